@@ -1,0 +1,39 @@
+# Thin wrapper around the dependency installer and CMake. See README.md.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build test run bench asan-test clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
+		cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE); \
+	fi
+
+build: configure
+	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+
+run: build
+	bash tools/run-demo.sh $(abspath $(BUILD_DIR))
+
+bench: build
+	cmake --build $(BUILD_DIR) --target benchmarks
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan-test: deps
+	@if [ ! -f build-asan/build.ninja ]; then \
+		cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLONIX_SANITIZE=ON; \
+	fi
+	cmake --build build-asan --parallel $(JOBS)
+	cd build-asan && ctest --output-on-failure --parallel $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR) build-asan
