@@ -1,0 +1,261 @@
+#include "core/general/date_functions.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+TDateTime D(int year, int month, int day)
+{
+    return QDateToDateTime(QDate(year, month, day));
+}
+
+// Every test here runs on a fixed day, 15 June 2024 at 10:30.
+class DateFunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetClockFunction([] { return QDateTime(QDate(2024, 6, 15), QTime(10, 30)); });
+    }
+    void TearDown() override
+    {
+        ResetProgramClock();
+        DateSettings = DutchDateSettings();
+    }
+};
+
+TEST_F(DateFunctionsTest, DateTimeNumbersMatchTheStoredDates)
+{
+    EXPECT_DOUBLE_EQ(D(1899, 12, 30), 0.0);
+    EXPECT_DOUBLE_EQ(D(1899, 12, 31), kNoDate);
+    EXPECT_DOUBLE_EQ(D(2024, 1, 1), 45292.0);
+    EXPECT_DOUBLE_EQ(QDateToDateTime(QDate()), kNoDate);
+    EXPECT_DOUBLE_EQ(QDateTimeToDateTime(QDateTime(QDate(2024, 1, 1), QTime(18, 0))), 45292.75);
+    EXPECT_EQ(DateTimeToQDate(45292.75), QDate(2024, 1, 1));
+    EXPECT_EQ(DateTimeToQDateTime(45292.75), QDateTime(QDate(2024, 1, 1), QTime(18, 0)));
+    EXPECT_EQ(DateTimeToQDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    EXPECT_FALSE(DateTimeToQDate(std::nan("")).isValid());
+    EXPECT_FALSE(DateTimeToQDate(1e300).isValid());
+    EXPECT_TRUE(IsNoDate(kNoDate));
+    EXPECT_TRUE(IsNoDate(0.5));
+    EXPECT_TRUE(IsNoDate(std::nan("")));
+    EXPECT_FALSE(IsNoDate(1.5));
+}
+
+TEST_F(DateFunctionsTest, DisplayAndSortableTexts)
+{
+    EXPECT_EQ(DateToText(10, D(2024, 3, 5)), S("05-03-2024"));
+    EXPECT_EQ(DateToText(8, D(2024, 3, 5)), S("05-03-24"));
+    EXPECT_EQ(DateToText(12, D(2005, 11, 30)), S("30-11-2005"));
+    EXPECT_EQ(DateToYmd(D(2024, 3, 5)), S("20240305"));
+    EXPECT_EQ(DateToText(10, std::nan("")), S("          "));
+    EXPECT_EQ(YmdToDateText(S("20240305"), 10), S("05-03-2024"));
+    EXPECT_EQ(YmdToDateText(S("20240305"), 8), S("05-03-24"));
+    EXPECT_EQ(YmdToDateText(S("2024"), 10), S("--2024")); // short input: no crash
+    EXPECT_EQ(DateTextToYmd(QString()), S("18991231"));
+    EXPECT_EQ(DateTextToYmd(S("3-4-24")), S("20240403"));
+    const TDateTime from = D(2024, 3, 1) + 0.5;
+    const TDateTime to = D(2024, 3, 3) + 0.25;
+    EXPECT_EQ(DaysBetween(from, to), 1);
+    EXPECT_EQ(DaysBetween(to, from), -1);
+}
+
+TEST_F(DateFunctionsTest, ParsesTypedDates)
+{
+    const struct {
+        const char *text;
+        QDate expected; // invalid: no date
+    } cases[] = {
+        {"3", QDate(2024, 6, 3)},
+        {"3-4", QDate(2024, 4, 3)},
+        {"030424", QDate(2024, 4, 3)},
+        {"3.4.24", QDate(2024, 4, 3)},
+        {"25122023", QDate(2023, 12, 25)},
+        {"251223", QDate(2023, 12, 25)},
+        {"2512", QDate(2024, 12, 25)},
+        {"3-4-90", QDate(1990, 4, 3)},
+        {"3-4-84", QDate(2084, 4, 3)}, // exactly 60 years ahead stays
+        {"3-4-63", QDate(2063, 4, 3)},
+        {"3-4-2090", QDate(2090, 4, 3)},
+        {"3-4-1890", QDate(1890, 4, 3)},
+        {"  17 / 01 / 2024 ", QDate(2024, 1, 17)},
+        {"1-1-202455", QDate(2024, 1, 1)}, // a fifth year digit is ignored
+        {"29-02-2024", QDate(2024, 2, 29)},
+        {"29-02-2023", QDate()},
+        {"31-02-2026", QDate()},
+        {"31-2", QDate()},
+        {"1-13-2024", QDate()},
+        {"0-4-2024", QDate()},
+        {"", QDate()},
+        {"abc", QDate()},
+        {"١٢-٠٣-٢٠٢٤", QDate()}, // only the digits 0 to 9 count
+    };
+    for (const auto &c : cases) {
+        const TDateTime value = TextToDate(S(c.text));
+        if (c.expected.isValid())
+            EXPECT_DOUBLE_EQ(value, QDateToDateTime(c.expected)) << c.text;
+        else
+            EXPECT_DOUBLE_EQ(value, kNoDate) << c.text;
+    }
+    // Narrow windows move two-digit years the other way.
+    EXPECT_DOUBLE_EQ(ParseDateText(S("3-4-30"), 10, 5), D(1930, 4, 3));
+    EXPECT_DOUBLE_EQ(ParseDateText(S("3-4-90"), 10, 80), D(2090, 4, 3));
+}
+
+TEST_F(DateFunctionsTest, NormalizesTypedDatesInPlace)
+{
+    const struct {
+        const char *text;
+        const char *expected;
+        bool valid;
+    } cases[] = {
+        {"3-4-24", "03-04-24", true},
+        {"3-4-2024   ", "03-04-2024", true},
+        {"31-02-2026", "          ", false},
+        {"abc", "   ", false},
+        {"", "", false},
+    };
+    for (const auto &c : cases) {
+        QString text = S(c.text);
+        EXPECT_EQ(NormalizeDateText(text), c.valid) << c.text;
+        EXPECT_EQ(text, S(c.expected)) << c.text;
+    }
+}
+
+TEST_F(DateFunctionsTest, DutchNames)
+{
+    EXPECT_EQ(DayNameText(S("01-01-2024")), S("Maandag"));
+    EXPECT_EQ(MonthNameText(S("01-01-2024")), S("januari"));
+    EXPECT_EQ(DayNameText(S("05-05-2024")), S("Zondag"));
+    EXPECT_EQ(LongDateText(S("05-05-2024")), S("5 mei 2024"));
+    EXPECT_EQ(LongDateText(S("31-12-2024")), S("31 december 2024"));
+    EXPECT_EQ(DayNameText(S("31-02-2024")), QString());
+    EXPECT_EQ(LongDateText(QString()), QString());
+    EXPECT_EQ(LongDayName(6), S("Zaterdag"));
+    EXPECT_EQ(LongDayName(0), QString());
+    EXPECT_EQ(LongMonthName(13), QString());
+    EXPECT_EQ(ShortDateText(D(2024, 1, 2)), S("02-01-24"));
+    DateSettings.shortDateFormat = QStringLiteral("dd-MM-yyyy");
+    EXPECT_EQ(ShortDateText(D(2024, 1, 2)), S("02-01-2024"));
+}
+
+// Weeks across year ends: week 53 only where the year has one, and the first
+// days of a year in the last week of the year before.
+TEST_F(DateFunctionsTest, WeekNumbersAcrossYearEnds)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"01-01-2021", "53"}, {"31-12-2020", "53"}, {"03-01-2021", "53"},
+        {"04-01-2021", " 1"}, {"31-12-2024", " 1"}, {"30-12-2024", " 1"},
+        {"29-12-2024", "52"}, {"01-01-2024", " 1"}, {"01-01-2023", "52"},
+        {"28-12-2026", "53"}, {"01-01-2027", "53"}, {"15-06-2024", "24"},
+        {"3-4-2024", "14"},   {"31-02-2024", "  "},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(WeekNumberText(S(text)), S(expected)) << text;
+}
+
+TEST_F(DateFunctionsTest, YearWeekTexts)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"01-01-2021", "2020-53"},
+        {"30-12-2024", "2025-01"},
+        {"31-12-2020", "2020-53"},
+        {"01-01-2023", "2022-52"},
+        {"5", "2024-05"},
+        {" 53 ", "       "}, // 2024 has no week 53
+        {"52", "2024-52"},
+        {"2024-05", "2024-05"},
+        {"202405", "2024-05"},
+        {"2024 5", "2024-05"},
+        {"2020-53", "2020-53"},
+        {"2021-53", "       "},
+        {"2024", "       "},
+        {"2024-00", "       "},
+        {"2024-54", "       "},
+        {"", "       "},
+        {"abc", "       "},
+        {"31-02-2024", "       "},
+        {"0", "       "},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(YearWeekText(S(text)), S(expected)) << text;
+}
+
+TEST_F(DateFunctionsTest, WeekStartDates)
+{
+    EXPECT_EQ(WeekStartDateText(S("2024-01"), 10), S("01-01-2024"));
+    EXPECT_EQ(WeekStartDateText(S("2021-01"), 8), S("04-01-21"));
+    EXPECT_EQ(WeekStartDateText(S("2020-53"), 10), S("28-12-2020"));
+    EXPECT_EQ(WeekStartDateText(S("2025-01"), 10), S("30-12-2024"));
+    EXPECT_EQ(WeekStartDateText(S("01-01-2021"), 10), S("28-12-2020"));
+    EXPECT_EQ(WeekStartDateText(S("2021-53"), 10), S("          "));
+}
+
+TEST_F(DateFunctionsTest, NormalizesTypedTimes)
+{
+    const struct {
+        const char *text;
+        const char *expected;
+        bool invalid;
+    } cases[] = {
+        {"9.5", " 9:05", false},   {"14:30", "14:30", false}, {"25:00", " 0:00", true},
+        {"0930", " 0:00", true},   {"9-30", " 9:30", false},  {"9,30", " 9:30", false},
+        {"23:59", "23:59", false}, {"12:60", "12:00", true},  {"", " 0:00", false},
+        {"-1:15", " 0:15", true},  {"8:29.6", " 8:30", false},
+    };
+    for (const auto &c : cases) {
+        bool invalid = !c.invalid;
+        EXPECT_EQ(NormalizeTimeText(S(c.text), &invalid), S(c.expected)) << c.text;
+        EXPECT_EQ(invalid, c.invalid) << c.text;
+    }
+    EXPECT_EQ(NormalizeTimeText(S("7:5")), S(" 7:05"));
+}
+
+// Choosing a company moves the program's date, never the computer's clock.
+TEST_F(DateFunctionsTest, SetSystemDateMovesTheProgramDateOnly)
+{
+    const TDateTime before = WorkingDate;
+    EXPECT_FALSE(SetSystemDate(S("31-02-2024")));
+    EXPECT_DOUBLE_EQ(WorkingDate, before);
+    EXPECT_EQ(ProgramToday(), QDate(2024, 6, 15));
+
+    EXPECT_TRUE(SetSystemDate(S("02-01-2025")));
+    EXPECT_DOUBLE_EQ(WorkingDate, D(2025, 1, 2));
+    EXPECT_EQ(ProgramNow(), QDateTime(QDate(2025, 1, 2), QTime(10, 30)));
+    // "Today" of the parser follows the program's date.
+    EXPECT_DOUBLE_EQ(TextToDate(S("3")), D(2025, 1, 3));
+    EXPECT_EQ(YearWeekText(S("5")), S("2025-05"));
+
+    ResetProgramClock();
+    EXPECT_EQ(ProgramToday(), QDate::currentDate());
+    WorkingDate = before;
+}
+
+TEST(WaitSecondsTest, HandlesEventsWhileWaiting)
+{
+    bool fired = false;
+    QTimer::singleShot(10, [&fired] { fired = true; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    WaitSeconds(0.6); // rounds to one second
+    EXPECT_TRUE(fired);
+    EXPECT_GE(elapsed.elapsed(), 1000);
+    EXPECT_LT(elapsed.elapsed(), 3000);
+
+    elapsed.restart();
+    WaitSeconds(0.4); // rounds to none
+    WaitSeconds(-5);
+    EXPECT_LT(elapsed.elapsed(), 500);
+}
+
+} // namespace

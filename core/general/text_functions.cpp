@@ -1,0 +1,444 @@
+#include "core/general/text_functions.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr QChar kSpace = QLatin1Char(' ');
+
+// Widths and decimal counts come in as reals; field widths are small, but a
+// wild value must not make us allocate gigabytes.
+constexpr std::int64_t kMaxWidth = 65535;
+constexpr std::int64_t kMaxDecimals = 400;
+
+int ClampedWhole(double value, std::int64_t maximum)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(RoundToInteger(value), 0, maximum));
+}
+
+// The value rounded once, half away from zero, to `decimals` decimals, written
+// in fixed notation with "." and a leading "-" when negative (never "-0").
+// The digits are those of the shortest decimal text that reads back as the
+// same double, so the decision is taken on the decimal value the user typed
+// or the program computed, not on binary noise below it.
+QString RoundedFixedText(double value, int decimals)
+{
+    char buffer[512];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                      std::chars_format::fixed);
+    std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
+    if (text.empty())
+        text = "0";
+
+    const auto point = text.find('.');
+    std::string integerPart = point == std::string::npos ? text : text.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+
+    bool roundUp = false;
+    if (fraction.size() > static_cast<std::size_t>(decimals)) {
+        roundUp = fraction[static_cast<std::size_t>(decimals)] >= '5';
+        fraction.resize(static_cast<std::size_t>(decimals));
+    } else {
+        fraction.append(static_cast<std::size_t>(decimals) - fraction.size(), '0');
+    }
+
+    std::string digits = integerPart + fraction;
+    if (roundUp) {
+        auto i = digits.size();
+        while (i > 0) {
+            --i;
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+            if (i == 0) {
+                digits.insert(digits.begin(), '1');
+                break;
+            }
+        }
+    }
+
+    const auto integerLength = digits.size() - static_cast<std::size_t>(decimals);
+    integerPart = digits.substr(0, integerLength);
+    fraction = digits.substr(integerLength);
+    const auto firstNonZero = integerPart.find_first_not_of('0');
+    integerPart = firstNonZero == std::string::npos ? std::string("0")
+                                                    : integerPart.substr(firstNonZero);
+
+    const bool isZero = digits.find_first_not_of('0') == std::string::npos;
+    std::string out;
+    if (value < 0 && !isZero)
+        out += '-';
+    out += integerPart;
+    if (decimals > 0) {
+        out += '.';
+        out += fraction;
+    }
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString SpecialValueText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
+bool IsZeroText(const QString &text)
+{
+    for (QChar c : text) {
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString PadLeftSpaces(const QString &text, int width)
+{
+    if (text.size() >= width)
+        return text;
+    return QString(width - text.size(), kSpace) + text;
+}
+
+// The stored form shared by FormatFixedBlankZero and FormatFixedTrimZeros.
+QString StoredNumberText(double value, double width, double decimals, bool trimZeros)
+{
+    if (!std::isfinite(value)) {
+        throw EInvalidNumber(QStringLiteral("Ongeldig getal %1 kan niet worden opgeslagen")
+                                 .arg(SpecialValueText(value)));
+    }
+    const int w = ClampedWhole(width, kMaxWidth);
+    const int d = ClampedWhole(decimals, kMaxDecimals);
+    QString text = RoundedFixedText(value, d);
+    if (IsZeroText(text))
+        return QString(w, kSpace);
+    if (trimZeros && text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    if (text.size() > w)
+        throw ENumberTooWide(text, w);
+    return PadLeftSpaces(text, w);
+}
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
+EInvalidNumber::EInvalidNumber(const QString &message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+ENumberTooWide::ENumberTooWide(const QString &numberText, int width)
+    : EInvalidNumber(QStringLiteral("Getal %1 past niet in %2 %3")
+                         .arg(numberText)
+                         .arg(width)
+                         .arg(width == 1 ? QStringLiteral("positie") : QStringLiteral("posities")))
+    , m_numberText(numberText)
+    , m_width(width)
+{
+}
+
+QString FormatFixed(double value, double width, double decimals)
+{
+    const int w = ClampedWhole(width, kMaxWidth);
+    if (!std::isfinite(value))
+        return PadLeftSpaces(SpecialValueText(value), w);
+    return PadLeftSpaces(RoundedFixedText(value, ClampedWhole(decimals, kMaxDecimals)), w);
+}
+
+QString FormatFixedBlankZero(double value, double width, double decimals)
+{
+    return StoredNumberText(value, width, decimals, false);
+}
+
+QString FormatFixedTrimZeros(double value, double width, double decimals)
+{
+    return StoredNumberText(value, width, decimals, true);
+}
+
+std::int64_t RoundToInteger(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    // std::round rounds halves away from zero on the binary value; a double
+    // whose shortest decimal text ends in ".5" is exactly that half, so this
+    // agrees with rounding the decimal text.
+    const double rounded = std::round(value);
+    constexpr double kLimit = 9223372036854775807.0; // 2^63
+    if (rounded >= kLimit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (rounded <= -kLimit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(rounded);
+}
+
+bool IsNonZero(double value)
+{
+    return std::fabs(value) >= kValueTolerance;
+}
+
+bool IsZeroValue(double value)
+{
+    return std::fabs(value) < kValueTolerance;
+}
+
+bool SameValue4(double a, double b)
+{
+    return std::fabs(a - b) < kValueTolerance;
+}
+
+bool DifferentValue4(double a, double b)
+{
+    return std::fabs(a - b) >= kValueTolerance;
+}
+
+double TextToFloat(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == kSpace)
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    std::string number = "0";
+    bool anyDigit = false;
+    while (i < n && IsAsciiDigit(text.at(i))) {
+        number += static_cast<char>(text.at(i).unicode());
+        anyDigit = true;
+        ++i;
+    }
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        number += '.';
+        ++i;
+        while (i < n && IsAsciiDigit(text.at(i))) {
+            number += static_cast<char>(text.at(i).unicode());
+            anyDigit = true;
+            ++i;
+        }
+    }
+    if (!anyDigit)
+        return 0.0;
+    double value = 0.0;
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
+                                        std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return 0.0;
+    return negative ? -value : value;
+}
+
+QString TrimRightSpaces(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == kSpace)
+        --end;
+    return text.left(end);
+}
+
+QString TrimLeftSpaces(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == kSpace)
+        ++start;
+    return text.mid(start);
+}
+
+QString RemoveDots(const QString &text)
+{
+    QString withoutDots = text;
+    withoutDots.remove(QLatin1Char('.'));
+    return TrimLeftSpaces(TrimRightSpaces(withoutDots));
+}
+
+QString TrimLeadingText(const QString &text, const QString &ch)
+{
+    if (ch.size() != 1)
+        return text;
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start) == ch.at(0))
+        ++start;
+    return text.mid(start);
+}
+
+QString PadLeft(const QString &text, std::uint16_t width, QChar fill)
+{
+    if (text.size() >= width)
+        return text.left(width);
+    return QString(width - text.size(), fill) + text;
+}
+
+QString PadRight(const QString &text, std::uint16_t width, QChar fill)
+{
+    if (text.size() >= width)
+        return text.left(width);
+    return text + QString(width - text.size(), fill);
+}
+
+QString RepeatChar(QChar fill, int count)
+{
+    return count > 0 ? QString(count, fill) : QString();
+}
+
+QString SpacesToLeadingZeros(const QString &text)
+{
+    const QString trimmed = TrimLeftSpaces(text);
+    return QString(text.size() - trimmed.size(), QLatin1Char('0')) + trimmed;
+}
+
+QString CopyFromRight(const QString &text, int distance, int count)
+{
+    if (count <= 0)
+        return QString();
+    // 0-based start of the piece; the arithmetic is done in 64 bits so that
+    // extreme arguments cannot overflow.
+    const std::int64_t start = static_cast<std::int64_t>(text.size()) - distance - count + 1;
+    if (start < 0)
+        return text.left(count);
+    if (start >= text.size())
+        return QString();
+    return text.mid(static_cast<qsizetype>(start), count);
+}
+
+QString ReplaceAllText(const QString &text, const QString &find, const QString &replacement)
+{
+    if (find.isEmpty() || replacement.contains(find))
+        return text;
+    // A replacement that does not contain find can still form a new
+    // occurrence together with its neighbours, and for some pairs that goes
+    // on without end; such a text would only grow, so a bound stops it.
+    const qsizetype limit = 64 * (text.size() + replacement.size()) + (1 << 20);
+    QString result = text;
+    // Before the last replacement there was no occurrence left of it, so a
+    // new one can only start where it may overlap the replaced part.
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = result.indexOf(find, from);
+        if (at < 0)
+            return result;
+        result.replace(at, find.size(), replacement);
+        if (result.size() > limit) {
+            throw std::runtime_error(
+                QStringLiteral("Vervangen van \"%1\" door \"%2\" houdt niet op").arg(find,
+                    replacement).toStdString());
+        }
+        from = std::max<qsizetype>(0, at - find.size() + 1);
+    }
+}
+
+QString IfThenText(bool flag, const QString &a, const QString &b)
+{
+    return flag ? a : b;
+}
+
+int IfThenInt(bool flag, int a, int b)
+{
+    return flag ? a : b;
+}
+
+void FillTextArray(QStringList &items, const QString &value)
+{
+    for (QString &item : items)
+        item = value;
+}
+
+void FillTextArray(std::span<QString> items, const QString &value)
+{
+    for (QString &item : items)
+        item = value;
+}
+
+bool IsBlank(const QString &text)
+{
+    for (QChar c : text) {
+        if (c != kSpace)
+            return false;
+    }
+    return true;
+}
+
+bool StartsLikeNumber(const QString &text)
+{
+    for (QChar c : text) {
+        if (c == kSpace)
+            continue;
+        return IsAsciiDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('.');
+    }
+    return false;
+}
+
+bool IsValidEmail(const QString &text)
+{
+    if (IsBlank(text))
+        return false;
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    if (at < 0 || at == text.size() - 1)
+        return false;
+    const QString domain = text.mid(at + 1);
+    if (domain.contains(QLatin1Char('@')))
+        return false;
+    return domain.indexOf(QLatin1Char('.'), 1) >= 1;
+}
+
+bool IsEmptyVariant(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    default:
+        break;
+    }
+    if (value.metaType().flags().testFlag(QMetaType::PointerToQObject))
+        return value.value<QObject *>() == nullptr;
+    return false;
+}
+
+void SplitText(const QString &text, QChar separator, QStringList &list, bool trim,
+               bool dropEmpty)
+{
+    list.clear();
+    const QString walked = TrimRightSpaces(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < walked.size(); ++i) {
+        if (walked.at(i) == separator) {
+            list.append(walked.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < walked.size())
+        list.append(walked.mid(start));
+    if (trim) {
+        for (QString &item : list)
+            item = TrimLeftSpaces(TrimRightSpaces(item));
+    }
+    if (dropEmpty)
+        list.removeIf([](const QString &item) { return IsBlank(item); });
+}
+
+void SplitCommaText(const QString &text, QStringList &list)
+{
+    SplitText(text, QLatin1Char(','), list, false, false);
+}
