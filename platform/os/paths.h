@@ -1,0 +1,59 @@
+#pragma once
+
+// The path rule of the suite.
+//
+// The system names its files and folders the Windows way ("Edi\Data\In\",
+// "DBFS.DBF") and its data directories come from Windows installations, where
+// names are compared without regard to case. Every file access of the suite
+// therefore goes through ResolvePath: each component of the path is looked up
+// case-insensitively in what exists on disk ("Verwerkt" finds "VERWERKT",
+// "DBFS.DBF" finds "dbfs.dbf"). A component that does not exist keeps the
+// spelling given, so new files and folders are created in the system's own
+// spelling. Backslashes become "/". Nothing is cached: every call looks at the
+// disk as it is now (one stat when the path exists as spelled, one directory
+// listing per component that does not).
+//
+// Texts read from settings files go through LinuxPathFromSetting first: a
+// drive-letter or UNC path copied from Windows is refused with a clear Dutch
+// message instead of being mangled into a relative folder "C:".
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace plonix::os {
+
+// A Windows path (drive letter or UNC) where a Linux path is required.
+class WindowsPathError : public std::runtime_error {
+public:
+    explicit WindowsPathError(const QString &path);
+    const QString &Path() const { return m_path; }
+    // "Het pad '<path>' is een Windows-pad; geef een Linux-pad op."
+    const QString &Message() const { return m_message; }
+
+private:
+    QString m_path;
+    QString m_message;
+};
+
+// Resolves `path` (absolute, or relative to `base`; relative to the current
+// folder when `base` is empty) against the disk. The result is absolute,
+// cleaned ("." and ".." folded), uses "/" and keeps a trailing "/" when the
+// path ended in a separator. When several entries differ only in case, the
+// one spelled exactly as asked wins, else the first in code-point order.
+QString ResolvePath(const QString &base, const QString &path);
+QString ResolvePath(const QString &path);
+
+// True for a text with a drive letter ("C:\K", "c:") or a UNC path
+// ("\\server\share", "//server/share"), after leading blanks.
+bool IsWindowsPath(const QString &text);
+
+// The Linux form of a path read from a settings file: trimmed, backslashes
+// turned into "/", a trailing separator kept; empty stays empty.
+// Throws WindowsPathError for a drive-letter or UNC path.
+QString LinuxPathFromSetting(const QString &text);
+
+// Backslashes to "/"; nothing else changes.
+QString ToSlashes(const QString &path);
+
+}  // namespace plonix::os

@@ -1,0 +1,58 @@
+#pragma once
+
+// One running program per window title and user.
+//
+// Windows programs found an earlier instance by its window title and raised
+// that window. Here a program registers its title (InstanceRegistration:
+// an exclusive lock file plus a local socket in the user's lock folder, both
+// named after a hash of the title); a later start asks the registered one to
+// come to the front (ActivatePreviousInstance). The raise request reaches the
+// registered program as the RaiseRequested signal, which its window code
+// connects; this layer has no windows. The registration needs the Qt event
+// loop of the registered program to answer.
+//
+// Start-up: call ActivatePreviousInstance with the final title; when it
+// returns false, Register. A Register that returns nothing means another
+// start of the same title won the race: treat it as a running instance.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+namespace plonix::os {
+
+class InstanceRegistration : public QObject {
+    Q_OBJECT
+
+public:
+    // Registers this process under `title` for as long as the object lives.
+    // Nothing when another process holds the title (or, with `error` set,
+    // when the lock folder or the socket cannot be made).
+    static std::unique_ptr<InstanceRegistration> Register(const QString &title, QString *error = nullptr);
+    ~InstanceRegistration() override;
+
+    const QString &Title() const { return m_title; }
+
+signals:
+    // Another start of the same title asked this program to show its window.
+    void RaiseRequested();
+
+private:
+    InstanceRegistration(const QString &title, int lockFd, const QString &socketPath);
+    void OnNewConnection();
+
+    QString m_title;
+    int m_lockFd;
+    QString m_socketPath;
+    QLocalServer *m_server;
+};
+
+// Asks another running program registered under `title` to raise its window.
+// True when one answered within timeoutMs. A title registered by this very
+// process is skipped (false).
+bool ActivatePreviousInstance(const QString &title, int timeoutMs = 3000);
+
+}  // namespace plonix::os
