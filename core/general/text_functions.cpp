@@ -34,9 +34,11 @@ QString RoundedFixedText(double value, int decimals)
     char buffer[512];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
                                       std::chars_format::fixed);
-    std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
-    if (text.empty())
-        text = "0";
+    // The buffer holds every double in fixed notation; the fallback is only
+    // there so that a failure can never leave us without digits.
+    const std::string text = result.ec == std::errc() && result.ptr != buffer
+        ? std::string(buffer, result.ptr)
+        : std::string(1, '0');
 
     const auto point = text.find('.');
     std::string integerPart = point == std::string::npos ? text : text.substr(0, point);

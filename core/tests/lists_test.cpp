@@ -1,0 +1,203 @@
+#include "core/lists.h"
+
+#include "testing/data_directory.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+TEST(TIntListTest, ReadsBeyondTheEndGiveZeroAndWritesGrow)
+{
+    TIntList list;
+    EXPECT_EQ(list.Get(0), 0);
+    EXPECT_EQ(list.Get(500), 0);
+    EXPECT_EQ(list.Count(), 0);
+    list.Put(3, 7);
+    ASSERT_EQ(list.Count(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list.Get(i), 0);
+    EXPECT_EQ(list.Get(3), 7);
+    list.Put(1, -4); // within the list: no growth
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.Get(1), -4);
+    EXPECT_THROW(list.Get(-1), EListError);
+    EXPECT_THROW(list.Put(-1, 1), EListError);
+}
+
+TEST(TIntListTest, IndexOfFindsTheLastOccurrenceAndInsertChecksItsIndex)
+{
+    TIntList list;
+    EXPECT_EQ(list.Add(5), 0);
+    EXPECT_EQ(list.Add(9), 1);
+    EXPECT_EQ(list.Add(5), 2);
+    EXPECT_EQ(list.IndexOf(5), 2);
+    EXPECT_EQ(list.IndexOf(4), -1);
+    list.Insert(3, 1); // at Count: appends
+    list.Insert(0, 2);
+    EXPECT_EQ(list.Get(0), 2);
+    EXPECT_EQ(list.Get(4), 1);
+    EXPECT_THROW(list.Insert(6, 0), EListError);
+    EXPECT_THROW(list.Insert(-1, 0), EListError);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(TIntListListTest, GetGrowsWithEmptyLists)
+{
+    TIntListList lists;
+    TIntList &third = lists.Get(2);
+    EXPECT_EQ(third.Count(), 0);
+    EXPECT_EQ(lists.Count(), 3);
+    third.Put(0, 11);
+    EXPECT_EQ(lists.Get(2).Get(0), 11);
+    EXPECT_EQ(lists.Get(0).Count(), 0);
+    EXPECT_THROW(lists.Get(-1), EListError);
+    lists.Clear();
+    EXPECT_EQ(lists.Count(), 0);
+}
+
+TEST(TNumListTest, ReadsBeyondTheEndGiveZeroAndWritesGrow)
+{
+    TNumList list;
+    EXPECT_DOUBLE_EQ(list.Get(7), 0.0);
+    list.Put(2, 1.5);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_DOUBLE_EQ(list.Get(0), 0.0);
+    EXPECT_DOUBLE_EQ(list.Get(1), 0.0);
+    EXPECT_DOUBLE_EQ(list.Get(2), 1.5);
+    EXPECT_EQ(list.Add(2.25), 3);
+    EXPECT_DOUBLE_EQ(list.Get(3), 2.25);
+}
+
+TEST(TPictListTest, HoldsAtMostTwentyPictures)
+{
+    TPictList list;
+    EXPECT_FALSE(list.GetGraphic(3).isValid());
+    list.Put(19, QVariant(S("plaatje")));
+    EXPECT_EQ(list.Count(), 20);
+    EXPECT_EQ(list.GetGraphic(19).toString(), S("plaatje"));
+    EXPECT_FALSE(list.GetGraphic(0).isValid());
+
+    TPictList other;
+    EXPECT_THROW(other.Put(25, QVariant(1)), EListError);
+    EXPECT_EQ(other.Count(), 20);
+    EXPECT_THROW(other.Add(QVariant(1)), EListError);
+    EXPECT_EQ(other.Count(), 20);
+}
+
+TEST(TStrListTest, ReadsBeyondTheEndGiveEmptyTextAndWritesGrow)
+{
+    TStrList list(QStringList{S("a"), S("b"), S("c")});
+    EXPECT_EQ(list.Get(10), QString());
+    EXPECT_EQ(list[1], S("b"));
+    EXPECT_EQ(list.Count(), 3);
+    list.Put(5, S("f"));
+    ASSERT_EQ(list.Count(), 6);
+    EXPECT_EQ(list.Get(3), QString());
+    EXPECT_EQ(list.Get(4), QString());
+    EXPECT_EQ(list.Get(5), S("f"));
+    EXPECT_THROW(list.Put(-1, S("x")), EListError);
+    EXPECT_THROW(list.Get(-1), EListError);
+    EXPECT_THROW(list.Delete(6), EListError);
+    list.Delete(0);
+    EXPECT_EQ(list.Get(0), S("b"));
+}
+
+TEST(TStrListTest, SearchesIgnoreCaseAndNameValueLinesWork)
+{
+    TStrList list;
+    list.Add(S("Één"));
+    list.Add(S("K=C:/data"));
+    list.AddObject(S("E=/edi"), QVariant(16));
+    EXPECT_EQ(list.IndexOf(S("ééN")), 0);
+    EXPECT_EQ(list.IndexOf(S("twee")), -1);
+    EXPECT_EQ(list.Values(S("k")), S("C:/data"));
+    EXPECT_EQ(list.Names(1), S("K"));
+    EXPECT_EQ(list.ValueFromIndex(2), S("/edi"));
+    EXPECT_EQ(list.Objects(2).toInt(), 16);
+    EXPECT_FALSE(list.Objects(9).isValid());
+    list.SetValue(S("K"), S("/data"));
+    EXPECT_EQ(list.Get(1), S("K=/data"));
+    list.SetValue(S("X"), S("1"));
+    EXPECT_EQ(list.Get(3), S("X=1"));
+    list.SetValue(S("E"), QString());
+    EXPECT_EQ(list.IndexOfName(S("E")), -1);
+    EXPECT_EQ(list.Count(), 3);
+}
+
+TEST(TStrListTest, TextAndFilesRoundTrip)
+{
+    TStrList list;
+    list.SetText(S("één\r\ntwee\nthree\rvier\r\n"));
+    EXPECT_EQ(list.ToStringList(),
+              (QStringList{S("één"), S("twee"), S("three"), S("vier")}));
+    EXPECT_EQ(list.Text(), S("één\r\ntwee\r\nthree\r\nvier\r\n"));
+
+    plonix::testing::TempDataDirectory dir;
+    ASSERT_TRUE(dir.IsValid());
+    const QString utf8Path = dir.FilePath(QStringLiteral("lijst.txt"));
+    ASSERT_TRUE(list.SaveToFile(utf8Path));
+    TStrList back;
+    ASSERT_TRUE(back.LoadFromFile(utf8Path));
+    EXPECT_EQ(back.ToStringList(), list.ToStringList());
+
+    // A file of the old programs is Windows-1252.
+    const QString ansiPath = dir.WriteFile(QStringLiteral("oud.txt"), QByteArray("caf\xe9\r\n\x80 5\r\n"));
+    ASSERT_TRUE(back.LoadFromFile(ansiPath));
+    EXPECT_EQ(back.ToStringList(), (QStringList{S("café"), S("€ 5")}));
+    ASSERT_TRUE(back.SaveToFile(ansiPath, true));
+    QFile file(ansiPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("caf\xe9\r\n\x80 5\r\n"));
+
+    EXPECT_FALSE(back.LoadFromFile(dir.FilePath(QStringLiteral("bestaat-niet.txt"))));
+    EXPECT_EQ(back.Count(), 2);
+    EXPECT_FALSE(back.SaveToFile(dir.FilePath(QStringLiteral("geen-map/x.txt"))));
+}
+
+TEST(TStrNumListTest, AddToNumberIgnoresCase)
+{
+    TStrNumList list;
+    EXPECT_EQ(list.AddToNumber(S("abc"), 2), 0);
+    EXPECT_EQ(list.AddToNumber(S("ABC"), 3), 0);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Get(0), S("abc"));
+    EXPECT_DOUBLE_EQ(list.GetNumber(0), 5.0);
+    EXPECT_DOUBLE_EQ(list.NumberOf(S("aBc")), 5.0);
+    EXPECT_DOUBLE_EQ(list.NumberOf(S("xyz")), 0.0);
+    EXPECT_EQ(list.AddToNumber(S("xyz"), 1.5), 1);
+    EXPECT_DOUBLE_EQ(list.NumberOf(S("XYZ")), 1.5);
+}
+
+TEST(TStrNumListTest, NumbersStayWithTheirLines)
+{
+    TStrNumList list;
+    list.AddNumber(S("b"), 2);
+    list.AddNumber(S("a"), 1);
+    list.Insert(0, S("c"));
+    EXPECT_DOUBLE_EQ(list.GetNumber(0), 0.0);
+    EXPECT_DOUBLE_EQ(list.GetNumber(1), 2.0);
+    list.Sort();
+    EXPECT_EQ(list.Get(0), S("a"));
+    EXPECT_DOUBLE_EQ(list.GetNumber(0), 1.0);
+    list.Delete(0);
+    EXPECT_DOUBLE_EQ(list.NumberOf(S("b")), 2.0);
+    list.SetNumber(4, 9);
+    EXPECT_EQ(list.Count(), 5);
+    EXPECT_EQ(list.Get(4), QString());
+    EXPECT_DOUBLE_EQ(list.GetNumber(4), 9.0);
+    EXPECT_DOUBLE_EQ(list.GetNumber(40), 0.0);
+    list.Put(6, S("g"));
+    EXPECT_DOUBLE_EQ(list.GetNumber(6), 0.0);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+} // namespace
