@@ -93,7 +93,8 @@ QString UserName()
 
 QString TempDirectory()
 {
-    return QDir::cleanPath(QDir::tempPath());
+    const QString path = QDir::tempPath();  // empty when $TMPDIR names no folder
+    return path.isEmpty() ? QStringLiteral("/tmp") : QDir::cleanPath(path);
 }
 
 QString SpecialFolderPath(SpecialFolder folder)

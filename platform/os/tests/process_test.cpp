@@ -1,0 +1,145 @@
+#include "platform/os/process.h"
+
+#include "testing/data_directory.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using plonix::os::ProcessResult;
+using plonix::testing::TempDataDirectory;
+
+namespace {
+
+QString WriteScript(const TempDataDirectory &dir, const QString &name, const QByteArray &body)
+{
+    const QString path = dir.WriteFile(name, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QByteArray WaitForFile(const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            if (bytes.endsWith('\n'))
+                return bytes;
+        }
+        QThread::msleep(10);
+    }
+    return QByteArray();
+}
+
+TEST(RunProcess, ReturnsTheExitCode)
+{
+    const ProcessResult result
+        = plonix::os::RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}, 5000);
+    EXPECT_EQ(result.outcome, ProcessResult::Outcome::Finished);
+    EXPECT_EQ(result.exitCode, 3);
+}
+
+TEST(RunProcess, TimeOutEndsTheProgram)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const ProcessResult result = plonix::os::RunProcess(QStringLiteral("sleep"), {QStringLiteral("5")}, 200);
+    EXPECT_EQ(result.outcome, ProcessResult::Outcome::TimedOut);
+    EXPECT_EQ(result.exitCode, plonix::os::kStillActiveExitCode);
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST(RunProcess, MissingProgramIsNotStarted)
+{
+    TempDataDirectory dir;
+    for (const QString &program : {QStringLiteral("plonix-no-such-program"), dir.FilePath(QStringLiteral("gone.sh"))}) {
+        const ProcessResult result = plonix::os::RunProcess(program, {}, 1000);
+        EXPECT_EQ(result.outcome, ProcessResult::Outcome::NotStarted);
+        EXPECT_EQ(result.errorText, QStringLiteral("Het programma '%1' is niet gevonden.").arg(program));
+    }
+    // Not executable is not started either.
+    const QString plain = dir.WriteFile(QStringLiteral("plain.sh"), "#!/bin/sh\n");
+    EXPECT_EQ(plonix::os::RunProcess(plain, {}, 1000).outcome, ProcessResult::Outcome::NotStarted);
+}
+
+TEST(RunProcess, CrashIsReported)
+{
+    const ProcessResult result
+        = plonix::os::RunProcess(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("kill -9 $$")}, 5000);
+    EXPECT_EQ(result.outcome, ProcessResult::Outcome::Crashed);
+}
+
+TEST(RunProcess, ProgramPathAndFolderFollowThePathRule)
+{
+    TempDataDirectory dir;
+    WriteScript(dir, QStringLiteral("Tools/Report.sh"), "pwd > out.txt\nexit 7\n");
+    const ProcessResult result = plonix::os::RunProcess(dir.DataDir() + QStringLiteral("TOOLS\\REPORT.SH"), {}, 5000,
+                                                        dir.DataDir() + QStringLiteral("tools"));
+    EXPECT_EQ(result.outcome, ProcessResult::Outcome::Finished) << result.errorText.toStdString();
+    EXPECT_EQ(result.exitCode, 7);
+    EXPECT_EQ(WaitForFile(dir.FilePath(QStringLiteral("Tools/out.txt"))),
+              (dir.DataDir() + QStringLiteral("Tools\n")).toUtf8());
+}
+
+TEST(RunCommandLine, SplitsLikeAShellButRunsNone)
+{
+    TempDataDirectory dir;
+    const QString marker = dir.FilePath(QStringLiteral("injected"));
+    const ProcessResult quoted
+        = plonix::os::RunCommandLine(QStringLiteral("sh -c \"exit 4\""), 5000);
+    EXPECT_EQ(quoted.exitCode, 4);
+    // A ";" is an argument of echo, not a second command.
+    const ProcessResult injected = plonix::os::RunCommandLine(QStringLiteral("echo x ; touch ") + marker, 5000);
+    EXPECT_EQ(injected.outcome, ProcessResult::Outcome::Finished);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_EQ(plonix::os::RunCommandLine(QStringLiteral("   "), 1000).outcome, ProcessResult::Outcome::NotStarted);
+}
+
+TEST(IsProcessRunning, FindsByFileNameOrFullPathIgnoringCase)
+{
+    qint64 pid = 0;
+    ASSERT_TRUE(plonix::os::StartDetached(QStringLiteral("sleep"), {QStringLiteral("5")}, QString(), &pid).IsOk());
+    const QString sleepPath = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("sleep"))).canonicalFilePath();
+    EXPECT_TRUE(plonix::os::IsProcessRunning(QStringLiteral("SLEEP")));
+    EXPECT_TRUE(plonix::os::IsProcessRunning(sleepPath.toUpper()));
+    EXPECT_FALSE(plonix::os::IsProcessRunning(QStringLiteral("plonix-no-such-program")));
+    EXPECT_FALSE(plonix::os::IsProcessRunning(QString()));
+    ::kill(pid_t(pid), SIGKILL);
+}
+
+TEST(ShellOpen, MissingOpenerIsNotStarted)
+{
+    plonix::os::SetShellOpenProgram(QStringLiteral("plonix-no-such-opener"));
+    const auto status = plonix::os::ShellOpen(QStringLiteral("/tmp/x.pdf"));
+    plonix::os::SetShellOpenProgram(QString());
+    EXPECT_FALSE(status.IsOk());
+    EXPECT_TRUE(status.Message().contains(QLatin1String("plonix-no-such-opener"))) << status.Message().toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+        EXPECT_FALSE(plonix::os::ShellOpen(QStringLiteral("/tmp/x.pdf")).IsOk());
+    }
+    EXPECT_FALSE(plonix::os::ShellOpen(QStringLiteral("  ")).IsOk());
+}
+
+TEST(ShellOpen, HandsTheTargetToTheOpenerAsOneArgument)
+{
+    TempDataDirectory dir;
+    const QString out = dir.FilePath(QStringLiteral("opened.txt"));
+    const QString opener = WriteScript(dir, QStringLiteral("opener.sh"),
+                                       "printf '%s|%s\\n' \"$#\" \"$1\" > '" + out.toUtf8() + "'\n");
+    plonix::os::SetShellOpenProgram(opener);
+    const auto status = plonix::os::ShellOpen(QStringLiteral("mailto:jan@example.nl; rm -rf x"));
+    plonix::os::SetShellOpenProgram(QString());
+    ASSERT_TRUE(status.IsOk()) << status.Message().toStdString();
+    EXPECT_EQ(WaitForFile(out), QByteArray("1|mailto:jan@example.nl; rm -rf x\n"));
+}
+
+}  // namespace
