@@ -341,11 +341,13 @@ QString YearWeekText(const QString &text)
             return QString(7, QLatin1Char(' '));
         return YearWeekOf(static_cast<int>(year), week);
     }
-    QString dateText = trimmed;
-    if (!NormalizeDateText(dateText))
+    // The date is read from the text itself: its rewritten form may carry
+    // only two year digits, which could read back as another century.
+    const TDateTime date = TextToDate(trimmed);
+    if (IsNoDate(date))
         return QString(7, QLatin1Char(' '));
     int isoYear = 0;
-    const int week = DateTimeToQDate(TextToDate(dateText)).weekNumber(&isoYear);
+    const int week = DateTimeToQDate(date).weekNumber(&isoYear);
     return YearWeekOf(isoYear, week);
 }
 

@@ -186,6 +186,8 @@ TEST_F(DateFunctionsTest, YearWeekTexts)
         {"abc", "       "},
         {"31-02-2024", "       "},
         {"0", "       "},
+        {"2-1-2090", "2090-01"}, // not read back as 1990 from "02-01-90"
+        {"  2-1-2021  ", "2020-53"},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(YearWeekText(S(text)), S(expected)) << text;
