@@ -1,0 +1,59 @@
+#pragma once
+
+// A raw file descriptor owned by one table, memo or index handle, with
+// positioned reads and writes that either move every byte or throw a
+// DbaseError naming the file. Each handle opens its own descriptor, so every
+// handle has its own open file description, which is what the record locks of
+// lock.h rely on to keep two handles in one process apart.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace plonix::dbase {
+
+class FileHandle {
+public:
+    enum class Access { ReadOnly, ReadWrite };
+
+    FileHandle() = default;
+    ~FileHandle();
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+    FileHandle(FileHandle &&other) noexcept;
+    FileHandle &operator=(FileHandle &&other) noexcept;
+
+    // Opens an existing file. Throws FileNotFound, AccessDenied or IoError.
+    static FileHandle Open(const QString &path, Access access);
+    // Creates a new file (fails with AlreadyExists when it exists).
+    static FileHandle CreateNew(const QString &path);
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+    const QString &Path() const { return m_path; }
+    void Close();
+
+    int64_t Size() const;
+    // Reads up to `length` bytes; returns how many were read (less only at the end of the file).
+    int64_t ReadAt(int64_t offset, void *buffer, int64_t length) const;
+    // Reads exactly `length` bytes or throws (`what` names the structure for the message).
+    void ReadExactly(int64_t offset, void *buffer, int64_t length, const char *what) const;
+    void WriteAt(int64_t offset, const void *buffer, int64_t length);
+    void Truncate(int64_t size);
+    void Sync();
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+// Writes a whole file under a temporary name in the same folder, syncs it and
+// renames it over `path`, so that a reader never sees half a file.
+void WriteFileAtomically(const QString &path, const QByteArray &bytes);
+
+// The path of an existing file whose name equals `path` apart from the case of
+// its file name ("x.dbt" for "X.DBT"); `path` itself when none exists.
+QString ResolveCaseInsensitive(const QString &path);
+
+}  // namespace plonix::dbase

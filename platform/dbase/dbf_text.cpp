@@ -1,0 +1,62 @@
+#include "platform/dbase/dbf_text.h"
+
+#include <array>
+#include <cstring>
+
+namespace plonix::dbase {
+
+namespace {
+
+// 0x80..0x9F of Windows-1252; 0 marks the undefined bytes (kept as C1 controls).
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+char EncodeChar(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return char(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] == c || (kHigh[i] == 0 && c == char16_t(0x80 + i)))
+            return char(0x80 + i);
+    }
+    return '?';
+}
+
+}  // namespace
+
+QString DecodeWindows1252(const char *bytes, int length)
+{
+    QString text(length, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < length; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0)
+            out[i] = QChar(kHigh[b - 0x80]);
+        else
+            out[i] = QChar(char16_t(b));
+    }
+    return text;
+}
+
+QByteArray EncodeWindows1252(const QString &text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    const QChar *in = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[i] = EncodeChar(in[i].unicode());
+    return bytes;
+}
+
+void EncodeWindows1252Padded(const QString &text, char *out, int width)
+{
+    const int n = int(std::min<qsizetype>(text.size(), width));
+    const QChar *in = text.constData();
+    for (int i = 0; i < n; ++i)
+        out[i] = EncodeChar(in[i].unicode());
+    if (n < width)
+        std::memset(out + n, ' ', size_t(width - n));
+}
+
+}  // namespace plonix::dbase

@@ -1,0 +1,1469 @@
+#include "platform/dbase/table.h"
+
+#include "platform/dbase/dbf_text.h"
+#include "platform/dbase/lock.h"
+#include "platform/dbase/memo_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace plonix::dbase {
+
+namespace f = format;
+
+namespace {
+
+constexpr int64_t kDefaultCacheBytes = 8 * 1024 * 1024;
+constexpr int kCacheBlockBytes = 8 * 1024;
+constexpr int kSequentialBlocks = 8;  // blocks read at once when stepping through the file
+constexpr uint32_t kExclusiveBatch = 1024;
+constexpr auto kCheckInterval = std::chrono::milliseconds(100);
+
+uint16_t Get16(const unsigned char *p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+uint32_t Get32(const unsigned char *p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+void Put16(unsigned char *p, uint16_t v)
+{
+    p[0] = uint8_t(v & 0xFF);
+    p[1] = uint8_t(v >> 8);
+}
+
+void Put32(unsigned char *p, uint32_t v)
+{
+    p[0] = uint8_t(v & 0xFF);
+    p[1] = uint8_t((v >> 8) & 0xFF);
+    p[2] = uint8_t((v >> 16) & 0xFF);
+    p[3] = uint8_t((v >> 24) & 0xFF);
+}
+
+bool IsMemoType(char type)
+{
+    return type == 'M' || type == 'B' || type == 'G';
+}
+
+QByteArray Trimmed(const char *p, int length)
+{
+    int begin = 0;
+    int end = length;
+    while (begin < end && (p[begin] == ' ' || p[begin] == '\0'))
+        ++begin;
+    while (end > begin && (p[end - 1] == ' ' || p[end - 1] == '\0'))
+        --end;
+    return QByteArray(p + begin, end - begin);
+}
+
+QString SwapSuffix(const QString &path, const char *upper, const char *lower)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const bool lowerCase = !suffix.isEmpty() && suffix.at(0).isLower();
+    const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    return base + QLatin1Char('.') + QString::fromLatin1(lowerCase ? lower : upper);
+}
+
+struct DriverName {
+    uint8_t byte;
+    const char *name;
+};
+
+constexpr DriverName kDrivers[] = {
+    {f::kLanguageDriverAsciiAnsi, "DBWINUS0"},
+    {f::kLanguageDriverWEuropeAnsi, "DBWINWE0"},
+    {f::kLanguageDriverSpanishAnsi, "DBWINES0"},
+};
+
+void ValidateDefinition(const QString &path, const TableDefinition &definition)
+{
+    auto fail = [&](const QString &reason) { throw DbaseError(ErrorCode::InvalidArgument, path, reason); };
+    if (definition.fields.empty())
+        fail(QStringLiteral("a table needs at least one field"));
+    if (int(definition.fields.size()) > f::kMaxFields)
+        fail(QStringLiteral("too many fields"));
+    QSet<QString> names;
+    int64_t length = 1;
+    for (const FieldDefinition &field : definition.fields) {
+        const QString name = field.name.toUpper();
+        if (name.isEmpty() || name.size() > f::kMaxFieldNameChars || !(name.at(0) >= QLatin1Char('A') && name.at(0) <= QLatin1Char('Z')))
+            fail(QStringLiteral("invalid field name \"%1\"").arg(field.name));
+        for (QChar c : name) {
+            if (!((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')))
+                fail(QStringLiteral("invalid field name \"%1\"").arg(field.name));
+        }
+        if (names.contains(name))
+            fail(QStringLiteral("field name \"%1\" appears twice").arg(name));
+        names.insert(name);
+        switch (field.type) {
+        case 'C':
+            if (field.length < 1 || field.length > 254)
+                fail(QStringLiteral("character field %1 needs a length of 1..254").arg(name));
+            length += field.length;
+            break;
+        case 'N':
+        case 'F': {
+            const int width = field.length == 0 ? f::kDefaultNumericLength : field.length;
+            const int decimals = field.length == 0 ? f::kDefaultNumericDecimals : field.decimals;
+            if (width < 1 || width > f::kMaxNumericLength || decimals < 0 || (decimals > 0 && decimals > width - 2))
+                fail(QStringLiteral("numeric field %1 has an invalid width or decimals").arg(name));
+            length += width;
+            break;
+        }
+        case 'D': length += f::kDateFieldLength; break;
+        case 'L': length += 1; break;
+        case 'M':
+        case 'B': length += f::kMemoFieldLength; break;
+        default: fail(QStringLiteral("field type '%1' cannot be created").arg(QLatin1Char(field.type)));
+        }
+    }
+    if (length > f::kMaxRecordLength)
+        fail(QStringLiteral("record too long"));
+    for (const IndexDefinition &index : definition.indexes) {
+        if (index.name.isEmpty() || index.name.size() > 10 || index.expression.trimmed().isEmpty())
+            fail(QStringLiteral("invalid index \"%1\"").arg(index.name));
+    }
+}
+
+QByteArray BuildTableFile(const TableDefinition &definition)
+{
+    bool memo = false;
+    for (const FieldDefinition &field : definition.fields)
+        memo = memo || IsMemoType(field.type);
+    const int count = int(definition.fields.size());
+    const int headerLength = f::kHeaderSize + count * f::kDescriptorSize + 1;
+    QByteArray bytes(headerLength + 1, '\0');
+    auto *h = reinterpret_cast<unsigned char *>(bytes.data());
+    h[f::kOffVersion] = memo ? f::kVersionDbase4Memo : f::kVersionDbase3;
+    const QDate today = QDate::currentDate();
+    h[f::kOffUpdateYear] = uint8_t(today.year() - 1900);
+    h[f::kOffUpdateMonth] = uint8_t(today.month());
+    h[f::kOffUpdateDay] = uint8_t(today.day());
+    Put32(h + f::kOffRecordCount, 0);
+    Put16(h + f::kOffHeaderLength, uint16_t(headerLength));
+    h[f::kOffLanguageDriver] = definition.languageDriver;
+    int recordLength = 1;
+    for (int i = 0; i < count; ++i) {
+        const FieldDefinition &field = definition.fields[size_t(i)];
+        unsigned char *d = h + f::kHeaderSize + i * f::kDescriptorSize;
+        const QByteArray name = field.name.toUpper().toLatin1();
+        std::memcpy(d + f::kDescName, name.constData(), size_t(name.size()));
+        d[f::kDescType] = uint8_t(field.type);
+        int length = field.length;
+        int decimals = 0;
+        switch (field.type) {
+        case 'N':
+        case 'F':
+            length = field.length == 0 ? f::kDefaultNumericLength : field.length;
+            decimals = field.length == 0 ? f::kDefaultNumericDecimals : field.decimals;
+            break;
+        case 'D': length = f::kDateFieldLength; break;
+        case 'L': length = 1; break;
+        case 'M':
+        case 'B': length = f::kMemoFieldLength; break;
+        default: break;
+        }
+        d[f::kDescLength] = uint8_t(length);
+        d[f::kDescDecimals] = uint8_t(decimals);
+        recordLength += length;
+    }
+    Put16(h + f::kOffRecordLength, uint16_t(recordLength));
+    bytes[headerLength - 1] = f::kHeaderTerminator;
+    bytes[headerLength] = f::kEndOfFile;
+    return bytes;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- statics
+
+uint8_t LanguageDriverByte(const QString &name)
+{
+    for (const DriverName &driver : kDrivers) {
+        if (name.compare(QLatin1String(driver.name), Qt::CaseInsensitive) == 0)
+            return driver.byte;
+    }
+    return 0;
+}
+
+QString LanguageDriverName(uint8_t byte)
+{
+    for (const DriverName &driver : kDrivers) {
+        if (driver.byte == byte)
+            return QString::fromLatin1(driver.name);
+    }
+    return QString();
+}
+
+bool CheckFileHandleLimit(int required, int *limit)
+{
+    struct rlimit rl {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) {
+        if (limit)
+            *limit = 0;
+        return false;
+    }
+    if (rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < rlim_t(required)) {
+        struct rlimit raised = rl;
+        raised.rlim_cur = rl.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            rl = raised;
+    }
+    const int64_t current = rl.rlim_cur == RLIM_INFINITY ? INT32_MAX : int64_t(rl.rlim_cur);
+    if (limit)
+        *limit = int(std::min<int64_t>(current, INT32_MAX));
+    return current >= required;
+}
+
+QString DbfTable::MemoPathFor(const QString &path)
+{
+    return SwapSuffix(path, "DBT", "dbt");
+}
+
+QString DbfTable::IndexPathFor(const QString &path)
+{
+    return SwapSuffix(path, "MDX", "mdx");
+}
+
+bool DbfTable::Exists(const QString &path)
+{
+    return QFileInfo::exists(ResolveCaseInsensitive(path));
+}
+
+void DbfTable::Remove(const QString &path)
+{
+    const QString table = ResolveCaseInsensitive(path);
+    for (const QString &file : {ResolveCaseInsensitive(IndexPathFor(table)), ResolveCaseInsensitive(MemoPathFor(table)), table}) {
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            throw DbaseError(ErrorCode::AccessDenied, file, QStringLiteral("cannot delete the file"));
+    }
+}
+
+void DbfTable::ClearProductionIndexFlag(const QString &path)
+{
+    FileHandle file = FileHandle::Open(ResolveCaseInsensitive(path), FileHandle::Access::ReadWrite);
+    if (file.Size() < f::kHeaderSize)
+        throw DbaseError(ErrorCode::TableDamaged, file.Path(), QStringLiteral("file too short for a table header"));
+    const char zero = 0;
+    file.WriteAt(f::kOffProductionIndex, &zero, 1);
+}
+
+void DbfTable::Create(const QString &path, const TableDefinition &definition, bool replace)
+{
+    ValidateDefinition(path, definition);
+    const QString existing = ResolveCaseInsensitive(path);
+    if (QFileInfo::exists(existing) && !replace)
+        throw DbaseError(ErrorCode::AlreadyExists, existing, QStringLiteral("table exists"));
+    const QString target = QFileInfo::exists(existing) ? existing : path;
+
+    bool memo = false;
+    for (const FieldDefinition &field : definition.fields)
+        memo = memo || IsMemoType(field.type);
+
+    // The new table first, without the production-index mark, so that a
+    // table is never seen with another table's memo or index file.
+    WriteFileAtomically(target, BuildTableFile(definition));
+
+    const QString oldMemo = ResolveCaseInsensitive(MemoPathFor(target));
+    if (QFileInfo::exists(oldMemo) && !QFile::remove(oldMemo))
+        throw DbaseError(ErrorCode::AccessDenied, oldMemo, QStringLiteral("cannot replace the memo file"));
+    if (memo)
+        MemoFile::Create(MemoPathFor(target), MemoFile::Flavor::Dbase4);
+
+    const QString oldIndex = ResolveCaseInsensitive(IndexPathFor(target));
+    if (QFileInfo::exists(oldIndex) && !QFile::remove(oldIndex))
+        throw DbaseError(ErrorCode::AccessDenied, oldIndex, QStringLiteral("cannot replace the index file"));
+    if (!definition.indexes.empty()) {
+        std::unique_ptr<DbfTable> table = Open(target, OpenMode::Exclusive, true);
+        table->WriteIndexFile(definition.indexes);
+    }
+}
+
+// ---------------------------------------------------------------- open / close
+
+
+std::unique_ptr<DbfTable> DbfTable::Open(const QString &path, OpenMode mode, bool withoutIndex)
+{
+    std::unique_ptr<DbfTable> table(new DbfTable());
+    table->m_path = ResolveCaseInsensitive(path);
+    table->m_mode = mode;
+    table->m_file = FileHandle::Open(table->m_path, mode == OpenMode::ReadOnly ? FileHandle::Access::ReadOnly
+                                                                               : FileHandle::Access::ReadWrite);
+    const int fd = table->m_file.Descriptor();
+    if (mode == OpenMode::Exclusive) {
+        if (!TryLockByte(fd, f::kLockOpen, LockKind::Exclusive))
+            throw DbaseError(ErrorCode::TableInUse, table->m_path, QStringLiteral("the table is open elsewhere"));
+    } else if (!TryLockByte(fd, f::kLockOpen, LockKind::Shared)) {
+        throw DbaseError(ErrorCode::TableInUse, table->m_path,
+                         QStringLiteral("the table is opened exclusively elsewhere"));
+    }
+
+    const int64_t size = table->m_file.Size();
+    QByteArray header(int(std::min<int64_t>(size, 65536 + 68)), Qt::Uninitialized);
+    table->m_file.ReadExactly(0, header.data(), header.size(), "header");
+    table->ParseHeader(header, size);
+    table->RecoverUncountedRecords();
+    table->OpenMemo();
+    table->SetCacheSize(kDefaultCacheBytes);
+    if (table->m_productionIndex && !withoutIndex)
+        table->OpenIndex();
+    table->First();
+    return table;
+}
+
+void DbfTable::Fail(ErrorCode code, const QString &reason) const
+{
+    throw DbaseError(code, m_path, reason);
+}
+
+void DbfTable::ParseHeader(const QByteArray &bytes, int64_t fileSize)
+{
+    if (bytes.size() < f::kHeaderSize)
+        Fail(ErrorCode::TableDamaged, QStringLiteral("file too short for a table header"));
+    const auto *h = reinterpret_cast<const unsigned char *>(bytes.constData());
+    m_version = h[f::kOffVersion];
+    const int level = m_version & f::kVersionLevelMask;
+    const bool level7 = level == f::kVersionLevel7;
+    if (level != f::kVersionLevel3 && !level7 && m_version != f::kVersionLevel5Alt)
+        Fail(ErrorCode::NotSupported, QStringLiteral("unknown table version byte 0x%1").arg(m_version, 2, 16, QLatin1Char('0')));
+    std::memcpy(m_header, h, f::kHeaderSize);
+    m_count = Get32(h + f::kOffRecordCount);
+    m_headerLength = Get16(h + f::kOffHeaderLength);
+    m_recordLength = Get16(h + f::kOffRecordLength);
+    m_changeCounter = Get32(h + f::kOffChangeCounter);
+    m_productionIndex = h[f::kOffProductionIndex] == 1;
+    m_languageDriver = h[f::kOffLanguageDriver];
+
+    const int start = level7 ? f::kHeaderSizeLevel7 : f::kHeaderSize;
+    const int descriptorSize = level7 ? f::kDescriptorSizeLevel7 : f::kDescriptorSize;
+    if (m_headerLength < start + 1)
+        Fail(ErrorCode::TableDamaged, QStringLiteral("header length %1 is too small").arg(m_headerLength));
+    if (m_headerLength > fileSize || m_headerLength > bytes.size())
+        Fail(ErrorCode::TableDamaged, QStringLiteral("header length %1 runs past the end of the file").arg(m_headerLength));
+    if (m_recordLength < 2)
+        Fail(ErrorCode::TableDamaged, QStringLiteral("record length %1 is too small").arg(m_recordLength));
+
+    m_fields.clear();
+    m_fieldByName.clear();
+    int offset = 1;
+    int pos = start;
+    bool terminated = false;
+    while (pos < m_headerLength) {
+        if (h[pos] == uint8_t(f::kHeaderTerminator)) {
+            terminated = true;
+            break;
+        }
+        if (pos + descriptorSize > m_headerLength)
+            break;
+        const unsigned char *d = h + pos;
+        const int nameLength = level7 ? f::kFieldNameLengthLevel7 : f::kFieldNameLength;
+        int n = 0;
+        while (n < nameLength && d[n] != 0)
+            ++n;
+        FieldInfo field;
+        for (int i = 0; i < n; ++i) {
+            if (d[i] < 0x20 || d[i] >= 0x7F)
+                Fail(ErrorCode::TableDamaged, QStringLiteral("field %1 has an unreadable name").arg(m_fields.size() + 1));
+        }
+        field.name = QString::fromLatin1(reinterpret_cast<const char *>(d), n).trimmed().toUpper();
+        if (field.name.isEmpty())
+            Fail(ErrorCode::TableDamaged, QStringLiteral("field %1 has no name").arg(m_fields.size() + 1));
+        field.type = char(level7 ? d[f::kDesc7Type] : d[f::kDescType]);
+        field.length = level7 ? d[f::kDesc7Length] : d[f::kDescLength];
+        field.decimals = level7 ? d[f::kDesc7Decimals] : d[f::kDescDecimals];
+        if (field.length == 0)
+            Fail(ErrorCode::TableDamaged, QStringLiteral("field %1 has length 0").arg(field.name));
+        if (!(field.type >= 'A' && field.type <= 'Z') && field.type != '+' && field.type != '@')
+            Fail(ErrorCode::TableDamaged, QStringLiteral("field %1 has an unknown type").arg(field.name));
+        if (IsMemoType(field.type) && field.length != f::kMemoFieldLength && field.length != 4)
+            Fail(ErrorCode::TableDamaged, QStringLiteral("memo field %1 has length %2").arg(field.name).arg(field.length));
+        field.offset = offset;
+        offset += field.length;
+        if (offset > m_recordLength)
+            Fail(ErrorCode::TableDamaged,
+                 QStringLiteral("the field descriptors need more than the record length of %1").arg(m_recordLength));
+        if (int(m_fields.size()) >= 1024)
+            Fail(ErrorCode::TableDamaged, QStringLiteral("too many field descriptors"));
+        m_fieldByName.insert(field.name, int(m_fields.size()));
+        m_fields.push_back(field);
+        pos += descriptorSize;
+    }
+    if (!terminated && pos < m_headerLength)
+        Fail(ErrorCode::TableDamaged, QStringLiteral("field descriptors end without their end mark"));
+    if (m_fields.empty())
+        Fail(ErrorCode::TableDamaged, QStringLiteral("the table has no fields"));
+    if (int64_t(m_headerLength) + int64_t(m_count) * m_recordLength > fileSize)
+        Fail(ErrorCode::TableDamaged,
+             QStringLiteral("the header counts %1 records but the file holds only %2")
+                 .arg(m_count)
+                 .arg((fileSize - m_headerLength) / m_recordLength));
+    m_current.assign(size_t(m_recordLength), ' ');
+}
+
+void DbfTable::RecoverUncountedRecords()
+{
+    const int64_t size = m_file.Size();
+    const int64_t counted = int64_t(m_headerLength) + int64_t(m_count) * m_recordLength;
+    if (size < counted + m_recordLength)
+        return;
+    auto countWhole = [&](int64_t fileSize, uint32_t from) {
+        uint32_t extra = 0;
+        int64_t pos = int64_t(m_headerLength) + int64_t(from) * m_recordLength;
+        char flag = 0;
+        while (pos + m_recordLength <= fileSize && from + extra < UINT32_MAX) {
+            if (m_file.ReadAt(pos, &flag, 1) != 1 || (flag != f::kRecordActive && flag != f::kRecordDeleted))
+                break;
+            ++extra;
+            pos += m_recordLength;
+        }
+        // Only a tail of whole records, with at most the end mark after them, is ours.
+        const int64_t rest = fileSize - pos;
+        if (rest > 1)
+            return uint32_t(0);
+        if (rest == 1) {
+            if (m_file.ReadAt(pos, &flag, 1) != 1 || flag != f::kEndOfFile)
+                return uint32_t(0);
+        }
+        return extra;
+    };
+    if (m_mode == OpenMode::ReadOnly) {
+        m_count += countWhole(size, m_count);
+        return;
+    }
+    WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
+    unsigned char header[f::kHeaderSize];
+    m_file.ReadExactly(0, header, f::kHeaderSize, "header");
+    m_count = Get32(header + f::kOffRecordCount);
+    m_changeCounter = Get32(header + f::kOffChangeCounter);
+    std::memcpy(m_header, header, f::kHeaderSize);
+    const uint32_t extra = countWhole(m_file.Size(), m_count);
+    if (extra == 0)
+        return;
+    m_count += extra;
+    ++m_changeCounter;
+    WriteHeader();
+}
+
+void DbfTable::OpenMemo()
+{
+    bool memo = false;
+    for (const FieldInfo &field : m_fields)
+        memo = memo || IsMemoType(field.type);
+    if (!memo)
+        return;
+    const QString memoPath = ResolveCaseInsensitive(MemoPathFor(m_path));
+    if (!QFileInfo::exists(memoPath))
+        throw DbaseError(ErrorCode::FileNotFound, memoPath, QStringLiteral("the memo file of the table is missing"));
+    const MemoFile::Flavor flavor = m_version == f::kVersionDbase3Memo ? MemoFile::Flavor::Dbase3 : MemoFile::Flavor::Dbase4;
+    m_memo = MemoFile::Open(memoPath, flavor, m_mode == OpenMode::ReadOnly);
+}
+
+int DbfTable::Level() const
+{
+    if ((m_version & f::kVersionLevelMask) == f::kVersionLevel7)
+        return 7;
+    if (m_version == f::kVersionDbase3Memo || m_version == f::kVersionDbase3)
+        return 3;
+    return 4;
+}
+
+QString DbfTable::LanguageDriverName() const
+{
+    return dbase::LanguageDriverName(m_languageDriver);
+}
+
+QDate DbfTable::LastUpdate() const
+{
+    return QDate(1900 + m_header[f::kOffUpdateYear], m_header[f::kOffUpdateMonth], m_header[f::kOffUpdateDay]);
+}
+
+void DbfTable::SetCacheSize(int64_t bytes)
+{
+    m_blockRecords = uint32_t(std::max(1, kCacheBlockBytes / m_recordLength));
+    const int64_t blockBytes = int64_t(m_blockRecords) * m_recordLength;
+    const int64_t slotCount = bytes <= 0 ? 0 : std::max<int64_t>(kSequentialBlocks, bytes / blockBytes);
+    m_slots.clear();
+    m_slots.resize(size_t(slotCount));
+    m_lastBlock = -1;
+}
+
+// ---------------------------------------------------------------- header, change check
+
+void DbfTable::ReadHeaderImage(unsigned char *out) const
+{
+    m_file.ReadExactly(0, out, f::kHeaderSize, "header");
+}
+
+void DbfTable::WriteHeader()
+{
+    if (!m_dateWritten) {
+        const QDate today = QDate::currentDate();
+        m_header[f::kOffUpdateYear] = uint8_t(today.year() - 1900);
+        m_header[f::kOffUpdateMonth] = uint8_t(today.month());
+        m_header[f::kOffUpdateDay] = uint8_t(today.day());
+        m_dateWritten = true;
+    }
+    Put32(m_header + f::kOffRecordCount, m_count);
+    Put32(m_header + f::kOffChangeCounter, m_changeCounter);
+    // Bytes 1..23: date, count, lengths, flags and the change counter in one write.
+    m_file.WriteAt(1, m_header + 1, f::kOffChangeCounter + 4 - 1);
+    m_unwrittenPosts = 0;
+}
+
+void DbfTable::InvalidateCache()
+{
+    for (CacheSlot &slot : m_slots)
+        slot.block = -1;
+    m_lastBlock = -1;
+}
+
+void DbfTable::CheckForChanges(bool force)
+{
+    if (m_mode == OpenMode::Exclusive)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && now - m_lastCheck < kCheckInterval)
+        return;
+    m_lastCheck = now;
+    unsigned char header[f::kHeaderSize];
+    ReadHeaderImage(header);
+    const uint32_t count = Get32(header + f::kOffRecordCount);
+    const uint32_t counter = Get32(header + f::kOffChangeCounter);
+    if (count == m_count && counter == m_changeCounter)
+        return;
+    if (int64_t(m_headerLength) + int64_t(count) * m_recordLength > m_file.Size())
+        Fail(ErrorCode::TableDamaged, QStringLiteral("the header counts more records than the file holds"));
+    std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
+    m_count = count;
+    m_changeCounter = counter;
+    InvalidateCache();
+    IndexRefresh();
+}
+
+void DbfTable::Refresh()
+{
+    CheckForChanges(true);
+    if (m_state == CursorState::Browse && m_recno != 0 && m_recno <= m_count)
+        LoadCurrent(m_recno);
+}
+
+void DbfTable::Flush()
+{
+    if (m_mode == OpenMode::ReadOnly)
+        return;
+    IndexEndWrite();
+    if (m_unwrittenPosts > 0)
+        WriteHeader();
+}
+
+// ---------------------------------------------------------------- record I/O
+
+const char *DbfTable::FetchRecord(uint32_t recno)
+{
+    const int64_t index = int64_t(recno) - 1;
+    const int64_t block = index / m_blockRecords;
+    const uint32_t within = uint32_t(index % m_blockRecords);
+    if (m_slots.empty()) {
+        ReadRecordFresh(recno, m_current.data());
+        return m_current.data();
+    }
+    CacheSlot &slot = m_slots[size_t(block % int64_t(m_slots.size()))];
+    if (slot.block == block && within < slot.records)
+        return slot.data.data() + size_t(within) * m_recordLength;
+
+    if (m_mode != OpenMode::Exclusive) {
+        // A refill is the moment to look for other writers' changes.
+        m_lastCheck = std::chrono::steady_clock::time_point();
+        CheckForChanges(false);
+    }
+    const bool sequential = block == m_lastBlock + 1 || block == m_lastBlock - 1;
+    const int blocks = sequential ? std::min<int>(kSequentialBlocks, int(m_slots.size())) : 1;
+    const int64_t firstBlock = block == m_lastBlock - 1 ? std::max<int64_t>(0, block - blocks + 1) : block;
+    const int64_t totalBlocks = (int64_t(m_count) + m_blockRecords - 1) / m_blockRecords;
+    const int64_t lastBlock = std::min<int64_t>(firstBlock + blocks, totalBlocks);
+    const int64_t first = firstBlock * m_blockRecords;
+    const int64_t records = std::min<int64_t>(int64_t(m_count), lastBlock * m_blockRecords) - first;
+    if (records <= 0)
+        Fail(ErrorCode::InvalidState, QStringLiteral("record %1 does not exist").arg(recno));
+    std::vector<char> buffer(size_t(records) * m_recordLength);
+    const int64_t got = m_file.ReadAt(int64_t(m_headerLength) + first * m_recordLength, buffer.data(), int64_t(buffer.size()));
+    if (got < (index - first + 1) * m_recordLength)
+        Fail(ErrorCode::TableDamaged, QStringLiteral("record %1 lies past the end of the file").arg(recno));
+    const int64_t whole = got / m_recordLength;
+    for (int64_t b = firstBlock; b < lastBlock; ++b) {
+        const int64_t begin = (b - firstBlock) * m_blockRecords;
+        if (begin >= whole)
+            break;
+        CacheSlot &target = m_slots[size_t(b % int64_t(m_slots.size()))];
+        target.block = b;
+        target.records = uint32_t(std::min<int64_t>(m_blockRecords, whole - begin));
+        target.data.assign(buffer.begin() + begin * m_recordLength,
+                           buffer.begin() + (begin + target.records) * m_recordLength);
+    }
+    m_lastBlock = block;
+    CacheSlot &filled = m_slots[size_t(block % int64_t(m_slots.size()))];
+    return filled.data.data() + size_t(within) * m_recordLength;
+}
+
+void DbfTable::ReadRecordFresh(uint32_t recno, char *out)
+{
+    m_file.ReadExactly(int64_t(m_headerLength) + int64_t(recno - 1) * m_recordLength, out, m_recordLength, "record");
+}
+
+void DbfTable::LoadCurrent(uint32_t recno)
+{
+    const char *record = FetchRecord(recno);
+    if (record != m_current.data())
+        std::memcpy(m_current.data(), record, size_t(m_recordLength));
+    m_recno = recno;
+}
+
+void DbfTable::UpdateCachedRecord(uint32_t recno, const char *record)
+{
+    if (m_slots.empty())
+        return;
+    const int64_t index = int64_t(recno) - 1;
+    const int64_t block = index / m_blockRecords;
+    const uint32_t within = uint32_t(index % m_blockRecords);
+    CacheSlot &slot = m_slots[size_t(block % int64_t(m_slots.size()))];
+    if (slot.block != block)
+        return;
+    if (within < slot.records) {
+        std::memcpy(slot.data.data() + size_t(within) * m_recordLength, record, size_t(m_recordLength));
+    } else if (within == slot.records && within < m_blockRecords) {
+        slot.data.insert(slot.data.end(), record, record + m_recordLength);
+        ++slot.records;
+    }
+}
+
+void DbfTable::WriteRecordAt(uint32_t recno, const char *record, bool append)
+{
+    const int64_t offset = int64_t(m_headerLength) + int64_t(recno - 1) * m_recordLength;
+    if (append) {
+        // The record and the end mark after it in one write.
+        std::vector<char> bytes(record, record + m_recordLength);
+        bytes.push_back(f::kEndOfFile);
+        m_file.WriteAt(offset, bytes.data(), int64_t(bytes.size()));
+    } else {
+        m_file.WriteAt(offset, record, m_recordLength);
+    }
+    UpdateCachedRecord(recno, record);
+}
+
+// ---------------------------------------------------------------- navigation
+
+bool DbfTable::RecordVisible() const
+{
+    return m_showDeleted || m_current[0] != f::kRecordDeleted;
+}
+
+void DbfTable::SetNoRecord()
+{
+    m_recno = 0;
+    std::fill(m_current.begin(), m_current.end(), ' ');
+}
+
+bool DbfTable::RawFirst()
+{
+    uint32_t recno = 0;
+    if (m_index && m_tag >= 0) {
+        if (!IndexFirst(recno))
+            return false;
+    } else {
+        if (m_count == 0)
+            return false;
+        recno = 1;
+    }
+    LoadCurrent(recno);
+    return true;
+}
+
+bool DbfTable::RawLast()
+{
+    uint32_t recno = 0;
+    if (m_index && m_tag >= 0) {
+        if (!IndexLast(recno))
+            return false;
+    } else {
+        if (m_count == 0)
+            return false;
+        recno = m_count;
+    }
+    LoadCurrent(recno);
+    return true;
+}
+
+bool DbfTable::RawNext()
+{
+    uint32_t recno = 0;
+    if (m_index && m_tag >= 0) {
+        if (!IndexNext(recno))
+            return false;
+    } else {
+        if (m_recno >= m_count)
+            return false;
+        recno = m_recno + 1;
+    }
+    LoadCurrent(recno);
+    return true;
+}
+
+bool DbfTable::RawPrior()
+{
+    uint32_t recno = 0;
+    if (m_index && m_tag >= 0) {
+        if (!IndexPrior(recno))
+            return false;
+    } else {
+        if (m_recno <= 1)
+            return false;
+        recno = std::min(m_recno - 1, m_count);
+    }
+    LoadCurrent(recno);
+    return true;
+}
+
+void DbfTable::First()
+{
+    if (m_state != CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit before moving"));
+    CheckForChanges(true);
+    m_bof = true;
+    bool found = RawFirst();
+    while (found && !RecordVisible())
+        found = RawNext();
+    m_eof = !found;
+    if (!found)
+        SetNoRecord();
+}
+
+void DbfTable::Last()
+{
+    if (m_state != CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit before moving"));
+    CheckForChanges(true);
+    m_eof = true;
+    bool found = RawLast();
+    while (found && !RecordVisible())
+        found = RawPrior();
+    m_bof = !found;
+    if (!found)
+        SetNoRecord();
+}
+
+bool DbfTable::Next()
+{
+    if (m_state != CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit before moving"));
+    if (m_recno == 0) {
+        m_eof = true;
+        return false;
+    }
+    if (++m_stepsSinceCheck >= 256) {
+        m_stepsSinceCheck = 0;
+        CheckForChanges(false);
+    }
+    const uint32_t from = m_recno;
+    bool found = RawNext();
+    while (found && !RecordVisible())
+        found = RawNext();
+    if (!found) {
+        // Stay on the last record, as a dataset does at its end.
+        if (from <= m_count) {
+            LoadCurrent(from);
+            if (m_index && m_tag >= 0)
+                IndexPositionOn(from);
+        }
+        m_eof = true;
+        return false;
+    }
+    m_bof = false;
+    m_eof = false;
+    return true;
+}
+
+bool DbfTable::Prior()
+{
+    if (m_state != CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit before moving"));
+    if (m_recno == 0) {
+        m_bof = true;
+        return false;
+    }
+    if (++m_stepsSinceCheck >= 256) {
+        m_stepsSinceCheck = 0;
+        CheckForChanges(false);
+    }
+    const uint32_t from = m_recno;
+    bool found = RawPrior();
+    while (found && !RecordVisible())
+        found = RawPrior();
+    if (!found) {
+        if (from <= m_count) {
+            LoadCurrent(from);
+            if (m_index && m_tag >= 0)
+                IndexPositionOn(from);
+        }
+        m_bof = true;
+        return false;
+    }
+    m_bof = false;
+    m_eof = false;
+    return true;
+}
+
+bool DbfTable::GoTo(uint32_t recno)
+{
+    if (m_state != CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit before moving"));
+    CheckForChanges(true);
+    if (recno == 0 || recno > m_count)
+        return false;
+    LoadCurrent(recno);
+    if (m_index && m_tag >= 0)
+        IndexPositionOn(recno);
+    m_eof = false;
+    m_bof = false;
+    return true;
+}
+
+bool DbfTable::IsEmpty()
+{
+    CheckForChanges(true);
+    if (m_showDeleted)
+        return m_count == 0;
+    // Look at the records without moving the cursor.
+    const std::vector<char> saved = m_current;
+    bool visible = false;
+    for (uint32_t recno = 1; recno <= m_count && !visible; ++recno)
+        visible = FetchRecord(recno)[0] != f::kRecordDeleted;
+    m_current = saved;
+    return !visible;
+}
+
+// ---------------------------------------------------------------- fields
+
+const FieldInfo &DbfTable::Field(int field) const
+{
+    CheckField(field);
+    return m_fields[size_t(field)];
+}
+
+int DbfTable::FieldIndex(const QString &name) const
+{
+    return m_fieldByName.value(name.trimmed().toUpper(), -1);
+}
+
+int DbfTable::RequireField(const QString &name) const
+{
+    const int field = FieldIndex(name);
+    if (field < 0)
+        Fail(ErrorCode::FieldNotFound, QStringLiteral("no field \"%1\"").arg(name));
+    return field;
+}
+
+void DbfTable::CheckField(int field) const
+{
+    if (field < 0 || field >= int(m_fields.size()))
+        Fail(ErrorCode::FieldNotFound, QStringLiteral("no field number %1").arg(field));
+}
+
+FieldKind DbfTable::Kind(int field) const
+{
+    const FieldInfo &info = Field(field);
+    switch (info.type) {
+    case 'C': return FieldKind::String;
+    case 'N':
+    case 'F':
+        if (info.decimals == 0 && info.length <= 4)
+            return FieldKind::SmallInt;
+        if (info.decimals == 0 && info.length <= 9)
+            return FieldKind::Integer;
+        return FieldKind::Float;
+    case 'I':
+    case '+': return FieldKind::Integer;
+    case 'O': return FieldKind::Float;
+    case 'D': return FieldKind::Date;
+    case 'L': return FieldKind::Boolean;
+    case 'M': return FieldKind::Memo;
+    case 'B':
+    case 'G': return FieldKind::Blob;
+    default: return FieldKind::Other;
+    }
+}
+
+const char *DbfTable::RecordBuffer() const
+{
+    return m_state == CursorState::Browse ? m_current.data() : m_edit.data();
+}
+
+bool DbfTable::IsDeleted() const
+{
+    return RecordBuffer()[0] == f::kRecordDeleted;
+}
+
+QByteArray DbfTable::RawField(int field) const
+{
+    const FieldInfo &info = Field(field);
+    return QByteArray(RecordBuffer() + info.offset, info.length);
+}
+
+namespace {
+
+bool BinaryNumber(const FieldInfo &info, const char *p, double *value)
+{
+    // dBASE 7 integers and doubles: big-endian with the sign bit flipped.
+    if ((info.type == 'I' || info.type == '+') && info.length == 4) {
+        uint32_t v = (uint32_t(uint8_t(p[0])) << 24) | (uint32_t(uint8_t(p[1])) << 16) |
+                     (uint32_t(uint8_t(p[2])) << 8) | uint32_t(uint8_t(p[3]));
+        *value = double(int32_t(v ^ 0x80000000u));
+        return true;
+    }
+    if (info.type == 'O' && info.length == 8) {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = (v << 8) | uint8_t(p[i]);
+        v = (v & 0x8000000000000000ull) ? (v ^ 0x8000000000000000ull) : ~v;
+        std::memcpy(value, &v, 8);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+double DbfTable::GetDouble(int field, bool *isNull) const
+{
+    const FieldInfo &info = Field(field);
+    const char *p = RecordBuffer() + info.offset;
+    double value = 0;
+    if (BinaryNumber(info, p, &value)) {
+        if (isNull)
+            *isNull = false;
+        return value;
+    }
+    const QByteArray text = Trimmed(p, info.length);
+    bool ok = false;
+    value = text.isEmpty() ? 0.0 : text.toDouble(&ok);
+    if (isNull)
+        *isNull = !ok;
+    return ok ? value : 0.0;
+}
+
+bool DbfTable::IsNull(int field) const
+{
+    const FieldInfo &info = Field(field);
+    const char *p = RecordBuffer() + info.offset;
+    switch (info.type) {
+    case 'N':
+    case 'F':
+    case 'D': return Trimmed(p, info.length).isEmpty();
+    case 'L': return *p == ' ' || *p == '?' || *p == '\0';
+    case 'M':
+    case 'B':
+    case 'G': {
+        const auto pending = m_pendingMemos.find(field);
+        if (m_state != CursorState::Browse && pending != m_pendingMemos.end())
+            return pending->second.isEmpty();
+        return Trimmed(p, info.length).isEmpty() || Trimmed(p, info.length) == "0";
+    }
+    default: return false;
+    }
+}
+
+QDate DbfTable::GetDate(int field) const
+{
+    const FieldInfo &info = Field(field);
+    const QByteArray text = Trimmed(RecordBuffer() + info.offset, info.length);
+    if (text.size() != 8)
+        return QDate();
+    return QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd"));
+}
+
+bool DbfTable::GetBool(int field) const
+{
+    const FieldInfo &info = Field(field);
+    const char c = RecordBuffer()[info.offset];
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == 'J' || c == 'j';
+}
+
+QByteArray DbfTable::GetMemo(int field) const
+{
+    const FieldInfo &info = Field(field);
+    if (!IsMemoType(info.type))
+        Fail(ErrorCode::InvalidArgument, QStringLiteral("field %1 is not a memo field").arg(info.name));
+    if (m_state != CursorState::Browse) {
+        const auto pending = m_pendingMemos.find(field);
+        if (pending != m_pendingMemos.end())
+            return pending->second;
+    }
+    const char *p = RecordBuffer() + info.offset;
+    uint32_t block = 0;
+    if (info.length == 4) {
+        block = Get32(reinterpret_cast<const unsigned char *>(p));
+    } else {
+        const QByteArray text = Trimmed(p, info.length);
+        if (text.isEmpty())
+            return QByteArray();
+        bool ok = false;
+        const qulonglong value = text.toULongLong(&ok);
+        if (!ok || value > UINT32_MAX)
+            Fail(ErrorCode::MemoDamaged, QStringLiteral("field %1 holds no memo block number").arg(info.name));
+        block = uint32_t(value);
+    }
+    if (block == 0)
+        return QByteArray();
+    if (!m_memo)
+        Fail(ErrorCode::MemoDamaged, QStringLiteral("no memo file"));
+    return m_memo->Read(block);
+}
+
+QString DbfTable::GetMemoText(int field) const
+{
+    const QByteArray data = GetMemo(field);
+    return DecodeWindows1252(data.constData(), int(data.size()));
+}
+
+QString DbfTable::GetString(int field) const
+{
+    const FieldInfo &info = Field(field);
+    const char *p = RecordBuffer() + info.offset;
+    switch (info.type) {
+    case 'C': {
+        int end = info.length;
+        while (end > 0 && (p[end - 1] == ' ' || p[end - 1] == '\0'))
+            --end;
+        return DecodeWindows1252(p, end);
+    }
+    case 'M': return GetMemoText(field);
+    case 'B':
+    case 'G': return GetMemoText(field);
+    case 'L': return IsNull(field) ? QString() : QString(GetBool(field) ? QLatin1Char('T') : QLatin1Char('F'));
+    case 'I':
+    case '+':
+    case 'O': {
+        double value = 0;
+        BinaryNumber(info, p, &value);
+        return QString::number(value, 'g', 17);
+    }
+    default: {
+        const QByteArray text = Trimmed(p, info.length);
+        return DecodeWindows1252(text.constData(), int(text.size()));
+    }
+    }
+}
+
+// ---------------------------------------------------------------- editing
+
+void DbfTable::RequireEditing() const
+{
+    if (m_state == CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("the table is not in edit or insert state"));
+    if (m_mode == OpenMode::ReadOnly)
+        Fail(ErrorCode::AccessDenied, QStringLiteral("the table is open read-only"));
+}
+
+char *DbfTable::EditField(int field)
+{
+    RequireEditing();
+    const FieldInfo &info = Field(field);
+    return m_edit.data() + info.offset;
+}
+
+bool DbfTable::TryLockRecord(uint32_t recno)
+{
+    if (m_mode == OpenMode::Exclusive || m_lockedRecords.count(recno))
+        return true;
+    if (!TryLockByte(m_file.Descriptor(), f::kLockRecordBase + recno, LockKind::Exclusive))
+        return false;
+    m_lockedRecords.insert(recno);
+    return true;
+}
+
+void DbfTable::UnlockRecord(uint32_t recno)
+{
+    if (m_lockedRecords.erase(recno))
+        UnlockByte(m_file.Descriptor(), f::kLockRecordBase + recno);
+}
+
+bool DbfTable::IsRecordLockedElsewhere(uint32_t recno) const
+{
+    if (m_mode == OpenMode::Exclusive)
+        return false;
+    return IsByteLocked(m_file.Descriptor(), f::kLockRecordBase + recno, LockKind::Exclusive);
+}
+
+void DbfTable::Edit()
+{
+    if (m_mode == OpenMode::ReadOnly)
+        Fail(ErrorCode::AccessDenied, QStringLiteral("the table is open read-only"));
+    if (m_state != CursorState::Browse)
+        return;
+    if (m_recno == 0)
+        Fail(ErrorCode::InvalidState, QStringLiteral("no current record to edit"));
+    const uint32_t recno = m_recno;
+    const bool hadLock = m_lockedRecords.count(recno) != 0;
+    if (!TryLockRecord(recno))
+        Fail(ErrorCode::RecordLocked, QStringLiteral("record %1 is locked by another user").arg(recno));
+    try {
+        CheckForChanges(true);
+        m_edit.resize(size_t(m_recordLength));
+        if (m_mode == OpenMode::Exclusive)
+            std::memcpy(m_edit.data(), FetchRecord(recno), size_t(m_recordLength));
+        else
+            ReadRecordFresh(recno, m_edit.data());
+    } catch (...) {
+        if (!hadLock)
+            UnlockRecord(recno);
+        throw;
+    }
+    m_editLockTaken = !hadLock;
+    m_before = m_edit;
+    m_current = m_edit;
+    m_editRecno = recno;
+    m_pendingMemos.clear();
+    m_state = CursorState::Edit;
+}
+
+void DbfTable::Append()
+{
+    if (m_mode == OpenMode::ReadOnly)
+        Fail(ErrorCode::AccessDenied, QStringLiteral("the table is open read-only"));
+    if (m_state != CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit first"));
+    m_edit.assign(size_t(m_recordLength), ' ');
+    m_before.clear();
+    m_editRecno = 0;
+    m_editLockTaken = false;
+    m_pendingMemos.clear();
+    m_state = CursorState::Insert;
+}
+
+void DbfTable::ReleaseEditLock()
+{
+    if (m_editLockTaken && m_editRecno != 0)
+        UnlockRecord(m_editRecno);
+    m_editLockTaken = false;
+}
+
+void DbfTable::Cancel()
+{
+    if (m_state == CursorState::Browse)
+        return;
+    ReleaseEditLock();
+    m_pendingMemos.clear();
+    m_state = CursorState::Browse;
+}
+
+void DbfTable::Post()
+{
+    RequireEditing();
+    const bool insert = m_state == CursorState::Insert;
+    const bool shared = m_mode == OpenMode::Shared;
+    {
+        WriteLockGuard guard(shared ? m_file.Descriptor() : -1, f::kLockWrite);
+        if (shared) {
+            unsigned char header[f::kHeaderSize];
+            ReadHeaderImage(header);
+            const uint32_t count = Get32(header + f::kOffRecordCount);
+            const uint32_t counter = Get32(header + f::kOffChangeCounter);
+            if (count != m_count || counter != m_changeCounter) {
+                std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
+                m_count = count;
+                m_changeCounter = counter;
+                InvalidateCache();
+                IndexRefresh();
+            }
+        }
+        IndexBeginWrite();
+        for (const auto &[field, data] : m_pendingMemos) {
+            const FieldInfo &info = m_fields[size_t(field)];
+            char *p = m_edit.data() + info.offset;
+            uint32_t oldBlock = 0;
+            if (info.length == 4) {
+                oldBlock = Get32(reinterpret_cast<const unsigned char *>(p));
+            } else {
+                bool ok = false;
+                oldBlock = Trimmed(p, info.length).toUInt(&ok);
+                if (!ok)
+                    oldBlock = 0;
+            }
+            if (!m_memo)
+                Fail(ErrorCode::MemoDamaged, QStringLiteral("no memo file"));
+            const uint32_t block = m_memo->Write(oldBlock, data);
+            if (info.length == 4) {
+                Put32(reinterpret_cast<unsigned char *>(p), block);
+            } else if (block == 0) {
+                std::memset(p, ' ', size_t(info.length));
+            } else {
+                const QByteArray digits = QByteArray::number(block).rightJustified(info.length, ' ');
+                std::memcpy(p, digits.constData(), size_t(info.length));
+            }
+        }
+        uint32_t recno = m_editRecno;
+        if (insert) {
+            if (m_count == UINT32_MAX)
+                Fail(ErrorCode::InvalidState, QStringLiteral("the table is full"));
+            recno = m_count + 1;
+            WriteRecordAt(recno, m_edit.data(), true);
+            m_count = recno;
+        } else {
+            WriteRecordAt(recno, m_edit.data(), false);
+        }
+        ++m_changeCounter;
+        ++m_unwrittenPosts;
+        IndexRecordChanged(recno, insert ? nullptr : m_before.data(), m_edit.data());
+        if (shared || m_unwrittenPosts >= kExclusiveBatch) {
+            IndexEndWrite();
+            WriteHeader();
+        }
+        m_editRecno = recno;
+    }
+    ReleaseEditLock();
+    m_pendingMemos.clear();
+    m_current = m_edit;
+    m_recno = m_editRecno;
+    m_state = CursorState::Browse;
+    m_eof = false;
+    m_bof = false;
+    if (m_index && m_tag >= 0)
+        IndexPositionOn(m_recno);
+}
+
+void DbfTable::SetRawField(int field, const QByteArray &bytes)
+{
+    char *p = EditField(field);
+    const FieldInfo &info = m_fields[size_t(field)];
+    const int n = int(std::min<qsizetype>(bytes.size(), info.length));
+    std::memcpy(p, bytes.constData(), size_t(n));
+    std::memset(p + n, ' ', size_t(info.length - n));
+}
+
+void DbfTable::SetString(int field, const QString &text)
+{
+    const FieldInfo &info = Field(field);
+    switch (info.type) {
+    case 'C': EncodeWindows1252Padded(text, EditField(field), info.length); return;
+    case 'M':
+    case 'B':
+    case 'G': SetMemoText(field, text); return;
+    case 'N':
+    case 'F': {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty()) {
+            SetNull(field);
+            return;
+        }
+        bool ok = false;
+        const double value = trimmed.toDouble(&ok);
+        if (!ok)
+            Fail(ErrorCode::InvalidValue, QStringLiteral("\"%1\" is not a number for field %2").arg(text, info.name));
+        SetDouble(field, value);
+        return;
+    }
+    case 'D': {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty()) {
+            SetNull(field);
+            return;
+        }
+        const QDate date = QDate::fromString(trimmed, QStringLiteral("yyyyMMdd"));
+        if (!date.isValid())
+            Fail(ErrorCode::InvalidValue, QStringLiteral("\"%1\" is not a date for field %2").arg(text, info.name));
+        SetDate(field, date);
+        return;
+    }
+    case 'L': {
+        const QString trimmed = text.trimmed().toUpper();
+        if (trimmed.isEmpty()) {
+            SetNull(field);
+            return;
+        }
+        SetBool(field, trimmed.startsWith(QLatin1Char('T')) || trimmed.startsWith(QLatin1Char('Y')) ||
+                           trimmed.startsWith(QLatin1Char('J')));
+        return;
+    }
+    default: SetRawField(field, EncodeWindows1252(text)); return;
+    }
+}
+
+void DbfTable::SetDouble(int field, double value)
+{
+    const FieldInfo &info = Field(field);
+    if (info.type != 'N' && info.type != 'F') {
+        SetString(field, QString::number(value, 'f', info.decimals));
+        return;
+    }
+    if (!std::isfinite(value))
+        Fail(ErrorCode::InvalidValue, QStringLiteral("field %1 cannot hold that number").arg(info.name));
+    // Half away from zero, as the layer above rounds.
+    const double scale = std::pow(10.0, info.decimals);
+    const double rounded = std::round(value * scale) / scale;
+    QByteArray text = QByteArray::number(rounded, 'f', info.decimals);
+    if (text == "-0" || (text.startsWith("-0.") && text.count('0') == text.size() - 2))
+        text.remove(0, 1);
+    if (text.size() > info.length)
+        Fail(ErrorCode::InvalidValue, QStringLiteral("%1 does not fit field %2 (width %3)")
+                                          .arg(QString::fromLatin1(text), info.name)
+                                          .arg(info.length));
+    char *p = EditField(field);
+    const int pad = info.length - int(text.size());
+    std::memset(p, ' ', size_t(pad));
+    std::memcpy(p + pad, text.constData(), size_t(text.size()));
+}
+
+void DbfTable::SetNull(int field)
+{
+    const FieldInfo &info = Field(field);
+    if (IsMemoType(info.type)) {
+        SetMemo(field, QByteArray());
+        return;
+    }
+    std::memset(EditField(field), ' ', size_t(info.length));
+}
+
+void DbfTable::SetDate(int field, const QDate &date)
+{
+    const FieldInfo &info = Field(field);
+    char *p = EditField(field);
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999) {
+        std::memset(p, ' ', size_t(info.length));
+        return;
+    }
+    const QByteArray text = date.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    const int n = int(std::min<qsizetype>(text.size(), info.length));
+    std::memcpy(p, text.constData(), size_t(n));
+    std::memset(p + n, ' ', size_t(info.length - n));
+}
+
+void DbfTable::SetBool(int field, bool value)
+{
+    char *p = EditField(field);
+    *p = value ? 'T' : 'F';
+}
+
+void DbfTable::SetMemo(int field, const QByteArray &data)
+{
+    const FieldInfo &info = Field(field);
+    if (!IsMemoType(info.type))
+        Fail(ErrorCode::InvalidArgument, QStringLiteral("field %1 is not a memo field").arg(info.name));
+    RequireEditing();
+    m_pendingMemos[field] = data;
+}
+
+void DbfTable::SetMemoText(int field, const QString &text)
+{
+    SetMemo(field, EncodeWindows1252(text));
+}
+
+void DbfTable::Delete()
+{
+    const bool wasBrowsing = m_state == CursorState::Browse;
+    Edit();
+    m_edit[0] = f::kRecordDeleted;
+    if (wasBrowsing)
+        Post();
+}
+
+void DbfTable::Recall()
+{
+    const bool wasBrowsing = m_state == CursorState::Browse;
+    Edit();
+    m_edit[0] = f::kRecordActive;
+    if (wasBrowsing)
+        Post();
+}
+
+// ---------------------------------------------------------------- pack, empty
+
+void DbfTable::RewriteFile(bool keepRecords)
+{
+    if (m_mode != OpenMode::Exclusive)
+        Fail(ErrorCode::TableInUse, QStringLiteral("the table must be open exclusively"));
+    if (m_state != CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit first"));
+    Flush();
+
+    const QString temp = m_path + QStringLiteral(".pak%1").arg(::getpid());
+    QFile::remove(temp);
+    FileHandle out = FileHandle::CreateNew(temp);
+    uint32_t kept = 0;
+    try {
+        // The new file is locked exclusively before it takes the table's name.
+        if (!TryLockByte(out.Descriptor(), f::kLockOpen, LockKind::Exclusive))
+            Fail(ErrorCode::TableInUse, QStringLiteral("cannot lock the new table file"));
+        QByteArray header(m_headerLength, Qt::Uninitialized);
+        m_file.ReadExactly(0, header.data(), m_headerLength, "header");
+        std::vector<char> batch;
+        batch.reserve(size_t(m_recordLength) * 4096);
+        int64_t writeAt = m_headerLength;
+        for (uint32_t recno = 1; keepRecords && recno <= m_count; ++recno) {
+            const char *record = FetchRecord(recno);
+            if (record[0] == f::kRecordDeleted)
+                continue;
+            batch.insert(batch.end(), record, record + m_recordLength);
+            ++kept;
+            if (batch.size() >= size_t(m_recordLength) * 4096) {
+                out.WriteAt(writeAt, batch.data(), int64_t(batch.size()));
+                writeAt += int64_t(batch.size());
+                batch.clear();
+            }
+        }
+        batch.push_back(f::kEndOfFile);
+        out.WriteAt(writeAt, batch.data(), int64_t(batch.size()));
+        auto *h = reinterpret_cast<unsigned char *>(header.data());
+        Put32(h + f::kOffRecordCount, kept);
+        Put32(h + f::kOffChangeCounter, m_changeCounter + 1);
+        out.WriteAt(0, header.constData(), header.size());
+        out.Sync();
+        // The old index no longer matches the record numbers: keep it marked
+        // in update until it is rebuilt.
+        IndexBeginWrite();
+        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_path).constData()) != 0)
+            Fail(ErrorCode::IoError, QStringLiteral("cannot replace the table file"));
+    } catch (...) {
+        out.Close();
+        QFile::remove(temp);
+        throw;
+    }
+    m_file = std::move(out);
+    m_count = kept;
+    ++m_changeCounter;
+    Put32(m_header + f::kOffRecordCount, m_count);
+    Put32(m_header + f::kOffChangeCounter, m_changeCounter);
+    InvalidateCache();
+    if (!keepRecords && m_memo) {
+        const QString memoPath = m_memo->Path();
+        const MemoFile::Flavor flavor = m_memo->FileFlavor();
+        const int blockSize = m_memo->BlockSize();
+        m_memo.reset();
+        QFile::remove(memoPath);
+        MemoFile::Create(memoPath, flavor, blockSize);
+        m_memo = MemoFile::Open(memoPath, flavor, false);
+    }
+    IndexRebuild();
+    First();
+}
+
+void DbfTable::Pack()
+{
+    RewriteFile(true);
+}
+
+void DbfTable::EmptyTable()
+{
+    RewriteFile(false);
+}
+
+}  // namespace plonix::dbase

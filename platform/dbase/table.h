@@ -1,0 +1,378 @@
+#pragma once
+
+// DbfTable: one open dBASE table (.DBF with its .DBT memo file and .MDX
+// production index), with a cursor in the manner of a dataset: navigation in
+// record order or in the order of an index tag, exact and nearest key seeks,
+// field access by position (0-based here; the table layer adds one) and by
+// name, edit / append / post / cancel, the dBASE deleted flag, pack, and
+// record locks between handles, processes and workstations.
+//
+// Files: reads dBASE III, IV, 5 and 7 tables with and without memo; creates
+// dBASE level 5 tables (version byte 0x03, or 0x8B with a dBASE IV-style .DBT),
+// the level that has blob ("B") columns with 10-character field names and the
+// 32-byte header of dBASE IV.
+//
+// Sharing: a shared handle sees what other handles (also in other processes)
+// wrote: each of their posts increments a change counter in the header, and
+// this handle drops its record cache and re-reads the record count when the
+// counter moved; the check runs at every positioning call (First, Last, GoTo,
+// seeks, Refresh, Edit) and at most every 100 ms while stepping. An exclusive
+// handle is the only one, so it skips these checks and batches its header and
+// index writes (Flush or closing writes them).
+//
+// Crash safety: a post writes memo blocks, then the record, then the record
+// count, and keeps the index marked "in update" around its index writes, so a
+// process killed at any point leaves a table that opens with every record
+// posted before; whole records found past the record count (a post killed
+// between record and count, or an exclusive batch) are counted again at the
+// next open, and an index left "in update" is reported as damaged.
+//
+// Not thread-safe: one thread uses a handle. Handles cannot be copied.
+
+#include "platform/dbase/dbase_error.h"
+#include "platform/dbase/dbf_format.h"
+#include "platform/dbase/dbf_io.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace plonix::dbase {
+
+class MemoFile;
+
+// A column to create. Types created: 'C' (length 1..254), 'N' and 'F'
+// (length 1..20; length 0 gives the default floating width), 'D', 'L',
+// 'M' and 'B' (memo and blob; the length given is ignored).
+struct FieldDefinition {
+    QString name;  // 1..10 characters A-Z, 0-9, _ starting with a letter; stored upper case
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+};
+
+// An index tag of the production index.
+struct IndexDefinition {
+    QString name;           // up to 10 characters, stored upper case
+    QString expression;     // field names joined by "+", UPPER( ), as the key expression allows
+    QString forExpression;  // stored, not evaluated
+    bool unique = false;
+    bool descending = false;
+};
+
+struct TableDefinition {
+    std::vector<FieldDefinition> fields;
+    std::vector<IndexDefinition> indexes;
+    uint8_t languageDriver = format::kLanguageDriverWEuropeAnsi;
+};
+
+// A column of an open table.
+struct FieldInfo {
+    QString name;  // upper case as stored
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+    int offset = 0;  // inside the record; byte 0 is the deletion flag
+};
+
+// How a dataset of the database engine would present the column, for the
+// table layer's renderings: numeric columns without decimals are small
+// integers up to 4 digits and integers up to 9, floating point otherwise.
+enum class FieldKind { String, SmallInt, Integer, Float, Date, Boolean, Memo, Blob, Other };
+
+enum class OpenMode {
+    Shared,     // read and write, others may open it too
+    Exclusive,  // read and write, refused while anyone else has it open
+    ReadOnly,   // shared, never writes
+};
+
+enum class CursorState { Browse, Edit, Insert };
+
+class DbfTable {
+public:
+    // Opens a table. `path` is the .DBF file (its name is matched without
+    // regard to case when the exact spelling does not exist). Errors:
+    // FileNotFound (table or memo file missing), TableInUse (exclusive open
+    // refused, or the table is held exclusively elsewhere), TableDamaged,
+    // MemoDamaged, IndexMissing (the header marks a production index whose
+    // .MDX is gone), IndexDamaged, NotSupported. With `withoutIndex` the
+    // production index is not opened (to repair or recreate it).
+    static std::unique_ptr<DbfTable> Open(const QString &path, OpenMode mode = OpenMode::Shared,
+                                          bool withoutIndex = false);
+
+    // Creates a table (and its .DBT and .MDX when it has memo columns or
+    // indexes). Refused with AlreadyExists unless `replace`; with `replace` an
+    // existing table and its companions are replaced (the caller makes sure
+    // nobody has it open). A new file never appears half-written.
+    static void Create(const QString &path, const TableDefinition &definition, bool replace = false);
+    static bool Exists(const QString &path);
+    // Deletes the .DBF, .DBT and .MDX files of a table that nobody has open.
+    static void Remove(const QString &path);
+    // Writes 0 into the production-index flag (header byte 28), for a table
+    // whose .MDX is lost.
+    static void ClearProductionIndexFlag(const QString &path);
+    // The .DBT and .MDX beside a .DBF path, in the case of its extension.
+    static QString MemoPathFor(const QString &path);
+    static QString IndexPathFor(const QString &path);
+
+    ~DbfTable();
+    DbfTable(const DbfTable &) = delete;
+    DbfTable &operator=(const DbfTable &) = delete;
+
+    // ---- the file ----
+    const QString &Path() const { return m_path; }
+    OpenMode Mode() const { return m_mode; }
+    bool IsExclusive() const { return m_mode == OpenMode::Exclusive; }
+    uint8_t Version() const { return m_version; }
+    int Level() const;  // 3 (dBASE III), 4 (dBASE IV / 5 with memo), 7
+    uint8_t LanguageDriver() const { return m_languageDriver; }
+    QString LanguageDriverName() const;  // "DBWINWE0", "DBWINUS0", ... or empty
+    bool HasProductionIndex() const { return m_productionIndex; }
+    QDate LastUpdate() const;
+    // Writes the header and index changes an exclusive handle batches.
+    void Flush();
+    // Re-reads what other handles changed, now.
+    void Refresh();
+    // Capacity of the record cache (default 8 MiB); 0 reads every record from the file.
+    void SetCacheSize(int64_t bytes);
+
+    // ---- fields (0-based numbers) ----
+    int FieldCount() const { return int(m_fields.size()); }
+    const FieldInfo &Field(int field) const;
+    int FieldIndex(const QString &name) const;  // -1 when absent; capitals ignored
+    FieldKind Kind(int field) const;
+    int RecordLength() const { return m_recordLength; }
+
+    // ---- position ----
+    // Records in the file, deleted ones included (the header's count).
+    uint32_t RecordCount() const { return m_count; }
+    // True when no record is visible (every one deleted, or none at all).
+    bool IsEmpty();
+    uint32_t RecNo() const { return m_recno; }  // 0 when there is no current record
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    void First();
+    void Last();
+    bool Next();
+    bool Prior();
+    // Positions on a record by number (also a deleted one); false, and no
+    // move, when there is no such record.
+    bool GoTo(uint32_t recno);
+    // Deleted records are skipped by First/Last/Next/Prior and seeks unless shown.
+    void SetShowDeleted(bool show) { m_showDeleted = show; }
+    bool ShowDeleted() const { return m_showDeleted; }
+
+    // ---- indexes ----
+    int IndexCount() const;
+    IndexDefinition Index(int tag) const;
+    int FindIndex(const QString &name) const;  // -1 when absent; capitals ignored
+    // -1 selects record-number order. IndexNotFound for a bad number or name.
+    // The cursor stays on its record.
+    void SelectIndex(int tag);
+    void SelectIndex(const QString &name);
+    int SelectedIndex() const { return m_tag; }
+    // The key of the current record in the selected index.
+    QByteArray CurrentKey() const;
+    // Key bytes for a search text (its leading part may be given).
+    QByteArray KeyFromText(const QString &text) const;
+    // Both seeks stand on the first visible record whose key is equal to or
+    // greater than the search key (at the end when there is none).
+    // SeekExact answers whether that key begins with the search key,
+    // SeekNearest whether there is such a record. InvalidState without index.
+    bool SeekExact(const QString &text);
+    bool SeekNearest(const QString &text);
+    bool SeekKeyExact(const QByteArray &key);
+    bool SeekKeyNearest(const QByteArray &key);
+    // Index maintenance; exclusive handle only.
+    void AddIndex(const IndexDefinition &definition);
+    void DeleteIndex(const QString &name);
+    void DeleteAllIndexes();
+    // Rebuilds every tag from the records.
+    void Reindex();
+    // Replaces the production index by one with these tags, built from the
+    // records (also when the old .MDX is damaged or missing).
+    void RecreateIndexes(const std::vector<IndexDefinition> &definitions);
+    // Checks the whole index; false with a reason when it is damaged.
+    bool VerifyIndex(QString *reason) const;
+
+    // ---- reading the current record (or the edit buffer) ----
+    const char *RecordBuffer() const;
+    bool IsDeleted() const;
+    QByteArray RawField(int field) const;
+    // Character: the text without trailing blanks; numeric: the trimmed
+    // digits; date: "yyyyMMdd" or empty; logical: "T", "F" or empty; memo: its text.
+    QString GetString(int field) const;
+    double GetDouble(int field, bool *isNull = nullptr) const;
+    bool IsNull(int field) const;  // blank numeric, date or logical; no memo
+    QDate GetDate(int field) const;
+    bool GetBool(int field) const;
+    QByteArray GetMemo(int field) const;  // memo or blob bytes
+    QString GetMemoText(int field) const;
+    QString GetString(const QString &name) const { return GetString(RequireField(name)); }
+    double GetDouble(const QString &name, bool *isNull = nullptr) const { return GetDouble(RequireField(name), isNull); }
+    QByteArray GetMemo(const QString &name) const { return GetMemo(RequireField(name)); }
+
+    // ---- writing ----
+    CursorState State() const { return m_state; }
+    // Puts the current record in edit state, taking its record lock;
+    // RecordLocked at once when another handle holds it.
+    void Edit();
+    // A blank new record; it gets its number when posted.
+    void Append();
+    void Post();
+    void Cancel();
+    // Field writes need edit or insert state. Character text is cut or
+    // padded to the field; numbers that do not fit give InvalidValue.
+    void SetString(int field, const QString &text);
+    void SetDouble(int field, double value);
+    void SetNull(int field);
+    void SetDate(int field, const QDate &date);
+    void SetBool(int field, bool value);
+    void SetMemo(int field, const QByteArray &data);  // empty data: no memo
+    void SetMemoText(int field, const QString &text);
+    void SetRawField(int field, const QByteArray &bytes);
+    void SetString(const QString &name, const QString &text) { SetString(RequireField(name), text); }
+    void SetDouble(const QString &name, double value) { SetDouble(RequireField(name), value); }
+    // The dBASE deleted flag of the current record (posted at once); the
+    // cursor moves on only at the next navigation.
+    void Delete();
+    void Recall();
+    // Exclusive only: removes the records flagged deleted (memo blocks stay,
+    // unused) and rebuilds the index; record numbers change.
+    void Pack();
+    // Exclusive only: removes every record and memo.
+    void EmptyTable();
+
+    // ---- record locks (besides the one Edit takes) ----
+    bool TryLockRecord(uint32_t recno);
+    void UnlockRecord(uint32_t recno);
+    // True when another handle holds the lock of that record.
+    bool IsRecordLockedElsewhere(uint32_t recno) const;
+
+private:
+    struct IndexState;
+    struct CacheSlot {
+        int64_t block = -1;
+        uint32_t records = 0;
+        std::vector<char> data;
+    };
+
+    DbfTable();
+    int RequireField(const QString &name) const;
+    void CheckField(int field) const;
+    [[noreturn]] void Fail(ErrorCode code, const QString &reason) const;
+
+    // header and structure
+    void ParseHeader(const QByteArray &bytes, int64_t fileSize);
+    void ReadHeaderImage(unsigned char *out) const;
+    void WriteHeader();
+    void RecoverUncountedRecords();
+    void CheckForChanges(bool force);
+    void InvalidateCache();
+    void OpenMemo();
+
+    // records
+    const char *FetchRecord(uint32_t recno);
+    void LoadCurrent(uint32_t recno);
+    void ReadRecordFresh(uint32_t recno, char *out);
+    void WriteRecordAt(uint32_t recno, const char *record, bool append);
+    void UpdateCachedRecord(uint32_t recno, const char *record);
+    bool RecordVisible() const;
+    void RequireEditing() const;
+    char *EditField(int field);
+    void ReleaseEditLock();
+    void RewriteFile(bool keepRecords);
+
+    // movement in the current order (record order or the selected tag)
+    bool RawFirst();
+    bool RawLast();
+    bool RawNext();
+    bool RawPrior();
+    void SetNoRecord();
+
+    // index (table_index.cpp)
+    void OpenIndex();
+    void CloseIndex();
+    void IndexBeginWrite();
+    void IndexEndWrite();
+    void IndexRecordChanged(uint32_t recno, const char *oldRecord, const char *newRecord);
+    void IndexRebuild();
+    void IndexPositionOn(uint32_t recno);
+    bool IndexFirst(uint32_t &recno);
+    bool IndexLast(uint32_t &recno);
+    bool IndexNext(uint32_t &recno);
+    bool IndexPrior(uint32_t &recno);
+    bool IndexSeek(const QByteArray &key, uint32_t &recno);
+    QByteArray IndexKeyOf(const char *record) const;
+    void IndexRefresh();
+    void WriteIndexFile(const std::vector<IndexDefinition> &definitions);
+    std::vector<IndexDefinition> IndexDefinitions() const;
+
+    QString m_path;
+    OpenMode m_mode = OpenMode::Shared;
+    FileHandle m_file;
+    std::unique_ptr<MemoFile> m_memo;
+
+    // header image
+    unsigned char m_header[format::kHeaderSize] = {};
+    uint8_t m_version = 0;
+    int m_headerLength = 0;
+    int m_recordLength = 0;
+    uint32_t m_count = 0;
+    uint32_t m_changeCounter = 0;
+    uint8_t m_languageDriver = 0;
+    bool m_productionIndex = false;
+    bool m_dateWritten = false;
+    uint32_t m_unwrittenPosts = 0;  // exclusive: posts since the header was written
+
+    std::vector<FieldInfo> m_fields;
+    QHash<QString, int> m_fieldByName;
+
+    // record cache: blocks of m_blockRecords records, direct-mapped
+    uint32_t m_blockRecords = 1;
+    std::vector<CacheSlot> m_slots;
+    int64_t m_lastBlock = -1;
+    std::chrono::steady_clock::time_point m_lastCheck;
+    uint32_t m_stepsSinceCheck = 0;
+
+    // cursor
+    uint32_t m_recno = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_showDeleted = false;
+    std::vector<char> m_current;
+
+    // editing
+    CursorState m_state = CursorState::Browse;
+    std::vector<char> m_edit;
+    std::vector<char> m_before;
+    uint32_t m_editRecno = 0;
+    bool m_editLockTaken = false;
+    std::map<int, QByteArray> m_pendingMemos;
+    std::set<uint32_t> m_lockedRecords;
+
+    // index
+    std::unique_ptr<IndexState> m_index;
+    int m_tag = -1;
+};
+
+// The language driver byte of a driver name ("DBWINWE0" gives 0x58,
+// "DBWINUS0" 0x57); 0 for an unknown name.
+uint8_t LanguageDriverByte(const QString &name);
+// The driver name of a header byte; empty for an unknown byte.
+QString LanguageDriverName(uint8_t driver);
+
+// The engine's file-handle check: at least `required` descriptors may be
+// open (the RLIMIT_NOFILE soft limit, raised towards the hard limit when
+// lower). Gives the limit in force afterwards through `limit`.
+bool CheckFileHandleLimit(int required, int *limit = nullptr);
+
+}  // namespace plonix::dbase

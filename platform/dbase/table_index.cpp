@@ -1,0 +1,502 @@
+// The production index of a DbfTable: opening the .MDX, navigation and seeks
+// in tag order, key maintenance on post, and the rebuilds.
+//
+// The index is kept crash safe together with the table: before the first
+// index change of a post (or of an exclusive batch) the table header's
+// incomplete-transaction byte is set, and it is cleared only after the index
+// update has ended; a table found with the byte set (under the write lock, so
+// a living writer is never taken for a dead one) reports its index damaged.
+
+#include "platform/dbase/table.h"
+
+#include "platform/dbase/lock.h"
+#include "platform/dbase/mdx_error.h"
+#include "platform/dbase/mdx_file.h"
+#include "platform/dbase/memo_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace plonix::dbase {
+
+namespace f = format;
+
+struct DbfTable::IndexState {
+    std::unique_ptr<MdxFile> mdx;
+    std::unique_ptr<MdxFile::Cursor> cursor;
+    bool inUpdate = false;
+};
+
+// Here, where IndexState is complete.
+DbfTable::DbfTable() : m_lastCheck(std::chrono::steady_clock::now())
+{
+}
+
+DbfTable::~DbfTable()
+{
+    try {
+        if (m_state != CursorState::Browse)
+            Cancel();
+        Flush();
+    } catch (...) {
+        // The next open counts uncounted records again and reports an index left in update.
+    }
+    CloseIndex();
+}
+
+namespace {
+
+ErrorCode CodeOf(MdxError::Code code)
+{
+    switch (code) {
+    case MdxError::Code::kDamaged: return ErrorCode::IndexDamaged;
+    case MdxError::Code::kBadExpression:
+    case MdxError::Code::kUnknownField:
+    case MdxError::Code::kInvalidArgument: return ErrorCode::InvalidArgument;
+    case MdxError::Code::kExists: return ErrorCode::AlreadyExists;
+    case MdxError::Code::kReadOnly: return ErrorCode::AccessDenied;
+    case MdxError::Code::kIo: return ErrorCode::IoError;
+    }
+    return ErrorCode::IoError;
+}
+
+// Runs an index call and turns its MdxError into the engine's DbaseError.
+template <typename F>
+auto Translate(F &&call) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const MdxError &error) {
+        throw DbaseError(CodeOf(error.code()), error.file(), error.reason());
+    }
+}
+
+std::vector<KeyField> KeyFieldsOf(const std::vector<FieldInfo> &fields)
+{
+    std::vector<KeyField> keys;
+    keys.reserve(fields.size());
+    for (const FieldInfo &field : fields)
+        keys.push_back(KeyField{field.name, field.type, field.offset, field.length, field.decimals});
+    return keys;
+}
+
+}  // namespace
+
+void DbfTable::OpenIndex()
+{
+    const QString path = ResolveCaseInsensitive(IndexPathFor(m_path));
+    if (!QFileInfo::exists(path))
+        throw DbaseError(ErrorCode::IndexMissing, path, QStringLiteral("Index does not exist"));
+    if (m_header[f::kOffTransaction] != 0 && m_mode != OpenMode::ReadOnly) {
+        // Look again under the write lock: a living writer clears it before it lets go.
+        WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
+        unsigned char header[f::kHeaderSize];
+        ReadHeaderImage(header);
+        if (header[f::kOffTransaction] != 0)
+            throw DbaseError(ErrorCode::IndexDamaged, path,
+                             QStringLiteral("an update of the table did not finish; rebuild the index"));
+        std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
+    }
+    MdxFile::OpenOptions options;
+    options.readOnly = m_mode == OpenMode::ReadOnly;
+    options.exclusive = m_mode == OpenMode::Exclusive;
+    auto state = std::make_unique<IndexState>();
+    state->mdx = Translate([&] { return MdxFile::Open(path, KeyFieldsOf(m_fields), options); });
+    m_index = std::move(state);
+    m_tag = -1;
+}
+
+void DbfTable::CloseIndex()
+{
+    if (!m_index)
+        return;
+    try {
+        IndexEndWrite();
+    } catch (...) {
+    }
+    m_index.reset();
+    m_tag = -1;
+}
+
+void DbfTable::IndexBeginWrite()
+{
+    if (!m_index || m_index->inUpdate)
+        return;
+    m_header[f::kOffTransaction] = 1;
+    m_file.WriteAt(f::kOffTransaction, m_header + f::kOffTransaction, 1);
+    Translate([&] { m_index->mdx->BeginUpdate(); });
+    m_index->inUpdate = true;
+}
+
+void DbfTable::IndexEndWrite()
+{
+    if (!m_index || !m_index->inUpdate)
+        return;
+    Translate([&] { m_index->mdx->EndUpdate(); });
+    m_index->inUpdate = false;
+    m_header[f::kOffTransaction] = 0;
+    m_file.WriteAt(f::kOffTransaction, m_header + f::kOffTransaction, 1);
+}
+
+void DbfTable::IndexRecordChanged(uint32_t recno, const char *oldRecord, const char *newRecord)
+{
+    if (!m_index)
+        return;
+    Translate([&] { m_index->mdx->UpdateRecord(recno, oldRecord, newRecord, m_recordLength); });
+}
+
+void DbfTable::IndexRefresh()
+{
+    if (m_index)
+        Translate([&] { return m_index->mdx->Refresh(); });
+}
+
+void DbfTable::IndexRebuild()
+{
+    if (!m_index)
+        return;
+    IndexBeginWrite();
+    uint32_t next = 1;
+    Translate([&] {
+        m_index->mdx->Rebuild(
+            [&](quint32 &recno, const char *&record) {
+                if (next > m_count)
+                    return false;
+                recno = next;
+                record = FetchRecord(next);
+                ++next;
+                return true;
+            },
+            m_recordLength);
+    });
+    IndexEndWrite();
+    if (m_index->cursor && m_tag >= 0)
+        m_index->cursor = Translate([&] { return m_index->mdx->OpenCursor(m_tag); });
+}
+
+// ---------------------------------------------------------------- navigation in tag order
+
+namespace {
+
+bool Accept(bool valid, const MdxFile::Cursor &cursor, uint32_t &recno)
+{
+    if (!valid || !cursor.IsValid())
+        return false;
+    recno = cursor.RecNo();
+    return true;
+}
+
+}  // namespace
+
+bool DbfTable::IndexFirst(uint32_t &recno)
+{
+    auto &cursor = *m_index->cursor;
+    if (!Accept(Translate([&] { return cursor.First(); }), cursor, recno))
+        return false;
+    if (recno == 0 || recno > m_count) {
+        CheckForChanges(true);
+        if (recno == 0 || recno > m_count)
+            Fail(ErrorCode::IndexDamaged, QStringLiteral("the index points past the last record"));
+    }
+    return true;
+}
+
+bool DbfTable::IndexLast(uint32_t &recno)
+{
+    auto &cursor = *m_index->cursor;
+    if (!Accept(Translate([&] { return cursor.Last(); }), cursor, recno))
+        return false;
+    if (recno == 0 || recno > m_count) {
+        CheckForChanges(true);
+        if (recno == 0 || recno > m_count)
+            Fail(ErrorCode::IndexDamaged, QStringLiteral("the index points past the last record"));
+    }
+    return true;
+}
+
+bool DbfTable::IndexNext(uint32_t &recno)
+{
+    auto &cursor = *m_index->cursor;
+    if (!Accept(Translate([&] { return cursor.Next(); }), cursor, recno))
+        return false;
+    if (recno == 0 || recno > m_count) {
+        CheckForChanges(true);
+        if (recno == 0 || recno > m_count)
+            Fail(ErrorCode::IndexDamaged, QStringLiteral("the index points past the last record"));
+    }
+    return true;
+}
+
+bool DbfTable::IndexPrior(uint32_t &recno)
+{
+    auto &cursor = *m_index->cursor;
+    if (!Accept(Translate([&] { return cursor.Prior(); }), cursor, recno))
+        return false;
+    if (recno == 0 || recno > m_count) {
+        CheckForChanges(true);
+        if (recno == 0 || recno > m_count)
+            Fail(ErrorCode::IndexDamaged, QStringLiteral("the index points past the last record"));
+    }
+    return true;
+}
+
+bool DbfTable::IndexSeek(const QByteArray &key, uint32_t &recno)
+{
+    auto &cursor = *m_index->cursor;
+    if (!Accept(Translate([&] { return cursor.SeekGE(key); }), cursor, recno))
+        return false;
+    if (recno == 0 || recno > m_count) {
+        CheckForChanges(true);
+        if (recno == 0 || recno > m_count)
+            Fail(ErrorCode::IndexDamaged, QStringLiteral("the index points past the last record"));
+    }
+    return true;
+}
+
+QByteArray DbfTable::IndexKeyOf(const char *record) const
+{
+    return Translate([&] { return m_index->mdx->Expression(m_tag).Evaluate(record, m_recordLength); });
+}
+
+void DbfTable::IndexPositionOn(uint32_t recno)
+{
+    if (!m_index || m_tag < 0 || !m_index->cursor)
+        return;
+    const QByteArray key = IndexKeyOf(m_current.data());
+    Translate([&] { return m_index->cursor->SeekEntry(key, recno); });
+}
+
+// ---------------------------------------------------------------- public index calls
+
+int DbfTable::IndexCount() const
+{
+    return m_index ? m_index->mdx->TagCount() : 0;
+}
+
+IndexDefinition DbfTable::Index(int tag) const
+{
+    if (!m_index || tag < 0 || tag >= m_index->mdx->TagCount())
+        Fail(ErrorCode::IndexNotFound, QStringLiteral("no index number %1").arg(tag));
+    const TagDefinition &t = m_index->mdx->Tag(tag);
+    return IndexDefinition{t.name, t.expression, t.forExpression, t.unique, t.descending};
+}
+
+std::vector<IndexDefinition> DbfTable::IndexDefinitions() const
+{
+    std::vector<IndexDefinition> definitions;
+    for (int tag = 0; tag < IndexCount(); ++tag)
+        definitions.push_back(Index(tag));
+    return definitions;
+}
+
+int DbfTable::FindIndex(const QString &name) const
+{
+    return m_index ? m_index->mdx->FindTag(name.trimmed()) : -1;
+}
+
+void DbfTable::SelectIndex(int tag)
+{
+    if (m_state != CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit first"));
+    if (tag < 0) {
+        m_tag = -1;
+        if (m_index)
+            m_index->cursor.reset();
+        return;
+    }
+    if (!m_index || tag >= m_index->mdx->TagCount())
+        Fail(ErrorCode::IndexNotFound, QStringLiteral("no index number %1").arg(tag));
+    m_index->cursor = Translate([&] { return m_index->mdx->OpenCursor(tag); });
+    m_tag = tag;
+    if (m_recno != 0 && m_recno <= m_count)
+        IndexPositionOn(m_recno);
+}
+
+void DbfTable::SelectIndex(const QString &name)
+{
+    const int tag = FindIndex(name);
+    if (tag < 0)
+        Fail(ErrorCode::IndexNotFound, QStringLiteral("no index \"%1\"").arg(name));
+    SelectIndex(tag);
+}
+
+QByteArray DbfTable::CurrentKey() const
+{
+    if (!m_index || m_tag < 0)
+        Fail(ErrorCode::InvalidState, QStringLiteral("no index selected"));
+    return IndexKeyOf(RecordBuffer());
+}
+
+QByteArray DbfTable::KeyFromText(const QString &text) const
+{
+    if (!m_index || m_tag < 0)
+        Fail(ErrorCode::InvalidState, QStringLiteral("no index selected"));
+    return Translate([&] { return m_index->mdx->Expression(m_tag).KeyFromText(text); });
+}
+
+bool DbfTable::SeekKeyNearest(const QByteArray &key)
+{
+    if (!m_index || m_tag < 0)
+        Fail(ErrorCode::InvalidState, QStringLiteral("no index selected"));
+    if (m_state != CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit before moving"));
+    CheckForChanges(true);
+    uint32_t recno = 0;
+    bool found = IndexSeek(key, recno);
+    if (found)
+        LoadCurrent(recno);
+    while (found && !RecordVisible()) {
+        found = IndexNext(recno);
+        if (found)
+            LoadCurrent(recno);
+    }
+    m_bof = false;
+    m_eof = !found;
+    if (!found)
+        SetNoRecord();
+    return found;
+}
+
+bool DbfTable::SeekKeyExact(const QByteArray &key)
+{
+    if (!SeekKeyNearest(key))
+        return false;
+    return m_index->cursor->Key().startsWith(key);
+}
+
+bool DbfTable::SeekExact(const QString &text)
+{
+    return SeekKeyExact(KeyFromText(text));
+}
+
+bool DbfTable::SeekNearest(const QString &text)
+{
+    return SeekKeyNearest(KeyFromText(text));
+}
+
+// ---------------------------------------------------------------- index maintenance
+
+void DbfTable::WriteIndexFile(const std::vector<IndexDefinition> &definitions)
+{
+    if (m_mode != OpenMode::Exclusive)
+        Fail(ErrorCode::TableInUse, QStringLiteral("the table must be open exclusively"));
+    if (m_state != CursorState::Browse)
+        Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit first"));
+    Flush();
+    const uint32_t recno = m_recno;
+    CloseIndex();
+
+    // Without the mark the table opens without its index while the new one is built.
+    m_productionIndex = false;
+    m_header[f::kOffProductionIndex] = 0;
+    m_file.WriteAt(f::kOffProductionIndex, m_header + f::kOffProductionIndex, 1);
+    const QString old = ResolveCaseInsensitive(IndexPathFor(m_path));
+    if (QFileInfo::exists(old) && !QFile::remove(old))
+        Fail(ErrorCode::AccessDenied, QStringLiteral("cannot delete the old index file"));
+    if (definitions.empty()) {
+        if (recno)
+            GoTo(recno);
+        return;
+    }
+    std::vector<TagDefinition> tags;
+    for (const IndexDefinition &d : definitions)
+        tags.push_back(TagDefinition{d.name.trimmed().toUpper(), d.expression, d.forExpression, d.unique, d.descending});
+    const QString path = IndexPathFor(m_path);
+    MdxFile::CreateOptions create;
+    create.replaceExisting = true;
+    Translate([&] { MdxFile::Create(path, QFileInfo(m_path).fileName(), tags, KeyFieldsOf(m_fields), create); });
+    MdxFile::OpenOptions options;
+    options.exclusive = true;
+    auto state = std::make_unique<IndexState>();
+    state->mdx = Translate([&] { return MdxFile::Open(path, KeyFieldsOf(m_fields), options); });
+    m_index = std::move(state);
+    IndexRebuild();
+    m_productionIndex = true;
+    m_header[f::kOffProductionIndex] = 1;
+    m_file.WriteAt(f::kOffProductionIndex, m_header + f::kOffProductionIndex, 1);
+    if (recno && recno <= m_count)
+        GoTo(recno);
+}
+
+void DbfTable::AddIndex(const IndexDefinition &definition)
+{
+    std::vector<IndexDefinition> definitions = IndexDefinitions();
+    if (FindIndex(definition.name) >= 0)
+        Fail(ErrorCode::InvalidArgument, QStringLiteral("index \"%1\" exists").arg(definition.name));
+    definitions.push_back(definition);
+    WriteIndexFile(definitions);
+}
+
+void DbfTable::DeleteIndex(const QString &name)
+{
+    const int tag = FindIndex(name);
+    if (tag < 0)
+        Fail(ErrorCode::IndexNotFound, QStringLiteral("no index \"%1\"").arg(name));
+    std::vector<IndexDefinition> definitions = IndexDefinitions();
+    definitions.erase(definitions.begin() + tag);
+    WriteIndexFile(definitions);
+}
+
+void DbfTable::DeleteAllIndexes()
+{
+    WriteIndexFile({});
+}
+
+void DbfTable::RecreateIndexes(const std::vector<IndexDefinition> &definitions)
+{
+    WriteIndexFile(definitions);
+}
+
+void DbfTable::Reindex()
+{
+    if (m_mode != OpenMode::Exclusive)
+        Fail(ErrorCode::TableInUse, QStringLiteral("the table must be open exclusively"));
+    if (!m_index) {
+        if (!m_productionIndex)
+            return;
+        // Opened without its index (it was damaged): repair the trees in place.
+        const QString path = ResolveCaseInsensitive(IndexPathFor(m_path));
+        if (!QFileInfo::exists(path))
+            throw DbaseError(ErrorCode::IndexMissing, path, QStringLiteral("Index does not exist"));
+        MdxFile::OpenOptions options;
+        options.exclusive = true;
+        options.allowUnfinished = true;
+        auto state = std::make_unique<IndexState>();
+        state->mdx = Translate([&] { return MdxFile::Open(path, KeyFieldsOf(m_fields), options); });
+        m_index = std::move(state);
+    }
+    Flush();
+    IndexRebuild();
+}
+
+bool DbfTable::VerifyIndex(QString *reason) const
+{
+    if (!m_index)
+        return true;
+    try {
+        if (!m_index->mdx->Verify(reason))
+            return false;
+        for (int tag = 0; tag < m_index->mdx->TagCount(); ++tag) {
+            if (m_index->mdx->Tag(tag).unique)
+                continue;
+            const uint64_t entries = m_index->mdx->EntryCount(tag);
+            if (entries != m_count) {
+                if (reason)
+                    *reason = QStringLiteral("tag %1 holds %2 keys for %3 records")
+                                  .arg(m_index->mdx->Tag(tag).name)
+                                  .arg(entries)
+                                  .arg(m_count);
+                return false;
+            }
+        }
+    } catch (const MdxError &error) {
+        if (reason)
+            *reason = error.reason();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plonix::dbase
