@@ -1,0 +1,1989 @@
+#include "platform/dbase/mdx_file.h"
+
+#include "platform/dbase/mdx_error.h"
+#include "platform/dbase/mdx_format.h"
+#include "platform/dbase/mdx_key.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the .MDX reader assumes a little-endian host");
+
+namespace plonix::dbase {
+
+using namespace mdx;
+
+namespace {
+
+constexpr int kMaxDepth = 48;                    // far above any real tree (47 tags of 2^32 keys)
+constexpr std::size_t kDefaultCacheBytes = 256u << 20;
+constexpr auto kLockTimeout = std::chrono::seconds(20);
+
+inline std::uint32_t Get32(const std::uint8_t *p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline std::uint16_t Get16(const std::uint8_t *p)
+{
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void Put32(std::uint8_t *p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Put16(std::uint8_t *p, std::uint16_t v) { std::memcpy(p, &v, 2); }
+
+void PutDate(std::uint8_t *p, const QDate &d)
+{
+    p[0] = std::uint8_t(d.year() - 1900);
+    p[1] = std::uint8_t(d.month());
+    p[2] = std::uint8_t(d.day());
+}
+
+QByteArray ToWindows1252(const QString &text)
+{
+    QStringEncoder encoder("windows-1252");
+    return encoder.encode(text);
+}
+
+QString FromWindows1252(const char *bytes, qsizetype length)
+{
+    QStringDecoder decoder("windows-1252");
+    return decoder.decode(QByteArrayView(bytes, length));
+}
+
+// Reads a NUL-terminated text of at most `max` bytes.
+QString ReadText(const std::uint8_t *p, int max)
+{
+    int n = 0;
+    while (n < max && p[n] != 0)
+        ++n;
+    return FromWindows1252(reinterpret_cast<const char *>(p), n).trimmed();
+}
+
+bool ValidTagName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > kMaxTagNameLength)
+        return false;
+    for (QChar c : name) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')) || c.unicode() > 127)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct MdxFile::Page {
+    std::uint32_t number = 0;
+    std::vector<std::uint8_t> data;
+    bool dirty = false;
+    int validatedFor = -1;  // tag whose node checks this page passed
+    std::list<std::uint32_t>::iterator lru;
+};
+
+struct MdxFile::TagInfo {
+    int index = 0;
+    TagDefinition def;
+    KeyExpression expr;
+    std::uint32_t headerPage = 0;
+    std::uint32_t root = 0;
+    std::uint32_t firstLeaf = 0;
+    std::uint32_t lastLeaf = 0;
+    std::uint32_t tagPages = 0;
+    char keyType = 'C';
+    int keyLength = 0;
+    int itemLength = 0;
+    int maxKeys = 0;
+    std::vector<std::uint8_t> headerBlock;
+    bool dirty = false;
+    bool structureChanged = false;
+
+    std::uint8_t *Slot(std::uint8_t *node, int i) const { return node + kNodeEntries + i * itemLength; }
+    const std::uint8_t *Slot(const std::uint8_t *node, int i) const
+    {
+        return node + kNodeEntries + i * itemLength;
+    }
+    const std::uint8_t *KeyAt(const std::uint8_t *node, int i) const { return Slot(node, i) + 4; }
+    std::uint32_t PtrAt(const std::uint8_t *node, int i) const { return Get32(Slot(node, i)); }
+};
+
+// Holds the shared lock of a reader while it reads pages, and checks on
+// entry whether another handle changed the file.
+class MdxFile::ReadSection {
+public:
+    explicit ReadSection(const MdxFile *file) : m_file(file)
+    {
+        if (m_file->m_exclusive || m_file->m_updateDepth > 0 || m_file->m_readDepth > 0) {
+            ++m_file->m_readDepth;
+            return;
+        }
+        m_file->Lock(F_RDLCK);
+        m_locked = true;
+        ++m_file->m_readDepth;
+        try {
+            m_file->CheckFresh();
+        } catch (...) {
+            --m_file->m_readDepth;
+            m_file->Unlock();
+            throw;
+        }
+    }
+    ~ReadSection()
+    {
+        --m_file->m_readDepth;
+        if (m_locked)
+            m_file->Unlock();
+        m_file->EvictIfNeeded();
+    }
+    ReadSection(const ReadSection &) = delete;
+    ReadSection &operator=(const ReadSection &) = delete;
+
+private:
+    const MdxFile *m_file;
+    bool m_locked = false;
+};
+
+// Wraps one change in an update of its own when the caller opened none; a
+// change that throws half-way leaves its in-memory pages dropped.
+class MdxFile::UpdateScope {
+public:
+    explicit UpdateScope(MdxFile *file) : m_file(file) { m_file->BeginUpdate(); }
+    ~UpdateScope()
+    {
+        if (!m_done)
+            m_file->AbandonUpdate();
+    }
+    void Done()
+    {
+        m_done = true;
+        m_file->EndUpdate();
+    }
+
+private:
+    MdxFile *m_file;
+    bool m_done = false;
+};
+
+// ---------------------------------------------------------------------------
+
+MdxFile::MdxFile() = default;
+
+MdxFile::~MdxFile()
+{
+    if (m_fd >= 0) {
+        if (m_updateDepth > 0) {
+            try {
+                m_updateDepth = 1;
+                EndUpdate();
+            } catch (...) {
+            }
+        }
+        ::close(m_fd);
+    }
+}
+
+void MdxFile::Damaged(const QString &reason) const
+{
+    throw MdxError(MdxError::Code::kDamaged, m_path, reason);
+}
+
+void MdxFile::IoError(const QString &what) const
+{
+    throw MdxError(MdxError::Code::kIo, m_path,
+                   QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+std::unique_ptr<MdxFile> MdxFile::Create(const QString &path, const QString &tableFileName,
+                                         const std::vector<TagDefinition> &tags,
+                                         const std::vector<KeyField> &fields)
+{
+    return Create(path, tableFileName, tags, fields, CreateOptions());
+}
+
+std::unique_ptr<MdxFile> MdxFile::Create(const QString &path, const QString &tableFileName,
+                                         const std::vector<TagDefinition> &tags,
+                                         const std::vector<KeyField> &fields,
+                                         const CreateOptions &options)
+{
+    auto invalid = [&](const QString &why) {
+        throw MdxError(MdxError::Code::kInvalidArgument, path, why);
+    };
+    const int factor = options.blockFactor;
+    if (factor < kMinBlockFactor || factor > kMaxBlockFactor)
+        invalid(QStringLiteral("block size of %1 pages is not supported").arg(factor));
+    if (tags.empty() || int(tags.size()) > kMaxTags)
+        invalid(QStringLiteral("a production index holds 1 to %1 tags, not %2").arg(kMaxTags).arg(tags.size()));
+    const int blockBytes = factor * kPageSize;
+
+    struct Prepared {
+        QByteArray name, expression, forExpression;
+        KeyExpression expr;
+        int itemLength, maxKeys;
+    };
+    std::vector<Prepared> prepared;
+    for (const TagDefinition &t : tags) {
+        Prepared p;
+        const QString name = t.name.trimmed().toUpper();
+        if (!ValidTagName(name))
+            invalid(QStringLiteral("tag name \"%1\" is not 1 to 10 letters, digits or _").arg(t.name));
+        for (const Prepared &q : prepared) {
+            if (q.name == name.toLatin1())
+                invalid(QStringLiteral("tag %1 appears twice").arg(name));
+        }
+        p.name = name.toLatin1();
+        p.expr = KeyExpression::Parse(t.expression, fields);
+        if (p.expr.KeyType() == 'C' && p.expr.KeyLength() > kMaxCharKeyLength)
+            throw MdxError(MdxError::Code::kBadExpression, path,
+                           QStringLiteral("key of tag %1 is %2 bytes, more than %3")
+                               .arg(name)
+                               .arg(p.expr.KeyLength())
+                               .arg(kMaxCharKeyLength));
+        p.expression = ToWindows1252(p.expr.Text());
+        p.forExpression = ToWindows1252(t.forExpression.trimmed());
+        if (p.expression.size() >= kThExpressionLength || p.forExpression.size() >= kThForExpressionLength)
+            invalid(QStringLiteral("expression of tag %1 is too long").arg(name));
+        if (!p.forExpression.isEmpty() && kThForExpression + p.forExpression.size() + 1 > blockBytes)
+            invalid(QStringLiteral("a FOR expression needs blocks of 1024 bytes or more"));
+        p.itemLength = (p.expr.KeyLength() + 4 + 3) / 4 * 4;
+        p.maxKeys = (blockBytes - 12) / p.itemLength;
+        if (p.maxKeys < 3)
+            invalid(QStringLiteral("key of tag %1 does not fit the block size").arg(name));
+        prepared.push_back(std::move(p));
+    }
+
+    const QByteArray nativePath = QFile::encodeName(path);
+    if (!options.replaceExisting && QFileInfo::exists(path))
+        throw MdxError(MdxError::Code::kExists, path, QStringLiteral("the index file exists already"));
+
+    const std::uint32_t pages = std::uint32_t(kHeaderPages + 2 * factor * int(prepared.size()));
+    std::vector<std::uint8_t> image(std::size_t(pages) * kPageSize, 0);
+    std::uint8_t *h = image.data();
+    const QDate today = QDate::currentDate();
+    h[kHdrVersion] = kVersion;
+    PutDate(h + kHdrCreated, today);
+    QByteArray table = ToWindows1252(QFileInfo(tableFileName).completeBaseName().toUpper());
+    table.truncate(kHdrDataFileLength - 1);
+    std::memcpy(h + kHdrDataFile, table.constData(), size_t(table.size()));
+    Put16(h + kHdrBlockFactor, std::uint16_t(factor));
+    Put16(h + kHdrBlockBytes, std::uint16_t(blockBytes));
+    h[kHdrProduction] = 1;
+    h[kHdrTagSlots] = kTagSlotsValue;
+    Put16(h + kHdrTagEntryLength, kTagEntryLengthValue);
+    Put16(h + kHdrTagsInUse, std::uint16_t(prepared.size()));
+    h[kHdrNextTag] = std::uint8_t(prepared.size() + 1);
+    h[kHdrMarker31] = kMarker1B;
+    Put32(h + kHdrPageCount, pages);
+    Put32(h + kHdrFirstFree, 0);
+    Put32(h + kHdrBlocksAvailable, 0);
+    PutDate(h + kHdrUpdated, today);
+    std::memcpy(h + kHdrOwnSignature, kOwnSignature, 4);
+    Put32(h + kHdrOwnCounter, 1);
+    h[kHdrOwnState] = kStateClean;
+    h[kHdrByte529] = 1;
+
+    // Tag names also form a binary search tree in the tag table (dBASE's
+    // name lookup); numbers there are 1-based.
+    std::vector<int> left(prepared.size(), 0), right(prepared.size(), 0), parent(prepared.size(), 0);
+    for (std::size_t i = 1; i < prepared.size(); ++i) {
+        std::size_t at = 0;
+        for (;;) {
+            const bool less = prepared[i].name < prepared[at].name;
+            int &child = less ? left[at] : right[at];
+            if (child == 0) {
+                child = int(i) + 1;
+                parent[i] = int(at) + 1;
+                break;
+            }
+            at = std::size_t(child - 1);
+        }
+    }
+
+    std::uint32_t page = kHeaderPages;
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        const Prepared &p = prepared[i];
+        const std::uint32_t headerPage = page;
+        const std::uint32_t rootPage = page + std::uint32_t(factor);
+        page += std::uint32_t(2 * factor);
+        std::uint8_t *e = h + kTagTableOffset + int(i) * kTagEntryLengthValue;
+        Put32(e + kTagHeaderPage, headerPage);
+        std::memcpy(e + kTagName, p.name.constData(), size_t(p.name.size()));
+        e[kTagKeyFormat] = kTagKeyFormatValue;
+        e[kTagLeft] = std::uint8_t(left[i]);
+        e[kTagRight] = std::uint8_t(right[i]);
+        e[kTagParent] = std::uint8_t(parent[i]);
+        e[kTagMarker19] = kTagMarker19Value;
+        e[kTagKeyType] = std::uint8_t(p.expr.KeyType());
+
+        std::uint8_t *t = image.data() + std::size_t(headerPage) * kPageSize;
+        Put32(t + kThRootPage, rootPage);
+        Put32(t + kThTagPages, std::uint32_t(factor));
+        std::uint8_t flags = kFlagBase;
+        if (tags[i].descending)
+            flags |= kFlagDescending;
+        if (tags[i].unique)
+            flags |= kFlagUnique;
+        t[kThFlags] = flags;
+        t[kThKeyType] = std::uint8_t(p.expr.KeyType());
+        t[kThMarker11] = kMarker1B;
+        Put16(t + kThKeyLength, std::uint16_t(p.expr.KeyLength()));
+        Put16(t + kThMaxKeys, std::uint16_t(p.maxKeys));
+        Put16(t + kThSecondaryType, p.expr.KeyType() == 'D' ? 1 : 0);
+        Put16(t + kThItemLength, std::uint16_t(p.itemLength));
+        t[kThSerial] = 1;
+        t[kThUnique] = tags[i].unique ? 1 : 0;
+        std::memcpy(t + kThExpression, p.expression.constData(), size_t(p.expression.size()));
+        t[kThHasFor] = p.forExpression.isEmpty() ? 0 : 1;
+        t[kThHasKeys] = 0;
+        Put32(t + kThFirstLeaf, rootPage);
+        Put32(t + kThLastLeaf, rootPage);
+        PutDate(t + kThDate, today);
+        if (blockBytes > kThSingleField)
+            t[kThSingleField] = p.expr.IsSingleField() ? 1 : 0;
+        if (!p.forExpression.isEmpty())
+            std::memcpy(t + kThForExpression, p.forExpression.constData(), size_t(p.forExpression.size()));
+    }
+
+    // Written under a temporary name and renamed: a crash leaves no half file
+    // under the real name.
+    const QByteArray tmpPath =
+        nativePath + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+    const int fd = ::open(tmpPath.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw MdxError(MdxError::Code::kIo, path,
+                       QStringLiteral("cannot create: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < image.size()) {
+        const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        done += std::size_t(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    int renamed = -1;
+    if (ok) {
+        renamed = options.replaceExisting
+                      ? ::rename(tmpPath.constData(), nativePath.constData())
+                      : ::renameat2(AT_FDCWD, tmpPath.constData(), AT_FDCWD, nativePath.constData(),
+                                    RENAME_NOREPLACE);
+    }
+    if (renamed != 0) {
+        const int e = ok ? errno : savedErrno;
+        ::unlink(tmpPath.constData());
+        if (e == EEXIST)
+            throw MdxError(MdxError::Code::kExists, path, QStringLiteral("the index file exists already"));
+        throw MdxError(MdxError::Code::kIo, path,
+                       QStringLiteral("cannot write: %1").arg(QString::fromLocal8Bit(std::strerror(e))));
+    }
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return Open(path, fields, OpenOptions{});
+}
+
+std::unique_ptr<MdxFile> MdxFile::Open(const QString &path, const std::vector<KeyField> &fields,
+                                       bool readOnly)
+{
+    OpenOptions options;
+    options.readOnly = readOnly;
+    return Open(path, fields, options);
+}
+
+std::unique_ptr<MdxFile> MdxFile::Open(const QString &path, const std::vector<KeyField> &fields,
+                                       const OpenOptions &options)
+{
+    std::unique_ptr<MdxFile> file(new MdxFile());
+    file->m_path = path;
+    file->m_readOnly = options.readOnly;
+    file->m_exclusive = options.exclusive;
+    file->m_cacheCapacityPages = kDefaultCacheBytes / kPageSize / 2;
+    const QByteArray native = QFile::encodeName(path);
+    file->m_fd = ::open(native.constData(), (options.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (file->m_fd < 0)
+        file->IoError(QStringLiteral("cannot open"));
+    file->Lock(F_RDLCK);
+    try {
+        file->Load(fields, options.allowUnfinished);
+    } catch (...) {
+        file->Unlock();
+        throw;
+    }
+    file->Unlock();
+    return file;
+}
+
+void MdxFile::Load(const std::vector<KeyField> &fields, bool allowUnfinished)
+{
+    std::vector<std::uint8_t> header(kHeaderPages * kPageSize);
+    const ssize_t n = ::pread(m_fd, header.data(), header.size(), 0);
+    if (n < 0)
+        IoError(QStringLiteral("cannot read the header"));
+    if (std::size_t(n) < header.size())
+        Damaged(QStringLiteral("the file is shorter than its header (%1 bytes)").arg(n));
+    const std::uint8_t *h = header.data();
+    const int factor = Get16(h + kHdrBlockFactor);
+    const int bytes = Get16(h + kHdrBlockBytes);
+    if (factor < kMinBlockFactor || factor > kMaxBlockFactor || bytes != factor * kPageSize)
+        Damaged(QStringLiteral("block size %1 (%2 pages) is not valid").arg(bytes).arg(factor));
+    if (Get16(h + kHdrTagEntryLength) != kTagEntryLengthValue)
+        Damaged(QStringLiteral("tag entries of %1 bytes are not valid").arg(Get16(h + kHdrTagEntryLength)));
+    const int tagCount = Get16(h + kHdrTagsInUse);
+    if (tagCount > kMaxTags)
+        Damaged(QStringLiteral("%1 tags in use is more than %2").arg(tagCount).arg(kMaxTags));
+    const std::uint32_t pageCount = Get32(h + kHdrPageCount);
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        IoError(QStringLiteral("cannot read the file size"));
+    if (pageCount < std::uint32_t(kHeaderPages) || std::int64_t(pageCount) * kPageSize > st.st_size)
+        Damaged(QStringLiteral("page count %1 does not fit the file of %2 bytes").arg(pageCount).arg(st.st_size));
+    const bool own = std::memcmp(h + kHdrOwnSignature, kOwnSignature, 4) == 0;
+    if (own && h[kHdrOwnState] != kStateClean && !allowUnfinished)
+        Damaged(QStringLiteral("the last update of the index did not finish"));
+
+    m_header = std::move(header);
+    m_blockFactor = factor;
+    m_blockBytes = bytes;
+    m_pageCount = pageCount;
+    m_firstFree = Get32(m_header.data() + kHdrFirstFree);
+    m_counter = own ? Get32(m_header.data() + kHdrOwnCounter) : 0;
+    if (m_firstFree != 0)
+        CheckPageNumber(m_firstFree);
+    m_tags.clear();
+    LoadTags(fields);
+}
+
+void MdxFile::LoadTags(const std::vector<KeyField> &fields)
+{
+    const int tagCount = Get16(m_header.data() + kHdrTagsInUse);
+    std::vector<std::unique_ptr<TagInfo>> tags;
+    for (int i = 0; i < tagCount; ++i) {
+        const std::uint8_t *e = m_header.data() + kTagTableOffset + i * kTagEntryLengthValue;
+        auto tag = std::make_unique<TagInfo>();
+        tag->index = i;
+        tag->headerPage = Get32(e + kTagHeaderPage);
+        CheckPageNumber(tag->headerPage);
+        tag->def.name = ReadText(e + kTagName, kTagNameLength).toUpper();
+        tag->headerBlock.resize(std::size_t(m_blockBytes));
+        ReadAt(std::int64_t(tag->headerPage) * kPageSize, tag->headerBlock.data(), tag->headerBlock.size());
+        const std::uint8_t *t = tag->headerBlock.data();
+        tag->root = Get32(t + kThRootPage);
+        tag->tagPages = Get32(t + kThTagPages);
+        tag->keyType = char(t[kThKeyType]);
+        tag->keyLength = Get16(t + kThKeyLength);
+        tag->maxKeys = Get16(t + kThMaxKeys);
+        tag->itemLength = Get16(t + kThItemLength);
+        tag->firstLeaf = Get32(t + kThFirstLeaf);
+        tag->lastLeaf = Get32(t + kThLastLeaf);
+        tag->def.descending = (t[kThFlags] & kFlagDescending) != 0;
+        tag->def.unique = (t[kThFlags] & kFlagUnique) != 0 || t[kThUnique] != 0;
+        tag->def.expression = ReadText(t + kThExpression, kThExpressionLength);
+        if (t[kThHasFor] != 0 && m_blockBytes > kThForExpression)
+            tag->def.forExpression =
+                ReadText(t + kThForExpression, std::min(kThForExpressionLength, m_blockBytes - kThForExpression));
+        const QString what = QStringLiteral("tag %1: ").arg(tag->def.name);
+        if (tag->keyType != 'C' && tag->keyType != 'N' && tag->keyType != 'D')
+            Damaged(what + QStringLiteral("key type %1 is not valid").arg(int(std::uint8_t(tag->keyType))));
+        if (tag->keyLength < 1 || (tag->keyType == 'N' && tag->keyLength != kNumericKeyLength)
+            || (tag->keyType == 'D' && tag->keyLength != kDateKeyLength))
+            Damaged(what + QStringLiteral("key length %1 is not valid").arg(tag->keyLength));
+        if (tag->itemLength < tag->keyLength + 4 || tag->maxKeys < 3
+            || 12 + tag->maxKeys * tag->itemLength > m_blockBytes)
+            Damaged(what + QStringLiteral("%1 keys of %2 bytes do not fit a block")
+                               .arg(tag->maxKeys)
+                               .arg(tag->itemLength));
+        CheckPageNumber(tag->root);
+        try {
+            KeyExpression expr = KeyExpression::Parse(tag->def.expression, fields);
+            if (expr.KeyType() == tag->keyType && expr.KeyLength() == tag->keyLength)
+                tag->expr = std::move(expr);
+        } catch (const MdxError &) {
+            // Kept unparsed: the tag can be read, not maintained.
+        }
+        tags.push_back(std::move(tag));
+    }
+    m_tags = std::move(tags);
+}
+
+// ---------------------------------------------------------------------------
+// I/O and the page cache
+
+void MdxFile::ReadAt(std::int64_t offset, void *buffer, std::size_t length) const
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(m_fd, static_cast<char *>(buffer) + done, length - done, offset + std::int64_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            IoError(QStringLiteral("cannot read"));
+        }
+        if (n == 0)
+            Damaged(QStringLiteral("the file ends inside the block at byte %1").arg(offset));
+        done += std::size_t(n);
+    }
+}
+
+void MdxFile::WriteAt(std::int64_t offset, const void *buffer, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pwrite(m_fd, static_cast<const char *>(buffer) + done, length - done, offset + std::int64_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            IoError(QStringLiteral("cannot write"));
+        }
+        done += std::size_t(n);
+    }
+}
+
+void MdxFile::CheckPageNumber(std::uint32_t page) const
+{
+    if (page < std::uint32_t(kHeaderPages) || std::uint64_t(page) + std::uint64_t(m_blockFactor) > m_pageCount)
+        Damaged(QStringLiteral("page %1 lies outside the file of %2 pages").arg(page).arg(m_pageCount));
+}
+
+MdxFile::Page &MdxFile::GetPage(std::uint32_t number) const
+{
+    auto it = m_cache.find(number);
+    if (it != m_cache.end()) {
+        ++m_stats.cacheHits;
+        Page &p = *it->second;
+        if (p.lru != m_lru.begin())
+            m_lru.splice(m_lru.begin(), m_lru, p.lru);
+        return p;
+    }
+    CheckPageNumber(number);
+    auto page = std::make_unique<Page>();
+    page->number = number;
+    page->data.resize(std::size_t(m_blockBytes));
+    ReadAt(std::int64_t(number) * kPageSize, page->data.data(), page->data.size());
+    ++m_stats.pageReads;
+    m_lru.push_front(number);
+    page->lru = m_lru.begin();
+    Page &ref = *page;
+    m_cache.emplace(number, std::move(page));
+    return ref;
+}
+
+const std::uint8_t *MdxFile::NodeFor(const TagInfo &tag, std::uint32_t number) const
+{
+    Page &page = GetPage(number);
+    const std::uint8_t *node = page.data.data();
+    if (page.validatedFor == tag.index)
+        return node;
+    // Checked once per page load: afterwards the binary searches may trust it.
+    const std::uint32_t count = Get32(node + kNodeCount);
+    if (count > std::uint32_t(tag.maxKeys))
+        Damaged(QStringLiteral("tag %1: page %2 claims %3 entries, more than %4")
+                    .arg(tag.def.name)
+                    .arg(number)
+                    .arg(count)
+                    .arg(tag.maxKeys));
+    const int n = int(count);
+    const bool leaf = IsLeaf(tag, node);
+    for (int i = 1; i < n; ++i) {
+        const int c = Compare(tag, tag.KeyAt(node, i - 1), tag.KeyAt(node, i), tag.keyLength);
+        if (c > 0 || (leaf && c == 0 && tag.PtrAt(node, i - 1) >= tag.PtrAt(node, i)))
+            Damaged(QStringLiteral("tag %1: keys out of order in page %2").arg(tag.def.name).arg(number));
+    }
+    if (leaf) {
+        for (int i = 0; i < n; ++i) {
+            if (tag.PtrAt(node, i) == 0)
+                Damaged(QStringLiteral("tag %1: record number 0 in page %2").arg(tag.def.name).arg(number));
+        }
+    } else {
+        for (int i = 0; i <= n; ++i) {
+            const std::uint32_t child = tag.PtrAt(node, i);
+            if (child == number)
+                Damaged(QStringLiteral("tag %1: page %2 points to itself").arg(tag.def.name).arg(number));
+            CheckPageNumber(child);
+        }
+    }
+    page.validatedFor = tag.index;
+    return node;
+}
+
+std::uint8_t *MdxFile::WritableNode(const TagInfo &tag, std::uint32_t number)
+{
+    NodeFor(tag, number);
+    Page &page = GetPage(number);
+    MarkDirty(page);
+    return page.data.data();
+}
+
+void MdxFile::MarkDirty(Page &page)
+{
+    if (!page.dirty) {
+        page.dirty = true;
+        ++m_dirtyCount;
+    }
+}
+
+void MdxFile::WritePage(Page &page) const
+{
+    const_cast<MdxFile *>(this)->WriteAt(std::int64_t(page.number) * kPageSize, page.data.data(), page.data.size());
+    ++m_stats.pageWrites;
+    page.dirty = false;
+    --m_dirtyCount;
+}
+
+void MdxFile::EvictIfNeeded() const
+{
+    while (m_cache.size() > m_cacheCapacityPages && !m_lru.empty()) {
+        const std::uint32_t victim = m_lru.back();
+        auto it = m_cache.find(victim);
+        if (it->second->dirty) {
+            // Only inside an update: the file is marked before a page reaches it.
+            const_cast<MdxFile *>(this)->EnsureMarkedInUpdate();
+            WritePage(*it->second);
+        }
+        m_lru.pop_back();
+        m_cache.erase(it);
+    }
+}
+
+void MdxFile::DropCache() const
+{
+    m_cache.clear();
+    m_lru.clear();
+    m_dirtyCount = 0;
+}
+
+void MdxFile::SetCacheCapacity(std::size_t bytes)
+{
+    m_cacheCapacityPages = std::max<std::size_t>(64, bytes / std::size_t(m_blockBytes));
+    if (m_updateDepth == 0)
+        EvictIfNeeded();
+}
+
+std::uint32_t MdxFile::AllocatePage(TagInfo &tag)
+{
+    std::uint32_t number;
+    Page *page;
+    if (m_firstFree != 0) {
+        number = m_firstFree;
+        page = &GetPage(number);
+        const std::uint32_t next = Get32(page->data.data() + kNodeSpare);
+        if (next == number)
+            Damaged(QStringLiteral("the free-block chain loops at page %1").arg(number));
+        if (next != 0)
+            CheckPageNumber(next);
+        m_firstFree = next;
+        std::fill(page->data.begin(), page->data.end(), std::uint8_t(0));
+    } else {
+        number = m_pageCount;
+        m_pageCount += std::uint32_t(m_blockFactor);
+        auto fresh = std::make_unique<Page>();
+        fresh->number = number;
+        fresh->data.assign(std::size_t(m_blockBytes), 0);
+        m_lru.push_front(number);
+        fresh->lru = m_lru.begin();
+        page = fresh.get();
+        m_cache[number] = std::move(fresh);
+    }
+    page->validatedFor = tag.index;
+    MarkDirty(*page);
+    tag.tagPages += std::uint32_t(m_blockFactor);
+    m_headerChanged = true;
+    return number;
+}
+
+void MdxFile::FreePage(TagInfo &tag, std::uint32_t number)
+{
+    Page &page = GetPage(number);
+    std::fill(page.data.begin(), page.data.end(), std::uint8_t(0));
+    Put32(page.data.data() + kNodeSpare, m_firstFree);
+    page.validatedFor = -1;
+    MarkDirty(page);
+    m_firstFree = number;
+    if (tag.tagPages >= std::uint32_t(m_blockFactor))
+        tag.tagPages -= std::uint32_t(m_blockFactor);
+    m_headerChanged = true;
+}
+
+// ---------------------------------------------------------------------------
+// Locks, change detection and updates
+
+bool MdxFile::TryLock(short type) const
+{
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockOffset;
+    fl.l_len = kLockLength;
+    if (::fcntl(m_fd, F_OFD_SETLK, &fl) == 0)
+        return true;
+    if (errno == EAGAIN || errno == EACCES || errno == EINTR)
+        return false;
+    IoError(QStringLiteral("cannot lock"));
+}
+
+void MdxFile::Lock(short type) const
+{
+    if (TryLock(type))
+        return;
+    // Waits without blocking in the kernel, so that two handles of one thread
+    // end in a clear error instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + kLockTimeout;
+    auto pause = std::chrono::microseconds(50);
+    while (!TryLock(type)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw MdxError(MdxError::Code::kIo, m_path, QStringLiteral("the index stays locked by another writer"));
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+}
+
+void MdxFile::Unlock() const
+{
+    struct flock fl = {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockOffset;
+    fl.l_len = kLockLength;
+    ::fcntl(m_fd, F_OFD_SETLK, &fl);
+}
+
+bool MdxFile::CheckFresh() const
+{
+    std::uint8_t head[64];
+    ReadAt(0, head, sizeof head);
+    if (std::memcmp(head, m_header.data(), sizeof head) == 0)
+        return false;
+    // The caller holds a lock that no writer holds at the same time: a mark
+    // left in place means its writer is gone.
+    if (std::memcmp(head + kHdrOwnSignature, kOwnSignature, 4) == 0 && head[kHdrOwnState] != kStateClean)
+        Damaged(QStringLiteral("the last update of the index did not finish"));
+    ReloadAfterChange();
+    return true;
+}
+
+void MdxFile::ReloadAfterChange() const
+{
+    std::vector<std::uint8_t> header(kHeaderPages * kPageSize);
+    ReadAt(0, header.data(), header.size());
+    if (Get16(header.data() + kHdrTagsInUse) != m_tags.size()
+        || Get16(header.data() + kHdrBlockFactor) != m_blockFactor)
+        Damaged(QStringLiteral("the tags of the index changed under an open handle"));
+    DropCache();
+    m_header = std::move(header);
+    m_pageCount = Get32(m_header.data() + kHdrPageCount);
+    m_firstFree = Get32(m_header.data() + kHdrFirstFree);
+    m_counter = Get32(m_header.data() + kHdrOwnCounter);
+    for (auto &tag : m_tags) {
+        ReadAt(std::int64_t(tag->headerPage) * kPageSize, tag->headerBlock.data(), tag->headerBlock.size());
+        const std::uint8_t *t = tag->headerBlock.data();
+        tag->root = Get32(t + kThRootPage);
+        tag->tagPages = Get32(t + kThTagPages);
+        tag->firstLeaf = Get32(t + kThFirstLeaf);
+        tag->lastLeaf = Get32(t + kThLastLeaf);
+        CheckPageNumber(tag->root);
+    }
+    ++m_generation;
+}
+
+bool MdxFile::Refresh()
+{
+    if (m_exclusive || m_updateDepth > 0)
+        return false;
+    Lock(F_RDLCK);
+    bool changed = false;
+    try {
+        changed = CheckFresh();
+    } catch (...) {
+        Unlock();
+        throw;
+    }
+    Unlock();
+    EvictIfNeeded();
+    return changed;
+}
+
+void MdxFile::RequireWritable() const
+{
+    if (m_readOnly)
+        throw MdxError(MdxError::Code::kReadOnly, m_path, QStringLiteral("the index is open read-only"));
+}
+
+void MdxFile::BeginUpdate()
+{
+    RequireWritable();
+    if (m_updateDepth++ > 0)
+        return;
+    if (m_exclusive)
+        return;
+    try {
+        Lock(F_WRLCK);
+    } catch (...) {
+        m_updateDepth = 0;
+        throw;
+    }
+    try {
+        CheckFresh();
+    } catch (...) {
+        m_updateDepth = 0;
+        Unlock();
+        throw;
+    }
+}
+
+void MdxFile::WriteOwnState(std::uint8_t state)
+{
+    std::uint8_t *h = m_header.data();
+    std::memcpy(h + kHdrOwnSignature, kOwnSignature, 4);
+    h[kHdrOwnState] = state;
+    WriteAt(kHdrOwnSignature, h + kHdrOwnSignature, kHdrOwnLength);
+}
+
+void MdxFile::EnsureMarkedInUpdate()
+{
+    if (m_markedInUpdate)
+        return;
+    WriteOwnState(kStateInUpdate);
+    m_markedInUpdate = true;
+}
+
+void MdxFile::WriteTagHeader(TagInfo &tag)
+{
+    if (tag.structureChanged) {
+        TreePath path;
+        DescendEdge(tag, false, path);
+        tag.firstLeaf = path.back().page;
+        DescendEdge(tag, true, path);
+        tag.lastLeaf = path.back().page;
+    }
+    std::uint8_t *t = tag.headerBlock.data();
+    Put32(t + kThRootPage, tag.root);
+    Put32(t + kThTagPages, tag.tagPages);
+    Put32(t + kThFirstLeaf, tag.firstLeaf);
+    Put32(t + kThLastLeaf, tag.lastLeaf);
+    t[kThSerial] = std::uint8_t(t[kThSerial] + 1);
+    const std::uint8_t *root = NodeFor(tag, tag.root);
+    t[kThHasKeys] = Get32(root) > 0 ? 1 : 0;
+    // dBASE reads the tag header from its first page only; write what it uses.
+    const std::size_t length = std::min<std::size_t>(tag.headerBlock.size(), kPageSize);
+    WriteAt(std::int64_t(tag.headerPage) * kPageSize, t, length);
+    tag.dirty = false;
+    tag.structureChanged = false;
+}
+
+void MdxFile::Commit()
+{
+    bool tagsDirty = false;
+    for (auto &tag : m_tags)
+        tagsDirty = tagsDirty || tag->dirty;
+    if (m_dirtyCount == 0 && !m_headerChanged && !tagsDirty && !m_markedInUpdate)
+        return;
+    EnsureMarkedInUpdate();
+    for (auto &tag : m_tags) {
+        if (tag->dirty)
+            WriteTagHeader(*tag);
+    }
+    // Dirty pages in file order, neighbours in one write.
+    std::vector<Page *> dirty;
+    dirty.reserve(m_dirtyCount);
+    for (auto &entry : m_cache) {
+        if (entry.second->dirty)
+            dirty.push_back(entry.second.get());
+    }
+    std::sort(dirty.begin(), dirty.end(), [](const Page *a, const Page *b) { return a->number < b->number; });
+    std::vector<std::uint8_t> run;
+    std::size_t i = 0;
+    while (i < dirty.size()) {
+        std::size_t j = i + 1;
+        while (j < dirty.size() && dirty[j]->number == dirty[j - 1]->number + std::uint32_t(m_blockFactor)
+               && j - i < 256)
+            ++j;
+        if (j == i + 1) {
+            WritePage(*dirty[i]);
+        } else {
+            run.clear();
+            for (std::size_t k = i; k < j; ++k)
+                run.insert(run.end(), dirty[k]->data.begin(), dirty[k]->data.end());
+            WriteAt(std::int64_t(dirty[i]->number) * kPageSize, run.data(), run.size());
+            for (std::size_t k = i; k < j; ++k) {
+                dirty[k]->dirty = false;
+                --m_dirtyCount;
+                ++m_stats.pageWrites;
+            }
+        }
+        i = j;
+    }
+    std::uint8_t *h = m_header.data();
+    Put32(h + kHdrPageCount, m_pageCount);
+    Put32(h + kHdrFirstFree, m_firstFree);
+    PutDate(h + kHdrUpdated, QDate::currentDate());
+    std::memcpy(h + kHdrOwnSignature, kOwnSignature, 4);
+    Put32(h + kHdrOwnCounter, ++m_counter);
+    h[kHdrOwnState] = kStateClean;
+    WriteAt(0, h, 64);
+    m_markedInUpdate = false;
+    m_headerChanged = false;
+}
+
+void MdxFile::EndUpdate()
+{
+    if (m_updateDepth <= 0)
+        return;
+    if (--m_updateDepth > 0)
+        return;
+    try {
+        Commit();
+    } catch (...) {
+        if (!m_exclusive)
+            Unlock();
+        throw;
+    }
+    if (!m_exclusive)
+        Unlock();
+    EvictIfNeeded();
+}
+
+void MdxFile::AbandonUpdate()
+{
+    if (m_updateDepth <= 0)
+        return;
+    m_updateDepth = 0;
+    m_markedInUpdate = false;
+    m_headerChanged = false;
+    DropCache();
+    try {
+        // What is on disk is the truth again (marked when pages were written).
+        std::vector<std::uint8_t> header(kHeaderPages * kPageSize);
+        ReadAt(0, header.data(), header.size());
+        m_header = std::move(header);
+        m_pageCount = Get32(m_header.data() + kHdrPageCount);
+        m_firstFree = Get32(m_header.data() + kHdrFirstFree);
+        for (auto &tag : m_tags) {
+            ReadAt(std::int64_t(tag->headerPage) * kPageSize, tag->headerBlock.data(), tag->headerBlock.size());
+            tag->root = Get32(tag->headerBlock.data() + kThRootPage);
+            tag->tagPages = Get32(tag->headerBlock.data() + kThTagPages);
+            tag->dirty = false;
+            tag->structureChanged = false;
+        }
+    } catch (...) {
+    }
+    ++m_generation;
+    if (!m_exclusive)
+        Unlock();
+}
+
+// ---------------------------------------------------------------------------
+// Tags
+
+int MdxFile::FindTag(const QString &name) const
+{
+    const QString wanted = name.trimmed();
+    for (const auto &tag : m_tags) {
+        if (tag->def.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return tag->index;
+    }
+    return -1;
+}
+
+const TagDefinition &MdxFile::Tag(int tag) const
+{
+    if (tag < 0 || tag >= TagCount())
+        throw MdxError(MdxError::Code::kInvalidArgument, m_path, QStringLiteral("no tag %1").arg(tag));
+    return m_tags[std::size_t(tag)]->def;
+}
+
+const KeyExpression &MdxFile::Expression(int tag) const
+{
+    Tag(tag);
+    return m_tags[std::size_t(tag)]->expr;
+}
+
+char MdxFile::KeyType(int tag) const
+{
+    Tag(tag);
+    return m_tags[std::size_t(tag)]->keyType;
+}
+
+int MdxFile::KeyLength(int tag) const
+{
+    Tag(tag);
+    return m_tags[std::size_t(tag)]->keyLength;
+}
+
+void MdxFile::TouchTag(TagInfo &tag, bool structure)
+{
+    tag.dirty = true;
+    if (structure)
+        tag.structureChanged = true;
+    ++m_generation;
+}
+
+// ---------------------------------------------------------------------------
+// The B-tree
+
+int MdxFile::Compare(const TagInfo &tag, const std::uint8_t *a, const std::uint8_t *b, int length) const
+{
+    const int c = length < tag.keyLength ? std::memcmp(a, b, std::size_t(length))
+                                         : CompareKeys(tag.keyType, a, b, tag.keyLength);
+    return tag.def.descending ? -c : c;
+}
+
+int MdxFile::CompareEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno,
+                          const std::uint8_t *key2, std::uint32_t recno2) const
+{
+    const int c = Compare(tag, key, key2, tag.keyLength);
+    if (c != 0)
+        return c;
+    return recno < recno2 ? -1 : (recno > recno2 ? 1 : 0);
+}
+
+bool MdxFile::IsLeaf(const TagInfo &tag, const std::uint8_t *node) const
+{
+    const std::uint32_t n = std::min<std::uint32_t>(Get32(node), std::uint32_t(tag.maxKeys));
+    return Get32(tag.Slot(node, int(n))) == 0;
+}
+
+void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length, TreePath &path) const
+{
+    path.clear();
+    std::uint32_t page = tag.root;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+        const std::uint8_t *node = NodeFor(tag, page);
+        const int n = int(Get32(node));
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (Compare(tag, tag.KeyAt(node, mid), key, length) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        path.push_back({page, lo});
+        if (IsLeaf(tag, node))
+            return;
+        page = tag.PtrAt(node, lo);
+    }
+}
+
+void MdxFile::DescendFrom(const TagInfo &tag, TreePath &path, bool last) const
+{
+    for (;;) {
+        if (int(path.size()) > kMaxDepth)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+        const std::uint8_t *node = NodeFor(tag, path.back().page);
+        if (IsLeaf(tag, node))
+            return;
+        const std::uint32_t child = tag.PtrAt(node, path.back().index);
+        const std::uint8_t *childNode = NodeFor(tag, child);
+        const int n = int(Get32(childNode));
+        path.push_back({child, last ? n : 0});
+    }
+}
+
+void MdxFile::DescendEdge(const TagInfo &tag, bool last, TreePath &path) const
+{
+    path.clear();
+    const std::uint8_t *root = NodeFor(tag, tag.root);
+    path.push_back({tag.root, last ? int(Get32(root)) : 0});
+    DescendFrom(tag, path, last);
+}
+
+bool MdxFile::Normalize(const TagInfo &tag, TreePath &path) const
+{
+    for (int guard = 0;; ++guard) {
+        const std::uint8_t *leaf = NodeFor(tag, path.back().page);
+        if (path.back().index < int(Get32(leaf)))
+            return true;
+        int level = int(path.size()) - 2;
+        while (level >= 0) {
+            const std::uint8_t *node = NodeFor(tag, path[std::size_t(level)].page);
+            if (path[std::size_t(level)].index < int(Get32(node)))
+                break;
+            --level;
+        }
+        if (level < 0)
+            return false;
+        ++path[std::size_t(level)].index;
+        path.resize(std::size_t(level) + 1);
+        DescendFrom(tag, path, false);
+        if (guard > 1 << 30)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+    }
+}
+
+bool MdxFile::StepForward(const TagInfo &tag, TreePath &path) const
+{
+    ++path.back().index;
+    return Normalize(tag, path);
+}
+
+bool MdxFile::StepBack(const TagInfo &tag, TreePath &path) const
+{
+    for (;;) {
+        if (path.back().index > 0) {
+            const std::uint8_t *leaf = NodeFor(tag, path.back().page);
+            path.back().index = std::min(path.back().index, int(Get32(leaf))) - 1;
+            if (path.back().index >= 0)
+                return true;
+        }
+        int level = int(path.size()) - 2;
+        while (level >= 0 && path[std::size_t(level)].index == 0)
+            --level;
+        if (level < 0) {
+            path.back().index = 0;
+            return false;
+        }
+        --path[std::size_t(level)].index;
+        path.resize(std::size_t(level) + 1);
+        DescendFrom(tag, path, true);
+    }
+}
+
+bool MdxFile::FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno, TreePath &path) const
+{
+    auto leafLowerBound = [&](const std::uint8_t *leaf, int from) {
+        int lo = from, hi = int(Get32(leaf));
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (CompareEntry(tag, tag.KeyAt(leaf, mid), tag.PtrAt(leaf, mid), key, recno) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    auto foundAt = [&](const std::uint8_t *leaf, int j) {
+        return j < int(Get32(leaf)) && tag.PtrAt(leaf, j) == recno
+               && Compare(tag, tag.KeyAt(leaf, j), key, tag.keyLength) == 0;
+    };
+
+    // First try: down to the last place the key can be, which is where new
+    // entries of an existing key usually go (record numbers grow).
+    path.clear();
+    std::uint32_t page = tag.root;
+    bool leftmost = true;
+    for (int depth = 0;; ++depth) {
+        if (depth > kMaxDepth)
+            Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
+        const std::uint8_t *node = NodeFor(tag, page);
+        const int n = int(Get32(node));
+        if (IsLeaf(tag, node)) {
+            const int j = leafLowerBound(node, 0);
+            if (j > 0 || leftmost) {
+                path.push_back({page, j});
+                return foundAt(node, j);
+            }
+            break;
+        }
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (Compare(tag, tag.KeyAt(node, mid), key, tag.keyLength) <= 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        leftmost = leftmost && lo == 0;
+        path.push_back({page, lo});
+        page = tag.PtrAt(node, lo);
+    }
+
+    // Otherwise from the first entry of the key on, leaf by leaf.
+    DescendLowerBound(tag, key, tag.keyLength, path);
+    const std::uint8_t *leaf = NodeFor(tag, path.back().page);
+    int j = leafLowerBound(leaf, path.back().index);
+    for (;;) {
+        if (j < int(Get32(leaf))) {
+            path.back().index = j;
+            return foundAt(leaf, j);
+        }
+        path.back().index = j;
+        TreePath next = path;
+        if (!Normalize(tag, next))
+            return false;
+        path = std::move(next);
+        leaf = NodeFor(tag, path.back().page);
+        j = leafLowerBound(leaf, 0);
+    }
+}
+
+void MdxFile::FixSeparators(TagInfo &tag, const TreePath &path, int level, const std::uint8_t *lastKey)
+{
+    std::uint8_t buffer[512];
+    std::vector<std::uint8_t> big;
+    std::uint8_t *key = buffer;
+    if (tag.keyLength > int(sizeof buffer)) {
+        big.resize(std::size_t(tag.keyLength));
+        key = big.data();
+    }
+    std::memcpy(key, lastKey, std::size_t(tag.keyLength));
+    for (int l = level; l > 0; --l) {
+        const PathStep &parent = path[std::size_t(l - 1)];
+        const std::uint8_t *node = NodeFor(tag, parent.page);
+        if (parent.index < int(Get32(node))) {
+            if (std::memcmp(tag.KeyAt(node, parent.index), key, std::size_t(tag.keyLength)) != 0) {
+                std::uint8_t *w = WritableNode(tag, parent.page);
+                std::memcpy(tag.Slot(w, parent.index) + 4, key, std::size_t(tag.keyLength));
+            }
+            return;
+        }
+    }
+}
+
+void MdxFile::InsertAt(TagInfo &tag, TreePath &path, const std::uint8_t *key, std::uint32_t recno)
+{
+    const int level = int(path.size()) - 1;
+    const std::uint32_t page = path.back().page;
+    const int j = path.back().index;
+    std::uint8_t *node = WritableNode(tag, page);
+    const int n = int(Get32(node));
+    const int item = tag.itemLength;
+
+    if (n < tag.maxKeys) {
+        std::memmove(tag.Slot(node, j + 1), tag.Slot(node, j), std::size_t((n - j) * item));
+        std::uint8_t *slot = tag.Slot(node, j);
+        std::memset(slot, 0, std::size_t(item));
+        Put32(slot, recno);
+        std::memcpy(slot + 4, key, std::size_t(tag.keyLength));
+        Put32(node, std::uint32_t(n + 1));
+        Put32(tag.Slot(node, n + 1), 0);
+        TouchTag(tag, false);
+        if (j == n)
+            FixSeparators(tag, path, level, key);
+        return;
+    }
+
+    // Split. Appends at the right edge of the tree leave the left page full.
+    bool rightEdge = j == n;
+    for (int l = 0; l < level && rightEdge; ++l) {
+        const std::uint8_t *p = NodeFor(tag, path[std::size_t(l)].page);
+        rightEdge = path[std::size_t(l)].index == int(Get32(p));
+    }
+    std::vector<std::uint8_t> &all = m_scratch;
+    all.assign(std::size_t((n + 1) * item), 0);
+    node = WritableNode(tag, page);
+    std::memcpy(all.data(), tag.Slot(node, 0), std::size_t(j * item));
+    Put32(all.data() + j * item, recno);
+    std::memcpy(all.data() + j * item + 4, key, std::size_t(tag.keyLength));
+    std::memcpy(all.data() + (j + 1) * item, tag.Slot(node, j), std::size_t((n - j) * item));
+    const int leftCount = rightEdge ? n : (n + 1) / 2;
+    const int rightCount = n + 1 - leftCount;
+
+    const std::uint32_t rightPage = AllocatePage(tag);
+    node = WritableNode(tag, page);
+    std::uint8_t *right = WritableNode(tag, rightPage);
+    std::memset(node + kNodeEntries, 0, std::size_t(m_blockBytes - kNodeEntries));
+    std::memcpy(tag.Slot(node, 0), all.data(), std::size_t(leftCount * item));
+    Put32(node, std::uint32_t(leftCount));
+    std::memset(right, 0, std::size_t(m_blockBytes));
+    std::memcpy(tag.Slot(right, 0), all.data() + leftCount * item, std::size_t(rightCount * item));
+    Put32(right, std::uint32_t(rightCount));
+
+    std::vector<std::uint8_t> leftLast(all.begin() + (leftCount - 1) * item + 4,
+                                       all.begin() + (leftCount - 1) * item + 4 + tag.keyLength);
+    TouchTag(tag, true);
+    InsertIntoParent(tag, path, level, leftLast.data(), rightPage);
+}
+
+void MdxFile::InsertIntoParent(TagInfo &tag, TreePath &path, int level, const std::uint8_t *leftLast,
+                               std::uint32_t rightPage)
+{
+    const int item = tag.itemLength;
+    const std::size_t keyArea = std::size_t(item - 4);
+    if (level == 0) {
+        const std::uint32_t leftPage = path[0].page;
+        const std::uint32_t root = AllocatePage(tag);
+        std::uint8_t *node = WritableNode(tag, root);
+        Put32(node, 1);
+        Put32(tag.Slot(node, 0), leftPage);
+        std::memcpy(tag.Slot(node, 0) + 4, leftLast, std::size_t(tag.keyLength));
+        Put32(tag.Slot(node, 1), rightPage);
+        tag.root = root;
+        TouchTag(tag, true);
+        return;
+    }
+    const std::uint32_t parentPage = path[std::size_t(level - 1)].page;
+    const int ci = path[std::size_t(level - 1)].index;
+    std::uint8_t *node = WritableNode(tag, parentPage);
+    const int n = int(Get32(node));
+
+    if (n < tag.maxKeys) {
+        std::vector<std::uint8_t> oldKey(keyArea, 0);
+        if (ci < n) {
+            std::memcpy(oldKey.data(), tag.Slot(node, ci) + 4, keyArea);
+            std::memmove(tag.Slot(node, ci + 2), tag.Slot(node, ci + 1), std::size_t((n - ci - 1) * item + 4));
+        }
+        std::uint8_t *next = tag.Slot(node, ci + 1);
+        Put32(next, rightPage);
+        std::memcpy(next + 4, oldKey.data(), keyArea);
+        std::memset(tag.Slot(node, ci) + 4, 0, keyArea);
+        std::memcpy(tag.Slot(node, ci) + 4, leftLast, std::size_t(tag.keyLength));
+        Put32(node, std::uint32_t(n + 1));
+        TouchTag(tag, true);
+        return;
+    }
+
+    // Split the interior node: children c0..c(n+1), keys k0..kn after the insert.
+    std::vector<std::uint32_t> children;
+    std::vector<std::uint8_t> keys;
+    children.reserve(std::size_t(n + 2));
+    keys.reserve(std::size_t(n + 1) * keyArea);
+    for (int i = 0; i <= n; ++i) {
+        children.push_back(tag.PtrAt(node, i));
+        if (i == ci)
+            children.push_back(rightPage);
+    }
+    for (int i = 0; i < n; ++i) {
+        if (i == ci) {
+            std::vector<std::uint8_t> k(keyArea, 0);
+            std::memcpy(k.data(), leftLast, std::size_t(tag.keyLength));
+            keys.insert(keys.end(), k.begin(), k.end());
+        }
+        keys.insert(keys.end(), tag.Slot(node, i) + 4, tag.Slot(node, i) + 4 + keyArea);
+    }
+    if (ci == n) {
+        std::vector<std::uint8_t> k(keyArea, 0);
+        std::memcpy(k.data(), leftLast, std::size_t(tag.keyLength));
+        keys.insert(keys.end(), k.begin(), k.end());
+    }
+    const int total = n + 1;  // keys
+    const int leftKeys = ci == n ? n - 1 : total / 2;
+    const int rightKeys = total - leftKeys - 1;
+
+    const std::uint32_t newPage = AllocatePage(tag);
+    node = WritableNode(tag, parentPage);
+    std::uint8_t *right = WritableNode(tag, newPage);
+    auto fill = [&](std::uint8_t *target, int firstKey, int keyCount) {
+        std::memset(target, 0, std::size_t(m_blockBytes));
+        Put32(target, std::uint32_t(keyCount));
+        for (int i = 0; i <= keyCount; ++i) {
+            std::uint8_t *slot = tag.Slot(target, i);
+            Put32(slot, children[std::size_t(firstKey + i)]);
+            if (i < keyCount)
+                std::memcpy(slot + 4, keys.data() + std::size_t(firstKey + i) * keyArea, keyArea);
+        }
+    };
+    fill(node, 0, leftKeys);
+    fill(right, leftKeys + 1, rightKeys);
+    std::vector<std::uint8_t> up(keys.begin() + std::ptrdiff_t(std::size_t(leftKeys) * keyArea),
+                                 keys.begin() + std::ptrdiff_t(std::size_t(leftKeys) * keyArea + std::size_t(tag.keyLength)));
+    TouchTag(tag, true);
+    InsertIntoParent(tag, path, level - 1, up.data(), newPage);
+}
+
+void MdxFile::RemoveAt(TagInfo &tag, TreePath &path)
+{
+    const int level = int(path.size()) - 1;
+    const std::uint32_t page = path.back().page;
+    const int j = path.back().index;
+    std::uint8_t *node = WritableNode(tag, page);
+    const int n = int(Get32(node));
+    const int item = tag.itemLength;
+    std::memmove(tag.Slot(node, j), tag.Slot(node, j + 1), std::size_t((n - j - 1) * item));
+    std::memset(tag.Slot(node, n - 1), 0, std::size_t(item));
+    Put32(node, std::uint32_t(n - 1));
+    TouchTag(tag, false);
+    if (n - 1 == 0 && level > 0) {
+        FreePage(tag, page);
+        TouchTag(tag, true);
+        RemoveChild(tag, path, level - 1);
+        return;
+    }
+    if (j == n - 1 && n - 1 > 0)
+        FixSeparators(tag, path, level, tag.KeyAt(node, n - 2));
+}
+
+void MdxFile::RemoveChild(TagInfo &tag, TreePath &path, int parentLevel)
+{
+    const std::uint32_t page = path[std::size_t(parentLevel)].page;
+    const int ci = path[std::size_t(parentLevel)].index;
+    std::uint8_t *node = WritableNode(tag, page);
+    const int n = int(Get32(node));
+    const int item = tag.itemLength;
+    TouchTag(tag, true);
+    if (n == 0) {
+        if (parentLevel == 0) {
+            std::memset(node, 0, std::size_t(m_blockBytes));  // the tree is empty: an empty leaf
+            return;
+        }
+        FreePage(tag, page);
+        RemoveChild(tag, path, parentLevel - 1);
+        return;
+    }
+    if (ci < n) {
+        std::memmove(tag.Slot(node, ci), tag.Slot(node, ci + 1), std::size_t((n - ci - 1) * item + 4));
+        std::memset(tag.Slot(node, n - 1) + 4, 0, std::size_t(item));
+        Put32(node, std::uint32_t(n - 1));
+    } else {
+        std::vector<std::uint8_t> newLast(tag.KeyAt(node, n - 1), tag.KeyAt(node, n - 1) + tag.keyLength);
+        std::memset(tag.Slot(node, n - 1) + 4, 0, std::size_t(item));
+        Put32(node, std::uint32_t(n - 1));
+        FixSeparators(tag, path, parentLevel, newLast.data());
+    }
+    if (parentLevel == 0)
+        CollapseRoot(tag);
+}
+
+void MdxFile::CollapseRoot(TagInfo &tag)
+{
+    for (int guard = 0; guard < kMaxDepth; ++guard) {
+        const std::uint8_t *node = NodeFor(tag, tag.root);
+        if (IsLeaf(tag, node) || Get32(node) != 0)
+            return;
+        const std::uint32_t child = tag.PtrAt(node, 0);
+        FreePage(tag, tag.root);
+        tag.root = child;
+        TouchTag(tag, true);
+    }
+}
+
+void MdxFile::DoInsert(int tagIndex, const std::uint8_t *key, std::uint32_t recno)
+{
+    TagInfo &tag = *m_tags[std::size_t(tagIndex)];
+    TreePath path;
+    if (tag.def.unique) {
+        DescendLowerBound(tag, key, tag.keyLength, path);
+        TreePath at = path;
+        if (Normalize(tag, at)) {
+            const std::uint8_t *leaf = NodeFor(tag, at.back().page);
+            if (Compare(tag, tag.KeyAt(leaf, at.back().index), key, tag.keyLength) == 0) {
+                if (tag.PtrAt(leaf, at.back().index) > recno) {
+                    std::uint8_t *w = WritableNode(tag, at.back().page);
+                    Put32(tag.Slot(w, at.back().index), recno);
+                    TouchTag(tag, false);
+                }
+                return;
+            }
+            path = std::move(at);
+        }
+        InsertAt(tag, path, key, recno);
+        return;
+    }
+    if (FindEntry(tag, key, recno, path))
+        return;
+    InsertAt(tag, path, key, recno);
+}
+
+bool MdxFile::DoRemove(int tagIndex, const std::uint8_t *key, std::uint32_t recno)
+{
+    TagInfo &tag = *m_tags[std::size_t(tagIndex)];
+    TreePath path;
+    if (!FindEntry(tag, key, recno, path))
+        return false;
+    RemoveAt(tag, path);
+    return true;
+}
+
+void MdxFile::Insert(int tag, const QByteArray &key, quint32 recno)
+{
+    if (key.size() != KeyLength(tag) || recno == 0)
+        throw MdxError(MdxError::Code::kInvalidArgument, m_path,
+                       QStringLiteral("key of %1 bytes for record %2 does not fit tag %3")
+                           .arg(key.size())
+                           .arg(recno)
+                           .arg(Tag(tag).name));
+    UpdateScope scope(this);
+    DoInsert(tag, reinterpret_cast<const std::uint8_t *>(key.constData()), recno);
+    scope.Done();
+}
+
+bool MdxFile::Remove(int tag, const QByteArray &key, quint32 recno)
+{
+    if (key.size() != KeyLength(tag))
+        throw MdxError(MdxError::Code::kInvalidArgument, m_path,
+                       QStringLiteral("key of %1 bytes does not fit tag %2").arg(key.size()).arg(Tag(tag).name));
+    UpdateScope scope(this);
+    const bool removed = DoRemove(tag, reinterpret_cast<const std::uint8_t *>(key.constData()), recno);
+    scope.Done();
+    return removed;
+}
+
+void MdxFile::UpdateRecord(quint32 recno, const char *oldRecord, const char *newRecord, int length)
+{
+    if (recno == 0)
+        throw MdxError(MdxError::Code::kInvalidArgument, m_path, QStringLiteral("record number 0"));
+    for (const auto &tag : m_tags) {
+        if (!tag->expr.IsValid())
+            throw MdxError(MdxError::Code::kBadExpression, m_path,
+                           QStringLiteral("tag %1: key expression \"%2\" does not fit the table")
+                               .arg(tag->def.name, tag->def.expression));
+    }
+    UpdateScope scope(this);
+    QByteArray oldKey, newKey;
+    for (const auto &tag : m_tags) {
+        const int len = tag->keyLength;
+        oldKey.resize(len);
+        newKey.resize(len);
+        if (oldRecord)
+            tag->expr.EvaluateInto(oldRecord, length, oldKey.data());
+        if (newRecord)
+            tag->expr.EvaluateInto(newRecord, length, newKey.data());
+        if (oldRecord && newRecord && oldKey == newKey)
+            continue;
+        if (oldRecord)
+            DoRemove(tag->index, reinterpret_cast<const std::uint8_t *>(oldKey.constData()), recno);
+        if (newRecord)
+            DoInsert(tag->index, reinterpret_cast<const std::uint8_t *>(newKey.constData()), recno);
+    }
+    scope.Done();
+}
+
+// ---------------------------------------------------------------------------
+// Bulk build
+
+void MdxFile::Rebuild(const std::function<bool(quint32 &recno, const char *&record)> &nextRecord,
+                      int recordLength)
+{
+    RequireWritable();
+    for (const auto &tag : m_tags) {
+        if (!tag->expr.IsValid())
+            throw MdxError(MdxError::Code::kBadExpression, m_path,
+                           QStringLiteral("tag %1: key expression \"%2\" does not fit the table")
+                               .arg(tag->def.name, tag->def.expression));
+    }
+    UpdateScope scope(this);
+
+    const std::size_t tagCount = m_tags.size();
+    std::vector<std::vector<std::uint8_t>> keys(tagCount);
+    std::vector<std::uint32_t> recnos;
+    quint32 recno = 0;
+    const char *record = nullptr;
+    while (nextRecord(recno, record)) {
+        if (recno == 0 || !record)
+            throw MdxError(MdxError::Code::kInvalidArgument, m_path, QStringLiteral("record number 0"));
+        recnos.push_back(recno);
+        for (std::size_t t = 0; t < tagCount; ++t) {
+            std::vector<std::uint8_t> &k = keys[t];
+            const std::size_t at = k.size();
+            k.resize(at + std::size_t(m_tags[t]->keyLength));
+            m_tags[t]->expr.EvaluateInto(record, recordLength, reinterpret_cast<char *>(k.data() + at));
+        }
+    }
+
+    EnsureMarkedInUpdate();
+    DropCache();
+
+    // New trees start after the last tag header; blocks before it that are no
+    // tag header become free blocks.
+    std::uint32_t start = kHeaderPages;
+    for (const auto &tag : m_tags)
+        start = std::max(start, tag->headerPage + std::uint32_t(m_blockFactor));
+    std::vector<std::uint32_t> gaps;
+    for (std::uint32_t p = kHeaderPages; p + std::uint32_t(m_blockFactor) <= start; p += std::uint32_t(m_blockFactor)) {
+        bool header = false;
+        for (const auto &tag : m_tags)
+            header = header || tag->headerPage == p;
+        if (!header)
+            gaps.push_back(p);
+    }
+    m_firstFree = 0;
+    m_pageCount = start;
+
+    std::vector<std::uint8_t> out;
+    std::uint32_t outFirst = m_pageCount;
+    auto flush = [&]() {
+        if (!out.empty())
+            WriteAt(std::int64_t(outFirst) * kPageSize, out.data(), out.size());
+        out.clear();
+        outFirst = m_pageCount;
+    };
+    auto newBlock = [&](std::uint32_t &page) -> std::uint8_t * {
+        if (out.size() >= (8u << 20))
+            flush();
+        page = m_pageCount;
+        m_pageCount += std::uint32_t(m_blockFactor);
+        out.resize(out.size() + std::size_t(m_blockBytes), 0);
+        return out.data() + out.size() - std::size_t(m_blockBytes);
+    };
+
+    for (std::size_t t = 0; t < tagCount; ++t) {
+        TagInfo &tag = *m_tags[t];
+        const int len = tag.keyLength;
+        const std::uint8_t *k = keys[t].data();
+        std::vector<std::uint32_t> order(recnos.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = std::uint32_t(i);
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int c = Compare(tag, k + std::size_t(a) * std::size_t(len), k + std::size_t(b) * std::size_t(len), len);
+            if (c != 0)
+                return c < 0;
+            return recnos[a] < recnos[b];
+        });
+        if (tag.def.unique) {
+            std::vector<std::uint32_t> kept;
+            kept.reserve(order.size());
+            for (std::uint32_t i : order) {
+                if (!kept.empty()
+                    && Compare(tag, k + std::size_t(kept.back()) * len, k + std::size_t(i) * len, len) == 0)
+                    continue;
+                kept.push_back(i);
+            }
+            order = std::move(kept);
+        }
+
+        const std::uint32_t pagesBefore = m_pageCount;
+        struct Child {
+            std::uint32_t page;
+            std::size_t lastKey;  // index into the key array
+        };
+        std::vector<Child> level;
+        const std::size_t total = order.size();
+        const std::size_t leaves = std::max<std::size_t>(1, (total + std::size_t(tag.maxKeys) - 1) / std::size_t(tag.maxKeys));
+        std::size_t at = 0;
+        for (std::size_t leafNo = 0; leafNo < leaves; ++leafNo) {
+            // Even leaves, as full as the count allows.
+            const std::size_t count = total / leaves + (leafNo < total % leaves ? 1 : 0);
+            std::uint32_t page;
+            std::uint8_t *block = newBlock(page);
+            Put32(block, std::uint32_t(count));
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint8_t *slot = block + kNodeEntries + i * std::size_t(tag.itemLength);
+                const std::uint32_t idx = order[at + i];
+                Put32(slot, recnos[idx]);
+                std::memcpy(slot + 4, k + std::size_t(idx) * len, std::size_t(len));
+            }
+            level.push_back({page, count > 0 ? order[at + count - 1] : 0});
+            at += count;
+        }
+        tag.firstLeaf = level.front().page;
+        tag.lastLeaf = level.back().page;
+        while (level.size() > 1) {
+            const std::size_t fan = std::size_t(tag.maxKeys) + 1;
+            const std::size_t nodes = (level.size() + fan - 1) / fan;
+            std::vector<Child> up;
+            std::size_t c = 0;
+            for (std::size_t nodeNo = 0; nodeNo < nodes; ++nodeNo) {
+                const std::size_t count = level.size() / nodes + (nodeNo < level.size() % nodes ? 1 : 0);
+                std::uint32_t page;
+                std::uint8_t *block = newBlock(page);
+                Put32(block, std::uint32_t(count - 1));
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::uint8_t *slot = block + kNodeEntries + i * std::size_t(tag.itemLength);
+                    Put32(slot, level[c + i].page);
+                    if (i + 1 < count)
+                        std::memcpy(slot + 4, k + std::size_t(level[c + i].lastKey) * len, std::size_t(len));
+                }
+                up.push_back({page, level[c + count - 1].lastKey});
+                c += count;
+            }
+            level = std::move(up);
+        }
+        tag.root = level.front().page;
+        tag.tagPages = m_pageCount - pagesBefore;
+        tag.dirty = true;
+        tag.structureChanged = false;
+        keys[t].clear();
+        keys[t].shrink_to_fit();
+    }
+    flush();
+    // The free blocks left between the tag headers.
+    std::vector<std::uint8_t> block(std::size_t(m_blockBytes), 0);
+    for (auto it = gaps.rbegin(); it != gaps.rend(); ++it) {
+        std::fill(block.begin(), block.end(), std::uint8_t(0));
+        Put32(block.data() + kNodeSpare, m_firstFree);
+        WriteAt(std::int64_t(*it) * kPageSize, block.data(), block.size());
+        m_firstFree = *it;
+    }
+    if (::ftruncate(m_fd, off_t(m_pageCount) * kPageSize) != 0)
+        IoError(QStringLiteral("cannot shorten"));
+    m_headerChanged = true;
+    ++m_generation;
+    scope.Done();
+}
+
+// ---------------------------------------------------------------------------
+// Checks
+
+bool MdxFile::VerifyTag(const TagInfo &tag, std::vector<bool> &seen, QString *reason) const
+{
+    const QString name = tag.def.name;
+    int leafDepth = -1;
+    bool hasPrev = false;
+    std::vector<std::uint8_t> prevKey(std::size_t(tag.keyLength));
+    std::uint32_t prevRec = 0;
+    auto fail = [&](const QString &why) {
+        if (reason)
+            *reason = QStringLiteral("tag %1: %2").arg(name, why);
+        return false;
+    };
+    auto inRange = [&](std::uint32_t p) {
+        return p >= std::uint32_t(kHeaderPages) && std::uint64_t(p) + std::uint64_t(m_blockFactor) <= m_pageCount;
+    };
+
+    std::function<bool(std::uint32_t, int, const std::uint8_t *, const std::uint8_t *)> walk =
+        [&](std::uint32_t page, int depth, const std::uint8_t *lo, const std::uint8_t *hi) -> bool {
+        if (depth > kMaxDepth)
+            return fail(QStringLiteral("the pages nest deeper than %1 levels (a loop)").arg(kMaxDepth));
+        if (!inRange(page))
+            return fail(QStringLiteral("page %1 lies outside the file of %2 pages").arg(page).arg(m_pageCount));
+        if (seen[page])
+            return fail(QStringLiteral("page %1 is reached twice (a loop or a shared page)").arg(page));
+        seen[page] = true;
+        const std::vector<std::uint8_t> node = GetPage(page).data;  // a copy: the cache may evict
+        EvictIfNeeded();
+        const std::uint32_t count = Get32(node.data());
+        if (count > std::uint32_t(tag.maxKeys))
+            return fail(QStringLiteral("page %1 claims %2 entries, more than %3").arg(page).arg(count).arg(tag.maxKeys));
+        const int n = int(count);
+        const std::uint8_t *d = node.data();
+        if (IsLeaf(tag, d)) {
+            if (leafDepth < 0)
+                leafDepth = depth;
+            else if (leafDepth != depth)
+                return fail(QStringLiteral("leaf page %1 lies at depth %2, others at %3").arg(page).arg(depth).arg(leafDepth));
+            for (int i = 0; i < n; ++i) {
+                const std::uint8_t *key = tag.KeyAt(d, i);
+                const std::uint32_t rec = tag.PtrAt(d, i);
+                if (rec == 0)
+                    return fail(QStringLiteral("record number 0 in page %1").arg(page));
+                if ((lo && Compare(tag, key, lo, tag.keyLength) < 0) || (hi && Compare(tag, key, hi, tag.keyLength) > 0))
+                    return fail(QStringLiteral("a key in page %1 lies outside its parent's bounds").arg(page));
+                if (hasPrev) {
+                    const int c = CompareEntry(tag, prevKey.data(), prevRec, key, rec);
+                    if (c >= 0)
+                        return fail(QStringLiteral("keys out of order at page %1").arg(page));
+                    if (tag.def.unique && Compare(tag, prevKey.data(), key, tag.keyLength) == 0)
+                        return fail(QStringLiteral("key given twice in a unique tag at page %1").arg(page));
+                }
+                std::memcpy(prevKey.data(), key, prevKey.size());
+                prevRec = rec;
+                hasPrev = true;
+            }
+            return true;
+        }
+        for (int i = 0; i <= n; ++i) {
+            const std::uint8_t *childLo = i > 0 ? tag.KeyAt(d, i - 1) : lo;
+            const std::uint8_t *childHi = i < n ? tag.KeyAt(d, i) : hi;
+            if (i < n) {
+                const std::uint8_t *sep = tag.KeyAt(d, i);
+                if ((childLo && Compare(tag, childLo, sep, tag.keyLength) > 0)
+                    || (hi && Compare(tag, sep, hi, tag.keyLength) > 0))
+                    return fail(QStringLiteral("separator keys out of order in page %1").arg(page));
+            }
+            const std::uint32_t child = tag.PtrAt(d, i);
+            if (child == page)
+                return fail(QStringLiteral("page %1 points to itself").arg(page));
+            if (!walk(child, depth + 1, childLo, childHi))
+                return false;
+        }
+        return true;
+    };
+    return walk(tag.root, 0, nullptr, nullptr);
+}
+
+bool MdxFile::Verify(QString *reason) const
+{
+    try {
+        ReadSection section(this);
+        std::vector<bool> seen(m_pageCount + std::uint32_t(m_blockFactor), false);
+        for (std::uint32_t p = 0; p < std::uint32_t(kHeaderPages); ++p)
+            seen[p] = true;
+        for (const auto &tag : m_tags) {
+            if (seen[tag->headerPage]) {
+                if (reason)
+                    *reason = QStringLiteral("tag %1: its header page %2 is used twice").arg(tag->def.name).arg(tag->headerPage);
+                return false;
+            }
+            seen[tag->headerPage] = true;
+        }
+        for (const auto &tag : m_tags) {
+            if (!VerifyTag(*tag, seen, reason))
+                return false;
+        }
+        std::uint32_t free = m_firstFree;
+        std::uint64_t steps = 0;
+        while (free != 0) {
+            if (free < std::uint32_t(kHeaderPages) || std::uint64_t(free) + std::uint64_t(m_blockFactor) > m_pageCount) {
+                if (reason)
+                    *reason = QStringLiteral("free block %1 lies outside the file").arg(free);
+                return false;
+            }
+            if (seen[free] || ++steps > m_pageCount) {
+                if (reason)
+                    *reason = QStringLiteral("free block %1 is also in use, or the free chain loops").arg(free);
+                return false;
+            }
+            seen[free] = true;
+            free = Get32(GetPage(free).data.data() + kNodeSpare);
+            EvictIfNeeded();
+        }
+    } catch (const MdxError &e) {
+        if (reason)
+            *reason = e.reason();
+        return false;
+    }
+    if (reason)
+        reason->clear();
+    return true;
+}
+
+std::uint64_t MdxFile::EntryCount(int tagIndex) const
+{
+    Tag(tagIndex);
+    ReadSection section(this);
+    const TagInfo &tag = *m_tags[std::size_t(tagIndex)];
+    TreePath path;
+    DescendEdge(tag, false, path);
+    std::uint64_t count = 0;
+    for (;;) {
+        const int n = int(Get32(NodeFor(tag, path.back().page)));
+        count += std::uint64_t(n);
+        path.back().index = n;
+        if (!Normalize(tag, path))
+            return count;
+        path.back().index = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cursor
+
+std::unique_ptr<MdxFile::Cursor> MdxFile::OpenCursor(int tag) const
+{
+    Tag(tag);
+    return std::unique_ptr<Cursor>(new Cursor(this, tag));
+}
+
+MdxFile::Cursor::Cursor(const MdxFile *file, int tag) : m_file(file), m_tag(tag) {}
+
+MdxFile::Cursor::~Cursor() = default;
+
+bool MdxFile::Cursor::Settle(bool found)
+{
+    m_generation = m_file->m_generation;
+    if (!found) {
+        m_state = State::kAtEnd;
+        return false;
+    }
+    const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
+    const std::uint8_t *leaf = m_file->NodeFor(tag, m_path.back().page);
+    const int i = m_path.back().index;
+    m_key = QByteArray(reinterpret_cast<const char *>(tag.KeyAt(leaf, i)), tag.keyLength);
+    m_recno = tag.PtrAt(leaf, i);
+    m_state = State::kOnEntry;
+    return true;
+}
+
+bool MdxFile::Cursor::First()
+{
+    ReadSection section(m_file);
+    const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
+    m_file->DescendEdge(tag, false, m_path);
+    return Settle(m_file->Normalize(tag, m_path));
+}
+
+bool MdxFile::Cursor::Last()
+{
+    ReadSection section(m_file);
+    const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
+    m_file->DescendEdge(tag, true, m_path);
+    if (!m_file->StepBack(tag, m_path)) {
+        m_generation = m_file->m_generation;
+        m_state = State::kAtBegin;
+        return false;
+    }
+    return Settle(true);
+}
+
+bool MdxFile::Cursor::Next()
+{
+    ReadSection section(m_file);
+    if (m_state == State::kAtBegin)
+        return First();
+    if (m_state == State::kAtEnd)
+        return false;
+    const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
+    if (m_generation != m_file->m_generation) {
+        const bool found =
+            m_file->FindEntry(tag, reinterpret_cast<const std::uint8_t *>(m_key.constData()), m_recno, m_path);
+        if (!found)
+            return Settle(m_file->Normalize(tag, m_path));
+    }
+    return Settle(m_file->StepForward(tag, m_path));
+}
+
+bool MdxFile::Cursor::Prior()
+{
+    ReadSection section(m_file);
+    if (m_state == State::kAtEnd)
+        return Last();
+    if (m_state == State::kAtBegin)
+        return false;
+    const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
+    if (m_generation != m_file->m_generation)
+        m_file->FindEntry(tag, reinterpret_cast<const std::uint8_t *>(m_key.constData()), m_recno, m_path);
+    if (!m_file->StepBack(tag, m_path)) {
+        m_generation = m_file->m_generation;
+        m_state = State::kAtBegin;
+        return false;
+    }
+    return Settle(true);
+}
+
+bool MdxFile::Cursor::SeekGE(const QByteArray &key)
+{
+    const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
+    int length = int(std::min<qsizetype>(key.size(), tag.keyLength));
+    if (tag.keyType != 'C' && key.size() != tag.keyLength)
+        throw MdxError(MdxError::Code::kInvalidArgument, m_file->m_path,
+                       QStringLiteral("tag %1 seeks whole keys of %2 bytes").arg(tag.def.name).arg(tag.keyLength));
+    ReadSection section(m_file);
+    if (length == 0) {
+        m_file->DescendEdge(tag, false, m_path);
+        return Settle(m_file->Normalize(tag, m_path));
+    }
+    m_file->DescendLowerBound(tag, reinterpret_cast<const std::uint8_t *>(key.constData()), length, m_path);
+    return Settle(m_file->Normalize(tag, m_path));
+}
+
+bool MdxFile::Cursor::SeekExact(const QByteArray &key)
+{
+    if (!SeekGE(key))
+        return false;
+    const int length = int(std::min<qsizetype>(key.size(), m_key.size()));
+    const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
+    return m_file->Compare(tag, reinterpret_cast<const std::uint8_t *>(m_key.constData()),
+                           reinterpret_cast<const std::uint8_t *>(key.constData()), length)
+           == 0;
+}
+
+bool MdxFile::Cursor::SeekEntry(const QByteArray &key, quint32 recno)
+{
+    const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
+    if (key.size() != tag.keyLength)
+        throw MdxError(MdxError::Code::kInvalidArgument, m_file->m_path,
+                       QStringLiteral("tag %1 has keys of %2 bytes").arg(tag.def.name).arg(tag.keyLength));
+    ReadSection section(m_file);
+    m_file->FindEntry(tag, reinterpret_cast<const std::uint8_t *>(key.constData()), recno, m_path);
+    return Settle(m_file->Normalize(tag, m_path));
+}
+
+}  // namespace plonix::dbase

@@ -1,0 +1,279 @@
+#pragma once
+
+// The production index (.MDX) of a dBASE table: its tags and their B-trees,
+// byte-compatible with dBASE IV production indexes as the Borland engine
+// wrote them (mdx_format.md).
+//
+// Notes for the table layer (changes against the first agreed interface):
+//  - Errors are thrown as MdxError (platform/dbase/mdx_error.h) with a code;
+//    kDamaged means "rebuild the index from the table".
+//  - Open takes OpenOptions: `exclusive` promises that no other handle (in
+//    this or another process) writes the file, which skips the inter-process
+//    locking and change checks; `allowUnfinished` opens a file whose last
+//    update never finished, so that Rebuild can repair it in place.
+//  - Remove returns whether the entry was there.
+//  - Cursor::SeekExact leaves the cursor on the nearest entry when the key is
+//    not there, like SeekGE, and returns false.
+//  - Unique tags hold one entry per key value: the lowest record number given
+//    for it (as a rebuild in record order makes it). Insert of a key that is
+//    there with a higher record number replaces that record number.
+//  - Insert of an entry (key, record number) that is there already changes
+//    nothing.
+//
+// Threads: one MdxFile and its cursors belong to one thread at a time.
+// Processes: every change runs inside BeginUpdate/EndUpdate (Insert, Remove
+// and UpdateRecord open one themselves when the caller did not). The first
+// page write of an update marks the file "in update" on disk, EndUpdate
+// writes the pages, then clears the mark and bumps the change counter. A
+// process killed in between leaves the mark; Open then reports kDamaged. An
+// update holds an exclusive open-file-description lock on the .MDX, a
+// reader's cursor step a shared one, so a reader never sees half an update,
+// also between two handles of one process.
+
+#include "platform/dbase/key_expression.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace plonix::dbase {
+
+struct TagDefinition {
+    QString name;          // up to 10 characters, stored upper case
+    QString expression;
+    QString forExpression; // empty: none (stored, not evaluated)
+    bool unique = false;
+    bool descending = false;
+};
+
+class MdxFile {
+    struct PathStep {
+        std::uint32_t page;
+        int index;
+    };
+    using TreePath = std::vector<PathStep>;
+
+public:
+    class Cursor;
+
+    struct CreateOptions {
+        int blockFactor = 2;          // pages of 512 bytes a block: 1024-byte blocks
+        bool replaceExisting = false;
+    };
+    struct OpenOptions {
+        bool readOnly = false;
+        bool exclusive = false;
+        bool allowUnfinished = false;
+    };
+    // Counters for benchmarks and tests.
+    struct Stats {
+        std::uint64_t pageReads = 0;
+        std::uint64_t pageWrites = 0;
+        std::uint64_t cacheHits = 0;
+    };
+
+    // Creates a new production index with these tags and empty trees, written
+    // to a temporary name and renamed into place, so a process killed during
+    // Create leaves no file that looks valid. Fails with kExists when the file
+    // exists and replaceExisting is false.
+    static std::unique_ptr<MdxFile> Create(const QString &path, const QString &tableFileName,
+                                           const std::vector<TagDefinition> &tags,
+                                           const std::vector<KeyField> &fields);
+    static std::unique_ptr<MdxFile> Create(const QString &path, const QString &tableFileName,
+                                           const std::vector<TagDefinition> &tags,
+                                           const std::vector<KeyField> &fields,
+                                           const CreateOptions &options);
+    static std::unique_ptr<MdxFile> Open(const QString &path, const std::vector<KeyField> &fields,
+                                         bool readOnly);
+    static std::unique_ptr<MdxFile> Open(const QString &path, const std::vector<KeyField> &fields,
+                                         const OpenOptions &options);
+
+    ~MdxFile();
+    MdxFile(const MdxFile &) = delete;
+    MdxFile &operator=(const MdxFile &) = delete;
+
+    const QString &Path() const { return m_path; }
+    int BlockSize() const { return m_blockBytes; }
+    int TagCount() const { return int(m_tags.size()); }
+    int FindTag(const QString &name) const;           // -1 when absent (capitals ignored)
+    const TagDefinition &Tag(int tag) const;
+    // The parsed key expression; not valid (IsValid() false) when the
+    // expression of a file written elsewhere does not parse against `fields`:
+    // such a tag can be read and searched with raw keys, not maintained.
+    const KeyExpression &Expression(int tag) const;
+    char KeyType(int tag) const;
+    int KeyLength(int tag) const;
+
+    // Key maintenance (the caller holds the table's write lock). The key must
+    // be KeyLength bytes.
+    void Insert(int tag, const QByteArray &key, quint32 recno);
+    bool Remove(int tag, const QByteArray &key, quint32 recno);
+    // Keeps every tag in line with a record change: oldRecord null for an
+    // append, newRecord null for a record that leaves the index.
+    void UpdateRecord(quint32 recno, const char *oldRecord, const char *newRecord, int length);
+
+    // Builds all tags from scratch: sorts the keys and writes full leaves
+    // bottom-up. nextRecord gives the records in record-number order and
+    // returns false after the last. Also repairs a damaged tree.
+    void Rebuild(const std::function<bool(quint32 &recno, const char *&record)> &nextRecord,
+                 int recordLength);
+
+    std::unique_ptr<Cursor> OpenCursor(int tag) const;
+
+    // Drops cached pages when another handle changed the file since; true
+    // when it did. Throws kDamaged when the other writer died mid-update.
+    bool Refresh();
+    void BeginUpdate();
+    void EndUpdate();
+    // Drops an update's unwritten changes (after an exception inside it) and
+    // ends it; what was already written stays marked "in update".
+    void AbandonUpdate();
+
+    // Whole-tree check of every tag: node counts, pointers in range, no page
+    // reached twice (loops), all leaves at one depth, keys in order inside
+    // and across pages, separators bounding their children, the free chain.
+    bool Verify(QString *reason) const;
+    // Entries of a tag (walks the leaves).
+    std::uint64_t EntryCount(int tag) const;
+
+    void SetCacheCapacity(std::size_t bytes);
+    Stats GetStats() const { return m_stats; }
+
+    // Positioning inside one tag, in the tag's order (descending tags from
+    // the highest key). Entries with equal keys follow in record-number
+    // order. A cursor survives changes of the index: when the file changed
+    // since it was placed, it places itself again by its (key, record number).
+    class Cursor {
+    public:
+        ~Cursor();
+        Cursor(const Cursor &) = delete;
+        Cursor &operator=(const Cursor &) = delete;
+
+        bool First();
+        bool Last();
+        bool Next();
+        bool Prior();
+        // The first entry whose key is at or after `key` in the tag's order;
+        // for character keys `key` may be a leading part. False at the end.
+        bool SeekGE(const QByteArray &key);
+        // As SeekGE; true only when the entry found starts with `key`.
+        bool SeekExact(const QByteArray &key);
+        // The entry (key, recno) itself or, when it is gone, the one after it.
+        bool SeekEntry(const QByteArray &key, quint32 recno);
+
+        bool IsValid() const { return m_state == State::kOnEntry; }
+        bool AtEnd() const { return m_state == State::kAtEnd; }
+        bool AtBegin() const { return m_state == State::kAtBegin; }
+        const QByteArray &Key() const { return m_key; }
+        quint32 RecNo() const { return m_recno; }
+
+    private:
+        friend class MdxFile;
+        enum class State { kAtBegin, kOnEntry, kAtEnd };
+        Cursor(const MdxFile *file, int tag);
+        bool Settle(bool found);
+
+        const MdxFile *m_file;
+        int m_tag;
+        State m_state = State::kAtBegin;
+        TreePath m_path;
+        QByteArray m_key;
+        quint32 m_recno = 0;
+        std::uint64_t m_generation = 0;
+    };
+
+private:
+    struct TagInfo;
+    struct Page;
+    class ReadSection;
+    class UpdateScope;
+
+    MdxFile();
+    void Load(const std::vector<KeyField> &fields, bool allowUnfinished);
+    void LoadTags(const std::vector<KeyField> &fields);
+    [[noreturn]] void Damaged(const QString &reason) const;
+    [[noreturn]] void IoError(const QString &what) const;
+
+    // Raw I/O and the page cache.
+    void ReadAt(std::int64_t offset, void *buffer, std::size_t length) const;
+    void WriteAt(std::int64_t offset, const void *buffer, std::size_t length);
+    Page &GetPage(std::uint32_t page) const;
+    const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page) const;
+    std::uint8_t *WritableNode(const TagInfo &tag, std::uint32_t page);
+    void MarkDirty(Page &page);
+    void EvictIfNeeded() const;
+    void WritePage(Page &page) const;
+    void DropCache() const;
+    std::uint32_t AllocatePage(TagInfo &tag);
+    void FreePage(TagInfo &tag, std::uint32_t page);
+    void CheckPageNumber(std::uint32_t page) const;
+
+    // Locks and change detection.
+    bool TryLock(short type) const;
+    void Lock(short type) const;
+    void Unlock() const;
+    bool CheckFresh() const;
+    void ReloadAfterChange() const;
+    void WriteOwnState(std::uint8_t state);
+    void EnsureMarkedInUpdate();
+    void Commit();
+    void RequireWritable() const;
+
+    // The B-tree.
+    int Compare(const TagInfo &tag, const std::uint8_t *a, const std::uint8_t *b, int length) const;
+    int CompareEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno,
+                     const std::uint8_t *key2, std::uint32_t recno2) const;
+    bool IsLeaf(const TagInfo &tag, const std::uint8_t *node) const;
+    void DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length, TreePath &path) const;
+    void DescendEdge(const TagInfo &tag, bool last, TreePath &path) const;
+    void DescendFrom(const TagInfo &tag, TreePath &path, bool last) const;
+    bool FindEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno, TreePath &path) const;
+    bool StepForward(const TagInfo &tag, TreePath &path) const;
+    bool StepBack(const TagInfo &tag, TreePath &path) const;
+    bool Normalize(const TagInfo &tag, TreePath &path) const;
+    void InsertAt(TagInfo &tag, TreePath &path, const std::uint8_t *key, std::uint32_t recno);
+    void InsertIntoParent(TagInfo &tag, TreePath &path, int level, const std::uint8_t *leftLast,
+                          std::uint32_t rightPage);
+    void RemoveAt(TagInfo &tag, TreePath &path);
+    void RemoveChild(TagInfo &tag, TreePath &path, int parentLevel);
+    void FixSeparators(TagInfo &tag, const TreePath &path, int level, const std::uint8_t *lastKey);
+    void CollapseRoot(TagInfo &tag);
+    void DoInsert(int tag, const std::uint8_t *key, std::uint32_t recno);
+    bool DoRemove(int tag, const std::uint8_t *key, std::uint32_t recno);
+    void TouchTag(TagInfo &tag, bool structure);
+    void WriteTagHeader(TagInfo &tag);
+    bool VerifyTag(const TagInfo &tag, std::vector<bool> &seen, QString *reason) const;
+
+    QString m_path;
+    int m_fd = -1;
+    bool m_readOnly = false;
+    bool m_exclusive = false;
+    int m_blockFactor = 2;
+    int m_blockBytes = 1024;
+    mutable std::vector<std::uint8_t> m_header;     // pages 0..3
+    mutable std::vector<std::unique_ptr<TagInfo>> m_tags;
+    mutable std::uint32_t m_pageCount = 0;
+    mutable std::uint32_t m_firstFree = 0;
+    mutable std::uint32_t m_counter = 0;
+
+    mutable std::unordered_map<std::uint32_t, std::unique_ptr<Page>> m_cache;
+    mutable std::list<std::uint32_t> m_lru;
+    std::size_t m_cacheCapacityPages = 65536;
+    mutable std::size_t m_dirtyCount = 0;
+    mutable Stats m_stats;
+    mutable std::uint64_t m_generation = 1;
+
+    int m_updateDepth = 0;
+    bool m_markedInUpdate = false;
+    bool m_headerChanged = false;
+    mutable int m_readDepth = 0;
+    std::vector<std::uint8_t> m_scratch;
+};
+
+}  // namespace plonix::dbase
