@@ -1,0 +1,446 @@
+// DbfTable without an index: structure, field values, navigation, the deleted
+// flag, pack, memos, sharing between handles and the start-up checks.
+
+#include "platform/dbase/table.h"
+
+#include "platform/dbase/memo_file.h"
+#include "testing/data_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstring>
+
+using namespace plonix::dbase;
+namespace f = plonix::dbase::format;
+using plonix::testing::TempDataDirectory;
+
+namespace {
+
+TableDefinition OrderTable()
+{
+    TableDefinition def;
+    def.fields = {
+        {QStringLiteral("ORDNR"), 'C', 8, 0},
+        {QStringLiteral("NAAM"), 'C', 30, 0},
+        {QStringLiteral("BEDRAG"), 'N', 12, 2},
+        {QStringLiteral("AANTAL"), 'N', 0, 0},
+        {QStringLiteral("DATUM"), 'D', 8, 0},
+        {QStringLiteral("BETAALD"), 'L', 1, 0},
+        {QStringLiteral("NOTITIE"), 'M', 10, 0},
+        {QStringLiteral("FOTO"), 'B', 10, 0},
+    };
+    return def;
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void AppendOrder(DbfTable &table, int n)
+{
+    table.Append();
+    table.SetString(0, QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')));
+    table.SetString(1, QStringLiteral("Kweker %1").arg(n));
+    table.SetDouble(2, n * 1.25);
+    table.Post();
+}
+
+ErrorCode CodeOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const DbaseError &error) {
+        return error.Code();
+    }
+    ADD_FAILURE() << "no DbaseError thrown";
+    return ErrorCode::IoError;
+}
+
+}  // namespace
+
+TEST(DbfTable, CreatesALevel5HeaderWithMemoFlagAndLanguageDriver)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("ORDERS.DBF"));
+    DbfTable::Create(path, OrderTable());
+    const QByteArray bytes = ReadAll(path);
+    ASSERT_GE(bytes.size(), 32 + 8 * 32 + 2);
+    EXPECT_EQ(uint8_t(bytes[f::kOffVersion]), 0x8B);
+    EXPECT_EQ(uint8_t(bytes[f::kOffLanguageDriver]), 0x58);
+    EXPECT_EQ(uint8_t(bytes[f::kOffProductionIndex]), 0);
+    const int headerLength = uint8_t(bytes[8]) | (uint8_t(bytes[9]) << 8);
+    const int recordLength = uint8_t(bytes[10]) | (uint8_t(bytes[11]) << 8);
+    EXPECT_EQ(headerLength, 32 + 8 * 32 + 1);
+    EXPECT_EQ(recordLength, 1 + 8 + 30 + 12 + 20 + 8 + 1 + 10 + 10);
+    EXPECT_EQ(bytes[headerLength - 1], f::kHeaderTerminator);
+    EXPECT_EQ(bytes[headerLength], f::kEndOfFile);
+    // The floating column without width gets the default width and decimals.
+    const char *aantal = bytes.constData() + 32 + 3 * 32;
+    EXPECT_EQ(QByteArray(aantal, 6), QByteArray("AANTAL"));
+    EXPECT_EQ(aantal[f::kDescType], 'N');
+    EXPECT_EQ(uint8_t(aantal[f::kDescLength]), f::kDefaultNumericLength);
+    EXPECT_EQ(uint8_t(aantal[f::kDescDecimals]), f::kDefaultNumericDecimals);
+    EXPECT_TRUE(QFile::exists(dir.FilePath(QStringLiteral("ORDERS.DBT"))));
+
+    TableDefinition plain;
+    plain.fields = {{QStringLiteral("CODE"), 'C', 4, 0}};
+    plain.languageDriver = f::kLanguageDriverAsciiAnsi;
+    DbfTable::Create(dir.FilePath(QStringLiteral("plain.dbf")), plain);
+    const QByteArray plainBytes = ReadAll(dir.FilePath(QStringLiteral("plain.dbf")));
+    EXPECT_EQ(uint8_t(plainBytes[0]), 0x03);
+    EXPECT_EQ(uint8_t(plainBytes[29]), 0x57);
+    EXPECT_FALSE(QFile::exists(dir.FilePath(QStringLiteral("plain.dbt"))));
+}
+
+TEST(DbfTable, RejectsDefinitionsItCannotWrite)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("BAD.DBF"));
+    struct Case {
+        const char *what;
+        FieldDefinition field;
+    };
+    const Case cases[] = {
+        {"name too long", {QStringLiteral("ELFLETTERSX"), 'C', 5, 0}},
+        {"name starts with digit", {QStringLiteral("1NAAM"), 'C', 5, 0}},
+        {"character of 255", {QStringLiteral("NAAM"), 'C', 255, 0}},
+        {"numeric of 21", {QStringLiteral("GETAL"), 'N', 21, 0}},
+        {"unknown type", {QStringLiteral("X"), 'Q', 5, 0}},
+    };
+    for (const Case &c : cases) {
+        TableDefinition def;
+        def.fields = {c.field};
+        EXPECT_EQ(CodeOf([&] { DbfTable::Create(path, def); }), ErrorCode::InvalidArgument) << c.what;
+        EXPECT_FALSE(QFile::exists(path)) << c.what;
+    }
+    TableDefinition twice;
+    twice.fields = {{QStringLiteral("A"), 'C', 1, 0}, {QStringLiteral("a"), 'C', 1, 0}};
+    EXPECT_EQ(CodeOf([&] { DbfTable::Create(path, twice); }), ErrorCode::InvalidArgument);
+
+    DbfTable::Create(path, OrderTable());
+    EXPECT_EQ(CodeOf([&] { DbfTable::Create(path, OrderTable()); }), ErrorCode::AlreadyExists);
+    DbfTable::Create(path, OrderTable(), true);
+}
+
+TEST(DbfTable, FieldValuesRoundTripThroughTheFile)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("ORDERS.DBF"));
+    DbfTable::Create(path, OrderTable());
+    const QByteArray photo("\x00\x01\xFF\xD8 binary \x1A\x1A tail", 22);
+    {
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        table->Append();
+        table->SetString(QStringLiteral("ordnr"), QStringLiteral("A1"));
+        table->SetString(1, QStringLiteral("Bloemen \u20AC \u00E9t\u00E9 en een naam die veel te lang is voor het veld"));
+        table->SetDouble(2, 1234.125);
+        table->SetString(3, QStringLiteral("  42.5 "));
+        table->SetDate(4, QDate(2024, 2, 29));
+        table->SetBool(5, true);
+        table->SetMemoText(6, QStringLiteral("Eerste regel\r\nTweede regel \u20AC"));
+        table->SetMemo(7, photo);
+        table->Post();
+        EXPECT_EQ(table->RecNo(), 1u);
+        table->Append();
+        table->SetString(0, QStringLiteral("A2"));
+        table->Post();
+        EXPECT_EQ(CodeOf([&] {
+                      table->Append();
+                      table->SetDouble(2, 1e12);
+                  }),
+                  ErrorCode::InvalidValue);
+        table->Cancel();
+        EXPECT_EQ(CodeOf([&] { table->SetString(0, QStringLiteral("x")); }), ErrorCode::InvalidState);
+        EXPECT_EQ(CodeOf([&] { (void)table->GetString(QStringLiteral("GEENVELD")); }), ErrorCode::FieldNotFound);
+    }
+    auto table = DbfTable::Open(path, OpenMode::ReadOnly);
+    EXPECT_EQ(table->RecordCount(), 2u);
+    EXPECT_EQ(table->FieldCount(), 8);
+    EXPECT_EQ(table->FieldIndex(QStringLiteral("notitie")), 6);
+    EXPECT_EQ(table->Field(2).length, 12);
+    EXPECT_EQ(table->Field(2).decimals, 2);
+    EXPECT_EQ(table->Kind(2), FieldKind::Float);
+    EXPECT_EQ(table->Kind(3), FieldKind::Float);
+    EXPECT_EQ(table->LanguageDriverName(), QStringLiteral("DBWINWE0"));
+    table->First();
+    EXPECT_EQ(table->GetString(0), QStringLiteral("A1"));
+    EXPECT_EQ(table->RawField(0), QByteArray("A1      "));
+    EXPECT_EQ(table->GetString(1), QStringLiteral("Bloemen \u20AC \u00E9t\u00E9 en een naam die"));
+    EXPECT_EQ(table->RawField(2), QByteArray("     1234.13"));  // half away from zero
+    EXPECT_DOUBLE_EQ(table->GetDouble(3), 42.5);
+    EXPECT_EQ(table->RawField(3), QByteArray("             42.5000"));
+    EXPECT_EQ(table->GetDate(4), QDate(2024, 2, 29));
+    EXPECT_EQ(table->GetString(4), QStringLiteral("20240229"));
+    EXPECT_TRUE(table->GetBool(5));
+    EXPECT_EQ(table->GetMemoText(6), QStringLiteral("Eerste regel\r\nTweede regel \u20AC"));
+    EXPECT_EQ(table->GetMemo(7), photo);
+    ASSERT_TRUE(table->Next());
+    EXPECT_EQ(table->GetString(1), QString());
+    bool isNull = false;
+    EXPECT_EQ(table->GetDouble(2, &isNull), 0.0);
+    EXPECT_TRUE(isNull);
+    EXPECT_TRUE(table->IsNull(4));
+    EXPECT_TRUE(table->IsNull(5));
+    EXPECT_TRUE(table->IsNull(6));
+    EXPECT_EQ(table->GetMemo(6), QByteArray());
+}
+
+TEST(DbfTable, NavigatesLikeADatasetAndSkipsDeletedRecords)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("NAV.DBF"));
+    DbfTable::Create(path, OrderTable());
+    auto table = DbfTable::Open(path, OpenMode::Exclusive);
+    EXPECT_TRUE(table->Eof());
+    EXPECT_TRUE(table->Bof());
+    EXPECT_TRUE(table->IsEmpty());
+    EXPECT_EQ(table->RecNo(), 0u);
+    EXPECT_EQ(CodeOf([&] { table->Edit(); }), ErrorCode::InvalidState);
+    for (int i = 1; i <= 5; ++i)
+        AppendOrder(*table, i);
+    ASSERT_TRUE(table->GoTo(1));
+    table->Delete();
+    ASSERT_TRUE(table->GoTo(3));
+    table->Delete();
+    ASSERT_TRUE(table->GoTo(5));
+    table->Delete();
+    EXPECT_TRUE(table->IsDeleted());
+
+    std::vector<uint32_t> seen;
+    for (table->First(); !table->Eof(); table->Next())
+        seen.push_back(table->RecNo());
+    EXPECT_EQ(seen, (std::vector<uint32_t>{2, 4}));
+    EXPECT_EQ(table->RecNo(), 4u);  // stays on the last record at the end
+
+    seen.clear();
+    for (table->Last(); !table->Bof(); table->Prior())
+        seen.push_back(table->RecNo());
+    EXPECT_EQ(seen, (std::vector<uint32_t>{4, 2}));
+
+    table->SetShowDeleted(true);
+    seen.clear();
+    for (table->First(); !table->Eof(); table->Next())
+        seen.push_back(table->RecNo());
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+    table->SetShowDeleted(false);
+
+    EXPECT_FALSE(table->GoTo(6));
+    EXPECT_FALSE(table->GoTo(0));
+    ASSERT_TRUE(table->GoTo(3));  // a deleted record by number
+    EXPECT_TRUE(table->IsDeleted());
+    table->Recall();
+    EXPECT_FALSE(table->IsDeleted());
+    EXPECT_FALSE(table->IsEmpty());
+
+    table->Pack();
+    EXPECT_EQ(table->RecordCount(), 3u);
+    seen.clear();
+    std::vector<QString> names;
+    for (table->First(); !table->Eof(); table->Next()) {
+        seen.push_back(table->RecNo());
+        names.push_back(table->GetString(1));
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Kweker 2"), QStringLiteral("Kweker 3"), QStringLiteral("Kweker 4")}));
+
+    table->EmptyTable();
+    EXPECT_EQ(table->RecordCount(), 0u);
+    EXPECT_TRUE(table->Eof());
+    AppendOrder(*table, 9);
+    EXPECT_EQ(table->RecordCount(), 1u);
+}
+
+TEST(DbfTable, PackAndEmptyNeedAnExclusiveHandle)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("PACK.DBF"));
+    DbfTable::Create(path, OrderTable());
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    EXPECT_EQ(CodeOf([&] { table->Pack(); }), ErrorCode::TableInUse);
+    EXPECT_EQ(CodeOf([&] { table->EmptyTable(); }), ErrorCode::TableInUse);
+}
+
+TEST(DbfTable, MemoIsRewrittenInPlaceWhenItFitsElseAppended)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("MEMO.DBF"));
+    DbfTable::Create(path, OrderTable());
+    const QString memoPath = dir.FilePath(QStringLiteral("MEMO.DBT"));
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    table->Append();
+    table->SetMemoText(6, QStringLiteral("kort"));
+    table->Post();
+    const QByteArray pointer = table->RawField(6);
+    EXPECT_EQ(pointer, QByteArray("         1"));
+    const qint64 sizeAfterFirst = QFile(memoPath).size();
+    EXPECT_EQ(sizeAfterFirst, 2 * 512);
+
+    table->Edit();
+    table->SetMemoText(6, QStringLiteral("ook kort"));
+    table->Post();
+    EXPECT_EQ(table->RawField(6), pointer);
+    EXPECT_EQ(QFile(memoPath).size(), sizeAfterFirst);
+
+    const QString longText(1500, QLatin1Char('x'));
+    table->Edit();
+    table->SetMemoText(6, longText);
+    table->Post();
+    EXPECT_EQ(table->RawField(6), QByteArray("         2"));
+    EXPECT_EQ(QFile(memoPath).size(), 2 * 512 + 3 * 512);
+    EXPECT_EQ(table->GetMemoText(6), longText);
+
+    table->Edit();
+    table->SetMemo(6, QByteArray());
+    table->Post();
+    EXPECT_TRUE(table->IsNull(6));
+
+    // The dBASE IV block: signature, length including the 8 header bytes.
+    const QByteArray memo = ReadAll(memoPath);
+    EXPECT_EQ(uint8_t(memo[20]) | (uint8_t(memo[21]) << 8), 512);
+    EXPECT_EQ(memo.mid(512, 4), QByteArray("\xFF\xFF\x08\x00", 4));
+    EXPECT_EQ(uint8_t(memo[516]), 8 + 8);
+    EXPECT_EQ(memo.mid(520, 8), QByteArray("ook kort"));
+}
+
+TEST(DbfTable, LanguageDriversAndFileHandleLimit)
+{
+    EXPECT_EQ(LanguageDriverByte(QStringLiteral("DBWINWE0")), 0x58);
+    EXPECT_EQ(LanguageDriverByte(QStringLiteral("dbwinus0")), 0x57);
+    EXPECT_EQ(LanguageDriverByte(QStringLiteral("ONBEKEND")), 0);
+    EXPECT_EQ(LanguageDriverName(0x58), QStringLiteral("DBWINWE0"));
+    EXPECT_EQ(LanguageDriverName(0x57), QStringLiteral("DBWINUS0"));
+    EXPECT_EQ(LanguageDriverName(0x01), QString());
+    int limit = 0;
+    EXPECT_TRUE(CheckFileHandleLimit(151, &limit));
+    EXPECT_GE(limit, 151);
+}
+
+TEST(DbfTable, TwoHandlesInOneProcessBehaveLikeTwoWorkstations)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("SHARE.DBF"));
+    DbfTable::Create(path, OrderTable());
+    auto first = DbfTable::Open(path, OpenMode::Shared);
+    auto second = DbfTable::Open(path, OpenMode::Shared);
+    EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Exclusive); }), ErrorCode::TableInUse);
+
+    for (int i = 1; i <= 3; ++i)
+        AppendOrder(*first, i);
+    second->First();
+    EXPECT_EQ(second->RecordCount(), 3u);
+    EXPECT_EQ(second->GetString(1), QStringLiteral("Kweker 1"));
+
+    // A record lock is refused at once and granted after release.
+    ASSERT_TRUE(first->GoTo(2));
+    first->Edit();
+    ASSERT_TRUE(second->GoTo(2));
+    EXPECT_TRUE(second->IsRecordLockedElsewhere(2));
+    EXPECT_EQ(CodeOf([&] { second->Edit(); }), ErrorCode::RecordLocked);
+    first->SetString(1, QStringLiteral("Gewijzigd"));
+    first->Post();
+    EXPECT_FALSE(second->IsRecordLockedElsewhere(2));
+    second->Edit();
+    EXPECT_EQ(second->GetString(1), QStringLiteral("Gewijzigd"));  // edit reads the newest record
+    second->Cancel();
+
+    // A change is seen at the next positioning call.
+    second->GoTo(2);
+    EXPECT_EQ(second->GetString(1), QStringLiteral("Gewijzigd"));
+    first->GoTo(3);
+    first->Edit();
+    first->SetString(1, QStringLiteral("Nogmaals"));
+    first->Post();
+    second->First();
+    second->Refresh();
+    ASSERT_TRUE(second->GoTo(3));
+    EXPECT_EQ(second->GetString(1), QStringLiteral("Nogmaals"));
+
+    second.reset();
+    first.reset();
+    auto exclusive = DbfTable::Open(path, OpenMode::Exclusive);
+    EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Shared); }), ErrorCode::TableInUse);
+    EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::ReadOnly); }), ErrorCode::TableInUse);
+}
+
+TEST(DbfTable, ExclusiveBatchAndUncountedRecordsAreCountedAtTheNextOpen)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("BATCH.DBF"));
+    DbfTable::Create(path, OrderTable());
+    {
+        auto table = DbfTable::Open(path, OpenMode::Exclusive);
+        for (int i = 1; i <= 10; ++i)
+            AppendOrder(*table, i);
+        // The header still says 0: the count follows at Flush.
+        const QByteArray bytes = ReadAll(path);
+        EXPECT_EQ(uint8_t(bytes[4]), 0);
+        table->Flush();
+        EXPECT_EQ(uint8_t(ReadAll(path)[4]), 10);
+    }
+    // A writer killed between record and count: whole records past the count.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(4);
+        const char seven[4] = {7, 0, 0, 0};
+        file.write(seven, 4);
+    }
+    {
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        EXPECT_EQ(table->RecordCount(), 10u);
+        table->Last();
+        EXPECT_EQ(table->GetString(1), QStringLiteral("Kweker 10"));
+    }
+    EXPECT_EQ(uint8_t(ReadAll(path)[4]), 10);
+
+    // Bytes after the records that are no whole record are not taken for records.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray(7, 'x'));
+    }
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    EXPECT_EQ(table->RecordCount(), 10u);
+}
+
+TEST(DbfTable, MissingFilesAndTheProductionIndexFlag)
+{
+    TempDataDirectory dir;
+    EXPECT_EQ(CodeOf([&] { DbfTable::Open(dir.FilePath(QStringLiteral("GEEN.DBF"))); }), ErrorCode::FileNotFound);
+
+    const QString path = dir.FilePath(QStringLiteral("FLAG.DBF"));
+    DbfTable::Create(path, OrderTable());
+    // Found without regard to the case of the name.
+    EXPECT_TRUE(DbfTable::Exists(dir.FilePath(QStringLiteral("flag.dbf"))));
+    DbfTable::Open(dir.FilePath(QStringLiteral("flag.dbf")));
+
+    QFile::remove(dir.FilePath(QStringLiteral("FLAG.DBT")));
+    try {
+        DbfTable::Open(path);
+        ADD_FAILURE() << "opened without memo file";
+    } catch (const DbaseError &error) {
+        EXPECT_EQ(error.Code(), ErrorCode::FileNotFound);
+        EXPECT_TRUE(error.File().endsWith(QStringLiteral("FLAG.DBT")));
+    }
+    MemoFile::Create(dir.FilePath(QStringLiteral("FLAG.DBT")), MemoFile::Flavor::Dbase4);
+
+    ASSERT_TRUE(plonix::testing::CorruptByte(path, f::kOffProductionIndex, '\x01'));
+    try {
+        DbfTable::Open(path);
+        ADD_FAILURE() << "opened without its production index";
+    } catch (const DbaseError &error) {
+        EXPECT_EQ(error.Code(), ErrorCode::IndexMissing);
+        EXPECT_TRUE(error.Reason().contains(QStringLiteral("Index does not exist")));
+    }
+    auto repairable = DbfTable::Open(path, OpenMode::Exclusive, true);
+    EXPECT_TRUE(repairable->HasProductionIndex());
+    repairable.reset();
+    DbfTable::ClearProductionIndexFlag(path);
+    auto table = DbfTable::Open(path);
+    EXPECT_FALSE(table->HasProductionIndex());
+}
