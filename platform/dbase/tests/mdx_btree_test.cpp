@@ -1,0 +1,331 @@
+#include "platform/dbase/mdx_error.h"
+#include "platform/dbase/mdx_file.h"
+#include "platform/dbase/mdx_key.h"
+#include "testing/data_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace plonix::dbase {
+namespace {
+
+using Entry = std::pair<QByteArray, quint32>;
+
+// One character field of 12 bytes at offset 1.
+std::vector<KeyField> Fields() { return {{QStringLiteral("NAAM"), 'C', 1, 12, 0}, {QStringLiteral("BEDRAG"), 'N', 13, 8, 2}}; }
+
+QByteArray Key(std::mt19937 &rng, int distinct)
+{
+    // Few distinct values so that runs of equal keys span pages; some blank.
+    const int v = int(rng() % unsigned(distinct));
+    if (v == 0)
+        return QByteArray(12, ' ');
+    return QByteArray::number(v * 7919 % 100000).rightJustified(6, '0').leftJustified(12, ' ');
+}
+
+struct Shape {
+    int blockFactor;
+    bool descending;
+    const char *name;
+};
+
+class MdxModelTest : public ::testing::TestWithParam<Shape> {};
+
+// Walks the tag both ways and compares with the model (in the tag's order).
+void ExpectSameAsModel(const MdxFile &mdx, const std::set<Entry> &model, bool descending)
+{
+    std::vector<Entry> expected(model.begin(), model.end());
+    if (descending) {
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Entry &a, const Entry &b) { return a.first > b.first; });
+    }
+    auto cursor = mdx.OpenCursor(0);
+    std::vector<Entry> forward;
+    for (bool ok = cursor->First(); ok; ok = cursor->Next())
+        forward.emplace_back(cursor->Key(), cursor->RecNo());
+    ASSERT_EQ(forward.size(), expected.size());
+    EXPECT_TRUE(forward == expected);
+    std::vector<Entry> backward;
+    for (bool ok = cursor->Last(); ok; ok = cursor->Prior())
+        backward.emplace_back(cursor->Key(), cursor->RecNo());
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_TRUE(backward == expected);
+    EXPECT_EQ(mdx.EntryCount(0), expected.size());
+}
+
+TEST_P(MdxModelTest, RandomInsertsAndRemovesKeepTheTreeSoundAndEqualToTheModel)
+{
+    const Shape shape = GetParam();
+    testing::TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("MODEL.MDX"));
+    TagDefinition tag{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, shape.descending};
+    MdxFile::CreateOptions options;
+    options.blockFactor = shape.blockFactor;
+    auto mdx = MdxFile::Create(path, QStringLiteral("MODEL.DBF"), {tag}, Fields(), options);
+
+    std::mt19937 rng(1234);
+    std::set<Entry> model;
+    quint32 nextRecno = 1;
+    for (int round = 0; round < 6; ++round) {
+        mdx->BeginUpdate();
+        for (int i = 0; i < 1500; ++i) {
+            const bool remove = !model.empty() && rng() % 100 < (round % 2 == 0 ? 25u : 60u);
+            if (remove) {
+                auto it = model.begin();
+                std::advance(it, rng() % model.size());
+                ASSERT_TRUE(mdx->Remove(0, it->first, it->second));
+                model.erase(it);
+            } else {
+                // Mostly new records, sometimes an old number again (a changed record).
+                const quint32 recno = (rng() % 10 == 0 && nextRecno > 1) ? 1 + rng() % (nextRecno - 1) : nextRecno++;
+                const QByteArray key = Key(rng, 40);
+                mdx->Insert(0, key, recno);
+                model.insert({key, recno});
+            }
+        }
+        EXPECT_FALSE(mdx->Remove(0, QByteArray(12, 'Z'), 1));
+        mdx->EndUpdate();
+        QString reason;
+        ASSERT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
+        ExpectSameAsModel(*mdx, model, shape.descending);
+    }
+    // Everything survives a reopen, and removing it all leaves an empty sound tree.
+    mdx.reset();
+    mdx = MdxFile::Open(path, Fields(), false);
+    ExpectSameAsModel(*mdx, model, shape.descending);
+    for (const Entry &e : model)
+        ASSERT_TRUE(mdx->Remove(0, e.first, e.second));
+    QString reason;
+    EXPECT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
+    auto cursor = mdx->OpenCursor(0);
+    EXPECT_FALSE(cursor->First());
+    EXPECT_TRUE(cursor->AtEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MdxModelTest,
+                         ::testing::Values(Shape{1, false, "Blocks512"}, Shape{2, false, "Blocks1024"},
+                                           Shape{2, true, "Descending"}, Shape{8, false, "Blocks4096"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+class MdxTagTest : public ::testing::Test {
+protected:
+    std::unique_ptr<MdxFile> Make(const std::vector<TagDefinition> &tags)
+    {
+        return MdxFile::Create(m_dir.FilePath(QStringLiteral("T.MDX")), QStringLiteral("T.DBF"), tags, Fields());
+    }
+    static QByteArray K(const char *text) { return QByteArray(text).leftJustified(12, ' '); }
+    testing::TempDataDirectory m_dir;
+};
+
+TEST_F(MdxTagTest, SeeksFindExactNearestAndLeadingParts)
+{
+    auto mdx = Make({{QStringLiteral("NAAM"), QStringLiteral("UPPER(NAAM)"), QString(), false, false}});
+    const char *names[] = {"JANSEN", "DE VRIES", "BAKKER", "", "JANSSEN", "BAKKER", "", "VISSER"};
+    quint32 recno = 1;
+    for (const char *n : names)
+        mdx->Insert(0, K(n), recno++);
+    auto c = mdx->OpenCursor(0);
+    // Blank keys first, in record order.
+    ASSERT_TRUE(c->First());
+    EXPECT_EQ(c->RecNo(), 4u);
+    ASSERT_TRUE(c->Next());
+    EXPECT_EQ(c->RecNo(), 7u);
+    ASSERT_TRUE(c->Next());
+    EXPECT_EQ(c->Key(), K("BAKKER"));
+    EXPECT_EQ(c->RecNo(), 3u);
+
+    EXPECT_TRUE(c->SeekExact(K("BAKKER")));
+    EXPECT_EQ(c->RecNo(), 3u);
+    EXPECT_TRUE(c->SeekExact("JANS"));  // leading part
+    EXPECT_EQ(c->Key(), K("JANSEN"));
+    EXPECT_FALSE(c->SeekExact("JANT"));  // nearest: the next key
+    EXPECT_EQ(c->Key(), K("VISSER"));
+    EXPECT_TRUE(c->SeekGE("C"));
+    EXPECT_EQ(c->Key(), K("DE VRIES"));
+    EXPECT_FALSE(c->SeekGE("Z"));
+    EXPECT_TRUE(c->AtEnd());
+    EXPECT_TRUE(c->Prior());  // from the end back to the last entry
+    EXPECT_EQ(c->Key(), K("VISSER"));
+    EXPECT_TRUE(c->SeekEntry(K("BAKKER"), 6));
+    EXPECT_EQ(c->RecNo(), 6u);
+    EXPECT_TRUE(c->SeekGE(" "));  // blanks: the first entry
+    EXPECT_EQ(c->RecNo(), 4u);
+}
+
+TEST_F(MdxTagTest, CursorSurvivesChangesUnderIt)
+{
+    auto mdx = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    for (quint32 r = 1; r <= 2000; ++r)
+        mdx->Insert(0, K(QByteArray::number(r * 37 % 2000).rightJustified(5, '0').constData()), r);
+    auto c = mdx->OpenCursor(0);
+    ASSERT_TRUE(c->SeekGE("01000"));
+    const QByteArray at = c->Key();
+    const quint32 atRec = c->RecNo();
+    // Remove the current entry and its successor, insert one before it.
+    ASSERT_TRUE(c->Next());
+    const QByteArray next = c->Key();
+    const quint32 nextRec = c->RecNo();
+    ASSERT_TRUE(c->Next());
+    const QByteArray third = c->Key();
+    ASSERT_TRUE(c->Prior());
+    ASSERT_TRUE(mdx->Remove(0, next, nextRec));
+    mdx->Insert(0, K("00999x"), 5000);
+    ASSERT_TRUE(c->Next());  // the removed entry's successor
+    EXPECT_EQ(c->Key(), third);
+    ASSERT_TRUE(c->Prior());
+    EXPECT_EQ(c->Key(), at);
+    EXPECT_EQ(c->RecNo(), atRec);
+}
+
+TEST_F(MdxTagTest, UniqueTagKeepsTheLowestRecordOfAKey)
+{
+    auto mdx = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), true, false},
+                     {QStringLiteral("BEDRAG"), QStringLiteral("BEDRAG"), QString(), false, true}});
+    mdx->Insert(0, K("A"), 5);
+    mdx->Insert(0, K("A"), 9);
+    mdx->Insert(0, K("A"), 3);
+    mdx->Insert(0, K("B"), 4);
+    auto c = mdx->OpenCursor(0);
+    ASSERT_TRUE(c->First());
+    EXPECT_EQ(c->RecNo(), 3u);
+    ASSERT_TRUE(c->Next());
+    EXPECT_EQ(c->Key(), K("B"));
+    EXPECT_FALSE(c->Next());
+    EXPECT_FALSE(mdx->Remove(0, K("A"), 5));
+    QString reason;
+    EXPECT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
+
+    // A rebuild makes the same choice, and orders numbers by value, descending.
+    struct Row {
+        quint32 recno;
+        const char *naam;
+        const char *bedrag;
+    };
+    const Row rows[] = {{1, "B", "   -1.50"}, {2, "A", "   12.00"}, {3, "A", "    2.25"}, {4, "C", "        "}};
+    std::vector<QByteArray> records;
+    for (const Row &r : rows)
+        records.push_back(" " + QByteArray(r.naam).leftJustified(12, ' ') + QByteArray(r.bedrag));
+    std::size_t i = 0;
+    mdx->Rebuild(
+        [&](quint32 &recno, const char *&record) {
+            if (i == records.size())
+                return false;
+            recno = rows[i].recno;
+            record = records[i].constData();
+            ++i;
+            return true;
+        },
+        21);
+    EXPECT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
+    std::vector<quint32> order;
+    for (bool ok = c->First(); ok; ok = c->Next())
+        order.push_back(c->RecNo());
+    EXPECT_EQ(order, (std::vector<quint32>{2, 1, 4}));
+    auto n = mdx->OpenCursor(1);
+    order.clear();
+    for (bool ok = n->First(); ok; ok = n->Next())
+        order.push_back(n->RecNo());
+    EXPECT_EQ(order, (std::vector<quint32>{2, 3, 4, 1}));
+    EXPECT_TRUE(n->SeekGE(mdx::EncodeNumericKey("5")));  // descending: the first at or below 5
+    EXPECT_EQ(n->RecNo(), 3u);
+}
+
+TEST_F(MdxTagTest, RebuildOfManyRecordsGivesFullSoundPages)
+{
+    auto mdx = Make({{QStringLiteral("NAAM"), QStringLiteral("UPPER(NAAM)"), QString(), false, false}});
+    std::mt19937 rng(99);
+    std::vector<QByteArray> records;
+    std::set<Entry> model;
+    for (quint32 r = 1; r <= 30000; ++r) {
+        QByteArray rec = " " + QByteArray::number(rng() % 50000, 36).leftJustified(12, ' ') + "        ";
+        records.push_back(rec);
+        model.insert({rec.mid(1, 12).toUpper(), r});
+    }
+    std::size_t at = 0;
+    mdx->Rebuild(
+        [&](quint32 &recno, const char *&record) {
+            if (at == records.size())
+                return false;
+            recno = quint32(at + 1);
+            record = records[at++].constData();
+            return true;
+        },
+        21);
+    QString reason;
+    ASSERT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
+    ExpectSameAsModel(*mdx, model, false);
+    // Full leaves: 30000 keys of 16-byte items at 63 a page make some 477 leaves.
+    EXPECT_LT(QFileInfo(mdx->Path()).size(), 520 * 1024);
+    // Maintenance goes on normally after a rebuild.
+    mdx->Insert(0, K("AAAA"), 30001);
+    model.insert({K("AAAA"), 30001});
+    ASSERT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
+    ExpectSameAsModel(*mdx, model, false);
+}
+
+TEST_F(MdxTagTest, UpdateRecordKeepsEveryTagInLine)
+{
+    auto mdx = Make({{QStringLiteral("NAAM"), QStringLiteral("UPPER(NAAM)"), QString(), false, false},
+                     {QStringLiteral("BEDRAG"), QStringLiteral("BEDRAG"), QString(), false, false}});
+    const QByteArray a = " " + QByteArray("jansen").leftJustified(12, ' ') + "   10.00";
+    const QByteArray b = " " + QByteArray("bakker").leftJustified(12, ' ') + "    9.00";
+    mdx->UpdateRecord(1, nullptr, a.constData(), 21);
+    mdx->UpdateRecord(1, a.constData(), b.constData(), 21);
+    auto c = mdx->OpenCursor(0);
+    ASSERT_TRUE(c->First());
+    EXPECT_EQ(c->Key(), K("BAKKER"));
+    EXPECT_FALSE(c->Next());
+    auto n = mdx->OpenCursor(1);
+    ASSERT_TRUE(n->First());
+    EXPECT_EQ(n->Key(), mdx::EncodeNumericKey("9"));
+    mdx->UpdateRecord(1, b.constData(), nullptr, 21);
+    EXPECT_FALSE(c->First());
+}
+
+TEST_F(MdxTagTest, SecondHandleSeesChangesOfTheFirst)
+{
+    auto writer = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto c = reader->OpenCursor(0);
+    EXPECT_FALSE(c->First());
+    writer->Insert(0, K("NIEUW"), 1);
+    EXPECT_TRUE(reader->Refresh());
+    EXPECT_FALSE(reader->Refresh());
+    ASSERT_TRUE(c->First());
+    EXPECT_EQ(c->Key(), K("NIEUW"));
+    for (quint32 r = 2; r < 500; ++r)
+        writer->Insert(0, K(QByteArray::number(r).constData()), r);
+    // Without a Refresh too: every cursor step checks the file.
+    EXPECT_TRUE(c->SeekExact("499"));
+    EXPECT_THROW(reader->Insert(0, K("X"), 9), MdxError);
+}
+
+TEST_F(MdxTagTest, CreateRefusesBadDefinitionsAndExistingFiles)
+{
+    auto ok = Make({{QStringLiteral("naam"), QStringLiteral("NAAM"), QString(), false, false}});
+    EXPECT_EQ(ok->FindTag(QStringLiteral("Naam")), 0);
+    EXPECT_EQ(ok->Tag(0).name, QStringLiteral("NAAM"));
+    EXPECT_EQ(ok->FindTag(QStringLiteral("X")), -1);
+    try {
+        Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+        ADD_FAILURE();
+    } catch (const MdxError &e) {
+        EXPECT_EQ(e.code(), MdxError::Code::kExists);
+    }
+    const QString other = m_dir.FilePath(QStringLiteral("O.MDX"));
+    const std::vector<std::vector<TagDefinition>> bad = {
+        {},
+        {{QStringLiteral("TE_LANGE_NAAM"), QStringLiteral("NAAM"), QString(), false, false}},
+        {{QStringLiteral("A"), QStringLiteral("NAAM"), QString(), false, false},
+         {QStringLiteral("a"), QStringLiteral("NAAM"), QString(), false, false}},
+        {{QStringLiteral("A"), QStringLiteral("GEEN"), QString(), false, false}},
+    };
+    for (const auto &tags : bad)
+        EXPECT_THROW(MdxFile::Create(other, QStringLiteral("O.DBF"), tags, Fields()), MdxError);
+    EXPECT_FALSE(QFileInfo::exists(other));
+}
+
+}  // namespace
+}  // namespace plonix::dbase

@@ -1,0 +1,173 @@
+#include "platform/dbase/mdx_error.h"
+#include "platform/dbase/mdx_file.h"
+#include "platform/dbase/mdx_format.h"
+#include "testing/data_directory.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace plonix::dbase {
+namespace {
+
+std::vector<KeyField> Fields() { return {{QStringLiteral("NAAM"), 'C', 1, 12, 0}}; }
+QByteArray K(quint32 r) { return QByteArray::number(r * 7 % 1000).rightJustified(6, '0').leftJustified(12, ' '); }
+
+class MdxDamageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_path = m_dir.FilePath(QStringLiteral("D.MDX"));
+        auto mdx = MdxFile::Create(m_path, QStringLiteral("D.DBF"),
+                                   {{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}}, Fields());
+        mdx->BeginUpdate();
+        for (quint32 r = 1; r <= 600; ++r)
+            mdx->Insert(0, K(r), r);
+        mdx->EndUpdate();
+        QFile f(m_path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        m_bytes = f.readAll();
+    }
+
+    quint32 U32(qint64 at) const
+    {
+        quint32 v;
+        std::memcpy(&v, m_bytes.constData() + at, 4);
+        return v;
+    }
+    void Put32(qint64 at, quint32 v)
+    {
+        QFile f(m_path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(at);
+        f.write(reinterpret_cast<const char *>(&v), 4);
+    }
+    qint64 RootOffset() const { return qint64(U32(4 * mdx::kPageSize + mdx::kThRootPage)) * mdx::kPageSize; }
+    qint64 FirstLeafOffset() const { return qint64(U32(RootOffset() + mdx::kNodeEntries)) * mdx::kPageSize; }
+
+    // Opens, checks and walks; returns the reason the index was refused ("" when sound).
+    QString Examine() const
+    {
+        try {
+            auto mdx = MdxFile::Open(m_path, Fields(), true);
+            QString reason;
+            const bool sound = mdx->Verify(&reason);
+            auto c = mdx->OpenCursor(0);
+            int n = 0;
+            for (bool ok = c->First(); ok; ok = c->Next())
+                ++n;
+            for (bool ok = c->Last(); ok; ok = c->Prior())
+                --n;
+            if (!sound)
+                return reason;
+            EXPECT_EQ(n, 0);
+            return QString();
+        } catch (const MdxError &e) {
+            EXPECT_EQ(e.code(), MdxError::Code::kDamaged) << e.what();
+            return e.reason();
+        }
+    }
+
+    testing::TempDataDirectory m_dir;
+    QString m_path;
+    QByteArray m_bytes;
+};
+
+TEST_F(MdxDamageTest, TheUndamagedFileIsSoundAndHasAnInteriorRoot)
+{
+    EXPECT_EQ(Examine(), QString());
+    EXPECT_NE(U32(RootOffset() + mdx::kNodeEntries + U32(RootOffset()) * 16), 0u);  // interior
+}
+
+TEST_F(MdxDamageTest, DamageIsReportedWithItsReason)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+        const char *reasonPart;
+    };
+    const QByteArray original = m_bytes;
+    const std::vector<Case> cases = {
+        {"child points to itself", [&] { Put32(RootOffset() + mdx::kNodeEntries, quint32(RootOffset() / 512)); }, "itself"},
+        {"count larger than a page holds", [&] { Put32(RootOffset(), 5000); }, "claims"},
+        {"leaf count that lies", [&] { Put32(FirstLeafOffset(), U32(FirstLeafOffset()) - 2); }, "outside the file"},
+        {"child past the end", [&] { Put32(RootOffset() + mdx::kNodeEntries, 99999); }, "outside the file"},
+        {"keys out of order",
+         [&] {
+             QFile f(m_path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(FirstLeafOffset() + mdx::kNodeEntries + 4);
+             f.write("999999");
+         },
+         "order"},
+        {"truncated inside the header", [&] { ASSERT_TRUE(testing::TruncateFile(m_path, 1000)); }, "shorter than its header"},
+        {"truncated pages", [&] { ASSERT_TRUE(testing::TruncateFile(m_path, 5000)); }, "does not fit the file"},
+        {"unfinished update", [&] { ASSERT_TRUE(testing::CorruptByte(m_path, mdx::kHdrOwnState, 0x01)); }, "did not finish"},
+        {"block size", [&] { ASSERT_TRUE(testing::CorruptByte(m_path, mdx::kHdrBlockFactor, 0x40)); }, "block size"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(m_path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(original);
+        }
+        c.damage();
+        const QString reason = Examine();
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reasonPart))) << "reason: " << reason.toStdString();
+    }
+}
+
+TEST_F(MdxDamageTest, AnUnfinishedUpdateIsRepairedByARebuild)
+{
+    ASSERT_TRUE(testing::CorruptByte(m_path, mdx::kHdrOwnState, 0x01));
+    ASSERT_TRUE(testing::CorruptByte(m_path, RootOffset(), 0x7F));
+    EXPECT_THROW(MdxFile::Open(m_path, Fields(), false), MdxError);
+    MdxFile::OpenOptions options;
+    options.allowUnfinished = true;
+    auto mdx = MdxFile::Open(m_path, Fields(), options);
+    std::vector<QByteArray> records;
+    for (quint32 r = 1; r <= 50; ++r)
+        records.push_back(" " + K(r));
+    quint32 next = 0;
+    mdx->Rebuild(
+        [&](quint32 &recno, const char *&record) {
+            if (next == records.size())
+                return false;
+            record = records[next++].constData();
+            recno = next;
+            return true;
+        },
+        13);
+    mdx.reset();
+    EXPECT_EQ(Examine(), QString());
+    EXPECT_EQ(MdxFile::Open(m_path, Fields(), true)->EntryCount(0), 50u);
+}
+
+TEST_F(MdxDamageTest, FlippedBytesNeverCrashOrHang)
+{
+    std::mt19937 rng(42);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = m_bytes;
+        const int flips = 1 + int(rng() % 8);
+        for (int i = 0; i < flips; ++i) {
+            // Most flips in the header and the first pages, where the structure is.
+            const qsizetype at = (rng() % 2) ? qsizetype(rng() % 4096) : qsizetype(rng() % bytes.size());
+            bytes[at] = char(bytes[at] ^ char(1 << (rng() % 8)));
+        }
+        QFile f(m_path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        if (!Examine().isEmpty())
+            ++refused;
+    }
+    EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace plonix::dbase
