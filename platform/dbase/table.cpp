@@ -976,7 +976,11 @@ bool DbfTable::IsNull(int field) const
         const auto pending = m_pendingMemos.find(field);
         if (m_state != CursorState::Browse && pending != m_pendingMemos.end())
             return pending->second.isEmpty();
-        return Trimmed(p, info.length).isEmpty() || Trimmed(p, info.length) == "0";
+        const QByteArray pointer = Trimmed(p, info.length);
+        if (pointer.isEmpty() || pointer == "0")
+            return true;
+        // Some writers store an empty memo as a block with only its end mark.
+        return GetMemo(field).isEmpty();
     }
     default: return false;
     }
