@@ -309,9 +309,10 @@ std::unique_ptr<DbfTable> DbfTable::Open(const QString &path, OpenMode mode, boo
                          QStringLiteral("the table is opened exclusively elsewhere"));
     }
 
+    // The header before the size: a writer appends its record before it counts it.
+    QByteArray header(65536 + 68, Qt::Uninitialized);
+    header.resize(int(table->m_file.ReadAt(0, header.data(), header.size())));
     const int64_t size = table->m_file.Size();
-    QByteArray header(int(std::min<int64_t>(size, 65536 + 68)), Qt::Uninitialized);
-    table->m_file.ReadExactly(0, header.data(), header.size(), "header");
     table->ParseHeader(header, size);
     table->RecoverUncountedRecords();
     table->OpenMemo();

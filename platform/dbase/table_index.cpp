@@ -384,6 +384,14 @@ void DbfTable::WriteIndexFile(const std::vector<IndexDefinition> &definitions)
         Fail(ErrorCode::TableInUse, QStringLiteral("the table must be open exclusively"));
     if (m_state != CursorState::Browse)
         Fail(ErrorCode::InvalidState, QStringLiteral("post or cancel the edit first"));
+    // Every definition is checked before the old index is given up.
+    const std::vector<KeyField> keyFields = KeyFieldsOf(m_fields);
+    for (const IndexDefinition &d : definitions) {
+        const QString name = d.name.trimmed();
+        if (name.isEmpty() || name.size() > 10)
+            Fail(ErrorCode::InvalidArgument, QStringLiteral("invalid index name \"%1\"").arg(d.name));
+        Translate([&] { return KeyExpression::Parse(d.expression, keyFields); });
+    }
     Flush();
     const uint32_t recno = m_recno;
     CloseIndex();

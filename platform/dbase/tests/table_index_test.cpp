@@ -1,0 +1,271 @@
+// DbfTable with its production index: order, exact and nearest seeks (also on
+// a leading part of a key), key maintenance on post, index definitions,
+// pack, damage detection and the rebuild, and index changes seen by another
+// handle.
+
+#include "platform/dbase/table.h"
+
+#include "testing/data_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace plonix::dbase;
+namespace f = plonix::dbase::format;
+using plonix::testing::TempDataDirectory;
+
+namespace {
+
+TableDefinition Relations()
+{
+    TableDefinition def;
+    def.fields = {{QStringLiteral("NAAM"), 'C', 10, 0},
+                  {QStringLiteral("PLAATS"), 'C', 10, 0},
+                  {QStringLiteral("NR"), 'C', 6, 0}};
+    def.indexes = {{QStringLiteral("NAAMPL"), QStringLiteral("UPPER(NAAM+PLAATS)"), QString(), false, false},
+                   {QStringLiteral("NR"), QStringLiteral("NR"), QString(), false, false}};
+    return def;
+}
+
+void Add(DbfTable &table, const QString &naam, const QString &plaats, const QString &nr)
+{
+    table.Append();
+    table.SetString(0, naam);
+    table.SetString(1, plaats);
+    table.SetString(2, nr);
+    table.Post();
+}
+
+std::vector<QString> Walk(DbfTable &table, int field)
+{
+    std::vector<QString> values;
+    for (table.First(); !table.Eof(); table.Next())
+        values.push_back(table.GetString(field));
+    return values;
+}
+
+ErrorCode CodeOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const DbaseError &error) {
+        return error.Code();
+    }
+    ADD_FAILURE() << "no DbaseError thrown";
+    return ErrorCode::IoError;
+}
+
+void Fill(DbfTable &table)
+{
+    Add(table, QStringLiteral("jansen"), QStringLiteral("Aalsmeer"), QStringLiteral("   3"));
+    Add(table, QStringLiteral("Bakker"), QStringLiteral("Zwolle"), QStringLiteral("   1"));
+    Add(table, QString(), QString(), QString());  // a blanked record sorts first
+    Add(table, QStringLiteral("Jansen"), QStringLiteral("Lisse"), QStringLiteral("  12"));
+    Add(table, QStringLiteral("de Vries"), QStringLiteral("Assen"), QStringLiteral("   7"));
+}
+
+}  // namespace
+
+TEST(TableIndex, WalksInKeyOrderAndSeeksExactNearestAndOnALeadingPart)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("REL.DBF"));
+    DbfTable::Create(path, Relations());
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    EXPECT_TRUE(table->HasProductionIndex());
+    ASSERT_EQ(table->IndexCount(), 2);
+    EXPECT_EQ(table->Index(0).name, QStringLiteral("NAAMPL"));
+    EXPECT_EQ(table->FindIndex(QStringLiteral("nr")), 1);
+    Fill(*table);
+
+    table->SelectIndex(QStringLiteral("naampl"));
+    EXPECT_EQ(table->SelectedIndex(), 0);
+    EXPECT_EQ(Walk(*table, 1), (std::vector<QString>{QString(), QStringLiteral("Zwolle"), QStringLiteral("Assen"),
+                                                      QStringLiteral("Aalsmeer"), QStringLiteral("Lisse")}));
+    EXPECT_EQ(table->CurrentKey(), QByteArray("JANSEN    LISSE     "));
+
+    // Exact on the whole key, and on a leading part of it.
+    EXPECT_TRUE(table->SeekExact(QStringLiteral("JANSEN    LISSE")));
+    EXPECT_EQ(table->RecNo(), 4u);
+    EXPECT_TRUE(table->SeekExact(QStringLiteral("jansen")));
+    EXPECT_EQ(table->GetString(1), QStringLiteral("Aalsmeer"));
+    EXPECT_TRUE(table->Next());
+    EXPECT_EQ(table->GetString(1), QStringLiteral("Lisse"));
+    // Not there: exact fails but stands on the nearest; nearest is the equal-or-greater one.
+    EXPECT_FALSE(table->SeekExact(QStringLiteral("C")));
+    EXPECT_EQ(table->GetString(0), QStringLiteral("de Vries"));
+    EXPECT_TRUE(table->SeekNearest(QStringLiteral("JANSEN    B")));
+    EXPECT_EQ(table->GetString(1), QStringLiteral("Lisse"));
+    EXPECT_FALSE(table->SeekNearest(QStringLiteral("ZZZ")));
+    EXPECT_TRUE(table->Eof());
+
+    // The other tag and back to record order; the cursor keeps its record.
+    table->SelectIndex(1);
+    EXPECT_EQ(Walk(*table, 2), (std::vector<QString>{QString(), QStringLiteral("   1"), QStringLiteral("   3"),
+                                                      QStringLiteral("   7"), QStringLiteral("  12")}));
+    ASSERT_TRUE(table->SeekExact(QStringLiteral("   7")));
+    table->SelectIndex(-1);
+    EXPECT_EQ(table->RecNo(), 5u);
+    EXPECT_TRUE(table->Next() == false && table->RecNo() == 5u);
+    EXPECT_EQ(CodeOf([&] { table->SelectIndex(QStringLiteral("GEEN")); }), ErrorCode::IndexNotFound);
+    EXPECT_EQ(CodeOf([&] { table->SeekExact(QStringLiteral("x")); }), ErrorCode::InvalidState);
+}
+
+TEST(TableIndex, PostsKeepTheKeysAndDeletedRecordsAreSkipped)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("REL.DBF"));
+    DbfTable::Create(path, Relations());
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    Fill(*table);
+    table->SelectIndex(0);
+
+    // A changed key moves the record in the order; the cursor follows it.
+    ASSERT_TRUE(table->SeekExact(QStringLiteral("BAKKER")));
+    table->Edit();
+    table->SetString(0, QStringLiteral("Zeeman"));
+    table->Post();
+    EXPECT_EQ(table->CurrentKey().left(6), QByteArray("ZEEMAN"));
+    EXPECT_FALSE(table->Next());
+    EXPECT_FALSE(table->SeekExact(QStringLiteral("BAKKER")));
+    EXPECT_TRUE(table->SeekExact(QStringLiteral("ZEEMAN")));
+
+    // The deleted flag hides a record from order and seeks.
+    ASSERT_TRUE(table->SeekExact(QStringLiteral("JANSEN    AALSMEER")));
+    table->Delete();
+    EXPECT_TRUE(table->SeekExact(QStringLiteral("JANSEN")));
+    EXPECT_EQ(table->GetString(1), QStringLiteral("Lisse"));
+    EXPECT_EQ(Walk(*table, 0).size(), 4u);
+    table->SetShowDeleted(true);
+    EXPECT_EQ(Walk(*table, 0).size(), 5u);
+    table->SetShowDeleted(false);
+
+    QString reason;
+    EXPECT_TRUE(table->VerifyIndex(&reason)) << reason.toStdString();
+
+    // Another handle sees the new key at its next seek.
+    auto other = DbfTable::Open(path, OpenMode::Shared);
+    other->SelectIndex(QStringLiteral("NR"));
+    EXPECT_FALSE(other->SeekExact(QStringLiteral("  99")));
+    Add(*table, QStringLiteral("Nieuw"), QStringLiteral("Urk"), QStringLiteral("  99"));
+    EXPECT_TRUE(other->SeekExact(QStringLiteral("  99")));
+    EXPECT_EQ(other->GetString(0), QStringLiteral("Nieuw"));
+}
+
+TEST(TableIndex, DefinitionsAreAddedAndDeletedAndPackRebuildsTheIndex)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("DEF.DBF"));
+    TableDefinition def = Relations();
+    def.indexes.clear();
+    DbfTable::Create(path, def);
+    EXPECT_FALSE(QFile::exists(dir.FilePath(QStringLiteral("DEF.MDX"))));
+    auto table = DbfTable::Open(path, OpenMode::Exclusive);
+    Fill(*table);
+    EXPECT_EQ(table->IndexCount(), 0);
+
+    table->AddIndex({QStringLiteral("plaats"), QStringLiteral("UPPER(PLAATS)"), QString(), false, false});
+    EXPECT_TRUE(table->HasProductionIndex());
+    EXPECT_TRUE(QFile::exists(dir.FilePath(QStringLiteral("DEF.MDX"))));
+    table->AddIndex({QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false});
+    EXPECT_EQ(CodeOf([&] { table->AddIndex({QStringLiteral("NAAM"), QStringLiteral("NR"), QString(), false, false}); }),
+              ErrorCode::InvalidArgument);
+    EXPECT_EQ(CodeOf([&] { table->AddIndex({QStringLiteral("FOUT"), QStringLiteral("GEENVELD"), QString(), false, false}); }),
+              ErrorCode::InvalidArgument);
+    ASSERT_EQ(table->IndexCount(), 2);
+    table->SelectIndex(QStringLiteral("PLAATS"));
+    EXPECT_EQ(Walk(*table, 1), (std::vector<QString>{QString(), QStringLiteral("Aalsmeer"), QStringLiteral("Assen"),
+                                                      QStringLiteral("Lisse"), QStringLiteral("Zwolle")}));
+
+    // Pack renumbers the records; the index follows.
+    ASSERT_TRUE(table->SeekExact(QStringLiteral("AALSMEER")));
+    table->Delete();
+    table->Pack();
+    EXPECT_EQ(table->RecordCount(), 4u);
+    table->SelectIndex(QStringLiteral("PLAATS"));
+    ASSERT_TRUE(table->SeekExact(QStringLiteral("LISSE")));
+    EXPECT_EQ(table->RecNo(), 3u);
+    EXPECT_EQ(table->GetString(0), QStringLiteral("Jansen"));
+    QString reason;
+    EXPECT_TRUE(table->VerifyIndex(&reason)) << reason.toStdString();
+
+    table->DeleteIndex(QStringLiteral("plaats"));
+    EXPECT_EQ(table->IndexCount(), 1);
+    EXPECT_EQ(table->Index(0).name, QStringLiteral("NAAM"));
+    table->DeleteAllIndexes();
+    EXPECT_EQ(table->IndexCount(), 0);
+    EXPECT_FALSE(table->HasProductionIndex());
+    EXPECT_FALSE(QFile::exists(dir.FilePath(QStringLiteral("DEF.MDX"))));
+    table.reset();
+    auto reopened = DbfTable::Open(path, OpenMode::Shared);
+    EXPECT_EQ(reopened->RecordCount(), 4u);
+}
+
+TEST(TableIndex, AnUnfinishedUpdateIsReportedAndTheIndexRebuiltFromTheTable)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("STUK.DBF"));
+    DbfTable::Create(path, Relations());
+    {
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        Fill(*table);
+    }
+    // A writer that died between its record and its index keys leaves the mark.
+    ASSERT_TRUE(plonix::testing::CorruptByte(path, f::kOffTransaction, '\x01'));
+    EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Shared); }), ErrorCode::IndexDamaged);
+    {
+        auto repair = DbfTable::Open(path, OpenMode::Exclusive, true);
+        repair->Reindex();
+    }
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    table->SelectIndex(0);
+    EXPECT_TRUE(table->SeekExact(QStringLiteral("DE VRIES")));
+    QString reason;
+    EXPECT_TRUE(table->VerifyIndex(&reason)) << reason.toStdString();
+
+    // A lost .MDX: refused until the index is made anew (or the mark cleared).
+    table.reset();
+    ASSERT_TRUE(QFile::remove(dir.FilePath(QStringLiteral("STUK.MDX"))));
+    EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Shared); }), ErrorCode::IndexMissing);
+    {
+        auto repair = DbfTable::Open(path, OpenMode::Exclusive, true);
+        repair->RecreateIndexes(Relations().indexes);
+    }
+    table = DbfTable::Open(path, OpenMode::Shared);
+    table->SelectIndex(QStringLiteral("NR"));
+    EXPECT_TRUE(table->SeekExact(QStringLiteral("  12")));
+    EXPECT_EQ(table->GetString(0), QStringLiteral("Jansen"));
+}
+
+TEST(TableIndex, ADamagedIndexFileIsReportedNeverReadAsSound)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("KAPOT.DBF"));
+    DbfTable::Create(path, Relations());
+    {
+        auto table = DbfTable::Open(path, OpenMode::Exclusive);
+        for (int i = 0; i < 300; ++i)
+            Add(*table, QStringLiteral("N%1").arg(i), QStringLiteral("P%1").arg(i % 17), QString::number(i).rightJustified(6));
+    }
+    const QString mdx = dir.FilePath(QStringLiteral("KAPOT.MDX"));
+    const qint64 size = QFile(mdx).size();
+    // Damage every byte of the pages after the header: whatever the reader
+    // meets is reported, never walked as if it were sound.
+    QFile file(mdx);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(2048);
+    file.write(QByteArray(int(size - 2048), '\x7F'));
+    file.close();
+    try {
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        QString reason;
+        EXPECT_FALSE(table->VerifyIndex(&reason));
+        EXPECT_FALSE(reason.isEmpty());
+        table->SelectIndex(0);
+        table->First();
+        ADD_FAILURE() << "a damaged index was walked";
+    } catch (const DbaseError &error) {
+        EXPECT_EQ(error.Code(), ErrorCode::IndexDamaged) << error.what();
+    }
+}
