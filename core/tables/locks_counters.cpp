@@ -1,0 +1,360 @@
+#include "core/tables/locks_counters.h"
+
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_messages.h"
+#include "core/tables/table_registry.h"
+#include "platform/dbase/table.h"
+#include "platform/os/paths.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using plonix::dbase::DbaseError;
+using plonix::dbase::DbfTable;
+using plonix::dbase::ErrorCode;
+
+namespace {
+
+constexpr int kHolderWidth = 9;
+constexpr int kStationWidth = 3;
+constexpr int kItemWidth = 30;
+constexpr int kMaxWindowId = 999999;
+const QString kCounterMessageName = QStringLiteral("met Volgnummers");
+
+std::atomic<long long> g_retryDeadlineMs{30000};
+
+// The exclusive opens retry at once in spirit: another workstation holds
+// the table only for the few milliseconds of its own operation. A short,
+// slightly random pause keeps two waiting workstations from spinning the
+// processor and from meeting in lock step.
+void PauseBeforeNextExclusiveTry() {
+    std::this_thread::sleep_for(std::chrono::microseconds(1000 + QRandomGenerator::global()->bounded(4000)));
+}
+
+QString LocksTableName() {
+    QString name = TableNameOf(TableIdLOCKS);
+    if (IsBlank(name) || name == QLatin1String("??????")) {
+        name = QStringLiteral("LOCKS");
+    }
+    return TrimRightSpaces(name);
+}
+
+QString LocksDirectory() { return DirectoryOfKey(QStringLiteral("L")); }
+
+// Opens the table exclusively, retrying until the deadline. With
+// writeTest, an open counts only when its first record can be put in edit
+// state (and cancelled again).
+std::unique_ptr<TDbfTb> OpenExclusiveWithRetry(QObject *owner, const QString &directory, const QString &fileName,
+                                               bool writeTest) {
+    const auto deadline = std::chrono::steady_clock::now() + LocksCountersInternal::RetryDeadline();
+    while (true) {
+        auto table = std::make_unique<TDbfTb>(owner);
+        table->SetDatabaseName(directory);
+        table->SetTableName(fileName);
+        table->SetExclusive(true);
+        try {
+            table->Open();
+            if (writeTest && !table->IsEmpty()) {
+                table->First();
+                table->Edit();
+                table->Cancel();
+            }
+            return table;
+        } catch (const DbaseError &error) {
+            if (error.Code() == ErrorCode::FileNotFound || error.Code() == ErrorCode::TableDamaged) {
+                return nullptr;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return nullptr;
+        }
+        PauseBeforeNextExclusiveTry();
+    }
+}
+
+bool EnsureLockTable(const QString &path) {
+    if (DbfTable::Exists(path)) {
+        return true;
+    }
+    plonix::dbase::TableDefinition definition;
+    definition.fields = {{QStringLiteral("STATWINH"), 'C', kHolderWidth, 0},
+                         {QStringLiteral("LOCKITEM"), 'C', kItemWidth, 0}};
+    try {
+        DbfTable::Create(path, definition);
+    } catch (const DbaseError &error) {
+        // Another workstation may have made it at the same moment.
+        return error.Code() == ErrorCode::AlreadyExists || DbfTable::Exists(path);
+    }
+    return true;
+}
+
+enum class BlockedMessage { ItemBlocked, FileInUse };
+
+bool LockItem(int windowId, const QString &item, int mode, bool showMessages, BlockedMessage style,
+              bool alwaysReportAccess) {
+    const QString directory = LocksDirectory();
+    const QString fileName = LocksTableName() + QStringLiteral(".DBF");
+    const QString path = directory.isEmpty() ? QString() : plonix::os::ResolvePath(directory, fileName);
+    std::unique_ptr<TDbfTb> table;
+    if (!path.isEmpty() && EnsureLockTable(path)) {
+        table = OpenExclusiveWithRetry(nullptr, directory, fileName, true);
+    }
+    if (!table) {
+        if (showMessages || alwaysReportAccess) {
+            table_messages::ShowFileNotAccessible(directory + LocksTableName());
+        }
+        return false;
+    }
+
+    const QString holder = LockHolderText(windowId);
+    const int itemWidth = table->FieldSize(2);
+    const QString itemText = PadRight(item, std::uint16_t(itemWidth), QLatin1Char(' '));
+    const QString prefix = item.left(itemWidth);
+    auto holderOf = [&] { return PadRight(table->GetFieldText(1), std::uint16_t(table->FieldSize(1)), QLatin1Char(' ')); };
+    auto itemOf = [&] { return table->GetFieldPadded(2); };
+    auto blank = [&] {
+        table->Edit();
+        table->Engine().SetString(0, QString());
+        table->Engine().SetString(1, QString());
+        table->Post();
+    };
+
+    bool result = true;
+    if (mode == kLockAcquire) {
+        bool blocked = false;
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (itemOf().startsWith(prefix) && holderOf() != holder) {
+                blocked = true;
+                break;
+            }
+        }
+        if (!blocked) {
+            bool done = false;
+            for (table->First(); !table->Eof() && !done; table->Next()) {
+                if (IsBlank(table->GetFieldText(1))) {
+                    table->Edit();
+                    table->Engine().SetString(0, holder);
+                    table->Engine().SetString(1, itemText);
+                    table->Post();
+                    done = true;
+                } else if (holderOf() == holder && itemOf() == itemText) {
+                    done = true;
+                }
+                if (done) {
+                    break;
+                }
+            }
+            if (!done) {
+                table->Append();
+                table->Engine().SetString(0, holder);
+                table->Engine().SetString(1, itemText);
+                table->Post();
+            }
+        }
+        result = !blocked;
+    } else {
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (holderOf() != holder) {
+                continue;
+            }
+            const QString stored = itemOf();
+            const bool match = mode == kLockRelease         ? stored == itemText
+                               : mode == kLockReleasePrefix ? stored.startsWith(prefix)
+                                                            : true;
+            if (match) {
+                blank();
+            }
+        }
+    }
+    table.reset();
+    if (!result && showMessages) {
+        if (style == BlockedMessage::ItemBlocked) {
+            ShowItemBlocked(item);
+        } else {
+            table_messages::ShowFileInUse(item);
+        }
+    }
+    return result;
+}
+
+// The counter table's directory and file, from the dictionary like any table.
+bool CounterTableLocation(TTableLocation &location) {
+    const QString name = TrimRightSpaces(TableNameOf(TableIdVOLGNR));
+    const QString tableName = IsBlank(name) || name == QLatin1String("??????") ? QStringLiteral("VOLGNR") : name;
+    QString key;
+    DictionaryTableRecord(tableName, key);
+    return ResolveTableLocation(DirectoryOfKey(key), tableName, location) && location.exists;
+}
+
+std::atomic<int> g_localWindowIds{0};
+
+}  // namespace
+
+void LocksCountersInternal::SetRetryDeadline(std::chrono::milliseconds deadline) {
+    g_retryDeadlineMs = deadline.count();
+}
+
+std::chrono::milliseconds LocksCountersInternal::RetryDeadline() {
+    return std::chrono::milliseconds(g_retryDeadlineMs.load());
+}
+
+QString LockHolderText(int windowId) {
+    return FormatFixed(WorkstationNumber, kStationWidth, 0).right(kStationWidth) +
+           FormatFixed(windowId, kHolderWidth - kStationWidth, 0).right(kHolderWidth - kStationWidth);
+}
+
+int NewLockWindowId() {
+    // From a counter of the workstation, so that the programs of one
+    // workstation (interactive and "EDI=" run) never hand out one id twice.
+    const QString counter = QStringLiteral("VENSTERID") + QString::number(WorkstationNumber);
+    const QString number = NextSequenceNumber(nullptr, counter, QStringLiteral("     1"), 2);
+    const int id = int(RoundToInteger(TextToFloat(number)));
+    if (id >= 1 && id <= kMaxWindowId) {
+        return id;
+    }
+    // No counter table: the process id keeps processes apart.
+    const int local = ++g_localWindowIds;
+    return 1 + int((qint64(getpid()) * 100 + local) % kMaxWindowId);
+}
+
+bool LockTableItem(int windowId, const QString &item, int mode, bool showMessages) {
+    return LockItem(windowId, item, mode, showMessages, BlockedMessage::ItemBlocked, false);
+}
+
+bool LockWorkstationItem(int windowId, const QString &item, int mode, bool showBlocked) {
+    return LockItem(windowId, item, mode, showBlocked, BlockedMessage::FileInUse, true);
+}
+
+void ShowItemBlocked(const QString &item) {
+    const QString quoted = QLatin1Char('"') + item + QLatin1Char('"');
+    table_messages::ShowGlyphMessage(
+        3, QStringLiteral("Druk op een toets om verder te gaan..."),
+        {QStringLiteral(" ") + quoted + QStringLiteral("  IS OP DIT MOMENT GEBLOKKEERD VOOR BEWERKING !"), QString(),
+         QStringLiteral("Dit kan komen doordat een ander werkstation ") + quoted +
+             QStringLiteral(" in gebruik heeft, of dat het programma mogelijk verkeerd is afgesloten. "),
+         QString(),
+         QStringLiteral("Controleer of andere werkplekken ") + quoted +
+             QStringLiteral(" gebruiken. Is dit niet het geval, sluit het programma "),
+         QStringLiteral("dan op alle andere werkplekken af. Sluit alle vensters en kies voor Programma - Systeem "
+                        "Functies -"),
+         QStringLiteral("\"Herindexeren Bestanden en Opruimen Blokkering\" om de bestanden te herindexeren en de "
+                        "blokkeringen op te ruimen."),
+         QString()},
+        60);
+}
+
+QString LockTablePath() {
+    const QString directory = LocksDirectory();
+    return plonix::os::ResolvePath(directory, LocksTableName() + QStringLiteral(".DBF"));
+}
+
+bool DeleteLockTable() {
+    const QString path = LockTablePath();
+    if (!QFileInfo::exists(path)) {
+        return true;
+    }
+    QFile::remove(path);
+    if (QFileInfo::exists(path)) {
+        table_messages::ShowMessageWindow(QStringLiteral("Kan het Bestand  ") + path +
+                                          QStringLiteral("  Niet Verwijderen"));
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TDbfTb> HoldCounterTable(QObject *owner) {
+    TTableLocation location;
+    if (!CounterTableLocation(location)) {
+        table_messages::ShowFileNotFound(location.description);
+        return nullptr;
+    }
+    std::unique_ptr<TDbfTb> table =
+        OpenExclusiveWithRetry(owner, location.databaseName, location.tableFile, false);
+    if (!table) {
+        table_messages::ShowFileNotAccessible(kCounterMessageName);
+        return nullptr;
+    }
+    if (table->IndexCount() > 0) {
+        table->SetIndexNr(1);
+    }
+    return table;
+}
+
+namespace {
+
+// The stored next number of the current counter record, by the rules of
+// both modes: at least 1, back to 1 when it no longer fits the width, at
+// least the template's value.
+std::int64_t NextNumber(TDbfTb &table, bool found, const QString &counterName, int width, std::int64_t minimum) {
+    std::int64_t t = 1;
+    if (found) {
+        t = std::max<std::int64_t>(RoundToInteger(table.GetFieldNumber(2)), 1);
+    }
+    if (FormatFixed(double(t), width, 0).size() > width) {
+        qWarning().noquote() << QStringLiteral("Volgnummer %1 past niet meer in %2 posities en begint weer bij 1")
+                                    .arg(counterName.trimmed())
+                                    .arg(width);
+        t = 1;
+    }
+    return std::max(t, minimum);
+}
+
+void StoreCounter(TDbfTb &table, bool found, const QString &paddedName, std::int64_t next) {
+    const QString text = FormatFixedBlankZero(double(next), table.FieldWidth(2), 0);
+    if (found) {
+        table.SetFieldAndPost(2, text);
+    } else {
+        TStrList list;
+        list.Add(QString());
+        list.Add(paddedName);
+        list.Add(text);
+        table.SaveListByKey(list, 2, TKeyFields{1, 1});
+    }
+}
+
+}  // namespace
+
+QString NextSequenceNumber(QObject *owner, const QString &counterName, const QString &templateText, int mode) {
+    if (mode != 1 && mode != 2) {
+        return QString();
+    }
+    const std::int64_t minimum = RoundToInteger(TextToFloat(templateText));
+    const int width = int(templateText.size());
+    std::unique_ptr<TDbfTb> table = HoldCounterTable(owner);
+    if (!table) {
+        return QString();
+    }
+    const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
+    const QString key[1] = {padded};
+    const bool found = table->FindKeyFields(key, TKeyFields{1, 1});
+    const std::int64_t t = NextNumber(*table, found, padded, width, minimum);
+    if (mode == 2) {
+        StoreCounter(*table, found, padded, t + 1);
+    }
+    return FormatFixed(double(t), width, 0);
+}
+
+bool SetSequenceNumber(QObject *owner, const QString &counterName, const QString &numberText) {
+    const std::int64_t n = RoundToInteger(TextToFloat(numberText));
+    std::unique_ptr<TDbfTb> table = HoldCounterTable(owner);
+    if (!table) {
+        return false;
+    }
+    const QString padded = PadRight(counterName, std::uint16_t(table->FieldSize(1)), QLatin1Char(' '));
+    const QString key[1] = {padded};
+    const bool found = table->FindKeyFields(key, TKeyFields{1, 1});
+    StoreCounter(*table, found, padded, n);
+    return true;
+}
