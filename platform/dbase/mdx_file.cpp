@@ -646,6 +646,7 @@ void MdxFile::MarkDirty(Page &page)
     if (!page.dirty) {
         page.dirty = true;
         ++m_dirtyCount;
+        m_dirtyPages.push_back(page.number);
     }
 }
 
@@ -677,6 +678,7 @@ void MdxFile::DropCache() const
     m_cache.clear();
     m_lru.clear();
     m_dirtyCount = 0;
+    m_dirtyPages.clear();
 }
 
 void MdxFile::SetCacheCapacity(std::size_t bytes)
@@ -812,6 +814,64 @@ void MdxFile::ReloadAfterChange() const
     ++m_generation;
 }
 
+bool MdxFile::HeadChanged() const
+{
+    std::uint8_t head[64];
+    ReadAt(0, head, sizeof head);
+    return std::memcmp(head, m_header.data(), sizeof head) != 0;
+}
+
+void MdxFile::RunRead(const std::function<void()> &op, const std::function<void()> &restore) const
+{
+    if (m_exclusive || m_updateDepth > 0 || m_readDepth > 0) {
+        op();
+        return;
+    }
+    // Optimistic: the pages in the cache are those of the change counter seen
+    // before the step. A step that read pages from the file checks the header
+    // again afterwards and starts over when a writer changed it meanwhile.
+    for (int attempt = 0;; ++attempt) {
+        std::uint8_t head[64];
+        ReadAt(0, head, sizeof head);
+        if (std::memcmp(head, m_header.data(), sizeof head) != 0) {
+            const bool inUpdate =
+                std::memcmp(head + kHdrOwnSignature, kOwnSignature, 4) == 0 && head[kHdrOwnState] != kStateClean;
+            bool reloaded = false;
+            if (!inUpdate && attempt < 8) {
+                try {
+                    ReloadAfterChange();
+                    reloaded = true;
+                } catch (const MdxError &) {
+                }
+            }
+            if (!reloaded) {
+                // A writer is at work (or died): wait for it under the lock.
+                restore();
+                ReadSection locked(this);
+                op();
+                return;
+            }
+        }
+        const std::uint64_t reads = m_stats.pageReads;
+        ++m_readDepth;
+        try {
+            op();
+        } catch (const MdxError &) {
+            --m_readDepth;
+            if (!HeadChanged())
+                throw;
+            restore();
+            continue;
+        }
+        --m_readDepth;
+        if (m_stats.pageReads == reads || !HeadChanged()) {
+            EvictIfNeeded();
+            return;
+        }
+        restore();
+    }
+}
+
 bool MdxFile::Refresh()
 {
     if (m_exclusive || m_updateDepth > 0)
@@ -876,6 +936,7 @@ void MdxFile::EnsureMarkedInUpdate()
 void MdxFile::WriteTagHeader(TagInfo &tag)
 {
     if (tag.structureChanged) {
+        tag.structureChanged = false;
         TreePath path;
         DescendEdge(tag, false, path);
         tag.firstLeaf = path.back().page;
@@ -883,18 +944,20 @@ void MdxFile::WriteTagHeader(TagInfo &tag)
         tag.lastLeaf = path.back().page;
     }
     std::uint8_t *t = tag.headerBlock.data();
+    const std::vector<std::uint8_t> before(t, t + kPageSize);
     Put32(t + kThRootPage, tag.root);
     Put32(t + kThTagPages, tag.tagPages);
     Put32(t + kThFirstLeaf, tag.firstLeaf);
     Put32(t + kThLastLeaf, tag.lastLeaf);
-    t[kThSerial] = std::uint8_t(t[kThSerial] + 1);
     const std::uint8_t *root = NodeFor(tag, tag.root);
     t[kThHasKeys] = Get32(root) > 0 ? 1 : 0;
+    tag.dirty = false;
+    if (std::memcmp(before.data(), t, kPageSize) == 0)
+        return;  // only the pages changed: the tag header stays as it is
+    t[kThSerial] = std::uint8_t(t[kThSerial] + 1);
     // dBASE reads the tag header from its first page only; write what it uses.
     const std::size_t length = std::min<std::size_t>(tag.headerBlock.size(), kPageSize);
     WriteAt(std::int64_t(tag.headerPage) * kPageSize, t, length);
-    tag.dirty = false;
-    tag.structureChanged = false;
 }
 
 void MdxFile::Commit()
@@ -910,13 +973,16 @@ void MdxFile::Commit()
             WriteTagHeader(*tag);
     }
     // Dirty pages in file order, neighbours in one write.
+    std::sort(m_dirtyPages.begin(), m_dirtyPages.end());
+    m_dirtyPages.erase(std::unique(m_dirtyPages.begin(), m_dirtyPages.end()), m_dirtyPages.end());
     std::vector<Page *> dirty;
-    dirty.reserve(m_dirtyCount);
-    for (auto &entry : m_cache) {
-        if (entry.second->dirty)
-            dirty.push_back(entry.second.get());
+    dirty.reserve(m_dirtyPages.size());
+    for (std::uint32_t number : m_dirtyPages) {
+        auto it = m_cache.find(number);
+        if (it != m_cache.end() && it->second->dirty)
+            dirty.push_back(it->second.get());
     }
-    std::sort(dirty.begin(), dirty.end(), [](const Page *a, const Page *b) { return a->number < b->number; });
+    m_dirtyPages.clear();
     std::vector<std::uint8_t> run;
     std::size_t i = 0;
     while (i < dirty.size()) {
@@ -1343,7 +1409,8 @@ void MdxFile::InsertIntoParent(TagInfo &tag, TreePath &path, int level, const st
         }
         std::uint8_t *next = tag.Slot(node, ci + 1);
         Put32(next, rightPage);
-        std::memcpy(next + 4, oldKey.data(), keyArea);
+        if (ci < n)  // the last child pointer has no key area (it may end the block)
+            std::memcpy(next + 4, oldKey.data(), keyArea);
         std::memset(tag.Slot(node, ci) + 4, 0, keyArea);
         std::memcpy(tag.Slot(node, ci) + 4, leftLast, std::size_t(tag.keyLength));
         Put32(node, std::uint32_t(n + 1));
@@ -1876,6 +1943,25 @@ MdxFile::Cursor::Cursor(const MdxFile *file, int tag) : m_file(file), m_tag(tag)
 
 MdxFile::Cursor::~Cursor() = default;
 
+bool MdxFile::Cursor::Guarded(const std::function<bool()> &op)
+{
+    const State state = m_state;
+    const QByteArray key = m_key;
+    const quint32 recno = m_recno;
+    const TreePath path = m_path;
+    const std::uint64_t generation = m_generation;
+    bool result = false;
+    m_file->RunRead([&] { result = op(); },
+                    [&] {
+                        m_state = state;
+                        m_key = key;
+                        m_recno = recno;
+                        m_path = path;
+                        m_generation = generation;
+                    });
+    return result;
+}
+
 bool MdxFile::Cursor::Settle(bool found)
 {
     m_generation = m_file->m_generation;
@@ -1892,17 +1978,20 @@ bool MdxFile::Cursor::Settle(bool found)
     return true;
 }
 
-bool MdxFile::Cursor::First()
+bool MdxFile::Cursor::FirstInner()
 {
-    ReadSection section(m_file);
     const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
     m_file->DescendEdge(tag, false, m_path);
     return Settle(m_file->Normalize(tag, m_path));
 }
 
-bool MdxFile::Cursor::Last()
+bool MdxFile::Cursor::First()
 {
-    ReadSection section(m_file);
+    return Guarded([&] { return FirstInner(); });
+}
+
+bool MdxFile::Cursor::LastInner()
+{
     const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
     m_file->DescendEdge(tag, true, m_path);
     if (!m_file->StepBack(tag, m_path)) {
@@ -1913,11 +2002,15 @@ bool MdxFile::Cursor::Last()
     return Settle(true);
 }
 
-bool MdxFile::Cursor::Next()
+bool MdxFile::Cursor::Last()
 {
-    ReadSection section(m_file);
+    return Guarded([&] { return LastInner(); });
+}
+
+bool MdxFile::Cursor::NextInner()
+{
     if (m_state == State::kAtBegin)
-        return First();
+        return FirstInner();
     if (m_state == State::kAtEnd)
         return false;
     const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
@@ -1930,11 +2023,15 @@ bool MdxFile::Cursor::Next()
     return Settle(m_file->StepForward(tag, m_path));
 }
 
-bool MdxFile::Cursor::Prior()
+bool MdxFile::Cursor::Next()
 {
-    ReadSection section(m_file);
+    return Guarded([&] { return NextInner(); });
+}
+
+bool MdxFile::Cursor::PriorInner()
+{
     if (m_state == State::kAtEnd)
-        return Last();
+        return LastInner();
     if (m_state == State::kAtBegin)
         return false;
     const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
@@ -1948,20 +2045,29 @@ bool MdxFile::Cursor::Prior()
     return Settle(true);
 }
 
-bool MdxFile::Cursor::SeekGE(const QByteArray &key)
+bool MdxFile::Cursor::Prior()
+{
+    return Guarded([&] { return PriorInner(); });
+}
+
+bool MdxFile::Cursor::SeekGEInner(const QByteArray &key)
 {
     const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
     int length = int(std::min<qsizetype>(key.size(), tag.keyLength));
     if (tag.keyType != 'C' && key.size() != tag.keyLength)
         throw MdxError(MdxError::Code::kInvalidArgument, m_file->m_path,
                        QStringLiteral("tag %1 seeks whole keys of %2 bytes").arg(tag.def.name).arg(tag.keyLength));
-    ReadSection section(m_file);
     if (length == 0) {
         m_file->DescendEdge(tag, false, m_path);
         return Settle(m_file->Normalize(tag, m_path));
     }
     m_file->DescendLowerBound(tag, reinterpret_cast<const std::uint8_t *>(key.constData()), length, m_path);
     return Settle(m_file->Normalize(tag, m_path));
+}
+
+bool MdxFile::Cursor::SeekGE(const QByteArray &key)
+{
+    return Guarded([&] { return SeekGEInner(key); });
 }
 
 bool MdxFile::Cursor::SeekExact(const QByteArray &key)
@@ -1975,15 +2081,19 @@ bool MdxFile::Cursor::SeekExact(const QByteArray &key)
            == 0;
 }
 
-bool MdxFile::Cursor::SeekEntry(const QByteArray &key, quint32 recno)
+bool MdxFile::Cursor::SeekEntryInner(const QByteArray &key, quint32 recno)
 {
     const TagInfo &tag = *m_file->m_tags[std::size_t(m_tag)];
     if (key.size() != tag.keyLength)
         throw MdxError(MdxError::Code::kInvalidArgument, m_file->m_path,
                        QStringLiteral("tag %1 has keys of %2 bytes").arg(tag.def.name).arg(tag.keyLength));
-    ReadSection section(m_file);
     m_file->FindEntry(tag, reinterpret_cast<const std::uint8_t *>(key.constData()), recno, m_path);
     return Settle(m_file->Normalize(tag, m_path));
+}
+
+bool MdxFile::Cursor::SeekEntry(const QByteArray &key, quint32 recno)
+{
+    return Guarded([&] { return SeekEntryInner(key, recno); });
 }
 
 }  // namespace plonix::dbase

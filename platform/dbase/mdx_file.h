@@ -178,6 +178,13 @@ public:
         enum class State { kAtBegin, kOnEntry, kAtEnd };
         Cursor(const MdxFile *file, int tag);
         bool Settle(bool found);
+        bool Guarded(const std::function<bool()> &op);
+        bool FirstInner();
+        bool LastInner();
+        bool NextInner();
+        bool PriorInner();
+        bool SeekGEInner(const QByteArray &key);
+        bool SeekEntryInner(const QByteArray &key, quint32 recno);
 
         const MdxFile *m_file;
         int m_tag;
@@ -219,6 +226,8 @@ private:
     void Lock(short type) const;
     void Unlock() const;
     bool CheckFresh() const;
+    bool HeadChanged() const;
+    void RunRead(const std::function<void()> &op, const std::function<void()> &restore) const;
     void ReloadAfterChange() const;
     void WriteOwnState(std::uint8_t state);
     void EnsureMarkedInUpdate();
@@ -266,6 +275,7 @@ private:
     mutable std::list<std::uint32_t> m_lru;
     std::size_t m_cacheCapacityPages = 65536;
     mutable std::size_t m_dirtyCount = 0;
+    mutable std::vector<std::uint32_t> m_dirtyPages;
     mutable Stats m_stats;
     mutable std::uint64_t m_generation = 1;
 
