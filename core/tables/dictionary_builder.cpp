@@ -1,0 +1,180 @@
+#include "core/tables/dictionary_builder.h"
+
+#include "core/general/text_functions.h"
+#include "platform/dbase/table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+
+using plonix::dbase::DbfTable;
+
+namespace {
+
+const char *const kDbfsNames[9] = {"BESTNAAM", "SRTREC",     "DIVNAAM", "VELDLENGTE", "OMSCHRYVIN",
+                                   "SRTVELDOFI", "WVLDMUTBLK", "DELBLK",  "KOLOMSCHR"};
+
+[[noreturn]] void Fail(const QString &file, int line, const QString &reason) {
+    throw EDictionaryText(QStringLiteral("Fout in het woordenboek %1, regel %2: %3")
+                              .arg(QFileInfo(file).fileName())
+                              .arg(line)
+                              .arg(reason));
+}
+
+bool IsRecordKind(const QString &kind, QChar letter) {
+    if (kind.size() != 4 || kind[0] != letter) {
+        return false;
+    }
+    for (int i = 1; i < 4; ++i) {
+        if (!kind[i].isDigit()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+EDictionaryText::EDictionaryText(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message) { }
+
+QStringList DictionaryTextFiles(const QString &folder) {
+    QDir dir(folder);
+    QStringList files;
+    const QStringList names = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        files.append(dir.filePath(name));
+    }
+    return files;
+}
+
+std::vector<TDictionaryRecord> ReadDictionaryText(const QStringList &files) {
+    std::vector<TDictionaryRecord> records;
+    std::map<QString, QString> seen;          // key -> where it was defined
+    QSet<QString> tables;                     // tables with an "A   " record
+    std::map<QString, int> lastField;         // last field number per table
+    for (const QString &file : files) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            throw EDictionaryText(QStringLiteral("Het woordenboek %1 kan niet worden gelezen").arg(file));
+        }
+        const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            const int lineNumber = i + 1;
+            QString line = lines[i];
+            if (line.endsWith(QLatin1Char('\r'))) {
+                line.chop(1);
+            }
+            if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#'))) {
+                continue;
+            }
+            const QStringList parts = line.split(QLatin1Char('|'));
+            if (parts.size() < 2 || parts.size() > 9) {
+                Fail(file, lineNumber, QStringLiteral("een regel heeft 2 tot 9 kolommen, gescheiden door |"));
+            }
+            TDictionaryRecord record;
+            record.file = file;
+            record.line = lineNumber;
+            for (int c = 0; c < parts.size(); ++c) {
+                record.values[c] = parts[c].trimmed();
+                if (record.values[c].size() > kDbfsWidths[c]) {
+                    Fail(file, lineNumber, QStringLiteral("%1 is langer dan %2 tekens")
+                                               .arg(QString::fromLatin1(kDbfsNames[c]))
+                                               .arg(kDbfsWidths[c]));
+                }
+            }
+            QString &name = record.values[0];
+            name = name.toUpper();
+            QString &kind = record.values[1];
+            kind = PadRight(kind.toUpper(), 4, QLatin1Char(' '));
+            if (name.isEmpty()) {
+                Fail(file, lineNumber, QStringLiteral("BESTNAAM is leeg"));
+            }
+            if (kind == QLatin1String("A   ")) {
+                tables.insert(name);
+            } else if (IsRecordKind(kind, QLatin1Char('F'))) {
+                if (!tables.contains(name)) {
+                    Fail(file, lineNumber, QStringLiteral("veld van een bestand zonder A-record"));
+                }
+                const int number = kind.mid(1).toInt();
+                if (number != lastField[name] + 1) {
+                    Fail(file, lineNumber, QStringLiteral("veldnummers lopen niet door (%1 na %2)")
+                                               .arg(number)
+                                               .arg(lastField[name]));
+                }
+                lastField[name] = number;
+                if (record.values[2].isEmpty()) {
+                    Fail(file, lineNumber, QStringLiteral("veld zonder naam"));
+                }
+                if (TextToFloat(record.values[3]) <= 0 && !record.values[5].startsWith(QLatin1Char('N'))) {
+                    Fail(file, lineNumber, QStringLiteral("veld zonder lengte"));
+                }
+            } else if (IsRecordKind(kind, QLatin1Char('I'))) {
+                if (!tables.contains(name)) {
+                    Fail(file, lineNumber, QStringLiteral("index van een bestand zonder A-record"));
+                }
+                if (record.values[4].isEmpty()) {
+                    Fail(file, lineNumber, QStringLiteral("index zonder uitdrukking"));
+                }
+            } else {
+                Fail(file, lineNumber, QStringLiteral("onbekende SRTREC \"%1\"").arg(kind.trimmed()));
+            }
+            const QString key = PadRight(name, 8, QLatin1Char(' ')) + kind;
+            const QString where = QStringLiteral("%1:%2").arg(QFileInfo(file).fileName()).arg(lineNumber);
+            if (const auto it = seen.find(key); it != seen.end()) {
+                Fail(file, lineNumber, QStringLiteral("%1 %2 staat ook in %3").arg(name, kind.trimmed(), it->second));
+            }
+            seen.emplace(key, where);
+            if (!record.values[3].isEmpty()) {
+                record.values[3] = PadLeft(record.values[3], 3, QLatin1Char(' '));
+            }
+            records.push_back(std::move(record));
+        }
+    }
+    return records;
+}
+
+void BuildDictionaryTable(const QStringList &files, const QString &dbfPath) {
+    const std::vector<TDictionaryRecord> records = ReadDictionaryText(files);
+    const QFileInfo target(dbfPath);
+    QDir().mkpath(target.absolutePath());
+    QTemporaryDir scratch(target.absolutePath() + QStringLiteral("/.dbfs-XXXXXX"));
+    if (!scratch.isValid()) {
+        throw EDictionaryText(
+            QStringLiteral("Geen werkmap voor het woordenboek in %1").arg(target.absolutePath()));
+    }
+    const QString scratchDbf = scratch.filePath(target.fileName());
+
+    plonix::dbase::TableDefinition definition;
+    for (int c = 0; c < 9; ++c) {
+        definition.fields.push_back({QString::fromLatin1(kDbfsNames[c]), 'C', kDbfsWidths[c], 0});
+    }
+    definition.indexes.push_back({QStringLiteral("DBFS1"), QStringLiteral("BESTNAAM+SRTREC"), QString(), false, false});
+    DbfTable::Create(scratchDbf, definition);
+    {
+        std::unique_ptr<DbfTable> table = DbfTable::Open(scratchDbf, plonix::dbase::OpenMode::Exclusive);
+        for (const TDictionaryRecord &record : records) {
+            table->Append();
+            for (int c = 0; c < 9; ++c) {
+                table->SetString(c, record.values[c]);
+            }
+            table->Post();
+        }
+        table->Flush();
+    }
+    // Move the finished files into place, the index first: a table without
+    // its index is reported as damaged, never read with a stale one.
+    const QString scratchMdx = DbfTable::IndexPathFor(scratchDbf);
+    const QString targetMdx = DbfTable::IndexPathFor(target.absoluteFilePath());
+    for (const auto &[from, to] : {std::pair{scratchMdx, targetMdx}, std::pair{scratchDbf, target.absoluteFilePath()}}) {
+        // rename(2) replaces an existing file in one step.
+        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+            throw EDictionaryText(QStringLiteral("Het woordenboek %1 kan niet worden geschreven").arg(to));
+        }
+    }
+}
