@@ -60,8 +60,9 @@ TEST_P(KeyExpressionCases, EvaluatesAsTheDictionaryExpects)
     const QByteArray rec = Record("  4711", "de Vries\xe9", "20240131", "   -12.50", "ab");
     const QByteArray key = e.Evaluate(rec.constData(), int(rec.size()));
     ASSERT_EQ(key.size(), c.length);
-    if (!c.key.isEmpty())
+    if (!c.key.isEmpty()) {
         EXPECT_EQ(key, c.key);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -107,7 +107,7 @@ TEST_P(MdxModelTest, RandomInsertsAndRemovesKeepTheTreeSoundAndEqualToTheModel)
 INSTANTIATE_TEST_SUITE_P(Shapes, MdxModelTest,
                          ::testing::Values(Shape{1, false, "Blocks512"}, Shape{2, false, "Blocks1024"},
                                            Shape{2, true, "Descending"}, Shape{8, false, "Blocks4096"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Shape> &p) { return std::string(p.param.name); });
 
 class MdxTagTest : public ::testing::Test {
 protected:

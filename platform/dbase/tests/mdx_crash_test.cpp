@@ -70,8 +70,9 @@ TEST(MdxCrashTest, KilledWriterLeavesASoundOrADamagedIndex)
                 ++count;
             }
             EXPECT_EQ(count, highest);
-            if (batches)
+            if (batches) {
                 EXPECT_EQ(count % 700, 0u);
+            }
             ++sound;
         } catch (const MdxError &e) {
             ASSERT_EQ(e.code(), MdxError::Code::kDamaged) << e.what();
