@@ -168,6 +168,10 @@ public:
     void StoreBlobByKey(std::span<const QString> keyValues, int blobField, const QByteArray &source,
                         const TKeyFields &keyFields);
 
+    // The conversion that a write into a free record uses, without
+    // positioning or posting (for tests of the conversions).
+    void WriteListFieldsForTest(const TStrList &list, int count) { WriteListFields(list, count, true); }
+
 protected:
     // For descendants that make their own files.
     void ResetKeyMap();
