@@ -1,0 +1,249 @@
+// The lock table and the counter table, inside one process and between two.
+
+#include "core/tables/tests/table_test_support.h"
+
+#include "core/tables/locks_counters.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+
+using namespace tables_test;
+
+namespace {
+
+class LocksTest : public TablesTest {
+protected:
+    int LockRecords() {
+        auto table = plonix::dbase::DbfTable::Open(LockTablePath());
+        return int(table->RecordCount());
+    }
+};
+
+TEST_F(LocksTest, AcquireReleaseAndPrefixRules) {
+    const int w1 = 11;
+    const int w2 = 12;
+    EXPECT_TRUE(LockTableItem(w1, QStringLiteral("RELATIE:000123"), kLockAcquire, true));  // table made on demand
+    EXPECT_TRUE(LockTableItem(w1, QStringLiteral("RELATIE:000123"), kLockAcquire, true));  // again: still ours
+    EXPECT_EQ(LockRecords(), 1);
+    EXPECT_FALSE(LockTableItem(w2, QStringLiteral("RELATIE:000123"), kLockAcquire, false));
+    EXPECT_FALSE(LockTableItem(w2, QStringLiteral("RELATIE:"), kLockAcquire, false));  // a prefix of a held item
+    EXPECT_TRUE(LockTableItem(w2, QStringLiteral("RELATIE:000124"), kLockAcquire, false));
+    EXPECT_TRUE(m_messages.empty());
+
+    EXPECT_TRUE(LockTableItem(w1, QStringLiteral("AVBRF:1"), kLockAcquire, false));
+    EXPECT_TRUE(LockTableItem(w1, QStringLiteral("AVBRF:2"), kLockAcquire, false));
+    EXPECT_TRUE(LockTableItem(w1, QStringLiteral("AVBRF:"), kLockReleasePrefix, false));
+    EXPECT_TRUE(LockTableItem(w2, QStringLiteral("AVBRF:1"), kLockAcquire, false));
+    EXPECT_FALSE(LockTableItem(w2, QStringLiteral("RELATIE:000123"), kLockAcquire, false));  // w1's other item stays
+
+    const int before = LockRecords();
+    EXPECT_TRUE(LockTableItem(w1, QString(), kLockReleaseAll, false));
+    EXPECT_TRUE(LockTableItem(w2, QStringLiteral("RELATIE:000123"), kLockAcquire, false));
+    EXPECT_TRUE(LockTableItem(w2, QStringLiteral("X"), kLockAcquire, false));  // a freed record is reused
+    EXPECT_EQ(LockRecords(), before);
+    EXPECT_TRUE(LockTableItem(w2, QStringLiteral("X"), kLockRelease, false));
+    EXPECT_TRUE(LockTableItem(w1, QStringLiteral("X"), kLockAcquire, false));
+}
+
+TEST_F(LocksTest, BlockedItemMessages) {
+    ASSERT_TRUE(LockTableItem(1, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, true));
+    EXPECT_FALSE(LockTableItem(2, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, true));
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].kind, TableMessage::Kind::Glyph);
+    EXPECT_EQ(m_messages[0].glyph, 3);
+    EXPECT_EQ(m_messages[0].seconds, 60);
+    EXPECT_EQ(m_messages[0].text, QStringLiteral("Druk op een toets om verder te gaan..."));
+    ASSERT_EQ(m_messages[0].details.size(), 8);
+    EXPECT_EQ(m_messages[0].details[0],
+              QStringLiteral(" \"BERICHT_VERWERKER\"  IS OP DIT MOMENT GEBLOKKEERD VOOR BEWERKING !"));
+    m_messages.clear();
+    EXPECT_FALSE(LockWorkstationItem(2, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, true));
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral(" BERICHT_VERWERKER is op dit moment in Gebruik  !")});
+}
+
+TEST_F(LocksTest, LockTableHeldElsewhereIsReportedAfterTheDeadline) {
+    ASSERT_TRUE(LockTableItem(1, QStringLiteral("A"), kLockAcquire, false));
+    auto holder = plonix::dbase::DbfTable::Open(LockTablePath(), plonix::dbase::OpenMode::Exclusive);
+    LocksCountersInternal::SetRetryDeadline(std::chrono::milliseconds(300));
+    EXPECT_FALSE(LockTableItem(1, QStringLiteral("A"), kLockAcquire, true));
+    EXPECT_EQ(NextSequenceNumber(nullptr, QStringLiteral("X"), QStringLiteral("  0"), 2), QStringLiteral("  1"));
+    holder.reset();
+    LocksCountersInternal::SetRetryDeadline(std::chrono::seconds(30));
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Kan bestand ") + DataDirectory +
+                                          QStringLiteral("LOCKS Niet Benaderen !")});
+}
+
+TEST_F(LocksTest, DeleteLockTable) {
+    EXPECT_TRUE(DeleteLockTable());  // no file: nothing to do
+    ASSERT_TRUE(LockTableItem(1, QStringLiteral("A"), kLockAcquire, false));
+    EXPECT_TRUE(QFile::exists(LockTablePath()));
+    EXPECT_TRUE(DeleteLockTable());
+    EXPECT_FALSE(QFile::exists(LockTablePath()));
+}
+
+TEST_F(LocksTest, HolderTextAndWindowIds) {
+    WorkstationNumber = 12;
+    EXPECT_EQ(LockHolderText(345), QStringLiteral(" 12   345"));
+    const int a = NewLockWindowId();
+    const int b = NewLockWindowId();
+    EXPECT_NE(a, b);
+    EXPECT_GE(a, 1);
+    EXPECT_LE(b, 999999);
+}
+
+struct CounterCase {
+    const char *label;
+    const char *stored;  // empty: no counter yet
+    const char *templ;
+    int mode;
+    const char *result;
+    const char *storedAfter;  // empty: no counter afterwards
+};
+
+class CounterTest : public TablesTest, public ::testing::WithParamInterface<CounterCase> {
+protected:
+    QString Stored(const QString &name) {
+        auto table = OpenTable(QStringLiteral("VOLGNR"));
+        table->SetIndexNr(1);
+        const QString key[1] = {name};
+        if (!table->FindKeyFields(key, TKeyFields{1, 1})) {
+            return QString();
+        }
+        return table->GetFieldText(2).trimmed();
+    }
+};
+
+TEST_P(CounterTest, TakesAndPeeks) {
+    const CounterCase &c = GetParam();
+    const QString name = QStringLiteral("DUMMYBRIEF");
+    if (*c.stored != 0) {
+        ASSERT_TRUE(SetSequenceNumber(nullptr, name, QString::fromLatin1(c.stored)));
+    }
+    EXPECT_EQ(NextSequenceNumber(nullptr, name, QString::fromLatin1(c.templ), c.mode), QString::fromLatin1(c.result))
+        << c.label;
+    EXPECT_EQ(Stored(name), QString::fromLatin1(c.storedAfter)) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CounterTest,
+    ::testing::Values(CounterCase{"peek at a new counter", "", "  0", 1, "  1", ""},
+                      CounterCase{"take from a new counter", "", "  0", 2, "  1", "2"},
+                      CounterCase{"take the next", "5", "     0", 2, "     5", "6"},
+                      CounterCase{"outgrown its width", "1000000", "     0", 2, "     1", "2"},
+                      CounterCase{"template is the minimum", "12", "   500", 2, "   500", "501"},
+                      CounterCase{"new counter at the minimum", "", "   500", 2, "   500", "501"},
+                      CounterCase{"unknown mode", "5", "  0", 3, "", "5"}));
+
+TEST_F(LocksTest, CounterNumbersZeroPaddedAndRecordNumbering) {
+    auto orders = OpenTable(QStringLiteral("ORDER"));
+    ASSERT_TRUE(SetSequenceNumber(nullptr, QStringLiteral("ORDER"), QStringLiteral("20")));
+    const TKeyFields key{1, 1};
+    TStrList list = FieldList({"000012", "R1"});
+    orders->SaveListWithSequenceNumber(list, 2, 1, key);  // below the counter and free: kept
+    EXPECT_EQ(orders->GetFieldText(1), QStringLiteral("000012"));
+    list = FieldList({"000012", "R2"});
+    orders->SaveListWithSequenceNumber(list, 2, 1, key);  // taken: the counter's number, zero-padded
+    EXPECT_EQ(list.Get(1), QStringLiteral("000020"));
+    list = FieldList({"000025", "R3"});
+    orders->SaveListWithSequenceNumber(list, 2, 1, key);
+    EXPECT_EQ(list.Get(1), QStringLiteral("000025"));
+    EXPECT_EQ(NextSequenceNumber(nullptr, QStringLiteral("ORDER"), QStringLiteral("000000"), 1),
+              QStringLiteral("    26"));
+    // A counter that came round again skips the numbers in use.
+    ASSERT_TRUE(SetSequenceNumber(nullptr, QStringLiteral("ORDER"), QStringLiteral("20")));
+    list = FieldList({"000020", "R4"});
+    orders->SaveListWithSequenceNumber(list, 2, 1, key);
+    EXPECT_EQ(list.Get(1), QStringLiteral("000021"));
+}
+
+// ---- two processes ----
+
+const char *const kChildVariable = "PLONIX_TABLES_CHILD";
+
+// The child's side: runs as a disabled test of this program.
+TEST(TwoProcesses, DISABLED_Child) {
+    const QString mode = qEnvironmentVariable(kChildVariable);
+    const QString dataDir = qEnvironmentVariable("PLONIX_TABLES_DATA");
+    const QString output = qEnvironmentVariable("PLONIX_TABLES_OUT");
+    ASSERT_FALSE(dataDir.isEmpty());
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = dataDir;
+    WorkstationNumber = qEnvironmentVariableIntValue("PLONIX_TABLES_STATION");
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    ASSERT_TRUE(ok);
+    QFile out(output);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    if (mode == QLatin1String("counter")) {
+        for (int i = 0; i < 1000; ++i) {
+            const QString number = NextSequenceNumber(nullptr, QStringLiteral("FAX"), QStringLiteral("000000"), 2);
+            out.write(number.trimmed().toUtf8() + '\n');
+        }
+    } else if (mode == QLatin1String("lock")) {
+        out.write(LockTableItem(1, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, false) ? "held\n"
+                                                                                              : "refused\n");
+    }
+    TheDictionaryTable.reset();
+}
+
+class TwoProcessesTest : public TablesTest {
+protected:
+    std::unique_ptr<QProcess> StartChild(const QString &mode, int station, const QString &output) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVariable), mode);
+        env.insert(QStringLiteral("PLONIX_TABLES_DATA"), DataDirectory);
+        env.insert(QStringLiteral("PLONIX_TABLES_OUT"), output);
+        env.insert(QStringLiteral("PLONIX_TABLES_STATION"), QString::number(station));
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QCoreApplication::applicationFilePath().isEmpty() ? m_self : QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_also_run_disabled_tests"),
+                        QStringLiteral("--gtest_filter=TwoProcesses.DISABLED_Child")});
+        return process;
+    }
+    QStringList Lines(const QString &path) {
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString m_self = QFile::decodeName(QByteArray(program_invocation_name));
+};
+
+TEST_F(TwoProcessesTest, CounterHandsOutTwoThousandDistinctNumbers) {
+    const QString out1 = m_dir.FilePath(QStringLiteral("uit1.txt"));
+    const QString out2 = m_dir.FilePath(QStringLiteral("uit2.txt"));
+    auto first = StartChild(QStringLiteral("counter"), 1, out1);
+    auto second = StartChild(QStringLiteral("counter"), 2, out2);
+    ASSERT_TRUE(first->waitForFinished(100000));
+    ASSERT_TRUE(second->waitForFinished(100000));
+    EXPECT_EQ(first->exitCode(), 0);
+    EXPECT_EQ(second->exitCode(), 0);
+    const QStringList numbers = Lines(out1) + Lines(out2);
+    ASSERT_EQ(numbers.size(), 2000);
+    QSet<int> distinct;
+    for (const QString &n : numbers) {
+        distinct.insert(n.toInt());
+    }
+    EXPECT_EQ(distinct.size(), 2000);
+    EXPECT_EQ(*std::min_element(distinct.begin(), distinct.end()), 1);
+    EXPECT_EQ(*std::max_element(distinct.begin(), distinct.end()), 2000);
+}
+
+TEST_F(TwoProcessesTest, LockOfWorkstationOneIsRefusedToWorkstationTwo) {
+    WorkstationNumber = 1;
+    ASSERT_TRUE(LockTableItem(1, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, false));
+    const QString out = m_dir.FilePath(QStringLiteral("lock.txt"));
+    auto child = StartChild(QStringLiteral("lock"), 2, out);
+    ASSERT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(Lines(out), QStringList{QStringLiteral("refused")});
+    ASSERT_TRUE(LockTableItem(1, QString(), kLockReleaseAll, false));
+    child = StartChild(QStringLiteral("lock"), 2, out);
+    ASSERT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(Lines(out), QStringList{QStringLiteral("held")});
+}
+
+}  // namespace
