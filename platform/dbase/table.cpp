@@ -9,9 +9,12 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace plonix::dbase {
@@ -21,8 +24,8 @@ namespace f = format;
 namespace {
 
 constexpr int64_t kDefaultCacheBytes = 8 * 1024 * 1024;
-constexpr int kCacheBlockBytes = 8 * 1024;
-constexpr int kSequentialBlocks = 8;  // blocks read at once when stepping through the file
+constexpr int kCacheBlockBytes = 2 * 1024;  // what one random read fetches
+constexpr int kSequentialBlocks = 32;  // blocks read at once when stepping through the file
 constexpr uint32_t kExclusiveBatch = 1024;
 constexpr auto kCheckInterval = std::chrono::milliseconds(100);
 
@@ -317,6 +320,7 @@ std::unique_ptr<DbfTable> DbfTable::Open(const QString &path, OpenMode mode, boo
     table->RecoverUncountedRecords();
     table->OpenMemo();
     table->SetCacheSize(kDefaultCacheBytes);
+    table->MapHeader();
     if (table->m_productionIndex && !withoutIndex)
         table->OpenIndex();
     table->First();
@@ -529,6 +533,30 @@ void DbfTable::InvalidateCache()
     m_lastBlock = -1;
 }
 
+void DbfTable::MapHeader()
+{
+    if (m_mode == OpenMode::Exclusive)
+        return;
+    struct statfs fs {};
+    if (::fstatfs(m_file.Descriptor(), &fs) != 0)
+        return;
+    // NFS, SMB/CIFS and FUSE: a mapping may not see another client's writes.
+    const unsigned long type = static_cast<unsigned long>(fs.f_type);
+    if (type == 0x6969 || type == 0x517B || type == 0xFF534D42ul || type == 0xFE534D42ul || type == 0x65735546)
+        return;
+    void *map = ::mmap(nullptr, f::kHeaderSize, PROT_READ, MAP_SHARED, m_file.Descriptor(), 0);
+    if (map != MAP_FAILED)
+        m_headerMap = static_cast<const unsigned char *>(map);
+}
+
+void DbfTable::UnmapHeader()
+{
+    if (m_headerMap) {
+        ::munmap(const_cast<unsigned char *>(m_headerMap), f::kHeaderSize);
+        m_headerMap = nullptr;
+    }
+}
+
 void DbfTable::CheckForChanges(bool force)
 {
     if (m_mode == OpenMode::Exclusive)
@@ -538,7 +566,12 @@ void DbfTable::CheckForChanges(bool force)
         return;
     m_lastCheck = now;
     unsigned char header[f::kHeaderSize];
-    ReadHeaderImage(header);
+    if (m_headerMap) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        std::memcpy(header, m_headerMap, f::kHeaderSize);
+    } else {
+        ReadHeaderImage(header);
+    }
     const uint32_t count = Get32(header + f::kOffRecordCount);
     const uint32_t counter = Get32(header + f::kOffChangeCounter);
     if (count == m_count && counter == m_changeCounter)
@@ -583,11 +616,9 @@ const char *DbfTable::FetchRecord(uint32_t recno)
     if (slot.block == block && within < slot.records)
         return slot.data.data() + size_t(within) * m_recordLength;
 
-    if (m_mode != OpenMode::Exclusive) {
-        // A refill is the moment to look for other writers' changes.
-        m_lastCheck = std::chrono::steady_clock::time_point();
-        CheckForChanges(false);
-    }
+    // While stepping, a refill is the moment to look for other writers'
+    // changes (positioning calls have just looked).
+    CheckForChanges(false);
     const bool sequential = block == m_lastBlock + 1 || block == m_lastBlock - 1;
     const int blocks = sequential ? std::min<int>(kSequentialBlocks, int(m_slots.size())) : 1;
     const int64_t firstBlock = block == m_lastBlock - 1 ? std::max<int64_t>(0, block - blocks + 1) : block;

@@ -278,6 +278,8 @@ private:
     void CheckForChanges(bool force);
     void InvalidateCache();
     void OpenMemo();
+    void MapHeader();
+    void UnmapHeader();
 
     // records
     const char *FetchRecord(uint32_t recno);
@@ -332,6 +334,10 @@ private:
     bool m_productionIndex = false;
     bool m_dateWritten = false;
     uint32_t m_unwrittenPosts = 0;  // exclusive: posts since the header was written
+    // The first page of the .DBF mapped read-only, so that the change check
+    // of a shared handle costs no system call (local file systems only; on a
+    // network file system the header is read).
+    const unsigned char *m_headerMap = nullptr;
 
     std::vector<FieldInfo> m_fields;
     QHash<QString, int> m_fieldByName;

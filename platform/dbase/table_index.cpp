@@ -44,6 +44,7 @@ DbfTable::~DbfTable()
         // The next open counts uncounted records again and reports an index left in update.
     }
     CloseIndex();
+    UnmapHeader();
 }
 
 namespace {
