@@ -444,3 +444,98 @@ TEST(DbfTable, MissingFilesAndTheProductionIndexFlag)
     auto table = DbfTable::Open(path);
     EXPECT_FALSE(table->HasProductionIndex());
 }
+
+namespace {
+
+// A hand-made table file: one character field NAAM(5) and optionally a memo
+// field, one record "abcde" pointing at memo block 1.
+QByteArray LevelFile(uint8_t version, bool level7, bool memo)
+{
+    const int start = level7 ? 68 : 32;
+    const int descriptor = level7 ? 48 : 32;
+    const int fields = memo ? 2 : 1;
+    const int headerLength = start + fields * descriptor + 1;
+    const int recordLength = 1 + 5 + (memo ? 10 : 0);
+    QByteArray bytes(headerLength, '\0');
+    bytes[0] = char(version);
+    bytes[1] = 124;
+    bytes[2] = 5;
+    bytes[3] = 17;
+    bytes[4] = 1;
+    bytes[8] = char(headerLength & 0xFF);
+    bytes[9] = char(headerLength >> 8);
+    bytes[10] = char(recordLength);
+    bytes[29] = char(0x57);
+    auto field = [&](int i, const char *name, char type, int length) {
+        char *d = bytes.data() + start + i * descriptor;
+        std::memcpy(d, name, std::strlen(name));
+        d[level7 ? 32 : 11] = type;
+        d[level7 ? 33 : 16] = char(length);
+    };
+    field(0, "NAAM", 'C', 5);
+    if (memo)
+        field(1, "NOTITIE", 'M', 10);
+    bytes[headerLength - 1] = '\r';
+    bytes += " abcde";
+    if (memo)
+        bytes += "         1";
+    bytes += '\x1A';
+    return bytes;
+}
+
+}  // namespace
+
+TEST(DbfTable, ReadsTheCommonLevels)
+{
+    struct Level {
+        const char *name;
+        uint8_t version;
+        bool level7;
+        bool memo;
+        bool memo4;  // dBASE IV memo blocks
+        int level;
+    };
+    const Level levels[] = {
+        {"dBASE III", 0x03, false, false, false, 3},  {"dBASE III memo", 0x83, false, true, false, 3},
+        {"dBASE IV/5 memo", 0x8B, false, true, true, 4}, {"dBASE 5", 0x05, false, false, false, 4},
+        {"dBASE 7", 0x04, true, false, false, 7},     {"dBASE 7 memo", 0x8C, true, true, true, 7},
+    };
+    for (const Level &level : levels) {
+        TempDataDirectory dir;
+        const QString path = dir.WriteFile(QStringLiteral("LEVEL.DBF"), LevelFile(level.version, level.level7, level.memo));
+        if (level.memo) {
+            QByteArray memo(512, '\0');
+            memo[0] = 2;
+            if (level.memo4) {
+                memo[20] = 0;
+                memo[21] = 2;  // block size 512
+                memo += QByteArray("\xFF\xFF\x08\x00", 4) + QByteArray("\x0E\x00\x00\x00", 4) + "inhoud";
+            } else {
+                memo += "inhoud\x1A\x1A";
+            }
+            memo.append(1024 - memo.size(), '\0');
+            dir.WriteFile(QStringLiteral("LEVEL.DBT"), memo);
+        }
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        EXPECT_EQ(table->Level(), level.level) << level.name;
+        EXPECT_EQ(table->LanguageDriverName(), QStringLiteral("DBWINUS0")) << level.name;
+        EXPECT_EQ(table->LastUpdate(), QDate(2024, 5, 17)) << level.name;
+        ASSERT_EQ(table->RecordCount(), 1u) << level.name;
+        EXPECT_EQ(table->GetString(QStringLiteral("NAAM")), QStringLiteral("abcde")) << level.name;
+        if (level.memo) {
+            EXPECT_EQ(table->GetMemoText(1), QStringLiteral("inhoud")) << level.name;
+            // Written back in the file's own memo form, read back by us.
+            table->Edit();
+            table->SetMemoText(1, QString(600, QLatin1Char('m')));
+            table->Post();
+            EXPECT_EQ(table->GetMemoText(1), QString(600, QLatin1Char('m'))) << level.name;
+        }
+        table->Append();
+        table->SetString(0, QStringLiteral("nieuw"));
+        table->Post();
+        table.reset();
+        auto reread = DbfTable::Open(path, OpenMode::ReadOnly);
+        reread->Last();
+        EXPECT_EQ(reread->GetString(0), QStringLiteral("nieuw")) << level.name;
+    }
+}
