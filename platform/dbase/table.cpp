@@ -535,8 +535,6 @@ void DbfTable::InvalidateCache()
 
 void DbfTable::MapHeader()
 {
-    if (m_mode == OpenMode::Exclusive)
-        return;
     struct statfs fs {};
     if (::fstatfs(m_file.Descriptor(), &fs) != 0)
         return;
@@ -544,9 +542,50 @@ void DbfTable::MapHeader()
     const unsigned long type = static_cast<unsigned long>(fs.f_type);
     if (type == 0x6969 || type == 0x517B || type == 0xFF534D42ul || type == 0xFE534D42ul || type == 0x65735546)
         return;
+    m_mapAllowed = true;
+    if (m_mode == OpenMode::Exclusive)
+        return;
     void *map = ::mmap(nullptr, f::kHeaderSize, PROT_READ, MAP_SHARED, m_file.Descriptor(), 0);
     if (map != MAP_FAILED)
         m_headerMap = static_cast<const unsigned char *>(map);
+}
+
+void DbfTable::MapRecords(int64_t needed)
+{
+    const int64_t size = m_file.Size();
+    if (size < needed)
+        Fail(ErrorCode::TableDamaged, QStringLiteral("a record lies past the end of the file"));
+    if (m_map && needed <= m_mapCapacity) {
+        m_mapLength = std::min(size, m_mapCapacity);
+        return;
+    }
+    UnmapRecords();
+    constexpr int64_t kGrowth = 64 * 1024 * 1024;
+    const int64_t capacity = size + kGrowth;
+    void *map = ::mmap(nullptr, size_t(capacity), PROT_READ, MAP_SHARED, m_file.Descriptor(), 0);
+    if (map == MAP_FAILED) {
+        m_mapAllowed = false;  // the block cache serves
+        return;
+    }
+    m_map = static_cast<const char *>(map);
+    m_mapCapacity = capacity;
+    m_mapLength = size;
+}
+
+void DbfTable::DisableMappedReads()
+{
+    UnmapRecords();
+    m_mapAllowed = false;
+}
+
+void DbfTable::UnmapRecords()
+{
+    if (m_map) {
+        ::munmap(const_cast<char *>(m_map), size_t(m_mapCapacity));
+        m_map = nullptr;
+        m_mapLength = 0;
+        m_mapCapacity = 0;
+    }
 }
 
 void DbfTable::UnmapHeader()
@@ -605,6 +644,13 @@ void DbfTable::Flush()
 
 const char *DbfTable::FetchRecord(uint32_t recno)
 {
+    if (m_mapAllowed) {
+        const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;
+        if (end > m_mapLength)
+            MapRecords(end);
+        if (m_map)
+            return m_map + (end - m_recordLength);
+    }
     const int64_t index = int64_t(recno) - 1;
     const int64_t block = index / m_blockRecords;
     const uint32_t within = uint32_t(index % m_blockRecords);
@@ -1473,6 +1519,7 @@ void DbfTable::RewriteFile(bool keepRecords)
         QFile::remove(temp);
         throw;
     }
+    UnmapRecords();
     m_file = std::move(out);
     m_count = kept;
     ++m_changeCounter;

@@ -142,7 +142,10 @@ public:
     // Re-reads what other handles changed, now.
     void Refresh();
     // Capacity of the record cache (default 8 MiB); 0 reads every record from the file.
+    // The cache serves where records are not read through a mapping (network
+    // file systems, or after DisableMappedReads).
     void SetCacheSize(int64_t bytes);
+    void DisableMappedReads();
 
     // ---- fields (0-based numbers) ----
     int FieldCount() const { return int(m_fields.size()); }
@@ -280,6 +283,8 @@ private:
     void OpenMemo();
     void MapHeader();
     void UnmapHeader();
+    void MapRecords(int64_t needed);
+    void UnmapRecords();
 
     // records
     const char *FetchRecord(uint32_t recno);
@@ -338,6 +343,14 @@ private:
     // of a shared handle costs no system call (local file systems only; on a
     // network file system the header is read).
     const unsigned char *m_headerMap = nullptr;
+    // Records are read through a read-only mapping of the file on local file
+    // systems (no system call per record); the block cache below serves
+    // network file systems. The file never shrinks under a mapping: pack and
+    // empty need an exclusive handle and replace the file by a rename.
+    bool m_mapAllowed = false;
+    const char *m_map = nullptr;
+    int64_t m_mapLength = 0;    // bytes known to lie inside the file
+    int64_t m_mapCapacity = 0;  // bytes mapped (past the end: room to grow)
 
     std::vector<FieldInfo> m_fields;
     QHash<QString, int> m_fieldByName;

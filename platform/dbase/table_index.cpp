@@ -45,6 +45,7 @@ DbfTable::~DbfTable()
     }
     CloseIndex();
     UnmapHeader();
+    UnmapRecords();
 }
 
 namespace {

@@ -190,12 +190,17 @@ TEST(DbfTable, FieldValuesRoundTripThroughTheFile)
     EXPECT_EQ(table->GetMemo(6), QByteArray());
 }
 
-TEST(DbfTable, NavigatesLikeADatasetAndSkipsDeletedRecords)
+class DbfTableReads : public ::testing::TestWithParam<bool> {};
+
+// With records read through the mapping, and through the block cache (as on a network share).
+TEST_P(DbfTableReads, NavigatesLikeADatasetAndSkipsDeletedRecords)
 {
     TempDataDirectory dir;
     const QString path = dir.FilePath(QStringLiteral("NAV.DBF"));
     DbfTable::Create(path, OrderTable());
     auto table = DbfTable::Open(path, OpenMode::Exclusive);
+    if (!GetParam())
+        table->DisableMappedReads();
     EXPECT_TRUE(table->Eof());
     EXPECT_TRUE(table->Bof());
     EXPECT_TRUE(table->IsEmpty());
@@ -254,6 +259,9 @@ TEST(DbfTable, NavigatesLikeADatasetAndSkipsDeletedRecords)
     AppendOrder(*table, 9);
     EXPECT_EQ(table->RecordCount(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DbfTableReads, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "Mapped" : "Cached"; });
 
 TEST(DbfTable, PackAndEmptyNeedAnExclusiveHandle)
 {
@@ -327,6 +335,7 @@ TEST(DbfTable, TwoHandlesInOneProcessBehaveLikeTwoWorkstations)
     DbfTable::Create(path, OrderTable());
     auto first = DbfTable::Open(path, OpenMode::Shared);
     auto second = DbfTable::Open(path, OpenMode::Shared);
+    second->DisableMappedReads();  // one reads through the mapping, the other through its cache
     EXPECT_EQ(CodeOf([&] { DbfTable::Open(path, OpenMode::Exclusive); }), ErrorCode::TableInUse);
 
     for (int i = 1; i <= 3; ++i)
