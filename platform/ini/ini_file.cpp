@@ -106,7 +106,8 @@ int IniTextToInt(const QString &text, int defaultValue)
 
 IniFile::IniFile() = default;
 
-IniFile::IniFile(const QString &fileName) : m_fileName(os::ResolvePath(fileName))
+IniFile::IniFile(const QString &fileName)
+    : m_fileName(fileName.trimmed().isEmpty() ? QString() : os::ResolvePath(fileName))
 {
     Reload();
 }

@@ -47,7 +47,8 @@ public:
     // An INI text in memory, without a file; UpdateFile fails.
     IniFile();
     // Reads `fileName`; LoadStatus says whether an existing file could not
-    // be read (a missing one is no failure).
+    // be read (a missing one is no failure). An empty name is the same as
+    // no file.
     explicit IniFile(const QString &fileName);
     ~IniFile();
     IniFile(IniFile &&other) noexcept;

@@ -193,9 +193,9 @@ TEST(IniFile, WritingKeepsOrderCommentsAndUnknownLines)
 TEST(IniFile, MalformedFileIsReadAndKept)
 {
     TempDataDirectory dir;
-    QByteArray bytes("[\r\n[Open\r\n=no name\r\n]\r\n[Good]\r\nno equals sign\r\n\x00\x01\xff\xfe=\x80\r\n"
-                     "Key=value\r\n[]\r\nEmptySection=1\r\n[[Nested]]\r\nX=1\r\n",
-                     106);
+    static const char kBad[] = "[\r\n[Open\r\n=no name\r\n]\r\n[Good]\r\nno equals sign\r\n\x00\x01\xff\xfe=\x80\r\n"
+                               "Key=value\r\n[]\r\nEmptySection=1\r\n[[Nested]]\r\nX=1\r\n";
+    QByteArray bytes(kBad, sizeof kBad - 1);  // with the NUL byte inside
     bytes += QByteArray(100000, 'x') + "\n" + "[Tail";  // a huge line and no line end at the end
     const QString path = dir.WriteFile(QStringLiteral("bad.ini"), bytes);
     IniFile ini(path);
@@ -286,6 +286,12 @@ TEST(IniFile, InMemoryTextRoundTrips)
     ini.WriteInteger(QStringLiteral("Layout"), QStringLiteral("Kolom2"), 20);
     EXPECT_EQ(ini.ToText(), QStringLiteral("[Layout]\r\nKolom1=10\r\nKolom2=20\r\n"));
     EXPECT_FALSE(ini.UpdateFile().IsOk()) << "no file to write to";
+
+    IniFile unnamed{QString()};
+    EXPECT_TRUE(unnamed.LoadStatus().IsOk());
+    EXPECT_TRUE(unnamed.FileName().isEmpty());
+    EXPECT_EQ(plonix::ini::ReadIniString(QString(), QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("d")),
+              QStringLiteral("d"));
 }
 
 }  // namespace
