@@ -415,6 +415,12 @@ int main(int argc, char **argv)
         const std::vector<int> changes = Pick(options.records, options.changes, 5);
         table.reset();
         auto exclusive = DbfTable::Open(indexed, OpenMode::Exclusive);
+        // The same reads through an exclusive handle (no change checks between handles).
+        ourFound = theirFound = 0;
+        const std::vector<int> seeks2 = Pick(options.records, options.seeks, 4);
+        Report("exact seeks (exclusive handle)", OurSeeks(*exclusive, data, seeks2, false, &ourFound), "SQLite",
+               SqliteSeeks(db, data, seeks2, false, &theirFound));
+        Report("scan in index order (exclusive)", OurScan(*exclusive, 0, &sum), "shapelib", shapeScan);
         Report("keyed changes (exclusive)", OurChanges(*exclusive, data, changes), "SQLite",
                SqliteChanges(db, data, changes));
         QString reason;
