@@ -496,11 +496,19 @@ QDate DbfTable::LastUpdate() const
 void DbfTable::SetCacheSize(int64_t bytes)
 {
     m_blockRecords = uint32_t(std::max(1, kCacheBlockBytes / m_recordLength));
-    const int64_t blockBytes = int64_t(m_blockRecords) * m_recordLength;
-    const int64_t slotCount = bytes <= 0 ? 0 : std::max<int64_t>(kSequentialBlocks, bytes / blockBytes);
-    m_slots.clear();
-    m_slots.resize(size_t(slotCount));
+    m_cacheBytes = std::max<int64_t>(0, bytes);
+    m_slots.clear();  // made when first needed, no larger than the table
     m_lastBlock = -1;
+}
+
+void DbfTable::MakeCacheSlots()
+{
+    const int64_t blockBytes = int64_t(m_blockRecords) * m_recordLength;
+    const int64_t tableBlocks = (int64_t(m_count) + m_blockRecords - 1) / m_blockRecords;
+    // A table that grows later keeps the slots it got; the direct mapping
+    // wraps around them.
+    const int64_t slotCount = std::max<int64_t>(kSequentialBlocks, std::min(m_cacheBytes / blockBytes, tableBlocks + kSequentialBlocks));
+    m_slots.resize(size_t(slotCount));
 }
 
 // ---------------------------------------------------------------- header, change check
@@ -560,8 +568,9 @@ void DbfTable::MapRecords(int64_t needed)
         return;
     }
     UnmapRecords();
-    constexpr int64_t kGrowth = 64 * 1024 * 1024;
-    const int64_t capacity = size + kGrowth;
+    // Room to grow, so that appends seldom need a new mapping.
+    const int64_t growth = std::clamp<int64_t>(size / 4, 1 << 20, 64 << 20);
+    const int64_t capacity = size + growth;
     void *map = ::mmap(nullptr, size_t(capacity), PROT_READ, MAP_SHARED, m_file.Descriptor(), 0);
     if (map == MAP_FAILED) {
         m_mapAllowed = false;  // the block cache serves
@@ -654,6 +663,8 @@ const char *DbfTable::FetchRecord(uint32_t recno)
     const int64_t index = int64_t(recno) - 1;
     const int64_t block = index / m_blockRecords;
     const uint32_t within = uint32_t(index % m_blockRecords);
+    if (m_slots.empty() && m_cacheBytes > 0)
+        MakeCacheSlots();
     if (m_slots.empty()) {
         ReadRecordFresh(recno, m_current.data());
         return m_current.data();

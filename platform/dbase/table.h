@@ -280,6 +280,7 @@ private:
     void RecoverUncountedRecords();
     void CheckForChanges(bool force);
     void InvalidateCache();
+    void MakeCacheSlots();
     void OpenMemo();
     void MapHeader();
     void UnmapHeader();
@@ -357,6 +358,7 @@ private:
 
     // record cache: blocks of m_blockRecords records, direct-mapped
     uint32_t m_blockRecords = 1;
+    int64_t m_cacheBytes = 0;
     std::vector<CacheSlot> m_slots;
     int64_t m_lastBlock = -1;
     std::chrono::steady_clock::time_point m_lastCheck;
