@@ -1,0 +1,132 @@
+#include "core/globals_qzt.h"
+
+#include "core/tables/table_list.h"
+#include "testing/data_directory.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class GlobalsQZTTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.IsValid()); }
+    void TearDown() override
+    {
+        FreeGlobalsQZT();
+        DataDirectory.clear();
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+};
+
+TEST_F(GlobalsQZTTest, FoldersOfAnInstallation)
+{
+    const QString root = m_dir.Root() + QStringLiteral("/");
+    const TGlobalsQZT g(m_dir.DataDir());
+    EXPECT_FALSE(g.HandHeldMode);
+    EXPECT_FALSE(g.MessageProcessingMode);
+    EXPECT_EQ(g.DataDir, m_dir.DataDir());
+    EXPECT_EQ(g.BaseDir, root + S("Bedrijf/"));
+    EXPECT_EQ(g.ExcelDir, root + S("Bedrijf/Excel/"));
+    EXPECT_EQ(g.PhotoDir, root + S("Bedrijf/Foto/"));
+    EXPECT_EQ(g.RootDir, root);
+    EXPECT_EQ(g.PlonixEdiDir, root + S("PlonixEdi/"));
+    EXPECT_EQ(g.ZunoCommDir, root + S("ZunoComm/"));
+    EXPECT_EQ(g.ZunoCommDataDir, root + S("ZunoComm/Data/"));
+    EXPECT_EQ(g.EdiDir, root + S("Edi/"));
+    EXPECT_EQ(g.EdiDataDir, root + S("Edi/Data/"));
+    EXPECT_EQ(g.EdiInDir, root + S("Edi/Data/In/"));
+    EXPECT_EQ(g.EdiInLogDir, root + S("Edi/Data/In/Log/"));
+    EXPECT_EQ(g.EdiInInvalidDir, root + S("Edi/Data/In/Ongeldig/"));
+    EXPECT_EQ(g.EdiInProcessedDir, root + S("Edi/Data/In/Verwerkt/"));
+    EXPECT_EQ(g.EdiOutDir, root + S("Edi/Data/Uit/"));
+    EXPECT_EQ(g.EdiOutProcessedDir, root + S("Edi/Data/Uit/Verwerkt/"));
+    EXPECT_EQ(g.ImportDir, root + S("Import/"));
+    EXPECT_EQ(g.ExportDir, root + S("Export/"));
+    EXPECT_EQ(g.ConversionDir, root + S("Conversie/"));
+}
+
+TEST_F(GlobalsQZTTest, DataDirectoryWithoutSeparatorAndDirectlyUnderTheRoot)
+{
+    const TGlobalsQZT g(m_dir.Root() + QStringLiteral("/Bedrijf/Data"));
+    EXPECT_EQ(g.DataDir, m_dir.DataDir());
+    // The parent of "/" is "/".
+    const TGlobalsQZT top(QStringLiteral("/Data/"));
+    EXPECT_EQ(top.BaseDir, S("/"));
+    EXPECT_EQ(top.RootDir, S("/"));
+    EXPECT_EQ(top.EdiInDir, S("/Edi/Data/In/"));
+}
+
+TEST_F(GlobalsQZTTest, FolderTreeIsCreatedWhereMissingAndExistingSpellingsAreKept)
+{
+    // A tree copied from another system, partly in capitals.
+    ASSERT_TRUE(QDir().mkpath(m_dir.Root() + QStringLiteral("/EDI/DATA/IN/VERWERKT")));
+    const TGlobalsQZT g(m_dir.DataDir());
+    EXPECT_EQ(g.EdiInProcessedDir, m_dir.Root() + S("/EDI/DATA/IN/VERWERKT/"));
+    QString error;
+    ASSERT_TRUE(g.CreateMissingFolders(&error)) << error.toStdString();
+    for (const char *folder : {"/EDI/DATA/IN/VERWERKT", "/EDI/DATA/IN/Ongeldig", "/EDI/DATA/IN/Log",
+                               "/EDI/DATA/Uit/Verwerkt"})
+        EXPECT_TRUE(QFileInfo(m_dir.Root() + S(folder)).isDir()) << folder;
+    EXPECT_FALSE(QFileInfo::exists(m_dir.Root() + S("/Edi")));
+    // Made again: nothing changes, and it still succeeds.
+    EXPECT_TRUE(g.CreateMissingFolders());
+}
+
+TEST_F(GlobalsQZTTest, FreshTreeInTheSpellingOfTheSystem)
+{
+    const TGlobalsQZT g(m_dir.DataDir());
+    ASSERT_TRUE(g.CreateMissingFolders());
+    for (const QString &folder : {g.EdiInProcessedDir, g.EdiInInvalidDir, g.EdiInLogDir, g.EdiOutProcessedDir})
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(m_dir.Root() + S("/Edi/Data/In/Verwerkt")).isDir());
+}
+
+TEST_F(GlobalsQZTTest, FolderThatCannotBeMadeIsReported)
+{
+    // A file where the "Edi" folder should be.
+    QFile blocker(m_dir.Root() + QStringLiteral("/Edi"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const TGlobalsQZT g(m_dir.DataDir());
+    QString error;
+    EXPECT_FALSE(g.CreateMissingFolders(&error));
+    EXPECT_TRUE(error.startsWith(S("De map "))) << error.toStdString();
+}
+
+TEST_F(GlobalsQZTTest, UnknownOrWindowsDataDirectoryIsRefused)
+{
+    try {
+        TGlobalsQZT g(QStringLiteral("  "));
+        FAIL();
+    } catch (const EGlobalsError &e) {
+        EXPECT_EQ(e.Message(), S("Fout: de datadirectory is onbekend tijdens de initialisatie."));
+    }
+    EXPECT_THROW(TGlobalsQZT(QStringLiteral("C:\\K\\Bedrijf\\Data\\")), EGlobalsError);
+}
+
+TEST_F(GlobalsQZTTest, OneObjectMadeOnFirstUseThatDoesNotFollowTheDataDirectory)
+{
+    DataDirectory.clear();
+    EXPECT_THROW(GetGlobalsQZT(), EGlobalsError);
+    EXPECT_FALSE(GlobalsQZTExists());  // the next call tries again
+
+    DataDirectory = m_dir.DataDir();
+    TGlobalsQZT &first = GetGlobalsQZT();
+    first.HandHeldMode = true;
+    DataDirectory = QStringLiteral("/elders/Data/");
+    TGlobalsQZT &second = GetGlobalsQZT();
+    EXPECT_EQ(&first, &second);
+    EXPECT_TRUE(second.HandHeldMode);
+    EXPECT_EQ(second.DataDir, m_dir.DataDir());
+}
+
+}  // namespace

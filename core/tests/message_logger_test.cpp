@@ -1,0 +1,133 @@
+#include "core/message_logger.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/file_functions.h"
+#include "core/globals_qzt.h"
+#include "core/interaction.h"
+#include "core/message_windows.h"
+#include "core/scripted_interaction.h"
+#include "core/tables/table_list.h"
+#include "testing/data_directory.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+class MessageLoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        SetClockFunction([] { return QDateTime(QDate(2024, 5, 3), QTime(14, 7, 9)); });
+        SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/Log/test.log"));
+    }
+    void TearDown() override
+    {
+        ResetProgramClock();
+        SetProgramLogFilePath(QString());
+        BackgroundFlag = false;
+        FreeGlobalsQZT();
+        DataDirectory.clear();
+    }
+
+    QString LogFile() const { return m_dir.Root() + QStringLiteral("/Bedrijf/jan.log"); }
+
+    plonix::testing::TempDataDirectory m_dir;
+};
+
+TEST_F(MessageLoggerTest, KeepsTheNewestThousandLines)
+{
+    TMeldingLogger logger{QString()};
+    for (int i = 1; i <= 1001; ++i)
+        logger.AddMessage(QString::number(i));
+    ASSERT_EQ(logger.Lines().Count(), kMessageLogMaxLines);
+    EXPECT_EQ(logger.Lines().Get(0), S("03-05-2024 14:07:09 2"));
+    EXPECT_EQ(logger.Lines().Get(999), S("03-05-2024 14:07:09 1001"));
+}
+
+TEST_F(MessageLoggerTest, ChangedIsTakenOnce)
+{
+    TMeldingLogger logger{QString()};
+    EXPECT_FALSE(logger.TakeChanged());
+    logger.AddMessage(S("a"));
+    EXPECT_TRUE(logger.TakeChanged());
+    EXPECT_FALSE(logger.TakeChanged());
+}
+
+TEST_F(MessageLoggerTest, SurvivesARestartInItsFileAndCutsAnOverlongFile)
+{
+    {
+        TMeldingLogger logger(LogFile());
+        logger.AddMessage(S("één"), {S("alleen getoond")});
+        logger.AddMessage(S("twee"));
+    }
+    {
+        TMeldingLogger logger(LogFile());
+        EXPECT_TRUE(logger.TakeChanged());
+        EXPECT_EQ(logger.Lines().ToStringList(),
+                  (QStringList{S("03-05-2024 14:07:09 één"), S("03-05-2024 14:07:09 twee")}));
+    }
+    // A file that grew elsewhere gives the newest 1,000 lines.
+    QStringList many;
+    for (int i = 1; i <= 1200; ++i)
+        many << QString::number(i);
+    ASSERT_TRUE(SaveTextToFile(LogFile(), many.join(QStringLiteral("\r\n")), false));
+    TMeldingLogger logger(LogFile());
+    ASSERT_EQ(logger.Lines().Count(), kMessageLogMaxLines);
+    EXPECT_EQ(logger.Lines().Get(0), S("201"));
+}
+
+TEST_F(MessageLoggerTest, PerUserFileBesideTheDataDirectory)
+{
+    DataDirectory = m_dir.DataDir();
+    EXPECT_EQ(MessageLogFileName(GetGlobalsQZT().BaseDir, S("jan")), LogFile());
+    EXPECT_NE(MessageLogFileName(GetGlobalsQZT().BaseDir, S("piet")), LogFile());
+    EXPECT_TRUE(MessageLogFileName(GetGlobalsQZT().BaseDir, S(" ")).isEmpty());
+    // The default logger takes the logged-on user.
+    TMeldingLogger logger;
+    if (!GetWindowsUserName().trimmed().isEmpty()) {
+        EXPECT_EQ(logger.LogFileName(), MessageLogFileName(GetGlobalsQZT().BaseDir, GetWindowsUserName()));
+    }
+}
+
+TEST_F(MessageLoggerTest, PopUpsAreGreenWithATimeAndRedWithout)
+{
+    TInteractionScope<TScriptedInteraction> script;
+    TMeldingLogger logger{QString()};
+    logger.AddMessage(S("Klaar"), {S("detail")}, true, 10);
+    logger.AddMessage(S("Fout"), {}, true, 0);
+    logger.AddMessage(S("Stil"), {}, false, 10);
+    const auto &shown = script->Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].colour, kMessageGreen);
+    EXPECT_EQ(shown[0].seconds, 10);
+    EXPECT_EQ(shown[0].details, QStringList{S("detail")});
+    EXPECT_EQ(shown[1].colour, kMessageRed);
+    EXPECT_EQ(shown[1].seconds, 0);
+    EXPECT_EQ(logger.Lines().Count(), 3);
+}
+
+TEST_F(MessageLoggerTest, BackgroundRunPopsNothingUp)
+{
+    TInteractionScope<TScriptedInteraction> script;
+    BackgroundFlag = true;
+    TMeldingLogger logger{QString()};
+    logger.AddMessage(S("Start"), {}, true, 10);
+    EXPECT_TRUE(script->Shown().empty());
+    EXPECT_EQ(logger.Lines().Count(), 1);
+}
+
+TEST_F(MessageLoggerTest, MidnightIsWrittenAsTheDateAlone)
+{
+    EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(2024, 1, 2), QTime(0, 0))), S("02-01-2024"));
+    EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(2024, 1, 2), QTime(0, 0, 1))), S("02-01-2024 00:00:01"));
+}
+
+}  // namespace
