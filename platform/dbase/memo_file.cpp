@@ -104,7 +104,7 @@ QByteArray MemoFile::Read(uint32_t block) const
     // dBASE III style: the data runs to the first end mark.
     QByteArray data;
     int64_t pos = offset;
-    std::vector<char> chunk(size_t(std::max(m_blockSize, 512)));
+    std::vector<char> chunk(size_t(std::max(m_blockSize, 16 * 1024)));
     while (pos < size) {
         const int64_t n = m_file.ReadAt(pos, chunk.data(), int64_t(chunk.size()));
         if (n <= 0)
@@ -179,16 +179,17 @@ uint32_t MemoFile::Write(uint32_t oldBlock, const QByteArray &data)
     m_file.ReadExactly(f::kMemoOffNextFree, header, 4, "memo header");
     const uint32_t nextFree = Get32(header);
     const int64_t size = m_file.Size();
-    const int64_t endBlock = (size + m_blockSize - 1) / m_blockSize;
-    // A pointer into the middle of the file heads a dBASE IV free-block chain
-    // whose run lengths we do not trust; append at the end and leave it.
-    const bool pointerAtEnd = nextFree != 0 && int64_t(nextFree) >= endBlock;
-    const int64_t block = pointerAtEnd ? int64_t(nextFree) : std::max<int64_t>(endBlock, 1);
+    const int64_t endBlock = std::max<int64_t>((size + m_blockSize - 1) / m_blockSize, 1);
+    // New data goes at the end of the file. A pointer into the middle heads a
+    // dBASE IV free-block chain whose run lengths we do not trust: it stays.
+    // A pointer past the end is damage: following it would leave a hole.
+    const bool pointerAtEnd = nextFree == 0 || int64_t(nextFree) >= endBlock;
+    const int64_t block = endBlock;
     if (block + needed > int64_t(UINT32_MAX))
         throw DbaseError(ErrorCode::InvalidValue, m_file.Path(), QStringLiteral("memo file full"));
     bytes.append(int(needed) * m_blockSize - bytes.size(), '\0');
     m_file.WriteAt(block * m_blockSize, bytes.constData(), bytes.size());
-    if (pointerAtEnd || nextFree == 0) {
+    if (pointerAtEnd) {
         char next[4];
         Put32(next, uint32_t(block + needed));
         m_file.WriteAt(f::kMemoOffNextFree, next, 4);

@@ -426,8 +426,20 @@ void DbfTable::RecoverUncountedRecords()
         uint32_t extra = 0;
         int64_t pos = int64_t(m_headerLength) + int64_t(from) * m_recordLength;
         char flag = 0;
+        std::vector<char> chunk;
+        int64_t chunkStart = 0;
         while (pos + m_recordLength <= fileSize && from + extra < UINT32_MAX) {
-            if (m_file.ReadAt(pos, &flag, 1) != 1 || (flag != f::kRecordActive && flag != f::kRecordDeleted))
+            // The tail is read in pieces of about 1 MiB, not a record at a time.
+            if (chunk.empty() || pos + m_recordLength > chunkStart + int64_t(chunk.size())) {
+                chunkStart = pos;
+                const int64_t want = std::min<int64_t>(fileSize - pos, std::max<int64_t>(m_recordLength, 1 << 20));
+                chunk.resize(size_t(want));
+                chunk.resize(size_t(m_file.ReadAt(pos, chunk.data(), want)));
+                if (int64_t(chunk.size()) < m_recordLength)
+                    break;
+            }
+            flag = chunk[size_t(pos - chunkStart)];
+            if (flag != f::kRecordActive && flag != f::kRecordDeleted)
                 break;
             ++extra;
             pos += m_recordLength;

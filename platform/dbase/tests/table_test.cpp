@@ -307,6 +307,19 @@ TEST(DbfTable, MemoIsRewrittenInPlaceWhenItFitsElseAppended)
     table->Post();
     EXPECT_TRUE(table->IsNull(6));
 
+    // A free-block pointer that lies past the end is not followed (it would leave a hole).
+    {
+        QFile file(memoPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray("\xFF\xFF\xFF\x7F", 4));
+    }
+    const qint64 before = QFile(memoPath).size();
+    table->Edit();
+    table->SetMemoText(6, QString(600, QLatin1Char('z')));
+    table->Post();
+    EXPECT_EQ(QFile(memoPath).size(), before + 2 * 512);
+    EXPECT_EQ(table->GetMemoText(6), QString(600, QLatin1Char('z')));
+
     // The dBASE IV block: signature, length including the 8 header bytes.
     const QByteArray memo = ReadAll(memoPath);
     EXPECT_EQ(uint8_t(memo[20]) | (uint8_t(memo[21]) << 8), 512);
