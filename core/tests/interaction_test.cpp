@@ -255,3 +255,34 @@ TEST_F(InteractionTest, DefaultServiceIsTheLogFile)
 }
 
 }  // namespace
+
+#include "core/message_routing.h"
+#include "core/tables/table_messages.h"
+
+namespace {
+
+TEST_F(InteractionTest, TableAndFileMessagesReachTheService)
+{
+    TInteractionScope<TScriptedInteraction> script;
+    InstallMessageRouting();
+    table_messages::ShowFileNotFound(S("ORDER.DBF"));
+    table_messages::ShowInformationBox(S("Bestands Definitie X Niet gevonden"));
+    table_messages::ShowGlyphMessage(3, S("Fout"), {S("regel")}, 10);
+    EXPECT_FALSE(MoveFileWithMessage(QString(), m_dir.Root() + S("/geen"), QString(), m_dir.Root() + S("/doel")));
+    RemoveMessageRouting();
+
+    const auto &shown = script->Shown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].what, TShownItem::What::MessageWindow);
+    EXPECT_EQ(shown[0].text, S("Bestand ORDER.DBF Niet Gevonden !"));
+    EXPECT_EQ(shown[0].seconds, 10);
+    EXPECT_EQ(shown[1].what, TShownItem::What::OkBox);
+    EXPECT_EQ(shown[1].kind, 1);
+    EXPECT_EQ(shown[2].what, TShownItem::What::GlyphWindow);
+    EXPECT_EQ(shown[2].details, QStringList{S("regel")});
+    EXPECT_EQ(shown[3].what, TShownItem::What::OkBox);
+    EXPECT_EQ(shown[3].kind, 2);
+    EXPECT_TRUE(shown[3].text.startsWith(S("Kan  ")));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include "core/invisible_busy_task.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "platform/os/paths.h"
+#include "platform/os/system_info.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// How many of the oldest lines move to the overflow list when the log is full.
+constexpr int kOverflowChunk = 20;
+
+QString HeaderFor(const QString &message)
+{
+    return message.trimmed().isEmpty() ? QStringLiteral(". . .") : QStringLiteral("Bezig met ") + message;
+}
+
+}  // namespace
+
+TInvisibleBzg::TInvisibleBzg(const QString &message, int kind, bool *cancelFlag)
+    : m_kind(kind)
+    , m_cancelFlag(cancelFlag)
+{
+    Start(message);
+}
+
+TInvisibleBzg::~TInvisibleBzg()
+{
+    if (m_displayStarted)
+        Interaction().ProgressFinish();
+}
+
+void TInvisibleBzg::Start(const QString &message)
+{
+    m_headerText = HeaderFor(message);
+    if (!IsShown())
+        return;
+    if (!m_displayStarted) {
+        Interaction().ProgressStart(message);
+        m_displayStarted = true;
+    } else {
+        Interaction().ProgressStep(0, 0, m_headerText);
+    }
+}
+
+void TInvisibleBzg::ShowLog(int, int)
+{
+    // The log area of a window; nothing here is shown.
+}
+
+void TInvisibleBzg::SetLogCapacity(int lines)
+{
+    m_capacity = std::max(lines, kOverflowChunk + 1);
+}
+
+int TInvisibleBzg::AddLogLines(const QStringList &lines, int lastIndex, int)
+{
+    const int last = std::min(lastIndex, static_cast<int>(lines.size()) - 1);
+    for (int i = 0; i <= last; ++i) {
+        if (m_log.size() >= m_capacity) {
+            m_overflow.append(m_log.mid(0, kOverflowChunk));
+            m_log.remove(0, kOverflowChunk);
+        }
+        m_log.append(LogLine(lines[i]));
+    }
+    return 0;
+}
+
+QString TInvisibleBzg::LogLine(const QString &text)
+{
+    QString station;
+    try {
+        station = FormatFixedBlankZero(WorkstationNumber, 3, 0);
+    } catch (const std::exception &) {
+        // A number too wide for three places is written whole.
+        station = QString::number(WorkstationNumber);
+    }
+    return station + QLatin1Char(' ') + GeneralDateTimeText(ProgramNow()) + QLatin1Char(' ') + text;
+}
+
+void TInvisibleBzg::SetLogFile(const QString &fileName, bool writeOnClose)
+{
+    m_logFileName = fileName;
+    m_writeOnClose = writeOnClose;
+}
+
+bool TInvisibleBzg::WriteLogFile(const QString &fileName, bool clearAfterwards)
+{
+    if (!fileName.trimmed().isEmpty())
+        m_logFileName = fileName;
+    if (m_logFileName.trimmed().isEmpty())
+        return false;
+    Start(QStringLiteral("Schrijven naar Log-Bestand"));
+
+    const QString path = plonix::os::ResolvePath(plonix::os::ProgramDirectory(), m_logFileName);
+    const bool existed = QFileInfo::exists(path);
+    QString text;
+    bool previousEmpty = false;
+    auto put = [&](const QString &line) {
+        if (line.isEmpty()) {
+            if (previousEmpty)
+                return;
+            previousEmpty = true;
+        } else {
+            previousEmpty = false;
+        }
+        text += line + QStringLiteral("\r\n");
+    };
+    if (existed && !m_log.isEmpty())
+        put(QString());
+    for (const QString &line : std::as_const(m_overflow))
+        put(line);
+    for (const QString &line : std::as_const(m_log))
+        put(line);
+
+    bool ok = false;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        const QByteArray bytes = text.toUtf8();
+        ok = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+    }
+    if (clearAfterwards) {
+        m_log.clear();
+        m_overflow.clear();
+    }
+    return ok;
+}
+
+bool TInvisibleBzg::CloseQuery(bool makerIsWorkerWindow)
+{
+    m_closing = true;
+    if (m_closeLock)
+        return false;
+    if (m_writeOnClose)
+        WriteLogFile(QString(), false);
+    m_continue = true;
+    if (m_cancelFlag && makerIsWorkerWindow)
+        *m_cancelFlag = true;
+    return true;
+}
+
+bool ReportMessage(int level, const QString &text, TBusyWorkerLog *job)
+{
+    bool handled = false;
+    if (job) {
+        const int severity = level == 3 ? 3 : level == 4 ? 2 : 1;
+        try {
+            handled = job->AddLogLines(QStringList{text}, 0, severity) > 0;
+            if (!handled && level == 0 && job->ShowsStatusTexts()) {
+                job->ShowStatusText(text);
+                handled = true;
+            }
+        } catch (const std::exception &) {
+            // A worker that fails to take a line leaves it to the routes below.
+        }
+    }
+    if (handled)
+        return true;
+    if (level == 1 || level == 3 || level == 4) {
+        if (level != 1 && PackageSwitch10) {
+            if (TheMessageLogger)
+                TheMessageLogger->AddMessage(text);
+            WriteMessageToLogFile(text);
+        } else {
+            ShowGlyphMessage(2, text, QStringList(), level == 1 ? 5 : 10);
+        }
+        return true;
+    }
+    return false;
+}
