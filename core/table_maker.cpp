@@ -709,6 +709,11 @@ bool TDbfsMkr::RecoverInterruptedSwap(const QString &directory, const QString &t
 
 bool TDbfsMkr::ReindexTable(const QString &directory, const QString &tableName)
 {
+    return IndexTable(directory, tableName, false);
+}
+
+bool TDbfsMkr::IndexTable(const QString &directory, const QString &tableName, bool evenWhenStopped)
+{
     const QString name = tableName.trimmed();
     if (IsOpenDictionary(directory, name))
         return false;
@@ -719,7 +724,7 @@ bool TDbfsMkr::ReindexTable(const QString &directory, const QString &tableName)
     const QString description = TableDescription(name);
     Step(QStringLiteral("Indexeren ") + description);
     TTableLocation location;
-    if (!ResolveTableLocation(directory, name, location) || Stopped() || !location.exists)
+    if (!ResolveTableLocation(directory, name, location) || (!evenWhenStopped && Stopped()) || !location.exists)
         return false;
     const QString path = Resolve(directory, location.tableFile);
     std::vector<IndexDefinition> indexes;
@@ -852,8 +857,10 @@ void TDbfsMkr::RestructureTables(const QStringList &tableNames, bool force, bool
             continue;
         if (Stopped())
             break;
+        // A rebuilt table gets its indexes also when a stop was asked
+        // meanwhile: the stop takes effect before the next table.
         if (CheckAndRebuildTable(work, askRename, confirm, force))
-            ReindexTable(work.directory, work.name);
+            IndexTable(work.directory, work.name, true);
     }
 }
 

@@ -197,6 +197,7 @@ private:
     void SetStop() { m_stop = true; }
     void Step(const QString &text);
     bool IsOpenDictionary(const QString &directory, const QString &tableName) const;
+    bool IndexTable(const QString &directory, const QString &tableName, bool evenWhenStopped);
     bool CompareStructure(const QString &path, TStructureCheck &check);
     void RebuildTable(const TTableWork &work, const QString &path, const TStructureCheck &check, bool byPosition,
                       bool &reading);

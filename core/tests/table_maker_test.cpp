@@ -1,0 +1,600 @@
+// The table maker on real tables in a temporary data directory: definitions
+// changed in the dictionary, a lost production index, rebuilds interrupted
+// and killed half-way, a new data directory read back by python3-dbfread.
+
+#include "core/table_maker.h"
+
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/scripted_interaction.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/dictionary_builder.h"
+#include "core/tables/table_list.h"
+#include "platform/dbase/table.h"
+#include "testing/data_directory.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <stdexcept>
+
+using plonix::dbase::DbfTable;
+using plonix::dbase::OpenMode;
+
+namespace {
+
+QString SourceDictionaryFolder()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../dictionary"));
+}
+
+// The customer table of these tests, as dictionary lines after its table
+// record; each test changes some of them.
+const QStringList kCustomerFields = {
+    QStringLiteral("KLANT   |F001|KLNR      |  6|Klantnummer|CA|||Klant"),
+    QStringLiteral("KLANT   |F002|NAAM      | 20|Naam|Ca|||Naam"),
+    QStringLiteral("KLANT   |F003|BEDRAG    | 12|Bedrag|N|||Bedrag"),
+    QStringLiteral("KLANT   |F004|NOTITIE   | 10|Notitie|M|||Notitie"),
+};
+const QStringList kCustomerIndexes = {
+    QStringLiteral("KLANT   |I001|KLANT1    | 15|KLNR|A|1||"),
+    QStringLiteral("KLANT   |I002|KLANT2    |   |UPPER(NAAM)|A|2||"),
+};
+const QStringList kProductTable = {
+    QStringLiteral("ARTIKEL |A   |----DB    |  1|Artikelen||||"),
+    QStringLiteral("ARTIKEL |F001|ARTNR     |  6|Artikelnummer|CA|||Artikel"),
+    QStringLiteral("ARTIKEL |I001|ARTIKEL1  | 15|ARTNR|A|1||"),
+};
+constexpr int kRecords = 300;
+
+QString Number(int i) { return QString::number(100000 + i); }
+QString Name(int i) { return QStringLiteral("Kwekerij %1 Delft").arg(i); }
+QString Note(int i) { return QStringLiteral("notitie \u20AC %1\n").arg(i).repeated(1 + i % 5); }
+
+struct TRow {
+    QString number, name, note;
+    double amount = 0;
+};
+
+class TableMakerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        UnitGlobsInitialization();
+        DataDirectory = m_dir.DataDir();
+        SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
+        m_dictionaryFolder = m_dir.Root() + QStringLiteral("/dictionary");
+        QDir().mkpath(m_dictionaryFolder);
+        QFile::copy(SourceDictionaryFolder() + QStringLiteral("/core.txt"), m_dictionaryFolder + QStringLiteral("/core.txt"));
+        SetCustomerDefinition(kCustomerFields);
+    }
+    void TearDown() override
+    {
+        TheDictionaryTable.reset();
+        DataDirectory.clear();
+        SetProgramLogFilePath(QString());
+    }
+
+    // Rewrites the test dictionary and DBFS.DBF with these customer fields.
+    void SetCustomerDefinition(const QStringList &fields, const QStringList &more = kProductTable)
+    {
+        QStringList lines{QStringLiteral("KLANT   |A   |----DB    |  1|Klanten||||")};
+        lines += fields;
+        lines += kCustomerIndexes;
+        lines += more;
+        QFile file(m_dictionaryFolder + QStringLiteral("/test.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        file.close();
+        TheDictionaryTable.reset();
+        BuildDictionaryTable(DictionaryTextFiles(m_dictionaryFolder), m_dir.FilePath(QStringLiteral("DBFS.DBF")));
+        auto dictionary = std::make_unique<TDbfTb>();
+        dictionary->SetDatabaseName(DataDirectory);
+        dictionary->SetTableName(QStringLiteral("DBFS.DBF"));
+        dictionary->Open();
+        dictionary->SetIndexNr(1);
+        TheDictionaryTable = std::move(dictionary);
+    }
+
+    QString CustomerPath() const { return m_dir.FilePath(QStringLiteral("KLANT.DBF")); }
+
+    // Creates the customer table through the maker and fills it.
+    void MakeFilledCustomers()
+    {
+        TDbfsMkr maker;
+        ASSERT_TRUE(maker.UpdateAllTables(false));
+        auto table = DbfTable::Open(CustomerPath(), OpenMode::Exclusive);
+        for (int i = 0; i < kRecords; ++i) {
+            table->Append();
+            table->SetString(QStringLiteral("KLNR"), Number(i));
+            table->SetString(QStringLiteral("NAAM"), Name(i));
+            table->SetDouble(QStringLiteral("BEDRAG"), i * 1.25);
+            table->SetMemoText(table->FieldIndex(QStringLiteral("NOTITIE")), Note(i));
+            table->Post();
+        }
+        // A deleted record is not carried into a rebuilt table.
+        table->GoTo(1);
+        table->Delete();
+    }
+
+    static QStringList FieldNames(const DbfTable &table)
+    {
+        QStringList names;
+        for (int f = 0; f < table.FieldCount(); ++f)
+            names.append(table.Field(f).name);
+        return names;
+    }
+
+    // Every live record of the customer table, in record order.
+    std::vector<TRow> ReadCustomers(QStringList *fields = nullptr)
+    {
+        std::vector<TRow> rows;
+        auto table = DbfTable::Open(CustomerPath(), OpenMode::ReadOnly);
+        if (fields)
+            *fields = FieldNames(*table);
+        const int number = table->FieldIndex(QStringLiteral("KLNR"));
+        const int name = table->FieldIndex(QStringLiteral("NAAM"));
+        const int amount = table->FieldIndex(QStringLiteral("BEDRAG"));
+        const int note = table->FieldIndex(QStringLiteral("NOTITIE"));
+        for (table->First(); !table->Eof(); table->Next()) {
+            TRow row;
+            row.number = number >= 0 ? table->GetString(number) : QString();
+            row.name = name >= 0 ? table->GetString(name) : QString();
+            row.amount = amount >= 0 ? table->GetDouble(amount) : 0;
+            row.note = note >= 0 ? table->GetMemoText(note) : QString();
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    // The live records are those of MakeFilledCustomers, the first deleted.
+    void ExpectOriginalCustomers()
+    {
+        QStringList fields;
+        const std::vector<TRow> rows = ReadCustomers(&fields);
+        EXPECT_EQ(fields, (QStringList{"KLNR", "NAAM", "BEDRAG", "NOTITIE"}));
+        ASSERT_EQ(int(rows.size()), kRecords - 1);
+        for (int i = 1; i < kRecords; ++i) {
+            const TRow &row = rows[std::size_t(i - 1)];
+            ASSERT_EQ(row.number, Number(i));
+            EXPECT_EQ(row.name, Name(i));
+            EXPECT_DOUBLE_EQ(row.amount, i * 1.25);
+            EXPECT_EQ(row.note, Note(i));
+        }
+    }
+
+    void ExpectSoundIndex()
+    {
+        auto table = DbfTable::Open(CustomerPath(), OpenMode::ReadOnly);
+        QString reason;
+        EXPECT_TRUE(table->VerifyIndex(&reason)) << reason.toStdString();
+        ASSERT_EQ(table->IndexCount(), 2);
+        table->SelectIndex(QStringLiteral("KLANT1"));
+        EXPECT_TRUE(table->SeekExact(Number(kRecords / 2)));
+        table->SelectIndex(QStringLiteral("KLANT2"));
+        EXPECT_TRUE(table->SeekExact(Name(7).toUpper()));
+    }
+
+    // Files of the data directory that a finished run must not leave behind.
+    QStringList LeftOvers() const
+    {
+        QStringList found;
+        for (const QString &name : QDir(m_dir.DataDir()).entryList(QDir::Files)) {
+            if (name.startsWith(QLatin1String("MTD")) || name.endsWith(QLatin1String(".OUD")) ||
+                name.endsWith(QLatin1String(".TDB")) || name.endsWith(QLatin1String(".TDT")))
+                found.append(name);
+        }
+        return found;
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    QString m_dictionaryFolder;
+    TInteractionScope<TScriptedInteraction> m_interaction;
+};
+
+// ---- definitions changed in the dictionary ----
+
+struct TDefinitionChange {
+    const char *name;
+    QStringList fields;
+    QStringList expectedFields;
+    QStringList loggedFields;  // fields whose values the log says were dropped or cut
+    std::function<void(int i, const TRow &row)> check;
+};
+
+class DefinitionChangeTest : public TableMakerTest, public ::testing::WithParamInterface<TDefinitionChange> {};
+
+TEST_P(DefinitionChangeTest, UpdateCarriesEveryRecordOver)
+{
+    const TDefinitionChange &change = GetParam();
+    MakeFilledCustomers();
+    SetCustomerDefinition(change.fields);
+    TDbfsMkr maker;
+    ASSERT_TRUE(maker.UpdateAllTables(false));
+
+    QStringList fields;
+    const std::vector<TRow> rows = ReadCustomers(&fields);
+    EXPECT_EQ(fields, change.expectedFields);
+    ASSERT_EQ(int(rows.size()), kRecords - 1);
+    for (int i = 1; i < kRecords; ++i)
+        change.check(i, rows[std::size_t(i - 1)]);
+    for (const QString &field : change.loggedFields)
+        EXPECT_TRUE(maker.ReportLines().filter(QStringLiteral("veld ") + field).size() == 1)
+            << field.toStdString() << " not logged: " << maker.ReportLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(maker.ReportLines().size(), change.loggedFields.size());
+    EXPECT_TRUE(LeftOvers().isEmpty()) << LeftOvers().join(QLatin1Char(' ')).toStdString();
+    auto table = DbfTable::Open(CustomerPath(), OpenMode::ReadOnly);
+    EXPECT_EQ(table->LanguageDriverName(), QStringLiteral("DBWINWE0"));
+    QString reason;
+    EXPECT_TRUE(table->VerifyIndex(&reason)) << reason.toStdString();
+    EXPECT_EQ(table->IndexCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefinitionChangeTest,
+    ::testing::Values(
+        TDefinitionChange{"FieldAdded",
+                          kCustomerFields + QStringList{QStringLiteral("KLANT   |F005|PLAATS    | 20|Plaats|Ca|||Plaats")},
+                          {"KLNR", "NAAM", "BEDRAG", "NOTITIE", "PLAATS"},
+                          {},
+                          [](int i, const TRow &row) {
+                              EXPECT_EQ(row.number, Number(i));
+                              EXPECT_EQ(row.name, Name(i));
+                              EXPECT_DOUBLE_EQ(row.amount, i * 1.25);
+                              EXPECT_EQ(row.note, Note(i));
+                          }},
+        TDefinitionChange{"FieldRemoved",
+                          {kCustomerFields[0], kCustomerFields[1],
+                           QStringLiteral("KLANT   |F003|NOTITIE   | 10|Notitie|M|||Notitie")},
+                          {"KLNR", "NAAM", "NOTITIE"},
+                          {"BEDRAG"},
+                          [](int i, const TRow &row) {
+                              EXPECT_EQ(row.number, Number(i));
+                              EXPECT_EQ(row.note, Note(i));
+                          }},
+        TDefinitionChange{"FieldShortened",
+                          {kCustomerFields[0], QStringLiteral("KLANT   |F002|NAAM      |  8|Naam|Ca|||Naam"),
+                           kCustomerFields[2], kCustomerFields[3]},
+                          {"KLNR", "NAAM", "BEDRAG", "NOTITIE"},
+                          {"NAAM"},
+                          [](int i, const TRow &row) { EXPECT_EQ(row.name, Name(i).left(8)); }},
+        // Without the rename question the values go by name: the renamed
+        // field starts blank, and the log says so.
+        TDefinitionChange{"FieldRenamed",
+                          {kCustomerFields[0], kCustomerFields[1],
+                           QStringLiteral("KLANT   |F003|PRIJS     | 12|Prijs|N|||Prijs"), kCustomerFields[3]},
+                          {"KLNR", "NAAM", "PRIJS", "NOTITIE"},
+                          {"BEDRAG"},
+                          [](int i, const TRow &row) {
+                              EXPECT_EQ(row.number, Number(i));
+                              EXPECT_EQ(row.name, Name(i));
+                              EXPECT_EQ(row.amount, 0);
+                          }}),
+    [](const ::testing::TestParamInfo<TDefinitionChange> &p) { return std::string(p.param.name); });
+
+TEST_F(TableMakerTest, RenameAnsweredJaCarriesValuesByPosition)
+{
+    MakeFilledCustomers();
+    SetCustomerDefinition({kCustomerFields[0], kCustomerFields[1],
+                           QStringLiteral("KLANT   |F003|PRIJS     | 12|Prijs|N|||Prijs"), kCustomerFields[3]});
+    m_interaction->AddAnswers({kChoiceFirst, kChoiceFirst});  // replace, then carry over by position
+    TDbfsMkr maker(TMakerProgram::Tool);
+    maker.RestructureTable(QStringLiteral("KLANT"));
+    EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
+    auto table = DbfTable::Open(CustomerPath(), OpenMode::ReadOnly);
+    EXPECT_EQ(table->LanguageDriverName(), QStringLiteral("DBWINUS0"));
+    table->SelectIndex(QStringLiteral("KLANT1"));
+    ASSERT_TRUE(table->SeekExact(Number(5)));
+    EXPECT_DOUBLE_EQ(table->GetDouble(QStringLiteral("PRIJS")), 5 * 1.25);
+    EXPECT_TRUE(maker.ReportLines().isEmpty());
+}
+
+// A table made for the other program's language driver is rebuilt once to
+// this program's driver; the next update then leaves it alone.
+TEST_F(TableMakerTest, LanguageDriverReadsBackSoTheNextUpdateRebuildsNothing)
+{
+    {
+        TDbfsMkr tool(TMakerProgram::Tool);
+        ASSERT_TRUE(tool.UpdateAllTables(false));
+    }
+    EXPECT_EQ(DbfTable::Open(CustomerPath(), OpenMode::ReadOnly)->LanguageDriverName(), QStringLiteral("DBWINUS0"));
+    auto rebuilds = [this] {
+        int count = 0;
+        for (const TShownItem &item : m_interaction->ShownOf(TShownItem::What::ProgressStep))
+            count += item.text.startsWith(QLatin1String("Aanmaken Bestand")) ? 1 : 0;
+        return count;
+    };
+    m_interaction->Clear();
+    TDbfsMkr main;
+    ASSERT_TRUE(main.UpdateAllTables(false));
+    EXPECT_EQ(rebuilds(), 4);  // ARTIKEL, KLANT, LOCKS, VOLGNR
+    m_interaction->Clear();
+    ASSERT_TRUE(main.UpdateAllTables(false));
+    EXPECT_EQ(rebuilds(), 0);
+    EXPECT_EQ(DbfTable::Open(CustomerPath(), OpenMode::ReadOnly)->LanguageDriverName(), QStringLiteral("DBWINWE0"));
+}
+
+// ---- a lost production index ----
+
+TEST_F(TableMakerTest, TableWithDeletedIndexFileOpensAgainWithItsRecords)
+{
+    for (bool byReindexJob : {true, false}) {
+        SCOPED_TRACE(byReindexJob ? "ReindexAllTables" : "UpdateAllTables");
+        QFile::remove(CustomerPath());
+        QFile::remove(DbfTable::MemoPathFor(CustomerPath()));
+        MakeFilledCustomers();
+        ASSERT_TRUE(QFile::remove(DbfTable::IndexPathFor(CustomerPath())));
+        try {
+            DbfTable::Open(CustomerPath(), OpenMode::ReadOnly);
+            FAIL() << "a table without its production index opened";
+        } catch (const plonix::dbase::DbaseError &error) {
+            EXPECT_EQ(error.Code(), plonix::dbase::ErrorCode::IndexMissing);
+        }
+        TDbfsMkr maker;
+        if (byReindexJob) {
+            m_interaction->AddAnswers({kChoiceFirst});
+            EXPECT_TRUE(maker.ReindexAllTables());
+        } else {
+            EXPECT_TRUE(maker.UpdateAllTables(false));
+        }
+        ExpectOriginalCustomers();
+        ExpectSoundIndex();
+        EXPECT_TRUE(LeftOvers().isEmpty()) << LeftOvers().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// ---- rebuilds that fail or are killed half-way ----
+
+class TDbfsMkrInternal : public TDbfsMkr {
+public:
+    using TDbfsMkr::TRebuildStep;
+    std::function<void(TRebuildStep, const QString &)> onStep;
+
+protected:
+    void AfterRebuildStep(TRebuildStep step, const QString &tableName) override
+    {
+        if (onStep)
+            onStep(step, tableName);
+    }
+};
+
+using TStep = TDbfsMkrInternal::TRebuildStep;
+
+class InterruptedRebuildTest : public TableMakerTest, public ::testing::WithParamInterface<TStep> {};
+
+TEST_P(InterruptedRebuildTest, FailureLeavesTheOriginalTable)
+{
+    MakeFilledCustomers();
+    SetCustomerDefinition(kCustomerFields + QStringList{QStringLiteral("KLANT   |F005|PLAATS    | 20|Plaats|Ca|||Plaats")});
+    TDbfsMkrInternal maker;
+    maker.onStep = [](TStep step, const QString &) {
+        if (step == GetParam())
+            throw std::runtime_error("disk full");
+    };
+    EXPECT_FALSE(maker.UpdateAllTables(false));
+    EXPECT_TRUE(m_interaction->MessageTexts().contains(QStringLiteral("Bestand  ") + JoinDirectory(DataDirectory, QStringLiteral("KLANT.DBF")) +
+                                                       QStringLiteral(" Niet Aangemaakt !")))
+        << m_interaction->MessageTexts().join(QLatin1Char('\n')).toStdString();
+    ExpectOriginalCustomers();
+    ExpectSoundIndex();
+    EXPECT_TRUE(LeftOvers().isEmpty()) << LeftOvers().join(QLatin1Char(' ')).toStdString();
+}
+
+// A process killed at the step leaves files that the next run puts right:
+// the table then holds every record, in the new layout.
+TEST_P(InterruptedRebuildTest, KilledRunIsMendedByTheNextRun)
+{
+    MakeFilledCustomers();
+    SetCustomerDefinition(kCustomerFields + QStringList{QStringLiteral("KLANT   |F005|PLAATS    | 20|Plaats|Ca|||Plaats")});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TDbfsMkrInternal maker;
+        maker.onStep = [](TStep step, const QString &table) {
+            if (step == GetParam() && table == QLatin1String("KLANT"))
+                _exit(7);
+        };
+        maker.UpdateAllTables(false);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 7);
+
+    TDbfsMkr maker;
+    EXPECT_TRUE(maker.UpdateAllTables(false));
+    QStringList fields;
+    const std::vector<TRow> rows = ReadCustomers(&fields);
+    EXPECT_EQ(fields, (QStringList{"KLNR", "NAAM", "BEDRAG", "NOTITIE", "PLAATS"}));
+    ASSERT_EQ(int(rows.size()), kRecords - 1);
+    for (int i = 1; i < kRecords; ++i) {
+        ASSERT_EQ(rows[std::size_t(i - 1)].name, Name(i));
+        EXPECT_EQ(rows[std::size_t(i - 1)].note, Note(i));
+    }
+    ExpectSoundIndex();
+    for (const QString &name : LeftOvers())
+        EXPECT_TRUE(name.startsWith(QLatin1String("MTD"))) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, InterruptedRebuildTest,
+                         ::testing::Values(TStep::WorkTableFilled, TStep::OriginalSetAside, TStep::NewMemoInPlace),
+                         [](const ::testing::TestParamInfo<TStep> &p) {
+                             switch (p.param) {
+                             case TStep::WorkTableFilled: return std::string("WorkTableFilled");
+                             case TStep::OriginalSetAside: return std::string("OriginalSetAside");
+                             case TStep::NewMemoInPlace: return std::string("NewMemoInPlace");
+                             }
+                             return std::string("Unknown");
+                         });
+
+TEST_F(TableMakerTest, StopRequestEndsTheRunAfterTheTableInHand)
+{
+    TDbfsMkrInternal maker;
+    QStringList built;
+    maker.onStep = [&](TStep step, const QString &table) {
+        if (step == TStep::WorkTableFilled) {
+            built.append(table);
+            maker.Close();
+        }
+    };
+    EXPECT_FALSE(maker.UpdateAllTables(false));
+    ASSERT_EQ(built.size(), 1);
+    // The table in hand was finished, the others were not begun.
+    EXPECT_TRUE(QFileInfo::exists(m_dir.FilePath(built[0] + QStringLiteral(".DBF"))));
+    EXPECT_TRUE(QFileInfo::exists(m_dir.FilePath(built[0] + QStringLiteral(".MDX"))));
+    int tables = 0;
+    for (const QString &name : QDir(m_dir.DataDir()).entryList({QStringLiteral("*.DBF")}, QDir::Files))
+        tables += name != QLatin1String("DBFS.DBF") ? 1 : 0;
+    EXPECT_EQ(tables, 1);
+    EXPECT_FALSE(maker.Busy());
+}
+
+// ---- cleaning and repair ----
+
+TEST_F(TableMakerTest, DeleteEmptyRecordsRemovesBlankKeysOnly)
+{
+    MakeFilledCustomers();
+    {
+        auto table = DbfTable::Open(CustomerPath(), OpenMode::Exclusive);
+        for (int i = 0; i < 3; ++i) {
+            table->Append();
+            table->SetString(QStringLiteral("NAAM"), QStringLiteral("zonder nummer"));
+            table->Post();
+        }
+    }
+    TDbfsMkr maker;
+    EXPECT_TRUE(maker.DeleteEmptyRecords(QStringLiteral("KLANT")));
+    ExpectOriginalCustomers();
+    ExpectSoundIndex();
+    EXPECT_EQ(DbfTable::Open(CustomerPath(), OpenMode::ReadOnly)->RecordCount(), quint32(kRecords - 1));
+}
+
+TEST_F(TableMakerTest, RepairPatchesTheIndexMarkAndCopiesEveryRecord)
+{
+    MakeFilledCustomers();
+    QFile::remove(DbfTable::IndexPathFor(CustomerPath()));
+    const QString target = m_dir.Root() + QStringLiteral("/doel/KLANT.DBF");
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    {
+        plonix::dbase::TableDefinition definition;
+        ASSERT_TRUE(FieldDefsFromDictionary(QStringLiteral("KLANT"), definition.fields));
+        DbfTable::Create(target, definition);
+    }
+    TDbfsMkr maker(TMakerProgram::Tool);
+    EXPECT_TRUE(maker.RepairTable(CustomerPath(), target));
+    EXPECT_TRUE(m_interaction->MessageTexts().contains(
+        QStringLiteral("Index is niet aangetroffen. Bron DBF-bestand wordt nu gepatched.")));
+    EXPECT_EQ(m_interaction->MessageTexts().last(), QStringLiteral("Repareren is voltooid."));
+    EXPECT_FALSE(DbfTable::Open(CustomerPath(), OpenMode::ReadOnly)->HasProductionIndex());
+    auto copy = DbfTable::Open(target, OpenMode::ReadOnly);
+    EXPECT_EQ(copy->RecordCount(), quint32(kRecords - 1));
+    copy->Last();
+    EXPECT_EQ(copy->GetMemoText(3), Note(kRecords - 1));
+
+    EXPECT_FALSE(maker.RepairTable(CustomerPath(), m_dir.FilePath(QStringLiteral("GEEN.DBF"))));
+    EXPECT_EQ(m_interaction->MessageTexts().last(), QStringLiteral("Gekozen bestand(en) is/zijn niet aangetroffen."));
+}
+
+// ---- a new data directory ----
+
+QString Python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                             : QStringLiteral("python3");
+}
+
+bool HasDbfread()
+{
+    QProcess process;
+    process.start(Python(), {QStringLiteral("-c"), QStringLiteral("import dbfread")});
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+TEST_F(TableMakerTest, NewDataDirectoryHoldsEveryTableReadableByDbfread)
+{
+    TheDictionaryTable.reset();
+    const QString root = m_dir.Root() + QStringLiteral("/nieuw");
+    const QString data = root + QStringLiteral("/Bedrijf/Data/");
+    QString error;
+    ASSERT_TRUE(CreateDataDirectory(data, m_dictionaryFolder, &error)) << error.toStdString();
+    EXPECT_EQ(DataDirectory, m_dir.DataDir());
+
+    for (const char *folder : {"Edi/Data/In/Verwerkt", "Edi/Data/In/Ongeldig", "Edi/Data/In/Log", "Edi/Data/Uit/Verwerkt",
+                               "Import", "Export", "PlonixEdi", "ZunoComm/Data", "Conversie", "Bedrijf/Excel"})
+        EXPECT_TRUE(QFileInfo(root + QLatin1Char('/') + QLatin1String(folder)).isDir()) << folder;
+
+    // name, has indexes, has memo
+    const struct {
+        const char *name;
+        bool index;
+        bool memo;
+    } expected[] = {{"DBFS", true, false},   {"KLANT", true, true}, {"ARTIKEL", true, false},
+                    {"LOCKS", false, false}, {"VOLGNR", true, false}};
+    QStringList dbfs = QDir(data).entryList({QStringLiteral("*.DBF")}, QDir::Files);
+    EXPECT_EQ(dbfs.size(), int(std::size(expected))) << dbfs.join(QLatin1Char(' ')).toStdString();
+    const bool dbfread = HasDbfread();
+    const int dictionaryRecords = int(ReadDictionaryText(DictionaryTextFiles(m_dictionaryFolder)).size());
+    for (const auto &table : expected) {
+        SCOPED_TRACE(table.name);
+        const QString path = data + QLatin1String(table.name) + QStringLiteral(".DBF");
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(QFileInfo::exists(DbfTable::IndexPathFor(path)), table.index);
+        EXPECT_EQ(QFileInfo::exists(DbfTable::MemoPathFor(path)), table.memo);
+        if (!dbfread)
+            continue;
+        QProcess process;
+        process.start(Python(), {QStringLiteral("-c"),
+                                 QStringLiteral("import sys, json, dbfread\n"
+                                                "t = dbfread.DBF(sys.argv[1], encoding='cp1252')\n"
+                                                "print(json.dumps({'fields': [f.name for f in t.fields], 'rows': len(list(t))}))\n"),
+                                 path});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QJsonObject read = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        EXPECT_FALSE(read.value(QStringLiteral("fields")).toArray().isEmpty());
+        EXPECT_EQ(read.value(QStringLiteral("rows")).toInt(), QLatin1String(table.name) == QLatin1String("DBFS") ? dictionaryRecords : 0);
+    }
+    if (!dbfread)
+        GTEST_SKIP() << "python3-dbfread is not installed; the files were checked without it";
+}
+
+TEST_F(TableMakerTest, NewDataDirectoryRefusesAnExistingOne)
+{
+    const QString data = m_dir.DataDir();
+    QFile dictionary(data + QStringLiteral("DBFS.DBF"));
+    ASSERT_TRUE(dictionary.open(QIODevice::ReadOnly));
+    const QByteArray bytes = dictionary.readAll();
+    dictionary.close();
+    QString error;
+    EXPECT_FALSE(CreateDataDirectory(data, m_dictionaryFolder, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("bestaat al"))) << error.toStdString();
+    ASSERT_TRUE(dictionary.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dictionary.readAll(), bytes);
+    EXPECT_FALSE(QFileInfo::exists(m_dir.Root() + QStringLiteral("/Edi")));
+
+    EXPECT_FALSE(CreateDataDirectory(QStringLiteral("C:\\K\\Bedrijf\\Data"), m_dictionaryFolder, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Windows-pad"))) << error.toStdString();
+}
+
+}  // namespace
+
+QT_BEGIN_NAMESPACE
+// Readable failure output.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
