@@ -187,6 +187,8 @@ struct SortCase {
     std::vector<int> groups;
     QStringList expressions;
 };
+void PrintTo(const SortCase &c, std::ostream *os) { *os << c.name; }
+
 
 class SortLayoutTest : public TempTablesTest, public ::testing::WithParamInterface<SortCase> { };
 
