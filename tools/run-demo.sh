@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Starts the main program on the demo data directory under the user's home.
 # The demo keeps the shape of an installation: <root>/Bedrijf/Data/ with the
-# message folders beside Bedrijf/.
+# message folders beside Bedrijf/. A demo data directory without DBFS.DBF is
+# made first by the table maintenance tool from the default data dictionary
+# (the tool never overwrites an existing data directory).
 set -euo pipefail
 build_dir="${1:-build}"
 demo_root="${PLONIX_DEMO_ROOT:-$HOME/PlonixDemo}"
 data_dir="$demo_root/Bedrijf/Data"
 
-mkdir -p "$data_dir"
+# Names are matched without regard to case, as the programs do.
+if ! find "$data_dir" -maxdepth 1 -iname DBFS.DBF 2>/dev/null | grep -q .; then
+    echo "Demo-gegevensmap aanmaken: $data_dir"
+    "$build_dir/bin/Kalvor32" --create-data "$data_dir"
+fi
 echo "Demo-gegevensmap: $data_dir"
 cd "$data_dir"
 exec "$build_dir/bin/PlonixKweker"

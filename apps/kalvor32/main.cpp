@@ -1,9 +1,95 @@
 // Kalvor32, the table maintenance tool.
+//
+// "--create-data DIR" makes a new data directory from the default data
+// dictionary without any display: the folder tree around it, DBFS.DBF and
+// every table. It never overwrites an existing data directory. Exit code 0 on
+// success; otherwise the reason is written to stderr.
 
 #include "apps/shell/program_shell.h"
+#include "core/background_interaction.h"
+#include "core/interaction.h"
+#include "core/table_maker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Messages of the run go to stderr as well as to the log: the caller of the
+// switch is a person at a terminal or a script.
+class TConsoleInteraction : public TBackgroundInteraction {
+public:
+    void ShowMessageWindow(const QString &text, const QStringList &details, std::optional<TColor> colour,
+                           double seconds) override
+    {
+        Print(details, text);
+        TBackgroundInteraction::ShowMessageWindow(text, details, colour, seconds);
+    }
+    void ShowGlyphWindow(int kind, const QString &text, const QStringList &details, double seconds) override
+    {
+        Print(details, text);
+        TBackgroundInteraction::ShowGlyphWindow(kind, text, details, seconds);
+    }
+    void ShowOkBox(TOkBoxKind kind, const QString &text) override
+    {
+        Print({}, text);
+        TBackgroundInteraction::ShowOkBox(kind, text);
+    }
+
+private:
+    static void Print(const QStringList &details, const QString &text)
+    {
+        for (const QString &line : details)
+            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+};
+
+// The default data dictionary: beside the program, else (a build tree) the
+// source's dictionary folder.
+QString DictionaryFolder()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("dictionary"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+#ifdef PLONIX_SOURCE_DICTIONARY_DIR
+    return QString::fromUtf8(PLONIX_SOURCE_DICTIONARY_DIR);
+#else
+    return beside;
+#endif
+}
+
+int CreateData(int argc, char **argv, int at)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kalvor32"));
+    if (at + 1 >= argc) {
+        std::fprintf(stderr, "Gebruik: Kalvor32 --create-data DATADIRECTORY\n");
+        return 2;
+    }
+    TInteractionScope<TConsoleInteraction> interaction;
+    QString error;
+    const QString directory = QString::fromLocal8Bit(argv[at + 1]);
+    if (!CreateDataDirectory(directory, DictionaryFolder(), &error)) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("Datadirectory %s aangemaakt\n", QDir(directory).absolutePath().toLocal8Bit().constData());
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--create-data") == 0)
+            return CreateData(argc, argv, i);
+    }
     plonix::apps::ProgramShell shell;
     shell.title = QStringLiteral("Kalvor32");
     shell.backgroundSwitch = QStringLiteral("/BACKGROUND");
