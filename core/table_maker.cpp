@@ -442,6 +442,7 @@ bool TDbfsMkr::CompareStructure(const QString &path, TStructureCheck &check)
 
 bool TDbfsMkr::CheckAndRebuildTable(TTableWork &work, bool askRename, bool confirm, bool force)
 {
+    TRun run(*this);
     if (IsOpenDictionary(work.directory, work.name))
         return false;
     QString directoryKey;
@@ -451,7 +452,6 @@ bool TDbfsMkr::CheckAndRebuildTable(TTableWork &work, bool askRename, bool confi
     TTableLocation location;
     if (!ResolveTableLocation(work.directory, work.name, location) || Stopped())
         return false;
-    TRun run(*this);
     RecoverInterruptedSwap(work.directory, work.name);
     const QString path = Resolve(work.directory, location.tableFile);
 
