@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,7 +20,9 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the .MDX reader assumes a little-endian host");
@@ -197,6 +200,8 @@ MdxFile::~MdxFile()
             } catch (...) {
             }
         }
+        if (m_headMap)
+            ::munmap(const_cast<std::uint8_t *>(m_headMap), kHeadMapBytes);
         ::close(m_fd);
     }
 }
@@ -437,7 +442,24 @@ std::unique_ptr<MdxFile> MdxFile::Open(const QString &path, const std::vector<Ke
         throw;
     }
     file->Unlock();
+    if (!options.exclusive)
+        file->MapHead();
     return file;
+}
+
+void MdxFile::MapHead()
+{
+    struct statfs fs {};
+    if (::fstatfs(m_fd, &fs) != 0)
+        return;
+    // NFS, SMB/CIFS and FUSE: a mapping may not see another client's writes,
+    // so the header is read with pread there.
+    const unsigned long type = static_cast<unsigned long>(fs.f_type);
+    if (type == 0x6969 || type == 0x517B || type == 0xFF534D42ul || type == 0xFE534D42ul || type == 0x65735546)
+        return;
+    void *map = ::mmap(nullptr, kHeadMapBytes, PROT_READ, MAP_SHARED, m_fd, 0);
+    if (map != MAP_FAILED)
+        m_headMap = static_cast<const std::uint8_t *>(map);
 }
 
 void MdxFile::Load(const std::vector<KeyField> &fields, bool allowUnfinished)
@@ -776,10 +798,24 @@ void MdxFile::Unlock() const
     ::fcntl(m_fd, F_OFD_SETLK, &fl);
 }
 
+void MdxFile::ReadHead(std::uint8_t *head) const
+{
+    if (!m_headMap) {
+        ReadAt(0, head, kHeadCompareBytes);
+        return;
+    }
+    // Page 0 is never cut off (a rebuild keeps the header pages), and on a
+    // local file system the mapping shows every write() at once. The fence
+    // keeps this read after the page reads of the step it validates.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    std::memcpy(head, m_headMap, kHeadCompareBytes);
+    std::atomic_thread_fence(std::memory_order_acquire);
+}
+
 bool MdxFile::CheckFresh() const
 {
-    std::uint8_t head[64];
-    ReadAt(0, head, sizeof head);
+    std::uint8_t head[kHeadCompareBytes];
+    ReadHead(head);
     if (std::memcmp(head, m_header.data(), sizeof head) == 0)
         return false;
     // The caller holds a lock that no writer holds at the same time: a mark
@@ -816,8 +852,8 @@ void MdxFile::ReloadAfterChange() const
 
 bool MdxFile::HeadChanged() const
 {
-    std::uint8_t head[64];
-    ReadAt(0, head, sizeof head);
+    std::uint8_t head[kHeadCompareBytes];
+    ReadHead(head);
     return std::memcmp(head, m_header.data(), sizeof head) != 0;
 }
 
@@ -831,8 +867,8 @@ void MdxFile::RunRead(const std::function<void()> &op, const std::function<void(
     // before the step. A step that read pages from the file checks the header
     // again afterwards and starts over when a writer changed it meanwhile.
     for (int attempt = 0;; ++attempt) {
-        std::uint8_t head[64];
-        ReadAt(0, head, sizeof head);
+        std::uint8_t head[kHeadCompareBytes];
+        ReadHead(head);
         if (std::memcmp(head, m_header.data(), sizeof head) != 0) {
             const bool inUpdate =
                 std::memcmp(head + kHdrOwnSignature, kOwnSignature, 4) == 0 && head[kHdrOwnState] != kStateClean;

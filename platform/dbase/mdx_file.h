@@ -225,6 +225,8 @@ private:
     bool TryLock(short type) const;
     void Lock(short type) const;
     void Unlock() const;
+    void MapHead();
+    void ReadHead(std::uint8_t *head) const;
     bool CheckFresh() const;
     bool HeadChanged() const;
     void RunRead(const std::function<void()> &op, const std::function<void()> &restore) const;
@@ -284,6 +286,14 @@ private:
     bool m_headerChanged = false;
     mutable int m_readDepth = 0;
     std::vector<std::uint8_t> m_scratch;
+
+    // Bytes 0..63 (the dBASE header with this engine's change counter and
+    // state) are what a reader compares before and after every step. On a
+    // local file system a shared handle reads them from a read-only mapping
+    // of the first page instead of a pread per step.
+    static constexpr int kHeadCompareBytes = 64;
+    static constexpr std::size_t kHeadMapBytes = 4096;
+    const std::uint8_t *m_headMap = nullptr;
 };
 
 }  // namespace plonix::dbase

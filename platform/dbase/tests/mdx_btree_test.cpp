@@ -302,6 +302,29 @@ TEST_F(MdxTagTest, SecondHandleSeesChangesOfTheFirst)
     EXPECT_THROW(reader->Insert(0, K("X"), 9), MdxError);
 }
 
+// A writer that died after marking the file "in update" holds no lock any
+// more: a reader open since before must report the index damaged at its next
+// step, on every way it reads the header (also a mapped one).
+TEST_F(MdxTagTest, OpenReaderReportsAWriterThatDiedMidUpdate)
+{
+    auto writer = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    for (quint32 r = 1; r <= 50; ++r)
+        writer->Insert(0, K(QByteArray::number(r).constData()), r);
+    auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto c = reader->OpenCursor(0);
+    ASSERT_TRUE(c->First());
+    ASSERT_TRUE(c->Next());
+    writer.reset();
+    ASSERT_TRUE(testing::CorruptByte(reader->Path(), 56, '\x01'));  // state byte: in update
+    try {
+        c->Next();
+        FAIL() << "the unfinished update was not noticed";
+    } catch (const MdxError &e) {
+        EXPECT_EQ(e.code(), MdxError::Code::kDamaged) << e.what();
+    }
+    EXPECT_THROW(c->SeekExact("7"), MdxError);
+}
+
 TEST_F(MdxTagTest, CreateRefusesBadDefinitionsAndExistingFiles)
 {
     auto ok = Make({{QStringLiteral("naam"), QStringLiteral("NAAM"), QString(), false, false}});
