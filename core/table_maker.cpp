@@ -900,20 +900,8 @@ bool TDbfsMkr::UpdateAllTables(bool ask)
 
 bool TDbfsMkr::ReindexAllTables()
 {
-    if (ConfirmReindex(QString(), m_owner) != kChoiceFirst)
-        return false;
-    TRun run(*this);
-    QStringList lines;
-    if (!LoadTableNames(lines))
-        return false;
-    for (const QString &name : NamesOfList(lines)) {
-        if (Stopped())
-            break;
-        const QString directory = TableDirectory(name);
-        if (RepairMissingIndexFile(directory, name, false))
-            ReindexTable(directory, name);
-    }
-    return !Stopped();
+    // The main program's reindex is the tool's without a follow-up step.
+    return ReindexTables();
 }
 
 bool TDbfsMkr::CreateChangedTables()

@@ -204,6 +204,27 @@ private:
     QString m_keyMapIndexName;
 };
 
+// Selects an index of a table for the length of a scope and gives the
+// caller's index back when the scope ends.
+class TIndexScope {
+public:
+    TIndexScope(TDbfTb &table, int indexNr) : m_table(table), m_previous(table.SetIndexNr(indexNr)) { }
+    ~TIndexScope()
+    {
+        try {
+            m_table.SetIndexNr(m_previous);
+        } catch (...) {
+            // A table that fails here fails the caller's next call too.
+        }
+    }
+    TIndexScope(const TIndexScope &) = delete;
+    TIndexScope &operator=(const TIndexScope &) = delete;
+
+private:
+    TDbfTb &m_table;
+    int m_previous;
+};
+
 // True for a database error that EditWithRetry waits on and the retry loops
 // of the layer try again after.
 bool IsRetryableDatabaseError(const plonix::dbase::DbaseError &error);

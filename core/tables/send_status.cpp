@@ -51,25 +51,6 @@ const TKeyFields kLineNoteKey{2, kORABRFNR, kORABVN};
 const TKeyFields kCartNoteKey{3, kKBAVBRFNR, kKBBDOR, kKBVNR};
 const TKeyFields kCartDirectKey{4, kKBBNR, kKBBRHBBRF, kKBAVBRFNR, kKBAVBVN};
 
-// Selects an index for the length of a scope and gives the caller's back.
-class IndexScope {
-public:
-    IndexScope(TDbfTb &table, int indexNr) : m_table(table), m_previous(table.SetIndexNr(indexNr)) { }
-    ~IndexScope() {
-        try {
-            m_table.SetIndexNr(m_previous);
-        } catch (...) {
-            // A table that fails here fails the caller's next call too.
-        }
-    }
-    IndexScope(const IndexScope &) = delete;
-    IndexScope &operator=(const IndexScope &) = delete;
-
-private:
-    TDbfTb &m_table;
-    int m_previous;
-};
-
 // Values compare as the fields hold them: trailing blanks do not count,
 // leading ones do.
 QString Value(const TDbfTb &table, int field) { return TrimRightSpaces(table.GetFieldText(field)); }
@@ -85,7 +66,7 @@ void WriteFields(TDbfTb &table, std::initializer_list<std::pair<int, QString>> f
 
 // True when every line of the order other than kind "D" has at least the rank.
 bool OrderReached(TDbfTb &orderLines, const QString &orderKey, int rank) {
-    IndexScope scope(orderLines, 1);
+    TIndexScope scope(orderLines, 1);
     const std::array<QString, 2> from{orderKey, QString()};
     orderLines.FindKeyFields(from, kLineKey);
     for (; !orderLines.Eof() && Equal(orderLines.GetFieldText(kORBDOR), orderKey); orderLines.Next()) {
@@ -139,8 +120,8 @@ void SetDeliveryNoteStatus(TDbfTb &orders, TDbfTb &orderLines, TDbfTb &carts, co
     bool cartSeen = false;
 
     {
-        IndexScope cartScope(carts, 4);
-        IndexScope lineScope(orderLines, 1);
+        TIndexScope cartScope(carts, 4);
+        TIndexScope lineScope(orderLines, 1);
         const std::array<QString, 3> from{deliveryNoteNumber, orderKey, QString()};
         carts.FindKeyFields(from, kCartNoteKey);
         for (; !carts.Eof(); carts.Next()) {
@@ -180,7 +161,7 @@ void SetDeliveryNoteStatus(TDbfTb &orders, TDbfTb &orderLines, TDbfTb &carts, co
     // follow without the overwrite rule. Without a cart of this note there
     // is nothing to follow.
     if (directSales && cartSeen) {
-        IndexScope cartScope(carts, 7);
+        TIndexScope cartScope(carts, 7);
         const std::array<QString, 4> from{cartNumber, mainNoteNumber, QString(), QString()};
         carts.FindKeyFields(from, kCartDirectKey);
         for (; !carts.Eof() && Equal(carts.GetFieldText(kKBBNR), cartNumber) &&
@@ -195,7 +176,7 @@ void SetDeliveryNoteStatus(TDbfTb &orders, TDbfTb &orderLines, TDbfTb &carts, co
     const int rank = StatusIndex(newLetter);
     const bool error = IsErrorStatus(newLetter);
     const QString orderLetter = IsBlank(newLetter) ? QStringLiteral("A") : newLetter;
-    IndexScope orderScope(orders, 1);
+    TIndexScope orderScope(orders, 1);
     const int companyWidth = orders.FieldSize(kOBDRNR);
     const int numberWidth = orders.FieldSize(kOID);
     for (const QString &touched : touchedOrders) {
@@ -225,8 +206,8 @@ bool ApplyConfirmationStatus(TDbfTb &orders, TDbfTb &orderLines, TDbfTb &carts, 
     QString bestFileStamp;
     QString bestTimeStamp;
     {
-        IndexScope lineScope(orderLines, 3);
-        IndexScope orderScope(orders, 1);
+        TIndexScope lineScope(orderLines, 3);
+        TIndexScope orderScope(orders, 1);
         const int companyWidth = orders.FieldSize(kOBDRNR);
         const std::array<QString, 2> from{deliveryNoteNumber, QString()};
         orderLines.FindKeyFields(from, kLineNoteKey);
@@ -255,7 +236,7 @@ bool ApplyConfirmationStatus(TDbfTb &orders, TDbfTb &orderLines, TDbfTb &carts, 
     if (!found) {
         return false;
     }
-    IndexScope orderScope(orders, 1);
+    TIndexScope orderScope(orders, 1);
     const std::array<QString, 2> order{bestCompany, bestOrder};
     if (!orders.FindKeyFields(order, kOrderKey)) {
         return false;

@@ -32,25 +32,6 @@ void RemoveIfExists(const QString &path) {
     }
 }
 
-// Selects an index for the length of a scope and gives the caller's back.
-class IndexScope {
-public:
-    IndexScope(TDbfTb &table, int indexNr) : m_table(table), m_previous(table.SetIndexNr(indexNr)) { }
-    ~IndexScope() {
-        try {
-            m_table.SetIndexNr(m_previous);
-        } catch (...) {
-            // The table is unusable then anyway; the caller's next call says so.
-        }
-    }
-    IndexScope(const IndexScope &) = delete;
-    IndexScope &operator=(const IndexScope &) = delete;
-
-private:
-    TDbfTb &m_table;
-    int m_previous;
-};
-
 QString FourDigits(int number) { return QString::number(number).rightJustified(4, QLatin1Char('0')); }
 
 }  // namespace
@@ -196,7 +177,7 @@ bool TRcSlTb::CurrentIsSelected() const {
 }
 
 bool TRcSlTb::FindSelection(std::span<const QString> keyValues) {
-    IndexScope scope(*this, 1);
+    TIndexScope scope(*this, 1);
     return FindKeyFields(keyValues, m_ownKey);
 }
 
@@ -208,7 +189,7 @@ bool TRcSlTb::ToggleSelection(std::span<const QString> keyValues) {
     for (int k = 0; k < n; ++k) {
         values[std::size_t(k)] = std::size_t(k) < keyValues.size() ? keyValues[std::size_t(k)] : QString();
     }
-    IndexScope scope(*this, 1);
+    TIndexScope scope(*this, 1);
     if (FindKeyFields(std::span<const QString>(values).first(std::size_t(n)), m_ownKey)) {
         BlankRecord();
         return false;
@@ -251,7 +232,7 @@ int TRcSlTb::SelectionCount() {
     if (!Active()) {
         return 0;
     }
-    IndexScope scope(*this, 1);
+    TIndexScope scope(*this, 1);
     GoToFirstUsed(m_ownKey);
     // Blank keys sort first, so the selected records are the rest of the
     // index from here.
