@@ -44,6 +44,10 @@ class TLookupTable {
 public:
     TLookupTable(TDbfTb *table, int tableId) : m_table(table) {
         m_ok = UseOrOpenTable(nullptr, m_table, tableId, m_previousIndex, m_created, m_list);
+        if (m_ok && m_created) {
+            // Searches by the key map need it built for the first index.
+            m_table->SetIndexNr(1);
+        }
     }
     ~TLookupTable() {
         if (m_ok && !m_created && m_restoreIndex) {
