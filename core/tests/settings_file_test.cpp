@@ -5,6 +5,7 @@
 #include "core/scripted_interaction.h"
 #include "core/tables/table_list.h"
 #include "platform/ini/ini_file.h"
+#include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 #include "testing/data_directory.h"
 
@@ -274,6 +275,12 @@ TEST_F(SettingsFileTest, ChooserPicksTheDataDirectory) {
 TEST_F(SettingsFileTest, SettingsFileIsNamedAfterTheProgram) {
     SetProgramBaseName(QStringLiteral("PlonixKweker"));
     EXPECT_EQ(SettingsFilePath(), plonix::os::ProgramDirectory() + QStringLiteral("/PlonixKweker.INI"));
+    // On a terminal server every user keeps an own copy.
+    SetProgramArguments({QStringLiteral("/terminalserver")});
+    const QString userFolder = plonix::os::SpecialFolderPath(plonix::os::SpecialFolder::Config);
+    if (!userFolder.isEmpty()) {
+        EXPECT_EQ(SettingsFilePath(), plonix::os::ResolvePath(userFolder, QStringLiteral("PlonixKweker.INI")));
+    }
     SetProgramBaseName(QString());
 }
 
