@@ -40,6 +40,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -314,6 +315,8 @@ private:
     void IndexRecordChanged(uint32_t recno, const char *oldRecord, const char *newRecord);
     void IndexRebuild();
     void IndexPositionOn(uint32_t recno);
+    // One step of the tag cursor, checked against the record count.
+    bool IndexMove(const std::function<bool()> &move, uint32_t &recno);
     bool IndexFirst(uint32_t &recno);
     bool IndexLast(uint32_t &recno);
     bool IndexNext(uint32_t &recno);

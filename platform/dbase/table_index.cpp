@@ -192,69 +192,43 @@ bool Accept(bool valid, const MdxFile::Cursor &cursor, uint32_t &recno)
 
 }  // namespace
 
-bool DbfTable::IndexFirst(uint32_t &recno)
+bool DbfTable::IndexMove(const std::function<bool()> &move, uint32_t &recno)
 {
     auto &cursor = *m_index->cursor;
-    if (!Accept(Translate([&] { return cursor.First(); }), cursor, recno))
+    if (!Accept(Translate(move), cursor, recno))
         return false;
     if (recno == 0 || recno > m_count) {
+        // Another writer may have appended since the count was read.
         CheckForChanges(true);
         if (recno == 0 || recno > m_count)
             Fail(ErrorCode::IndexDamaged, QStringLiteral("the index points past the last record"));
     }
     return true;
+}
+
+bool DbfTable::IndexFirst(uint32_t &recno)
+{
+    return IndexMove([this] { return m_index->cursor->First(); }, recno);
 }
 
 bool DbfTable::IndexLast(uint32_t &recno)
 {
-    auto &cursor = *m_index->cursor;
-    if (!Accept(Translate([&] { return cursor.Last(); }), cursor, recno))
-        return false;
-    if (recno == 0 || recno > m_count) {
-        CheckForChanges(true);
-        if (recno == 0 || recno > m_count)
-            Fail(ErrorCode::IndexDamaged, QStringLiteral("the index points past the last record"));
-    }
-    return true;
+    return IndexMove([this] { return m_index->cursor->Last(); }, recno);
 }
 
 bool DbfTable::IndexNext(uint32_t &recno)
 {
-    auto &cursor = *m_index->cursor;
-    if (!Accept(Translate([&] { return cursor.Next(); }), cursor, recno))
-        return false;
-    if (recno == 0 || recno > m_count) {
-        CheckForChanges(true);
-        if (recno == 0 || recno > m_count)
-            Fail(ErrorCode::IndexDamaged, QStringLiteral("the index points past the last record"));
-    }
-    return true;
+    return IndexMove([this] { return m_index->cursor->Next(); }, recno);
 }
 
 bool DbfTable::IndexPrior(uint32_t &recno)
 {
-    auto &cursor = *m_index->cursor;
-    if (!Accept(Translate([&] { return cursor.Prior(); }), cursor, recno))
-        return false;
-    if (recno == 0 || recno > m_count) {
-        CheckForChanges(true);
-        if (recno == 0 || recno > m_count)
-            Fail(ErrorCode::IndexDamaged, QStringLiteral("the index points past the last record"));
-    }
-    return true;
+    return IndexMove([this] { return m_index->cursor->Prior(); }, recno);
 }
 
 bool DbfTable::IndexSeek(const QByteArray &key, uint32_t &recno)
 {
-    auto &cursor = *m_index->cursor;
-    if (!Accept(Translate([&] { return cursor.SeekGE(key); }), cursor, recno))
-        return false;
-    if (recno == 0 || recno > m_count) {
-        CheckForChanges(true);
-        if (recno == 0 || recno > m_count)
-            Fail(ErrorCode::IndexDamaged, QStringLiteral("the index points past the last record"));
-    }
-    return true;
+    return IndexMove([this, &key] { return m_index->cursor->SeekGE(key); }, recno);
 }
 
 QByteArray DbfTable::IndexKeyOf(const char *record) const
