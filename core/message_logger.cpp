@@ -65,9 +65,19 @@ bool TMeldingLogger::Save() const
 void TMeldingLogger::AddMessage(const QString &text, const QStringList &details, bool show, double seconds)
 {
     m_changed = true;
-    m_lines.Add(GeneralDateTimeText(ProgramNow()) + QLatin1Char(' ') + text);
+    const QString line = GeneralDateTimeText(ProgramNow()) + QLatin1Char(' ') + text;
+    m_lines.Add(line);
     while (m_lines.Count() > kMessageLogMaxLines)
         m_lines.Delete(0);
+    // Each line goes to the file as it comes, so a crash loses none of them;
+    // the save at the end cuts the file back to the newest lines.
+    if (!m_logFileName.isEmpty()) {
+        try {
+            AppendLineToFile(m_logFileName, line, true);
+        } catch (const std::exception &) {
+            // The line stays in memory and is written by the save at the end.
+        }
+    }
     if (!show)
         return;
     // In a background run, or with package switch 10, this writes the text to

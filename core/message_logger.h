@@ -9,9 +9,11 @@
 //
 // The log survives restarts: it is kept per user in BaseDir (the parent of
 // the data directory, globals_qzt.h) as "<user>.log", loaded when the logger
-// is made and saved when it is freed (written under a temporary name and then
-// renamed, so a failed save leaves the previous file whole). Without a user
-// name the log lives in memory only. Nothing is written in between.
+// is made. Every line is appended to the file as it is added, so a crash
+// loses nothing; when the logger is freed the file is rewritten with the
+// newest lines only (under a temporary name and then renamed, so a failed
+// save leaves the previous file whole). Without a user name the log lives in
+// memory only.
 //
 // Pop-ups go through the coloured message window of message_windows.h:
 // green for a message with a display time, red for one without. In a

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 QString S(const char *utf8)
@@ -59,6 +61,19 @@ TEST_F(MessageLoggerTest, ChangedIsTakenOnce)
     logger.AddMessage(S("a"));
     EXPECT_TRUE(logger.TakeChanged());
     EXPECT_FALSE(logger.TakeChanged());
+}
+
+TEST_F(MessageLoggerTest, EveryLineIsOnDiskBeforeTheLoggerIsFreed)
+{
+    auto logger = std::make_unique<TMeldingLogger>(LogFile());
+    logger->AddMessage(S("één"));
+    logger->AddMessage(S("twee"));
+    // What a crash at this point leaves behind.
+    EXPECT_EQ(LoadTextFromFile(LogFile()),
+              S("03-05-2024 14:07:09 één\r\n03-05-2024 14:07:09 twee\r\n"));
+    logger.reset();
+    TMeldingLogger reopened(LogFile());
+    EXPECT_EQ(reopened.Lines().Count(), 2);
 }
 
 TEST_F(MessageLoggerTest, SurvivesARestartInItsFileAndCutsAnOverlongFile)
