@@ -1,0 +1,414 @@
+#include "core/data_version_update.h"
+
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "core/table_maker.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/table_list.h"
+#include "platform/os/system_info.h"
+#include "platform/os/windows_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+const QString kSchedulerService = QStringLiteral("schedule");
+const QString kMessageProcessorLock = QStringLiteral("BERICHT_VERWERKER");
+const QString kFlorecomProcessorLock = QStringLiteral("FLORECOM_VERWERKER");
+
+// A message that is entered in the message log and pops up for `seconds`.
+void LogMessage(const QString &text, double seconds)
+{
+    if (TheMessageLogger)
+        TheMessageLogger->AddMessage(text, QStringList(), true, seconds);
+    else
+        ShowColouredMessageWindow(text, seconds > 0 ? kMessageGreen : kMessageRed, seconds);
+}
+
+// A step with no version runs at every update.
+bool StepDue(const TVersionConversion &step, const QString &dataVersion)
+{
+    if (step.version.isEmpty() || dataVersion.trimmed().isEmpty())
+        return true;
+    const std::optional<int> order = CompareVersions(dataVersion, step.version);
+    return !order || *order < 0;
+}
+
+// Runs the steps; the first failure is thrown with its reason.
+void RunSteps(const std::vector<const TVersionConversion *> &steps)
+{
+    for (const TVersionConversion *step : steps) {
+        if (!step->run())
+            throw std::runtime_error(
+                QStringLiteral("De conversie \"%1\" is niet voltooid.").arg(step->name).toStdString());
+    }
+}
+
+QString ErrorText(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
+}  // namespace
+
+// ---- versions ----------------------------------------------------------------------
+
+std::optional<std::array<int, 4>> ParseVersion(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return std::nullopt;
+    std::array<int, 4> numbers{};
+    for (int i = 0; i < 4; ++i) {
+        const QString part = parts[i].trimmed();
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0 || part.startsWith(QLatin1Char('+')))
+            return std::nullopt;
+        numbers[std::size_t(i)] = value;
+    }
+    return numbers;
+}
+
+std::optional<int> CompareVersions(const QString &first, const QString &second)
+{
+    if (first.compare(second, Qt::CaseInsensitive) == 0)
+        return 0;
+    const auto a = ParseVersion(first);
+    const auto b = ParseVersion(second);
+    if (!a || !b)
+        return std::nullopt;
+    if (*a == *b)
+        return 0;
+    return *a < *b ? -1 : 1;
+}
+
+QString ProgramVersionText()
+{
+    const plonix::os::FileVersion v = plonix::os::ProgramVersion();
+    return QStringLiteral("%1.%2.%3.%4").arg(v.major).arg(v.minor).arg(v.release).arg(v.build);
+}
+
+// ---- the registry ------------------------------------------------------------------
+
+void TVersionConversionRegistry::Register(TVersionConversion step)
+{
+    if (step.name.isEmpty() || !step.run)
+        throw std::invalid_argument("conversion step without name or routine");
+    if (!step.version.isEmpty() && !ParseVersion(step.version))
+        throw std::invalid_argument("conversion step with a malformed version: " + step.version.toStdString());
+    if (Contains(step.name))
+        throw std::invalid_argument("conversion step registered twice: " + step.name.toStdString());
+    m_steps.push_back(std::move(step));
+}
+
+bool TVersionConversionRegistry::Contains(const QString &name) const
+{
+    return std::any_of(m_steps.begin(), m_steps.end(), [&](const TVersionConversion &s) { return s.name == name; });
+}
+
+std::vector<const TVersionConversion *> TVersionConversionRegistry::Steps(TConversionPhase phase) const
+{
+    std::vector<const TVersionConversion *> steps;
+    for (const TVersionConversion &step : m_steps) {
+        if (step.phase == phase)
+            steps.push_back(&step);
+    }
+    // Steps without a version run after the versioned ones of their phase.
+    std::stable_sort(steps.begin(), steps.end(), [](const TVersionConversion *a, const TVersionConversion *b) {
+        if (a->version.isEmpty() || b->version.isEmpty())
+            return !a->version.isEmpty() && b->version.isEmpty();
+        return *ParseVersion(a->version) < *ParseVersion(b->version);
+    });
+    return steps;
+}
+
+std::vector<const TVersionConversion *> TVersionConversionRegistry::StepsDue(TConversionPhase phase,
+                                                                            const QString &dataVersion) const
+{
+    std::vector<const TVersionConversion *> due;
+    for (const TVersionConversion *step : Steps(phase)) {
+        if (StepDue(*step, dataVersion))
+            due.push_back(step);
+    }
+    return due;
+}
+
+TVersionConversionRegistry &VersionConversions()
+{
+    static TVersionConversionRegistry registry;
+    return registry;
+}
+
+QStringList KnownConversionSteps()
+{
+    return {
+        QStringLiteral("7.1.1.10 RunOrderInvoiceNumberUpdate"),
+        QStringLiteral("7.1.1.11 RenumberPrinterUsages"),
+        QStringLiteral("RefreshLayouts"),
+        QStringLiteral("7.1.1.6 ConvertOrderLineCartCounts"),
+        QStringLiteral("7.1.1.6 DeleteAuctionCentre VBA V"),
+        QStringLiteral("7.1.1.6 SetPrinterFontDefaults"),
+        QStringLiteral("7.1.1.7 ConvertOrderLineField28"),
+        QStringLiteral("7.1.1.7 SystemSetting102 FEC010102.ZIP"),
+        QStringLiteral("7.1.1.8 SystemSettings123124"),
+        QStringLiteral("7.1.1.9 SystemSettings102125 FEC010103.ZIP"),
+        QStringLiteral("7.1.1.9 AddRheinMaasAuctionCentre"),
+        QStringLiteral("7.1.1.9 AuctionGroupsRheinMaasUpdate"),
+        QStringLiteral("7.1.1.9 DeleteAuctionCentre T"),
+        QStringLiteral("7.1.1.10 SystemSetting128 FEC040101.ZIP"),
+        QStringLiteral("7.1.1.11 ClearOverviewCropCodes"),
+        QStringLiteral("7.1.1.11 SortCharacteristicValidValuesUpdate"),
+        QStringLiteral("7.1.1.11 RestorePrinterUsages"),
+        QStringLiteral("7.1.1.13 ImageServiceFH-N VBA-A"),
+        QStringLiteral("7.1.15.15 ImageServiceFH-R FH-B"),
+        QStringLiteral("7.1.15.15 EnsureInfoCodeCharacteristic"),
+        QStringLiteral("7.1.15.15 SetAuctionCentreSalesMethodEans"),
+        QStringLiteral("7.1.15.15 RunSoftwareAccountImport"),
+        QStringLiteral("7.1.15.15 RunOrderCompanyBuyerKeyUpdate"),
+        QStringLiteral("7.1.15.15 RunFlorecomUpdate Linnaeus"),
+        QStringLiteral("7.1.16.35 FetchDeliveryNoteNumbersIfNeeded"),
+        QStringLiteral("7.1.16.36 ImageServiceVON-O"),
+        QStringLiteral("7.1.16.36 ConvertOrderLineStickerStatus"),
+        QStringLiteral("17.0.7.37 SetDefaultAuctionDays"),
+        QStringLiteral("17.0.7.37 SetAuctionCentreEdiAddresses"),
+        QStringLiteral("17.0.7.41 RunDeliveryLocationTextUpdate"),
+        QStringLiteral("17.3.8.47 SystemSetting102 FEC010104.ZIP"),
+        QStringLiteral("17.8.13.67 EnsurePlantconnectAuction"),
+        QStringLiteral("17.8.13.67 EnsurePlantconnectAuctionCentre"),
+        QStringLiteral("17.8.14.70 AuctionGroupsBleiswijkUpdate"),
+        QStringLiteral("17.8.14.70 ConvertAuctionGroupLocations"),
+        QStringLiteral("17.8.16.77 ConvertProductNumberKey"),
+        QStringLiteral("17.8.29.160 WriteNumberServiceUrl"),
+        QStringLiteral("ApplySearchWindowRowCounts"),
+    };
+}
+
+QStringList MissingConversionSteps(const TVersionConversionRegistry &registry)
+{
+    QStringList missing;
+    for (const QString &entry : KnownConversionSteps()) {
+        const QString name = entry.contains(QLatin1Char(' ')) && ParseVersion(entry.section(QLatin1Char(' '), 0, 0))
+                                 ? entry.section(QLatin1Char(' '), 1)
+                                 : entry;
+        if (!registry.Contains(name))
+            missing.append(entry);
+    }
+    return missing;
+}
+
+// ---- marker files ------------------------------------------------------------------
+
+QStringList VersionMarkerFiles(const QString &dataDirectory)
+{
+    static const QRegularExpression kMarker(QStringLiteral("^VER[0-9]{4}$"), QRegularExpression::CaseInsensitiveOption);
+    QStringList markers;
+    const QDir dir(dataDirectory);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (kMarker.match(name).hasMatch())
+            markers.append(name);
+    }
+    markers.sort();
+    return markers;
+}
+
+QString VersionFromMarkers(const QStringList &markerNames)
+{
+    QString greatest;
+    for (const QString &name : markerNames)
+        greatest = std::max(greatest, name.toUpper());
+    for (int n = 1; n <= 8; ++n) {
+        if (greatest == QStringLiteral("VER711%1").arg(n))
+            return QStringLiteral("7.1.1.%1").arg(n);
+    }
+    return QString();
+}
+
+// ---- the update --------------------------------------------------------------------
+
+namespace {
+
+// Takes over a marker file when no version is stored. The markers are
+// removed only once the settings file holds what they said.
+bool TakeOverMarkers(TDataUpdateOptions &options)
+{
+    TProgramSettings &settings = *options.settings;
+    const QStringList markers = VersionMarkerFiles(options.dataDirectory);
+    const QString version = VersionFromMarkers(markers);
+    if (!version.isEmpty())
+        settings.dataVersion = version;
+    if (!ReadWriteSettings(2, options.handHeld, nullptr, settings, options.settingsFile))
+        return false;
+    const QDir dir(options.dataDirectory);
+    for (const QString &marker : markers)
+        QFile::remove(dir.filePath(marker));
+    return true;
+}
+
+// The locks, timers and the task scheduler around an update; all are put
+// back when the scope ends, also after an error.
+class TUpdateGuard {
+public:
+    explicit TUpdateGuard(TDataUpdateHost &host) : m_host(host)
+    {
+        if (!m_host.lockItem) {
+            const int windowId = NewLockWindowId();
+            m_host.lockItem = [windowId](const QString &item, int mode) {
+                return LockWorkstationItem(windowId, item, mode, true);
+            };
+        }
+        if (m_host.timers)
+            m_host.timers(false);
+        m_first = m_host.lockItem(kMessageProcessorLock, kLockAcquire);
+        m_second = m_first && m_host.lockItem(kFlorecomProcessorLock, kLockAcquire);
+        if (!Locked())
+            return;
+        const plonix::os::OsStatus stopped = plonix::os::StopWindowsService(kSchedulerService);
+        if (stopped.GetCode() == plonix::os::OsStatus::Code::NotAvailable)
+            WriteMessageToLogFile(QStringLiteral("Taakplanner niet gestopt voor de bestandsupdate: ") + stopped.Message());
+        else if (!stopped.IsOk())
+            LogMessage(QStringLiteral("De taakplanner service kon niet gestopt worden. De update kan wel uitgevoerd worden."), 2);
+    }
+    ~TUpdateGuard()
+    {
+        if (m_second)
+            m_host.lockItem(kFlorecomProcessorLock, kLockRelease);
+        if (m_first)
+            m_host.lockItem(kMessageProcessorLock, kLockRelease);
+        if (m_host.timers)
+            m_host.timers(true);
+        if (!Locked())
+            return;
+        const plonix::os::OsStatus started = plonix::os::StartWindowsService(kSchedulerService);
+        if (started.GetCode() == plonix::os::OsStatus::Code::NotAvailable)
+            WriteMessageToLogFile(QStringLiteral("Taakplanner niet gestart na de bestandsupdate: ") + started.Message());
+        else if (!started.IsOk())
+            LogMessage(QStringLiteral("De taakplanner service kon niet gestart worden. Herstart uw computer."), 10);
+    }
+    TUpdateGuard(const TUpdateGuard &) = delete;
+    TUpdateGuard &operator=(const TUpdateGuard &) = delete;
+
+    bool Locked() const { return m_first && m_second; }
+
+private:
+    TDataUpdateHost &m_host;
+    bool m_first = false;
+    bool m_second = false;
+};
+
+bool PrepareDataUpdate(const TVersionConversionRegistry &registry, const QString &dataVersion)
+{
+    try {
+        RunSteps(registry.StepsDue(TConversionPhase::Prepare, dataVersion));
+        return true;
+    } catch (const std::exception &error) {
+        LogMessage(ErrorText(error), 10);
+        return false;
+    }
+}
+
+bool RunVersionConversions(const TVersionConversionRegistry &registry, const QString &dataVersion)
+{
+    try {
+        RunSteps(registry.StepsDue(TConversionPhase::Convert, dataVersion));
+        return true;
+    } catch (const std::exception &error) {
+        LogMessage(QStringLiteral("Het volgende probleem is opgetreden: ") + ErrorText(error) +
+                       QStringLiteral(" Probeer de update opnieuw uit te voeren."),
+                   600);
+        return false;
+    }
+}
+
+bool Restructure(const TDataUpdateHost &host)
+{
+    try {
+        if (host.restructure)
+            return host.restructure();
+        TDbfsMkr maker(TMakerProgram::MainProgram);
+        return maker.UpdateAllTables(false);
+    } catch (const std::exception &error) {
+        LogMessage(ErrorText(error), 10);
+        return false;
+    }
+}
+
+// Writes the new version; on failure the stored version stays the old one.
+bool StoreVersion(TDataUpdateOptions &options, const QString &version)
+{
+    TProgramSettings &settings = *options.settings;
+    const QString previous = settings.dataVersion;
+    settings.dataVersion = version;
+    if (!ReadWriteSettings(2, options.handHeld, nullptr, settings, options.settingsFile)) {
+        settings.dataVersion = previous;
+        return false;
+    }
+    if (options.host.storeSystemVersion && !options.host.storeSystemVersion(version)) {
+        settings.dataVersion = previous;
+        ReadWriteSettings(2, options.handHeld, nullptr, settings, options.settingsFile);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RunDataUpdate(TDataUpdateOptions &options)
+{
+    if (!options.settings)
+        throw std::invalid_argument("RunDataUpdate without settings");
+    TProgramSettings &settings = *options.settings;
+    if (options.dataDirectory.isEmpty())
+        options.dataDirectory = DataDirectory;
+    const QString program = options.programVersion.isEmpty() ? ProgramVersionText() : options.programVersion;
+    const TVersionConversionRegistry &registry = options.registry ? *options.registry : VersionConversions();
+
+    if (settings.dataVersion.trimmed().isEmpty() && !TakeOverMarkers(options))
+        return false;
+    const QString stored = settings.dataVersion.trimmed();
+
+    bool needed = stored.isEmpty();
+    if (!needed) {
+        const std::optional<int> order = CompareVersions(stored, program);
+        if (!order) {
+            // Guessing what a damaged version meant could run conversions
+            // twice or skip them; the user must put it right first.
+            LogMessage(QStringLiteral("De gegevensversie \"%1\" in %2 is ongeldig. De bestandsupdate kan niet "
+                                      "worden uitgevoerd.")
+                           .arg(stored, options.settingsFile),
+                       0);
+            return false;
+        }
+        needed = *order < 0;
+    }
+    if (!needed)
+        return true;
+    // A batch run never updates: start-up fails without a message.
+    if (BackgroundFlag)
+        return false;
+
+    TUpdateGuard guard(options.host);
+    if (!guard.Locked()) {
+        LogMessage(QString::fromLatin1(kUpdateLocked), 10);
+        return false;
+    }
+    if (options.host.showMainWindow)
+        options.host.showMainWindow();
+    if (AskYesNo(nullptr, 1, QString(), QString::fromLatin1(kUpdateQuestion), 0) != kChoiceFirst)
+        return false;
+
+    for (const QString &missing : MissingConversionSteps(registry))
+        WriteMessageToLogFile(QStringLiteral("Bestandsupdate: conversie nog niet beschikbaar: ") + missing);
+
+    if (!PrepareDataUpdate(registry, stored) || !Restructure(options.host) || !RunVersionConversions(registry, stored))
+        return false;
+    if (!StoreVersion(options, program))
+        return false;
+    LogMessage(QString::fromLatin1(kUpdateDone).arg(program), 18000);
+    return true;
+}

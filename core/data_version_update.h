@@ -1,0 +1,144 @@
+#pragma once
+
+// The data-version update at start-up of the main program.
+//
+// The data directory carries the version of the program that last converted
+// it ("Versie" in the settings file, a dotted four-part text such as
+// "17.8.16.77"). When a newer program starts on older data, RunDataUpdate
+// takes the processing locks, asks the user, runs the preparation steps,
+// restructures every table from the data dictionary (TDbfsMkr), runs the
+// one-time conversions whose version lies above the stored version and only
+// then stores the program's version.
+//
+// Conversions belong to the subsystems whose tables they change; each
+// subsystem registers its steps in VersionConversions() with the version
+// they belong to and the phase they run in (before or after the
+// restructure). Steps run in version order, steps of one version in the order
+// they were registered. A step reports failure by returning false or by
+// throwing; a cancelled job is a failure. Any failure leaves the stored
+// version as it was, so the whole update runs again at the next start; steps
+// must therefore be safe to run twice.
+//
+// Old installations marked their data with a file "VER" + four digits
+// ("VER7114") instead of a stored version; such a marker is taken over when
+// no version is stored and removed once the version has been written.
+//
+// Window thread only.
+
+#include "core/settings_file.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// ---- versions ----------------------------------------------------------------------
+
+// Four non-negative numbers separated by dots, blanks around them allowed;
+// nothing for any other text.
+std::optional<std::array<int, 4>> ParseVersion(const QString &text);
+// -1, 0 or 1. Equal texts (case ignored) are equal; otherwise both are
+// compared number by number. Nothing when either text is no version.
+std::optional<int> CompareVersions(const QString &first, const QString &second);
+// The running program's version as "a.b.c.d".
+QString ProgramVersionText();
+
+// ---- the registry of conversion steps ------------------------------------------------
+
+enum class TConversionPhase {
+    // Before the tables are restructured (the old layout is still on disk).
+    Prepare,
+    // After the restructure.
+    Convert,
+};
+
+struct TVersionConversion {
+    QString name;
+    // The step runs when the stored version is blank or lower than this.
+    QString version;
+    TConversionPhase phase = TConversionPhase::Convert;
+    // True when done; false (or an exception) fails the update.
+    std::function<bool()> run;
+};
+
+class TVersionConversionRegistry {
+public:
+    // Throws std::invalid_argument for a malformed version, an empty name or
+    // no routine, and for a name that is registered already.
+    void Register(TVersionConversion step);
+    bool Contains(const QString &name) const;
+    // The steps of one phase, by version, then in registration order.
+    std::vector<const TVersionConversion *> Steps(TConversionPhase phase) const;
+    // Steps of the phase that a data version calls for (blank: all of them).
+    std::vector<const TVersionConversion *> StepsDue(TConversionPhase phase, const QString &dataVersion) const;
+    void Clear() { m_steps.clear(); }
+
+private:
+    std::vector<TVersionConversion> m_steps;
+};
+
+// The one registry of the main program.
+TVersionConversionRegistry &VersionConversions();
+
+// The conversion steps the main program has always carried, as "version
+// name", in their order. Those not (yet) in the registry are written to the
+// program log when an update runs, so an update without them is visible.
+QStringList KnownConversionSteps();
+// The entries of KnownConversionSteps whose name is not registered.
+QStringList MissingConversionSteps(const TVersionConversionRegistry &registry);
+
+// ---- version marker files ------------------------------------------------------------
+
+// The marker files ("VER" + four digits, any case, no extension, files only)
+// in the data directory, sorted by name.
+QStringList VersionMarkerFiles(const QString &dataDirectory);
+// "7.1.1.1" to "7.1.1.8" for the greatest marker "VER7111" to "VER7118";
+// empty for any other or none.
+QString VersionFromMarkers(const QStringList &markerNames);
+
+// ---- the update ----------------------------------------------------------------------
+
+// What the update needs of the main program around it. Every member may be
+// left empty; the defaults are the ones a program without main window uses.
+struct TDataUpdateHost {
+    // Switches the main window's message-processing and communication-info
+    // timers off (false) and gives them their former state back (true).
+    std::function<void(bool restore)> timers;
+    // Shows the main window before the question.
+    std::function<void()> showMainWindow;
+    // Restructures every table; default: TDbfsMkr::UpdateAllTables without
+    // asking.
+    std::function<bool()> restructure;
+    // Stores the version as system setting 126 in the data; false when that
+    // failed.
+    std::function<bool(const QString &version)> storeSystemVersion;
+    // The lock routine (mode kLockAcquire or kLockRelease); default
+    // LockWorkstationItem with the update's own window id.
+    std::function<bool(const QString &item, int mode)> lockItem;
+};
+
+struct TDataUpdateOptions {
+    // The settings as read at start-up; dataVersion is updated in place.
+    TProgramSettings *settings = nullptr;
+    bool handHeld = false;
+    QString settingsFile = SettingsFilePath();
+    QString dataDirectory;
+    // Empty: the running program's version.
+    QString programVersion;
+    const TVersionConversionRegistry *registry = nullptr;
+    TDataUpdateHost host;
+};
+
+// True when start-up may go on: no update was needed, or it ran completely.
+// False when it is needed in a background run, when the user declines, when
+// the locks cannot be had, or when any step failed (the stored version then
+// stays as it was).
+bool RunDataUpdate(TDataUpdateOptions &options);
+
+// The texts of the update.
+inline const char *const kUpdateQuestion = "Beginnen met uitvoeren van de bestandsupdate?";
+inline const char *const kUpdateLocked = "De berichtverwerking draait op dit moment. Start het programma later opnieuw.";
+inline const char *const kUpdateDone = "De bestandsupdate is succesvol uitgevoerd. U werkt nu met versie: %1";

@@ -1,0 +1,366 @@
+// The data-version update on a real data directory: the dictionary's tables
+// made by the restructure, the version stored in a real settings file, marker
+// files in the folder and the processing locks in the real lock table.
+
+#include "core/data_version_update.h"
+
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/scripted_interaction.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/dictionary_builder.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/table_list.h"
+#include "platform/ini/ini_file.h"
+#include "testing/data_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QString SourceDictionaryFolder()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../dictionary"));
+}
+
+const QStringList kCustomerTable = {
+    QStringLiteral("KLANT   |A   |----DB    |  1|Klanten||||"),
+    QStringLiteral("KLANT   |F001|KLNR      |  6|Klantnummer|CA|||Klant"),
+    QStringLiteral("KLANT   |I001|KLANT1    | 15|KLNR|A|1||"),
+};
+
+class DataVersionUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        UnitGlobsInitialization();
+        BackgroundFlag = false;
+        DataDirectory = m_dir.DataDir();
+        SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
+        const QString dictionary = m_dir.Root() + QStringLiteral("/dictionary");
+        QDir().mkpath(dictionary);
+        QFile::copy(SourceDictionaryFolder() + QStringLiteral("/core.txt"), dictionary + QStringLiteral("/core.txt"));
+        QFile test(dictionary + QStringLiteral("/test.txt"));
+        ASSERT_TRUE(test.open(QIODevice::WriteOnly));
+        test.write(kCustomerTable.join(QLatin1Char('\n')).toUtf8() + '\n');
+        test.close();
+        BuildDictionaryTable(DictionaryTextFiles(dictionary), m_dir.FilePath(QStringLiteral("DBFS.DBF")));
+        auto table = std::make_unique<TDbfTb>();
+        table->SetDatabaseName(DataDirectory);
+        table->SetTableName(QStringLiteral("DBFS.DBF"));
+        table->Open();
+        table->SetIndexNr(1);
+        TheDictionaryTable = std::move(table);
+
+        m_options.settings = &m_settings;
+        m_options.settingsFile = m_dir.Root() + QStringLiteral("/PlonixKweker.INI");
+        m_options.dataDirectory = DataDirectory;
+        m_options.registry = &m_registry;
+    }
+    void TearDown() override
+    {
+        BackgroundFlag = false;
+        TheDictionaryTable.reset();
+        DataDirectory.clear();
+        SetProgramLogFilePath(QString());
+    }
+
+    // A step that notes its name (and whether the tables were made yet).
+    void AddStep(const QString &name, const QString &version, TConversionPhase phase, bool result = true)
+    {
+        m_registry.Register({name, version, phase, [this, name, result] {
+                                 m_ran.append(name + (CustomersExist() ? QStringLiteral("+") : QStringLiteral("-")));
+                                 return result;
+                             }});
+    }
+    void AddSteps()
+    {
+        AddStep(QStringLiteral("voor"), QStringLiteral("7.1.1.10"), TConversionPhase::Prepare);
+        AddStep(QStringLiteral("oud"), QStringLiteral("7.1.1.6"), TConversionPhase::Convert);
+        AddStep(QStringLiteral("laat"), QStringLiteral("17.8.29.160"), TConversionPhase::Convert);
+        AddStep(QStringLiteral("vroeg"), QStringLiteral("7.1.1.9"), TConversionPhase::Convert);
+        AddStep(QStringLiteral("altijd"), QString(), TConversionPhase::Convert);
+    }
+
+    bool CustomersExist() const { return QFileInfo::exists(m_dir.FilePath(QStringLiteral("KLANT.DBF"))); }
+    QString StoredVersion() const
+    {
+        plonix::ini::IniFile ini(m_options.settingsFile);
+        return ini.ReadString(QStringLiteral("Diversen"), QStringLiteral("Versie"), QStringLiteral("<none>"));
+    }
+    void StoreVersion(const QString &version)
+    {
+        m_settings.dataVersion = version;
+        ASSERT_TRUE(ReadWriteSettings(2, false, nullptr, m_settings, m_options.settingsFile));
+    }
+    // The processing lock can be taken by another window: the update let go.
+    static bool LocksFree()
+    {
+        const int other = NewLockWindowId();
+        bool free = true;
+        for (const QString &item : {QStringLiteral("BERICHT_VERWERKER"), QStringLiteral("FLORECOM_VERWERKER")}) {
+            free = LockWorkstationItem(other, item, kLockAcquire, false) && free;
+            LockWorkstationItem(other, item, kLockRelease, false);
+        }
+        return free;
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    TProgramSettings m_settings;
+    TVersionConversionRegistry m_registry;
+    TDataUpdateOptions m_options;
+    QStringList m_ran;
+};
+
+TEST(VersionTextTest, ComparesNumberByNumberAndRejectsMalformed)
+{
+    struct Case {
+        const char *a, *b;
+        std::optional<int> expected;
+    } cases[] = {
+        {"17.8.16.77", "17.8.29.160", -1}, {"7.1.1.10", "7.1.1.9", 1}, {"7.1.1.9", " 7.1.1.9 ", 0},
+        {"abc", "ABC", 0},                 {"7.1.1", "7.1.1.1", std::nullopt},
+        {"7.1.x.1", "7.1.1.1", std::nullopt}, {"7.1.-1.1", "7.1.1.1", std::nullopt},
+        {"7.1.1.1.1", "7.1.1.1", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CompareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.expected) << c.a << " " << c.b;
+}
+
+TEST(VersionRegistryTest, OrdersByVersionAndRefusesBadSteps)
+{
+    TVersionConversionRegistry registry;
+    const auto ok = [] { return true; };
+    registry.Register({QStringLiteral("b"), QStringLiteral("7.1.1.10"), TConversionPhase::Convert, ok});
+    registry.Register({QStringLiteral("a"), QStringLiteral("7.1.1.9"), TConversionPhase::Convert, ok});
+    registry.Register({QStringLiteral("c"), QStringLiteral("7.1.1.9"), TConversionPhase::Convert, ok});
+    registry.Register({QStringLiteral("RenumberPrinterUsages"), QStringLiteral("7.1.1.11"), TConversionPhase::Prepare, ok});
+    QStringList names;
+    for (const TVersionConversion *step : registry.Steps(TConversionPhase::Convert))
+        names.append(step->name);
+    EXPECT_EQ(names, (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(registry.StepsDue(TConversionPhase::Convert, QStringLiteral("7.1.1.9")).size(), 1u);
+
+    EXPECT_THROW(registry.Register({QStringLiteral("a"), QStringLiteral("7.1.1.1"), TConversionPhase::Convert, ok}),
+                 std::invalid_argument);
+    EXPECT_THROW(registry.Register({QStringLiteral("d"), QStringLiteral("7.1"), TConversionPhase::Convert, ok}),
+                 std::invalid_argument);
+    EXPECT_THROW(registry.Register({QStringLiteral("e"), QStringLiteral("7.1.1.1"), TConversionPhase::Convert, {}}),
+                 std::invalid_argument);
+
+    const QStringList missing = MissingConversionSteps(registry);
+    EXPECT_FALSE(missing.contains(QStringLiteral("7.1.1.11 RenumberPrinterUsages")));
+    EXPECT_TRUE(missing.contains(QStringLiteral("17.8.29.160 WriteNumberServiceUrl")));
+    EXPECT_EQ(missing.size(), KnownConversionSteps().size() - 1);
+}
+
+TEST_F(DataVersionUpdateTest, NewerProgramRestructuresRunsDueStepsAndRaisesVersion)
+{
+    AddSteps();
+    bool lockedMeanwhile = false;
+    m_registry.Register({QStringLiteral("blokkering"), QStringLiteral("7.1.1.9"), TConversionPhase::Convert,
+                         [&lockedMeanwhile] {
+                             lockedMeanwhile = !LocksFree();
+                             return true;
+                         }});
+    StoreVersion(QStringLiteral("7.1.1.8"));
+    m_options.programVersion = QStringLiteral("17.8.29.160");
+    TInteractionScope<TScriptedInteraction> script;
+    script->AddAnswers({kChoiceFirst});
+
+    EXPECT_TRUE(RunDataUpdate(m_options));
+
+    EXPECT_TRUE(lockedMeanwhile);
+    // The preparation sees the old tables, the conversions the new ones; a
+    // step whose version the data has already passed does not run.
+    EXPECT_EQ(m_ran, (QStringList{"voor-", "vroeg+", "laat+", "altijd+"}));
+    EXPECT_TRUE(CustomersExist());
+    EXPECT_EQ(StoredVersion(), QStringLiteral("17.8.29.160"));
+    EXPECT_EQ(m_settings.dataVersion, QStringLiteral("17.8.29.160"));
+    const auto questions = script->ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].question.question, QStringLiteral("Beginnen met uitvoeren van de bestandsupdate?"));
+    EXPECT_TRUE(script->MessageTexts().contains(
+        QStringLiteral("De bestandsupdate is succesvol uitgevoerd. U werkt nu met versie: 17.8.29.160")));
+    EXPECT_TRUE(LocksFree());
+    // The steps not yet available are named in the program log.
+    QFile log(ProgramLogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("17.8.16.77 ConvertProductNumberKey")));
+}
+
+TEST_F(DataVersionUpdateTest, NothingRunsWhenDataIsNotOlder)
+{
+    AddSteps();
+    for (const QString &stored : {QStringLiteral("17.8.29.160"), QStringLiteral("18.0.0.0")}) {
+        StoreVersion(stored);
+        m_options.programVersion = QStringLiteral("17.8.29.160");
+        TInteractionScope<TScriptedInteraction> script;
+        EXPECT_TRUE(RunDataUpdate(m_options)) << stored.toStdString();
+        EXPECT_TRUE(script->Shown().empty());
+        EXPECT_TRUE(m_ran.isEmpty());
+        EXPECT_FALSE(CustomersExist());
+        EXPECT_EQ(StoredVersion(), stored);
+    }
+}
+
+TEST_F(DataVersionUpdateTest, NoUpdateInBackgroundDeclinedOrMalformedVersion)
+{
+    AddSteps();
+    m_options.programVersion = QStringLiteral("17.8.29.160");
+    struct Case {
+        const char *stored;
+        bool background;
+        int answer;
+        bool messageShown;
+    } cases[] = {
+        {"7.1.1.8", true, kChoiceFirst, false},
+        {"7.1.1.8", false, kChoiceSecond, false},
+        {"7.1.x.8", false, kChoiceFirst, true},
+    };
+    for (const Case &c : cases) {
+        StoreVersion(QString::fromLatin1(c.stored));
+        BackgroundFlag = c.background;
+        TInteractionScope<TScriptedInteraction> script;
+        script->AddAnswers({c.answer});
+        script->SetUnattended(false);
+        EXPECT_FALSE(RunDataUpdate(m_options)) << c.stored;
+        BackgroundFlag = false;
+        EXPECT_TRUE(m_ran.isEmpty());
+        EXPECT_FALSE(CustomersExist());
+        EXPECT_EQ(StoredVersion(), QString::fromLatin1(c.stored));
+        EXPECT_EQ(!script->MessageTexts().isEmpty(), c.messageShown) << c.stored;
+    }
+    EXPECT_TRUE(LocksFree());
+}
+
+TEST_F(DataVersionUpdateTest, MarkerFileGivesTheVersionAndIsRemoved)
+{
+    struct Case {
+        QStringList files;
+        QString version;
+        QStringList kept;
+    } cases[] = {
+        {{"VER7114", "Versie.txt", "VER7114.BAK", "VERSION"}, "7.1.1.4", {"VER7114.BAK", "VERSION", "Versie.txt"}},
+        {{"VER7114", "ver7118"}, "7.1.1.8", {}},
+        {{"VER7119"}, "", {}},
+        {{"VER71145", "Verzend"}, "", {"VER71145", "Verzend"}},
+    };
+    for (const Case &c : cases) {
+        plonix::testing::TempDataDirectory dir;
+        for (const QString &name : c.files)
+            dir.WriteFile(name, "x");
+        m_settings.dataVersion.clear();
+        m_options.dataDirectory = dir.DataDir();
+        m_options.programVersion = QStringLiteral("7.1.1.4");
+        TInteractionScope<TScriptedInteraction> script;
+        script->AddAnswers({kChoiceSecond});
+        RunDataUpdate(m_options);
+        EXPECT_EQ(StoredVersion(), c.version) << c.files.join(QLatin1Char(',')).toStdString();
+        QStringList left = QDir(dir.DataDir()).entryList(QDir::Files);
+        left.sort();
+        EXPECT_EQ(left, c.kept) << c.files.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+TEST_F(DataVersionUpdateTest, MarkerVersionRunsTheStepsAboveIt)
+{
+    AddSteps();
+    m_options.programVersion = QStringLiteral("17.8.29.160");
+    m_dir.WriteFile(QStringLiteral("VER7114"), "x");
+    TInteractionScope<TScriptedInteraction> script;
+    script->AddAnswers({kChoiceFirst});
+    EXPECT_TRUE(RunDataUpdate(m_options));
+    EXPECT_EQ(m_ran, (QStringList{"voor-", "oud+", "vroeg+", "laat+", "altijd+"}));
+    EXPECT_FALSE(QFileInfo::exists(m_dir.FilePath(QStringLiteral("VER7114"))));
+    EXPECT_EQ(StoredVersion(), QStringLiteral("17.8.29.160"));
+}
+
+TEST_F(DataVersionUpdateTest, FailingStepKeepsTheStoredVersion)
+{
+    enum class Fail { PrepareThrows, ConvertCancelled, ConvertThrows, Restructure };
+    for (Fail fail : {Fail::PrepareThrows, Fail::ConvertCancelled, Fail::ConvertThrows, Fail::Restructure}) {
+        m_registry.Clear();
+        m_ran.clear();
+        const auto thrower = [] () -> bool { throw std::runtime_error("Het layout-updatebestand is niet aangetroffen."); };
+        if (fail == Fail::PrepareThrows)
+            m_registry.Register({QStringLiteral("voor"), QStringLiteral("7.1.1.10"), TConversionPhase::Prepare, thrower});
+        if (fail == Fail::ConvertThrows)
+            m_registry.Register({QStringLiteral("fout"), QStringLiteral("7.1.1.9"), TConversionPhase::Convert, thrower});
+        AddStep(QStringLiteral("vroeg"), QStringLiteral("7.1.1.9"), TConversionPhase::Convert,
+                fail != Fail::ConvertCancelled);
+        m_options.host.restructure = [fail] { return fail != Fail::Restructure; };
+        StoreVersion(QStringLiteral("7.1.1.8"));
+        m_options.programVersion = QStringLiteral("17.8.29.160");
+        TInteractionScope<TScriptedInteraction> script;
+        script->AddAnswers({kChoiceFirst});
+
+        EXPECT_FALSE(RunDataUpdate(m_options)) << int(fail);
+        EXPECT_EQ(StoredVersion(), QStringLiteral("7.1.1.8")) << int(fail);
+        EXPECT_EQ(m_settings.dataVersion, QStringLiteral("7.1.1.8"));
+        const QStringList texts = script->MessageTexts();
+        ASSERT_EQ(texts.size(), fail == Fail::Restructure ? 0 : 1) << int(fail);
+        switch (fail) {
+        case Fail::PrepareThrows:
+            EXPECT_EQ(texts[0], QStringLiteral("Het layout-updatebestand is niet aangetroffen."));
+            EXPECT_TRUE(m_ran.isEmpty());
+            break;
+        case Fail::ConvertCancelled:
+            EXPECT_EQ(texts[0], QStringLiteral("Het volgende probleem is opgetreden: De conversie \"vroeg\" is niet "
+                                               "voltooid. Probeer de update opnieuw uit te voeren."));
+            break;
+        case Fail::ConvertThrows:
+            EXPECT_EQ(texts[0], QStringLiteral("Het volgende probleem is opgetreden: Het layout-updatebestand is niet "
+                                               "aangetroffen. Probeer de update opnieuw uit te voeren."));
+            EXPECT_TRUE(m_ran.isEmpty());
+            break;
+        case Fail::Restructure:
+            EXPECT_TRUE(m_ran.isEmpty());
+            break;
+        }
+        if (!texts.isEmpty()) {
+            EXPECT_EQ(script->ShownOf(TShownItem::What::MessageWindow).back().seconds,
+                      fail == Fail::PrepareThrows ? 10 : 600);
+        }
+        EXPECT_TRUE(LocksFree());
+    }
+}
+
+TEST_F(DataVersionUpdateTest, HeldLockStopsTheUpdateAndPutsTimersBack)
+{
+    AddSteps();
+    StoreVersion(QStringLiteral("7.1.1.8"));
+    m_options.programVersion = QStringLiteral("17.8.29.160");
+    const int other = NewLockWindowId();
+    ASSERT_TRUE(LockWorkstationItem(other, QStringLiteral("FLORECOM_VERWERKER"), kLockAcquire, false));
+    QStringList timers;
+    m_options.host.timers = [&timers](bool restore) { timers.append(restore ? "aan" : "uit"); };
+    TInteractionScope<TScriptedInteraction> script;
+    script->AddAnswers({kChoiceFirst});
+
+    EXPECT_FALSE(RunDataUpdate(m_options));
+
+    EXPECT_TRUE(script->ShownOf(TShownItem::What::Question).empty());
+    EXPECT_TRUE(script->MessageTexts().contains(
+        QStringLiteral("De berichtverwerking draait op dit moment. Start het programma later opnieuw.")));
+    EXPECT_EQ(timers, (QStringList{"uit", "aan"}));
+    EXPECT_TRUE(m_ran.isEmpty());
+    EXPECT_EQ(StoredVersion(), QStringLiteral("7.1.1.8"));
+    // The first lock was given back.
+    const int third = NewLockWindowId();
+    EXPECT_TRUE(LockWorkstationItem(third, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, false));
+    LockWorkstationItem(third, QStringLiteral("BERICHT_VERWERKER"), kLockRelease, false);
+    LockWorkstationItem(other, QStringLiteral("FLORECOM_VERWERKER"), kLockRelease, false);
+}
+
+}  // namespace
