@@ -132,7 +132,8 @@ TEST(DbfTable, FieldValuesRoundTripThroughTheFile)
     TempDataDirectory dir;
     const QString path = dir.FilePath(QStringLiteral("ORDERS.DBF"));
     DbfTable::Create(path, OrderTable());
-    const QByteArray photo("\x00\x01\xFF\xD8 binary \x1A\x1A tail", 22);
+    static const char kPhoto[] = "\x00\x01\xFF\xD8 binary \x1A\x1A tail";
+    const QByteArray photo(kPhoto, sizeof(kPhoto) - 1);
     {
         auto table = DbfTable::Open(path, OpenMode::Shared);
         table->Append();
