@@ -123,12 +123,12 @@ bool CollectIds(const std::vector<TTableSpec> &specs, std::vector<int> &ids) {
         return id;
     };
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        const TTableSpec &spec = specs[i];
-        if (const int *id = std::get_if<int>(&spec)) {
+        const TTableSpec &entry = specs[i];
+        if (const int *id = std::get_if<int>(&entry)) {
             ids.push_back(*id);
-        } else if (const QString *name = std::get_if<QString>(&spec)) {
+        } else if (const QString *name = std::get_if<QString>(&entry)) {
             ids.push_back(idOfName(*name));
-        } else if (const QStringList *names = std::get_if<QStringList>(&spec)) {
+        } else if (const QStringList *names = std::get_if<QStringList>(&entry)) {
             for (const QString &n : *names) {
                 ids.push_back(idOfName(n));
             }

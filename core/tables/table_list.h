@@ -51,7 +51,7 @@ private:
 };
 
 // One table to open: a table id, a table name, or a list of names.
-// std::monostate stands for a specification of another kind.
+// std::monostate stands for a table reference of another kind.
 using TTableSpec = std::variant<std::monostate, int, QString, QStringList>;
 
 // Opens the tables into the list; true when all of them are open afterwards.
