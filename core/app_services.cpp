@@ -1,0 +1,411 @@
+#include "core/app_services.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/invisible_busy_task.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "core/tables/processing_log.h"
+#include "platform/os/paths.h"
+#include "platform/os/process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cstdlib>
+
+QDateTime LastOutgoingCheck;
+
+namespace {
+
+TCompanyPathProviders &Providers()
+{
+    static TCompanyPathProviders providers;
+    return providers;
+}
+
+QString CompanyPath(const CompanyPathProvider &provider)
+{
+    return provider ? provider(CurrentCompanyNumber).trimmed() : QString();
+}
+
+void SetStatusFlag(int flagIndex)
+{
+    if (Providers().statusFlag) {
+        Providers().statusFlag(CurrentCompanyNumber, flagIndex, true, true, true);
+    }
+}
+
+QString ExistingPath(const QString &path)
+{
+    if (path.trimmed().isEmpty()) {
+        return QString();
+    }
+    return plonix::os::ResolvePath(path);
+}
+
+bool IsFolder(const QString &path)
+{
+    const QString resolved = ExistingPath(path);
+    return !resolved.isEmpty() && QFileInfo(resolved).isDir();
+}
+
+bool IsFile(const QString &path)
+{
+    const QString resolved = ExistingPath(path);
+    return !resolved.isEmpty() && QFileInfo(resolved).isFile();
+}
+
+QFileInfoList FilesOf(const QString &folder)
+{
+    return QDir(ExistingPath(folder)).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QString TrimTrailing(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace()) {
+        --end;
+    }
+    return text.left(end);
+}
+
+QString Labelled(const QString &label, const QString &file)
+{
+    return label.trimmed().isEmpty() ? file : label + QStringLiteral("  ") + file;
+}
+
+void LogAndShow(const QString &text)
+{
+    if (TheMessageLogger) {
+        TheMessageLogger->AddMessage(text, QStringList(), true, 5);
+    }
+    try {
+        WriteLogLine(text);
+    } catch (const EFileAccessError &) {
+        // The message logger has the text; a log file that cannot be written
+        // must not stop the job.
+    }
+}
+
+ImageServerExchange &Exchange()
+{
+    static ImageServerExchange exchange;
+    return exchange;
+}
+
+QString XmlElementLine(const QString &name, const QString &value)
+{
+    QString line;
+    QXmlStreamWriter writer(&line);
+    writer.writeTextElement(name, value);
+    return line;
+}
+
+}  // namespace
+
+const QStringList &ImportFileNames()
+{
+    static const QStringList names = {
+        QStringLiteral("PRODUCTEN.TXT"),     QStringLiteral("PRODUCTEN.CSV"),   QStringLiteral("RELATIES.TXT"),
+        QStringLiteral("RELATIES.CSV"),      QStringLiteral("VERKOOPORDERS.TXT"), QStringLiteral("VERKOOPORDERS.CSV"),
+        QStringLiteral("ORDERREGELS.TXT"),   QStringLiteral("ORDERREGELS.CSV"), QStringLiteral("BRIEFNUMMERS.TXT"),
+        QStringLiteral("FUSTEN.TXT")};
+    return names;
+}
+
+void SetCompanyPathProviders(const TCompanyPathProviders &providers) { Providers() = providers; }
+
+bool WriteMailEnvelope(const QString &fileName, const QString &recipient, const QString &copyAddress,
+                       const QString &subject, const QString &attachmentPath)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = QStringLiteral("[recipient]") + TrimTrailing(recipient) + crlf;
+    const QString copy = TrimTrailing(copyAddress);
+    if (!copy.isEmpty()) {
+        text += QStringLiteral("[CC]") + copy + crlf;
+    }
+    text += QStringLiteral("[subject]") + TrimTrailing(subject) + crlf;
+    text += QStringLiteral("[attachment]") + TrimTrailing(attachmentPath) + crlf;
+    return SaveTextToFile(fileName, text, false, FileTextEncoding::Windows1252);
+}
+
+int CheckOutgoingFolder(bool show)
+{
+    const QString folder = CompanyPath(Providers().ediSendDir);
+    const bool exists = IsFolder(folder);
+    if (!exists) {
+        SetStatusFlag(2);
+        ShowGlyphMessage(3, QStringLiteral("Geen of ongeldige map opgegeven voor te verzenden berichten"),
+                         QStringList(), 5);
+    }
+    const QDateTime now = ProgramNow();
+    const qint64 halfHourMs = 30LL * 60 * 1000;
+    qint64 allowedMs = 7LL * 24 * 60 * 60 * 1000;
+    if (LastOutgoingCheck.isValid()) {
+        allowedMs = static_cast<qint64>(1.2 * static_cast<double>(LastOutgoingCheck.msecsTo(now))) + halfHourMs;
+    }
+    LastOutgoingCheck = now;
+
+    bool oldMessage = false;
+    bool recentMessage = false;
+    if (exists) {
+        for (const QFileInfo &file : FilesOf(folder)) {
+            const qint64 age = std::llabs(file.lastModified().msecsTo(now));
+            if (age > halfHourMs && age < allowedMs) {
+                oldMessage = true;
+            } else if (age <= halfHourMs) {
+                recentMessage = true;
+            }
+        }
+    }
+    if (oldMessage) {
+        SetStatusFlag(1);
+        const QString text =
+            QStringLiteral("Er zijn nog te verzenden berichten aangetroffen. De communicatie staat waarschijnlijk uit.");
+        if (show) {
+            ShowGlyphMessage(3, text, QStringList(), 5);
+        } else if (TheMessageLogger) {
+            TheMessageLogger->AddMessage(text);
+        }
+        AppendProcessingLog(QStringLiteral("MELDING: Er zijn nog te verzenden berichten aangetroffen, ouder dan een "
+                                           "½ uur. De communicatie staat waarschijnlijk uit."));
+        return 3;
+    }
+    if (recentMessage) {
+        return 2;
+    }
+    return exists ? 1 : 0;
+}
+
+bool MessagesWaiting()
+{
+    const QString receive = CompanyPath(Providers().ediReceiveDir);
+    if (IsFolder(receive) && !FilesOf(receive).isEmpty()) {
+        return true;
+    }
+    if (IsFile(CompanyPath(Providers().stockImportFile))) {
+        return true;
+    }
+    const QString import = CompanyPath(Providers().importDir);
+    if (!IsFolder(import)) {
+        return false;
+    }
+    const QString folder = IncludeTrailingPathDelimiter(import);
+    for (const QString &name : ImportFileNames()) {
+        if (IsFile(folder + name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ReceiveFolderHasFiles(bool &xmlWaiting)
+{
+    xmlWaiting = false;
+    bool other = false;
+    const QString folder = CompanyPath(Providers().ediSendDir);
+    if (!IsFolder(folder)) {
+        return false;
+    }
+    for (const QFileInfo &file : FilesOf(folder)) {
+        if (file.suffix().toUpper() == QStringLiteral("XML") && file.fileName().contains(QLatin1Char('.'))) {
+            xmlWaiting = true;
+        } else {
+            other = true;
+        }
+        if (xmlWaiting && other) {
+            break;
+        }
+    }
+    return other;
+}
+
+bool MoveFileReported(const QString &sourceLabel, const QString &sourceFile, const QString &targetLabel,
+                      const QString &targetFile, TBusyWorkerLog *job)
+{
+    const QString from = Labelled(sourceLabel, sourceFile);
+    const QString to = Labelled(targetLabel, targetFile);
+    bool moved = false;
+    const QString source = ExistingPath(sourceFile);
+    if (QFileInfo(source).isFile()) {
+        // The move replaces the target in one step, so an existing target
+        // stays whole when the move fails.
+        const FileMessageHandler previous = SetFileMessageHandler([](const QString &) {});
+        moved = MoveFileWithMessage(QString(), source, QString(), targetFile);
+        SetFileMessageHandler(previous);
+        if (moved && QFileInfo::exists(source)) {
+            RemoveFile(targetFile);
+            moved = false;
+        }
+    }
+    if (!moved) {
+        ReportMessage(1, QStringLiteral("Kan  ") + from + QStringLiteral("  Niet Verplaatsen naar  ") + to, job);
+        return false;
+    }
+    ReportMessage(2, from + QStringLiteral("  Verplaatst naar  ") + to, job);
+    return true;
+}
+
+void ShiftNumberedFiles(const QString &folderPrefix, const QString &fileName)
+{
+    const auto generation = [&](int n) -> QString {
+        return folderPrefix + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) + QLatin1Char('-') + fileName;
+    };
+    if (IsFile(generation(200))) {
+        RemoveFile(ExistingPath(generation(200)));
+    }
+    for (int n = 199; n >= 1; --n) {
+        if (IsFile(generation(n))) {
+            MoveFileWithMessage(QString(), ExistingPath(generation(n)), QString(), generation(n + 1));
+        }
+    }
+    const QString current = folderPrefix + fileName;
+    if (IsFile(current)) {
+        MoveFileWithMessage(QString(), ExistingPath(current), QString(), generation(1));
+    }
+}
+
+void DeleteFilesOlderThan(const QString &folder, int days)
+{
+    if (!IsFolder(folder)) {
+        return;
+    }
+    const QDateTime limit(ProgramNow().date().addDays(-days), QTime(0, 0));
+    for (const QFileInfo &file : FilesOf(folder)) {
+        if (file.lastModified() < limit) {
+            QFile::remove(file.absoluteFilePath());
+        }
+    }
+}
+
+int RunAndWait(const QString &commandLine, int /*showWindowMode*/, int timeoutMs)
+{
+    const plonix::os::ProcessResult result = plonix::os::RunCommandLine(commandLine, timeoutMs);
+    switch (result.outcome) {
+    case plonix::os::ProcessResult::Outcome::Finished:
+        return result.exitCode;
+    case plonix::os::ProcessResult::Outcome::TimedOut:
+        return plonix::os::kStillActiveExitCode;
+    case plonix::os::ProcessResult::Outcome::Crashed:
+        return result.exitCode == 0 || result.exitCode == -1 ? 1 : result.exitCode;
+    case plonix::os::ProcessResult::Outcome::NotStarted:
+        break;
+    }
+    return kRunAndWaitNotStarted;
+}
+
+// ---- photos ----
+
+QString PhotoPacketText(const TImageServiceSettings &settings, const TPhotoPacket &packet)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">") + crlf +
+                   QStringLiteral("<BEELDVEILINFO>") + crlf;
+    const std::pair<const char *, QString> elements[] = {
+        {"AGENTEANNR", settings.serviceEan},  {"ADRESWEBSRVC", settings.serviceAddress},
+        {"BERICHTNR", packet.messageNumber},  {"BEDRFEANNR", packet.growerEan},
+        {"GEBRNAAM", settings.userName},      {"WACHTWOORD", settings.password},
+        {"FOTONR", packet.photoNumber},       {"BRIEFNR", packet.deliveryNoteNumber},
+        {"VBNNR", packet.vbnNumber},          {"FOTOTYPE", packet.photoType},
+        {"FOTOSOORT", packet.photoKind},      {"FOTOBESTAND", packet.photoFile}};
+    for (const auto &[name, value] : elements) {
+        text += XmlElementLine(QString::fromLatin1(name), value) + crlf;
+    }
+    text += QStringLiteral("</BEELDVEILINFO>") + crlf + QStringLiteral("</DATAPACKET>") + crlf;
+    return text;
+}
+
+QString MissingImageSettingsText(const TImageServiceSettings &settings)
+{
+    QStringList missing;
+    if (settings.serviceEan.trimmed().isEmpty()) {
+        missing << QStringLiteral("EAN van de beeldcentrale");
+    }
+    if (settings.serviceAddress.trimmed().isEmpty()) {
+        missing << QStringLiteral("adres van de webservice");
+    }
+    if (settings.userName.trimmed().isEmpty()) {
+        missing << QStringLiteral("gebruikersnaam");
+    }
+    if (settings.password.trimmed().isEmpty()) {
+        missing << QStringLiteral("wachtwoord");
+    }
+    if (missing.isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("Niet ingevuld bij de veilingvestiging: ") + missing.join(QStringLiteral(", ")) +
+           QLatin1Char('.');
+}
+
+bool WritePhotoPacket(const QString &sendFolder, const TImageServiceSettings &settings, const TPhotoPacket &packet)
+{
+    const QString missing = MissingImageSettingsText(settings);
+    if (!missing.isEmpty()) {
+        LogAndShow(QStringLiteral("Niet alle verplichte beeldbank-gegevens zijn ingevuld. De foto kan daardoor niet "
+                                  "verzonden worden."));
+        LogAndShow(missing);
+        return false;
+    }
+    const QString fileName =
+        IncludeTrailingPathDelimiter(sendFolder) + packet.messageNumber.trimmed() + QStringLiteral(".XML");
+    try {
+        SaveTextToFile(fileName, PhotoPacketText(settings, packet), false, FileTextEncoding::Utf8);
+    } catch (const EFileAccessError &error) {
+        LogAndShow(error.Message());
+        return false;
+    }
+    return true;
+}
+
+EImageServerUnavailable::EImageServerUnavailable(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+void SetImageServerExchange(ImageServerExchange exchange) { Exchange() = std::move(exchange); }
+
+QString ExchangeWithImageServer(const QString &request, bool flag1, bool flag2)
+{
+    if (!Exchange()) {
+        throw EImageServerUnavailable(
+            QStringLiteral("De koppeling met de beeldbankserver is op dit systeem niet beschikbaar."));
+    }
+    return Exchange()(request, flag1, flag2);
+}
+
+int RequestPhotoInfo(const QString &ean, int mode)
+{
+    QString request;
+    {
+        QXmlStreamWriter writer(&request);
+        writer.writeStartDocument(QStringLiteral("1.0"));
+        writer.writeStartElement(QStringLiteral("FOTOINFO"));
+        writer.writeTextElement(QStringLiteral("EANNUMMER"), ean);
+        // No writeEndDocument: it would add a line end the server never got.
+        writer.writeEndElement();
+    }
+    const QString reply = ExchangeWithImageServer(request, mode != 1, mode != 0);
+    if (reply.isEmpty()) {
+        return 0;
+    }
+    // The text of FOTOID directly under the document element.
+    QXmlStreamReader reader(reply);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            ++depth;
+            if (depth == 2 && reader.name() == QLatin1String("FOTOID")) {
+                return reader.readElementText().trimmed().toInt();
+            }
+        } else if (reader.isEndElement()) {
+            --depth;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+// Services the start-up, the timers, the batch jobs and the business windows
+// share: the mail envelope of the outbox, the checks of the message folders
+// behind the status lights, moving a processed file with a report, the
+// numbered generations of processed files, starting a program and waiting
+// for it, file housekeeping and the photo packet for the auction's image
+// service. The switch reader is in core/command_line.h.
+//
+// The company's folders come from providers the company layer installs;
+// without one a folder counts as blank (missing). Window thread only.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+class TBusyWorkerLog;
+
+// The import files whose presence in the company's import folder means
+// there is work, in the order they are looked for.
+const QStringList &ImportFileNames();
+
+// The time of the previous CheckOutgoingFolder; null (start-up) means the
+// first run, which allows files of up to 7 days.
+extern QDateTime LastOutgoingCheck;
+
+// The company layer's folders of a company number (EDI send and receive
+// folders, import folder, stock import file). Empty provider: blank.
+using CompanyPathProvider = std::function<QString(const QString &companyNumber)>;
+struct TCompanyPathProviders {
+    CompanyPathProvider ediSendDir;
+    CompanyPathProvider ediReceiveDir;
+    CompanyPathProvider importDir;
+    CompanyPathProvider stockImportFile;
+    // SetCommunicationStatusFlag of the company layer (as in
+    // core/tables/send_status.h); empty: no flag is set.
+    std::function<void(const QString &companyNumber, int flagIndex, bool firstPlace, bool secondPlace, bool on)>
+        statusFlag;
+};
+void SetCompanyPathProviders(const TCompanyPathProviders &providers);
+
+// Writes the outbox envelope (Windows-1252, CR LF): "[recipient]",
+// "[CC]" (only with a copy address), "[subject]", "[attachment]", each tag
+// followed by its value without trailing blanks. The file is written under
+// a temporary name and then renamed, so a reader never sees half of it.
+// True; throws EFileAccessError when it cannot be written.
+bool WriteMailEnvelope(const QString &fileName, const QString &recipient, const QString &copyAddress,
+                       const QString &subject, const QString &attachmentPath);
+
+// Looks for messages that should have been sent by now in the company's EDI
+// send folder. 0 the folder is blank or missing (status flag 2 and a
+// message); 1 nothing waiting; 2 a message of 30 minutes or less; 3 an
+// older one not reported before (status flag 1, a message shown or logged,
+// and a line in the processing log). Sets LastOutgoingCheck.
+int CheckOutgoingFolder(bool show);
+// Whether the receive folder holds a file, the stock import file exists, or
+// the import folder holds one of the ImportFileNames.
+bool MessagesWaiting();
+// Whether the send folder holds a file with another extension than ".XML";
+// xmlWaiting tells whether an ".XML" file is there.
+bool ReceiveFolderHasFiles(bool &xmlWaiting);
+
+// Moves the file over an existing target; a failure (also a source still
+// present afterwards) is reported at level 1, a success at level 2. Labels
+// that are not blank are followed by two blanks.
+bool MoveFileReported(const QString &sourceLabel, const QString &sourceFile, const QString &targetLabel,
+                      const QString &targetFile, TBusyWorkerLog *job = nullptr);
+
+// Keeps up to 200 numbered generations "<prefix>NN-<name>" (at least two
+// digits): 200 is dropped, 199..1 move up one, and "<prefix><name>" becomes
+// generation 1. A missing unnumbered file leaves generation 1 empty.
+void ShiftNumberedFiles(const QString &folderPrefix, const QString &fileName);
+
+// Deletes the files (not the folders) of the folder dated before today minus
+// the days; nothing when the folder does not exist.
+void DeleteFilesOlderThan(const QString &folder, int days);
+
+// Runs the command line (never through a shell) and waits up to the
+// time-out; returns its exit code, 259 after a time-out (the program is
+// ended), or a non-zero error code when it could not start. The show mode
+// of the Windows form has no meaning here and is ignored.
+int RunAndWait(const QString &commandLine, int showWindowMode, int timeoutMs);
+// The error code RunAndWait gives a program that could not be started (the
+// Windows "file not found").
+inline constexpr int kRunAndWaitNotStarted = 2;
+
+// ---- photos for the auction's image service ----
+
+// The image settings of an auction centre; none of them has a built-in
+// value.
+struct TImageServiceSettings {
+    QString serviceEan;
+    QString serviceAddress;
+    QString userName;
+    QString password;
+};
+
+struct TPhotoPacket {
+    QString messageNumber;
+    QString growerEan;
+    QString photoNumber;
+    QString deliveryNoteNumber;
+    QString vbnNumber;
+    QString photoType;
+    QString photoKind;
+    QString photoFile;
+};
+
+// The text of the photo data packet, lines ended by CR LF, every value
+// escaped as XML text.
+QString PhotoPacketText(const TImageServiceSettings &settings, const TPhotoPacket &packet);
+// The Dutch text of the settings that are missing, empty when all four are
+// filled.
+QString MissingImageSettingsText(const TImageServiceSettings &settings);
+// Writes the packet to the send folder as "<message number>.XML" (temporary
+// name, then renamed). With settings missing nothing is written; the
+// message "Niet alle verplichte beeldbank-gegevens zijn ingevuld. De foto
+// kan daardoor niet verzonden worden." and which ones are missing go to the
+// message logger (shown) and to the log file. The packet holds the password
+// and is never logged. False when nothing was written.
+bool WritePhotoPacket(const QString &sendFolder, const TImageServiceSettings &settings, const TPhotoPacket &packet);
+
+// The exchange with the image-management server: a request text in, the
+// reply text out. The server is a Windows automation server that does not
+// exist on this system; until a replacement is installed the exchange
+// throws EImageServerUnavailable.
+class EImageServerUnavailable : public std::runtime_error {
+public:
+    explicit EImageServerUnavailable(const QString &message);
+    const QString &Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+using ImageServerExchange = std::function<QString(const QString &request, bool flag1, bool flag2)>;
+void SetImageServerExchange(ImageServerExchange exchange);
+QString ExchangeWithImageServer(const QString &request, bool flag1, bool flag2);
+
+// Asks the image server for the photo id of the EAN: 0 for an empty reply or
+// a reply without a readable "FOTOID". Server errors reach the caller.
+int RequestPhotoInfo(const QString &ean, int mode);
