@@ -351,8 +351,12 @@ bool WritePhotoPacket(const QString &sendFolder, const TImageServiceSettings &se
         LogAndShow(missing);
         return false;
     }
+    if (!IsFolder(sendFolder)) {
+        LogAndShow(QStringLiteral("Geen of ongeldige map opgegeven voor te verzenden berichten"));
+        return false;
+    }
     const QString fileName =
-        IncludeTrailingPathDelimiter(sendFolder) + packet.messageNumber.trimmed() + QStringLiteral(".XML");
+        IncludeTrailingPathDelimiter(ExistingPath(sendFolder)) + packet.messageNumber.trimmed() + QStringLiteral(".XML");
     try {
         SaveTextToFile(fileName, PhotoPacketText(settings, packet), false, FileTextEncoding::Utf8);
     } catch (const EFileAccessError &error) {
@@ -408,4 +412,107 @@ int RequestPhotoInfo(const QString &ean, int mode)
         }
     }
     return 0;
+}
+
+namespace {
+
+TPhotoServiceHooks &PhotoHooks()
+{
+    static TPhotoServiceHooks hooks;
+    return hooks;
+}
+
+QString XmlText(QXmlStreamReader &reader) { return reader.readElementText(QXmlStreamReader::IncludeChildElements); }
+
+}  // namespace
+
+void SetPhotoServiceHooks(const TPhotoServiceHooks &hooks) { PhotoHooks() = hooks; }
+
+bool SendPhotoToImageServer(int numberWidth, const QString &growerEan, const QString &photoNumber, int photoId,
+                            const QString &deliveryNoteNumber, const QString &vbnNumber, const QString &auctionCode,
+                            const QString &locationLetter, const QString &companyNumber)
+{
+    const TPhotoServiceHooks &hooks = PhotoHooks();
+    if (hooks.ensurePhotoReference && hooks.ensurePhotoReference(photoNumber)) {
+        return false;  // sent before
+    }
+    TImageServiceSettings settings;
+    QString typeCode;
+    QString kindCode;
+    if (hooks.imageSettings) {
+        hooks.imageSettings(auctionCode, locationLetter, settings, typeCode, kindCode);
+    }
+    QString typeText = hooks.choiceText ? hooks.choiceText(QStringLiteral("FOTO_TYP"), typeCode) : QString();
+    QString kindText = hooks.choiceText ? hooks.choiceText(QStringLiteral("FOTO_SRT"), kindCode) : QString();
+    QString photoFile;
+
+    QString request;
+    {
+        QXmlStreamWriter writer(&request);
+        writer.writeStartDocument(QStringLiteral("1.0"));
+        writer.writeStartElement(QStringLiteral("FOTOINFO"));
+        writer.writeTextElement(QStringLiteral("FOTOID"), QString::number(photoId));
+        writer.writeTextElement(QStringLiteral("EANNUMMER"), growerEan);
+        writer.writeEndElement();
+    }
+    try {
+        const QString reply = ExchangeWithImageServer(request, false, false);
+        QXmlStreamReader reader(reply);
+        int depth = 0;
+        while (!reply.isEmpty() && !reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement()) {
+                if (++depth != 2) {
+                    continue;
+                }
+                const QStringView name = reader.name();
+                if (name == QLatin1String("FOTOTYPE")) {
+                    const QString text = XmlText(reader);
+                    --depth;
+                    if (typeText.trimmed().isEmpty()) {
+                        typeText = text;
+                    }
+                } else if (name == QLatin1String("FOTOSOORT")) {
+                    const QString text = XmlText(reader);
+                    --depth;
+                    if (kindText.trimmed().isEmpty()) {
+                        kindText = text;
+                    }
+                } else if (name == QLatin1String("FOTOPAD")) {
+                    photoFile = XmlText(reader);
+                    --depth;
+                }
+            } else if (reader.isEndElement()) {
+                --depth;
+            }
+        }
+    } catch (const EImageServerUnavailable &error) {
+        LogAndShow(QStringLiteral("Er is geen contact met Glimo. Foto %1 wordt niet verstuurd naar de beeldcentrale.")
+                       .arg(photoId));
+        LogAndShow(error.Message());
+        return false;
+    } catch (const std::exception &error) {
+        LogAndShow(QStringLiteral("Er is geen contact met Glimo. Foto %1 wordt niet verstuurd naar de beeldcentrale.")
+                       .arg(photoId));
+        LogAndShow(QString::fromLocal8Bit(error.what()));
+        return false;
+    }
+    if (typeText.trimmed().isEmpty() || kindText.trimmed().isEmpty() || photoFile.trimmed().isEmpty()) {
+        return false;
+    }
+    TPhotoPacket packet{QString(), growerEan,  photoNumber, deliveryNoteNumber,
+                        vbnNumber, typeText,   kindText,    photoFile};
+    if (MissingImageSettingsText(settings).isEmpty()) {
+        packet.messageNumber =
+            hooks.nextMessageNumber ? hooks.nextMessageNumber(companyNumber, numberWidth) : QString();
+        while (packet.messageNumber.startsWith(QLatin1Char(' '))) {
+            packet.messageNumber.remove(0, 1);
+        }
+        if (packet.messageNumber.isEmpty()) {
+            LogAndShow(QStringLiteral("Geen berichtnummer \"BVL\" verkregen. De foto kan daardoor niet verzonden worden."));
+            return false;
+        }
+    }
+    const QString folder = hooks.sendFolder ? hooks.sendFolder(companyNumber).trimmed() : QString();
+    return WritePhotoPacket(folder, settings, packet);
 }

@@ -142,3 +142,31 @@ QString ExchangeWithImageServer(const QString &request, bool flag1, bool flag2);
 // Asks the image server for the photo id of the EAN: 0 for an empty reply or
 // a reply without a readable "FOTOID". Server errors reach the caller.
 int RequestPhotoInfo(const QString &ean, int mode);
+
+// What SendPhotoToImageServer needs of the company and table layers; an
+// empty hook counts as "nothing there" (no settings, no text, no number).
+struct TPhotoServiceHooks {
+    // Adds the photo number to the photo references; true when it was there
+    // already.
+    std::function<bool(const QString &photoNumber)> ensurePhotoReference;
+    // The auction centre's image settings and its photo type and kind codes.
+    std::function<bool(const QString &auctionCode, const QString &locationLetter, TImageServiceSettings &settings,
+                       QString &typeCode, QString &kindCode)>
+        imageSettings;
+    // The text of a code in a choice list ("FOTO_TYP", "FOTO_SRT").
+    std::function<QString(const QString &list, const QString &code)> choiceText;
+    // The next number of the company counter "BVL" in the given width.
+    std::function<QString(const QString &companyNumber, int width)> nextMessageNumber;
+    // The company's EDI send folder.
+    std::function<QString(const QString &companyNumber)> sendFolder;
+};
+void SetPhotoServiceHooks(const TPhotoServiceHooks &hooks);
+
+// Sends a new photo's data to the image service: asks the image server for
+// the photo's type, kind and file, then writes the packet (WritePhotoPacket)
+// under the next "BVL" number. A server that cannot be reached is reported
+// ("Er is geen contact met Glimo. ...") with the server's own message. True
+// when a packet was written.
+bool SendPhotoToImageServer(int numberWidth, const QString &growerEan, const QString &photoNumber, int photoId,
+                            const QString &deliveryNoteNumber, const QString &vbnNumber, const QString &auctionCode,
+                            const QString &locationLetter, const QString &companyNumber);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
@@ -313,7 +315,89 @@ TEST_F(AppServicesTest, PhotoPacketNeedsEveryImageSetting)
     EXPECT_TRUE(log.contains(S("Niet alle verplichte beeldbank-gegevens zijn ingevuld. De foto kan daardoor niet "
                                "verzonden worden.")));
     EXPECT_TRUE(log.contains(S("Niet ingevuld bij de veilingvestiging: gebruikersnaam, wachtwoord.")));
+
+    // A missing send folder writes nothing anywhere else.
+    EXPECT_FALSE(WritePhotoPacket(QString(), FullSettings(), packet));
+    EXPECT_FALSE(WritePhotoPacket(Path(S("GEEN")), FullSettings(), packet));
+    EXPECT_FALSE(QFile::exists(S("6.XML")));
 }
+
+class PhotoSendTest : public AppServicesTest {
+protected:
+    void SetUp() override
+    {
+        AppServicesTest::SetUp();
+        m_send = Path(S("SEND"));
+        QDir().mkpath(m_send);
+        TPhotoServiceHooks hooks;
+        hooks.ensurePhotoReference = [this](const QString &number) { return !m_known.insert(number).second; };
+        hooks.imageSettings = [this](const QString &, const QString &, TImageServiceSettings &settings, QString &type,
+                                     QString &kind) {
+            settings = m_settings;
+            type = S("T1");
+            kind = S("K1");
+            return true;
+        };
+        hooks.choiceText = [this](const QString &list, const QString &) {
+            return list == S("FOTO_TYP") ? m_typeText : QString();
+        };
+        hooks.nextMessageNumber = [](const QString &, int width) { return S("3").rightJustified(width); };
+        hooks.sendFolder = [this](const QString &) { return m_send; };
+        SetPhotoServiceHooks(hooks);
+    }
+    void TearDown() override
+    {
+        SetPhotoServiceHooks(TPhotoServiceHooks());
+        AppServicesTest::TearDown();
+    }
+    bool Send(const char *photoNumber)
+    {
+        return SendPhotoToImageServer(6, S("8712345678901"), S(photoNumber), 55, S("D1"), S("1234"), S("FH"),
+                                      S("N"), S("1"));
+    }
+
+    QString m_send;
+    std::set<QString> m_known;
+    TImageServiceSettings m_settings = FullSettings();
+    QString m_typeText = S("Sfeer");
+};
+
+TEST_F(PhotoSendTest, ReplyFillsThePacketOnce)
+{
+    QString request;
+    SetImageServerExchange([&](const QString &text, bool flag1, bool flag2) {
+        request = text;
+        EXPECT_FALSE(flag1);
+        EXPECT_FALSE(flag2);
+        return S("<R><FOTOTYPE>Genegeerd</FOTOTYPE><FOTOSOORT>Product</FOTOSOORT><FOTOPAD>/f/55.jpg</FOTOPAD></R>");
+    });
+    ASSERT_TRUE(Send("77"));
+    EXPECT_EQ(request, S("<?xml version=\"1.0\"?><FOTOINFO><FOTOID>55</FOTOID><EANNUMMER>8712345678901</EANNUMMER>"
+                         "</FOTOINFO>"));
+    const QString packet = QString::fromUtf8(ReadBytes(m_send + S("/3.XML")));
+    EXPECT_TRUE(packet.contains(S("<BERICHTNR>3</BERICHTNR>")));
+    EXPECT_TRUE(packet.contains(S("<FOTOTYPE>Sfeer</FOTOTYPE>")));  // the table's text wins
+    EXPECT_TRUE(packet.contains(S("<FOTOSOORT>Product</FOTOSOORT>")));
+    EXPECT_TRUE(packet.contains(S("<FOTOBESTAND>/f/55.jpg</FOTOBESTAND>")));
+    // A photo number sent before is not sent again.
+    QFile::remove(m_send + S("/3.XML"));
+    EXPECT_FALSE(Send("77"));
+    EXPECT_FALSE(QFile::exists(m_send + S("/3.XML")));
+}
+
+TEST_F(PhotoSendTest, NoServerOrNoFileWritesNothing)
+{
+    // No image server on this system: the Dutch message and the reason.
+    EXPECT_FALSE(Send("1"));
+    const QString log = QString::fromUtf8(ReadBytes(Path(S("Log/test.log"))));
+    EXPECT_TRUE(log.contains(S("Er is geen contact met Glimo. Foto 55 wordt niet verstuurd naar de beeldcentrale.")));
+    EXPECT_TRUE(log.contains(S("De koppeling met de beeldbankserver is op dit systeem niet beschikbaar.")));
+
+    SetImageServerExchange([](const QString &, bool, bool) { return S("<R><FOTOSOORT>P</FOTOSOORT></R>"); });
+    EXPECT_FALSE(Send("2"));  // no photo file in the reply
+    EXPECT_TRUE(QDir(m_send).entryList(QDir::Files).isEmpty());
+}
+
 
 TEST_F(AppServicesTest, ImageServerExchange)
 {
