@@ -7,6 +7,7 @@
 #include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "core/tables/processing_log.h"
+#include "core/tables/temp_tables.h"
 #include "platform/os/paths.h"
 #include "platform/os/process.h"
 
@@ -515,4 +516,73 @@ bool SendPhotoToImageServer(int numberWidth, const QString &growerEan, const QSt
     }
     const QString folder = hooks.sendFolder ? hooks.sendFolder(companyNumber).trimmed() : QString();
     return WritePhotoPacket(folder, settings, packet);
+}
+
+namespace {
+
+QString SortIndexExpression(std::span<const int> group, const QStringList &fieldNames)
+{
+    if (group.empty()) {
+        return QString();
+    }
+    const qsizetype count = std::min<qsizetype>(group[0], static_cast<qsizetype>(group.size()) - 1);
+    QStringList names;
+    for (qsizetype i = 1; i <= count; ++i) {
+        const int number = group[static_cast<std::size_t>(i)];
+        if (number >= 1 && number <= fieldNames.size()) {
+            names.append(fieldNames.at(number - 1));
+        }
+    }
+    return names.isEmpty() ? QString() : QStringLiteral("UPPER(") + names.join(QLatin1Char('+')) + QLatin1Char(')');
+}
+
+}  // namespace
+
+bool CreatePrintSortFile(QString &tempFile, QString &tablePath, std::span<const int> fieldWidths,
+                         std::span<const int> keyGroup1, std::span<const int> keyGroup2,
+                         std::unique_ptr<TTempTb> &table, const bool *stop)
+{
+    table.reset();
+    const auto stopped = [stop] { return stop != nullptr && *stop; };
+    if (stopped()) {
+        return false;
+    }
+    tempFile.clear();
+    tablePath = QStringLiteral("SRT");
+    bool ok = false;
+    try {
+        QStringList fieldNames;
+        std::vector<int> widths;
+        for (std::size_t i = 0; i < fieldWidths.size() && !stopped(); ++i) {
+            fieldNames.append(QStringLiteral("VELD%1").arg(static_cast<int>(i) + 1, 4, 10, QLatin1Char('0')));
+            widths.push_back(fieldWidths[i]);
+        }
+        QStringList expressions;
+        QStringList indexNames;
+        const QString first = SortIndexExpression(keyGroup1, fieldNames);
+        if (!first.isEmpty()) {
+            expressions.append(first);
+            indexNames.append(QStringLiteral("SLTL1"));
+            const QString second = SortIndexExpression(keyGroup2, fieldNames);
+            if (!second.isEmpty()) {
+                expressions.append(second);
+                indexNames.append(QStringLiteral("SLTL2"));
+            }
+        }
+        if (!stopped()) {
+            std::unique_ptr<TTempTb> made =
+                CreateTempTable(tempFile, tablePath, !first.isEmpty(), true, widths, expressions, indexNames, fieldNames);
+            if (made && made->TryOpen()) {
+                table = std::move(made);
+                ok = true;
+            }
+        }
+    } catch (const std::exception &) {
+        table.reset();
+        ok = false;
+    }
+    if (!ok) {
+        ShowGlyphMessage(3, QStringLiteral("Afdruk-Sorteerbestand Niet Geopend"), QStringList(), 0);
+    }
+    return ok;
 }

@@ -15,9 +15,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <span>
 #include <stdexcept>
 
 class TBusyWorkerLog;
+class TTempTb;
 
 // The import files whose presence in the company's import folder means
 // there is work, in the order they are looked for.
@@ -170,3 +173,14 @@ void SetPhotoServiceHooks(const TPhotoServiceHooks &hooks);
 bool SendPhotoToImageServer(int numberWidth, const QString &growerEan, const QString &photoNumber, int photoId,
                             const QString &deliveryNoteNumber, const QString &vbnNumber, const QString &auctionCode,
                             const QString &locationLetter, const QString &companyNumber);
+
+// A temporary table for printing: character fields VELD0001 ... of the
+// widths; each key group is {count, field numbers ...} and its valid field
+// numbers (1 to the number of fields) make the index "SLTL1" (group 1) or
+// "SLTL2" (group 2) on "UPPER(" + the VELD names joined by "+" + ")". The
+// indexes are made only when group 1 gives one. True with the table open;
+// otherwise (also when the stop flag is set) no table, and, unless stopped
+// before the start, "Afdruk-Sorteerbestand Niet Geopend".
+bool CreatePrintSortFile(QString &tempFile, QString &tablePath, std::span<const int> fieldWidths,
+                         std::span<const int> keyGroup1, std::span<const int> keyGroup2,
+                         std::unique_ptr<TTempTb> &table, const bool *stop = nullptr);

@@ -6,6 +6,7 @@
 #include "core/interaction.h"
 #include "core/message_logger.h"
 #include "core/scripted_interaction.h"
+#include "core/tables/temp_tables.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
@@ -425,6 +426,52 @@ TEST_F(AppServicesTest, ImageServerExchange)
         reply = S(text);
         EXPECT_EQ(RequestPhotoInfo(S("1"), 2), 0) << text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppServicesTest, PrintSortFileNamesFieldsAndKeyGroups)
+{
+    TInteractionScope<TScriptedInteraction> script;
+    QString tempFile;
+    QString tablePath;
+    std::unique_ptr<TTempTb> table;
+    const std::vector<int> widths{4, 6, 3};
+    // Group 1 counts 3 but holds only 2 numbers, one of them invalid.
+    ASSERT_TRUE(CreatePrintSortFile(tempFile, tablePath, widths, std::vector<int>{3, 2, 9},
+                                    std::vector<int>{2, 3, 1}, table));
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->Active());
+    EXPECT_EQ(table->FieldCount(), 3);
+    EXPECT_EQ(table->FieldName(3), S("VELD0003"));
+    EXPECT_EQ(table->IndexCount(), 2);
+    EXPECT_EQ(table->IndexName(), S("SLTL1"));
+    EXPECT_EQ(table->IndexExpression(), S("UPPER(VELD0002)"));
+    EXPECT_EQ(tablePath, table->TablePath());
+    EXPECT_TRUE(script->MessageTexts().isEmpty());
+
+    // Without a usable group 1 there are no indexes at all.
+    std::unique_ptr<TTempTb> plain;
+    ASSERT_TRUE(CreatePrintSortFile(tempFile, tablePath, widths, std::vector<int>{1, 0}, std::vector<int>{1, 1},
+                                    plain));
+    EXPECT_EQ(plain->IndexCount(), 0);
+}
+
+TEST_F(AppServicesTest, PrintSortFileFailuresGiveNoTable)
+{
+    TInteractionScope<TScriptedInteraction> script;
+    QString tempFile;
+    QString tablePath;
+    std::unique_ptr<TTempTb> table;
+    const bool stop = true;
+    EXPECT_FALSE(CreatePrintSortFile(tempFile, tablePath, std::vector<int>{4}, {}, {}, table, &stop));
+    EXPECT_TRUE(script->MessageTexts().isEmpty());
+
+    EXPECT_FALSE(CreatePrintSortFile(tempFile, tablePath, std::vector<int>{300}, {}, {}, table));
+    EXPECT_FALSE(table);
+    EXPECT_EQ(script->MessageTexts(), QStringList{S("Afdruk-Sorteerbestand Niet Geopend")});
 }
 
 }  // namespace
