@@ -7,6 +7,7 @@
 #include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "core/tables/processing_log.h"
+#include "core/tables/send_status.h"
 #include "core/tables/temp_tables.h"
 #include "platform/os/paths.h"
 #include "platform/os/process.h"
@@ -36,9 +37,7 @@ QString CompanyPath(const CompanyPathProvider &provider)
 
 void SetStatusFlag(int flagIndex)
 {
-    if (Providers().statusFlag) {
-        Providers().statusFlag(CurrentCompanyNumber, flagIndex, true, true, true);
-    }
+    CallCommunicationStatusFlag(CurrentCompanyNumber, flagIndex, true, true, true);
 }
 
 QString ExistingPath(const QString &path)

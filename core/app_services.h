@@ -38,10 +38,6 @@ struct TCompanyPathProviders {
     CompanyPathProvider ediReceiveDir;
     CompanyPathProvider importDir;
     CompanyPathProvider stockImportFile;
-    // SetCommunicationStatusFlag of the company layer (as in
-    // core/tables/send_status.h); empty: no flag is set.
-    std::function<void(const QString &companyNumber, int flagIndex, bool firstPlace, bool secondPlace, bool on)>
-        statusFlag;
 };
 void SetCompanyPathProviders(const TCompanyPathProviders &providers);
 

@@ -82,6 +82,13 @@ bool OrderReached(TDbfTb &orderLines, const QString &orderKey, int rank) {
 
 void SetCommunicationStatusFlagSetter(CommunicationStatusFlagSetter setter) { FlagSetter() = std::move(setter); }
 
+void CallCommunicationStatusFlag(const QString &companyNumber, int flagIndex, bool firstPlace, bool secondPlace,
+                                 bool on)
+{
+    if (FlagSetter())
+        FlagSetter()(companyNumber, flagIndex, firstPlace, secondPlace, on);
+}
+
 int StatusIndex(const QString &letter) {
     static const QString kOrder = QStringLiteral(" AKVGFB*X");
     const qsizetype rank = kOrder.indexOf(Letter(letter));
@@ -106,9 +113,7 @@ void SetDeliveryNoteStatus(TDbfTb &orders, TDbfTb &orderLines, TDbfTb &carts, co
                            const QString &versionFilter) {
     const QChar letter = Letter(newLetter);
     if ((letter == QLatin1Char('*') || letter == QLatin1Char('X')) && !ErrorAcknowledgementSignalled) {
-        if (FlagSetter()) {
-            FlagSetter()(CurrentCompanyNumber, 0, true, true, true);
-        }
+        CallCommunicationStatusFlag(CurrentCompanyNumber, 0, true, true, true);
         ErrorAcknowledgementSignalled = true;
     }
 

@@ -39,6 +39,9 @@ class TDbfTb;
 using CommunicationStatusFlagSetter =
     std::function<void(const QString &companyNumber, int flagIndex, bool firstPlace, bool secondPlace, bool on)>;
 void SetCommunicationStatusFlagSetter(CommunicationStatusFlagSetter setter);
+// Calls the installed setter; nothing without one.
+void CallCommunicationStatusFlag(const QString &companyNumber, int flagIndex, bool firstPlace, bool secondPlace,
+                                 bool on);
 
 // The orders table stands on the delivery note's order. Writes the new
 // letter into that order's carts and lines of the delivery note (where

@@ -3,6 +3,7 @@
 #include "core/general/date_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
+#include "core/tables/send_status.h"
 #include "core/interaction.h"
 #include "core/message_logger.h"
 #include "core/scripted_interaction.h"
@@ -57,16 +58,17 @@ protected:
         providers.ediReceiveDir = [this](const QString &) { return m_receiveDir; };
         providers.importDir = [this](const QString &) { return m_importDir; };
         providers.stockImportFile = [this](const QString &) { return m_stockFile; };
-        providers.statusFlag = [this](const QString &, int flag, bool, bool, bool on) {
+        SetCompanyPathProviders(providers);
+        SetCommunicationStatusFlagSetter([this](const QString &, int flag, bool, bool, bool on) {
             if (on) {
                 m_flags.push_back(flag);
             }
-        };
-        SetCompanyPathProviders(providers);
+        });
     }
     void TearDown() override
     {
         SetCompanyPathProviders(TCompanyPathProviders());
+        SetCommunicationStatusFlagSetter({});
         SetImageServerExchange(nullptr);
         ResetProgramClock();
         SetProgramLogFilePath(QString());
