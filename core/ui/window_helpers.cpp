@@ -1,0 +1,385 @@
+#include "core/ui/window_helpers.h"
+
+#include "core/general/text_functions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char kClosedProperty[] = "plonixFormClosed";
+
+// Every Qt window below owner, through MDI sub windows too: the frames and
+// the widgets they show.
+bool IsWindowOf(const QWidget *owner, const QWidget *form)
+{
+    const QList<QWidget *> descendants = owner->findChildren<QWidget *>();
+    for (QWidget *candidate : descendants) {
+        if (candidate != form)
+            continue;
+        if (candidate->isWindow() || qobject_cast<QMdiSubWindow *>(candidate) != nullptr
+            || qobject_cast<QMdiSubWindow *>(candidate->parentWidget()) != nullptr)
+            return true;
+        return false;
+    }
+    return false;
+}
+
+QMenu *ParentMenu(const QAction *item)
+{
+    for (QObject *object : item->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(object))
+            return menu;
+    }
+    return nullptr;
+}
+
+bool StandsInMenuBar(const QAction *item)
+{
+    for (QObject *object : item->associatedObjects()) {
+        if (qobject_cast<QMenuBar *>(object) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// The item a menu's own action stands for; none for the root of a menu bar.
+const QAction *ParentItem(const QAction *item)
+{
+    QMenu *menu = ParentMenu(item);
+    return menu == nullptr ? nullptr : menu->menuAction();
+}
+
+bool IsMenuItem(const QAction *item)
+{
+    return ParentMenu(item) != nullptr || StandsInMenuBar(item);
+}
+
+// The text without its first occurrence of sign; at most 80 characters of
+// what followed the sign are kept.
+QString RemoveFirst(const QString &text, const QString &sign)
+{
+    const qsizetype at = text.indexOf(sign);
+    if (at < 0)
+        return text;
+    return text.left(at) + text.mid(at + sign.size(), 80);
+}
+
+QString MenuItemCaption(const QAction *item)
+{
+    return RemoveFirst(RemoveFirst(item->text(), QStringLiteral("&")), QStringLiteral("..."));
+}
+
+QString ActionCaption(const QAction *item)
+{
+    if (!IsBlank(item->statusTip()))
+        return item->statusTip();
+    QString caption = item->text();
+    caption.remove(QLatin1Char('&'));
+    return caption;
+}
+
+QChar AcceleratorLetter(const QAction *item)
+{
+    const QString caption = item->text();
+    const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+    if (amp >= 0)
+        return amp + 1 < caption.size() ? caption.at(amp + 1).toUpper() : QChar();
+    const QString trimmed = TrimLeftSpaces(caption);
+    return trimmed.isEmpty() ? QChar() : trimmed.front();
+}
+
+bool BarHolds(const QList<QAction *> &actions, const QAction *item)
+{
+    for (const QAction *action : actions) {
+        if (action == item)
+            return true;
+        if (action->menu() != nullptr && BarHolds(action->menu()->actions(), item))
+            return true;
+    }
+    return false;
+}
+
+QString NameOfAtMost31(const QString &text)
+{
+    return text.left(TPrinterSetup::kNameLength - 1);
+}
+
+template <class T>
+T Clamped(double value)
+{
+    const double rounded = std::round(value);
+    if (rounded < double(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (rounded > double(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return T(rounded);
+}
+
+} // namespace
+
+bool IsChildFormOf(QWidget *owner, const QWidget *form)
+{
+    if (owner == nullptr || form == nullptr)
+        return false;
+    if (!IsWindowOf(owner, form))
+        return false;
+    return !IsFormClosed(form);
+}
+
+void MarkFormClosed(QWidget *form)
+{
+    if (form != nullptr)
+        form->setProperty(kClosedProperty, true);
+}
+
+bool IsFormClosed(const QWidget *form)
+{
+    return form != nullptr && form->property(kClosedProperty).toBool();
+}
+
+QString MenuCaptionPath(const QAction *item, std::uint16_t levels)
+{
+    if (item == nullptr)
+        return QString();
+    if (!IsMenuItem(item))
+        return ActionCaption(item);
+    const QString caption = MenuItemCaption(item);
+    if (levels < 2)
+        return caption;
+    const QAction *parent = ParentItem(item);
+    if (parent == nullptr)
+        return caption;
+    const QString path = MenuCaptionPath(parent, std::uint16_t(levels - 1));
+    return path.isEmpty() ? caption : path + QStringLiteral(" - ") + caption;
+}
+
+QString AcceleratorPath(const QAction *item)
+{
+    if (item == nullptr || !IsMenuItem(item))
+        return QString();
+    QString path;
+    if (const QAction *parent = ParentItem(item))
+        path = AcceleratorPath(parent);
+    const QChar letter = AcceleratorLetter(item);
+    if (!letter.isNull())
+        path += letter;
+    return path;
+}
+
+QString BuildWindowCaption(const QAction *item, std::uint16_t levels, const QMenuBar *actionBar)
+{
+    QString caption;
+    QString letters;
+    if (item != nullptr && actionBar != nullptr && BarHolds(actionBar->actions(), item)) {
+        caption = ActionCaption(item);
+        letters = AcceleratorPath(item);
+    } else {
+        caption = MenuCaptionPath(item, levels);
+        letters = AcceleratorPath(item);
+    }
+    return caption + QStringLiteral("  - [") + letters + QLatin1Char(']');
+}
+
+void GetWorkAreaSize(const QWidget *owner, bool useBar, int barHeight, int &width, int &height)
+{
+    if (owner != nullptr) {
+        const QRect client = owner->contentsRect();
+        width = client.width() - 4;
+        height = client.height() - 4 - (useBar ? barHeight : 0);
+        return;
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = screen != nullptr ? screen->size() : QSize(0, 0);
+    width = size.width() - 4;
+    height = size.height() - 4;
+}
+
+QCursor SetHourglassCursor()
+{
+    const QCursor *current = QGuiApplication::overrideCursor();
+    const QCursor previous = current != nullptr ? *current : QCursor(Qt::ArrowCursor);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QCoreApplication::processEvents();
+    return previous;
+}
+
+void RestoreCursor(const QCursor &previous)
+{
+    // Every SetHourglassCursor pushed one override; take it off, then keep
+    // whatever the caller had before.
+    if (QGuiApplication::overrideCursor() == nullptr)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    if (QGuiApplication::overrideCursor() != nullptr
+        && QGuiApplication::overrideCursor()->shape() != previous.shape())
+        QGuiApplication::changeOverrideCursor(previous);
+}
+
+QString FontStyleToText(const TFontStyles &style)
+{
+    QStringList words;
+    if (style.bold)
+        words << QStringLiteral("Vet");
+    if (style.italic)
+        words << QStringLiteral("Italic");
+    if (style.underline)
+        words << QStringLiteral("Onderstreept");
+    if (style.strikeOut)
+        words << QStringLiteral("Doorgehaald");
+    return words.isEmpty() ? QStringLiteral("Normaal") : words.join(QLatin1Char('+'));
+}
+
+TFontStyles TextToFontStyle(const QString &text)
+{
+    const QString upper = text.toUpper();
+    TFontStyles style;
+    style.bold = upper.contains(QLatin1String("VET"));
+    style.italic = upper.contains(QLatin1String("ITALIC"));
+    style.underline = upper.contains(QLatin1String("ONDERSTREEPT"));
+    style.strikeOut = upper.contains(QLatin1String("DOORGEHAALD"));
+    return style;
+}
+
+void TextToFont(const QString &description, TFontParts &font)
+{
+    const qsizetype comma = description.indexOf(QLatin1Char(','));
+    if (comma < 0) {
+        const QString name = TrimRightSpaces(description);
+        if (!name.isEmpty())
+            font.name = name;
+        return;
+    }
+    const QString name = TrimRightSpaces(description.left(comma));
+    if (!name.isEmpty())
+        font.name = name;
+    const QString rest = description.mid(comma + 1, 50);
+    const int size = int(std::lround(TextToFloat(rest)));
+    if (size > 0)
+        font.size = size;
+    const qsizetype second = rest.indexOf(QLatin1Char(','));
+    if (second >= 0) {
+        const QString style = rest.mid(second + 1, 50);
+        if (!IsBlank(style))
+            font.style = TextToFontStyle(style);
+    }
+}
+
+void TextToFont(const QString &description, QFont &font)
+{
+    TFontParts parts;
+    parts.name = font.family();
+    parts.size = font.pointSize() > 0 ? font.pointSize() : 8;
+    parts.style = {font.bold(), font.italic(), font.underline(), font.strikeOut()};
+    const int sizeBefore = parts.size;
+    TextToFont(description, parts);
+    font.setFamily(parts.name);
+    if (parts.size != sizeBefore || font.pointSize() <= 0)
+        font.setPointSize(parts.size);
+    font.setBold(parts.style.bold);
+    font.setItalic(parts.style.italic);
+    font.setUnderline(parts.style.underline);
+    font.setStrikeOut(parts.style.strikeOut);
+}
+
+void TextToFont(const QString &description, TFontDescription &font)
+{
+    TFontParts parts;
+    parts.name = font.family;
+    parts.size = font.pointSize;
+    parts.style.bold = font.bold;
+    TextToFont(description, parts);
+    font.family = parts.name;
+    font.pointSize = parts.size;
+    font.bold = parts.style.bold;
+}
+
+QString FontToText(const TFontParts &font)
+{
+    return font.name + QLatin1Char(',') + QString::number(font.size) + QLatin1Char(',')
+           + FontStyleToText(font.style);
+}
+
+QString FontToText(const QFont &font)
+{
+    TFontParts parts;
+    parts.name = font.family();
+    parts.size = font.pointSize();
+    parts.style = {font.bold(), font.italic(), font.underline(), font.strikeOut()};
+    return FontToText(parts);
+}
+
+QString FontToText(const TFontDescription &font)
+{
+    TFontParts parts;
+    parts.name = font.family;
+    parts.size = font.pointSize;
+    parts.style.bold = font.bold;
+    return FontToText(parts);
+}
+
+QString PrinterSetupToText(const TPrinterSetup &setup)
+{
+    const long long numbers[] = {setup.dmSpecVersion, setup.dmDriverVersion, setup.dmSize,      setup.dmDriverExtra,
+                                 setup.dmFields,      setup.dmOrientation,   setup.dmPaperSize, setup.dmPaperLength,
+                                 setup.dmPaperWidth,  setup.dmScale,         setup.dmCopies,    setup.dmDefaultSource,
+                                 setup.dmPrintQuality, setup.dmColor,        setup.dmDuplex};
+    QString text = setup.deviceName + QLatin1Char(',');
+    for (long long number : numbers)
+        text += QString::number(number) + QLatin1Char(',');
+    return text + setup.formName;
+}
+
+void TextToPrinterSetup(const QString &text, TPrinterSetup &setup)
+{
+    QStringList items;
+    SplitCommaText(text, items);
+    if (items.size() < 16)
+        return;
+    auto number = [&items](int item) { return TextToFloat(items.at(item - 1)); };
+    setup.deviceName = NameOfAtMost31(items.at(0));
+    setup.dmSpecVersion = Clamped<std::uint16_t>(number(2));
+    setup.dmDriverVersion = Clamped<std::uint16_t>(number(3));
+    setup.dmSize = Clamped<std::uint16_t>(number(4));
+    setup.dmDriverExtra = Clamped<std::uint16_t>(number(5));
+    setup.dmFields = Clamped<std::uint32_t>(number(6));
+    setup.dmOrientation = Clamped<std::int16_t>(number(7));
+    setup.dmPaperSize = Clamped<std::int16_t>(number(8));
+    setup.dmPaperLength = Clamped<std::int16_t>(number(9));
+    setup.dmPaperWidth = Clamped<std::int16_t>(number(10));
+    setup.dmScale = Clamped<std::int16_t>(number(11));
+    setup.dmCopies = Clamped<std::int16_t>(number(12));
+    setup.dmDefaultSource = Clamped<std::int16_t>(number(13));
+    setup.dmPrintQuality = Clamped<std::int16_t>(number(14));
+    setup.dmColor = Clamped<std::int16_t>(number(15));
+    setup.dmDuplex = Clamped<std::int16_t>(number(16));
+    if (items.size() >= 17)
+        setup.formName = NameOfAtMost31(items.at(16));
+}
+
+void CopyPrinterSetup(const TPrinterSetup &source, TPrinterSetup &dest)
+{
+    dest.dmOrientation = source.dmOrientation;
+    if (source.deviceName != dest.deviceName)
+        return;
+    dest.dmPaperSize = source.dmPaperSize;
+    dest.dmPaperLength = source.dmPaperLength;
+    dest.dmPaperWidth = source.dmPaperWidth;
+    dest.dmScale = source.dmScale;
+    dest.dmCopies = source.dmCopies;
+    dest.dmDefaultSource = source.dmDefaultSource;
+    dest.dmPrintQuality = source.dmPrintQuality;
+    dest.dmColor = source.dmColor;
+    dest.dmDuplex = source.dmDuplex;
+    dest.formName = source.formName;
+}

@@ -1,0 +1,235 @@
+#include "windows/ui/child_window.h"
+
+#include "core/ui/window_helpers.h"
+#include "windows/ui/worker.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+TAlgChldVen::TAlgChldVen(QWidget *owner) : QWidget(owner, Qt::Window), m_owner(owner)
+{
+    setWindowTitle(QStringLiteral(". . ."));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    QFont designed(QStringLiteral("MS Sans Serif"));
+    designed.setPointSize(8);
+    setFont(designed);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    MainMenu1 = new QMenuBar(this);
+    Klembord1 = MainMenu1->addMenu(QStringLiteral("Klembord"));
+    Klembord1->setObjectName(QStringLiteral("Klembord1"));
+    Klembord1->menuAction()->setProperty("mergeGroup", kClipboardMergeGroup);
+    Uitknippen1 = Klembord1->addAction(QStringLiteral("Uitknippen naar Klembord"));
+    Uitknippen1->setData(1);
+    Kopiren1 = Klembord1->addAction(QString::fromUtf8("Kopiëren naar Klembord"));
+    Kopiren1->setData(2);
+    Plakken1 = Klembord1->addAction(QStringLiteral("Plakken vanaf Klembord"));
+    Plakken1->setData(3);
+    Klembord1->menuAction()->setVisible(false);
+    Help1 = MainMenu1->addMenu(QStringLiteral("   ?   "));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    Help1->menuAction()->setProperty("mergeGroup", kHelpMergeGroup);
+    Help1->menuAction()->setVisible(false);
+    // The bar takes no room while neither menu shows.
+    MainMenu1->setVisible(false);
+    outer->setMenuBar(MainMenu1);
+
+    m_clientLayout = outer;
+}
+
+TAlgChldVen::~TAlgChldVen()
+{
+    FormDestroy();
+}
+
+void TAlgChldVen::RestorePosition()
+{
+    if (QMdiSubWindow *sub = SubWindow())
+        sub->move(RememberedPosition);
+}
+
+void TAlgChldVen::FormClose(TCloseAction &action)
+{
+    OnResize = nullptr;
+    OnActivate = nullptr;
+    OnDeactivate = nullptr;
+    action = TCloseAction::Free;
+}
+
+void TAlgChldVen::FormDestroy()
+{
+    // The second worker may lean on the first, so it goes first.
+    delete MeeWerker;
+    MeeWerker = nullptr;
+    delete Werker;
+    Werker = nullptr;
+}
+
+QWidget *TAlgChldVen::Frame()
+{
+    if (QMdiSubWindow *sub = SubWindow())
+        return sub;
+    return this;
+}
+
+QMdiSubWindow *TAlgChldVen::SubWindow() const
+{
+    return m_subWindow.data();
+}
+
+void TAlgChldVen::SetFrameGeometry(int left, int top, int width, int height)
+{
+    QWidget *frame = Frame();
+    if (frame == this && isWindow()) {
+        // A top-level window is placed by its frame, sized by its client.
+        move(left, top);
+        resize(width, height);
+        return;
+    }
+    frame->setGeometry(left, top, width, height);
+}
+
+QRect TAlgChldVen::FrameGeometry() const
+{
+    if (QMdiSubWindow *sub = SubWindow())
+        return sub->geometry();
+    return QRect(pos(), size());
+}
+
+QMdiArea *TAlgChldVen::MdiAreaOf(QWidget *owner)
+{
+    if (owner == nullptr)
+        return nullptr;
+    if (auto *area = qobject_cast<QMdiArea *>(owner))
+        return area;
+    if (auto *main = qobject_cast<QMainWindow *>(owner)) {
+        if (auto *area = qobject_cast<QMdiArea *>(main->centralWidget()))
+            return area;
+    }
+    return owner->findChild<QMdiArea *>();
+}
+
+void TAlgChldVen::ShowAsMdiChild(QWidget *owner)
+{
+    if (m_closing)
+        return;
+    QMdiArea *area = MdiAreaOf(owner);
+    if (area == nullptr || IsMdiChild()) {
+        RememberedPosition = FrameGeometry().topLeft();
+        show();
+        RestorePosition();
+        return;
+    }
+    const QRect placed = FrameGeometry();
+    RememberedPosition = placed.topLeft();
+    // The sub window is created without WA_DeleteOnClose: this window frees
+    // itself and takes its frame along (it is the frame's child).
+    auto *sub = new QMdiSubWindow(area->viewport());
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->setWidget(this);
+    area->addSubWindow(sub);
+    m_subWindow = sub;
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                const bool wasActive = before.testFlag(Qt::WindowActive);
+                const bool isActive = now.testFlag(Qt::WindowActive);
+                if (wasActive != isActive)
+                    ActivationChanged(isActive);
+            });
+    // The size the worker gave is the window's own; the frame adds its border
+    // and title around it.
+    const QSize frameExtra = (sub->sizeHint() - sizeHint()).expandedTo(QSize(0, 0));
+    sub->resize(placed.size() + frameExtra);
+    sub->show();
+    RestorePosition();
+}
+
+void TAlgChldVen::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    if (OnCloseQuery && !OnCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    TCloseAction action = TCloseAction::Free;
+    if (OnClose)
+        OnClose(action);
+    if (action == TCloseAction::None) {
+        event->ignore();
+        return;
+    }
+    FormClose(action);
+    switch (action) {
+    case TCloseAction::None:
+        event->ignore();
+        return;
+    case TCloseAction::Hide:
+        event->accept();
+        if (QMdiSubWindow *sub = SubWindow())
+            sub->hide();
+        return;
+    case TCloseAction::Minimize:
+        event->ignore();
+        Frame()->showMinimized();
+        return;
+    case TCloseAction::Free:
+        break;
+    }
+    m_closing = true;
+    MarkFormClosed(this);
+    event->accept();
+    // WA_DeleteOnClose deletes this window from the event loop; the frame of
+    // an MDI child goes with it, hidden until then.
+    if (QMdiSubWindow *sub = SubWindow()) {
+        MarkFormClosed(sub);
+        sub->hide();
+        if (sub->mdiArea() != nullptr)
+            sub->mdiArea()->removeSubWindow(sub);
+        sub->deleteLater();
+    }
+}
+
+void TAlgChldVen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    RestorePosition();
+}
+
+void TAlgChldVen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (OnResize)
+        OnResize();
+}
+
+void TAlgChldVen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !IsMdiChild())
+        ActivationChanged(isActiveWindow());
+}
+
+void TAlgChldVen::ActivationChanged(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active && OnActivate)
+        OnActivate();
+    if (!active && OnDeactivate)
+        OnDeactivate();
+}
