@@ -1,0 +1,73 @@
+#include "masters/table_use_p.h"
+
+#include "core/general/text_functions.h"
+
+namespace masters_internal {
+
+TTableUse::TTableUse(QObject *owner, TDbfTb *callerTable, int tableId) : m_table(callerTable)
+{
+    UseOrOpenTable(owner, m_table, tableId, m_previousIndex, m_created, m_list);
+    if (m_created && m_table != nullptr) {
+        // Opened on its first index; this also builds the key map of it.
+        m_table->SetIndexNr(1);
+    }
+}
+
+TTableUse::~TTableUse()
+{
+    if (m_created || m_table == nullptr) {
+        return;
+    }
+    try {
+        m_table->SetIndexNr(m_previousIndex);
+    } catch (...) {
+        // A table that fails here fails the caller's next call as well.
+    }
+}
+
+QString PaddedField(const TDbfTb &table, int n)
+{
+    if (n < 1 || n > table.FieldCount()) {
+        return QString();
+    }
+    return table.GetFieldPadded(n);
+}
+
+QString TrimBoth(const QString &text) { return TrimLeftSpaces(TrimRightSpaces(text)); }
+
+QString KeyValueFor(const TDbfTb &table, int field, const QString &value)
+{
+    if (field < 1 || field > table.FieldCount()) {
+        return QString();
+    }
+    const QString trimmed = TrimRightSpaces(value);
+    const int size = table.FieldSize(field);
+    if (IsBlank(trimmed) || trimmed.size() > size) {
+        return QString();
+    }
+    return PadRight(trimmed, std::uint16_t(size), QLatin1Char(' '));
+}
+
+bool IsPlainNumber(const QString &text)
+{
+    const QString t = TrimBoth(text);
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) {
+        ++i;
+    }
+    bool digit = false;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digit = true;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+}  // namespace masters_internal
