@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <optional>
 #include <utility>
 
 namespace plonix::firebird {
@@ -102,18 +103,26 @@ std::unique_ptr<Database> Database::AttachOrCreate(const ConnectionSettings &set
     if (created != nullptr) {
         *created = false;
     }
+    std::optional<FirebirdError> attachError;
     try {
         return Attach(settings);
     } catch (const FirebirdError &error) {
         if (!error.IsMissingDatabase()) {
             throw;
         }
+        attachError = error;
     }
-    std::unique_ptr<Database> database = Create(settings);
-    if (created != nullptr) {
-        *created = true;
+    try {
+        std::unique_ptr<Database> database = Create(settings);
+        if (created != nullptr) {
+            *created = true;
+        }
+        return database;
+    } catch (const FirebirdError &) {
+        // Why the file could not be opened says more than why it could not be
+        // made in its place (a folder that is missing, a file that exists).
+        throw *attachError;
     }
-    return database;
 }
 
 void Database::Detach()

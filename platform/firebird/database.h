@@ -62,7 +62,8 @@ public:
     // stays attached to it. Fails when the file exists.
     static std::unique_ptr<Database> Create(const ConnectionSettings &settings, int pageSize = 8192);
     // Attaches, or creates the database when it does not exist yet; `created`
-    // (when given) says which.
+    // (when given) says which. When the create fails too, the error of the
+    // attach is raised.
     static std::unique_ptr<Database> AttachOrCreate(const ConnectionSettings &settings, bool *created = nullptr);
 
     ~Database();

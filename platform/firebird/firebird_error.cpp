@@ -40,8 +40,12 @@ bool FirebirdError::IsNetworkFailure() const
 
 bool FirebirdError::IsMissingDatabase() const
 {
-    return HasErrorCode(isc_io_error) && HasErrorCode(isc_io_open_err) &&
-           std::find(m_osErrors.begin(), m_osErrors.end(), ENOENT) != m_osErrors.end();
+    if (!HasErrorCode(isc_io_error) || !HasErrorCode(isc_io_open_err)) {
+        return false;
+    }
+    // A server sends its operating system's reason as text only (and its
+    // numbers would be another system's anyway).
+    return m_osErrors.empty() || std::find(m_osErrors.begin(), m_osErrors.end(), ENOENT) != m_osErrors.end();
 }
 
 namespace detail {

@@ -39,7 +39,9 @@ public:
     bool IsLoginFailure() const;
     // The server could not be reached (no server, refused, unknown host).
     bool IsNetworkFailure() const;
-    // The database file does not exist (what a create can mend).
+    // The database file does not exist (what a create can mend). From a
+    // server, whose reason comes as text only, any failure to open the file
+    // counts; a create then still never overwrites a file that exists.
     bool IsMissingDatabase() const;
 
 private:
