@@ -1,0 +1,165 @@
+#pragma once
+
+// The logic of the record selection (TRcdSlr, and TRcdFSlr with a filter):
+// the record search over one table in index order, ten rows at a time, with a
+// mark per record kept in a selection table (TRcSlTb). Toggling a row writes
+// its key into the selection table at once; "Alles" selects every listed
+// record or clears the whole selection; the choice hands the selection table
+// to the requester.
+//
+// The table's cursor stands on the record of row 1 between operations, so a
+// table of any size opens and scrolls by reading the rows in view only.
+//
+// The selection table: a requester may pass its own (its earlier marks show
+// again and stay after an Esc); otherwise one is made for the table and
+// owned here until the requester takes it (TakeSelectionTable); a table still
+// owned here is freed, files and all, when this goes.
+//
+// What the search window needs from the data dictionary is read by
+// ReadSelectionDefinition: the table's "A   " record (caption, default index,
+// rights key), its "F" records (field widths, type letters, column captions)
+// and its "I" records (columns shown per index, index kind, rows wanted).
+//
+// Rows are numbered 1..RowCount(), operations that a window answers with a
+// beep return false. Window thread only.
+
+#include "core/lists.h"
+#include "core/tables/key_fields.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+class QObject;
+class TDbfTb;
+class TRcSlTb;
+
+// One index of the search.
+struct TSelectionIndex {
+    std::vector<int> columns;  // the field numbers shown, left to right
+    TKeyFields keyFields{0};   // the index's key parts
+    int keyWidth = 0;          // the sum of the widths of the key fields
+    QChar kind = QLatin1Char('A');  // "N": typed text is right-aligned to keyWidth
+};
+
+struct TSelectionDefinition {
+    QString caption;                // the table's description
+    int defaultIndexNr = 1;
+    QString rightsLetter = QStringLiteral("W");
+    int wantedRows = 0;
+    std::vector<int> fieldWidths;   // by field number (item 0 unused), at least 1
+    QString fieldTypes;             // by field number (character 0 unused)
+    QStringList columnHeaders;      // by field number (item 0 unused)
+    std::vector<TSelectionIndex> indexes;  // item 0 is index 1
+
+    int FieldWidth(int field) const;
+    QChar FieldType(int field) const;
+    QString ColumnHeader(int field) const { return columnHeaders.value(field); }
+};
+
+// Reads the definition of the table (open, as the window opened it) from the
+// data dictionary. False with the message of the search window ("Geen
+// Bestands Definitie gevonden voor Bestand " ...) when it cannot be used.
+bool ReadSelectionDefinition(TDbfTb &table, const QString &tableName, TSelectionDefinition &definition,
+                             QString &message);
+
+class TRecordSelectionRows {
+public:
+    static constexpr int kRowCount = 10;
+
+    // `selection` may be none: then one is made for sourceTableId (ok false
+    // when that fails). The table must be open; its index is left on the
+    // index in use.
+    TRecordSelectionRows(QObject *owner, TDbfTb &table, int sourceTableId, TRcSlTb *selection,
+                         TSelectionDefinition definition, bool &ok);
+    ~TRecordSelectionRows();
+    TRecordSelectionRows(const TRecordSelectionRows &) = delete;
+    TRecordSelectionRows &operator=(const TRecordSelectionRows &) = delete;
+
+    // Lists only records whose field `filterField`, padded, equals the
+    // (padded) value, on the indexes that start with that field (which then
+    // is not shown). Call before Start.
+    void SetFilter(const QString &filterValue, int filterField);
+
+    // The opening position: on the keys when they are not blank, else on the
+    // start text, else at the first record; the window then stays on
+    // `indexNr`. When row 1 shows a selected record, the record above it
+    // comes into view.
+    void Start(int indexNr, const QString &startText, std::span<const QString> keyValues);
+
+    int RowCount() const { return kRowCount; }
+    int FilledRows() const { return m_filledRows; }
+    int CurrentRow() const { return m_currentRow; }
+    bool SetCurrentRow(int row);
+    int IndexNr() const { return m_indexNr; }
+    int FirstIndexNr() const { return m_firstIndexNr; }
+    int LastIndexNr() const { return m_lastIndexNr; }
+    // The field numbers shown for the index in use.
+    const std::vector<int> &CurrentColumns() const;
+    const TSelectionDefinition &Definition() const { return m_definition; }
+    QString Caption() const { return QStringLiteral("Selecteer ") + m_definition.caption; }
+
+    QStringList RowTexts(int row) const;
+    bool Marked(int row) const;
+    bool HoldsRecord(int row) const { return row >= 1 && row <= m_filledRows; }
+
+    // Positioning and scrolling of the record search.
+    void SearchTypedText(const QString &text);
+    bool LineScroll(int direction);  // 1 up, 2 down
+    bool PageScroll(int direction);
+    bool GoToFirstPage();
+    bool GoToLastPage();
+    bool SwitchIndex(int direction);  // 1 the index before, 2 the one after
+    void RefreshRows() { FillRows(); }
+
+    // Toggles the current row's record (false, nothing changed, on an empty row).
+    bool ToggleCurrent();
+    // Clears the whole selection when it holds any key, else selects every
+    // listed record in index order; then the first page, row 1 current.
+    void ToggleAll();
+    // Shift+click on a row: the run of rows with the clicked row's mark takes
+    // over the mark of its neighbour above (or, when none differs above, of
+    // the one below); only the clicked row when all rows agree.
+    void ToggleRun(int row);
+
+    TRcSlTb &SelectionTable() const { return *m_selection; }
+    bool OwnsTable() const { return m_ownedSelection != nullptr; }
+    // Hands the table made here to the requester; none when the requester
+    // passed its own table in.
+    std::unique_ptr<TRcSlTb> TakeSelectionTable();
+
+private:
+    struct Row {
+        QStringList texts;
+        bool mark = false;
+    };
+
+    bool RecordInUse() const;
+    void GoToFirst();
+    void GoToLast();
+    void SeekKeyText(const QString &text);
+    void SelectIndex(int indexNr);
+    void FillRows();
+    void FillRow(Row &row);
+    // Steps forward (positive) or back; the number of records actually moved.
+    int MoveBy(int count);
+    std::vector<QString> SelectionKeyOfCurrent() const;
+    void ApplyFilterToIndexes(int requestedIndex);
+
+    TDbfTb &m_table;
+    std::unique_ptr<TRcSlTb> m_ownedSelection;
+    TRcSlTb *m_selection = nullptr;
+    TSelectionDefinition m_definition;
+    std::vector<Row> m_rows;
+    int m_filledRows = 0;
+    int m_currentRow = 1;
+    int m_indexNr = 1;
+    int m_firstIndexNr = 1;
+    int m_lastIndexNr = 1;
+    bool m_filtered = false;
+    QString m_filterValue;
+    int m_filterField = 0;
+};
