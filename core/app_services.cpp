@@ -35,6 +35,16 @@ QString CompanyPath(const CompanyPathProvider &provider)
     return provider ? provider(CurrentCompanyNumber).trimmed() : QString();
 }
 
+}  // namespace
+
+QString CompanyEdiReceiveFolder(const QString &companyNumber)
+{
+    const CompanyPathProvider &provider = Providers().ediReceiveDir;
+    return provider ? provider(companyNumber).trimmed() : QString();
+}
+
+namespace {
+
 void SetStatusFlag(int flagIndex)
 {
     CallCommunicationStatusFlag(CurrentCompanyNumber, flagIndex, true, true, true);

@@ -40,6 +40,8 @@ struct TCompanyPathProviders {
     CompanyPathProvider stockImportFile;
 };
 void SetCompanyPathProviders(const TCompanyPathProviders &providers);
+// The EDI receive folder of a company through its provider; blank without one.
+QString CompanyEdiReceiveFolder(const QString &companyNumber);
 
 // Writes the outbox envelope (Windows-1252, CR LF): "[recipient]",
 // "[CC]" (only with a copy address), "[subject]", "[attachment]", each tag

@@ -384,13 +384,23 @@ bool RunDataUpdate(TDataUpdateOptions &options)
                        0);
             return false;
         }
+        if (*order > 0) {
+            // An older program would restructure newer tables back to its own
+            // dictionary and skip what the newer one relies on.
+            LogMessage(QString::fromUtf8(kDataNewerThanProgram).arg(stored, program), 0);
+            return false;
+        }
         needed = *order < 0;
     }
     if (!needed)
         return true;
-    // A batch run never updates: start-up fails without a message.
-    if (BackgroundFlag)
+    // A batch run never updates and start-up fails; the line in the program
+    // log tells the operator why the batch did nothing.
+    if (BackgroundFlag) {
+        WriteMessageToLogFile(QString::fromUtf8(kUpdateNeededInBatch)
+                                  .arg(program, stored.isEmpty() ? QStringLiteral("onbekend") : stored));
         return false;
+    }
 
     TUpdateGuard guard(options.host);
     if (!guard.Locked()) {

@@ -46,6 +46,9 @@ std::optional<int> CompareVersions(const QString &first, const QString &second);
 // The running program's version as "a.b.c.d".
 QString ProgramVersionText();
 
+// The system setting (INSTEL field) that holds the version of the data.
+inline constexpr int kDataVersionSettingField = 126;
+
 // ---- the registry of conversion steps ------------------------------------------------
 
 enum class TConversionPhase {
@@ -141,4 +144,10 @@ bool RunDataUpdate(TDataUpdateOptions &options);
 // The texts of the update.
 inline const char *const kUpdateQuestion = "Beginnen met uitvoeren van de bestandsupdate?";
 inline const char *const kUpdateLocked = "De berichtverwerking draait op dit moment. Start het programma later opnieuw.";
+inline const char *const kDataNewerThanProgram =
+    "De gegevens zijn bijgewerkt door een nieuwere programmaversie (%1) dan deze (%2). Installeer de nieuwste "
+    "versie van het programma.";
+inline const char *const kUpdateNeededInBatch =
+    "De gegevens moeten worden bijgewerkt naar versie %1 (nu %2); een batchverwerking voert de bestandsupdate "
+    "niet uit. Start het programma eenmaal interactief.";
 inline const char *const kUpdateDone = "De bestandsupdate is succesvol uitgevoerd. U werkt nu met versie: %1";

@@ -29,6 +29,11 @@ constexpr ColourQuad Quad(TColor background, TColor text, TColor secondText,
 QString CurrentCompanyNumber = DefaultCompanyNumber();
 int WorkstationNumber = 1;
 QString NetworkUserName;
+QString CurrentCompanyName;
+bool IsProductionLocationFlag = false;
+std::array<int, 4> RentFreeShelvesPerCart{3, 3, 3, 3};
+QString ApplicationTitle = QStringLiteral("KRW-Plonix Kweker");
+int WindowsPlatformId = 2;
 std::unique_ptr<TStrList> TableNames = std::make_unique<TStrList>();
 std::unique_ptr<TStrList> DirectoryKeys = std::make_unique<TStrList>();
 std::unique_ptr<TStrList> UserRightsList = std::make_unique<TStrList>();

@@ -31,6 +31,20 @@ extern int WorkstationNumber;
 // WorkingDate: see core/general/date_functions.h.
 // The network user name; empty until start-up.
 extern QString NetworkUserName;
+// The name of the current company (up to 40 characters), cached at start-up
+// and by the company choice.
+extern QString CurrentCompanyName;
+// The current company location is a production location.
+extern bool IsProductionLocationFlag;
+// Per auction (FH, VBA, VON, VRM): shelves per cart that are not rented
+// separately; 3 when the setting is not numeric.
+extern std::array<int, 4> RentFreeShelvesPerCart;
+// The application title as start-up set it ("KRW-Plonix Kweker", with " -E"
+// in message-processing mode); the first part of the main window's caption.
+extern QString ApplicationTitle;
+// The platform the program runs on, as the old Windows platform ids: 2 (the
+// NT family) on Linux, so jobs that refused the old 16-bit systems run.
+extern int WindowsPlatformId;
 // Item N is the name of table id N (filled by the table registry).
 extern std::unique_ptr<TStrList> TableNames;
 // The lines of the settings section "BestDirs": key letter, "=" and folder.

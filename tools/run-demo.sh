@@ -14,6 +14,12 @@ if ! find "$data_dir" -maxdepth 1 -iname DBFS.DBF 2>/dev/null | grep -q .; then
     echo "Demo-gegevensmap aanmaken: $data_dir"
     "$build_dir/bin/Kalvor32" --create-data "$data_dir"
 fi
+# The program finds its data directory in the settings file beside it; a
+# settings file that is already there (another data directory) is left alone.
+settings="$build_dir/bin/PlonixKweker.INI"
+if [ ! -f "$settings" ]; then
+    printf '[BestDefs]\r\nDirectory=%s/\r\n' "$data_dir" > "$settings"
+fi
 echo "Demo-gegevensmap: $data_dir"
 cd "$data_dir"
-exec "$build_dir/bin/PlonixKweker"
+exec "$build_dir/bin/PlonixKweker" "${@:2}"

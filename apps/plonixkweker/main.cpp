@@ -1,12 +1,6 @@
-// PlonixKweker, the main program.
+// PlonixKweker, the main program. Its code lies in libplonixkweker.so, which
+// a host program can load as well.
 
-#include "apps/shell/program_shell.h"
+#include "apps/plonixkweker/program.h"
 
-int main(int argc, char **argv)
-{
-    plonix::apps::ProgramShell shell;
-    shell.title = QStringLiteral("KRW-Plonix Kweker");
-    shell.backgroundSwitch = QStringLiteral("/BACKGROUND");
-    shell.mdi = true;
-    return plonix::apps::RunProgramShell(argc, argv, shell);
-}
+int main(int argc, char **argv) { return RunMainBlock(argc, argv); }

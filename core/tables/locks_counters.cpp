@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <set>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -215,18 +217,36 @@ QString LockHolderText(int windowId) {
            FormatFixed(windowId, kHolderWidth - kStationWidth, 0).right(kHolderWidth - kStationWidth);
 }
 
+namespace {
+// The window ids this program handed out, so that closing it releases its
+// own items and leaves those of the other program of the workstation.
+std::set<int> &IssuedWindowIds() {
+    static std::set<int> ids;
+    return ids;
+}
+}  // namespace
+
 int NewLockWindowId() {
     // From a counter of the workstation, so that the programs of one
     // workstation (interactive and "EDI=" run) never hand out one id twice.
     const QString counter = QStringLiteral("VENSTERID") + QString::number(WorkstationNumber);
     const QString number = NextSequenceNumber(nullptr, counter, QStringLiteral("     1"), 2);
-    const int id = int(RoundToInteger(TextToFloat(number)));
-    if (id >= 1 && id <= kMaxWindowId) {
-        return id;
+    int id = int(RoundToInteger(TextToFloat(number)));
+    if (id < 1 || id > kMaxWindowId) {
+        // No counter table: the process id keeps processes apart.
+        const int local = ++g_localWindowIds;
+        id = 1 + int((qint64(getpid()) * 100 + local) % kMaxWindowId);
     }
-    // No counter table: the process id keeps processes apart.
-    const int local = ++g_localWindowIds;
-    return 1 + int((qint64(getpid()) * 100 + local) % kMaxWindowId);
+    IssuedWindowIds().insert(id);
+    return id;
+}
+
+bool ReleaseLocksOfThisProgram() {
+    bool ok = true;
+    for (int id : IssuedWindowIds()) {
+        ok = LockItem(id, QString(), kLockReleaseAll, false, BlockedMessage::ItemBlocked, false) && ok;
+    }
+    return ok;
 }
 
 bool LockTableItem(int windowId, const QString &item, int mode, bool showMessages) {

@@ -50,6 +50,11 @@ bool LockTableItem(int windowId, const QString &item, int mode, bool showMessage
 // always reported.
 bool LockWorkstationItem(int windowId, const QString &item, int mode, bool showBlocked);
 void ShowItemBlocked(const QString &item);
+// Releases every item held by a window id this program handed out (the
+// programs of one workstation share its number, so a workstation-wide release
+// would take the message processor's items from the "EDI=" run). False when
+// the lock table could not be had.
+bool ReleaseLocksOfThisProgram();
 // Deletes the lock table's file; true when it is gone.
 bool DeleteLockTable();
 // The lock table's file (folder of directory key "L", else the data directory).

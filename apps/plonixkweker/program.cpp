@@ -1,0 +1,224 @@
+#include "apps/plonixkweker/program.h"
+
+#include "apps/plonixkweker/company_services.h"
+#include "apps/plonixkweker/main_window.h"
+#include "core/background_interaction.h"
+#include "core/command_line.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_routing.h"
+#include "core/settings_file.h"
+#include "core/ui/about_window.h"
+#include "core/ui/qt_interaction.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QIcon>
+#include <QInputDialog>
+#include <QLocale>
+#include <QWindow>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+quintptr g_hostWindow = 0;
+
+QStringList ArgumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return arguments;
+}
+
+// The choice of the data directory when the settings list more than one.
+void InstallDataDirectoryDialog()
+{
+    SetDataDirectoryChooser([](const QStringList &directories, const QString &current) -> std::optional<int> {
+        bool ok = false;
+        const QString chosen =
+            QInputDialog::getItem(nullptr, QStringLiteral("Selecteer een database"), QStringLiteral("Database:"),
+                                  directories, std::max(0, int(directories.indexOf(current))), false, &ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        return int(directories.indexOf(chosen));
+    });
+}
+
+void WriteBatchLine(const QString &text)
+{
+    try {
+        WriteLogLine(text);
+    } catch (const std::exception &error) {
+        WriteMessageToLogFile(QString::fromUtf8(error.what()));
+    }
+}
+
+void ApplyHostOwner(QWidget &window)
+{
+    if (g_hostWindow == 0) {
+        return;
+    }
+    window.winId();
+    if (QWindow *handle = window.windowHandle()) {
+        if (QWindow *host = QWindow::fromWinId(WId(g_hostWindow))) {
+            handle->setTransientParent(host);
+        }
+    }
+}
+
+// A batch run: no display at all, the messages go to the log file.
+int RunBackground(bool handHeld, const QString &orderText, bool hosted)
+{
+    SetInteraction(std::make_unique<TBackgroundInteraction>());
+    InstallMessageRouting();
+    TMainStartUp state;
+    InstallCompanyServices(state.company);
+    state.HostedRun = hosted;
+    int exitCode = 1;
+    if (state.StartUp(true, handHeld, orderText)) {
+        if (!hosted) {
+            WriteBatchLine(QStringLiteral("Start batchverwerking"));
+        }
+        state.RunBatchPass();
+        if (!hosted) {
+            WriteBatchLine(QStringLiteral("Einde batchverwerking"));
+        }
+        exitCode = 0;
+    }
+    state.FormDestroy();
+    return exitCode;
+}
+
+// The host process's own arguments: the switches of a hosted run are those
+// the host was started with, as the program's would be.
+QStringList HostArguments()
+{
+    QFile file(QStringLiteral("/proc/self/cmdline"));
+    QStringList arguments;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> parts = file.readAll().split('\0');
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            if (!parts[i].isEmpty()) {
+                arguments.append(QString::fromLocal8Bit(parts[i]));
+            }
+        }
+    }
+    return arguments;
+}
+
+}  // namespace
+
+int RunMainBlock(int argc, char **argv)
+{
+    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    SetProgramBaseName(QStringLiteral("PlonixKweker"));
+    // The switches are read from the arguments before any application object
+    // exists: a batch run never touches a display.
+    SetProgramArguments(ArgumentList(argc, argv));
+    QString ignored;
+    const bool background = ReadCommandLineSwitch(QStringLiteral("/BACKGROUND"), ignored);
+    const bool handHeld = ReadCommandLineSwitch(QStringLiteral("PDA"), ignored);
+    QString orderText;
+    const bool order = ReadCommandLineSwitch(QStringLiteral("ORDER"), orderText);
+    ApplicationTitle = QString::fromUtf8(kProgramTitle);
+
+    if (background) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(ApplicationTitle);
+        SetProgramArguments(ArgumentList(argc, argv));
+        return RunBackground(handHeld, orderText, false);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(ApplicationTitle);
+    SetProgramArguments(ArgumentList(argc, argv));
+    std::unique_ptr<TSplashForm> splash;
+    if (!order) {
+        splash = std::make_unique<TSplashForm>();
+        splash->show();
+        QCoreApplication::processEvents();
+    }
+    SetInteraction(std::make_unique<TQtInteraction>());
+    InstallMessageRouting();
+    InstallDataDirectoryDialog();
+
+    auto window = std::make_unique<TfrmMainPlonixKweker>();
+    auto about = std::make_unique<TInfoVen>(window.get());
+    InstallCompanyServices(window->State().company);
+    SetInteraction(std::make_unique<TQtInteraction>(window.get()));
+    if (!window->StartUp(false, handHeld, orderText)) {
+        return 1;
+    }
+    splash.reset();
+    window->showMaximized();
+    return app.exec();
+}
+
+void InitDll(quintptr hostWindow, const char *hostIcon)
+{
+    g_hostWindow = hostWindow;
+    if (hostIcon != nullptr && *hostIcon != '\0' && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QApplication::setWindowIcon(QIcon(QString::fromUtf8(hostIcon)));
+    }
+}
+
+int Execute(bool background, bool handHeld, bool order, const char *orderText)
+{
+    QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+    const QString text = order && orderText != nullptr ? QString::fromUtf8(orderText) : QString();
+    SetProgramBaseName(QStringLiteral("PlonixKweker"));
+    SetProgramArguments(HostArguments());
+    // A host without an application object of its own gets one for the run.
+    std::unique_ptr<QCoreApplication> ownApplication;
+    static int argc = 1;
+    static char name[] = "PlonixKweker";
+    static char *argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        if (background) {
+            ownApplication = std::make_unique<QCoreApplication>(argc, argv);
+        } else {
+            ownApplication = std::make_unique<QApplication>(argc, argv);
+        }
+    }
+    if (background) {
+        return RunBackground(handHeld, text, true);
+    }
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr) {
+        WriteMessageToLogFile(QStringLiteral("Het hoofdvenster kan zonder beeldscherm niet getoond worden."));
+        return 1;
+    }
+    int exitCode = 1;
+    try {
+        SetInteraction(std::make_unique<TQtInteraction>());
+        InstallMessageRouting();
+        InstallDataDirectoryDialog();
+        auto window = std::make_unique<TfrmMainPlonixKweker>();
+        auto about = std::make_unique<TInfoVen>(window.get());
+        InstallCompanyServices(window->State().company);
+        window->State().HostedRun = true;
+        ApplyHostOwner(*window);
+        if (window->StartUp(false, handHeld, text)) {
+            window->setWindowModality(Qt::ApplicationModal);
+            window->show();
+            QEventLoop loop;
+            QObject::connect(window.get(), &QObject::destroyed, &loop, &QEventLoop::quit);
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            QObject::connect(qApp, &QApplication::lastWindowClosed, &loop, &QEventLoop::quit);
+            loop.exec();
+            exitCode = 0;
+        }
+    } catch (const std::exception &error) {
+        WriteMessageToLogFile(QStringLiteral("Fout opgetreden: ") + QString::fromUtf8(error.what()));
+    }
+    SetInteraction(nullptr);
+    return exitCode;
+}
+
+void ShutDown() { FreeGlobalLists(); }

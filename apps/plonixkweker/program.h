@@ -1,0 +1,22 @@
+#pragma once
+
+// The three ways PlonixKweker runs: as a program (RunMainBlock, called by
+// main), and inside a host program that loads libplonixkweker.so and calls
+// its entry points InitDll, Execute and ShutDown.
+
+#include <QtGlobal>
+
+#define PLONIX_EXPORT extern "C" __attribute__((visibility("default")))
+
+// The program's main block; the exit code of the program.
+int RunMainBlock(int argc, char **argv);
+
+// The host's window (an X11 window id, 0 for none) becomes the owner of the
+// program's windows; the icon (a file path as UTF-8, or none) its icon.
+PLONIX_EXPORT void InitDll(quintptr hostWindow, const char *hostIcon);
+// Runs the program once: a background pass, or the main window modally. The
+// order text is UTF-8; none or empty for no order. Returns the exit code the
+// program would have had (0 when it ran).
+PLONIX_EXPORT int Execute(bool background, bool handHeld, bool order, const char *orderText);
+// Releases the program's shared lists and fonts.
+PLONIX_EXPORT void ShutDown();

@@ -1,0 +1,301 @@
+// Start-up of the main program on real data directories made from the
+// default dictionary, with the scripted interaction service.
+
+#include "apps/plonixkweker/start_up.h"
+
+#include "core/data_version_update.h"
+#include "core/general/file_functions.h"
+#include "core/command_line.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/message_routing.h"
+#include "core/scripted_interaction.h"
+#include "core/settings_file.h"
+#include "core/table_maker.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/table_list.h"
+#include "core/user_rights.h"
+#include "edi/message_processor.h"
+#include "platform/ini/ini_file.h"
+#include "testing/data_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/resource.h>
+
+namespace {
+
+QString SourceDictionary()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../../dictionary"));
+}
+
+QString ReadText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + QStringLiteral("/locks")).toLocal8Bit());
+        m_data = m_dir.Root() + QStringLiteral("/Bedrijf/Data/");
+        m_settingsFile = m_dir.Root() + QStringLiteral("/PlonixKweker.INI");
+        m_logFile = m_dir.Root() + QStringLiteral("/Log/PlonixKweker.log");
+        SetProgramLogFilePath(m_logFile);
+        SetProgramBaseName(QStringLiteral("PlonixKweker"));
+        InstallMessageRouting();
+        ApplicationTitle = QStringLiteral("KRW-Plonix Kweker");
+        WorkstationNumber = 0;
+        CurrentCompanyNumber = QStringLiteral("   ");
+        DataDirectory.clear();
+        m_state.checkPreviousInstance = false;
+        // As in a hosted run the shared lists outlive the window: the next
+        // test starts up in the same process.
+        m_state.HostedRun = true;
+        m_state.SettingsFile = m_settingsFile;
+    }
+
+    void TearDown() override
+    {
+        m_state.FormDestroy();
+        SetProgramLogFilePath(QString());
+        SetProgramBaseName(QString());
+        DataDirectory.clear();
+        BackgroundFlag = false;
+        qunsetenv("PLONIX_LOCK_DIR");
+        ClearProgramArguments();
+    }
+
+    // A data directory made by the table maker from the default dictionary,
+    // with a rights file for everyone, named in the settings file.
+    void MakeDataDirectory(bool withRights = true)
+    {
+        QString error;
+        ASSERT_TRUE(CreateDataDirectory(m_data, SourceDictionary(), &error)) << error.toStdString();
+        TheDictionaryTable.reset();
+        if (withRights) {
+            ASSERT_TRUE(QDir().mkpath(m_data + QStringLiteral("RIGHTS")));
+            QFile rights(m_data + QStringLiteral("RIGHTS/PlonixKweker.URG"));
+            ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
+            rights.write("[EVERYONE]\r\nBestanden1=W\r\n");
+        }
+        WriteSetting(QStringLiteral("BestDefs"), QStringLiteral("Directory"), m_data);
+    }
+
+    void WriteSetting(const QString &section, const QString &key, const QString &value)
+    {
+        plonix::ini::IniFile ini(m_settingsFile);
+        ini.WriteString(section, key, value);
+        ASSERT_TRUE(ini.UpdateFile().IsOk());
+    }
+
+    void UseStoredVersion(const QString &version)
+    {
+        m_state.company.systemSetting = [version](int field) {
+            return field == kDataVersionSettingField ? version : QString();
+        };
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    QString m_data;
+    QString m_settingsFile;
+    QString m_logFile;
+    TMainStartUp m_state;
+};
+
+TEST_F(StartUpTest, BatchRunOnNewDataDirectoryStartsAndRunsOnePass)
+{
+    MakeDataDirectory();
+    UseStoredVersion(ProgramVersionText());
+    TInteractionScope<TScriptedInteraction> interaction;
+    ASSERT_TRUE(m_state.StartUp(true, false, QString()));
+    EXPECT_TRUE(m_state.StartUpDone);
+    EXPECT_TRUE(m_state.BackgroundMode);
+    EXPECT_EQ(DataDirectory, m_data);
+    // No "Station" in the settings: the counter gives the first number.
+    EXPECT_EQ(WorkstationNumber, 1);
+    ASSERT_NE(m_state.TheMessageProcessor, nullptr);
+    EXPECT_EQ(ApplicationTitle, QStringLiteral("KRW-Plonix Kweker "));
+    m_state.RunBatchPass();
+    EXPECT_EQ(m_state.ProcessingRunCounter, 0);
+    const QString log = ReadText(m_logFile);
+    EXPECT_TRUE(log.contains(QStringLiteral("Start verwerking"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Einde verwerking")));
+    EXPECT_EQ(interaction->UnansweredQuestions(), 0);
+}
+
+TEST_F(StartUpTest, MessageProcessingModeSetsTitleTimerAndPanel)
+{
+    MakeDataDirectory();
+    UseStoredVersion(ProgramVersionText());
+    SetProgramArguments({QStringLiteral("EDI=120")});
+    int timerInterval = 0;
+    bool timerOn = true;
+    QString panel2;
+    m_state.window.setProcessingTimer = [&](int interval, bool on) {
+        timerInterval = interval;
+        timerOn = on;
+    };
+    m_state.window.setStatusPanel = [&](int panel, const QString &text) {
+        if (panel == 2) {
+            panel2 = text;
+        }
+    };
+    TInteractionScope<TScriptedInteraction> interaction;
+    const bool ok = m_state.StartUp(true, false, QString());
+    ClearProgramArguments();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ApplicationTitle, QStringLiteral("KRW-Plonix Kweker -E"));
+    EXPECT_EQ(timerInterval, 120000);
+    EXPECT_FALSE(timerOn) << "a batch run never starts the timer";
+    EXPECT_EQ(panel2, QStringLiteral("Berichtverwerking    120 sec."));
+}
+
+TEST_F(StartUpTest, WithoutDictionaryStartUpFailsWithFileHandleMessage)
+{
+    ASSERT_TRUE(QDir().mkpath(m_data));
+    WriteSetting(QStringLiteral("BestDefs"), QStringLiteral("Directory"), m_data);
+    TInteractionScope<TScriptedInteraction> interaction;
+    EXPECT_FALSE(m_state.StartUp(false, false, QString()));
+    EXPECT_TRUE(m_state.StartUpDone);
+    EXPECT_TRUE(interaction->MessageTexts().contains(QStringLiteral("Onvoldoende file-handles")))
+        << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(TheDictionaryTable, nullptr);
+}
+
+// The engine raises its own soft limit where it can, so the test lowers the
+// hard limit too, in a child process that ends with the outcome.
+TEST_F(StartUpTest, TooFewFileHandlesFailsWithEngineSettingAndMessage)
+{
+    MakeDataDirectory();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto startWithFewHandles = [this] {
+        rlimit lowered{100, 100};
+        if (setrlimit(RLIMIT_NOFILE, &lowered) != 0) {
+            std::exit(3);
+        }
+        TInteractionScope<TScriptedInteraction> interaction;
+        const bool ok = m_state.StartUp(false, false, QString());
+        const QStringList texts = interaction->MessageTexts();
+        const bool engineSetting = std::any_of(texts.begin(), texts.end(), [](const QString &text) {
+            return text == QStringLiteral("Verhoog MaxFileHandles in BDE Configuratie van 100 naar 151 !");
+        });
+        std::fprintf(stderr, "%s\n", qPrintable(texts.join(QLatin1Char('|'))));
+        std::exit(!ok && engineSetting && texts.contains(QStringLiteral("Onvoldoende file-handles")) ? 0 : 1);
+    };
+    EXPECT_EXIT(startWithFewHandles(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(StartUpTest, MissingRightsFileFailsAndClosesTheDictionary)
+{
+    MakeDataDirectory(false);
+    UseStoredVersion(ProgramVersionText());
+    TInteractionScope<TScriptedInteraction> interaction;
+    EXPECT_FALSE(m_state.StartUp(false, false, QString()));
+    const QStringList texts = interaction->MessageTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Geen Rechten Gedefinieerd voor Gebruiker ") + NetWerkUserName()))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(TheDictionaryTable, nullptr);
+}
+
+TEST_F(StartUpTest, DataNewerThanProgramRefusesToStart)
+{
+    MakeDataDirectory();
+    UseStoredVersion(QStringLiteral("99.0.0.0"));
+    TInteractionScope<TScriptedInteraction> interaction;
+    EXPECT_FALSE(m_state.StartUp(false, false, QString()));
+    EXPECT_TRUE(interaction->MessageTexts().contains(
+        QString::fromUtf8(kDataNewerThanProgram).arg(QStringLiteral("99.0.0.0"), ProgramVersionText())))
+        << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_state.TheMessageProcessor, nullptr);
+}
+
+TEST_F(StartUpTest, BatchRunOnOlderDataDoesNotUpdateAndSaysWhyInTheLog)
+{
+    MakeDataDirectory();
+    UseStoredVersion(QStringLiteral("7.1.1.6"));
+    bool stored = false;
+    m_state.company.setSystemSetting = [&](int, const QString &) { return stored = true; };
+    TInteractionScope<TScriptedInteraction> interaction;
+    EXPECT_FALSE(m_state.StartUp(true, false, QString()));
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(interaction->UnansweredQuestions(), 0);
+    EXPECT_TRUE(ReadText(m_logFile).contains(QStringLiteral("een batchverwerking voert de bestandsupdate niet uit")));
+}
+
+TEST_F(StartUpTest, CompanyIsResolvedAndCaptionSet)
+{
+    MakeDataDirectory();
+    UseStoredVersion(ProgramVersionText());
+    WriteSetting(QStringLiteral("Diversen"), QStringLiteral("Bedryfsnr"), QStringLiteral("001"));
+    WriteSetting(QStringLiteral("Diversen"), QStringLiteral("Bedryfsloc"), QStringLiteral("A"));
+    QString caption;
+    int choices = 0;
+    m_state.window.setCaption = [&](const QString &text) { caption = text; };
+    m_state.window.chooseCompany = [&] { ++choices; };
+    m_state.company.companyName = [](const QString &company) {
+        return company == QLatin1String("001") ? QStringLiteral("Kwekerij De Tulp   ") : QString();
+    };
+    m_state.company.nearestCompanyLocation = [](const QString &, const QString &) { return QStringLiteral("    B"); };
+    m_state.company.companyLocationName = [](const QString &, const QString &location) {
+        return location == QLatin1String("    B") ? QStringLiteral("Naaldwijk") : QString();
+    };
+    m_state.company.freeShelvesPerCart = [](int auction) -> std::optional<int> {
+        return auction == 1 ? std::optional<int>(5) : std::nullopt;
+    };
+    TInteractionScope<TScriptedInteraction> interaction;
+    ASSERT_TRUE(m_state.StartUp(true, false, QString()));
+    EXPECT_EQ(choices, 0);
+    EXPECT_EQ(CurrentLocationCode, QStringLiteral("    B"));
+    EXPECT_EQ(caption, QStringLiteral("KRW-Plonix Kweker - Kwekerij De Tulp - Naaldwijk"));
+    EXPECT_EQ(RentFreeShelvesPerCart, (std::array<int, 4>{3, 5, 3, 3}));
+}
+
+TEST_F(StartUpTest, CloseQueryAsksWhileProcessingAndKeepsCounterWhenRefused)
+{
+    MakeDataDirectory();
+    UseStoredVersion(ProgramVersionText());
+    {
+        TInteractionScope<TScriptedInteraction> interaction;
+        ASSERT_TRUE(m_state.StartUp(false, false, QString()));
+    }
+    m_state.ProcessingRunCounter = 1;  // a pass is running
+    m_state.DayStatementPrintBusy = true;
+    {
+        // "Ja" to the processing question, "Nee" to the printing one.
+        TInteractionScope<TScriptedInteraction> interaction(std::initializer_list<int>{1, 2});
+        EXPECT_FALSE(m_state.MainCloseQuery());
+        const auto questions = interaction->ShownOf(TShownItem::What::Question);
+        ASSERT_EQ(questions.size(), 2u);
+        EXPECT_EQ(questions[0].question.lines.value(0), QStringLiteral("Er worden op het moment EDI-berichten vertaald!"));
+        EXPECT_EQ(questions[1].question.lines.value(0),
+                  QStringLiteral("Er worden op het moment automatisch dagafschriften afgedrukt!"));
+        EXPECT_EQ(questions[0].question.defaultButton, 2);
+    }
+    EXPECT_EQ(m_state.ProcessingRunCounter, 1);
+    m_state.ProcessingRunCounter = 0;
+    m_state.DayStatementPrintBusy = false;
+    {
+        TInteractionScope<TScriptedInteraction> interaction;
+        EXPECT_TRUE(m_state.MainCloseQuery());
+        EXPECT_TRUE(interaction->ShownOf(TShownItem::What::Question).empty());
+    }
+    // Closing claims the counter: no pass starts any more.
+    EXPECT_EQ(m_state.ProcessingRunCounter, 1);
+    EXPECT_TRUE(QFileInfo::exists(m_settingsFile));
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "core/about_info.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/tables/table_list.h"
+#include "platform/os/system_info.h"
+
+#include <QFile>
+#include <QSysInfo>
+
+namespace {
+
+QString g_systemVersion = QStringLiteral("Systeem: Onbekende Versie");
+QString g_systemPlatform = QStringLiteral("Platform: Onbekend");
+
+// "ab=cDeF" -> "AB=cdef": the key letter and "=" in capitals, the folder as
+// the old program showed it.
+QString DirectoryKeyLine(const QString &line)
+{
+    return line.left(2).toUpper() + line.mid(2).toLower();
+}
+
+}  // namespace
+
+void ShowWindowsVersionInfo()
+{
+    g_systemVersion = QStringLiteral("Systeem: Onbekende Versie");
+    g_systemPlatform = QStringLiteral("Platform: Onbekend");
+    const QString product = QSysInfo::prettyProductName();
+    const QString kernel = QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion();
+    if (product.isEmpty() && QSysInfo::kernelVersion().isEmpty()) {
+        return;
+    }
+    g_systemVersion = QStringLiteral("Systeem: ") + product + QStringLiteral(" (Kernel ") + kernel + QLatin1Char(')');
+    g_systemPlatform = QStringLiteral("Platform: ") + QSysInfo::kernelType() + QLatin1Char(' ') +
+                       QSysInfo::currentCpuArchitecture();
+    WindowsPlatformId = 2;
+}
+
+QString SystemVersionLine() { return g_systemVersion; }
+QString SystemPlatformLine() { return g_systemPlatform; }
+
+QString AboutNoticeText()
+{
+    return QStringLiteral("Copyright ") + QString::number(QDate::currentDate().year());
+}
+
+TMemoryStatus ReadMemoryStatus()
+{
+    TMemoryStatus status;
+    QFile file(QStringLiteral("/proc/meminfo"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return status;
+    }
+    const auto kilobytes = [](const QString &line) {
+        return line.section(QLatin1Char(':'), 1).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong() * 1024;
+    };
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine());
+        if (line.startsWith(QLatin1String("MemTotal:"))) {
+            status.total = kilobytes(line);
+        } else if (line.startsWith(QLatin1String("MemAvailable:"))) {
+            status.available = kilobytes(line);
+        }
+    }
+    return status;
+}
+
+TAboutTexts CurrentAboutTexts()
+{
+    TAboutTexts texts;
+    const TMemoryStatus memory = ReadMemoryStatus();
+    texts.totalMemory = QStringLiteral("Totaal geheugen: ") + QString::number(memory.total) + QStringLiteral(" Bytes");
+    texts.availableMemory =
+        QStringLiteral("Beschikbaar geheugen: ") + QString::number(memory.available) + QStringLiteral(" Bytes");
+    texts.productName = QStringLiteral("Productnaam: ") + ApplicationTitle;
+    texts.version = QStringLiteral("Versie: ") + FileVersionText(QString(), QStringLiteral("%d.%d.%d.%d"));
+    texts.station = QStringLiteral("Station: ") + QString::number(WorkstationNumber);
+    texts.systemVersion = g_systemVersion;
+    texts.systemPlatform = g_systemPlatform;
+    texts.notice = AboutNoticeText();
+    texts.fileLines.append(QStringLiteral("Prg=") + plonix::os::ProgramFilePath().toLower());
+    texts.fileLines.append(QStringLiteral("Def=") + DataDirectory.toLower());
+    if (DirectoryKeys) {
+        for (int i = 0; i < DirectoryKeys->Count(); ++i) {
+            texts.fileLines.append(DirectoryKeyLine(DirectoryKeys->Get(i)));
+        }
+    }
+    return texts;
+}
