@@ -877,5 +877,8 @@ void TBusyWindowInteraction::OnProgressFinish()
 {
     if (TBzgBzg *worker = BusyWorkerOf(m_window))
         worker->Close();
+    // Closing the window sets the flag as a user's close would; a job that
+    // ended by itself was not cancelled.
+    m_cancelFlag = false;
     m_window = nullptr;
 }
