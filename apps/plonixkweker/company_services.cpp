@@ -8,7 +8,7 @@
 
 #include <exception>
 
-void InstallCompanyServices(TStartUpCompanyServices &services)
+void InstallStartUpCompanyServices(TStartUpCompanyServices &services)
 {
     services.systemSetting = [](int field) { return GetSystemSetting(nullptr, field); };
     services.setSystemSetting = [](int field, const QString &text) {

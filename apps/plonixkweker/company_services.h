@@ -1,9 +1,9 @@
 #pragma once
 
 // Connects the start-up of the main program to the company layer: system
-// settings, package switches, companies and their locations, and the hooks
-// the application core calls for a company's folders and status flags.
+// settings, package switches, companies and their locations. (The core's own
+// hooks into the company layer are masters' InstallCompanyServices.)
 
 struct TStartUpCompanyServices;
 
-void InstallCompanyServices(TStartUpCompanyServices &services);
+void InstallStartUpCompanyServices(TStartUpCompanyServices &services);

@@ -2,6 +2,7 @@
 
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_window.h"
+#include "masters/company_services.h"
 #include "core/background_interaction.h"
 #include "core/command_line.h"
 #include "core/general/file_functions.h"
@@ -39,6 +40,8 @@ QStringList ArgumentList(int argc, char **argv)
 // The choice of the data directory when the settings list more than one.
 void InstallDataDirectoryDialog()
 {
+    // The company layer's answers to the core (folders, status flags).
+    InstallCompanyServices();
     SetDataDirectoryChooser([](const QStringList &directories, const QString &current) -> std::optional<int> {
         bool ok = false;
         const QString chosen =
@@ -78,8 +81,9 @@ int RunBackground(bool handHeld, const QString &orderText, bool hosted)
 {
     SetInteraction(std::make_unique<TBackgroundInteraction>());
     InstallMessageRouting();
+    InstallCompanyServices();
     TMainStartUp state;
-    InstallCompanyServices(state.company);
+    InstallStartUpCompanyServices(state.company);
     state.HostedRun = hosted;
     int exitCode = 1;
     if (state.StartUp(true, handHeld, orderText)) {
@@ -151,7 +155,7 @@ int RunMainBlock(int argc, char **argv)
 
     auto window = std::make_unique<TfrmMainPlonixKweker>();
     auto about = std::make_unique<TInfoVen>(window.get());
-    InstallCompanyServices(window->State().company);
+    InstallStartUpCompanyServices(window->State().company);
     SetInteraction(std::make_unique<TQtInteraction>(window.get()));
     if (!window->StartUp(false, handHeld, orderText)) {
         return 1;
@@ -201,7 +205,7 @@ int Execute(bool background, bool handHeld, bool order, const char *orderText)
         InstallDataDirectoryDialog();
         auto window = std::make_unique<TfrmMainPlonixKweker>();
         auto about = std::make_unique<TInfoVen>(window.get());
-        InstallCompanyServices(window->State().company);
+        InstallStartUpCompanyServices(window->State().company);
         window->State().HostedRun = true;
         ApplyHostOwner(*window);
         if (window->StartUp(false, handHeld, text)) {
