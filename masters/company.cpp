@@ -486,9 +486,7 @@ QString NextCompanySequenceNumber(QObject *owner, const QString &companyNumber, 
     const std::int64_t minimum = RoundToInteger(TextToFloat(minimumText));
     const int field = CompanyCounterField(kind);
 
-    // One holder for the whole process: the counter never holds its item
-    // beyond one call, and an id costs a take from the counter table.
-    static const int windowId = NewLockWindowId();
+    const int windowId = NewLockWindowId();
     const QString item = QStringLiteral("BEDRIJF:") + companyNumber;
     if (!LockTableItem(windowId, item, kLockAcquire, true)) {
         return QString();

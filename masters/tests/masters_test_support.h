@@ -1,0 +1,172 @@
+#pragma once
+
+// A data directory for the master-data tests, made from the repository's
+// dictionary as a new installation gets it (CreateDataDirectory), once per
+// test program, then copied for each test. The registry is filled, the
+// dictionary open, every message of the table layer and of the interaction
+// service recorded, and the message log kept in memory.
+
+#include "core/general/file_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/scripted_interaction.h"
+#include "core/table_maker.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_messages.h"
+#include "core/tables/table_registry.h"
+#include "testing/data_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace masters_test {
+
+inline QString S(const char *text) { return QString::fromUtf8(text); }
+
+inline QString SourceDictionaryFolder()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../dictionary"));
+}
+
+// The data directory of a new installation, made once; empty when that
+// failed (the reason in `error`).
+inline QString TemplateDataDirectory(QString *error = nullptr)
+{
+    static QTemporaryDir root;
+    static QString made;
+    static QString failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        UnitGlobsInitialization();
+        const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
+        if (CreateDataDirectory(data, SourceDictionaryFolder(), &failure)) {
+            made = data;
+        }
+        TheDictionaryTable.reset();
+        DataDirectory.clear();
+    }
+    if (error != nullptr) {
+        *error = failure;
+    }
+    return made;
+}
+
+class MastersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        QString error;
+        const QString source = TemplateDataDirectory(&error);
+        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
+        for (const QString &file : QDir(source).entryList(QDir::Files)) {
+            ASSERT_TRUE(QFile::copy(source + file, m_dir.DataDir() + file)) << file.toStdString();
+        }
+        UnitGlobsInitialization();
+        EditClassRegistry().Clear();
+        RegisterApplicationTables();
+        DataDirectory = m_dir.DataDir();
+        CurrentCompanyNumber = S("001");
+        SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
+        SetTableMessageHandler([this](const TableMessage &message) { m_tableMessages.append(message.text); });
+        bool ok = false;
+        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+        ASSERT_TRUE(ok);
+        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        // The settings record every installation has (a new one gets it
+        // with its data version).
+        if (OpenTable(S("INSTEL"))->IsEmpty()) {
+            AddRecord(S("INSTEL"), {});
+        }
+    }
+    void TearDown() override
+    {
+        m_interaction.reset();
+        TheMessageLogger.reset();
+        TheDictionaryTable.reset();
+        SetTableMessageHandler({});
+        SetProgramLogFilePath(QString());
+        DataDirectory.clear();
+        PackageSwitch10 = false;
+    }
+
+    // A table of the data directory, opened shared on index 1 (record order
+    // when it has none).
+    std::unique_ptr<TDbfTb> OpenTable(const QString &name)
+    {
+        auto table = std::make_unique<TDbfTb>();
+        table->SetDatabaseName(DataDirectory);
+        table->SetTableName(name + QStringLiteral(".DBF"));
+        table->Open();
+        table->SetIndexNr(1);
+        table->First();
+        return table;
+    }
+
+    // Appends a record with the given fields.
+    void AddRecord(const QString &name, const std::map<int, QString> &fields)
+    {
+        auto table = OpenTable(name);
+        table->Append();
+        for (const auto &[field, text] : fields) {
+            table->SetFieldText(field, text);
+        }
+        table->Post();
+    }
+
+    // Empties a table (the one record of the settings tables).
+    void RemoveAllRecords(const QString &name)
+    {
+        auto table = OpenTable(name);
+        table->SetIndexNr(0);
+        for (table->First(); !table->Eof(); table->First()) {
+            table->Engine().Delete();
+        }
+    }
+
+    // Field n of the record-th record in record order (1-based).
+    QString StoredField(const QString &name, int record, int n)
+    {
+        auto table = OpenTable(name);
+        table->SetIndexNr(0);
+        table->First();
+        for (int i = 1; i < record && !table->Eof(); ++i) {
+            table->Next();
+        }
+        return table->Eof() ? S("<no record>") : table->GetFieldPadded(n);
+    }
+
+    TScriptedInteraction &Shown() { return m_interaction->Get(); }
+    QStringList LoggedMessages() const
+    {
+        QStringList lines;
+        for (int i = 0; i < TheMessageLogger->Lines().Count(); ++i) {
+            lines.append(TheMessageLogger->Lines().Get(i));
+        }
+        return lines;
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    QStringList m_tableMessages;
+    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
+};
+
+}  // namespace masters_test
+
+QT_BEGIN_NAMESPACE
+// Readable failure output.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
