@@ -8,8 +8,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTime>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -357,4 +360,54 @@ TEST_F(EmbeddedTest, DropRemovesTheFile)
     EXPECT_FALSE(m_database->IsAttached());
     EXPECT_FALSE(QFileInfo::exists(m_settings.database));
     EXPECT_THROW(m_database->Drop(), FirebirdError);
+}
+
+// The embedded engine for a user who is neither root nor in the group of the
+// machine's Firebird lock folder. Run as root, the test starts this test
+// program again as "nobody"; that run does the work.
+TEST(OrdinaryUserTest, EmbeddedEngineWorksWithoutRoot)
+{
+    const QString childDir = qEnvironmentVariable("PLONIX_FIREBIRD_CHILD_DIR");
+    if (!childDir.isEmpty()) {
+        ConnectionSettings settings;
+        settings.database = childDir + QStringLiteral("/gewoon.fdb");
+        auto database = Database::Create(settings);
+        Transaction transaction(*database);
+        Execute(transaction, QStringLiteral("create table t (nr integer)"));
+        transaction.CommitRetaining();
+        Execute(transaction, QStringLiteral("insert into t values (?)"), {3});
+        EXPECT_EQ(QueryValue(transaction, QStringLiteral("select nr from t")).toInt(), 3);
+        EXPECT_EQ(::access(EngineLockDirectory().toLocal8Bit().constData(), W_OK), 0);
+        return;
+    }
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "not root: every other test here already runs as an ordinary user";
+    }
+    if (!QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable()) {
+        GTEST_SKIP() << "setpriv is not installed";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PLONIX_FIREBIRD_CHILD_DIR"), dir.path());
+    environment.insert(QStringLiteral("HOME"), dir.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    environment.remove(QStringLiteral("FIREBIRD_LOCK"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("/usr/bin/setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                 QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                 QStringLiteral("--gtest_filter=OrdinaryUserTest.EmbeddedEngineWorksWithoutRoot")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished(2000);
+        FAIL() << "the run as an ordinary user did not end";
+    }
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
