@@ -1,8 +1,7 @@
 #include "windows/letter_buttons.h"
 
 TLetterButtonModel::TLetterButtonModel(int fieldNumber, const QStringList &items, int defaultNumber)
-    : m_fieldNumber(fieldNumber), m_defaultIndex(defaultNumber - 1), m_currentIndex(defaultNumber - 1),
-      m_checkedIndex(defaultNumber - 1)
+    : m_fieldNumber(fieldNumber), m_defaultIndex(defaultNumber - 1), m_currentIndex(defaultNumber - 1)
 {
     Build(items);
 }
@@ -27,8 +26,7 @@ void TLetterButtonModel::Build(const QStringList &items)
         }
         m_buttons.push_back(button);
     }
-    if (!ValidIndex(m_checkedIndex))
-        m_checkedIndex = -1;
+    m_checkedIndex = ValidIndex(m_defaultIndex) ? m_defaultIndex : -1;
 }
 
 bool TLetterButtonModel::SelectIndex(int index, QChar &value)

@@ -28,8 +28,8 @@ public:
     TLetterButtonModel() = default;
     TLetterButtonModel(int fieldNumber, const QStringList &items, int defaultNumber);
 
-    // Rebuilds the buttons from items; the default, current and checked
-    // buttons stay as they were.
+    // Rebuilds the buttons from items: the default button is checked, the
+    // current one stays as it was.
     void Build(const QStringList &items);
 
     // An index within the buttons becomes current and checked and gives its

@@ -124,11 +124,14 @@ void TAlgWrkr::InitMenu()
     TAlgChldVen *window = Venster.data();
     window->Klembord1->menuAction()->setVisible(true);
     window->MainMenu1->setVisible(true);
+    // Wired once, however often a worker asks.
+    disconnect(window->Klembord1, &QMenu::aboutToShow, this, nullptr);
     connect(window->Klembord1, &QMenu::aboutToShow, this, [this, window] {
         for (QAction *item : window->Klembord1->actions())
             item->setEnabled(ClipboardCommand(item->data().toInt(), false));
-    }, Qt::UniqueConnection);
+    });
     for (QAction *item : window->Klembord1->actions()) {
+        disconnect(item, &QAction::triggered, this, nullptr);
         connect(item, &QAction::triggered, this, [this, item] { ClipboardCommand(item->data().toInt(), true); });
     }
 }

@@ -1,0 +1,248 @@
+#include "core/ui/window_helpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// --- Fonts ----------------------------------------------------------------------
+
+TEST(FontStyleText, WordsInTheirOrderOrNormaal)
+{
+    EXPECT_EQ(FontStyleToText({}), S("Normaal"));
+    EXPECT_EQ(FontStyleToText({true, false, true, false}), S("Vet+Onderstreept"));
+    EXPECT_EQ(FontStyleToText({true, true, true, true}), S("Vet+Italic+Onderstreept+Doorgehaald"));
+    EXPECT_EQ(TextToFontStyle(S("onderstreept+vet")), (TFontStyles{true, false, true, false}));
+    EXPECT_EQ(TextToFontStyle(S("Normaal")), TFontStyles{});
+    EXPECT_EQ(TextToFontStyle(S("DoorGehaald Italic")), (TFontStyles{false, true, false, true}));
+}
+
+struct FontCase {
+    const char *description;
+    TFontParts expected;
+};
+
+class TextToFontTest : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(TextToFontTest, ChangesOnlyWhatTheDescriptionGives)
+{
+    TFontParts font{S("MS Sans Serif"), 8, {false, false, true, false}};
+    TextToFont(S(GetParam().description), font);
+    EXPECT_EQ(font.name, GetParam().expected.name);
+    EXPECT_EQ(font.size, GetParam().expected.size);
+    EXPECT_EQ(font.style, GetParam().expected.style);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, TextToFontTest,
+    ::testing::Values(FontCase{"Arial,10,vet+italic", {S("Arial"), 10, {true, true, false, false}}},
+                      FontCase{"Arial", {S("Arial"), 8, {false, false, true, false}}},
+                      FontCase{"Arial   ", {S("Arial"), 8, {false, false, true, false}}},
+                      FontCase{",12", {S("MS Sans Serif"), 12, {false, false, true, false}}},
+                      FontCase{"Arial,10,Normaal", {S("Arial"), 10, {}}},
+                      FontCase{"Arial,9.6", {S("Arial"), 10, {false, false, true, false}}},
+                      FontCase{"Arial,0,Vet", {S("Arial"), 8, {true, false, false, false}}},
+                      FontCase{"Arial,10,   ", {S("Arial"), 10, {false, false, true, false}}},
+                      FontCase{"", {S("MS Sans Serif"), 8, {false, false, true, false}}}));
+
+TEST(FontText, RoundTripsThroughQFontAndTheGlobalRecords)
+{
+    EXPECT_EQ(FontToText(TFontParts{S("MS Sans Serif"), 8, {}}), S("MS Sans Serif,8,Normaal"));
+
+    QFont font(S("Arial"));
+    font.setPointSize(8);
+    TextToFont(S("Courier New,11,Vet+Doorgehaald"), font);
+    EXPECT_EQ(font.family(), S("Courier New"));
+    EXPECT_EQ(font.pointSize(), 11);
+    EXPECT_TRUE(font.bold());
+    EXPECT_TRUE(font.strikeOut());
+    EXPECT_FALSE(font.italic());
+    EXPECT_EQ(FontToText(font), S("Courier New,11,Vet+Doorgehaald"));
+
+    TFontDescription record{S("MS Sans Serif"), 8, false, false};
+    TextToFont(S("Arial Narrow,8,Vet"), record);
+    EXPECT_EQ(record.family, S("Arial Narrow"));
+    EXPECT_TRUE(record.bold);
+    EXPECT_EQ(FontToText(record), S("Arial Narrow,8,Vet"));
+}
+
+// --- Printer setup ----------------------------------------------------------------
+
+TPrinterSetup SampleSetup()
+{
+    TPrinterSetup setup;
+    setup.deviceName = S("Kantoorprinter");
+    setup.dmSpecVersion = 1025;
+    setup.dmDriverVersion = 3;
+    setup.dmSize = 156;
+    setup.dmDriverExtra = 0;
+    setup.dmFields = 0x0001FF03u;
+    setup.dmOrientation = kOrientationLandscape;
+    setup.dmPaperSize = 9;
+    setup.dmPaperLength = 2970;
+    setup.dmPaperWidth = 2100;
+    setup.dmScale = 100;
+    setup.dmCopies = 2;
+    setup.dmDefaultSource = 7;
+    setup.dmPrintQuality = -3;
+    setup.dmColor = 1;
+    setup.dmDuplex = 1;
+    setup.formName = S("A4");
+    return setup;
+}
+
+TEST(PrinterSetupText, WritesSeventeenItemsAndReadsThemBack)
+{
+    const TPrinterSetup setup = SampleSetup();
+    const QString text = PrinterSetupToText(setup);
+    EXPECT_EQ(text, S("Kantoorprinter,1025,3,156,0,130819,2,9,2970,2100,100,2,7,-3,1,1,A4"));
+    TPrinterSetup read;
+    TextToPrinterSetup(text, read);
+    EXPECT_EQ(read, setup);
+
+    TPrinterSetup noForm = setup;
+    noForm.formName.clear();
+    EXPECT_TRUE(PrinterSetupToText(noForm).endsWith(QLatin1Char(',')));
+}
+
+TEST(PrinterSetupText, ShortTextsLeaveTheRecordAndLongNamesAreCut)
+{
+    TPrinterSetup setup = SampleSetup();
+    TextToPrinterSetup(S("Ander,1,2,3,4,5,6,7,8,9,10,11,12,13,14"), setup); // 15 items
+    EXPECT_EQ(setup, SampleSetup());
+
+    // 16 items: the form name is not given and stays.
+    TextToPrinterSetup(S("Ander,1,2,3,4,5,1,7,8,9,10,11,12,13,14,15"), setup);
+    EXPECT_EQ(setup.deviceName, S("Ander"));
+    EXPECT_EQ(setup.dmOrientation, 1);
+    EXPECT_EQ(setup.dmDuplex, 15);
+    EXPECT_EQ(setup.formName, S("A4"));
+
+    const QString longName = QString(40, QLatin1Char('X'));
+    TextToPrinterSetup(longName + S(",1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,") + longName, setup);
+    EXPECT_EQ(setup.deviceName.size(), 31);
+    EXPECT_EQ(setup.formName.size(), 31);
+
+    // Numbers beyond a field's range are held at its limits, not wrapped.
+    TextToPrinterSetup(S("P,70000,-1,3,4,5,99999,7,8,9,10,11,12,13,14,15,"), setup);
+    EXPECT_EQ(setup.dmSpecVersion, 65535);
+    EXPECT_EQ(setup.dmDriverVersion, 0);
+    EXPECT_EQ(setup.dmOrientation, 32767);
+}
+
+TEST(PrinterSetupCopy, SameDeviceTakesTheSettingsOtherDeviceOnlyTheOrientation)
+{
+    const TPrinterSetup source = SampleSetup();
+    TPrinterSetup same;
+    same.deviceName = source.deviceName;
+    same.dmSpecVersion = 7;
+    CopyPrinterSetup(source, same);
+    EXPECT_EQ(same.dmOrientation, source.dmOrientation);
+    EXPECT_EQ(same.dmCopies, source.dmCopies);
+    EXPECT_EQ(same.dmDuplex, source.dmDuplex);
+    EXPECT_EQ(same.formName, source.formName);
+    EXPECT_EQ(same.dmSpecVersion, 7); // not among the settings
+
+    TPrinterSetup other;
+    other.deviceName = S("kantoorprinter"); // names compare case-sensitively
+    CopyPrinterSetup(source, other);
+    EXPECT_EQ(other.dmOrientation, source.dmOrientation);
+    EXPECT_EQ(other.dmCopies, 0);
+    EXPECT_TRUE(other.formName.isEmpty());
+}
+
+// --- Captions -------------------------------------------------------------------
+
+TEST(WindowCaptions, MenuItemsActionsAndTheirLetters)
+{
+    QMenuBar bar;
+    QMenu *program = bar.addMenu(S("&Programma"));
+    QMenu *system = program->addMenu(S("&Systeembeheer"));
+    QAction *backup = system->addAction(S("&Backup maken..."));
+    QAction *font = system->addAction(S("L&ettertype Muteervenster..."));
+    QAction *noAmp = system->addAction(S("  info"));
+
+    EXPECT_EQ(MenuCaptionPath(font, 1), S("Lettertype Muteervenster"));
+    EXPECT_EQ(MenuCaptionPath(font, 2), S("Systeembeheer - Lettertype Muteervenster"));
+    EXPECT_EQ(MenuCaptionPath(font, 9), S("Programma - Systeembeheer - Lettertype Muteervenster"));
+    EXPECT_EQ(AcceleratorPath(backup), S("PSB"));
+    EXPECT_EQ(AcceleratorPath(font), S("PSE"));
+    EXPECT_EQ(AcceleratorPath(noAmp), S("PSi")); // first character, not upper-cased
+    EXPECT_EQ(MenuCaptionPath(nullptr, 1), QString());
+    EXPECT_EQ(AcceleratorPath(nullptr), QString());
+
+    // The main window names an action through its bar: hint or caption
+    // without "&", letters of the path through the bar.
+    backup->setStatusTip(S("Backup maken van de gegevens"));
+    EXPECT_EQ(BuildWindowCaption(backup, 1, &bar), S("Backup maken van de gegevens  - [PSB]"));
+    backup->setStatusTip(QString());
+    EXPECT_EQ(BuildWindowCaption(backup, 1, &bar), S("Backup maken...  - [PSB]"));
+    EXPECT_EQ(BuildWindowCaption(backup, 1, nullptr), S("Backup maken  - [PSB]"));
+
+    QAction loose(S("&Losse actie"));
+    EXPECT_EQ(MenuCaptionPath(&loose, 1), S("Losse actie"));
+    EXPECT_EQ(BuildWindowCaption(&loose, 1, &bar), S("Losse actie  - []"));
+}
+
+// --- Windows --------------------------------------------------------------------
+
+TEST(IsChildFormOf, FindsOwnedAndMdiWindowsUntilClosedOrFreed)
+{
+    QMdiArea main;
+    main.resize(600, 400);
+    auto *owned = new QWidget(&main, Qt::Window);
+    auto *inner = new QWidget;
+    QMdiSubWindow *sub = main.addSubWindow(inner);
+    auto *plainChild = new QWidget(&main);
+    QWidget stranger;
+
+    EXPECT_FALSE(IsChildFormOf(&main, nullptr));
+    EXPECT_TRUE(IsChildFormOf(&main, owned));
+    EXPECT_TRUE(IsChildFormOf(&main, inner));
+    EXPECT_TRUE(IsChildFormOf(&main, sub));
+    EXPECT_FALSE(IsChildFormOf(&main, plainChild)); // a control, not a window
+    EXPECT_FALSE(IsChildFormOf(&main, &stranger));
+
+    MarkFormClosed(owned);
+    EXPECT_FALSE(IsChildFormOf(&main, owned));
+
+    const QWidget *freed = inner;
+    delete sub;
+    EXPECT_FALSE(IsChildFormOf(&main, freed));
+}
+
+TEST(WorkArea, ClientLessFourAndTheBar)
+{
+    QWidget owner;
+    owner.resize(500, 300);
+    int width = 0;
+    int height = 0;
+    GetWorkAreaSize(&owner, false, 32, width, height);
+    EXPECT_EQ(width, 496);
+    EXPECT_EQ(height, 296);
+    GetWorkAreaSize(&owner, true, 32, width, height);
+    EXPECT_EQ(height, 264);
+}
+
+TEST(HourglassCursor, GivesBackWhatWasSet)
+{
+    const QCursor previous = SetHourglassCursor();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    RestoreCursor(previous);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
