@@ -29,7 +29,7 @@ constexpr int kStatusField = 105;
 constexpr int kStatusLength = 105;
 constexpr int kStatusOffset = 51;
 constexpr int kEditTimeoutMs = 2000;
-const TKeyFields kCompanyKey{1, kNumberField};
+const TKeyFields kCompanyKey { 1, kNumberField };
 
 enum class TAuction { None, FH, VBA, VON, VRM };
 
@@ -56,11 +56,16 @@ TAuction AuctionOf(const QString &code)
 int AuctionField(const QString &code, int fh, int vba, int von, int vrm)
 {
     switch (AuctionOf(code)) {
-    case TAuction::FH: return fh;
-    case TAuction::VBA: return vba;
-    case TAuction::VON: return von;
-    case TAuction::VRM: return vrm;
-    case TAuction::None: break;
+    case TAuction::FH:
+        return fh;
+    case TAuction::VBA:
+        return vba;
+    case TAuction::VON:
+        return von;
+    case TAuction::VRM:
+        return vrm;
+    case TAuction::None:
+        break;
     }
     return 0;
 }
@@ -76,7 +81,7 @@ public:
         }
         const QString key = KeyValueFor(*m_use.Table(), kNumberField, companyNumber);
         if (!key.isEmpty()) {
-            const QString values[1] = {key};
+            const QString values[1] = { key };
             m_found = m_use->FindKeyFields(values, kCompanyKey);
         }
     }
@@ -112,10 +117,10 @@ QString CompanyPath(const QString &stored, const QString &companyNumber, int fie
         static QSet<QString> reported;
         if (!reported.contains(text)) {
             reported.insert(text);
-            const QString message = plonix::os::WindowsPathError(text).Message() +
-                                    QStringLiteral(" (bedrijfsgegevens van bedrijf %1, veld %2)")
-                                        .arg(TrimRightSpaces(companyNumber))
-                                        .arg(fieldNumber);
+            const QString message = plonix::os::WindowsPathError(text).Message()
+                + QStringLiteral(" (bedrijfsgegevens van bedrijf %1, veld %2)")
+                      .arg(TrimRightSpaces(companyNumber))
+                      .arg(fieldNumber);
             WriteLogLine(message);
             if (TheMessageLogger) {
                 TheMessageLogger->AddMessage(message);
@@ -136,7 +141,11 @@ QString Cut(const QString &text, int length) { return text.left(length); }
 // Releases a lock item when the scope ends, also after an exception.
 class TLockItemScope {
 public:
-    TLockItemScope(int windowId, QString item) : m_windowId(windowId), m_item(std::move(item)) { }
+    TLockItemScope(int windowId, QString item)
+        : m_windowId(windowId)
+        , m_item(std::move(item))
+    {
+    }
     ~TLockItemScope() { LockTableItem(m_windowId, m_item, kLockRelease, false); }
     TLockItemScope(const TLockItemScope &) = delete;
     TLockItemScope &operator=(const TLockItemScope &) = delete;
@@ -149,14 +158,14 @@ private:
 void ShowCounterFull(const QString &kind, const QString &companyNumber, int width)
 {
     ShowGlyphMessage(3,
-                     QStringLiteral("Volgnummer %1 van bedrijf %2 is vol.")
-                         .arg(TrimRightSpaces(kind), TrimRightSpaces(companyNumber)),
-                     {QStringLiteral("Het nummer past niet meer in %1 posities.").arg(width),
-                      QStringLiteral("Er is geen nummer uitgegeven.")},
-                     0);
+        QStringLiteral("Volgnummer %1 van bedrijf %2 is vol.")
+            .arg(TrimRightSpaces(kind), TrimRightSpaces(companyNumber)),
+        { QStringLiteral("Het nummer past niet meer in %1 posities.").arg(width),
+            QStringLiteral("Er is geen nummer uitgegeven.") },
+        0);
 }
 
-}  // namespace
+} // namespace
 
 // ---- names, addresses and codes ----
 
@@ -165,11 +174,26 @@ QString LookupCompanyName(const QString &companyNumber)
     return TrimRightSpaces(Field(nullptr, companyNumber, 2));
 }
 
-QString GetCompanyName(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 2); }
-QString GetCompanyEmail(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 8); }
-QString GetCompanyHomeCurrency(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 14); }
-QString GetCompanyEan(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 30); }
-QString GetCompanyLabelRelation(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 39); }
+QString GetCompanyName(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 2);
+}
+QString GetCompanyEmail(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 8);
+}
+QString GetCompanyHomeCurrency(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 14);
+}
+QString GetCompanyEan(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 30);
+}
+QString GetCompanyLabelRelation(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 39);
+}
 QString GetCompanyPriceCondition(TDbfTb *table, const QString &companyNumber)
 {
     return Field(table, companyNumber, 52);
@@ -225,7 +249,10 @@ QString GetCompanyEdiLogDir(TDbfTb *table, const QString &companyNumber)
     return receive.isEmpty() ? QString() : receive + QStringLiteral("Log/");
 }
 
-QString GetCompanyImportDir(TDbfTb *table, const QString &companyNumber) { return PathField(table, companyNumber, 92); }
+QString GetCompanyImportDir(TDbfTb *table, const QString &companyNumber)
+{
+    return PathField(table, companyNumber, 92);
+}
 QString GetCompanyImportExportDir(TDbfTb *table, const QString &companyNumber)
 {
     return PathField(table, companyNumber, 67);
@@ -235,33 +262,48 @@ QString GetCentralMailboxDir(TDbfTb *table, const QString &companyNumber)
     return PathField(table, companyNumber, 45);
 }
 
-bool GetStockImportFile(TDbfTb *table, const QString &companyNumber, QString &file, bool report, bool mustExist)
+bool GetStockImportFile(
+    TDbfTb *table, const QString &companyNumber, QString &file, bool report, bool mustExist)
 {
     file = PathField(table, companyNumber, 70);
     if (file.isEmpty()) {
         if (report) {
-            ShowGlyphMessage(2, QStringLiteral("Voorraad importbestand niet opgegeven in stambestand bedrijfsgegevens"),
-                             QStringList(), 5);
+            ShowGlyphMessage(2,
+                QStringLiteral(
+                    "Voorraad importbestand niet opgegeven in stambestand bedrijfsgegevens"),
+                QStringList(), 5);
         }
         return false;
     }
     if (mustExist && !QFileInfo(plonix::os::ResolvePath(file)).isFile()) {
         if (report) {
-            ShowGlyphMessage(3, QStringLiteral("Voorraad importbestand ") + file + QStringLiteral(" niet aangetroffen"),
-                             QStringList(), 5);
+            ShowGlyphMessage(3,
+                QStringLiteral("Voorraad importbestand ") + file
+                    + QStringLiteral(" niet aangetroffen"),
+                QStringList(), 5);
         }
         return false;
     }
     return true;
 }
 
-QString GetStockImportFileRaw(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 70); }
-QString GetDebtorExportFile(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 78); }
-QString GetInvoiceExportFile(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 79); }
+QString GetStockImportFileRaw(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 70);
+}
+QString GetDebtorExportFile(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 78);
+}
+QString GetInvoiceExportFile(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 79);
+}
 
 // ---- auctions ----
 
-bool GetCompanyDefaultAuction(TDbfTb *table, const QString &companyNumber, QString &auctionCode, QString &location)
+bool GetCompanyDefaultAuction(
+    TDbfTb *table, const QString &companyNumber, QString &auctionCode, QString &location)
 {
     auctionCode.clear();
     location.clear();
@@ -285,20 +327,22 @@ bool GetCompanyDefaultAuction(TDbfTb *table, const QString &companyNumber, QStri
     return true;
 }
 
-QString GetCompanySupplierNumber(TDbfTb *table, const QString &companyNumber, const QString &auctionCode)
+QString GetCompanySupplierNumber(
+    TDbfTb *table, const QString &companyNumber, const QString &auctionCode)
 {
     const int field = AuctionField(auctionCode, 23, 25, 81, 110);
     return field == 0 ? QString() : Field(table, companyNumber, field);
 }
 
-QString GetCompanyAuctionOrderReference(TDbfTb *table, const QString &companyNumber, const QString &auctionCode)
+QString GetCompanyAuctionOrderReference(
+    TDbfTb *table, const QString &companyNumber, const QString &auctionCode)
 {
     const int field = AuctionField(auctionCode, 93, 94, 95, 115);
     return field == 0 ? QString() : Field(table, companyNumber, field);
 }
 
-bool GetDeliveryNoteCopyCounts(TDbfTb *table, const QString &companyNumber, const QString &auctionCode, int &first,
-                               int &second, int &third)
+bool GetDeliveryNoteCopyCounts(TDbfTb *table, const QString &companyNumber,
+    const QString &auctionCode, int &first, int &second, int &third)
 {
     first = second = third = 0;
     const int f1 = AuctionField(auctionCode, 85, 86, 87, 112);
@@ -322,8 +366,14 @@ int GetMinimumDeliveryNoteStock(TDbfTb *table, const QString &companyNumber)
     return RoundedInt(Field(table, companyNumber, 15));
 }
 
-QString GetCompanyClockOrderTime(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 66); }
-QString GetCompanyBbOrderTime(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 117); }
+QString GetCompanyClockOrderTime(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 66);
+}
+QString GetCompanyBbOrderTime(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 117);
+}
 
 // ---- switches and counts ----
 
@@ -335,8 +385,14 @@ QString GetEdiFileRetentionDays(TDbfTb *table, const QString &companyNumber)
 {
     return TrimBoth(Field(table, companyNumber, 80));
 }
-QString GetInvoiceCopyCount(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 56); }
-QString GetPickListCopyCount(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 13); }
+QString GetInvoiceCopyCount(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 56);
+}
+QString GetPickListCopyCount(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 13);
+}
 bool IsCultivarExportEnabled(TDbfTb *table, const QString &companyNumber)
 {
     return TCompanyRecord(table, companyNumber).IsJ(64);
@@ -356,8 +412,8 @@ bool AskDeliveryNotesPrintedOk(TDbfTb *table, const QString &companyNumber)
     return company.Found() && company.Field(90) != QLatin1String("N");
 }
 
-bool GetCompanyOrderFlags(TDbfTb *table, const QString &companyNumber, QString &flag68, QString &flag69,
-                          QString &flag103)
+bool GetCompanyOrderFlags(
+    TDbfTb *table, const QString &companyNumber, QString &flag68, QString &flag69, QString &flag103)
 {
     flag68.clear();
     flag69.clear();
@@ -381,7 +437,8 @@ bool GetCompanyOrderFlags(TDbfTb *table, const QString &companyNumber, QString &
     return true;
 }
 
-bool GetCompanyOrderLineSwitches(TDbfTb *table, const QString &companyNumber, std::array<bool, 8> &switches)
+bool GetCompanyOrderLineSwitches(
+    TDbfTb *table, const QString &companyNumber, std::array<bool, 8> &switches)
 {
     switches.fill(false);
     const TCompanyRecord company(table, companyNumber);
@@ -402,13 +459,34 @@ QString GetCompanyField88Date(TDbfTb *table, const QString &companyNumber)
 
 // ---- accounting ----
 
-QString GetLedgerAccountPackagingN(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 71); }
-QString GetLedgerAccountPackagingL(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 72); }
-QString GetLedgerAccountPackagingH(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 73); }
-QString GetLedgerAccountLevy(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 74); }
-QString GetLedgerDayBookCode(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 75); }
-QString GetLedgerSetting76(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 76); }
-QString GetLedgerCreditLimitCode(TDbfTb *table, const QString &companyNumber) { return Field(table, companyNumber, 77); }
+QString GetLedgerAccountPackagingN(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 71);
+}
+QString GetLedgerAccountPackagingL(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 72);
+}
+QString GetLedgerAccountPackagingH(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 73);
+}
+QString GetLedgerAccountLevy(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 74);
+}
+QString GetLedgerDayBookCode(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 75);
+}
+QString GetLedgerSetting76(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 76);
+}
+QString GetLedgerCreditLimitCode(TDbfTb *table, const QString &companyNumber)
+{
+    return Field(table, companyNumber, 77);
+}
 
 // ---- finding companies ----
 
@@ -441,7 +519,7 @@ QString FindCompanyBySupplierNumber(TDbfTb *table, const QString &supplierNumber
     }
     QString found;
     for (use->First(); !use->Eof(); use->Next()) {
-        for (int field : {23, 25, 81, 110}) {
+        for (int field : { 23, 25, 81, 110 }) {
             if (PaddedField(*use.Table(), field) == supplierNumber) {
                 found = PaddedField(*use.Table(), kNumberField);
                 break;
@@ -458,8 +536,8 @@ bool IsInvalidCompanyNumber(TDbfTb *table, const QString &companyNumber)
 
 QString InvalidCompanyNumberMessage(const QString &value, int lineNumber)
 {
-    return QStringLiteral("Waarde voor Bedrijfsnummer ") + value + QStringLiteral(" is ongeldig, aangetroffen op regel ") +
-           QString::number(lineNumber);
+    return QStringLiteral("Waarde voor Bedrijfsnummer ") + value
+        + QStringLiteral(" is ongeldig, aangetroffen op regel ") + QString::number(lineNumber);
 }
 
 // ---- counters ----
@@ -469,8 +547,9 @@ int CompanyCounterField(const QString &kind)
     static const struct {
         const char *kind;
         int field;
-    } kFields[] = {{"ORD", 10}, {"FAK", 11}, {"PRL", 9},  {"SBL", 21},  {"BST", 33},  {"ONT", 34}, {"ANB", 51},
-                   {"KST", 65}, {"VTO", 83}, {"DTO", 84}, {"BVL", 104}, {"TRO", 106}, {"FXO", 127}};
+    } kFields[] = { { "ORD", 10 }, { "FAK", 11 }, { "PRL", 9 }, { "SBL", 21 }, { "BST", 33 },
+        { "ONT", 34 }, { "ANB", 51 }, { "KST", 65 }, { "VTO", 83 }, { "DTO", 84 }, { "BVL", 104 },
+        { "TRO", 106 }, { "FXO", 127 } };
     for (const auto &entry : kFields) {
         if (kind == QLatin1String(entry.kind)) {
             return entry.field;
@@ -479,8 +558,8 @@ int CompanyCounterField(const QString &kind)
     return 102;
 }
 
-QString NextCompanySequenceNumber(QObject *owner, const QString &companyNumber, const QString &minimumText, int mode,
-                                  const QString &kind)
+QString NextCompanySequenceNumber(QObject *owner, const QString &companyNumber,
+    const QString &minimumText, int mode, const QString &kind)
 {
     const int width = int(minimumText.size());
     const std::int64_t minimum = RoundToInteger(TextToFloat(minimumText));
@@ -494,13 +573,13 @@ QString NextCompanySequenceNumber(QObject *owner, const QString &companyNumber, 
     const TLockItemScope lock(windowId, item);
 
     TDbList list;
-    if (!OpenDbfTbls(owner, {TTableSpec(TableIdBEDRF)}, false, list)) {
+    if (!OpenDbfTbls(owner, { TTableSpec(TableIdBEDRF) }, false, list)) {
         return QString();
     }
     TDbfTb &table = *list.GetTable(TableIdBEDRF);
     table.SetIndexNr(1);
     const QString key = KeyValueFor(table, kNumberField, companyNumber);
-    const QString values[1] = {key};
+    const QString values[1] = { key };
     if (key.isEmpty() || field > table.FieldCount() || !table.FindKeyFields(values, kCompanyKey)) {
         return QString();
     }
@@ -510,7 +589,7 @@ QString NextCompanySequenceNumber(QObject *owner, const QString &companyNumber, 
     }
     try {
         std::int64_t n = RoundToInteger(table.GetFieldNumber(field));
-        n = std::max<std::int64_t>({n, 1, minimum});
+        n = std::max<std::int64_t>({ n, 1, minimum });
         const QString result = FormatFixed(double(n), width, 0);
         if (width > 0 && result.size() > width) {
             if (take) {
@@ -544,16 +623,21 @@ QString NextCompanySequenceNumber(QObject *owner, const QString &companyNumber, 
 QString CommunicationStatusFlagMessage(int flagIndex)
 {
     switch (flagIndex) {
-    case 0: return QStringLiteral("Er is een EAB-foutbevestiging ontvangen");
-    case 1: return QStringLiteral("Communicatie staat waarschijnlijk uit");
-    case 2: return QStringLiteral("Geen of ongeldige map opgegeven voor te verzenden berichten");
-    case 3: return QStringLiteral("Er is een Florecom order ontvangen");
-    default: return QString();
+    case 0:
+        return QStringLiteral("Er is een EAB-foutbevestiging ontvangen");
+    case 1:
+        return QStringLiteral("Communicatie staat waarschijnlijk uit");
+    case 2:
+        return QStringLiteral("Geen of ongeldige map opgegeven voor te verzenden berichten");
+    case 3:
+        return QStringLiteral("Er is een Florecom order ontvangen");
+    default:
+        return QString();
     }
 }
 
-void SetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int flagIndex, bool pendingPosition,
-                                bool statusPosition, bool raise)
+void SetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int flagIndex,
+    bool pendingPosition, bool statusPosition, bool raise)
 {
     if (flagIndex < 0 || flagIndex >= kCommunicationFlagCount) {
         return;
@@ -566,7 +650,8 @@ void SetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int
             // set in the meantime is kept.
             t.EditWithRetry(kEditTimeoutMs);
             try {
-                QString flags = PadRight(t.GetFieldPadded(kStatusField), kStatusLength, QLatin1Char(' '));
+                QString flags
+                    = PadRight(t.GetFieldPadded(kStatusField), kStatusLength, QLatin1Char(' '));
                 const QChar value = raise ? QLatin1Char('J') : QLatin1Char('N');
                 if (pendingPosition) {
                     flags[flagIndex] = value;
@@ -588,10 +673,11 @@ void SetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int
     }
 }
 
-bool GetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int flagIndex, bool statusPosition,
-                                bool pendingPosition)
+bool GetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int flagIndex,
+    bool statusPosition, bool pendingPosition)
 {
-    if (flagIndex < 0 || flagIndex >= kCommunicationFlagCount || (!statusPosition && !pendingPosition)) {
+    if (flagIndex < 0 || flagIndex >= kCommunicationFlagCount
+        || (!statusPosition && !pendingPosition)) {
         return false;
     }
     const QString flags = Field(table, companyNumber, kStatusField);

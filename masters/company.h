@@ -33,15 +33,15 @@ class TDbfTb;
 
 // Field 2 as stored (without trailing blanks), opening the table itself.
 QString LookupCompanyName(const QString &companyNumber);
-QString GetCompanyName(TDbfTb *table, const QString &companyNumber);          // 2
-QString GetCompanyEmail(TDbfTb *table, const QString &companyNumber);         // 8
-QString GetCompanyHomeCurrency(TDbfTb *table, const QString &companyNumber);  // 14
-QString GetCompanyEan(TDbfTb *table, const QString &companyNumber);           // 30
-QString GetCompanyLabelRelation(TDbfTb *table, const QString &companyNumber);     // 39
-QString GetCompanyPriceCondition(TDbfTb *table, const QString &companyNumber);    // 52
-QString GetCompanyDecorumLicence(TDbfTb *table, const QString &companyNumber);    // 54
-QString GetCompanyDecorumRelation(TDbfTb *table, const QString &companyNumber);   // 55
-QString GetPlantPassportRegistration(TDbfTb *table, const QString &companyNumber);  // 63
+QString GetCompanyName(TDbfTb *table, const QString &companyNumber); // 2
+QString GetCompanyEmail(TDbfTb *table, const QString &companyNumber); // 8
+QString GetCompanyHomeCurrency(TDbfTb *table, const QString &companyNumber); // 14
+QString GetCompanyEan(TDbfTb *table, const QString &companyNumber); // 30
+QString GetCompanyLabelRelation(TDbfTb *table, const QString &companyNumber); // 39
+QString GetCompanyPriceCondition(TDbfTb *table, const QString &companyNumber); // 52
+QString GetCompanyDecorumLicence(TDbfTb *table, const QString &companyNumber); // 54
+QString GetCompanyDecorumRelation(TDbfTb *table, const QString &companyNumber); // 55
+QString GetPlantPassportRegistration(TDbfTb *table, const QString &companyNumber); // 63
 
 // The sender block of delivery notes: counted strings of at most the given
 // number of characters. Name, address, postcode and city are trimmed both;
@@ -56,14 +56,14 @@ struct TNawRecord {
     static constexpr int kFaxLength = 15;
     static constexpr int kEmailLength = 30;
 
-    QString name;         // field 2
-    QString address;      // 3
-    QString postcode;     // 4
-    QString city;         // 5
-    QString countryCode;  // 82
-    QString telephone;    // 6
-    QString fax;          // 7
-    QString email;        // 8
+    QString name; // field 2
+    QString address; // 3
+    QString postcode; // 4
+    QString city; // 5
+    QString countryCode; // 82
+    QString telephone; // 6
+    QString fax; // 7
+    QString email; // 8
 };
 // Fills the record (all empty for a missing company); true when found.
 bool GetCompanyAddressRecord(TDbfTb *table, const QString &companyNumber, TNawRecord &record);
@@ -78,19 +78,20 @@ QString GetCompanyEdiReceiveDir(TDbfTb *table, const QString &companyNumber);
 // The receive folder followed by "Log/", the folder of the processing log;
 // empty when there is no receive folder.
 QString GetCompanyEdiLogDir(TDbfTb *table, const QString &companyNumber);
-QString GetCompanyImportDir(TDbfTb *table, const QString &companyNumber);        // 92
-QString GetCompanyImportExportDir(TDbfTb *table, const QString &companyNumber);  // 67
-QString GetCentralMailboxDir(TDbfTb *table, const QString &companyNumber);       // 45
+QString GetCompanyImportDir(TDbfTb *table, const QString &companyNumber); // 92
+QString GetCompanyImportExportDir(TDbfTb *table, const QString &companyNumber); // 67
+QString GetCentralMailboxDir(TDbfTb *table, const QString &companyNumber); // 45
 // Field 70 in its Linux form into `file`. False when it is blank (with
 // `report`: the warning "Voorraad importbestand niet opgegeven in
 // stambestand bedrijfsgegevens") or, with `mustExist`, when the file is not
 // there (with `report`: the error "Voorraad importbestand <file> niet
 // aangetroffen"); both shown for 5 seconds.
-bool GetStockImportFile(TDbfTb *table, const QString &companyNumber, QString &file, bool report, bool mustExist);
+bool GetStockImportFile(
+    TDbfTb *table, const QString &companyNumber, QString &file, bool report, bool mustExist);
 // Field 70 as stored.
 QString GetStockImportFileRaw(TDbfTb *table, const QString &companyNumber);
-QString GetDebtorExportFile(TDbfTb *table, const QString &companyNumber);   // 78
-QString GetInvoiceExportFile(TDbfTb *table, const QString &companyNumber);  // 79
+QString GetDebtorExportFile(TDbfTb *table, const QString &companyNumber); // 78
+QString GetInvoiceExportFile(TDbfTb *table, const QString &companyNumber); // 79
 
 // ---- auctions ----
 //
@@ -100,50 +101,54 @@ QString GetInvoiceExportFile(TDbfTb *table, const QString &companyNumber);  // 7
 
 // Fields 19 and 20: a blank auction becomes "FH    "; a blank location
 // becomes "N" at "FH    " and "A" at "VBA   ".
-bool GetCompanyDefaultAuction(TDbfTb *table, const QString &companyNumber, QString &auctionCode,
-                              QString &location);
+bool GetCompanyDefaultAuction(
+    TDbfTb *table, const QString &companyNumber, QString &auctionCode, QString &location);
 // Supplier number: "FH    " 23, "VBA   " 25, "VON   " 81, "VRM   " 110.
-QString GetCompanySupplierNumber(TDbfTb *table, const QString &companyNumber, const QString &auctionCode);
+QString GetCompanySupplierNumber(
+    TDbfTb *table, const QString &companyNumber, const QString &auctionCode);
 // Default order reference: "FH    " 93, "VBA   " 94, "VON   " 95, "VRM   " 115.
-QString GetCompanyAuctionOrderReference(TDbfTb *table, const QString &companyNumber, const QString &auctionCode);
+QString GetCompanyAuctionOrderReference(
+    TDbfTb *table, const QString &companyNumber, const QString &auctionCode);
 // The three delivery-note print counts of the auction (rounded, blank 0):
 // FH 85/96/99, VBA 86/97/100, VON 87/98/101, VRM 112/113/114.
-bool GetDeliveryNoteCopyCounts(TDbfTb *table, const QString &companyNumber, const QString &auctionCode,
-                               int &first, int &second, int &third);
+bool GetDeliveryNoteCopyCounts(TDbfTb *table, const QString &companyNumber,
+    const QString &auctionCode, int &first, int &second, int &third);
 // Field 15, rounded; blank 0.
 int GetMinimumDeliveryNoteStock(TDbfTb *table, const QString &companyNumber);
-QString GetCompanyClockOrderTime(TDbfTb *table, const QString &companyNumber);  // 66
-QString GetCompanyBbOrderTime(TDbfTb *table, const QString &companyNumber);     // 117
+QString GetCompanyClockOrderTime(TDbfTb *table, const QString &companyNumber); // 66
+QString GetCompanyBbOrderTime(TDbfTb *table, const QString &companyNumber); // 117
 
 // ---- switches and counts ----
 
-QString GetFlorEcomOrderRetentionDays(TDbfTb *table, const QString &companyNumber);  // 28, trimmed both
-QString GetEdiFileRetentionDays(TDbfTb *table, const QString &companyNumber);        // 80, trimmed both
-QString GetInvoiceCopyCount(TDbfTb *table, const QString &companyNumber);            // 56
-QString GetPickListCopyCount(TDbfTb *table, const QString &companyNumber);           // 13
-bool IsCultivarExportEnabled(TDbfTb *table, const QString &companyNumber);           // 64 "J"
-bool IsEmployeeRequiredOnOrders(TDbfTb *table, const QString &companyNumber);        // 12 "J"
-bool IsCopyOrderTimeToAuctionTime(TDbfTb *table, const QString &companyNumber);      // 118 "J"
+QString GetFlorEcomOrderRetentionDays(
+    TDbfTb *table, const QString &companyNumber); // 28, trimmed both
+QString GetEdiFileRetentionDays(TDbfTb *table, const QString &companyNumber); // 80, trimmed both
+QString GetInvoiceCopyCount(TDbfTb *table, const QString &companyNumber); // 56
+QString GetPickListCopyCount(TDbfTb *table, const QString &companyNumber); // 13
+bool IsCultivarExportEnabled(TDbfTb *table, const QString &companyNumber); // 64 "J"
+bool IsEmployeeRequiredOnOrders(TDbfTb *table, const QString &companyNumber); // 12 "J"
+bool IsCopyOrderTimeToAuctionTime(TDbfTb *table, const QString &companyNumber); // 118 "J"
 // 90: true unless "N" (false for a missing company).
 bool AskDeliveryNotesPrintedOk(TDbfTb *table, const QString &companyNumber);
 // 68 and 69 ("N" when blank) and 103 ("N" unless "J" or "N").
-bool GetCompanyOrderFlags(TDbfTb *table, const QString &companyNumber, QString &flag68, QString &flag69,
-                          QString &flag103);
+bool GetCompanyOrderFlags(TDbfTb *table, const QString &companyNumber, QString &flag68,
+    QString &flag69, QString &flag103);
 // Fields 119 to 126 in field order, each true when "J".
-bool GetCompanyOrderLineSwitches(TDbfTb *table, const QString &companyNumber, std::array<bool, 8> &switches);
+bool GetCompanyOrderLineSwitches(
+    TDbfTb *table, const QString &companyNumber, std::array<bool, 8> &switches);
 // Field 88 (dd-mm-yyyy) as "yyyymmdd" (eight blanks for no date); empty for a
 // missing company.
 QString GetCompanyField88Date(TDbfTb *table, const QString &companyNumber);
 
 // ---- accounting ----
 
-QString GetLedgerAccountPackagingN(TDbfTb *table, const QString &companyNumber);  // 71
-QString GetLedgerAccountPackagingL(TDbfTb *table, const QString &companyNumber);  // 72
-QString GetLedgerAccountPackagingH(TDbfTb *table, const QString &companyNumber);  // 73
-QString GetLedgerAccountLevy(TDbfTb *table, const QString &companyNumber);        // 74
-QString GetLedgerDayBookCode(TDbfTb *table, const QString &companyNumber);        // 75
-QString GetLedgerSetting76(TDbfTb *table, const QString &companyNumber);          // 76
-QString GetLedgerCreditLimitCode(TDbfTb *table, const QString &companyNumber);    // 77
+QString GetLedgerAccountPackagingN(TDbfTb *table, const QString &companyNumber); // 71
+QString GetLedgerAccountPackagingL(TDbfTb *table, const QString &companyNumber); // 72
+QString GetLedgerAccountPackagingH(TDbfTb *table, const QString &companyNumber); // 73
+QString GetLedgerAccountLevy(TDbfTb *table, const QString &companyNumber); // 74
+QString GetLedgerDayBookCode(TDbfTb *table, const QString &companyNumber); // 75
+QString GetLedgerSetting76(TDbfTb *table, const QString &companyNumber); // 76
+QString GetLedgerCreditLimitCode(TDbfTb *table, const QString &companyNumber); // 77
 
 // ---- finding companies ----
 
@@ -179,8 +184,8 @@ int CompanyCounterField(const QString &kind);
 // no longer fits the minimum text's width or the following one no longer
 // fits the field: numbers must never repeat. Table errors reach the caller;
 // the lock item is released in every case.
-QString NextCompanySequenceNumber(QObject *owner, const QString &companyNumber, const QString &minimumText,
-                                  int mode, const QString &kind);
+QString NextCompanySequenceNumber(QObject *owner, const QString &companyNumber,
+    const QString &minimumText, int mode, const QString &kind);
 
 // ---- communication status flags ----
 //
@@ -195,9 +200,9 @@ QString CommunicationStatusFlagMessage(int flagIndex);
 // field padded with blanks to 105 characters first. Raising adds the flag's
 // message to the message log (shown for 10 seconds). A missing company or a
 // flag outside 0 to 49 changes nothing.
-void SetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int flagIndex, bool pendingPosition,
-                                bool statusPosition, bool raise);
+void SetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int flagIndex,
+    bool pendingPosition, bool statusPosition, bool raise);
 // With statusPosition: whether position flag + 51 is "J"; otherwise, with
 // pendingPosition, whether position flag + 1 is "J"; otherwise false.
-bool GetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int flagIndex, bool statusPosition,
-                                bool pendingPosition);
+bool GetCommunicationStatusFlag(TDbfTb *table, const QString &companyNumber, int flagIndex,
+    bool statusPosition, bool pendingPosition);

@@ -15,14 +15,14 @@ namespace {
 
 constexpr int kCompanyField = 1;
 constexpr int kLocationField = 2;
-const TKeyFields kLocationKey{2, kCompanyField, kLocationField};
-const TKeyFields kCompanyPart{1, kCompanyField};
+const TKeyFields kLocationKey { 2, kCompanyField, kLocationField };
+const TKeyFields kCompanyPart { 1, kCompanyField };
 
 // The location's record for one accessor call.
 class TLocationRecord {
 public:
     TLocationRecord(TDbfTb *table, const QString &companyNumber, const QString &locationCode,
-                    QObject *owner = nullptr)
+        QObject *owner = nullptr)
         : m_use(owner, table, TableIdBEDRFLOC)
     {
         if (!m_use) {
@@ -31,7 +31,7 @@ public:
         const QString company = KeyValueFor(*m_use.Table(), kCompanyField, companyNumber);
         const QString location = KeyValueFor(*m_use.Table(), kLocationField, locationCode);
         if (!company.isEmpty() && !location.isEmpty()) {
-            const QString values[2] = {company, location};
+            const QString values[2] = { company, location };
             m_found = m_use->FindKeyFields(values, kLocationKey);
         }
     }
@@ -45,7 +45,8 @@ private:
 };
 
 // Splits a combined key by the field widths of the table's key.
-void SplitCombinedKey(TDbfTb *table, const QString &combinedKey, QString &company, QString &location)
+void SplitCombinedKey(
+    TDbfTb *table, const QString &combinedKey, QString &company, QString &location)
 {
     TTableUse use(nullptr, table, TableIdBEDRFLOC);
     int companyWidth = 3;
@@ -58,7 +59,7 @@ void SplitCombinedKey(TDbfTb *table, const QString &combinedKey, QString &compan
     location = combinedKey.mid(companyWidth, locationWidth);
 }
 
-}  // namespace
+} // namespace
 
 bool GetExternalLocationFax(TDbfTb *table, const QString &combinedKey, QString &fax)
 {
@@ -108,29 +109,34 @@ QString GetLocationAuctionPrinter(TDbfTb *table, const QString &auctionCode)
     return field == 0 ? QString() : PaddedField(*table, field);
 }
 
-QString GetNearestCompanyLocation(TDbfTb *table, const QString &companyNumber, const QString &locationCode)
+QString GetNearestCompanyLocation(
+    TDbfTb *table, const QString &companyNumber, const QString &locationCode)
 {
     // Only a location that exists is an answer; nothing is prepared in the
     // table for one that does not.
     return TLocationRecord(table, companyNumber, locationCode).Field(kLocationField);
 }
 
-QString GetCompanyLocationName(TDbfTb *table, const QString &companyNumber, const QString &locationCode)
+QString GetCompanyLocationName(
+    TDbfTb *table, const QString &companyNumber, const QString &locationCode)
 {
     return TrimBoth(TLocationRecord(table, companyNumber, locationCode).Field(3));
 }
 
-QString GetCompanyLocationEan(TDbfTb *table, const QString &companyNumber, const QString &locationCode)
+QString GetCompanyLocationEan(
+    TDbfTb *table, const QString &companyNumber, const QString &locationCode)
 {
     return TrimBoth(TLocationRecord(table, companyNumber, locationCode).Field(18));
 }
 
-double GetCompanyLocationSurface(TDbfTb *table, const QString &companyNumber, const QString &locationCode)
+double GetCompanyLocationSurface(
+    TDbfTb *table, const QString &companyNumber, const QString &locationCode)
 {
     return TextToFloat(TLocationRecord(table, companyNumber, locationCode).Field(15));
 }
 
-QString GetCompanyLocationTemplateOrder(TDbfTb *table, const QString &companyNumber, const QString &locationCode)
+QString GetCompanyLocationTemplateOrder(
+    TDbfTb *table, const QString &companyNumber, const QString &locationCode)
 {
     return TLocationRecord(table, companyNumber, locationCode).Field(19);
 }
@@ -145,7 +151,7 @@ double GetCompanySurfaceTotal(QObject *owner, TDbfTb *table)
     if (company.isEmpty()) {
         return 0;
     }
-    const QString values[1] = {company};
+    const QString values[1] = { company };
     use->FindKeyFields(values, kCompanyPart);
     double total = 0;
     for (; !use->Eof() && PaddedField(*use.Table(), kCompanyField) == company; use->Next()) {

@@ -33,12 +33,16 @@ QString GetLocationPrinter(TDbfTb *table, const QString &combinedKey);
 QString GetLocationAuctionPrinter(TDbfTb *table, const QString &auctionCode);
 // The location number padded to the width of field 2 when that location
 // exists, else empty.
-QString GetNearestCompanyLocation(TDbfTb *table, const QString &companyNumber, const QString &locationCode);
-QString GetCompanyLocationName(TDbfTb *table, const QString &companyNumber, const QString &locationCode);  // 3, trimmed both
-QString GetCompanyLocationEan(TDbfTb *table, const QString &companyNumber, const QString &locationCode);   // 18, trimmed both
+QString GetNearestCompanyLocation(
+    TDbfTb *table, const QString &companyNumber, const QString &locationCode);
+QString GetCompanyLocationName(
+    TDbfTb *table, const QString &companyNumber, const QString &locationCode); // 3, trimmed both
+QString GetCompanyLocationEan(
+    TDbfTb *table, const QString &companyNumber, const QString &locationCode); // 18, trimmed both
 // Field 15 as a number; 0 when blank.
-double GetCompanyLocationSurface(TDbfTb *table, const QString &companyNumber, const QString &locationCode);
+double GetCompanyLocationSurface(
+    TDbfTb *table, const QString &companyNumber, const QString &locationCode);
 QString GetCompanyLocationTemplateOrder(TDbfTb *table, const QString &companyNumber,
-                                        const QString &locationCode);  // 19
+    const QString &locationCode); // 19
 // The sum of field 15 over the locations of CurrentCompanyNumber.
 double GetCompanySurfaceTotal(QObject *owner, TDbfTb *table);

@@ -6,9 +6,12 @@
 void InstallCompanyServices(TPhotoServiceHooks photoHooks)
 {
     TCompanyPathProviders providers;
-    providers.ediSendDir = [](const QString &company) { return GetCompanyEdiSendDir(nullptr, company); };
-    providers.ediReceiveDir = [](const QString &company) { return GetCompanyEdiReceiveDir(nullptr, company); };
-    providers.importDir = [](const QString &company) { return GetCompanyImportDir(nullptr, company); };
+    providers.ediSendDir
+        = [](const QString &company) { return GetCompanyEdiSendDir(nullptr, company); };
+    providers.ediReceiveDir
+        = [](const QString &company) { return GetCompanyEdiReceiveDir(nullptr, company); };
+    providers.importDir
+        = [](const QString &company) { return GetCompanyImportDir(nullptr, company); };
     providers.stockImportFile = [](const QString &company) {
         QString file;
         GetStockImportFile(nullptr, company, file, false, false);
@@ -22,8 +25,10 @@ void InstallCompanyServices(TPhotoServiceHooks photoHooks)
         });
 
     photoHooks.nextMessageNumber = [](const QString &company, int width) {
-        return NextCompanySequenceNumber(nullptr, company, QString(width, QLatin1Char(' ')), 2, QStringLiteral("BVL"));
+        return NextCompanySequenceNumber(
+            nullptr, company, QString(width, QLatin1Char(' ')), 2, QStringLiteral("BVL"));
     };
-    photoHooks.sendFolder = [](const QString &company) { return GetCompanyEdiSendDir(nullptr, company); };
+    photoHooks.sendFolder
+        = [](const QString &company) { return GetCompanyEdiSendDir(nullptr, company); };
     SetPhotoServiceHooks(photoHooks);
 }

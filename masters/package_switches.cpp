@@ -15,7 +15,7 @@ constexpr int kLogInsteadOfWindowsSwitch = 10;
 
 bool IsOn(const QString &text) { return text == QLatin1String("J"); }
 
-}  // namespace
+} // namespace
 
 QString GetPackageSetting(TDbfTb *table, int fieldNumber)
 {
@@ -34,7 +34,10 @@ QString GetPackageSetting(TDbfTb *table, int fieldNumber)
     return text;
 }
 
-bool IsPackageSwitchOn(TDbfTb *table, int fieldNumber) { return IsOn(GetPackageSetting(table, fieldNumber)); }
+bool IsPackageSwitchOn(TDbfTb *table, int fieldNumber)
+{
+    return IsOn(GetPackageSetting(table, fieldNumber));
+}
 
 void SetPackageSetting(TDbfTb *table, int fieldNumber, const QString &value)
 {

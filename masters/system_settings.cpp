@@ -25,7 +25,8 @@ constexpr int kSearchRowsMaximum = 60;
 // The first record of INSTEL for one accessor call.
 class TSettingsRecord {
 public:
-    explicit TSettingsRecord(TDbfTb *table, QObject *owner = nullptr) : m_use(owner, table, TableIdINSTEL)
+    explicit TSettingsRecord(TDbfTb *table, QObject *owner = nullptr)
+        : m_use(owner, table, TableIdINSTEL)
     {
         if (m_use) {
             m_use->First();
@@ -66,21 +67,31 @@ QString WarnWhenBlank(TDbfTb *table, int n, const QString &warning)
 int CounterField(int kind)
 {
     switch (kind) {
-    case 1: return 12;
-    case 3: return 7;
-    case 4: return 14;
-    case 8: return 49;
-    case 9: return 60;
-    case 10: return 130;
-    default: return 0;
+    case 1:
+        return 12;
+    case 3:
+        return 7;
+    case 4:
+        return 14;
+    case 8:
+        return 49;
+    case 9:
+        return 60;
+    case 10:
+        return 130;
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- generic operations ----
 
-QString GetSystemSetting(TDbfTb *table, int fieldNumber) { return TSettingsRecord(table).Field(fieldNumber); }
+QString GetSystemSetting(TDbfTb *table, int fieldNumber)
+{
+    return TSettingsRecord(table).Field(fieldNumber);
+}
 
 void SetSystemSetting(TDbfTb *table, int fieldNumber, const QString &text)
 {
@@ -126,27 +137,32 @@ void GetSystemSettingsList(TDbfTb *table, QStringList &list, std::span<const int
 
 void GetPackagingVatTariffs(TDbfTb *table, QStringList &list)
 {
-    static constexpr int kFields[] = {2, 4, 3};
+    static constexpr int kFields[] = { 2, 4, 3 };
     GetSystemSettingsList(table, list, kFields);
     if (IsBlank(list.join(QString()))) {
-        ShowGlyphMessage(2, QStringLiteral("Fust BTW-tarieven in de systeeminstellingen zijn niet allemaal ingesteld."),
-                         QStringList(), 0);
+        ShowGlyphMessage(2,
+            QStringLiteral(
+                "Fust BTW-tarieven in de systeeminstellingen zijn niet allemaal ingesteld."),
+            QStringList(), 0);
     }
 }
 
 QString GetProductVatTariff(TDbfTb *table)
 {
-    return WarnWhenBlank(table, 5, QStringLiteral("Producten BTW-tarief in de systeeminstellingen is niet ingesteld."));
+    return WarnWhenBlank(table, 5,
+        QStringLiteral("Producten BTW-tarief in de systeeminstellingen is niet ingesteld."));
 }
 
 QString GetRelationVatGroupDefault(TDbfTb *table)
 {
-    return WarnWhenBlank(table, 6, QStringLiteral("BTW-groep relaties in de systeeminstellingen is niet ingesteld."));
+    return WarnWhenBlank(table, 6,
+        QStringLiteral("BTW-groep relaties in de systeeminstellingen is niet ingesteld."));
 }
 
 QString GetLevyVatTariff(TDbfTb *table)
 {
-    return WarnWhenBlank(table, 47, QStringLiteral("BTW-tarief PT in de systeeminstellingen is niet ingesteld."));
+    return WarnWhenBlank(
+        table, 47, QStringLiteral("BTW-tarief PT in de systeeminstellingen is niet ingesteld."));
 }
 
 QString GetFaxMethod(TDbfTb *table) { return GetSystemSetting(table, 19); }
@@ -155,7 +171,7 @@ QString GetDayStatementDateKind(TDbfTb *table) { return GetSystemSetting(table, 
 
 QString GetStickerPreferenceCodes(TDbfTb *table)
 {
-    static constexpr int kFields[] = {24, 25, 26, 37, 11, 79, 127};
+    static constexpr int kFields[] = { 24, 25, 26, 37, 11, 79, 127 };
     QStringList items;
     GetSystemSettingsList(table, items, kFields);
     QString codes;
@@ -167,7 +183,7 @@ QString GetStickerPreferenceCodes(TDbfTb *table)
 
 void GetStickerPreferenceTexts(TDbfTb *table, QString &text132, QString &text133, QString &text134)
 {
-    static constexpr int kFields[] = {132, 133, 134};
+    static constexpr int kFields[] = { 132, 133, 134 };
     QStringList items;
     GetSystemSettingsList(table, items, kFields);
     text132 = items.value(0);
@@ -194,10 +210,22 @@ QString GetDefaultAuctionCentre(TDbfTb *table) { return Trimmed(table, 30); }
 QString GetPhotoDir(TDbfTb *table) { return TrimmedBoth(table, 52); }
 int GetOrderWindowRowCount(TDbfTb *table) { return Rounded(GetSystemSetting(table, 53)); }
 
-bool GetFreeShelvesPerCartFH(TDbfTb *table, int &value) { return GetSystemSettingInteger(table, 54, value); }
-bool GetFreeShelvesPerCartVBA(TDbfTb *table, int &value) { return GetSystemSettingInteger(table, 55, value); }
-bool GetFreeShelvesPerCartVON(TDbfTb *table, int &value) { return GetSystemSettingInteger(table, 56, value); }
-bool GetFreeShelvesPerCartVRM(TDbfTb *table, int &value) { return GetSystemSettingInteger(table, 125, value); }
+bool GetFreeShelvesPerCartFH(TDbfTb *table, int &value)
+{
+    return GetSystemSettingInteger(table, 54, value);
+}
+bool GetFreeShelvesPerCartVBA(TDbfTb *table, int &value)
+{
+    return GetSystemSettingInteger(table, 55, value);
+}
+bool GetFreeShelvesPerCartVON(TDbfTb *table, int &value)
+{
+    return GetSystemSettingInteger(table, 56, value);
+}
+bool GetFreeShelvesPerCartVRM(TDbfTb *table, int &value)
+{
+    return GetSystemSettingInteger(table, 125, value);
+}
 
 bool IsCartCapacityCheckOn(TDbfTb *table) { return IsJ(GetSystemSetting(table, 78)); }
 
@@ -216,7 +244,7 @@ int GetDayStatementCheckDays(TDbfTb *table) { return Rounded(GetSystemSetting(ta
 
 void GetOrderResponseSwitches(TDbfTb *table, bool &switch100, bool &switch101)
 {
-    static constexpr int kFields[] = {100, 101};
+    static constexpr int kFields[] = { 100, 101 };
     QStringList items;
     GetSystemSettingsList(table, items, kFields);
     switch100 = !IsN(items.value(0));
@@ -241,14 +269,17 @@ QString GetFlorEcomUpdateFileEmail(TDbfTb *table) { return TrimmedBoth(table, 12
 QString GetNotifierFile(TDbfTb *table) { return TrimmedBoth(table, 105); }
 QString GetTransportOrderExportFile(TDbfTb *table) { return TrimmedBoth(table, 106); }
 
-void MarkAuctionNumberConversionDone(TDbfTb *table) { SetSystemSetting(table, 109, QStringLiteral("J")); }
+void MarkAuctionNumberConversionDone(TDbfTb *table)
+{
+    SetSystemSetting(table, 109, QStringLiteral("J"));
+}
 
 bool IsSystemSwitch110Off(TDbfTb *table) { return Trimmed(table, 110) != QLatin1String("J"); }
 int GetCropYieldRecalcDays(TDbfTb *table) { return Rounded(Trimmed(table, 111)); }
 
 TSmsSettings GetSmsSettings(TDbfTb *table)
 {
-    static constexpr int kFields[] = {112, 113, 114, 115, 116, 117};
+    static constexpr int kFields[] = { 112, 113, 114, 115, 116, 117 };
     QStringList items;
     GetSystemSettingsList(table, items, kFields);
     TSmsSettings sms;
@@ -281,7 +312,7 @@ QString NextSystemSequenceNumber(QObject *owner, int kind)
         return QString();
     }
     TDbList list;
-    if (!OpenDbfTbls(owner, {TTableSpec(TableIdINSTEL)}, false, list)) {
+    if (!OpenDbfTbls(owner, { TTableSpec(TableIdINSTEL) }, false, list)) {
         return QString();
     }
     TDbfTb &table = *list.GetTable(TableIdINSTEL);
@@ -296,15 +327,17 @@ QString NextSystemSequenceNumber(QObject *owner, int kind)
     }
     try {
         const int width = table.FieldWidth(field);
-        const std::int64_t n = std::max<std::int64_t>(RoundToInteger(table.GetFieldNumber(field)), 1);
+        const std::int64_t n
+            = std::max<std::int64_t>(RoundToInteger(table.GetFieldNumber(field)), 1);
         const QString result = FormatFixed(double(n), width, 0);
         const QString next = FormatFixed(double(n + 1), width, 0);
         if (next.size() > width) {
             table.Cancel();
-            ShowGlyphMessage(3, QStringLiteral("Volgnummer %1 in de systeeminstellingen is vol.").arg(kind),
-                             {QStringLiteral("Het volgende nummer past niet meer in %1 posities.").arg(width),
-                              QStringLiteral("Er is geen nummer uitgegeven.")},
-                             0);
+            ShowGlyphMessage(3,
+                QStringLiteral("Volgnummer %1 in de systeeminstellingen is vol.").arg(kind),
+                { QStringLiteral("Het volgende nummer past niet meer in %1 posities.").arg(width),
+                    QStringLiteral("Er is geen nummer uitgegeven.") },
+                0);
             return QString();
         }
         table.SetFieldText(field, next);
@@ -338,15 +371,17 @@ void ApplySearchWindowRowCount(int tableId, int fieldNumber, int keyWidth)
         SetSystemSetting(nullptr, fieldNumber, FormatFixed(kSearchRowsDefault, 3, 0));
         rows = kSearchRowsDefault;
     }
-    if (!(rows > 0 && rows <= kSearchRowsMaximum) || !TheDictionaryTable || !TheDictionaryTable->Active()) {
+    if (!(rows > 0 && rows <= kSearchRowsMaximum) || !TheDictionaryTable
+        || !TheDictionaryTable->Active()) {
         return;
     }
-    const QString name = PadRight(TrimRightSpaces(TableNameOf(tableId)), std::uint16_t(keyWidth), QLatin1Char(' '));
+    const QString name = PadRight(
+        TrimRightSpaces(TableNameOf(tableId)), std::uint16_t(keyWidth), QLatin1Char(' '));
     if (!SeekDictionary(name, QStringLiteral("I001"))) {
         return;
     }
-    TheDictionaryTable->SetFieldAndPost(kDbfsVeldLengte,
-                                        FormatFixed(rows, TheDictionaryTable->FieldWidth(kDbfsVeldLengte), 0));
+    TheDictionaryTable->SetFieldAndPost(
+        kDbfsVeldLengte, FormatFixed(rows, TheDictionaryTable->FieldWidth(kDbfsVeldLengte), 0));
 }
 
 void ApplySearchWindowRowCounts()

@@ -47,12 +47,12 @@ void GetSystemSettingsList(TDbfTb *table, QStringList &list, std::span<const int
 
 // Fields 2, 4 and 3, in that order; warns when all three are blank.
 void GetPackagingVatTariffs(TDbfTb *table, QStringList &list);
-QString GetProductVatTariff(TDbfTb *table);          // 5
-QString GetRelationVatGroupDefault(TDbfTb *table);   // 6
-QString GetLevyVatTariff(TDbfTb *table);             // 47
-QString GetFaxMethod(TDbfTb *table);                 // 19, "QPF" or "WFX"
-QString GetFaxResolution(TDbfTb *table);             // 20, "H  " or "L  " (padded)
-QString GetDayStatementDateKind(TDbfTb *table);      // 21
+QString GetProductVatTariff(TDbfTb *table); // 5
+QString GetRelationVatGroupDefault(TDbfTb *table); // 6
+QString GetLevyVatTariff(TDbfTb *table); // 47
+QString GetFaxMethod(TDbfTb *table); // 19, "QPF" or "WFX"
+QString GetFaxResolution(TDbfTb *table); // 20, "H  " or "L  " (padded)
+QString GetDayStatementDateKind(TDbfTb *table); // 21
 // Fields 24, 25, 26, 37, 11, 79 and 127 joined; callers take the characters
 // by position, so a setting that cannot be read counts as one blank and the
 // text always has at least seven characters.
@@ -63,47 +63,47 @@ void GetStickerPreferenceTexts(TDbfTb *table, QString &text132, QString &text133
 QString GetDefaultCompanyNumber(TDbfTb *table, const QString &value);
 bool IsSystemSwitch35(TDbfTb *table);
 bool IsSystemSwitch36(TDbfTb *table);
-QString GetOrderNumberOrDateMode(TDbfTb *table);     // 48, "N" or "D"
-QString GetIbsExportDir(TDbfTb *table);              // 50, trimmed
-QString GetIbsExportFile(TDbfTb *table);             // 51, trimmed
-QString GetDefaultAuctionCentre(TDbfTb *table);      // 30, trimmed (auction code + location)
-QString GetPhotoDir(TDbfTb *table);                  // 52, trimmed
-int GetOrderWindowRowCount(TDbfTb *table);           // 53, 0 when not numeric
+QString GetOrderNumberOrDateMode(TDbfTb *table); // 48, "N" or "D"
+QString GetIbsExportDir(TDbfTb *table); // 50, trimmed
+QString GetIbsExportFile(TDbfTb *table); // 51, trimmed
+QString GetDefaultAuctionCentre(TDbfTb *table); // 30, trimmed (auction code + location)
+QString GetPhotoDir(TDbfTb *table); // 52, trimmed
+int GetOrderWindowRowCount(TDbfTb *table); // 53, 0 when not numeric
 // Fields 54, 55, 56 and 125 by GetSystemSettingInteger.
 bool GetFreeShelvesPerCartFH(TDbfTb *table, int &value);
 bool GetFreeShelvesPerCartVBA(TDbfTb *table, int &value);
 bool GetFreeShelvesPerCartVON(TDbfTb *table, int &value);
 bool GetFreeShelvesPerCartVRM(TDbfTb *table, int &value);
-bool IsCartCapacityCheckOn(TDbfTb *table);           // 78 "J"
+bool IsCartCapacityCheckOn(TDbfTb *table); // 78 "J"
 // Fields 33, 34 and 13, each true when "J"; false only when INSTEL cannot be
 // opened.
 bool GetDayStatementPrintSwitches(TDbfTb *table, bool &switch33, bool &switch34, bool &switch13);
-bool IsOrderLineImportOn(TDbfTb *table);             // 87, true unless "N"
-bool IsProductRelationImportOn(TDbfTb *table);       // 88, true unless "N"
-int GetDayStatementCheckDays(TDbfTb *table);         // 89
+bool IsOrderLineImportOn(TDbfTb *table); // 87, true unless "N"
+bool IsProductRelationImportOn(TDbfTb *table); // 88, true unless "N"
+int GetDayStatementCheckDays(TDbfTb *table); // 89
 // Fields 100 and 101, each true unless "N".
 void GetOrderResponseSwitches(TDbfTb *table, bool &switch100, bool &switch101);
-QString GetMaintenanceFtpServer(TDbfTb *table);      // 90 to 94, trimmed
+QString GetMaintenanceFtpServer(TDbfTb *table); // 90 to 94, trimmed
 QString GetMaintenanceFtpUser(TDbfTb *table);
 QString GetMaintenanceFtpPassword(TDbfTb *table);
 QString GetMaintenanceFtpLocalDir(TDbfTb *table);
 QString GetMaintenanceFtpRemoteDir(TDbfTb *table);
-QString GetFlorEcomFtpServer(TDbfTb *table);         // 95 to 99, trimmed
+QString GetFlorEcomFtpServer(TDbfTb *table); // 95 to 99, trimmed
 QString GetFlorEcomFtpUser(TDbfTb *table);
 QString GetFlorEcomFtpPassword(TDbfTb *table);
 QString GetFlorEcomFtpLocalDir(TDbfTb *table);
 QString GetFlorEcomFtpRemoteDir(TDbfTb *table);
-bool IsMaintenanceFtpPassive(TDbfTb *table);         // 107 "J"
-bool IsFlorEcomFtpPassive(TDbfTb *table);            // 108 "J"
-QString GetFlorEcomUpdateFileProducts(TDbfTb *table);   // 65, trimmed
-QString GetFlorEcomUpdateFileCompanies(TDbfTb *table);  // 102, trimmed
-QString GetFlorEcomUpdateFileEmail(TDbfTb *table);      // 128, trimmed
-QString GetNotifierFile(TDbfTb *table);              // 105, trimmed
-QString GetTransportOrderExportFile(TDbfTb *table);  // 106, trimmed
+bool IsMaintenanceFtpPassive(TDbfTb *table); // 107 "J"
+bool IsFlorEcomFtpPassive(TDbfTb *table); // 108 "J"
+QString GetFlorEcomUpdateFileProducts(TDbfTb *table); // 65, trimmed
+QString GetFlorEcomUpdateFileCompanies(TDbfTb *table); // 102, trimmed
+QString GetFlorEcomUpdateFileEmail(TDbfTb *table); // 128, trimmed
+QString GetNotifierFile(TDbfTb *table); // 105, trimmed
+QString GetTransportOrderExportFile(TDbfTb *table); // 106, trimmed
 // Writes "J" into field 109.
 void MarkAuctionNumberConversionDone(TDbfTb *table);
-bool IsSystemSwitch110Off(TDbfTb *table);            // 110, true unless "J"
-int GetCropYieldRecalcDays(TDbfTb *table);           // 111
+bool IsSystemSwitch110Off(TDbfTb *table); // 110, true unless "J"
+int GetCropYieldRecalcDays(TDbfTb *table); // 111
 
 // Fields 112 to 117: 112 to 116 trimmed, the provider code 117 padded.
 struct TSmsSettings {
@@ -116,10 +116,10 @@ struct TSmsSettings {
 };
 TSmsSettings GetSmsSettings(TDbfTb *table);
 
-QString GetOverviewSelectionKind(TDbfTb *table);     // 118
-bool IsNotifierSwitch123(TDbfTb *table);             // "J" after trimming
+QString GetOverviewSelectionKind(TDbfTb *table); // 118
+bool IsNotifierSwitch123(TDbfTb *table); // "J" after trimming
 bool IsNotifierSwitch124(TDbfTb *table);
-QString GetSystemSetting131(TDbfTb *table);          // sound file, trimmed
+QString GetSystemSetting131(TDbfTb *table); // sound file, trimmed
 // Field 135 trimmed; "132" when it is blank, the version the offer messages
 // are written in when nothing was chosen.
 QString GetQuotesMessageVersion(TDbfTb *table);

@@ -1,10 +1,10 @@
-#include "masters/table_use_p.h"
-
 #include "core/general/text_functions.h"
+#include "masters/table_use_p.h"
 
 namespace masters_internal {
 
-TTableUse::TTableUse(QObject *owner, TDbfTb *callerTable, int tableId) : m_table(callerTable)
+TTableUse::TTableUse(QObject *owner, TDbfTb *callerTable, int tableId)
+    : m_table(callerTable)
 {
     UseOrOpenTable(owner, m_table, tableId, m_previousIndex, m_created, m_list);
     if (m_created && m_table != nullptr) {
@@ -70,4 +70,4 @@ bool IsPlainNumber(const QString &text)
     return digit;
 }
 
-}  // namespace masters_internal
+} // namespace masters_internal

@@ -54,4 +54,4 @@ QString KeyValueFor(const TDbfTb &table, int field, const QString &value);
 // optional sign, digits with at most one decimal point (at least one digit).
 bool IsPlainNumber(const QString &text);
 
-}  // namespace masters_internal
+} // namespace masters_internal

@@ -2,14 +2,14 @@
 // defaults, a missing company, the finders, the counters under their lock
 // item and the communication status flags.
 
-#include "masters_test_support.h"
-
 #include "core/tables/locks_counters.h"
 #include "masters/company.h"
 
 #include <QDir>
 
 #include <functional>
+
+#include "masters_test_support.h"
 
 namespace {
 
@@ -23,33 +23,18 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        AddRecord(S("BEDRF"), {{1, S("001")},
-                               {2, S("  Kwekerij De Linde")},
-                               {3, S("Dorpsstraat 1")},
-                               {4, S("2671 AB")},
-                               {5, S("Naaldwijk")},
-                               {6, S("0174-123456")},
-                               {8, S("verkoop.afdeling.kwekerij@delinde.example.nl")},
-                               {10, S("41")},
-                               {17, S("  /data/edi/uit  ")},
-                               {22, S("/data/edi/in/")},
-                               {23, S("1234")},
-                               {25, S("5678")},
-                               {28, S(" 14 ")},
-                               {30, S("8712345000017")},
-                               {69, S("J")},
-                               {81, S("9012")},
-                               {82, S("NL")},
-                               {85, S("2")},
-                               {96, S("3")},
-                               {88, S("31-12-2023")},
-                               {103, S("X")},
-                               {110, S("3456")},
-                               {112, S("4")},
-                               {119, S("J")},
-                               {121, S("J")},
-                               {126, S("J")}});
-        AddRecord(S("BEDRF"), {{1, S("002")}, {2, S("Tweede bedrijf")}, {19, S("VBA   ")}, {23, S("1234")}, {30, S("8712345000017 ")}});
+        AddRecord(S("BEDRF"),
+            { { 1, S("001") }, { 2, S("  Kwekerij De Linde") }, { 3, S("Dorpsstraat 1") },
+                { 4, S("2671 AB") }, { 5, S("Naaldwijk") }, { 6, S("0174-123456") },
+                { 8, S("verkoop.afdeling.kwekerij@delinde.example.nl") }, { 10, S("41") },
+                { 17, S("  /data/edi/uit  ") }, { 22, S("/data/edi/in/") }, { 23, S("1234") },
+                { 25, S("5678") }, { 28, S(" 14 ") }, { 30, S("8712345000017") }, { 69, S("J") },
+                { 81, S("9012") }, { 82, S("NL") }, { 85, S("2") }, { 96, S("3") },
+                { 88, S("31-12-2023") }, { 103, S("X") }, { 110, S("3456") }, { 112, S("4") },
+                { 119, S("J") }, { 121, S("J") }, { 126, S("J") } });
+        AddRecord(S("BEDRF"),
+            { { 1, S("002") }, { 2, S("Tweede bedrijf") }, { 19, S("VBA   ") }, { 23, S("1234") },
+                { 30, S("8712345000017 ") } });
     }
 };
 
@@ -61,21 +46,43 @@ TEST_F(CompanyTest, TextAccessorsPadTrimAndGiveEmptyForAMissingCompany)
         Accessor get;
         const char *company001;
     } cases[] = {
-        {"name padded", [](const QString &c) { return GetCompanyName(nullptr, c); }, "  Kwekerij De Linde                     "},
-        {"looked-up name", [](const QString &c) { return LookupCompanyName(c); }, "  Kwekerij De Linde"},
-        {"EAN", [](const QString &c) { return GetCompanyEan(nullptr, c); }, "8712345000017"},
-        {"send folder", [](const QString &c) { return GetCompanyEdiSendDir(nullptr, c); }, "/data/edi/uit/"},
-        {"receive folder", [](const QString &c) { return GetCompanyEdiReceiveDir(nullptr, c); }, "/data/edi/in/"},
-        {"log folder", [](const QString &c) { return GetCompanyEdiLogDir(nullptr, c); }, "/data/edi/in/Log/"},
-        {"order retention", [](const QString &c) { return GetFlorEcomOrderRetentionDays(nullptr, c); }, "14"},
-        {"EDI retention blank", [](const QString &c) { return GetEdiFileRetentionDays(nullptr, c); }, ""},
-        {"supplier FH", [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("FH    ")); }, "1234  "},
-        {"supplier VBA unpadded code", [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("VBA")); }, "5678  "},
-        {"supplier VON", [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("VON   ")); }, "9012  "},
-        {"supplier VRM", [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("VRM   ")); }, "3456  "},
-        {"supplier other auction", [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("XYZ   ")); }, ""},
-        {"reference other auction", [](const QString &c) { return GetCompanyAuctionOrderReference(nullptr, c, S("PLC   ")); }, ""},
-        {"field 88 as ymd", [](const QString &c) { return GetCompanyField88Date(nullptr, c); }, "20231231"},
+        { "name padded", [](const QString &c) { return GetCompanyName(nullptr, c); },
+            "  Kwekerij De Linde                     " },
+        { "looked-up name", [](const QString &c) { return LookupCompanyName(c); },
+            "  Kwekerij De Linde" },
+        { "EAN", [](const QString &c) { return GetCompanyEan(nullptr, c); }, "8712345000017" },
+        { "send folder", [](const QString &c) { return GetCompanyEdiSendDir(nullptr, c); },
+            "/data/edi/uit/" },
+        { "receive folder", [](const QString &c) { return GetCompanyEdiReceiveDir(nullptr, c); },
+            "/data/edi/in/" },
+        { "log folder", [](const QString &c) { return GetCompanyEdiLogDir(nullptr, c); },
+            "/data/edi/in/Log/" },
+        { "order retention",
+            [](const QString &c) { return GetFlorEcomOrderRetentionDays(nullptr, c); }, "14" },
+        { "EDI retention blank",
+            [](const QString &c) { return GetEdiFileRetentionDays(nullptr, c); }, "" },
+        { "supplier FH",
+            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("FH    ")); },
+            "1234  " },
+        { "supplier VBA unpadded code",
+            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("VBA")); },
+            "5678  " },
+        { "supplier VON",
+            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("VON   ")); },
+            "9012  " },
+        { "supplier VRM",
+            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("VRM   ")); },
+            "3456  " },
+        { "supplier other auction",
+            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("XYZ   ")); },
+            "" },
+        { "reference other auction",
+            [](const QString &c) {
+                return GetCompanyAuctionOrderReference(nullptr, c, S("PLC   "));
+            },
+            "" },
+        { "field 88 as ymd", [](const QString &c) { return GetCompanyField88Date(nullptr, c); },
+            "20231231" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +104,8 @@ TEST_F(CompanyTest, BlankFoldersGiveEmptyTextsNotTheRootFolder)
 
 TEST_F(CompanyTest, WindowsFoldersReadAsMissingAndAreReportedOnce)
 {
-    AddRecord(S("BEDRF"), {{1, S("003")}, {17, S("F:\\PLONIX\\EDI\\UIT\\")}, {22, S("edi\\in")}});
+    AddRecord(
+        S("BEDRF"), { { 1, S("003") }, { 17, S("F:\\PLONIX\\EDI\\UIT\\") }, { 22, S("edi\\in") } });
     EXPECT_EQ(GetCompanyEdiSendDir(nullptr, S("003")), QString());
     EXPECT_EQ(GetCompanyEdiSendDir(nullptr, S("003")), QString());
     // A relative folder keeps its place, in Linux form.
@@ -126,17 +134,18 @@ TEST_F(CompanyTest, DefaultsOfAuctionsFlagsCountsAndSwitches)
 
     int first = -1, second = -1, third = -1;
     ASSERT_TRUE(GetDeliveryNoteCopyCounts(nullptr, S("001"), S("FH    "), first, second, third));
-    EXPECT_EQ(std::vector<int>({first, second, third}), std::vector<int>({2, 3, 0}));
+    EXPECT_EQ(std::vector<int>({ first, second, third }), std::vector<int>({ 2, 3, 0 }));
     ASSERT_TRUE(GetDeliveryNoteCopyCounts(nullptr, S("001"), S("VRM   "), first, second, third));
     EXPECT_EQ(first, 4);
     EXPECT_FALSE(GetDeliveryNoteCopyCounts(nullptr, S("001"), S("XYZ   "), first, second, third));
     EXPECT_EQ(first + second + third, 0);
 
-    std::array<bool, 8> switches{};
+    std::array<bool, 8> switches {};
     ASSERT_TRUE(GetCompanyOrderLineSwitches(nullptr, S("001"), switches));
-    EXPECT_EQ(switches, (std::array<bool, 8>{true, false, true, false, false, false, false, true}));
+    EXPECT_EQ(
+        switches, (std::array<bool, 8> { true, false, true, false, false, false, false, true }));
 
-    EXPECT_TRUE(AskDeliveryNotesPrintedOk(nullptr, S("001")));  // blank is not "N"
+    EXPECT_TRUE(AskDeliveryNotesPrintedOk(nullptr, S("001"))); // blank is not "N"
     EXPECT_FALSE(AskDeliveryNotesPrintedOk(nullptr, S("009")));
     EXPECT_EQ(GetMinimumDeliveryNoteStock(nullptr, S("001")), 0);
 
@@ -146,7 +155,7 @@ TEST_F(CompanyTest, DefaultsOfAuctionsFlagsCountsAndSwitches)
     EXPECT_EQ(naw.postcode, S("2671 AB"));
     EXPECT_EQ(naw.countryCode, S("NL "));
     EXPECT_EQ(naw.telephone, S("0174-123456    "));
-    EXPECT_EQ(naw.email, S("verkoop.afdeling.kwekerij@deli"));  // cut to 30
+    EXPECT_EQ(naw.email, S("verkoop.afdeling.kwekerij@deli")); // cut to 30
 }
 
 TEST_F(CompanyTest, CallersTableGetsItsIndexBack)
@@ -160,17 +169,18 @@ TEST_F(CompanyTest, CallersTableGetsItsIndexBack)
 
 TEST_F(CompanyTest, FindersAndTheNumberCheck)
 {
-    EXPECT_EQ(FindCompanyByEan(nullptr, S(" 8712345000017")), QString());  // leading blanks count
-    EXPECT_EQ(FindCompanyByEan(nullptr, S("8712345000017   ")), S("001"));  // the first in key order
+    EXPECT_EQ(FindCompanyByEan(nullptr, S(" 8712345000017")), QString()); // leading blanks count
+    EXPECT_EQ(FindCompanyByEan(nullptr, S("8712345000017   ")), S("001")); // the first in key order
     EXPECT_EQ(FindCompanyByEan(nullptr, S("   ")), QString());
-    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, S("1234  ")), S("002"));  // the last in key order
-    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, S("1234")), QString());    // exact padded text
-    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, S("      ")), QString());  // blank numbers match nothing
+    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, S("1234  ")), S("002")); // the last in key order
+    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, S("1234")), QString()); // exact padded text
+    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, S("      ")),
+        QString()); // blank numbers match nothing
     EXPECT_FALSE(IsInvalidCompanyNumber(nullptr, S("002")));
     EXPECT_TRUE(IsInvalidCompanyNumber(nullptr, S("   ")));
     EXPECT_TRUE(IsInvalidCompanyNumber(nullptr, S("003")));
     EXPECT_EQ(InvalidCompanyNumberMessage(S("003"), 7),
-              S("Waarde voor Bedrijfsnummer 003 is ongeldig, aangetroffen op regel 7"));
+        S("Waarde voor Bedrijfsnummer 003 is ongeldig, aangetroffen op regel 7"));
 }
 
 TEST_F(CompanyTest, StockImportFileIsCheckedAndReported)
@@ -178,11 +188,12 @@ TEST_F(CompanyTest, StockImportFileIsCheckedAndReported)
     const QString folder = m_dir.Root() + S("/Import/");
     QDir().mkpath(folder);
     QFile(folder + S("voorraad.txt")).open(QIODevice::WriteOnly);
-    AddRecord(S("BEDRF"), {{1, S("003")}, {70, folder + S("VOORRAAD.TXT")}});
-    AddRecord(S("BEDRF"), {{1, S("004")}, {70, folder + S("weg.txt")}});
+    AddRecord(S("BEDRF"), { { 1, S("003") }, { 70, folder + S("VOORRAAD.TXT") } });
+    AddRecord(S("BEDRF"), { { 1, S("004") }, { 70, folder + S("weg.txt") } });
 
     QString file;
-    EXPECT_TRUE(GetStockImportFile(nullptr, S("003"), file, true, true));  // found without regard to case
+    EXPECT_TRUE(
+        GetStockImportFile(nullptr, S("003"), file, true, true)); // found without regard to case
     EXPECT_FALSE(GetStockImportFile(nullptr, S("004"), file, true, true));
     EXPECT_EQ(file, folder + S("weg.txt"));
     EXPECT_TRUE(GetStockImportFile(nullptr, S("004"), file, true, false));
@@ -194,9 +205,11 @@ TEST_F(CompanyTest, StockImportFileIsCheckedAndReported)
     const auto shown = Shown().ShownOf(TShownItem::What::GlyphWindow);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].kind, 3);
-    EXPECT_EQ(shown[0].text, S("Voorraad importbestand ") + folder + S("weg.txt niet aangetroffen"));
+    EXPECT_EQ(
+        shown[0].text, S("Voorraad importbestand ") + folder + S("weg.txt niet aangetroffen"));
     EXPECT_EQ(shown[1].kind, 2);
-    EXPECT_EQ(shown[1].text, S("Voorraad importbestand niet opgegeven in stambestand bedrijfsgegevens"));
+    EXPECT_EQ(
+        shown[1].text, S("Voorraad importbestand niet opgegeven in stambestand bedrijfsgegevens"));
     EXPECT_EQ(shown[1].seconds, 5);
 }
 
@@ -206,14 +219,15 @@ struct TCounterCase {
     const char *name;
     const char *kind;
     int field;
-    const char *stored;   // before
+    const char *stored; // before
     const char *minimum;
     int mode;
     const char *result;
-    const char *after;    // the field afterwards, trimmed
+    const char *after; // the field afterwards, trimmed
 };
 
-class CompanyCounterTest : public CompanyTest, public ::testing::WithParamInterface<TCounterCase> {};
+class CompanyCounterTest : public CompanyTest,
+                           public ::testing::WithParamInterface<TCounterCase> { };
 
 TEST_P(CompanyCounterTest, IssuesAndStores)
 {
@@ -222,11 +236,12 @@ TEST_P(CompanyCounterTest, IssuesAndStores)
         auto table = OpenTable(S("BEDRF"));
         table->SetFieldAndPost(c.field, S(c.stored));
     }
-    EXPECT_EQ(NextCompanySequenceNumber(nullptr, S("001"), S(c.minimum), c.mode, S(c.kind)), S(c.result));
+    EXPECT_EQ(
+        NextCompanySequenceNumber(nullptr, S("001"), S(c.minimum), c.mode, S(c.kind)), S(c.result));
     const QString after = StoredField(S("BEDRF"), 1, c.field);
     EXPECT_EQ(after.trimmed(), S(c.after));
     if (c.mode == 2 && *c.result != 0) {
-        EXPECT_EQ(after, S(c.after).rightJustified(10));  // right-aligned in the field's width
+        EXPECT_EQ(after, S(c.after).rightJustified(10)); // right-aligned in the field's width
     }
     // The lock item was given back.
     auto locks = OpenTable(S("LOCKS"));
@@ -235,23 +250,24 @@ TEST_P(CompanyCounterTest, IssuesAndStores)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, CompanyCounterTest,
-    ::testing::Values(TCounterCase{"TakeOrder", "ORD", 10, "41", "      ", 2, "    41", "42"},
-                      TCounterCase{"ReadOnly", "ORD", 10, "41", "      ", 1, "    41", "41"},
-                      TCounterCase{"ZeroGivesOne", "FAK", 11, "0", "      ", 2, "     1", "2"},
-                      TCounterCase{"BlankGivesOne", "BVL", 104, "", "   ", 2, "  1", "2"},
-                      TCounterCase{"NegativeGivesOne", "TRO", 106, "-7", "    ", 2, "   1", "2"},
-                      TCounterCase{"MinimumWins", "ORD", 10, "41", "   500", 2, "   500", "501"},
-                      TCounterCase{"UnknownKindUsesField102", "XYZ", 102, "7", "  ", 2, " 7", "8"},
-                      TCounterCase{"FlorEcomExport", "FXO", 127, "12", "      ", 2, "    12", "13"},
-                      TCounterCase{"TooWideForTheMinimumText", "ORD", 10, "1000", "   ", 2, "", "1000"},
-                      TCounterCase{"FieldFull", "ORD", 10, "9999999999", "          ", 2, "", "9999999999"}),
-    [](const ::testing::TestParamInfo<TCounterCase> &param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, CompanyCounterTest,
+    ::testing::Values(TCounterCase { "TakeOrder", "ORD", 10, "41", "      ", 2, "    41", "42" },
+        TCounterCase { "ReadOnly", "ORD", 10, "41", "      ", 1, "    41", "41" },
+        TCounterCase { "ZeroGivesOne", "FAK", 11, "0", "      ", 2, "     1", "2" },
+        TCounterCase { "BlankGivesOne", "BVL", 104, "", "   ", 2, "  1", "2" },
+        TCounterCase { "NegativeGivesOne", "TRO", 106, "-7", "    ", 2, "   1", "2" },
+        TCounterCase { "MinimumWins", "ORD", 10, "41", "   500", 2, "   500", "501" },
+        TCounterCase { "UnknownKindUsesField102", "XYZ", 102, "7", "  ", 2, " 7", "8" },
+        TCounterCase { "FlorEcomExport", "FXO", 127, "12", "      ", 2, "    12", "13" },
+        TCounterCase { "TooWideForTheMinimumText", "ORD", 10, "1000", "   ", 2, "", "1000" },
+        TCounterCase { "FieldFull", "ORD", 10, "9999999999", "          ", 2, "", "9999999999" }),
+    [](const ::testing::TestParamInfo<TCounterCase> &param) {
+        return std::string(param.param.name);
+    });
 
 TEST_F(CompanyTest, CounterWaitsForNoOneWhenItsLockItemIsHeld)
 {
-    const int otherWindow = 999000;  // ids are handed out from 1
+    const int otherWindow = 999000; // ids are handed out from 1
     ASSERT_TRUE(LockTableItem(otherWindow, S("BEDRIJF:001"), kLockAcquire, false));
     EXPECT_EQ(NextCompanySequenceNumber(nullptr, S("001"), S("      "), 2, S("ORD")), QString());
     EXPECT_EQ(StoredField(S("BEDRF"), 1, 10).trimmed(), S("41"));
@@ -297,4 +313,4 @@ TEST_F(CompanyTest, StatusFlagsTakeTheirTwoPositions)
     EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, S("009"), 1, true, true));
 }
 
-}  // namespace
+} // namespace

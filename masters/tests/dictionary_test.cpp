@@ -2,8 +2,6 @@
 // dictionary: their fields at the numbers the accessors read, the widths
 // that matter, the indexes, and the settings record a new installation gets.
 
-#include "masters_test_support.h"
-
 #include "masters/company.h"
 #include "masters/package_switches.h"
 #include "masters/system_settings.h"
@@ -12,24 +10,26 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "masters_test_support.h"
+
 namespace {
 
 using namespace masters_test;
 
-class MastersDictionaryTest : public MastersTest {};
+class MastersDictionaryTest : public MastersTest { };
 
 TEST_F(MastersDictionaryTest, NewDataDirectoryHasTheMasterTables)
 {
     const struct {
         const char *table;
         int fields;
-        const char *index;  // expression of index 1, empty for none
+        const char *index; // expression of index 1, empty for none
     } expected[] = {
-        {"BEDRF", 127, "BDNR"},
-        {"BDRMEMO", 2, "BDMNR"},
-        {"PAKKET", 62, ""},
-        {"BEDRFLOC", 20, "DBLBDR+DBLCD"},
-        {"INSTEL", 135, ""},
+        { "BEDRF", 127, "BDNR" },
+        { "BDRMEMO", 2, "BDMNR" },
+        { "PAKKET", 62, "" },
+        { "BEDRFLOC", 20, "DBLBDR+DBLCD" },
+        { "INSTEL", 135, "" },
     };
     for (const auto &e : expected) {
         SCOPED_TRACE(e.table);
@@ -47,13 +47,25 @@ TEST_F(MastersDictionaryTest, NewDataDirectoryHasTheMasterTables)
         const char *name;
         int width;
     } fields[] = {
-        {"BEDRF", 1, "BDNR", 3},         {"BEDRF", 2, "BDNAAM", 40},     {"BEDRF", 17, "BDEDIVDIR", 80},
-        {"BEDRF", 19, "BDVLNG", 6},      {"BEDRF", 20, "BDLCTI", 1},     {"BEDRF", 30, "BDEAN", 13},
-        {"BEDRF", 70, "BDRVRDIMPB", 120}, {"BEDRF", 104, "BDVBNRBV", 10}, {"BEDRF", 105, "BDCOMINFO", 105},
-        {"BEDRF", 127, "BDVELD127", 10}, {"PAKKET", 10, "PAKLOGIPVM", 1}, {"PAKKET", 62, "PAKEXPFEB", 1},
-        {"BEDRFLOC", 2, "DBLCD", 5},     {"BEDRFLOC", 10, "DBLP", 1},    {"BEDRFLOC", 20, "DBLVELD020", 10},
-        {"INSTEL", 19, "INVELD019", 3},  {"INSTEL", 20, "INVELD020", 3}, {"INSTEL", 30, "INVELD030", 7},
-        {"INSTEL", 126, "INVELD126", 15},
+        { "BEDRF", 1, "BDNR", 3 },
+        { "BEDRF", 2, "BDNAAM", 40 },
+        { "BEDRF", 17, "BDEDIVDIR", 80 },
+        { "BEDRF", 19, "BDVLNG", 6 },
+        { "BEDRF", 20, "BDLCTI", 1 },
+        { "BEDRF", 30, "BDEAN", 13 },
+        { "BEDRF", 70, "BDRVRDIMPB", 120 },
+        { "BEDRF", 104, "BDVBNRBV", 10 },
+        { "BEDRF", 105, "BDCOMINFO", 105 },
+        { "BEDRF", 127, "BDVELD127", 10 },
+        { "PAKKET", 10, "PAKLOGIPVM", 1 },
+        { "PAKKET", 62, "PAKEXPFEB", 1 },
+        { "BEDRFLOC", 2, "DBLCD", 5 },
+        { "BEDRFLOC", 10, "DBLP", 1 },
+        { "BEDRFLOC", 20, "DBLVELD020", 10 },
+        { "INSTEL", 19, "INVELD019", 3 },
+        { "INSTEL", 20, "INVELD020", 3 },
+        { "INSTEL", 30, "INVELD030", 7 },
+        { "INSTEL", 126, "INVELD126", 15 },
     };
     for (const auto &f : fields) {
         SCOPED_TRACE(std::string(f.table) + " " + std::to_string(f.field));
@@ -81,29 +93,32 @@ TEST_F(MastersDictionaryTest, NewInstallationReadsAsEmptyMasters)
 // An independent reader of the files: python3-dbfread.
 TEST_F(MastersDictionaryTest, IndependentReaderReadsTheCompanyTable)
 {
-    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Linde")}, {105, S("J")}});
+    AddRecord(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Linde") }, { 105, S("J") } });
     // Debian's interpreter, where python3-dbfread installs itself.
-    const QString python = QFile::exists(S("/usr/bin/python3")) ? S("/usr/bin/python3")
-                                                                 : QStandardPaths::findExecutable(S("python3"));
+    const QString python = QFile::exists(S("/usr/bin/python3"))
+        ? S("/usr/bin/python3")
+        : QStandardPaths::findExecutable(S("python3"));
     if (python.isEmpty()) {
         GTEST_SKIP() << "python3 is not installed";
     }
     QProcess probe;
-    probe.start(python, {S("-c"), S("import dbfread")});
+    probe.start(python, { S("-c"), S("import dbfread") });
     probe.waitForFinished(30000);
     if (probe.exitCode() != 0) {
         GTEST_SKIP() << "python3-dbfread is not installed";
     }
     QProcess process;
-    process.start(python, {S("-c"),
-                           S("import sys, dbfread\n"
-                             "t = dbfread.DBF(sys.argv[1], encoding='cp1252')\n"
-                             "r = list(t)\n"
-                             "print(len(t.fields), len(r), r[0]['BDNR'], r[0]['BDNAAM'], r[0]['BDCOMINFO'])\n"),
-                           m_dir.FilePath(S("BEDRF.DBF"))});
+    process.start(python,
+        { S("-c"),
+            S("import sys, dbfread\n"
+              "t = dbfread.DBF(sys.argv[1], encoding='cp1252')\n"
+              "r = list(t)\n"
+              "print(len(t.fields), len(r), r[0]['BDNR'], r[0]['BDNAAM'], r[0]['BDCOMINFO'])\n"),
+            m_dir.FilePath(S("BEDRF.DBF")) });
     ASSERT_TRUE(process.waitForFinished(30000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), S("127 1 001 Kwekerij De Linde J"));
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+        S("127 1 001 Kwekerij De Linde J"));
 }
 
-}  // namespace
+} // namespace

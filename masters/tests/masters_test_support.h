@@ -26,7 +26,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 
@@ -36,7 +35,9 @@ inline QString S(const char *text) { return QString::fromUtf8(text); }
 
 inline QString SourceDictionaryFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../dictionary"));
+    return QFileInfo(QStringLiteral(__FILE__))
+        .absoluteDir()
+        .absoluteFilePath(QStringLiteral("../../dictionary"));
 }
 
 // The data directory of a new installation, made once; empty when that
@@ -80,7 +81,8 @@ protected:
         DataDirectory = m_dir.DataDir();
         CurrentCompanyNumber = S("001");
         SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
-        SetTableMessageHandler([this](const TableMessage &message) { m_tableMessages.append(message.text); });
+        SetTableMessageHandler(
+            [this](const TableMessage &message) { m_tableMessages.append(message.text); });
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
@@ -164,9 +166,12 @@ protected:
     std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
 };
 
-}  // namespace masters_test
+} // namespace masters_test
 
 QT_BEGIN_NAMESPACE
 // Readable failure output.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE

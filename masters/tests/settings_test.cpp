@@ -3,8 +3,6 @@
 // defaults and warnings, the message counters, the EDI test switches and the
 // search-window row counts in the data dictionary.
 
-#include "masters_test_support.h"
-
 #include "core/tables/dictionary.h"
 #include "masters/package_switches.h"
 #include "masters/system_settings.h"
@@ -12,11 +10,13 @@
 
 #include <functional>
 
+#include "masters_test_support.h"
+
 namespace {
 
 using namespace masters_test;
 
-class PackageSwitchesTest : public MastersTest {};
+class PackageSwitchesTest : public MastersTest { };
 
 TEST_F(PackageSwitchesTest, EmptyTableReadsOffAndIsNotWritten)
 {
@@ -29,18 +29,18 @@ TEST_F(PackageSwitchesTest, EmptyTableReadsOffAndIsNotWritten)
 
 TEST_F(PackageSwitchesTest, SwitchesOfTheFirstRecord)
 {
-    AddRecord(S("PAKKET"), {{1, S("J")}, {49, S("j")}, {62, S("N")}});
-    AddRecord(S("PAKKET"), {{2, S("J")}});  // a second record is never read
+    AddRecord(S("PAKKET"), { { 1, S("J") }, { 49, S("j") }, { 62, S("N") } });
+    AddRecord(S("PAKKET"), { { 2, S("J") } }); // a second record is never read
     EXPECT_EQ(GetPackageSetting(nullptr, 1), S("J"));
     EXPECT_EQ(GetPackageSetting(nullptr, 2), S(" "));
-    EXPECT_FALSE(IsPackageSwitchOn(nullptr, 49));  // lower case is off
-    EXPECT_EQ(GetPackageSetting(nullptr, 70), QString());  // beyond the 62 fields
+    EXPECT_FALSE(IsPackageSwitchOn(nullptr, 49)); // lower case is off
+    EXPECT_EQ(GetPackageSetting(nullptr, 70), QString()); // beyond the 62 fields
 
     auto table = OpenTable(S("PAKKET"));
     table->Last();
     SetPackageSetting(table.get(), 10, S("J"));
     EXPECT_TRUE(PackageSwitch10);
-    EXPECT_EQ(table->RecNo(), 1u);  // the caller's table stands on the first record
+    EXPECT_EQ(table->RecNo(), 1u); // the caller's table stands on the first record
     EXPECT_EQ(StoredField(S("PAKKET"), 1, 10), S("J"));
     EXPECT_EQ(StoredField(S("PAKKET"), 2, 10), S(" "));
     SetPackageSetting(nullptr, 10, S("N"));
@@ -57,15 +57,15 @@ TEST_F(SystemSettingsTest, GenericReadsAndWrites)
 {
     Set(20, "H");
     Set(30, "FH    N");
-    EXPECT_EQ(GetFaxResolution(nullptr), S("H  "));  // three wide, padded
+    EXPECT_EQ(GetFaxResolution(nullptr), S("H  ")); // three wide, padded
     EXPECT_EQ(GetSystemSetting(nullptr, 30), S("FH    N"));
     EXPECT_EQ(GetDefaultAuctionCentre(nullptr), S("FH    N"));
     EXPECT_EQ(GetSystemSetting(nullptr, 136), QString());
 
-    QStringList list{S("stale")};
-    static constexpr int kFields[] = {30, 20, 200};
+    QStringList list { S("stale") };
+    static constexpr int kFields[] = { 30, 20, 200 };
     GetSystemSettingsList(nullptr, list, kFields);
-    EXPECT_EQ(list, QStringList({S("FH    N"), S("H  "), QString()}));
+    EXPECT_EQ(list, QStringList({ S("FH    N"), S("H  "), QString() }));
 
     // The caller's table gets its index back and stands on the record.
     auto table = OpenTable(S("INSTEL"));
@@ -84,14 +84,15 @@ TEST_F(SystemSettingsTest, EmptyOrMissingTableReadsAsNothing)
     bool s33 = true, s34 = true, s13 = true;
     EXPECT_TRUE(GetDayStatementPrintSwitches(nullptr, s33, s34, s13));
     EXPECT_FALSE(s33 || s34 || s13);
-    EXPECT_EQ(GetStickerPreferenceCodes(nullptr), S("       "));  // callers take characters by position
+    EXPECT_EQ(
+        GetStickerPreferenceCodes(nullptr), S("       ")); // callers take characters by position
 
     ASSERT_TRUE(QFile::remove(m_dir.FilePath(S("INSTEL.DBF"))));
     EXPECT_FALSE(GetDayStatementPrintSwitches(nullptr, s33, s34, s13));
     EXPECT_EQ(GetSystemSetting(nullptr, 27), QString());
-    Set(27, "002");  // writes nothing and raises nothing
+    Set(27, "002"); // writes nothing and raises nothing
     EXPECT_EQ(NextSystemSequenceNumber(nullptr, 1), QString());
-    EXPECT_FALSE(m_tableMessages.isEmpty());  // the table layer said the file is missing
+    EXPECT_FALSE(m_tableMessages.isEmpty()); // the table layer said the file is missing
 }
 
 TEST_F(SystemSettingsTest, DefaultCompanyNeedsTwentySevenFields)
@@ -101,12 +102,12 @@ TEST_F(SystemSettingsTest, DefaultCompanyNeedsTwentySevenFields)
     {
         plonix::dbase::TableDefinition definition;
         for (int i = 1; i <= 26; ++i) {
-            definition.fields.push_back({QStringLiteral("F%1").arg(i), 'C', 3, 0});
+            definition.fields.push_back({ QStringLiteral("F%1").arg(i), 'C', 3, 0 });
         }
         ASSERT_TRUE(QFile::remove(m_dir.FilePath(S("INSTEL.DBF"))));
         plonix::dbase::DbfTable::Create(m_dir.FilePath(S("INSTEL.DBF")), definition, false);
     }
-    AddRecord(S("INSTEL"), {{26, S("005")}});
+    AddRecord(S("INSTEL"), { { 26, S("005") } });
     EXPECT_EQ(GetDefaultCompanyNumber(nullptr, S("001")), S("001"));
 }
 
@@ -119,19 +120,24 @@ TEST_F(SystemSettingsTest, TypedDefaults)
         const char *value;
         Check check;
     } cases[] = {
-        {"order-line import on when blank", 87, "", [] { return IsOrderLineImportOn(nullptr); }},
-        {"order-line import off for N", 87, "N", [] { return !IsOrderLineImportOn(nullptr); }},
-        {"product import on unless N", 88, "J", [] { return IsProductRelationImportOn(nullptr); }},
-        {"cart check off when blank", 78, "", [] { return !IsCartCapacityCheckOn(nullptr); }},
-        {"cart check on for J", 78, "J", [] { return IsCartCapacityCheckOn(nullptr); }},
-        {"switch 110 off unless J", 110, "", [] { return IsSystemSwitch110Off(nullptr); }},
-        {"switch 110 on for J", 110, "J", [] { return !IsSystemSwitch110Off(nullptr); }},
-        {"passive FTP", 107, "J", [] { return IsMaintenanceFtpPassive(nullptr) && !IsFlorEcomFtpPassive(nullptr); }},
-        {"quote version default", 135, "", [] { return GetQuotesMessageVersion(nullptr) == S("132"); }},
-        {"quote version set", 135, "133", [] { return GetQuotesMessageVersion(nullptr) == S("133"); }},
-        {"photo folder trimmed", 52, "  /data/fotos/  ", [] { return GetPhotoDir(nullptr) == S("/data/fotos/"); }},
-        {"row count", 53, " 12", [] { return GetOrderWindowRowCount(nullptr) == 12; }},
-        {"row count not numeric", 53, "abc", [] { return GetOrderWindowRowCount(nullptr) == 0; }},
+        { "order-line import on when blank", 87, "", [] { return IsOrderLineImportOn(nullptr); } },
+        { "order-line import off for N", 87, "N", [] { return !IsOrderLineImportOn(nullptr); } },
+        { "product import on unless N", 88, "J",
+            [] { return IsProductRelationImportOn(nullptr); } },
+        { "cart check off when blank", 78, "", [] { return !IsCartCapacityCheckOn(nullptr); } },
+        { "cart check on for J", 78, "J", [] { return IsCartCapacityCheckOn(nullptr); } },
+        { "switch 110 off unless J", 110, "", [] { return IsSystemSwitch110Off(nullptr); } },
+        { "switch 110 on for J", 110, "J", [] { return !IsSystemSwitch110Off(nullptr); } },
+        { "passive FTP", 107, "J",
+            [] { return IsMaintenanceFtpPassive(nullptr) && !IsFlorEcomFtpPassive(nullptr); } },
+        { "quote version default", 135, "",
+            [] { return GetQuotesMessageVersion(nullptr) == S("132"); } },
+        { "quote version set", 135, "133",
+            [] { return GetQuotesMessageVersion(nullptr) == S("133"); } },
+        { "photo folder trimmed", 52, "  /data/fotos/  ",
+            [] { return GetPhotoDir(nullptr) == S("/data/fotos/"); } },
+        { "row count", 53, " 12", [] { return GetOrderWindowRowCount(nullptr) == 12; } },
+        { "row count not numeric", 53, "abc", [] { return GetOrderWindowRowCount(nullptr) == 0; } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,8 +167,8 @@ TEST_F(SystemSettingsTest, FreeShelvesNeedANumber)
         const char *stored;
         bool ok;
         int value;
-    } cases[] = {{"99", true, 99}, {"  3", true, 3}, {"", false, 0}, {"abc", false, 0}, {"3x", false, 0},
-                 {"2.5", true, 3}, {"-1", true, -1}};
+    } cases[] = { { "99", true, 99 }, { "  3", true, 3 }, { "", false, 0 }, { "abc", false, 0 },
+        { "3x", false, 0 }, { "2.5", true, 3 }, { "-1", true, -1 } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
         Set(54, c.stored);
@@ -184,7 +190,7 @@ TEST_F(SystemSettingsTest, VatWarningsOnEveryBlankRead)
     Set(4, "L");
     Set(47, "H");
     GetPackagingVatTariffs(nullptr, tariffs);
-    EXPECT_EQ(tariffs, QStringList({S("   "), S("L  "), S("   ")}));  // fields 2, 4, 3
+    EXPECT_EQ(tariffs, QStringList({ S("   "), S("L  "), S("   ") })); // fields 2, 4, 3
     EXPECT_EQ(GetLevyVatTariff(nullptr), S("H  "));
     GetRelationVatGroupDefault(nullptr);
 
@@ -194,27 +200,30 @@ TEST_F(SystemSettingsTest, VatWarningsOnEveryBlankRead)
         EXPECT_EQ(item.kind, 2);
         texts.append(item.text);
     }
-    EXPECT_EQ(texts, QStringList({S("Fust BTW-tarieven in de systeeminstellingen zijn niet allemaal ingesteld."),
-                                  S("Producten BTW-tarief in de systeeminstellingen is niet ingesteld."),
-                                  S("Producten BTW-tarief in de systeeminstellingen is niet ingesteld."),
-                                  S("BTW-groep relaties in de systeeminstellingen is niet ingesteld.")}));
+    EXPECT_EQ(texts,
+        QStringList(
+            { S("Fust BTW-tarieven in de systeeminstellingen zijn niet allemaal ingesteld."),
+                S("Producten BTW-tarief in de systeeminstellingen is niet ingesteld."),
+                S("Producten BTW-tarief in de systeeminstellingen is niet ingesteld."),
+                S("BTW-groep relaties in de systeeminstellingen is niet ingesteld.") }));
 }
 
 struct TSystemCounterCase {
     const char *name;
     int kind;
-    int field;  // 0: none
+    int field; // 0: none
     const char *stored;
     const char *result;
     const char *after;
 };
 
-class SystemCounterTest : public SystemSettingsTest, public ::testing::WithParamInterface<TSystemCounterCase> {};
+class SystemCounterTest : public SystemSettingsTest,
+                          public ::testing::WithParamInterface<TSystemCounterCase> { };
 
 TEST_P(SystemCounterTest, IssuesTheNumberAndStoresTheNext)
 {
     const TSystemCounterCase &c = GetParam();
-    for (int field : {7, 12, 14, 49, 60, 130}) {
+    for (int field : { 7, 12, 14, 49, 60, 130 }) {
         Set(field, "5");
     }
     if (c.field != 0) {
@@ -229,18 +238,20 @@ TEST_P(SystemCounterTest, IssuesTheNumberAndStoresTheNext)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, SystemCounterTest,
-    ::testing::Values(TSystemCounterCase{"OrderResponse", 1, 12, "41", "        41", "        42"},
-                      TSystemCounterCase{"DeliveryNoteFile", 3, 7, "0", "         1", "         2"},
-                      TSystemCounterCase{"Blank", 4, 14, "", "         1", "         2"},
-                      TSystemCounterCase{"Negative", 8, 49, "-3", "         1", "         2"},
-                      TSystemCounterCase{"Mailbox", 9, 60, "9", "         9", "        10"},
-                      TSystemCounterCase{"Clockt", 10, 130, "100", "       100", "       101"},
-                      TSystemCounterCase{"Full", 1, 12, "9999999999", "", "9999999999"},
-                      TSystemCounterCase{"KindTwo", 2, 0, "", "", ""},
-                      TSystemCounterCase{"KindFive", 5, 0, "", "", ""}),
-    [](const ::testing::TestParamInfo<TSystemCounterCase> &param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, SystemCounterTest,
+    ::testing::Values(
+        TSystemCounterCase { "OrderResponse", 1, 12, "41", "        41", "        42" },
+        TSystemCounterCase { "DeliveryNoteFile", 3, 7, "0", "         1", "         2" },
+        TSystemCounterCase { "Blank", 4, 14, "", "         1", "         2" },
+        TSystemCounterCase { "Negative", 8, 49, "-3", "         1", "         2" },
+        TSystemCounterCase { "Mailbox", 9, 60, "9", "         9", "        10" },
+        TSystemCounterCase { "Clockt", 10, 130, "100", "       100", "       101" },
+        TSystemCounterCase { "Full", 1, 12, "9999999999", "", "9999999999" },
+        TSystemCounterCase { "KindTwo", 2, 0, "", "", "" },
+        TSystemCounterCase { "KindFive", 5, 0, "", "", "" }),
+    [](const ::testing::TestParamInfo<TSystemCounterCase> &param) {
+        return std::string(param.param.name);
+    });
 
 TEST_F(SystemSettingsTest, CounterOfAnEmptyTableStartsAtOneAndALockedRecordFails)
 {
@@ -263,7 +274,7 @@ TEST_F(SystemSettingsTest, EdiTestSwitches)
     Set(18, "J");
     EXPECT_TRUE(IsEdiTestMode(nullptr, nullptr, 3));
     EXPECT_TRUE(IsEdiTestMode(nullptr, nullptr, 4));
-    for (int kind : {0, 1, 2, 5, 6, 7}) {
+    for (int kind : { 0, 1, 2, 5, 6, 7 }) {
         EXPECT_FALSE(IsEdiTestMode(nullptr, nullptr, kind)) << kind;
     }
     RemoveAllRecords(S("INSTEL"));
@@ -275,7 +286,7 @@ TEST_F(SystemSettingsTest, SearchWindowRowCountsGoIntoTheDictionary)
     // The index records of the four tables, as their subsystems define them.
     {
         auto dbfs = OpenTable(S("DBFS"));
-        for (const char *name : {"ORDER", "RELATIE", "PROD", "FUST"}) {
+        for (const char *name : { "ORDER", "RELATIE", "PROD", "FUST" }) {
             dbfs->Append();
             dbfs->SetFieldText(kDbfsBestNaam, S(name));
             dbfs->SetFieldText(kDbfsSrtRec, S("I001"));
@@ -295,12 +306,12 @@ TEST_F(SystemSettingsTest, SearchWindowRowCountsGoIntoTheDictionary)
     Set(121, "60");
     Set(122, "-4");
     ApplySearchWindowRowCounts();
-    EXPECT_EQ(GetSystemSetting(nullptr, 119), S(" 15"));  // blank becomes 15
+    EXPECT_EQ(GetSystemSetting(nullptr, 119), S(" 15")); // blank becomes 15
     EXPECT_EQ(rows("ORDER"), S(" 15"));
-    EXPECT_EQ(rows("RELATIE"), S(" 20"));  // above 60: unchanged
+    EXPECT_EQ(rows("RELATIE"), S(" 20")); // above 60: unchanged
     EXPECT_EQ(rows("PROD"), S(" 60"));
     EXPECT_EQ(rows("FUST"), S(" 20"));
     EXPECT_EQ(GetSystemSetting(nullptr, 122), S("-4 "));
 }
 
-}  // namespace
+} // namespace
