@@ -1,0 +1,340 @@
+#include "windows/ui/choice_list.h"
+
+#include "core/globals.h"
+#include "core/ui/ui_support.h"
+#include "windows/choice_list.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/choice_list_rows.h"
+#include "windows/ui/edit_controls.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TChoiceCallback ChoiceCallbackOf(TAlgWrkr *requester)
+{
+    QPointer<TAlgWrkr> guard(requester);
+    return [guard](QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText) {
+        if (guard) {
+            guard->ReceiveChoice(sender, table, tag, keyText, fieldText);
+        }
+    };
+}
+
+// ---- TChoiceWorkerBase -----------------------------------------------------------------
+
+TChoiceWorkerBase::TChoiceWorkerBase(TAlgChldVen *owner, QWidget *maker, int tag, TChoiceCallback onChosen,
+                                     int rowCount)
+    : TAlgWrkr(owner), m_tag(tag), m_onChosen(std::move(onChosen))
+{
+    Maker = maker;
+    auto *layout = new QVBoxLayout(m_workPanel);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(3);
+    m_searchBox = new MutItem(m_workPanel);
+    m_searchBox->setFrame(false);
+    m_searchBox->KeyHook = [this](QWidget *, QKeyEvent *event) {
+        return !m_closing && event->type() == QEvent::KeyPress && KeyDown(event);
+    };
+    m_searchBox->MouseHook = [this](QWidget *, QMouseEvent *) {
+        m_searchBox->clear();
+        m_textLengthBefore = 0;
+        m_searchBox->setFocus();
+        return true;
+    };
+    QObject::connect(m_searchBox, &QLineEdit::textEdited, this, [this](const QString &text) { SearchTextEdited(text); });
+    m_rowsView = new TChoiceRowsView(m_workPanel, rowCount);
+    m_rowsView->OnRowPressed = [this](int row, Qt::KeyboardModifiers modifiers) {
+        if (!m_closing) {
+            RowPressed(row, modifiers);
+        }
+    };
+    m_rowsView->OnRowDoubleClicked = [this](int row) {
+        if (!m_closing) {
+            RowDoubleClicked(row);
+        }
+    };
+    layout->addWidget(m_searchBox);
+    layout->addWidget(m_rowsView, 1);
+
+    int left = ButtonWidth;
+    m_button1 = AddButton(owner, m_buttonBar, QStringLiteral("Ok"), Nearest(0.86 * ButtonWidth), RowHeight(), left);
+    QObject::connect(m_button1, &QPushButton::clicked, this, [this] { ChooseGuarded(); });
+    QObject::connect(m_escButton, &QPushButton::clicked, this, [this] {
+        if (!m_busy && !m_closing) {
+            Cancel();
+        }
+    });
+    owner->OnCloseQuery = [this] {
+        m_closing = true;
+        Maker = nullptr;  // no report can follow a close
+        return true;
+    };
+}
+
+bool TChoiceWorkerBase::KeyDown(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    switch (event->key()) {
+    case Qt::Key_Backtab:
+        return true;
+    case Qt::Key_Tab:
+        if (modifiers & Qt::ShiftModifier) {
+            return true;
+        }
+        if (SelectAllowed()) {
+            if (!ToggleCurrent()) {
+                QApplication::beep();
+            }
+            m_searchBox->clear();
+            m_textLengthBefore = 0;
+            ShowRows();
+        }
+        return true;
+    case Qt::Key_Escape:
+        if (!m_busy && !m_closing) {
+            Cancel();
+        }
+        return true;
+    case Qt::Key_F5:
+        if (SelectAllowed()) {
+            ToggleAll();
+        }
+        return true;
+    case Qt::Key_A:
+        if (modifiers & Qt::ControlModifier) {
+            if (SelectAllowed()) {
+                ToggleAll();
+            }
+            return true;
+        }
+        break;
+    case Qt::Key_F7:
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ChooseGuarded();
+        return true;
+    case Qt::Key_PageUp:
+        Scrolled(PageScroll(1));
+        return true;
+    case Qt::Key_PageDown:
+        Scrolled(PageScroll(2));
+        return true;
+    case Qt::Key_Home:
+        Scrolled(GoToFirstPage());
+        return true;
+    case Qt::Key_End:
+        Scrolled(GoToLastPage());
+        return true;
+    case Qt::Key_Left:
+        SwitchIndex(1);
+        Scrolled(true);
+        return true;
+    case Qt::Key_Right:
+        SwitchIndex(2);
+        Scrolled(true);
+        return true;
+    case Qt::Key_Up:
+        Scrolled(LineScroll(1));
+        return true;
+    case Qt::Key_Down:
+        Scrolled(LineScroll(2));
+        return true;
+    case Qt::Key_Insert:
+    case Qt::Key_Delete:
+        // Editing from here needs a table and an edit window.
+        return true;
+    default:
+        break;
+    }
+    m_textLengthBefore = int(m_searchBox->text().size());
+    return false;
+}
+
+void TChoiceWorkerBase::SearchTextEdited(const QString &text)
+{
+    const QString upper = text.toUpper();
+    if (upper != text) {
+        const int cursor = m_searchBox->cursorPosition();
+        m_searchBox->setText(upper);
+        m_searchBox->setCursorPosition(cursor);
+    }
+    // Only a change of length searches: a typed-over character does not.
+    if (upper.size() != m_textLengthBefore) {
+        SearchTypedText(upper);
+        ShowRows();
+    }
+    m_textLengthBefore = int(upper.size());
+}
+
+void TChoiceWorkerBase::Cancel()
+{
+    m_closing = true;
+    if (Venster) {
+        Venster->close();
+    }
+}
+
+void TChoiceWorkerBase::Scrolled(bool done)
+{
+    if (!done) {
+        QApplication::beep();
+    }
+    m_searchBox->clear();
+    m_textLengthBefore = 0;
+    ShowRows();
+}
+
+void TChoiceWorkerBase::RowPressed(int row, Qt::KeyboardModifiers)
+{
+    m_searchBox->setFocus();
+    // Above or below the rows: the first or last row, and from there a line.
+    const int target = std::clamp(row, 1, m_rowsView->RowCount());
+    if (target != CurrentRow()) {
+        SetCurrentRow(target);
+        Scrolled(true);
+    } else if (row != target) {
+        Scrolled(LineScroll(row < 1 ? 1 : 2));
+    }
+}
+
+void TChoiceWorkerBase::RowDoubleClicked(int)
+{
+    ChooseGuarded();
+}
+
+void TChoiceWorkerBase::ChooseGuarded()
+{
+    if (m_busy || m_closing) {
+        return;
+    }
+    m_busy = true;
+    Choose();
+    m_busy = false;
+}
+
+void TChoiceWorkerBase::Report(TDbfTb *table, const QString &keyText, const QString &fieldText)
+{
+    if (m_onChosen && Maker) {
+        m_onChosen(Venster.data(), table, m_tag, keyText, fieldText);
+    }
+}
+
+void TChoiceWorkerBase::PlaceAndShow(int top, const QString &caption, int rowsWidth)
+{
+    TAlgChldVen *window = Venster.data();
+    window->setWindowTitle(caption);
+    m_searchBox->setFixedWidth(std::min(rowsWidth, 20 * QFontMetrics(m_searchBox->font()).horizontalAdvance(QLatin1Char('B'))));
+    m_rowsView->setMinimumSize(m_rowsView->sizeHint());
+    m_escButton->show();
+    m_button1->show();
+    ShowWorkPanel();
+
+    QSize available(800, 600);
+    if (QMdiArea *area = TAlgChldVen::MdiAreaOf(Eignr.data())) {
+        available = area->viewport()->size();
+    } else if (Eignr) {
+        available = Eignr->size();
+    }
+    window->adjustSize();
+    const int buttons = m_button1->geometry().right() + RowHeight();
+    const int width = std::min(std::max(window->sizeHint().width(), std::max(rowsWidth + 12, buttons)),
+                               available.width() - 4);
+    const int height = std::min(window->sizeHint().height() + 30, available.height() - 4);
+    const int y = std::max(0, std::min(top, available.height() - height - 4));
+    const int x = std::max(0, available.width() - width - 4);
+    window->SetFrameGeometry(x, y, width, height);
+    ShowAsMdiChild();
+    window->SetFrameGeometry(x, y, width, height);
+    ShowRows();
+    m_searchBox->setFocus();
+    m_built = true;
+}
+
+// ---- TKiezer ---------------------------------------------------------------------------
+
+TKiezer::TKiezer(TAlgChldVen *owner, QWidget *maker, int top, int widthInDigits, const QString &caption, int tag,
+                 const QString &startText, const QStringList &items, const TIntList &widths, const QString &types,
+                 int startItem, std::span<const quint16>, TChoiceCallback onChosen)
+    : TChoiceWorkerBase(owner, maker, tag, std::move(onChosen), TChoiceListRows::kRowCount),
+      m_rows(std::make_unique<TChoiceListRows>(items, widths, types))
+{
+    const QFontMetrics metrics(m_rowsView->font());
+    const int letter = metrics.horizontalAdvance(QLatin1Char('B'));
+    std::vector<TChoiceRowsView::Column> columns;
+    for (int c = 1; c <= m_rows->ColumnCount(); ++c) {
+        const double w = m_rows->ColumnWidth(c);
+        columns.push_back({Nearest((w + 1 + 1 / w) * letter), m_rows->RightAligned(c)});
+    }
+    m_rowsView->SetColumns(columns, {});
+    m_rows->Start(startItem, startText);
+    const int rowsWidth = widthInDigits * metrics.horizontalAdvance(QLatin1Char('0')) + 3;
+    PlaceAndShow(top, caption, std::max(rowsWidth, m_rowsView->ColumnsWidth() + 3));
+}
+
+TKiezer::~TKiezer() = default;
+
+bool TKiezer::LineScroll(int direction)
+{
+    return m_rows->LineScroll(direction);
+}
+
+bool TKiezer::PageScroll(int direction)
+{
+    return m_rows->PageScroll(direction);
+}
+
+bool TKiezer::GoToFirstPage()
+{
+    return m_rows->GoToFirstPage();
+}
+
+bool TKiezer::GoToLastPage()
+{
+    return m_rows->GoToLastPage();
+}
+
+void TKiezer::SearchTypedText(const QString &text)
+{
+    m_rows->SearchTypedText(text);
+}
+
+void TKiezer::ShowRows()
+{
+    for (int r = 1; r <= m_rows->RowCount(); ++r) {
+        m_rowsView->SetRow(r, m_rows->RowTexts(r), false);
+    }
+    m_rowsView->SetCurrentRow(m_rows->CurrentRow());
+}
+
+int TKiezer::CurrentRow() const
+{
+    return m_rows->CurrentRow();
+}
+
+void TKiezer::SetCurrentRow(int row)
+{
+    m_rows->SetCurrentRow(row);
+}
+
+void TKiezer::Choose()
+{
+    const auto choice = m_rows->Choose();
+    if (!choice) {
+        QApplication::beep();
+        m_searchBox->clear();
+        m_textLengthBefore = 0;
+        return;
+    }
+    m_closing = true;
+    Report(nullptr, choice->numberText, choice->itemText);
+    if (Venster) {
+        Venster->close();
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// The choice list window (TKiezer) and what it shares with the record
+// selection window (TRcdSlr, record_selection.h): a search box on top, a
+// stack of painted rows, "Ok" and Esc on the button bar, the search windows'
+// key map, and the report to the requester through its ReceiveChoice.
+//
+// TChoiceWorkerBase is the part of the search worker that these two windows
+// need; the windows' logic lies in windows/choice_list.h and
+// windows/record_selection.h.
+//
+// Key map: Esc closes without a report; Enter (and "Ok", and a double click
+// in the choice list) chooses; Up/Down, PageUp/PageDown, Home/End scroll;
+// Left/Right switch the index where there is more than one; Tab toggles and
+// F5 or Ctrl+A runs "Alles" where the window selects; F7 does nothing. Any
+// other key goes to the search box, and a change of the text's length
+// searches at once. A refused action beeps.
+//
+// Opening: through OpenWorkerWindow (worker.h) with the requester's window as
+// owner's MDI child; a window that cannot open closes itself, so the opener
+// finds none. Window thread only.
+
+#include "windows/ui/worker.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <span>
+
+class MutItem;
+class QKeyEvent;
+class QPushButton;
+class TChoiceListRows;
+class TChoiceRowsView;
+class TDbfTb;
+class TIntList;
+
+// The requester's ReceiveChoice: (this window, the table or none, the tag,
+// the key text, the field text).
+using TChoiceCallback =
+    std::function<void(QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)>;
+
+// The ReceiveChoice of a worker, as long as that worker lives.
+TChoiceCallback ChoiceCallbackOf(TAlgWrkr *requester);
+
+class TChoiceWorkerBase : public TAlgWrkr {
+    Q_OBJECT
+
+public:
+    TChoiceWorkerBase(TAlgChldVen *owner, QWidget *maker, int tag, TChoiceCallback onChosen, int rowCount);
+
+    bool IsSearchWorker() const override { return true; }
+    MutItem *SearchBox() const { return m_searchBox; }
+    TChoiceRowsView *RowsView() const { return m_rowsView; }
+    QPushButton *OkButton() const { return m_button1; }
+    bool Built() const { return m_built; }
+    bool Closing() const { return m_closing; }
+
+    // The key map; true when the key was handled.
+    virtual bool KeyDown(QKeyEvent *event);
+    // Closes the window without a report.
+    virtual void Cancel();
+
+protected:
+    virtual bool LineScroll(int direction) = 0;
+    virtual bool PageScroll(int direction) = 0;
+    virtual bool GoToFirstPage() = 0;
+    virtual bool GoToLastPage() = 0;
+    virtual bool SwitchIndex(int) { return false; }
+    virtual bool ToggleCurrent() { return false; }
+    virtual void ToggleAll() { }
+    virtual bool SelectAllowed() const { return false; }
+    virtual void Choose() = 0;
+    virtual void SearchTypedText(const QString &text) = 0;
+    // Puts the logic's rows into the view.
+    virtual void ShowRows() = 0;
+    virtual int CurrentRow() const = 0;
+    virtual void SetCurrentRow(int row) = 0;
+    virtual void RowPressed(int row, Qt::KeyboardModifiers modifiers);
+    virtual void RowDoubleClicked(int row);
+
+    // Runs an action that scrolls: beeps when refused, clears the search box
+    // and shows the rows.
+    void Scrolled(bool done);
+    // Sizes the rows and places the window at `top` against the right edge of
+    // the owner's client area, then shows it as MDI child with the focus in
+    // the search box.
+    void PlaceAndShow(int top, const QString &caption, int rowsWidth);
+    void ChooseGuarded();
+    void Report(TDbfTb *table, const QString &keyText, const QString &fieldText);
+
+    int m_tag = 0;
+    TChoiceCallback m_onChosen;
+    MutItem *m_searchBox = nullptr;
+    TChoiceRowsView *m_rowsView = nullptr;
+    bool m_built = false;
+    bool m_closing = false;
+    bool m_busy = false;
+    int m_textLengthBefore = 0;
+
+private:
+    void SearchTextEdited(const QString &text);
+};
+
+class TKiezer : public TChoiceWorkerBase {
+    Q_OBJECT
+
+public:
+    // widthInDigits: the rows' width in widths of "0". items: the texts to
+    // choose from (copied). widths: the column widths, item 0 the first
+    // column. types: the list's kind, then a type letter per column. startItem
+    // 0 for none. switches as for the search windows (none matter here).
+    TKiezer(TAlgChldVen *owner, QWidget *maker, int top, int widthInDigits, const QString &caption, int tag,
+            const QString &startText, const QStringList &items, const TIntList &widths, const QString &types,
+            int startItem, std::span<const quint16> switches, TChoiceCallback onChosen);
+    ~TKiezer() override;
+
+    const TChoiceListRows &Rows() const { return *m_rows; }
+
+protected:
+    bool LineScroll(int direction) override;
+    bool PageScroll(int direction) override;
+    bool GoToFirstPage() override;
+    bool GoToLastPage() override;
+    void Choose() override;
+    void SearchTypedText(const QString &text) override;
+    void ShowRows() override;
+    int CurrentRow() const override;
+    void SetCurrentRow(int row) override;
+
+private:
+    std::unique_ptr<TChoiceListRows> m_rows;
+};

@@ -1,0 +1,274 @@
+#include "windows/ui/record_selection.h"
+
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/temp_tables.h"
+#include "core/ui/ui_support.h"
+#include "windows/record_selection.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/choice_list_rows.h"
+#include "windows/ui/edit_controls.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kSelectArg = 30;
+
+bool SwitchOn(std::span<const quint16> switches, std::size_t index)
+{
+    return switches.size() > index && switches[index] != 0;
+}
+
+}  // namespace
+
+TRcdSlr::TRcdSlr(TAlgChldVen *owner, QWidget *maker, int tableNr, int top, int tag, const QString &startText,
+                 int /*returnFieldNr: a selection reports no field*/, std::span<const QString> keyValues,
+                 int indexNr, std::span<const quint16> switches, TChoiceCallback onChosen,
+                 TRcSlTb *selectionTable)
+    : TChoiceWorkerBase(owner, maker, tag, std::move(onChosen), TRecordSelectionRows::kRowCount)
+{
+    Open(tableNr, top, startText, keyValues, indexNr, switches, selectionTable, nullptr, 0);
+}
+
+TRcdSlr::TRcdSlr(TAlgChldVen *owner, QWidget *maker, int tableNr, int top, int tag, const QString &startText,
+                 std::span<const QString> keyValues, int indexNr, std::span<const quint16> switches,
+                 TChoiceCallback onChosen, TRcSlTb *selectionTable, const QString &filterValue, int filterField,
+                 bool)
+    : TChoiceWorkerBase(owner, maker, tag, std::move(onChosen), TRecordSelectionRows::kRowCount)
+{
+    Open(tableNr, top, startText, keyValues, indexNr, switches, selectionTable, &filterValue, filterField);
+}
+
+TRcdSlr::~TRcdSlr() = default;
+
+TRcdFSlr::TRcdFSlr(TAlgChldVen *owner, QWidget *maker, int tableNr, int top, int tag, const QString &startText,
+                   int, std::span<const QString> keyValues, int indexNr, std::span<const quint16> switches,
+                   TChoiceCallback onChosen, TRcSlTb *selectionTable, const QString &filterValue, int filterField)
+    : TRcdSlr(owner, maker, tableNr, top, tag, startText, keyValues, indexNr, switches, std::move(onChosen),
+              selectionTable, filterValue, filterField, true)
+{
+}
+
+void TRcdSlr::Fail(const QString &message)
+{
+    if (!message.isEmpty()) {
+        Interaction().ShowOkBox(TOkBoxKind::Error, message);
+    }
+    m_closing = true;
+    if (Venster) {
+        Venster->close();
+    }
+}
+
+void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<const QString> keyValues,
+                   int indexNr, std::span<const quint16> switches, TRcSlTb *selectionTable,
+                   const QString *filterValue, int filterField)
+{
+    m_statusLine->setText(QStringLiteral("[Tab] = ") + QStringLiteral("Selecteer Wel / Niet"));
+    if (!OpenTables({tableNr})) {
+        Fail(QString());  // the table layer has said why
+        return;
+    }
+    TDbfTb *table = Tables().GetTable(tableNr);
+    TSelectionDefinition definition;
+    QString message;
+    if (table == nullptr || !ReadSelectionDefinition(*table, TableNameOf(tableNr), definition, message)) {
+        Fail(message);
+        return;
+    }
+    m_rightsLetter = definition.rightsLetter;
+    m_selectAllowed = SwitchOn(switches, 2);
+    bool ok = false;
+    m_rows = std::make_unique<TRecordSelectionRows>(nullptr, *table, tableNr, selectionTable, std::move(definition), ok);
+    if (!ok) {
+        m_rows.reset();
+        Fail(QString());  // the selection table has said why
+        return;
+    }
+    if (filterValue != nullptr) {
+        m_rows->SetFilter(*filterValue, filterField);
+    }
+    m_rows->Start(indexNr, startText, keyValues);
+
+    ColourQuad header = SelectionRowColours;
+    header.text = MakeColour(0, 0, 255);
+    m_rowsView->SetColours(SelectionRowColours, SelectionRowColours, SelectionMarkedColours, header);
+    m_rowsView->SetDottedCurrent(true);
+    if (m_selectAllowed) {
+        int left = m_button1->geometry().right() + 1;
+        m_allButton = AddButton(Venster.data(), m_buttonBar, QStringLiteral("Alles"), m_button1->width(), RowHeight(),
+                                left);
+        m_allButton->show();
+        QObject::connect(m_allButton, &QPushButton::clicked, this, [this] {
+            if (!m_busy && !m_closing) {
+                ToggleAll();
+            }
+        });
+    }
+
+    // Selection windows measure their columns in digits, so they are
+    // narrower than search windows.
+    const QFontMetrics metrics(m_rowsView->font());
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    int widest = 0;
+    for (const TSelectionIndex &index : m_rows->Definition().indexes) {
+        int sum = 0;
+        for (int field : index.columns) {
+            const double w = m_rows->Definition().FieldWidth(field);
+            sum += Nearest((w + 1 + 1 / w) * digit);
+        }
+        widest = std::max(widest, sum);
+    }
+    PlaceAndShow(top, m_rows->Caption(), widest + 3);
+}
+
+bool TRcdSlr::OwnsTable() const
+{
+    return m_rows && m_rows->OwnsTable();
+}
+
+std::unique_ptr<TRcSlTb> TRcdSlr::ReleaseSelectionTable()
+{
+    return m_rows ? m_rows->TakeSelectionTable() : nullptr;
+}
+
+bool TRcdSlr::LineScroll(int direction)
+{
+    return m_rows && m_rows->LineScroll(direction);
+}
+
+bool TRcdSlr::PageScroll(int direction)
+{
+    return m_rows && m_rows->PageScroll(direction);
+}
+
+bool TRcdSlr::GoToFirstPage()
+{
+    return m_rows && m_rows->GoToFirstPage();
+}
+
+bool TRcdSlr::GoToLastPage()
+{
+    return m_rows && m_rows->GoToLastPage();
+}
+
+bool TRcdSlr::SwitchIndex(int direction)
+{
+    return m_rows && m_rows->SwitchIndex(direction);
+}
+
+bool TRcdSlr::ToggleCurrent()
+{
+    return m_rows && m_rows->ToggleCurrent();
+}
+
+void TRcdSlr::ToggleAll()
+{
+    if (!m_rows) {
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_rows->ToggleAll();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    m_searchBox->clear();
+    m_textLengthBefore = 0;
+    m_searchBox->setFocus();
+    ShowRows();
+}
+
+void TRcdSlr::SearchTypedText(const QString &text)
+{
+    if (m_rows) {
+        m_rows->SearchTypedText(text);
+    }
+}
+
+int TRcdSlr::CurrentRow() const
+{
+    return m_rows ? m_rows->CurrentRow() : 1;
+}
+
+void TRcdSlr::SetCurrentRow(int row)
+{
+    if (m_rows) {
+        m_rows->SetCurrentRow(row);
+    }
+}
+
+void TRcdSlr::ShowRows()
+{
+    if (!m_rows) {
+        return;
+    }
+    if (m_shownIndex != m_rows->IndexNr()) {
+        // Another index shows other columns.
+        m_shownIndex = m_rows->IndexNr();
+        const QFontMetrics metrics(m_rowsView->font());
+        const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+        std::vector<TChoiceRowsView::Column> columns;
+        QStringList headers;
+        for (int field : m_rows->CurrentColumns()) {
+            const double w = m_rows->Definition().FieldWidth(field);
+            columns.push_back({Nearest((w + 1 + 1 / w) * digit), m_rows->Definition().FieldType(field) == QLatin1Char('N')});
+            headers.append(m_rows->Definition().ColumnHeader(field));
+        }
+        m_rowsView->SetColumns(columns, headers);
+    }
+    for (int r = 1; r <= m_rows->RowCount(); ++r) {
+        m_rowsView->SetRow(r, m_rows->RowTexts(r), m_rows->Marked(r));
+    }
+    m_rowsView->SetCurrentRow(m_rows->CurrentRow());
+}
+
+void TRcdSlr::RowPressed(int row, Qt::KeyboardModifiers modifiers)
+{
+    if (m_rows && row >= 1 && row <= m_rows->RowCount()) {
+        if (modifiers & Qt::ShiftModifier) {
+            m_rows->ToggleRun(row);
+            Scrolled(true);
+            return;
+        }
+        if (modifiers & Qt::ControlModifier) {
+            m_rows->SetCurrentRow(row);
+            ToggleCurrent();
+            Scrolled(true);
+            return;
+        }
+    }
+    TChoiceWorkerBase::RowPressed(row, modifiers);
+}
+
+void TRcdSlr::RowDoubleClicked(int row)
+{
+    // A double click toggles; only Enter and "Ok" close the window.
+    if (m_rows && row >= 1 && row <= m_rows->RowCount()) {
+        m_rows->SetCurrentRow(row);
+        if (!ToggleCurrent()) {
+            QApplication::beep();
+        }
+        Scrolled(true);
+    }
+}
+
+void TRcdSlr::Choose()
+{
+    if (!m_rows) {
+        return;
+    }
+    // A choice on an empty row or an empty list still hands over the table.
+    m_closing = true;
+    Report(&m_rows->SelectionTable(), QString(), QString());
+    if (Venster) {
+        Venster->close();
+    }
+}

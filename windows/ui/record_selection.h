@@ -1,0 +1,92 @@
+#pragma once
+
+// The record selection window (TRcdSlr; with a filter value TRcdFSlr): the
+// record search with a mark per record. Tab, Ctrl+click and a double click
+// toggle the current record, Shift+click a run of rows, "Alles" (F5, Ctrl+A)
+// selects every listed record or clears the whole selection; Enter or "Ok"
+// hands the selection table to the requester through its ReceiveChoice (the
+// table argument, empty key and field texts). The logic is in
+// windows/record_selection.h.
+//
+// The selection table. A requester that passes its own keeps it: toggles are
+// written at once and stay after Esc. Otherwise the window makes one; a
+// requester that wants to keep that one takes it with ReleaseSelectionTable()
+// inside its ReceiveChoice. A table the window still owns when it goes is
+// freed with its files, also when the window closes with Esc.
+//
+// Window thread only.
+
+#include "windows/ui/choice_list.h"
+
+#include <memory>
+#include <span>
+
+class TRcSlTb;
+class TRecordSelectionRows;
+
+class TRcdSlr : public TChoiceWorkerBase {
+    Q_OBJECT
+
+public:
+    // As the record search: the table id to select from, the window's top,
+    // the tag, a start text, the return field (unused here), the first-index
+    // key values of a record to start on (a requester with a selection passes
+    // its first selected key), the start index, the switches ([1] delete,
+    // [2] selection keys) and the requester's ReceiveChoice; then the
+    // requester's selection table or none.
+    TRcdSlr(TAlgChldVen *owner, QWidget *maker, int tableNr, int top, int tag, const QString &startText,
+            int returnFieldNr, std::span<const QString> keyValues, int indexNr, std::span<const quint16> switches,
+            TChoiceCallback onChosen, TRcSlTb *selectionTable);
+    ~TRcdSlr() override;
+
+    bool OwnsTable() const;
+    // The table the window made, for the requester to keep; none when the
+    // requester passed its own.
+    std::unique_ptr<TRcSlTb> ReleaseSelectionTable();
+    const TRecordSelectionRows *Rows() const { return m_rows.get(); }
+    QPushButton *AllButton() const { return m_allButton; }
+
+protected:
+    // TRcdFSlr: the filter comes before the opening.
+    TRcdSlr(TAlgChldVen *owner, QWidget *maker, int tableNr, int top, int tag, const QString &startText,
+            std::span<const QString> keyValues, int indexNr, std::span<const quint16> switches,
+            TChoiceCallback onChosen, TRcSlTb *selectionTable, const QString &filterValue, int filterField,
+            bool filtered);
+
+    bool LineScroll(int direction) override;
+    bool PageScroll(int direction) override;
+    bool GoToFirstPage() override;
+    bool GoToLastPage() override;
+    bool SwitchIndex(int direction) override;
+    bool ToggleCurrent() override;
+    void ToggleAll() override;
+    bool SelectAllowed() const override { return m_selectAllowed; }
+    void Choose() override;
+    void SearchTypedText(const QString &text) override;
+    void ShowRows() override;
+    int CurrentRow() const override;
+    void SetCurrentRow(int row) override;
+    void RowPressed(int row, Qt::KeyboardModifiers modifiers) override;
+    void RowDoubleClicked(int row) override;
+
+private:
+    void Open(int tableNr, int top, const QString &startText, std::span<const QString> keyValues, int indexNr,
+              std::span<const quint16> switches, TRcSlTb *selectionTable, const QString *filterValue,
+              int filterField);
+    void Fail(const QString &message);
+
+    std::unique_ptr<TRecordSelectionRows> m_rows;
+    QPushButton *m_allButton = nullptr;
+    bool m_selectAllowed = false;
+    int m_shownIndex = 0;
+};
+
+// Only the records whose field filterField holds filterValue (padded).
+class TRcdFSlr : public TRcdSlr {
+    Q_OBJECT
+
+public:
+    TRcdFSlr(TAlgChldVen *owner, QWidget *maker, int tableNr, int top, int tag, const QString &startText,
+             int returnFieldNr, std::span<const QString> keyValues, int indexNr, std::span<const quint16> switches,
+             TChoiceCallback onChosen, TRcSlTb *selectionTable, const QString &filterValue, int filterField);
+};
