@@ -138,6 +138,14 @@ struct Statement::Impl {
     int type = 0;
     Sqlda in{1};
     Sqlda out{1};
+    // The parameters as the engine described them at prepare.
+    struct Described {
+        ISC_SHORT type;
+        ISC_SHORT subtype;
+        ISC_SHORT length;
+        ISC_SHORT scale;
+    };
+    std::vector<Described> described;
     bool cursorOpen = false;
     // A singleton row (EXECUTE PROCEDURE, RETURNING) waits for Fetch.
     bool singletonPending = false;
@@ -196,6 +204,10 @@ Statement::Statement(Transaction &transaction, const QString &sql) : d(std::make
         d->in.Allocate(d->in.Count());
         isc_dsql_describe_bind(&status, &d->handle, SQLDA_VERSION1, d->in.Get());
         Check(status);
+    }
+    for (int i = 0; i < d->in.Count(); ++i) {
+        const XSQLVAR &var = d->in.Var(i);
+        d->described.push_back({var.sqltype, var.sqlsubtype, var.sqllen, var.sqlscale});
     }
     d->in.Bind();
 
@@ -278,7 +290,7 @@ QByteArray Statement::Impl::ReadBlob(ISC_QUAD id) const
 void Statement::Impl::BindParameter(int index, const QVariant &value)
 {
     XSQLVAR &var = in.Var(index);
-    const int described = var.sqltype & ~1;
+    const int describedType = var.sqltype & ~1;
     if (!value.isValid() || value.isNull()) {
         *var.sqlind = -1;
         return;
@@ -305,7 +317,7 @@ void Statement::Impl::BindParameter(int index, const QVariant &value)
         std::memcpy(in.Resize(index, size), bytes, size);
     };
 
-    if (described == SQL_BLOB) {
+    if (describedType == SQL_BLOB) {
         QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
         ISC_QUAD id{};
         WriteBlob(&id, bytes);
@@ -317,7 +329,7 @@ void Statement::Impl::BindParameter(int index, const QVariant &value)
 
     switch (value.typeId()) {
     case QMetaType::Bool: {
-        if (described == SQL_BOOLEAN) {
+        if (describedType == SQL_BOOLEAN) {
             const char flag = value.toBool() ? 1 : 0;
             setFixed(SQL_BOOLEAN, &flag, 1);
         } else {
@@ -387,11 +399,16 @@ void Statement::Execute(const QVariantList &parameters)
     d->CloseCursor();
     // Each run starts from the described types: a former run may have
     // changed them to fit its values.
-    Status status;
-    d->in.Allocate(d->in.Get()->sqln);
-    isc_dsql_describe_bind(&status, &d->handle, SQLDA_VERSION1, d->in.Get());
-    Check(status);
+    for (int i = 0; i < d->in.Count(); ++i) {
+        XSQLVAR &var = d->in.Var(i);
+        const Impl::Described &described = d->described[std::size_t(i)];
+        var.sqltype = described.type;
+        var.sqlsubtype = described.subtype;
+        var.sqllen = described.length;
+        var.sqlscale = described.scale;
+    }
     d->in.Bind();
+    Status status;
     for (int i = 0; i < parameters.size(); ++i) {
         d->BindParameter(i, parameters.at(i));
     }
