@@ -1,0 +1,240 @@
+#pragma once
+
+// TAlgMut: the worker that makes a window an editor of one record of one
+// dBASE table. It builds its rows (prompt, value box, description) from the
+// data dictionary and the field order its subclass declares, lays them out
+// in a header, a scroll area and tab pages in one or two columns, and
+// handles typing by picture, moving between fields and records, saving,
+// deleting and closing. What needs no widget is in TRecordEditModel
+// (windows/record_edit_model.h) and the layout numbers in
+// windows/record_edit_layout.h; this class shows them.
+//
+// A subclass constructor follows the building protocol: run this
+// constructor, open its tables (OpenTables), declare the field order
+// (SetMainFields, SetRightColumnFields, AddTab), Initialise, set description
+// widths, LayoutFields, optionally AddSearchButtons and SetFieldHint, for a
+// window of one record MakeCaption, LocateRecord and LoadRecord, and
+// EnterField on the current field; when a step fails it closes the window.
+// OpenStandardRecordWindow does all this for a plain table.
+//
+// Results: a window for one record (open mode not 0) calls OnChosen with the
+// 9 key values after a save, or one empty value after a delete, while it
+// still has a Maker. Searches: FieldSearch and OpenRecordSearch are the hook
+// through which the search windows will be opened; until they exist they
+// open nothing and the cursor stays in its field.
+//
+// Lock items: a subclass that guards shared records gives a lock item per
+// key (SetLockItemMaker of the model); the record's item is taken when the
+// record is loaded and before it is written, and every item of the window
+// is released when the window may close.
+//
+// Window thread only. The worker is owned by its window (TAlgChldVen).
+
+#include "core/globals.h"
+#include "windows/record_edit_model.h"
+#include "windows/record_edit_layout.h"
+#include "windows/ui/worker.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPointer>
+
+#include <functional>
+#include <span>
+#include <vector>
+
+class QKeyEvent;
+class QWidget;
+class TCheckButtons;
+class TItemZkButton;
+class TKosLabel;
+class TMutScroller;
+class TTabBladen;
+class MutItem;
+
+// The value box of a field: a label framed in one pixel of its frame
+// colour; numbers stand right-aligned.
+class TMutLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TMutLabel(QWidget *parent);
+    int FieldNumber = 0;
+    bool UpperCase = false;
+    QColor FrameColour = Qt::black;
+    bool RightAligned = false;
+    int TextOffset = 3;
+    std::function<void(int field)> OnMouseDown;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+// What a window for one record reports: the window, its table (positioned
+// as the operation left it) and the key values.
+using TOnChosen = std::function<void(QWidget *sender, TDbfTb *table, const QStringList &keyValues)>;
+
+class TAlgMut : public TAlgWrkr {
+    Q_OBJECT
+
+public:
+    TAlgMut(TAlgChldVen *owner);
+    ~TAlgMut() override;
+
+    record_edit::TRecordEditModel &Model() { return m_model; }
+    const record_edit::TRecordEditModel &Model() const { return m_model; }
+
+    // ---- building (the subclass constructor's steps) ----
+    int SetMainFields(const std::vector<int> &fields) { return m_model.SetMainFields(fields); }
+    int SetRightColumnFields(const std::vector<int> &fields) { return m_model.SetRightColumnFields(fields); }
+    bool AddTab(const QString &caption, const std::vector<int> &fields, QChar letter, int minimumRows);
+    virtual bool Initialise(QWidget *maker, int tableId, int openMode, const QString &caption, quint16 kindWord,
+                            TOnChosen onChosen, bool keyed);
+    void SetDescriptionWidth(int field, int characters);
+    virtual bool LayoutFields(int top, int left);
+    bool AddSearchButtons(const std::vector<int> &fields);
+    void SetFieldHint(int field, const QString &text);
+    static QString MakeCaption(int tableId, quint16 kindWord);
+
+    // ---- field access ----
+    QString GetFieldText(int field);
+    double GetFieldFloat(int field);
+    void SetFieldText(int field, const QString &text);
+    void SetFieldDescription(int field, const QString &text);
+    QString GetFieldDescription(int field) const;
+    bool BuildKey(TSltlArr &key);
+    bool LocateRecord(std::span<const QString> keyValues);
+    TDbfTb *Table() const { return m_model.Table(); }
+
+    // ---- record operations ----
+    virtual void LoadRecord(TDbfTb &table);
+    virtual bool WriteRecord();
+    virtual void ClearFields(int first, int last);
+    virtual bool MayDelete();
+    // Dependent records of the record go here; the base does nothing.
+    virtual void BeforeDelete(std::span<const QString> keyValues, const TKeyFields &keyFields);
+    // Deletes the stored record with the key after the reference check, with
+    // BeforeDelete: the way for a caller that deletes a record of this
+    // window on its own (a header deleted by its lines window).
+    bool DeleteRecordWithKey(std::span<const QString> keyValues);
+    virtual void Save();
+    virtual void Delete();
+    virtual void Cancel();
+    void SaveButtonClick();
+    void DeleteButtonClick();
+
+    // ---- input and navigation ----
+    virtual int FieldExit(int field, int mode);
+    virtual bool FieldSearch(int field, int mode);
+    virtual int NextPosition(int field, int mode, bool &valid, const std::vector<int> &requiredFields,
+                             int nextPosition);
+    virtual void ReloadFields(const std::vector<int> &fields);
+    virtual bool KeyPress(QChar character);
+    virtual void EnterPressed();
+    virtual void NextFieldOrSave();
+    virtual void SearchKey();
+    virtual void MoveField(int direction);   // 1 up, 2 down
+    virtual void BrowseRecord(int direction); // 1 previous, 2 next
+    virtual void EnterField(int field);
+    virtual void LeaveField(int field);
+    virtual void ShowField(int field);
+    virtual MutItem *ActiveEditor();
+    virtual bool EditorKeyDown(MutItem *editor, QKeyEvent *event);
+    virtual bool KeyDownForLetterButtons(MutItem *editor, QKeyEvent *event);
+    void FieldClick(int field);
+    void ToggleInsertMode();
+    void ResetCaret();
+    // Opens the record search of a table below a point; false while no
+    // search window can be opened.
+    virtual bool OpenRecordSearch(int tableId, QPoint point, int tag, const QString &startText, int returnField,
+                                  int indexNumber);
+
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
+    void CloseHelper() override;
+
+    // ---- window events ----
+    virtual void FormActivate();
+    virtual void FormDeactivate();
+    virtual bool FormCloseQuery();
+    virtual void FormClose(TCloseAction &action);
+
+    // ---- state ----
+    int CurrentField() const { return m_currentField; }
+    int CurrentPosition() const { return m_currentPosition; }
+    bool Ready() const { return m_ready; }
+    bool MaySave() const { return m_maySave; }
+    bool MayDeleteRecords() const { return m_mayDelete; }
+    bool InsertMode() const { return m_insertMode; }
+    int OpenMode() const { return m_openMode; }
+    bool BrowsePanelShown() const { return m_browsePanelShown; }
+    const record_edit::TLayoutResult &Layout() const { return m_layout; }
+    // The controls, for subclasses and tests.
+    TMutLabel *ValueLabel(int field) const;
+    QLabel *PromptLabel(int field) const;
+    TCheckButtons *LetterButtons(int field) const;
+    MutItem *Editor(int area) const;
+    QPushButton *SaveButton() const { return m_button1; }
+    QPushButton *DeleteButton() const { return m_button2; }
+
+protected:
+    virtual void BuildWindow();
+    virtual void WireEvents();
+
+private:
+    struct RowControls {
+        QLabel *prompt = nullptr;
+        TMutLabel *value = nullptr;
+        TKosLabel *description = nullptr;
+        TCheckButtons *letters = nullptr;
+        TItemZkButton *searchButton = nullptr;
+        QWidget *parent = nullptr;
+        int area = 1;  // editor index: 0 header, 1 scroll area, 2.. pages
+    };
+    void CreateFieldRow(int field, const record_edit::TRowPlace &place, QWidget *parent, bool visible);
+    void CreateEditors();
+    void ShowValue(int field);
+    void CopyEditorToValue();
+    void SetCurrent(int position);
+    void Beep();
+    void CloseWindow();
+    void ReportSaved(const TSltlArr &key);
+    bool IsBlankField(int field) const { return m_model.FieldBlank(field); }
+    int LastPosition() const { return m_model.PositionCount(); }
+    void RestoreSelection(MutItem *editor, int start, int length);
+
+    record_edit::TRecordEditModel m_model;
+    record_edit::TLayoutMetrics m_metrics;
+    record_edit::TLayoutResult m_layout;
+    std::vector<RowControls> m_controls;
+    std::vector<MutItem *> m_editors;
+    TMutScroller *m_scroller = nullptr;
+    QWidget *m_scrollContent = nullptr;
+    TTabBladen *m_tabs = nullptr;
+    std::vector<QWidget *> m_pages;
+    QWidget *m_browsePanel = nullptr;
+    TOnChosen m_onChosen;
+    ColourQuad m_windowColours;
+    ColourQuad m_fieldColours;
+    int m_openMode = 0;
+    int m_currentField = 0;
+    int m_currentPosition = 0;
+    int m_itemButtonWidth = 12;
+    bool m_ready = false;
+    bool m_insertMode = false;
+    bool m_maySave = false;
+    bool m_mayDelete = false;
+    bool m_browsePanelShown = false;
+    bool m_keyed = false;
+    bool m_closing = false;
+};
+
+// A record window of a plain table, built as the protocol says with every
+// field in field order: open mode 0 stays open for the next record, any
+// other mode edits the record with the key values and then closes.
+class TStdRecordMut : public TAlgMut {
+    Q_OBJECT
+public:
+    TStdRecordMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
+                  const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+};
