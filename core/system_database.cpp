@@ -174,8 +174,8 @@ TdmSysteem::TConnectResult TdmSysteem::ConnectFromIni(const QString &fileName)
     }
     if (!m_database) {
         m_transaction.reset();
-        Interaction().ShowOkBox(TOkBoxKind::Error,
-                                QStringLiteral("Er kan geen verbinding met de systeemdatabase gemaakt worden: ") + reason);
+        const QString text = QStringLiteral("Er kan geen verbinding met de systeemdatabase gemaakt worden: ") + reason;
+        Interaction().ShowOkBox(TOkBoxKind::Error, text);
         return TConnectResult::ConnectFailed;
     }
     if (m_listener) {

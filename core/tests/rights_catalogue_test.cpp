@@ -75,7 +75,8 @@ TEST(RightsCatalogueTest, KeysItemsAndActionsAddUp)
         EXPECT_EQ(entry->boundAction, QString::fromLatin1(s.boundAction)) << s.name;
         EXPECT_EQ(entry->keyOfAction, QString::fromLatin1(s.keyOfAction)) << s.name;
     }
-    for (const char *action : {"aPrinterSelecties", "aInvoerenWijzigenGebruikersrechtenPDA", "aAfdrukkenRaapLstProd", "aKALVOR"}) {
+    for (const char *action :
+         {"aPrinterSelecties", "aInvoerenWijzigenGebruikersrechtenPDA", "aAfdrukkenRaapLstProd", "aKALVOR"}) {
         EXPECT_TRUE(RightsKeyOfAction(QString::fromLatin1(action)).isEmpty()) << action;
     }
     EXPECT_EQ(RightsKeyOfAction(QStringLiteral("aVerkoopstatistiek")), QStringLiteral("Verkoopstatistiek1"));
@@ -118,19 +119,15 @@ TEST(RightsCatalogueTest, MenuTreeHasTheCatalogueShape)
     for (const TRightsMenuItem &item : menu) {
         top << item.name;
     }
-    EXPECT_EQ(top, (QStringList{QStringLiteral("Programma1"), QStringLiteral("Bestellingen1"), QStringLiteral("Aanbieding1"),
-                                QStringLiteral("Verkoop1"), QStringLiteral("Etiketten1"), QStringLiteral("Expeditie"),
-                                QStringLiteral("Stambestanden1"), QStringLiteral("Management1"), QStringLiteral("Controle1"),
-                                QStringLiteral("Support"), QStringLiteral("Venster1")}));
-    EXPECT_NE(FindPath(menu, {QStringLiteral("Management1"), QStringLiteral("Afdrukken1"), QStringLiteral("Overzichten1"),
-                              QStringLiteral("Relaties2"), QStringLiteral("OvzRelpType")}),
-              nullptr);
+    EXPECT_EQ(top.join(u' '), QStringLiteral("Programma1 Bestellingen1 Aanbieding1 Verkoop1 Etiketten1 Expeditie "
+                                             "Stambestanden1 Management1 Controle1 Support Venster1"));
+    auto path = [](const char *names) { return QString::fromLatin1(names).split(u' '); };
+    EXPECT_NE(FindPath(menu, path("Management1 Afdrukken1 Overzichten1 Relaties2 OvzRelpType")), nullptr);
     const TRightsMenuItem *programma = FindPath(menu, {QStringLiteral("Programma1")});
     ASSERT_NE(programma, nullptr);
     ASSERT_EQ(programma->children.size(), 5u);
     EXPECT_EQ(programma->children.back().name, QStringLiteral("Afsluiten1"));
-    const TRightsMenuItem *raaplijst =
-        FindPath(menu, {QStringLiteral("Verkoop1"), QStringLiteral("Afdrukken2"), QStringLiteral("RaaplijstAfdrukken1")});
+    const TRightsMenuItem *raaplijst = FindPath(menu, path("Verkoop1 Afdrukken2 RaaplijstAfdrukken1"));
     ASSERT_NE(raaplijst, nullptr);
     EXPECT_EQ(raaplijst->children.size(), 3u);
 

@@ -101,7 +101,8 @@ TEST(SystemDbSettingsTest, SectionAndKeysAreFoundWithoutRegardToCase)
 {
     QTemporaryDir dir;
     const QString ini =
-        WriteIni(dir, QStringLiteral("[Sarvik]\r\nprotocol=TCP/IP\r\nSERVER=kas/3051\r\ndatabase=C:\\Plonix\\SYS.FDB\r\n"));
+        WriteIni(dir, QStringLiteral("[Sarvik]\r\nprotocol=TCP/IP\r\nSERVER=kas/3051\r\n"
+                                     "database=C:\\Plonix\\SYS.FDB\r\n"));
     const TSystemDbSettings settings = ReadSystemDbSettings(ini);
     EXPECT_TRUE(settings.complete);
     EXPECT_EQ(settings.server, QStringLiteral("kas/3051"));
@@ -176,8 +177,8 @@ TEST_F(SystemDatabaseTest, MissingOrIncompleteFileEndsTheApplication)
     m_dm.SetTerminateHook([this] { ++m_terminations; });
     const QString missing = m_dir.filePath(QStringLiteral("logsys.ini"));
     EXPECT_EQ(m_dm.ConnectFromIni(missing), TdmSysteem::TConnectResult::FileMissing);
-    EXPECT_EQ(m_interaction->MessageTexts(),
-              QStringList{QStringLiteral("Plonix Kweker Firebird configuratiebestand %1 is niet gevonden.").arg(missing)});
+    const QString expected = QStringLiteral("Plonix Kweker Firebird configuratiebestand %1 is niet gevonden.");
+    EXPECT_EQ(m_interaction->MessageTexts(), QStringList{expected.arg(missing)});
     EXPECT_EQ(m_terminations, 1);
     EXPECT_TRUE(m_dm.TerminateRequested());
 
@@ -194,9 +195,11 @@ TEST_F(SystemDatabaseTest, MissingOrIncompleteFileEndsTheApplication)
 TEST_F(SystemDatabaseTest, EmbeddedDatabaseIsCreatedThenOpenedAgain)
 {
     std::vector<bool> told;
-    m_dm.SetConnectionListener([&](fb::Database *db, fb::Transaction *tr) { told.push_back(db != nullptr && tr != nullptr); });
+    m_dm.SetConnectionListener(
+        [&](fb::Database *db, fb::Transaction *tr) { told.push_back(db != nullptr && tr != nullptr); });
     const QString ini = Ini(QStringLiteral("Protocol=Local\nDatabase=Systeem.fdb\n"));
-    ASSERT_EQ(m_dm.ConnectFromIni(ini), TdmSysteem::TConnectResult::Connected) << m_interaction->MessageTexts().join(u'|').toStdString();
+    ASSERT_EQ(m_dm.ConnectFromIni(ini), TdmSysteem::TConnectResult::Connected)
+        << m_interaction->MessageTexts().join(u'|').toStdString();
     EXPECT_TRUE(m_interaction->MessageTexts().isEmpty());
     EXPECT_TRUE(m_dm.DatabaseCreated());
     EXPECT_TRUE(m_dm.dbSysteem()->IsEmbedded());
@@ -335,7 +338,8 @@ protected:
         QProcess isql;
         isql.setProcessEnvironment(environment);
         isql.setProcessChannelMode(QProcess::MergedChannels);
-        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
+        isql.start(QStringLiteral("isql-fb"),
+                   {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
         if (!isql.waitForStarted(10000)) {
             GTEST_SKIP() << "isql-fb cannot be started";
         }

@@ -279,7 +279,9 @@ TEST_F(EmbeddedTest, StatementRunsAgainWithOtherParametersAndCountsRows)
     constexpr int kRows = 5000;
     for (int i = 0; i < kRows; ++i) {
         // Alternating value kinds: each run binds from the described types again.
-        insert.Execute({i, i % 2 ? QVariant(QStringLiteral("Roos %1").arg(i)) : QVariant(), i % 2 ? QVariant(1.5) : QVariant(QStringLiteral("2.25"))});
+        const bool odd = i % 2 != 0;
+        insert.Execute({i, odd ? QVariant(QStringLiteral("Roos %1").arg(i)) : QVariant(),
+                        odd ? QVariant(1.5) : QVariant(QStringLiteral("2.25"))});
         EXPECT_EQ(insert.RowsAffected(), 1);
     }
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -287,7 +289,8 @@ TEST_F(EmbeddedTest, StatementRunsAgainWithOtherParametersAndCountsRows)
     EXPECT_EQ(Execute(transaction, QStringLiteral("update product set prijs = prijs + 1 where nr < ?"), {100}), 100);
     EXPECT_EQ(Execute(transaction, QStringLiteral("delete from product where nr >= ?"), {kRows - 10}), 10);
 
-    Statement select(transaction, QStringLiteral("select nr, naam as omschrijving, prijs from product where nr in (?, ?) order by nr"));
+    Statement select(transaction, QStringLiteral("select nr, naam as omschrijving, prijs from product "
+                                                 "where nr in (?, ?) order by nr"));
     EXPECT_TRUE(select.ReturnsRows());
     ASSERT_EQ(select.ColumnCount(), 3);
     EXPECT_EQ(select.ColumnName(1), QStringLiteral("OMSCHRIJVING"));
