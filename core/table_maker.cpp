@@ -1,5 +1,7 @@
 #include "core/table_maker.h"
 
+#include "core/data_version_update.h"
+#include "core/rights_catalogue.h"
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
@@ -11,6 +13,7 @@
 #include "core/tables/dictionary_builder.h"
 #include "core/tables/table_list.h"
 #include "platform/dbase/table.h"
+#include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
 
 #include <QDate>
@@ -1337,6 +1340,57 @@ bool Fail(QString *error, const QString &text)
 
 }  // namespace
 
+namespace {
+
+// A new data directory is made from this program's dictionary, so it is at
+// this program's version: the system settings record (one record, the data
+// version in field 126) says so, and the first start runs no update.
+bool StampDataVersion(const QString &directory)
+{
+    const QString file = Resolve(directory, QStringLiteral("INSTEL.DBF"));
+    if (!IsFile(file))
+        return true;
+    try {
+        TDbfTb settings;
+        settings.SetDatabaseName(directory);
+        settings.SetTableName(QStringLiteral("INSTEL.DBF"));
+        settings.Open();
+        if (settings.FieldCount() < kDataVersionSettingField)
+            return true;
+        if (settings.IsEmpty()) {
+            settings.Append();
+        } else {
+            settings.First();
+            settings.Edit();
+        }
+        settings.SetFieldText(kDataVersionSettingField, ProgramVersionText());
+        settings.Post();
+        return true;
+    } catch (const DbaseError &) {
+        return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// A new installation has no users yet: everyone may use and change
+// everything until the administrator sets the rights in the rights window.
+bool WriteDefaultRightsFile(const QString &directory, const QString &fileName)
+{
+    const QString folder = Resolve(directory, QStringLiteral("RIGHTS"));
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString path = Resolve(IncludeTrailingPathDelimiter(folder), fileName);
+    if (QFileInfo::exists(path))
+        return true;
+    plonix::ini::IniFile rights(path);
+    for (const QString &key : RightsKeys())
+        rights.WriteString(DefaultRightsSection, key, QStringLiteral("W"));
+    return rights.UpdateFile().IsOk();
+}
+
+}  // namespace
+
 bool CreateDataDirectory(const QString &dataDirectory, const QString &dictionaryFolder, QString *error,
                          TMakerProgram program)
 {
@@ -1395,5 +1449,14 @@ bool CreateDataDirectory(const QString &dataDirectory, const QString &dictionary
     if (!ran || !missing.isEmpty())
         return Fail(error, QStringLiteral("Niet alle bestanden zijn aangemaakt in ") + directory +
                                (missing.isEmpty() ? QString() : QStringLiteral(": ") + missing.join(QStringLiteral(", "))));
+    if (!StampDataVersion(directory))
+        return Fail(error, QStringLiteral("De gegevensversie kan niet worden vastgelegd in ") + directory +
+                               QStringLiteral("INSTEL.DBF"));
+    for (const QString &rightsFile : {QStringLiteral("PlonixKweker.URG"), QStringLiteral("PlonixKweker_PDA.URG")}) {
+        if (!WriteDefaultRightsFile(directory, rightsFile))
+            return Fail(error, QStringLiteral("Het rechtenbestand ") + rightsFile +
+                                   QStringLiteral(" kan niet worden geschreven in ") + directory +
+                                   QStringLiteral("RIGHTS"));
+    }
     return true;
 }

@@ -199,19 +199,33 @@ TEST_F(DataVersionUpdateTest, NewerProgramRestructuresRunsDueStepsAndRaisesVersi
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("17.8.16.77 ConvertProductNumberKey")));
 }
 
-TEST_F(DataVersionUpdateTest, NothingRunsWhenDataIsNotOlder)
+TEST_F(DataVersionUpdateTest, NothingRunsWhenDataIsOfThisVersion)
 {
     AddSteps();
-    for (const QString &stored : {QStringLiteral("17.8.29.160"), QStringLiteral("18.0.0.0")}) {
-        StoreVersion(stored);
-        m_options.programVersion = QStringLiteral("17.8.29.160");
-        TInteractionScope<TScriptedInteraction> script;
-        EXPECT_TRUE(RunDataUpdate(m_options)) << stored.toStdString();
-        EXPECT_TRUE(script->Shown().empty());
-        EXPECT_TRUE(m_ran.isEmpty());
-        EXPECT_FALSE(CustomersExist());
-        EXPECT_EQ(StoredVersion(), stored);
-    }
+    StoreVersion(QStringLiteral("17.8.29.160"));
+    m_options.programVersion = QStringLiteral("17.8.29.160");
+    TInteractionScope<TScriptedInteraction> script;
+    EXPECT_TRUE(RunDataUpdate(m_options));
+    EXPECT_TRUE(script->Shown().empty());
+    EXPECT_TRUE(m_ran.isEmpty());
+    EXPECT_FALSE(CustomersExist());
+    EXPECT_EQ(StoredVersion(), QStringLiteral("17.8.29.160"));
+}
+
+// Data a newer program converted: an older program must not work on it.
+TEST_F(DataVersionUpdateTest, DataOfANewerProgramStopsTheStart)
+{
+    AddSteps();
+    StoreVersion(QStringLiteral("18.0.0.0"));
+    m_options.programVersion = QStringLiteral("17.8.29.160");
+    TInteractionScope<TScriptedInteraction> script;
+    EXPECT_FALSE(RunDataUpdate(m_options));
+    EXPECT_TRUE(script->MessageTexts().contains(
+        QString::fromUtf8(kDataNewerThanProgram).arg(QStringLiteral("18.0.0.0"), QStringLiteral("17.8.29.160"))))
+        << script->MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_ran.isEmpty());
+    EXPECT_FALSE(CustomersExist());
+    EXPECT_EQ(StoredVersion(), QStringLiteral("18.0.0.0"));
 }
 
 TEST_F(DataVersionUpdateTest, NoUpdateInBackgroundDeclinedOrMalformedVersion)

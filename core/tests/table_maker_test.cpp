@@ -322,7 +322,7 @@ TEST_F(TableMakerTest, LanguageDriverReadsBackSoTheNextUpdateRebuildsNothing)
     m_interaction->Clear();
     TDbfsMkr main;
     ASSERT_TRUE(main.UpdateAllTables(false));
-    EXPECT_EQ(rebuilds(), 4);  // ARTIKEL, KLANT, LOCKS, VOLGNR
+    EXPECT_EQ(rebuilds(), 5);  // ARTIKEL, GBRCHT, KLANT, LOCKS, VOLGNR
     m_interaction->Clear();
     ASSERT_TRUE(main.UpdateAllTables(false));
     EXPECT_EQ(rebuilds(), 0);
@@ -545,7 +545,7 @@ TEST_F(TableMakerTest, NewDataDirectoryHoldsEveryTableReadableByDbfread)
         bool index;
         bool memo;
     } expected[] = {{"DBFS", true, false},   {"KLANT", true, true}, {"ARTIKEL", true, false},
-                    {"LOCKS", false, false}, {"VOLGNR", true, false}};
+                    {"LOCKS", false, false}, {"VOLGNR", true, false}, {"GBRCHT", true, false}};
     QStringList dbfs = QDir(data).entryList({QStringLiteral("*.DBF")}, QDir::Files);
     EXPECT_EQ(dbfs.size(), int(std::size(expected))) << dbfs.join(QLatin1Char(' ')).toStdString();
     const bool dbfread = HasDbfread();
