@@ -9,6 +9,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QWidget>
 
@@ -382,4 +386,114 @@ void CopyPrinterSetup(const TPrinterSetup &source, TPrinterSetup &dest)
     dest.dmColor = source.dmColor;
     dest.dmDuplex = source.dmDuplex;
     dest.formName = source.formName;
+}
+
+namespace {
+
+// The device-mode paper codes that have a Qt page size.
+struct PaperCode {
+    std::int16_t code;
+    QPageSize::PageSizeId size;
+};
+
+constexpr PaperCode kPaperCodes[] = {
+    {1, QPageSize::Letter},   {3, QPageSize::Tabloid}, {4, QPageSize::Ledger},  {5, QPageSize::Legal},
+    {7, QPageSize::Executive}, {8, QPageSize::A3},     {9, QPageSize::A4},      {10, QPageSize::A4},
+    {11, QPageSize::A5},      {12, QPageSize::B4},     {13, QPageSize::B5},     {14, QPageSize::Folio},
+    {20, QPageSize::Comm10E}, {27, QPageSize::DLE},    {28, QPageSize::C5E},    {70, QPageSize::A6},
+};
+
+// The bits of dmFields for the settings carried here.
+constexpr std::uint32_t kFieldOrientation = 0x00000001u;
+constexpr std::uint32_t kFieldPaperSize = 0x00000002u;
+constexpr std::uint32_t kFieldPaperLength = 0x00000004u;
+constexpr std::uint32_t kFieldPaperWidth = 0x00000008u;
+constexpr std::uint32_t kFieldCopies = 0x00000100u;
+constexpr std::uint32_t kFieldColor = 0x00000800u;
+constexpr std::uint32_t kFieldDuplex = 0x00001000u;
+
+} // namespace
+
+TPrinterSetup PrinterSetupFromPrinter(const QPrinter &printer)
+{
+    TPrinterSetup setup;
+    setup.deviceName = NameOfAtMost31(printer.printerName());
+    setup.dmFields = kFieldOrientation | kFieldPaperSize | kFieldCopies | kFieldColor | kFieldDuplex;
+    setup.dmOrientation =
+        printer.pageLayout().orientation() == QPageLayout::Landscape ? kOrientationLandscape : kOrientationPortrait;
+    const QPageSize::PageSizeId size = printer.pageLayout().pageSize().id();
+    setup.dmPaperSize = 0;
+    for (const PaperCode &paper : kPaperCodes) {
+        if (paper.size == size) {
+            setup.dmPaperSize = paper.code;
+            break;
+        }
+    }
+    if (setup.dmPaperSize == 0) {
+        const QSizeF millimetres = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+        setup.dmPaperLength = Clamped<std::int16_t>(millimetres.height() * 10);
+        setup.dmPaperWidth = Clamped<std::int16_t>(millimetres.width() * 10);
+        setup.dmFields |= kFieldPaperLength | kFieldPaperWidth;
+    }
+    setup.dmScale = 100;
+    setup.dmCopies = Clamped<std::int16_t>(printer.copyCount());
+    setup.dmColor = printer.colorMode() == QPrinter::Color ? 2 : 1;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexLongSide:
+        setup.dmDuplex = 2;
+        break;
+    case QPrinter::DuplexShortSide:
+        setup.dmDuplex = 3;
+        break;
+    default:
+        setup.dmDuplex = 1;
+        break;
+    }
+    return setup;
+}
+
+void ApplyPrinterSetup(const TPrinterSetup &setup, QPrinter &printer)
+{
+    if (!setup.deviceName.isEmpty()) {
+        for (const QString &name : QPrinterInfo::availablePrinterNames()) {
+            if (NameOfAtMost31(name) == setup.deviceName) {
+                printer.setPrinterName(name);
+                break;
+            }
+        }
+    }
+    if (setup.dmOrientation == kOrientationPortrait)
+        printer.setPageOrientation(QPageLayout::Portrait);
+    else if (setup.dmOrientation == kOrientationLandscape)
+        printer.setPageOrientation(QPageLayout::Landscape);
+    bool paperSet = false;
+    for (const PaperCode &paper : kPaperCodes) {
+        if (paper.code == setup.dmPaperSize) {
+            printer.setPageSize(QPageSize(paper.size));
+            paperSet = true;
+            break;
+        }
+    }
+    if (!paperSet && setup.dmPaperSize == 0 && setup.dmPaperLength > 0 && setup.dmPaperWidth > 0)
+        printer.setPageSize(QPageSize(QSizeF(setup.dmPaperWidth / 10.0, setup.dmPaperLength / 10.0),
+                                      QPageSize::Millimeter));
+    if (setup.dmCopies > 0)
+        printer.setCopyCount(setup.dmCopies);
+    if (setup.dmColor == 1)
+        printer.setColorMode(QPrinter::GrayScale);
+    else if (setup.dmColor == 2)
+        printer.setColorMode(QPrinter::Color);
+    switch (setup.dmDuplex) {
+    case 1:
+        printer.setDuplex(QPrinter::DuplexNone);
+        break;
+    case 2:
+        printer.setDuplex(QPrinter::DuplexLongSide);
+        break;
+    case 3:
+        printer.setDuplex(QPrinter::DuplexShortSide);
+        break;
+    default:
+        break;
+    }
 }

@@ -24,6 +24,7 @@
 
 class QAction;
 class QMenuBar;
+class QPrinter;
 class QWidget;
 
 // --- Windows ---------------------------------------------------------------------
@@ -137,3 +138,13 @@ void TextToPrinterSetup(const QString &text, TPrinterSetup &setup);
 // Equal device names: the ten settings from dmOrientation to dmDuplex and
 // the form name; different ones: dmOrientation only.
 void CopyPrinterSetup(const TPrinterSetup &source, TPrinterSetup &dest);
+
+// The printer's own settings as a setup record (device name, orientation,
+// paper, copies, colour, duplex; the fields mask says which are given) and
+// back. Applying takes only the values that mean something here: an
+// orientation of 1 or 2, a paper code of the table in the source (or a
+// paper length and width in tenths of millimetres for paper code 0), copies
+// above 0, colour 1 (mono) or 2, duplex 1 to 3, and the device name when a
+// printer of that name (its first 31 characters) is installed.
+TPrinterSetup PrinterSetupFromPrinter(const QPrinter &printer);
+void ApplyPrinterSetup(const TPrinterSetup &setup, QPrinter &printer);

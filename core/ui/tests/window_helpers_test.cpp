@@ -6,7 +6,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPointer>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +164,40 @@ TEST(PrinterSetupCopy, SameDeviceTakesTheSettingsOtherDeviceOnlyTheOrientation)
     EXPECT_EQ(other.dmOrientation, source.dmOrientation);
     EXPECT_EQ(other.dmCopies, 0);
     EXPECT_TRUE(other.formName.isEmpty());
+}
+
+TEST(PrinterSetupOnAPrinter, SettingsReachThePrinterAndComeBack)
+{
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    TPrinterSetup setup = SampleSetup(); // landscape A4, 2 copies, mono, simplex
+    ApplyPrinterSetup(setup, printer);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(printer.copyCount(), 2);
+    EXPECT_EQ(printer.colorMode(), QPrinter::GrayScale);
+    EXPECT_EQ(printer.duplex(), QPrinter::DuplexNone);
+
+    const TPrinterSetup back = PrinterSetupFromPrinter(printer);
+    EXPECT_EQ(back.dmOrientation, kOrientationLandscape);
+    EXPECT_EQ(back.dmPaperSize, 9);
+    EXPECT_EQ(back.dmCopies, 2);
+    EXPECT_EQ(back.dmColor, 1);
+    EXPECT_EQ(back.dmDuplex, 1);
+
+    // A paper of its own size in tenths of millimetres; values without
+    // meaning leave the printer as it was.
+    setup.dmPaperSize = 0;
+    setup.dmPaperWidth = 1000;
+    setup.dmPaperLength = 1500;
+    setup.dmOrientation = 0;
+    setup.dmCopies = 0;
+    ApplyPrinterSetup(setup, printer);
+    const QSizeF paper = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+    EXPECT_NEAR(paper.width(), 100.0, 0.5);
+    EXPECT_NEAR(paper.height(), 150.0, 0.5);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(printer.copyCount(), 2);
 }
 
 // --- Captions -------------------------------------------------------------------
