@@ -64,9 +64,10 @@ protected:
         MemoTableTest::TearDown();
     }
 
-    QPointer<TAlgChldVen> Open(int mode, const QString &key = QStringLiteral("REL001"))
+    QPointer<TAlgChldVen> Open(int mode, const QString &key = QStringLiteral("REL001"),
+                               const QString &number = QStringLiteral("  1"))
     {
-        const std::array<QString, 2> values{key, QStringLiteral("  1")};
+        const std::array<QString, 2> values{key, number};
         return QPointer<TAlgChldVen>(OpenWorkerWindow<TStdMmo>(&m_main, &m_main, 10, 10, 8, 40,
                                                                 QStringLiteral("Opmerkingen"), m_tableId,
                                                                 std::span<const QString>(values), kMemoKeyFields, mode));
@@ -75,7 +76,7 @@ protected:
     {
         return window ? dynamic_cast<TStdMmo *>(window->Werker) : nullptr;
     }
-    QStringList Questions() const
+    QStringList Questions()
     {
         QStringList questions;
         for (const TShownItem &item : m_ui->ShownOf(TShownItem::What::Question))
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemoWindowLeaveTest,
 
 TEST_F(MemoWindowTest, ABlankKeyOrAMissingTableOpensNoWindow)
 {
-    EXPECT_FALSE(Open(2, QStringLiteral("      ")));
+    EXPECT_FALSE(Open(2, QStringLiteral("      "), QStringLiteral("   ")));
     m_tableId = TableNames->Add(QStringLiteral("GEENTBL"));
     EXPECT_FALSE(Open(2));
     FlushDeletes();
