@@ -1,5 +1,6 @@
 #include "windows/ui/child_window.h"
 
+#include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
 #include "windows/ui/worker.h"
 
@@ -18,9 +19,10 @@ TAlgChldVen::TAlgChldVen(QWidget *owner) : QWidget(owner, Qt::Window), m_owner(o
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
-    QFont designed(QStringLiteral("MS Sans Serif"));
-    designed.setPointSize(8);
-    setFont(designed);
+    TFontDescription designed;
+    designed.family = QStringLiteral("MS Sans Serif");
+    designed.pointSize = 8;
+    setFont(ToQFont(designed));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -300,6 +300,24 @@ TEST_F(WorkerTest, ClosingTheFrameClosesTheWindowAndAVetoKeepsBoth)
     EXPECT_TRUE(WaitFor([&] { return window.isNull() && frame.isNull(); }));
 }
 
+TEST_F(WorkerTest, ActivationAndResizeReachTheWorkersHandlers)
+{
+    TTestWorker *first = Open();
+    TTestWorker *second = Open();
+    ASSERT_TRUE(first && second);
+    std::vector<QString> events;
+    first->Venster->OnActivate = [&events] { events.push_back(S("aan")); };
+    first->Venster->OnDeactivate = [&events] { events.push_back(S("uit")); };
+    int resized = 0;
+    first->Venster->OnResize = [&resized] { ++resized; };
+
+    m_main.setActiveSubWindow(first->Venster->SubWindow());
+    m_main.setActiveSubWindow(second->Venster->SubWindow());
+    EXPECT_EQ(events, (std::vector<QString>{S("aan"), S("uit")}));
+    first->Venster->SetFrameGeometry(0, 0, 400, 300);
+    EXPECT_GE(resized, 1);
+}
+
 TEST_F(WorkerTest, TheRightsLetterRefusesATableWithoutRights)
 {
     EXPECT_EQ(TAlgWrkr::NoRightsMessage(S("GEHEIM  ")), S("Geen Rechten voor de gegevens in dit bestand (GEHEIM)"));
