@@ -1,0 +1,177 @@
+// The record selection window as the user works it: Tab, Ctrl and Shift
+// clicks, a double click that does not close, "Alles", Enter handing over the
+// selection table, and Esc removing the table the window made.
+
+#include "windows/ui/record_selection.h"
+
+#include "core/tables/temp_tables.h"
+#include "windows/record_selection.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/choice_list_rows.h"
+#include "windows/ui/edit_controls.h"
+#include "windows/ui/tests/choice_list_test_support.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include <array>
+
+using namespace choice_test;
+
+namespace {
+
+class RecordSelectionWindowTest : public ChoiceWindowTest {
+protected:
+    TRcdSlr *Open(TRcSlTb *selection = nullptr, TChoiceCallback callback = {}, int tableId = -1)
+    {
+        const std::array<quint16, 3> switches{0, 0, 1};
+        const std::array<QString, 2> noKey;
+        m_window = OpenWorkerWindow<TRcdSlr>(&m_main, m_maker, tableId < 0 ? m_tableId : tableId, 40, 3, QString(), 0,
+                                             std::span<const QString>(noKey), 1, std::span<const quint16>(switches),
+                                             callback ? callback : Recorder(), selection);
+        return m_window ? dynamic_cast<TRcdSlr *>(m_window->Werker) : nullptr;
+    }
+
+    static QString Marks(const TRcdSlr &window)
+    {
+        QString marks;
+        for (int r = 1; r <= window.Rows()->RowCount(); ++r) {
+            marks += window.Rows()->Marked(r) ? QLatin1Char('x') : QLatin1Char('.');
+        }
+        return marks;
+    }
+
+    static QPoint RowPoint(const TChoiceRowsView *view, int row)
+    {
+        return QPoint(10, view->HeaderHeight() + (row - 1) * view->RowHeight() + view->RowHeight() / 2);
+    }
+
+    QPointer<TAlgChldVen> m_window;
+};
+
+TEST_F(RecordSelectionWindowTest, TabAndClicksToggleAndEnterHandsOverTheTable)
+{
+    std::unique_ptr<TRcSlTb> kept;
+    TRcdSlr *selection = Open(nullptr, Recorder([&kept](QObject *sender) {
+        // The requester keeps the table the window made.
+        auto *window = qobject_cast<TAlgChldVen *>(sender);
+        ASSERT_TRUE(window);
+        kept = static_cast<TRcdSlr *>(window->Werker)->ReleaseSelectionTable();
+    }));
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Selecteer Selectietabel"));
+    EXPECT_EQ(selection->StatusLine()->text(), QStringLiteral("[Tab] = Selecteer Wel / Niet"));
+    ASSERT_TRUE(selection->AllButton());
+    EXPECT_TRUE(selection->AllButton()->isVisible());
+
+    MutItem *box = selection->SearchBox();
+    Press(box, Qt::Key_Tab);
+    Press(box, Qt::Key_Down);
+    Press(box, Qt::Key_Down);
+    Press(box, Qt::Key_Tab);
+    EXPECT_EQ(Marks(*selection), QStringLiteral("x.x......."));
+    TChoiceRowsView *view = selection->RowsView();
+    Click(view, RowPoint(view, 5), Qt::ShiftModifier);  // the run 4..5 takes row 3's mark
+    EXPECT_EQ(Marks(*selection), QStringLiteral("x.xxx....."));
+    Click(view, RowPoint(view, 1), Qt::ControlModifier);
+    EXPECT_EQ(Marks(*selection), QStringLiteral("..xxx....."));
+    Click(view, RowPoint(view, 7), Qt::NoModifier, true);  // a double click toggles, no more
+    FlushDeletes();
+    ASSERT_TRUE(m_window);
+    EXPECT_EQ(Marks(*selection), QStringLiteral("..xxx.x..."));
+    EXPECT_EQ(m_received.count, 0);
+
+    Press(box, Qt::Key_Return);
+    EXPECT_EQ(m_received.count, 1);
+    EXPECT_TRUE(m_received.keyText.isEmpty());
+    EXPECT_TRUE(m_received.fieldText.isEmpty());
+    FlushDeletes();
+    EXPECT_FALSE(m_window);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(m_received.table, kept.get());
+    EXPECT_EQ(kept->SelectionCount(), 4);
+    kept.reset();
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(RecordSelectionWindowTest, EscRemovesTheWindowsOwnTableAndKeepsTheRequestersToggles)
+{
+    TRcdSlr *selection = Open();
+    ASSERT_TRUE(selection);
+    Press(selection->SearchBox(), Qt::Key_Tab);
+    EXPECT_FALSE(TempFiles().isEmpty());
+    Press(selection->SearchBox(), Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_FALSE(m_window);
+    EXPECT_EQ(m_received.count, 0);
+    EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(QLatin1Char(' ')).toStdString();
+
+    bool ok = false;
+    TRcSlTb own(nullptr, ok, m_tableId);
+    ASSERT_TRUE(ok);
+    selection = Open(&own);
+    ASSERT_TRUE(selection);
+    Press(selection->SearchBox(), Qt::Key_F5);  // "Alles": every record
+    EXPECT_EQ(own.SelectionCount(), 25);
+    Press(selection->SearchBox(), Qt::Key_A, Qt::ControlModifier);  // again: none
+    EXPECT_EQ(own.SelectionCount(), 0);
+    Press(selection->SearchBox(), Qt::Key_Tab);
+    Press(selection->SearchBox(), Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_FALSE(m_window);
+    EXPECT_EQ(own.SelectionCount(), 1);
+}
+
+TEST_F(RecordSelectionWindowTest, EnterOnAnEmptyListStillHandsOverTheTable)
+{
+    {
+        TDbfTb table;
+        table.SetDatabaseName(DataDirectory);
+        table.SetTableName(QStringLiteral("SELTEST.DBF"));
+        table.Open();
+        for (table.First(); !table.Eof(); table.Next()) {
+            table.BlankRecord();
+        }
+    }
+    TRcdSlr *selection = Open();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->Rows()->FilledRows(), 0);
+    Press(selection->SearchBox(), Qt::Key_Return);
+    EXPECT_EQ(m_received.count, 1);
+    ASSERT_NE(m_received.table, nullptr);
+    FlushDeletes();
+    EXPECT_FALSE(m_window);
+}
+
+TEST_F(RecordSelectionWindowTest, ATableWithoutDefinitionGivesNoWindow)
+{
+    // The table exists, the data dictionary does not know it.
+    plonix::dbase::TableDefinition definition;
+    definition.fields = {{QStringLiteral("CODE"), 'C', 6, 0}};
+    definition.indexes = {{QStringLiteral("ZONDER1"), QStringLiteral("CODE"), QString(), false, false}};
+    plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, QStringLiteral("ZONDERDF.DBF")), definition, true);
+    const int id = TableNames->Add(QStringLiteral("ZONDERDF"));
+    EXPECT_EQ(Open(nullptr, {}, id), nullptr);
+    FlushDeletes();
+    EXPECT_TRUE(m_main.subWindowList().isEmpty());
+    EXPECT_EQ(m_received.count, 0);
+    EXPECT_EQ(m_ui->MessageTexts().value(m_ui->MessageTexts().size() - 1),
+              QStringLiteral("Geen Bestands Definitie gevonden voor Bestand ZONDERDF"))
+        << m_ui->MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(RecordSelectionWindowTest, TypingPositionsTheList)
+{
+    TRcdSlr *selection = Open();
+    ASSERT_TRUE(selection);
+    Type(selection->SearchBox(), QStringLiteral("g1  c1"));
+    EXPECT_EQ(selection->SearchBox()->text(), QStringLiteral("G1  C1"));
+    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C10"));
+    Press(selection->SearchBox(), Qt::Key_Right);  // by name
+    EXPECT_EQ(selection->Rows()->IndexNr(), 2);
+    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(0).trimmed(), QStringLiteral("Naam 10"));
+}
+
+}  // namespace
