@@ -21,7 +21,6 @@ namespace {
 
 QString g_programBaseName;
 TFontInstalledCheck g_fontInstalled;
-TDataDirectoryChooser g_directoryChooser;
 
 const QString kDefaultEditFont = QStringLiteral("MS Sans Serif,8,Normaal");
 
@@ -305,16 +304,3 @@ QString FontDescriptionToText(const TFontDescription &font) {
            (font.bold ? QStringLiteral("Vet") : QStringLiteral("Normaal"));
 }
 
-void SetDataDirectoryChooser(TDataDirectoryChooser chooser) { g_directoryChooser = std::move(chooser); }
-
-bool ChooseDataDirectory(const QStringList &directories) {
-    if (directories.size() < 2 || !g_directoryChooser) {
-        return false;
-    }
-    const std::optional<int> chosen = g_directoryChooser(directories, DataDirectory);
-    if (!chosen || *chosen < 0 || *chosen >= directories.size() || directories.at(*chosen) == DataDirectory) {
-        return false;
-    }
-    DataDirectory = directories.at(*chosen);
-    return true;
-}

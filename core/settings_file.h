@@ -122,15 +122,3 @@ void SetFontInstalledCheck(TFontInstalledCheck check);
 std::optional<TFontDescription> FontDescriptionFromText(const QString &text);
 QString FontDescriptionToText(const TFontDescription &font);
 
-// ---- Choosing a data directory -----------------------------------------------------
-
-// Shows the list (the current directory first) and returns the index chosen,
-// nothing when the user cancels. The windows library installs the dialog
-// "Selecteer een database"; without one the current directory stays.
-using TDataDirectoryChooser = std::function<std::optional<int>(const QStringList &directories,
-                                                               const QString &current)>;
-void SetDataDirectoryChooser(TDataDirectoryChooser chooser);
-
-// With more than one directory in the list, asks the chooser and makes the
-// chosen one the data directory. True when the data directory changed.
-bool ChooseDataDirectory(const QStringList &directories);

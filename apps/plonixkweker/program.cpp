@@ -10,10 +10,18 @@
 #include "core/interaction.h"
 #include "core/message_routing.h"
 #include "core/settings_file.h"
+#include "core/system_database.h"
+#include "dataforms/framework_globals.h"
 #include "core/ui/about_window.h"
 #include "core/ui/qt_interaction.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
@@ -37,20 +45,35 @@ QStringList ArgumentList(int argc, char **argv)
     return arguments;
 }
 
-// The choice of the data directory when the settings list more than one.
+// The choice of the data directory when the settings list more than one:
+// "Selecteer een database".
 void InstallDataDirectoryDialog()
 {
     // The company layer's answers to the core (folders, status flags).
     InstallCompanyServices();
-    SetDataDirectoryChooser([](const QStringList &directories, const QString &current) -> std::optional<int> {
-        bool ok = false;
-        const QString chosen =
-            QInputDialog::getItem(nullptr, QStringLiteral("Selecteer een database"), QStringLiteral("Database:"),
-                                  directories, std::max(0, int(directories.indexOf(current))), false, &ok);
-        if (!ok) {
-            return std::nullopt;
+    SetDatabaseChooser([](TdlgSelectDatabase &state) {
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Selecteer een database"));
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *list = new QListWidget(&dialog);
+        list->addItems(state.Items());
+        list->setCurrentRow(state.ItemIndex());
+        layout->addWidget(list);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuleren"));
+        layout->addWidget(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        TdlgSelectDatabase::TModalResult result = TdlgSelectDatabase::TModalResult::Cancel;
+        QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&](QListWidgetItem *item) {
+            result = state.lbDatabasesDblClick(list->row(item));
+            dialog.accept();
+        });
+        if (dialog.exec() == QDialog::Accepted && result != TdlgSelectDatabase::TModalResult::Ok) {
+            state.SetItemIndex(list->currentRow());
+            result = TdlgSelectDatabase::TModalResult::Ok;
         }
-        return int(directories.indexOf(chosen));
+        return result;
     });
 }
 
@@ -153,9 +176,25 @@ int RunMainBlock(int argc, char **argv)
     InstallMessageRouting();
     InstallDataDirectoryDialog();
 
+    // The system database, when this installation has one.
+    std::unique_ptr<TdmSysteem> systemDatabase;
+    if (QFileInfo::exists(SystemDatabaseIniPath())) {
+        Globals().UserName = QStringLiteral("PLONIX");
+        systemDatabase = std::make_unique<TdmSysteem>();
+        bool terminate = false;
+        systemDatabase->SetTerminateHook([&terminate] { terminate = true; });
+        systemDatabase->ConnectFromIni(SystemDatabaseIniPath());
+        if (terminate) {
+            return 1;
+        }
+    }
+
     auto window = std::make_unique<TfrmMainPlonixKweker>();
     auto about = std::make_unique<TInfoVen>(window.get());
     InstallStartUpCompanyServices(window->State().company);
+    window->State().window.systemDatabaseConnected = [&systemDatabase] {
+        return systemDatabase && systemDatabase->Connected();
+    };
     SetInteraction(std::make_unique<TQtInteraction>(window.get()));
     if (!window->StartUp(false, handHeld, orderText)) {
         return 1;

@@ -20,6 +20,7 @@
 #include "core/tables/processing_log.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "core/system_database.h"
 #include "core/user_rights.h"
 #include "edi/message_processor.h"
 #include "platform/os/single_instance.h"
@@ -135,7 +136,7 @@ bool TMainStartUp::RunSteps(bool handHeld)
         SettingsFile = SettingsFilePath();
     }
     ReadWriteSettings(1, handHeld, &directories, Settings, SettingsFile);
-    ChooseDataDirectory(directories);
+    DataDirectory = ChooseDataDirectory(directories, DataDirectory);
 
     try {
         TheMessageLogger = std::make_unique<TMeldingLogger>();

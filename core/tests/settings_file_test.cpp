@@ -30,7 +30,6 @@ protected:
     void TearDown() override {
         DataDirectory.clear();
         SetFontInstalledCheck({});
-        SetDataDirectoryChooser({});
         ClearProgramArguments();
     }
 
@@ -252,24 +251,6 @@ TEST_F(SettingsFileTest, UnwritableFileIsReported) {
     ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inhoud")));
     EXPECT_FALSE(ReadWriteSettings(2, false, nullptr, m_settings, file));
     EXPECT_EQ(m_ui->MessageTexts(), QStringList{QStringLiteral("Schrijven naar ") + file + QStringLiteral(" Niet Mogelijk")});
-}
-
-TEST_F(SettingsFileTest, ChooserPicksTheDataDirectory) {
-    DataDirectory = QStringLiteral("/a/");
-    EXPECT_FALSE(ChooseDataDirectory({QStringLiteral("/a/"), QStringLiteral("/b/")}));  // no chooser installed
-    QStringList offered;
-    SetDataDirectoryChooser([&](const QStringList &dirs, const QString &current) -> std::optional<int> {
-        offered = dirs;
-        EXPECT_EQ(current, QStringLiteral("/a/"));
-        return 1;
-    });
-    EXPECT_FALSE(ChooseDataDirectory({QStringLiteral("/a/")}));  // one directory: no choice
-    EXPECT_TRUE(offered.isEmpty());
-    EXPECT_TRUE(ChooseDataDirectory({QStringLiteral("/a/"), QStringLiteral("/b/")}));
-    EXPECT_EQ(DataDirectory, QStringLiteral("/b/"));
-    SetDataDirectoryChooser([](const QStringList &, const QString &) { return std::optional<int>(); });
-    EXPECT_FALSE(ChooseDataDirectory({QStringLiteral("/b/"), QStringLiteral("/c/")}));
-    EXPECT_EQ(DataDirectory, QStringLiteral("/b/"));
 }
 
 TEST_F(SettingsFileTest, SettingsFileIsNamedAfterTheProgram) {

@@ -80,17 +80,15 @@ protected:
     }
 
     // A data directory made by the table maker from the default dictionary,
-    // with a rights file for everyone, named in the settings file.
+    // named in the settings file.
     void MakeDataDirectory(bool withRights = true)
     {
         QString error;
         ASSERT_TRUE(CreateDataDirectory(m_data, SourceDictionary(), &error)) << error.toStdString();
         TheDictionaryTable.reset();
-        if (withRights) {
-            ASSERT_TRUE(QDir().mkpath(m_data + QStringLiteral("RIGHTS")));
-            QFile rights(m_data + QStringLiteral("RIGHTS/PlonixKweker.URG"));
-            ASSERT_TRUE(rights.open(QIODevice::WriteOnly));
-            rights.write("[EVERYONE]\r\nBestanden1=W\r\n");
+        // A new data directory gives everyone every right.
+        if (!withRights) {
+            ASSERT_TRUE(QDir(m_data + QStringLiteral("RIGHTS")).removeRecursively());
         }
         WriteSetting(QStringLiteral("BestDefs"), QStringLiteral("Directory"), m_data);
     }

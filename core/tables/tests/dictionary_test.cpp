@@ -230,10 +230,12 @@ TEST(DictionaryBuilder, ReplacesAnExistingDictionaryWhole) {
     auto table = plonix::dbase::DbfTable::Open(path);
     EXPECT_GT(table->RecordCount(), 30u);  // the old dictionary is untouched
     table.reset();
-    BuildDictionaryTable(DictionaryTextFiles(SourceRoot() + QStringLiteral("/dictionary")), path);
+    const QStringList sourceFiles = DictionaryTextFiles(SourceRoot() + QStringLiteral("/dictionary"));
+    BuildDictionaryTable(sourceFiles, path);
     table = plonix::dbase::DbfTable::Open(path);
     EXPECT_EQ(table->IndexCount(), 1);
-    EXPECT_LT(table->RecordCount(), 30u);
+    // Only the new dictionary's records: nothing of the old one is left.
+    EXPECT_EQ(table->RecordCount(), ReadDictionaryText(sourceFiles).size());
     EXPECT_EQ(QDir(dir.DataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
 }
 

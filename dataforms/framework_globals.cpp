@@ -1,0 +1,7 @@
+#include "dataforms/framework_globals.h"
+
+TGlobals &Globals()
+{
+    static TGlobals globals;
+    return globals;
+}
