@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -23,18 +24,29 @@ namespace {
 
 const char kClosedProperty[] = "plonixFormClosed";
 
-// Every Qt window below owner, through MDI sub windows too: the frames and
-// the widgets they show.
+bool InArea(const QMdiArea *area, const QObject *form)
+{
+    for (const QMdiSubWindow *sub : area->subWindowList()) {
+        if (sub == form || sub->widget() == form)
+            return true;
+    }
+    return false;
+}
+
+// The windows of owner: its own top-level children and the MDI children of
+// its MDI area (owner itself or a child of it, such as a main window's
+// central widget). Only pointers are compared until a match is found, and
+// only windows are visited, so this stays cheap with many controls open.
 bool IsWindowOf(const QWidget *owner, const QWidget *form)
 {
-    const QList<QWidget *> descendants = owner->findChildren<QWidget *>();
-    for (QWidget *candidate : descendants) {
-        if (candidate != form)
-            continue;
-        if (candidate->isWindow() || qobject_cast<QMdiSubWindow *>(candidate) != nullptr
-            || qobject_cast<QMdiSubWindow *>(candidate->parentWidget()) != nullptr)
+    const QObject *wanted = form;
+    if (const auto *area = qobject_cast<const QMdiArea *>(owner); area != nullptr && InArea(area, wanted))
+        return true;
+    for (const QObject *child : owner->children()) {
+        if (child == wanted)
+            return static_cast<const QWidget *>(wanted)->isWindow();
+        if (const auto *area = qobject_cast<const QMdiArea *>(child); area != nullptr && InArea(area, wanted))
             return true;
-        return false;
     }
     return false;
 }
@@ -198,7 +210,12 @@ QString BuildWindowCaption(const QAction *item, std::uint16_t levels, const QMen
 void GetWorkAreaSize(const QWidget *owner, bool useBar, int barHeight, int &width, int &height)
 {
     if (owner != nullptr) {
-        const QRect client = owner->contentsRect();
+        // The client area of a main window is the MDI area its children live in.
+        QRect client = owner->contentsRect();
+        if (const auto *main = qobject_cast<const QMainWindow *>(owner)) {
+            if (const auto *area = qobject_cast<const QMdiArea *>(main->centralWidget()))
+                client = area->viewport()->rect();
+        }
         width = client.width() - 4;
         height = client.height() - 4 - (useBar ? barHeight : 0);
         return;
@@ -220,14 +237,11 @@ QCursor SetHourglassCursor()
 
 void RestoreCursor(const QCursor &previous)
 {
-    // Every SetHourglassCursor pushed one override; take it off, then keep
-    // whatever the caller had before.
-    if (QGuiApplication::overrideCursor() == nullptr)
-        return;
-    QGuiApplication::restoreOverrideCursor();
-    if (QGuiApplication::overrideCursor() != nullptr
-        && QGuiApplication::overrideCursor()->shape() != previous.shape())
-        QGuiApplication::changeOverrideCursor(previous);
+    // Every SetHourglassCursor pushed one override; taking it off brings back
+    // what was set before, also when that was an hourglass of an outer caller.
+    Q_UNUSED(previous);
+    if (QGuiApplication::overrideCursor() != nullptr)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 QString FontStyleToText(const TFontStyles &style)

@@ -29,8 +29,9 @@ class QWidget;
 
 // --- Windows ---------------------------------------------------------------------
 
-// False when form is none. True when form is a window owned by owner (a Qt
-// window below it, directly or through an MDI area) and has not been closed.
+// False when form is none. True when form is a window owned by owner (a
+// top-level child of it, or an MDI child of its MDI area, the sub window or
+// the widget it shows) and has not been closed.
 // The form pointer is compared, never followed, until it is found among the
 // owner's windows, so a pointer to a freed window is answered false safely.
 bool IsChildFormOf(QWidget *owner, const QWidget *form);
@@ -52,7 +53,8 @@ QString AcceleratorPath(const QAction *item);
 QString BuildWindowCaption(const QAction *item, std::uint16_t levels, const QMenuBar *actionBar);
 
 // The client area of owner minus 4 each way (and minus barHeight in height
-// when useBar), or the screen's when owner is none.
+// when useBar), or the screen's when owner is none. The client area of a
+// main window with an MDI area is that area.
 void GetWorkAreaSize(const QWidget *owner, bool useBar, int barHeight, int &width, int &height);
 
 // Sets the hourglass (wait) cursor, lets it show and returns the cursor that

@@ -63,16 +63,11 @@ QByteArray ToWindows1252(const QString &text)
 // Shift+Tab included (the widget would move the focus on them first).
 bool OfferKey(const TKeyHook &hook, QWidget *sender, QEvent *event)
 {
-    if (!hook)
-        return false;
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+    // Shortcuts of the main window's menu come first, as they always did;
+    // what reaches the control goes to the hook before anything else.
+    if (!hook || event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (event->type() == QEvent::ShortcutOverride) {
-        // The function keys and the save and search keys belong to the
-        // window, not to a shortcut of the main window.
-        return false;
-    }
     if (hook(sender, key)) {
         key->accept();
         return true;

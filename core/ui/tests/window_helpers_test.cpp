@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -258,6 +259,25 @@ TEST(IsChildFormOf, FindsOwnedAndMdiWindowsUntilClosedOrFreed)
     const QWidget *freed = inner;
     delete sub;
     EXPECT_FALSE(IsChildFormOf(&main, freed));
+}
+
+TEST(IsChildFormOf, AMainWindowOwnsTheChildrenOfItsCentralMdiArea)
+{
+    QMainWindow main;
+    auto *area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.resize(640, 480);
+    main.show();
+    auto *inner = new QWidget;
+    area->addSubWindow(inner)->show();
+    EXPECT_TRUE(IsChildFormOf(&main, inner));
+    EXPECT_TRUE(IsChildFormOf(area, inner));
+
+    int width = 0;
+    int height = 0;
+    GetWorkAreaSize(&main, false, 0, width, height);
+    EXPECT_EQ(width, area->viewport()->width() - 4);
+    EXPECT_EQ(height, area->viewport()->height() - 4);
 }
 
 TEST(WorkArea, ClientLessFourAndTheBar)
