@@ -11,7 +11,11 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QFrame>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,8 +63,15 @@ TChoiceWorkerBase::TChoiceWorkerBase(TAlgChldVen *owner, QWidget *maker, int tag
             RowDoubleClicked(row);
         }
     };
+    auto *rowsArea = new QHBoxLayout;
+    rowsArea->setContentsMargins(0, 0, 0, 0);
+    rowsArea->setSpacing(0);
+    m_rowButtonColumn = new QWidget(m_workPanel);
+    m_rowButtonColumn->hide();
+    rowsArea->addWidget(m_rowButtonColumn);
+    rowsArea->addWidget(m_rowsView, 1);
     layout->addWidget(m_searchBox);
-    layout->addWidget(m_rowsView, 1);
+    layout->addLayout(rowsArea, 1);
 
     int left = ButtonWidth;
     m_button1 = AddButton(owner, m_buttonBar, QStringLiteral("Ok"), Nearest(0.86 * ButtonWidth), RowHeight(), left);
@@ -70,11 +81,56 @@ TChoiceWorkerBase::TChoiceWorkerBase(TAlgChldVen *owner, QWidget *maker, int tag
             Cancel();
         }
     });
+    AddNavigationPanel();
     owner->OnCloseQuery = [this] {
         m_closing = true;
         Maker = nullptr;  // no report can follow a close
         return true;
     };
+}
+
+void TChoiceWorkerBase::AddNavigationPanel()
+{
+    auto *panel = new QFrame(m_buttonBar);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setLineWidth(1);
+    const int bar = RowHeight();
+    panel->setFixedSize(6 * bar - 32, bar - 2);
+    auto *barLayout = new QHBoxLayout(m_buttonBar);
+    barLayout->setContentsMargins(0, 1, 0, 1);
+    barLayout->addStretch(1);
+    barLayout->addWidget(panel);
+
+    const QStyle::StandardPixmap glyphs[6] = {QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward,
+                                              QStyle::SP_ArrowUp,           QStyle::SP_ArrowDown,
+                                              QStyle::SP_MediaSeekForward,  QStyle::SP_MediaSkipForward};
+    const std::function<void()> actions[6] = {
+        [this] { Scrolled(GoToFirstPage()); }, [this] { Scrolled(PageScroll(1)); },
+        [this] { Scrolled(LineScroll(1)); },   [this] { Scrolled(LineScroll(2)); },
+        [this] { Scrolled(PageScroll(2)); },   [this] { Scrolled(GoToLastPage()); }};
+    const int side = bar - 6;
+    int left = 2;
+    for (int i = 0; i < 6; ++i) {
+        // The four in the middle repeat while held.
+        QAbstractButton *button = (i == 0 || i == 5)
+                                      ? static_cast<QAbstractButton *>(AddSpeedButton(Venster.data(), panel, QString(), side, side, left))
+                                      : AddRepeatButton(Venster.data(), panel, QString(), side, side, left);
+        button->setIcon(panel->style()->standardIcon(glyphs[i]));
+        button->show();
+        const std::function<void()> action = actions[i];
+        QObject::connect(button, &QAbstractButton::clicked, this, [this, action] {
+            if (!m_closing) {
+                action();
+                m_searchBox->setFocus();
+            }
+        });
+        m_navigationButtons.push_back(button);
+    }
+}
+
+QAbstractButton *TChoiceWorkerBase::NavigationButton(int index) const
+{
+    return index >= 0 && index < int(m_navigationButtons.size()) ? m_navigationButtons[std::size_t(index)] : nullptr;
 }
 
 bool TChoiceWorkerBase::KeyDown(QKeyEvent *event)
@@ -243,7 +299,13 @@ void TChoiceWorkerBase::PlaceAndShow(int top, const QString &caption, int rowsWi
         available = Eignr->size();
     }
     window->adjustSize();
-    const int buttons = m_button1->geometry().right() + RowHeight();
+    int buttons = 0;
+    for (QPushButton *button : m_buttonBar->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly)) {
+        if (!button->isHidden()) {
+            buttons = std::max(buttons, button->geometry().right());
+        }
+    }
+    buttons += RowHeight() + 6 * RowHeight() - 32;
     const int width = std::min(std::max(window->sizeHint().width(), std::max(rowsWidth + 12, buttons)),
                                available.width() - 4);
     const int height = std::min(window->sizeHint().height() + 30, available.height() - 4);

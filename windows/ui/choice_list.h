@@ -29,8 +29,10 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 class MutItem;
+class QAbstractButton;
 class QKeyEvent;
 class QPushButton;
 class TChoiceListRows;
@@ -56,6 +58,9 @@ public:
     MutItem *SearchBox() const { return m_searchBox; }
     TChoiceRowsView *RowsView() const { return m_rowsView; }
     QPushButton *OkButton() const { return m_button1; }
+    // The navigation panel's buttons from left to right: first page, page
+    // up, line up, line down, page down, last page (0..5).
+    QAbstractButton *NavigationButton(int index) const;
     bool Built() const { return m_built; }
     bool Closing() const { return m_closing; }
 
@@ -96,6 +101,9 @@ protected:
     TChoiceCallback m_onChosen;
     MutItem *m_searchBox = nullptr;
     TChoiceRowsView *m_rowsView = nullptr;
+    // Left of the rows, empty and hidden unless a selection window puts its
+    // row buttons there.
+    QWidget *m_rowButtonColumn = nullptr;
     bool m_built = false;
     bool m_closing = false;
     bool m_busy = false;
@@ -103,6 +111,9 @@ protected:
 
 private:
     void SearchTextEdited(const QString &text);
+    void AddNavigationPanel();
+
+    std::vector<QAbstractButton *> m_navigationButtons;
 };
 
 class TKiezer : public TChoiceWorkerBase {

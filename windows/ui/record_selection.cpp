@@ -14,6 +14,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 
 namespace {
 
@@ -111,6 +113,9 @@ void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<con
         });
     }
 
+    if (m_selectAllowed) {
+        AddSelectButtons();
+    }
     // Selection windows measure their columns in digits, so they are
     // narrower than search windows.
     const QFontMetrics metrics(m_rowsView->font());
@@ -125,6 +130,42 @@ void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<con
         widest = std::max(widest, sum);
     }
     PlaceAndShow(top, m_rows->Caption(), widest + 3);
+}
+
+void TRcdSlr::AddSelectButtons()
+{
+    const QIcon glyph = m_rowButtonColumn->style()->standardIcon(QStyle::SP_DialogApplyButton);
+    const int side = m_rowsView->RowHeight();
+    const int width = side + 4;
+    m_rowButtonColumn->setFixedWidth(width);
+    for (int row = 1; row <= m_rows->RowCount(); ++row) {
+        auto *button = new QToolButton(m_rowButtonColumn);
+        button->setIcon(glyph);
+        button->setIconSize(QSize(side - 4, side - 4));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(QStringLiteral("Selecteer Wel / Niet"));
+        button->setGeometry(0, m_rowsView->HeaderHeight() + (row - 1) * side, width, side);
+        QObject::connect(button, &QToolButton::clicked, this, [this, row] { SelectButtonClick(row); });
+        m_selectButtons.push_back(button);
+    }
+    m_rowButtonColumn->show();
+}
+
+QToolButton *TRcdSlr::SelectButton(int row) const
+{
+    return row >= 1 && row <= int(m_selectButtons.size()) ? m_selectButtons[std::size_t(row - 1)] : nullptr;
+}
+
+void TRcdSlr::SelectButtonClick(int row)
+{
+    if (m_closing || !m_rows || row < 1 || row > m_rows->RowCount()) {
+        return;
+    }
+    m_rows->SetCurrentRow(row);
+    ToggleCurrent();
+    Scrolled(true);
+    m_searchBox->setFocus();
 }
 
 bool TRcdSlr::OwnsTable() const

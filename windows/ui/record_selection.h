@@ -20,6 +20,9 @@
 
 #include <memory>
 #include <span>
+#include <vector>
+
+class QToolButton;
 
 class TRcSlTb;
 class TRecordSelectionRows;
@@ -45,6 +48,9 @@ public:
     std::unique_ptr<TRcSlTb> ReleaseSelectionTable();
     const TRecordSelectionRows *Rows() const { return m_rows.get(); }
     QPushButton *AllButton() const { return m_allButton; }
+    // The selection button in front of a row (1-based); none without the
+    // selection switch.
+    QToolButton *SelectButton(int row) const;
 
 protected:
     // TRcdFSlr: the filter comes before the opening.
@@ -74,9 +80,12 @@ private:
               std::span<const quint16> switches, TRcSlTb *selectionTable, const QString *filterValue,
               int filterField);
     void Fail(const QString &message);
+    void AddSelectButtons();
+    void SelectButtonClick(int row);
 
     std::unique_ptr<TRecordSelectionRows> m_rows;
     QPushButton *m_allButton = nullptr;
+    std::vector<QToolButton *> m_selectButtons;
     bool m_selectAllowed = false;
     int m_shownIndex = 0;
 };

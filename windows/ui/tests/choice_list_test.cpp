@@ -10,6 +10,7 @@
 #include "windows/ui/tests/choice_list_test_support.h"
 
 #include <QPointer>
+#include <QAbstractButton>
 #include <QPushButton>
 
 #include <array>
@@ -78,6 +79,11 @@ TEST_F(ChoiceListWindowTest, KeysScrollAndEscReportsNothing)
     EXPECT_EQ(kiezer->Rows().TopItem(), 1);
     Press(kiezer->SearchBox(), Qt::Key_PageDown);
     EXPECT_EQ(kiezer->Rows().TopItem(), 10);
+    ASSERT_TRUE(kiezer->NavigationButton(5));
+    kiezer->NavigationButton(5)->click();  // the last page
+    EXPECT_EQ(kiezer->Rows().TopItem(), 30);
+    kiezer->NavigationButton(0)->click();  // the first page
+    EXPECT_EQ(kiezer->Rows().TopItem(), 1);
     Press(kiezer->SearchBox(), Qt::Key_Escape);
     FlushDeletes();
     EXPECT_FALSE(m_window);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <array>
 
@@ -80,6 +81,14 @@ TEST_F(RecordSelectionWindowTest, TabAndClicksToggleAndEnterHandsOverTheTable)
     FlushDeletes();
     ASSERT_TRUE(m_window);
     EXPECT_EQ(Marks(*selection), QStringLiteral("..xxx.x..."));
+    ASSERT_TRUE(selection->SelectButton(10));
+    EXPECT_EQ(selection->SelectButton(10)->toolTip(), QStringLiteral("Selecteer Wel / Niet"));
+    selection->SelectButton(10)->click();
+    selection->SelectButton(10)->click();  // on and off again
+    EXPECT_EQ(selection->Rows()->CurrentRow(), 10);
+    EXPECT_EQ(Marks(*selection), QStringLiteral("..xxx.x..."));
+    selection->SelectButton(9)->click();
+    EXPECT_EQ(Marks(*selection), QStringLiteral("..xxx.x.x."));
     EXPECT_EQ(m_received.count, 0);
 
     Press(box, Qt::Key_Return);
@@ -90,7 +99,7 @@ TEST_F(RecordSelectionWindowTest, TabAndClicksToggleAndEnterHandsOverTheTable)
     EXPECT_FALSE(m_window);
     ASSERT_TRUE(kept);
     EXPECT_EQ(m_received.table, kept.get());
-    EXPECT_EQ(kept->SelectionCount(), 4);
+    EXPECT_EQ(kept->SelectionCount(), 5);
     kept.reset();
     EXPECT_TRUE(TempFiles().isEmpty());
 }
