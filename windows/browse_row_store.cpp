@@ -561,3 +561,37 @@ void TTblTmpFiles::FetchRest()
     }
     MoveRecords(upper, lower, upper.count - upperBefore);
 }
+
+TTblTmpFiles::RowSource TableRowSource(TDbfTb &table, const TIntList &columnFields, int lastColumn,
+                                       std::function<bool(const TDbfTb &)> inRange,
+                                       std::function<void(TTblTmpFiles &, const TDbfTb &)> extra)
+{
+    struct State {
+        bool started = false;
+        std::uint32_t lastRecord = 0;
+    };
+    auto state = std::make_shared<State>();
+    return [&table, columnFields, lastColumn, inRange = std::move(inRange), extra = std::move(extra),
+            state](TTblTmpFiles &files) {
+        if (state->started) {
+            if (state->lastRecord == 0 || !table.Engine().GoTo(state->lastRecord)) {
+                return false;
+            }
+            table.Next();
+            if (table.Eof()) {
+                return false;
+            }
+        }
+        state->started = true;
+        state->lastRecord = 0;
+        if (table.RecNo() == 0 || table.Eof() || (inRange && !inRange(table))) {
+            return false;
+        }
+        state->lastRecord = table.RecNo();
+        files.FillBufferFromRecord(table, columnFields, lastColumn);
+        if (extra) {
+            extra(files, table);
+        }
+        return true;
+    };
+}

@@ -326,3 +326,13 @@ private:
     StackFile m_files[2];
     RowSource m_lowerSource;
 };
+
+// A row source over a table (TTblTmpFiles::SetLowerSource): the records from
+// the table's current one on, in the order of its selected index, while
+// inRange holds for the record (to the end when none), each through
+// FillBufferFromRecord with the column fields and, when given, `extra` for
+// computed columns. The source remembers the last record it gave by number,
+// so the browse may move the table's cursor between two calls.
+TTblTmpFiles::RowSource TableRowSource(TDbfTb &table, const TIntList &columnFields, int lastColumn,
+                                       std::function<bool(const TDbfTb &)> inRange = {},
+                                       std::function<void(TTblTmpFiles &, const TDbfTb &)> extra = {});

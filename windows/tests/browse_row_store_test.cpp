@@ -450,23 +450,30 @@ TEST_F(BrowseRowStoreTest, RowsComeFromTheCurrentRecordOfATable)
         columnFields.Add(f);
     }
     TTblTmpFiles files(Widths(widths), int(widths.size()));
-    files.SetLowerSource([&](TTblTmpFiles &f) {
-        if (table.Eof()) {
-            return false;
-        }
-        f.FillBufferFromRecord(table, columnFields, int(widths.size()) - 1);
-        f.SetBufferColumn(2, QStringLiteral("x"));
-        table.Next();
-        return true;
-    });
+    files.SetLowerSource(TableRowSource(table, columnFields, int(widths.size()) - 1, {},
+                                        [](TTblTmpFiles &f, const TDbfTb &) { f.SetBufferColumn(2, QStringLiteral("x")); }));
     TestRow row(widths, {QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("N")});
     files.Pop(TTblTmpFiles::kLowerFile, row.row);
     EXPECT_EQ(row.Texts().mid(0, 3), (QStringList{QStringLiteral("C1"), QStringLiteral("Naam die l"), QStringLiteral("x")}));
     EXPECT_DOUBLE_EQ(GetCellNumber(*row.row.Cells(3)), 2.5);
-    files.FetchRest();
-    EXPECT_EQ(files.LowerCount(), 2);
+    // The browse uses the table in between (to save a row, say).
+    table.Last();
     files.Pop(TTblTmpFiles::kLowerFile, row.row);
     EXPECT_EQ(row.Texts().first(), QStringLiteral("C2"));
+    files.FetchRest();
+    EXPECT_EQ(files.LowerCount(), 1);
+    files.Pop(TTblTmpFiles::kLowerFile, row.row);
+    EXPECT_EQ(row.Texts().first(), QStringLiteral("C3"));
+    files.Pop(TTblTmpFiles::kLowerFile, row.row);
+    EXPECT_TRUE(row.row.IsBlank());
+
+    // A key range: only the records that the range admits.
+    table.First();
+    files.ClearCounts();
+    files.SetLowerSource(TableRowSource(table, columnFields, int(widths.size()) - 1,
+                                        [](const TDbfTb &t) { return t.GetFieldText(1).trimmed() != QStringLiteral("C3"); }));
+    files.FetchRest();
+    EXPECT_EQ(files.LowerCount(), 2);
 }
 
 }  // namespace
