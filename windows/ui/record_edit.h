@@ -180,6 +180,14 @@ public:
 protected:
     virtual void BuildWindow();
     virtual void WireEvents();
+    // For subclasses that narrow what the window offers after Initialise
+    // (a header window deletes only through its lines window and has no
+    // browse panel).
+    void SetMayDelete(bool mayDelete) { m_mayDelete = mayDelete; }
+    void SetBrowsePanelShown(bool shown) { m_browsePanelShown = shown; }
+    // A subclass whose close query refused to close after CloseWindow
+    // asked for it: a later close request asks again.
+    void CloseRefused() { m_closing = false; }
 
 private:
     struct RowControls {
