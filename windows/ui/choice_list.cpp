@@ -1,6 +1,7 @@
 #include "windows/ui/choice_list.h"
 
 #include "core/globals.h"
+#include "core/interaction.h"
 #include "core/ui/ui_support.h"
 #include "windows/choice_list.h"
 #include "windows/ui/child_window.h"
@@ -14,6 +15,7 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -59,10 +61,17 @@ TChoiceWorkerBase::TChoiceWorkerBase(TAlgChldVen *owner, QWidget *maker, int tag
         }
     };
     m_rowsView->OnRowDoubleClicked = [this](int row) {
+        StopScrollTimer();
         if (!m_closing) {
             RowDoubleClicked(row);
         }
     };
+    m_rowsView->OnRowDragged = [this](int row) {
+        if (!m_closing) {
+            RowDragged(row);
+        }
+    };
+    m_rowsView->OnRowReleased = [this] { StopScrollTimer(); };
     auto *rowsArea = new QHBoxLayout;
     rowsArea->setContentsMargins(0, 0, 0, 0);
     rowsArea->setSpacing(0);
@@ -83,6 +92,7 @@ TChoiceWorkerBase::TChoiceWorkerBase(TAlgChldVen *owner, QWidget *maker, int tag
     });
     AddNavigationPanel();
     owner->OnCloseQuery = [this] {
+        StopScrollTimer();
         m_closing = true;
         Maker = nullptr;  // no report can follow a close
         return true;
@@ -135,6 +145,9 @@ QAbstractButton *TChoiceWorkerBase::NavigationButton(int index) const
 
 bool TChoiceWorkerBase::KeyDown(QKeyEvent *event)
 {
+    if (event->key() != Qt::Key_Control) {
+        StopScrollTimer();
+    }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     switch (event->key()) {
     case Qt::Key_Backtab:
@@ -257,6 +270,59 @@ void TChoiceWorkerBase::RowPressed(int row, Qt::KeyboardModifiers)
         Scrolled(true);
     } else if (row != target) {
         Scrolled(LineScroll(row < 1 ? 1 : 2));
+    }
+    if (row != target) {
+        StartScrollTimer(row < 1 ? 1 : 2);
+    }
+}
+
+void TChoiceWorkerBase::RowDragged(int row)
+{
+    const int target = std::clamp(row, 1, m_rowsView->RowCount());
+    if (target != CurrentRow()) {
+        SetCurrentRow(target);
+        Scrolled(true);
+    }
+    if (row != target) {
+        StartScrollTimer(row < 1 ? 1 : 2);
+    } else {
+        StopScrollTimer();
+    }
+}
+
+void TChoiceWorkerBase::StartScrollTimer(int direction)
+{
+    if (direction == m_scrollDirection || m_closing) {
+        return;
+    }
+    if (m_scrollTimer == nullptr) {
+        // Other windows look for a timer of this name to stop it before
+        // they show a message.
+        m_scrollTimer = new QTimer(Venster.data());
+        m_scrollTimer->setObjectName(QStringLiteral("FScrlTimer"));
+        QObject::connect(m_scrollTimer, &QTimer::timeout, this, [this] {
+            if (m_scrollTimer->interval() > 40) {
+                m_scrollTimer->setInterval(m_scrollTimer->interval() - 20);
+            }
+            // An exception may not leave a timer's slot: the timer stops
+            // and the error is shown here instead.
+            try {
+                Scrolled(LineScroll(m_scrollDirection));
+            } catch (const std::exception &error) {
+                StopScrollTimer();
+                Interaction().ShowOkBox(TOkBoxKind::Error, QString::fromLocal8Bit(error.what()));
+            }
+        });
+    }
+    m_scrollDirection = direction;
+    m_scrollTimer->start(200);
+}
+
+void TChoiceWorkerBase::StopScrollTimer()
+{
+    m_scrollDirection = 0;
+    if (m_scrollTimer != nullptr) {
+        m_scrollTimer->stop();
     }
 }
 

@@ -35,6 +35,7 @@ class MutItem;
 class QAbstractButton;
 class QKeyEvent;
 class QPushButton;
+class QTimer;
 class TChoiceListRows;
 class TChoiceRowsView;
 class TDbfTb;
@@ -62,6 +63,10 @@ public:
     // up, line up, line down, page down, last page (0..5).
     QAbstractButton *NavigationButton(int index) const;
     bool Built() const { return m_built; }
+    // The auto-scroll timer ("FScrlTimer"), made on first use; 0 none, 1 up,
+    // 2 down.
+    QTimer *ScrollTimer() const { return m_scrollTimer; }
+    int ScrollDirection() const { return m_scrollDirection; }
     bool Closing() const { return m_closing; }
 
     // The key map; true when the key was handled.
@@ -95,6 +100,11 @@ protected:
     // the search box.
     void PlaceAndShow(int top, const QString &caption, int rowsWidth);
     void ChooseGuarded();
+    // Scrolls a line every tick while the mouse is held above or below the
+    // rows, faster as it goes on.
+    void StartScrollTimer(int direction);
+    void StopScrollTimer();
+    void RowDragged(int row);
     void Report(TDbfTb *table, const QString &keyText, const QString &fieldText);
 
     int m_tag = 0;
@@ -114,6 +124,8 @@ private:
     void AddNavigationPanel();
 
     std::vector<QAbstractButton *> m_navigationButtons;
+    QTimer *m_scrollTimer = nullptr;
+    int m_scrollDirection = 0;
 };
 
 class TKiezer : public TChoiceWorkerBase {

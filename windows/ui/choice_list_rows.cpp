@@ -145,3 +145,17 @@ void TChoiceRowsView::mouseDoubleClickEvent(QMouseEvent *event)
         OnRowDoubleClicked(RowAt(int(event->position().y())));
     }
 }
+
+void TChoiceRowsView::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && OnRowDragged) {
+        OnRowDragged(RowAt(int(event->position().y())));
+    }
+}
+
+void TChoiceRowsView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && OnRowReleased) {
+        OnRowReleased();
+    }
+}

@@ -51,11 +51,16 @@ public:
 
     std::function<void(int row, Qt::KeyboardModifiers modifiers)> OnRowPressed;
     std::function<void(int row)> OnRowDoubleClicked;
+    // The left button held and moved: the row under the mouse, as RowAt.
+    std::function<void(int row)> OnRowDragged;
+    std::function<void()> OnRowReleased;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     struct Row {

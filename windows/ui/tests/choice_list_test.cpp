@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QTimer>
 
 #include <array>
 
@@ -115,6 +116,33 @@ TEST_F(ChoiceListWindowTest, ADoubleClickOnARowChoosesIt)
     Click(view, QPoint(10, y), Qt::NoModifier, true);
     EXPECT_EQ(m_received.count, 1);
     EXPECT_EQ(m_received.keyText, QStringLiteral("3"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChoiceListWindowTest, HoldingTheMouseBelowTheRowsScrollsUntilReleased)
+{
+    TKiezer *kiezer = Open(Items(40));
+    ASSERT_TRUE(kiezer);
+    TChoiceRowsView *view = kiezer->RowsView();
+    const QPointF below(10, view->HeaderHeight() + view->RowCount() * view->RowHeight() + 2);
+    QMouseEvent press(QEvent::MouseButtonPress, below, view->mapToGlobal(below), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    EXPECT_EQ(kiezer->Rows().CurrentRow(), 10);
+    ASSERT_TRUE(kiezer->ScrollTimer());
+    EXPECT_EQ(kiezer->ScrollTimer()->objectName(), QStringLiteral("FScrlTimer"));
+    EXPECT_EQ(kiezer->ScrollDirection(), 2);
+    EXPECT_TRUE(worker_test::WaitFor([kiezer] { return kiezer->Rows().TopItem() >= 3; }));
+    QMouseEvent release(QEvent::MouseButtonRelease, below, view->mapToGlobal(below), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+    EXPECT_FALSE(kiezer->ScrollTimer()->isActive());
+    const int top = kiezer->Rows().TopItem();
+    FlushDeletes();
+    EXPECT_EQ(kiezer->Rows().TopItem(), top);
 }
 
 }  // namespace
