@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -595,3 +596,55 @@ bool CreatePrintSortFile(QString &tempFile, QString &tablePath, std::span<const 
     }
     return ok;
 }
+
+namespace {
+
+TWebPageViewer &WebPageViewer()
+{
+    static TWebPageViewer viewer;
+    return viewer;
+}
+
+TDayStatementCheck &DayStatementCheck()
+{
+    static TDayStatementCheck check;
+    return check;
+}
+
+}  // namespace
+
+bool ShellOpenWithParameters(QObject *, const QString &file, const QString &parameters)
+{
+    const QString target = file.trimmed();
+    if (target.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(target);
+    if (info.isFile() && info.isExecutable()) {
+        return plonix::os::StartDetached(info.absoluteFilePath(), QProcess::splitCommand(parameters.trimmed()))
+            .IsOk();
+    }
+    return plonix::os::ShellOpen(target).IsOk();
+}
+
+void SetWebPageViewer(TWebPageViewer viewer) { WebPageViewer() = std::move(viewer); }
+
+void ShowWebPage(QObject *owner, const QString &address)
+{
+    if (WebPageViewer()) {
+        WebPageViewer()(owner, address);
+        return;
+    }
+    plonix::os::ShellOpen(address.trimmed());
+}
+
+void SetDayStatementCheck(TDayStatementCheck check) { DayStatementCheck() = std::move(check); }
+
+bool StartDayStatementCheck(QObject *mainWindow, int mode, const QString &text1, const QString &text2)
+{
+    if (!DayStatementCheck()) {
+        return false;
+    }
+    return DayStatementCheck()(mainWindow, mode, text1, text2);
+}
+

@@ -182,3 +182,26 @@ bool SendPhotoToImageServer(int numberWidth, const QString &growerEan, const QSt
 bool CreatePrintSortFile(QString &tempFile, QString &tablePath, std::span<const int> fieldWidths,
                          std::span<const int> keyGroup1, std::span<const int> keyGroup2,
                          std::unique_ptr<TTempTb> &table, const bool *stop = nullptr);
+
+// ---- shell, web page, day-statement check ---------------------------------------------
+
+// Opens the file (both texts trimmed of blanks): a program is started with the
+// parameters (split as a shell splits them, never run through one); any other
+// file, folder or address goes to the desktop's opener. True when it started.
+bool ShellOpenWithParameters(QObject *owner, const QString &file, const QString &parameters);
+
+// The internet window of the main program shows the address; installed by
+// the windows library. Without one the desktop's browser opens it.
+using TWebPageViewer = std::function<void(QObject *owner, const QString &address)>;
+void SetWebPageViewer(TWebPageViewer viewer);
+void ShowWebPage(QObject *owner, const QString &address);
+
+// The comparison of the day statements with the sales orders (the offers and
+// settlement subsystem installs it): runs it with the mode and the two texts
+// in a busy task of kind 1 (mode 1, hidden) or 11 with the message
+// "Controleren Dagafschriften". Without it nothing runs and false comes back.
+using TDayStatementCheck = std::function<bool(QObject *mainWindow, int mode, const QString &text1,
+                                              const QString &text2)>;
+void SetDayStatementCheck(TDayStatementCheck check);
+bool StartDayStatementCheck(QObject *mainWindow, int mode, const QString &text1, const QString &text2);
+

@@ -11,6 +11,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <ostream>
+
+// Failing expectations print texts as texts, not as lists of UTF-16 units.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace plonix::testing {
 
 class TempDataDirectory {

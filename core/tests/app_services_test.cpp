@@ -8,10 +8,13 @@
 #include "core/message_logger.h"
 #include "core/scripted_interaction.h"
 #include "core/tables/temp_tables.h"
+#include "platform/os/process.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -477,3 +480,59 @@ TEST_F(AppServicesTest, PrintSortFileFailuresGiveNoTable)
 }
 
 }  // namespace
+
+namespace {
+
+// Waits up to two seconds for a file that a started program writes.
+QString WaitForFile(const QString &path)
+{
+    for (int i = 0; i < 40 && !QFileInfo::exists(path); ++i) {
+        QThread::msleep(50);
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+}
+
+QString WriteScript(const QString &path, const QString &body)
+{
+    QFile script(path);
+    script.open(QIODevice::WriteOnly);
+    script.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+}  // namespace
+
+// A program gets its parameters as separate arguments, never through a
+// shell; a document goes to the desktop's opener.
+TEST_F(AppServicesTest, ShellOpenStartsProgramsWithParametersAndOpensDocuments)
+{
+    const QString out = Path(S("args.txt"));
+    const QString program = WriteScript(Path(S("prog.sh")), S("printf '%s|' \"$@\" > \"") + out + S("\""));
+    EXPECT_TRUE(ShellOpenWithParameters(nullptr, S("  ") + program + S(" "), S(" \"een twee\" drie;rm -rf x ")));
+    EXPECT_EQ(WaitForFile(out), S("een twee|drie;rm|-rf|x|"));
+
+    const QString opened = Path(S("opened.txt"));
+    plonix::os::SetShellOpenProgram(WriteScript(Path(S("opener.sh")), S("printf '%s' \"$1\" > \"") + opened + S("\"")));
+    const QString document = Path(S("brief.pdf"));
+    QFile(document).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(ShellOpenWithParameters(nullptr, document, S("/p")));
+    EXPECT_EQ(WaitForFile(opened), document);
+    plonix::os::SetShellOpenProgram(QString());
+    EXPECT_FALSE(ShellOpenWithParameters(nullptr, S("   "), QString()));
+}
+
+TEST_F(AppServicesTest, DayStatementCheckRunsOnlyWhenInstalled)
+{
+    EXPECT_FALSE(StartDayStatementCheck(nullptr, 1, S("a"), S("b")));
+    int ranMode = 0;
+    SetDayStatementCheck([&](QObject *, int mode, const QString &, const QString &) {
+        ranMode = mode;
+        return true;
+    });
+    EXPECT_TRUE(StartDayStatementCheck(nullptr, 2, S("a"), S("b")));
+    EXPECT_EQ(ranMode, 2);
+    SetDayStatementCheck({});
+}

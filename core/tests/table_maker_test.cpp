@@ -594,7 +594,3 @@ TEST_F(TableMakerTest, NewDataDirectoryRefusesAnExistingOne)
 
 }  // namespace
 
-QT_BEGIN_NAMESPACE
-// Readable failure output.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE

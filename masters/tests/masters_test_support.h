@@ -168,10 +168,3 @@ protected:
 
 } // namespace masters_test
 
-QT_BEGIN_NAMESPACE
-// Readable failure output.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
