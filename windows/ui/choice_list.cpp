@@ -79,7 +79,14 @@ TChoiceWorkerBase::TChoiceWorkerBase(TAlgChldVen *owner, QWidget *maker, int tag
     m_rowButtonColumn->hide();
     rowsArea->addWidget(m_rowButtonColumn);
     rowsArea->addWidget(m_rowsView, 1);
-    layout->addWidget(m_searchBox);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(0, 0, 0, 0);
+    searchRow->addWidget(m_searchBox);
+    searchRow->addStretch(1);
+    m_indexPanel = new QWidget(m_workPanel);
+    m_indexPanel->hide();
+    searchRow->addWidget(m_indexPanel);
+    layout->addLayout(searchRow);
     layout->addLayout(rowsArea, 1);
 
     int left = ButtonWidth;

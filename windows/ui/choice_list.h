@@ -114,6 +114,9 @@ protected:
     // Left of the rows, empty and hidden unless a selection window puts its
     // row buttons there.
     QWidget *m_rowButtonColumn = nullptr;
+    // Right of the search box, empty and hidden unless the window has more
+    // than one index to switch through.
+    QWidget *m_indexPanel = nullptr;
     bool m_built = false;
     bool m_closing = false;
     bool m_busy = false;

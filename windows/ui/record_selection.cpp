@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -116,6 +117,9 @@ void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<con
     if (m_selectAllowed) {
         AddSelectButtons();
     }
+    if (m_rows->FirstIndexNr() < m_rows->LastIndexNr()) {
+        AddIndexButtons();
+    }
     // Selection windows measure their columns in digits, so they are
     // narrower than search windows.
     const QFontMetrics metrics(m_rowsView->font());
@@ -150,6 +154,32 @@ void TRcdSlr::AddSelectButtons()
         m_selectButtons.push_back(button);
     }
     m_rowButtonColumn->show();
+}
+
+void TRcdSlr::AddIndexButtons()
+{
+    auto *layout = new QHBoxLayout(m_indexPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto make = [this, layout](QStyle::StandardPixmap glyph, const QString &hint, int direction) {
+        auto *button = new QToolButton(m_indexPanel);
+        button->setIcon(m_indexPanel->style()->standardIcon(glyph));
+        button->setToolTip(hint);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(button);
+        QObject::connect(button, &QToolButton::clicked, this, [this, direction] {
+            if (!m_closing) {
+                SwitchIndex(direction);
+                Scrolled(true);
+                m_searchBox->setFocus();
+            }
+        });
+        return button;
+    };
+    m_prevIndexButton = make(QStyle::SP_ArrowLeft, QStringLiteral("Vorige Index"), 1);
+    m_nextIndexButton = make(QStyle::SP_ArrowRight, QStringLiteral("Volgende Index"), 2);
+    m_indexPanel->show();
 }
 
 QToolButton *TRcdSlr::SelectButton(int row) const
@@ -269,6 +299,10 @@ void TRcdSlr::ShowRows()
         m_rowsView->SetRow(r, m_rows->RowTexts(r), m_rows->Marked(r));
     }
     m_rowsView->SetCurrentRow(m_rows->CurrentRow());
+    if (m_prevIndexButton != nullptr) {
+        m_prevIndexButton->setEnabled(m_rows->IndexNr() > m_rows->FirstIndexNr());
+        m_nextIndexButton->setEnabled(m_rows->IndexNr() < m_rows->LastIndexNr());
+    }
 }
 
 void TRcdSlr::RowPressed(int row, Qt::KeyboardModifiers modifiers)

@@ -51,6 +51,9 @@ public:
     // The selection button in front of a row (1-based); none without the
     // selection switch.
     QToolButton *SelectButton(int row) const;
+    // "Vorige Index" and "Volgende Index"; none with a single index.
+    QToolButton *PrevIndexButton() const { return m_prevIndexButton; }
+    QToolButton *NextIndexButton() const { return m_nextIndexButton; }
 
 protected:
     // TRcdFSlr: the filter comes before the opening.
@@ -82,10 +85,13 @@ private:
     void Fail(const QString &message);
     void AddSelectButtons();
     void SelectButtonClick(int row);
+    void AddIndexButtons();
 
     std::unique_ptr<TRecordSelectionRows> m_rows;
     QPushButton *m_allButton = nullptr;
     std::vector<QToolButton *> m_selectButtons;
+    QToolButton *m_prevIndexButton = nullptr;
+    QToolButton *m_nextIndexButton = nullptr;
     bool m_selectAllowed = false;
     int m_shownIndex = 0;
 };

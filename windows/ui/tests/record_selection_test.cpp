@@ -178,9 +178,16 @@ TEST_F(RecordSelectionWindowTest, TypingPositionsTheList)
     Type(selection->SearchBox(), QStringLiteral("g1  c1"));
     EXPECT_EQ(selection->SearchBox()->text(), QStringLiteral("G1  C1"));
     EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C10"));
+    ASSERT_TRUE(selection->PrevIndexButton());
+    EXPECT_FALSE(selection->PrevIndexButton()->isEnabled());
     Press(selection->SearchBox(), Qt::Key_Right);  // by name
     EXPECT_EQ(selection->Rows()->IndexNr(), 2);
     EXPECT_EQ(selection->RowsView()->RowTexts(1).value(0).trimmed(), QStringLiteral("Naam 10"));
+    EXPECT_TRUE(selection->PrevIndexButton()->isEnabled());
+    EXPECT_FALSE(selection->NextIndexButton()->isEnabled());
+    selection->PrevIndexButton()->click();
+    EXPECT_EQ(selection->Rows()->IndexNr(), 1);
+    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C10"));
 }
 
 }  // namespace
