@@ -1,0 +1,224 @@
+// The record search window opens on a large table as fast as on a small
+// one: it reads only the rows in view. The same window (offscreen) is opened
+// on a table of M records and on one of N records, with a typed search and a
+// page down each time; the run prints the median times and the ratio
+// large/small, which should stay below 2.
+//
+//   search_window_bench [--records N] [--small M] [--repeats R] [--dir DIR]
+//
+// The large table is written once in the run's folder with the dBASE engine
+// directly (exclusive appends, then the index built in one pass).
+
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/scripted_interaction.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/dictionary_builder.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "platform/dbase/table.h"
+#include "windows/search_rows.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+#include "windows/ui/search_worker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+using namespace plonix::dbase;
+
+namespace {
+
+struct Options {
+    int records = 500000;
+    int small = 500;
+    int repeats = 7;
+    QString dir;
+};
+
+Options ParseOptions(const QStringList &arguments)
+{
+    Options options;
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString &name = arguments[i];
+        const QString &value = arguments[i + 1];
+        if (name == QLatin1String("--records")) {
+            options.records = std::max(10, value.toInt());
+        } else if (name == QLatin1String("--small")) {
+            options.small = std::max(10, value.toInt());
+        } else if (name == QLatin1String("--repeats")) {
+            options.repeats = std::max(1, value.toInt());
+        } else if (name == QLatin1String("--dir")) {
+            options.dir = value;
+        }
+    }
+    return options;
+}
+
+const char *const kDictionary =
+    "ZKBIG   |A   |----DB    |  1|Grote tabel||||\n"
+    "ZKBIG   |F001|CODE      |  8|Code|CA|||Code\n"
+    "ZKBIG   |F002|NAAM      | 30|Naam|Ca|||Naam\n"
+    "ZKBIG   |F003|PLAATS    | 20|Plaats|Ca|||Plaats\n"
+    "ZKBIG   |I001|ZKBIG1    | 20|CODE|A|1,2,3||\n"
+    "ZKBIG   |I002|ZKBIG2    |   |UPPER(NAAM)|A|2,1,3|3|\n"
+    "ZKSMALL |A   |----DB    |  1|Kleine tabel||||\n"
+    "ZKSMALL |F001|CODE      |  8|Code|CA|||Code\n"
+    "ZKSMALL |F002|NAAM      | 30|Naam|Ca|||Naam\n"
+    "ZKSMALL |F003|PLAATS    | 20|Plaats|Ca|||Plaats\n"
+    "ZKSMALL |I001|ZKSMALL1  | 20|CODE|A|1,2,3||\n"
+    "ZKSMALL |I002|ZKSMALL2  |   |UPPER(NAAM)|A|2,1,3|3|\n";
+
+// Writes the table with n records: codes in a shuffled order, so the index
+// is not the record order.
+void WriteTable(const QString &path, const QString &name, int n)
+{
+    TableDefinition definition;
+    definition.fields = {{QStringLiteral("CODE"), 'C', 8, 0},
+                         {QStringLiteral("NAAM"), 'C', 30, 0},
+                         {QStringLiteral("PLAATS"), 'C', 20, 0}};
+    DbfTable::Create(path, definition, true);
+    {
+        auto table = DbfTable::Open(path, OpenMode::Exclusive);
+        const char *places[] = {"Aalsmeer", "Naaldwijk", "Rijnsburg", "Venlo", "Bleiswijk"};
+        const std::uint64_t step = 7919;  // a prime: n steps visit every number below n once
+        for (int i = 0; i < n; ++i) {
+            const std::uint64_t k = (std::uint64_t(i) * step) % std::uint64_t(n);
+            table->Append();
+            table->SetString(0, QStringLiteral("C%1").arg(k, 7, 10, QLatin1Char('0')));
+            table->SetString(1, QStringLiteral("Kweker %1").arg((k * 31) % std::uint64_t(n), 7, 10, QLatin1Char('0')));
+            table->SetString(2, QString::fromLatin1(places[k % 5]));
+            table->Post();
+        }
+        table->RecreateIndexes({{name + QStringLiteral("1"), QStringLiteral("CODE"), QString(), false, false},
+                                {name + QStringLiteral("2"), QStringLiteral("UPPER(NAAM)"), QString(), false, false}});
+    }
+}
+
+void Key(QWidget *widget, int key, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void Flush()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// One opening: the window built and positioned, a typed search, a page
+// down, Esc. Answers the milliseconds, or -1 when the window did not open.
+double OpenOnce(QMdiArea &main, int tableId)
+{
+    const std::array<QString, 1> noKey;
+    const std::vector<quint16> switches;
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<TAlgChldVen> window = OpenWorkerWindow<TRcdZkr>(
+        &main, &main, tableId, 20, 1, QString(), 2, std::span<const QString>(noKey), 1,
+        std::span<const quint16>(switches), TChoiceCallback());
+    if (!window) {
+        return -1;
+    }
+    auto *search = static_cast<TRcdZkr *>(window->Werker);
+    for (QChar c : QStringLiteral("C00012")) {
+        Key(search->SearchBox(), c.isLetter() ? int(Qt::Key_C) : int(c.unicode()), QString(c));
+    }
+    Key(search->SearchBox(), Qt::Key_PageDown);
+    const bool filled = search->Rows()->FilledRows() > 0;
+    Key(search->SearchBox(), Qt::Key_Escape);
+    Flush();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    return filled ? ms : -1;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const Options options = ParseOptions(app.arguments());
+    QTemporaryDir temporary;
+    const QString root = options.dir.isEmpty() ? temporary.path() : options.dir;
+    QDir().mkpath(root);
+
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = root + QLatin1Char('/');
+    TInteractionScope<TScriptedInteraction> interaction;
+    const QString dictionaryText = root + QStringLiteral("/bench_tables.txt");
+    {
+        QFile file(dictionaryText);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(dictionaryText));
+            return 1;
+        }
+        file.write(kDictionary);
+    }
+    BuildDictionaryTable({dictionaryText}, root + QStringLiteral("/DBFS.DBF"));
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    if (!ok) {
+        std::fprintf(stderr, "the dictionary did not open\n");
+        return 1;
+    }
+    const int bigId = TableNames->Add(QStringLiteral("ZKBIG"));
+    const int smallId = TableNames->Add(QStringLiteral("ZKSMALL"));
+
+    QElapsedTimer build;
+    build.start();
+    WriteTable(root + QStringLiteral("/ZKBIG.DBF"), QStringLiteral("ZKBIG"), options.records);
+    WriteTable(root + QStringLiteral("/ZKSMALL.DBF"), QStringLiteral("ZKSMALL"), options.small);
+    std::printf("tables written: %d and %d records in %.0f ms\n", options.records, options.small,
+                double(build.elapsed()));
+
+    QMdiArea main;
+    main.resize(1000, 760);
+    main.show();
+    // One opening of each first, so fonts and caches are warm for both.
+    if (OpenOnce(main, smallId) < 0 || OpenOnce(main, bigId) < 0) {
+        std::fprintf(stderr, "the search window did not open or showed no rows\n");
+        return 1;
+    }
+    std::vector<double> small;
+    std::vector<double> big;
+    for (int r = 0; r < options.repeats; ++r) {
+        small.push_back(OpenOnce(main, smallId));
+        big.push_back(OpenOnce(main, bigId));
+    }
+    const double smallMs = Median(small);
+    const double bigMs = Median(big);
+    std::printf("search window, open + type + page down + Esc (median of %d)\n", options.repeats);
+    std::printf("  %8d records: %8.2f ms\n", options.small, smallMs);
+    std::printf("  %8d records: %8.2f ms\n", options.records, bigMs);
+    std::printf("  ratio large/small: %.2f (goal: below 2)\n", smallMs > 0 ? bigMs / smallMs : 0.0);
+    TheDictionaryTable.reset();
+    return 0;
+}

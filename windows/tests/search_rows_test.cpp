@@ -1,0 +1,370 @@
+// The record search's positioning over real tables: the opening position,
+// typing to the nearest key (text and number indexes), scrolling past both
+// ends, switching the index, the choice, the filter, the linked lookup
+// table, the extra line, the edit window's return and the row count rule.
+
+#include "windows/search_rows.h"
+
+#include "core/globals.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_messages.h"
+#include "core/tables/table_registry.h"
+#include "windows/tests/search_test_support.h"
+
+#include <array>
+#include <memory>
+
+using namespace search_test;
+
+namespace {
+
+class SearchRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        UnitGlobsInitialization();
+        EditClassRegistry().Clear();
+        RegisterApplicationTables();
+        DataDirectory = m_dir.DataDir();
+        SetTableMessageHandler([this](const TableMessage &message) { m_messages.append(message.text); });
+        m_ids = MakeSearchData(m_dir, QStringLiteral(__FILE__));
+    }
+    void TearDown() override
+    {
+        m_rows.reset();
+        m_tables.clear();
+        TheDictionaryTable.reset();
+        SetTableMessageHandler({});
+        DataDirectory.clear();
+    }
+
+    TDbfTb &OpenTable(const QString &name)
+    {
+        auto table = std::make_unique<TDbfTb>();
+        table->SetDatabaseName(DataDirectory);
+        table->SetTableName(name + QStringLiteral(".DBF"));
+        table->Open();
+        table->SetIndexNr(1);
+        m_tables.push_back(std::move(table));
+        return *m_tables.back();
+    }
+
+    TSearchRows &Open(const QString &name, int rowCount = 0)
+    {
+        TDbfTb &table = OpenTable(name);
+        TSearchDefinition definition;
+        QString message;
+        EXPECT_TRUE(ReadSearchDefinition(table, name, definition, message)) << message.toStdString();
+        const int rows = rowCount > 0 ? rowCount : SearchRowCount(definition.wantedRows, 1000, 16);
+        m_rows = std::make_unique<TSearchRows>(table, std::move(definition), rows);
+        return *m_rows;
+    }
+
+    TSearchRows &Start(const QString &name, const QString &startText = QString(), int indexNr = 1,
+                       std::span<const QString> keys = {}, bool atEnd = false)
+    {
+        TSearchRows &rows = Open(name);
+        rows.Start(indexNr, startText, keys, atEnd);
+        return rows;
+    }
+
+    // The text of a column of a row, by field number in the index in use.
+    static QString Cell(const TSearchRows &rows, int row, int field)
+    {
+        const std::vector<int> &columns = rows.CurrentColumns();
+        const auto at = std::find(columns.begin(), columns.end(), field);
+        return at == columns.end() ? QStringLiteral("?") : rows.RowTexts(row).value(int(at - columns.begin()));
+    }
+    static QString FirstCode(const TSearchRows &rows) { return Cell(rows, 1, 1); }
+
+    plonix::testing::TempDataDirectory m_dir;
+    SearchTables m_ids;
+    std::vector<std::unique_ptr<TDbfTb>> m_tables;
+    std::unique_ptr<TSearchRows> m_rows;
+    QStringList m_messages;
+};
+
+TEST(SearchRowCountTest, FollowsTheDictionaryWithinTheScreenAndNeverAbove59)
+{
+    struct Case {
+        int wanted, screen, rowHeight, expected;
+    };
+    const Case cases[] = {
+        {0, 768, 16, 9},     // nothing asked: nine rows
+        {2, 768, 16, 9},     // two or fewer: nine rows
+        {3, 768, 16, 3},     // a short list
+        {20, 768, 16, 20},   // fits in 80% of the screen (38 rows)
+        {40, 768, 16, 9},    // does not fit: nine rows
+        {60, 2400, 16, 59},  // a tall screen: never above 59
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SearchRowCount(c.wanted, c.screen, c.rowHeight), c.expected) << c.wanted << " " << c.screen;
+    }
+}
+
+TEST_F(SearchRowsTest, OpensOnTheFirstUsedRecordNeverOnABlankOne)
+{
+    TSearchRows &rows = Start(QStringLiteral("ZKCODE"));
+    EXPECT_EQ(rows.RowCount(), 12);  // the first index record asks for 12
+    EXPECT_EQ(rows.FilledRows(), 12);
+    EXPECT_EQ(FirstCode(rows), Code(1));
+    EXPECT_EQ(Cell(rows, 12, 1), Code(12));
+    EXPECT_EQ(rows.IndexNr(), 1);
+    EXPECT_EQ(rows.LastIndexNr(), 3);
+}
+
+TEST_F(SearchRowsTest, TypingPositionsOnTheFirstKeyAtOrAfterTheText)
+{
+    TSearchRows &rows = Start(QStringLiteral("ZKCODE"));
+    struct Case {
+        const char *typed;
+        QString first;
+    };
+    const Case cases[] = {
+        {"A1", Code(10)},   // a leading part of the key
+        {"a2", Code(20)},   // typed in lower case
+        {"A105", Code(11)}, // between two keys: the next one
+        {"A30", Code(30)},  // the last key exactly
+        {"B", Code(1)},     // past every key: back to the first record
+        {"", Code(1)},      // an empty box: the first record
+    };
+    for (const Case &c : cases) {
+        rows.SearchTypedText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(FirstCode(rows), c.first) << c.typed;
+        EXPECT_EQ(rows.CurrentRow(), 1);
+    }
+}
+
+TEST_F(SearchRowsTest, ANumberIndexRightAlignsTheTypedDigits)
+{
+    TSearchRows &rows = Start(QStringLiteral("ZKCODE"));
+    ASSERT_TRUE(rows.SwitchIndex(2));
+    ASSERT_TRUE(rows.SwitchIndex(2));
+    ASSERT_EQ(rows.IndexNr(), 3);
+    rows.SearchTypedText(QStringLiteral("12"));  // "    12": the first number from 12 is 15
+    EXPECT_EQ(Cell(rows, 1, 1), Code(3));
+    rows.SearchTypedText(QStringLiteral("100"));
+    EXPECT_EQ(Cell(rows, 1, 1), Code(20));
+    // A start text that looks like a number opens on the number index.
+    TSearchRows &started = Start(QStringLiteral("ZKCODE"), QStringLiteral("    40"));
+    EXPECT_EQ(started.IndexNr(), 3);
+    EXPECT_EQ(Cell(started, 1, 1), Code(8));
+    // Any other start text opens on a text index, leading blanks dropped.
+    TSearchRows &text = Start(QStringLiteral("ZKCODE"), QStringLiteral("  a05"));
+    EXPECT_EQ(text.IndexNr(), 1);
+    EXPECT_EQ(FirstCode(text), Code(5));
+}
+
+TEST_F(SearchRowsTest, OpensOnGivenKeyValuesInTheFirstIndex)
+{
+    const std::array<QString, 1> key{Code(7)};
+    TSearchRows &rows = Start(QStringLiteral("ZKCODE"), QString(), 2, key);
+    EXPECT_EQ(rows.IndexNr(), 1);
+    EXPECT_EQ(FirstCode(rows), Code(7));
+    // With "start at the end" the start record stands at the bottom of the
+    // records before it, and a blank record above them is not shown.
+    const std::array<QString, 1> early{Code(2)};
+    TSearchRows &atEnd = Start(QStringLiteral("ZKCODE"), QString(), 1, early, true);
+    EXPECT_EQ(atEnd.CurrentRow(), 2);
+    EXPECT_EQ(FirstCode(atEnd), Code(1));
+    EXPECT_EQ(Cell(atEnd, 2, 1), Code(2));
+    TSearchRows &last = Start(QStringLiteral("ZKCODE"), QString(), 1, {}, true);
+    EXPECT_EQ(last.CurrentRow(), 11);
+    EXPECT_EQ(Cell(last, 11, 1), Code(30));
+}
+
+TEST_F(SearchRowsTest, ScrollsByLinePageAndEndsAndRefusesPastEitherEnd)
+{
+    TSearchRows &rows = Start(QStringLiteral("ZKCODE"));
+    EXPECT_FALSE(rows.LineScroll(1)) << "above the first record";
+    EXPECT_FALSE(rows.PageScroll(1));
+    EXPECT_FALSE(rows.GoToFirstPage());
+    ASSERT_TRUE(rows.PageScroll(2));  // the former last row becomes the first
+    EXPECT_EQ(FirstCode(rows), Code(12));
+    ASSERT_TRUE(rows.PageScroll(1));  // and back: the former first row is the last
+    EXPECT_EQ(Cell(rows, 12, 1), Code(12));
+    EXPECT_EQ(FirstCode(rows), Code(1));
+    for (int i = 1; i < 12; ++i) {
+        ASSERT_TRUE(rows.LineScroll(2));
+    }
+    EXPECT_EQ(rows.CurrentRow(), 12);
+    ASSERT_TRUE(rows.LineScroll(2));  // at the last row the rows move up
+    EXPECT_EQ(FirstCode(rows), Code(2));
+    EXPECT_EQ(Cell(rows, 12, 1), Code(13));
+    ASSERT_TRUE(rows.GoToLastPage());  // End: the last record alone in row 1
+    EXPECT_EQ(rows.FilledRows(), 1);
+    EXPECT_EQ(FirstCode(rows), Code(30));
+    EXPECT_FALSE(rows.GoToLastPage()) << "End with fewer than two rows";
+    EXPECT_FALSE(rows.PageScroll(2));
+    ASSERT_TRUE(rows.LineScroll(2));  // onto an empty row
+    EXPECT_FALSE(rows.Choose(0).has_value()) << "no record in that row";
+    ASSERT_TRUE(rows.GoToFirstPage());
+    EXPECT_EQ(FirstCode(rows), Code(1));
+}
+
+TEST_F(SearchRowsTest, SwitchingTheIndexKeepsTheCurrentRecordOnTop)
+{
+    TSearchRows &rows = Start(QStringLiteral("ZKCODE"));
+    EXPECT_FALSE(rows.SwitchIndex(1)) << "no index before the first";
+    rows.SetCurrentRow(3);
+    ASSERT_TRUE(rows.SwitchIndex(2));
+    EXPECT_EQ(rows.IndexNr(), 2);
+    EXPECT_EQ(rows.CurrentColumns(), (std::vector<int>{2, 1}));
+    EXPECT_EQ(Cell(rows, 1, 1), Code(3));
+    EXPECT_EQ(Cell(rows, 2, 1), Code(2));  // names run the other way
+    ASSERT_TRUE(rows.SwitchIndex(2));
+    EXPECT_FALSE(rows.SwitchIndex(2)) << "no index after the last";
+}
+
+TEST_F(SearchRowsTest, TheChoiceGivesThePaddedKeyAndFieldAndLeavesTheTableOnIt)
+{
+    TSearchRows &rows = Start(QStringLiteral("ZKCODE"));
+    rows.SetCurrentRow(5);
+    const auto choice = rows.Choose(2);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->keyText, Padded(Code(5), 6));
+    EXPECT_EQ(choice->chosenKey, (std::vector<QString>{Padded(Code(5), 6)}));
+    EXPECT_EQ(choice->fieldText, Padded(QStringLiteral("Naam 26"), 20));
+    EXPECT_EQ(m_tables.back()->GetFieldText(1), Code(5));
+    EXPECT_TRUE(rows.Choose(99)->fieldText.isEmpty()) << "no such field: no field text";
+}
+
+TEST_F(SearchRowsTest, TheExtraLineShowsItsFieldsForTheRowsRecord)
+{
+    TSearchRows &rows = Start(QStringLiteral("ZKCODE"));
+    ASSERT_TRUE(rows.SwitchIndex(2));
+    EXPECT_EQ(rows.Definition().extraLineFields, (std::vector<int>{4, 3}));
+    rows.SearchTypedText(QStringLiteral("NAAM 05"));  // A26
+    EXPECT_EQ(rows.ExtraLineTexts(1), (QStringList{QStringLiteral("G2"), QStringLiteral("   130")}));
+    EXPECT_TRUE(rows.ExtraLineTexts(rows.FilledRows() + 1).isEmpty());
+    EXPECT_EQ(Cell(rows, 1, 1), Code(26)) << "reading the extra line leaves the rows where they were";
+}
+
+TEST_F(SearchRowsTest, AFilterListsOnlyItsRecordsOnTheIndexesItStarts)
+{
+    TSearchRows &rows = Open(QStringLiteral("ZKREGEL"));
+    rows.SetFilter(QStringLiteral("100001"), 1, 1);
+    rows.Start(1, QString(), {}, false);
+    EXPECT_EQ(rows.FirstIndexNr(), 1);
+    EXPECT_EQ(rows.LastIndexNr(), 2);
+    EXPECT_EQ(rows.CurrentColumns(), (std::vector<int>{2, 3, 1002})) << "the filter field is not shown";
+    EXPECT_EQ(rows.FilledRows(), 4);
+    // Typed text covers the line number only, right-aligned.
+    rows.SearchTypedText(QStringLiteral("3"));
+    EXPECT_EQ(Cell(rows, 1, 2), QStringLiteral("  3"));
+    rows.SearchTypedText(QStringLiteral("9"));  // past the last line: the last line
+    EXPECT_EQ(Cell(rows, 1, 2), QStringLiteral("  4"));
+    EXPECT_EQ(rows.FilledRows(), 1);
+    ASSERT_TRUE(rows.GoToFirstPage());
+    ASSERT_TRUE(rows.GoToLastPage());
+    EXPECT_EQ(Cell(rows, 1, 2), QStringLiteral("  4"));
+
+    // A value no record holds lists nothing, whatever is done.
+    rows.SetFilterValue(TSearchRows::NoPartnerValue());
+    rows.SearchTypedText(QString());
+    EXPECT_EQ(rows.FilledRows(), 0);
+    rows.SearchTypedText(QStringLiteral("1"));
+    EXPECT_EQ(rows.FilledRows(), 0);
+    EXPECT_FALSE(rows.GoToLastPage());
+    EXPECT_FALSE(rows.PageScroll(2));
+}
+
+TEST_F(SearchRowsTest, AFilterFieldThatStartsNoIndexLeavesEveryIndexAndColumn)
+{
+    TSearchRows &rows = Open(QStringLiteral("ZKREGEL"));
+    rows.SetFilter(Padded(Code(1), 6), 3, 1);
+    rows.Start(1, QString(), {}, false);
+    EXPECT_EQ(rows.FirstIndexNr(), 1);
+    EXPECT_EQ(rows.LastIndexNr(), 3);
+    EXPECT_EQ(rows.CurrentColumns(), (std::vector<int>{1, 2, 3, 1002}));
+    for (int r = 1; r <= rows.FilledRows(); ++r) {
+        EXPECT_EQ(Cell(rows, r, 3), Code(1));
+    }
+}
+
+TEST_F(SearchRowsTest, ALinkedTableFillsItsColumnsAndBlanksAMissingRecord)
+{
+    TSearchRows &rows = Open(QStringLiteral("ZKREGEL"));
+    rows.SetFilter(QStringLiteral("100001"), 1, 1);
+    rows.Start(1, QString(), {}, false);
+    EXPECT_TRUE(Cell(rows, 1, 1002).isEmpty()) << "no linked table yet";
+    TDbfTb &codes = OpenTable(QStringLiteral("ZKCODE"));
+    const int fieldCount = rows.Definition().fieldCount;
+    rows.LinkTable(codes, QStringLiteral("ZKCODE"), TKeyFields{1, 3});
+    const int v = fieldCount + 1;  // the first virtual field
+    ASSERT_EQ(rows.CurrentColumns().back(), v);
+    EXPECT_EQ(rows.ColumnHeader(v), QStringLiteral("Naam"));
+    EXPECT_EQ(rows.FieldWidth(v), 20);
+    EXPECT_EQ(Cell(rows, 1, v), QStringLiteral("Naam 28"));  // line 1: A03
+    EXPECT_EQ(Cell(rows, 2, v), QStringLiteral("Naam 30"));  // line 2: A01
+    EXPECT_TRUE(Cell(rows, 4, v).isEmpty()) << "X99 has no code record";
+    EXPECT_EQ(codes.RecNo() == 0 || codes.State() == plonix::dbase::CursorState::Browse, true)
+        << "the lookup never edits the linked table";
+}
+
+TEST_F(SearchRowsTest, RowKeyTextIsWhatTheLowerPartnerFiltersOn)
+{
+    TSearchRows &rows = Start(QStringLiteral("ZKORDER"));
+    EXPECT_EQ(rows.RowKeyText(2, TKeyFields{1, 1}), std::optional<QString>(QStringLiteral("100002")));
+    EXPECT_FALSE(rows.RowKeyText(4, TKeyFields{1, 1}).has_value());
+}
+
+TEST_F(SearchRowsTest, TheEditWindowsReturnStartsOnTheSavedRecordOrGoesBack)
+{
+    TSearchRows &rows = Start(QStringLiteral("ZKCODE"));
+    rows.SearchTypedText(QStringLiteral("A10"));
+    rows.SetCurrentRow(2);
+    const auto edit = rows.PrepareEdit(2);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->size(), 9);
+    EXPECT_EQ(edit->at(0), Padded(Code(11), 6));
+    // A new record by another handle, as the edit window writes it.
+    AddRecords(QStringLiteral("ZKCODE"), {{QStringLiteral("A155"), QStringLiteral("Nieuw")}});
+    m_tables.front()->Engine().Refresh();
+    const std::array<QString, 1> saved{QStringLiteral("A155")};
+    rows.EditWindowDone(saved);
+    EXPECT_EQ(FirstCode(rows), QStringLiteral("A155"));
+    // Blank key values (a delete): back to where the edit started.
+    const std::array<QString, 1> none{};
+    rows.EditWindowDone(none);
+    EXPECT_EQ(FirstCode(rows), Code(11));
+    // An empty row: only a new record (kind 1) may be made there.
+    ASSERT_TRUE(rows.GoToLastPage());
+    rows.SetCurrentRow(3);
+    EXPECT_FALSE(rows.PrepareEdit(2).has_value());
+    const auto fresh = rows.PrepareEdit(1);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(std::all_of(fresh->begin(), fresh->end(), [](const QString &v) { return v.isEmpty(); }));
+}
+
+TEST_F(SearchRowsTest, GoToKeyValuesOnlyMovesToARecordThatIsThere)
+{
+    TSearchRows &rows = Start(QStringLiteral("ZKCODE"));
+    const std::array<QString, 1> there{Code(20)};
+    EXPECT_TRUE(rows.GoToKeyValues(there, 0));
+    EXPECT_EQ(FirstCode(rows), Code(20));
+    const std::array<QString, 1> missing{QStringLiteral("A999")};
+    EXPECT_FALSE(rows.GoToKeyValues(missing, 0));
+    EXPECT_EQ(FirstCode(rows), Code(20));
+    const std::array<QString, 1> blank{};
+    EXPECT_FALSE(rows.GoToKeyValues(blank, 0));
+}
+
+TEST_F(SearchRowsTest, DictionaryTroubleIsReportedInTheWindowsWords)
+{
+    TSearchDefinition definition;
+    QString message;
+    TDbfTb &wrong = OpenTable(QStringLiteral("ZKFOUT"));
+    EXPECT_FALSE(ReadSearchDefinition(wrong, QStringLiteral("ZKFOUT"), definition, message));
+    EXPECT_EQ(message, QStringLiteral(" Aantal Indexen Wijkt af van Definitie voor Bestand ZKFOUT  "));
+    EXPECT_FALSE(ReadSearchDefinition(wrong, QStringLiteral("ONBEKEND"), definition, message));
+    EXPECT_EQ(message, QStringLiteral("Geen Bestands Definitie gevonden voor Bestand ONBEKEND"));
+    TDbfTb &codes = OpenTable(QStringLiteral("ZKCODE"));
+    ASSERT_TRUE(ReadSearchDefinition(codes, QStringLiteral("ZKCODE"), definition, message));
+    EXPECT_EQ(definition.editKind, 1);
+    EXPECT_EQ(definition.deleteKind, 2);
+    EXPECT_EQ(definition.caption, QStringLiteral("Zoekcodes"));
+}
+
+}  // namespace
