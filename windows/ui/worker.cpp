@@ -280,8 +280,8 @@ bool IsLiveWindowOf(QWidget *owner, const QPointer<TAlgChldVen> &window)
     return window && !window->IsClosing() && IsChildFormOf(owner, window.data());
 }
 
-TAlgChldVen *FindChildWindow(QWidget *owner, bool (*matches)(const TAlgWrkr *), quint16 kind, bool matchKind,
-                             bool *uncertain)
+TAlgChldVen *FindChildWindow(QWidget *owner, const std::function<bool(const TAlgWrkr *)> &matches, quint16 kind,
+                             bool matchKind, bool *uncertain)
 {
     if (uncertain != nullptr)
         *uncertain = false;

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <utility>
@@ -192,8 +193,8 @@ TAlgChldVen *OpenWorkerWindow(QWidget *owner, Args &&...args);
 // the class (or a descendant: matches answers that), whose Maker is owner
 // and, when matchKind, whose kind word is kind. A child whose worker is
 // missing sets uncertain and is skipped.
-TAlgChldVen *FindChildWindow(QWidget *owner, bool (*matches)(const TAlgWrkr *), quint16 kind, bool matchKind,
-                             bool *uncertain = nullptr);
+TAlgChldVen *FindChildWindow(QWidget *owner, const std::function<bool(const TAlgWrkr *)> &matches, quint16 kind,
+                             bool matchKind, bool *uncertain = nullptr);
 template <class W>
 TAlgChldVen *FindChildWindow(QWidget *owner, quint16 kind, bool matchKind, bool *uncertain = nullptr)
 {
