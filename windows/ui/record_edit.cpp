@@ -12,6 +12,7 @@
 #include "windows/record_edit_pictures.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/search_worker.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -61,7 +62,7 @@ void TMutLabel::mousePressEvent(QMouseEvent *event) {
 
 // ---- building ----
 
-TAlgMut::TAlgMut(TAlgChldVen *owner) : TAlgWrkr(owner) {
+TAlgMut::TAlgMut(TAlgChldVen *owner) : TAlgWrkr(owner), m_embedded(std::make_unique<TEmbeddedTables>(*this)) {
     BuildWindow();
     QApplication::processEvents();
 }
@@ -94,6 +95,16 @@ void TAlgMut::BuildWindow() {
 
 bool TAlgMut::AddTab(const QString &caption, const std::vector<int> &fields, QChar letter, int minimumRows) {
     return m_model.AddTab(caption, fields, letter, minimumRows);
+}
+
+bool TAlgMut::AddTableTab(const QString &caption, int field, TTblCtrlClass tableClass, int rows) {
+    return AddTableTabOfKind(caption, field, std::move(tableClass), 0, rows);
+}
+
+bool TAlgMut::AddTableTabOfKind(const QString &caption, int field, TTblCtrlClass tableClass, quint16 kindWord,
+                                int rows) {
+    m_embedded->Declare(field, std::move(tableClass), kindWord);
+    return m_model.AddTableTab(caption, field, kindWord, rows);
 }
 
 bool TAlgMut::Initialise(QWidget *maker, int tableId, int openMode, const QString &caption, quint16 kindWord,
@@ -216,6 +227,9 @@ bool TAlgMut::LayoutFields(int top, int left) {
                             m_layout.tabPageHeight + input.tabExtraHeight);
         m_tabs->setFocusPolicy(Qt::NoFocus);
         m_tabs->show();
+        if (!m_embedded->Create(m_pages, m_tabs)) {
+            return false;
+        }
         connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
             if (m_currentField != 0 && m_controls[std::size_t(m_currentField)].area >= 2) {
                 EnterField(m_currentField);
@@ -487,16 +501,18 @@ void TAlgMut::LoadRecord(TDbfTb &) {
     if (editor != nullptr && editor->Active) {
         editor->setText(EditorText(m_model.Row(m_currentField).picture, m_model.Row(m_currentField).shown));
     }
+    m_embedded->LoadRows();
     m_model.SetModified(false);
 }
 
-bool TAlgMut::WriteRecord() { return m_model.WriteRecord(); }
+bool TAlgMut::WriteRecord() { return m_model.WriteRecord() && m_embedded->SaveAll(); }
 
 void TAlgMut::ClearFields(int first, int last) {
     for (std::size_t i = 0; i < std::min<std::size_t>(2, m_editors.size()); ++i) {
         m_editors[i]->clear();
     }
     m_model.ClearFieldValues(first, last);
+    m_embedded->Reset();
     for (int n = first; n <= last; ++n) {
         ShowValue(n);
         if (TCheckButtons *letters = LetterButtons(n)) {
@@ -708,6 +724,11 @@ void TAlgMut::EnterField(int field) {
             editor->setSelection(0, 1);
         }
     }
+    if (m_embedded->Enter(field)) {
+        m_browsePanel->hide();
+        editor->hide();
+        return;
+    }
     m_statusLine->setText(controls.value->toolTip());
 }
 
@@ -724,6 +745,12 @@ void TAlgMut::LeaveField(int field) {
     }
     if (TCheckButtons *letters = LetterButtons(field)) {
         letters->ShowInactive();
+    }
+    if (field == m_currentField && m_embedded->Table(field) != nullptr) {
+        if (m_embedded->Leave(field)) {
+            m_model.SetModified(true);
+        }
+        m_browsePanel->setVisible(m_browsePanelShown);
     }
     m_workPanel->setFocus();
 }
@@ -1176,11 +1203,10 @@ bool TAlgMut::FieldSearch(int field, int mode) {
     return false;
 }
 
-bool TAlgMut::OpenRecordSearch(int, QPoint, int, const QString &, int, int) {
-    // The record search window is built on the search worker; until a
-    // subclass or the search family provides it, nothing opens and the
-    // cursor stays in its field.
-    return false;
+bool TAlgMut::OpenRecordSearch(int tableId, QPoint point, int tag, const QString &startText, int returnField,
+                               int indexNumber) {
+    // Every switch off: the search only chooses.
+    return OpenRecordSearchWindow(*this, tableId, point, tag, startText, returnField, indexNumber, {}) != nullptr;
 }
 
 void TAlgMut::ReceiveChoice(QObject *, TDbfTb *, int tag, const QString &keyText, const QString &fieldText) {
@@ -1222,6 +1248,8 @@ void TAlgMut::FormActivate() {
     MutItem *editor = m_currentField != 0 ? ActiveEditor() : nullptr;
     if (editor != nullptr && !editor->Active) {
         EnterField(m_currentField);
+    } else {
+        m_embedded->OwnerActivated(m_currentField);
     }
     m_buttonBar->show();
 }
@@ -1230,6 +1258,7 @@ void TAlgMut::FormDeactivate() {
     if (!m_ready) {
         return;
     }
+    m_embedded->OwnerDeactivated(m_currentField);
     m_statusLine->clear();
 }
 
