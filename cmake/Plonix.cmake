@@ -106,7 +106,7 @@ function(plonix_add_test name)
   else()
     target_link_libraries(${name} PRIVATE plonix_testing)
   endif()
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${ARG_LINK})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Qt6::Test ${ARG_LINK})
   target_compile_definitions(${name} PRIVATE
     PLONIX_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     PLONIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
