@@ -1,0 +1,237 @@
+// The main-window jobs that open windows, offscreen on a started program:
+// the rights windows (found again, saved into the rights file), printing
+// purchase orders through an open purchase window, and the background.
+
+#include "apps/plonixkweker/main_jobs.h"
+#include "apps/plonixkweker/main_jobs_rights_window.h"
+#include "apps/plonixkweker/main_window.h"
+
+#include "core/command_line.h"
+#include "core/data_version_update.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_routing.h"
+#include "core/rights_catalogue.h"
+#include "core/scripted_interaction.h"
+#include "core/table_maker.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
+#include "core/user_rights.h"
+#include "platform/ini/ini_file.h"
+#include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/worker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString SourceDictionary()
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../../../dictionary"));
+}
+
+class MainJobsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + QStringLiteral("/locks")).toLocal8Bit());
+        m_data = m_dir.Root() + QStringLiteral("/Bedrijf/Data/");
+        const QString settings = m_dir.Root() + QStringLiteral("/PlonixKweker.INI");
+        SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/Log/PlonixKweker.log"));
+        SetProgramBaseName(QStringLiteral("PlonixKweker"));
+        InstallMessageRouting();
+        WorkstationNumber = 0;
+        CurrentCompanyNumber = QStringLiteral("   ");
+        DataDirectory.clear();
+        QString error;
+        ASSERT_TRUE(CreateDataDirectory(m_data, SourceDictionary(), &error)) << error.toStdString();
+        TheDictionaryTable.reset();
+        plonix::ini::IniFile ini(settings);
+        ini.WriteString(QStringLiteral("BestDefs"), QStringLiteral("Directory"), m_data);
+        ASSERT_TRUE(ini.UpdateFile().IsOk());
+
+        m_main = std::make_unique<TfrmMainPlonixKweker>();
+        TMainStartUp &state = m_main->State();
+        state.checkPreviousInstance = false;
+        state.HostedRun = true;
+        state.SettingsFile = settings;
+        state.company.systemSetting = [](int field) {
+            return field == kDataVersionSettingField ? ProgramVersionText() : QString();
+        };
+        {
+            TInteractionScope<TScriptedInteraction> startInteraction;
+            ASSERT_TRUE(state.StartUp(true, false, QString()));
+        }
+        BackgroundFlag = false;
+        state.BackgroundMode = false;
+        m_main->resize(1000, 760);
+        m_main->show();
+    }
+
+    void TearDown() override
+    {
+        if (m_main) {
+            for (QMdiSubWindow *sub : m_main->MdiArea()->subWindowList())
+                sub->close();
+            QApplication::processEvents();
+            m_main->State().FormDestroy();
+            m_main.reset();
+        }
+        QApplication::processEvents();
+        SetProgramLogFilePath(QString());
+        SetProgramBaseName(QString());
+        DataDirectory.clear();
+        qunsetenv("PLONIX_LOCK_DIR");
+    }
+
+    std::vector<TPDARchtMut *> RightsWindows() const
+    {
+        std::vector<TPDARchtMut *> found;
+        for (QMdiSubWindow *sub : m_main->MdiArea()->subWindowList()) {
+            auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+            auto *worker = window && !window->IsClosing() ? qobject_cast<TPDARchtMut *>(window->Werker) : nullptr;
+            if (worker)
+                found.push_back(worker);
+        }
+        return found;
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    QString m_data;
+    std::unique_ptr<TfrmMainPlonixKweker> m_main;
+};
+
+TEST_F(MainJobsWindowTest, RightsWindowsAreFoundAgainPerLayout)
+{
+    TInteractionScope<TScriptedInteraction> interaction;
+    QAction desktop(QStringLiteral("&Invoeren / Wijzigen Gebruikersrechten"));
+    aGebruikersrechtenExecute(*m_main, &desktop);
+    ASSERT_EQ(RightsWindows().size(), 1u) << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+    TPDARchtMut *first = RightsWindows().front();
+    EXPECT_EQ(first->KindWord(), 3) << "kind word 6 less 3";
+    EXPECT_FALSE(first->ShowHiddenItems());
+    EXPECT_EQ(first->RightsFile(), RightsFilePath(false));
+    EXPECT_EQ(first->BoxCount(), int(RightsCatalogue().size()));
+
+    aGebruikersrechtenExecute(*m_main, &desktop);
+    EXPECT_EQ(RightsWindows().size(), 1u) << "a second click brings it to the front";
+
+    QAction handHeld(QStringLiteral("Gebruikersrechten PDA"));
+    aInvoerenWijzigenGebruikersrechtenPDAExecute(*m_main, &handHeld);
+    ASSERT_EQ(RightsWindows().size(), 2u) << "the hand-held editor opens beside it";
+    aInvoerenWijzigenGebruikersrechtenPDAExecute(*m_main, &handHeld);
+    EXPECT_EQ(RightsWindows().size(), 2u);
+    for (TPDARchtMut *window : RightsWindows()) {
+        if (window != first) {
+            EXPECT_TRUE(window->ShowHiddenItems());
+            EXPECT_EQ(window->RightsFile(), RightsFilePath(true));
+        }
+    }
+}
+
+TEST_F(MainJobsWindowTest, RightsWindowSavesTheTickedBoxesAndKeepsUnknownKeys)
+{
+    // A key the tree does not show must survive a save.
+    TStrList stored(QStringList{QStringLiteral("OudeSleutel=W"), QStringLiteral("Backupmaken1=R")});
+    ASSERT_TRUE(ReadWriteRightsFile(QStringLiteral("JAN"), stored, 2, RightsFilePath(false)));
+
+    TInteractionScope<TScriptedInteraction> interaction;
+    int closedCalls = 0;
+    TAlgChldVen *window = OpenWorkerWindow<TPDARchtMut>(
+        m_main.get(), RightsFilePath(false), RightsCatalogueMenu(), m_main.get(), quint16(6), QStringLiteral("Rechten"),
+        TableIdGBRCHT, TOnChosen([&](QWidget *, TDbfTb *, const QStringList &) { ++closedCalls; }));
+    ASSERT_NE(window, nullptr) << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+    auto *rights = qobject_cast<TPDARchtMut *>(window->Werker);
+    ASSERT_NE(rights, nullptr);
+    window->Werker->ShowAsMdiChild();
+
+    rights->SetFieldText(1, QStringLiteral("JAN"));
+    int backup = -1;
+    for (int i = 0; i < rights->BoxCount(); ++i)
+        if (rights->Tree().Entries().at(std::size_t(i)).name == QLatin1String("Backupmaken1"))
+            backup = i;
+    ASSERT_GE(backup, 0);
+    rights->TickAllButton()->click();
+    EXPECT_TRUE(rights->WriteBox(backup)->isChecked());
+    EXPECT_TRUE(rights->Changed());
+    ASSERT_TRUE(rights->WriteRecord());
+
+    TStrList read;
+    ASSERT_TRUE(ReadWriteRightsFile(QStringLiteral("JAN"), read, 1, RightsFilePath(false)));
+    EXPECT_EQ(RightOf(read, QStringLiteral("Backupmaken1")), QStringLiteral("W"));
+    EXPECT_EQ(RightOf(read, QStringLiteral("OudeSleutel")), QStringLiteral("W"));
+
+    // Loading the stored user shows the section again.
+    rights->ClearFields(1, 3);
+    EXPECT_FALSE(rights->WriteBox(backup)->isChecked());
+    TSltlArr key;
+    key[0] = QStringLiteral("JAN");
+    ASSERT_TRUE(rights->LocateRecord(key));
+    rights->LoadRecord(*rights->Table());
+    EXPECT_TRUE(rights->WriteBox(backup)->isChecked());
+    EXPECT_FALSE(rights->Changed());
+
+    window->close();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(closedCalls, 1);
+}
+
+// A purchase window of the purchase subsystem, as far as this job sees it.
+class TBstkMut : public TAlgWrkr {
+    Q_OBJECT
+public:
+    TBstkMut(TAlgChldVen *owner, QWidget *maker) : TAlgWrkr(owner) { Maker = maker; }
+    void Print(const QString &caption, int kind) override
+    {
+        printed << caption + QLatin1Char('|') + QString::number(kind);
+    }
+    QStringList printed;
+};
+
+TEST_F(MainJobsWindowTest, PurchaseOrdersPrintThroughAnOpenPurchaseWindowThatIsNotActive)
+{
+    CurrentCompanyNumber = QStringLiteral("001");
+    TInteractionScope<TScriptedInteraction> interaction;
+    TAlgChldVen *purchase = OpenWorkerWindow<TBstkMut>(m_main.get(), m_main.get());
+    ASSERT_NE(purchase, nullptr);
+    purchase->Werker->ShowAsMdiChild();
+    // Another window in front of it.
+    QAction rights(QStringLiteral("Rechten"));
+    aGebruikersrechtenExecute(*m_main, &rights);
+    QAction print(QStringLiteral("Afdrukken Inkoopopdracht"));
+    aAfdrukkenInkoopOpdrExecute(*m_main, &print);
+    auto *worker = qobject_cast<TBstkMut *>(purchase->Werker);
+    ASSERT_EQ(worker->printed.size(), 1);
+    EXPECT_TRUE(worker->printed.front().endsWith(QStringLiteral("|1")));
+    EXPECT_EQ(m_main->MdiArea()->activeSubWindow(), purchase->SubWindow()) << "brought to the front";
+}
+
+TEST_F(MainJobsWindowTest, BackgroundRunsFromLightBlueToWhite)
+{
+    QImage image(20, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    FormPaint(painter, image.rect());
+    painter.end();
+    EXPECT_EQ(image.pixelColor(5, 0), QColor(166, 202, 240));
+    const QColor bottom = image.pixelColor(5, 99);
+    EXPECT_GT(bottom.red(), 250);
+    EXPECT_GT(bottom.blue(), 250);
+}
+
+}  // namespace
+
+#include "main_jobs_test.moc"
