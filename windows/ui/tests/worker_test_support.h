@@ -60,9 +60,12 @@ protected:
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
         InstallMessageRouting();
-        const QDir here = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-        QStringList files = DictionaryTextFiles(here.absoluteFilePath(QStringLiteral("../../../dictionary")));
-        files.append(here.filePath(QStringLiteral("fixtures/worker_tables.txt")));
+        // PLONIX_FIXTURE_DIR is absolute (the windows folder's fixtures), so
+        // the files are found from any working directory; __FILE__ is not,
+        // once ccache makes the paths relative.
+        const QDir windowsFolder(QStringLiteral(PLONIX_FIXTURE_DIR "/.."));
+        QStringList files = DictionaryTextFiles(windowsFolder.absoluteFilePath(QStringLiteral("../dictionary")));
+        files.append(windowsFolder.absoluteFilePath(QStringLiteral("ui/tests/fixtures/worker_tables.txt")));
         BuildDictionaryTable(files, m_dir.FilePath(QStringLiteral("DBFS.DBF")));
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
