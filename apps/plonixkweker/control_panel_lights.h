@@ -46,7 +46,7 @@ struct TLedState {
 
 class TControlPanelLights {
 public:
-    TControlPanelLights() = default;
+    TControlPanelLights();
 
     // The states the panel shows when it appears: light 0 lit in green,
     // lights 1 to 4 off in green and red when on.
@@ -71,7 +71,12 @@ public:
     // exists; nothing (and no message) otherwise.
     void MediaTimerTimer();
 
-    // System setting 131, trimmed; empty when it cannot be read.
+    // The click of "Florecom" (light 3) or "EAB-fout" (light 4): the light
+    // off and communication-status flag 3 or 0 of the current company
+    // cleared in both its places. Other lights: nothing.
+    void LabelClicked(int lightIndex);
+
+    // The sound file; ControlPanelSoundFile unless replaced.
     std::function<QString()> soundFile;
     // Plays the file (it exists).
     std::function<void(const QString &file)> playSound;
@@ -88,6 +93,10 @@ private:
     std::array<TLedState, kControlLightCount> m_lights{};
     bool m_mediaTimerEnabled = false;
 };
+
+// System setting 131 as a path of this machine (found without regard to
+// case); empty when it is blank, a Windows path or cannot be read.
+QString ControlPanelSoundFile();
 
 // SetControlLight: whether the light is to be set (its state differs) and,
 // when so, whether a minimised panel is restored (it was lit before).

@@ -18,12 +18,17 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <vector>
 
 // The main data module: the database "PlonixKweker" on the data directory.
 // The dBASE tables of this system are opened by folder, so nothing opens
 // through it; it keeps the parameters the newer windows read.
+// A Dutch line for a failure of the table layer: the engine's error by its
+// kind with the file concerned, any other error by its own text.
+QString DatabaseErrorText(const std::exception &error);
+
 class TdmPlonixKweker {
 public:
     TdmPlonixKweker();
@@ -68,6 +73,8 @@ public:
     int RowCount() const { return int(m_records.size()); }
     int ColumnCount() const;
     QString ColumnName(int column) const;
+    // The width of the column's field in characters.
+    int ColumnWidth(int column) const;
     QString Cell(int row, int column) const;
     std::uint32_t RecordNumber(int row) const;
     // The grid's key fields: the first index's expression with "+" turned

@@ -35,6 +35,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void FillGrid();
+
     TPakketInstData m_data;
     QStandardItemModel *m_model;
 };

@@ -1,0 +1,281 @@
+#include "core/ui/standard_dialogs.h"
+
+#include "core/ui/ui_support.h"
+
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <cmath>
+
+QPixmap GlyphEsc;
+QPixmap GlyphLft;
+QPixmap GlyphRgt;
+QPixmap GlyphBot;
+QPixmap GlyphPgd;
+QPixmap GlyphVlg;
+QPixmap GlyphVor;
+QPixmap GlyphPgu;
+QPixmap GlyphTop;
+QPixmap GlyphMln;
+QPixmap GlyphDrpDn;
+QPixmap GlyphPntn;
+QPixmap GlyphSlr;
+
+TGlobVens *GlobVens = nullptr;
+
+namespace {
+
+constexpr int kKeySize = 20;
+constexpr int kMillFrameCount = 16;
+const QColor kInk(0, 0, 128);
+
+QPixmap Blank(int width = kKeySize, int height = kKeySize)
+{
+    QPixmap pixmap(width, height);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// A triangle pointing up (direction -1) or down (1) at the row `y`.
+void Triangle(QPainter &painter, double y, int direction)
+{
+    const double half = 5.5;
+    const double cx = kKeySize / 2.0;
+    QPolygonF shape;
+    shape << QPointF(cx - half, y - direction * 3.0) << QPointF(cx + half, y - direction * 3.0)
+          << QPointF(cx, y + direction * 3.0);
+    painter.drawPolygon(shape);
+}
+
+QPixmap Arrow(bool horizontal, int direction, int count, bool bar)
+{
+    QPixmap pixmap = Blank();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kInk);
+    if (horizontal) {
+        painter.translate(kKeySize / 2.0, kKeySize / 2.0);
+        painter.rotate(-90);
+        painter.translate(-kKeySize / 2.0, -kKeySize / 2.0);
+    }
+    const double centre = kKeySize / 2.0;
+    const double spread = count == 1 ? 0.0 : 3.5;
+    for (int i = 0; i < count; ++i) {
+        Triangle(painter, centre + (i - (count - 1) / 2.0) * 2 * spread, direction);
+    }
+    if (bar) {
+        const double y = direction > 0 ? centre + 4.5 : centre - 6.5;
+        painter.drawRect(QRectF(centre - 5.5, y, 11, 2));
+    }
+    return pixmap;
+}
+
+QPixmap EscKey()
+{
+    QPixmap pixmap = Blank(28, kKeySize);
+    QPainter painter(&pixmap);
+    painter.setPen(kInk);
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("Esc"));
+    return pixmap;
+}
+
+void MillFrame(QPainter &painter, const QPointF &centre, double radius, int frame)
+{
+    const double turn = frame * (M_PI / 2.0) / 4.0;
+    for (int sail = 0; sail < 4; ++sail) {
+        const double a = turn + sail * M_PI / 2.0;
+        QPainterPath path;
+        path.moveTo(centre);
+        path.lineTo(centre + QPointF(std::cos(a) * radius, std::sin(a) * radius));
+        path.lineTo(centre + QPointF(std::cos(a + 0.35) * radius * 0.9, std::sin(a + 0.35) * radius * 0.9));
+        path.closeSubpath();
+        painter.drawPath(path);
+    }
+}
+
+// The 16 frames of the turning mill side by side.
+QPixmap MillStrip()
+{
+    QPixmap pixmap = Blank(kKeySize * kMillFrameCount, kKeySize);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(kInk);
+    painter.setBrush(kInk);
+    for (int frame = 0; frame < kMillFrameCount; ++frame) {
+        MillFrame(painter, QPointF(frame * kKeySize + kKeySize / 2.0, kKeySize / 2.0), kKeySize / 2.0 - 1, frame);
+    }
+    return pixmap;
+}
+
+QPixmap DropDown()
+{
+    QPixmap pixmap = Blank(12, kKeySize);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(QPolygonF() << QPointF(2, 8) << QPointF(10, 8) << QPointF(6, 12));
+    return pixmap;
+}
+
+QPixmap Dots()
+{
+    QPixmap pixmap = Blank();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (int i = 0; i < 3; ++i) {
+        painter.drawEllipse(QPointF(5 + i * 5, 14), 1.4, 1.4);
+    }
+    return pixmap;
+}
+
+// The selection mark: a tick.
+QPixmap Tick()
+{
+    QPixmap pixmap = Blank();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF() << QPointF(4, 10) << QPointF(8, 14) << QPointF(16, 5));
+    return pixmap;
+}
+
+QPixmap TableMark()
+{
+    QPixmap pixmap = Blank();
+    QPainter painter(&pixmap);
+    painter.setPen(kInk);
+    painter.setBrush(Qt::white);
+    painter.drawRect(2, 3, 15, 13);
+    painter.drawLine(2, 7, 17, 7);
+    painter.drawLine(2, 11, 17, 11);
+    painter.drawLine(8, 3, 8, 16);
+    return pixmap;
+}
+
+QPixmap Overlap(bool vertical)
+{
+    QPixmap pixmap = Blank();
+    QPainter painter(&pixmap);
+    painter.setPen(kInk);
+    painter.setBrush(QColor(200, 200, 200));
+    if (vertical) {
+        painter.drawRect(3, 2, 10, 9);
+        painter.setBrush(Qt::white);
+        painter.drawRect(6, 8, 10, 9);
+    } else {
+        painter.drawRect(2, 4, 9, 10);
+        painter.setBrush(Qt::white);
+        painter.drawRect(8, 6, 9, 10);
+    }
+    return pixmap;
+}
+
+}  // namespace
+
+QString PictureOpenFilter()
+{
+    return QStringLiteral("All (*.bmp *.ico *.emf *.wmf);;Bitmaps (*.bmp);;Icons (*.ico);;"
+                          "Enhanced Metafiles (*.emf);;Metafiles (*.wmf)");
+}
+
+TGlobVens::TGlobVens(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("GlobVens"));
+    EscImage = EscKey();
+    LftImage = Arrow(true, -1, 1, false);
+    RgtImage = Arrow(true, 1, 1, false);
+    BotImage = Arrow(false, 1, 1, true);
+    PgdImage = Arrow(false, 1, 2, false);
+    VlgImage = Arrow(false, 1, 1, false);
+    VorImage = Arrow(false, -1, 1, false);
+    PguImage = Arrow(false, -1, 2, false);
+    TopImage = Arrow(false, -1, 1, true);
+    MlnImage = MillStrip();
+    DrpDnImage = DropDown();
+    PntnImage = Dots();
+    SlrImage = Tick();
+    KalvorImage = TableMark();
+    overlapImage = Overlap(false);
+    OverlapVImage = Overlap(true);
+
+    OpenDlg = new QFileDialog(this);
+    OpenDlg->setObjectName(QStringLiteral("OpenDlg"));
+    OpenDlg->setFileMode(QFileDialog::ExistingFile);
+    OpenDlg->setAcceptMode(QFileDialog::AcceptOpen);
+    SaveDlg = new QFileDialog(this);
+    SaveDlg->setObjectName(QStringLiteral("SaveDlg"));
+    SaveDlg->setAcceptMode(QFileDialog::AcceptSave);
+    PictureOpenDlg = new QFileDialog(this);
+    PictureOpenDlg->setObjectName(QStringLiteral("PictureOpenDlg"));
+    PictureOpenDlg->setFileMode(QFileDialog::ExistingFile);
+    PictureOpenDlg->setNameFilter(PictureOpenFilter());
+    FontDlg = new QFontDialog(this);
+    FontDlg->setObjectName(QStringLiteral("FontDlg"));
+
+    askFont = [this](QWidget *owner, const TFontDescription &font) -> std::optional<TFontDescription> {
+        FontDlg->setParent(owner != nullptr ? owner : this, FontDlg->windowFlags());
+        FontDlg->setCurrentFont(ToQFont(font));
+        if (FontDlg->exec() != QDialog::Accepted) {
+            return std::nullopt;
+        }
+        const QFont chosen = FontDlg->selectedFont();
+        TFontDescription result;
+        result.family = chosen.family();
+        result.pointSize = chosen.pointSize() > 0 ? chosen.pointSize() : font.pointSize;
+        result.bold = chosen.bold();
+        result.fixedPitch = QFontInfo(chosen).fixedPitch();
+        return result;
+    };
+
+    FormCreate();
+    GlobVens = this;
+}
+
+TGlobVens::~TGlobVens()
+{
+    if (GlobVens == this) {
+        GlobVens = nullptr;
+    }
+}
+
+void TGlobVens::FormCreate()
+{
+    GlyphEsc = EscImage;
+    GlyphLft = LftImage;
+    GlyphRgt = RgtImage;
+    GlyphBot = BotImage;
+    GlyphPgd = PgdImage;
+    GlyphVlg = VlgImage;
+    GlyphVor = VorImage;
+    GlyphPgu = PguImage;
+    GlyphTop = TopImage;
+    GlyphMln = MlnImage;
+    GlyphDrpDn = DrpDnImage;
+    GlyphPntn = PntnImage;
+    GlyphSlr = SlrImage;
+}
+
+bool TGlobVens::ChooseFont(TFontDescription &font)
+{
+    if (!askFont) {
+        return false;
+    }
+    const std::optional<TFontDescription> chosen = askFont(parentWidget(), font);
+    if (!chosen) {
+        return false;
+    }
+    font = *chosen;
+    return true;
+}
