@@ -33,6 +33,7 @@
 #include "core/globals.h"
 #include "windows/record_edit_model.h"
 #include "windows/record_edit_layout.h"
+#include "windows/ui/embedded_browse.h"
 #include "windows/ui/worker.h"
 
 #include <QColor>
@@ -88,6 +89,13 @@ public:
     int SetMainFields(const std::vector<int> &fields) { return m_model.SetMainFields(fields); }
     int SetRightColumnFields(const std::vector<int> &fields) { return m_model.SetRightColumnFields(fields); }
     bool AddTab(const QString &caption, const std::vector<int> &fields, QChar letter, int minimumRows);
+    // A tab page holding an embedded browse of the class, bound to the
+    // field (one position); the browse takes the window's kind word, or the
+    // one given.
+    bool AddTableTab(const QString &caption, int field, TTblCtrlClass tableClass, int rows);
+    bool AddTableTabOfKind(const QString &caption, int field, TTblCtrlClass tableClass, quint16 kindWord, int rows);
+    TEmbeddedTables &EmbeddedTables() { return *m_embedded; }
+    TTblCtrl *EmbeddedTable(int field) const { return m_embedded->Table(field); }
     virtual bool Initialise(QWidget *maker, int tableId, int openMode, const QString &caption, quint16 kindWord,
                             TOnChosen onChosen, bool keyed);
     void SetDescriptionWidth(int field, int characters);
@@ -216,6 +224,7 @@ private:
     record_edit::TLayoutResult m_layout;
     std::vector<RowControls> m_controls;
     std::vector<MutItem *> m_editors;
+    std::unique_ptr<TEmbeddedTables> m_embedded;
     TMutScroller *m_scroller = nullptr;
     QWidget *m_scrollContent = nullptr;
     TTabBladen *m_tabs = nullptr;
