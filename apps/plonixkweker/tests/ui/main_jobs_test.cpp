@@ -13,7 +13,6 @@
 #include "core/interaction.h"
 #include "core/message_routing.h"
 #include "core/rights_catalogue.h"
-#include "core/scripted_interaction.h"
 #include "core/table_maker.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
@@ -71,10 +70,8 @@ protected:
         state.company.systemSetting = [](int field) {
             return field == kDataVersionSettingField ? ProgramVersionText() : QString();
         };
-        {
-            TInteractionScope<TScriptedInteraction> startInteraction;
-            ASSERT_TRUE(state.StartUp(true, false, QString()));
-        }
+        // A background start answers every question itself.
+        ASSERT_TRUE(state.StartUp(true, false, QString()));
         BackgroundFlag = false;
         state.BackgroundMode = false;
         m_main->resize(1000, 760);
@@ -116,10 +113,9 @@ protected:
 
 TEST_F(MainJobsWindowTest, RightsWindowsAreFoundAgainPerLayout)
 {
-    TInteractionScope<TScriptedInteraction> interaction;
     QAction desktop(QStringLiteral("&Invoeren / Wijzigen Gebruikersrechten"));
     aGebruikersrechtenExecute(*m_main, &desktop);
-    ASSERT_EQ(RightsWindows().size(), 1u) << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(RightsWindows().size(), 1u);
     TPDARchtMut *first = RightsWindows().front();
     EXPECT_EQ(first->KindWord(), 3) << "kind word 6 less 3";
     EXPECT_FALSE(first->ShowHiddenItems());
@@ -148,12 +144,11 @@ TEST_F(MainJobsWindowTest, RightsWindowSavesTheTickedBoxesAndKeepsUnknownKeys)
     TStrList stored(QStringList{QStringLiteral("OudeSleutel=W"), QStringLiteral("Backupmaken1=R")});
     ASSERT_TRUE(ReadWriteRightsFile(QStringLiteral("JAN"), stored, 2, RightsFilePath(false)));
 
-    TInteractionScope<TScriptedInteraction> interaction;
     int closedCalls = 0;
     TAlgChldVen *window = OpenWorkerWindow<TPDARchtMut>(
         m_main.get(), RightsFilePath(false), RightsCatalogueMenu(), m_main.get(), quint16(6), QStringLiteral("Rechten"),
         TableIdGBRCHT, TOnChosen([&](QWidget *, TDbfTb *, const QStringList &) { ++closedCalls; }));
-    ASSERT_NE(window, nullptr) << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(window, nullptr);
     auto *rights = qobject_cast<TPDARchtMut *>(window->Werker);
     ASSERT_NE(rights, nullptr);
     window->Werker->ShowAsMdiChild();
@@ -205,7 +200,6 @@ public:
 TEST_F(MainJobsWindowTest, PurchaseOrdersPrintThroughAnOpenPurchaseWindowThatIsNotActive)
 {
     CurrentCompanyNumber = QStringLiteral("001");
-    TInteractionScope<TScriptedInteraction> interaction;
     TAlgChldVen *purchase = OpenWorkerWindow<TBstkMut>(m_main.get(), m_main.get());
     ASSERT_NE(purchase, nullptr);
     purchase->Werker->ShowAsMdiChild();
