@@ -11,23 +11,18 @@
 
 #include <cmath>
 
-QPixmap GlyphEsc;
-QPixmap GlyphLft;
-QPixmap GlyphRgt;
-QPixmap GlyphBot;
-QPixmap GlyphPgd;
-QPixmap GlyphVlg;
-QPixmap GlyphVor;
-QPixmap GlyphPgu;
-QPixmap GlyphTop;
-QPixmap GlyphMln;
-QPixmap GlyphDrpDn;
-QPixmap GlyphPntn;
-QPixmap GlyphSlr;
 
 TGlobVens *GlobVens = nullptr;
 
 namespace {
+
+std::array<QPixmap, 13> &KeyGlyphStore()
+{
+    static std::array<QPixmap, 13> glyphs;
+    return glyphs;
+}
+
+void SetKeyGlyph(TKeyGlyph glyph, const QPixmap &picture) { KeyGlyphStore()[std::size_t(glyph)] = picture; }
 
 constexpr int kKeySize = 20;
 constexpr int kMillFrameCount = 16;
@@ -184,6 +179,8 @@ QPixmap Overlap(bool vertical)
 
 }  // namespace
 
+const QPixmap &KeyGlyph(TKeyGlyph glyph) { return KeyGlyphStore()[std::size_t(glyph)]; }
+
 QString PictureOpenFilter()
 {
     return QStringLiteral("All (*.bmp *.ico *.emf *.wmf);;Bitmaps (*.bmp);;Icons (*.ico);;"
@@ -252,19 +249,19 @@ TGlobVens::~TGlobVens()
 
 void TGlobVens::FormCreate()
 {
-    GlyphEsc = EscImage;
-    GlyphLft = LftImage;
-    GlyphRgt = RgtImage;
-    GlyphBot = BotImage;
-    GlyphPgd = PgdImage;
-    GlyphVlg = VlgImage;
-    GlyphVor = VorImage;
-    GlyphPgu = PguImage;
-    GlyphTop = TopImage;
-    GlyphMln = MlnImage;
-    GlyphDrpDn = DrpDnImage;
-    GlyphPntn = PntnImage;
-    GlyphSlr = SlrImage;
+    SetKeyGlyph(TKeyGlyph::Esc, EscImage);
+    SetKeyGlyph(TKeyGlyph::Lft, LftImage);
+    SetKeyGlyph(TKeyGlyph::Rgt, RgtImage);
+    SetKeyGlyph(TKeyGlyph::Bot, BotImage);
+    SetKeyGlyph(TKeyGlyph::Pgd, PgdImage);
+    SetKeyGlyph(TKeyGlyph::Vlg, VlgImage);
+    SetKeyGlyph(TKeyGlyph::Vor, VorImage);
+    SetKeyGlyph(TKeyGlyph::Pgu, PguImage);
+    SetKeyGlyph(TKeyGlyph::Top, TopImage);
+    SetKeyGlyph(TKeyGlyph::Mln, MlnImage);
+    SetKeyGlyph(TKeyGlyph::DrpDn, DrpDnImage);
+    SetKeyGlyph(TKeyGlyph::Pntn, PntnImage);
+    SetKeyGlyph(TKeyGlyph::Slr, SlrImage);
 }
 
 bool TGlobVens::ChooseFont(TFontDescription &font)

@@ -21,19 +21,22 @@ class QFileDialog;
 class QFontDialog;
 
 // The key pictures, empty until TGlobVens is made.
-extern QPixmap GlyphEsc;
-extern QPixmap GlyphLft;
-extern QPixmap GlyphRgt;
-extern QPixmap GlyphBot;
-extern QPixmap GlyphPgd;
-extern QPixmap GlyphVlg;
-extern QPixmap GlyphVor;
-extern QPixmap GlyphPgu;
-extern QPixmap GlyphTop;
-extern QPixmap GlyphMln;
-extern QPixmap GlyphDrpDn;
-extern QPixmap GlyphPntn;
-extern QPixmap GlyphSlr;
+// (Functions, not objects: a picture cannot exist before the application.)
+enum class TKeyGlyph { Esc, Lft, Rgt, Bot, Pgd, Vlg, Vor, Pgu, Top, Mln, DrpDn, Pntn, Slr };
+const QPixmap &KeyGlyph(TKeyGlyph glyph);
+inline const QPixmap &GlyphEsc() { return KeyGlyph(TKeyGlyph::Esc); }
+inline const QPixmap &GlyphLft() { return KeyGlyph(TKeyGlyph::Lft); }
+inline const QPixmap &GlyphRgt() { return KeyGlyph(TKeyGlyph::Rgt); }
+inline const QPixmap &GlyphBot() { return KeyGlyph(TKeyGlyph::Bot); }
+inline const QPixmap &GlyphPgd() { return KeyGlyph(TKeyGlyph::Pgd); }
+inline const QPixmap &GlyphVlg() { return KeyGlyph(TKeyGlyph::Vlg); }
+inline const QPixmap &GlyphVor() { return KeyGlyph(TKeyGlyph::Vor); }
+inline const QPixmap &GlyphPgu() { return KeyGlyph(TKeyGlyph::Pgu); }
+inline const QPixmap &GlyphTop() { return KeyGlyph(TKeyGlyph::Top); }
+inline const QPixmap &GlyphMln() { return KeyGlyph(TKeyGlyph::Mln); }
+inline const QPixmap &GlyphDrpDn() { return KeyGlyph(TKeyGlyph::DrpDn); }
+inline const QPixmap &GlyphPntn() { return KeyGlyph(TKeyGlyph::Pntn); }
+inline const QPixmap &GlyphSlr() { return KeyGlyph(TKeyGlyph::Slr); }
 
 // The filter of the picture-open dialog, in Qt's form.
 QString PictureOpenFilter();

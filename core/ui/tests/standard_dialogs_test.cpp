@@ -1,0 +1,53 @@
+// The shared dialogs form: making it fills the key pictures, the picture
+// filter, and the font choice that copies only on OK.
+
+#include "core/ui/standard_dialogs.h"
+
+#include <QFileDialog>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+TEST(StandardDialogsTest, MakingTheFormFillsTheKeyPictures)
+{
+    {
+        TGlobVens form;
+        EXPECT_EQ(GlobVens, &form);
+        for (int glyph = 0; glyph <= int(TKeyGlyph::Slr); ++glyph) {
+            EXPECT_FALSE(KeyGlyph(TKeyGlyph(glyph)).isNull()) << glyph;
+        }
+        // Pictures that differ are drawn differently.
+        EXPECT_NE(GlyphLft().toImage(), GlyphRgt().toImage());
+        EXPECT_NE(GlyphTop().toImage(), GlyphVor().toImage());
+        EXPECT_EQ(GlyphMln().width(), 16 * GlyphMln().height());
+        EXPECT_FALSE(form.KalvorImage.isNull());
+        EXPECT_EQ(form.OpenDlg->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(form.SaveDlg->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(form.PictureOpenDlg->nameFilters().size(), 5);
+        EXPECT_TRUE(form.PictureOpenDlg->nameFilters().first().startsWith(S("All (")));
+    }
+    EXPECT_EQ(GlobVens, nullptr);
+}
+
+TEST(StandardDialogsTest, ChooseFontCopiesOnlyOnOk)
+{
+    TGlobVens form;
+    TFontDescription font{S("MS Sans Serif"), 8, false, false};
+    form.askFont = [](QWidget *, const TFontDescription &) { return std::optional<TFontDescription>(); };
+    EXPECT_FALSE(form.ChooseFont(font));
+    EXPECT_EQ(font, (TFontDescription{S("MS Sans Serif"), 8, false, false}));
+
+    form.askFont = [](QWidget *, const TFontDescription &given) {
+        TFontDescription chosen = given;
+        chosen.family = S("DejaVu Sans");
+        chosen.bold = true;
+        return std::optional<TFontDescription>(chosen);
+    };
+    EXPECT_TRUE(form.ChooseFont(font));
+    EXPECT_EQ(font, (TFontDescription{S("DejaVu Sans"), 8, true, false}));
+}
+
+}  // namespace
