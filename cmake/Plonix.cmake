@@ -108,6 +108,7 @@ function(plonix_add_test name)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Qt6::Test ${ARG_LINK})
   target_compile_definitions(${name} PRIVATE
+    PLONIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     PLONIX_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     PLONIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
