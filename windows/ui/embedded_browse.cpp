@@ -393,7 +393,7 @@ void TDetailTblCtrl::SetSaveQuestion()
     const QStringList key = OwnerKey();
     SaveQuestion = m_subject.isEmpty() || key.isEmpty()
                        ? QStringLiteral("Wijzigingen")
-                       : QStringLiteral("Wijzigingen in ") + m_subject + QLatin1Char(' ') + TrimLeftSpaces(key.first());
+                       : QStringLiteral("Wijzigingen in ") + m_subject + QLatin1Char(' ') + key.first().trimmed();
 }
 
 bool TDetailTblCtrl::LoadRows()

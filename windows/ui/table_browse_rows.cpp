@@ -52,7 +52,16 @@ bool TKeyedTableRows::DefineColumns(const std::vector<int> &fields, int fixedCol
     m_browse.ColumnCount = m_browse.SetColumnFields(columns);
     m_browse.ShownColumns = shown;
     m_browse.FixedColumns = std::clamp(fixedColumns, 0, shown);
-    return m_browse.InitTblArrays(m_tableId, Descriptions, Pictures);
+    if (!m_browse.InitTblArrays(m_tableId, Descriptions, Pictures)) {
+        return false;
+    }
+    // The copies keep the key exactly as stored (a number picture would
+    // align it anew), so the loaded record is always found again.
+    for (int column : m_loadedColumns) {
+        m_browse.SetColumnPicture(column, QStringLiteral("a-"));
+        m_browse.Grid.SetColumnEditable(column, false);
+    }
+    return true;
 }
 
 bool TKeyedTableRows::Load(const QStringList &leading, bool lockItem)
