@@ -1,0 +1,215 @@
+// A table browse opens on a large table as fast as on a small one: it reads
+// only the rows in view. The same browse window (offscreen) is opened on a
+// table of M records and on one of N records, pages down twice and closes;
+// the run prints the median times and the ratio large/small, which should
+// stay below 2.
+//
+//   table_browse_bench [--records N] [--small M] [--repeats R] [--dir DIR]
+//
+// The tables are written once in the run's folder with the dBASE engine
+// directly (exclusive appends, then the index built in one pass).
+
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/scripted_interaction.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/dictionary_builder.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "platform/dbase/table.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+#include "windows/ui/table_browse.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace plonix::dbase;
+
+namespace {
+
+struct Options {
+    int records = 500000;
+    int small = 500;
+    int repeats = 7;
+    QString dir;
+};
+
+Options ParseOptions(const QStringList &arguments)
+{
+    Options options;
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString &name = arguments[i];
+        const QString &value = arguments[i + 1];
+        if (name == QLatin1String("--records")) {
+            options.records = std::max(50, value.toInt());
+        } else if (name == QLatin1String("--small")) {
+            options.small = std::max(50, value.toInt());
+        } else if (name == QLatin1String("--repeats")) {
+            options.repeats = std::max(1, value.toInt());
+        } else if (name == QLatin1String("--dir")) {
+            options.dir = value;
+        }
+    }
+    return options;
+}
+
+const char *const kDictionary =
+    "TBBIG   |A   |----DB    |  1|Grote tabel||||\n"
+    "TBBIG   |F001|CODE      |  8|Code|CA|||Code\n"
+    "TBBIG   |F002|NAAM      | 30|Naam|Ca|||Naam\n"
+    "TBBIG   |F003|AANTAL    |  6|Aantal|CN|||Aantal\n"
+    "TBBIG   |I001|TBBIG1    | 20|CODE|A|1||\n"
+    "TBSMALL |A   |----DB    |  1|Kleine tabel||||\n"
+    "TBSMALL |F001|CODE      |  8|Code|CA|||Code\n"
+    "TBSMALL |F002|NAAM      | 30|Naam|Ca|||Naam\n"
+    "TBSMALL |F003|AANTAL    |  6|Aantal|CN|||Aantal\n"
+    "TBSMALL |I001|TBSMALL1  | 20|CODE|A|1||\n";
+
+// The table with n records, codes in a shuffled order so the index is not
+// the record order.
+void WriteTable(const QString &path, const QString &name, int n)
+{
+    TableDefinition definition;
+    definition.fields = {{QStringLiteral("CODE"), 'C', 8, 0},
+                         {QStringLiteral("NAAM"), 'C', 30, 0},
+                         {QStringLiteral("AANTAL"), 'C', 6, 0}};
+    DbfTable::Create(path, definition, true);
+    auto table = DbfTable::Open(path, OpenMode::Exclusive);
+    const std::uint64_t step = 7919;  // a prime: n steps visit every number below n once
+    for (int i = 0; i < n; ++i) {
+        const std::uint64_t k = (std::uint64_t(i) * step) % std::uint64_t(n);
+        table->Append();
+        table->SetString(0, QStringLiteral("C%1").arg(k, 7, 10, QLatin1Char('0')));
+        table->SetString(1, QStringLiteral("Kweker %1").arg(k, 7, 10, QLatin1Char('0')));
+        table->SetString(2, QStringLiteral("%1").arg(k % 1000, 6));
+        table->Post();
+    }
+    table->RecreateIndexes({{name + QStringLiteral("1"), QStringLiteral("CODE"), QString(), false, false}});
+}
+
+void Key(QWidget *widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+void Flush()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// One opening: the browse built and filled, two pages down, Esc. Answers the
+// milliseconds, or -1 when the window did not open or showed the wrong rows.
+double OpenOnce(QMdiArea &main, int tableId)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<TAlgChldVen> window = OpenWorkerWindow<TTableBrowse>(
+        &main, &main, 0, 0, tableId, 0, QStringLiteral("Browse"), 3, QStringList(), TBrowseChosen(),
+        std::vector<int>{1, 2, 3}, 20);
+    if (!window) {
+        return -1;
+    }
+    auto *browse = static_cast<TAlgTbl *>(window->Werker);
+    Key(browse->ActiveEditor(), Qt::Key_PageDown);
+    Key(browse->ActiveEditor(), Qt::Key_PageDown);
+    // Two pages of 20 rows with one row of overlap: record 39 (from 0) on top.
+    const bool right = browse->GetCell(0, 1).trimmed() == QStringLiteral("C0000038");
+    Key(browse->ActiveEditor(), Qt::Key_Escape);
+    Flush();
+    return right ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const Options options = ParseOptions(app.arguments());
+    QTemporaryDir temporary;
+    const QString root = options.dir.isEmpty() ? temporary.path() : options.dir;
+    QDir().mkpath(root);
+
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = root + QLatin1Char('/');
+    TInteractionScope<TScriptedInteraction> interaction;
+    const QString dictionaryText = root + QStringLiteral("/bench_tables.txt");
+    {
+        QFile file(dictionaryText);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(dictionaryText));
+            return 1;
+        }
+        file.write(kDictionary);
+    }
+    BuildDictionaryTable({dictionaryText}, root + QStringLiteral("/DBFS.DBF"));
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    if (!ok) {
+        std::fprintf(stderr, "the dictionary did not open\n");
+        return 1;
+    }
+    const int bigId = TableNames->Add(QStringLiteral("TBBIG"));
+    const int smallId = TableNames->Add(QStringLiteral("TBSMALL"));
+
+    QElapsedTimer build;
+    build.start();
+    WriteTable(root + QStringLiteral("/TBBIG.DBF"), QStringLiteral("TBBIG"), options.records);
+    WriteTable(root + QStringLiteral("/TBSMALL.DBF"), QStringLiteral("TBSMALL"), options.small);
+    std::printf("tables written: %d and %d records in %.0f ms\n", options.records, options.small,
+                double(build.elapsed()));
+
+    QMdiArea main;
+    main.resize(1000, 760);
+    main.show();
+    // One opening of each first, so fonts and caches are warm for both.
+    if (OpenOnce(main, smallId) < 0 || OpenOnce(main, bigId) < 0) {
+        std::fprintf(stderr, "the browse did not open or showed the wrong rows\n");
+        return 1;
+    }
+    std::vector<double> small;
+    std::vector<double> big;
+    for (int r = 0; r < options.repeats; ++r) {
+        small.push_back(OpenOnce(main, smallId));
+        big.push_back(OpenOnce(main, bigId));
+    }
+    if (*std::min_element(small.begin(), small.end()) < 0 || *std::min_element(big.begin(), big.end()) < 0) {
+        std::fprintf(stderr, "a browse did not open or showed the wrong rows\n");
+        return 1;
+    }
+    const double smallMs = Median(small);
+    const double bigMs = Median(big);
+    std::printf("table browse, open + two pages down + Esc (median of %d)\n", options.repeats);
+    std::printf("  %8d records: %8.2f ms\n", options.small, smallMs);
+    std::printf("  %8d records: %8.2f ms\n", options.records, bigMs);
+    std::printf("  ratio large/small: %.2f (goal: below 2)\n", smallMs > 0 ? bigMs / smallMs : 0.0);
+    TheDictionaryTable.reset();
+    return 0;
+}
