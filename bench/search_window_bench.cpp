@@ -86,6 +86,16 @@ const char *const kDictionary =
 // is not the record order.
 void WriteTable(const QString &path, const QString &name, int n)
 {
+    // A folder given with --dir keeps its tables for the next run.
+    if (DbfTable::Exists(path)) {
+        try {
+            if (DbfTable::Open(path, OpenMode::ReadOnly)->RecordCount() == std::uint32_t(n)) {
+                return;
+            }
+        } catch (const DbaseError &) {
+            // Written again below.
+        }
+    }
     TableDefinition definition;
     definition.fields = {{QStringLiteral("CODE"), 'C', 8, 0},
                          {QStringLiteral("NAAM"), 'C', 30, 0},
@@ -124,9 +134,15 @@ void Flush()
     }
 }
 
+struct Phases {
+    double open = 0;    // the window built, positioned and shown
+    double search = 0;  // six typed characters and a page down
+    double close = 0;   // Esc and the window freed
+};
+
 // One opening: the window built and positioned, a typed search, a page
 // down, Esc. Answers the milliseconds, or -1 when the window did not open.
-double OpenOnce(QMdiArea &main, int tableId)
+double OpenOnce(QMdiArea &main, int tableId, Phases *phases = nullptr)
 {
     const std::array<QString, 1> noKey;
     const std::vector<quint16> switches;
@@ -138,16 +154,21 @@ double OpenOnce(QMdiArea &main, int tableId)
     if (!window) {
         return -1;
     }
+    const qint64 opened = clock.nsecsElapsed();
     auto *search = static_cast<TRcdZkr *>(window->Werker);
     for (QChar c : QStringLiteral("C00012")) {
         Key(search->SearchBox(), c.isLetter() ? int(Qt::Key_C) : int(c.unicode()), QString(c));
     }
     Key(search->SearchBox(), Qt::Key_PageDown);
     const bool filled = search->Rows()->FilledRows() > 0;
+    const qint64 searched = clock.nsecsElapsed();
     Key(search->SearchBox(), Qt::Key_Escape);
     Flush();
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    return filled ? ms : -1;
+    const qint64 closed = clock.nsecsElapsed();
+    if (phases != nullptr) {
+        *phases = {double(opened) / 1e6, double(searched - opened) / 1e6, double(closed - searched) / 1e6};
+    }
+    return filled ? double(closed) / 1e6 : -1;
 }
 
 double Median(std::vector<double> values)
@@ -209,15 +230,25 @@ int main(int argc, char **argv)
     }
     std::vector<double> small;
     std::vector<double> big;
+    std::vector<double> phase[2][3];
     for (int r = 0; r < options.repeats; ++r) {
-        small.push_back(OpenOnce(main, smallId));
-        big.push_back(OpenOnce(main, bigId));
+        Phases p;
+        small.push_back(OpenOnce(main, smallId, &p));
+        phase[0][0].push_back(p.open);
+        phase[0][1].push_back(p.search);
+        phase[0][2].push_back(p.close);
+        big.push_back(OpenOnce(main, bigId, &p));
+        phase[1][0].push_back(p.open);
+        phase[1][1].push_back(p.search);
+        phase[1][2].push_back(p.close);
     }
     const double smallMs = Median(small);
     const double bigMs = Median(big);
     std::printf("search window, open + type + page down + Esc (median of %d)\n", options.repeats);
-    std::printf("  %8d records: %8.2f ms\n", options.small, smallMs);
-    std::printf("  %8d records: %8.2f ms\n", options.records, bigMs);
+    std::printf("  %8d records: %8.2f ms (open %.2f, search %.2f, close %.2f)\n", options.small, smallMs,
+                Median(phase[0][0]), Median(phase[0][1]), Median(phase[0][2]));
+    std::printf("  %8d records: %8.2f ms (open %.2f, search %.2f, close %.2f)\n", options.records, bigMs,
+                Median(phase[1][0]), Median(phase[1][1]), Median(phase[1][2]));
     std::printf("  ratio large/small: %.2f (goal: below 2)\n", smallMs > 0 ? bigMs / smallMs : 0.0);
     TheDictionaryTable.reset();
     return 0;
