@@ -127,7 +127,6 @@ TfrmControlePaneel::TfrmControlePaneel(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Controlepaneel"));
     setMinimumSize(90, 500);
     setMaximumWidth(140);
-    resize(120, 500);
     setFont(ToQFont(TFontDescription{QStringLiteral("MS Sans Serif"), 8, false, false}));
 
     std::array<QLabel *, std::size(kLabels)> labels{};
@@ -145,6 +144,16 @@ TfrmControlePaneel::TfrmControlePaneel(QWidget *parent) : QWidget(parent)
         label->installEventFilter(this);
         labels[i] = label;
     }
+    // As wide as the longest visible label needs, within the panel's limits
+    // (the font on this machine may be wider than the one it was laid out
+    // for).
+    int widest = 0;
+    for (std::size_t i = 0; i < std::size(kLabels); ++i) {
+        if (kLabels[i].visible) {
+            widest = std::max(widest, labels[i]->geometry().right() + 1);
+        }
+    }
+    resize(std::clamp(widest + 8, 90, 140), 500);
     lblEABResponse = labels[0];
     lblEABFout = labels[1];
     lblBerichten = labels[2];
@@ -324,8 +333,10 @@ TfrmControlePaneel *ShowControlPanel(QMdiArea *area)
     sub->setObjectName(QStringLiteral("ControlePaneelVenster"));
     sub->setWindowTitle(panel->windowTitle());
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->adjustSize();
+    const QSize panelSize = panel->size();
     sub->show();
+    const QMargins frame = sub->contentsMargins();
+    sub->resize(panelSize.width() + frame.left() + frame.right(), panelSize.height() + frame.top() + frame.bottom());
     PlaceControlPanel(area);
     return panel;
 }

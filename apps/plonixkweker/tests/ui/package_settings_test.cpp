@@ -1,0 +1,59 @@
+// The package settings window offscreen: the switches with their
+// descriptions and ticks, and "Aan / Uit" on the selected row.
+
+#include "apps/plonixkweker/package_settings.h"
+
+#include "apps/plonixkweker/tests/database_info_fixture.h"
+#include "masters/package_switches.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using admin_test::S;
+
+class PackageSettingsWindowTest : public admin_test::AdminDataTest {
+protected:
+    void SetUp() override
+    {
+        AdminDataTest::SetUp();
+        if (OpenTable(S("PAKKET"))->IsEmpty()) {
+            AddRecord(S("PAKKET"), {});
+        }
+        SetPackageSetting(nullptr, 2, S("J"));
+    }
+};
+
+TEST_F(PackageSettingsWindowTest, ListsAndTogglesTheSelectedSwitch)
+{
+    TfrmPakketInst window;
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(window.windowTitle(), S("Pakketinstellingen"));
+    QAbstractItemModel *model = window.grdMain->model();
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), S("Ingeschakeld?"));
+    EXPECT_EQ(model->index(1, 0).data().toString(), S("F002"));
+    EXPECT_EQ(model->index(1, 1).data().toString(), S("Tracking en tracing venster"));
+    EXPECT_EQ(model->index(1, 2).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(model->index(0, 2).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(window.dxButton1->text(), S("Aan / Uit"));
+
+    window.grdMain->setCurrentIndex(model->index(1, 0));
+    window.dxButton1->click();
+    EXPECT_EQ(GetPackageSetting(nullptr, 2).trimmed(), S("N"));
+    EXPECT_EQ(model->index(1, 2).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(window.grdMain->currentIndex().row(), 1);
+
+    window.grdMain->setCurrentIndex(model->index(0, 0));
+    window.dxButton1->click();
+    EXPECT_EQ(GetPackageSetting(nullptr, 1).trimmed(), S("J"));
+    EXPECT_EQ(model->index(0, 2).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_TRUE(Shown().Shown().empty());
+}
+
+}  // namespace

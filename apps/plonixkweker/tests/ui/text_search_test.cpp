@@ -1,0 +1,128 @@
+// The text search window offscreen: the folder and its files, the search
+// with its warning, the date labels, an empty folder, the folder chooser and
+// opening a file with or without the text editor.
+
+#include "apps/plonixkweker/text_search.h"
+
+#include "core/interaction.h"
+#include "core/scripted_interaction.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+QStringList Items(const QListWidget *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) {
+        names.append(list->item(i)->text());
+    }
+    names.sort();
+    return names;
+}
+
+class TextSearchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_folder = m_dir.path() + QLatin1Char('/');
+        Write(S("een.edi"), "UNH+1+ORDERS'zoekterm");
+        Write(S("twee.edi"), "niets");
+        Write(S("drie.xml"), "<a>ZOEKTERM</a>");
+        QDir(m_folder).mkdir(S("Verwerkt"));
+    }
+    void Write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_folder + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+    TInteractionScope<TScriptedInteraction> m_shown;
+};
+
+TEST_F(TextSearchWindowTest, FindsTheFilesThatHoldTheText)
+{
+    TfrmZoekTekstBestand window;
+    window.SetDirectory(m_dir.path());
+    window.FillFileList();
+    EXPECT_EQ(window.lblDir->text(), m_folder);
+    EXPECT_EQ(Items(window.lbBestanden), (QStringList{S("drie.xml"), S("een.edi"), S("twee.edi")}));
+    EXPECT_EQ(window.lbBestanden->currentRow(), 0);
+    EXPECT_EQ(window.lblBestDatum1->text(), S("..."));
+
+    window.edtZoek->setText(S("zoekterm"));
+    window.btnZoekClick();
+    EXPECT_EQ(Items(window.lbGevondenBestanden), (QStringList{S("drie.xml"), S("een.edi")}));
+    EXPECT_EQ(window.lbGevondenBestanden->currentRow(), 0);
+    EXPECT_EQ(window.ProgressBar1->value(), 0);
+
+    window.cbxCaseSensitive->setChecked(true);
+    window.btnZoekClick();
+    EXPECT_EQ(Items(window.lbGevondenBestanden), QStringList{S("een.edi")});
+
+    // Clicking an entry shows its file date.
+    window.lbBestanden->setCurrentRow(1);
+    EXPECT_EQ(window.lblBestDatum1->text().size(), 19);
+    EXPECT_EQ(window.lblBestDatum2->text(), S("..."));
+}
+
+TEST_F(TextSearchWindowTest, EmptyTextWarnsAndEmptyFolderGivesEmptyLists)
+{
+    TfrmZoekTekstBestand window;
+    window.btnZoekClick();
+    EXPECT_EQ(m_shown.Get().MessageTexts(), QStringList{S("Geef een zoekterm op")});
+
+    QTemporaryDir empty;
+    window.SetDirectory(empty.path());
+    window.FillFileList();
+    window.edtZoek->setText(S("x"));
+    window.btnZoekClick();
+    EXPECT_EQ(window.lbBestanden->count(), 0);
+    EXPECT_EQ(window.lbGevondenBestanden->count(), 0);
+    EXPECT_EQ(window.lblBestDatum1->text(), S("..."));
+    EXPECT_EQ(window.lblBestDatum2->text(), S("..."));
+}
+
+TEST_F(TextSearchWindowTest, ChosenFolderAndOpeningAFile)
+{
+    TfrmZoekTekstBestand window;
+    window.chooseFolder = [this](QWidget *, const QString &) { return m_dir.path(); };
+    QStringList opened;
+    window.openFile = [&](const QString &path, bool editor) {
+        opened.append(path + (editor ? S(" editor") : S(" shell")));
+    };
+    window.Button2Click();
+    EXPECT_EQ(window.Directory(), m_folder);
+    EXPECT_EQ(window.lbBestanden->count(), 3);
+
+    window.chooseFolder = [](QWidget *, const QString &) { return QString(); };  // cancelled
+    window.Button2Click();
+    EXPECT_EQ(window.Directory(), m_folder);
+
+    window.lbBestanden->setCurrentRow(2);
+    const QString name = window.lbBestanden->currentItem()->text();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(window.lbBestanden, &enter);
+    window.cbxNotepad->setChecked(true);
+    emit window.lbBestanden->itemDoubleClicked(window.lbBestanden->currentItem());
+    EXPECT_EQ(opened, (QStringList{m_folder + name + S(" shell"), m_folder + name + S(" editor")}));
+}
+
+}  // namespace
