@@ -24,11 +24,15 @@
 // (1 edit: it may save; 2 delete: it may delete), the header's field values
 // as key values (item N = header field N) and LinesClosed as its callback.
 // A lines window already open is told of the header instead
-// (TAlgTbl::HeaderChanged with the mode and the header record).
-
+// (TAlgTbl::HeaderChanged with the mode and the header record); TAlgTbl's
+// own HeaderChanged cancels and closes the browse, so a lines browse that
+// is to follow the header overrides it and reloads when the key changed.
+//
 // A header deleted through its lines window goes through the record
-// window's one delete routine (TAlgMut::DeleteRecordWithKey): the reference
-// check runs again and BeforeDelete removes what depends on the header.
+// window's one delete routine (TRecordEditModel::DeleteStoredRecord, through
+// header_lines::DeleteHeaderOfLines): the reference check runs again and
+// BeforeDelete removes what depends on the header; a header that another
+// table came to refer to meanwhile stays, with the reference message.
 //
 // Window thread only. The worker is owned by its window; RglTbl is a
 // reference to another window, checked with IsOwnHelper before every use.
