@@ -1,45 +1,109 @@
 #include "apps/plonixkweker/main_window.h"
 
+#include "apps/plonixkweker/main_actions.h"
+#include "apps/plonixkweker/main_menu.h"
+#include "core/app_functions.h"
 #include "core/app_services.h"
 #include "core/general/text_functions.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
 #include "core/ui/ui_support.h"
+#include "core/ui/window_helpers.h"
 #include "edi/message_processor.h"
+#include "masters/system_settings.h"
 #include "platform/os/single_instance.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QWheelEvent>
+
+namespace {
+
+// The interval of the communication-info timer as the window is designed.
+constexpr int kCommInfoIntervalMs = 60000;
+// The message-processing timer's designed interval; start-up gives it the
+// interval of "EDI=".
+constexpr int kProcessingIntervalMs = 300000;
+
+}  // namespace
 
 TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this))
 {
     setObjectName(QStringLiteral("frmMainPlonixKweker"));
+    resize(1024, 700);
+
+    // The background of the work area runs from light blue at the top to
+    // white at the bottom.
+    m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
+    QLinearGradient gradient(0, 0, 0, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, QColor(166, 202, 240));
+    gradient.setColorAt(1, Qt::white);
+    m_mdiArea->setBackground(QBrush(gradient));
+
+    // The work area is the central widget, so every window that looks for
+    // the main window's MDI area finds it there.
     setCentralWidget(m_mdiArea);
+    // The message pane lies below the work area, hidden until
+    // aLaatsteMeldingen shows it; the dock's edge is its splitter.
+    auto *pane = new QDockWidget(QStringLiteral("Laatste meldingen"), this);
+    pane->setObjectName(QStringLiteral("pnlMeldingen"));
+    pane->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    mmoMeldingen = new QPlainTextEdit(pane);
+    mmoMeldingen->setObjectName(QStringLiteral("mmoMeldingen"));
+    mmoMeldingen->setReadOnly(true);
+    pane->setWidget(mmoMeldingen);
+    addDockWidget(Qt::BottomDockWidgetArea, pane);
+    pane->hide();
+    pnlMeldingen = pane;
+
     for (std::size_t i = 0; i < m_panels.size(); ++i) {
         m_panels[i] = new QLabel(this);
         m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         statusBar()->addWidget(m_panels[i], i == 3 ? 0 : 1);
     }
-    QMenu *program = menuBar()->addMenu(QStringLiteral("&Programma"));
-    QAction *quit = program->addAction(QStringLiteral("Afsluiten"));
-    quit->setObjectName(QStringLiteral("aAfsluiten"));
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+
+    BuildActions();
+    BuildMenus();
+    BuildSpeedBar();
+    WireMainWindowParts(*this);
 
     EDIContrTimer = new QTimer(this);
     EDIContrTimer->setObjectName(QStringLiteral("EDIContrTimer"));
+    EDIContrTimer->setInterval(kProcessingIntervalMs);
     connect(EDIContrTimer, &QTimer::timeout, this, &TfrmMainPlonixKweker::EDIContrTimerTimer);
     CommInfoTimer = new QTimer(this);
     CommInfoTimer->setObjectName(QStringLiteral("CommInfoTimer"));
+    CommInfoTimer->setInterval(kCommInfoIntervalMs);
+    connect(CommInfoTimer, &QTimer::timeout, this, &TfrmMainPlonixKweker::CommInfoTimerTimer);
+    CommInfoTimer->start();
 
     m_state.mainWindow = this;
     TStartUpWindowHooks &hooks = m_state.window;
     hooks.setCaption = [this](const QString &caption) { setWindowTitle(caption); };
     hooks.setStatusPanel = [this](int panel, const QString &text) { SetStatusPanel(panel, text); };
+    hooks.enableActions = [this] { EnableActions(); };
+    hooks.applyUserRights = [this] { ApplyUserRights(); };
+    hooks.runConversionAction = [this] {
+        if (QAction *conversion = Action(QStringLiteral("aConvPrivaOA")); conversion && conversion->isEnabled()) {
+            ExecuteAction(conversion);
+        }
+    };
+    hooks.chooseCompany = [this] { ChooseCompany(); };
     hooks.setProcessingTimer = [this](int intervalMs, bool enabled) {
         EDIContrTimer->setInterval(intervalMs);
         if (enabled) {
@@ -49,10 +113,11 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
         }
     };
     hooks.stopCommunicationInfoTimer = [this] { CommInfoTimer->stop(); };
+    hooks.startAutoPrintTimer = [this] { StartAutoPrintTimer(); };
     hooks.applyHandHeldLayout = [this] {
-        QFont font = menuBar()->font();
+        QFont font = ActionMainMenuBar1->font();
         font.setPointSize(7);
-        menuBar()->setFont(font);
+        ActionMainMenuBar1->setFont(font);
         statusBar()->hide();
     };
     hooks.ownedWindowsMayClose = [this] {
@@ -70,11 +135,20 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
             ApplicationActivate();
         }
     });
+    qApp->installEventFilter(this);
 }
 
 TfrmMainPlonixKweker::~TfrmMainPlonixKweker()
 {
+    qApp->removeEventFilter(this);
     SetMessageMainWindow(nullptr);
+    // The work windows go first: their workers close their tables before
+    // the dictionary and the logger are freed.
+    for (QMdiSubWindow *child : m_mdiArea->subWindowList()) {
+        delete child;
+    }
+    delete DayStatementTimer;
+    DayStatementTimer = nullptr;
     m_state.FormDestroy();
 }
 
@@ -84,6 +158,10 @@ bool TfrmMainPlonixKweker::StartUp(bool background, bool handHeld, const QString
     if (plonix::os::InstanceRegistration *registration = m_state.Registration()) {
         connect(registration, &plonix::os::InstanceRegistration::RaiseRequested, this,
                 &TfrmMainPlonixKweker::RaiseFromOtherStart);
+    }
+    if (ok && !background && !handHeld && IsBlank(orderText) && makeControlPanel) {
+        makeControlPanel(m_mdiArea);
+        FormResize();
     }
     return ok;
 }
@@ -111,15 +189,106 @@ QString TfrmMainPlonixKweker::StatusPanelText(int panel) const
 
 void TfrmMainPlonixKweker::EDIContrTimerTimer()
 {
-    if (!m_state.StartUpDone || !m_state.TheMessageProcessor) {
+    if (!m_state.StartUpDone) {
         return;
     }
     EDIContrTimer->stop();
-    m_state.TheMessageProcessor->Run(kEdiPassTimer, m_state.ProcessingRunCounter, true);
-    // A pass refused because another runs, or because closing claimed the
-    // counter, costs nothing: the timer simply goes on.
-    if (!m_state.BackgroundMode) {
-        EDIContrTimer->start();
+    // On again whatever the pass did, unless this is a run without a user,
+    // which never runs the timer.
+    const auto restart = qScopeGuard([this] {
+        if (!m_state.BackgroundMode) {
+            EDIContrTimer->start();
+        }
+    });
+    if (m_state.TheMessageProcessor) {
+        // A pass that finds another one running (the counter above 1 after
+        // its own increment) does nothing, so the timer never nests a pass in
+        // one the user started, nor in one whose reports pump the event loop.
+        m_state.TheMessageProcessor->Run(kEdiPassTimer, m_state.ProcessingRunCounter, true);
+    } else {
+        ShowGlyphMessage(2, QString::fromUtf8(kProcessorNotActive), QStringList(), 5);
+    }
+    CommInfoTimerTimer();
+}
+
+void TfrmMainPlonixKweker::CommInfoTimerTimer()
+{
+    if (!m_state.StartUpDone) {
+        return;
+    }
+    const bool wasActive = CommInfoTimer->isActive();
+    CommInfoTimer->stop();
+    const QCursor previous = SetHourglassCursor();
+    const auto restore = qScopeGuard([&] {
+        if (wasActive) {
+            CommInfoTimer->start();
+        }
+        RestoreCursor(previous);
+    });
+    m_lights = ReadStatusLights(ProgramStatusLightSources(orderStatusLight));
+    if (showStatusLights) {
+        showStatusLights(m_lights);
+    }
+    SetStatusPanel(0, TodayText(5));
+    if (pnlMeldingen->isVisible() && TheMessageLogger && TheMessageLogger->TakeChanged()) {
+        mmoMeldingen->setPlainText(MessagePaneLines(*TheMessageLogger).join(QLatin1Char('\n')));
+    }
+}
+
+void TfrmMainPlonixKweker::StartAutoPrintTimer()
+{
+    const std::optional<int> seconds = AutoPrintInterval([] {
+        bool switch33 = false;
+        bool switch34 = false;
+        bool switch13 = false;
+        GetDayStatementPrintSwitches(nullptr, switch33, switch34, switch13);
+        return switch33 || switch34 || switch13;
+    });
+    if (!seconds) {
+        return;
+    }
+    SetStatusPanel(1, AutoPrintPanelText(*seconds));
+    delete DayStatementTimer;
+    DayStatementTimer = new QTimer(this);
+    DayStatementTimer->setObjectName(QStringLiteral("DayStatementTimer"));
+    DayStatementTimer->setInterval(*seconds * 1000);
+    connect(DayStatementTimer, &QTimer::timeout, this, &TfrmMainPlonixKweker::AutoPrintTimerTick);
+    DayStatementTimer->start();
+}
+
+void TfrmMainPlonixKweker::AutoPrintTimerTick()
+{
+    if (DayStatementTimer) {
+        DayStatementTimer->stop();
+    }
+    const auto restart = qScopeGuard([this] {
+        if (DayStatementTimer) {
+            DayStatementTimer->start();
+        }
+    });
+    // Everything runs on the window thread, so the busy flag itself keeps a
+    // tick that comes while a print run pumps the event loop from starting a
+    // second run.
+    if (m_state.DayStatementPrintBusy) {
+        return;
+    }
+    m_state.DayStatementPrintBusy = true;
+    const auto clear = qScopeGuard([this] { m_state.DayStatementPrintBusy = false; });
+    if (const TAutomaticDayStatementPrint &print = AutomaticDayStatementPrint()) {
+        print(this);
+    }
+}
+
+void TfrmMainPlonixKweker::ShowMessagePane(bool show)
+{
+    pnlMeldingen->setVisible(show);
+    if (show) {
+        // The pane shows the whole log when it opens, changed or not.
+        if (TheMessageLogger) {
+            TheMessageLogger->TakeChanged();
+            mmoMeldingen->setPlainText(MessagePaneLines(*TheMessageLogger).join(QLatin1Char('\n')));
+        }
+        CommInfoTimerTimer();
     }
 }
 
@@ -145,17 +314,52 @@ void TfrmMainPlonixKweker::showEvent(QShowEvent *event)
     }
 }
 
+void TfrmMainPlonixKweker::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmMainPlonixKweker::FormResize()
+{
+    if (placeControlPanel) {
+        placeControlPanel(m_mdiArea);
+    }
+}
+
+bool TfrmMainPlonixKweker::eventFilter(QObject *watched, QEvent *event)
+{
+    // A wheel turn moves one line, as the arrow keys do in the classic
+    // windows: away from the user is Up, towards the user Down.
+    if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        QWidget *target = QApplication::focusWidget();
+        if (target != nullptr && wheel->angleDelta().y() != 0) {
+            const int key = wheel->angleDelta().y() > 0 ? Qt::Key_Up : Qt::Key_Down;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TfrmMainPlonixKweker::FormShow()
 {
+    CommInfoTimerTimer();
     if (IsBlank(m_state.OrderText)) {
         return;
     }
-    menuBar()->hide();
+    ActionMainMenuBar1->hide();
+    SpeedBar1->hide();
     if (MessagesWaiting() && m_state.TheMessageProcessor) {
         m_state.TheMessageProcessor->Run(kEdiPassUser, m_state.ProcessingRunCounter, true);
     }
-    if (QAction *quit = findChild<QAction *>(QStringLiteral("aAfsluiten"))) {
+    if (QAction *quit = Action(QStringLiteral("aAfsluiten2"))) {
         quit->setShortcut(QKeySequence(Qt::Key_Escape));
+        // The bar is hidden: the window itself carries the shortcut.
         addAction(quit);
     }
 }

@@ -1,0 +1,297 @@
+// The actions of the main window: built from the command table, shown in the
+// menu bar and the speed bar, enabled by what this build holds and by the
+// user's rights, and run by kind.
+
+#include "apps/plonixkweker/main_actions.h"
+
+#include "apps/plonixkweker/main_menu.h"
+#include "apps/plonixkweker/main_window.h"
+#include "apps/plonixkweker/window_services.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/globals_qzt.h"
+#include "core/message_logger.h"
+#include "core/rights_catalogue.h"
+#include "core/tables/table_registry.h"
+#include "core/ui/about_window.h"
+#include "masters/package_switches.h"
+#include "windows/ui/code_table_windows.h"
+#include "windows/ui/edit_class_registry.h"
+
+#include <QAction>
+#include <QHash>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolBar>
+
+namespace {
+
+struct BoundJob {
+    TMainWindowJob job;
+    std::function<bool()> available;
+};
+
+QHash<QString, BoundJob> &Jobs()
+{
+    static QHash<QString, BoundJob> jobs;
+    return jobs;
+}
+
+// The picture of a speed bar button: a rounded tile in the colour of its
+// menu with a few letters of its caption.
+QIcon SpeedButtonIcon(const TMainActionDef &action)
+{
+    static const QHash<QString, QColor> colours = {
+        {QStringLiteral("Programma"), QColor(120, 120, 120)},  {QStringLiteral("Inkoop"), QColor(46, 125, 50)},
+        {QStringLiteral("Aanbod"), QColor(0, 121, 107)},       {QStringLiteral("Verkoop"), QColor(21, 101, 192)},
+        {QStringLiteral("Etiketten"), QColor(106, 27, 154)},   {QStringLiteral("Expeditie"), QColor(239, 108, 0)},
+        {QStringLiteral("Stambestanden"), QColor(93, 64, 55)}, {QStringLiteral("Management"), QColor(173, 20, 87)},
+        {QStringLiteral("Controle"), QColor(198, 40, 40)},
+    };
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colours.value(action.menuPath.constFirst(), QColor(69, 90, 100)));
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    QFont font = painter.font();
+    const QString symbol = ShortActionSymbol(action.caption);
+    font.setPixelSize(symbol.size() > 2 ? 11 : 14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, symbol);
+    return QIcon(pixmap);
+}
+
+void AddMenuNodes(TfrmMainPlonixKweker &window, QMenu *menu, const std::vector<TMainMenuNode> &nodes)
+{
+    for (const TMainMenuNode &node : nodes) {
+        switch (node.kind) {
+        case TMainMenuNode::Kind::Separator:
+            menu->addSeparator();
+            break;
+        case TMainMenuNode::Kind::Action:
+            if (QAction *action = window.Action(node.text)) {
+                menu->addAction(action);
+            }
+            break;
+        case TMainMenuNode::Kind::Menu: {
+            QMenu *sub = menu->addMenu(node.text);
+            sub->setObjectName(QStringLiteral("mnu") + StripAccelerator(node.text).remove(QLatin1Char(' ')));
+            sub->setToolTipsVisible(true);
+            AddMenuNodes(window, sub, node.children);
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace
+
+void BindMainWindowJob(const QString &actionName, TMainWindowJob job, std::function<bool()> available)
+{
+    Jobs().insert(actionName, BoundJob{std::move(job), std::move(available)});
+}
+
+TMainWindowJob MainWindowJob(const QString &actionName)
+{
+    return Jobs().value(actionName).job;
+}
+
+bool MainWindowJobAvailable(const QString &actionName)
+{
+    const auto found = Jobs().constFind(actionName);
+    if (found == Jobs().constEnd() || !found->job) {
+        return false;
+    }
+    return !found->available || found->available();
+}
+
+void UnbindMainWindowJob(const QString &actionName)
+{
+    Jobs().remove(actionName);
+}
+
+void TfrmMainPlonixKweker::BuildActions()
+{
+    // The code-table windows are this build's own; every other window class
+    // binds itself when its subsystem is part of the program.
+    BindCodeTableClasses();
+    for (const TMainActionDef &definition : MainActions()) {
+        auto *action = new QAction(definition.caption, this);
+        action->setObjectName(definition.name);
+        action->setStatusTip(definition.hint);
+        action->setToolTip(definition.hint);
+        action->setProperty("category", definition.category);
+        action->setProperty("rightsKey", definition.rightsKey);
+        if (!definition.shortcut.isEmpty()) {
+            action->setShortcut(QKeySequence(definition.shortcut, QKeySequence::PortableText));
+        }
+        if (definition.checkable) {
+            action->setCheckable(true);
+            action->setChecked(definition.checkedAtStart);
+        }
+        connect(action, &QAction::triggered, this, [this, action] { ExecuteAction(action); });
+    }
+}
+
+void TfrmMainPlonixKweker::BuildMenus()
+{
+    ActionMainMenuBar1 = menuBar();
+    ActionMainMenuBar1->setObjectName(QStringLiteral("ActionMainMenuBar1"));
+    for (const TMainMenuNode &top : MainMenuTree()) {
+        QMenu *menu = ActionMainMenuBar1->addMenu(top.text);
+        menu->setObjectName(QStringLiteral("mnu") + StripAccelerator(top.text));
+        menu->setToolTipsVisible(true);
+        AddMenuNodes(*this, menu, top.children);
+    }
+}
+
+void TfrmMainPlonixKweker::BuildSpeedBar()
+{
+    SpeedBar1 = addToolBar(QStringLiteral("Snelknoppenbalk"));
+    SpeedBar1->setObjectName(QStringLiteral("SpeedBar1"));
+    SpeedBar1->setMovable(false);
+    SpeedBar1->setIconSize(QSize(24, 24));
+    for (const TSpeedButtonDef &button : SpeedBarButtons()) {
+        const TMainActionDef *definition = FindMainAction(button.action);
+        QAction *action = Action(button.action);
+        if (definition == nullptr || action == nullptr) {
+            continue;
+        }
+        if (action->icon().isNull()) {
+            action->setIcon(SpeedButtonIcon(*definition));
+        }
+        SpeedBar1->addAction(action);
+        if (QWidget *widget = SpeedBar1->widgetForAction(action)) {
+            widget->setObjectName(button.button);
+        }
+    }
+}
+
+QAction *TfrmMainPlonixKweker::Action(const QString &name) const
+{
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+bool TfrmMainPlonixKweker::ActionAvailable(const TMainActionDef &action) const
+{
+    switch (action.kind) {
+    case TActionKind::Window:
+        return EditClassNamed(action.workerClass) && TableIdOf(action.tableName) >= 0;
+    case TActionKind::Question:
+        return bool(QuestionWindowClass());
+    case TActionKind::Overview:
+        return bool(ReportWindowClass(OverviewReportClassName(action.overview)));
+    case TActionKind::Job:
+        return MainWindowJobAvailable(action.name);
+    case TActionKind::BuiltIn:
+        // The company choice is a question window.
+        if (action.name == QLatin1String("aKiesBedrijfEnLocatie")) {
+            return bool(QuestionWindowClass());
+        }
+        return true;
+    }
+    return false;
+}
+
+void TfrmMainPlonixKweker::EnableActions()
+{
+    const bool messageProcessing = GetGlobalsQZT().MessageProcessingMode;
+    const QString notAvailable = QString::fromUtf8(kNotAvailableInThisBuild);
+    for (const TMainActionDef &definition : MainActions()) {
+        QAction *action = Action(definition.name);
+        if (action == nullptr) {
+            continue;
+        }
+        const TActionState state = ActionStateAfterEnable(definition.name, messageProcessing);
+        const bool available = ActionAvailable(definition);
+        action->setVisible(state.visible);
+        action->setEnabled(state.enabled && available);
+        action->setToolTip(available ? definition.hint : notAvailable);
+        action->setProperty("available", available);
+    }
+}
+
+void TfrmMainPlonixKweker::ApplyUserRights()
+{
+    if (!UserRightsList) {
+        return;
+    }
+    for (const QString &name : ForbiddenActions(*UserRightsList)) {
+        if (QAction *action = Action(name)) {
+            action->setEnabled(false);
+        }
+    }
+}
+
+void TfrmMainPlonixKweker::ExecuteAction(QAction *action)
+{
+    const TMainActionDef *definition = action ? FindMainAction(action->objectName()) : nullptr;
+    if (definition == nullptr || !action->isEnabled()) {
+        return;
+    }
+    switch (definition->kind) {
+    case TActionKind::Window: {
+        if (definition->guard == TActionGuard::NeedsCompany && IsBlank(CurrentCompanyNumber)) {
+            ChooseCompany();
+            return;
+        }
+        if (definition->guard == TActionGuard::NeedsLocation && IsBlank(CurrentLocationCode)) {
+            if (TheMessageLogger) {
+                TheMessageLogger->AddMessage(QString::fromUtf8(kNoLocationChosen), QStringList(), true, 10);
+            }
+            return;
+        }
+        quint16 kind = definition->kindWord;
+        if (definition->guard == TActionGuard::PackageOption1Kind4) {
+            kind = GuardedKindWord(*definition, GetPackageSetting(nullptr, 1));
+        }
+        OpenWorkWindow(action, definition->workerClass, definition->reuse == TWindowReuse::SameKind,
+                       definition->reuse != TWindowReuse::AlwaysNew, kind, TableIdOf(definition->tableName));
+        return;
+    }
+    case TActionKind::Question:
+        OpenQuestionWindow(action, definition->questionFunction, definition->captionDepth);
+        return;
+    case TActionKind::Overview:
+        OpenOverviewWindow(action, definition->overview);
+        return;
+    case TActionKind::Job:
+        if (const TMainWindowJob job = MainWindowJob(definition->name)) {
+            job(*this, action);
+        }
+        return;
+    case TActionKind::BuiltIn:
+        RunBuiltIn(*definition, action);
+        return;
+    }
+}
+
+void TfrmMainPlonixKweker::RunBuiltIn(const TMainActionDef &definition, QAction *action)
+{
+    const QString &name = definition.name;
+    if (name == QLatin1String("aKiesBedrijfEnLocatie")) {
+        ChooseCompany();
+    } else if (name == QLatin1String("aAfsluiten2")) {
+        close();
+    } else if (name == QLatin1String("aInfo")) {
+        // The about window is made once and only shown again.
+        auto *about = findChild<TInfoVen *>();
+        if (about == nullptr) {
+            about = new TInfoVen(this);
+        }
+        about->exec();
+    } else if (name == QLatin1String("aLaatsteMeldingen")) {
+        ShowMessagePane(action->isChecked());
+    } else if (name == QLatin1String("aSnelKnoppenBalk")) {
+        SpeedBar1->setVisible(action->isChecked());
+    } else if (name == QLatin1String("aTrapsgewijs")) {
+        MdiArea()->cascadeSubWindows();
+    }
+}

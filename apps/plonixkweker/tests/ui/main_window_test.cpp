@@ -1,0 +1,393 @@
+// The main window offscreen on a data directory of its own: actions by
+// rights and by what this build holds, work windows found again instead of
+// opened twice, the message-processing timer that never nests a pass, and a
+// picture of the window (PLONIX_MAINWINDOW_SCREENSHOT names the PNG file).
+
+#include "apps/plonixkweker/company_services.h"
+#include "apps/plonixkweker/main_actions.h"
+#include "apps/plonixkweker/main_window.h"
+
+#include "core/command_line.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/globals_qzt.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/message_routing.h"
+#include "core/settings_file.h"
+#include "core/table_maker.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_registry.h"
+#include "edi/message_processor.h"
+#include "platform/ini/ini_file.h"
+#include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/worker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Records what is shown and answers every question with "Nee".
+class RecordingInteraction : public TInteraction {
+public:
+    bool IsUnattended() const override { return false; }
+    void ShowMessageWindow(const QString &text, const QStringList &, std::optional<TColor>, double) override
+    {
+        texts.append(text);
+    }
+    void ShowGlyphWindow(int, const QString &text, const QStringList &, double) override { texts.append(text); }
+    void ShowOkBox(TOkBoxKind, const QString &text) override { texts.append(text); }
+    int AskChoice(const TChoiceRequest &request) override
+    {
+        texts.append(request.question);
+        return kChoiceSecond;
+    }
+    QStringList texts;
+
+protected:
+    void OnProgressStart(const QString &, qint64) override { }
+    void OnProgressStep(qint64, qint64, const QString &) override { }
+    void OnProgressFinish() override { }
+};
+
+void FlushEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + S("/locks")).toLocal8Bit());
+        m_data = m_dir.Root() + S("/Bedrijf/Data/");
+        m_settingsFile = m_dir.Root() + S("/PlonixKweker.INI");
+        SetProgramLogFilePath(m_dir.Root() + S("/Log/PlonixKweker.log"));
+        SetProgramBaseName(S("PlonixKweker"));
+        ClearProgramArguments();
+        SetProgramArguments({});
+        InstallMessageRouting();
+        ApplicationTitle = S("KRW-Plonix Kweker");
+        WorkstationNumber = 0;
+        CurrentCompanyNumber = S("   ");
+        DataDirectory.clear();
+
+        // The repository's dictionary and two code tables of this test.
+        const QDir here = QFileInfo(S(__FILE__)).absoluteDir();
+        const QString dictionary = m_dir.Root() + S("/dictionary");
+        ASSERT_TRUE(QDir().mkpath(dictionary));
+        const QDir source(here.absoluteFilePath(S("../../../../dictionary")));
+        for (const QString &name : source.entryList({S("*.txt")}, QDir::Files)) {
+            ASSERT_TRUE(QFile::copy(source.filePath(name), dictionary + QLatin1Char('/') + name));
+        }
+        ASSERT_TRUE(QFile::copy(here.filePath(S("fixtures/code_tables.txt")), dictionary + S("/zz_test.txt")));
+        QString error;
+        ASSERT_TRUE(CreateDataDirectory(m_data, dictionary, &error)) << error.toStdString();
+        TheDictionaryTable.reset();
+        plonix::ini::IniFile settings(m_settingsFile);
+        settings.WriteString(S("BestDefs"), S("Directory"), m_data);
+        ASSERT_TRUE(settings.UpdateFile().IsOk());
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        FlushEvents();
+        SetInteraction(nullptr);
+        RemoveMessageRouting();
+        SetProgramLogFilePath(QString());
+        SetProgramBaseName(QString());
+        DataDirectory.clear();
+        BackgroundFlag = false;
+        FreeGlobalsQZT();
+        qunsetenv("PLONIX_LOCK_DIR");
+        ClearProgramArguments();
+    }
+
+    // Sets a rights key of everyone's section to the value.
+    void SetRight(const char *key, const char *value)
+    {
+        plonix::ini::IniFile rights(m_data + S("RIGHTS/PlonixKweker.URG"));
+        rights.WriteString(S("EVERYONE"), S(key), S(value));
+        ASSERT_TRUE(rights.UpdateFile().IsOk());
+    }
+
+    void StartWindow()
+    {
+        m_window = std::make_unique<TfrmMainPlonixKweker>();
+        auto interaction = std::make_unique<RecordingInteraction>();
+        m_ui = interaction.get();
+        SetInteraction(std::move(interaction));
+        TMainStartUp &state = m_window->State();
+        state.checkPreviousInstance = false;
+        state.HostedRun = true;
+        state.SettingsFile = m_settingsFile;
+        // The company layer of the program itself: settings, version, companies.
+        InstallStartUpCompanyServices(state.company);
+        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << m_ui->texts.join(S("|")).toStdString();
+        m_window->show();
+        FlushEvents();
+    }
+
+    QAction *Action(const char *name)
+    {
+        QAction *action = m_window->Action(S(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    }
+
+    QList<TAlgChldVen *> WorkWindows() const
+    {
+        QList<TAlgChldVen *> windows;
+        for (QMdiSubWindow *sub : m_window->MdiArea()->subWindowList()) {
+            if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget()); window && !window->IsClosing()) {
+                windows.append(window);
+            }
+        }
+        return windows;
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    QString m_data;
+    QString m_settingsFile;
+    std::unique_ptr<TfrmMainPlonixKweker> m_window;
+    RecordingInteraction *m_ui = nullptr;
+};
+
+TEST_F(MainWindowTest, RightsDisableTheirActionsAndActionsWithoutAKeyStayOn)
+{
+    SetRight("Landen", "");
+    SetRight("Mailingcodes1", "R");
+    StartWindow();
+    EXPECT_FALSE(Action("aLanden")->isEnabled()) << "a blank value forbids the action";
+    EXPECT_TRUE(Action("aLanden")->isVisible()) << "a forbidden action shows greyed";
+    EXPECT_TRUE(Action("aMailingCodes")->isEnabled()) << "any letter allows it";
+    EXPECT_TRUE(Action("aAfsluiten2")->isEnabled());
+    // No rights key: never switched off, also with an empty rights list.
+    UserRightsList->Clear();
+    m_window->EnableActions();
+    m_window->ApplyUserRights();
+    EXPECT_FALSE(Action("aMailingCodes")->isEnabled());
+    EXPECT_FALSE(Action("aAfsluiten2")->isEnabled());
+    EXPECT_TRUE(Action("aPrinterSelecties")->isVisible());
+    EXPECT_EQ(Action("aKALVOR")->isEnabled(), MainWindowJobAvailable(S("aKALVOR")));
+}
+
+TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreyedWithAReason)
+{
+    StartWindow();
+    EXPECT_FALSE(Action("aVerwerkenBerichten")->isVisible());
+    EXPECT_FALSE(Action("aFotos")->isVisible());
+    // The relations window belongs to a subsystem this build does not hold.
+    QAction *relations = Action("aInvoerenWijzigenRelaties");
+    EXPECT_FALSE(relations->isEnabled());
+    EXPECT_EQ(relations->toolTip(), S(kNotAvailableInThisBuild));
+    EXPECT_TRUE(Action("aLanden")->isEnabled());
+    EXPECT_EQ(Action("aLanden")->toolTip(), S("Landen"));
+    // A job bound later is on after the next enabling, and runs on a click.
+    int runs = 0;
+    BindMainWindowJob(S("aFotoKoppelen"), [&](TfrmMainPlonixKweker &, QAction *sender) {
+        EXPECT_EQ(sender->objectName(), S("aFotoKoppelen"));
+        ++runs;
+    });
+    m_window->EnableActions();
+    EXPECT_FALSE(Action("aFotoKoppelen")->isEnabled()) << "a question action needs the question window";
+    UnbindMainWindowJob(S("aFotoKoppelen"));
+    BindMainWindowJob(S("aVerkoopStatus2"), [&](TfrmMainPlonixKweker &, QAction *) { ++runs; });
+    m_window->EnableActions();
+    Action("aVerkoopStatus2")->trigger();
+    EXPECT_EQ(runs, 1);
+    UnbindMainWindowJob(S("aVerkoopStatus2"));
+}
+
+TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
+{
+    StartWindow();
+    QAction *countries = Action("aLanden");
+    countries->trigger();
+    FlushEvents();
+    ASSERT_EQ(WorkWindows().size(), 1) << m_ui->texts.join(S("|")).toStdString();
+    TAlgChldVen *first = WorkWindows().first();
+    EXPECT_TRUE(first->windowTitle().startsWith(S("Landen"))) << first->windowTitle().toStdString();
+
+    // Another code table on the same window class is a window of its own.
+    Action("aMailingCodes")->trigger();
+    FlushEvents();
+    ASSERT_EQ(WorkWindows().size(), 2);
+    EXPECT_NE(m_window->MdiArea()->activeSubWindow(), first->SubWindow());
+
+    first->SubWindow()->showMinimized();
+    FlushEvents();
+    countries->trigger();
+    FlushEvents();
+    EXPECT_EQ(WorkWindows().size(), 2) << "the open window is found again";
+    EXPECT_EQ(m_window->MdiArea()->activeSubWindow(), first->SubWindow());
+    EXPECT_FALSE(first->SubWindow()->isMinimized());
+
+    bool uncertain = true;
+    TAlgChldVen *found = nullptr;
+    ASSERT_NE(first->Werker, nullptr);
+    EXPECT_EQ(first->Werker->KindWord(), 3);
+    EXPECT_STREQ(first->Werker->metaObject()->className(), "TStdcMut");
+    EXPECT_TRUE(m_window->FindWorkWindow(S("TStdMut"), 3, uncertain, found, true, TableIdOf(S("LAND"))))
+        << "a descendant of the class counts";
+    EXPECT_EQ(found, first);
+    EXPECT_FALSE(uncertain);
+    EXPECT_FALSE(m_window->FindWorkWindow(S("TStdcMut"), 4, uncertain, found, true));
+    EXPECT_TRUE(m_window->ActiveChildHasWorker(S("TStdcMut"), 0, uncertain, found, false));
+    EXPECT_EQ(found, first);
+}
+
+TEST_F(MainWindowTest, AWindowThatCannotBeMadeIsReportedAndLeavesNothingBehind)
+{
+    StartWindow();
+    TAlgChldVen *window = m_window->OpenWorkWindow(Action("aLanden"), S("TGeenKlasse"), false, true, 3, TableIdOf(S("LAND")));
+    FlushEvents();
+    EXPECT_EQ(window, nullptr);
+    EXPECT_TRUE(WorkWindows().isEmpty());
+    EXPECT_TRUE(m_ui->texts.contains(S("Nieuw Venster kon Niet gemaakt worden")));
+}
+
+TEST_F(MainWindowTest, TheProcessingTimerStartsNoPassWhileOneRuns)
+{
+    SetProgramArguments({S("EDI=60")});
+    StartWindow();
+    ASSERT_NE(m_window->State().TheMessageProcessor, nullptr);
+    EXPECT_EQ(m_window->EDIContrTimer->interval(), 60000);
+    EXPECT_EQ(m_window->StatusPanelText(2), S("Berichtverwerking     60 sec."));
+    EXPECT_TRUE(Action("aVerwerkenBerichten")->isVisible());
+
+    TEdiPassSteps &steps = PassSteps();
+    const TEdiPassSteps saved = steps;
+    int passes = 0;
+    bool timerOnInside = true;
+    steps.movePendingMessages = [&](TEdiPassContext &) {
+        ++passes;
+        timerOnInside = m_window->EDIContrTimer->isActive();
+        // The timer comes again while this pass runs (its reports pump the
+        // event loop): it must not start a second one.
+        if (passes == 1) {
+            m_window->EDIContrTimerTimer();
+        }
+    };
+    m_window->EDIContrTimerTimer();
+    steps = saved;
+    EXPECT_EQ(passes, 1);
+    EXPECT_FALSE(timerOnInside) << "the timer is off while its pass runs";
+    EXPECT_EQ(m_window->State().ProcessingRunCounter, 0);
+    EXPECT_TRUE(m_window->EDIContrTimer->isActive()) << "and on again afterwards";
+
+    // A pass the user started holds the counter: the timer's pass does nothing.
+    int userPasses = 0;
+    steps.movePendingMessages = [&](TEdiPassContext &) { ++userPasses; };
+    m_window->State().ProcessingRunCounter = 1;
+    m_window->EDIContrTimerTimer();
+    steps = saved;
+    EXPECT_EQ(userPasses, 0);
+    EXPECT_EQ(m_window->State().ProcessingRunCounter, 1);
+    m_window->State().ProcessingRunCounter = 0;
+}
+
+TEST_F(MainWindowTest, WithoutProcessorTheTimerWarnsAndGoesOn)
+{
+    StartWindow();
+    m_window->State().TheMessageProcessor.reset();
+    m_window->EDIContrTimerTimer();
+    EXPECT_TRUE(m_ui->texts.contains(S("Berichtverwerker is niet geactiveerd. Berichten kunnen niet verwerkt worden.")));
+    EXPECT_TRUE(m_window->EDIContrTimer->isActive());
+}
+
+TEST_F(MainWindowTest, ChecksToggleTheSpeedBarAndTheMessagePane)
+{
+    StartWindow();
+    QAction *speedBar = Action("aSnelKnoppenBalk");
+    EXPECT_TRUE(speedBar->isChecked());
+    EXPECT_TRUE(m_window->SpeedBar1->isVisible());
+    speedBar->trigger();
+    EXPECT_FALSE(m_window->SpeedBar1->isVisible());
+    EXPECT_FALSE(m_window->pnlMeldingen->isVisible());
+    ASSERT_TRUE(TheMessageLogger);
+    TheMessageLogger->AddMessage(S("eerste"));
+    TheMessageLogger->AddMessage(S("tweede"));
+    Action("aLaatsteMeldingen")->trigger();
+    EXPECT_TRUE(m_window->pnlMeldingen->isVisible());
+    const QStringList lines = m_window->mmoMeldingen->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.at(0).endsWith(S("tweede"))) << "newest first";
+    EXPECT_TRUE(lines.at(1).endsWith(S("eerste")));
+    EXPECT_FALSE(m_window->StatusPanelText(0).isEmpty());
+}
+
+// Counts the arrow keys that reach it.
+class KeyCounter : public QWidget {
+public:
+    using QWidget::QWidget;
+    int up = 0;
+    int down = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        up += event->key() == Qt::Key_Up;
+        down += event->key() == Qt::Key_Down;
+    }
+};
+
+TEST_F(MainWindowTest, AWheelTurnMovesOneLineAsTheArrowKeysDo)
+{
+    StartWindow();
+    auto *target = new KeyCounter(m_window.get());
+    target->setFocusPolicy(Qt::StrongFocus);
+    target->show();
+    target->setFocus();
+    QApplication::setActiveWindow(m_window.get());
+    FlushEvents();
+    ASSERT_EQ(QApplication::focusWidget(), target);
+    for (const int delta : {120, -120, -120}) {
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_window->MdiArea()->viewport(), &wheel);
+    }
+    EXPECT_EQ(target->up, 1) << "a turn away from the user (delta above 0) is Up";
+    EXPECT_EQ(target->down, 2);
+}
+
+TEST_F(MainWindowTest, Screenshot)
+{
+    const QString path = qEnvironmentVariable("PLONIX_MAINWINDOW_SCREENSHOT");
+    if (path.isEmpty()) {
+        GTEST_SKIP() << "PLONIX_MAINWINDOW_SCREENSHOT names no file";
+    }
+    StartWindow();
+    m_window->resize(1280, 800);
+    Action("aLanden")->trigger();
+    FlushEvents();
+    ASSERT_TRUE(m_window->grab().save(path));
+}
+
+}  // namespace
