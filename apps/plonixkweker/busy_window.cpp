@@ -11,15 +11,19 @@
 
 namespace {
 
-constexpr TColor kGradientFrom = 38631;     // red 231, green 150, blue 0
-constexpr TColor kGradientTo = 13562879;    // red 255, green 243, blue 206
+constexpr TColor kGradientFrom = 38631; // red 231, green 150, blue 0
+constexpr TColor kGradientTo = 13562879; // red 255, green 243, blue 206
 constexpr int kGradientSteps = 64;
 constexpr double kBlend = 235.0 / 255.0;
 
 // The thin strip under the text: 64 colour steps from left to right.
 class TGradientStrip : public QWidget {
 public:
-    explicit TGradientStrip(QWidget *parent) : QWidget(parent) { setFixedHeight(4); }
+    explicit TGradientStrip(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(4);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -27,10 +31,12 @@ protected:
         QPainter painter(this);
         const int w = width();
         for (int step = 0; step < kGradientSteps; ++step) {
-            const auto part = [step](int from, int to) { return from + (to - from) * step / (kGradientSteps - 1); };
+            const auto part = [step](int from, int to) {
+                return from + (to - from) * step / (kGradientSteps - 1);
+            };
             const TColor colour = MakeColour(part(RedPart(kGradientFrom), RedPart(kGradientTo)),
-                                             part(GreenPart(kGradientFrom), GreenPart(kGradientTo)),
-                                             part(BluePart(kGradientFrom), BluePart(kGradientTo)));
+                part(GreenPart(kGradientFrom), GreenPart(kGradientTo)),
+                part(BluePart(kGradientFrom), BluePart(kGradientTo)));
             const int left = w * step / kGradientSteps;
             const int right = w * (step + 1) / kGradientSteps;
             painter.fillRect(left, 0, right - left, height(), ToQColor(colour));
@@ -38,9 +44,10 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
-TfrmBezigMet::TfrmBezigMet(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+TfrmBezigMet::TfrmBezigMet(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmBezigMet"));
     setWindowTitle(QStringLiteral("Bezig met verdelen"));

@@ -25,10 +25,10 @@ QPointer<TfrmControlePaneel> &ThePanel()
 // The desktop's sound players in the order they are tried.
 void PlayWithDesktopPlayer(const QString &file)
 {
-    for (const char *name : {"paplay", "pw-play", "aplay"}) {
+    for (const char *name : { "paplay", "pw-play", "aplay" }) {
         const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!program.isEmpty()) {
-            plonix::os::StartDetached(program, {file});
+            plonix::os::StartDetached(program, { file });
             return;
         }
     }
@@ -44,30 +44,31 @@ struct TLabelSpec {
     const char *objectName;
     const char *caption;
     int top;
-    int light;  // -1: no light
+    int light; // -1: no light
     bool clears;
     bool visible;
 };
 
 constexpr TLabelSpec kLabels[] = {
-    {"lblEABResponse", "EAB-response", 8, 0, false, true},
-    {"lblEABFout", "EAB-fout", 33, 4, true, true},
-    {"lblBerichten", "Berichten", 58, 1, false, true},
-    {"lblFotoBerichten", "Fotoberichten", 83, 2, false, true},
-    {"lblFlorecomOrder", "Florecom", 108, 3, true, true},
-    {"lblCommUit", "Communicatie uit", 133, -1, false, false},
-    {"lblVerzendMapFout", "Verzendmap-fout", 158, -1, false, false},
+    { "lblEABResponse", "EAB-response", 8, 0, false, true },
+    { "lblEABFout", "EAB-fout", 33, 4, true, true },
+    { "lblBerichten", "Berichten", 58, 1, false, true },
+    { "lblFotoBerichten", "Fotoberichten", 83, 2, false, true },
+    { "lblFlorecomOrder", "Florecom", 108, 3, true, true },
+    { "lblCommUit", "Communicatie uit", 133, -1, false, false },
+    { "lblVerzendMapFout", "Verzendmap-fout", 158, -1, false, false },
 };
 
 constexpr int kLedSize = 10;
 constexpr int kLabelLeft = 21;
 constexpr int kLedLeft = 5;
 
-}  // namespace
+} // namespace
 
 // ---- TdsLed ----------------------------------------------------------------------------
 
-TdsLed::TdsLed(QWidget *parent) : QWidget(parent)
+TdsLed::TdsLed(QWidget *parent)
+    : QWidget(parent)
 {
     setFixedSize(kLedSize, kLedSize);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -121,15 +122,16 @@ void TdsLed::paintEvent(QPaintEvent *)
 
 // ---- TfrmControlePaneel --------------------------------------------------------------------
 
-TfrmControlePaneel::TfrmControlePaneel(QWidget *parent) : QWidget(parent)
+TfrmControlePaneel::TfrmControlePaneel(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmControlePaneel"));
     setWindowTitle(QStringLiteral("Controlepaneel"));
     setMinimumSize(90, 500);
     setMaximumWidth(140);
-    setFont(ToQFont(TFontDescription{QStringLiteral("MS Sans Serif"), 8, false, false}));
+    setFont(ToQFont(TFontDescription { QStringLiteral("MS Sans Serif"), 8, false, false }));
 
-    std::array<QLabel *, std::size(kLabels)> labels{};
+    std::array<QLabel *, std::size(kLabels)> labels {};
     for (std::size_t i = 0; i < std::size(kLabels); ++i) {
         const TLabelSpec &spec = kLabels[i];
         auto *label = new QLabel(QString::fromUtf8(spec.caption), this);
@@ -260,7 +262,10 @@ void TfrmControlePaneel::lblFlorecomOrderClick(QLabel *sender)
 
 void TfrmControlePaneel::MediaTimerTimer() { m_lights.MediaTimerTimer(); }
 
-QMdiSubWindow *TfrmControlePaneel::SubWindow() const { return qobject_cast<QMdiSubWindow *>(parentWidget()); }
+QMdiSubWindow *TfrmControlePaneel::SubWindow() const
+{
+    return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
 
 bool TfrmControlePaneel::IsMinimised() const
 {
@@ -291,10 +296,10 @@ void TfrmControlePaneel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect area = rect();
     FillGradient(area.top(), area.bottom() + 1, kControlPanelColour, MakeColour(255, 255, 255),
-                 [&](int y, TColor colour) {
-                     painter.setPen(ToQColor(colour));
-                     painter.drawLine(area.left(), y, area.right(), y);
-                 });
+        [&](int y, TColor colour) {
+            painter.setPen(ToQColor(colour));
+            painter.drawLine(area.left(), y, area.right(), y);
+        });
 }
 
 void TfrmControlePaneel::mouseDoubleClickEvent(QMouseEvent *event)
@@ -308,7 +313,8 @@ bool TfrmControlePaneel::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *label = qobject_cast<QLabel *>(watched);
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (label != nullptr && mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
+        if (label != nullptr && mouse->button() == Qt::LeftButton
+            && label->rect().contains(mouse->position().toPoint())) {
             lblFlorecomOrderClick(label);
             return true;
         }
@@ -328,15 +334,17 @@ TfrmControlePaneel *ShowControlPanel(QMdiArea *area)
     }
     auto *panel = new TfrmControlePaneel;
     ThePanel() = panel;
-    QMdiSubWindow *sub = area->addSubWindow(
-        panel, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    QMdiSubWindow *sub = area->addSubWindow(panel,
+        Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint);
     sub->setObjectName(QStringLiteral("ControlePaneelVenster"));
     sub->setWindowTitle(panel->windowTitle());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     const QSize panelSize = panel->size();
     sub->show();
     const QMargins frame = sub->contentsMargins();
-    sub->resize(panelSize.width() + frame.left() + frame.right(), panelSize.height() + frame.top() + frame.bottom());
+    sub->resize(panelSize.width() + frame.left() + frame.right(),
+        panelSize.height() + frame.top() + frame.bottom());
     PlaceControlPanel(area);
     return panel;
 }
@@ -362,7 +370,8 @@ void SetControlLight(int index, bool on)
     if (panel == nullptr) {
         return;
     }
-    const TControlLightDecision decision = DecideControlLight(panel->Lights(), index, on, panel->IsMinimised());
+    const TControlLightDecision decision
+        = DecideControlLight(panel->Lights(), index, on, panel->IsMinimised());
     if (decision.setLight) {
         panel->SetLight(index, on);
     }
@@ -383,4 +392,7 @@ void SetControlLightColour(int index, TColor litColour, TColor unlitColour)
     panel->SetLightColours(index, litColour, unlitColour);
 }
 
-void SetSoundPlayer(TSoundPlayer player) { SoundPlayer() = player ? std::move(player) : TSoundPlayer(PlayWithDesktopPlayer); }
+void SetSoundPlayer(TSoundPlayer player)
+{
+    SoundPlayer() = player ? std::move(player) : TSoundPlayer(PlayWithDesktopPlayer);
+}

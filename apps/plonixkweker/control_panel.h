@@ -91,7 +91,7 @@ private:
     void UpdateLed(int index);
 
     TControlPanelLights m_lights;
-    std::array<TdsLed *, kControlLightCount> m_leds{};
+    std::array<TdsLed *, kControlLightCount> m_leds {};
 };
 
 // Makes the panel as an MDI child of the area (once: a second call gives the

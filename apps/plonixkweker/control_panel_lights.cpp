@@ -20,7 +20,10 @@ QString ControlPanelSoundFile()
     }
 }
 
-TControlPanelLights::TControlPanelLights() : soundFile(ControlPanelSoundFile) { }
+TControlPanelLights::TControlPanelLights()
+    : soundFile(ControlPanelSoundFile)
+{
+}
 
 void TControlPanelLights::FormShow()
 {
@@ -78,10 +81,10 @@ void TControlPanelLights::SetLightColours(int index, TColor litColour, TColor un
 std::pair<TColor, TColor> TControlPanelLights::GetLightColours(int index) const
 {
     if (!ValidIndex(index)) {
-        return {kColourBtnFace, kColourBtnFace};
+        return { kColourBtnFace, kColourBtnFace };
     }
     const TLedState &light = m_lights[std::size_t(index)];
-    return {light.litColour, light.unlitColour};
+    return { light.litColour, light.unlitColour };
 }
 
 TColor TControlPanelLights::ShownColour(int index) const
@@ -136,7 +139,8 @@ void TControlPanelLights::Changed(int index)
     }
 }
 
-TControlLightDecision DecideControlLight(const TControlPanelLights &lights, int index, bool on, bool minimised)
+TControlLightDecision DecideControlLight(
+    const TControlPanelLights &lights, int index, bool on, bool minimised)
 {
     TControlLightDecision decision;
     const bool wasLit = lights.GetLight(index);
@@ -148,7 +152,8 @@ TControlLightDecision DecideControlLight(const TControlPanelLights &lights, int 
     return decision;
 }
 
-bool ControlLightColourRestores(const TControlPanelLights &lights, int index, TColor litColour, bool minimised)
+bool ControlLightColourRestores(
+    const TControlPanelLights &lights, int index, TColor litColour, bool minimised)
 {
     return minimised && lights.GetLight(index) && lights.GetLightColours(index).first != litColour;
 }
@@ -161,9 +166,12 @@ TOrderStatusLightSource &OrderStatusLightSource()
     return source;
 }
 
-}  // namespace
+} // namespace
 
-void SetOrderStatusLightSource(TOrderStatusLightSource source) { OrderStatusLightSource() = std::move(source); }
+void SetOrderStatusLightSource(TOrderStatusLightSource source)
+{
+    OrderStatusLightSource() = std::move(source);
+}
 
 std::optional<int> GetOrderStatusLight()
 {

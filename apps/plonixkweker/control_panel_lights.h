@@ -90,7 +90,7 @@ private:
     void SetMediaTimer(bool enabled);
     void Changed(int index);
 
-    std::array<TLedState, kControlLightCount> m_lights{};
+    std::array<TLedState, kControlLightCount> m_lights {};
     bool m_mediaTimerEnabled = false;
 };
 
@@ -104,10 +104,12 @@ struct TControlLightDecision {
     bool setLight = false;
     bool restorePanel = false;
 };
-TControlLightDecision DecideControlLight(const TControlPanelLights &lights, int index, bool on, bool minimised);
+TControlLightDecision DecideControlLight(
+    const TControlPanelLights &lights, int index, bool on, bool minimised);
 // SetControlLightColour: a minimised panel comes back when the light is lit
 // and its lit colour changes.
-bool ControlLightColourRestores(const TControlPanelLights &lights, int index, TColor litColour, bool minimised);
+bool ControlLightColourRestores(
+    const TControlPanelLights &lights, int index, TColor litColour, bool minimised);
 
 // ---- the state of today's delivery notes (light 0) ----
 //

@@ -23,7 +23,11 @@
 // view.
 class TDatabaseInfoModel : public QAbstractTableModel {
 public:
-    TDatabaseInfoModel(TDatabaseInfoData &data, QObject *parent) : QAbstractTableModel(parent), m_data(data) { }
+    TDatabaseInfoModel(TDatabaseInfoData &data, QObject *parent)
+        : QAbstractTableModel(parent)
+        , m_data(data)
+    {
+    }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
@@ -67,9 +71,10 @@ public:
 
 constexpr int kFitColumnLimit = 7;
 
-}  // namespace
+} // namespace
 
-TfrmDatabaseInfo::TfrmDatabaseInfo(QWidget *parent) : QDialog(parent)
+TfrmDatabaseInfo::TfrmDatabaseInfo(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDatabaseInfo"));
     setWindowTitle(QStringLiteral("Database-informatie"));
@@ -122,7 +127,7 @@ TfrmDatabaseInfo::TfrmDatabaseInfo(QWidget *parent) : QDialog(parent)
     menu->addSeparator();
     menu->addAction(aBestFit);
     connect(grdMain, &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint &at) { menu->popup(grdMain->viewport()->mapToGlobal(at)); });
+        [this, menu](const QPoint &at) { menu->popup(grdMain->viewport()->mapToGlobal(at)); });
 
     auto *bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -217,8 +222,9 @@ void TfrmDatabaseInfo::RebuildGrid()
     const int character = metrics.horizontalAdvance(QLatin1Char('0'));
     for (int column = 0; column < columns; ++column) {
         const int fieldWidth = std::clamp(m_data.ColumnWidth(column), 1, 40);
-        grdMain->setColumnWidth(
-            column, std::max(fieldWidth * character, metrics.horizontalAdvance(m_data.ColumnName(column))) + 12);
+        grdMain->setColumnWidth(column,
+            std::max(fieldWidth * character, metrics.horizontalAdvance(m_data.ColumnName(column)))
+                + 12);
     }
 }
 
@@ -226,7 +232,8 @@ void TfrmDatabaseInfo::btnVeldVullenClick()
 {
     QModelIndexList selected = grdMain->selectionModel()->selectedRows();
     if (selected.isEmpty()) {
-        ShowGlyphMessage(2, QStringLiteral("Selecteer eerst 1 of meerdere regels."), QStringList(), 0);
+        ShowGlyphMessage(
+            2, QStringLiteral("Selecteer eerst 1 of meerdere regels."), QStringList(), 0);
         return;
     }
     const QString table = cbxTabelNaam->currentText();
@@ -236,8 +243,10 @@ void TfrmDatabaseInfo::btnVeldVullenClick()
         return;
     }
     if (AskYesNo(this, 2, QString(),
-                 QStringLiteral("Wilt u het gekozen veld uit de gekozen tabel vullen met de ingevoerde waarde?"),
-                 0) != kChoiceFirst) {
+            QStringLiteral(
+                "Wilt u het gekozen veld uit de gekozen tabel vullen met de ingevoerde waarde?"),
+            0)
+        != kChoiceFirst) {
         return;
     }
     std::vector<int> rows;
@@ -251,7 +260,8 @@ void TfrmDatabaseInfo::btnVeldVullenClick()
     } catch (const std::exception &failure) {
         m_model->EndChange();
         grdMain->setUpdatesEnabled(true);
-        ShowGlyphMessage(3, QStringLiteral("Veld vullen is afgebroken."), QStringList{DatabaseErrorText(failure)}, 0);
+        ShowGlyphMessage(3, QStringLiteral("Veld vullen is afgebroken."),
+            QStringList { DatabaseErrorText(failure) }, 0);
         return;
     }
     m_model->EndChange();

@@ -34,7 +34,7 @@ QStringList SortedUnique(const QSet<QString> &names)
     return list;
 }
 
-}  // namespace
+} // namespace
 
 QString DatabaseErrorText(const std::exception &error)
 {
@@ -51,26 +51,30 @@ QString DatabaseErrorText(const std::exception &error)
     case ErrorCode::TableInUse:
         return QStringLiteral("Bestand ") + file + QStringLiteral(" is in gebruik");
     case ErrorCode::RecordLocked:
-        return QStringLiteral("Record van ") + file + QStringLiteral(" is in gebruik op een ander station");
+        return QStringLiteral("Record van ") + file
+            + QStringLiteral(" is in gebruik op een ander station");
     case ErrorCode::TableDamaged:
     case ErrorCode::MemoDamaged:
         return QStringLiteral("Bestand ") + file + QStringLiteral(" is beschadigd");
     case ErrorCode::IndexMissing:
     case ErrorCode::IndexDamaged:
-        return QStringLiteral("Index van ") + file + QStringLiteral(" ontbreekt of is beschadigd; herindexeer het bestand");
+        return QStringLiteral("Index van ") + file
+            + QStringLiteral(" ontbreekt of is beschadigd; herindexeer het bestand");
     case ErrorCode::FieldNotFound:
         return QStringLiteral("Veld niet gevonden in ") + file;
     case ErrorCode::InvalidValue:
         return QStringLiteral("Waarde past niet in het veld van ") + file;
     default:
-        return QStringLiteral("Fout in bestand ") + file + QStringLiteral(": ") + database->Reason();
+        return QStringLiteral("Fout in bestand ") + file + QStringLiteral(": ")
+            + database->Reason();
     }
 }
 
 // ---- TdmPlonixKweker ---------------------------------------------------------------
 
 TdmPlonixKweker::TdmPlonixKweker()
-    : m_params{QStringLiteral("PATH="), QStringLiteral("DEFAULT DRIVER=PARADOX"), QStringLiteral("ENABLE BCD=FALSE")}
+    : m_params { QStringLiteral("PATH="), QStringLiteral("DEFAULT DRIVER=PARADOX"),
+        QStringLiteral("ENABLE BCD=FALSE") }
 {
 }
 
@@ -98,11 +102,17 @@ QString TdmPlonixKweker::Path() const
 
 // ---- TDatabaseInfoData ---------------------------------------------------------------
 
-TDatabaseInfoData::TDatabaseInfoData(const QString &dataDirectory) : m_dataDirectory(dataDirectory) { }
+TDatabaseInfoData::TDatabaseInfoData(const QString &dataDirectory)
+    : m_dataDirectory(dataDirectory)
+{
+}
 
 TDatabaseInfoData::~TDatabaseInfoData() = default;
 
-QString TDatabaseInfoData::Directory() const { return m_dataDirectory.isEmpty() ? DataDirectory : m_dataDirectory; }
+QString TDatabaseInfoData::Directory() const
+{
+    return m_dataDirectory.isEmpty() ? DataDirectory : m_dataDirectory;
+}
 
 QStringList TDatabaseInfoData::TableNames() const
 {
@@ -125,7 +135,8 @@ QStringList TDatabaseInfoData::FieldNames(const QString &tableName) const
     plonix::dbase::DbfTable &engine = dictionary->Engine();
     QSet<QString> names;
     for (engine.First(); !engine.Eof(); engine.Next()) {
-        if (dictionary->GetFieldText(kDbfsBestNaam).trimmed().compare(wanted, Qt::CaseInsensitive) != 0) {
+        if (dictionary->GetFieldText(kDbfsBestNaam).trimmed().compare(wanted, Qt::CaseInsensitive)
+            != 0) {
             continue;
         }
         // Only field records name fields; the others hold index names and
@@ -167,7 +178,10 @@ bool TDatabaseInfoData::OpenTable(const QString &tableName, QString *error)
     return true;
 }
 
-QString TDatabaseInfoData::TableFileName() const { return m_table ? m_table->TableName() : QString(); }
+QString TDatabaseInfoData::TableFileName() const
+{
+    return m_table ? m_table->TableName() : QString();
+}
 
 void TDatabaseInfoData::Reload()
 {
@@ -188,7 +202,8 @@ int TDatabaseInfoData::ColumnCount() const { return m_table ? m_table->FieldCoun
 
 QString TDatabaseInfoData::ColumnName(int column) const
 {
-    return m_table && column >= 0 && column < ColumnCount() ? m_table->FieldName(column + 1) : QString();
+    return m_table && column >= 0 && column < ColumnCount() ? m_table->FieldName(column + 1)
+                                                            : QString();
 }
 
 int TDatabaseInfoData::ColumnWidth(int column) const
@@ -215,7 +230,8 @@ void TDatabaseInfoData::ReadRow(int row) const
             m_cachedCells.append(engine.GetMemoText(n - 1));
             break;
         case FieldKind::Blob:
-            m_cachedCells.append(engine.GetMemo(n - 1).isEmpty() ? QString() : QStringLiteral("(Blob)"));
+            m_cachedCells.append(
+                engine.GetMemo(n - 1).isEmpty() ? QString() : QStringLiteral("(Blob)"));
             break;
         case FieldKind::String:
             m_cachedCells.append(TrimRightSpaces(m_table->GetFieldText(n)));
@@ -254,7 +270,8 @@ QString TDatabaseInfoData::KeyFieldsOfExpression(const QString &expression)
     return keys;
 }
 
-int TDatabaseInfoData::FillField(const std::vector<int> &rows, const QString &fieldName, const QString &value)
+int TDatabaseInfoData::FillField(
+    const std::vector<int> &rows, const QString &fieldName, const QString &value)
 {
     if (!m_table) {
         return 0;
@@ -262,7 +279,8 @@ int TDatabaseInfoData::FillField(const std::vector<int> &rows, const QString &fi
     plonix::dbase::DbfTable &engine = m_table->Engine();
     const int field = engine.FieldIndex(fieldName) + 1;
     if (field < 1) {
-        throw DbaseError(ErrorCode::FieldNotFound, m_table->FilePath(), QStringLiteral("no field ") + fieldName);
+        throw DbaseError(
+            ErrorCode::FieldNotFound, m_table->FilePath(), QStringLiteral("no field ") + fieldName);
     }
     // The record numbers first: each write may move rows in the index order.
     std::vector<std::uint32_t> records;

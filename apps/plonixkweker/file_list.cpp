@@ -33,27 +33,31 @@ bool RemovePath(const QString &path, bool undo)
     return QFile::remove(path);
 }
 
-}  // namespace
+} // namespace
 
-void CollectFiles(QStringList &list, const QString &folder, const QStringList &masks, bool recursive)
+void CollectFiles(
+    QStringList &list, const QString &folder, const QStringList &masks, bool recursive)
 {
     const QDir dir(folder);
-    const QDir::Filters every = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QDir::Filters every
+        = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     for (const QString &mask : masks) {
         const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(mask),
-                                         QRegularExpression::CaseInsensitiveOption);
+            QRegularExpression::CaseInsensitiveOption);
         const QFileInfoList entries = dir.entryInfoList(every, QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo &entry : entries) {
             if (pattern.match(entry.fileName()).hasMatch()) {
-                list.append(folder + entry.fileName() + (entry.isDir() ? QStringLiteral("/") : QString()));
+                list.append(
+                    folder + entry.fileName() + (entry.isDir() ? QStringLiteral("/") : QString()));
             }
         }
     }
     if (!recursive) {
         return;
     }
-    const QFileInfoList folders =
-        dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList folders
+        = dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &sub : folders) {
         if (!sub.isSymLink()) {
             CollectFiles(list, folder + sub.fileName() + QLatin1Char('/'), masks, true);
@@ -61,7 +65,8 @@ void CollectFiles(QStringList &list, const QString &folder, const QStringList &m
     }
 }
 
-void ListFiles(QStringList &list, const QString &folder, const QString &masks, bool append, bool recursive)
+void ListFiles(
+    QStringList &list, const QString &folder, const QString &masks, bool append, bool recursive)
 {
     if (!append) {
         list.clear();
@@ -102,6 +107,7 @@ bool DeleteFilesToRecycleBin(QObject *window, const QStringList &list, bool undo
         return true;
     }
     QStringList details = failed.mid(0, kMaxDetailLines);
-    ShowGlyphMessage(3, QStringLiteral("Niet alle bestanden konden verwijderd worden."), details, 10);
+    ShowGlyphMessage(
+        3, QStringLiteral("Niet alle bestanden konden verwijderd worden."), details, 10);
     return false;
 }

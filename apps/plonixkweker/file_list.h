@@ -14,12 +14,14 @@ class QObject;
 
 // Without `append` the list is emptied first. The masks are separated by
 // ";" ("*" when empty); the folder may end in "/" or not.
-void ListFiles(QStringList &list, const QString &folder, const QString &masks, bool append, bool recursive);
+void ListFiles(
+    QStringList &list, const QString &folder, const QString &masks, bool append, bool recursive);
 // For each mask in order every entry of the folder that matches it (folders
 // too, but never "." and ".."), as folder + name ("/" after a folder); then,
 // with `recursive`, the same for every subfolder, depth first. The folder
 // ends in "/".
-void CollectFiles(QStringList &list, const QString &folder, const QStringList &masks, bool recursive);
+void CollectFiles(
+    QStringList &list, const QString &folder, const QStringList &masks, bool recursive);
 
 // Removes the paths of the list (a trailing "/" is ignored): to the trash
 // with `undo`, for good otherwise. Nothing for an empty list. As the shell

@@ -15,7 +15,8 @@
 #include <exception>
 
 TfrmPakketInst::TfrmPakketInst(QWidget *parent)
-    : QDialog(parent), m_model(new QStandardItemModel(0, 3, this))
+    : QDialog(parent)
+    , m_model(new QStandardItemModel(0, 3, this))
 {
     setObjectName(QStringLiteral("frmPakketInst"));
     setWindowTitle(QStringLiteral("Pakketinstellingen"));
@@ -28,8 +29,8 @@ TfrmPakketInst::TfrmPakketInst(QWidget *parent)
     title->setFont(titleFont);
     layout->addWidget(title);
 
-    m_model->setHorizontalHeaderLabels(
-        {QStringLiteral("Soort record"), QStringLiteral("Omschrijving"), QStringLiteral("Ingeschakeld?")});
+    m_model->setHorizontalHeaderLabels({ QStringLiteral("Soort record"),
+        QStringLiteral("Omschrijving"), QStringLiteral("Ingeschakeld?") });
     grdMain = new QTableView(this);
     grdMain->setObjectName(QStringLiteral("grdMain"));
     grdMain->setModel(m_model);
@@ -67,7 +68,8 @@ void TfrmPakketInst::Refresh()
 {
     QString error;
     if (!m_data.Load(&error)) {
-        ShowGlyphMessage(3, QStringLiteral("Pakketinstellingen konden niet gelezen worden."), QStringList{error}, 0);
+        ShowGlyphMessage(3, QStringLiteral("Pakketinstellingen konden niet gelezen worden."),
+            QStringList { error }, 0);
     }
     FillGrid();
 }
@@ -83,7 +85,7 @@ void TfrmPakketInst::FillGrid()
         value->setCheckable(false);
         value->setData(row.value ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
         value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        m_model->appendRow({kind, description, value});
+        m_model->appendRow({ kind, description, value });
     }
     grdMain->resizeColumnToContents(0);
     grdMain->resizeColumnToContents(2);
@@ -102,7 +104,7 @@ void TfrmPakketInst::aToggleExecute()
             }
         } catch (const std::exception &failure) {
             ShowGlyphMessage(3, QStringLiteral("De instelling kon niet opgeslagen worden."),
-                             QStringList{DatabaseErrorText(failure)}, 0);
+                QStringList { DatabaseErrorText(failure) }, 0);
             Refresh();
         }
     }

@@ -34,11 +34,17 @@ QString StoredSwitch(TDbfTb &package, int field)
     return TrimRightSpaces(GetPackageSetting(&package, field));
 }
 
-}  // namespace
+} // namespace
 
-TPakketInstData::TPakketInstData(const QString &dataDirectory) : m_dataDirectory(dataDirectory) { }
+TPakketInstData::TPakketInstData(const QString &dataDirectory)
+    : m_dataDirectory(dataDirectory)
+{
+}
 
-QString TPakketInstData::Directory() const { return m_dataDirectory.isEmpty() ? DataDirectory : m_dataDirectory; }
+QString TPakketInstData::Directory() const
+{
+    return m_dataDirectory.isEmpty() ? DataDirectory : m_dataDirectory;
+}
 
 int TPakketInstData::FieldNumberOf(const QString &srtRec)
 {
@@ -58,7 +64,10 @@ bool TPakketInstData::Load(QString *error)
         std::unique_ptr<TDbfTb> package = OpenShared(Directory(), QStringLiteral("PAKKET.DBF"));
         plonix::dbase::DbfTable &engine = dictionary->Engine();
         for (engine.First(); !engine.Eof(); engine.Next()) {
-            if (dictionary->GetFieldText(kDbfsBestNaam).trimmed().compare(kPackageTable, Qt::CaseInsensitive) != 0) {
+            if (dictionary->GetFieldText(kDbfsBestNaam)
+                    .trimmed()
+                    .compare(kPackageTable, Qt::CaseInsensitive)
+                != 0) {
                 continue;
             }
             const QString kind = TrimRightSpaces(dictionary->GetFieldText(kDbfsSrtRec));
@@ -80,7 +89,7 @@ bool TPakketInstData::Load(QString *error)
         return false;
     }
     std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [](const TPackageSwitchRow &a, const TPackageSwitchRow &b) { return a.srtRec < b.srtRec; });
+        [](const TPackageSwitchRow &a, const TPackageSwitchRow &b) { return a.srtRec < b.srtRec; });
     return true;
 }
 
@@ -99,7 +108,8 @@ bool TPakketInstData::Toggle(int row)
             return false;
         }
         const QString stored = StoredSwitch(*package, field);
-        SetPackageSetting(package.get(), field, stored == QLatin1String("J") ? QStringLiteral("N") : QStringLiteral("J"));
+        SetPackageSetting(package.get(), field,
+            stored == QLatin1String("J") ? QStringLiteral("N") : QStringLiteral("J"));
     }
     Load();
     return true;

@@ -16,9 +16,9 @@
 #include <vector>
 
 struct TPackageSwitchRow {
-    QString srtRec;      // SRTREC, "Soort record"
+    QString srtRec; // SRTREC, "Soort record"
     QString description; // OMSCHRYVIN, "Omschrijving", trailing blanks removed
-    bool value = false;  // VALUE, "Ingeschakeld?"
+    bool value = false; // VALUE, "Ingeschakeld?"
 };
 
 class TPakketInstData {

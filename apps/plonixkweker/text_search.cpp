@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,11 +45,11 @@ QString WithSlash(const QString &folder)
 void OpenWithDesktop(const QString &path, bool withEditor)
 {
     if (withEditor) {
-        for (const char *name : {"gnome-text-editor", "gedit", "mousepad", "kate", "kwrite", "xed", "pluma",
-                                 "featherpad", "leafpad"}) {
+        for (const char *name : { "gnome-text-editor", "gedit", "mousepad", "kate", "kwrite", "xed",
+                 "pluma", "featherpad", "leafpad" }) {
             const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
             if (!program.isEmpty()) {
-                plonix::os::StartDetached(program, {path}, QFileInfo(path).absolutePath());
+                plonix::os::StartDetached(program, { path }, QFileInfo(path).absolutePath());
                 return;
             }
         }
@@ -71,14 +71,16 @@ QWidget *ListPanel(QWidget *parent, const QString &caption, QListWidget *list, Q
     return panel;
 }
 
-}  // namespace
+} // namespace
 
 TfrmZoekTekstBestand::TfrmZoekTekstBestand(QWidget *parent)
-    : QDialog(parent), chooseFolder([](QWidget *owner, const QString &start) {
-          const QString folder = QFileDialog::getExistingDirectory(owner, QStringLiteral("Kies Directory"), start);
-          return folder;
-      }),
-      openFile(OpenWithDesktop)
+    : QDialog(parent)
+    , chooseFolder([](QWidget *owner, const QString &start) {
+        const QString folder
+            = QFileDialog::getExistingDirectory(owner, QStringLiteral("Kies Directory"), start);
+        return folder;
+    })
+    , openFile(OpenWithDesktop)
 {
     setObjectName(QStringLiteral("frmZoekTekstBestand"));
     setWindowTitle(QStringLiteral("Zoeken naar tekst in bestand"));
@@ -136,22 +138,24 @@ TfrmZoekTekstBestand::TfrmZoekTekstBestand(QWidget *parent)
     lblBestDatum2 = new QLabel(kNoFileDate, this);
     lblBestDatum2->setObjectName(QStringLiteral("lblBestDatum2"));
     auto *splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(ListPanel(splitter, QStringLiteral("Bestanden in gekozen directory"), lbBestanden,
-                                  lblBestDatum1));
+    splitter->addWidget(ListPanel(
+        splitter, QStringLiteral("Bestanden in gekozen directory"), lbBestanden, lblBestDatum1));
     splitter->addWidget(ListPanel(splitter,
-                                  QStringLiteral("Bestanden in gekozen directory waarin de zoektern voorkomt"),
-                                  lbGevondenBestanden, lblBestDatum2));
+        QStringLiteral("Bestanden in gekozen directory waarin de zoektern voorkomt"),
+        lbGevondenBestanden, lblBestDatum2));
     layout->addWidget(splitter, 1);
 
     connect(btnZoek, &QPushButton::clicked, this, &TfrmZoekTekstBestand::btnZoekClick);
     connect(edtZoek, &QLineEdit::returnPressed, this, &TfrmZoekTekstBestand::btnZoekClick);
     connect(Button2, &QPushButton::clicked, this, &TfrmZoekTekstBestand::Button2Click);
-    for (QListWidget *list : {lbBestanden, lbGevondenBestanden}) {
+    for (QListWidget *list : { lbBestanden, lbGevondenBestanden }) {
         QLabel *label = list == lbBestanden ? lblBestDatum1 : lblBestDatum2;
-        connect(list, &QListWidget::currentRowChanged, this, [this, list, label](int) { ShowDate(list, label); });
-        connect(list, &QListWidget::itemClicked, this, [this, list, label](QListWidgetItem *) { ShowDate(list, label); });
+        connect(list, &QListWidget::currentRowChanged, this,
+            [this, list, label](int) { ShowDate(list, label); });
+        connect(list, &QListWidget::itemClicked, this,
+            [this, list, label](QListWidgetItem *) { ShowDate(list, label); });
         connect(list, &QListWidget::itemDoubleClicked, this,
-                [this](QListWidgetItem *item) { OpenWithShell(item->text()); });
+            [this](QListWidgetItem *item) { OpenWithShell(item->text()); });
         list->installEventFilter(this);
     }
 

@@ -27,7 +27,10 @@ void FoldAsciiLetters(QByteArray &bytes)
 // blocks seen are kept so that an occurrence across a block boundary is found.
 class TPatternScan {
 public:
-    explicit TPatternScan(QByteArray pattern) : m_pattern(std::move(pattern)) { }
+    explicit TPatternScan(QByteArray pattern)
+        : m_pattern(std::move(pattern))
+    {
+    }
 
     // The offset of the first occurrence that ends in this block, or -1.
     qint64 Feed(const QByteArray &block, qint64 blockOffset)
@@ -45,10 +48,10 @@ private:
     QByteArray m_tail;
 };
 
-}  // namespace
+} // namespace
 
 qint64 FindTextInFile(const QString &text, const QString &fileName, bool caseSensitive,
-                      const TSearchProgress &progress)
+    const TSearchProgress &progress)
 {
     if (text.isEmpty()) {
         return -1;

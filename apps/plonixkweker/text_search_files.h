@@ -22,7 +22,7 @@ using TSearchProgress = std::function<void(qint64 position, qint64 size)>;
 // The offset (from 0) of the first occurrence, or -1 (also for a file that
 // cannot be read and for an empty text).
 qint64 FindTextInFile(const QString &text, const QString &fileName, bool caseSensitive,
-                      const TSearchProgress &progress = TSearchProgress());
+    const TSearchProgress &progress = TSearchProgress());
 
 // The names of the entries of the folder that are not folders (hidden ones
 // too), in the order the file system gives them.

@@ -10,7 +10,8 @@
 #include <QVBoxLayout>
 
 TfrmInternet::TfrmInternet(QWidget *parent)
-    : QDialog(parent), openInBrowser([](const QString &address) { return plonix::os::ShellOpen(address).IsOk(); })
+    : QDialog(parent)
+    , openInBrowser([](const QString &address) { return plonix::os::ShellOpen(address).IsOk(); })
 {
     setObjectName(QStringLiteral("frmInternet"));
     setWindowTitle(QStringLiteral("Internet"));
@@ -54,9 +55,11 @@ void TfrmInternet::OpenAddress()
         return;
     }
     const bool opened = openInBrowser && openInBrowser(m_address);
-    WebBrowser1->setText((opened ? QStringLiteral("De pagina is geopend in uw webbrowser:\n\n")
-                                 : QStringLiteral("De webbrowser kon niet gestart worden. Het adres van de pagina:\n\n")) +
-                         m_address);
+    WebBrowser1->setText(
+        (opened ? QStringLiteral("De pagina is geopend in uw webbrowser:\n\n")
+                : QStringLiteral(
+                    "De webbrowser kon niet gestart worden. Het adres van de pagina:\n\n"))
+        + m_address);
 }
 
 void TfrmInternet::btnCloseClick() { close(); }

@@ -11,7 +11,6 @@
 
 #include <cmath>
 
-
 TGlobVens *GlobVens = nullptr;
 
 namespace {
@@ -22,7 +21,10 @@ std::array<QPixmap, 13> &KeyGlyphStore()
     return glyphs;
 }
 
-void SetKeyGlyph(TKeyGlyph glyph, const QPixmap &picture) { KeyGlyphStore()[std::size_t(glyph)] = picture; }
+void SetKeyGlyph(TKeyGlyph glyph, const QPixmap &picture)
+{
+    KeyGlyphStore()[std::size_t(glyph)] = picture;
+}
 
 constexpr int kKeySize = 20;
 constexpr int kMillFrameCount = 16;
@@ -91,7 +93,8 @@ void MillFrame(QPainter &painter, const QPointF &centre, double radius, int fram
         QPainterPath path;
         path.moveTo(centre);
         path.lineTo(centre + QPointF(std::cos(a) * radius, std::sin(a) * radius));
-        path.lineTo(centre + QPointF(std::cos(a + 0.35) * radius * 0.9, std::sin(a + 0.35) * radius * 0.9));
+        path.lineTo(
+            centre + QPointF(std::cos(a + 0.35) * radius * 0.9, std::sin(a + 0.35) * radius * 0.9));
         path.closeSubpath();
         painter.drawPath(path);
     }
@@ -106,7 +109,8 @@ QPixmap MillStrip()
     painter.setPen(kInk);
     painter.setBrush(kInk);
     for (int frame = 0; frame < kMillFrameCount; ++frame) {
-        MillFrame(painter, QPointF(frame * kKeySize + kKeySize / 2.0, kKeySize / 2.0), kKeySize / 2.0 - 1, frame);
+        MillFrame(painter, QPointF(frame * kKeySize + kKeySize / 2.0, kKeySize / 2.0),
+            kKeySize / 2.0 - 1, frame);
     }
     return pixmap;
 }
@@ -177,7 +181,7 @@ QPixmap Overlap(bool vertical)
     return pixmap;
 }
 
-}  // namespace
+} // namespace
 
 const QPixmap &KeyGlyph(TKeyGlyph glyph) { return KeyGlyphStore()[std::size_t(glyph)]; }
 
@@ -187,7 +191,8 @@ QString PictureOpenFilter()
                           "Enhanced Metafiles (*.emf);;Metafiles (*.wmf)");
 }
 
-TGlobVens::TGlobVens(QWidget *parent) : QWidget(parent)
+TGlobVens::TGlobVens(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("GlobVens"));
     EscImage = EscKey();
@@ -221,7 +226,8 @@ TGlobVens::TGlobVens(QWidget *parent) : QWidget(parent)
     FontDlg = new QFontDialog(this);
     FontDlg->setObjectName(QStringLiteral("FontDlg"));
 
-    askFont = [this](QWidget *owner, const TFontDescription &font) -> std::optional<TFontDescription> {
+    askFont
+        = [this](QWidget *owner, const TFontDescription &font) -> std::optional<TFontDescription> {
         FontDlg->setParent(owner != nullptr ? owner : this, FontDlg->windowFlags());
         FontDlg->setCurrentFont(ToQFont(font));
         if (FontDlg->exec() != QDialog::Accepted) {

@@ -49,8 +49,9 @@ public:
 
     // The 16 images: the 13 key pictures and KalvorImage, overlapImage,
     // OverlapVImage.
-    QPixmap EscImage, LftImage, RgtImage, BotImage, PgdImage, VlgImage, VorImage, PguImage, TopImage, MlnImage,
-        DrpDnImage, PntnImage, SlrImage, KalvorImage, overlapImage, OverlapVImage;
+    QPixmap EscImage, LftImage, RgtImage, BotImage, PgdImage, VlgImage, VorImage, PguImage,
+        TopImage, MlnImage, DrpDnImage, PntnImage, SlrImage, KalvorImage, overlapImage,
+        OverlapVImage;
 
     QFileDialog *OpenDlg;
     QFileDialog *SaveDlg;
@@ -63,7 +64,8 @@ public:
     // copied into it and true returned; false (font unchanged) on cancel.
     bool ChooseFont(TFontDescription &font);
     // How the font dialog is asked; a test replaces it. Empty: cancelled.
-    std::function<std::optional<TFontDescription>(QWidget *parent, const TFontDescription &font)> askFont;
+    std::function<std::optional<TFontDescription>(QWidget *parent, const TFontDescription &font)>
+        askFont;
 };
 
 // The one instance; none before the main block made it.

@@ -4,7 +4,6 @@
 // order-status light that has no data until the sales orders answer.
 
 #include "apps/plonixkweker/control_panel_lights.h"
-
 #include "apps/plonixkweker/tests/database_info_fixture.h"
 #include "masters/company.h"
 #include "masters/system_settings.h"
@@ -51,7 +50,7 @@ TEST_F(ControlPanelLightsTest, FirstStatesAndIndexesOutsideTheFive)
         EXPECT_EQ(m_lights.GetLightColours(i), std::make_pair(kColourRed, kColourGreen)) << i;
         EXPECT_EQ(m_lights.ShownColour(i), kColourGreen) << i;
     }
-    for (int index : {-1, 5, 99}) {
+    for (int index : { -1, 5, 99 }) {
         m_lights.SetLight(index, true);
         m_lights.SetLightColours(index, 1, 2);
         EXPECT_FALSE(m_lights.GetLight(index));
@@ -64,7 +63,7 @@ TEST_F(ControlPanelLightsTest, FlorecomLightPlaysOnceAndRepeatsWhileOn)
     m_setting = m_sound;
     m_lights.SetLight(3, true);
     m_lights.SetLight(3, true);
-    EXPECT_EQ(m_played, QStringList{m_sound});
+    EXPECT_EQ(m_played, QStringList { m_sound });
     EXPECT_TRUE(m_lights.MediaTimerEnabled());
     // A tick of the repetition plays it again.
     m_lights.MediaTimerTimer();
@@ -74,7 +73,7 @@ TEST_F(ControlPanelLightsTest, FlorecomLightPlaysOnceAndRepeatsWhileOn)
     EXPECT_FALSE(m_lights.MediaTimerEnabled());
     m_lights.SetLight(3, true);
     EXPECT_EQ(m_played.size(), 3);
-    EXPECT_EQ(m_timerStates, (QList<bool>{true, false, true}));
+    EXPECT_EQ(m_timerStates, (QList<bool> { true, false, true }));
 
     // Another light makes no sound.
     m_lights.SetLight(1, true);
@@ -83,7 +82,8 @@ TEST_F(ControlPanelLightsTest, FlorecomLightPlaysOnceAndRepeatsWhileOn)
 
 TEST_F(ControlPanelLightsTest, MissingOrEmptySoundPlaysNothingButTheTimerRuns)
 {
-    for (const QString &setting : {QString(), m_dir.filePath(QStringLiteral("weg.wav")), m_dir.path()}) {
+    for (const QString &setting :
+        { QString(), m_dir.filePath(QStringLiteral("weg.wav")), m_dir.path() }) {
         m_setting = setting;
         m_lights.SetLight(3, false);
         m_lights.SetLight(3, true);
@@ -114,13 +114,12 @@ TEST_P(ControlLightDecisionTest, SetsAndRestores)
     EXPECT_EQ(decision.restorePanel, c.restore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ControlLightDecisionTest,
-    ::testing::Values(LightCase{"OffWhileMinimisedRestores", true, false, true, true, true},
-                      LightCase{"OnWhileMinimisedStaysMinimised", false, true, true, true, false},
-                      LightCase{"OffWhileShown", true, false, false, true, false},
-                      LightCase{"SameStateDoesNothing", true, true, true, false, false},
-                      LightCase{"SameOffStateDoesNothing", false, false, true, false, false}),
+INSTANTIATE_TEST_SUITE_P(Cases, ControlLightDecisionTest,
+    ::testing::Values(LightCase { "OffWhileMinimisedRestores", true, false, true, true, true },
+        LightCase { "OnWhileMinimisedStaysMinimised", false, true, true, true, false },
+        LightCase { "OffWhileShown", true, false, false, true, false },
+        LightCase { "SameStateDoesNothing", true, true, true, false, false },
+        LightCase { "SameOffStateDoesNothing", false, false, true, false, false }),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(ControlLightColourTest, OnlyANewLitColourOfALitLightRestores)
@@ -128,9 +127,10 @@ TEST(ControlLightColourTest, OnlyANewLitColourOfALitLightRestores)
     TControlPanelLights lights;
     lights.FormShow();
     EXPECT_TRUE(ControlLightColourRestores(lights, 0, kColourOrange, true));
-    EXPECT_FALSE(ControlLightColourRestores(lights, 0, kColourGreen, true));  // the same colour again
+    EXPECT_FALSE(
+        ControlLightColourRestores(lights, 0, kColourGreen, true)); // the same colour again
     EXPECT_FALSE(ControlLightColourRestores(lights, 0, kColourOrange, false)); // not minimised
-    EXPECT_FALSE(ControlLightColourRestores(lights, 1, kColourOrange, true));  // not lit
+    EXPECT_FALSE(ControlLightColourRestores(lights, 1, kColourOrange, true)); // not lit
 }
 
 TEST(OrderStatusLightTest, NoDataUntilASourceAnswers)
@@ -149,8 +149,8 @@ class ControlPanelLabelTest : public admin_test::AdminDataTest { };
 
 TEST_F(ControlPanelLabelTest, ClickClearsTheLightAndBothPlacesOfTheCompanysFlag)
 {
-    AddRecord(S("BEDRF"), {{1, S("001")}, {3, S("Kwekerij")}});
-    for (int flag : {0, 3}) {
+    AddRecord(S("BEDRF"), { { 1, S("001") }, { 3, S("Kwekerij") } });
+    for (int flag : { 0, 3 }) {
         SetCommunicationStatusFlag(nullptr, S("001"), flag, true, true, true);
     }
     TControlPanelLights lights;
@@ -197,4 +197,4 @@ TEST_F(ControlPanelLabelTest, SoundFileOfTheSystemSettings)
     EXPECT_EQ(ControlPanelSoundFile(), sound);
 }
 
-}  // namespace
+} // namespace

@@ -6,6 +6,7 @@
 // dictionary open and the scripted interaction service recording what is
 // shown.
 
+#include "core/general/file_functions.h"
 #include "core/globals.h"
 #include "core/interaction.h"
 #include "core/message_logger.h"
@@ -16,7 +17,6 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
-#include "core/general/file_functions.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 
@@ -43,8 +42,8 @@ inline QString TemplateDataDirectory(QString *error)
         tried = true;
         UnitGlobsInitialization();
         // The fixture folder of this program lies in apps/plonixkweker.
-        const QString dictionary =
-            QDir::cleanPath(QString::fromUtf8(PLONIX_FIXTURE_DIR) + QStringLiteral("/../../../dictionary"));
+        const QString dictionary = QDir::cleanPath(
+            QString::fromUtf8(PLONIX_FIXTURE_DIR) + QStringLiteral("/../../../dictionary"));
         const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
         if (CreateDataDirectory(data, dictionary, &failure)) {
             made = data;
@@ -72,7 +71,8 @@ protected:
         DataDirectory = m_dir.DataDir();
         CurrentCompanyNumber = S("001");
         SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
-        SetTableMessageHandler([this](const TableMessage &message) { m_tableMessages.append(message.text); });
+        SetTableMessageHandler(
+            [this](const TableMessage &message) { m_tableMessages.append(message.text); });
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
@@ -129,4 +129,4 @@ protected:
     std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
 };
 
-}  // namespace admin_test
+} // namespace admin_test

@@ -3,7 +3,6 @@
 // question.
 
 #include "apps/plonixkweker/file_list.h"
-
 #include "core/interaction.h"
 #include "core/scripted_interaction.h"
 
@@ -23,7 +22,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_root = m_dir.path() + QLatin1Char('/');
-        for (const char *name : {"b.DBF", "a.dbf", "a.DBT", "readme.txt", "Sub/c.dbf", "Sub/Deep/d.DBF"}) {
+        for (const char *name :
+            { "b.DBF", "a.dbf", "a.DBT", "readme.txt", "Sub/c.dbf", "Sub/Deep/d.DBF" }) {
             Touch(S(name));
         }
         // The trash of this test, not the user's.
@@ -56,7 +56,7 @@ TEST_F(FileListTest, MasksInTheirOrderAndTheFolderWithOrWithoutSlash)
 {
     QStringList list;
     ListFiles(list, m_root, S("*.DBF;*.DBT"), false, false);
-    EXPECT_EQ(Relative(list), (QStringList{S("a.dbf"), S("b.DBF"), S("a.DBT")}));
+    EXPECT_EQ(Relative(list), (QStringList { S("a.dbf"), S("b.DBF"), S("a.DBT") }));
     QStringList again;
     ListFiles(again, m_dir.path(), S("*.DBF;*.DBT"), false, false);
     EXPECT_EQ(again, list);
@@ -66,7 +66,7 @@ TEST_F(FileListTest, MasksInTheirOrderAndTheFolderWithOrWithoutSlash)
     EXPECT_EQ(Relative(list).last(), S("readme.txt"));
     EXPECT_EQ(list.size(), 4);
     ListFiles(list, m_root, S("*.txt"), false, false);
-    EXPECT_EQ(Relative(list), QStringList{S("readme.txt")});
+    EXPECT_EQ(Relative(list), QStringList { S("readme.txt") });
 }
 
 TEST_F(FileListTest, EmptyMasksListEverythingWithFoldersMarked)
@@ -82,21 +82,22 @@ TEST_F(FileListTest, RecursiveGoesDepthFirst)
 {
     QStringList list;
     ListFiles(list, m_root, S("*.dbf"), false, true);
-    EXPECT_EQ(Relative(list), (QStringList{S("a.dbf"), S("b.DBF"), S("Sub/c.dbf"), S("Sub/Deep/d.DBF")}));
+    EXPECT_EQ(Relative(list),
+        (QStringList { S("a.dbf"), S("b.DBF"), S("Sub/c.dbf"), S("Sub/Deep/d.DBF") }));
 }
 
 TEST_F(FileListTest, DeleteAsksFirstAndMovesToTheTrash)
 {
     TInteractionScope<TScriptedInteraction> scripted;
     EXPECT_TRUE(DeleteFilesToRecycleBin(nullptr, QStringList(), true));
-    EXPECT_TRUE(scripted.Get().Shown().empty());  // an empty list asks nothing
+    EXPECT_TRUE(scripted.Get().Shown().empty()); // an empty list asks nothing
 
-    const QStringList list{m_root + S("a.dbf"), m_root + S("Sub/")};
-    scripted.Get().AddAnswers({kChoiceSecond});
+    const QStringList list { m_root + S("a.dbf"), m_root + S("Sub/") };
+    scripted.Get().AddAnswers({ kChoiceSecond });
     EXPECT_FALSE(DeleteFilesToRecycleBin(nullptr, list, true));
     EXPECT_TRUE(QFile::exists(m_root + S("a.dbf")));
 
-    scripted.Get().AddAnswers({kChoiceFirst});
+    scripted.Get().AddAnswers({ kChoiceFirst });
     EXPECT_TRUE(DeleteFilesToRecycleBin(nullptr, list, true));
     EXPECT_FALSE(QFile::exists(m_root + S("a.dbf")));
     EXPECT_FALSE(QFileInfo::exists(m_root + S("Sub")));
@@ -107,14 +108,14 @@ TEST_F(FileListTest, DeleteAsksFirstAndMovesToTheTrash)
 TEST_F(FileListTest, DeleteForGoodAndReportWhatWasNotThere)
 {
     TInteractionScope<TScriptedInteraction> scripted;
-    scripted.Get().AddAnswers({kChoiceFirst});
-    const QStringList list{m_root + S("b.DBF"), m_root + S("weg.dbf")};
+    scripted.Get().AddAnswers({ kChoiceFirst });
+    const QStringList list { m_root + S("b.DBF"), m_root + S("weg.dbf") };
     EXPECT_FALSE(DeleteFilesToRecycleBin(nullptr, list, false));
     EXPECT_FALSE(QFile::exists(m_root + S("b.DBF")));
     EXPECT_FALSE(QDir(m_root + S("xdg")).exists());
     const auto messages = scripted.Get().ShownOf(TShownItem::What::GlyphWindow);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].details, QStringList{m_root + S("weg.dbf")});
+    EXPECT_EQ(messages[0].details, QStringList { m_root + S("weg.dbf") });
 }
 
-}  // namespace
+} // namespace

@@ -2,7 +2,6 @@
 // them, on a data directory of a new installation.
 
 #include "apps/plonixkweker/package_settings_data.h"
-
 #include "apps/plonixkweker/tests/database_info_fixture.h"
 #include "core/interaction.h"
 #include "masters/package_switches.h"
@@ -40,7 +39,7 @@ TEST_F(PackageSettingsDataTest, RowsFollowTheDictionaryInRecordKindOrder)
     ASSERT_GE(data.Rows().size(), 61u);
     EXPECT_EQ(data.Rows()[0].srtRec, S("F001"));
     EXPECT_EQ(data.Rows()[0].description, S("Dagafschrift functies"));
-    EXPECT_EQ(data.Rows()[9].srtRec, S("F010"));  // field 10 follows field 9
+    EXPECT_EQ(data.Rows()[9].srtRec, S("F010")); // field 10 follows field 9
     for (std::size_t i = 1; i < data.Rows().size(); ++i) {
         EXPECT_LT(data.Rows()[i - 1].srtRec, data.Rows()[i].srtRec);
         EXPECT_NE(data.Rows()[i].srtRec, S("A"));
@@ -56,7 +55,7 @@ TEST_F(PackageSettingsDataTest, OnlyJShowsTicked)
     SetPackageSetting(nullptr, 5, S("X"));
     TPakketInstData data;
     ASSERT_TRUE(data.Load());
-    const std::vector<bool> expected{true, false, false, false, false};
+    const std::vector<bool> expected { true, false, false, false, false };
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(data.Rows()[std::size_t(i)].value, expected[std::size_t(i)]) << i + 1;
     }
@@ -68,7 +67,8 @@ TEST_F(PackageSettingsDataTest, ToggleWritesNForJAndJForAnythingElse)
         const char *stored;
         const char *written;
     };
-    for (const Case &c : {Case{"J", "N"}, Case{"N", "J"}, Case{"", "J"}, Case{"X", "J"}, Case{"j", "J"}}) {
+    for (const Case &c : { Case { "J", "N" }, Case { "N", "J" }, Case { "", "J" },
+             Case { "X", "J" }, Case { "j", "J" } }) {
         SetPackageSetting(nullptr, 7, S(c.stored));
         TPakketInstData data;
         ASSERT_TRUE(data.Load());
@@ -90,16 +90,18 @@ TEST_F(PackageSettingsDataTest, RecordKindsWithoutAFieldNumberNeverToggle)
 {
     EXPECT_EQ(TPakketInstData::FieldNumberOf(S("F001")), 1);
     EXPECT_EQ(TPakketInstData::FieldNumberOf(S("F062")), 62);
-    for (const char *kind : {"I001", "FXYZ", "F", "F000", "", "A"}) {
+    for (const char *kind : { "I001", "FXYZ", "F", "F000", "", "A" }) {
         EXPECT_EQ(TPakketInstData::FieldNumberOf(S(kind)), 0) << kind;
     }
     // An index record of PAKKET and a field record without a number.
-    AddRecord(S("DBFS"), {{1, S("PAKKET")}, {2, S("I001")}, {3, S("PAKIDX")}, {5, S("Index")}});
-    AddRecord(S("DBFS"), {{1, S("PAKKET")}, {2, S("FXYZ")}, {3, S("PAKXYZ")}, {5, S("Zonder nummer")}});
+    AddRecord(
+        S("DBFS"), { { 1, S("PAKKET") }, { 2, S("I001") }, { 3, S("PAKIDX") }, { 5, S("Index") } });
+    AddRecord(S("DBFS"),
+        { { 1, S("PAKKET") }, { 2, S("FXYZ") }, { 3, S("PAKXYZ") }, { 5, S("Zonder nummer") } });
     SetPackageSetting(nullptr, 1, S("J"));
     TPakketInstData data;
     ASSERT_TRUE(data.Load());
-    for (const char *kind : {"I001", "FXYZ"}) {
+    for (const char *kind : { "I001", "FXYZ" }) {
         const int row = RowOf(data, S(kind));
         ASSERT_GE(row, 0) << kind;
         EXPECT_FALSE(data.Rows()[std::size_t(row)].value);
@@ -118,4 +120,4 @@ TEST_F(PackageSettingsDataTest, MissingTableIsReported)
     EXPECT_FALSE(error.isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -51,36 +51,35 @@ QByteArray Across(int at, const QByteArray &text)
     return bytes + text + QByteArray(50, 'y');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FindTextTest,
-    ::testing::Values(FindCase{"AtTheFirstByte", "zoek verder", "zoek", true, 0},
-                      FindCase{"InsideAFailedPartialMatch", "aab", "ab", true, 1},
-                      FindCase{"LongerOverlap", "aaab", "aab", true, 1},
-                      FindCase{"NotThere", "abcabd", "abcd", true, -1},
-                      FindCase{"OnlyAPrefixAtTheEnd", "xxzoe", "zoek", false, -1},
-                      FindCase{"FoldedLower", "een zoek", "ZOEK", false, 4},
-                      FindCase{"FoldedMixed", "Zoek", "ZOEK", false, 0},
-                      FindCase{"CaseSensitiveMisses", "zoek", "ZOEK", true, -1},
-                      FindCase{"AccentsAreNotFolded", "caf\xe9", "CAF\xc3\x89", false, -1},
-                      FindCase{"AccentInWindows1252", "een caf\xe9!", "caf\xc3\xa9", true, 4},
-                      FindCase{"AccentInUtf8", "een caf\xc3\xa9!", "caf\xc3\xa9", true, 4},
-                      FindCase{"AcrossTheFirstBlockBoundary", Across(1022, "grens"), "grens", true, 1022},
-                      FindCase{"JustBeforeTheBoundary", Across(1019, "grens"), "GRENS", false, 1019},
-                      FindCase{"InTheSecondBlock", Across(1500, "grens"), "grens", true, 1500},
-                      FindCase{"EmptyFile", "", "a", true, -1},
-                      FindCase{"EmptyText", "abc", "", true, -1}),
+INSTANTIATE_TEST_SUITE_P(Cases, FindTextTest,
+    ::testing::Values(FindCase { "AtTheFirstByte", "zoek verder", "zoek", true, 0 },
+        FindCase { "InsideAFailedPartialMatch", "aab", "ab", true, 1 },
+        FindCase { "LongerOverlap", "aaab", "aab", true, 1 },
+        FindCase { "NotThere", "abcabd", "abcd", true, -1 },
+        FindCase { "OnlyAPrefixAtTheEnd", "xxzoe", "zoek", false, -1 },
+        FindCase { "FoldedLower", "een zoek", "ZOEK", false, 4 },
+        FindCase { "FoldedMixed", "Zoek", "ZOEK", false, 0 },
+        FindCase { "CaseSensitiveMisses", "zoek", "ZOEK", true, -1 },
+        FindCase { "AccentsAreNotFolded", "caf\xe9", "CAF\xc3\x89", false, -1 },
+        FindCase { "AccentInWindows1252", "een caf\xe9!", "caf\xc3\xa9", true, 4 },
+        FindCase { "AccentInUtf8", "een caf\xc3\xa9!", "caf\xc3\xa9", true, 4 },
+        FindCase { "AcrossTheFirstBlockBoundary", Across(1022, "grens"), "grens", true, 1022 },
+        FindCase { "JustBeforeTheBoundary", Across(1019, "grens"), "GRENS", false, 1019 },
+        FindCase { "InTheSecondBlock", Across(1500, "grens"), "grens", true, 1500 },
+        FindCase { "EmptyFile", "", "a", true, -1 }, FindCase { "EmptyText", "abc", "", true, -1 }),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(TextSearchFilesTest, ProgressRunsToTheEndAndBackToZero)
 {
     const QString path = Write(QStringLiteral("groot.txt"), QByteArray(3000, 'a'));
     QList<qint64> positions;
-    EXPECT_EQ(FindTextInFile(S("b"), path, true, [&](qint64 position, qint64 size) {
-                  EXPECT_EQ(size, 3000);
-                  positions.append(position);
-              }),
-              -1);
-    EXPECT_EQ(positions, (QList<qint64>{1024, 2048, 3000, 0}));
+    EXPECT_EQ(FindTextInFile(S("b"), path, true,
+                  [&](qint64 position, qint64 size) {
+                      EXPECT_EQ(size, 3000);
+                      positions.append(position);
+                  }),
+        -1);
+    EXPECT_EQ(positions, (QList<qint64> { 1024, 2048, 3000, 0 }));
 }
 
 TEST_F(TextSearchFilesTest, UnreadableFileIsNotFound)
@@ -97,14 +96,15 @@ TEST_F(TextSearchFilesTest, FileListHasNoFoldersAndDatesShowDots)
     QDir(m_dir.path()).mkdir(QStringLiteral("Verwerkt"));
     QStringList names = FolderFileNames(m_dir.path());
     names.sort();
-    EXPECT_EQ(names, (QStringList{S(".verborgen"), S("b.edi")}));
+    EXPECT_EQ(names, (QStringList { S(".verborgen"), S("b.edi") }));
 
     EXPECT_EQ(FileDateText(m_dir.filePath(QStringLiteral("weg"))), S("..."));
     const QString stamp = FileDateText(m_dir.filePath(QStringLiteral("b.edi")));
-    EXPECT_EQ(stamp, QFileInfo(m_dir.filePath(QStringLiteral("b.edi")))
-                         .lastModified()
-                         .toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")));
+    EXPECT_EQ(stamp,
+        QFileInfo(m_dir.filePath(QStringLiteral("b.edi")))
+            .lastModified()
+            .toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")));
     EXPECT_EQ(stamp.size(), 19);
 }
 
-}  // namespace
+} // namespace

@@ -35,10 +35,11 @@ TEST(StandardDialogsTest, MakingTheFormFillsTheKeyPictures)
 TEST(StandardDialogsTest, ChooseFontCopiesOnlyOnOk)
 {
     TGlobVens form;
-    TFontDescription font{S("MS Sans Serif"), 8, false, false};
-    form.askFont = [](QWidget *, const TFontDescription &) { return std::optional<TFontDescription>(); };
+    TFontDescription font { S("MS Sans Serif"), 8, false, false };
+    form.askFont
+        = [](QWidget *, const TFontDescription &) { return std::optional<TFontDescription>(); };
     EXPECT_FALSE(form.ChooseFont(font));
-    EXPECT_EQ(font, (TFontDescription{S("MS Sans Serif"), 8, false, false}));
+    EXPECT_EQ(font, (TFontDescription { S("MS Sans Serif"), 8, false, false }));
 
     form.askFont = [](QWidget *, const TFontDescription &given) {
         TFontDescription chosen = given;
@@ -47,7 +48,7 @@ TEST(StandardDialogsTest, ChooseFontCopiesOnlyOnOk)
         return std::optional<TFontDescription>(chosen);
     };
     EXPECT_TRUE(form.ChooseFont(font));
-    EXPECT_EQ(font, (TFontDescription{S("DejaVu Sans"), 8, true, false}));
+    EXPECT_EQ(font, (TFontDescription { S("DejaVu Sans"), 8, true, false }));
 }
 
-}  // namespace
+} // namespace

@@ -2,7 +2,6 @@
 
 #include "apps/plonixkweker/busy_window.h"
 #include "apps/plonixkweker/web_page.h"
-
 #include "core/app_services.h"
 #include "platform/os/process.h"
 #include "windows/ui/busy_workers.h"
@@ -58,7 +57,7 @@ TEST(WebPageWindowTest, ShowsTheAddressAndHandsItToTheBrowser)
         return true;
     };
     window.Navigate(S("www.example.nl/veiling"));
-    EXPECT_EQ(opened, QStringList{S("http://www.example.nl/veiling")});
+    EXPECT_EQ(opened, QStringList { S("http://www.example.nl/veiling") });
     EXPECT_TRUE(window.WebBrowser1->text().contains(S("http://www.example.nl/veiling")));
     EXPECT_EQ(window.windowTitle(), S("Internet"));
     EXPECT_EQ(window.btnClose->text(), S("Sluiten"));
@@ -79,7 +78,8 @@ TEST(WebPageWindowTest, ShowWebPageOpensTheWindowModally)
     bool seen = false;
     QTimer::singleShot(0, [&seen] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<TfrmInternet *>(widget); window != nullptr && window->isVisible()) {
+            if (auto *window = qobject_cast<TfrmInternet *>(widget);
+                window != nullptr && window->isVisible()) {
                 seen = window->Address() == S("https://example.nl");
                 window->btnClose->click();
             }
@@ -94,4 +94,4 @@ TEST(WebPageWindowTest, ShowWebPageOpensTheWindowModally)
     SetWebPageViewer({});
 }
 
-}  // namespace
+} // namespace

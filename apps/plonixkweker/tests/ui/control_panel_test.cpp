@@ -4,7 +4,6 @@
 // with the panel (PLONIX_CONTROL_PANEL_PNG names the file).
 
 #include "apps/plonixkweker/control_panel.h"
-
 #include "apps/plonixkweker/main_window.h"
 
 #include <QApplication>
@@ -16,7 +15,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -44,11 +42,11 @@ protected:
     void Click(QWidget *widget)
     {
         const QPointF at(2, 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &release);
     }
     QColor Centre(TdsLed *led)
@@ -66,7 +64,7 @@ protected:
 
 TEST_F(ControlPanelTest, LabelsAndLightsAsTheyStart)
 {
-    EXPECT_EQ(ShowControlPanel(m_area.get()), m_panel);  // one panel only
+    EXPECT_EQ(ShowControlPanel(m_area.get()), m_panel); // one panel only
     EXPECT_EQ(ControlPanel(), m_panel);
     EXPECT_EQ(m_panel->SubWindow()->windowTitle(), S("Controlepaneel"));
     struct Row {
@@ -75,14 +73,16 @@ TEST_F(ControlPanelTest, LabelsAndLightsAsTheyStart)
         int top;
         int light;
     };
-    for (const Row &row : {Row{m_panel->lblEABResponse, "EAB-response", 8, 0}, Row{m_panel->lblEABFout, "EAB-fout", 33, 4},
-                           Row{m_panel->lblBerichten, "Berichten", 58, 1},
-                           Row{m_panel->lblFotoBerichten, "Fotoberichten", 83, 2},
-                           Row{m_panel->lblFlorecomOrder, "Florecom", 108, 3}}) {
+    for (const Row &row : { Row { m_panel->lblEABResponse, "EAB-response", 8, 0 },
+             Row { m_panel->lblEABFout, "EAB-fout", 33, 4 },
+             Row { m_panel->lblBerichten, "Berichten", 58, 1 },
+             Row { m_panel->lblFotoBerichten, "Fotoberichten", 83, 2 },
+             Row { m_panel->lblFlorecomOrder, "Florecom", 108, 3 } }) {
         EXPECT_EQ(row.label->text(), S(row.caption));
         EXPECT_EQ(row.label->geometry().topLeft(), QPoint(21, row.top));
         EXPECT_TRUE(row.label->isVisible());
-        EXPECT_EQ(m_panel->Light(row.light)->geometry(), QRect(5, row.top + 2, 10, 10)) << row.caption;
+        EXPECT_EQ(m_panel->Light(row.light)->geometry(), QRect(5, row.top + 2, 10, 10))
+            << row.caption;
     }
     EXPECT_FALSE(m_panel->lblCommUit->isVisible());
     EXPECT_FALSE(m_panel->lblVerzendMapFout->isVisible());
@@ -106,7 +106,7 @@ TEST_F(ControlPanelTest, MinimisedPanelReturnsWhenALitLightGoesOff)
     m_panel->Minimise();
     QApplication::processEvents();
     ASSERT_TRUE(m_panel->IsMinimised());
-    SetControlLight(1, true);  // on: stays minimised
+    SetControlLight(1, true); // on: stays minimised
     EXPECT_TRUE(m_panel->IsMinimised());
     EXPECT_TRUE(m_panel->GetLight(1));
     SetControlLight(2, false);
@@ -118,7 +118,7 @@ TEST_F(ControlPanelTest, NewColourOfTheLitFirstLightRestores)
 {
     m_panel->Minimise();
     QApplication::processEvents();
-    SetControlLightColour(0, kColourGreen, kColourGreen);  // the same colour
+    SetControlLightColour(0, kColourGreen, kColourGreen); // the same colour
     EXPECT_TRUE(m_panel->IsMinimised());
     SetControlLightColour(0, kColourOrange, kColourOrange);
     EXPECT_FALSE(m_panel->IsMinimised());
@@ -142,8 +142,8 @@ TEST_F(ControlPanelTest, DoubleClickMinimisesAndLabelClicksClearTheirLight)
     EXPECT_TRUE(m_panel->GetLight(1));
     EXPECT_EQ(m_panel->lblFlorecomOrder->cursor().shape(), Qt::PointingHandCursor);
 
-    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(60, 300), m_panel->mapToGlobal(QPointF(60, 300)),
-                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(60, 300),
+        m_panel->mapToGlobal(QPointF(60, 300)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_panel, &doubleClick);
     QApplication::processEvents();
     EXPECT_TRUE(m_panel->IsMinimised());
@@ -180,4 +180,4 @@ TEST(ControlPanelPicture, MainWindowWithThePanel)
     }
 }
 
-}  // namespace
+} // namespace

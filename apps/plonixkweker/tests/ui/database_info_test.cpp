@@ -4,7 +4,6 @@
 // question and warnings, and Ctrl+A.
 
 #include "apps/plonixkweker/database_info.h"
-
 #include "apps/plonixkweker/tests/database_info_fixture.h"
 
 #include <QApplication>
@@ -36,7 +35,7 @@ protected:
         selection->clearSelection();
         for (int row : rows) {
             selection->select(window.grdMain->model()->index(row, 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
 };
@@ -77,8 +76,8 @@ TEST_F(DatabaseInfoWindowTest, TableThatCannotBeOpenedShowsItsErrorAndAnEmptyGri
 
 TEST_F(DatabaseInfoWindowTest, FillsTheChosenFieldOfExactlyTheSelectedRows)
 {
-    for (const char *number : {"001", "002", "003", "004"}) {
-        AddRecord(S("BEDRF"), {{1, S(number)}, {3, S("Kwekerij")}});
+    for (const char *number : { "001", "002", "003", "004" }) {
+        AddRecord(S("BEDRF"), { { 1, S(number) }, { 3, S("Kwekerij") } });
     }
     TfrmDatabaseInfo window;
     window.show();
@@ -94,17 +93,17 @@ TEST_F(DatabaseInfoWindowTest, FillsTheChosenFieldOfExactlyTheSelectedRows)
     window.grdMain->selectionModel()->clearSelection();
     window.btnVeldVullenClick();
     EXPECT_EQ(Shown().MessageTexts().last(), S("Selecteer eerst 1 of meerdere regels."));
-    SelectRows(window, {0, 1, 3});
-    Shown().AddAnswers({kChoiceSecond});
+    SelectRows(window, { 0, 1, 3 });
+    Shown().AddAnswers({ kChoiceSecond });
     window.btnVeldVullenClick();
     EXPECT_EQ(StoredField(S("BEDRF"), 1, 3), S("Kwekerij"));
 
-    Shown().AddAnswers({kChoiceFirst});
+    Shown().AddAnswers({ kChoiceFirst });
     window.btnVeldVullenClick();
     const auto questions = Shown().ShownOf(TShownItem::What::Question);
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[1].question.question,
-              S("Wilt u het gekozen veld uit de gekozen tabel vullen met de ingevoerde waarde?"));
+        S("Wilt u het gekozen veld uit de gekozen tabel vullen met de ingevoerde waarde?"));
     EXPECT_EQ(StoredField(S("BEDRF"), 1, 3), S("Nieuwe naam"));
     EXPECT_EQ(StoredField(S("BEDRF"), 2, 3), S("Nieuwe naam"));
     EXPECT_EQ(StoredField(S("BEDRF"), 3, 3), S("Kwekerij"));
@@ -121,4 +120,4 @@ TEST_F(DatabaseInfoWindowTest, FillsTheChosenFieldOfExactlyTheSelectedRows)
     EXPECT_EQ(Shown().UnansweredQuestions(), 0);
 }
 
-}  // namespace
+} // namespace

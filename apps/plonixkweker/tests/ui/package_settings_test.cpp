@@ -2,7 +2,6 @@
 // descriptions and ticks, and "Aan / Uit" on the selected row.
 
 #include "apps/plonixkweker/package_settings.h"
-
 #include "apps/plonixkweker/tests/database_info_fixture.h"
 #include "masters/package_switches.h"
 
@@ -56,4 +55,4 @@ TEST_F(PackageSettingsWindowTest, ListsAndTogglesTheSelectedSwitch)
     EXPECT_TRUE(Shown().Shown().empty());
 }
 
-}  // namespace
+} // namespace

@@ -1,13 +1,11 @@
 // The shared windows the main block makes after the main window.
 
 #include "apps/plonixkweker/standard_dialogs.h"
-
 #include "core/ui/standard_dialogs.h"
 
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -27,4 +25,4 @@ TEST(MainStandardDialogsTest, OneFormOwnedByTheMainWindow)
     EXPECT_EQ(GlobVens, nullptr);
 }
 
-}  // namespace
+} // namespace

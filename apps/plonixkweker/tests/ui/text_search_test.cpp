@@ -3,7 +3,6 @@
 // opening a file with or without the text editor.
 
 #include "apps/plonixkweker/text_search.h"
-
 #include "core/interaction.h"
 #include "core/scripted_interaction.h"
 
@@ -63,19 +62,20 @@ TEST_F(TextSearchWindowTest, FindsTheFilesThatHoldTheText)
     window.SetDirectory(m_dir.path());
     window.FillFileList();
     EXPECT_EQ(window.lblDir->text(), m_folder);
-    EXPECT_EQ(Items(window.lbBestanden), (QStringList{S("drie.xml"), S("een.edi"), S("twee.edi")}));
+    EXPECT_EQ(
+        Items(window.lbBestanden), (QStringList { S("drie.xml"), S("een.edi"), S("twee.edi") }));
     EXPECT_EQ(window.lbBestanden->currentRow(), 0);
     EXPECT_EQ(window.lblBestDatum1->text(), S("..."));
 
     window.edtZoek->setText(S("zoekterm"));
     window.btnZoekClick();
-    EXPECT_EQ(Items(window.lbGevondenBestanden), (QStringList{S("drie.xml"), S("een.edi")}));
+    EXPECT_EQ(Items(window.lbGevondenBestanden), (QStringList { S("drie.xml"), S("een.edi") }));
     EXPECT_EQ(window.lbGevondenBestanden->currentRow(), 0);
     EXPECT_EQ(window.ProgressBar1->value(), 0);
 
     window.cbxCaseSensitive->setChecked(true);
     window.btnZoekClick();
-    EXPECT_EQ(Items(window.lbGevondenBestanden), QStringList{S("een.edi")});
+    EXPECT_EQ(Items(window.lbGevondenBestanden), QStringList { S("een.edi") });
 
     // Clicking an entry shows its file date.
     window.lbBestanden->setCurrentRow(1);
@@ -87,7 +87,7 @@ TEST_F(TextSearchWindowTest, EmptyTextWarnsAndEmptyFolderGivesEmptyLists)
 {
     TfrmZoekTekstBestand window;
     window.btnZoekClick();
-    EXPECT_EQ(m_shown.Get().MessageTexts(), QStringList{S("Geef een zoekterm op")});
+    EXPECT_EQ(m_shown.Get().MessageTexts(), QStringList { S("Geef een zoekterm op") });
 
     QTemporaryDir empty;
     window.SetDirectory(empty.path());
@@ -112,7 +112,7 @@ TEST_F(TextSearchWindowTest, ChosenFolderAndOpeningAFile)
     EXPECT_EQ(window.Directory(), m_folder);
     EXPECT_EQ(window.lbBestanden->count(), 3);
 
-    window.chooseFolder = [](QWidget *, const QString &) { return QString(); };  // cancelled
+    window.chooseFolder = [](QWidget *, const QString &) { return QString(); }; // cancelled
     window.Button2Click();
     EXPECT_EQ(window.Directory(), m_folder);
 
@@ -122,7 +122,8 @@ TEST_F(TextSearchWindowTest, ChosenFolderAndOpeningAFile)
     QApplication::sendEvent(window.lbBestanden, &enter);
     window.cbxNotepad->setChecked(true);
     emit window.lbBestanden->itemDoubleClicked(window.lbBestanden->currentItem());
-    EXPECT_EQ(opened, (QStringList{m_folder + name + S(" shell"), m_folder + name + S(" editor")}));
+    EXPECT_EQ(
+        opened, (QStringList { m_folder + name + S(" shell"), m_folder + name + S(" editor") }));
 }
 
-}  // namespace
+} // namespace
