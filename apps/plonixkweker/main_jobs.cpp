@@ -123,7 +123,14 @@ void OpenRightsEditor(TfrmMainPlonixKweker &mainWindow, QAction *sender, bool ha
 {
     const quint16 kind = handHeld ? 3 : 6;
     bool uncertain = false;
-    if (TAlgChldVen *open = FindChildWindow<TPDARchtMut>(&mainWindow, kind, true, &uncertain)) {
+    // Both layouts' editors carry the same kind word once built; the rights
+    // file tells them apart.
+    const QString rightsFile = RightsFilePath(handHeld);
+    const auto sameLayout = [&rightsFile](const TAlgWrkr *worker) {
+        const auto *editor = dynamic_cast<const TPDARchtMut *>(worker);
+        return editor != nullptr && editor->RightsFile() == rightsFile;
+    };
+    if (TAlgChldVen *open = FindChildWindow(&mainWindow, sameLayout, kind, false, &uncertain)) {
         BringChildWindowToFront(open);
         return;
     }
