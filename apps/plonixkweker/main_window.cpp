@@ -45,14 +45,8 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
     setObjectName(QStringLiteral("frmMainPlonixKweker"));
     resize(1024, 700);
 
-    // The background of the work area runs from light blue at the top to
-    // white at the bottom.
     m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectMode);
-    gradient.setColorAt(0, QColor(166, 202, 240));
-    gradient.setColorAt(1, Qt::white);
-    m_mdiArea->setBackground(QBrush(gradient));
+    PaintBackground();
 
     // The work area is the central widget, so every window that looks for
     // the main window's MDI area finds it there.
@@ -320,8 +314,20 @@ void TfrmMainPlonixKweker::resizeEvent(QResizeEvent *event)
     FormResize();
 }
 
+void TfrmMainPlonixKweker::PaintBackground()
+{
+    // The work area runs from light blue at the top to white at the bottom,
+    // once over its whole height.
+    const int height = qMax(1, m_mdiArea->viewport()->height());
+    QLinearGradient gradient(0, 0, 0, height);
+    gradient.setColorAt(0, QColor(166, 202, 240));
+    gradient.setColorAt(1, Qt::white);
+    m_mdiArea->setBackground(QBrush(gradient));
+}
+
 void TfrmMainPlonixKweker::FormResize()
 {
+    PaintBackground();
     if (placeControlPanel) {
         placeControlPanel(m_mdiArea);
     }

@@ -137,6 +137,7 @@ private:
     void ShowMessagePane(bool show);
     void FormShow();
     void FormResize();
+    void PaintBackground();
     void ApplicationActivate();
     void RaiseFromOtherStart();
 
