@@ -2,6 +2,7 @@
 
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_window.h"
+#include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
 #include "core/background_interaction.h"
 #include "core/command_line.h"
@@ -12,6 +13,7 @@
 #include "core/settings_file.h"
 #include "core/system_database.h"
 #include "dataforms/framework_globals.h"
+#include "windows/ui/code_table_windows.h"
 #include "core/ui/about_window.h"
 #include "core/ui/qt_interaction.h"
 
@@ -190,6 +192,8 @@ int RunMainBlock(int argc, char **argv)
     }
 
     auto window = std::make_unique<TfrmMainPlonixKweker>();
+    CreateStandardDialogs(window.get());
+    BindCodeTableClasses();
     auto about = std::make_unique<TInfoVen>(window.get());
     InstallStartUpCompanyServices(window->State().company);
     window->State().window.systemDatabaseConnected = [&systemDatabase] {
@@ -243,6 +247,8 @@ int Execute(bool background, bool handHeld, bool order, const char *orderText)
         InstallMessageRouting();
         InstallDataDirectoryDialog();
         auto window = std::make_unique<TfrmMainPlonixKweker>();
+        CreateStandardDialogs(window.get());
+        BindCodeTableClasses();
         auto about = std::make_unique<TInfoVen>(window.get());
         InstallStartUpCompanyServices(window->State().company);
         window->State().HostedRun = true;
