@@ -190,8 +190,8 @@ const Row kRows[] = {
     Q("Management > Overzichten", "aAfdrukkenOvzAanBrf", "&Aanvoerbrieven", "", 53, 1),
     J("Management > Overzichten", "aAfdrukkenOvzDagafs", "&Dagafschriften", ""),
     J("Management > Overzichten", "aAfdrukkenKoperTeeltOpbrPerM2", "&Koper- en teeltopbrengst per m2", ""),
-    O("Management > Overzichten > Lijsten uit stambestanden", "aAfdrukkenFusten", "&Fusten", "", 2),  // `TfrmMainPlonixKweker.OpenOverviewWindow` 2: printout `TFusten` (Part 0.14) "Overzicht Fus
-    O("Management > Overzichten > Lijsten uit stambestanden", "aAfdrukkenMedewerkers", "&Medewerkers", "", 3),  // `TfrmMainPlonixKweker.OpenOverviewWindow` 3: printout `TMedewerkers` (Part 0.14) "Overzich
+    O("Management > Overzichten > Lijsten uit stambestanden", "aAfdrukkenFusten", "&Fusten", "", 2),  // overview 2: the printout TFusten
+    O("Management > Overzichten > Lijsten uit stambestanden", "aAfdrukkenMedewerkers", "&Medewerkers", "", 3),  // overview 3: the printout TMedewerkers
     Q("Management > Overzichten > Lijsten uit stambestanden", "aAfdrukkenProducten", "&Producten", "", 31, 1),
     Q("Management > Overzichten > Lijsten uit stambestanden > Relaties", "aAfdrukkenRelPerMailingcode", "Overzicht relaties per &mailingcode", "", 13, 3),
     Q("Management > Overzichten > Lijsten uit stambestanden > Relaties", "aAfdrukkenRelatiesPerType", "Overzicht relaties per &type", "", 12, 3),
