@@ -600,3 +600,54 @@ void TRecordSelectionRows::ToggleRun(int row)
     }
     m_currentRow = row;
 }
+
+std::optional<QStringList> TRecordSelectionRows::PrepareEdit(quint16 kind)
+{
+    const bool holds = HoldsRecord(m_currentRow);
+    if (kind != 1 && !holds) {
+        return std::nullopt;
+    }
+    const TKeyFields &indexKey = m_definition.indexes[std::size_t(m_indexNr - 1)].keyFields;
+    auto keyOfCurrent = [this](const TKeyFields &key) {
+        std::vector<QString> values;
+        for (int part = 1; part <= KeyPartCount(key); ++part) {
+            values.push_back(m_table.GetFieldPadded(key[std::size_t(part)]));
+        }
+        return values;
+    };
+    QStringList chosen;
+    m_rowKey.clear();
+    if (holds) {
+        const int moved = MoveBy(m_currentRow - 1);
+        m_rowKey = keyOfCurrent(indexKey);
+        for (const QString &value : keyOfCurrent(m_selection->SourceKey())) {
+            chosen.append(value);
+        }
+        MoveBy(-moved);
+    } else if (m_table.RecNo() != 0) {
+        m_rowKey = keyOfCurrent(indexKey);
+    }
+    while (chosen.size() < 9) {
+        chosen.append(QString());
+    }
+    return chosen.mid(0, 9);
+}
+
+void TRecordSelectionRows::EditWindowDone(std::span<const QString> keyValues)
+{
+    if (KeyValuesBlank(keyValues, m_selection->SourceKey())) {
+        m_table.SetIndexNr(m_indexNr);
+        if (!m_rowKey.empty()) {
+            m_table.FindKeyValues(m_rowKey);
+        }
+    } else {
+        m_table.SetIndexNr(1);
+        m_table.FindKeyValues(keyValues);
+        m_table.SetIndexNr(m_indexNr);
+    }
+    if (m_table.Eof() || !RecordInUse()) {
+        GoToFirst();
+    }
+    m_currentRow = 1;
+    FillRows();
+}

@@ -30,6 +30,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -125,6 +126,14 @@ public:
     // the one below); only the clicked row when all rows agree.
     void ToggleRun(int row);
 
+    // Before the record window opens on the current row: its first-index
+    // key values (9, blank for a new record when kind is 1 and the row is
+    // empty); none for another kind on an empty row.
+    std::optional<QStringList> PrepareEdit(quint16 kind);
+    // The record window saved (key values of the record) or deleted (blank
+    // values): the list starts on the saved record, or where it was.
+    void EditWindowDone(std::span<const QString> keyValues);
+
     TRcSlTb &SelectionTable() const { return *m_selection; }
     bool OwnsTable() const { return m_ownedSelection != nullptr; }
     // Hands the table made here to the requester; none when the requester
@@ -162,4 +171,6 @@ private:
     bool m_filtered = false;
     QString m_filterValue;
     int m_filterField = 0;
+    // The key (index in use) of the row the record window was opened on.
+    std::vector<QString> m_rowKey;
 };

@@ -2,18 +2,24 @@
 
 #include "core/globals.h"
 #include "core/interaction.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/temp_tables.h"
 #include "core/ui/ui_support.h"
 #include "windows/record_selection.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list_rows.h"
+#include "windows/ui/edit_class_registry.h"
 #include "windows/ui/edit_controls.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -86,6 +92,9 @@ void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<con
     }
     m_rightsLetter = definition.rightsLetter;
     m_selectAllowed = SwitchOn(switches, 2);
+    m_editAllowed = SwitchOn(switches, 0);
+    m_deleteAllowed = SwitchOn(switches, 1);
+    m_tableNr = tableNr;
     bool ok = false;
     m_rows = std::make_unique<TRecordSelectionRows>(nullptr, *table, tableNr, selectionTable, std::move(definition), ok);
     if (!ok) {
@@ -346,4 +355,133 @@ void TRcdSlr::Choose()
     if (Venster) {
         Venster->close();
     }
+}
+
+bool TRcdSlr::KeyDown(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Insert) {
+            if (m_editAllowed) {
+                OpenEditWindow(1);
+            }
+            return true;
+        }
+        if (event->key() == Qt::Key_Delete) {
+            if (m_deleteAllowed) {
+                OpenEditWindow(2);
+            }
+            return true;
+        }
+    }
+    return TChoiceWorkerBase::KeyDown(event);
+}
+
+void TRcdSlr::OpenEditWindow(quint16 kind)
+{
+    if (!m_rows || m_closing || m_busy) {
+        return;
+    }
+    const std::optional<QStringList> chosen = m_rows->PrepareEdit(kind);
+    if (!chosen) {
+        QApplication::beep();
+        return;
+    }
+    if (!GetEditClass(m_tableNr)) {
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorBack {
+        ~CursorBack() { QApplication::restoreOverrideCursor(); }
+    } cursorBack;
+    const QRect frame = Venster->FrameGeometry();
+    const int top = frame.top() + 3 * RowHeight();
+    const int left = frame.left() - 10 * QFontMetrics(Venster->font()).horizontalAdvance(QLatin1Char('0'));
+    QPointer<TRcdSlr> self(this);
+    Helper = OpenEditClassWindow(Eignr.data(), Venster.data(), m_tableNr, top, left, *chosen, kind,
+                                 [self](QWidget *sender, TDbfTb *table, const QStringList &keyValues) {
+                                     if (self) {
+                                         self->EditWindowDone(sender, table, keyValues);
+                                     }
+                                 });
+}
+
+void TRcdSlr::EditWindowDone(QWidget *, TDbfTb *, const QStringList &keyValues)
+{
+    if (m_closing || !m_rows) {
+        return;
+    }
+    // The record window wrote through a handle of its own.
+    if (TDbfTb *table = Tables().GetTable(m_tableNr)) {
+        table->Engine().Refresh();
+    }
+    std::vector<QString> values(keyValues.begin(), keyValues.end());
+    m_rows->EditWindowDone(values);
+    ShowRows();
+}
+
+// ---- openers ---------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<QString> FirstSelectedKey(TRcSlTb *selectionTable)
+{
+    std::vector<QString> key(kEditClassKeyCount);
+    if (selectionTable == nullptr || !selectionTable->FirstSelection(std::span<QString>(key))) {
+        std::fill(key.begin(), key.end(), QString());
+    }
+    return key;
+}
+
+template <class Make>
+TAlgChldVen *OpenSelector(TAlgWrkr &requester, QPoint screenPoint, Make make)
+{
+    QWidget *owner = requester.Eignr.data();
+    QPoint point = screenPoint;
+    if (QMdiArea *area = TAlgChldVen::MdiAreaOf(owner)) {
+        point = area->viewport()->mapFromGlobal(screenPoint);
+    } else if (owner != nullptr) {
+        point = owner->mapFromGlobal(screenPoint);
+    }
+    const QWidget *font = requester.Venster ? static_cast<QWidget *>(requester.Venster.data()) : owner;
+    const int line = font != nullptr ? QFontMetrics(font->font()).height() + 4 : 20;
+    TAlgChldVen *window = make(owner, requester.Venster.data(), point.y() + line, ChoiceCallbackOf(&requester));
+    if (window != nullptr) {
+        requester.Helper = window;
+    }
+    return window;
+}
+
+}  // namespace
+
+TAlgChldVen *OpenRecordSelectorWindow(TAlgWrkr &requester, int tableId, QPoint screenPoint, int tag,
+                                      const QString &startText, int returnField, int indexNr,
+                                      std::span<const quint16> switches, TRcSlTb *selectionTable,
+                                      std::vector<QString> *startKey)
+{
+    const std::vector<QString> key = FirstSelectedKey(selectionTable);
+    if (startKey != nullptr) {
+        *startKey = key;
+    }
+    return OpenSelector(requester, screenPoint, [&](QWidget *owner, QWidget *maker, int top, TChoiceCallback callback) {
+        return OpenWorkerWindow<TRcdSlr>(owner, maker, tableId, top, tag, startText, returnField,
+                                         std::span<const QString>(key), indexNr, switches, std::move(callback),
+                                         selectionTable);
+    });
+}
+
+TAlgChldVen *OpenFilteredRecordSelectorWindow(TAlgWrkr &requester, int tableId, QPoint screenPoint, int tag,
+                                              const QString &startText, int returnField, int indexNr,
+                                              std::span<const quint16> switches, TRcSlTb *selectionTable,
+                                              const QString &filterValue, int filterField,
+                                              std::vector<QString> *startKey)
+{
+    const std::vector<QString> key = FirstSelectedKey(selectionTable);
+    if (startKey != nullptr) {
+        *startKey = key;
+    }
+    return OpenSelector(requester, screenPoint, [&](QWidget *owner, QWidget *maker, int top, TChoiceCallback callback) {
+        return OpenWorkerWindow<TRcdFSlr>(owner, maker, tableId, top, tag, startText, returnField,
+                                          std::span<const QString>(key), indexNr, switches, std::move(callback),
+                                          selectionTable, filterValue, filterField);
+    });
 }

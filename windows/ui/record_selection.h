@@ -18,6 +18,8 @@
 
 #include "windows/ui/choice_list.h"
 
+#include <QPoint>
+
 #include <memory>
 #include <span>
 #include <vector>
@@ -55,6 +57,13 @@ public:
     QToolButton *PrevIndexButton() const { return m_prevIndexButton; }
     QToolButton *NextIndexButton() const { return m_nextIndexButton; }
 
+    // Insert (kind 1, with switch [0]) and Delete (kind 2, with switch [1]):
+    // the table's registered record window on the current row (a new record
+    // on an empty row for Insert); afterwards the list starts on the record
+    // it saved, or where it was after a delete.
+    void OpenEditWindow(quint16 kind);
+    void EditWindowDone(QWidget *sender, TDbfTb *table, const QStringList &keyValues);
+
 protected:
     // TRcdFSlr: the filter comes before the opening.
     TRcdSlr(TAlgChldVen *owner, QWidget *maker, int tableNr, int top, int tag, const QString &startText,
@@ -77,6 +86,7 @@ protected:
     void SetCurrentRow(int row) override;
     void RowPressed(int row, Qt::KeyboardModifiers modifiers) override;
     void RowDoubleClicked(int row) override;
+    bool KeyDown(QKeyEvent *event) override;
 
 private:
     void Open(int tableNr, int top, const QString &startText, std::span<const QString> keyValues, int indexNr,
@@ -94,6 +104,9 @@ private:
     QToolButton *m_nextIndexButton = nullptr;
     bool m_selectAllowed = false;
     int m_shownIndex = 0;
+    int m_tableNr = 0;
+    bool m_editAllowed = false;
+    bool m_deleteAllowed = false;
 };
 
 // Only the records whose field filterField holds filterValue (padded).
@@ -105,3 +118,21 @@ public:
              int returnFieldNr, std::span<const QString> keyValues, int indexNr, std::span<const quint16> switches,
              TChoiceCallback onChosen, TRcSlTb *selectionTable, const QString &filterValue, int filterField);
 };
+
+// ---- openers for record and browse workers ----
+//
+// As the search openers (search_worker.h): a new child window of the
+// requester's owner one text line below the screen point, the requester's
+// window as maker and its ReceiveChoice as callback, the window becomes the
+// requester's Helper. When the selection table holds a selection the window
+// starts on its first selected key (given back in startKey, 9 values, when
+// asked), else without key values. Answers the window, or none.
+TAlgChldVen *OpenRecordSelectorWindow(TAlgWrkr &requester, int tableId, QPoint screenPoint, int tag,
+                                      const QString &startText, int returnField, int indexNr,
+                                      std::span<const quint16> switches, TRcSlTb *selectionTable,
+                                      std::vector<QString> *startKey = nullptr);
+TAlgChldVen *OpenFilteredRecordSelectorWindow(TAlgWrkr &requester, int tableId, QPoint screenPoint, int tag,
+                                              const QString &startText, int returnField, int indexNr,
+                                              std::span<const quint16> switches, TRcSlTb *selectionTable,
+                                              const QString &filterValue, int filterField,
+                                              std::vector<QString> *startKey = nullptr);

@@ -15,6 +15,8 @@
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/record_selection.h"
+#include "windows/ui/search_worker.h"
 #include "windows/ui/table_browse_rows.h"
 
 #include <QApplication>
@@ -487,9 +489,46 @@ bool TAlgTbl::LockItem(const QString &item)
     return LockTableItem(m_lockWindowId, item, kLockAcquire, true);
 }
 
-bool TAlgTbl::OpenRecordSearch(int, QPoint, const QString &, const QString &, int)
+bool TAlgTbl::OpenRecordSearch(int tableId, QPoint screenPoint, const TBrowseSearchArguments &arguments,
+                               const QString &startText, int tag)
 {
-    return false;
+    return OpenRecordSearchWindow(*this, tableId, screenPoint, tag, startText, arguments.returnField,
+                                  arguments.indexNr, arguments.switches) != nullptr;
+}
+
+bool TAlgTbl::OpenFilteredRecordSearch(int tableId, QPoint screenPoint, const TBrowseSearchArguments &arguments,
+                                       const QString &startText, int tag, const QString &filterValue,
+                                       int filterField)
+{
+    return OpenFilteredRecordSearchWindow(*this, tableId, screenPoint, tag, startText, arguments.returnField,
+                                          arguments.indexNr, arguments.switches, filterValue,
+                                          filterField) != nullptr;
+}
+
+bool TAlgTbl::OpenFilteredRecordSearchPreset(int tableId, QPoint screenPoint, const TBrowseSearchArguments &arguments,
+                                             const QString &startText, int tag, const QString &filterValue,
+                                             int filterField, int linkedTableId, int linkField)
+{
+    return OpenFilteredRecordSearchPresetWindow(*this, tableId, screenPoint, tag, startText, arguments.returnField,
+                                                arguments.indexNr, arguments.switches, filterValue, filterField,
+                                                linkedTableId, linkField) != nullptr;
+}
+
+bool TAlgTbl::OpenRecordSelector(int tableId, QPoint screenPoint, TRcSlTb *selectionTable,
+                                 const TBrowseSearchArguments &arguments, const QString &startText, int tag)
+{
+    return OpenRecordSelectorWindow(*this, tableId, screenPoint, tag, startText, arguments.returnField,
+                                    arguments.indexNr, arguments.switches, selectionTable,
+                                    &SelectionKeyValues) != nullptr;
+}
+
+bool TAlgTbl::OpenFilteredRecordSelector(int tableId, QPoint screenPoint, TRcSlTb *selectionTable,
+                                         const TBrowseSearchArguments &arguments, const QString &startText, int tag,
+                                         const QString &filterValue, int filterField)
+{
+    return OpenFilteredRecordSelectorWindow(*this, tableId, screenPoint, tag, startText, arguments.returnField,
+                                            arguments.indexNr, arguments.switches, selectionTable, filterValue,
+                                            filterField, &SelectionKeyValues) != nullptr;
 }
 
 // ---- hooks ----

@@ -52,6 +52,18 @@ class TTblLabel;
 class TTblScroller;
 class TKeyedTableRows;
 
+class TRcSlTb;
+
+// What a cell's search is opened with besides the table, the point, the
+// start text and the tag: the field returned beside the key (0 none), the
+// index to start on and the search switches ([0] edit, [1] delete, [2]
+// selection keys, [3] search-key action, [4] start at the end).
+struct TBrowseSearchArguments {
+    int returnField = 0;
+    int indexNr = 1;
+    std::vector<quint16> switches;
+};
+
 // The maker's callback: the browse window, its key values, the mode.
 using TBrowseChosen = std::function<void(QWidget *sender, const TStrList &keyValues, int mode)>;
 
@@ -93,10 +105,27 @@ public:
     // Takes a lock item for this window (a browse over rows that other
     // workstations may change); false, after its message, when held elsewhere.
     bool LockItem(const QString &item);
-    // Search windows for a cell; the search windows are not built yet, so
-    // these open nothing and answer false.
-    virtual bool OpenRecordSearch(int tableId, QPoint screenPoint, const QString &arguments, const QString &startText,
-                                  int tag);
+    // Search windows for a cell (search_worker.h, record_selection.h): the
+    // window one text line below the screen point, with this worker as
+    // maker; the choice comes back through ReceiveChoice with the tag (the
+    // column to fill). True when the window opened and became the Helper.
+    virtual bool OpenRecordSearch(int tableId, QPoint screenPoint, const TBrowseSearchArguments &arguments,
+                                  const QString &startText, int tag);
+    bool OpenFilteredRecordSearch(int tableId, QPoint screenPoint, const TBrowseSearchArguments &arguments,
+                                  const QString &startText, int tag, const QString &filterValue, int filterField);
+    // The filtered search with a lookup table linked through one link field.
+    bool OpenFilteredRecordSearchPreset(int tableId, QPoint screenPoint, const TBrowseSearchArguments &arguments,
+                                        const QString &startText, int tag, const QString &filterValue,
+                                        int filterField, int linkedTableId, int linkField);
+    // The selection windows over the selection table (none: the window makes
+    // one, which the ReceiveChoice may take); a table that holds a selection
+    // starts them on its first selected key, kept in SelectionKeyValues.
+    bool OpenRecordSelector(int tableId, QPoint screenPoint, TRcSlTb *selectionTable,
+                            const TBrowseSearchArguments &arguments, const QString &startText, int tag);
+    bool OpenFilteredRecordSelector(int tableId, QPoint screenPoint, TRcSlTb *selectionTable,
+                                    const TBrowseSearchArguments &arguments, const QString &startText, int tag,
+                                    const QString &filterValue, int filterField);
+    std::vector<QString> SelectionKeyValues;
 
     // ---- hooks for descendants ----
     virtual void RowColours(TTblRegel &row);

@@ -8,6 +8,7 @@
 #include "windows/record_selection.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list_rows.h"
+#include "windows/ui/edit_class_registry.h"
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/tests/choice_list_test_support.h"
 
@@ -24,9 +25,9 @@ namespace {
 
 class RecordSelectionWindowTest : public ChoiceWindowTest {
 protected:
-    TRcdSlr *Open(TRcSlTb *selection = nullptr, TChoiceCallback callback = {}, int tableId = -1)
+    TRcdSlr *Open(TRcSlTb *selection = nullptr, TChoiceCallback callback = {}, int tableId = -1,
+                  std::array<quint16, 3> switches = {0, 0, 1})
     {
-        const std::array<quint16, 3> switches{0, 0, 1};
         const std::array<QString, 2> noKey;
         m_window = OpenWorkerWindow<TRcdSlr>(&m_main, m_maker, tableId < 0 ? m_tableId : tableId, 40, 3, QString(), 0,
                                              std::span<const QString>(noKey), 1, std::span<const quint16>(switches),
@@ -188,6 +189,78 @@ TEST_F(RecordSelectionWindowTest, TypingPositionsTheList)
     selection->PrevIndexButton()->click();
     EXPECT_EQ(selection->Rows()->IndexNr(), 1);
     EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C10"));
+}
+
+TEST_F(RecordSelectionWindowTest, InsertAndDeleteOpenTheRecordWindowAndItsReturnRepositions)
+{
+    static std::vector<TEditClassRequest> seen;
+    seen.clear();
+    struct Unbind {
+        ~Unbind() { ClearEditClassBindings(); }
+    } unbind;
+    BindEditClass(QStringLiteral("TSelTestMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) {
+        seen.push_back(request);
+        auto *worker = new TAlgWrkr(owner);
+        worker->Maker = request.maker;
+        owner->Werker = worker;
+        owner->ShowAsMdiChild(owner->OwnerWindow());
+        return worker;
+    });
+    EditClassRegistry().SetClass(m_tableId, QStringLiteral("TSelTestMut"));
+
+    // Without the switches the keys open nothing.
+    TRcdSlr *selection = Open();
+    ASSERT_TRUE(selection);
+    Press(selection->SearchBox(), Qt::Key_Insert);
+    Press(selection->SearchBox(), Qt::Key_Delete);
+    EXPECT_TRUE(seen.empty());
+    Press(selection->SearchBox(), Qt::Key_Escape);
+    FlushDeletes();
+
+    selection = Open(nullptr, {}, -1, {1, 1, 1});
+    ASSERT_TRUE(selection);
+    Press(selection->SearchBox(), Qt::Key_Down);
+    Press(selection->SearchBox(), Qt::Key_Delete);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, 2);
+    EXPECT_EQ(seen[0].keyValues.size(), kEditClassKeyCount);
+    EXPECT_EQ(seen[0].keyValues.value(0).trimmed(), QStringLiteral("G1"));
+    EXPECT_EQ(seen[0].keyValues.value(1).trimmed(), QStringLiteral("C02"));
+    EXPECT_EQ(seen[0].maker, m_window.data());
+    EXPECT_TRUE(selection->Helper);
+    EXPECT_EQ(selection->Rows()->CurrentRow(), 2) << "opening leaves the rows as they were";
+    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C01"));
+
+    // The record window deleted C02 through a handle of its own.
+    {
+        TDbfTb table;
+        table.SetDatabaseName(DataDirectory);
+        table.SetTableName(QStringLiteral("SELTEST.DBF"));
+        table.Open();
+        table.SetIndexNr(1);
+        const std::vector<QString> key{QStringLiteral("G1"), QStringLiteral("C02")};
+        ASSERT_TRUE(table.FindKeyValues(key));
+        table.BlankRecord();
+    }
+    seen[0].onChosen(nullptr, nullptr, QStringList{QString()});
+    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C03"))
+        << "after a delete the list starts where the deleted record stood";
+
+    // A saved record: the list starts on it.
+    seen[0].onChosen(nullptr, nullptr, QStringList{QStringLiteral("G1"), QStringLiteral("C20")});
+    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C20"));
+    EXPECT_EQ(selection->Rows()->CurrentRow(), 1);
+
+    // Insert on an empty row asks for a new record; Delete there beeps.
+    Press(selection->SearchBox(), Qt::Key_End);
+    Press(selection->SearchBox(), Qt::Key_Down);
+    ASSERT_FALSE(selection->Rows()->HoldsRecord(selection->Rows()->CurrentRow()));
+    Press(selection->SearchBox(), Qt::Key_Delete);
+    EXPECT_EQ(seen.size(), 1u);
+    Press(selection->SearchBox(), Qt::Key_Insert);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].kind, 1);
+    EXPECT_TRUE(seen[1].keyValues.join(QString()).isEmpty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/embedded_browse.h"
 #include "windows/ui/record_edit.h"
+#include "windows/ui/search_worker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -454,3 +455,25 @@ TEST(EmbeddedBrowse, VisibleRowsAndClassList)
 }
 
 }  // namespace
+
+TEST_F(TableBrowseTest, ACellsSearchFillsTheCellWithTheChosenKey)
+{
+    ThreeRecords();
+    AddRecord(QStringLiteral("BRWHDR"), {QStringLiteral("K1"), QStringLiteral("Kop een")});
+    AddRecord(QStringLiteral("BRWHDR"), {QStringLiteral("K2"), QStringLiteral("Kop twee")});
+    TAlgTbl *browse = OpenBrowse();
+    ASSERT_TRUE(browse);
+    ASSERT_EQ(browse->CurrentRow, 1);
+    const QPoint point = browse->Label(0, 1)->mapToGlobal(QPoint(0, 0));
+    ASSERT_TRUE(browse->OpenRecordSearch(TableIdOf(QStringLiteral("BRWHDR")), point, TBrowseSearchArguments{2, 1, {}},
+                                         QString(), 0));
+    ASSERT_TRUE(browse->Helper);
+    auto *search = dynamic_cast<TRcdZkr *>(browse->Helper->Werker);
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->Maker, m_window.data());
+    Type(search->SearchBox(), QStringLiteral("K2"));
+    Key(search->SearchBox(), Qt::Key_Return);
+    Flush();
+    EXPECT_EQ(browse->GetCell(0, 1).trimmed(), QStringLiteral("K2"));
+    EXPECT_TRUE(browse->Modified);
+}
