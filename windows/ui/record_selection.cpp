@@ -92,8 +92,8 @@ void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<con
     }
     m_rightsLetter = definition.rightsLetter;
     m_selectAllowed = SwitchOn(switches, 2);
-    m_editAllowed = SwitchOn(switches, 0);
-    m_deleteAllowed = SwitchOn(switches, 1);
+    m_editAllowed = SwitchOn(switches, 0) && !HasNoRights();
+    m_deleteAllowed = SwitchOn(switches, 1) && MayChange();
     m_tableNr = tableNr;
     bool ok = false;
     m_rows = std::make_unique<TRecordSelectionRows>(nullptr, *table, tableNr, selectionTable, std::move(definition), ok);
@@ -121,6 +121,23 @@ void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<con
                 ToggleAll();
             }
         });
+    }
+
+    if (m_editAllowed || m_deleteAllowed) {
+        QPushButton *last = m_allButton != nullptr ? m_allButton : m_button1;
+        int left = last->geometry().right() + 1;
+        auto addEditButton = [&](const QString &caption, quint16 kind) {
+            QPushButton *button = AddButton(Venster.data(), m_buttonBar, caption, m_button1->width(), RowHeight(), left);
+            button->show();
+            QObject::connect(button, &QPushButton::clicked, this, [this, kind] { OpenEditWindow(kind); });
+            return button;
+        };
+        if (m_editAllowed) {
+            m_editButton = addEditButton(QStringLiteral("&Muteer"), 1);
+        }
+        if (m_deleteAllowed) {
+            m_deleteButton = addEditButton(QStringLiteral("Verwijder"), 2);
+        }
     }
 
     if (m_selectAllowed) {

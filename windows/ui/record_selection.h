@@ -50,6 +50,10 @@ public:
     std::unique_ptr<TRcSlTb> ReleaseSelectionTable();
     const TRecordSelectionRows *Rows() const { return m_rows.get(); }
     QPushButton *AllButton() const { return m_allButton; }
+    // "&Muteer" (switch [0], some right) and "Verwijder" (switch [1], right
+    // "W"); none when not allowed.
+    QPushButton *EditButton() const { return m_editButton; }
+    QPushButton *DeleteButton() const { return m_deleteButton; }
     // The selection button in front of a row (1-based); none without the
     // selection switch.
     QToolButton *SelectButton(int row) const;
@@ -99,6 +103,8 @@ private:
 
     std::unique_ptr<TRecordSelectionRows> m_rows;
     QPushButton *m_allButton = nullptr;
+    QPushButton *m_editButton = nullptr;
+    QPushButton *m_deleteButton = nullptr;
     std::vector<QToolButton *> m_selectButtons;
     QToolButton *m_prevIndexButton = nullptr;
     QToolButton *m_nextIndexButton = nullptr;

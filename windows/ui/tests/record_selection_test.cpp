@@ -214,11 +214,18 @@ TEST_F(RecordSelectionWindowTest, InsertAndDeleteOpenTheRecordWindowAndItsReturn
     Press(selection->SearchBox(), Qt::Key_Insert);
     Press(selection->SearchBox(), Qt::Key_Delete);
     EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(selection->EditButton(), nullptr);
+    EXPECT_EQ(selection->DeleteButton(), nullptr);
     Press(selection->SearchBox(), Qt::Key_Escape);
     FlushDeletes();
 
     selection = Open(nullptr, {}, -1, {1, 1, 1});
     ASSERT_TRUE(selection);
+    ASSERT_TRUE(selection->EditButton());
+    ASSERT_TRUE(selection->DeleteButton());
+    EXPECT_EQ(selection->EditButton()->text(), QStringLiteral("&Muteer"));
+    EXPECT_EQ(selection->DeleteButton()->text(), QStringLiteral("Verwijder"));
+    EXPECT_GT(selection->DeleteButton()->x(), selection->EditButton()->x());
     Press(selection->SearchBox(), Qt::Key_Down);
     Press(selection->SearchBox(), Qt::Key_Delete);
     ASSERT_EQ(seen.size(), 1u);
@@ -257,7 +264,7 @@ TEST_F(RecordSelectionWindowTest, InsertAndDeleteOpenTheRecordWindowAndItsReturn
     ASSERT_FALSE(selection->Rows()->HoldsRecord(selection->Rows()->CurrentRow()));
     Press(selection->SearchBox(), Qt::Key_Delete);
     EXPECT_EQ(seen.size(), 1u);
-    Press(selection->SearchBox(), Qt::Key_Insert);
+    selection->EditButton()->click();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].kind, 1);
     EXPECT_TRUE(seen[1].keyValues.join(QString()).isEmpty());
