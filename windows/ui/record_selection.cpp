@@ -12,6 +12,7 @@
 #include "windows/ui/choice_list_rows.h"
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/record_edit.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -143,6 +144,8 @@ void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<con
     if (m_selectAllowed) {
         AddSelectButtons();
     }
+    Venster->OnActivate = [this] { FormActivate(); };
+    Venster->OnDeactivate = [this] { FormDeactivate(); };
     if (m_rows->FirstIndexNr() < m_rows->LastIndexNr()) {
         AddIndexButtons();
     }
@@ -501,4 +504,46 @@ TAlgChldVen *OpenFilteredRecordSelectorWindow(TAlgWrkr &requester, int tableId, 
                                           std::span<const QString>(key), indexNr, switches, std::move(callback),
                                           selectionTable, filterValue, filterField);
     });
+}
+
+void TRcdSlr::CloseHelper()
+{
+    if (IsOwnHelper(Helper)) {
+        try {
+            QPointer<TAlgChldVen> window = Helper;
+            if (TAlgWrkr *worker = window->Werker) {
+                worker->CloseHelper();
+                // The user went back to the selection: the record window
+                // does not ask whether to keep its changes.
+                if (auto *record = dynamic_cast<TAlgMut *>(worker)) {
+                    record->Model().SetModified(false);
+                }
+                worker->SetChanged(false);
+            }
+            if (window) {
+                window->close();
+            }
+        } catch (...) {
+            // A helper that fails to close is no longer ours either way.
+        }
+    }
+    Helper = nullptr;
+}
+
+void TRcdSlr::FormActivate()
+{
+    if (!m_built || m_closing) {
+        return;
+    }
+    CloseHelper();
+    m_buttonBar->show();
+    m_searchBox->setFocus();
+}
+
+void TRcdSlr::FormDeactivate()
+{
+    if (!m_built || m_closing) {
+        return;
+    }
+    m_buttonBar->hide();
 }

@@ -67,6 +67,12 @@ public:
     // it saved, or where it was after a delete.
     void OpenEditWindow(quint16 kind);
     void EditWindowDone(QWidget *sender, TDbfTb *table, const QStringList &keyValues);
+    // Back in the window: a record window opened from here closes without
+    // asking, the button bar shows and the search box has the focus. Another
+    // window active: the button bar hides.
+    void FormActivate();
+    void FormDeactivate();
+    void CloseHelper() override;
 
 protected:
     // TRcdFSlr: the filter comes before the opening.

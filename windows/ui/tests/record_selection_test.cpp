@@ -238,6 +238,18 @@ TEST_F(RecordSelectionWindowTest, InsertAndDeleteOpenTheRecordWindowAndItsReturn
     EXPECT_EQ(selection->Rows()->CurrentRow(), 2) << "opening leaves the rows as they were";
     EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C01"));
 
+    // Another window active hides the buttons; back in the selection, the
+    // record window goes without a question.
+    selection->FormDeactivate();
+    EXPECT_TRUE(selection->OkButton()->isHidden() || !selection->OkButton()->isVisible());
+    QPointer<TAlgChldVen> recordWindow = selection->Helper;
+    ASSERT_TRUE(recordWindow);
+    selection->FormActivate();
+    FlushDeletes();
+    EXPECT_FALSE(recordWindow);
+    EXPECT_FALSE(selection->Helper);
+    EXPECT_TRUE(selection->OkButton()->isVisible());
+
     // The record window deleted C02 through a handle of its own.
     {
         TDbfTb table;
