@@ -11,12 +11,18 @@
 #include "core/ui/window_helpers.h"
 #include "windows/record_edit_pictures.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/choice_list.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/memo_worker.h"
+#include "windows/ui/record_selection.h"
 #include "windows/ui/search_worker.h"
+#include "core/tables/table_list.h"
+#include "core/tables/temp_tables.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
@@ -214,6 +220,7 @@ bool TAlgMut::LayoutFields(int top, int left) {
             place.area == TArea::Header ? 0 : place.area == TArea::Scroll ? 1 : 1 + place.page;
     }
     CreateEditors();
+    CreateSpecialControls();
     for (int f = 1; f < m_model.RowCount(); ++f) {
         if (m_model.PositionOf(f) > m_model.PositionCount()) {
             TRowPlace hidden;
@@ -386,19 +393,52 @@ bool TAlgMut::AddSearchButtons(const std::vector<int> &fields) {
         button->setGeometry(value->x() + value->width() - 1, value->y(), value->height() + 1, value->height());
         button->setToolTip(QStringLiteral("Zoeken"));
         button->setFocusPolicy(Qt::NoFocus);
-        connect(button, &QToolButton::clicked, this, [this, field, button] {
-            button->setEnabled(false);
-            FieldClick(field);
-            if (m_currentField == field) {
-                SearchKey();
-            }
-            button->setEnabled(true);
-        });
+        connect(button, &QToolButton::clicked, this, [this, field, button] { ItemButtonClick(field, button); });
         button->setVisible(value->isVisible());
         value->setToolTip(QStringLiteral("[Tab] = Zoeken"));
         controls.searchButton = button;
     }
     return true;
+}
+
+bool TAlgMut::AddItemButtons(const std::vector<int> &fields, const QStringList &captions) {
+    if (m_itemButtonWidth < 1 || m_itemButtonWidth > 100) {
+        m_itemButtonWidth = 12;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int field = fields[i];
+        if (field <= 0 || field >= m_model.RowCount() || !m_controls[std::size_t(field)].value) {
+            continue;
+        }
+        RowControls &controls = m_controls[std::size_t(field)];
+        TMutLabel *value = controls.value;
+        auto *button = new TItemButton(controls.parent);
+        const int width = m_itemButtonWidth * m_metrics.widthK;
+        // The description box's right edge; a row without one ends at its
+        // value box.
+        const QWidget *end = controls.description != nullptr ? static_cast<QWidget *>(controls.description)
+                                                             : static_cast<QWidget *>(value);
+        const int right = end->x() + end->width() - m_metrics.widthB;
+        button->setGeometry(right - width, value->y() + 1, width, std::max(value->height() - 1, 1));
+        button->setText(i < std::size_t(captions.size()) ? captions.at(qsizetype(i)) : QString());
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, [this, field, button] { ItemButtonClick(field, button); });
+        button->setVisible(value->isVisible());
+        controls.itemButton = button;
+    }
+    return true;
+}
+
+void TAlgMut::ItemButtonClick(int field, QWidget *button) {
+    QPointer<QWidget> guard(button);
+    button->setEnabled(false);
+    FieldClick(field);
+    if (m_currentField == field) {
+        SearchKey();
+    }
+    if (guard) {
+        guard->setEnabled(true);
+    }
 }
 
 void TAlgMut::SetFieldHint(int field, const QString &text) {
@@ -476,6 +516,160 @@ QLabel *TAlgMut::PromptLabel(int field) const {
 
 TCheckButtons *TAlgMut::LetterButtons(int field) const {
     return std::size_t(field) < m_controls.size() ? m_controls[std::size_t(field)].letters : nullptr;
+}
+
+TMmoCtrl *TAlgMut::MemoControl(int field) const {
+    return std::size_t(field) < m_controls.size() ? m_controls[std::size_t(field)].memo : nullptr;
+}
+
+TImgCtrl *TAlgMut::ImageControl(int field) const {
+    return std::size_t(field) < m_controls.size() ? m_controls[std::size_t(field)].image : nullptr;
+}
+
+TItemButton *TAlgMut::ItemButton(int field) const {
+    return std::size_t(field) < m_controls.size() ? m_controls[std::size_t(field)].itemButton : nullptr;
+}
+
+namespace {
+
+// Keeps a page's memo or image control on the page's lower part from a
+// given top: the page gets its size only when the tab control lays it out.
+class TPageFiller : public QObject {
+public:
+    TPageFiller(QWidget *page, QWidget *control, int top) : QObject(control), m_control(control), m_top(top) {
+        page->installEventFilter(this);
+        Fit(page);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize) {
+            Fit(static_cast<QWidget *>(watched));
+        }
+        return false;
+    }
+
+private:
+    void Fit(QWidget *page) {
+        m_control->setGeometry(0, m_top, page->width(), std::max(page->height() - m_top, 1));
+    }
+    QWidget *m_control;
+    int m_top;
+};
+
+}  // namespace
+
+void TAlgMut::CreateSpecialControls() {
+    for (int p = 1; p <= m_model.PositionCount(); ++p) {
+        const int field = m_model.FieldAt(p);
+        RowControls &controls = m_controls[std::size_t(field)];
+        const bool memo = m_model.IsMemoField(field);
+        const bool image = m_model.IsImageField(field);
+        if ((!memo && !image) || controls.area < 2) {
+            continue;
+        }
+        QWidget *page = controls.parent;
+        m_tabs->setTabText(controls.area - 2, m_model.Row(field).prompt);
+        // Alone on its page the control takes the page; below other fields it
+        // takes what is left under the previous field's row.
+        int top = 0;
+        if (p > 1) {
+            const RowControls &previous = m_controls[std::size_t(m_model.FieldAt(p - 1))];
+            if (previous.parent == page && previous.value != nullptr) {
+                top = previous.value->y() + m_metrics.lineHeight + 1;
+            }
+        }
+        if (memo) {
+            auto *control = new TMmoCtrl(page, m_statusLine, m_openMode, 12);
+            control->FieldNumber = field;
+            new TPageFiller(page, control, top);
+            control->MouseHook = [this, field](QWidget *, QMouseEvent *) {
+                FieldClick(field);
+                return false;
+            };
+            control->KeyHook = [this](QWidget *, QKeyEvent *event) { return SpecialControlKeyDown(event); };
+            connect(control, &QPlainTextEdit::cursorPositionChanged, control, &TMmoCtrl::ShowCaretPosition);
+            control->show();
+            controls.memo = control;
+        } else {
+            auto *control = new TImgCtrl(page, m_statusLine, m_openMode, 2);
+            control->FieldNumber = field;
+            new TPageFiller(page, control, top);
+            control->MouseHook = [this, field](QWidget *, QMouseEvent *) {
+                FieldClick(field);
+                return false;
+            };
+            control->KeyHook = [this](QWidget *, QKeyEvent *event) { return ImageKeyDown(event); };
+            control->show();
+            controls.image = control;
+        }
+        controls.value->hide();
+        controls.prompt->hide();
+    }
+}
+
+bool TAlgMut::SpecialControlKeyDown(QKeyEvent *event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Tab:
+        MoveField(2);
+        return true;
+    case Qt::Key_Backtab:
+        MoveField(1);
+        return true;
+    case Qt::Key_Escape:
+        Cancel();
+        return true;
+    case Qt::Key_F7:
+        if (m_maySave) {
+            Save();
+        }
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (control) {
+            MoveField(event->key() == Qt::Key_Up ? 1 : 2);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TAlgMut::ImageKeyDown(QKeyEvent *event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        Cancel();
+        return true;
+    case Qt::Key_F7:
+        if (m_maySave) {
+            Save();
+        }
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        EnterPressed();
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (m_browsePanelShown) {
+            BrowseRecord(event->key() == Qt::Key_PageUp ? 1 : 2);
+        }
+        return true;
+    case Qt::Key_Up:
+        MoveField(1);
+        return true;
+    case Qt::Key_Down:
+        MoveField(2);
+        return true;
+    default:
+        return false;
+    }
 }
 
 MutItem *TAlgMut::Editor(int area) const {
@@ -724,6 +918,16 @@ void TAlgMut::EnterField(int field) {
             editor->setSelection(0, 1);
         }
     }
+    if (controls.memo != nullptr) {
+        editor->hide();
+        controls.memo->Activate();
+        return;
+    }
+    if (controls.image != nullptr) {
+        editor->hide();
+        controls.image->Activate();
+        return;
+    }
     if (m_embedded->Enter(field)) {
         m_browsePanel->hide();
         editor->hide();
@@ -745,6 +949,18 @@ void TAlgMut::LeaveField(int field) {
     }
     if (TCheckButtons *letters = LetterButtons(field)) {
         letters->ShowInactive();
+    }
+    if (TMmoCtrl *memo = MemoControl(field); memo != nullptr && memo->Active) {
+        memo->Deactivate();
+        if (memo->Modified()) {
+            m_model.SetModified(true);
+        }
+    }
+    if (TImgCtrl *image = ImageControl(field); image != nullptr && image->Active) {
+        image->Deactivate();
+        if (image->Changed()) {
+            m_model.SetModified(true);
+        }
     }
     if (field == m_currentField && m_embedded->Table(field) != nullptr) {
         if (m_embedded->Leave(field)) {
@@ -1206,7 +1422,127 @@ bool TAlgMut::FieldSearch(int field, int mode) {
 bool TAlgMut::OpenRecordSearch(int tableId, QPoint point, int tag, const QString &startText, int returnField,
                                int indexNumber) {
     // Every switch off: the search only chooses.
-    return OpenRecordSearchWindow(*this, tableId, point, tag, startText, returnField, indexNumber, {}) != nullptr;
+    return OpenRecordSearchWith(tableId, point, tag, startText, returnField, indexNumber, {});
+}
+
+bool TAlgMut::OpenRecordSearchWith(int tableId, QPoint point, int tag, const QString &startText, int returnField,
+                                   int indexNumber, std::span<const quint16> switches) {
+    return OpenRecordSearchWindow(*this, tableId, point, tag, startText, returnField, indexNumber, switches) !=
+           nullptr;
+}
+
+bool TAlgMut::OpenFilteredRecordSearch(int tableId, QPoint point, int tag, const QString &startText,
+                                       int returnField, int indexNumber, std::span<const quint16> switches,
+                                       const QString &filterValue, int filterField) {
+    return OpenFilteredRecordSearchWindow(*this, tableId, point, tag, startText, returnField, indexNumber, switches,
+                                          filterValue, filterField) != nullptr;
+}
+
+bool TAlgMut::OpenFilteredRecordSearchPreset(int tableId, QPoint point, int tag, const QString &startText,
+                                             int returnField, int indexNumber, std::span<const quint16> switches,
+                                             const QString &filterValue, int filterField, int linkedTableId,
+                                             int linkField) {
+    return OpenFilteredRecordSearchPresetWindow(*this, tableId, point, tag, startText, returnField, indexNumber,
+                                                switches, filterValue, filterField, linkedTableId,
+                                                linkField) != nullptr;
+}
+
+// Where a helper opens: the screen point in the owner's client area, one
+// text line lower; the window made becomes Helper.
+template <class Make>
+bool TAlgMut::OpenHelper(QPoint point, Make make) {
+    QWidget *owner = Eignr.data();
+    QPoint local = point;
+    if (QMdiArea *area = TAlgChldVen::MdiAreaOf(owner)) {
+        local = area->viewport()->mapFromGlobal(point);
+    } else if (owner != nullptr) {
+        local = owner->mapFromGlobal(point);
+    }
+    const QWidget *font = Venster ? static_cast<QWidget *>(Venster.data()) : owner;
+    const int line = font != nullptr ? QFontMetrics(font->font()).height() + 4 : 20;
+    TAlgChldVen *window = make(owner, local.y() + line, local.x());
+    if (window == nullptr) {
+        return false;
+    }
+    Helper = window;
+    return true;
+}
+
+bool TAlgMut::OpenFilteredRecordSearchAt(int tableId, QPoint point, int tag, const QString &startText,
+                                         int returnField, int indexNumber, std::span<const quint16> switches,
+                                         const QString &filterValue, int filterField,
+                                         std::span<const QString> keyValues) {
+    // The search starts on the record only when it is one the filter lets
+    // through; a key outside the filter would show a record the user may
+    // not choose.
+    std::vector<QString> startKey(1);
+    {
+        TDbList list;
+        if (OpenDbfTbls(nullptr, {TTableSpec(tableId)}, false, list)) {
+            if (TDbfTb *table = list.GetTable(tableId)) {
+                table->SetIndexNr(1);
+                if (table->FindKeyValues(keyValues) && filterField > 0 &&
+                    table->GetFieldPadded(filterField) == filterValue) {
+                    startKey.assign(keyValues.begin(), keyValues.end());
+                }
+            }
+        }
+        list.CloseAll();
+    }
+    return OpenHelper(point, [&](QWidget *owner, int top, int) {
+        return OpenWorkerWindow<TRcdFZkr>(owner, Venster.data(), tableId, top, tag, startText, returnField,
+                                          std::span<const QString>(startKey), indexNumber, switches,
+                                          ChoiceCallbackOf(this), filterValue, filterField);
+    });
+}
+
+namespace {
+
+// The first selected key of a selection table, or one blank value.
+std::vector<QString> SelectorStartKey(TRcSlTb *selectionTable) {
+    std::vector<QString> key(1);
+    if (selectionTable != nullptr) {
+        std::vector<QString> selected(std::max<std::size_t>(std::size_t(selectionTable->OwnKey()[0]), 1));
+        if (selectionTable->FirstSelection(std::span<QString>(selected))) {
+            key = std::move(selected);
+        }
+    }
+    return key;
+}
+
+}  // namespace
+
+bool TAlgMut::OpenRecordSelector(int tableId, QPoint point, TRcSlTb *selectionTable, int tag,
+                                 const QString &startText, int returnField, int indexNumber,
+                                 std::span<const quint16> switches) {
+    const std::vector<QString> startKey = SelectorStartKey(selectionTable);
+    return OpenHelper(point, [&](QWidget *owner, int top, int) {
+        return OpenWorkerWindow<TRcdSlr>(owner, Venster.data(), tableId, top, tag, startText, returnField,
+                                         std::span<const QString>(startKey), indexNumber, switches,
+                                         ChoiceCallbackOf(this), selectionTable);
+    });
+}
+
+bool TAlgMut::OpenFilteredRecordSelector(int tableId, QPoint point, TRcSlTb *selectionTable, int tag,
+                                         const QString &startText, int returnField, int indexNumber,
+                                         std::span<const quint16> switches, const QString &filterValue,
+                                         int filterField) {
+    const std::vector<QString> startKey = SelectorStartKey(selectionTable);
+    return OpenHelper(point, [&](QWidget *owner, int top, int) {
+        return OpenWorkerWindow<TRcdFSlr>(owner, Venster.data(), tableId, top, tag, startText, returnField,
+                                          std::span<const QString>(startKey), indexNumber, switches,
+                                          ChoiceCallbackOf(this), selectionTable, filterValue, filterField);
+    });
+}
+
+bool TAlgMut::OpenMemoEditor(QPoint point, const TMemoEditorParameters &parameters) {
+    return OpenHelper(point, [&](QWidget *owner, int top, int left) {
+        return OpenWorkerWindow<TStdMmo>(owner, Venster.data(), top, left, parameters.lines, parameters.columns,
+                                         parameters.caption, parameters.tableId,
+                                         std::span<const QString>(parameters.keyValues.constData(),
+                                                                  std::size_t(parameters.keyValues.size())),
+                                         parameters.keyFields, parameters.mode);
+    });
 }
 
 void TAlgMut::ReceiveChoice(QObject *, TDbfTb *, int tag, const QString &keyText, const QString &fieldText) {

@@ -19,9 +19,15 @@
 //
 // Results: a window for one record (open mode not 0) calls OnChosen with the
 // 9 key values after a save, or one empty value after a delete, while it
-// still has a Maker. Searches: FieldSearch and OpenRecordSearch are the hook
-// through which the search windows will be opened; until they exist they
-// open nothing and the cursor stays in its field.
+// still has a Maker. Searches: a subclass's FieldSearch opens its helper
+// windows through the Open... operations (record searches, selectors, the
+// memo editor); the helper reports back through ReceiveChoice. A helper
+// that could not open answers false and the cursor stays in its field.
+//
+// Memo and image fields (the last field of an AddTab page with letter "M"
+// or "I") get a TMmoCtrl or TImgCtrl on their page; the field's editor
+// gives way to that control while the field is current. Loading and storing
+// their contents is the subclass's (MemoControl(field)->LoadFromTable ...).
 //
 // Lock items: a subclass that guards shared records gives a lock item per
 // key (SetLockItemMaker of the model); the record's item is taken when the
@@ -37,6 +43,7 @@
 #include "windows/ui/worker.h"
 
 #include <QColor>
+#include <QPoint>
 #include <QLabel>
 #include <QPointer>
 
@@ -47,7 +54,11 @@
 class QKeyEvent;
 class QWidget;
 class TCheckButtons;
+class TImgCtrl;
+class TItemButton;
 class TItemZkButton;
+class TMmoCtrl;
+class TRcSlTb;
 class TKosLabel;
 class TMutScroller;
 class TTabBladen;
@@ -101,6 +112,9 @@ public:
     void SetDescriptionWidth(int field, int characters);
     virtual bool LayoutFields(int top, int left);
     bool AddSearchButtons(const std::vector<int> &fields);
+    // A captioned button in the row of each field, right-aligned before the
+    // end of the description; a click jumps to the field and searches it.
+    bool AddItemButtons(const std::vector<int> &fields, const QStringList &captions);
     void SetFieldHint(int field, const QString &text);
     static QString MakeCaption(int tableId, quint16 kindWord);
 
@@ -152,10 +166,57 @@ public:
     void FieldClick(int field);
     void ToggleInsertMode();
     void ResetCaret();
-    // Opens the record search of a table below a point; false while no
-    // search window can be opened.
+    // ---- helper windows ----
+    // Each opens one line height below a screen point as a new child of the
+    // owner, reports through ReceiveChoice and becomes Helper; false when the
+    // window could not open (or closed itself at once).
+    // The record search of a table, every switch off.
     virtual bool OpenRecordSearch(int tableId, QPoint point, int tag, const QString &startText, int returnField,
                                   int indexNumber);
+    bool OpenRecordSearchWith(int tableId, QPoint point, int tag, const QString &startText, int returnField,
+                              int indexNumber, std::span<const quint16> switches);
+    // Only records whose field filterField holds filterValue (padded to the
+    // field's width by the caller).
+    bool OpenFilteredRecordSearch(int tableId, QPoint point, int tag, const QString &startText, int returnField,
+                                  int indexNumber, std::span<const quint16> switches, const QString &filterValue,
+                                  int filterField);
+    // Starts on the record with the first-index key values when it exists
+    // and holds the filter value; otherwise as OpenFilteredRecordSearch.
+    bool OpenFilteredRecordSearchAt(int tableId, QPoint point, int tag, const QString &startText, int returnField,
+                                    int indexNumber, std::span<const quint16> switches, const QString &filterValue,
+                                    int filterField, std::span<const QString> keyValues);
+    // The filtered search with a lookup table linked through one field.
+    bool OpenFilteredRecordSearchPreset(int tableId, QPoint point, int tag, const QString &startText,
+                                        int returnField, int indexNumber, std::span<const quint16> switches,
+                                        const QString &filterValue, int filterField, int linkedTableId,
+                                        int linkField);
+    // The record selection window; with a selection table that holds a
+    // selection it starts on the first selected key.
+    bool OpenRecordSelector(int tableId, QPoint point, TRcSlTb *selectionTable, int tag, const QString &startText,
+                            int returnField, int indexNumber, std::span<const quint16> switches);
+    bool OpenFilteredRecordSelector(int tableId, QPoint point, TRcSlTb *selectionTable, int tag,
+                                    const QString &startText, int returnField, int indexNumber,
+                                    std::span<const quint16> switches, const QString &filterValue,
+                                    int filterField);
+    // The free-text editor of one memo record (TStdMmo), with this window as
+    // maker.
+    struct TMemoEditorParameters {
+        int lines = 10;
+        int columns = 60;
+        QString caption;
+        int tableId = 0;
+        QStringList keyValues;
+        TKeyFields keyFields{0};
+        int mode = 2;
+    };
+    bool OpenMemoEditor(QPoint point, const TMemoEditorParameters &parameters);
+    // Disables the button, jumps to its field as a click would and searches
+    // it when the cursor got there.
+    virtual void ItemButtonClick(int field, QWidget *button);
+    // Tab and Shift+Tab, Esc, the save key, Ctrl+Up and Ctrl+Down of a memo
+    // control; true when consumed.
+    virtual bool SpecialControlKeyDown(QKeyEvent *event);
+    virtual bool ImageKeyDown(QKeyEvent *event);
 
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
                        const QString &fieldText) override;
@@ -181,6 +242,9 @@ public:
     TMutLabel *ValueLabel(int field) const;
     QLabel *PromptLabel(int field) const;
     TCheckButtons *LetterButtons(int field) const;
+    TMmoCtrl *MemoControl(int field) const;
+    TImgCtrl *ImageControl(int field) const;
+    TItemButton *ItemButton(int field) const;
     MutItem *Editor(int area) const;
     QPushButton *SaveButton() const { return m_button1; }
     QPushButton *DeleteButton() const { return m_button2; }
@@ -204,11 +268,17 @@ private:
         TKosLabel *description = nullptr;
         TCheckButtons *letters = nullptr;
         TItemZkButton *searchButton = nullptr;
+        TItemButton *itemButton = nullptr;
+        TMmoCtrl *memo = nullptr;
+        TImgCtrl *image = nullptr;
         QWidget *parent = nullptr;
         int area = 1;  // editor index: 0 header, 1 scroll area, 2.. pages
     };
     void CreateFieldRow(int field, const record_edit::TRowPlace &place, QWidget *parent, bool visible);
     void CreateEditors();
+    void CreateSpecialControls();
+    template <class Make>
+    bool OpenHelper(QPoint point, Make make);
     void ShowValue(int field);
     void CopyEditorToValue();
     void SetCurrent(int position);
