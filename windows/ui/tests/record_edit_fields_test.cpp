@@ -32,7 +32,7 @@ void Press(QWidget *widget, int key, const QString &text = QString()) {
 }
 
 // A land window whose currency field searches only the currencies named
-// "Euro",
+// "EURO" (the filter runs over the name index, whose keys are capitals),
 // and whose name field opens the free-text editor of the land's remarks.
 class TLandMut : public TAlgMut {
 public:
@@ -52,7 +52,7 @@ public:
         if (field == 3) {
             const std::vector<quint16> none;
             return OpenFilteredRecordSearch(TableIdVALUTA, point, field, QString(), 2, 2, none,
-                                            QStringLiteral("Euro").leftJustified(30), 2);
+                                            QStringLiteral("EURO").leftJustified(30), 2);
         }
         if (field == 2 && !Model().FieldBlank(1)) {
             TMemoEditorParameters memo;
@@ -146,9 +146,9 @@ protected:
 };
 
 TEST_F(RecordFieldsTest, AFilteredSearchListsOnlyMatchingRecordsAndFillsTheField) {
-    AddRecord(QStringLiteral("VALUTA"), {QStringLiteral("AUD"), QStringLiteral("Dollar")});
-    AddRecord(QStringLiteral("VALUTA"), {QStringLiteral("EUR"), QStringLiteral("Euro")});
-    AddRecord(QStringLiteral("VALUTA"), {QStringLiteral("GBP"), QStringLiteral("Pond")});
+    AddRecord(QStringLiteral("VALUTA"), {QStringLiteral("AUD"), QStringLiteral("DOLLAR")});
+    AddRecord(QStringLiteral("VALUTA"), {QStringLiteral("EUR"), QStringLiteral("EURO")});
+    AddRecord(QStringLiteral("VALUTA"), {QStringLiteral("GBP"), QStringLiteral("POND")});
     TLandMut *land = Open<TLandMut>(m_memoTableId);
     ASSERT_NE(land, nullptr);
     land->FieldClick(3);
@@ -163,12 +163,13 @@ TEST_F(RecordFieldsTest, AFilteredSearchListsOnlyMatchingRecordsAndFillsTheField
     auto *search = dynamic_cast<TRcdFZkr *>(land->Helper->Werker);
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->Maker, land->Venster.data());
-    // Only "EUR" passes the filter, and Enter takes it.
-    for (int r = 1; r <= 3; ++r) if (search->Row(r)) qWarning() << "ROW" << r << search->Row(r)->Texts;
-    qWarning() << m_ui->MessageTexts();
+    // Only "EUR" passes the filter ("POND" would follow it in name order),
+    // and Enter takes it.
+    Type(search->SearchBox(), QStringLiteral("EU"));
     ASSERT_NE(search->Row(1), nullptr);
     EXPECT_EQ(search->Row(1)->Texts.value(0).trimmed(), QStringLiteral("EUR"));
-    EXPECT_TRUE(search->Row(2) == nullptr || search->Row(2)->Texts.value(0).trimmed().isEmpty());
+    ASSERT_NE(search->Row(2), nullptr);
+    EXPECT_TRUE(search->Row(2)->Texts.join(QString()).trimmed().isEmpty());
     Press(search->SearchBox(), Qt::Key_Return);
     EXPECT_EQ(land->GetFieldText(3).trimmed(), QStringLiteral("EUR"));
     EXPECT_EQ(land->CurrentField(), 3) << "the last field keeps the cursor";
