@@ -267,11 +267,18 @@ void TRecordSelectionRows::GoToLast()
     }
     m_table.FindKeyValues(values);
     auto differs = [this]() { return m_table.GetFieldPadded(m_filterField) != m_filterValue; };
-    if (differs()) {
+    // Past the highest key of the value the seek may run off the end of the
+    // index (the value's records are the last ones), where no Prior helps.
+    if (m_table.Eof() || m_table.RecNo() == 0) {
+        // As the unfiltered end: Prior and Next leave the end-of-file state.
+        m_table.Last();
         m_table.Prior();
-        if (differs()) {
-            GoToFirst();
-        }
+        m_table.Next();
+    } else if (differs()) {
+        m_table.Prior();
+    }
+    if (differs()) {
+        GoToFirst();
     }
 }
 
@@ -378,7 +385,8 @@ void TRecordSelectionRows::FillRows()
 
 // ---- what the user does ----------------------------------------------------------------
 
-void TRecordSelectionRows::Start(int indexNr, const QString &startText, std::span<const QString> keyValues)
+void TRecordSelectionRows::Start(int indexNr, const QString &startText, std::span<const QString> keyValues,
+                                 bool startAtEnd)
 {
     const int count = int(m_definition.indexes.size());
     if (m_filtered) {
@@ -396,7 +404,9 @@ void TRecordSelectionRows::Start(int indexNr, const QString &startText, std::spa
         m_table.SetIndexNr(1);
         m_table.FindKeyValues(keyValues);
         SelectIndex(m_firstIndexNr);
-        if (!RecordInUse()) {
+        if (!RecordInUse() && startAtEnd) {
+            GoToLast();
+        } else if (!RecordInUse()) {
             GoToFirst();
         }
     } else if (IsBlank(startText)) {
@@ -404,7 +414,11 @@ void TRecordSelectionRows::Start(int indexNr, const QString &startText, std::spa
             m_indexNr = m_definition.defaultIndexNr;
         }
         SelectIndex(m_indexNr);
-        GoToFirst();
+        if (startAtEnd) {
+            GoToLast();
+        } else {
+            GoToFirst();
+        }
     } else {
         const QChar wanted = StartsLikeNumber(startText) ? QLatin1Char('N') : QLatin1Char('A');
         for (int k = m_indexNr; k <= m_lastIndexNr; ++k) {
@@ -417,6 +431,9 @@ void TRecordSelectionRows::Start(int indexNr, const QString &startText, std::spa
         SeekKeyText(wanted == QLatin1Char('N') ? startText : TrimLeftSpaces(startText));
     }
     m_currentRow = 1;
+    if (startAtEnd) {
+        FillBackwards();
+    }
     FillRows();
     if (m_indexNr != remembered) {
         m_indexNr = remembered - 1;
@@ -650,4 +667,32 @@ void TRecordSelectionRows::EditWindowDone(std::span<const QString> keyValues)
     }
     m_currentRow = 1;
     FillRows();
+}
+
+void TRecordSelectionRows::FillBackwards()
+{
+    if (!RecordInUse()) {
+        return;
+    }
+    // The attempt that finds no earlier record or one not in use counts: the
+    // start record then stands in row k.
+    int k = 0;
+    bool noEarlier = false;
+    while (k < kRowCount - 1) {
+        m_table.Prior();
+        ++k;
+        if (m_table.Bof()) {
+            noEarlier = true;
+            break;
+        }
+        if (!RecordInUse()) {
+            break;
+        }
+    }
+    if (k == 0) {
+        k = 1;
+    } else if (!noEarlier) {
+        m_table.Next();
+    }
+    m_currentRow = k;
 }

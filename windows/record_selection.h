@@ -87,9 +87,10 @@ public:
 
     // The opening position: on the keys when they are not blank, else on the
     // start text, else at the first record; the window then stays on
-    // `indexNr`. When row 1 shows a selected record, the record above it
-    // comes into view.
-    void Start(int indexNr, const QString &startText, std::span<const QString> keyValues);
+    // `indexNr`. startAtEnd: the last record instead of the first, and the
+    // records before the start record fill the rows above it. When row 1
+    // shows a selected record, the record above it comes into view.
+    void Start(int indexNr, const QString &startText, std::span<const QString> keyValues, bool startAtEnd = false);
 
     int RowCount() const { return kRowCount; }
     int FilledRows() const { return m_filledRows; }
@@ -149,6 +150,7 @@ private:
     bool RecordInUse() const;
     void GoToFirst();
     void GoToLast();
+    void FillBackwards();
     void SeekKeyText(const QString &text);
     void SelectIndex(int indexNr);
     void FillRows();

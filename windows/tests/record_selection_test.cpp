@@ -302,4 +302,52 @@ TEST_F(RecordSelectionTest, AFilterListsAndSelectsOnlyItsRecordsButClearsEveryth
     EXPECT_EQ(Marks(rows), QStringLiteral("xxxxx....."));
 }
 
+TEST_F(RecordSelectionTest, StartingAtTheEndFillsTheRowsAboveTheLastRecord)
+{
+    struct Case {
+        const char *filter;  // group, or none
+        const char *row1;
+        int currentRow;
+        const char *current;
+    };
+    const Case cases[] = {
+        {nullptr, "C22", 9, "D05"},  // the start record and the eight before it
+        {"G2  ", "D01", 5, "D05"},    // stops at the first record outside the filter
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filter != nullptr ? c.filter : "no filter");
+        bool ok = false;
+        TRecordSelectionRows rows(nullptr, m_table, m_tableId, nullptr, m_definition, ok);
+        ASSERT_TRUE(ok);
+        if (c.filter != nullptr) {
+            rows.SetFilter(QString::fromLatin1(c.filter), 1);
+        }
+        rows.Start(1, QString(), {}, true);
+        EXPECT_EQ(Code(rows, 1), QString::fromLatin1(c.row1));
+        EXPECT_EQ(rows.CurrentRow(), c.currentRow);
+        EXPECT_EQ(Code(rows, rows.CurrentRow()), QString::fromLatin1(c.current));
+        // The table still stands on row 1's record: scrolling goes on from there.
+        EXPECT_TRUE(rows.LineScroll(1) || rows.CurrentRow() == c.currentRow - 1);
+    }
+}
+
+TEST_F(RecordSelectionTest, EndInAFilterReachesItsLastRecordAlsoAtTheEndOfTheIndex)
+{
+    struct Case {
+        const char *filter;
+        const char *last;
+    };
+    for (const Case &c : {Case{"G1  ", "C25"}, Case{"G2  ", "D05"}}) {
+        SCOPED_TRACE(c.filter);
+        bool ok = false;
+        TRecordSelectionRows rows(nullptr, m_table, m_tableId, nullptr, m_definition, ok);
+        ASSERT_TRUE(ok);
+        rows.SetFilter(QString::fromLatin1(c.filter), 1);
+        rows.Start(1, QString(), {});
+        ASSERT_TRUE(rows.GoToLastPage());
+        EXPECT_EQ(Code(rows, 1), QString::fromLatin1(c.last));
+        EXPECT_EQ(rows.FilledRows(), 1);
+    }
+}
+
 }  // namespace

@@ -106,7 +106,7 @@ void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<con
     if (filterValue != nullptr) {
         m_rows->SetFilter(*filterValue, filterField);
     }
-    m_rows->Start(indexNr, startText, keyValues);
+    m_rows->Start(indexNr, startText, keyValues, SwitchOn(switches, 4));
 
     ColourQuad header = SelectionRowColours;
     header.text = MakeColour(0, 0, 255);
