@@ -8,7 +8,10 @@
 #include "windows/tests/record_edit_support.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+#include "core/tables/temp_tables.h"
+#include "windows/record_selection.h"
 #include "windows/ui/memo_worker.h"
+#include "windows/ui/record_selection.h"
 #include "windows/ui/search_row_controls.h"
 #include "windows/ui/search_worker.h"
 
@@ -174,6 +177,38 @@ TEST_F(RecordFieldsTest, AFilteredSearchListsOnlyMatchingRecordsAndFillsTheField
     EXPECT_EQ(land->GetFieldText(3).trimmed(), QStringLiteral("EUR"));
     EXPECT_EQ(land->CurrentField(), 3) << "the last field keeps the cursor";
     EXPECT_TRUE(land->Model().Modified());
+}
+
+TEST_F(RecordFieldsTest, ASelectorStartsOnTheFirstSelectedKey) {
+    for (const char *code : {"AUD", "EUR", "GBP"}) {
+        AddRecord(QStringLiteral("VALUTA"), {QString::fromLatin1(code), QString::fromLatin1(code)});
+    }
+    TLandMut *land = Open<TLandMut>(m_memoTableId);
+    ASSERT_NE(land, nullptr);
+    bool ok = false;
+    TRcSlTb selection(nullptr, ok, TableIdVALUTA);
+    ASSERT_TRUE(ok);
+    const QString gbp[1] = {QStringLiteral("GBP")};
+    ASSERT_TRUE(selection.ToggleSelection(gbp));
+    const std::vector<quint16> none;
+    ASSERT_TRUE(land->OpenRecordSelector(TableIdVALUTA, land->ValueLabel(3)->mapToGlobal(QPoint()), &selection, 3,
+                                         QString(), 2, 1, none));
+    ASSERT_TRUE(land->Helper);
+    m_windows.append(land->Helper);
+    auto *selector = dynamic_cast<TRcdSlr *>(land->Helper->Werker);
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->Maker, land->Venster.data());
+    ASSERT_NE(selector->Rows(), nullptr);
+    // Without the selection the list would begin at "AUD"; it begins near
+    // the selected key instead (the selector shows the record before it).
+    QStringList shown;
+    for (int r = 1; r <= selector->Rows()->FilledRows(); ++r) {
+        shown.append(selector->Rows()->RowTexts(r).value(0).trimmed());
+    }
+    EXPECT_FALSE(shown.contains(QStringLiteral("AUD"))) << shown.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("GBP"))) << shown.join(QLatin1Char(',')).toStdString();
+    land->Helper->close();
+    QApplication::processEvents();
 }
 
 TEST_F(RecordFieldsTest, TheMemoEditorStoresItsTextUnderTheRecordsKey) {
