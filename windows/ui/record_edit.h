@@ -12,7 +12,8 @@
 // A subclass constructor follows the building protocol: run this
 // constructor, open its tables (OpenTables), declare the field order
 // (SetMainFields, SetRightColumnFields, AddTab), Initialise, set description
-// widths, LayoutFields, optionally AddSearchButtons and SetFieldHint, for a
+// widths, LayoutFields, optionally AddSearchButtons, AddItemButtons and
+// SetFieldHint, for a
 // window of one record MakeCaption, LocateRecord and LoadRecord, and
 // EnterField on the current field; when a step fails it closes the window.
 // OpenStandardRecordWindow does all this for a plain table.
