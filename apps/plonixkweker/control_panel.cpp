@@ -40,7 +40,7 @@ TSoundPlayer &SoundPlayer()
     return player;
 }
 
-struct TLabelSpec {
+struct TLabelEntry {
     const char *objectName;
     const char *caption;
     int top;
@@ -49,7 +49,7 @@ struct TLabelSpec {
     bool visible;
 };
 
-constexpr TLabelSpec kLabels[] = {
+constexpr TLabelEntry kLabels[] = {
     { "lblEABResponse", "EAB-response", 8, 0, false, true },
     { "lblEABFout", "EAB-fout", 33, 4, true, true },
     { "lblBerichten", "Berichten", 58, 1, false, true },
@@ -133,14 +133,14 @@ TfrmControlePaneel::TfrmControlePaneel(QWidget *parent)
 
     std::array<QLabel *, std::size(kLabels)> labels {};
     for (std::size_t i = 0; i < std::size(kLabels); ++i) {
-        const TLabelSpec &spec = kLabels[i];
-        auto *label = new QLabel(QString::fromUtf8(spec.caption), this);
-        label->setObjectName(QString::fromLatin1(spec.objectName));
+        const TLabelEntry &entry = kLabels[i];
+        auto *label = new QLabel(QString::fromUtf8(entry.caption), this);
+        label->setObjectName(QString::fromLatin1(entry.objectName));
         label->setAttribute(Qt::WA_TranslucentBackground);
         label->adjustSize();
-        label->move(kLabelLeft, spec.top);
-        label->setVisible(spec.visible);
-        if (spec.clears) {
+        label->move(kLabelLeft, entry.top);
+        label->setVisible(entry.visible);
+        if (entry.clears) {
             label->setCursor(Qt::PointingHandCursor);
         }
         label->installEventFilter(this);
@@ -212,9 +212,9 @@ void TfrmControlePaneel::showEvent(QShowEvent *event)
 
 void TfrmControlePaneel::FormShow()
 {
-    for (const TLabelSpec &spec : kLabels) {
-        if (spec.light >= 0) {
-            m_leds[std::size_t(spec.light)]->move(kLedLeft, spec.top + 2);
+    for (const TLabelEntry &entry : kLabels) {
+        if (entry.light >= 0) {
+            m_leds[std::size_t(entry.light)]->move(kLedLeft, entry.top + 2);
         }
     }
     m_lights.FormShow();
