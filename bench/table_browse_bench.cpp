@@ -9,6 +9,7 @@
 // The tables are written once in the run's folder with the dBASE engine
 // directly (exclusive appends, then the index built in one pass).
 
+#include "bench/window_bench_support.h"
 #include "core/globals.h"
 #include "core/interaction.h"
 #include "core/scripted_interaction.h"
@@ -37,33 +38,9 @@
 
 using namespace plonix::dbase;
 
+using namespace window_bench;
+
 namespace {
-
-struct Options {
-    int records = 500000;
-    int small = 500;
-    int repeats = 7;
-    QString dir;
-};
-
-Options ParseOptions(const QStringList &arguments)
-{
-    Options options;
-    for (int i = 1; i + 1 < arguments.size(); i += 2) {
-        const QString &name = arguments[i];
-        const QString &value = arguments[i + 1];
-        if (name == QLatin1String("--records")) {
-            options.records = std::max(50, value.toInt());
-        } else if (name == QLatin1String("--small")) {
-            options.small = std::max(50, value.toInt());
-        } else if (name == QLatin1String("--repeats")) {
-            options.repeats = std::max(1, value.toInt());
-        } else if (name == QLatin1String("--dir")) {
-            options.dir = value;
-        }
-    }
-    return options;
-}
 
 const char *const kDictionary =
     "TBBIG   |A   |----DB    |  1|Grote tabel||||\n"
@@ -99,22 +76,6 @@ void WriteTable(const QString &path, const QString &name, int n)
     table->RecreateIndexes({{name + QStringLiteral("1"), QStringLiteral("CODE"), QString(), false, false}});
 }
 
-void Key(QWidget *widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
-
-void Flush()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // One opening: the browse built and filled, two pages down, Esc. Answers the
 // milliseconds, or -1 when the window did not open or showed the wrong rows.
 double OpenOnce(QMdiArea &main, int tableId)
@@ -137,12 +98,6 @@ double OpenOnce(QMdiArea &main, int tableId)
     return right ? double(clock.nsecsElapsed()) / 1e6 : -1;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -151,29 +106,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    const Options options = ParseOptions(app.arguments());
+    const Options options = ParseOptions(app.arguments(), 50);
     QTemporaryDir temporary;
     const QString root = options.dir.isEmpty() ? temporary.path() : options.dir;
     QDir().mkpath(root);
 
-    UnitGlobsInitialization();
-    RegisterApplicationTables();
-    DataDirectory = root + QLatin1Char('/');
     TInteractionScope<TScriptedInteraction> interaction;
-    const QString dictionaryText = root + QStringLiteral("/bench_tables.txt");
-    {
-        QFile file(dictionaryText);
-        if (!file.open(QIODevice::WriteOnly)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(dictionaryText));
-            return 1;
-        }
-        file.write(kDictionary);
-    }
-    BuildDictionaryTable({dictionaryText}, root + QStringLiteral("/DBFS.DBF"));
-    bool ok = false;
-    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-    if (!ok) {
-        std::fprintf(stderr, "the dictionary did not open\n");
+    if (!OpenBenchDictionary(root, kDictionary)) {
         return 1;
     }
     const int bigId = TableNames->Add(QStringLiteral("TBBIG"));

@@ -1,0 +1,101 @@
+#pragma once
+
+// What the window benchmarks share: their options, key presses and event
+// flushing for an offscreen window, the median of the runs, and a data
+// directory with a dictionary of the benchmark's own tables.
+
+#include "core/globals.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/dictionary_builder.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QStringList>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace window_bench {
+
+struct Options {
+    int records = 500000;
+    int small = 500;
+    int repeats = 7;
+    QString dir;
+};
+
+// --records N --small M --repeats R --dir DIR; table sizes at least
+// `minimumRecords`.
+inline Options ParseOptions(const QStringList &arguments, int minimumRecords)
+{
+    Options options;
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        const QString &name = arguments[i];
+        const QString &value = arguments[i + 1];
+        if (name == QLatin1String("--records")) {
+            options.records = std::max(minimumRecords, value.toInt());
+        } else if (name == QLatin1String("--small")) {
+            options.small = std::max(minimumRecords, value.toInt());
+        } else if (name == QLatin1String("--repeats")) {
+            options.repeats = std::max(1, value.toInt());
+        } else if (name == QLatin1String("--dir")) {
+            options.dir = value;
+        }
+    }
+    return options;
+}
+
+inline void Key(QWidget *widget, int key, const QString &text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Lets posted events and deferred deletes run, so a closed window is gone.
+inline void Flush()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Makes `root` the data directory with a DBFS built from the dictionary text
+// and opens it; false (with the reason on stderr) when that failed.
+inline bool OpenBenchDictionary(const QString &root, const char *dictionary)
+{
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = root + QLatin1Char('/');
+    const QString dictionaryText = root + QStringLiteral("/bench_tables.txt");
+    {
+        QFile file(dictionaryText);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(dictionaryText));
+            return false;
+        }
+        file.write(dictionary);
+    }
+    BuildDictionaryTable({dictionaryText}, root + QStringLiteral("/DBFS.DBF"));
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    if (!ok) {
+        std::fprintf(stderr, "the dictionary did not open\n");
+    }
+    return ok;
+}
+
+}  // namespace window_bench
