@@ -200,8 +200,6 @@ MdxFile::~MdxFile()
             } catch (...) {
             }
         }
-        if (m_headMap)
-            ::munmap(const_cast<std::uint8_t *>(m_headMap), kHeadMapBytes);
         ::close(m_fd);
     }
 }
@@ -457,9 +455,7 @@ void MdxFile::MapHead()
     const unsigned long type = static_cast<unsigned long>(fs.f_type);
     if (type == 0x6969 || type == 0x517B || type == 0xFF534D42ul || type == 0xFE534D42ul || type == 0x65735546)
         return;
-    void *map = ::mmap(nullptr, kHeadMapBytes, PROT_READ, MAP_SHARED, m_fd, 0);
-    if (map != MAP_FAILED)
-        m_headMap = static_cast<const std::uint8_t *>(map);
+    m_headMap.Map(m_fd, kHeadMapBytes);
 }
 
 void MdxFile::Load(const std::vector<KeyField> &fields, bool allowUnfinished)
@@ -536,8 +532,11 @@ void MdxFile::LoadTags(const std::vector<KeyField> &fields)
         if (tag->keyLength < 1 || (tag->keyType == 'N' && tag->keyLength != kNumericKeyLength)
             || (tag->keyType == 'D' && tag->keyLength != kDateKeyLength))
             Damaged(what + QStringLiteral("key length %1 is not valid").arg(tag->keyLength));
-        if (tag->itemLength < tag->keyLength + 4 || tag->maxKeys < 3
-            || 12 + tag->maxKeys * tag->itemLength > m_blockBytes)
+        // In 64 bits: both counts are 16-bit fields of the file, and their
+        // product overflows an int for a damaged header.
+        if (std::int64_t(tag->itemLength) < std::int64_t(tag->keyLength) + 4 || tag->maxKeys < 3
+            || std::int64_t(kNodeEntries) + 4 + std::int64_t(tag->maxKeys) * std::int64_t(tag->itemLength)
+                   > std::int64_t(m_blockBytes))
             Damaged(what + QStringLiteral("%1 keys of %2 bytes do not fit a block")
                                .arg(tag->maxKeys)
                                .arg(tag->itemLength));
@@ -800,16 +799,20 @@ void MdxFile::Unlock() const
 
 void MdxFile::ReadHead(std::uint8_t *head) const
 {
-    if (!m_headMap) {
+    if (!m_headMap.IsMapped()) {
         ReadAt(0, head, kHeadCompareBytes);
         return;
     }
-    // Page 0 is never cut off (a rebuild keeps the header pages), and on a
-    // local file system the mapping shows every write() at once. The fence
-    // keeps this read after the page reads of the step it validates.
+    // On a local file system the mapping shows every write() at once. The
+    // fence keeps this read after the page reads of the step it validates.
     std::atomic_thread_fence(std::memory_order_acquire);
-    std::memcpy(head, m_headMap, kHeadCompareBytes);
+    std::memcpy(head, m_headMap.Data(), kHeadCompareBytes);
     std::atomic_thread_fence(std::memory_order_acquire);
+    if (m_headMap.Faulted()) {
+        // Our writers never cut the header pages off: another program did.
+        const_cast<GuardedMapping &>(m_headMap).Unmap();
+        Damaged(QStringLiteral("the index file was cut short by another program"));
+    }
 }
 
 bool MdxFile::CheckFresh() const

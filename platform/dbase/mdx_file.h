@@ -30,6 +30,7 @@
 // reader's cursor step a shared one, so a reader never sees half an update,
 // also between two handles of one process.
 
+#include "platform/dbase/guarded_mapping.h"
 #include "platform/dbase/key_expression.h"
 
 #include <QByteArray>
@@ -293,7 +294,7 @@ private:
     // of the first page instead of a pread per step.
     static constexpr int kHeadCompareBytes = 64;
     static constexpr std::size_t kHeadMapBytes = 4096;
-    const std::uint8_t *m_headMap = nullptr;
+    GuardedMapping m_headMap;
 };
 
 }  // namespace plonix::dbase

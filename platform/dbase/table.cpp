@@ -565,9 +565,7 @@ void DbfTable::MapHeader()
     m_mapAllowed = true;
     if (m_mode == OpenMode::Exclusive)
         return;
-    void *map = ::mmap(nullptr, f::kHeaderSize, PROT_READ, MAP_SHARED, m_file.Descriptor(), 0);
-    if (map != MAP_FAILED)
-        m_headerMap = static_cast<const unsigned char *>(map);
+    m_headerMap.Map(m_file.Descriptor(), f::kHeaderSize);
 }
 
 void DbfTable::MapRecords(int64_t needed)
@@ -575,21 +573,17 @@ void DbfTable::MapRecords(int64_t needed)
     const int64_t size = m_file.Size();
     if (size < needed)
         Fail(ErrorCode::TableDamaged, QStringLiteral("a record lies past the end of the file"));
-    if (m_map && needed <= m_mapCapacity) {
-        m_mapLength = std::min(size, m_mapCapacity);
+    if (m_map.IsMapped() && needed <= int64_t(m_map.Length())) {
+        m_mapLength = std::min<int64_t>(size, int64_t(m_map.Length()));
         return;
     }
     UnmapRecords();
     // Room to grow, so that appends seldom need a new mapping.
     const int64_t growth = std::clamp<int64_t>(size / 4, 1 << 20, 64 << 20);
-    const int64_t capacity = size + growth;
-    void *map = ::mmap(nullptr, size_t(capacity), PROT_READ, MAP_SHARED, m_file.Descriptor(), 0);
-    if (map == MAP_FAILED) {
+    if (!m_map.Map(m_file.Descriptor(), size_t(size + growth))) {
         m_mapAllowed = false;  // the block cache serves
         return;
     }
-    m_map = static_cast<const char *>(map);
-    m_mapCapacity = capacity;
     m_mapLength = size;
 }
 
@@ -601,19 +595,41 @@ void DbfTable::DisableMappedReads()
 
 void DbfTable::UnmapRecords()
 {
-    if (m_map) {
-        ::munmap(const_cast<char *>(m_map), size_t(m_mapCapacity));
-        m_map = nullptr;
-        m_mapLength = 0;
-        m_mapCapacity = 0;
-    }
+    m_map.Unmap();
+    m_mapLength = 0;
 }
 
 void DbfTable::UnmapHeader()
 {
-    if (m_headerMap) {
-        ::munmap(const_cast<unsigned char *>(m_headerMap), f::kHeaderSize);
-        m_headerMap = nullptr;
+    m_headerMap.Unmap();
+}
+
+void DbfTable::CheckMappedRead()
+{
+    const bool records = m_map.Faulted();
+    const bool header = m_headerMap.Faulted();
+    if (!records && !header)
+        return;
+    // The zeros read there are no records; the next read maps the file anew.
+    UnmapRecords();
+    if (header) {
+        UnmapHeader();
+        m_headerMap.Map(m_file.Descriptor(), f::kHeaderSize);
+    }
+    InvalidateCache();
+    Fail(ErrorCode::TableDamaged, QStringLiteral("the table file was cut short by another program while it was read"));
+}
+
+void DbfTable::CheckRecordRead(uint32_t recno, const char *record)
+{
+    CheckMappedRead();
+    // Past the end of the file inside its last page a mapping reads zeros
+    // without a fault; a record never starts with anything but its flag.
+    if (record[0] != f::kRecordActive && record[0] != f::kRecordDeleted
+        && int64_t(m_headerLength) + int64_t(recno) * m_recordLength > m_file.Size()) {
+        UnmapRecords();
+        InvalidateCache();
+        Fail(ErrorCode::TableDamaged, QStringLiteral("record %1 lies past the end of the file").arg(recno));
     }
 }
 
@@ -626,9 +642,10 @@ void DbfTable::CheckForChanges(bool force)
         return;
     m_lastCheck = now;
     unsigned char header[f::kHeaderSize];
-    if (m_headerMap) {
+    if (m_headerMap.IsMapped()) {
         std::atomic_thread_fence(std::memory_order_acquire);
-        std::memcpy(header, m_headerMap, f::kHeaderSize);
+        std::memcpy(header, m_headerMap.Data(), f::kHeaderSize);
+        CheckMappedRead();
     } else {
         ReadHeaderImage(header);
     }
@@ -636,7 +653,8 @@ void DbfTable::CheckForChanges(bool force)
     const uint32_t counter = Get32(header + f::kOffChangeCounter);
     if (count == m_count && counter == m_changeCounter)
         return;
-    if (int64_t(m_headerLength) + int64_t(count) * m_recordLength > m_file.Size())
+    if (Get16(header + f::kOffHeaderLength) != m_headerLength
+        || int64_t(m_headerLength) + int64_t(count) * m_recordLength > m_file.Size())
         Fail(ErrorCode::TableDamaged, QStringLiteral("the header counts more records than the file holds"));
     std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
     m_count = count;
@@ -669,8 +687,8 @@ const char *DbfTable::FetchRecord(uint32_t recno)
         const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;
         if (end > m_mapLength)
             MapRecords(end);
-        if (m_map)
-            return m_map + (end - m_recordLength);
+        if (m_map.IsMapped())
+            return m_map.Data() + (end - m_recordLength);
     }
     const int64_t index = int64_t(recno) - 1;
     const int64_t block = index / m_blockRecords;
@@ -727,6 +745,7 @@ void DbfTable::LoadCurrent(uint32_t recno)
     const char *record = FetchRecord(recno);
     if (record != m_current.data())
         std::memcpy(m_current.data(), record, size_t(m_recordLength));
+    CheckRecordRead(recno, m_current.data());
     m_recno = recno;
 }
 
@@ -947,8 +966,11 @@ bool DbfTable::IsEmpty()
     // Look at the records without moving the cursor.
     const std::vector<char> saved = m_current;
     bool visible = false;
-    for (uint32_t recno = 1; recno <= m_count && !visible; ++recno)
-        visible = FetchRecord(recno)[0] != f::kRecordDeleted;
+    for (uint32_t recno = 1; recno <= m_count && !visible; ++recno) {
+        const char flag = FetchRecord(recno)[0];
+        CheckRecordRead(recno, &flag);
+        visible = flag != f::kRecordDeleted;
+    }
     m_current = saved;
     return !visible;
 }
@@ -1225,7 +1247,10 @@ void DbfTable::Edit()
         CheckForChanges(true);
         m_edit.resize(size_t(m_recordLength));
         if (m_mode == OpenMode::Exclusive)
+        {
             std::memcpy(m_edit.data(), FetchRecord(recno), size_t(m_recordLength));
+            CheckRecordRead(recno, m_edit.data());
+        }
         else
             ReadRecordFresh(recno, m_edit.data());
     } catch (...) {
@@ -1515,9 +1540,13 @@ void DbfTable::RewriteFile(bool keepRecords)
         int64_t writeAt = m_headerLength;
         for (uint32_t recno = 1; keepRecords && recno <= m_count; ++recno) {
             const char *record = FetchRecord(recno);
-            if (record[0] == f::kRecordDeleted)
-                continue;
             batch.insert(batch.end(), record, record + m_recordLength);
+            // Never a zero page of a file cut short into the new table.
+            CheckRecordRead(recno, batch.data() + batch.size() - size_t(m_recordLength));
+            if (record[0] == f::kRecordDeleted) {
+                batch.resize(batch.size() - size_t(m_recordLength));
+                continue;
+            }
             ++kept;
             if (batch.size() >= size_t(m_recordLength) * 4096) {
                 out.WriteAt(writeAt, batch.data(), int64_t(batch.size()));

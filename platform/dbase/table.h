@@ -32,6 +32,7 @@
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/dbf_format.h"
 #include "platform/dbase/dbf_io.h"
+#include "platform/dbase/guarded_mapping.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -287,6 +288,10 @@ private:
     void UnmapHeader();
     void MapRecords(int64_t needed);
     void UnmapRecords();
+    // Throws TableDamaged when a read through a mapping met a part of the
+    // file that another program cut off (the mapping is given up).
+    void CheckMappedRead();
+    void CheckRecordRead(uint32_t recno, const char *record);
 
     // records
     const char *FetchRecord(uint32_t recno);
@@ -346,15 +351,16 @@ private:
     // The first page of the .DBF mapped read-only, so that the change check
     // of a shared handle costs no system call (local file systems only; on a
     // network file system the header is read).
-    const unsigned char *m_headerMap = nullptr;
+    GuardedMapping m_headerMap;
     // Records are read through a read-only mapping of the file on local file
     // systems (no system call per record); the block cache below serves
-    // network file systems. The file never shrinks under a mapping: pack and
-    // empty need an exclusive handle and replace the file by a rename.
+    // network file systems. Our own handles never shrink a file under a
+    // mapping (pack and empty need an exclusive handle and replace the file
+    // by a rename); a file cut short by another program reads as zeros and
+    // is reported (GuardedMapping).
     bool m_mapAllowed = false;
-    const char *m_map = nullptr;
+    GuardedMapping m_map;
     int64_t m_mapLength = 0;    // bytes known to lie inside the file
-    int64_t m_mapCapacity = 0;  // bytes mapped (past the end: room to grow)
 
     std::vector<FieldInfo> m_fields;
     QHash<QString, int> m_fieldByName;

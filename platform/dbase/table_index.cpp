@@ -161,13 +161,17 @@ void DbfTable::IndexRebuild()
         return;
     IndexBeginWrite();
     uint32_t next = 1;
+    std::vector<char> copy(static_cast<size_t>(m_recordLength), char(0));
     Translate([&] {
         m_index->mdx->Rebuild(
             [&](quint32 &recno, const char *&record) {
                 if (next > m_count)
                     return false;
                 recno = next;
-                record = FetchRecord(next);
+                // A copy, checked: keys are never made of a page the file lost.
+                std::memcpy(copy.data(), FetchRecord(next), copy.size());
+                CheckRecordRead(next, copy.data());
+                record = copy.data();
                 ++next;
                 return true;
             },

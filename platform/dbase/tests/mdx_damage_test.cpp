@@ -169,5 +169,58 @@ TEST_F(MdxDamageTest, FlippedBytesNeverCrashOrHang)
     EXPECT_GT(refused, 0);
 }
 
+
+// A tag header whose keys-per-node times item length overflows 32 bits passed
+// the block-size check once and sent the first positioning past the page.
+TEST(MdxDamagedFixture, TagWithOverflowingNodeSizeIsRefusedAtOpen)
+{
+    testing::TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("SEED.MDX"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PLONIX_SOURCE_DIR "/platform/dbase/tests/fixtures/mdx-damaged-tag-overflow.mdx"),
+                            path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const std::vector<KeyField> fields = {{QStringLiteral("NAAM"), 'C', 1, 20, 0},
+                                          {QStringLiteral("BEDRAG"), 'N', 21, 12, 2},
+                                          {QStringLiteral("DATUM"), 'D', 33, 8, 0}};
+    try {
+        auto mdx = MdxFile::Open(path, fields, true);
+        for (int tag = 0; tag < mdx->TagCount(); ++tag)
+            mdx->OpenCursor(tag)->First();
+        FAIL() << "the damaged index opened";
+    } catch (const MdxError &error) {
+        EXPECT_EQ(error.code(), MdxError::Code::kDamaged) << error.what();
+    }
+}
+
+// Keys per node and item length against the block: the exact fit opens, one
+// key more or a product that wraps in 32 bits is damage.
+TEST_F(MdxDamageTest, NodeSizeOfTheTagHeaderIsCheckedIn64Bits)
+{
+    const qint64 tagHeader = 4 * mdx::kPageSize;
+    auto put16 = [&](qint64 at, quint16 v) {
+        QFile f(m_path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(at);
+        f.write(reinterpret_cast<const char *>(&v), 2);
+    };
+    const quint16 item = quint16(m_bytes[int(tagHeader + mdx::kThItemLength)]);
+    const quint16 fit = quint16((1024 - 12) / item);
+    struct Case {
+        quint16 maxKeys, itemLength;
+        bool sound;
+    } cases[] = {
+        {fit, item, true},
+        {quint16(fit + 1), item, false},
+        {0xFFD7, 0xFFFE, false},  // 65495 * 65534 wraps a 32-bit int
+        {0xFFFF, 0xFFFF, false},
+    };
+    for (const Case &c : cases) {
+        put16(tagHeader + mdx::kThMaxKeys, c.maxKeys);
+        put16(tagHeader + mdx::kThItemLength, c.itemLength);
+        const QString reason = Examine();
+        EXPECT_EQ(reason.isEmpty(), c.sound) << c.maxKeys << " x " << c.itemLength << ": " << reason.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace plonix::dbase
