@@ -283,20 +283,22 @@ TEST_F(SystemSettingsTest, EdiTestSwitches)
 
 TEST_F(SystemSettingsTest, SearchWindowRowCountsGoIntoTheDictionary)
 {
-    // The index records of the four tables, as their subsystems define them.
-    {
-        auto dbfs = OpenTable(S("DBFS"));
-        for (const char *name : { "ORDER", "RELATIE", "PROD", "FUST" }) {
-            dbfs->Append();
-            dbfs->SetFieldText(kDbfsBestNaam, S(name));
-            dbfs->SetFieldText(kDbfsSrtRec, S("I001"));
-            dbfs->SetFieldText(kDbfsVeldLengte, S(" 20"));
-            dbfs->Post();
-        }
-    }
+    // The index records of the four tables, 20 rows each: added where the
+    // dictionary does not define the table (yet), set where it does.
     bool ok = false;
     TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
     ASSERT_TRUE(ok);
+    for (const char *name : { "ORDER", "RELATIE", "PROD", "FUST" }) {
+        if (SeekDictionary(S(name), S("I001"))) {
+            TheDictionaryTable->Edit();
+        } else {
+            TheDictionaryTable->Append();
+            TheDictionaryTable->SetFieldText(kDbfsBestNaam, S(name));
+            TheDictionaryTable->SetFieldText(kDbfsSrtRec, S("I001"));
+        }
+        TheDictionaryTable->SetFieldText(kDbfsVeldLengte, S(" 20"));
+        TheDictionaryTable->Post();
+    }
     auto rows = [](const char *name) {
         SeekDictionary(S(name), S("I001"));
         return TheDictionaryTable->GetFieldPadded(kDbfsVeldLengte);
