@@ -1,0 +1,216 @@
+#include "dataforms/grid_filter.h"
+
+#include "dataforms/grid_dataset.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+const TGridFilterItem *TGridFilter::Find(const QString &fieldName) const
+{
+    for (const TGridFilterItem &item : Items) {
+        if (item.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+bool TGridFilter::Remove(const QString &fieldName)
+{
+    const auto before = Items.size();
+    std::erase_if(Items, [&fieldName](const TGridFilterItem &item) {
+        return item.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0;
+    });
+    return Items.size() != before;
+}
+
+bool LikeMatches(const QString &value, const QString &pattern)
+{
+    const QStringList parts = pattern.split(QLatin1Char('%'));
+    QStringList escaped;
+    for (const QString &part : parts) {
+        escaped.append(QRegularExpression::escape(part));
+    }
+    const QRegularExpression expression(QRegularExpression::anchoredPattern(escaped.join(QStringLiteral(".*"))),
+                                        QRegularExpression::CaseInsensitiveOption |
+                                            QRegularExpression::DotMatchesEverythingOption);
+    return expression.match(value).hasMatch();
+}
+
+namespace {
+
+QDate DateOf(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        return value.toDateTime().date();
+    }
+    return value.toDate();
+}
+
+// -1, 0 or 1; numbers as numbers, dates as dates, the rest as text (case
+// ignored).
+int Compare(const QVariant &left, const QVariant &right)
+{
+    bool leftNumber = false;
+    bool rightNumber = false;
+    const double a = left.toDouble(&leftNumber);
+    const double b = right.toDouble(&rightNumber);
+    if (leftNumber && rightNumber) {
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    const QDate leftDate = DateOf(left);
+    const QDate rightDate = DateOf(right);
+    if (leftDate.isValid() && rightDate.isValid()) {
+        return leftDate < rightDate ? -1 : (leftDate > rightDate ? 1 : 0);
+    }
+    return QString::compare(left.toString(), right.toString(), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+bool FilterItemPasses(const TGridFilterItem &item, const QVariant &value, const QDate &today)
+{
+    using K = TcxFilterOperatorKind;
+    if (item.Operator == K::foLike) {
+        return !value.isNull() && LikeMatches(value.toString(), item.Value.toString());
+    }
+    if (item.Operator >= K::foToday) {
+        const QDate date = DateOf(value);
+        if (!date.isValid()) {
+            return false;
+        }
+        const qint64 days = today.daysTo(date);
+        switch (item.Operator) {
+        case K::foToday:
+            return days == 0;
+        case K::foNext7Days:
+            return days >= 1 && days <= 7;
+        case K::foNext14Days:
+            return days >= 1 && days <= 14;
+        case K::foNext30Days:
+            return days >= 1 && days <= 30;
+        case K::foLast7Days:
+            return days <= -1 && days >= -7;
+        case K::foLast14Days:
+            return days <= -1 && days >= -14;
+        case K::foLast30Days:
+            return days <= -1 && days >= -30;
+        default:
+            return false;
+        }
+    }
+    if (value.isNull()) {
+        return item.Operator == K::foNotEqual;
+    }
+    const int order = Compare(value, item.Value);
+    switch (item.Operator) {
+    case K::foEqual:
+        return order == 0;
+    case K::foNotEqual:
+        return order != 0;
+    case K::foLess:
+        return order < 0;
+    case K::foLessEqual:
+        return order <= 0;
+    case K::foGreater:
+        return order > 0;
+    case K::foGreaterEqual:
+        return order >= 0;
+    default:
+        return false;
+    }
+}
+
+QString LikeFilterTerm(const QString &answer)
+{
+    const QString trimmed = answer.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("%")) {
+        return answer;
+    }
+    return answer + QLatin1Char('%');
+}
+
+void SetColumnFilterItem(TGridFilter &filter, const QString &fieldName, const QVariant &value,
+                         TcxFilterOperatorKind kind)
+{
+    filter.Remove(fieldName);
+    const QString text = value.isNull() ? QString() : value.toString();
+    if (!value.isNull() && !text.isEmpty() && text.trimmed() != QLatin1String("%")) {
+        filter.Add(TGridFilterItem{fieldName, kind, text, value});
+    }
+    filter.Active = !filter.Items.empty();
+}
+
+void ToggleValueFilterItem(TGridFilter &filter, const QString &fieldName, const QVariant &value)
+{
+    if (value.isNull()) {
+        return;
+    }
+    if (filter.Remove(fieldName)) {
+        return;
+    }
+    filter.Add(TGridFilterItem{fieldName, TcxFilterOperatorKind::foEqual, value.toString(), value});
+    filter.Active = true;
+}
+
+TGridFilterModel::TGridFilterModel(QObject *parent) : QSortFilterProxyModel(parent) {}
+
+int TGridFilterModel::SourceColumn(const QString &fieldName) const
+{
+    const QAbstractItemModel *source = sourceModel();
+    if (source == nullptr) {
+        return -1;
+    }
+    for (int c = 0; c < source->columnCount(); ++c) {
+        const QString name = source->headerData(c, Qt::Horizontal, kFieldNameRole).toString();
+        if (name.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+bool TGridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (!m_filter.Active || m_filter.Items.empty()) {
+        return true;
+    }
+    const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
+    for (const TGridFilterItem &item : m_filter.Items) {
+        const int column = SourceColumn(item.FieldName);
+        if (column < 0) {
+            continue;
+        }
+        const QVariant value = sourceModel()->index(sourceRow, column, sourceParent).data(Qt::EditRole);
+        if (!FilterItemPasses(item, value, today)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int FindNextMatchingRow(const QAbstractItemModel &model, const std::vector<int> &visibleColumns,
+                        const QString &searchText, int lastRow, bool includeStartRow, int *column)
+{
+    const QString wanted = searchText.toUpper();
+    const int rows = model.rowCount();
+    const int start = lastRow < 0 ? 0 : lastRow;
+    const int passes = start > 0 ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int row = pass == 0 ? start : 0; row < rows; ++row) {
+            if (row == lastRow && !includeStartRow) {
+                continue;
+            }
+            for (const int c : visibleColumns) {
+                const QString text = model.index(row, c).data(Qt::DisplayRole).toString().toUpper();
+                if (text.contains(wanted)) {
+                    if (column != nullptr) {
+                        *column = c;
+                    }
+                    return row;
+                }
+            }
+        }
+    }
+    return -1;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// Column filters and the text search of the framework's grid views, apart
+// from the widgets so they can be tested on any item model.
+//
+// A filter is a list of items, each on one column (by field name), with an
+// operator, a display text and a value, and an active flag; a row passes
+// when it passes every item of an active filter. "Like" values carry "%" as
+// wildcard for any run of characters and compare without regard to case.
+// The date operators (today, next and last 7, 14 and 30 days) compare the
+// column's date with the current date.
+//
+// TGridFilterModel is the proxy between a grid view and its dataset: it
+// shows the rows the filter passes, in the dataset's order.
+//
+// Window thread only.
+
+#include <QDate>
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+enum class TcxFilterOperatorKind {
+    foEqual,
+    foNotEqual,
+    foLess,
+    foLessEqual,
+    foGreater,
+    foGreaterEqual,
+    foLike,
+    foToday,
+    foNext7Days,
+    foNext14Days,
+    foNext30Days,
+    foLast7Days,
+    foLast14Days,
+    foLast30Days,
+};
+
+struct TGridFilterItem {
+    QString FieldName;
+    TcxFilterOperatorKind Operator = TcxFilterOperatorKind::foEqual;
+    QString DisplayText;
+    QVariant Value;
+};
+
+class TGridFilter {
+public:
+    std::vector<TGridFilterItem> Items;
+    bool Active = false;
+
+    // The first item on the field (case ignored); null when none.
+    const TGridFilterItem *Find(const QString &fieldName) const;
+    // Removes every item on the field; true when one was there.
+    bool Remove(const QString &fieldName);
+    void Add(TGridFilterItem item) { Items.push_back(std::move(item)); }
+};
+
+// True when the value passes the item ("today" is the day to compare with).
+bool FilterItemPasses(const TGridFilterItem &item, const QVariant &value, const QDate &today);
+// "%" matches any run of characters; the rest compares without regard to case.
+bool LikeMatches(const QString &value, const QString &pattern);
+
+// What the like prompt makes of an answer: trimmed empty and a bare "%"
+// stay (they remove the column's filter); anything else gets a trailing "%".
+QString LikeFilterTerm(const QString &answer);
+
+// The column filter rule: the column's items are replaced by one item with
+// the value, unless the value is null, its text is empty or the trimmed text
+// is exactly "%"; the filter is active exactly when it holds an item.
+void SetColumnFilterItem(TGridFilter &filter, const QString &fieldName, const QVariant &value,
+                         TcxFilterOperatorKind kind);
+// The value filter toggle: an item on the column goes; without one, an
+// equal item on the value comes and the filter becomes active. Removing the
+// last item leaves the active flag as it was. Nothing for a null value.
+void ToggleValueFilterItem(TGridFilter &filter, const QString &fieldName, const QVariant &value);
+
+class TGridFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit TGridFilterModel(QObject *parent = nullptr);
+
+    const TGridFilter &Filter() const { return m_filter; }
+    // Changes the filter and shows the rows anew.
+    template <class Change>
+    void ChangeFilter(Change change)
+    {
+        change(m_filter);
+        invalidateRowsFilter();
+    }
+    // The date the date operators compare with; today unless set (tests).
+    void SetToday(const QDate &today) { m_today = today; }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    int SourceColumn(const QString &fieldName) const;
+
+    TGridFilter m_filter;
+    QDate m_today;
+};
+
+// The text search over the shown cells: from `lastRow` (0 when -1) to the
+// last row, then once more from row 0 when the start was above 0; in each
+// row the columns in `visibleColumns` order; a cell matches when its display
+// text contains the text, case ignored. The start row itself counts only
+// with `includeStartRow` (a new search); a search that goes on from a hit
+// skips it. Returns the row and sets *column; -1 when nothing matches.
+int FindNextMatchingRow(const QAbstractItemModel &model, const std::vector<int> &visibleColumns,
+                        const QString &searchText, int lastRow, bool includeStartRow, int *column);
