@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
@@ -145,61 +146,106 @@ TVersionConversionRegistry &VersionConversions()
     return registry;
 }
 
+const std::vector<TKnownConversionStep> &KnownConversionStepTable()
+{
+    // The tables are those a step reads or changes in the data directory.
+    static const std::vector<TKnownConversionStep> steps = [] {
+        const auto S = [](const char *version, const char *name, std::initializer_list<const char *> tables) {
+            TKnownConversionStep step;
+            step.version = QString::fromLatin1(version);
+            step.name = QString::fromLatin1(name);
+            for (const char *table : tables)
+                step.tables.append(QString::fromLatin1(table));
+            return step;
+        };
+        return std::vector<TKnownConversionStep>{
+            S("7.1.1.10", "RunOrderInvoiceNumberUpdate", {"ORDER"}),
+            S("7.1.1.11", "RenumberPrinterUsages", {"FORMLR", "ETIKS", "DEFDRUK"}),
+            S("", "RefreshLayouts", {"FORMLR"}),
+            S("7.1.1.6", "ConvertOrderLineCartCounts", {"ORDREG"}),
+            S("7.1.1.6", "DeleteAuctionCentre VBA V", {"LOCATIE"}),
+            S("7.1.1.6", "SetPrinterFontDefaults", {"DEFDRUK", "DRKGEG"}),
+            S("7.1.1.7", "ConvertOrderLineField28", {"ORDREG"}),
+            S("7.1.1.7", "SystemSetting102 FEC010102.ZIP", {"INSTEL"}),
+            S("7.1.1.8", "SystemSettings123124", {"INSTEL"}),
+            S("7.1.1.9", "SystemSettings102125 FEC010103.ZIP", {"INSTEL"}),
+            S("7.1.1.9", "AddRheinMaasAuctionCentre", {"LOCATIE"}),
+            S("7.1.1.9", "AuctionGroupsRheinMaasUpdate", {"VEILGRP"}),
+            S("7.1.1.9", "DeleteAuctionCentre T", {"LOCATIE"}),
+            S("7.1.1.10", "SystemSetting128 FEC040101.ZIP", {"INSTEL"}),
+            S("7.1.1.11", "ClearOverviewCropCodes", {"OVERZK"}),
+            S("7.1.1.11", "SortCharacteristicValidValuesUpdate", {"SRTKM", "SRTKMGW"}),
+            S("7.1.1.11", "RestorePrinterUsages", {"DEFDRUK"}),
+            S("7.1.1.13", "ImageServiceFH-N VBA-A", {"LOCATIE"}),
+            S("7.1.15.15", "ImageServiceFH-R FH-B", {"LOCATIE"}),
+            S("7.1.15.15", "EnsureInfoCodeCharacteristic", {"SRTKM"}),
+            S("7.1.15.15", "SetAuctionCentreSalesMethodEans", {"LOCATIE"}),
+            S("7.1.15.15", "RunSoftwareAccountImport", {"LOCATIE"}),
+            S("7.1.15.15", "RunOrderCompanyBuyerKeyUpdate", {"ORDER"}),
+            S("7.1.15.15", "RunFlorecomUpdate Linnaeus", {"GEWAS", "GESLACHT", "SOORT", "CULTIVAR", "SRTKMGW"}),
+            S("7.1.16.35", "FetchDeliveryNoteNumbersIfNeeded", {"BRFREEKS"}),
+            S("7.1.16.36", "ImageServiceVON-O", {"LOCATIE"}),
+            S("7.1.16.36", "ConvertOrderLineStickerStatus", {"ORDREG"}),
+            S("17.0.7.37", "SetDefaultAuctionDays", {"LOCATIE"}),
+            S("17.0.7.37", "SetAuctionCentreEdiAddresses", {"LOCATIE"}),
+            S("17.0.7.41", "RunDeliveryLocationTextUpdate", {"AFLOC"}),
+            S("17.3.8.47", "SystemSetting102 FEC010104.ZIP", {"INSTEL"}),
+            S("17.8.13.67", "EnsurePlantconnectAuction", {"VEILING"}),
+            S("17.8.13.67", "EnsurePlantconnectAuctionCentre", {"LOCATIE"}),
+            S("17.8.14.70", "AuctionGroupsBleiswijkUpdate", {"VEILGRP"}),
+            S("17.8.14.70", "ConvertAuctionGroupLocations", {"VEILGRP"}),
+            S("17.8.16.77", "ConvertProductNumberKey", {"PROD"}),
+            // Drevon.ini beside the program: no table of the data directory.
+            S("17.8.29.160", "WriteNumberServiceUrl", {}),
+            S("", "ApplySearchWindowRowCounts", {"INSTEL"}),
+        };
+    }();
+    return steps;
+}
+
+QString TKnownConversionStep::Entry() const { return version.isEmpty() ? name : version + QLatin1Char(' ') + name; }
+
 QStringList KnownConversionSteps()
 {
-    return {
-        QStringLiteral("7.1.1.10 RunOrderInvoiceNumberUpdate"),
-        QStringLiteral("7.1.1.11 RenumberPrinterUsages"),
-        QStringLiteral("RefreshLayouts"),
-        QStringLiteral("7.1.1.6 ConvertOrderLineCartCounts"),
-        QStringLiteral("7.1.1.6 DeleteAuctionCentre VBA V"),
-        QStringLiteral("7.1.1.6 SetPrinterFontDefaults"),
-        QStringLiteral("7.1.1.7 ConvertOrderLineField28"),
-        QStringLiteral("7.1.1.7 SystemSetting102 FEC010102.ZIP"),
-        QStringLiteral("7.1.1.8 SystemSettings123124"),
-        QStringLiteral("7.1.1.9 SystemSettings102125 FEC010103.ZIP"),
-        QStringLiteral("7.1.1.9 AddRheinMaasAuctionCentre"),
-        QStringLiteral("7.1.1.9 AuctionGroupsRheinMaasUpdate"),
-        QStringLiteral("7.1.1.9 DeleteAuctionCentre T"),
-        QStringLiteral("7.1.1.10 SystemSetting128 FEC040101.ZIP"),
-        QStringLiteral("7.1.1.11 ClearOverviewCropCodes"),
-        QStringLiteral("7.1.1.11 SortCharacteristicValidValuesUpdate"),
-        QStringLiteral("7.1.1.11 RestorePrinterUsages"),
-        QStringLiteral("7.1.1.13 ImageServiceFH-N VBA-A"),
-        QStringLiteral("7.1.15.15 ImageServiceFH-R FH-B"),
-        QStringLiteral("7.1.15.15 EnsureInfoCodeCharacteristic"),
-        QStringLiteral("7.1.15.15 SetAuctionCentreSalesMethodEans"),
-        QStringLiteral("7.1.15.15 RunSoftwareAccountImport"),
-        QStringLiteral("7.1.15.15 RunOrderCompanyBuyerKeyUpdate"),
-        QStringLiteral("7.1.15.15 RunFlorecomUpdate Linnaeus"),
-        QStringLiteral("7.1.16.35 FetchDeliveryNoteNumbersIfNeeded"),
-        QStringLiteral("7.1.16.36 ImageServiceVON-O"),
-        QStringLiteral("7.1.16.36 ConvertOrderLineStickerStatus"),
-        QStringLiteral("17.0.7.37 SetDefaultAuctionDays"),
-        QStringLiteral("17.0.7.37 SetAuctionCentreEdiAddresses"),
-        QStringLiteral("17.0.7.41 RunDeliveryLocationTextUpdate"),
-        QStringLiteral("17.3.8.47 SystemSetting102 FEC010104.ZIP"),
-        QStringLiteral("17.8.13.67 EnsurePlantconnectAuction"),
-        QStringLiteral("17.8.13.67 EnsurePlantconnectAuctionCentre"),
-        QStringLiteral("17.8.14.70 AuctionGroupsBleiswijkUpdate"),
-        QStringLiteral("17.8.14.70 ConvertAuctionGroupLocations"),
-        QStringLiteral("17.8.16.77 ConvertProductNumberKey"),
-        QStringLiteral("17.8.29.160 WriteNumberServiceUrl"),
-        QStringLiteral("ApplySearchWindowRowCounts"),
-    };
+    QStringList entries;
+    for (const TKnownConversionStep &step : KnownConversionStepTable())
+        entries.append(step.Entry());
+    return entries;
 }
 
 QStringList MissingConversionSteps(const TVersionConversionRegistry &registry)
 {
     QStringList missing;
-    for (const QString &entry : KnownConversionSteps()) {
-        const QString name = entry.contains(QLatin1Char(' ')) && ParseVersion(entry.section(QLatin1Char(' '), 0, 0))
-                                 ? entry.section(QLatin1Char(' '), 1)
-                                 : entry;
-        if (!registry.Contains(name))
-            missing.append(entry);
+    for (const TKnownConversionStep &step : KnownConversionStepTable()) {
+        if (!registry.Contains(step.name))
+            missing.append(step.Entry());
     }
     return missing;
+}
+
+TMissingConversions MissingConversionSteps(const TVersionConversionRegistry &registry, const QString &dataVersion,
+                                           const QString &dataDirectory)
+{
+    // The tables on disk, by upper-case base name; any case of the name and
+    // of ".dbf" counts.
+    QSet<QString> present;
+    for (const QString &file : QDir(dataDirectory).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (file.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
+            present.insert(file.left(file.size() - 4).toUpper());
+    }
+    TMissingConversions result;
+    for (const TKnownConversionStep &step : KnownConversionStepTable()) {
+        if (registry.Contains(step.name))
+            continue;
+        TVersionConversion probe;
+        probe.version = step.version;
+        if (!StepDue(probe, dataVersion))
+            continue;
+        const bool touchesData = step.tables.isEmpty() || std::any_of(step.tables.begin(), step.tables.end(),
+                                                                      [&](const QString &t) { return present.contains(t); });
+        (touchesData ? result.missing : result.notApplicable).append(step.Entry());
+    }
+    return result;
 }
 
 // ---- marker files ------------------------------------------------------------------
@@ -368,6 +414,8 @@ bool RunDataUpdate(TDataUpdateOptions &options)
     const QString program = options.programVersion.isEmpty() ? ProgramVersionText() : options.programVersion;
     const TVersionConversionRegistry &registry = options.registry ? *options.registry : VersionConversions();
 
+    // Taking over a marker records the version the data already has; it
+    // marks nothing as converted.
     if (settings.dataVersion.trimmed().isEmpty() && !TakeOverMarkers(options))
         return false;
     const QString stored = settings.dataVersion.trimmed();
@@ -402,6 +450,19 @@ bool RunDataUpdate(TDataUpdateOptions &options)
         return false;
     }
 
+    // Storing the new version without a conversion the data needs would mark
+    // the data as converted for good: that conversion would never run. Steps
+    // over tables this data directory does not hold have nothing to convert.
+    const TMissingConversions conversions = MissingConversionSteps(registry, stored, options.dataDirectory);
+    for (const QString &entry : conversions.notApplicable)
+        WriteMessageToLogFile(QString::fromLatin1(kConversionNotApplicable) + entry);
+    if (!conversions.missing.isEmpty()) {
+        const QString text = QString::fromLatin1(kUpdateImpossible) + conversions.missing.join(QStringLiteral(", "));
+        WriteMessageToLogFile(text);
+        LogMessage(text, 0);
+        return false;
+    }
+
     TUpdateGuard guard(options.host);
     if (!guard.Locked()) {
         LogMessage(QString::fromLatin1(kUpdateLocked), 10);
@@ -411,9 +472,6 @@ bool RunDataUpdate(TDataUpdateOptions &options)
         options.host.showMainWindow();
     if (AskYesNo(nullptr, 1, QString(), QString::fromLatin1(kUpdateQuestion), 0) != kChoiceFirst)
         return false;
-
-    for (const QString &missing : MissingConversionSteps(registry))
-        WriteMessageToLogFile(QStringLiteral("Bestandsupdate: conversie nog niet beschikbaar: ") + missing);
 
     if (!PrepareDataUpdate(registry, stored) || !Restructure(options.host) || !RunVersionConversions(registry, stored))
         return false;

@@ -86,12 +86,38 @@ private:
 // The one registry of the main program.
 TVersionConversionRegistry &VersionConversions();
 
-// The conversion steps the main program has always carried, as "version
-// name", in their order. Those not (yet) in the registry are written to the
-// program log when an update runs, so an update without them is visible.
+// The conversion steps the main program has always carried, in their order,
+// with the tables of the data directory each reads or changes. An update
+// that needs a step that is not registered does not run at all: storing the
+// new version without it would mark the data as converted for good.
+struct TKnownConversionStep {
+    // Empty: the step belongs to every update.
+    QString version;
+    // The name the step is registered under.
+    QString name;
+    // Upper-case table names; empty for a step outside the tables.
+    QStringList tables;
+    // "version name", or the name alone.
+    QString Entry() const;
+};
+const std::vector<TKnownConversionStep> &KnownConversionStepTable();
+// The entries ("version name") of KnownConversionStepTable.
 QStringList KnownConversionSteps();
 // The entries of KnownConversionSteps whose name is not registered.
 QStringList MissingConversionSteps(const TVersionConversionRegistry &registry);
+
+struct TMissingConversions {
+    // Due, not registered, and the data directory holds one of its tables
+    // (or the step has none): the update cannot run.
+    QStringList missing;
+    // Due and not registered, but none of its tables is in the data
+    // directory: nothing to convert, so it counts as done.
+    QStringList notApplicable;
+};
+// The unregistered known steps that an update from dataVersion (blank: all)
+// calls for, split by whether the data directory holds their tables.
+TMissingConversions MissingConversionSteps(const TVersionConversionRegistry &registry, const QString &dataVersion,
+                                           const QString &dataDirectory);
 
 // ---- version marker files ------------------------------------------------------------
 
@@ -136,9 +162,10 @@ struct TDataUpdateOptions {
 };
 
 // True when start-up may go on: no update was needed, or it ran completely.
-// False when it is needed in a background run, when the user declines, when
-// the locks cannot be had, or when any step failed (the stored version then
-// stays as it was).
+// False when it is needed in a background run, when a known conversion it
+// needs is not registered (nothing is asked, locked or changed then), when
+// the user declines, when the locks cannot be had, or when any step failed
+// (the stored version then stays as it was).
 bool RunDataUpdate(TDataUpdateOptions &options);
 
 // The texts of the update.
@@ -150,4 +177,7 @@ inline const char *const kDataNewerThanProgram =
 inline const char *const kUpdateNeededInBatch =
     "De gegevens moeten worden bijgewerkt naar versie %1 (nu %2); een batchverwerking voert de bestandsupdate "
     "niet uit. Start het programma eenmaal interactief.";
+inline const char *const kUpdateImpossible = "De bestandsupdate kan niet worden uitgevoerd: ";
+inline const char *const kConversionNotApplicable =
+    "Bestandsupdate: conversie zonder tabellen in deze gegevensmap, geldt als uitgevoerd: ";
 inline const char *const kUpdateDone = "De bestandsupdate is succesvol uitgevoerd. U werkt nu met versie: %1";

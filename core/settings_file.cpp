@@ -260,6 +260,13 @@ bool ReadWriteSettings(int mode, bool handHeld, QStringList *directoryList, TPro
                        const QString &fileName) {
     plonix::ini::IniFile ini(fileName);
     if (mode == 1) {
+        if (!ini.LoadStatus().IsOk()) {
+            // Read as defaults, the data directory would be missing for
+            // reasons nobody could see, and the settings written at close
+            // would replace the file that could not be read.
+            ShowMessageWindow(ini.LoadStatus().Message(), 10);
+            return false;
+        }
         ReadDataDirectory(ini, directoryList);
         ReadWindowPlacement(ini, handHeld, settings);
         ReadFonts(ini, handHeld);

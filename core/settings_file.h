@@ -105,8 +105,10 @@ struct TProgramSettings {
 // Mode 1 reads the file into the places above, `settings` and (when given)
 // the list of data directories, the current one first; mode 2 writes them.
 // The hand-held flag selects the "PDA_" sections. A missing file reads as
-// all defaults. Returns false when the file could not be written (mode 2,
-// reported as "Schrijven naar <file> Niet Mogelijk") or an unknown mode.
+// all defaults. Returns false when an existing file could not be read (mode
+// 1, reported with the reason; nothing is taken from it), when the file could
+// not be written (mode 2, reported as "Schrijven naar <file> Niet Mogelijk")
+// or for an unknown mode.
 bool ReadWriteSettings(int mode, bool handHeld, QStringList *directoryList, TProgramSettings &settings,
                        const QString &fileName = SettingsFilePath());
 

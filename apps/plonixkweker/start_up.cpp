@@ -135,7 +135,12 @@ bool TMainStartUp::RunSteps(bool handHeld)
     if (SettingsFile.isEmpty()) {
         SettingsFile = SettingsFilePath();
     }
-    ReadWriteSettings(1, handHeld, &directories, Settings, SettingsFile);
+    if (!ReadWriteSettings(1, handHeld, &directories, Settings, SettingsFile)) {
+        // Reported by the settings layer. Going on with defaults would only
+        // add a missing data directory to it, and the close would write the
+        // defaults over the file that could not be read.
+        return false;
+    }
     DataDirectory = ChooseDataDirectory(directories, DataDirectory);
 
     try {
@@ -170,7 +175,13 @@ bool TMainStartUp::RunSteps(bool handHeld)
 
     bool dictionaryOpen = false;
     TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, dictionaryOpen);
-    if (!dictionaryOpen || !TheDictionaryTable || !CheckMaxFileHandles(151)) {
+    if (!dictionaryOpen || !TheDictionaryTable) {
+        // The table layer has said which file and why; a damaged dictionary
+        // is no shortage of file handles.
+        TheDictionaryTable.reset();
+        return false;
+    }
+    if (!CheckMaxFileHandles(151)) {
         LogStartUpMessage(QString::fromUtf8(kTooFewFileHandles));
         TheDictionaryTable.reset();
         return false;

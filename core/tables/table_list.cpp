@@ -231,14 +231,19 @@ std::unique_ptr<TDbfTb> OpenDictionaryTable(QObject *owner, const QString &direc
     auto table = std::make_unique<TDbfTb>(owner);
     table->SetDatabaseName(directory);
     table->SetTableName(fileName);
+    // The engine's reason goes with the message: a damaged or truncated
+    // dictionary must not pass for a shortage of file handles.
+    QString reason;
     try {
-        if (table->TryOpen()) {
-            SelectFirstIndex(*table);
-            ok = true;
-            return table;
-        }
-    } catch (const plonix::dbase::DbaseError &) {
+        table->Open();
+        SelectFirstIndex(*table);
+        ok = true;
+        return table;
+    } catch (const plonix::dbase::DbaseError &error) {
+        reason = table_messages::EngineReasonText(error);
+    } catch (const std::exception &error) {
+        reason = QString::fromUtf8(error.what());
     }
-    ShowFileNotOpened(path);
+    ShowFileNotOpened(path, reason);
     return nullptr;
 }

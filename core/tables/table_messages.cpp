@@ -1,5 +1,7 @@
 #include "core/tables/table_messages.h"
 
+#include "platform/dbase/dbase_error.h"
+
 #include <QDebug>
 
 namespace {
@@ -47,8 +49,47 @@ void ShowFileNotFound(const QString &name) {
     ShowMessageWindow(QStringLiteral("Bestand ") + name + QStringLiteral(" Niet Gevonden !"), 10);
 }
 
-void ShowFileNotOpened(const QString &name) {
-    ShowMessageWindow(QStringLiteral("Bestand ") + name + QStringLiteral(" Niet Geopend !"), 10);
+void ShowFileNotOpened(const QString &name, const QString &reason) {
+    ShowMessageWindow(QStringLiteral("Bestand ") + name + QStringLiteral(" Niet Geopend !"), 10,
+                      reason.isEmpty() ? QStringList() : QStringList{reason});
+}
+
+QString EngineReasonText(const plonix::dbase::DbaseError &error) {
+    using plonix::dbase::ErrorCode;
+    QString text;
+    switch (error.Code()) {
+    case ErrorCode::FileNotFound:
+        text = QStringLiteral("Het bestand of zijn memobestand ontbreekt");
+        break;
+    case ErrorCode::AccessDenied:
+        text = QStringLiteral("Geen toegang tot het bestand");
+        break;
+    case ErrorCode::TableInUse:
+        text = QStringLiteral("Het bestand is exclusief in gebruik");
+        break;
+    case ErrorCode::RecordLocked:
+        text = QStringLiteral("Het record is vergrendeld door een ander werkstation");
+        break;
+    case ErrorCode::TableDamaged:
+        text = QStringLiteral("Het bestand is beschadigd of ingekort");
+        break;
+    case ErrorCode::MemoDamaged:
+        text = QStringLiteral("Het memobestand (.DBT) is beschadigd");
+        break;
+    case ErrorCode::IndexMissing:
+        text = QStringLiteral("Het indexbestand (.MDX) ontbreekt");
+        break;
+    case ErrorCode::IndexDamaged:
+        text = QStringLiteral("Het indexbestand (.MDX) is beschadigd");
+        break;
+    case ErrorCode::IoError:
+        text = QStringLiteral("Lezen of schrijven van het bestand is mislukt");
+        break;
+    default:
+        text = QStringLiteral("Het bestand kan niet worden gebruikt");
+        break;
+    }
+    return error.Reason().isEmpty() ? text : text + QStringLiteral(" (") + error.Reason() + QLatin1Char(')');
 }
 
 void ShowFileNotAccessible(const QString &name) {

@@ -17,6 +17,10 @@
 
 #include <functional>
 
+namespace plonix::dbase {
+class DbaseError;
+}
+
 struct TableMessage {
     enum class Kind {
         Window,       // the coloured message window that closes by itself
@@ -46,8 +50,9 @@ void ShowErrorBox(const QString &text);
 void ShowGlyphMessage(int glyph, const QString &text, const QStringList &details, double seconds);
 // "Bestand " + name + " Niet Gevonden !" (10 seconds)
 void ShowFileNotFound(const QString &name);
-// "Bestand " + name + " Niet Geopend !" (10 seconds)
-void ShowFileNotOpened(const QString &name);
+// "Bestand " + name + " Niet Geopend !" (10 seconds), with the reason as a
+// detail line when one is given.
+void ShowFileNotOpened(const QString &name, const QString &reason = QString());
 // "Kan bestand " + name + " Niet Benaderen !" (10 seconds)
 void ShowFileNotAccessible(const QString &name);
 // " " + name + " is op dit moment in Gebruik  !" (10 seconds)
@@ -55,5 +60,9 @@ void ShowFileInUse(const QString &name);
 // The given text under the detail line "Deze Gegevens kunnen nog niet
 // verwijderd worden !" (4.5 seconds).
 void ShowCannotDeleteMessage(const QString &detail);
+
+// Why the engine refused a file, in Dutch, with the engine's own technical
+// reason behind it for the one who repairs the file.
+QString EngineReasonText(const plonix::dbase::DbaseError &error);
 
 }  // namespace table_messages

@@ -2,7 +2,10 @@
 
 #include "core/globals.h"
 
-#include <stdexcept>
+#include <QStringList>
+
+#include <algorithm>
+#include <iterator>
 
 int TableIdGEWAS = 0;
 int TableIdCULTIVAR = 0;
@@ -298,13 +301,41 @@ const RegistryEntry kRegistry[] = {
 }  // namespace
 
 void RegisterApplicationTables() {
+    // A host program may run the main program more than once in one process,
+    // after ShutDown freed the list or with the list of the run before. The
+    // registry's tables must keep the ids 0 to 132 in every run: the id
+    // variables and TableIdOf read the same list.
     if (!TableNames) {
-        throw std::logic_error("RegisterApplicationTables: the table-name list does not exist");
+        TableNames = std::make_unique<TStrList>();
     }
-    for (const RegistryEntry &entry : kRegistry) {
-        *entry.id = TableNames->Add(QString::fromLatin1(entry.name));
+    const int count = int(std::size(kRegistry));
+    bool inPlace = TableNames->Count() >= count;
+    for (int i = 0; inPlace && i < count; ++i) {
+        inPlace = TableNames->Get(i) == QString::fromLatin1(kRegistry[i].name);
+    }
+    if (!inPlace) {
+        // Names opened by name before the registry was filled go after it.
+        QStringList others;
+        for (int i = 0; i < TableNames->Count(); ++i) {
+            const QString name = TableNames->Get(i);
+            const bool registered = std::any_of(std::begin(kRegistry), std::end(kRegistry), [&](const RegistryEntry &e) {
+                return name.compare(QString::fromLatin1(e.name), Qt::CaseInsensitive) == 0;
+            });
+            if (!registered && !others.contains(name, Qt::CaseInsensitive)) {
+                others.append(name);
+            }
+        }
+        TableNames->Clear();
+        for (const RegistryEntry &entry : kRegistry) {
+            TableNames->Add(QString::fromLatin1(entry.name));
+        }
+        TableNames->AddStrings(others);
+    }
+    for (int i = 0; i < count; ++i) {
+        const RegistryEntry &entry = kRegistry[i];
+        *entry.id = i;
         if (entry.editClass != nullptr) {
-            EditClassRegistry().SetClass(*entry.id, QString::fromLatin1(entry.editClass));
+            EditClassRegistry().SetClass(i, QString::fromLatin1(entry.editClass));
         }
     }
 }

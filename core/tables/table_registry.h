@@ -34,8 +34,10 @@ private:
 // The program's one edit-class registry.
 TAMutRefList &EditClassRegistry();
 
-// Appends the 133 names (ids 0 to 132) to TableNames, sets the id variables
-// and registers the 44 edit classes. TableNames must exist and be empty.
+// Puts the 133 names at ids 0 to 132 of TableNames, sets the id variables
+// and registers the 44 edit classes. A second call (a second start-up in one
+// process) keeps the ids; names that were added before the registry move
+// behind it. Creates TableNames when it does not exist.
 void RegisterApplicationTables();
 
 // The id of a table name in TableNames (capitals ignored); -1 when absent.

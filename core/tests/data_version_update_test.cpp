@@ -29,7 +29,7 @@ namespace {
 
 QString SourceDictionaryFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../dictionary"));
+    return QDir(plonix::testing::SourcePath(QStringLiteral("core/tests"))).absoluteFilePath(QStringLiteral("../../dictionary"));
 }
 
 const QStringList kCustomerTable = {
@@ -66,6 +66,7 @@ protected:
         m_options.settingsFile = m_dir.Root() + QStringLiteral("/PlonixKweker.INI");
         m_options.dataDirectory = DataDirectory;
         m_options.registry = &m_registry;
+        AddStepsOutsideTables();
     }
     void TearDown() override
     {
@@ -90,6 +91,17 @@ protected:
         AddStep(QStringLiteral("laat"), QStringLiteral("17.8.29.160"), TConversionPhase::Convert);
         AddStep(QStringLiteral("vroeg"), QStringLiteral("7.1.1.9"), TConversionPhase::Convert);
         AddStep(QStringLiteral("altijd"), QString(), TConversionPhase::Convert);
+    }
+
+    // The known steps outside the tables (they have nothing to skip them by)
+    // as no-ops, so an update on this directory depends on the test's own
+    // steps alone.
+    void AddStepsOutsideTables()
+    {
+        for (const TKnownConversionStep &known : KnownConversionStepTable()) {
+            if (known.tables.isEmpty())
+                m_registry.Register({known.name, known.version, TConversionPhase::Convert, [] { return true; }});
+        }
     }
 
     bool CustomersExist() const { return QFileInfo::exists(m_dir.FilePath(QStringLiteral("KLANT.DBF"))); }
@@ -193,7 +205,7 @@ TEST_F(DataVersionUpdateTest, NewerProgramRestructuresRunsDueStepsAndRaisesVersi
     EXPECT_TRUE(script->MessageTexts().contains(
         QStringLiteral("De bestandsupdate is succesvol uitgevoerd. U werkt nu met versie: 17.8.29.160")));
     EXPECT_TRUE(LocksFree());
-    // The steps not yet available are named in the program log.
+    // The steps with nothing to convert here are named in the program log.
     QFile log(ProgramLogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("17.8.16.77 ConvertProductNumberKey")));
@@ -305,6 +317,7 @@ TEST_F(DataVersionUpdateTest, FailingStepKeepsTheStoredVersion)
     enum class Fail { PrepareThrows, ConvertCancelled, ConvertThrows, Restructure };
     for (Fail fail : {Fail::PrepareThrows, Fail::ConvertCancelled, Fail::ConvertThrows, Fail::Restructure}) {
         m_registry.Clear();
+        AddStepsOutsideTables();
         m_ran.clear();
         const auto thrower = [] () -> bool { throw std::runtime_error("Het layout-updatebestand is niet aangetroffen."); };
         if (fail == Fail::PrepareThrows)
@@ -375,6 +388,80 @@ TEST_F(DataVersionUpdateTest, HeldLockStopsTheUpdateAndPutsTimersBack)
     EXPECT_TRUE(LockWorkstationItem(third, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, false));
     LockWorkstationItem(third, QStringLiteral("BERICHT_VERWERKER"), kLockRelease, false);
     LockWorkstationItem(other, QStringLiteral("FLORECOM_VERWERKER"), kLockRelease, false);
+}
+
+}  // namespace
+
+namespace {
+
+// An older data directory used to be marked as converted although the
+// conversions it needed were not in this program yet; they then never ran.
+TEST_F(DataVersionUpdateTest, UnregisteredConversionOverPresentTablesStopsBeforeAnythingChanges)
+{
+    AddSteps();
+    m_options.programVersion = QStringLiteral("17.8.29.160");
+    struct Case {
+        const char *what;
+        const char *stored;
+        QStringList tables;
+        QStringList registered;
+        bool runs;
+        QStringList missing;
+    } cases[] = {
+        {"order lines present", "7.1.1.8", {"ordreg.dbf"}, {}, false,
+         {"7.1.16.36 ConvertOrderLineStickerStatus"}},
+        {"order lines and settings", "17.0.7.41", {"ORDREG.DBF", "Instel.Dbf"}, {}, false,
+         {"17.3.8.47 SystemSetting102 FEC010104.ZIP", "ApplySearchWindowRowCounts"}},
+        {"their step already passed", "17.8.16.77", {"ORDREG.DBF", "PROD.DBF"}, {}, true, {}},
+        {"the step registered", "7.1.1.8", {"ORDREG.DBF"}, {"ConvertOrderLineStickerStatus"}, true, {}},
+        {"only an index of the table", "7.1.1.8", {"ORDREG.MDX"}, {}, true, {}},
+    };
+    for (const Case &c : cases) {
+        plonix::testing::TempDataDirectory dir;
+        for (const QString &table : c.tables)
+            dir.WriteFile(table, "x");
+        m_options.dataDirectory = dir.DataDir();
+        m_registry.Clear();
+        AddStepsOutsideTables();
+        AddSteps();
+        for (const QString &name : c.registered) {
+            m_registry.Register({name, QStringLiteral("7.1.16.36"), TConversionPhase::Convert, [this, name] {
+                                     m_ran.append(name);
+                                     return true;
+                                 }});
+        }
+        m_ran.clear();
+        StoreVersion(QString::fromLatin1(c.stored));
+        QStringList timers;
+        m_options.host.timers = [&timers](bool restore) { timers.append(restore ? "aan" : "uit"); };
+        bool restructured = false;
+        m_options.host.restructure = [&restructured] { return restructured = true; };
+        TInteractionScope<TScriptedInteraction> script;
+        script->AddAnswers({kChoiceFirst});
+
+        EXPECT_EQ(RunDataUpdate(m_options), c.runs) << c.what;
+
+        if (c.runs) {
+            EXPECT_EQ(StoredVersion(), QStringLiteral("17.8.29.160")) << c.what;
+            EXPECT_TRUE(restructured) << c.what;
+            for (const QString &name : c.registered)
+                EXPECT_TRUE(m_ran.contains(name)) << c.what;
+            continue;
+        }
+        // Nothing asked, locked, switched off, restructured, converted or
+        // stored; the message names every step that is missing.
+        const QString expected = QString::fromLatin1(kUpdateImpossible) + c.missing.join(QStringLiteral(", "));
+        const QStringList texts = script->MessageTexts();
+        ASSERT_EQ(texts.size(), 1) << c.what;
+        EXPECT_EQ(texts[0], expected) << c.what;
+        EXPECT_TRUE(script->ShownOf(TShownItem::What::Question).empty()) << c.what;
+        EXPECT_TRUE(timers.isEmpty()) << c.what;
+        EXPECT_FALSE(restructured) << c.what;
+        EXPECT_TRUE(m_ran.isEmpty()) << c.what;
+        EXPECT_EQ(StoredVersion(), QString::fromLatin1(c.stored)) << c.what;
+        EXPECT_EQ(m_settings.dataVersion, QString::fromLatin1(c.stored)) << c.what;
+        EXPECT_TRUE(LocksFree()) << c.what;
+    }
 }
 
 }  // namespace

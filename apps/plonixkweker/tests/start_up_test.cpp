@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 
 #include <sys/resource.h>
@@ -36,7 +38,7 @@ namespace {
 
 QString SourceDictionary()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../../dictionary"));
+    return QDir(plonix::testing::SourcePath(QStringLiteral("apps/plonixkweker/tests"))).absoluteFilePath(QStringLiteral("../../../dictionary"));
 }
 
 QString ReadText(const QString &path)
@@ -162,16 +164,86 @@ TEST_F(StartUpTest, MessageProcessingModeSetsTitleTimerAndPanel)
     EXPECT_EQ(panel2, QStringLiteral("Berichtverwerking    120 sec."));
 }
 
-TEST_F(StartUpTest, WithoutDictionaryStartUpFailsWithFileHandleMessage)
+// A dictionary that is missing or cannot be opened used to be reported as a
+// shortage of file handles, which sent the administrator to the engine's
+// settings instead of to the damaged file.
+TEST_F(StartUpTest, WithoutDictionaryStartUpFailsWithTheTableLayersMessage)
 {
     ASSERT_TRUE(QDir().mkpath(m_data));
     WriteSetting(QStringLiteral("BestDefs"), QStringLiteral("Directory"), m_data);
     TInteractionScope<TScriptedInteraction> interaction;
     EXPECT_FALSE(m_state.StartUp(false, false, QString()));
     EXPECT_TRUE(m_state.StartUpDone);
-    EXPECT_TRUE(interaction->MessageTexts().contains(QStringLiteral("Onvoldoende file-handles")))
-        << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+    const QStringList texts = interaction->MessageTexts();
+    // A folder without a dictionary is passed over for the default one, which
+    // has none either.
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString &text) {
+        return text.startsWith(QStringLiteral("Bestand ")) && text.endsWith(QStringLiteral("DBFS.DBF Niet Gevonden !"));
+    })) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Onvoldoende file-handles")));
     EXPECT_EQ(TheDictionaryTable, nullptr);
+}
+
+TEST_F(StartUpTest, DictionaryThatCannotBeOpenedIsReportedWithTheEnginesReason)
+{
+    const struct Case {
+        const char *what;
+        std::function<void(const QString &dbf, const QString &mdx)> damage;
+        const char *reason;
+    } cases[] = {
+        {"header length beyond the file",
+         [](const QString &dbf, const QString &) {
+             QFile file(dbf);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(8);
+             file.write("\xff\xff", 2);
+         },
+         "Het bestand is beschadigd of ingekort"},
+        {"truncated inside the header",
+         [](const QString &dbf, const QString &) { ASSERT_TRUE(QFile::resize(dbf, 20)); },
+         "Het bestand is beschadigd of ingekort"},
+        {"production index missing",
+         [](const QString &, const QString &mdx) { ASSERT_TRUE(QFile::remove(mdx)); },
+         "Het indexbestand (.MDX) ontbreekt"},
+    };
+    for (const Case &c : cases) {
+        MakeDataDirectory();
+        UseStoredVersion(ProgramVersionText());
+        c.damage(m_data + QStringLiteral("DBFS.DBF"), m_data + QStringLiteral("DBFS.MDX"));
+        TInteractionScope<TScriptedInteraction> interaction;
+        EXPECT_FALSE(m_state.StartUp(false, false, QString())) << c.what;
+        const auto shown = interaction->ShownOf(TShownItem::What::MessageWindow);
+        const auto opened = std::find_if(shown.begin(), shown.end(), [this](const TShownItem &item) {
+            return item.text == QStringLiteral("Bestand ") + m_data + QStringLiteral("DBFS.DBF Niet Geopend !");
+        });
+        ASSERT_NE(opened, shown.end()) << c.what << ": "
+                                       << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(opened->details.size(), 1) << c.what;
+        EXPECT_TRUE(opened->details[0].startsWith(QString::fromUtf8(c.reason)))
+            << c.what << ": " << opened->details[0].toStdString();
+        EXPECT_FALSE(interaction->MessageTexts().contains(QStringLiteral("Onvoldoende file-handles"))) << c.what;
+        EXPECT_EQ(TheDictionaryTable, nullptr) << c.what;
+        EXPECT_EQ(m_state.TheMessageProcessor, nullptr) << c.what;
+        ASSERT_TRUE(QDir(m_dir.Root() + QStringLiteral("/Bedrijf")).removeRecursively());
+    }
+}
+
+// A settings file that exists but cannot be read stops the start with its
+// own message; it is neither taken as empty nor written over at close.
+TEST_F(StartUpTest, UnreadableSettingsFileIsReportedAndLeftAlone)
+{
+    MakeDataDirectory();
+    UseStoredVersion(ProgramVersionText());
+    ASSERT_TRUE(QFile::remove(m_settingsFile));
+    ASSERT_TRUE(QDir().mkpath(m_settingsFile));
+    TInteractionScope<TScriptedInteraction> interaction;
+    EXPECT_FALSE(m_state.StartUp(false, false, QString()));
+    const QStringList texts = interaction->MessageTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Het instellingenbestand '%1' kan niet worden gelezen.").arg(m_settingsFile)))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Onvoldoende file-handles")));
+    EXPECT_EQ(TheDictionaryTable, nullptr);
+    EXPECT_TRUE(QFileInfo(m_settingsFile).isDir());
 }
 
 // The engine raises its own soft limit where it can, so the test lowers the

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TStrList Names(const QStringList &names) {
@@ -121,6 +123,45 @@ TEST_F(RegistryTest, FillsNamesIdsAndClassesInOrder) {
     EXPECT_EQ(EditClassRegistry().GetClass(TableIdGEWAS), QStringLiteral("TGwsMut"));
     EXPECT_EQ(EditClassRegistry().GetClass(TableIdORDREG), QString());
     EXPECT_EQ(EditClassRegistry().GetClass(500), QString());
+}
+
+// A host program that runs the main program twice in one process fills the
+// registry twice; before, the second run appended the names again and the id
+// variables pointed past the names TableIdOf finds.
+TEST_F(RegistryTest, SecondStartUpKeepsIdsAndNamesInAgreement) {
+    const struct Case {
+        const char *what;
+        std::function<void()> before;
+        bool ownName;
+    } cases[] = {
+        {"list of the first run", [] {}, false},
+        {"table opened by name in the first run", [] { TableNames->Add(QStringLiteral("EIGEN")); }, true},
+        {"list freed by ShutDown", [] { TableNames.reset(); }, false},
+        {"name added before the registry",
+         [] {
+             TableNames = std::make_unique<TStrList>();
+             TableNames->Add(QStringLiteral("EIGEN"));
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        UnitGlobsInitialization();
+        RegisterApplicationTables();
+        c.before();
+        RegisterApplicationTables();
+        ASSERT_TRUE(TableNames) << c.what;
+        EXPECT_EQ(TableIdORDER, 84) << c.what;
+        EXPECT_EQ(TableIdVSTLOC, 132) << c.what;
+        for (const char *name : {"ORDER", "DBFS", "VSTLOC", "LOCKS"}) {
+            EXPECT_EQ(TableNameOf(TableIdOf(QString::fromLatin1(name))), QString::fromLatin1(name)) << c.what;
+        }
+        EXPECT_EQ(TableIdOf(QStringLiteral("order")), TableIdORDER) << c.what;
+        EXPECT_EQ(TableIdOf(QStringLiteral("dbfs")), TableIdDBFS) << c.what;
+        // A name outside the registry stays, behind it.
+        EXPECT_EQ(TableNames->Count(), c.ownName ? 134 : 133) << c.what;
+        EXPECT_EQ(TableNames->IndexOf(QStringLiteral("EIGEN")), c.ownName ? 133 : -1) << c.what;
+        EXPECT_EQ(EditClassRegistry().GetClass(TableIdORDER), QStringLiteral("TOrdkMut")) << c.what;
+    }
 }
 
 TEST(EditClassRegistry, GrowsToTheIdAndReplaces) {
