@@ -1,0 +1,349 @@
+#include "apps/drevon/number_service.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace drevon {
+
+namespace {
+
+const QString kEnvelopeNamespace = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+
+size_t CollectBody(char *data, size_t size, size_t count, void *target)
+{
+    static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+void InitialiseCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct THttpResult {
+    long status = 0;
+    QByteArray body;
+    QString error; // transport failure
+};
+
+THttpResult HttpRequest(const QString &url, const QByteArray *postBody, const QString &soapAction, int timeoutSeconds)
+{
+    InitialiseCurl();
+    THttpResult result;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl) {
+        result.error = QStringLiteral("De verbinding kon niet worden opgezet.");
+        return result;
+    }
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(curl.get(), CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, long(std::min(timeoutSeconds, 15)));
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, long(timeoutSeconds));
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &CollectBody);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &result.body);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
+    if (postBody != nullptr) {
+        curl_slist *list = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
+        const QByteArray action = "SOAPAction: \"" + soapAction.toUtf8() + "\"";
+        list = curl_slist_append(list, action.constData());
+        headers.reset(list);
+        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, postBody->constData());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, long(postBody->size()));
+    }
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    const CURLcode code = curl_easy_perform(curl.get());
+    if (code != CURLE_OK) {
+        const QString detail = errorBuffer[0] != 0 ? QString::fromUtf8(errorBuffer)
+                                                   : QString::fromUtf8(curl_easy_strerror(code));
+        result.error = code == CURLE_OPERATION_TIMEDOUT
+            ? QStringLiteral("De nummerservice antwoordt niet binnen %1 seconden (%2).").arg(timeoutSeconds).arg(detail)
+            : QStringLiteral("Geen verbinding met de nummerservice %1: %2").arg(url, detail);
+        return result;
+    }
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    return result;
+}
+
+// The fault text of a SOAP fault answer ("faultstring"); empty for none.
+QString FaultText(const QByteArray &body)
+{
+    QXmlStreamReader xml(body);
+    bool inFault = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("Fault")) {
+                inFault = true;
+            } else if (inFault && xml.name().compare(QLatin1String("faultstring"), Qt::CaseInsensitive) == 0) {
+                return xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            }
+        }
+    }
+    return inFault ? QStringLiteral("SOAP-fout") : QString();
+}
+
+QString Between(const QString &text, const QString &open, const QString &close, qsizetype from, qsizetype *end)
+{
+    const qsizetype start = text.indexOf(open, from);
+    if (start < 0) {
+        return QString();
+    }
+    const qsizetype stop = text.indexOf(close, start + open.size());
+    if (stop < 0) {
+        return QString();
+    }
+    if (end != nullptr) {
+        *end = stop + close.size();
+    }
+    return text.mid(start + open.size(), stop - start - open.size());
+}
+
+} // namespace
+
+QString NumberServiceNamespace() { return QStringLiteral("http://drevon.veiling.example/CcxRbu"); }
+
+QString DefaultServiceLocation() { return QStringLiteral("https://drevon.veiling.example/CcxRbu/FHDrevon.asmx?wsdl"); }
+
+QString LocationWithScheme(const QString &location)
+{
+    const QString text = location.trimmed();
+    if (text.isEmpty() || text.contains(QLatin1String("://"))) {
+        return text;
+    }
+    return QStringLiteral("https://") + text;
+}
+
+QString OperationName(bool test)
+{
+    return test ? QStringLiteral("FHOpvragenDrevonTest") : QStringLiteral("FHOpvragenDrevon");
+}
+
+QByteArray RequestEnvelope(
+    const QString &operation, int aanvoerdernr, const QString &softwarecode, const QString &toegangscode)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.writeStartDocument();
+    xml.writeNamespace(kEnvelopeNamespace, QStringLiteral("soap"));
+    xml.writeStartElement(kEnvelopeNamespace, QStringLiteral("Envelope"));
+    xml.writeStartElement(kEnvelopeNamespace, QStringLiteral("Body"));
+    xml.writeDefaultNamespace(NumberServiceNamespace());
+    xml.writeStartElement(NumberServiceNamespace(), operation);
+    xml.writeTextElement(NumberServiceNamespace(), QStringLiteral("Aanvoerdernr"), QString::number(aanvoerdernr));
+    xml.writeTextElement(NumberServiceNamespace(), QStringLiteral("Softwarecode"), softwarecode);
+    xml.writeTextElement(NumberServiceNamespace(), QStringLiteral("Toegangscode"), toegangscode);
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+QString EndpointFromDescription(const QByteArray &wsdl, const QString &service, const QString &port)
+{
+    QXmlStreamReader xml(wsdl);
+    QString currentService;
+    QString currentPort;
+    bool serviceMatches = false;
+    bool portMatches = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("service")) {
+                currentService = xml.attributes().value(QLatin1String("name")).toString();
+                serviceMatches = service.isEmpty() || currentService.compare(service, Qt::CaseInsensitive) == 0;
+            } else if (xml.name() == QLatin1String("port")) {
+                currentPort = xml.attributes().value(QLatin1String("name")).toString();
+                portMatches = port.isEmpty() || currentPort.compare(port, Qt::CaseInsensitive) == 0;
+            } else if (xml.name() == QLatin1String("address") && serviceMatches && portMatches
+                && xml.namespaceUri() == QLatin1String("http://schemas.xmlsoap.org/wsdl/soap/")) {
+                return xml.attributes().value(QLatin1String("location")).toString();
+            }
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("service")) {
+            serviceMatches = false;
+        }
+    }
+    return QString();
+}
+
+TNumberResponse CallNumberService(const TNumberRequest &request)
+{
+    TNumberResponse response;
+    bool ok = false;
+    const int aanvoerdernr = request.kweker.trimmed().toInt(&ok);
+    if (!ok) {
+        response.error = QStringLiteral("'%1' is geen geldig kwekernummer.").arg(request.kweker);
+        return response;
+    }
+    const QString location
+        = LocationWithScheme(request.location.isEmpty() ? DefaultServiceLocation() : request.location);
+    QString endpoint = location;
+    if (QUrl(location).query().compare(QLatin1String("wsdl"), Qt::CaseInsensitive) == 0) {
+        const THttpResult description = HttpRequest(location, nullptr, QString(), request.timeoutSeconds);
+        if (!description.error.isEmpty()) {
+            response.error = description.error;
+            return response;
+        }
+        if (description.status != 200) {
+            response.error = QStringLiteral("De beschrijving van de nummerservice (%1) gaf HTTP-fout %2.")
+                                 .arg(location)
+                                 .arg(description.status);
+            return response;
+        }
+        endpoint = EndpointFromDescription(description.body, request.service, request.port);
+        if (endpoint.isEmpty()) {
+            response.error
+                = QStringLiteral("De beschrijving van de nummerservice (%1) noemt geen adres voor de service.")
+                      .arg(location);
+            return response;
+        }
+    }
+    const QString operation = OperationName(request.test);
+    const QByteArray envelope = RequestEnvelope(operation, aanvoerdernr, request.softwarecode, request.toegangscode);
+    const THttpResult call = HttpRequest(
+        endpoint, &envelope, NumberServiceNamespace() + QLatin1Char('/') + operation, request.timeoutSeconds);
+    if (!call.error.isEmpty()) {
+        response.error = call.error;
+        return response;
+    }
+    const QString fault = FaultText(call.body);
+    if (!fault.isEmpty()) {
+        // A fault's answer is read like any other: its messages are logged.
+        response.body = call.body;
+        response.error = fault;
+        return response;
+    }
+    if (call.status != 200) {
+        response.error = QStringLiteral("De nummerservice gaf HTTP-fout %1.").arg(call.status);
+        return response;
+    }
+    response.body = call.body;
+    return response;
+}
+
+QString NormaliseSeries(const QString &series)
+{
+    switch (series.size()) {
+    case 6:
+        return series;
+    case 5:
+        return series + QLatin1Char('A');
+    case 4:
+        return series + QStringLiteral("0A");
+    default:
+        return QString();
+    }
+}
+
+QStringList ResponseLines(const QByteArray &body)
+{
+    return QString::fromUtf8(body).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+}
+
+TParsedResponse ParseNumberResponse(const QStringList &responseLines)
+{
+    TParsedResponse parsed;
+    QString text;
+    for (const QString &line : responseLines) {
+        text += line.toUpper();
+    }
+    if (text.contains(QLatin1String("FAULT"))) {
+        const QString open = QStringLiteral("<MESSAGE>");
+        const QString close = QStringLiteral("</MESSAGE>");
+        qsizetype position = 0;
+        do {
+            qsizetype end = text.size();
+            const QString message = Between(text, open, close, position, &end);
+            parsed.lines.append(QStringLiteral("FOUT: ") + message);
+            position = end;
+        } while (text.indexOf(open, position) >= 0);
+        parsed.logLines = parsed.lines;
+        return parsed;
+    }
+    const QString blockOpen = QStringLiteral("<BRIEFNUMMERS>");
+    const QString blockClose = QStringLiteral("</BRIEFNUMMERS>");
+    qsizetype position = 0;
+    while (true) {
+        const qsizetype start = text.indexOf(blockOpen, position);
+        if (start < 0) {
+            break;
+        }
+        const qsizetype stop = text.indexOf(blockClose, start);
+        if (stop < 0) {
+            break;
+        }
+        const QString block = text.mid(start, stop + blockClose.size() - start);
+        position = stop + blockClose.size();
+        QString line = block;
+        qsizetype seriesEnd = -1;
+        const qsizetype seriesStart = block.indexOf(QLatin1String("<REEKS>"));
+        if (seriesStart >= 0 && (seriesEnd = block.indexOf(QLatin1String("</REEKS>"), seriesStart)) >= 0) {
+            const QString series = NormaliseSeries(block.mid(seriesStart + 7, seriesEnd - seriesStart - 7));
+            qsizetype dateEnd = -1;
+            const qsizetype dateStart = block.indexOf(QLatin1String("<EINDDATUM>"), seriesEnd);
+            if (!series.isEmpty() && dateStart >= 0
+                && (dateEnd = block.indexOf(QLatin1String("</EINDDATUM>"), dateStart)) >= 0) {
+                line = QStringLiteral("<REEKS>") + series + QStringLiteral("<DATUM>")
+                    + block.mid(dateStart + 11, dateEnd - dateStart - 11);
+                parsed.logLines.append(QStringLiteral("Ophalen gelukt: ") + line);
+            }
+        }
+        parsed.lines.append(line);
+    }
+    parsed.append = true;
+    return parsed;
+}
+
+bool AppendToDoelfile(const QString &file, const QStringList &lines)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        return false;
+    }
+    // One write of all lines, so the reader never meets half a line of a
+    // client that is still running.
+    QByteArray data;
+    for (const QString &line : lines) {
+        if (!line.isEmpty()) {
+            data += line.toUtf8() + "\r\n";
+        }
+    }
+    return out.write(data) == data.size() && out.flush();
+}
+
+bool WriteLogLine(const QString &file, const QString &text)
+{
+    if (file.isEmpty()) {
+        return false;
+    }
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        return false;
+    }
+    const QString line = QStringLiteral(" *") + QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd HHmmss "))
+        + text + QStringLiteral("\r\n");
+    const QByteArray data = line.toUtf8();
+    return out.write(data) == data.size();
+}
+
+} // namespace drevon
