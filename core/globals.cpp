@@ -141,6 +141,17 @@ void UnitGlobsInitialization()
     DateSettings = DutchDateSettings();
 }
 
+void ApplyHandHeldLayoutValues()
+{
+    BoldFontText = QStringLiteral("Arial Narrow,8,Normaal");
+    EditRowHeightCorrection = -1;
+    ButtonHeight = 17;
+    ButtonWidth = 45;
+    EditCaptionTextTop = 0;
+    FlatLook = false;
+    PromptsFromColumnCaptions = true;
+}
+
 void UnitGlobsFinalization()
 {
     CurrentCompanyNumber.clear();

@@ -148,6 +148,12 @@ extern const std::array<QString, kGlobalColourCount> GlobalColourSetNames;
 // The records as the program starts with them.
 std::array<ColourQuad, kGlobalColourCount> DefaultGlobalColourSet();
 
+// The hand-held layout ("PDA"): the bold font "Arial Narrow,8,Normaal" and the
+// six layout values above at their hand-held settings (row correction -1,
+// buttons 17 high and 45 wide, caption texts at the top, no flat look, prompts
+// from the column captions). The key pictures are the windows library's.
+void ApplyHandHeldLayoutValues();
+
 // --- Life cycle ------------------------------------------------------------------------
 
 // Sets every value above to its default, creates the three lists and the four

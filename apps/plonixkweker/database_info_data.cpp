@@ -72,6 +72,14 @@ QString DatabaseErrorText(const std::exception &error)
 
 // ---- TdmPlonixKweker ---------------------------------------------------------------
 
+namespace {
+TdmPlonixKweker *g_mainDataModule = nullptr;
+}  // namespace
+
+TdmPlonixKweker *dmPlonixKweker() { return g_mainDataModule; }
+
+void SetMainDataModule(TdmPlonixKweker *module) { g_mainDataModule = module; }
+
 TdmPlonixKweker::TdmPlonixKweker()
     : m_params { QStringLiteral("PATH="), QStringLiteral("DEFAULT DRIVER=PARADOX"),
         QStringLiteral("ENABLE BCD=FALSE") }

@@ -45,6 +45,11 @@ private:
     QStringList m_params;
 };
 
+// The program's one main data module; none before the main block (or
+// Execute) made it and after it was freed. The maker owns it.
+TdmPlonixKweker *dmPlonixKweker();
+void SetMainDataModule(TdmPlonixKweker *module);
+
 class TDatabaseInfoData {
 public:
     // The data directory; DataDirectory when empty.

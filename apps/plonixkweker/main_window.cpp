@@ -7,6 +7,7 @@
 #include "core/general/text_functions.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
+#include "core/ui/standard_dialogs.h"
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
 #include "edi/message_processor.h"
@@ -113,6 +114,8 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
         font.setPointSize(7);
         ActionMainMenuBar1->setFont(font);
         statusBar()->hide();
+        ApplyHandHeldLayoutValues();
+        ApplyHandHeldKeyPictures();
     };
     hooks.ownedWindowsMayClose = [this] {
         for (QMdiSubWindow *child : m_mdiArea->subWindowList()) {

@@ -1,11 +1,13 @@
 #include "apps/plonixkweker/program.h"
 
 #include "apps/plonixkweker/company_services.h"
+#include "apps/plonixkweker/database_info_data.h"
 #include "apps/plonixkweker/main_window.h"
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
 #include "core/background_interaction.h"
 #include "core/command_line.h"
+#include "core/general/date_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
 #include "core/interaction.h"
@@ -33,6 +35,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -79,6 +82,28 @@ void InstallDataDirectoryDialog()
     });
 }
 
+// Every date the program writes with the short format (the program log, the
+// processing log, the busy logs) carries four year digits; stored date texts
+// keep the forms their own routines give them.
+void SetProgramShortDateFormat() { DateSettings.shortDateFormat = QStringLiteral("dd-MM-yyyy"); }
+
+// The main data module for the length of a run, reachable as
+// dmPlonixKweker() meanwhile.
+class TMainDataModuleScope {
+public:
+    TMainDataModuleScope() : m_module(std::make_unique<TdmPlonixKweker>())
+    {
+        m_module->DataModuleCreate();
+        SetMainDataModule(m_module.get());
+    }
+    ~TMainDataModuleScope() { SetMainDataModule(nullptr); }
+    TMainDataModuleScope(const TMainDataModuleScope &) = delete;
+    TMainDataModuleScope &operator=(const TMainDataModuleScope &) = delete;
+
+private:
+    std::unique_ptr<TdmPlonixKweker> m_module;
+};
+
 void WriteBatchLine(const QString &text)
 {
     try {
@@ -111,7 +136,16 @@ int RunBackground(bool handHeld, const QString &orderText, bool hosted)
     InstallStartUpCompanyServices(state.company);
     state.HostedRun = hosted;
     int exitCode = 1;
+    // A host gets the data module before the start-up, the program's own
+    // main block only after a successful one.
+    std::optional<TMainDataModuleScope> dataModule;
+    if (hosted) {
+        dataModule.emplace();
+    }
     if (state.StartUp(true, handHeld, orderText)) {
+        if (!dataModule) {
+            dataModule.emplace();
+        }
         if (!hosted) {
             WriteBatchLine(QStringLiteral("Start batchverwerking"));
         }
@@ -146,6 +180,7 @@ QStringList HostArguments()
 
 int RunMainBlock(int argc, char **argv)
 {
+    SetProgramShortDateFormat();
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
     SetProgramBaseName(QStringLiteral("PlonixKweker"));
     // The switches are read from the arguments before any application object
@@ -203,6 +238,7 @@ int RunMainBlock(int argc, char **argv)
     if (!window->StartUp(false, handHeld, orderText)) {
         return 1;
     }
+    TMainDataModuleScope dataModule;
     splash.reset();
     window->showMaximized();
     return app.exec();
@@ -218,6 +254,7 @@ void InitDll(quintptr hostWindow, const char *hostIcon)
 
 int Execute(bool background, bool handHeld, bool order, const char *orderText)
 {
+    SetProgramShortDateFormat();
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
     const QString text = order && orderText != nullptr ? QString::fromUtf8(orderText) : QString();
     SetProgramBaseName(QStringLiteral("PlonixKweker"));
@@ -250,6 +287,7 @@ int Execute(bool background, bool handHeld, bool order, const char *orderText)
         CreateStandardDialogs(window.get());
         BindCodeTableClasses();
         auto about = std::make_unique<TInfoVen>(window.get());
+        TMainDataModuleScope dataModule;
         InstallStartUpCompanyServices(window->State().company);
         window->State().HostedRun = true;
         ApplyHostOwner(*window);

@@ -33,6 +33,22 @@ TEST_F(GlobalsTest, DefaultsBeforeStartUp)
     EXPECT_FALSE(PromptsFromColumnCaptions);
 }
 
+TEST_F(GlobalsTest, HandHeldLayoutChangesTheSixLayoutValuesAndTheBoldFont)
+{
+    ApplyHandHeldLayoutValues();
+    EXPECT_EQ(BoldFontText, S("Arial Narrow,8,Normaal"));
+    EXPECT_EQ(EditRowHeightCorrection, -1);
+    EXPECT_EQ(ButtonHeight, 17);
+    EXPECT_EQ(ButtonWidth, 45);
+    EXPECT_EQ(EditCaptionTextTop, 0);
+    EXPECT_FALSE(FlatLook);
+    EXPECT_TRUE(PromptsFromColumnCaptions);
+    // The grid values are no part of it.
+    EXPECT_EQ(GridCaptionTextTop, 3);
+    EXPECT_EQ(GridRowHeightCorrection, 0);
+    EXPECT_EQ(DefaultFontText, S("MS Sans Serif,8,Normaal"));
+}
+
 TEST_F(GlobalsTest, FontsAndFontDescriptions)
 {
     ASSERT_TRUE(SearchFont && PanelFont && MemoFont && FixedFont);

@@ -185,6 +185,43 @@ QPixmap Overlap(bool vertical)
 
 const QPixmap &KeyGlyph(TKeyGlyph glyph) { return KeyGlyphStore()[std::size_t(glyph)]; }
 
+namespace {
+
+// The hand-held buttons are 17 pixels high; their pictures leave a small
+// margin.
+constexpr int kHandHeldKeySize = 12;
+
+const TKeyGlyph kHandHeldGlyphs[] = {TKeyGlyph::Esc, TKeyGlyph::Lft, TKeyGlyph::Rgt, TKeyGlyph::Bot,
+                                     TKeyGlyph::Pgd, TKeyGlyph::Vlg, TKeyGlyph::Vor, TKeyGlyph::Pgu,
+                                     TKeyGlyph::Top, TKeyGlyph::DrpDn};
+
+}  // namespace
+
+QPixmap HandHeldKeyPicture(TKeyGlyph glyph)
+{
+    QPixmap full;
+    switch (glyph) {
+    case TKeyGlyph::Esc: full = EscKey(); break;
+    case TKeyGlyph::Lft: full = Arrow(true, -1, 1, false); break;
+    case TKeyGlyph::Rgt: full = Arrow(true, 1, 1, false); break;
+    case TKeyGlyph::Bot: full = Arrow(false, 1, 1, true); break;
+    case TKeyGlyph::Pgd: full = Arrow(false, 1, 2, false); break;
+    case TKeyGlyph::Vlg: full = Arrow(false, 1, 1, false); break;
+    case TKeyGlyph::Vor: full = Arrow(false, -1, 1, false); break;
+    case TKeyGlyph::Pgu: full = Arrow(false, -1, 2, false); break;
+    case TKeyGlyph::Top: full = Arrow(false, -1, 1, true); break;
+    case TKeyGlyph::DrpDn: full = DropDown(); break;
+    default: return KeyGlyph(glyph);
+    }
+    return full.scaled(kHandHeldKeySize, kHandHeldKeySize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void ApplyHandHeldKeyPictures()
+{
+    for (TKeyGlyph glyph : kHandHeldGlyphs)
+        SetKeyGlyph(glyph, HandHeldKeyPicture(glyph));
+}
+
 QString PictureOpenFilter()
 {
     return QStringLiteral("All (*.bmp *.ico *.emf *.wmf);;Bitmaps (*.bmp);;Icons (*.ico);;"

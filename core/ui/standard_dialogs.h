@@ -38,6 +38,13 @@ inline const QPixmap &GlyphDrpDn() { return KeyGlyph(TKeyGlyph::DrpDn); }
 inline const QPixmap &GlyphPntn() { return KeyGlyph(TKeyGlyph::Pntn); }
 inline const QPixmap &GlyphSlr() { return KeyGlyph(TKeyGlyph::Slr); }
 
+// The hand-held layout's key pictures: the ten of Esc, the arrows, the page
+// keys and the drop-down drawn small enough for its 17-pixel buttons. The
+// mill, the dots and the tick keep their pictures.
+QPixmap HandHeldKeyPicture(TKeyGlyph glyph);
+// Puts the hand-held pictures in the place of those ten key pictures.
+void ApplyHandHeldKeyPictures();
+
 // The filter of the picture-open dialog, in Qt's form.
 QString PictureOpenFilter();
 

@@ -32,6 +32,26 @@ TEST(StandardDialogsTest, MakingTheFormFillsTheKeyPictures)
     EXPECT_EQ(GlobVens, nullptr);
 }
 
+TEST(StandardDialogsTest, HandHeldLayoutReplacesTenKeyPicturesWithSmallOnes)
+{
+    TGlobVens form;
+    const QPixmap mill = GlyphMln();
+    ApplyHandHeldKeyPictures();
+    for (TKeyGlyph glyph : {TKeyGlyph::Esc, TKeyGlyph::Lft, TKeyGlyph::Rgt, TKeyGlyph::Bot, TKeyGlyph::Pgd,
+                            TKeyGlyph::Vlg, TKeyGlyph::Vor, TKeyGlyph::Pgu, TKeyGlyph::Top, TKeyGlyph::DrpDn}) {
+        const QPixmap &picture = KeyGlyph(glyph);
+        EXPECT_FALSE(picture.isNull()) << int(glyph);
+        // Within a 17-pixel button with a margin.
+        EXPECT_LE(picture.height(), 12) << int(glyph);
+        EXPECT_LE(picture.width(), 12) << int(glyph);
+    }
+    EXPECT_NE(GlyphLft().toImage(), GlyphRgt().toImage());
+    EXPECT_EQ(GlyphMln().toImage(), mill.toImage());
+    // Making the form again gives the normal pictures back.
+    form.FormCreate();
+    EXPECT_EQ(GlyphEsc().toImage(), form.EscImage.toImage());
+}
+
 TEST(StandardDialogsTest, ChooseFontCopiesOnlyOnOk)
 {
     TGlobVens form;
