@@ -1,0 +1,485 @@
+#include "masters/delivery_note_numbers.h"
+
+#include "core/general/file_functions.h"
+#include "core/general/text_functions.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "masters/company.h"
+#include "masters/package_switches.h"
+#include "masters/table_use_p.h"
+#include "platform/ini/ini_file.h"
+#include "platform/os/paths.h"
+#include "platform/os/system_info.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+using masters_internal::KeyValueFor;
+using masters_internal::PaddedField;
+using masters_internal::TrimBoth;
+using masters_internal::TTableUse;
+
+namespace {
+
+constexpr int kAuctionField = 1;
+constexpr int kFirstField = 2;
+constexpr int kCountField = 3;
+constexpr int kDisplayDateField = 4;
+constexpr int kDateField = 5;
+constexpr int kMaskField = 6;
+const TKeyFields kSeriesKey { 3, kAuctionField, kDateField, kFirstField };
+
+constexpr int kPackageSwitchNoAutomaticFetch = 49;
+constexpr int kCompanyCountField = 16;
+constexpr int kCompanyFhSupplierField = 23;
+constexpr int kCompanyVrmSupplierField = 110;
+constexpr int kCompanyFhAccessField = 53;
+constexpr int kCompanyVrmAccessField = 111;
+const TKeyFields kCompanyKey { 1, 1 };
+
+const QString kResultFileName = QStringLiteral("DREVON.TXT");
+const QString kProcessedFolder = QStringLiteral("Verwerkt");
+const QString kDefaultMask = QStringLiteral("AAACCC");
+const QString kSeriesLineMask = QStringLiteral("AAAAAL");
+// A "<REEKS>" line carries no count: the service's series are this long.
+constexpr int kSeriesLineCount = 759;
+
+QString g_clientFolder;
+std::chrono::milliseconds g_clientTimeout { 45000 };
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+bool IsAuction(const QString &code, const char *name)
+{
+    return TrimRightSpaces(code) == QLatin1String(name);
+}
+
+// An auction code as the key field holds it: six characters.
+QString AuctionKey(const QString &code)
+{
+    return PadRight(TrimRightSpaces(code), 6, QLatin1Char(' '));
+}
+
+void ShowTimed(int kind, const QString &text, const QStringList &details, double seconds, bool messages)
+{
+    if (messages) {
+        ShowGlyphMessage(kind, text, details, seconds);
+    } else {
+        QStringList lines { text };
+        lines.append(details);
+        WriteMessageToLogFile(lines.join(QLatin1Char(' ')));
+    }
+}
+
+// A name inside a folder, found without regard to case when it exists,
+// otherwise in the spelling given.
+QString InFolder(const QString &folder, const QString &name)
+{
+    return plonix::os::ResolvePath(IncludeTrailingPathDelimiter(folder) + name);
+}
+
+// "yyyymmdd" as "dd-mm-yy"; empty for a text that is no date.
+QString DisplayDate(const QString &sortable)
+{
+    const QDate date = QDate::fromString(sortable, QStringLiteral("yyyyMMdd"));
+    return date.isValid() ? date.toString(QStringLiteral("dd-MM-yy")) : QString();
+}
+
+struct TSeriesLine {
+    QString first;
+    QString count;
+    QString date; // "yyyymmdd"
+    QString mask;
+};
+
+// One line of the result file in either of its two forms; false for any
+// other line and for a line whose first number or date cannot be a series
+// (a line cut off by a client that was stopped).
+bool ParseSeriesLine(const QString &line, int countWidth, TSeriesLine &series)
+{
+    const QString dateTag = QStringLiteral("<DATUM>");
+    if (line.contains(QLatin1String("<BRIEFNUMMERS>")) && line.contains(QLatin1String("<MAXAANTAL>"))) {
+        // "<BRIEFNUMMERS>" + 6 characters + "<MAXAANTAL>" + count + "<DATUM>"
+        // + "yyyymmdd": the service's own block, whose date lies two years
+        // before the end of the series' validity.
+        series.first = line.mid(14, 6);
+        const qsizetype at = line.indexOf(dateTag);
+        if (at < 31) {
+            return false;
+        }
+        series.count = line.mid(31, at - 31).trimmed();
+        const QString stamp = line.mid(at + dateTag.size(), 8);
+        bool ok = false;
+        const int year = stamp.left(4).toInt(&ok);
+        if (!ok) {
+            return false;
+        }
+        series.date = QStringLiteral("%1").arg(year + 2, 4, 10, QLatin1Char('0')) + stamp.mid(4, 4);
+        series.mask = kDefaultMask;
+        bool countOk = false;
+        series.count.toInt(&countOk);
+        if (!countOk) {
+            return false;
+        }
+    } else if (line.contains(QLatin1String("<REEKS>"))) {
+        // "<REEKS>" + 6 characters + "<DATUM>" + the end date "yyyymmdd".
+        series.first = line.mid(7, 6);
+        const qsizetype at = line.indexOf(dateTag);
+        if (at < 0) {
+            return false;
+        }
+        series.date = line.mid(at + dateTag.size(), 8);
+        series.count = QString::number(kSeriesLineCount);
+        series.mask = kSeriesLineMask;
+    } else {
+        return false;
+    }
+    if (series.first.size() != 6 || series.first.trimmed().isEmpty() || DisplayDate(series.date).isEmpty()) {
+        return false;
+    }
+    series.count = PadLeft(series.count, std::uint16_t(countWidth), QLatin1Char(' '));
+    return true;
+}
+
+// The first company from "001" on whose access code for the auction is
+// filled; empty when there is none.
+QString FirstCompanyWithAccessCode(TDbfTb &companies, int accessField)
+{
+    const QString start[1] = { KeyValueFor(companies, 1, S("001")) };
+    companies.FindKeyFields(start, kCompanyKey);
+    for (; !companies.Eof(); companies.Next()) {
+        const QString number = PaddedField(companies, 1);
+        if (number.trimmed().isEmpty()) {
+            continue;
+        }
+        if (!PaddedField(companies, accessField).trimmed().isEmpty()) {
+            return number;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+// ---- stored series ----
+
+bool FindDeliveryNoteSeries(QObject *owner, TDbfTb *table, const QString &auctionCode, QString &mask,
+    QString &date, QString &count, QString &firstNumber, bool consume)
+{
+    TTableUse use(owner, table, TableIdBRFREEKS);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    const QString auction = AuctionKey(auctionCode);
+    const QString givenDate = date;
+    const QString givenFirst = firstNumber;
+    const QString key[3] = { auction, givenDate, givenFirst };
+    t.FindKeyFields(key, kSeriesKey);
+    if (t.Eof() || PaddedField(t, kAuctionField) != auction) {
+        return false;
+    }
+    const QString foundFirst = PaddedField(t, kFirstField);
+    const QString foundDate = PaddedField(t, kDateField);
+    firstNumber = foundFirst;
+    count = PaddedField(t, kCountField);
+    date = foundDate;
+    mask = PaddedField(t, kMaskField).trimmed().isEmpty() ? kDefaultMask : PaddedField(t, kMaskField);
+    const bool result = givenFirst.trimmed().isEmpty() || foundDate > givenDate
+        || (foundDate == givenDate && foundFirst > givenFirst);
+    if (consume) {
+        t.BlankRecord();
+    }
+    return result;
+}
+
+// ---- fetching ----
+
+void FetchDeliveryNoteNumbersIfNeeded(QObject *mainWindow)
+{
+    if (IsPackageSwitchOn(nullptr, kPackageSwitchNoAutomaticFetch)) {
+        return;
+    }
+    for (const QString &auction : { S("FH    "), S("VRM   ") }) {
+        QString mask, date, count, first;
+        if (!FindDeliveryNoteSeries(mainWindow, nullptr, auction, mask, date, count, first, false)) {
+            FetchDeliveryNoteNumbers(mainWindow, nullptr, auction, false);
+        }
+    }
+}
+
+bool FetchDeliveryNoteNumbers(QObject *owner, TDbfTb *companyTable, const QString &auctionCode, bool messages)
+{
+    const bool vrm = IsAuction(auctionCode, "VRM");
+    const int accessField = vrm ? kCompanyVrmAccessField : kCompanyFhAccessField;
+    QString company;
+    {
+        TTableUse use(owner, companyTable, TableIdBEDRF);
+        if (!use) {
+            return false;
+        }
+        company = FirstCompanyWithAccessCode(*use.Table(), accessField);
+    }
+    if (company.isEmpty()) {
+        if (messages && TheMessageLogger) {
+            TheMessageLogger->AddMessage(
+                S("'Wachtwoord ophalen briefnummers' staat niet ingesteld in de bedrijfsgegevens."), {}, true, 10);
+        } else if (!messages) {
+            WriteMessageToLogFile(
+                S("'Wachtwoord ophalen briefnummers' staat niet ingesteld in de bedrijfsgegevens."));
+        }
+        return false;
+    }
+
+    QString importDir, supplier, accessCode, count, receiveDir;
+    {
+        TTableUse use(owner, companyTable, TableIdBEDRF);
+        if (!use) {
+            return false;
+        }
+        importDir = GetCompanyImportDir(use.Table(), company);
+        receiveDir = GetCompanyEdiReceiveDir(use.Table(), company);
+        const QString key[1] = { company };
+        if (use->FindKeyFields(key, kCompanyKey)) {
+            TDbfTb &t = *use.Table();
+            supplier = TrimLeftSpaces(PaddedField(t, vrm ? kCompanyVrmSupplierField : kCompanyFhSupplierField))
+                           .trimmed();
+            accessCode = TrimRightSpaces(PaddedField(t, accessField));
+            count = TrimLeftSpaces(PaddedField(t, kCompanyCountField)).trimmed();
+        }
+    }
+
+    QStringList missing;
+    if (importDir.isEmpty()) {
+        missing.append(S("Import-map"));
+    }
+    if (supplier.isEmpty()) {
+        missing.append(S("Aanvoernummer"));
+    }
+    if (accessCode.isEmpty()) {
+        missing.append(S("Wachtwoord"));
+    }
+    if (count.isEmpty()) {
+        missing.append(S("Aantal briefnummer op te halen"));
+    }
+    if (receiveDir.isEmpty()) {
+        missing.append(S("Ontvang-map EDI-bestanden"));
+    }
+    if (!missing.isEmpty()) {
+        QStringList details { S("Eén of meerdere van de volgende bedrijfgegevens ontbreken voor het ophalen van "
+                                "een briefnummerreeks:") };
+        details.append(missing);
+        ShowTimed(3, S("Ophalen van briefnummers is afgebroken..."), details, 10, messages);
+        return false;
+    }
+
+    const QString use = QFileInfo(plonix::os::ResolvePath(DeliveryNoteTestEnvironmentFolder())).isDir()
+        ? S("TEST")
+        : S("LIVE");
+    const QString logFile = InFolder(InFolder(receiveDir, S("Log")), S("VERW.LOG"));
+    return RunDeliveryNoteNumberClient(
+        owner, importDir, supplier, auctionCode, use, logFile, accessCode, count, messages);
+}
+
+bool RunDeliveryNoteNumberClient(QObject *owner, const QString &importDir, const QString &supplierNumber,
+    const QString &auctionCode, const QString &use, const QString &logFile, const QString &accessCode,
+    const QString &count, bool messages)
+{
+    const QString program = DeliveryNoteClientProgram();
+    if (!QFileInfo(program).isFile()) {
+        ShowTimed(3, S("Het programma %1 is niet gevonden.").arg(program), {}, 2, messages);
+        return false;
+    }
+    const QString resultFile = InFolder(importDir, kResultFileName);
+    if (!QFileInfo::exists(resultFile)) {
+        QString error;
+        if (!WriteDeliveryNoteClientIni(
+                DeliveryNoteClientIniFile(), supplierNumber, accessCode, count, resultFile, logFile, use, &error)) {
+            ShowTimed(3, error, {}, 5, messages);
+            return false;
+        }
+        // The client is waited for, not only its result file: it appends
+        // line by line, and a file imported while it still writes would lose
+        // the lines that come after the import.
+        QProcess client;
+        client.setProgram(program);
+        client.setArguments({ S("RUN") });
+        client.setProcessChannelMode(QProcess::ForwardedChannels);
+        client.start();
+        if (client.waitForStarted(5000)) {
+            QElapsedTimer clock; // monotonic
+            clock.start();
+            while (client.state() != QProcess::NotRunning
+                && clock.elapsed() < DeliveryNoteClientTimeout().count()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                client.waitForFinished(50);
+            }
+            if (client.state() != QProcess::NotRunning) {
+                client.kill();
+                client.waitForFinished(5000);
+                WriteMessageToLogFile(
+                    S("Het briefnummerprogramma %1 is na %2 seconden gestopt.")
+                        .arg(program)
+                        .arg(DeliveryNoteClientTimeout().count() / 1000));
+            }
+        } else {
+            WriteMessageToLogFile(S("Het programma %1 kon niet worden gestart: %2").arg(program, client.errorString()));
+        }
+    }
+    if (QFileInfo::exists(resultFile)) {
+        const bool imported = ImportDeliveryNoteNumberFile(owner, auctionCode, importDir);
+        if (imported) {
+            ShowTimed(1, S("Het ophalen van nieuwe briefnummers is gelukt"), {}, 2, messages);
+        }
+        return imported;
+    }
+    ShowTimed(3, S("Het ophalen van nieuwe briefnummers is niet gelukt"), {}, 2, messages);
+    return false;
+}
+
+bool WriteDeliveryNoteClientIni(const QString &iniFile, const QString &supplierNumber, const QString &accessCode,
+    const QString &count, const QString &resultFile, const QString &logFile, const QString &use, QString *error)
+{
+    const QString path = plonix::os::ResolvePath(iniFile);
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // The file carries the access code: readable by its owner only, also in
+    // the moment between writing and renaming (the new file takes the
+    // permissions of the one it replaces).
+    if (!QFileInfo::exists(path)) {
+        QFile create(path);
+        if (!create.open(QIODevice::WriteOnly)) {
+            if (error) {
+                *error = S("Fout opgetreden bij het benaderen van het %1 bestand.").arg(path);
+            }
+            return false;
+        }
+        create.close();
+    }
+    QFile::setPermissions(path, ownerOnly);
+    plonix::ini::IniFile ini(path);
+    const QString section = QString::fromLatin1(kDrevonSection);
+    ini.WriteString(section, S("Kweker"), supplierNumber);
+    ini.WriteString(section, S("Wachtwoord"), accessCode);
+    ini.WriteString(section, S("Softwareleverancier"), S("WQK"));
+    ini.WriteString(section, S("Aantal"), count);
+    ini.WriteString(section, S("Doelfile"), resultFile);
+    ini.WriteString(section, S("Logfile"), logFile);
+    ini.WriteString(section, S("Gebruik"), use);
+    const auto status = ini.UpdateFile();
+    QFile::setPermissions(path, ownerOnly);
+    if (!status.IsOk()) {
+        if (error) {
+            *error = S("Fout opgetreden bij het benaderen van het %1 bestand.").arg(path);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool ImportDeliveryNoteNumberFile(QObject *owner, const QString &auctionCode, const QString &importDir)
+{
+    TDbList list;
+    if (!OpenDbfTbls(owner, { TableIdBRFREEKS }, true, list)) {
+        return false;
+    }
+    TDbfTb *series = list.GetTable(TableIdBRFREEKS);
+    const QString folder = TrimRightSpaces(importDir);
+    if (folder.isEmpty() || series == nullptr) {
+        return false;
+    }
+    const QString processed = InFolder(folder, kProcessedFolder);
+    if (!QFileInfo(processed).isDir()) {
+        QDir().mkpath(processed);
+    }
+    const QString resultFile = InFolder(folder, kResultFileName);
+    QFile file(resultFile);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // The file is ASCII as the client writes it; a line without its line end
+    // at the end of the file counts like any other.
+    const QString text = QString::fromLatin1(file.readAll());
+    file.close();
+
+    const QString auction = AuctionKey(auctionCode);
+    const int countWidth = series->FieldSize(kCountField);
+    for (const QString &raw : text.split(QRegularExpression(S("[\r\n]")), Qt::SkipEmptyParts)) {
+        TSeriesLine line;
+        if (!ParseSeriesLine(raw, countWidth, line)) {
+            continue;
+        }
+        TStrList record;
+        record.Put(kAuctionField, auction);
+        record.Put(kFirstField, line.first);
+        record.Put(kCountField, line.count);
+        record.Put(kDisplayDateField, DisplayDate(line.date));
+        record.Put(kDateField, line.date);
+        record.Put(kMaskField, line.mask);
+        series->SaveListByKey(record, kMaskField, kSeriesKey);
+    }
+
+    const QString archived = InFolder(processed, kResultFileName);
+    if (QFileInfo::exists(archived)) {
+        QFile::remove(archived);
+    }
+    if (!QFile::rename(resultFile, archived)) {
+        // The series are stored; a file left behind would be imported again
+        // at the next fetch instead of starting the client.
+        QFile::remove(resultFile);
+    }
+    return true;
+}
+
+// ---- the client's settings ----
+
+QString DefaultNumberServiceUrl()
+{
+    return S("https://drevon.veiling.example/CcxRbu/FHDrevon.asmx?wsdl");
+}
+
+void WriteNumberServiceUrl()
+{
+    const QString path = plonix::os::ResolvePath(DeliveryNoteClientIniFile());
+    const bool existed = QFileInfo::exists(path);
+    const auto status = plonix::ini::WriteIniString(
+        path, QString::fromLatin1(kDrevonSection), S("URLWebservice"), DefaultNumberServiceUrl());
+    if (!existed) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (!status.IsOk()) {
+        throw std::runtime_error(
+            S("Fout opgetreden bij het benaderen van het %1 bestand.").arg(path).toStdString());
+    }
+}
+
+QString DeliveryNoteClientFolder()
+{
+    return IncludeTrailingPathDelimiter(g_clientFolder.isEmpty() ? plonix::os::ProgramDirectory() : g_clientFolder);
+}
+
+void SetDeliveryNoteClientFolder(const QString &folder) { g_clientFolder = folder; }
+
+QString DeliveryNoteClientProgram() { return InFolder(DeliveryNoteClientFolder(), S("Drevon")); }
+
+QString DeliveryNoteClientIniFile() { return InFolder(DeliveryNoteClientFolder(), S("Drevon.ini")); }
+
+QString DeliveryNoteTestEnvironmentFolder()
+{
+    return IncludeTrailingPathDelimiter(DataDirectory) + S("DrevonTest");
+}
+
+std::chrono::milliseconds DeliveryNoteClientTimeout() { return g_clientTimeout; }
+
+void SetDeliveryNoteClientTimeout(std::chrono::milliseconds timeout) { g_clientTimeout = timeout; }
