@@ -29,7 +29,7 @@ namespace {
 
 QString SourceDictionaryFolder()
 {
-    return QDir(plonix::testing::SourcePath(QStringLiteral("core/tests"))).absoluteFilePath(QStringLiteral("../../dictionary"));
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../dictionary"));
 }
 
 const QStringList kCustomerTable = {
