@@ -155,6 +155,29 @@ void ToggleValueFilterItem(TGridFilter &filter, const QString &fieldName, const 
 
 TGridFilterModel::TGridFilterModel(QObject *parent) : QSortFilterProxyModel(parent) {}
 
+void TGridFilterModel::SetCaption(int sourceColumn, const QString &caption)
+{
+    if (caption.isEmpty()) {
+        m_captions.remove(sourceColumn);
+    } else {
+        m_captions.insert(sourceColumn, caption);
+    }
+    const int column = mapFromSource(sourceModel() ? sourceModel()->index(0, sourceColumn) : QModelIndex()).column();
+    emit headerDataChanged(Qt::Horizontal, column < 0 ? sourceColumn : column, column < 0 ? sourceColumn : column);
+}
+
+QVariant TGridFilterModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // Rows are filtered, never columns: a section is the source's column.
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        const auto it = m_captions.constFind(section);
+        if (it != m_captions.constEnd()) {
+            return *it;
+        }
+    }
+    return QSortFilterProxyModel::headerData(section, orientation, role);
+}
+
 int TGridFilterModel::SourceColumn(const QString &fieldName) const
 {
     const QAbstractItemModel *source = sourceModel();

@@ -16,6 +16,7 @@
 // Window thread only.
 
 #include <QDate>
+#include <QHash>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QVariant>
@@ -93,6 +94,11 @@ public:
     // The date the date operators compare with; today unless set (tests).
     void SetToday(const QDate &today) { m_today = today; }
 
+    // A column's caption in place of the dataset's display label; an empty
+    // caption gives the label back.
+    void SetCaption(int sourceColumn, const QString &caption);
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
@@ -101,6 +107,7 @@ private:
 
     TGridFilter m_filter;
     QDate m_today;
+    QHash<int, QString> m_captions;
 };
 
 // The text search over the shown cells: from `lastRow` (0 when -1) to the

@@ -1,0 +1,213 @@
+#include "dataforms/ui/grid_view.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+
+#include <algorithm>
+
+TcxGridDBTableView::TcxGridDBTableView(QWidget *parent) : QTableView(parent)
+{
+    setModel(&m_filterModel);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &TcxGridDBTableView::HeaderMenu);
+}
+
+void TcxGridDBTableView::SetDataSet(TGridDataSet *dataSet)
+{
+    m_dataSet = dataSet;
+    m_filterModel.setSourceModel(dataSet);
+}
+
+int TcxGridDBTableView::ColumnCount() const
+{
+    return m_dataSet ? m_dataSet->columnCount() : 0;
+}
+
+int TcxGridDBTableView::ColumnByFieldName(const QString &fieldName) const
+{
+    return m_dataSet ? m_dataSet->FieldIndex(fieldName) : -1;
+}
+
+QString TcxGridDBTableView::ColumnFieldName(int column) const
+{
+    if (m_dataSet == nullptr || column < 0 || column >= ColumnCount()) {
+        return QString();
+    }
+    return m_dataSet->Fields()[static_cast<size_t>(column)].FieldName;
+}
+
+QString TcxGridDBTableView::ColumnCaption(int column) const
+{
+    return m_filterModel.headerData(column, Qt::Horizontal).toString();
+}
+
+void TcxGridDBTableView::SetColumnCaption(int column, const QString &caption)
+{
+    m_filterModel.SetCaption(column, caption);
+}
+
+std::vector<int> TcxGridDBTableView::VisibleColumns() const
+{
+    std::vector<int> columns;
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical)) {
+            columns.push_back(logical);
+        }
+    }
+    return columns;
+}
+
+int TcxGridDBTableView::RowCount() const
+{
+    return m_filterModel.rowCount();
+}
+
+int TcxGridDBTableView::FocusedRowIndex() const
+{
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void TcxGridDBTableView::SetFocusedRowIndex(int row)
+{
+    if (row < 0 || row >= RowCount()) {
+        return;
+    }
+    const int column = std::max(FocusedColumn(), VisibleColumns().empty() ? 0 : VisibleColumns().front());
+    setCurrentIndex(m_filterModel.index(row, column));
+}
+
+int TcxGridDBTableView::FocusedColumn() const
+{
+    return currentIndex().isValid() ? currentIndex().column() : -1;
+}
+
+void TcxGridDBTableView::SetFocusedColumn(int column)
+{
+    const int row = std::max(FocusedRowIndex(), 0);
+    if (RowCount() > 0 && column >= 0 && column < ColumnCount()) {
+        selectionModel()->setCurrentIndex(m_filterModel.index(row, column), QItemSelectionModel::NoUpdate);
+    }
+}
+
+int TcxGridDBTableView::RowOfRecord(int record) const
+{
+    if (m_dataSet == nullptr || record < 0) {
+        return -1;
+    }
+    return m_filterModel.mapFromSource(m_dataSet->index(record, 0)).row();
+}
+
+int TcxGridDBTableView::RecordOfRow(int row) const
+{
+    if (row < 0 || row >= RowCount()) {
+        return -1;
+    }
+    return m_filterModel.mapToSource(m_filterModel.index(row, 0)).row();
+}
+
+int TcxGridDBTableView::TopRowIndex() const
+{
+    return rowAt(0);
+}
+
+void TcxGridDBTableView::SetTopRowIndex(int row)
+{
+    if (row >= 0 && row < RowCount()) {
+        scrollTo(m_filterModel.index(row, std::max(FocusedColumn(), 0)), QAbstractItemView::PositionAtTop);
+    }
+}
+
+bool TcxGridDBTableView::MultiSelect() const
+{
+    return selectionMode() == QAbstractItemView::ExtendedSelection ||
+           selectionMode() == QAbstractItemView::MultiSelection;
+}
+
+std::vector<int> TcxGridDBTableView::SelectedRows() const
+{
+    std::vector<int> rows;
+    if (selectionModel() == nullptr) {
+        return rows;
+    }
+    for (const QModelIndex &index : selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TcxGridDBTableView::SelectRow(int row)
+{
+    if (row >= 0 && row < RowCount()) {
+        selectionModel()->select(m_filterModel.index(row, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+QVariant TcxGridDBTableView::FocusedValue(int column) const
+{
+    const int row = FocusedRowIndex();
+    if (row < 0 || column < 0) {
+        return QVariant();
+    }
+    return m_filterModel.index(row, column).data(Qt::EditRole);
+}
+
+void TcxGridDBTableView::SetQuickCustomization(bool on)
+{
+    m_quickCustomization = on;
+}
+
+void TcxGridDBTableView::keyPressEvent(QKeyEvent *event)
+{
+    // Typing in the grid searches the focused column from its start; any
+    // movement key ends the search.
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+        editTriggers() == QAbstractItemView::NoEditTriggers && FocusedColumn() >= 0) {
+        const QString wanted = IncSearchingText + text;
+        for (int row = 0; row < RowCount(); ++row) {
+            if (m_filterModel.index(row, FocusedColumn()).data().toString().startsWith(wanted, Qt::CaseInsensitive)) {
+                IncSearchingText = wanted;
+                SetFocusedRowIndex(row);
+                break;
+            }
+        }
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace && !IncSearchingText.isEmpty()) {
+        IncSearchingText.chop(1);
+        event->accept();
+        return;
+    }
+    IncSearchingText.clear();
+    QTableView::keyPressEvent(event);
+}
+
+void TcxGridDBTableView::HeaderMenu(const QPoint &position)
+{
+    if (!m_quickCustomization || m_dataSet == nullptr) {
+        return;
+    }
+    QMenu menu(this);
+    QHeaderView *header = horizontalHeader();
+    const int entries = std::min(ColumnCount(), QuickCustomizationMaxDropDownCount);
+    for (int column = 0; column < entries; ++column) {
+        QAction *action = menu.addAction(ColumnCaption(column));
+        action->setCheckable(true);
+        action->setChecked(!header->isSectionHidden(column));
+        connect(action, &QAction::toggled, this,
+                [header, column](bool shown) { header->setSectionHidden(column, !shown); });
+    }
+    menu.exec(header->mapToGlobal(position));
+}
