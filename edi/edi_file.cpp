@@ -1,0 +1,268 @@
+#include "edi/edi_file.h"
+
+#include "core/general/file_functions.h"
+#include "core/message_windows.h"
+#include "edi/code_page.h"
+#include "edi/edi_busy.h"
+#include "platform/os/paths.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 kBlockSize = 1024;
+
+} // namespace
+
+// ---- TAlgFile ----------------------------------------------------------------------
+
+TAlgFile::TAlgFile(QObject *owner, bool &ok, int busyKind, const QString &caption)
+{
+    ok = true;
+    if (busyKind == -1)
+        return;
+    m_busy = MakeEdiBusyWorker(owner, busyKind, caption, &m_cancelled);
+    ok = m_busy != nullptr;
+}
+
+TAlgFile::~TAlgFile()
+{
+    TAlgFile::Close();
+}
+
+void TAlgFile::FlushLine()
+{
+    if (PendingLine.isEmpty() || !m_stream)
+        return;
+    const QByteArray bytes = TextToAnsi(PendingLine) + "\r\n";
+    PendingLine.clear();
+    m_stream->write(bytes);
+}
+
+bool TAlgFile::OpenStream(const QString &path, bool create)
+{
+    m_stream = std::make_unique<QFile>(path);
+    QIODevice::OpenMode mode = QIODevice::ReadWrite;
+    if (!QFileInfo::exists(path)) {
+        if (!create) {
+            m_stream.reset();
+            ShowError(QStringLiteral("Bestand  %1  Niet gevonden").arg(m_fileName));
+            return false;
+        }
+        mode |= QIODevice::NewOnly;
+    }
+    if (!m_stream->open(mode) || !m_stream->seek(0)) {
+        m_stream.reset();
+        ShowError(QStringLiteral("Werk-Bestand  %1  kan Niet geopend worden").arg(m_fileName));
+        return false;
+    }
+    return true;
+}
+
+bool TAlgFile::Open(const QString &name, bool temporary, bool create)
+{
+    Close();
+    if (temporary)
+        return CreateTempWorkFile(name);
+    if (name.trimmed().isEmpty()) {
+        ShowError(QStringLiteral("Geen Naam Gevonden voor het Werk-bestand ??"));
+        return false;
+    }
+    m_fileName = plonix::os::ResolvePath(name);
+    return OpenStream(m_fileName, create);
+}
+
+void TAlgFile::Close()
+{
+    if (m_stream) {
+        FlushLine();
+        m_stream->close();
+        m_stream.reset();
+    }
+    m_lastPosition = -1;
+}
+
+bool TAlgFile::CreateTempWorkFile(const QString &prefix)
+{
+    QString head = prefix.trimmed().left(3).toUpper();
+    if (head.isEmpty())
+        head = QStringLiteral("FM");
+    QString folder;
+    QString baseName;
+    QString fullName;
+    if (!MakeTempFileName(head, folder, baseName, fullName)) {
+        ShowError(QStringLiteral("Tijdelijk Bestand  %1  is Niet Gemaakt ").arg(prefix));
+        return false;
+    }
+    m_fileName = fullName;
+    m_stream = std::make_unique<QFile>(fullName);
+    if (!m_stream->open(QIODevice::ReadWrite) || !m_stream->seek(0)) {
+        m_stream.reset();
+        ShowError(QStringLiteral("Tijdelijk Bestand  %1  is Niet Gemaakt ").arg(fullName));
+        return false;
+    }
+    return true;
+}
+
+void TAlgFile::ShowError(const QString &text)
+{
+    ShowMessageWindow(text, 10);
+}
+
+// ---- reading one segment -----------------------------------------------------------
+
+bool ReadEdiSegmentText(QFile &file, qint64 lastPosition, qint64 start, qint64 &end, QString &text)
+{
+    text.clear();
+    if (start < 0 || start > lastPosition)
+        return false;
+    end = start;
+    if (!file.seek(start))
+        return false;
+    QByteArray bytes;
+    bool released = false;
+    bool found = false;
+    qint64 position = start;
+    char block[kBlockSize];
+    for (;;) {
+        const qint64 got = file.read(block, kBlockSize);
+        if (got <= 0)
+            break;
+        for (qint64 k = 0; k < got; ++k, ++position) {
+            const char c = block[k];
+            if (!released && c == '?') {
+                released = true;
+            } else {
+                if (!released && c == '\'') {
+                    end = position;
+                    found = true;
+                    break;
+                }
+                released = false;
+            }
+            if (static_cast<unsigned char>(c) > 31)
+                bytes += c;
+        }
+        if (found || got < kBlockSize)
+            break;
+    }
+    file.seek(start);
+    if (found)
+        text = AnsiToText(bytes);
+    return found;
+}
+
+// ---- TAlgEdiFile -------------------------------------------------------------------
+
+TAlgEdiFile::TAlgEdiFile(QObject *owner, bool &ok, int busyKind, const QString &caption)
+    : TAlgFile(owner, ok, busyKind, caption)
+{
+}
+
+void TAlgEdiFile::FlushLine()
+{
+    if (PendingLine.isEmpty() || !m_stream)
+        return;
+    TAlgFile::FlushLine();
+    m_segmentEnd = m_stream->pos() - 1;
+    if (m_lastPosition < m_segmentEnd)
+        m_lastPosition = m_segmentEnd;
+}
+
+bool TAlgEdiFile::Open(const QString &name, bool temporary, bool create)
+{
+    if (!TAlgFile::Open(name, temporary, create))
+        return false;
+    m_segment.Clear();
+    m_eof = true;
+    m_segmentStart = 0;
+    m_segmentEnd = -1;
+    m_lastPosition = m_stream->size() - 1;
+    if (m_lastPosition >= 0)
+        Rewind();
+    PendingLine.clear();
+    if (m_stream->error() != QFileDevice::NoError) {
+        ShowError(QStringLiteral("EDI-Bestand  %1  kan Niet geopend worden").arg(m_fileName));
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool TAlgEdiFile::ReadSegmentAt(qint64 &start, qint64 &end)
+{
+    FlushLine();
+    if (!m_stream) {
+        m_eof = true;
+        return false;
+    }
+    QString text;
+    if (!ReadEdiSegmentText(*m_stream, m_lastPosition, start, end, text)) {
+        m_eof = true;
+        return false;
+    }
+    m_segment.Parse(text);
+    m_eof = false;
+    return true;
+}
+
+void TAlgEdiFile::Rewind()
+{
+    m_eof = true;
+    m_segment.Clear();
+    m_segmentStart = 0;
+    if (m_lastPosition >= 0)
+        ReadSegmentAt(m_segmentStart, m_segmentEnd);
+}
+
+void TAlgEdiFile::NextSegment()
+{
+    if (m_eof)
+        return;
+    if (m_segmentEnd < m_segmentStart)
+        ReadSegmentAt(m_segmentStart, m_segmentEnd);
+    if (m_segmentEnd < m_segmentStart)
+        return;
+    const qint64 previous = m_segmentStart;
+    m_segmentStart = m_segmentEnd + 1;
+    if (!ReadSegmentAt(m_segmentStart, m_segmentEnd))
+        m_segmentStart = previous;
+}
+
+QString TAlgEdiFile::Tag()
+{
+    return m_segment.ElementCount() > 0 ? m_segment.GetElement(0).toUpper() : QString();
+}
+
+bool TAlgEdiFile::FindSegment(const QString &tag, int elementIndex, bool ignoreCase)
+{
+    if (tag.isEmpty() || elementIndex < 0)
+        return elementIndex >= 0;
+    const QString wanted = ignoreCase ? tag.toUpper() : tag;
+    while (!m_eof) {
+        if (elementIndex < m_segment.ElementCount()) {
+            QString head = m_segment.GetElement(elementIndex).left(wanted.size());
+            if (ignoreCase)
+                head = head.toUpper();
+            if (head == wanted)
+                return true;
+        }
+        NextSegment();
+    }
+    return false;
+}
+
+bool TAlgEdiFile::FindSegmentBefore(const QString &tag, const QString &stopTag)
+{
+    const QString wanted = tag.toUpper();
+    const QString stop = stopTag.toUpper();
+    while (!m_eof) {
+        const QString current = m_segment.ElementCount() > 0 ? m_segment.GetElement(0).toUpper() : QString();
+        if (current.left(wanted.size()) == wanted)
+            return true;
+        if (!stop.isEmpty() && current.left(stop.size()) == stop)
+            return false;
+        NextSegment();
+    }
+    return false;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// Work files of the message layer: TAlgFile (a file stream with an optional
+// busy display) and TAlgEdiFile, the interchange reader that walks an
+// EDIFACT file segment by segment (edi/edifact_format.md).
+//
+// Reading never changes the file. Positions are byte offsets: SegmentStart
+// is the first byte of the current segment, SegmentEnd its terminator;
+// SegmentEnd below SegmentStart means no segment has been read there yet.
+// Bytes after the last terminator are never returned as a segment.
+//
+// Messages ("Bestand  <name>  Niet gevonden", ...) are shown in the message
+// window for 10 seconds. Window thread only.
+
+#include "edi/edi_segment.h"
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+class QObject;
+class TBusyWorkerLog;
+
+class TAlgFile {
+public:
+    // busyKind -1: no busy display, ok is true. Any other kind opens one
+    // (edi/edi_busy.h) and ok tells whether it could be made.
+    TAlgFile(QObject *owner, bool &ok, int busyKind, const QString &caption);
+    virtual ~TAlgFile();
+    TAlgFile(const TAlgFile &) = delete;
+    TAlgFile &operator=(const TAlgFile &) = delete;
+
+    // Writes PendingLine and CR LF when it is not empty, and empties it.
+    virtual void FlushLine();
+    // temporary: a new work file in the temporary folder named after the
+    // first three characters of `name`. Otherwise an existing file is opened
+    // for reading and writing, a missing one created only with `create`.
+    virtual bool Open(const QString &name, bool temporary, bool create);
+    // Writes the pending line (errors ignored) and closes the stream.
+    virtual void Close();
+    bool CreateTempWorkFile(const QString &prefix);
+    // The message window for 10 seconds.
+    void ShowError(const QString &text);
+
+    QFile *Stream() const { return m_stream.get(); }
+    const QString &FileName() const { return m_fileName; }
+    TBusyWorkerLog *BusyWindow() const { return m_busy.get(); }
+    bool Cancelled() const { return m_cancelled; }
+    void SetCancelled(bool value) { m_cancelled = value; }
+    qint64 LastPosition() const { return m_lastPosition; }
+
+    QString PendingLine;
+
+protected:
+    bool OpenStream(const QString &path, bool create);
+
+    std::unique_ptr<QFile> m_stream;
+    std::unique_ptr<TBusyWorkerLog> m_busy;
+    QString m_fileName;
+    bool m_cancelled = false;
+    qint64 m_lastPosition = -1;
+};
+
+class TAlgEdiFile : public TAlgFile {
+public:
+    TAlgEdiFile(QObject *owner, bool &ok, int busyKind, const QString &caption);
+
+    void FlushLine() override;
+    // Opens as TAlgFile does and reads the first segment; an empty file or
+    // one without a terminator leaves Eof set.
+    bool Open(const QString &name, bool temporary, bool create) override;
+
+    void Rewind();
+    void NextSegment();
+    // Moves forward, the current segment first, to the first segment whose
+    // element i begins with `tag`. An empty tag or a negative i does not
+    // move and answers i >= 0.
+    bool FindSegment(const QString &tag, int elementIndex, bool ignoreCase);
+    // As FindSegment, but stops without moving further on a segment whose
+    // tag is `stopTag` (the readers look for the next message only up to
+    // the end of their interchange).
+    bool FindSegmentBefore(const QString &tag, const QString &stopTag);
+    // Reads the segment that begins at `start`; `end` gets the position of
+    // its terminator.
+    bool ReadSegmentAt(qint64 &start, qint64 &end);
+
+    int ElementCount() const { return m_segment.ElementCount(); }
+    QString GetElement(int i) { return m_segment.GetElement(i); }
+    QString GetComponent(int i, int j) { return m_segment.GetComponent(i, j); }
+    QString SegmentText() const { return m_segment.ComposeSegment(); }
+    QString ElementText(int i) const { return m_segment.ComposeElement(i); }
+    // The tag of the current segment, upper-cased.
+    QString Tag();
+
+    bool Eof() const { return m_eof; }
+    TEdiSegment &Segment() { return m_segment; }
+    qint64 SegmentStart() const { return m_segmentStart; }
+    qint64 SegmentEnd() const { return m_segmentEnd; }
+
+    QString ReplyTo;
+
+private:
+    TEdiSegment m_segment;
+    bool m_eof = true;
+    qint64 m_segmentStart = 0;
+    qint64 m_segmentEnd = -1;
+};
+
+// Reads the segment text that begins at `start` of an open file: the bytes
+// up to the first unreleased terminator, control bytes dropped, decoded from
+// Windows-1252. `end` gets the terminator's position. False when `start` is
+// past `lastPosition` or no terminator follows. The file position is left at
+// `start`. Shared by the interchange reader and the segment-file writer.
+bool ReadEdiSegmentText(QFile &file, qint64 lastPosition, qint64 start, qint64 &end, QString &text);

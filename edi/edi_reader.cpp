@@ -1,0 +1,435 @@
+#include "edi/edi_reader.h"
+
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/invisible_busy_task.h"
+#include "core/lists.h"
+#include "core/message_windows.h"
+#include "core/tables/table_list.h"
+#include "edi/edi_busy.h"
+#include "edi/file_moves.h"
+#include "platform/os/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+QString Prefixed(const QString &prefix)
+{
+    return prefix.trimmed().isEmpty() ? QString() : prefix + QStringLiteral("  ");
+}
+
+QString StripTrailingBlanks(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end);
+}
+
+// Restores the flag when the routine ends, however it ends.
+struct TResetAckSignal {
+    TResetAckSignal() { ErrorAcknowledgementSignalled = false; }
+    ~TResetAckSignal() { ErrorAcknowledgementSignalled = false; }
+};
+
+// A name in `folder` that no file has yet: the name itself, else
+// "<base>_<n>.<ext>".
+QString FreeNameIn(const QString &folder, const QString &name)
+{
+    const QString first = folder + name;
+    if (!QFileInfo::exists(first))
+        return first;
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = folder + base + QLatin1Char('_') + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
+// ---- TEdiKlerk ---------------------------------------------------------------------
+
+TEdiKlerk::TEdiKlerk(QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption,
+                     const QString &options, bool *cancelFlag, bool &ok)
+    : m_owner(owner)
+{
+    ok = false;
+    if (options.contains(QLatin1Char('*'))) {
+        m_showBusy = m_showMessages = m_showLog = m_showSummary = true;
+    } else {
+        m_showBusy = options.contains(QLatin1String("+B+"));
+        m_showMessages = options.contains(QLatin1String("+M+"));
+        m_showLog = options.contains(QLatin1String("+L+"));
+        m_showSummary = options.contains(QLatin1String("+H+")) && m_showBusy;
+    }
+    if (m_showBusy || m_showLog) {
+        if (window) {
+            m_worker = window;
+            if (cancelFlag)
+                m_cancelFlag = cancelFlag;
+            ok = true;
+        } else {
+            m_ownWorker = MakeEdiBusyWorker(owner, busyKind, caption, &m_ownCancel);
+            if (m_ownWorker) {
+                m_worker = m_ownWorker.get();
+                m_ownWindow = true;
+                ok = true;
+            }
+        }
+        if (ok && m_showLog) {
+            if (auto *hidden = dynamic_cast<TInvisibleBzg *>(m_worker))
+                hidden->ShowLog(58, 8);
+        }
+    } else {
+        ok = true;
+    }
+    if (ok) {
+        m_tables = std::make_unique<TDbList>();
+        m_strings = std::make_unique<TStrList>();
+        m_integers = std::make_unique<TIntList>();
+    }
+}
+
+TEdiKlerk::~TEdiKlerk()
+{
+    if (m_tables)
+        m_tables->CloseAll();
+}
+
+bool TEdiKlerk::IsReady()
+{
+    return true;
+}
+
+bool TEdiKlerk::Report(int level, const QString &text, QObject *)
+{
+    bool taken = false;
+    if (m_showLog && m_worker) {
+        int severity = 1;
+        // The summaries wait for the user's Ok, unless the run was stopped.
+        if (!Cancelled()) {
+            if (level == 3)
+                severity = 3;
+            else if (level == 4)
+                severity = 2;
+        }
+        taken = m_worker->AddLogLines(QStringList{text}, 0, severity) > 0;
+    } else if (m_showBusy && m_worker && level == 0 && m_worker->ShowsStatusTexts()) {
+        m_worker->ShowStatusText(text);
+        taken = true;
+    }
+    if (!taken && m_showMessages && (level == 1 || level == 3 || level == 4))
+        ShowMessageWindow(text, 10);
+    return taken;
+}
+
+bool TEdiKlerk::MoveFile(const QString &sourcePrefix, const QString &source, const QString &targetPrefix,
+                         const QString &target, QObject *form)
+{
+    const QString from = Prefixed(sourcePrefix) + source;
+    const QString to = Prefixed(targetPrefix) + target;
+    bool moved = false;
+    try {
+        const QString sourcePath = plonix::os::ResolvePath(source);
+        const QString targetPath = plonix::os::ResolvePath(target);
+        // The replacement is one step: an older target stays whole until
+        // the new file has its name.
+        moved = MoveFileReplacing(sourcePath, targetPath);
+        if (moved && QFileInfo::exists(sourcePath) && sourcePath != targetPath) {
+            QFile::remove(targetPath);
+            moved = false;
+        }
+    } catch (const std::exception &) {
+        moved = false;
+    }
+    if (moved)
+        Report(2, from + QStringLiteral("  Verplaatst naar  ") + to, form);
+    else
+        Report(1, QStringLiteral("Kan  ") + from + QStringLiteral("  Niet Verplaatsen naar  ") + to, form);
+    return moved;
+}
+
+// ---- TEdiInlezer -------------------------------------------------------------------
+
+bool TEdiInlezer::MessageHook(void *, void *, void *)
+{
+    return true;
+}
+
+bool TEdiInlezer::ProcessMessage(TAlgEdiFile &, const QString &, TAlgIchHdr &, bool &typeKnown, bool &versionOk,
+                                 bool &notMine, bool *, QString &, QString &)
+{
+    typeKnown = false;
+    versionOk = false;
+    notMine = true;
+    return false;
+}
+
+bool TEdiInlezer::ParseInterchangeHeader(TAlgEdiFile &file, TAlgIchHdr &header)
+{
+    header.SenderId.clear();
+    header.RecipientId.clear();
+    header.PreparationDate.clear();
+    header.PreparationTime.clear();
+    header.ControlReference.clear();
+    header.TestIndicator = false;
+    TEdiSegment &segment = file.Segment();
+    const int count = segment.ElementCount();
+    if (count <= 2)
+        return true;
+    header.SenderId = segment.GetElement(2);
+    if (count <= 3)
+        return true;
+    header.RecipientId = segment.GetElement(3);
+    if (count <= 4)
+        return true;
+    const QString date = segment.GetComponent(4, 0);
+    if (date.size() == 6)
+        header.PreparationDate = date.mid(4, 2) + QLatin1Char('-') + date.mid(2, 2) + QLatin1Char('-') + date.left(2);
+    const QString time = segment.GetComponent(4, 1);
+    if (time.size() == 4)
+        header.PreparationTime = time.left(2) + QLatin1Char(':') + time.mid(2, 2);
+    if (count <= 5)
+        return true;
+    header.ControlReference = segment.GetElement(5);
+    if (count > 10)
+        header.TestIndicator = segment.GetElement(11) == QLatin1String("1");
+    return true;
+}
+
+bool TEdiInlezer::ProcessFile(const QString &fileName, const QString &options, int &messageCount, bool &notMine,
+                              bool *cancelFlag)
+{
+    messageCount = 0;
+    notMine = false;
+    TResetAckSignal resetSignal;
+    auto cancelled = [cancelFlag] { return cancelFlag && *cancelFlag; };
+
+    if (fileName.trimmed().isEmpty())
+        return false;
+    if (!QFileInfo::exists(plonix::os::ResolvePath(fileName))) {
+        Report(1, QStringLiteral("Bestand  %1  Niet Gevonden").arg(fileName));
+        return false;
+    }
+    TAlgIchHdr header;
+    bool made = false;
+    TAlgEdiFile file(m_owner, made, -1, QString());
+    if (!made || cancelled()) {
+        Report(1, QStringLiteral("EdiFile-Object kan Niet worden Gemaakt"));
+        return false;
+    }
+    if (!file.Open(fileName, false, false)) {
+        Report(1, QStringLiteral("Bestand  %1  kan Niet worden Geopend").arg(fileName));
+        return false;
+    }
+    struct TCurrentFile {
+        TAlgEdiFile *&slot;
+        ~TCurrentFile() { slot = nullptr; }
+    } current{m_file};
+    m_file = &file;
+
+    file.ReplyTo = ReplyTo;
+    bool result = true;
+    bool sawUnb = false;
+    file.Rewind();
+    while (!file.Eof() && !cancelled()) {
+        if (!file.FindSegment(QStringLiteral("UNB"), 0, true))
+            break;
+        sawUnb = true;
+        if (ParseInterchangeHeader(file, header)) {
+            m_testInterchange = header.TestIndicator;
+            // The messages of this interchange only: the search stops at the
+            // UNZ, and the next UNB gets its own header.
+            while (!cancelled() && file.FindSegmentBefore(QStringLiteral("UNH"), QStringLiteral("UNZ"))) {
+                bool typeKnown = false;
+                bool versionOk = false;
+                QString type;
+                QString version;
+                if (ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancelFlag, type, version)) {
+                    ++messageCount;
+                } else {
+                    result = false;
+                    if (typeKnown && versionOk) {
+                        if (!header.ErrorText.trimmed().isEmpty())
+                            Report(1, header.ErrorText + QStringLiteral("  in Bestand  ") + fileName);
+                    } else if (typeKnown) {
+                        Report(1, QStringLiteral("Ongeldige Bericht-Versie (%1) in Bestand  %2")
+                                      .arg(StripTrailingBlanks(version), fileName));
+                    } else if (options.contains(QLatin1String("+T+"))) {
+                        Report(1, QStringLiteral("Ongeldig Bericht-Type (%1) in Bestand  %2").arg(type, fileName));
+                    } else {
+                        notMine = true;
+                        Report(2, QStringLiteral("Ongeldig Bericht-Type (%1) in Bestand  %2").arg(type, fileName));
+                    }
+                }
+                file.FindSegmentBefore(QStringLiteral("UNT"), QStringLiteral("UNZ"));
+            }
+        }
+        if (file.FindSegment(QStringLiteral("UNZ"), 0, true))
+            file.NextSegment();
+        else
+            break;
+    }
+    if (!sawUnb && !cancelled()) {
+        result = false;
+        notMine = false;
+        Report(1, QStringLiteral("Geen EDI - Begin (UNB) in Bestand  %1").arg(fileName));
+    }
+    return result && !cancelled();
+}
+
+QString TEdiInlezer::ReadReplyTo(const QString &envelopeFile)
+{
+    const QString path = plonix::os::ResolvePath(envelopeFile);
+    if (!QFileInfo(path).isFile())
+        return QString();
+    QString text;
+    try {
+        text = LoadTextFromFile(path);
+    } catch (const std::exception &) {
+        return QString();
+    }
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (const QString &line : lines) {
+        if (!line.contains(QLatin1String("REPLY_TO")))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        const QString value = line.mid(equals + 1).trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
+}
+
+QString TEdiInlezer::WorkLocation(const QString &directory) const
+{
+    return WorkFolderFor(directory);
+}
+
+bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask, const QString &processedDir,
+                                   const QString &unknownDir, const QString &invalidDir, const QString &options,
+                                   int &fileCount, int &messageCount, bool &cancelled)
+{
+    fileCount = 0;
+    messageCount = 0;
+    bool result = false;
+    const QString folder = IncludeTrailingPathDelimiter(directory);
+    const QString resolvedFolder = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(folder));
+    QStringList names;
+    if (!ListFilesByExtension(resolvedFolder, mask, false, names)) {
+        Report(1, QStringLiteral("Directory  %1  Niet gevonden").arg(directory));
+    } else {
+        const int n = static_cast<int>(names.size());
+        Report(2, n == 1 ? QStringLiteral("%1  Bestand gevonden in %2").arg(n).arg(directory)
+                         : QStringLiteral("%1  Bestanden gevonden in %2").arg(n).arg(directory));
+        if (n > 0 && !IsReady()) {
+            Report(1, QStringLiteral("Benodigde databases Niet geopend"));
+        } else if (n > 0) {
+            const QString work = WorkLocation(resolvedFolder);
+            auto destination = [](const QString &dir) {
+                return dir.trimmed().isEmpty() ? QString() : IncludeTrailingPathDelimiter(dir);
+            };
+            const QString processed = destination(processedDir);
+            const QString unknown = destination(unknownDir);
+            const QString invalid = destination(invalidDir);
+            for (const QString &name : names) {
+                if (Cancelled())
+                    break;
+                const QFileInfo info(name);
+                if (info.suffix().toUpper() != QLatin1String("MSG")) {
+                    const QString source = folder + name;
+                    const QString workFile = work + name;
+                    ReplyTo.clear();
+                    const QString envelopeName = info.completeBaseName() + QStringLiteral(".msg");
+                    const QString envelope = plonix::os::ResolvePath(folder + envelopeName);
+                    const bool hasEnvelope = QFileInfo(envelope).isFile();
+                    const QString envelopeShown = QFileInfo(envelope).fileName();
+                    if (hasEnvelope)
+                        ReplyTo = ReadReplyTo(envelope);
+                    if (MoveFile(QString(), source, QString(), workFile)) {
+                        Report(2, QStringLiteral("Verwerken bestand %1").arg(workFile));
+                        int count = 0;
+                        bool notMine = false;
+                        const bool ok = ProcessFile(workFile, options, count, notMine, CancelFlag());
+                        auto moveBack = [&] {
+                            // Back under its own name; when a file of that
+                            // name arrived meanwhile, under a free one beside
+                            // it, so the file is never left in the work place.
+                            MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
+                        };
+                        auto moveBoth = [&](const QString &target) {
+                            const QString resolved = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(target));
+                            QDir().mkpath(resolved);
+                            if (!MoveFile(QString(), workFile, QString(), resolved + name)) {
+                                moveBack();
+                                return;
+                            }
+                            if (hasEnvelope)
+                                MoveFile(QString(), envelope, QString(), resolved + envelopeShown);
+                        };
+                        if (ok) {
+                            messageCount += count;
+                            if (!processed.isEmpty())
+                                moveBoth(processed);
+                        } else if (!notMine) {
+                            if (!invalid.isEmpty())
+                                moveBoth(invalid);
+                        } else if (!unknown.isEmpty() &&
+                                   plonix::os::ResolvePath(unknown).toUpper() != resolvedFolder.toUpper() &&
+                                   unknown.toUpper() != folder.toUpper()) {
+                            moveBoth(unknown);
+                        } else {
+                            moveBack();
+                        }
+                        ++fileCount;
+                    }
+                }
+                if (!Cancelled() && ShowBusy() && m_stepBusy)
+                    m_stepBusy();
+            }
+        }
+        if (ShowSummary()) {
+            const QString summary =
+                QStringLiteral("%1 Bestand(en) Gelezen  -  %2 Verwerkt").arg(fileCount).arg(messageCount);
+            Report(Cancelled() ? 3 : 4, summary);
+        }
+        result = true;
+    }
+    cancelled = Cancelled();
+    return result && !cancelled;
+}
+
+// ---- date and time texts -----------------------------------------------------------
+
+QString EdiDateText(const QString &value, const QString &formatQualifier, int width)
+{
+    if (formatQualifier == QLatin1String("102") || formatQualifier == QLatin1String("203")) {
+        if (width < 9)
+            return value.mid(6, 2) + QLatin1Char('-') + value.mid(4, 2) + QLatin1Char('-') + value.mid(2, 2);
+        return value.mid(6, 2) + QLatin1Char('-') + value.mid(4, 2) + QLatin1Char('-') + value.left(4);
+    }
+    return width >= value.size() ? value : value.right(width);
+}
+
+QString EdiTimeText(const QString &value, const QString &formatQualifier, int width)
+{
+    if (formatQualifier == QLatin1String("203")) {
+        const QString hhmm = value.mid(8, 2) + QLatin1Char(':') + value.mid(10, 2);
+        return width < 6 ? hhmm : hhmm + QStringLiteral(":00");
+    }
+    if (formatQualifier == QLatin1String("402")) {
+        const QString hhmm = value.mid(0, 2) + QLatin1Char(':') + value.mid(2, 2);
+        return width < 6 ? hhmm : hhmm + QLatin1Char(':') + value.mid(4, 2);
+    }
+    return QString();
+}

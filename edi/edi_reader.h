@@ -1,0 +1,164 @@
+#pragma once
+
+// The reader framework of the EDIFACT messages: TEdiKlerk (options, reports,
+// file moves) and TEdiInlezer (walking a receive folder and its files), with
+// the interchange header TAlgIchHdr.
+//
+// A reader derives from TEdiInlezer and implements ProcessMessage; where it
+// needs tables it opens them in its constructor and answers IsReady. The
+// message processor creates one reader per message type with its own busy
+// worker and calls ProcessDirectory on the receive folder once.
+//
+// Options (plain substring search): "*" = "+B+M+L+H+"; "+B+" level-0
+// reports as the busy worker's status text; "+M+" reports of levels 1, 3
+// and 4 that the worker did not take in the message window (10 s); "+L+"
+// every report as a log line of the worker; "+H+" (with "+B+") a closing
+// summary; "+T+" an unknown message type is an error instead of
+// information. Report levels: 0 status, 1 error, 2 information, 3 summary
+// of a cancelled run, 4 summary.
+//
+// Files move only by MoveFile, each move reported: from the receive folder
+// to the work location (edi/file_moves.h: on the receive folder's file
+// system, so the moves are renames), then on to the processed, invalid or
+// unknown folder, or back. An envelope file "<name>.msg" travels with its
+// data file; its REPLY_TO line is the file's ReplyTo.
+//
+// Each interchange of a file is read under its own UNB: the search for the
+// next message stops at the UNZ that closes the interchange.
+//
+// Window thread only.
+
+#include "edi/edi_file.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class TBusyWorkerLog;
+class TDbList;
+class TStrList;
+class TIntList;
+
+class TAlgIchHdr {
+public:
+    virtual ~TAlgIchHdr() = default;
+
+    bool TestIndicator = true;
+    QString SenderId;
+    QString RecipientId;
+    // "dd-mm-yy" and "hh:mm"; empty when UNB does not carry them that way.
+    QString PreparationDate;
+    QString PreparationTime;
+    QString ControlReference;
+    // A reader's reason for rejecting a message; ProcessFile reports it.
+    QString ErrorText;
+};
+
+class TEdiKlerk {
+public:
+    // window: the caller's busy worker, or null for one of the klerk's own
+    // (edi/edi_busy.h) when "+B+" or "+L+" asks for one; cancelFlag: the
+    // caller's flag that goes with that worker. ok: the klerk can work.
+    TEdiKlerk(QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption,
+              const QString &options, bool *cancelFlag, bool &ok);
+    virtual ~TEdiKlerk();
+    TEdiKlerk(const TEdiKlerk &) = delete;
+    TEdiKlerk &operator=(const TEdiKlerk &) = delete;
+
+    virtual bool IsReady();
+    // True when the busy worker took the report.
+    virtual bool Report(int level, const QString &text, QObject *form = nullptr);
+    // Moves source over target; each prefix that is not blank is printed
+    // before its path with two blanks. Reported at level 2 (done) or 1.
+    bool MoveFile(const QString &sourcePrefix, const QString &source, const QString &targetPrefix,
+                  const QString &target, QObject *form = nullptr);
+
+    bool ShowBusy() const { return m_showBusy; }
+    bool ShowMessages() const { return m_showMessages; }
+    bool ShowLog() const { return m_showLog; }
+    bool ShowSummary() const { return m_showSummary; }
+    bool OwnWindow() const { return m_ownWindow; }
+    bool TestInterchange() const { return m_testInterchange; }
+    bool Cancelled() const { return m_cancelFlag && *m_cancelFlag; }
+    bool *CancelFlag() const { return m_cancelFlag; }
+    TBusyWorkerLog *BusyWorker() const { return m_worker; }
+    TDbList *Tables() const { return m_tables.get(); }
+    TStrList &Strings() { return *m_strings; }
+    TIntList &Integers() { return *m_integers; }
+    QObject *Owner() const { return m_owner; }
+    // During ProcessFile only.
+    TAlgEdiFile *File() const { return m_file; }
+
+protected:
+    QObject *m_owner;
+    TAlgEdiFile *m_file = nullptr;
+    bool m_testInterchange = true;
+
+private:
+    std::unique_ptr<TBusyWorkerLog> m_ownWorker;
+    TBusyWorkerLog *m_worker = nullptr;
+    std::unique_ptr<TDbList> m_tables;
+    std::unique_ptr<TStrList> m_strings;
+    std::unique_ptr<TIntList> m_integers;
+    bool m_ownCancel = false;
+    bool *m_cancelFlag = &m_ownCancel;
+    bool m_showBusy = false;
+    bool m_showMessages = false;
+    bool m_showLog = false;
+    bool m_showSummary = false;
+    bool m_ownWindow = false;
+};
+
+class TEdiInlezer : public TEdiKlerk {
+public:
+    using TEdiKlerk::TEdiKlerk;
+
+    // One file: every interchange, every message to ProcessMessage.
+    // messageCount: messages processed; notMine: the file is another
+    // reader's. True when every message was processed and the run was not
+    // cancelled.
+    virtual bool ProcessFile(const QString &fileName, const QString &options, int &messageCount, bool &notMine,
+                             bool *cancelFlag);
+    // Fills the header from the current UNB segment; always true.
+    virtual bool ParseInterchangeHeader(TAlgEdiFile &file, TAlgIchHdr &header);
+    virtual bool MessageHook(void *a, void *b, void *c);
+    // Called on a UNH segment; reads up to the message's UNT (or UNZ) and
+    // never beyond. On entry typeKnown and versionOk are false and notMine
+    // true. The base processes nothing and answers false.
+    virtual bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
+                                bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
+                                QString &messageVersion);
+    // Every file of the folder (mask: comma-separated extensions, "*" all)
+    // through ProcessFile, then on to its folder (made when missing; a file
+    // that cannot go there goes back to the receive folder). A blank
+    // destination leaves the file in the work location. True when the
+    // folder could be listed and the run was not cancelled (cancelled tells
+    // that); how each file fared is reported.
+    virtual bool ProcessDirectory(const QString &directory, const QString &mask, const QString &processedDir,
+                                  const QString &unknownDir, const QString &invalidDir, const QString &options,
+                                  int &fileCount, int &messageCount, bool &cancelled);
+
+    // The value of the first REPLY_TO line with a value in the envelope
+    // file; empty when there is none.
+    static QString ReadReplyTo(const QString &envelopeFile);
+
+    QString ReplyTo;
+    // Steps the busy display after each file (the windows layer's mill);
+    // none by default.
+    void SetBusyStep(std::function<void()> step) { m_stepBusy = std::move(step); }
+
+protected:
+    std::function<void()> m_stepBusy;
+    // Where a file is worked on while it is out of the receive folder.
+    virtual QString WorkLocation(const QString &directory) const;
+};
+
+// Date and time texts of DTM values for the readers. Qualifier "102" or
+// "203": "dd-mm-yy" below width 9, else "dd-mm-yyyy"; other qualifiers: the
+// last `width` characters.
+QString EdiDateText(const QString &value, const QString &formatQualifier, int width);
+// "203" (ccyymmddhhmm) and "402" (hhmmss): "hh:mm" below width 6, else
+// "hh:mm:00" / "hh:mm:ss"; other qualifiers: empty.
+QString EdiTimeText(const QString &value, const QString &formatQualifier, int width);

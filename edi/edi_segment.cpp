@@ -1,0 +1,143 @@
+#include "edi/edi_segment.h"
+
+namespace {
+
+using namespace EdiSeparators;
+
+// Splits at every unreleased `separator`. With `unescape` the unreleased
+// release characters are removed; otherwise they stay in the pieces. An
+// empty piece after the last separator is left out.
+QStringList SplitReleased(const QString &text, QChar separator, bool unescape)
+{
+    QStringList pieces;
+    QString piece;
+    bool released = false;
+    for (QChar c : text) {
+        if (released) {
+            piece += c;
+            released = false;
+        } else if (c == QChar(kRelease)) {
+            released = true;
+            if (!unescape)
+                piece += c;
+        } else if (c == separator) {
+            pieces.append(piece);
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    if (!piece.isEmpty())
+        pieces.append(piece);
+    return pieces;
+}
+
+QString Escaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QChar(kComponent) || c == QChar(kElement) || c == QChar(kTerminator) || c == QChar(kRelease))
+            out += QChar(kRelease);
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+void TEdiSegment::Clear()
+{
+    for (QStringList &element : m_elements)
+        element.clear();
+    m_elementCount = 0;
+}
+
+void TEdiSegment::Parse(const QString &text)
+{
+    Clear();
+    const QStringList elements = SplitReleased(text, QChar(kElement), false);
+    for (int i = 0; i < elements.size(); ++i) {
+        const QStringList components = SplitReleased(elements[i], QChar(kComponent), true);
+        for (int j = 0; j < components.size(); ++j)
+            SetComponent(i, j, components[j]);
+    }
+}
+
+QString TEdiSegment::ComposeElement(int i) const
+{
+    if (i < 0 || i >= m_elementCount)
+        return QString();
+    QString out;
+    const QStringList &components = m_elements[static_cast<size_t>(i)];
+    for (int j = 0; j < components.size(); ++j) {
+        if (j > 0)
+            out += QChar(kComponent);
+        out += Escaped(components[j]);
+    }
+    return out;
+}
+
+QString TEdiSegment::ComposeSegment() const
+{
+    if (m_elementCount == 0)
+        return QString();
+    QString out;
+    for (int i = 0; i < m_elementCount; ++i) {
+        if (i > 0)
+            out += QChar(kElement);
+        out += ComposeElement(i);
+    }
+    out += QChar(kTerminator);
+    return out;
+}
+
+QStringList &TEdiSegment::ElementList(int i)
+{
+    Q_ASSERT(i >= 0);
+    if (static_cast<size_t>(i) >= m_elements.size())
+        m_elements.resize(static_cast<size_t>(i) + 1);
+    if (i >= m_elementCount) {
+        // Lists kept from an earlier segment may still hold its components.
+        for (int k = m_elementCount; k <= i; ++k)
+            m_elements[static_cast<size_t>(k)].clear();
+        m_elementCount = i + 1;
+    }
+    return m_elements[static_cast<size_t>(i)];
+}
+
+QString TEdiSegment::GetElement(int i)
+{
+    return GetComponent(i, 0);
+}
+
+QString TEdiSegment::GetComponent(int i, int j)
+{
+    const QStringList &components = ElementList(i);
+    return j >= 0 && j < components.size() ? components[j] : QString();
+}
+
+int TEdiSegment::ComponentCount(int i)
+{
+    return static_cast<int>(ElementList(i).size());
+}
+
+void TEdiSegment::SetElement(int i, const QString &text)
+{
+    SetComponent(i, 0, text);
+}
+
+void TEdiSegment::SetComponent(int i, int j, const QString &text)
+{
+    QStringList &components = ElementList(i);
+    while (components.size() <= j)
+        components.append(QString());
+    components[j] = text;
+}
+
+const QStringList *TEdiSegment::PeekElement(int i) const
+{
+    if (i < 0 || i >= m_elementCount)
+        return nullptr;
+    return &m_elements[static_cast<size_t>(i)];
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// One EDIFACT segment as elements and components, and the fixed syntax
+// characters (edi/edifact_format.md).
+//
+// Element 0 component 0 is the segment tag. Reading an element through
+// ElementList, GetElement, GetComponent or ComponentCount creates it (and
+// every element before it) when it does not exist yet, so ElementCount()
+// grows by reading; Clear keeps the lists for reuse by the next segment.
+// Texts are held as decoded text; the byte edge is in the file classes.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace EdiSeparators {
+inline constexpr char16_t kComponent = u':';
+inline constexpr char16_t kElement = u'+';
+inline constexpr char16_t kTerminator = u'\'';
+inline constexpr char16_t kRelease = u'?';
+} // namespace EdiSeparators
+
+class TEdiSegment {
+public:
+    TEdiSegment() = default;
+
+    // Empties every element's components; ElementCount becomes 0.
+    void Clear();
+    // Replaces the contents by the split of one segment text (without its
+    // terminator).
+    void Parse(const QString &text);
+    // The whole segment with escaping and the terminator; empty for a
+    // segment without elements.
+    QString ComposeSegment() const;
+    QString Compose() const { return ComposeSegment(); }
+    // Element i, components joined and escaped; empty outside the elements.
+    QString ComposeElement(int i) const;
+
+    int ElementCount() const { return m_elementCount; }
+    // The components of element i; creates the elements up to i. i >= 0.
+    QStringList &ElementList(int i);
+    QString GetElement(int i);
+    QString GetComponent(int i, int j);
+    int ComponentCount(int i);
+    void SetElement(int i, const QString &text);
+    void SetComponent(int i, int j, const QString &text);
+
+    // Tests and writers: element i as it is, without creating it.
+    const QStringList *PeekElement(int i) const;
+
+private:
+    std::vector<QStringList> m_elements;
+    int m_elementCount = 0;
+};

@@ -1,0 +1,195 @@
+#include "edi/fixed_width_file.h"
+
+#include "core/general/file_functions.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "edi/code_page.h"
+#include "edi/file_moves.h"
+#include "platform/os/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 kBlockSize = 8192;
+
+void LogMessage(const QString &text)
+{
+    if (TheMessageLogger)
+        TheMessageLogger->AddMessage(text, QStringList(), true, 30);
+    else
+        ShowMessageWindow(text, 30);
+}
+
+bool IsBlankBytes(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        if (c != ' ')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TFileVVLen::TFileVVLen(const TIntList *widths, int mode) : m_widthList(widths), m_mode(mode) {}
+
+TFileVVLen::TFileVVLen(std::vector<int> widths, int mode) : m_widths(std::move(widths)), m_mode(mode) {}
+
+TFileVVLen::~TFileVVLen()
+{
+    Close();
+}
+
+std::vector<int> TFileVVLen::Widths() const
+{
+    if (!m_widthList)
+        return m_widths;
+    std::vector<int> widths;
+    for (int i = 0; i < m_widthList->Count(); ++i)
+        widths.push_back(m_widthList->Get(i));
+    return widths;
+}
+
+bool TFileVVLen::Open(const QString &directory, const QString &fileName)
+{
+    Close();
+    m_directory = directory;
+    m_fileName = fileName;
+    const QString source = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(directory) + fileName);
+    const bool import = m_mode == kFileVVLenImport;
+    const QString folder = WorkFolderFor(QFileInfo(source).absolutePath());
+    m_tempPath = UniqueWorkPath(folder, import ? QStringLiteral("IMP") : QStringLiteral("EXP"));
+    if (m_tempPath.isEmpty()) {
+        LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
+        return false;
+    }
+    auto stream = std::make_unique<QFile>(m_tempPath);
+    if (QFileInfo::exists(source)) {
+        if (!MoveFileReplacing(source, m_tempPath)) {
+            LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar een tijdelijk bestand").arg(source));
+            m_tempPath.clear();
+            return false;
+        }
+        const QIODevice::OpenMode mode = import ? QIODevice::ReadOnly : QIODevice::ReadWrite;
+        if (!stream->open(mode) || (!import && !stream->seek(stream->size()))) {
+            // Put the file back, so that it is where the user left it.
+            stream.reset();
+            MoveFileReplacing(m_tempPath, source);
+            m_tempPath.clear();
+            LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
+            return false;
+        }
+    } else if (import) {
+        LogMessage(QStringLiteral("Bestand %1 is niet aangetroffen").arg(source));
+        m_tempPath.clear();
+        return false;
+    } else if (!stream->open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+        m_tempPath.clear();
+        LogMessage(QStringLiteral("Onbekende fout opgetreden bij openen van bestand %1").arg(source));
+        return false;
+    }
+    m_stream = std::move(stream);
+    return true;
+}
+
+bool TFileVVLen::ReadRecord(QStringList &fields, QString &line)
+{
+    fields.clear();
+    line.clear();
+    if (!m_stream)
+        return false;
+    QByteArray bytes;
+    const qint64 start = m_stream->pos();
+    qint64 consumed = 0;
+    char block[kBlockSize];
+    bool ended = false;
+    bool anyRead = false;
+    while (!ended) {
+        const qint64 got = m_stream->read(block, kBlockSize);
+        if (got <= 0)
+            break;
+        anyRead = true;
+        for (qint64 k = 0; k < got; ++k) {
+            const char c = block[k];
+            ++consumed;
+            if (c == '\n')
+                continue;
+            if (c == '\r') {
+                if (IsBlankBytes(bytes))
+                    continue;
+                ended = true;
+                break;
+            }
+            bytes += c;
+        }
+    }
+    if (!anyRead)
+        return false;
+    if (ended)
+        m_stream->seek(start + consumed);
+    if (IsBlankBytes(bytes))
+        return false;
+    line = AnsiToText(bytes);
+    qsizetype position = 0;
+    for (int width : Widths()) {
+        if (width <= 0)
+            continue;
+        fields.append(line.mid(position, width));
+        position += width;
+    }
+    return true;
+}
+
+bool TFileVVLen::ReadRecord(TStrList &fields, QString &line)
+{
+    QStringList list;
+    const bool result = ReadRecord(list, line);
+    fields.Clear();
+    fields.AddStrings(list);
+    return result;
+}
+
+void TFileVVLen::WriteLine(const QString &text)
+{
+    const QByteArray bytes = TextToAnsi(text) + "\r\n";
+    if (!m_stream || m_stream->write(bytes) != bytes.size())
+        throw EFileAccessError(QStringLiteral("Schrijven naar %1 Niet Mogelijk").arg(m_fileName));
+}
+
+void TFileVVLen::CloseTo(const QString &folder)
+{
+    if (m_stream) {
+        m_stream->close();
+        m_stream.reset();
+    }
+    if (m_tempPath.isEmpty() || !QFileInfo::exists(m_tempPath))
+        return;
+    const QString target = folder + QLatin1Char('/') + m_fileName;
+    QString error;
+    if (!QDir().mkpath(folder) || !MoveFileReplacing(m_tempPath, target, &error)) {
+        LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
+                       .arg(m_fileName, target, m_tempPath));
+        return;
+    }
+    m_tempPath.clear();
+}
+
+void TFileVVLen::Close()
+{
+    if (!m_stream && m_tempPath.isEmpty())
+        return;
+    const QString directory = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(m_directory));
+    if (m_mode == kFileVVLenImport)
+        CloseTo(plonix::os::ResolvePath(IncludeTrailingPathDelimiter(m_directory) + QStringLiteral("Verwerkt")));
+    else
+        CloseTo(directory);
+}
+
+void TFileVVLen::CloseAndRestore()
+{
+    if (!m_stream && m_tempPath.isEmpty())
+        return;
+    CloseTo(plonix::os::ResolvePath(IncludeTrailingPathDelimiter(m_directory)));
+}

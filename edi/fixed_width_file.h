@@ -1,0 +1,71 @@
+#pragma once
+
+// TFileVVLen: the text file of the import and export jobs, with records of
+// fixed field widths.
+//
+// While a job runs its file is out of the way under a temporary name, so no
+// other program sees it half read or half written: Open moves the file to a
+// work copy (edi/file_moves.h); an import reads the copy, an export appends
+// to it (a missing export file starts empty). Close puts the copy in its
+// final place: an import into "Verwerkt/" of its folder, an export back
+// under its own name; CloseAndRestore puts an import back where it came
+// from. When that last move fails the work copy stays where it is and the
+// message log says where, so nothing is lost.
+//
+// Records: a line ends at a CR after text that is not blank; LF is skipped,
+// so empty lines are skipped and the blanks of a blank line stay in front of
+// the next line's text. The fields are the line cut by the widths in their
+// order (widths of 0 or less give no field; a short line gives short or
+// empty fields). Files are Windows-1252 with CR LF.
+//
+// Messages of Open go to the message log with 30 seconds display time.
+// Window thread only.
+
+#include "core/lists.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+inline constexpr int kFileVVLenImport = 1;
+inline constexpr int kFileVVLenExport = 2;
+
+class TFileVVLen {
+public:
+    // `widths` is not owned and may be null (exports). Mode 1 imports, any
+    // other value exports.
+    TFileVVLen(const TIntList *widths, int mode);
+    TFileVVLen(std::vector<int> widths, int mode);
+    ~TFileVVLen();
+    TFileVVLen(const TFileVVLen &) = delete;
+    TFileVVLen &operator=(const TFileVVLen &) = delete;
+
+    bool Open(const QString &directory, const QString &fileName);
+    // The next record: `fields` cut by the widths, `line` the whole line.
+    // False at the end of the file.
+    bool ReadRecord(QStringList &fields, QString &line);
+    bool ReadRecord(TStrList &fields, QString &line);
+    // The text and CR LF; throws EFileAccessError on a write error.
+    void WriteLine(const QString &text);
+    void Close();
+    void CloseAndRestore();
+
+    const QString &Directory() const { return m_directory; }
+    const QString &FileName() const { return m_fileName; }
+    const QString &TempPath() const { return m_tempPath; }
+
+private:
+    void CloseTo(const QString &folder);
+    std::vector<int> Widths() const;
+
+    const TIntList *m_widthList = nullptr;
+    std::vector<int> m_widths;
+    std::unique_ptr<QFile> m_stream;
+    QString m_directory;
+    QString m_fileName;
+    QString m_tempPath;
+    int m_mode;
+};

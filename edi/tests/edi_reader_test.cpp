@@ -1,0 +1,288 @@
+// The reader framework on real folders: routing of files, envelopes,
+// interchanges and the reports.
+
+#include "edi/edi_reader.h"
+
+#include "core/interaction.h"
+#include "core/invisible_busy_task.h"
+#include "core/scripted_interaction.h"
+#include "testing/data_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Keeps every report line the reader hands its busy worker.
+class RecordingWorker : public TBusyWorkerLog {
+public:
+    int AddLogLines(const QStringList &given, int lastIndex, int severity) override
+    {
+        for (int i = 0; i <= lastIndex && i < given.size(); ++i)
+            this->lines.append(QStringLiteral("%1 %2").arg(severity).arg(given[i]));
+        return 1;
+    }
+    QStringList lines;
+};
+
+// Takes APERAK messages of version D; remembers the sender of each.
+class AperakReader : public TEdiInlezer {
+public:
+    AperakReader(TBusyWorkerLog *worker, bool &ok, const QString &options = QStringLiteral("+L+"))
+        : TEdiInlezer(nullptr, worker, -1, QString(), options, nullptr, ok)
+    {
+    }
+    bool ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &header, bool &typeKnown, bool &versionOk,
+                        bool &notMine, bool *, QString &type, QString &version) override
+    {
+        typeKnown = versionOk = false;
+        notMine = true;
+        type = file.GetComponent(2, 0);
+        version = file.GetComponent(2, 1);
+        if (type != QLatin1String("APERAK"))
+            return false;
+        typeKnown = true;
+        notMine = false;
+        if (version != QLatin1String("D"))
+            return false;
+        versionOk = true;
+        senders.append(header.SenderId + QLatin1Char('/') + file.GetElement(1));
+        replyTo = file.ReplyTo;
+        while (!file.Eof() && file.Tag() != QLatin1String("UNT") && file.Tag() != QLatin1String("UNZ"))
+            file.NextSegment();
+        return true;
+    }
+    QStringList senders;
+    QString replyTo;
+};
+
+const QByteArray kAperak = "UNB+UNOA:2+8713783000005:14+8712345000008:14+260115:1030+REF1'"
+                           "UNH+1+APERAK:D:96A:UN'BGM+313+X'UNT+3+1'"
+                           "UNZ+1+REF1'";
+
+class ReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir().mkpath(In());
+    }
+    QString In() const { return m_dir.path() + QStringLiteral("/In/"); }
+    QString Sub(const QString &name) const { return In() + name + QLatin1Char('/'); }
+    void Put(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    bool Run(AperakReader &reader, const QString &unknown, int &files, int &messages)
+    {
+        bool cancelled = false;
+        return reader.ProcessDirectory(In(), QStringLiteral("*"), Sub(QStringLiteral("Verwerkt")), unknown,
+                                       Sub(QStringLiteral("Ongeldig")), QStringLiteral("+L+"), files, messages,
+                                       cancelled);
+    }
+    bool Has(const QString &text) const
+    {
+        for (const QString &line : m_worker.lines)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    RecordingWorker m_worker;
+    TInteractionScope<TScriptedInteraction> m_interaction;
+};
+
+TEST_F(ReaderTest, EmptyFolderReportsNoFilesAndSucceeds)
+{
+    bool ok = false;
+    AperakReader reader(&m_worker, ok);
+    ASSERT_TRUE(ok);
+    int files = -1;
+    int messages = -1;
+    EXPECT_TRUE(Run(reader, QString(), files, messages));
+    EXPECT_EQ(files, 0);
+    EXPECT_TRUE(Has(QStringLiteral("0  Bestanden gevonden in ") + In()));
+}
+
+TEST_F(ReaderTest, DataFileAndItsEnvelopeMoveToProcessedWithReplyTo)
+{
+    Put(In() + QStringLiteral("A1.TXT"), kAperak);
+    Put(In() + QStringLiteral("A1.msg"), "FROM=x\r\nREPLY_TO =  \r\nREPLY_TO  =  veiling@example.nl  \r\n");
+    Put(In() + QStringLiteral("B2.msg"), "REPLY_TO=alone@example.nl\r\n");
+    bool ok = false;
+    AperakReader reader(&m_worker, ok);
+    int files = 0;
+    int messages = 0;
+    EXPECT_TRUE(Run(reader, QString(), files, messages));
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(messages, 1);
+    EXPECT_TRUE(Has(QStringLiteral("3  Bestanden gevonden in ")));
+    EXPECT_EQ(reader.replyTo, QStringLiteral("veiling@example.nl"));
+    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Verwerkt")) + QStringLiteral("A1.TXT")));
+    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Verwerkt")) + QStringLiteral("A1.msg")));
+    EXPECT_FALSE(QFile::exists(In() + QStringLiteral("A1.TXT")));
+    // An envelope without its data file is never processed and stays.
+    EXPECT_TRUE(QFile::exists(In() + QStringLiteral("B2.msg")));
+    EXPECT_TRUE(Has(QStringLiteral("Verplaatst naar  ") + Sub(QStringLiteral("Verwerkt")) + QStringLiteral("A1.TXT")));
+}
+
+TEST_F(ReaderTest, FileWithoutUnbGoesToInvalid)
+{
+    Put(In() + QStringLiteral("X.TXT"), "UNA:+.? 'just text");
+    bool ok = false;
+    AperakReader reader(&m_worker, ok);
+    int files = 0;
+    int messages = 0;
+    EXPECT_TRUE(Run(reader, QString(), files, messages));
+    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Ongeldig")) + QStringLiteral("X.TXT")));
+    EXPECT_TRUE(Has(QStringLiteral("Geen EDI - Begin (UNB) in Bestand  ")));
+}
+
+TEST_F(ReaderTest, AnotherReadersFileReturnsUnderItsNameOrGoesToUnknown)
+{
+    const QByteArray prodat = "UNB+UNOA:2+S+R+260115:1030+R2'UNH+7+PRODAT:D:97A:UN'UNT+2+7'UNZ+1+R2'";
+    Put(In() + QStringLiteral("P.TXT"), prodat);
+    bool ok = false;
+    AperakReader reader(&m_worker, ok);
+    int files = 0;
+    int messages = 0;
+    EXPECT_TRUE(Run(reader, In(), files, messages));
+    EXPECT_EQ(files, 1);
+    QFile back(In() + QStringLiteral("P.TXT"));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), prodat);
+    back.close();
+    EXPECT_TRUE(Has(QStringLiteral("Ongeldig Bericht-Type (PRODAT) in Bestand  ")));
+
+    EXPECT_TRUE(Run(reader, Sub(QStringLiteral("Onbekend")), files, messages));
+    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Onbekend")) + QStringLiteral("P.TXT")));
+    EXPECT_FALSE(QFile::exists(In() + QStringLiteral("P.TXT")));
+}
+
+TEST_F(ReaderTest, ReturningFileNeverOverwritesOneThatArrivedMeanwhile)
+{
+    class ArrivingReader : public AperakReader {
+    public:
+        ArrivingReader(TBusyWorkerLog *worker, bool &ok, QString path) : AperakReader(worker, ok), m_path(std::move(path)) {}
+        bool ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
+                            bool &versionOk, bool &notMine, bool *cancel, QString &type, QString &version) override
+        {
+            QFile arrived(m_path);
+            if (arrived.open(QIODevice::WriteOnly))
+                arrived.write("new one");
+            return AperakReader::ProcessMessage(file, options, header, typeKnown, versionOk, notMine, cancel, type,
+                                                version);
+        }
+        QString m_path;
+    };
+    Put(In() + QStringLiteral("P.TXT"), "UNB+UNOA:2+S+R'UNH+7+PRODAT:D:97A:UN'UNT+2+7'UNZ+1'");
+    bool ok = false;
+    ArrivingReader reader(&m_worker, ok, In() + QStringLiteral("P.TXT"));
+    int files = 0;
+    int messages = 0;
+    Run(reader, QString(), files, messages);
+    QFile arrived(In() + QStringLiteral("P.TXT"));
+    ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arrived.readAll(), QByteArray("new one"));
+    EXPECT_TRUE(QFile::exists(In() + QStringLiteral("P_1.TXT")));
+}
+
+TEST_F(ReaderTest, EachInterchangeIsReadUnderItsOwnHeader)
+{
+    QByteArray two = kAperak;
+    two += "UNB+UNOA:2+SECOND:14+8712345000008:14+260115:1031+REF2'"
+           "UNH+9+APERAK:D:96A:UN'UNT+2+9'UNZ+1+REF2'";
+    Put(In() + QStringLiteral("TWO.TXT"), two);
+    bool ok = false;
+    AperakReader reader(&m_worker, ok);
+    int files = 0;
+    int messages = 0;
+    EXPECT_TRUE(Run(reader, QString(), files, messages));
+    EXPECT_EQ(messages, 2);
+    EXPECT_EQ(reader.senders, (QStringList{QStringLiteral("8713783000005/1"), QStringLiteral("SECOND/9")}));
+}
+
+TEST_F(ReaderTest, WrongVersionOfAKnownTypeIsAnErrorAndTheFileInvalid)
+{
+    Put(In() + QStringLiteral("V.TXT"), "UNB+UNOA:2+S+R'UNH+1+APERAK:C:96A:UN'UNT+2+1'UNZ+1'");
+    bool ok = false;
+    AperakReader reader(&m_worker, ok);
+    int files = 0;
+    int messages = 0;
+    EXPECT_TRUE(Run(reader, Sub(QStringLiteral("Onbekend")), files, messages));
+    EXPECT_TRUE(Has(QStringLiteral("Ongeldige Bericht-Versie (C) in Bestand  ")));
+    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Ongeldig")) + QStringLiteral("V.TXT")));
+}
+
+TEST_F(ReaderTest, MessageWindowsShowErrorsButNotInformation)
+{
+    Put(In() + QStringLiteral("X.TXT"), "no edi");
+    Put(In() + QStringLiteral("P.TXT"), "UNB+UNOA:2+S+R'UNH+7+PRODAT:D:97A:UN'UNT+2+7'UNZ+1'");
+    bool ok = false;
+    AperakReader reader(nullptr, ok, QStringLiteral("+M+"));
+    ASSERT_TRUE(ok);
+    int files = 0;
+    int messages = 0;
+    bool cancelled = false;
+    reader.ProcessDirectory(In(), QString(), QString(), QString(), QString(), QStringLiteral("+M+"), files,
+                            messages, cancelled);
+    const QStringList shown = m_interaction->MessageTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Geen EDI - Begin (UNB) in Bestand  ")));
+}
+
+TEST(InterchangeHeaderTest, DateAndTimeOfBothSyntaxVersions)
+{
+    QTemporaryDir dir;
+    TInteractionScope<TScriptedInteraction> interaction;
+    struct Case {
+        QByteArray unb;
+        QString date;
+        QString time;
+        bool test;
+    };
+    const Case cases[] = {
+        {"UNB+UNOA:2+S:14+R:14+260115:1030+REF++++++1'", QStringLiteral("15-01-26"), QStringLiteral("10:30"), true},
+        {"UNB+UNOC:4+S+R+20260115:1030+REF'", QString(), QStringLiteral("10:30"), false},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("h.edi"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.unb);
+        out.close();
+        bool ok = false;
+        TAlgEdiFile file(nullptr, ok, -1, QString());
+        ASSERT_TRUE(file.Open(path, false, false));
+        TEdiInlezer reader(nullptr, nullptr, -1, QString(), QString(), nullptr, ok);
+        TAlgIchHdr header;
+        EXPECT_TRUE(reader.ParseInterchangeHeader(file, header));
+        EXPECT_EQ(header.SenderId, QStringLiteral("S"));
+        EXPECT_EQ(header.ControlReference, QStringLiteral("REF"));
+        EXPECT_EQ(header.PreparationDate, c.date);
+        EXPECT_EQ(header.PreparationTime, c.time);
+        EXPECT_EQ(header.TestIndicator, c.test);
+    }
+}
+
+TEST(EdiDateTimeTextTest, Qualifiers)
+{
+    EXPECT_EQ(EdiDateText(QStringLiteral("20260115"), QStringLiteral("102"), 8), QStringLiteral("15-01-26"));
+    EXPECT_EQ(EdiDateText(QStringLiteral("20260115"), QStringLiteral("102"), 10), QStringLiteral("15-01-2026"));
+    EXPECT_EQ(EdiDateText(QStringLiteral("202601151030"), QStringLiteral("203"), 10), QStringLiteral("15-01-2026"));
+    EXPECT_EQ(EdiDateText(QStringLiteral("2026W03"), QStringLiteral("616"), 3), QStringLiteral("W03"));
+    EXPECT_EQ(EdiDateText(QStringLiteral("26"), QStringLiteral("616"), 3), QStringLiteral("26"));
+    EXPECT_EQ(EdiTimeText(QStringLiteral("202601151030"), QStringLiteral("203"), 8), QStringLiteral("10:30:00"));
+    EXPECT_EQ(EdiTimeText(QStringLiteral("202601151030"), QStringLiteral("203"), 5), QStringLiteral("10:30"));
+    EXPECT_EQ(EdiTimeText(QStringLiteral("103045"), QStringLiteral("402"), 8), QStringLiteral("10:30:45"));
+    EXPECT_EQ(EdiTimeText(QStringLiteral("103045"), QStringLiteral("102"), 8), QString());
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// The EDIFACT layer: splitting and composing segments, walking files
+// segment by segment, writing segment files.
+
+#include "edi/edi_bestand.h"
+#include "edi/edi_file.h"
+#include "edi/edi_segment.h"
+
+#include "core/interaction.h"
+#include "core/scripted_interaction.h"
+#include "testing/data_directory.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Components(TEdiSegment &segment, int i)
+{
+    return segment.ElementList(i);
+}
+
+struct ParseCase {
+    const char *name;
+    const char *text;
+    int elements;
+    int element;
+    QStringList components;
+};
+
+class SegmentParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(SegmentParseTest, SplitsAtUnreleasedSeparators)
+{
+    const ParseCase &c = GetParam();
+    TEdiSegment segment;
+    segment.Parse(QString::fromLatin1(c.text));
+    EXPECT_EQ(segment.ElementCount(), c.elements);
+    EXPECT_EQ(Components(segment, c.element), c.components);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SegmentParseTest,
+    ::testing::Values(
+        ParseCase{"TrailingColonAddsNothing", "UNB+UNOA:1+SENDER:14+RCPT::", 4, 3, {"RCPT", ""}},
+        ParseCase{"ReleasedSeparatorsAreData", "FTX+AAA+++VOOR?:DEEL?+2?'S", 5, 4, {"VOOR:DEEL+2'S"}},
+        ParseCase{"ReleaseAtTheEndIsDropped", "A?", 1, 0, {"A"}},
+        ParseCase{"ReleasedReleaseIsData", "A+50?? ", 2, 1, {"50? "}},
+        ParseCase{"EmptyElementExistsOnlyBeforeALaterOne", "A++B", 3, 1, {}},
+        ParseCase{"TrailingPlusesAddNothing", "A++", 1, 0, {"A"}},
+        ParseCase{"LeadingColonGivesEmptyComponent", "X+:A", 2, 1, {"", "A"}},
+        ParseCase{"SingleTrailingColon", "X+A:", 2, 1, {"A"}}),
+    [](const auto &param) { return std::string(param.param.name); });
+
+TEST(SegmentTest, ComposeEscapesAndRoundTrips)
+{
+    TEdiSegment segment;
+    segment.Parse(QStringLiteral("FTX+AAA+++VOOR?:DEEL?+2?'S"));
+    EXPECT_EQ(segment.ComposeSegment(), QStringLiteral("FTX+AAA+++VOOR?:DEEL?+2?'S'"));
+
+    segment.Clear();
+    segment.SetElement(0, QStringLiteral("FTX"));
+    segment.SetComponent(1, 2, QStringLiteral("50% ?"));
+    EXPECT_EQ(segment.ComposeSegment(), QStringLiteral("FTX+::50% ?" "?'"));
+    EXPECT_EQ(segment.ComposeElement(5), QString());
+    EXPECT_EQ(segment.ComposeElement(-1), QString());
+
+    segment.Clear();
+    EXPECT_EQ(segment.ComposeSegment(), QString());
+}
+
+TEST(SegmentTest, ReadingAnElementCreatesItAndClearForgetsOldComponents)
+{
+    TEdiSegment segment;
+    segment.Parse(QStringLiteral("AAA+B+C"));
+    EXPECT_EQ(segment.GetElement(7), QString());
+    EXPECT_EQ(segment.ElementCount(), 8);
+    EXPECT_EQ(segment.GetComponent(1, 3), QString());
+
+    // A shorter segment after a longer one must not show the old components.
+    segment.Parse(QStringLiteral("X++Z"));
+    EXPECT_EQ(segment.ElementCount(), 3);
+    EXPECT_EQ(segment.ComponentCount(1), 0);
+    EXPECT_EQ(segment.GetElement(2), QStringLiteral("Z"));
+    EXPECT_EQ(segment.ComposeSegment(), QStringLiteral("X++Z'"));
+}
+
+class EdiFileTest : public ::testing::Test {
+protected:
+    QString Write(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("msg.edi"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+    QStringList Tags(const QByteArray &bytes)
+    {
+        bool ok = false;
+        TAlgEdiFile file(nullptr, ok, -1, QString());
+        EXPECT_TRUE(ok);
+        EXPECT_TRUE(file.Open(Write(bytes), false, false));
+        QStringList tags;
+        while (!file.Eof()) {
+            tags.append(file.SegmentText());
+            file.NextSegment();
+            if (tags.size() > 100)
+                break;
+        }
+        return tags;
+    }
+
+    QTemporaryDir m_dir;
+    TInteractionScope<TScriptedInteraction> m_interaction;
+};
+
+TEST_F(EdiFileTest, LineBreaksBetweenAndInsideSegmentsAreDropped)
+{
+    const QStringList expected{QStringLiteral("UNB+UNOA:1'"), QStringLiteral("UNH+1'"), QStringLiteral("UNZ+1'")};
+    EXPECT_EQ(Tags("UNB+UNOA:1'UNH+1'UNZ+1'"), expected);
+    EXPECT_EQ(Tags("UNB+UNOA:1'\r\nUNH\r\n+1'\r\nUNZ+1'\r\n"), expected);
+}
+
+TEST_F(EdiFileTest, BytesAfterTheLastTerminatorAreNoSegment)
+{
+    EXPECT_EQ(Tags("UNB+X'UNH+1"), QStringList{QStringLiteral("UNB+X'")});
+    EXPECT_TRUE(Tags("UNA:+.? 'no terminator here").size() == 1);
+    EXPECT_TRUE(Tags("no terminator at all").isEmpty());
+    EXPECT_TRUE(Tags("").isEmpty());
+}
+
+TEST_F(EdiFileTest, LongSegmentAcrossBlocksKeepsTheReleaseAtABlockEdge)
+{
+    // "?" is the 1,024th byte: the "'" that opens the next block is data.
+    QByteArray text = "FTX+";
+    text += QByteArray(1024 - text.size() - 1, 'A');
+    text += "?'B";
+    text += QByteArray(1500, 'C');
+    text += "'UNZ+1'";
+    ASSERT_EQ(text.at(1023), '?');
+    const QStringList tags = Tags(text);
+    ASSERT_EQ(tags.size(), 2);
+    EXPECT_EQ(tags[0].size(), text.indexOf("'UNZ") + 1);
+    EXPECT_EQ(tags[1], QStringLiteral("UNZ+1'"));
+
+    bool ok = false;
+    TAlgEdiFile file(nullptr, ok, -1, QString());
+    ASSERT_TRUE(file.Open(Write(text), false, false));
+    EXPECT_TRUE(file.GetElement(1).endsWith(QStringLiteral("'B") + QString(1500, QLatin1Char('C'))));
+}
+
+TEST_F(EdiFileTest, FindSegmentTestsTheCurrentSegmentFirst)
+{
+    bool ok = false;
+    TAlgEdiFile file(nullptr, ok, -1, QString());
+    ASSERT_TRUE(file.Open(Write("unh+1+X'BGM+1'UNT+2+1'"), false, false));
+    const qint64 start = file.SegmentStart();
+    EXPECT_TRUE(file.FindSegment(QStringLiteral("UNH"), 0, true));
+    EXPECT_EQ(file.SegmentStart(), start);
+    EXPECT_FALSE(file.FindSegment(QStringLiteral("UNH"), 0, false) && file.SegmentStart() == start);
+    file.Rewind();
+    EXPECT_TRUE(file.FindSegment(QStringLiteral("UNT"), 0, true));
+    EXPECT_EQ(file.GetElement(1), QStringLiteral("2"));
+    EXPECT_FALSE(file.FindSegment(QStringLiteral("UNZ"), 0, true));
+    EXPECT_TRUE(file.Eof());
+    EXPECT_TRUE(file.FindSegment(QString(), 0, true));
+    EXPECT_FALSE(file.FindSegment(QStringLiteral("UNH"), -1, true));
+}
+
+TEST_F(EdiFileTest, WindowsAnsiBytesDecodeAtTheEdge)
+{
+    bool ok = false;
+    TAlgEdiFile file(nullptr, ok, -1, QString());
+    ASSERT_TRUE(file.Open(Write("NAD+BY+Caf\xE9 \x80'"), false, false));
+    EXPECT_EQ(file.GetElement(2), QStringLiteral("Caf\u00E9 \u20AC"));
+}
+
+TEST_F(EdiFileTest, OpenFailuresAreShown)
+{
+    bool ok = false;
+    TAlgEdiFile file(nullptr, ok, -1, QString());
+    EXPECT_FALSE(file.Open(m_dir.filePath(QStringLiteral("missing.edi")), false, false));
+    EXPECT_FALSE(file.Open(QStringLiteral("  "), false, false));
+    const QStringList shown = m_interaction->MessageTexts();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], QStringLiteral("Bestand  %1  Niet gevonden").arg(m_dir.filePath(QStringLiteral("missing.edi"))));
+    EXPECT_EQ(shown[1], QStringLiteral("Geen Naam Gevonden voor het Werk-bestand ??"));
+}
+
+class EdiBestandTest : public ::testing::Test {
+protected:
+    QByteArray Written(int lineLength, const QStringList &segments, const QStringList &headerLines = {})
+    {
+        TEdiBestand writer;
+        writer.SetFileName(m_path, false, lineLength);
+        EXPECT_TRUE(writer.Open(kFmCreate));
+        for (const QString &line : headerLines)
+            writer.WriteLine(line);
+        for (const QString &segment : segments) {
+            writer.Segment().Parse(segment);
+            EXPECT_TRUE(writer.WriteSegment());
+        }
+        EXPECT_EQ(writer.SegmentCount(), segments.size());
+        writer.Close();
+        QFile file(m_path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path = m_dir.filePath(QStringLiteral("out.txt"));
+    TInteractionScope<TScriptedInteraction> m_interaction;
+};
+
+TEST_F(EdiBestandTest, LineModes)
+{
+    const QStringList segments{QStringLiteral("NAD+DP+Amsterdam"), QStringLiteral("UNT+2+1")};
+    EXPECT_EQ(Written(0, segments, {QStringLiteral("[subject]Kleine letters")}),
+              QByteArray("[subject]Kleine letters\r\nNAD+DP+AMSTERDAM'\r\nUNT+2+1'\r\n"));
+    EXPECT_EQ(Written(-1, segments), QByteArray("NAD+DP+AMSTERDAM'UNT+2+1'"));
+    // Wrapped lines keep their case; a last piece of exactly the width is
+    // written on close.
+    EXPECT_EQ(Written(8, segments), QByteArray("NAD+DP+A\r\nmsterdam\r\n'UNT+2+1\r\n'\r\n"));
+    EXPECT_EQ(Written(9, {QStringLiteral("ABCDEFGH")}), QByteArray("ABCDEFGH'\r\n"));
+}
+
+TEST_F(EdiBestandTest, ReadsTheFirstSegmentOfAnExistingFile)
+{
+    Written(0, {QStringLiteral("UNB+UNOA:2+X"), QStringLiteral("UNZ+1")});
+    TEdiBestand reader;
+    reader.SetFileName(m_path, false, 0);
+    ASSERT_TRUE(reader.Open(kFmOpenRead));
+    EXPECT_EQ(reader.Segment().GetElement(0), QStringLiteral("UNB"));
+    qint64 start = reader.SegmentEnd() + 1;
+    qint64 end = 0;
+    ASSERT_TRUE(reader.ReadSegmentAt(start, end));
+    EXPECT_EQ(reader.Segment().GetElement(0), QStringLiteral("UNZ"));
+}
+
+TEST_F(EdiBestandTest, MissingFileIsLoggedAndBlankNameFailsQuietly)
+{
+    TEdiBestand reader;
+    reader.SetFileName(m_dir.filePath(QStringLiteral("nope.txt")), false, 0);
+    EXPECT_FALSE(reader.Open(kFmOpenRead));
+    reader.SetFileName(QString(), false, 0);
+    EXPECT_FALSE(reader.Open(kFmCreate));
+    const QStringList shown = m_interaction->MessageTexts();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Bestand  ")));
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("  Niet gevonden")));
+}
+
+TEST_F(EdiBestandTest, CharactersOutsideTheCodePageBecomeBlanksNotReleases)
+{
+    const QByteArray bytes = Written(0, {QStringLiteral("FTX+AAA+\u0141\u00F3d\u017A \u20AC")});
+    EXPECT_EQ(bytes, QByteArray("FTX+AAA+ \xF3""D  \x80'\r\n"));
+}
+
+} // namespace

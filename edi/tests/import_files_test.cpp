@@ -1,0 +1,192 @@
+// Delimited and fixed-width import and export files.
+
+#include "edi/csv_file.h"
+#include "edi/fixed_width_file.h"
+
+#include "core/interaction.h"
+#include "core/scripted_interaction.h"
+#include "testing/data_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QStringList Parse(const QString &line, QChar delimiter = QLatin1Char(';'))
+{
+    TCsvParser parser(QLatin1Char('\''), delimiter);
+    QStringList fields;
+    parser.ParseLine(line, &fields);
+    return fields;
+}
+
+QString ParseError(const QString &line)
+{
+    try {
+        Parse(line);
+    } catch (const ECsvError &error) {
+        return error.Message();
+    }
+    return QString();
+}
+
+TEST(CsvParserTest, FieldsAndQuoting)
+{
+    struct Case {
+        QString line;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a;'b;c';'it''s'"), {"a", "b;c", "it's"}},
+        {QStringLiteral("a;;b"), {"a", "", "b"}},
+        {QStringLiteral(";a"), {"", "a"}},
+        {QStringLiteral("a;b;"), {"a", "b"}},
+        {QString(), {}},
+        {QStringLiteral("ab'c"), {"ab'c"}},
+        {QStringLiteral("''"), {}},
+        {QStringLiteral("'';x"), {"", "x"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Parse(c.line), c.fields) << c.line.toStdString();
+    EXPECT_EQ(Parse(QStringLiteral("1,'a,b'"), QLatin1Char(',')), (QStringList{"1", "a,b"}));
+}
+
+TEST(CsvParserTest, MalformedQuotingIsRaisedWithItsPosition)
+{
+    EXPECT_EQ(ParseError(QStringLiteral("'ab'c")), QStringLiteral("Missing closing quote"));
+    EXPECT_EQ(ParseError(QStringLiteral("'ab'c;d")), QStringLiteral("Error in line at position 6"));
+    EXPECT_EQ(ParseError(QStringLiteral("'abc")), QStringLiteral("Missing closing quote"));
+    TCsvParser parser(QLatin1Char('\''), QLatin1Char(';'));
+    EXPECT_THROW(parser.ParseLine(QStringLiteral("x"), nullptr), std::logic_error);
+}
+
+class FileTest : public ::testing::Test {
+protected:
+    QString Dir() const { return m_dir.path() + QLatin1Char('/'); }
+    void Write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(Dir() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QByteArray Read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir m_dir;
+    TInteractionScope<TScriptedInteraction> m_interaction;
+};
+
+TEST_F(FileTest, CsvLinesEmptyLinesAndALastLineWithoutLineEnd)
+{
+    Write(QStringLiteral("rel.csv"), "x;y\r\n\r\nz;'\xE9'");
+    TCSV csv(QLatin1Char(';'), 1);
+    ASSERT_TRUE(csv.Open(Dir(), QStringLiteral("rel.csv")));
+    QStringList fields;
+    ASSERT_TRUE(csv.ReadLine(fields));
+    EXPECT_EQ(fields, (QStringList{"x", "y"}));
+    ASSERT_TRUE(csv.ReadLine(fields));
+    EXPECT_TRUE(fields.isEmpty());
+    ASSERT_TRUE(csv.ReadLine(fields));
+    EXPECT_EQ(fields, (QStringList{"z", QStringLiteral("\u00E9")}));
+    EXPECT_FALSE(csv.ReadLine(fields));
+
+    // Done: into "Verwerkt", replacing an older file of that name there.
+    QDir().mkpath(Dir() + QStringLiteral("Verwerkt"));
+    Write(QStringLiteral("Verwerkt/rel.csv"), "old");
+    csv.Close();
+    EXPECT_FALSE(QFile::exists(Dir() + QStringLiteral("rel.csv")));
+    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/rel.csv")), QByteArray("x;y\r\n\r\nz;'\xE9'"));
+}
+
+TEST_F(FileTest, CsvOpenFailureIsLoggedAndAQuotingErrorReachesTheCaller)
+{
+    TCSV csv(QLatin1Char(';'), 0);
+    EXPECT_FALSE(csv.Open(Dir(), QStringLiteral("none.csv")));
+    EXPECT_EQ(m_interaction->MessageTexts().value(0), QStringLiteral("CSV-Bestand %1none.csv is niet geopend").arg(Dir()));
+
+    Write(QStringLiteral("bad.csv"), "'open\r\nnext\r\n");
+    ASSERT_TRUE(csv.Open(Dir(), QStringLiteral("bad.csv")));
+    QStringList fields;
+    EXPECT_THROW(csv.ReadLine(fields), ECsvError);
+    csv.Close();
+    // Not moved (moveWhenDone 0).
+    EXPECT_TRUE(QFile::exists(Dir() + QStringLiteral("bad.csv")));
+}
+
+TEST_F(FileTest, FixedWidthRecordsSkipEmptyLinesAndCutByWidth)
+{
+    struct Case {
+        QByteArray bytes;
+        std::vector<int> widths;
+        QStringList lines;
+        QList<QStringList> fields;
+    };
+    const Case cases[] = {
+        {"ABCDEFGHIJ\r\n", {3, 0, 5}, {"ABCDEFGHIJ"}, {{"ABC", "DEFGH"}}},
+        {"AB", {3, 5}, {"AB"}, {{"AB", ""}}},
+        {"X1\r\n\r\n\r\nX2", {2}, {"X1", "X2"}, {{"X1"}, {"X2"}}},
+        {"X1\r\n   \r\nX2\r\n", {5}, {"X1", "   X2"}, {{"X1"}, {"   X2"}}},
+        {"A\nB\nC\n", {9}, {"ABC"}, {{"ABC"}}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("imp%1.txt").arg(++n);
+        Write(name, c.bytes);
+        TFileVVLen file(c.widths, kFileVVLenImport);
+        ASSERT_TRUE(file.Open(Dir(), name));
+        EXPECT_FALSE(QFile::exists(Dir() + name)) << "the file is out of the way while it is read";
+        QStringList lines;
+        QList<QStringList> fields;
+        QStringList recordFields;
+        QString line;
+        while (file.ReadRecord(recordFields, line)) {
+            lines.append(line);
+            fields.append(recordFields);
+        }
+        EXPECT_EQ(lines, c.lines) << name.toStdString();
+        EXPECT_EQ(fields, c.fields) << name.toStdString();
+    }
+}
+
+TEST_F(FileTest, ImportGoesToVerwerktOrBackAndExportAppends)
+{
+    Write(QStringLiteral("ORD.TXT"), "new\r\n");
+    QDir().mkpath(Dir() + QStringLiteral("Verwerkt"));
+    Write(QStringLiteral("Verwerkt/ORD.TXT"), "older\r\n");
+    {
+        TFileVVLen file(std::vector<int>{3}, kFileVVLenImport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("ORD.TXT")));
+    }
+    EXPECT_FALSE(QFile::exists(Dir() + QStringLiteral("ORD.TXT")));
+    EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/ORD.TXT")), QByteArray("new\r\n"));
+
+    Write(QStringLiteral("REL.TXT"), "keep\r\n");
+    {
+        TFileVVLen file(std::vector<int>{4}, kFileVVLenImport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("REL.TXT")));
+        file.CloseAndRestore();
+    }
+    EXPECT_EQ(Read(Dir() + QStringLiteral("REL.TXT")), QByteArray("keep\r\n"));
+
+    for (int run = 0; run < 2; ++run) {
+        TFileVVLen file(nullptr, kFileVVLenExport);
+        ASSERT_TRUE(file.Open(Dir(), QStringLiteral("IMPORTFOUTEN.TXT")));
+        file.WriteLine(QStringLiteral("regel %1 \u20AC").arg(run));
+    }
+    EXPECT_EQ(Read(Dir() + QStringLiteral("IMPORTFOUTEN.TXT")), QByteArray("regel 0 \x80\r\nregel 1 \x80\r\n"));
+
+    TFileVVLen missing(std::vector<int>{1}, kFileVVLenImport);
+    EXPECT_FALSE(missing.Open(Dir(), QStringLiteral("GEEN.TXT")));
+    EXPECT_EQ(m_interaction->MessageTexts().value(0),
+              QStringLiteral("Bestand %1GEEN.TXT is niet aangetroffen").arg(Dir()));
+}
+
+} // namespace

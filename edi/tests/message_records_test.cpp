@@ -1,0 +1,43 @@
+// The item lists of the message records.
+
+#include "edi/auction_message_records.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MessageRecordsTest, ItemsGrowsTheListAndClearEmptiesIt)
+{
+    TVeilPtyBuyList list;
+    TVeilPtyBuy &fourth = list.Items(3);
+    EXPECT_EQ(list.Count(), 4);
+    EXPECT_EQ(fourth.Quantity, 0);
+    EXPECT_TRUE(fourth.BuyerName.isEmpty());
+    fourth.Quantity = 5;
+    EXPECT_EQ(list.Items(3).Quantity, 5);
+    EXPECT_EQ(list.Add(), 4);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(MessageRecordsTest, LookupsTakeTheFirstMatch)
+{
+    TVeilPrdKnmList characteristics;
+    characteristics.Items(0) = {QStringLiteral("S20"), QStringLiteral("first"), {}, 0, 0};
+    characteristics.Items(1) = {QStringLiteral("S20"), QStringLiteral("second"), {}, 0, 0};
+    EXPECT_EQ(characteristics.ValueOf(QStringLiteral("S20")), QStringLiteral("first"));
+    EXPECT_EQ(characteristics.IndexOf(QStringLiteral("s20")), -1);
+    EXPECT_EQ(characteristics.ValueOf(QStringLiteral("S98")), QString());
+
+    TVeilNadGegList parties;
+    const int dp = parties.FindOrAdd(QStringLiteral("DP"));
+    EXPECT_EQ(parties.FindOrAdd(QStringLiteral("DP")), dp);
+    EXPECT_EQ(parties.Count(), 1);
+    parties.Items(dp).PartyId = QStringLiteral("8712345000008");
+    parties.Items(dp).Contacts.Items(1).Phone = QStringLiteral("0297-123456");
+    EXPECT_EQ(parties.DeliveryPartyId(), QStringLiteral("8712345000008"));
+    EXPECT_EQ(parties.BuyerId(), QString());
+    EXPECT_EQ(parties.Items(dp).Contacts.Count(), 2);
+}
+
+} // namespace
