@@ -18,8 +18,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure --parallel $(JOBS)
+# Prints at its end how long the build and the tests took, and how many of
+# the build's compilations the compiler cache answered.
+test: deps
+	@bash tools/timed-test.sh "$(BUILD_DIR)" "$(BUILD_TYPE)" "$(JOBS)"
 
 run: build
 	bash tools/run-demo.sh $(abspath $(BUILD_DIR))

@@ -13,6 +13,7 @@
 # included from logic code fails to compile.
 
 include_guard(GLOBAL)
+include(Precompiled)
 
 macro(plonix_add_subdirectories)
   foreach(_dir ${ARGN})
@@ -75,6 +76,9 @@ function(plonix_add_library name)
   endif()
   if(ARG_WIDGETS)
     target_link_libraries(${name} PUBLIC Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
+    plonix_use_precompiled_headers(${name} WIDGETS)
+  else()
+    plonix_use_precompiled_headers(${name})
   endif()
 endfunction()
 
@@ -93,7 +97,7 @@ endfunction()
 
 # One test program per folder: <folder>/tests/*_test.cpp. Each test case
 # becomes a CTest test; every test runs offscreen with a time limit. Fixtures
-# lie in <folder>/tests/fixtures and are reached through PLONIX_FIXTURE_DIR.
+# lie in <folder>/tests/fixtures and are reached through FixtureDir().
 function(plonix_add_test name)
   if(NOT PLONIX_BUILD_TESTS)
     return()
@@ -103,14 +107,21 @@ function(plonix_add_test name)
   plonix_target_defaults(${name})
   if(ARG_WIDGETS)
     target_link_libraries(${name} PRIVATE plonix_testing_gui)
+    plonix_use_precompiled_headers(${name} WIDGETS TEST)
   else()
     target_link_libraries(${name} PRIVATE plonix_testing)
+    plonix_use_precompiled_headers(${name} TEST)
   endif()
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Qt6::Test ${ARG_LINK})
-  target_compile_definitions(${name} PRIVATE
-    PLONIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    PLONIX_FIXTURE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-    PLONIX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Only a path relative to the repository root goes into the compiled test:
+  # absolute paths would differ between clones and defeat the compiler cache.
+  # The tests find their folders through testing/build_paths.h and
+  # TestSourceDir()/FixtureDir() of testing/data_directory.h.
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(_folder STREQUAL "")
+    set(_folder ".")
+  endif()
+  target_compile_definitions(${name} PRIVATE PLONIX_TEST_FOLDER="${_folder}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30

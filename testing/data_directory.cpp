@@ -37,18 +37,9 @@ QString TempDataDirectory::WriteFile(const QString &name, const QByteArray &byte
     return path;
 }
 
-QString FixtureDir()
+QByteArray ReadFixtureFile(const QString &folder, const QString &name)
 {
-#ifdef PLONIX_FIXTURE_DIR
-    return QStringLiteral(PLONIX_FIXTURE_DIR);
-#else
-    return QString::fromLocal8Bit(qgetenv("PLONIX_FIXTURE_DIR"));
-#endif
-}
-
-QByteArray ReadFixture(const QString &name)
-{
-    QFile file(FixtureDir() + QLatin1Char('/') + name);
+    QFile file(folder + QLatin1Char('/') + name);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();

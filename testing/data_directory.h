@@ -8,6 +8,8 @@
 // code under test. The whole tree is removed when the object goes out of
 // scope, also when the test fails with an exception.
 
+#include "testing/build_paths.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -44,10 +46,27 @@ private:
     bool m_valid = false;
 };
 
-// The folder of the calling test program's fixtures (<folder>/tests/fixtures).
-QString FixtureDir();
-// A file from the fixture folder, read whole; an empty array when missing.
-QByteArray ReadFixture(const QString &name);
+// The source folder of the calling test program (the folder whose
+// CMakeLists.txt made it, relative to the root: PLONIX_TEST_FOLDER) and the
+// fixtures of its tests (<folder>/tests/fixtures).
+#ifdef PLONIX_TEST_FOLDER
+inline QString TestSourceDir()
+{
+    return SourcePath(QStringLiteral(PLONIX_TEST_FOLDER));
+}
+inline QString FixtureDir()
+{
+    return TestSourceDir() + QStringLiteral("/tests/fixtures");
+}
+#endif
+// A file of a fixture folder, read whole; an empty array when missing.
+QByteArray ReadFixtureFile(const QString &folder, const QString &name);
+#ifdef PLONIX_TEST_FOLDER
+inline QByteArray ReadFixture(const QString &name)
+{
+    return ReadFixtureFile(FixtureDir(), name);
+}
+#endif
 
 // Flips the bits of one byte of a file in place (to damage a file on purpose).
 bool CorruptByte(const QString &path, qint64 offset, char mask = '\xFF');

@@ -49,18 +49,11 @@ private:
     }
 };
 
-// The default data dictionary: beside the program, else (a build tree) the
-// source's dictionary folder.
+// The default data dictionary lies beside the program (the build copies it
+// there too).
 QString DictionaryFolder()
 {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("dictionary"));
-    if (QFileInfo(beside).isDir())
-        return beside;
-#ifdef PLONIX_SOURCE_DICTIONARY_DIR
-    return QString::fromUtf8(PLONIX_SOURCE_DICTIONARY_DIR);
-#else
-    return beside;
-#endif
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("dictionary"));
 }
 
 int CreateData(int argc, char **argv, int at)

@@ -31,10 +31,10 @@ protected:
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
         SetTableMessageHandler([this](const TableMessage &message) { m_tableMessages.append(message.text); });
-        const QString root = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
-        QStringList files = DictionaryTextFiles(root + QStringLiteral("/dictionary"));
-        files.append(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("fixtures/code_tables.txt")));
-        BuildDictionaryTable(files, m_dir.FilePath(QStringLiteral("DBFS.DBF")));
+        const QString root = QDir(plonix::testing::SourcePath(QStringLiteral("core/tests"))).absoluteFilePath(QStringLiteral("../.."));
+        BuildDictionaryTable(DictionaryTextFiles(root + QStringLiteral("/dictionary")),
+                             {QDir(plonix::testing::SourcePath(QStringLiteral("core/tests"))).filePath(QStringLiteral("fixtures/code_tables.txt"))},
+                             m_dir.FilePath(QStringLiteral("DBFS.DBF")));
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);

@@ -14,6 +14,7 @@
 #include "core/tables/dictionary_builder.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
+#include "platform/dbase/table.h"
 #include "platform/ini/ini_file.h"
 #include "testing/data_directory.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 QString SourceDictionaryFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../dictionary"));
+    return QDir(plonix::testing::SourcePath(QStringLiteral("core/tests"))).absoluteFilePath(QStringLiteral("../../dictionary"));
 }
 
 const QStringList kCustomerTable = {
@@ -209,6 +210,45 @@ TEST_F(DataVersionUpdateTest, NewerProgramRestructuresRunsDueStepsAndRaisesVersi
     QFile log(ProgramLogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("17.8.16.77 ConvertProductNumberKey")));
+}
+
+TEST_F(DataVersionUpdateTest, TablesNewInTheProgramsDictionaryAreAddedAndCreated)
+{
+    // The program's dictionary: the data's own, a second field for KLANT and
+    // a table the data directory has never seen.
+    const QString program = m_dir.Root() + QStringLiteral("/program-dictionary");
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QFile::copy(m_dir.Root() + QStringLiteral("/dictionary/core.txt"), program + QStringLiteral("/core.txt")));
+    QFile text(program + QStringLiteral("/test.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write((kCustomerTable.join(QLatin1Char('\n')) +
+                QStringLiteral("\nKLANT   |F002|KLNAAM    | 30|Naam|Ca|||Naam\n"
+                               "NIEUW   |A   |----DB    |  1|Nieuw bestand||||\n"
+                               "NIEUW   |F001|NWCODE    |  4|Code|CA|||Code\n"
+                               "NIEUW   |F002|NWOMS     | 30|Omschrijving|Ca|||Omschrijving\n"
+                               "NIEUW   |I001|NIEUW1    | 15|NWCODE|A|1,2||\n"))
+                   .toUtf8());
+    text.close();
+    m_options.dictionaryFolder = program;
+    StoreVersion(QStringLiteral("7.1.1.8"));
+    m_options.programVersion = QStringLiteral("17.8.29.160");
+    TInteractionScope<TScriptedInteraction> script;
+    script->AddAnswers({kChoiceFirst});
+
+    ASSERT_TRUE(RunDataUpdate(m_options)) << script->MessageTexts().join(QLatin1Char('|')).toStdString();
+
+    ASSERT_TRUE(QFileInfo::exists(m_dir.FilePath(QStringLiteral("NIEUW.DBF"))));
+    auto created = plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("NIEUW.DBF")));
+    EXPECT_EQ(created->FieldCount(), 2);
+    EXPECT_EQ(created->IndexCount(), 1);
+    QString key;
+    EXPECT_TRUE(DictionaryTableRecord(QStringLiteral("NIEUW"), key));
+    // A table the data directory defines keeps the installation's layout.
+    auto customers = plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("KLANT.DBF")));
+    EXPECT_EQ(customers->FieldCount(), 1);
+    QFile log(ProgramLogFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("nieuw bestand in het woordenboek: NIEUW")));
 }
 
 TEST_F(DataVersionUpdateTest, NothingRunsWhenDataIsOfThisVersion)

@@ -39,7 +39,7 @@ namespace {
 
 QString SourceDictionaryFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../dictionary"));
+    return QDir(plonix::testing::SourcePath(QStringLiteral("core/tests"))).absoluteFilePath(QStringLiteral("../../dictionary"));
 }
 
 // The customer table of these tests, as dictionary lines after its table

@@ -27,7 +27,7 @@ namespace {
 
 QString SourceDictionary()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../dictionary"));
+    return QDir(plonix::testing::SourcePath(QStringLiteral("edi/tests"))).absoluteFilePath(QStringLiteral("../../dictionary"));
 }
 
 class MessageProcessorTest : public ::testing::Test {

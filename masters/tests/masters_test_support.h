@@ -35,8 +35,7 @@ inline QString S(const char *text) { return QString::fromUtf8(text); }
 
 inline QString SourceDictionaryFolder()
 {
-    return QFileInfo(QStringLiteral(__FILE__))
-        .absoluteDir()
+    return QDir(plonix::testing::SourcePath(QStringLiteral("masters/tests")))
         .absoluteFilePath(QStringLiteral("../../dictionary"));
 }
 

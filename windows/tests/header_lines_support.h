@@ -39,7 +39,7 @@ protected:
         DataDirectory = m_dir.DataDir();
         InstallMessageRouting();
         LocksCountersInternal::SetRetryDeadline(std::chrono::milliseconds(500));
-        const QDir here = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+        const QDir here = QDir(plonix::testing::SourcePath(QStringLiteral("windows/tests")));
         const QString fixture = here.filePath(QStringLiteral("fixtures/header_lines_tables.txt"));
         QStringList files;
         // A subsystem that defines these tables for real later must not

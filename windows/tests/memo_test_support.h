@@ -38,7 +38,7 @@ protected:
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
         SetTableMessageHandler([this](const TableMessage &message) { m_tableMessages.append(message.text); });
-        const QDir here = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+        const QDir here = QDir(plonix::testing::SourcePath(QStringLiteral("windows/tests")));
         QStringList files = DictionaryTextFiles(here.absoluteFilePath(QStringLiteral("../../dictionary")));
         files.append(here.filePath(QStringLiteral("fixtures/memo_tables.txt")));
         BuildDictionaryTable(files, m_dir.FilePath(QStringLiteral("DBFS.DBF")));

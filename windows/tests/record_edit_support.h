@@ -36,10 +36,11 @@ protected:
         DataDirectory = m_dir.DataDir();
         InstallMessageRouting();
         LocksCountersInternal::SetRetryDeadline(std::chrono::milliseconds(500));
-        const QDir here = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-        QStringList files = DictionaryTextFiles(here.absoluteFilePath(QStringLiteral("../../dictionary")));
-        files.append(here.filePath(QStringLiteral("fixtures/record_tables.txt")));
-        BuildDictionaryTable(files, m_dir.FilePath(QStringLiteral("DBFS.DBF")));
+        const QDir here = QDir(plonix::testing::SourcePath(QStringLiteral("windows/tests")));
+        // The test's own layouts take the place of the default dictionary's.
+        BuildDictionaryTable(DictionaryTextFiles(here.absoluteFilePath(QStringLiteral("../../dictionary"))),
+                             {here.filePath(QStringLiteral("fixtures/record_tables.txt"))},
+                             m_dir.FilePath(QStringLiteral("DBFS.DBF")));
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);

@@ -40,7 +40,7 @@ protected:
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
         SetTableMessageHandler([this](const TableMessage &message) { m_messages.append(message.text); });
-        const QString here = QFileInfo(QStringLiteral(__FILE__)).absolutePath();
+        const QString here = plonix::testing::SourcePath(QStringLiteral("windows/tests"));
         QStringList files = DictionaryTextFiles(here + QStringLiteral("/../../dictionary"));
         files.append(here + QStringLiteral("/fixtures/record_selection_tables.txt"));
         BuildDictionaryTable(files, m_dir.FilePath(QStringLiteral("DBFS.DBF")));

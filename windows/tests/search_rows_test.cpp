@@ -10,6 +10,7 @@
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
 #include "windows/tests/search_test_support.h"
+#include "testing/build_paths.h"
 
 #include <array>
 #include <memory>
@@ -28,7 +29,7 @@ protected:
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
         SetTableMessageHandler([this](const TableMessage &message) { m_messages.append(message.text); });
-        m_ids = MakeSearchData(m_dir, QStringLiteral(__FILE__));
+        m_ids = MakeSearchData(m_dir, plonix::testing::SourcePath(QStringLiteral("windows/tests/search_rows_test.cpp")));
     }
     void TearDown() override
     {

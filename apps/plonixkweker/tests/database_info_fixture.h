@@ -43,7 +43,7 @@ inline QString TemplateDataDirectory(QString *error)
         UnitGlobsInitialization();
         // The fixture folder of this program lies in apps/plonixkweker.
         const QString dictionary = QDir::cleanPath(
-            QString::fromUtf8(PLONIX_FIXTURE_DIR) + QStringLiteral("/../../../dictionary"));
+            plonix::testing::SourcePath(QStringLiteral("dictionary")));
         const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
         if (CreateDataDirectory(data, dictionary, &failure)) {
             made = data;

@@ -35,7 +35,7 @@ namespace {
 
 QString SourceDictionary()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../../dictionary"));
+    return QDir(plonix::testing::SourcePath(QStringLiteral("apps/plonixkweker/tests"))).absoluteFilePath(QStringLiteral("../../../dictionary"));
 }
 
 QByteArray ReadBytes(const QString &path)

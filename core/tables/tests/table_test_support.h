@@ -21,13 +21,18 @@
 namespace tables_test {
 
 inline QString SourceRoot() {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../.."));
+    return QDir(plonix::testing::SourcePath(QStringLiteral("core/tables/tests"))).absoluteFilePath(QStringLiteral("../../.."));
 }
 
-inline QStringList TestDictionaryFiles() {
-    QStringList files = DictionaryTextFiles(SourceRoot() + QStringLiteral("/dictionary"));
-    files.append(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("fixtures/test_tables.txt")));
-    return files;
+// The tables of the tests, in the layouts the tests were written for; they
+// take the place of the default dictionary's definitions of the same tables.
+inline QStringList TestFixtureFiles() {
+    return {QDir(plonix::testing::SourcePath(QStringLiteral("core/tables/tests"))).filePath(QStringLiteral("fixtures/test_tables.txt"))};
+}
+
+// Builds the tests' dictionary table at the path.
+inline void BuildTestDictionary(const QString &dbfPath) {
+    BuildDictionaryTable(DictionaryTextFiles(SourceRoot() + QStringLiteral("/dictionary")), TestFixtureFiles(), dbfPath);
 }
 
 // Makes a table from its dictionary records, as the table maker does.
@@ -47,7 +52,7 @@ protected:
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
         SetTableMessageHandler([this](const TableMessage &message) { m_messages.push_back(message); });
-        BuildDictionaryTable(TestDictionaryFiles(), m_dir.FilePath(QStringLiteral("DBFS.DBF")));
+        BuildTestDictionary(m_dir.FilePath(QStringLiteral("DBFS.DBF")));
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);

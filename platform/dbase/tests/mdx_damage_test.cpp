@@ -176,7 +176,7 @@ TEST(MdxDamagedFixture, TagWithOverflowingNodeSizeIsRefusedAtOpen)
 {
     testing::TempDataDirectory dir;
     const QString path = dir.FilePath(QStringLiteral("SEED.MDX"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PLONIX_SOURCE_DIR "/platform/dbase/tests/fixtures/mdx-damaged-tag-overflow.mdx"),
+    ASSERT_TRUE(QFile::copy(plonix::testing::FixtureDir() + QStringLiteral("/mdx-damaged-tag-overflow.mdx"),
                             path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     const std::vector<KeyField> fields = {{QStringLiteral("NAAM"), 'C', 1, 20, 0},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
@@ -33,7 +34,7 @@ TableDefinition PostTable()
 void StartHelper(QProcess &process, const QStringList &args)
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QStringLiteral(DBASE_TEST_HELPER), args);
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dbase_test_helper"), args);
     ASSERT_TRUE(process.waitForStarted(10000));
 }
 

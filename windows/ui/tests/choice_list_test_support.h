@@ -88,7 +88,7 @@ protected:
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
         InstallMessageRouting();
-        const QDir here = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+        const QDir here = QDir(plonix::testing::SourcePath(QStringLiteral("windows/ui/tests")));
         QStringList files = DictionaryTextFiles(here.absoluteFilePath(QStringLiteral("../../../dictionary")));
         files.append(here.absoluteFilePath(QStringLiteral("../../tests/fixtures/record_selection_tables.txt")));
         BuildDictionaryTable(files, m_dir.FilePath(QStringLiteral("DBFS.DBF")));

@@ -14,7 +14,9 @@
 #include "windows/ui/record_selection.h"
 #include "windows/ui/search_row_controls.h"
 #include "windows/ui/search_worker.h"
+#include "testing/build_paths.h"
 
+#include <QDir>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -98,11 +100,11 @@ protected:
         RecordTablesTest::SetUp();
         // The free-text table joins the dictionary of the record tables.
         TheDictionaryTable.reset();
-        const QDir here = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-        QStringList files = DictionaryTextFiles(here.absoluteFilePath(QStringLiteral("../../../dictionary")));
-        files.append(here.filePath(QStringLiteral("../../tests/fixtures/record_tables.txt")));
-        files.append(here.filePath(QStringLiteral("../../tests/fixtures/memo_tables.txt")));
-        BuildDictionaryTable(files, m_dir.FilePath(QStringLiteral("DBFS.DBF")));
+        const QDir here = QDir(plonix::testing::SourcePath(QStringLiteral("windows/ui/tests")));
+        BuildDictionaryTable(DictionaryTextFiles(here.absoluteFilePath(QStringLiteral("../../../dictionary"))),
+                             {here.filePath(QStringLiteral("../../tests/fixtures/record_tables.txt")),
+                              here.filePath(QStringLiteral("../../tests/fixtures/memo_tables.txt"))},
+                             m_dir.FilePath(QStringLiteral("DBFS.DBF")));
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);

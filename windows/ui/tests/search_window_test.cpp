@@ -18,6 +18,7 @@
 #include "windows/ui/record_edit.h"
 #include "windows/ui/search_row_controls.h"
 #include "windows/ui/tests/worker_test_support.h"
+#include "testing/build_paths.h"
 
 #include <QApplication>
 #include <QImage>
@@ -80,7 +81,7 @@ protected:
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
         InstallMessageRouting();
-        m_ids = MakeSearchData(m_dir, QStringLiteral(__FILE__));
+        m_ids = MakeSearchData(m_dir, plonix::testing::SourcePath(QStringLiteral("windows/ui/tests/search_window_test.cpp")));
         m_main.resize(1000, 760);
         m_main.show();
         m_maker = new QWidget(&m_main);

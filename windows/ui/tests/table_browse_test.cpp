@@ -77,9 +77,7 @@ protected:
         }
         DataDirectory = m_dir.DataDir();
         InstallMessageRouting();
-        // PLONIX_FIXTURE_DIR is absolute (the windows folder's fixtures);
-        // __FILE__ is not once ccache makes the paths relative.
-        const QDir windowsFolder(QStringLiteral(PLONIX_FIXTURE_DIR "/.."));
+        const QDir windowsFolder(plonix::testing::TestSourceDir());
         QStringList files = DictionaryTextFiles(windowsFolder.absoluteFilePath(QStringLiteral("../dictionary")));
         files.append(windowsFolder.absoluteFilePath(QStringLiteral("ui/tests/fixtures/table_browse_tables.txt")));
         BuildDictionaryTable(files, m_dir.FilePath(QStringLiteral("DBFS.DBF")));

@@ -60,13 +60,11 @@ protected:
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
         InstallMessageRouting();
-        // PLONIX_FIXTURE_DIR is absolute (the windows folder's fixtures), so
-        // the files are found from any working directory; __FILE__ is not,
-        // once ccache makes the paths relative.
-        const QDir windowsFolder(QStringLiteral(PLONIX_FIXTURE_DIR "/.."));
-        QStringList files = DictionaryTextFiles(windowsFolder.absoluteFilePath(QStringLiteral("../dictionary")));
-        files.append(windowsFolder.absoluteFilePath(QStringLiteral("ui/tests/fixtures/worker_tables.txt")));
-        BuildDictionaryTable(files, m_dir.FilePath(QStringLiteral("DBFS.DBF")));
+        const QDir windowsFolder(plonix::testing::TestSourceDir());
+        // The test's own layouts take the place of the default dictionary's.
+        BuildDictionaryTable(DictionaryTextFiles(windowsFolder.absoluteFilePath(QStringLiteral("../dictionary"))),
+                             {windowsFolder.absoluteFilePath(QStringLiteral("ui/tests/fixtures/worker_tables.txt"))},
+                             m_dir.FilePath(QStringLiteral("DBFS.DBF")));
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);

@@ -38,7 +38,7 @@ namespace {
 
 QString SourceDictionary()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../../../dictionary"));
+    return QDir(plonix::testing::SourcePath(QStringLiteral("apps/plonixkweker/tests/ui"))).absoluteFilePath(QStringLiteral("../../../../dictionary"));
 }
 
 class MainJobsWindowTest : public ::testing::Test {

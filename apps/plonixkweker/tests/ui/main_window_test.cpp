@@ -97,17 +97,16 @@ protected:
         CurrentCompanyNumber = S("   ");
         DataDirectory.clear();
 
-        // The repository's dictionary and two code tables of this test.
-        const QDir here = QFileInfo(S(__FILE__)).absoluteDir();
-        const QString dictionary = m_dir.Root() + S("/dictionary");
-        ASSERT_TRUE(QDir().mkpath(dictionary));
+        // The repository's dictionary, as a new installation gets it.
+        const QDir here = QDir(plonix::testing::SourcePath(QStringLiteral("apps/plonixkweker/tests/ui")));
+        m_dictionary = m_dir.Root() + S("/dictionary");
+        ASSERT_TRUE(QDir().mkpath(m_dictionary));
         const QDir source(here.absoluteFilePath(S("../../../../dictionary")));
         for (const QString &name : source.entryList({S("*.txt")}, QDir::Files)) {
-            ASSERT_TRUE(QFile::copy(source.filePath(name), dictionary + QLatin1Char('/') + name));
+            ASSERT_TRUE(QFile::copy(source.filePath(name), m_dictionary + QLatin1Char('/') + name));
         }
-        ASSERT_TRUE(QFile::copy(here.filePath(S("fixtures/code_tables.txt")), dictionary + S("/zz_test.txt")));
         QString error;
-        ASSERT_TRUE(CreateDataDirectory(m_data, dictionary, &error)) << error.toStdString();
+        ASSERT_TRUE(CreateDataDirectory(m_data, m_dictionary, &error)) << error.toStdString();
         TheDictionaryTable.reset();
         plonix::ini::IniFile settings(m_settingsFile);
         settings.WriteString(S("BestDefs"), S("Directory"), m_data);
@@ -174,6 +173,7 @@ protected:
 
     plonix::testing::TempDataDirectory m_dir;
     QString m_data;
+    QString m_dictionary;
     QString m_settingsFile;
     std::unique_ptr<TfrmMainPlonixKweker> m_window;
     RecordingInteraction *m_ui = nullptr;
@@ -182,17 +182,17 @@ protected:
 TEST_F(MainWindowTest, RightsDisableTheirActionsAndActionsWithoutAKeyStayOn)
 {
     SetRight("Landen", "");
-    SetRight("Mailingcodes1", "R");
+    SetRight("InvoerenWijzigenKwaliteiten1", "R");
     StartWindow();
     EXPECT_FALSE(Action("aLanden")->isEnabled()) << "a blank value forbids the action";
     EXPECT_TRUE(Action("aLanden")->isVisible()) << "a forbidden action shows greyed";
-    EXPECT_TRUE(Action("aMailingCodes")->isEnabled()) << "any letter allows it";
+    EXPECT_TRUE(Action("aInvoerenWijzigenKwal")->isEnabled()) << "any letter allows it";
     EXPECT_TRUE(Action("aAfsluiten2")->isEnabled());
     // No rights key: never switched off, also with an empty rights list.
     UserRightsList->Clear();
     m_window->EnableActions();
     m_window->ApplyUserRights();
-    EXPECT_FALSE(Action("aMailingCodes")->isEnabled());
+    EXPECT_FALSE(Action("aInvoerenWijzigenKwal")->isEnabled());
     EXPECT_FALSE(Action("aAfsluiten2")->isEnabled());
     EXPECT_TRUE(Action("aPrinterSelecties")->isVisible());
     EXPECT_EQ(Action("aKALVOR")->isEnabled(), MainWindowJobAvailable(S("aKALVOR")));
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
     EXPECT_TRUE(first->windowTitle().startsWith(S("Landen"))) << first->windowTitle().toStdString();
 
     // Another code table on the same window class is a window of its own.
-    Action("aMailingCodes")->trigger();
+    Action("aInvoerenWijzigenKwal")->trigger();
     FlushEvents();
     ASSERT_EQ(WorkWindows().size(), 2);
     EXPECT_NE(m_window->MdiArea()->activeSubWindow(), first->SubWindow());

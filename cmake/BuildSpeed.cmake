@@ -1,0 +1,47 @@
+# What keeps the build fast: the compiler cache shared between clones, a fast
+# linker and debug information split off the objects.
+#
+# The cache. Its base directory is the repository root, so ccache hands the
+# compiler relative paths and two clones in different folders produce the
+# same object files; no compiled file but testing/build_paths.cpp may hold an
+# absolute path of the source or build tree (tests find their folders through
+# testing/build_paths.h). The debug information maps the build folder to ".",
+# which also lets ccache leave the working directory out of its hash. The
+# sloppiness lets it cache with precompiled headers, whose .gch files the
+# build writes just before the compilations that use them, and the inode
+# cache keeps it from hashing those large files anew for every compilation
+# that includes them. The settings go
+# through the launcher, so every way of building (make, cmake --build, an
+# IDE) gets them.
+
+include_guard(GLOBAL)
+include(CheckLinkerFlag)
+
+find_program(PLONIX_CCACHE ccache)
+if(PLONIX_CCACHE)
+  set(_launcher ${CMAKE_COMMAND} -E env
+    CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    CCACHE_INODECACHE=true
+    ${PLONIX_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+add_compile_options(-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
+
+# Debug information in .dwo files beside the objects: the linker does not
+# copy it, which makes every link of the large test programs cheaper.
+option(PLONIX_SPLIT_DWARF "Keep debug information in .dwo files" ON)
+if(PLONIX_SPLIT_DWARF AND NOT PLONIX_SANITIZE)
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+endif()
+
+# mold where Debian has it, else gold; the default linker otherwise.
+foreach(_linker mold gold)
+  check_linker_flag(CXX -fuse-ld=${_linker} PLONIX_HAS_LD_${_linker})
+  if(PLONIX_HAS_LD_${_linker})
+    add_link_options(-fuse-ld=${_linker})
+    message(STATUS "Linker: ${_linker}")
+    break()
+  endif()
+endforeach()
