@@ -202,6 +202,8 @@ MdxFile::~MdxFile()
         }
         ::close(m_fd);
     }
+    if (m_journalFd >= 0)
+        ::close(m_journalFd);
 }
 
 void MdxFile::Damaged(const QString &reason) const
@@ -681,6 +683,11 @@ void MdxFile::WritePage(Page &page) const
 
 void MdxFile::EvictIfNeeded() const
 {
+    if (m_journal && m_dirtyCount > 0) {
+        // A journaled update writes its pages only after the journal: they
+        // stay in memory until the commit, the cache shrinks afterwards.
+        return;
+    }
     while (m_cache.size() > m_cacheCapacityPages && !m_lru.empty()) {
         const std::uint32_t victim = m_lru.back();
         auto it = m_cache.find(victim);
@@ -823,8 +830,39 @@ bool MdxFile::CheckFresh() const
         return false;
     // The caller holds a lock that no writer holds at the same time: a mark
     // left in place means its writer is gone.
-    if (std::memcmp(head + kHdrOwnSignature, kOwnSignature, 4) == 0 && head[kHdrOwnState] != kStateClean)
+    const bool own = std::memcmp(head + kHdrOwnSignature, kOwnSignature, 4) == 0;
+    if (own && head[kHdrOwnState] == kStateJournaled) {
+        auto *self = const_cast<MdxFile *>(this);
+        if (m_updateDepth > 0 && !m_readOnly) {
+            // A writer: finish it from the journal, then read the result.
+            if (!ReplayJournal(m_fd, m_path, m_tableWriter))
+                Damaged(QStringLiteral("the last update of the index did not finish and its journal does not fit"));
+            m_recovered = true;
+        } else if (m_recoveryHook && !m_inRecoveryHook && !m_readOnly) {
+            // A reader: let go, have the update finished the way a writer
+            // would (table lock first), and look again.
+            Unlock();
+            m_inRecoveryHook = true;
+            try {
+                self->m_recoveryHook();
+            } catch (...) {
+                m_inRecoveryHook = false;
+                Lock(F_RDLCK);
+                throw;
+            }
+            m_inRecoveryHook = false;
+            Lock(F_RDLCK);
+            ReadHead(head);
+            if (std::memcmp(head, m_header.data(), sizeof head) == 0)
+                return true;
+            if (head[kHdrOwnState] != kStateClean)
+                Damaged(QStringLiteral("the last update of the index did not finish"));
+        } else {
+            Damaged(QStringLiteral("the last update of the index did not finish"));
+        }
+    } else if (own && head[kHdrOwnState] != kStateClean) {
         Damaged(QStringLiteral("the last update of the index did not finish"));
+    }
     ReloadAfterChange();
     return true;
 }
@@ -972,7 +1010,7 @@ void MdxFile::EnsureMarkedInUpdate()
     m_markedInUpdate = true;
 }
 
-void MdxFile::WriteTagHeader(TagInfo &tag)
+void MdxFile::WriteTagHeader(TagInfo &tag, std::vector<PendingWrite> *journal)
 {
     if (tag.structureChanged) {
         tag.structureChanged = false;
@@ -996,7 +1034,10 @@ void MdxFile::WriteTagHeader(TagInfo &tag)
     t[kThSerial] = std::uint8_t(t[kThSerial] + 1);
     // dBASE reads the tag header from its first page only; write what it uses.
     const std::size_t length = std::min<std::size_t>(tag.headerBlock.size(), kPageSize);
-    WriteAt(std::int64_t(tag.headerPage) * kPageSize, t, length);
+    if (journal)
+        journal->push_back({std::int64_t(tag.headerPage) * kPageSize, std::vector<std::uint8_t>(t, t + length), 0});
+    else
+        WriteAt(std::int64_t(tag.headerPage) * kPageSize, t, length);
 }
 
 void MdxFile::Commit()
@@ -1004,12 +1045,19 @@ void MdxFile::Commit()
     bool tagsDirty = false;
     for (auto &tag : m_tags)
         tagsDirty = tagsDirty || tag->dirty;
-    if (m_dirtyCount == 0 && !m_headerChanged && !tagsDirty && !m_markedInUpdate)
+    if (m_dirtyCount == 0 && !m_headerChanged && !tagsDirty && !m_markedInUpdate) {
+        // No index page changed: the table's writes need no journal.
+        std::vector<PendingWrite> writes = std::move(m_tableWrites);
+        m_tableWrites.clear();
+        for (const PendingWrite &w : writes) {
+            if (!w.replayOnly)
+                m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
+        }
         return;
-    EnsureMarkedInUpdate();
-    for (auto &tag : m_tags) {
-        if (tag->dirty)
-            WriteTagHeader(*tag);
+    }
+    if (m_journal && !m_exclusive && !m_markedInUpdate) {
+        CommitJournaled();
+        return;
     }
     // Dirty pages in file order, neighbours in one write.
     std::sort(m_dirtyPages.begin(), m_dirtyPages.end());
@@ -1022,11 +1070,25 @@ void MdxFile::Commit()
             dirty.push_back(it->second.get());
     }
     m_dirtyPages.clear();
+    // Pages past the end the header on disk knows first, before the mark: a
+    // file that cannot grow (a full disk) leaves the index as it was.
+    const std::uint32_t knownPages = Get32(m_header.data() + kHdrPageCount);
+    std::stable_partition(dirty.begin(), dirty.end(), [&](const Page *p) { return p->number >= knownPages; });
+    const std::size_t fresh = std::size_t(std::count_if(dirty.begin(), dirty.end(), [&](const Page *p) {
+        return p->number >= knownPages;
+    }));
     std::vector<std::uint8_t> run;
     std::size_t i = 0;
     while (i < dirty.size()) {
+        if (i == fresh) {
+            EnsureMarkedInUpdate();
+            for (auto &tag : m_tags) {
+                if (tag->dirty)
+                    WriteTagHeader(*tag, nullptr);
+            }
+        }
         std::size_t j = i + 1;
-        while (j < dirty.size() && dirty[j]->number == dirty[j - 1]->number + std::uint32_t(m_blockFactor)
+        while (j < dirty.size() && j != fresh && dirty[j]->number == dirty[j - 1]->number + std::uint32_t(m_blockFactor)
                && j - i < 256)
             ++j;
         if (j == i + 1) {
@@ -1043,6 +1105,13 @@ void MdxFile::Commit()
             }
         }
         i = j;
+    }
+    if (fresh == dirty.size()) {
+        EnsureMarkedInUpdate();
+        for (auto &tag : m_tags) {
+            if (tag->dirty)
+                WriteTagHeader(*tag, nullptr);
+        }
     }
     std::uint8_t *h = m_header.data();
     Put32(h + kHdrPageCount, m_pageCount);
@@ -1065,6 +1134,10 @@ void MdxFile::EndUpdate()
     try {
         Commit();
     } catch (...) {
+        // What reached the file is the truth (a journaled update that got
+        // as far as its mark is finished by the next writer).
+        m_tableWrites.clear();
+        RevertToDisk();
         if (!m_exclusive)
             Unlock();
         throw;
@@ -1079,6 +1152,14 @@ void MdxFile::AbandonUpdate()
     if (m_updateDepth <= 0)
         return;
     m_updateDepth = 0;
+    m_tableWrites.clear();
+    RevertToDisk();
+    if (!m_exclusive)
+        Unlock();
+}
+
+void MdxFile::RevertToDisk()
+{
     m_markedInUpdate = false;
     m_headerChanged = false;
     DropCache();
@@ -1089,18 +1170,314 @@ void MdxFile::AbandonUpdate()
         m_header = std::move(header);
         m_pageCount = Get32(m_header.data() + kHdrPageCount);
         m_firstFree = Get32(m_header.data() + kHdrFirstFree);
+        if (std::memcmp(m_header.data() + kHdrOwnSignature, kOwnSignature, 4) == 0)
+            m_counter = Get32(m_header.data() + kHdrOwnCounter);
         for (auto &tag : m_tags) {
             ReadAt(std::int64_t(tag->headerPage) * kPageSize, tag->headerBlock.data(), tag->headerBlock.size());
             tag->root = Get32(tag->headerBlock.data() + kThRootPage);
             tag->tagPages = Get32(tag->headerBlock.data() + kThTagPages);
+            tag->firstLeaf = Get32(tag->headerBlock.data() + kThFirstLeaf);
+            tag->lastLeaf = Get32(tag->headerBlock.data() + kThLastLeaf);
             tag->dirty = false;
             tag->structureChanged = false;
         }
     } catch (...) {
     }
     ++m_generation;
-    if (!m_exclusive)
-        Unlock();
+}
+
+// ---------------------------------------------------------------------------
+// The journal
+//
+// One record at the start of the journal file, rewritten by every journaled
+// update (little-endian):
+//   0  "PXJ1"
+//   4  uint32 length of the record
+//   8  uint64 check sum of bytes 16 .. length
+//   16 uint32 the index's change counter before the update
+//   20 uint32 number of writes
+//   24 the writes, in the order they are made: uint8 file (0 index, 1 table, 2 memo),
+//      3 bytes 0, uint32 length, uint64 offset, the bytes, padded to 8.
+// The index header with the new counter and the clean state is the last write.
+
+namespace {
+
+constexpr char kJournalMagic[4] = {'P', 'X', 'J', '1'};
+std::function<void(int)> g_commitStepHook;
+
+void CommitStep(int step)
+{
+    if (g_commitStepHook)
+        g_commitStepHook(step);
+}
+constexpr std::size_t kJournalHead = 24;
+constexpr std::size_t kJournalEntryHead = 16;
+
+std::uint64_t JournalSum(const std::uint8_t *data, std::size_t length)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    for (; i < length; ++i)
+        h = (h ^ data[i]) * 0x100000001B3ull;
+    h ^= h >> 32;
+    return h * 0xD6E8FEB86659FD93ull;
+}
+
+bool WriteAllAt(int fd, std::int64_t offset, const void *data, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd, static_cast<const char *>(data) + done, length - done, offset + std::int64_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void MdxFile::SetCommitStepHookForTesting(std::function<void(int step)> hook)
+{
+    g_commitStepHook = std::move(hook);
+}
+
+QString MdxFile::JournalPathFor(const QString &indexPath)
+{
+    const QFileInfo info(indexPath);
+    const QString suffix = info.suffix();
+    const bool lower = !suffix.isEmpty() && suffix.at(0).isLower();
+    const QString base = suffix.isEmpty() ? indexPath : indexPath.left(indexPath.size() - suffix.size() - 1);
+    return base + (lower ? QStringLiteral(".mdj") : QStringLiteral(".MDJ"));
+}
+
+void MdxFile::EnableJournal(TableWriter writer)
+{
+    m_tableWriter = std::move(writer);
+    m_journal = !m_exclusive && !m_readOnly;
+}
+
+void MdxFile::AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length, bool replayOnly)
+{
+    const auto *p = reinterpret_cast<const std::uint8_t *>(data);
+    m_tableWrites.push_back({offset, std::vector<std::uint8_t>(p, p + length), file, replayOnly});
+}
+
+bool MdxFile::TakeRecovered()
+{
+    const bool recovered = m_recovered;
+    m_recovered = false;
+    return recovered;
+}
+
+void MdxFile::SetRecoveryHook(std::function<void()> hook)
+{
+    m_recoveryHook = std::move(hook);
+}
+
+void MdxFile::CommitJournaled()
+{
+    std::vector<PendingWrite> writes = std::move(m_tableWrites);
+    m_tableWrites.clear();
+    for (auto &tag : m_tags) {
+        if (tag->dirty)
+            WriteTagHeader(*tag, &writes);
+    }
+    std::sort(m_dirtyPages.begin(), m_dirtyPages.end());
+    m_dirtyPages.erase(std::unique(m_dirtyPages.begin(), m_dirtyPages.end()), m_dirtyPages.end());
+    std::vector<Page *> dirty;
+    for (std::uint32_t number : m_dirtyPages) {
+        auto it = m_cache.find(number);
+        if (it != m_cache.end() && it->second->dirty)
+            dirty.push_back(it->second.get());
+    }
+    // Pages past the end the header knows are nobody's yet: they go to the
+    // file now, before the journal, and a full disk stops the update here.
+    const std::uint32_t knownPages = Get32(m_header.data() + kHdrPageCount);
+    std::vector<std::uint8_t> run;
+    std::size_t i = 0;
+    auto runEnd = [&](std::size_t from) {
+        std::size_t j = from + 1;
+        while (j < dirty.size() && dirty[j]->number == dirty[j - 1]->number + std::uint32_t(m_blockFactor)
+               && (dirty[j]->number >= knownPages) == (dirty[from]->number >= knownPages) && j - from < 256)
+            ++j;
+        return j;
+    };
+    while (i < dirty.size()) {
+        const std::size_t j = runEnd(i);
+        run.clear();
+        for (std::size_t k = i; k < j; ++k)
+            run.insert(run.end(), dirty[k]->data.begin(), dirty[k]->data.end());
+        if (dirty[i]->number >= knownPages)
+            WriteAt(std::int64_t(dirty[i]->number) * kPageSize, run.data(), run.size());
+        else
+            writes.push_back({std::int64_t(dirty[i]->number) * kPageSize, run, 0});
+        i = j;
+    }
+    std::vector<std::uint8_t> head(m_header.begin(), m_header.begin() + kHeadCompareBytes);
+    Put32(head.data() + kHdrPageCount, m_pageCount);
+    Put32(head.data() + kHdrFirstFree, m_firstFree);
+    PutDate(head.data() + kHdrUpdated, QDate::currentDate());
+    std::memcpy(head.data() + kHdrOwnSignature, kOwnSignature, 4);
+    Put32(head.data() + kHdrOwnCounter, m_counter + 1);
+    head[kHdrOwnState] = kStateClean;
+    writes.push_back({0, head, 0});
+
+    // The journal record, in one write.
+    std::size_t total = kJournalHead;
+    for (const PendingWrite &w : writes)
+        total += kJournalEntryHead + (w.bytes.size() + 7) / 8 * 8;
+    std::vector<std::uint8_t> record(total, 0);
+    std::memcpy(record.data(), kJournalMagic, 4);
+    Put32(record.data() + 4, std::uint32_t(total));
+    Put32(record.data() + 16, m_counter);
+    Put32(record.data() + 20, std::uint32_t(writes.size()));
+    std::size_t at = kJournalHead;
+    for (const PendingWrite &w : writes) {
+        record[at] = std::uint8_t(w.file);
+        Put32(record.data() + at + 4, std::uint32_t(w.bytes.size()));
+        const std::uint64_t offset = std::uint64_t(w.offset);
+        std::memcpy(record.data() + at + 8, &offset, 8);
+        std::memcpy(record.data() + at + kJournalEntryHead, w.bytes.data(), w.bytes.size());
+        at += kJournalEntryHead + (w.bytes.size() + 7) / 8 * 8;
+    }
+    const std::uint64_t sum = JournalSum(record.data() + 16, total - 16);
+    std::memcpy(record.data() + 8, &sum, 8);
+
+    if (m_journalFd < 0) {
+        const QByteArray native = QFile::encodeName(JournalPathFor(m_path));
+        m_journalFd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_journalFd < 0)
+            IoError(QStringLiteral("cannot open the journal of the index"));
+    }
+    if (!WriteAllAt(m_journalFd, 0, record.data(), record.size()))
+        IoError(QStringLiteral("cannot write the journal of the index"));
+
+    CommitStep(1);
+    // From here on the update is finished by the next writer if we die.
+    WriteOwnState(kStateJournaled);
+    m_markedInUpdate = true;
+    CommitStep(2);
+    bool tableDone = false;
+    for (const PendingWrite &w : writes) {
+        if (w.file == 0 && !tableDone) {
+            tableDone = true;
+            CommitStep(3);
+        }
+        if (w.offset == 0 && w.file == 0)
+            CommitStep(4);
+        if (w.file != 0) {
+            if (!w.replayOnly)
+                m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
+        } else {
+            WriteAt(w.offset, w.bytes.data(), w.bytes.size());
+        }
+    }
+    for (Page *page : dirty) {
+        page->dirty = false;
+        --m_dirtyCount;
+        ++m_stats.pageWrites;
+    }
+    m_dirtyPages.clear();
+    std::memcpy(m_header.data(), head.data(), head.size());
+    ++m_counter;
+    m_markedInUpdate = false;
+    m_headerChanged = false;
+}
+
+bool MdxFile::ReplayJournal(int fd, const QString &path, const TableWriter &writer)
+{
+    std::uint8_t head[kHeadCompareBytes];
+    if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head))
+        return false;
+    if (std::memcmp(head + kHdrOwnSignature, kOwnSignature, 4) != 0 || head[kHdrOwnState] != kStateJournaled)
+        return false;
+    const QByteArray native = QFile::encodeName(JournalPathFor(path));
+    const int jfd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (jfd < 0)
+        return false;
+    std::vector<std::uint8_t> record(kJournalHead);
+    bool ok = ::pread(jfd, record.data(), kJournalHead, 0) == ssize_t(kJournalHead)
+              && std::memcmp(record.data(), kJournalMagic, 4) == 0;
+    const std::uint32_t total = ok ? Get32(record.data() + 4) : 0;
+    ok = ok && total >= kJournalHead && total <= (64u << 20);
+    if (ok) {
+        record.resize(total);
+        ok = ::pread(jfd, record.data(), total, 0) == ssize_t(total);
+    }
+    ::close(jfd);
+    if (!ok)
+        return false;
+    std::uint64_t sum;
+    std::memcpy(&sum, record.data() + 8, 8);
+    if (sum != JournalSum(record.data() + 16, total - 16) || Get32(record.data() + 16) != Get32(head + kHdrOwnCounter))
+        return false;
+    // Checked whole before the first write: a record that does not parse changes nothing.
+    const std::uint32_t count = Get32(record.data() + 20);
+    std::size_t at = kJournalHead;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at + kJournalEntryHead > total)
+            return false;
+        const std::uint64_t length = Get32(record.data() + at + 4);
+        if (at + kJournalEntryHead + length > total || record[at] > 2 || (record[at] != 0 && !writer))
+            return false;
+        at += kJournalEntryHead + (length + 7) / 8 * 8;
+    }
+    at = kJournalHead;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t length = Get32(record.data() + at + 4);
+        std::uint64_t offset;
+        std::memcpy(&offset, record.data() + at + 8, 8);
+        const std::uint8_t *bytes = record.data() + at + kJournalEntryHead;
+        if (record[at] != 0) {
+            writer(record[at], std::int64_t(offset), reinterpret_cast<const char *>(bytes), length);
+        } else if (!WriteAllAt(fd, std::int64_t(offset), bytes, length)) {
+            throw MdxError(MdxError::Code::kIo, path,
+                           QStringLiteral("cannot finish the last update: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        at += kJournalEntryHead + (std::size_t(length) + 7) / 8 * 8;
+    }
+    return true;
+}
+
+bool MdxFile::RecoverBeforeOpen(const QString &path, const TableWriter &writer)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::uint8_t head[kHeadCompareBytes];
+    const bool marked = ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head)
+                        && std::memcmp(head + kHdrOwnSignature, kOwnSignature, 4) == 0
+                        && head[kHdrOwnState] == kStateJournaled;
+    if (!marked) {
+        ::close(fd);
+        return false;
+    }
+    // Under the index lock, so that a living writer is never taken for a dead one.
+    std::unique_ptr<MdxFile> lockHolder(new MdxFile());
+    lockHolder->m_path = path;
+    lockHolder->m_fd = fd;
+    lockHolder->Lock(F_WRLCK);
+    bool done = false;
+    try {
+        done = ReplayJournal(fd, path, writer);
+        if (!done && ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) && head[kHdrOwnState] == kStateJournaled)
+            lockHolder->Damaged(QStringLiteral("the last update of the index did not finish and its journal does not fit"));
+    } catch (...) {
+        lockHolder->Unlock();
+        throw;
+    }
+    lockHolder->Unlock();
+    return done;
 }
 
 // ---------------------------------------------------------------------------

@@ -136,6 +136,43 @@ public:
     // ends it; what was already written stays marked "in update".
     void AbandonUpdate();
 
+    // ---- the journal of shared writers ----
+    // A write of another file of the table that belongs to an index update:
+    // file 1 is the .DBF, file 2 the .DBT.
+    using TableWriter = std::function<void(int file, std::int64_t offset, const char *data, std::size_t length)>;
+    // Journals every update (shared table handles). Pages the update adds at
+    // the end of the file are written first (no header points to them yet);
+    // then the pages it changes, its header and the table writes added with
+    // AddTableWrite go in one write to the journal beside the index
+    // (JournalPathFor), the header is marked "journaled", and the writes are
+    // made. A writer killed after the mark leaves an update that the next
+    // writer to take the index lock finishes from the journal (the table's
+    // part through `writer`); one killed before it leaves the index as it
+    // was. What can fail for want of room (the file growing) happens before
+    // the mark, so a full disk refuses the update and changes nothing.
+    void EnableJournal(TableWriter writer);
+    // A table write of the current update: made after the mark and before
+    // the index pages (or at once, without a journal, when the update changes
+    // no index page). `replayOnly`: the caller made it already (before the
+    // update), only a replay makes it again.
+    void AddTableWrite(int file, std::int64_t offset, const char *data, std::size_t length, bool replayOnly = false);
+    // True once after a BeginUpdate that finished a dead writer's update:
+    // the table's header may have changed under the caller.
+    bool TakeRecovered();
+    // Called by a reader that finds a dead writer's journaled update: it takes
+    // the locks a writer takes (the table's write lock first) and runs
+    // BeginUpdate/EndUpdate, which finishes it.
+    void SetRecoveryHook(std::function<void()> hook);
+    static QString JournalPathFor(const QString &indexPath);
+    // Before an index is opened: finishes a journaled update a dead writer
+    // left (the caller holds the table's write lock). True when it did.
+    // Throws kDamaged when the mark is there but the journal does not fit it.
+    static bool RecoverBeforeOpen(const QString &path, const TableWriter &writer);
+    // For the crash tests: called at each step of a journaled commit (1 the
+    // journal is written, 2 the header is marked, 3 the table writes are
+    // made, 4 the index pages are written), in this process only.
+    static void SetCommitStepHookForTesting(std::function<void(int step)> hook);
+
     // Whole-tree check of every tag: node counts, pointers in range, no page
     // reached twice (loops), all leaves at one depth, keys in order inside
     // and across pages, separators bounding their children, the free chain.
@@ -259,7 +296,16 @@ private:
     void DoInsert(int tag, const std::uint8_t *key, std::uint32_t recno);
     bool DoRemove(int tag, const std::uint8_t *key, std::uint32_t recno);
     void TouchTag(TagInfo &tag, bool structure);
-    void WriteTagHeader(TagInfo &tag);
+    struct PendingWrite {
+        std::int64_t offset;
+        std::vector<std::uint8_t> bytes;
+        int file;          // 0 the index, else the table's file (TableWriter)
+        bool replayOnly = false;
+    };
+    void WriteTagHeader(TagInfo &tag, std::vector<PendingWrite> *journal);
+    void CommitJournaled();
+    void RevertToDisk();
+    static bool ReplayJournal(int fd, const QString &path, const TableWriter &writer);
     bool VerifyTag(const TagInfo &tag, std::vector<bool> &seen, QString *reason) const;
 
     QString m_path;
@@ -286,6 +332,14 @@ private:
     bool m_markedInUpdate = false;
     bool m_headerChanged = false;
     mutable int m_readDepth = 0;
+    TableWriter m_tableWriter;
+    bool m_journal = false;
+    int m_journalFd = -1;
+    std::vector<PendingWrite> m_tableWrites;
+    mutable bool m_recovered = false;
+    std::function<void()> m_recoveryHook;
+    mutable bool m_inRecoveryHook = false;
+
     std::vector<std::uint8_t> m_scratch;
 
     // Bytes 0..63 (the dBASE header with this engine's change counter and

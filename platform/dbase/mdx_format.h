@@ -45,7 +45,8 @@ inline constexpr int kHdrOwnState = 56;         // 1 byte: kStateClean or kState
 inline constexpr int kHdrOwnLength = 16;        // 48..63
 inline constexpr char kOwnSignature[4] = {'P', 'X', 'M', 'D'};
 inline constexpr std::uint8_t kStateClean = 0;
-inline constexpr std::uint8_t kStateInUpdate = 1;
+inline constexpr std::uint8_t kStateInUpdate = 1;     // pages being written, no journal: damaged if left
+inline constexpr std::uint8_t kStateJournaled = 2;    // pages being written, all of them in the journal
 inline constexpr int kHdrByte529 = 529;         // 1 byte: 1 in files made by dBASE
 
 inline constexpr std::uint8_t kVersion = 2;

@@ -146,7 +146,7 @@ uint32_t MemoFile::BlocksInPlace(uint32_t block) const
     }
 }
 
-uint32_t MemoFile::Write(uint32_t oldBlock, const QByteArray &data)
+uint32_t MemoFile::Write(uint32_t oldBlock, const QByteArray &data, InPlaceWrite *inPlace)
 {
     if (m_readOnly)
         throw DbaseError(ErrorCode::AccessDenied, m_file.Path(), QStringLiteral("memo file opened read-only"));
@@ -171,7 +171,12 @@ uint32_t MemoFile::Write(uint32_t oldBlock, const QByteArray &data)
     const uint32_t needed = uint32_t((bytes.size() + m_blockSize - 1) / m_blockSize);
 
     if (oldBlock != 0 && needed <= BlocksInPlace(oldBlock)) {
-        m_file.WriteAt(int64_t(oldBlock) * m_blockSize, bytes.constData(), bytes.size());
+        if (inPlace) {
+            inPlace->offset = int64_t(oldBlock) * m_blockSize;
+            inPlace->bytes = bytes;
+        } else {
+            m_file.WriteAt(int64_t(oldBlock) * m_blockSize, bytes.constData(), bytes.size());
+        }
         return oldBlock;
     }
 

@@ -40,7 +40,16 @@ public:
     QByteArray Read(uint32_t block) const;
 
     // Stores `data` and returns its block number; empty data gives 0 (no memo).
-    uint32_t Write(uint32_t oldBlock, const QByteArray &data);
+    // With `inPlace` given, a memo that would be rewritten into the blocks
+    // it had is not written: its offset and bytes are handed to the caller,
+    // who writes them in the same journaled step as the record (so that a
+    // post that never happened does not change the memo of the old record).
+    struct InPlaceWrite {
+        int64_t offset = -1;
+        QByteArray bytes;
+    };
+    uint32_t Write(uint32_t oldBlock, const QByteArray &data, InPlaceWrite *inPlace = nullptr);
+    void WriteRaw(int64_t offset, const char *data, int64_t length) { m_file.WriteAt(offset, data, length); }
 
 private:
     MemoFile(FileHandle file, Flavor flavor);

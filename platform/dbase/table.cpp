@@ -2,6 +2,7 @@
 
 #include "platform/dbase/dbf_text.h"
 #include "platform/dbase/lock.h"
+#include "platform/dbase/mdx_file.h"
 #include "platform/dbase/memo_file.h"
 
 #include <QFile>
@@ -10,8 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
@@ -247,7 +250,9 @@ bool DbfTable::Exists(const QString &path)
 void DbfTable::Remove(const QString &path)
 {
     const QString table = ResolveCaseInsensitive(path);
-    for (const QString &file : {ResolveCaseInsensitive(IndexPathFor(table)), ResolveCaseInsensitive(MemoPathFor(table)), table}) {
+    const QString index = ResolveCaseInsensitive(IndexPathFor(table));
+    for (const QString &file : {ResolveCaseInsensitive(MdxFile::JournalPathFor(index)), index,
+                                ResolveCaseInsensitive(MemoPathFor(table)), table}) {
         if (QFileInfo::exists(file) && !QFile::remove(file))
             throw DbaseError(ErrorCode::AccessDenied, file, QStringLiteral("cannot delete the file"));
     }
@@ -287,6 +292,7 @@ void DbfTable::Create(const QString &path, const TableDefinition &definition, bo
     const QString oldIndex = ResolveCaseInsensitive(IndexPathFor(target));
     if (QFileInfo::exists(oldIndex) && !QFile::remove(oldIndex))
         throw DbaseError(ErrorCode::AccessDenied, oldIndex, QStringLiteral("cannot replace the index file"));
+    QFile::remove(ResolveCaseInsensitive(MdxFile::JournalPathFor(oldIndex)));
     if (!definition.indexes.empty()) {
         std::unique_ptr<DbfTable> table = Open(target, OpenMode::Exclusive, true);
         table->WriteIndexFile(definition.indexes);
@@ -418,6 +424,13 @@ void DbfTable::ParseHeader(const QByteArray &bytes, int64_t fileSize)
 
 void DbfTable::RecoverUncountedRecords()
 {
+    // Records past the count are posts a writer died in: those of a table
+    // without index or of an exclusive batch (the transaction byte is set).
+    // A shared post with an index writes its record there before its
+    // journaled commit; if the writer died before the commit's mark, the post
+    // never happened and the next append takes the place.
+    if (m_productionIndex && m_header[f::kOffTransaction] == 0)
+        return;
     const int64_t size = m_file.Size();
     const int64_t counted = int64_t(m_headerLength) + int64_t(m_count) * m_recordLength;
     if (size < counted + m_recordLength)
@@ -532,6 +545,14 @@ void DbfTable::ReadHeaderImage(unsigned char *out) const
 
 void DbfTable::WriteHeader()
 {
+    FillHeaderImage();
+    // Bytes 1..23: date, count, lengths, flags and the change counter in one write.
+    m_file.WriteAt(1, m_header + 1, f::kOffChangeCounter + 4 - 1);
+    m_unwrittenPosts = 0;
+}
+
+void DbfTable::FillHeaderImage()
+{
     if (!m_dateWritten) {
         const QDate today = QDate::currentDate();
         m_header[f::kOffUpdateYear] = uint8_t(today.year() - 1900);
@@ -541,10 +562,18 @@ void DbfTable::WriteHeader()
     }
     Put32(m_header + f::kOffRecordCount, m_count);
     Put32(m_header + f::kOffChangeCounter, m_changeCounter);
-    // Bytes 1..23: date, count, lengths, flags and the change counter in one write.
-    m_file.WriteAt(1, m_header + 1, f::kOffChangeCounter + 4 - 1);
-    m_unwrittenPosts = 0;
 }
+
+void DbfTable::ReloadHeaderFields()
+{
+    unsigned char header[f::kHeaderSize];
+    ReadHeaderImage(header);
+    std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
+    m_count = Get32(header + f::kOffRecordCount);
+    m_changeCounter = Get32(header + f::kOffChangeCounter);
+    InvalidateCache();
+}
+
 
 void DbfTable::InvalidateCache()
 {
@@ -674,9 +703,24 @@ void DbfTable::Flush()
 {
     if (m_mode == OpenMode::ReadOnly)
         return;
-    IndexEndWrite();
+    try {
+        IndexEndWrite();
+    } catch (...) {
+        // The records are written; their count goes out all the same (the
+        // transaction byte stays set: the index reports itself damaged).
+        if (m_unwrittenPosts > 0)
+            WriteHeader();
+        throw;
+    }
     if (m_unwrittenPosts > 0)
         WriteHeader();
+}
+
+void DbfTable::Close()
+{
+    if (m_state != CursorState::Browse)
+        Cancel();
+    Flush();
 }
 
 // ---------------------------------------------------------------- record I/O
@@ -1301,7 +1345,9 @@ void DbfTable::Post()
     RequireEditing();
     const bool insert = m_state == CursorState::Insert;
     const bool shared = m_mode == OpenMode::Shared;
-    {
+    if (shared && m_index) {
+        PostShared(insert);
+    } else {
         WriteLockGuard guard(shared ? m_file.Descriptor() : -1, f::kLockWrite);
         if (shared) {
             unsigned char header[f::kHeaderSize];
@@ -1317,48 +1363,31 @@ void DbfTable::Post()
             }
         }
         IndexBeginWrite();
-        for (const auto &[field, data] : m_pendingMemos) {
-            const FieldInfo &info = m_fields[size_t(field)];
-            char *p = m_edit.data() + info.offset;
-            uint32_t oldBlock = 0;
-            if (info.length == 4) {
-                oldBlock = Get32(reinterpret_cast<const unsigned char *>(p));
+        try {
+            WritePendingMemos();
+            uint32_t recno = m_editRecno;
+            if (insert) {
+                if (m_count == UINT32_MAX)
+                    Fail(ErrorCode::InvalidState, QStringLiteral("the table is full"));
+                recno = m_count + 1;
+                WriteRecordAt(recno, m_edit.data(), true);
+                m_count = recno;
             } else {
-                bool ok = false;
-                oldBlock = Trimmed(p, info.length).toUInt(&ok);
-                if (!ok)
-                    oldBlock = 0;
+                WriteRecordAt(recno, m_edit.data(), false);
             }
-            if (!m_memo)
-                Fail(ErrorCode::MemoDamaged, QStringLiteral("no memo file"));
-            const uint32_t block = m_memo->Write(oldBlock, data);
-            if (info.length == 4) {
-                Put32(reinterpret_cast<unsigned char *>(p), block);
-            } else if (block == 0) {
-                std::memset(p, ' ', size_t(info.length));
-            } else {
-                const QByteArray digits = QByteArray::number(block).rightJustified(info.length, ' ');
-                std::memcpy(p, digits.constData(), size_t(info.length));
+            ++m_changeCounter;
+            ++m_unwrittenPosts;
+            IndexRecordChanged(recno, insert ? nullptr : m_before.data(), m_edit.data());
+            if (shared || m_unwrittenPosts >= kExclusiveBatch) {
+                IndexEndWrite();
+                WriteHeader();
             }
+            m_editRecno = recno;
+        } catch (...) {
+            if (shared)
+                IndexAbandonWrite();
+            throw;
         }
-        uint32_t recno = m_editRecno;
-        if (insert) {
-            if (m_count == UINT32_MAX)
-                Fail(ErrorCode::InvalidState, QStringLiteral("the table is full"));
-            recno = m_count + 1;
-            WriteRecordAt(recno, m_edit.data(), true);
-            m_count = recno;
-        } else {
-            WriteRecordAt(recno, m_edit.data(), false);
-        }
-        ++m_changeCounter;
-        ++m_unwrittenPosts;
-        IndexRecordChanged(recno, insert ? nullptr : m_before.data(), m_edit.data());
-        if (shared || m_unwrittenPosts >= kExclusiveBatch) {
-            IndexEndWrite();
-            WriteHeader();
-        }
-        m_editRecno = recno;
     }
     ReleaseEditLock();
     m_pendingMemos.clear();
@@ -1369,6 +1398,37 @@ void DbfTable::Post()
     m_bof = false;
     if (m_index && m_tag >= 0)
         IndexPositionOn(m_recno);
+}
+
+void DbfTable::WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *inPlace)
+{
+    for (const auto &[field, data] : m_pendingMemos) {
+        const FieldInfo &info = m_fields[size_t(field)];
+        char *p = m_edit.data() + info.offset;
+        uint32_t oldBlock = 0;
+        if (info.length == 4) {
+            oldBlock = Get32(reinterpret_cast<const unsigned char *>(p));
+        } else {
+            bool ok = false;
+            oldBlock = Trimmed(p, info.length).toUInt(&ok);
+            if (!ok)
+                oldBlock = 0;
+        }
+        if (!m_memo)
+            Fail(ErrorCode::MemoDamaged, QStringLiteral("no memo file"));
+        MemoFile::InPlaceWrite deferred;
+        const uint32_t block = m_memo->Write(oldBlock, data, inPlace ? &deferred : nullptr);
+        if (inPlace && deferred.offset >= 0)
+            inPlace->emplace_back(deferred.offset, deferred.bytes);
+        if (info.length == 4) {
+            Put32(reinterpret_cast<unsigned char *>(p), block);
+        } else if (block == 0) {
+            std::memset(p, ' ', size_t(info.length));
+        } else {
+            const QByteArray digits = QByteArray::number(block).rightJustified(info.length, ' ');
+            std::memcpy(p, digits.constData(), size_t(info.length));
+        }
+    }
 }
 
 void DbfTable::SetRawField(int field, const QByteArray &bytes)

@@ -141,6 +141,9 @@ public:
     QDate LastUpdate() const;
     // Writes the header and index changes an exclusive handle batches.
     void Flush();
+    // Flushes before the handle goes, with the error when that fails (the
+    // destructor flushes too, but can only log a failure).
+    void Close();
     // Re-reads what other handles changed, now.
     void Refresh();
     // Capacity of the record cache (default 8 MiB); 0 reads every record from the file.
@@ -317,6 +320,13 @@ private:
     void CloseIndex();
     void IndexBeginWrite();
     void IndexEndWrite();
+    void IndexAbandonWrite();
+    void PostShared(bool insert);
+    // Writes the memos of the edit buffer and puts their block numbers in
+    // it; with `inPlace`, rewrites into a memo's own blocks are handed back.
+    void WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *inPlace = nullptr);
+    void ReloadHeaderFields();
+    void FillHeaderImage();
     void IndexRecordChanged(uint32_t recno, const char *oldRecord, const char *newRecord);
     void IndexRebuild();
     void IndexPositionOn(uint32_t recno);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstring>
 
 namespace plonix::dbase {
@@ -40,8 +41,11 @@ DbfTable::~DbfTable()
         if (m_state != CursorState::Browse)
             Cancel();
         Flush();
+    } catch (const std::exception &error) {
+        // The next open counts uncounted records again and reports an index
+        // left in update; Close() gives the caller this error itself.
+        qWarning("closing %s: %s", qPrintable(m_path), error.what());
     } catch (...) {
-        // The next open counts uncounted records again and reports an index left in update.
     }
     CloseIndex();
     UnmapHeader();
@@ -75,6 +79,17 @@ auto Translate(F &&call) -> decltype(call())
     }
 }
 
+uint32_t Read32(const unsigned char *p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+void Write32(unsigned char *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
 std::vector<KeyField> KeyFieldsOf(const std::vector<FieldInfo> &fields)
 {
     std::vector<KeyField> keys;
@@ -101,11 +116,41 @@ void DbfTable::OpenIndex()
                              QStringLiteral("an update of the table did not finish; rebuild the index"));
         std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
     }
+    const MdxFile::TableWriter tableWriter = [this](int file, std::int64_t offset, const char *data, std::size_t length) {
+        if (file == 2) {
+            if (!m_memo)
+                Fail(ErrorCode::MemoDamaged, QStringLiteral("a memo write of the last post has no memo file"));
+            m_memo->WriteRaw(offset, data, int64_t(length));
+        } else {
+            m_file.WriteAt(offset, data, int64_t(length));
+        }
+    };
+    if (m_mode != OpenMode::ReadOnly) {
+        // A post a killed workstation left half-way is finished first (under
+        // the table's write lock, as every writer takes it).
+        WriteLockGuard guard(m_mode == OpenMode::Shared ? m_file.Descriptor() : -1, f::kLockWrite);
+        if (Translate([&] { return MdxFile::RecoverBeforeOpen(path, tableWriter); })) {
+            ReloadHeaderFields();
+            if (int64_t(m_headerLength) + int64_t(m_count) * m_recordLength > m_file.Size())
+                Fail(ErrorCode::TableDamaged, QStringLiteral("the header counts more records than the file holds"));
+        }
+    }
     MdxFile::OpenOptions options;
     options.readOnly = m_mode == OpenMode::ReadOnly;
     options.exclusive = m_mode == OpenMode::Exclusive;
     auto state = std::make_unique<IndexState>();
     state->mdx = Translate([&] { return MdxFile::Open(path, KeyFieldsOf(m_fields), options); });
+    if (m_mode == OpenMode::Shared) {
+        state->mdx->EnableJournal(tableWriter);
+        // A reader that meets a dead writer's post has it finished as a
+        // writer would: table lock first, then the index lock.
+        state->mdx->SetRecoveryHook([this] {
+            WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite);
+            m_index->mdx->BeginUpdate();
+            m_index->mdx->EndUpdate();
+            m_index->mdx->TakeRecovered();
+        });
+    }
     m_index = std::move(state);
     m_tag = -1;
 }
@@ -122,12 +167,18 @@ void DbfTable::CloseIndex()
     m_tag = -1;
 }
 
+// A shared handle's posts are journaled by the index (PostShared); the
+// transaction byte marks the batches of an exclusive handle and rebuilds,
+// which are not.
 void DbfTable::IndexBeginWrite()
 {
     if (!m_index || m_index->inUpdate)
         return;
-    m_header[f::kOffTransaction] = 1;
-    m_file.WriteAt(f::kOffTransaction, m_header + f::kOffTransaction, 1);
+    const bool journaled = m_mode == OpenMode::Shared;
+    if (!journaled) {
+        m_header[f::kOffTransaction] = 1;
+        m_file.WriteAt(f::kOffTransaction, m_header + f::kOffTransaction, 1);
+    }
     Translate([&] { m_index->mdx->BeginUpdate(); });
     m_index->inUpdate = true;
 }
@@ -136,10 +187,23 @@ void DbfTable::IndexEndWrite()
 {
     if (!m_index || !m_index->inUpdate)
         return;
-    Translate([&] { m_index->mdx->EndUpdate(); });
     m_index->inUpdate = false;
-    m_header[f::kOffTransaction] = 0;
-    m_file.WriteAt(f::kOffTransaction, m_header + f::kOffTransaction, 1);
+    Translate([&] { m_index->mdx->EndUpdate(); });
+    if (m_mode != OpenMode::Shared) {
+        m_header[f::kOffTransaction] = 0;
+        m_file.WriteAt(f::kOffTransaction, m_header + f::kOffTransaction, 1);
+    }
+}
+
+void DbfTable::IndexAbandonWrite()
+{
+    if (!m_index || !m_index->inUpdate)
+        return;
+    m_index->inUpdate = false;
+    try {
+        m_index->mdx->AbandonUpdate();
+    } catch (...) {
+    }
 }
 
 void DbfTable::IndexRecordChanged(uint32_t recno, const char *oldRecord, const char *newRecord)
@@ -180,6 +244,77 @@ void DbfTable::IndexRebuild()
     IndexEndWrite();
     if (m_index->cursor && m_tag >= 0)
         m_index->cursor = Translate([&] { return m_index->mdx->OpenCursor(m_tag); });
+}
+
+// A post of a shared handle with an index: the index changes are made in
+// memory first; then one journal write holds the index pages, the record and
+// the header, so that a workstation killed at any point leaves a post that is
+// either not there at all or finished by the next writer (MdxFile's journal).
+void DbfTable::PostShared(bool insert)
+{
+    WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite);
+    unsigned char header[f::kHeaderSize];
+    if (m_headerMap.IsMapped()) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        std::memcpy(header, m_headerMap.Data(), f::kHeaderSize);
+        CheckMappedRead();
+    } else {
+        ReadHeaderImage(header);
+    }
+    const uint32_t count = Read32(header + f::kOffRecordCount);
+    const uint32_t counter = Read32(header + f::kOffChangeCounter);
+    if (count != m_count || counter != m_changeCounter) {
+        std::memcpy(m_header + 1, header + 1, f::kOffChangeCounter + 4 - 1);
+        m_count = count;
+        m_changeCounter = counter;
+        InvalidateCache();
+        IndexRefresh();
+    }
+    IndexBeginWrite();
+    const uint32_t savedCount = m_count;
+    const uint32_t savedCounter = m_changeCounter;
+    try {
+        if (Translate([&] { return m_index->mdx->TakeRecovered(); }))
+            ReloadHeaderFields();  // a dead writer's post was finished just now
+        std::vector<std::pair<int64_t, QByteArray>> memosInPlace;
+        WritePendingMemos(&memosInPlace);
+        uint32_t recno = m_editRecno;
+        if (insert) {
+            if (m_count == UINT32_MAX)
+                Fail(ErrorCode::InvalidState, QStringLiteral("the table is full"));
+            recno = m_count + 1;
+        }
+        const int64_t offset = int64_t(m_headerLength) + int64_t(recno - 1) * m_recordLength;
+        std::vector<char> bytes(m_edit.begin(), m_edit.end());
+        if (insert) {
+            // Past the count nobody reads it yet; written now, the growth of
+            // the file (a full disk) refuses the post before its commit.
+            bytes.push_back(f::kEndOfFile);
+            m_file.WriteAt(offset, bytes.data(), int64_t(bytes.size()));
+        }
+        IndexRecordChanged(recno, insert ? nullptr : m_before.data(), m_edit.data());
+        if (insert)
+            m_count = recno;
+        ++m_changeCounter;
+        FillHeaderImage();
+        Translate([&] {
+            auto &mdx = *m_index->mdx;
+            for (const auto &[memoOffset, memoBytes] : memosInPlace)
+                mdx.AddTableWrite(2, memoOffset, memoBytes.constData(), size_t(memoBytes.size()));
+            mdx.AddTableWrite(1, offset, bytes.data(), bytes.size(), insert);
+            mdx.AddTableWrite(1, 1, reinterpret_cast<const char *>(m_header + 1), f::kOffChangeCounter + 4 - 1);
+        });
+        IndexEndWrite();
+        UpdateCachedRecord(recno, m_edit.data());
+        m_editRecno = recno;
+    } catch (...) {
+        m_count = savedCount;
+        m_changeCounter = savedCounter;
+        Write32(m_header + f::kOffRecordCount, m_count);
+        Write32(m_header + f::kOffChangeCounter, m_changeCounter);
+        IndexAbandonWrite();
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- navigation in tag order

@@ -1,0 +1,306 @@
+// A workstation dies in the middle of a post, or its disk is full: the other
+// workstations go on, the index stays sound, and no posted record is lost.
+// The dying workstation is a forked child that ends itself at a chosen step
+// of its post; the full disk is a file-size limit in a child.
+
+#include "platform/dbase/mdx_file.h"
+#include "platform/dbase/table.h"
+
+#include "testing/data_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace plonix::dbase;
+using plonix::testing::TempDataDirectory;
+
+namespace {
+
+TableDefinition Definition(bool memo)
+{
+    TableDefinition def;
+    def.fields = {{QStringLiteral("NAAM"), 'C', 12, 0}, {QStringLiteral("VOLGNR"), 'C', 8, 0}};
+    if (memo)
+        def.fields.push_back({QStringLiteral("NOTITIE"), 'M', 10, 0});
+    def.indexes = {{QStringLiteral("NAAM"), QStringLiteral("UPPER(NAAM)"), QString(), false, false},
+                   {QStringLiteral("VOLGNR"), QStringLiteral("VOLGNR+NAAM"), QString(), false, false}};
+    return def;
+}
+
+void AppendRecord(DbfTable &table, const QString &naam, const QString &volgnr)
+{
+    table.Append();
+    table.SetString(0, naam);
+    table.SetString(1, volgnr);
+    if (table.FieldCount() > 2)
+        table.SetMemoText(2, QStringLiteral("notitie bij %1").arg(naam).repeated(3));
+    table.Post();
+}
+
+// Every record under its own key in every tag, and nothing else in the tags.
+void ExpectIndexMatchesRecords(DbfTable &table)
+{
+    QString reason;
+    ASSERT_TRUE(table.VerifyIndex(&reason)) << reason.toStdString();
+    for (int tag = 0; tag < table.IndexCount(); ++tag) {
+        table.SelectIndex(tag);
+        for (uint32_t recno = 1; recno <= table.RecordCount(); ++recno) {
+            ASSERT_TRUE(table.GoTo(recno));
+            const QByteArray key = table.CurrentKey();
+            ASSERT_TRUE(table.SeekKeyExact(key) && table.RecNo() == recno)
+                << "tag " << tag << " misses record " << recno;
+        }
+    }
+    table.SelectIndex(-1);
+}
+
+int WaitFor(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// The writer dies after each step of its post; whoever comes next (a
+// workstation that posts, one that only reads, one that opens the table
+// afterwards) finds the post either not there (died before its journal was
+// complete) or finished, and the index sound.
+TEST(TableJournal, PostOfAKilledWriterIsFinishedOrAbsent)
+{
+    enum class Next { Posts, Reads, Opens };
+    struct Case {
+        int step;
+        bool edit;
+        Next next;
+    };
+    std::vector<Case> cases;
+    for (int step = 1; step <= 4; ++step) {
+        for (bool edit : {false, true}) {
+            for (Next next : {Next::Posts, Next::Reads, Next::Opens})
+                cases.push_back({step, edit, next});
+        }
+    }
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("JOURNAAL.DBF"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "killed after step " << c.step << (c.edit ? ", edit" : ", append")
+                                        << ", next " << int(c.next));
+        DbfTable::Create(path, Definition(true), true);
+        {
+            auto fill = DbfTable::Open(path, OpenMode::Shared);
+            for (int i = 1; i <= 300; ++i)
+                AppendRecord(*fill, QStringLiteral("K%1").arg(i * 37 % 1000, 4, 10, QLatin1Char('0')),
+                             QString::number(i));
+        }
+        std::unique_ptr<DbfTable> survivor;
+        if (c.next != Next::Opens)
+            survivor = DbfTable::Open(path, OpenMode::Shared);
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int step = c.step;
+            MdxFile::SetCommitStepHookForTesting([step](int at) {
+                if (at == step)
+                    _exit(7);
+            });
+            try {
+                auto writer = DbfTable::Open(path, OpenMode::Shared);
+                if (c.edit) {
+                    writer->GoTo(10);
+                    writer->Edit();
+                    writer->SetString(1, QStringLiteral("99999999"));
+                    writer->SetMemoText(2, QStringLiteral("nieuw"));
+                    writer->Post();
+                } else {
+                    AppendRecord(*writer, QStringLiteral("DOOD"), QStringLiteral("0"));
+                }
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        ASSERT_EQ(WaitFor(child), 7);
+
+        const bool finished = c.step >= 2;
+        if (c.next == Next::Posts) {
+            AppendRecord(*survivor, QStringLiteral("LEVEND"), QStringLiteral("1"));
+        } else if (c.next == Next::Reads) {
+            survivor->SelectIndex(QStringLiteral("VOLGNR"));
+            survivor->First();
+            survivor->SelectIndex(QStringLiteral("NAAM"));
+            EXPECT_EQ(survivor->SeekExact(QStringLiteral("DOOD")), finished && !c.edit);
+        } else {
+            survivor = DbfTable::Open(path, OpenMode::Shared);
+        }
+        survivor->Refresh();
+        ExpectIndexMatchesRecords(*survivor);
+        const uint32_t expected = 300 + (finished && !c.edit ? 1 : 0) + (c.next == Next::Posts ? 1 : 0);
+        EXPECT_EQ(survivor->RecordCount(), expected);
+        ASSERT_TRUE(survivor->GoTo(10));
+        EXPECT_EQ(survivor->GetString(1), finished && c.edit ? QStringLiteral("99999999") : QStringLiteral("10"));
+        EXPECT_EQ(survivor->GetMemoText(2), finished && c.edit ? QStringLiteral("nieuw")
+                                                               : QStringLiteral("notitie bij %1").arg(QStringLiteral("K0370")).repeated(3));
+        if (finished && !c.edit) {
+            ASSERT_TRUE(survivor->GoTo(301));
+            EXPECT_EQ(survivor->GetString(0), QStringLiteral("DOOD"));
+        }
+        survivor.reset();
+        auto reopened = DbfTable::Open(path, OpenMode::Shared);
+        ExpectIndexMatchesRecords(*reopened);
+    }
+}
+
+// A journal left from an update that did finish is never played again, and a
+// torn one (the writer died while writing it) is ignored.
+TEST(TableJournal, FinishedOrTornJournalChangesNothing)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("OUD.DBF"));
+    DbfTable::Create(path, Definition(false));
+    {
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        for (int i = 1; i <= 50; ++i)
+            AppendRecord(*table, QStringLiteral("N%1").arg(i), QString::number(i));
+        table->GoTo(5);
+        table->Edit();
+        table->SetString(1, QStringLiteral("55"));
+        table->Post();
+    }
+    const QString journal = MdxFile::JournalPathFor(DbfTable::IndexPathFor(path));
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    {
+        // Record 5 changed again elsewhere after the journaled post.
+        auto table = DbfTable::Open(path, OpenMode::Exclusive);
+        table->GoTo(5);
+        table->Edit();
+        table->SetString(1, QStringLiteral("77"));
+        table->Post();
+    }
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    for (int torn : {0, 1}) {
+        if (torn) {
+            // Bytes past the first 64 changed: the check sum no longer fits.
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5A);
+            f.seek(0);
+            f.write(bytes);
+            f.flush();
+        }
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        ASSERT_TRUE(table->GoTo(5));
+        EXPECT_EQ(table->GetString(1), QStringLiteral("77"));
+        EXPECT_EQ(table->RecordCount(), uint32_t(50 + torn));
+        ExpectIndexMatchesRecords(*table);
+        AppendRecord(*table, QStringLiteral("NA%1").arg(torn), QStringLiteral("0"));
+    }
+}
+
+// A full disk (here: the file-size limit of the writing process) refuses the
+// post that does not fit; the posts before it stay, the index stays sound and
+// another workstation posts on once there is room.
+TEST(TableJournal, FullDiskRefusesThePostAndKeepsTheIndexSound)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("VOL.DBF"));
+    DbfTable::Create(path, Definition(false));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        int posted = 0;
+        int code = 0;
+        try {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            struct rlimit limit = {32768, 32768};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            for (;; ++posted)
+                AppendRecord(*table, QStringLiteral("V%1").arg(posted + 1), QString::number(posted + 1));
+        } catch (const DbaseError &error) {
+            code = error.Code() == ErrorCode::IoError ? 0 : 4;
+        } catch (...) {
+            code = 5;
+        }
+        ::write(pipeFds[1], &posted, sizeof posted);
+        _exit(code);
+    }
+    ::close(pipeFds[1]);
+    int posted = -1;
+    ASSERT_EQ(::read(pipeFds[0], &posted, sizeof posted), ssize_t(sizeof posted));
+    ::close(pipeFds[0]);
+    ASSERT_EQ(WaitFor(child), 0);
+    ASSERT_GT(posted, 100);
+
+    auto table = DbfTable::Open(path, OpenMode::Shared);
+    EXPECT_EQ(table->RecordCount(), uint32_t(posted));
+    for (int i = 1; i <= posted; ++i) {
+        ASSERT_TRUE(table->GoTo(uint32_t(i)));
+        ASSERT_EQ(table->GetString(0), QStringLiteral("V%1").arg(i));
+    }
+    ExpectIndexMatchesRecords(*table);
+    AppendRecord(*table, QStringLiteral("NADERHAND"), QStringLiteral("0"));
+    ExpectIndexMatchesRecords(*table);
+}
+
+// An exclusive handle keeps its index changes in memory between batches:
+// a close that cannot write them says so, and what it posted stays.
+TEST(TableJournal, ExclusiveCloseThatCannotWriteReportsIt)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("EXCL.DBF"));
+    DbfTable::Create(path, Definition(false));
+    const qint64 limitBytes = QFileInfo(DbfTable::IndexPathFor(path)).size() + 1024;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        try {
+            auto table = DbfTable::Open(path, OpenMode::Exclusive);
+            struct rlimit limit = {rlim_t(limitBytes), rlim_t(limitBytes)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            for (int i = 1; i <= 300; ++i)
+                AppendRecord(*table, QStringLiteral("E%1").arg(i), QString::number(i));
+            try {
+                table->Close();
+            } catch (const DbaseError &error) {
+                _exit(error.Code() == ErrorCode::IoError ? 0 : 4);
+            }
+            _exit(1);  // the close claimed success
+        } catch (...) {
+            _exit(5);
+        }
+    }
+    ASSERT_EQ(WaitFor(child), 0);
+
+    // The index lacks the batch and says so; rebuilt, it has every record.
+    std::unique_ptr<DbfTable> table;
+    try {
+        table = DbfTable::Open(path, OpenMode::Shared);
+        QString reason;
+        EXPECT_FALSE(table->VerifyIndex(&reason));
+        table.reset();
+    } catch (const DbaseError &error) {
+        EXPECT_EQ(error.Code(), ErrorCode::IndexDamaged) << error.what();
+    }
+    {
+        auto repair = DbfTable::Open(path, OpenMode::Exclusive, true);
+        repair->Reindex();
+    }
+    table = DbfTable::Open(path, OpenMode::Shared);
+    EXPECT_EQ(table->RecordCount(), 300u);
+    ExpectIndexMatchesRecords(*table);
+}
