@@ -1,0 +1,58 @@
+#pragma once
+
+// The duplicate-relation clean-up: deletes the relations that nothing refers
+// to, gives relations that share an identification number (EAN code, FH
+// Naaldwijk, FH Aalsmeer or Plantion Ede administration number) the same
+// identification numbers, merges each group of such duplicates into its
+// first relation, renumbers every reference to the merged ones, deletes
+// them and packs the relation table.
+//
+// What counts as a reference is one list (RelationReferences): every
+// relation field of the other tables, the relation fields of RELATIE itself
+// (default carrier, supplier relations, exchange relation) and the
+// dictionary's reference list of RELATIE. A table of that list that this
+// data directory does not define is passed over; one it defines but that
+// cannot be opened stops the job before anything is written.
+//
+// A duplicate that still has notes, mail codes, contacts, product prices or
+// delivery locations of its own is not merged: its group is left as it is
+// and reported, so nothing of it is lost.
+//
+// The stop request ends the running loop at the next record and every later
+// loop at once; deletions and the pack are then skipped, renumbering of the
+// pairs collected so far still runs. Window thread only.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QObject;
+
+struct TRelationReference {
+    QString table;
+    int field = 0;
+};
+
+// Every (table, field) that holds a relation number.
+std::vector<TRelationReference> RelationReferences();
+
+struct TRelationCleanupHooks {
+    std::function<void(const QString &)> phase;     // a phase text
+    std::function<void(int, int)> step;             // progress (done, total)
+    std::function<void(const QString &)> report;    // a line for the log
+    const bool *stop = nullptr;                     // the stop request
+};
+
+struct TRelationCleanupResult {
+    bool ran = false;          // false: a table could not be opened, nothing written
+    int deletedUnused = 0;
+    int merged = 0;            // duplicates merged into a survivor
+    QStringList skippedGroups; // groups left alone, as "number, number, ..."
+};
+
+TRelationCleanupResult RemoveDuplicateRelations(QObject *owner, const TRelationCleanupHooks &hooks);
+
+// The replace job of the question window; it does nothing.
+void ReplaceDuplicateRelationsStub(const QString &, const QString &, const QString &, const QString &);
