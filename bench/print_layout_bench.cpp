@@ -1,0 +1,191 @@
+// The layout engine on a long document: a form of 1,000 pages (a header, 64
+// detail lines of four values each, a continuation footer per page) is
+// composed into the print-script file (the screen) and drawn into a PDF
+// file. The floor is the same text lines written straight to a PDF with
+// QPdfWriter and QPainter, without layout, markers or script. Prints pages
+// per second of each and the ratio to the floor.
+//
+//   print_layout_bench [--pages N] [--repeats R] [--dictionary FOLDER]
+//
+// The dictionary folder defaults to the repository's, seen from the build
+// tree (<build>/bench/../../dictionary).
+
+#include "core/globals.h"
+#include "core/table_maker.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "printing/engine/font_text.h"
+#include "printing/engine/layout_printer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kDetailsPerPage = 67;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString DetailValue(int record, int column)
+{
+    return QStringLiteral("%1").arg(record * 7 + column * 13, 8);
+}
+
+bool AddLayout()
+{
+    TDbfTb table;
+    table.SetDatabaseName(DataDirectory);
+    table.SetTableName(QStringLiteral("FORMLR.DBF"));
+    if (!table.TryOpen()) {
+        return false;
+    }
+    table.Append();
+    table.SetFieldText(1, QStringLiteral("BENCH"));
+    table.SetFieldText(2, QStringLiteral("ALG"));
+    table.SetFieldText(6, QStringLiteral("Nr=PROGWAARDE,0\r\nA=PROGWAARDE,1\r\nB=PROGWAARDE,2 S:=N\r\n"
+                                         "C=PROGWAARDE,3 L:=10 D:=2\r\nPag=PAGINA\r\nTot=TOTAAL,4 D:=2\r\n"));
+    table.SetFieldText(7, QStringLiteral("//KOP\r\nOverzicht omzet                      Pagina @5\r\n\r\n"
+                                         "//REGELS\r\nRegel @1   @2      \u00BB3      @4\r\n"
+                                         "//SLOT1\r\nTransport @6\r\n//SLOT\r\nTotaal @6\r\n"));
+    table.Post();
+    return true;
+}
+
+// Composes the document; seconds.
+double RunLayout(int pages, int kind, const QString &pdf)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TFrmlDrkr printer;
+    if (!pdf.isEmpty()) {
+        printer.Output().SetDevice(std::make_unique<TPdfOutputDevice>(pdf));
+    }
+    bool busy = false;
+    if (!printer.OpenLayout(QStringLiteral("BENCH"), QStringLiteral("ALG"), busy, nullptr, kind)) {
+        std::fprintf(stderr, "the layout did not open\n");
+        return 0;
+    }
+    printer.BeginDocument();
+    const int details = std::max(1, (printer.LastDetailLine() - 1) * pages);
+    for (int i = 0; i < details; ++i) {
+        printer.ProgramValues().Put(0, QString::number(i + 1));
+        for (int c = 1; c <= 3; ++c) {
+            printer.ProgramValues().Put(c, DetailValue(i, c));
+        }
+        printer.PrintDetail(2);
+    }
+    printer.FinishDocument(5, kind > 1, false);
+    printer.EndDocument();
+    return timer.elapsed() / 1000.0;
+}
+
+// The same texts straight onto a PDF; seconds.
+double RunFloor(int pages, const QString &pdf)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPdfWriter writer(pdf);
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    QPainter painter(&writer);
+    painter.setFont(printing::ToQFont(printing::TFontParts{}));
+    const double ascent = QFontMetricsF(painter.font(), &writer).ascent();
+    const double cell = 600.0 / 12;
+    const double row = 600.0 / 6;
+    int record = 0;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) {
+            writer.newPage();
+        }
+        painter.drawText(QPointF(0, ascent), QStringLiteral("Overzicht omzet"));
+        painter.drawText(QPointF(37 * cell, ascent), QString::number(page + 1));
+        for (int line = 0; line < kDetailsPerPage; ++line, ++record) {
+            const double y = (line + 2) * row + ascent;
+            painter.drawText(QPointF(0, y), QStringLiteral("Regel"));
+            painter.drawText(QPointF(6 * cell, y), QString::number(record + 1));
+            painter.drawText(QPointF(11 * cell, y), DetailValue(record, 1));
+            painter.drawText(QPointF(24 * cell, y), DetailValue(record, 2));
+            painter.drawText(QPointF(36 * cell, y), DetailValue(record, 3));
+        }
+        painter.drawText(QPointF(0, 68 * row + ascent), QStringLiteral("Transport"));
+    }
+    painter.end();
+    return timer.elapsed() / 1000.0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    int pages = 1000;
+    int repeats = 3;
+    QString dictionary = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../dictionary"));
+    const QStringList arguments = app.arguments();
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == QLatin1String("--pages")) {
+            pages = std::max(1, arguments[i + 1].toInt());
+        } else if (arguments[i] == QLatin1String("--repeats")) {
+            repeats = std::max(1, arguments[i + 1].toInt());
+        } else if (arguments[i] == QLatin1String("--dictionary")) {
+            dictionary = arguments[i + 1];
+        }
+    }
+    QTemporaryDir root;
+    const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
+    UnitGlobsInitialization();
+    QString error;
+    if (!CreateDataDirectory(data, dictionary, &error)) {
+        std::fprintf(stderr, "no data directory: %s\n", qPrintable(error));
+        return 1;
+    }
+    TheDictionaryTable.reset();
+    EditClassRegistry().Clear();
+    RegisterApplicationTables();
+    DataDirectory = data;
+    bool opened = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, opened);
+    if (!opened) {
+        std::fprintf(stderr, "the dictionary did not open\n");
+        return 1;
+    }
+    if (!AddLayout()) {
+        std::fprintf(stderr, "FORMLR did not open\n");
+        return 1;
+    }
+    std::vector<double> script;
+    std::vector<double> pdf;
+    std::vector<double> floor;
+    for (int r = 0; r < repeats; ++r) {
+        script.push_back(RunLayout(pages, 1, QString()));
+        pdf.push_back(RunLayout(pages, 2, root.filePath(QStringLiteral("layout.pdf"))));
+        floor.push_back(RunFloor(pages, root.filePath(QStringLiteral("floor.pdf"))));
+    }
+    const double s = std::max(Median(script), 1e-6);
+    const double p = std::max(Median(pdf), 1e-6);
+    const double f = std::max(Median(floor), 1e-6);
+    std::printf("print_layout_bench: %d pages, median of %d runs\n", pages, repeats);
+    std::printf("  layout -> print-script file : %8.3f s  %8.0f pages/s  ratio to floor %5.2f\n", s, pages / s, s / f);
+    std::printf("  layout -> PDF               : %8.3f s  %8.0f pages/s  ratio to floor %5.2f\n", p, pages / p, p / f);
+    std::printf("  floor: QPdfWriter directly  : %8.3f s  %8.0f pages/s\n", f, pages / f);
+    TheDictionaryTable.reset();
+    return 0;
+}

@@ -1,0 +1,498 @@
+#include "printing/engine/output_stage.h"
+
+#include "core/general/text_functions.h"
+#include "core/message_windows.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace {
+
+TDrkrOutput::TDeviceFactory &DeviceFactory()
+{
+    static TDrkrOutput::TDeviceFactory factory;
+    return factory;
+}
+
+double Round(double value)
+{
+    return double(RoundToInteger(value));
+}
+
+}  // namespace
+
+TOutputDevice::~TOutputDevice() = default;
+
+// ---- PDF ------------------------------------------------------------------------
+
+TPdfOutputDevice::TPdfOutputDevice(const QString &fileName, int resolution, const QString &title)
+{
+    std::unique_ptr<QPdfWriter> writer;
+    if (fileName.isEmpty()) {
+        m_sink = std::make_unique<QBuffer>();
+        m_sink->open(QIODevice::WriteOnly);
+        writer = std::make_unique<QPdfWriter>(m_sink.get());
+    } else {
+        writer = std::make_unique<QPdfWriter>(fileName);
+        m_draws = true;
+    }
+    writer->setResolution(resolution);
+    writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    writer->setTitle(title);
+    writer->setCreator(QStringLiteral("PlonixKweker"));
+    m_writer = std::move(writer);
+    m_font = printing::ToQFont(printing::TFontParts{});
+}
+
+TPdfOutputDevice::~TPdfOutputDevice()
+{
+    if (m_painter && m_painter->isActive()) {
+        m_painter->end();
+    }
+}
+
+double TPdfOutputDevice::HorizontalResolution() const { return m_writer->logicalDpiX(); }
+double TPdfOutputDevice::VerticalResolution() const { return m_writer->logicalDpiY(); }
+double TPdfOutputDevice::PageWidthDots() const { return m_writer->width(); }
+double TPdfOutputDevice::PageHeightDots() const { return m_writer->height(); }
+
+bool TPdfOutputDevice::BeginDocument()
+{
+    if (!m_draws) {
+        return true;
+    }
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(m_writer.get())) {
+        m_painter.reset();
+        return false;
+    }
+    m_painter->setFont(m_font);
+    return true;
+}
+
+void TPdfOutputDevice::NewPage()
+{
+    if (m_painter) {
+        m_writer->newPage();
+    }
+}
+
+void TPdfOutputDevice::EndDocument()
+{
+    if (m_painter) {
+        m_painter->end();
+        m_painter.reset();
+    }
+}
+
+void TPdfOutputDevice::SetFont(const QFont &font)
+{
+    m_font = font;
+    m_ascent = QFontMetricsF(m_font, m_writer.get()).ascent();
+    if (m_painter) {
+        m_painter->setFont(m_font);
+    }
+}
+
+double TPdfOutputDevice::TextWidth(const QString &text) const
+{
+    return QFontMetricsF(m_font, m_writer.get()).horizontalAdvance(text);
+}
+
+void TPdfOutputDevice::DrawText(double x, double y, const QString &text)
+{
+    if (m_painter) {
+        m_painter->drawText(QPointF(x, y + m_ascent), text);
+    }
+}
+
+void TPdfOutputDevice::DrawLine(double x1, double y1, double x2, double y2, double pen, bool dotted)
+{
+    if (m_painter) {
+        QPen linePen(Qt::black, std::max(pen, 1.0), dotted ? Qt::DotLine : Qt::SolidLine, Qt::FlatCap);
+        m_painter->setPen(linePen);
+        m_painter->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    }
+}
+
+void TPdfOutputDevice::DrawRect(double x1, double y1, double x2, double y2, double pen)
+{
+    if (m_painter) {
+        m_painter->setPen(QPen(Qt::black, std::max(pen, 1.0)));
+        m_painter->setBrush(Qt::NoBrush);
+        m_painter->drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)));
+    }
+}
+
+void TPdfOutputDevice::DrawImage(const QRectF &target, const QImage &image)
+{
+    if (m_painter && !image.isNull()) {
+        m_painter->drawImage(target, image);
+    }
+}
+
+// ---- fixed metric ---------------------------------------------------------------
+
+TFixedMetricDevice::TFixedMetricDevice(double resolution, double pageWidthInches, double pageHeightInches,
+                                       double charsPerInch)
+    : m_resolution(resolution), m_width(pageWidthInches), m_height(pageHeightInches), m_cpi(charsPerInch)
+{
+}
+
+double TFixedMetricDevice::TextWidth(const QString &text) const
+{
+    return m_cpi > 0 ? double(text.size()) * m_resolution / m_cpi : 0;
+}
+
+QImage PictureImage(const QVariant &picture)
+{
+    if (!picture.isValid()) {
+        return {};
+    }
+    if (picture.canConvert<QImage>()) {
+        return picture.value<QImage>();
+    }
+    return {};
+}
+
+// ---- stage ------------------------------------------------------------------------
+
+void TDrkrOutput::SetDeviceFactory(TDeviceFactory factory)
+{
+    DeviceFactory() = std::move(factory);
+}
+
+QString TDrkrOutput::DefaultFontText()
+{
+    return QStringLiteral("Courier New,10,Normaal");
+}
+
+TDrkrOutput::TDrkrOutput()
+{
+    m_script.NewTempName();
+    printing::TextToFont(DefaultFontText(), m_canvasFont);
+    m_fonts.fill(m_canvasFont);
+}
+
+TDrkrOutput::~TDrkrOutput()
+{
+    if (m_device && PrinterActive) {
+        m_device->EndDocument();
+    }
+}
+
+bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, int outputKind)
+{
+    (void)owner;
+    m_firstPaperSource = -1;
+    m_definitionBin = -1;
+    if (m_explicitDevice) {
+        m_device = std::move(m_explicitDevice);
+    } else if (DeviceFactory()) {
+        m_device = DeviceFactory()(definition, found, outputKind);
+    } else {
+        m_device.reset();
+    }
+    if (!m_device) {
+        m_device = std::make_unique<TPdfOutputDevice>(QString());
+    }
+    m_firstPaperSource = m_device->DefaultPaperSource();
+    HorizontalResolution = m_device->HorizontalResolution();
+    VerticalResolution = m_device->VerticalResolution();
+
+    printing::TFontParts base;
+    printing::TextToFont(DefaultFontText(), base);
+    if (found) {
+        if (!IsBlank(definition.Get(4))) {
+            m_definitionBin = int(TextToFloat(definition.Get(4)));
+        }
+        printing::TextToFont(definition.Get(5), base);
+        m_fonts.fill(base);
+        for (int i = 1; i <= 4; ++i) {
+            printing::TextToFont(definition.Get(5 + i), m_fonts[std::size_t(i)]);
+        }
+    } else {
+        m_fonts.fill(base);
+    }
+    m_canvasFont = base;
+    ApplyCanvasFont();
+
+    PageWidth = HorizontalResolution > 0 ? m_device->PageWidthDots() / HorizontalResolution : 8.0;
+    PageHeight = VerticalResolution > 0 ? m_device->PageHeightDots() / VerticalResolution : 12.0;
+
+    PrinterWanted = outputKind > 1 && outputKind != 88;
+    ScriptWanted = outputKind < 2;
+    DbfWanted = outputKind == 88;
+    Copies = 1;
+    HideLevel = 0;
+    return found;
+}
+
+void TDrkrOutput::ApplyCanvasFont()
+{
+    if (m_device) {
+        m_device->SetFont(printing::ToQFont(m_canvasFont));
+    }
+}
+
+bool TDrkrOutput::BeginDocument()
+{
+    bool printerStarted = false;
+    PrinterActive = false;
+    DbfActive = false;
+    ScriptActive = false;
+    if (PrinterWanted && m_device) {
+        printerStarted = m_device->BeginDocument();
+        PrinterActive = true;
+        m_canvasFont = m_fonts[0];
+        ApplyCanvasFont();
+    }
+    if (DbfWanted) {
+        // No program of this suite asks for DBF output; the file printer
+        // that carries it is not part of this stage.
+        DbfActive = false;
+    }
+    bool scriptOpened = false;
+    if (ScriptWanted) {
+        scriptOpened = m_script.Open(QStringLiteral("W"));
+        m_script.SetPageCounter(1);
+        m_script.WritePageHeader(PageWidth, PageHeight);
+        m_script.WriteFont(printing::FontToText(m_canvasFont));
+        ScriptActive = true;
+    }
+    m_savedPrinterActive = PrinterActive;
+    m_savedDbfActive = DbfActive;
+    m_savedScriptActive = ScriptActive;
+    HideLevel = 0;
+    if (ScriptWanted) {
+        return scriptOpened;
+    }
+    if (DbfWanted) {
+        return false;
+    }
+    return printerStarted;
+}
+
+void TDrkrOutput::NewPage()
+{
+    if (PrinterActive && m_device) {
+        m_device->NewPage();
+    }
+    if (ScriptActive) {
+        if (m_script.PageCounter() >= kMaxScriptPages) {
+            ShowMessageWindow(QStringLiteral("Maximaal Aantal Pagina's voor Schermafdruk bereikt (") +
+                                  QString::number(kMaxScriptPages) + QStringLiteral(")"),
+                              0);
+            m_script.Close(false);
+            ScriptActive = false;
+            m_savedScriptActive = false;
+            return;
+        }
+        m_script.SetPageCounter(m_script.PageCounter() + 1);
+        m_script.WritePageHeader(PageWidth, PageHeight);
+        m_script.WriteFont(printing::FontToText(m_canvasFont));
+    }
+}
+
+void TDrkrOutput::EndDocument()
+{
+    RestoreTargets();
+    if (PrinterActive && m_device) {
+        m_device->EndDocument();
+    }
+    if (ScriptActive) {
+        m_script.Close(false);
+    }
+    PrinterActive = false;
+    DbfActive = false;
+    ScriptActive = false;
+}
+
+void TDrkrOutput::RestoreTargets()
+{
+    PrinterActive = m_savedPrinterActive;
+    DbfActive = m_savedDbfActive;
+    ScriptActive = m_savedScriptActive;
+}
+
+void TDrkrOutput::TextOut(const QString &text, int anchor, double x, double y)
+{
+    if (HideLevel > 0) {
+        return;
+    }
+    if (PrinterActive && m_device && !text.isEmpty()) {
+        const double width = m_device->TextWidth(text);
+        double column = Round(HorizontalResolution * x);
+        if (anchor == 1) {
+            column -= width;
+        } else if (anchor == 2) {
+            column -= Round(0.5 * width);
+        }
+        m_device->DrawText(column, Round(VerticalResolution * y), text);
+    }
+    if (ScriptActive) {
+        m_script.WriteText(text, anchor, x, y);
+    }
+}
+
+void TDrkrOutput::TextOutFitted(const QString &text, int anchor, double x, double y, double maximumWidth)
+{
+    const int length = int(text.size());
+    QString fitted = text;
+    if (maximumWidth > 0.001 && m_device) {
+        const double limit = Round(maximumWidth * HorizontalResolution);
+        while (!fitted.isEmpty() && m_device->TextWidth(fitted) > limit) {
+            fitted.chop(1);
+        }
+    }
+    if (anchor == 0) {
+        TextOut(fitted, 0, x, y);
+    } else if (anchor == 2) {
+        TextOut(fitted.trimmed(), 2, x + length * 0.5 / Cpi, y);
+    } else {
+        TextOut(fitted, anchor, x + length / Cpi, y);
+    }
+}
+
+void TDrkrOutput::TextOutPlain(const QString &text, int anchor, double x, double y)
+{
+    TextOutFitted(text, anchor, x, y, 0);
+}
+
+void TDrkrOutput::SelectFont(int index, const QString &description)
+{
+    if (index < 0) {
+        printing::TextToFont(description, m_canvasFont);
+    } else if (index < int(m_fonts.size())) {
+        m_canvasFont = m_fonts[std::size_t(index)];
+    } else {
+        return;
+    }
+    ApplyCanvasFont();
+    if (ScriptActive) {
+        m_script.WriteFont(index < 0 ? description : printing::FontToText(m_canvasFont));
+    }
+}
+
+void TDrkrOutput::DrawLine(double x1, double y1, double x2, double y2, double penWidth, double dotted, double offset)
+{
+    if (HideLevel > 0) {
+        return;
+    }
+    if (PrinterActive && m_device) {
+        const bool isDotted = RoundToInteger(dotted) == 1;
+        const double hres = HorizontalResolution;
+        const double vres = VerticalResolution;
+        if (std::fabs(y2 - y1) >= std::fabs(x2 - x1)) {
+            const double column = Round(x1 * hres);
+            const double pen = Round(penWidth * hres);
+            m_device->DrawLine(column, Round(y1 * vres), column, Round(y2 * vres), pen, isDotted);
+            const double o = Round(offset * hres);
+            if (o > 0) {
+                m_device->DrawLine(column + o, Round(y1 * vres), column + o, Round(y2 * vres), pen, isDotted);
+            }
+        } else {
+            const double row = Round(y1 * vres);
+            const double pen = Round(penWidth * vres);
+            m_device->DrawLine(Round(x1 * hres), row, Round(x2 * hres), row, pen, isDotted);
+            const double o = Round(offset * vres);
+            if (o > 0) {
+                m_device->DrawLine(Round(x1 * hres), row + o, Round(x2 * hres), row + o, pen, isDotted);
+            }
+        }
+    }
+    if (ScriptActive) {
+        m_script.WriteLineRecord(x1, y1, x2, y2, penWidth, offset);
+    }
+}
+
+void TDrkrOutput::DrawBox(double x1, double y1, double x2, double y2, double penWidth, double inset)
+{
+    if (HideLevel > 0) {
+        return;
+    }
+    if (PrinterActive && m_device) {
+        const double hres = HorizontalResolution;
+        const double vres = VerticalResolution;
+        const double pen = Round(vres * penWidth);
+        const double l = Round(hres * x1);
+        const double t = Round(vres * y1);
+        const double r = Round(hres * x2);
+        const double b = Round(vres * y2);
+        m_device->DrawRect(l, t, r, b, pen);
+        const double o = Round(vres * inset);
+        if (o > 0) {
+            m_device->DrawRect(l + o, t + o, r - o, b - o, pen);
+        }
+    }
+    if (ScriptActive) {
+        m_script.WriteBox(x1, y1, x2, y2, penWidth, inset);
+    }
+}
+
+void TDrkrOutput::DrawPicture(const QVariant &picture, double x, double y)
+{
+    if (HideLevel > 0) {
+        return;
+    }
+    const QImage image = PictureImage(picture);
+    if (image.isNull()) {
+        return;
+    }
+    if (PrinterActive && m_device) {
+        // One picture pixel per device dot.
+        m_device->DrawImage(QRectF(Round(HorizontalResolution * x), Round(VerticalResolution * y), image.width(),
+                                   image.height()),
+                            image);
+    }
+    if (ScriptActive && HorizontalResolution > 0.005 && VerticalResolution > 0.005) {
+        m_script.WriteBox(x, y, x + image.width() / HorizontalResolution, y + image.height() / VerticalResolution,
+                          0.01, 0);
+    }
+}
+
+void TDrkrOutput::StretchPicture(const QVariant &picture, double x, double y, double width, double height)
+{
+    if (HideLevel > 0) {
+        return;
+    }
+    const QImage image = PictureImage(picture);
+    if (image.isNull()) {
+        return;
+    }
+    if (PrinterActive && m_device) {
+        m_device->DrawImage(QRectF(Round(HorizontalResolution * x), Round(VerticalResolution * y),
+                                   Round(HorizontalResolution * width), Round(VerticalResolution * height)),
+                            image);
+    }
+    if (ScriptActive) {
+        m_script.WriteBox(x, y, x + width, y + height, 0.01, 0);
+    }
+}
+
+void TDrkrOutput::DrawPictureKeepRatio(const QVariant &picture, double x, double y, double width, double height)
+{
+    StretchPicture(picture, x, y, width, height);
+}
+
+void TDrkrOutput::SelectBin(int n)
+{
+    if (!PrinterActive || HideLevel > 0 || (n != 1 && n != 2) || !m_device) {
+        return;
+    }
+    const int source = n == 1 ? m_firstPaperSource : m_definitionBin;
+    if (source < 0) {
+        return;
+    }
+    m_device->ChangePaperSource(source);
+    m_canvasFont = m_fonts[0];
+    ApplyCanvasFont();
+}

@@ -1,0 +1,105 @@
+// The mail printer: the pages since the mark go out as an HTML page.
+
+#include "printing/engine/mail_printer.h"
+#include "platform/mail/simple_mapi.h"
+#include "printing_test_support.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using printing_test::S;
+using printing_test::Text;
+
+namespace {
+
+struct SentMail {
+    TMapiMessage message;
+    QString attachment;  // the attached file's text while it was handed over
+};
+
+class RecordingTransport : public TMailTransport {
+public:
+    explicit RecordingTransport(std::vector<SentMail> &sent) : m_sent(sent) { }
+    int SendMail(const TMapiMessage &message, std::uint32_t) override
+    {
+        SentMail mail{message, QString()};
+        if (!message.attachments.empty()) {
+            QFile file(message.attachments.front().path);
+            if (file.open(QIODevice::ReadOnly)) {
+                mail.attachment = QString::fromLatin1(file.readAll());
+            }
+        }
+        m_sent.push_back(mail);
+        return kMapiSuccess;
+    }
+
+private:
+    std::vector<SentMail> &m_sent;
+};
+
+class MailPrinterTest : public printing_test::PrintingTest {
+protected:
+    void SetUp() override
+    {
+        PrintingTest::SetUp();
+        m_previous = SetMailTransport(std::make_unique<RecordingTransport>(m_sent));
+    }
+    void TearDown() override
+    {
+        SetMailTransport(std::move(m_previous));
+        PrintingTest::TearDown();
+    }
+    std::vector<SentMail> m_sent;
+    std::unique_ptr<TMailTransport> m_previous;
+};
+
+TEST_F(MailPrinterTest, EachDocumentIsMailedAsHtmlAndTheFileRemoved)
+{
+    AddForm(S("BEVEST"), S("ALG"), Text({"Naam=PROGWAARDE,1"}), Text({"//KOP", "Beste @1", "//SLOT", "Groet"}));
+    TMtmlDrkr printer;
+    bool busy = false;
+    ASSERT_TRUE(printer.OpenLayout(S("BEVEST"), S("ALG"), busy, nullptr, TMtmlDrkr::kMailOutputKind));
+    EXPECT_FALSE(printer.Output().PrinterWanted);
+    ASSERT_TRUE(printer.BeginDocument());
+    printer.MarkScriptPosition();
+    for (const char *name : {"Jansen & <Zn>", "Pietersen"}) {
+        printer.ProgramValues().Put(1, S(name));
+        printer.PrintSection(1);
+        printer.FinishDocument(5, false, false);
+        EXPECT_TRUE(printer.SendDocument(S(name), S("klant@example.nl"), nullptr, true, QString(), S("Orderbevestiging")));
+    }
+    // Nothing new since the mark: nothing is sent.
+    EXPECT_TRUE(printer.SendDocument(S("x"), S("klant@example.nl"), nullptr, true, QString(), S("Leeg")));
+    printer.EndDocument();
+
+    ASSERT_EQ(m_sent.size(), 2u);
+    const TMapiMessage &first = m_sent[0].message;
+    EXPECT_EQ(first.subject, S("Orderbevestiging"));
+    ASSERT_EQ(first.recipients.size(), 1u);
+    EXPECT_EQ(first.recipients[0].address, S("SMTP:klant@example.nl"));
+    ASSERT_EQ(first.attachments.size(), 1u);
+    EXPECT_EQ(first.attachments[0].path, TMtmlDrkr::MailFileName());
+    EXPECT_TRUE(m_sent[0].attachment.contains(S("Jansen &amp; &lt;Zn&gt;")));
+    EXPECT_FALSE(m_sent[0].attachment.contains(S("Pietersen")));
+    EXPECT_TRUE(m_sent[1].attachment.contains(S("Pietersen")));
+    EXPECT_TRUE(m_sent[1].attachment.contains(S("<TITLE>Orderbevestiging</TITLE>")));
+    EXPECT_FALSE(QFile::exists(TMtmlDrkr::MailFileName()));
+}
+
+TEST_F(MailPrinterTest, AnAbortSendsNothing)
+{
+    AddForm(S("BEVEST"), S("ALG"), QString(), Text({"//KOP", "Tekst"}));
+    TMtmlDrkr printer;
+    bool busy = false;
+    ASSERT_TRUE(printer.OpenLayout(S("BEVEST"), S("ALG"), busy, nullptr, TMtmlDrkr::kMailOutputKind));
+    ASSERT_TRUE(printer.BeginDocument());
+    printer.PrintSection(1);
+    printer.FinishDocument(5, false, false);
+    const bool abort = true;
+    EXPECT_TRUE(printer.SendDocument(S("x"), S("a@b.nl"), &abort, true, QString(), S("s")));
+    printer.EndDocument();
+    EXPECT_TRUE(m_sent.empty());
+}
+
+}  // namespace

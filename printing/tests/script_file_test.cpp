@@ -1,0 +1,232 @@
+// The print-script file: its record form as written, pages found again in a
+// long file, extraction since a mark, replay of current and old records and
+// the HTML page made from a document.
+
+#include "printing/engine/output_stage.h"
+#include "printing/engine/script_file.h"
+#include "testing/data_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+QString ReadAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return QString::fromLatin1(file.readAll());
+}
+
+// A script file in a folder of the test.
+class ScriptFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_script.SetFileName(m_dir.filePath(QStringLiteral("AFD1.tmp")));
+    }
+    // A document of `pages` pages with `rows` text lines each.
+    void WriteDocument(int pages, int rows, int firstPage = 1)
+    {
+        ASSERT_TRUE(m_script.Open(QStringLiteral("W")));
+        for (int page = firstPage; page < firstPage + pages; ++page) {
+            m_script.SetPageCounter(page);
+            m_script.WritePageHeader(8.0, 11.0);
+            m_script.WriteFont(S("Courier New,10,Normaal"));
+            for (int row = 0; row < rows; ++row) {
+                m_script.WriteText(QStringLiteral("Pagina %1 regel %2").arg(page).arg(row), 0, 0.5, row / 6.0);
+            }
+        }
+        m_script.Close(false);
+    }
+
+    QTemporaryDir m_dir;
+    TAfdrukScriptFile m_script;
+};
+
+// Records the calls a replay makes.
+class RecordingOutput : public TDrkrOutput {
+public:
+    void TextOut(const QString &text, int anchor, double x, double y) override
+    {
+        calls << QStringLiteral("T%1 %2 %3 [%4]").arg(anchor).arg(x).arg(y).arg(text);
+    }
+    QStringList calls;
+};
+
+TEST_F(ScriptFileTest, RecordsAreWrittenInTheirColumns)
+{
+    ASSERT_TRUE(m_script.Open(QStringLiteral("W")));
+    m_script.WritePageHeader(8.268, 11.693);
+    m_script.WriteFont(S("Arial,10,Vet"));
+    m_script.WriteText(S("Factuur"), 0, 0.5, 1.0 / 6);
+    m_script.WriteText(S("  12.50"), 1, 2.0, 0.3335);
+    m_script.WriteText(S("Kop"), 2, 4.0, 0);
+    m_script.WriteText(S("Regel 1\r\nRegel 2"), 7, 1, 1);
+    m_script.WriteText(S("    "), 0, 1, 1);
+    m_script.WriteText(QString(), 0, 1, 1);
+    m_script.WriteLineRecord(0.5, 1, 7.5, 1, 0.01, 0.02);
+    m_script.WriteBox(1, 2, 3, 4, 0.01, 0);
+    m_script.SetPageCounter(1000);
+    m_script.WriteText(S("duizend"), 0, 0, 0);
+    m_script.SetPageCounter(1999);
+    m_script.WriteText(S("negentien"), 0, 0, 0);
+    m_script.Close(false);
+
+    EXPECT_EQ(ReadAll(m_script.FileName()),
+              S("  1PG  8.268 11.693\r\n"
+                "  1FGArial,10,Vet\r\n"
+                "  1LT  0.500  0.167Factuur\r\n"
+                "  1RT  2.000  0.334  12.50\r\n"
+                "  1CT  4.000  0.000Kop\r\n"
+                "  1LT  1.000  1.000Regel 1..Regel 2\r\n"
+                "  1LN  0.500  1.000  7.500  1.000  0.010  0.020\r\n"
+                "  1RH  1.000  2.000  3.000  4.000  0.010  0.000\r\n"
+                "  1LT  0.000  0.000duizend\r\n"
+                "1000LT  0.000  0.000negentien\r\n"));
+}
+
+TEST_F(ScriptFileTest, TextsAreWindows1252)
+{
+    ASSERT_TRUE(m_script.Open(QStringLiteral("W")));
+    m_script.WriteText(S("Prijs € 5 «x»"), 0, 0, 0);
+    m_script.Close(false);
+    QFile file(m_script.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("  1LT  0.000  0.000Prijs \x80 5 \xABx\xBB\r\n"));
+}
+
+TEST_F(ScriptFileTest, PagesAreFoundInALongFile)
+{
+    WriteDocument(400, 20);
+    ASSERT_TRUE(m_script.Open(QStringLiteral("R")));
+    EXPECT_EQ(m_script.LastPage(), 400);
+    // Out of order, so the first guesses and the cache both serve.
+    for (const int page : {1, 400, 2, 199, 200, 37, 399, 200, 1}) {
+        QStringList records;
+        ASSERT_TRUE(m_script.ReadPage(page, records)) << page;
+        ASSERT_EQ(records.size(), 22) << page;
+        EXPECT_EQ(records.front(), QStringLiteral("%1PG  8.000 11.000").arg(page, 3));
+        EXPECT_EQ(records.back().mid(19), QStringLiteral("Pagina %1 regel 19").arg(page));
+    }
+    QStringList records;
+    EXPECT_FALSE(m_script.ReadPage(0, records));
+    EXPECT_FALSE(m_script.ReadPage(401, records));
+    EXPECT_TRUE(records.isEmpty());
+}
+
+TEST_F(ScriptFileTest, PageSizeAndRowHeightFallBack)
+{
+    double width = 0;
+    double height = 0;
+    TAfdrukScriptFile::PageSize({S("  1FGArial,10,Normaal"), S("  1LT  0.000  0.000a")}, width, height);
+    EXPECT_DOUBLE_EQ(width, 8.0);
+    EXPECT_DOUBLE_EQ(height, 12.0);
+    TAfdrukScriptFile::PageSize({S("  1PG  8.268 11.693")}, width, height);
+    EXPECT_DOUBLE_EQ(width, 8.268);
+    EXPECT_DOUBLE_EQ(height, 11.693);
+
+    EXPECT_DOUBLE_EQ(TAfdrukScriptFile::RowHeight({S("  1LT  0.000  1.000a"), S("  1LT  2.000  1.000b")}), 1.0 / 6);
+    EXPECT_DOUBLE_EQ(TAfdrukScriptFile::RowHeight({S("  1LT  0.000  1.000a"), S("  1RT  0.000  1.250b"),
+                                                   S("  1CT  0.000  2.000c"), S("  1LT  0.000  2.125d")}),
+                     0.125);
+}
+
+TEST_F(ScriptFileTest, ExtractionRenumbersTheDocumentSinceTheMark)
+{
+    // Two documents in one file: the second starts on page 4.
+    ASSERT_TRUE(m_script.Open(QStringLiteral("W")));
+    for (int page = 1; page <= 5; ++page) {
+        m_script.SetPageCounter(page);
+        if (page == 4) {
+            m_script.MarkPosition();
+        }
+        m_script.WritePageHeader(8, 11);
+        m_script.WriteText(QStringLiteral("p%1").arg(page), 0, 0, 0);
+    }
+    const QStringList second = m_script.ExtractPages(true);
+    EXPECT_EQ(second, (QStringList{S("  1PG  8.000 11.000"), S("  1LT  0.000  0.000p4"), S("  2PG  8.000 11.000"),
+                                   S("  2LT  0.000  0.000p5")}));
+    // Writing goes on where it stood; the mark moved to the end.
+    m_script.SetPageCounter(6);
+    m_script.WriteText(S("p6"), 0, 0, 0);
+    EXPECT_EQ(m_script.ExtractPages(false), (QStringList{S("  1LT  0.000  0.000p6")}));
+    m_script.Close(false);
+
+    // A closed file is extracted whole, numbers unchanged.
+    const QStringList all = m_script.ExtractPages(false);
+    ASSERT_EQ(all.size(), 11);
+    EXPECT_EQ(all.front(), S("  1PG  8.000 11.000"));
+    EXPECT_EQ(all.back(), S("  6LT  0.000  0.000p6"));
+}
+
+TEST_F(ScriptFileTest, CurrentAndOldRecordsReplay)
+{
+    RecordingOutput output;
+    TAfdrukScriptFile::ReplayLine(S("  1LT  1.000  2.000links   "), output);
+    TAfdrukScriptFile::ReplayLine(S("  1RT  3.000  2.000   rechts"), output);
+    TAfdrukScriptFile::ReplayLine(S("  1CT  4.000  2.000 midden "), output);
+    TAfdrukScriptFile::ReplayLine(S("  1PG  8.000 11.000"), output);
+    TAfdrukScriptFile::ReplayLine(S("  1XXonbekend"), output);
+    TAfdrukScriptFile::ReplayOldLine(S("   1LTEKST  1.000  2.000oud   "), output);
+    TAfdrukScriptFile::ReplayOldLine(S("   1RTEKST  5.000  2.000   oud"), output);
+    EXPECT_EQ(output.calls, (QStringList{S("T0 1 2 [links]"), S("T1 3 2 [rechts]"), S("T2 4 2 [ midden ]"),
+                                         S("T0 1 2 [oud]"), S("T1 5 2 [oud]")}));
+}
+
+const char *kHtmlStart = "<HTML>\r\n<HEAD>\r\n"
+                         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html;charset=windows-1252\">\r\n";
+const char *kTable = "<TABLE WIDTH=800 BORDER=0 CELLSPACING=0 CELLPADDING=0 >\r\n";
+const char *kEmptyRow = "<TR HEIGHT=17 ><TD WIDTH=16 >&nbsp;</TD></TR>\r\n";
+const char *kFont = "<FONT SIZE=2 FACE=\"Arial\" COLOR=#000000>";
+
+TEST_F(ScriptFileTest, HtmlOfOneLineWithItsEmptyRowsAbove)
+{
+    const QStringList records = {S("  1PG  8.000 11.000"), S("  1FGArial,10,Normaal"),
+                                 S("  1LT  0.500  1.000Naam"), S("  1RT  3.000  1.000  12.50"),
+                                 S("  1LT  4.000  1.000Jansen & <Zn>")};
+    ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), S("uit.htm"), S("Factuur \"A\""), nullptr));
+    QString expected = S(kHtmlStart) + S("<TITLE>Factuur &quot;A&quot;</TITLE>\r\n</HEAD>\r\n<BODY>\r\n") + S(kTable) +
+                       S("<TR HEIGHT=17 >\r\n<TD WIDTH=800>&nbsp;</TD>\r\n</TR></TABLE>\r\n") + S(kTable);
+    for (int i = 0; i < 5; ++i) {
+        expected += S(kEmptyRow);
+    }
+    expected += S("</TABLE>\r\n") + S(kTable) + S("<TR HEIGHT=17 >\r\n") + S("<TD WIDTH=50>&nbsp;</TD>\r\n") +
+                S("<TD WIDTH=194>") + S(kFont) + S("Naam</FONT></TD>\r\n") + S("<TD WIDTH=56 ALIGN=RIGHT >") +
+                S(kFont) + S("  12.50</FONT></TD>\r\n") + S("<TD WIDTH=100>&nbsp;</TD>\r\n") + S("<TD WIDTH=400>") +
+                S(kFont) + S("Jansen &amp; &lt;Zn&gt;</FONT></TD>\r\n") + S("</TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n");
+    EXPECT_EQ(ReadAll(m_dir.filePath(S("uit.htm"))), expected);
+}
+
+TEST_F(ScriptFileTest, HtmlSeparatesPagesAndStopsOnAbort)
+{
+    const QStringList records = {S("  1PG  8.000 11.000"), S("  1LT  0.000  0.000een"), S("  2PG  8.000 11.000"),
+                                 S("  2FGArial,14,Vet+Italic"), S("  2LT  0.000  0.000twee"),
+                                 S("  2LN  0.000  1.000  0.000  3.000  0.010  0.000")};
+    ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), S("twee.htm"), S("t"), nullptr));
+    const QString html = ReadAll(m_dir.filePath(S("twee.htm")));
+    const QString separator = S(kTable) + S(kEmptyRow) +
+                              S("<TR HEIGHT=17 ><TD WIDTH=796 ><hr SIZE=3 ></TD></TR>\r\n") + S(kEmptyRow) +
+                              S("</TABLE>\r\n");
+    EXPECT_TRUE(html.contains(separator));
+    EXPECT_TRUE(html.contains(S("<FONT SIZE=4 FACE=\"Arial\" COLOR=#000000><b><i>twee</i></b></FONT>")));
+    EXPECT_FALSE(html.contains(S("hr noshade")));  // vertical lines are left out
+
+    const bool abort = true;
+    ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), S("leeg.htm"), S("t"), &abort));
+    EXPECT_EQ(ReadAll(m_dir.filePath(S("leeg.htm"))),
+              S(kHtmlStart) + S("<TITLE>t</TITLE>\r\n</HEAD>\r\n<BODY>\r\n") + S(kTable) +
+                  S("<TR HEIGHT=17 >\r\n<TD WIDTH=800>&nbsp;</TD>\r\n</TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n"));
+    // A folder that cannot be written to gives false and leaves no file.
+    EXPECT_FALSE(TAfdrukScriptFile::ExportHtml(records, m_dir.filePath(S("geen/map")), S("x.htm"), S("t"), nullptr));
+}
+
+}  // namespace
