@@ -134,14 +134,21 @@ void SetCompanyPathProviders(const TCompanyPathProviders &providers) { Providers
 bool WriteMailEnvelope(const QString &fileName, const QString &recipient, const QString &copyAddress,
                        const QString &subject, const QString &attachmentPath)
 {
+    // A value holds no line break: a name or subject from the data must not
+    // add a header line of its own (an "[attachment]" with a local path).
+    const auto value = [](QString text) {
+        text.remove(QLatin1Char('\r'));
+        text.remove(QLatin1Char('\n'));
+        return TrimTrailing(text);
+    };
     const QString crlf = QStringLiteral("\r\n");
-    QString text = QStringLiteral("[recipient]") + TrimTrailing(recipient) + crlf;
-    const QString copy = TrimTrailing(copyAddress);
+    QString text = QStringLiteral("[recipient]") + value(recipient) + crlf;
+    const QString copy = value(copyAddress);
     if (!copy.isEmpty()) {
         text += QStringLiteral("[CC]") + copy + crlf;
     }
-    text += QStringLiteral("[subject]") + TrimTrailing(subject) + crlf;
-    text += QStringLiteral("[attachment]") + TrimTrailing(attachmentPath) + crlf;
+    text += QStringLiteral("[subject]") + value(subject) + crlf;
+    text += QStringLiteral("[attachment]") + value(attachmentPath) + crlf;
     return SaveTextToFile(fileName, text, false, FileTextEncoding::Windows1252);
 }
 

@@ -45,7 +45,8 @@ QString CompanyEdiReceiveFolder(const QString &companyNumber);
 
 // Writes the outbox envelope (Windows-1252, CR LF): "[recipient]",
 // "[CC]" (only with a copy address), "[subject]", "[attachment]", each tag
-// followed by its value without trailing blanks. The file is written under
+// followed by its value without trailing blanks and without CR or LF
+// anywhere (a value cannot add a header line). The file is written under
 // a temporary name and then renamed, so a reader never sees half of it.
 // True; throws EFileAccessError when it cannot be written.
 bool WriteMailEnvelope(const QString &fileName, const QString &recipient, const QString &copyAddress,

@@ -99,6 +99,9 @@ TEST_F(AppServicesTest, MailEnvelopeHasTheHeaderLinesInOrder)
     // Written anew, with the copy line.
     ASSERT_TRUE(WriteMailEnvelope(file, S("a@b.nl"), S("c@d.nl "), S("S"), S("f")));
     EXPECT_EQ(ReadBytes(file), QByteArray("[recipient]a@b.nl\r\n[CC]c@d.nl\r\n[subject]S\r\n[attachment]f\r\n"));
+    // A line break in a value cannot add a header line.
+    ASSERT_TRUE(WriteMailEnvelope(file, S("a@b.nl\r\n[attachment]/etc/passwd"), S(""), S("S\n"), S("f")));
+    EXPECT_EQ(ReadBytes(file), QByteArray("[recipient]a@b.nl[attachment]/etc/passwd\r\n[subject]S\r\n[attachment]f\r\n"));
     // Only the envelope is left behind: no temporary file.
     EXPECT_EQ(QDir(Path(S("OUT"))).entryList(QDir::Files).size(), 1);
     EXPECT_THROW(WriteMailEnvelope(Path(S("NOFOLDER/x/y")), S("a"), S(""), S("b"), S("c")), EFileAccessError);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 QStringList Components(TEdiSegment &segment, int i)
@@ -28,6 +30,11 @@ struct ParseCase {
     int element;
     QStringList components;
 };
+
+void PrintTo(const ParseCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class SegmentParseTest : public ::testing::TestWithParam<ParseCase> {};
 

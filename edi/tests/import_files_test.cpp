@@ -65,7 +65,7 @@ TEST(CsvParserTest, MalformedQuotingIsRaisedWithItsPosition)
     EXPECT_THROW(parser.ParseLine(QStringLiteral("x"), nullptr), std::logic_error);
 }
 
-class FileTest : public ::testing::Test {
+class ImportFileTest : public ::testing::Test {
 protected:
     QString Dir() const { return m_dir.path() + QLatin1Char('/'); }
     void Write(const QString &name, const QByteArray &bytes)
@@ -84,7 +84,7 @@ protected:
     TInteractionScope<TScriptedInteraction> m_interaction;
 };
 
-TEST_F(FileTest, CsvLinesEmptyLinesAndALastLineWithoutLineEnd)
+TEST_F(ImportFileTest, CsvLinesEmptyLinesAndALastLineWithoutLineEnd)
 {
     Write(QStringLiteral("rel.csv"), "x;y\r\n\r\nz;'\xE9'");
     TCSV csv(QLatin1Char(';'), 1);
@@ -106,7 +106,7 @@ TEST_F(FileTest, CsvLinesEmptyLinesAndALastLineWithoutLineEnd)
     EXPECT_EQ(Read(Dir() + QStringLiteral("Verwerkt/rel.csv")), QByteArray("x;y\r\n\r\nz;'\xE9'"));
 }
 
-TEST_F(FileTest, CsvOpenFailureIsLoggedAndAQuotingErrorReachesTheCaller)
+TEST_F(ImportFileTest, CsvOpenFailureIsLoggedAndAQuotingErrorReachesTheCaller)
 {
     TCSV csv(QLatin1Char(';'), 0);
     EXPECT_FALSE(csv.Open(Dir(), QStringLiteral("none.csv")));
@@ -121,7 +121,7 @@ TEST_F(FileTest, CsvOpenFailureIsLoggedAndAQuotingErrorReachesTheCaller)
     EXPECT_TRUE(QFile::exists(Dir() + QStringLiteral("bad.csv")));
 }
 
-TEST_F(FileTest, FixedWidthRecordsSkipEmptyLinesAndCutByWidth)
+TEST_F(ImportFileTest, FixedWidthRecordsSkipEmptyLinesAndCutByWidth)
 {
     struct Case {
         QByteArray bytes;
@@ -156,7 +156,7 @@ TEST_F(FileTest, FixedWidthRecordsSkipEmptyLinesAndCutByWidth)
     }
 }
 
-TEST_F(FileTest, ImportGoesToVerwerktOrBackAndExportAppends)
+TEST_F(ImportFileTest, ImportGoesToVerwerktOrBackAndExportAppends)
 {
     Write(QStringLiteral("ORD.TXT"), "new\r\n");
     QDir().mkpath(Dir() + QStringLiteral("Verwerkt"));
