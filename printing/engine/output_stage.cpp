@@ -332,7 +332,7 @@ void TDrkrOutput::TextOut(const QString &text, int anchor, double x, double y)
         const double width = m_device->TextWidth(text);
         double column = Round(HorizontalResolution * x);
         if (anchor == 1) {
-            column -= width;
+            column -= Round(width);
         } else if (anchor == 2) {
             column -= Round(0.5 * width);
         }
