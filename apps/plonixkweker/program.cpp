@@ -14,7 +14,10 @@
 #include "core/message_routing.h"
 #include "core/settings_file.h"
 #include "core/system_database.h"
+#include "core/user_rights.h"
+#include "dataforms/form_saver.h"
 #include "dataforms/framework_globals.h"
+#include "platform/firebird/firebird_error.h"
 #include "windows/ui/code_table_windows.h"
 #include "core/ui/about_window.h"
 #include "core/ui/qt_interaction.h"
@@ -213,11 +216,32 @@ int RunMainBlock(int argc, char **argv)
     InstallMessageRouting();
     InstallDataDirectoryDialog();
 
-    // The system database, when this installation has one.
+    // The system database, when this installation has one. The newer
+    // windows keep their settings in it through the setter, which outlives
+    // the data module so that it hears of the connection going.
+    TWqkSystemDBSetter windowSettings;
+    // Saving window settings for another user or as the default is the
+    // rights administrator's.
+    Globals().MayAdministerWindowSettings = [] {
+        return UserRightsList && MayChange(*UserRightsList, QStringLiteral("GebruikersrechtenInvoerenWijzigen1"));
+    };
     std::unique_ptr<TdmSysteem> systemDatabase;
     if (QFileInfo::exists(SystemDatabaseIniPath())) {
         Globals().UserName = QStringLiteral("PLONIX");
         systemDatabase = std::make_unique<TdmSysteem>();
+        systemDatabase->SetConnectionListener(
+            [&windowSettings, dm = systemDatabase.get()](plonix::firebird::Database *database,
+                                                         plonix::firebird::Transaction *transaction) {
+                try {
+                    windowSettings.SetSystemDatabase(database, transaction, database && dm->DatabaseCreated());
+                } catch (const plonix::firebird::FirebirdError &error) {
+                    Interaction().ShowOkBox(
+                        TOkBoxKind::Error,
+                        QStringLiteral("De tabellen voor de scherminstellingen kunnen niet aangemaakt worden: ") +
+                            error.Text());
+                    windowSettings.SetSystemDatabase(database, transaction, false);
+                }
+            });
         bool terminate = false;
         systemDatabase->SetTerminateHook([&terminate] { terminate = true; });
         systemDatabase->ConnectFromIni(SystemDatabaseIniPath());
