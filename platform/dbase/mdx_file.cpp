@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -457,7 +459,9 @@ void MdxFile::MapHead()
     const unsigned long type = static_cast<unsigned long>(fs.f_type);
     if (type == 0x6969 || type == 0x517B || type == 0xFF534D42ul || type == 0xFE534D42ul || type == 0x65735546)
         return;
-    m_headMap.Map(m_fd, kHeadMapBytes);
+    // Writable for a writer: the header's state and counter then change
+    // with a store instead of a system call (readers see it at once).
+    m_headMap.Map(m_fd, kHeadMapBytes, !m_readOnly);
 }
 
 void MdxFile::Load(const std::vector<KeyField> &fields, bool allowUnfinished)
@@ -586,6 +590,31 @@ void MdxFile::WriteAt(std::int64_t offset, const void *buffer, std::size_t lengt
             IoError(QStringLiteral("cannot write"));
         }
         done += std::size_t(n);
+    }
+}
+
+void MdxFile::WriteGathered(std::int64_t offset, std::vector<iovec> parts)
+{
+    std::size_t first = 0;
+    while (first < parts.size()) {
+        const int count = int(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+        const ssize_t n = ::pwritev(m_fd, parts.data() + first, count, off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            IoError(QStringLiteral("cannot write"));
+        }
+        offset += n;
+        // Past what went out: whole parts, then the rest of a part.
+        std::size_t left = std::size_t(n);
+        while (first < parts.size() && left >= parts[first].iov_len) {
+            left -= parts[first].iov_len;
+            ++first;
+        }
+        if (first < parts.size() && left > 0) {
+            parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
     }
 }
 
@@ -999,7 +1028,22 @@ void MdxFile::WriteOwnState(std::uint8_t state)
     std::uint8_t *h = m_header.data();
     std::memcpy(h + kHdrOwnSignature, kOwnSignature, 4);
     h[kHdrOwnState] = state;
-    WriteAt(kHdrOwnSignature, h + kHdrOwnSignature, kHdrOwnLength);
+    WriteHead(kHdrOwnSignature, h + kHdrOwnSignature, kHdrOwnLength);
+}
+
+void MdxFile::WriteHead(int offset, const std::uint8_t *bytes, std::size_t length)
+{
+    if (!m_headMap.IsMapped() || m_readOnly || offset + length > std::size_t(kHeadCompareBytes)) {
+        WriteAt(offset, bytes, length);
+        return;
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::memcpy(m_headMap.WritableData() + offset, bytes, length);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_headMap.Faulted()) {
+        m_headMap.Unmap();
+        Damaged(QStringLiteral("the index file was cut short by another program"));
+    }
 }
 
 void MdxFile::EnsureMarkedInUpdate()
@@ -1094,10 +1138,11 @@ void MdxFile::Commit()
         if (j == i + 1) {
             WritePage(*dirty[i]);
         } else {
-            run.clear();
+            // One gathering write, without copying the pages together.
+            std::vector<iovec> parts(j - i);
             for (std::size_t k = i; k < j; ++k)
-                run.insert(run.end(), dirty[k]->data.begin(), dirty[k]->data.end());
-            WriteAt(std::int64_t(dirty[i]->number) * kPageSize, run.data(), run.size());
+                parts[k - i] = {dirty[k]->data.data(), dirty[k]->data.size()};
+            WriteGathered(std::int64_t(dirty[i]->number) * kPageSize, parts);
             for (std::size_t k = i; k < j; ++k) {
                 dirty[k]->dirty = false;
                 --m_dirtyCount;
@@ -1120,7 +1165,7 @@ void MdxFile::Commit()
     std::memcpy(h + kHdrOwnSignature, kOwnSignature, 4);
     Put32(h + kHdrOwnCounter, ++m_counter);
     h[kHdrOwnState] = kStateClean;
-    WriteAt(0, h, 64);
+    WriteHead(0, h, kHeadCompareBytes);
     m_markedInUpdate = false;
     m_headerChanged = false;
 }
@@ -1129,8 +1174,10 @@ void MdxFile::EndUpdate()
 {
     if (m_updateDepth <= 0)
         return;
-    if (--m_updateDepth > 0)
+    if (--m_updateDepth > 0) {
+        EvictIfNeeded();  // a long outer update keeps to the cache size too
         return;
+    }
     try {
         Commit();
     } catch (...) {
@@ -1377,6 +1424,8 @@ void MdxFile::CommitJournaled()
         if (w.file != 0) {
             if (!w.replayOnly)
                 m_tableWriter(w.file, w.offset, reinterpret_cast<const char *>(w.bytes.data()), w.bytes.size());
+        } else if (w.offset == 0 && w.bytes.size() == std::size_t(kHeadCompareBytes)) {
+            WriteHead(0, w.bytes.data(), w.bytes.size());
         } else {
             WriteAt(w.offset, w.bytes.data(), w.bytes.size());
         }

@@ -22,10 +22,12 @@
 //
 // Threads: one MdxFile and its cursors belong to one thread at a time.
 // Processes: every change runs inside BeginUpdate/EndUpdate (Insert, Remove
-// and UpdateRecord open one themselves when the caller did not). The first
-// page write of an update marks the file "in update" on disk, EndUpdate
-// writes the pages, then clears the mark and bumps the change counter. A
-// process killed in between leaves the mark; Open then reports kDamaged. An
+// and UpdateRecord open one themselves when the caller did not). Without a
+// journal the first write of an existing page marks the file "in update" on
+// disk, EndUpdate writes the pages, then clears the mark and bumps the change
+// counter; a process killed in between leaves the mark and Open reports
+// kDamaged. With the journal (EnableJournal) a dead writer's update is
+// finished by the next one (mdx_format.md). An
 // update holds an exclusive open-file-description lock on the .MDX, a
 // reader's cursor step a shared one, so a reader never sees half an update,
 // also between two handles of one process.
@@ -42,6 +44,8 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+struct iovec;
 
 namespace plonix::dbase {
 
@@ -248,6 +252,7 @@ private:
     // Raw I/O and the page cache.
     void ReadAt(std::int64_t offset, void *buffer, std::size_t length) const;
     void WriteAt(std::int64_t offset, const void *buffer, std::size_t length);
+    void WriteGathered(std::int64_t offset, std::vector<struct iovec> parts);
     Page &GetPage(std::uint32_t page) const;
     const std::uint8_t *NodeFor(const TagInfo &tag, std::uint32_t page) const;
     std::uint8_t *WritableNode(const TagInfo &tag, std::uint32_t page);
@@ -270,6 +275,7 @@ private:
     void RunRead(const std::function<void()> &op, const std::function<void()> &restore) const;
     void ReloadAfterChange() const;
     void WriteOwnState(std::uint8_t state);
+    void WriteHead(int offset, const std::uint8_t *bytes, std::size_t length);
     void EnsureMarkedInUpdate();
     void Commit();
     void RequireWritable() const;

@@ -547,8 +547,22 @@ void DbfTable::WriteHeader()
 {
     FillHeaderImage();
     // Bytes 1..23: date, count, lengths, flags and the change counter in one write.
-    m_file.WriteAt(1, m_header + 1, f::kOffChangeCounter + 4 - 1);
+    WriteHeaderBytes(1, m_header + 1, f::kOffChangeCounter + 4 - 1);
     m_unwrittenPosts = 0;
+}
+
+void DbfTable::WriteHeaderBytes(int64_t offset, const void *data, int64_t length)
+{
+    if (!m_headerMap.IsMapped() || m_mode != OpenMode::Shared || offset + length > f::kHeaderSize) {
+        m_file.WriteAt(offset, data, length);
+        return;
+    }
+    // A store into the shared page: the other handles see it as they would
+    // a write, without a system call.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::memcpy(m_headerMap.WritableData() + offset, data, size_t(length));
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    CheckMappedRead();
 }
 
 void DbfTable::FillHeaderImage()
@@ -594,7 +608,7 @@ void DbfTable::MapHeader()
     m_mapAllowed = true;
     if (m_mode == OpenMode::Exclusive)
         return;
-    m_headerMap.Map(m_file.Descriptor(), f::kHeaderSize);
+    m_headerMap.Map(m_file.Descriptor(), f::kHeaderSize, m_mode == OpenMode::Shared);
 }
 
 void DbfTable::MapRecords(int64_t needed)
@@ -643,7 +657,7 @@ void DbfTable::CheckMappedRead()
     UnmapRecords();
     if (header) {
         UnmapHeader();
-        m_headerMap.Map(m_file.Descriptor(), f::kHeaderSize);
+        m_headerMap.Map(m_file.Descriptor(), f::kHeaderSize, m_mode == OpenMode::Shared);
     }
     InvalidateCache();
     Fail(ErrorCode::TableDamaged, QStringLiteral("the table file was cut short by another program while it was read"));
@@ -1290,7 +1304,9 @@ void DbfTable::Edit()
     try {
         CheckForChanges(true);
         m_edit.resize(size_t(m_recordLength));
-        if (m_mode == OpenMode::Exclusive)
+        // Through the mapping the record is as fresh as a read (local file
+        // systems); the record lock keeps other writers off it.
+        if (m_mode == OpenMode::Exclusive || (m_mapAllowed && m_map.IsMapped()))
         {
             std::memcpy(m_edit.data(), FetchRecord(recno), size_t(m_recordLength));
             CheckRecordRead(recno, m_edit.data());
@@ -1378,8 +1394,15 @@ void DbfTable::Post()
             ++m_changeCounter;
             ++m_unwrittenPosts;
             IndexRecordChanged(recno, insert ? nullptr : m_before.data(), m_edit.data());
-            if (shared || m_unwrittenPosts >= kExclusiveBatch) {
+            if (shared) {
                 IndexEndWrite();
+                WriteHeader();
+            } else if (m_unwrittenPosts >= kExclusiveBatch) {
+                // The count goes out now and then; the index update stays
+                // open until Flush or Close (the transaction byte says so):
+                // a crash in between means a rebuild either way, and writing
+                // the pages of every batch would write most of the tree again
+                // and again.
                 WriteHeader();
             }
             m_editRecno = recno;

@@ -20,12 +20,15 @@
 // handle is the only one, so it skips these checks and batches its header and
 // index writes (Flush or closing writes them).
 //
-// Crash safety: a post writes memo blocks, then the record, then the record
-// count, and keeps the index marked "in update" around its index writes, so a
-// process killed at any point leaves a table that opens with every record
-// posted before; whole records found past the record count (a post killed
-// between record and count, or an exclusive batch) are counted again at the
-// next open, and an index left "in update" is reported as damaged.
+// Crash safety: a shared post with an index is one journaled step of the
+// index (record, header, memo blocks rewritten in place and index pages), so
+// a workstation killed at any point leaves a post that never happened or one
+// that the next writer finishes, and the others post on; what makes a file
+// grow is written before the step, so a full disk refuses the post and
+// changes nothing. An exclusive handle writes records at once, the count every
+// 1,024 posts and its index at Flush or Close; killed in between, its index is
+// reported damaged and rebuilt, and whole records past the count are counted
+// again. dbase_format.md and mdx_format.md give the details.
 //
 // Not thread-safe: one thread uses a handle. Handles cannot be copied.
 
@@ -327,6 +330,9 @@ private:
     void WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *inPlace = nullptr);
     void ReloadHeaderFields();
     void FillHeaderImage();
+    // Header bytes through the writable header mapping of a shared handle
+    // when there is one, else with pwrite.
+    void WriteHeaderBytes(int64_t offset, const void *data, int64_t length);
     void IndexRecordChanged(uint32_t recno, const char *oldRecord, const char *newRecord);
     void IndexRebuild();
     void IndexPositionOn(uint32_t recno);

@@ -122,7 +122,7 @@ void DbfTable::OpenIndex()
                 Fail(ErrorCode::MemoDamaged, QStringLiteral("a memo write of the last post has no memo file"));
             m_memo->WriteRaw(offset, data, int64_t(length));
         } else {
-            m_file.WriteAt(offset, data, int64_t(length));
+            WriteHeaderBytes(offset, data, int64_t(length));
         }
     };
     if (m_mode != OpenMode::ReadOnly) {
