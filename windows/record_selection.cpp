@@ -4,6 +4,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/temp_tables.h"
+#include "windows/search_rows.h"
 
 #include <algorithm>
 
@@ -109,9 +110,24 @@ bool ReadSelectionDefinition(TDbfTb &table, const QString &tableName, TSelection
 
 // ---- TRecordSelectionRows --------------------------------------------------------------
 
+namespace {
+
+TSearchDefinition SearchDefinitionOf(TSelectionDefinition definition)
+{
+    TSearchDefinition search;
+    static_cast<TSelectionDefinition &>(search) = std::move(definition);
+    search.fieldCount = std::max(0, int(search.fieldWidths.size()) - 1);
+    return search;
+}
+
+}  // namespace
+
 TRecordSelectionRows::TRecordSelectionRows(QObject *owner, TDbfTb &table, int sourceTableId, TRcSlTb *selection,
                                            TSelectionDefinition definition, bool &ok)
-    : m_table(table), m_selection(selection), m_definition(std::move(definition)), m_rows(kRowCount + 1)
+    : m_table(table),
+      m_selection(selection),
+      m_rows(std::make_unique<TSearchRows>(table, SearchDefinitionOf(std::move(definition)), kRowCount)),
+      m_marks(std::size_t(kRowCount) + 1, false)
 {
     ok = true;
     if (m_selection == nullptr) {
@@ -125,7 +141,6 @@ TRecordSelectionRows::TRecordSelectionRows(QObject *owner, TDbfTb &table, int so
         m_selection = m_ownedSelection.get();
     }
     m_selection->SetIndexNr(1);
-    m_lastIndexNr = std::max(1, int(m_definition.indexes.size()));
 }
 
 TRecordSelectionRows::~TRecordSelectionRows() = default;
@@ -142,197 +157,20 @@ void TRecordSelectionRows::SetFilter(const QString &filterValue, int filterField
     m_filterField = filterField;
 }
 
-void TRecordSelectionRows::ApplyFilterToIndexes(int requested)
-{
-    const int count = int(m_definition.indexes.size());
-    auto qualifies = [this](int k) {
-        const auto &columns = m_definition.indexes[std::size_t(k - 1)].columns;
-        return !columns.empty() && columns.front() == m_filterField;
-    };
-    int start = 0;
-    if (requested >= 1 && requested <= count) {
-        if (qualifies(requested)) {
-            start = requested;
-            while (start > 1 && qualifies(start - 1)) {
-                --start;
-            }
-        } else {
-            for (int k = requested + 1; k <= count && start == 0; ++k) {
-                if (qualifies(k)) {
-                    start = k;
-                }
-            }
-        }
-    }
-    if (start == 0) {
-        start = 1;
-    }
-    m_firstIndexNr = 0;
-    for (int k = start; k <= count; ++k) {
-        if (!qualifies(k)) {
-            continue;
-        }
-        if (m_firstIndexNr == 0) {
-            m_firstIndexNr = m_lastIndexNr = k;
-        } else if (k == m_lastIndexNr + 1) {
-            m_lastIndexNr = k;
-        }
-    }
-    for (int k = 1; k <= count; ++k) {
-        if (qualifies(k)) {
-            TSelectionIndex &index = m_definition.indexes[std::size_t(k - 1)];
-            index.columns.erase(index.columns.begin());
-            if (KeyPartCount(index.keyFields) >= 1) {
-                index.keyWidth -= m_definition.FieldWidth(index.keyFields[1]);
-            }
-        }
-    }
-    if (m_firstIndexNr == 0) {
-        m_firstIndexNr = 1;
-        m_lastIndexNr = count;
-    }
-}
-
-const std::vector<int> &TRecordSelectionRows::CurrentColumns() const
-{
-    static const std::vector<int> none;
-    if (m_indexNr < 1 || m_indexNr > int(m_definition.indexes.size())) {
-        return none;
-    }
-    return m_definition.indexes[std::size_t(m_indexNr - 1)].columns;
-}
-
-bool TRecordSelectionRows::SetCurrentRow(int row)
-{
-    if (row < 1 || row > kRowCount) {
-        return false;
-    }
-    m_currentRow = row;
-    return true;
-}
-
-QStringList TRecordSelectionRows::RowTexts(int row) const
-{
-    if (row < 1 || row > kRowCount) {
-        return {};
-    }
-    return m_rows[std::size_t(row)].texts;
-}
+int TRecordSelectionRows::FilledRows() const { return m_rows->FilledRows(); }
+int TRecordSelectionRows::CurrentRow() const { return m_rows->CurrentRow(); }
+bool TRecordSelectionRows::SetCurrentRow(int row) { return m_rows->SetCurrentRow(row); }
+int TRecordSelectionRows::IndexNr() const { return m_rows->IndexNr(); }
+int TRecordSelectionRows::FirstIndexNr() const { return m_rows->FirstIndexNr(); }
+int TRecordSelectionRows::LastIndexNr() const { return m_rows->LastIndexNr(); }
+const std::vector<int> &TRecordSelectionRows::CurrentColumns() const { return m_rows->CurrentColumns(); }
+const TSelectionDefinition &TRecordSelectionRows::Definition() const { return m_rows->Definition(); }
+QStringList TRecordSelectionRows::RowTexts(int row) const { return m_rows->RowTexts(row); }
+bool TRecordSelectionRows::HoldsRecord(int row) const { return m_rows->HoldsRecord(row); }
 
 bool TRecordSelectionRows::Marked(int row) const
 {
-    return row >= 1 && row <= kRowCount && m_rows[std::size_t(row)].mark;
-}
-
-// ---- positioning -----------------------------------------------------------------------
-
-bool TRecordSelectionRows::RecordInUse() const
-{
-    if (m_table.RecNo() == 0) {
-        return false;
-    }
-    const TKeyFields &key = m_selection->SourceKey();
-    bool used = false;
-    for (int part = 1; part <= KeyPartCount(key) && !used; ++part) {
-        used = !IsBlank(m_table.GetFieldText(key[std::size_t(part)]));
-    }
-    if (used && m_filtered) {
-        used = m_table.GetFieldPadded(m_filterField) == m_filterValue;
-    }
-    return used;
-}
-
-void TRecordSelectionRows::GoToFirst()
-{
-    if (m_filtered) {
-        m_table.GoToFirstWithLeadingKey(m_filterValue);
-    } else {
-        m_table.GoToFirstUsedOfIndex();
-    }
-}
-
-void TRecordSelectionRows::GoToLast()
-{
-    if (!m_filtered) {
-        m_table.Last();
-        m_table.Prior();
-        m_table.Next();
-        return;
-    }
-    const TKeyFields &key = m_table.KeyMap();
-    std::vector<QString> values(std::size_t(std::max(1, KeyPartCount(key))));
-    values[0] = m_filterValue;
-    for (int part = 2; part <= KeyPartCount(key); ++part) {
-        values[std::size_t(part - 1)] = QString(m_definition.FieldWidth(key[std::size_t(part)]), QLatin1Char('z'));
-    }
-    m_table.FindKeyValues(values);
-    auto differs = [this]() { return m_table.GetFieldPadded(m_filterField) != m_filterValue; };
-    // Past the highest key of the value the seek may run off the end of the
-    // index (the value's records are the last ones), where no Prior helps.
-    if (m_table.Eof() || m_table.RecNo() == 0) {
-        // As the unfiltered end: Prior and Next leave the end-of-file state.
-        m_table.Last();
-        m_table.Prior();
-        m_table.Next();
-    } else if (differs()) {
-        m_table.Prior();
-    }
-    if (differs()) {
-        GoToFirst();
-    }
-}
-
-void TRecordSelectionRows::SeekKeyText(const QString &text)
-{
-    const TKeyFields &key = m_table.KeyMap();
-    const int parts = std::max(1, KeyPartCount(key));
-    std::vector<QString> values(static_cast<std::size_t>(parts));
-    int position = 0;
-    int firstPart = 1;
-    if (m_filtered) {
-        values[0] = m_filterValue;
-        firstPart = 2;
-    }
-    for (int part = firstPart; part <= parts; ++part) {
-        const int width = part <= KeyPartCount(key) ? m_definition.FieldWidth(key[std::size_t(part)]) : int(text.size());
-        values[std::size_t(part - 1)] = text.mid(position, width);
-        position += width;
-    }
-    m_table.FindKeyValues(values);
-    if (RecordInUse()) {
-        return;
-    }
-    if (m_filtered) {
-        m_table.Prior();
-        if (RecordInUse()) {
-            return;
-        }
-    }
-    GoToFirst();
-}
-
-void TRecordSelectionRows::SelectIndex(int indexNr)
-{
-    m_indexNr = indexNr;
-    m_table.SetIndexNr(indexNr);
-}
-
-int TRecordSelectionRows::MoveBy(int count)
-{
-    int moved = 0;
-    for (; count > 0; --count, ++moved) {
-        m_table.Next();
-        if (m_table.Eof()) {
-            break;
-        }
-    }
-    for (; count < 0; ++count, ++moved) {
-        m_table.Prior();
-        if (m_table.Bof()) {
-            break;
-        }
-    }
-    return moved;
+    return row >= 1 && row <= kRowCount && m_marks[std::size_t(row)];
 }
 
 std::vector<QString> TRecordSelectionRows::SelectionKeyOfCurrent() const
@@ -345,42 +183,11 @@ std::vector<QString> TRecordSelectionRows::SelectionKeyOfCurrent() const
     return values;
 }
 
-void TRecordSelectionRows::FillRow(Row &row)
+void TRecordSelectionRows::UpdateMarks()
 {
-    row.texts.clear();
-    for (int field : CurrentColumns()) {
-        row.texts.append(field >= 1 && field <= m_table.FieldCount() ? m_table.GetFieldText(field) : QString());
-    }
-    const std::vector<QString> key = SelectionKeyOfCurrent();
-    row.mark = m_selection->FindSelection(key);
-}
-
-void TRecordSelectionRows::FillRows()
-{
-    m_filledRows = 0;
-    bool reachedEnd = false;
-    for (int r = 1; r <= kRowCount; ++r) {
-        Row &row = m_rows[std::size_t(r)];
-        if (!reachedEnd && !m_table.Eof() && RecordInUse()) {
-            FillRow(row);
-            ++m_filledRows;
-            m_table.Next();
-            reachedEnd = m_table.Eof();
-        } else {
-            row = Row();
-            reachedEnd = true;
-        }
-    }
-    // Back to the record of row 1: at the end the cursor stayed on the last
-    // filled record, otherwise it stands on the one after the rows.
-    const int back = m_table.Eof() ? m_filledRows - 1 : m_filledRows;
-    for (int i = 0; i < back; ++i) {
-        m_table.Prior();
-    }
-    // A cursor that still reports its end would fill no row next time.
-    if (m_table.Eof() && m_table.RecNo() != 0) {
-        m_table.Engine().GoTo(m_table.RecNo());
-    }
+    std::fill(m_marks.begin(), m_marks.end(), false);
+    m_rows->ForEachRowRecord(
+        [this](int row) { m_marks[std::size_t(row)] = m_selection->FindSelection(SelectionKeyOfCurrent()); });
 }
 
 // ---- what the user does ----------------------------------------------------------------
@@ -388,185 +195,77 @@ void TRecordSelectionRows::FillRows()
 void TRecordSelectionRows::Start(int indexNr, const QString &startText, std::span<const QString> keyValues,
                                  bool startAtEnd)
 {
-    const int count = int(m_definition.indexes.size());
     if (m_filtered) {
-        ApplyFilterToIndexes(indexNr);
-        m_indexNr = indexNr >= m_firstIndexNr && indexNr <= m_lastIndexNr ? indexNr : m_firstIndexNr;
-    } else {
-        m_firstIndexNr = 1;
-        m_lastIndexNr = std::max(1, count);
-        m_indexNr = indexNr >= m_firstIndexNr && indexNr <= m_lastIndexNr ? indexNr : 1;
+        m_rows->SetFilter(m_filterValue, m_filterField, indexNr);
     }
-    const int remembered = m_indexNr;
-
-    const TKeyFields &firstKey = m_selection->SourceKey();
-    if (!KeyValuesBlank(keyValues, firstKey)) {
-        m_table.SetIndexNr(1);
-        m_table.FindKeyValues(keyValues);
-        SelectIndex(m_firstIndexNr);
-        if (!RecordInUse() && startAtEnd) {
-            GoToLast();
-        } else if (!RecordInUse()) {
-            GoToFirst();
-        }
-    } else if (IsBlank(startText)) {
-        if (m_definition.defaultIndexNr > m_indexNr && m_definition.defaultIndexNr <= m_lastIndexNr) {
-            m_indexNr = m_definition.defaultIndexNr;
-        }
-        SelectIndex(m_indexNr);
-        if (startAtEnd) {
-            GoToLast();
-        } else {
-            GoToFirst();
-        }
-    } else {
-        const QChar wanted = StartsLikeNumber(startText) ? QLatin1Char('N') : QLatin1Char('A');
-        for (int k = m_indexNr; k <= m_lastIndexNr; ++k) {
-            if (m_definition.indexes[std::size_t(k - 1)].kind == wanted) {
-                m_indexNr = k;
-                break;
-            }
-        }
-        SelectIndex(m_indexNr);
-        SeekKeyText(wanted == QLatin1Char('N') ? startText : TrimLeftSpaces(startText));
+    // The window stays on the index it was asked for, also when the start
+    // was found on the default index or on one of the start text's kind.
+    const int first = m_filtered ? m_rows->FirstIndexNr() : 1;
+    const int last = m_filtered ? m_rows->LastIndexNr() : std::max(1, m_rows->IndexCount());
+    const int remembered = indexNr >= first && indexNr <= last ? indexNr : first;
+    m_rows->Start(indexNr, startText, keyValues, startAtEnd);
+    if (m_rows->IndexNr() != remembered) {
+        m_rows->ShowIndex(remembered);
     }
-    m_currentRow = 1;
-    if (startAtEnd) {
-        FillBackwards();
-    }
-    FillRows();
-    if (m_indexNr != remembered) {
-        m_indexNr = remembered - 1;
-        SwitchIndex(2);
-    }
+    UpdateMarks();
+    // A marked record in row 1 shows the one above it too.
     if (Marked(1)) {
         LineScroll(1);
     }
 }
 
-void TRecordSelectionRows::SearchTypedText(const QString &typed)
+void TRecordSelectionRows::SearchTypedText(const QString &text)
 {
-    QString text = typed.toUpper();
-    const TSelectionIndex &index = m_definition.indexes[std::size_t(m_indexNr - 1)];
-    if (index.kind == QLatin1Char('N') && !IsBlank(text)) {
-        text = PadLeft(text.left(index.keyWidth), std::uint16_t(std::max(0, index.keyWidth)), QLatin1Char(' '));
-    }
-    if (IsBlank(text)) {
-        GoToFirst();
-    } else {
-        SeekKeyText(text);
-    }
-    FillRows();
-    m_currentRow = 1;
+    m_rows->SearchTypedText(text);
+    UpdateMarks();
 }
 
 bool TRecordSelectionRows::LineScroll(int direction)
 {
-    if (direction == 1) {
-        if (m_currentRow > 1) {
-            --m_currentRow;
-            return true;
-        }
-        if (MoveBy(-1) == 1) {
-            if (RecordInUse()) {
-                FillRows();
-                return true;
-            }
-            m_table.Next();
-        }
-        return false;
-    }
-    if (m_currentRow < kRowCount) {
-        ++m_currentRow;
-        return true;
-    }
-    if (m_filledRows != kRowCount) {
-        return false;
-    }
-    const int moved = MoveBy(m_filledRows);
-    if (moved == m_filledRows && RecordInUse()) {
-        MoveBy(-(m_filledRows - 1));
-        FillRows();
-        return true;
-    }
-    MoveBy(-moved);
-    return false;
+    const bool moved = m_rows->LineScroll(direction);
+    UpdateMarks();
+    return moved;
 }
 
 bool TRecordSelectionRows::PageScroll(int direction)
 {
-    if (direction == 1) {
-        const int moved = MoveBy(-1);
-        if (moved == 1 && RecordInUse()) {
-            MoveBy(-(kRowCount - 2));
-            while (!RecordInUse() && MoveBy(1) == 1) {
-            }
-            FillRows();
-            return true;
-        }
-        MoveBy(moved);
-        m_currentRow = 1;
-        return false;
-    }
-    if (m_filledRows < 2) {
-        return false;
-    }
-    MoveBy(m_filledRows - 1);
-    FillRows();
-    m_currentRow = std::clamp(m_currentRow, 1, std::max(1, m_filledRows));
-    return true;
+    const bool moved = m_rows->PageScroll(direction);
+    UpdateMarks();
+    return moved;
 }
 
 bool TRecordSelectionRows::GoToFirstPage()
 {
-    bool moved = false;
-    if (MoveBy(-1) == 1) {
-        if (RecordInUse()) {
-            GoToFirst();
-            FillRows();
-            moved = true;
-        } else {
-            m_table.Next();
-        }
-    }
-    m_currentRow = 1;
+    const bool moved = m_rows->GoToFirstPage();
+    UpdateMarks();
     return moved;
 }
 
 bool TRecordSelectionRows::GoToLastPage()
 {
-    if (m_filledRows < 2) {
-        return false;
-    }
-    GoToLast();
-    FillRows();
-    m_currentRow = 1;
-    return true;
+    const bool moved = m_rows->GoToLastPage();
+    UpdateMarks();
+    return moved;
 }
 
 bool TRecordSelectionRows::SwitchIndex(int direction)
 {
-    if (!((direction == 1 && m_indexNr > m_firstIndexNr) || (direction == 2 && m_indexNr < m_lastIndexNr))) {
-        return false;
-    }
-    if (HoldsRecord(m_currentRow) && m_currentRow > 1) {
-        MoveBy(m_currentRow - 1);
-    }
-    SelectIndex(direction == 1 ? m_indexNr - 1 : m_indexNr + 1);
-    m_currentRow = 1;
-    FillRows();
-    return true;
+    const bool moved = m_rows->SwitchIndex(direction);
+    UpdateMarks();
+    return moved;
+}
+
+void TRecordSelectionRows::RefreshRows()
+{
+    m_rows->Refill();
+    UpdateMarks();
 }
 
 bool TRecordSelectionRows::ToggleCurrent()
 {
-    if (!HoldsRecord(m_currentRow)) {
-        return false;
-    }
-    const int moved = MoveBy(m_currentRow - 1);
-    m_rows[std::size_t(m_currentRow)].mark = m_selection->ToggleCurrentRecord(m_table);
-    MoveBy(-moved);
-    return true;
+    const int row = CurrentRow();
+    return m_rows->WithRowRecord(
+        row, [this, row] { m_marks[std::size_t(row)] = m_selection->ToggleCurrentRecord(m_table); });
 }
 
 void TRecordSelectionRows::ToggleAll()
@@ -575,17 +274,11 @@ void TRecordSelectionRows::ToggleAll()
     if (m_selection->FirstSelection(room)) {
         ClearSelection(m_selection);
     } else {
-        GoToFirst();
-        bool added = true;
-        while (!m_table.Eof() && RecordInUse() && added) {
-            added = m_selection->ToggleCurrentRecord(m_table);
-            m_table.Next();
-        }
+        m_rows->ForEachListedRecord([this] { return m_selection->ToggleCurrentRecord(m_table); });
     }
     m_selection->SetIndexNr(1);
-    GoToFirst();
-    FillRows();
-    m_currentRow = 1;
+    m_rows->GoToFirstPageAlways();
+    UpdateMarks();
 }
 
 void TRecordSelectionRows::ToggleRun(int row)
@@ -612,87 +305,19 @@ void TRecordSelectionRows::ToggleRun(int row)
         }
     }
     for (int r = from; r <= to; ++r) {
-        m_currentRow = r;
+        SetCurrentRow(r);
         ToggleCurrent();
     }
-    m_currentRow = row;
+    SetCurrentRow(row);
 }
 
 std::optional<QStringList> TRecordSelectionRows::PrepareEdit(quint16 kind)
 {
-    const bool holds = HoldsRecord(m_currentRow);
-    if (kind != 1 && !holds) {
-        return std::nullopt;
-    }
-    const TKeyFields &indexKey = m_definition.indexes[std::size_t(m_indexNr - 1)].keyFields;
-    auto keyOfCurrent = [this](const TKeyFields &key) {
-        std::vector<QString> values;
-        for (int part = 1; part <= KeyPartCount(key); ++part) {
-            values.push_back(m_table.GetFieldPadded(key[std::size_t(part)]));
-        }
-        return values;
-    };
-    QStringList chosen;
-    m_rowKey.clear();
-    if (holds) {
-        const int moved = MoveBy(m_currentRow - 1);
-        m_rowKey = keyOfCurrent(indexKey);
-        for (const QString &value : keyOfCurrent(m_selection->SourceKey())) {
-            chosen.append(value);
-        }
-        MoveBy(-moved);
-    } else if (m_table.RecNo() != 0) {
-        m_rowKey = keyOfCurrent(indexKey);
-    }
-    while (chosen.size() < 9) {
-        chosen.append(QString());
-    }
-    return chosen.mid(0, 9);
+    return m_rows->PrepareEdit(kind);
 }
 
 void TRecordSelectionRows::EditWindowDone(std::span<const QString> keyValues)
 {
-    if (KeyValuesBlank(keyValues, m_selection->SourceKey())) {
-        m_table.SetIndexNr(m_indexNr);
-        if (!m_rowKey.empty()) {
-            m_table.FindKeyValues(m_rowKey);
-        }
-    } else {
-        m_table.SetIndexNr(1);
-        m_table.FindKeyValues(keyValues);
-        m_table.SetIndexNr(m_indexNr);
-    }
-    if (m_table.Eof() || !RecordInUse()) {
-        GoToFirst();
-    }
-    m_currentRow = 1;
-    FillRows();
-}
-
-void TRecordSelectionRows::FillBackwards()
-{
-    if (!RecordInUse()) {
-        return;
-    }
-    // The attempt that finds no earlier record or one not in use counts: the
-    // start record then stands in row k.
-    int k = 0;
-    bool noEarlier = false;
-    while (k < kRowCount - 1) {
-        m_table.Prior();
-        ++k;
-        if (m_table.Bof()) {
-            noEarlier = true;
-            break;
-        }
-        if (!RecordInUse()) {
-            break;
-        }
-    }
-    if (k == 0) {
-        k = 1;
-    } else if (!noEarlier) {
-        m_table.Next();
-    }
-    m_currentRow = k;
+    m_rows->EditWindowDone(keyValues);
+    UpdateMarks();
 }

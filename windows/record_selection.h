@@ -7,8 +7,10 @@
 // record or clears the whole selection; the choice hands the selection table
 // to the requester.
 //
-// The table's cursor stands on the record of row 1 between operations, so a
-// table of any size opens and scrolls by reading the rows in view only.
+// The listing, positioning and scrolling are the record search's own
+// (TSearchRows, windows/search_rows.h) with ten rows; the table's cursor
+// stands on the record of row 1 between operations, so a table of any size
+// opens and scrolls by reading the rows in view only.
 //
 // The selection table: a requester may pass its own (its earlier marks show
 // again and stay after an Esc); otherwise one is made for the table and
@@ -37,6 +39,7 @@
 class QObject;
 class TDbfTb;
 class TRcSlTb;
+class TSearchRows;
 
 // One index of the search.
 struct TSelectionIndex {
@@ -93,20 +96,20 @@ public:
     void Start(int indexNr, const QString &startText, std::span<const QString> keyValues, bool startAtEnd = false);
 
     int RowCount() const { return kRowCount; }
-    int FilledRows() const { return m_filledRows; }
-    int CurrentRow() const { return m_currentRow; }
+    int FilledRows() const;
+    int CurrentRow() const;
     bool SetCurrentRow(int row);
-    int IndexNr() const { return m_indexNr; }
-    int FirstIndexNr() const { return m_firstIndexNr; }
-    int LastIndexNr() const { return m_lastIndexNr; }
+    int IndexNr() const;
+    int FirstIndexNr() const;
+    int LastIndexNr() const;
     // The field numbers shown for the index in use.
     const std::vector<int> &CurrentColumns() const;
-    const TSelectionDefinition &Definition() const { return m_definition; }
-    QString Caption() const { return QStringLiteral("Selecteer ") + m_definition.caption; }
+    const TSelectionDefinition &Definition() const;
+    QString Caption() const { return QStringLiteral("Selecteer ") + Definition().caption; }
 
     QStringList RowTexts(int row) const;
     bool Marked(int row) const;
-    bool HoldsRecord(int row) const { return row >= 1 && row <= m_filledRows; }
+    bool HoldsRecord(int row) const;
 
     // Positioning and scrolling of the record search.
     void SearchTypedText(const QString &text);
@@ -115,7 +118,7 @@ public:
     bool GoToFirstPage();
     bool GoToLastPage();
     bool SwitchIndex(int direction);  // 1 the index before, 2 the one after
-    void RefreshRows() { FillRows(); }
+    void RefreshRows();
 
     // Toggles the current row's record (false, nothing changed, on an empty row).
     bool ToggleCurrent();
@@ -142,37 +145,18 @@ public:
     std::unique_ptr<TRcSlTb> TakeSelectionTable();
 
 private:
-    struct Row {
-        QStringList texts;
-        bool mark = false;
-    };
-
-    bool RecordInUse() const;
-    void GoToFirst();
-    void GoToLast();
-    void FillBackwards();
-    void SeekKeyText(const QString &text);
-    void SelectIndex(int indexNr);
-    void FillRows();
-    void FillRow(Row &row);
-    // Steps forward (positive) or back; the number of records actually moved.
-    int MoveBy(int count);
     std::vector<QString> SelectionKeyOfCurrent() const;
-    void ApplyFilterToIndexes(int requestedIndex);
+    // The marks of the rows in view, from the selection table.
+    void UpdateMarks();
 
     TDbfTb &m_table;
     std::unique_ptr<TRcSlTb> m_ownedSelection;
     TRcSlTb *m_selection = nullptr;
-    TSelectionDefinition m_definition;
-    std::vector<Row> m_rows;
-    int m_filledRows = 0;
-    int m_currentRow = 1;
-    int m_indexNr = 1;
-    int m_firstIndexNr = 1;
-    int m_lastIndexNr = 1;
+    // The record search's rows: listing, positioning and scrolling are
+    // theirs; this class adds the marks.
+    std::unique_ptr<TSearchRows> m_rows;
+    std::vector<bool> m_marks;
     bool m_filtered = false;
     QString m_filterValue;
     int m_filterField = 0;
-    // The key (index in use) of the row the record window was opened on.
-    std::vector<QString> m_rowKey;
 };

@@ -249,12 +249,19 @@ void TSearchRows::GoToLast()
         values[std::size_t(part - 1)] = QString(m_definition.FieldWidth(key[std::size_t(part)]), QLatin1Char('z'));
     }
     m_table.FindKeyValues(values);
-    auto differs = [this]() { return m_table.RecNo() == 0 || m_table.GetFieldPadded(m_filterField) != m_filterValue; };
-    if (differs()) {
+    auto differs = [this]() { return m_table.GetFieldPadded(m_filterField) != m_filterValue; };
+    // Past the highest key of the value the seek may run off the end of the
+    // index (the value's records are the last ones), where no Prior helps.
+    if (m_table.Eof() || m_table.RecNo() == 0) {
+        // As the unfiltered end: Prior and Next leave the end-of-file state.
+        m_table.Last();
         m_table.Prior();
-        if (differs()) {
-            GoToFirst();
-        }
+        m_table.Next();
+    } else if (differs()) {
+        m_table.Prior();
+    }
+    if (m_table.RecNo() == 0 || differs()) {
+        GoToFirst();
     }
 }
 
@@ -598,13 +605,58 @@ bool TSearchRows::SwitchIndex(int direction)
     if (!((direction == 1 && m_indexNr > m_firstIndexNr) || (direction == 2 && m_indexNr < m_lastIndexNr))) {
         return false;
     }
+    return ShowIndex(direction == 1 ? m_indexNr - 1 : m_indexNr + 1);
+}
+
+bool TSearchRows::ShowIndex(int indexNr)
+{
+    if (indexNr < m_firstIndexNr || indexNr > m_lastIndexNr) {
+        return false;
+    }
     if (HoldsRecord(m_currentRow) && m_currentRow > 1) {
         MoveBy(m_currentRow - 1);
     }
-    SelectIndex(direction == 1 ? m_indexNr - 1 : m_indexNr + 1);
+    SelectIndex(indexNr);
     m_currentRow = 1;
     FillRows();
     return true;
+}
+
+void TSearchRows::GoToFirstPageAlways()
+{
+    GoToFirst();
+    FillRows();
+    m_currentRow = 1;
+}
+
+void TSearchRows::ForEachRowRecord(const std::function<void(int row)> &visit)
+{
+    for (int row = 1; row <= m_filledRows; ++row) {
+        visit(row);
+        if (row < m_filledRows) {
+            m_table.Next();
+        }
+    }
+    MoveBy(-(std::max(1, m_filledRows) - 1));
+}
+
+bool TSearchRows::WithRowRecord(int row, const std::function<void()> &visit)
+{
+    if (!HoldsRecord(row)) {
+        return false;
+    }
+    const int moved = MoveBy(row - 1);
+    visit();
+    MoveBy(-moved);
+    return true;
+}
+
+void TSearchRows::ForEachListedRecord(const std::function<bool()> &visit)
+{
+    GoToFirst();
+    while (!m_table.Eof() && RecordInUse() && visit()) {
+        m_table.Next();
+    }
 }
 
 std::optional<TSearchRows::Choice> TSearchRows::Choose(int returnFieldNr)
@@ -632,16 +684,25 @@ std::optional<QStringList> TSearchRows::PrepareEdit(quint16 kind)
     if (kind != 1 && !holds) {
         return std::nullopt;
     }
+    // The values as stored: the record window and the return seek them on
+    // indexes that need not upper-case their keys.
+    auto storedKey = [this](const TKeyFields &key) {
+        std::vector<QString> values;
+        for (int part = 1; part <= KeyPartCount(key); ++part) {
+            values.push_back(m_table.GetFieldPadded(key[std::size_t(part)]));
+        }
+        return values;
+    };
     QStringList chosen;
     if (holds) {
         const int moved = MoveBy(m_currentRow - 1);
-        m_rowKey = KeyValuesOfCurrent(CurrentIndex().keyFields);
-        for (const QString &value : KeyValuesOfCurrent(m_definition.indexes.front().keyFields)) {
+        m_rowKey = storedKey(CurrentIndex().keyFields);
+        for (const QString &value : storedKey(m_definition.indexes.front().keyFields)) {
             chosen.append(value);
         }
         MoveBy(-moved);
     } else {
-        m_rowKey = m_table.RecNo() != 0 ? KeyValuesOfCurrent(CurrentIndex().keyFields) : std::vector<QString>();
+        m_rowKey = m_table.RecNo() != 0 ? storedKey(CurrentIndex().keyFields) : std::vector<QString>();
     }
     while (chosen.size() < 9) {
         chosen.append(QString());
@@ -662,7 +723,7 @@ void TSearchRows::EditWindowDone(std::span<const QString> keyValues)
         m_table.FindKeyValues(keyValues);
         m_table.SetIndexNr(m_indexNr);
     }
-    if (!RecordInUse()) {
+    if (m_table.Eof() || !RecordInUse()) {
         GoToFirst();
     }
     m_currentRow = 1;

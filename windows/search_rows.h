@@ -33,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -137,7 +138,24 @@ public:
     bool GoToFirstPage();            // Home
     bool GoToLastPage();             // End: the last record alone in row 1
     bool SwitchIndex(int direction); // 1 the index before, 2 the one after
+    // Shows the index (within FirstIndexNr..LastIndexNr) from the current
+    // row's record on, in row 1; false for an index out of that range.
+    bool ShowIndex(int indexNr);
     void Refill() { FillRows(); }
+    // The first page, row 1 current.
+    void GoToFirstPageAlways();
+
+    // ---- for the windows built on these rows (the record selection) ----
+    // Runs `visit` with the table standing on the record of each filled row,
+    // top to bottom; the cursor is back on row 1 afterwards.
+    void ForEachRowRecord(const std::function<void(int row)> &visit);
+    // Runs `visit` with the table on the record of the row; false for a row
+    // without a record.
+    bool WithRowRecord(int row, const std::function<void()> &visit);
+    // Runs `visit` on every listed record in the order of the index in use
+    // from the first on, while it returns true. The rows are not refilled:
+    // the caller positions afterwards (GoToFirstPageAlways).
+    void ForEachListedRecord(const std::function<bool()> &visit);
 
     struct Choice {
         QString keyText;                // the first index's key fields, padded, concatenated

@@ -217,7 +217,7 @@ bool OpenCalendar(TAlgWrkr *worker, QPoint screenPoint, int tag, const QString &
         return false;
     try {
         QWidget *owner = worker->Eignr.data();
-        const QPoint point = owner ? owner->mapFromGlobal(screenPoint) : screenPoint;
+        const QPoint point = worker->OwnerClientPoint(screenPoint);
         const QString caption = worker->Venster->windowTitle() + QStringLiteral(" - Kalender");
         QPointer<TAlgChldVen> window(OpenWorkerWindow<TDtmrTbl>(owner, std::move(callback), dateText, tag, caption, 0,
                                                                 point.x(), point.y(), worker->Venster.data()));

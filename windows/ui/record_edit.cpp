@@ -1452,14 +1452,8 @@ bool TAlgMut::OpenFilteredRecordSearchPreset(int tableId, QPoint point, int tag,
 template <class Make>
 bool TAlgMut::OpenHelper(QPoint point, Make make) {
     QWidget *owner = Eignr.data();
-    QPoint local = point;
-    if (QMdiArea *area = TAlgChldVen::MdiAreaOf(owner)) {
-        local = area->viewport()->mapFromGlobal(point);
-    } else if (owner != nullptr) {
-        local = owner->mapFromGlobal(point);
-    }
-    const QWidget *font = Venster ? static_cast<QWidget *>(Venster.data()) : owner;
-    const int line = font != nullptr ? QFontMetrics(font->font()).height() + 4 : 20;
+    const QPoint local = OwnerClientPoint(point);
+    const int line = HelperLineHeight();
     TAlgChldVen *window = make(owner, local.y() + line, local.x());
     if (window == nullptr) {
         return false;

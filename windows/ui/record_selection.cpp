@@ -456,14 +456,8 @@ template <class Make>
 TAlgChldVen *OpenSelector(TAlgWrkr &requester, QPoint screenPoint, Make make)
 {
     QWidget *owner = requester.Eignr.data();
-    QPoint point = screenPoint;
-    if (QMdiArea *area = TAlgChldVen::MdiAreaOf(owner)) {
-        point = area->viewport()->mapFromGlobal(screenPoint);
-    } else if (owner != nullptr) {
-        point = owner->mapFromGlobal(screenPoint);
-    }
-    const QWidget *font = requester.Venster ? static_cast<QWidget *>(requester.Venster.data()) : owner;
-    const int line = font != nullptr ? QFontMetrics(font->font()).height() + 4 : 20;
+    const QPoint point = requester.OwnerClientPoint(screenPoint);
+    const int line = requester.HelperLineHeight();
     TAlgChldVen *window = make(owner, requester.Venster.data(), point.y() + line, ChoiceCallbackOf(&requester));
     if (window != nullptr) {
         requester.Helper = window;
@@ -508,26 +502,7 @@ TAlgChldVen *OpenFilteredRecordSelectorWindow(TAlgWrkr &requester, int tableId, 
 
 void TRcdSlr::CloseHelper()
 {
-    if (IsOwnHelper(Helper)) {
-        try {
-            QPointer<TAlgChldVen> window = Helper;
-            if (TAlgWrkr *worker = window->Werker) {
-                worker->CloseHelper();
-                // The user went back to the selection: the record window
-                // does not ask whether to keep its changes.
-                if (auto *record = dynamic_cast<TAlgMut *>(worker)) {
-                    record->Model().SetModified(false);
-                }
-                worker->SetChanged(false);
-            }
-            if (window) {
-                window->close();
-            }
-        } catch (...) {
-            // A helper that fails to close is no longer ours either way.
-        }
-    }
-    Helper = nullptr;
+    CloseHelperDroppingChanges();
 }
 
 void TRcdSlr::FormActivate()

@@ -6,6 +6,7 @@
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/record_edit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,6 +153,43 @@ bool TAlgWrkr::ClipboardCommand(int, bool)
 
 void TAlgWrkr::CloseHelper()
 {
+}
+
+QPoint TAlgWrkr::OwnerClientPoint(QPoint screenPoint) const
+{
+    QWidget *owner = Eignr.data();
+    if (QMdiArea *area = TAlgChldVen::MdiAreaOf(owner)) {
+        return area->viewport()->mapFromGlobal(screenPoint);
+    }
+    return owner != nullptr ? owner->mapFromGlobal(screenPoint) : screenPoint;
+}
+
+int TAlgWrkr::HelperLineHeight() const
+{
+    const QWidget *font = Venster ? static_cast<QWidget *>(Venster.data()) : Eignr.data();
+    return font != nullptr ? QFontMetrics(font->font()).height() + 4 : 20;
+}
+
+void TAlgWrkr::CloseHelperDroppingChanges()
+{
+    if (IsOwnHelper(Helper)) {
+        try {
+            QPointer<TAlgChldVen> window = Helper;
+            if (TAlgWrkr *worker = window->Werker) {
+                worker->CloseHelper();
+                if (auto *record = dynamic_cast<TAlgMut *>(worker)) {
+                    record->Model().SetModified(false);
+                }
+                worker->SetChanged(false);
+            }
+            if (window) {
+                window->close();
+            }
+        } catch (...) {
+            // A helper that fails to close is no longer ours either way.
+        }
+    }
+    Helper = nullptr;
 }
 
 void TAlgWrkr::CloseHandlanger()

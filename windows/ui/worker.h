@@ -116,6 +116,18 @@ public:
     static RepButton *AddRepeatButton(QWidget *window, QWidget *parent, const QString &caption, int width,
                                       int height, int &left);
 
+    // Where a helper window of this worker opens: a screen point in the
+    // owner's client area (the MDI area's viewport when the owner has one).
+    QPoint OwnerClientPoint(QPoint screenPoint) const;
+    // One text line of the worker's window (its font's height and a margin):
+    // helpers open that far below the point that asked for them.
+    int HelperLineHeight() const;
+    // Closes Helper while it is this worker's live helper, its own helper
+    // first; the helper's worker is told its changes are dropped, so it does
+    // not ask whether to keep them: the user went back to this window.
+    // Clears Helper always.
+    void CloseHelperDroppingChanges();
+
     // True when ref still belongs to the owner (IsChildFormOf(Eignr, ref)),
     // carries a worker and that worker's Maker is this worker's window.
     bool IsOwnHelper(const QPointer<TAlgChldVen> &ref) const;
