@@ -185,7 +185,9 @@ int ClearDeliveryLocationPlaceholders(QObject *owner, const std::function<void(i
         }
         std::vector<int> fields;
         for (const auto &[field, text] : kPlaceholders) {
-            if (field <= t.FieldCount() && TrimBoth(t.GetFieldPadded(field)) == QLatin1String(text)) {
+            // A narrow field holds the placeholder cut to its width.
+            if (field <= t.FieldCount() &&
+                TrimBoth(t.GetFieldPadded(field)) == QString::fromLatin1(text).left(t.FieldSize(field))) {
                 fields.push_back(field);
             }
         }
