@@ -5,6 +5,9 @@
 #include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "core/table_maker.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/dictionary_builder.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "platform/os/system_info.h"
@@ -371,9 +374,22 @@ bool RunVersionConversions(const TVersionConversionRegistry &registry, const QSt
     }
 }
 
-bool Restructure(const TDataUpdateHost &host)
+// The tables of the program's dictionary that the data's dictionary lacks
+// join it; each is logged.
+void AddNewTables(const QString &dictionaryFolder)
+{
+    if (dictionaryFolder.isEmpty() || !TheDictionaryTable || !TheDictionaryTable->Active())
+        return;
+    const QStringList added =
+        AddMissingDictionaryTables(*TheDictionaryTable, ReadDictionaryText(DictionaryTextFiles(dictionaryFolder)));
+    for (const QString &name : added)
+        WriteMessageToLogFile(QStringLiteral("Bestandsupdate: nieuw bestand in het woordenboek: ") + name);
+}
+
+bool Restructure(const TDataUpdateHost &host, const QString &dictionaryFolder)
 {
     try {
+        AddNewTables(dictionaryFolder);
         if (host.restructure)
             return host.restructure();
         TDbfsMkr maker(TMakerProgram::MainProgram);
@@ -473,7 +489,7 @@ bool RunDataUpdate(TDataUpdateOptions &options)
     if (AskYesNo(nullptr, 1, QString(), QString::fromLatin1(kUpdateQuestion), 0) != kChoiceFirst)
         return false;
 
-    if (!PrepareDataUpdate(registry, stored) || !Restructure(options.host) || !RunVersionConversions(registry, stored))
+    if (!PrepareDataUpdate(registry, stored) || !Restructure(options.host, options.dictionaryFolder) || !RunVersionConversions(registry, stored))
         return false;
     if (!StoreVersion(options, program))
         return false;

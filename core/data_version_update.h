@@ -159,6 +159,12 @@ struct TDataUpdateOptions {
     QString programVersion;
     const TVersionConversionRegistry *registry = nullptr;
     TDataUpdateHost host;
+    // The program's default dictionary (dictionary/*.txt beside the program).
+    // Before the restructure, every table it defines that the data
+    // directory's dictionary lacks is added to that dictionary, so the
+    // restructure creates the tables this program brought. Empty: nothing is
+    // added.
+    QString dictionaryFolder;
 };
 
 // True when start-up may go on: no update was needed, or it ran completely.

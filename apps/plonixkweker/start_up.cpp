@@ -24,6 +24,7 @@
 #include "core/user_rights.h"
 #include "edi/message_processor.h"
 #include "platform/os/single_instance.h"
+#include "platform/os/system_info.h"
 
 #include <exception>
 
@@ -213,6 +214,10 @@ bool TMainStartUp::RunSteps(bool handHeld)
     update.settingsFile = SettingsFile;
     update.dataDirectory = DataDirectory;
     update.registry = &VersionConversions();
+    update.dictionaryFolder = DictionaryFolder.isEmpty()
+                                  ? IncludeTrailingPathDelimiter(plonix::os::ProgramDirectory()) +
+                                        QStringLiteral("dictionary")
+                                  : DictionaryFolder;
     update.settings->dataVersion = DataVersion;
     if (company.setSystemSetting) {
         update.host.storeSystemVersion = [this](const QString &version) {

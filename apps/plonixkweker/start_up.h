@@ -103,6 +103,10 @@ public:
     bool checkPreviousInstance = true;
     // The settings file; empty: the program's own (SettingsFilePath).
     QString SettingsFile;
+    // The program's default dictionary, whose new tables the data-version
+    // update adds to the data directory's dictionary; empty: the folder
+    // "dictionary" beside the program.
+    QString DictionaryFolder;
 
     // ---- the state of the main window ----
     bool BackgroundMode = false;

@@ -330,6 +330,12 @@ bool CheckReferences(QObject *owner, const QString &value, const TStrList &pairs
         if (field <= 0 || tableId < 0) {
             continue;
         }
+        // A table this dictionary does not define holds no records of this
+        // data directory; opening it would only report it missing.
+        QString directoryKey;
+        if (!DictionaryTableRecord(tableName, directoryKey)) {
+            continue;
+        }
         if (!OpenDbfTbls(owner, {TTableSpec(tableId)}, true, list)) {
             continue;
         }

@@ -1,6 +1,7 @@
 #include "core/tables/dictionary_builder.h"
 
 #include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
 #include "platform/dbase/table.h"
 
 #include <QDir>
@@ -139,8 +140,27 @@ std::vector<TDictionaryRecord> ReadDictionaryText(const QStringList &files) {
     return records;
 }
 
-void BuildDictionaryTable(const QStringList &files, const QString &dbfPath) {
-    const std::vector<TDictionaryRecord> records = ReadDictionaryText(files);
+std::vector<TDictionaryRecord> ReadDictionaryText(const QStringList &files, const QStringList &overrideFiles) {
+    std::vector<TDictionaryRecord> overrides = ReadDictionaryText(overrideFiles);
+    QSet<QString> replaced;
+    for (const TDictionaryRecord &record : overrides) {
+        replaced.insert(record.values[0]);
+    }
+    std::vector<TDictionaryRecord> records;
+    for (TDictionaryRecord &record : ReadDictionaryText(files)) {
+        if (!replaced.contains(record.values[0])) {
+            records.push_back(std::move(record));
+        }
+    }
+    for (TDictionaryRecord &record : overrides) {
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+namespace {
+
+void WriteDictionaryTable(const std::vector<TDictionaryRecord> &records, const QString &dbfPath) {
     const QFileInfo target(dbfPath);
     QDir().mkpath(target.absolutePath());
     QTemporaryDir scratch(target.absolutePath() + QStringLiteral("/.dbfs-XXXXXX"));
@@ -177,4 +197,41 @@ void BuildDictionaryTable(const QStringList &files, const QString &dbfPath) {
             throw EDictionaryText(QStringLiteral("Het woordenboek %1 kan niet worden geschreven").arg(to));
         }
     }
+}
+
+}  // namespace
+
+void BuildDictionaryTable(const QStringList &files, const QString &dbfPath) {
+    WriteDictionaryTable(ReadDictionaryText(files), dbfPath);
+}
+
+void BuildDictionaryTable(const QStringList &files, const QStringList &overrideFiles, const QString &dbfPath) {
+    WriteDictionaryTable(ReadDictionaryText(files, overrideFiles), dbfPath);
+}
+
+QStringList AddMissingDictionaryTables(TDbfTb &dictionary, const std::vector<TDictionaryRecord> &records) {
+    QSet<QString> defined;
+    const int previousIndex = dictionary.SetIndexNr(0);
+    for (dictionary.First(); !dictionary.Eof(); dictionary.Next()) {
+        if (dictionary.GetFieldPadded(2) == QLatin1String("A   ")) {
+            defined.insert(dictionary.GetFieldText(1).trimmed().toUpper());
+        }
+    }
+    QStringList added;
+    for (const TDictionaryRecord &record : records) {
+        const QString &name = record.values[0];
+        if (defined.contains(name)) {
+            continue;
+        }
+        if (!added.contains(name)) {
+            added.append(name);
+        }
+        dictionary.Append();
+        for (int c = 0; c < 9; ++c) {
+            dictionary.SetFieldText(c + 1, record.values[c]);
+        }
+        dictionary.Post();
+    }
+    dictionary.SetIndexNr(previousIndex);
+    return added;
 }

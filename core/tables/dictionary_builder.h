@@ -39,7 +39,25 @@ inline constexpr int kDbfsWidths[9] = {8, 4, 10, 3, 40, 3, 42, 42, 20};
 QStringList DictionaryTextFiles(const QString &folder);
 // Reads and checks the records of the files; EDictionaryText on a bad line.
 std::vector<TDictionaryRecord> ReadDictionaryText(const QStringList &files);
+// The records of `files` with every table that `overrideFiles` define taken
+// from there instead: all records of such a table in `files` are dropped.
+// Tests give a table a layout of their own on top of the default dictionary
+// this way; both sets are checked as ReadDictionaryText checks them.
+std::vector<TDictionaryRecord> ReadDictionaryText(const QStringList &files, const QStringList &overrideFiles);
 // Builds the dictionary table at the path (".../DBFS.DBF") from the files;
 // replaces an existing one. EDictionaryText for bad text, the engine's
 // DbaseError when the table cannot be written.
 void BuildDictionaryTable(const QStringList &files, const QString &dbfPath);
+// The same from the files with the tables of `overrideFiles` in their place.
+void BuildDictionaryTable(const QStringList &files, const QStringList &overrideFiles, const QString &dbfPath);
+
+class TDbfTb;
+
+// Appends to an open dictionary table the records of every table that the
+// records define and the dictionary does not (it holds no "A   " record of
+// it), so that a table maker run afterwards creates those tables. A table the
+// dictionary defines keeps its records: its layout is the installation's
+// own, whatever the records say. Answers the names of the tables added, in
+// the order of the records. The engine's DbaseError when a record cannot be
+// written; the records appended before it stay.
+QStringList AddMissingDictionaryTables(TDbfTb &dictionary, const std::vector<TDictionaryRecord> &records);

@@ -102,6 +102,17 @@ TEST_F(DictionaryTest, ReferenceCheckRefusesDeleteWithMessage) {
               QStringList{QStringLiteral("Deze Gegevens kunnen nog niet verwijderd worden !")});
 }
 
+TEST_F(DictionaryTest, ReferenceCheckPassesOverATableTheDictionaryDoesNotDefine) {
+    // A known table name without a definition: no data directory can hold
+    // references in it, and asking for it would only report the definition
+    // missing.
+    TableNames->Add(QStringLiteral("ONBEKEND"));
+    TStrList pairs;
+    ParseReferenceList(QStringLiteral("ONBEKEND,2"), pairs);
+    EXPECT_TRUE(CheckReferences(nullptr, QStringLiteral("R1    "), pairs));
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front().text.toStdString();
+}
+
 TEST_F(DictionaryTest, OpenDbfTblsOpensByIdAndByName) {
     TDbList list;
     ASSERT_TRUE(OpenDbfTbls(nullptr, {TableIdRELATIE, QStringLiteral("order")}, false, list));
@@ -224,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DictionaryBuilder, ReplacesAnExistingDictionaryWhole) {
     plonix::testing::TempDataDirectory dir;
     const QString path = dir.FilePath(QStringLiteral("DBFS.DBF"));
-    BuildDictionaryTable(TestDictionaryFiles(), path);
+    BuildTestDictionary(path);
     const QString bad = dir.WriteFile(QStringLiteral("bad.txt"), QByteArray("T|F001|X|1|x|C\n"));
     EXPECT_THROW(BuildDictionaryTable({bad}, path), EDictionaryText);
     auto table = plonix::dbase::DbfTable::Open(path);
@@ -237,6 +248,28 @@ TEST(DictionaryBuilder, ReplacesAnExistingDictionaryWhole) {
     // Only the new dictionary's records: nothing of the old one is left.
     EXPECT_EQ(table->RecordCount(), ReadDictionaryText(sourceFiles).size());
     EXPECT_EQ(QDir(dir.DataDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+}
+
+TEST(DictionaryBuilder, AnOverrideFileReplacesAWholeTableAndKeepsTheOthers) {
+    plonix::testing::TempDataDirectory dir;
+    const QString base = dir.WriteFile(QStringLiteral("base.txt"),
+                                       QByteArray("T|A|||Basis\nT|F001|A|3|x|C\nT|F002|B|3|x|C\nT|I001|T1||A\n"
+                                                  "U|A|||Ander\nU|F001|C|2|x|C\n"));
+    const QString mine = dir.WriteFile(QStringLiteral("mine.txt"), QByteArray("T|A|||Eigen\nT|F001|Z|9|x|C\n"));
+    const std::vector<TDictionaryRecord> records = ReadDictionaryText({base}, {mine});
+    QStringList keys;
+    for (const TDictionaryRecord &record : records) {
+        keys.append(record.values[0] + QLatin1Char(':') + record.values[1].trimmed() + QLatin1Char(':') +
+                    record.values[2]);
+    }
+    // Neither the base's second field nor its index survive next to the
+    // override's one field: a merge would give the test a table it never
+    // described.
+    EXPECT_EQ(keys, QStringList({QStringLiteral("U:A:"), QStringLiteral("U:F001:C"), QStringLiteral("T:A:"),
+                                 QStringLiteral("T:F001:Z")}));
+    // The override is checked as strictly as the base.
+    const QString broken = dir.WriteFile(QStringLiteral("broken.txt"), QByteArray("T|F002|Z|9|x|C\n"));
+    EXPECT_THROW(ReadDictionaryText({base}, {broken}), EDictionaryText);
 }
 
 }  // namespace
