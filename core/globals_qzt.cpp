@@ -2,6 +2,7 @@
 
 #include "core/general/file_functions.h"
 #include "core/tables/table_list.h"
+#include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
 
 #include <QDir>
@@ -112,3 +113,18 @@ const std::array<QString, 3> FlorecomUpdateKinds = {
     QStringLiteral("Bedrijfscodes"),
     QStringLiteral("Emailadressen"),
 };
+
+const std::array<QString, 7> AuctionMailboxLocations = {
+    QStringLiteral("FH Naaldwijk"), QStringLiteral("FH Bleiswijk"), QStringLiteral("FH Rijnsburg"),
+    QStringLiteral("FH Eelde"),     QStringLiteral("VBA"),          QStringLiteral("Veiling Rhein-Maas"),
+    QStringLiteral("VON"),
+};
+
+QString AuctionMailboxAddress(int index, const QString &settingsFile)
+{
+    if (index < 0 || index >= int(AuctionMailboxLocations.size()))
+        return QString();
+    const plonix::ini::IniFile ini(settingsFile);
+    return ini.ReadString(QStringLiteral("VeilingMailboxen"), AuctionMailboxLocations[std::size_t(index)], QString())
+        .trimmed();
+}

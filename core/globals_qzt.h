@@ -90,3 +90,28 @@ void FreeGlobalsQZT();
 extern const std::array<QString, 4> MessageProcessorAlertTexts;
 // The three kinds of FlorEcom code-list update, in their order.
 extern const std::array<QString, 3> FlorecomUpdateKinds;
+
+// The auction locations with an EDI mailbox, in their order: FH Naaldwijk,
+// FH Bleiswijk, FH Rijnsburg, FH Eelde, VBA, Veiling Rhein-Maas, VON.
+extern const std::array<QString, 7> AuctionMailboxLocations;
+// The mailbox address of location `index` (0 to 6) in the order above: a
+// setting of the installation, the key of the location's name in the
+// section "VeilingMailboxen" of the settings file; empty when it is not set
+// or for any other index.
+QString AuctionMailboxAddress(int index, const QString &settingsFile);
+
+// One imported order line as ten texts, in the order the order-line import
+// reads them.
+class TOrdrImport {
+public:
+    static constexpr int kTextCount = 10;
+    explicit TOrdrImport(const std::array<QString, kTextCount> &texts) : m_texts(texts) {}
+    // Text 1 to 10; empty for any other number.
+    QString Text(int number) const
+    {
+        return number >= 1 && number <= kTextCount ? m_texts[std::size_t(number - 1)] : QString();
+    }
+
+private:
+    std::array<QString, kTextCount> m_texts;
+};

@@ -129,4 +129,19 @@ TEST_F(GlobalsQZTTest, OneObjectMadeOnFirstUseThatDoesNotFollowTheDataDirectory)
     EXPECT_EQ(second.DataDir, m_dir.DataDir());
 }
 
+TEST(AuctionMailboxTest, AddressesAreSettingsOfTheInstallationByLocationName)
+{
+    plonix::testing::TempDataDirectory dir;
+    const QString settings = dir.WriteFile(QStringLiteral("PlonixKweker.INI"),
+                                           "[VeilingMailboxen]\r\nVBA= edi@vba.example \r\nvon=edi@von.example\r\n");
+    EXPECT_EQ(AuctionMailboxLocations.front(), QStringLiteral("FH Naaldwijk"));
+    EXPECT_EQ(AuctionMailboxLocations[5], QStringLiteral("Veiling Rhein-Maas"));
+    EXPECT_EQ(AuctionMailboxAddress(4, settings), QStringLiteral("edi@vba.example"));
+    // Keys are found without regard to case.
+    EXPECT_EQ(AuctionMailboxAddress(6, settings), QStringLiteral("edi@von.example"));
+    EXPECT_EQ(AuctionMailboxAddress(0, settings), QString());
+    EXPECT_EQ(AuctionMailboxAddress(7, settings), QString());
+    EXPECT_EQ(AuctionMailboxAddress(-1, settings), QString());
+}
+
 }  // namespace
