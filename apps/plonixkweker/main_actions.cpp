@@ -12,6 +12,8 @@
 #include "core/globals_qzt.h"
 #include "core/message_logger.h"
 #include "core/rights_catalogue.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
 #include "masters/package_switches.h"
@@ -38,6 +40,12 @@ QHash<QString, BoundJob> &Jobs()
 {
     static QHash<QString, BoundJob> jobs;
     return jobs;
+}
+
+QHash<QString, QStringList> &WindowTableLists()
+{
+    static QHash<QString, QStringList> tables;
+    return tables;
 }
 
 // The picture of a speed bar button: a rounded tile in the colour of its
@@ -117,6 +125,35 @@ void UnbindMainWindowJob(const QString &actionName)
     Jobs().remove(actionName);
 }
 
+void DeclareWindowTables(const QString &workerClass, const QStringList &tableNames)
+{
+    WindowTableLists().insert(workerClass, tableNames);
+}
+
+QStringList WindowTables(const QString &workerClass)
+{
+    return WindowTableLists().value(workerClass);
+}
+
+bool TableDefinedInDictionary(const QString &tableName)
+{
+    if (!TheDictionaryTable || !TheDictionaryTable->Active()) {
+        return false;
+    }
+    QString directoryKey;
+    return DictionaryTableRecord(tableName.trimmed(), directoryKey);
+}
+
+bool TablesDefinedInDictionary(const QStringList &tableNames)
+{
+    for (const QString &name : tableNames) {
+        if (!TableDefinedInDictionary(name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void TfrmMainPlonixKweker::BuildActions()
 {
     // The code-table windows are this build's own; every other window class
@@ -183,9 +220,11 @@ bool TfrmMainPlonixKweker::ActionAvailable(const TMainActionDef &action) const
 {
     switch (action.kind) {
     case TActionKind::Window:
-        return EditClassNamed(action.workerClass) && TableIdOf(action.tableName) >= 0;
+        return EditClassNamed(action.workerClass) && TableIdOf(action.tableName) >= 0 &&
+               TableDefinedInDictionary(action.tableName) && TablesDefinedInDictionary(WindowTables(action.workerClass));
     case TActionKind::Question:
-        return bool(QuestionWindowClass());
+        // The question window keeps its questions in VRAGEN.
+        return bool(QuestionWindowClass()) && TableDefinedInDictionary(TableNameOf(TableIdVRAGEN));
     case TActionKind::Overview:
         return bool(ReportWindowClass(OverviewReportClassName(action.overview)));
     case TActionKind::Job:

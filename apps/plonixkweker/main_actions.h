@@ -34,6 +34,19 @@ bool MainWindowJobAvailable(const QString &actionName);
 // Forgets a binding (tests).
 void UnbindMainWindowJob(const QString &actionName);
 
+// The tables a work window opens besides the table of its action, declared
+// by its worker class when it binds itself. A window action whose table, or
+// one of these, the data directory's dictionary does not define stays
+// disabled as one that is not part of this build: the window would only
+// tell the user that the definition was not found.
+void DeclareWindowTables(const QString &workerClass, const QStringList &tableNames);
+QStringList WindowTables(const QString &workerClass);
+// The open data dictionary defines the table (has its "A   " record); false
+// while no dictionary is open.
+bool TableDefinedInDictionary(const QString &tableName);
+// Every one of the tables is defined.
+bool TablesDefinedInDictionary(const QStringList &tableNames);
+
 // Binds the routines of this program's parts to the actions, and the
 // control panel to the main window (main_actions_wiring.cpp); the main
 // window's constructor calls it.

@@ -26,7 +26,7 @@ void BindJob(const char *actionName, TJobFunction function)
     const QString name = QString::fromUtf8(actionName);
     BindMainWindowJob(
         name, [function](TfrmMainPlonixKweker &window, QAction *sender) { function(window, sender); },
-        [name] { return JobAvailable(name); });
+        [name] { return JobAvailable(name) && JobWindowAvailable(name); });
 }
 
 // The font dialog of the shared dialogs form on one of the global fonts.

@@ -1,5 +1,7 @@
 #include "apps/plonixkweker/main_jobs.h"
 
+#include "apps/plonixkweker/main_actions.h"
+
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "apps/plonixkweker/main_jobs_rights_window.h"
 #include "apps/plonixkweker/main_window.h"
@@ -394,6 +396,34 @@ void RegisterJobWindow(const QString &workerClass, TJobWindowFactory factory)
 bool JobWindowRegistered(const QString &workerClass)
 {
     return JobWindows().count(workerClass) != 0;
+}
+
+bool JobWindowAvailable(const QString &actionName)
+{
+    struct JobWindow {
+        const char *action;
+        const char *workerClass;
+        QStringList tables;
+    };
+    // The windows the handlers below open, with the tables they work on.
+    static const JobWindow kJobWindows[] = {
+        {"aTrackTrace", "TTrEnTrTbl", {QStringLiteral("ORDREG")}},
+        {"aDagafsBIMutaties", "TBITbl", {QStringLiteral("BIMUT")}},
+        {"aInvWijzKarrenPlatenBeginSaldi", "TDCSaldo", {QStringLiteral("DCSALDO")}},
+        {"aAfdrukkenKoperTeeltOpbrPerM2", "TOvztmMut", {QStringLiteral("OVZTM2")}},
+        {"aAfdrukkenTeeltWeekTotOvzPerM2", "TOvztmMut", {QStringLiteral("OVZTM2")}},
+        {"aDubbeleRelatiesVerwijderen", "TUpdateDubbeleRelaties", {QStringLiteral("RELATIE")}},
+        {"aDagafsTeeltOpbrHerBerek", "TKoppelTeeltenAanDagAfs", {QStringLiteral("DAGPTY"), QStringLiteral("DAGTLT")}},
+        {"aAfdrukkenInkoopOpdr", "TBstkMut", {QStringLiteral("BESTEL")}},
+    };
+    for (const JobWindow &entry : kJobWindows) {
+        if (actionName == QLatin1String(entry.action)) {
+            const QString workerClass = QString::fromLatin1(entry.workerClass);
+            return JobWindowRegistered(workerClass) && TablesDefinedInDictionary(entry.tables) &&
+                   TablesDefinedInDictionary(WindowTables(workerClass));
+        }
+    }
+    return true;
 }
 
 namespace {

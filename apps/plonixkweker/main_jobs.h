@@ -92,6 +92,10 @@ using TJobWindowFactory =
     std::function<TAlgWrkr *(TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request)>;
 void RegisterJobWindow(const QString &workerClass, TJobWindowFactory factory);
 bool JobWindowRegistered(const QString &workerClass);
+// For an action below that opens a window of another subsystem: its worker
+// class is registered and the data directory's dictionary defines the tables
+// the window works on. True for every other action.
+bool JobWindowAvailable(const QString &actionName);
 
 void aTrackTraceExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aDagafsBIMutatiesExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);

@@ -53,8 +53,9 @@ public:
     QAction *Action(const QString &name) const;
     // Every action visible and enabled, then aFotos hidden and
     // aVerwerkenBerichten only in message-processing mode; an action whose
-    // window or job is not part of this build stays disabled with a tooltip
-    // that says so.
+    // window or job is not part of this build, or whose window needs a
+    // table that the data directory's dictionary does not define, stays
+    // disabled with a tooltip that says so.
     void EnableActions();
     // Disables every action whose rights key has a blank value (or none) in
     // the user's rights; never enables one.
