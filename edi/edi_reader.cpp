@@ -335,7 +335,13 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
         if (n > 0 && !IsReady()) {
             Report(1, QStringLiteral("Benodigde databases Niet geopend"));
         } else if (n > 0) {
-            const QString work = WorkLocation(resolvedFolder);
+            // A folder of this run's own inside the work place: readers of
+            // other programs and workstations share the temporary folder, and
+            // two files of one name must never meet there.
+            QString work = WorkLocation(resolvedFolder);
+            const QString ownWork = UniqueWorkPath(work, QStringLiteral("EDI"));
+            if (!ownWork.isEmpty() && QDir().mkdir(ownWork))
+                work = IncludeTrailingPathDelimiter(ownWork);
             auto destination = [](const QString &dir) {
                 return dir.trimmed().isEmpty() ? QString() : IncludeTrailingPathDelimiter(dir);
             };
@@ -397,6 +403,10 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                 if (!Cancelled() && ShowBusy() && m_stepBusy)
                     m_stepBusy();
             }
+            // Only an empty folder goes: a file that could not be moved on
+            // stays where it can be found.
+            if (work != IncludeTrailingPathDelimiter(WorkLocation(resolvedFolder)))
+                QDir().rmdir(work);
         }
         if (ShowSummary()) {
             const QString summary =
