@@ -90,56 +90,14 @@ void TEtikDrkr::ResetLabelGrid()
     m_pageNumber = 0;
 }
 
-bool TEtikDrkr::OpenLayout(const QString &labelCode, const QString &layoutCode, bool &printerBusy, TDbList *jobTables,
-                           int outputKind)
+bool TEtikDrkr::LoadOpenedLayout(const QString &code, const QString &layoutCode)
 {
-    m_outputKind = outputKind;
-    m_jobTables = jobTables;
-    printerBusy = PrinterBusy();
-    if (printerBusy) {
-        return true;
-    }
-    if (!LoadLabelLayout(labelCode, layoutCode)) {
-        return false;
-    }
-    SetupOutput(outputKind, m_printerColumn);
-    ResetLabelGrid();
-    return true;
+    return LoadLabelLayout(code, layoutCode);
 }
 
-bool TEtikDrkr::OpenLayoutWhenFree(const QString &labelCode, const QString &layoutCode, const bool *abort,
-                                   TDbList *jobTables, int outputKind)
+void TEtikDrkr::ResetAfterOpen()
 {
-    m_outputKind = outputKind;
-    m_jobTables = jobTables;
-    while (PrinterBusy()) {
-        if (abort != nullptr && *abort) {
-            return false;
-        }
-        QCoreApplication::processEvents();
-        PauseBetweenTries();
-    }
-    if (!LoadLabelLayout(labelCode, layoutCode)) {
-        return false;
-    }
-    if (!IsBlank(m_explicitPrinterCode)) {
-        m_printerColumn = 101;
-    }
-    SetupOutput(outputKind, m_printerColumn);
     ResetLabelGrid();
-    return true;
-}
-
-bool TEtikDrkr::ReloadLayout(const QString &labelCode, const QString &layoutCode, TDbList *jobTables)
-{
-    m_jobTables = jobTables;
-    const int printerColumn = m_printerColumn;
-    if (!LoadLabelLayout(labelCode, layoutCode)) {
-        return false;
-    }
-    m_printerColumn = printerColumn;
-    ResetLabelGrid();
-    return true;
 }
 
 void TEtikDrkr::ComputePageMetrics()

@@ -22,11 +22,8 @@ public:
     explicit TEtikDrkr(QObject *ownerWindow = nullptr);
 
     void ComputePageMetrics() override;
-    bool OpenLayout(const QString &labelCode, const QString &layoutCode, bool &printerBusy, TDbList *jobTables,
-                    int outputKind) override;
-    bool OpenLayoutWhenFree(const QString &labelCode, const QString &layoutCode, const bool *abort,
-                            TDbList *jobTables, int outputKind) override;
-    bool ReloadLayout(const QString &labelCode, const QString &layoutCode, TDbList *jobTables) override;
+    // OpenLayout, OpenLayoutWhenFree and ReloadLayout are the layout
+    // printer's, over a label layout and the label grid (below).
     // Lines to feed past the last label; the fill flag is not used.
     void FinishDocument(int linesToFeed, bool fillToFooter, bool aborted) override;
 
@@ -42,6 +39,8 @@ public:
     double ColumnOffset() const { return m_columnOffset; }
 
 private:
+    bool LoadOpenedLayout(const QString &code, const QString &layoutCode) override;
+    void ResetAfterOpen() override;
     void ResetLabelGrid();
 
     int m_labelsAcross = 0;

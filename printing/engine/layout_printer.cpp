@@ -173,7 +173,7 @@ bool TLayoDrkr::OpenLayout(const QString &formCode, const QString &layoutCode, b
     if (printerBusy) {
         return true;
     }
-    if (!LoadLayout(formCode, layoutCode)) {
+    if (!LoadOpenedLayout(formCode, layoutCode)) {
         return false;
     }
     SetupOutput(outputKind, m_printerColumn);
@@ -193,7 +193,7 @@ bool TLayoDrkr::OpenLayoutWhenFree(const QString &formCode, const QString &layou
         QCoreApplication::processEvents();
         PauseBetweenTries();
     }
-    if (!LoadLayout(formCode, layoutCode)) {
+    if (!LoadOpenedLayout(formCode, layoutCode)) {
         return false;
     }
     if (!IsBlank(m_explicitPrinterCode)) {
@@ -208,12 +208,17 @@ bool TLayoDrkr::ReloadLayout(const QString &formCode, const QString &layoutCode,
 {
     m_jobTables = jobTables;
     const int printerColumn = m_printerColumn;
-    if (!LoadLayout(formCode, layoutCode)) {
+    if (!LoadOpenedLayout(formCode, layoutCode)) {
         return false;
     }
     m_printerColumn = printerColumn;
     ResetAfterOpen();
     return true;
+}
+
+bool TLayoDrkr::LoadOpenedLayout(const QString &code, const QString &layoutCode)
+{
+    return LoadLayout(code, layoutCode);
 }
 
 bool TLayoDrkr::SelectPrinterOfLayout(const QString &formCode, const QString &layoutCode, int outputKind)
@@ -233,7 +238,7 @@ bool TLayoDrkr::SelectPrinterOfLayout(const QString &formCode, const QString &la
     m_ownTables->CloseAll();
     m_outputKind = outputKind;
     SetupOutput(outputKind, m_printerColumn);
-    ResetAfterOpen();
+    TLayoDrkr::ResetAfterOpen();
     return true;
 }
 

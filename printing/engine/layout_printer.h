@@ -133,7 +133,10 @@ protected:
     // are taken; then references, markers and sections.
     bool LoadFromRecord(TDbfTb &table, const QString &code, const QString &layoutCode, int printerColumnField,
                         int cpiField, int lpiField, int definitionsField, int linesField, const QString &kindWord);
-    void ResetAfterOpen();
+    // What an open does after it has read the layout record, and which
+    // record it reads (a form's here; the label printer reads a label's).
+    virtual void ResetAfterOpen();
+    virtual bool LoadOpenedLayout(const QString &code, const QString &layoutCode);
     double LineY(int line) const;
     // Prints the lines of a section from the current line on.
     void PrintSectionLines(int section);
