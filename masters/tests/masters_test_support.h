@@ -18,6 +18,7 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
+#include "core/tests/template_data_directory.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
@@ -39,29 +40,7 @@ inline QString SourceDictionaryFolder()
         .absoluteFilePath(QStringLiteral("../../dictionary"));
 }
 
-// The data directory of a new installation, made once; empty when that
-// failed (the reason in `error`).
-inline QString TemplateDataDirectory(QString *error = nullptr)
-{
-    static QTemporaryDir root;
-    static QString made;
-    static QString failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        UnitGlobsInitialization();
-        const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
-        if (CreateDataDirectory(data, SourceDictionaryFolder(), &failure)) {
-            made = data;
-        }
-        TheDictionaryTable.reset();
-        DataDirectory.clear();
-    }
-    if (error != nullptr) {
-        *error = failure;
-    }
-    return made;
-}
+using plonix::testing::TemplateDataDirectory;
 
 class MastersTest : public ::testing::Test {
 protected:
@@ -71,9 +50,8 @@ protected:
         QString error;
         const QString source = TemplateDataDirectory(&error);
         ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        for (const QString &file : QDir(source).entryList(QDir::Files)) {
-            ASSERT_TRUE(QFile::copy(source + file, m_dir.DataDir() + file)) << file.toStdString();
-        }
+        const QString notCopied = plonix::testing::CopyDataFiles(source, m_dir.DataDir());
+        ASSERT_TRUE(notCopied.isEmpty()) << notCopied.toStdString();
         UnitGlobsInitialization();
         EditClassRegistry().Clear();
         RegisterApplicationTables();

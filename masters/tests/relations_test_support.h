@@ -78,9 +78,8 @@ protected:
         QString error;
         const QString source = RelationsTemplateDirectory(&error);
         ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        for (const QString &file : QDir(source).entryList(QDir::Files)) {
-            ASSERT_TRUE(QFile::copy(source + file, m_dir.DataDir() + file)) << file.toStdString();
-        }
+        const QString notCopied = plonix::testing::CopyDataFiles(source, m_dir.DataDir());
+        ASSERT_TRUE(notCopied.isEmpty()) << notCopied.toStdString();
         UnitGlobsInitialization();
         EditClassRegistry().Clear();
         RegisterApplicationTables();

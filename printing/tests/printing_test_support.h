@@ -21,6 +21,7 @@
 #include "core/tables/table_registry.h"
 #include "printing/engine/output_stage.h"
 #include "testing/build_paths.h"
+#include "core/tests/template_data_directory.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
@@ -36,32 +37,7 @@ namespace printing_test {
 
 inline QString S(const char *text) { return QString::fromUtf8(text); }
 
-inline QString SourceDictionaryFolder()
-{
-    return plonix::testing::SourcePath(QStringLiteral("dictionary"));
-}
-
-inline QString TemplateDataDirectory(QString *error = nullptr)
-{
-    static QTemporaryDir root;
-    static QString made;
-    static QString failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        UnitGlobsInitialization();
-        const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
-        if (CreateDataDirectory(data, SourceDictionaryFolder(), &failure)) {
-            made = data;
-        }
-        TheDictionaryTable.reset();
-        DataDirectory.clear();
-    }
-    if (error != nullptr) {
-        *error = failure;
-    }
-    return made;
-}
+using plonix::testing::TemplateDataDirectory;
 
 // Lines joined with CR LF, as the memo fields hold them.
 inline QString Text(std::initializer_list<const char *> lines)
@@ -81,9 +57,8 @@ protected:
         QString error;
         const QString source = TemplateDataDirectory(&error);
         ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        for (const QString &file : QDir(source).entryList(QDir::Files)) {
-            ASSERT_TRUE(QFile::copy(source + file, m_dir.DataDir() + file)) << file.toStdString();
-        }
+        const QString notCopied = plonix::testing::CopyDataFiles(source, m_dir.DataDir());
+        ASSERT_TRUE(notCopied.isEmpty()) << notCopied.toStdString();
         UnitGlobsInitialization();
         EditClassRegistry().Clear();
         RegisterApplicationTables();

@@ -17,6 +17,7 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
+#include "core/tests/template_data_directory.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
@@ -32,28 +33,7 @@ namespace admin_test {
 
 inline QString S(const char *text) { return QString::fromUtf8(text); }
 
-inline QString TemplateDataDirectory(QString *error)
-{
-    static QTemporaryDir root;
-    static QString made;
-    static QString failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        UnitGlobsInitialization();
-        // The fixture folder of this program lies in apps/plonixkweker.
-        const QString dictionary = QDir::cleanPath(
-            plonix::testing::SourcePath(QStringLiteral("dictionary")));
-        const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
-        if (CreateDataDirectory(data, dictionary, &failure)) {
-            made = data;
-        }
-        TheDictionaryTable.reset();
-        DataDirectory.clear();
-    }
-    *error = failure;
-    return made;
-}
+using plonix::testing::TemplateDataDirectory;
 
 class AdminDataTest : public ::testing::Test {
 protected:
@@ -63,9 +43,8 @@ protected:
         QString error;
         const QString source = TemplateDataDirectory(&error);
         ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        for (const QString &file : QDir(source).entryList(QDir::Files)) {
-            ASSERT_TRUE(QFile::copy(source + file, m_dir.DataDir() + file)) << file.toStdString();
-        }
+        const QString notCopied = plonix::testing::CopyDataFiles(source, m_dir.DataDir());
+        ASSERT_TRUE(notCopied.isEmpty()) << notCopied.toStdString();
         UnitGlobsInitialization();
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
