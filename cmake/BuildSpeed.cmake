@@ -36,6 +36,22 @@ if(PLONIX_SPLIT_DWARF AND NOT PLONIX_SANITIZE)
   add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
 endif()
 
+# Test programs are compiled with less optimisation and line tables only:
+# they make up more than half of the compilations, code generation is most
+# of a compilation's time, and a test gains nothing from -O2. The libraries
+# under test keep the build type's own flags, so the tests run the code as
+# it ships. The test donors of the precompiled headers get the same options
+# (a header is only reused with the options it was made with).
+set(PLONIX_TEST_COMPILE_OPTIONS "-O1;-g1" CACHE STRING
+  "Compile options of test programs in RelWithDebInfo builds (empty: the build type's own)")
+
+function(plonix_test_compile_options target)
+  if(PLONIX_TEST_COMPILE_OPTIONS)
+    target_compile_options(${target} PRIVATE
+      "$<$<CONFIG:RelWithDebInfo>:${PLONIX_TEST_COMPILE_OPTIONS}>")
+  endif()
+endfunction()
+
 # mold where Debian has it, else gold; the default linker otherwise.
 foreach(_linker mold gold)
   check_linker_flag(CXX -fuse-ld=${_linker} PLONIX_HAS_LD_${_linker})
