@@ -45,31 +45,34 @@ double GetRegistrationCodeSurface(TDbfTb *table, const QString &code, const QStr
     const QString k = Fit(code, t.FieldSize(1));
     const QString key[3] = { k, date, QStringLiteral(" ") };
     t.FindKeyFields(key, kPeriodKey);
+    if (t.IsEmpty()) {
+        return 0;
+    }
     if (t.Eof()) {
         t.Last();
     } else if (t.GetFieldPadded(1) != k || t.GetFieldPadded(6) > date) {
         t.Prior();
     }
-    if (t.Bof() && t.GetFieldPadded(1) != k) {
-        t.First();
-    }
     // Periods of the code in order of their begin: the first that covers
-    // the date counts.
-    for (; !t.Eof(); t.Next()) {
-        if (t.GetFieldPadded(1) != k) {
-            if (t.GetFieldPadded(1) > k) {
-                break;
+    // the date counts. The walk tests for the end after each step, not
+    // before the first: the table stands at its end (Eof) on its last
+    // record after Last, and that record is the one to read when the
+    // code's last period is the open one.
+    for (;;) {
+        const QString stored = t.GetFieldPadded(1);
+        if (stored > k) {
+            break;
+        }
+        if (stored == k && date >= t.GetFieldPadded(6)) {
+            const QString end = t.GetFieldPadded(7).trimmed();
+            if (end.isEmpty() || end < QLatin1String("19000101") || date <= end) {
+                return TextToFloat(t.GetFieldPadded(5));
             }
-            continue;
         }
-        if (date < t.GetFieldPadded(6)) {
-            continue;
+        t.Next();
+        if (t.Eof()) {
+            break;
         }
-        const QString end = t.GetFieldPadded(7).trimmed();
-        if (!end.isEmpty() && end >= QLatin1String("19000101") && date > end) {
-            continue;
-        }
-        return TextToFloat(t.GetFieldPadded(5));
     }
     return 0;
 }

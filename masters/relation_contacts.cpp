@@ -14,13 +14,13 @@ using masters_internal::TTableUse;
 namespace {
 
 const TKeyFields kNumberKey { 2, 1, 2 };
-const TKeyFields kEanKey { 2, 1, 12 };
 const TKeyFields kEanFirstKey { 1, 12 };
-const TKeyFields kNameKey { 3, 1, 3, 6 };
 const TKeyFields kSendKey { 3, 1, 15, 2 };
 const TKeyFields kVisitKey { 3, 1, 16, 2 };
 
 QString S(const char *text) { return QString::fromUtf8(text); }
+
+const char kUnknownContact[] = "<<Onbekende Contactpersoon>>";
 
 QString Fit(const QString &text, int width)
 {
@@ -83,21 +83,26 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
     const QString n = Cut(name, t.FieldSize(3));
     const QString tel = Cut(telephone, t.FieldSize(6));
     const QString f = Cut(fax, t.FieldSize(11));
+    // Found again by comparing upper-cased, trimmed values over the
+    // relation's contacts: this routine stores names upper-cased while
+    // messages and the contact tab give them in any case, so a seek on the
+    // name would miss and add the same contact on every message. A blank
+    // name stands for the unknown contact it was stored as.
+    const QString wantedName = n.trimmed().isEmpty() ? Comparable(S(kUnknownContact)) : Comparable(n);
+    const QString wantedEan = ean.trimmed().isEmpty() ? QString() : Fit(ean, t.FieldSize(12));
     {
-        if (ean.trimmed().isEmpty()) {
-            TIndexScope index(t, 5);
-            const QString key[3] = { relation, Fit(n, t.FieldSize(3)), Fit(tel, t.FieldSize(6)) };
-            t.FindKeyFields(key, kNameKey);
-            if (!t.Eof() && t.GetFieldPadded(1) == relation && Comparable(t.GetFieldPadded(3)) == Comparable(n)
-                && Comparable(t.GetFieldPadded(6)) == Comparable(tel)) {
-                return t.GetFieldPadded(2);
-            }
-        } else {
-            TIndexScope index(t, 3);
-            const QString key[2] = { relation, Fit(ean, t.FieldSize(12)) };
-            if (t.FindKeyFields(key, kEanKey) && Comparable(t.GetFieldPadded(3)) == Comparable(n)
-                && Comparable(t.GetFieldPadded(6)) == Comparable(tel)
-                && Comparable(t.GetFieldPadded(11)) == Comparable(f)) {
+        TIndexScope index(t, 1);
+        const QString key[1] = { relation };
+        t.FindKeyFields(key, TKeyFields { 1, 1 });
+        for (; !t.Eof() && t.GetFieldPadded(1) == relation; t.Next()) {
+            if (wantedEan.isEmpty()) {
+                if (Comparable(t.GetFieldPadded(3)) == Comparable(n)
+                    && Comparable(t.GetFieldPadded(6)) == Comparable(tel)) {
+                    return t.GetFieldPadded(2);
+                }
+            } else if (t.GetFieldPadded(12) == wantedEan && Comparable(t.GetFieldPadded(3)) == wantedName
+                       && Comparable(t.GetFieldPadded(6)) == Comparable(tel)
+                       && Comparable(t.GetFieldPadded(11)) == Comparable(f)) {
                 return t.GetFieldPadded(2);
             }
         }
@@ -117,7 +122,7 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
     try {
         const int next = LastContactNumber(t, relation) + 1;
         number = PadLeft(QString::number(next), std::uint16_t(t.FieldSize(2)), QLatin1Char(' '));
-        const QString shownName = n.trimmed().isEmpty() ? S("<<Onbekende Contactpersoon>>") : n;
+        const QString shownName = n.trimmed().isEmpty() ? S(kUnknownContact) : n;
         TStrList record;
         record.Put(1, relation);
         record.Put(2, number);

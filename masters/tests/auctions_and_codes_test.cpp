@@ -124,7 +124,7 @@ TEST_F(AuctionsTest, AGroupInUseIsFoundByItsGroupCode)
     TStrList pairs;
     auto dbfs = OpenTable(S("DBFS"));
     if (!OpenTable(S("DBFS"))->IsEmpty() && QFileInfo::exists(DataDirectory + S("PROD.DBF"))) {
-        AddRecord(S("PROD"), { { 1, S("P1") }, { 5, S("030") } });
+        AddRecord(S("PROD"), { { 1, S("P1") }, { 56, S("030") } });
         EXPECT_FALSE(MayDeleteAuctionGroup(nullptr, S("030")));
         EXPECT_TRUE(MayDeleteAuctionGroup(nullptr, S("031")));
     } else {
@@ -156,9 +156,10 @@ TEST_F(AuctionsTest, LetterTypeOfACompanyAtAnAuctionCentre)
     EXPECT_TRUE(LoggedMessages()[0].endsWith(S("Er staat geen brieftype code opgegeven bij veilcentrum Rhein Maas")));
 }
 
-// Disabled: the EAN-coded contact is not found again by its EAN code and
-// numbering skips a number; to be looked into.
-TEST_F(AuctionsTest, DISABLED_ContactsAreFoundOrAddedUnderTheRelationLock)
+// Names are stored upper-cased; a message that gives the name in another
+// case, or an EAN code with no name, must find the stored contact instead of
+// adding a new one each time.
+TEST_F(AuctionsTest, ContactsAreFoundOrAddedUnderTheRelationLock)
 {
     EXPECT_EQ(FindOrAddRelationContact(nullptr, S(""), S(""), S("Jan"), S(""), S("")), S(""));
     EXPECT_EQ(FindOrAddRelationContact(nullptr, S("100"), S(""), S(""), S("010"), S("")), S(""));
@@ -171,6 +172,7 @@ TEST_F(AuctionsTest, DISABLED_ContactsAreFoundOrAddedUnderTheRelationLock)
     // By EAN code: a blank name becomes the unknown contact.
     EXPECT_EQ(FindOrAddRelationContact(nullptr, S("100"), S("8712345678906"), S(""), S(""), S("")), S("     2"));
     EXPECT_EQ(StoredField(S("RLCONT"), 2, 3).trimmed(), S("<<ONBEKENDE CONTACTPERSOON>>"));
+    EXPECT_EQ(FindOrAddRelationContact(nullptr, S("100"), S("8712345678906"), S(""), S(""), S("")), S("     2"));
     QString relation, contact;
     EXPECT_TRUE(FindContactByEan(nullptr, S("8712345678906"), relation, contact));
     EXPECT_EQ(relation.trimmed() + S("/") + contact.trimmed(), S("100/2"));
@@ -202,9 +204,7 @@ TEST_F(AuctionsTest, ContactLookups)
     EXPECT_EQ(GetVisitContact(nullptr, nullptr, S("200")), S(""));
 }
 
-// Disabled: the open period of the last code in the table reads 0; to be
-// looked into.
-TEST_F(AuctionsTest, DISABLED_SurfaceOnADate)
+TEST_F(AuctionsTest, SurfaceOnADate)
 {
     AddRecord(S("RGCO"), { { 1, S("R1") }, { 2, S("   1") }, { 5, S("10") }, { 6, S("20230101") }, { 7, S("20231231") } });
     AddRecord(S("RGCO"), { { 1, S("R1") }, { 2, S("   2") }, { 5, S("12") }, { 6, S("20240101") } });
