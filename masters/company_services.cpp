@@ -1,7 +1,9 @@
 #include "masters/company_services.h"
 
+#include "core/data_version_update.h"
 #include "core/tables/send_status.h"
 #include "masters/company.h"
+#include "masters/conversion_steps.h"
 
 void InstallCompanyServices(TPhotoServiceHooks photoHooks)
 {
@@ -31,4 +33,6 @@ void InstallCompanyServices(TPhotoServiceHooks photoHooks)
     photoHooks.sendFolder
         = [](const QString &company) { return GetCompanyEdiSendDir(nullptr, company); };
     SetPhotoServiceHooks(photoHooks);
+
+    RegisterMastersConversionSteps(VersionConversions());
 }
