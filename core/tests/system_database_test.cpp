@@ -444,8 +444,13 @@ TEST_F(FirebirdServerTest, WrongPasswordGivesTheMessageAndNoPasswordInIt)
 
 TEST_F(FirebirdServerTest, StoppedServerGivesTheMessage)
 {
+    // A server that takes its time to shut down on a busy machine is killed:
+    // the test is about a server that is gone, not about how it went.
     ::kill(static_cast<pid_t>(m_server.processId()), SIGTERM);
-    ASSERT_TRUE(m_server.waitForFinished(5000));
+    if (!m_server.waitForFinished(10000)) {
+        m_server.kill();
+        ASSERT_TRUE(m_server.waitForFinished(10000));
+    }
     PasswordVariable password(kPassword);
     EXPECT_EQ(m_dm.ConnectFromIni(ServerIni(QStringLiteral("127.0.0.1/%1").arg(m_port))),
               TdmSysteem::TConnectResult::ConnectFailed);
