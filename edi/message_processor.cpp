@@ -113,6 +113,8 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
 
     TInvisibleBzg worker(QStringLiteral("de achtergrondsverwerking"), 1);
     context.worker = &worker;
+    context.mainWindow = m_mainWindow;
+    context.setStatus = [this](const QString &text) { Status(text); };
     RunStep(steps.movePendingMessages, context);
 
     const int windowId = NewLockWindowId();
@@ -131,7 +133,11 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
                 WriteProgramLog(QString::fromUtf8(kEdiTablesNotOpened));
             }
         } else {
-            if (florecomPass || MessagesWaiting()) {
+            // Only the translation needs waiting messages. The send checks and
+            // the alerts run on every pass: without them a communication that
+            // is down (nothing arrives, nothing leaves) would never be noticed.
+            const bool messagesWaiting = !florecomPass && MessagesWaiting();
+            {
                 m_interactive = interactive;
                 context.interactive = interactive;
                 context.errorFlag = false;
@@ -181,9 +187,11 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
                     RunStep(steps.checkAperakTimeout, context);
                     Status(QStringLiteral("Controle aperak (2)."));
                     RunStep(steps.checkAperakErrors, context);
-                    Status(QStringLiteral("Ontvangen berichten vertalen."));
-                    if (steps.translateReceivedMessages) {
-                        result = steps.translateReceivedMessages(context);
+                    if (messagesWaiting) {
+                        Status(QStringLiteral("Ontvangen berichten vertalen."));
+                        if (steps.translateReceivedMessages) {
+                            result = steps.translateReceivedMessages(context);
+                        }
                     }
                     Status(QStringLiteral("Controle Florecom-orders."));
                     if (steps.hasUnhandledFeOrders && steps.hasUnhandledFeOrders() && m_hooks.refreshStatusLights) {

@@ -35,6 +35,10 @@ struct TEdiPassContext {
     bool interactive = false;
     bool errorFlag = false;
     bool abortFlag = false;
+    // The main window that owns the processor (may be none) and its status
+    // panel, for the steps that announce themselves.
+    QObject *mainWindow = nullptr;
+    std::function<void(const QString &)> setStatus;
 };
 
 using TEdiStep = std::function<void(TEdiPassContext &)>;
@@ -48,7 +52,9 @@ struct TEdiPassSteps {
     TEdiStep checkSentMessages;
     TEdiStep checkAperakTimeout;
     TEdiStep checkAperakErrors;
-    // Its outcome is the pass's result (modes 1 and 5).
+    // Its outcome is the pass's result (modes 1 and 5). Only when messages
+    // wait; every other step of modes 1 and 5 runs on every locked pass, so
+    // that a communication that is down is noticed and alerted.
     TEdiResultStep translateReceivedMessages;
     // True when unhandled received FlorEcom orders exist.
     std::function<bool()> hasUnhandledFeOrders;

@@ -108,12 +108,16 @@ TEST_F(MessageProcessorTest, PassRunsItsStepsInOrderWhenMessagesWait)
     EXPECT_LT(log.indexOf(QStringLiteral("Start verwerking")), log.indexOf(QStringLiteral("Einde verwerking")));
 }
 
-TEST_F(MessageProcessorTest, NothingWaitingStillReleasesHeldBackMessagesAndChecksNumbers)
+// Without incoming files only the translation is left out: a communication
+// that is down (nothing arrives, nothing leaves) must still be checked and
+// alerted.
+TEST_F(MessageProcessorTest, NothingWaitingSkipsOnlyTheTranslation)
 {
     TInteractionScope<TScriptedInteraction> interaction;
     int counter = 0;
     EXPECT_TRUE(m_processor.Run(kEdiPassTimer, counter, false));
-    EXPECT_EQ(m_ran, (QStringList{QStringLiteral("pending"), QStringLiteral("numbers")}));
+    EXPECT_EQ(m_ran, (QStringList{QStringLiteral("pending"), QStringLiteral("sent"), QStringLiteral("alerts"),
+                                  QStringLiteral("numbers")}));
 }
 
 TEST_F(MessageProcessorTest, APassNeverNests)

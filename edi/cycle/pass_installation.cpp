@@ -1,0 +1,43 @@
+#include "edi/cycle/pass_installation.h"
+
+#include "core/globals.h"
+#include "core/invisible_busy_task.h"
+#include "core/tables/processing_log.h"
+#include "edi/cycle/receive_step.h"
+#include "edi/cycle/send_checks.h"
+#include "edi/cycle/sms_alerts.h"
+#include "edi/message_processor.h"
+#include "masters/company.h"
+#include "masters/relation_import.h"
+
+void InstallMessageProcessingSteps()
+{
+    TEdiPassSteps &steps = PassSteps();
+    steps.movePendingMessages = MovePendingMessages;
+    steps.deleteOldEdiMessages = DeleteOldEdiMessages;
+    steps.deleteOldFlorecomOrders = DeleteOldFlorecomOrders;
+    steps.checkSentMessages = [](TEdiPassContext &context) { CheckSentMessages(context); };
+    steps.checkAperakTimeout = CheckAperakTimeout;
+    steps.checkAperakErrors = CheckAperakErrors;
+    steps.translateReceivedMessages = TranslateReceivedMessages;
+    steps.raiseAlerts = RaiseAlerts;
+
+    // The received FlorEcom orders, in the order a pass opens them: after the
+    // company, before the settings.
+    QStringList &tables = PassTableNames();
+    if (!tables.contains(QStringLiteral("FEORD"))) {
+        const int at = int(tables.indexOf(QStringLiteral("BEDRF"))) + 1;
+        tables.insert(at, QStringLiteral("FEORDL"));
+        tables.insert(at, QStringLiteral("FEORDS"));
+        tables.insert(at, QStringLiteral("FEORDC"));
+        tables.insert(at, QStringLiteral("FEORDR"));
+        tables.insert(at, QStringLiteral("FEORD"));
+    }
+
+    SetCompanyEdiLogDirProvider([](const QString &company) { return GetCompanyEdiLogDir(nullptr, company); });
+
+    TReceiveImports &imports = ReceiveImports();
+    if (!imports.relations) {
+        imports.relations = [](TEdiPassContext &context) { ImportRelationsFile(context.worker); };
+    }
+}

@@ -1,0 +1,203 @@
+#include "edi/cycle/receive_step.h"
+
+#include "core/app_services.h"
+#include "core/globals.h"
+#include "core/invisible_busy_task.h"
+#include "core/message_logger.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/send_status.h"
+#include "edi/cycle/cycle_support.h"
+#include "edi/cycle/webshop_import.h"
+#include "edi/message_processor.h"
+#include "masters/company.h"
+
+#include <QDir>
+
+#include <array>
+#include <exception>
+#include <utility>
+
+namespace {
+
+struct TReaderStep {
+    TReceivedMessageKind kind;
+    const char *startLine;
+    const char *countLine;  // "%1 ... %2": messages, files
+    const char *folder;     // below R; empty: R itself
+    const char *processed;
+    const char *otherKind;
+    const char *invalid;
+};
+
+const std::array<TReaderStep, 4> kReaderSteps{{
+    {TReceivedMessageKind::DayStatements, "Start verwerken dagafschrift Edi-berichten - PRICAT",
+     "%1  Dagafschriften gevonden in  %2  Bestanden", "", "Verwerkt", "Checking", "Ongeldig"},
+    {TReceivedMessageKind::Acknowledgements, "Start Verwerken Bevestigings- en Foutmeldingen Edi-berichten - APERAK",
+     "%1  APERAK-berichten gevonden in  %2  Bestanden", "Checking", "Verwerkt", "Checking", "Ongeldig"},
+    {TReceivedMessageKind::RelationData, "Start verwerken ontvangen Edi-berichten - PRODAT",
+     "%1  Koper adresblokken gevonden in  %2  Bestanden", "Checking", "Verwerkt", "Checking", "Ongeldig"},
+    {TReceivedMessageKind::FlorecomOrders, "Start verwerken ontvangen Edi-berichten - ORDER(S)",
+     "%1  FlorEcom-Orders gevonden in  %2  Bestanden", "Checking", "Verwerkt", "Onbekend", "Ongeldig"},
+}};
+
+const char *const kReaderNames[] = {"dagafschriften (PRICAT)", "bevestigingen (APERAK)", "relatiegegevens (PRODAT)",
+                                    "FlorEcom-orders (ORDERS)"};
+
+std::array<TReceivedMessageReader, 4> &Readers()
+{
+    static std::array<TReceivedMessageReader, 4> readers;
+    return readers;
+}
+
+void Log(const TEdiPassContext &context, const QString &text)
+{
+    ReportMessage(2, text, context.worker);
+}
+
+void LogError(const TEdiPassContext &context, const QString &text)
+{
+    if (TheMessageLogger) {
+        TheMessageLogger->AddMessage(text);
+    }
+    Log(context, text);
+}
+
+// Writes the worker's log to the pass's busy log and empties it.
+void AppendAndClearLog(const TEdiPassContext &context)
+{
+    if (context.worker != nullptr) {
+        context.worker->WriteLogFile(QString(), true);
+    }
+}
+
+template <typename Step>
+void RunImport(const Step &step, TEdiPassContext &context)
+{
+    if (step) {
+        step(context);
+    }
+}
+
+// The readers and imports under "EDIVERWERKER_BZG"; false when one failed.
+bool RunReadersAndImports(TEdiPassContext &context, const QString &receive, const QString &options, bool &result)
+{
+    bool success = true;
+    const TReceiveImports &imports = ReceiveImports();
+    RunImport(imports.centralMailbox, context);
+    RunImport(imports.relations, context);
+    RunImport(imports.products, context);
+    RunImport(imports.packaging, context);
+    QStringList printList;
+    QStringList queueList;
+    if (imports.salesOrders) {
+        imports.salesOrders(context, printList, queueList);
+    }
+    if (imports.orderLines) {
+        imports.orderLines(context, printList);
+    }
+    if (imports.printImportedOrders && (!printList.isEmpty() || !queueList.isEmpty())) {
+        imports.printImportedOrders(context, printList, queueList);
+    }
+
+    Log(context, QStringLiteral("Start verwerken IBS order-berichten"));
+    ImportIbsOrders(context);
+
+    for (const TReaderStep &step : kReaderSteps) {
+        if (!success || context.abortFlag) {
+            break;
+        }
+        const int index = int(step.kind);
+        Log(context, QString::fromUtf8(step.startLine));
+        const TReceivedMessageReader &reader = Readers()[std::size_t(index)];
+        const QString folder = receive + QString::fromUtf8(step.folder) + (*step.folder ? QStringLiteral("/") : QString());
+        if (!reader.read) {
+            // The files stay where they are until the reader exists.
+            Log(context, QStringLiteral("De %1 kunnen nog niet worden ingelezen; de bestanden blijven in %2 staan.")
+                             .arg(QString::fromUtf8(kReaderNames[index]), QDir::toNativeSeparators(folder)));
+            AppendAndClearLog(context);
+            continue;
+        }
+        TReceiveReaderCall call;
+        call.context = &context;
+        call.companyNumber = CurrentCompanyNumber;
+        call.options = options;
+        if (step.kind == TReceivedMessageKind::FlorecomOrders) {
+            call.options += QStringLiteral("BDR_VW=I");
+        }
+        call.folder = folder;
+        call.processedFolder = receive + QString::fromUtf8(step.processed) + QLatin1Char('/');
+        call.otherKindFolder = receive + QString::fromUtf8(step.otherKind) + QLatin1Char('/');
+        call.invalidFolder = receive + QString::fromUtf8(step.invalid) + QLatin1Char('/');
+        if (!reader.read(call)) {
+            success = false;
+            break;
+        }
+        if (step.kind == TReceivedMessageKind::FlorecomOrders && call.messages > 0) {
+            CallCommunicationStatusFlag(CurrentCompanyNumber, 3, true, true, true);
+        }
+        if (reader.afterRead && (call.messages > 0 || step.kind == TReceivedMessageKind::DayStatements)) {
+            reader.afterRead(call);
+        }
+        Log(context, QString::fromUtf8(step.countLine).arg(call.messages).arg(call.files));
+        AppendAndClearLog(context);
+        result = true;
+    }
+    return success;
+}
+
+}  // namespace
+
+void RegisterReceivedMessageReader(TReceivedMessageKind kind, TReceivedMessageReader reader)
+{
+    Readers()[std::size_t(kind)] = std::move(reader);
+}
+
+TReceiveImports &ReceiveImports()
+{
+    static TReceiveImports imports;
+    return imports;
+}
+
+bool TranslateReceivedMessages(TEdiPassContext &context)
+{
+    bool result = false;
+    bool success = false;
+    context.errorFlag = false;
+    context.abortFlag = false;
+    const int windowId = NewLockWindowId();
+    if (LockTableItem(windowId, QStringLiteral("EDIVERWERKEN_MAIN"), kLockAcquire, context.interactive)) {
+        const QString receive = EdiReceiveFolder(context);
+        if (receive.isEmpty()) {
+            LogError(context, QStringLiteral("Geen EDI-Berichten-Map Opgegeven (bedrijfsgegevens)"));
+        } else {
+            success = true;
+            for (const char *sub : {"", "Checking", "Verwerkt", "Onbekend", "Ongeldig"}) {
+                const QString folder = receive + QString::fromUtf8(sub);
+                if (!QDir().mkpath(folder)) {
+                    LogError(context, QStringLiteral("Map %1 kon niet aangemaakt worden").arg(QDir::toNativeSeparators(folder)));
+                    success = false;
+                    break;
+                }
+            }
+        }
+        const QString options = context.interactive ? QStringLiteral("+B+M+L+") : QStringLiteral("+B+L+");
+        if (success && !context.abortFlag && MessagesWaiting()) {
+            const int readerWindow = NewLockWindowId();
+            if (LockTableItem(readerWindow, QStringLiteral("EDIVERWERKER_BZG"), kLockAcquire, context.interactive)) {
+                try {
+                    success = RunReadersAndImports(context, receive, options, result);
+                } catch (const std::exception &error) {
+                    LogError(context, QString::fromUtf8(error.what()));
+                    success = false;
+                }
+                LockTableItem(readerWindow, QStringLiteral("EDIVERWERKER_BZG"), kLockRelease, false);
+            }
+        }
+        if (success && !context.abortFlag) {
+            RunImport(ReceiveImports().stockImport, context);
+        }
+        LockTableItem(windowId, QStringLiteral("EDIVERWERKEN_MAIN"), kLockRelease, false);
+    }
+    context.errorFlag = !success || context.abortFlag;
+    return result && success && !context.abortFlag;
+}
