@@ -1,0 +1,203 @@
+// The SMS gateways' requests and the alert step, against a stand-in gateway
+// (fixtures/sms_gateway.py) that the test starts on 127.0.0.1.
+
+#include "edi/cycle/tests/cycle_test_support.h"
+
+#include "core/settings_file.h"
+#include "edi/cycle/sms_alerts.h"
+#include "masters/company.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+using namespace edi_cycle_test;
+
+namespace {
+
+struct UrlCase {
+    const char *code;
+    const char *user;
+    const char *password;
+    const char *originator;
+    const char *requestTemplate;
+    const char *expected;
+};
+
+TEST(SmsSenderTest, RequestsCarryEveryValueEncodedInTheirGatewaysForm)
+{
+    SetProgramBaseName(S("edi_cycle_sms_none"));
+    const char *message = "Communicatie staat waarschijnlijk uit";
+    const UrlCase cases[] = {
+        {"MOL", "kweker", "geheim", "Plonix", "",
+         "http://www.mollie.nl/xml/sms/?username=kweker&password=geheim&originator=Plonix&recipients=0612345678"
+         "&message=Communicatie+staat+waarschijnlijk+uit&gateway=2"},
+        // An empty originator leaves the parameter out; a value cannot add one.
+        {"CTY", "kweker", "a&b=c d", "", "",
+         "http://www.smscity.com/gateway/sms.php?username=kweker&password=a%26b%3Dc+d&destination=0612345678"
+         "&body=Communicatie+staat+waarschijnlijk+uit"},
+        {"CAT", "kweker", "geheim", "3456", "",
+         "https://api.clickatell.com/http/sendmsg?user=kweker&password=geheim&api_id=3456&to=0612345678"
+         "&text=Communicatie+staat+waarschijnlijk+uit"},
+        {"SMS", "k", "p", "o", "",
+         "http://www.sms-gateway.nl/module/gateway.php?klantuser=k&klantpwd=p&afzender=o&naar=0612345678"
+         "&bericht=Communicatie+staat+waarschijnlijk+uit"},
+        {"GPA", "kweker", "geheim", "o", "https://sms.example.nl/zend?vast=1", "https://sms.example.nl/zend?vast=1"},
+        {"GPS", "k&w", "p?", "o", "https://sms.example.nl/z?u=@USERNAME@&p=@PASSWORD@&m=@MESSAGE@&n=@RECEIPENTS@",
+         "https://sms.example.nl/z?u=k%26w&p=p%3F&m=Communicatie+staat+waarschijnlijk+uit&n=0612345678"},
+    };
+    for (const UrlCase &c : cases) {
+        SCOPED_TRACE(c.code);
+        auto sender = CreateSmsSender(S(c.code), S(c.user), S(c.password), S(c.originator), S("0612345678"),
+                                      S(c.requestTemplate));
+        ASSERT_TRUE(sender);
+        sender->SetMessage(S(message));
+        EXPECT_EQ(sender->GetUrl(), S(c.expected));
+    }
+    EXPECT_FALSE(CreateSmsSender(S("mol"), S("u"), S("p"), S("o"), S("r"), QString())) << "codes are exact";
+    EXPECT_EQ(SmsFormEncode(S("Bl\u00e9 (1)*!$'-.@_~")), S("Bl%E9+(1)*!$'-.@_%7E"));
+    SetProgramBaseName(QString());
+}
+
+class SmsAlertTest : public CycleTest {
+protected:
+    void SetUp() override
+    {
+        CycleTest::SetUp();
+        m_base = S("edi_cycle_sms_%1").arg(QCoreApplication::applicationPid());
+        SetProgramBaseName(m_base);
+        SetField(S("INSTEL"), 112, S("kweker"));
+        SetField(S("INSTEL"), 113, S("ge heim&"));
+        SetField(S("INSTEL"), 114, S("Plonix"));
+        SetField(S("INSTEL"), 115, S("0612345678"));
+        SetField(S("INSTEL"), 117, S("MOL"));
+        SetField(S("INSTEL"), 124, S("J"));
+    }
+    void TearDown() override
+    {
+        StopGateway();
+        QFile::remove(SettingsFilePath());
+        SetProgramBaseName(QString());
+        CycleTest::TearDown();
+    }
+
+    // Starts the stand-in gateway answering `status` and points the Mollie
+    // address at it.
+    void StartGateway(int status)
+    {
+        const QString portFile = m_dir.Root() + S("/gateway.port");
+        m_requests = m_dir.Root() + S("/gateway.log");
+        m_gateway.start(S("python3"), {plonix::testing::SourcePath(S("edi/cycle/tests/fixtures")) + S("/sms_gateway.py"),
+                                       portFile, m_requests, QString::number(status)});
+        ASSERT_TRUE(m_gateway.waitForStarted(5000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(portFile) && waited.elapsed() < 10000) {
+            QThread::msleep(20);
+        }
+        QFile port(portFile);
+        ASSERT_TRUE(port.open(QIODevice::ReadOnly)) << "the gateway did not come up";
+        PointMollieAt(S("127.0.0.1:") + QString::fromLatin1(port.readAll()).trimmed());
+    }
+    void StopGateway()
+    {
+        if (m_gateway.state() != QProcess::NotRunning) {
+            m_gateway.kill();
+            m_gateway.waitForFinished(5000);
+        }
+    }
+    void PointMollieAt(const QString &host)
+    {
+        QFile ini(SettingsFilePath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[SMS]\r\nMOLServer=" + host + "\r\nSMSTimeOut=5\r\n").toLatin1());
+    }
+    QStringList Requests() const
+    {
+        QFile file(m_requests);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+    void RaisePending(int kind) { SetCommunicationStatusFlag(nullptr, S("001"), kind, true, true, true); }
+    bool Pending(int kind) { return GetCommunicationStatusFlag(nullptr, S("001"), kind, false, true); }
+    bool Light(int kind) { return GetCommunicationStatusFlag(nullptr, S("001"), kind, true, false); }
+    void RunAlerts()
+    {
+        auto pass = Pass();
+        RaiseAlerts(pass->context);
+    }
+
+    QString m_base;
+    QString m_requests;
+    QProcess m_gateway;
+};
+
+TEST_F(SmsAlertTest, PendingAlertIsSentOnceAndClearedWithItsLightKept)
+{
+    StartGateway(200);
+    RaisePending(1);
+    RunAlerts();
+    EXPECT_EQ(Requests(), QStringList{S("/xml/sms/?username=kweker&password=ge+heim%26&originator=Plonix"
+                                        "&recipients=0612345678&message=Communicatie+staat+waarschijnlijk+uit&gateway=2")});
+    const QString messages = LoggedMessages().join(S("|"));
+    EXPECT_TRUE(messages.contains(S("SMS bericht wordt verzonden."))) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(S("SMS bericht is verzonden."))) << messages.toStdString();
+    EXPECT_FALSE(messages.contains(S("geheim")));
+    EXPECT_FALSE(Pending(1));
+    EXPECT_TRUE(Light(1));
+    RunAlerts();
+    EXPECT_EQ(Requests().size(), 1) << "a cleared alert is not sent again";
+}
+
+TEST_F(SmsAlertTest, GatewayThatRefusesOrCannotBeReachedIsNotReportedAsSent)
+{
+    StartGateway(500);
+    RaisePending(0);
+    RunAlerts();
+    EXPECT_EQ(Requests().size(), 1);
+    StopGateway();
+    // Nothing listens on the port any more.
+    RaisePending(2);
+    RunAlerts();
+    const QString messages = LoggedMessages().join(S("|"));
+    EXPECT_FALSE(messages.contains(S("SMS bericht is verzonden."))) << messages.toStdString();
+    EXPECT_EQ(messages.count(S("SMS bericht is niet verzonden")), 2) << messages.toStdString();
+    EXPECT_FALSE(messages.contains(S("password=")));
+    EXPECT_FALSE(Pending(0));
+    EXPECT_FALSE(Pending(2));
+}
+
+TEST_F(SmsAlertTest, AlertsOfAKindSwitchedOffAreClearedWithoutReaction)
+{
+    StartGateway(200);
+    const QString started = m_dir.Root() + S("/melder-gestart");
+    const QString notifier = m_dir.Root() + S("/melder.sh");
+    {
+        QFile script(notifier);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\necho \"$#\" > '" + started + "'\n").toUtf8());
+    }
+    QFile::setPermissions(notifier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    SetField(S("INSTEL"), 105, notifier);
+    SetField(S("INSTEL"), 123, S("N"));
+    RaisePending(3);
+    RunAlerts();
+    EXPECT_TRUE(Requests().isEmpty());
+    EXPECT_FALSE(Pending(3));
+
+    // Kind 1 is switched on (124): the notifier starts without arguments.
+    RaisePending(1);
+    RunAlerts();
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(started) && waited.elapsed() < 5000) {
+        QThread::msleep(20);
+    }
+    QFile result(started);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly)) << "the notifier was not started";
+    EXPECT_EQ(result.readAll().trimmed(), QByteArray("0"));
+    EXPECT_EQ(Requests().size(), 1);
+}
+
+}  // namespace
