@@ -183,7 +183,8 @@ private:
         record.Put(3, number);
         record.Put(4, Number(1, orders, 4));
         record.Put(5, QStringLiteral("047"));
-        record.Put(7, GetRelationName(nullptr, m_header.buyer));
+        // Relation numbers are stored right-aligned, as field 32 holds them.
+        record.Put(7, GetRelationName(nullptr, Left(m_header.buyer, orders, 32)));
         record.Put(8, now.date().toString(QStringLiteral("dd-MM-yyyy")));
         record.Put(9, now.date().toString(QStringLiteral("yyyyMMdd")));
         record.Put(13, m_offers->GetFieldText(9));
