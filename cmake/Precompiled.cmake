@@ -44,11 +44,6 @@ function(_plonix_pch_donor name)
     add_library(${name} OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp)
   endif()
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
-  # The donor's own source needs nothing of the header: compiled with it, the
-  # empty file still costs seconds of loading the .gch.
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/pch/donor.cpp
-    ${PROJECT_SOURCE_DIR}/cmake/pch/donor_main.cpp
-    TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   plonix_target_defaults(${name})
   set(_headers ${PLONIX_PCH_LOGIC_HEADERS})
   target_link_libraries(${name} PRIVATE Qt6::Core)
