@@ -89,6 +89,11 @@ public:
     void ChangeFilter(Change change)
     {
         change(m_filter);
+        // A filter works on every row, not only those fetched so far.
+        if (m_filter.Active && !m_filter.Items.empty() && sourceModel() != nullptr) {
+            while (sourceModel()->canFetchMore(QModelIndex()))
+                sourceModel()->fetchMore(QModelIndex());
+        }
         invalidateRowsFilter();
     }
     // The date the date operators compare with; today unless set (tests).

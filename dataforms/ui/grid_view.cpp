@@ -21,8 +21,36 @@ TcxGridDBTableView::TcxGridDBTableView(QWidget *parent) : QTableView(parent)
 
 void TcxGridDBTableView::SetDataSet(TGridDataSet *dataSet)
 {
+    for (const QMetaObject::Connection &connection : m_links)
+        disconnect(connection);
+    m_links.clear();
     m_dataSet = dataSet;
     m_filterModel.setSourceModel(dataSet);
+    if (dataSet == nullptr)
+        return;
+    // The focused row is the dataset's current record and the other way
+    // round, so record actions work on the row the user sees.
+    m_links << connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       [this](const QModelIndex &current) {
+                           if (m_dataSet == nullptr || !current.isValid())
+                               return;
+                           const int record = RecordOfRow(current.row());
+                           if (record < 0 || record == m_dataSet->CurrentRow())
+                               return;
+                           try {
+                               m_dataSet->SetCurrentRow(record);
+                           } catch (const EAbort &) {
+                           } catch (const std::exception &error) {
+                               qWarning("%s", error.what());
+                           }
+                       });
+    m_links << connect(dataSet, &TGridDataSet::DataChanged, this, [this](int field) {
+        if (field != -1 || m_dataSet == nullptr)
+            return;
+        const int row = RowOfRecord(m_dataSet->CurrentRow());
+        if (row >= 0 && row != FocusedRowIndex())
+            SetFocusedRowIndex(row);
+    });
 }
 
 int TcxGridDBTableView::ColumnCount() const

@@ -76,6 +76,7 @@ private:
     void HeaderMenu(const QPoint &position);
 
     TGridDataSet *m_dataSet = nullptr;
+    QList<QMetaObject::Connection> m_links;
     TGridFilterModel m_filterModel;
     int m_tag = 0;
     bool m_quickCustomization = false;

@@ -173,6 +173,24 @@ void TPlonixForm::SetFontSize(int size)
 
 void TPlonixForm::Report(const std::exception &error)
 {
+    ReportError(error);
+}
+
+bool TPlonixForm::RunReported(const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const EAbort &) {
+        return false;
+    } catch (const std::exception &error) {
+        ReportError(error);
+        return false;
+    }
+}
+
+void TPlonixForm::ReportError(const std::exception &error)
+{
     const auto *firebird = dynamic_cast<const plonix::firebird::FirebirdError *>(&error);
     const QString text = firebird ? firebird->Text() : QString::fromLocal8Bit(error.what());
     if (ErrorReporter()) {

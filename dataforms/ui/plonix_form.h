@@ -108,6 +108,12 @@ public:
     // How errors of the settings store are reported (tests replace it).
     using TErrorReporter = std::function<void(const QString &text)>;
     static void SetErrorReporter(TErrorReporter reporter);
+    // Reports an error as the framework reports the errors of its actions:
+    // through the error reporter, else in the message box (type 1).
+    static void ReportError(const std::exception &error);
+    // Runs the work of an action or event: EAbort ends it silently, any
+    // other error is reported. False when it ended by an error.
+    static bool RunReported(const std::function<void()> &work);
 
     void done(int result) override;
     void reject() override;
