@@ -5,6 +5,7 @@
 #include "apps/plonixkweker/main_window.h"
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
+#include "edi/cycle/pass_installation.h"
 #include "core/background_interaction.h"
 #include "core/command_line.h"
 #include "core/general/date_functions.h"
@@ -59,6 +60,8 @@ void InstallDataDirectoryDialog()
 {
     // The company layer's answers to the core (folders, status flags).
     InstallCompanyServices();
+    // The steps of the message-processing pass.
+    InstallMessageProcessingSteps();
     SetDatabaseChooser([](TdlgSelectDatabase &state) {
         QDialog dialog;
         dialog.setWindowTitle(QStringLiteral("Selecteer een database"));
@@ -135,6 +138,7 @@ int RunBackground(bool handHeld, const QString &orderText, bool hosted)
     SetInteraction(std::make_unique<TBackgroundInteraction>());
     InstallMessageRouting();
     InstallCompanyServices();
+    InstallMessageProcessingSteps();
     TMainStartUp state;
     InstallStartUpCompanyServices(state.company);
     state.HostedRun = hosted;

@@ -1,0 +1,137 @@
+// The receive step: its imports and the EDIFACT readers registered by their
+// subsystems, in their order, with their folders and options; and a whole
+// pass taking a web-shop file through.
+
+#include "edi/cycle/tests/cycle_test_support.h"
+
+#include "edi/cycle/receive_step.h"
+#include "masters/company.h"
+#include "platform/os/system_info.h"
+
+using namespace edi_cycle_test;
+
+namespace {
+
+class ReceiveStepTest : public CycleTest {
+protected:
+    void SetUp() override
+    {
+        CycleTest::SetUp();
+        for (int kind = 0; kind < 4; ++kind) {
+            RegisterReceivedMessageReader(TReceivedMessageKind(kind), {});
+        }
+        ReceiveImports() = TReceiveImports();
+        QDir().mkpath(m_receive);
+        Touch(m_receive + S("BERICHT.EDI"), m_now, "UNB+UNOA:3'");
+    }
+    void TearDown() override
+    {
+        for (int kind = 0; kind < 4; ++kind) {
+            RegisterReceivedMessageReader(TReceivedMessageKind(kind), {});
+        }
+        ReceiveImports() = TReceiveImports();
+        InstallMessageProcessingSteps();
+        CycleTest::TearDown();
+    }
+    // A reader that records its call and answers `ok` with `messages`.
+    void Reader(TReceivedMessageKind kind, const char *name, bool ok, int messages = 0)
+    {
+        RegisterReceivedMessageReader(kind, {[this, name, ok, messages](TReceiveReaderCall &call) {
+                                                 m_calls << S("%1 %2 %3 %4 %5 %6")
+                                                                .arg(S(name), Below(call.folder), Below(call.processedFolder),
+                                                                     Below(call.otherKindFolder), Below(call.invalidFolder),
+                                                                     call.options);
+                                                 call.files = 1;
+                                                 call.messages = messages;
+                                                 return ok;
+                                             },
+                                             {}});
+    }
+    QString Below(const QString &folder) const
+    {
+        const QString rest = folder.mid(m_receive.size());
+        return rest.isEmpty() ? S("R") : rest;
+    }
+    QStringList m_calls;
+};
+
+TEST_F(ReceiveStepTest, ReadersRunInTheirOrderOnTheirFoldersWithThePassOptions)
+{
+    Reader(TReceivedMessageKind::DayStatements, "PRICAT", true);
+    Reader(TReceivedMessageKind::Acknowledgements, "APERAK", true);
+    Reader(TReceivedMessageKind::RelationData, "PRODAT", true);
+    Reader(TReceivedMessageKind::FlorecomOrders, "ORDERS", true, 2);
+    QStringList imports;
+    ReceiveImports().relations = [&](TEdiPassContext &) { imports << S("relaties"); };
+    ReceiveImports().stockImport = [&](TEdiPassContext &) { imports << S("voorraad"); };
+    auto pass = Pass();
+    EXPECT_TRUE(TranslateReceivedMessages(pass->context));
+    EXPECT_FALSE(pass->context.errorFlag);
+    EXPECT_EQ(m_calls, (QStringList{S("PRICAT R Verwerkt/ Checking/ Ongeldig/ +B+L+"),
+                                    S("APERAK Checking/ Verwerkt/ Checking/ Ongeldig/ +B+L+"),
+                                    S("PRODAT Checking/ Verwerkt/ Checking/ Ongeldig/ +B+L+"),
+                                    S("ORDERS Checking/ Verwerkt/ Onbekend/ Ongeldig/ +B+L+BDR_VW=I")}));
+    EXPECT_EQ(imports, (QStringList{S("relaties"), S("voorraad")}));
+    for (const char *folder : {"Checking", "Verwerkt", "Onbekend", "Ongeldig"}) {
+        EXPECT_TRUE(QDir(m_receive + S(folder)).exists()) << folder;
+    }
+    // FlorEcom orders were read: alert 3 waits for the alert step.
+    EXPECT_TRUE(GetCommunicationStatusFlag(nullptr, S("001"), 3, false, true));
+
+    m_calls.clear();
+    pass->context.interactive = true;
+    TranslateReceivedMessages(pass->context);
+    EXPECT_TRUE(m_calls.value(0).endsWith(S(" +B+M+L+"))) << m_calls.value(0).toStdString();
+}
+
+TEST_F(ReceiveStepTest, AFailingReaderStopsTheLaterOnesAndTheStockImport)
+{
+    Reader(TReceivedMessageKind::DayStatements, "PRICAT", false);
+    Reader(TReceivedMessageKind::Acknowledgements, "APERAK", true);
+    bool stock = false;
+    ReceiveImports().stockImport = [&](TEdiPassContext &) { stock = true; };
+    auto pass = Pass();
+    EXPECT_FALSE(TranslateReceivedMessages(pass->context));
+    EXPECT_TRUE(pass->context.errorFlag);
+    EXPECT_EQ(m_calls.size(), 1);
+    EXPECT_FALSE(stock);
+}
+
+TEST_F(ReceiveStepTest, WithoutReceiveFolderTheStepFailsWithItsMessage)
+{
+    SetField(S("BEDRF"), 22, QString());
+    auto pass = Pass();
+    EXPECT_FALSE(TranslateReceivedMessages(pass->context));
+    EXPECT_TRUE(pass->context.errorFlag);
+    EXPECT_TRUE(LoggedMessages().join(S("|")).contains(S("Geen EDI-Berichten-Map Opgegeven (bedrijfsgegevens)")));
+}
+
+// A whole pass of the processor with the steps installed as the program
+// installs them: the web-shop file is taken to "Verwerkt", the message no
+// reader can read yet stays in the receive folder and the log says why.
+TEST_F(ReceiveStepTest, WholePassTakesAWebShopFileThroughAndLeavesUnreadableMessagesWaiting)
+{
+    InstallMessageProcessingSteps();
+    QDir().mkpath(m_receive + S("Verwerkt"));
+    Add(S("AANB"), {{1, S("001")}, {2, S("   123")}, {9, S("EUR")}});
+    Add(S("AANBR"), {{1, S("001   123")}, {2, S("   1")}, {10, S("1")}, {11, S("1")}, {12, S("1")}});
+    Touch(m_receive + S("ibs.csv"), m_now, "Kop;1;REF;\r\nReg;001   123;1;P;1;1;1\r\n");
+    Touch(m_receive + S("geen-order.csv"), m_now, "Kop;1;REF;\r\nReg;001   555;1;P;1;1;1\r\n");
+    QFile busyLog(plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"));
+    const qint64 logged = busyLog.size();
+    TEdiVerwerker processor(nullptr);
+    int counter = 0;
+    processor.Run(kEdiPassTimer, counter, false);
+    ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
+    busyLog.seek(logged);
+    const QString log = QString::fromUtf8(busyLog.readAll());
+    EXPECT_TRUE(log.contains(S("De dagafschriften (PRICAT) kunnen nog niet worden ingelezen; de bestanden blijven in")))
+        << log.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/ibs.csv")));
+    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Ongeldig/geen-order.csv")));
+    EXPECT_TRUE(QFileInfo::exists(m_receive + S("BERICHT.EDI")));
+    EXPECT_EQ(Fields(S("FEORD"), 1), QStringList{S("001")});
+    EXPECT_EQ(counter, 0);
+}
+
+}  // namespace
