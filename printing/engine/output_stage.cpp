@@ -52,6 +52,11 @@ TPdfOutputDevice::TPdfOutputDevice(const QString &fileName, int resolution, cons
     m_font = printing::ToQFont(printing::TFontParts{});
 }
 
+void TPdfOutputDevice::SetLandscape(bool landscape)
+{
+    m_writer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
 TPdfOutputDevice::~TPdfOutputDevice()
 {
     if (m_painter && m_painter->isActive()) {
@@ -191,13 +196,20 @@ TDrkrOutput::~TDrkrOutput()
 
 bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, int outputKind)
 {
-    (void)owner;
     m_firstPaperSource = -1;
     m_definitionBin = -1;
+    const bool printerKind = outputKind > 1 && outputKind != 88;
     if (m_explicitDevice) {
         m_device = std::move(m_explicitDevice);
+    } else if (printerKind && !m_pdfFile.isEmpty()) {
+        auto pdf = std::make_unique<TPdfOutputDevice>(m_pdfFile, 600, m_pdfTitle);
+        // Item 7 of the stored device settings is the orientation (2
+        // landscape), as the PDF printer of the definition would have used.
+        const QStringList settings = definition.Get(14).split(QLatin1Char(','));
+        pdf->SetLandscape(found && settings.size() > 6 && settings.at(6).trimmed() == QLatin1String("2"));
+        m_device = std::move(pdf);
     } else if (DeviceFactory()) {
-        m_device = DeviceFactory()(definition, found, outputKind);
+        m_device = DeviceFactory()(owner, definition, found, outputKind);
     } else {
         m_device.reset();
     }
@@ -231,8 +243,12 @@ bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, 
     PrinterWanted = outputKind > 1 && outputKind != 88;
     ScriptWanted = outputKind < 2;
     DbfWanted = outputKind == 88;
+    if (DbfWanted) {
+        m_dbPrinter.SetOwner(owner);
+    }
     Copies = 1;
     HideLevel = 0;
+    m_archive.Recording = false;
     return found;
 }
 
@@ -255,10 +271,10 @@ bool TDrkrOutput::BeginDocument()
         m_canvasFont = m_fonts[0];
         ApplyCanvasFont();
     }
+    bool dbfOpened = false;
     if (DbfWanted) {
-        // No program of this suite asks for DBF output; the file printer
-        // that carries it is not part of this stage.
-        DbfActive = false;
+        dbfOpened = m_dbPrinter.Open();
+        DbfActive = true;
     }
     bool scriptOpened = false;
     if (ScriptWanted) {
@@ -272,11 +288,12 @@ bool TDrkrOutput::BeginDocument()
     m_savedDbfActive = DbfActive;
     m_savedScriptActive = ScriptActive;
     HideLevel = 0;
+    m_archive.Clear();
     if (ScriptWanted) {
         return scriptOpened;
     }
     if (DbfWanted) {
-        return false;
+        return dbfOpened;
     }
     return printerStarted;
 }
@@ -285,6 +302,9 @@ void TDrkrOutput::NewPage()
 {
     if (PrinterActive && m_device) {
         m_device->NewPage();
+    }
+    if (DbfActive) {
+        m_dbPrinter.NewPage();
     }
     if (ScriptActive) {
         if (m_script.PageCounter() >= kMaxScriptPages) {
@@ -307,6 +327,9 @@ void TDrkrOutput::EndDocument()
     RestoreTargets();
     if (PrinterActive && m_device) {
         m_device->EndDocument();
+    }
+    if (DbfActive) {
+        m_dbPrinter.Close();
     }
     if (ScriptActive) {
         m_script.Close(false);
@@ -338,8 +361,24 @@ void TDrkrOutput::TextOut(const QString &text, int anchor, double x, double y)
         }
         m_device->DrawText(column, Round(VerticalResolution * y), text);
     }
+    if (DbfActive) {
+        int column = int(RoundToInteger(x * Cpi));
+        if (anchor == 1) {
+            column -= int(text.size());
+        } else if (anchor == 2) {
+            column -= int(RoundToInteger(0.5 * double(text.size())));
+        }
+        m_dbPrinter.PutText(column, int(RoundToInteger(y * Lpi)), text);
+    }
     if (ScriptActive) {
         m_script.WriteText(text, anchor, x, y);
+    }
+    if (m_archive.Recording) {
+        if (anchor == 1) {
+            m_archive.AddText(QLatin1Char('N'), text, Cpi > 0 ? x - double(text.size()) / Cpi : x, y);
+        } else {
+            m_archive.AddText(QLatin1Char('A'), text, x, y);
+        }
     }
 }
 
@@ -380,6 +419,9 @@ void TDrkrOutput::SelectFont(int index, const QString &description)
     if (ScriptActive) {
         m_script.WriteFont(index < 0 ? description : printing::FontToText(m_canvasFont));
     }
+    if (m_archive.Recording) {
+        m_archive.AddFont(index, description);
+    }
 }
 
 void TDrkrOutput::DrawLine(double x1, double y1, double x2, double y2, double penWidth, double dotted, double offset)
@@ -409,8 +451,20 @@ void TDrkrOutput::DrawLine(double x1, double y1, double x2, double y2, double pe
             }
         }
     }
+    if (DbfActive) {
+        const int c1 = int(RoundToInteger(x1 * Cpi));
+        const int c2 = int(RoundToInteger(x2 * Cpi));
+        if (c2 - c1 > 0) {
+            const bool isDouble = RoundToInteger(penWidth * VerticalResolution) < RoundToInteger(offset * VerticalResolution);
+            m_dbPrinter.PutText(c1, int(RoundToInteger(y1 * Lpi)),
+                                QString(c2 - c1, isDouble ? QLatin1Char('=') : QLatin1Char('-')));
+        }
+    }
     if (ScriptActive) {
         m_script.WriteLineRecord(x1, y1, x2, y2, penWidth, offset);
+    }
+    if (m_archive.Recording) {
+        m_archive.AddLine(x1, y1, x2, y2, penWidth, offset);
     }
 }
 

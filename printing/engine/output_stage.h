@@ -24,6 +24,7 @@
 // script file is deleted with the stage.
 
 #include "core/lists.h"
+#include "printing/engine/file_printer.h"
 #include "printing/engine/font_text.h"
 #include "printing/engine/script_file.h"
 
@@ -89,6 +90,8 @@ public:
     // An empty file name measures only.
     explicit TPdfOutputDevice(const QString &fileName, int resolution = 600, const QString &title = QString());
     ~TPdfOutputDevice() override;
+    // A landscape page (before the document starts).
+    void SetLandscape(bool landscape);
 
     double HorizontalResolution() const override;
     double VerticalResolution() const override;
@@ -147,10 +150,11 @@ QImage PictureImage(const QVariant &picture);
 class TDrkrOutput {
 public:
     // Makes the device for a printer definition (item 0 the printer code,
-    // item i field i of DRKGEG) and output kind. The printer layer installs
-    // its own; without one every kind draws on a measuring A4 page.
-    using TDeviceFactory =
-        std::function<std::unique_ptr<TOutputDevice>(const TStrList &definition, bool found, int outputKind)>;
+    // item i field i of DRKGEG) and output kind; the owner window is the
+    // job's (none in a batch run). The printer layer installs its own;
+    // without one every kind draws on a measuring A4 page.
+    using TDeviceFactory = std::function<std::unique_ptr<TOutputDevice>(QObject *owner, const TStrList &definition,
+                                                                        bool found, int outputKind)>;
     static void SetDeviceFactory(TDeviceFactory factory);
 
     // The font of a stage without a printer definition: Courier New at 10
@@ -165,6 +169,15 @@ public:
 
     // A device for the next Setup instead of the factory's (a PDF file).
     void SetDevice(std::unique_ptr<TOutputDevice> device) { m_explicitDevice = std::move(device); }
+    // A printer document of the next set-ups goes into this PDF file (A4,
+    // landscape when the definition's device settings say so) instead of a
+    // printer; empty for the printer again.
+    void SetPdfFile(const QString &fileName, const QString &title = QString())
+    {
+        m_pdfFile = fileName;
+        m_pdfTitle = title;
+    }
+    const QString &PdfFile() const { return m_pdfFile; }
     TOutputDevice *Device() const { return m_device.get(); }
 
     // Chooses device, fonts, page and targets; the definition-found flag.
@@ -206,6 +219,12 @@ public:
     int Copies = 1;
 
     TAfdrukScriptFile &ScriptFile() { return m_script; }
+    // The DBF target of output kind 88: one record per page. The caller
+    // names the file (without ".DBF") and may give the field list before
+    // BeginDocument.
+    TDbPrinter &DbPrinter() { return m_dbPrinter; }
+    // Archive commands of the document; recorded only while its switch is on.
+    TArchiefOpdrList &ArchiveCommands() { return m_archive; }
     const printing::TFontParts &Font(int index) const { return m_fonts[std::size_t(index)]; }
     const printing::TFontParts &CanvasFont() const { return m_canvasFont; }
     int DefinitionBin() const { return m_definitionBin; }
@@ -214,7 +233,11 @@ private:
     void ApplyCanvasFont();
 
     TAfdrukScriptFile m_script;
+    TDbPrinter m_dbPrinter;
+    TArchiefOpdrList m_archive;
     std::unique_ptr<TOutputDevice> m_explicitDevice;
+    QString m_pdfFile;
+    QString m_pdfTitle;
     std::unique_ptr<TOutputDevice> m_device;
     std::array<printing::TFontParts, 5> m_fonts;
     printing::TFontParts m_canvasFont;

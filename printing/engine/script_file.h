@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
 class TDrkrOutput;
 
 class TAfdrukScriptFile {
@@ -92,6 +93,12 @@ public:
     // Performs one stored record of the current or of the old form again.
     static void ReplayLine(const QString &line, TDrkrOutput &output);
     static void ReplayOldLine(const QString &line, TDrkrOutput &output);
+
+    // Draws the records of one page onto the painter's device: positions
+    // X = round(sh * x) + 4, Y = round(sv * y) + 4 pixels (a 4-pixel margin
+    // inside the page); fonts scaled by sh over the device's resolution;
+    // lines and rectangles as whole pixels. Unknown records are skipped.
+    static void RenderPage(const QStringList &records, QPainter &canvas, double sv, double sh);
 
     // Writes the records as an HTML page to folder + fileName, through a
     // temporary file that replaces the target only when complete. False when

@@ -82,7 +82,7 @@ TEST_F(LabelPrinterTest, SuccessiveCallsContinueTheRowWithTheirOwnValues)
 
 TEST_F(LabelPrinterTest, RowsPerPageComeFromTheLabelHeight)
 {
-    TDrkrOutput::SetDeviceFactory([](const TStrList &, bool, int) {
+    TDrkrOutput::SetDeviceFactory([](QObject *, const TStrList &, bool, int) {
         return std::make_unique<TFixedMetricDevice>(600, 8.27, 11.69, 12.0);
     });
     AddLabel(S("ROL"), S("0"), Text({"x"}), S("37"));

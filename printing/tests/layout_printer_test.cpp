@@ -20,7 +20,7 @@ protected:
     // Page height of the fixed-metric page for the next opening.
     void UsePageHeight(double inches)
     {
-        TDrkrOutput::SetDeviceFactory([inches](const TStrList &, bool, int) {
+        TDrkrOutput::SetDeviceFactory([inches](QObject *, const TStrList &, bool, int) {
             return std::make_unique<TFixedMetricDevice>(600, 8.0, inches, 12.0);
         });
     }

@@ -70,7 +70,7 @@ protected:
         ASSERT_TRUE(ok);
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
-        TDrkrOutput::SetDeviceFactory([](const TStrList &, bool, int) {
+        TDrkrOutput::SetDeviceFactory([](QObject *, const TStrList &, bool, int) {
             return std::make_unique<TFixedMetricDevice>(600, 8.0, 11.0, 12.0);
         });
     }

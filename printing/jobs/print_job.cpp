@@ -1,0 +1,245 @@
+#include "printing/jobs/print_job.h"
+
+#include "printing/ui/preview_panel.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace {
+
+// The preview's own colour: the aqua of the preview panel.
+const QColor kPreviewColour(0x00, 0xFF, 0xFF);
+
+}  // namespace
+
+TAlgDruk::TAlgDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers,
+                   quint16 kind)
+    : TAlgBzg(owner, maker, top, kind)
+{
+    if (Built()) {
+        m_createdCorrectly = CreatePreviewPanel();
+    }
+    m_windowTitle = title.left(80);
+    m_answers = answers;
+    m_outputKind = 1;
+}
+
+TAlgDruk::~TAlgDruk()
+{
+    // The layout printers delete their script files; the preview only lent
+    // them, so it lets go first.
+    if (m_preview) {
+        m_preview->ClosePreview();
+    }
+    m_formPrinter.reset();
+    m_labelPrinter.reset();
+}
+
+bool TAlgDruk::CreatePreviewPanel()
+{
+    m_preview = new TScrptFilShwPanel(Venster.data(), [this] { Cancel(); }, WorkPanel());
+    return m_preview->StartedCorrectly();
+}
+
+void TAlgDruk::HookEvents()
+{
+    if (EscButton()) {
+        QObject::connect(EscButton(), &QPushButton::clicked, this, [this] { Cancel(); });
+        EscButton()->show();
+    }
+    if (Venster) {
+        Venster->OnCloseQuery = [this] { return CloseQuery(); };
+    }
+}
+
+bool TAlgDruk::KeyControlKeyDown(QKeyEvent *event)
+{
+    return KeyPressed(event);
+}
+
+bool TAlgDruk::KeyPressed(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Cancel();
+        return true;
+    }
+    if (State() != MenuShown) {
+        return false;
+    }
+    if (m_menu && m_menu->isVisible()) {
+        m_menu->KeyPressed(event);
+    }
+    return true;
+}
+
+bool TAlgDruk::CloseQuery()
+{
+    if (State() == Printing) {
+        m_abort = true;
+        return false;
+    }
+    if (m_preview) {
+        m_preview->ClosePreview();
+    }
+    return true;
+}
+
+void TAlgDruk::Cancel()
+{
+    switch (State()) {
+    case PreviewShown:
+        if (m_preview) {
+            m_preview->ClosePreview();
+        }
+        if (Venster) {
+            Venster->hide();
+        }
+        ShowMenu(m_outputKind);
+        break;
+    case Printing:
+    case PrintFinished:
+        m_abort = true;
+        break;
+    default:
+        Close();
+        break;
+    }
+}
+
+void TAlgDruk::SetMenu(TSmnPan *menu)
+{
+    m_menu = menu;
+    if (m_menu) {
+        m_menu->OnChoice = [this](int line) { DoeAfdruk(line); };
+    }
+}
+
+TSmnPan *TAlgDruk::BuildOutputMenu(const QString &name, QStringList &progressTexts)
+{
+    const QStringList entries = {QStringLiteral("Overzicht op Scherm"),
+                                 name.isEmpty() ? QStringLiteral("Afdrukken Overzicht")
+                                                : QStringLiteral("Afdrukken ") + name};
+    const int frame = Venster ? Venster->frameGeometry().width() - Venster->width() : 0;
+    auto *menu = new TSmnPan(Venster.data(), WorkPanel(), frame, frame, entries);
+    progressTexts = {QStringLiteral("Samenstellen "), QStringLiteral("Afdrukken ")};
+    return menu;
+}
+
+void TAlgDruk::ShowMenu(int entry)
+{
+    if (MillPanel()) {
+        MillPanel()->hide();
+    }
+    if (LevelBar()) {
+        LevelBar()->hide();
+    }
+    if (m_preview) {
+        m_preview->hide();
+    }
+    if (Venster) {
+        Venster->setWindowFlags((Venster->windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::WindowSystemMenuHint);
+        const QRect area = Area();
+        const int spacing = LineHeight();
+        int width = Venster->width();
+        int height = Venster->height();
+        if (m_menu) {
+            // The menu takes the place of the status memo.
+            height = std::max(height, m_menu->height() + 2 * spacing + (ButtonBar() ? ButtonBar()->height() : 0));
+            width = std::max(width, m_menu->width() + 2 * spacing);
+        }
+        // Never larger than the area, and moved so that it fits.
+        height = std::min(height, area.height() - 4);
+        width = std::min(width, area.width() - 4);
+        const QPoint at = PositionInArea();
+        const int top = std::max(0, std::min(at.y(), area.height() - height - 4));
+        const int left = std::max(1, std::min(at.x(), area.width() - width - 4));
+        PlaceInArea(left, top, width, height);
+        Venster->setWindowTitle(m_windowTitle);
+        Venster->show();
+    }
+    if (WorkPanel()) {
+        WorkPanel()->show();
+        WorkPanel()->raise();
+    }
+    SetWorkCaption(QString());
+    if (m_menu) {
+        m_menu->show();
+        m_menu->raise();
+        m_menu->SelectItem(entry - 1);
+    }
+    if (WorkPanel()) {
+        WorkPanel()->setFocus();
+    }
+    SetJobState(MenuShown);
+}
+
+void TAlgDruk::Beep()
+{
+    ++m_beeps;
+    QApplication::beep();
+}
+
+void TAlgDruk::DoeAfdruk(int outputKind)
+{
+    (void)outputKind;
+    Beep();
+}
+
+void TAlgDruk::ShowPreview(int top, int left, bool &failed)
+{
+    TLayoDrkr *printer = m_formPrinter ? static_cast<TLayoDrkr *>(m_formPrinter.get())
+                                       : static_cast<TLayoDrkr *>(m_labelPrinter.get());
+    ShowScriptFile(top, left, 2, printer ? printer->GetScriptFileName() : QString(), m_windowTitle, failed);
+}
+
+void TAlgDruk::ShowScriptFile(int top, int left, double factor, const QString &fileName, const QString &caption,
+                              bool &failed)
+{
+    if (MillPanel()) {
+        MillPanel()->hide();
+    }
+    if (LevelBar()) {
+        LevelBar()->hide();
+    }
+    if (fileName.isEmpty() || failed || !m_preview || !Venster) {
+        failed = true;
+        return;
+    }
+    Venster->hide();
+    QPalette colours = Venster->palette();
+    colours.setColor(QPalette::Window, kPreviewColour);
+    Venster->setPalette(colours);
+    const QRect area = Area();
+    QSize preferred = m_preview->LoadFile(fileName);
+    if (factor > 0) {
+        preferred.setHeight(int(preferred.height() * factor));
+    }
+    const int panelHeight = WorkPanel() ? WorkPanel()->height() : 0;
+    const int panelWidth = WorkPanel() ? WorkPanel()->width() : 0;
+    const int height = std::min(Venster->height() + preferred.height() - panelHeight, area.height());
+    const int width = std::min(Venster->width() + preferred.width() - panelWidth, area.width());
+    const QPoint at = PositionInArea();
+    int newTop = top >= 0 ? top : at.y();
+    int newLeft = left >= 0 ? left : at.x();
+    newTop = std::max(0, std::min(newTop, area.height() - height));
+    newLeft = std::max(0, std::min(newLeft, area.width() - width));
+    PlaceInArea(newLeft, newTop, width, height);
+    Venster->setWindowFlags(Venster->windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
+    Venster->setWindowTitle(caption);
+    if (m_menu) {
+        m_menu->hide();
+    }
+    m_preview->setGeometry(WorkPanel() ? WorkPanel()->rect() : QRect());
+    Venster->show();
+    if (m_preview->ShowFile(fileName, false)) {
+        SetJobState(PreviewShown);
+    } else {
+        failed = true;
+    }
+}

@@ -1,0 +1,193 @@
+// Printing to a real CUPS scheduler: the test starts cupsd with a
+// configuration of its own on a loopback port, with queues whose devices are
+// files. A raw job must arrive byte for byte; a QPrinter document arrives as
+// a document. Skips with its reason when cupsd cannot start here.
+
+#include "printing/engine/output_stage.h"
+#include "printing/ui/printer_device.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+bool Write(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
+}
+
+class CupsQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString cupsd = QStandardPaths::findExecutable(S("cupsd"), {S("/usr/sbin"), S("/usr/local/sbin")});
+        if (cupsd.isEmpty()) {
+            GTEST_SKIP() << "cupsd (cups-daemon) is not installed";
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        const QString root = m_dir.path();
+        for (const char *sub : {"conf", "spool", "spool/tmp", "cache", "state", "log", "out"}) {
+            QDir().mkpath(root + S("/") + S(sub));
+        }
+        // The scheduler's user writes the spool and the file devices.
+        for (const char *sub : {"", "/spool", "/spool/tmp", "/cache", "/state", "/log", "/out"}) {
+            ::chmod(QFile::encodeName(root + S(sub)).constData(), 0777);
+        }
+        ::chmod(QFile::encodeName(root + S("/conf")).constData(), 0755);
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        m_port = probe.serverPort();
+        probe.close();
+
+        Write(root + S("/conf/cupsd.conf"),
+              S("Listen 127.0.0.1:%1\nLogLevel info\nDefaultAuthType None\nWebInterface No\nBrowsing No\n"
+                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n")
+                  .arg(m_port));
+        Write(root + S("/conf/cups-files.conf"),
+              S("FileDevice Yes\nServerRoot %1/conf\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
+                "CacheDir %1/cache\nStateDir %1/state\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n")
+                  .arg(root));
+        Write(root + S("/conf/printers.conf"),
+              S("<DefaultPrinter proefraw>\nDeviceURI file:%1/out/raw.out\nState Idle\nAccepting Yes\n"
+                "Shared No\n</DefaultPrinter>\n"
+                "<Printer proefdoc>\nDeviceURI file:%1/out/doc.out\nState Idle\nAccepting Yes\n"
+                "Shared No\n</Printer>\n")
+                  .arg(root));
+        m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+        m_cupsd.start(cupsd, {S("-f"), S("-c"), root + S("/conf/cupsd.conf"), S("-s"),
+                              root + S("/conf/cups-files.conf")});
+        if (!m_cupsd.waitForStarted(5000)) {
+            GTEST_SKIP() << "cupsd does not start here";
+        }
+        QElapsedTimer timer;
+        timer.start();
+        bool listening = false;
+        while (timer.elapsed() < 10000 && m_cupsd.state() == QProcess::Running) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, m_port);
+            if (socket.waitForConnected(200)) {
+                listening = true;
+                break;
+            }
+            QThread::msleep(100);
+        }
+        if (!listening) {
+            const QString output = QString::fromUtf8(m_cupsd.readAll());
+            QFile log(root + S("/log/error_log"));
+            const QString errors = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+            GTEST_SKIP() << "cupsd does not listen here: " << output.toStdString() << errors.toStdString();
+        }
+        qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(m_port));
+    }
+
+    void TearDown() override
+    {
+        if (m_cupsd.state() != QProcess::NotRunning) {
+            m_cupsd.terminate();
+            if (!m_cupsd.waitForFinished(5000)) {
+                m_cupsd.kill();
+                m_cupsd.waitForFinished(2000);
+            }
+        }
+        TDrkrOutput::SetDeviceFactory({});
+    }
+
+    // The file a queue wrote, once it stops growing.
+    QByteArray Arrived(const QString &name, int timeoutMs = 8000)
+    {
+        const QString path = m_dir.path() + S("/out/") + name;
+        QElapsedTimer timer;
+        timer.start();
+        qint64 lastSize = -1;
+        while (timer.elapsed() < timeoutMs) {
+            const QFileInfo info(path);
+            if (info.exists() && info.size() > 0 && info.size() == lastSize) {
+                break;
+            }
+            lastSize = info.exists() ? info.size() : -1;
+            QThread::msleep(250);
+        }
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString ErrorLog()
+    {
+        const QStringList written = QDir(m_dir.path() + S("/out")).entryList(QDir::Files);
+        QFile printers(m_dir.path() + S("/conf/printers.conf"));
+        const QString queues = printers.open(QIODevice::ReadOnly) ? QString::fromUtf8(printers.readAll()) : QString();
+        QFile log(m_dir.path() + S("/log/error_log"));
+        return S("out: ") + written.join(S(",")) + S("\n") + queues +
+               (log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString());
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_cupsd;
+    quint16 m_port = 0;
+};
+
+TEST_F(CupsQueueTest, RawJobArrivesByteForByte)
+{
+    QByteArray data;
+    for (int i = 0; i < 256; ++i) {
+        data.append(char(i));
+    }
+    data += "^XA^FO50,50^FDPlonix^FS^XZ\r\n\x0c";
+    QString error;
+    ASSERT_TRUE(printing::SendRawPrinterJob(S("proefraw"), S("Etiketten"), data, &error)) << error.toStdString();
+    const QByteArray arrived = Arrived(S("raw.out"));
+    if (arrived.isEmpty() && ErrorLog().contains(S("Job completed"))) {
+        GTEST_SKIP() << "the scheduler took and completed the job but writes no file device here";
+    }
+    EXPECT_EQ(arrived, data) << ErrorLog().toStdString();
+}
+
+TEST_F(CupsQueueTest, UnknownQueueRefusesARawJobWithItsReason)
+{
+    QString error;
+    EXPECT_FALSE(printing::SendRawPrinterJob(S("bestaatniet"), S("x"), QByteArray("abc"), &error));
+    EXPECT_TRUE(error.startsWith(S("Printer bestaatniet: "))) << error.toStdString();
+}
+
+TEST_F(CupsQueueTest, LayoutDocumentArrivesAsADocumentWithItsRawCodesFirst)
+{
+    EXPECT_TRUE(printing::PrinterInstalled(S("proefdoc")));
+    printing::InstallPrinterDeviceFactory();
+    TStrList definition;
+    definition.Put(0, S("1"));
+    definition.Put(3, S("proefdoc"));
+    definition.Put(5, S("Arial,12,Normaal"));
+    TDrkrOutput output;
+    output.Setup(nullptr, definition, true, 2);
+    ASSERT_TRUE(output.PrinterWanted);
+    ASSERT_TRUE(output.BeginDocument());
+    output.TextOut(S("Naar de wachtrij"), 0, 1.0, 1.0);
+    output.EndDocument();
+    const QByteArray document = Arrived(S("doc.out"));
+    if (document.isEmpty() && ErrorLog().contains(S("Job completed"))) {
+        GTEST_SKIP() << "the scheduler took and completed the job but writes no file device here";
+    }
+    ASSERT_FALSE(document.isEmpty()) << ErrorLog().toStdString();
+    // Qt hands CUPS a PDF; the file queue keeps it as it came.
+    EXPECT_TRUE(document.startsWith("%PDF") || document.startsWith("%!PS")) << document.left(16).toStdString();
+}
+
+}  // namespace
