@@ -18,10 +18,7 @@ constexpr qint64 kCsvBlockSize = 8192;
 
 void LogMessage(const QString &text, double seconds)
 {
-    if (TheMessageLogger)
-        TheMessageLogger->AddMessage(text, QStringList(), true, seconds);
-    else
-        ShowMessageWindow(text, seconds);
+    ReportFileMessage(text, seconds);
 }
 
 } // namespace
@@ -228,11 +225,9 @@ void TCSV::Close()
     m_stream.reset();
     if (m_moveWhenDone != 1 || !QFileInfo::exists(path))
         return;
-    const QString folder =
-        plonix::os::ResolvePath(IncludeTrailingPathDelimiter(m_directory) + QStringLiteral("Verwerkt"));
-    const QString target = folder + QLatin1Char('/') + QFileInfo(path).fileName();
+    const QString folder = ProcessedFolderOf(m_directory);
     QString error;
-    if (!QDir().mkpath(folder) || !MoveFileReplacing(path, target, &error)) {
+    if (!MoveFileIntoFolder(path, folder, QFileInfo(path).fileName(), &error)) {
         // The file stays where it was read, so it is not lost; the next
         // import finds it again.
         LogMessage(QStringLiteral("CSV-Bestand %1 kan niet verplaatst worden naar %2 %3")

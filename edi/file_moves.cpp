@@ -1,6 +1,9 @@
 #include "edi/file_moves.h"
 
 #include "core/general/file_functions.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "platform/os/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,4 +106,27 @@ QString UniqueWorkPath(const QString &folder, const QString &prefix)
     file.close();
     QFile::remove(path);
     return path;
+}
+
+bool MoveFileIntoFolder(const QString &source, const QString &folder, const QString &name, QString *errorText)
+{
+    if (!QDir().mkpath(folder)) {
+        if (errorText)
+            *errorText = QStringLiteral("map kan niet aangemaakt worden");
+        return false;
+    }
+    return MoveFileReplacing(source, folder + QLatin1Char('/') + name, errorText);
+}
+
+QString ProcessedFolderOf(const QString &directory)
+{
+    return plonix::os::ResolvePath(IncludeTrailingPathDelimiter(directory) + QStringLiteral("Verwerkt"));
+}
+
+void ReportFileMessage(const QString &text, double seconds)
+{
+    if (TheMessageLogger)
+        TheMessageLogger->AddMessage(text, QStringList(), true, seconds);
+    else
+        ShowMessageWindow(text, seconds);
 }

@@ -17,6 +17,15 @@
 #include <QString>
 
 bool MoveFileReplacing(const QString &source, const QString &target, QString *errorText = nullptr);
+// Moves the file into the folder (made when missing) under `name`, replacing
+// a file of that name there; false, with the reason, when it stayed.
+bool MoveFileIntoFolder(const QString &source, const QString &folder, const QString &name,
+                        QString *errorText = nullptr);
+// The "Verwerkt" folder of an import file's folder, without a trailing "/".
+QString ProcessedFolderOf(const QString &directory);
+// A message of the import and export files: into the message log, shown for
+// the seconds; a message window when the program has no message log.
+void ReportFileMessage(const QString &text, double seconds);
 // With a trailing "/"; the folder exists afterwards, or the temporary folder
 // is returned when it could not be made.
 QString WorkFolderFor(const QString &directory);

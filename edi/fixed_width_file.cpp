@@ -16,10 +16,7 @@ constexpr qint64 kBlockSize = 8192;
 
 void LogMessage(const QString &text)
 {
-    if (TheMessageLogger)
-        TheMessageLogger->AddMessage(text, QStringList(), true, 30);
-    else
-        ShowMessageWindow(text, 30);
+    ReportFileMessage(text, 30);
 }
 
 bool IsBlankBytes(const QByteArray &bytes)
@@ -168,7 +165,7 @@ void TFileVVLen::CloseTo(const QString &folder)
         return;
     const QString target = folder + QLatin1Char('/') + m_fileName;
     QString error;
-    if (!QDir().mkpath(folder) || !MoveFileReplacing(m_tempPath, target, &error)) {
+    if (!MoveFileIntoFolder(m_tempPath, folder, m_fileName, &error)) {
         LogMessage(QStringLiteral("Bestand %1 kan niet verplaatst worden naar %2; het staat nog in %3")
                        .arg(m_fileName, target, m_tempPath));
         return;
@@ -182,7 +179,7 @@ void TFileVVLen::Close()
         return;
     const QString directory = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(m_directory));
     if (m_mode == kFileVVLenImport)
-        CloseTo(plonix::os::ResolvePath(IncludeTrailingPathDelimiter(m_directory) + QStringLiteral("Verwerkt")));
+        CloseTo(ProcessedFolderOf(m_directory));
     else
         CloseTo(directory);
 }
