@@ -1,0 +1,277 @@
+#include "products/product_merge.h"
+
+#include "core/data_version_update.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/invisible_busy_task.h"
+#include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "products/product.h"
+#include "products/product_sortings.h"
+#include "products/table_use_p.h"
+#include "products/vbn_products.h"
+
+#include <exception>
+
+using namespace products_internal;
+namespace pf = product_fields;
+
+namespace {
+
+const QString kMergeCaption = QStringLiteral("Producten samenvoegen");
+
+struct TMergeTable {
+    int tableId;
+    int field;
+    int secondField = 0; // gets the target's search code
+    bool prefix = false; // OVERZS: the product number leads the field
+};
+
+// Opens one table by id into its own list, on index 1; none when the
+// dictionary does not define it or it cannot be opened.
+TDbfTb *OpenInto(QObject *owner, int tableId, TDbList &list)
+{
+    if (!DictionaryDefines(tableId) || !OpenDbfTbls(owner, {tableId}, false, list)) {
+        return nullptr;
+    }
+    TDbfTb *table = list.GetTable(tableId);
+    table->SetIndexNr(1);
+    return table;
+}
+
+qint64 RecordCount(TDbfTb &t)
+{
+    return qint64(t.Engine().RecordCount());
+}
+
+// Rewrites the records of one table; `checker` is a second handle of the
+// same table for the look for a colliding key.
+void RewriteTable(const TMergeTable &m, TDbfTb &t, TDbfTb &checker, const QString &target, const QString &source,
+                  const QString &searchCode, int productWidth, qint64 &position, qint64 total)
+{
+    const TKeyFields keyMap = checker.KeyMap();
+    const int parts = KeyPartCount(keyMap);
+    bool keyed = false;
+    for (int k = 1; k <= parts; ++k) {
+        keyed |= keyMap[std::size_t(k)] == m.field;
+    }
+    t.SetIndexNr(0);
+    for (t.First(); !t.Eof(); t.Next()) {
+        Interaction().ProgressStep(++position, total);
+        const QString stored = PaddedField(t, m.field);
+        const bool matches = m.prefix ? stored.left(productWidth) == source
+                                      : stored == PadRight(source, std::uint16_t(stored.size()), QLatin1Char(' '));
+        if (!matches || IsBlank(source)) {
+            continue;
+        }
+        const QString newValue = m.prefix ? PadRight(target, std::uint16_t(t.FieldSize(m.field)), QLatin1Char(' '))
+                                          : target;
+        if (keyed) {
+            std::vector<QString> key;
+            for (int k = 1; k <= parts; ++k) {
+                const int f = keyMap[std::size_t(k)];
+                key.push_back(f == m.field ? PadRight(newValue, std::uint16_t(t.FieldSize(f)), QLatin1Char(' '))
+                                           : PaddedField(t, f));
+            }
+            if (checker.FindKeyValues(key)) {
+                // The target has this row already: the source's row goes
+                // instead of standing beside it under the same key.
+                t.BlankRecord();
+                continue;
+            }
+        }
+        t.EditWithRetry(2000);
+        t.SetFieldText(m.field, newValue);
+        if (m.secondField > 0) {
+            t.SetFieldText(m.secondField, searchCode);
+        }
+        t.Post();
+    }
+}
+
+// Walks every PROD record from the first used one; `step` changes it.
+template <class Step>
+bool WalkProducts(QObject *owner, const QString &text, Step step)
+{
+    TDbList list;
+    TDbfTb *prod = OpenInto(owner, TableIdPROD, list);
+    if (prod == nullptr) {
+        return false;
+    }
+    TProgressScope progress(text, RecordCount(*prod));
+    qint64 position = 0;
+    try {
+        for (prod->GoToFirstUsedOfIndex(); !prod->Eof(); prod->Next()) {
+            progress.Step(++position, RecordCount(*prod));
+            step(*prod);
+        }
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
+bool StartsLikeNumberText(const QString &text) { return StartsLikeNumber(text); }
+
+} // namespace
+
+bool MergeProducts(QObject *owner, TBusyWorkerLog *progress, const QString &target, const QString &source)
+{
+    if (IsBlank(target) || IsBlank(source) || TrimBoth(target) == TrimBoth(source)) {
+        ShowGlyphMessage(3, QStringLiteral("Geef twee verschillende producten op om samen te voegen."), QStringList(),
+                         10);
+        return false;
+    }
+    if (!ProductExists(nullptr, target)) {
+        ShowGlyphMessage(3, QStringLiteral("Product ") + TrimBoth(target) + QStringLiteral(" bestaat niet."),
+                         QStringList(), 10);
+        return false;
+    }
+    const int answer = ShowChoiceWindow(owner, 1, kMergeCaption, QStringLiteral("Wilt u doorgaan"),
+                                        QStringLiteral("Nee"), QStringLiteral("Ja"), 0,
+                                        {QStringLiteral("Alle handelingen met product ") + TrimLeftSpaces(source) +
+                                         QStringLiteral(" zullen worden overgezet naar product: ") +
+                                         TrimLeftSpaces(target)});
+    if (answer != kChoiceSecond) {
+        return false;
+    }
+    const std::vector<TMergeTable> order{
+        {TableIdAANBR, 3},    {TableIdARCHIEF, 5}, {TableIdBSTRGL, 3},  {TableIdDAGPTY, 25},
+        {TableIdFEORDR, 7},   {TableIdFUST, 11},   {TableIdORDREG, 6, 7}, {TableIdOVERZS, 4, 0, true},
+        {TableIdPRDSRT, 1},   {TableIdPRDTLT, 1},  {TableIdPRODBEL, 1}, {TableIdRELPROD, 2},
+        {TableIdSBLNRSEL, 4, 6}};
+    const QString searchCode = GetProductField31(nullptr, target);
+    TDbList tables;
+    TDbList checkers;
+    std::vector<std::pair<TDbfTb *, TDbfTb *>> open;
+    qint64 total = 0;
+    for (const TMergeTable &m : order) {
+        TDbfTb *t = OpenInto(owner, m.tableId, tables);
+        TDbfTb *c = t != nullptr ? OpenInto(owner, m.tableId, checkers) : nullptr;
+        open.emplace_back(t, c);
+        total += t != nullptr ? RecordCount(*t) : 0;
+    }
+    TProgressScope scope(kMergeCaption, total);
+    qint64 position = 0;
+    try {
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (open[i].first == nullptr || open[i].second == nullptr) {
+                continue;
+            }
+            RewriteTable(order[i], *open[i].first, *open[i].second, target, source, searchCode,
+                         kProductNumberWidth, position, total);
+        }
+    } catch (const std::exception &error) {
+        ReportMessage(3, QStringLiteral("Samenvoegen producten afgebroken: ") + QString::fromLocal8Bit(error.what()),
+                      progress);
+        return false;
+    }
+    return true;
+}
+
+bool ConvertProductNumberKey(QObject *owner)
+{
+    return WalkProducts(owner, QStringLiteral("ConvertProductNumberKey"), [](TDbfTb &prod) {
+        prod.EditWithRetry(2000);
+        prod.SetFieldText(pf::kPlainNumber, TrimLeftSpaces(PaddedField(prod, pf::kNumber)));
+        prod.Post();
+    });
+}
+
+bool PositionProductSortCodes(QObject *owner)
+{
+    TDbList extra;
+    TDbfTb *extraTable = OpenInto(owner, TableIdPRDSRT, extra);
+    return WalkProducts(owner, QStringLiteral("Sorteerkenmerken positioneren bij product"), [&](TDbfTb &prod) {
+        std::array<QString, 4> codes;
+        std::array<QString, 4> values;
+        for (int p = 0; p < 4; ++p) {
+            codes[std::size_t(p)] = PaddedField(prod, pf::kCode1 + p);
+            values[std::size_t(p)] = PaddedField(prod, pf::kValue1 + p);
+        }
+        const QString product = PaddedField(prod, pf::kNumber);
+        TVbnSortCodes vbn;
+        if (!GetVbnProductSortCodes8(owner, nullptr, PaddedField(prod, pf::kVbnCode), vbn)) {
+            return;
+        }
+        std::array<QString, 4> vbnCodes;
+        for (int p = 0; p < 4; ++p) {
+            vbnCodes[std::size_t(p)] = vbn.codes[std::size_t(p)];
+        }
+        int added = 0, kept = 0;
+        if (extraTable != nullptr) {
+            SyncProductSortOverrides(owner, extraTable, nullptr, product, PaddedField(prod, pf::kVbnCode), vbnCodes,
+                                     added, kept);
+        }
+        prod.EditWithRetry(2000);
+        prod.SetFieldText(pf::kExtraSortings, WholeNumberFor(prod, pf::kExtraSortings, added + kept));
+        for (int p = 0; p < 4; ++p) {
+            prod.SetFieldText(pf::kCode1 + p, vbnCodes[std::size_t(p)]);
+            prod.SetFieldText(pf::kValue1 + p, QStringLiteral("   "));
+        }
+        for (int i = 0; i < 4; ++i) {
+            for (int p = 0; p < 4; ++p) {
+                if (!IsBlank(codes[std::size_t(i)]) && codes[std::size_t(i)] == vbnCodes[std::size_t(p)]) {
+                    prod.SetFieldText(pf::kValue1 + p, values[std::size_t(i)]);
+                    break;
+                }
+            }
+        }
+        prod.Post();
+    });
+}
+
+bool ZeroFillProductSortValues(QObject *owner)
+{
+    auto needsFill = [](const QString &value) {
+        const QString v = TrimBoth(value);
+        return StartsLikeNumberText(v) && v.size() <= 2;
+    };
+    const bool products = WalkProducts(owner, QStringLiteral("Sorteerwaarden aanvullen"), [&](TDbfTb &prod) {
+        bool any = false;
+        for (int p = 0; p < 4; ++p) {
+            any |= needsFill(PaddedField(prod, pf::kValue1 + p));
+        }
+        if (!any) {
+            return;
+        }
+        prod.EditWithRetry(2000);
+        for (int p = 0; p < 4; ++p) {
+            const QString v = TrimBoth(PaddedField(prod, pf::kValue1 + p));
+            if (needsFill(v)) {
+                prod.SetFieldText(pf::kValue1 + p,
+                                  PadLeft(v, std::uint16_t(prod.FieldSize(pf::kValue1 + p)), QLatin1Char('0')));
+            }
+        }
+        prod.Post();
+    });
+    TDbList extra;
+    TDbfTb *extraTable = OpenInto(owner, TableIdPRDSRT, extra);
+    if (extraTable == nullptr) {
+        return products;
+    }
+    try {
+        for (extraTable->GoToFirstUsedOfIndex(); !extraTable->Eof(); extraTable->Next()) {
+            const QString v = TrimBoth(PaddedField(*extraTable, 3));
+            if (needsFill(v)) {
+                extraTable->EditWithRetry(2000);
+                extraTable->SetFieldText(3, PadLeft(v, std::uint16_t(extraTable->FieldSize(3)), QLatin1Char('0')));
+                extraTable->Post();
+            }
+        }
+    } catch (const std::exception &) {
+        return false;
+    }
+    return products;
+}
+
+void RegisterProductConversions(TVersionConversionRegistry &registry)
+{
+    if (!registry.Contains(QStringLiteral("ConvertProductNumberKey"))) {
+        registry.Register({QStringLiteral("ConvertProductNumberKey"), QStringLiteral("17.8.16.77"),
+                           TConversionPhase::Convert, [] { return ConvertProductNumberKey(nullptr); }});
+    }
+}
