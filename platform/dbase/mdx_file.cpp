@@ -3,6 +3,7 @@
 #include "platform/dbase/mdx_error.h"
 #include "platform/dbase/mdx_format.h"
 #include "platform/dbase/mdx_key.h"
+#include "platform/dbase/page_pool.h"
 
 #include <QDate>
 #include <QFile>
@@ -54,6 +55,25 @@ inline std::uint16_t Get16(const std::uint8_t *p)
 inline void Put32(std::uint8_t *p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 inline void Put16(std::uint8_t *p, std::uint16_t v) { std::memcpy(p, &v, 2); }
 
+// The date of the last update goes into the header at every commit; the
+// clock's date costs a look at the time zone file each time, so it is taken
+// at most once a second.
+QDate Today()
+{
+    static std::atomic<std::int64_t> s_takenAt{INT64_MIN};
+    static std::atomic<qint64> s_julianDay{0};
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t takenAt = s_takenAt.load(std::memory_order_acquire);
+    if (takenAt != INT64_MIN && now - takenAt < 1000)
+        return QDate::fromJulianDay(s_julianDay.load(std::memory_order_relaxed));
+    const QDate today = QDate::currentDate();
+    s_julianDay.store(today.toJulianDay(), std::memory_order_relaxed);
+    s_takenAt.store(now, std::memory_order_release);
+    return today;
+}
+
 void PutDate(std::uint8_t *p, const QDate &d)
 {
     p[0] = std::uint8_t(d.year() - 1900);
@@ -99,7 +119,7 @@ bool ValidTagName(const QString &name)
 
 struct MdxFile::Page {
     std::uint32_t number = 0;
-    std::vector<std::uint8_t> data;
+    std::vector<std::uint8_t, PagePoolAllocator<std::uint8_t>> data;
     bool dirty = false;
     int validatedFor = -1;  // tag whose node checks this page passed
     std::list<std::uint32_t>::iterator lru;
@@ -867,7 +887,7 @@ bool MdxFile::CheckFresh() const
             if (!ReplayJournal(m_fd, m_path, m_tableWriter))
                 Damaged(QStringLiteral("the last update of the index did not finish and its journal does not fit"));
             m_recovered = true;
-        } else if (m_recoveryHook && !m_inRecoveryHook && !m_readOnly) {
+        } else if (m_recoveryHook && !m_inRecoveryHook) {
             // A reader: let go, have the update finished the way a writer
             // would (table lock first), and look again.
             Unlock();
@@ -1161,7 +1181,7 @@ void MdxFile::Commit()
     std::uint8_t *h = m_header.data();
     Put32(h + kHdrPageCount, m_pageCount);
     Put32(h + kHdrFirstFree, m_firstFree);
-    PutDate(h + kHdrUpdated, QDate::currentDate());
+    PutDate(h + kHdrUpdated, Today());
     std::memcpy(h + kHdrOwnSignature, kOwnSignature, 4);
     Put32(h + kHdrOwnCounter, ++m_counter);
     h[kHdrOwnState] = kStateClean;
@@ -1372,7 +1392,7 @@ void MdxFile::CommitJournaled()
     std::vector<std::uint8_t> head(m_header.begin(), m_header.begin() + kHeadCompareBytes);
     Put32(head.data() + kHdrPageCount, m_pageCount);
     Put32(head.data() + kHdrFirstFree, m_firstFree);
-    PutDate(head.data() + kHdrUpdated, QDate::currentDate());
+    PutDate(head.data() + kHdrUpdated, Today());
     std::memcpy(head.data() + kHdrOwnSignature, kOwnSignature, 4);
     Put32(head.data() + kHdrOwnCounter, m_counter + 1);
     head[kHdrOwnState] = kStateClean;
@@ -2279,7 +2299,8 @@ bool MdxFile::VerifyTag(const TagInfo &tag, std::vector<bool> &seen, QString *re
         if (seen[page])
             return fail(QStringLiteral("page %1 is reached twice (a loop or a shared page)").arg(page));
         seen[page] = true;
-        const std::vector<std::uint8_t> node = GetPage(page).data;  // a copy: the cache may evict
+        const Page &cached = GetPage(page);
+        const std::vector<std::uint8_t> node(cached.data.begin(), cached.data.end());  // a copy: the cache may evict
         EvictIfNeeded();
         const std::uint32_t count = Get32(node.data());
         if (count > std::uint32_t(tag.maxKeys))

@@ -325,6 +325,7 @@ private:
     void IndexEndWrite();
     void IndexAbandonWrite();
     void PostShared(bool insert);
+    bool FinishDeadPostAsReader(const QString &indexPath);
     // Writes the memos of the edit buffer and puts their block numbers in
     // it; with `inPlace`, rewrites into a memo's own blocks are handed back.
     void WritePendingMemos(std::vector<std::pair<int64_t, QByteArray>> *inPlace = nullptr);

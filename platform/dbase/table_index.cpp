@@ -18,7 +18,11 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace plonix::dbase {
 
@@ -135,6 +139,8 @@ void DbfTable::OpenIndex()
                 Fail(ErrorCode::TableDamaged, QStringLiteral("the header counts more records than the file holds"));
         }
     }
+    if (m_mode == OpenMode::ReadOnly && FinishDeadPostAsReader(path))
+        ReloadHeaderFields();
     MdxFile::OpenOptions options;
     options.readOnly = m_mode == OpenMode::ReadOnly;
     options.exclusive = m_mode == OpenMode::Exclusive;
@@ -151,8 +157,63 @@ void DbfTable::OpenIndex()
             m_index->mdx->TakeRecovered();
         });
     }
+    if (m_mode == OpenMode::ReadOnly) {
+        // A reader that may not write through its own handle meets a dead
+        // writer's post: finished as at the open, the index is read again.
+        state->mdx->SetRecoveryHook([this, path] { FinishDeadPostAsReader(path); });
+    }
     m_index = std::move(state);
     m_tag = -1;
+}
+
+// A read-only handle writes nothing through its own descriptors. A post that
+// a killed workstation left journaled would keep it from reading the index
+// until some writer came by; when the files may be written, it is finished
+// here through descriptors of its own, under the table's write lock and the
+// index lock as any writer finishes it. Without the right to write (a
+// read-only share) it stays for a writer, and the index reports it.
+bool DbfTable::FinishDeadPostAsReader(const QString &indexPath)
+{
+    const int table = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
+    if (table < 0)
+        return false;
+    int memo = -1;
+    if (m_memo) {
+        memo = ::open(QFile::encodeName(m_memo->Path()).constData(), O_RDWR | O_CLOEXEC);
+        if (memo < 0) {
+            ::close(table);
+            return false;
+        }
+    }
+    const MdxFile::TableWriter writer = [&](int file, std::int64_t offset, const char *data, std::size_t length) {
+        const int fd = file == 2 ? memo : table;
+        if (fd < 0)
+            Fail(ErrorCode::MemoDamaged, QStringLiteral("a memo write of the last post has no memo file"));
+        while (length > 0) {
+            const ssize_t n = ::pwrite(fd, data, length, off_t(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                Fail(ErrorCode::IoError, QStringLiteral("cannot finish the last post of another workstation"));
+            data += n;
+            offset += n;
+            length -= std::size_t(n);
+        }
+    };
+    bool done = false;
+    try {
+        WriteLockGuard guard(table, f::kLockWrite);
+        done = Translate([&] { return MdxFile::RecoverBeforeOpen(indexPath, writer); });
+    } catch (...) {
+        ::close(table);
+        if (memo >= 0)
+            ::close(memo);
+        throw;
+    }
+    ::close(table);
+    if (memo >= 0)
+        ::close(memo);
+    return done;
 }
 
 void DbfTable::CloseIndex()

@@ -77,7 +77,9 @@ int WaitFor(pid_t child)
 // complete) or finished, and the index sound.
 TEST(TableJournal, PostOfAKilledWriterIsFinishedOrAbsent)
 {
-    enum class Next { Posts, Reads, Opens };
+    // A read-only handle that meets the dead writer's post (reading, or at
+    // its open) has it finished as a writer would, since it may write the files.
+    enum class Next { Posts, Reads, Opens, ReadOnlyReads, ReadOnlyOpens };
     struct Case {
         int step;
         bool edit;
@@ -86,7 +88,7 @@ TEST(TableJournal, PostOfAKilledWriterIsFinishedOrAbsent)
     std::vector<Case> cases;
     for (int step = 1; step <= 4; ++step) {
         for (bool edit : {false, true}) {
-            for (Next next : {Next::Posts, Next::Reads, Next::Opens})
+            for (Next next : {Next::Posts, Next::Reads, Next::Opens, Next::ReadOnlyReads, Next::ReadOnlyOpens})
                 cases.push_back({step, edit, next});
         }
     }
@@ -103,8 +105,10 @@ TEST(TableJournal, PostOfAKilledWriterIsFinishedOrAbsent)
                              QString::number(i));
         }
         std::unique_ptr<DbfTable> survivor;
-        if (c.next != Next::Opens)
+        if (c.next == Next::Posts || c.next == Next::Reads)
             survivor = DbfTable::Open(path, OpenMode::Shared);
+        else if (c.next == Next::ReadOnlyReads)
+            survivor = DbfTable::Open(path, OpenMode::ReadOnly);
 
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -135,13 +139,13 @@ TEST(TableJournal, PostOfAKilledWriterIsFinishedOrAbsent)
         const bool finished = c.step >= 2;
         if (c.next == Next::Posts) {
             AppendRecord(*survivor, QStringLiteral("LEVEND"), QStringLiteral("1"));
-        } else if (c.next == Next::Reads) {
+        } else if (c.next == Next::Reads || c.next == Next::ReadOnlyReads) {
             survivor->SelectIndex(QStringLiteral("VOLGNR"));
             survivor->First();
             survivor->SelectIndex(QStringLiteral("NAAM"));
             EXPECT_EQ(survivor->SeekExact(QStringLiteral("DOOD")), finished && !c.edit);
         } else {
-            survivor = DbfTable::Open(path, OpenMode::Shared);
+            survivor = DbfTable::Open(path, c.next == Next::ReadOnlyOpens ? OpenMode::ReadOnly : OpenMode::Shared);
         }
         survivor->Refresh();
         ExpectIndexMatchesRecords(*survivor);
