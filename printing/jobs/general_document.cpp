@@ -45,6 +45,30 @@ TDrukAlgemeen::TDrukAlgemeen(TAlgChldVen *owner, QWidget *maker, int top, const 
 
 TDrukAlgemeen::~TDrukAlgemeen() = default;
 
+bool TDrukAlgemeen::StartFax(const QString &number, const QString &company, const QString &contact,
+                             const QString &subject, const QString &keyWords)
+{
+    m_fax.reset();
+    if (!TWinFaxSender().IsAvailable()) {
+        ShowMessageWindow(FaxNotSetUpText(), 10);
+        return false;
+    }
+    std::unique_ptr<TWinFaxSender> sender;
+    if (!StartWinFaxSend(number, company, contact, subject, QString(), QString(), keyWords, false, QString(),
+                         sender) ||
+        !sender) {
+        return false;
+    }
+    m_fax = std::move(sender);
+    return true;
+}
+
+void TDrukAlgemeen::FinishFax()
+{
+    // Freeing the sender hands the PDF to the fax command.
+    m_fax.reset();
+}
+
 QString TDrukAlgemeen::FaxNotSetUpText()
 {
     return QStringLiteral("Faxen is op dit systeem niet ingesteld (geen faxprogramma opgegeven).");
@@ -144,6 +168,14 @@ bool TDrukAlgemeen::PrepareOutputFile(int outputKind)
 {
     if (!m_formPrinter) {
         return false;
+    }
+    if (IsFaxKind(outputKind)) {
+        if (!m_fax) {
+            ShowMessageWindow(FaxNotSetUpText(), 10);
+            return false;
+        }
+        m_formPrinter->Output().SetPdfFile(m_fax->DocumentPath(), DocumentName());
+        return true;
     }
     if (!IsPdfKind(outputKind)) {
         m_formPrinter->Output().SetPdfFile(QString());

@@ -29,6 +29,7 @@
 #include <vector>
 
 class TDbfTb;
+class TWinFaxSender;
 
 // What the print jobs need of the question window's worker (TVrgnMut): the
 // slot where it keeps a selection dataset for its next use.
@@ -89,6 +90,14 @@ public:
     const QString &PdfFile() const { return m_pdfFile; }
     // The text shown when a fax is asked for but no fax command is set.
     static QString FaxNotSetUpText();
+    // Prepares a fax run: the document of the next fax-kind run is rendered
+    // as PDF for the configured fax command. False (with a message) when
+    // faxing is not set up here or the number is no telephone number.
+    bool StartFax(const QString &number, const QString &company, const QString &contact, const QString &subject,
+                  const QString &keyWords = QString());
+    // Hands the rendered fax to the fax command (after EndDocument).
+    void FinishFax();
+    TWinFaxSender *FaxSender() const { return m_fax.get(); }
 
 protected:
     // Use BuildMailFaxMenu as the menu (documents that fax and mail).
@@ -98,6 +107,7 @@ protected:
     bool PrepareOutputFile(int outputKind);
 
     std::unique_ptr<TDbfTb> m_selection;
+    std::unique_ptr<TWinFaxSender> m_fax;
     TDoneCallback m_done;
     std::vector<TArrayOfTableIDs> m_tableIds;
     QString m_printerCode;

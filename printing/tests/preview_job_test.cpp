@@ -9,6 +9,7 @@
 #include "printing/jobs/general_document.h"
 #include "printing/ui/preview_panel.h"
 #include "printing_test_support.h"
+#include "platform/fax/fax_sender.h"
 #include "windows/ui/child_window.h"
 
 #include <QKeyEvent>
@@ -283,6 +284,20 @@ TEST_F(GeneralDocumentTest, ImmediatePdfRunPrintsWithoutMenuOrScreen)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(4) == "%PDF");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GeneralDocumentTest, FaxWithoutFaxCommandSaysFaxingIsNotSetUp)
+{
+    const auto previous = SetFaxSettingsProvider([] { return TFaxSettings{}; });
+    TProefDocument *job = Open(false, false);
+    EXPECT_FALSE(job->StartFax(S("0174-123456"), S("Kwekerij"), QString(), S("Order")));
+    EXPECT_EQ(job->FaxSender(), nullptr);
+    EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow).contains(TDrukAlgemeen::FaxNotSetUpText()));
+    SetFaxSettingsProvider(previous);
 }
 
 }  // namespace
