@@ -44,6 +44,9 @@ struct TMutRow {
     int position = 0;    // position count + 1 for a field at no position
     int descriptionWidth = 0;
     QString letterButtons;  // WVLDMUTBLK of the field
+    // A password: the value box shows asterisks and the editor hides what
+    // is typed; the stored value is unchanged.
+    bool masked = false;
     // What the value box shows and the description beside it.
     QString shown;
     QString description;

@@ -463,7 +463,9 @@ void TAlgMut::ShowValue(int field) {
     }
     RowControls &controls = m_controls[std::size_t(field)];
     if (controls.value) {
-        controls.value->setText(m_model.Row(field).shown);
+        const TMutRow &row = m_model.Row(field);
+        controls.value->setText(row.masked && !row.shown.trimmed().isEmpty() ? QString(8, QLatin1Char('*'))
+                                                                             : row.shown);
     }
     if (controls.description) {
         controls.description->setText(m_model.Row(field).description);
@@ -898,6 +900,7 @@ void TAlgMut::EnterField(int field) {
     RowControls &controls = m_controls[std::size_t(field)];
     MutItem *editor = ActiveEditor();
     editor->setMaxLength(std::max(row.width, 1));
+    editor->setEchoMode(row.masked ? QLineEdit::Password : QLineEdit::Normal);
     editor->setText(EditorText(row.picture, row.shown));
     editor->setAlignment(Qt::AlignLeft);
     const QRect box = controls.value->geometry();
