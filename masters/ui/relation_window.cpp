@@ -1,0 +1,815 @@
+#include "masters/ui/relation_window.h"
+
+#include "core/app_functions.h"
+#include "core/general/file_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals_qzt.h"
+#include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/table_registry.h"
+#include "core/trade_rules.h"
+#include "masters/auctions.h"
+#include "masters/delivery_locations.h"
+#include "masters/package_switches.h"
+#include "masters/relation.h"
+#include "masters/relation_window_rules.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_class_registry.h"
+#include "windows/ui/edit_controls.h"
+#include "windows/ui/table_browse_rows.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// Walks every row of a browse in the scratch row and writes it back.
+template <class Change>
+void ChangeEveryRow(TAlgTbl &browse, Change change)
+{
+    browse.FetchAllRows();
+    const int scratch = browse.ScratchRow();
+    for (int n = 1; n <= browse.ListRowCount(); ++n) {
+        browse.ReadRow(n, scratch);
+        change(scratch);
+        browse.WriteRow(n, scratch);
+    }
+    browse.GridRow(scratch)->Clear();
+}
+
+QString RowCellText(TAlgTbl &browse, int field, int row)
+{
+    const TTblCell *cell = browse.Cell(browse.FieldColumn.Get(field), row);
+    return cell != nullptr ? cell->Text() : QString();
+}
+
+void SetRowCell(TAlgTbl &browse, int field, int row, const QString &text)
+{
+    if (TTblCell *cell = browse.Cell(browse.FieldColumn.Get(field), row)) {
+        SetCellText(*cell, text);
+    }
+    if (int second = browse.FieldColumn2.Get(field); second > 0) {
+        if (TTblCell *cell = browse.Cell(second, row)) {
+            SetCellText(*cell, text);
+        }
+    }
+}
+
+// Every shown cell emptied: the row no longer stands for a record, so the
+// save deletes the record it was loaded from.
+void ClearWholeRow(TAlgTbl &browse, int row)
+{
+    for (int c = 0; c < browse.ShownColumns; ++c) {
+        if (TTblCell *cell = browse.Cell(c, row)) {
+            SetCellText(*cell, QString());
+        }
+    }
+}
+
+QString FirstRecordOf(const TAlgTbl &browse) { return browse.KeyValues().Get(1); }
+
+const std::vector<int> kContactColumns { 3, 4, 9, 13, 14, 15, 16, 6, 8, 11, 7, 5, 10, 12, 1, 2 };
+const std::vector<int> kLocationColumns { 3, 9, 4, 5, 10, 12, 6, 7, 8, 11, 13, 1, 2 };
+const std::vector<int> kRegistrationColumns { 2, 3, 1 };
+
+} // namespace
+
+// ---- contact persons ----
+
+TRlContTbl::TRlContTbl(const TTblCtrlArgs &args, int &rightEdge)
+    : TDetailTblCtrl(args, rightEdge, TableIdRLCONT, kContactColumns, { 1 }, S("Contactpersonen van Relatie"))
+{
+}
+
+void TRlContTbl::SetSaveQuestion()
+{
+    SaveQuestion = QString(S("Wijzigingen in Contactpersonen van Relatie ") + FirstRecordOf(*this).trimmed()).left(120);
+}
+
+bool TRlContTbl::LoadRows()
+{
+    // The relation's own lock item: contacts added for the relation from
+    // elsewhere (messages, imports) take it too, so they never get a number
+    // that this tab hands out as well.
+    if (LockWindowId() != 0) {
+        LockTableItem(LockWindowId(), S("RELATIE:"), kLockReleasePrefix, false);
+    }
+    SetSaveQuestion();
+    Reset();
+    const QString relation = FirstRecordOf(*this);
+    if (relation.trimmed().isEmpty()) {
+        return true;
+    }
+    if (!LockItem(S("RELATIE:") + relation) || !Rows().Load({ relation }, false)) {
+        return false;
+    }
+    FillVisibleRows();
+    return true;
+}
+
+bool TRlContTbl::SaveAll()
+{
+    TDbfTb *table = Rows().Table();
+    const QString relation = FirstRecordOf(*this);
+    if (table == nullptr || relation.trimmed().isEmpty()) {
+        return TDetailTblCtrl::SaveAll();
+    }
+    // New rows are numbered after the highest number of the relation, also
+    // when lower numbers are free.
+    int highest = 0;
+    ChangeEveryRow(*this, [&](int row) { highest = std::max(highest, RowCellText(*this, 2, row).trimmed().toInt()); });
+    {
+        const int previous = table->SetIndexNr(1);
+        const QString key[1] = { relation };
+        table->FindKeyFields(key, TKeyFields { 1, 1 });
+        for (; !table->Eof() && table->GetFieldPadded(1) == relation; table->Next()) {
+            highest = std::max(highest, table->GetFieldPadded(2).trimmed().toInt());
+        }
+        table->SetIndexNr(previous);
+    }
+    const int width = table->FieldSize(2);
+    ChangeEveryRow(*this, [&](int row) {
+        if (RowCellText(*this, 3, row).trimmed().isEmpty()) {
+            ClearWholeRow(*this, row); // a contact without a name is not kept
+        } else if (RowCellText(*this, 2, row).trimmed().isEmpty()) {
+            SetRowCell(*this, 2, row, QString::number(++highest).rightJustified(width, QLatin1Char(' ')));
+        }
+    });
+    return TDetailTblCtrl::SaveAll();
+}
+
+// ---- delivery locations ----
+
+TRlAflocTbl::TRlAflocTbl(const TTblCtrlArgs &args, int &rightEdge)
+    : TDetailTblCtrl(args, rightEdge, TableIdAFLOC, kLocationColumns, { 1 }, S("Afleverlocaties van Relatie"))
+{
+}
+
+void TRlAflocTbl::SetSaveQuestion()
+{
+    SaveQuestion = QString(S("Wijzigingen in Afleverlocaties van Relatie ") + FirstRecordOf(*this).trimmed()).left(120);
+}
+
+bool TRlAflocTbl::SaveAll()
+{
+    TDbfTb *table = Rows().Table();
+    const QString relation = FirstRecordOf(*this);
+    if (table == nullptr || relation.trimmed().isEmpty()) {
+        return TDetailTblCtrl::SaveAll();
+    }
+    bool standardKept = false;
+    bool ok = true;
+    ChangeEveryRow(*this, [&](int row) {
+        if (RowCellText(*this, 4, row).trimmed().isEmpty()) {
+            ClearWholeRow(*this, row); // a location without description is not kept
+            return;
+        }
+        if (RowCellText(*this, 2, row).trimmed().isEmpty()) {
+            // The same numbering as the locations made for EAN codes, so the
+            // two never hand out one number twice.
+            const QString number = TakeDeliveryLocationNumber(Venster.data(), *table, relation);
+            if (number.trimmed().isEmpty()) {
+                ok = false;
+                return;
+            }
+            SetRowCell(*this, 2, row, number.trimmed().rightJustified(table->FieldSize(2), QLatin1Char(' ')));
+        }
+        const bool standard = !RowCellText(*this, 9, row).trimmed().isEmpty();
+        SetRowCell(*this, 9, row, standard && !standardKept ? S("S") : QString());
+        standardKept = standardKept || standard;
+    });
+    return ok && TDetailTblCtrl::SaveAll();
+}
+
+bool TRlAflocTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    const int field = ColumnField.Get(column);
+    const QString vba = S("VBA   A");
+    auto agpRefused = [&](const QString &text) {
+        ShowGlyphMessage(2, text, QStringList(), 5);
+        SetRowCell(*this, 12, row, S("N"));
+    };
+    switch (field) {
+    case 4:
+        if (RowCellText(*this, 4, row).trimmed().isEmpty()) {
+            ClearWholeRow(*this, row);
+        }
+        break;
+    case 5:
+        if (RowCellText(*this, 5, row).trimmed().isEmpty() && RowCellText(*this, 12, row).trimmed() == S("J")) {
+            agpRefused(S("Bij een AGP+ locaties is een EAN code verplicht."));
+        }
+        break;
+    case 9:
+        SetRowCell(*this, 9, row, RowCellText(*this, 9, row).trimmed().isEmpty() ? QString() : S("S"));
+        break;
+    case 10:
+    case 12: {
+        const QString agp = RowCellText(*this, 12, row).trimmed().toUpper();
+        if (field == 12 && agp.isEmpty()) {
+            SetRowCell(*this, 12, row, S("N"));
+        } else if (agp == S("J") && RowCellText(*this, 10, row).leftJustified(7, QLatin1Char(' ')).left(7) != vba) {
+            agpRefused(S("AGP+ locaties kunnen alleen voor bloemenveiling Aalsmeer worden aangegeven"));
+        } else if (field == 12 && agp == S("J") && RowCellText(*this, 5, row).trimmed().isEmpty()) {
+            agpRefused(S("Bij een AGP+ locaties is een EAN code verplicht."));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return TDetailTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
+}
+
+// ---- registration codes ----
+
+TRlRgcdTbl::TRlRgcdTbl(const TTblCtrlArgs &args, int &rightEdge)
+    : TDetailTblCtrl(args, rightEdge, TableIdRELREGCD, kRegistrationColumns, { 1 },
+                     S("Registratiecodes van Relatie"))
+{
+}
+
+bool TRlRgcdTbl::SaveAll()
+{
+    ChangeEveryRow(*this, [&](int row) {
+        if (RowCellText(*this, 2, row).trimmed().isEmpty()) {
+            ClearWholeRow(*this, row);
+        }
+    });
+    return TDetailTblCtrl::SaveAll();
+}
+
+// ---- the relation window ----
+
+TRelMut::TRelMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
+                 const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+    : TAlgMut(owner)
+{
+    m_clipboardMenu = true;
+    if (!Build(maker, top, left, tableId, openMode, caption, keyValues, kindWord, std::move(onChosen))) {
+        Venster->close();
+    }
+}
+
+bool TRelMut::Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+                    const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+{
+    m_registrationCodes = IsPackageSwitchOn(nullptr, 31);
+    std::vector<TTableSpec> tables { TTableSpec(TableIdRELATIE), TTableSpec(TableIdRELMEMO), TTableSpec(TableIdRLCONT),
+        TTableSpec(TableIdLOCATIE), TTableSpec(TableIdRELMCD), TTableSpec(TableIdMAILCD), TTableSpec(TableIdAFLOC),
+        TTableSpec(TableIdKEUZE), TTableSpec(TableIdLAND), TTableSpec(TableIdRELTYP), TTableSpec(TableIdVALUTA),
+        TTableSpec(TableIdBTWGRP), TTableSpec(TableIdOMZREK) };
+    if (m_registrationCodes) {
+        tables.push_back(TTableSpec(TableIdRELREGCD));
+        tables.push_back(TTableSpec(TableIdREGCD));
+    }
+    if (!OpenTables(tables) || Tables().GetTable(TableIdRELATIE) == nullptr) {
+        return false;
+    }
+    const bool handHeld = GetGlobalsQZT().HandHeldMode;
+    const int rows = handHeld ? 5 : 10;
+    if (!handHeld) {
+        SetMainFields({ 1, 2, 3, 4, 5, 6, 49, 8, 9, 10, 11, 12, 13, 92, 88, 18, 17, 28, 46, 45, 67, 66, 85, 91 });
+        SetRightColumnFields({ 88, 18, 28, 46, 17, 45, 67, 66, 85, 91 });
+        AddTab(S("Administratienummers"), { 22, 69, 20, 21, 48, 89, 70, 71, 73, 90 }, QLatin1Char(' '), 0);
+        AddTab(S("Aanvoerbriefadres"), { 74, 75, 76, 77, 78, 79 }, QLatin1Char(' '), 0);
+        if (m_registrationCodes) {
+            AddTab(S("EAB"), { 87 }, QLatin1Char(' '), 0);
+            AddTableTab(S("Registratiecode"), 86, TblCtrlClass<TRlRgcdTbl>(), rows);
+        }
+        AddTab(S("Financieel"), { 14, 15, 16, 34, 40, 42, 65 }, QLatin1Char(' '), 0);
+        AddTab(S("Boekhouding"), { 39, 41, 43, 44 }, QLatin1Char(' '), 0);
+        AddTab(S("FlorEcom"), { 23, 38, 93, 94, 95 }, QLatin1Char(' '), 0);
+        AddTab(S("EKT"), { 100, 96, 97, 98, 99, 101, 102 }, QLatin1Char(' '), 0);
+        AddTab(S("Decorum"), { 35, 36 }, QLatin1Char(' '), 0);
+        AddTableTab(S("Contactpersonen"), 26, TblCtrlClass<TRlContTbl>(), rows);
+        AddTableTab(S("Afleverlocaties"), 19, TblCtrlClass<TRlAflocTbl>(), rows);
+        AddTab(S("Logiflor"), { 50, 51, 52, 53, 54, 55, 56 }, QLatin1Char(' '), 0);
+        AddTab(S("Transportopdracht"), { 80, 81, 82, 83 }, QLatin1Char(' '), 0);
+        AddTab(S("IBS"), { 57, 58, 59, 60 }, QLatin1Char(' '), 0);
+        AddTab(S("Notities"), { 25 }, QLatin1Char('M'), 0);
+        AddTab(S("Plantconnect"), { 27 }, QLatin1Char(' '), 0);
+    } else {
+        SetMainFields({ 1, 2, 3, 4, 5, 6, 49, 8, 9, 10, 11, 12, 13, 18, 17, 28, 45, 67, 46, 47, 66, 88 });
+        AddTab(S("Adm"), { 22, 20, 21, 48, 89 }, QLatin1Char(' '), 0);
+        AddTab(S("FlorEcom"), { 23, 38, 93, 94, 95 }, QLatin1Char(' '), 0);
+        AddTab(S("EKT"), { 100, 96, 97, 98, 99, 101, 102 }, QLatin1Char(' '), 0);
+        AddTab(S("Dec"), { 35, 36 }, QLatin1Char(' '), 0);
+        AddTab(S("Plc"), { 27 }, QLatin1Char(' '), 0);
+        AddTab(S("Trnsp"), { 50, 51, 52, 53, 54, 55, 56 }, QLatin1Char(' '), 0);
+        AddTableTab(S("Cont.p."), 26, TblCtrlClass<TRlContTbl>(), rows);
+        AddTableTab(S("Afl.l."), 19, TblCtrlClass<TRlAflocTbl>(), rows);
+        AddTab(S("Not."), { 25 }, QLatin1Char('M'), 0);
+        AddTab(S("IBS"), { 57, 58, 59, 60 }, QLatin1Char(' '), 0);
+    }
+    if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
+        return false;
+    }
+    // The relation import writes these; the window shows them.
+    for (int field : { 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 18, 20, 21, 22, 29, 30, 31, 32, 33, 48, 49, 68, 69, 70, 71,
+                       73, 89, 90 }) {
+        if (Model().IsField(field)) {
+            Model().Row(field).editable = false;
+        }
+    }
+    for (const auto &[field, width] : std::initializer_list<std::pair<int, int>> { { 1, 15 }, { 14, 10 },
+             { 15, 10 }, { 17, 10 }, { 18, 20 }, { 19, 20 }, { 27, 25 }, { 28, 18 }, { 39, 12 }, { 45, 20 },
+             { 46, 20 }, { 49, 12 }, { 51, 12 }, { 53, 12 }, { 70, 20 }, { 71, 20 }, { 73, 20 }, { 88, 40 },
+             { 90, 20 } }) {
+        if (Model().IsField(field)) {
+            SetDescriptionWidth(field, width);
+        }
+    }
+    for (const auto &[field, factor] : std::initializer_list<std::pair<int, double>> { { 2, 1.1 }, { 12, 0.25 },
+             { 13, 0.25 }, { 23, 0.4 }, { 51, 1.2 }, { 52, 0.5 }, { 53, 1.2 }, { 54, 0.5 }, { 55, 0.5 },
+             { 56, 0.5 }, { 59, 0.5 }, { 87, 0.5 }, { 100, 0.4 } }) {
+        if (Model().IsField(field)) {
+            Model().Row(field).widthFactor = factor;
+        }
+    }
+    // Passwords of the web shop and of the carrier's service.
+    for (int field : { 58, 62, 81 }) {
+        if (Model().IsField(field)) {
+            Model().Row(field).masked = true;
+        }
+    }
+    if (!LayoutFields(top, left)) {
+        return false;
+    }
+    std::vector<int> searched;
+    for (int field : { 14, 15, 17, 19, 28, 39, 45, 46, 51, 53, 88 }) {
+        if (Model().PositionOf(field) > 0 && Model().IsPosition(Model().PositionOf(field))) {
+            searched.push_back(field);
+        }
+    }
+    AddSearchButtons(searched);
+    std::vector<int> buttons;
+    QStringList captions;
+    for (const auto &[field, text] : std::initializer_list<std::pair<int, const char *>> { { 6, "GoogleMap" },
+             { 12, "Verstuur" }, { 13, "Bezoek" }, { 27, "Selecteer" }, { 65, "Bewerken" } }) {
+        if (Model().IsPosition(Model().PositionOf(field))) {
+            buttons.push_back(field);
+            captions.append(S(text));
+        }
+    }
+    AddItemButtons(buttons, captions);
+    if (openMode != 0 && !keyValues.isEmpty()) {
+        Venster->setWindowTitle(MakeCaption(tableId, kindWord));
+        TSltlArr key;
+        key[0] = keyValues.first().trimmed().rightJustified(Table()->FieldSize(1), QLatin1Char(' '));
+        if (LocateRecord(key)) {
+            LoadRecord(*Table());
+        }
+    } else {
+        AddSearchButtons({ 1 });
+        SetFieldHint(38, S("'V'=Verzamelen  ' '=Niet verzamelen"));
+    }
+    EnterField(CurrentField());
+    return true;
+}
+
+void TRelMut::InitMenu()
+{
+    if (Venster && Venster->Klembord1) {
+        bool present = false;
+        for (QAction *item : Venster->Klembord1->actions()) {
+            present = present || item->data().toInt() == 4;
+        }
+        if (!present) {
+            QAction *item = Venster->Klembord1->addAction(S("NAW naar Klembord"));
+            item->setData(4);
+        }
+    }
+    TAlgMut::InitMenu();
+}
+
+QString TRelMut::AddressText()
+{
+    return RelationAddressText(GetFieldText(3), GetFieldText(4), GetFieldText(5), GetFieldText(6), GetFieldText(7));
+}
+
+bool TRelMut::ClipboardCommand(int command, bool execute)
+{
+    if (command != 4) {
+        return TAlgMut::ClipboardCommand(command, execute);
+    }
+    const QString text = AddressText();
+    if (execute && !text.isEmpty()) {
+        QApplication::clipboard()->setText(text);
+    }
+    return !text.isEmpty();
+}
+
+void TRelMut::Warn(const QString &text) { ShowGlyphMessage(2, text, QStringList(), 5); }
+
+bool TRelMut::Lookup(int field, int tableId, const QStringList &key, int descriptionField, int filterField,
+                     const QString &filterValue)
+{
+    SetFieldDescription(field, QString());
+    TDbfTb *table = Tables().GetTable(tableId);
+    if (table == nullptr) {
+        return false;
+    }
+    std::vector<QString> values;
+    const int previous = table->SetIndexNr(1);
+    const TKeyFields map = table->KeyMap();
+    const int parts = std::min<int>(int(key.size()), KeyPartCount(map));
+    TKeyFields fields { std::uint16_t(parts) };
+    for (int k = 1; k <= parts; ++k) {
+        const int f = map[std::size_t(k)];
+        fields.push_back(std::uint16_t(f));
+        values.push_back(key.at(k - 1).leftJustified(table->FieldSize(f), QLatin1Char(' ')).left(table->FieldSize(f)));
+    }
+    bool found = fields[0] > 0 && table->FindKeyFields(values, fields);
+    for (int k = 1; found && k <= int(fields[0]); ++k) {
+        found = table->GetFieldPadded(fields[std::size_t(k)]).toUpper() == values[std::size_t(k - 1)].toUpper();
+    }
+    if (found && filterField > 0) {
+        found = table->GetFieldPadded(filterField).trimmed() == filterValue.trimmed();
+    }
+    if (found) {
+        SetFieldDescription(field, table->GetFieldPadded(descriptionField).trimmed());
+    }
+    table->SetIndexNr(previous);
+    return found;
+}
+
+bool TRelMut::LookupChoice(int field, const QString &list) { return Lookup(field, TableIdKEUZE, { list, GetFieldText(field) }, 3); }
+
+void TRelMut::SetAdminNumbersReadOnly()
+{
+    for (int field : { 20, 21, 48, 89 }) {
+        if (Model().IsField(field)) {
+            Model().Row(field).editable = false;
+        }
+    }
+    for (int field = 74; field <= 79; ++field) {
+        if (Model().IsField(field)) {
+            Model().Row(field).editable = true;
+        }
+    }
+}
+
+int TRelMut::FieldExit(int field, int mode)
+{
+    const QString text = GetFieldText(field);
+    const bool blank = text.trimmed().isEmpty();
+    bool valid = true;
+    switch (field) {
+    case 1: {
+        SetFieldDescription(1, QString());
+        QString number = text.trimmed();
+        if (!number.isEmpty() && !StartsLikeNumber(number)) {
+            number.clear();
+        }
+        number = number.isEmpty() ? QString() : number.rightJustified(Table()->FieldSize(1), QLatin1Char(' '));
+        SetFieldText(1, number);
+        valid = !number.isEmpty();
+        if (valid) {
+            TSltlArr key;
+            key[0] = number;
+            // Existing relations only: new ones come from the import.
+            valid = Model().LocateRecord(key);
+            if (valid && number != Model().CurrentKey()[0]) {
+                LoadRecord(*Table());
+            }
+        }
+        break;
+    }
+    case 2:
+    case 3:
+        valid = !blank;
+        break;
+    case 12:
+    case 87:
+        if (!blank && !ValidEmailAddress(text.trimmed())) {
+            Warn(S("Ongeldig E-mail Adres"));
+        }
+        break;
+    case 14:
+        valid = blank || Lookup(14, TableIdVALUTA, { text }, 2);
+        break;
+    case 17: {
+        if (!blank) {
+            const QString auction = text.leftJustified(7, QLatin1Char(' ')).left(6);
+            valid = (auction == S("FH    ") || auction == S("VON   ") || auction == S("VBA   ")
+                        || auction == S("VRM   "))
+                && Lookup(17, TableIdLOCATIE, { auction, text.leftJustified(7, QLatin1Char(' ')).mid(6, 1) }, 3);
+            if (!valid) {
+                Warn(S("Ongeldig veilcentrum"));
+            }
+        }
+        if (text != m_auctionCentre) {
+            SetFieldText(28, QString());
+            SetFieldDescription(28, QString());
+        }
+        m_auctionCentre = text;
+        break;
+    }
+    case 18:
+        valid = !blank && Lookup(18, TableIdRELTYP, { text }, 2);
+        if (valid) {
+            SetAdminNumbersReadOnly();
+            const QString switches = GetRelationTypeSwitches(Tables().GetTable(TableIdRELTYP), text);
+            if (switches.size() == 6) {
+                const int targets[6] = { 29, 30, 31, 32, 33, 68 };
+                for (int i = 0; i < 6; ++i) {
+                    SetFieldText(targets[i], switches.mid(i, 1));
+                }
+            }
+        }
+        break;
+    case 19:
+    case 26:
+    case 86:
+        if (TTblCtrl *embedded = EmbeddedTable(field)) {
+            valid = embedded->ValidateCurrentCell();
+        }
+        break;
+    case 20:
+    case 21:
+        if (!blank) {
+            const QString other = GetFieldText(field == 20 ? 21 : 20);
+            if (!IsAdminNumberFree(Table(), GetFieldText(1), text) || other == text) {
+                QApplication::beep();
+                valid = ShowChoiceWindow(Venster.data(), 2, S("Dubbel administratienummer"), S("Wilt u doorgaan"),
+                            S("Nee"), S("Ja"), 0, { S("Dit administratienummer wordt al gebruikt.") })
+                    == 2;
+            }
+        }
+        break;
+    case 28:
+        valid = blank || LookupChoice(28, GetSalesMethodChoiceKey(GetFieldText(17).left(6)));
+        break;
+    case 34:
+        if (!blank) {
+            valid = StartsLikeNumber(text.trimmed());
+            if (valid) {
+                const double value = TextToFloat(text);
+                SetFieldText(34, value == 0 ? QString()
+                                            : QString::number(value, 'f', 2).rightJustified(
+                                                  Model().Row(34).width, QLatin1Char(' ')));
+            }
+        }
+        break;
+    case 38:
+        if (!blank) {
+            SetFieldText(38, S("V"));
+        }
+        break;
+    case 39:
+        valid = blank || Lookup(39, TableIdOMZREK, { text }, 2);
+        break;
+    case 40:
+        if (!blank && !IsValidBankAccount(text)) {
+            QApplication::beep();
+            Warn(S("Let op, bankrekeningnummer voldoet niet aan de 11-proef test, deze is mogelijk fout ingevoerd."));
+        }
+        break;
+    case 45:
+        valid = blank
+            || Lookup(45, TableIdRELATIE, { text.trimmed().rightJustified(Table()->FieldSize(1), QLatin1Char(' ')) },
+                3, 33, S("J"));
+        break;
+    case 46: {
+        SetFieldDescription(46, QString());
+        if (blank) {
+            break;
+        }
+        if (StartsLikeNumber(text.trimmed())) {
+            valid = LookupChoice(46, S("KARTYPE "));
+            break;
+        }
+        // An abbreviation stands for its code.
+        valid = false;
+        if (TDbfTb *choices = Tables().GetTable(TableIdKEUZE)) {
+            const int previous = choices->SetIndexNr(3);
+            const QString key[2] = { S("KARTYPE "), text.leftJustified(choices->FieldSize(4), QLatin1Char(' ')).left(choices->FieldSize(4)) };
+            if (choices->FindKeyFields(key, TKeyFields { 2, 1, 4 }) && choices->GetFieldPadded(1) == key[0]
+                && choices->GetFieldPadded(4).toUpper() == key[1].toUpper()) {
+                SetFieldText(46, choices->GetFieldPadded(2));
+                SetFieldDescription(46, choices->GetFieldPadded(3).trimmed());
+                valid = true;
+            }
+            choices->SetIndexNr(previous);
+        }
+        break;
+    }
+    case 49: {
+        SetFieldDescription(49, QString());
+        if (blank) {
+            QString number, name;
+            FindCountry(Venster.data(), Tables().GetTable(TableIdLAND), S("NL"), number, name);
+            SetFieldText(49, number);
+        }
+        const QString number = GetFieldText(49).trimmed();
+        valid = !number.isEmpty()
+            && Lookup(49, TableIdLAND, { number.rightJustified(Tables().GetTable(TableIdLAND)->FieldSize(1), QLatin1Char(' ')) }, 4);
+        break;
+    }
+    case 51:
+        valid = blank || LookupChoice(51, S("LFLORBET"));
+        break;
+    case 52:
+        if (blank && GetFieldText(51).trimmed() == S("ZZZ")) {
+            Warn(S("Dit veld moet gevuld worden indien de transportbetalingsmethode 'ZZZ' is"));
+            valid = false;
+        }
+        break;
+    case 53:
+        valid = blank || LookupChoice(53, S("LFLORLTV"));
+        break;
+    case 70:
+    case 71:
+    case 73:
+    case 90: {
+        SetFieldDescription(field, QString());
+        if (blank) {
+            break;
+        }
+        const QString number = text.trimmed().rightJustified(Table()->FieldSize(1), QLatin1Char(' '));
+        valid = Lookup(field, TableIdRELATIE, { number }, 3);
+        if (valid) {
+            const QString auction = field == 70 ? S("FH    ") : field == 71 ? S("VBA   ") : field == 73 ? S("VON   ") : S("VRM   ");
+            valid = !GetRelationAdminNumber(nullptr, number, auction, true).trimmed().isEmpty();
+        }
+        break;
+    }
+    case 88:
+        valid = blank
+            || Lookup(88, TableIdRELATIE, { text.trimmed().rightJustified(Table()->FieldSize(1), QLatin1Char(' ')) },
+                3, 30, S("J"));
+        break;
+    default:
+        break;
+    }
+    std::vector<int> required;
+    const bool login = !GetFieldText(57).trimmed().isEmpty();
+    if (login && GetFieldText(58).trimmed().isEmpty()) {
+        required = { 1, 58 };
+    } else if (login && GetFieldText(59).trimmed().isEmpty()) {
+        required = { 1, 59 };
+    } else {
+        required = { 1, 2, 3, 49 };
+    }
+    const int position = Model().PositionOf(field);
+    return NextPosition(field, mode, valid, required, valid ? position + 1 : position);
+}
+
+bool TRelMut::FieldSearch(int field, int mode)
+{
+    const QPoint point = ValueLabel(field) != nullptr
+        ? ValueLabel(field)->mapToGlobal(QPoint(0, ValueLabel(field)->height()))
+        : QPoint();
+    const QString text = GetFieldText(field).trimmed();
+    const quint16 none[5] = { 0, 0, 0, 0, 0 };
+    switch (field) {
+    case 1:
+        return OpenMode() == 0 && OpenRecordSearch(TableIdRELATIE, point, 1, text, 3, 1);
+    case 6: {
+        const QString query
+            = RelationMapSearchText(GetFieldText(4), GetFieldText(6), CountryName(GetFieldText(49)));
+        if (query.isEmpty()) {
+            ShowMessageWindow(S("Voer eerst een adres, plaats en eventueel een land in."), 5);
+            return false;
+        }
+        return OpenWebAddress(Venster.data(), RelationMapSearchUrl(query));
+    }
+    case 12:
+        return !text.isEmpty() && OpenMailTo(Venster.data(), text);
+    case 13:
+        return !text.isEmpty() && OpenWebAddress(Venster.data(), text);
+    case 14:
+        return OpenRecordSearch(TableIdVALUTA, point, field, text, 2, 1);
+    case 15:
+        return OpenRecordSearch(TableIdBTWGRP, point, field, text, 2, 1);
+    case 17:
+    case 19:
+        return OpenFilteredRecordSearch(TableIdLOCATIE, point, field, text, 3, 3, none, S("J"), 21);
+    case 28:
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none,
+                                        GetSalesMethodChoiceKey(GetFieldText(17).left(6)), 1);
+    case 39:
+        return OpenRecordSearch(TableIdOMZREK, point, field, text, 2, 1);
+    case 45:
+        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 3, 1, none, S("J"), 33);
+    case 46:
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, S("KARTYPE "), 1);
+    case 51:
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, S("LFLORBET"), 1);
+    case 53:
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, S("LFLORLTV"), 1);
+    case 88:
+        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 3, 1, none, S("J"), 30);
+    default:
+        return TAlgMut::FieldSearch(field, mode);
+    }
+}
+
+void TRelMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
+{
+    const int field = tag;
+    if (!Model().IsField(field)) {
+        TAlgMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
+        return;
+    }
+    if ((field == 28 || field == 46 || field == 51 || field == 53) && table != nullptr) {
+        SetFieldText(field, table->GetFieldPadded(2));
+    } else {
+        SetFieldText(field, keyText);
+    }
+    if (field > 1) {
+        SetFieldDescription(field, TrimRightSpaces(fieldText));
+    }
+    Model().SetModified(true);
+    const int next = FieldExit(field, 1);
+    if (Model().IsPosition(next)) {
+        EnterField(Model().FieldAt(next));
+    }
+}
+
+void TRelMut::Save()
+{
+    const QString login = GetFieldText(57);
+    if (!login.trimmed().isEmpty() && !IsIbsLoginUnique(Table(), GetFieldText(1), login)) {
+        EnterField(57);
+        Warn(S("De ingevoerde IBS Inlognaam bestaat al bij een andere relatie."));
+        return;
+    }
+    TAlgMut::Save();
+}
+
+void TRelMut::LoadRecord(TDbfTb &table)
+{
+    TAlgMut::LoadRecord(table);
+    const QString relation = GetFieldText(1);
+    m_auctionCentre = GetFieldText(17);
+    m_loadedMailCodes = RelationMailCodes(relation);
+    if (TMmoCtrl *memo = MemoControl(25)) {
+        if (TDbfTb *notes = Tables().GetTable(TableIdRELMEMO)) {
+            memo->LoadFromTable(*notes, 2, TKeyFields { 1, 1 }, { relation });
+        }
+    }
+    SetAdminNumbersReadOnly();
+    Model().SetModified(false);
+}
+
+bool TRelMut::WriteRecord()
+{
+    // The rules change the work list: the values typed for these fields
+    // give way to what the rules derive.
+    TStrList fields;
+    Model().CollectFields(fields);
+    ApplyRelationWriteRules(fields);
+    for (int field : { 7, 60 }) {
+        if (Model().IsField(field) && fields.Get(field) != GetFieldText(field)) {
+            SetFieldText(field, fields.Get(field));
+        }
+    }
+    if (!TAlgMut::WriteRecord()) {
+        return false;
+    }
+    if (TMmoCtrl *memo = MemoControl(25)) {
+        if (TDbfTb *notes = Tables().GetTable(TableIdRELMEMO)) {
+            memo->SaveToTable(*notes, 2, TKeyFields { 1, 1 }, { GetFieldText(1) });
+        }
+    }
+    return true;
+}
+
+bool TRelMut::MayDelete()
+{
+    if (!TAlgMut::MayDelete()) {
+        return false;
+    }
+    const QString relation = GetFieldText(1);
+    if (relation.trimmed().isEmpty()) {
+        return true;
+    }
+    TStrList pairs;
+    ParseReferenceList(QString::fromLatin1(kRelationWindowReferences), pairs);
+    return CheckReferences(Venster.data(), relation, pairs);
+}
+
+void TRelMut::BeforeDelete(std::span<const QString> keyValues, const TKeyFields &keyFields)
+{
+    if (!keyValues.empty()) {
+        DeleteRelationDependents(keyValues[0]);
+    }
+    TAlgMut::BeforeDelete(keyValues, keyFields);
+}
+
+void TRelMut::ClearFields(int first, int last)
+{
+    TAlgMut::ClearFields(first, last);
+    if (TMmoCtrl *memo = MemoControl(25)) {
+        memo->Clear();
+    }
+    m_auctionCentre.clear();
+    m_loadedMailCodes.clear();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// The relation window TRelMut: the maintenance window of RELATIE, one
+// relation at a time, its main data in the main area and the rest on tabs,
+// with the embedded contact persons (TRlContTbl), delivery locations
+// (TRlAflocTbl) and registration codes (TRlRgcdTbl, with package switch 31),
+// the notes memo (RELMEMO) and the mail codes.
+//
+// The window edits existing relations only: new relations come from the
+// relation import and the creating accessors. The rules it applies before a
+// write and the records it removes with a relation are the logic of
+// masters/relation_window_rules.h. The web-shop and carrier passwords
+// (fields 58, 62 and 81) are shown masked.
+//
+// Lock items: the contact tab holds "RELATIE:" + relation while the relation
+// is shown, the same item under which contacts are added elsewhere, and the
+// delivery-location tab "AFLOC:" + relation. Window thread only; the worker
+// is owned by its window.
+
+#include "windows/ui/embedded_browse.h"
+#include "windows/ui/record_edit.h"
+
+#include <QStringList>
+
+class TRlContTbl : public TDetailTblCtrl {
+    Q_OBJECT
+public:
+    TRlContTbl(const TTblCtrlArgs &args, int &rightEdge);
+    bool LoadRows() override;
+    bool SaveAll() override;
+    void SetSaveQuestion() override;
+};
+
+class TRlAflocTbl : public TDetailTblCtrl {
+    Q_OBJECT
+public:
+    TRlAflocTbl(const TTblCtrlArgs &args, int &rightEdge);
+    bool SaveAll() override;
+    bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    void SetSaveQuestion() override;
+};
+
+class TRlRgcdTbl : public TDetailTblCtrl {
+    Q_OBJECT
+public:
+    TRlRgcdTbl(const TTblCtrlArgs &args, int &rightEdge);
+    bool SaveAll() override;
+};
+
+class TRelMut : public TAlgMut {
+    Q_OBJECT
+public:
+    TRelMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
+            const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+
+    void InitMenu() override;
+    bool ClipboardCommand(int command, bool execute) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
+    void Save() override;
+    void BeforeDelete(std::span<const QString> keyValues, const TKeyFields &keyFields) override;
+    int FieldExit(int field, int mode) override;
+    bool FieldSearch(int field, int mode) override;
+    void LoadRecord(TDbfTb &table) override;
+    bool WriteRecord() override;
+    bool MayDelete() override;
+    void ClearFields(int first, int last) override;
+
+    // The lines "NAW naar Klembord" puts on the clipboard (empty without a name).
+    QString AddressText();
+
+private:
+    bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+               const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+    // A code of the table: its description shown beside the field; false
+    // (and an empty description) when there is none. An empty filter field
+    // means no filter.
+    bool Lookup(int field, int tableId, const QStringList &key, int descriptionField, int filterField = 0,
+                const QString &filterValue = QString());
+    bool LookupChoice(int field, const QString &list);
+    void SetAdminNumbersReadOnly();
+    void Warn(const QString &text);
+    bool RegistrationCodes() const { return m_registrationCodes; }
+
+    QStringList m_loadedMailCodes;
+    QString m_auctionCentre;
+    bool m_registrationCodes = false;
+};
+
+// Binds "TRelMut" and "TVstLMut" in the edit-class registry.
+void BindRelationWindowClasses();

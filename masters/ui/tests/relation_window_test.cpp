@@ -1,0 +1,142 @@
+// The relation window and the fixed-location window offscreen, on a data
+// directory made from the default dictionary.
+
+#include "masters/relation_window_rules.h"
+#include "masters/tests/masters_test_support.h"
+#include "masters/ui/fixed_location_window.h"
+#include "masters/ui/relation_window.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_class_registry.h"
+
+#include <QApplication>
+#include <QMdiArea>
+
+namespace {
+
+using namespace masters_test;
+
+class RelationWindowTest : public MastersTest {
+protected:
+    void SetUp() override
+    {
+        MastersTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        AddRecord(S("LAND"), { { 1, S("  1") }, { 3, S("NL") }, { 4, S("Nederland") } });
+        AddRecord(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") },
+                                    { 4, S("Dorpsstraat 1") }, { 6, S("Aalsmeer") }, { 20, S("  4711") },
+                                    { 49, S("  1") }, { 58, S("geheim") } });
+        AddRecord(S("RELATIE"), { { 1, S("   200") }, { 2, S("PIET") }, { 3, S("Piet Planten") }, { 49, S("  1") },
+                                    { 57, S("piet") } });
+        m_main.resize(1000, 800);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        for (QWidget *child : m_main.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow()) {
+                delete child;
+            }
+        }
+        m_main.closeAllSubWindows();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        MastersTest::TearDown();
+    }
+    TRelMut *OpenRelation(const QString &number)
+    {
+        TAlgChldVen *window = OpenWorkerWindow<TRelMut>(&m_main, &m_main, 0, 0, TableIdRELATIE, 1, QString(),
+                                                         QStringList { number }, quint16(1), TOnChosen());
+        return window != nullptr ? static_cast<TRelMut *>(window->Werker) : nullptr;
+    }
+    QMdiArea m_main;
+};
+
+TEST_F(RelationWindowTest, ARelationIsShownWithItsPasswordMaskedAndItsAddressForTheClipboard)
+{
+    TRelMut *worker = OpenRelation(S("100"));
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Jansen Bloemen"));
+    EXPECT_EQ(worker->GetFieldText(58).trimmed(), S("geheim"));
+    ASSERT_NE(worker->ValueLabel(58), nullptr);
+    EXPECT_FALSE(worker->ValueLabel(58)->text().contains(S("geheim")));
+    EXPECT_FALSE(worker->Model().Row(20).editable); // administration numbers are shown only
+    EXPECT_EQ(worker->AddressText(), S("Jansen Bloemen\nDorpsstraat 1\nAalsmeer"));
+    EXPECT_TRUE(worker->ClipboardCommand(4, false));
+}
+
+TEST_F(RelationWindowTest, ChecksOfTheFields)
+{
+    TRelMut *worker = OpenRelation(S("100"));
+    ASSERT_NE(worker, nullptr);
+    const int after = [&](int field) { return worker->Model().PositionOf(field) + 1; }(3);
+    // A name may not be emptied.
+    worker->SetFieldText(3, QString());
+    EXPECT_NE(worker->FieldExit(3, 1), after);
+    worker->SetFieldText(3, S("Jansen Bloemen"));
+    EXPECT_EQ(worker->FieldExit(3, 1), after);
+    // A relation that does not exist is refused in field 1.
+    worker->SetFieldText(1, S("999"));
+    EXPECT_EQ(worker->FieldExit(1, 1), worker->Model().PositionOf(1));
+    // An empty country becomes the Netherlands.
+    worker->SetFieldText(1, S("100"));
+    worker->FieldExit(1, 1);
+    worker->SetFieldText(49, QString());
+    worker->FieldExit(49, 1);
+    EXPECT_EQ(worker->GetFieldText(49).trimmed(), S("1"));
+    EXPECT_EQ(worker->GetFieldDescription(49).trimmed(), S("Nederland"));
+    // A transport payment "ZZZ" needs its account.
+    worker->SetFieldText(51, S("ZZZ"));
+    worker->SetFieldText(52, QString());
+    EXPECT_EQ(worker->FieldExit(52, 1), worker->Model().PositionOf(52));
+    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("transportbetalingsmethode 'ZZZ'")));
+}
+
+TEST_F(RelationWindowTest, WriteRulesAndLoginUniqueness)
+{
+    TStrList fields;
+    fields.Put(49, S("  1"));
+    fields.Put(7, S("Typed"));
+    fields.Put(61, S("oud"));
+    ApplyRelationWriteRules(fields);
+    EXPECT_EQ(fields.Get(7), S("Nederland"));
+    EXPECT_EQ(fields.Get(60), S("J"));
+    EXPECT_TRUE(IsIbsLoginUnique(nullptr, S("200"), S("piet")));
+    EXPECT_FALSE(IsIbsLoginUnique(nullptr, S("100"), S("piet")));
+    EXPECT_TRUE(IsIbsLoginUnique(nullptr, S("100"), S("klaas")));
+    EXPECT_EQ(RelationAddressText(S("A"), S("Weg 1"), S("1431 AA"), S("Aalsmeer"), S("Nederland")),
+        S("A\nWeg 1\n1431 AA Aalsmeer\nNederland"));
+    EXPECT_TRUE(RelationAddressText(S(" "), S("Weg 1"), S(""), S(""), S("")).isEmpty());
+}
+
+TEST_F(RelationWindowTest, TheClassesAreBound)
+{
+    ClearEditClassBindings();
+    BindRelationWindowClasses();
+    EXPECT_TRUE(bool(EditClassNamed(S("TRelMut"))));
+    EXPECT_TRUE(bool(EditClassNamed(S("TVstLMut"))));
+    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdRELATIE, 0, 0, { S("   100") }, 1, {});
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(dynamic_cast<TRelMut *>(window->Werker), nullptr);
+    ClearEditClassBindings();
+}
+
+TEST_F(RelationWindowTest, AFixedLocationNeedsItsCountry)
+{
+    AddRecord(S("VSTLOC"), { { 1, S("     7") }, { 3, S("8712345678906") }, { 4, S("Vak 7") } });
+    TAlgChldVen *window = OpenWorkerWindow<TVstLMut>(&m_main, &m_main, 0, 0, TableIdVSTLOC, 1, QString(),
+                                                     QStringList { S("7") }, quint16(1), TOnChosen());
+    ASSERT_NE(window, nullptr);
+    auto *worker = static_cast<TVstLMut *>(window->Werker);
+    EXPECT_EQ(worker->GetFieldText(4).trimmed(), S("Vak 7"));
+    worker->SetFieldText(10, S("99"));
+    EXPECT_EQ(worker->FieldExit(10, 1), worker->Model().PositionOf(10));
+    worker->SetFieldText(10, S("  1"));
+    EXPECT_EQ(worker->FieldExit(10, 1), worker->Model().PositionOf(10) + 1);
+    EXPECT_EQ(worker->GetFieldDescription(10), S("Nederland"));
+}
+
+} // namespace
