@@ -285,3 +285,24 @@ QString NextAuctionDate(const QString &dateText, TDbfTb *table, const QString &a
     }
     return ShortDate(day);
 }
+
+void SetDefaultAuctionDays(QObject *owner)
+{
+    TTableUse use(owner, nullptr, TableIdLOCATIE);
+    if (!use) {
+        return;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope natural(t, 0);
+    for (t.First(); !t.Eof(); t.Next()) {
+        if (PaddedField(t, 1).trimmed().isEmpty()) {
+            continue;
+        }
+        const bool eelde = PaddedField(t, 1) == QLatin1String("FH    ") && PaddedField(t, 2) == QLatin1String("E");
+        t.EditWithRetry(3000);
+        for (int field = 36; field <= 40; ++field) {
+            t.SetFieldText(field, field == 38 && eelde ? S("N") : S("J"));
+        }
+        t.Post();
+    }
+}

@@ -71,3 +71,9 @@ bool NotInNonAuctionDays(TDbfTb *nonAuctionDays, const QString &auctionCode, con
 // that is not one of its non-auction days (the day itself when none is).
 QString NextAuctionDate(const QString &dateText, TDbfTb *table, const QString &auctionCode,
     const QString &location, const QString &dateKind);
+
+// ---- conversion steps ----
+
+// Gives every centre the default auction days: Monday to Friday "J", only
+// Wednesday "N" at "FH    "/"E" (Eelde holds no auction then).
+void SetDefaultAuctionDays(QObject *owner);

@@ -84,3 +84,23 @@ TEST_F(AuctionCentresTest, FixedNumbersPlaceNamesAndFields)
 }
 
 } // namespace
+
+namespace {
+
+using namespace masters_test;
+
+TEST_F(AuctionCentresTest, DefaultAuctionDaysLeaveOnlyEeldeWithoutWednesday)
+{
+    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("E") }, { 36, S("N") } });
+    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") } });
+    SetDefaultAuctionDays(nullptr);
+    QString eelde, naaldwijk;
+    for (int field = 36; field <= 40; ++field) {
+        eelde += StoredField(S("LOCATIE"), 1, field);
+        naaldwijk += StoredField(S("LOCATIE"), 2, field);
+    }
+    EXPECT_EQ(eelde, S("JJNJJ"));
+    EXPECT_EQ(naaldwijk, S("JJJJJ"));
+}
+
+} // namespace
