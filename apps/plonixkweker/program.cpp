@@ -5,6 +5,7 @@
 #include "apps/plonixkweker/main_window.h"
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
+#include "products/product_installation.h"
 #include "edi/cycle/pass_installation.h"
 #include "core/background_interaction.h"
 #include "core/command_line.h"
@@ -62,6 +63,7 @@ void InstallDataDirectoryDialog()
     InstallCompanyServices();
     // The steps of the message-processing pass.
     InstallMessageProcessingSteps();
+    InstallProductServices();
     SetDatabaseChooser([](TdlgSelectDatabase &state) {
         QDialog dialog;
         dialog.setWindowTitle(QStringLiteral("Selecteer een database"));
@@ -139,6 +141,7 @@ int RunBackground(bool handHeld, const QString &orderText, bool hosted)
     InstallMessageRouting();
     InstallCompanyServices();
     InstallMessageProcessingSteps();
+    InstallProductServices();
     TMainStartUp state;
     InstallStartUpCompanyServices(state.company);
     state.HostedRun = hosted;
