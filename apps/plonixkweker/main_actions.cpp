@@ -17,6 +17,7 @@
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
 #include "masters/package_switches.h"
+#include "masters/ui/relation_window.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -156,9 +157,10 @@ bool TablesDefinedInDictionary(const QStringList &tableNames)
 
 void TfrmMainPlonixKweker::BuildActions()
 {
-    // The code-table windows are this build's own; every other window class
-    // binds itself when its subsystem is part of the program.
+    // The code-table windows are this build's own; the master-data windows
+    // come with their subsystem's windows library.
     BindCodeTableClasses();
+    BindRelationWindowClasses();
     for (const TMainActionDef &definition : MainActions()) {
         auto *action = new QAction(definition.caption, this);
         action->setObjectName(definition.name);

@@ -203,10 +203,12 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     StartWindow();
     EXPECT_FALSE(Action("aVerwerkenBerichten")->isVisible());
     EXPECT_FALSE(Action("aFotos")->isVisible());
-    // The relations window belongs to a subsystem this build does not hold.
-    QAction *relations = Action("aInvoerenWijzigenRelaties");
-    EXPECT_FALSE(relations->isEnabled());
-    EXPECT_EQ(relations->toolTip(), S(kNotAvailableInThisBuild));
+    // The company window belongs to a part this build does not hold yet; the
+    // relation window is there.
+    QAction *company = Action("aBedrijfsgegevens");
+    EXPECT_FALSE(company->isEnabled());
+    EXPECT_EQ(company->toolTip(), S(kNotAvailableInThisBuild));
+    EXPECT_TRUE(Action("aInvoerenWijzigenRelaties")->isEnabled());
     EXPECT_TRUE(Action("aLanden")->isEnabled());
     EXPECT_EQ(Action("aLanden")->toolTip(), S("Landen"));
     // A job bound later is on after the next enabling, and runs on a click.
