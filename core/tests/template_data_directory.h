@@ -7,6 +7,7 @@
 
 #include "core/globals.h"
 #include "core/table_maker.h"
+#include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "testing/build_paths.h"
 
@@ -14,6 +15,9 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <map>
+#include <memory>
 
 namespace plonix::testing {
 
@@ -51,6 +55,30 @@ inline QString CopyDataFiles(const QString &source, const QString &target)
             return file;
     }
     return QString();
+}
+
+// A table of the test's data directory (DataDirectory), opened shared on
+// index 1 (record order when it has none) and on its first record.
+inline std::unique_ptr<TDbfTb> OpenDataTable(const QString &name)
+{
+    auto table = std::make_unique<TDbfTb>();
+    table->SetDatabaseName(DataDirectory);
+    table->SetTableName(name + QStringLiteral(".DBF"));
+    table->Open();
+    table->SetIndexNr(1);
+    table->First();
+    return table;
+}
+
+// Appends a record with the given fields to a table of the data directory.
+inline void AddDataRecord(const QString &name, const std::map<int, QString> &fields)
+{
+    auto table = OpenDataTable(name);
+    table->Append();
+    for (const auto &[field, text] : fields) {
+        table->SetFieldText(field, text);
+    }
+    table->Post();
 }
 
 }  // namespace plonix::testing

@@ -84,26 +84,12 @@ protected:
 
     // A table of the data directory, opened shared on index 1 (record order
     // when it has none).
-    std::unique_ptr<TDbfTb> OpenTable(const QString &name)
-    {
-        auto table = std::make_unique<TDbfTb>();
-        table->SetDatabaseName(DataDirectory);
-        table->SetTableName(name + QStringLiteral(".DBF"));
-        table->Open();
-        table->SetIndexNr(1);
-        table->First();
-        return table;
-    }
+    std::unique_ptr<TDbfTb> OpenTable(const QString &name) { return plonix::testing::OpenDataTable(name); }
 
     // Appends a record with the given fields.
     void AddRecord(const QString &name, const std::map<int, QString> &fields)
     {
-        auto table = OpenTable(name);
-        table->Append();
-        for (const auto &[field, text] : fields) {
-            table->SetFieldText(field, text);
-        }
-        table->Post();
+        plonix::testing::AddDataRecord(name, fields);
     }
 
     // Empties a table (the one record of the settings tables).

@@ -96,25 +96,11 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<TDbfTb> OpenTable(const QString &name)
-    {
-        auto table = std::make_unique<TDbfTb>();
-        table->SetDatabaseName(DataDirectory);
-        table->SetTableName(name + QStringLiteral(".DBF"));
-        table->Open();
-        table->SetIndexNr(1);
-        table->First();
-        return table;
-    }
+    std::unique_ptr<TDbfTb> OpenTable(const QString &name) { return plonix::testing::OpenDataTable(name); }
 
     void AddRecord(const QString &name, const std::map<int, QString> &fields)
     {
-        auto table = OpenTable(name);
-        table->Append();
-        for (const auto &[field, text] : fields) {
-            table->SetFieldText(field, text);
-        }
-        table->Post();
+        plonix::testing::AddDataRecord(name, fields);
     }
 
     // A form layout: code, layout code, definitions and lines; cpi and lpi

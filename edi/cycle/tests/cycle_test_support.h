@@ -121,25 +121,11 @@ protected:
         qunsetenv("PLONIX_LOCK_DIR");
     }
 
-    std::unique_ptr<TDbfTb> Open(const QString &name)
-    {
-        auto table = std::make_unique<TDbfTb>();
-        table->SetDatabaseName(DataDirectory);
-        table->SetTableName(name + S(".DBF"));
-        table->Open();
-        table->SetIndexNr(1);
-        table->First();
-        return table;
-    }
+    std::unique_ptr<TDbfTb> Open(const QString &name) { return plonix::testing::OpenDataTable(name); }
 
     void Add(const QString &name, const std::map<int, QString> &fields)
     {
-        auto table = Open(name);
-        table->Append();
-        for (const auto &[field, text] : fields) {
-            table->SetFieldText(field, text);
-        }
-        table->Post();
+        plonix::testing::AddDataRecord(name, fields);
     }
 
     // Field n of every record of the table in record order, blank ones left out.
