@@ -7,6 +7,8 @@
 #include "masters/company_services.h"
 #include "products/product_installation.h"
 #include "edi/cycle/pass_installation.h"
+#include "printing/engine/printer_conversions.h"
+#include "printing/ui/printer_device.h"
 #include "core/background_interaction.h"
 #include "core/command_line.h"
 #include "core/general/date_functions.h"
@@ -55,15 +57,24 @@ QStringList ArgumentList(int argc, char **argv)
     return arguments;
 }
 
+// What the subsystems hand the core before a start-up: the company layer's
+// answers (folders, status flags), the steps of the message-processing pass,
+// the product services, the printers' data-version steps and the printer
+// layer behind the output stage. Each may be called again; nothing doubles.
+void InstallProgramServices()
+{
+    InstallCompanyServices();
+    InstallMessageProcessingSteps();
+    InstallProductServices();
+    printing::RegisterPrintingConversions();
+    printing::InstallPrinterDeviceFactory();
+}
+
 // The choice of the data directory when the settings list more than one:
 // "Selecteer een database".
 void InstallDataDirectoryDialog()
 {
-    // The company layer's answers to the core (folders, status flags).
-    InstallCompanyServices();
-    // The steps of the message-processing pass.
-    InstallMessageProcessingSteps();
-    InstallProductServices();
+    InstallProgramServices();
     SetDatabaseChooser([](TdlgSelectDatabase &state) {
         QDialog dialog;
         dialog.setWindowTitle(QStringLiteral("Selecteer een database"));
@@ -139,9 +150,7 @@ int RunBackground(bool handHeld, const QString &orderText, bool hosted)
 {
     SetInteraction(std::make_unique<TBackgroundInteraction>());
     InstallMessageRouting();
-    InstallCompanyServices();
-    InstallMessageProcessingSteps();
-    InstallProductServices();
+    InstallProgramServices();
     TMainStartUp state;
     InstallStartUpCompanyServices(state.company);
     state.HostedRun = hosted;
