@@ -23,7 +23,8 @@ protected:
     }
     void AddOrder(int number, std::map<int, QString> fields)
     {
-        fields[1] = Num(number, 8);
+        fields[1] = S("001");
+        fields[2] = Num(number, 6);
         AddRecord(S("ORDER"), fields);
     }
 
@@ -60,7 +61,7 @@ TEST_F(RelationCleanupTest, MergesDuplicatesAndRenumbersTheirOrders)
     EXPECT_EQ(RelationField(1, 2).trimmed(), S("ZKPCODE"));
     EXPECT_EQ(RelationField(1, 20), S("   123"));
     EXPECT_EQ(RelationField(1, 21), S("   123"));
-    EXPECT_EQ(Rows(S("ORDER"), {1, 4, 5, 7}),
+    EXPECT_EQ(Rows(S("ORDER"), {2, 4, 5, 7}),
               (QStringList{S("100|1|1|"), S("101|1||1"), S("102|5||")}));
     // The unused relation went with its notes and mail codes.
     EXPECT_TRUE(Rows(S("RELMEMO"), {1}).isEmpty());

@@ -1,8 +1,7 @@
 #pragma once
 
-// A data directory for the pass-step tests: the repository's dictionary with
-// the order tables of fixtures/order_tables.txt (the sales-order subsystem
-// defines them for real), made once per test program and copied for each
+// A data directory for the pass-step tests: the repository's dictionary,
+// made once per test program and copied for each
 // test; company "001" with its EDI folders below the test's root, the
 // company services and the pass steps installed, a fixed clock, and every
 // message recorded.
@@ -41,7 +40,7 @@ namespace edi_cycle_test {
 
 inline QString S(const char *text) { return QString::fromUtf8(text); }
 
-// The template: the default dictionary and the order tables.
+// The template: the default dictionary.
 inline QString CycleTemplateDirectory(QString *error)
 {
     static QTemporaryDir root;
@@ -57,8 +56,6 @@ inline QString CycleTemplateDirectory(QString *error)
         for (const QString &file : QDir(source).entryList({S("*.txt")}, QDir::Files)) {
             QFile::copy(source + file, dictionary + file);
         }
-        QFile::copy(plonix::testing::SourcePath(S("edi/cycle/tests/fixtures")) + S("/order_tables.txt"),
-                    dictionary + S("zz_order_tables.txt"));
         const QString data = root.path() + S("/Bedrijf/Data/");
         if (CreateDataDirectory(data, dictionary, &failure)) {
             made = data;

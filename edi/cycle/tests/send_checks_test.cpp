@@ -27,7 +27,7 @@ protected:
     {
         Add(S("ORDREG"), {{1, S("001") + order}, {2, order}, {3, line}, {4, S("R") + line.trimmed()},
                           {29, note}, {31, file}, {32, Stamp(queuedMinutesAgo)}, {56, S(" 1")}, {57, letter}});
-        Add(S("KARBEL"), {{1, S("001") + order}, {3, line}, {4, S("   1")}, {9, note}, {10, S(" 1")},
+        Add(S("KARBEL"), {{1, S("001") + order}, {3, line}, {4, S("  1")}, {9, note}, {10, S(" 1")},
                           {11, S("K") + line.trimmed()}, {13, letter}, {14, note}});
     }
     QStringList LineLetters() { return Fields(S("ORDREG"), 57); }
@@ -64,8 +64,8 @@ TEST_F(SendChecksTest, QueuedNoteBecomesSentLateOrStaysByItsAgeAndItsFile)
         }
         AddOrder(order, S("K"), 0, S("FH    ") + digit);
         // Two lines on one delivery note: handled (and reported) once.
-        AddLine(order, S("   1"), S("00034") + digit, S("K"), c.queuedMinutesAgo, S("AVB0001") + digit + S(".TXT"));
-        AddLine(order, S("   2"), S("00034") + digit, S("K"), c.queuedMinutesAgo, S("AVB0001") + digit + S(".TXT"));
+        AddLine(order, S("  1"), S("00034") + digit, S("K"), c.queuedMinutesAgo, S("AVB0001") + digit + S(".TXT"));
+        AddLine(order, S("  2"), S("00034") + digit, S("K"), c.queuedMinutesAgo, S("AVB0001") + digit + S(".TXT"));
     }
     auto pass = Pass();
     EXPECT_FALSE(CheckSentMessages(pass->context)) << "a message was missing";
@@ -89,7 +89,7 @@ TEST_F(SendChecksTest, MissingSendFolderStopsTheSentCheck)
 {
     SetField(S("BEDRF"), 17, QString());
     AddOrder(S("    12"), S("K"));
-    AddLine(S("    12"), S("   1"), S("000345"), S("K"), 60);
+    AddLine(S("    12"), S("  1"), S("000345"), S("K"), 60);
     auto pass = Pass();
     pass->context.interactive = true;
     EXPECT_TRUE(CheckSentMessages(pass->context));
@@ -100,15 +100,15 @@ TEST_F(SendChecksTest, MissingSendFolderStopsTheSentCheck)
 TEST_F(SendChecksTest, UnacknowledgedNoteTimesOutAndErrorsAreReportedOnce)
 {
     AddOrder(S("    20"), S("V"));
-    AddLine(S("    20"), S("   1"), S("000400"), S("V"), 31);
+    AddLine(S("    20"), S("  1"), S("000400"), S("V"), 31);
     AddOrder(S("    21"), S("V"));
-    AddLine(S("    21"), S("   1"), S("000401"), S("V"), 29);
+    AddLine(S("    21"), S("  1"), S("000401"), S("V"), 29);
     // Four days old: out of reach of the timeout check, within the error check's week.
     AddOrder(S("    22"), S("V"), 4);
-    AddLine(S("    22"), S("   1"), S("000402"), S("V"), 60 * 24 * 4);
+    AddLine(S("    22"), S("  1"), S("000402"), S("V"), 60 * 24 * 4);
     AddOrder(S("    23"), S("*"), 4);
-    AddLine(S("    23"), S("   1"), S("000403"), S("*"), 60 * 24 * 4);
-    AddLine(S("    23"), S("   2"), S("000403"), S("*"), 60 * 24 * 4);
+    AddLine(S("    23"), S("  1"), S("000403"), S("*"), 60 * 24 * 4);
+    AddLine(S("    23"), S("  2"), S("000403"), S("*"), 60 * 24 * 4);
     auto pass = Pass();
     CheckAperakTimeout(pass->context);
     CheckAperakErrors(pass->context);
@@ -128,9 +128,9 @@ TEST_F(SendChecksTest, DuplicateOrderIsLoggedAndSkippedAndTheWalkGoesOn)
 {
     AddOrder(S("    30"), S("V"));
     AddOrder(S("    30"), S("V"));
-    AddLine(S("    30"), S("   1"), S("000500"), S("V"), 40);
+    AddLine(S("    30"), S("  1"), S("000500"), S("V"), 40);
     AddOrder(S("    31"), S("V"));
-    AddLine(S("    31"), S("   1"), S("000501"), S("V"), 40);
+    AddLine(S("    31"), S("  1"), S("000501"), S("V"), 40);
     auto pass = Pass();
     CheckAperakTimeout(pass->context);
     EXPECT_EQ(ProcessingLog().count(S("FOUT: Order voor bedrijf 001 met nummer 30 is dubbel aangetroffen!")), 1)
