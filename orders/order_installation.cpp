@@ -1,0 +1,37 @@
+#include "orders/order_installation.h"
+
+#include "core/data_version_update.h"
+#include "orders/order_line_routines.h"
+#include "orders/order_routines.h"
+
+namespace {
+
+void Add(TVersionConversionRegistry &registry, const char *name, const char *version, std::function<bool()> run)
+{
+    const QString key = QString::fromLatin1(name);
+    if (!registry.Contains(key)) {
+        registry.Register({key, QString::fromLatin1(version), TConversionPhase::Convert, std::move(run)});
+    }
+}
+
+} // namespace
+
+void RegisterOrderConversions(TVersionConversionRegistry &registry)
+{
+    Add(registry, "RunOrderInvoiceNumberUpdate", "7.1.1.10", [] { return ConvertOrderInvoiceNumberBlanks(nullptr); });
+    Add(registry, "ConvertOrderLineCartCounts", "7.1.1.6", [] { return ConvertOrderLineCartCounts(nullptr); });
+    Add(registry, "ConvertOrderLineField28", "7.1.1.7", [] { return ConvertOrderLineField28(nullptr); });
+    Add(registry, "RunOrderCompanyBuyerKeyUpdate", "7.1.15.15", [] { return ConvertOrderCompanyBuyerKey(nullptr); });
+    Add(registry, "ConvertOrderLineStickerStatus", "7.1.16.36",
+        [] { return ConvertOrderLineStickerStatus(nullptr); });
+}
+
+void InstallOrderServices()
+{
+    RegisterOrderConversions(VersionConversions());
+}
+
+std::function<int()> OrderStatusLightSource()
+{
+    return [] { return GetOrderStatusLight(nullptr, nullptr); };
+}
