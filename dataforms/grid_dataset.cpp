@@ -169,8 +169,13 @@ void TGridDataSet::SetCurrentRow(int row)
 {
     if (row < -1 || row >= static_cast<int>(m_rows.size()) || row == m_current)
         return;
-    if (Editing())
-        Post();
+    if (Editing()) {
+        // An untouched new record goes: the rows after it move up.
+        const int dropped = m_state == TDataSetState::dsInsert && !m_modified ? m_current : -1;
+        CheckBrowseMode();
+        if (dropped >= 0 && row > dropped)
+            --row;
+    }
     m_current = row;
     emit DataChanged(-1);
 }
@@ -219,8 +224,7 @@ void TGridDataSet::Insert()
 {
     if (!CanModify())
         return;
-    if (Editing())
-        Post();
+    CheckBrowseMode();
     const int row = m_current >= 0 ? m_current : static_cast<int>(m_rows.size());
     QVariantList blank;
     for (size_t i = 0; i < m_fields.size(); ++i)
@@ -234,6 +238,26 @@ void TGridDataSet::Insert()
     m_modified = false;
     ChangeState(TDataSetState::dsInsert);
     emit DataChanged(-1);
+}
+
+void TGridDataSet::CheckBrowseMode()
+{
+    if (!Editing())
+        return;
+    if (m_modified)
+        Post();
+    else
+        Cancel();
+}
+
+void TGridDataSet::Append()
+{
+    if (!CanModify())
+        return;
+    CheckBrowseMode();
+    FetchAll();
+    m_current = -1;
+    Insert();
 }
 
 void TGridDataSet::Post()

@@ -109,8 +109,11 @@ public:
 
     // The current record; -1 when there is none.
     int CurrentRow() const { return m_current; }
-    // Moves the cursor; a pending change is posted first.
+    // Moves the cursor; a pending change is posted first (an untouched new
+    // record is dropped, as CheckBrowseMode does).
     void SetCurrentRow(int row);
+    // Ends a pending change: posted when modified, else cancelled.
+    void CheckBrowseMode();
     // The current record's value (the changed one while editing).
     QVariant FieldValue(int field) const;
     QVariant FieldValue(const QString &fieldName) const { return FieldValue(FieldIndex(fieldName)); }
@@ -125,6 +128,8 @@ public:
     // A new empty record at the current position (before the current
     // record; at the end of an empty dataset), which becomes current.
     void Insert();
+    // A new empty record after the last one, which becomes current.
+    void Append();
     // Writes the change; EAbort from a listener or an error of the writer
     // leaves the change pending.
     void Post();

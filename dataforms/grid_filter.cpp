@@ -15,6 +15,46 @@ const TGridFilterItem *TGridFilter::Find(const QString &fieldName) const
     return nullptr;
 }
 
+const TGridFilterItem *TGridFilter::FindAny(const QString &fieldName) const
+{
+    if (const TGridFilterItem *item = Find(fieldName))
+        return item;
+    for (const TGridFilterItem &item : OrItems) {
+        if (item.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return &item;
+    }
+    return nullptr;
+}
+
+namespace {
+
+const char *const kOperatorNames[] = {
+    "foEqual",     "foNotEqual",   "foLess",       "foLessEqual",  "foGreater",
+    "foGreaterEqual", "foLike",    "foToday",      "foNext7Days",  "foNext14Days",
+    "foNext30Days", "foLast7Days", "foLast14Days", "foLast30Days",
+};
+
+}  // namespace
+
+QString FilterOperatorName(TcxFilterOperatorKind kind)
+{
+    return QString::fromLatin1(kOperatorNames[static_cast<int>(kind)]);
+}
+
+TcxFilterOperatorKind FilterOperatorByName(const QString &name, bool *known)
+{
+    for (int i = 0; i < static_cast<int>(std::size(kOperatorNames)); ++i) {
+        if (name.trimmed().compare(QLatin1String(kOperatorNames[i]), Qt::CaseInsensitive) == 0) {
+            if (known != nullptr)
+                *known = true;
+            return static_cast<TcxFilterOperatorKind>(i);
+        }
+    }
+    if (known != nullptr)
+        *known = false;
+    return TcxFilterOperatorKind::foEqual;
+}
+
 bool TGridFilter::Remove(const QString &fieldName)
 {
     const auto before = Items.size();
@@ -138,7 +178,7 @@ void SetColumnFilterItem(TGridFilter &filter, const QString &fieldName, const QV
     if (!value.isNull() && !text.isEmpty() && text.trimmed() != QLatin1String("%")) {
         filter.Add(TGridFilterItem{fieldName, kind, text, value});
     }
-    filter.Active = !filter.Items.empty();
+    filter.Active = filter.HasItems();
 }
 
 void ToggleValueFilterItem(TGridFilter &filter, const QString &fieldName, const QVariant &value)
@@ -169,11 +209,14 @@ void TGridFilterModel::SetCaption(int sourceColumn, const QString &caption)
 QVariant TGridFilterModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     // Rows are filtered, never columns: a section is the source's column.
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == kCaptionRole)) {
         const auto it = m_captions.constFind(section);
-        if (it != m_captions.constEnd()) {
-            return *it;
-        }
+        const QString caption = it != m_captions.constEnd()
+                                    ? *it
+                                    : QSortFilterProxyModel::headerData(section, orientation, Qt::DisplayRole).toString();
+        if (role == Qt::DisplayRole && HeaderText)
+            return HeaderText(section, caption);
+        return caption;
     }
     return QSortFilterProxyModel::headerData(section, orientation, role);
 }
@@ -195,21 +238,32 @@ int TGridFilterModel::SourceColumn(const QString &fieldName) const
 
 bool TGridFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    if (!m_filter.Active || m_filter.Items.empty()) {
+    if (!m_filter.Active || !m_filter.HasItems()) {
         return true;
     }
     const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
-    for (const TGridFilterItem &item : m_filter.Items) {
+    auto passes = [&](const TGridFilterItem &item, bool missing) {
         const int column = SourceColumn(item.FieldName);
         if (column < 0) {
-            continue;
+            return missing;
         }
         const QVariant value = sourceModel()->index(sourceRow, column, sourceParent).data(Qt::EditRole);
-        if (!FilterItemPasses(item, value, today)) {
+        return FilterItemPasses(item, value, today);
+    };
+    for (const TGridFilterItem &item : m_filter.Items) {
+        if (!passes(item, true)) {
             return false;
         }
     }
-    return true;
+    if (m_filter.OrItems.empty()) {
+        return true;
+    }
+    for (const TGridFilterItem &item : m_filter.OrItems) {
+        if (passes(item, false)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int FindNextMatchingRow(const QAbstractItemModel &model, const std::vector<int> &visibleColumns,

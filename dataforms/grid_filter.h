@@ -21,7 +21,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
+
+// The header role under which the filter model gives a column's caption
+// undecorated.
+inline constexpr int kCaptionRole = Qt::UserRole + 1;
 
 enum class TcxFilterOperatorKind {
     foEqual,
@@ -50,7 +55,21 @@ struct TGridFilterItem {
 class TGridFilter {
 public:
     std::vector<TGridFilterItem> Items;
+    // A list of which one item must pass (the search over all columns);
+    // empty: no such list.
+    std::vector<TGridFilterItem> OrItems;
     bool Active = false;
+
+    // Root items or an OR list.
+    bool HasItems() const { return !Items.empty() || !OrItems.empty(); }
+    // Empties the root.
+    void Clear()
+    {
+        Items.clear();
+        OrItems.clear();
+    }
+    // The first item on the field, in the root or its OR list; null when none.
+    const TGridFilterItem *FindAny(const QString &fieldName) const;
 
     // The first item on the field (case ignored); null when none.
     const TGridFilterItem *Find(const QString &fieldName) const;
@@ -58,6 +77,11 @@ public:
     bool Remove(const QString &fieldName);
     void Add(TGridFilterItem item) { Items.push_back(std::move(item)); }
 };
+
+// The operator's name ("foEqual") and back; an unknown or empty name is
+// equal (*known false when given).
+QString FilterOperatorName(TcxFilterOperatorKind kind);
+TcxFilterOperatorKind FilterOperatorByName(const QString &name, bool *known = nullptr);
 
 // True when the value passes the item ("today" is the day to compare with).
 bool FilterItemPasses(const TGridFilterItem &item, const QVariant &value, const QDate &today);
@@ -90,11 +114,14 @@ public:
     {
         change(m_filter);
         // A filter works on every row, not only those fetched so far.
-        if (m_filter.Active && !m_filter.Items.empty() && sourceModel() != nullptr) {
+        if (m_filter.Active && m_filter.HasItems() && sourceModel() != nullptr) {
             while (sourceModel()->canFetchMore(QModelIndex()))
                 sourceModel()->fetchMore(QModelIndex());
         }
         invalidateRowsFilter();
+        // Headers may show the filter (TcxGridDBTableView's header text).
+        if (sourceModel() != nullptr && sourceModel()->columnCount() > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, sourceModel()->columnCount() - 1);
     }
     // The date the date operators compare with; today unless set (tests).
     void SetToday(const QDate &today) { m_today = today; }
@@ -102,6 +129,9 @@ public:
     // A column's caption in place of the dataset's display label; an empty
     // caption gives the label back.
     void SetCaption(int sourceColumn, const QString &caption);
+    // The text a header shows in place of the caption (display role); the
+    // caption itself stays under kCaptionRole.
+    std::function<QString(int sourceColumn, const QString &caption)> HeaderText;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 protected:

@@ -11,6 +11,10 @@
 TcxGridDBTableView::TcxGridDBTableView(QWidget *parent) : QTableView(parent)
 {
     setModel(&m_filterModel);
+    // Numbers sort as numbers, texts without regard to case.
+    m_filterModel.setSortRole(Qt::EditRole);
+    m_filterModel.setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_filterModel.sort(-1);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     horizontalHeader()->setSectionsMovable(true);
@@ -73,7 +77,7 @@ QString TcxGridDBTableView::ColumnFieldName(int column) const
 
 QString TcxGridDBTableView::ColumnCaption(int column) const
 {
-    return m_filterModel.headerData(column, Qt::Horizontal).toString();
+    return m_filterModel.headerData(column, Qt::Horizontal, kCaptionRole).toString();
 }
 
 void TcxGridDBTableView::SetColumnCaption(int column, const QString &caption)
@@ -188,6 +192,50 @@ QVariant TcxGridDBTableView::FocusedValue(int column) const
         return QVariant();
     }
     return m_filterModel.index(row, column).data(Qt::EditRole);
+}
+
+void TcxGridDBTableView::SetColumnFiltering(int column, bool on)
+{
+    if (on)
+        m_noFiltering.remove(column);
+    else
+        m_noFiltering.insert(column);
+}
+
+int TcxGridDBTableView::SortedColumn() const
+{
+    return m_filterModel.sortColumn();
+}
+
+void TcxGridDBTableView::SortOnColumn(int column, Qt::SortOrder order)
+{
+    if (column >= 0 && m_dataSet != nullptr)
+        m_dataSet->FetchAll();  // a sort over the fetched rows only would lie
+    m_filterModel.sort(column, order);
+    horizontalHeader()->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        horizontalHeader()->setSortIndicator(column, order);
+}
+
+int TcxGridDBTableView::FindRowBeginningWith(int column, const QString &text, int fromRow) const
+{
+    if (column < 0 || column >= ColumnCount())
+        return -1;
+    for (int row = std::max(fromRow, 0); row < RowCount(); ++row) {
+        if (m_filterModel.index(row, column).data().toString().startsWith(text, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
+}
+
+bool TcxGridDBTableView::IncSearchLocate(int column, const QString &text)
+{
+    const int row = FindRowBeginningWith(column, text);
+    if (row < 0)
+        return false;
+    IncSearchingText = text;
+    SetFocusedRowIndex(row);
+    return true;
 }
 
 void TcxGridDBTableView::SetQuickCustomization(bool on)

@@ -19,6 +19,7 @@
 #include "dataforms/grid_dataset.h"
 #include "dataforms/grid_filter.h"
 
+#include <QSet>
 #include <QTableView>
 
 #include <vector>
@@ -61,6 +62,28 @@ public:
     // The value of the focused row in a column; null without a focused row.
     QVariant FocusedValue(int column) const;
 
+    // Column filtering: the view's option and each column's (on unless
+    // switched off).
+    bool AllowFiltering = true;
+    bool ColumnFiltering(int column) const { return !m_noFiltering.contains(column); }
+    void SetColumnFiltering(int column, bool on);
+
+    // The column sorted on and its order; -1 when the rows are unsorted.
+    int SortedColumn() const;
+    // Sorts the rows on the column (all rows are fetched first); -1 gives
+    // the dataset's order back.
+    void SortOnColumn(int column, Qt::SortOrder order = Qt::AscendingOrder);
+
+    // The incremental search: its column (-1 none) and whether it is on.
+    int IncSearchItem = -1;
+    bool IncSearch = false;
+    // The first view row, from `fromRow` on, whose text in the column begins
+    // with the text (case ignored); -1 when none.
+    int FindRowBeginningWith(int column, const QString &text, int fromRow = 0) const;
+    // Locates as the incremental search does: focuses the first row that
+    // begins with the text in the column; false when none does.
+    bool IncSearchLocate(int column, const QString &text);
+
     bool EditorOpen() const { return state() == QAbstractItemView::EditingState; }
     bool FilterPopupOpen = false;
     QString IncSearchingText;
@@ -79,5 +102,6 @@ private:
     QList<QMetaObject::Connection> m_links;
     TGridFilterModel m_filterModel;
     int m_tag = 0;
+    QSet<int> m_noFiltering;
     bool m_quickCustomization = false;
 };

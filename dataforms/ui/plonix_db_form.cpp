@@ -2,6 +2,7 @@
 
 #include "dataforms/data_module.h"
 #include "dataforms/framework_globals.h"
+#include "dataforms/ui/filter_dialog.h"
 #include "dataforms/ui/grid_utilities.h"
 #include "dataforms/ui/grid_view.h"
 
@@ -87,9 +88,9 @@ TPlonixDBForm::TPlonixDBForm(QWidget *parent) : TPlonixForm(parent)
     aContinueSearch = MakeDataAction(QStringLiteral("aContinueSearch"), QStringLiteral("Zoek verder"), QString(),
                                      QKeySequence(Qt::SHIFT | Qt::Key_F1), &TPlonixDBForm::aContinueSearchExecute);
     aGridFilter = MakeDataAction(QStringLiteral("aGridFilter"), QString(), QStringLiteral("Filter"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_Q), nullptr);
+                                 QKeySequence(Qt::CTRL | Qt::Key_Q), &TPlonixDBForm::aGridFilterExecute);
     aWisGridFilter = MakeDataAction(QStringLiteral("aWisGridFilter"), QString(), QStringLiteral("Filter opheffen"),
-                                    QKeySequence(Qt::CTRL | Qt::Key_W), nullptr);
+                                    QKeySequence(Qt::CTRL | Qt::Key_W), &TPlonixDBForm::aWisGridFilterExecute);
     aExportNaarExcel = MakeDataAction(QStringLiteral("aExportNaarExcel"), QString(), QStringLiteral("Excel"),
                                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X),
                                       &TPlonixDBForm::aExportNaarExcelExecute);
@@ -201,19 +202,19 @@ void TPlonixDBForm::dsMainDataChange(int field)
     if (IsBusy())
         return;
     TBusy busy(this);
-    TGridDataSet *data = dsMain->DataSet();
-    if (data == nullptr || !data->Active() || field < 0 || field >= static_cast<int>(data->Fields().size()))
+    TGridDataSet *dataSet = dsMain->DataSet();
+    if (dataSet == nullptr || !dataSet->Active() || field < 0 || field >= static_cast<int>(dataSet->Fields().size()))
         return;
-    const TGridField &definition = data->Fields()[static_cast<size_t>(field)];
-    const QVariant value = data->FieldValue(field);
+    const TGridField &definition = dataSet->Fields()[static_cast<size_t>(field)];
+    const QVariant value = dataSet->FieldValue(field);
     const bool textOrInteger = definition.DataType == QMetaType::QString || definition.DataType == QMetaType::Int ||
                                definition.DataType == QMetaType::LongLong;
     RunReported([&] {
         if (textOrInteger && !value.isNull() && value.toString().isEmpty() && !definition.Required) {
-            data->SetFieldValue(field, QVariant());
+            dataSet->SetFieldValue(field, QVariant());
         } else {
             QString result;
-            FieldLookup(data, field, value.toString(), result, 0);
+            FieldLookup(dataSet, field, value.toString(), result, 0);
         }
     });
 }
@@ -237,13 +238,13 @@ void TPlonixDBForm::RefreshView(TcxGridDBTableView *view, bool force, bool durin
 
 void TPlonixDBForm::PostOrCancel(bool force)
 {
-    TGridDataSet *data = dsMain->DataSet();
-    if (data == nullptr || !data->Editing())
+    TGridDataSet *dataSet = dsMain->DataSet();
+    if (dataSet == nullptr || !dataSet->Editing())
         return;
-    if (force || data->Modified())
-        data->Post();
+    if (force || dataSet->Modified())
+        dataSet->Post();
     else
-        data->Cancel();
+        dataSet->Cancel();
 }
 
 void TPlonixDBForm::aCopyActiveViewExecute() { CopyActiveViewToClipboard(); }
@@ -285,6 +286,32 @@ void TPlonixDBForm::aContinueSearchExecute()
 {
     if (TcxGridViewSearch *search = TcxGridViewSearch::AccessInstance(0))
         search->SearchNext();
+}
+
+void TPlonixDBForm::aGridFilterExecute()
+{
+    TcxGridDBTableView *grid = ActionGrid();
+    TdlgInvoerFilter dialog(this);
+    dialog.SetExclusions(FilterFieldSource());
+    dialog.SetView(grid);
+    if (dialog.exec() == mrOk) {
+        dialog.ApplyFilter();
+        if (grid != nullptr && grid->isVisible())
+            grid->setFocus();
+    }
+}
+
+void TPlonixDBForm::aWisGridFilterExecute()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestoreCursor {
+        ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    TdlgInvoerFilter dialog(this);
+    dialog.SetExclusions(FilterFieldSource());
+    dialog.SetView(ActionGrid());
+    dialog.aWisAlleExecute();
+    dialog.ApplyFilter();
 }
 
 void TPlonixDBForm::aExportNaarExcelExecute()

@@ -77,15 +77,17 @@ public:
 
     // The grid the actions work on: MainGrid, else FocusedGrid.
     TcxGridDBTableView *ActionGrid() const;
-    void UpdateActions();
+    virtual void UpdateActions();
     // Gives the buttons btnGlobalAction1 to 5 the own actions in list order
     // (descendants call it once their buttons exist).
     void BindGlobalActionButtons();
 
-    void dsMainDataChange(int field);
+    virtual void dsMainDataChange(int field);
     void aCopyActiveViewExecute();
     void aStartSearchExecute();
     void aContinueSearchExecute();
+    void aGridFilterExecute();
+    void aWisGridFilterExecute();
     void aExportNaarExcelExecute();
     void aPerformanceExecute();
 

@@ -279,16 +279,29 @@ void TPlonixForm::showEvent(QShowEvent *event)
 void TPlonixForm::closeEvent(QCloseEvent *event)
 {
     FormClose();
+    if (!m_closeApproved && !CanCloseAfterSave()) {
+        m_closing = false;
+        event->ignore();
+        return;
+    }
+    // The dialog's own close handling ends in done(): ask once.
+    m_closeApproved = true;
     if (!isModal()) {
         // A window that is not modal goes when it is closed.
         setAttribute(Qt::WA_DeleteOnClose);
     }
     QDialog::closeEvent(event);
+    m_closeApproved = false;
 }
 
 void TPlonixForm::done(int result)
 {
     FormClose();
+    if (!m_closeApproved && !CanCloseAfterSave()) {
+        m_closing = false;
+        return;
+    }
+    m_closeApproved = false;
     QDialog::done(result);
 }
 

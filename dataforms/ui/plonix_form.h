@@ -121,6 +121,9 @@ public:
 protected:
     // Called at the end of every show, for descendants.
     virtual void AfterShow();
+    // Asked when the window closes, after its settings were stored; false
+    // keeps the window open (a later close stores them again).
+    virtual bool CanCloseAfterSave() { return true; }
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -139,5 +142,6 @@ private:
     QStandardItemModel *m_functionKeys = nullptr;
     bool m_designMode = false;
     bool m_closing = false;
+    bool m_closeApproved = false;
     int m_tag = 0;
 };
