@@ -3,12 +3,16 @@
 #include "core/data_version_update.h"
 #include "core/globals.h"
 #include "core/invisible_busy_task.h"
+#include "core/message_logger.h"
 #include "edi/cycle/receive_step.h"
 #include "edi/message_processor.h"
 #include "masters/company.h"
 #include "products/product_import.h"
 #include "products/product_merge.h"
 #include "products/product_stock.h"
+#include "products/cultivations.h"
+#include "products/product_compositions.h"
+#include "products/sort_characteristics.h"
 
 void InstallProductServices()
 {
@@ -26,4 +30,46 @@ void InstallProductServices()
         };
     }
     RegisterProductConversions(VersionConversions());
+    InstallProductCodeListServices();
+}
+
+void InstallProductCodeListServices()
+{
+    TProductStockServices services;
+    services.composableQuantity = [](const TStockTables &tables, const QString &product) {
+        return GetComposableQuantity(tables.products, tables.compositions, product);
+    };
+    // The shortfall leaves the parts' stock: a negative change.
+    services.composeProduct = [](const TStockTables &tables, const QString &product, double quantity) {
+        return ComposeProduct(tables.products, tables.compositions, product, -quantity);
+    };
+    services.bookCultivationStock = [](const TStockTables &tables, const QString &cultivation, double change) {
+        return BookCultivationStock(tables.products, tables.cultivations, tables.cultivationLinks, cultivation,
+                                    change);
+    };
+    SetProductStockServices(std::move(services));
+
+    TVersionConversionRegistry &registry = VersionConversions();
+    if (!registry.Contains(QStringLiteral("EnsureInfoCodeCharacteristic"))) {
+        registry.Register({QStringLiteral("EnsureInfoCodeCharacteristic"), QStringLiteral("7.1.15.15"),
+                           TConversionPhase::Convert, [] {
+                               EnsureInfoCodeCharacteristic();
+                               return true;
+                           }});
+    }
+    if (!registry.Contains(QStringLiteral("SortCharacteristicValidValuesUpdate"))) {
+        registry.Register({QStringLiteral("SortCharacteristicValidValuesUpdate"), QStringLiteral("7.1.1.11"),
+                           TConversionPhase::Convert, [] {
+                               // An installation that was never sent the update file has
+                               // nothing to update; its absence must not stop the data update.
+                               try {
+                                   return RunSortValuesUpdate();
+                               } catch (const std::runtime_error &error) {
+                                   if (TheMessageLogger != nullptr) {
+                                       TheMessageLogger->AddMessage(QString::fromStdString(error.what()));
+                                   }
+                                   return true;
+                               }
+                           }});
+    }
 }

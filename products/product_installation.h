@@ -6,3 +6,10 @@
 // at start-up, beside the other installations. Window thread only.
 
 void InstallProductServices();
+
+// The part of it that concerns compositions, cultivations and sorting
+// characteristics: the stock services of the product stock (composable
+// quantity, composing, the booking on a cultivation) and the conversions
+// "EnsureInfoCodeCharacteristic" and "SortCharacteristicValidValuesUpdate".
+// InstallProductServices calls it; tests call it alone.
+void InstallProductCodeListServices();
