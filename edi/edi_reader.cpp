@@ -366,7 +366,11 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                         Report(2, QStringLiteral("Verwerken bestand %1").arg(workFile));
                         int count = 0;
                         bool notMine = false;
-                        const bool ok = ProcessFile(workFile, options, count, notMine, CancelFlag());
+                        bool ok = ProcessFile(workFile, options, count, notMine, CancelFlag());
+                        if (OnlyOwnFiles && !(ok && count > 0)) {
+                            ok = false;
+                            notMine = true;
+                        }
                         auto moveBack = [&] {
                             // Back under its own name; when a file of that
                             // name arrived meanwhile, under a free one beside

@@ -145,6 +145,10 @@ public:
     static QString ReadReplyTo(const QString &envelopeFile);
 
     QString ReplyTo;
+    // Set for a folder that belongs to another reader first: a file is only
+    // moved on when this reader processed at least one message of it and
+    // nothing failed; every other file goes back where it was.
+    bool OnlyOwnFiles = false;
     // Steps the busy display after each file (the windows layer's mill);
     // none by default.
     void SetBusyStep(std::function<void()> step) { m_stepBusy = std::move(step); }

@@ -4,6 +4,7 @@
 #include "core/invisible_busy_task.h"
 #include "core/tables/processing_log.h"
 #include "edi/cycle/receive_step.h"
+#include "edi/cycle/received_readers.h"
 #include "edi/cycle/send_checks.h"
 #include "edi/cycle/sms_alerts.h"
 #include "edi/message_processor.h"
@@ -35,6 +36,8 @@ void InstallMessageProcessingSteps()
     }
 
     SetCompanyEdiLogDirProvider([](const QString &company) { return GetCompanyEdiLogDir(nullptr, company); });
+
+    InstallReceivedMessageReaders();
 
     TReceiveImports &imports = ReceiveImports();
     if (!imports.relations) {

@@ -147,6 +147,11 @@ bool RunReadersAndImports(TEdiPassContext &context, const QString &receive, cons
 
 }  // namespace
 
+bool HasReceivedMessageReader(TReceivedMessageKind kind)
+{
+    return bool(Readers()[std::size_t(kind)].read);
+}
+
 void RegisterReceivedMessageReader(TReceivedMessageKind kind, TReceivedMessageReader reader)
 {
     Readers()[std::size_t(kind)] = std::move(reader);

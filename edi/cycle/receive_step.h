@@ -55,6 +55,8 @@ struct TReceivedMessageReader {
 
 // Installs (or, with an empty reader, removes) the reader of a kind.
 void RegisterReceivedMessageReader(TReceivedMessageKind kind, TReceivedMessageReader reader);
+// Whether a reader of the kind is installed.
+bool HasReceivedMessageReader(TReceivedMessageKind kind);
 
 // The imports before the readers; an empty one is skipped.
 struct TReceiveImports {

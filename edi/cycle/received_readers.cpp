@@ -1,0 +1,99 @@
+#include "edi/cycle/received_readers.h"
+
+#include "core/invisible_busy_task.h"
+#include "edi/cycle/aperak_booking.h"
+#include "edi/cycle/aperak_export.h"
+#include "edi/cycle/cycle_support.h"
+#include "edi/cycle/prodat_booking.h"
+#include "edi/cycle/receive_step.h"
+#include "edi/message_processor.h"
+
+#include <QDir>
+
+namespace {
+
+// The busy kind of the acknowledgement and relation-data readers.
+constexpr int kReaderBusyKind = 24;
+
+bool TablesDefined(const TReceiveReaderCall &call, const QStringList &tables, const QString &what)
+{
+    if (DictionaryDefines(tables))
+        return true;
+    ReportMessage(2,
+                  QStringLiteral("De %1 kunnen nog niet worden ingelezen (tabellen %2 niet gedefinieerd); de "
+                                 "bestanden blijven in %3 staan.")
+                      .arg(what, tables.join(QStringLiteral(", ")), QDir::toNativeSeparators(call.folder)),
+                  call.context->worker);
+    return false;
+}
+
+// The day-statement reader passes the other messages of the receive folder
+// on into "Checking". While it is not installed they stay in the receive
+// folder, so the readers below read that folder first and take from it only
+// the files that hold their own messages.
+QStringList FoldersToRead(const TReceiveReaderCall &call)
+{
+    QStringList folders;
+    if (!HasReceivedMessageReader(TReceivedMessageKind::DayStatements)) {
+        QString receive = QDir::cleanPath(call.folder + QStringLiteral("/.."));
+        folders << receive + QLatin1Char('/');
+    }
+    folders << call.folder;
+    return folders;
+}
+
+template <typename Read>
+bool ReadFolders(TReceiveReaderCall &call, const Read &read)
+{
+    call.files = 0;
+    call.messages = 0;
+    for (const QString &folder : FoldersToRead(call)) {
+        const bool receiveFolder = folder != call.folder;
+        int files = 0;
+        int messages = 0;
+        if (!read(folder, receiveFolder ? folder : call.otherKindFolder, receiveFolder, files, messages))
+            return false;
+        call.files += files;
+        call.messages += messages;
+    }
+    return true;
+}
+
+}  // namespace
+
+void InstallReceivedMessageReaders()
+{
+    TReceivedMessageReader acknowledgements;
+    acknowledgements.read = [](TReceiveReaderCall &call) {
+        if (!TablesDefined(call,
+                           {QStringLiteral("APERAKR"), QStringLiteral("EDIDEF"), QStringLiteral("AANBRPR"),
+                            QStringLiteral("ORDER"), QStringLiteral("ORDREG"), QStringLiteral("KARBEL"),
+                            QStringLiteral("MEDE")},
+                           QStringLiteral("bevestigingen (APERAK)")))
+            return true;
+        TEdiPassContext &context = *call.context;
+        return ReadFolders(call, [&](const QString &folder, const QString &otherKind, bool onlyOwn, int &files, int &messages) {
+            return ReadAperakDirectory(context.mainWindow, context.worker, kReaderBusyKind, &context.abortFlag,
+                                       messages, files, PlonixKwekerAperakFactory(), call.invalidFolder, otherKind,
+                                       call.processedFolder, QStringLiteral("*"), folder, call.options,
+                                       call.companyNumber, onlyOwn);
+        });
+    };
+    acknowledgements.afterRead = [](const TReceiveReaderCall &) {
+        ExportAperakFile();
+        SendAperakConfirmationMails();
+    };
+    RegisterReceivedMessageReader(TReceivedMessageKind::Acknowledgements, std::move(acknowledgements));
+
+    TReceivedMessageReader relations;
+    relations.read = [](TReceiveReaderCall &call) {
+        TEdiPassContext &context = *call.context;
+        return ReadFolders(call, [&](const QString &folder, const QString &otherKind, bool onlyOwn, int &files, int &messages) {
+            return ReadProdatDirectory(context.mainWindow, context.worker, kReaderBusyKind, &context.abortFlag,
+                                       messages, files, PlonixKwekerProdatFactory(), call.invalidFolder, otherKind,
+                                       call.processedFolder, QStringLiteral("*"), folder, call.options,
+                                       call.companyNumber, onlyOwn);
+        });
+    };
+    RegisterReceivedMessageReader(TReceivedMessageKind::RelationData, std::move(relations));
+}

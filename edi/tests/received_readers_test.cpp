@@ -1,0 +1,179 @@
+// The acknowledgement (APERAK) and relation-data (PRODAT) readers: what they
+// hand their hooks from a message, and which versions they refuse.
+
+#include "edi/aperak_reader.h"
+#include "edi/prodat_reader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// Each hook call as one line of text.
+class RecordingAperak : public TEdiAperak {
+public:
+    explicit RecordingAperak(bool &ok) : TEdiAperak(nullptr, nullptr, -1, QString(), QString(), nullptr, ok) { }
+    bool HandleLine(TAlgIchHdr &interchange, TAprkMsgHdr &header, TAprkMsgLin &line) override
+    {
+        QStringList specs;
+        for (int i = 0; i < line.ErrorSpecifications.Count(); ++i) {
+            const TVeilErrSpc &spec = line.ErrorSpecifications.At(i);
+            specs << S("[%1|%2|%3|%4]").arg(spec.TextReference, spec.ErrorCode, spec.ErrorText, spec.ErrorText2);
+        }
+        calls << S("line %1 %2:%3:%4 #%5 %6")
+                     .arg(interchange.SenderId, line.LineReferenceQualifier, line.LineReference, line.LineNumber)
+                     .arg(line.ReferenceCount)
+                     .arg(specs.join(QString()));
+        return true;
+    }
+    bool HandleMessageEnd(TAprkMsgHdr &header, TAprkMsgLin &line) override
+    {
+        calls << S("end %1%2 %3 %4 %5 ref %6:%7 specs %8")
+                     .arg(header.DeliveryNoteAcknowledgement ? S("ACL") : QString(),
+                          header.DocumentAcknowledgement ? S("DM") : QString(), header.DocumentDate,
+                          header.DocumentTime.isEmpty() ? S("-") : header.DocumentTime, header.DocumentNumber,
+                          header.ReferenceQualifier, header.ReferenceNumber)
+                     .arg(line.ErrorSpecifications.Count());
+        parties = header.Parties.Get(0) + S("/") + header.Parties.Get(1) + S("/") + header.Parties.Get(2) + S("/") +
+                  header.SendingParty;
+        return true;
+    }
+    QStringList calls;
+    QString parties;
+};
+
+class RecordingProdat : public TEdiProdat {
+public:
+    explicit RecordingProdat(bool &ok) : TEdiProdat(nullptr, nullptr, -1, QString(), QString(), nullptr, ok) { }
+    bool HandleLine(TPrdtMsgHdr &, TPrdtMsgLin &line) override
+    {
+        QStringList sets;
+        for (int i = 0; i < line.References.Count(); ++i) {
+            const TPrdtNawRef &set = line.References.At(i);
+            sets << S("%1=%2/%3/%4").arg(i).arg(set.Awo, set.It, set.Ws);
+        }
+        calls << S("%1 %2 %3|%4|%5|%6|%7 %8")
+                     .arg(line.PartyQualifier, line.PartyId, line.Name, line.Street, line.City, line.Postcode,
+                          line.Country, sets.join(S(" ")));
+        return true;
+    }
+    QStringList calls;
+};
+
+class ReceivedReadersTest : public ::testing::Test {
+protected:
+    QString Write(const QByteArray &body)
+    {
+        const QString path = m_dir.path() + S("/bericht.edi");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("UNB+UNOA:2+02+8712345000008:14+260310:1130+REF1'" + body + "UNZ+1+REF1'");
+        return path;
+    }
+    template <typename Reader>
+    bool Read(Reader &reader, const QByteArray &body, int &messages, bool &notMine)
+    {
+        return reader.ProcessFile(Write(body), QString(), messages, notMine, nullptr);
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ReceivedReadersTest, AperakGroupsHandTheirReferencesAndTextsToTheHooks)
+{
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"delivery note, no error texts, time of format 203",
+         "UNH+1+APERAK:10:1:VBN:EABRSP'BGM+313+AB1+9'DTM+137:202603101125:203'RFF+ACL:123456'"
+         "ERC+000'RFF+ACL:123456:A'UNT+6+1'",
+         {S("line 02 ACL:123456:A #1 "), S("end ACL 10-03-26 11:25 AB1 ref ACL:123456 specs 0")}},
+        {"no ERC: only the message end, with an empty line; format 102 has no time",
+         "UNH+1+APERAK:D:96A:UN:DF0930'DTM+137:20260310:102'RFF+DM:X1'UNT+4+1'",
+         {S("end DM 10-03-26 -  ref DM:X1 specs 0")}},
+        {"delivery note: FTX codes and both text lines, never ERC codes; a text-less FTX fills the first "
+         "specification and the next FTX with text fills the same one",
+         "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+ACL:123456'ERC+77'RFF+ACL:123456:B'FTX+AAO+1'FTX+AAO+3+E01+Fout:x'"
+         "FTX+AAO+1+E02+Tweede'UNT+8+1'",
+         {S("line 02 ACL:123456:B #1 [3|E01|Fout|x][1|E02|Tweede|]"), S("end ACL  -  ref ACL:123456 specs 2")}},
+        {"document: ERC codes, one text line; the reference count runs over the groups",
+         "UNH+1+APERAK:D:96A:UN:DF0911'RFF+DM:OFF'NAD+BY+8700000000011'NAD+SR+SR1'NAD+GX+GX1'NAD+SE+SE1'"
+         "ERC+13'RFF+AAG:0010000120001'RFF+AAG:0010000120002'FTX+AAO+1+X+Een:twee'"
+         "ERC+14'RFF+AAG:0010000120003'UNT+12+1'",
+         {S("line 02 AAG:0010000120002: #2 [1|13|Een|]"), S("line 02 AAG:0010000120003: #3 [|14||]"),
+          S("end DM  -  ref DM:OFF specs 1")}},
+        {"a header RFF DM followed by ACL leaves only the delivery-note flag",
+         "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+DM:1'RFF+ACL:2'UNT+4+1'", {S("end ACL  -  ref ACL:2 specs 0")}},
+    };
+    for (const Case &c : cases) {
+        bool ok = false;
+        RecordingAperak reader(ok);
+        ASSERT_TRUE(ok);
+        int messages = 0;
+        bool notMine = true;
+        EXPECT_TRUE(Read(reader, c.body, messages, notMine)) << c.name;
+        EXPECT_EQ(messages, 1) << c.name;
+        EXPECT_EQ(reader.calls, c.calls) << c.name;
+    }
+}
+
+TEST_F(ReceivedReadersTest, AperakDocumentPartiesAndRefusedVersions)
+{
+    bool ok = false;
+    RecordingAperak reader(ok);
+    int messages = 0;
+    bool notMine = false;
+    EXPECT_TRUE(Read(reader,
+                     "UNH+1+APERAK:D:96A:UN:DF0930'RFF+DM:1'NAD+BY+B1'NAD+SR+S1'NAD+GX+G1'NAD+SE+E1'NAD+XX+Z'UNT+7+1'",
+                     messages, notMine));
+    EXPECT_EQ(reader.parties, S("B1/S1/G1/E1"));
+
+    // Parties of a delivery-note acknowledgement are not kept.
+    RecordingAperak notes(ok);
+    EXPECT_TRUE(Read(notes, "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+ACL:1'NAD+BY+B1'UNT+4+1'", messages, notMine));
+    EXPECT_EQ(notes.parties, S("///"));
+
+    for (const QByteArray &unh : {QByteArray("UNH+1+APERAK:D:96A:UN:EABRSP'"), QByteArray("UNH+1+APERAK:10:1:VBN:DF0930'")}) {
+        RecordingAperak refused(ok);
+        EXPECT_FALSE(Read(refused, unh + "UNT+2+1'", messages, notMine)) << unh.constData();
+        EXPECT_FALSE(notMine) << "an APERAK of another version is invalid, not another reader's";
+        EXPECT_TRUE(refused.calls.isEmpty());
+    }
+    RecordingAperak other(ok);
+    EXPECT_FALSE(Read(other, "UNH+1+PRODAT:D:96A:UN:DF1010'UNT+2+1'", messages, notMine));
+    EXPECT_TRUE(notMine);
+}
+
+TEST_F(ReceivedReadersTest, ProdatBlocksWithAnAcceptedPartyAndTheirNumberedReferenceSets)
+{
+    bool ok = false;
+    RecordingProdat reader(ok);
+    ASSERT_TRUE(ok);
+    int messages = 0;
+    bool notMine = true;
+    EXPECT_TRUE(Read(reader,
+                     "UNH+1+PRODAT:D:96A:UN:DF1010'BGM+Z01+123:2+9'"
+                     // Accepted, with sets 2 and 1; line number 11 is ignored.
+                     "LIN+1'NAD+BY+8712345000011:160:9++Bloem BV+Weg 1+Aalsmeer++1431AB+NL'"
+                     "RFF+AWO:8713783000005:2'RFF+IT:4711:2'RFF+IT:12:1'RFF+WS:W:11'"
+                     // Another code list: the block and its references are passed over.
+                     "LIN+2'NAD+BY+8712345000028:9:9++Anders'RFF+IT:1:1'"
+                     // Only four elements: a party without address.
+                     "LIN+3'NAD+BY+8712345000035:160:FE++Kaal'"
+                     "UNT+14+1'",
+                     messages, notMine));
+    EXPECT_EQ(reader.calls, (QStringList{S("BY 8712345000011 Bloem BV|Weg 1|Aalsmeer|1431AB|NL 0=// 1=/12/ "
+                                           "2=8713783000005/4711/"),
+                                         S("BY 8712345000035 Kaal|||| ")}));
+    RecordingProdat refused(ok);
+    EXPECT_FALSE(Read(refused, "UNH+1+PRODAT:D:96A:UN:DF1030'UNT+2+1'", messages, notMine));
+    EXPECT_FALSE(notMine);
+}
+
+}  // namespace
