@@ -161,7 +161,10 @@ bool NumberNewOrder(QObject *window, TDbfTb &orders, TStrList &fields)
     } else if (FindOrder(orders, company, minimum)) {
         number = TakeFreeOrderNumber(window, orders, company, minimum);
     } else {
-        const QString next = NextCompanySequenceNumber(window, CurrentCompanyNumber, minimum, 1, QStringLiteral("ORD"));
+        // The counter itself, not raised to the typed number.
+        const QString next = NextCompanySequenceNumber(window, CurrentCompanyNumber,
+                                                       QString(minimum.size(), QLatin1Char(' ')), 1,
+                                                       QStringLiteral("ORD"));
         number = PadOrderNumber(minimum);
         if (!IsBlank(next) && next.trimmed() == minimum.trimmed()) {
             // The user kept the counter's own number: move the counter past it.
@@ -310,7 +313,16 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
     }
 
     std::vector<std::uint16_t> keep{28, 29, 30, 31, 36, 37, 38, 40, 65, 66};
-    if (IsBlank(fields.Get(of::kInvoiceNumber))) {
+    // An invoice number once given stays, also when the caller's list lost
+    // it: the invoice exists.
+    bool invoiced = false;
+    if (FindOrder(*orders, company, fields.Get(of::kOrderNumber))) {
+        const double stored = TextToFloat(PaddedField(*orders, of::kInvoiceNumber));
+        invoiced = IsNonZero(stored);
+    }
+    if (invoiced) {
+        keep.push_back(27);
+    } else if (IsBlank(fields.Get(of::kInvoiceNumber))) {
         fields.Put(of::kInvoiceNumber, PadLeft(QStringLiteral("0"), std::uint16_t(orders->FieldSize(of::kInvoiceNumber)),
                                                QLatin1Char(' ')));
     } else {
@@ -730,42 +742,4 @@ bool CollectOrderRelationNumbers(TDbfTb *table, QStringList &numbers)
         }
     }
     return true;
-}
-
-TOrderStatusText OrderSendStatusText(const QString &letter, bool rejectedFound)
-{
-    const TColor blue = MakeColour(0, 0, 255);
-    const TColor navy = MakeColour(0, 0, 128);
-    const TColor red = MakeColour(255, 0, 0);
-    const QString l = letter.isEmpty() ? QStringLiteral(" ") : letter.left(1);
-    if (l == QLatin1String(" ")) {
-        return {QStringLiteral("Status: Nieuw"), blue};
-    }
-    if (l == QLatin1String("A")) {
-        return {QStringLiteral("Status: Afgedrukt"), blue};
-    }
-    if (l == QLatin1String("K")) {
-        return {QStringLiteral("Status: Klaargezet"), blue};
-    }
-    if (l == QLatin1String("V")) {
-        return {QStringLiteral("Status: Verzonden"), blue};
-    }
-    if (l == QLatin1String("G")) {
-        return {QStringLiteral("Status: Veiling kan niet bevestigen"), navy};
-    }
-    if (l == QLatin1String("F")) {
-        return {QStringLiteral("Status: Order is niet bevestigd"), red};
-    }
-    if (l == QLatin1String("B")) {
-        return {QStringLiteral("Status: Bevestiging ontv. zonder fouten"), blue};
-    }
-    if (l == QLatin1String("Z")) {
-        return {QStringLiteral("Status: Gewijzigd na verzending"), red};
-    }
-    if (l == QLatin1String("*") || l == QLatin1String("X")) {
-        return {rejectedFound ? QStringLiteral("Status: Fout via Bevestiging ontvangen")
-                              : QStringLiteral("Status: Order is niet bevestigd"),
-                red};
-    }
-    return {QString(), blue};
 }

@@ -18,7 +18,6 @@
 //
 // Window thread only.
 
-#include "core/colour.h"
 #include "core/lists.h"
 
 #include <QString>
@@ -106,12 +105,3 @@ bool ReplaceRelationInOrders(TDbfTb *table, const QStringList &oldNumbers, const
 // distribution centre, transhipment, fields 49, 72, 78, 79) that the list
 // does not hold yet; a blank value once as well.
 bool CollectOrderRelationNumbers(TDbfTb *table, QStringList &numbers);
-
-// The status letter of OAVBS as the order window shows it, with its colour
-// (blue, navy or red). `rejectedFound` tells for "*" and "X" whether the
-// acknowledgement of the rejected delivery note was found.
-struct TOrderStatusText {
-    QString text;
-    TColor colour = 0;
-};
-TOrderStatusText OrderSendStatusText(const QString &letter, bool rejectedFound);
