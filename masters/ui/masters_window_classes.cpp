@@ -1,6 +1,9 @@
 #include "masters/ui/relation_window.h"
 
+#include "masters/ui/company_window.h"
 #include "masters/ui/fixed_location_window.h"
+#include "masters/ui/printers_per_job_window.h"
+#include "masters/ui/system_settings_window.h"
 #include "windows/ui/edit_class_registry.h"
 
 void BindRelationWindowClasses()
@@ -12,5 +15,25 @@ void BindRelationWindowClasses()
     BindEditClass(QStringLiteral("TVstLMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TVstLMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                             request.caption, request.keyValues, request.kind, request.onChosen);
+    });
+}
+
+void BindCompanyWindowClasses()
+{
+    BindEditClass(QStringLiteral("TBdrMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TBdrMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                           request.caption, request.keyValues, request.kind, request.onChosen);
+    });
+    BindEditClass(QStringLiteral("TInstMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TInstMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                            request.caption, request.keyValues, request.kind, request.onChosen);
+    });
+    BindEditClass(QStringLiteral("TDfprMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TDfprMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                            request.caption, request.keyValues, request.kind, request.onChosen);
+    });
+    BindEditClass(QStringLiteral("TDfprMutSpKw"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TDfprMutSpKw(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                                request.caption, request.keyValues, request.kind, request.onChosen);
     });
 }

@@ -532,6 +532,20 @@ TItemButton *TAlgMut::ItemButton(int field) const {
     return std::size_t(field) < m_controls.size() ? m_controls[std::size_t(field)].itemButton : nullptr;
 }
 
+void TAlgMut::MoveFieldRow(int field, int dx, int dy) {
+    if (std::size_t(field) >= m_controls.size()) {
+        return;
+    }
+    const RowControls &controls = m_controls[std::size_t(field)];
+    for (QWidget *widget : {static_cast<QWidget *>(controls.prompt), static_cast<QWidget *>(controls.value),
+                            static_cast<QWidget *>(controls.description), static_cast<QWidget *>(controls.letters),
+                            static_cast<QWidget *>(controls.searchButton), static_cast<QWidget *>(controls.itemButton)}) {
+        if (widget != nullptr) {
+            widget->move(widget->x() + dx, widget->y() + dy);
+        }
+    }
+}
+
 namespace {
 
 // Keeps a page's memo or image control on the page's lower part from a

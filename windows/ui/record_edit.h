@@ -246,6 +246,11 @@ public:
     TMmoCtrl *MemoControl(int field) const;
     TImgCtrl *ImageControl(int field) const;
     TItemButton *ItemButton(int field) const;
+    // Moves every control of a field's row (prompt, value box, description,
+    // letter, search and item buttons) by dx, dy on its page; the editor
+    // follows the value box. For windows that put rows side by side after
+    // LayoutFields.
+    void MoveFieldRow(int field, int dx, int dy);
     MutItem *Editor(int area) const;
     QPushButton *SaveButton() const { return m_button1; }
     QPushButton *DeleteButton() const { return m_button2; }
@@ -258,6 +263,9 @@ protected:
     // browse panel).
     void SetMayDelete(bool mayDelete) { m_mayDelete = mayDelete; }
     void SetBrowsePanelShown(bool shown) { m_browsePanelShown = shown; }
+    // A window that edits one record of its own (a settings record) after
+    // it was built as a free window: Save then reports and closes.
+    void SetOpenMode(int openMode) { m_openMode = openMode; }
     // A subclass whose close query refused to close after CloseWindow
     // asked for it: a later close request asks again.
     void CloseRefused() { m_closing = false; }
