@@ -6,6 +6,8 @@
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
 #include "products/product_installation.h"
+#include "products/product_stock.h"
+#include "apps/plonixkweker/main_jobs_data.h"
 #include "edi/cycle/pass_installation.h"
 #include "printing/engine/printer_conversions.h"
 #include "printing/ui/printer_device.h"
@@ -66,6 +68,8 @@ void InstallProgramServices()
     InstallCompanyServices();
     InstallMessageProcessingSteps();
     InstallProductServices();
+    // The menu's stock import: the job asks and finds the file, the products book it.
+    MainJobHooks().importStockFile = [](const QString &file) { ImportStockFile(nullptr, file); };
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();
 }

@@ -1,0 +1,203 @@
+#include "products/ui/product_load_window.h"
+
+#include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "products/product_load.h"
+#include "products/table_use_p.h"
+#include "windows/ui/edit_controls.h"
+
+#include <QWidget>
+
+namespace {
+
+namespace lf = product_load_fields;
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// The columns as the grid shows them, with the factor of their width.
+const std::vector<int> kLoadColumns{lf::kPackaging, lf::kTrolleyDefault, lf::kContainerDefault, lf::kFirstSort,
+                                    lf::kSecondSort, lf::kPiecesPerPackage, lf::kPackagesPerLayerDc,
+                                    lf::kPackagesPerLayerTrolley, lf::kLayersPerCartDc, lf::kLayersPerCartTrolley};
+const double kLoadWidthFactors[] = {1.2, 2.5, 2.5, 1.5, 1.5, 1.2, 2.2, 2.5, 2.8, 3.2};
+
+bool PackagingTableDefined() { return products_internal::DictionaryDefines(TableIdFUST); }
+
+} // namespace
+
+TPrdBlTbl::TPrdBlTbl(const TTblCtrlArgs &args, int &rightEdge)
+    : TDetailTblCtrl(args, rightEdge, TableIdPRODBEL, kLoadColumns, {1}, S("Product Belading"))
+{
+    if (!Shown) {
+        return;
+    }
+    for (std::size_t c = 0; c < kLoadColumns.size(); ++c) {
+        ColumnWidthFactor.Put(int(c), kLoadWidthFactors[c]);
+    }
+    const int packaging = FieldColumn.Get(lf::kPackaging);
+    ColumnHints.Put(packaging, ColumnHints.Get(packaging) + S(" ... [Tab] = Zoeken / Selecteren ... ")
+                                   + S("[Enter] op Leeg = Hele Regel Wissen"));
+    ParentResize();
+}
+
+void TPrdBlTbl::SetSaveQuestion()
+{
+    SaveQuestion = S("Wijzigingen in Product Belading ") + KeyValues().Get(1).trimmed();
+}
+
+QString TPrdBlTbl::CellOfField(int field, int row)
+{
+    const int column = FieldColumn.Get(field);
+    return column < ShownColumns ? GetCell(column, row) : QString();
+}
+
+void TPrdBlTbl::SetCellOfField(int field, int row, const QString &text)
+{
+    const int column = FieldColumn.Get(field);
+    if (column < ShownColumns) {
+        SetCell(column, row, text);
+    }
+}
+
+bool TPrdBlTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    const int field = ColumnField.Get(column);
+    const QString text = GetCell(column, row);
+    const QString trimmed = text.trimmed();
+    bool valid = true;
+    switch (field) {
+    case lf::kPackaging:
+        if (trimmed.isEmpty()) {
+            for (int c = 0; c < ShownColumns; ++c) {
+                SetCell(c, row, QString());
+            }
+        } else if (PackagingTableDefined()) {
+            TDbfTb *packaging = BrowseTables().GetTable(TableIdFUST);
+            bool found = false;
+            if (packaging != nullptr) {
+                const int previous = packaging->SetIndexNr(1);
+                const QString key[1] = {PadRight(text, std::uint16_t(packaging->FieldSize(1)), QLatin1Char(' '))};
+                found = packaging->FindKeyFields(key, TKeyFields{1, 1})
+                        && packaging->GetFieldPadded(1) == key[0];
+                packaging->SetIndexNr(previous);
+            }
+            valid = found;
+        }
+        break;
+    case lf::kFirstSort:
+    case lf::kSecondSort:
+        if (!trimmed.isEmpty()) {
+            valid = StartsLikeNumber(trimmed);
+            if (valid) {
+                SetCell(column, row, PadLeft(trimmed, std::uint16_t(ColumnWidth(column)), QLatin1Char('0')));
+            }
+        }
+        break;
+    case lf::kTrolleyDefault:
+        if (trimmed.isEmpty() && !CellOfField(lf::kPackaging, row).trimmed().isEmpty()) {
+            SetCell(column, row, S("N"));
+        }
+        break;
+    case lf::kPiecesPerPackage:
+    case lf::kPackagesPerLayerDc:
+    case lf::kPackagesPerLayerTrolley:
+    case lf::kLayersPerCartDc:
+    case lf::kLayersPerCartTrolley:
+        if (!trimmed.isEmpty()) {
+            valid = StartsLikeNumber(trimmed);
+            if (valid) {
+                const double value = TextToFloat(trimmed);
+                SetCell(column, row,
+                        value == 0 ? QString() : FormatFixed(value, ColumnWidth(column), 0));
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    if (!valid) {
+        nextColumn = column;
+        nextRow = row;
+        return false;
+    }
+    TDetailTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
+    if (field == lf::kLayersPerCartTrolley) {
+        nextColumn = 0;
+        nextRow = row + 1;
+    }
+    return true;
+}
+
+bool TPrdBlTbl::CellSearch(int column, int row, int)
+{
+    if (ColumnField.Get(column) != lf::kPackaging || !PackagingTableDefined()) {
+        return false;
+    }
+    const QString text = GetCell(column, row).trimmed();
+    TBrowseSearchArguments arguments;
+    arguments.returnField = 1;
+    arguments.indexNr = text.isEmpty() || StartsLikeNumber(text) ? 1 : 2;
+    QPoint point;
+    if (Parent) {
+        point = Parent->mapToGlobal(QPoint(0, 0));
+    }
+    return OpenRecordSearch(TableIdFUST, point, arguments, text, column);
+}
+
+void TPrdBlTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                              const QString &fieldText)
+{
+    if (ColumnField.Get(tag) != lf::kPackaging) {
+        TDetailTblCtrl::ReceiveChoice(sender, table, tag, keyText, fieldText);
+        return;
+    }
+    SetCell(tag, CurrentRow, keyText);
+    Modified = true;
+    int nextColumn = tag;
+    int nextRow = CurrentRow;
+    CellExit(tag, CurrentRow, 1, nextColumn, nextRow);
+}
+
+bool TPrdBlTbl::SaveAll()
+{
+    // The first row that marks a default keeps it; the store then holds at
+    // most one default per cart family, which the load look-ups rely on.
+    FetchAllRows();
+    const int scratch = ScratchRow();
+    bool trolley = false;
+    bool container = false;
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        ReadRow(n, scratch);
+        if (CellOfField(lf::kPackaging, scratch).trimmed().isEmpty()) {
+            for (int c = 0; c < ShownColumns; ++c) {
+                SetCell(c, scratch, QString());
+            }
+        } else {
+            for (auto [field, seen] : {std::pair<int, bool *>{lf::kTrolleyDefault, &trolley},
+                                       std::pair<int, bool *>{lf::kContainerDefault, &container}}) {
+                const bool marked = CellOfField(field, scratch).trimmed().toUpper() == S("J");
+                if (marked && *seen) {
+                    SetCellOfField(field, scratch, S("N"));
+                } else if (marked) {
+                    SetCellOfField(field, scratch, S("J"));
+                }
+                *seen = *seen || marked;
+            }
+            if (CellOfField(lf::kTrolleyDefault, scratch).trimmed().isEmpty()) {
+                SetCellOfField(lf::kTrolleyDefault, scratch, S("N"));
+            }
+        }
+        WriteRow(n, scratch);
+    }
+    GridRow(scratch)->Clear();
+    return TDetailTblCtrl::SaveAll();
+}
+
+void TPrdBlTbl::DeleteAll()
+{
+    const QString product = KeyValues().Get(1);
+    if (!product.trimmed().isEmpty()) {
+        DeleteProductLoads(BrowseTables().GetTable(TableIdPRODBEL), product);
+    }
+    Reset();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The load grid TPrdBlTbl of the product window's tab "Belading": the
+// product's loads (PRODBEL) per packaging and loading sort values, edited
+// under the lock item "PRODBEL:" + product and saved by difference (a row
+// emptied or given another key deletes its record). A row without
+// packaging is not kept; of the rows marked as the default for the stacking
+// trolley (field 5) only the first keeps the mark, the same for the Danish
+// container (field 11). The packaging code is checked against the packaging
+// table when this installation defines it.
+//
+// Window thread only; the record window's embedded tables own the grid.
+
+#include "windows/ui/embedded_browse.h"
+
+class TPrdBlTbl : public TDetailTblCtrl {
+    Q_OBJECT
+public:
+    TPrdBlTbl(const TTblCtrlArgs &args, int &rightEdge);
+    bool SaveAll() override;
+    void DeleteAll() override;
+    bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    bool CellSearch(int column, int row, int mode) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
+    void SetSaveQuestion() override;
+    // The text of a cell by field, for the window and the tests.
+    QString CellOfField(int field, int row);
+    void SetCellOfField(int field, int row, const QString &text);
+};
+
