@@ -186,5 +186,12 @@ QString TRelationQuickSearch::CurrentKeyText() const
     }
     const TSearchKey &key = SearchKeys()[std::size_t(m_item)];
     const QString value = m_relations.GetFieldPadded(key.field);
-    return key.padLeft ? value.trimmed() : value;
+    if (key.padLeft) {
+        return value.trimmed();
+    }
+    QString text = value;
+    while (text.endsWith(QLatin1Char(' '))) {
+        text.chop(1);
+    }
+    return text;
 }

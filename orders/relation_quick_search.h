@@ -71,7 +71,8 @@ public:
     // The relation the cursor stands on; empty when none.
     QString CurrentNumber() const;
     // The key field of the relation as the search edit shows it: name and
-    // search code as stored, the numbers without their leading blanks.
+    // search code as stored (without trailing blanks), the numbers without
+    // their leading blanks.
     QString CurrentKeyText() const;
     bool HasCurrent() const;
 

@@ -1,0 +1,344 @@
+// The order header window and the relation quick search offscreen, on a
+// data directory made from the default dictionary.
+
+#include "orders/ui/order_header_window.h"
+#include "orders/ui/relation_quick_search_window.h"
+
+#include "core/app_functions.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/globals_qzt.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/scripted_interaction.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_messages.h"
+#include "core/tables/table_registry.h"
+#include "core/tests/template_data_directory.h"
+#include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_class_registry.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+class OrderWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        QString error;
+        const QString source = plonix::testing::TemplateDataDirectory(&error);
+        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
+        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
+        UnitGlobsInitialization();
+        RegisterApplicationTables();
+        DataDirectory = m_dir.DataDir();
+        CurrentCompanyNumber = S("001");
+        CurrentLocationCode = S("1");
+        GetGlobalsQZT().HandHeldMode = false;
+        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
+        bool ok = false;
+        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+        ASSERT_TRUE(ok);
+        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        OrderWindowHooks() = TOrderWindowHooks();
+
+        Add(S("INSTEL"), {});
+        Add(S("PAKKET"), {});
+        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") }, { 10, S("    41") }, { 14, S("EUR") } });
+        Add(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 21, S("J") } });
+        Add(S("KEUZE"), { { 1, S("VERKWZFH") }, { 2, S("KLK") }, { 3, S("Klok") } });
+        Add(S("KEUZE"), { { 1, S("KARTYPE ") }, { 2, S("001") }, { 3, S("Stapelwagen") } });
+        Add(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") }, { 17, S("FH    N") },
+                              { 20, S("  1234") }, { 28, S("KLK") }, { 46, S("001") }, { 18, S("KP ") } });
+        Add(S("RELATIE"), { { 1, S("   200") }, { 2, S("PIET") }, { 3, S("Piet Planten") }, { 18, S("ZKP") } });
+        Add(S("RELATIE"), { { 1, S("   300") }, { 2, S("AANV") }, { 3, S("Aanvoerder") }, { 18, S("ZAV") } });
+        m_main.resize(1200, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        for (QWidget *child : m_main.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->isWindow()) {
+                delete child;
+            }
+        }
+        m_main.closeAllSubWindows();
+        Settle();
+        OrderWindowHooks() = TOrderWindowHooks();
+        GetGlobalsQZT().HandHeldMode = false;
+        m_interaction.reset();
+        TheMessageLogger.reset();
+        TheDictionaryTable.reset();
+        SetProgramLogFilePath(QString());
+        DataDirectory.clear();
+        CurrentLocationCode.clear();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    void Add(const QString &table, const std::map<int, QString> &fields) { plonix::testing::AddDataRecord(table, fields); }
+    void StoreOrder(const QString &number, const std::map<int, QString> &fields)
+    {
+        std::map<int, QString> all = fields;
+        all[1] = S("001");
+        all[2] = number.rightJustified(6, QLatin1Char(' '));
+        all[39] = S("N");
+        Add(S("ORDER"), all);
+    }
+    QString Stored(const QString &number, int field)
+    {
+        auto orders = plonix::testing::OpenDataTable(S("ORDER"));
+        const QString key[2] = { S("001"), number.rightJustified(6, QLatin1Char(' ')) };
+        if (!orders->FindKeyFields(key, TKeyFields { 2, 1, 2 }) || orders->GetFieldPadded(2) != key[1]) {
+            return S("<none>");
+        }
+        return orders->GetFieldPadded(field);
+    }
+    TOrdkMut *Open(int openMode, quint16 kind, const QStringList &key = QStringList())
+    {
+        m_window = OpenWorkerWindow<TOrdkMut>(&m_main, &m_main, 0, 0, TableIdORDER, openMode, S("Aanvoerbrieven"),
+            key.isEmpty() ? QStringList { QString() } : key, kind, TOnChosen());
+        return m_window ? static_cast<TOrdkMut *>(m_window->Werker) : nullptr;
+    }
+    // Types the value into the field and presses Enter the way the window's
+    // rules see it.
+    void Enter(TOrdkMut &worker, int field, const QString &text)
+    {
+        worker.EnterField(field);
+        worker.SetFieldText(field, text);
+        const int next = worker.FieldExit(field, 1);
+        if (worker.Model().IsPosition(next)) {
+            worker.EnterField(worker.Model().FieldAt(next));
+        }
+    }
+    // A complete new order for buyer 100 with a clock sales method.
+    void FillNewOrder(TOrdkMut &worker)
+    {
+        Enter(worker, 2, QString());
+        Enter(worker, 4, S("100"));
+        worker.SetFieldText(35, S("001"));
+    }
+    TScriptedInteraction &Shown() { return m_interaction->Get(); }
+    bool WindowLives() const { return !m_window.isNull() && m_window->isVisible(); }
+
+    plonix::testing::TempDataDirectory m_dir;
+    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
+    QMdiArea m_main;
+    QPointer<TAlgChldVen> m_window;
+};
+
+TEST_F(OrderWindowTest, ANewOrderIsStoredUnderTheCounterNumberAndBewaarStaysInTheHeader)
+{
+    TOrdkMut *worker = Open(0, 3);
+    ASSERT_NE(worker, nullptr);
+    int linesOpened = 0;
+    OrderWindowHooks().openLines = [&](TOrdkMut &, const TStrList &header, int mode) {
+        ++linesOpened;
+        EXPECT_EQ(header.Get(2), S("    41"));
+        EXPECT_EQ(mode, 1);
+        return true;
+    };
+    FillNewOrder(*worker);
+    EXPECT_EQ(worker->GetFieldText(2), S("    41"));
+    EXPECT_EQ(worker->GetFieldText(14), S("KLK"));
+    worker->SaveButtonClick();
+    EXPECT_EQ(Stored(S("41"), 4), S("   100"));
+    EXPECT_EQ(Stored(S("41"), 39), S("N"));
+    EXPECT_EQ(linesOpened, 0); // "Bewaar" only stores
+    EXPECT_TRUE(WindowLives());
+    EXPECT_FALSE(worker->Model().Modified());
+    // A save from the keyboard goes on to the lines; a changed header is
+    // stored first, without a question.
+    worker->SetFieldText(15, S("Nieuwe referentie"));
+    worker->Model().SetModified(true);
+    worker->Save();
+    EXPECT_EQ(Stored(S("41"), 15).trimmed(), S("Nieuwe referentie"));
+    EXPECT_EQ(linesOpened, 1);
+    EXPECT_TRUE(Shown().ShownOf(TShownItem::What::Question).empty());
+    // The stored order keeps its number: no second order.
+    EXPECT_EQ(Stored(S("42"), 2), S("<none>"));
+}
+
+TEST_F(OrderWindowTest, AnIncompleteOrderIsNotStoredAndTheLinesSayTheyAreNotThereYet)
+{
+    TOrdkMut *worker = Open(0, 3);
+    ASSERT_NE(worker, nullptr);
+    Enter(*worker, 2, QString());
+    worker->SaveButtonClick(); // no buyer, no sales method
+    EXPECT_EQ(Stored(S("41"), 2), S("<none>"));
+    FillNewOrder(*worker);
+    worker->OpenLines(1);
+    EXPECT_EQ(Stored(S("41"), 4), S("   100")); // stored before the lines
+    EXPECT_TRUE(Shown().MessageTexts().contains(S(kLinesNotAvailable)));
+    EXPECT_TRUE(WindowLives());
+}
+
+TEST_F(OrderWindowTest, InAWindowOfOneOrderTheButtonsDoTheirActionBeforeClosing)
+{
+    StoreOrder(S("7"), { { 4, S("   100") }, { 13, S("FH    N") }, { 14, S("KLK") }, { 35, S("001") } });
+    // Without the docket print in this build: said so, the window stays.
+    TOrdkMut *worker = Open(1, 3, { S("001"), S("7") });
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(worker->GetFieldText(4), S("   100"));
+    ASSERT_NE(worker->Button(TOrdkMut::kDeliveryDocket), nullptr);
+    worker->RunButton(TOrdkMut::kDeliveryDocket);
+    Settle();
+    EXPECT_TRUE(WindowLives());
+    EXPECT_TRUE(Shown().MessageTexts().contains(S("Het afdrukken van de afleverbon") + S(kActionNotAvailable)));
+
+    // With it: printed, then closed.
+    QStringList done;
+    OrderWindowHooks().printDeliveryDocket = [&](TOrdkMut &, const TStrList &header, int mode) {
+        done.append(S("afleverbon %1 %2").arg(header.Get(2).trimmed()).arg(mode));
+        return true;
+    };
+    OrderWindowHooks().createEktMessage = [&](TOrdkMut &, const TStrList &header, int) {
+        done.append(S("EKT ") + header.Get(18));
+        return true;
+    };
+    OrderWindowHooks().openCartLoading = [&](TOrdkMut &, const TStrList &, int mode) {
+        done.append(S("belading %1").arg(mode));
+        return true;
+    };
+    worker->RunButton(TOrdkMut::kCartLoading);
+    Settle();
+    EXPECT_TRUE(WindowLives()); // the cart loading keeps the window
+    worker->RunButton(TOrdkMut::kDeliveryDocket);
+    Settle();
+    EXPECT_FALSE(WindowLives());
+    EXPECT_EQ(done, (QStringList { S("belading 1"), S("afleverbon 7 10") }));
+
+    // "EKT" gives a blank delivery date today's date first.
+    worker = Open(1, 3, { S("001"), S("7") });
+    ASSERT_NE(worker, nullptr);
+    worker->RunButton(TOrdkMut::kEkt);
+    Settle();
+    EXPECT_FALSE(WindowLives());
+    EXPECT_EQ(done.last(), S("EKT ") + TodayText(1));
+    EXPECT_EQ(Stored(S("7"), 21), TodayText(3));
+}
+
+TEST_F(OrderWindowTest, AFailingPrintIsLoggedNotSwallowed)
+{
+    StoreOrder(S("8"), { { 4, S("   100") }, { 13, S("FH    N") }, { 14, S("KLK") }, { 35, S("001") } });
+    OrderWindowHooks().printDeliveryDocket = [](TOrdkMut &, const TStrList &, int) -> bool {
+        throw std::runtime_error("printer weg");
+    };
+    TOrdkMut *worker = Open(1, 3, { S("001"), S("8") });
+    ASSERT_NE(worker, nullptr);
+    worker->RunButton(TOrdkMut::kDeliveryDocket);
+    Settle();
+    EXPECT_TRUE(WindowLives());
+    bool logged = false;
+    const TStrList &lines = TheMessageLogger->Lines();
+    for (int n = 0; n < lines.Count(); ++n) {
+        logged = logged || lines.Get(n).contains(S("printer weg"));
+    }
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(OrderWindowTest, KindFourOpensTheLinesAtOnce)
+{
+    StoreOrder(S("9"), { { 4, S("   100") }, { 13, S("FH    N") }, { 14, S("KLK") }, { 35, S("001") } });
+    int mode = 0;
+    OrderWindowHooks().openLines = [&](TOrdkMut &, const TStrList &, int m) {
+        mode = m;
+        return true;
+    };
+    TOrdkMut *worker = Open(1, 4, { S("001"), S("9") });
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(mode, 1);
+    EXPECT_TRUE(worker->MaySave());
+}
+
+TEST_F(OrderWindowTest, ClosingTheLinesOnTwoTripsBlanksTheHeaderTrip)
+{
+    StoreOrder(S("10"), { { 4, S("   100") }, { 13, S("FH    N") }, { 14, S("KLK") }, { 35, S("001") }, { 71, S("  1") } });
+    Add(S("ORDREG"), { { 1, S("001    10") }, { 3, S("  1") }, { 65, S("  1") } });
+    Add(S("ORDREG"), { { 1, S("001    10") }, { 3, S("  2") }, { 65, S("  2") } });
+    TOrdkMut *worker = Open(0, 3);
+    ASSERT_NE(worker, nullptr);
+    Enter(*worker, 2, S("10"));
+    ASSERT_EQ(worker->GetFieldText(71), S("  1"));
+    worker->LinesClosed(nullptr, worker->HeaderList(), 1);
+    EXPECT_EQ(worker->GetFieldText(71).trimmed(), QString());
+    EXPECT_TRUE(worker->Model().Modified());
+}
+
+TEST_F(OrderWindowTest, TheHandHeldLayoutHasOneColumnAndShortCaptions)
+{
+    GetGlobalsQZT().HandHeldMode = true;
+    TOrdkMut *worker = Open(0, 3);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_TRUE(worker->Model().Tabs().empty());
+    EXPECT_TRUE(worker->Model().IsPosition(worker->Model().PositionOf(64)));
+    EXPECT_FALSE(worker->Model().IsPosition(worker->Model().PositionOf(72)));
+    ASSERT_NE(worker->Button(TOrdkMut::kDeliveryDocket), nullptr);
+    EXPECT_EQ(worker->Button(TOrdkMut::kDeliveryDocket)->text(), S("Afl.b. Afdr."));
+    EXPECT_EQ(worker->Button(TOrdkMut::kInvoice), nullptr); // package switch 8 is off
+}
+
+TEST_F(OrderWindowTest, TheQuickSearchHandsBackTheChosenBuyerOrNothing)
+{
+    auto pakket = plonix::testing::OpenDataTable(S("PAKKET"));
+    pakket->EditWithRetry(2000);
+    pakket->SetFieldText(51, S("J"));
+    pakket->Post();
+    pakket.reset();
+    TOrdkMut *worker = Open(0, 3);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(worker->Rules().Switches().quickSearch);
+    Enter(*worker, 2, QString());
+    worker->EnterField(4);
+    worker->SetFieldText(4, S("200"));
+    const QString before = worker->GetFieldText(4);
+    ASSERT_TRUE(worker->FieldSearch(4, 2));
+    QPointer<TzfrmRelatie> form = worker->QuickSearch();
+    ASSERT_FALSE(form.isNull());
+    EXPECT_EQ(form->CurrentNumber(), S("   200")); // by number, buyers only
+    // Escape: the field stays as it was.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(form->edtSearch, &escape);
+    Settle();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(worker->GetFieldText(4), before);
+    EXPECT_FALSE(worker->Model().Modified());
+    // Enter takes the relation; the consignor is never offered as buyer.
+    worker->SetFieldText(4, S("250"));
+    ASSERT_TRUE(worker->FieldSearch(4, 2));
+    form = worker->QuickSearch();
+    ASSERT_FALSE(form.isNull());
+    EXPECT_EQ(form->CurrentNumber(), S("   200"));
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(form->edtSearch, &up);
+    EXPECT_EQ(form->CurrentNumber(), S("   100"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form->edtSearch, &enter);
+    Settle();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(worker->GetFieldText(4), S("   100"));
+    EXPECT_EQ(worker->GetFieldDescription(4), S("Jansen Bloemen"));
+}
+
+} // namespace
