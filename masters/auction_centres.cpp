@@ -5,8 +5,12 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "core/message_logger.h"
+#include "core/settings_file.h"
+#include "masters/company.h"
 #include "masters/table_use_p.h"
 
+#include <exception>
 #include <memory>
 
 using masters_internal::KeyValueFor;
@@ -305,4 +309,359 @@ void SetDefaultAuctionDays(QObject *owner)
         }
         t.Post();
     }
+}
+
+// ---- single readers and writers ----
+
+QString GetAuctionCentreImageServiceEan(TDbfTb *table, const QString &auctionCode, const QString &location)
+{
+    return CentreField(table, auctionCode, location, 13);
+}
+
+QString GetAuctionCentreImageServiceUrl(TDbfTb *table, const QString &auctionCode, const QString &location)
+{
+    return CentreField(table, auctionCode, location, 14);
+}
+
+QString GetAuctionCentreImageServiceUser(TDbfTb *table, const QString &auctionCode, const QString &location)
+{
+    return CentreField(table, auctionCode, location, 15);
+}
+
+QString GetAuctionCentreImageServicePassword(TDbfTb *table, const QString &auctionCode,
+    const QString &location)
+{
+    return CentreField(table, auctionCode, location, 16);
+}
+
+namespace {
+
+bool SetCentreField(QObject *owner, const QString &auctionCode, const QString &location, int field,
+    const QString &value)
+{
+    TTableUse use(owner, nullptr, TableIdLOCATIE);
+    if (!use || !FindCentre(*use.Table(), auctionCode, location)) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    t.EditWithRetry(3000);
+    t.SetFieldText(field, value);
+    t.Post();
+    return true;
+}
+
+} // namespace
+
+bool SetImageServiceEan(const QString &auctionCode, const QString &location, const QString &value)
+{
+    return SetCentreField(nullptr, auctionCode, location, 13, value);
+}
+
+bool SetImageServiceUrl(const QString &auctionCode, const QString &location, const QString &value)
+{
+    return SetCentreField(nullptr, auctionCode, location, 14, value);
+}
+
+bool SetImageServiceUser(const QString &auctionCode, const QString &location, const QString &value)
+{
+    return SetCentreField(nullptr, auctionCode, location, 15, value);
+}
+
+bool SetImageServicePassword(const QString &auctionCode, const QString &location, const QString &value)
+{
+    return SetCentreField(nullptr, auctionCode, location, 16, value);
+}
+
+void SetAuctionCentreSalesMethodEans(QObject *owner, const QString &auctionCode, const QString &location,
+    const bool (&switches)[8], const QString &value)
+{
+    for (int i = 0; i < 8; ++i) {
+        if (switches[i]) {
+            SetCentreField(owner, auctionCode, location, 26 + i, value);
+            return;
+        }
+    }
+}
+
+bool FindAuctionCentreByLinkCode(TDbfTb *table, const QString &linkCode, QString &auctionCode,
+    QString &location)
+{
+    if (!table) {
+        return false;
+    }
+    TDbfTb &t = *table;
+    for (t.First(); !t.Eof(); t.Next()) {
+        if (PaddedField(t, 35) == linkCode) {
+            auctionCode = PaddedField(t, 1);
+            location = PaddedField(t, 2);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DeleteAuctionCentre(QObject *owner, TDbfTb *table, const QString &auctionCode, const QString &location)
+{
+    TTableUse use(owner, table, TableIdLOCATIE);
+    if (!use) {
+        return;
+    }
+    TDbfTb &t = *use.Table();
+    const int width = t.FieldSize(1);
+    if (TrimRightSpaces(auctionCode).size() > width) {
+        return;
+    }
+    const QString code = TrimRightSpaces(auctionCode).leftJustified(width, QLatin1Char(' '));
+    // The location given is a prefix: blanks at its end are not part of it.
+    const QString prefix = TrimRightSpaces(location);
+    // Record order: a blanked record keeps its place, so the walk sees every
+    // record once (an auction code may also be blank, as in old data).
+    TIndexScope natural(t, 0);
+    for (t.First(); !t.Eof(); t.Next()) {
+        const QString stored = PaddedField(t, 2);
+        if (PaddedField(t, 1) == code && stored.startsWith(prefix)
+            && !(code.trimmed().isEmpty() && stored.trimmed().isEmpty())) {
+            t.BlankRecord();
+        }
+    }
+}
+
+bool PackAuctionCentreTable(QObject *owner, TDbfTb *table)
+{
+    QString folder;
+    QString file;
+    {
+        TTableUse use(owner, table, TableIdLOCATIE);
+        if (!use) {
+            return false;
+        }
+        folder = use->DatabaseName();
+        file = use->TableName();
+    }
+    // The marking is done on the table held for itself, so a table that
+    // cannot be packed keeps its blank records as reusable free records.
+    bool packed = false;
+    TDbfTb pack;
+    pack.SetDatabaseName(folder);
+    pack.SetTableName(file);
+    pack.SetExclusive(true);
+    try {
+        if (pack.TryOpen()) {
+            TIndexScope natural(pack, 0);
+            for (pack.First(); !pack.Eof(); pack.Next()) {
+                if (PaddedField(pack, 1).trimmed().isEmpty() && PaddedField(pack, 2).trimmed().isEmpty()) {
+                    pack.Engine().Delete();
+                }
+            }
+            pack.Engine().Pack();
+            packed = true;
+        }
+    } catch (const std::exception &) {
+        packed = false;
+    }
+    if (!packed && TheMessageLogger) {
+        TheMessageLogger->AddMessage(S("Fout opgetreden bij het packen van de locatietabel"), {}, true, 5);
+    }
+    return packed;
+}
+
+// ---- conversion steps ----
+
+namespace {
+
+TAuctionCentreInstallation DefaultInstallation()
+{
+    // The mailbox addresses and service addresses differ per installation;
+    // these are placeholders that a grower's installation replaces.
+    TAuctionCentreInstallation d;
+    const char *addresses[7] = { "edi.naaldwijk@veiling.example", "edi.bleiswijk@veiling.example",
+        "edi.rijnsburg@veiling.example", "edi.eelde@veiling.example", "edi.aalsmeer@veiling.example",
+        "edi@rheinmaas.example", "edi@plantion.example" };
+    for (int i = 0; i < 7; ++i) {
+        d.ediAddresses[i] = S(addresses[i]);
+    }
+    d.rheinMaasEdiAddress = d.ediAddresses[5];
+    d.plantconnectImageServiceUrl = S("https://beeldveilen.plantconnect.example/service");
+    d.floraHollandImageServiceUrl = S("https://commercielaanvoerder.veiling.example/service");
+    d.plantionImageServiceUrl = S("https://upload.plantion.example/images");
+    d.plantionImageServiceUser = S("WQK00000");
+    d.plantionImageServicePassword = S("Tok@swe3");
+    return d;
+}
+
+TAuctionCentreInstallation &Installation()
+{
+    static TAuctionCentreInstallation installation = DefaultInstallation();
+    return installation;
+}
+
+struct TCentreKey {
+    const char *auction;
+    const char *location;
+};
+// The order of the mailbox addresses of the installation.
+const TCentreKey kEdiAddressCentres[7] = { { "FH    ", "N" }, { "FH    ", "B" }, { "FH    ", "R" },
+    { "FH    ", "E" }, { "VBA   ", "A" }, { "VRM   ", "M" }, { "VON   ", "O" } };
+
+bool AuctionCentreExists(TDbfTb &t, const QString &auctionCode, const QString &location)
+{
+    TIndexScope natural(t, 0);
+    for (t.First(); !t.Eof(); t.Next()) {
+        if (PaddedField(t, 1).trimmed() == auctionCode.trimmed() && PaddedField(t, 2) == location) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Fields 1, 2, 3, 4, 5, 8, 11, 12, 13, 14, 21 and 35 from the values, every
+// other field empty.
+void AppendAuctionCentreRecord(TDbfTb &t, const std::map<int, QString> &values)
+{
+    TStrList record;
+    for (const auto &[field, text] : values) {
+        record.Put(field, text);
+    }
+    t.WriteListToFreeRecord(record, t.FieldCount(), kCentreKey);
+}
+
+QString RightAligned(const QString &text, int width)
+{
+    return text.rightJustified(width, QLatin1Char(' '), true);
+}
+
+} // namespace
+
+const TAuctionCentreInstallation &AuctionCentreInstallation() { return Installation(); }
+
+void SetAuctionCentreInstallation(const TAuctionCentreInstallation &installation)
+{
+    Installation() = installation;
+}
+
+bool EnsurePlantconnectAuctionCentre(QObject *owner)
+{
+    TTableUse use(owner, nullptr, TableIdLOCATIE);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    if (AuctionCentreExists(t, S("PLC   "), S("P"))) {
+        return true;
+    }
+    const TAuctionCentreInstallation &settings = Installation();
+    AppendAuctionCentreRecord(t,
+        { { 1, S("PLC   ") }, { 2, S("P") }, { 3, S("Plantconnect") }, { 12, S("N") },
+            { 13, settings.plantconnectImageServiceEan }, { 14, settings.plantconnectImageServiceUrl },
+            { 21, S("N") }, { 35, GetCompanyLabelRelation(nullptr, CurrentCompanyNumber).left(6) } });
+    return true;
+}
+
+bool AddRheinMaasAuctionCentre(QObject *owner)
+{
+    TDbList list;
+    if (!OpenDbfTbls(owner, { TableIdLOCATIE, TableIdDRKGEG, TableIdDEFDRUK }, true, list)
+        || !list.GetTable(TableIdLOCATIE) || !list.GetTable(TableIdDRKGEG) || !list.GetTable(TableIdDEFDRUK)) {
+        return false;
+    }
+    TDbfTb &t = *list.GetTable(TableIdLOCATIE);
+    {
+        TIndexScope natural(t, 0);
+        for (t.First(); !t.Eof(); t.Next()) {
+            if (!PaddedField(t, 1).trimmed().isEmpty() || !PaddedField(t, 2).trimmed().isEmpty()) {
+                t.EditWithRetry(3000);
+                t.SetFieldText(21, S("J"));
+                t.Post();
+            }
+        }
+    }
+    if (AuctionCentreExists(t, S("VRM   "), S("M"))) {
+        return true;
+    }
+    const QString address = Installation().rheinMaasEdiAddress;
+    // The mail subject is the message type and our own EDI identification,
+    // as in every EDIFACT mail subject we send.
+    const QString subject = S("FLOWAV;") + (SupplierEdiId.trimmed().isEmpty() ? S("WQK") : SupplierEdiId.trimmed());
+    AppendAuctionCentreRecord(t,
+        { { 1, S("VRM   ") }, { 2, S("M") }, { 3, S("Rhein Maas") }, { 4, address }, { 5, subject },
+            { 8, address }, { 11, address }, { 12, S("J") }, { 21, S("J") } });
+
+    TDbfTb &printers = *list.GetTable(TableIdDRKGEG);
+    TIndexScope byCode(printers, 1);
+    QString lastCode;
+    QString lastName;
+    // The printer table is small: the last used code in code order.
+    for (printers.First(); !printers.Eof(); printers.Next()) {
+        if (!PaddedField(printers, 1).trimmed().isEmpty()) {
+            lastCode = PaddedField(printers, 1);
+            lastName = TrimRightSpaces(PaddedField(printers, 2));
+        }
+    }
+    if (lastName == S("Rhein Maas A4")) {
+        return true;
+    }
+    const int codeWidth = printers.FieldSize(1);
+    const QString newCode = RightAligned(QString::number(lastCode.trimmed().toInt() + 1), codeWidth);
+    TStrList printer;
+    printer.Put(1, newCode);
+    printer.Put(2, S("Rhein Maas A4"));
+    printer.Put(5, S("Verdana,10,Normaal"));
+    printer.Put(6, S("Verdana,10,Normaal"));
+    printer.Put(7, S("Arial,10,Normaal"));
+    printer.Put(8, S("Arial Narrow,24,Normaal"));
+    printer.Put(9, S("Arial Narrow,48,Normaal"));
+    printers.WriteListToFreeRecord(printer, printers.FieldCount(), TKeyFields { 1, 1 });
+
+    TDbfTb &defaults = *list.GetTable(TableIdDEFDRUK);
+    TIndexScope natural(defaults, 0);
+    for (defaults.First(); !defaults.Eof(); defaults.Next()) {
+        bool used = false;
+        for (int field = 1; field <= defaults.FieldCount() && !used; ++field) {
+            used = !PaddedField(defaults, field).trimmed().isEmpty();
+        }
+        if (!used) {
+            continue;
+        }
+        // A printer table of an older layout has no columns 27 and 28.
+        if (defaults.FieldCount() >= 28) {
+            defaults.EditWithRetry(3000);
+            defaults.SetFieldText(27, RightAligned(newCode.trimmed(), defaults.FieldSize(27)));
+            defaults.SetFieldText(28, RightAligned(newCode.trimmed(), defaults.FieldSize(28)));
+            defaults.Post();
+        }
+        break;
+    }
+    return true;
+}
+
+bool SetAuctionCentreEdiAddresses(QObject *owner)
+{
+    TTableUse use(owner, nullptr, TableIdLOCATIE);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    const TAuctionCentreInstallation &settings = Installation();
+    TIndexScope natural(t, 0);
+    for (t.First(); !t.Eof(); t.Next()) {
+        const QString auction = PaddedField(t, 1);
+        const QString location = PaddedField(t, 2);
+        for (int k = 0; k < 7; ++k) {
+            if (auction != QLatin1String(kEdiAddressCentres[k].auction)
+                || location != QLatin1String(kEdiAddressCentres[k].location)) {
+                continue;
+            }
+            // Bleiswijk, Rijnsburg and Eelde take the other sales methods'
+            // messages in Naaldwijk's mailbox.
+            const QString others = (k >= 1 && k <= 3) ? settings.ediAddresses[0] : settings.ediAddresses[k];
+            t.EditWithRetry(3000);
+            t.SetFieldText(4, settings.ediAddresses[k]);
+            t.SetFieldText(8, others);
+            t.SetFieldText(10, others);
+            t.SetFieldText(11, others);
+            t.Post();
+            break;
+        }
+    }
+    return true;
 }

@@ -77,3 +77,78 @@ QString NextAuctionDate(const QString &dateText, TDbfTb *table, const QString &a
 // Gives every centre the default auction days: Monday to Friday "J", only
 // Wednesday "N" at "FH    "/"E" (Eelde holds no auction then).
 void SetDefaultAuctionDays(QObject *owner);
+
+// ---- single readers of the image service (fields 13 to 16, as stored) ----
+
+QString GetAuctionCentreImageServiceEan(TDbfTb *table, const QString &auctionCode, const QString &location);
+QString GetAuctionCentreImageServiceUrl(TDbfTb *table, const QString &auctionCode, const QString &location);
+QString GetAuctionCentreImageServiceUser(TDbfTb *table, const QString &auctionCode, const QString &location);
+QString GetAuctionCentreImageServicePassword(TDbfTb *table, const QString &auctionCode,
+    const QString &location);
+
+// ---- writers of the versioned data conversions ----
+
+// Fields 13 to 16 of the centre, edited with a 3-second retry and posted;
+// true when the centre exists (nothing changes otherwise).
+bool SetImageServiceEan(const QString &auctionCode, const QString &location, const QString &value);
+bool SetImageServiceUrl(const QString &auctionCode, const QString &location, const QString &value);
+bool SetImageServiceUser(const QString &auctionCode, const QString &location, const QString &value);
+bool SetImageServicePassword(const QString &auctionCode, const QString &location, const QString &value);
+// The first switch set chooses field 25 + its position; nothing when the
+// centre is missing or no switch is set.
+void SetAuctionCentreSalesMethodEans(QObject *owner, const QString &auctionCode, const QString &location,
+    const bool (&switches)[8], const QString &value);
+
+// Open LOCATIE (required): walks it from its first record in its current
+// order; true, with the centre's key in the outputs, at the first record
+// whose field 35 as stored equals `linkCode`.
+bool FindAuctionCentreByLinkCode(TDbfTb *table, const QString &linkCode, QString &auctionCode,
+    QString &location);
+
+// Blanks (the table layer's delete) every record of the auction whose
+// location begins with `location`: a blank location removes every location
+// of the auction.
+void DeleteAuctionCentre(QObject *owner, TDbfTb *table, const QString &auctionCode, const QString &location);
+// Marks the records with a blank key as deleted and packs the table with
+// its indexes rebuilt (needs the table for itself: a given table is only
+// used for the marking). A failure is reported in the message log
+// ("Fout opgetreden bij het packen van de locatietabel") and leaves the
+// table usable; false then.
+bool PackAuctionCentreTable(QObject *owner, TDbfTb *table);
+
+// ---- conversion steps ----
+
+// The addresses and service settings of the installation that the steps
+// write. The seven mailbox addresses in the order FH N, FH B, FH R, FH E,
+// VBA A, VRM M, VON O.
+struct TAuctionCentreInstallation {
+    QString ediAddresses[7];
+    QString rheinMaasEdiAddress;
+    // The Plantconnect image service.
+    QString plantconnectImageServiceEan;
+    QString plantconnectImageServiceUrl;
+    // FloraHolland's commercial-supplier web service (FH N, B, R, VBA A).
+    QString floraHollandImageServiceUrl;
+    // Plantion Ede's image upload.
+    QString plantionImageServiceUrl;
+    QString plantionImageServiceUser;
+    QString plantionImageServicePassword;
+};
+const TAuctionCentreInstallation &AuctionCentreInstallation();
+void SetAuctionCentreInstallation(const TAuctionCentreInstallation &installation);
+
+// Each returns false (changing nothing) when LOCATIE (or, for Rhein Maas,
+// one of the printer tables) cannot be opened; an edit that stays locked
+// raises to the caller.
+//
+// Adds "PLC   "/"P" (Plantconnect, picture-auction settings only, not
+// selectable) when it is missing.
+bool EnsurePlantconnectAuctionCentre(QObject *owner);
+// Makes every centre selectable and adds "VRM   "/"M" with its printer
+// definition "Rhein Maas A4" when the centre is missing. The mail subject
+// carries the supplier's EDI identification of the settings file.
+bool AddRheinMaasAuctionCentre(QObject *owner);
+// Writes the mailbox addresses of the installation into fields 4, 8, 10 and
+// 11 of the seven known centres (FH B, R and E take Naaldwijk's into 8, 10
+// and 11).
+bool SetAuctionCentreEdiAddresses(QObject *owner);

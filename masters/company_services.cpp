@@ -2,6 +2,7 @@
 
 #include "core/data_version_update.h"
 #include "core/tables/send_status.h"
+#include "masters/auction_centre_conversions.h"
 #include "masters/company.h"
 #include "masters/conversion_steps.h"
 
@@ -35,4 +36,5 @@ void InstallCompanyServices(TPhotoServiceHooks photoHooks)
     SetPhotoServiceHooks(photoHooks);
 
     RegisterMastersConversionSteps(VersionConversions());
+    RegisterAuctionCentreConversionSteps(VersionConversions());
 }

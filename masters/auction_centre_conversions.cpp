@@ -1,0 +1,118 @@
+#include "masters/auction_centre_conversions.h"
+
+#include "core/data_version_update.h"
+#include "masters/auction_centres.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+void Add(TVersionConversionRegistry &registry, const char *version, const char *name, std::function<bool()> run)
+{
+    if (registry.Contains(S(name))) {
+        return;
+    }
+    TVersionConversion step;
+    step.name = S(name);
+    step.version = S(version);
+    step.run = std::move(run);
+    registry.Register(std::move(step));
+}
+
+bool DeleteAndPack(const char *auction, const char *location)
+{
+    DeleteAuctionCentre(nullptr, nullptr, S(auction), S(location));
+    // A pack that fails has been reported; the blanked records are reused by
+    // later writes, so the update goes on.
+    PackAuctionCentreTable(nullptr, nullptr);
+    return true;
+}
+
+// The GLNs of the sales methods, in the order the auctions gave them; each
+// line writes one field.
+struct TSalesMethodEan {
+    const char *auction;
+    const char *location;
+    int field;
+    const char *ean;
+};
+const TSalesMethodEan kSalesMethodEans[] = {
+    { "FH    ", "N", 26, "8713783439074" },
+    { "FH    ", "B", 26, "8713783453117" },
+    { "FH    ", "R", 26, "8713783439081" },
+    { "FH    ", "Z", 26, "8713783461198" },
+    { "FH    ", "E", 26, "8713783439067" },
+    { "FH    ", "N", 27, "8714231140184" },
+    { "FH    ", "B", 27, "8714231140184" },
+    { "FH    ", "R", 27, "8714231140184" },
+    { "FH    ", "Z", 27, "8714231140184" },
+    { "FH    ", "E", 27, "8714231140184" },
+    { "FH    ", "N", 32, "8714231140184" },
+    { "FH    ", "N", 28, "8713783439036" },
+    { "FH    ", "B", 33, "8713783439050" },
+    { "VBA   ", "A", 26, "8713783439043" },
+    { "VBA   ", "A", 31, "8713783490822" },
+    { "VBA   ", "A", 27, "8714231140214" },
+    { "VON   ", "O", 26, "8713783461181" },
+    { "VON   ", "O", 27, "8713782589916" },
+    { "VON   ", "O", 31, "8713783451168" },
+    { "VRM   ", "M", 26, "8713783453094" },
+};
+
+bool WriteSalesMethodEans()
+{
+    for (const TSalesMethodEan &line : kSalesMethodEans) {
+        bool switches[8] = {};
+        switches[line.field - 26] = true;
+        SetAuctionCentreSalesMethodEans(nullptr, S(line.auction), S(line.location), switches, S(line.ean));
+    }
+    return true;
+}
+
+const char kFloraHollandImageServiceEan[] = "8713783803622";
+
+bool FloraHollandImageService(std::initializer_list<std::pair<const char *, const char *>> centres)
+{
+    const QString url = AuctionCentreInstallation().floraHollandImageServiceUrl;
+    for (const auto &[auction, location] : centres) {
+        SetImageServiceEan(S(auction), S(location), S(kFloraHollandImageServiceEan));
+        SetImageServiceUrl(S(auction), S(location), url);
+    }
+    return true;
+}
+
+bool PlantionImageService()
+{
+    const TAuctionCentreInstallation &settings = AuctionCentreInstallation();
+    SetImageServiceEan(S("VON   "), S("O"), S("8713782589916"));
+    SetImageServiceUrl(S("VON   "), S("O"), settings.plantionImageServiceUrl);
+    SetImageServiceUser(S("VON   "), S("O"), settings.plantionImageServiceUser);
+    SetImageServicePassword(S("VON   "), S("O"), settings.plantionImageServicePassword);
+    return true;
+}
+
+} // namespace
+
+void RegisterAuctionCentreConversionSteps(TVersionConversionRegistry &registry)
+{
+    Add(registry, "7.1.1.6", "DeleteAuctionCentre VBA V", [] { return DeleteAndPack("VBA   ", "V"); });
+    Add(registry, "7.1.1.9", "AddRheinMaasAuctionCentre", [] { return AddRheinMaasAuctionCentre(nullptr); });
+    Add(registry, "7.1.1.9", "DeleteAuctionCentre T", [] { return DeleteAndPack("      ", "T"); });
+    Add(registry, "7.1.1.13", "ImageServiceFH-N VBA-A",
+        [] { return FloraHollandImageService({ { "FH    ", "N" }, { "VBA   ", "A" } }); });
+    Add(registry, "7.1.15.15", "ImageServiceFH-R FH-B",
+        [] { return FloraHollandImageService({ { "FH    ", "R" }, { "FH    ", "B" } }); });
+    Add(registry, "7.1.15.15", "SetAuctionCentreSalesMethodEans", [] { return WriteSalesMethodEans(); });
+    Add(registry, "7.1.16.36", "ImageServiceVON-O", [] { return PlantionImageService(); });
+    Add(registry, "17.0.7.37", "SetDefaultAuctionDays", [] {
+        SetDefaultAuctionDays(nullptr);
+        return true;
+    });
+    Add(registry, "17.0.7.37", "SetAuctionCentreEdiAddresses", [] { return SetAuctionCentreEdiAddresses(nullptr); });
+    Add(registry, "17.8.13.67", "EnsurePlantconnectAuctionCentre",
+        [] { return EnsurePlantconnectAuctionCentre(nullptr); });
+}
