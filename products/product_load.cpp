@@ -210,6 +210,40 @@ bool ComputeProductLoad(TDbfTb *table, const QString &product, const QString &fi
     return true;
 }
 
+namespace {
+
+TPackagingLoadServices &PackagingLoads()
+{
+    static TPackagingLoadServices services;
+    return services;
+}
+
+} // namespace
+
+TPackagingLoadServices SetPackagingLoadServices(TPackagingLoadServices services)
+{
+    std::swap(PackagingLoads(), services);
+    return services;
+}
+
+bool GetLoadForProductAndFust(TDbfTb *productLoadTable, TDbfTb *packagingLoadTable, TDbfTb *packagingTable,
+                              const QString &cartType, const QString &product, const QString &packaging,
+                              const QString &firstSort, const QString &secondSort, TProductLoadFigures &figures)
+{
+    figures = TProductLoadFigures();
+    QString copy = packaging;
+    if (LookupProductLoad(productLoadTable, product, firstSort, secondSort, cartType, copy, figures)) {
+        return true;
+    }
+    figures = TProductLoadFigures();
+    const TPackagingLoadServices &services = PackagingLoads();
+    if (services.piecesPerPackage) {
+        figures.piecesPerPackage = services.piecesPerPackage(packagingTable, cartType, packaging, firstSort, secondSort);
+    }
+    return services.findPackagingLoad
+           && services.findPackagingLoad(packagingLoadTable, packaging, firstSort, secondSort, cartType, figures);
+}
+
 void PickLoadingSortValues(const QStringList &codes, const QStringList &values, QString &firstSort,
                            QString &secondSort)
 {

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QObject;
@@ -81,6 +82,30 @@ TProductLoadResult ProductLoadArithmetic(double c, double a, double b, double pa
 // or "S20" give the first, "S02" or "S21" the second; a later position wins.
 void PickLoadingSortValues(const QStringList &codes, const QStringList &values, QString &firstSort,
                            QString &secondSort);
+
+// ---- the product load or else the packaging load ----
+// The packaging loads belong to the packaging; they reach the product loads
+// through these services, installed with the packaging tables.
+struct TPackagingLoadServices {
+    // The pieces per package the packaging table gives for the packaging,
+    // cart type and sort values (a stored text).
+    std::function<QString(TDbfTb *packagingTable, const QString &cartType, const QString &packaging,
+                          const QString &firstSort, const QString &secondSort)>
+        piecesPerPackage;
+    // The packaging load of the packaging, sort values and cart type; true
+    // when found. It may fill all three figures.
+    std::function<bool(TDbfTb *packagingLoadTable, const QString &packaging, const QString &firstSort,
+                       const QString &secondSort, const QString &cartType, TProductLoadFigures &figures)>
+        findPackagingLoad;
+};
+// Installs the services; returns the ones they replace.
+TPackagingLoadServices SetPackagingLoadServices(TPackagingLoadServices services);
+// The product's load for the packaging; without one, the packaging's own
+// load (through the services; false without them). The figures are cleared
+// first; the caller's packaging code is not changed.
+bool GetLoadForProductAndFust(TDbfTb *productLoadTable, TDbfTb *packagingLoadTable, TDbfTb *packagingTable,
+                              const QString &cartType, const QString &product, const QString &packaging,
+                              const QString &firstSort, const QString &secondSort, TProductLoadFigures &figures);
 
 // ---- the rows of the load grid ----
 // One row of a product's loads as the grid holds it: the texts of fields 2

@@ -121,6 +121,42 @@ TEST_F(ProductLoadTest, CartArithmetic)
     EXPECT_DOUBLE_EQ(untouched.carts, -5);
 }
 
+TEST_F(ProductLoadTest, TheProductLoadComesBeforeThePackagingLoad)
+{
+    AddLoad("060", "", {{6, S("10")}, {8, S("12")}, {10, S("7")}});
+    QStringList asked;
+    TPackagingLoadServices packagingLoads;
+    packagingLoads.piecesPerPackage = [&](TDbfTb *, const QString &cartType, const QString &packaging,
+                                          const QString &first, const QString &) {
+        asked.append(cartType + S("|") + packaging + S("|") + first);
+        return S("25");
+    };
+    packagingLoads.findPackagingLoad = [&](TDbfTb *, const QString &, const QString &, const QString &,
+                                           const QString &, TProductLoadFigures &figures) {
+        figures.packagesPerLayer = S("4");
+        figures.layersPerCart = S("6");
+        return true;
+    };
+    // Without the packaging loads only the product's own load counts.
+    TProductLoadFigures figures;
+    EXPECT_FALSE(GetLoadForProductAndFust(nullptr, nullptr, nullptr, S("001"), Nr("7"), Pack("999"), S("060"),
+                                          QString(), figures));
+    const TPackagingLoadServices previous = SetPackagingLoadServices(packagingLoads);
+    const QString packaging = Pack("575");
+    ASSERT_TRUE(GetLoadForProductAndFust(nullptr, nullptr, nullptr, S("001"), Nr("7"), packaging, S("060"),
+                                         QString(), figures));
+    EXPECT_EQ(TrimBoth(figures.piecesPerPackage), S("10"));
+    EXPECT_EQ(TrimBoth(figures.layersPerCart), S("7"));
+    EXPECT_TRUE(asked.isEmpty());
+    // Another packaging: the packaging's load with its pieces per package.
+    ASSERT_TRUE(GetLoadForProductAndFust(nullptr, nullptr, nullptr, S("001"), Nr("7"), Pack("999"), S("060"),
+                                         QString(), figures));
+    EXPECT_EQ(figures.piecesPerPackage, S("25"));
+    EXPECT_EQ(figures.packagesPerLayer, S("4"));
+    EXPECT_EQ(asked, QStringList{S("001|999 |060")});
+    SetPackagingLoadServices(previous);
+}
+
 TEST_F(ProductLoadTest, LoadingSortValuesComeFromTheLastLoadingCodes)
 {
     QString first, second;
