@@ -11,6 +11,8 @@
 #include "products/product.h"
 #include "products/vbn_products.h"
 
+#include <vector>
+
 using table_use::PaddedField;
 using table_use::TTableUse;
 namespace sf = order_sort_fields;
@@ -86,17 +88,16 @@ bool GetOrderLineSortValues(TDbfTb *table, const QString &orderKey, const QStrin
     bool read = false;
     if (use) {
         TDbfTb &t = *use.Table();
-        const QString key[3] = {orderKey, LineIn(t, lineNumber), QStringLiteral("ZZZ")};
-        t.FindKeyFields(key, kSortKey);
-        if (t.Eof()) {
-            t.Last();
-        } else if (!OnLine(t, orderKey, lineNumber)) {
-            t.Prior();
+        // The line's records, read forward and then taken from the last
+        // one back, so that of a code stored twice the later one counts.
+        std::vector<std::pair<QString, QString>> pairs;
+        for (bool on = FirstOfLine(t, orderKey, lineNumber); on && OnLine(t, orderKey, lineNumber); t.Next()) {
+            pairs.emplace_back(PaddedField(t, sf::kCode), PaddedField(t, sf::kValue));
         }
-        for (; !t.Bof() && OnLine(t, orderKey, lineNumber) && !(stop != nullptr && *stop); t.Prior()) {
+        for (auto it = pairs.rbegin(); it != pairs.rend() && !(stop != nullptr && *stop); ++it) {
             read = true;
-            const QString code = PaddedField(t, sf::kCode);
-            const QString value = PaddedField(t, sf::kValue);
+            const QString &code = it->first;
+            const QString &value = it->second;
             bool matched = false;
             for (int n = 3; n >= 0 && !matched; --n) {
                 if (!IsBlank(codes[std::size_t(n)]) && CodeIn(t, codes[std::size_t(n)]) == code) {
