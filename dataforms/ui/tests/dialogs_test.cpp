@@ -221,19 +221,21 @@ TEST(KeyboardDialog, KeysTypeBackspaceRemovesAndEnterConfirms)
     EXPECT_EQ(keyboard.windowTitle(), QStringLiteral("Toetsenbord"));
     ASSERT_EQ(keyboard.Keys.size(), 45);
     EXPECT_EQ(keyboard.findChild<QPushButton *>(QStringLiteral("cxButton37"))->text(), QStringLiteral("bs"));
-    ModalAnswerer answerer([&keyboard](QWidget *modal) {
-        if (modal != &keyboard)
-            return;
-        QTimer::singleShot(20, &keyboard, [&keyboard] {
-            for (const char *key : {"Q", "W", "bs", "1", " ", ",", "bs", "bs", "bs", "bs", "7"})
-                keyboard.Key(QString::fromLatin1(key))->click();
-            keyboard.Key(QStringLiteral("enter"))->click();
+    {
+        ModalAnswerer answerer([&keyboard](QWidget *modal) {
+            if (modal != &keyboard)
+                return;
+            QTimer::singleShot(20, &keyboard, [&keyboard] {
+                for (const char *key : {"Q", "W", "bs", "1", " ", ",", "bs", "bs", "bs", "bs", "bs", "7"})
+                    keyboard.Key(QString::fromLatin1(key))->click();
+                keyboard.Key(QStringLiteral("enter"))->click();
+            });
         });
-    });
-    // "bs" on an empty text changes nothing.
-    EXPECT_EQ(keyboard.exec(), TPlonixForm::mrOk);
-    EXPECT_EQ(keyboard.edtText->text(), QStringLiteral("7"));
-    EXPECT_EQ(keyboard.Title(), QStringLiteral("7"));
+        // "bs" on an empty text changes nothing.
+        EXPECT_EQ(keyboard.exec(), TPlonixForm::mrOk);
+        EXPECT_EQ(keyboard.edtText->text(), QStringLiteral("7"));
+        EXPECT_EQ(keyboard.Title(), QStringLiteral("7"));
+    }
 
     TdlgKeyboard second;
     ModalAnswerer cancel([&second](QWidget *modal) {
