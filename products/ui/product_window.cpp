@@ -508,10 +508,21 @@ int TProdMut::EnterProductNumber()
             LoadRecord(*Table());
         }
     } else {
+        // The tabs' rows belong to the product shown before: they are
+        // offered for saving, then the tabs start empty under the new number
+        // (so rows typed for it are saved with it, not with the other).
+        const QString shownBefore = Model().CurrentKey()[0];
+        for (int field : {6, 13, 118, 5}) {
+            if (TTblCtrl *embedded = EmbeddedTable(field); embedded != nullptr && !embedded->MayLeave()) {
+                SetFieldText(1, shownBefore);
+                return Model().PositionOf(1);
+            }
+        }
         SetFieldDescription(1, S("(nieuw product)"));
         SetFieldText(126, number.trimmed());
         Model().ClearCurrentKey();
         RememberValues();
+        EmbeddedTables().LoadRows();
     }
     return Model().PositionOf(1) + 1;
 }

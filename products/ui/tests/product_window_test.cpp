@@ -304,6 +304,21 @@ TEST_F(ProductWindowTest, TheLoadGridKeepsOneDefaultPerCartFamilyAndDropsRowsWit
     EXPECT_EQ(CountRecords(S("PRODBEL"), 5, S("J")), 1);
     EXPECT_EQ(CountRecords(S("PRODBEL"), 11, S("J")), 1);
 
+    // A new number typed over the shown product: the tab starts empty and
+    // the rows typed there are the new product's.
+    EXPECT_EQ(Type(*worker, 1, S("50")), After(*worker, 1));
+    ASSERT_TRUE(worker->NewProduct());
+    EXPECT_TRUE(grid->CellOfField(2, 1).trimmed().isEmpty());
+    grid->SetCellOfField(2, 1, S("588"));
+    grid->SetCellOfField(6, 1, S("40"));
+    grid->Modified = true;
+    worker->SetFieldText(3, S("Chrysant"));
+    worker->SetFieldText(4, S("O"));
+    ASSERT_TRUE(worker->WriteRecord());
+    EXPECT_EQ(CountRecords(S("PRODBEL"), 1, Nr("50")), 1);
+    EXPECT_EQ(CountRecords(S("PRODBEL"), 1, Nr("10")), 2);
+    EXPECT_EQ(CountRecords(S("PRODBEL"), 2, S("588")), 1);
+
     // Cell checks: a sort value is zero-filled, a figure made whole.
     int column = 0;
     int row = 0;
