@@ -12,6 +12,7 @@
 #include "products/product.h"
 #include "products/product_sortings.h"
 #include "products/product_stock.h"
+#include "products/sort_characteristics.h"
 #include "products/table_use_p.h"
 #include "products/vbn_products.h"
 #include "windows/ui/child_window.h"
@@ -63,43 +64,6 @@ bool IsAuctionGroupField(int field)
 {
     QString auction, location;
     return field >= 55 && field <= 117 && AuctionOfGroupField(field, auction, location);
-}
-
-// The stored form of a sort value for its characteristic: the positions a
-// space stands in are zero-filled where the characteristic's first stored
-// value has a digit (so "  5" finds "005"); other entries stay as typed.
-QString StoredSortValue(TDbfTb *values, const QString &characteristic, const QString &entered)
-{
-    if (entered.isEmpty() || values == nullptr) {
-        return QString();
-    }
-    const int previous = values->SetIndexNr(1);
-    const QString code = PadRight(characteristic, std::uint16_t(values->FieldSize(1)), QLatin1Char(' '));
-    const QString key[2] = {code, S(" ")};
-    values->FindKeyFields(key, TKeyFields{2, 1, 2});
-    QString sample;
-    bool found = !values->Eof() && values->GetFieldPadded(1) == code;
-    if (found) {
-        sample = values->GetFieldPadded(2);
-        if (sample.trimmed().isEmpty()) {
-            sample = S("000");
-        }
-    }
-    values->SetIndexNr(previous);
-    if (!found) {
-        return QString();
-    }
-    QString result = entered;
-    auto spaceOrDigit = [](QChar c) { return c == QLatin1Char(' ') || c.isDigit(); };
-    if (result.size() >= 3 && spaceOrDigit(result[0]) && spaceOrDigit(result[1]) && spaceOrDigit(result[2])) {
-        if (result[0] == QLatin1Char(' ') && sample.size() > 0 && sample[0] != QLatin1Char(' ')) {
-            result[0] = QLatin1Char('0');
-        }
-        if (result[1] == QLatin1Char(' ') && sample.size() > 1 && sample[1] != QLatin1Char(' ')) {
-            result[1] = QLatin1Char('0');
-        }
-    }
-    return result;
 }
 
 double StoredNumber(TDbfTb *table, int field) { return TextToFloat(table->GetFieldPadded(field)); }
@@ -388,7 +352,7 @@ bool TProdMut::CheckSortValue(int field, const QString &characteristic, int widt
     if (width > 0) {
         entered = PadLeft(entered.trimmed(), std::uint16_t(width), fill);
     }
-    const QString stored = StoredSortValue(values, characteristic, entered);
+    const QString stored = NormalizeSortValueCode(values, PadRight(characteristic, 3, QLatin1Char(' ')), entered);
     if (stored.isEmpty() || !Lookup(field, TableIdSRTKMGW, {characteristic, stored}, 3)) {
         return false;
     }
