@@ -4,6 +4,7 @@
 #include "edi/cycle/aperak_booking.h"
 #include "edi/cycle/aperak_export.h"
 #include "edi/cycle/cycle_support.h"
+#include "edi/cycle/pricat_booking.h"
 #include "edi/cycle/prodat_booking.h"
 #include "edi/cycle/receive_step.h"
 #include "edi/message_processor.h"
@@ -27,6 +28,12 @@ bool TablesDefined(const TReceiveReaderCall &call, const QStringList &tables, co
     return false;
 }
 
+QStringList DayStatementTables()
+{
+    return {QStringLiteral("DAGPTY"), QStringLiteral("DAGSCD"), QStringLiteral("DAGBUY"), QStringLiteral("BIMUT"),
+            QStringLiteral("ORDER"),  QStringLiteral("ORDREG"), QStringLiteral("KARBEL")};
+}
+
 // The day-statement reader passes the other messages of the receive folder
 // on into "Checking". While it is not installed they stay in the receive
 // folder, so the readers below read that folder first and take from it only
@@ -34,7 +41,7 @@ bool TablesDefined(const TReceiveReaderCall &call, const QStringList &tables, co
 QStringList FoldersToRead(const TReceiveReaderCall &call)
 {
     QStringList folders;
-    if (!HasReceivedMessageReader(TReceivedMessageKind::DayStatements)) {
+    if (!HasReceivedMessageReader(TReceivedMessageKind::DayStatements) || !DictionaryDefines(DayStatementTables())) {
         QString receive = QDir::cleanPath(call.folder + QStringLiteral("/.."));
         folders << receive + QLatin1Char('/');
     }
@@ -63,6 +70,18 @@ bool ReadFolders(TReceiveReaderCall &call, const Read &read)
 
 void InstallReceivedMessageReaders()
 {
+    TReceivedMessageReader dayStatements;
+    dayStatements.read = [](TReceiveReaderCall &call) {
+        if (!TablesDefined(call, DayStatementTables(), QStringLiteral("dagafschriften (PRICAT)")))
+            return true;
+        TEdiPassContext &context = *call.context;
+        return ReadPricatDirectory(context.mainWindow, context.worker, kReaderBusyKind, &context.abortFlag,
+                                   call.messages, call.files, PlonixKwekerPricatFactory(), call.invalidFolder,
+                                   call.otherKindFolder, call.processedFolder, QStringLiteral("*"), call.folder,
+                                   call.options);
+    };
+    RegisterReceivedMessageReader(TReceivedMessageKind::DayStatements, std::move(dayStatements));
+
     TReceivedMessageReader acknowledgements;
     acknowledgements.read = [](TReceiveReaderCall &call) {
         if (!TablesDefined(call,

@@ -112,6 +112,8 @@ TEST_F(ReceiveStepTest, WithoutReceiveFolderTheStepFailsWithItsMessage)
 TEST_F(ReceiveStepTest, WholePassTakesAWebShopFileThroughAndLeavesUnreadableMessagesWaiting)
 {
     InstallMessageProcessingSteps();
+    // Without a day-statement reader the messages of the receive folder wait.
+    RegisterReceivedMessageReader(TReceivedMessageKind::DayStatements, {});
     QDir().mkpath(m_receive + S("Verwerkt"));
     Add(S("AANB"), {{1, S("001")}, {2, S("   123")}, {9, S("EUR")}});
     Add(S("AANBR"), {{1, S("001   123")}, {2, S("   1")}, {10, S("1")}, {11, S("1")}, {12, S("1")}});

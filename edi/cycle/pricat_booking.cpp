@@ -1,0 +1,592 @@
+#include "edi/cycle/pricat_booking.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "edi/cycle/cycle_support.h"
+#include "masters/auctions.h"
+#include "masters/company.h"
+#include "masters/package_switches.h"
+#include "masters/relation.h"
+#include "masters/system_settings.h"
+
+#include <QDate>
+
+#include <array>
+#include <utility>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const char *const kTables[] = {"BEDRF", "BIMUT", "DAGBUY", "DAGSCD", "DAGPTY", "KARBEL",
+                               "RELATIE", "INSTEL", "VBNSCD", "ORDER", "ORDREG", "LOCATIE"};
+
+// DAGPTY
+constexpr int kBatchNumber = 1;
+constexpr int kNote = 2;
+constexpr int kSequence = 3;
+constexpr int kAuction = 6;
+constexpr int kGrower = 8;
+constexpr int kAveragePrice = 14;
+constexpr int kMessageReference = 18;
+constexpr int kDefinitive = 19;
+constexpr int kCarrierType = 45;
+constexpr int kCarriers = 47;
+constexpr int kLayers = 48;
+constexpr int kSaleYmd = 12;
+constexpr int kCompany = 43;
+const TKeyFields kBatchKey{2, kCompany, kBatchNumber};
+const TKeyFields kBatchSearch{4, kCompany, kNote, kSequence, kSaleYmd};
+// DAGBUY
+const TKeyFields kBuyerKey{4, 12, 1, 14, 15};
+const TKeyFields kBuyerBatch{2, 12, 1};
+const TKeyFields kBuyerReference{2, 14, 15};
+
+bool IsZero(double value)
+{
+    return std::fabs(value) <= 0.0005;
+}
+
+// A number right-aligned in the width; blanks for zero when asked.
+QString Number(double value, int width, int decimals, bool blankZero = false)
+{
+    if (blankZero && std::fabs(value) < 0.5 * std::pow(10.0, -decimals))
+        return QString(width, QLatin1Char(' '));
+    return FormatFixed(value, width, decimals);
+}
+
+QString WholeNumber(const QString &text, int width)
+{
+    return Number(TextToFloat(text), width, 0);
+}
+
+// "dd-mm-yy" or "dd-mm-yyyy" to a date; invalid when it is none.
+QDate DateOf(const QString &text)
+{
+    const QString ymd = DateTextToYmd(text);
+    return QDate::fromString(ymd, QStringLiteral("yyyyMMdd"));
+}
+
+}  // namespace
+
+TPlonixKwekerPricat::TPlonixKwekerPricat(QObject *owner, TBusyWorkerLog *window, int busyKind,
+                                         const QString &caption, const QString &options, bool *cancelFlag, bool &ok)
+    : TEdiPricat(owner, window, busyKind, caption, options, cancelFlag, ok)
+{
+}
+
+TDbfTb *TPlonixKwekerPricat::Table(const char *name) const
+{
+    const int id = TableIdOf(QString::fromLatin1(name));
+    return id >= 0 && Tables() ? Tables()->GetTable(id) : nullptr;
+}
+
+bool TPlonixKwekerPricat::IsReady()
+{
+    if (m_ready)
+        return true;
+    std::vector<TTableSpec> specs;
+    for (const char *name : kTables)
+        specs.emplace_back(QString::fromLatin1(name));
+    if (!Tables() || !OpenDbfTbls(m_owner, specs, false, *Tables()))
+        return false;
+    TDbfTb *batches = Table("DAGPTY");
+    if (!batches)
+        return false;
+    m_fieldCount = batches->FieldCount();
+    m_today = EdiNow().date().toString(QStringLiteral("yyyyMMdd"));
+    m_counterTemplate = QString(std::max(1, batches->FieldWidth(kBatchNumber) - 8), QLatin1Char(' '));
+    m_dateKind = GetDayStatementDateKind(Table("INSTEL")).trimmed();
+    m_ready = true;
+    return true;
+}
+
+bool TPlonixKwekerPricat::AuctionOfLocation(const QString &locationCode, QString &auction, QString &letter)
+{
+    struct TLocation {
+        const char *code;
+        const char *auction;
+        const char *letter;
+    };
+    static const TLocation locations[] = {{"01", "VBA   ", "A"}, {"02", "FH    ", "N"}, {"03", "FH    ", "R"},
+                                          {"04", "FH    ", "B"}, {"05", "FH    ", "Z"}, {"07", "FH    ", "E"},
+                                          {"08", "VBA   ", "V"}, {"06", "VON   ", "O"}, {"24", "VRM   ", "M"}};
+    auction.clear();
+    letter.clear();
+    if (locationCode == QLatin1String("10"))
+        return false;
+    for (const TLocation &location : locations) {
+        if (locationCode == QLatin1String(location.code)) {
+            auction = QString::fromLatin1(location.auction);
+            letter = QString::fromLatin1(location.letter);
+        }
+    }
+    return true;
+}
+
+QString TPlonixKwekerPricat::VbnSortCode(const QString &vbnNumber, int position)
+{
+    TDbfTb *codes = Table("VBNSCD");
+    if (!codes || IsBlank(vbnNumber))
+        return QString();
+    TIndexScope scope(*codes, 1);
+    const QString number = WholeNumber(vbnNumber, codes->FieldWidth(1));
+    codes->FindKeyFields(std::array<QString, 1>{number}, TKeyFields{1, 1});
+    for (; !codes->Eof() && codes->GetFieldPadded(1) == number; codes->Next()) {
+        if (std::lround(codes->GetFieldNumber(4)) == position || std::lround(TextToFloat(codes->GetFieldText(4))) == position)
+            return codes->GetFieldPadded(2);
+    }
+    return QString();
+}
+
+QString TPlonixKwekerPricat::EdiReference(const TPricatMsgHdr &header, const QString &saleYmd) const
+{
+    TDbfTb *batches = Table("DAGPTY");
+    const int width = batches ? batches->FieldWidth(kMessageReference) : 14;
+    if (GetPackageSetting(nullptr, 60).trimmed() == QLatin1String("J"))
+        return saleYmd + PadLeft(InterchangeControlReference.trimmed(), std::uint16_t(width), QLatin1Char('0'));
+    return saleYmd + PadLeft(header.MessageReference.trimmed(), std::uint16_t(width), QLatin1Char('0'));
+}
+
+bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
+{
+    TDbfTb *batches = Table("DAGPTY");
+    TDbfTb *relations = Table("RELATIE");
+    TDbfTb *carts = Table("KARBEL");
+    TDbfTb *companies = Table("BEDRF");
+    TDbfTb *centres = Table("LOCATIE");
+    TDbfTb *characteristics = Table("DAGSCD");
+    TDbfTb *information = Table("BIMUT");
+    if (!batches || !relations || !carts || !characteristics || !information)
+        return true;
+    TStrList &record = RecordBuffer();
+    record.Clear();
+    auto width = [&](int field) { return batches->FieldWidth(field); };
+
+    // 1, 2: definitive; number and sequence.
+    const bool definitive = header.MessageFunction.trimmed() == QLatin1String("47");
+    const QString note = PadLeft(TrimLeftSpaces(batch.DeliveryNoteNumber), std::uint16_t(width(kNote)), QLatin1Char('0'));
+    double sequenceValue = TextToFloat(batch.Sequence);
+    const QString sequenceText = batch.Sequence.trimmed();
+    if (sequenceValue < 0.5 && !sequenceText.isEmpty() && sequenceText.at(0) >= QLatin1Char('A') &&
+        sequenceText.at(0) <= QLatin1Char('Z'))
+        sequenceValue = sequenceText.at(0).unicode() - u'A' + 1;
+    const QString sequence = Number(sequenceValue, width(kSequence), 0);
+
+    // 3: auction and centre letter.
+    QString auction;
+    QString letter;
+    if (!AuctionOfLocation(batch.AuctionLocationCode, auction, letter)) {
+        const QString date = IsBlank(header.CompilationDate) ? header.DocumentDate : header.CompilationDate;
+        QString centre;
+        if (TDbfTb *orders = Table("ORDER")) {
+            // The order of the note's carts: the sale lies within 60 days of
+            // its delivery date.
+            TIndexScope cartScope(*carts, 6);
+            const QString cartNote = PadLeft(note.trimmed(), std::uint16_t(carts->FieldWidth(9)), QLatin1Char(' '));
+            const QString cartVersion = Number(sequenceValue, carts->FieldWidth(10), 0);
+            carts->FindKeyFields(std::array<QString, 2>{cartNote, cartVersion}, TKeyFields{2, 9, 10});
+            TIndexScope orderScope(*orders, 1);
+            const QDate sale = DateOf(date);
+            for (; centre.isEmpty() && !carts->Eof() && carts->GetFieldPadded(9) == cartNote &&
+                   carts->GetFieldPadded(10) == cartVersion;
+                 carts->Next()) {
+                const QString key = carts->GetFieldPadded(1);
+                const int companyWidth = orders->FieldWidth(1);
+                if (!orders->FindKeyFields(std::array<QString, 2>{key.left(companyWidth), carts->GetFieldPadded(2)},
+                                           TKeyFields{2, 1, 2}))
+                    continue;
+                const QDate delivered = DateOf(orders->GetFieldText(19));
+                if (sale.isValid() && delivered.isValid() && std::abs(sale.daysTo(delivered)) > 60)
+                    continue;
+                centre = orders->GetFieldPadded(13);
+            }
+        }
+        if (!IsBlank(centre) && centres) {
+            SplitAuctionKey(*centres, centre, auction, letter);
+        } else {
+            auction = QStringLiteral("FH    ");
+            letter = QStringLiteral("N");
+        }
+    }
+
+    // 4: grower, its relation, the company.
+    const QString grower = WholeNumber(batch.GrowerNumber, width(kGrower));
+    const int adminWidth = relations->FieldWidth(20);
+    const QString growerAdmin = PadLeft(batch.GrowerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
+    QString growerRelation = FindRelationByAdminNumber(relations, growerAdmin, auction, QString());
+    QString company;
+    {
+        TIndexScope scope(*carts, 4);
+        const QString cartNote = PadLeft(note.trimmed(), std::uint16_t(carts->FieldWidth(9)), QLatin1Char(' '));
+        carts->FindKeyFields(std::array<QString, 1>{cartNote}, TKeyFields{1, 9});
+        if (!carts->Eof() && carts->GetFieldPadded(9) == cartNote)
+            company = carts->GetFieldPadded(11);
+    }
+    if (IsBlank(company))
+        company = FindCompanyBySupplierNumber(companies, grower);
+    if (IsBlank(company))
+        company = CurrentCompanyNumber;
+    company = PadRight(company.trimmed(), std::uint16_t(width(kCompany)), QLatin1Char(' '));
+
+    // 5: sale date.
+    QDate sale;
+    if (m_dateKind != QLatin1String("B"))
+        sale = IsBlank(batch.SaleDate) ? EdiNow().date() : DateOf(batch.SaleDate);
+    else
+        sale = IsBlank(header.DocumentDate) ? EdiNow().date() : DateOf(header.DocumentDate);
+    if (!sale.isValid())
+        sale = EdiNow().date();
+    const QString saleYmd = sale.toString(QStringLiteral("yyyyMMdd"));
+    header.SaleDateText = sale.toString(QStringLiteral("dd-MM-yyyy"));
+    m_lastSaleYmd = saleYmd;
+    const QString lowerBound = sale.addDays(-61).toString(QStringLiteral("yyyyMMdd"));
+
+    // 6: the stored batch.
+    bool stored = false;
+    bool storedDefinitive = false;
+    QString batchNumber;
+    QString storedProduct;
+    double averagePrice = batch.AveragePrice;
+    double carriers = batch.CarrierCount;
+    double layers = batch.LayersPerCarrier;
+    {
+        TIndexScope scope(*batches, 7);
+        batches->FindKeyFields(std::array<QString, 4>{company, note, sequence, saleYmd}, kBatchSearch);
+        auto sameBatch = [&] {
+            return !batches->Eof() && batches->GetFieldPadded(kCompany) == company &&
+                   batches->GetFieldPadded(kNote) == note && batches->GetFieldPadded(kSequence) == sequence;
+        };
+        QString earliest = saleYmd;
+        if (!sameBatch()) {
+            if (batches->Eof())
+                batches->Last();
+            else
+                batches->Prior();
+            earliest = lowerBound;
+        }
+        for (; sameBatch() && batches->GetFieldText(kSaleYmd) <= saleYmd; batches->Next()) {
+            if (batches->GetFieldText(kSaleYmd) < earliest)
+                continue;
+            if (batches->GetFieldPadded(kAuction) != PadRight(auction, std::uint16_t(width(kAuction)), QLatin1Char(' ')) ||
+                batches->GetFieldPadded(kGrower) != grower)
+                continue;
+            stored = true;
+            batchNumber = batches->GetFieldPadded(kBatchNumber);
+            const QString relation = batches->GetFieldText(24);
+            if (!IsBlank(relation))
+                growerRelation = relation;
+            storedProduct = batches->GetFieldText(25);
+            storedDefinitive = batches->GetFieldText(kDefinitive).trimmed() == QLatin1String("J");
+            if (IsZero(averagePrice))
+                averagePrice = batches->GetFieldNumber(kAveragePrice);
+            if (IsZero(carriers))
+                carriers = TextToFloat(batches->GetFieldText(kCarriers));
+            if (IsZero(layers))
+                layers = TextToFloat(batches->GetFieldText(kLayers));
+            break;
+        }
+    }
+
+    // 7: a provisional statement never overwrites a definitive one.
+    if (!definitive && storedDefinitive)
+        return true;
+    const QString messageReference =
+        PadLeft(header.MessageReference.trimmed(), std::uint16_t(width(kMessageReference)), QLatin1Char('0'));
+    if (!stored) {
+        const QString counter = NextSequenceNumber(m_owner, QStringLiteral("DAGPTY") + m_today, m_counterTemplate, 2);
+        if (counter.trimmed().isEmpty()) {
+            Report(1, QStringLiteral("Geen partijnummer voor aanvoerbrief %1 (volgnummers niet beschikbaar).")
+                          .arg(note.trimmed()));
+            return true;
+        }
+        batchNumber = m_today + PadLeft(counter.trimmed(), std::uint16_t(m_counterTemplate.size()), QLatin1Char(' '));
+    }
+
+    // 8: the batch record.
+    record.Put(kBatchNumber, batchNumber);
+    record.Put(kNote, note);
+    record.Put(kSequence, sequence);
+    record.Put(4, header.SaleDateText);
+    record.Put(5, batch.SaleTime);
+    record.Put(kAuction, auction);
+    record.Put(7, batch.Clock);
+    record.Put(kGrower, grower);
+    record.Put(9, batch.PriceInstrument);
+    record.Put(10, WholeNumber(batch.VbnProduct, width(10)));
+    record.Put(kSaleYmd, saleYmd);
+    record.Put(kAveragePrice, Number(averagePrice, width(kAveragePrice), 3));
+    record.Put(16, PadLeft(batch.Inspector.trimmed(), std::uint16_t(width(16)), QLatin1Char(' ')));
+    record.Put(17, PadLeft(batch.PackagingCode.trimmed(), std::uint16_t(width(17)), QLatin1Char(' ')));
+    record.Put(kMessageReference, messageReference);
+    record.Put(kDefinitive, definitive ? QStringLiteral("J") : QStringLiteral("N"));
+    record.Put(20, letter);
+    record.Put(21, batch.Characteristics.ValueOf(QStringLiteral("S98")));
+    record.Put(24, growerRelation);
+    record.Put(25, stored ? storedProduct : QString());
+    record.Put(26, QStringLiteral("O"));
+    for (int i = 0; i < 4; ++i) {
+        const QString code = VbnSortCode(batch.VbnProduct, i + 1);
+        record.Put(28 + i, code);
+        record.Put(32 + i, IsBlank(code) ? QString() : batch.Characteristics.ValueOf(code.trimmed()));
+    }
+    record.Put(36, WholeNumber(batch.ReferenceACL, width(36)));
+    const QString p01 = TrimLeadingText(batch.Characteristics.ValueOf(QStringLiteral("P01")), QStringLiteral("0"));
+    record.Put(37, p01);
+    record.Put(38, TrimLeadingText(batch.Characteristics.ValueOf(QStringLiteral("P02")), QStringLiteral("0")));
+    record.Put(39, TrimLeadingText(batch.Characteristics.ValueOf(QStringLiteral("P03")), QStringLiteral("0")));
+    const QString k01 = batch.Characteristics.ValueOf(QStringLiteral("K01"));
+    const QString k02 = batch.Characteristics.ValueOf(QStringLiteral("K02"));
+    const QString k03 = batch.Characteristics.ValueOf(QStringLiteral("K03"));
+    QString field40 = !IsBlank(k01) ? k01 : k02;
+    QString field41 = !IsBlank(k01) ? k02 : QString();
+    if (!IsBlank(k03)) {
+        if (IsBlank(field40))
+            field40 = k03;
+        else if (IsBlank(field41))
+            field41 = k03;
+    }
+    record.Put(40, field40);
+    record.Put(41, field41);
+    record.Put(kCompany, company);
+    record.Put(kCarrierType, IsBlank(batch.CarrierType)
+                                 ? QString()
+                                 : PadLeft(batch.CarrierType.trimmed(), std::uint16_t(width(kCarrierType)), QLatin1Char('0')));
+    record.Put(kCarriers, Number(carriers, width(kCarriers), 0, true));
+    record.Put(kLayers, Number(layers, width(kLayers), 0, true));
+    record.Put(49, batch.SaleDate);
+    record.Put(51, QStringLiteral("N"));
+    record.Put(52, saleYmd + auction + letter + batch.PriceInstrument + note);
+    record.Put(55, batch.ReferenceIL);
+    record.Put(56, batch.ReferenceAIR);
+    for (int i = 0; i < 5; ++i)
+        record.Put(57 + i, batch.ReferencesIRN.value(i));
+    record.Put(62, Number(batch.PriceCT, width(62), 3, true));
+    record.Put(63, Number(batch.PricePC, width(63), 3, true));
+    record.Put(64, Number(batch.PricePE, width(64), 3, true));
+    record.Put(65, batch.ReferenceAAG);
+    if (sequenceValue > 1.5) {
+        if (stored) {
+            record.Put(kCarriers, QString());
+            record.Put(kLayers, QString());
+        } else {
+            MoveCarrierFigures(*batches, company, note, saleYmd, record);
+        }
+    }
+    {
+        TIndexScope scope(*batches, 1);
+        batches->SaveListByKey(record, m_fieldCount, kBatchKey);
+    }
+    if (ShowBusy() && m_stepBusy)
+        m_stepBusy();
+
+    // 9: characteristics.
+    for (int i = 0; i < batch.Characteristics.Count(); ++i) {
+        const TVeilPrdKnm &item = batch.Characteristics.At(i);
+        TStrList characteristic;
+        characteristic.Put(1, batchNumber);
+        characteristic.Put(2, PadRight(item.Code, std::uint16_t(characteristics->FieldWidth(2)), QLatin1Char(' ')));
+        characteristic.Put(3, PadLeft(item.Value.trimmed(), std::uint16_t(characteristics->FieldWidth(3)), QLatin1Char(' ')));
+        characteristics->SaveListByKey(characteristic, characteristics->FieldCount(), TKeyFields{2, 1, 2});
+    }
+    if (ShowBusy() && m_stepBusy)
+        m_stepBusy();
+
+    // 10, 11: buyer lines; a definitive statement over a provisional batch
+    // starts them afresh.
+    if (TDbfTb *buyers = Table("DAGBUY")) {
+        if (definitive && stored && !storedDefinitive) {
+            TIndexScope scope(*buyers, 1);
+            buyers->BlankRecordsWithKey(std::array<QString, 2>{company, batchNumber}, kBuyerBatch);
+        }
+    }
+    BookBuyerLines(header, batch, record, auction);
+
+    // 12: totals, then the observers.
+    RecomputeTotals(company, batchNumber);
+    if (!m_messageBatches.contains(qMakePair(company, batchNumber)))
+        m_messageBatches.append(qMakePair(company, batchNumber));
+    {
+        TIndexScope scope(*batches, 1);
+        if (batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) &&
+            batches->GetFieldPadded(kBatchNumber) == batchNumber) {
+            batches->ReadRecordToList(record, m_fieldCount);
+            TEdiPricat::HandleLine(header, batch);
+        }
+    }
+
+    // 13: the auction's information lines.
+    for (int i = 0; i < batch.InformationLines.Count(); ++i) {
+        const TVeilBIMut &info = batch.InformationLines.At(i);
+        TStrList line;
+        line.Put(1, auction + letter);
+        line.Put(2, saleYmd);
+        line.Put(3, sale.toString(QStringLiteral("dd-MM-yy")));
+        line.Put(4, PadRight(info.Reference, std::uint16_t(information->FieldWidth(4)), QLatin1Char(' ')));
+        line.Put(5, TrimRightSpaces(info.Text1).left(information->FieldWidth(5)));
+        line.Put(6, TrimRightSpaces(info.Text2).left(information->FieldWidth(6)));
+        information->SaveListByKey(line, information->FieldCount(), TKeyFields{3, 1, 2, 4});
+    }
+    return true;
+}
+
+void TPlonixKwekerPricat::MoveCarrierFigures(TDbfTb &batches, const QString &company, const QString &number,
+                                             const QString &saleYmd, TStrList &record)
+{
+    TIndexScope scope(batches, 7);
+    const QString first = Number(1, batches.FieldWidth(kSequence), 0);
+    if (!batches.FindKeyFields(std::array<QString, 4>{company, number, first, saleYmd}, kBatchSearch) ||
+        batches.GetFieldPadded(kCompany) != company || batches.GetFieldPadded(kNote) != number ||
+        batches.GetFieldPadded(kSequence) != first || batches.GetFieldText(kSaleYmd) != saleYmd)
+        return;  // no first batch: this one keeps its figures
+    const bool firstHasCarriers = batches.GetFieldText(kCarrierType).trimmed() != QLatin1String("001") &&
+                                  !IsZero(TextToFloat(batches.GetFieldText(kCarriers)));
+    const bool firstHasLayers = !IsZero(TextToFloat(batches.GetFieldText(kLayers)));
+    if (!firstHasCarriers && !firstHasLayers) {
+        const double carriers = TextToFloat(record.Get(kCarriers));
+        const double layers = TextToFloat(record.Get(kLayers));
+        if (carriers > 0.0005 || layers > 0.0005) {
+            batches.EditWithRetry(4000);
+            if (carriers > 0.0005)
+                batches.SetFieldText(kCarriers, record.Get(kCarriers));
+            if (layers > 0.0005)
+                batches.SetFieldText(kLayers, record.Get(kLayers));
+            batches.Post();
+        }
+    }
+    record.Put(kCarriers, QString());
+    record.Put(kLayers, QString());
+}
+
+void TPlonixKwekerPricat::BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record,
+                                         const QString &auction)
+{
+    TDbfTb *buyers = Table("DAGBUY");
+    TDbfTb *relations = Table("RELATIE");
+    TDbfTb *batches = Table("DAGPTY");
+    if (!buyers || !relations || !batches)
+        return;
+    const QString batchNumber = record.Get(kBatchNumber);
+    const QString company = record.Get(kCompany);
+    const QString letter = record.Get(20);
+    const QString saleYmd = record.Get(kSaleYmd);
+    const QString reference = EdiReference(header, saleYmd);
+    const int adminWidth = relations->FieldWidth(20);
+    auto width = [&](int field) { return buyers->FieldWidth(field); };
+    for (int i = 0; i < batch.Buyers.Count(); ++i) {
+        const TPricatBuyer &buyer = batch.Buyers.At(i);
+        ++header.LineCounter;
+        const QString admin = PadLeft(buyer.BuyerNumber.trimmed(), std::uint16_t(adminWidth), QLatin1Char(' '));
+        QString relation = FindRelationByAdminNumber(relations, admin, auction, QStringLiteral("ZKP"));
+        if (IsBlank(relation))
+            relation = FindRelationByAdminNumber(relations, admin, auction, QString());
+        if (IsBlank(relation) && !IsBlank(buyer.BuyerNumber))
+            relation = CreateUnknownBuyerRelation(m_owner, relations, m_createdBuyers, buyer.BuyerName, admin, auction,
+                                                  letter, batches->FieldWidth(24));
+        TStrList line;
+        line.Put(1, batchNumber);
+        line.Put(2, Number(buyer.ParentLineNumber, width(2), 0));
+        line.Put(3, relation);
+        line.Put(4, Number(buyer.Price, width(4), 3, true));
+        line.Put(5, Number(buyer.Price * buyer.Packages * batch.ItemsPerPackage, width(5), 3));
+        line.Put(6, WholeNumber(buyer.BuyerNumber, width(6)));
+        line.Put(7, buyer.AuctionTime);
+        line.Put(8, Number(buyer.Packages, width(8), 0, true));
+        line.Put(9, Number(batch.ItemsPerPackage, width(9), 0, true));
+        line.Put(10, Number(header.LineCounter, width(10), 0));
+        line.Put(11, saleYmd);
+        line.Put(12, company);
+        line.Put(13, letter);
+        line.Put(14, reference);
+        line.Put(15, Number(header.LineCounter, width(15), 0));
+        line.Put(16, buyer.Number);
+        line.Put(17, buyer.SecondDate);
+        line.Put(18, buyer.LineAction);
+        line.Put(19, buyer.ChargeText);
+        line.Put(20, buyer.ChargeCode);
+        line.Put(21, record.Get(kGrower));
+        line.Put(22, record.Get(24));
+        line.Put(23, buyer.AuctionDate);
+        TIndexScope scope(*buyers, 1);
+        buyers->SaveListByKey(line, buyers->FieldCount(), kBuyerKey);
+    }
+}
+
+void TPlonixKwekerPricat::RecomputeTotals(const QString &company, const QString &batchNumber)
+{
+    TDbfTb *buyers = Table("DAGBUY");
+    TDbfTb *batches = Table("DAGPTY");
+    if (!buyers || !batches)
+        return;
+    double items = 0;
+    double packages = 0;
+    double turnover = 0;
+    {
+        TIndexScope scope(*buyers, 2);
+        buyers->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBuyerBatch);
+        for (; !buyers->Eof() && buyers->GetFieldPadded(12) == company && buyers->GetFieldPadded(1) == batchNumber;
+             buyers->Next()) {
+            const double linePackages = TextToFloat(buyers->GetFieldText(8));
+            const double lineItems = linePackages * TextToFloat(buyers->GetFieldText(9));
+            items += lineItems;
+            if (!IsZero(lineItems))
+                packages += linePackages;
+            turnover += TextToFloat(buyers->GetFieldText(5));
+        }
+    }
+    TIndexScope scope(*batches, 1);
+    if (!batches->FindKeyFields(std::array<QString, 2>{company, batchNumber}, kBatchKey) ||
+        batches->GetFieldPadded(kBatchNumber) != batchNumber)
+        return;
+    batches->EditWithRetry(4000);
+    batches->SetFieldText(11, Number(items, batches->FieldWidth(11), 0, true));
+    batches->SetFieldText(13, Number(packages, batches->FieldWidth(13), 0, true));
+    batches->SetFieldText(15, Number(turnover, batches->FieldWidth(15), 3));
+    batches->Post();
+}
+
+bool TPlonixKwekerPricat::HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &)
+{
+    TDbfTb *buyers = Table("DAGBUY");
+    const QList<QPair<QString, QString>> booked = std::exchange(m_messageBatches, {});
+    // Only lines of batches this message booked: a statement that was
+    // ignored (provisional after definitive) must leave the lines alone.
+    if (!buyers || IsBlank(header.SaleDateText) || m_lastSaleYmd.isEmpty() || booked.isEmpty())
+        return true;
+    // Lines of an earlier, longer version of this statement.
+    const QString reference = PadRight(EdiReference(header, m_lastSaleYmd), std::uint16_t(buyers->FieldWidth(14)),
+                                       QLatin1Char(' '));
+    TIndexScope scope(*buyers, 3);
+    const QString from = Number(header.LineCounter + 1, buyers->FieldWidth(15), 0);
+    buyers->FindKeyFields(std::array<QString, 2>{reference, from}, kBuyerReference);
+    bool removed = false;
+    while (!buyers->Eof() && buyers->GetFieldPadded(14) == reference) {
+        if (TextToFloat(buyers->GetFieldText(15)) > header.LineCounter &&
+            booked.contains(qMakePair(buyers->GetFieldPadded(12), buyers->GetFieldPadded(1)))) {
+            buyers->BlankRecord();
+            removed = true;
+            buyers->FindKeyFields(std::array<QString, 2>{reference, from}, kBuyerReference);
+        } else {
+            buyers->Next();
+        }
+    }
+    // The totals were summed before the surplus lines went.
+    if (removed) {
+        for (const auto &[company, batchNumber] : booked)
+            RecomputeTotals(company, batchNumber);
+    }
+    return true;
+}
+
+TEdiReaderFactory<TEdiPricat> PlonixKwekerPricatFactory()
+{
+    return [](QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption, const QString &options,
+              bool *cancelFlag, bool &ok) -> std::unique_ptr<TEdiPricat> {
+        return std::make_unique<TPlonixKwekerPricat>(owner, window, busyKind, caption, options, cancelFlag, ok);
+    };
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// TPlonixKwekerPricat: the grower's booking of the auctions' day statements
+// into DAGPTY (batches), DAGSCD (their characteristics), DAGBUY (buyer
+// lines) and BIMUT (the auction's information lines).
+//
+// A batch is found again by company, delivery-note number, sequence and sale
+// date (an earlier date within 61 days when no batch has that exact date),
+// with the same auction and grower. A provisional statement ("N" in field
+// 19) may replace a provisional batch; a definitive one ("47") replaces
+// either, and rebuilds the buyer lines when it replaces a provisional batch;
+// a provisional statement after a definitive one is ignored. The batch
+// totals are recomputed from its buyer lines after every booking, and lines
+// left over from a longer earlier version of the statement are removed at
+// the message's end (and the totals of its batches computed again). Buyers unknown at the auction become new relations.
+// Window thread only.
+
+#include "edi/pricat_reader.h"
+
+#include <QString>
+
+class TDbfTb;
+
+class TPlonixKwekerPricat : public TEdiPricat {
+public:
+    TPlonixKwekerPricat(QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption,
+                        const QString &options, bool *cancelFlag, bool &ok);
+
+    bool IsReady() override;
+    bool HandleLine(TPricatMsgHdr &header, TPricatBatch &batch) override;
+    bool HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &batch) override;
+
+    // The auction code and centre letter of an auction location code ("02"
+    // gives "FH    " and "N"); false for "10", whose centre is the order's,
+    // and empty texts for a code that is no auction location.
+    static bool AuctionOfLocation(const QString &locationCode, QString &auction, QString &letter);
+
+private:
+    TDbfTb *Table(const char *name) const;
+    QString EdiReference(const TPricatMsgHdr &header, const QString &saleYmd) const;
+    void MoveCarrierFigures(TDbfTb &batches, const QString &company, const QString &number, const QString &saleYmd,
+                            TStrList &record);
+    void BookBuyerLines(TPricatMsgHdr &header, TPricatBatch &batch, TStrList &record, const QString &auction);
+    void RecomputeTotals(const QString &company, const QString &batchNumber);
+    QString VbnSortCode(const QString &vbnNumber, int position);
+
+    bool m_ready = false;
+    int m_fieldCount = 0;
+    QString m_today;  // yyyymmdd
+    QString m_counterTemplate;
+    QString m_dateKind;
+    QString m_lastSaleYmd;
+    // (company, batch number) of the batches of the current message.
+    QList<QPair<QString, QString>> m_messageBatches;
+    TStrList m_createdBuyers;
+};
+
+TEdiReaderFactory<TEdiPricat> PlonixKwekerPricatFactory();

@@ -1,0 +1,154 @@
+// The day statements through the processing pass: batches, buyer lines,
+// characteristics and information lines; provisional against definitive
+// statements; carrier figures of follow-up batches.
+
+#include "edi/cycle/tests/cycle_test_support.h"
+
+#include "edi/cycle/pricat_booking.h"
+
+using namespace edi_cycle_test;
+
+namespace {
+
+struct TBuyerSpec {
+    const char *buyer;
+    const char *packages;
+    const char *price;
+};
+
+// One statement of note 123456 with one batch per sequence and the given
+// buyer lines in every batch.
+QByteArray Statement(const QByteArray &function, const QList<QByteArray> &sequences,
+                     const QList<TBuyerSpec> &buyers, const QByteArray &carriers = "2",
+                     const QByteArray &layers = "5")
+{
+    QByteArray text = "UNB+UNOA:2+02+8712345000008:14+260310:1130+CTRL7'"
+                      "UNH+M77+PRICAT:24:1:VBN:DAGSTA'BGM+9+X+" +
+                      function + "'DTM+137:202603101125:203'";
+    int parent = 0;
+    for (const QByteArray &sequence : sequences) {
+        text += "PGI+1+" + sequence + ":::123456'NAD+AV+02::160'NAD+MF+4711::164'DTM+35:202603100830:203'"
+                "LOC+16+3'CTA+MC+12'PAT+1+A:150'PIA+5+12345:161'PRI+AAD:0.35'"
+                "PAC+10+:2+575::172'MEA+AAE+X+1:50'PAC+" +
+                carriers + "+:3+003::146'MEA+AAE+X+4:" + layers + "'"
+                           "RFF+ACL:123456'RFF+IRN:I1'IMD+B+S20+040'IMD+B+S98+A1'IMD+B+K02+KK'"
+                           "FTX+AAO++X1+Veilinginfo:regel twee'";
+        for (const TBuyerSpec &buyer : buyers) {
+            ++parent;
+            text += "LIN+" + QByteArray::number(parent) + "+ACT++1:" + QByteArray::number(parent) +
+                    "+7'DTM+7:084500:402'PRI+INV:" + buyer.price + "'QTY+66:" + buyer.packages + "'NAD+BY+" +
+                    buyer.buyer + "::160++Koper " + buyer.buyer + "'";
+        }
+    }
+    return text + "UNT+40+M77'UNZ+1+CTRL7'";
+}
+
+class DayStatementsTest : public CycleTest {
+protected:
+    void SetUp() override
+    {
+        CycleTest::SetUp();
+        Add(S("RELATIE"), {{1, S("    10")}, {3, S("Koper bekend")}, {20, S("   301")}});
+        Add(S("VBNSCD"), {{1, S(" 12345")}, {2, S("S20")}, {4, S(" 1")}});
+    }
+    void RunPass(const QByteArray &statement, const char *name)
+    {
+        Touch(m_receive + S(name), m_now, statement);
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+        EXPECT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/") + S(name))) << name;
+    }
+    QStringList Batch(std::initializer_list<int> fields, int index = 0)
+    {
+        auto table = Open(S("DAGPTY"));
+        table->SetIndexNr(0);
+        int at = 0;
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (IsBlank(table->GetFieldText(1)) || at++ != index) {
+                continue;
+            }
+            QStringList values;
+            for (int n : fields) {
+                values << table->GetFieldText(n).trimmed();
+            }
+            return values;
+        }
+        return {};
+    }
+};
+
+TEST_F(DayStatementsTest, AProvisionalStatementBooksTheBatchItsBuyersAndItsLines)
+{
+    RunPass(Statement("9", {"B"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}}), "dag1.edi");
+    EXPECT_EQ(Batch({2, 3, 4, 6, 8, 10, 11, 13, 14, 15, 18, 19, 20, 21, 26, 28, 32, 40, 41, 43, 45, 47, 48}),
+              (QStringList{S("123456"), S("2"), S("10-03-2026"), S("FH"), S("4711"), S("12345"), S("700"), S("14"),
+                           S("0.350"), S("300.000"), S("00000000000M77"), S("N"), S("N"), S("A1"), S("O"), S("S20"),
+                           S("040"), S("KK"), QString(), S("001"), S("003"), S("2"), S("5")}));
+    const QString batchNumber = Batch({1}).value(0);
+    EXPECT_TRUE(batchNumber.startsWith(S("20260310"))) << batchNumber.toStdString();
+    // The known buyer by its FH number, the unknown one made.
+    const QStringList relations = Fields(S("DAGBUY"), 3);
+    ASSERT_EQ(relations.size(), 2);
+    EXPECT_EQ(relations[0], S("10"));
+    EXPECT_FALSE(relations[1].isEmpty());
+    EXPECT_NE(relations[1], S("10"));
+    EXPECT_EQ(Fields(S("DAGBUY"), 5), (QStringList{S("200.000"), S("100.000")}));
+    EXPECT_EQ(Fields(S("DAGBUY"), 7), (QStringList{S("08:45:00"), S("08:45:00")}));
+    EXPECT_EQ(Fields(S("DAGBUY"), 14), (QStringList{S("2026031000000000000M77"), S("2026031000000000000M77")}));
+    EXPECT_EQ(Fields(S("DAGSCD"), 2), (QStringList{S("S20"), S("S98"), S("K02")}));
+    EXPECT_EQ(Fields(S("BIMUT"), 1), QStringList{S("FH    N")});
+    EXPECT_EQ(Fields(S("BIMUT"), 5), QStringList{S("Veilinginfo")});
+}
+
+TEST_F(DayStatementsTest, DefinitiveStatementsReplaceProvisionalOnesAndNeverTheOtherWayRound)
+{
+    RunPass(Statement("9", {"1"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}}), "dag1.edi");
+    const QString batchNumber = Batch({1}).value(0);
+    // A second provisional statement updates the same batch.
+    RunPass(Statement("9", {"1"}, {{"301", "12", "0.40"}, {"302", "4", "0.50"}}), "dag2.edi");
+    EXPECT_EQ(Batch({1, 11}), (QStringList{batchNumber, S("800")}));
+    EXPECT_EQ(Fields(S("DAGPTY"), 1).size(), 1);
+    // Definitive, with one buyer less: the lines are rebuilt.
+    RunPass(Statement("47", {"1"}, {{"301", "20", "0.40"}}), "dag3.edi");
+    EXPECT_EQ(Batch({1, 11, 15, 19}), (QStringList{batchNumber, S("1000"), S("400.000"), S("J")}));
+    EXPECT_EQ(Fields(S("DAGBUY"), 8), QStringList{S("20")});
+    // A provisional one afterwards changes nothing.
+    RunPass(Statement("9", {"1"}, {{"301", "1", "9.99"}}), "dag4.edi");
+    EXPECT_EQ(Batch({11, 19}), (QStringList{S("1000"), S("J")}));
+    EXPECT_EQ(Fields(S("DAGBUY"), 8), QStringList{S("20")});
+}
+
+TEST_F(DayStatementsTest, ALongerDefinitiveVersionLeavesNoSurplusLinesWhenItShrinks)
+{
+    RunPass(Statement("47", {"1"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}, {"303", "1", "1.00"}}), "dag1.edi");
+    EXPECT_EQ(Fields(S("DAGBUY"), 8).size(), 3);
+    RunPass(Statement("47", {"1"}, {{"301", "10", "0.40"}}), "dag2.edi");
+    EXPECT_EQ(Fields(S("DAGBUY"), 8), QStringList{S("10")});
+    EXPECT_EQ(Batch({13}), QStringList{S("10")});
+}
+
+TEST_F(DayStatementsTest, AFollowUpBatchGivesItsCarriersToTheFirstBatch)
+{
+    // The first batch came without carrier figures.
+    RunPass(Statement("9", {"1"}, {{"301", "10", "0.40"}}, "0", "0"), "dag1.edi");
+    ASSERT_EQ(Batch({47, 48}), (QStringList{QString(), QString()}));
+    RunPass(Statement("9", {"2"}, {{"301", "10", "0.40"}}, "3"), "dag2.edi");
+    EXPECT_EQ(Batch({3, 47, 48}, 0), (QStringList{S("1"), S("3"), S("5")}));
+    EXPECT_EQ(Batch({3, 47, 48}, 1), (QStringList{S("2"), QString(), QString()}));
+}
+
+TEST(DayStatementCodes, AuctionLocations)
+{
+    QString auction;
+    QString letter;
+    EXPECT_TRUE(TPlonixKwekerPricat::AuctionOfLocation(S("08"), auction, letter));
+    EXPECT_EQ(auction + letter, S("VBA   V"));
+    EXPECT_TRUE(TPlonixKwekerPricat::AuctionOfLocation(S("24"), auction, letter));
+    EXPECT_EQ(auction + letter, S("VRM   M"));
+    EXPECT_TRUE(TPlonixKwekerPricat::AuctionOfLocation(S("99"), auction, letter));
+    EXPECT_TRUE(auction.isEmpty() && letter.isEmpty());
+    EXPECT_FALSE(TPlonixKwekerPricat::AuctionOfLocation(S("10"), auction, letter)) << "the order's centre";
+}
+
+}  // namespace
