@@ -1,0 +1,141 @@
+#include "products/ui/sort_characteristic_window.h"
+
+#include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_registry.h"
+#include "products/sort_characteristics.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+TSimpleMasterRecipe CharacteristicRecipe()
+{
+    TSimpleMasterRecipe r;
+    r.tableId = TableIdSRTKM;
+    r.tables = {TTableSpec(TableIdSRTKM), TTableSpec(TableIdSRTKMGW)};
+    r.positions = {1, 2, 4, 3};
+    r.fixedHeaderPositions = 2;
+    r.descriptionWidths = {{1, 30}};
+    r.widthFactors = {{1, 1.2}};
+    r.newRecordText = S("(nieuw sorteringskenmerk)");
+    return r;
+}
+
+} // namespace
+
+// ---- the values browse ----
+
+TSKngwTbl::TSKngwTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QStringList &keyValues)
+    : TTableBrowse(owner, maker, top, left, TableIdSRTKMGW, 0,
+                   S("Geldige Waarden voor  ") + keyValues.value(0) + S(" - ") + TrimRightSpaces(keyValues.value(1)),
+                   1, QStringList{QString(), keyValues.value(0)}, TBrowseChosen(), {2, 3}, 12)
+{
+    if (Venster == nullptr || !Venster->isVisible()) {
+        return;
+    }
+    // The values of one characteristic are edited at one place at a time.
+    if (!LockItem(S("SORTERING-KENM:") + keyValues.value(0))) {
+        BrowseTables().CloseAll();
+        Venster->close();
+        return;
+    }
+    ShowHeader(keyValues.value(0), keyValues.value(1));
+}
+
+void TSKngwTbl::ShowHeader(const QString &code, const QString &description)
+{
+    if (HeadingLabels[0] != nullptr) {
+        HeadingLabels[0]->SetLeftText(S("Code/Nr: ") + TrimLeftSpaces(code) + S("       Omschrijving: ") +
+                                      TrimRightSpaces(description));
+    }
+    SaveQuestion = QString(S("Wijzigingen in Sorteringskenmerken ") + TrimLeftSpaces(TrimRightSpaces(code))).left(120);
+}
+
+// ---- the characteristic window ----
+
+TSKnmrkMut::TSKnmrkMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, int openMode,
+                       const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+    : TSimpleMasterMut(owner)
+{
+    if (!Build(CharacteristicRecipe(), maker, top, left, openMode, caption, keyValues, kindWord,
+               std::move(onChosen))) {
+        Venster->close();
+        return;
+    }
+    AddItemButtons({3}, {S("Wijzigen")});
+    SetFieldHint(3, S("[Tab] = Invoeren / Wijzigen") + S(" Geldige Waarden"));
+}
+
+bool TSKnmrkMut::FieldSearch(int field, int mode)
+{
+    if (field == 3) {
+        return OpenValuesWindow();
+    }
+    if (field == 1) {
+        return TSimpleMasterMut::FieldSearch(field, mode);
+    }
+    return false;
+}
+
+TAlgChldVen *TSKnmrkMut::ValuesWindow() const
+{
+    return m_values != nullptr && m_values->Werker != nullptr && m_values->isVisible() ? m_values.data() : nullptr;
+}
+
+bool TSKnmrkMut::OpenValuesWindow()
+{
+    if (TAlgChldVen *open = ValuesWindow()) {
+        open->raise();
+        open->activateWindow();
+        return true;
+    }
+    const QString code = GetFieldText(1);
+    if (IsBlank(code)) {
+        return false;
+    }
+    const QPoint corner = OwnerClientPoint(Venster->mapToGlobal(QPoint(2 * Venster->fontMetrics().horizontalAdvance(
+                                                                           QLatin1Char('B')),
+                                                                       0)));
+    m_values = OpenWorkerWindow<TSKngwTbl>(Eignr, Venster, corner.y(), corner.x(),
+                                           QStringList{code, GetFieldText(2)});
+    return ValuesWindow() != nullptr;
+}
+
+bool TSKnmrkMut::MayDelete()
+{
+    if (!TSimpleMasterMut::MayDelete()) {
+        return false;
+    }
+    TStrList pairs;
+    ParseReferenceList(SortCharacteristicReferenceList(), pairs);
+    return CheckReferences(this, GetFieldText(1), pairs);
+}
+
+void TSKnmrkMut::BeforeDelete(std::span<const QString> keyValues, const TKeyFields &)
+{
+    // The values go with their characteristic.
+    if (keyValues.empty()) {
+        return;
+    }
+    TDbfTb *values = Tables().GetTable(TableIdSRTKMGW);
+    TSKnmrkMut::CloseHelper();
+    if (values != nullptr) {
+        const QString key[1] = {PadRight(keyValues[0], std::uint16_t(values->FieldSize(1)), QLatin1Char(' '))};
+        TIndexScope scope(*values, 1);
+        values->BlankRecordsWithKey(key, values->KeyMap());
+    }
+}
+
+void TSKnmrkMut::CloseHelper()
+{
+    if (TAlgChldVen *values = ValuesWindow()) {
+        // Closing asks about unsaved values (the browse's own question);
+        // Esc keeps the browse open.
+        values->close();
+    }
+    TSimpleMasterMut::CloseHelper();
+}

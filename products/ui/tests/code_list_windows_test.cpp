@@ -1,0 +1,195 @@
+// The simple master windows of the code lists offscreen: VBN product groups,
+// crops, species and sorting characteristics with their values browse.
+
+#include "masters/tests/masters_test_support.h"
+#include "products/sort_characteristics.h"
+#include "products/ui/code_list_windows.h"
+#include "products/ui/sort_characteristic_window.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_class_registry.h"
+
+#include <QApplication>
+#include <QMdiArea>
+
+namespace {
+
+using namespace masters_test;
+
+class CodeListWindowsTest : public MastersTest {
+protected:
+    void SetUp() override
+    {
+        MastersTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        m_main.resize(1000, 800);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        m_main.closeAllSubWindows();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        MastersTest::TearDown();
+    }
+    template <class W>
+    W *Open(int tableId, int openMode = 0, const QStringList &key = {})
+    {
+        TAlgChldVen *window = OpenWorkerWindow<W>(&m_main, &m_main, 0, 0, tableId, openMode, QString(), key,
+                                                  quint16(3), TOnChosen());
+        return window != nullptr ? static_cast<W *>(window->Werker) : nullptr;
+    }
+    // Types the text into the field and leaves it; the position the window
+    // goes to.
+    static int Type(TAlgMut &w, int field, const QString &text)
+    {
+        w.SetFieldText(field, text);
+        return w.FieldExit(field, 1);
+    }
+    static int After(TAlgMut &w, int field) { return w.Model().PositionOf(field) + 1; }
+    QMdiArea m_main;
+};
+
+TEST_F(CodeListWindowsTest, TheGroupWindowLoadsKnownGroupsOnceAndChecksUnitAndKind)
+{
+    AddRecord(S("VBNPGRP"), {{1, S("10100")}, {2, S("Rozen")}, {4, S("ST")}, {5, S("SNIJ")}});
+    AddRecord(S("VBNEENH"), {{1, S("ST")}, {2, S("Stuks")}});
+    AddRecord(S("KEUZE"), {{1, S("PRDSOORT")}, {2, S("SNIJ")}, {3, S("Snijbloemen   ")}});
+    AddRecord(S("KEUZE"), {{1, S("ANDERS  ")}, {2, S("POT")}, {3, S("Potplanten")}});
+    TPrgrpMut *w = Open<TPrgrpMut>(TableIdVBNPGRP);
+    ASSERT_NE(w, nullptr);
+
+    EXPECT_EQ(Type(*w, 1, S("10100")), After(*w, 1));
+    EXPECT_EQ(w->GetFieldText(2).trimmed(), S("Rozen"));
+    w->SetFieldText(2, S("Eigen tekst"));
+    Type(*w, 1, S("10100"));
+    EXPECT_EQ(w->GetFieldText(2).trimmed(), S("Eigen tekst")) << "the same key is not loaded again";
+
+    EXPECT_EQ(Type(*w, 1, S("20200")), After(*w, 1));
+    EXPECT_EQ(w->GetFieldDescription(1), S("(nieuwe VBN Groep)"));
+    EXPECT_EQ(w->GetFieldText(2).trimmed(), S("Eigen tekst")) << "a new key keeps what was typed";
+
+    EXPECT_EQ(Type(*w, 4, S("")), w->Model().PositionOf(4)) << "a blank unit keeps the cursor";
+    EXPECT_EQ(Type(*w, 4, S("XX")), w->Model().PositionOf(4));
+    EXPECT_EQ(Type(*w, 4, S("ST")), After(*w, 4));
+    EXPECT_EQ(w->GetFieldDescription(4), S("Stuks"));
+    EXPECT_EQ(Type(*w, 5, S("POT")), w->Model().PositionOf(5)) << "a kind of another choice list";
+    Type(*w, 5, S("SNIJ"));
+    EXPECT_EQ(w->GetFieldDescription(5), S("Snijbloemen")) << "shown without trailing blanks";
+    EXPECT_EQ(Type(*w, 2, S("")), w->Model().PositionOf(2)) << "the description is required";
+}
+
+TEST_F(CodeListWindowsTest, TheCropWindowKeepsTheSpeciesWithItsGenus)
+{
+    AddRecord(S("CULTIVAR"), {{1, S("    12")}, {2, S("Red Naomi")}});
+    AddRecord(S("GESLACHT"), {{1, S("  101")}, {2, S("Rosa")}});
+    AddRecord(S("GESLACHT"), {{1, S("  102")}, {2, S("Tulipa")}});
+    AddRecord(S("SOORT"), {{1, S("  201")}, {2, S("  101")}, {3, S("Rosa hybrida")}});
+    AddRecord(S("SOORT"), {{1, S("  202")}, {2, S("  102")}, {3, S("Tulipa gesneriana")}});
+    AddRecord(S("GEWAS"), {{1, S(" 1")}, {2, S("      22")}, {3, S("    12")}, {4, S("  101")}, {5, S("  201")}});
+    TGwsMut *w = Open<TGwsMut>(TableIdGEWAS, 1, {S(" 1"), S("      22")});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetFieldDescription(3), S("Red Naomi"));
+    EXPECT_EQ(w->GetFieldDescription(4), S("Rosa"));
+    EXPECT_EQ(w->GetFieldDescription(5), S("Rosa hybrida"));
+
+    Type(*w, 4, S("101"));
+    EXPECT_EQ(w->GetFieldText(5).trimmed(), S("201")) << "the same genus keeps the species";
+    EXPECT_EQ(Type(*w, 4, S("102")), After(*w, 4));
+    EXPECT_TRUE(w->GetFieldText(5).trimmed().isEmpty()) << "another genus empties the species";
+    EXPECT_EQ(Type(*w, 5, S("201")), w->Model().PositionOf(5)) << "a species of another genus";
+    EXPECT_TRUE(w->GetFieldDescription(5).isEmpty());
+    EXPECT_EQ(Type(*w, 5, S("202")), After(*w, 5));
+    EXPECT_EQ(w->GetFieldDescription(5), S("Tulipa gesneriana"));
+    EXPECT_EQ(Type(*w, 3, S("99")), w->Model().PositionOf(3));
+
+    TGwsMut *fresh = Open<TGwsMut>(TableIdGEWAS);
+    ASSERT_NE(fresh, nullptr);
+    Type(*fresh, 1, S("3"));
+    EXPECT_EQ(fresh->GetFieldDescription(1), S("(nieuwe gewas)")) << "the key with a blank second part";
+}
+
+TEST_F(CodeListWindowsTest, TheSpeciesWindowShowsItsGenusAndStartsNewSpecies)
+{
+    AddRecord(S("GESLACHT"), {{1, S("  101")}, {2, S("Rosa")}});
+    AddRecord(S("SOORT"), {{1, S("  201")}, {2, S("  101")}, {3, S("Rosa hybrida")}});
+    TSrtMut *w = Open<TSrtMut>(TableIdSOORT);
+    ASSERT_NE(w, nullptr);
+    Type(*w, 1, S("201"));
+    EXPECT_EQ(w->GetFieldDescription(2), S("Rosa"));
+    EXPECT_EQ(Type(*w, 1, S("305")), After(*w, 1));
+    EXPECT_EQ(w->GetFieldDescription(1), S("(nieuwe soort)"));
+    EXPECT_EQ(Type(*w, 2, S("999")), w->Model().PositionOf(2));
+    EXPECT_EQ(Type(*w, 2, S("101")), After(*w, 2));
+}
+
+TEST_F(CodeListWindowsTest, ACharacteristicGoesWithItsValuesUnlessAnotherTableUsesIt)
+{
+    AddRecord(S("SRTKM"), {{1, S("S05")}, {2, S("Lengte")}});
+    AddRecord(S("SRTKM"), {{1, S("S20")}, {2, S("Gewicht")}});
+    AddRecord(S("SRTKMGW"), {{1, S("S05")}, {2, S("001")}});
+    AddRecord(S("SRTKMGW"), {{1, S("S20")}, {2, S("001")}});
+    AddRecord(S("VBNSCD"), {{1, S("  1234")}, {2, S("S20")}});
+    TSKnmrkMut *w = Open<TSKnmrkMut>(TableIdSRTKM);
+    ASSERT_NE(w, nullptr);
+    Type(*w, 1, S("NEW"));
+    EXPECT_EQ(w->GetFieldDescription(1), S("(nieuw sorteringskenmerk)"));
+
+    Type(*w, 1, S("S20"));
+    w->Delete();
+    EXPECT_TRUE(SortCharacteristicExists(nullptr, S("S20"))) << "a VBN product uses it";
+
+    Type(*w, 1, S("S05"));
+    Shown().AddAnswers({kChoiceFirst});
+    w->Delete();
+    EXPECT_FALSE(SortCharacteristicExists(nullptr, S("S05")));
+    EXPECT_FALSE(SortValueExists(nullptr, S("S05"), S("001")));
+    EXPECT_TRUE(SortValueExists(nullptr, S("S20"), S("001")));
+}
+
+TEST_F(CodeListWindowsTest, TheValuesBrowseHoldsTheCharacteristicsLockAndAsksBeforeItClosesWithChanges)
+{
+    AddRecord(S("SRTKM"), {{1, S("S05")}, {2, S("Lengte")}});
+    AddRecord(S("SRTKMGW"), {{1, S("S05")}, {2, S("001")}, {3, S("Kort")}});
+    TSKnmrkMut *w = Open<TSKnmrkMut>(TableIdSRTKM);
+    ASSERT_NE(w, nullptr);
+    Type(*w, 1, S("S05"));
+    ASSERT_TRUE(w->OpenValuesWindow());
+    TAlgChldVen *values = w->ValuesWindow();
+    ASSERT_NE(values, nullptr);
+    EXPECT_TRUE(values->windowTitle().startsWith(S("Geldige Waarden voor  S05 - Lengte")));
+    auto *browse = static_cast<TSKngwTbl *>(values->Werker);
+    EXPECT_EQ(browse->SaveQuestion, S("Wijzigingen in Sorteringskenmerken S05"));
+    EXPECT_EQ(browse->GetCell(0, 1).trimmed(), S("001"));
+    EXPECT_EQ(browse->GetCell(1, 1).trimmed(), S("Kort"));
+
+    ASSERT_NE(w->ValuesWindow(), nullptr);
+    browse->SetCell(1, 1, S("Heel kort"));
+    browse->Modified = true;
+    EXPECT_TRUE(browse->MaySave);
+    Shown().AddAnswers({kChoiceEsc});
+    w->CloseHelper();
+    QCoreApplication::processEvents();
+    EXPECT_NE(w->ValuesWindow(), nullptr) << "Esc keeps the values browse";
+    EXPECT_EQ(Shown().ShownOf(TShownItem::What::Question).size(), 1u) << "the changes are not dropped unasked";
+
+    // A second window of the same characteristic does not get the values.
+    TSKnmrkMut *other = Open<TSKnmrkMut>(TableIdSRTKM);
+    ASSERT_NE(other, nullptr);
+    Type(*other, 1, S("S05"));
+    EXPECT_FALSE(other->OpenValuesWindow());
+}
+
+TEST_F(CodeListWindowsTest, TheClassesAreBoundForTheirTables)
+{
+    ClearEditClassBindings();
+    BindProductCodeListWindowClasses();
+    for (int id : {TableIdVBNPGRP, TableIdGEWAS, TableIdSOORT, TableIdSRTKM}) {
+        EXPECT_TRUE(bool(GetEditClass(id))) << id;
+    }
+}
+
+} // namespace
