@@ -2,6 +2,11 @@
 
 #include "core/data_version_update.h"
 #include "masters/auction_centres.h"
+#include "masters/auction_spreadsheets.h"
+
+#include "core/message_logger.h"
+
+#include <QFileInfo>
 
 #include <QString>
 
@@ -95,6 +100,23 @@ bool PlantionImageService()
     return true;
 }
 
+// Most installations never received the auction's spreadsheet: without it
+// there is nothing to import, and failing would hold the data update back at
+// every start. The menu action still reports the missing file.
+bool ImportSoftwareAccountsIfSupplied()
+{
+    const QString file = SoftwareAccountFile();
+    if (!QFileInfo(file).isFile()) {
+        if (TheMessageLogger) {
+            TheMessageLogger->AddMessage(
+                S("Het FloraHolland software-account bestand %1 is niet aangetroffen; er is niets ingelezen.").arg(file));
+        }
+        return true;
+    }
+    RunSoftwareAccountImport(nullptr, file);
+    return true;
+}
+
 } // namespace
 
 void RegisterAuctionCentreConversionSteps(TVersionConversionRegistry &registry)
@@ -107,6 +129,7 @@ void RegisterAuctionCentreConversionSteps(TVersionConversionRegistry &registry)
     Add(registry, "7.1.15.15", "ImageServiceFH-R FH-B",
         [] { return FloraHollandImageService({ { "FH    ", "R" }, { "FH    ", "B" } }); });
     Add(registry, "7.1.15.15", "SetAuctionCentreSalesMethodEans", [] { return WriteSalesMethodEans(); });
+    Add(registry, "7.1.15.15", "RunSoftwareAccountImport", [] { return ImportSoftwareAccountsIfSupplied(); });
     Add(registry, "7.1.16.36", "ImageServiceVON-O", [] { return PlantionImageService(); });
     Add(registry, "17.0.7.37", "SetDefaultAuctionDays", [] {
         SetDefaultAuctionDays(nullptr);

@@ -178,7 +178,7 @@ TEST_F(AuctionCentreConversionsTest, EveryStepOnTheCentresIsRegisteredAndRuns)
     RegisterAuctionCentreConversionSteps(registry);
     RegisterAuctionCentreConversionSteps(registry);
     for (const TKnownConversionStep &step : KnownConversionStepTable()) {
-        if (step.tables == QStringList({ S("LOCATIE") }) && step.name != S("RunSoftwareAccountImport")) {
+        if (step.tables == QStringList({ S("LOCATIE") })) {
             EXPECT_TRUE(registry.Contains(step.name)) << step.name.toStdString();
         }
     }
