@@ -9,6 +9,7 @@
 #include "core/tables/table_registry.h"
 #include "masters/package_switches.h"
 #include "masters/system_settings.h"
+#include "products/cultivations.h"
 #include "products/product.h"
 #include "products/product_sortings.h"
 #include "products/product_stock.h"
@@ -1115,10 +1116,15 @@ bool TProdMut::WriteRecord()
         merge.typed[i] = TextToFloat(typedStock[i]);
     }
     merge.registrationCode = GetFieldText(32);
-    if (m_cultivations && Services().cultivationStock) {
-        double inStock = 0;
+    if (m_cultivations) {
+        // With cultivation links the stock is what the cultivations hold.
         QString registration;
-        if (Services().cultivationStock(number, inStock, registration)) {
+        QStringList codes;
+        if (ListProductCultivations(Venster.data(), Tables().GetTable(TableIdPRDTLT), number, registration, codes)) {
+            double planted = 0;
+            double inStock = 0;
+            double sold = 0;
+            SumCultivationCounts(Venster.data(), Tables().GetTable(TableIdTEELT), codes, planted, inStock, sold);
             merge.typed[0] = inStock;
             merge.registrationCode = registration;
             SetFieldText(32, registration);

@@ -19,17 +19,17 @@
 // written as typed. The window remembers them as loaded; after the record
 // is saved only the user's difference is added to what is stored then,
 // under the workstation lock "VOORRAAD" (the lock of every stock booking),
-// so bookings of other workstations in the meantime are kept. When the lock
-// is held elsewhere the window says so and stays changed with the typed
-// figures, so a second save merges them.
+// so bookings of other workstations in the meantime are kept; a product
+// linked to cultivations takes their stock and registration code. When the
+// lock is held elsewhere the window says so and stays changed with the
+// typed figures, so a second save merges them.
 //
 // What other parts of the program supply is installed through
 // SetProductWindowServices: the embedded tables of the cultivations, the
-// picture-auction locations and the auction groups, the composition and
-// extra-sortings windows behind the "Selecteer" buttons, and the stock of
-// the product's cultivations. Without them those tabs show the plain rows
-// of their table (when this installation defines it) and the buttons say
-// that the function is not available.
+// picture-auction locations and the auction groups, and the composition and
+// extra-sortings windows behind the "Selecteer" buttons. Without them those
+// tabs show the plain rows of their table (when this installation defines
+// it) and the buttons say that the function is not available.
 //
 // Window thread only; the worker is owned by its window.
 
@@ -55,9 +55,6 @@ struct TProductWindowServices {
     // when it could not open. The opened window reports a save through
     // TProdMut::SubWindowSaved.
     std::function<QWidget *(TProdMut &window, int kind, const QString &caption)> openSubWindow;
-    // The in-stock sum of the product's cultivations and their common
-    // registration code; false when the product has no cultivation links.
-    std::function<bool(const QString &product, double &inStock, QString &registrationCode)> cultivationStock;
 };
 // Installs the services; returns the ones they replace.
 TProductWindowServices SetProductWindowServices(TProductWindowServices services);

@@ -213,6 +213,20 @@ TEST_F(ProductWindowTest, SavingMergesOnlyTheTypedStockChange)
     EXPECT_EQ(ProductText(S("40"), 126), S("40"));
 }
 
+TEST_F(ProductWindowTest, AProductOfCultivationsTakesTheirStockAndRegistrationCode)
+{
+    AddRecord(S("TEELT"), {{1, S("T1")}, {2, S("50")}, {3, S("33")}});
+    AddRecord(S("PRDTLT"), {{1, Nr("10")}, {2, S("T1")}, {3, S("SKAL1")}});
+    TProdMut *worker = Open(0);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(worker->CultivationsInUse());
+    EXPECT_FALSE(worker->Model().Row(27).editable);
+    Type(*worker, 1, S("10"));
+    ASSERT_TRUE(worker->WriteRecord());
+    EXPECT_EQ(ProductText(S("10"), 27), S("33"));
+    EXPECT_EQ(ProductText(S("10"), 32), S("SKAL1"));
+}
+
 TEST_F(ProductWindowTest, AHeldStockLockKeepsTheTypedStockForTheNextSave)
 {
     TProdMut *worker = Open(0);
