@@ -7,6 +7,7 @@
 #include "masters/company_services.h"
 #include "products/product_installation.h"
 #include "products/product_stock.h"
+#include "products/sort_characteristics.h"
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "edi/cycle/pass_installation.h"
 #include "printing/engine/printer_conversions.h"
@@ -70,6 +71,9 @@ void InstallProgramServices()
     InstallProductServices();
     // The menu's stock import: the job asks and finds the file, the products book it.
     MainJobHooks().importStockFile = [](const QString &file) { ImportStockFile(nullptr, file); };
+    // The menu's values update: the job finds the delivered table, the
+    // sorting characteristics take its values of "INF" and "P03".
+    MainJobHooks().importSortValuesFromDirectory = [](const QString &file) { ImportSortValuesFromDirectory(file); };
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();
 }

@@ -4,6 +4,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
 #include "products/ui/sort_characteristic_window.h"
+#include "products/ui/vbn_product_window.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -214,6 +215,10 @@ void BindProductCodeListWindowClasses()
     BindEditClass(S("TSrtMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TSrtMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
                            r.onChosen);
+    });
+    BindEditClass(S("TPrvbnMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+        return new TPrvbnMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
+                             r.onChosen);
     });
     BindEditClass(S("TSKnmrkMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TSKnmrkMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,

@@ -19,6 +19,7 @@ bool TSimpleMasterMut::Build(TSimpleMasterRecipe recipe, QWidget *maker, int top
         return false;
     }
     SetMainFields(m_recipe.positions);
+    DeclareTabs();
     if (!Initialise(maker, m_recipe.tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
         return false;
     }

@@ -64,6 +64,8 @@ protected:
     bool Build(TSimpleMasterRecipe recipe, QWidget *maker, int top, int left, int openMode, const QString &caption,
                const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
     const TSimpleMasterRecipe &Recipe() const { return m_recipe; }
+    // Tab pages after the positions (AddTab, AddTableTab); Build calls it.
+    virtual void DeclareTabs() { }
 
     // The check of each kind of field; true when valid.
     bool ExitKeyField();

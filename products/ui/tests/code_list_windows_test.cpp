@@ -5,6 +5,8 @@
 #include "products/sort_characteristics.h"
 #include "products/ui/code_list_windows.h"
 #include "products/ui/sort_characteristic_window.h"
+#include "products/ui/vbn_product_window.h"
+#include "products/vbn_products.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -183,11 +185,57 @@ TEST_F(CodeListWindowsTest, TheValuesBrowseHoldsTheCharacteristicsLockAndAsksBef
     EXPECT_FALSE(other->OpenValuesWindow());
 }
 
+TEST_F(CodeListWindowsTest, TheVbnProductWindowShowsItsSortCodesAndChecksTheirCells)
+{
+    AddRecord(S("VBNPGRP"), {{1, S("10100")}, {2, S("Rozen")}});
+    AddRecord(S("KEUZE"), {{1, S("TOEPAS  ")}, {2, S("1")}, {3, S("Snijbloem")}});
+    AddRecord(S("SRTKM"), {{1, S("S20")}, {2, S("Lengte")}});
+    AddRecord(S("VBNRGLG"), {{1, S("1")}, {2, S("Verplicht")}});
+    AddRecord(S("VBNPROD"), {{1, S("  1234")}, {2, S("10100")}, {3, S("Roos")}, {8, S("1")}});
+    AddRecord(S("VBNSCD"), {{1, S("  1234")}, {2, S("S20")}, {3, S("1")}, {4, S(" 1")}});
+    AddRecord(S("PROD"), {{1, S("      7")}, {2, S("  1234")}});
+    TPrvbnMut *w = Open<TPrvbnMut>(TableIdVBNPROD);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Type(*w, 1, S("1234.4")), After(*w, 1));
+    EXPECT_EQ(w->GetFieldText(1), S("  1234"));
+    EXPECT_EQ(w->GetFieldText(3).trimmed(), S("Roos"));
+    TTblCtrl *tab = w->EmbeddedTable(12);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetCell(0, 1).trimmed(), S("S20"));
+    EXPECT_EQ(tab->SaveQuestion, S("Wijzigingen in VBN Sorteringscodes 1234"));
+    int nextColumn = 0, nextRow = 0;
+    tab->SetCell(0, 2, S("S99"));
+    EXPECT_FALSE(tab->CellExit(0, 2, 1, nextColumn, nextRow)) << "an unknown characteristic";
+    tab->SetCell(0, 2, S("S20"));
+    EXPECT_TRUE(tab->CellExit(0, 2, 1, nextColumn, nextRow));
+    tab->SetCell(1, 2, S("7"));
+    EXPECT_FALSE(tab->CellExit(1, 2, 1, nextColumn, nextRow)) << "an unknown regulation code";
+    tab->SetCell(2, 2, S("x"));
+    EXPECT_FALSE(tab->CellExit(2, 2, 1, nextColumn, nextRow));
+    tab->SetCell(2, 2, S("3"));
+    EXPECT_TRUE(tab->CellExit(2, 2, 1, nextColumn, nextRow));
+    EXPECT_EQ(tab->GetCell(2, 2), S(" 3")) << "positions stand right-aligned";
+
+    EXPECT_EQ(Type(*w, 1, S("abc")), w->Model().PositionOf(1)) << "no number";
+    EXPECT_EQ(Type(*w, 1, S("55")), After(*w, 1));
+    EXPECT_EQ(w->GetFieldDescription(1), S("(nieuw VBN product)"));
+    w->SetFieldText(3, QString());
+    Type(*w, 6, S("Een heel lange omschrijving van een nieuw product uit de lijst"));
+    EXPECT_EQ(w->GetFieldText(3).trimmed(), S("Een heel lange omschrijving van een"));
+    EXPECT_EQ(Type(*w, 8, S("9")), w->Model().PositionOf(8));
+    EXPECT_EQ(Type(*w, 8, S("1")), After(*w, 8));
+
+    Type(*w, 1, S("1234"));
+    Shown().AddAnswers({kChoiceFirst});
+    w->Delete();
+    EXPECT_TRUE(VbnProductExists(nullptr, S("  1234"))) << "a product refers to it";
+}
+
 TEST_F(CodeListWindowsTest, TheClassesAreBoundForTheirTables)
 {
     ClearEditClassBindings();
     BindProductCodeListWindowClasses();
-    for (int id : {TableIdVBNPGRP, TableIdGEWAS, TableIdSOORT, TableIdSRTKM}) {
+    for (int id : {TableIdVBNPGRP, TableIdGEWAS, TableIdSOORT, TableIdSRTKM, TableIdVBNPROD}) {
         EXPECT_TRUE(bool(GetEditClass(id))) << id;
     }
 }

@@ -1,0 +1,212 @@
+#include "products/ui/vbn_product_window.h"
+
+#include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_registry.h"
+#include "products/sort_characteristics.h"
+#include "products/vbn_products.h"
+#include "windows/ui/child_window.h"
+
+#include <QCursor>
+
+#include <cmath>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+constexpr int kSortCodesField = 12;
+
+TSimpleMasterRecipe VbnProductRecipe()
+{
+    TSimpleMasterRecipe r;
+    r.tableId = TableIdVBNPROD;
+    r.tables = {TTableSpec(TableIdVBNPROD), TTableSpec(TableIdVBNPGRP), TTableSpec(TableIdVBNPOS),
+                TTableSpec(TableIdVBNSCD),  TTableSpec(TableIdSRTKM),   TTableSpec(TableIdSRTKMGW),
+                TTableSpec(TableIdKEUZE),   TTableSpec(TableIdVBNRGLG)};
+    r.positions = {1, 6, 3, 4, 2, 7, 8, 9, 10, 11, 13};
+    r.fixedHeaderPositions = 3;
+    r.descriptionWidths = {{1, 35}, {2, 25}, {8, 35}};
+    r.widthFactors = {{6, 0.5}};
+    r.searchButtons = {2, 7, 8, 9};
+    r.newRecordText = S("(nieuw VBN product)");
+    r.requiredText = {3};
+    r.codeFields = {{2, {TableIdVBNPGRP, QString(), 2}}, {8, {TableIdKEUZE, S("TOEPAS  "), 3}}};
+    return r;
+}
+
+bool ExistsByKey(TDbfTb *table, const QString &code)
+{
+    if (table == nullptr || IsBlank(code)) {
+        return false;
+    }
+    TIndexScope scope(*table, 1);
+    const QString key[1] = {PadRight(TrimRightSpaces(code), std::uint16_t(table->FieldSize(1)), QLatin1Char(' '))};
+    return code.size() <= table->FieldSize(1) && table->FindKeyValues(key);
+}
+
+} // namespace
+
+// ---- the sort-codes tab ----
+
+TVBNScTbl::TVBNScTbl(const TTblCtrlArgs &args, int &rightEdge)
+    : TDetailTblCtrl(args, rightEdge, TableIdVBNSCD, {2, 3, 4}, {1}, S("VBN Sorteringscodes"))
+{
+}
+
+bool TVBNScTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    TAlgTbl::CellExit(column, row, mode, nextColumn, nextRow);
+    const QString text = GetCell(column, row);
+    if (IsBlank(text)) {
+        return true;
+    }
+    switch (column) {
+    case 0:
+        return ExistsByKey(BrowseTables().GetTable(TableIdSRTKM), text);
+    case 1:
+        return ExistsByKey(BrowseTables().GetTable(TableIdVBNRGLG), text);
+    case 2: {
+        if (!StartsLikeNumber(text)) {
+            return false;
+        }
+        TDbfTb *codes = BrowseTables().GetTable(TableIdVBNSCD);
+        const int width = codes != nullptr ? codes->FieldSize(4) : int(text.size());
+        SetCell(column, row, FormatFixed(double(RoundToInteger(TextToFloat(text))), width, 0));
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool TVBNScTbl::CellSearch(int column, int row, int mode)
+{
+    const QString text = GetCell(column, row).trimmed();
+    if (mode == 1) {
+        SetCell(column, row, QString());
+    }
+    const int table = column == 0 ? TableIdSRTKM : column == 1 ? TableIdVBNRGLG : 0;
+    if (table == 0) {
+        return false;
+    }
+    TBrowseSearchArguments arguments;
+    arguments.returnField = 2;
+    return OpenRecordSearch(table, QCursor::pos(), arguments, text, column);
+}
+
+void TVBNScTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                              const QString &fieldText)
+{
+    if (tag != 0 && tag != 1) {
+        TDetailTblCtrl::ReceiveChoice(sender, table, tag, keyText, fieldText);
+        return;
+    }
+    SetCell(tag, CurrentRow, table != nullptr ? table->GetFieldPadded(1) : keyText);
+    Modified = true;
+    int nextColumn = 0, nextRow = 0;
+    CellExit(tag, CurrentRow, 2, nextColumn, nextRow);
+}
+
+// ---- the VBN product window ----
+
+TPrvbnMut::TPrvbnMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, int openMode,
+                     const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+    : TSimpleMasterMut(owner)
+{
+    if (!Build(VbnProductRecipe(), maker, top, left, openMode, caption, keyValues, kindWord, std::move(onChosen))) {
+        Venster->close();
+        return;
+    }
+    if (openMode == 0 && kindWord != 2) {
+        SetFieldHint(1, S("[Tab] = Zoeken"));
+    }
+}
+
+void TPrvbnMut::DeclareTabs()
+{
+    AddTableTab(S("VBN Sorteringscodes"), kSortCodesField, TblCtrlClass<TVBNScTbl>(), 6);
+}
+
+int TPrvbnMut::FieldExit(int field, int mode)
+{
+    switch (field) {
+    case 1: {
+        SetFieldDescription(1, QString());
+        const QString text = GetFieldText(1);
+        if (!IsBlank(text)) {
+            const double number = TextToFloat(text);
+            const int width = Table() != nullptr ? Table()->FieldSize(1) : 6;
+            SetFieldText(1, StartsLikeNumber(text) && std::abs(number) >= 1
+                                ? FormatFixed(double(RoundToInteger(number)), width, 0)
+                                : QString());
+        }
+        return Next(field, mode, ExitKeyField());
+    }
+    case 6: {
+        const QString full = GetFieldText(6);
+        if (!IsBlank(full) && IsBlank(GetFieldText(3)) && Table() != nullptr) {
+            SetFieldText(3, TrimRightSpaces(full).left(Table()->FieldSize(3)));
+        }
+        return Next(field, mode, true);
+    }
+    case 8: {
+        // A blank application code is looked up as any other.
+        QString description;
+        const bool valid = LookupDescription(8, GetFieldText(8).isEmpty() ? S(" ") : GetFieldText(8), description);
+        SetFieldDescription(8, description);
+        return Next(field, mode, valid);
+    }
+    case kSortCodesField: {
+        TTblCtrl *tab = EmbeddedTable(kSortCodesField);
+        return Next(field, mode, tab == nullptr || tab->ValidateCurrentCell());
+    }
+    default:
+        return TSimpleMasterMut::FieldExit(field, mode);
+    }
+}
+
+bool TPrvbnMut::FieldSearch(int field, int mode)
+{
+    const QString text = GetFieldText(field).trimmed();
+    int table = 0;
+    switch (field) {
+    case 7:
+        table = TableIdGEWAS;
+        break;
+    case 9:
+        table = TableIdFUST;
+        break;
+    case 11:
+        table = TableIdBTWTRF;
+        break;
+    default:
+        return TSimpleMasterMut::FieldSearch(field, mode);
+    }
+    if (mode == 1) {
+        SetFieldText(field, QString());
+    }
+    return OpenRecordSearch(table, SearchPoint(field), field, text, 2, 1);
+}
+
+void TPrvbnMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                              const QString &fieldText)
+{
+    if (tag == 7 && table != nullptr) {
+        // The crop key: its first part in 2 positions, then the second.
+        TakeChoice(7, table->GetFieldPadded(1) + table->GetFieldPadded(2), TrimRightSpaces(fieldText), true);
+        return;
+    }
+    TSimpleMasterMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
+}
+
+bool TPrvbnMut::MayDelete()
+{
+    if (!TSimpleMasterMut::MayDelete()) {
+        return false;
+    }
+    TStrList pairs;
+    ParseReferenceList(VbnProductReferenceList(), pairs);
+    return CheckReferences(this, GetFieldText(1), pairs);
+}
