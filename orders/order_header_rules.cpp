@@ -89,6 +89,16 @@ bool IsFieldKeptFromTemplate(int field)
     return true;
 }
 
+QStringList OrderStartKey(const QString &orderText)
+{
+    const QString company = orderText.left(3);
+    QString number = orderText.mid(3, 6);
+    while (number.startsWith(QLatin1Char('0'))) {
+        number.remove(0, 1);
+    }
+    return { company, number.trimmed().rightJustified(6, QLatin1Char(' ')) };
+}
+
 } // namespace order_header
 
 using namespace order_header;

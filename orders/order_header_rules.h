@@ -27,6 +27,7 @@
 #include "core/lists.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -98,6 +99,11 @@ inline const std::vector<int> kWatchedFields { 4, 5, 6, 8, 11, 13, 14, 17, 18, 1
 // The fields a template does not pass on (blanked in the order); field 39
 // is left as it is.
 bool IsFieldKeptFromTemplate(int field);
+
+// The key of the order the program is started for ("ORDER=" value): the
+// company of its first three characters and the order number of the next
+// six, leading zeros dropped and right-aligned in six.
+QStringList OrderStartKey(const QString &orderText);
 
 } // namespace order_header
 

@@ -18,6 +18,7 @@
 #include "core/ui/about_window.h"
 #include "masters/package_switches.h"
 #include "masters/ui/relation_window.h"
+#include "orders/ui/order_header_window.h"
 #include "products/ui/product_window.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
@@ -162,6 +163,7 @@ void TfrmMainPlonixKweker::BuildActions()
     // come with their subsystem's windows library.
     BindCodeTableClasses();
     BindRelationWindowClasses();
+    BindOrderWindowClasses();
     BindProductWindowClasses();
     for (const TMainActionDef &definition : MainActions()) {
         auto *action = new QAction(definition.caption, this);

@@ -10,9 +10,13 @@
 #include "core/ui/standard_dialogs.h"
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
+#include "core/tables/table_registry.h"
 #include "edi/message_processor.h"
 #include "masters/system_settings.h"
+#include "orders/order_header_rules.h"
 #include "platform/os/single_instance.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_class_registry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -370,6 +374,12 @@ void TfrmMainPlonixKweker::FormShow()
         quit->setShortcut(QKeySequence(Qt::Key_Escape));
         // The bar is hidden: the window itself carries the shortcut.
         addAction(quit);
+    }
+    // Started for one order: its window, with the lines at once (kind 4),
+    // and nothing else. A window that cannot be made passes its error on.
+    if (TAlgChldVen *window = OpenEditClassWindow(this, this, TableIdORDER, 0, 0,
+            order_header::OrderStartKey(m_state.OrderText), 4, TEditClassChosen())) {
+        window->setWindowTitle(windowTitle());
     }
 }
 

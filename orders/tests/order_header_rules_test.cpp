@@ -202,6 +202,13 @@ TEST(OrderHeaderStatus, TheSendStatusTextsAndWhichLettersCountAsSent)
     }
 }
 
+TEST(OrderHeaderStart, TheOrderOfTheStartText)
+{
+    EXPECT_EQ(order_header::OrderStartKey(S("001000123")), (QStringList { S("001"), S("   123") }));
+    EXPECT_EQ(order_header::OrderStartKey(S("002   45")), (QStringList { S("002"), S("    45") }));
+    EXPECT_EQ(order_header::OrderStartKey(S("0010001239999")), (QStringList { S("001"), S("   123") }));
+}
+
 TEST_F(OrderHeaderRulesTest, ABlankOrderNumberShowsTheCounterWithoutTakingIt)
 {
     const TFieldExitResult result = Exit(2, QString());

@@ -357,6 +357,8 @@ void TOrdkMut::ShowBuyerMemo(const QString &memo)
     buyer->setPalette(palette);
 }
 
+TzfrmRelatie *TOrdkMut::QuickSearch() const { return m_quickSearch.data(); }
+
 TStrList TOrdkMut::HeaderList()
 {
     TStrList list;

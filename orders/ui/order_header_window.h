@@ -108,7 +108,7 @@ public:
     // The header list of the window (item N = field N).
     TStrList HeaderList();
     // The quick search this window opened, while it lives.
-    TzfrmRelatie *QuickSearch() const { return m_quickSearch.data(); }
+    TzfrmRelatie *QuickSearch() const;
     // The colour of the send status text beside the order number.
     TColor StatusColour() const { return m_statusColour; }
     QString BuyerHint() const { return m_buyerHint; }

@@ -17,6 +17,7 @@
 #include "core/interaction.h"
 #include "core/message_logger.h"
 #include "core/message_routing.h"
+#include "core/settings_file.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
@@ -34,6 +35,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -204,6 +206,10 @@ protected:
 TEST_F(ActionWalkTest, EveryEnabledActionOpensItsWindowAndClosesItWithoutAMissingDefinition)
 {
     StartWindow();
+    // The order window asks for a company location first, as a user has
+    // chosen one before entering orders.
+    CurrentLocationCode = S("1");
+    const auto noLocation = qScopeGuard([] { CurrentLocationCode.clear(); });
     // Not clicked: closing the program ends the walk, and the two tools are
     // programs of their own, started beside this one.
     const QSet<QString> notClicked = {S("aAfsluiten2"), S("aKALVOR"), S("aTeamviewer")};

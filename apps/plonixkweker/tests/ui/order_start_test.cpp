@@ -1,0 +1,142 @@
+// The main program started for one order ("ORDER=" value): only the order
+// window opens, on the order of the value, without menu and speed bar.
+
+#include "apps/plonixkweker/company_services.h"
+#include "apps/plonixkweker/main_window.h"
+
+#include "core/command_line.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/globals_qzt.h"
+#include "core/interaction.h"
+#include "core/message_routing.h"
+#include "core/table_maker.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "orders/ui/order_header_window.h"
+#include "platform/ini/ini_file.h"
+#include "testing/build_paths.h"
+#include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+
+class Recording : public TInteraction {
+public:
+    bool IsUnattended() const override { return false; }
+    void ShowMessageWindow(const QString &text, const QStringList &, std::optional<TColor>, double) override
+    {
+        texts.append(text);
+    }
+    void ShowGlyphWindow(int, const QString &text, const QStringList &, double) override { texts.append(text); }
+    void ShowOkBox(TOkBoxKind, const QString &text) override { texts.append(text); }
+    int AskChoice(const TChoiceRequest &request) override
+    {
+        texts.append(request.question);
+        return kChoiceSecond;
+    }
+    QStringList texts;
+
+protected:
+    void OnProgressStart(const QString &, qint64) override { }
+    void OnProgressStep(qint64, qint64, const QString &) override { }
+    void OnProgressFinish() override { }
+};
+
+void Flush()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(OrderStartTest, OnlyTheOrderWindowOpensOnTheOrderOfTheValue)
+{
+    plonix::testing::TempDataDirectory dir;
+    ASSERT_TRUE(dir.IsValid());
+    qputenv("PLONIX_LOCK_DIR", (dir.Root() + S("/locks")).toLocal8Bit());
+    const QString data = dir.Root() + S("/Bedrijf/Data/");
+    const QString settingsFile = dir.Root() + S("/PlonixKweker.INI");
+    SetProgramLogFilePath(dir.Root() + S("/Log/PlonixKweker.log"));
+    SetProgramBaseName(S("PlonixKweker"));
+    ClearProgramArguments();
+    SetProgramArguments({});
+    InstallMessageRouting();
+    ApplicationTitle = S("KRW-Plonix Kweker");
+    CurrentCompanyNumber = S("   ");
+    DataDirectory.clear();
+    QString error;
+    ASSERT_TRUE(CreateDataDirectory(data, plonix::testing::SourcePath(S("dictionary")), &error)) << error.toStdString();
+    TheDictionaryTable.reset();
+    {
+        plonix::ini::IniFile settings(settingsFile);
+        settings.WriteString(S("BestDefs"), S("Directory"), data);
+        ASSERT_TRUE(settings.UpdateFile().IsOk());
+    }
+    {
+        TDbfTb orders;
+        orders.SetDatabaseName(data);
+        orders.SetTableName(S("ORDER.DBF"));
+        orders.Open();
+        orders.Append();
+        orders.SetFieldText(1, S("001"));
+        orders.SetFieldText(2, S("   123"));
+        orders.SetFieldText(15, S("De order van de start"));
+        orders.SetFieldText(39, S("N"));
+        orders.Post();
+    }
+    auto window = std::make_unique<TfrmMainPlonixKweker>();
+    auto interaction = std::make_unique<Recording>();
+    Recording *shown = interaction.get();
+    SetInteraction(std::move(interaction));
+    TMainStartUp &state = window->State();
+    state.checkPreviousInstance = false;
+    state.HostedRun = true;
+    state.SettingsFile = settingsFile;
+    InstallStartUpCompanyServices(state.company);
+    ASSERT_TRUE(window->StartUp(false, false, S("001000123"))) << shown->texts.join(S("|")).toStdString();
+    window->show();
+    Flush();
+
+    EXPECT_FALSE(window->menuBar()->isVisible());
+    QList<TOrdkMut *> workers;
+    for (QMdiSubWindow *sub : window->MdiArea()->subWindowList()) {
+        if (auto *child = qobject_cast<TAlgChldVen *>(sub->widget()); child && !child->IsClosing()) {
+            if (auto *worker = dynamic_cast<TOrdkMut *>(child->Werker)) {
+                workers.append(worker);
+                EXPECT_EQ(child->windowTitle(), window->windowTitle());
+            }
+        }
+    }
+    ASSERT_EQ(workers.size(), 1);
+    EXPECT_EQ(workers[0]->StartKind(), 4);
+    EXPECT_EQ(workers[0]->GetFieldText(15).trimmed(), S("De order van de start"));
+    // The lines come with a later part of the program: said so.
+    EXPECT_TRUE(shown->texts.contains(S(kLinesNotAvailable))) << shown->texts.join(S("|")).toStdString();
+
+    window.reset();
+    Flush();
+    SetInteraction(nullptr);
+    RemoveMessageRouting();
+    SetProgramLogFilePath(QString());
+    SetProgramBaseName(QString());
+    DataDirectory.clear();
+    FreeGlobalsQZT();
+    qunsetenv("PLONIX_LOCK_DIR");
+    ClearProgramArguments();
+}
+
+} // namespace
