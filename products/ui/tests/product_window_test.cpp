@@ -236,7 +236,9 @@ TEST_F(ProductWindowTest, AHeldStockLockKeepsTheTypedStockForTheNextSave)
     ASSERT_TRUE(LockTableItem(other, S("VOORRAAD"), kLockAcquire, false));
     worker->SetFieldText(27, S("15"));
     worker->Model().SetModified(true);
+    m_tableMessages.clear();
     EXPECT_FALSE(worker->WriteRecord());
+    EXPECT_FALSE(m_tableMessages.isEmpty()); // the lock's message, not silence
     EXPECT_EQ(ProductText(S("10"), 27), S("10"));
     EXPECT_TRUE(worker->Model().Modified());
     EXPECT_EQ(worker->GetFieldText(27).trimmed(), S("15"));
