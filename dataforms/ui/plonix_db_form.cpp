@@ -2,7 +2,9 @@
 
 #include "dataforms/data_module.h"
 #include "dataforms/framework_globals.h"
+#include "dataforms/ui/edit_repository.h"
 #include "dataforms/ui/filter_dialog.h"
+#include "dataforms/ui/keyboard_dialog.h"
 #include "dataforms/ui/grid_utilities.h"
 #include "dataforms/ui/grid_view.h"
 
@@ -10,6 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -79,6 +84,7 @@ TPlonixDBForm::TPlonixDBForm(QWidget *parent) : TPlonixForm(parent)
     dsLookupOperator = new TDataSource(this);
     dsLookupOperator->setObjectName(QStringLiteral("dsLookupOperator"));
     dsLookupOperator->SetDataSet(cdsOperator);
+    PlonixEditRepository = new TPlonixEditRepository(this);
 
     aCopyActiveView = MakeDataAction(QStringLiteral("aCopyActiveView"), QStringLiteral("Kopiëren regels naar klembord"),
                                      QString(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
@@ -286,6 +292,121 @@ void TPlonixDBForm::aContinueSearchExecute()
 {
     if (TcxGridViewSearch *search = TcxGridViewSearch::AccessInstance(0))
         search->SearchNext();
+}
+
+namespace {
+
+TcxGridDBTableView *GridOfWidget(QObject *object)
+{
+    for (QObject *o = object; o != nullptr; o = o->parent()) {
+        if (auto *view = qobject_cast<TcxGridDBTableView *>(o))
+            return view;
+    }
+    return nullptr;
+}
+
+bool IsButtonEditItem(const QAbstractItemDelegate *delegate)
+{
+    const auto *item = qobject_cast<const TPlonixRepositoryItem *>(delegate);
+    return item != nullptr && (item->Name() == QLatin1String("PlonixEditButton") ||
+                               item->Name() == QLatin1String("PlonixEditButtonNoUpperCase"));
+}
+
+}  // namespace
+
+bool TPlonixDBForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // F2 on a cell of a button-edit column whose editor is not open (a
+    // read-only field has none) asks for the lookup all the same.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *view = qobject_cast<TcxGridDBTableView *>(watched);
+        if (key->key() == Qt::Key_F2 && key->modifiers() == Qt::NoModifier && view != nullptr && !view->EditorOpen() &&
+            view->currentIndex().isValid() && IsButtonEditItem(view->itemDelegateForIndex(view->currentIndex()))) {
+            RunReported([&] { GridEditButtonClick(view, nullptr, 0); });
+            return true;
+        }
+    }
+    return TPlonixForm::eventFilter(watched, event);
+}
+
+void TPlonixDBForm::PlonixEditButtonItemPropertiesButtonClick(TcxButtonEdit *editor, int buttonIndex)
+{
+    GridEditButtonClick(editor != nullptr ? GridOfWidget(editor) : nullptr, editor, buttonIndex);
+}
+
+void TPlonixDBForm::GridEditButtonClick(TcxGridDBTableView *view, TcxButtonEdit *editor, int buttonIndex)
+{
+    if (IsBusy())
+        return;
+    TBusy busy(this);
+    TGridDataSet *dataSet = view != nullptr ? view->DataSet() : nullptr;
+    const int column = view != nullptr ? view->FocusedColumn() : -1;
+    const bool inGrid = dataSet != nullptr && column >= 0;
+    // A lookup or the keyboard takes the focus from a cell editor, which
+    // may then be gone.
+    const QPointer<TcxButtonEdit> still(editor);
+    if (buttonIndex == 0) {
+        QString result;
+        if (!inGrid) {
+            if (editor == nullptr)
+                return;
+            FieldLookup(nullptr, -1, editor->text(), result, 1);
+            if (!result.isEmpty() && still)
+                still->setText(result);
+            return;
+        }
+        const QString text = editor != nullptr ? editor->text() : view->FocusedValue(column).toString();
+        if (!dataSet->Editing() && dataSet->CanModify()) {
+            dataSet->SetCurrentRow(view->RecordOfRow(view->FocusedRowIndex()));
+            dataSet->Edit();
+        }
+        FieldLookup(dataSet, column, text, result, 1);
+        if (result.isEmpty()) {
+            view->SetFocusedColumn(column);
+            return;
+        }
+        // The lookup wrote the field; the open editor must not write its
+        // old text back when the focus moves on.
+        if (still)
+            still->setText(dataSet->FieldValue(column).toString());
+        try {
+            const std::vector<int> columns = view->VisibleColumns();
+            const auto at = std::find(columns.begin(), columns.end(), column);
+            if (at != columns.end() && at + 1 != columns.end()) {
+                view->SetFocusedColumn(*(at + 1));
+            } else if (!columns.empty() && view->FocusedRowIndex() + 1 < view->RowCount()) {
+                view->SetFocusedRowIndex(view->FocusedRowIndex() + 1);
+                view->SetFocusedColumn(columns.front());
+            }
+        } catch (const std::exception &) {
+            // Moving on is a convenience; the value is in the field.
+        }
+        return;
+    }
+    if (buttonIndex != 1)
+        return;
+    const QPersistentModelIndex cell = inGrid ? QPersistentModelIndex(view->currentIndex()) : QPersistentModelIndex();
+    TdlgKeyboard keyboard(this);
+    if (keyboard.exec() != mrOk || keyboard.edtText->text().isEmpty())
+        return;
+    const QString text = keyboard.edtText->text();
+    if (still)
+        still->setText(text);
+    if (inGrid && cell.isValid()) {
+        view->model()->setData(cell, text, Qt::EditRole);
+        if (dataSet->Editing())
+            dataSet->Post();
+    }
+}
+
+void TPlonixDBForm::PlonixEditPDAKeyboardPropertiesButtonClick(TcxButtonEdit *editor)
+{
+    const QPointer<TcxButtonEdit> still(editor);
+    TdlgKeyboard keyboard(this);
+    if (keyboard.exec() == mrOk && still)
+        still->setText(keyboard.edtText->text());
 }
 
 void TPlonixDBForm::aGridFilterExecute()

@@ -29,7 +29,9 @@
 
 class QAction;
 class QTimer;
+class TcxButtonEdit;
 class TcxGridDBTableView;
+class TPlonixEditRepository;
 
 class TPlonixDBForm : public TPlonixForm {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     // OPERATOR (the filter operator's name) and DISPLAYNAME, 14 rows.
     TGridDataSet *cdsOperator = nullptr;
     TDataSource *dsLookupOperator = nullptr;
+    // The ready-made cell editors (edit_repository.h).
+    TPlonixEditRepository *PlonixEditRepository = nullptr;
 
     QAction *aCopyActiveView = nullptr;
     QAction *aStartSearch = nullptr;
@@ -86,6 +90,14 @@ public:
     void aCopyActiveViewExecute();
     void aStartSearchExecute();
     void aContinueSearchExecute();
+    // The buttons of the button edits: 0 the lookup (FieldLookup, mode 1),
+    // 1 the on-screen keyboard. An editor inside a grid works on the grid's
+    // focused cell; `editor` may be null for a cell without open editor
+    // (F2 on it).
+    virtual void PlonixEditButtonItemPropertiesButtonClick(TcxButtonEdit *editor, int buttonIndex);
+    virtual void PlonixEditPDAKeyboardPropertiesButtonClick(TcxButtonEdit *editor);
+    void GridEditButtonClick(TcxGridDBTableView *view, TcxButtonEdit *editor, int buttonIndex);
+
     void aGridFilterExecute();
     void aWisGridFilterExecute();
     void aExportNaarExcelExecute();
@@ -97,6 +109,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QAction *MakeDataAction(const QString &name, const QString &caption, const QString &hint,
