@@ -507,11 +507,22 @@ void TProdMut::RememberValues()
 
 int TProdMut::FieldExit(int field, int mode)
 {
+    const int position = Model().PositionOf(field);
+    int next = position + 1;
+    bool valid = CheckField(field, next);
+    std::vector<int> required{1, 4, 126};
+    const QString kind = GetFieldText(4).trimmed();
+    if (!kind.isEmpty() && kind != S("O")) {
+        required = {1, 4, 2, 126};
+    }
+    return NextPosition(field, mode, valid, required, valid ? next : position);
+}
+
+bool TProdMut::CheckField(int field, int &next)
+{
     const QString text = GetFieldText(field);
     const bool blank = text.trimmed().isEmpty();
     bool valid = true;
-    int position = Model().PositionOf(field);
-    int next = position + 1;
     switch (field) {
     case 1:
         next = EnterProductNumber();
@@ -714,12 +725,7 @@ int TProdMut::FieldExit(int field, int mode)
         }
         break;
     }
-    std::vector<int> required{1, 4, 126};
-    const QString kind = GetFieldText(4).trimmed();
-    if (!kind.isEmpty() && kind != S("O")) {
-        required = {1, 4, 2, 126};
-    }
-    return NextPosition(field, mode, valid, required, valid ? next : position);
+    return valid;
 }
 
 // ---- the VBN product ----
@@ -827,7 +833,8 @@ void TProdMut::ShowDescriptions()
             if (field == 25 && stored.trimmed().isEmpty()) {
                 continue;
             }
-            FieldExit(field, 0);
+            int next = 0;
+            CheckField(field, next);
             if (GetFieldText(field) != stored) {
                 SetFieldText(field, stored);
             }

@@ -101,6 +101,9 @@ private:
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
                const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
     bool Lookup(int field, int tableId, const QStringList &key, int descriptionField, int index = 1);
+    // The check of a field: whether it is accepted, and where the cursor
+    // goes then (given the next position, changed by field 1).
+    bool CheckField(int field, int &next);
     int EnterProductNumber();
     bool CheckSortValue(int field, const QString &characteristic, int width, QChar fill, int keep);
     void FormatDecimals(int field);
