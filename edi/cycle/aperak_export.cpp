@@ -183,7 +183,29 @@ bool SendAperakConfirmationMails()
         QStringList withoutErrors;
         CollectConfirmationRecipients(Get(tables, "MEDE"), withErrors, withoutErrors);
 
-        int mailsSent = 0;
+        // The texts of the two mails, and how many records each tells.
+        QString positive;
+        QString errors;
+        int positiveCount = 0;
+        int errorCount = 0;
+        for (bool more = FirstNotMailed(*aperak); more && NotMailed(*aperak); aperak->Next()) {
+            if (IsBlank(aperak->GetFieldText(1)))
+                continue;
+            const QString head = KindText(choices, aperak->GetFieldText(5).trimmed()) + QStringLiteral(": ") +
+                                 TrimRightSpaces(aperak->GetFieldText(2)) + aperak->GetFieldPadded(3);
+            if (IsPositiveAperakCode(aperak->GetFieldText(8))) {
+                positive += head + QStringLiteral("- Goed verzonden\r\n");
+                ++positiveCount;
+            } else {
+                errors += head + QLatin1Char('-') + TrimRightSpaces(aperak->GetFieldText(9)) +
+                          TrimRightSpaces(aperak->GetFieldText(10)) + QLatin1Char(' ') +
+                          TrimRightSpaces(aperak->GetFieldText(11)) + QStringLiteral("\r\n");
+                ++errorCount;
+            }
+        }
+
+        int positiveSent = 0;
+        int errorsSent = 0;
         if (!withErrors.isEmpty() || !withoutErrors.isEmpty()) {
             const QString sender = GetCompanyEmail(Get(tables, "BEDRF"), CurrentCompanyNumber).trimmed();
             if (sender.isEmpty()) {
@@ -192,46 +214,31 @@ bool SendAperakConfirmationMails()
                                                                 "Verzenden van EDI bevestigingen afgebroken"),
                                                  {}, true, 10);
             } else {
-                QString positive;
-                QString errors;
-                for (bool more = FirstNotMailed(*aperak); more && NotMailed(*aperak); aperak->Next()) {
-                    if (IsBlank(aperak->GetFieldText(1)))
-                        continue;
-                    const QString head = KindText(choices, aperak->GetFieldText(5).trimmed()) +
-                                         QStringLiteral(": ") + TrimRightSpaces(aperak->GetFieldText(2)) +
-                                         aperak->GetFieldPadded(3);
-                    if (IsPositiveAperakCode(aperak->GetFieldText(8))) {
-                        positive += head + QStringLiteral("- Goed verzonden\r\n");
-                    } else {
-                        errors += head + QLatin1Char('-') + TrimRightSpaces(aperak->GetFieldText(9)) +
-                                  TrimRightSpaces(aperak->GetFieldText(10)) + QLatin1Char(' ') +
-                                  TrimRightSpaces(aperak->GetFieldText(11)) + QStringLiteral("\r\n");
-                    }
-                }
                 auto send = [&](const QStringList &addresses, const QString &subject, const QString &body) {
+                    int sent = 0;
                     for (const QString &address : addresses) {
                         if (SendMapiMail(sender, address, QString(), subject, body, {}, 32))
-                            ++mailsSent;
+                            ++sent;
                     }
+                    return sent;
                 };
                 if (!positive.isEmpty())
-                    send(withoutErrors, QStringLiteral("EAB Bevestiging GOED verzonden berichten"), positive);
+                    positiveSent = send(withoutErrors, QStringLiteral("EAB Bevestiging GOED verzonden berichten"), positive);
                 if (!errors.isEmpty())
-                    send(withErrors, QStringLiteral("EAB Bevestiging FOUT verzonden berichten"), errors);
+                    errorsSent = send(withErrors, QStringLiteral("EAB Bevestiging FOUT verzonden berichten"), errors);
             }
         }
 
         // Marked in every case: the export selects by the same flag and would
-        // otherwise write these lines again.
-        int marked = 0;
-        while (FirstNotMailed(*aperak)) {
+        // otherwise write these lines again. Those that went out in no mail
+        // are named in the processing log.
+        while (FirstNotMailed(*aperak))
             aperak->SetFieldAndPost(13, QStringLiteral("J"));
-            ++marked;
-        }
-        if (marked > 0 && mailsSent == 0) {
+        const int unmailed = (positiveSent == 0 ? positiveCount : 0) + (errorsSent == 0 ? errorCount : 0);
+        if (unmailed > 0) {
             AppendProcessingLog(QStringLiteral("%1 bevestiging(en) als gemaild gemarkeerd zonder dat er een "
                                                "bevestigingsmail is verzonden.")
-                                    .arg(marked));
+                                    .arg(unmailed));
         }
     } catch (const std::exception &error) {
         if (TheMessageLogger)

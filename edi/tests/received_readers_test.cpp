@@ -2,6 +2,7 @@
 // hand their hooks from a message, and which versions they refuse.
 
 #include "edi/aperak_reader.h"
+#include "edi/pricat_reader.h"
 #include "edi/prodat_reader.h"
 
 #include <QFile>
@@ -59,6 +60,35 @@ public:
         calls << S("%1 %2 %3|%4|%5|%6|%7 %8")
                      .arg(line.PartyQualifier, line.PartyId, line.Name, line.Street, line.City, line.Postcode,
                           line.Country, sets.join(S(" ")));
+        return true;
+    }
+    QStringList calls;
+};
+
+class RecordingPricat : public TEdiPricat {
+public:
+    explicit RecordingPricat(bool &ok) : TEdiPricat(nullptr, nullptr, -1, QString(), QString(), nullptr, ok) { }
+    bool HandleLine(TPricatMsgHdr &header, TPricatBatch &batch) override
+    {
+        QStringList buyers;
+        for (int i = 0; i < batch.Buyers.Count(); ++i) {
+            const TPricatBuyer &b = batch.Buyers.At(i);
+            buyers << S("%1/%2/%3/%4/%5/%6/%7/%8")
+                          .arg(b.ParentLineNumber)
+                          .arg(b.BuyerNumber, b.BuyerName, b.AuctionTime, b.AuctionDate, b.ChargeCode)
+                          .arg(b.Price)
+                          .arg(b.Packages);
+        }
+        calls << S("%1 %2 %3 %4 %5 %6 %7 %8|%9")
+                     .arg(header.MessageReference, header.MessageFunction, InterchangeControlReference,
+                          batch.Sequence, batch.DeliveryNoteNumber, batch.AuctionLocationCode,
+                          batch.SaleDate + S(" ") + batch.SaleTime, batch.Characteristics.ValueOf(S("S20")),
+                          buyers.join(S(";")));
+        return true;
+    }
+    bool HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &) override
+    {
+        calls << S("end ") + header.DocumentDate + S(" ") + header.CompilationDate;
         return true;
     }
     QStringList calls;
@@ -173,6 +203,31 @@ TEST_F(ReceivedReadersTest, ProdatBlocksWithAnAcceptedPartyAndTheirNumberedRefer
                                          S("BY 8712345000035 Kaal|||| ")}));
     RecordingProdat refused(ok);
     EXPECT_FALSE(Read(refused, "UNH+1+PRODAT:D:96A:UN:DF1030'UNT+2+1'", messages, notMine));
+    EXPECT_FALSE(notMine);
+}
+
+TEST_F(ReceivedReadersTest, PricatBatchesWithTheirBuyerLines)
+{
+    bool ok = false;
+    RecordingPricat reader(ok);
+    ASSERT_TRUE(ok);
+    int messages = 0;
+    bool notMine = true;
+    EXPECT_TRUE(Read(reader,
+                     "UNH+1+PRICAT:24:1:VBN:DAGSTA'BGM+9+X+47'DTM+137:202603101125:203'DTM+97:20260309:102'"
+                     "PGI+1+B:::123456'NAD+AV+2::160'DTM+35:202603100830:203'IMD+B+S20+040'"
+                     "LIN+1+ACT++1:1+7'DTM+7:084512:402'DTM+7:20260310:102'PRI+INV:0.4'QTY+66:10'"
+                     "NAD+BY+301::160++Koper'FTX+CHG+KOR+K1+Korting'"
+                     "PGI+1+C:::123456'IMD+B+S20+:::050'"
+                     "UNT+20+1'",
+                     messages, notMine));
+    EXPECT_EQ(messages, 1);
+    // The reference "1" becomes the first batch's note and sequence.
+    EXPECT_EQ(reader.calls,
+              (QStringList{S("123456B 47 REF1 B 123456 02 10-03-26 08:30:00 040|1/301/Koper/08:45:12/10-03-2026/K1/0.4/10"),
+                           S("123456B 47 REF1 C 123456    050|"), S("end 10-03-26 09-03-26")}));
+    RecordingPricat refused(ok);
+    EXPECT_FALSE(Read(refused, "UNH+1+PRICAT:20:1:VBN:DAGSTA'UNT+2+1'", messages, notMine));
     EXPECT_FALSE(notMine);
 }
 

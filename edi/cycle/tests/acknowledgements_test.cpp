@@ -251,6 +251,19 @@ TEST_F(AcknowledgementsTest, WithoutRecipientsOrCompanyAddressTheRecordsAreMarke
     EXPECT_EQ(Fields(S("APERAKR"), 13), (QStringList{S("J"), S("J")}));
 }
 
+TEST_F(AcknowledgementsTest, AcknowledgementsThatNoMailToldAreNamedInTheLog)
+{
+    SetField(S("BEDRF"), 8, S("kwekerij@example.nl"));
+    // Klaas only wants the errors: the positive acknowledgement goes out in no mail.
+    Employee(S("KLAAS"), S("klaas@example.nl"), S("J"), S("N"));
+    RunPass(NoteAcknowledgement(""));
+    EXPECT_TRUE(m_mails.isEmpty());
+    EXPECT_EQ(Fields(S("APERAKR"), 13), QStringList{S("J")});
+    EXPECT_TRUE(ProcessingLog().contains(S("1 bevestiging(en) als gemaild gemarkeerd zonder dat er een "
+                                           "bevestigingsmail is verzonden.")))
+        << ProcessingLog().toStdString();
+}
+
 TEST_F(AcknowledgementsTest, TheWindowFindsTheRecordOfALetterOrTheNotesFirst)
 {
     const QByteArray message = kInterchange +
