@@ -94,6 +94,12 @@ TEST_F(OrderRoutinesTest, ConversionsOfTheDataUpdate)
     EXPECT_TRUE(MissingConversionSteps(registry).filter(S("Order")).isEmpty())
         << MissingConversionSteps(registry).join(S(", ")).toStdString();
     for (const TVersionConversion *step : registry.Steps(TConversionPhase::Convert)) {
+        // Each under the version the update knows it by.
+        for (const TKnownConversionStep &known : KnownConversionStepTable()) {
+            if (known.name == step->name) {
+                EXPECT_EQ(step->version, known.version) << known.name.toStdString();
+            }
+        }
         EXPECT_TRUE(step->run()) << step->name.toStdString();
     }
     EXPECT_EQ(OrderRow(1, {27, 41}), S("0|001   100"));
