@@ -247,6 +247,27 @@ TEST_F(ProductWindowTest, AHeldStockLockKeepsTheTypedStockForTheNextSave)
     EXPECT_EQ(ProductText(S("10"), 27), S("15"));
 }
 
+TEST_F(ProductWindowTest, TheSaveCommandAsksStoresAndStartsOnAnEmptyRecord)
+{
+    TProdMut *worker = Open(0);
+    ASSERT_NE(worker, nullptr);
+    Type(*worker, 1, S("60"));
+    worker->SetFieldText(3, S("Gerbera"));
+    worker->SetFieldText(4, S("O"));
+    worker->SetFieldText(31, S("GERB"));
+    worker->EnterField(31);
+    Shown().AddAnswers({kChoiceFirst});
+    worker->Save();
+    EXPECT_EQ(ProductText(S("60"), 3), S("Gerbera"));
+    EXPECT_EQ(ProductText(S("60"), 126), S("60"));
+    EXPECT_TRUE(worker->GetFieldText(1).trimmed().isEmpty());
+    // The sub-windows are not installed here: the record is kept, the user
+    // told.
+    Type(*worker, 1, S("60"));
+    EXPECT_FALSE(worker->FieldSearch(36, 2));
+    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("nog niet beschikbaar")));
+}
+
 TEST_F(ProductWindowTest, ANumberTakenMeanwhileGivesWayToTheNextFreeOne)
 {
     TProdMut *worker = Open(0);
