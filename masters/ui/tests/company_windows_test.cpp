@@ -574,6 +574,29 @@ TEST_F(CompanyWindowsTest, TheHelpWindowNamesAMissingPictureAndBlinksAFoundOne)
     EXPECT_EQ(help.exec(), TOrdHlpVen::kModalAbort);
 }
 
+TEST_F(CompanyWindowsTest, ChoicesInADialogFillTheFieldAndMarkTheRecordChanged)
+{
+    const QString folder = m_dir.Root() + S("/export");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList asked;
+    SetFileChoiceAnswerer([&](const QString &kind, const QString &title, const QString &, const QString &) {
+        asked.append(kind + S(":") + title);
+        return kind == S("folder") ? folder : m_dir.Root() + S("/export/ibs.txt");
+    });
+    TBdrMut *company = OpenCompany(S("001"));
+    ASSERT_NE(company, nullptr);
+    EXPECT_FALSE(company->Model().Modified());
+    EXPECT_FALSE(company->FieldSearch(67, 2));
+    EXPECT_EQ(company->GetFieldText(67).trimmed(), folder + S("/"));
+    EXPECT_TRUE(company->Model().Modified());
+
+    TInstMut *settings = Open<TInstMut>(TableIdINSTEL, 0, {}, 1);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->FieldSearch(51, 2));
+    EXPECT_EQ(settings->GetFieldText(51).trimmed(), S("ibs.txt")) << "the file's name without its folder";
+    EXPECT_EQ(asked, (QStringList { S("folder:Kies Directory"), S("file:Exportbestand IBS") }));
+}
+
 // ---- binding and pictures ----
 
 TEST_F(CompanyWindowsTest, TheClassesAreBound)
