@@ -1157,22 +1157,7 @@ bool TOrderHeaderRules::FindOrderAcknowledgement(QString &letterNumber, QString 
     if (letterNumber.trimmed().isEmpty() || letterVersion.trimmed().isEmpty()) {
         return false;
     }
-    // The auction's acknowledgement records (APERAKR, keyed by delivery-note
-    // number and version) belong to the message processing; a data
-    // directory without them has no acknowledgement to show.
-    QString directoryKey;
-    if (!DictionaryTableRecord(S("APERAKR"), directoryKey)) {
-        return false;
-    }
-    TDbList list;
-    if (!OpenDbfTbls(m_owner, { TTableSpec(S("APERAKR")) }, false, list) || list.Count() == 0) {
-        return false;
-    }
-    TDbfTb *acknowledgements = nullptr;
-    for (int id = 0; id < list.Count() && acknowledgements == nullptr; ++id) {
-        acknowledgements = list.GetTable(id);
-    }
-    return Find(acknowledgements, { letterNumber, letterVersion });
+    return m_acknowledgementFinder && m_acknowledgementFinder(letterNumber, letterVersion);
 }
 
 // ---- searches ----

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QObject;
@@ -200,6 +201,11 @@ public:
     // delivery note; true when the auction's acknowledgement record of it
     // is found.
     bool FindOrderAcknowledgement(QString &letterNumber, QString &letterVersion);
+    // Who looks up the auction's acknowledgement of a delivery note (letter
+    // number, letter version): the message processing, installed by the
+    // window. Without one no acknowledgement is found.
+    using TAcknowledgementFinder = std::function<bool(const QString &letterNumber, const QString &letterVersion)>;
+    void SetAcknowledgementFinder(TAcknowledgementFinder finder) { m_acknowledgementFinder = std::move(finder); }
 
     // ---- searches ----
     // Which search the field asks for in the mode; `oneOrder` for a window
@@ -272,4 +278,5 @@ private:
     // unchanged does not load it again over what was typed.
     QString m_loadedCompany;
     QString m_loadedNumber;
+    TAcknowledgementFinder m_acknowledgementFinder;
 };

@@ -261,6 +261,31 @@ TEST_F(OrderHeaderRulesTest, OnlyASentOrderBecomesChangedAfterSending)
     EXPECT_EQ(Description(2), S("Status: Verzonden"));
 }
 
+TEST_F(OrderHeaderRulesTest, TheErrorAcknowledgementOfTheFirstRejectedLine)
+{
+    StoreOrder(S("12"), { { 40, S("X") } });
+    Add(S("ORDREG"), { { 1, S("001    12") }, { 3, S("  1") }, { 29, S("111111") }, { 56, S(" 1") }, { 57, S("B") } });
+    Add(S("ORDREG"), { { 1, S("001    12") }, { 3, S("  2") }, { 29, S("222222") }, { 56, S(" 2") }, { 57, S("X") } });
+    OpenTables();
+    QStringList asked;
+    m_rules->SetAcknowledgementFinder([&](const QString &letter, const QString &version) {
+        asked.append(letter + S("/") + version);
+        return letter == S("222222");
+    });
+    Exit(2, S("12"));
+    EXPECT_EQ(Description(2), S("Status: Fout via Bevestiging ontvangen"));
+    const TOrderSearch search = m_rules->FieldSearch(2, order_header::kSearchAcknowledgement, false);
+    EXPECT_EQ(search.kind, TOrderSearch::Kind::Acknowledgement);
+    EXPECT_TRUE(search.acknowledgementFound);
+    EXPECT_EQ(search.letterNumber, S("222222"));
+    EXPECT_EQ(search.letterVersion, S(" 2"));
+    EXPECT_TRUE(asked.contains(S("222222/ 2")));
+    // Without a lookup nothing is found: the status says not confirmed.
+    m_rules->SetAcknowledgementFinder({});
+    m_rules->RefreshHeaderDescriptions();
+    EXPECT_EQ(Description(2), S("Status: Order is niet bevestigd"));
+}
+
 TEST_F(OrderHeaderRulesTest, AuctionCodeChecks)
 {
     // Boskoop never; Vleuten only for an order stored before.

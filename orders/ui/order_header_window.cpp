@@ -9,7 +9,10 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
+#include "edi/cycle/aperak_export.h"
+#include "edi/ui/aperak_window.h"
 #include "masters/auctions.h"
+#include "masters/ui/order_form_help_window.h"
 #include "masters/company.h"
 #include "masters/system_settings.h"
 #include "core/trade_rules.h"
@@ -49,6 +52,10 @@ TOrdkMut::TOrdkMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int ta
     : TAlgKop(owner)
 {
     m_rules = std::make_unique<TOrderHeaderRules>(Venster.data(), *this, Tables());
+    m_rules->SetAcknowledgementFinder([](const QString &letter, const QString &version) {
+        TAperak found;
+        return FindAperakRecord(letter, version, found);
+    });
     if (!Build(maker, top, left, tableId, openMode, caption, keyValues, kindWord, std::move(onChosen))) {
         m_timer.stop();
         if (Venster) {
@@ -770,8 +777,9 @@ bool TOrdkMut::StartSearch(const TOrderSearch &search, int field)
             ShowGlyphMessage(1, S("Order is niet bevestigd"), QStringList(), 5);
             return true;
         }
-        // The acknowledgement window belongs to the message processing.
-        ShowGlyphMessage(2, S("Foutbevestiging is niet aangetroffen"), QStringList(), 5);
+        if (!ShowAperakForReference(Venster.data(), Eignr.data(), search.letterNumber, search.letterVersion)) {
+            ShowGlyphMessage(2, S("Foutbevestiging is niet aangetroffen"), QStringList(), 5);
+        }
         return true;
     }
     return false;
@@ -868,11 +876,10 @@ void TOrdkMut::ShowOrderFieldHelp(int field)
     }
     std::array<bool, 4> switches { false, false, false, false };
     GetAuctionOrderHelpSwitches(nullptr, m_rules->Auction(), switches);
-    if (!OrderWindowHooks().showOrderFormHelp) {
-        ShowGlyphMessage(2, S("De invoerhulp van de veiling is in deze versie nog niet beschikbaar."), QStringList(), 5);
-        return;
-    }
-    OrderWindowHooks().showOrderFormHelp(Venster.data(), switches, field);
+    // The four switches of the auction choose its form; the first says
+    // whether that is the VBA form.
+    TOrdHlpVen help(Venster.data(), switches[0], field);
+    help.exec();
 }
 
 // ---- binding ----

@@ -51,9 +51,6 @@ struct TOrderWindowHooks {
     THook printInvoice; // the invoice; writes the invoice number into field 27
     THook showSalesForecast; // the sales forecast of the buyer for the week of the order date
     THook createEktMessage; // the EKT (CLOCKT) message of the order
-    // The auction's order-form help for a field, modal, with the auction's
-    // four help switches.
-    std::function<void(QWidget *owner, const std::array<bool, 4> &switches, int field)> showOrderFormHelp;
 };
 TOrderWindowHooks &OrderWindowHooks();
 
