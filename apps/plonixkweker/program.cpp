@@ -1,10 +1,12 @@
 #include "apps/plonixkweker/program.h"
 
 #include "apps/plonixkweker/company_services.h"
+#include "apps/plonixkweker/control_panel_lights.h"
 #include "apps/plonixkweker/database_info_data.h"
 #include "apps/plonixkweker/main_window.h"
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
+#include "orders/order_installation.h"
 #include "products/product_installation.h"
 #include "products/product_stock.h"
 #include "products/sort_characteristics.h"
@@ -74,6 +76,10 @@ void InstallProgramServices()
     // The menu's values update: the job finds the delivered table, the
     // sorting characteristics take its values of "INF" and "P03".
     MainJobHooks().importSortValuesFromDirectory = [](const QString &file) { ImportSortValuesFromDirectory(file); };
+    // The order conversions of the data update; the light of today's
+    // delivery notes reads the orders.
+    InstallOrderServices();
+    SetOrderStatusLightSource(OrderStatusLightSource());
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();
 }
