@@ -12,6 +12,7 @@
 #include "core/ui/window_helpers.h"
 #include "core/tables/table_registry.h"
 #include "edi/message_processor.h"
+#include "edi/ui/aperak_window.h"
 #include "masters/system_settings.h"
 #include "orders/order_header_rules.h"
 #include "platform/os/single_instance.h"
@@ -76,6 +77,8 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
+    // The acknowledgement window of the message processing.
+    BindAperakWindowClass();
     BuildActions();
     BuildMenus();
     BuildSpeedBar();
