@@ -147,6 +147,15 @@ TEST_F(AcknowledgementsTest, ErrorTextsGiveTheErrorStatusAndRejectionsAreLogged)
     EXPECT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/aperak.edi")));
     // Text function 1 is no rejection: no message.
     EXPECT_FALSE(LoggedMessages().join(S("\n")).contains(S("is foutief ontvangen")));
+    // The next pass reports the error once.
+    {
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+    }
+    EXPECT_EQ(ProcessingLog().count(S("MELDING: Er is een bevestiging ontvangen waarin een fout wordt gemeld")), 1)
+        << ProcessingLog().toStdString();
+    EXPECT_EQ(LineLetters(), (QStringList{S("X"), S("V")}));
 
     // A rejection (text function 3) is told in the message log.
     RunPass(NoteAcknowledgement("FTX+AAO+3+E01+Geweigerd:y'"), "aperak2.edi");
@@ -249,6 +258,21 @@ TEST_F(AcknowledgementsTest, WithoutRecipientsOrCompanyAddressTheRecordsAreMarke
     EXPECT_TRUE(LoggedMessages().join(S("\n")).contains(
         S("Het bedrijfs E-mail adres is niet opgegeven. Verzenden van EDI bevestigingen afgebroken")));
     EXPECT_EQ(Fields(S("APERAKR"), 13), (QStringList{S("J"), S("J")}));
+}
+
+TEST_F(AcknowledgementsTest, ReadTwiceOverwritesAndOtherKindsAreStoredButNotBooked)
+{
+    RunPass(NoteAcknowledgement(""));
+    RunPass(NoteAcknowledgement(""), "nogmaals.edi");
+    EXPECT_EQ(Fields(S("APERAKR"), 2), QStringList{S("123456")}) << "the same key: one record";
+    EXPECT_EQ(LineLetters(), (QStringList{S("B"), S("V")}));
+    // An order acknowledgement (POR) is kept for the window and the mails only.
+    RunPass(kInterchange + "UNH+1+APERAK:D:96A:UN:DF0930'DTM+137:20260310:102'RFF+DM:X'ERC+000'RFF+POR:4711'"
+                           "UNT+6+1'" + kEnd,
+            "order.edi");
+    EXPECT_EQ(Fields(S("APERAKR"), 5), (QStringList{S("001"), S("003")}));
+    EXPECT_EQ(Fields(S("APERAKR"), 14), (QStringList{S("J"), S("N")}));
+    EXPECT_EQ(Fields(S("APERAKR"), 2).value(1), S("004711")) << "padded to six, never cut";
 }
 
 TEST_F(AcknowledgementsTest, AcknowledgementsThatNoMailToldAreNamedInTheLog)
