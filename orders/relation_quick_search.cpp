@@ -139,6 +139,14 @@ bool TRelationQuickSearch::Last()
     return SkipBackward();
 }
 
+bool TRelationQuickSearch::SeekNearest(const QString &value)
+{
+    const TSearchKey &key = SearchKeys()[std::size_t(m_item)];
+    const QString values[1] = { value };
+    m_relations.FindKeyFields(values, TKeyFields { 1, std::uint16_t(key.field) });
+    return !m_relations.Eof() && SkipForward();
+}
+
 bool TRelationQuickSearch::Search(const QString &text)
 {
     if (text.isEmpty() || !m_relations.Active() || m_relations.IsEmpty()) {
@@ -146,9 +154,22 @@ bool TRelationQuickSearch::Search(const QString &text)
     }
     const TSearchKey &key = SearchKeys()[std::size_t(m_item)];
     const QString value = PrepareSearchText(m_item, text, m_relations.FieldSize(key.field));
-    const QString values[1] = { value };
-    m_relations.FindKeyFields(values, TKeyFields { 1, std::uint16_t(key.field) });
-    if (!m_relations.Eof() && SkipForward()) {
+    if (!key.padLeft) {
+        // Names are stored as typed and their index orders them by their
+        // characters, capitals before small letters: the upper-case text
+        // alone would land on "JBX" for "jan" while "Jansen" is meant. The
+        // usual spellings are tried first, and the first that lands on a
+        // name beginning with the text wins.
+        const QString upper = value;
+        const QString lower = text.toLower();
+        const QString capital = lower.left(1).toUpper() + lower.mid(1);
+        for (const QString &candidate : { upper, text, capital, lower }) {
+            if (SeekNearest(candidate) && CurrentKeyText().toUpper().startsWith(upper)) {
+                return true;
+            }
+        }
+    }
+    if (SeekNearest(value)) {
         return true;
     }
     // Nothing at or after the text: the last relation.

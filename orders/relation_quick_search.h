@@ -59,7 +59,8 @@ public:
     int SearchKey() const { return m_item; }
 
     // Goes to the nearest relation in key order for the text (the first one
-    // at or after it that the filter lets through, else the last one); an
+    // at or after it that the filter lets through, else the last one); a
+    // name or search code is found whatever the case it is typed in. An
     // empty text searches nothing. True when the cursor stands on a relation.
     bool Search(const QString &text);
     // Moves by count relations (negative: back), stopping at the first or
@@ -81,6 +82,7 @@ private:
     bool SkipForward();
     bool SkipBackward();
     bool StepNext();
+    bool SeekNearest(const QString &value);
     bool StepPrior();
 
     TDbfTb &m_relations;

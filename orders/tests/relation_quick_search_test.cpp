@@ -89,6 +89,18 @@ TEST_F(RelationQuickSearchTest, SearchesByNumberAndAdministrationNumber)
     EXPECT_FALSE(search.SelectSearchKey(6));
 }
 
+TEST_F(RelationQuickSearchTest, ANameTypedInSmallLettersFindsTheNameAsStored)
+{
+    plonix::testing::AddDataRecord(S("RELATIE"), { { 1, S("    40") }, { 3, S("Jansen Bloemen") }, { 18, S("KP ") } });
+    plonix::testing::AddDataRecord(S("RELATIE"), { { 1, S("    41") }, { 3, S("JBX Handel") }, { 18, S("KP ") } });
+    m_table = plonix::testing::OpenDataTable(S("RELATIE"));
+    TRelationQuickSearch search(*m_table);
+    ASSERT_TRUE(search.SelectSearchKey(quick_search::kName));
+    ASSERT_TRUE(search.Search(S("jan")));
+    EXPECT_EQ(search.CurrentNumber(), S("    40"));
+    EXPECT_EQ(search.CurrentKeyText(), S("Jansen Bloemen"));
+}
+
 TEST_F(RelationQuickSearchTest, TypeFiltersPassOverTheOtherKind)
 {
     TRelationQuickSearch search(*m_table);
