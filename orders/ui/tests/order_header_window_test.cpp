@@ -20,6 +20,7 @@
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
+#include "masters/ui/relation_window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -339,6 +340,45 @@ TEST_F(OrderWindowTest, TheQuickSearchHandsBackTheChosenBuyerOrNothing)
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(worker->GetFieldText(4), S("   100"));
     EXPECT_EQ(worker->GetFieldDescription(4), S("Jansen Bloemen"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OrderWindowTest, InsertInTheQuickSearchOpensTheRelationAndKeepsSearching)
+{
+    BindRelationWindowClasses();
+    QPointer<TzfrmRelatie> form = new TzfrmRelatie(&m_main, {}, nullptr, 4);
+    form->ShowAt(QPoint(10, 10));
+    form->SelectSearchKey(quick_search::kNumber);
+    form->SetSearchText(S("100"));
+    EXPECT_EQ(form->CurrentNumber(), S("   100"));
+    EXPECT_EQ(form->edtSearch->text(), S("100"));
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QApplication::sendEvent(form->edtSearch, &insert);
+    Settle();
+    bool relationShown = false;
+    for (QMdiSubWindow *sub : m_main.subWindowList()) {
+        if (auto *child = qobject_cast<TAlgChldVen *>(sub->widget())) {
+            if (auto *relation = dynamic_cast<TRelMut *>(child->Werker)) {
+                relationShown = relation->GetFieldText(3).trimmed() == S("Jansen Bloemen");
+            }
+        }
+    }
+    EXPECT_TRUE(relationShown);
+    EXPECT_FALSE(form.isNull()); // a double click or Insert edits, it does not choose
+    // Backspace does not move the highlight ("20" alone would find 100);
+    // typing on searches again.
+    form->edtSearch->setText(S("200"));
+    ASSERT_EQ(form->CurrentNumber(), S("   200"));
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(form->edtSearch, &backspace);
+    form->edtSearch->setText(S("20"));
+    EXPECT_EQ(form->CurrentNumber(), S("   200"));
+    form->edtSearch->setText(S("30"));
+    EXPECT_EQ(form->CurrentNumber(), S("   100"));
+    ClearEditClassBindings();
 }
 
 } // namespace
