@@ -17,6 +17,7 @@
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
 #include "masters/package_switches.h"
+#include "masters/ui/company_window.h"
 #include "masters/ui/relation_window.h"
 #include "orders/ui/order_header_window.h"
 #include "products/ui/product_window.h"
@@ -163,6 +164,14 @@ void TfrmMainPlonixKweker::BuildActions()
     // come with their subsystem's windows library.
     BindCodeTableClasses();
     BindRelationWindowClasses();
+    BindCompanyWindowClasses();
+    DeclareWindowTables(QStringLiteral("TBdrMut"), {QStringLiteral("BEDRFLOC"), QStringLiteral("LAND"),
+                                                    QStringLiteral("BDRMEMO"), QStringLiteral("VALUTA"),
+                                                    QStringLiteral("RELATIE"), QStringLiteral("KEUZE")});
+    DeclareWindowTables(QStringLiteral("TInstMut"), {QStringLiteral("KEUZE"), QStringLiteral("LOCATIE"),
+                                                     QStringLiteral("BEDRF"), QStringLiteral("SRTKMG"),
+                                                     QStringLiteral("FORMLR")});
+    DeclareWindowTables(QStringLiteral("TDfprMutSpKw"), {QStringLiteral("DRKGEG")});
     BindOrderWindowClasses();
     BindProductWindowClasses();
     for (const TMainActionDef &definition : MainActions()) {

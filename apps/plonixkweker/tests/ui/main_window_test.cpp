@@ -203,11 +203,14 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     StartWindow();
     EXPECT_FALSE(Action("aVerwerkenBerichten")->isVisible());
     EXPECT_FALSE(Action("aFotos")->isVisible());
-    // The company window belongs to a part this build does not hold yet; the
-    // relation window is there.
-    QAction *company = Action("aBedrijfsgegevens");
-    EXPECT_FALSE(company->isEnabled());
-    EXPECT_EQ(company->toolTip(), S(kNotAvailableInThisBuild));
+    // The employees window belongs to a part this build does not hold yet;
+    // the relation and company windows are there.
+    QAction *employees = Action("aMedewerkers");
+    EXPECT_FALSE(employees->isEnabled());
+    EXPECT_EQ(employees->toolTip(), S(kNotAvailableInThisBuild));
+    EXPECT_TRUE(Action("aBedrijfsgegevens")->isEnabled());
+    EXPECT_TRUE(Action("aSysteemInstellingen")->isEnabled());
+    EXPECT_TRUE(Action("aGebruiktePrinters")->isEnabled());
     EXPECT_TRUE(Action("aInvoerenWijzigenRelaties")->isEnabled());
     EXPECT_TRUE(Action("aLanden")->isEnabled());
     EXPECT_EQ(Action("aLanden")->toolTip(), S("Landen"));
