@@ -118,6 +118,9 @@ bool TOrdkMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         return false;
     }
     AddBottomButtons(handHeld);
+    if (!handHeld) {
+        PlaceTimesBesideDates();
+    }
     SetFieldText(1, CurrentCompanyNumber);
     if (openMode != 0 && keyValues.size() >= 2) {
         TSltlArr key;
@@ -220,6 +223,41 @@ void TOrdkMut::AddBottomButtons(bool handHeld)
     }
 }
 
+void TOrdkMut::PlaceTimesBesideDates()
+{
+    TMutLabel *first = ValueLabel(2);
+    TMutLabel *orderDate = ValueLabel(17);
+    TMutLabel *orderTime = ValueLabel(23);
+    if (first == nullptr || orderDate == nullptr || orderTime == nullptr || orderDate->x() <= first->x() + 10) {
+        return;
+    }
+    // The right-hand column stands beside the main one: each time goes on
+    // the line of its date and the rows below close up.
+    const int top = orderDate->y();
+    const int step = orderTime->y() - orderDate->y();
+    if (step <= 0) {
+        return;
+    }
+    int row = 0;
+    for (int field : { 17, 18, 19, 15, 7 }) {
+        if (TMutLabel *value = ValueLabel(field); value != nullptr && value->parentWidget() == orderDate->parentWidget()) {
+            MoveFieldRow(field, 0, top + row * step - value->y());
+            ++row;
+        }
+    }
+    for (const auto &[date, time] : { std::pair { 17, 23 }, std::pair { 18, 24 }, std::pair { 19, 25 } }) {
+        TMutLabel *dateValue = ValueLabel(date);
+        TMutLabel *timeValue = ValueLabel(time);
+        if (dateValue == nullptr || timeValue == nullptr) {
+            continue;
+        }
+        MoveFieldRow(time, dateValue->geometry().right() + 1 + 7 - timeValue->x(), dateValue->y() - timeValue->y());
+        if (QLabel *prompt = PromptLabel(time)) {
+            prompt->hide();
+        }
+    }
+}
+
 void TOrdkMut::AddSmallButtons()
 {
     struct Small {
@@ -247,7 +285,8 @@ void TOrdkMut::AddSmallButtons()
         lastRow = small.rowField;
         auto *button = new QPushButton(S(small.caption), value->parentWidget());
         const int size = value->height();
-        button->setGeometry(value->geometry().right() + 4 + offset * (size + 1), value->y(), size, size);
+        // After the field's own search button, which is as wide as the row is high.
+        button->setGeometry(value->geometry().right() + size + 6 + offset * (size + 1), value->y(), size, size);
         button->setToolTip(S(small.hint));
         button->setFocusPolicy(Qt::NoFocus);
         button->show();

@@ -116,6 +116,7 @@ private:
     void DeclareLayout(bool handHeld);
     void AddBottomButtons(bool handHeld);
     void AddSmallButtons();
+    void PlaceTimesBesideDates();
     void SmallButtonClick(int field, int mode);
     bool StartSearch(const TOrderSearch &search, int field);
     int PositionAfter(int field, const TFieldExitResult &result, int mode);
