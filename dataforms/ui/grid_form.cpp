@@ -3,7 +3,6 @@
 #include "dataforms/ui/grid_utilities.h"
 #include "dataforms/ui/grid_view.h"
 #include "dataforms/ui/plonix_message.h"
-#include "dataforms/ui/screen_procedures.h"
 #include "dataforms/ui/speed_buttons.h"
 
 #include <QAction>
@@ -440,9 +439,7 @@ void TQGridForm::cmbbxZoekenOpChange()
     ApplySearchColumn();
     if (cmbbxZoekenOp->isVisible()) {
         ApplySearch(edtZoek->text());
-        // Back to the search box, which comes before the list.
-        edtZoek->setFocus();
-        SendKey(Qt::Key_Tab, TSendKeyShift::Shift, false);
+        // Back to the search box, to type on.
         edtZoek->setFocus();
     }
     m_rememberedIndex = cmbbxZoekenOp->currentIndex();
@@ -559,6 +556,24 @@ bool TQGridForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == edtZoek && event->type() == QEvent::KeyPress &&
         edtZoekKeyDown(static_cast<QKeyEvent *>(event)->key()))
         return true;
+    if (watched == m_currentView && event->type() == QEvent::KeyPress && !m_currentView->EditorOpen()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+            // Enter goes on to the next cell, the first of the next row
+            // after the last column.
+            TcxGridDBTableView *view = m_currentView;
+            const std::vector<int> columns = view->VisibleColumns();
+            const auto at = std::find(columns.begin(), columns.end(), view->FocusedColumn());
+            if (at != columns.end() && at + 1 != columns.end()) {
+                view->SetFocusedColumn(*(at + 1));
+            } else if (!columns.empty() && view->FocusedRowIndex() + 1 < view->RowCount()) {
+                view->SetFocusedRowIndex(view->FocusedRowIndex() + 1);
+                view->SetFocusedColumn(columns.front());
+            }
+            return true;
+        }
+    }
     return TPlonixDBForm::eventFilter(watched, event);
 }
 

@@ -248,11 +248,13 @@ void TcxGridDBTableView::keyPressEvent(QKeyEvent *event)
     // Typing in the grid searches the focused column from its start; any
     // movement key ends the search.
     const QString text = event->text();
+    // The incremental-search column when one is set, else the focused one.
+    const int searchColumn = IncSearch && IncSearchItem >= 0 ? IncSearchItem : FocusedColumn();
     if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-        editTriggers() == QAbstractItemView::NoEditTriggers && FocusedColumn() >= 0) {
+        editTriggers() == QAbstractItemView::NoEditTriggers && searchColumn >= 0) {
         const QString wanted = IncSearchingText + text;
         for (int row = 0; row < RowCount(); ++row) {
-            if (m_filterModel.index(row, FocusedColumn()).data().toString().startsWith(wanted, Qt::CaseInsensitive)) {
+            if (m_filterModel.index(row, searchColumn).data().toString().startsWith(wanted, Qt::CaseInsensitive)) {
                 IncSearchingText = wanted;
                 SetFocusedRowIndex(row);
                 break;

@@ -313,6 +313,16 @@ TEST_F(GridFormTest, HeadersShowTheirFilterAndTheNavigatorKeepsThePlace)
         form.DBNavButtonsButtonClick(step.button);
         EXPECT_EQ(form.FocusedName(), QString::fromLatin1(step.focused)) << step.button;
     }
+    // Enter moves on cell by cell, into the next row after the last.
+    form.grdMainView->setFocus();
+    form.grdMainView->SetFocusedColumn(2);
+    QTest::keyClick(form.grdMainView, Qt::Key_Return);
+    EXPECT_EQ(form.grdMainView->FocusedColumn(), 3);
+    QTest::keyClick(form.grdMainView, Qt::Key_Return);
+    EXPECT_EQ(form.grdMainView->FocusedColumn(), 0);
+    EXPECT_EQ(form.FocusedName(), QStringLiteral("Roos"));
+    EXPECT_TRUE(form.isVisible());
+    form.DBNavButtonsButtonClick(2);
     form.DBNavButtonsButtonClick(13);  // bookmark on "Margriet rood"
     fb::Execute(m_db.Transaction(), QStringLiteral("DELETE FROM PLANTEN WHERE NR = 1"));
     form.grdMainView->SetTopRowIndex(0);
