@@ -20,13 +20,14 @@ namespace cf = cart_fields;
 
 namespace {
 
-const TKeyFields kRecordKey{2, cf::kOrderKey, cf::kSequence};
-const TKeyFields kLineCartKey{3, cf::kOrderKey, cf::kLineNumber, cf::kCartNumber};
+const TKeyFields kRecordKey { 2, cf::kOrderKey, cf::kSequence };
+const TKeyFields kLineCartKey { 3, cf::kOrderKey, cf::kLineNumber, cf::kCartNumber };
 constexpr int kByLineCart = 10;
 
 QString Whole(const TDbfTb &carts, int field, double value)
 {
-    return PadLeft(QString::number(RoundToInteger(value)), std::uint16_t(carts.FieldSize(field)), QLatin1Char(' '));
+    return PadLeft(QString::number(RoundToInteger(value)), std::uint16_t(carts.FieldSize(field)),
+        QLatin1Char(' '));
 }
 
 QString WholeOrBlank(const TDbfTb &carts, int field, double value)
@@ -44,25 +45,26 @@ struct TLineCart {
 std::vector<TLineCart> LineCarts(TDbfTb &carts, const QString &orderKey, const QString &lineNumber)
 {
     std::vector<TLineCart> result;
-    const QString key[2] = {orderKey, lineNumber};
-    carts.FindKeyFields(key, TKeyFields{2, cf::kOrderKey, cf::kLineNumber});
-    for (; !carts.Eof() && PaddedField(carts, cf::kOrderKey) == orderKey &&
-           PaddedField(carts, cf::kLineNumber) == lineNumber;
+    const QString key[2] = { orderKey, lineNumber };
+    carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kLineNumber });
+    for (; !carts.Eof() && PaddedField(carts, cf::kOrderKey) == orderKey
+         && PaddedField(carts, cf::kLineNumber) == lineNumber;
          carts.Next()) {
-        result.push_back({carts.RecNo(), TextToFloat(PaddedField(carts, cf::kCartNumber)),
-                          PaddedField(carts, cf::kCartNumber)});
+        result.push_back({ carts.RecNo(), TextToFloat(PaddedField(carts, cf::kCartNumber)),
+            PaddedField(carts, cf::kCartNumber) });
     }
     return result;
 }
 
-bool FindLineCart(TDbfTb &carts, const QString &orderKey, const QString &lineNumber, double cartNumber)
+bool FindLineCart(
+    TDbfTb &carts, const QString &orderKey, const QString &lineNumber, double cartNumber)
 {
-    const QString key[3] = {orderKey, lineNumber, Whole(carts, cf::kCartNumber, cartNumber)};
+    const QString key[3] = { orderKey, lineNumber, Whole(carts, cf::kCartNumber, cartNumber) };
     return carts.FindKeyFields(key, kLineCartKey);
 }
 
 TStrList NewCartRecord(TDbfTb &carts, const TCartLoadingLine &line, const QString &orderKey,
-                       const QString &lineNumber, double cartNumber)
+    const QString &lineNumber, double cartNumber)
 {
     TStrList values;
     values.Put(cf::kFieldCount, QString());
@@ -72,7 +74,8 @@ TStrList NewCartRecord(TDbfTb &carts, const TCartLoadingLine &line, const QStrin
     values.Put(cf::kSequence, NextCartSequenceNumber(carts, orderKey));
     values.Put(cf::kCartNumber, Whole(carts, cf::kCartNumber, cartNumber));
     values.Put(cf::kTrolley, Whole(carts, cf::kTrolley, cartNumber));
-    values.Put(cf::kCompany, PadLeft(line.company.trimmed(), order_fields::kCompanyWidth, QLatin1Char(' ')));
+    values.Put(cf::kCompany,
+        PadLeft(line.company.trimmed(), order_fields::kCompanyWidth, QLatin1Char(' ')));
     return values;
 }
 
@@ -81,8 +84,8 @@ TStrList NewCartRecord(TDbfTb &carts, const TCartLoadingLine &line, const QStrin
 QString NextCartSequenceNumber(TDbfTb &carts, const QString &orderKey)
 {
     TIndexScope scope(carts, 1);
-    const QString key[1] = {orderKey};
-    carts.FindKeyFields(key, TKeyFields{1, cf::kOrderKey});
+    const QString key[1] = { orderKey };
+    carts.FindKeyFields(key, TKeyFields { 1, cf::kOrderKey });
     double last = 0;
     for (; !carts.Eof() && PaddedField(carts, cf::kOrderKey) == orderKey; carts.Next()) {
         const double number = TextToFloat(PaddedField(carts, cf::kSequence));
@@ -97,8 +100,8 @@ QString NextCartSequenceNumber(TDbfTb &carts, const QString &orderKey)
 bool GenerateCartLoading(QObject *owner, TDbfTb *table, const TCartLoadingLine &line)
 {
     const QString kind = line.kind.trimmed();
-    if (kind != QLatin1String("D") && kind != QLatin1String("P") && kind != QLatin1String("P+D") &&
-        kind != QLatin1String("L")) {
+    if (kind != QLatin1String("D") && kind != QLatin1String("P") && kind != QLatin1String("P+D")
+        && kind != QLatin1String("L")) {
         return false;
     }
     TTableUse use(owner, table, TableIdKARBEL);
@@ -108,18 +111,20 @@ bool GenerateCartLoading(QObject *owner, TDbfTb *table, const TCartLoadingLine &
     TDbfTb &carts = *use.Table();
     TIndexScope scope(carts, kByLineCart);
     const QString orderKey = OrderKey(line.company, line.orderNumber);
-    const QString lineNumber =
-        PadLeft(line.lineNumber.trimmed(), std::uint16_t(carts.FieldSize(cf::kLineNumber)), QLatin1Char(' '));
+    const QString lineNumber = PadLeft(line.lineNumber.trimmed(),
+        std::uint16_t(carts.FieldSize(cf::kLineNumber)), QLatin1Char(' '));
 
     std::vector<TLineCart> existing = LineCarts(carts, orderKey, lineNumber);
     const double lowest = existing.empty() ? 0 : existing.front().cartNumber;
     const double highest = existing.empty() ? 0 : existing.back().cartNumber;
     const double existingCount = existing.empty() ? 0 : highest - lowest + 1;
-    const double wanted = IsZeroValue(line.packagesPerCart) ? 0 : double(RoundToInteger(line.carts));
+    const double wanted
+        = IsZeroValue(line.packagesPerCart) ? 0 : double(RoundToInteger(line.carts));
 
     if (existingCount < wanted) {
         const double from = existing.empty() ? line.firstCart : highest + 1;
-        const double to = existing.empty() ? line.firstCart + wanted - 1 : highest + (wanted - existingCount);
+        const double to
+            = existing.empty() ? line.firstCart + wanted - 1 : highest + (wanted - existingCount);
         for (double n = from; n <= to + 0.0001; n += 1) {
             TStrList values = NewCartRecord(carts, line, orderKey, lineNumber, n);
             TIndexScope keyScope(carts, 1);
@@ -127,8 +132,8 @@ bool GenerateCartLoading(QObject *owner, TDbfTb *table, const TCartLoadingLine &
         }
     } else if (!existing.empty() && wanted > 0 && lowest + wanted - 1 < highest) {
         for (double n = lowest + wanted; n <= highest + 0.0001; n += 1) {
-            while (FindLineCart(carts, orderKey, lineNumber, n) &&
-                   PaddedField(carts, cf::kRemoved) != QLatin1String("J")) {
+            while (FindLineCart(carts, orderKey, lineNumber, n)
+                && PaddedField(carts, cf::kRemoved) != QLatin1String("J")) {
                 const QString sent = PaddedField(carts, cf::kSendStatus);
                 if (IsBlank(sent)) {
                     carts.BlankRecord(carts.FieldCount());
@@ -136,10 +141,11 @@ bool GenerateCartLoading(QObject *owner, TDbfTb *table, const TCartLoadingLine &
                     if (sent != QLatin1String("A")) {
                         // The auction knows this cart: it stays, marked, so that
                         // the delivery note's delete message can still be made.
-                        LogOrderMessage(QStringLiteral("Kar ") + PaddedField(carts, cf::kCartNumber).trimmed() +
-                                        QStringLiteral(" van aanvoerbrief ") +
-                                        PaddedField(carts, cf::kLetterNumber).trimmed() +
-                                        QStringLiteral(" is vervallen; maak een verwijderbericht aan"));
+                        LogOrderMessage(QStringLiteral("Kar ")
+                            + PaddedField(carts, cf::kCartNumber).trimmed()
+                            + QStringLiteral(" van aanvoerbrief ")
+                            + PaddedField(carts, cf::kLetterNumber).trimmed()
+                            + QStringLiteral(" is vervallen; maak een verwijderbericht aan"));
                     }
                     carts.EditWithRetry(2000);
                     carts.SetFieldText(cf::kRemoved, QStringLiteral("J"));
@@ -149,9 +155,10 @@ bool GenerateCartLoading(QObject *owner, TDbfTb *table, const TCartLoadingLine &
         }
     }
 
-    if (!IsBlank(line.auctionCode) && !IsBlank(line.auctionLocation) &&
-        line.salesMethod.trimmed() != QLatin1String("FAC")) {
-        GetLetterTypeCode(owner, nullptr, true, line.auctionCode, line.auctionLocation, line.company);
+    if (!IsBlank(line.auctionCode) && !IsBlank(line.auctionLocation)
+        && line.salesMethod.trimmed() != QLatin1String("FAC")) {
+        GetLetterTypeCode(
+            owner, nullptr, true, line.auctionCode, line.auctionLocation, line.company);
     }
 
     const double cartCount = std::max(line.carts, 0.0);
@@ -165,7 +172,7 @@ bool GenerateCartLoading(QObject *owner, TDbfTb *table, const TCartLoadingLine &
     if (!existing.empty() && !SameValue4(lowest, line.firstCart)) {
         std::vector<TLineCart> all = LineCarts(carts, orderKey, lineNumber);
         std::sort(all.begin(), all.end(),
-                  [](const TLineCart &a, const TLineCart &b) { return a.cartText < b.cartText; });
+            [](const TLineCart &a, const TLineCart &b) { return a.cartText < b.cartText; });
         double number = line.firstCart;
         for (const TLineCart &cart : all) {
             carts.Engine().GoTo(cart.record);
@@ -176,8 +183,8 @@ bool GenerateCartLoading(QObject *owner, TDbfTb *table, const TCartLoadingLine &
         }
     }
 
-    const bool lastTakesRest =
-        IsCartCapacityCheckOn(nullptr) && GetPackageSetting(nullptr, 30).trimmed() != QLatin1String("J");
+    const bool lastTakesRest = IsCartCapacityCheckOn(nullptr)
+        && GetPackageSetting(nullptr, 30).trimmed() != QLatin1String("J");
     double packagesLeft = line.packages;
     double layersLeft = line.layers;
     for (int ordinal = 1; ordinal <= int(wanted); ++ordinal) {
@@ -218,7 +225,7 @@ bool GenerateCartLoading(QObject *owner, TDbfTb *table, const TCartLoadingLine &
         values.Put(cf::kPosition, line.position);
         values.Put(cf::kRemoved, QString());
         TIndexScope keyScope(carts, 1);
-        const std::uint16_t keep[] = {cf::kScanned};
+        const std::uint16_t keep[] = { cf::kScanned };
         carts.SaveListByKeyKeeping(values, cf::kFieldCount, keep, kRecordKey);
     }
     return true;

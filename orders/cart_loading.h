@@ -14,24 +14,24 @@ class QObject;
 class TDbfTb;
 
 namespace cart_fields {
-inline constexpr int kOrderKey = 1;      // KBBDOR
-inline constexpr int kOrderNumber = 2;   // KBORNR
-inline constexpr int kLineNumber = 3;    // KBORVNR
-inline constexpr int kSequence = 4;      // KBVNR
-inline constexpr int kCartNumber = 5;    // KBNR
-inline constexpr int kTrolley = 6;       // KBID
-inline constexpr int kPackages = 7;      // KBATF
-inline constexpr int kLayers = 8;        // KBAL
-inline constexpr int kLetterNumber = 9;  // KBAVBRFNR
+inline constexpr int kOrderKey = 1; // KBBDOR
+inline constexpr int kOrderNumber = 2; // KBORNR
+inline constexpr int kLineNumber = 3; // KBORVNR
+inline constexpr int kSequence = 4; // KBVNR
+inline constexpr int kCartNumber = 5; // KBNR
+inline constexpr int kTrolley = 6; // KBID
+inline constexpr int kPackages = 7; // KBATF
+inline constexpr int kLayers = 8; // KBAL
+inline constexpr int kLetterNumber = 9; // KBAVBRFNR
 inline constexpr int kLetterVersion = 10; // KBAVBVN
-inline constexpr int kCompany = 11;      // KBBNR
-inline constexpr int kPrinted = 12;      // KBBRAFG
-inline constexpr int kSendStatus = 13;   // KBBRVERZ
-inline constexpr int kMainLetter = 14;   // KBBRHBBRF
+inline constexpr int kCompany = 11; // KBBNR
+inline constexpr int kPrinted = 12; // KBBRAFG
+inline constexpr int kSendStatus = 13; // KBBRVERZ
+inline constexpr int kMainLetter = 14; // KBBRHBBRF
 inline constexpr int kRegistrationCode = 15; // KBRC
-inline constexpr int kScanned = 16;      // KBATXSC
-inline constexpr int kPosition = 17;     // KBORRNR
-inline constexpr int kRemoved = 19;      // KBVWNAVZ
+inline constexpr int kScanned = 16; // KBATXSC
+inline constexpr int kPosition = 17; // KBORRNR
+inline constexpr int kRemoved = 19; // KBVWNAVZ
 inline constexpr int kFieldCount = 22;
 } // namespace cart_fields
 
@@ -46,14 +46,14 @@ struct TCartLoadingLine {
     QString letterNumber;
     double firstCart = 0;
     double layersPerCartStart = 0; // layers per cart - 1
-    double packagesPerCart = 0;    // layers per cart x packages per layer
-    double carts = 0;              // 1 when the line has none
+    double packagesPerCart = 0; // layers per cart x packages per layer
+    double carts = 0; // 1 when the line has none
     double layers = 0;
     double packages = 0;
     QString registrationCode;
-    QString kind;                  // "D", "P", "P+D" or "L"
-    QString position;              // ORREGNR
-    QString lineNumber;            // ORVNR
+    QString kind; // "D", "P", "P+D" or "L"
+    QString position; // ORREGNR
+    QString lineNumber; // ORVNR
     QString orderNumber;
 };
 

@@ -18,15 +18,16 @@ namespace lf = order_line_fields;
 
 namespace {
 
-const TKeyFields kOrderKey{2, of::kCompany, of::kOrderNumber};
-const TKeyFields kLineKey{2, lf::kOrderKey, lf::kLineNumber};
-const TKeyFields kLetterKey{2, lf::kLetterNumber, lf::kLetterVersion};
-const TKeyFields kPositionKey{2, lf::kOrderKey, lf::kPosition};
+const TKeyFields kOrderKey { 2, of::kCompany, of::kOrderNumber };
+const TKeyFields kLineKey { 2, lf::kOrderKey, lf::kLineNumber };
+const TKeyFields kLetterKey { 2, lf::kLetterNumber, lf::kLetterVersion };
+const TKeyFields kPositionKey { 2, lf::kOrderKey, lf::kPosition };
 
 QString Fit(const TDbfTb &table, int field, const QString &value, bool right)
 {
     const auto width = std::uint16_t(table.FieldSize(field));
-    return right ? PadLeft(value.trimmed(), width, QLatin1Char(' ')) : PadRight(value, width, QLatin1Char(' ')).left(width);
+    return right ? PadLeft(value.trimmed(), width, QLatin1Char(' '))
+                 : PadRight(value, width, QLatin1Char(' ')).left(width);
 }
 
 void SplitCentre(TDbfTb *centres, const QString &combined, QString &code, QString &location)
@@ -42,19 +43,22 @@ void SplitCentre(TDbfTb *centres, const QString &combined, QString &code, QStrin
 
 bool SeekLetter(TDbfTb &lines, const QString &number, const QString &version)
 {
-    const QString key[2] = {Fit(lines, lf::kLetterNumber, number, true), Fit(lines, lf::kLetterVersion, version, true)};
+    const QString key[2] = { Fit(lines, lf::kLetterNumber, number, true),
+        Fit(lines, lf::kLetterVersion, version, true) };
     return lines.FindKeyFields(key, kLetterKey);
 }
 
 bool OnLetter(const TDbfTb &lines, const QString &number, const QString &version)
 {
-    return !lines.Eof() && PaddedField(lines, lf::kLetterNumber) == Fit(lines, lf::kLetterNumber, number, true) &&
-           PaddedField(lines, lf::kLetterVersion) == Fit(lines, lf::kLetterVersion, version, true);
+    return !lines.Eof()
+        && PaddedField(lines, lf::kLetterNumber) == Fit(lines, lf::kLetterNumber, number, true)
+        && PaddedField(lines, lf::kLetterVersion) == Fit(lines, lf::kLetterVersion, version, true);
 }
 
 double Pieces(const TDbfTb &lines)
 {
-    return TextToFloat(PaddedField(lines, lf::kPackages)) * TextToFloat(PaddedField(lines, lf::kUnitsPerPackage));
+    return TextToFloat(PaddedField(lines, lf::kPackages))
+        * TextToFloat(PaddedField(lines, lf::kUnitsPerPackage));
 }
 
 bool IsLot(const QString &kind)
@@ -64,9 +68,9 @@ bool IsLot(const QString &kind)
 
 } // namespace
 
-QString FindOrderByLetter(QObject *owner, TDbfTb *lines, TDbfTb *orders, const QString &auctionLocation,
-                          const QString &auctionCode, const QString &letterVersion, const QString &letterNumber,
-                          TDbfTb *centres)
+QString FindOrderByLetter(QObject *owner, TDbfTb *lines, TDbfTb *orders,
+    const QString &auctionLocation, const QString &auctionCode, const QString &letterVersion,
+    const QString &letterNumber, TDbfTb *centres)
 {
     TTableUse lineUse(owner, lines, TableIdORDREG);
     TTableUse orderUse(owner, orders, TableIdORDER);
@@ -80,14 +84,15 @@ QString FindOrderByLetter(QObject *owner, TDbfTb *lines, TDbfTb *orders, const Q
         const QString orderKey = PaddedField(l, lf::kOrderKey);
         const QString company = orderKey.left(of::kCompanyWidth);
         const QString number = orderKey.mid(of::kCompanyWidth, of::kOrderNumberWidth);
-        const QString key[2] = {company, number};
+        const QString key[2] = { company, number };
         if (!orderUse->FindKeyFields(key, kOrderKey)) {
             continue;
         }
         QString code;
         QString location;
         SplitCentre(centres, PaddedField(*orderUse.Table(), of::kAuctionCentre), code, location);
-        if (code.trimmed() == auctionCode.trimmed() && location.trimmed() == auctionLocation.trimmed()) {
+        if (code.trimmed() == auctionCode.trimmed()
+            && location.trimmed() == auctionLocation.trimmed()) {
             return company + number;
         }
     }
@@ -95,8 +100,7 @@ QString FindOrderByLetter(QObject *owner, TDbfTb *lines, TDbfTb *orders, const Q
 }
 
 void SumLetterPiecesPerCultivation(QObject *owner, TDbfTb *lines, const QString &orderKey,
-                                   TStrNumList &piecesPerCultivation, const QString &letterVersion,
-                                   const QString &letterNumber)
+    TStrNumList &piecesPerCultivation, const QString &letterVersion, const QString &letterNumber)
 {
     piecesPerCultivation.Clear();
     TTableUse use(owner, lines, TableIdORDREG);
@@ -134,28 +138,29 @@ void SumLetterPiecesPerCultivation(QObject *owner, TDbfTb *lines, const QString 
         return;
     }
     TIndexScope scope(l, order_line_indexes::kByPosition);
-    const QString key[2] = {orderKey, lotPosition};
+    const QString key[2] = { orderKey, lotPosition };
     l.FindKeyFields(key, kPositionKey);
     if (!l.Eof()) {
         l.Next();
     }
-    if (l.Eof() || PaddedField(l, lf::kOrderKey) != orderKey || PaddedField(l, lf::kKind).trimmed() != QLatin1String("D")) {
+    if (l.Eof() || PaddedField(l, lf::kOrderKey) != orderKey
+        || PaddedField(l, lf::kKind).trimmed() != QLatin1String("D")) {
         add(cultivation, pieces);
         return;
     }
-    for (; !l.Eof() && PaddedField(l, lf::kOrderKey) == orderKey &&
-           PaddedField(l, lf::kKind).trimmed() == QLatin1String("D");
+    for (; !l.Eof() && PaddedField(l, lf::kOrderKey) == orderKey
+         && PaddedField(l, lf::kKind).trimmed() == QLatin1String("D");
          l.Next()) {
         add(PaddedField(l, lf::kCultivation), Pieces(l));
     }
 }
 
-bool MatchDayStatementLine(QObject *owner, TDbfTb *lines, TDbfTb *orders, TStrNumList &piecesPerCultivation,
-                           QStringList &cultivationCodes, const QString &letterVersion, const QString &letterNumber,
-                           const QString &auctionCode, const QString &statementDate, TDayStatementMatch &match,
-                           TDbfTb *centres)
+bool MatchDayStatementLine(QObject *owner, TDbfTb *lines, TDbfTb *orders,
+    TStrNumList &piecesPerCultivation, QStringList &cultivationCodes, const QString &letterVersion,
+    const QString &letterNumber, const QString &auctionCode, const QString &statementDate,
+    TDayStatementMatch &match, TDbfTb *centres)
 {
-    match = TDayStatementMatch{};
+    match = TDayStatementMatch {};
     TTableUse lineUse(owner, lines, TableIdORDREG);
     TTableUse orderUse(owner, orders, TableIdORDER);
     if (!lineUse || !orderUse) {
@@ -168,7 +173,8 @@ bool MatchDayStatementLine(QObject *owner, TDbfTb *lines, TDbfTb *orders, TStrNu
     SeekLetter(l, letterNumber, letterVersion);
     for (; OnLetter(l, letterNumber, letterVersion); l.Next()) {
         const QString orderKey = PaddedField(l, lf::kOrderKey);
-        const QString key[2] = {orderKey.left(of::kCompanyWidth), PaddedField(l, lf::kOrderNumber)};
+        const QString key[2]
+            = { orderKey.left(of::kCompanyWidth), PaddedField(l, lf::kOrderNumber) };
         if (!o.FindKeyFields(key, kOrderKey)) {
             continue;
         }
@@ -180,8 +186,8 @@ bool MatchDayStatementLine(QObject *owner, TDbfTb *lines, TDbfTb *orders, TStrNu
         }
         const QString auctionDate = YmdToDateText(PaddedField(o, of::kAuctionDateYmd), 10);
         const TDateTime auctioned = TextToDate(auctionDate);
-        if (IsNoDate(auctioned) || IsNoDate(statement) ||
-            std::abs(RoundToInteger(double(statement) - double(auctioned))) > 60) {
+        if (IsNoDate(auctioned) || IsNoDate(statement)
+            || std::abs(RoundToInteger(double(statement) - double(auctioned))) > 60) {
             continue;
         }
         // The matched line.
@@ -197,14 +203,16 @@ bool MatchDayStatementLine(QObject *owner, TDbfTb *lines, TDbfTb *orders, TStrNu
         }
         const QString lineNumber = PaddedField(l, lf::kLineNumber);
         SumLetterCartsAndLayers(&l, letterNumber, orderKey, match.layers, match.carts);
-        SumLetterPiecesPerCultivation(owner, &l, orderKey, piecesPerCultivation, letterVersion, letterNumber);
+        SumLetterPiecesPerCultivation(
+            owner, &l, orderKey, piecesPerCultivation, letterVersion, letterNumber);
         {
             TIndexScope back(l, order_line_indexes::kKey);
-            const QString lineKey[2] = {orderKey, lineNumber};
+            const QString lineKey[2] = { orderKey, lineNumber };
             l.FindKeyFields(lineKey, kLineKey);
         }
         const bool notDeliveryLot = PaddedField(l, lf::kKind).trimmed() != QLatin1String("L");
-        const bool trolley = PaddedField(o, of::kCartType) == QLatin1String("001") && notDeliveryLot;
+        const bool trolley
+            = PaddedField(o, of::kCartType) == QLatin1String("001") && notDeliveryLot;
         const QString delivered = PaddedField(o, of::kDeliveryDateYmd);
         if (trolley) {
             if (delivered >= QLatin1String("20070301")) {
@@ -217,9 +225,10 @@ bool MatchDayStatementLine(QObject *owner, TDbfTb *lines, TDbfTb *orders, TStrNu
         match.price = TextToFloat(PaddedField(l, lf::kUnitPrice));
         match.totalPieces = TextToFloat(PaddedField(l, lf::kTotalUnits));
         match.packages = TextToFloat(PaddedField(l, lf::kPackages));
-        match.packagesPerCart =
-            TextToFloat(PaddedField(l, lf::kPackagesPerLayer)) * TextToFloat(PaddedField(l, lf::kLayersPerCart));
-        match.piecesPerPackage = int(RoundToInteger(TextToFloat(PaddedField(l, lf::kUnitsPerPackage))));
+        match.packagesPerCart = TextToFloat(PaddedField(l, lf::kPackagesPerLayer))
+            * TextToFloat(PaddedField(l, lf::kLayersPerCart));
+        match.piecesPerPackage
+            = int(RoundToInteger(TextToFloat(PaddedField(l, lf::kUnitsPerPackage))));
         match.largeLot = PaddedField(l, lf::kLargeLot);
         match.deliveryStamp = PaddedField(l, lf::kDeliveryStamp);
         match.packaging = PaddedField(l, lf::kPackaging);
@@ -231,11 +240,11 @@ bool MatchDayStatementLine(QObject *owner, TDbfTb *lines, TDbfTb *orders, TStrNu
     return false;
 }
 
-bool ReadDeliveryNoteLineData(QObject *owner, TDbfTb *lines, TDbfTb *orders, TStrNumList &piecesPerCultivation,
-                              const QString &lineNumber, const QString &orderNumber, const QString &company,
-                              TDeliveryNoteLineData &data)
+bool ReadDeliveryNoteLineData(QObject *owner, TDbfTb *lines, TDbfTb *orders,
+    TStrNumList &piecesPerCultivation, const QString &lineNumber, const QString &orderNumber,
+    const QString &company, TDeliveryNoteLineData &data)
 {
-    data = TDeliveryNoteLineData{};
+    data = TDeliveryNoteLineData {};
     TTableUse lineUse(owner, lines, TableIdORDREG);
     TTableUse orderUse(owner, orders, TableIdORDER);
     if (!lineUse || !orderUse) {
@@ -243,8 +252,9 @@ bool ReadDeliveryNoteLineData(QObject *owner, TDbfTb *lines, TDbfTb *orders, TSt
     }
     TDbfTb &l = *lineUse.Table();
     TDbfTb &o = *orderUse.Table();
-    const QString key[2] = {OrderKey(company, orderNumber), Fit(l, lf::kLineNumber, lineNumber, true)};
-    const QString header[2] = {key[0].left(of::kCompanyWidth), key[0].mid(of::kCompanyWidth)};
+    const QString key[2]
+        = { OrderKey(company, orderNumber), Fit(l, lf::kLineNumber, lineNumber, true) };
+    const QString header[2] = { key[0].left(of::kCompanyWidth), key[0].mid(of::kCompanyWidth) };
     if (!l.FindKeyFields(key, kLineKey) || !o.FindKeyFields(header, kOrderKey)) {
         return false;
     }
@@ -257,14 +267,14 @@ bool ReadDeliveryNoteLineData(QObject *owner, TDbfTb *lines, TDbfTb *orders, TSt
     data.totalPieces = TextToFloat(PaddedField(l, lf::kTotalUnits));
     data.price = TextToFloat(PaddedField(l, lf::kUnitPrice));
     data.largeLot = PaddedField(l, lf::kLargeLot);
-    data.packagesPerCart =
-        TextToFloat(PaddedField(l, lf::kPackagesPerLayer)) * TextToFloat(PaddedField(l, lf::kLayersPerCart));
+    data.packagesPerCart = TextToFloat(PaddedField(l, lf::kPackagesPerLayer))
+        * TextToFloat(PaddedField(l, lf::kLayersPerCart));
     piecesPerCultivation.AddToNumber(TrimRightSpaces(PaddedField(l, lf::kCultivation)), Pieces(l));
     return true;
 }
 
-void SumOrderPiecesPerProduct(QObject *owner, TDbfTb *lines, const QString &company, TStrNumList &piecesPerProduct,
-                              const QString &orderNumber)
+void SumOrderPiecesPerProduct(QObject *owner, TDbfTb *lines, const QString &company,
+    TStrNumList &piecesPerProduct, const QString &orderNumber)
 {
     piecesPerProduct.Clear();
     TTableUse use(owner, lines, TableIdORDREG);
@@ -274,17 +284,18 @@ void SumOrderPiecesPerProduct(QObject *owner, TDbfTb *lines, const QString &comp
     TDbfTb &l = *use.Table();
     TIndexScope scope(l, order_line_indexes::kByPosition);
     const QString orderKey = OrderKey(company, orderNumber);
-    const QString key[2] = {orderKey, QString()};
+    const QString key[2] = { orderKey, QString() };
     l.FindKeyFields(key, kPositionKey);
     for (; !l.Eof() && PaddedField(l, lf::kOrderKey) == orderKey; l.Next()) {
         if (IsLot(PaddedField(l, lf::kKind))) {
             piecesPerProduct.AddToNumber(TrimRightSpaces(PaddedField(l, lf::kDescription)),
-                                         TextToFloat(PaddedField(l, lf::kTotalUnits)));
+                TextToFloat(PaddedField(l, lf::kTotalUnits)));
         }
     }
 }
 
-void ComputeOrderCartsAndLayers(QObject *owner, TDbfTb *lines, const QString &orderKey, double &layers, double &carts)
+void ComputeOrderCartsAndLayers(
+    QObject *owner, TDbfTb *lines, const QString &orderKey, double &layers, double &carts)
 {
     layers = 0;
     carts = 0;
@@ -293,7 +304,7 @@ void ComputeOrderCartsAndLayers(QObject *owner, TDbfTb *lines, const QString &or
         return;
     }
     TDbfTb &l = *use.Table();
-    const QString key[2] = {orderKey, QString()};
+    const QString key[2] = { orderKey, QString() };
     l.FindKeyFields(key, kLineKey);
     for (; !l.Eof() && PaddedField(l, lf::kOrderKey) == orderKey; l.Next()) {
         if (!IsLot(PaddedField(l, lf::kKind))) {

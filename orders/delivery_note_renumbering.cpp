@@ -21,8 +21,8 @@ namespace cf = cart_fields;
 
 namespace {
 
-const TKeyFields kOrderKey{2, of::kCompany, of::kOrderNumber};
-const TKeyFields kLineKey{2, lf::kOrderKey, lf::kLineNumber};
+const TKeyFields kOrderKey { 2, of::kCompany, of::kOrderNumber };
+const TKeyFields kLineKey { 2, lf::kOrderKey, lf::kLineNumber };
 
 QString RightIn(const TDbfTb &table, int field, const QString &value)
 {
@@ -31,19 +31,20 @@ QString RightIn(const TDbfTb &table, int field, const QString &value)
 
 bool IsBoxSalesMethod(const QString &method)
 {
-    static const QStringList box{QStringLiteral("BOX"), QStringLiteral("BX1"), QStringLiteral("BX2"),
-                                 QStringLiteral("BX3"), QStringLiteral("BX4"), QStringLiteral("BX5"),
-                                 QStringLiteral("BX6"), QStringLiteral("BX7"), QStringLiteral("BX8")};
+    static const QStringList box { QStringLiteral("BOX"), QStringLiteral("BX1"),
+        QStringLiteral("BX2"), QStringLiteral("BX3"), QStringLiteral("BX4"), QStringLiteral("BX5"),
+        QStringLiteral("BX6"), QStringLiteral("BX7"), QStringLiteral("BX8") };
     return box.contains(method.left(3));
 }
 
 } // namespace
 
 bool RenumberDeliveryNoteLines(QObject *window, const QString &oldNumber, const QString &newNumber,
-                               const QString &auctionCode, const QString &force)
+    const QString &auctionCode, const QString &force)
 {
     TDbList list;
-    if (!OpenDbfTbls(window, {TableIdORDER, TableIdORDREG, TableIdKARBEL, TableIdLOCATIE}, false, list)) {
+    if (!OpenDbfTbls(
+            window, { TableIdORDER, TableIdORDREG, TableIdKARBEL, TableIdLOCATIE }, false, list)) {
         return false;
     }
     TDbfTb *orders = list.GetTable(TableIdORDER);
@@ -55,12 +56,14 @@ bool RenumberDeliveryNoteLines(QObject *window, const QString &oldNumber, const 
     }
     orders->SetIndexNr(1);
     const bool forced = force.trimmed() == QLatin1String("J");
-    const QString company = PadLeft(CurrentCompanyNumber.trimmed(), of::kCompanyWidth, QLatin1Char(' '));
+    const QString company
+        = PadLeft(CurrentCompanyNumber.trimmed(), of::kCompanyWidth, QLatin1Char(' '));
     const QString oldLetter = RightIn(*lines, lf::kLetterNumber, oldNumber);
     const QString newLetter = RightIn(*lines, lf::kLetterNumber, newNumber);
 
     const auto orderAtAuction = [&](const QString &orderKey) {
-        const QString key[2] = {orderKey.left(of::kCompanyWidth), orderKey.mid(of::kCompanyWidth, of::kOrderNumberWidth)};
+        const QString key[2] = { orderKey.left(of::kCompanyWidth),
+            orderKey.mid(of::kCompanyWidth, of::kOrderNumberWidth) };
         if (!orders->FindKeyFields(key, kOrderKey)) {
             return false;
         }
@@ -72,20 +75,21 @@ bool RenumberDeliveryNoteLines(QObject *window, const QString &oldNumber, const 
 
     QStringList kept;
     lines->SetIndexNr(order_line_indexes::kByLetter);
-    const QString letterKey[2] = {oldLetter, QString()};
-    lines->FindKeyFields(letterKey, TKeyFields{2, lf::kLetterNumber, lf::kLetterVersion});
+    const QString letterKey[2] = { oldLetter, QString() };
+    lines->FindKeyFields(letterKey, TKeyFields { 2, lf::kLetterNumber, lf::kLetterVersion });
     for (; !lines->Eof() && PaddedField(*lines, lf::kLetterNumber) == oldLetter; lines->Next()) {
         const QString orderKey = PaddedField(*lines, lf::kOrderKey);
         const QString sent = PaddedField(*lines, lf::kSendStatus);
-        if (orderKey.left(of::kCompanyWidth) == company && PaddedField(*lines, lf::kLetterPrinted) == QLatin1String("A") &&
-            (IsBlank(sent) || forced) && orderAtAuction(orderKey)) {
+        if (orderKey.left(of::kCompanyWidth) == company
+            && PaddedField(*lines, lf::kLetterPrinted) == QLatin1String("A")
+            && (IsBlank(sent) || forced) && orderAtAuction(orderKey)) {
             kept.append(orderKey + PaddedField(*lines, lf::kLineNumber));
         }
     }
     bool renumbered = false;
     lines->SetIndexNr(1);
     for (const QString &entry : kept) {
-        const QString key[2] = {entry.left(of::kOrderKeyWidth), entry.mid(of::kOrderKeyWidth)};
+        const QString key[2] = { entry.left(of::kOrderKeyWidth), entry.mid(of::kOrderKeyWidth) };
         if (lines->FindKeyFields(key, kLineKey)) {
             lines->SetFieldAndPost(lf::kLetterNumber, newLetter);
             renumbered = true;
@@ -101,8 +105,8 @@ bool RenumberDeliveryNoteLines(QObject *window, const QString &oldNumber, const 
             continue;
         }
         const QString sent = PaddedField(*carts, cf::kSendStatus);
-        const bool movable = PaddedField(*carts, cf::kCompany) == company &&
-                             PaddedField(*carts, cf::kPrinted) == QLatin1String("A") && (IsBlank(sent) || forced);
+        const bool movable = PaddedField(*carts, cf::kCompany) == company
+            && PaddedField(*carts, cf::kPrinted) == QLatin1String("A") && (IsBlank(sent) || forced);
         if (!movable) {
             continue;
         }
@@ -116,8 +120,9 @@ bool RenumberDeliveryNoteLines(QObject *window, const QString &oldNumber, const 
     return renumbered;
 }
 
-void CreateCartLoadingForLines(TDbfTb *lines, TDbfTb *carts, TDbfTb *orders, const QStringList &lineNumbers,
-                               const QString &company, const QString &orderNumber, QObject *owner)
+void CreateCartLoadingForLines(TDbfTb *lines, TDbfTb *carts, TDbfTb *orders,
+    const QStringList &lineNumbers, const QString &company, const QString &orderNumber,
+    QObject *owner)
 {
     if (lineNumbers.isEmpty()) {
         return;
@@ -132,7 +137,8 @@ void CreateCartLoadingForLines(TDbfTb *lines, TDbfTb *carts, TDbfTb *orders, con
     QString buyer;
     QString salesMethod;
     QString centre;
-    ReadOrderHeaderBasics(orderUse.Table(), company, orderNumber, cartType, buyer, salesMethod, centre);
+    ReadOrderHeaderBasics(
+        orderUse.Table(), company, orderNumber, cartType, buyer, salesMethod, centre);
     QString auctionCode = centre.left(6);
     QString location = centre.mid(6, 1);
     {
@@ -149,12 +155,13 @@ void CreateCartLoadingForLines(TDbfTb *lines, TDbfTb *carts, TDbfTb *orders, con
         GetCompanyOrderFlags(nullptr, CurrentCompanyNumber, flag68, flag69, flag103);
         oneLetter = flag68;
     }
-    const bool cartSwitch = IsBoxSalesMethod(salesMethod) ? oneLetter.trimmed() != QLatin1String("N") : true;
+    const bool cartSwitch
+        = IsBoxSalesMethod(salesMethod) ? oneLetter.trimmed() != QLatin1String("N") : true;
 
     TDbfTb &l = *lineUse.Table();
     const QString orderKey = OrderKey(company, orderNumber);
     for (const QString &number : lineNumbers) {
-        const QString key[2] = {orderKey, RightIn(l, lf::kLineNumber, number)};
+        const QString key[2] = { orderKey, RightIn(l, lf::kLineNumber, number) };
         if (!l.FindKeyFields(key, kLineKey)) {
             continue;
         }
@@ -181,7 +188,7 @@ void CreateCartLoadingForLines(TDbfTb *lines, TDbfTb *carts, TDbfTb *orders, con
 }
 
 bool AdjustTripLoadForCartType(QObject *, TDbfTb *lines, TDbfTb *trips, const QString &newCartType,
-                               const QString &oldCartType, const QString &tripDateYmd, const QString &orderKey)
+    const QString &oldCartType, const QString &tripDateYmd, const QString &orderKey)
 {
     if (lines == nullptr || trips == nullptr) {
         return false;
@@ -192,8 +199,8 @@ bool AdjustTripLoadForCartType(QObject *, TDbfTb *lines, TDbfTb *trips, const QS
         return true;
     }
     TIndexScope scope(*lines, 1);
-    const QString key[1] = {orderKey};
-    lines->FindKeyFields(key, TKeyFields{1, lf::kOrderKey});
+    const QString key[1] = { orderKey };
+    lines->FindKeyFields(key, TKeyFields { 1, lf::kOrderKey });
     for (; !lines->Eof() && PaddedField(*lines, lf::kOrderKey) == orderKey; lines->Next()) {
         const QString trip = PaddedField(*lines, lf::kTrip);
         if (IsBlank(trip)) {
@@ -201,7 +208,7 @@ bool AdjustTripLoadForCartType(QObject *, TDbfTb *lines, TDbfTb *trips, const QS
         }
         const double carts = TextToFloat(PaddedField(*lines, lf::kCarts));
         SetTripLoad(trips, tripDateYmd, trip,
-                    TripLoad(trips, tripDateYmd, trip) - carts * oldFactor + carts * newFactor);
+            TripLoad(trips, tripDateYmd, trip) - carts * oldFactor + carts * newFactor);
     }
     return true;
 }

@@ -9,5 +9,6 @@ QString PadOrderNumber(const QString &orderNumber)
 
 QString OrderKey(const QString &companyNumber, const QString &orderNumber)
 {
-    return PadLeft(companyNumber, order_fields::kCompanyWidth, QLatin1Char(' ')) + PadOrderNumber(orderNumber);
+    return PadLeft(companyNumber, order_fields::kCompanyWidth, QLatin1Char(' '))
+        + PadOrderNumber(orderNumber);
 }

@@ -6,11 +6,13 @@
 
 namespace {
 
-void Add(TVersionConversionRegistry &registry, const char *name, const char *version, std::function<bool()> run)
+void Add(TVersionConversionRegistry &registry, const char *name, const char *version,
+    std::function<bool()> run)
 {
     const QString key = QString::fromLatin1(name);
     if (!registry.Contains(key)) {
-        registry.Register({key, QString::fromLatin1(version), TConversionPhase::Convert, std::move(run)});
+        registry.Register(
+            { key, QString::fromLatin1(version), TConversionPhase::Convert, std::move(run) });
     }
 }
 
@@ -18,18 +20,19 @@ void Add(TVersionConversionRegistry &registry, const char *name, const char *ver
 
 void RegisterOrderConversions(TVersionConversionRegistry &registry)
 {
-    Add(registry, "RunOrderInvoiceNumberUpdate", "7.1.1.10", [] { return ConvertOrderInvoiceNumberBlanks(nullptr); });
-    Add(registry, "ConvertOrderLineCartCounts", "7.1.1.6", [] { return ConvertOrderLineCartCounts(nullptr); });
-    Add(registry, "ConvertOrderLineField28", "7.1.1.7", [] { return ConvertOrderLineField28(nullptr); });
-    Add(registry, "RunOrderCompanyBuyerKeyUpdate", "7.1.15.15", [] { return ConvertOrderCompanyBuyerKey(nullptr); });
+    Add(registry, "RunOrderInvoiceNumberUpdate", "7.1.1.10",
+        [] { return ConvertOrderInvoiceNumberBlanks(nullptr); });
+    Add(registry, "ConvertOrderLineCartCounts", "7.1.1.6",
+        [] { return ConvertOrderLineCartCounts(nullptr); });
+    Add(registry, "ConvertOrderLineField28", "7.1.1.7",
+        [] { return ConvertOrderLineField28(nullptr); });
+    Add(registry, "RunOrderCompanyBuyerKeyUpdate", "7.1.15.15",
+        [] { return ConvertOrderCompanyBuyerKey(nullptr); });
     Add(registry, "ConvertOrderLineStickerStatus", "7.1.16.36",
         [] { return ConvertOrderLineStickerStatus(nullptr); });
 }
 
-void InstallOrderServices()
-{
-    RegisterOrderConversions(VersionConversions());
-}
+void InstallOrderServices() { RegisterOrderConversions(VersionConversions()); }
 
 std::function<int()> OrderStatusLightSource()
 {

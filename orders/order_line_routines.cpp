@@ -20,11 +20,12 @@ namespace lf = order_line_fields;
 
 namespace {
 
-const TKeyFields kLineKey{2, lf::kOrderKey, lf::kLineNumber};
+const TKeyFields kLineKey { 2, lf::kOrderKey, lf::kLineNumber };
 
 QString LineNumberIn(const TDbfTb &lines, const QString &lineNumber)
 {
-    return PadLeft(lineNumber.trimmed(), std::uint16_t(lines.FieldSize(lf::kLineNumber)), QLatin1Char(' '));
+    return PadLeft(
+        lineNumber.trimmed(), std::uint16_t(lines.FieldSize(lf::kLineNumber)), QLatin1Char(' '));
 }
 
 bool FindLine(TDbfTb &lines, const QString &orderKey, const QString &lineNumber)
@@ -32,17 +33,16 @@ bool FindLine(TDbfTb &lines, const QString &orderKey, const QString &lineNumber)
     if (IsBlank(lineNumber)) {
         return false;
     }
-    const QString key[2] = {orderKey, LineNumberIn(lines, lineNumber)};
+    const QString key[2] = { orderKey, LineNumberIn(lines, lineNumber) };
     return lines.FindKeyFields(key, kLineKey);
 }
 
 // Walks the order's lines in the current index order (index 1 or 2) from
 // its first; the step may stop the walk by returning false.
-template <class Step>
-void EachLine(TDbfTb &lines, const QString &orderKey, Step step)
+template <class Step> void EachLine(TDbfTb &lines, const QString &orderKey, Step step)
 {
-    const QString key[1] = {orderKey};
-    lines.FindKeyFields(key, TKeyFields{1, lf::kOrderKey});
+    const QString key[1] = { orderKey };
+    lines.FindKeyFields(key, TKeyFields { 1, lf::kOrderKey });
     for (; !lines.Eof() && PaddedField(lines, lf::kOrderKey) == orderKey; lines.Next()) {
         if (!step()) {
             return;
@@ -68,7 +68,8 @@ void MarkPayment(TDbfTb &lines, bool paid, const QString &priceText)
             const double price = TextToFloat(priceText);
             lines.SetFieldText(lf::kUnitPrice, Fixed3In(lines, lf::kUnitPrice, price));
             lines.SetFieldText(lf::kAmount,
-                               Fixed3In(lines, lf::kAmount, price * TextToFloat(PaddedField(lines, lf::kTotalUnits))));
+                Fixed3In(
+                    lines, lf::kAmount, price * TextToFloat(PaddedField(lines, lf::kTotalUnits))));
         }
         lines.SetFieldText(lf::kPaymentStatus, QStringLiteral("B"));
     } else {
@@ -77,18 +78,15 @@ void MarkPayment(TDbfTb &lines, bool paid, const QString &priceText)
     lines.Post();
 }
 
-qint64 RecordCount(TDbfTb &table)
-{
-    return qint64(table.Engine().RecordCount());
-}
+qint64 RecordCount(TDbfTb &table) { return qint64(table.Engine().RecordCount()); }
 
 // Every used record of ORDREG in index 1 order through the step, with a
 // progress display; a table error ends the pass and is logged.
-template <class Step>
-bool WalkAllLines(QObject *owner, const QString &caption, Step step)
+template <class Step> bool WalkAllLines(QObject *owner, const QString &caption, Step step)
 {
     TDbList list;
-    if (!OpenDbfTbls(owner, {TableIdORDREG}, false, list) || list.GetTable(TableIdORDREG) == nullptr) {
+    if (!OpenDbfTbls(owner, { TableIdORDREG }, false, list)
+        || list.GetTable(TableIdORDREG) == nullptr) {
         return false;
     }
     TDbfTb &lines = *list.GetTable(TableIdORDREG);
@@ -101,7 +99,8 @@ bool WalkAllLines(QObject *owner, const QString &caption, Step step)
             step(lines);
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(caption + QStringLiteral(" afgebroken: ") + QString::fromUtf8(error.what()));
+        LogOrderMessage(
+            caption + QStringLiteral(" afgebroken: ") + QString::fromUtf8(error.what()));
         return false;
     }
     return true;
@@ -112,8 +111,9 @@ bool RightAlignFields(QObject *owner, const QString &caption, std::initializer_l
     return WalkAllLines(owner, caption, [&](TDbfTb &lines) {
         lines.EditWithRetry(2000);
         for (int field : fields) {
-            lines.SetFieldText(field, PadLeft(lines.GetFieldPadded(field).trimmed(),
-                                              std::uint16_t(lines.FieldSize(field)), QLatin1Char(' ')));
+            lines.SetFieldText(field,
+                PadLeft(lines.GetFieldPadded(field).trimmed(),
+                    std::uint16_t(lines.FieldSize(field)), QLatin1Char(' ')));
         }
         lines.Post();
     });
@@ -121,7 +121,8 @@ bool RightAlignFields(QObject *owner, const QString &caption, std::initializer_l
 
 } // namespace
 
-bool CollectChangedLetterNumbers(QObject *window, TDbfTb *lines, const QString &orderKey, QStringList &list)
+bool CollectChangedLetterNumbers(
+    QObject *window, TDbfTb *lines, const QString &orderKey, QStringList &list)
 {
     TTableUse use(window, lines, TableIdORDREG);
     if (!use) {
@@ -130,8 +131,8 @@ bool CollectChangedLetterNumbers(QObject *window, TDbfTb *lines, const QString &
     TDbfTb &l = *use.Table();
     EachLine(l, orderKey, [&] {
         const QString sent = PaddedField(l, lf::kSendStatus);
-        if (PaddedField(l, lf::kLetterPrinted) == QLatin1String("A") &&
-            (sent == QLatin1String(" ") || sent == QLatin1String("Z"))) {
+        if (PaddedField(l, lf::kLetterPrinted) == QLatin1String("A")
+            && (sent == QLatin1String(" ") || sent == QLatin1String("Z"))) {
             const QString entry = PaddedField(l, lf::kLetterNumber) + orderKey;
             if (!list.contains(entry)) {
                 list.append(entry);
@@ -142,8 +143,8 @@ bool CollectChangedLetterNumbers(QObject *window, TDbfTb *lines, const QString &
     return false;
 }
 
-bool RegisterOrderLinePayment(TDbfTb *lines, const QString &orderKey, const QString &lineNumber, bool paid,
-                              const QString &priceText)
+bool RegisterOrderLinePayment(TDbfTb *lines, const QString &orderKey, const QString &lineNumber,
+    bool paid, const QString &priceText)
 {
     TTableUse use(nullptr, lines, TableIdORDREG);
     if (!use) {
@@ -159,8 +160,8 @@ bool RegisterOrderLinePayment(TDbfTb *lines, const QString &orderKey, const QStr
     if (PaddedField(l, lf::kDelivery) == QLatin1String("L")) {
         return true;
     }
-    for (l.Next(); !l.Eof() && PaddedField(l, lf::kOrderKey) == orderKey &&
-                   PaddedField(l, lf::kKind) == QLatin1String("D");
+    for (l.Next(); !l.Eof() && PaddedField(l, lf::kOrderKey) == orderKey
+         && PaddedField(l, lf::kKind) == QLatin1String("D");
          l.Next()) {
         MarkPayment(l, paid, priceText);
     }
@@ -183,7 +184,8 @@ bool SetOrderPaymentStatus(TDbfTb *lines, const QString &orderKey, const QString
     return true;
 }
 
-bool IsOrderLineProductOrLot(QObject *window, TDbfTb *lines, const QString &orderKey, const QString &lineNumber)
+bool IsOrderLineProductOrLot(
+    QObject *window, TDbfTb *lines, const QString &orderKey, const QString &lineNumber)
 {
     TTableUse use(window, lines, TableIdORDREG);
     if (!use || !FindLine(*use.Table(), orderKey, lineNumber)) {
@@ -193,7 +195,8 @@ bool IsOrderLineProductOrLot(QObject *window, TDbfTb *lines, const QString &orde
     return kind == QLatin1String("P") || kind == QLatin1String("L");
 }
 
-QString GetOrderLineLargeLotFlag(QObject *window, TDbfTb *lines, const QString &orderKey, const QString &lineNumber)
+QString GetOrderLineLargeLotFlag(
+    QObject *window, TDbfTb *lines, const QString &orderKey, const QString &lineNumber)
 {
     TTableUse use(window, lines, TableIdORDREG);
     if (!use || !FindLine(*use.Table(), orderKey, lineNumber)) {
@@ -202,7 +205,8 @@ QString GetOrderLineLargeLotFlag(QObject *window, TDbfTb *lines, const QString &
     return PaddedField(*use.Table(), lf::kLargeLot);
 }
 
-void FindRejectedLetter(QObject *window, TDbfTb *lines, const QString &orderKey, QString &version, QString &number)
+void FindRejectedLetter(
+    QObject *window, TDbfTb *lines, const QString &orderKey, QString &version, QString &number)
 {
     version.clear();
     number.clear();
@@ -263,8 +267,8 @@ bool CollectPaidOrderLines(TDbfTb *lines, const QString &orderKey, QStringList &
             l.SetFieldText(lf::kLetterNumber, QString());
             l.Post();
         }
-        list.append(PaddedField(l, lf::kLineNumber) + PaddedField(l, lf::kProduct) + PaddedField(l, lf::kLetterNumber) +
-                    PaddedField(l, lf::kVbnProductGroup));
+        list.append(PaddedField(l, lf::kLineNumber) + PaddedField(l, lf::kProduct)
+            + PaddedField(l, lf::kLetterNumber) + PaddedField(l, lf::kVbnProductGroup));
         return true;
     });
     return result;
@@ -283,17 +287,19 @@ bool ListOrderLinesForRegistration(TDbfTb *lines, const QString &orderKey, QStri
     TDbfTb &l = *use.Table();
     TIndexScope scope(l, order_line_indexes::kByPosition);
     EachLine(l, orderKey, [&] {
-        list->append(PaddedField(l, lf::kLineNumber) + PaddedField(l, lf::kProduct) + PaddedField(l, lf::kLetterNumber) +
-                     PaddedField(l, lf::kVbnProductGroup) + PaddedField(l, lf::kDecorum) +
-                     PaddedField(l, lf::kLetterVersion) + PaddedField(l, lf::kKind));
+        list->append(PaddedField(l, lf::kLineNumber) + PaddedField(l, lf::kProduct)
+            + PaddedField(l, lf::kLetterNumber) + PaddedField(l, lf::kVbnProductGroup)
+            + PaddedField(l, lf::kDecorum) + PaddedField(l, lf::kLetterVersion)
+            + PaddedField(l, lf::kKind));
         return true;
     });
     return true;
 }
 
-bool ReadOrderLineAmounts(TDbfTb *lines, const QString &orderKey, const QString &lineNumber, TOrderLineAmounts &out)
+bool ReadOrderLineAmounts(
+    TDbfTb *lines, const QString &orderKey, const QString &lineNumber, TOrderLineAmounts &out)
 {
-    out = TOrderLineAmounts{};
+    out = TOrderLineAmounts {};
     TTableUse use(nullptr, lines, TableIdORDREG);
     if (!use || !FindLine(*use.Table(), orderKey, lineNumber)) {
         return true;
@@ -313,8 +319,8 @@ bool ReadOrderLineAmounts(TDbfTb *lines, const QString &orderKey, const QString 
     return true;
 }
 
-bool SumLetterCartsAndLayers(TDbfTb *lines, const QString &letterNumber, const QString &orderKey, double &layers,
-                             double &carts)
+bool SumLetterCartsAndLayers(TDbfTb *lines, const QString &letterNumber, const QString &orderKey,
+    double &layers, double &carts)
 {
     layers = 0;
     carts = 0;
@@ -327,9 +333,10 @@ bool SumLetterCartsAndLayers(TDbfTb *lines, const QString &letterNumber, const Q
     }
     TDbfTb &l = *use.Table();
     TIndexScope scope(l, order_line_indexes::kByLetter);
-    const QString number = PadLeft(letterNumber.trimmed(), std::uint16_t(l.FieldSize(lf::kLetterNumber)), QLatin1Char(' '));
-    const QString key[2] = {number, QString()};
-    l.FindKeyFields(key, TKeyFields{2, lf::kLetterNumber, lf::kLetterVersion});
+    const QString number = PadLeft(
+        letterNumber.trimmed(), std::uint16_t(l.FieldSize(lf::kLetterNumber)), QLatin1Char(' '));
+    const QString key[2] = { number, QString() };
+    l.FindKeyFields(key, TKeyFields { 2, lf::kLetterNumber, lf::kLetterVersion });
     for (; !l.Eof() && PaddedField(l, lf::kLetterNumber) == number; l.Next()) {
         if (PaddedField(l, lf::kOrderKey) == orderKey) {
             carts += double(RoundToInteger(TextToFloat(PaddedField(l, lf::kCarts))));
@@ -339,8 +346,8 @@ bool SumLetterCartsAndLayers(TDbfTb *lines, const QString &letterNumber, const Q
     return true;
 }
 
-bool CountOrderCartsToPrint(QObject *window, TDbfTb *lines, const QString &orderKey, int &unprinted, int &printed,
-                            bool per99, bool noSplit, bool allLocations)
+bool CountOrderCartsToPrint(QObject *window, TDbfTb *lines, const QString &orderKey, int &unprinted,
+    int &printed, bool per99, bool noSplit, bool allLocations)
 {
     unprinted = 0;
     printed = 0;
@@ -350,8 +357,8 @@ bool CountOrderCartsToPrint(QObject *window, TDbfTb *lines, const QString &order
     }
     TDbfTb &l = *use.Table();
     TIndexScope scope(l, order_line_indexes::kByPosition);
-    const QString location = PadRight(CurrentLocationCode, std::uint16_t(l.FieldSize(lf::kCultivationLocation)),
-                                      QLatin1Char(' '));
+    const QString location = PadRight(CurrentLocationCode,
+        std::uint16_t(l.FieldSize(lf::kCultivationLocation)), QLatin1Char(' '));
     bool counted = false;
     EachLine(l, orderKey, [&] {
         if (!allLocations && PaddedField(l, lf::kCultivationLocation) != location) {
@@ -374,8 +381,8 @@ bool CountOrderCartsToPrint(QObject *window, TDbfTb *lines, const QString &order
     return counted;
 }
 
-bool SetOrderLineCartCount(TDbfTb *lines, QObject *window, const QString &orderKey, double carts, double layers,
-                           const QString &lineNumber)
+bool SetOrderLineCartCount(TDbfTb *lines, QObject *window, const QString &orderKey, double carts,
+    double layers, const QString &lineNumber)
 {
     TTableUse use(window, lines, TableIdORDREG);
     if (!use || !FindLine(*use.Table(), orderKey, lineNumber)) {
@@ -383,10 +390,12 @@ bool SetOrderLineCartCount(TDbfTb *lines, QObject *window, const QString &orderK
     }
     TDbfTb &l = *use.Table();
     l.EditWithRetry(3000);
-    l.SetFieldText(lf::kLayers, PadLeft(QString::number(RoundToInteger(layers)),
-                                        std::uint16_t(l.FieldSize(lf::kLayers)), QLatin1Char(' ')));
-    l.SetFieldText(lf::kCarts, PadLeft(QString::number(RoundToInteger(carts)),
-                                       std::uint16_t(l.FieldSize(lf::kCarts)), QLatin1Char(' ')));
+    l.SetFieldText(lf::kLayers,
+        PadLeft(QString::number(RoundToInteger(layers)), std::uint16_t(l.FieldSize(lf::kLayers)),
+            QLatin1Char(' ')));
+    l.SetFieldText(lf::kCarts,
+        PadLeft(QString::number(RoundToInteger(carts)), std::uint16_t(l.FieldSize(lf::kCarts)),
+            QLatin1Char(' ')));
     l.SetFieldText(lf::kLargeLot, carts > 1 ? QStringLiteral("J") : QStringLiteral("N"));
     l.Post();
     return true;
@@ -394,12 +403,13 @@ bool SetOrderLineCartCount(TDbfTb *lines, QObject *window, const QString &orderK
 
 bool ConvertOrderLineCartCounts(QObject *owner)
 {
-    return RightAlignFields(owner, QStringLiteral("ConvertOrderLineCartCounts"), {lf::kCarts, lf::kCartsPrinted});
+    return RightAlignFields(
+        owner, QStringLiteral("ConvertOrderLineCartCounts"), { lf::kCarts, lf::kCartsPrinted });
 }
 
 bool ConvertOrderLineField28(QObject *owner)
 {
-    return RightAlignFields(owner, QStringLiteral("ConvertOrderLineField28"), {lf::kThirdCount});
+    return RightAlignFields(owner, QStringLiteral("ConvertOrderLineField28"), { lf::kThirdCount });
 }
 
 bool ConvertOrderLineStickerStatus(QObject *owner)

@@ -23,20 +23,23 @@ class TDbfTb;
 
 // Adds ORABRFNR + order key, once each, for every line of the order printed
 // ("A") and unsent or changed after sending; always false.
-bool CollectChangedLetterNumbers(QObject *window, TDbfTb *lines, const QString &orderKey, QStringList &list);
+bool CollectChangedLetterNumbers(
+    QObject *window, TDbfTb *lines, const QString &orderKey, QStringList &list);
 // Marks a line paid ("B", with the price when given) or unpaid (blank); a
 // line approved despite a difference ("G") is left; a product line whose
 // partial lines carry the delivery passes the mark on to them. True when
 // ORDREG could be used.
-bool RegisterOrderLinePayment(TDbfTb *lines, const QString &orderKey, const QString &lineNumber, bool paid,
-                              const QString &priceText);
+bool RegisterOrderLinePayment(TDbfTb *lines, const QString &orderKey, const QString &lineNumber,
+    bool paid, const QString &priceText);
 // The letter into ORSTBET of every line of the order.
 bool SetOrderPaymentStatus(TDbfTb *lines, const QString &orderKey, const QString &letter);
-bool IsOrderLineProductOrLot(QObject *window, TDbfTb *lines, const QString &orderKey, const QString &lineNumber);
-QString GetOrderLineLargeLotFlag(QObject *window, TDbfTb *lines, const QString &orderKey, const QString &lineNumber);
+bool IsOrderLineProductOrLot(
+    QObject *window, TDbfTb *lines, const QString &orderKey, const QString &lineNumber);
+QString GetOrderLineLargeLotFlag(
+    QObject *window, TDbfTb *lines, const QString &orderKey, const QString &lineNumber);
 // ORABRFNR and ORABVN of the first line rejected by the auction ("X", "*").
-void FindRejectedLetter(QObject *window, TDbfTb *lines, const QString &orderKey, QString &version,
-                        QString &number);
+void FindRejectedLetter(
+    QObject *window, TDbfTb *lines, const QString &orderKey, QString &version, QString &number);
 // Highest ORVNR of the order + 1 (1 for none), right-aligned; empty without
 // a table.
 QString NextOrderLineNumber(TDbfTb *lines, const QString &orderKey);
@@ -47,23 +50,25 @@ bool CollectPaidOrderLines(TDbfTb *lines, const QString &orderKey, QStringList &
 bool ListOrderLinesForRegistration(TDbfTb *lines, const QString &orderKey, QStringList *list);
 
 struct TOrderLineAmounts {
-    QString packaging, totalUnits, amount, registrationCode, levy, quality, unitPrice, kind, carts, layers, third;
+    QString packaging, totalUnits, amount, registrationCode, levy, quality, unitPrice, kind, carts,
+        layers, third;
 };
-bool ReadOrderLineAmounts(TDbfTb *lines, const QString &orderKey, const QString &lineNumber, TOrderLineAmounts &out);
+bool ReadOrderLineAmounts(
+    TDbfTb *lines, const QString &orderKey, const QString &lineNumber, TOrderLineAmounts &out);
 
 // The carts and layers (each rounded) of the order's lines on the delivery
 // note (any version); false for a blank number.
-bool SumLetterCartsAndLayers(TDbfTb *lines, const QString &letterNumber, const QString &orderKey, double &layers,
-                             double &carts);
+bool SumLetterCartsAndLayers(TDbfTb *lines, const QString &letterNumber, const QString &orderKey,
+    double &layers, double &carts);
 // The carts of the order still to print and printed; a line of 0 carts
 // counts 1; with `per99` (box sales) and without `noSplit` an unprinted line
 // counts one per started 99 carts. Lines of other cultivation locations
 // than CurrentLocationCode are left out unless `allLocations`. True when a
 // line was counted.
-bool CountOrderCartsToPrint(QObject *window, TDbfTb *lines, const QString &orderKey, int &unprinted, int &printed,
-                            bool per99, bool noSplit, bool allLocations);
-bool SetOrderLineCartCount(TDbfTb *lines, QObject *window, const QString &orderKey, double carts, double layers,
-                           const QString &lineNumber);
+bool CountOrderCartsToPrint(QObject *window, TDbfTb *lines, const QString &orderKey, int &unprinted,
+    int &printed, bool per99, bool noSplit, bool allLocations);
+bool SetOrderLineCartCount(TDbfTb *lines, QObject *window, const QString &orderKey, double carts,
+    double layers, const QString &lineNumber);
 
 // Conversions of the data update.
 bool ConvertOrderLineCartCounts(QObject *owner);

@@ -19,20 +19,22 @@ namespace sf = order_sort_fields;
 
 namespace {
 
-const TKeyFields kSortKey{3, sf::kOrderKey, sf::kLineNumber, sf::kCode};
+const TKeyFields kSortKey { 3, sf::kOrderKey, sf::kLineNumber, sf::kCode };
 
 QString LineIn(const TDbfTb &table, const QString &lineNumber)
 {
-    return PadLeft(lineNumber.trimmed(), std::uint16_t(table.FieldSize(sf::kLineNumber)), QLatin1Char(' '));
+    return PadLeft(
+        lineNumber.trimmed(), std::uint16_t(table.FieldSize(sf::kLineNumber)), QLatin1Char(' '));
 }
 
 QString CodeIn(const TDbfTb &table, const QString &code)
 {
-    return PadRight(code, std::uint16_t(table.FieldSize(sf::kCode)), QLatin1Char(' ')).left(table.FieldSize(sf::kCode));
+    return PadRight(code, std::uint16_t(table.FieldSize(sf::kCode)), QLatin1Char(' '))
+        .left(table.FieldSize(sf::kCode));
 }
 
-void SaveByKey(TDbfTb &table, const QString &orderKey, const QString &orderNumber, const QString &lineNumber,
-               const QString &code, const QString &value)
+void SaveByKey(TDbfTb &table, const QString &orderKey, const QString &orderNumber,
+    const QString &lineNumber, const QString &code, const QString &value)
 {
     TStrList record;
     record.Put(sf::kFieldCount, QString());
@@ -47,22 +49,22 @@ void SaveByKey(TDbfTb &table, const QString &orderKey, const QString &orderNumbe
 // Positions on the line's first record; false when it has none.
 bool FirstOfLine(TDbfTb &table, const QString &orderKey, const QString &lineNumber)
 {
-    const QString key[3] = {orderKey, LineIn(table, lineNumber), QString()};
+    const QString key[3] = { orderKey, LineIn(table, lineNumber), QString() };
     table.FindKeyFields(key, kSortKey);
-    return !table.Eof() && PaddedField(table, sf::kOrderKey) == orderKey &&
-           PaddedField(table, sf::kLineNumber) == LineIn(table, lineNumber);
+    return !table.Eof() && PaddedField(table, sf::kOrderKey) == orderKey
+        && PaddedField(table, sf::kLineNumber) == LineIn(table, lineNumber);
 }
 
 bool OnLine(const TDbfTb &table, const QString &orderKey, const QString &lineNumber)
 {
-    return !table.Eof() && PaddedField(table, sf::kOrderKey) == orderKey &&
-           PaddedField(table, sf::kLineNumber) == LineIn(table, lineNumber);
+    return !table.Eof() && PaddedField(table, sf::kOrderKey) == orderKey
+        && PaddedField(table, sf::kLineNumber) == LineIn(table, lineNumber);
 }
 
 } // namespace
 
 bool StoreOrderLineSortValues(TDbfTb *table, const QString &company, const QString &orderNumber,
-                              const QStringList &values, const QStringList &codes, const QString &lineNumber)
+    const QStringList &values, const QStringList &codes, const QString &lineNumber)
 {
     TTableUse use(nullptr, table, TableIdORDSORT);
     if (!use) {
@@ -71,16 +73,17 @@ bool StoreOrderLineSortValues(TDbfTb *table, const QString &company, const QStri
     const QString orderKey = OrderKey(company, orderNumber);
     for (qsizetype i = 0; i < codes.size(); ++i) {
         if (!IsBlank(codes.at(i))) {
-            SaveByKey(*use.Table(), orderKey, orderNumber, lineNumber, codes.at(i), values.value(i));
+            SaveByKey(
+                *use.Table(), orderKey, orderNumber, lineNumber, codes.at(i), values.value(i));
         }
     }
     return true;
 }
 
 bool GetOrderLineSortValues(TDbfTb *table, const QString &orderKey, const QString &lineNumber,
-                            TOrderLineSortValues &out, const std::array<QString, 4> &codes, const bool *stop)
+    TOrderLineSortValues &out, const std::array<QString, 4> &codes, const bool *stop)
 {
-    out = TOrderLineSortValues{};
+    out = TOrderLineSortValues {};
     if (IsBlank(orderKey) || IsBlank(lineNumber)) {
         return false;
     }
@@ -91,7 +94,8 @@ bool GetOrderLineSortValues(TDbfTb *table, const QString &orderKey, const QStrin
         // The line's records, read forward and then taken from the last
         // one back, so that of a code stored twice the later one counts.
         std::vector<std::pair<QString, QString>> pairs;
-        for (bool on = FirstOfLine(t, orderKey, lineNumber); on && OnLine(t, orderKey, lineNumber); t.Next()) {
+        for (bool on = FirstOfLine(t, orderKey, lineNumber); on && OnLine(t, orderKey, lineNumber);
+             t.Next()) {
             pairs.emplace_back(PaddedField(t, sf::kCode), PaddedField(t, sf::kValue));
         }
         for (auto it = pairs.rbegin(); it != pairs.rend() && !(stop != nullptr && *stop); ++it) {
@@ -126,12 +130,12 @@ bool GetOrderLineSortValues(TDbfTb *table, const QString &orderKey, const QStrin
         }
     }
     const QString three(3, QLatin1Char(' '));
-    for (QString *v : {&out.s65, &out.inf, &out.k02, &out.k01}) {
+    for (QString *v : { &out.s65, &out.inf, &out.k02, &out.k01 }) {
         if (v->isEmpty() || IsBlank(*v)) {
             *v = three;
         }
     }
-    for (QString *v : {&out.p03, &out.p02, &out.p01}) {
+    for (QString *v : { &out.p03, &out.p02, &out.p01 }) {
         if (v->isEmpty()) {
             *v = QStringLiteral(" ");
         }
@@ -144,8 +148,8 @@ bool GetOrderLineSortValues(TDbfTb *table, const QString &orderKey, const QStrin
     return read;
 }
 
-bool ListOrderLineSortCharacteristics(TDbfTb *table, const QString &orderKey, const QString &lineNumber,
-                                      QStringList *values, QStringList *codes)
+bool ListOrderLineSortCharacteristics(TDbfTb *table, const QString &orderKey,
+    const QString &lineNumber, QStringList *values, QStringList *codes)
 {
     if (values == nullptr || codes == nullptr) {
         return false;
@@ -157,17 +161,19 @@ bool ListOrderLineSortCharacteristics(TDbfTb *table, const QString &orderKey, co
         return false;
     }
     TDbfTb &t = *use.Table();
-    for (bool on = FirstOfLine(t, orderKey, lineNumber); on && OnLine(t, orderKey, lineNumber); t.Next()) {
+    for (bool on = FirstOfLine(t, orderKey, lineNumber); on && OnLine(t, orderKey, lineNumber);
+         t.Next()) {
         const QString code = PaddedField(t, sf::kCode);
         codes->append(code);
-        values->append(code == QLatin1String("S99") ? PaddedField(t, sf::kDescription) : PaddedField(t, sf::kValue));
+        values->append(code == QLatin1String("S99") ? PaddedField(t, sf::kDescription)
+                                                    : PaddedField(t, sf::kValue));
     }
     return true;
 }
 
-bool CopyOrderLineSortCharacteristics(TDbfTb *table, const QString &sourceOrderKey, const QString &sourceLine,
-                                      const QString &targetLine, const QString &targetOrderNumber,
-                                      const QString &targetCompany)
+bool CopyOrderLineSortCharacteristics(TDbfTb *table, const QString &sourceOrderKey,
+    const QString &sourceLine, const QString &targetLine, const QString &targetOrderNumber,
+    const QString &targetCompany)
 {
     if (IsBlank(targetLine) || IsBlank(targetOrderNumber) || IsBlank(targetCompany)) {
         LogOrderMessage(QStringLiteral("Sorteerkenmerken kunnen niet gekopieerd worden."));
@@ -180,8 +186,8 @@ bool CopyOrderLineSortCharacteristics(TDbfTb *table, const QString &sourceOrderK
     TDbfTb &t = *use.Table();
     QStringList codes;
     QStringList values;
-    for (bool on = FirstOfLine(t, sourceOrderKey, sourceLine); on && OnLine(t, sourceOrderKey, sourceLine);
-         t.Next()) {
+    for (bool on = FirstOfLine(t, sourceOrderKey, sourceLine);
+         on && OnLine(t, sourceOrderKey, sourceLine); t.Next()) {
         codes.append(PaddedField(t, sf::kCode));
         values.append(PaddedField(t, sf::kValue));
     }
@@ -192,22 +198,22 @@ bool CopyOrderLineSortCharacteristics(TDbfTb *table, const QString &sourceOrderK
     return true;
 }
 
-int CollectOrderLineSortValues(TDbfTb *table, TDbfTb *extraSortings, TDbfTb *products, QStringList *values,
-                               QStringList *codes, bool store, const QString &s97Default,
-                               const QString &orderNumber, const QString &company, const QString &summaryText,
-                               const std::array<QString, 4> &lineValues, const QString &product,
-                               const QString &lineNumber, const QString &orderKey)
+int CollectOrderLineSortValues(TDbfTb *table, TDbfTb *extraSortings, TDbfTb *products,
+    QStringList *values, QStringList *codes, bool store, const QString &s97Default,
+    const QString &orderNumber, const QString &company, const QString &summaryText,
+    const std::array<QString, 4> &lineValues, const QString &product, const QString &lineNumber,
+    const QString &orderKey)
 {
-    if (table == nullptr || extraSortings == nullptr || products == nullptr || values == nullptr ||
-        codes == nullptr || IsBlank(product)) {
+    if (table == nullptr || extraSortings == nullptr || products == nullptr || values == nullptr
+        || codes == nullptr || IsBlank(product)) {
         return 0;
     }
     values->clear();
     codes->clear();
     int count = 0;
     bool stored = false;
-    for (bool on = FirstOfLine(*table, orderKey, lineNumber); on && OnLine(*table, orderKey, lineNumber);
-         table->Next()) {
+    for (bool on = FirstOfLine(*table, orderKey, lineNumber);
+         on && OnLine(*table, orderKey, lineNumber); table->Next()) {
         stored = true;
         const QString code = PaddedField(*table, sf::kCode);
         if (codes->contains(code)) {
@@ -220,17 +226,17 @@ int CollectOrderLineSortValues(TDbfTb *table, TDbfTb *extraSortings, TDbfTb *pro
             ++count;
         }
     }
-    count += ApplyProductSortDefaults(extraSortings, products, product, lineValues, summaryText, s97Default, stored,
-                                      codes, values);
+    count += ApplyProductSortDefaults(extraSortings, products, product, lineValues, summaryText,
+        s97Default, stored, codes, values);
     if (store && !stored) {
         StoreOrderLineSortValues(table, company, orderNumber, *values, *codes, lineNumber);
     }
     return count;
 }
 
-bool GetOrderLineSortValueAtVbnPosition(QObject *window, TDbfTb *table, TDbfTb *vbnSortCodes, QString &value,
-                                        QString &code, int position, const QString &vbnCode,
-                                        const QString &lineNumber, const QString &orderKey)
+bool GetOrderLineSortValueAtVbnPosition(QObject *window, TDbfTb *table, TDbfTb *vbnSortCodes,
+    QString &value, QString &code, int position, const QString &vbnCode, const QString &lineNumber,
+    const QString &orderKey)
 {
     value.clear();
     code.clear();
@@ -242,7 +248,7 @@ bool GetOrderLineSortValueAtVbnPosition(QObject *window, TDbfTb *table, TDbfTb *
         return false;
     }
     table->SetIndexNr(1);
-    const QString key[3] = {orderKey, LineIn(*table, lineNumber), CodeIn(*table, code)};
+    const QString key[3] = { orderKey, LineIn(*table, lineNumber), CodeIn(*table, code) };
     if (!table->FindKeyFields(key, kSortKey)) {
         return false;
     }
@@ -253,7 +259,8 @@ bool GetOrderLineSortValueAtVbnPosition(QObject *window, TDbfTb *table, TDbfTb *
 bool ConvertOrderSortValuesToThreeDigits(QObject *owner)
 {
     TDbList list;
-    if (!OpenDbfTbls(owner, {TableIdORDSORT}, false, list) || list.GetTable(TableIdORDSORT) == nullptr) {
+    if (!OpenDbfTbls(owner, { TableIdORDSORT }, false, list)
+        || list.GetTable(TableIdORDSORT) == nullptr) {
         return false;
     }
     TDbfTb &t = *list.GetTable(TableIdORDSORT);
@@ -279,7 +286,8 @@ bool ConvertOrderSortValuesToThreeDigits(QObject *owner)
             }
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(caption + QStringLiteral(" afgebroken: ") + QString::fromUtf8(error.what()));
+        LogOrderMessage(
+            caption + QStringLiteral(" afgebroken: ") + QString::fromUtf8(error.what()));
         return false;
     }
     return true;

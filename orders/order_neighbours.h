@@ -20,8 +20,8 @@ struct TTransportOrderLine {
     QString transportOrder;
     QString company;
     QString orderNumber;
-    QString principal;  // OGLNOPDR
-    QString payer;      // OGLNBETA
+    QString principal; // OGLNOPDR
+    QString payer; // OGLNBETA
     QString buyer;
     QString companyLocation;
     QString deliveryLocation;
@@ -36,7 +36,7 @@ struct TOrderNeighbourServices {
     // Books back the stock of the order's lines (the order's sales method
     // given); false when a booking failed.
     std::function<bool(QObject *owner, const QString &company, const QString &orderNumber,
-                       const QString &salesMethod)>
+        const QString &salesMethod)>
         reverseOrderStockBookings;
     // Writes the delivery notes of the selected orders (keys company + order
     // number) to the export file; false when nothing could be written.

@@ -11,8 +11,8 @@
 #include "core/tables/table_use.h"
 #include "masters/company.h"
 #include "orders/delivery_note_lookups.h"
-#include "orders/order.h"
 #include "orders/delivery_note_renumbering.h"
+#include "orders/order.h"
 #include "orders/order_neighbours.h"
 #include "orders/trips.h"
 
@@ -26,8 +26,8 @@ namespace lf = order_line_fields;
 
 namespace {
 
-const TKeyFields kOrderKey{2, of::kCompany, of::kOrderNumber};
-const TKeyFields kLineKey{2, lf::kOrderKey, lf::kLineNumber};
+const TKeyFields kOrderKey { 2, of::kCompany, of::kOrderNumber };
+const TKeyFields kLineKey { 2, lf::kOrderKey, lf::kLineNumber };
 
 QString Company(const QString &company)
 {
@@ -39,7 +39,7 @@ bool FindOrder(TDbfTb &orders, const QString &company, const QString &orderNumbe
     if (IsBlank(orderNumber)) {
         return false;
     }
-    const QString key[2] = {Company(company), PadOrderNumber(orderNumber)};
+    const QString key[2] = { Company(company), PadOrderNumber(orderNumber) };
     return orders.FindKeyFields(key, kOrderKey);
 }
 
@@ -53,7 +53,7 @@ QString OrderFieldOf(TDbfTb *table, const QString &company, const QString &order
 }
 
 bool SetOrderFieldOf(TDbfTb *table, const QString &company, const QString &orderNumber, int field,
-                     const QString &text)
+    const QString &text)
 {
     TTableUse use(nullptr, table, TableIdORDER);
     if (!use) {
@@ -70,18 +70,16 @@ bool SetOrderFieldOf(TDbfTb *table, const QString &company, const QString &order
 
 QString WholeIn(const TDbfTb &table, int field, double value)
 {
-    return PadLeft(QString::number(RoundToInteger(value)), std::uint16_t(table.FieldSize(field)), QLatin1Char(' '));
+    return PadLeft(QString::number(RoundToInteger(value)), std::uint16_t(table.FieldSize(field)),
+        QLatin1Char(' '));
 }
 
-qint64 RecordCount(TDbfTb &table)
-{
-    return qint64(table.Engine().RecordCount());
-}
+qint64 RecordCount(TDbfTb &table) { return qint64(table.Engine().RecordCount()); }
 
 // Positions on the first line of the order (index 1); false when it has none.
 bool FirstLineOf(TDbfTb &lines, const QString &orderKey)
 {
-    const QString key[2] = {orderKey, QString()};
+    const QString key[2] = { orderKey, QString() };
     lines.FindKeyFields(key, kLineKey);
     return !lines.Eof() && lines.GetFieldPadded(lf::kOrderKey) == orderKey;
 }
@@ -89,11 +87,13 @@ bool FirstLineOf(TDbfTb &lines, const QString &orderKey)
 // The cart type a line's carts were booked on its trip with: on a direct
 // sale the stacking trolley for the sample lot and a Danish cart for the
 // rest, otherwise the order's own cart type.
-QString LineCartType(const QString &salesMethod, const QString &lineKind, const QString &orderCartType)
+QString LineCartType(
+    const QString &salesMethod, const QString &lineKind, const QString &orderCartType)
 {
-    if (salesMethod == QLatin1String("DV ") || salesMethod == QLatin1String("MV ") ||
-        salesMethod == QLatin1String("VV ") || salesMethod == QLatin1String("LV ")) {
-        return lineKind.trimmed() == QLatin1String("P") ? QStringLiteral("001") : QStringLiteral("002");
+    if (salesMethod == QLatin1String("DV ") || salesMethod == QLatin1String("MV ")
+        || salesMethod == QLatin1String("VV ") || salesMethod == QLatin1String("LV ")) {
+        return lineKind.trimmed() == QLatin1String("P") ? QStringLiteral("001")
+                                                        : QStringLiteral("002");
     }
     return orderCartType;
 }
@@ -115,12 +115,12 @@ std::vector<TLineTrip> LinesWithTrips(TDbfTb &lines, const QString &orderKey)
 {
     std::vector<TLineTrip> result;
     TIndexScope scope(lines, 1);
-    for (bool on = FirstLineOf(lines, orderKey); on && lines.GetFieldPadded(lf::kOrderKey) == orderKey;
-         lines.Next(), on = !lines.Eof()) {
+    for (bool on = FirstLineOf(lines, orderKey);
+         on && lines.GetFieldPadded(lf::kOrderKey) == orderKey; lines.Next(), on = !lines.Eof()) {
         const QString trip = PaddedField(lines, lf::kTrip);
         if (!IsBlank(trip)) {
-            result.push_back({PaddedField(lines, lf::kLineNumber), trip, PaddedField(lines, lf::kKind),
-                              TextToFloat(PaddedField(lines, lf::kCarts))});
+            result.push_back({ PaddedField(lines, lf::kLineNumber), trip,
+                PaddedField(lines, lf::kKind), TextToFloat(PaddedField(lines, lf::kCarts)) });
         }
     }
     return result;
@@ -128,14 +128,15 @@ std::vector<TLineTrip> LinesWithTrips(TDbfTb &lines, const QString &orderKey)
 
 // Takes a number from counter "ORD" that no header of the company holds yet.
 // Empty when the counter gave none (its routine has said why).
-QString TakeFreeOrderNumber(QObject *window, TDbfTb &orders, const QString &company, const QString &minimum)
+QString TakeFreeOrderNumber(
+    QObject *window, TDbfTb &orders, const QString &company, const QString &minimum)
 {
     QString wanted = minimum;
     // A number stored past the counter (an imported order keeps the number
     // of its file) must not be handed out again: take the next one.
     for (int tries = 0; tries < 100000; ++tries) {
-        const QString number =
-            NextCompanySequenceNumber(window, CurrentCompanyNumber, wanted, 2, QStringLiteral("ORD"));
+        const QString number = NextCompanySequenceNumber(
+            window, CurrentCompanyNumber, wanted, 2, QStringLiteral("ORD"));
         if (IsBlank(number)) {
             return QString();
         }
@@ -163,13 +164,12 @@ bool NumberNewOrder(QObject *window, TDbfTb &orders, TStrList &fields)
     } else {
         // The counter itself, not raised to the typed number.
         const QString next = NextCompanySequenceNumber(window, CurrentCompanyNumber,
-                                                       QString(minimum.size(), QLatin1Char(' ')), 1,
-                                                       QStringLiteral("ORD"));
+            QString(minimum.size(), QLatin1Char(' ')), 1, QStringLiteral("ORD"));
         number = PadOrderNumber(minimum);
         if (!IsBlank(next) && next.trimmed() == minimum.trimmed()) {
             // The user kept the counter's own number: move the counter past it.
-            const QString taken =
-                NextCompanySequenceNumber(window, CurrentCompanyNumber, minimum, 2, QStringLiteral("ORD"));
+            const QString taken = NextCompanySequenceNumber(
+                window, CurrentCompanyNumber, minimum, 2, QStringLiteral("ORD"));
             if (IsBlank(taken)) {
                 return false;
             }
@@ -199,7 +199,8 @@ QString HoursMinutes(const QString &time)
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     const QString hours = colon < 0 ? text : text.left(colon);
     const QString minutes = colon < 0 ? QString() : text.mid(colon + 1);
-    return PadLeft(hours, 2, QLatin1Char('0')).right(2) + PadLeft(minutes, 2, QLatin1Char('0')).left(2);
+    return PadLeft(hours, 2, QLatin1Char('0')).right(2)
+        + PadLeft(minutes, 2, QLatin1Char('0')).left(2);
 }
 
 } // namespace
@@ -212,9 +213,10 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
     TDbfTb *orders = nullptr;
     TDbfTb *lines = nullptr;
     TDbfTb *trips = nullptr;
-    if (!OpenDbfTbls(window, {TableIdORDER, TableIdORDREG, TableIdRIT}, false, list) ||
-        (orders = list.GetTable(TableIdORDER)) == nullptr || (lines = list.GetTable(TableIdORDREG)) == nullptr ||
-        (trips = list.GetTable(TableIdRIT)) == nullptr) {
+    if (!OpenDbfTbls(window, { TableIdORDER, TableIdORDREG, TableIdRIT }, false, list)
+        || (orders = list.GetTable(TableIdORDER)) == nullptr
+        || (lines = list.GetTable(TableIdORDREG)) == nullptr
+        || (trips = list.GetTable(TableIdRIT)) == nullptr) {
         return false;
     }
     orders->SetIndexNr(1);
@@ -224,12 +226,15 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
     if (IsBlank(fields.Get(of::kPaymentStatus))) {
         fields.Put(of::kPaymentStatus, QStringLiteral("N"));
     }
-    if (fields.Get(of::kRecordStatus) == QLatin1String(" ") && !NumberNewOrder(window, *orders, fields)) {
+    if (fields.Get(of::kRecordStatus) == QLatin1String(" ")
+        && !NumberNewOrder(window, *orders, fields)) {
         return false;
     }
     const QString company = Company(fields.Get(of::kCompany));
-    fields.Put(of::kCompanyBuyer, company + PadLeft(fields.Get(of::kBuyer).trimmed(), 6, QLatin1Char(' ')));
-    fields.Put(of::kCompanySalesMethod, company + PadRight(fields.Get(of::kSalesMethod), 3, QLatin1Char(' ')).left(3));
+    fields.Put(of::kCompanyBuyer,
+        company + PadLeft(fields.Get(of::kBuyer).trimmed(), 6, QLatin1Char(' ')));
+    fields.Put(of::kCompanySalesMethod,
+        company + PadRight(fields.Get(of::kSalesMethod), 3, QLatin1Char(' ')).left(3));
     if (fields.Get(of::kIsTemplate).trimmed() == QLatin1String("J")) {
         for (int f = of::kOrderDate; f <= of::kAuctionDate; ++f) {
             fields.Put(f, QStringLiteral("  -  -  "));
@@ -257,10 +262,12 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
     std::vector<TLineTrip> planned;
     if (FindOrder(*orders, company, fields.Get(of::kOrderNumber))) {
         storedCartType = PaddedField(*orders, of::kCartType);
-        const QString newCartType = PadRight(fields.Get(of::kCartType), 3, QLatin1Char(' ')).left(3);
+        const QString newCartType
+            = PadRight(fields.Get(of::kCartType), 3, QLatin1Char(' ')).left(3);
         planned = LinesWithTrips(*lines, orderKey);
-        if (PaddedField(*orders, of::kDeliveryDate).trimmed() != fields.Get(of::kDeliveryDate).trimmed() &&
-            FirstLineOf(*lines, orderKey)) {
+        if (PaddedField(*orders, of::kDeliveryDate).trimmed()
+                != fields.Get(of::kDeliveryDate).trimmed()
+            && FirstLineOf(*lines, orderKey)) {
             oldDate = PaddedField(*lines, lf::kDeliveryStamp).left(8);
             redate = oldDate != newDate;
         }
@@ -285,8 +292,10 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
             if (IsZeroValue(line.carts)) {
                 continue;
             }
-            const double factor = PackagingLoadFactor(LineCartType(salesMethod, line.kind, storedCartType));
-            SetTripLoad(trips, oldDate, line.trip, TripLoad(trips, oldDate, line.trip) - line.carts * factor);
+            const double factor
+                = PackagingLoadFactor(LineCartType(salesMethod, line.kind, storedCartType));
+            SetTripLoad(trips, oldDate, line.trip,
+                TripLoad(trips, oldDate, line.trip) - line.carts * factor);
             if (commonTrip.isEmpty()) {
                 commonTrip = line.trip;
             } else if (commonTrip != line.trip) {
@@ -296,7 +305,7 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
         fields.Put(of::kTrip, common ? commonTrip : QString());
         const QString stamp = newDate + HoursMinutes(fields.Get(of::kDeliveryTime));
         for (const TLineTrip &line : planned) {
-            const QString key[2] = {orderKey, line.lineNumber};
+            const QString key[2] = { orderKey, line.lineNumber };
             if (lines->FindKeyFields(key, kLineKey)) {
                 lines->EditWithRetry(2000);
                 lines->SetFieldText(lf::kTrip, QString());
@@ -305,14 +314,14 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
             }
         }
     } else if (adjust) {
-        AdjustTripLoadForCartType(window, lines, trips, fields.Get(of::kCartType), storedCartType, newDate,
-                                  orderKey);
+        AdjustTripLoadForCartType(
+            window, lines, trips, fields.Get(of::kCartType), storedCartType, newDate, orderKey);
     }
     for (const TLineTrip &line : planned) {
         LockTableItem(lockWindowId, TripLockItem(lockDate, line.trip), kLockRelease, false);
     }
 
-    std::vector<std::uint16_t> keep{28, 29, 30, 31, 36, 37, 38, 40, 65, 66};
+    std::vector<std::uint16_t> keep { 28, 29, 30, 31, 36, 37, 38, 40, 65, 66 };
     // An invoice number once given stays, also when the caller's list lost
     // it: the invoice exists.
     bool invoiced = false;
@@ -323,8 +332,9 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
     if (invoiced) {
         keep.push_back(27);
     } else if (IsBlank(fields.Get(of::kInvoiceNumber))) {
-        fields.Put(of::kInvoiceNumber, PadLeft(QStringLiteral("0"), std::uint16_t(orders->FieldSize(of::kInvoiceNumber)),
-                                               QLatin1Char(' ')));
+        fields.Put(of::kInvoiceNumber,
+            PadLeft(QStringLiteral("0"), std::uint16_t(orders->FieldSize(of::kInvoiceNumber)),
+                QLatin1Char(' ')));
     } else {
         keep.push_back(27);
     }
@@ -333,25 +343,19 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
     const QString transportOrder = fields.Get(of::kTransportOrder);
     if (!IsBlank(transportOrder)) {
         const auto &add = OrderNeighbourServices().addTransportOrderLine;
-        TTransportOrderLine line{transportOrder,
-                                 company,
-                                 fields.Get(of::kOrderNumber),
-                                 fields.Get(of::kPrincipal),
-                                 fields.Get(of::kPayer),
-                                 fields.Get(of::kBuyer),
-                                 fields.Get(of::kCompanyLocation),
-                                 fields.Get(of::kDeliveryLocation),
-                                 fields.Get(of::kTransporter1),
-                                 fields.Get(of::kCartType),
-                                 TextToFloat(fields.Get(of::kCarts))};
+        TTransportOrderLine line { transportOrder, company, fields.Get(of::kOrderNumber),
+            fields.Get(of::kPrincipal), fields.Get(of::kPayer), fields.Get(of::kBuyer),
+            fields.Get(of::kCompanyLocation), fields.Get(of::kDeliveryLocation),
+            fields.Get(of::kTransporter1), fields.Get(of::kCartType),
+            TextToFloat(fields.Get(of::kCarts)) };
         if (!add) {
-            LogOrderMessage(QStringLiteral("Order ") + fields.Get(of::kOrderNumber).trimmed() +
-                            QStringLiteral(" is niet bij transportopdracht ") + transportOrder.trimmed() +
-                            QStringLiteral(" gezet: de transportopdrachten zijn niet beschikbaar"));
+            LogOrderMessage(QStringLiteral("Order ") + fields.Get(of::kOrderNumber).trimmed()
+                + QStringLiteral(" is niet bij transportopdracht ") + transportOrder.trimmed()
+                + QStringLiteral(" gezet: de transportopdrachten zijn niet beschikbaar"));
         } else if (!add(line)) {
-            LogOrderMessage(QStringLiteral("Order ") + fields.Get(of::kOrderNumber).trimmed() +
-                            QStringLiteral(" kon niet bij transportopdracht ") + transportOrder.trimmed() +
-                            QStringLiteral(" worden gezet"));
+            LogOrderMessage(QStringLiteral("Order ") + fields.Get(of::kOrderNumber).trimmed()
+                + QStringLiteral(" kon niet bij transportopdracht ") + transportOrder.trimmed()
+                + QStringLiteral(" worden gezet"));
         }
     }
     return true;
@@ -359,8 +363,8 @@ bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields)
 
 // ---- readers ----
 
-bool ReadOrderHeaderBasics(TDbfTb *table, const QString &company, const QString &orderNumber, QString &cartType,
-                           QString &buyer, QString &salesMethod, QString &auctionCentre)
+bool ReadOrderHeaderBasics(TDbfTb *table, const QString &company, const QString &orderNumber,
+    QString &cartType, QString &buyer, QString &salesMethod, QString &auctionCentre)
 {
     cartType.clear();
     buyer.clear();
@@ -376,16 +380,16 @@ bool ReadOrderHeaderBasics(TDbfTb *table, const QString &company, const QString 
     return true;
 }
 
-bool ReadOrderHeaderForQuestion(TDbfTb *table, const QString &company, const QString &orderNumber, QString &buyer,
-                                QString &transporter, QString &auctionCentre, QString &salesMethod,
-                                QString &deliveryDateYmd, QString &auctionDateYmd, QString &cartType,
-                                QString &deliveryLocation, QString &companyLocation)
+bool ReadOrderHeaderForQuestion(TDbfTb *table, const QString &company, const QString &orderNumber,
+    QString &buyer, QString &transporter, QString &auctionCentre, QString &salesMethod,
+    QString &deliveryDateYmd, QString &auctionDateYmd, QString &cartType, QString &deliveryLocation,
+    QString &companyLocation)
 {
-    QString *outputs[] = {&buyer,          &transporter, &auctionCentre,    &salesMethod,     &deliveryDateYmd,
-                          &auctionDateYmd, &cartType,    &deliveryLocation, &companyLocation};
-    const int fieldsRead[] = {of::kBuyer,           of::kTransporter1, of::kAuctionCentre,
-                              of::kSalesMethod,     of::kDeliveryDateYmd, of::kAuctionDateYmd,
-                              of::kCartType,        of::kDeliveryLocation, of::kCompanyLocation};
+    QString *outputs[] = { &buyer, &transporter, &auctionCentre, &salesMethod, &deliveryDateYmd,
+        &auctionDateYmd, &cartType, &deliveryLocation, &companyLocation };
+    const int fieldsRead[] = { of::kBuyer, of::kTransporter1, of::kAuctionCentre, of::kSalesMethod,
+        of::kDeliveryDateYmd, of::kAuctionDateYmd, of::kCartType, of::kDeliveryLocation,
+        of::kCompanyLocation };
     for (QString *output : outputs) {
         output->clear();
     }
@@ -425,18 +429,20 @@ bool SetOrderLetterPrinted(TDbfTb *table, const QString &company, const QString 
     return SetOrderFieldOf(table, company, orderNumber, of::kSendStatus, QStringLiteral("A"));
 }
 
-bool SetOrderLetterStatus(TDbfTb *table, const QString &company, const QString &orderNumber, const QString &letter)
+bool SetOrderLetterStatus(
+    TDbfTb *table, const QString &company, const QString &orderNumber, const QString &letter)
 {
     return SetOrderFieldOf(table, company, orderNumber, of::kSendStatus, letter);
 }
 
-void SetOrderField83(TDbfTb *table, const QString &company, const QString &orderNumber, const QString &text)
+void SetOrderField83(
+    TDbfTb *table, const QString &company, const QString &orderNumber, const QString &text)
 {
     SetOrderFieldOf(table, company, orderNumber, of::kExitCheck, text);
 }
 
-bool SetOrderCartTotals(TDbfTb *table, const QString &company, const QString &orderNumber, int carts, int layers,
-                        int third)
+bool SetOrderCartTotals(TDbfTb *table, const QString &company, const QString &orderNumber,
+    int carts, int layers, int third)
 {
     TTableUse use(nullptr, table, TableIdORDER);
     if (!use) {
@@ -453,8 +459,8 @@ bool SetOrderCartTotals(TDbfTb *table, const QString &company, const QString &or
     return true;
 }
 
-bool AddLineCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines, const QString &company,
-                               const QString &orderNumber)
+bool AddLineCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines,
+    const QString &company, const QString &orderNumber)
 {
     double layers = 0;
     double carts = 0;
@@ -463,7 +469,9 @@ bool AddLineCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines, c
     if (!use) {
         return false;
     }
-    const auto up = [](double value) { return std::max<std::int64_t>(0, std::int64_t(std::ceil(value - 1e-9))); };
+    const auto up = [](double value) {
+        return std::max<std::int64_t>(0, std::int64_t(std::ceil(value - 1e-9)));
+    };
     const std::int64_t wholeCarts = up(carts);
     const std::int64_t extraLayers = std::max<std::int64_t>(0, up(layers) - wholeCarts);
     if (wholeCarts <= 0 && extraLayers <= 0 && carts <= 0) {
@@ -473,19 +481,22 @@ bool AddLineCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines, c
     if (FindOrder(header, CurrentCompanyNumber, orderNumber)) {
         header.EditWithRetry(2000);
         header.SetFieldText(of::kCarts,
-                            WholeIn(header, of::kCarts, TextToFloat(PaddedField(header, of::kCarts)) + double(wholeCarts)));
-        header.SetFieldText(of::kLayers, WholeIn(header, of::kLayers,
-                                                 TextToFloat(PaddedField(header, of::kLayers)) + double(extraLayers)));
+            WholeIn(header, of::kCarts,
+                TextToFloat(PaddedField(header, of::kCarts)) + double(wholeCarts)));
+        header.SetFieldText(of::kLayers,
+            WholeIn(header, of::kLayers,
+                TextToFloat(PaddedField(header, of::kLayers)) + double(extraLayers)));
         const double tenths = double(RoundToInteger(carts * 10)) / 10;
         header.SetFieldText(of::kOrderValue1,
-                            FormatFixed(TextToFloat(PaddedField(header, of::kOrderValue1)) + tenths,
-                                        header.FieldSize(of::kOrderValue1), 1));
+            FormatFixed(TextToFloat(PaddedField(header, of::kOrderValue1)) + tenths,
+                header.FieldSize(of::kOrderValue1), 1));
         header.Post();
     }
     return true;
 }
 
-bool DeleteOrderHeader(QObject *mainWindow, TDbfTb *table, const QString &company, const QString &orderNumber)
+bool DeleteOrderHeader(
+    QObject *mainWindow, TDbfTb *table, const QString &company, const QString &orderNumber)
 {
     TTableUse use(mainWindow, table, TableIdORDER);
     if (!use || !FindOrder(*use.Table(), company, orderNumber)) {
@@ -497,13 +508,14 @@ bool DeleteOrderHeader(QObject *mainWindow, TDbfTb *table, const QString &compan
     // A header deleted while its lines still hold stock would lose those
     // bookings for good; it stays until they can be booked back.
     if (!reverse) {
-        LogOrderMessage(QStringLiteral("Order ") + orderNumber.trimmed() +
-                        QStringLiteral(" is niet verwijderd: de voorraad van de orderregels kan niet worden teruggeboekt"));
+        LogOrderMessage(QStringLiteral("Order ") + orderNumber.trimmed()
+            + QStringLiteral(" is niet verwijderd: de voorraad van de orderregels kan niet worden "
+                             "teruggeboekt"));
         return false;
     }
     if (!reverse(mainWindow, Company(company), PadOrderNumber(orderNumber), salesMethod)) {
-        LogOrderMessage(QStringLiteral("Order ") + orderNumber.trimmed() +
-                        QStringLiteral(" is niet verwijderd: het terugboeken van de voorraad is mislukt"));
+        LogOrderMessage(QStringLiteral("Order ") + orderNumber.trimmed()
+            + QStringLiteral(" is niet verwijderd: het terugboeken van de voorraad is mislukt"));
         return false;
     }
     if (!FindOrder(orders, company, orderNumber)) {
@@ -523,17 +535,19 @@ int GetOrderStatusLight(QObject *mainWindow, TDbfTb *table)
     TIndexScope scope(orders, order_indexes::kByOrderDate);
     const QString company = Company(CurrentCompanyNumber);
     const QString today = DateToYmd(QDateToDateTime(ProgramToday()));
-    const QString key[2] = {company, today};
-    orders.FindKeyFields(key, TKeyFields{2, of::kCompany, of::kOrderDateYmd});
+    const QString key[2] = { company, today };
+    orders.FindKeyFields(key, TKeyFields { 2, of::kCompany, of::kOrderDateYmd });
     int light = 0;
-    for (; !orders.Eof() && PaddedField(orders, of::kCompany) == company &&
-           PaddedField(orders, of::kOrderDateYmd) == today;
+    for (; !orders.Eof() && PaddedField(orders, of::kCompany) == company
+         && PaddedField(orders, of::kOrderDateYmd) == today;
          orders.Next()) {
         const QString letter = PaddedField(orders, of::kSendStatus);
-        if (letter == QLatin1String("F") || letter == QLatin1String("*") || letter == QLatin1String("X")) {
+        if (letter == QLatin1String("F") || letter == QLatin1String("*")
+            || letter == QLatin1String("X")) {
             light = 2;
-        } else if ((letter == QLatin1String("K") || letter == QLatin1String("V") || letter == QLatin1String("G")) &&
-                   light < 2) {
+        } else if ((letter == QLatin1String("K") || letter == QLatin1String("V")
+                       || letter == QLatin1String("G"))
+            && light < 2) {
             light = 1;
         }
     }
@@ -551,7 +565,7 @@ template <class Step>
 bool WalkOrders(QObject *owner, int tableId, const QString &caption, bool natural, Step step)
 {
     TDbList list;
-    if (!OpenDbfTbls(owner, {tableId}, false, list) || list.GetTable(tableId) == nullptr) {
+    if (!OpenDbfTbls(owner, { tableId }, false, list) || list.GetTable(tableId) == nullptr) {
         return false;
     }
     TDbfTb &table = *list.GetTable(tableId);
@@ -573,7 +587,8 @@ bool WalkOrders(QObject *owner, int tableId, const QString &caption, bool natura
             step(table);
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(caption + QStringLiteral(" afgebroken: ") + QString::fromUtf8(error.what()));
+        LogOrderMessage(
+            caption + QStringLiteral(" afgebroken: ") + QString::fromUtf8(error.what()));
         return false;
     }
     return true;
@@ -584,67 +599,73 @@ bool WalkOrders(QObject *owner, int tableId, const QString &caption, bool natura
 bool RecomputeOrderPaymentStatus(QObject *owner)
 {
     TDbList lineList;
-    if (!OpenDbfTbls(owner, {TableIdORDREG}, false, lineList) || lineList.GetTable(TableIdORDREG) == nullptr) {
+    if (!OpenDbfTbls(owner, { TableIdORDREG }, false, lineList)
+        || lineList.GetTable(TableIdORDREG) == nullptr) {
         return false;
     }
     TDbfTb &lines = *lineList.GetTable(TableIdORDREG);
     lines.SetIndexNr(1);
-    return WalkOrders(owner, TableIdORDER, QStringLiteral("Orderstatus doorvoeren... "), false, [&](TDbfTb &orders) {
-        const QString orderKey = PaddedField(orders, of::kCompany) + PaddedField(orders, of::kOrderNumber);
-        bool any = false;
-        bool unpaid = false;
-        bool approved = false;
-        for (bool on = FirstLineOf(lines, orderKey); on && lines.GetFieldPadded(lf::kOrderKey) == orderKey;
-             lines.Next(), on = !lines.Eof()) {
-            any = true;
-            const QString mark = PaddedField(lines, lf::kPaymentStatus);
-            if (mark == QLatin1String("G")) {
-                approved = true;
-            } else if (mark != QLatin1String("B")) {
-                unpaid = true;
+    return WalkOrders(owner, TableIdORDER, QStringLiteral("Orderstatus doorvoeren... "), false,
+        [&](TDbfTb &orders) {
+            const QString orderKey
+                = PaddedField(orders, of::kCompany) + PaddedField(orders, of::kOrderNumber);
+            bool any = false;
+            bool unpaid = false;
+            bool approved = false;
+            for (bool on = FirstLineOf(lines, orderKey);
+                 on && lines.GetFieldPadded(lf::kOrderKey) == orderKey;
+                 lines.Next(), on = !lines.Eof()) {
+                any = true;
+                const QString mark = PaddedField(lines, lf::kPaymentStatus);
+                if (mark == QLatin1String("G")) {
+                    approved = true;
+                } else if (mark != QLatin1String("B")) {
+                    unpaid = true;
+                }
             }
-        }
-        if (!any) {
-            return;
-        }
-        orders.EditWithRetry(2000);
-        orders.SetFieldText(of::kPaymentStatus,
-                            unpaid ? QStringLiteral("N") : approved ? QStringLiteral("G") : QStringLiteral("B"));
-        orders.Post();
-    });
+            if (!any) {
+                return;
+            }
+            orders.EditWithRetry(2000);
+            orders.SetFieldText(of::kPaymentStatus,
+                unpaid         ? QStringLiteral("N")
+                    : approved ? QStringLiteral("G")
+                               : QStringLiteral("B"));
+            orders.Post();
+        });
 }
 
 bool ConvertOrderInvoiceNumberBlanks(QObject *owner)
 {
-    return WalkOrders(owner, TableIdORDER, QStringLiteral("bijwerken ordergegevens [OFACTNR]"), false,
-                      [](TDbfTb &orders) {
-                          if (IsBlank(orders.GetFieldPadded(of::kInvoiceNumber))) {
-                              orders.EditWithRetry(2000);
-                              orders.SetFieldText(of::kInvoiceNumber,
-                                                  PadLeft(QStringLiteral("0"),
-                                                          std::uint16_t(orders.FieldSize(of::kInvoiceNumber)),
-                                                          QLatin1Char(' ')));
-                              orders.Post();
-                          }
-                      });
+    return WalkOrders(owner, TableIdORDER, QStringLiteral("bijwerken ordergegevens [OFACTNR]"),
+        false, [](TDbfTb &orders) {
+            if (IsBlank(orders.GetFieldPadded(of::kInvoiceNumber))) {
+                orders.EditWithRetry(2000);
+                orders.SetFieldText(of::kInvoiceNumber,
+                    PadLeft(QStringLiteral("0"),
+                        std::uint16_t(orders.FieldSize(of::kInvoiceNumber)), QLatin1Char(' ')));
+                orders.Post();
+            }
+        });
 }
 
 bool ConvertOrderCompanyBuyerKey(QObject *owner)
 {
     return WalkOrders(owner, TableIdORDER, QStringLiteral("bijwerken ordergegevens [OBDKPR]"), true,
-                      [](TDbfTb &orders) {
-                          orders.EditWithRetry(2000);
-                          orders.SetFieldText(of::kCompanyBuyer,
-                                              PaddedField(orders, of::kCompany) + PaddedField(orders, of::kBuyer));
-                          orders.Post();
-                      });
+        [](TDbfTb &orders) {
+            orders.EditWithRetry(2000);
+            orders.SetFieldText(of::kCompanyBuyer,
+                PaddedField(orders, of::kCompany) + PaddedField(orders, of::kBuyer));
+            orders.Post();
+        });
 }
 
 bool ExportDeliveryNotesForPeriod(QObject *owner, const QString &firstDate, const QString &lastDate)
 {
     const auto &exportFile = OrderNeighbourServices().exportDeliveryNotesFile;
     if (!exportFile) {
-        LogOrderMessage(QStringLiteral("Aanvoerbrieven zijn niet geexporteerd: het exportbestand is niet beschikbaar"));
+        LogOrderMessage(QStringLiteral(
+            "Aanvoerbrieven zijn niet geexporteerd: het exportbestand is niet beschikbaar"));
         return false;
     }
     TTableUse use(owner, nullptr, TableIdORDER);
@@ -658,9 +679,10 @@ bool ExportDeliveryNotesForPeriod(QObject *owner, const QString &firstDate, cons
     const QString last = DateTextToYmd(lastDate);
     QStringList keys;
     TProgressScope progress(QStringLiteral("Aanvoerbrieven exporteren"));
-    const QString key[2] = {company, first};
-    orders.FindKeyFields(key, TKeyFields{2, of::kCompany, of::kOrderDateYmd});
-    for (qint64 n = 0; !orders.Eof() && PaddedField(orders, of::kCompany) == company; orders.Next()) {
+    const QString key[2] = { company, first };
+    orders.FindKeyFields(key, TKeyFields { 2, of::kCompany, of::kOrderDateYmd });
+    for (qint64 n = 0; !orders.Eof() && PaddedField(orders, of::kCompany) == company;
+         orders.Next()) {
         const QString date = PaddedField(orders, of::kOrderDateYmd);
         if (date < first || date > last) {
             break;
@@ -673,8 +695,8 @@ bool ExportDeliveryNotesForPeriod(QObject *owner, const QString &firstDate, cons
 
 // ---- the relation merge ----
 
-bool ReplaceRelationInOrders(TDbfTb *table, const QStringList &oldNumbers, const QStringList &newNumbers,
-                             const QStringList &searchCodes)
+bool ReplaceRelationInOrders(TDbfTb *table, const QStringList &oldNumbers,
+    const QStringList &newNumbers, const QStringList &searchCodes)
 {
     TTableUse use(nullptr, table, TableIdORDER);
     if (!use) {
@@ -699,7 +721,7 @@ bool ReplaceRelationInOrders(TDbfTb *table, const QStringList &oldNumbers, const
     for (orders.First(); !orders.Eof(); orders.Next()) {
         const qsizetype buyer = position(PaddedField(orders, of::kBuyer));
         std::vector<std::pair<int, qsizetype>> others;
-        for (int field : {of::kTransporter1, of::kTransporter2, of::kDistributionCentre}) {
+        for (int field : { of::kTransporter1, of::kTransporter2, of::kDistributionCentre }) {
             const qsizetype at = position(PaddedField(orders, field));
             if (at >= 0 && at < newNumbers.size()) {
                 others.emplace_back(field, at);
@@ -733,8 +755,9 @@ bool CollectOrderRelationNumbers(TDbfTb *table, QStringList &numbers)
     TIndexScope scope(orders, 0);
     std::set<QString> held(numbers.begin(), numbers.end());
     for (orders.First(); !orders.Eof(); orders.Next()) {
-        for (int field : {of::kBuyer, of::kTransporter1, of::kTransporter2, of::kDistributionCentre,
-                          of::kTranshipment, of::kFurtherRelation, of::kConsignor, of::kPrincipal, of::kPayer}) {
+        for (int field : { of::kBuyer, of::kTransporter1, of::kTransporter2,
+                 of::kDistributionCentre, of::kTranshipment, of::kFurtherRelation, of::kConsignor,
+                 of::kPrincipal, of::kPayer }) {
             const QString value = PaddedField(orders, field);
             if (held.insert(value).second) {
                 numbers.append(value);

@@ -44,12 +44,12 @@ class TDbfTb;
 bool WriteOrderRecord(QObject *window, int lockWindowId, TStrList &fields);
 
 // ---- readers ----
-bool ReadOrderHeaderBasics(TDbfTb *table, const QString &company, const QString &orderNumber, QString &cartType,
-                           QString &buyer, QString &salesMethod, QString &auctionCentre);
-bool ReadOrderHeaderForQuestion(TDbfTb *table, const QString &company, const QString &orderNumber, QString &buyer,
-                                QString &transporter, QString &auctionCentre, QString &salesMethod,
-                                QString &deliveryDateYmd, QString &auctionDateYmd, QString &cartType,
-                                QString &deliveryLocation, QString &companyLocation);
+bool ReadOrderHeaderBasics(TDbfTb *table, const QString &company, const QString &orderNumber,
+    QString &cartType, QString &buyer, QString &salesMethod, QString &auctionCentre);
+bool ReadOrderHeaderForQuestion(TDbfTb *table, const QString &company, const QString &orderNumber,
+    QString &buyer, QString &transporter, QString &auctionCentre, QString &salesMethod,
+    QString &deliveryDateYmd, QString &auctionDateYmd, QString &cartType, QString &deliveryLocation,
+    QString &companyLocation);
 QString GetOrderOIVDTM(TDbfTb *table, const QString &company, const QString &orderNumber);
 QString GetOrderLetterStatus(TDbfTb *table, const QString &company, const QString &orderNumber);
 QString GetOrderField83(TDbfTb *table, const QString &company, const QString &orderNumber);
@@ -57,25 +57,28 @@ QString GetOrderField84(TDbfTb *table, const QString &company, const QString &or
 
 // ---- setters ----
 bool SetOrderLetterPrinted(TDbfTb *table, const QString &company, const QString &orderNumber);
-bool SetOrderLetterStatus(TDbfTb *table, const QString &company, const QString &orderNumber, const QString &letter);
-void SetOrderField83(TDbfTb *table, const QString &company, const QString &orderNumber, const QString &text);
+bool SetOrderLetterStatus(
+    TDbfTb *table, const QString &company, const QString &orderNumber, const QString &letter);
+void SetOrderField83(
+    TDbfTb *table, const QString &company, const QString &orderNumber, const QString &text);
 // OAK, OAL and OAOZ := the three whole numbers, right-aligned.
-bool SetOrderCartTotals(TDbfTb *table, const QString &company, const QString &orderNumber, int carts, int layers,
-                        int third);
+bool SetOrderCartTotals(TDbfTb *table, const QString &company, const QString &orderNumber,
+    int carts, int layers, int third);
 
 // Adds the carts and layers of the order's "P" and "L" lines to the header:
 // the carts rounded up to OAK, the layers rounded up less those carts to OAL,
 // the unrounded carts (one decimal) to ORAKVTO1. The header is looked up
 // under CurrentCompanyNumber, the lines under `company`. True when ORDER
 // could be used.
-bool AddLineCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines, const QString &company,
-                               const QString &orderNumber);
+bool AddLineCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines,
+    const QString &company, const QString &orderNumber);
 
 // Books back the stock of the order's lines and blanks the header; lines,
 // carts and sort characteristics stay. When the stock could not be booked
 // back (or no stock routine is installed) the header is kept and the reason
 // logged. True when the header was deleted.
-bool DeleteOrderHeader(QObject *mainWindow, TDbfTb *table, const QString &company, const QString &orderNumber);
+bool DeleteOrderHeader(
+    QObject *mainWindow, TDbfTb *table, const QString &company, const QString &orderNumber);
 
 // The state of today's delivery notes of the current company: 2 when an
 // order of today has "F", "*" or "X", else 1 when one has "K", "V" or "G",
@@ -93,14 +96,15 @@ bool ConvertOrderInvoiceNumberBlanks(QObject *owner);
 bool ConvertOrderCompanyBuyerKey(QObject *owner);
 // The orders of the current company with an order date (OIODTM) from the
 // first to the last date (date texts) go to the delivery-note export file.
-bool ExportDeliveryNotesForPeriod(QObject *owner, const QString &firstDate, const QString &lastDate);
+bool ExportDeliveryNotesForPeriod(
+    QObject *owner, const QString &firstDate, const QString &lastDate);
 
 // ---- the relation merge ----
 // In every order: a buyer found in `oldNumbers` at position i becomes
 // newNumbers[i], with OBDKPR and OZCKPR (searchCodes[i]) following; the
 // transporters 1 and 2 and the distribution centre likewise.
-bool ReplaceRelationInOrders(TDbfTb *table, const QStringList &oldNumbers, const QStringList &newNumbers,
-                             const QStringList &searchCodes);
+bool ReplaceRelationInOrders(TDbfTb *table, const QStringList &oldNumbers,
+    const QStringList &newNumbers, const QStringList &searchCodes);
 // Adds every relation number the orders use (buyer, transporters,
 // distribution centre, transhipment, fields 49, 72, 78, 79) that the list
 // does not hold yet; a blank value once as well.

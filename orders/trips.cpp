@@ -9,7 +9,7 @@ using table_use::TTableUse;
 
 namespace {
 
-const TKeyFields kTripKey{2, trip_fields::kDate, trip_fields::kNumber};
+const TKeyFields kTripKey { 2, trip_fields::kDate, trip_fields::kNumber };
 
 // Positions the table on the trip; false when it does not exist.
 bool FindTrip(TDbfTb &rit, const QString &dateYmd, const QString &trip)
@@ -17,8 +17,11 @@ bool FindTrip(TDbfTb &rit, const QString &dateYmd, const QString &trip)
     if (IsBlank(dateYmd) || IsBlank(trip)) {
         return false;
     }
-    const QString key[2] = {PadRight(dateYmd.trimmed(), std::uint16_t(rit.FieldSize(trip_fields::kDate)), QLatin1Char(' ')),
-                            PadLeft(trip.trimmed(), std::uint16_t(rit.FieldSize(trip_fields::kNumber)), QLatin1Char(' '))};
+    const QString key[2]
+        = { PadRight(dateYmd.trimmed(), std::uint16_t(rit.FieldSize(trip_fields::kDate)),
+                QLatin1Char(' ')),
+              PadLeft(trip.trimmed(), std::uint16_t(rit.FieldSize(trip_fields::kNumber)),
+                  QLatin1Char(' ')) };
     return rit.FindKeyFields(key, kTripKey);
 }
 
@@ -42,7 +45,8 @@ bool SetTripLoad(TDbfTb *table, const QString &dateYmd, const QString &trip, dou
     TDbfTb &rit = *use.Table();
     if (FindTrip(rit, dateYmd, trip)) {
         rit.EditWithRetry(2000);
-        rit.SetFieldText(trip_fields::kLoad, FormatFixed(load, rit.FieldSize(trip_fields::kLoad), 2));
+        rit.SetFieldText(
+            trip_fields::kLoad, FormatFixed(load, rit.FieldSize(trip_fields::kLoad), 2));
         rit.Post();
     }
     return true;
@@ -60,8 +64,8 @@ double TripLimit(TDbfTb *table, const QString &dateYmd, const QString &trip)
     return TextToFloat(use->GetFieldPadded(trip_fields::kMaximum));
 }
 
-void TripDetails(TDbfTb *table, const QString &dateYmd, const QString &trip, QString &transportMeans,
-                 QString &carrier, QString &departure)
+void TripDetails(TDbfTb *table, const QString &dateYmd, const QString &trip,
+    QString &transportMeans, QString &carrier, QString &departure)
 {
     transportMeans.clear();
     carrier.clear();

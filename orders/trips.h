@@ -15,15 +15,15 @@ class QObject;
 class TDbfTb;
 
 namespace trip_fields {
-inline constexpr int kDate = 1;          // "yyyymmdd"
+inline constexpr int kDate = 1; // "yyyymmdd"
 inline constexpr int kNumber = 2;
-inline constexpr int kDateText = 3;      // "dd-mm-yy"
-inline constexpr int kDeparture = 4;     // "h:mm"
-inline constexpr int kCarrier = 5;       // relation number
+inline constexpr int kDateText = 3; // "dd-mm-yy"
+inline constexpr int kDeparture = 4; // "h:mm"
+inline constexpr int kCarrier = 5; // relation number
 inline constexpr int kTransportMeans = 6;
-inline constexpr int kLimitCheck = 7;    // "N": no limit
-inline constexpr int kMaximum = 8;       // standard carts
-inline constexpr int kLoad = 10;         // standard carts, 2 decimals
+inline constexpr int kLimitCheck = 7; // "N": no limit
+inline constexpr int kMaximum = 8; // standard carts
+inline constexpr int kLoad = 10; // standard carts, 2 decimals
 } // namespace trip_fields
 
 // Field 10 of the trip as a number; 0 when the trip does not exist.
@@ -36,8 +36,8 @@ bool SetTripLoad(TDbfTb *table, const QString &dateYmd, const QString &trip, dou
 // maximum).
 double TripLimit(TDbfTb *table, const QString &dateYmd, const QString &trip);
 // Fields 6, 5 and 4 of the trip; empty texts for a missing trip.
-void TripDetails(TDbfTb *table, const QString &dateYmd, const QString &trip, QString &transportMeans,
-                 QString &carrier, QString &departure);
+void TripDetails(TDbfTb *table, const QString &dateYmd, const QString &trip,
+    QString &transportMeans, QString &carrier, QString &departure);
 
 // The load factor of a cart type in standard carts: "001"/"STW" 1.9027,
 // "003"/"EUc" 0.6515, "005"/"EUp" 1.303, every other type 1. Codes compare

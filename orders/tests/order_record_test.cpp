@@ -2,9 +2,8 @@
 // a stored header keeps, and what a new delivery date or cart type does to
 // the trips of its lines.
 
-#include "orders/tests/order_test_support.h"
-
 #include "orders/order_routines.h"
+#include "orders/tests/order_test_support.h"
 
 using namespace orders_test;
 namespace of = order_fields;
@@ -41,13 +40,13 @@ protected:
     TStrList Stored(int number)
     {
         auto orders = Open(S("ORDER"));
-        const QString key[2] = {S("001"), N(number, 6)};
-        EXPECT_TRUE(orders->FindKeyFields(key, TKeyFields{2, 1, 2}));
+        const QString key[2] = { S("001"), N(number, 6) };
+        EXPECT_TRUE(orders->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
         TStrList fields;
         orders->ReadRecordToList(fields, of::kFieldCount);
         return fields;
     }
-    QString Counter() { return Row(S("BEDRF"), {S("001")}, {10}); }
+    QString Counter() { return Row(S("BEDRF"), { S("001") }, { 10 }); }
     int m_window = 0;
 };
 
@@ -57,22 +56,22 @@ TEST_F(OrderRecordTest, NewOrderTakesTheCounterAndFillsItsKeys)
     ASSERT_TRUE(WriteOrderRecord(nullptr, m_window, fields));
     EXPECT_EQ(fields.Get(of::kOrderNumber), S("    41"));
     EXPECT_EQ(Counter(), S("42"));
-    EXPECT_EQ(OrderRow(41, {39, 26, 41, 76, 27}), S("N|N|001   100|001KLK|0"));
+    EXPECT_EQ(OrderRow(41, { 39, 26, 41, 76, 27 }), S("N|N|001   100|001KLK|0"));
     EXPECT_EQ(Stored(41).Get(of::kInvoiceNumber), S("       0"));
 }
 
 TEST_F(OrderRecordTest, NumberAnImportAlreadyStoredIsPassedOver)
 {
     // Imported orders keep the numbers of their file, past the counter.
-    AddOrder(41, {{15, S("uit het importbestand")}});
-    AddOrder(42, {{15, S("ook geimporteerd")}});
+    AddOrder(41, { { 15, S("uit het importbestand") } });
+    AddOrder(42, { { 15, S("ook geimporteerd") } });
     TStrList fields = NewHeader();
     fields.Put(of::kReference, S("nieuw"));
     ASSERT_TRUE(WriteOrderRecord(nullptr, m_window, fields));
     EXPECT_EQ(fields.Get(of::kOrderNumber), S("    43"));
-    EXPECT_EQ(OrderRow(41, {15}), S("uit het importbestand"));
-    EXPECT_EQ(OrderRow(42, {15}), S("ook geimporteerd"));
-    EXPECT_EQ(OrderRow(43, {15}), S("nieuw"));
+    EXPECT_EQ(OrderRow(41, { 15 }), S("uit het importbestand"));
+    EXPECT_EQ(OrderRow(42, { 15 }), S("ook geimporteerd"));
+    EXPECT_EQ(OrderRow(43, { 15 }), S("nieuw"));
     EXPECT_EQ(Counter(), S("44"));
 }
 
@@ -96,12 +95,11 @@ TEST_P(TypedNumberTest, NumberAndCounter)
     EXPECT_EQ(Counter(), S(c.counter));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Typed, TypedNumberTest,
-    ::testing::Values(TypedCase{"NoNumberTakesTheCounter", " NIEUW", false, "    41", "42"},
-                      TypedCase{"NumberAboveTheCounterStaysAndMovesIt", "   100", false, "   100", "101"},
-                      TypedCase{"TemplateKeepsAFreeNumberOfItsOwn", "   500", true, "   500", "41"},
-                      TypedCase{"TemplateWithTheCountersNumberTakesIt", "    41", true, "    41", "42"}),
+INSTANTIATE_TEST_SUITE_P(Typed, TypedNumberTest,
+    ::testing::Values(TypedCase { "NoNumberTakesTheCounter", " NIEUW", false, "    41", "42" },
+        TypedCase { "NumberAboveTheCounterStaysAndMovesIt", "   100", false, "   100", "101" },
+        TypedCase { "TemplateKeepsAFreeNumberOfItsOwn", "   500", true, "   500", "41" },
+        TypedCase { "TemplateWithTheCountersNumberTakesIt", "    41", true, "    41", "42" }),
     [](const ::testing::TestParamInfo<TypedCase> &info) { return std::string(info.param.name); });
 
 TEST_F(OrderRecordTest, TemplateDatesAreBlankedWhateverWasTyped)
@@ -110,13 +108,15 @@ TEST_F(OrderRecordTest, TemplateDatesAreBlankedWhateverWasTyped)
     fields.Put(of::kIsTemplate, S("J"));
     fields.Put(of::kDeliveryTime, S("7:30"));
     ASSERT_TRUE(WriteOrderRecord(nullptr, m_window, fields));
-    EXPECT_EQ(OrderRow(500, {17, 18, 19, 20, 21, 22, 23, 24, 25}), S("-  -|-  -|-  -|00000000|00000000|00000000|||"));
+    EXPECT_EQ(OrderRow(500, { 17, 18, 19, 20, 21, 22, 23, 24, 25 }),
+        S("-  -|-  -|-  -|00000000|00000000|00000000|||"));
 }
 
 TEST_F(OrderRecordTest, StoredHeaderKeepsItsInvoiceAndStatusFields)
 {
-    AddOrder(7, {{27, S("    1234")}, {28, S("01-03-26")}, {30, S("    150.00")}, {36, S("  3")}, {40, S("V")},
-                 {65, S("    2.5")}, {15, S("oud")}});
+    AddOrder(7,
+        { { 27, S("    1234") }, { 28, S("01-03-26") }, { 30, S("    150.00") }, { 36, S("  3") },
+            { 40, S("V") }, { 65, S("    2.5") }, { 15, S("oud") } });
     TStrList fields = Stored(7);
     fields.Put(of::kReference, S("nieuw"));
     fields.Put(of::kInvoiceNumber, QString());
@@ -125,7 +125,7 @@ TEST_F(OrderRecordTest, StoredHeaderKeepsItsInvoiceAndStatusFields)
     fields.Put(of::kSendStatus, S(" "));
     fields.Put(of::kOrderValue1, S("   99.0"));
     ASSERT_TRUE(WriteOrderRecord(nullptr, m_window, fields));
-    EXPECT_EQ(OrderRow(7, {15, 27, 28, 30, 36, 40, 65}), S("nieuw|1234|01-03-26|150.00|3|V|2.5"));
+    EXPECT_EQ(OrderRow(7, { 15, 27, 28, 30, 36, 40, 65 }), S("nieuw|1234|01-03-26|150.00|3|V|2.5"));
     EXPECT_EQ(Count(S("ORDER")), 1);
 }
 
@@ -134,10 +134,14 @@ protected:
     void SetUp() override
     {
         OrderRecordTest::SetUp();
-        AddOrder(7, {{13, S("FH    N")}, {14, S("KLK")}, {18, S("10-03-26")}, {21, S("20260310")}, {35, S("001")}});
-        AddLine(7, 1, {{5, S("202603100600")}, {39, S("  2")}, {65, S("  5")}, {26, S("P")}});
-        AddLine(7, 2, {{5, S("202603100600")}, {39, S("  1")}, {65, S("  5")}, {26, S("P")}});
-        AddLine(7, 3, {{5, S("202603100600")}, {39, S("  4")}, {26, S("P")}});
+        AddOrder(7,
+            { { 13, S("FH    N") }, { 14, S("KLK") }, { 18, S("10-03-26") }, { 21, S("20260310") },
+                { 35, S("001") } });
+        AddLine(
+            7, 1, { { 5, S("202603100600") }, { 39, S("  2") }, { 65, S("  5") }, { 26, S("P") } });
+        AddLine(
+            7, 2, { { 5, S("202603100600") }, { 39, S("  1") }, { 65, S("  5") }, { 26, S("P") } });
+        AddLine(7, 3, { { 5, S("202603100600") }, { 39, S("  4") }, { 26, S("P") } });
         AddTrip(S("20260310"), 5, 10);
     }
 };
@@ -151,10 +155,10 @@ TEST_F(OrderTripTest, NewDeliveryDateTakesTheLinesOffTheirTripByTheirCartSpace)
     ASSERT_TRUE(WriteOrderRecord(nullptr, m_window, fields));
     // Three carts of stacking trolleys weigh 3 x 1.9027 standard carts.
     EXPECT_DOUBLE_EQ(TripLoadOf(S("20260310"), 5), 4.29);
-    EXPECT_EQ(LineRow(7, 1, {65, 5}), S("|202603110730"));
-    EXPECT_EQ(LineRow(7, 2, {65, 5}), S("|202603110730"));
-    EXPECT_EQ(LineRow(7, 3, {65, 5}), S("|202603100600"));
-    EXPECT_EQ(OrderRow(7, {18, 71}), S("11-03-26|5"));
+    EXPECT_EQ(LineRow(7, 1, { 65, 5 }), S("|202603110730"));
+    EXPECT_EQ(LineRow(7, 2, { 65, 5 }), S("|202603110730"));
+    EXPECT_EQ(LineRow(7, 3, { 65, 5 }), S("|202603100600"));
+    EXPECT_EQ(OrderRow(7, { 18, 71 }), S("11-03-26|5"));
     // The trip locks are the window's no longer.
     const int other = NewLockWindowId();
     EXPECT_TRUE(LockTableItem(other, S("RIT:20260310  5"), kLockAcquire, false));
@@ -164,7 +168,7 @@ TEST_F(OrderTripTest, TripLockedElsewhereStoresNothing)
 {
     const int other = NewLockWindowId();
     ASSERT_TRUE(LockTableItem(other, S("RIT:20260310  5"), kLockAcquire, false));
-    for (const char *change : {"date", "cart type"}) {
+    for (const char *change : { "date", "cart type" }) {
         SCOPED_TRACE(change);
         TStrList fields = Stored(7);
         if (QString::fromUtf8(change) == S("date")) {
@@ -176,8 +180,8 @@ TEST_F(OrderTripTest, TripLockedElsewhereStoresNothing)
         fields.Put(of::kReference, S("niet opgeslagen"));
         EXPECT_FALSE(WriteOrderRecord(nullptr, m_window, fields));
         EXPECT_DOUBLE_EQ(TripLoadOf(S("20260310"), 5), 10);
-        EXPECT_EQ(OrderRow(7, {15, 18, 35}), S("|10-03-26|001"));
-        EXPECT_EQ(LineRow(7, 1, {65, 5}), S("5|202603100600"));
+        EXPECT_EQ(OrderRow(7, { 15, 18, 35 }), S("|10-03-26|001"));
+        EXPECT_EQ(LineRow(7, 1, { 65, 5 }), S("5|202603100600"));
     }
 }
 
@@ -192,7 +196,7 @@ TEST_F(OrderTripTest, NewCartTypeMovesTheTripLoadOnceUnderTheLock)
     fields = Stored(7);
     ASSERT_TRUE(WriteOrderRecord(nullptr, m_window, fields));
     EXPECT_DOUBLE_EQ(TripLoadOf(S("20260310"), 5), 7.29);
-    EXPECT_EQ(LineRow(7, 1, {65}), S("5"));
+    EXPECT_EQ(LineRow(7, 1, { 65 }), S("5"));
 }
 
 TEST_F(OrderRecordTest, TransportOrderIsToldOrTheGapLogged)
@@ -201,7 +205,8 @@ TEST_F(OrderRecordTest, TransportOrderIsToldOrTheGapLogged)
     fields.Put(of::kTransportOrder, S("     812"));
     fields.Put(of::kCarts, S("  3"));
     ASSERT_TRUE(WriteOrderRecord(nullptr, m_window, fields));
-    EXPECT_TRUE(Logged().join(S("\n")).contains(S("transportopdracht 812"))) << Logged().join(S("\n")).toStdString();
+    EXPECT_TRUE(Logged().join(S("\n")).contains(S("transportopdracht 812")))
+        << Logged().join(S("\n")).toStdString();
 
     std::vector<TTransportOrderLine> told;
     OrderNeighbourServices().addTransportOrderLine = [&](const TTransportOrderLine &line) {

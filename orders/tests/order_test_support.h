@@ -24,7 +24,6 @@
 #include "testing/data_directory.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 
@@ -33,7 +32,10 @@ namespace orders_test {
 inline QString S(const char *text) { return QString::fromUtf8(text); }
 
 // A number right-aligned in the width.
-inline QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+inline QString N(int value, int width)
+{
+    return QString::number(value).rightJustified(width, QLatin1Char(' '));
+}
 
 class OrdersTest : public ::testing::Test {
 protected:
@@ -50,18 +52,19 @@ protected:
         CurrentCompanyNumber = S("001");
         CurrentLocationCode = S("    1");
         SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
-        SetTableMessageHandler([this](const TableMessage &message) { m_tableMessages.append(message.text); });
+        SetTableMessageHandler(
+            [this](const TableMessage &message) { m_tableMessages.append(message.text); });
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
-        OrderNeighbourServices() = TOrderNeighbourServices{};
-        Add(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Tuin")}, {10, S("        41")}});
+        OrderNeighbourServices() = TOrderNeighbourServices {};
+        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") }, { 10, S("        41") } });
     }
     void TearDown() override
     {
-        OrderNeighbourServices() = TOrderNeighbourServices{};
+        OrderNeighbourServices() = TOrderNeighbourServices {};
         m_interaction.reset();
         TheMessageLogger.reset();
         TheDictionaryTable.reset();
@@ -75,7 +78,10 @@ protected:
     {
         plonix::testing::AddDataRecord(table, fields);
     }
-    std::unique_ptr<TDbfTb> Open(const QString &table) { return plonix::testing::OpenDataTable(table); }
+    std::unique_ptr<TDbfTb> Open(const QString &table)
+    {
+        return plonix::testing::OpenDataTable(table);
+    }
 
     // An order of company 001; the number right-aligned in 6.
     void AddOrder(int number, std::map<int, QString> fields = {})
@@ -96,13 +102,15 @@ protected:
     }
     void AddTrip(const QString &date, int trip, double load)
     {
-        Add(S("RIT"), {{1, date}, {2, N(trip, 3)}, {10, QString::number(load, 'f', 2).rightJustified(8)}});
+        Add(S("RIT"),
+            { { 1, date }, { 2, N(trip, 3) },
+                { 10, QString::number(load, 'f', 2).rightJustified(8) } });
     }
     double TripLoadOf(const QString &date, int trip)
     {
         auto rit = Open(S("RIT"));
-        const QString key[2] = {date, N(trip, 3)};
-        return rit->FindKeyFields(key, TKeyFields{2, 1, 2}) ? rit->GetFieldNumber(10) : -1;
+        const QString key[2] = { date, N(trip, 3) };
+        return rit->FindKeyFields(key, TKeyFields { 2, 1, 2 }) ? rit->GetFieldNumber(10) : -1;
     }
 
     // Fields of the record with the key on index 1, trimmed, joined by "|".
@@ -124,11 +132,11 @@ protected:
     }
     QString OrderRow(int number, std::initializer_list<int> fields)
     {
-        return Row(S("ORDER"), {S("001"), N(number, 6)}, fields);
+        return Row(S("ORDER"), { S("001"), N(number, 6) }, fields);
     }
     QString LineRow(int order, int line, std::initializer_list<int> fields)
     {
-        return Row(S("ORDREG"), {OrderKey(S("001"), QString::number(order)), N(line, 3)}, fields);
+        return Row(S("ORDREG"), { OrderKey(S("001"), QString::number(order)), N(line, 3) }, fields);
     }
     int Count(const QString &table)
     {
