@@ -141,6 +141,20 @@ bool TOrdkMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     }
     AddSearchButtons(searched);
     AddSmallButtons();
+    // The order number can always be reached by a click, also past fields
+    // still incomplete: the user may want another order.
+    if (TMutLabel *number = ValueLabel(2)) {
+        number->OnMouseDown = [this](int) {
+            if (!Ready()) {
+                return;
+            }
+            if (CurrentField() != 2 && CurrentField() != 0) {
+                LeaveField(CurrentField());
+                FieldExit(CurrentField(), order_header::kExitCheck);
+            }
+            EnterField(2);
+        };
+    }
     if (kindWord != 2) {
         const QString tab = S("[Tab] = Zoeken");
         const QString emptySearch = tab + S(" ... ") + S("[Enter] op Leeg = Zoeken");

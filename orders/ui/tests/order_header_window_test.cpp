@@ -188,6 +188,14 @@ TEST_F(OrderWindowTest, AnIncompleteOrderIsNotStoredAndTheLinesSayTheyAreNotTher
     Enter(*worker, 2, QString());
     worker->SaveButtonClick(); // no buyer, no sales method
     EXPECT_EQ(Stored(S("41"), 2), S("<none>"));
+    // A click on a later field stops at the first required field still
+    // blank (the sales method); the order number can always be reached.
+    worker->EnterField(13);
+    worker->FieldClick(35);
+    EXPECT_EQ(worker->CurrentField(), 14);
+    ASSERT_NE(worker->ValueLabel(2), nullptr);
+    worker->ValueLabel(2)->OnMouseDown(2);
+    EXPECT_EQ(worker->CurrentField(), 2);
     FillNewOrder(*worker);
     worker->OpenLines(1);
     EXPECT_EQ(Stored(S("41"), 4), S("   100")); // stored before the lines
