@@ -158,7 +158,7 @@ QString GetAuctionCentreLinkCode(TDbfTb *table, const QString &auctionCode, cons
 }
 
 bool GetAuctionCentreImageSettings(TDbfTb *table, const QString &auctionCode, const QString &location,
-    TImageServiceSettings &settings)
+    TAuctionCentreImageSettings &settings)
 {
     TTableUse use(nullptr, table, TableIdLOCATIE);
     if (!use || !FindCentre(*use.Table(), auctionCode, location)) {

@@ -31,7 +31,7 @@ QString GetAuctionCentreField24(TDbfTb *table, const QString &auctionCode, const
 bool IsAuctionCentreSwitch25(TDbfTb *table, const QString &auctionCode, const QString &location);
 QString GetAuctionCentreLinkCode(TDbfTb *table, const QString &auctionCode, const QString &location);
 
-struct TImageServiceSettings {
+struct TAuctionCentreImageSettings {
     QString ean;
     QString url;
     QString user;
@@ -41,7 +41,7 @@ struct TImageServiceSettings {
 };
 // Fields 13 to 16 trimmed on the right, 23 and 22; false for a missing centre.
 bool GetAuctionCentreImageSettings(TDbfTb *table, const QString &auctionCode, const QString &location,
-    TImageServiceSettings &settings);
+    TAuctionCentreImageSettings &settings);
 
 // Fields 26 to 33: the first switch set chooses field 25 + its position;
 // with none set (or no centre) `ean` stays as it was.

@@ -17,6 +17,7 @@
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
 #include "masters/package_switches.h"
+#include "masters/ui/auction_window_classes.h"
 #include "masters/ui/company_window.h"
 #include "masters/ui/relation_window.h"
 #include "orders/ui/order_header_window.h"
@@ -164,6 +165,7 @@ void TfrmMainPlonixKweker::BuildActions()
     // come with their subsystem's windows library.
     BindCodeTableClasses();
     BindRelationWindowClasses();
+    BindAuctionWindowClasses();
     BindCompanyWindowClasses();
     DeclareWindowTables(QStringLiteral("TBdrMut"), {QStringLiteral("BEDRFLOC"), QStringLiteral("LAND"),
                                                     QStringLiteral("BDRMEMO"), QStringLiteral("VALUTA"),

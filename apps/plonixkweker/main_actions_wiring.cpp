@@ -61,6 +61,9 @@ void WireMainWindowParts(TfrmMainPlonixKweker &mainWindow)
     BindJob("aVeilgroepenBleiswijkUpdate", aVeilgroepenBleiswijkUpdateExecute);
     BindJob("aVeilgroepenRheinMaasUpdate", aVeilgroepenRheinMaasUpdateExecute);
     BindJob("aSortKenmGeldigeWaardenUpdate", aSortKenmGeldigeWaardenUpdateExecute);
+    BindJob("aNummerConversieFH2", aNummerConversieFH2Execute);
+    BindJob("aInlezenFHSWAccounts", aInlezenFHSWAccountsExecute);
+    BindJob("aOpschonenLocaties", aOpschonenLocatiesExecute);
     // Both take-overs run one handler, which tells them apart by the sender.
     BindJob("aConvPrivaOA", aConvPrivaOAExecute);
     BindJob("aConPrivaOATrans", aConvPrivaOAExecute);

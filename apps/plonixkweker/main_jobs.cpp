@@ -16,6 +16,8 @@
 #include "core/ui/window_helpers.h"
 #include "core/user_rights.h"
 #include "core/globals.h"
+#include "masters/auction_centres.h"
+#include "masters/auction_spreadsheets.h"
 #include "masters/system_settings.h"
 #include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
@@ -288,6 +290,24 @@ void aVeilgroepenRheinMaasUpdateExecute(TfrmMainPlonixKweker &, QAction *)
 void aSortKenmGeldigeWaardenUpdateExecute(TfrmMainPlonixKweker &, QAction *)
 {
     Guarded([] { SortValuesUpdateJob(); });
+}
+
+void aNummerConversieFH2Execute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    Guarded([&] { RunAuctionNumberConversion(&mainWindow, AuctionNumberConversionFile()); });
+}
+
+void aInlezenFHSWAccountsExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    Guarded([&] { RunSoftwareAccountImport(&mainWindow, SoftwareAccountFile()); });
+}
+
+void aOpschonenLocatiesExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    Guarded([&] {
+        THourglass hourglass;
+        PackAuctionCentreTable(&mainWindow, nullptr);
+    });
 }
 
 void aConvPrivaOAExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender)

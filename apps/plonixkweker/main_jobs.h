@@ -52,6 +52,11 @@ void aImporterenVoorraadExecute(TfrmMainPlonixKweker &mainWindow, QAction *sende
 void aVeilgroepenBleiswijkUpdateExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aVeilgroepenRheinMaasUpdateExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aSortKenmGeldigeWaardenUpdateExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
+// The auction's spreadsheets of the folder "Conversie" and the clean-up of
+// the auction-centre table.
+void aNummerConversieFH2Execute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
+void aInlezenFHSWAccountsExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
+void aOpschonenLocatiesExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 // aConvPrivaOA and aConPrivaOATrans share this handler; the sender's object
 // name "aConPrivaOATrans" selects the transactions-only take-over.
 void aConvPrivaOAExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);

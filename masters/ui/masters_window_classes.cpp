@@ -1,7 +1,9 @@
 #include "masters/ui/relation_window.h"
 
+#include "masters/ui/auction_window_classes.h"
 #include "masters/ui/company_window.h"
 #include "masters/ui/fixed_location_window.h"
+#include "masters/ui/incoterm_window.h"
 #include "masters/ui/printers_per_job_window.h"
 #include "masters/ui/system_settings_window.h"
 #include "windows/ui/edit_class_registry.h"
@@ -35,5 +37,13 @@ void BindCompanyWindowClasses()
     BindEditClass(QStringLiteral("TDfprMutSpKw"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TDfprMutSpKw(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                                 request.caption, request.keyValues, request.kind, request.onChosen);
+    });
+}
+
+void BindAuctionWindowClasses()
+{
+    BindEditClass(QStringLiteral("TIncoMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TIncoMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                            request.caption, request.keyValues, request.kind, request.onChosen);
     });
 }
