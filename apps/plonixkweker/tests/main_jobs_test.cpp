@@ -322,9 +322,11 @@ TEST_F(MainJobsTest, JobsWithoutTheirSubsystemReportItAndAreNotAvailable)
 {
     StartProgram();
     for (const char *action : {"aImporterenVoorraad", "aVeilgroepenRheinMaasUpdate", "aConvPrivaOA", "aConvPrivaTA",
-                               "aOpschonenDagafsTeelten", "aConversieFANSDagAfs"})
+                               "aOpschonenDagafsTeelten"})
         EXPECT_FALSE(JobAvailable(QString::fromUtf8(action))) << action;
     EXPECT_TRUE(JobAvailable(QStringLiteral("aHerindexeren")));
+    // The day-statement table is in the dictionary, so its re-check is there.
+    EXPECT_TRUE(JobAvailable(QStringLiteral("aConversieFANSDagAfs")));
     TInteractionScope<TScriptedInteraction> interaction;
     AuctionGroupsRheinMaasUpdateJob();
     EXPECT_TRUE(ShownContains(interaction.Get(), QStringLiteral("nog niet beschikbaar")));
