@@ -19,6 +19,15 @@ build_rc=$?
 built=$(date +%s)
 read -r hits1 misses1 < <("$here/ccache-counters.sh")
 
+# A fresh build folder has no run times of its own yet: the committed ones
+# let ctest start the long tests (lock waits, time-outs, database servers)
+# first instead of leaving them for the end of the run.
+costs="$build_dir/Testing/Temporary/CTestCostData.txt"
+if [ ! -f "$costs" ] && [ -f "$here/test-costs.txt" ]; then
+  mkdir -p "$(dirname "$costs")"
+  { grep -v "^#" "$here/test-costs.txt"; echo "---"; } > "$costs"
+fi
+
 test_rc=0
 if [ "$build_rc" -eq 0 ]; then
   (cd "$build_dir" && ctest --output-on-failure --parallel "$jobs")
