@@ -435,14 +435,17 @@ TFieldExitResult TOrderHeaderRules::FieldExit(int field, int mode)
     }
     case 71:
         if (!blank) {
-            result.accepted = Find(TableIdRIT, { Text(21), text });
+            // Trip numbers are stored right-aligned, as typed numbers are not.
+            Set(71, RightAlign(text, OrderFieldWidth(Table(TableIdORDER), 71, 3)));
+            result.accepted = Find(TableIdRIT, { Text(21), Text(71) });
         }
         return result;
     case 72:
         return ConsignorExit();
     case 75:
         if (!blank) {
-            result.accepted = Find(TableIdBEDRFLOC, { Company(), text });
+            Set(75, RightAlign(text, OrderFieldWidth(Table(TableIdORDER), 75, 5)));
+            result.accepted = Find(TableIdBEDRFLOC, { Company(), Text(75) });
         }
         return result;
     case 81:

@@ -412,6 +412,13 @@ TEST_F(OrderHeaderRulesTest, DeliveryDateRules)
     EXPECT_TRUE(Shown().MessageTexts().isEmpty());
     EXPECT_FALSE(Exit(18, S("31-02-26")).accepted);
     EXPECT_EQ(Field(18).trimmed(), QString());
+    // A trip of the delivery date, typed without its leading blanks.
+    Add(S("RIT"), { { 1, S("20261206") }, { 2, S("  7") } });
+    OpenTables();
+    Set(21, S("20261206"));
+    EXPECT_TRUE(Exit(71, S("7")).accepted);
+    EXPECT_EQ(Field(71), S("  7"));
+    EXPECT_FALSE(Exit(71, S("8")).accepted);
     // The auction date may not lie before the delivery date.
     Exit(18, S("06-12-26"));
     EXPECT_FALSE(Exit(19, S("05-12-26")).accepted);
