@@ -311,6 +311,11 @@ QString TEdiInlezer::ReadReplyTo(const QString &envelopeFile)
     return QString();
 }
 
+bool TEdiInlezer::LeavesFileAlone(const QString &) const
+{
+    return false;
+}
+
 QString TEdiInlezer::WorkLocation(const QString &directory) const
 {
     return WorkFolderFor(directory);
@@ -352,7 +357,7 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                 if (Cancelled())
                     break;
                 const QFileInfo info(name);
-                if (info.suffix().toUpper() != QLatin1String("MSG")) {
+                if (info.suffix().toUpper() != QLatin1String("MSG") && !LeavesFileAlone(resolvedFolder + name)) {
                     const QString source = folder + name;
                     const QString workFile = work + name;
                     ReplyTo.clear();

@@ -157,6 +157,9 @@ protected:
     std::function<void()> m_stepBusy;
     // Where a file is worked on while it is out of the receive folder.
     virtual QString WorkLocation(const QString &directory) const;
+    // True for a file of the folder that belongs to no reader but another
+    // step of the pass: it is neither moved nor read. None by default.
+    virtual bool LeavesFileAlone(const QString &path) const;
 };
 
 // Date and time texts of DTM values for the readers. Qualifier "102" or

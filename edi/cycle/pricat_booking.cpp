@@ -13,8 +13,10 @@
 #include "masters/package_switches.h"
 #include "masters/relation.h"
 #include "masters/system_settings.h"
+#include "platform/os/paths.h"
 
 #include <QDate>
+#include <QFile>
 
 #include <array>
 #include <utility>
@@ -581,6 +583,12 @@ bool TPlonixKwekerPricat::HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &
             RecomputeTotals(company, batchNumber);
     }
     return true;
+}
+
+bool TPlonixKwekerPricat::LeavesFileAlone(const QString &path) const
+{
+    QFile file(plonix::os::ResolvePath(path));
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "<?xml";
 }
 
 TEdiReaderFactory<TEdiPricat> PlonixKwekerPricatFactory()

@@ -80,6 +80,8 @@ protected:
 
 TEST_F(DayStatementsTest, AProvisionalStatementBooksTheBatchItsBuyersAndItsLines)
 {
+    // A central-mailbox order file waits for its own import.
+    Touch(m_receive + S("order.xml"), m_now, "<?xml version=\"1.0\"?><DATAPACKET/>");
     RunPass(Statement("9", {"B"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}}), "dag1.edi");
     EXPECT_EQ(Batch({2, 3, 4, 6, 8, 10, 11, 13, 14, 15, 18, 19, 20, 21, 26, 28, 32, 40, 41, 43, 45, 47, 48}),
               (QStringList{S("123456"), S("2"), S("10-03-2026"), S("FH"), S("4711"), S("12345"), S("700"), S("14"),
@@ -99,6 +101,7 @@ TEST_F(DayStatementsTest, AProvisionalStatementBooksTheBatchItsBuyersAndItsLines
     EXPECT_EQ(Fields(S("DAGSCD"), 2), (QStringList{S("S20"), S("S98"), S("K02")}));
     EXPECT_EQ(Fields(S("BIMUT"), 1), QStringList{S("FH    N")});
     EXPECT_EQ(Fields(S("BIMUT"), 5), QStringList{S("Veilinginfo")});
+    EXPECT_TRUE(QFileInfo::exists(m_receive + S("order.xml")));
 }
 
 TEST_F(DayStatementsTest, DefinitiveStatementsReplaceProvisionalOnesAndNeverTheOtherWayRound)
