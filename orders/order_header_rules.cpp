@@ -315,7 +315,7 @@ TFieldExitResult TOrderHeaderRules::FieldExit(int field, int mode)
     case 2:
         return OrderNumberExit();
     case 3:
-        if (!blank && text != m_remembered.templateNumber) {
+        if (!blank && PaddedOrderNumber(text) != PaddedOrderNumber(m_remembered.templateNumber)) {
             result.accepted = ApplyTemplateOrder(text);
             if (result.accepted) {
                 m_remembered.templateNumber = Text(3);
