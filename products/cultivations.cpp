@@ -57,12 +57,16 @@ double GetCultivationPhaseAtDate(TDbfTb *table, const QString &code, const QStri
     const QString company = PaddedTo(t, 1, CurrentCompanyNumber);
     const QString cultivation = PaddedTo(t, 2, code);
     const QString date = PaddedTo(t, 5, ymd);
+    // After a search past the end the cursor is put on the last record;
+    // the engine may still report the end there.
+    bool onRecord = true;
     auto ours = [&] {
-        return !t.Eof() && !t.IsEmpty() && PaddedField(t, 1) == company && PaddedField(t, 2) == cultivation;
+        return onRecord && !t.IsEmpty() && PaddedField(t, 1) == company && PaddedField(t, 2) == cultivation;
     };
     t.FindKeyValues(std::array{company, cultivation, date});
     if (t.Eof()) {
         t.Last();
+        onRecord = !t.IsEmpty();
     } else if (!ours()) {
         t.Prior();
     }

@@ -160,7 +160,10 @@ TEST_F(CultivationsTest, ThePhaseAtADateIsTheLastPhaseStartedOnOrBeforeIt)
         EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T1"), S(c.date)), c.surface) << c.date;
     }
     EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T9"), S("20240101")), 0);
-    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T2"), S("20250101")), 999) << "the last phase of the table";
+    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T2"), S("20250101")), 999);
+    RemoveAllRecords(S("TLTFASE"));
+    AddPhase("T1", "01-06-2024", "20240601", "200");
+    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T1"), S("20240701")), 200) << "the last phase of the table";
 }
 
 TEST_F(CultivationsTest, BookingStockOnACultivationReachesItsCountsAndItsLinkedProducts)

@@ -3,6 +3,7 @@
 #include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
+#include "products/ui/cultivation_window.h"
 #include "products/ui/sort_characteristic_window.h"
 #include "products/ui/vbn_product_window.h"
 #include "windows/ui/child_window.h"
@@ -218,6 +219,10 @@ void BindProductCodeListWindowClasses()
     });
     BindEditClass(S("TPrvbnMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TPrvbnMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
+                             r.onChosen);
+    });
+    BindEditClass(S("TTeeltMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+        return new TTeeltMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
                              r.onChosen);
     });
     BindEditClass(S("TSKnmrkMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {

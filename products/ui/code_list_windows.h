@@ -46,6 +46,6 @@ public:
                        const QString &fieldText) override;
 };
 
-// Binds "TPrgrpMut", "TGwsMut", "TSrtMut", "TPrvbnMut" and "TSKnmrkMut" in the edit-class
+// Binds "TPrgrpMut", "TGwsMut", "TSrtMut", "TPrvbnMut", "TSKnmrkMut" and "TTeeltMut" in the edit-class
 // registry; the program calls it at start-up.
 void BindProductCodeListWindowClasses();

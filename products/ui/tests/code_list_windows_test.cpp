@@ -4,6 +4,7 @@
 #include "masters/tests/masters_test_support.h"
 #include "products/sort_characteristics.h"
 #include "products/ui/code_list_windows.h"
+#include "products/ui/cultivation_window.h"
 #include "products/ui/sort_characteristic_window.h"
 #include "products/ui/vbn_product_window.h"
 #include "products/vbn_products.h"
@@ -231,11 +232,71 @@ TEST_F(CodeListWindowsTest, TheVbnProductWindowShowsItsSortCodesAndChecksTheirCe
     EXPECT_TRUE(VbnProductExists(nullptr, S("  1234"))) << "a product refers to it";
 }
 
+TEST_F(CodeListWindowsTest, TheCultivationWindowKeepsItsCountsInStep)
+{
+    AddRecord(S("TEELT"), {{1, S("T1")}, {2, S("100")}, {3, S("40")}, {4, S("30")}, {5, S("5")}, {25, S("N")}});
+    AddRecord(S("PRDTLT"), {{1, S("      7")}, {2, S("T1")}, {4, S("J")}});
+    TTeeltMut *w = Open<TTeeltMut>(TableIdTEELT);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->PhaseLayout());
+    Type(*w, 1, S("T1"));
+    EXPECT_EQ(Type(*w, 3, S("66")), w->Model().PositionOf(3)) << "more than planted";
+    EXPECT_EQ(Type(*w, 3, S("65")), After(*w, 3));
+    Type(*w, 3, S("40"));
+
+    Shown().AddAnswers({kChoiceSecond}); // "Voorraad"
+    EXPECT_EQ(Type(*w, 4, S("40")), After(*w, 4));
+    EXPECT_EQ(w->GetFieldText(3).trimmed(), S("30"));
+    Shown().AddAnswers({kChoiceFirst}); // "Uitval", with 5 lost only
+    EXPECT_EQ(Type(*w, 4, S("50")), w->Model().PositionOf(4));
+    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("U verlaagt de uitval met meer dan uitgevallen is.")));
+
+    Type(*w, 4, S("40"));
+    w->SetFieldText(25, S("J"));
+    ASSERT_TRUE(w->WriteRecord());
+    auto links = OpenTable(S("PRDTLT"));
+    links->First();
+    EXPECT_EQ(links->GetFieldPadded(5), S("J      7")) << "the links carry the search flag";
+    EXPECT_EQ(Type(*w, 1, S("T9")), After(*w, 1));
+    EXPECT_EQ(w->GetFieldDescription(1), S("(nieuwe Teelt)"));
+}
+
+TEST_F(CodeListWindowsTest, ThePhaseLayoutShowsThePhasesAndDropsPhasesWithoutSurface)
+{
+    RemoveAllRecords(S("PAKKET"));
+    AddRecord(S("PAKKET"), {{15, S("J")}});
+    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}});
+    AddRecord(S("TEELT"), {{1, S("T1")}, {18, S("    1")}, {19, S("001")}, {2, S("100")}});
+    AddRecord(S("TLTFASE"), {{1, S("001")}, {2, S("T1")}, {3, S("01-01-2024")}, {4, S("100")}, {5, S("20240101")}});
+    AddRecord(S("TLTFASE"), {{1, S("001")}, {2, S("T1")}, {3, S("01-03-2024")}, {4, S("150")}, {5, S("20240301")}});
+    TTeeltMut *w = Open<TTeeltMut>(TableIdTEELT);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->PhaseLayout());
+    Type(*w, 1, S("T1"));
+    TTblCtrl *phases = w->EmbeddedTable(24);
+    ASSERT_NE(phases, nullptr);
+    EXPECT_EQ(phases->GetCell(0, 1).trimmed(), S("01-01-2024"));
+    EXPECT_EQ(phases->GetCell(1, 2).trimmed(), S("150"));
+    EXPECT_EQ(phases->SaveQuestion, S("Wijzigingen in Teeltfasen"));
+    EXPECT_EQ(Type(*w, 18, S("9")), w->Model().PositionOf(18)) << "an unknown company location";
+    EXPECT_EQ(Type(*w, 18, S("1")), After(*w, 18));
+
+    phases->SetCell(1, 1, QString()); // the first phase loses its surface
+    int nextColumn = 0, nextRow = 0;
+    phases->SetCell(0, 2, S("1-6-2024")); // the second one moves to June
+    ASSERT_TRUE(phases->CellExit(0, 2, 1, nextColumn, nextRow));
+    phases->SetCell(1, 2, S("200"));
+    phases->Modified = true;
+    ASSERT_TRUE(w->WriteRecord());
+    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T1"), S("20240401")), 0) << "no phase before June is left";
+    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T1"), S("20240701")), 200);
+}
+
 TEST_F(CodeListWindowsTest, TheClassesAreBoundForTheirTables)
 {
     ClearEditClassBindings();
     BindProductCodeListWindowClasses();
-    for (int id : {TableIdVBNPGRP, TableIdGEWAS, TableIdSOORT, TableIdSRTKM, TableIdVBNPROD}) {
+    for (int id : {TableIdVBNPGRP, TableIdGEWAS, TableIdSOORT, TableIdSRTKM, TableIdVBNPROD, TableIdTEELT}) {
         EXPECT_TRUE(bool(GetEditClass(id))) << id;
     }
 }
