@@ -70,6 +70,8 @@ void WireMainWindowParts(TfrmMainPlonixKweker &mainWindow)
     BindJob("aConvPrivaTA", aConvPrivaTAExecute);
     BindJob("aOpschonenDagafsTeelten", aOpschonenDagafsTeeltenExecute);
     BindJob("aConversieFANSDagAfs", aConversieFANSDagAfsExecute);
+    BindJob("aConvOrdRSortVoorlNul", aConvOrdRSortVoorlNulExecute);
+    BindJob("aConvOrdrglsStatusAfgeleverd2", aConvOrdrglsStatusAfgeleverd2Execute);
     BindJob("aBerichtverwerkingLogging", aBerichtverwerkingLoggingExecute);
     BindJob("aBeeldBankLogging", aBeeldBankLoggingExecute);
     BindJob("aVerkoopStatus2", aVerkoopStatus2Execute);

@@ -19,6 +19,8 @@
 #include "masters/auction_centres.h"
 #include "masters/auction_spreadsheets.h"
 #include "masters/system_settings.h"
+#include "orders/order_line_routines.h"
+#include "orders/order_line_sorts.h"
 #include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/worker.h"
@@ -335,6 +337,39 @@ void aConversieFANSDagAfsExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
         THourglass hourglass;
         ConvertFansDayStatementsJob(&mainWindow);
     });
+}
+
+namespace {
+
+// A one-off conversion of the data runs only when the user says so.
+template <class Run>
+void RunConfirmedConversion(TfrmMainPlonixKweker &mainWindow, const QString &name, Run run)
+{
+    const int answer = ShowChoiceWindow(&mainWindow, 1, QString(), QStringLiteral("Wilt u deze conversie uitvoeren?"),
+                                        QStringLiteral("Nee"), QStringLiteral("Ja"), 0,
+                                        {QStringLiteral("U staat op het punt de volgende conversie uit te voeren:"),
+                                         QStringLiteral("\"") + name + QStringLiteral("\"")});
+    if (answer != kChoiceSecond) {
+        return;
+    }
+    Guarded([&] {
+        THourglass hourglass;
+        run(&mainWindow);
+    });
+}
+
+} // namespace
+
+void aConvOrdRSortVoorlNulExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    RunConfirmedConversion(mainWindow, QStringLiteral("Orderregelsorteringen voorloopnullen"),
+                           [](QObject *owner) { ConvertOrderSortValuesToThreeDigits(owner); });
+}
+
+void aConvOrdrglsStatusAfgeleverd2Execute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    RunConfirmedConversion(mainWindow, QStringLiteral("Orderregels Status Afgeleverd"),
+                           [](QObject *owner) { ConvertOrderLineStickerStatus(owner); });
 }
 
 // ---- log viewers ----

@@ -63,6 +63,9 @@ void aConvPrivaOAExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aConvPrivaTAExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aOpschonenDagafsTeeltenExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aConversieFANSDagAfsExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
+// The order-line conversions, each after the question whether to run it.
+void aConvOrdRSortVoorlNulExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
+void aConvOrdrglsStatusAfgeleverd2Execute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 
 // ---- log viewers ----
 void aBerichtverwerkingLoggingExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
