@@ -6,36 +6,12 @@
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "masters/relation_window_rules.h"
+#include "masters/ui/listed_codes.h"
 #include "windows/ui/child_window.h"
 
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
-
-// The description (field 3) of a code of one list of a code table keyed on
-// (list, code): EDIDEF by element number, KEUZE by list name. Empty when the
-// code is not in that list, also when it is in another.
-QString ListedCodeDescription(int tableId, const QString &list, bool listRightAligned, const QString &code)
-{
-    table_use::TTableUse use(nullptr, nullptr, tableId);
-    if (!use || code.trimmed().isEmpty()) {
-        return QString();
-    }
-    TDbfTb &t = *use.Table();
-    const int listWidth = t.FieldSize(1);
-    const QString listKey = listRightAligned ? list.trimmed().rightJustified(listWidth, QLatin1Char(' '), true)
-                                             : list.leftJustified(listWidth, QLatin1Char(' '), true);
-    const QString codeKey = table_use::KeyValueFor(t, 2, code);
-    if (codeKey.isEmpty()) {
-        return QString();
-    }
-    const QString key[2] = { listKey, codeKey };
-    if (!t.FindKeyFields(key, TKeyFields { 2, 1, 2 }) || t.GetFieldPadded(1) != listKey
-        || t.GetFieldPadded(2) != codeKey) {
-        return QString();
-    }
-    return TrimRightSpaces(t.GetFieldPadded(3));
-}
 
 QString TermsOfDeliveryDescription(const QString &code)
 {

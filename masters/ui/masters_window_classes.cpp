@@ -1,5 +1,6 @@
 #include "masters/ui/relation_window.h"
 
+#include "masters/ui/auction_centre_window.h"
 #include "masters/ui/auction_window_classes.h"
 #include "masters/ui/company_window.h"
 #include "masters/ui/fixed_location_window.h"
@@ -42,6 +43,10 @@ void BindCompanyWindowClasses()
 
 void BindAuctionWindowClasses()
 {
+    BindEditClass(QStringLiteral("TLocatieMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TLocatieMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                               request.caption, request.keyValues, request.kind, request.onChosen);
+    });
     BindEditClass(QStringLiteral("TIncoMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TIncoMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                             request.caption, request.keyValues, request.kind, request.onChosen);

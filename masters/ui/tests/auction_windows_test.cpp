@@ -1,7 +1,8 @@
 // The windows of the auction master data offscreen, on a data directory made
-// from the default dictionary: the Incoterm window.
+// from the default dictionary: the Incoterm and auction-centre windows.
 
 #include "masters/tests/masters_test_support.h"
+#include "masters/ui/auction_centre_window.h"
 #include "masters/ui/auction_window_classes.h"
 #include "masters/ui/incoterm_window.h"
 #include "windows/ui/child_window.h"
@@ -99,11 +100,45 @@ TEST_F(AuctionWindowsTest, AnIncotermNeedsCodesOfItsListsAndOneNamedPlace)
     EXPECT_EQ(worker->GetFieldText(4).trimmed(), S("FCA"));
 }
 
+TEST_F(AuctionWindowsTest, AnAuctionCentreIsChangedNeverAddedAndKeepsItsPasswordHidden)
+{
+    AddRecord(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
+    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 16, S("Tok@swe3") },
+                                { 22, S("A") }, { 23, S("B") } });
+    AddRecord(S("KEUZE"), { { 1, S("FOTO_SRT") }, { 2, S("A") }, { 3, S("Hoofdfoto") } });
+    TLocatieMut *worker = Open<TLocatieMut>(TableIdLOCATIE, 0, {}, 1);
+    ASSERT_NE(worker, nullptr);
+
+    EXPECT_FALSE(Accepted(worker, 1, S("XYZ")));
+    EXPECT_TRUE(Accepted(worker, 1, S("FH")));
+    EXPECT_EQ(worker->GetFieldDescription(1), S("FloraHolland"));
+    // A location the auction does not have is refused: centres are not added here.
+    EXPECT_FALSE(Accepted(worker, 2, S("Q")));
+    EXPECT_TRUE(Accepted(worker, 2, S("N")));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Naaldwijk"));
+
+    ASSERT_NE(worker->ValueLabel(16), nullptr);
+    EXPECT_TRUE(worker->Model().Row(16).masked);
+    EXPECT_FALSE(worker->ValueLabel(16)->text().contains(S("Tok@swe3")));
+    EXPECT_FALSE(LoggedMessages().join(S("|")).contains(S("Tok@swe3")));
+
+    EXPECT_FALSE(Accepted(worker, 4, S("geen adres")));
+    EXPECT_TRUE(LoggedMessages().join(S("|")).contains(S("Het opgegeven e-mail adres is ongeldig")));
+    EXPECT_TRUE(Accepted(worker, 4, S("edi@veiling.example")));
+    EXPECT_TRUE(Accepted(worker, 10, QString()));
+    EXPECT_FALSE(Accepted(worker, 22, QString()));
+    EXPECT_TRUE(Accepted(worker, 22, S("A")));
+    EXPECT_EQ(worker->GetFieldDescription(22), S("Hoofdfoto"));
+    EXPECT_TRUE(Accepted(worker, 24, QString()));
+    EXPECT_FALSE(Accepted(worker, 35, QString()));
+}
+
 TEST_F(AuctionWindowsTest, TheClassesAreBound)
 {
     ClearEditClassBindings();
     BindAuctionWindowClasses();
     EXPECT_TRUE(bool(EditClassNamed(S("TIncoMut"))));
+    EXPECT_TRUE(bool(EditClassNamed(S("TLocatieMut"))));
     TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdINCOTERM, 0, 0, {}, 3, {});
     ASSERT_NE(window, nullptr);
     EXPECT_NE(dynamic_cast<TIncoMut *>(window->Werker), nullptr);

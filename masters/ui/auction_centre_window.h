@@ -1,0 +1,27 @@
+#pragma once
+
+// TLocatieMut: the window of the auction centres (LOCATIE). Centres are
+// changed here, never added or deleted (new centres come from the data
+// conversions): the key must be an existing centre, the mailbox addresses
+// must be valid e-mail addresses, and the image-service password (field 16,
+// tab "Beeldveilen") is masked. Window thread only; the worker is owned by
+// its window.
+
+#include "windows/ui/record_edit.h"
+
+#include <QStringList>
+
+class TLocatieMut : public TAlgMut {
+    Q_OBJECT
+public:
+    TLocatieMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
+                const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+    int FieldExit(int field, int mode) override;
+    bool FieldSearch(int field, int mode) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
+
+private:
+    bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+               const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+};
