@@ -21,6 +21,7 @@
 #include "masters/ui/company_window.h"
 #include "masters/ui/relation_window.h"
 #include "orders/ui/order_header_window.h"
+#include "products/ui/code_list_windows.h"
 #include "products/ui/product_window.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
@@ -166,6 +167,7 @@ void TfrmMainPlonixKweker::BuildActions()
     BindCodeTableClasses();
     BindRelationWindowClasses();
     BindAuctionWindowClasses();
+    BindOrderWindowClasses();
     BindCompanyWindowClasses();
     DeclareWindowTables(QStringLiteral("TBdrMut"), {QStringLiteral("BEDRFLOC"), QStringLiteral("LAND"),
                                                     QStringLiteral("BDRMEMO"), QStringLiteral("VALUTA"),
@@ -174,8 +176,8 @@ void TfrmMainPlonixKweker::BuildActions()
                                                      QStringLiteral("BEDRF"), QStringLiteral("SRTKMG"),
                                                      QStringLiteral("FORMLR")});
     DeclareWindowTables(QStringLiteral("TDfprMutSpKw"), {QStringLiteral("DRKGEG")});
-    BindOrderWindowClasses();
     BindProductWindowClasses();
+    BindProductCodeListWindowClasses();
     for (const TMainActionDef &definition : MainActions()) {
         auto *action = new QAction(definition.caption, this);
         action->setObjectName(definition.name);
