@@ -61,6 +61,8 @@ void WireMainWindowParts(TfrmMainPlonixKweker &mainWindow)
     BindJob("aVeilgroepenBleiswijkUpdate", aVeilgroepenBleiswijkUpdateExecute);
     BindJob("aVeilgroepenRheinMaasUpdate", aVeilgroepenRheinMaasUpdateExecute);
     BindJob("aSortKenmGeldigeWaardenUpdate", aSortKenmGeldigeWaardenUpdateExecute);
+    BindJob("aBriefnummerReeks", aBriefnummerReeksExecute);
+    BindJob("aBriefnummerreeksRheinMaas", aBriefnummerreeksRheinMaasExecute);
     BindJob("aNummerConversieFH2", aNummerConversieFH2Execute);
     BindJob("aInlezenFHSWAccounts", aInlezenFHSWAccountsExecute);
     BindJob("aOpschonenLocaties", aOpschonenLocatiesExecute);

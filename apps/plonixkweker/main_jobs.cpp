@@ -18,6 +18,7 @@
 #include "core/globals.h"
 #include "masters/auction_centres.h"
 #include "masters/auction_spreadsheets.h"
+#include "masters/delivery_note_numbers.h"
 #include "masters/system_settings.h"
 #include "orders/order_line_routines.h"
 #include "orders/order_line_sorts.h"
@@ -287,6 +288,18 @@ void aVeilgroepenBleiswijkUpdateExecute(TfrmMainPlonixKweker &, QAction *)
 void aVeilgroepenRheinMaasUpdateExecute(TfrmMainPlonixKweker &, QAction *)
 {
     Guarded([] { AuctionGroupsRheinMaasUpdateJob(); });
+}
+
+// By hand the series is fetched even when automatic fetches are switched
+// off, and every outcome is shown.
+void aBriefnummerReeksExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    Guarded([&] { FetchDeliveryNoteNumbers(&mainWindow, nullptr, QStringLiteral("FH    "), true); });
+}
+
+void aBriefnummerreeksRheinMaasExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    Guarded([&] { FetchDeliveryNoteNumbers(&mainWindow, nullptr, QStringLiteral("VRM   "), true); });
 }
 
 void aSortKenmGeldigeWaardenUpdateExecute(TfrmMainPlonixKweker &, QAction *)

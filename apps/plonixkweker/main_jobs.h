@@ -51,6 +51,9 @@ void aGegevenslijstenExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aImporterenVoorraadExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aVeilgroepenBleiswijkUpdateExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aVeilgroepenRheinMaasUpdateExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
+// The delivery-note number series of "FH    " and "VRM   " fetched by hand.
+void aBriefnummerReeksExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
+void aBriefnummerreeksRheinMaasExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aSortKenmGeldigeWaardenUpdateExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 // The auction's spreadsheets of the folder "Conversie" and the clean-up of
 // the auction-centre table.

@@ -19,6 +19,8 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
+#include "core/tables/table_list.h"
+#include "core/tests/template_data_directory.h"
 #include "edi/message_processor.h"
 #include "platform/ini/ini_file.h"
 #include "testing/data_directory.h"
@@ -228,6 +230,35 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     Action("aVerkoopStatus2")->trigger();
     EXPECT_EQ(runs, 1);
     UnbindMainWindowJob(S("aVerkoopStatus2"));
+}
+
+TEST_F(MainWindowTest, TheNumberSeriesActionsFetchForTheirOwnAuctionWithMessages)
+{
+    StartWindow();
+    // Company 001 has the access code of FloraHolland only and none of the
+    // other data a fetch needs.
+    {
+        auto companies = plonix::testing::OpenDataTable(S("BEDRF"));
+        companies->SetIndexNr(0);
+        for (companies->First(); !companies->Eof(); companies->First()) {
+            companies->Engine().Delete();
+        }
+    }
+    plonix::testing::AddDataRecord(S("BEDRF"), {{1, S("001")}, {53, S("geheim")}});
+    for (const char *name : {"aBriefnummerReeks", "aBriefnummerreeksRheinMaas"}) {
+        EXPECT_TRUE(Action(name)->isEnabled()) << name;
+    }
+
+    m_ui->texts.clear();
+    Action("aBriefnummerReeks")->trigger();
+    FlushEvents();
+    EXPECT_TRUE(m_ui->texts.contains(S("Ophalen van briefnummers is afgebroken..."))) << m_ui->texts.join(S("|")).toStdString();
+
+    // Rhein Maas has no access code, so the fetch stops before it checks the rest.
+    m_ui->texts.clear();
+    Action("aBriefnummerreeksRheinMaas")->trigger();
+    FlushEvents();
+    EXPECT_FALSE(m_ui->texts.contains(S("Ophalen van briefnummers is afgebroken..."))) << m_ui->texts.join(S("|")).toStdString();
 }
 
 TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
