@@ -1,0 +1,315 @@
+// The printer definitions window offscreen, on a data directory made from the
+// default dictionary, with a printer layer of its own: two queues, one of
+// them with bins, and dialogs that answer as a user would.
+
+#include "printing/tests/printing_test_support.h"
+
+#include "core/ui/window_helpers.h"
+#include "printing/engine/printer_definitions.h"
+#include "printing/ui/printer_definitions_window.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/choice_list.h"
+#include "windows/choice_list.h"
+#include "windows/ui/choice_list_rows.h"
+#include "windows/ui/edit_class_registry.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMap>
+#include <QMdiArea>
+#include <QPrinter>
+
+namespace {
+
+using namespace printing_test;
+
+struct TFakePrinters {
+    QStringList installed { S("Laser 2"), S("Etiket") };
+    QString defaultPrinter;
+    QMap<QString, QStringList> bins { { S("Laser 2"),
+        { printing::BinListEntry(1, S("Bovenste lade")), printing::BinListEntry(257, S("Handinvoer")) } } };
+    bool acceptDialog = true;
+};
+
+class TTestDrggMut : public TDrggMut {
+public:
+    TTestDrggMut(TAlgChldVen *owner, QWidget *maker, int openMode, const QStringList &keys, quint16 kind,
+                 const TFakePrinters &printers)
+        : TDrggMut(owner, TDeferred {}), m_printers(printers)
+    {
+        if (!Build(maker, 0, 0, TableIdDRKGEG, openMode, QString(), keys, kind, TOnChosen())) {
+            Venster->close();
+        }
+    }
+
+    int printerDialogs = 0;
+    QString dialogPrinterName;
+    QPageLayout::Orientation dialogOrientation = QPageLayout::Portrait;
+    QString fontDialogStart;
+
+protected:
+    QStringList InstalledPrinters() const override { return m_printers.installed; }
+    QString DefaultPrinter() const override { return m_printers.defaultPrinter; }
+    QStringList QueueBins(const QString &name) const override { return m_printers.bins.value(name); }
+    bool MakePrinterCurrent(const QString &name, QPrinter &printer) override
+    {
+        // The fake queues do not exist for Qt: only the choice is recorded.
+        const bool made = name.isEmpty() || !m_printers.installed.contains(name)
+            ? !m_printers.defaultPrinter.isEmpty()
+            : true;
+        dialogPrinterName = m_printers.installed.contains(name) ? name : m_printers.defaultPrinter;
+        (void)printer;
+        return made;
+    }
+    bool ExecPrinterDialog(QPrinter &printer) override
+    {
+        ++printerDialogs;
+        dialogOrientation = printer.pageLayout().orientation();
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setCopyCount(3);
+        return m_printers.acceptDialog;
+    }
+    bool ExecFontDialog(QFont &font) override
+    {
+        fontDialogStart = FontToText(font);
+        font = QFont(S("DejaVu Sans"), 14);
+        font.setBold(true);
+        return true;
+    }
+
+private:
+    TFakePrinters m_printers;
+};
+
+class PrinterDefinitionsWindowTest : public PrintingTest {
+protected:
+    void SetUp() override
+    {
+        PrintingTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        AddRecord(S("DRKGEG"), { { 1, S("   3") }, { 2, S("Kantoor") }, { 3, S("Laser 2") }, { 4, S(" 257") },
+                                   { 5, S("Arial,10,Normaal") }, { 12, S("  5.00") } });
+        m_main.resize(1200, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        m_main.closeAllSubWindows();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ClearEditClassBindings();
+        PrintingTest::TearDown();
+    }
+    TTestDrggMut *Open(int openMode = 0, const QStringList &keys = {}, quint16 kind = 1)
+    {
+        TAlgChldVen *window = OpenWorkerWindow<TTestDrggMut>(&m_main, &m_main, openMode, keys, kind, m_printers);
+        return window != nullptr ? dynamic_cast<TTestDrggMut *>(window->Werker) : nullptr;
+    }
+    // Types the text into the field and leaves it forward; true when the
+    // cursor may move on.
+    static bool Accepted(TDrggMut *worker, int field, const QString &text)
+    {
+        worker->SetFieldText(field, text);
+        return worker->FieldExit(field, 1) == worker->Model().PositionOf(field) + 1;
+    }
+    static QStringList ShownOrder(TDrggMut *worker)
+    {
+        QStringList fields;
+        for (int p = 1; p <= worker->Model().PositionCount(); ++p) {
+            fields << QString::number(worker->Model().FieldAt(p));
+        }
+        return fields;
+    }
+    QString StoredField(const QString &code, int field)
+    {
+        auto table = OpenTable(S("DRKGEG"));
+        const QString key[1] = { code };
+        return table->FindKeyFields(key, TKeyFields { 1, 1 }) ? table->GetFieldPadded(field) : S("<no record>");
+    }
+
+    TFakePrinters m_printers;
+    QMdiArea m_main;
+};
+
+TEST_F(PrinterDefinitionsWindowTest, TheFieldsInTheirOrderAndTheRegisteredVariantAsksTheSwitchBoxLast)
+{
+    TTestDrggMut *worker = Open();
+    ASSERT_TRUE(worker);
+    EXPECT_FALSE(worker->OldStructure());
+    EXPECT_EQ(worker->BinField(), 4);
+    EXPECT_EQ(ShownOrder(worker).join(S(",")), S("1,2,3,4,5,6,7,8,9,12,11,13"));
+    for (int field : { 1, 3, 4, 5, 6, 7, 8, 9 }) {
+        ASSERT_TRUE(worker->ValueLabel(field)) << field;
+        EXPECT_EQ(worker->ValueLabel(field)->toolTip(), TDrggMut::SearchHint()) << field;
+    }
+    EXPECT_TRUE(worker->ValueLabel(2)->toolTip().isEmpty());
+
+    BindPrintingWindowClasses();
+    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdDRKGEG, 0, 0, { S("   3") }, 2, {});
+    ASSERT_TRUE(window);
+    auto *registered = dynamic_cast<TDrggMutSpKw *>(window->Werker);
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(ShownOrder(registered).join(S(",")), S("1,2,3,4,5,6,7,8,9,12,11,13,15"));
+    EXPECT_EQ(window->windowTitle(), S("Verwijderen Printer"));
+    EXPECT_EQ(registered->GetFieldText(2).trimmed(), S("Kantoor"));
+    // The code of a record opened from elsewhere is not searched.
+    EXPECT_TRUE(registered->ValueLabel(1)->toolTip().isEmpty());
+}
+
+TEST_F(PrinterDefinitionsWindowTest, OpenedForOneRecordItShowsTheRecordAndTheNameOfItsBin)
+{
+    TTestDrggMut *worker = Open(1, { S("   3") }, 1);
+    ASSERT_TRUE(worker);
+    EXPECT_EQ(worker->Venster->windowTitle(), S("Muteren Printer"));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Laser 2"));
+    EXPECT_EQ(worker->GetFieldDescription(4), S("Handinvoer"));
+    EXPECT_EQ(worker->BinList().size(), 2);
+}
+
+TEST_F(PrinterDefinitionsWindowTest, LeavingTheFieldsChecksAndRewritesWhatWasTyped)
+{
+    TTestDrggMut *worker = Open();
+    ASSERT_TRUE(worker);
+    // A typed code finds the right-aligned stored one and loads it.
+    EXPECT_TRUE(Accepted(worker, 1, S("3")));
+    EXPECT_EQ(worker->GetFieldText(1), S("   3"));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("Kantoor"));
+    EXPECT_TRUE(worker->GetFieldDescription(1).isEmpty());
+
+    struct Case {
+        int field;
+        const char *typed;
+        bool accepted;
+        const char *shown;
+        const char *description;
+    };
+    for (const Case &c : std::initializer_list<Case> {
+             { 3, "Laser 2 on LPT1:", true, "Laser 2", "" },
+             { 3, "  Etiket ", true, "Etiket", "" },
+             { 3, "Onbekend", false, "Onbekend", "" },
+             { 3, "", false, "", "" },
+             { 3, "Laser 2", true, "Laser 2", "" },
+             { 4, "257", true, "257", "Handinvoer" },
+             { 4, "1", true, "1", "Bovenste lade" },
+             { 4, "5", false, "5", "" },
+             { 4, "lade", false, "lade", "" },
+             { 4, "", true, "", "" },
+             { 12, "5", true, "  5.00", "" },
+             { 11, "12.345", true, " 12.35", "" },
+             { 13, "", true, "", "" },
+         }) {
+        EXPECT_EQ(Accepted(worker, c.field, S(c.typed)), c.accepted) << c.field << " " << c.typed;
+        EXPECT_EQ(worker->GetFieldText(c.field).trimmed(), S(c.shown).trimmed()) << c.field << " " << c.typed;
+        if (c.field == 11 || c.field == 12) {
+            // Right-aligned in the window's width of the field.
+            EXPECT_EQ(worker->GetFieldText(c.field),
+                      S(c.shown).trimmed().rightJustified(worker->Model().Row(c.field).width));
+        }
+        if (c.field == 4) {
+            EXPECT_EQ(worker->GetFieldDescription(4), S(c.description)) << c.typed;
+        }
+    }
+
+    // A printer without bins has no bin to accept.
+    ASSERT_TRUE(Accepted(worker, 3, S("Etiket")));
+    EXPECT_FALSE(Accepted(worker, 4, S("1")));
+    EXPECT_TRUE(Accepted(worker, 4, S("")));
+
+    // A new code, and a blank one that keeps the cursor.
+    EXPECT_TRUE(Accepted(worker, 1, S("7")));
+    EXPECT_EQ(worker->GetFieldDescription(1), S("(nieuw record)"));
+    EXPECT_FALSE(Accepted(worker, 1, S("  ")));
+}
+
+TEST_F(PrinterDefinitionsWindowTest, TheBinChooserListsTheQueuesBinsAndWritesTheChosenOne)
+{
+    TTestDrggMut *worker = Open(1, { S("   3") }, 1);
+    ASSERT_TRUE(worker);
+    ASSERT_TRUE(worker->FieldSearch(4, 1));
+    ASSERT_TRUE(worker->Helper);
+    auto *chooser = dynamic_cast<TKiezer *>(worker->Helper->Werker);
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(worker->Helper->windowTitle(), S("Papier Invoer"));
+    EXPECT_EQ(chooser->Rows().ItemCount(), 2);
+    EXPECT_EQ(chooser->Rows().TopItem(), 2) << "the current bin is preselected";
+
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    ASSERT_TRUE(chooser->KeyDown(&home));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    chooser->KeyDown(&enter);
+    EXPECT_EQ(worker->GetFieldText(4), S("   1"));
+    EXPECT_EQ(worker->GetFieldDescription(4), S("Bovenste lade"));
+    EXPECT_TRUE(worker->Model().Modified());
+
+    Shown().AddAnswers({ kChoiceFirst });
+    worker->Save();
+    EXPECT_EQ(StoredField(S("   3"), 4), S("   1"));
+
+    // A printer without bins opens no chooser and the cursor stays.
+    TTestDrggMut *other = Open();
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(Accepted(other, 1, S("8")));
+    ASSERT_TRUE(Accepted(other, 3, S("Etiket")));
+    EXPECT_FALSE(other->FieldSearch(4, 1));
+}
+
+TEST_F(PrinterDefinitionsWindowTest, ThePrinterSearchStoresTheDialogsSettingsAndAFontSearchTheChosenFont)
+{
+    TTestDrggMut *worker = Open();
+    ASSERT_TRUE(worker);
+    ASSERT_TRUE(Accepted(worker, 1, S("4")));
+    worker->SetFieldText(3, S("Laser 2 on LPT1:"));
+    TPrinterSetup landscape;
+    landscape.deviceName = S("Laser 2");
+    landscape.dmOrientation = kOrientationLandscape;
+    landscape.dmCopies = 1;
+    worker->SetFieldText(printing::kPrinterSetupField, PrinterSetupToText(landscape));
+
+    ASSERT_TRUE(worker->FieldSearch(3, 1));
+    EXPECT_EQ(worker->printerDialogs, 1);
+    EXPECT_EQ(worker->dialogPrinterName, S("Laser 2"));
+    EXPECT_EQ(worker->dialogOrientation, QPageLayout::Landscape) << "the stored settings are applied first";
+    EXPECT_TRUE(worker->Model().Modified());
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Laser 2"));
+    TPrinterSetup stored;
+    TextToPrinterSetup(worker->GetFieldText(printing::kPrinterSetupField), stored);
+    EXPECT_EQ(stored.dmOrientation, kOrientationLandscape);
+    EXPECT_EQ(stored.dmCopies, 3);
+
+    ASSERT_TRUE(worker->FieldSearch(6, 1));
+    EXPECT_EQ(worker->GetFieldText(6).trimmed(), FontToText([] {
+        QFont font(S("DejaVu Sans"), 14);
+        font.setBold(true);
+        return font;
+    }()));
+
+    Shown().AddAnswers({ kChoiceFirst });
+    worker->Save();
+    TPrinterSetup saved;
+    TextToPrinterSetup(StoredField(S("   4"), printing::kPrinterSetupField), saved);
+    EXPECT_EQ(saved.dmCopies, 3);
+    EXPECT_EQ(StoredField(S("   4"), 3).trimmed(), S("Laser 2"));
+}
+
+TEST_F(PrinterDefinitionsWindowTest, APrinterThatCannotBeMadeCurrentIsReportedAndChangesNothing)
+{
+    TTestDrggMut *worker = Open();
+    ASSERT_TRUE(worker);
+    ASSERT_TRUE(Accepted(worker, 1, S("4")));
+    worker->SetFieldText(3, S("Weg"));
+    worker->Model().SetModified(false);
+    EXPECT_FALSE(worker->FieldSearch(3, 1));
+    EXPECT_EQ(worker->printerDialogs, 0);
+    EXPECT_FALSE(worker->Model().Modified());
+    const QStringList boxes = ShownTexts(TShownItem::What::OkBox);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith(S("Fout opgetreden bij het zetten van de printer."))) << boxes.first().toStdString();
+    EXPECT_TRUE(worker->GetFieldText(printing::kPrinterSetupField).trimmed().isEmpty());
+}
+
+}  // namespace
