@@ -5,8 +5,10 @@
 #include "masters/ui/company_window.h"
 #include "masters/ui/fixed_location_window.h"
 #include "masters/ui/incoterm_window.h"
+#include "masters/ui/master_code_window_classes.h"
 #include "masters/ui/printers_per_job_window.h"
 #include "masters/ui/system_settings_window.h"
+#include "masters/ui/vat_window.h"
 #include "windows/ui/edit_class_registry.h"
 
 void BindRelationWindowClasses()
@@ -49,6 +51,14 @@ void BindAuctionWindowClasses()
     });
     BindEditClass(QStringLiteral("TIncoMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TIncoMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                            request.caption, request.keyValues, request.kind, request.onChosen);
+    });
+}
+
+void BindMasterCodeWindowClasses()
+{
+    BindEditClass(QStringLiteral("TBtwgMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TBtwgMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                             request.caption, request.keyValues, request.kind, request.onChosen);
     });
 }
