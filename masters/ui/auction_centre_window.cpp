@@ -8,6 +8,7 @@
 #include "core/tables/table_use.h"
 #include "masters/relation.h"
 #include "masters/ui/listed_codes.h"
+#include "masters/ui/non_auction_days_tab.h"
 #include "windows/ui/child_window.h"
 
 namespace {
@@ -43,13 +44,15 @@ TLocatieMut::TLocatieMut(TAlgChldVen *owner, QWidget *maker, int top, int left, 
 bool TLocatieMut::Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
                         const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
 {
-    if (!OpenTables({ TTableSpec(TableIdLOCATIE), TTableSpec(TableIdVEILING), TTableSpec(TableIdKEUZE) })
+    if (!OpenTables({ TTableSpec(TableIdLOCATIE), TTableSpec(TableIdVEILING), TTableSpec(TableIdKEUZE),
+            TTableSpec(TableIdNIETVEIL) })
         || Tables().GetTable(TableIdLOCATIE) == nullptr) {
         return false;
     }
     SetMainFields({ 1, 2, 3, 4, 8, 11, 5, 10, 6, 7, 12, 19, 20, 25, 18, 24, 34 });
     AddTab(S("Beeldveilen"), { 13, 14, 15, 16, 22, 23 }, QLatin1Char(' '), 0);
     AddTab(S("Veildagen"), { 36, 37, 38, 39, 40 }, QLatin1Char(' '), 0);
+    AddTableTab(S("Niet veildagen"), 41, TblCtrlClass<TNietVeilTbl>(), 7);
     AddTab(S("Overig"), { 26, 27, 28, 29, 30, 31, 32, 33 }, QLatin1Char(' '), 0);
     AddTab(S("Koppeling"), { 35 }, QLatin1Char(' '), 0);
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {

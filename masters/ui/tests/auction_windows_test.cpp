@@ -5,10 +5,16 @@
 #include "masters/ui/auction_centre_window.h"
 #include "masters/ui/auction_window_classes.h"
 #include "masters/ui/incoterm_window.h"
+#include "masters/ui/non_auction_days_tab.h"
+
+#include "core/general/date_functions.h"
+#include "core/interaction.h"
+#include "core/tables/dbf_table.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QMdiArea>
 
 namespace {
@@ -143,6 +149,71 @@ TEST_F(AuctionWindowsTest, TheClassesAreBound)
     ASSERT_NE(window, nullptr);
     EXPECT_NE(dynamic_cast<TIncoMut *>(window->Werker), nullptr);
     ClearEditClassBindings();
+}
+
+TEST_F(AuctionWindowsTest, TheNonAuctionDaysTabShowsAYearBackAndMovesAChangedDate)
+{
+    AddRecord(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
+    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 22, S("A") },
+                                { 23, S("B") }, { 35, S("1") } });
+    const QDate today = ProgramToday();
+    auto day = [](const QDate &date) { return std::pair(date.toString(S("dd-MM-yy")), date.toString(S("yyyyMMdd"))); };
+    const auto old = day(today.addDays(-400));
+    const auto soon = day(today.addDays(10));
+    const auto later = day(today.addDays(20));
+    const auto moved = day(today.addDays(30));
+    for (const auto &[centre, date, text] : { std::tuple(S("FH    N"), later, S("Later")),
+             std::tuple(S("FH    N"), old, S("Oud")), std::tuple(S("FH    N"), soon, S("Straks")),
+             std::tuple(S("FH    R"), soon, S("Andere locatie")) }) {
+        AddRecord(S("NIETVEIL"), { { 1, centre }, { 2, date.first }, { 3, text }, { 4, date.second } });
+    }
+    TLocatieMut *worker = Open<TLocatieMut>(TableIdLOCATIE, 0, {}, 1);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Accepted(worker, 1, S("FH")));
+    ASSERT_TRUE(Accepted(worker, 2, S("N")));
+    auto *grid = dynamic_cast<TNietVeilTbl *>(worker->EmbeddedTable(41));
+    ASSERT_NE(grid, nullptr);
+    // From one year back, in date order, only this centre.
+    EXPECT_EQ(grid->GetCell(0, 1), soon.first);
+    EXPECT_EQ(grid->GetCell(1, 1).trimmed(), S("Straks"));
+    EXPECT_EQ(grid->GetCell(0, 2), later.first);
+    EXPECT_TRUE(grid->GetCell(0, 3).trimmed().isEmpty());
+
+    auto exits = [&](int row, const QString &typed, int mode) {
+        grid->SetCell(0, row, typed);
+        int nextColumn = -1, nextRow = -1;
+        return grid->CellExit(0, row, mode, nextColumn, nextRow);
+    };
+    // A short date is completed in the column's form.
+    ASSERT_TRUE(exits(3, S("1-3"), 1));
+    EXPECT_EQ(grid->GetCell(0, 3), QDate(today.year(), 3, 1).toString(S("dd-MM-yy")));
+    EXPECT_EQ(grid->GetCell(2, 3), QDate(today.year(), 3, 1).toString(S("yyyyMMdd")));
+    EXPECT_FALSE(exits(4, S("31-02"), 1));
+    EXPECT_TRUE(grid->GetCell(0, 4).trimmed().isEmpty());
+    // Enter on an emptied date takes the whole day out.
+    ASSERT_TRUE(exits(2, QString(), 1));
+    EXPECT_TRUE(grid->GetCell(1, 2).trimmed().isEmpty());
+    // The first day gets another date: its record moves.
+    ASSERT_TRUE(exits(1, moved.first, 1));
+    grid->Modified = true;
+    worker->Model().SetModified(true);
+    Shown().AddAnswers({ kChoiceFirst, kChoiceFirst });
+    worker->Save();
+
+    std::map<QString, QString> stored;
+    auto table = OpenTable(S("NIETVEIL"));
+    for (table->SetIndexNr(1), table->First(); !table->Eof(); table->Next()) {
+        if (!table->GetFieldPadded(1).trimmed().isEmpty()) {
+            stored[table->GetFieldPadded(1) + S("|") + table->GetFieldPadded(4)] = table->GetFieldPadded(3).trimmed();
+        }
+    }
+    const std::map<QString, QString> expected {
+        { S("FH    N|") + old.second, S("Oud") },  // older than a year: untouched
+        { S("FH    N|") + moved.second, S("Straks") },
+        { S("FH    N|") + QDate(today.year(), 3, 1).toString(S("yyyyMMdd")), S("") },
+        { S("FH    R|") + soon.second, S("Andere locatie") },
+    };
+    EXPECT_EQ(stored, expected);
 }
 
 } // namespace
