@@ -1,5 +1,9 @@
 #include "products/ui/product_window.h"
 
+#include "products/ui/product_compositions_window.h"
+#include "products/ui/product_cultivations_table.h"
+#include "products/ui/product_sortings_window.h"
+
 #include "core/general/text_functions.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
@@ -1272,6 +1276,18 @@ void TProdMut::SubWindowSaved(int kind, const QString &product)
 
 void BindProductWindowClasses()
 {
+    // The product's own grids: the cultivation links on the tab "Teelten"
+    // and the composition and extra-sortings windows behind "Selecteer".
+    TProductWindowServices services = SetProductWindowServices({});
+    if (!services.cultivationTable) {
+        services.cultivationTable = TblCtrlClass<TPrdTltTbl>();
+    }
+    if (!services.openSubWindow) {
+        services.openSubWindow = [](TProdMut &window, int kind, const QString &caption) -> QWidget * {
+            return kind == 1 ? OpenProductCompositions(window, caption) : OpenProductSortings(window, caption);
+        };
+    }
+    SetProductWindowServices(std::move(services));
     BindEditClass(S("TProdMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TProdMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                             request.caption, request.keyValues, request.kind, request.onChosen);

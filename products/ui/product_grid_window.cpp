@@ -1,0 +1,95 @@
+#include "products/ui/product_grid_window.h"
+
+#include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "products/ui/product_window.h"
+#include "windows/ui/browse_row_store.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+#include "windows/ui/table_browse_rows.h"
+
+TProductGridWindow::TProductGridWindow(TAlgChldVen *owner, TProdMut *productWindow, int kind, const QString &product)
+    : TAlgTbl(owner), m_productWindow(productWindow), m_kind(kind), m_product(product)
+{
+}
+
+TProductGridWindow::~TProductGridWindow() = default;
+
+bool TProductGridWindow::Define(int tableId, const std::vector<int> &lookups, const QString &caption,
+                                const std::vector<int> &columns)
+{
+    if (!OpenTables({TTableSpec(tableId)})) {
+        return false;
+    }
+    std::vector<TTableSpec> specs;
+    for (int id : lookups) {
+        specs.push_back(TTableSpec(id));
+    }
+    if (!specs.empty() && !OpenDbfTbls(Venster.data(), specs, false, m_lookups)) {
+        return false;
+    }
+    QWidget *maker = m_productWindow ? m_productWindow->Venster.data() : nullptr;
+    const int kind = m_kind;
+    const QString product = m_product;
+    QPointer<TProdMut> window = m_productWindow;
+    TBrowseChosen chosen = [window, kind, product](QWidget *, const TStrList &, int mode) {
+        if (window && (mode == 1 || mode == 3)) {
+            window->SubWindowSaved(kind, product);
+        }
+    };
+    if (!Initialise(maker, tableId, std::move(chosen), QStringList{QString(), m_product}, 12, 2, quint16(kind),
+                    caption, 0)) {
+        return false;
+    }
+    m_rows = std::make_unique<TKeyedTableRows>(*this, tableId);
+    return m_rows->DefineColumns(columns, 1);
+}
+
+bool TProductGridWindow::Show(int top, int left, const QString &heading)
+{
+    if (!ShowWindow(top, left)) {
+        return false;
+    }
+    if (HeadingLabels[0] != nullptr) {
+        HeadingLabels[0]->SetLeftText(heading);
+        HeadingLabels[0]->show();
+    }
+    // No lock of its own: the product window saved the product before it
+    // opened the grid.
+    if (!m_rows->Load({m_product}, false)) {
+        return false;
+    }
+    FillVisibleRows();
+    CurrentColumn = 0;
+    CurrentRow = 1;
+    EnterCell();
+    return true;
+}
+
+void TProductGridWindow::Fail()
+{
+    BrowseTables().CloseAll();
+    m_lookups.CloseAll();
+    if (Venster) {
+        Venster->close();
+    }
+}
+
+void TProductGridWindow::ClearRow(int row)
+{
+    for (int c = 0; c < ShownColumns; ++c) {
+        SetCell(c, row, QString());
+    }
+}
+
+bool TProductGridWindow::SaveAll() { return m_rows->SaveAll(); }
+
+void TProductGridWindow::SaveRow(int row, int fieldCount) { m_rows->SaveRow(row, fieldCount); }
+
+void TProductGridWindow::DeleteAll() { m_rows->DeleteAll(); }
+
+QPoint ProductGridCorner(TProdMut &window)
+{
+    return window.OwnerClientPoint(window.Venster->mapToGlobal(QPoint(40, 40)));
+}
