@@ -1,6 +1,7 @@
 #include "masters/ui/relation_window.h"
 
 #include "masters/ui/auction_centre_window.h"
+#include "masters/ui/auction_group_window.h"
 #include "masters/ui/auction_window_classes.h"
 #include "masters/ui/company_window.h"
 #include "masters/ui/fixed_location_window.h"
@@ -59,6 +60,10 @@ void BindMasterCodeWindowClasses()
 {
     BindEditClass(QStringLiteral("TBtwgMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TBtwgMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                            request.caption, request.keyValues, request.kind, request.onChosen);
+    });
+    BindEditClass(QStringLiteral("TVgrpMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TVgrpMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                             request.caption, request.keyValues, request.kind, request.onChosen);
     });
 }
