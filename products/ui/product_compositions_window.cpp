@@ -116,6 +116,10 @@ bool TProdSSTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
     switch (field) {
     case kComponent:
         valid = CheckComponent(row, column == CurrentColumn && row == CurrentRow ? m_entered : QString());
+        // An unknown number typed and entered: the product search helps on.
+        if (!valid && mode == 1 && !IsBlank(GetCell(column, row))) {
+            CellSearch(column, row, mode);
+        }
         break;
     case kDescription:
         if (IsBlank(text)) {

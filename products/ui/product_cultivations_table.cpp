@@ -148,6 +148,11 @@ bool TPrdTltTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
         } else if (!ShowCultivation(row)) {
             nextColumn = column;
             nextRow = row;
+            // An unknown code typed and entered: the cultivation search
+            // helps on.
+            if (mode == 1) {
+                CellSearch(column, row, mode);
+            }
             return false;
         }
     }

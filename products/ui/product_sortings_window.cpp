@@ -161,6 +161,10 @@ bool TProdsTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
     if (!valid) {
         nextColumn = column;
         nextRow = row;
+        // An unknown code or value typed and entered: its search helps on.
+        if (mode == 1 && MaySave) {
+            CellSearch(column, row, mode);
+        }
         return false;
     }
     TProductGridWindow::CellExit(column, row, mode, nextColumn, nextRow);

@@ -83,6 +83,11 @@ protected:
         }
         return S("<none>");
     }
+    static bool Helper(TAlgWrkr &worker)
+    {
+        QCoreApplication::processEvents();
+        return worker.Helper != nullptr;
+    }
     // The open window whose worker is a W.
     template <class W>
     TAlgChldVen *Find()
@@ -121,7 +126,10 @@ TEST_F(ProductGridsTest, TheCompositionWindowChecksItsComponentsAndStoresTheCoun
     EXPECT_FALSE(Type(grid, component, 2, S("10")));
     EXPECT_TRUE(grid.GetCell(grid.ColumnOf(3), 2).trimmed().isEmpty()) << "the row is emptied";
     EXPECT_FALSE(Type(grid, component, 2, S("40")));
+    EXPECT_FALSE(Helper(grid));
     EXPECT_FALSE(Type(grid, component, 2, S("99")));
+    EXPECT_TRUE(Helper(grid)) << "an unknown number opens the product search";
+    grid.CloseHelper();
     const QStringList messages = Shown().MessageTexts();
     EXPECT_TRUE(messages.contains(S("Een samengesteld producten mag geen circulaire verwijzing hebben.")));
     EXPECT_TRUE(messages.contains(S("In de productsamenstelling mogen geen samengestelde producten gekozen worden.")));
@@ -220,6 +228,8 @@ TEST_F(ProductGridsTest, TheCultivationTabShowsTheCountsAndRewritesTheSearchFlag
 
     const int code = grid->ColumnOf(2);
     EXPECT_FALSE(Type(*grid, code, 2, S("T9")));
+    EXPECT_TRUE(Helper(*grid)) << "an unknown code opens the cultivation search";
+    grid->CloseHelper();
     ASSERT_TRUE(Type(*grid, code, 2, S("T2")));
     EXPECT_EQ(grid->CountsOfRow(2), (QStringList{S("8"), S("8"), S("0")}));
     EXPECT_TRUE(grid->GetCell(grid->ColumnOf(3), 2).trimmed().isEmpty()) << "typing leaves the registration alone";
