@@ -23,6 +23,10 @@ namespace {
 using namespace relation_fields;
 
 // Tables whose records belong to one relation and go with it.
+// The order fields the order routines renumber when they are installed
+// (buyer, transporters 1 and 2, distribution centre).
+const std::set<int> kOrderFieldsOfTheOrderRoutines = {4, 5, 6, 7};
+
 const char *const kDependentTables[] = {"RELMEMO", "RELMCD", "RLCONT", "RELPROD", "AFLOC"};
 
 const std::map<QString, QString> kTableWords = {
@@ -97,6 +101,9 @@ private:
     void FillPhase(int index, int field);
     void MergePhase(int index, int field, const QString &name);
     void Renumber();
+    void RenumberOrders(const std::function<bool(TDbfTb *, const QStringList &, const QStringList &,
+                                                 const QStringList &)> &replace,
+                        TDbfTb *orders);
 
     QObject *m_owner;
     TRelationCleanupHooks m_hooks;
@@ -347,11 +354,21 @@ void TCleanup::Renumber()
     if (m_renumber.empty()) {
         return;
     }
+    const auto &replaceInOrders = RelationMergeServices().replaceRelationInOrders;
+    TDbfTb *orders = Table(QStringLiteral("ORDER"));
+    const bool ordersByHook = replaceInOrders && orders != nullptr;
     QString previous;
     for (const TRelationReference &reference : m_references) {
         if (reference.table != previous) {
             Phase(QStringLiteral("Omnummeren ") + TableWord(reference.table));
             previous = reference.table;
+            if (ordersByHook && reference.table == QLatin1String("ORDER")) {
+                RenumberOrders(replaceInOrders, orders);
+            }
+        }
+        if (ordersByHook && reference.table == QLatin1String("ORDER") &&
+            kOrderFieldsOfTheOrderRoutines.count(reference.field) != 0) {
+            continue;
         }
         TDbfTb &t = *Table(reference.table);
         const int width = t.FieldSize(reference.field);
@@ -369,6 +386,23 @@ void TCleanup::Renumber()
             t.SetFieldText(reference.field, PadLeft(TrimBoth(it->second), std::uint16_t(width), QLatin1Char(' ')));
             t.Post();
         }
+    }
+}
+
+void TCleanup::RenumberOrders(const std::function<bool(TDbfTb *, const QStringList &, const QStringList &,
+                                                        const QStringList &)> &replace,
+                              TDbfTb *orders)
+{
+    QStringList oldNumbers;
+    QStringList newNumbers;
+    QStringList searchCodes;
+    for (const auto &[old, survivor] : m_renumber) {
+        oldNumbers.append(old);
+        newNumbers.append(survivor);
+        searchCodes.append(LocateRelation(survivor) ? m_relations->GetFieldPadded(kSearchCode) : QString());
+    }
+    if (!replace(orders, oldNumbers, newNumbers, searchCodes)) {
+        Report(QStringLiteral("Fout bij het omnummeren van de relaties in de orders"));
     }
 }
 
@@ -446,6 +480,12 @@ TRelationCleanupResult TCleanup::Run()
 }
 
 } // namespace
+
+TRelationMergeServices &RelationMergeServices()
+{
+    static TRelationMergeServices services;
+    return services;
+}
 
 std::vector<TRelationReference> RelationReferences()
 {

@@ -29,6 +29,7 @@
 #include <vector>
 
 class QObject;
+class TDbfTb;
 
 struct TRelationReference {
     QString table;
@@ -51,6 +52,21 @@ struct TRelationCleanupResult {
     int merged = 0;            // duplicates merged into a survivor
     QStringList skippedGroups; // groups left alone, as "number, number, ..."
 };
+
+// How the orders follow a merge. The order records keep the buyer also in a
+// combined company-and-buyer key and the buyer's search code, which only the
+// order routines know how to keep in step; they install this at start-up.
+// Given the opened ORDER table, old numbers, the survivors at the same
+// positions and the survivors' search codes, it renumbers the buyer (with
+// its key and search code), the transporters and the distribution centre.
+// Not installed, the clean-up renumbers those fields as any other reference
+// and the combined key and the search code stay as they were.
+struct TRelationMergeServices {
+    std::function<bool(TDbfTb *orders, const QStringList &oldNumbers, const QStringList &newNumbers,
+                       const QStringList &searchCodes)>
+        replaceRelationInOrders;
+};
+TRelationMergeServices &RelationMergeServices();
 
 TRelationCleanupResult RemoveDuplicateRelations(QObject *owner, const TRelationCleanupHooks &hooks);
 

@@ -1,6 +1,7 @@
 #include "orders/order_installation.h"
 
 #include "core/data_version_update.h"
+#include "masters/relation_cleanup.h"
 #include "orders/order_line_routines.h"
 #include "orders/order_routines.h"
 
@@ -32,7 +33,13 @@ void RegisterOrderConversions(TVersionConversionRegistry &registry)
         [] { return ConvertOrderLineStickerStatus(nullptr); });
 }
 
-void InstallOrderServices() { RegisterOrderConversions(VersionConversions()); }
+void InstallOrderServices()
+{
+    RegisterOrderConversions(VersionConversions());
+    // The duplicate-relation clean-up leaves the orders to us: the buyer's
+    // combined key and search code must follow the buyer.
+    RelationMergeServices().replaceRelationInOrders = ReplaceRelationInOrders;
+}
 
 std::function<int()> OrderStatusLightSource()
 {

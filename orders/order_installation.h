@@ -1,7 +1,8 @@
 #pragma once
 
 // What the sales orders give the program around them: the order and
-// order-line conversions of the data-version update, and the state of
+// order-line conversions of the data-version update, how the orders follow
+// a merge of duplicate relations, and the state of
 // today's delivery notes for the main window's light (handed to the caller,
 // which binds it). The main program calls InstallOrderServices once at
 // start-up, beside the other installations; calling it again doubles
