@@ -161,6 +161,50 @@ int TLocatieMut::FieldExit(int field, int mode)
     return NextPosition(field, mode, valid, { 1, 2 }, valid ? position + 1 : position);
 }
 
+void TLocatieMut::RememberLoadedState()
+{
+    m_loadedState.clear();
+    for (int field = 0; field < Model().RowCount(); ++field) {
+        m_loadedState.append(field == 0 ? QString() : GetFieldText(field));
+    }
+}
+
+void TLocatieMut::LoadRecord(TDbfTb &table)
+{
+    if (!m_loadedState.isEmpty()) {
+        for (int field : { 41 }) {
+            TTblCtrl *rows = EmbeddedTable(field);
+            if (rows != nullptr && !rows->MayLeave()) {
+                for (int n = 1; n < m_loadedState.size() && n < Model().RowCount(); ++n) {
+                    SetFieldText(n, m_loadedState.at(n));
+                }
+                return;
+            }
+        }
+    }
+    TAlgMut::LoadRecord(table);
+    if (!GetFieldText(1).trimmed().isEmpty()) {
+        RememberLoadedState();
+    }
+}
+
+bool TLocatieMut::WriteRecord()
+{
+    if (!Model().WriteRecord()) {
+        return false;
+    }
+    RememberLoadedState();
+    return EmbeddedTables().SaveAll();
+}
+
+void TLocatieMut::ClearFields(int first, int last)
+{
+    TAlgMut::ClearFields(first, last);
+    if (first <= 1) {
+        m_loadedState.clear();
+    }
+}
+
 bool TLocatieMut::FieldSearch(int field, int mode)
 {
     const QPoint point = ValueLabel(field) != nullptr

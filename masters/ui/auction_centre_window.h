@@ -20,8 +20,21 @@ public:
     bool FieldSearch(int field, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
                        const QString &fieldText) override;
+    // Another centre is shown only when the embedded tables may be left
+    // (each asks to save its changed rows); when one refuses, the fields of
+    // the centre shown come back from its loaded state and its key stays.
+    void LoadRecord(TDbfTb &table) override;
+    // The record, then the rows of the embedded tables; false when one of
+    // them fails.
+    bool WriteRecord() override;
+    void ClearFields(int first, int last) override;
 
 private:
+    void RememberLoadedState();
+
+    // The field texts of the centre shown (item N field N); empty when none.
+    QStringList m_loadedState;
+
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
                const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
 };

@@ -216,4 +216,39 @@ TEST_F(AuctionWindowsTest, TheNonAuctionDaysTabShowsAYearBackAndMovesAChangedDat
     EXPECT_EQ(stored, expected);
 }
 
+TEST_F(AuctionWindowsTest, AnotherCentreIsShownOnlyWhenTheChangedDaysMayBeLeft)
+{
+    AddRecord(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
+    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") } });
+    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("R") }, { 3, S("Rijnsburg") } });
+    const QDate soon = ProgramToday().addDays(10);
+    AddRecord(S("NIETVEIL"), { { 1, S("FH    N") }, { 2, soon.toString(S("dd-MM-yy")) }, { 3, S("Straks") },
+                                 { 4, soon.toString(S("yyyyMMdd")) } });
+    TLocatieMut *worker = Open<TLocatieMut>(TableIdLOCATIE, 0, {}, 1);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Accepted(worker, 1, S("FH")));
+    ASSERT_TRUE(Accepted(worker, 2, S("N")));
+    auto *grid = dynamic_cast<TNietVeilTbl *>(worker->EmbeddedTable(41));
+    ASSERT_NE(grid, nullptr);
+    grid->SetCell(1, 1, S("Gewijzigd"));
+    grid->Modified = true;
+
+    // Esc on the tab's question: Naaldwijk stays, with its changed row.
+    Shown().AddAnswers({ kChoiceEsc });
+    EXPECT_TRUE(Accepted(worker, 2, S("R")));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("N"));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Naaldwijk"));
+    EXPECT_EQ(grid->GetCell(1, 1).trimmed(), S("Gewijzigd"));
+    // "Ja" saves the rows, then Rijnsburg is shown without them.
+    Shown().AddAnswers({ kChoiceFirst });
+    EXPECT_TRUE(Accepted(worker, 2, S("R")));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Rijnsburg"));
+    EXPECT_TRUE(grid->GetCell(0, 1).trimmed().isEmpty());
+    EXPECT_EQ(Shown().UnansweredQuestions(), 0);
+    auto table = OpenTable(S("NIETVEIL"));
+    const QString key[2] = { S("FH    N"), soon.toString(S("yyyyMMdd")) };
+    ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 4 }));
+    EXPECT_EQ(table->GetFieldPadded(3).trimmed(), S("Gewijzigd"));
+}
+
 } // namespace
