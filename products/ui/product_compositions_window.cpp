@@ -115,9 +115,14 @@ bool TProdSSTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
     bool valid = true;
     switch (field) {
     case kComponent:
-        valid = CheckComponent(row, column == CurrentColumn && row == CurrentRow ? m_entered : QString());
-        // An unknown number typed and entered: the product search helps on.
-        if (!valid && mode == 1 && !IsBlank(GetCell(column, row))) {
+        // Enter on an empty component asks for one, as an unknown number
+        // does: the product search helps on. Leaving it otherwise leaves a
+        // row that is not stored.
+        valid = (mode != 1 || !IsBlank(text))
+                && CheckComponent(row, column == CurrentColumn && row == CurrentRow ? m_entered : QString());
+        // (A refused circular or composed component has emptied the row:
+        // no search then.)
+        if (!valid && mode == 1 && (IsBlank(text) || !IsBlank(GetCell(column, row)))) {
             CellSearch(column, row, mode);
         }
         break;
@@ -143,8 +148,8 @@ bool TProdSSTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
         break;
     case kPrice:
         if (hasComponent) {
-            const bool loose = GetCell(ColumnOf(kKind), row).trimmed().toUpper() == S("O");
-            if (!(IsBlank(text) && loose)) {
+            const bool part = GetCell(ColumnOf(kKind), row).trimmed().toUpper() == S("O");
+            if (!(IsBlank(text) && part)) {
                 const QString price = FormatCompositionPrice(text, ColumnWidth(column));
                 SetCell(column, row, price);
                 valid = !IsBlank(price);

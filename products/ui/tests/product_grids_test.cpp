@@ -130,6 +130,12 @@ TEST_F(ProductGridsTest, TheCompositionWindowChecksItsComponentsAndStoresTheCoun
     EXPECT_FALSE(Type(grid, component, 2, S("99")));
     EXPECT_TRUE(Helper(grid)) << "an unknown number opens the product search";
     grid.CloseHelper();
+    EXPECT_FALSE(Type(grid, component, 3, QString())) << "Enter on an empty component asks for one";
+    EXPECT_TRUE(Helper(grid));
+    grid.CloseHelper();
+    int column = component;
+    int row = 3;
+    EXPECT_TRUE(grid.CellExit(component, 3, 2, column, row)) << "an empty component may be left otherwise";
     const QStringList messages = Shown().MessageTexts();
     EXPECT_TRUE(messages.contains(S("Een samengesteld producten mag geen circulaire verwijzing hebben.")));
     EXPECT_TRUE(messages.contains(S("In de productsamenstelling mogen geen samengestelde producten gekozen worden.")));
