@@ -5,6 +5,7 @@
 #include "printing/tests/printing_test_support.h"
 
 #include "core/ui/window_helpers.h"
+#include "platform/dbase/table.h"
 #include "printing/engine/printer_definitions.h"
 #include "printing/ui/printer_definitions_window.h"
 #include "windows/ui/child_window.h"
@@ -310,6 +311,46 @@ TEST_F(PrinterDefinitionsWindowTest, APrinterThatCannotBeMadeCurrentIsReportedAn
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().startsWith(S("Fout opgetreden bij het zetten van de printer."))) << boxes.first().toStdString();
     EXPECT_TRUE(worker->GetFieldText(printing::kPrinterSetupField).trimmed().isEmpty());
+}
+
+TEST_F(PrinterDefinitionsWindowTest, TheOlderStructureKeepsTheBinInField9AndTheOrientationInField4)
+{
+    // The older table: device settings of 100 characters.
+    plonix::dbase::TableDefinition older;
+    for (const auto &[name, type, length, decimals] : std::initializer_list<std::tuple<const char *, char, int, int>> {
+             { "PRNR", 'C', 4, 0 }, { "PRNM", 'C', 30, 0 }, { "PRIN", 'C', 80, 0 }, { "PRF2", 'C', 4, 0 },
+             { "PRNK", 'C', 50, 0 }, { "PRKK1", 'C', 50, 0 }, { "PRKK2", 'C', 50, 0 }, { "PRGK1", 'C', 50, 0 },
+             { "PRGK2", 'C', 50, 0 }, { "PRVT", 'C', 10, 0 }, { "PROMAR", 'N', 6, 2 }, { "PRBM", 'N', 6, 2 },
+             { "PRLMAR", 'N', 6, 2 }, { "PRPT", 'C', 100, 0 }, { "PRSWBX", 'C', 1, 0 } }) {
+        older.fields.push_back({ S(name), type, length, decimals });
+    }
+    older.indexes.push_back({ S("DRKGEG1"), S("PRNR"), QString(), false, false });
+    plonix::dbase::DbfTable::Create(m_dir.DataDir() + S("/DRKGEG.DBF"), older, true);
+    AddRecord(S("DRKGEG"), { { 1, S("   5") }, { 2, S("Oud") }, { 3, S("Laser 2") }, { 4, S("P") },
+                               { 9, S("   1") } });
+
+    TTestDrggMut *worker = Open(1, { S("   5") }, 1);
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(worker->OldStructure());
+    EXPECT_EQ(worker->BinField(), 9);
+    EXPECT_EQ(ShownOrder(worker).join(S(",")), S("1,2,3,4,6,9,11,12,13"));
+    for (int field : { 3, 6, 9 }) {
+        EXPECT_EQ(worker->ValueLabel(field)->toolTip(), TDrggMut::SearchHint()) << field;
+    }
+    EXPECT_TRUE(worker->ValueLabel(4)->toolTip().isEmpty()) << "the orientation is no search field";
+    EXPECT_EQ(worker->GetFieldDescription(9), S("Bovenste lade"));
+    EXPECT_TRUE(Accepted(worker, 4, S("X"))) << "the orientation is not checked";
+    EXPECT_FALSE(Accepted(worker, 9, S("2")));
+    EXPECT_TRUE(Accepted(worker, 9, S("257")));
+    EXPECT_EQ(worker->GetFieldDescription(9), S("Handinvoer"));
+    EXPECT_TRUE(Accepted(worker, 12, S("5")));
+    EXPECT_EQ(worker->GetFieldText(12).trimmed(), S("5")) << "margins are rewritten in the current structure only";
+
+    worker->SetFieldText(4, S("P"));
+    ASSERT_TRUE(worker->FieldSearch(3, 1));
+    EXPECT_EQ(worker->dialogOrientation, QPageLayout::Portrait);
+    EXPECT_EQ(worker->GetFieldText(4).trimmed(), S("L"));
+    EXPECT_FALSE(worker->GetFieldText(printing::kPrinterSetupField).trimmed().isEmpty());
 }
 
 }  // namespace
