@@ -19,8 +19,10 @@
 #include "masters/package_switches.h"
 #include "masters/ui/auction_window_classes.h"
 #include "masters/ui/company_window.h"
+#include "masters/ui/master_code_window_classes.h"
 #include "masters/ui/relation_window.h"
 #include "orders/ui/order_header_window.h"
+#include "printing/ui/printer_definitions_window.h"
 #include "products/ui/code_list_windows.h"
 #include "products/ui/product_window.h"
 #include "windows/ui/code_table_windows.h"
@@ -169,6 +171,7 @@ void TfrmMainPlonixKweker::BuildActions()
     BindAuctionWindowClasses();
     BindOrderWindowClasses();
     BindCompanyWindowClasses();
+    BindPrintingWindowClasses();
     DeclareWindowTables(QStringLiteral("TBdrMut"), {QStringLiteral("BEDRFLOC"), QStringLiteral("LAND"),
                                                     QStringLiteral("BDRMEMO"), QStringLiteral("VALUTA"),
                                                     QStringLiteral("RELATIE"), QStringLiteral("KEUZE")});
@@ -176,6 +179,9 @@ void TfrmMainPlonixKweker::BuildActions()
                                                      QStringLiteral("BEDRF"), QStringLiteral("SRTKMG"),
                                                      QStringLiteral("FORMLR")});
     DeclareWindowTables(QStringLiteral("TDfprMutSpKw"), {QStringLiteral("DRKGEG")});
+    BindMasterCodeWindowClasses();
+    DeclareWindowTables(QStringLiteral("TBtwgMut"), {QStringLiteral("BTWCODE")});
+    DeclareWindowTables(QStringLiteral("TVgrpMut"), {QStringLiteral("VEILING"), QStringLiteral("LOCATIE")});
     BindProductWindowClasses();
     BindProductCodeListWindowClasses();
     for (const TMainActionDef &definition : MainActions()) {

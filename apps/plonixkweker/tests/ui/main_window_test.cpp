@@ -25,6 +25,7 @@
 #include "platform/ini/ini_file.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/edit_class_registry.h"
 #include "windows/ui/worker.h"
 
 #include <QAction>
@@ -200,6 +201,13 @@ TEST_F(MainWindowTest, RightsDisableTheirActionsAndActionsWithoutAKeyStayOn)
     EXPECT_EQ(Action("aKALVOR")->isEnabled(), MainWindowJobAvailable(S("aKALVOR")));
 }
 
+TEST_F(MainWindowTest, APrinterDefinitionFoundInASearchOpensInItsRecordWindow)
+{
+    StartWindow();
+    EXPECT_TRUE(EditClassNamed(S("TDrggMutSpKw")));
+    EXPECT_TRUE(GetEditClass(TableIdOf(S("DRKGEG"))));
+}
+
 TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreyedWithAReason)
 {
     StartWindow();
@@ -214,6 +222,8 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     EXPECT_TRUE(Action("aSysteemInstellingen")->isEnabled());
     EXPECT_TRUE(Action("aGebruiktePrinters")->isEnabled());
     EXPECT_TRUE(Action("aInvoerenWijzigenRelaties")->isEnabled());
+    EXPECT_TRUE(Action("aBTWGroepen")->isEnabled());
+    EXPECT_TRUE(Action("aVeilgroepen")->isEnabled());
     EXPECT_TRUE(Action("aLanden")->isEnabled());
     EXPECT_EQ(Action("aLanden")->toolTip(), S("Landen"));
     // A job bound later is on after the next enabling, and runs on a click.
