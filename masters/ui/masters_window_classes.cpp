@@ -8,6 +8,7 @@
 #include "masters/ui/incoterm_window.h"
 #include "masters/ui/master_code_window_classes.h"
 #include "masters/ui/printers_per_job_window.h"
+#include "masters/ui/registration_code_windows.h"
 #include "masters/ui/system_settings_window.h"
 #include "masters/ui/vat_window.h"
 #include "windows/ui/edit_class_registry.h"
@@ -65,5 +66,9 @@ void BindMasterCodeWindowClasses()
     BindEditClass(QStringLiteral("TVgrpMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TVgrpMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                             request.caption, request.keyValues, request.kind, request.onChosen);
+    });
+    BindEditClass(QStringLiteral("TRegCdMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TRegCdMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                             request.caption, request.keyValues, request.kind, request.onChosen);
     });
 }
