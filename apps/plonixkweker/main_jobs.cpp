@@ -20,6 +20,7 @@
 #include "masters/auction_spreadsheets.h"
 #include "masters/delivery_note_numbers.h"
 #include "masters/system_settings.h"
+#include "masters/ui/duplicate_relations_window.h"
 #include "orders/order_line_routines.h"
 #include "orders/order_line_sorts.h"
 #include "windows/ui/busy_workers.h"
@@ -83,7 +84,13 @@ QString CaptionOf(TfrmMainPlonixKweker &mainWindow, QAction *sender)
 
 std::map<QString, TJobWindowFactory> &JobWindows()
 {
-    static std::map<QString, TJobWindowFactory> factories;
+    // The busy workers of the subsystems linked into this program.
+    static std::map<QString, TJobWindowFactory> factories = {
+        {QStringLiteral("TUpdateDubbeleRelaties"),
+         [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
+             return RunDuplicateRelationsJob(window, &mainWindow, request.top);
+         }},
+    };
     return factories;
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+// The busy window of the duplicate-relation clean-up, TUpdateDubbeleRelaties:
+// the job (masters/relation_cleanup.h) runs once, right after the window is
+// made, and the window shows each phase text, a level bar over the records
+// of the running pass and the turning mill; Esc or closing the window stops
+// the job at the next record. Duplicate groups the job leaves alone and a
+// job that could not open its tables are reported in the message log, so
+// the user learns what was not merged.
+//
+// Window thread only; the worker is owned by its window.
+
+#include "masters/relation_cleanup.h"
+#include "windows/ui/busy_workers.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class TUpdateDubbeleRelaties : public TBzgBzg {
+    Q_OBJECT
+public:
+    // `stop` is the job's stop request; the window sets it when it closes,
+    // so it must outlive the window (RunDuplicateRelationsJob keeps it with
+    // the window).
+    TUpdateDubbeleRelaties(TAlgChldVen *owner, QWidget *maker, int top, bool *stop);
+};
+
+// Makes the busy window in `window` (a new child window of `maker`), runs
+// the clean-up in it and answers its worker, or none when the window was
+// closed during the job. The result of the run goes to `result` when given.
+TAlgWrkr *RunDuplicateRelationsJob(TAlgChldVen &window, QWidget *maker, int top,
+                                   TRelationCleanupResult *result = nullptr);
