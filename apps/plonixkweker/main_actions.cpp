@@ -182,6 +182,7 @@ void TfrmMainPlonixKweker::BuildActions()
     BindMasterCodeWindowClasses();
     DeclareWindowTables(QStringLiteral("TBtwgMut"), {QStringLiteral("BTWCODE")});
     DeclareWindowTables(QStringLiteral("TVgrpMut"), {QStringLiteral("VEILING"), QStringLiteral("LOCATIE")});
+    DeclareWindowTables(QStringLiteral("TRegCdMut"), {QStringLiteral("RGCO"), QStringLiteral("BEDRFLOC")});
     BindProductWindowClasses();
     BindProductCodeListWindowClasses();
     for (const TMainActionDef &definition : MainActions()) {
