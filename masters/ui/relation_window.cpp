@@ -1,5 +1,8 @@
 #include "masters/ui/relation_window.h"
 
+#include "core/tables/temp_tables.h"
+#include "core/ui/window_helpers.h"
+
 #include "core/app_functions.h"
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
@@ -682,6 +685,8 @@ bool TRelMut::FieldSearch(int field, int mode)
     }
     case 12:
         return !text.isEmpty() && OpenMailTo(Venster.data(), text);
+    case 27:
+        return SelectMailCodes(point);
     case 13:
         return !text.isEmpty() && OpenWebAddress(Venster.data(), text);
     case 14:
@@ -718,19 +723,70 @@ void TRelMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QStri
         TAlgMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
         return;
     }
-    if ((field == 28 || field == 46 || field == 51 || field == 53) && table != nullptr) {
+    if (field == 27) {
+        StoreSelectedMailCodes(table);
+    } else if ((field == 28 || field == 46 || field == 51 || field == 53) && table != nullptr) {
         SetFieldText(field, table->GetFieldPadded(2));
     } else {
         SetFieldText(field, keyText);
     }
-    if (field > 1) {
-        SetFieldDescription(field, TrimRightSpaces(fieldText));
+    if (field != 27) {
+        if (field > 1) {
+            SetFieldDescription(field, TrimRightSpaces(fieldText));
+        }
+        Model().SetModified(true);
     }
-    Model().SetModified(true);
     const int next = FieldExit(field, 1);
     if (Model().IsPosition(next)) {
         EnterField(Model().FieldAt(next));
     }
+}
+
+TRelMut::~TRelMut() = default;
+
+bool TRelMut::SelectMailCodes(QPoint point)
+{
+    const QString relation = GetFieldText(1);
+    if (relation.trimmed().isEmpty()) {
+        return false;
+    }
+    const QCursor previous = SetHourglassCursor();
+    m_mailCodeSelection.reset();
+    bool ok = false;
+    auto selection = std::make_unique<TRcSlTb>(Venster.data(), ok, TableIdMAILCD);
+    if (!ok) {
+        RestoreCursor(previous);
+        return false;
+    }
+    for (const QString &code : RelationMailCodes(relation)) {
+        const QString key[1] = { code.toUpper() };
+        if (!selection->FindSelection(key)) {
+            selection->ToggleSelection(key);
+        }
+    }
+    m_mailCodeSelection = std::move(selection);
+    RestoreCursor(previous);
+    const quint16 switches[5] = { 0, 0, 1, 0, 0 };
+    return OpenRecordSelector(TableIdMAILCD, point, m_mailCodeSelection.get(), 27, QString(), 1, 1, switches);
+}
+
+void TRelMut::StoreSelectedMailCodes(TDbfTb *selection)
+{
+    const QString relation = GetFieldText(1);
+    if (selection == nullptr || relation.trimmed().isEmpty()) {
+        return;
+    }
+    // In the order the user picked them; a deselected key is blank.
+    QStringList codes;
+    const int previousIndex = selection->SetIndexNr(2);
+    for (selection->First(); !selection->Eof(); selection->Next()) {
+        const QString code = selection->GetFieldPadded(1);
+        if (!code.trimmed().isEmpty()) {
+            codes.append(code);
+        }
+    }
+    selection->SetIndexNr(previousIndex);
+    StoreRelationMailCodes(relation, codes);
 }
 
 void TRelMut::Save()

@@ -22,6 +22,10 @@
 
 #include <QStringList>
 
+#include <memory>
+
+class TRcSlTb;
+
 class TRlContTbl : public TDetailTblCtrl {
     Q_OBJECT
 public:
@@ -52,6 +56,7 @@ class TRelMut : public TAlgMut {
 public:
     TRelMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
             const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+    ~TRelMut() override;
 
     void InitMenu() override;
     bool ClipboardCommand(int command, bool execute) override;
@@ -68,6 +73,8 @@ public:
 
     // The lines "NAW naar Klembord" puts on the clipboard (empty without a name).
     QString AddressText();
+    // The selection of the last mail-code selection (field 27); none before.
+    TRcSlTb *MailCodeSelection() const { return m_mailCodeSelection.get(); }
 
 private:
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
@@ -82,7 +89,13 @@ private:
     void Warn(const QString &text);
     bool RegistrationCodes() const { return m_registrationCodes; }
 
+    // Field 27: a selection over MAILCD holding the relation's mail codes,
+    // opened in the record selector; the choice rewrites RELMCD at once.
+    bool SelectMailCodes(QPoint point);
+    void StoreSelectedMailCodes(TDbfTb *selection);
+
     QStringList m_loadedMailCodes;
+    std::unique_ptr<TRcSlTb> m_mailCodeSelection;
     QString m_auctionCentre;
     bool m_registrationCodes = false;
 };

@@ -5,6 +5,7 @@
 #include "masters/tests/masters_test_support.h"
 #include "masters/ui/fixed_location_window.h"
 #include "masters/ui/relation_window.h"
+#include "core/tables/temp_tables.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -137,6 +138,41 @@ TEST_F(RelationWindowTest, AFixedLocationNeedsItsCountry)
     worker->SetFieldText(10, S("  1"));
     EXPECT_EQ(worker->FieldExit(10, 1), worker->Model().PositionOf(10) + 1);
     EXPECT_EQ(worker->GetFieldDescription(10), S("Nederland"));
+}
+
+
+TEST_F(RelationWindowTest, TheMailCodeSelectionStartsFromTheStoredCodesAndRewritesThem)
+{
+    for (const char *code : { "BEURS", "NIEUWS", "PRIJZEN" }) {
+        AddRecord(S("MAILCD"), { { 1, S(code) } });
+    }
+    AddRecord(S("RELMCD"), { { 1, S("   100") }, { 2, S("NIEUWS") } });
+    AddRecord(S("RELMCD"), { { 1, S("   200") }, { 2, S("BEURS") } });
+    TRelMut *worker = OpenRelation(S("100"));
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(worker->FieldSearch(27, 1));
+    TRcSlTb *selection = worker->MailCodeSelection();
+    ASSERT_NE(selection, nullptr);
+    const QString nieuws[1] = { S("NIEUWS") };
+    EXPECT_TRUE(selection->FindSelection(nieuws));
+    EXPECT_EQ(selection->SelectionCount(), 1);
+
+    // The user adds two codes, one of which has gone from the code table
+    // meanwhile, and takes back the stored one.
+    const QString prijzen[1] = { S("PRIJZEN") };
+    const QString weg[1] = { S("WEG") };
+    const QString beurs[1] = { S("BEURS") };
+    selection->ToggleSelection(prijzen);
+    selection->ToggleSelection(weg);
+    selection->ToggleSelection(beurs);
+    selection->ToggleSelection(nieuws);
+    worker->ReceiveChoice(nullptr, selection, 27, QString(), QString());
+
+    EXPECT_EQ(RelationMailCodes(S("100")), (QStringList { S("BEURS     "), S("PRIJZEN   ") }));
+    EXPECT_EQ(RelationMailCodes(S("200")), QStringList { S("BEURS     ") });
+    // A second selection starts from what is stored now.
+    ASSERT_TRUE(worker->FieldSearch(27, 1));
+    EXPECT_EQ(worker->MailCodeSelection()->SelectionCount(), 2);
 }
 
 } // namespace
