@@ -239,12 +239,38 @@ TRlRgcdTbl::TRlRgcdTbl(const TTblCtrlArgs &args, int &rightEdge)
 
 bool TRlRgcdTbl::SaveAll()
 {
+    // A code without address sends nothing: its record is not kept.
     ChangeEveryRow(*this, [&](int row) {
-        if (RowCellText(*this, 2, row).trimmed().isEmpty()) {
+        if (RowCellText(*this, 2, row).trimmed().isEmpty() || RowCellText(*this, 3, row).trimmed().isEmpty()) {
             ClearWholeRow(*this, row);
         }
     });
     return TDetailTblCtrl::SaveAll();
+}
+
+bool TRlRgcdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    const int field = ColumnField.Get(column);
+    const QString text = RowCellText(*this, field, row).trimmed();
+    bool valid = true;
+    if (field == 2 && !text.isEmpty()) {
+        valid = false;
+        if (TDbfTb *codes = BrowseTables().GetTable(TableIdREGCD)) {
+            const int previous = codes->SetIndexNr(1);
+            const QString key[1] = { text.leftJustified(codes->FieldSize(1), QLatin1Char(' '), true) };
+            valid = codes->FindKeyFields(key, TKeyFields { 1, 1 }) && codes->GetFieldPadded(1) == key[0];
+            codes->SetIndexNr(previous);
+        }
+    } else if (field == 3 && !text.isEmpty() && !ValidEmailAddress(text)) {
+        ShowGlyphMessage(2, S("Ongeldig E-mail Adres"), QStringList(), 5);
+        valid = false;
+    }
+    if (!valid) {
+        nextColumn = column;
+        nextRow = row;
+        return false;
+    }
+    return TDetailTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
 }
 
 // ---- the relation window ----

@@ -48,7 +48,10 @@ class TRlRgcdTbl : public TDetailTblCtrl {
     Q_OBJECT
 public:
     TRlRgcdTbl(const TTblCtrlArgs &args, int &rightEdge);
+    // Only rows with a code and an e-mail address are kept.
     bool SaveAll() override;
+    // The code must be a registration code; the e-mail address must look like one.
+    bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
 };
 
 class TRelMut : public TAlgMut {

@@ -176,3 +176,48 @@ TEST_F(RelationWindowTest, TheMailCodeSelectionStartsFromTheStoredCodesAndRewrit
 }
 
 } // namespace
+
+namespace {
+
+class RelationRegistrationCodesTest : public RelationWindowTest {
+};
+
+TEST_F(RelationRegistrationCodesTest, OnlyKnownCodesWithAnAddressAreKept)
+{
+    AddRecord(S("PAKKET"), { { 31, S("J") } });
+    AddRecord(S("REGCD"), { { 1, S("RC1") }, { 3, S("Kas Noord") } });
+    AddRecord(S("REGCD"), { { 1, S("RC2") }, { 3, S("Kas Zuid") } });
+    TRelMut *worker = OpenRelation(S("100"));
+    ASSERT_NE(worker, nullptr);
+    worker->EmbeddedTables().RefreshKeyValues();
+    auto *grid = dynamic_cast<TRlRgcdTbl *>(worker->EmbeddedTable(86));
+    ASSERT_NE(grid, nullptr);
+    const int code = grid->FieldColumn.Get(2);
+    const int mail = grid->FieldColumn.Get(3);
+    auto leave = [&](int column, int row, const char *text) {
+        grid->SetCell(column, row, S(text));
+        int nextColumn = 0, nextRow = 0;
+        return grid->CellExit(column, row, 1, nextColumn, nextRow);
+    };
+    EXPECT_FALSE(leave(code, 1, "XX"));
+    EXPECT_TRUE(leave(code, 1, ""));
+    EXPECT_TRUE(leave(code, 1, "RC1"));
+    EXPECT_FALSE(leave(mail, 1, "geen adres"));
+    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("Ongeldig E-mail Adres")));
+    EXPECT_TRUE(leave(mail, 1, "kas@example.nl"));
+    EXPECT_TRUE(leave(code, 2, "RC2")); // no address: not kept
+    grid->Modified = true;
+    worker->Model().SetModified(true);
+    Shown().AddAnswers({ kChoiceFirst, kChoiceFirst });
+    worker->Save();
+    QStringList stored;
+    auto t = OpenTable(S("RELREGCD"));
+    for (t->First(); !t->Eof(); t->Next()) {
+        if (!t->GetFieldPadded(1).trimmed().isEmpty()) {
+            stored.append(t->GetFieldPadded(2).trimmed() + S("|") + t->GetFieldPadded(3).trimmed());
+        }
+    }
+    EXPECT_EQ(stored, QStringList({ S("RC1|kas@example.nl") }));
+}
+
+} // namespace
