@@ -2,7 +2,9 @@
 
 #include "core/data_version_update.h"
 #include "masters/relation_cleanup.h"
+#include "orders/delivery_note_export.h"
 #include "orders/order_line_routines.h"
+#include "orders/order_neighbours.h"
 #include "orders/order_routines.h"
 
 namespace {
@@ -39,6 +41,7 @@ void InstallOrderServices()
     // The duplicate-relation clean-up leaves the orders to us: the buyer's
     // combined key and search code must follow the buyer.
     RelationMergeServices().replaceRelationInOrders = ReplaceRelationInOrders;
+    OrderNeighbourServices().exportDeliveryNotesFile = ExportDeliveryNotesFile;
 }
 
 std::function<int()> OrderStatusLightSource()
