@@ -113,6 +113,20 @@ bool TTblCtrl::Initialise(int tableId, int colourScheme, const TStrList *keyValu
     return true;
 }
 
+bool TTblCtrl::FinishBuilding(int &rightEdge)
+{
+    Q_UNUSED(rightEdge);
+    return true;
+}
+
+TTblCtrl *FinishedTblCtrl(TTblCtrl *browse, int &rightEdge)
+{
+    if (browse && !browse->FinishBuilding(rightEdge)) {
+        browse->Shown = false;
+    }
+    return browse;
+}
+
 bool TTblCtrl::ShowInParent(int &rightEdge)
 {
     if (!CreateBufferFilesChecked() || !BuildGrid() || !CreateEditors()) {
@@ -353,11 +367,17 @@ TDetailTblCtrl::TDetailTblCtrl(const TTblCtrlArgs &args, int &rightEdge, int det
                           args.kindWord);
     if (ok) {
         m_rows = std::make_unique<TKeyedTableRows>(*this, detailTableId);
-        ok = DefineColumns() && ShowInParent(rightEdge);
     }
+    m_initialised = ok;
     if (!ok) {
         Shown = false;
     }
+    Q_UNUSED(rightEdge);
+}
+
+bool TDetailTblCtrl::FinishBuilding(int &rightEdge)
+{
+    return m_initialised && DefineColumns() && ShowInParent(rightEdge);
 }
 
 TDetailTblCtrl::~TDetailTblCtrl() = default;
@@ -366,7 +386,8 @@ TTblCtrlClass TDetailTblCtrl::Class(int detailTableId, const std::vector<int> &f
                                     const std::vector<int> &ownerLinkFields, const QString &subject)
 {
     return [=](const TTblCtrlArgs &args, int &rightEdge) -> TTblCtrl * {
-        return new TDetailTblCtrl(args, rightEdge, detailTableId, fields, ownerLinkFields, subject);
+        return FinishedTblCtrl(new TDetailTblCtrl(args, rightEdge, detailTableId, fields, ownerLinkFields, subject),
+                               rightEdge);
     };
 }
 

@@ -60,10 +60,16 @@ struct TTblCtrlArgs {
 // The class reference: makes the browse; rightEdge receives the right edge
 // the owner widens itself to.
 using TTblCtrlClass = std::function<TTblCtrl *(const TTblCtrlArgs &args, int &rightEdge)>;
+// Makes the browse and then lets it finish its building (FinishBuilding), so
+// that the columns a descendant defines are its own: a virtual call made in a
+// base constructor would reach the base's version.
+TTblCtrl *FinishedTblCtrl(TTblCtrl *browse, int &rightEdge);
 template <class T>
 TTblCtrlClass TblCtrlClass()
 {
-    return [](const TTblCtrlArgs &args, int &rightEdge) -> TTblCtrl * { return new T(args, rightEdge); };
+    return [](const TTblCtrlArgs &args, int &rightEdge) -> TTblCtrl * {
+        return FinishedTblCtrl(new T(args, rightEdge), rightEdge);
+    };
 }
 
 class TTblCtrl : public TAlgTbl {
@@ -78,6 +84,10 @@ public:
                             int ownerField, quint16 kindWord);
     virtual bool DefineColumns() = 0;
     virtual bool ShowInParent(int &rightEdge);
+    // Runs once the whole object exists (see TblCtrlClass); false marks the
+    // browse not shown. Browses that define their columns in their own
+    // constructor leave it as it is.
+    virtual bool FinishBuilding(int &rightEdge);
     // "Wijzigingen"; descendants name their subject.
     virtual void SetSaveQuestion();
     // The save question when the rows changed: Yes saves, No drops, Esc
@@ -151,6 +161,9 @@ public:
                                const std::vector<int> &ownerLinkFields, const QString &subject);
 
     bool DefineColumns() override;
+    // The columns (DefineColumns, a descendant's own) and the placing in the
+    // parent.
+    bool FinishBuilding(int &rightEdge) override;
     bool LoadRows() override;
     void SetSaveQuestion() override;
     bool SaveAll() override;
@@ -162,6 +175,7 @@ private:
     QStringList OwnerKey() const;
 
     int m_detailTableId = 0;
+    bool m_initialised = false;
     std::vector<int> m_fields;
     std::vector<int> m_linkFields;
     QString m_subject;

@@ -21,6 +21,7 @@
 #include "windows/ui/embedded_browse.h"
 #include "windows/ui/record_edit.h"
 #include "windows/ui/search_worker.h"
+#include "windows/ui/table_browse_rows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,6 +54,44 @@ public:
         SetMainFields({1, 2});
         AddTableTab(QStringLiteral("Regels"), 3,
                     TDetailTblCtrl::Class(detail, {2, 3}, {1}, QStringLiteral("Regels van Kop")), 5);
+        const bool ok = OpenTables({TTableSpec(header)}) &&
+                        Initialise(maker, header, 0, QStringLiteral("Koppen"), 3, TOnChosen(), true) &&
+                        LayoutFields(-1, -1);
+        if (!ok) {
+            Venster->close();
+            return;
+        }
+        EnterField(CurrentField());
+    }
+};
+
+// The same detail rows through a descendant that defines its own columns:
+// the number column is read-only and carries a hint of its own.
+class TNumberedRows : public TDetailTblCtrl {
+public:
+    TNumberedRows(const TTblCtrlArgs &args, int &rightEdge)
+        : TDetailTblCtrl(args, rightEdge, TableIdOf(QStringLiteral("BRWDET")), {2, 3}, {1},
+                         QStringLiteral("Regels van Kop"))
+    {
+    }
+    bool DefineColumns() override
+    {
+        if (!Rows().DefineColumns({2, 3}, 1)) {
+            return false;
+        }
+        Grid.SetColumnEditable(FieldColumn.Get(2), false);
+        ColumnHints.Put(FieldColumn.Get(2), QStringLiteral("Volgnummer"));
+        return true;
+    }
+};
+
+class TNumberedHeaderWindow : public TAlgMut {
+public:
+    TNumberedHeaderWindow(TAlgChldVen *owner, QWidget *maker) : TAlgMut(owner)
+    {
+        const int header = TableIdOf(QStringLiteral("BRWHDR"));
+        SetMainFields({1, 2});
+        AddTableTab(QStringLiteral("Regels"), 3, TblCtrlClass<TNumberedRows>(), 5);
         const bool ok = OpenTables({TTableSpec(header)}) &&
                         Initialise(maker, header, 0, QStringLiteral("Koppen"), 3, TOnChosen(), true) &&
                         LayoutFields(-1, -1);
@@ -438,6 +477,25 @@ TEST_F(TableBrowseTest, ARecordWindowShowsAndSavesTheDetailRowsOfItsRecord)
     EXPECT_EQ(Stored(QStringLiteral("BRWDET"), {QStringLiteral("H2  "), QStringLiteral("1  ")}, 3),
               QStringLiteral("mies"));
     EXPECT_TRUE(rows->GetCell(1, 1).trimmed().isEmpty());  // emptied with the record
+}
+
+TEST_F(TableBrowseTest, ADetailBrowseDefinesTheColumnsOfItsDescendant)
+{
+    AddRecord(QStringLiteral("BRWHDR"), {QStringLiteral("H1"), QStringLiteral("Kop een")});
+    AddRecord(QStringLiteral("BRWDET"), {QStringLiteral("H1"), QStringLiteral("1"), QStringLiteral("aap")});
+    m_window = OpenWorkerWindow<TNumberedHeaderWindow>(&m_main, &m_main);
+    ASSERT_FALSE(m_window.isNull());
+    auto *record = static_cast<TAlgMut *>(m_window->Werker);
+    TTblCtrl *rows = record->EmbeddedTable(3);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(rows->Shown);
+    const int numberColumn = rows->FieldColumn.Get(2);
+    EXPECT_FALSE(rows->Grid.ColumnEditable(numberColumn));
+    EXPECT_TRUE(rows->Grid.ColumnEditable(rows->FieldColumn.Get(3)));
+    EXPECT_EQ(rows->Label(numberColumn, 0)->toolTip(), QStringLiteral("Volgnummer"));
+    Type(record->ActiveEditor(), QStringLiteral("H1"));
+    Key(record->ActiveEditor(), Qt::Key_Return);
+    EXPECT_EQ(rows->GetCell(1, 1).trimmed(), QStringLiteral("aap"));
 }
 
 TEST(EmbeddedBrowse, VisibleRowsAndClassList)
