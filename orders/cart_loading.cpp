@@ -81,6 +81,15 @@ TStrList NewCartRecord(TDbfTb &carts, const TCartLoadingLine &line, const QStrin
 
 } // namespace
 
+bool CreateLetterDeleteMessage(QObject *owner, const QString &orderKey, const QString &letterNumber,
+    const QString &sendStatus, const QString &letterVersion)
+{
+    if (IsBlank(sendStatus) || sendStatus.trimmed() == QLatin1String("A")) {
+        return false;
+    }
+    return StartLetterDeleteJob(owner, kLetterDeleteOne, { letterNumber, orderKey, letterVersion });
+}
+
 QString NextCartSequenceNumber(TDbfTb &carts, const QString &orderKey)
 {
     TIndexScope scope(carts, 1);
@@ -138,18 +147,14 @@ bool GenerateCartLoading(QObject *owner, TDbfTb *table, const TCartLoadingLine &
                 if (IsBlank(sent)) {
                     carts.BlankRecord(carts.FieldCount());
                 } else {
-                    if (sent != QLatin1String("A")) {
-                        // The auction knows this cart: it stays, marked, so that
-                        // the delivery note's delete message can still be made.
-                        LogOrderMessage(QStringLiteral("Kar ")
-                            + PaddedField(carts, cf::kCartNumber).trimmed()
-                            + QStringLiteral(" van aanvoerbrief ")
-                            + PaddedField(carts, cf::kLetterNumber).trimmed()
-                            + QStringLiteral(" is vervallen; maak een verwijderbericht aan"));
-                    }
+                    // The auction knows this cart: it stays, marked, so that
+                    // the delivery note's delete message can be made.
+                    const QString letter = PaddedField(carts, cf::kLetterNumber);
+                    const QString version = PaddedField(carts, cf::kLetterVersion);
                     carts.EditWithRetry(2000);
                     carts.SetFieldText(cf::kRemoved, QStringLiteral("J"));
                     carts.Post();
+                    CreateLetterDeleteMessage(owner, orderKey, letter, sent, version);
                 }
             }
         }

@@ -65,5 +65,10 @@ struct TCartLoadingLine {
 // kind or when KARBEL cannot be used.
 bool GenerateCartLoading(QObject *owner, TDbfTb *carts, const TCartLoadingLine &line);
 
+// Starts the delete message (mode 4) of the cart's delivery note unless its
+// send status is blank or "A" (never sent); true when a job was started.
+bool CreateLetterDeleteMessage(QObject *owner, const QString &orderKey, const QString &letterNumber,
+    const QString &sendStatus, const QString &letterVersion);
+
 // The lowest KBVNR of the order not yet used in the run 1, 2, 3 ...
 QString NextCartSequenceNumber(TDbfTb &carts, const QString &orderKey);

@@ -3,6 +3,7 @@
 #include "core/data_version_update.h"
 #include "masters/relation_cleanup.h"
 #include "orders/delivery_note_export.h"
+#include "orders/order_cleanup.h"
 #include "orders/order_line_routines.h"
 #include "orders/order_neighbours.h"
 #include "orders/order_routines.h"
@@ -42,6 +43,7 @@ void InstallOrderServices()
     // combined key and search code must follow the buyer.
     RelationMergeServices().replaceRelationInOrders = ReplaceRelationInOrders;
     OrderNeighbourServices().exportDeliveryNotesFile = ExportDeliveryNotesFile;
+    OrderNeighbourServices().reverseOrderStockBookings = ReverseOrderStockBookings;
 }
 
 std::function<int()> OrderStatusLightSource()

@@ -44,7 +44,22 @@ struct TOrderNeighbourServices {
     // True when the day statements hold a lot of the current company with
     // the delivery-note number.
     std::function<bool(const QString &letterNumber)> dayStatementLotsExist;
+    // Starts the delivery-note print and send job in a new child window of
+    // the owner, captioned "Verwijderbericht aanvoerbrief aanmaken": mode 4
+    // for the delete message of one delivery note, 6 for a list of them
+    // (answers item 1 the number or numbers separated by ",", item 2 the
+    // order key, item 3 the delivery-note sequence or empty). The job builds
+    // and queues the message; true when it was started.
+    std::function<bool(QObject *owner, int mode, const QStringList &answers)> startLetterDeleteJob;
 };
+
+// The delete-message modes of the delivery-note print job.
+inline constexpr int kLetterDeleteOne = 4;
+inline constexpr int kLetterDeleteList = 6;
+
+// Hands a delete message to the installed print job; until one is
+// installed, says in the message log that it was not made and returns false.
+bool StartLetterDeleteJob(QObject *owner, int mode, const QStringList &answers);
 
 // The installed services; members left empty are not installed.
 TOrderNeighbourServices &OrderNeighbourServices();

@@ -1,0 +1,307 @@
+#include "orders/cart_routines.h"
+
+#include "core/general/text_functions.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "masters/package_switches.h"
+#include "orders/cart_loading.h"
+#include "orders/order.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+using table_use::PaddedField;
+using table_use::TTableUse;
+namespace cf = cart_fields;
+
+namespace {
+
+constexpr int kByLine = 2;
+constexpr int kByCart = 3;
+constexpr int kByLineCart = 10;
+constexpr int kEditTimeoutMs = 2000;
+
+bool IsLive(const TDbfTb &carts) { return PaddedField(carts, cf::kRemoved) != QLatin1String("J"); }
+
+QString Padded(const TDbfTb &carts, int field, const QString &value)
+{
+    return PadLeft(value.trimmed(), std::uint16_t(carts.FieldSize(field)), QLatin1Char(' '));
+}
+
+QString Whole(const TDbfTb &carts, int field, double value)
+{
+    return PadLeft(QString::number(RoundToInteger(value)), std::uint16_t(carts.FieldSize(field)),
+        QLatin1Char(' '));
+}
+
+// Calls visit on each record of the line (removed ones included) in the
+// order of the index (2: by KBVNR, 10: by cart number).
+template <typename Visit>
+void ForEachLineCart(TDbfTb &carts, int index, const QString &orderKey, const QString &lineNumber,
+    Visit visit)
+{
+    TIndexScope scope(carts, index);
+    const QString line = Padded(carts, cf::kLineNumber, lineNumber);
+    const QString key[2] = { orderKey, line };
+    carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kLineNumber });
+    for (; !carts.Eof() && PaddedField(carts, cf::kOrderKey) == orderKey
+         && PaddedField(carts, cf::kLineNumber) == line;
+         carts.Next()) {
+        visit();
+    }
+}
+
+template <typename Visit>
+void ForEachOrderCart(TDbfTb &carts, int index, const QString &orderKey, Visit visit)
+{
+    TIndexScope scope(carts, index);
+    const QString key[1] = { orderKey };
+    carts.FindKeyFields(key, TKeyFields { 1, cf::kOrderKey });
+    for (; !carts.Eof() && PaddedField(carts, cf::kOrderKey) == orderKey; carts.Next()) {
+        visit();
+    }
+}
+
+void SetAndPost(TDbfTb &carts, int field, const QString &value)
+{
+    carts.EditWithRetry(kEditTimeoutMs);
+    carts.SetFieldText(field, value);
+    carts.Post();
+}
+
+} // namespace
+
+bool ReduceCartLoading(QObject *owner, TDbfTb *table, const QString &orderKey, double &layers,
+    double &packages, const QString &lineNumber)
+{
+    TTableUse use(owner, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    for (auto [field, left] : { std::pair<int, double *> { cf::kPackages, &packages },
+             std::pair<int, double *> { cf::kLayers, &layers } }) {
+        ForEachLineCart(carts, kByLine, orderKey, lineNumber, [&] {
+            if (*left <= 0 || !IsLive(carts)) {
+                return;
+            }
+            const double onCart = TextToFloat(PaddedField(carts, field));
+            double rest = 0;
+            if (onCart >= *left) {
+                rest = double(RoundToInteger(onCart)) - *left;
+                *left = 0;
+            } else {
+                *left -= onCart;
+            }
+            SetAndPost(carts, field, Whole(carts, field, rest));
+        });
+    }
+    return true;
+}
+
+bool SetCartSendStatus(TDbfTb *table, const QString &company, const QString &orderNumber,
+    const QString &status)
+{
+    TTableUse use(nullptr, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    const bool changedOnly = status.trimmed() == QLatin1String("Z");
+    ForEachOrderCart(carts, 1, OrderKey(company.trimmed(), orderNumber.trimmed()), [&] {
+        if (!changedOnly || !IsBlank(PaddedField(carts, cf::kSendStatus))) {
+            SetAndPost(carts, cf::kSendStatus, status);
+        }
+    });
+    return true;
+}
+
+bool StampCartLetter(TDbfTb *table, const QString &orderKey, const QString &sequence,
+    const QString &mainLetterNumber, const QString &printedMark, const QString &letterVersion,
+    const QString &letterNumber)
+{
+    TTableUse use(nullptr, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    const QString key[2] = { orderKey, Padded(carts, cf::kSequence, sequence) };
+    if (!carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kSequence })) {
+        return true;
+    }
+    carts.EditWithRetry(kEditTimeoutMs);
+    carts.SetFieldText(cf::kLetterNumber, letterNumber);
+    carts.SetFieldText(cf::kLetterVersion, letterVersion);
+    carts.SetFieldText(cf::kPrinted, printedMark);
+    carts.SetFieldText(cf::kMainLetter, mainLetterNumber);
+    carts.Post();
+    return true;
+}
+
+bool ListCartNumbers(QObject *owner, TDbfTb *table, const QString &orderKey, QStringList &result,
+    const QString &lineNumber)
+{
+    result.clear();
+    TTableUse use(owner, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    bool any = false;
+    ForEachLineCart(carts, kByLine, orderKey, lineNumber, [&] {
+        any = true;
+        if (IsLive(carts)) {
+            result << QStringLiteral("[") + PaddedField(carts, cf::kCartNumber).trimmed()
+                    + QStringLiteral("]-(") + PaddedField(carts, cf::kPackages).trimmed()
+                    + QStringLiteral(")");
+        }
+    });
+    return any;
+}
+
+QString GetCartOrderLineNumber(TDbfTb *table, const QString &orderKey, const QString &sequence)
+{
+    TTableUse use(nullptr, table, TableIdKARBEL);
+    if (!use) {
+        return QString();
+    }
+    TDbfTb &carts = *use.Table();
+    const QString key[2] = { orderKey, Padded(carts, cf::kSequence, sequence) };
+    return carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kSequence })
+        ? PaddedField(carts, cf::kLineNumber)
+        : QString();
+}
+
+bool AllCartsOfLineScanned(QObject *owner, TDbfTb *table, const QString &orderKey,
+    const QString &lineNumber)
+{
+    TTableUse use(owner, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    bool all = true;
+    ForEachLineCart(carts, kByLine, orderKey, lineNumber, [&] {
+        if (IsLive(carts) && IsBlank(PaddedField(carts, cf::kScanned))) {
+            all = false;
+        }
+    });
+    return all;
+}
+
+bool CheckCartNumbersConsecutive(TDbfTb *table, const QString &company, const QString &orderNumber)
+{
+    TTableUse use(nullptr, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    const QString orderKey = OrderKey(company.trimmed(), orderNumber.trimmed());
+    std::set<std::int64_t> numbers;
+    ForEachOrderCart(carts, 1, orderKey, [&] {
+        if (IsLive(carts)) {
+            numbers.insert(RoundToInteger(TextToFloat(PaddedField(carts, cf::kCartNumber))));
+        }
+    });
+    numbers.erase(0);
+    if (numbers.empty() || *numbers.begin() <= 0) {
+        return false;
+    }
+    // A set holds each number once: it runs on exactly when its size spans it.
+    if (*numbers.rbegin() - *numbers.begin() + 1 != std::int64_t(numbers.size())) {
+        return false;
+    }
+    if (GetPackageSetting(nullptr, 53).trimmed() != QLatin1String("J")) {
+        return true;
+    }
+    // A shared cart may only carry lines that lie wholly on it.
+    for (const std::int64_t number : numbers) {
+        std::set<QString> lines;
+        {
+            TIndexScope scope(carts, kByCart);
+            const QString cart = Whole(carts, cf::kCartNumber, double(number));
+            const QString key[2] = { orderKey, cart };
+            carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kCartNumber });
+            for (; !carts.Eof() && PaddedField(carts, cf::kOrderKey) == orderKey
+                 && PaddedField(carts, cf::kCartNumber) == cart;
+                 carts.Next()) {
+                lines.insert(PaddedField(carts, cf::kLineNumber));
+            }
+        }
+        if (lines.size() <= 1) {
+            continue;
+        }
+        for (const QString &line : lines) {
+            bool whollyOnIt = true;
+            ForEachLineCart(carts, kByLineCart, orderKey, line, [&] {
+                if (RoundToInteger(TextToFloat(PaddedField(carts, cf::kCartNumber))) != number) {
+                    whollyOnIt = false;
+                }
+            });
+            if (!whollyOnIt) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CountCartsToPrint(QObject *owner, TDbfTb *table, TDbfTb *lineTable, TCartPrintCount &count,
+    bool boxSales, bool notGrouped, bool allLocations, const QString &orderKey)
+{
+    count = {};
+    TTableUse lineUse(owner, lineTable, TableIdORDREG);
+    if (!lineUse) {
+        return false;
+    }
+    TTableUse use(owner, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    TDbfTb &lines = *lineUse.Table();
+    namespace lf = order_line_fields;
+    struct TGroup {
+        bool printed = false;
+        bool ungroupedLine = false;
+    };
+    std::map<QString, TGroup> groups; // by cart number text, in key order
+    const QString location = CurrentLocationCode.trimmed();
+    ForEachOrderCart(carts, kByCart, orderKey, [&] {
+        TGroup &group = groups[PaddedField(carts, cf::kCartNumber)];
+        if (!IsLive(carts)) {
+            return;
+        }
+        const QString key[2] = { orderKey, PaddedField(carts, cf::kLineNumber) };
+        const bool lineExists
+            = lines.FindKeyFields(key, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber });
+        if (lineExists && PaddedField(carts, cf::kPrinted) == QLatin1String("A")
+            && (allLocations
+                || PaddedField(lines, lf::kCultivationLocation).trimmed() == location)) {
+            group.printed = true;
+        }
+        if (boxSales && lineExists && PaddedField(lines, lf::kLargeLot) == QLatin1String("N")) {
+            group.ungroupedLine = true;
+        }
+    });
+    // Carts of box sales that share one letter come to one to print
+    // together, beside the carts that go on letters of their own.
+    bool anyGrouped = false;
+    for (const auto &[cart, group] : groups) {
+        if (group.printed) {
+            ++count.printed;
+        } else if (notGrouped || !boxSales || group.ungroupedLine) {
+            ++count.toPrint;
+        } else {
+            anyGrouped = true;
+        }
+    }
+    if (anyGrouped) {
+        ++count.toPrint;
+    }
+    return true;
+}
