@@ -7,6 +7,7 @@
 #include "edi/cycle/receive_step.h"
 #include "edi/message_processor.h"
 #include "masters/company.h"
+#include "products/packaging.h"
 #include "products/product_import.h"
 #include "products/product_merge.h"
 #include "products/product_stock.h"
@@ -29,6 +30,7 @@ void InstallProductServices()
             }
         };
     }
+    InstallPackagingServices();
     RegisterProductConversions(VersionConversions());
     InstallProductCodeListServices();
 }
