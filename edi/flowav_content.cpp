@@ -1,0 +1,595 @@
+#include "edi/flowav_content.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/message_logger.h"
+#include "core/tables/locks_counters.h"
+#include "core/trade_rules.h"
+#include "edi/flowav_writer.h"
+#include "masters/relation.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+bool Is(const QString &text, const char *value) { return text == QLatin1String(value); }
+
+QString Clean(const QString &text) { return TFlowavEdiMkr::CleanText(text); }
+
+QString ZeroPadLeft(const QString &text, int width)
+{
+    return text.size() >= width ? text : QString(width - text.size(), QLatin1Char('0')) + text;
+}
+
+// Whole number without leading blanks; a text that is no number as it
+// stands, cleaned.
+QString WholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? QString::number(value) : Clean(text.trimmed());
+}
+
+QString WithoutLeadingZeros(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('0'))
+        ++i;
+    return text.mid(i);
+}
+
+bool IsFhOrVrm(const QString &auction) { return Is(auction, "FH    ") || Is(auction, "VRM   "); }
+
+// "yyyymmdd" of a stored date; today when blank.
+QString YmdOrToday(const QString &date)
+{
+    if (IsBlank(date))
+        return ProgramToday().toString(S("yyyyMMdd"));
+    return DateTextToYmd(date);
+}
+
+// "hhnn" of "hh:mm" as stored; now when blank.
+QString TimeOrNow(const QString &time)
+{
+    if (IsBlank(time))
+        return ProgramNow().toString(S("HHmm"));
+    QString hhnn = time.mid(0, 2) + time.mid(3, 2);
+    if (hhnn.startsWith(QLatin1Char(' ')))
+        hhnn[0] = QLatin1Char('0');
+    return Clean(hhnn);
+}
+
+} // namespace
+
+QString FlowavFunctionCode(const QString &mutationKind)
+{
+    const QString kind = mutationKind.trimmed();
+    if (kind.isEmpty() || kind == QLatin1String("O"))
+        return S("9");
+    if (kind == QLatin1String("V"))
+        return S("3");
+    if (kind == QLatin1String("A"))
+        return S("5");
+    if (kind == QLatin1String("D"))
+        return S("2");
+    return QString();
+}
+
+TFlowavCodes DeriveFlowavCodes(const TFlowavContext &c)
+{
+    TFlowavCodes codes;
+    const QString &m = c.salesMethod;
+    const bool clock = IsClockSalesMethod(m);
+    const bool direct = IsDirectSalesMethod(m);
+    const bool mediation = IsMediationSalesMethod(m);
+    const bool box = mediation && c.agpPlusLocation ? true : IsBoxSalesMethod(m);
+    const bool directVbaL = direct && Is(c.auctionCode, "VBA   ") && c.lineKindL;
+    const bool pdmVon = IsPdmSalesMethod(m) && Is(c.auctionCode, "VON   ");
+    const bool group25 = IsSalesMethodGroup25(m);
+    const bool cutFlowers = c.productKind.trimmed() == QLatin1String("S");
+    codes.largeBatch = Is(c.largeBatchMark, "J") || Is(c.largeBatchMark, "+");
+    codes.functionCode = FlowavFunctionCode(c.mutationKind);
+
+    if (Is(c.auctionCode, "FH    ") || Is(c.auctionCode, "VON   ") || Is(c.auctionCode, "VRM   ")) {
+        if (cutFlowers)
+            codes.abmCode = codes.largeBatch ? S("2") : S("1");
+        else
+            codes.abmCode = codes.largeBatch ? S("4") : S("3");
+        if ((clock || direct) && !group25) {
+            codes.documentCode = S("102");
+            if (Is(c.largeBatchMark, "+"))
+                codes.abmCode = cutFlowers ? S("8") : S("9");
+        } else {
+            if (IsSalesMethodGroup36(m))
+                codes.abmCode = S("7");
+            else if (group25)
+                codes.abmCode = S("10");
+            else if (mediation)
+                codes.abmCode = S("5");
+            else if (box)
+                codes.abmCode = S("6");
+            if (pdmVon)
+                codes.documentCode = S("111");
+            else if (IsKwkSalesMethod(m))
+                codes.documentCode = S("109");
+            else if (group25)
+                codes.documentCode = S("108");
+            else if (IsSalesMethodGroup456(m))
+                codes.documentCode = S("106");
+            else if (mediation || box)
+                codes.documentCode = S("103");
+        }
+    } else if (Is(c.auctionCode, "VBA   ")) {
+        if (clock || (direct && !directVbaL))
+            codes.documentCode = S("102");
+        else if (IsKwkSalesMethod(m))
+            codes.documentCode = S("109");
+        else if (directVbaL)
+            codes.documentCode = S("104");
+        else if (mediation || box)
+            codes.documentCode = S("103");
+        if (box && mediation)
+            codes.abmCode = S("7");
+        else if (box)
+            codes.abmCode = S("6");
+        else if (mediation)
+            codes.abmCode = S("5");
+        else if (!Is(c.largeBatchMark, "N") && !IsBlank(c.largeBatchMark))
+            codes.abmCode = cutFlowers ? S("2") : S("4");
+        else
+            codes.abmCode = cutFlowers ? S("1") : S("3");
+    }
+    return codes;
+}
+
+qint64 FlowavThousandths(const QString &number)
+{
+    const double value = TextToFloat(number) * 1000.0;
+    // Rounded to six places first, so that 1.2345 (stored as 1234.4999...)
+    // rounds as the decimal text says.
+    const double settled = std::round(value * 1e6) / 1e6;
+    return qint64(std::round(settled));
+}
+
+QString FlowavOrderReference(const QString &reference)
+{
+    const QString text = reference.trimmed();
+    if (text.isEmpty())
+        return QString();
+    QString part1 = text;
+    QString part2;
+    QString part3;
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        part1 = text.left(colon);
+        const QString rest = text.mid(colon + 1);
+        const qsizetype p = rest.indexOf(QLatin1Char(':')) + 1; // 1-based, 0 for none
+        if (p == 0) {
+            part2 = rest.left(6);
+        } else if (p == 1) {
+            part3 = rest.mid(1);
+        } else {
+            const QString cut = rest.left(6);
+            part2 = cut.left(p - 1);
+            part3 = p >= 6 ? QString() : cut.mid(p);
+        }
+    }
+    part1 = Clean(part1);
+    part2 = Clean(part2);
+    part3 = Clean(part3);
+    if (IsBlank(part1) && IsBlank(part2) && IsBlank(part3))
+        return QString();
+    QString v = part3;
+    if (!IsBlank(v))
+        v = QLatin1Char(':') + v;
+    v = part2 + v;
+    if (!IsBlank(v))
+        v = QLatin1Char(':') + v;
+    return part1 + v;
+}
+
+// ---- the writer of version 002/012 ------------------------------------------------
+
+void TFlowavEdiMkr212::SetContext(const TFlowavContext &context)
+{
+    TFlowavEdiMkr::SetContext(context);
+    if (DocumentCode.isEmpty() || AbmCode.isEmpty()) {
+        if (TheMessageLogger)
+            TheMessageLogger->AddMessage(QString::fromUtf8(kFlowavUnsupportedSalesMethod), {}, true, 10);
+    }
+}
+
+void TFlowavEdiMkr212::BeginMessage()
+{
+    QDate workingDate = DateTimeToQDate(WorkingDate);
+    if (IsNoDate(WorkingDate) || !workingDate.isValid())
+        workingDate = ProgramToday();
+    const QString number = NextSequenceNumber(m_window, S("EDIBER") + workingDate.toString(S("yyyyMMdd")),
+                                              S("      "), 2);
+    if (number.trimmed().isEmpty())
+        throw std::runtime_error("Geen berichtreferentie (EDIBER) te verkrijgen");
+    MessageReference = SpacesToLeadingZeros(number);
+    MessageCount += 1;
+    SegmentCount = 0;
+    AddSegment(S("UNH+") + MessageReference + S("+FLOWAV:002:012:EF'"));
+    AddSegment(S("BGM+") + DocumentCode + S("++") + FunctionCode + QLatin1Char('\''));
+    AdvanceBusyMill();
+}
+
+void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
+{
+    TFlowavEdiMkr::WriteLetter(letter);
+    const QString &a = AuctionCode;
+    const QString &c = LocationLetter;
+    const bool vba = Is(a, "VBA   ");
+    const bool fhVrm = IsFhOrVrm(a);
+
+    // 1. PTY with the short and the full letter number.
+    QString n = Clean(letter.letterNumber).trimmed();
+    if (vba)
+        n = n.size() < 6 ? ZeroPadLeft(n, 5) : n.right(5);
+    else
+        n = n.size() > 6 ? n.left(6) : ZeroPadLeft(n, 6);
+    const QString s = LetterForNumber(letter.letterSequence);
+    const QString fullNumber = n + s;
+    AddSegment(S("PTY+") + n + QLatin1Char('+') + s + QLatin1Char('\''));
+
+    // 2. The receiving location; it stays for the notes after this one.
+    QString code = RecipientCode;
+    if (vba) {
+        if (Is(c, "A"))
+            code = S("01");
+        else if (Is(c, "V"))
+            code = S("08");
+    } else if (Is(a, "VRM   ") && Is(c, "M")) {
+        code = S("24");
+    } else if (Is(a, "FH    ")) {
+        if (!Is(DocumentCode, "103") && !Is(DocumentCode, "106")) {
+            if (Is(c, "N"))
+                code = S("02");
+            else if (Is(c, "B"))
+                code = YmdOrToday(DeliveryDate) < QLatin1String("20140630") ? S("04") : S("02");
+            else if (Is(c, "R"))
+                code = S("03");
+            else if (Is(c, "E"))
+                code = S("07");
+            else if (Is(c, "Z"))
+                code = S("05");
+            else if (Is(c, "O"))
+                code = S("06");
+        } else if (Is(c, "E") && Is(AbmCode, "10")) {
+            code = S("07");
+        } else if (Is(c, "Z") && Is(AbmCode, "10")) {
+            code = S("05");
+        } else {
+            code = S("10");
+        }
+    }
+    RecipientCode = code;
+    AddSegment(S("NAD+DO+") + code + QLatin1Char('\''));
+
+    // 3.-8. The parties.
+    const QString supplier = Clean(SupplierNumber);
+    if (!IsBlank(supplier))
+        AddSegment(S("NAD+MF+") + supplier + QLatin1Char('\''));
+    if (vba && !IsBlank(letter.intermediary)) {
+        const QString vbaNumber = Clean(TrimLeftSpaces(GetRelationAdminNumberVBA(nullptr, letter.intermediary, false)));
+        if (!IsBlank(vbaNumber) && vbaNumber.trimmed() != supplier.trimmed())
+            AddSegment(S("NAD+OV+") + vbaNumber + QLatin1Char('\''));
+    }
+    const QString buyer = Clean(TrimLeftSpaces(letter.buyerAdminNumber));
+    if (!IsBlank(buyer) && (!StartsLikeNumber(buyer) || IsNonZero(TextToFloat(buyer))))
+        AddSegment(S("NAD+BY+") + buyer + QLatin1Char('\''));
+    if (fhVrm && (Is(DocumentCode, "103") || Is(DocumentCode, "106") || Is(DocumentCode, "108"))) {
+        const std::pair<const char *, const QString *> parties[] = {
+            {"CA", &letter.carrierEan}, {"HC", &letter.transshipmentEan}, {"CH", &letter.secondCarrierEan}};
+        for (const auto &[qualifier, ean] : parties) {
+            const QString value = Clean(ean->trimmed());
+            if (!IsBlank(value))
+                AddSegment(S("NAD+") + QLatin1String(qualifier) + QLatin1Char('+') + ZeroPadLeft(value, 13)
+                           + S(":160:9'"));
+        }
+    }
+    const QString lc = Clean(letter.lcEan.trimmed());
+    if (!IsBlank(lc))
+        AddSegment(S("NAD+LC+") + ZeroPadLeft(lc, 13) + S(":160:9'"));
+    const QString settlement = Clean(TrimLeftSpaces(letter.packagingSettlementNumber));
+    if (!IsBlank(settlement) && (!StartsLikeNumber(settlement) || IsNonZero(TextToFloat(settlement))))
+        AddSegment(S("NAD+CW+") + settlement + QLatin1Char('\''));
+
+    // 9. Delivery terms.
+    std::array<QString, 6> t;
+    for (int i = 0; i < 6; ++i)
+        t[i] = Clean(letter.deliveryTerms[i].trimmed());
+    if (!IsBlank(t[0]) && !IsBlank(t[1]))
+        AddSegment(S("TOD+6++") + t[0] + QLatin1Char(':') + t[1] + S(":4'"));
+    if (!IsBlank(t[2]) || !IsBlank(t[3]) || !IsBlank(t[4])) {
+        QString location;
+        if (!IsBlank(t[2]))
+            location = t[2] + S(":160:9");
+        else if (!IsBlank(t[3]))
+            location = t[3] + S(":229:5");
+        else
+            location = t[4] + S(":229:6");
+        if (!IsBlank(t[5]))
+            AddSegment(S("LOC+1+") + location + QLatin1Char(':') + t[5] + QLatin1Char('\''));
+    }
+
+    // 10.-14. Free texts.
+    if (fhVrm && Is(DocumentCode, "102") && (Is(c, "R") || Is(c, "E") || Is(c, "Z"))) {
+        if (letter.aayBSwitch.trimmed() == QLatin1String("J"))
+            AddSegment(S("FTX+AAY++B'"));
+        else if (!IsBlank(letter.aayMark))
+            AddSegment(S("FTX+AAY++J'"));
+    }
+    AddSegment(S("FTX+ABM++") + AbmCode + QLatin1Char('\''));
+    const QString remarkCode = Clean(TrimLeftSpaces(letter.productRemarkCode));
+    if (!IsBlank(remarkCode))
+        AddSegment(S("FTX+PRD++") + remarkCode + QLatin1Char('\''));
+    if (Is(DocumentCode, "103") && vba) {
+        if (letter.coiMark.trimmed() == QLatin1String("J"))
+            AddSegment(S("FTX+COI++J'"));
+        else if (letter.coiMark.trimmed() == QLatin1String("N"))
+            AddSegment(S("FTX+COI++N'"));
+    }
+    QString remarks = Clean(TrimLeftSpaces(letter.remark1)).toUpper();
+    const QString remark2 = Clean(TrimLeftSpaces(letter.remark2)).toUpper();
+    if (!IsBlank(remark2))
+        remarks += QLatin1Char(':') + remark2;
+    if (!IsBlank(remarks))
+        AddSegment(S("FTX+ACB+++") + remarks + QLatin1Char('\''));
+
+    // 15.-17. Dates.
+    AddSegment(S("DTM+97:") + YmdOrToday(DeliveryDate) + S(":102'"));
+    AddSegment(S("DTM+50:") + YmdOrToday(DispatchDate) + S(":102'"));
+    AddSegment(S("DTM+50:") + TimeOrNow(DispatchTime) + S(":401'"));
+
+    // 18.-21. The product.
+    if (!IsBlank(letter.vbnCode))
+        AddSegment(S("GDS+") + WholeNumber(letter.vbnCode) + QLatin1Char('\''));
+    const std::pair<const QString *, const char *> productCodes[] = {
+        {&letter.productCodeCc9, ":CC:57:9"},
+        {&letter.productCodeCcDpd, ":CC:57:DPD"},
+        {&letter.productCodeSa91, ":SA:57:91"},
+        {&letter.relationProductCodeIn92, ":IN:57:92"},
+        {&letter.relationProductCodeUa92, ":UA:57:92"}};
+    QStringList composites;
+    for (const auto &[value, suffix] : productCodes) {
+        const QString v = Clean(value->trimmed());
+        if (!IsBlank(v))
+            composites.append(v + QLatin1String(suffix));
+    }
+    if (!composites.isEmpty())
+        AddSegment(S("PIA+5+") + composites.mid(0, 4).join(QLatin1Char('+')) + QLatin1Char('\''));
+    for (qsizetype i = 0; i < letter.sortingCodes.size(); ++i) {
+        const QString sortCode = Clean(letter.sortingCodes.at(i)).trimmed();
+        const QString value = i < letter.sortingValues.size() ? Clean(letter.sortingValues.at(i)).trimmed() : QString();
+        if (sortCode.isEmpty() || value.isEmpty())
+            continue;
+        if (sortCode == QLatin1String("INF")) {
+            if (fhVrm)
+                AddSegment(S("IMD++I01+") + value + QLatin1Char('\''));
+        } else if (sortCode == QLatin1String("S99")) {
+            AddSegment(S("IMD++S99+") + (vba ? S("000:::") : S(":::")) + value.toUpper() + QLatin1Char('\''));
+        } else if (value != QLatin1String("000")) {
+            AddSegment(S("IMD++") + sortCode + QLatin1Char('+') + value + QLatin1Char('\''));
+        }
+    }
+    const QString quality = Clean(letter.quality);
+    if (!IsBlank(quality))
+        AddSegment(S("IMD++S98+") + quality + QLatin1Char('\''));
+
+    // 22.-23. Packaging and pieces.
+    const QString packaging = Clean(letter.packagingCode.trimmed());
+    if (packaging.isEmpty()) {
+        if (fhVrm)
+            AddSegment(S("PAC+++800'"));
+    } else {
+        AddSegment(S("PAC+++") + (packaging.size() < 4 ? packaging : S("800")) + QLatin1Char('\''));
+    }
+    const QString pieces = Clean(TrimLeftSpaces(letter.piecesPerPackage));
+    if (!IsBlank(pieces))
+        AddSegment(S("QTY+52:") + pieces + QLatin1Char('\''));
+
+    // 24.-27. References.
+    const QString registration = Clean(letter.registrationCode.trimmed());
+    if (!registration.isEmpty())
+        AddSegment(S("RFF+ACL:") + ZeroPadLeft(registration, 4) + QLatin1Char('\''));
+    const std::pair<const char *, const QString *> references[] = {
+        {"AAG", &letter.aagReference}, {"AIR", &letter.airReference}, {"IL", &letter.ilReference}};
+    for (const auto &[qualifier, value] : references) {
+        const QString v = Clean(value->trimmed());
+        if (!v.isEmpty())
+            AddSegment(S("RFF+") + QLatin1String(qualifier) + QLatin1Char(':') + v + QLatin1Char('\''));
+    }
+    const QString image = Clean(letter.imageReference.trimmed());
+    if (image.size() > 13 && SendImageReferences)
+        AddSegment(S("RFF+IRN:") + image + S("::1'"));
+    const QString orderReference = FlowavOrderReference(letter.orderReference);
+    if (!orderReference.isEmpty())
+        AddSegment(S("RFF+ON:") + orderReference + QLatin1Char('\''));
+
+    // 28.-29. Prices.
+    if (!IsBlank(letter.price))
+        AddSegment(S("PRI+INV:") + QString::number(FlowavThousandths(letter.price)) + QLatin1Char('\''));
+    const std::pair<const QString *, const char *> infoPrices[] = {
+        {&letter.priceAp, "::AP'"}, {&letter.priceNe, "::NE'"}, {&letter.pricePro, "::PRO'"}};
+    for (const auto &[value, suffix] : infoPrices) {
+        if (TextToFloat(*value) >= 0.0005)
+            AddSegment(S("PRI+INF:") + QString::number(FlowavThousandths(*value)) + QLatin1String(suffix));
+    }
+
+    // 30. The batch group.
+    const QString packageCount = Clean(letter.packageCount).trimmed();
+    if (fhVrm || Is(a, "VON   ")) {
+        const QString ace = Clean(letter.aceReference.trimmed());
+        if (fhVrm && !ace.isEmpty())
+            AddSegment(S("RFF+ACE:") + ace + QLatin1Char('\''));
+        if (!LargeBatch || letter.oneLetterOnSeveralCarts)
+            AddSegment(S("SGP+0+") + packageCount + QLatin1Char('\''));
+        else
+            AddSegment(S("SGP+") + Clean(letter.requestedLetterNumber).trimmed() + QLatin1Char('+') + packageCount
+                       + QLatin1Char('\''));
+    } else if (vba) {
+        WriteVbaBatchGroup(letter, n, fullNumber);
+    }
+    AdvanceBusyMill();
+}
+
+void TFlowavEdiMkr212::WriteVbaBatchGroup(const TFlowavPartij &letter, const QString &shortNumber,
+                                          const QString &fullNumber)
+{
+    const QString supplier6 = ZeroPadLeft(Clean(SupplierNumber).trimmed(), 6);
+    auto fivePart = [](const QString &text) { return ZeroPadLeft(TrimLeftSpaces(text.mid(1, 5)), 5); };
+    bool found = false;
+    if (letter.cartRows != nullptr && !letter.cartRows->empty()) {
+        bool largeFound = false;
+        int sum = 0;
+        QString main;
+        for (const TFlowavCartRow &row : *letter.cartRows) {
+            if (LargeBatch) {
+                if (row.mainLetterNumber.mid(1, 5) != shortNumber)
+                    continue;
+                const QString ref = IsBlank(row.virtualLetterNumber) ? row.letterNumber : row.virtualLetterNumber;
+                const QString id = supplier6 + fivePart(Clean(ref));
+                AddSegment(S("SGP+") + id + QLatin1Char('+') + QString::number(row.packageCount) + QLatin1Char('\''));
+                AddSegment(S("RFF+ACH:") + id + S("A'"));
+                largeFound = true;
+            } else if (row.letterNumber.mid(1, 5) == shortNumber && row.letterSequence == letter.letterSequence) {
+                sum += row.packageCount;
+                main = fivePart(Clean(row.mainLetterNumber));
+            }
+        }
+        if (!largeFound) {
+            AddSegment(S("SGP+") + supplier6 + (main.isEmpty() ? shortNumber : main) + QLatin1Char('+')
+                       + QString::number(sum) + QLatin1Char('\''));
+            AddSegment(S("RFF+ACH:") + supplier6 + fullNumber + QLatin1Char('\''));
+        }
+        found = true;
+    }
+    if (found || letter.carts == nullptr)
+        return;
+    const TKarVerzendInfoList &carts = *letter.carts;
+    const bool several = carts.size() > 1;
+    for (const TKarVerzendInfo &cart : carts) {
+        if (!LargeBatch && cart.letterNumber.trimmed() != letter.letterNumber.trimmed())
+            continue;
+        const QString number = Clean(cart.letterNumber);
+        const QString id = supplier6 + (number.size() < 6 ? number : TrimLeftSpaces(number.mid(1, 5)));
+        const QString quantity = several ? QString::number(cart.packageCount)
+                                         : (IsBlank(letter.packageCount) ? S("0") : Clean(letter.packageCount).trimmed());
+        AddSegment(S("SGP+") + id + QLatin1Char('+') + quantity + QLatin1Char('\''));
+        if (several)
+            AddSegment(S("RFF+ACH:") + QString(id + QString(11, QLatin1Char('0'))).left(11) + S("A'"));
+        else
+            AddSegment(S("RFF+ACH:") + supplier6 + fullNumber + QLatin1Char('\''));
+    }
+}
+
+void TFlowavEdiMkr212::WriteBatches(const TKarVerzendInfoList &carts, const QString &letterNumber,
+                                    bool intermediaryGiven, const QString &reference1, const QString &reference2)
+{
+    const QString &a = AuctionCode;
+    QString reference = Clean(reference1.trimmed());
+    if (!IsBlank(reference2))
+        reference += S("::") + Clean(reference2.trimmed());
+    auto writeReference = [&] {
+        if (!IsBlank(reference1))
+            AddSegment(S("RFF+AAQ:") + reference + QLatin1Char('\''));
+    };
+    const QString wanted = letterNumber.trimmed();
+    auto matches = [&wanted](const TKarVerzendInfo &cart) { return cart.letterNumber.trimmed() == wanted; };
+
+    if ((Is(DocumentCode, "103") || Is(DocumentCode, "106")) && intermediaryGiven && IsFhOrVrm(a)) {
+        AddSegment(S("EQD+BX++0'"));
+        writeReference();
+        int count = 0;
+        int shelves = 0;
+        for (const TKarVerzendInfo &cart : carts) {
+            if (matches(cart)) {
+                ++count;
+                shelves += cart.shelfCount;
+            }
+        }
+        QString type;
+        if (!carts.empty()) {
+            const TKarVerzendInfo &last = carts.back();
+            type = last.cartType.trimmed();
+            if (matches(last) && (type < QLatin1String("001") || type > QLatin1String("006") || type.size() != 3))
+                type = S("001");
+            type = WithoutLeadingZeros(Clean(type));
+        }
+        AddSegment(S("EQD+999++") + type + QLatin1Char('\''));
+        AddSegment(S("EQN+") + QString::number(count) + QLatin1Char('\''));
+        writeReference();
+        AddSegment(S("EQD+999++") + (type == QLatin1String("1") ? S("19") : S("11")) + QLatin1Char('\''));
+        AddSegment(S("EQN+") + QString::number(shelves) + QLatin1Char('\''));
+        writeReference();
+        AdvanceBusyMill();
+        return;
+    }
+
+    std::vector<const TKarVerzendInfo *> toWrite;
+    bool mixed = false;
+    if (wanted.isEmpty()) {
+        for (const TKarVerzendInfo &cart : carts) {
+            toWrite.push_back(&cart);
+            if (cart.cartType != carts.front().cartType)
+                mixed = true;
+        }
+    } else {
+        qsizetype first = -1;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < qsizetype(carts.size()); ++i) {
+            if (matches(carts[size_t(i)])) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        bool anyCounted = false;
+        for (qsizetype i = first; first >= 0 && i <= last; ++i)
+            anyCounted = anyCounted || carts[size_t(i)].cartCount > 0;
+        for (qsizetype i = first; first >= 0 && i <= last; ++i) {
+            if (!anyCounted || carts[size_t(i)].cartCount > 0)
+                toWrite.push_back(&carts[size_t(i)]);
+        }
+    }
+    const bool vba = Is(a, "VBA   ");
+    const QString supplier6 = ZeroPadLeft(Clean(SupplierNumber).trimmed(), 6);
+    for (const TKarVerzendInfo *cart : toWrite) {
+        QString id;
+        if (vba) {
+            const QString ref = Clean(cart->firstLetter.isEmpty() ? cart->letterNumber : cart->firstLetter);
+            id = supplier6 + (ref.size() < 6 ? ref : ref.mid(1, 5));
+        } else {
+            id = Clean(TrimLeftSpaces(cart->cartId));
+            if (IsBlank(id) && Is(a, "VON   "))
+                id = S("0");
+        }
+        const QString originalType = cart->cartType.trimmed();
+        QString type = TrimLeftSpaces(cart->cartType);
+        int shelves = cart->shelfCount;
+        if ((type != QLatin1String("001") && type != QLatin1String("002") && type != QLatin1String("006"))
+            || (intermediaryGiven && !IsFhOrVrm(a))) {
+            type = S("001");
+            shelves = 0;
+        }
+        if (type == QLatin1String("006"))
+            type = S("002");
+        if (mixed && originalType == QLatin1String("001"))
+            continue;
+        type = WithoutLeadingZeros(Clean(type));
+        if (intermediaryGiven)
+            type = Is(a, "VON   ") ? S("999") : S("0");
+        AddSegment(S("EQD+BX+") + id + QLatin1Char('+') + type + QLatin1Char('\''));
+        if (shelves != 0)
+            AddSegment(S("EQN+") + QString::number(shelves) + QLatin1Char(':')
+                       + (type == QLatin1String("1") ? S("19") : S("11")) + QLatin1Char('\''));
+        writeReference();
+    }
+    AdvanceBusyMill();
+}

@@ -1,0 +1,249 @@
+// The QR text of a delivery note: the header and batch elements with their
+// separators, the GLN tables, the batch kinds and texts, the "93" groups of
+// sort characteristics; and the text read back from the drawn symbol by an
+// independent reader (zbarimg), with FNC1 in the first position.
+
+#include "logistics/delivery_note.h"
+#include "logistics/delivery_note_qr.h"
+#include "logistics/qr_code.h"
+#include "orders/tests/order_test_support.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace orders_test;
+
+namespace {
+
+const QString kOrder7 = QStringLiteral("001     7");
+
+// The text as it reads with "\F" written as "|".
+QString Bars(const QString &text)
+{
+    return QString(text).replace(QStringLiteral("\\F"), QStringLiteral("|"));
+}
+
+class DeliveryNoteQrTest : public OrdersTest {
+protected:
+    void SetUp() override
+    {
+        OrdersTest::SetUp();
+        auto companies = Open(S("BEDRF"));
+        companies->SetFieldAndPost(30, S("8712345000003"));
+        Add(S("PROD"), { { 1, S("    101") }, { 2, S("  1234") }, { 4, S("P") } });
+        Add(S("PROD"), { { 1, S("    102") }, { 2, S("  5678") }, { 4, S("S") } });
+    }
+
+    void AddSort(int line, const char *code, const char *value)
+    {
+        Add(S("ORDSORT"), { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, S(code) }, { 5, S(value) } });
+    }
+
+    // The letter's text: header with the line of batch 1, then each batch
+    // with its own line, finished.
+    QString Build(const TAanvoerbrief &letter, const QString &adminNumber)
+    {
+        TQrSources sources;
+        sources.AdminNumber = adminNumber;
+        auto lines = Open(S("ORDREG"));
+        TDeliveryNoteQr qr;
+        for (int batch = 1; batch <= TAanvoerbrief::kBatchCount; ++batch) {
+            const TAanvoerbriefBatch &b = letter.Batch(batch);
+            if (!b.InUse()) {
+                continue;
+            }
+            const QString key[2] = { b.OrderKey, b.LineNumber };
+            EXPECT_TRUE(lines->FindKeyValues(key));
+            if (batch == 1) {
+                qr.BuildQrHeader(letter, *lines, sources);
+            }
+            qr.BuildQrLine(letter, batch, *lines, sources);
+        }
+        qr.FinishQrText();
+        return qr.QrText();
+    }
+
+    static void UseBatch(TAanvoerbrief &letter, int batch, int line, int sequence, int packages)
+    {
+        TAanvoerbriefBatch &b = letter.Batch(batch);
+        b.OrderKey = kOrder7;
+        b.LineNumber = N(line, 3);
+        b.Sequence = sequence;
+        b.Packages = packages;
+    }
+};
+
+// A clock sale at FloraHolland Naaldwijk: one batch with a minimum price,
+// a photo and two sort characteristics besides the quality (INF is left out).
+TEST_F(DeliveryNoteQrTest, ClockSaleAtFloraHollandWritesEveryElementInOrder)
+{
+    AddLine(7, 1,
+        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") },
+            { 70, S("12345") }, { 91, S("    0.25") }, { 93, S("0") } });
+    AddSort(1, "S20", "060");
+    AddSort(1, "S05", "A1 ");
+    AddSort(1, "INF", "xyz");
+    TAanvoerbrief letter;
+    letter.DestAuction = S("FH    ");
+    letter.DestLocation = S("N");
+    letter.LetterNumber = S("012345");
+    letter.IsClock = true;
+    letter.CartType = S("001");
+    letter.Shelves = 12;
+    letter.DeliveryDate = QDate(2026, 12, 15);
+    UseBatch(letter, 1, 1, 1, 24);
+
+    EXPECT_EQ(Bars(Build(letter, S("  4711"))),
+        S("2538714231140184001|901001|902001|910012345|903102|9194711|4108713783479070"
+          "9111|9143|91612|122612159221|92312|"
+          "10A|2401234|9250575|3010|3724|941250|91887123450000030000000012345|93S98A1 S20060S05A1 "));
+}
+
+// Vleuten (VBA): letter numbers in their last five digits, the belongs-to
+// and distribution-centre elements, a single-stem group batch of a direct
+// mediation sale, the group carts and the plant passport.
+TEST_F(DeliveryNoteQrTest, VbaDirectGroupBatchWritesItsOwnElements)
+{
+    AddLine(7, 1, { { 6, S("102") }, { 10, S("0575") }, { 11, S("   5") }, { 34, S(" 7 ") }, { 36, S("B2") } });
+    TAanvoerbrief letter;
+    letter.DestAuction = S("VBA   ");
+    letter.DestLocation = S("R");
+    letter.LetterNumber = S("123456");
+    letter.MainLetterNumber = S("120000");
+    letter.BelongsTo = S("111111");
+    letter.LdcRelation = S("  8800");
+    letter.PlantPassport = S("NL-123  ");
+    letter.IsDirect = true;
+    letter.DirectKind = S("MV ");
+    letter.GroupBatch = true;
+    letter.GroupSequence = 2;
+    letter.GroupCarts = 3;
+    letter.CartType = S("002");
+    letter.DeliveryDate = QDate(2027, 1, 4);
+    UseBatch(letter, 1, 1, 1, 40);
+
+    EXPECT_EQ(Bars(Build(letter, S("12345"))),
+        S("2538713783439081001|901001|902001|91023456|903102|91912345|4108713783479087"
+          "9112|91220000|913111111|9208800|9142|915SNMVG|9167|"
+          "122701049222|9243|917NL-123|"
+          "10A|2405678|9250575|305|3740|93S98B2 "));
+}
+
+// Venlo (VON): an unknown location gives empty GLNs, the batch letter comes
+// from its sequence, and six sort characteristics make two "93" elements.
+TEST_F(DeliveryNoteQrTest, VonBatchesUseTheirSequenceAndGroupSortsByFive)
+{
+    AddLine(7, 1, { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("3  ") }, { 36, S("A1") } });
+    AddLine(7, 2, { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("3  ") }, { 36, S("A2") } });
+    for (const char *code : { "S01", "S02", "S03", "S04", "S05", "S06" }) {
+        AddSort(1, code, "001");
+    }
+    TAanvoerbrief letter;
+    letter.DestAuction = S("VON   ");
+    letter.DestLocation = S("X");
+    letter.LetterNumber = S("000777");
+    letter.IsClock = true;
+    letter.GroupBatch = true;
+    letter.GroupCarts = 2;
+    letter.CartType = S("001");
+    letter.DeliveryDate = QDate(2026, 3, 9);
+    UseBatch(letter, 1, 1, 9, 10);
+    UseBatch(letter, 2, 2, 10, 5);
+
+    EXPECT_EQ(Bars(Build(letter, S("501"))),
+        S("253001|901001|902001|910000777|903102|919501|410"
+          "9111|9144|915GP|9163|"
+          "122603099221|9242|"
+          "10I|2401234|9250575|3010|3710|93S98A1 S06001S05001S04001S03001|93S02001S01001|"
+          "10J|2401234|9250575|3010|375|93S98A2 "));
+}
+
+TEST(DeliveryNoteQrTables, GlnsBatchTextsAndSeparators)
+{
+    EXPECT_EQ(DocumentTypeGln(QStringLiteral("M")), QStringLiteral("8713783453094"));
+    EXPECT_EQ(ShipToGln(QStringLiteral("M")), QStringLiteral("4002420001205"));
+    EXPECT_EQ(ShipToGln(QStringLiteral("Z")), ShipToGln(QStringLiteral("N")));
+    EXPECT_TRUE(DocumentTypeGln(QStringLiteral("Q")).isEmpty());
+    EXPECT_TRUE(IsFhBvoVrmAuction(QStringLiteral("BVO   ")));
+    EXPECT_FALSE(IsFhBvoVrmAuction(QStringLiteral("FH")));
+
+    TDeliveryNoteQr qr;
+    qr.AppendQrElement(0, QStringLiteral("x"));
+    qr.AppendQrElement(7, QStringLiteral("y"), true);
+    qr.AppendQrElement(32, QStringLiteral("z"), false, false);
+    qr.AppendQrElement(2, QStringLiteral("w"));
+    EXPECT_EQ(Bars(qr.QrText()), QStringLiteral("253x410y|z901w|"));
+    qr.FinishQrText();
+    EXPECT_EQ(Bars(qr.QrText()), QStringLiteral("253x410y|z901w"));
+}
+
+// ---- the drawn symbol, read back by zbarimg ----
+
+struct TReadBack {
+    QByteArray data;
+    bool gs1 = false;
+};
+
+// Saves the picture and lets zbarimg read it: its data and whether the
+// symbol is marked GS1 (FNC1 in the first position).
+TReadBack ReadWithZbar(const QImage &image, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/qr.png");
+    EXPECT_TRUE(image.save(path));
+    TReadBack back;
+    QProcess raw;
+    raw.start(QStringLiteral("zbarimg"), { QStringLiteral("--nodbus"), QStringLiteral("--raw"), QStringLiteral("-q"),
+                                            QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"), path });
+    raw.waitForFinished(10000);
+    back.data = raw.readAllStandardOutput();
+    if (back.data.endsWith('\n')) {
+        back.data.chop(1);
+    }
+    QProcess xml;
+    xml.start(QStringLiteral("zbarimg"), { QStringLiteral("--nodbus"), QStringLiteral("--xml"), QStringLiteral("-q"), path });
+    xml.waitForFinished(10000);
+    back.gs1 = xml.readAllStandardOutput().contains("modifiers='GS1'");
+    return back;
+}
+
+TEST_F(DeliveryNoteQrTest, DrawnSymbolsReadBackAsTheirTextWithFnc1First)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
+        GTEST_SKIP() << "zbarimg (Debian package zbar-tools) is not installed: the drawn QR codes are not read back";
+    }
+    AddLine(7, 1,
+        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") },
+            { 70, S("12345") } });
+    for (const char *code : { "S01", "S02", "S03", "S04", "S05", "S06" }) {
+        AddSort(1, code, "001");
+    }
+    const struct {
+        const char *auction;
+        const char *location;
+        bool group;
+    } cases[] = { { "FH    ", "N", false }, { "VBA   ", "R", true }, { "VON   ", "X", true } };
+    for (const auto &c : cases) {
+        TAanvoerbrief letter;
+        letter.DestAuction = S(c.auction);
+        letter.DestLocation = S(c.location);
+        letter.LetterNumber = S("123456");
+        letter.GroupBatch = c.group;
+        letter.IsDirect = c.group;
+        letter.DirectKind = c.group ? S("VV ") : QString();
+        letter.CartType = S("001");
+        letter.DeliveryDate = QDate(2026, 12, 15);
+        UseBatch(letter, 1, 1, 1, 24);
+        const QString text = Build(letter, S("4711"));
+        QImage picture(500, 500, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        ASSERT_EQ(QrCodeToBitmap(text, picture, true), 0) << c.auction;
+        EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::white));
+        const TReadBack back = ReadWithZbar(picture, m_dir.Root());
+        EXPECT_EQ(back.data, QString(text).replace(QStringLiteral("\\F"), QStringLiteral("\x1d")).toLatin1())
+            << c.auction;
+        EXPECT_TRUE(back.gs1) << c.auction;
+    }
+}
+
+} // namespace
