@@ -1,0 +1,363 @@
+// The FlorEcom updates: archives made by the test with libzip (hostile ones
+// too) unpacked into EXTRACT, and the company-code and e-mail-address
+// imports into RELATIE of a real data directory.
+
+#include "products/florecom_updates.h"
+
+#include "masters/package_switches.h"
+#include "masters/system_settings.h"
+#include "products/tests/products_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using masters_test::S;
+
+struct TZipItem {
+    const char *name;
+    QByteArray data;
+    bool symlink = false;
+};
+
+// An archive of the items, stored uncompressed (so tests can edit its bytes).
+QByteArray MakeZip(const QString &path, const std::vector<TZipItem> &items)
+{
+    QFile::remove(path);
+    int code = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    EXPECT_NE(zip, nullptr);
+    for (const TZipItem &item : items) {
+        zip_source_t *source = zip_source_buffer(zip, item.data.constData(), zip_uint64_t(item.data.size()), 0);
+        const zip_int64_t index = zip_file_add(zip, item.name, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+        EXPECT_GE(index, 0) << item.name;
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        if (item.symlink) {
+            zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                             zip_uint32_t(S_IFLNK | 0777) << 16);
+        }
+    }
+    EXPECT_EQ(zip_close(zip), 0);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Sets the uncompressed size of the first entry in its local and central headers.
+QByteArray WithDeclaredSize(QByteArray zip, quint32 size)
+{
+    const auto put = [&](qsizetype at) {
+        for (int i = 0; i < 4; ++i) {
+            zip[at + i] = char((size >> (8 * i)) & 0xFF);
+        }
+    };
+    put(22);
+    put(zip.indexOf(QByteArray("PK\x01\x02", 4)) + 24);
+    return zip;
+}
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    QString Archive() const { return m_dir.path() + S("/update.zip"); }
+    QString Target() const { return m_dir.path() + S("/uit/EXTRACT/"); }
+    QStringList Written() const
+    {
+        QStringList names;
+        QDir dir(m_dir.path());
+        for (const QFileInfo &info : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            names.append(info.fileName());
+        }
+        return names;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ZipArchiveTest, HostileArchivesAreRefusedBeforeAnythingIsWritten)
+{
+    const struct {
+        const char *label;
+        std::vector<TZipItem> items;
+        const char *reason;
+    } cases[] = {
+        {"parent", {{"CC1.TXT", "a"}, {"../buiten.txt", "x"}}, "buiten de map"},
+        {"deeper parent", {{"lijst/../../buiten.txt", "x"}}, "buiten de map"},
+        {"absolute", {{"/tmp/buiten.txt", "x"}}, "buiten de map"},
+        {"backslash parent", {{"..\\buiten.txt", "x"}}, "buiten de map"},
+        {"drive letter", {{"C:\\buiten.txt", "x"}}, "buiten de map"},
+        {"symlink", {{"link", "/etc/passwd", true}}, "koppeling"},
+    };
+    for (const auto &c : cases) {
+        MakeZip(Archive(), c.items);
+        TZipExtractor zip;
+        QString error;
+        EXPECT_FALSE(zip.Open(Archive(), error)) << c.label;
+        EXPECT_TRUE(error.contains(S(c.reason))) << c.label << ": " << error.toStdString();
+        EXPECT_EQ(Written(), QStringList{S("update.zip")}) << c.label;
+    }
+
+    // An entry that claims about 4 GB.
+    WriteBytes(Archive(), WithDeclaredSize(MakeZip(Archive(), {{"CC1.TXT", "abc"}}), 0xFFFFFFF0u));
+    TZipExtractor huge;
+    QString error;
+    EXPECT_FALSE(huge.Open(Archive(), error));
+    EXPECT_TRUE(error.contains(S("meer dan 2048 MB"))) << error.toStdString();
+}
+
+TEST_F(ZipArchiveTest, ExtractsWholeFilesOnly)
+{
+    MakeZip(Archive(), {{"CC20261215.TXT", "1;2;3\r\n"}, {"lijsten/", ""}, {"lijsten/CA.TXT", "vier"}});
+    TZipExtractor zip;
+    QString error;
+    ASSERT_TRUE(zip.Open(Archive(), error)) << error.toStdString();
+    ASSERT_TRUE(zip.ExtractAll(Target(), error)) << error.toStdString();
+    QFile first(Target() + S("CC20261215.TXT"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("1;2;3\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(Target() + S("lijsten/CA.TXT")));
+
+    // An entry whose data is longer than it says: nothing of it is left.
+    QDir(Target()).removeRecursively();
+    WriteBytes(Archive(), WithDeclaredSize(MakeZip(Archive(), {{"CM1.TXT", "abcdef"}}), 2));
+    TZipExtractor lying;
+    ASSERT_TRUE(lying.Open(Archive(), error)) << error.toStdString();
+    EXPECT_FALSE(lying.ExtractAll(Target(), error));
+    EXPECT_TRUE(error.contains(S("beschadigd"))) << error.toStdString();
+    EXPECT_EQ(QDir(Target()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    WriteBytes(Archive(), "geen zip");
+    EXPECT_FALSE(lying.Open(Archive(), error));
+    EXPECT_EQ(error, S("Het bestand %1 is aangetroffen, maar is beschadigd of geen geldig zip-bestand.").arg(Archive()));
+}
+
+// ---- the updates on a data directory ----
+
+class FlorecomUpdateTest : public products_test::ProductsTest {
+protected:
+    void SetUp() override
+    {
+        ProductsTest::SetUp();
+        m_local = m_dir.Root() + S("/florecom/");
+        SetSystemSetting(nullptr, 98, m_local);
+        SetSystemSetting(nullptr, 102, S("FEC010104.ZIP"));
+        SetSystemSetting(nullptr, 128, S("FEC010201.ZIP"));
+        if (OpenTable(S("PAKKET"))->IsEmpty()) {
+            AddRecord(S("PAKKET"), {});
+        }
+        AddRecord(S("LAND"), {{1, S("NL ")}, {3, S("NL ")}, {4, S("Nederland")}});
+        QDir().mkpath(m_local);
+    }
+
+    static QString Num(int n) { return QString::number(n).rightJustified(6, QLatin1Char(' ')); }
+    static QString Gln(const char *code) { return S(code).rightJustified(13, QLatin1Char('0')); }
+
+    void AddRelation(int number, std::map<int, QString> fields)
+    {
+        fields[1] = Num(number);
+        AddRecord(S("RELATIE"), fields);
+    }
+
+    // Field n of the relation with the number, padded; "<none>" when absent.
+    QString RelationField(int number, int n)
+    {
+        auto table = OpenTable(S("RELATIE"));
+        for (table->SetIndexNr(0), table->First(); !table->Eof(); table->Next()) {
+            if (table->GetFieldPadded(1) == Num(number)) {
+                return table->GetFieldPadded(n);
+            }
+        }
+        return S("<none>");
+    }
+
+    // Field n (trimmed) of the relations with the GLN, one per relation.
+    QStringList ByGln(const char *gln, int n)
+    {
+        QStringList values;
+        auto table = OpenTable(S("RELATIE"));
+        for (table->SetIndexNr(0), table->First(); !table->Eof(); table->Next()) {
+            if (table->GetFieldPadded(22) == Gln(gln)) {
+                values.append(table->GetFieldPadded(n).trimmed());
+            }
+        }
+        return values;
+    }
+
+    QString ProgramLog() const
+    {
+        QFile file(m_dir.Root() + S("/test.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // An older-layout line: id;GLN;name;FH;FHA;Plantion;level;role;entry;expiry;change
+    static QByteArray Older(const char *gln, const char *name, const char *fh, const char *fha, const char *plantion,
+                            const char *role, const char *entry = "20260101")
+    {
+        return QByteArray("1;") + gln + ';' + name + ';' + fh + ';' + fha + ';' + plantion + ";1;" + role + ';' + entry +
+               ";20991231;202601010000\r\n";
+    }
+    static QByteArray Newer(const char *gln, const char *name, const char *fh, const char *plantion, const char *role,
+                            const char *street, const char *number, const char *postal, const char *city,
+                            const char *country)
+    {
+        return QByteArray("1;") + gln + ';' + name + ';' + fh + ";0;" + plantion + ";1;" + role +
+               ";20260101;20991231;202601010000;;;;" + street + ';' + number + ";;" + postal + ';' + city + ';' +
+               country + "\r\n";
+    }
+
+    QString m_local;
+};
+
+TEST_F(FlorecomUpdateTest, CreationNamesWhatIsMissing)
+{
+    const auto creationError = [](TFlorecomUpdateKind kind) {
+        try {
+            MakeFlorecomUpdate(nullptr, kind);
+        } catch (const EFlorecomUpdate &error) {
+            return error.Message();
+        }
+        return S("<made>");
+    };
+    EXPECT_EQ(creationError(TFlorecomUpdateKind::Linnaeus),
+              S("De systeeminstelling 'Florecom update bestand Linnaeus' staat niet ingesteld"));
+    EXPECT_EQ(creationError(TFlorecomUpdateKind::Bedrijfscodes),
+              S("Het FlorEcom Linnaeus updatebestand %1FEC010104.ZIP is niet aangetroffen.").arg(m_local));
+    WriteBytes(m_local + S("FEC010104.ZIP"), "kapot");
+    EXPECT_EQ(creationError(TFlorecomUpdateKind::Bedrijfscodes),
+              S("Het bestand %1FEC010104.ZIP is aangetroffen, maar is beschadigd of geen geldig zip-bestand.").arg(m_local));
+    SetSystemSetting(nullptr, 98, QString());
+    EXPECT_EQ(creationError(TFlorecomUpdateKind::Emailadressen),
+              S("De systeeminstelling 'FTP server Florecom lokale directory' staat niet ingesteld"));
+}
+
+TEST_F(FlorecomUpdateTest, CompanyCodesOlderLayoutFindRelationsByGlnAndTakeFreeNumbers)
+{
+    // Relation 1 is known by its GLN, relation 2 holds the counter's next number.
+    AddRelation(1, {{3, S("Oude naam")}, {17, S("VBA   A")}, {18, S("ZKP")}, {22, Gln("8712345000011")},
+                    {31, S("J")}, {32, S("J")}, {68, S("J")}});
+    AddRelation(2, {{3, S("Ander")}});
+    const QByteArray file = Older("8712345000011", "Kwekerij Bloem", "1234", "0", "0", "b") +
+                            Older("8712345000028", "Rozen BV", "0", "0", "777", "S", "20260101") +
+                            Older("8712345000028", "Rozen BV nieuw", "0", "0", "777", "S", "20260102") +
+                            Older("8712345000035", "Te groot", "12345678901", "0", "0", "S") +
+                            Older("8712345000042", "Andere rol", "5", "0", "0", "X") +
+                            Older("8712345000059", "Vervoer", "0", "42", "0", "C");
+    MakeZip(m_local + S("FEC010102.ZIP"), {{"CC0101.TXT", file}});
+    SetSystemSetting(nullptr, 102, S("FEC010102.ZIP"));
+    auto update = MakeFlorecomUpdate(nullptr, TFlorecomUpdateKind::Bedrijfscodes);
+    ASSERT_FALSE(static_cast<TFlorecomUpdateBedrijfscodes &>(*update).NewFormat);
+    update->UnpackAndImport();
+
+    // The known relation: name, numbers and role switches, nothing else.
+    EXPECT_EQ(ByGln("8712345000011", 1), QStringList{S("1")});
+    EXPECT_EQ(RelationField(1, 3).trimmed(), S("Kwekerij Bloem"));
+    EXPECT_EQ(RelationField(1, 20), Num(1234));
+    EXPECT_EQ(RelationField(1, 17), S("VBA   A"));
+    EXPECT_EQ(RelationField(1, 18), S("ZKP"));
+    EXPECT_EQ(RelationField(1, 30) + RelationField(1, 29) + RelationField(1, 31) + RelationField(1, 68), S("JNJJ"));
+    // One new relation for the two records of one GLN, on a number nobody has.
+    EXPECT_EQ(ByGln("8712345000028", 1), QStringList{S("3")});
+    EXPECT_EQ(ByGln("8712345000028", 3), QStringList{S("Rozen BV nieuw")});
+    EXPECT_EQ(ByGln("8712345000028", 17), QStringList{S("VON   O")});
+    EXPECT_EQ(ByGln("8712345000028", 18), QStringList{S("KW")});
+    EXPECT_EQ(ByGln("8712345000028", 48), QStringList{S("777")});
+    EXPECT_EQ(ByGln("8712345000059", 17), QStringList{S("VBA   A")});
+    EXPECT_EQ(ByGln("8712345000059", 33), QStringList{S("J")});
+    EXPECT_EQ(ByGln("8712345000059", 21), QStringList{S("42")});
+    // A number too wide for its field is logged and its record left out.
+    EXPECT_EQ(ByGln("8712345000035", 1), QStringList());
+    EXPECT_TRUE(ProgramLog().contains(S("GLN-code 8712345000035 is overgeslagen"))) << ProgramLog().toStdString();
+    EXPECT_EQ(ByGln("8712345000042", 1), QStringList());
+    EXPECT_EQ(RelationField(2, 3).trimmed(), S("Ander"));
+    EXPECT_TRUE(ProgramLog().contains(S("Einde opslaan Florecom Update Bedrijfscodes.")));
+}
+
+TEST_F(FlorecomUpdateTest, CompanyCodesNewerLayoutKeepAddressesOnTheFirstRun)
+{
+    AddRelation(1, {{4, S("Dorpsstraat 1")}, {22, Gln("8712345000011")}, {89, S("    99")}});
+    AddRelation(2, {{22, Gln("8712345000028")}});
+    const QByteArray file =
+        Newer("8712345000011", "Met adres", "1234", "0", "S", "Kade", "5", "2671AA", "Naaldwijk", "NL") +
+        Newer("8712345000028", "Zonder adres", "0", "0", "B", "Veilingweg", "12", "1431GB", "Aalsmeer", "NL") +
+        Newer("8712345000035", "Nieuw", "0", "0", "B", "Laan", "3", "9999ZZ", "Elders", "XX");
+    MakeZip(m_local + S("FEC010104.ZIP"), {{"CC0104.TXT", file}});
+    {
+        auto update = MakeFlorecomUpdate(nullptr, TFlorecomUpdateKind::Bedrijfscodes);
+        ASSERT_TRUE(static_cast<TFlorecomUpdateBedrijfscodes &>(*update).NewFormat);
+        update->UnpackAndImport();
+    }
+    EXPECT_EQ(RelationField(1, 4).trimmed(), S("Dorpsstraat 1"));
+    EXPECT_EQ(RelationField(1, 91), S("J"));
+    EXPECT_EQ(RelationField(1, 21), Num(1234));
+    EXPECT_EQ(RelationField(1, 89), S("    99"));
+    EXPECT_EQ(RelationField(2, 4).trimmed(), S("Veilingweg 12"));
+    EXPECT_EQ(RelationField(2, 6).trimmed(), S("Aalsmeer"));
+    EXPECT_EQ(RelationField(2, 7).trimmed(), S("Nederland"));
+    EXPECT_EQ(RelationField(2, 49).trimmed(), S("NL"));
+    EXPECT_EQ(RelationField(2, 20).trimmed() + RelationField(2, 21).trimmed() + RelationField(2, 89).trimmed(), QString());
+    EXPECT_EQ(ByGln("8712345000035", 4), QStringList{S("Laan 3")});
+    EXPECT_EQ(ByGln("8712345000035", 7), QStringList{QString()});
+    EXPECT_EQ(GetPackageSetting(nullptr, 41), S("J"));
+
+    // A later run refreshes every address but the kept one.
+    MakeZip(m_local + S("FEC010104.ZIP"),
+            {{"CC0105.TXT", Newer("8712345000011", "Met adres", "1234", "0", "S", "Kade", "5", "2671AA", "Naaldwijk", "NL") +
+                                Newer("8712345000028", "Zonder adres", "0", "0", "B", "Nieuwe weg", "1", "1431GB",
+                                      "Aalsmeer", "NL")}});
+    auto again = MakeFlorecomUpdate(nullptr, TFlorecomUpdateKind::Bedrijfscodes);
+    again->UnpackAndImport();
+    EXPECT_EQ(RelationField(1, 4).trimmed(), S("Dorpsstraat 1"));
+    EXPECT_EQ(RelationField(2, 4).trimmed(), S("Nieuwe weg 1"));
+    // The extract folder holds the last archive's files only.
+    EXPECT_EQ(QDir(m_local + S("EXTRACT")).entryList(QDir::Files), QStringList{S("CC0105.TXT")});
+}
+
+TEST_F(FlorecomUpdateTest, AnUnreadableNumberStopsReadingButKeepsTheRecordsBefore)
+{
+    const QByteArray file = Older("8712345000011", "Eerste", "1", "0", "0", "S") +
+                            Older("8712345000028", "Fout", "abc", "0", "0", "S") +
+                            Older("8712345000035", "Daarna", "3", "0", "0", "S");
+    MakeZip(m_local + S("FEC010102.ZIP"), {{"CC0101.TXT", file}});
+    SetSystemSetting(nullptr, 102, S("FEC010102.ZIP"));
+    MakeFlorecomUpdate(nullptr, TFlorecomUpdateKind::Bedrijfscodes)->UnpackAndImport();
+    EXPECT_EQ(ByGln("8712345000011", 3), QStringList{S("Eerste")});
+    EXPECT_EQ(ByGln("8712345000028", 3), QStringList());
+    EXPECT_EQ(ByGln("8712345000035", 3), QStringList());
+    EXPECT_TRUE(LoggedMessages().join(S("\n")).contains(S("De volgende fout is opgetreden: regel 2, kolom 4")))
+        << LoggedMessages().join(S("\n")).toStdString();
+}
+
+TEST_F(FlorecomUpdateTest, EmailAddressesGoToKnownBuyersOnly)
+{
+    AddRelation(1, {{22, Gln("8712345000011")}});
+    AddRelation(2, {{22, Gln("8712345000028")}, {23, S("oud@example.nl")}});
+    const auto line = [](const char *gln, const char *role, const char *mail) -> QByteArray {
+        return QByteArray("1;") + gln + ";n;0;0;0;1;" + role + ";;;;;;;;" + mail + "\r\n";
+    };
+    MakeZip(m_local + S("FEC010201.ZIP"), {{"CM0201.TXT", line("8712345000011", "B", "inkoop@koper.nl") +
+                                                            line("8712345000028", "b", "niet@koper.nl") +
+                                                            line("8712345000099", "B", "onbekend@koper.nl")}});
+    MakeFlorecomUpdate(nullptr, TFlorecomUpdateKind::Emailadressen)->UnpackAndImport();
+    EXPECT_EQ(RelationField(1, 23).trimmed(), S("inkoop@koper.nl"));
+    EXPECT_EQ(RelationField(2, 23).trimmed(), S("oud@example.nl"));
+    EXPECT_EQ(ByGln("8712345000099", 1), QStringList());
+
+    // Without a file of the kind the import ends with the message-log text.
+    MakeZip(m_local + S("FEC010201.ZIP"), {{"XX.TXT", "niets"}});
+    MakeFlorecomUpdate(nullptr, TFlorecomUpdateKind::Emailadressen)->UnpackAndImport();
+    EXPECT_TRUE(LoggedMessages().join(S("\n")).contains(
+        S("Geen geldig updatebestand aangetroffen in opgehaald bestand. Importeren afgebroken.")));
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+// The FTP client against a real FTP server (python3-pyftpdlib) on 127.0.0.1
+// and a free port, started by the fixture with a user and a folder of its
+// own; and the listing parser, the name check and the speed text alone.
+
+#include "products/ftp_client.h"
+
+#include "testing/data_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray Pattern(int size)
+{
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (int i = 0; i < size; ++i) {
+        bytes.append(char((i * 7 + i / 251) & 0xFF));
+    }
+    return bytes;
+}
+
+class FtpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.path() + S("/server");
+        m_local = m_dir.path() + S("/local/");
+        QDir().mkpath(m_root);
+        QDir().mkpath(m_local);
+        const QString python = QFileInfo::exists(S("/usr/bin/python3")) ? S("/usr/bin/python3") : S("python3");
+        m_server.setProgram(python);
+        m_server.setArguments({plonix::testing::FixtureDir() + S("/ftp_test_server.py"), m_root, S("kweker"),
+                               S("geheim-ww")});
+        m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        m_server.start();
+        ASSERT_TRUE(m_server.waitForStarted(5000));
+        QByteArray line;
+        while (!line.contains('\n') && m_server.waitForReadyRead(5000)) {
+            line += m_server.readAllStandardOutput();
+        }
+        ASSERT_TRUE(line.startsWith("PORT ")) << line.constData() << m_server.readAllStandardError().constData();
+        m_port = line.mid(5).trimmed().toInt();
+        ASSERT_GT(m_port, 0);
+    }
+
+    void TearDown() override
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished(3000);
+        }
+    }
+
+    TFtpConnectionSettings Settings(const QString &password = S("geheim-ww")) const
+    {
+        TFtpConnectionSettings settings;
+        settings.server = S("127.0.0.1:%1").arg(m_port);
+        settings.user = S("kweker");
+        settings.password = password;
+        settings.passive = true;
+        settings.timeoutSeconds = 5;
+        return settings;
+    }
+
+    TFtpProfile Profile() const
+    {
+        TFtpProfile profile;
+        profile.server = S("127.0.0.1:%1").arg(m_port);
+        profile.user = S("kweker");
+        profile.password = S("geheim-ww");
+        profile.localDir = m_local;
+        profile.passive = true;
+        return profile;
+    }
+
+    QStringList Names(const std::vector<TFtpEntry> &entries)
+    {
+        QStringList names;
+        for (const TFtpEntry &entry : entries) {
+            names.append(entry.name + (entry.directory ? S("/") : QString()));
+        }
+        names.sort();
+        return names;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_local;
+    QProcess m_server;
+    int m_port = 0;
+};
+
+TEST_F(FtpServerTest, ListsDownloadsAndUploadsWithoutShowingThePassword)
+{
+    WriteAll(m_root + S("/codes.txt"), "eerste regel\r\n");
+    WriteAll(m_root + S("/archief/oud.zip"), Pattern(3000));
+    QStringList trace;
+    TFtpClient client;
+    client.SetListener({.status = {}, .trace = [&](bool sent, const QString &line) {
+                            trace.append((sent ? S("->> ") : S("<<- ")) + line);
+                        }});
+    client.Connect(Settings());
+    ASSERT_TRUE(client.Connected());
+
+    const std::vector<TFtpEntry> root = client.ChangeDir(S("/"));
+    EXPECT_EQ(Names(root), (QStringList{S("archief/"), S("codes.txt")}));
+    const TFtpEntry *codes = FindFtpEntry(root, S("CODES.TXT"));
+    ASSERT_NE(codes, nullptr);
+    EXPECT_EQ(codes->size, 14);
+
+    // A folder is fetched whole into a subfolder of its name.
+    const TFtpEntry *archive = FindFtpEntry(root, S("archief"));
+    ASSERT_NE(archive, nullptr);
+    DownloadFtpEntry(client, *archive, m_local, QString(), false, {});
+    EXPECT_EQ(ReadAll(m_local + S("archief/oud.zip")), Pattern(3000));
+    EXPECT_EQ(client.CurrentDir(), S("/"));
+    EXPECT_FALSE(QFileInfo::exists(m_local + S("archief/oud.zip.part")));
+
+    WriteAll(m_local + S("nieuw.lay"), "layout");
+    client.Upload(m_local + S("nieuw.lay"), S("nieuw.lay"));
+    EXPECT_EQ(ReadAll(m_root + S("/nieuw.lay")), QByteArray("layout"));
+
+    client.MakeDir(S("map"));
+    EXPECT_TRUE(QFileInfo(m_root + S("/map")).isDir());
+    client.RemoveDir(S("map"));
+    client.DeleteFile(S("nieuw.lay"));
+    EXPECT_EQ(Names(client.List()), (QStringList{S("archief/"), S("codes.txt")}));
+
+    client.Disconnect();
+    EXPECT_FALSE(client.Connected());
+    EXPECT_TRUE(trace.contains(S("->> PASS ***"))) << trace.join(S("\n")).toStdString();
+    EXPECT_FALSE(trace.join(S("\n")).contains(S("geheim-ww")));
+}
+
+TEST_F(FtpServerTest, WrongPasswordGivesADutchMessage)
+{
+    TFtpClient client;
+    try {
+        client.Connect(Settings(S("fout")));
+        FAIL() << "connected with a wrong password";
+    } catch (const EFtpError &error) {
+        EXPECT_TRUE(error.LoginDenied());
+        EXPECT_TRUE(error.Message().startsWith(S("Aanmelden op de FTP-server 127.0.0.1 is geweigerd")))
+            << error.Message().toStdString();
+    }
+    EXPECT_FALSE(client.Connected());
+}
+
+TEST_F(FtpServerTest, ResumesADownloadThatTheServerCutOff)
+{
+    const QByteArray content = Pattern(5000);
+    WriteAll(m_root + S("/drop-update.zip"), content);
+    TFtpClient client;
+    qint64 lastDone = 0;
+    client.SetListener({.work = [&](TFtpDirection, qint64 done) { lastDone = done; }});
+    client.Connect(Settings());
+    const std::vector<TFtpEntry> entries = client.ChangeDir(S("/"));
+    const TFtpEntry *entry = FindFtpEntry(entries, S("drop-update.zip"));
+    ASSERT_NE(entry, nullptr);
+    const QString target = m_local + S("drop-update.zip");
+
+    // The server goes away after 1000 bytes: no target, the part kept.
+    EXPECT_THROW(DownloadFtpEntry(client, *entry, m_local, QString(), true, {}), EFtpError);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QFileInfo(TFtpClient::PartialPath(target)).size(), 1000);
+
+    // The next download asks, resumes from the part and completes.
+    TFtpClient again;
+    again.SetListener({.work = [&](TFtpDirection, qint64 done) { lastDone = done; }});
+    again.Connect(Settings());
+    again.ChangeDir(S("/"));
+    QStringList asked;
+    DownloadFtpEntry(again, *entry, m_local, QString(), true, [&](const QString &path) {
+        asked.append(path);
+        return 1;
+    });
+    EXPECT_EQ(asked, QStringList{target});
+    EXPECT_EQ(ReadAll(target), content);
+    EXPECT_FALSE(QFileInfo::exists(TFtpClient::PartialPath(target)));
+    EXPECT_EQ(lastDone, 4000); // only the rest came over the wire
+}
+
+TEST_F(FtpServerTest, CodeListUpdateTakesTheEntryOfThatExactName)
+{
+    // A longer name that contains the wanted one comes first in the listing.
+    WriteAll(m_root + S("/updates/AFEC010104.ZIP.OUD"), "oud");
+    WriteAll(m_root + S("/updates/fec010104.zip"), "nieuw");
+    TFtpProfile profile = Profile();
+    profile.remoteDir = S("updates");
+    profile.localDir = m_dir.path() + S("/florecom/");
+    QStringList log;
+    TFtpClient client;
+    EXPECT_TRUE(FetchCodeListUpdate(client, profile, {}, S("FEC010104.ZIP"), [&](const QString &t) { log.append(t); }));
+    EXPECT_EQ(ReadAll(profile.localDir + S("FEC010104.ZIP")), QByteArray("nieuw"));
+    EXPECT_EQ(log, (QStringList{S("Verbinding is gemaakt met de FlorEcom FTP server."),
+                                S("FlorEcom updatebestand FEC010104.ZIP is aangetroffen op de FTP server."),
+                                S("FlorEcom updatebestand FEC010104.ZIP gedownload."),
+                                S("Verbinding met de FTP server is verbroken.")}));
+
+    log.clear();
+    EXPECT_FALSE(FetchCodeListUpdate(client, profile, {}, S("FEC0101.ZIP"), [&](const QString &t) { log.append(t); }));
+    EXPECT_TRUE(log.contains(S("FlorEcom updatebestand FEC0101.ZIP is NIET aangetroffen op de FTP server.")));
+
+    log.clear();
+    profile.password = S("fout");
+    EXPECT_FALSE(FetchCodeListUpdate(client, profile, {}, S("FEC010104.ZIP"), [&](const QString &t) { log.append(t); }));
+    EXPECT_EQ(log.value(0), S("Fout opgetreden bij maken van de verbinding met de FlorEcom FTP server."));
+    EXPECT_EQ(log.last(), S("Fout opgetreden tijdens communicatie met de FlorEcom FTP server."));
+}
+
+TEST_F(FtpServerTest, LayoutsComeFromTheLayoutFolder)
+{
+    QDir().mkpath(m_root + S("/layouts"));
+    WriteAll(m_local + S("Factuur.lay"), "opmaak");
+    TFtpClient client;
+    UploadLayoutFile(client, Profile(), {}, m_local + S("Factuur.lay"));
+    EXPECT_EQ(ReadAll(m_root + S("/layouts/Factuur.lay")), QByteArray("opmaak"));
+
+    const QString temp = m_dir.path() + S("/tmp");
+    QDir().mkpath(temp);
+    EXPECT_EQ(ReadAll(DownloadLayoutFile(client, Profile(), {}, S("FACTUUR.LAY"), temp)), QByteArray("opmaak"));
+    try {
+        DownloadLayoutFile(client, Profile(), {}, S("Fact.lay"), temp);
+        FAIL() << "a layout that is not there was downloaded";
+    } catch (const EFtpError &error) {
+        EXPECT_EQ(error.Message(), S("Het layoutbestand kon niet gedownload worden."));
+    }
+}
+
+// ---- without a server ----
+
+TEST(FtpListing, ParsesUnixAndDosLinesAndDropsTheTotalLine)
+{
+    const QDateTime now(QDate(2026, 12, 15), QTime(12, 0));
+    const QByteArray listing = "total 12\r\n"
+                               "-rw-r--r--   1 ftp      ftp        123456 Dec 14 18:05 FEC010104.ZIP\r\n"
+                               "drwxr-xr-x   2 ftp      ftp          4096 Jan 02  2025 oude lijsten\r\n"
+                               "lrwxrwxrwx   1 ftp      ftp            11 Mar 03 09:10 laatste -> FEC010104.ZIP\r\n"
+                               "12-15-26  06:00PM       <DIR>          Layouts\r\n"
+                               "12-15-26  09:30AM                  512 a b.lay\r\n"
+                               "drwxr-xr-x   2 ftp      ftp          4096 Dec 14 18:05 ..\r\n"
+                               "onleesbare regel\r\n";
+    const std::vector<TFtpEntry> entries = ParseFtpListing(listing, now);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].name, S("FEC010104.ZIP"));
+    EXPECT_EQ(entries[0].size, 123456);
+    EXPECT_EQ(entries[0].owner, S("ftp"));
+    EXPECT_EQ(entries[0].modified, QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
+    EXPECT_TRUE(entries[1].directory);
+    EXPECT_EQ(entries[1].name, S("oude lijsten"));
+    EXPECT_EQ(entries[1].modified.date(), QDate(2025, 1, 2));
+    EXPECT_TRUE(entries[2].link);
+    EXPECT_EQ(entries[2].name, S("laatste"));
+    EXPECT_EQ(entries[2].modified.date(), QDate(2026, 3, 3));
+    EXPECT_TRUE(entries[3].directory);
+    EXPECT_EQ(entries[3].modified, QDateTime(QDate(2026, 12, 15), QTime(18, 0)));
+    EXPECT_EQ(entries[4].name, S("a b.lay"));
+    EXPECT_EQ(entries[4].size, 512);
+    // The first file of the list is the first file of the listing.
+    EXPECT_EQ(FindFtpEntry(entries, S("fec010104.zip")), &entries[0]);
+    EXPECT_EQ(FindFtpEntry(entries, S("FEC0101")), nullptr);
+}
+
+TEST(FtpListing, NamesThatWouldLeaveTheLocalFolderAreRefused)
+{
+    const struct {
+        const char *name;
+        bool safe;
+    } cases[] = {
+        {"FEC010104.ZIP", true}, {"a b.txt", true},   {"..x", true},       {"", false},
+        {".", false},            {"..", false},       {"../x", false},     {"a/b", false},
+        {"..\\x", false},        {"/etc/passwd", false}, {"x\r\nDELE y", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(IsSafeEntryName(S(c.name)), c.safe) << c.name;
+    }
+
+    // A hostile name in a listing is not downloaded anywhere.
+    QTemporaryDir dir;
+    const std::vector<TFtpEntry> entries =
+        ParseFtpListing("-rw-r--r--   1 ftp ftp 10 Dec 14 18:05 ../../buiten.txt\r\n");
+    ASSERT_EQ(entries.size(), 1u);
+    TFtpClient client;
+    EXPECT_THROW(DownloadFtpEntry(client, entries[0], dir.path() + S("/in/"), QString(), false, {}), EFtpError);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + S("/buiten.txt")));
+}
+
+TEST(FtpTransferText, SpeedAndTimeRemaining)
+{
+    // 400 KB of 1,000 KB in 2 seconds: 200 KB/s, 3 seconds to go.
+    EXPECT_EQ(TransferSpeedText(TFtpDirection::Download, 400 * 1024, 1000 * 1024, 2.0),
+              S("Download speed 200.00 KB/s; Time remaining 00:00:03"));
+    EXPECT_EQ(TransferSpeedText(TFtpDirection::Upload, 0, 1000, 0), S("Upload speed 0.00 KB/s; "));
+    EXPECT_EQ(TransferSpeedText(TFtpDirection::Download, 1024, 1024 * 7201, 1.0),
+              S("Download speed 1.00 KB/s; Time remaining 02:00:00"));
+    EXPECT_EQ(StartFolder(S("   ")), S("/"));
+}
+
+} // namespace
