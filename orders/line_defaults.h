@@ -88,38 +88,12 @@ public:
 
 // ---- the window's context -----------------------------------------------------------
 
-// The buyer's own product record (RELPROD of buyer + product): fields 3 to
-// 12 as stored.
-struct TRelationProductDefaults {
-    QString description; // 3
-    QString packaging; // 4
-    QString unitsPerPackage; // 5
-    QString unitPrice; // 6
-    QString remark1; // 7
-    QString decorum; // 8
-    QString remark2; // 9
-    QString remark3; // 10
-    QString labelLayout; // 11
-    QString stickerLayout; // 12
-};
-
-// What the auction-group rules of a product (PRODVG) are asked.
-struct TLineAuctionGroupQuery {
-    QString product, quality, salesMethod, auctionCentre;
-    QString positionFiveValue, positionFiveCode;
-    std::array<QString, 4> sortValues, sortCodes;
-    double carts = 0, packages = 0;
-};
-
 // Services of the parts around the lines window. An empty service means
-// the neighbour is not installed: no relation product, no auction group,
-// no photo location, no packaging stock product, every cart count allowed,
-// a letter group of the letter alone.
+// the neighbour is not installed: no photo location, no packaging stock
+// product, every cart count allowed, a letter group of the letter alone.
+// (The buyer's own product record, RELPROD, and the auction-group rules,
+// PRODVG, are read directly.)
 struct TOrderLineServices {
-    std::function<bool(const QString &buyer, const QString &product, TRelationProductDefaults &out)>
-        relationProduct;
-    // The auction group of the rules; blank when none applies.
-    std::function<QString(const TLineAuctionGroupQuery &query)> auctionGroup;
     // The product's location code at the auction centre (PRODLOC), as stored.
     std::function<QString(const QString &product, const QString &auctionCentre)> productLocation;
     // The stock product of a packaging code (FUST field 11).
@@ -141,7 +115,7 @@ struct TOrderLineContext {
     bool keepTemplateCartNumbers = false; // package switch 40
     bool cartCapacityCheckOff = false; // INSTEL field 78 "J"
     bool stockAdministration = false; // INSTEL field 22 "J"
-    // The workstation number (SBLNRSEL field 1).
+    // The workstation number (SBLNRSEL field 1; WorkstationNumber).
     int workstation = 0;
     TOrderLineServices services;
 
@@ -154,14 +128,17 @@ struct TOrderLineContext {
 };
 
 // Reads the package switches and settings of the context from PAKKET and
-// INSTEL (tables opened for the call).
+// INSTEL (tables opened for the call), and the workstation number.
 void ReadOrderLineSwitches(TOrderLineContext &context);
 
 // The width of an ORDREG field from the data dictionary; 0 when unknown.
 int OrderLineFieldWidth(int field);
 // A number right-aligned in the field's width with the decimals; blank when
-// it rounds to 0 (FormatFixedBlankZero).
+// it rounds to 0 (FormatFixedBlankZero). A number wider than the field comes
+// back whole, without blanks around it.
 QString OrderLineNumberText(int field, double value, int decimals);
+// The largest whole number the field holds (999 for a width of 3).
+int OrderLineFieldCapacity(int field);
 
 // ---- sort-characteristic summary ----------------------------------------------------
 
@@ -179,8 +156,8 @@ QString SortSummaryText(const std::array<QString, 4> &flags, const std::array<QS
 // product's head line gets ORLEVEREN "D" and its components are inserted
 // below it as partial lines. A product that is not found leaves the row as
 // it is. Shows the VBN messages of an unset VBN code or product group.
-void FillLineFromProduct(
-    TOrderLineContext &context, TOrderLineRows &rows, int row, const QString &product, bool expandComposition);
+void FillLineFromProduct(TOrderLineContext &context, TOrderLineRows &rows, int row,
+    const QString &product, bool expandComposition);
 
 // The auction group from the product's rules into ORVGRP (when one
 // applies). Always true.
@@ -213,17 +190,19 @@ struct TLineCartFigures {
 // The packages per cart, carts and layers of one line (package switches 29
 // and 30, equal loading of clock and direct sales, the limits of 99 carts
 // on a clock sale and 9999 on a mediation or box sale, the one-cart sample
-// lot at FloraHolland's direct sales). False when a limit or the sample-lot
+// lot at FloraHolland's direct sales). More carts than ORAKAR holds (999)
+// are refused as a limit too. False when a limit or the sample-lot
 // rule corrected the row. A partial line is left as it is (true).
 bool ComputeLineCarts(TOrderLineContext &context, TOrderLineRow &row, bool writeBack,
     bool showMessages, bool force, TLineCartFigures &out);
 
 // ---- templates -----------------------------------------------------------------------
 
-// Writes the SBLNRSEL records of this workstation for the visible-product
-// lines of the header's template order (the old ones blanked first). False
-// with "Geen sjabloon gekozen in de order-kop" (shown) when the header has
-// no template; the number of records written otherwise.
+// The template pick before its selection window: the SBLNRSEL records of
+// this workstation are blanked and written again for the lines of the
+// header's template order whose product is active (PROD field 39 "J").
+// False with "Geen sjabloon gekozen in de order-kop" (shown) when the header
+// has no template; `written` is the number of records.
 bool PrepareTemplatePick(TOrderLineContext &context, int &written);
 
 // The highest ORKAR of the rows plus that row's ORAKAR - 1; 0 when no row
@@ -260,4 +239,5 @@ void FinishInsertedTemplateLines(TOrderLineContext &context, TOrderLineRows &row
 // The template line with the number (OROASRGN) of the company's template
 // with the header's auction centre, company location and cart type into the
 // row; logged "Sjabloonregel niet gevonden [...]" when there is none.
-void CopyTemplateLineByNumber(TOrderLineContext &context, TOrderLineRow &row, const QString &number);
+void CopyTemplateLineByNumber(
+    TOrderLineContext &context, TOrderLineRow &row, const QString &number);

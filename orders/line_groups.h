@@ -36,10 +36,12 @@ std::pair<int, int> LineGroupOf(const TOrderLineRows &rows, int row);
 
 // Writes the fields into every line of the row's group; nothing in a direct
 // sale ("DV ", "MV ", "VV ", "LV ").
-void CopyGroupFields(const QString &salesMethod, TOrderLineRows &rows, int row, const TLineGroupFields &values);
+void CopyGroupFields(
+    const QString &salesMethod, TOrderLineRows &rows, int row, const TLineGroupFields &values);
 
 // ORAKAR := carts and ORALAAG := layers in every line of the row's group.
-void SetGroupCartsAndLayers(TOrderLineRows &rows, int row, const QString &carts, const QString &layers);
+void SetGroupCartsAndLayers(
+    TOrderLineRows &rows, int row, const QString &carts, const QString &layers);
 
 // A blank ORKAR of the row gets its default: a partial line the cart number
 // of the row above (or the last one in use when there is none), any other
@@ -51,12 +53,14 @@ bool DefaultCartNumber(TOrderLineRows &rows, int row);
 // `clearLetter` ORABRFNR, ORAVB, ORSTAF, ORABVN and ORAKARAFD; in the rows
 // and in the stored lines. `released`, when given, receives (ORVNR, 2 for
 // clear-send + 1 for clear-letter) per released line.
-void ReleaseLetterLines(TOrderLineContext &context, TOrderLineRows &rows, const QString &letterNumbers,
-    bool clearSend, std::vector<std::pair<QString, int>> *released, bool clearLetter);
+void ReleaseLetterLines(TOrderLineContext &context, TOrderLineRows &rows,
+    const QString &letterNumbers, bool clearSend, std::vector<std::pair<QString, int>> *released,
+    bool clearLetter);
 
 // The packages the rows need of the stock product against its stock (the
 // composable quantity + PROD field 27): a row that would go beyond it loses
 // its ORTFU; then the shortage is reported and the result is false. True at
 // once without stock administration, for a blank product or one that keeps
 // no stock.
-bool CheckPackagingStock(TOrderLineContext &context, TOrderLineRows &rows, const QString &stockProduct);
+bool CheckPackagingStock(
+    TOrderLineContext &context, TOrderLineRows &rows, const QString &stockProduct);
