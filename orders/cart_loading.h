@@ -31,7 +31,11 @@ inline constexpr int kMainLetter = 14; // KBBRHBBRF
 inline constexpr int kRegistrationCode = 15; // KBRC
 inline constexpr int kScanned = 16; // KBATXSC
 inline constexpr int kPosition = 17; // KBORRNR
+inline constexpr int kDocketMark = 18; // KBAFGAFB
 inline constexpr int kRemoved = 19; // KBVWNAVZ
+inline constexpr int kRfidNumber = 20; // KBRFID
+inline constexpr int kRfidVersion = 21; // choice list "RFIDRVER"
+inline constexpr int kVirtualLetter = 22; // KBVIRTBRF
 inline constexpr int kFieldCount = 22;
 } // namespace cart_fields
 
