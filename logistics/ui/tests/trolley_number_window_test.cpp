@@ -1,0 +1,108 @@
+// The trolley-number window: its rows and captions, saving a changed number
+// into every record of the cart, a number that does not fit, cancelling.
+
+#include "logistics/ui/trolley_number_window.h"
+
+#include "dataforms/grid_dataset.h"
+#include "orders/cart_loading.h"
+#include "orders/tests/order_test_support.h"
+
+#include <QPushButton>
+
+using namespace orders_test;
+
+namespace {
+
+const QString kOrder7 = QStringLiteral("001     7");
+
+class TrolleyNumberWindowTest : public OrdersTest {
+protected:
+    void SetUp() override
+    {
+        OrdersTest::SetUp();
+        TPlonixForm::SetErrorReporter([](const QString &) {});
+        AddCart(1, 1, 1, S("    11"));
+        AddCart(2, 1, 2, S("   300"));
+        AddCart(3, 2, 2, S("   300"));
+    }
+    void TearDown() override
+    {
+        TPlonixForm::SetErrorReporter(nullptr);
+        OrdersTest::TearDown();
+    }
+    void AddCart(int sequence, int line, int cart, const QString &trolley)
+    {
+        Add(S("KARBEL"), { { cart_fields::kOrderKey, kOrder7 }, { cart_fields::kOrderNumber, N(7, 6) },
+                             { cart_fields::kLineNumber, N(line, 3) }, { cart_fields::kSequence, N(sequence, 3) },
+                             { cart_fields::kCartNumber, N(cart, 6) }, { cart_fields::kTrolley, trolley } });
+    }
+    QStringList Trolleys()
+    {
+        auto t = Open(S("KARBEL"));
+        t->SetIndexNr(3);
+        QStringList ids;
+        for (t->First(); !t->Eof(); t->Next()) {
+            ids << t->GetFieldPadded(cart_fields::kTrolley);
+        }
+        return ids;
+    }
+};
+
+TEST_F(TrolleyNumberWindowTest, ShowsEachCartOnceAndSavesTheChangedNumber)
+{
+    TfrmStapelwagenNrInvoer window;
+    window.LoadCarts(S("001"), S("7"));
+    EXPECT_EQ(window.windowTitle(), S("Invoer stapelwagennummers"));
+    TGridDataSet &rows = *window.cdsSTWNrs;
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.headerData(0, Qt::Horizontal).toString(), S("Volgnummer"));
+    EXPECT_EQ(rows.headerData(1, Qt::Horizontal).toString(), S("Stapelwagennummer"));
+    EXPECT_EQ(rows.Value(1, 0).toInt(), 2);
+    EXPECT_EQ(rows.Value(1, 1).toLongLong(), 300);
+    EXPECT_EQ(rows.CurrentRow(), 0);
+    EXPECT_THROW(rows.SetFieldValue(0, 5), std::runtime_error); // the cart number stays
+
+    rows.SetCurrentRow(1);
+    rows.SetFieldValue(1, 512);
+    EXPECT_TRUE(window.btnCloseClick());
+    EXPECT_EQ(window.result(), TPlonixForm::mrOk);
+    EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   512"), S("   512") }));
+}
+
+TEST_F(TrolleyNumberWindowTest, ANumberOfSevenDigitsIsRefusedAndNothingWritten)
+{
+    TfrmStapelwagenNrInvoer window;
+    window.LoadCarts(S("001"), S("7"));
+    window.cdsSTWNrs->SetCurrentRow(0);
+    window.cdsSTWNrs->SetFieldValue(1, 42);
+    window.cdsSTWNrs->SetCurrentRow(1);
+    window.cdsSTWNrs->SetFieldValue(1, 1234567);
+    EXPECT_FALSE(window.btnCloseClick());
+    EXPECT_EQ(window.cdsSTWNrs->CurrentRow(), 1);
+    EXPECT_EQ(m_interaction->Get().MessageTexts(), QStringList({ S("Een stapelwagennummer heeft ten hoogste 6 cijfers.") }));
+    EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   300"), S("   300") }));
+}
+
+TEST_F(TrolleyNumberWindowTest, AnnulerenWritesNothing)
+{
+    TfrmStapelwagenNrInvoer window;
+    window.LoadCarts(S("001"), S("7"));
+    window.cdsSTWNrs->SetCurrentRow(0);
+    window.cdsSTWNrs->SetFieldValue(1, 77);
+    window.btnAnnuleren->click();
+    EXPECT_EQ(window.result(), TPlonixForm::mrCancel);
+    EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   300"), S("   300") }));
+}
+
+TEST_F(TrolleyNumberWindowTest, AnOrderWithoutCartsShowsNoRows)
+{
+    TfrmStapelwagenNrInvoer window;
+    window.LoadCarts(S("001"), S("8"));
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.cdsSTWNrs->rowCount(), 0);
+    EXPECT_TRUE(window.btnCloseClick());
+    EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   300"), S("   300") }));
+}
+
+} // namespace
