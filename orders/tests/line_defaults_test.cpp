@@ -260,6 +260,46 @@ TEST_F(LineFillTest, TakesTheProductsFieldsLoadAndTheBuyersOwnRecord)
     EXPECT_EQ(row.sortSummary.mid(4, 6), S("060A1 "));
 }
 
+TEST_F(LineFillTest, TheBuyersPackagingBringsItsOwnLoadAndUnits)
+{
+    m_context.header[of::kBuyer] = N(41, 6);
+    AddProduct(12, S("Roos"), { { 2, S("   100") }, { 8, S("060") }, { 9, S("A1 ") } });
+    for (const auto &[packaging, isDefault, pieces, perLayer] :
+        { std::tuple { "575 ", "J", "  10", "  2" }, std::tuple { "600 ", "N", "  20", "  3" } }) {
+        Add(S("PRODBEL"),
+            { { 1, N(12, 7) }, { 2, S(packaging) }, { 3, S("060") }, { 4, S("A1 ") },
+                { 5, S(isDefault) }, { 6, S(pieces) }, { 8, S(perLayer) }, { 10, S("  4") } });
+    }
+    Add(S("RELPROD"), { { 1, N(41, 6) }, { 2, N(12, 7) }, { 4, S("600") } });
+    TOrderLineRowList rows = OneRow("P");
+    FillLineFromProduct(m_context, rows, 1, S("12"), false);
+    EXPECT_EQ(rows.Rows[0].Field(lf::kPackaging).trimmed(), S("600"));
+    EXPECT_EQ(rows.Rows[0].Field(lf::kUnitsPerPackage).trimmed(), S("20"));
+    EXPECT_EQ(rows.Rows[0].Field(lf::kPackagesPerLayer).trimmed(), S("3"));
+    // The price and description of the product stay: the record has none.
+    EXPECT_EQ(rows.Rows[0].Field(lf::kDescription).trimmed(), S("Roos"));
+
+    Add(S("RELPROD"), { { 1, N(42, 6) }, { 2, N(12, 7) }, { 4, S("600") }, { 5, S("  25") } });
+    m_context.header[of::kBuyer] = N(42, 6);
+    rows = OneRow("P");
+    FillLineFromProduct(m_context, rows, 1, S("12"), false);
+    EXPECT_EQ(rows.Rows[0].Field(lf::kUnitsPerPackage).trimmed(), S("25"));
+}
+
+TEST_F(LineFillTest, LoadingSortValuesComeFromTheLineOrElseTheProduct)
+{
+    AddProduct(12, S("Roos"), { { 8, S("060") }, { 9, S("A1 ") } });
+    TOrderLineRow row;
+    row.SetField(lf::kSortValue1, S("070"));
+    row.SetField(lf::kSortValue1 + 1, S("B2 "));
+    QString first, second;
+    GetLineLoadingSortValues(m_context, N(12, 7), first, second, row);
+    EXPECT_EQ(first + second, S("060A1 ")); // no summary: the product's own
+    row.sortSummary = S("NNNN070B2 ");
+    GetLineLoadingSortValues(m_context, N(12, 7), first, second, row);
+    EXPECT_EQ(first + second, S("070B2 "));
+}
+
 TEST_F(LineFillTest, ReportsAProductWithoutVbnCodeExceptOnInvoicesAndPartialLines)
 {
     AddProduct(13, S("Zonder VBN"));
