@@ -1,6 +1,7 @@
 #include "products/ui/product_window.h"
 
 #include "products/ui/product_compositions_window.h"
+#include "products/ui/product_auction_groups_table.h"
 #include "products/ui/product_cultivations_table.h"
 #include "products/ui/product_sortings_window.h"
 
@@ -1281,6 +1282,9 @@ void BindProductWindowClasses()
     TProductWindowServices services = SetProductWindowServices({});
     if (!services.cultivationTable) {
         services.cultivationTable = TblCtrlClass<TPrdTltTbl>();
+    }
+    if (!services.auctionGroupTable) {
+        services.auctionGroupTable = TblCtrlClass<TPrdVgTbl>();
     }
     if (!services.openSubWindow) {
         services.openSubWindow = [](TProdMut &window, int kind, const QString &caption) -> QWidget * {

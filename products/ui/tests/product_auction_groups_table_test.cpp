@@ -1,0 +1,144 @@
+// The product window's tab "Veilgroep" offscreen: the rules under the
+// product's lock item, the checks of a typed rule, and the copy of another
+// product's rules that costs the stored ones nothing until it is saved.
+
+#include "products/product_auction_groups.h"
+#include "products/tests/products_test_support.h"
+#include "products/ui/product_auction_groups_table.h"
+#include "products/ui/product_window.h"
+
+#include "core/tables/locks_counters.h"
+#include "windows/ui/child_window.h"
+
+#include <QApplication>
+#include <QMdiArea>
+
+namespace {
+
+using namespace products_test;
+namespace gf = product_auction_group_fields;
+
+class ProductAuctionGroupTabTest : public ProductsTest {
+protected:
+    void SetUp() override
+    {
+        ProductsTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        m_previous = SetProductWindowServices({});
+        BindProductWindowClasses();
+        AddRecord(S("KWAL"), {{1, S("A1")}, {2, S("Eerste soort")}});
+        AddRecord(S("SRTKM"), {{1, S("S20")}, {2, S("Lengte")}});
+        AddRecord(S("SRTKMGW"), {{1, S("S20")}, {2, S("060")}, {3, S("60 cm")}});
+        AddProduct(S("10"), {{3, S("Roos")}, {31, S("ROOS")}});
+        AddProduct(S("20"), {{3, S("Tulp")}, {31, S("TULP")}});
+        AddRule("10", 1, {{gf::kGroup, S("G1")}});
+        AddRule("10", 2, {{gf::kGroup, S("G2")}});
+        AddRule("20", 1, {{gf::kGroup, S("T1")}, {gf::kQuality, S("A1")}});
+        m_main.resize(1200, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        m_main.closeAllSubWindows();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        SetProductWindowServices(m_previous);
+        ProductsTest::TearDown();
+    }
+    void AddRule(const char *product, int sequence, std::map<int, QString> fields)
+    {
+        fields[gf::kProduct] = Nr(product);
+        fields[gf::kSequence] = PadLeft(QString::number(sequence), 3, QLatin1Char(' '));
+        AddRecord(S("PRODVG"), fields);
+    }
+    QString Stored(const char *product)
+    {
+        auto table = OpenTable(S("PRODVG"));
+        table->SetIndexNr(1);
+        QStringList parts;
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (table->GetFieldPadded(gf::kProduct) == Nr(product)) {
+                parts << TrimBoth(table->GetFieldPadded(gf::kSequence)) + S(":")
+                        + TrimBoth(table->GetFieldPadded(gf::kGroup));
+            }
+        }
+        return parts.join(S(","));
+    }
+    TPrdVgTbl *OpenTab(const QString &number)
+    {
+        TAlgChldVen *window = OpenWorkerWindow<TProdMut>(&m_main, &m_main, 0, 0, TableIdPROD, 1, QString(),
+                                                          QStringList{number}, quint16(3), TOnChosen());
+        auto *product = window != nullptr ? static_cast<TProdMut *>(window->Werker) : nullptr;
+        return product != nullptr ? dynamic_cast<TPrdVgTbl *>(product->EmbeddedTable(118)) : nullptr;
+    }
+    static bool Type(TPrdVgTbl &grid, int column, int row, const QString &text)
+    {
+        grid.CurrentColumn = column;
+        grid.CurrentRow = row;
+        grid.SetCell(column, row, text);
+        grid.Modified = true;
+        int nextColumn = column;
+        int nextRow = row;
+        return grid.CellExit(column, row, 2, nextColumn, nextRow);
+    }
+    TProductWindowServices m_previous;
+    QMdiArea m_main;
+};
+
+TEST_F(ProductAuctionGroupTabTest, RulesAreCheckedAndRenumberedOnSaving)
+{
+    TPrdVgTbl *grid = OpenTab(S("10"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->Locked());
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 2).trimmed(), S("G2"));
+    EXPECT_EQ(grid->SaveQuestion, S("Wijzigingen in Product Belading      10"));
+
+    const int quality = grid->ColumnOf(gf::kQuality);
+    EXPECT_FALSE(Type(*grid, quality, 1, S("Z9")));
+    EXPECT_TRUE(Type(*grid, quality, 1, S("A1")));
+    EXPECT_TRUE(Type(*grid, grid->ColumnOf(6), 1, S("S20")));
+    EXPECT_FALSE(Type(*grid, grid->ColumnOf(7), 1, S("080")));
+    EXPECT_TRUE(Type(*grid, grid->ColumnOf(7), 1, S("060")));
+    // The first rule emptied of its group: not kept, but still counted.
+    EXPECT_TRUE(Type(*grid, grid->ColumnOf(gf::kGroup), 1, QString()));
+    ASSERT_TRUE(grid->SaveAll());
+    EXPECT_EQ(Stored("10"), S("2:G2"));
+}
+
+TEST_F(ProductAuctionGroupTabTest, ACopyLeftUnsavedKeepsTheStoredRules)
+{
+    TPrdVgTbl *grid = OpenTab(S("10"));
+    ASSERT_NE(grid, nullptr);
+    Shown().AddAnswers({1});
+    EXPECT_FALSE(grid->CopyProductAuctionGroupRules(Nr("20"), S("TULP")));
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 1).trimmed(), S("G1"));
+    Shown().AddAnswers({2});
+    ASSERT_TRUE(grid->CopyProductAuctionGroupRules(Nr("20"), S("TULP")));
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 1).trimmed(), S("T1"));
+    EXPECT_TRUE(grid->GetCell(grid->ColumnOf(gf::kGroup), 2).trimmed().isEmpty());
+    EXPECT_TRUE(grid->Modified);
+    EXPECT_EQ(Stored("10"), S("1:G1,2:G2")) << "nothing is deleted before the save";
+    ASSERT_TRUE(grid->SaveAll());
+    EXPECT_EQ(Stored("10"), S("1:T1"));
+    EXPECT_EQ(Stored("20"), S("1:T1"));
+}
+
+TEST_F(ProductAuctionGroupTabTest, AnotherWorkstationsLockShowsNoRulesAndTakesNoInput)
+{
+    const int other = NewLockWindowId();
+    ASSERT_TRUE(LockTableItem(other, S("PRODVGRP:") + Nr("10"), kLockAcquire, false));
+    TPrdVgTbl *grid = OpenTab(S("10"));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(grid->Locked());
+    EXPECT_TRUE(grid->GetCell(grid->ColumnOf(gf::kGroup), 1).trimmed().isEmpty());
+    EXPECT_FALSE(grid->ColumnEditable(grid->ColumnOf(gf::kGroup)));
+    ASSERT_TRUE(grid->SaveAll());
+    EXPECT_EQ(Stored("10"), S("1:G1,2:G2"));
+    LockTableItem(other, QString(), kLockReleaseAll, false);
+}
+
+} // namespace
