@@ -1,15 +1,20 @@
 #include "logistics/delivery_note_qr.h"
 
 #include "core/general/text_functions.h"
+#include "core/lists.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/processing_log.h"
 #include "core/tables/key_fields.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "logistics/delivery_note.h"
+#include "logistics/qr_code.h"
 #include "masters/company.h"
 #include "orders/order.h"
 #include "orders/order_line_sorts.h"
 #include "products/product.h"
+
+#include <QImage>
 
 #include <array>
 
@@ -259,4 +264,48 @@ void TDeliveryNoteQr::FinishQrText()
     if (m_qrText.endsWith(S(kSeparator))) {
         m_qrText.chop(2);
     }
+}
+
+bool PutDeliveryNoteQrCode(const TAanvoerbrief &letter, const TQrSources &sources, TDbfTb *orderLines,
+                           TPictList &pictures)
+{
+    if (!letter.IsClock && !letter.IsDirect) {
+        return false;
+    }
+    TDeliveryNoteQr qr;
+    {
+        TTableUse use(nullptr, orderLines, TableIdORDREG);
+        if (use) {
+            TDbfTb &lines = *use.Table();
+            for (int batch = 1; batch <= TAanvoerbrief::kBatchCount; ++batch) {
+                const TAanvoerbriefBatch &b = letter.Batch(batch);
+                if (!b.InUse()) {
+                    continue;
+                }
+                const QString orderKey = table_use::KeyValueFor(lines, order_line_fields::kOrderKey, b.OrderKey);
+                const QString lineNumber = b.LineNumber.trimmed().rightJustified(
+                    lines.FieldSize(order_line_fields::kLineNumber), QLatin1Char(' '));
+                const QString key[2] = { orderKey, lineNumber };
+                if (!lines.FindKeyFields(key, TKeyFields { 2, order_line_fields::kOrderKey,
+                                                           order_line_fields::kLineNumber })
+                    || LineField(lines, order_line_fields::kOrderKey) != orderKey
+                    || LineField(lines, order_line_fields::kLineNumber) != lineNumber) {
+                    continue;
+                }
+                if (batch == 1) {
+                    qr.BuildQrHeader(letter, lines, sources);
+                }
+                qr.BuildQrLine(letter, batch, lines, sources);
+            }
+        }
+    }
+    qr.FinishQrText();
+    QImage picture(kQrPictureSize, kQrPictureSize, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const std::int32_t result = QrCodeToBitmap(qr.QrText(), picture, true);
+    if (result != 0) {
+        AppendProcessingLog(S("Failed to draw QRcode") + QString::number(result));
+    }
+    pictures.Put(kQrPictureSlot, QVariant(picture));
+    return true;
 }

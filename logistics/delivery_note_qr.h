@@ -78,3 +78,20 @@ private:
 
     QString m_qrText;
 };
+
+class TPictList;
+
+// The picture slot of the QR code in the delivery-note layouts.
+inline constexpr int kQrPictureSlot = 3;
+// The size of the QR picture, pixels.
+inline constexpr int kQrPictureSize = 500;
+
+// The QR code of a letter of a clock or direct sale into the picture list
+// of the layout printer (slot 3): the text is built from the batches in use
+// whose order line is found in ORDREG (null: opened for the call), the
+// header before batch 1's elements, and drawn into a new 500 x 500 picture.
+// A drawing that fails leaves the red cross in the slot and appends "Failed
+// to draw QRcode" with the result to the processing log. Letters of other
+// sales get no QR code (false, the slot is left alone).
+bool PutDeliveryNoteQrCode(const TAanvoerbrief &letter, const TQrSources &sources, TDbfTb *orderLines,
+                           TPictList &pictures);

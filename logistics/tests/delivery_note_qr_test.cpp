@@ -6,6 +6,8 @@
 #include "logistics/delivery_note.h"
 #include "logistics/delivery_note_qr.h"
 #include "logistics/qr_code.h"
+#include "core/lists.h"
+#include "core/tables/processing_log.h"
 #include "orders/tests/order_test_support.h"
 
 #include <QImage>
@@ -244,6 +246,60 @@ TEST_F(DeliveryNoteQrTest, DrawnSymbolsReadBackAsTheirTextWithFnc1First)
             << c.auction;
         EXPECT_TRUE(back.gs1) << c.auction;
     }
+}
+
+// The picture for the layout printer: slot 3, 500 x 500, from the batches
+// whose order line exists; only for clock and direct sales.
+TEST_F(DeliveryNoteQrTest, LetterPictureGoesIntoSlotThreeFromTheLinesFound)
+{
+    AddLine(7, 1, { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") } });
+    TAanvoerbrief letter;
+    letter.DestAuction = S("FH    ");
+    letter.DestLocation = S("N");
+    letter.LetterNumber = S("012345");
+    letter.CartType = S("001");
+    letter.DeliveryDate = QDate(2026, 12, 15);
+    UseBatch(letter, 1, 1, 1, 24);
+    UseBatch(letter, 2, 9, 2, 5); // its line is gone
+    TQrSources sources;
+    sources.AdminNumber = S("4711");
+    TPictList pictures;
+    EXPECT_FALSE(PutDeliveryNoteQrCode(letter, sources, nullptr, pictures)); // neither clock nor direct
+    EXPECT_FALSE(pictures.GetGraphic(kQrPictureSlot).isValid());
+
+    letter.IsClock = true;
+    ASSERT_TRUE(PutDeliveryNoteQrCode(letter, sources, nullptr, pictures));
+    const QImage picture = pictures.GetGraphic(kQrPictureSlot).value<QImage>();
+    ASSERT_EQ(picture.size(), QSize(500, 500));
+    if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
+        TAanvoerbrief first = letter;
+        first.Batch(2).Clear();
+        const QByteArray expected = Build(first, S("4711")).replace(QStringLiteral("\\F"), QStringLiteral("\x1d")).toLatin1();
+        EXPECT_EQ(ReadWithZbar(picture, m_dir.Root()).data, expected);
+    }
+}
+
+TEST_F(DeliveryNoteQrTest, AFailedDrawingLeavesTheCrossAndALogLine)
+{
+    const QString logDir = m_dir.Root() + S("/log");
+    ASSERT_TRUE(QDir().mkpath(logDir));
+    SetCompanyEdiLogDirProvider([logDir](const QString &) { return logDir; });
+    AddLine(7, 1, { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") } });
+    AddSort(1, "S20", "[1]"); // a bracket cannot be written in GS1 form
+    TAanvoerbrief letter;
+    letter.DestAuction = S("FH    ");
+    letter.DestLocation = S("N");
+    letter.IsDirect = true;
+    letter.DeliveryDate = QDate(2026, 12, 15);
+    UseBatch(letter, 1, 1, 1, 24);
+    TPictList pictures;
+    ASSERT_TRUE(PutDeliveryNoteQrCode(letter, TQrSources(), nullptr, pictures));
+    SetCompanyEdiLogDirProvider({});
+    const QImage picture = pictures.GetGraphic(kQrPictureSlot).value<QImage>();
+    EXPECT_EQ(picture.pixelColor(250, 250), QColor(Qt::red));
+    QFile log(logDir + S("/VERW.LOG"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Failed to draw QRcode-2147024809"));
 }
 
 } // namespace
