@@ -24,6 +24,7 @@
 #include "orders/ui/order_header_window.h"
 #include "printing/ui/printer_definitions_window.h"
 #include "products/ui/code_list_windows.h"
+#include "products/ui/packaging_window.h"
 #include "products/ui/product_window.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
@@ -185,6 +186,9 @@ void TfrmMainPlonixKweker::BuildActions()
     DeclareWindowTables(QStringLiteral("TRegCdMut"), {QStringLiteral("RGCO"), QStringLiteral("BEDRFLOC")});
     BindProductWindowClasses();
     BindProductCodeListWindowClasses();
+    BindPackagingWindowClasses();
+    DeclareWindowTables(QStringLiteral("TFustMut"), {QStringLiteral("FUSTBEL"), QStringLiteral("KEUZE"),
+                                                     QStringLiteral("PROD"), QStringLiteral("OMZREK")});
     for (const TMainActionDef &definition : MainActions()) {
         auto *action = new QAction(definition.caption, this);
         action->setObjectName(definition.name);

@@ -225,6 +225,7 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     EXPECT_TRUE(Action("aBTWGroepen")->isEnabled());
     EXPECT_TRUE(Action("aVeilgroepen")->isEnabled());
     EXPECT_TRUE(Action("aInvoerenWijzigenRegCd")->isEnabled());
+    EXPECT_TRUE(Action("aFusten")->isEnabled());
     EXPECT_TRUE(Action("aLanden")->isEnabled());
     EXPECT_EQ(Action("aLanden")->toolTip(), S("Landen"));
     // A job bound later is on after the next enabling, and runs on a click.
