@@ -21,6 +21,7 @@
 #include "products/product.h"
 #include "products/product_auction_groups.h"
 #include "products/product_load.h"
+#include "products/product_locations.h"
 #include "products/vbn_products.h"
 
 #include <cmath>
@@ -588,11 +589,10 @@ void FillLineFromProduct(TOrderLineContext &context, TOrderLineRows &rows, int r
     ApplyRelationProduct(context, row, number);
     RecomputeLineAuctionGroup(context, row);
     row.SetField(lf::kLargeLot, QString());
-    if (context.services.productLocation) {
-        row.SetField(lf::kPhoto,
-            Fit(lf::kPhoto,
-                context.services.productLocation(number, context.Header(of::kAuctionCentre))));
-    }
+    row.SetField(lf::kPhoto,
+        Fit(lf::kPhoto,
+            TrimBoth(GetProductLocation(context.owner, tables.Get(TableIdPRODLOC), number,
+                context.Header(of::kAuctionCentre)))));
 
     std::vector<TComponent> components;
     if (expandComposition && composition >= 0.5) {

@@ -88,16 +88,11 @@ public:
 
 // ---- the window's context -----------------------------------------------------------
 
-// Services of the parts around the lines window. An empty service means
-// the neighbour is not installed: no photo location, no packaging stock
-// product, every cart count allowed, a letter group of the letter alone.
-// (The buyer's own product record, RELPROD, and the auction-group rules,
-// PRODVG, are read directly.)
+// What the window and the cart records answer for these routines. An empty
+// service allows every cart count and gives a letter group of the letter
+// alone. (The product's records - RELPROD, PRODVG, PRODLOC, FUST - are read
+// directly.)
 struct TOrderLineServices {
-    // The product's location code at the auction centre (PRODLOC), as stored.
-    std::function<QString(const QString &product, const QString &auctionCentre)> productLocation;
-    // The stock product of a packaging code (FUST field 11).
-    std::function<QString(const QString &packaging)> packagingStockProduct;
     // The window's cart-count check of a changed ORAKAR (it shows its own
     // message); true when allowed.
     std::function<bool(const TOrderLineRow &row, double carts)> checkCartCount;

@@ -7,6 +7,7 @@
 #include "core/tables/table_use.h"
 #include "core/trade_rules.h"
 #include "orders/order_neighbours.h"
+#include "products/packaging.h"
 #include "products/product.h"
 #include "products/product_compositions.h"
 #include "products/product_stock.h"
@@ -196,11 +197,16 @@ bool CheckPackagingStock(
     }
     const double available
         = GetComposableQuantity(nullptr, nullptr, product) + GetProductStockValue(nullptr, product);
+    TDbList list;
+    TDbfTb *packagings = nullptr;
+    if (OpenDbfTbls(context.owner, { TableIdFUST }, false, list)) {
+        packagings = list.GetTable(TableIdFUST);
+    }
     const auto stockProductOf = [&](const QString &packaging) {
-        if (IsBlank(packaging) || !context.services.packagingStockProduct) {
+        if (IsBlank(packaging) || packagings == nullptr) {
             return QString();
         }
-        return StoredProductNumber(context.services.packagingStockProduct(packaging));
+        return StoredProductNumber(GetFustStockProduct(packagings, TrimBoth(packaging)));
     };
     bool enough = true;
     double total = 0;

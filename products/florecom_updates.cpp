@@ -11,6 +11,7 @@
 #include "masters/package_switches.h"
 #include "masters/relation.h"
 #include "masters/system_settings.h"
+#include "platform/os/paths.h"
 #include "products/product_merge.h"
 #include "products/vbn_code_list_import.h"
 
@@ -273,20 +274,20 @@ TFlorecomUpdate::TFlorecomUpdate(QObject *owner, const QString &updateFileName) 
     if (local.isEmpty()) {
         throw EFlorecomUpdate(S("De systeeminstelling 'FTP server Florecom lokale directory' staat niet ingesteld"));
     }
-    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    m_localFolder = WithSlash(local);
+    // Names of a Windows installation are matched without regard to case.
+    m_localFolder = WithSlash(plonix::os::ResolvePath(WithSlash(local)));
     QDir().mkpath(m_localFolder);
     if (!QFileInfo(m_localFolder).isDir()) {
         throw EFlorecomUpdate(S("De FlorEcom FTP directory lokaal %1 bestaat niet of kan niet aangemaakt worden.").arg(m_localFolder));
     }
-    m_extractFolder = m_localFolder + S("EXTRACT/");
+    m_extractFolder = WithSlash(plonix::os::ResolvePath(m_localFolder, S("EXTRACT/")));
     QDir().mkpath(m_extractFolder);
     if (!QFileInfo(m_extractFolder).isDir()) {
         throw EFlorecomUpdate(S("De map %1 waarin de uitgepakte bestanden worden opgeslagen bestaat niet of kan niet "
                                 "aangemaakt worden.")
                                   .arg(m_extractFolder));
     }
-    m_updateFile = m_localFolder + updateFileName;
+    m_updateFile = updateFileName.isEmpty() ? m_localFolder : plonix::os::ResolvePath(m_localFolder, updateFileName);
     if (updateFileName.isEmpty() || !QFileInfo(m_updateFile).isFile()) {
         throw EFlorecomUpdate(S("Het FlorEcom Linnaeus updatebestand %1 is niet aangetroffen.").arg(m_updateFile));
     }

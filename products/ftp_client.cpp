@@ -2,6 +2,7 @@
 
 #include "core/general/text_functions.h"
 #include "masters/system_settings.h"
+#include "platform/os/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -746,8 +747,10 @@ TFtpProfile ReadFtpProfile(TDbfTb *settings, int profile)
         p.remoteDir = GetFlorEcomFtpRemoteDir(settings);
         p.passive = IsFlorEcomFtpPassive(settings);
     }
-    p.localDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    p.localDir = WithSlash(p.localDir);
+    if (!p.localDir.isEmpty()) {
+        // Names of a Windows installation are matched without regard to case.
+        p.localDir = WithSlash(plonix::os::ResolvePath(WithSlash(p.localDir)));
+    }
     return p;
 }
 

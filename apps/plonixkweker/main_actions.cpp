@@ -4,6 +4,7 @@
 
 #include "apps/plonixkweker/main_actions.h"
 
+#include "apps/plonixkweker/main_jobs_data.h"
 #include "apps/plonixkweker/main_menu.h"
 #include "apps/plonixkweker/main_window.h"
 #include "apps/plonixkweker/window_services.h"
@@ -24,6 +25,8 @@
 #include "orders/ui/order_header_window.h"
 #include "printing/ui/printer_definitions_window.h"
 #include "products/ui/code_list_windows.h"
+#include "products/ui/florecom_update_window.h"
+#include "products/ui/ftp_window.h"
 #include "products/ui/packaging_window.h"
 #include "products/ui/product_window.h"
 #include "windows/ui/code_table_windows.h"
@@ -186,6 +189,32 @@ void TfrmMainPlonixKweker::BuildActions()
     DeclareWindowTables(QStringLiteral("TRegCdMut"), {QStringLiteral("RGCO"), QStringLiteral("BEDRFLOC")});
     BindProductWindowClasses();
     BindProductCodeListWindowClasses();
+    // The FTP client and the FlorEcom updates (Linnaeus is followed by the
+    // update of the valid sort values, as the menu's own action does it).
+    BindMainWindowJob(QStringLiteral("aFTPClient2"), [](TfrmMainPlonixKweker &window, QAction *) {
+        TfrmFTP ftp(&window);
+        ftp.setWindowState(Qt::WindowMaximized);
+        ftp.exec();
+    });
+    const auto afterLinnaeus = [this] {
+        if (QAction *sortValues = Action(QStringLiteral("aSortKenmGeldigeWaardenUpdate"))) {
+            const bool enabled = sortValues->isEnabled();
+            sortValues->setEnabled(true);
+            ExecuteAction(sortValues);
+            sortValues->setEnabled(enabled);
+        }
+    };
+    const std::pair<const char *, int> florecomUpdates[] = {
+        {"aFlorecomUpdateVBNProd", 0}, {"aFlorecomUpdateBedrijfscodes", 1}, {"aFlorecomUpdateEmailadressen", 2}};
+    for (const auto &[name, kind] : florecomUpdates) {
+        BindMainWindowJob(QString::fromLatin1(name), [kind, afterLinnaeus](TfrmMainPlonixKweker &window, QAction *) {
+            RunFlorecomUpdate(&window, kind, false, afterLinnaeus);
+        });
+    }
+    // The take-over from Order-Assist: 1 the company codes, 2 the VBN products.
+    MainJobHooks().runFlorecomUpdate = [this, afterLinnaeus](int update) {
+        RunFlorecomUpdate(this, update == 2 ? 0 : 1, true, afterLinnaeus);
+    };
     BindPackagingWindowClasses();
     DeclareWindowTables(QStringLiteral("TFustMut"), {QStringLiteral("FUSTBEL"), QStringLiteral("KEUZE"),
                                                      QStringLiteral("PROD"), QStringLiteral("OMZREK")});

@@ -231,10 +231,8 @@ TEST_F(LineFillTest, TakesTheProductsFieldsLoadAndTheBuyersOwnRecord)
         { { 1, N(41, 6) }, { 2, N(12, 7) }, { 3, S("Roos van de koper") }, { 6, S("   0.500") },
             { 7, S("Eigen opmerking") } });
     Add(S("PRODVG"), { { 1, N(12, 7) }, { 2, N(1, 3) }, { 3, S("A1") }, { 17, S("120") } });
-    m_context.services.productLocation = [](const QString &, const QString &centre) {
-        return centre == S("FH    N") ? S("PL-12") : QString();
-    };
-
+    Add(S("PRODLOC"), { { 1, N(12, 7) }, { 2, N(1, 3) }, { 3, S("VBA   A") }, { 4, S("PL-99") } });
+    Add(S("PRODLOC"), { { 1, N(12, 7) }, { 2, N(2, 3) }, { 3, S("FH    N") }, { 4, S("PL-12") } });
     TOrderLineRowList rows = OneRow("P");
     FillLineFromProduct(m_context, rows, 1, S("12"), true);
     ASSERT_EQ(rows.Count(), 1);

@@ -135,9 +135,8 @@ protected:
         Add(S("PROD"), { { 1, N(90, 7) }, { 3, S("Fust 575") }, { 27, N(10, 8) }, { 38, S("J") } });
         Add(S("PROD"), { { 1, N(91, 7) }, { 3, S("Geen voorraad") }, { 38, S("N") } });
         m_context.stockAdministration = true;
-        m_context.services.packagingStockProduct = [](const QString &packaging) {
-            return packaging.trimmed() == S("575") ? N(90, 7) : QString();
-        };
+        Add(S("FUST"), { { 1, S("575 ") }, { 2, S("Kist") }, { 10, S("J") }, { 11, N(90, 7) } });
+        Add(S("FUST"), { { 1, S("600 ") }, { 2, S("Doos") }, { 10, S("J") } });
     }
     TOrderLineRowList Lines(std::initializer_list<std::pair<const char *, int>> lines)
     {
@@ -156,7 +155,7 @@ protected:
 
 TEST_F(PackagingStockTest, TheRowsBeyondTheStockLoseTheirPackages)
 {
-    TOrderLineRowList rows = Lines({ { "575", 6 }, { "OTH", 50 }, { "575", 6 }, { "575", 4 } });
+    TOrderLineRowList rows = Lines({ { "575", 6 }, { "600", 50 }, { "575", 6 }, { "575", 4 } });
     EXPECT_FALSE(CheckPackagingStock(m_context, rows, N(90, 7)));
     EXPECT_EQ(Column(rows, lf::kPackages), S("650-4"));
     const QStringList texts = Shown().MessageTexts();
@@ -171,7 +170,7 @@ TEST_F(PackagingStockTest, ALoadedLineCountsOnlyItsChange)
     rows.Rows[0].SetAccepted(lf::kPackages, N(8, 7));
     EXPECT_TRUE(CheckPackagingStock(m_context, rows, N(90, 7)));
     // Loaded with another packaging: the whole count is needed.
-    rows.Rows[0].SetAccepted(lf::kPackaging, S("OTH"));
+    rows.Rows[0].SetAccepted(lf::kPackaging, S("600"));
     EXPECT_FALSE(CheckPackagingStock(m_context, rows, N(90, 7)));
 }
 

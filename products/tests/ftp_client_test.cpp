@@ -4,12 +4,11 @@
 
 #include "products/ftp_client.h"
 
-#include "testing/data_directory.h"
+#include "products/tests/ftp_test_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,30 +51,10 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_root = m_dir.path() + S("/server");
         m_local = m_dir.path() + S("/local/");
-        QDir().mkpath(m_root);
         QDir().mkpath(m_local);
-        const QString python = QFileInfo::exists(S("/usr/bin/python3")) ? S("/usr/bin/python3") : S("python3");
-        m_server.setProgram(python);
-        m_server.setArguments({plonix::testing::FixtureDir() + S("/ftp_test_server.py"), m_root, S("kweker"),
-                               S("geheim-ww")});
-        m_server.setProcessChannelMode(QProcess::SeparateChannels);
-        m_server.start();
-        ASSERT_TRUE(m_server.waitForStarted(5000));
-        QByteArray line;
-        while (!line.contains('\n') && m_server.waitForReadyRead(5000)) {
-            line += m_server.readAllStandardOutput();
-        }
-        ASSERT_TRUE(line.startsWith("PORT ")) << line.constData() << m_server.readAllStandardError().constData();
-        m_port = line.mid(5).trimmed().toInt();
-        ASSERT_GT(m_port, 0);
-    }
-
-    void TearDown() override
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.kill();
-            m_server.waitForFinished(3000);
-        }
+        QString error;
+        ASSERT_TRUE(m_server.Start(m_root, error)) << error.toStdString();
+        m_port = m_server.Port();
     }
 
     TFtpConnectionSettings Settings(const QString &password = S("geheim-ww")) const
@@ -113,7 +92,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_root;
     QString m_local;
-    QProcess m_server;
+    products_test::TFtpTestServer m_server;
     int m_port = 0;
 };
 

@@ -1,0 +1,130 @@
+// The FTP window over a real FTP server (python3-pyftpdlib on loopback) and
+// the main window's FlorEcom update run: download by the invisible FTP
+// window, then unpack and import by the update window.
+
+#include "products/ui/ftp_window.h"
+
+#include "masters/system_settings.h"
+#include "products/tests/ftp_test_server.h"
+#include "products/tests/products_test_support.h"
+#include "products/ui/florecom_update_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <zip.h>
+
+namespace {
+
+using masters_test::S;
+
+class FtpWindowTest : public products_test::ProductsTest {
+protected:
+    void SetUp() override
+    {
+        ProductsTest::SetUp();
+        m_root = m_dir.Root() + S("/server");
+        QString error;
+        ASSERT_TRUE(m_server.Start(m_root, error)) << error.toStdString();
+        // The maintenance profile and the FlorEcom profile, both on the test server.
+        const std::pair<int, QString> settings[] = {
+            {90, m_server.Address()}, {91, S("kweker")}, {92, S("geheim-ww")}, {93, m_dir.Root() + S("/onderhoud")},
+            {94, S("")},              {107, S("J")},
+            {95, m_server.Address()}, {96, S("kweker")}, {97, S("geheim-ww")}, {98, m_dir.Root() + S("/florecom")},
+            {99, S("codes")},         {108, S("J")},     {128, S("fec010201.zip")},
+        };
+        for (const auto &[field, text] : settings) {
+            SetSystemSetting(nullptr, field, text);
+        }
+        QDir().mkpath(m_root + S("/codes"));
+    }
+
+    void WriteServerFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_root + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    static QStringList Rows(const QTreeWidget &list)
+    {
+        QStringList rows;
+        for (int i = 0; i < list.topLevelItemCount(); ++i) {
+            rows.append(list.topLevelItem(i)->text(0) + S("|") + list.topLevelItem(i)->text(2));
+        }
+        return rows;
+    }
+
+    QString m_root;
+    products_test::TFtpTestServer m_server;
+};
+
+TEST_F(FtpWindowTest, BrowsesWithTheStoredProfiles)
+{
+    WriteServerFile(S("lees.txt"), "x");
+    TfrmFTP window;
+    EXPECT_EQ(window.edtServer->text(), m_server.Address());
+    EXPECT_EQ(window.edtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(window.UsePassive->isChecked());
+    EXPECT_FALSE(window.btnDownload->isEnabled());
+
+    window.ComboBoxAccount->setCurrentIndex(1);
+    window.ComboBoxAccountCloseUp();
+    EXPECT_EQ(window.edtRemoteDir->text(), S("codes"));
+    EXPECT_EQ(window.lblLocalDir->text(), m_dir.Root() + S("/florecom/"));
+    window.ComboBoxAccount->setCurrentIndex(0);
+    window.ComboBoxAccountCloseUp();
+
+    // An empty remote folder connects to "/".
+    window.btnConnectClick();
+    ASSERT_TRUE(window.Client().Connected());
+    EXPECT_EQ(window.btnConnect->text(), S("Disconnect"));
+    EXPECT_EQ(window.edtRemoteDir->text(), S("/"));
+    EXPECT_EQ(Rows(*window.DirectoryListBox), (QStringList{S("codes|Directory"), S("lees.txt|File")}));
+    EXPECT_TRUE(window.btnDownload->isEnabled());
+
+    window.DirectoryListBoxDblClick(window.DirectoryListBox->topLevelItem(0));
+    EXPECT_EQ(window.edtRemoteDir->text(), S("/codes"));
+    EXPECT_EQ(Rows(*window.DirectoryListBox), QStringList());
+    window.btnBackClick();
+    EXPECT_EQ(window.edtRemoteDir->text(), S("/"));
+
+    window.btnConnectClick();
+    EXPECT_FALSE(window.Client().Connected());
+    EXPECT_EQ(window.btnConnect->text(), S("&Connect"));
+    EXPECT_EQ(window.DirectoryListBox->topLevelItemCount(), 0);
+    EXPECT_FALSE(window.btnDownload->isEnabled());
+}
+
+TEST_F(FtpWindowTest, TheEmailUpdateIsFetchedUnpackedAndImported)
+{
+    AddRecord(S("RELATIE"), {{1, S("     1")}, {22, S("8712345000011")}});
+    const QString archive = m_dir.Root() + S("/archief.zip");
+    const QByteArray file = "1;8712345000011;n;0;0;0;1;B;;;;;;;;inkoop@koper.nl\r\n";
+    int code = 0;
+    zip_t *zip = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(zip, nullptr);
+    zip_file_add(zip, "CM0201.TXT", zip_source_buffer(zip, file.constData(), zip_uint64_t(file.size()), 0), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+    QFile::copy(archive, m_root + S("/codes/FEC010201.ZIP"));
+
+    RunFlorecomUpdate(nullptr, 2, true);
+    EXPECT_TRUE(QFile::exists(m_dir.Root() + S("/florecom/FEC010201.ZIP")));
+    auto relations = OpenTable(S("RELATIE"));
+    relations->SetIndexNr(0);
+    relations->First();
+    EXPECT_EQ(relations->GetFieldPadded(23).trimmed(), S("inkoop@koper.nl"));
+
+    // Without the archive on the server the update window cannot be made.
+    QFile::remove(m_root + S("/codes/FEC010201.ZIP"));
+    QFile::remove(m_dir.Root() + S("/florecom/FEC010201.ZIP"));
+    EXPECT_THROW(RunFlorecomUpdate(nullptr, 2, true), EFlorecomUpdate);
+}
+
+} // namespace
