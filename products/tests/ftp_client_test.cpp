@@ -186,6 +186,29 @@ TEST_F(FtpServerTest, ResumesADownloadThatTheServerCutOff)
     EXPECT_EQ(lastDone, 4000); // only the rest came over the wire
 }
 
+TEST_F(FtpServerTest, AbortStopsTheTransferAtTheNextProgressReport)
+{
+    WriteAll(m_root + S("/groot.zip"), Pattern(4 * 1024 * 1024));
+    TFtpClient client;
+    client.SetListener({.work = [&](TFtpDirection, qint64 done) {
+        if (done > 0) {
+            client.Abort();
+        }
+    }});
+    client.Connect(Settings());
+    client.ChangeDir(S("/"));
+    const QString target = m_local + S("groot.zip");
+    try {
+        client.Download(S("groot.zip"), target, false);
+        FAIL() << "the download was not stopped";
+    } catch (const EFtpError &error) {
+        EXPECT_EQ(error.Message(), S("De overdracht van het downloaden van groot.zip is afgebroken."));
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_LT(QFileInfo(TFtpClient::PartialPath(target)).size(), 4 * 1024 * 1024);
+    EXPECT_FALSE(client.TransferRunning());
+}
+
 TEST_F(FtpServerTest, CodeListUpdateTakesTheEntryOfThatExactName)
 {
     // A longer name that contains the wanted one comes first in the listing.
