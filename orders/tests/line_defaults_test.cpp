@@ -390,7 +390,9 @@ protected:
             { { lf::kProduct, N(12, 7) }, { lf::kProductSearchCode, S("ROOS") },
                 { lf::kDescription, S("Roos") }, { lf::kPackages, S("     16") },
                 { lf::kCarts, S("  2") }, { lf::kLetterNumber, S("123456") },
-                { lf::kSendStatus, S("V") }, { lf::kTemplateLine, S("    41") } });
+                { lf::kSendStatus, S("V") }, { lf::kTemplateLine, S("    41") },
+                { lf::kPackaging, S("575") }, { lf::kPackagesPerLayer, S("  8") },
+                { lf::kLayersPerCart, S("  1") } });
         AddLine(7, 2,
             { { lf::kProduct, N(99, 7) }, { lf::kDescription, S("Weg") },
                 { lf::kCarts, S("  1") } });
@@ -441,8 +443,20 @@ TEST_F(LineTemplateTest, AnotherCartTypeAsksFirst)
     EXPECT_TRUE(InsertChosenTemplateLines(m_context, rows, 1, { S("1") }).empty());
     EXPECT_EQ(rows.Count(), 0);
     Shown().AddAnswers({ 2 });
-    EXPECT_EQ(InsertChosenTemplateLines(m_context, rows, 1, { S("1") }).size(), 1u);
+    Add(S("PRODBEL"),
+        { { 1, N(12, 7) }, { 2, S("575 ") }, { 6, S("  10") }, { 7, S("  3") }, { 9, S("  6") } });
+    ASSERT_EQ(InsertChosenTemplateLines(m_context, rows, 1, { S("1") }).size(), 1u);
     EXPECT_EQ(Shown().UnansweredQuestions(), 0);
+    // The standard load of the order's cart type replaces the template's.
+    EXPECT_EQ(rows.Rows[0].Field(lf::kPackagesPerLayer).trimmed(), S("3"));
+    EXPECT_EQ(rows.Rows[0].Field(lf::kLayersPerCart).trimmed(), S("6"));
+    EXPECT_EQ(rows.Rows[0].Accepted(lf::kLayersPerCart).trimmed(), S("6"));
+
+    // With equal cart types the template's own load stays.
+    m_context.header[of::kCartType] = S("001");
+    TOrderLineRowList same;
+    ASSERT_EQ(InsertChosenTemplateLines(m_context, same, 1, { S("1") }).size(), 1u);
+    EXPECT_EQ(same.Rows[0].Field(lf::kPackagesPerLayer).trimmed(), S("8"));
 }
 
 TEST_F(LineTemplateTest, FinishingCopiesTheSortValuesAndClearsTheCartNumber)
