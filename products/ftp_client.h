@@ -190,6 +190,21 @@ private:
     friend struct TFtpClientCallbacks;
 };
 
+// ---- the proxy password in the window-settings store ----
+//
+// The store keeps the text "ENC1:" followed by base64 of a 12-byte nonce, the
+// AES-256-GCM ciphertext and its 16-byte tag, under a key of this user on
+// this machine: 32 random bytes in `keyFile`, made on first use and readable
+// by the user only. A stored text without the prefix is a password stored in
+// clear earlier and is read as it is; one that does not decrypt (another
+// machine's key, damaged) reads as empty, so the user types it again.
+
+// The key file: "plonix/ftp-proxy.key" in the user's configuration folder.
+QString DefaultSecretKeyFile();
+// Empty for an empty password; EFtpError when the key cannot be had.
+QString EncryptStoredSecret(const QString &plain, const QString &keyFile = DefaultSecretKeyFile());
+QString DecryptStoredSecret(const QString &stored, const QString &keyFile = DefaultSecretKeyFile());
+
 // ---- profiles and the unattended transfers ----
 
 // A stored connection profile: 0 the maintenance server ("FTP profile

@@ -314,6 +314,35 @@ TEST(FtpListing, NamesThatWouldLeaveTheLocalFolderAreRefused)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + S("/buiten.txt")));
 }
 
+TEST(FtpStoredSecret, TheProxyPasswordIsStoredEncryptedUnderTheUsersKey)
+{
+    QTemporaryDir dir;
+    const QString keyFile = dir.path() + S("/plonix/ftp-proxy.key");
+    const QString stored = EncryptStoredSecret(S("proxy-geheim"), keyFile);
+    EXPECT_TRUE(stored.startsWith(S("ENC1:")));
+    EXPECT_FALSE(stored.contains(S("geheim")));
+    EXPECT_NE(EncryptStoredSecret(S("proxy-geheim"), keyFile), stored) << "a new nonce every time";
+    EXPECT_EQ(QFileInfo(keyFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(DecryptStoredSecret(stored, keyFile), S("proxy-geheim"));
+
+    const struct {
+        const char *label;
+        QString stored;
+        QString key;
+        QString expected;
+    } cases[] = {
+        {"stored in clear before", S("oud-wachtwoord"), keyFile, S("oud-wachtwoord")},
+        {"empty", QString(), keyFile, QString()},
+        {"damaged", stored.left(stored.size() - 4) + S("AAAA"), keyFile, QString()},
+        {"another machine's key", stored, dir.path() + S("/ander.key"), QString()},
+        {"too short", S("ENC1:AAAA"), keyFile, QString()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DecryptStoredSecret(c.stored, c.key), c.expected) << c.label;
+    }
+    EXPECT_EQ(EncryptStoredSecret(QString(), keyFile), QString());
+}
+
 TEST(FtpTransferText, SpeedAndTimeRemaining)
 {
     // 400 KB of 1,000 KB in 2 seconds: 200 KB/s, 3 seconds to go.

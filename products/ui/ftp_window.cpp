@@ -158,10 +158,10 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
     connect(DirectoryListBox, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { RunCommand([this, item] { DirectoryListBoxDblClick(item); }); });
 
-    // Per user: the proxy (without its password) and the three check boxes.
-    PlonixFormSaver()->Items = {S("frmFTP;ProxyHost"), S("frmFTP;ProxyUser"),       S("frmFTP;ProxyPort"),
-                                S("frmFTP;ProxyType"), S("frmFTP;TraceConnection"), S("frmFTP;Passive"),
-                                S("frmFTP;ResumeDownloads")};
+    // Per user: the proxy (its password encrypted) and the three check boxes.
+    PlonixFormSaver()->Items = {S("frmFTP;ProxyHost"),       S("frmFTP;ProxyUser"),          S("frmFTP;ProxyPort"),
+                                S("frmFTP;ProxyType"),       S("frmFTP;ProxyPasswordStored"), S("frmFTP;TraceConnection"),
+                                S("frmFTP;Passive"),         S("frmFTP;ResumeDownloads")};
 
     TFtpListener listener;
     listener.status = [this](const QString &text) {
@@ -602,3 +602,19 @@ bool TfrmFTP::Passive() const { return UsePassive->isChecked(); }
 void TfrmFTP::SetPassive(bool on) { UsePassive->setChecked(on); }
 bool TfrmFTP::ResumeDownloads() const { return ResumeCheckBox->isChecked(); }
 void TfrmFTP::SetResumeDownloads(bool on) { ResumeCheckBox->setChecked(on); }
+
+QString TfrmFTP::ProxyPasswordStored() const
+{
+    try {
+        return EncryptStoredSecret(edtProxyPassword->text());
+    } catch (const EFtpError &error) {
+        // The window closes all the same; the password is then not kept.
+        WriteMessageToLogFile(error.Message());
+        return QString();
+    }
+}
+
+void TfrmFTP::SetProxyPasswordStored(const QString &stored)
+{
+    edtProxyPassword->setText(DecryptStoredSecret(stored));
+}

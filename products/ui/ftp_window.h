@@ -12,8 +12,8 @@
 // to and from "/layouts" on the maintenance server.
 //
 // The proxy settings and the three check boxes are kept per user by the
-// window-settings store; the proxy password is not (it is typed per
-// session), so it is never stored in clear.
+// window-settings store; the proxy password only encrypted
+// (EncryptStoredSecret), never in clear.
 //
 // Window thread only. The window is owned by its creator.
 
@@ -44,6 +44,7 @@ class TfrmFTP : public TPlonixForm {
     Q_PROPERTY(bool TraceConnection READ TraceConnection WRITE SetTraceConnection)
     Q_PROPERTY(bool Passive READ Passive WRITE SetPassive)
     Q_PROPERTY(bool ResumeDownloads READ ResumeDownloads WRITE SetResumeDownloads)
+    Q_PROPERTY(QString ProxyPasswordStored READ ProxyPasswordStored WRITE SetProxyPasswordStored)
 
 public:
     explicit TfrmFTP(QWidget *parent = nullptr);
@@ -125,6 +126,9 @@ public:
     void SetPassive(bool on);
     bool ResumeDownloads() const;
     void SetResumeDownloads(bool on);
+    // The proxy password as the store keeps it (encrypted).
+    QString ProxyPasswordStored() const;
+    void SetProxyPasswordStored(const QString &stored);
 
 private:
     void FormCreate();
