@@ -274,6 +274,11 @@ TFlorecomUpdate::TFlorecomUpdate(QObject *owner, const QString &updateFileName) 
     if (local.isEmpty()) {
         throw EFlorecomUpdate(S("De systeeminstelling 'FTP server Florecom lokale directory' staat niet ingesteld"));
     }
+    try {
+        local = plonix::os::LinuxPathFromSetting(local);
+    } catch (const plonix::os::WindowsPathError &error) {
+        throw EFlorecomUpdate(error.Message());
+    }
     // Names of a Windows installation are matched without regard to case.
     m_localFolder = WithSlash(plonix::os::ResolvePath(WithSlash(local)));
     QDir().mkpath(m_localFolder);

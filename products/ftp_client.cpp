@@ -854,7 +854,9 @@ TFtpProfile ReadFtpProfile(TDbfTb *settings, int profile)
         p.remoteDir = GetFlorEcomFtpRemoteDir(settings);
         p.passive = IsFlorEcomFtpPassive(settings);
     }
-    if (!p.localDir.isEmpty()) {
+    // A Windows folder is kept as it is, for the transfers to report.
+    if (!p.localDir.isEmpty() && !plonix::os::IsWindowsPath(p.localDir)) {
+        p.localDir = plonix::os::ToSlashes(p.localDir);
         // Names of a Windows installation are matched without regard to case.
         p.localDir = WithSlash(plonix::os::ResolvePath(WithSlash(p.localDir)));
     }
@@ -914,6 +916,9 @@ void DownloadFtpEntry(TFtpClient &client, const TFtpEntry &entry, const QString 
         throw EFtpError(QStringLiteral("De naam \"%1\" op de FTP-server is geen geldige bestandsnaam; het bestand "
                                        "is niet gedownload.")
                             .arg(entry.name));
+    }
+    if (plonix::os::IsWindowsPath(localFolder)) {
+        throw EFtpError(plonix::os::WindowsPathError(localFolder).Message());
     }
     const QString folder = WithSlash(localFolder);
     if (!entry.directory) {
@@ -979,6 +984,10 @@ bool FetchCodeListUpdate(TFtpClient &client, const TFtpProfile &profile, const T
     };
     if (profile.localDir.isEmpty()) {
         say(QStringLiteral("De systeeminstelling 'FlorEcom FTP directory lokaal' staat niet ingesteld."));
+        return false;
+    }
+    if (plonix::os::IsWindowsPath(profile.localDir)) {
+        say(plonix::os::WindowsPathError(profile.localDir).Message());
         return false;
     }
     if (!QDir().mkpath(profile.localDir) || !QFileInfo(profile.localDir).isDir()) {

@@ -236,6 +236,9 @@ TEST_F(FlorecomUpdateTest, CreationNamesWhatIsMissing)
     WriteBytes(m_local + S("FEC010104.ZIP"), "kapot");
     EXPECT_EQ(creationError(TFlorecomUpdateKind::Bedrijfscodes),
               S("Het bestand %1FEC010104.ZIP is aangetroffen, maar is beschadigd of geen geldig zip-bestand.").arg(m_local));
+    SetSystemSetting(nullptr, 98, S("C:\\Plonix\\Florecom"));
+    EXPECT_EQ(creationError(TFlorecomUpdateKind::Emailadressen),
+              S("Het pad 'C:\\Plonix\\Florecom' is een Windows-pad; geef een Linux-pad op."));
     SetSystemSetting(nullptr, 98, QString());
     EXPECT_EQ(creationError(TFlorecomUpdateKind::Emailadressen),
               S("De systeeminstelling 'FTP server Florecom lokale directory' staat niet ingesteld"));

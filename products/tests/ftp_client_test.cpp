@@ -231,6 +231,12 @@ TEST_F(FtpServerTest, CodeListUpdateTakesTheEntryOfThatExactName)
     EXPECT_TRUE(log.contains(S("FlorEcom updatebestand FEC0101.ZIP is NIET aangetroffen op de FTP server.")));
 
     log.clear();
+    TFtpProfile windows = profile;
+    windows.localDir = S("C:\\Florecom\\");
+    EXPECT_FALSE(FetchCodeListUpdate(client, windows, {}, S("FEC010104.ZIP"), [&](const QString &t) { log.append(t); }));
+    EXPECT_EQ(log, QStringList{S("Het pad 'C:\\Florecom\\' is een Windows-pad; geef een Linux-pad op.")});
+
+    log.clear();
     profile.password = S("fout");
     EXPECT_FALSE(FetchCodeListUpdate(client, profile, {}, S("FEC010104.ZIP"), [&](const QString &t) { log.append(t); }));
     EXPECT_EQ(log.value(0), S("Fout opgetreden bij maken van de verbinding met de FlorEcom FTP server."));
