@@ -22,7 +22,9 @@
 #include "masters/ui/company_window.h"
 #include "masters/ui/master_code_window_classes.h"
 #include "masters/ui/relation_window.h"
+#include "orders/ui/cart_window.h"
 #include "orders/ui/order_header_window.h"
+#include "orders/ui/order_line_tabs.h"
 #include "printing/ui/printer_definitions_window.h"
 #include "products/ui/code_list_windows.h"
 #include "products/ui/florecom_update_window.h"
@@ -174,6 +176,8 @@ void TfrmMainPlonixKweker::BuildActions()
     BindRelationWindowClasses();
     BindAuctionWindowClasses();
     BindOrderWindowClasses();
+    BindOrderLineTabClasses();
+    BindCartLoadingWindow();
     BindCompanyWindowClasses();
     BindPrintingWindowClasses();
     DeclareWindowTables(QStringLiteral("TBdrMut"), {QStringLiteral("BEDRFLOC"), QStringLiteral("LAND"),
