@@ -363,4 +363,36 @@ TEST_F(FlorecomUpdateTest, EmailAddressesGoToKnownBuyersOnly)
         S("Geen geldig updatebestand aangetroffen in opgehaald bestand. Importeren afgebroken.")));
 }
 
+TEST_F(FlorecomUpdateTest, LinnaeusImportsTheEditionOfTheChosenMethod)
+{
+    // A set of the edition with expired codes ("F"), version 123456.
+    const std::pair<const char *, QByteArray> lists[] = {
+        {"C", "6;12;Red Naomi\r\n"}, {"G", "4;101;Rosa\n"},          {"S", "5;201;101;Rosa hybrida\n"},
+        {"T", "3;1;22;101;201;12\n"}, {"R", "12;1;Verplicht\n"},       {"U", "10;1;Groep een\n"},
+        {"A", "2;1;Snijbloem\n"},     {"Y", "11;1234;S20;1;1\r\n"},    {"E", "8;S20;20;Lengte\n"},
+        {"V", "9;S20;060;60 cm\n"},   {"O", "16;10100;Rozen nieuw\n"}, {"P", "1;1234;1;Roos;v4;1;22;x;10100\n"},
+    };
+    std::vector<QByteArray> names;
+    for (const auto &[letter, content] : lists) {
+        names.push_back(QByteArray("F") + letter + "123456.TXT");
+    }
+    std::vector<TZipItem> items;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        items.push_back({names[i].constData(), lists[i].second});
+    }
+    MakeZip(m_local + S("FEC020101.ZIP"), items);
+    SetSystemSetting(nullptr, 65, S("FEC020101.ZIP"));
+    auto update = MakeFlorecomUpdate(nullptr, TFlorecomUpdateKind::Linnaeus);
+
+    // The unattended run takes the current edition, which this archive lacks.
+    update->UnpackAndImport();
+    EXPECT_EQ(CountRecords(S("CULTIVAR"), 1, S("    12")), 0);
+    EXPECT_TRUE(LoggedMessages().join(S("\n")).contains(S("Geen geldig updatebestand aangetroffen")));
+
+    update->Method = 1;
+    update->Import(update->ExtractFolder());
+    EXPECT_EQ(CountRecords(S("CULTIVAR"), 1, S("    12")), 1);
+    EXPECT_EQ(CountRecords(S("VBNPGRP"), 1, S(" 10100")), 1);
+}
+
 } // namespace
