@@ -51,6 +51,7 @@ bool TKeyedTableRows::DefineColumns(const std::vector<int> &fields, int fixedCol
     columns.push_back(0);
     m_browse.ColumnCount = m_browse.SetColumnFields(columns);
     m_browse.ShownColumns = shown;
+    m_fieldColumns = shown;
     m_browse.FixedColumns = std::clamp(fixedColumns, 0, shown);
     if (!m_browse.InitTblArrays(m_tableId, Descriptions, Pictures)) {
         return false;
@@ -272,7 +273,7 @@ void TKeyedTableRows::SaveRow(int row, int fieldCount)
     const int placeholder = m_browse.PlaceholderColumn();
     for (int f = 1; f <= std::min(fieldCount, m_browse.FieldCount); ++f) {
         const int column = m_browse.FieldColumn.Get(f);
-        if (column != placeholder && column < m_browse.ShownColumns) {
+        if (column != placeholder && column < m_fieldColumns) {
             values.Put(f, m_browse.Cell(column, row)->GetText());
         }
     }

@@ -78,6 +78,9 @@ private:
     int m_tableId = 0;
     TKeyFields m_keyFields{0};
     std::vector<int> m_loadedColumns;
+    // The columns of the fields asked for; a descendant may hide some of
+    // them (ShownColumns), they are still written with the row.
+    int m_fieldColumns = 0;
     QStringList m_leading;
     std::unique_ptr<TDbfTb> m_reader;
     bool m_readFailed = false;
