@@ -477,13 +477,13 @@ std::vector<TComponent> ComponentsOf(TDbfTb *compositions, const QString &produc
 
 } // namespace
 
-void FillLineFromProduct(TOrderLineContext &context, TOrderLineRows &rows, int rowNumber,
+bool FillLineFromProduct(TOrderLineContext &context, TOrderLineRows &rows, int rowNumber,
     const QString &product, bool expandComposition)
 {
     TCallTables tables(context.owner);
     TDbfTb *products = tables.Get(TableIdPROD);
     if (products == nullptr || !FindProductRecord(*products, product)) {
-        return;
+        return false;
     }
     TOrderLineRow row = rows.Get(rowNumber);
     const auto prod = [&](int n) { return PaddedField(*products, n); };
@@ -600,7 +600,7 @@ void FillLineFromProduct(TOrderLineContext &context, TOrderLineRows &rows, int r
     }
     if (components.empty()) {
         rows.Put(rowNumber, row);
-        return;
+        return true;
     }
     // The head line carries the delivery on its partial lines; an "O" last
     // component marks the whole composition.
@@ -625,6 +625,7 @@ void FillLineFromProduct(TOrderLineContext &context, TOrderLineRows &rows, int r
         part.SetField(lf::kUnitPrice, Price3(lf::kUnitPrice, it->price));
         rows.Put(position, part);
     }
+    return true;
 }
 
 // ---- cart counts -------------------------------------------------------------------------

@@ -150,8 +150,9 @@ QString SortSummaryText(const std::array<QString, 4> &flags, const std::array<QS
 // record and the auction-group rules; with `expandComposition` a composed
 // product's head line gets ORLEVEREN "D" and its components are inserted
 // below it as partial lines. A product that is not found leaves the row as
-// it is. Shows the VBN messages of an unset VBN code or product group.
-void FillLineFromProduct(TOrderLineContext &context, TOrderLineRows &rows, int row,
+// it is (false). Shows the VBN messages of an unset VBN code or product
+// group.
+bool FillLineFromProduct(TOrderLineContext &context, TOrderLineRows &rows, int row,
     const QString &product, bool expandComposition);
 
 // The auction group from the product's rules into ORVGRP (when one
