@@ -23,7 +23,7 @@ QString NumberIn(const TDbfTb &table, int field, const QString &text)
 bool OnKey(const TDbfTb &table, const QString &relation, const QString &product)
 {
     return !table.Eof() && PaddedField(table, rf::kRelation) == relation
-        && (product.isNull() || PaddedField(table, rf::kProduct) == product);
+        && PaddedField(table, rf::kProduct) == product;
 }
 
 // The compared form of a stored packaging or units value.
@@ -99,74 +99,4 @@ bool ReadRelationProduct(
     }
     record = ReadRecord(t);
     return true;
-}
-
-std::vector<TStrList> LoadRelationProducts(TDbfTb *table, const QString &relation)
-{
-    std::vector<TStrList> records;
-    if (IsBlank(relation)) {
-        return records;
-    }
-    TTableUse use(nullptr, table, TableIdRELPROD);
-    if (!use) {
-        return records;
-    }
-    TDbfTb &t = *use.Table();
-    const QString key[1] = { NumberIn(t, rf::kRelation, relation) };
-    t.FindKeyFields(key, kRelationProductKey);
-    for (; OnKey(t, key[0], QString()); t.Next()) {
-        records.push_back(ReadRecord(t));
-    }
-    return records;
-}
-
-void TRelationProductStore::SetLoaded(const std::vector<TStrList> &records)
-{
-    m_loaded.clear();
-    m_stored.clear();
-    for (const TStrList &record : records) {
-        m_loaded.append(TrimBoth(record.Get(rf::kProduct)));
-    }
-}
-
-void TRelationProductStore::SaveRow(TDbfTb &table, const TStrList &row)
-{
-    const QString product = TrimBoth(row.Get(rf::kProduct));
-    if (product.isEmpty()) {
-        return;
-    }
-    TStrList record;
-    record.Put(rf::kFieldCount, QString());
-    for (int n = 1; n <= rf::kFieldCount; ++n) {
-        record.Put(n, row.Get(n));
-    }
-    record.Put(rf::kRelation, NumberIn(table, rf::kRelation, m_relation));
-    record.Put(rf::kProduct, NumberIn(table, rf::kProduct, product));
-    table.SaveListByKey(record, rf::kFieldCount, kRelationProductKey);
-    if (!m_stored.contains(product)) {
-        m_stored.append(product);
-    }
-    for (QString &loaded : m_loaded) {
-        if (loaded == product) {
-            loaded.clear();
-        }
-    }
-}
-
-void TRelationProductStore::SaveAll(TDbfTb &table, const std::vector<TStrList> &rows)
-{
-    TIndexScope index(table, 1);
-    m_stored.clear();
-    for (const TStrList &row : rows) {
-        SaveRow(table, row);
-    }
-    for (const QString &product : std::as_const(m_loaded)) {
-        if (product.isEmpty()) {
-            continue;
-        }
-        const QString key[2] = { NumberIn(table, rf::kRelation, m_relation),
-            NumberIn(table, rf::kProduct, product) };
-        table.BlankRecordsWithKey(key, kRelationProductKey);
-    }
-    m_loaded = m_stored;
 }

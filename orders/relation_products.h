@@ -8,8 +8,7 @@
 // The order lines window fills a new line from the record; the FlorEcom
 // conversion and the electronic delivery note look the record up by
 // packaging and units (LookupRelationProduct). The maintenance window of one
-// relation's records keeps its rows in TRelationProductRows (below), which
-// holds the save rules apart from the grid.
+// relation's records is orders/ui/relation_products_window.h.
 //
 // Routines that take a RELPROD table use the caller's (index 1 for the call,
 // the caller's index given back) or open their own. Window thread only.
@@ -19,7 +18,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
 
 class TDbfTb;
 
@@ -68,35 +66,3 @@ bool LookupRelationProduct(TDbfTb *table, const QString &relation, const QString
 // false (record emptied) when there is none or the key is blank.
 bool ReadRelationProduct(
     TDbfTb *table, const QString &relation, const QString &product, TStrList &record);
-
-// The records of one relation in product order, each as fields 1..14 in
-// items 1..14 (item 0 unused).
-std::vector<TStrList> LoadRelationProducts(TDbfTb *table, const QString &relation);
-
-// The save of the maintenance window of one relation. Rows are written by
-// key (relation, product): an existing record is overwritten, otherwise a
-// free record is taken; a row without product is skipped. After the rows,
-// the records of every product loaded and not written again are deleted
-// (a row whose description was cleared is such a row: the window empties
-// it). The loaded products become the stored ones. Exceptions of the table
-// layer reach the caller; records already written stay written.
-class TRelationProductStore {
-public:
-    explicit TRelationProductStore(QString relation) : m_relation(std::move(relation)) { }
-
-    const QString &Relation() const { return m_relation; }
-    // Remembers the products read by a load.
-    void SetLoaded(const std::vector<TStrList> &records);
-    const QStringList &LoadedProducts() const { return m_loaded; }
-
-    // Writes the rows (item N = field N; item 1 is set to the relation) and
-    // deletes what was loaded and is gone.
-    void SaveAll(TDbfTb &table, const std::vector<TStrList> &rows);
-
-private:
-    void SaveRow(TDbfTb &table, const TStrList &row);
-
-    QString m_relation;
-    QStringList m_loaded;
-    QStringList m_stored;
-};

@@ -24,6 +24,7 @@
 #include "masters/ui/relation_window.h"
 #include "orders/ui/cart_window.h"
 #include "orders/ui/order_header_window.h"
+#include "orders/ui/order_line_tabs.h"
 #include "printing/ui/printer_definitions_window.h"
 #include "products/ui/code_list_windows.h"
 #include "products/ui/florecom_update_window.h"
@@ -175,6 +176,7 @@ void TfrmMainPlonixKweker::BuildActions()
     BindRelationWindowClasses();
     BindAuctionWindowClasses();
     BindOrderWindowClasses();
+    BindOrderLineTabClasses();
     BindCartLoadingWindow();
     BindCompanyWindowClasses();
     BindPrintingWindowClasses();

@@ -318,6 +318,9 @@ bool TRelMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
         AddTab(S("Decorum"), { 35, 36 }, QLatin1Char(' '), 0);
         AddTableTab(S("Contactpersonen"), 26, TblCtrlClass<TRlContTbl>(), rows);
         AddTableTab(S("Afleverlocaties"), 19, TblCtrlClass<TRlAflocTbl>(), rows);
+        if (RelationWindowServices().deliveriesTable) {
+            AddTableTab(S("Leveringen"), 64, RelationWindowServices().deliveriesTable, 8);
+        }
         AddTab(S("Logiflor"), { 50, 51, 52, 53, 54, 55, 56 }, QLatin1Char(' '), 0);
         AddTab(S("Transportopdracht"), { 80, 81, 82, 83 }, QLatin1Char(' '), 0);
         AddTab(S("IBS"), { 57, 58, 59, 60 }, QLatin1Char(' '), 0);
@@ -737,6 +740,9 @@ bool TRelMut::FieldSearch(int field, int mode)
         return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, S("LFLORLTV"), 1);
     case 88:
         return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 3, 1, none, S("J"), 30);
+    case 65:
+        return !GetFieldText(1).trimmed().isEmpty() && RelationWindowServices().openRelationProducts
+               && RelationWindowServices().openRelationProducts(*this, GetFieldText(1));
     default:
         return TAlgMut::FieldSearch(field, mode);
     }
@@ -895,3 +901,19 @@ void TRelMut::ClearFields(int first, int last)
     m_auctionCentre.clear();
     m_loadedMailCodes.clear();
 }
+
+namespace {
+TRelationWindowServices &InstalledRelationWindowServices()
+{
+    static TRelationWindowServices services;
+    return services;
+}
+} // namespace
+
+TRelationWindowServices SetRelationWindowServices(TRelationWindowServices services)
+{
+    std::swap(InstalledRelationWindowServices(), services);
+    return services;
+}
+
+const TRelationWindowServices &RelationWindowServices() { return InstalledRelationWindowServices(); }

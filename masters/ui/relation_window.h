@@ -22,6 +22,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TRcSlTb;
@@ -102,6 +103,17 @@ private:
     QString m_auctionCentre;
     bool m_registrationCodes = false;
 };
+
+// What the order lines attach to the relation window: the deliveries tab
+// "Leveringen" (field 64) and the window of the relation's own product
+// records behind the button of field 65 (true when it is open).
+struct TRelationWindowServices {
+    TTblCtrlClass deliveriesTable;
+    std::function<bool(TRelMut &window, const QString &relation)> openRelationProducts;
+};
+// Installs the services; answers the ones installed before.
+TRelationWindowServices SetRelationWindowServices(TRelationWindowServices services);
+const TRelationWindowServices &RelationWindowServices();
 
 // Binds "TRelMut" and "TVstLMut" in the edit-class registry.
 void BindRelationWindowClasses();

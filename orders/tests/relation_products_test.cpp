@@ -1,5 +1,5 @@
 // A buyer's own records of products: the look-up by packaging and units,
-// the record read for a new line, and the save of one relation's records.
+// and the record read for a new line.
 
 #include "orders/relation_products.h"
 #include "orders/tests/order_test_support.h"
@@ -16,23 +16,6 @@ protected:
         fields[rf::kRelation] = N(relation, 6);
         fields[rf::kProduct] = N(product, 7);
         Add(S("RELPROD"), fields);
-    }
-    // Product:description of the relation's records in index order.
-    QString Stored(int relation)
-    {
-        QStringList parts;
-        for (const TStrList &record : LoadRelationProducts(nullptr, QString::number(relation))) {
-            parts << record.Get(rf::kProduct).trimmed() + S(":") + record.Get(rf::kDescription).trimmed();
-        }
-        return parts.join(S(","));
-    }
-    static TStrList Row(int product, const char *description)
-    {
-        TStrList row;
-        row.Put(rf::kFieldCount, QString());
-        row.Put(rf::kProduct, product == 0 ? QString() : QString::number(product));
-        row.Put(rf::kDescription, S(description));
-        return row;
     }
 };
 
@@ -96,31 +79,6 @@ TEST_F(RelationProductsTest, ReadGivesTheRecordOfRelationAndProduct)
     EXPECT_FALSE(ReadRelationProduct(nullptr, S("13"), S("8"), record));
     EXPECT_TRUE(record.IsEmpty());
     EXPECT_FALSE(ReadRelationProduct(nullptr, S("1"), S("7"), record));
-}
-
-TEST_F(RelationProductsTest, SaveWritesByKeyAndDeletesClearedRows)
-{
-    AddRelationProduct(13, 7, { { rf::kDescription, S("zeven") } });
-    AddRelationProduct(13, 8, { { rf::kDescription, S("acht") } });
-    AddRelationProduct(14, 8, { { rf::kDescription, S("ander") } });
-    EXPECT_EQ(Stored(13), S("7:zeven,8:acht"));
-
-    TRelationProductStore store(S("13"));
-    store.SetLoaded(LoadRelationProducts(nullptr, S("13")));
-    auto table = Open(S("RELPROD"));
-    // Product 8 cleared (its row emptied), product 9 entered twice: the
-    // second row overwrites what the first stored.
-    store.SaveAll(*table, { Row(7, "zeven nieuw"), Row(0, ""), Row(9, "negen"), Row(9, "negen 2") });
-    table.reset();
-    EXPECT_EQ(Stored(13), S("7:zeven nieuw,9:negen 2"));
-    EXPECT_EQ(Stored(14), S("8:ander"));
-    EXPECT_EQ(store.LoadedProducts(), QStringList({ S("7"), S("9") }));
-
-    // The next save starts from what was stored.
-    table = Open(S("RELPROD"));
-    store.SaveAll(*table, { Row(9, "negen 3") });
-    table.reset();
-    EXPECT_EQ(Stored(13), S("9:negen 3"));
 }
 
 } // namespace

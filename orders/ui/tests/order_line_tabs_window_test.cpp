@@ -1,0 +1,280 @@
+// The relation window's tab "Leveringen" and its relation-products window,
+// and the trip tab "Partijen", offscreen on a data directory made from the
+// default dictionary.
+
+#include "orders/ui/order_line_tabs.h"
+#include "orders/ui/relation_products_window.h"
+
+#include "core/app_functions.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/globals_qzt.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/scripted_interaction.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "core/tests/template_data_directory.h"
+#include "masters/ui/relation_window.h"
+#include "orders/order.h"
+#include "orders/relation_products.h"
+#include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+namespace rf = relation_product_fields;
+namespace lf = order_line_fields;
+
+class OrderLineTabsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        QString error;
+        const QString source = plonix::testing::TemplateDataDirectory(&error);
+        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
+        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
+        UnitGlobsInitialization();
+        RegisterApplicationTables();
+        DataDirectory = m_dir.DataDir();
+        CurrentCompanyNumber = S("001");
+        CurrentLocationCode = S("1");
+        GetGlobalsQZT().HandHeldMode = false;
+        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
+        bool ok = false;
+        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+        ASSERT_TRUE(ok);
+        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        m_previous = SetRelationWindowServices({});
+        BindOrderLineTabClasses();
+        Add(S("INSTEL"), {});
+        Add(S("PAKKET"), {});
+        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
+        Add(S("RELATIE"), { { 1, N(100, 6) }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") } });
+        Add(S("PROD"), { { 1, N(7, 7) }, { 3, S("Roos Avalanche") }, { 39, S("J") } });
+        Add(S("PROD"), { { 1, N(8, 7) }, { 3, S("Tulp") }, { 39, S("J") } });
+        m_main.resize(1200, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        m_main.closeAllSubWindows();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        SetRelationWindowServices(m_previous);
+        m_interaction.reset();
+        TheMessageLogger.reset();
+        TheDictionaryTable.reset();
+        SetProgramLogFilePath(QString());
+        DataDirectory.clear();
+        CurrentLocationCode.clear();
+    }
+    void Add(const QString &table, const std::map<int, QString> &fields) { plonix::testing::AddDataRecord(table, fields); }
+    TRelMut *OpenRelation()
+    {
+        TAlgChldVen *window = OpenWorkerWindow<TRelMut>(&m_main, &m_main, 0, 0, TableIdRELATIE, 1, S("Relaties"),
+                                                         QStringList { S("100") }, quint16(3), TOnChosen());
+        return window != nullptr ? static_cast<TRelMut *>(window->Werker) : nullptr;
+    }
+    TRlPrdTbl *FindRelationProducts()
+    {
+        for (TAlgChldVen *window : m_main.findChildren<TAlgChldVen *>()) {
+            if (auto *browse = dynamic_cast<TRlPrdTbl *>(window->Werker)) {
+                return browse;
+            }
+        }
+        return nullptr;
+    }
+    template <class Grid>
+    static bool Type(Grid &grid, int column, int row, const QString &text)
+    {
+        grid.CurrentColumn = column;
+        grid.CurrentRow = row;
+        grid.SetCell(column, row, text);
+        grid.Modified = true;
+        int nextColumn = column;
+        int nextRow = row;
+        return grid.CellExit(column, row, 2, nextColumn, nextRow);
+    }
+    QString StoredDescription(int relation, int product)
+    {
+        TStrList record;
+        return ReadRelationProduct(nullptr, QString::number(relation), QString::number(product), record)
+                   ? record.Get(rf::kDescription).trimmed()
+                   : S("<none>");
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
+    TRelationWindowServices m_previous;
+    QMdiArea m_main;
+};
+
+TEST_F(OrderLineTabsWindowTest, TheRelationWindowShowsItsDeliveriesInAlternatingColours)
+{
+    Add(S("ORDER"), { { 1, S("001") }, { 2, N(10, 6) }, { 4, N(100, 6) }, { 21, S("20260101") }, { 39, S("N") } });
+    Add(S("ORDER"), { { 1, S("001") }, { 2, N(11, 6) }, { 4, N(100, 6) }, { 21, S("20260102") }, { 39, S("N") } });
+    Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("10")) }, { 2, N(10, 6) }, { 3, N(1, 3) }, { 7, S("ROOS") },
+                       { 9, S("Roos Avalanche") } });
+    Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("11")) }, { 2, N(11, 6) }, { 3, N(1, 3) }, { 7, S("TULP") } });
+    TRelMut *relation = OpenRelation();
+    ASSERT_NE(relation, nullptr);
+    auto *tab = dynamic_cast<TRlOrdRTbl *>(relation->EmbeddedTable(64));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetCell(tab->ColumnOf(lf::kProductSearchCode), 1).trimmed(), S("ROOS"));
+    EXPECT_EQ(tab->GetCell(tab->ColumnOf(lf::kProductSearchCode), 2).trimmed(), S("TULP"));
+    EXPECT_FALSE(tab->ColumnEditable(tab->ColumnOf(lf::kProductSearchCode)));
+    TTblRegel *first = tab->GridRow(1);
+    TTblRegel *second = tab->GridRow(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    tab->RowColours(*first);
+    tab->RowColours(*second);
+    EXPECT_EQ(first->TextColour, TColor(0));
+    EXPECT_EQ(second->TextColour, TColor(0x000080));
+}
+
+TEST_F(OrderLineTabsWindowTest, RelationProductsAreCheckedAndStoredByProduct)
+{
+    Add(S("RELPROD"), { { 1, N(100, 6) }, { 2, N(8, 7) }, { 3, S("Tulp van Jansen") } });
+    TRelMut *relation = OpenRelation();
+    ASSERT_NE(relation, nullptr);
+    ASSERT_TRUE(relation->FieldSearch(65, 0));
+    TRlPrdTbl *browse = FindRelationProducts();
+    ASSERT_NE(browse, nullptr);
+    EXPECT_EQ(browse->HeaderText(), S("Relatienummer: 100 - Jansen Bloemen"));
+    const int product = browse->ColumnOf(rf::kProduct);
+    const int description = browse->ColumnOf(rf::kDescription);
+    EXPECT_EQ(browse->GetCell(description, 1).trimmed(), S("Tulp van Jansen"));
+
+    EXPECT_FALSE(Type(*browse, product, 2, S("99"))) << "an unknown product";
+    ASSERT_TRUE(Type(*browse, product, 2, S("7")));
+    EXPECT_EQ(browse->GetCell(description, 2).trimmed(), S("Roos Avalanche"));
+    EXPECT_FALSE(Type(*browse, browse->ColumnOf(rf::kDecorum), 2, S("X")));
+    EXPECT_TRUE(Type(*browse, browse->ColumnOf(rf::kDecorum), 2, S("D")));
+    ASSERT_TRUE(Type(*browse, browse->ColumnOf(rf::kPrice), 2, S("1.5")));
+    EXPECT_EQ(browse->GetCell(browse->ColumnOf(rf::kPrice), 2).trimmed(), S("1.500"));
+    // Clearing a description empties its row: the record goes on saving.
+    ASSERT_TRUE(Type(*browse, description, 1, QString()));
+    EXPECT_TRUE(browse->GetCell(product, 1).trimmed().isEmpty());
+    ASSERT_TRUE(browse->SaveAll());
+    EXPECT_EQ(StoredDescription(100, 8), S("<none>"));
+    EXPECT_EQ(StoredDescription(100, 7), S("Roos Avalanche"));
+    TRelationProductMatch match;
+    ASSERT_TRUE(LookupRelationProduct(nullptr, S("100"), S("7"), match));
+    EXPECT_EQ(match.price.trimmed(), S("1.500"));
+
+    // The button again brings the same window to the front.
+    ASSERT_TRUE(relation->FieldSearch(65, 0));
+    int windows = 0;
+    for (TAlgChldVen *window : m_main.findChildren<TAlgChldVen *>()) {
+        windows += dynamic_cast<TRlPrdTbl *>(window->Werker) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(windows, 1);
+}
+
+// The trip tab on a page of its own: the trip window that embeds it is not
+// part of this build yet.
+class TripTabTest : public OrderLineTabsWindowTest {
+protected:
+    void SetUp() override
+    {
+        OrderLineTabsWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        Add(S("ORDER"), { { 1, S("001") }, { 2, N(7, 6) }, { 21, S("20260310") }, { 35, S("001") }, { 14, S("KLK") },
+                          { 39, S("N") } });
+        Add(S("ORDER"), { { 1, S("001") }, { 2, N(8, 6) }, { 21, S("20260311") }, { 39, S("N") } });
+        for (int line = 1; line <= 2; ++line) {
+            Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("7")) }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, N(line, 3) },
+                               { 5, S("202603100800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  2") },
+                               { 65, line == 1 ? S("  3") : S("  2") } });
+        }
+        Add(S("RIT"), { { 1, S("20260310") }, { 2, N(2, 3) }, { 10, S("    3.81") } });
+        Add(S("RIT"), { { 1, S("20260310") }, { 2, N(3, 3) }, { 7, S("J") }, { 8, S("     5") } });
+        m_trip.Put(13, QString());
+        m_trip.Put(1, S("20260310"));
+        m_trip.Put(2, N(3, 3));
+        m_trip.Put(7, S("J"));
+        m_trip.Put(8, S("     5"));
+        m_window = new TAlgChldVen(&m_main);
+        m_page = new QWidget(m_window);
+        m_page->resize(900, 400);
+        m_bar = new QWidget(m_window);
+        m_status = new QLabel(m_window);
+        TTblCtrlArgs args;
+        args.owner = m_window;
+        args.parent = m_page;
+        args.buttonBar = m_bar;
+        args.statusLine = m_status;
+        args.tables = &m_tables;
+        args.tableId = TableIdRIT;
+        args.kindWord = 3;
+        args.keyValues = &m_trip;
+        int right = 0;
+        m_tab = new TRitOrdRTbl(args, right);
+        ASSERT_TRUE(m_tab->Shown);
+        ASSERT_TRUE(m_tab->LoadRows());
+    }
+    void TearDown() override
+    {
+        delete m_tab;
+        m_tables.CloseAll();
+        delete m_window;
+        OrderLineTabsWindowTest::TearDown();
+    }
+    TStrList m_trip;
+    TDbList m_tables;
+    TAlgChldVen *m_window = nullptr;
+    QWidget *m_page = nullptr;
+    QWidget *m_bar = nullptr;
+    QLabel *m_status = nullptr;
+    TRitOrdRTbl *m_tab = nullptr;
+};
+
+TEST_F(TripTabTest, ALineOfAnotherTripMovesOnlyAfterTheQuestion)
+{
+    EXPECT_NEAR(m_tab->GetTotalCarts(), 3.81, 1e-9);
+    EXPECT_EQ(m_tab->GetCell(TRitOrdRTbl::kSpaceColumn, 1), S(" 3.81"));
+    // An order of another day is refused with its message.
+    EXPECT_FALSE(Type(*m_tab, TRitOrdRTbl::kOrderColumn, 2, S("8")));
+    ASSERT_TRUE(Type(*m_tab, TRitOrdRTbl::kOrderColumn, 2, S("7")));
+    // Line 2 is on trip 2: "Nee" keeps the cursor, "Ja" moves it.
+    m_interaction->Get().AddAnswers({ 1 });
+    EXPECT_FALSE(Type(*m_tab, TRitOrdRTbl::kPositionColumn, 2, S("2")));
+    m_interaction->Get().AddAnswers({ 2 });
+    ASSERT_TRUE(Type(*m_tab, TRitOrdRTbl::kPositionColumn, 2, S("2")));
+    EXPECT_NEAR(m_tab->GetTotalCarts(), 7.62, 1e-9);
+    EXPECT_TRUE(m_interaction->Get().Shown().size() > 0);
+    ASSERT_TRUE(m_tab->SaveAll());
+    auto lines = plonix::testing::OpenDataTable(S("ORDREG"));
+    for (lines->First(); !lines->Eof(); lines->Next()) {
+        EXPECT_EQ(lines->GetFieldPadded(lf::kTrip), S("  3"));
+    }
+    auto trips = plonix::testing::OpenDataTable(S("RIT"));
+    const QString key[2] = { S("20260310"), N(2, 3) };
+    ASSERT_TRUE(trips->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
+    EXPECT_NEAR(trips->GetFieldNumber(10), 0.0, 1e-9);
+}
+
+} // namespace
