@@ -1,5 +1,7 @@
 #include "orders/ui/order_header_window.h"
 
+#include "orders/ui/order_lines_window.h"
+
 #include "core/app_functions.h"
 #include "core/general/date_functions.h"
 #include "core/globals.h"
@@ -671,6 +673,11 @@ bool TOrdkMut::CreateLinesWindow(int mode)
     }
 }
 
+bool TOrdkMut::OpenLinesWindowWith(int mode, const std::function<TAlgChldVen *(const TLinesRequest &)> &open)
+{
+    return OpenLinesWindow(mode, TableIdORDREG, open);
+}
+
 void TOrdkMut::LinesClosed(QWidget *sender, const TStrList &headerValues, int mode)
 {
     if (mode == header_lines::kLinesDelete) {
@@ -939,6 +946,7 @@ void TOrdkMut::ShowOrderFieldHelp(int field)
 
 void BindOrderWindowClasses()
 {
+    BindOrderLinesWindow();
     BindEditClass(S("TOrdkMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TOrdkMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
             request.caption, request.keyValues, request.kind, request.onChosen);

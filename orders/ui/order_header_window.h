@@ -87,6 +87,9 @@ public:
     void OpenLines(int mode) override;
     bool CreateLinesWindow(int mode) override;
     void LinesClosed(QWidget *sender, const TStrList &headerValues, int mode) override;
+    // The lines window of the order in the mode, made by `open` (the lines
+    // window's own opener, orders/ui/order_lines_window.h).
+    bool OpenLinesWindowWith(int mode, const std::function<TAlgChldVen *(const TLinesRequest &)> &open);
 
     // ---- the order header as the rules see it ----
     QString FieldText(int field) const override;

@@ -1,0 +1,688 @@
+#include "orders/ui/order_lines_window.h"
+
+#include "core/app_services.h"
+#include "core/general/text_functions.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "masters/company.h"
+#include "masters/package_switches.h"
+#include "masters/relation.h"
+#include "masters/system_settings.h"
+#include "orders/order.h"
+#include "orders/ui/order_header_window.h"
+#include "products/product_load.h"
+#include "windows/ui/browse_row_store.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+#include "windows/ui/worker.h"
+
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <set>
+
+namespace lf = order_line_fields;
+namespace of = order_fields;
+using order_lines::TColumnKind;
+using order_lines::TOrderLine;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+} // namespace
+
+// ---- the browse's rows as the model's logical rows ----
+
+class TOrdrTbl::TBrowseRows : public order_lines::TOrderLineRows {
+public:
+    explicit TBrowseRows(TOrdrTbl &browse) : m_browse(browse) { }
+
+    void SetColumns(const order_lines::TColumnSet *columns)
+    {
+        m_columns = columns;
+        m_copies.clear();
+        for (const order_lines::TColumn &column : columns->columns) {
+            if (column.kind == TColumnKind::Copy) {
+                m_copies.insert(column.field);
+            }
+        }
+    }
+
+    int Count() override { return m_browse.ListRowCount(); }
+
+    TOrderLine Read(int n) override
+    {
+        TOrderLine line;
+        if (m_columns == nullptr || n < 1 || n > Count()) {
+            return line;
+        }
+        const int gridRow = GridRowOf(n, true);
+        for (std::size_t j = 0; j < m_columns->columns.size(); ++j) {
+            const order_lines::TColumn &column = m_columns->columns[j];
+            const QString text = m_browse.GetCell(int(j), gridRow);
+            switch (column.kind) {
+            case TColumnKind::Field:
+                line.Set(column.field, text);
+                if (m_copies.count(column.field) == 0) {
+                    line.SetAccepted(column.field, text);
+                }
+                break;
+            case TColumnKind::Copy: line.SetAccepted(column.field, text); break;
+            case TColumnKind::PickSticker: line.stickers[0] = text; break;
+            case TColumnKind::DeliverySticker: line.stickers[1] = text; break;
+            case TColumnKind::CartSticker: line.stickers[2] = text; break;
+            case TColumnKind::SortSummary: line.summary = text; break;
+            case TColumnKind::CartList: line.cartList = text; break;
+            }
+        }
+        return line;
+    }
+
+    void Write(int n, const TOrderLine &line) override
+    {
+        if (m_columns == nullptr || n < 1 || n > Count()) {
+            return;
+        }
+        const int gridRow = GridRowOf(n, false);
+        Fill(gridRow, line);
+        if (gridRow == m_browse.ScratchRow()) {
+            m_browse.WriteRow(n, gridRow);
+        } else if (TTblRegel *row = m_browse.GridRow(gridRow)) {
+            m_browse.RowColours(*row);
+            row->ApplyColours();
+        }
+    }
+
+    void Insert(int n) override
+    {
+        const int visible = n - m_browse.UpperCount();
+        if (visible >= 1 && visible <= m_browse.VisibleRows) {
+            m_browse.InsertRowAt(visible);
+            return;
+        }
+        std::vector<TOrderLine> lines;
+        for (int i = 1; i <= Count(); ++i) {
+            lines.push_back(Read(i));
+        }
+        n = std::clamp(n, 1, int(lines.size()) + 1);
+        lines.insert(lines.begin() + (n - 1), TOrderLine());
+        Replace(std::move(lines));
+    }
+
+    void Replace(std::vector<TOrderLine> lines) override
+    {
+        m_browse.ClearBuffers();
+        m_browse.ClearVisibleRows();
+        const int scratch = m_browse.ScratchRow();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            Fill(scratch, *it);
+            m_browse.BufferFiles->Push(TTblTmpFiles::kLowerFile, *m_browse.GridRow(scratch));
+        }
+        m_browse.FillVisibleRows();
+    }
+
+    int CurrentRow() override { return m_browse.UpperCount() + m_browse.CurrentRow; }
+
+private:
+    int GridRowOf(int n, bool read)
+    {
+        const int visible = n - m_browse.UpperCount();
+        if (visible >= 1 && visible <= m_browse.VisibleRows) {
+            return visible;
+        }
+        if (read) {
+            m_browse.ReadRow(n, m_browse.ScratchRow());
+        }
+        return m_browse.ScratchRow();
+    }
+
+    void Fill(int gridRow, const TOrderLine &line)
+    {
+        for (std::size_t j = 0; j < m_columns->columns.size(); ++j) {
+            const order_lines::TColumn &column = m_columns->columns[j];
+            QString text;
+            switch (column.kind) {
+            case TColumnKind::Field: text = line.Get(column.field); break;
+            case TColumnKind::Copy: text = line.Accepted(column.field); break;
+            case TColumnKind::PickSticker: text = line.stickers[0]; break;
+            case TColumnKind::DeliverySticker: text = line.stickers[1]; break;
+            case TColumnKind::CartSticker: text = line.stickers[2]; break;
+            case TColumnKind::SortSummary: text = line.summary; break;
+            case TColumnKind::CartList: text = line.cartList; break;
+            }
+            m_browse.SetCell(int(j), gridRow, text);
+        }
+    }
+
+    TOrdrTbl &m_browse;
+    const order_lines::TColumnSet *m_columns = nullptr;
+    std::set<int> m_copies;
+};
+
+// ---- building ----
+
+TOrdrTbl::TOrdrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int colourScheme,
+                   const QString &caption, quint16 kindWord, const QStringList &headerValues,
+                   TBrowseChosen onChosen)
+    : TAlgTbl(owner)
+{
+    (void)tableId;
+    bool ok = false;
+    try {
+        ok = Build(maker, top, left, headerValues, kindWord, caption, colourScheme, std::move(onChosen));
+    } catch (const std::exception &error) {
+        if (TheMessageLogger) {
+            TheMessageLogger->AddMessage(S("Orderregels: ") + QString::fromLocal8Bit(error.what()), QStringList(),
+                                         true, 0);
+        }
+        ok = false;
+    }
+    if (!ok) {
+        BrowseTables().CloseAll();
+        if (Venster) {
+            Venster->close();
+        }
+    }
+}
+
+TOrdrTbl::~TOrdrTbl() = default;
+
+TOrdrTbl::TStoreLines &TOrdrTbl::OrderLinesStoreHook()
+{
+    static TStoreLines hook;
+    return hook;
+}
+
+order_lines::TOrderLinesSetup TOrdrTbl::ReadSetup(const QStringList &headerValues)
+{
+    order_lines::TOrderLinesSetup setup;
+    setup.header = TStrList(headerValues);
+    while (setup.header.Count() <= of::kFieldCount) {
+        setup.header.Add(QString());
+    }
+    if (TDbfTb *package = Tables().GetTable(TableIdPAKKET)) {
+        for (int f = 1; f < 100 && f <= package->FieldCount(); ++f) {
+            setup.packageSwitches[std::size_t(f)] = IsPackageSwitchOn(package, f);
+        }
+    }
+    if (TDbfTb *relations = Tables().GetTable(TableIdRELATIE)) {
+        setup.decorumBuyer = IsDecorumRelation(relations, setup.header.Get(of::kBuyer));
+    }
+    if (TDbfTb *labels = Tables().GetTable(TableIdOf(S("ETIKS")))) {
+        labels->SetIndexNr(0);
+        for (labels->First(); !labels->Eof(); labels->Next()) {
+            const QString kind = labels->GetFieldPadded(1).trimmed();
+            setup.hasProductLabelLayout = setup.hasProductLabelLayout || kind == QLatin1String("PRODETIKET");
+            setup.hasProductStickerLayout = setup.hasProductStickerLayout || kind == QLatin1String("PRODSTICKR");
+        }
+    }
+    setup.writable = MaySave;
+    setup.companyLocation = CurrentLocationCode;
+    setup.lockWindowId = LockWindowId();
+    return setup;
+}
+
+void TOrdrTbl::InstallTableHooks(order_lines::TOrderLinesHooks &hooks)
+{
+    hooks.lockItem = [this](const QString &item) { return LockItem(item); };
+    hooks.labelLayoutExists = [this](const QString &kind, const QString &layout) {
+        TDbfTb *labels = Tables().GetTable(TableIdOf(S("ETIKS")));
+        if (labels == nullptr) {
+            return false;
+        }
+        labels->SetIndexNr(0);
+        for (labels->First(); !labels->Eof(); labels->Next()) {
+            if (labels->GetFieldPadded(1).trimmed() == kind && labels->GetFieldPadded(2).trimmed() == layout.trimmed()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    hooks.packagingLoad = [this](const TOrderLine &line, const QString &cartType, double &units, double &perLayer,
+                                 double &layers) {
+        TProductLoadFigures figures;
+        if (!GetLoadForProductAndFust(Tables().GetTable(TableIdPRODBEL), Tables().GetTable(TableIdFUSTBEL),
+                                      Tables().GetTable(TableIdFUST), cartType, line.Get(lf::kProduct),
+                                      line.Get(lf::kPackaging), line.Get(lf::kSortValue1), line.Get(lf::kSortValue1 + 1),
+                                      figures)) {
+            return false;
+        }
+        units = TextToFloat(figures.piecesPerPackage);
+        perLayer = TextToFloat(figures.packagesPerLayer);
+        layers = TextToFloat(figures.layersPerCart);
+        return true;
+    };
+}
+
+bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &headerValues, quint16 kindWord,
+                     const QString &caption, int colourScheme, TBrowseChosen onChosen)
+{
+    std::vector<TTableSpec> tables;
+    for (int id : { TableIdBRFTYPE, TableIdFUST, TableIdFUSTBEL, TableIdINSTEL, TableIdKARBEL, TableIdLOCATIE,
+                    TableIdORDER, TableIdORDSORT, TableIdPROD, TableIdPRDSRT, TableIdPRDSS, TableIdPRODBEL,
+                    TableIdPRDTLT, TableIdVBNPROD, TableIdRELATIE, TableIdRELPROD, TableIdSRTKMGW, TableIdSBLNRSEL,
+                    TableIdTEELT, TableIdVBNSCD, TableIdBEDRF, TableIdORDREG, TableIdPAKKET, TableIdPRODVG,
+                    TableIdKWAL, TableIdVEILGRP, TableIdRIT, TableIdBTWTRF, TableIdINCOTERM, TableIdREGCD }) {
+        tables.emplace_back(id);
+    }
+    tables.emplace_back(S("ETIKS"));
+    int rows = 5;
+    if (!OpenTables(tables)) {
+        return false;
+    }
+    if (TDbfTb *settings = Tables().GetTable(TableIdINSTEL)) {
+        rows = std::clamp(GetOrderWindowRowCount(settings), 5, 20);
+    }
+    if (!Initialise(maker, TableIdORDREG, std::move(onChosen), headerValues, rows, 3, kindWord,
+                    caption.left(120), colourScheme)) {
+        return false;
+    }
+    m_rows = std::make_unique<TBrowseRows>(*this);
+    order_lines::TOrderLinesHooks hooks;
+    InstallTableHooks(hooks);
+    m_model = std::make_unique<order_lines::TOrderLinesModel>(Venster.data(), BrowseTables(), *m_rows,
+                                                              ReadSetup(headerValues), std::move(hooks));
+    const order_lines::TColumnSet &set = m_model->Columns();
+    m_rows->SetColumns(&set);
+
+    std::vector<int> fields;
+    for (const order_lines::TColumn &column : set.columns) {
+        fields.push_back(column.field);
+    }
+    fields.push_back(0); // the placeholder
+    ColumnCount = SetColumnFields(fields);
+    ShownColumns = set.shown;
+    FixedColumns = 1;
+    TStrList descriptions;
+    TStrList pictures;
+    if (!InitTblArrays(TableIdORDREG, descriptions, pictures)) {
+        return false;
+    }
+    for (int j = 0; j < int(set.columns.size()); ++j) {
+        const order_lines::TColumn &column = set.columns[std::size_t(j)];
+        if (column.field == 0) {
+            SetColumnPicture(j, j < set.shown ? S("A") : S("A-"));
+            Grid.SetColumnEditable(j, j < set.shown && MaySave);
+            Grid.SetColumnWidth(j, column.width);
+            if (j < ColumnCaptions.Count()) {
+                ColumnCaptions.Put(j, column.caption);
+            }
+        }
+    }
+    for (int j : set.readOnly) {
+        const QString picture = GetColumnPicture(j);
+        if (!picture.contains(QLatin1Char('-'))) {
+            SetColumnPicture(j, picture + QLatin1Char('-'));
+        }
+        Grid.SetColumnEditable(j, false);
+    }
+    if (MaySave && !set.buttonFields.empty()) {
+        std::vector<int> shownButtons;
+        QStringList hints;
+        QString letters;
+        for (std::size_t i = 0; i < set.buttonFields.size(); ++i) {
+            const int column = set.FirstColumnOf(set.buttonFields[i]);
+            if (column >= 0 && column < set.shown) {
+                shownButtons.push_back(set.buttonFields[i]);
+                hints << set.buttonHints.value(int(i));
+                letters += set.buttonLetters.mid(int(i), 1);
+            }
+        }
+        AddColumnButtons(shownButtons, hints, letters);
+    }
+    if (!ShowWindow(top, left)) {
+        return false;
+    }
+    // The line-information labels sit between the legend and the grid.
+    for (int i = 0; i < 2; ++i) {
+        auto *label = new TLftRgtLabel(MainPanel());
+        const QRect legend = HeadingLabels[1]->geometry();
+        label->setGeometry(legend.translated(0, (i + 1) * GridRowHeight() / 2 + i * GridRowHeight() / 2));
+        label->hide();
+        m_infoLabels[std::size_t(i)] = label;
+    }
+    if (!m_model->TakeOrderLocks()) {
+        return false;
+    }
+    ShowHeaderLegend();
+    if (!m_model->LoadOrderLines()) {
+        return false;
+    }
+    m_model->RecomputeOrderLines();
+    Modified = false;
+    ShowFooter();
+    ShowTripLabel();
+    EnterCell();
+    return true;
+}
+
+int TOrdrTbl::ColumnOf(int field) const
+{
+    const int column = m_model->Columns().FirstColumnOf(field);
+    return column < ShownColumns ? column : -1;
+}
+
+void TOrdrTbl::ShowHeaderLegend()
+{
+    const QString order = m_model->OrderNumber().trimmed();
+    if (Venster) {
+        Venster->setWindowTitle(QString(S("Wijzigingen in Orders ") + order).left(120));
+    }
+    QString buyer;
+    if (TDbfTb *relations = Tables().GetTable(TableIdRELATIE)) {
+        buyer = GetRelationName(relations, m_model->HeaderField(of::kBuyer));
+    }
+    HeadingLabels[0]->SetLeftText(S("Order Nr.: ") + order + S("   Relatie: ") + buyer);
+    const QString time = m_model->HeaderField(of::kDeliveryTime).trimmed();
+    HeadingLabels[0]->SetRightText(
+        time.isEmpty() ? QString(S("Aanvoerdatum / Afleverdatum: ") + m_model->HeaderField(of::kDeliveryDate))
+                       : QString(S("Aanvoerdatum / Afleverdatum & tijd: ") + m_model->HeaderField(of::kDeliveryDate)
+                                 + S("  ") + time));
+    HeadingLabels[0]->show();
+}
+
+void TOrdrTbl::ShowFooter()
+{
+    const int footer = FooterRow();
+    for (const auto &[field, text] : m_model->FooterTexts()) {
+        const int column = ColumnOf(field);
+        if (column >= 0) {
+            SetCell(column, footer, text);
+        }
+    }
+    const order_lines::TOrderLinesModel::TRemainder &remainder = m_model->Remainder();
+    HeadingLabels[1]->SetRightText(remainder.visible ? remainder.text : QString());
+}
+
+void TOrdrTbl::ShowTripLabel()
+{
+    bool red = false;
+    m_tripText = m_model->TripLabel(red);
+    HeadingLabels[1]->SetLeftText(m_tripText);
+    HeadingLabels[1]->setStyleSheet(red ? S("color: red;") : QString());
+    HeadingLabels[1]->show();
+}
+
+// ---- cells ----
+
+bool TOrdrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    TAlgTbl::CellExit(column, row, mode, nextColumn, nextRow);
+    if (!m_model || column < 0 || column >= ShownColumns || (row < 1 || row > VisibleRows)) {
+        return true;
+    }
+    const int field = ColumnField.Get(column);
+    if (field <= 0) {
+        return true;
+    }
+    const int logical = UpperCount() + row;
+    const auto way = mode == 1 ? order_lines::TExitWay::Enter : order_lines::TExitWay::Move;
+    // Only a change made by this exit marks the window changed: the save
+    // leaves the current cell after it has cleared the mark.
+    const TOrderLine before = m_rows->Read(logical);
+    const order_lines::TCellExitResult result = m_model->CellExit(field, logical, way);
+    if (!Modified) {
+        const TOrderLine after = m_rows->Read(logical);
+        Modified = before.f != after.f;
+    }
+    ShowFooter();
+    if (!result.accepted) {
+        return false;
+    }
+    if (result.nextField >= 0) {
+        nextColumn = std::max(ColumnOf(result.nextField), 0);
+        nextRow = result.nextRow > 0 ? result.nextRow - UpperCount() : row;
+    } else if (result.advance != 1) {
+        nextColumn = column + result.advance;
+        nextRow = row;
+        if (nextColumn >= ShownColumns) {
+            nextColumn = 0;
+            nextRow = row + 1;
+        }
+    }
+    m_lastInfoRow = -1;
+    return true;
+}
+
+bool TOrdrTbl::CellSearch(int column, int row, int mode)
+{
+    (void)mode;
+    if (!m_model || column < 0 || column >= ShownColumns) {
+        return false;
+    }
+    const int field = ColumnField.Get(column);
+    const order_lines::TOrderLineSearch search = m_model->CellSearch(field, UpperCount() + row);
+    TTblLabel *label = Label(column, row);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    using Kind = order_lines::TOrderLineSearch::Kind;
+    switch (search.kind) {
+    case Kind::Record: {
+        TBrowseSearchArguments arguments;
+        arguments.indexNr = search.indexNumber;
+        if (search.filterField > 0) {
+            return OpenFilteredRecordSearch(search.tableId, point, arguments, search.startText, search.tag,
+                                            search.filterValue, search.filterField);
+        }
+        return OpenRecordSearch(search.tableId, point, arguments, search.startText, search.tag);
+    }
+    case Kind::NewPhoto: {
+        try {
+            QString ean;
+            if (TDbfTb *company = Tables().GetTable(TableIdBEDRF)) {
+                ean = GetCompanyEan(company, m_model->Company()).trimmed();
+            }
+            const int number = RequestPhotoInfo(ean, 0);
+            if (number > 0) {
+                SetCell(column, row, FormatFixed(number, GetColumnPicture(column).size() > 0 ? ColumnWidth(column) : 13, 0));
+                Modified = true;
+            }
+        } catch (const EImageServerUnavailable &error) {
+            ShowGlyphMessage(2, error.Message(), QStringList(), 10);
+        }
+        EnterCell();
+        return true;
+    }
+    case Kind::SortWindow:
+    case Kind::TemplatePicker:
+    case Kind::LetterSettings:
+    case Kind::Acknowledgement:
+        // These windows belong to the order-line actions, which this build
+        // does not have yet.
+        ShowGlyphMessage(2, S("Dit venster is in deze versie nog niet beschikbaar."), QStringList(), 5);
+        EnterCell();
+        return true;
+    case Kind::None: break;
+    }
+    return false;
+}
+
+void TOrdrTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                             const QString &fieldText)
+{
+    (void)sender;
+    (void)fieldText;
+    if (!m_model) {
+        return;
+    }
+    int printer = -1;
+    const int logical = UpperCount() + CurrentRow;
+    if (m_model->ReceiveChoice(tag, logical, table, keyText, printer)) {
+        Modified = true;
+        const auto way = tag == lf::kProductSearchCode ? order_lines::TExitWay::Chosen : order_lines::TExitWay::Move;
+        const order_lines::TCellExitResult result = m_model->CellExit(tag, logical, way);
+        ShowFooter();
+        const int column = ColumnOf(tag);
+        if (result.accepted && column >= 0) {
+            CurrentColumn = std::min(column + std::max(result.advance, 1), ShownColumns - 1);
+        }
+    }
+    m_lastInfoRow = -1;
+    EnterCell();
+}
+
+void TOrdrTbl::RowColours(TTblRegel &row)
+{
+    TAlgTbl::RowColours(row);
+    if (!m_model || !m_rows) {
+        return;
+    }
+    const TTblCell *first = row.Cells(0);
+    const int r = first != nullptr ? first->Row : 0;
+    if (r < 1 || r > VisibleRows) {
+        return;
+    }
+    const TOrderLine line = m_rows->Read(UpperCount() + r);
+    const order_lines::TRowColours colours
+        = order_lines::RowColoursOf(line, m_model->SalesMethod(), m_model->HeaderField(of::kInvoiceNumber));
+    if (colours.faulty) {
+        row.CellColour = 0x0000F0;
+        row.EditableColour = 0x0000F0;
+    }
+    row.TextColour = TColor(colours.textColour);
+}
+
+void TOrdrTbl::EnterCell()
+{
+    if (m_model && m_rows && CurrentRow >= 1 && CurrentRow <= VisibleRows) {
+        const int logical = UpperCount() + CurrentRow;
+        const TOrderLine line = m_rows->Read(logical);
+        if (logical != m_lastInfoRow) {
+            m_lastInfoRow = logical;
+            const order_lines::TOrderLinesModel::TLineInfo info = m_model->LineInfo(line);
+            m_infoLabels[0]->SetLeftText(info.description);
+            m_infoLabels[0]->SetRightText(info.sortSummary);
+            m_infoLabels[0]->setStyleSheet(info.sortSummaryRed ? S("color: red;") : QString());
+            m_infoLabels[1]->SetLeftText(info.stockWarning);
+            m_infoLabels[1]->SetRightText(info.cartCaption);
+            m_infoLabels[0]->show();
+            m_infoLabels[1]->show();
+        }
+        // Carts and layers belong to the product line of a partial line; the
+        // delivery-note columns of a printed and stored line stay as printed.
+        const bool partial = line.Kind() == QLatin1String("D");
+        const bool printedAndStored
+            = line.Trimmed(lf::kLetterPrinted) == QLatin1String("A") && !line.Trimmed(lf::kPosition).isEmpty();
+        for (int field : { lf::kLayers, lf::kCarts }) {
+            const int column = ColumnOf(field);
+            if (column >= 0 && MaySave) {
+                Grid.SetColumnEditable(column, !partial);
+            }
+        }
+        for (int field : { lf::kLetterNumber, lf::kLetterField, lf::kLetterVersion }) {
+            const int column = ColumnOf(field);
+            if (column >= 0 && MaySave) {
+                Grid.SetColumnEditable(column, !printedAndStored);
+            }
+        }
+    }
+    TAlgTbl::EnterCell();
+}
+
+// ---- saving and deleting ----
+
+bool TOrdrTbl::SaveAll()
+{
+
+    const TStoreLines &store = OrderLinesStoreHook();
+    if (!store) {
+        ShowGlyphMessage(2, S("Het bewaren van de orderregels is in deze versie nog niet beschikbaar. Er is niets "
+                              "gewijzigd."),
+                         QStringList(), 10);
+        return false;
+    }
+    return store(*this);
+}
+
+void TOrdrTbl::DeleteAll()
+{
+    if (m_model) {
+        m_model->DeleteAll();
+    }
+}
+
+void TOrdrTbl::Save(int mode)
+{
+    if (!m_model) {
+        TAlgTbl::Save(mode);
+        return;
+    }
+    m_model->StoreOrderLetterStatus();
+    const bool wasModified = Modified;
+    Modified = false;
+    if (SaveAndReport(mode)) {
+        CloseWindow();
+        return;
+    }
+    // A refused save keeps every change, and the question on closing.
+    Modified = wasModified;
+}
+
+void TOrdrTbl::Cancel()
+{
+    if (m_model) {
+        m_model->StoreOrderLetterStatus();
+    }
+    TAlgTbl::Cancel();
+}
+
+void TOrdrTbl::ShowColumnHelp(int field)
+{
+    if (m_model->IsInvoice()) {
+        ShowGlyphMessage(2, S("Er is geen invoerhulp beschikbaar bij het maken van een factuur."), QStringList(), 10);
+        return;
+    }
+    static const std::set<int> kHelped = { 7, 9, 10, 11, 12, 14, 15, 20, 21, 22, 29, 34, 36, 37, 39,
+                                           71, 72, 73, 74, 75, 76, 77, 78 };
+    if (kHelped.count(field) == 0) {
+        ShowGlyphMessage(3, S("De informatie uit deze kolom heeft niet direct invloed op de aanvoerbrief."),
+                         QStringList(), 10);
+        return;
+    }
+    ShowGlyphMessage(2, S("De invoerhulp van de veiling is in deze versie nog niet beschikbaar."), QStringList(), 10);
+}
+
+bool TOrdrTbl::EditorKeyDown(QKeyEvent *event)
+{
+    if (m_model && event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        ShowColumnHelp(CurrentColumn < ShownColumns ? ColumnField.Get(CurrentColumn) : 0);
+        return true;
+    }
+    if (m_model && event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier
+        && CurrentColumn == ColumnOf(lf::kPhoto)) {
+        try {
+            QString ean;
+            if (TDbfTb *company = Tables().GetTable(TableIdBEDRF)) {
+                ean = GetCompanyEan(company, m_model->Company()).trimmed();
+            }
+            const int number = RequestPhotoInfo(ean, 1);
+            if (number > 0) {
+                SetCell(CurrentColumn, CurrentRow, FormatFixed(number, ColumnWidth(CurrentColumn), 0));
+                Modified = true;
+            }
+        } catch (const EImageServerUnavailable &error) {
+            ShowGlyphMessage(2, error.Message(), QStringList(), 10);
+        }
+        return true;
+    }
+    return TAlgTbl::EditorKeyDown(event);
+}
+
+void BindOrderLinesWindow()
+{
+    OrderWindowHooks().openLines = [](TOrdkMut &worker, const TStrList &header, int mode) {
+        return worker.OpenLinesWindowWith(mode, [&header](const TLinesRequest &request) {
+            QStringList values;
+            for (int i = 0; i < header.Count(); ++i) {
+                values << header.Get(i);
+            }
+            return OpenWorkerWindow<TOrdrTbl>(request.owner, request.maker, request.top, request.left,
+                                              request.tableId, request.colourScheme, request.caption,
+                                              request.kindWord, values, request.onClosed);
+        });
+    };
+}

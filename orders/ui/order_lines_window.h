@@ -1,0 +1,86 @@
+#pragma once
+
+// TOrdrTbl: the lines window of a sales order (the worker of the window the
+// order header window TOrdkMut opens as its lines window). A table browse
+// (TAlgTbl) of ORDREG whose rules are TOrderLinesModel
+// (orders/order_lines_model.h): this class lays out the model's columns,
+// hands every cell exit, search and choice to it, and shows what it decides
+// (row colours, the line-information labels, the footer totals, the trip
+// label, the remainder of a divided product line).
+//
+// The window takes the lock item "ORDERS:" + company + order, and "RIT:" +
+// date + trip for the trips of its lines; the framework releases them when
+// the window closes. A refused lock, or lines that cannot be loaded, close
+// the window before it shows a line.
+//
+// Storing the lines and the checks before sending belong to another part of
+// the program: SaveAll books the stock differences and writes the
+// delivery-note status, and leaves the storing of the rows to the hook
+// OrderLinesStoreHook(); without one it says that storing is not available
+// here and keeps the window open with everything typed.
+//
+// Window thread only. The worker is owned by its window.
+
+#include "orders/order_lines_model.h"
+#include "windows/ui/table_browse.h"
+
+#include <functional>
+#include <memory>
+
+class TLftRgtLabel;
+
+class TOrdrTbl : public TAlgTbl {
+    Q_OBJECT
+
+public:
+    TOrdrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int colourScheme,
+             const QString &caption, quint16 kindWord, const QStringList &headerValues, TBrowseChosen onChosen);
+    ~TOrdrTbl() override;
+
+    order_lines::TOrderLinesModel &Model() { return *m_model; }
+    // The column of a field (its first one); -1 when not shown.
+    int ColumnOf(int field) const;
+    // The line-information labels: description / sort summary, stock warning
+    // / cart list.
+    TLftRgtLabel *InfoLabel(int i) const { return i == 0 ? m_infoLabels[0] : m_infoLabels[1]; }
+    QString TripLabelText() const { return m_tripText; }
+
+    // ---- the framework's operations ----
+    bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    bool CellSearch(int column, int row, int mode) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
+    void RowColours(TTblRegel &row) override;
+    void EnterCell() override;
+    bool SaveAll() override;
+    void DeleteAll() override;
+    void Save(int mode) override;
+    void Cancel() override;
+    bool EditorKeyDown(QKeyEvent *event) override;
+
+    // Who stores the rows once the stock is booked (the saving of the
+    // lines); true when stored. Empty: not available in this build.
+    using TStoreLines = std::function<bool(TOrdrTbl &window)>;
+    static TStoreLines &OrderLinesStoreHook();
+
+private:
+    class TBrowseRows;
+    bool Build(QWidget *maker, int top, int left, const QStringList &headerValues, quint16 kindWord,
+               const QString &caption, int colourScheme, TBrowseChosen onChosen);
+    order_lines::TOrderLinesSetup ReadSetup(const QStringList &headerValues);
+    void InstallTableHooks(order_lines::TOrderLinesHooks &hooks);
+    void ShowHeaderLegend();
+    void ShowFooter();
+    void ShowTripLabel();
+    void ShowColumnHelp(int field);
+
+    std::unique_ptr<TBrowseRows> m_rows;
+    std::unique_ptr<order_lines::TOrderLinesModel> m_model;
+    std::array<TLftRgtLabel *, 2> m_infoLabels{};
+    QString m_tripText;
+    int m_lastInfoRow = -1;
+};
+
+// Binds the lines window as the order window's lines (the hook of
+// TOrdkMut, orders/ui/order_header_window.h).
+void BindOrderLinesWindow();
