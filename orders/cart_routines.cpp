@@ -1,6 +1,8 @@
 #include "orders/cart_routines.h"
 
+#include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
+#include "core/globals.h"
 #include "core/settings_file.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
@@ -10,6 +12,7 @@
 #include "orders/order.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <vector>
@@ -304,4 +307,351 @@ bool CountCartsToPrint(QObject *owner, TDbfTb *table, TDbfTb *lineTable, TCartPr
         ++count.toPrint;
     }
     return true;
+}
+
+// ---- letters of carts ----
+
+namespace {
+
+const int kLetterFields[] = { cf::kLetterNumber, cf::kLetterVersion, cf::kPrinted, cf::kMainLetter,
+    cf::kVirtualLetter };
+
+bool NotSentOrChanged(const TDbfTb &carts)
+{
+    const QString status = PaddedField(carts, cf::kSendStatus);
+    return IsBlank(status) || status == QLatin1String("Z");
+}
+
+void ResetRecord(TDbfTb &carts, bool clearLetters)
+{
+    carts.EditWithRetry(kEditTimeoutMs);
+    carts.SetFieldText(cf::kSendStatus, QString());
+    if (clearLetters) {
+        for (const int field : kLetterFields) {
+            carts.SetFieldText(field, QString());
+        }
+    }
+    carts.Post();
+}
+
+QString CompanyKey() { return PadLeft(CurrentCompanyNumber.trimmed(), order_fields::kCompanyWidth, QLatin1Char(' ')); }
+
+} // namespace
+
+bool ResetCartLetterData(QObject *owner, TDbfTb *table, const QString &orderKey,
+    const std::vector<TCartLetterReset> *lines, bool clearLetters, const QString &lineNumber)
+{
+    TTableUse use(owner, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    std::set<QString> sequences;
+    QString mainLetter;
+    ForEachLineCart(carts, kByLine, orderKey, lineNumber, [&] {
+        sequences.insert(PaddedField(carts, cf::kSequence));
+        if (mainLetter.isEmpty() && !IsBlank(PaddedField(carts, cf::kMainLetter))) {
+            mainLetter = PaddedField(carts, cf::kMainLetter);
+        }
+    });
+    if (!mainLetter.isEmpty()) {
+        TIndexScope scope(carts, 7);
+        const QString key[2] = { CompanyKey(), mainLetter };
+        carts.FindKeyFields(key, TKeyFields { 2, cf::kCompany, cf::kMainLetter });
+        for (; !carts.Eof() && PaddedField(carts, cf::kCompany) == key[0]
+             && PaddedField(carts, cf::kMainLetter) == mainLetter;
+             carts.Next()) {
+            if (PaddedField(carts, cf::kOrderKey) == orderKey) {
+                sequences.insert(PaddedField(carts, cf::kSequence));
+            }
+        }
+    }
+    if (lines != nullptr) {
+        for (const TCartLetterReset &line : *lines) {
+            std::vector<std::uint32_t> records;
+            ForEachLineCart(carts, kByLine, orderKey, line.lineNumber,
+                [&] { records.push_back(carts.RecNo()); });
+            for (const std::uint32_t record : records) {
+                carts.Engine().GoTo(record);
+                ResetRecord(carts, line.kind == 1 || line.kind == 3);
+            }
+        }
+    }
+    TIndexScope scope(carts, 1);
+    for (const QString &sequence : sequences) {
+        const QString key[2] = { orderKey, sequence };
+        if (carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kSequence })) {
+            ResetRecord(carts, clearLetters);
+        }
+    }
+    return true;
+}
+
+bool ListCartsOfLetter(TDbfTb *table, const QString &orderKey, const QString &lineNumber,
+    QStringList &result, const QString &letterVersion, const QString &letterNumber)
+{
+    result.clear();
+    TTableUse use(nullptr, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    const QString number = Padded(carts, cf::kLetterNumber, letterNumber);
+    const QString version = Padded(carts, cf::kLetterVersion, letterVersion);
+    ForEachLineCart(carts, kByLine, orderKey, lineNumber, [&] {
+        if (IsLive(carts) && PaddedField(carts, cf::kLetterNumber) == number
+            && (IsBlank(letterVersion) || PaddedField(carts, cf::kLetterVersion) == version)) {
+            result << PaddedField(carts, cf::kCompany) + PaddedField(carts, cf::kLetterNumber)
+                    + PaddedField(carts, cf::kLetterVersion);
+        }
+    });
+    return true;
+}
+
+bool ListLettersOfOrderLine(TDbfTb *table, const QString &orderKey, QStringList &versions,
+    QStringList &numbers, const QString &lineNumber)
+{
+    versions.clear();
+    numbers.clear();
+    TTableUse use(nullptr, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    std::set<std::pair<QString, QString>> seen;
+    ForEachLineCart(carts, kByLine, orderKey, lineNumber, [&] {
+        const QString number = PaddedField(carts, cf::kLetterNumber);
+        const QString version = PaddedField(carts, cf::kLetterVersion);
+        if (IsLive(carts) && !IsBlank(number) && seen.insert({ number, version }).second) {
+            numbers << number;
+            versions << version;
+        }
+    });
+    return true;
+}
+
+bool ListLettersBelongingTo(QObject *owner, TDbfTb *table, const QString &mainLetterNumber,
+    QStringList &result, const QString &orderKey)
+{
+    TTableUse use(owner, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    TIndexScope scope(carts, 7);
+    const QString main = Padded(carts, cf::kMainLetter, mainLetterNumber);
+    const QString key[2] = { CompanyKey(), main };
+    carts.FindKeyFields(key, TKeyFields { 2, cf::kCompany, cf::kMainLetter });
+    for (; !carts.Eof() && PaddedField(carts, cf::kCompany) == key[0]
+         && PaddedField(carts, cf::kMainLetter) == main;
+         carts.Next()) {
+        const QString number = PaddedField(carts, cf::kLetterNumber);
+        if (IsLive(carts) && PaddedField(carts, cf::kOrderKey) == orderKey && !result.contains(number)) {
+            result << number;
+        }
+    }
+    return true;
+}
+
+bool CollectChangedCartLetterNumbers(QObject *owner, TDbfTb *table, const QString &orderKey,
+    QStringList &result)
+{
+    TTableUse use(owner, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    ForEachOrderCart(carts, 1, orderKey, [&] {
+        if (IsLive(carts) && PaddedField(carts, cf::kPrinted) == QLatin1String("A")
+            && NotSentOrChanged(carts)) {
+            const QString entry = PaddedField(carts, cf::kMainLetter) + orderKey;
+            if (!result.contains(entry)) {
+                result << entry;
+            }
+        }
+    });
+    return true;
+}
+
+QString GetLineMainLetterNumber(TDbfTb *table, const QString &orderKey, const QString &lineNumber)
+{
+    TTableUse use(nullptr, table, TableIdKARBEL);
+    if (!use) {
+        return QString();
+    }
+    TDbfTb &carts = *use.Table();
+    QString result;
+    ForEachLineCart(carts, kByLineCart, orderKey, lineNumber, [&] {
+        if (result.isEmpty() && IsLive(carts) && NotSentOrChanged(carts)
+            && !IsBlank(PaddedField(carts, cf::kLetterNumber))) {
+            result = PaddedField(carts, cf::kLetterNumber);
+        }
+    });
+    return result;
+}
+
+bool GetLineLetterFromCarts(QObject *owner, TDbfTb *table, const QString &orderKey,
+    QString &letterVersion, QString &letterNumber, const QString &lineNumber)
+{
+    TTableUse use(owner, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    bool found = false;
+    ForEachLineCart(carts, kByLineCart, orderKey, lineNumber, [&] {
+        if (!found) {
+            letterVersion = PaddedField(carts, cf::kLetterVersion);
+            letterNumber = PaddedField(carts, cf::kLetterNumber);
+            found = true;
+        }
+    });
+    return found;
+}
+
+QString CompanyOfLetterNumber(TDbfTb *table, const QString &letterNumber)
+{
+    TTableUse use(nullptr, table, TableIdKARBEL);
+    if (!use || IsBlank(letterNumber)) {
+        return QString();
+    }
+    TDbfTb &carts = *use.Table();
+    TIndexScope scope(carts, 4);
+    const QString key[1] = { Padded(carts, cf::kLetterNumber, letterNumber) };
+    return carts.FindKeyFields(key, TKeyFields { 1, cf::kLetterNumber })
+            && PaddedField(carts, cf::kLetterNumber) == key[0]
+        ? PaddedField(carts, cf::kCompany)
+        : QString();
+}
+
+bool SumLayersAbove(QObject *owner, TDbfTb *table, const QString &orderKey, double &sum,
+    double limit, const QString &lineNumber)
+{
+    sum = 0;
+    TTableUse use(owner, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    const auto add = [&] {
+        const double layers = TextToFloat(PaddedField(carts, cf::kLayers));
+        if (IsLive(carts) && layers > limit) {
+            sum += layers - limit;
+        }
+    };
+    if (IsBlank(lineNumber)) {
+        ForEachOrderCart(carts, 1, orderKey, add);
+    } else {
+        ForEachLineCart(carts, kByLine, orderKey, lineNumber, add);
+    }
+    return true;
+}
+
+bool SumLayersAboveForLetterGroup(QObject *owner, TDbfTb *table, const QString &mainLetterNumber,
+    double &sum, int limit, const QString &orderKey)
+{
+    sum = 0;
+    TTableUse use(owner, table, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    TIndexScope scope(carts, 9);
+    const QString main = Padded(carts, cf::kMainLetter, mainLetterNumber);
+    const QString key[2] = { main, orderKey };
+    carts.FindKeyFields(key, TKeyFields { 2, cf::kMainLetter, cf::kOrderKey });
+    for (; !carts.Eof() && PaddedField(carts, cf::kMainLetter) == main
+         && PaddedField(carts, cf::kOrderKey) == orderKey;
+         carts.Next()) {
+        const double layers = TextToFloat(PaddedField(carts, cf::kLayers));
+        if (IsLive(carts) && layers > limit) {
+            sum += layers - limit;
+        }
+    }
+    return true;
+}
+
+bool SumCartsOfSelection(QObject *owner, const QString &orderKey, const QStringList &cartNumbers,
+    TCartSelectionSums &sums)
+{
+    sums = {};
+    sums.count = int(cartNumbers.size());
+    TTableUse use(owner, nullptr, TableIdKARBEL);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    TIndexScope scope(carts, kByCart);
+    for (const QString &number : cartNumbers) {
+        const QString cart = Padded(carts, cf::kCartNumber, number);
+        const QString key[2] = { orderKey, cart };
+        carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kCartNumber });
+        for (; !carts.Eof() && PaddedField(carts, cf::kOrderKey) == orderKey
+             && PaddedField(carts, cf::kCartNumber) == cart;
+             carts.Next()) {
+            if (IsLive(carts) && IsBlank(PaddedField(carts, cf::kPrinted))
+                && !IsBlank(PaddedField(carts, cf::kScanned))) {
+                sums.packages += double(RoundToInteger(TextToFloat(PaddedField(carts, cf::kPackages))));
+                sums.layers += double(RoundToInteger(TextToFloat(PaddedField(carts, cf::kLayers))));
+            }
+        }
+    }
+    return true;
+}
+
+bool FindOrderLinesOfLetter(QObject *owner, TDbfTb *table, TDbfTb *lineTable,
+    QStringList &lineValues, QStringList &orderValues, const QString &letterVersion,
+    const QString &letterNumber, const QString &auctionCentre, const QString &dateText,
+    TDbfTb *orderTable)
+{
+    lineValues.clear();
+    orderValues.clear();
+    TTableUse use(owner, table, TableIdKARBEL);
+    TTableUse lineUse(owner, lineTable, TableIdORDREG);
+    TTableUse orderUse(owner, orderTable, TableIdORDER);
+    if (!use || !lineUse || !orderUse) {
+        return false;
+    }
+    TDbfTb &carts = *use.Table();
+    TDbfTb &lines = *lineUse.Table();
+    TDbfTb &orders = *orderUse.Table();
+    namespace lf = order_line_fields;
+    namespace of = order_fields;
+    const TDateTime date = TextToDate(dateText);
+    TIndexScope scope(carts, 6);
+    const QString key[2] = { Padded(carts, cf::kLetterNumber, letterNumber),
+        Padded(carts, cf::kLetterVersion, letterVersion) };
+    carts.FindKeyFields(key, TKeyFields { 2, cf::kLetterNumber, cf::kLetterVersion });
+    for (; !carts.Eof() && PaddedField(carts, cf::kLetterNumber) == key[0]
+         && PaddedField(carts, cf::kLetterVersion) == key[1];
+         carts.Next()) {
+        const QString lineKey[2] = { PaddedField(carts, cf::kOrderKey),
+            PaddedField(carts, cf::kLineNumber) };
+        if (!lines.FindKeyFields(lineKey, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
+            continue;
+        }
+        const QString orderKey[2] = { lineKey[0].left(of::kCompanyWidth),
+            PaddedField(carts, cf::kOrderNumber) };
+        if (!orders.FindKeyFields(orderKey, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+            continue;
+        }
+        if (!IsBlank(auctionCentre)
+            && PaddedField(orders, of::kAuctionCentre).trimmed() != auctionCentre.trimmed()) {
+            continue;
+        }
+        const TDateTime orderDate = TextToDate(PaddedField(orders, of::kAuctionDate));
+        if (IsNoDate(date) || IsNoDate(orderDate) || std::llabs(RoundToInteger(orderDate - date)) > 60) {
+            continue;
+        }
+        lineValues << QString();
+        for (int n = 1; n <= lines.FieldCount(); ++n) {
+            lineValues << PaddedField(lines, n);
+        }
+        orderValues << QString();
+        for (int n = 1; n <= orders.FieldCount(); ++n) {
+            orderValues << PaddedField(orders, n);
+        }
+        return true;
+    }
+    return false;
 }

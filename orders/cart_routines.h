@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QObject;
 class TDbfTb;
 
@@ -67,3 +69,80 @@ struct TCartPrintCount {
 };
 bool CountCartsToPrint(QObject *owner, TDbfTb *table, TDbfTb *lineTable, TCartPrintCount &count,
     bool boxSales, bool notGrouped, bool allLocations, const QString &orderKey);
+
+// ---- letters of carts ----
+
+// A line of the order whose letter data is reset, with its reset kind: 1 and
+// 3 also clear the letter fields, any other number (or none, -1) only the
+// send status.
+struct TCartLetterReset {
+    QString lineNumber;
+    int kind = -1;
+};
+// Resets the send status (and with clearLetters the letter fields KBAVBRFNR,
+// KBAVBVN, KBBRAFG, KBBRHBBRF, KBVIRTBRF) of the line's records and of the
+// order's records in the same letter group (the line's first main letter
+// number); the listed lines are reset as their kind says. True when KARBEL
+// was available.
+bool ResetCartLetterData(QObject *owner, TDbfTb *table, const QString &orderKey,
+    const std::vector<TCartLetterReset> *lines, bool clearLetters, const QString &lineNumber);
+
+// KBBNR + KBAVBRFNR + KBAVBVN per live record of the line on that letter
+// (and that sequence when it is not blank); the list is cleared first.
+bool ListCartsOfLetter(TDbfTb *table, const QString &orderKey, const QString &lineNumber,
+    QStringList &result, const QString &letterVersion, const QString &letterNumber);
+
+// Each distinct (KBAVBRFNR, KBAVBVN) of the line's live records with a
+// letter, in record order, into the two lists (cleared first).
+bool ListLettersOfOrderLine(TDbfTb *table, const QString &orderKey, QStringList &versions,
+    QStringList &numbers, const QString &lineNumber);
+
+// Adds (not cleared) each distinct KBAVBRFNR of the order's live records of
+// the current company in the letter group of the main letter number.
+bool ListLettersBelongingTo(QObject *owner, TDbfTb *table, const QString &mainLetterNumber,
+    QStringList &result, const QString &orderKey);
+
+// Adds once each main letter number + order key of the order's printed live
+// records not sent yet or changed after sending.
+bool CollectChangedCartLetterNumbers(QObject *owner, TDbfTb *table, const QString &orderKey,
+    QStringList &result);
+
+// The first non-blank KBAVBRFNR of the line's live records not sent or
+// changed after sending, in cart-number order; empty when none.
+QString GetLineMainLetterNumber(TDbfTb *table, const QString &orderKey, const QString &lineNumber);
+
+// KBAVBVN and KBAVBRFNR of the line's record with the lowest cart number
+// (removed ones included); both untouched and false when it has none.
+bool GetLineLetterFromCarts(QObject *owner, TDbfTb *table, const QString &orderKey,
+    QString &letterVersion, QString &letterNumber, const QString &lineNumber);
+
+// KBBNR of the first record with that letter number; empty when none.
+QString CompanyOfLetterNumber(TDbfTb *table, const QString &letterNumber);
+
+// The layers above the limit summed over the order's live records (of the
+// line when lineNumber is not blank).
+bool SumLayersAbove(QObject *owner, TDbfTb *table, const QString &orderKey, double &sum,
+    double limit, const QString &lineNumber);
+// The same over the order's live records of a letter group.
+bool SumLayersAboveForLetterGroup(QObject *owner, TDbfTb *table, const QString &mainLetterNumber,
+    double &sum, int limit, const QString &orderKey);
+
+// Over the listed cart numbers of the order: packages and layers of the
+// live records not printed yet that were scanned; count = the list's size.
+struct TCartSelectionSums {
+    double layers = 0;
+    double packages = 0;
+    int count = 0;
+};
+bool SumCartsOfSelection(QObject *owner, const QString &orderKey, const QStringList &cartNumbers,
+    TCartSelectionSums &sums);
+
+// The order line and order of a delivery note: the first record with that
+// letter number and sequence whose line and order exist, whose order is at
+// the auction centre (when one is given) and lies within 60 days of the date
+// (OLDTM). The line's fields (item N = ORDREG field N) and the order's
+// (item N = ORDER field N) are handed back; false when nothing matches.
+bool FindOrderLinesOfLetter(QObject *owner, TDbfTb *table, TDbfTb *lineTable,
+    QStringList &lineValues, QStringList &orderValues, const QString &letterVersion,
+    const QString &letterNumber, const QString &auctionCentre, const QString &dateText,
+    TDbfTb *orderTable);

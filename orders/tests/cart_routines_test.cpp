@@ -254,5 +254,91 @@ TEST_F(CartRoutinesTest, LetterStampsSendStatusAndLineQuestions)
     EXPECT_TRUE(AllCartsOfLineScanned(nullptr, nullptr, key, S("2")));
 }
 
+TEST_F(CartRoutinesTest, ResetClearsTheLetterGroupOfTheLineWithinTheOrder)
+{
+    const QString key = OrderKey(S("001"), S("1"));
+    const std::map<int, QString> letter { { 9, S("   501") }, { 10, S(" 1") }, { 12, S("A") },
+        { 13, S("V") }, { 14, S("   500") }, { 22, S("   700") } };
+    AddCart(1, 1, 1, 1, letter);
+    AddCart(1, 2, 2, 2, letter); // same letter group, another line
+    AddCart(1, 3, 3, 3, letter); // another group
+    SetCartField(1, 3, 14, S("   600"));
+    AddCart(1, 4, 4, 4, letter);
+    SetCartField(1, 4, 14, S("   600"));
+    AddCart(2, 1, 1, 1, letter); // another order in group 500
+    const std::vector<TCartLetterReset> listed { { S("3"), 1 }, { S("4"), 2 } };
+    ASSERT_TRUE(ResetCartLetterData(nullptr, nullptr, key, &listed, true, S("1")));
+    const auto fields = { 9, 10, 12, 13, 14, 22 };
+    EXPECT_EQ(Row(S("KARBEL"), { key, N(1, 3) }, fields), S("|||||"));
+    EXPECT_EQ(Row(S("KARBEL"), { key, N(2, 3) }, fields), S("|||||"));
+    EXPECT_EQ(Row(S("KARBEL"), { key, N(3, 3) }, fields), S("|||||"));
+    EXPECT_EQ(Row(S("KARBEL"), { key, N(4, 3) }, fields), S("501|1|A||600|700"));
+    EXPECT_EQ(Row(S("KARBEL"), { OrderKey(S("001"), S("2")), N(1, 3) }, fields),
+        S("501|1|A|V|500|700"));
+}
+
+TEST_F(CartRoutinesTest, LetterQuestionsOfLinesAndOrders)
+{
+    const QString key = OrderKey(S("001"), S("1"));
+    AddCart(1, 1, 1, 7, { { 8, S("  5") }, { 9, S("   501") }, { 10, S(" 1") }, { 12, S("A") }, { 13, S("V") }, { 14, S("   500") } });
+    AddCart(1, 1, 2, 5, { { 8, S("  2") }, { 9, S("   501") }, { 10, S(" 2") }, { 12, S("A") }, { 14, S("   500") } });
+    AddCart(1, 1, 3, 6, { { 8, S("  4") }, { 9, S("   502") }, { 10, S(" 1") }, { 13, S("Z") }, { 16, S("  1") }, { 7, S("      9") } });
+    AddCart(1, 1, 4, 8, { { 8, S("  9") }, { 9, S("   501") }, { 10, S(" 1") }, { 19, S("J") } });
+    QStringList versions, numbers;
+    ASSERT_TRUE(ListLettersOfOrderLine(nullptr, key, versions, numbers, S("1")));
+    EXPECT_EQ(numbers, QStringList({ S("   501"), S("   501"), S("   502") }));
+    EXPECT_EQ(versions, QStringList({ S(" 1"), S(" 2"), S(" 1") }));
+    QStringList carts;
+    ASSERT_TRUE(ListCartsOfLetter(nullptr, key, S("1"), carts, S(""), S("501")));
+    EXPECT_EQ(carts, QStringList({ S("001   501 1"), S("001   501 2") }));
+    ASSERT_TRUE(ListCartsOfLetter(nullptr, key, S("1"), carts, S("2"), S("501")));
+    EXPECT_EQ(carts, QStringList({ S("001   501 2") }));
+    QStringList changed;
+    ASSERT_TRUE(CollectChangedCartLetterNumbers(nullptr, nullptr, key, changed));
+    EXPECT_EQ(changed, QStringList({ S("   500") + key }));
+    EXPECT_EQ(GetLineMainLetterNumber(nullptr, key, S("1")), S("   501")); // cart 5 first
+    QString version, number;
+    ASSERT_TRUE(GetLineLetterFromCarts(nullptr, nullptr, key, version, number, S("1")));
+    EXPECT_EQ(number + version, S("   501 2"));
+    EXPECT_FALSE(GetLineLetterFromCarts(nullptr, nullptr, key, version, number, S("9")));
+    EXPECT_EQ(CompanyOfLetterNumber(nullptr, S("502")), S("001"));
+    EXPECT_EQ(CompanyOfLetterNumber(nullptr, S("503")), QString());
+    QStringList group;
+    ASSERT_TRUE(ListLettersBelongingTo(nullptr, nullptr, S("500"), group, key));
+    EXPECT_EQ(group, QStringList({ S("   501") }));
+    double sum = 0;
+    ASSERT_TRUE(SumLayersAbove(nullptr, nullptr, key, sum, 3, S("1")));
+    EXPECT_DOUBLE_EQ(sum, 3); // 5 and 4 above 3; the removed cart's 9 does not count
+    ASSERT_TRUE(SumLayersAboveForLetterGroup(nullptr, nullptr, S("500"), sum, 1, key));
+    EXPECT_DOUBLE_EQ(sum, 5);
+    TCartSelectionSums sums;
+    ASSERT_TRUE(SumCartsOfSelection(nullptr, key, { S("6"), S("7") }, sums));
+    EXPECT_EQ(sums.count, 2);
+    EXPECT_DOUBLE_EQ(sums.packages, 9); // cart 7 is printed and never scanned
+    EXPECT_DOUBLE_EQ(sums.layers, 4);
+}
+
+TEST_F(CartRoutinesTest, LetterFindsItsLineWithinSixtyDaysOfTheAuctionDate)
+{
+    AddOrder(1, { { 13, S("FH    N") }, { 19, S("01-03-26") } });
+    AddLine(1, 1, { { 26, S("P") } });
+    AddCart(1, 1, 1, 1, { { 9, S("   501") }, { 10, S(" 1") } });
+    struct Case {
+        const char *date;
+        const char *centre;
+        bool found;
+    } cases[] = { { "30-04-26", "", true }, { "01-01-26", "FH    N", true },
+        { "01-05-26", "", false }, { "01-03-26", "VBA   A", false } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date);
+        QStringList line, order;
+        EXPECT_EQ(FindOrderLinesOfLetter(nullptr, nullptr, nullptr, line, order, S(" 1"),
+                      S("501"), S(c.centre), S(c.date), nullptr),
+            c.found);
+        EXPECT_EQ(line.value(26).trimmed(), c.found ? S("P") : QString());
+        EXPECT_EQ(order.value(13).trimmed(), c.found ? S("FH    N") : QString());
+    }
+}
+
 } // namespace
 } // namespace orders_test
