@@ -88,17 +88,12 @@ public:
 
 // ---- the window's context -----------------------------------------------------------
 
-// What the window and the cart records answer for these routines. An empty
-// service allows every cart count and gives a letter group of the letter
-// alone. (The product's records - RELPROD, PRODVG, PRODLOC, FUST - are read
-// directly.)
+// What the window answers for these routines. An empty service allows
+// every cart count.
 struct TOrderLineServices {
     // The window's cart-count check of a changed ORAKAR (it shows its own
     // message); true when allowed.
     std::function<bool(const TOrderLineRow &row, double carts)> checkCartCount;
-    // The delivery-note numbers of the order's live carts in the letter
-    // group of the number (the number itself included).
-    std::function<QStringList(const QString &letterNumber, const QString &orderKey)> letterGroup;
 };
 
 struct TOrderLineContext {

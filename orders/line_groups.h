@@ -48,8 +48,9 @@ void SetGroupCartsAndLayers(
 // line the last cart number in use + 1. Always true.
 bool DefaultCartNumber(TOrderLineRows &rows, int row);
 
-// Clears the delivery-note data of every line on the delivery notes (and
-// their letter groups): with `clearSend` OREDIF, OREDITIJD and ORSTVERZ, with
+// Clears the delivery-note data of every line on the delivery notes and on
+// the other letters of their groups (the order's live carts whose main
+// letter is the number): with `clearSend` OREDIF, OREDITIJD and ORSTVERZ, with
 // `clearLetter` ORABRFNR, ORAVB, ORSTAF, ORABVN and ORAKARAFD; in the rows
 // and in the stored lines. `released`, when given, receives (ORVNR, 2 for
 // clear-send + 1 for clear-letter) per released line.

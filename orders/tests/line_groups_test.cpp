@@ -98,9 +98,15 @@ TEST_F(LineGroupsTest, ReleasingALetterClearsItsLinesAndTheOthersOfItsGroup)
     TOrderLineContext context;
     context.header[of::kCompany] = S("001");
     context.header[of::kOrderNumber] = N(8, 6);
-    context.services.letterGroup = [](const QString &number, const QString &) {
-        return number == S("100") ? QStringList { S("100"), S("101") } : QStringList { number };
-    };
+    // Letter 100 is the main letter of 100 and 101; a removed cart and a cart
+    // of another order do not count.
+    for (const auto &[order, letter, removed] :
+        { std::tuple { 8, "   100", "" }, std::tuple { 8, "   101", "" },
+            std::tuple { 8, "   102", "J" }, std::tuple { 9, "   102", "" } }) {
+        Add(S("KARBEL"),
+            { { 1, OrderKey(S("001"), QString::number(order)) }, { 9, S(letter) }, { 11, S("001") },
+                { 14, S("   100") }, { 19, S(removed) } });
+    }
     TOrderLineRowList rows = Rows("PPP");
     const char *letters[] = { "   100", "   101", "   102" };
     for (int i = 0; i < 3; ++i) {
