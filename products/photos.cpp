@@ -166,16 +166,8 @@ QString RegisterPhotoFile(QObject *owner, TDbfTb *photoTable, const QString &pat
         if (!t.Eof() && TrimRightSpaces(PaddedField(t, pf::kFileName)) == name) {
             return PaddedField(t, pf::kNumber);
         }
-        const int width = t.FieldSize(pf::kNumber);
-        const QString least = StoredNumber(t, HighestPhotoNumber(t) + 1);
-        QString number;
-        for (int tries = 0; tries < 1000; ++tries) {
-            number = NextSequenceNumber(owner, QStringLiteral("FOTO"), least, 2);
-            if (IsBlank(number) || number.size() > width || !PhotoExists(t, number)) {
-                break;
-            }
-        }
-        if (IsBlank(number) || number.size() > width || PhotoExists(t, number)) {
+        const QString number = NextPhotoNumber(owner, &t, true);
+        if (number.isEmpty()) {
             return QString();
         }
         TStrList record;
@@ -259,6 +251,29 @@ QString ProposedPhotoNumber(TDbfTb *photoTable)
         return QString();
     }
     return StoredNumber(*use.Table(), HighestPhotoNumber(*use.Table()) + 1);
+}
+
+QString NextPhotoNumber(QObject *owner, TDbfTb *photoTable, bool take)
+{
+    TTableUse use(owner, photoTable, TableIdFOTO);
+    if (!use) {
+        return QString();
+    }
+    TDbfTb &t = *use.Table();
+    const int width = t.FieldSize(pf::kNumber);
+    QString least = StoredNumber(t, HighestPhotoNumber(t) + 1);
+    for (int tries = 0; tries < 1000; ++tries) {
+        const QString number = NextSequenceNumber(owner, QStringLiteral("FOTO"), least, take ? 2 : 1);
+        if (IsBlank(number) || number.size() > width) {
+            return QString();
+        }
+        if (!PhotoExists(t, number)) {
+            return number;
+        }
+        // Only looking: the counter does not move, so look past the number.
+        least = StoredNumber(t, RoundToInteger(TextToFloat(number)) + 1);
+    }
+    return QString();
 }
 
 QString PhotoNumberFromText(const QString &text, int width)

@@ -73,6 +73,11 @@ bool EnsurePhotoReference(TDbfTb *referenceTable, const QString &reference);
 // The highest stored photo number plus one, right-aligned in the width of
 // field 1 (1 for an empty table): the number the photo window proposes.
 QString ProposedPhotoNumber(TDbfTb *photoTable);
+// The counter's next photo number, at least ProposedPhotoNumber, passing
+// over numbers in use; `take` takes it from the counter, otherwise it is
+// only looked at (the number a new photo is offered). Empty when the
+// counter or the table cannot be had.
+QString NextPhotoNumber(QObject *owner, TDbfTb *photoTable, bool take);
 // A typed photo number in its stored form: the leading number of the text
 // (0 without one) rounded half away from zero, right-aligned in `width`.
 QString PhotoNumberFromText(const QString &text, int width);

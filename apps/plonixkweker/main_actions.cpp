@@ -30,6 +30,8 @@
 #include "products/ui/florecom_update_window.h"
 #include "products/ui/ftp_window.h"
 #include "products/ui/packaging_window.h"
+#include "products/ui/photo_window.h"
+#include "products/ui/product_locations_table.h"
 #include "products/ui/product_window.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
@@ -222,6 +224,11 @@ void TfrmMainPlonixKweker::BuildActions()
     BindPackagingWindowClasses();
     DeclareWindowTables(QStringLiteral("TFustMut"), {QStringLiteral("FUSTBEL"), QStringLiteral("KEUZE"),
                                                      QStringLiteral("PROD"), QStringLiteral("OMZREK")});
+    BindPhotoWindowClasses();
+    DeclareWindowTables(QStringLiteral("TFotoMut"), {QStringLiteral("FOTOKM"), QStringLiteral("KEUZE"),
+                                                     QStringLiteral("VBNPROD"), QStringLiteral("SRTKMGW"),
+                                                     QStringLiteral("SRTKM")});
+    InstallProductLocationsTable();
     for (const TMainActionDef &definition : MainActions()) {
         auto *action = new QAction(definition.caption, this);
         action->setObjectName(definition.name);

@@ -1,0 +1,251 @@
+// The photo window offscreen: no window without a photo folder, the photo
+// numbers typed and offered, the file that must lie in the photo's folder,
+// the picture of a real JPEG in its frame, the characteristics grid with
+// its checks, and the delete that takes the characteristics along.
+
+#include "products/tests/products_test_support.h"
+#include "products/photos.h"
+#include "products/ui/photo_picture.h"
+#include "products/ui/photo_window.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_class_registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+
+namespace {
+
+using namespace products_test;
+namespace pf = photo_fields;
+
+class PhotoWindowTest : public ProductsTest {
+protected:
+    void SetUp() override
+    {
+        ProductsTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        m_main.resize(1000, 800);
+        m_main.show();
+        m_folder = m_dir.Root() + S("/fotos/");
+        QDir().mkpath(m_folder + S("ROOS"));
+        QImage image(40, 20, QImage::Format_RGB888);
+        image.fill(QColor(200, 30, 30));
+        ASSERT_TRUE(image.save(m_folder + S("ROOS/r12.jpg"), "JPEG"));
+        RemoveAllRecords(S("INSTEL"));
+        AddRecord(S("INSTEL"), {{52, m_folder}});
+        AddRecord(S("KEUZE"), {{1, S("FOTO_SRT")}, {2, S("ROOS")}, {3, S("Rozen")}});
+        AddRecord(S("KEUZE"), {{1, S("FOTO_TYP")}, {2, S("DETAIL")}, {3, S("Detailfoto")}});
+        AddRecord(S("VBNPROD"), {{1, Vbn("1234")}, {3, S("Roos grootbloemig")}});
+        AddRecord(S("SRTKM"), {{1, S("S20")}, {2, S("Lengte")}});
+        AddRecord(S("SRTKM"), {{1, S("L11")}, {2, S("Kleur")}});
+        AddRecord(S("SRTKMGW"), {{1, S("S20")}, {2, S("060")}});
+        AddRecord(S("FOTO"), {{1, Photo("5")}, {2, S("Rode roos")}, {3, S("r12.jpg")}, {4, S("ROOS")},
+                              {5, S("DETAIL")}, {6, Vbn("1234")}});
+        AddRecord(S("FOTOKM"), {{1, Photo("5")}, {2, S("S20")}, {3, S("060")}});
+        m_previousOpener = SetPhotoOpener([this](const QString &path) {
+            m_opened.append(path);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetPhotoOpener(m_previousOpener);
+        m_main.closeAllSubWindows();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        ProductsTest::TearDown();
+    }
+    static QString Photo(const char *number) { return PadLeft(S(number), 6, QLatin1Char(' ')); }
+    TFotoMut *Open()
+    {
+        TAlgChldVen *window = OpenWorkerWindow<TFotoMut>(&m_main, &m_main, 0, 0, TableIdFOTO, 0, QString(), QStringList(),
+                                                         quint16(3), TOnChosen());
+        return window != nullptr ? dynamic_cast<TFotoMut *>(window->Werker) : nullptr;
+    }
+    static int Type(TAlgMut &w, int field, const QString &text)
+    {
+        w.SetFieldText(field, text);
+        return w.FieldExit(field, 1);
+    }
+    static int After(TAlgMut &w, int field) { return w.Model().PositionOf(field) + 1; }
+    bool Logged(const QString &text)
+    {
+        return LoggedMessages().join(S("|")).contains(text) || Shown().MessageTexts().join(S("|")).contains(text);
+    }
+
+    QMdiArea m_main;
+    QString m_folder;
+    QStringList m_opened;
+    TPhotoOpener m_previousOpener;
+};
+
+TEST_F(PhotoWindowTest, WithoutAPhotoFolderTheWindowDoesNotOpen)
+{
+    RemoveAllRecords(S("INSTEL"));
+    AddRecord(S("INSTEL"), {});
+    TFotoMut *w = Open();
+    if (w != nullptr) {
+        EXPECT_FALSE(w->WindowReady());
+    }
+    EXPECT_TRUE(Logged(S("Geef eerst de 'Directory fotobestanden' op in de systeeminstellingen")));
+}
+
+TEST_F(PhotoWindowTest, PhotoNumbersTypedAndOffered)
+{
+    TFotoMut *w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->WindowReady());
+    const struct {
+        const char *typed;
+        const char *stored;
+    } cases[] = {{"", "     6"}, {"12.6", "    13"}, {"7,9", "     7"}, {"abc", "     0"}};
+    for (const auto &c : cases) {
+        Type(*w, 1, S(c.typed));
+        EXPECT_EQ(w->GetFieldText(1), S(c.stored)) << c.typed;
+        EXPECT_EQ(w->GetFieldDescription(1), S("(nieuwe foto)")) << c.typed;
+    }
+    EXPECT_EQ(Type(*w, 1, S("5")), After(*w, 1));
+    EXPECT_EQ(w->GetFieldText(2).trimmed(), S("Rode roos"));
+    EXPECT_EQ(w->GetFieldDescription(4), S("Rozen"));
+    EXPECT_EQ(w->GetFieldDescription(5), S("Detailfoto"));
+    EXPECT_EQ(w->GetFieldDescription(6), S("Roos grootbloemig"));
+    Type(*w, 1, S("8"));
+    EXPECT_EQ(w->GetFieldText(2).trimmed(), S("Rode roos")) << "a new number keeps what the fields held";
+}
+
+TEST_F(PhotoWindowTest, TheFileMustLieInThePhotosFolder)
+{
+    TFotoMut *w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(*w, 1, S("5"));
+    EXPECT_EQ(Type(*w, 3, m_folder + S("ROOS/r12.jpg")), After(*w, 3));
+    EXPECT_EQ(w->GetFieldText(3).trimmed(), S("r12.jpg")) << "the bare name is kept";
+    EXPECT_EQ(Type(*w, 3, S("elders.jpg")), w->Model().PositionOf(3));
+    EXPECT_TRUE(Logged(S("Bestand elders.jpg In Map ") + m_folder + S("ROOS Niet Gevonden")));
+
+    // A file chosen in another folder is refused when the field is left.
+    const TPhotoFileChooser previous = SetPhotoFileChooser(
+        [this](QWidget *, const QString &title, const QString &, const QString &folder, const QString &) {
+            EXPECT_EQ(title, S("Kies Afbeelding"));
+            EXPECT_EQ(folder, m_folder + S("ROOS/"));
+            return m_dir.Root() + S("/r12.jpg");
+        });
+    EXPECT_FALSE(w->FieldSearch(3, 2));
+    EXPECT_EQ(w->GetFieldText(3).trimmed(), m_dir.Root() + S("/r12.jpg"));
+    EXPECT_TRUE(w->Model().Modified());
+    EXPECT_EQ(w->FieldExit(3, 1), w->Model().PositionOf(3));
+    EXPECT_TRUE(Logged(S("Bestand r12.jpg In Map ") + m_folder + S("ROOS Niet Gevonden")));
+    SetPhotoFileChooser(previous);
+}
+
+TEST_F(PhotoWindowTest, ThePictureShowsInItsFrameAndOpensOnADoubleClick)
+{
+    TFotoMut *w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(*w, 1, S("5"));
+    w->PictureDoubleClicked();
+    EXPECT_TRUE(m_opened.isEmpty()) << "nothing is shown before field 3 was entered";
+    w->EnterField(3);
+    ASSERT_NE(w->Frame(), nullptr);
+    EXPECT_TRUE(w->Frame()->HasPicture());
+    EXPECT_EQ(w->ShownPicturePath(), m_folder + S("ROOS/r12.jpg"));
+    const TPictureFit fit = FitPicture(w->Frame()->width(), w->Frame()->height(), 40, 20);
+    EXPECT_EQ(w->Frame()->InnerPanel()->geometry(), QRect(fit.left, fit.top, fit.width, fit.height));
+    w->PictureDoubleClicked();
+    EXPECT_EQ(m_opened, QStringList{m_folder + S("ROOS/r12.jpg")});
+
+    // A file that is no picture leaves the frame empty.
+    QFile broken(m_folder + S("ROOS/kapot.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\xFF\xD8\xFF no picture");
+    broken.close();
+    EXPECT_TRUE(w->ShowPicture(m_folder + S("ROOS/kapot.jpg")).isEmpty());
+    EXPECT_FALSE(w->Frame()->HasPicture());
+}
+
+TEST_F(PhotoWindowTest, CharacteristicsAreCheckedSavedAndDeletedWithThePhoto)
+{
+    TFotoMut *w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(*w, 1, S("5"));
+    auto *grid = dynamic_cast<TFotoKmTbl *>(w->EmbeddedTable(pf::kCharacteristicsTab));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->SaveQuestion, S("Wijzigingen in Sorteerkenmerken voor foto:      5"));
+    EXPECT_EQ(grid->GetCell(TFotoKmTbl::kCodeColumn, 1).trimmed(), S("S20"));
+    EXPECT_EQ(grid->GetCell(TFotoKmTbl::kDescriptionColumn, 1).trimmed(), S("Lengte"));
+
+    int column = 0, row = 0;
+    grid->SetCell(TFotoKmTbl::kCodeColumn, 2, S("X99"));
+    EXPECT_FALSE(grid->CellExit(TFotoKmTbl::kCodeColumn, 2, 2, column, row)) << "an unknown characteristic";
+    grid->SetCell(TFotoKmTbl::kCodeColumn, 2, S("L11"));
+    ASSERT_TRUE(grid->CellExit(TFotoKmTbl::kCodeColumn, 2, 2, column, row));
+    EXPECT_EQ(column, TFotoKmTbl::kValueColumn);
+    grid->SetCell(TFotoKmTbl::kValueColumn, 2, S("donkerrood"));
+    EXPECT_TRUE(grid->CellExit(TFotoKmTbl::kValueColumn, 2, 2, column, row)) << "free text for other codes";
+    grid->SetCell(TFotoKmTbl::kCodeColumn, 2, S("S20"));
+    ASSERT_TRUE(grid->CellExit(TFotoKmTbl::kCodeColumn, 2, 2, column, row));
+    EXPECT_TRUE(grid->GetCell(TFotoKmTbl::kValueColumn, 2).trimmed().isEmpty())
+        << "a value the new code does not know is emptied";
+    grid->SetCell(TFotoKmTbl::kValueColumn, 2, S("61"));
+    EXPECT_FALSE(grid->CellExit(TFotoKmTbl::kValueColumn, 2, 2, column, row)) << "not a stored value";
+    grid->SetCell(TFotoKmTbl::kCodeColumn, 2, S("L11"));
+    grid->CellExit(TFotoKmTbl::kCodeColumn, 2, 2, column, row);
+    grid->SetCell(TFotoKmTbl::kValueColumn, 2, S("rood"));
+    ASSERT_TRUE(grid->CellExit(TFotoKmTbl::kValueColumn, 2, 2, column, row));
+    grid->SetCell(TFotoKmTbl::kCodeColumn, 3, QString());
+    grid->SetCell(TFotoKmTbl::kValueColumn, 3, S("x"));
+    EXPECT_FALSE(grid->CellExit(TFotoKmTbl::kValueColumn, 3, 2, column, row)) << "a value needs a code";
+    grid->SetCell(TFotoKmTbl::kValueColumn, 3, QString());
+
+    grid->Modified = true;
+    ASSERT_TRUE(w->WriteRecord());
+    EXPECT_EQ(CountRecords(S("FOTOKM"), 1, Photo("5")), 2);
+    EXPECT_EQ(CountRecords(S("FOTOKM"), 3, S("rood")), 1);
+
+    TSltlArr key;
+    key[0] = Photo("5");
+    ASSERT_TRUE(w->DeleteRecordWithKey(key));
+    EXPECT_EQ(CountRecords(S("FOTOKM"), 1, Photo("5")), 0);
+    EXPECT_EQ(CountRecords(S("FOTO"), 1, Photo("5")), 0);
+}
+
+TEST_F(PhotoWindowTest, ANewPhotoTakesItsNumberFromTheCounter)
+{
+    TFotoMut *w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(*w, 1, QString());
+    ASSERT_EQ(w->GetFieldText(1), Photo("6"));
+    // Another workstation registers a file meanwhile and takes number 6.
+    EXPECT_EQ(RegisterPhotoFile(nullptr, nullptr, S("elders.jpg")), Photo("6"));
+    w->SetFieldText(2, S("Tulp"));
+    w->SetFieldText(3, S("r12.jpg"));
+    w->SetFieldText(4, S("ROOS"));
+    w->SetFieldText(5, S("DETAIL"));
+    w->SetFieldText(6, Vbn("1234"));
+    ASSERT_TRUE(w->WriteRecord());
+    EXPECT_EQ(w->GetFieldText(1), Photo("7"));
+    EXPECT_EQ(GetPhotoDescription(nullptr, Photo("7")), S("Tulp"));
+    EXPECT_EQ(GetPhotoDescription(nullptr, Photo("6")), QString()) << "the other photo kept";
+    EXPECT_EQ(CountRecords(S("FOTO"), 3, S("elders.jpg")), 1);
+}
+
+TEST_F(PhotoWindowTest, TheRegistryOpensThePhotoWindow)
+{
+    ClearEditClassBindings();
+    BindPhotoWindowClasses();
+    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdFOTO, 0, 0, {Photo("5")}, 1, {});
+    ASSERT_NE(window, nullptr);
+    auto *w = dynamic_cast<TFotoMut *>(window->Werker);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetFieldText(2).trimmed(), S("Rode roos"));
+    ClearEditClassBindings();
+}
+
+} // namespace
