@@ -1,0 +1,290 @@
+#include "logistics/delivery_note_values.h"
+
+#include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "logistics/delivery_note.h"
+#include "masters/company.h"
+#include "masters/delivery_locations.h"
+#include "masters/letter_type_numbers.h"
+#include "masters/package_switches.h"
+#include "masters/relation.h"
+#include "orders/order.h"
+#include "orders/order_line_sorts.h"
+#include "printing/engine/markers.h"
+#include "products/product.h"
+#include "products/vbn_products.h"
+
+#include <array>
+
+using table_use::PaddedField;
+using table_use::TrimBoth;
+using table_use::TTableUse;
+
+namespace {
+
+QString S(const char *text) { return QString::fromLatin1(text); }
+
+// A whole number as the layouts print counts: empty for 0.
+QString Count(double value)
+{
+    const std::int64_t rounded = RoundToInteger(value);
+    return rounded == 0 ? QString() : QString::number(rounded);
+}
+
+QString SortValue(const QString &value) { return TrimLeadingText(value, S("0")); }
+
+bool IsGroupBatch(const TAanvoerbrief &letter) { return letter.GroupBatch || letter.GroupBatchPlus; }
+
+bool IsShelfCartType(const QString &cartType)
+{
+    return cartType == QLatin1String("001") || cartType == QLatin1String("002") || cartType == QLatin1String("006");
+}
+
+QString LineField(const TDbfTb &line, int field) { return PaddedField(line, field); }
+
+// LOCATIE field 6 of the auction centre.
+QString AuctionCentreLetterText(TDbfTb *table, const QString &auction, const QString &location)
+{
+    TTableUse use(nullptr, table, TableIdLOCATIE);
+    if (!use) {
+        return QString();
+    }
+    TDbfTb &t = *use.Table();
+    const QString key[2] = { auction.leftJustified(t.FieldSize(1), QLatin1Char(' '), true),
+                             location.leftJustified(t.FieldSize(2), QLatin1Char(' '), true) };
+    if (!t.FindKeyFields(key, TKeyFields { 2, 1, 2 }) || PaddedField(t, 1) != key[0] || PaddedField(t, 2) != key[1]) {
+        return QString();
+    }
+    return TrimRightSpaces(PaddedField(t, 6));
+}
+
+} // namespace
+
+bool DeliveredFromNaaldwijkDate(const TAanvoerbrief &letter)
+{
+    return letter.DeliveryDate.isValid() && letter.DeliveryDate >= QDate(2014, 6, 30);
+}
+
+QString DeliveryNoteDestinationCode(const TAanvoerbrief &letter, bool fhVrmFamily,
+                                    const QString &deliveryLocationCode)
+{
+    const bool brokered = letter.IsMediation || letter.IsBox;
+    QString code;
+    if (fhVrmFamily && letter.DestAuction == QLatin1String("VRM   ")) {
+        code = S("VRM");
+    } else if (letter.DestAuction == QLatin1String("VBA   ") && brokered) {
+        code = S("VBA");
+    } else if (letter.DestAuction == QLatin1String("VON   ") && brokered) {
+        code = S("VON");
+    } else if (letter.DestLocation == QLatin1String("N")) {
+        code = S("NLD");
+    } else if (letter.DestLocation == QLatin1String("B")) {
+        code = (letter.IsClock || letter.IsDirect) && DeliveredFromNaaldwijkDate(letter) ? S("NLD") : S("BLW");
+    } else if (letter.DestLocation == QLatin1String("R")) {
+        code = S("RBG");
+    } else if (letter.DestLocation == QLatin1String("E")) {
+        code = S("ELD");
+    } else if (letter.DestLocation == QLatin1String("Z")) {
+        code = S("ZON");
+    } else if (letter.DestLocation == QLatin1String("K")) {
+        code = S("BSKP");
+    }
+    if (deliveryLocationCode.toUpper().contains(QLatin1String("THUIS"))) {
+        code = S("THUIS");
+    }
+    return code;
+}
+
+void ClearLetterValues(TPrgWrds &values)
+{
+    for (int n = 1; n <= 62; ++n) {
+        values.Put(n, QString());
+    }
+}
+
+void FillSenderValues(TPrgWrds &values, const TLetterValueSources &sources)
+{
+    QString name, address, postcode, city, telephone, fax, email;
+    if (!sources.SupplierRelation.trimmed().isEmpty()) {
+        TRelationAddressRecord record;
+        GetRelationDeliveryNoteAddressRecord(sources.Relations, sources.SupplierRelation, record);
+        name = record.name;
+        address = record.address;
+        postcode = record.postcode;
+        city = record.city;
+        telephone = record.telephone;
+        fax = record.fax;
+        email = record.email;
+    } else {
+        TNawRecord record;
+        GetCompanyAddressRecord(sources.Companies, sources.CompanyNumber, record);
+        name = record.name;
+        address = record.address;
+        postcode = record.postcode;
+        city = record.city;
+        telephone = record.telephone;
+        fax = record.fax;
+        email = record.email;
+    }
+    values.Put(55, name);
+    values.Put(56, address);
+    values.Put(57, postcode);
+    values.Put(58, city);
+    values.Put(59, telephone);
+    values.Put(60, fax);
+    values.Put(61, email);
+    values.Put(62, sources.AdminNumber);
+}
+
+void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &orderLine,
+                        const TLetterValueSources &sources)
+{
+    FillSenderValues(values, sources);
+    values.Put(63, letter.IsKbk ? S("BV") : letter.IsBx7Bb7 ? S("SV") : QString());
+    values.Put(38, letter.LetterNumber);
+    values.Put(42, letter.Bradopbr ? S("J") : S("N"));
+    if (!letter.HasLdcRelation) {
+        if (letter.CartType == QLatin1String("001")) {
+            values.Put(1, Count(letter.Shelves));
+            values.Put(7, QString());
+            values.Put(8, QString());
+        } else if (letter.CartType == QLatin1String("002") || letter.CartType == QLatin1String("006")) {
+            values.Put(1, QString());
+            values.Put(7, Count(letter.CartCount));
+            values.Put(8, Count(letter.Shelves));
+        } else {
+            values.Put(1, QString());
+            values.Put(7, QString());
+            values.Put(8, QString());
+        }
+    }
+    const bool group = IsGroupBatch(letter);
+    const bool noMainLetter = letter.MainLetterNumber.trimmed().isEmpty();
+    if (group) {
+        values.Put(2, noMainLetter ? letter.LetterNumber : letter.MainLetterNumber);
+        if (IsShelfCartType(letter.CartType)) {
+            values.Put(3, Count(letter.GroupCarts));
+            values.Put(4, Count(letter.GroupPackages));
+            values.Put(5, Count(letter.GroupShelves));
+        }
+    }
+    values.Put(6, AuctionCentreLetterText(sources.AuctionCentres, letter.DestAuction, letter.DestLocation));
+    const bool brokered = letter.IsMediation || letter.IsBox || letter.IsKsGroup;
+    if (brokered && !letter.Buyer.trimmed().isEmpty()) {
+        values.Put(9, GetRelationName(sources.Relations, letter.Buyer));
+        values.Put(10, TrimLeftSpaces(GetRelationAdminNumber(sources.Relations, letter.Buyer, sources.AuctionCode,
+                                                             false)));
+        values.Put(37, IsRelationField66Set(sources.Relations, letter.Buyer) ? S("J") : S("N"));
+    }
+    if (brokered && !letter.DeliveryLocation.trimmed().isEmpty()) {
+        values.Put(11, GetDeliveryLocationDescription(sources.DeliveryLocations, letter.Buyer,
+                                                      letter.DeliveryLocation));
+    }
+    values.Put(12, GetRelationName(sources.Relations, letter.Transporter1));
+    values.Put(13, GetRelationName(sources.Relations, letter.Transporter2));
+    if (letter.GroupSequence > 0) {
+        values.Put(31, Count(letter.GroupSequence));
+    }
+    if (group) {
+        values.Put(31, QString());
+    }
+
+    const QString lineKind = LineField(orderLine, order_line_fields::kKind).trimmed();
+    QString kind;
+    if (letter.IsKsGroup) {
+        kind = S("KS");
+    } else if (letter.IsBbmGroup) {
+        kind = S("FHCM");
+    } else if (letter.IsIbGroup) {
+        kind = S("IB");
+    } else if (letter.IsMediation || letter.IsBox) {
+        kind = S("FHC");
+    } else if (group) {
+        if (letter.IsDirect && lineKind == QLatin1String("L")) {
+            kind = S("GPD");
+        } else {
+            kind = letter.GroupBatch ? S("GP") : S("GP+");
+        }
+        kind += noMainLetter ? S("/M") : S("/V");
+    }
+    values.Put(14, kind);
+
+    const bool cartNumbers = IsPackageSwitchOn(sources.PackageSettings, 21);
+    if (group && letter.GroupSequence > 0 && !cartNumbers) {
+        values.Put(17, QString::number(letter.GroupSequence));
+    }
+    if (cartNumbers) {
+        values.Put(17, TrimLeftSpaces(letter.CartNumber));
+    }
+    if (!sources.FilterCartNumber.trimmed().isEmpty()) {
+        values.Put(17, TrimLeftSpaces(sources.FilterCartNumber));
+    }
+
+    const QString locationCode
+        = GetDeliveryLocationCode(sources.DeliveryLocations, letter.Buyer, letter.DeliveryLocation);
+    values.Put(15, DeliveryNoteDestinationCode(letter, true, locationCode));
+
+    const QString auctionGroup = TrimBoth(LineField(orderLine, order_line_fields::kAuctionGroup));
+    const QString prefix
+        = letter.DestLocation == QLatin1String("B") && DeliveredFromNaaldwijkDate(letter) ? S("B") : QString();
+    if (letter.IsClock) {
+        values.Put(16, prefix + auctionGroup);
+    } else if (letter.IsDirect) {
+        values.Put(16, prefix + auctionGroup);
+        if (!letter.LetterNumber.trimmed().isEmpty()) {
+            if (lineKind == QLatin1String("P")) {
+                values.Put(43, S("HOORT BIJ: ")
+                                   + GetNextDeliveryNoteNumber(sources.LetterTypes, S("FH    "), sources.LetterTypeCode));
+                letter.BelongsTo = letter.LetterNumber;
+            } else if (!letter.BelongsTo.trimmed().isEmpty()) {
+                values.Put(43, S("HOORT BIJ: ") + letter.BelongsTo);
+            }
+        }
+    } else if (letter.IsBox) {
+        values.Put(16, S("BLO"));
+    } else if (letter.IsMediation || letter.IsKsGroup) {
+        values.Put(16, S("LOG"));
+    }
+    if ((letter.IsBox || letter.IsMediation || letter.IsKsGroup) && letter.DestAuction == QLatin1String("VRM   ")) {
+        values.Put(34, S("B"));
+    }
+    values.Put(35, letter.LetterNumber.trimmed().isEmpty() ? S("Brf-Nr") : letter.LetterNumber);
+    const QString cartId = TrimLeftSpaces(letter.CartId);
+    values.Put(36, cartId.size() > 5 ? letter.CartId : QString());
+    for (int n = 50; n <= 54; ++n) {
+        values.Put(n, QString());
+    }
+    values.Put(64, letter.PlantPassport);
+}
+
+int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
+                     const TLetterValueSources &sources)
+{
+    const TAanvoerbriefBatch &b = letter.Batch(batch);
+    values.Put(18, Count(b.Sequence));
+    values.Put(40, QString(QChar(QLatin1Char('A').unicode() + ((b.Sequence - 1) % 5 + 5) % 5)));
+    values.Put(19, Count(b.Packages));
+    const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
+    const QString vbn = GetProductVbnCode(sources.Products, product);
+    values.Put(20, vbn);
+    std::array<QString, 4> flags, codes;
+    GetVbnProductSortCodes(sources.VbnSortCodes, nullptr, vbn, flags, codes);
+    TOrderLineSortValues sorts;
+    GetOrderLineSortValues(sources.OrderSorts, LineField(orderLine, order_line_fields::kOrderKey),
+                           LineField(orderLine, order_line_fields::kLineNumber), sorts, codes);
+    for (int k = 0; k < 4; ++k) {
+        values.Put(21 + k, SortValue(sorts.values[std::size_t(k)]));
+    }
+    values.Put(25, SortValue(sorts.k01));
+    values.Put(26, SortValue(sorts.k02));
+    values.Put(27, SortValue(TrimBoth(sorts.p01)));
+    values.Put(28, SortValue(TrimBoth(sorts.p02)));
+    values.Put(29, SortValue(TrimBoth(sorts.p03)));
+    values.Put(33, sorts.inf);
+    values.Put(32, Count(TextToFloat(LineField(orderLine, order_line_fields::kUnitsPerPackage)) * b.Packages));
+    values.Put(49 + batch, GetRelationSearchCode(sources.Relations, b.Supplier));
+    return 2;
+}
