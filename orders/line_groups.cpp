@@ -6,7 +6,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "core/trade_rules.h"
-#include "orders/cart_loading.h"
+#include "orders/cart_routines.h"
 #include "orders/order_neighbours.h"
 #include "products/packaging.h"
 #include "products/product.h"
@@ -23,39 +23,6 @@ namespace lf = order_line_fields;
 namespace {
 
 QString L1(const char *text) { return QString::fromLatin1(text); }
-
-// The delivery-note numbers of the order's live carts whose main letter is
-// the number (KARBEL index 7: company, main letter, letter).
-QStringList LettersOfGroup(const TOrderLineContext &context, const QString &mainNumber)
-{
-    namespace cf = cart_fields;
-    QStringList letters;
-    TDbList list;
-    if (!OpenDbfTbls(context.owner, { TableIdKARBEL }, false, list)
-        || list.GetTable(TableIdKARBEL) == nullptr) {
-        return letters;
-    }
-    TDbfTb &carts = *list.GetTable(TableIdKARBEL);
-    TIndexScope index(carts, 7);
-    const QString company = PadRight(TrimBoth(context.Header(order_fields::kCompany)),
-        std::uint16_t(carts.FieldSize(cf::kCompany)), QLatin1Char(' '));
-    const QString main
-        = PadLeft(mainNumber, std::uint16_t(carts.FieldSize(cf::kMainLetter)), QLatin1Char(' '));
-    const QString key[2] = { company, main };
-    const QString orderKey = context.OrderKey();
-    carts.FindKeyFields(key, TKeyFields { 2, cf::kCompany, cf::kMainLetter });
-    for (; !carts.Eof() && PaddedField(carts, cf::kCompany) == company
-         && PaddedField(carts, cf::kMainLetter) == main;
-         carts.Next()) {
-        const QString letter = TrimBoth(PaddedField(carts, cf::kLetterNumber));
-        if (PaddedField(carts, cf::kOrderKey) == orderKey
-            && PaddedField(carts, cf::kRemoved) != L1("J") && !letter.isEmpty()
-            && !letters.contains(letter)) {
-            letters << letter;
-        }
-    }
-    return letters;
-}
 
 } // namespace
 
@@ -152,7 +119,9 @@ void ReleaseLetterLines(TOrderLineContext &context, TOrderLineRows &rows,
             continue;
         }
         addOnce(number);
-        for (const QString &other : LettersOfGroup(context, TrimBoth(number))) {
+        QStringList group;
+        ListLettersBelongingTo(context.owner, nullptr, TrimBoth(number), group, context.OrderKey());
+        for (const QString &other : group) {
             addOnce(other);
         }
     }
