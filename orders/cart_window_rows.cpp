@@ -246,7 +246,7 @@ bool TCartLoadingRows::Save(QObject *owner, const std::vector<TCartRow> &rows)
     }
     TDbfTb &carts = *use.Table();
     const TKeyFields recordKey { 2, cf::kOrderKey, cf::kSequence };
-    try {
+    {
         // The order's records as stored before this save, by KBVNR: the
         // renumbering below overwrites them.
         std::map<QString, TStrList> stored;
@@ -311,8 +311,6 @@ bool TCartLoadingRows::Save(QObject *owner, const std::vector<TCartRow> &rows)
             carts.BlankRecord(carts.FieldCount());
             carts.FindKeyFields(surplus, recordKey);
         }
-    } catch (const std::exception &) {
-        return false;
     }
     return true;
 }

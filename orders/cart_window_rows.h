@@ -107,8 +107,10 @@ public:
     QString Warning() const;
 
     // Writes the rows into KARBEL (see above) and blanks the order's records
-    // beyond the last row written. False on an error; rows written before it
-    // stay written.
+    // beyond the last row written. False when KARBEL cannot be opened; a
+    // record that cannot be written raises the table layer's error to the
+    // caller (the window reports it and stays open), and the rows written
+    // before it stay written.
     bool Save(QObject *owner, const std::vector<TCartRow> &rows);
     // Blanks every KARBEL record of the order.
     bool DeleteAll(QObject *owner);

@@ -277,8 +277,12 @@ bool TKarBelTbl::SaveAll()
     // Every row through SaveRow (the framework's walk), then one save of them
     // all: the order's carts are renumbered in row order.
     TAlgTbl::SaveAll();
-    const bool saved = m_rows.Save(Venster.data(), m_saving);
+    const std::vector<TCartRow> rows = std::move(m_saving);
     m_saving.clear();
+    // A record that cannot be written raises; the framework reports it and
+    // keeps the window open with its rows.
+    Modified = true;
+    const bool saved = m_rows.Save(Venster.data(), rows);
     Modified = !saved;
     return saved;
 }
