@@ -4,12 +4,15 @@
 #include "core/general/text_functions.h"
 #include "core/message_logger.h"
 #include "core/tables/locks_counters.h"
+#include "core/tables/table_use.h"
 #include "core/trade_rules.h"
 #include "edi/flowav_writer.h"
 #include "masters/relation.h"
 
 #include <cmath>
 #include <stdexcept>
+
+using table_use::TrimBoth;
 
 namespace {
 
@@ -390,7 +393,7 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
     } else {
         AddSegment(S("PAC+++") + (packaging.size() < 4 ? packaging : S("800")) + QLatin1Char('\''));
     }
-    const QString pieces = Clean(TrimLeftSpaces(letter.piecesPerPackage));
+    const QString pieces = Clean(TrimBoth(letter.piecesPerPackage));
     if (!IsBlank(pieces))
         AddSegment(S("QTY+52:") + pieces + QLatin1Char('\''));
 

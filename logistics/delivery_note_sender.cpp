@@ -1,0 +1,730 @@
+#include "logistics/delivery_note_sender.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/send_status.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "core/trade_rules.h"
+#include "edi/decorum_file.h"
+#include "edi/flowav_writer.h"
+#include "logistics/location_admin_numbers.h"
+#include "masters/auction_centres.h"
+#include "masters/company.h"
+#include "masters/delivery_locations.h"
+#include "masters/fixed_locations.h"
+#include "masters/package_switches.h"
+#include "masters/registration_codes.h"
+#include "masters/relation.h"
+#include "masters/system_settings.h"
+#include "orders/order_line_sorts.h"
+#include "orders/relation_products.h"
+#include "platform/os/paths.h"
+#include "products/product.h"
+#include "products/vbn_products.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+using table_use::PaddedField;
+using table_use::TrimBoth;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+void LogMessage(const QString &text, double seconds)
+{
+    if (TheMessageLogger)
+        TheMessageLogger->AddMessage(text, {}, true, seconds);
+}
+
+namespace of { // ORDER
+constexpr int kCompany = 1, kNumber = 2, kBuyer = 4, kTransporter1 = 5, kTransporter2 = 6, kIntermediary = 7,
+              kBuyerAdmin = 8, kDeliveryLocation = 11, kSalesMethod = 14, kDispatchDate = 18, kDeliveryDate = 19,
+              kDispatchTime = 24, kCartType = 35, kStatus = 40, kTransshipment = 43, kSupplier = 72,
+              kSupplierNumber = 73, kCultivation = 75;
+} // namespace of
+namespace lf { // ORDREG
+constexpr int kOrderKey = 1, kLine = 3, kProduct = 6, kReference = 8, kPackaging = 10, kPieces = 11,
+              kRegistration = 14, kPrice = 15, kKind = 26, kRemarkCode = 34, kLargeBatch = 35, kQuality = 36,
+              kIlReference = 37, kCarts = 39, kCoi = 58, kAag = 82, kAir = 84, kRemark1 = 86, kRemark2 = 87,
+              kLcRelation = 88, kIncoterm = 89, kPriceAp = 91, kPriceNe = 92, kPricePro = 93;
+} // namespace lf
+namespace cf { // KARBEL
+constexpr int kOrderKey = 1, kLine = 3, kCartNumber = 5, kCartId = 6, kPackages = 7, kLayers = 8, kLetter = 9,
+              kSequence = 10, kCompany = 11, kPrinted = 12, kStatus = 13, kMainLetter = 14, kRemoved = 19,
+              kReference1 = 20, kReference2 = 21, kVirtualLetter = 22;
+constexpr int kIndexByLetter = 5;     // KBBNR + KBAVBRFNR + KBAVBVN
+constexpr int kIndexByMainLetter = 7; // KBBNR + KBBRHBBRF + KBAVBRFNR + KBAVBVN
+} // namespace cf
+
+bool FindBy(TDbfTb &table, int index, const std::vector<QString> &values, const TKeyFields &fields)
+{
+    table.SetIndexNr(index);
+    return table.FindKeyFields(values, fields);
+}
+
+QString RightIn(const QString &text, int width) { return PadLeft(TrimBoth(text), std::uint16_t(width), QLatin1Char(' ')); }
+
+// One KARBEL record of a request, as the walk read it.
+struct TCartRecord {
+    std::uint32_t recno = 0;
+    QString line;
+    QString cartNumber;
+    QString cartId;
+    int packages = 0;
+    int layers = 0;
+    QString letter;
+    QString sequence;
+    QString mainLetter;
+    QString status;
+    QString reference1;
+    QString reference2;
+    QString virtualLetter;
+};
+
+} // namespace
+
+struct TAvbrfVerzender::TPendingStamp {
+    QString companyNumber;
+    QString orderNumber;
+    QStringList letters;
+};
+
+TAvbrfVerzender::TAvbrfVerzender(QObject *window, const TAvbrfVerzendInfoList &requests, int mode,
+                                 TAvbrfSenderServices services)
+    : m_window(window), m_mode(mode), m_services(std::move(services))
+{
+    if (!OpenTables())
+        return;
+    if (m_mode == 13) {
+        try {
+            SendDecorumMessages(requests, true);
+        } catch (const std::exception &error) {
+            LogMessage(S("De volgende fout is opgetreden: ") + QString::fromStdString(error.what()), 10);
+        }
+        return;
+    }
+    Run(requests);
+}
+
+TAvbrfVerzender::~TAvbrfVerzender() = default;
+
+bool TAvbrfVerzender::OpenTables()
+{
+    m_tables = std::make_unique<TDbList>();
+    return OpenDbfTbls(m_window,
+                       {TableIdKARBEL, TableIdORDER, TableIdORDREG, TableIdORDSORT, TableIdLOCATIE, TableIdBEDRF,
+                        TableIdRELATIE, TableIdLOCBLOC, TableIdAFLOC, TableIdVSTLOC, TableIdPROD, TableIdINCOTERM,
+                        TableIdVBNSCD, TableIdRELREGCD, TableIdLAND, TableIdPAKKET, TableIdVEILING, TableIdINSTEL},
+                       false, *m_tables);
+}
+
+QString TAvbrfVerzender::GetSendFolder()
+{
+    QString folder = GetCompanyEdiSendDir(m_tables->GetTable(TableIdBEDRF), CurrentCompanyNumber);
+    if (!folder.isEmpty() && IsDeleteMode(m_mode) && IsPackageSwitchOn(m_tables->GetTable(TableIdPAKKET), 61)) {
+        folder += S("Pending/");
+        QDir().mkpath(plonix::os::ResolvePath(folder));
+    }
+    return folder;
+}
+
+void TAvbrfVerzender::Run(const TAvbrfVerzendInfoList &requests)
+{
+    try {
+        m_sendFolder = GetSendFolder();
+        if (IsBlank(m_sendFolder) || !QFileInfo(plonix::os::ResolvePath(m_sendFolder)).isDir()) {
+            ShowGlyphMessage(3, S("Geen of ongeldige map opgegeven voor te verzenden berichten"), QStringList(), 5);
+            return;
+        }
+        m_mutationKind = IsDeleteMode(m_mode) ? S("V") : S("O");
+        TDbfTb &auctions = *m_tables->GetTable(TableIdVEILING);
+        auctions.SetIndexNr(1);
+        QStringList auctionCodes;
+        for (auctions.First(); !auctions.Eof(); auctions.Next()) {
+            const QString code = PaddedField(auctions, 1);
+            if (!IsBlank(code))
+                auctionCodes.append(code);
+        }
+        for (const QString &auctionCode : std::as_const(auctionCodes)) {
+            TFlowavEdiMkrFactory factory(auctionCode);
+            TFlowavEdiMkr &writer = *factory.GetMaker();
+            if (m_services.letterObserver)
+                writer.AddObserver(m_services.letterObserver);
+            writer.SendImageReferences = IsPackageSwitchOn(m_tables->GetTable(TableIdPAKKET), 9);
+            for (const TAvbrfVerzendInfo &request : requests) {
+                const QString code = request.auctionKey.left(6);
+                const QString location = request.auctionKey.mid(6, 1);
+                if (code == auctionCode)
+                    ProcessRequest(writer, request, code, location);
+            }
+            // An interchange left open by a direct-sales request ending on a
+            // "P" line is written with the auction, not lost with the writer.
+            if (m_interchangeOpen)
+                FinishInterchange(writer);
+        }
+        SendDecorumMessages(requests, IsDeleteMode(m_mode));
+        ExportToCentralMailbox(requests);
+    } catch (const std::exception &error) {
+        LogMessage(S("De volgende fout is opgetreden: ") + QString::fromStdString(error.what()), 10);
+    }
+}
+
+bool TAvbrfVerzender::GetAuctionAddressAndSubject(const QString &salesMethod, const QString &auctionCode,
+                                                  const QString &locationLetter, QString &subject,
+                                                  QString &address)
+{
+    TDbfTb *centres = m_tables->GetTable(TableIdLOCATIE);
+    QString channel;
+    if (IsClockOrDirectSalesMethod(salesMethod)) {
+        address = GetAuctionCentreClockAddress(centres, auctionCode, locationLetter);
+        channel = S("klok");
+    } else if (IsSalesMethodGroup25(salesMethod)) {
+        address = GetAuctionCentreClockServiceAddress(centres, auctionCode, locationLetter);
+        channel = S("klokservice");
+    } else {
+        address = GetAuctionCentreBbAddress(centres, auctionCode, locationLetter);
+        channel = S("BB");
+    }
+    address = TrimBoth(address);
+    const QString centre = auctionCode.trimmed() + QLatin1Char(' ')
+        + TrimBoth(GetAuctionCentreName(centres, auctionCode, locationLetter));
+    if (address.isEmpty()) {
+        LogMessage(S("E-mail adres ") + channel + S(" onbekend bij ") + centre, 5);
+        return false;
+    }
+    subject = TrimBoth(GetAuctionCentreMailSubject(centres, auctionCode, locationLetter));
+    if (subject.isEmpty()) {
+        LogMessage(S("E-mail subject aanvoerbrieven onbekend bij ") + centre, 5);
+        return false;
+    }
+    return true;
+}
+
+bool TAvbrfVerzender::IsCartToSend(TDbfTb &carts, const TAvbrfVerzendInfo &request) const
+{
+    if (PaddedField(carts, cf::kOrderKey) != request.OrderKey()
+        || PaddedField(carts, cf::kCompany) != request.companyNumber || PaddedField(carts, cf::kRemoved) == S("J")
+        || PaddedField(carts, cf::kPrinted) != S("A"))
+        return false;
+    const QString status = PaddedField(carts, cf::kStatus);
+    if (IsDeleteMode(m_mode))
+        return QStringList({S("K"), S("V"), S("B"), S("*"), S("X"), S("Z")}).contains(status);
+    return status == S(" ") || status.isEmpty() || status == S("Z");
+}
+
+void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendInfo &request,
+                                     const QString &auctionCode, const QString &locationLetter)
+{
+    const QString &a = auctionCode;
+    const QString &c = locationLetter;
+    TDbfTb &orders = *m_tables->GetTable(TableIdORDER);
+    TDbfTb &lines = *m_tables->GetTable(TableIdORDREG);
+    TDbfTb &carts = *m_tables->GetTable(TableIdKARBEL);
+    TDbfTb *relations = m_tables->GetTable(TableIdRELATIE);
+    TDbfTb *companies = m_tables->GetTable(TableIdBEDRF);
+    TDbfTb *centres = m_tables->GetTable(TableIdLOCATIE);
+    TDbfTb *deliveryLocations = m_tables->GetTable(TableIdAFLOC);
+    TDbfTb *countries = m_tables->GetTable(TableIdLAND);
+
+    // 1. The order.
+    if (!FindBy(orders, 1, {request.companyNumber, RightIn(request.orderNumber, 6)},
+                TKeyFields{2, of::kCompany, of::kNumber}))
+        return;
+    auto order = [&orders](int field) { return PaddedField(orders, field); };
+    const QString salesMethod = order(of::kSalesMethod);
+    const bool direct = IsDirectSalesMethod(salesMethod);
+    // 2. The supplying relation's delivery-note address.
+    const QString notedRecipient = TrimBoth(GetRelationEabEmail(relations, order(of::kSupplier)));
+    // 3. The supplier number.
+    QString supplier = TrimLeftSpaces(order(of::kSupplierNumber));
+    if (IsBlank(supplier))
+        supplier = TrimLeftSpaces(GetCompanySupplierNumber(companies, request.companyNumber, a));
+    if (IsBlank(supplier)) {
+        QString number;
+        LookupAdministrationNumber(m_tables->GetTable(TableIdLOCBLOC), a, c, request.companyNumber,
+                                   order(of::kCultivation), number);
+        supplier = TrimLeftSpaces(number);
+    }
+    if (IsBlank(supplier)) {
+        LogMessage(S("Aanvoernummer staat niet ingesteld in de bedrijfsgegevens."), 5);
+        return;
+    }
+
+    // 4. The letters and carts of the request.
+    const QString requestedLetter = RightIn(request.letterNumber, 6);
+    const bool byMainLetter = IsBlank(request.letterSequence);
+    const QString requestedSequence = RightIn(request.letterSequence, 2);
+    std::vector<TCartRecord> records;
+    {
+        if (byMainLetter)
+            FindBy(carts, cf::kIndexByMainLetter, {request.companyNumber, requestedLetter},
+                   TKeyFields{2, cf::kCompany, cf::kMainLetter});
+        else
+            FindBy(carts, cf::kIndexByLetter, {request.companyNumber, requestedLetter, requestedSequence},
+                   TKeyFields{3, cf::kCompany, cf::kLetter, cf::kSequence});
+        for (; !carts.Eof(); carts.Next()) {
+            if (PaddedField(carts, cf::kCompany) != request.companyNumber)
+                break;
+            if (byMainLetter ? PaddedField(carts, cf::kMainLetter) != requestedLetter
+                             : (PaddedField(carts, cf::kLetter) != requestedLetter
+                                || PaddedField(carts, cf::kSequence) != requestedSequence))
+                break;
+            if (!IsCartToSend(carts, request))
+                continue;
+            TCartRecord r;
+            r.recno = carts.RecNo();
+            r.line = PaddedField(carts, cf::kLine);
+            r.cartNumber = PaddedField(carts, cf::kCartNumber);
+            r.cartId = PaddedField(carts, cf::kCartId);
+            r.packages = int(std::llround(TextToFloat(PaddedField(carts, cf::kPackages))));
+            r.layers = int(std::llround(TextToFloat(PaddedField(carts, cf::kLayers))));
+            r.letter = PaddedField(carts, cf::kLetter);
+            r.sequence = PaddedField(carts, cf::kSequence);
+            r.mainLetter = PaddedField(carts, cf::kMainLetter);
+            r.status = PaddedField(carts, cf::kStatus);
+            r.reference1 = TrimBoth(PaddedField(carts, cf::kReference1));
+            r.reference2 = TrimBoth(PaddedField(carts, cf::kReference2));
+            r.virtualLetter = PaddedField(carts, cf::kVirtualLetter);
+            records.push_back(r);
+        }
+    }
+    auto positionLine = [&](const QString &line) {
+        return FindBy(lines, 1, {request.OrderKey(), line}, TKeyFields{2, lf::kOrderKey, lf::kLine});
+    };
+    auto line = [&lines](int field) { return PaddedField(lines, field); };
+
+    // Free shelves per cart of the auction.
+    int freeShelves = 3;
+    {
+        TDbfTb *settings = m_tables->GetTable(TableIdINSTEL);
+        int value = 0;
+        bool ok = false;
+        if (a == S("FH    "))
+            ok = GetFreeShelvesPerCartFH(settings, value);
+        else if (a == S("VBA   "))
+            ok = GetFreeShelvesPerCartVBA(settings, value);
+        else if (a == S("VON   "))
+            ok = GetFreeShelvesPerCartVON(settings, value);
+        else if (a == S("VRM   "))
+            ok = GetFreeShelvesPerCartVRM(settings, value);
+        if (ok)
+            freeShelves = value;
+    }
+
+    m_letters.clear();
+    m_carts.clear();
+    m_cartRows.clear();
+    int firstSequences = 0;
+    bool virtualLetters = false;
+    {
+        int packageSum = 0, shelfSum = 0;
+        double cartSum = 0;
+        QString currentLetter;
+        QString firstLetter;
+        for (size_t i = 0; i < records.size(); ++i) {
+            TCartRecord &r = records[i];
+            if (i == 0)
+                currentLetter = r.letter;
+            positionLine(r.line);
+            const QString kind = line(lf::kKind);
+            packageSum += r.packages;
+            shelfSum += r.layers;
+            cartSum += TextToFloat(line(lf::kCarts));
+            const QString large = line(lf::kLargeBatch);
+            const bool skipLetter = a == S("VBA   ") && r.letter != r.mainLetter && !IsBlank(large) && large != S("N")
+                && (!m_letters.empty() || kind != S("L"));
+            if (!skipLetter) {
+                auto found = std::find_if(m_letters.begin(), m_letters.end(), [&r](const TBriefVerzendInfo &l) {
+                    return l.letterNumber == r.letter && l.letterSequence == r.sequence;
+                });
+                if (found != m_letters.end()) {
+                    found->packageCount += r.packages;
+                } else {
+                    m_letters.push_back({r.letter, r.sequence, r.packages});
+                    if (r.sequence.trimmed() == S("1"))
+                        ++firstSequences;
+                }
+            }
+            const bool last = i + 1 == records.size();
+            const bool cartEnds = last || records[i + 1].cartNumber != r.cartNumber;
+            if (!last && !cartEnds && byMainLetter && records[i + 1].letter != currentLetter)
+                currentLetter = records[i + 1].letter;
+            if (!cartEnds)
+                continue;
+            // The cart is complete.
+            QString type = kind == S("L") ? S("002") : order(of::kCartType);
+            if (std::abs(cartSum) < 0.0001) {
+                type = S("001");
+                shelfSum = 0;
+            }
+            if (type == S("001"))
+                shelfSum = std::max(0, shelfSum - freeShelves);
+            TKarVerzendInfo cart;
+            cart.letterNumber = currentLetter;
+            cart.cartId = RightIn(r.cartId, 6);
+            cart.cartType = type;
+            cart.firstLetter = firstLetter;
+            cart.packageCount = packageSum;
+            cart.shelfCount = shelfSum;
+            cart.cartCount = int(std::llround(cartSum));
+            m_carts.push_back(cart);
+            packageSum = shelfSum = 0;
+            cartSum = 0;
+            if (last)
+                break;
+            TCartRecord &next = records[i + 1];
+            if (byMainLetter && (virtualLetters || next.letter == currentLetter)) {
+                // A letter spread over carts gets a virtual number per cart.
+                virtualLetters = true;
+                QString number = NextSequenceNumber(m_window, S("DUMMYBRIEF"), S("      "), 2);
+                const int value = number.trimmed().toInt();
+                if (value < 90000 || value > 99999)
+                    number = NextSequenceNumber(m_window, S("DUMMYBRIEF"), S(" 90001"), 2);
+                currentLetter = RightIn(number, 6);
+                next.virtualLetter = currentLetter;
+                carts.SetIndexNr(0);
+                if (carts.Engine().GoTo(next.recno)) {
+                    carts.EditWithRetry(2000);
+                    carts.SetFieldText(cf::kVirtualLetter, currentLetter);
+                    carts.Post();
+                }
+            } else {
+                currentLetter = next.letter;
+            }
+            firstLetter = currentLetter;
+        }
+    }
+    for (const TCartRecord &r : records) {
+        TFlowavCartRow row;
+        row.packageCount = r.packages;
+        row.letterNumber = r.letter;
+        row.letterSequence = r.sequence.trimmed().toInt();
+        row.mainLetterNumber = r.mainLetter;
+        row.virtualLetterNumber = r.virtualLetter;
+        m_cartRows.push_back(row);
+    }
+    if (m_letters.empty())
+        return;
+
+    // 5. The order data of the letter records.
+    const QString deliveryBuyer = order(of::kBuyer);
+    const QString deliveryLocation = order(of::kDeliveryLocation);
+    TFlowavPartij base;
+    base.packagingSettlementNumber = TrimLeftSpaces(GetAuctionCentrePackagingAdminNumber(centres, a, c));
+    base.buyerAdminNumber = TrimLeftSpaces(order(of::kBuyerAdmin));
+    base.intermediary = order(of::kIntermediary);
+    base.aayMark = (c == S("R") || c == S("E") || c == S("Z")) ? TrimBoth(GetAuctionCentreLayoutText(centres, a, c))
+                                                               : QString();
+    base.deliveryLocationEan = GetDeliveryLocationEan(deliveryLocations, deliveryBuyer, deliveryLocation);
+    base.carrierEan = TrimBoth(GetRelationEan(relations, order(of::kTransporter1)));
+    base.transshipmentEan = TrimBoth(GetRelationEan(relations, order(of::kTransshipment)));
+    base.secondCarrierEan = TrimBoth(GetRelationEan(relations, order(of::kTransporter2)));
+    {
+        QString centre = GetDeliveryLocationAuctionCentre(deliveryLocations, deliveryBuyer, deliveryLocation);
+        QString code = centre.left(6);
+        QString letter = centre.mid(6, 1);
+        if (IsBlank(code))
+            code = a;
+        if (IsBlank(letter))
+            letter = c;
+        base.fixedLocation = FindFixedLocation(m_window, m_tables->GetTable(TableIdVSTLOC), code + letter, false,
+                                               QString());
+    }
+    {
+        // The AAY-B switch of the auction's first centre.
+        TDbfTb &locations = *centres;
+        locations.SetIndexNr(1);
+        const QString key[1] = {a};
+        if (locations.FindKeyFields(key, TKeyFields{1, 1}) || (!locations.Eof() && PaddedField(locations, 1) == a))
+            base.aayBSwitch = TrimBoth(PaddedField(locations, 7));
+    }
+    base.deliveryAddress = TrimBoth(GetDeliveryLocationAddress(deliveryLocations, deliveryBuyer, deliveryLocation)).toUpper();
+    base.deliveryPostcode =
+        TrimBoth(GetDeliveryLocationPostcode(deliveryLocations, deliveryBuyer, deliveryLocation)).toUpper();
+    base.deliveryCity = TrimBoth(GetDeliveryLocationCity(deliveryLocations, deliveryBuyer, deliveryLocation)).toUpper();
+    base.deliveryCountry =
+        TrimBoth(GetCountryField3(countries, GetDeliveryLocationCountry(deliveryLocations, deliveryBuyer,
+                                                                        deliveryLocation)))
+            .toUpper();
+    base.carts = &m_carts;
+    base.cartRows = &m_cartRows;
+    base.oneLetterOnSeveralCarts = firstSequences == 1 && m_carts.size() > 1;
+    const bool intermediaryGiven = !IsBlank(order(of::kIntermediary));
+    const bool endsPerLetter =
+        (a == S("FH    ") || a == S("VRM   ") || a == S("VON   ")) && firstSequences > 1 && m_carts.size() > 1;
+    auto firstRecordOf = [&records](const QString &letter, const QString &sequence) -> const TCartRecord * {
+        for (const TCartRecord &r : records) {
+            if (r.letter == letter && r.sequence == sequence)
+                return &r;
+        }
+        return nullptr;
+    };
+
+    // 6. The letters.
+    QString reference1;
+    QString reference2;
+    bool referencesTaken = false;
+    bool recipientHanded = false;
+    QString lineKind;
+    QStringList writtenLetters;
+    for (size_t i = 0; i < m_letters.size(); ++i) {
+        const TBriefVerzendInfo &brief = m_letters[i];
+        QString letterNumber = brief.letterNumber;
+        const TCartRecord *first = firstRecordOf(brief.letterNumber, brief.letterSequence);
+        bool lineFound = false;
+        if (first != nullptr) {
+            if (!referencesTaken) {
+                reference1 = first->reference1;
+                reference2 = first->reference2;
+                referencesTaken = true;
+            }
+            lineFound = positionLine(first->line);
+        }
+        auto lineValue = [&](int field) { return lineFound ? line(field) : QString(); };
+        lineKind = lineValue(lf::kKind);
+        if (a == S("VBA   ") && lineKind == S("L"))
+            letterNumber = requestedLetter;
+        if (!m_interchangeOpen) {
+            QString subject;
+            QString address;
+            writer.Init(m_window, m_sendFolder, m_services.busyMill, supplier);
+            if (!GetAuctionAddressAndSubject(salesMethod, a, c, subject, address))
+                return;
+            writer.BeginInterchange(a, c, TrimBoth(PaddedField(*m_tables->GetTable(TableIdINSTEL), 17)) == S("J"),
+                                    salesMethod, subject, address);
+            m_interchangeOpen = true;
+        }
+        const QString product = StoredProductNumber(lineValue(lf::kProduct));
+        const QString productKind = GetProductField4(m_tables->GetTable(TableIdPROD), product);
+        if (!m_contextSet) {
+            TFlowavContext context;
+            context.salesMethod = salesMethod;
+            context.auctionCode = a;
+            context.dispatchTime = order(of::kDispatchTime);
+            context.deliveryDate = order(of::kDeliveryDate);
+            context.dispatchDate = order(of::kDispatchDate);
+            context.largeBatchMark = lineValue(lf::kLargeBatch);
+            context.productKind = productKind;
+            context.mutationKind =
+                (order(of::kStatus) == S("Z") || (first != nullptr && first->status == S("Z"))) ? S("A")
+                                                                                                  : m_mutationKind;
+            context.locationLetter = c;
+            context.agpPlusLocation = IsAgpPlusLocation(deliveryLocations, deliveryBuyer, deliveryLocation);
+            context.lineKindL = lineKind == S("L");
+            writer.SetContext(context);
+            m_contextSet = true;
+        }
+        if (!m_messageOpen) {
+            writer.BeginMessage();
+            m_aceReference.clear();
+            m_messageOpen = true;
+        }
+        if (a == S("FH    ") && c == S("N") && direct) {
+            if (lineKind == S("P"))
+                m_rememberedPLetter = letterNumber;
+            else if (lineKind == S("L"))
+                m_aceReference = requestedLetter == letterNumber ? m_rememberedPLetter : QString();
+            else
+                m_aceReference.clear();
+        }
+        writer.AddRecipient(TrimBoth(GetRelationRegistrationCodeEmail(m_tables->GetTable(TableIdRELREGCD),
+                                                                      order(of::kSupplier),
+                                                                      lineValue(lf::kRegistration))));
+        if (!recipientHanded) {
+            writer.AddRecipient(notedRecipient);
+            recipientHanded = true;
+        }
+
+        // 9. The letter record.
+        TFlowavPartij letter = base;
+        TDbfTb *products = m_tables->GetTable(TableIdPROD);
+        letter.quality = lineValue(lf::kQuality);
+        letter.productRemarkCode = lineValue(lf::kRemarkCode);
+        letter.vbnCode = TrimLeftSpaces(GetProductVbnCode(products, product));
+        TVbnSortCodes sortCodes;
+        if (!IsBlank(letter.vbnCode))
+            GetVbnProductSortCodes8(m_window, m_tables->GetTable(TableIdVBNSCD), StoredVbnNumber(letter.vbnCode),
+                                    sortCodes);
+        for (int k = 0; k < 4; ++k)
+            letter.vbnSortCodes[size_t(k)] = sortCodes.codes[size_t(k)];
+        letter.packagingCode = TrimLeftSpaces(lineValue(lf::kPackaging));
+        letter.packageCount = brief.packageCount == 0 ? QString() : QString::number(brief.packageCount);
+        letter.piecesPerPackage = TrimLeftSpaces(lineValue(lf::kPieces));
+        letter.registrationCode = lineValue(lf::kRegistration);
+        letter.ilReference = lineValue(lf::kIlReference);
+        if (!IsClockOrDirectSalesMethod(salesMethod) || (a == S("VRM   ") && IsSalesMethodGroup25(salesMethod)))
+            letter.price = TrimLeftSpaces(lineValue(lf::kPrice));
+        letter.productKind = productKind;
+        letter.coiMark = lineValue(lf::kCoi);
+        letter.orderReference = lineValue(lf::kReference);
+        letter.productCodeCc9 = TrimBoth(GetProductField(products, product, 120));
+        letter.productCodeCcDpd = TrimBoth(GetProductField(products, product, 121));
+        letter.productCodeSa91 = TrimBoth(GetProductField(products, product, 122));
+        {
+            TStrList relationProduct;
+            if (ReadRelationProduct(nullptr, deliveryBuyer, product, relationProduct)) {
+                letter.relationProductCodeIn92 = TrimBoth(relationProduct.Get(13));
+                letter.relationProductCodeUa92 = TrimBoth(relationProduct.Get(14));
+            }
+        }
+        letter.lcEan = TrimBoth(GetRelationEan(relations, lineValue(lf::kLcRelation)));
+        letter.requestedLetterNumber = requestedLetter;
+        letter.letterNumber = letterNumber;
+        letter.aceReference = m_aceReference;
+        letter.aagReference = lineValue(lf::kAag);
+        letter.airReference = lineValue(lf::kAir);
+        letter.remark1 = lineValue(lf::kRemark1);
+        letter.remark2 = lineValue(lf::kRemark2);
+        {
+            TDbfTb &terms = *m_tables->GetTable(TableIdINCOTERM);
+            const QString code = TrimBoth(lineValue(lf::kIncoterm));
+            if (!code.isEmpty()) {
+                terms.SetIndexNr(1);
+                const QString key[1] = {table_use::KeyValueFor(terms, 1, code)};
+                if (!key[0].isEmpty() && terms.FindKeyFields(key, TKeyFields{1, 1})) {
+                    letter.deliveryTerms = {TrimBoth(PaddedField(terms, 4)), TrimBoth(PaddedField(terms, 5)),
+                                            TrimBoth(PaddedField(terms, 6)),
+                                            TrimBoth(GetCountryField3(countries, PaddedField(terms, 7))),
+                                            TrimBoth(PaddedField(terms, 8)), TrimBoth(PaddedField(terms, 9))};
+                }
+            }
+        }
+        letter.lineKey = request.OrderKey() + lineValue(lf::kLine);
+        letter.priceAp = TrimLeftSpaces(lineValue(lf::kPriceAp));
+        letter.priceNe = TrimLeftSpaces(lineValue(lf::kPriceNe));
+        letter.pricePro = TrimLeftSpaces(lineValue(lf::kPricePro));
+        letter.letterSequence = brief.letterSequence.trimmed().toInt();
+        const QString large = lineValue(lf::kLargeBatch);
+        letter.largeBatch = large == S("J") || large == S("+");
+        if (lineFound)
+            ListOrderLineSortCharacteristics(m_tables->GetTable(TableIdORDSORT), request.OrderKey(),
+                                             lineValue(lf::kLine), &letter.sortingValues, &letter.sortingCodes);
+        writer.WriteLetter(letter);
+        m_notePending = true;
+        writtenLetters.append(brief.letterNumber);
+
+        // 10. The ACE reference of the next note.
+        m_aceReference.clear();
+        if (direct && lineKind == S("P"))
+            m_aceReference = requestedLetter;
+
+        // 11. A message per letter when one request holds several first letters.
+        if (endsPerLetter) {
+            bool ends = i + 1 == m_letters.size();
+            if (!ends && m_letters[i + 1].letterSequence.trimmed() == S("1")) {
+                const TCartRecord *next = firstRecordOf(m_letters[i + 1].letterNumber, m_letters[i + 1].letterSequence);
+                ends = next == nullptr || first == nullptr || next->cartNumber != first->cartNumber;
+            }
+            if (ends) {
+                writer.WriteBatches(m_carts, brief.letterNumber, intermediaryGiven, reference1, reference2);
+                writer.EndMessage();
+                m_messageOpen = false;
+                m_notePending = false;
+            }
+        }
+        // 12.
+        if (a == S("VBA   ") && direct)
+            m_contextSet = false;
+    }
+
+    // 7. The end of the request.
+    if (m_notePending) {
+        writer.WriteBatches(m_carts, QString(), intermediaryGiven, reference1, reference2);
+        writer.EndMessage();
+        m_notePending = false;
+    }
+    m_messageOpen = false;
+    TPendingStamp stamp;
+    stamp.companyNumber = request.companyNumber;
+    stamp.orderNumber = RightIn(request.orderNumber, 6);
+    for (const QString &number : std::as_const(writtenLetters)) {
+        if (stamp.letters.isEmpty() || stamp.letters.last() != number)
+            stamp.letters.append(number);
+    }
+    m_pendingStamps.push_back(stamp);
+    if (!(direct && lineKind == S("P")))
+        FinishInterchange(writer);
+}
+
+void TAvbrfVerzender::FinishInterchange(TFlowavEdiMkr &writer)
+{
+    writer.EndInterchange();
+    const int written = writer.WriteFiles();
+    const QString fileName = written > 0 ? writer.FileName : QString();
+    if (!fileName.isEmpty())
+        m_writtenFiles.append(fileName);
+    const std::vector<TPendingStamp> stamps = std::move(m_pendingStamps);
+    m_pendingStamps.clear();
+    for (const TPendingStamp &stamp : stamps) {
+        if (fileName.isEmpty()) {
+            // Without a file the auction has nothing: the letters keep their
+            // status, so they can be sent again.
+            LogMessage(S("Aanvoerbrief ") + stamp.letters.join(S(", ")).trimmed() + S(" van order ")
+                           + stamp.companyNumber + S("-") + stamp.orderNumber.trimmed()
+                           + S(" is niet verzonden: er is geen EDI-bestand geschreven."),
+                       10);
+            continue;
+        }
+        StampLetters(stamp, fileName);
+    }
+    m_interchangeOpen = false;
+    m_contextSet = false;
+}
+
+void TAvbrfVerzender::StampLetters(const TPendingStamp &stamp, const QString &fileName)
+{
+    TDbfTb &orders = *m_tables->GetTable(TableIdORDER);
+    TDbfTb &lines = *m_tables->GetTable(TableIdORDREG);
+    TDbfTb &carts = *m_tables->GetTable(TableIdKARBEL);
+    const bool deleting = IsDeleteMode(m_mode);
+    const QString timeStamp = deleting ? QString() : ProgramNow().toString(S("yyyyMMddHHmm"));
+    for (const QString &letter : stamp.letters) {
+        if (!FindBy(orders, 1, {stamp.companyNumber, stamp.orderNumber}, TKeyFields{2, of::kCompany, of::kNumber}))
+            return;
+        SetDeliveryNoteStatus(orders, lines, carts, letter, deleting ? S(" ") : S("K"),
+                              deleting ? QString() : fileName, timeStamp, QString());
+    }
+}
+
+void TAvbrfVerzender::SendDecorumMessages(const TAvbrfVerzendInfoList &requests, bool asDeletion)
+{
+    QStringList done;
+    for (const TAvbrfVerzendInfo &request : requests) {
+        const QString key = request.companyNumber + RightIn(request.orderNumber, 6);
+        if (done.contains(key))
+            continue;
+        done.append(key);
+        QCoreApplication::processEvents();
+        TEdiDecorum decorum;
+        if (decorum.Init(m_window, GetCompanyEdiSendDir(m_tables->GetTable(TableIdBEDRF), request.companyNumber)))
+            decorum.WriteOrder(request.companyNumber, RightIn(request.orderNumber, 6), asDeletion);
+    }
+    QCoreApplication::processEvents();
+}
+
+void TAvbrfVerzender::ExportToCentralMailbox(const TAvbrfVerzendInfoList &requests)
+{
+    if (IsDeleteMode(m_mode) || !m_services.exportToCentralMailbox)
+        return;
+    QStringList done;
+    for (const TAvbrfVerzendInfo &request : requests) {
+        const QString key = request.companyNumber + RightIn(request.orderNumber, 6);
+        if (done.contains(key))
+            continue;
+        done.append(key);
+        m_services.exportToCentralMailbox(request.companyNumber, RightIn(request.orderNumber, 6));
+    }
+}

@@ -1,0 +1,260 @@
+// Sending printed delivery notes: the FLOWAV file of a request, the "K"
+// stamps with the file that carries the letters, delete messages, and the
+// interchange a direct-sales "P" line leaves open.
+
+#include "logistics/delivery_note_sender.h"
+
+#include "core/tables/dbf_table.h"
+#include "edi/tests/flowav_test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using flowav_test::S;
+
+class DeliveryNoteSenderTest : public flowav_test::WriterTableTest {
+protected:
+    void SetUp() override
+    {
+        flowav_test::WriterTableTest::SetUp();
+        CurrentCompanyNumber = S("001");
+        Add(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Test")}, {17, m_send}, {23, S("12345")}});
+        SetField(S("INSTEL"), 7, S("41"));
+        Add(S("VEILING"), {{1, S("FH    ")}, {2, S("FloraHolland")}});
+        Add(S("VEILING"), {{1, S("VBA   ")}, {2, S("Aalsmeer")}});
+        Add(S("LOCATIE"), {{1, S("FH    ")},
+                           {2, S("N")},
+                           {3, S("Naaldwijk")},
+                           {4, S("klok@fh.nl")},
+                           {5, S("FLOWAV;WQK")},
+                           {8, S("bb@fh.nl")}});
+        Add(S("PROD"), {{1, S("     42")}, {2, S("   123")}, {4, S("S")}});
+        AddOrder(S("   123"), S("KLK"));
+    }
+
+    void AddOrder(const QString &number, const QString &salesMethod)
+    {
+        Add(S("ORDER"), {{1, S("001")},
+                         {2, number},
+                         {4, S("   100")},
+                         {13, S("FH    N")},
+                         {14, salesMethod},
+                         {18, S("10-03-26")},
+                         {19, S("11-03-26")},
+                         {24, S("14:30")},
+                         {35, S("003")}});
+    }
+    void AddLine(const QString &order, const QString &line, const QString &letter, const QString &kind = S(" "))
+    {
+        Add(S("ORDREG"), {{1, S("001") + order},
+                          {2, order},
+                          {3, line},
+                          {6, S("      42")},
+                          {10, S("551")},
+                          {11, S("50")},
+                          {12, S("10")},
+                          {26, kind},
+                          {29, letter},
+                          {39, S("1")},
+                          {56, S(" 1")}});
+    }
+    void AddCart(const QString &order, const QString &line, const QString &cart, const QString &letter,
+                 const QString &status = S(" "))
+    {
+        Add(S("KARBEL"), {{1, S("001") + order},
+                          {2, order},
+                          {3, line},
+                          {4, S("  1")},
+                          {5, cart},
+                          {6, S("  4711")},
+                          {7, S("10")},
+                          {8, S("5")},
+                          {9, letter},
+                          {10, S(" 1")},
+                          {11, S("001")},
+                          {12, S("A")},
+                          {13, status},
+                          {14, letter}});
+    }
+
+    TAvbrfVerzendInfo Request(const QString &order, const QString &letter) const
+    {
+        return TAvbrfVerzendInfo{S("001"), order, letter, QString(), S("FH    N")};
+    }
+
+    // Field n of every record of a table, trimmed.
+    QStringList Column(const QString &name, int n)
+    {
+        QStringList values;
+        auto table = Open(name);
+        table->SetIndexNr(0);
+        for (table->First(); !table->Eof(); table->Next())
+            values << table->GetFieldText(n).trimmed();
+        return values;
+    }
+
+    QStringList Segments(const QString &file)
+    {
+        return QString::fromLatin1(ReadSendFile(file)).split(S("\r\n"), Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(DeliveryNoteSenderTest, ClockLetterIsWrittenAndStampedWithItsFile)
+{
+    AddLine(S("   123"), S("  1"), S("123456"));
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"));
+    TAvbrfVerzender sender(nullptr, {Request(S("   123"), S("123456"))}, 1);
+
+    ASSERT_EQ(sender.WrittenFiles(), QStringList({S("AANVBR-0000000041.TXT")}));
+    const QStringList segments = Segments(S("AANVBR-0000000041.TXT"));
+    EXPECT_EQ(segments.value(0), S("[recipient]klok@fh.nl"));
+    EXPECT_TRUE(segments.contains(S("BGM+102++9'")));
+    EXPECT_TRUE(segments.contains(S("PTY+123456+A'")));
+    EXPECT_TRUE(segments.contains(S("NAD+MF+12345'")));
+    EXPECT_TRUE(segments.contains(S("SGP+0+10'")));
+    EXPECT_TRUE(segments.contains(S("GDS+123'")));
+    EXPECT_TRUE(segments.contains(S("FTX+ABM++1'")));
+    EXPECT_TRUE(segments.contains(S("QTY+52:50'")));
+    EXPECT_TRUE(segments.contains(S("EQD+BX+4711+1'"))) << segments.join(S(" ")).toStdString();
+    EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("K")}));
+    EXPECT_EQ(Column(S("ORDREG"), 57), QStringList({S("K")}));
+    EXPECT_EQ(Column(S("ORDREG"), 31), QStringList({S("AANVBR-0000000041.TXT")}));
+    EXPECT_EQ(Column(S("ORDREG"), 32), QStringList({S("202603101200")}));
+}
+
+TEST_F(DeliveryNoteSenderTest, DeleteMessageClearsTheStatus)
+{
+    AddLine(S("   123"), S("  1"), S("123456"));
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"), S("K"));
+    TAvbrfVerzender sender(nullptr, {Request(S("   123"), S("123456"))}, 4);
+    ASSERT_EQ(sender.WrittenFiles().size(), 1);
+    EXPECT_TRUE(Segments(sender.WrittenFiles().first()).contains(S("BGM+102++3'")));
+    EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("")}));
+}
+
+TEST_F(DeliveryNoteSenderTest, ChangedLetterGoesAsAChange)
+{
+    AddLine(S("   123"), S("  1"), S("123456"));
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"), S("Z"));
+    TAvbrfVerzender sender(nullptr, {Request(S("   123"), S("123456"))}, 1);
+    ASSERT_EQ(sender.WrittenFiles().size(), 1);
+    EXPECT_TRUE(Segments(sender.WrittenFiles().first()).contains(S("BGM+102++5'")));
+    EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("K")}));
+}
+
+TEST_F(DeliveryNoteSenderTest, TwoRequestsOfOneOrderGetTwoFiles)
+{
+    AddLine(S("   123"), S("  1"), S("123456"));
+    AddLine(S("   123"), S("  2"), S("123457"));
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"));
+    AddCart(S("   123"), S("  2"), S("     2"), S("123457"));
+    TAvbrfVerzender sender(nullptr, {Request(S("   123"), S("123456")), Request(S("   123"), S("123457"))}, 1);
+    EXPECT_EQ(sender.WrittenFiles(), QStringList({S("AANVBR-0000000041.TXT"), S("AANVBR-0000000042.TXT")}));
+    EXPECT_EQ(Column(S("ORDREG"), 31), QStringList({S("AANVBR-0000000041.TXT"), S("AANVBR-0000000042.TXT")}));
+}
+
+TEST_F(DeliveryNoteSenderTest, DirectSalesPLineAtTheEndIsStillWrittenAndStamped)
+{
+    // The only request of the run ends on a "P" line of a direct sale: its
+    // interchange stays open for a following request that never comes.
+    AddOrder(S("   124"), S("DV "));
+    AddLine(S("   124"), S("  1"), S("223456"), S("P"));
+    AddCart(S("   124"), S("  1"), S("     1"), S("223456"));
+    TAvbrfVerzender sender(nullptr, {Request(S("   124"), S("223456"))}, 1);
+    ASSERT_EQ(sender.WrittenFiles(), QStringList({S("AANVBR-0000000041.TXT")}));
+    EXPECT_TRUE(Segments(S("AANVBR-0000000041.TXT")).contains(S("PTY+223456+A'")));
+    EXPECT_EQ(Segments(S("AANVBR-0000000041.TXT")).last(), S("UNZ+1+0000000041'"));
+    EXPECT_EQ(Column(S("ORDREG"), 31), QStringList({S("AANVBR-0000000041.TXT")}));
+    EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("K")}));
+}
+
+TEST_F(DeliveryNoteSenderTest, DirectSalesPLineSharesTheFileOfTheNextRequest)
+{
+    AddOrder(S("   124"), S("DV "));
+    AddLine(S("   124"), S("  1"), S("223456"), S("P"));
+    AddLine(S("   124"), S("  2"), S("223457"), S("L"));
+    AddCart(S("   124"), S("  1"), S("     1"), S("223456"));
+    AddCart(S("   124"), S("  2"), S("     2"), S("223457"));
+    TAvbrfVerzender sender(nullptr, {Request(S("   124"), S("223456")), Request(S("   124"), S("223457"))}, 1);
+    ASSERT_EQ(sender.WrittenFiles(), QStringList({S("AANVBR-0000000041.TXT")}));
+    const QStringList segments = Segments(S("AANVBR-0000000041.TXT"));
+    EXPECT_EQ(segments.filter(S("UNH+")).size(), 2);
+    // Both letters carry the file they went in, not one written before.
+    EXPECT_EQ(Column(S("ORDREG"), 31), QStringList({S("AANVBR-0000000041.TXT"), S("AANVBR-0000000041.TXT")}));
+}
+
+TEST_F(DeliveryNoteSenderTest, OneLetterOnTwoCartsGetsVirtualLetterNumbers)
+{
+    AddLine(S("   123"), S("  1"), S("123456"));
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"));
+    AddCart(S("   123"), S("  1"), S("     2"), S("123456"));
+    TAvbrfVerzender sender(nullptr, {Request(S("   123"), S("123456"))}, 1);
+    ASSERT_EQ(sender.WrittenFiles().size(), 1);
+    EXPECT_EQ(Column(S("KARBEL"), 22), QStringList({S(""), S("90001")}));
+    const QStringList segments = Segments(sender.WrittenFiles().first());
+    EXPECT_EQ(segments.filter(S("EQD+BX+")).size(), 2) << segments.join(S(" ")).toStdString();
+    EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("K"), S("K")}));
+}
+
+TEST_F(DeliveryNoteSenderTest, NoStampWithoutAWrittenFile)
+{
+    AddLine(S("   123"), S("  1"), S("123456"));
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"));
+    // A folder in the way of the file: it cannot be written.
+    ASSERT_TRUE(QDir().mkpath(m_send + S("AANVBR-0000000041.TXT")));
+    TAvbrfVerzender sender(nullptr, {Request(S("   123"), S("123456"))}, 1);
+    EXPECT_TRUE(sender.WrittenFiles().isEmpty());
+    EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("")}));
+    EXPECT_EQ(Column(S("ORDREG"), 31), QStringList({S("")}));
+    EXPECT_TRUE(LoggedMessages().join(S("|")).contains(
+        S("Aanvoerbrief 123456 van order 001-123 is niet verzonden: er is geen EDI-bestand geschreven.")))
+        << LoggedMessages().join(S("|")).toStdString();
+}
+
+TEST_F(DeliveryNoteSenderTest, RequestsThatAreNotSent)
+{
+    // Unprinted cart, an auction not in VEILING, no address at the centre.
+    AddLine(S("   123"), S("  1"), S("123456"));
+    Add(S("KARBEL"), {{1, S("001   123")}, {3, S("  1")}, {5, S("     1")}, {9, S("123456")}, {10, S(" 1")},
+                      {11, S("001")}, {12, S(" ")}, {14, S("123456")}});
+    TAvbrfVerzender unprinted(nullptr, {Request(S("   123"), S("123456"))}, 1);
+    EXPECT_TRUE(unprinted.WrittenFiles().isEmpty());
+    TAvbrfVerzender unknownAuction(nullptr, {TAvbrfVerzendInfo{S("001"), S("   123"), S("123456"), QString(),
+                                                               S("PLA   N")}},
+                                   1);
+    EXPECT_TRUE(unknownAuction.WrittenFiles().isEmpty());
+    EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("")}));
+    EXPECT_TRUE(SendFiles().isEmpty());
+}
+
+TEST_F(DeliveryNoteSenderTest, ModeThirteenWritesOnlyDecorumDeletions)
+{
+    SetField(S("BEDRF"), 55, S("900"));
+    Add(S("RELATIE"), {{1, S("   100")}, {35, S("J")}});
+    Add(S("RELATIE"), {{1, S("   900")}, {3, S("Decorum")}, {12, S("decorum@partner.nl")}});
+    Add(S("ORDREG"), {{1, S("001   123")}, {3, S("  1")}, {6, S("      42")}, {11, S("5")}, {12, S("2")},
+                      {41, S("L")}, {53, S("J")}, {54, S("V")}});
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"), S("K"));
+    TAvbrfVerzender sender(nullptr, {TAvbrfVerzendInfo{S("001"), S("   123"), QString(), QString(), S("FH    N")}}, 13);
+    EXPECT_TRUE(sender.WrittenFiles().isEmpty());
+    EXPECT_EQ(SendFiles(), QStringList({S("D-000001.TXT")}));
+    EXPECT_TRUE(ReadSendFile(S("D-000001.TXT")).contains(",-10,2,")) << ReadSendFile(S("D-000001.TXT")).constData();
+    EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("K")}));
+}
+
+TEST_F(DeliveryNoteSenderTest, MissingSendFolderSendsNothing)
+{
+    SetField(S("BEDRF"), 17, S(""));
+    AddLine(S("   123"), S("  1"), S("123456"));
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"));
+    TAvbrfVerzender sender(nullptr, {Request(S("   123"), S("123456"))}, 1);
+    EXPECT_TRUE(sender.WrittenFiles().isEmpty());
+    EXPECT_TRUE(MessageWindows().join(S("|")).contains(S("Geen of ongeldige map opgegeven voor te verzenden berichten")))
+        << MessageWindows().join(S("|")).toStdString();
+}
+
+} // namespace
