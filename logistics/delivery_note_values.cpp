@@ -288,3 +288,161 @@ int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch, c
     values.Put(49 + batch, GetRelationSearchCode(sources.Relations, b.Supplier));
     return 2;
 }
+
+namespace {
+
+// A number without leading blanks, padded with "0" on the left to the
+// width; a longer one keeps its first characters.
+QString ZeroPadded(const QString &text, int width)
+{
+    const QString trimmed = TrimLeftSpaces(text);
+    return trimmed.size() >= width ? trimmed.left(width) : trimmed.rightJustified(width, QLatin1Char('0'));
+}
+
+// The sort values of a batch's line for the four codes of its VBN product.
+TOrderLineSortValues LineSorts(const TDbfTb &orderLine, const TLetterValueSources &sources, QString *vbnCode)
+{
+    const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
+    const QString vbn = GetProductVbnCode(sources.Products, product);
+    if (vbnCode != nullptr) {
+        *vbnCode = vbn;
+    }
+    std::array<QString, 4> flags, codes;
+    GetVbnProductSortCodes(sources.VbnSortCodes, nullptr, vbn, flags, codes);
+    TOrderLineSortValues sorts;
+    GetOrderLineSortValues(sources.OrderSorts, LineField(orderLine, order_line_fields::kOrderKey),
+                           LineField(orderLine, order_line_fields::kLineNumber), sorts, codes);
+    return sorts;
+}
+
+} // namespace
+
+void FillHeaderValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, const TLetterValueSources &sources)
+{
+    FillSenderValues(values, sources);
+    values.Put(63, letter.Bradopbr ? S("J") : S("N"));
+    const QString letterNumber = ZeroPadded(letter.LetterNumber, 6);
+    values.Put(35, ZeroPadded(sources.AdminNumber, 5) + letterNumber);
+    values.Put(38, letterNumber);
+    const bool group = IsGroupBatch(letter);
+    values.Put(2, group ? letter.MainLetterNumber : QString());
+    values.Put(6, AuctionCentreLetterText(sources.AuctionCentres, letter.DestAuction, letter.DestLocation));
+    for (int n : { 1, 3, 7, 8, 46, 64 }) {
+        values.Put(n, QString());
+    }
+    if (!letter.HasLdcRelation) {
+        values.Put(46, letter.CartType);
+        if (letter.CartType == QLatin1String("001")) {
+            if (IsPackageSwitchOn(sources.PackageSettings, 33)) {
+                values.Put(64, letter.CartId);
+            }
+            values.Put(1, Count(letter.Shelves));
+            values.Put(3, Count(letter.CartCount));
+        } else if (letter.CartType == QLatin1String("002") || letter.CartType == QLatin1String("006")) {
+            values.Put(7, Count(letter.CartCount));
+            values.Put(8, Count(letter.Shelves));
+        }
+    }
+    if (group) {
+        values.Put(42, letter.MainLetterNumber.trimmed().isEmpty() ? letter.LetterNumber : letter.MainLetterNumber);
+        if (IsShelfCartType(letter.CartType)) {
+            values.Put(43, Count(letter.GroupCarts));
+            values.Put(44, Count(letter.GroupPackages));
+            values.Put(45, Count(letter.GroupShelves));
+        }
+    }
+    const bool brokered = letter.IsMediation || letter.IsBox || letter.IsKsGroup;
+    if (brokered && !letter.Buyer.trimmed().isEmpty()) {
+        values.Put(9, GetRelationName(sources.Relations, letter.Buyer));
+        values.Put(10, TrimLeftSpaces(GetRelationAdminNumber(sources.Relations, letter.Buyer, S("VON   "), false)));
+        values.Put(4, IsRelationField66Set(sources.Relations, letter.Buyer) ? S("J") : S("N"));
+    }
+    if (brokered && !letter.DeliveryLocation.trimmed().isEmpty()) {
+        values.Put(11, GetDeliveryLocationDescription(sources.DeliveryLocations, letter.Buyer,
+                                                      letter.DeliveryLocation));
+    }
+    if (!letter.Transporter1.trimmed().isEmpty()) {
+        values.Put(12, GetRelationName(sources.Relations, letter.Transporter1));
+    }
+    if (!letter.Transporter2.trimmed().isEmpty()) {
+        values.Put(13, GetRelationName(sources.Relations, letter.Transporter2));
+    }
+    const QString locationCode
+        = GetDeliveryLocationCode(sources.DeliveryLocations, letter.Buyer, letter.DeliveryLocation);
+    values.Put(15, DeliveryNoteDestinationCode(letter, false, locationCode));
+    QString kind;
+    if (letter.IsClock) {
+        kind = S("KLOK");
+    } else if (letter.IsKsGroup) {
+        kind = S("KS");
+    } else if (letter.IsBbmGroup) {
+        kind = S("BBM");
+    } else if (letter.IsIbGroup) {
+        kind = S("IB");
+    } else if (letter.IsPdm) {
+        kind = S("PDM");
+    } else if (letter.IsMediation) {
+        kind = S("BB");
+    } else if (letter.IsBox) {
+        kind = S("BOX");
+    } else if (letter.GroupBatch) {
+        kind = S("GP");
+    } else if (letter.GroupBatchPlus) {
+        kind = S("GP+");
+    }
+    values.Put(14, kind);
+
+    struct TCartText {
+        const char *type;
+        const char *name;
+        const char *shelves;
+        const char *deposit;
+    };
+    static const TCartText kCarts[] = {
+        { "001", "Stapelwagen", "19", "Legbord (statiegeld)" },
+        { "002", "Deense container", "11", "Deense container bled" },
+        { "003", "Euro container", nullptr, nullptr },
+        { "004", "Pallet", nullptr, nullptr },
+        { "005", "Euro pallet", nullptr, nullptr },
+        { "006", "Verhoogde Deense container", nullptr, nullptr },
+        { "999", "Niet gespecificeerd", nullptr, nullptr },
+    };
+    for (int n : { 47, 48, 49 }) {
+        values.Put(n, QString());
+    }
+    for (const TCartText &cart : kCarts) {
+        if (letter.CartType != QLatin1String(cart.type)) {
+            continue;
+        }
+        if (!letter.HasLdcRelation) {
+            values.Put(47, S(cart.name));
+        }
+        if (cart.shelves != nullptr) {
+            values.Put(48, S(cart.shelves));
+            values.Put(49, S(cart.deposit));
+        }
+    }
+}
+
+int FillLineValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
+                      const TLetterValueSources &sources)
+{
+    const TAanvoerbriefBatch &b = letter.Batch(batch);
+    values.Put(18, QString(QChar(64 + b.Sequence)));
+    values.Put(19, Count(b.Packages));
+    QString vbn;
+    const TOrderLineSortValues sorts = LineSorts(orderLine, sources, &vbn);
+    values.Put(20, vbn);
+    for (int k = 0; k < 4; ++k) {
+        values.Put(21 + k, SortValue(sorts.values[std::size_t(k)]));
+    }
+    values.Put(25, sorts.k01);
+    values.Put(26, sorts.k02);
+    values.Put(27, TrimBoth(sorts.p01));
+    values.Put(28, TrimBoth(sorts.p02));
+    values.Put(29, TrimBoth(sorts.p03));
+    values.Put(33, sorts.inf);
+    const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
+    values.Put(34, GetProductField4(sources.Products, product).trimmed() == QLatin1String("S") ? S("SNY") : S("PL"));
+    return 2;
+}

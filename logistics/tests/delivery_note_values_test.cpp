@@ -200,4 +200,46 @@ TEST_F(DeliveryNoteValuesTest, BatchValuesCarrySequenceLetterSortsAndSupplier)
     EXPECT_EQ(v.Get(50).trimmed(), S("KWEKER2"));
 }
 
+TEST_F(DeliveryNoteValuesTest, VenloHeaderPadsItsNumbersAndNamesTheCart)
+{
+    TAanvoerbrief letter = Letter();
+    letter.DestAuction = S("VON   ");
+    letter.LetterNumber = S("777");
+    letter.IsClock = true;
+    letter.CartId = S("   512");
+    m_sources.AdminNumber = S("  501");
+    TPrgWrds v;
+    ClearLetterValues(v);
+    FillHeaderValuesVON(v, letter, m_sources);
+    EXPECT_EQ(v.Get(35), S("00501000777"));
+    EXPECT_EQ(v.Get(38), S("000777"));
+    EXPECT_EQ(v.Get(14), S("KLOK"));
+    EXPECT_EQ(v.Get(46), S("001"));
+    EXPECT_EQ(v.Get(1) + S("|") + v.Get(3), S("12|2"));
+    EXPECT_EQ(v.Get(64), QString()); // package switch 33 is off
+    EXPECT_EQ(v.Get(47) + S("|") + v.Get(48) + S("|") + v.Get(49), S("Stapelwagen|19|Legbord (statiegeld)"));
+    EXPECT_EQ(v.Get(15), S("NLD"));
+
+    letter.HasLdcRelation = true;
+    letter.CartType = S("002");
+    FillHeaderValuesVON(v, letter, m_sources);
+    EXPECT_EQ(v.Get(46) + v.Get(47) + v.Get(7), QString());
+    EXPECT_EQ(v.Get(48) + S("|") + v.Get(49), S("11|Deense container bled"));
+}
+
+TEST_F(DeliveryNoteValuesTest, VenloBatchLetterComesFromItsSequence)
+{
+    TAanvoerbrief letter = Letter();
+    letter.Batch(1).Sequence = 9;
+    auto lines = Open(S("ORDREG"));
+    const QString key[2] = { kOrder7, N(1, 3) };
+    ASSERT_TRUE(lines->FindKeyValues(key));
+    TPrgWrds v;
+    EXPECT_EQ(FillLineValuesVON(v, letter, 1, *lines, m_sources), 2);
+    EXPECT_EQ(v.Get(18), S("I"));
+    EXPECT_EQ(v.Get(25), S("005")); // as read
+    EXPECT_EQ(v.Get(27), S("07"));
+    EXPECT_EQ(v.Get(34), S("PL"));
+}
+
 } // namespace
