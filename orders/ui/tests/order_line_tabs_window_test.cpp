@@ -3,6 +3,7 @@
 // default dictionary.
 
 #include "orders/ui/order_line_tabs.h"
+#include "orders/ui/order_sorts_window.h"
 #include "orders/ui/relation_products_window.h"
 
 #include "core/app_functions.h"
@@ -190,6 +191,72 @@ TEST_F(OrderLineTabsWindowTest, RelationProductsAreCheckedAndStoredByProduct)
         windows += dynamic_cast<TRlPrdTbl *>(window->Werker) != nullptr ? 1 : 0;
     }
     EXPECT_EQ(windows, 1);
+}
+
+TEST_F(OrderLineTabsWindowTest, TheSortWindowStoresItsRowsAndCountsEachCodeOnce)
+{
+    Add(S("SRTKM"), { { 1, S("S20") }, { 2, S("Lengte") } });
+    Add(S("SRTKM"), { { 1, S("S99") }, { 2, S("Afwijkende omschrijving") } });
+    Add(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("060") } });
+    Add(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("070") } });
+    Add(S("PROD"), { { 1, N(9, 7) }, { 3, S("Roos") }, { 16, S("S20") }, { 8, S("060") } });
+    Add(S("ORDSORT"), { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S("S30") }, { 5, S("030") } });
+    QStringList line;
+    for (int i = 0; i <= 20; ++i) {
+        line.append(QString());
+    }
+    line[1] = S("001");
+    line[2] = N(7, 6);
+    line[3] = N(1, 3);
+    line[6] = N(9, 7);
+    line[9] = S("Roos");
+    line[20] = S("  ");
+    QStringList returned;
+    int returnedKind = -1;
+    TAlgChldVen *window = OpenOrderSortCharacteristics(&m_main, &m_main, { S("001"), N(7, 6) }, line, 3, 0, 0,
+        [&](QWidget *, const TStrList &values, int kind) {
+            returned.clear();
+            for (int i = 0; i < values.Count(); ++i) {
+                returned.append(values.Get(i));
+            }
+            returnedKind = kind;
+        });
+    ASSERT_NE(window, nullptr);
+    auto &grid = *static_cast<TOrdsTbl *>(window->Werker);
+    EXPECT_EQ(grid.HeaderText(0), S("Order Nr.: 7"));
+    EXPECT_EQ(grid.HeaderText(1), S("Product: 9 - Roos"));
+    // Rows: the product's code, the six fixed codes, the stored extra.
+    EXPECT_EQ(grid.GetCell(TOrdsTbl::kCodeColumn, 1).trimmed(), S("S20"));
+    EXPECT_EQ(grid.GetCell(TOrdsTbl::kValueColumn, 1).trimmed(), S("060"));
+    EXPECT_EQ(grid.GetCell(TOrdsTbl::kDescriptionColumn, 1).trimmed(), S("Lengte"));
+    EXPECT_EQ(grid.GetCell(TOrdsTbl::kCodeColumn, 8).trimmed(), S("S30"));
+    EXPECT_EQ(grid.GetCell(TOrdsTbl::kRegulationColumn, 2).trimmed(), S("Vrij / Indien nodig"));
+    TTblRegel *first = grid.GridRow(1);
+    ASSERT_NE(first, nullptr);
+    grid.RowColours(*first);
+    EXPECT_EQ(first->CellColour, TColor(0x0088FF88));
+
+    EXPECT_FALSE(Type(grid, TOrdsTbl::kValueColumn, 1, S("080"))) << "not a value of S20";
+    ASSERT_TRUE(Type(grid, TOrdsTbl::kValueColumn, 1, S("070")));
+    // S30 emptied of its value: its record goes; a second S20 row: one
+    // record, counted once.
+    ASSERT_TRUE(Type(grid, TOrdsTbl::kValueColumn, 8, QString()));
+    ASSERT_TRUE(Type(grid, TOrdsTbl::kCodeColumn, 9, S("S20")));
+    ASSERT_TRUE(Type(grid, TOrdsTbl::kValueColumn, 9, S("060")));
+    grid.CurrentColumn = TOrdsTbl::kCodeColumn;
+    grid.CurrentRow = 1;
+    grid.Save(1);
+    EXPECT_EQ(returnedKind, 1);
+    ASSERT_EQ(returned.size(), 21);
+    EXPECT_EQ(returned[20], S(" 1"));
+    auto sorts = plonix::testing::OpenDataTable(S("ORDSORT"));
+    QStringList stored;
+    for (sorts->First(); !sorts->Eof(); sorts->Next()) {
+        if (!sorts->GetFieldPadded(1).trimmed().isEmpty()) {
+            stored << sorts->GetFieldPadded(4) + S("=") + sorts->GetFieldPadded(5);
+        }
+    }
+    EXPECT_EQ(stored, QStringList({ S("S20=060") }));
 }
 
 // The trip tab on a page of its own: the trip window that embeds it is not
