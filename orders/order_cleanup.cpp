@@ -12,6 +12,7 @@
 #include "orders/order.h"
 #include "orders/order_line_sorts.h"
 #include "orders/order_neighbours.h"
+#include "products/packaging.h"
 #include "products/product.h"
 #include "products/product_stock.h"
 
@@ -26,22 +27,10 @@ namespace lf = order_line_fields;
 
 namespace {
 
-constexpr int kFustStockProduct = 11;
 constexpr int kDocketCompany = 2;
 constexpr int kDocketOrderNumber = 3;
 constexpr int kDocketsByOrder = 6;
 constexpr int kStockSetting = 22;
-
-QString PackagingStockProduct(TDbfTb &packagings, const QString &code)
-{
-    if (IsBlank(code)) {
-        return QString();
-    }
-    const QString key[1] = { code };
-    return packagings.FindKeyFields(key, TKeyFields { 1, 1 })
-        ? PaddedField(packagings, kFustStockProduct)
-        : QString();
-}
 
 void BlankLineRecords(TDbfTb &lines, TDbfTb &sorts, TDbfTb &carts, const QString &orderKey,
     const QString &lineNumber)
@@ -143,7 +132,7 @@ bool ReverseOrderStockBookings(
             booking.mutation.productNew = StoredProductNumber(PaddedField(line, lf::kProduct));
             booking.mutation.quantityNew = -TextToFloat(PaddedField(line, lf::kTotalUnits));
             booking.mutation.packagingNew
-                = PackagingStockProduct(*packagings.Table(), PaddedField(line, lf::kPackaging));
+                = GetFustStockProduct(packagings.Table(), PaddedField(line, lf::kPackaging));
             booking.mutation.packagingQuantityNew = -TextToFloat(PaddedField(line, lf::kPackages));
             bookings.push_back(booking);
         }
