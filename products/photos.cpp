@@ -1,5 +1,6 @@
 #include "products/photos.h"
 
+#include "core/app_services.h"
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
@@ -242,6 +243,11 @@ bool EnsurePhotoReference(TDbfTb *referenceTable, const QString &reference)
     } catch (const plonix::dbase::DbaseError &) {
     }
     return false;
+}
+
+void AddPhotoReferenceHook(TPhotoServiceHooks &hooks)
+{
+    hooks.ensurePhotoReference = [](const QString &reference) { return EnsurePhotoReference(nullptr, reference); };
 }
 
 QString ProposedPhotoNumber(TDbfTb *photoTable)

@@ -32,6 +32,7 @@
 
 class QObject;
 class TDbfTb;
+struct TPhotoServiceHooks;
 
 namespace photo_fields {
 inline constexpr int kNumber = 1;
@@ -69,6 +70,11 @@ QString GetPhotoDescription(TDbfTb *photoTable, const QString &photoNumber);
 // True when the reference is in FOTOREF already; otherwise it is added and
 // the result is false (false too when the table cannot be opened).
 bool EnsurePhotoReference(TDbfTb *referenceTable, const QString &reference);
+
+// Gives the image-bank sending of the core its check of references sent
+// before (EnsurePhotoReference on FOTOREF); the program passes the hooks on
+// with the company services.
+void AddPhotoReferenceHook(TPhotoServiceHooks &hooks);
 
 // The highest stored photo number plus one, right-aligned in the width of
 // field 1 (1 for an empty table): the number the photo window proposes.

@@ -7,6 +7,7 @@
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
 #include "orders/order_installation.h"
+#include "products/photos.h"
 #include "products/product_installation.h"
 #include "products/product_stock.h"
 #include "products/sort_characteristics.h"
@@ -68,7 +69,10 @@ QStringList ArgumentList(int argc, char **argv)
 // layer behind the output stage. Each may be called again; nothing doubles.
 void InstallProgramServices()
 {
-    InstallCompanyServices();
+    // The image-bank sending checks its references in the photo tables.
+    TPhotoServiceHooks photoHooks;
+    AddPhotoReferenceHook(photoHooks);
+    InstallCompanyServices(photoHooks);
     InstallMessageProcessingSteps();
     InstallProductServices();
     // The menu's stock import: the job asks and finds the file, the products book it.

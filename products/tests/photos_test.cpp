@@ -6,6 +6,7 @@
 
 #include "products/tests/products_test_support.h"
 
+#include "core/app_services.h"
 #include "products/photos.h"
 #include "products/product_locations.h"
 
@@ -106,6 +107,13 @@ TEST_F(PhotosTest, AReferenceIsNewOnlyTheFirstTime)
     EXPECT_TRUE(EnsurePhotoReference(nullptr, S("IMG-0001")));
     EXPECT_FALSE(EnsurePhotoReference(nullptr, S("IMG-0002")));
     EXPECT_EQ(CountRecords(S("FOTOREF"), 1, S("IMG-0001")), 1);
+
+    // The image-bank sending asks through its hook.
+    TPhotoServiceHooks hooks;
+    AddPhotoReferenceHook(hooks);
+    ASSERT_TRUE(hooks.ensurePhotoReference);
+    EXPECT_TRUE(hooks.ensurePhotoReference(S("IMG-0002")));
+    EXPECT_FALSE(hooks.ensurePhotoReference(S("     7")));
 }
 
 TEST_F(PhotosTest, TypedPhotoNumbers)
