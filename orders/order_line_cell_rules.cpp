@@ -218,7 +218,13 @@ TCellExitResult TOrderLinesModel::ProductExit(TOrderLine &line, int row, TExitWa
         if (way == TExitWay::Chosen && !m_chosenProduct.isEmpty()) {
             product = m_chosenProduct;
         } else if (products != nullptr) {
-            product = FindProductBySecondKey(products, text.trimmed());
+            // The search code (PROD field 31) as typed.
+            TIndexScope scope(*products, 3);
+            const QString key[1] = { text.trimmed().toUpper() };
+            if (products->FindKeyFields(key, TKeyFields { 1, 31 })
+                && products->GetFieldPadded(31).trimmed().toUpper() == key[0]) {
+                product = products->GetFieldPadded(1);
+            }
         }
     }
     if (product.trimmed().isEmpty()) {
@@ -406,7 +412,7 @@ TCellExitResult TOrderLinesModel::SendStatusExit(TOrderLine &line, int row)
         if (ConfirmDeleteOfSentLine(row, S("Wilt u dit verwijderbericht versturen?"))) {
             const QStringList letters = CollectLineLetters(line).split(QLatin1Char(','), Qt::SkipEmptyParts);
             if (m_hooks.createDeleteMessage) {
-                m_hooks.createDeleteMessage(letters, Company() + OrderNumber());
+                m_hooks.createDeleteMessage(letters, OrderKey());
             }
             QStringList released;
             if (m_hooks.releaseLetterLines) {
@@ -550,7 +556,7 @@ TCellExitResult TOrderLinesModel::CellExit(int field, int row, TExitWay way)
             line.Set(field, Width(field, IsAllowedQuantity(value) ? value : 1, 0));
         }
         if (result.accepted) {
-            result.advance = m_setup.PackageSwitch(29) ? 2 : 3;
+            result.advance = m_setup.PackageSwitch(29) ? 1 : 2;
         }
         break;
     case lf::kPackages:

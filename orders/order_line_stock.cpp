@@ -159,7 +159,7 @@ bool TOrderLinesModel::SendLineDeleteMessage(int row)
     const TOrderLine line = m_rows.Read(row);
     const QStringList letters = CollectLineLetters(line).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (m_hooks.createDeleteMessage) {
-        m_hooks.createDeleteMessage(letters, Company() + OrderNumber());
+        m_hooks.createDeleteMessage(letters, OrderKey());
     }
     QStringList released;
     if (m_hooks.releaseLetterLines) {

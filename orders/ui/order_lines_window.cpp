@@ -12,7 +12,13 @@
 #include "masters/package_switches.h"
 #include "masters/relation.h"
 #include "masters/system_settings.h"
+#include "core/tables/send_status.h"
+#include "masters/delivery_locations.h"
+#include "orders/cart_routines.h"
+#include "orders/delivery_note_export.h"
+#include "orders/line_defaults_hooks.h"
 #include "orders/order.h"
+#include "orders/order_cleanup.h"
 #include "orders/ui/order_header_window.h"
 #include "products/product_load.h"
 #include "windows/ui/browse_row_store.h"
@@ -230,6 +236,65 @@ order_lines::TOrderLinesSetup TOrdrTbl::ReadSetup(const QStringList &headerValue
 void TOrdrTbl::InstallTableHooks(order_lines::TOrderLinesHooks &hooks)
 {
     hooks.lockItem = [this](const QString &item) { return LockItem(item); };
+    hooks.listCartNumbers = [this](const QString &orderKey, const QString &lineNumber) {
+        QStringList carts;
+        if (TDbfTb *table = Tables().GetTable(TableIdKARBEL)) {
+            ListCartNumbers(Venster.data(), table, orderKey, carts, lineNumber);
+        }
+        return carts;
+    };
+    hooks.listLettersOfOrder = [this](const QString &orderKey, const QString &lineNumber) {
+        QStringList versions;
+        QStringList numbers;
+        if (TDbfTb *table = Tables().GetTable(TableIdKARBEL)) {
+            ListLettersOfOrderLine(table, orderKey, versions, numbers, lineNumber);
+        }
+        return numbers;
+    };
+    hooks.createDeleteMessage = [this](const QStringList &letters, const QString &orderKey) {
+        return CreateOrderLineDeleteMessage(Venster.data(), letters.join(QLatin1Char(',')), orderKey);
+    };
+    hooks.writeDeliveryNoteDeleteRecord = [this](const QString &company, const QString &orderNumber,
+                                                 const QString &lineNumber) {
+        WriteDeliveryNoteDeleteRecord(Venster.data(), company, orderNumber, lineNumber);
+    };
+    hooks.setDeliveryNoteSent = [this](const QString &time, const QString &file, const QString &letter) {
+        TDbfTb *orders = Tables().GetTable(TableIdORDER);
+        TDbfTb *lines = Tables().GetTable(TableIdORDREG);
+        TDbfTb *carts = Tables().GetTable(TableIdKARBEL);
+        if (orders != nullptr && lines != nullptr && carts != nullptr) {
+            SetDeliveryNoteStatus(*orders, *lines, *carts, letter, S("V"), file, time, QString());
+        }
+    };
+    hooks.setCartSendStatus = [this](const QString &, const QString &status) {
+        if (TDbfTb *table = Tables().GetTable(TableIdKARBEL)) {
+            SetCartSendStatus(table, m_model->Company(), m_model->OrderNumber(), status);
+        }
+    };
+    hooks.deliveryLocationIncoterm = [this](const QString &location) {
+        TDbfTb *locations = Tables().GetTable(TableIdAFLOC);
+        return locations != nullptr
+                   ? GetDeliveryLocationField13(locations, m_model->HeaderField(of::kBuyer), location)
+                   : QString();
+    };
+    hooks.supplierGrowerNumber = [this](const QString &relation, QString &grower) {
+        TDbfTb *relations = Tables().GetTable(TableIdRELATIE);
+        if (relations == nullptr) {
+            return false;
+        }
+        const QString padded = relation.trimmed().rightJustified(relations->FieldSize(1), QLatin1Char(' '));
+        const bool isGrower = IsRelationGrowerAtAuction(relations, padded, m_model->HeaderField(of::kConsignor),
+                                                        m_model->AuctionCode());
+        grower = GetRelationGrowerNumber(relations, padded);
+        return isGrower;
+    };
+    hooks.relationHasEan = [this](const QString &relation) {
+        TDbfTb *relations = Tables().GetTable(TableIdRELATIE);
+        return relations != nullptr
+               && !GetRelationEan(relations, relation.trimmed().rightJustified(relations->FieldSize(1), QLatin1Char(' ')))
+                       .trimmed()
+                       .isEmpty();
+    };
     hooks.labelLayoutExists = [this](const QString &kind, const QString &layout) {
         TDbfTb *labels = Tables().GetTable(TableIdOf(S("ETIKS")));
         if (labels == nullptr) {
@@ -267,7 +332,8 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
                     TableIdORDER, TableIdORDSORT, TableIdPROD, TableIdPRDSRT, TableIdPRDSS, TableIdPRODBEL,
                     TableIdPRDTLT, TableIdVBNPROD, TableIdRELATIE, TableIdRELPROD, TableIdSRTKMGW, TableIdSBLNRSEL,
                     TableIdTEELT, TableIdVBNSCD, TableIdBEDRF, TableIdORDREG, TableIdPAKKET, TableIdPRODVG,
-                    TableIdKWAL, TableIdVEILGRP, TableIdRIT, TableIdBTWTRF, TableIdINCOTERM, TableIdREGCD }) {
+                    TableIdKWAL, TableIdVEILGRP, TableIdRIT, TableIdBTWTRF, TableIdINCOTERM, TableIdREGCD,
+                    TableIdAFLOC }) {
         tables.emplace_back(id);
     }
     tables.emplace_back(S("ETIKS"));
@@ -287,6 +353,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     InstallTableHooks(hooks);
     m_model = std::make_unique<order_lines::TOrderLinesModel>(Venster.data(), BrowseTables(), *m_rows,
                                                               ReadSetup(headerValues), std::move(hooks));
+    InstallLineDefaultHooks(*m_model);
     const order_lines::TColumnSet &set = m_model->Columns();
     m_rows->SetColumns(&set);
 
@@ -357,6 +424,9 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     Modified = false;
     ShowFooter();
     ShowTripLabel();
+    if (kindWord == 4 && ColumnOf(lf::kPhoto) >= 0) {
+        CurrentColumn = ColumnOf(lf::kPhoto);
+    }
     EnterCell();
     return true;
 }
@@ -667,6 +737,42 @@ bool TOrdrTbl::EditorKeyDown(QKeyEvent *event)
         } catch (const EImageServerUnavailable &error) {
             ShowGlyphMessage(2, error.Message(), QStringList(), 10);
         }
+        return true;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (m_model && enter && control && shift) {
+        // The cell to the left into an empty editable cell.
+        if (CurrentColumn < 2) {
+            Beep();
+            return true;
+        }
+        if (GetCell(CurrentColumn, CurrentRow).trimmed().isEmpty() && ColumnEditable(CurrentColumn)) {
+            SetCell(CurrentColumn, CurrentRow, GetCell(CurrentColumn - 1, CurrentRow));
+            Modified = true;
+        }
+        return true;
+    }
+    if (m_model && enter && control && !shift && MaySave) {
+        InsertRow();
+        if (order_lines::IsDirectSale(m_model->SalesMethod())) {
+            // Direct sales come in pairs by position: sample lot on an odd
+            // position, delivery lot on an even one.
+            for (int n : { UpperCount() + CurrentRow, UpperCount() + CurrentRow + 1 }) {
+                TOrderLine line = m_rows->Read(n);
+                if (n <= m_rows->Count() && (line.IsFilled() || n == UpperCount() + CurrentRow)) {
+                    line.Set(lf::kKind, n % 2 == 1 ? S("P") : S("L"));
+                    m_rows->Write(n, line);
+                }
+            }
+        }
+        Modified = true;
+        EnterCell();
+        return true;
+    }
+    if (m_model && event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
+        ShowGlyphMessage(2, S("Dit venster is in deze versie nog niet beschikbaar."), QStringList(), 5);
         return true;
     }
     return TAlgTbl::EditorKeyDown(event);

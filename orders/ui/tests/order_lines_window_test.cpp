@@ -174,4 +174,27 @@ TEST_F(OrderLinesWindowTest, CellsGoThroughTheRulesAndARefusedSaveKeepsEverythin
     EXPECT_EQ(stored, 1) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
 }
 
+TEST_F(OrderLinesWindowTest, ATypedSearchCodeFillsTheLineFromItsProduct)
+{
+    Add(S("PROD"), { { 1, S("   1234") }, { 3, S("Roos Avalanche") }, { 31, S("AVA") } });
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    lines->CurrentRow = 4;
+    lines->SetCell(lines->ColumnOf(lf::kKind), 4, S("P"));
+    lines->SetCell(lines->ColumnOf(lf::kDescription), 4, S("nieuw"));
+    int nextColumn = 0;
+    int nextRow = 0;
+    ASSERT_TRUE(lines->CellExit(lines->ColumnOf(lf::kKind), 4, 1, nextColumn, nextRow));
+    lines->SetCell(lines->ColumnOf(lf::kProductSearchCode), 4, S("ava"));
+    ASSERT_TRUE(lines->CellExit(lines->ColumnOf(lf::kProductSearchCode), 4, 1, nextColumn, nextRow));
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kDescription), 4).trimmed(), S("Roos Avalanche"));
+    EXPECT_EQ(lines->Model().Rows().Read(4).Trimmed(lf::kProduct), S("1234"));
+    // The description is skipped: the cursor goes two columns on.
+    EXPECT_EQ(nextColumn, lines->ColumnOf(lf::kProductSearchCode) + 2);
+    // An unknown code is refused.
+    lines->SetCell(lines->ColumnOf(lf::kProductSearchCode), 4, S("XYZ"));
+    EXPECT_FALSE(lines->CellExit(lines->ColumnOf(lf::kProductSearchCode), 4, 1, nextColumn, nextRow));
+}
+
 } // namespace
