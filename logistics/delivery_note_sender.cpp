@@ -1,5 +1,6 @@
 #include "logistics/delivery_note_sender.h"
 
+#include "core/app_services.h"
 #include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
@@ -58,7 +59,7 @@ constexpr int kCompany = 1, kNumber = 2, kBuyer = 4, kTransporter1 = 5, kTranspo
 namespace lf { // ORDREG
 constexpr int kOrderKey = 1, kLine = 3, kProduct = 6, kReference = 8, kPackaging = 10, kPieces = 11,
               kRegistration = 14, kPrice = 15, kKind = 26, kRemarkCode = 34, kLargeBatch = 35, kQuality = 36,
-              kIlReference = 37, kCarts = 39, kCoi = 58, kAag = 82, kAir = 84, kRemark1 = 86, kRemark2 = 87,
+              kIlReference = 37, kCarts = 39, kCoi = 58, kPhoto = 70, kAag = 82, kAir = 84, kRemark1 = 86, kRemark2 = 87,
               kLcRelation = 88, kIncoterm = 89, kPriceAp = 91, kPriceNe = 92, kPricePro = 93;
 } // namespace lf
 namespace cf { // KARBEL
@@ -149,6 +150,8 @@ void TAvbrfVerzender::Run(const TAvbrfVerzendInfoList &requests)
             ShowGlyphMessage(3, S("Geen of ongeldige map opgegeven voor te verzenden berichten"), QStringList(), 5);
             return;
         }
+        // Warns about old files still waiting; the run goes on either way.
+        CheckOutgoingFolder(true);
         m_mutationKind = IsDeleteMode(m_mode) ? S("V") : S("O");
         TDbfTb &auctions = *m_tables->GetTable(TableIdVEILING);
         auctions.SetIndexNr(1);
@@ -540,6 +543,24 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             else
                 m_aceReference.clear();
         }
+        // 7. The image reference of the letter's photo.
+        QString imageReference;
+        {
+            TDbfTb *packages = m_tables->GetTable(TableIdPAKKET);
+            TGlnSources sources;
+            sources.relationGlnSwitch = IsPackageSwitchOn(packages, 14);
+            sources.numberAsIsSwitch = IsPackageSwitchOn(packages, 52);
+            sources.prefixSwitch = IsPackageSwitchOn(packages, 42);
+            sources.relationGln = GetRelationEan(relations, order(of::kSupplier));
+            sources.companyGln = GetCompanyEan(companies, request.companyNumber);
+            QString gln;
+            ComposeGlnNumber(sources, order(of::kSupplier), lineValue(lf::kPhoto), letterNumber,
+                             lines.FieldSize(lf::kPhoto), gln, imageReference);
+            if (!IsBlank(imageReference) && IsPackageSwitchOn(packages, 45) && m_services.sendPhoto)
+                m_services.sendPhoto(request.companyNumber, a, c,
+                                     TrimLeftSpaces(GetProductVbnCode(m_tables->GetTable(TableIdPROD), product)),
+                                     letterNumber, lineValue(lf::kPhoto), imageReference);
+        }
         writer.AddRecipient(TrimBoth(GetRelationRegistrationCodeEmail(m_tables->GetTable(TableIdRELREGCD),
                                                                       order(of::kSupplier),
                                                                       lineValue(lf::kRegistration))));
@@ -568,6 +589,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
         if (!IsClockOrDirectSalesMethod(salesMethod) || (a == S("VRM   ") && IsSalesMethodGroup25(salesMethod)))
             letter.price = TrimLeftSpaces(lineValue(lf::kPrice));
         letter.productKind = productKind;
+        letter.imageReference = imageReference;
         letter.coiMark = lineValue(lf::kCoi);
         letter.orderReference = lineValue(lf::kReference);
         letter.productCodeCc9 = TrimBoth(GetProductField(products, product, 120));

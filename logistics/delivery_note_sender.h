@@ -57,6 +57,12 @@ struct TBriefVerzendInfo {
 struct TAvbrfSenderServices {
     // The central-mailbox export of a sent order; nothing without one.
     std::function<void(const QString &companyNumber, const QString &orderNumber)> exportToCentralMailbox;
+    // Sends the photo of a letter to the auction's image service (photo
+    // switch on, an image reference composed); nothing without one.
+    std::function<void(const QString &companyNumber, const QString &auctionCode, const QString &locationLetter,
+                       const QString &vbnCode, const QString &letterNumber, const QString &photoNumber,
+                       const QString &imageReference)>
+        sendPhoto;
     // The busy window's turning mill.
     std::function<void()> busyMill;
     // Observers of the written delivery notes (the sales check).

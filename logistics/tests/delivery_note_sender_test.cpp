@@ -200,6 +200,36 @@ TEST_F(DeliveryNoteSenderTest, OneLetterOnTwoCartsGetsVirtualLetterNumbers)
     EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("K"), S("K")}));
 }
 
+TEST_F(DeliveryNoteSenderTest, PhotoGivesTheImageReference)
+{
+    SetField(S("BEDRF"), 30, S("8712345000004"));
+    SetField(S("PAKKET"), 9, S("J"));
+    SetField(S("PAKKET"), 45, S("J"));
+    AddLine(S("   123"), S("  1"), S("123456"));
+    {
+        auto lines = Open(S("ORDREG"));
+        lines->SetIndexNr(0);
+        lines->First();
+        lines->SetFieldAndPost(70, S("77"));
+    }
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"));
+    QStringList photos;
+    TAvbrfSenderServices services;
+    services.sendPhoto = [&photos](const QString &, const QString &auction, const QString &, const QString &vbn,
+                                   const QString &letter, const QString &photo, const QString &reference) {
+        photos << auction + QLatin1Char('/') + vbn + QLatin1Char('/') + letter + QLatin1Char('/') + photo.trimmed()
+                + QLatin1Char('/') + reference;
+    };
+    TAvbrfVerzender sender(nullptr, {Request(S("   123"), S("123456"))}, 1, services);
+    ASSERT_EQ(sender.WrittenFiles().size(), 1);
+    const QStringList references = Segments(sender.WrittenFiles().first()).filter(S("RFF+IRN:"));
+    ASSERT_EQ(references.size(), 1);
+    EXPECT_TRUE(references[0].startsWith(S("RFF+IRN:8712345000004"))) << references[0].toStdString();
+    EXPECT_TRUE(references[0].endsWith(S("77::1'"))) << references[0].toStdString();
+    ASSERT_EQ(photos.size(), 1);
+    EXPECT_TRUE(photos[0].startsWith(S("FH    /123/123456/77/8712345000004"))) << photos[0].toStdString();
+}
+
 TEST_F(DeliveryNoteSenderTest, NoStampWithoutAWrittenFile)
 {
     AddLine(S("   123"), S("  1"), S("123456"));
