@@ -6,7 +6,10 @@
 #include "core/tables/table_registry.h"
 #include "masters/relation.h"
 #include "orders/relation_products.h"
+#include "products/packaging.h"
 #include "products/product.h"
+#include "products/product_load.h"
+#include "products/vbn_products.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/header_lines.h"
 #include "windows/ui/table_browse_rows.h"
@@ -151,6 +154,29 @@ bool TRlPrdTbl::LoadRows()
     return m_rows->Load({ Right(m_relation, table->FieldSize(rf::kRelation)) }, false);
 }
 
+void TRlPrdTbl::LoadingSortValues(const QString &product, QString &first, QString &second)
+{
+    first.clear();
+    second.clear();
+    TProductSortCharacteristics characteristics;
+    if (!ReadProductSortCharacteristics(BrowseTables().GetTable(TableIdPROD), product, characteristics)) {
+        return;
+    }
+    std::array<QString, 4> flags;
+    std::array<QString, 4> codes = characteristics.codes;
+    // Without sort codes of its VBN code the product has no loading sorts.
+    if (!GetVbnProductSortCodes(BrowseTables().GetTable(TableIdVBNSCD), Venster.data(), characteristics.vbnCode,
+                                flags, codes)) {
+        return;
+    }
+    QStringList codeList, valueList;
+    for (std::size_t i = 0; i < 4; ++i) {
+        codeList.append(codes[i]);
+        valueList.append(characteristics.values[i]);
+    }
+    PickLoadingSortValues(codeList, valueList, first, second);
+}
+
 bool TRlPrdTbl::LayoutExists(const QString &kind, const QString &code)
 {
     return KeyExists(BrowseTables().GetTable(TableIdETIKS), { kind, code });
@@ -209,9 +235,23 @@ bool TRlPrdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
         break;
     case rf::kPackaging:
         if (!IsBlank(text)) {
-            accepted = KeyExists(BrowseTables().GetTable(TableIdFUST), { text });
+            TDbfTb *packagings = BrowseTables().GetTable(TableIdFUST);
+            const QString code = packagings != nullptr
+                                     ? PadLeft(text.trimmed(), std::uint16_t(packagings->FieldSize(fust_fields::kCode)),
+                                               QLatin1Char(' '))
+                                     : text;
+            accepted = !GetFustDescription(packagings, code).isEmpty();
             if (accepted) {
-                SetCell(PackagingCopyColumn(), row, text);
+                SetCell(column, row, code);
+                const int units = ColumnOf(rf::kUnits);
+                if (IsBlank(GetCell(units, row)) || GetCell(PackagingCopyColumn(), row).trimmed() != code.trimmed()) {
+                    QString first, second;
+                    LoadingSortValues(GetCell(productColumn, row), first, second);
+                    SetCell(units, row,
+                            GetFustPiecesPerUnit(packagings, BrowseTables().GetTable(TableIdFUSTBEL), code, first,
+                                                 second, S("001")));
+                }
+                SetCell(PackagingCopyColumn(), row, code);
             }
         } else {
             SetCell(PackagingCopyColumn(), row, QString());

@@ -8,7 +8,8 @@
 // mark. A product must exist (its description is filled in when the row's
 // description is blank or the product changed); a cleared description
 // empties the row, and the record goes at the save; a packaging must exist
-// in FUST; layouts must be of their kind in ETIKS. The save writes the rows
+// in FUST, and a new one fills in its pieces per unit for cart type "001"
+// and the product's loading sort values; layouts must be of their kind in ETIKS. The save writes the rows
 // by (relation, product) and deletes the records of emptied rows or of
 // products typed over.
 //
@@ -48,6 +49,9 @@ public:
 
 private:
     bool LayoutExists(const QString &kind, const QString &code);
+    // The first and second loading sort values of the product for its
+    // packaging's pieces per unit; blank without VBN sort codes.
+    void LoadingSortValues(const QString &product, QString &first, QString &second);
 
     std::unique_ptr<TKeyedTableRows> m_rows;
     QString m_relation;

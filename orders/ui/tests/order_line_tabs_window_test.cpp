@@ -172,6 +172,13 @@ TEST_F(OrderLineTabsWindowTest, RelationProductsAreCheckedAndStoredByProduct)
     EXPECT_EQ(browse->GetCell(description, 2).trimmed(), S("Roos Avalanche"));
     EXPECT_FALSE(Type(*browse, browse->ColumnOf(rf::kDecorum), 2, S("X")));
     EXPECT_TRUE(Type(*browse, browse->ColumnOf(rf::kDecorum), 2, S("D")));
+    // A packaging: known in FUST, right-aligned as stored there, and its
+    // pieces per unit fill in the units.
+    Add(S("FUST"), { { 1, S(" 581") }, { 2, S("Emmer") }, { 7, S(" 10") } });
+    EXPECT_FALSE(Type(*browse, browse->ColumnOf(rf::kPackaging), 2, S("999")));
+    ASSERT_TRUE(Type(*browse, browse->ColumnOf(rf::kPackaging), 2, S("581")));
+    EXPECT_EQ(browse->GetCell(browse->ColumnOf(rf::kPackaging), 2), S(" 581"));
+    EXPECT_EQ(browse->GetCell(browse->ColumnOf(rf::kUnits), 2).trimmed(), S("10"));
     ASSERT_TRUE(Type(*browse, browse->ColumnOf(rf::kPrice), 2, S("1.5")));
     EXPECT_EQ(browse->GetCell(browse->ColumnOf(rf::kPrice), 2).trimmed(), S("1.500"));
     // Clearing a description empties its row: the record goes on saving.
@@ -181,6 +188,7 @@ TEST_F(OrderLineTabsWindowTest, RelationProductsAreCheckedAndStoredByProduct)
     EXPECT_EQ(StoredDescription(100, 8), S("<none>"));
     EXPECT_EQ(StoredDescription(100, 7), S("Roos Avalanche"));
     TRelationProductMatch match;
+    match.packaging = S("581");
     ASSERT_TRUE(LookupRelationProduct(nullptr, S("100"), S("7"), match));
     EXPECT_EQ(match.price.trimmed(), S("1.500"));
 
