@@ -1,6 +1,7 @@
 #include "logistics/delivery_note_values.h"
 
 #include "core/general/text_functions.h"
+#include "core/trade_rules.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
 #include "core/tables/table_registry.h"
@@ -18,6 +19,7 @@
 #include "products/vbn_products.h"
 
 #include <array>
+#include <cmath>
 
 using table_use::PaddedField;
 using table_use::TrimBoth;
@@ -445,4 +447,192 @@ int FillLineValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, int batch, 
     const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
     values.Put(34, GetProductField4(sources.Products, product).trimmed() == QLatin1String("S") ? S("SNY") : S("PL"));
     return 2;
+}
+
+namespace {
+
+// The part of the letter number the Vleuten letters print: the last five
+// of six digits, else the first five, padded with "0" to five.
+QString VbaLetterPart(const QString &letterNumber)
+{
+    const QString trimmed = letterNumber.trimmed();
+    const QString part = trimmed.size() == 6 ? trimmed.mid(1, 5) : trimmed.left(5);
+    return part.rightJustified(5, QLatin1Char('0'));
+}
+
+bool IsSingleStem(const TDbfTb &orderLine, const TLetterValueSources &sources)
+{
+    const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
+    return GetProductField4(sources.Products, product).trimmed() == QLatin1String("S");
+}
+
+} // namespace
+
+void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TDbfTb &orderLine,
+                         const TLetterValueSources &sources)
+{
+    values.Put(46, letter.Bradopbr ? S("J") : S("N"));
+    FillSenderValues(values, sources);
+    const QString letterPart = VbaLetterPart(letter.LetterNumber);
+    values.Put(1, letterPart);
+    values.Put(44, Ean13BarcodeText(S("2") + ZeroPadded(sources.AdminNumber, 6) + letterPart));
+    const bool brokered = letter.IsMediation || letter.IsBox;
+    const bool group = IsGroupBatch(letter);
+    const bool noMainLetter = letter.MainLetterNumber.trimmed().isEmpty();
+    values.Put(2, brokered ? S("FHC") : QString());
+    if (group) {
+        values.Put(3, letter.MainLetterNumber);
+    }
+    if (letter.IsMediation && letter.IsBox) {
+        values.Put(34, S("FHC"));
+        values.Put(36, S("FHC"));
+    } else if (letter.IsBox) {
+        values.Put(34, S("BLO"));
+        values.Put(36, S("BLO"));
+    } else if (letter.IsMediation) {
+        values.Put(34, S("FHC"));
+        values.Put(36, S("LOG"));
+    } else if (letter.IsDirect) {
+        values.Put(34, letter.DirectKind);
+    }
+    if (brokered) {
+        values.Put(27, GetRelationAdminNumberVBA(sources.Relations, letter.Buyer, false));
+        const QString name = GetRelationName(sources.Relations, letter.Buyer);
+        values.Put(28, name.left(24));
+        values.Put(37, name.mid(24, 24));
+        values.Put(43, IsRelationField66Set(sources.Relations, letter.Buyer) ? S("J") : S("N"));
+    }
+    if (letter.DestLocation == QLatin1String("V")) {
+        values.Put(29, S("VLEUTEN"));
+    }
+    if (letter.CartType == QLatin1String("002") || letter.CartType == QLatin1String("006")
+        || (letter.IsDirect && letter.DirectKind == QLatin1String("LV "))) {
+        if (!group) {
+            values.Put(23, Count(letter.CartCount));
+            values.Put(24, Count(letter.Shelves));
+        } else if (letter.GroupSequence == 1) {
+            values.Put(23, Count(letter.GroupCarts));
+            values.Put(24, Count(letter.GroupShelves));
+        } else {
+            values.Put(23, S("1"));
+            values.Put(24, Count(letter.Shelves));
+        }
+        if (!letter.LdcRelation.trimmed().isEmpty()) {
+            values.Put(25, TrimLeftSpaces(GetRelationAdminNumberVBA(sources.Relations, letter.LdcRelation, false)));
+            values.Put(26, GetRelationName(sources.Relations, letter.LdcRelation));
+        }
+    } else if (letter.CartType == QLatin1String("001")) {
+        values.Put(24, Count(group && noMainLetter ? letter.GroupShelves : letter.Shelves));
+    }
+    if (group && letter.GroupSequence == 1 && brokered && letter.LdcRelation.trimmed().isEmpty()) {
+        const double perCart = std::nearbyint(TextToFloat(LineField(orderLine, order_line_fields::kPackagesPerLayer))
+                                              * TextToFloat(LineField(orderLine, order_line_fields::kLayersPerCart)));
+        values.Put(21, Count(perCart));
+        if (letter.CartType == QLatin1String("001") || letter.CartType == QLatin1String("002")) {
+            if (letter.GroupCarts * perCart == letter.GroupPackages) {
+                values.Put(20, Count(letter.GroupCarts));
+                values.Put(22, QString());
+            } else {
+                values.Put(22, Count(letter.GroupPackages - (letter.GroupCarts - 1) * perCart));
+                values.Put(20, Count(letter.GroupCarts - 1));
+            }
+        }
+    }
+    if (group && !letter.IsDirect) {
+        const QString kind = values.Get(34);
+        values.Put(34, kind.isEmpty() ? S("GP") : S("GP/") + kind);
+        if (letter.GroupSequence > 1) {
+            values.Put(35, S("GP: ") + letter.MainLetterNumber);
+        }
+    } else if (group && letter.DirectKind == QLatin1String("MV ")) {
+        values.Put(34, values.Get(34) + S("(GP)"));
+    }
+    values.Put(40, GetRelationName(sources.Relations, letter.Transporter1));
+    values.Put(41, GetDeliveryLocationDescription(sources.DeliveryLocations, letter.Buyer, letter.DeliveryLocation));
+    values.Put(42, values.Get(34));
+    const bool cartNumbers = IsPackageSwitchOn(sources.PackageSettings, 21);
+    if (group && letter.GroupSequence > 0 && !cartNumbers) {
+        values.Put(61, QString::number(letter.GroupSequence));
+    }
+    if (cartNumbers) {
+        values.Put(61, letter.CartNumber);
+    }
+    if (!sources.FilterCartNumber.trimmed().isEmpty()) {
+        values.Put(61, sources.FilterCartNumber);
+    }
+}
+
+int FillLineValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
+                      const TLetterValueSources &sources)
+{
+    const TAanvoerbriefBatch &b = letter.Batch(batch);
+    const bool singleStem = IsSingleStem(orderLine, sources);
+    const bool brokered = letter.IsMediation || letter.IsBox;
+    const bool group = IsGroupBatch(letter);
+    const bool noMainLetter = letter.MainLetterNumber.trimmed().isEmpty();
+    QString kind = singleStem ? S("SNY") : S("PL");
+    values.Put(33, kind);
+    if (letter.IsDirect) {
+        if (letter.DirectKind == QLatin1String("LV ")) {
+            kind = S("VV: ") + letter.MainLetterNumber;
+        } else {
+            kind += S(", ") + letter.DirectKind;
+        }
+    }
+    if (brokered) {
+        if (noMainLetter) {
+            kind += S(", ") + values.Get(34);
+        } else if (group) {
+            kind = S("GP: ") + letter.MainLetterNumber;
+        }
+    } else if (group && (letter.DirectKind.trimmed().isEmpty() || letter.DirectKind == QLatin1String("MV "))) {
+        if (letter.GroupSequence == 1) {
+            kind += S(", GP");
+        } else {
+            kind = S("GP: ") + letter.MainLetterNumber;
+        }
+    }
+    values.Put(35, kind);
+
+    QString vbn;
+    const TOrderLineSortValues sorts = LineSorts(orderLine, sources, &vbn);
+    values.Put(9, vbn);
+    for (int k = 0; k < 4; ++k) {
+        values.Put(10 + k, SortValue(sorts.values[std::size_t(k)]));
+    }
+    values.Put(15, SortValue(sorts.k01));
+    values.Put(16, SortValue(sorts.k02));
+    values.Put(17, SortValue(TrimBoth(sorts.p01)));
+    values.Put(18, SortValue(TrimBoth(sorts.p02)));
+    values.Put(19, SortValue(TrimBoth(sorts.p03)));
+    values.Put(4, sorts.s65);
+
+    values.Put(8, QString());
+    if (batch == 1 && (letter.IsClock || letter.IsDirect) && IsShelfCartType(letter.CartType)) {
+        if (group) {
+            values.Put(8, Count(letter.GroupCarts));
+        } else if (!singleStem && letter.IsClock) {
+            values.Put(8, S("1"));
+        } else {
+            values.Put(8, Count(letter.CartCount));
+        }
+    }
+    const bool groupTotal = letter.Grouped ? brokered && noMainLetter && group
+                                           : letter.IsMediation && noMainLetter && group;
+    values.Put(38, Count(groupTotal ? letter.GroupPackages : b.Packages));
+    values.Put(49 + batch, GetRelationSearchCode(sources.Relations, b.Supplier));
+
+    if (!singleStem) {
+        if (letter.IsDirect) {
+            return letter.DirectKind == QLatin1String("LV ") ? 2 : 7;
+        }
+        if (brokered) {
+            return 8;
+        }
+        return group ? 7 : 2;
+    }
+    if (!group || brokered) {
+        return 8;
+    }
+    return letter.GroupSequence == 1 ? 9 : 6;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The program values (PROGWAARDE n) a delivery note of the auctions
-// "FH    " and "VRM   " (and of "VON   ", the Venlo family) gives its layout ("AVBRF" + the letter type's layout
+// "FH    " and "VRM   " (and of "VBA   " and "VON   ", each a family of its own) gives its layout ("AVBRF" + the letter type's layout
 // code): the sender's address, the header values of batch 1 and the values
 // of each batch. The layout decides what it prints of them.
 //
@@ -64,4 +64,12 @@ int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch, c
 void FillHeaderValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, const TLetterValueSources &sources);
 // The values of batch 1 to 6 of a "VON   " letter; the section to print (2).
 int FillLineValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
+                      const TLetterValueSources &sources);
+
+// The header of a letter of "VBA   " (orderLine: batch 1's ORDREG record).
+void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TDbfTb &orderLine,
+                         const TLetterValueSources &sources);
+// The values of batch 1 to 6 of a "VBA   " letter (after the header: value
+// 34 is read); the section to print.
+int FillLineValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
                       const TLetterValueSources &sources);

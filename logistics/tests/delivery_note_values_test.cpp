@@ -4,6 +4,7 @@
 
 #include "logistics/delivery_note.h"
 #include "logistics/delivery_note_values.h"
+#include "core/trade_rules.h"
 #include "orders/tests/order_test_support.h"
 #include "printing/engine/markers.h"
 
@@ -240,6 +241,90 @@ TEST_F(DeliveryNoteValuesTest, VenloBatchLetterComesFromItsSequence)
     EXPECT_EQ(v.Get(25), S("005")); // as read
     EXPECT_EQ(v.Get(27), S("07"));
     EXPECT_EQ(v.Get(34), S("PL"));
+}
+
+TEST_F(DeliveryNoteValuesTest, VleutenHeaderOfAMediationSale)
+{
+    Add(S("RELATIE"), { { 1, N(13, 6) }, { 2, S("KOPER") }, { 3, S("Bloemenhandel De Grote Veiling Koper BV") } });
+    TAanvoerbrief letter = Letter();
+    letter.DestAuction = S("VBA   ");
+    letter.DestLocation = S("V");
+    letter.LetterNumber = S("123456");
+    letter.IsMediation = true;
+    letter.Buyer = N(13, 6);
+    m_sources.AdminNumber = S("12345");
+    auto lines = Open(S("ORDREG"));
+    const QString key[2] = { kOrder7, N(1, 3) };
+    ASSERT_TRUE(lines->FindKeyValues(key));
+    TPrgWrds v;
+    ClearLetterValues(v);
+    FillHeaderValuesVBA(v, letter, *lines, m_sources);
+    EXPECT_EQ(v.Get(1), S("23456"));
+    EXPECT_EQ(v.Get(44), Ean13BarcodeText(S("2") + S("012345") + S("23456")));
+    EXPECT_EQ(v.Get(2), S("FHC"));
+    EXPECT_EQ(v.Get(34) + S("|") + v.Get(36) + S("|") + v.Get(42), S("FHC|LOG|FHC"));
+    EXPECT_EQ(v.Get(28), S("Bloemenhandel De Grote V"));
+    EXPECT_EQ(v.Get(37), S("eiling Koper BV"));
+    EXPECT_EQ(v.Get(43), S("J"));
+    EXPECT_EQ(v.Get(29), S("VLEUTEN"));
+    EXPECT_EQ(v.Get(24), S("12")); // cart type 001
+
+    TPrgWrds line = v;
+    EXPECT_EQ(FillLineValuesVBA(line, letter, 1, *lines, m_sources), 8);
+    EXPECT_EQ(line.Get(33), S("PL"));
+    EXPECT_EQ(line.Get(35), S("PL, FHC"));
+    EXPECT_EQ(line.Get(15), S("5"));
+    EXPECT_EQ(line.Get(38), S("24"));
+}
+
+TEST_F(DeliveryNoteValuesTest, VleutenGroupBatchSplitsItsPackagesOverTheCarts)
+{
+    AddLine(7, 2, { { 6, S("101") }, { 11, S("  10") }, { 21, S("  5") }, { 22, S("  4") } });
+    TAanvoerbrief letter = Letter();
+    letter.DestAuction = S("VBA   ");
+    letter.IsMediation = true;
+    letter.GroupBatch = true;
+    letter.GroupCarts = 3;
+    letter.GroupPackages = 55;
+    letter.GroupShelves = 30;
+    auto lines = Open(S("ORDREG"));
+    const QString key[2] = { kOrder7, N(2, 3) };
+    ASSERT_TRUE(lines->FindKeyValues(key));
+    TPrgWrds v;
+    ClearLetterValues(v);
+    FillHeaderValuesVBA(v, letter, *lines, m_sources);
+    EXPECT_EQ(v.Get(21), S("20"));
+    EXPECT_EQ(v.Get(20) + S("|") + v.Get(22), S("2|15"));
+    EXPECT_EQ(v.Get(34), S("GP/FHC"));
+    EXPECT_EQ(v.Get(24), S("30")); // the group's shelves: no main letter yet
+    EXPECT_EQ(v.Get(61), S("1"));
+
+    letter.GroupPackages = 60;
+    FillHeaderValuesVBA(v, letter, *lines, m_sources);
+    EXPECT_EQ(v.Get(20) + S("|") + v.Get(22), S("3|"));
+}
+
+TEST_F(DeliveryNoteValuesTest, VleutenBatchSectionsBySaleAndProductKind)
+{
+    auto lines = Open(S("ORDREG"));
+    const QString key[2] = { kOrder7, N(1, 3) };
+    ASSERT_TRUE(lines->FindKeyValues(key));
+    TAanvoerbrief direct = Letter();
+    direct.DestAuction = S("VBA   ");
+    direct.IsDirect = true;
+    direct.DirectKind = S("VV ");
+    TPrgWrds v;
+    EXPECT_EQ(FillLineValuesVBA(v, direct, 1, *lines, m_sources), 7);
+    EXPECT_EQ(v.Get(35), S("PL, VV "));
+    EXPECT_EQ(v.Get(8), S("2")); // the letter's carts
+
+    TAanvoerbrief clock = Letter();
+    clock.DestAuction = S("VBA   ");
+    clock.IsClock = true;
+    EXPECT_EQ(FillLineValuesVBA(v, clock, 1, *lines, m_sources), 2);
+    EXPECT_EQ(v.Get(8), S("1"));
+    EXPECT_EQ(FillLineValuesVBA(v, clock, 2, *lines, m_sources), 2);
+    EXPECT_EQ(v.Get(8), QString()); // only batch 1 counts carts
 }
 
 } // namespace
