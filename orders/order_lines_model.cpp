@@ -7,6 +7,7 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "masters/letter_type_numbers.h"
+#include "masters/letter_types.h"
 #include "orders/order.h"
 #include "products/product.h"
 #include "products/vbn_products.h"
@@ -722,7 +723,7 @@ TOrderLinesModel::TScan TOrderLinesModel::ScanOrderLines()
     if (TDbfTb *orders = Table(TableIdORDER)) {
         renumber = GetOrderField83(orders, Company(), OrderNumber()).trimmed() == QLatin1String("001")
                    && GetOrderLetterStatus(orders, Company(), OrderNumber()).trimmed().isEmpty()
-                   && m_windowStatus.trimmed().isEmpty();
+                   && m_statusBeforePass.trimmed().isEmpty();
     }
     double running = 0;
     double previousNumbered = 0;
@@ -808,6 +809,9 @@ void TOrderLinesModel::RecomputeOrderLines()
     if (status.trimmed().isEmpty() || status == QLatin1String("A")) {
         status = S("K");
     }
+    // The renumbering of the carts looks at the status the window had
+    // before this pass (blank for a delivery note not yet printed).
+    m_statusBeforePass = m_windowStatus;
     m_windowStatus = status;
     m_totals = TOrderLineTotals();
     m_trips.passLoad.clear();
@@ -849,7 +853,9 @@ void TOrderLinesModel::RecomputeOrderLines()
                 } else {
                     int maximum = 0;
                     if (TDbfTb *types = Table(TableIdBRFTYPE)) {
-                        maximum = GetLetterTypeMaxLots(types, AuctionCode(), AuctionLocation());
+                        const QString code = GetLetterTypeCode(m_owner, Table(TableIdLOCBDRBR), false, AuctionCode(),
+                                                               AuctionLocation(), Company());
+                        maximum = GetLetterTypeMaxLots(types, AuctionCode(), code);
                     }
                     if (maximum > 0 && double(maximum) < double(RoundToInteger(scan.highestLot + 1))) {
                         ShowLogged(QString::fromUtf8("Niet toegestaan om meer dan %1 partijen bij deze gewijzigde "

@@ -474,6 +474,7 @@ private:
     TOrderLinesHooks m_hooks;
     TColumnSet m_columns;
     QString m_windowStatus;
+    QString m_statusBeforePass;
     TTripState m_trips;
     std::map<QString, double> m_baseline;
     TOrderLineTotals m_totals;

@@ -62,7 +62,7 @@ protected:
                                 { TTableSpec(TableIdORDER), TTableSpec(TableIdORDREG), TTableSpec(TableIdORDSORT),
                                   TTableSpec(TableIdKARBEL), TTableSpec(TableIdRIT), TTableSpec(TableIdPROD),
                                   TTableSpec(TableIdFUST), TTableSpec(TableIdKWAL), TTableSpec(TableIdVEILGRP),
-                                  TTableSpec(TableIdBRFTYPE), TTableSpec(TableIdBEDRF) },
+                                  TTableSpec(TableIdBRFTYPE), TTableSpec(TableIdBEDRF), TTableSpec(TableIdLOCBDRBR) },
                                 false, *m_tables))
             << m_tableMessages.join(S("; ")).toStdString();
         TOrderLinesSetup setup;
@@ -332,6 +332,58 @@ TEST_F(OrderLinesModelTest, TripOverloadIsReportedOnceAtTheLimitAndNeverWithoutA
         for (orders->First(); !orders->Eof(); orders->Next()) {
             orders->BlankRecord();
         }
+    }
+}
+
+TEST_F(OrderLinesModelTest, ASentOrderThatChangedMarksItsLinesAndDropsALotBeyondTheLetterMaximum)
+{
+    Header(S("KLK"), { { 40, S("V") } });
+    Add(S("LOCBDRBR"), { { 1, S("FH    ") }, { 2, S("A") }, { 4, S("1") } });
+    Add(S("BRFTYPE"), { { 1, S("FH    ") }, { 2, S("1") }, { 5, S(" 2") } });
+    Open();
+    TOrderLine sent = MemoryLine("P", 10, 5);
+    sent.SetBoth(lf::kLetterPrinted, S("A"));
+    sent.SetBoth(lf::kSendStatus, S("Z")); // changed after sending
+    sent.SetBoth(lf::kLetterNumber, S("   501"));
+    sent.SetBoth(lf::kLetterVersion, S(" 2"));
+    TOrderLine other = MemoryLine("P", 10, 5);
+    other.SetBoth(lf::kLetterPrinted, S("A"));
+    other.SetBoth(lf::kSendStatus, S("V"));
+    TOrderLine added = MemoryLine("P", 10, 5); // new on the sent letter
+    m_rows.Replace({ sent, other, added });
+    m_rows.SetCurrentRow(1);
+    m_model->RecomputeOrderLines();
+    EXPECT_EQ(m_model->WindowStatus(), S("Z"));
+    EXPECT_TRUE(m_model->ResendEnabled());
+    EXPECT_EQ(Line(2).Trimmed(lf::kSendStatus), S("Z"));
+    EXPECT_EQ(Line(2).Accepted(lf::kSendStatus), S("Z"));
+    EXPECT_FALSE(Line(3).IsFilled());
+    EXPECT_TRUE(LoggedContains(S("Niet toegestaan om meer dan 2 partijen bij deze gewijzigde brief")));
+}
+
+TEST_F(OrderLinesModelTest, CartsAreRenumberedOnlyBeforeAnythingWasSentOrChecked)
+{
+    for (const char *exitCheck : { "001", "002" }) {
+        SCOPED_TRACE(exitCheck);
+        m_model.reset();
+        m_tables.reset();
+        auto orders = plonix::testing::OpenDataTable(S("ORDER"));
+        orders->SetIndexNr(0);
+        for (orders->First(); !orders->Eof(); orders->Next()) {
+            orders->BlankRecord();
+        }
+        orders.reset();
+        Header(S("KLK"), { { 83, S(exitCheck) } });
+        Open();
+        TOrderLine first = MemoryLine("P", 10, 5);
+        first.SetBoth(lf::kFirstCart, N(3, 6));
+        first.SetBoth(lf::kCarts, N(2, 3));
+        TOrderLine second = MemoryLine("P", 10, 5);
+        second.SetBoth(lf::kFirstCart, N(9, 6));
+        second.SetBoth(lf::kCarts, N(1, 3));
+        m_rows.Replace({ first, second });
+        m_model->RecomputeOrderLines();
+        EXPECT_EQ(Line(2).Trimmed(lf::kFirstCart), QString::fromLatin1(exitCheck) == S("001") ? S("5") : S("9"));
     }
 }
 

@@ -333,7 +333,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
                     TableIdPRDTLT, TableIdVBNPROD, TableIdRELATIE, TableIdRELPROD, TableIdSRTKMGW, TableIdSBLNRSEL,
                     TableIdTEELT, TableIdVBNSCD, TableIdBEDRF, TableIdORDREG, TableIdPAKKET, TableIdPRODVG,
                     TableIdKWAL, TableIdVEILGRP, TableIdRIT, TableIdBTWTRF, TableIdINCOTERM, TableIdREGCD,
-                    TableIdAFLOC }) {
+                    TableIdAFLOC, TableIdLOCBDRBR }) {
         tables.emplace_back(id);
     }
     tables.emplace_back(S("ETIKS"));
