@@ -361,7 +361,7 @@ void TTripLots::SaveRow(const TTripLotRow &row, TDbfTb &lines, TDbfTb *orders, T
         const QString date = TrimBoth(m_date);
         const QString otherTrip = Right(lines, lf::kTrip, previousTrip);
         const double load = TripLoad(trips, date, otherTrip);
-        SetTripLoad(trips, date, otherTrip, std::max(0.0, Round2(load - space)));
+        SetTripLoad(trips, date, otherTrip, Round2(load - space));
         FindLineByPosition(lines, m_company, row.order, row.position);
     }
     lines.EditWithRetry(2000);
