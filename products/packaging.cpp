@@ -83,6 +83,26 @@ QString GetFustDescription(TDbfTb *fustTable, const QString &code)
     return PaddedField(*use.Table(), ff::kDescription);
 }
 
+QString FindFustCode(TDbfTb *fustTable, const QString &typed)
+{
+    if (IsBlank(typed)) {
+        return QString();
+    }
+    TTableUse use(nullptr, fustTable, TableIdFUST);
+    if (!use) {
+        return QString();
+    }
+    TDbfTb &t = *use.Table();
+    const auto width = std::uint16_t(t.FieldSize(ff::kCode));
+    for (const QString &candidate : {PadRight(typed, width, QLatin1Char(' ')),
+                                     PadLeft(TrimBoth(typed), width, QLatin1Char(' '))}) {
+        if (candidate.size() == width && FindFust(t, candidate) && PaddedField(t, ff::kCode) == candidate) {
+            return candidate;
+        }
+    }
+    return QString();
+}
+
 bool FindFustLoad(TDbfTb *fustLoadTable, const QString &code, const QString &firstSort, const QString &secondSort,
                   const QString &cartType, QString &piecesPerUnit, QString &unitsPerLayer, QString &layersPerCart)
 {

@@ -65,6 +65,10 @@ inline constexpr int kFieldCount = 8;
 // FUST field 2; empty for a blank or unknown code.
 QString GetFustDescription(TDbfTb *fustTable, const QString &code);
 
+// The stored code of a packaging typed in a window: the text as typed, else
+// right-aligned in the width of field 1; empty for an unknown packaging.
+QString FindFustCode(TDbfTb *fustTable, const QString &typed);
+
 // The most specific load of the packaging, stopping at the first hit:
 // 1 the exact (code, first, second); 2 the first record of (code, first),
 // the general one of that first value when it exists; 3 the first record

@@ -3,6 +3,7 @@
 #include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
+#include "products/packaging.h"
 #include "products/product_load.h"
 #include "products/table_use_p.h"
 #include "windows/ui/edit_controls.h"
@@ -72,14 +73,12 @@ bool TPrdBlTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
                 SetCell(c, row, QString());
             }
         } else if (PackagingTableDefined()) {
-            TDbfTb *packaging = BrowseTables().GetTable(TableIdFUST);
-            bool found = false;
-            if (packaging != nullptr) {
-                const int previous = packaging->SetIndexNr(1);
-                const QString key[1] = {PadRight(text, std::uint16_t(packaging->FieldSize(1)), QLatin1Char(' '))};
-                found = packaging->FindKeyFields(key, TKeyFields{1, 1})
-                        && packaging->GetFieldPadded(1) == key[0];
-                packaging->SetIndexNr(previous);
+            // Packaging codes are numbers stored right-aligned: a code typed
+            // from the left is found in that form and kept in it.
+            const QString code = FindFustCode(BrowseTables().GetTable(TableIdFUST), text);
+            const bool found = !code.isEmpty();
+            if (found) {
+                SetCell(column, row, code);
             }
             valid = found;
         }

@@ -5,6 +5,8 @@
 
 #include "products/tests/products_test_support.h"
 #include "products/ui/packaging_window.h"
+#include "products/ui/product_load_window.h"
+#include "products/ui/product_window.h"
 #include "core/tables/locks_counters.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
@@ -146,6 +148,22 @@ TEST_F(PackagingWindowTest, DeleteIsRefusedWhileReferencedAndTakesTheLoadsAlong)
     EXPECT_EQ(CountRecords(S("FUST"), 1, Code("600")), 0);
     EXPECT_EQ(CountRecords(S("FUSTBEL"), 1, Code("600")), 0);
     EXPECT_EQ(CountRecords(S("FUSTBEL"), 1, Code("575")), 2);
+}
+
+TEST_F(PackagingWindowTest, TheProductLoadGridFindsATypedPackagingCodeInItsStoredForm)
+{
+    TAlgChldVen *window = OpenWorkerWindow<TProdMut>(&m_main, &m_main, 0, 0, TableIdPROD, 1, QString(),
+                                                      QStringList{Nr("77")}, quint16(3), TOnChosen());
+    auto *product = window != nullptr ? dynamic_cast<TProdMut *>(window->Werker) : nullptr;
+    ASSERT_NE(product, nullptr);
+    auto *grid = dynamic_cast<TPrdBlTbl *>(product->EmbeddedTable(13));
+    ASSERT_NE(grid, nullptr);
+    int column = 0, row = 0;
+    grid->SetCellOfField(2, 1, S("575"));
+    EXPECT_TRUE(grid->CellExit(grid->FieldColumn.Get(2), 1, 2, column, row));
+    EXPECT_EQ(grid->CellOfField(2, 1), Code("575")) << "kept as the packaging stores it";
+    grid->SetCellOfField(2, 1, S("576"));
+    EXPECT_FALSE(grid->CellExit(grid->FieldColumn.Get(2), 1, 2, column, row)) << "an unknown packaging";
 }
 
 TEST_F(PackagingWindowTest, TheRegistryOpensTheWindowForOnePackaging)
