@@ -44,8 +44,8 @@ QString Whole(const TDbfTb &carts, int field, double value)
 // Calls visit on each record of the line (removed ones included) in the
 // order of the index (2: by KBVNR, 10: by cart number).
 template <typename Visit>
-void ForEachLineCart(TDbfTb &carts, int index, const QString &orderKey, const QString &lineNumber,
-    Visit visit)
+void ForEachLineCart(
+    TDbfTb &carts, int index, const QString &orderKey, const QString &lineNumber, Visit visit)
 {
     TIndexScope scope(carts, index);
     const QString line = Padded(carts, cf::kLineNumber, lineNumber);
@@ -106,8 +106,8 @@ bool ReduceCartLoading(QObject *owner, TDbfTb *table, const QString &orderKey, d
     return true;
 }
 
-bool SetCartSendStatus(TDbfTb *table, const QString &company, const QString &orderNumber,
-    const QString &status)
+bool SetCartSendStatus(
+    TDbfTb *table, const QString &company, const QString &orderNumber, const QString &status)
 {
     TTableUse use(nullptr, table, TableIdKARBEL);
     if (!use) {
@@ -179,8 +179,8 @@ QString GetCartOrderLineNumber(TDbfTb *table, const QString &orderKey, const QSt
         : QString();
 }
 
-bool AllCartsOfLineScanned(QObject *owner, TDbfTb *table, const QString &orderKey,
-    const QString &lineNumber)
+bool AllCartsOfLineScanned(
+    QObject *owner, TDbfTb *table, const QString &orderKey, const QString &lineNumber)
 {
     TTableUse use(owner, table, TableIdKARBEL);
     if (!use) {
@@ -313,8 +313,8 @@ bool CountCartsToPrint(QObject *owner, TDbfTb *table, TDbfTb *lineTable, TCartPr
 
 namespace {
 
-const int kLetterFields[] = { cf::kLetterNumber, cf::kLetterVersion, cf::kPrinted, cf::kMainLetter,
-    cf::kVirtualLetter };
+const int kLetterFields[]
+    = { cf::kLetterNumber, cf::kLetterVersion, cf::kPrinted, cf::kMainLetter, cf::kVirtualLetter };
 
 bool NotSentOrChanged(const TDbfTb &carts)
 {
@@ -334,7 +334,10 @@ void ResetRecord(TDbfTb &carts, bool clearLetters)
     carts.Post();
 }
 
-QString CompanyKey() { return PadLeft(CurrentCompanyNumber.trimmed(), order_fields::kCompanyWidth, QLatin1Char(' ')); }
+QString CompanyKey()
+{
+    return PadLeft(CurrentCompanyNumber.trimmed(), order_fields::kCompanyWidth, QLatin1Char(' '));
+}
 
 } // namespace
 
@@ -446,15 +449,16 @@ bool ListLettersBelongingTo(QObject *owner, TDbfTb *table, const QString &mainLe
          && PaddedField(carts, cf::kMainLetter) == main;
          carts.Next()) {
         const QString number = PaddedField(carts, cf::kLetterNumber);
-        if (IsLive(carts) && PaddedField(carts, cf::kOrderKey) == orderKey && !result.contains(number)) {
+        if (IsLive(carts) && PaddedField(carts, cf::kOrderKey) == orderKey
+            && !result.contains(number)) {
             result << number;
         }
     }
     return true;
 }
 
-bool CollectChangedCartLetterNumbers(QObject *owner, TDbfTb *table, const QString &orderKey,
-    QStringList &result)
+bool CollectChangedCartLetterNumbers(
+    QObject *owner, TDbfTb *table, const QString &orderKey, QStringList &result)
 {
     TTableUse use(owner, table, TableIdKARBEL);
     if (!use) {
@@ -591,7 +595,8 @@ bool SumCartsOfSelection(QObject *owner, const QString &orderKey, const QStringL
              carts.Next()) {
             if (IsLive(carts) && IsBlank(PaddedField(carts, cf::kPrinted))
                 && !IsBlank(PaddedField(carts, cf::kScanned))) {
-                sums.packages += double(RoundToInteger(TextToFloat(PaddedField(carts, cf::kPackages))));
+                sums.packages
+                    += double(RoundToInteger(TextToFloat(PaddedField(carts, cf::kPackages))));
                 sums.layers += double(RoundToInteger(TextToFloat(PaddedField(carts, cf::kLayers))));
             }
         }
@@ -625,13 +630,13 @@ bool FindOrderLinesOfLetter(QObject *owner, TDbfTb *table, TDbfTb *lineTable,
     for (; !carts.Eof() && PaddedField(carts, cf::kLetterNumber) == key[0]
          && PaddedField(carts, cf::kLetterVersion) == key[1];
          carts.Next()) {
-        const QString lineKey[2] = { PaddedField(carts, cf::kOrderKey),
-            PaddedField(carts, cf::kLineNumber) };
+        const QString lineKey[2]
+            = { PaddedField(carts, cf::kOrderKey), PaddedField(carts, cf::kLineNumber) };
         if (!lines.FindKeyFields(lineKey, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
             continue;
         }
-        const QString orderKey[2] = { lineKey[0].left(of::kCompanyWidth),
-            PaddedField(carts, cf::kOrderNumber) };
+        const QString orderKey[2]
+            = { lineKey[0].left(of::kCompanyWidth), PaddedField(carts, cf::kOrderNumber) };
         if (!orders.FindKeyFields(orderKey, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
             continue;
         }
@@ -640,7 +645,8 @@ bool FindOrderLinesOfLetter(QObject *owner, TDbfTb *table, TDbfTb *lineTable,
             continue;
         }
         const TDateTime orderDate = TextToDate(PaddedField(orders, of::kAuctionDate));
-        if (IsNoDate(date) || IsNoDate(orderDate) || std::llabs(RoundToInteger(orderDate - date)) > 60) {
+        if (IsNoDate(date) || IsNoDate(orderDate)
+            || std::llabs(RoundToInteger(orderDate - date)) > 60) {
             continue;
         }
         lineValues << QString();

@@ -32,8 +32,8 @@ bool ReduceCartLoading(QObject *owner, TDbfTb *table, const QString &orderKey, d
 
 // KBBRVERZ of every record of the order (removed ones included) set to the
 // letter; with "Z" only records whose status is not blank.
-bool SetCartSendStatus(TDbfTb *table, const QString &company, const QString &orderNumber,
-    const QString &status);
+bool SetCartSendStatus(
+    TDbfTb *table, const QString &company, const QString &orderNumber, const QString &status);
 
 // Stamps the letter data into the record (order key, KBVNR); nothing when it
 // does not exist.
@@ -50,8 +50,8 @@ bool ListCartNumbers(QObject *owner, TDbfTb *table, const QString &orderKey, QSt
 QString GetCartOrderLineNumber(TDbfTb *table, const QString &orderKey, const QString &sequence);
 
 // False as soon as a live record of the line was never scanned.
-bool AllCartsOfLineScanned(QObject *owner, TDbfTb *table, const QString &orderKey,
-    const QString &lineNumber);
+bool AllCartsOfLineScanned(
+    QObject *owner, TDbfTb *table, const QString &orderKey, const QString &lineNumber);
 
 // True when the order's live cart numbers run on from the lowest to the
 // highest without a gap and, with package switch 53 on, a cart shared by
@@ -104,8 +104,8 @@ bool ListLettersBelongingTo(QObject *owner, TDbfTb *table, const QString &mainLe
 
 // Adds once each main letter number + order key of the order's printed live
 // records not sent yet or changed after sending.
-bool CollectChangedCartLetterNumbers(QObject *owner, TDbfTb *table, const QString &orderKey,
-    QStringList &result);
+bool CollectChangedCartLetterNumbers(
+    QObject *owner, TDbfTb *table, const QString &orderKey, QStringList &result);
 
 // The first non-blank KBAVBRFNR of the line's live records not sent or
 // changed after sending, in cart-number order; empty when none.

@@ -17,9 +17,8 @@
 #include <QFile>
 #include <QStringEncoder>
 
-#include <sys/file.h>
-
 #include <array>
+#include <sys/file.h>
 
 using table_use::PaddedField;
 using table_use::TTableUse;
@@ -132,11 +131,10 @@ QString LineRecord(QObject *owner, const TExportTables &t)
     QString record = field(lf::kOrderKey, 9) + OrderPart(*t.orders) + field(lf::kLineNumber, 3)
         + field(lf::kProduct, 8) + field(lf::kPackaging, 4) + field(lf::kUnitsPerPackage, 4)
         + field(lf::kPackages, 7) + field(lf::kRegistrationCode, 4) + field(lf::kUnitPrice, 8)
-        + field(lf::kFirstCart, 6) + field(lf::kPackagesPerLayer, 3)
-        + field(lf::kLayersPerCart, 3) + field(lf::kLetterNumber, 6)
-        + field(lf::kLetterField, 2) + field(lf::kAuctionGroup, 3) + field(lf::kLargeLot, 1)
-        + field(lf::kQuality, 2) + field(lf::kCarts, 3) + field(lf::kLayers, 4)
-        + field(lf::kLetterVersion, 2);
+        + field(lf::kFirstCart, 6) + field(lf::kPackagesPerLayer, 3) + field(lf::kLayersPerCart, 3)
+        + field(lf::kLetterNumber, 6) + field(lf::kLetterField, 2) + field(lf::kAuctionGroup, 3)
+        + field(lf::kLargeLot, 1) + field(lf::kQuality, 2) + field(lf::kCarts, 3)
+        + field(lf::kLayers, 4) + field(lf::kLetterVersion, 2);
 
     const QString product = StoredProductNumber(PaddedField(line, lf::kProduct));
     const QString vbn = product.isEmpty() ? QString() : GetProductVbnCode(t.products, product);
@@ -237,9 +235,9 @@ bool WriteDeliveryNoteDeleteRecord(
     if (!line.FindKeyFields(key, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
         return false;
     }
-    const QString record = Fit(PaddedField(line, lf::kOrderKey), 9)
-        + OrderPart(*orders.Table()) + Fit(PaddedField(line, lf::kPosition), 3)
-        + QStringLiteral("VERWIJDERDE AANVOERBRIEF") + QStringLiteral("\r\n");
+    const QString record = Fit(PaddedField(line, lf::kOrderKey), 9) + OrderPart(*orders.Table())
+        + Fit(PaddedField(line, lf::kPosition), 3) + QStringLiteral("VERWIJDERDE AANVOERBRIEF")
+        + QStringLiteral("\r\n");
     TAppendFile file;
     return file.Open(path) && file.Write(record);
 }

@@ -32,15 +32,15 @@ constexpr int kDocketOrderNumber = 3;
 constexpr int kDocketsByOrder = 6;
 constexpr int kStockSetting = 22;
 
-void BlankLineRecords(TDbfTb &lines, TDbfTb &sorts, TDbfTb &carts, const QString &orderKey,
-    const QString &lineNumber)
+void BlankLineRecords(
+    TDbfTb &lines, TDbfTb &sorts, TDbfTb &carts, const QString &orderKey, const QString &lineNumber)
 {
     const QString lineKey[2] = { orderKey, lineNumber };
     if (lines.FindKeyFields(lineKey, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
         lines.BlankRecord(lines.FieldCount());
     }
-    sorts.BlankRecordsWithKey(lineKey,
-        TKeyFields { 2, order_sort_fields::kOrderKey, order_sort_fields::kLineNumber });
+    sorts.BlankRecordsWithKey(
+        lineKey, TKeyFields { 2, order_sort_fields::kOrderKey, order_sort_fields::kLineNumber });
     TIndexScope scope(carts, 2);
     const TKeyFields cartKey { 2, cart_fields::kOrderKey, cart_fields::kLineNumber };
     while (carts.FindKeyFields(lineKey, cartKey)) {
@@ -50,13 +50,16 @@ void BlankLineRecords(TDbfTb &lines, TDbfTb &sorts, TDbfTb &carts, const QString
 
 } // namespace
 
-bool CreateOrderLineDeleteMessage(QObject *owner, const QString &letterNumbers, const QString &orderKey)
+bool CreateOrderLineDeleteMessage(
+    QObject *owner, const QString &letterNumbers, const QString &orderKey)
 {
-    const int mode = letterNumbers.contains(QLatin1Char(',')) ? kLetterDeleteList : kLetterDeleteOne;
+    const int mode
+        = letterNumbers.contains(QLatin1Char(',')) ? kLetterDeleteList : kLetterDeleteOne;
     return StartLetterDeleteJob(owner, mode, { letterNumbers, orderKey, QString() });
 }
 
-int CreateOrderDeleteMessages(QObject *owner, TDbfTb *table, const QString &orderKey, bool includeLotLines)
+int CreateOrderDeleteMessages(
+    QObject *owner, TDbfTb *table, const QString &orderKey, bool includeLotLines)
 {
     TTableUse use(owner, table, TableIdORDREG);
     if (!use) {
@@ -81,8 +84,8 @@ int CreateOrderDeleteMessages(QObject *owner, TDbfTb *table, const QString &orde
     return int(letters.size());
 }
 
-bool ReverseOrderStockBookings(
-    QObject *mainWindow, const QString &company, const QString &orderNumber, const QString &salesMethod)
+bool ReverseOrderStockBookings(QObject *mainWindow, const QString &company,
+    const QString &orderNumber, const QString &salesMethod)
 {
     // The delivery-docket history is written by the order documents; an
     // installation whose dictionary has no such table has no history to remove.
@@ -103,13 +106,16 @@ bool ReverseOrderStockBookings(
         || !carts || !settings) {
         return false;
     }
-    const QString companyKey = PadLeft(company.trimmed(), order_fields::kCompanyWidth, QLatin1Char(' '));
+    const QString companyKey
+        = PadLeft(company.trimmed(), order_fields::kCompanyWidth, QLatin1Char(' '));
     const QString number = PadOrderNumber(orderNumber.trimmed());
     const QString orderKey = companyKey + number;
 
-    CreateOrderDeleteMessages(mainWindow, lines.Table(), orderKey, IsDirectSalesMethod(salesMethod));
+    CreateOrderDeleteMessages(
+        mainWindow, lines.Table(), orderKey, IsDirectSalesMethod(salesMethod));
 
-    const bool force = GetSystemSetting(settings.Table(), kStockSetting).trimmed() == QLatin1String("J");
+    const bool force
+        = GetSystemSetting(settings.Table(), kStockSetting).trimmed() == QLatin1String("J");
     const TStockTables stockTables { products.Table(), compositions.Table(), nullptr, nullptr };
     const int lockWindowId = NewLockWindowId();
     QStringList booked;

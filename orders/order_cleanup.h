@@ -18,12 +18,14 @@ class TDbfTb;
 
 // Starts the delete message of one delivery note (mode 4) or of several
 // numbers separated by "," (mode 6) for the order key ORBDOR.
-bool CreateOrderLineDeleteMessage(QObject *owner, const QString &letterNumbers, const QString &orderKey);
+bool CreateOrderLineDeleteMessage(
+    QObject *owner, const QString &letterNumbers, const QString &orderKey);
 
 // One delete message per line of the order (registration order) whose send
 // status is not blank and whose kind is "P", or "L" with includeLotLines.
 // The number of messages asked for.
-int CreateOrderDeleteMessages(QObject *owner, TDbfTb *lines, const QString &orderKey, bool includeLotLines);
+int CreateOrderDeleteMessages(
+    QObject *owner, TDbfTb *lines, const QString &orderKey, bool includeLotLines);
 
 // The clean-up of an order that is being deleted: delete messages ("L"
 // lines included for a direct sale), the stock of every line booked back
@@ -34,5 +36,5 @@ int CreateOrderDeleteMessages(QObject *owner, TDbfTb *lines, const QString &orde
 // sort characteristics and carts, so that its stock is neither lost nor
 // booked twice when the delete is done again; the result is then false and
 // the order header must stay.
-bool ReverseOrderStockBookings(
-    QObject *mainWindow, const QString &company, const QString &orderNumber, const QString &salesMethod);
+bool ReverseOrderStockBookings(QObject *mainWindow, const QString &company,
+    const QString &orderNumber, const QString &salesMethod);

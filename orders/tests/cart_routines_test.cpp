@@ -170,7 +170,7 @@ TEST_F(CartRoutinesTest, CartNumbersMustRunOnWithoutGaps)
     struct Case {
         const char *name;
         std::vector<std::pair<int, int>> lineCarts; // (line, cart)
-        std::vector<int> removed;                   // sequence numbers
+        std::vector<int> removed; // sequence numbers
         const char *switch53;
         bool expected;
     } cases[] = {
@@ -193,8 +193,8 @@ TEST_F(CartRoutinesTest, CartNumbersMustRunOnWithoutGaps)
         for (int removed : c.removed) {
             SetCartField(order, removed, 19, S("J"));
         }
-        EXPECT_EQ(CheckCartNumbersConsecutive(nullptr, S("001"), QString::number(order)),
-            c.expected);
+        EXPECT_EQ(
+            CheckCartNumbersConsecutive(nullptr, S("001"), QString::number(order)), c.expected);
         ++order;
     }
 }
@@ -273,16 +273,22 @@ TEST_F(CartRoutinesTest, ResetClearsTheLetterGroupOfTheLineWithinTheOrder)
     EXPECT_EQ(Row(S("KARBEL"), { key, N(2, 3) }, fields), S("|||||"));
     EXPECT_EQ(Row(S("KARBEL"), { key, N(3, 3) }, fields), S("|||||"));
     EXPECT_EQ(Row(S("KARBEL"), { key, N(4, 3) }, fields), S("501|1|A||600|700"));
-    EXPECT_EQ(Row(S("KARBEL"), { OrderKey(S("001"), S("2")), N(1, 3) }, fields),
-        S("501|1|A|V|500|700"));
+    EXPECT_EQ(
+        Row(S("KARBEL"), { OrderKey(S("001"), S("2")), N(1, 3) }, fields), S("501|1|A|V|500|700"));
 }
 
 TEST_F(CartRoutinesTest, LetterQuestionsOfLinesAndOrders)
 {
     const QString key = OrderKey(S("001"), S("1"));
-    AddCart(1, 1, 1, 7, { { 8, S("  5") }, { 9, S("   501") }, { 10, S(" 1") }, { 12, S("A") }, { 13, S("V") }, { 14, S("   500") } });
-    AddCart(1, 1, 2, 5, { { 8, S("  2") }, { 9, S("   501") }, { 10, S(" 2") }, { 12, S("A") }, { 14, S("   500") } });
-    AddCart(1, 1, 3, 6, { { 8, S("  4") }, { 9, S("   502") }, { 10, S(" 1") }, { 13, S("Z") }, { 16, S("  1") }, { 7, S("      9") } });
+    AddCart(1, 1, 1, 7,
+        { { 8, S("  5") }, { 9, S("   501") }, { 10, S(" 1") }, { 12, S("A") }, { 13, S("V") },
+            { 14, S("   500") } });
+    AddCart(1, 1, 2, 5,
+        { { 8, S("  2") }, { 9, S("   501") }, { 10, S(" 2") }, { 12, S("A") },
+            { 14, S("   500") } });
+    AddCart(1, 1, 3, 6,
+        { { 8, S("  4") }, { 9, S("   502") }, { 10, S(" 1") }, { 13, S("Z") }, { 16, S("  1") },
+            { 7, S("      9") } });
     AddCart(1, 1, 4, 8, { { 8, S("  9") }, { 9, S("   501") }, { 10, S(" 1") }, { 19, S("J") } });
     QStringList versions, numbers;
     ASSERT_TRUE(ListLettersOfOrderLine(nullptr, key, versions, numbers, S("1")));
@@ -332,8 +338,8 @@ TEST_F(CartRoutinesTest, LetterFindsItsLineWithinSixtyDaysOfTheAuctionDate)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.date);
         QStringList line, order;
-        EXPECT_EQ(FindOrderLinesOfLetter(nullptr, nullptr, nullptr, line, order, S(" 1"),
-                      S("501"), S(c.centre), S(c.date), nullptr),
+        EXPECT_EQ(FindOrderLinesOfLetter(nullptr, nullptr, nullptr, line, order, S(" 1"), S("501"),
+                      S(c.centre), S(c.date), nullptr),
             c.found);
         EXPECT_EQ(line.value(26).trimmed(), c.found ? S("P") : QString());
         EXPECT_EQ(order.value(13).trimmed(), c.found ? S("FH    N") : QString());

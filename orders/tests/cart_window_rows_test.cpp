@@ -1,9 +1,8 @@
 // The rows of the cart-loading window: loading, the quantity checks with
 // their totals, and the save that renumbers the order's carts.
 
-#include "orders/cart_window_rows.h"
-
 #include "core/general/text_functions.h"
+#include "orders/cart_window_rows.h"
 #include "orders/tests/order_test_support.h"
 
 namespace orders_test {
@@ -24,8 +23,8 @@ protected:
         AddLine(1, 2,
             { { 7, S("TULP") }, { 9, S("Tulp geel") }, { 12, S("     30") }, { 19, S("     2") },
                 { 26, S("L") }, { 38, S("   6") }, { 39, S("  3") } });
-        AddLine(1, 3,
-            { { 7, S("TEKST") }, { 9, S("Tekst") }, { 12, S("      5") }, { 26, S("T") } });
+        AddLine(
+            1, 3, { { 7, S("TEKST") }, { 9, S("Tekst") }, { 12, S("      5") }, { 26, S("T") } });
         AddCart(2, 1, 2, 10, 2, { { 12, S("A") }, { 13, S("V") }, { 22, S("   900") } });
         AddCart(2, 2, 3, 10, 2, { { 12, S("A") }, { 14, S("   500") } });
         AddCart(2, 3, 4, 10, 2, { { 19, S("J") }, { 15, S("RC9") } });
@@ -95,7 +94,8 @@ TEST_F(CartWindowRowsTest, LinesWithTheirCartsInPositionAndSequenceOrder)
     EXPECT_EQ(model.SaveQuestion(), S("Wijzigingen in Orders 1"));
     EXPECT_EQ(model.HeaderLeft(S("Bloemen BV")), S("Order Nr.: 1   Relatie: Bloemen BV"));
     EXPECT_EQ(model.HeaderRight(), S("Aanvoerdatum / Afleverdatum: 01-12-26"));
-    EXPECT_EQ(TCartLoadingRows(S("001"), S("1"), QString(), S("01-12-26"), S("08:30")).HeaderRight(),
+    EXPECT_EQ(
+        TCartLoadingRows(S("001"), S("1"), QString(), S("01-12-26"), S("08:30")).HeaderRight(),
         S("Aanvoerdatum / Afleverdatum & tijd: 01-12-26  08:30"));
 }
 
@@ -150,8 +150,8 @@ TEST_F(CartWindowRowsTest, SavingRenumbersAndEachCartKeepsItsMarks)
     rows.push_back(empty);
     ASSERT_TRUE(model.Save(nullptr, rows));
     EXPECT_EQ(Stored(),
-        QStringList({ S("1:1:1:40:8::::::"), S("2:2:2:10:2:A:V::::900"),
-            S("3:2:4:10:2::::RC9:J:"), S("4:3:5:5:1::::::"), S("5:3:6:2:::::::") }));
+        QStringList({ S("1:1:1:40:8::::::"), S("2:2:2:10:2:A:V::::900"), S("3:2:4:10:2::::RC9:J:"),
+            S("4:3:5:5:1::::::"), S("5:3:6:2:::::::") }));
     // Saved again unchanged: the same records.
     TCartLoadingRows again = Rows();
     ASSERT_TRUE(again.Load(nullptr));

@@ -1,5 +1,4 @@
 #include "orders/order_cleanup.h"
-
 #include "orders/order_routines.h"
 #include "orders/tests/order_test_support.h"
 
@@ -55,9 +54,11 @@ protected:
         AddLine(8, 1, { { 26, S("P") } });
         for (int order : { 7, 8 }) {
             Add(S("ORDSORT"),
-                { { 1, OrderKey(S("001"), QString::number(order)) }, { 3, N(1, 3) }, { 4, S("S20") } });
+                { { 1, OrderKey(S("001"), QString::number(order)) }, { 3, N(1, 3) },
+                    { 4, S("S20") } });
             Add(S("KARBEL"),
-                { { 1, OrderKey(S("001"), QString::number(order)) }, { 3, N(1, 3) }, { 4, N(1, 3) } });
+                { { 1, OrderKey(S("001"), QString::number(order)) }, { 3, N(1, 3) },
+                    { 4, N(1, 3) } });
         }
     }
 

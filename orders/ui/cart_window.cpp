@@ -72,8 +72,10 @@ TKarBelTbl::TKarBelTbl(TAlgChldVen *owner, QWidget *maker, int top, int left,
     , m_rows(keyValues.value(1), keyValues.value(2), keyValues.value(4), keyValues.value(17),
           keyValues.value(24))
 {
-    if (!OpenTables({ TTableSpec(TableIdPROD), TTableSpec(TableIdKARBEL), TTableSpec(TableIdORDREG) })
-        || !Initialise(maker, TableIdORDREG, std::move(onChosen), keyValues, 15, 2, kindWord, caption, 0)
+    if (!OpenTables(
+            { TTableSpec(TableIdPROD), TTableSpec(TableIdKARBEL), TTableSpec(TableIdORDREG) })
+        || !Initialise(
+            maker, TableIdORDREG, std::move(onChosen), keyValues, 15, 2, kindWord, caption, 0)
         || !DefineColumns() || !ShowWindow(top, left)) {
         Fail();
         return;
@@ -170,18 +172,17 @@ bool TKarBelTbl::LoadRows()
         auto next = std::make_shared<std::size_t>(0);
         std::vector<TCartRow> rows = m_rows.Rows();
         const int columns = ColumnCount - 1;
-        BufferFiles->SetLowerSource(
-            [rows = std::move(rows), next, columns](TTblTmpFiles &files) {
-                if (*next >= rows.size()) {
-                    return false;
-                }
-                const TCartRow &row = rows[(*next)++];
-                files.ClearBuffer();
-                for (int column = 0; column < columns && column < cc::kCount; ++column) {
-                    files.SetBufferColumn(column, row[std::size_t(column)]);
-                }
-                return true;
-            });
+        BufferFiles->SetLowerSource([rows = std::move(rows), next, columns](TTblTmpFiles &files) {
+            if (*next >= rows.size()) {
+                return false;
+            }
+            const TCartRow &row = rows[(*next)++];
+            files.ClearBuffer();
+            for (int column = 0; column < columns && column < cc::kCount; ++column) {
+                files.SetBufferColumn(column, row[std::size_t(column)]);
+            }
+            return true;
+        });
     }
     FillVisibleRows();
     WriteTotals();
@@ -234,13 +235,14 @@ bool TKarBelTbl::CellSearch(int column, int row, int)
         return false;
     }
     TTblLabel *label = Label(column, row);
-    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    const QPoint point
+        = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
     return OpenFilteredRecordSearch(TableIdKEUZE, point, TBrowseSearchArguments { 2, 1, {} },
         GetCell(column, row).trimmed(), column, S("RFIDRVER"), 1);
 }
 
-void TKarBelTbl::ReceiveChoice(QObject *, TDbfTb *table, int tag, const QString &keyText,
-    const QString &fieldText)
+void TKarBelTbl::ReceiveChoice(
+    QObject *, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
 {
     QString text = keyText;
     if (tag == cc::kRfidVersion && table != nullptr && table->Active()) {
@@ -287,10 +289,7 @@ bool TKarBelTbl::SaveAll()
     return saved;
 }
 
-void TKarBelTbl::SaveRow(int row, int)
-{
-    m_saving.push_back(RowFromGrid(row));
-}
+void TKarBelTbl::SaveRow(int row, int) { m_saving.push_back(RowFromGrid(row)); }
 
 TAlgChldVen *OpenCartLoadingWindow(QWidget *owner, QWidget *maker, int top, int left,
     const QStringList &orderKeyValues, quint16 kindWord, const QString &openerCaption,

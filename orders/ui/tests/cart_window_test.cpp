@@ -1,8 +1,6 @@
 // The cart-loading window offscreen: its rows and totals, the checks of the
 // cart cells, and two windows (as two workstations) on one order's lock.
 
-#include "orders/ui/cart_window.h"
-
 #include "core/app_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
@@ -13,10 +11,12 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/locks_counters.h"
+#include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
 #include "core/tests/template_data_directory.h"
 #include "orders/order.h"
+#include "orders/ui/cart_window.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 
@@ -24,14 +24,16 @@
 #include <QMdiArea>
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+QString N(int value, int width)
+{
+    return QString::number(value).rightJustified(width, QLatin1Char(' '));
+}
 
 namespace cc = cart_columns;
 
@@ -58,7 +60,8 @@ protected:
         Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
         Add(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") } });
         Add(S("KEUZE"), { { 1, S("RFIDRVER") }, { 2, S("V1") }, { 3, S("Versie 1") } });
-        Add(S("ORDER"), { { 1, S("001") }, { 2, N(1, 6) }, { 4, S("   100") }, { 17, S("01-12-26") } });
+        Add(S("ORDER"),
+            { { 1, S("001") }, { 2, N(1, 6) }, { 4, S("   100") }, { 17, S("01-12-26") } });
         Add(S("ORDREG"),
             { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
                 { 7, S("ROOS") }, { 9, S("Roos") }, { 12, S("     40") }, { 19, S("     1") },
@@ -105,10 +108,12 @@ protected:
         header[2] = N(1, 6);
         header[4] = S("   100");
         header[17] = S("01-12-26");
-        TAlgChldVen *window = OpenCartLoadingWindow(&m_main, nullptr, 0, 0, header, 1, S("Order 1"));
+        TAlgChldVen *window
+            = OpenCartLoadingWindow(&m_main, nullptr, 0, 0, header, 1, S("Order 1"));
         Settle();
-        return window != nullptr && window->Werker != nullptr ? static_cast<TKarBelTbl *>(window->Werker)
-                                                               : nullptr;
+        return window != nullptr && window->Werker != nullptr
+            ? static_cast<TKarBelTbl *>(window->Werker)
+            : nullptr;
     }
     static bool Type(TKarBelTbl &grid, int column, int row, const QString &text)
     {
@@ -127,8 +132,9 @@ protected:
         QStringList result;
         for (carts->First(); !carts->Eof(); carts->Next()) {
             if (!carts->GetFieldPadded(1).trimmed().isEmpty()) {
-                result << carts->GetFieldPadded(4).trimmed() + S(":") + carts->GetFieldPadded(7).trimmed()
-                        + S(":") + carts->GetFieldPadded(12).trimmed();
+                result << carts->GetFieldPadded(4).trimmed() + S(":")
+                        + carts->GetFieldPadded(7).trimmed() + S(":")
+                        + carts->GetFieldPadded(12).trimmed();
             }
         }
         return result.join(S(" "));
