@@ -46,6 +46,28 @@ TEST_F(OrderLineTabsTest, DeliveriesStartOneOrderBeforeTheCountIsReached)
     EXPECT_TRUE(LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("14")).empty());
 }
 
+TEST_F(OrderLineTabsTest, FourOrdersOfThirtyLinesShowTheThreeNewest)
+{
+    auto lines = Open(S("ORDREG"));
+    for (int k = 0; k < 4; ++k) {
+        AddOrder(10 + k, { { 4, N(12, 6) }, { 21, S("2026010") + QString::number(k + 1) } });
+        for (int line = 1; line <= 30; ++line) {
+            TStrList record;
+            record.Put(lf::kFieldCount, QString());
+            record.Put(lf::kOrderKey, OrderKey(S("001"), QString::number(10 + k)));
+            record.Put(lf::kOrderNumber, N(10 + k, 6));
+            record.Put(lf::kLineNumber, N(line, 3));
+            record.Put(lf::kDescription, S("regel"));
+            lines->SaveListByKey(record, lf::kFieldCount, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber });
+        }
+    }
+    lines.reset();
+    const std::vector<TRelationDeliveryRow> rows
+        = LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("12"));
+    ASSERT_EQ(rows.size(), 90u);
+    EXPECT_EQ(rows.front().line.Get(lf::kOrderNumber), N(11, 6));
+}
+
 TEST_F(OrderLineTabsTest, CartSpaceFollowsTheLineKindAndTheCartType)
 {
     EXPECT_EQ(CartTypeLetter(S("001")), S("S  "));
