@@ -25,13 +25,16 @@ QString Padded(const TDbfTb &t, int field, const QString &value)
     return PadRight(value, std::uint16_t(t.FieldSize(field)), QLatin1Char(' '));
 }
 
-bool IsDcType(const QString &type) { return type == QStringLiteral("002") || type == QStringLiteral("006"); }
+bool IsDcType(const QString &type)
+{
+    return type == QStringLiteral("002") || type == QStringLiteral("006");
+}
 
 // One search of the load look-up on the index over the values (each padded
 // to its field): an exact hit, or, unless `exact`, the record at or after
 // the values when its fields `compare` equal the values given for them.
 bool SearchLoad(TDbfTb &t, int index, const std::vector<std::pair<int, QString>> &key, bool exact,
-                const std::vector<int> &compare)
+    const std::vector<int> &compare)
 {
     t.SetIndexNr(index);
     std::vector<QString> values;
@@ -62,7 +65,7 @@ bool FindFust(TDbfTb &t, const QString &code)
         return false;
     }
     const QString key = Padded(t, ff::kCode, code);
-    return key.size() == t.FieldSize(ff::kCode) && t.FindKeyValues(std::array{key});
+    return key.size() == t.FieldSize(ff::kCode) && t.FindKeyValues(std::array { key });
 }
 
 // A code as it is compared with a referring field: without blanks, so
@@ -94,17 +97,19 @@ QString FindFustCode(TDbfTb *fustTable, const QString &typed)
     }
     TDbfTb &t = *use.Table();
     const auto width = std::uint16_t(t.FieldSize(ff::kCode));
-    for (const QString &candidate : {PadRight(typed, width, QLatin1Char(' ')),
-                                     PadLeft(TrimBoth(typed), width, QLatin1Char(' '))}) {
-        if (candidate.size() == width && FindFust(t, candidate) && PaddedField(t, ff::kCode) == candidate) {
+    for (const QString &candidate : { PadRight(typed, width, QLatin1Char(' ')),
+             PadLeft(TrimBoth(typed), width, QLatin1Char(' ')) }) {
+        if (candidate.size() == width && FindFust(t, candidate)
+            && PaddedField(t, ff::kCode) == candidate) {
             return candidate;
         }
     }
     return QString();
 }
 
-bool FindFustLoad(TDbfTb *fustLoadTable, const QString &code, const QString &firstSort, const QString &secondSort,
-                  const QString &cartType, QString &piecesPerUnit, QString &unitsPerLayer, QString &layersPerCart)
+bool FindFustLoad(TDbfTb *fustLoadTable, const QString &code, const QString &firstSort,
+    const QString &secondSort, const QString &cartType, QString &piecesPerUnit,
+    QString &unitsPerLayer, QString &layersPerCart)
 {
     if (IsBlank(code)) {
         return false;
@@ -115,11 +120,12 @@ bool FindFustLoad(TDbfTb *fustLoadTable, const QString &code, const QString &fir
     }
     TDbfTb &t = *use.Table();
     using KV = std::vector<std::pair<int, QString>>;
-    const bool found =
-        SearchLoad(t, 1, KV{{1, code}, {2, firstSort}, {3, secondSort}}, true, {})
-        || SearchLoad(t, 1, KV{{1, code}, {2, firstSort}, {3, QString()}}, false, {1, 2})
-        || SearchLoad(t, 2, KV{{1, code}, {3, secondSort}, {2, QString()}}, false, {1, 3})
-        || SearchLoad(t, 1, KV{{1, code}, {2, QString()}}, false, {1});
+    const bool found
+        = SearchLoad(t, 1, KV { { 1, code }, { 2, firstSort }, { 3, secondSort } }, true, {})
+        || SearchLoad(t, 1, KV { { 1, code }, { 2, firstSort }, { 3, QString() } }, false, { 1, 2 })
+        || SearchLoad(
+            t, 2, KV { { 1, code }, { 3, secondSort }, { 2, QString() } }, false, { 1, 3 })
+        || SearchLoad(t, 1, KV { { 1, code }, { 2, QString() } }, false, { 1 });
     if (!found) {
         return false;
     }
@@ -131,7 +137,7 @@ bool FindFustLoad(TDbfTb *fustLoadTable, const QString &code, const QString &fir
 }
 
 QString GetFustPiecesPerUnit(TDbfTb *fustTable, TDbfTb *fustLoadTable, const QString &code,
-                             const QString &firstSort, const QString &secondSort, const QString &cartType)
+    const QString &firstSort, const QString &secondSort, const QString &cartType)
 {
     if (IsBlank(code)) {
         return QString();
@@ -159,15 +165,16 @@ void EnsureFustExists(TDbfTb *fustTable, const QString &code)
     }
     t.SetIndexNr(1);
     const QString padded = PadLeft(code, std::uint16_t(width), QLatin1Char(' '));
-    if (t.FindKeyValues(std::array{padded})) {
+    if (t.FindKeyValues(std::array { padded })) {
         return;
     }
     TStrList record;
     record.Put(ff::kFieldCount, QString());
     record.Put(ff::kCode, padded);
-    record.Put(ff::kDescription, PadRight(QStringLiteral("<<Onbekend Fust>>"), std::uint16_t(t.FieldSize(2)),
-                                          QLatin1Char(' '))
-                                     .left(t.FieldSize(2)));
+    record.Put(ff::kDescription,
+        PadRight(
+            QStringLiteral("<<Onbekend Fust>>"), std::uint16_t(t.FieldSize(2)), QLatin1Char(' '))
+            .left(t.FieldSize(2)));
     record.Put(ff::kSearchList, QStringLiteral("J"));
     t.WriteListToFreeRecord(record, ff::kFieldCount, t.KeyMap());
 }
@@ -178,7 +185,8 @@ bool IsFustField10Yes(TDbfTb *fustTable, const QString &code)
         return false;
     }
     TTableUse use(nullptr, fustTable, TableIdFUST);
-    return use && FindFust(*use.Table(), code) && PaddedField(*use.Table(), ff::kSearchList).startsWith(QLatin1Char('J'));
+    return use && FindFust(*use.Table(), code)
+        && PaddedField(*use.Table(), ff::kSearchList).startsWith(QLatin1Char('J'));
 }
 
 QString GetFustStockProduct(TDbfTb *fustTable, const QString &code)
@@ -195,8 +203,9 @@ QString GetFustStockProduct(TDbfTb *fustTable, const QString &code)
 
 QString FustDeleteReferences()
 {
-    return QStringLiteral("OVERZK,21,OVERZT,16,RELPROD,4,PRODBEL,2,SBLNR,10,AANBR,9,AANBRPB,3,ARCHIEF,8,DAGPTY,17,"
-                          "EXPRTG,9,FEORDR,17,FEORDR,50,INSTEL,28,MINST,37,ORDREG,10");
+    return QStringLiteral(
+        "OVERZK,21,OVERZT,16,RELPROD,4,PRODBEL,2,SBLNR,10,AANBR,9,AANBRPB,3,ARCHIEF,8,DAGPTY,17,"
+        "EXPRTG,9,FEORDR,17,FEORDR,50,INSTEL,28,MINST,37,ORDREG,10");
 }
 
 bool FustMayBeDeleted(QObject *owner, const QString &code)
@@ -218,7 +227,7 @@ bool FustMayBeDeleted(QObject *owner, const QString &code)
             continue;
         }
         TDbList list;
-        if (!OpenDbfTbls(owner, {TTableSpec(tableId)}, true, list)) {
+        if (!OpenDbfTbls(owner, { TTableSpec(tableId) }, true, list)) {
             continue;
         }
         TDbfTb *table = list.GetTable(tableId);
@@ -228,9 +237,8 @@ bool FustMayBeDeleted(QObject *owner, const QString &code)
         table->SetIndexNr(0);
         for (table->First(); !table->Eof(); table->Next()) {
             if (Bare(table->GetFieldPadded(field)) == bare) {
-                table_messages::ShowCannotDeleteMessage(QStringLiteral("Er zijn nog ") +
-                                                        FieldDescriptionText(tableName, field) + QLatin1Char(' ') +
-                                                        bare);
+                table_messages::ShowCannotDeleteMessage(QStringLiteral("Er zijn nog ")
+                    + FieldDescriptionText(tableName, field) + QLatin1Char(' ') + bare);
                 return false;
             }
         }
@@ -247,15 +255,17 @@ void DeleteFustLoads(TDbfTb *fustLoadTable, const QString &code)
     if (!use) {
         return;
     }
-    use->BlankRecordsWithKey(std::array{Padded(*use.Table(), bf::kCode, code)}, use->KeyMap());
+    use->BlankRecordsWithKey(std::array { Padded(*use.Table(), bf::kCode, code) }, use->KeyMap());
 }
 
 QString FustLoadKeyOf(TDbfTb &fustLoadTable, const QString &firstSort, const QString &secondSort)
 {
-    return Padded(fustLoadTable, bf::kFirstSort, firstSort) + Padded(fustLoadTable, bf::kSecondSort, secondSort);
+    return Padded(fustLoadTable, bf::kFirstSort, firstSort)
+        + Padded(fustLoadTable, bf::kSecondSort, secondSort);
 }
 
-std::vector<TFustLoadRow> LoadFustLoadRows(TDbfTb *fustLoadTable, const QString &code, QStringList &loadedKeys)
+std::vector<TFustLoadRow> LoadFustLoadRows(
+    TDbfTb *fustLoadTable, const QString &code, QStringList &loadedKeys)
 {
     std::vector<TFustLoadRow> rows;
     loadedKeys.clear();
@@ -267,20 +277,21 @@ std::vector<TFustLoadRow> LoadFustLoadRows(TDbfTb *fustLoadTable, const QString 
         return rows;
     }
     TDbfTb &t = *use.Table();
-    const QStringList leading{Padded(t, bf::kCode, code)};
+    const QStringList leading { Padded(t, bf::kCode, code) };
     for (bool found = SeekLeading(t, leading); found && MatchesLeading(t, leading); t.Next()) {
         TFustLoadRow row;
         for (int f = 1; f <= bf::kFieldCount; ++f) {
             row.fields[std::size_t(f)] = PaddedField(t, f);
         }
         rows.push_back(row);
-        loadedKeys.append(FustLoadKeyOf(t, row.fields[bf::kFirstSort], row.fields[bf::kSecondSort]));
+        loadedKeys.append(
+            FustLoadKeyOf(t, row.fields[bf::kFirstSort], row.fields[bf::kSecondSort]));
     }
     return rows;
 }
 
 bool SaveFustLoadRows(QObject *owner, TDbfTb *fustLoadTable, const QString &code,
-                      const std::vector<TFustLoadRow> &rows, QStringList &loadedKeys)
+    const std::vector<TFustLoadRow> &rows, QStringList &loadedKeys)
 {
     if (IsBlank(code)) {
         return false;
@@ -301,7 +312,8 @@ bool SaveFustLoadRows(QObject *owner, TDbfTb *fustLoadTable, const QString &code
             if (empty) {
                 continue;
             }
-            const QString key = FustLoadKeyOf(t, row.fields[bf::kFirstSort], row.fields[bf::kSecondSort]);
+            const QString key
+                = FustLoadKeyOf(t, row.fields[bf::kFirstSort], row.fields[bf::kSecondSort]);
             // Two rows with one key: the later one is the record.
             TStrList list;
             list.Put(bf::kCode, storedCode);
@@ -320,7 +332,7 @@ bool SaveFustLoadRows(QObject *owner, TDbfTb *fustLoadTable, const QString &code
                 continue;
             }
             t.SetIndexNr(1);
-            if (t.FindKeyValues(std::array{storedCode, key.left(w2), key.mid(w2)})) {
+            if (t.FindKeyValues(std::array { storedCode, key.left(w2), key.mid(w2) })) {
                 t.BlankRecord();
             }
         }
@@ -367,16 +379,18 @@ bool NormalizeFustLoadFigure(const QString &text, int width, QString &result)
 void InstallPackagingServices()
 {
     TPackagingLoadServices services;
-    services.piecesPerPackage = [](TDbfTb *packagingTable, const QString &cartType, const QString &packaging,
-                                   const QString &firstSort, const QString &secondSort) {
-        return GetFustPiecesPerUnit(packagingTable, nullptr, packaging, firstSort, secondSort, cartType);
-    };
-    services.findPackagingLoad = [](TDbfTb *loadTable, const QString &packaging, const QString &firstSort,
-                                    const QString &secondSort, const QString &cartType,
-                                    TProductLoadFigures &figures) {
-        return FindFustLoad(loadTable, packaging, firstSort, secondSort, cartType, figures.piecesPerPackage,
-                            figures.packagesPerLayer, figures.layersPerCart);
-    };
+    services.piecesPerPackage
+        = [](TDbfTb *packagingTable, const QString &cartType, const QString &packaging,
+              const QString &firstSort, const QString &secondSort) {
+              return GetFustPiecesPerUnit(
+                  packagingTable, nullptr, packaging, firstSort, secondSort, cartType);
+          };
+    services.findPackagingLoad
+        = [](TDbfTb *loadTable, const QString &packaging, const QString &firstSort,
+              const QString &secondSort, const QString &cartType, TProductLoadFigures &figures) {
+              return FindFustLoad(loadTable, packaging, firstSort, secondSort, cartType,
+                  figures.piecesPerPackage, figures.packagesPerLayer, figures.layersPerCart);
+          };
     SetPackagingLoadServices(std::move(services));
     TReceiveImports &imports = ReceiveImports();
     if (!imports.packaging) {

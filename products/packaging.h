@@ -77,13 +77,14 @@ QString FindFustCode(TDbfTb *fustTable, const QString &typed);
 // 4 and, for cart type "002" or "006" exactly, the units per layer and the
 // layers per cart fields 5 and 7, else 6 and 8; the outputs are set only
 // on a hit.
-bool FindFustLoad(TDbfTb *fustLoadTable, const QString &code, const QString &firstSort, const QString &secondSort,
-                  const QString &cartType, QString &piecesPerUnit, QString &unitsPerLayer, QString &layersPerCart);
+bool FindFustLoad(TDbfTb *fustLoadTable, const QString &code, const QString &firstSort,
+    const QString &secondSort, const QString &cartType, QString &piecesPerUnit,
+    QString &unitsPerLayer, QString &layersPerCart);
 
 // FindFustLoad's field 4 when a load is found (blank stays blank), else
 // FUST field 7 of the code; empty for an unknown code.
 QString GetFustPiecesPerUnit(TDbfTb *fustTable, TDbfTb *fustLoadTable, const QString &code,
-                             const QString &firstSort, const QString &secondSort, const QString &cartType);
+    const QString &firstSort, const QString &secondSort, const QString &cartType);
 
 // The order-line import's guard against unknown packaging: a code no longer
 // than FUST field 1 is padded on the left with blanks (leading zeros stay)
@@ -117,14 +118,15 @@ struct TFustLoadRow {
 // its width.
 QString FustLoadKeyOf(TDbfTb &fustLoadTable, const QString &firstSort, const QString &secondSort);
 // The load records of the code in index-1 order, with their keys.
-std::vector<TFustLoadRow> LoadFustLoadRows(TDbfTb *fustLoadTable, const QString &code, QStringList &loadedKeys);
+std::vector<TFustLoadRow> LoadFustLoadRows(
+    TDbfTb *fustLoadTable, const QString &code, QStringList &loadedKeys);
 // Writes every row whose fields 2 to 8 are not all blank as the record
 // (code, field 2, field 3) (an existing one overwritten, else a free record
 // used), then deletes every loaded key the save did not write again, so a
 // row whose key was changed moves. `loadedKeys` becomes the saved keys.
 // False when the table could not be written.
 bool SaveFustLoadRows(QObject *owner, TDbfTb *fustLoadTable, const QString &code,
-                      const std::vector<TFustLoadRow> &rows, QStringList &loadedKeys);
+    const std::vector<TFustLoadRow> &rows, QStringList &loadedKeys);
 
 // The cell checks of the load tab. A sort value: blank passes; a text that
 // starts like a number is trimmed and padded with leading zeros to the

@@ -30,11 +30,15 @@ const QString kFileName = QStringLiteral("FUSTEN.TXT");
 const QString kErrorFileName = QStringLiteral("IMPORTFOUTEN.TXT");
 
 // What the packaging window edits and the file does not carry.
-constexpr std::array<std::uint16_t, 3> kKeptFields = {ff::kStockProduct, ff::kRevenueAccount, ff::kCartType};
+constexpr std::array<std::uint16_t, 3> kKeptFields
+    = { ff::kStockProduct, ff::kRevenueAccount, ff::kCartType };
 
 void Report(TBusyWorkerLog *worker, const QString &text) { ReportMessage(2, text, worker); }
 
-QString Column(const QStringList &fields, int n) { return n >= 1 && n <= fields.size() ? fields[n - 1] : QString(); }
+QString Column(const QStringList &fields, int n)
+{
+    return n >= 1 && n <= fields.size() ? fields[n - 1] : QString();
+}
 
 QString RightAligned(const TDbfTb &t, int field, const QString &text)
 {
@@ -46,7 +50,7 @@ QString RightAligned(const TDbfTb &t, int field, const QString &text)
 void ImportFustFile(TBusyWorkerLog *worker)
 {
     TDbList tables;
-    if (!OpenDbfTbls(nullptr, {TableIdBEDRF, TableIdFUST, TableIdFUSTBEL}, false, tables)) {
+    if (!OpenDbfTbls(nullptr, { TableIdBEDRF, TableIdFUST, TableIdFUSTBEL }, false, tables)) {
         return;
     }
     TDbfTb *company = tables.GetTable(TableIdBEDRF);
@@ -62,12 +66,15 @@ void ImportFustFile(TBusyWorkerLog *worker)
     }
     Report(worker, QStringLiteral("---> Plonix Kweker Import --- Begin Importeren Fusten"));
 
-    TFileVVLen input(std::vector<int>(kFustImportWidths.begin(), kFustImportWidths.end()), kFileVVLenImport);
+    TFileVVLen input(
+        std::vector<int>(kFustImportWidths.begin(), kFustImportWidths.end()), kFileVVLenImport);
     TFileVVLen errors(std::vector<int>(), kFileVVLenExport);
     bool reading = input.Open(folder, kFileName);
     // Without a place for its error lines the file is left for a later
     // pass, unread, so no refused record goes unrecorded.
-    if (reading && (IsBlank(errorFolder) || !QFileInfo(errorFolder).isDir() || !errors.Open(errorFolder, kErrorFileName))) {
+    if (reading
+        && (IsBlank(errorFolder) || !QFileInfo(errorFolder).isDir()
+            || !errors.Open(errorFolder, kErrorFileName))) {
         input.CloseAndRestore();
         reading = false;
     }
@@ -84,16 +91,20 @@ void ImportFustFile(TBusyWorkerLog *worker)
             try {
                 errors.WriteLine(kTag + TodayText(3) + NowTimeText(2) + kMandatoryReason + line);
             } catch (const std::exception &) {
-                Report(worker, QStringLiteral("Foutregel van regel ") + number + QStringLiteral(" kon niet worden geschreven"));
+                Report(worker,
+                    QStringLiteral("Foutregel van regel ") + number
+                        + QStringLiteral(" kon niet worden geschreven"));
             }
         };
         // A code of zeros only names no packaging, however it is aligned.
-        const QString bareCode = TrimBoth(TrimLeadingText(TrimBoth(Column(fields, 1)), QStringLiteral("0")));
+        const QString bareCode
+            = TrimBoth(TrimLeadingText(TrimBoth(Column(fields, 1)), QStringLiteral("0")));
         if (bareCode.isEmpty() || IsBlank(Column(fields, 2))) {
             refuse(QStringLiteral("Niet alle verplichte velden zijn ingevuld op regel ") + number);
             continue;
         }
-        const QString code = PadLeft(bareCode, std::uint16_t(fust->FieldSize(ff::kCode)), QLatin1Char(' '));
+        const QString code
+            = PadLeft(bareCode, std::uint16_t(fust->FieldSize(ff::kCode)), QLatin1Char(' '));
 
         TStrList record;
         record.Put(ff::kFieldCount, QString());
@@ -107,9 +118,11 @@ void ImportFustFile(TBusyWorkerLog *worker)
                 TStrList load;
                 load.Put(bf::kFieldCount, QString());
                 load.Put(bf::kCode, code);
-                load.Put(bf::kPiecesPerUnit, RightAligned(*loads, bf::kPiecesPerUnit, Column(fields, 7)));
+                load.Put(bf::kPiecesPerUnit,
+                    RightAligned(*loads, bf::kPiecesPerUnit, Column(fields, 7)));
                 for (int k = 0; k < 4; ++k) {
-                    load.Put(bf::kUnitsPerLayerDc + k, RightAligned(*loads, bf::kUnitsPerLayerDc + k, Column(fields, 8 + k)));
+                    load.Put(bf::kUnitsPerLayerDc + k,
+                        RightAligned(*loads, bf::kUnitsPerLayerDc + k, Column(fields, 8 + k)));
                 }
                 loads->SetIndexNr(1);
                 loads->SaveListByKey(load, bf::kFieldCount, loads->KeyMap());
@@ -118,15 +131,17 @@ void ImportFustFile(TBusyWorkerLog *worker)
             fust->SaveListByKeyKeeping(record, ff::kFieldCount, kKeptFields, fust->KeyMap());
             ++imported;
         } catch (const plonix::dbase::DbaseError &) {
-            refuse(QStringLiteral("Fust ") + bareCode + QStringLiteral(" kon niet worden opgeslagen, aangetroffen op regel ") +
-                   number);
+            refuse(QStringLiteral("Fust ") + bareCode
+                + QStringLiteral(" kon niet worden opgeslagen, aangetroffen op regel ") + number);
         }
     }
     input.Close();
     errors.Close();
-    Report(worker, QStringLiteral("Aantal regels gevonden in importbestand: ") + QString::number(n));
+    Report(
+        worker, QStringLiteral("Aantal regels gevonden in importbestand: ") + QString::number(n));
     if (imported < n) {
-        Report(worker, QStringLiteral("Aantal regels met fouten: ") + QString::number(n - imported));
+        Report(
+            worker, QStringLiteral("Aantal regels met fouten: ") + QString::number(n - imported));
     } else if (n > 0) {
         Report(worker, QStringLiteral("Alle regels zijn goedgekeurd en geimporteerd"));
     }

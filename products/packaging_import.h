@@ -23,6 +23,6 @@
 
 class TBusyWorkerLog;
 
-inline constexpr std::array<int, 11> kFustImportWidths = {4, 20, 1, 7, 7, 7, 3, 3, 3, 3, 3};
+inline constexpr std::array<int, 11> kFustImportWidths = { 4, 20, 1, 7, 7, 7, 3, 3, 3, 3, 3 };
 
 void ImportFustFile(TBusyWorkerLog *worker);

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
-
 #include <jpeglib.h>
 
 using namespace products_internal;
@@ -35,18 +34,20 @@ std::int64_t HighestPhotoNumber(TDbfTb &t)
     if (t.IsEmpty()) {
         return 0;
     }
-    return std::max<std::int64_t>(0, RoundToInteger(TextToFloat(TrimBoth(PaddedField(t, pf::kNumber)))));
+    return std::max<std::int64_t>(
+        0, RoundToInteger(TextToFloat(TrimBoth(PaddedField(t, pf::kNumber)))));
 }
 
 QString StoredNumber(const TDbfTb &t, std::int64_t number)
 {
-    return PadLeft(QString::number(number), std::uint16_t(t.FieldSize(pf::kNumber)), QLatin1Char(' '));
+    return PadLeft(
+        QString::number(number), std::uint16_t(t.FieldSize(pf::kNumber)), QLatin1Char(' '));
 }
 
 bool PhotoExists(TDbfTb &t, const QString &number)
 {
     TIndexScope scope(t, 1);
-    return t.FindKeyValues(std::array{number});
+    return t.FindKeyValues(std::array { number });
 }
 
 // Positions the photo table on the photo; false when it is unknown.
@@ -55,8 +56,9 @@ bool FindPhoto(TDbfTb &t, const QString &photoNumber)
     if (IsBlank(photoNumber)) {
         return false;
     }
-    const QString key = PadLeft(TrimBoth(photoNumber), std::uint16_t(t.FieldSize(pf::kNumber)), QLatin1Char(' '));
-    return key.size() == t.FieldSize(pf::kNumber) && t.FindKeyValues(std::array{key});
+    const QString key
+        = PadLeft(TrimBoth(photoNumber), std::uint16_t(t.FieldSize(pf::kNumber)), QLatin1Char(' '));
+    return key.size() == t.FieldSize(pf::kNumber) && t.FindKeyValues(std::array { key });
 }
 
 // A path resolved against the disk where it can be (capitals), else as
@@ -88,8 +90,8 @@ void JpegSilent(j_common_ptr, int) { }
 
 // Decodes into `rgb`; C-style on purpose: nothing with a destructor is made
 // between setjmp and a possible longjmp.
-bool DecodeJpegRaw(const unsigned char *data, unsigned long size, int &width, int &height, QByteArray &rgb,
-                   char *message, std::size_t messageSize)
+bool DecodeJpegRaw(const unsigned char *data, unsigned long size, int &width, int &height,
+    QByteArray &rgb, char *message, std::size_t messageSize)
 {
     jpeg_decompress_struct info;
     TJpegError error;
@@ -107,8 +109,8 @@ bool DecodeJpegRaw(const unsigned char *data, unsigned long size, int &width, in
     jpeg_read_header(&info, TRUE);
     const qint64 pixels = qint64(info.image_width) * qint64(info.image_height);
     if (info.image_width == 0 || info.image_height == 0 || pixels > kMaxPicturePixels) {
-        std::snprintf(message, messageSize, "afmeting %ux%u niet toegestaan", unsigned(info.image_width),
-                      unsigned(info.image_height));
+        std::snprintf(message, messageSize, "afmeting %ux%u niet toegestaan",
+            unsigned(info.image_width), unsigned(info.image_height));
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -124,7 +126,8 @@ bool DecodeJpegRaw(const unsigned char *data, unsigned long size, int &width, in
     const qsizetype stride = qsizetype(width) * 3;
     rgb.resize(stride * height);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(rgb.data() + stride * qsizetype(info.output_scanline));
+        JSAMPROW row
+            = reinterpret_cast<JSAMPROW>(rgb.data() + stride * qsizetype(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -137,7 +140,7 @@ bool DecodeJpegRaw(const unsigned char *data, unsigned long size, int &width, in
 QString PhotoFileNameOf(const QString &path)
 {
     qsizetype cut = -1;
-    for (QChar separator : {QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':')}) {
+    for (QChar separator : { QLatin1Char('/'), QLatin1Char('\\'), QLatin1Char(':') }) {
         cut = std::max(cut, path.lastIndexOf(separator));
     }
     return path.mid(cut + 1);
@@ -163,7 +166,7 @@ QString RegisterPhotoFile(QObject *owner, TDbfTb *photoTable, const QString &pat
     try {
         t.SetIndexNr(2);
         const QString key = PadRight(name, std::uint16_t(nameWidth), QLatin1Char(' '));
-        t.FindKeyValues(std::array{key});
+        t.FindKeyValues(std::array { key });
         if (!t.Eof() && TrimRightSpaces(PaddedField(t, pf::kFileName)) == name) {
             return PaddedField(t, pf::kNumber);
         }
@@ -233,7 +236,7 @@ bool EnsurePhotoReference(TDbfTb *referenceTable, const QString &reference)
         return false;
     }
     try {
-        if (t.FindKeyValues(std::array{key})) {
+        if (t.FindKeyValues(std::array { key })) {
             return true;
         }
         TStrList record;
@@ -247,7 +250,8 @@ bool EnsurePhotoReference(TDbfTb *referenceTable, const QString &reference)
 
 void AddPhotoReferenceHook(TPhotoServiceHooks &hooks)
 {
-    hooks.ensurePhotoReference = [](const QString &reference) { return EnsurePhotoReference(nullptr, reference); };
+    hooks.ensurePhotoReference
+        = [](const QString &reference) { return EnsurePhotoReference(nullptr, reference); };
 }
 
 QString ProposedPhotoNumber(TDbfTb *photoTable)
@@ -269,7 +273,8 @@ QString NextPhotoNumber(QObject *owner, TDbfTb *photoTable, bool take)
     const int width = t.FieldSize(pf::kNumber);
     QString least = StoredNumber(t, HighestPhotoNumber(t) + 1);
     for (int tries = 0; tries < 1000; ++tries) {
-        const QString number = NextSequenceNumber(owner, QStringLiteral("FOTO"), least, take ? 2 : 1);
+        const QString number
+            = NextSequenceNumber(owner, QStringLiteral("FOTO"), least, take ? 2 : 1);
         if (IsBlank(number) || number.size() > width) {
             return QString();
         }
@@ -332,8 +337,9 @@ TPictureFit FitPicture(int outerWidth, int outerHeight, int pictureWidth, int pi
 
 bool LooksLikeJpeg(const QByteArray &bytes)
 {
-    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-           static_cast<unsigned char>(bytes[1]) == 0xD8 && static_cast<unsigned char>(bytes[2]) == 0xFF;
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF
+        && static_cast<unsigned char>(bytes[1]) == 0xD8
+        && static_cast<unsigned char>(bytes[2]) == 0xFF;
 }
 
 bool DecodeJpeg(const QByteArray &bytes, TDecodedPicture &picture, QString *reason)
@@ -350,8 +356,9 @@ bool DecodeJpeg(const QByteArray &bytes, TDecodedPicture &picture, QString *reas
     int width = 0;
     int height = 0;
     QByteArray rgb;
-    if (!DecodeJpegRaw(reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long>(bytes.size()),
-                       width, height, rgb, message, sizeof message)) {
+    if (!DecodeJpegRaw(reinterpret_cast<const unsigned char *>(bytes.constData()),
+            static_cast<unsigned long>(bytes.size()), width, height, rgb, message,
+            sizeof message)) {
         if (reason != nullptr) {
             *reason = QStringLiteral("JPEG-bestand onleesbaar: ") + QString::fromLocal8Bit(message);
         }
@@ -370,15 +377,16 @@ bool DecodeJpegFile(const QString &path, TDecodedPicture &picture, QString *reas
     // A picture of more bytes than pixels allowed cannot be a sane JPEG.
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPicturePixels) {
         if (reason != nullptr) {
-            *reason = QStringLiteral("Bestand ") + path + QStringLiteral(" kan niet worden gelezen");
+            *reason
+                = QStringLiteral("Bestand ") + path + QStringLiteral(" kan niet worden gelezen");
         }
         return false;
     }
     return DecodeJpeg(file.readAll(), picture, reason);
 }
 
-std::vector<TPhotoCharacteristic> LoadPhotoCharacteristics(TDbfTb *table, const QString &photoNumber,
-                                                           QStringList &storedCodes)
+std::vector<TPhotoCharacteristic> LoadPhotoCharacteristics(
+    TDbfTb *table, const QString &photoNumber, QStringList &storedCodes)
 {
     std::vector<TPhotoCharacteristic> rows;
     storedCodes.clear();
@@ -390,16 +398,17 @@ std::vector<TPhotoCharacteristic> LoadPhotoCharacteristics(TDbfTb *table, const 
         return rows;
     }
     TDbfTb &t = *use.Table();
-    const QStringList leading{PadRight(photoNumber, std::uint16_t(t.FieldSize(1)), QLatin1Char(' '))};
+    const QStringList leading { PadRight(
+        photoNumber, std::uint16_t(t.FieldSize(1)), QLatin1Char(' ')) };
     for (bool found = SeekLeading(t, leading); found && MatchesLeading(t, leading); t.Next()) {
-        rows.push_back({PaddedField(t, 2), PaddedField(t, 3)});
+        rows.push_back({ PaddedField(t, 2), PaddedField(t, 3) });
         storedCodes.append(PaddedField(t, 2));
     }
     return rows;
 }
 
 bool SavePhotoCharacteristics(QObject *owner, TDbfTb *table, const QString &photoNumber,
-                              const std::vector<TPhotoCharacteristic> &rows, QStringList &storedCodes)
+    const std::vector<TPhotoCharacteristic> &rows, QStringList &storedCodes)
 {
     if (IsBlank(photoNumber)) {
         return false;
@@ -416,7 +425,8 @@ bool SavePhotoCharacteristics(QObject *owner, TDbfTb *table, const QString &phot
             if (IsBlank(row.code) && IsBlank(row.value)) {
                 continue;
             }
-            const QString code = PadRight(row.code, std::uint16_t(t.FieldSize(2)), QLatin1Char(' '));
+            const QString code
+                = PadRight(row.code, std::uint16_t(t.FieldSize(2)), QLatin1Char(' '));
             TStrList list;
             list.Put(t.FieldCount(), QString());
             list.Put(1, photo);
@@ -434,7 +444,7 @@ bool SavePhotoCharacteristics(QObject *owner, TDbfTb *table, const QString &phot
                 continue;
             }
             t.SetIndexNr(1);
-            if (t.FindKeyValues(std::array{photo, stored})) {
+            if (t.FindKeyValues(std::array { photo, stored })) {
                 t.BlankRecord();
             }
         }
@@ -454,6 +464,7 @@ void DeletePhotoCharacteristics(TDbfTb *table, const QString &photoNumber)
     if (!use) {
         return;
     }
-    use->BlankRecordsWithKey(std::array{PadRight(photoNumber, std::uint16_t(use->FieldSize(1)), QLatin1Char(' '))},
-                             use->KeyMap());
+    use->BlankRecordsWithKey(
+        std::array { PadRight(photoNumber, std::uint16_t(use->FieldSize(1)), QLatin1Char(' ')) },
+        use->KeyMap());
 }

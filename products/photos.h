@@ -122,13 +122,13 @@ struct TPhotoCharacteristic {
     QString value;
 };
 // The photo's characteristics in code order; `storedCodes` gets their codes.
-std::vector<TPhotoCharacteristic> LoadPhotoCharacteristics(TDbfTb *table, const QString &photoNumber,
-                                                           QStringList &storedCodes);
+std::vector<TPhotoCharacteristic> LoadPhotoCharacteristics(
+    TDbfTb *table, const QString &photoNumber, QStringList &storedCodes);
 // Writes every row with a code or a value (an existing (photo, code) record
 // overwritten, else a free record used), then deletes each stored code the
 // save did not write; `storedCodes` becomes the written codes (each once).
 // False when the table could not be written.
 bool SavePhotoCharacteristics(QObject *owner, TDbfTb *table, const QString &photoNumber,
-                              const std::vector<TPhotoCharacteristic> &rows, QStringList &storedCodes);
+    const std::vector<TPhotoCharacteristic> &rows, QStringList &storedCodes);
 // Every characteristic of the photo is deleted (with the photo).
 void DeletePhotoCharacteristics(TDbfTb *table, const QString &photoNumber);

@@ -23,8 +23,8 @@ QString LineNumber(const TDbfTb &t, int line)
 
 } // namespace
 
-QString GetProductLocation(QObject *owner, TDbfTb *locationTable, const QString &product,
-                           const QString &auctionCentreKey)
+QString GetProductLocation(
+    QObject *owner, TDbfTb *locationTable, const QString &product, const QString &auctionCentreKey)
 {
     if (IsBlank(product)) {
         return QString();
@@ -37,9 +37,10 @@ QString GetProductLocation(QObject *owner, TDbfTb *locationTable, const QString 
     t.SetIndexNr(2);
     const QString storedProduct = Padded(t, lf::kProduct, product);
     const QString storedCentre = Padded(t, lf::kAuctionCentre, auctionCentreKey);
-    t.FindKeyValues(std::array{storedProduct, storedCentre, QString()});
+    t.FindKeyValues(std::array { storedProduct, storedCentre, QString() });
     for (; !t.Eof(); t.Next()) {
-        if (PaddedField(t, lf::kProduct) != storedProduct || PaddedField(t, lf::kAuctionCentre) != storedCentre) {
+        if (PaddedField(t, lf::kProduct) != storedProduct
+            || PaddedField(t, lf::kAuctionCentre) != storedCentre) {
             break;
         }
         const QString code = PaddedField(t, lf::kLocationCode);
@@ -50,7 +51,8 @@ QString GetProductLocation(QObject *owner, TDbfTb *locationTable, const QString 
     return QString();
 }
 
-std::vector<TProductLocationRow> LoadProductLocationRows(TDbfTb *locationTable, const QString &product)
+std::vector<TProductLocationRow> LoadProductLocationRows(
+    TDbfTb *locationTable, const QString &product)
 {
     std::vector<TProductLocationRow> rows;
     if (IsBlank(product)) {
@@ -61,15 +63,15 @@ std::vector<TProductLocationRow> LoadProductLocationRows(TDbfTb *locationTable, 
         return rows;
     }
     TDbfTb &t = *use.Table();
-    const QStringList leading{Padded(t, lf::kProduct, product)};
+    const QStringList leading { Padded(t, lf::kProduct, product) };
     for (bool found = SeekLeading(t, leading); found && MatchesLeading(t, leading); t.Next()) {
-        rows.push_back({PaddedField(t, lf::kAuctionCentre), PaddedField(t, lf::kLocationCode)});
+        rows.push_back({ PaddedField(t, lf::kAuctionCentre), PaddedField(t, lf::kLocationCode) });
     }
     return rows;
 }
 
 bool SaveProductLocationRows(QObject *owner, TDbfTb *locationTable, const QString &product,
-                             const std::vector<TProductLocationRow> &rows)
+    const std::vector<TProductLocationRow> &rows)
 {
     if (IsBlank(product)) {
         return false;
@@ -99,7 +101,7 @@ bool SaveProductLocationRows(QObject *owner, TDbfTb *locationTable, const QStrin
         // The lines beyond the ones written belong to rows removed.
         t.SetIndexNr(1);
         for (;;) {
-            t.FindKeyValues(std::array{storedProduct, LineNumber(t, written + 1)});
+            t.FindKeyValues(std::array { storedProduct, LineNumber(t, written + 1) });
             if (t.Eof() || PaddedField(t, lf::kProduct) != storedProduct) {
                 break;
             }
@@ -124,5 +126,6 @@ void DeleteProductLocations(TDbfTb *locationTable, const QString &product)
     if (!use) {
         return;
     }
-    use->BlankRecordsWithKey(std::array{Padded(*use.Table(), lf::kProduct, product)}, use->KeyMap());
+    use->BlankRecordsWithKey(
+        std::array { Padded(*use.Table(), lf::kProduct, product) }, use->KeyMap());
 }

@@ -30,20 +30,21 @@ inline constexpr int kLocationCode = 4;
 
 // The location code of the product's first line (by line number) for the
 // auction centre that has one, as stored; empty when none.
-QString GetProductLocation(QObject *owner, TDbfTb *locationTable, const QString &product,
-                           const QString &auctionCentreKey);
+QString GetProductLocation(
+    QObject *owner, TDbfTb *locationTable, const QString &product, const QString &auctionCentreKey);
 
 struct TProductLocationRow {
     QString auctionCentre;
     QString locationCode;
 };
 // The product's lines in line-number order.
-std::vector<TProductLocationRow> LoadProductLocationRows(TDbfTb *locationTable, const QString &product);
+std::vector<TProductLocationRow> LoadProductLocationRows(
+    TDbfTb *locationTable, const QString &product);
 // Writes the rows that have a location code as lines 1, 2, 3 ... (an
 // existing line overwritten whole, else a free record used), then deletes
 // every further line of the product. False when the table could not be
 // written (what was written stays; the next save writes it again).
 bool SaveProductLocationRows(QObject *owner, TDbfTb *locationTable, const QString &product,
-                             const std::vector<TProductLocationRow> &rows);
+    const std::vector<TProductLocationRow> &rows);
 // Every line of the product is deleted.
 void DeleteProductLocations(TDbfTb *locationTable, const QString &product);

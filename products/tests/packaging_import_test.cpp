@@ -2,11 +2,10 @@
 // their error lines, the general load, and a re-import that keeps what the
 // packaging window edits.
 
-#include "products/tests/products_test_support.h"
-
 #include "core/invisible_busy_task.h"
 #include "products/packaging.h"
 #include "products/packaging_import.h"
+#include "products/tests/products_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +24,7 @@ protected:
         m_exchange = m_dir.Root() + S("/uitwissel");
         QDir().mkpath(m_import);
         QDir().mkpath(m_exchange);
-        AddRecord(S("BEDRF"), {{1, S("001")}, {92, m_import}, {67, m_exchange}});
+        AddRecord(S("BEDRF"), { { 1, S("001") }, { 92, m_import }, { 67, m_exchange } });
     }
     // A line of the 11 fields at their widths.
     static QString Line(const std::map<int, QString> &fields)
@@ -33,7 +32,8 @@ protected:
         QString line;
         for (int f = 1; f <= int(kFustImportWidths.size()); ++f) {
             const int width = kFustImportWidths[std::size_t(f - 1)];
-            line += PadRight(fields.contains(f) ? fields.at(f) : QString(), std::uint16_t(width), QLatin1Char(' '));
+            line += PadRight(fields.contains(f) ? fields.at(f) : QString(), std::uint16_t(width),
+                QLatin1Char(' '));
         }
         return line;
     }
@@ -69,7 +69,7 @@ protected:
     QString FustText(const char *code, int field)
     {
         auto table = OpenTable(S("FUST"));
-        if (!table->FindKeyValues(std::array{Code(code)})) {
+        if (!table->FindKeyValues(std::array { Code(code) })) {
             return S("<none>");
         }
         return table->GetFieldPadded(field);
@@ -77,15 +77,18 @@ protected:
 
     QString m_import;
     QString m_exchange;
-    TInvisibleBzg m_job{S("test"), 1};
+    TInvisibleBzg m_job { S("test"), 1 };
 };
 
 TEST_F(PackagingImportTest, RecordsAreImportedAndARefusedLineIsRecorded)
 {
-    const QString refused = Line({{1, S("0013")}, {3, S("E")}});
-    WriteImport({Line({{1, S("0012")}, {2, S("Emmer 12")}, {3, S("E")}, {4, S("   1.50")}, {7, S(" 25")},
-                       {8, S(" 10")}, {9, S("  8")}, {10, S("  3")}, {11, S("  4")}}),
-                 refused, Line({{1, S("  14")}, {2, S("Tray")}, {7, S(" 40")}, {8, S("  5")}, {10, S("  2")}})});
+    const QString refused = Line({ { 1, S("0013") }, { 3, S("E") } });
+    WriteImport({ Line({ { 1, S("0012") }, { 2, S("Emmer 12") }, { 3, S("E") }, { 4, S("   1.50") },
+                      { 7, S(" 25") }, { 8, S(" 10") }, { 9, S("  8") }, { 10, S("  3") },
+                      { 11, S("  4") } }),
+        refused,
+        Line({ { 1, S("  14") }, { 2, S("Tray") }, { 7, S(" 40") }, { 8, S("  5") },
+            { 10, S("  2") } }) });
     ImportFustFile(&m_job);
 
     EXPECT_EQ(FustText("12", 2).trimmed(), S("Emmer 12"));
@@ -98,14 +101,17 @@ TEST_F(PackagingImportTest, RecordsAreImportedAndARefusedLineIsRecorded)
     // The general load of 12 with the figures right-aligned; 14 has no
     // units per layer for the other cart types and so no load.
     QString pieces, units, layers;
-    ASSERT_TRUE(FindFustLoad(nullptr, Code("12"), S("   "), S("   "), S("002"), pieces, units, layers));
+    ASSERT_TRUE(
+        FindFustLoad(nullptr, Code("12"), S("   "), S("   "), S("002"), pieces, units, layers));
     EXPECT_EQ(pieces, S("   25"));
     EXPECT_EQ(units, S("  10"));
     EXPECT_EQ(layers, S("   3"));
-    ASSERT_TRUE(FindFustLoad(nullptr, Code("12"), S("   "), S("   "), S("001"), pieces, units, layers));
+    ASSERT_TRUE(
+        FindFustLoad(nullptr, Code("12"), S("   "), S("   "), S("001"), pieces, units, layers));
     EXPECT_EQ(units, S("   8"));
     EXPECT_EQ(layers, S("   4"));
-    EXPECT_FALSE(FindFustLoad(nullptr, Code("14"), S("   "), S("   "), S("001"), pieces, units, layers));
+    EXPECT_FALSE(
+        FindFustLoad(nullptr, Code("14"), S("   "), S("   "), S("001"), pieces, units, layers));
 
     EXPECT_TRUE(Reports(S("---> Plonix Kweker Import --- Begin Importeren Fusten")));
     EXPECT_TRUE(Reports(S("Niet alle verplichte velden zijn ingevuld op regel 2")));
@@ -126,13 +132,15 @@ TEST_F(PackagingImportTest, RecordsAreImportedAndARefusedLineIsRecorded)
 
 TEST_F(PackagingImportTest, CodesAreStoredRightAlignedHoweverTheyAreDelivered)
 {
-    const QString zeros = Line({{1, S("0000")}, {2, S("Niemand")}});
-    WriteImport({Line({{1, S("0012")}, {2, S("Nul twaalf")}}), Line({{1, S("  13")}, {2, S("Rechts")}}),
-                 Line({{1, S("14")}, {2, S("Links")}}), zeros});
+    const QString zeros = Line({ { 1, S("0000") }, { 2, S("Niemand") } });
+    WriteImport({ Line({ { 1, S("0012") }, { 2, S("Nul twaalf") } }),
+        Line({ { 1, S("  13") }, { 2, S("Rechts") } }), Line({ { 1, S("14") }, { 2, S("Links") } }),
+        zeros });
     ImportFustFile(&m_job);
     EXPECT_EQ(FustText("12", 2).trimmed(), S("Nul twaalf"));
     EXPECT_EQ(FustText("13", 2).trimmed(), S("Rechts"));
-    EXPECT_EQ(FustText("14", 2).trimmed(), S("Links")) << "a left-aligned code is found under its number";
+    EXPECT_EQ(FustText("14", 2).trimmed(), S("Links"))
+        << "a left-aligned code is found under its number";
     EXPECT_EQ(CountRecords(S("FUST"), 1, QString()), 0) << "no record with a blank key";
     const QStringList errors = ErrorLines();
     ASSERT_EQ(errors.size(), 1) << "a code of zeros is refused with an error line";
@@ -142,10 +150,12 @@ TEST_F(PackagingImportTest, CodesAreStoredRightAlignedHoweverTheyAreDelivered)
 
 TEST_F(PackagingImportTest, AReImportReplacesTheImportedFieldsAndKeepsTheWindowsOwn)
 {
-    AddRecord(S("FUST"), {{1, Code("12")}, {2, S("Oud")}, {7, S(" 10")}, {10, S("N")}, {11, Nr("77")},
-                          {12, S("8000")}, {13, S("002")}});
-    AddRecord(S("FUSTBEL"), {{1, Code("12")}, {4, S("   10")}, {6, S("   9")}});
-    WriteImport({Line({{1, S("0012")}, {2, S("Nieuw")}, {7, S(" 25")}, {8, S("  6")}, {10, S("  7")}})});
+    AddRecord(S("FUST"),
+        { { 1, Code("12") }, { 2, S("Oud") }, { 7, S(" 10") }, { 10, S("N") }, { 11, Nr("77") },
+            { 12, S("8000") }, { 13, S("002") } });
+    AddRecord(S("FUSTBEL"), { { 1, Code("12") }, { 4, S("   10") }, { 6, S("   9") } });
+    WriteImport({ Line({ { 1, S("0012") }, { 2, S("Nieuw") }, { 7, S(" 25") }, { 8, S("  6") },
+        { 10, S("  7") } }) });
     ImportFustFile(&m_job);
 
     EXPECT_EQ(FustText("12", 2).trimmed(), S("Nieuw"));
@@ -155,8 +165,10 @@ TEST_F(PackagingImportTest, AReImportReplacesTheImportedFieldsAndKeepsTheWindows
     EXPECT_EQ(FustText("12", 12).trimmed(), S("8000")) << "revenue account kept";
     EXPECT_EQ(FustText("12", 13), S("002")) << "cart type kept";
     QString pieces, units, layers;
-    ASSERT_TRUE(FindFustLoad(nullptr, Code("12"), S("   "), S("   "), S("001"), pieces, units, layers));
-    EXPECT_EQ(pieces.trimmed(), S("10")) << "a record without field 9 leaves the general load alone";
+    ASSERT_TRUE(
+        FindFustLoad(nullptr, Code("12"), S("   "), S("   "), S("001"), pieces, units, layers));
+    EXPECT_EQ(pieces.trimmed(), S("10"))
+        << "a record without field 9 leaves the general load alone";
     EXPECT_EQ(units.trimmed(), S("9"));
     EXPECT_TRUE(Reports(S("Alle regels zijn goedgekeurd en geimporteerd")));
 }
@@ -177,8 +189,9 @@ TEST_F(PackagingImportTest, AnEmptyFileReportsNoRecordsAndNoFileNothing)
 TEST_F(PackagingImportTest, WithoutAnErrorFolderTheFileStaysUnread)
 {
     RemoveAllRecords(S("BEDRF"));
-    AddRecord(S("BEDRF"), {{1, S("001")}, {92, m_import}, {67, m_dir.Root() + S("/missing")}});
-    WriteImport({Line({{1, S("12")}, {2, S("Emmer")}})});
+    AddRecord(
+        S("BEDRF"), { { 1, S("001") }, { 92, m_import }, { 67, m_dir.Root() + S("/missing") } });
+    WriteImport({ Line({ { 1, S("12") }, { 2, S("Emmer") } }) });
     ImportFustFile(&m_job);
     EXPECT_TRUE(QFile::exists(m_import + S("/FUSTEN.TXT"))) << "left for a later pass";
     EXPECT_EQ(FustText("12", 2), S("<none>"));

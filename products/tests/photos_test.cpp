@@ -4,17 +4,15 @@
 // damaged), the characteristics of a photo and the picture-auction
 // locations of a product.
 
-#include "products/tests/products_test_support.h"
-
 #include "core/app_services.h"
 #include "products/photos.h"
 #include "products/product_locations.h"
+#include "products/tests/products_test_support.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cstdio>
-
 #include <jpeglib.h>
 
 using namespace products_test;
@@ -61,7 +59,7 @@ protected:
     void SetPhotoFolder(const QString &folder)
     {
         RemoveAllRecords(S("INSTEL"));
-        AddRecord(S("INSTEL"), {{52, folder}});
+        AddRecord(S("INSTEL"), { { 52, folder } });
     }
 };
 
@@ -77,7 +75,7 @@ TEST_F(PhotosTest, RegisteringAFileGivesItsNumberOnceCaseCounting)
     EXPECT_EQ(CountRecords(S("FOTO"), 1, Photo("123")), 0);
 
     // A number another workstation stored meanwhile is passed over.
-    AddRecord(S("FOTO"), {{1, Photo("3")}, {3, S("elders.jpg")}});
+    AddRecord(S("FOTO"), { { 1, Photo("3") }, { 3, S("elders.jpg") } });
     EXPECT_EQ(RegisterPhotoFile(nullptr, nullptr, S("tulp.jpg")), Photo("4"));
     EXPECT_EQ(ProposedPhotoNumber(nullptr), Photo("5"));
 }
@@ -90,8 +88,9 @@ TEST_F(PhotosTest, ThePathOfAPhotoLiesInTheFolderOfItsKind)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     SetPhotoFolder(folder);
-    AddRecord(S("FOTO"), {{1, Photo("1")}, {2, S("Rode roos")}, {3, S("r12.jpg")}, {4, S("ROOS")}});
-    AddRecord(S("FOTO"), {{1, Photo("2")}, {3, S("t1.jpg")}});
+    AddRecord(S("FOTO"),
+        { { 1, Photo("1") }, { 2, S("Rode roos") }, { 3, S("r12.jpg") }, { 4, S("ROOS") } });
+    AddRecord(S("FOTO"), { { 1, Photo("2") }, { 3, S("t1.jpg") } });
     EXPECT_EQ(GetPhotoFilePath(nullptr, nullptr, Photo("1")), folder + S("roos/r12.jpg"))
         << "the folder on disk, whatever its capitals";
     EXPECT_EQ(GetPhotoFilePath(nullptr, nullptr, Photo("2")), folder + S("t1.jpg"));
@@ -121,7 +120,8 @@ TEST_F(PhotosTest, TypedPhotoNumbers)
     const struct {
         const char *typed;
         const char *stored;
-    } cases[] = {{"12.6", "    13"}, {"7,9", "     7"}, {"abc", "     0"}, {" 42 ", "    42"}, {"2.5", "     3"}};
+    } cases[] = { { "12.6", "    13" }, { "7,9", "     7" }, { "abc", "     0" },
+        { " 42 ", "    42" }, { "2.5", "     3" } };
     for (const auto &c : cases) {
         EXPECT_EQ(PhotoNumberFromText(S(c.typed), 6), S(c.stored)) << c.typed;
     }
@@ -133,10 +133,10 @@ TEST_F(PhotosTest, ThePictureKeepsItsRatioInTheFrame)
         int W, H, w, h;
         TPictureFit fit;
     } cases[] = {
-        {200, 200, 400, 200, {0, 50, 198, 98}},   // wide: full width, centred height
-        {200, 200, 100, 200, {50, 0, 98, 198}},   // tall: full height, centred width
-        {200, 200, 300, 300, {0, 0, 198, 198}},   // square
-        {200, 100, 50, 0, {50, 0, 98, 98}},       // no height: ratio 1
+        { 200, 200, 400, 200, { 0, 50, 198, 98 } }, // wide: full width, centred height
+        { 200, 200, 100, 200, { 50, 0, 98, 198 } }, // tall: full height, centred width
+        { 200, 200, 300, 300, { 0, 0, 198, 198 } }, // square
+        { 200, 100, 50, 0, { 50, 0, 98, 98 } }, // no height: ratio 1
     };
     for (const auto &c : cases) {
         const TPictureFit fit = FitPicture(c.W, c.H, c.w, c.h);
@@ -175,7 +175,7 @@ TEST_F(PhotosTest, ARealJpegIsDecodedAndADamagedOneIsRefused)
     QByteArray huge = jpeg;
     const qsizetype sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
     ASSERT_GT(sof, 0);
-    for (int k : {5, 7}) {
+    for (int k : { 5, 7 }) {
         huge[sof + k] = char(0xEA);
         huge[sof + k + 1] = char(0x60);
     }
@@ -186,9 +186,9 @@ TEST_F(PhotosTest, ARealJpegIsDecodedAndADamagedOneIsRefused)
 
 TEST_F(PhotosTest, CharacteristicsAreSavedByDifference)
 {
-    AddRecord(S("FOTOKM"), {{1, Photo("5")}, {2, S("S20")}, {3, S("060")}});
-    AddRecord(S("FOTOKM"), {{1, Photo("5")}, {2, S("L11")}, {3, S("rood")}});
-    AddRecord(S("FOTOKM"), {{1, Photo("6")}, {2, S("S20")}, {3, S("070")}});
+    AddRecord(S("FOTOKM"), { { 1, Photo("5") }, { 2, S("S20") }, { 3, S("060") } });
+    AddRecord(S("FOTOKM"), { { 1, Photo("5") }, { 2, S("L11") }, { 3, S("rood") } });
+    AddRecord(S("FOTOKM"), { { 1, Photo("6") }, { 2, S("S20") }, { 3, S("070") } });
     QStringList stored;
     std::vector<TPhotoCharacteristic> rows = LoadPhotoCharacteristics(nullptr, Photo("5"), stored);
     ASSERT_EQ(rows.size(), 2u);
@@ -196,7 +196,7 @@ TEST_F(PhotosTest, CharacteristicsAreSavedByDifference)
     EXPECT_EQ(rows[1].code, S("S20"));
 
     rows.erase(rows.begin());
-    rows.push_back({S("S21"), QString()});
+    rows.push_back({ S("S21"), QString() });
     ASSERT_TRUE(SavePhotoCharacteristics(nullptr, nullptr, Photo("5"), rows, stored));
     ASSERT_TRUE(SavePhotoCharacteristics(nullptr, nullptr, Photo("5"), rows, stored)) << "twice";
     rows = LoadPhotoCharacteristics(nullptr, Photo("5"), stored);
@@ -215,18 +215,19 @@ TEST_F(PhotosTest, ProductLocationsAreNumberedInGridOrder)
     const QString fh = S("FH    N");
     const QString vba = S("VBA   A");
     ASSERT_TRUE(SaveProductLocationRows(nullptr, nullptr, Nr("7"),
-                                        {{fh, S("A1")}, {vba, QString()}, {vba, S("B2")}, {fh, S("C3")}}));
+        { { fh, S("A1") }, { vba, QString() }, { vba, S("B2") }, { fh, S("C3") } }));
     const std::vector<TProductLocationRow> rows = LoadProductLocationRows(nullptr, Nr("7"));
     ASSERT_EQ(rows.size(), 3u) << "the row without a code takes no line";
     EXPECT_EQ(rows[1].locationCode.trimmed(), S("B2"));
     EXPECT_EQ(CountRecords(S("PRODLOC"), 2, S("  3")), 1);
 
-    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), fh).trimmed(), S("A1")) << "the lower line";
+    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), fh).trimmed(), S("A1"))
+        << "the lower line";
     EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), vba).trimmed(), S("B2"));
     EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), S("VRM   X")), QString());
     EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("8"), fh), QString());
 
-    ASSERT_TRUE(SaveProductLocationRows(nullptr, nullptr, Nr("7"), {{vba, S("B2")}}));
+    ASSERT_TRUE(SaveProductLocationRows(nullptr, nullptr, Nr("7"), { { vba, S("B2") } }));
     EXPECT_EQ(CountRecords(S("PRODLOC"), 1, Nr("7")), 1) << "lines 2 and 3 deleted";
     EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), fh), QString());
     ASSERT_TRUE(SaveProductLocationRows(nullptr, nullptr, Nr("7"), {}));

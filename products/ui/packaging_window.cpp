@@ -18,23 +18,23 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kLoadTabField = ff::kLoadTab;
 // What the packaging import keeps.
-const std::vector<int> kImportedFields{ff::kDescription, ff::kUsage,   ff::kPrice,
-                                       ff::kAmount1,     ff::kAmount2, ff::kPiecesPerUnit};
-const std::vector<int> kLoadColumns{bf::kFirstSort,        bf::kSecondSort,       bf::kPiecesPerUnit,
-                                    bf::kUnitsPerLayerDc,  bf::kUnitsPerLayerOther, bf::kLayersPerCartDc,
-                                    bf::kLayersPerCartOther};
+const std::vector<int> kImportedFields { ff::kDescription, ff::kUsage, ff::kPrice, ff::kAmount1,
+    ff::kAmount2, ff::kPiecesPerUnit };
+const std::vector<int> kLoadColumns { bf::kFirstSort, bf::kSecondSort, bf::kPiecesPerUnit,
+    bf::kUnitsPerLayerDc, bf::kUnitsPerLayerOther, bf::kLayersPerCartDc, bf::kLayersPerCartOther };
 
 TSimpleMasterRecipe PackagingRecipe()
 {
     TSimpleMasterRecipe r;
     r.tableId = TableIdFUST;
-    r.tables = {TTableSpec(TableIdFUST), TTableSpec(TableIdFUSTBEL), TTableSpec(TableIdKEUZE),
-                TTableSpec(TableIdPROD), TTableSpec(TableIdOMZREK)};
-    r.positions = {ff::kCode,    ff::kDescription,   ff::kUsage,      ff::kPrice,          ff::kAmount1,
-                   ff::kAmount2, ff::kPiecesPerUnit, ff::kSearchList, ff::kStockProduct};
-    r.descriptionWidths = {{ff::kCode, 20}, {ff::kStockProduct, 30}, {ff::kRevenueAccount, 30}};
-    r.searchButtons = {ff::kStockProduct, ff::kRevenueAccount};
-    r.codeFields = {{ff::kRevenueAccount, TCodeLookup{TableIdOMZREK, QString(), 2}}};
+    r.tables = { TTableSpec(TableIdFUST), TTableSpec(TableIdFUSTBEL), TTableSpec(TableIdKEUZE),
+        TTableSpec(TableIdPROD), TTableSpec(TableIdOMZREK) };
+    r.positions = { ff::kCode, ff::kDescription, ff::kUsage, ff::kPrice, ff::kAmount1, ff::kAmount2,
+        ff::kPiecesPerUnit, ff::kSearchList, ff::kStockProduct };
+    r.descriptionWidths
+        = { { ff::kCode, 20 }, { ff::kStockProduct, 30 }, { ff::kRevenueAccount, 30 } };
+    r.searchButtons = { ff::kStockProduct, ff::kRevenueAccount };
+    r.codeFields = { { ff::kRevenueAccount, TCodeLookup { TableIdOMZREK, QString(), 2 } } };
     return r;
 }
 
@@ -43,7 +43,8 @@ TSimpleMasterRecipe PackagingRecipe()
 // ---- the load grid ----
 
 TFstBlTbl::TFstBlTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdFUSTBEL, kLoadColumns, {ff::kCode}, S("Fust Belading"))
+    : TDetailTblCtrl(
+        args, rightEdge, TableIdFUSTBEL, kLoadColumns, { ff::kCode }, S("Fust Belading"))
 {
 }
 
@@ -131,7 +132,8 @@ bool TFstBlTbl::SaveAll()
         rows.push_back(row);
     }
     GridRow(scratch)->Clear();
-    if (!SaveFustLoadRows(Venster.data(), BrowseTables().GetTable(TableIdFUSTBEL), Code(), rows, m_loadedKeys)) {
+    if (!SaveFustLoadRows(
+            Venster.data(), BrowseTables().GetTable(TableIdFUSTBEL), Code(), rows, m_loadedKeys)) {
         return false;
     }
     Modified = false;
@@ -149,11 +151,12 @@ void TFstBlTbl::DeleteAll()
 
 // ---- the packaging window ----
 
-TFustMut::TFustMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, int openMode, const QString &caption,
-                   const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+TFustMut::TFustMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, int openMode,
+    const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
     : TSimpleMasterMut(owner)
 {
-    if (!Build(PackagingRecipe(), maker, top, left, openMode, caption, keyValues, kindWord, std::move(onChosen))) {
+    if (!Build(PackagingRecipe(), maker, top, left, openMode, caption, keyValues, kindWord,
+            std::move(onChosen))) {
         Venster->close();
         return;
     }
@@ -163,7 +166,7 @@ TFustMut::TFustMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, i
 void TFustMut::DeclareTabs()
 {
     AddTableTab(S("Belading"), kLoadTabField, TblCtrlClass<TFstBlTbl>(), 10);
-    AddTab(S("Boekhouding"), {ff::kRevenueAccount}, QLatin1Char(' '), 0);
+    AddTab(S("Boekhouding"), { ff::kRevenueAccount }, QLatin1Char(' '), 0);
 }
 
 bool TFustMut::LayoutFields(int top, int left)
@@ -177,7 +180,10 @@ bool TFustMut::LayoutFields(int top, int left)
     return TSimpleMasterMut::LayoutFields(top, left);
 }
 
-TFstBlTbl *TFustMut::LoadTable() const { return dynamic_cast<TFstBlTbl *>(EmbeddedTable(kLoadTabField)); }
+TFstBlTbl *TFustMut::LoadTable() const
+{
+    return dynamic_cast<TFstBlTbl *>(EmbeddedTable(kLoadTabField));
+}
 
 void TFustMut::FormatAmount(int field, int decimals)
 {
@@ -236,7 +242,7 @@ int TFustMut::FieldExit(int field, int mode)
 {
     bool valid = CheckField(field);
     const int position = Model().PositionOf(field);
-    return NextPosition(field, mode, valid, {ff::kCode}, valid ? position + 1 : position);
+    return NextPosition(field, mode, valid, { ff::kCode }, valid ? position + 1 : position);
 }
 
 bool TFustMut::FieldSearch(int field, int mode)
@@ -247,7 +253,8 @@ bool TFustMut::FieldSearch(int field, int mode)
         if (mode == 1) {
             SetFieldText(field, QString());
         }
-        return OpenRecordSearch(TableIdPROD, SearchPoint(field), field, text, 3, StartsLikeNumber(text) || text.isEmpty() ? 1 : 9);
+        return OpenRecordSearch(TableIdPROD, SearchPoint(field), field, text, 3,
+            StartsLikeNumber(text) || text.isEmpty() ? 1 : 9);
     case ff::kRevenueAccount:
         if (mode == 1) {
             SetFieldText(field, QString());
@@ -258,12 +265,12 @@ bool TFustMut::FieldSearch(int field, int mode)
     }
 }
 
-void TFustMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                             const QString &fieldText)
+void TFustMut::ReceiveChoice(
+    QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
 {
     if ((tag == ff::kStockProduct || tag == ff::kRevenueAccount) && table != nullptr) {
-        TakeChoice(tag, table->GetFieldPadded(1), tag == ff::kStockProduct ? QString() : TrimRightSpaces(fieldText),
-                   true);
+        TakeChoice(tag, table->GetFieldPadded(1),
+            tag == ff::kStockProduct ? QString() : TrimRightSpaces(fieldText), true);
         return;
     }
     TSimpleMasterMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
@@ -302,8 +309,8 @@ void TFustMut::LoadRecord(TDbfTb &table)
         return;
     }
     QString description;
-    if (!IsBlank(GetFieldText(ff::kRevenueAccount)) &&
-        LookupDescription(ff::kRevenueAccount, GetFieldText(ff::kRevenueAccount), description)) {
+    if (!IsBlank(GetFieldText(ff::kRevenueAccount))
+        && LookupDescription(ff::kRevenueAccount, GetFieldText(ff::kRevenueAccount), description)) {
         SetFieldDescription(ff::kRevenueAccount, description);
     }
     if (!IsBlank(GetFieldText(ff::kCode))) {
@@ -351,7 +358,7 @@ void TFustMut::BeforeDelete(std::span<const QString> keyValues, const TKeyFields
 void BindPackagingWindowClasses()
 {
     BindEditClass(S("TFustMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
-        return new TFustMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
-                            r.onChosen);
+        return new TFustMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption,
+            r.keyValues, r.kind, r.onChosen);
     });
 }

@@ -53,13 +53,13 @@ class TFustMut : public TSimpleMasterMut {
     Q_OBJECT
 public:
     TFustMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
-             const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+        const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
 
     bool LayoutFields(int top, int left) override;
     int FieldExit(int field, int mode) override;
     bool FieldSearch(int field, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                       const QString &fieldText) override;
+        const QString &fieldText) override;
     void LoadRecord(TDbfTb &table) override;
     bool WriteRecord() override;
     void ClearFields(int first, int last) override;

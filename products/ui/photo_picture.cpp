@@ -21,14 +21,15 @@ QImage LoadPhotoImage(const QString &path)
         if (!DecodeJpegFile(path, picture)) {
             return QImage();
         }
-        const QImage view(reinterpret_cast<const uchar *>(picture.rgb.constData()), picture.width, picture.height,
-                          qsizetype(picture.width) * 3, QImage::Format_RGB888);
+        const QImage view(reinterpret_cast<const uchar *>(picture.rgb.constData()), picture.width,
+            picture.height, qsizetype(picture.width) * 3, QImage::Format_RGB888);
         return view.copy();
     }
     return QImage(path);
 }
 
-TPhotoFrame::TPhotoFrame(QWidget *parent) : QFrame(parent)
+TPhotoFrame::TPhotoFrame(QWidget *parent)
+    : QFrame(parent)
 {
     setFrameShape(QFrame::NoFrame);
     m_inner = new QFrame(this);

@@ -39,26 +39,27 @@ const QString kTypeList = QStringLiteral("FOTO_TYP");
 
 TPhotoFileChooser &FileChooser()
 {
-    static TPhotoFileChooser chooser = [](QWidget *parent, const QString &title, const QString &filter,
-                                          const QString &folder, const QString &proposedName) {
-        QFileDialog dialog(parent, title, folder, filter);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        if (!proposedName.isEmpty()) {
-            dialog.selectFile(proposedName);
-        }
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                          : QString();
-    };
+    static TPhotoFileChooser chooser
+        = [](QWidget *parent, const QString &title, const QString &filter, const QString &folder,
+              const QString &proposedName) {
+              QFileDialog dialog(parent, title, folder, filter);
+              dialog.setFileMode(QFileDialog::ExistingFile);
+              dialog.setAcceptMode(QFileDialog::AcceptOpen);
+              if (!proposedName.isEmpty()) {
+                  dialog.selectFile(proposedName);
+              }
+              return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                  ? dialog.selectedFiles().first()
+                  : QString();
+          };
     return chooser;
 }
 
 TPhotoOpener &Opener()
 {
     // A document, never a program: a file name from the table is not run.
-    static TPhotoOpener opener = [](const QString &path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    static TPhotoOpener opener
+        = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     return opener;
 }
 
@@ -66,18 +67,19 @@ TSimpleMasterRecipe PhotoRecipe()
 {
     TSimpleMasterRecipe r;
     r.tableId = TableIdFOTO;
-    r.tables = {TTableSpec(TableIdFOTO),    TTableSpec(TableIdFOTOKM), TTableSpec(TableIdKEUZE),
-                TTableSpec(TableIdVBNPROD), TTableSpec(TableIdSRTKMGW), TTableSpec(TableIdSRTKM)};
-    r.positions = {pf::kNumber, pf::kKind,       pf::kDescription, pf::kFileName, pf::kFree11,
-                   pf::kType,   pf::kVbnProduct, pf::kDate,        pf::kFree9,    pf::kWebAddress};
+    r.tables = { TTableSpec(TableIdFOTO), TTableSpec(TableIdFOTOKM), TTableSpec(TableIdKEUZE),
+        TTableSpec(TableIdVBNPROD), TTableSpec(TableIdSRTKMGW), TTableSpec(TableIdSRTKM) };
+    r.positions = { pf::kNumber, pf::kKind, pf::kDescription, pf::kFileName, pf::kFree11, pf::kType,
+        pf::kVbnProduct, pf::kDate, pf::kFree9, pf::kWebAddress };
     r.fixedHeaderPositions = 3;
-    r.descriptionWidths = {{pf::kNumber, 80}, {pf::kKind, 25}, {pf::kType, 25}, {pf::kVbnProduct, 35}};
-    r.widthFactors = {{pf::kFileName, 0.4}, {pf::kKind, 1.2}, {pf::kType, 1.2}, {pf::kFree9, 0.6},
-                      {pf::kWebAddress, 0.6}};
-    r.searchButtons = {pf::kFileName, pf::kKind, pf::kType, pf::kVbnProduct};
+    r.descriptionWidths
+        = { { pf::kNumber, 80 }, { pf::kKind, 25 }, { pf::kType, 25 }, { pf::kVbnProduct, 35 } };
+    r.widthFactors = { { pf::kFileName, 0.4 }, { pf::kKind, 1.2 }, { pf::kType, 1.2 },
+        { pf::kFree9, 0.6 }, { pf::kWebAddress, 0.6 } };
+    r.searchButtons = { pf::kFileName, pf::kKind, pf::kType, pf::kVbnProduct };
     r.newRecordText = S("(nieuwe foto)");
-    r.codeFields = {{pf::kKind, TCodeLookup{TableIdKEUZE, kKindList, 3}},
-                    {pf::kType, TCodeLookup{TableIdKEUZE, kTypeList, 3}}};
+    r.codeFields = { { pf::kKind, TCodeLookup { TableIdKEUZE, kKindList, 3 } },
+        { pf::kType, TCodeLookup { TableIdKEUZE, kTypeList, 3 } } };
     return r;
 }
 
@@ -125,10 +127,12 @@ TPhotoOpener SetPhotoOpener(TPhotoOpener opener)
 // ---- the characteristics grid ----
 
 TFotoKmTbl::TFotoKmTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdFOTOKM, {2, 0, 3, 0}, {pf::kNumber}, QString())
+    : TDetailTblCtrl(args, rightEdge, TableIdFOTOKM, { 2, 0, 3, 0 }, { pf::kNumber }, QString())
 {
-    if (BrowseTables().GetTable(TableIdSRTKM) == nullptr || BrowseTables().GetTable(TableIdSRTKMGW) == nullptr) {
-        OpenDbfTbls(Venster.data(), {TTableSpec(TableIdSRTKM), TTableSpec(TableIdSRTKMGW)}, false, BrowseTables());
+    if (BrowseTables().GetTable(TableIdSRTKM) == nullptr
+        || BrowseTables().GetTable(TableIdSRTKMGW) == nullptr) {
+        OpenDbfTbls(Venster.data(), { TTableSpec(TableIdSRTKM), TTableSpec(TableIdSRTKMGW) }, false,
+            BrowseTables());
     }
 }
 
@@ -147,11 +151,13 @@ bool TFotoKmTbl::DefineColumns()
     ColumnWidthFactor.Put(kValueColumn, 2.0);
     const int kind = KindWord();
     if (kind == 1 || kind == 3) {
-        ColumnHints.Put(kCodeColumn, ColumnHints.Get(kCodeColumn) + S(" ... ") + S("[Tab] = Zoeken") + S("     ") +
-                                         S("[Enter] op Leeg = Hele Regel Wissen"));
-        ColumnHints.Put(kValueColumn, ColumnHints.Get(kValueColumn) + S(" ... ") + S("[Tab] = Zoeken") +
-                                          S(" Regels zonder waarde worden niet bewaard"));
-        AddColumnButtons({2, 3}, {S("Zoeken"), S("Zoeken")}, S("ZZ"));
+        ColumnHints.Put(kCodeColumn,
+            ColumnHints.Get(kCodeColumn) + S(" ... ") + S("[Tab] = Zoeken") + S("     ")
+                + S("[Enter] op Leeg = Hele Regel Wissen"));
+        ColumnHints.Put(kValueColumn,
+            ColumnHints.Get(kValueColumn) + S(" ... ") + S("[Tab] = Zoeken")
+                + S(" Regels zonder waarde worden niet bewaard"));
+        AddColumnButtons({ 2, 3 }, { S("Zoeken"), S("Zoeken") }, S("ZZ"));
     } else {
         for (int column = 0; column < ShownColumns; ++column) {
             Grid.SetColumnEditable(column, false);
@@ -164,7 +170,9 @@ QString TFotoKmTbl::Photo() const { return KeyValues().Get(pf::kNumber); }
 
 void TFotoKmTbl::SetSaveQuestion()
 {
-    SaveQuestion = QString(S("Wijzigingen in Sorteerkenmerken voor foto: ") + TrimRightSpaces(Photo())).left(120);
+    SaveQuestion
+        = QString(S("Wijzigingen in Sorteerkenmerken voor foto: ") + TrimRightSpaces(Photo()))
+              .left(120);
 }
 
 bool TFotoKmTbl::LoadRows()
@@ -175,7 +183,7 @@ bool TFotoKmTbl::LoadRows()
         return true;
     }
     // No lock: the photo record's own lock keeps a second workstation off.
-    if (!Rows().Load({Photo()}, false)) {
+    if (!Rows().Load({ Photo() }, false)) {
         return false;
     }
     FetchAllRows();
@@ -185,7 +193,8 @@ bool TFotoKmTbl::LoadRows()
         ReadRow(n, scratch);
         const QString code = GetCell(kCodeColumn, scratch);
         if (!IsBlank(code)) {
-            SetCell(kDescriptionColumn, scratch, TrimRightSpaces(GetSortCharacteristicDescription(codes, code)));
+            SetCell(kDescriptionColumn, scratch,
+                TrimRightSpaces(GetSortCharacteristicDescription(codes, code)));
             SetCell(kAcceptedColumn, scratch, code);
             WriteRow(n, scratch);
         }
@@ -221,7 +230,8 @@ bool TFotoKmTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
             return false;
         }
         if (code != TrimRightSpaces(GetCell(kAcceptedColumn, row))) {
-            SetCell(kDescriptionColumn, row, TrimRightSpaces(GetSortCharacteristicDescription(codes, code)));
+            SetCell(kDescriptionColumn, row,
+                TrimRightSpaces(GetSortCharacteristicDescription(codes, code)));
             const QString value = GetCell(kValueColumn, row);
             if (!IsBlank(value) && !SortValueExists(values, code, value)) {
                 SetCell(kValueColumn, row, QString());
@@ -277,24 +287,26 @@ bool TFotoKmTbl::CellSearch(int column, int row, int mode)
     }
     if (column == kValueColumn && !IsBlank(GetCell(kCodeColumn, row))) {
         TDbfTb *values = BrowseTables().GetTable(TableIdSRTKMGW);
-        const QString code = values != nullptr ? PadRight(TrimRightSpaces(GetCell(kCodeColumn, row)),
-                                                          std::uint16_t(values->FieldSize(1)), QLatin1Char(' '))
-                                               : GetCell(kCodeColumn, row);
+        const QString code = values != nullptr
+            ? PadRight(TrimRightSpaces(GetCell(kCodeColumn, row)),
+                std::uint16_t(values->FieldSize(1)), QLatin1Char(' '))
+            : GetCell(kCodeColumn, row);
         arguments.returnField = 3;
         return OpenFilteredRecordSearch(TableIdSRTKMGW, point, arguments, text, column, code, 1);
     }
     return false;
 }
 
-void TFotoKmTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                               const QString &fieldText)
+void TFotoKmTbl::ReceiveChoice(
+    QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
 {
     if (tag != kCodeColumn && tag != kValueColumn) {
         TDetailTblCtrl::ReceiveChoice(sender, table, tag, keyText, fieldText);
         return;
     }
-    const QString chosen = table == nullptr ? keyText : tag == kCodeColumn ? table->GetFieldPadded(1)
-                                                                           : table->GetFieldPadded(2);
+    const QString chosen = table == nullptr ? keyText
+        : tag == kCodeColumn                ? table->GetFieldPadded(1)
+                                            : table->GetFieldPadded(2);
     SetCell(tag, CurrentRow, chosen);
     Modified = true;
     int nextColumn = tag;
@@ -305,12 +317,13 @@ void TFotoKmTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QS
 // ---- the photo window ----
 
 TFotoMut::TFotoMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, int openMode,
-                   const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+    const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
     : TSimpleMasterMut(owner)
 {
     m_photoDir = TrimRightSpaces(GetPhotoDir(nullptr));
     if (m_photoDir.isEmpty()) {
-        const QString text = S("Geef eerst de 'Directory fotobestanden' op in de systeeminstellingen");
+        const QString text
+            = S("Geef eerst de 'Directory fotobestanden' op in de systeeminstellingen");
         if (TheMessageLogger != nullptr) {
             TheMessageLogger->AddMessage(text, QStringList(), true, 5);
         } else {
@@ -319,17 +332,21 @@ TFotoMut::TFotoMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, i
         Venster->close();
         return;
     }
-    if (!Build(PhotoRecipe(), maker, top, left, openMode, caption, keyValues, kindWord, std::move(onChosen))) {
+    if (!Build(PhotoRecipe(), maker, top, left, openMode, caption, keyValues, kindWord,
+            std::move(onChosen))) {
         Venster->close();
         return;
     }
-    AddItemButtons({pf::kDescription, pf::kWebAddress}, {S("Foto openen"), S("Bekijken")});
+    AddItemButtons({ pf::kDescription, pf::kWebAddress }, { S("Foto openen"), S("Bekijken") });
     BuildFrame();
     m_ready = true;
     EnterField(CurrentField());
 }
 
-void TFotoMut::DeclareTabs() { AddTableTab(S("Kenmerken"), pf::kCharacteristicsTab, TblCtrlClass<TFotoKmTbl>(), 6); }
+void TFotoMut::DeclareTabs()
+{
+    AddTableTab(S("Kenmerken"), pf::kCharacteristicsTab, TblCtrlClass<TFotoKmTbl>(), 6);
+}
 
 void TFotoMut::BuildFrame()
 {
@@ -397,7 +414,8 @@ bool TFotoMut::CheckFileField()
     QString folder, name;
     SplitTypedPath(text, folder, name);
     const QString photoFolder = PhotoFolder();
-    bool valid = folder.isEmpty() || CleanFolder(folder).compare(CleanFolder(photoFolder), Qt::CaseInsensitive) == 0;
+    bool valid = folder.isEmpty()
+        || CleanFolder(folder).compare(CleanFolder(photoFolder), Qt::CaseInsensitive) == 0;
     if (valid) {
         SetFieldText(pf::kFileName, name);
         QString path = photoFolder + name;
@@ -455,7 +473,8 @@ bool TFotoMut::CheckField(int field)
             SetFieldDescription(field, QString());
             return false;
         }
-        const QString number = PadLeft(text.trimmed(), std::uint16_t(vbn->FieldSize(1)), QLatin1Char(' '));
+        const QString number
+            = PadLeft(text.trimmed(), std::uint16_t(vbn->FieldSize(1)), QLatin1Char(' '));
         const QString description = TrimRightSpaces(GetVbnProductDescription(vbn, number));
         SetFieldDescription(field, description);
         if (description.isEmpty() && !VbnProductExists(vbn, number)) {
@@ -488,8 +507,8 @@ int TFotoMut::FieldExit(int field, int mode)
     bool valid = CheckField(field);
     const int position = Model().PositionOf(field);
     return NextPosition(field, mode, valid,
-                        {pf::kNumber, pf::kDescription, pf::kFileName, pf::kKind, pf::kType},
-                        valid ? position + 1 : position);
+        { pf::kNumber, pf::kDescription, pf::kFileName, pf::kKind, pf::kType },
+        valid ? position + 1 : position);
 }
 
 bool TFotoMut::FieldSearch(int field, int mode)
@@ -518,8 +537,7 @@ bool TFotoMut::FieldSearch(int field, int mode)
         } catch (const std::exception &) {
         }
         const QString chosen = FileChooser()(Venster.data(), S("Kies Afbeelding"),
-                                             S("Afbeeldingen (*.jpg *.jpeg *.JPG *.JPEG)"), folder,
-                                             PhotoFileNameOf(text));
+            S("Afbeeldingen (*.jpg *.jpeg *.JPG *.JPEG)"), folder, PhotoFileNameOf(text));
         if (!chosen.isEmpty()) {
             SetFieldText(field, chosen);
             Model().SetModified(true);
@@ -533,10 +551,10 @@ bool TFotoMut::FieldSearch(int field, int mode)
         return OpenRecordSearch(TableIdVBNPROD, SearchPoint(field), field, text, 3, 1);
     case pf::kDate:
         return OpenCalendar(this, SearchPoint(field), field,
-                            IsBlank(text) ? DateToText(10, QDateToDateTime(ProgramToday())) : text,
-                            [this, field](QObject *, TDbfTb *, int, const QString &date, const QString &) {
-                                TakeChoice(field, date, QString(), true);
-                            });
+            IsBlank(text) ? DateToText(10, QDateToDateTime(ProgramToday())) : text,
+            [this, field](QObject *, TDbfTb *, int, const QString &date, const QString &) {
+                TakeChoice(field, date, QString(), true);
+            });
     case pf::kWebAddress:
         if (!text.isEmpty()) {
             OpenWebAddress(this, text);
@@ -547,8 +565,8 @@ bool TFotoMut::FieldSearch(int field, int mode)
     }
 }
 
-void TFotoMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                             const QString &fieldText)
+void TFotoMut::ReceiveChoice(
+    QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
 {
     if (tag == pf::kVbnProduct && table != nullptr) {
         TakeChoice(tag, table->GetFieldPadded(1), TrimRightSpaces(fieldText), true);
@@ -584,10 +602,13 @@ void TFotoMut::LoadRecord(TDbfTb &table)
     m_shownPath.clear();
     m_proposedNumber.clear();
     TDbfTb *choices = Tables().GetTable(TableIdKEUZE);
-    SetFieldDescription(pf::kKind, TrimRightSpaces(GetChoiceText(choices, kKindList, GetFieldText(pf::kKind))));
-    SetFieldDescription(pf::kType, TrimRightSpaces(GetChoiceText(choices, kTypeList, GetFieldText(pf::kType))));
-    SetFieldDescription(pf::kVbnProduct, TrimRightSpaces(GetVbnProductDescription(
-                                             Tables().GetTable(TableIdVBNPROD), GetFieldText(pf::kVbnProduct))));
+    SetFieldDescription(
+        pf::kKind, TrimRightSpaces(GetChoiceText(choices, kKindList, GetFieldText(pf::kKind))));
+    SetFieldDescription(
+        pf::kType, TrimRightSpaces(GetChoiceText(choices, kTypeList, GetFieldText(pf::kType))));
+    SetFieldDescription(pf::kVbnProduct,
+        TrimRightSpaces(GetVbnProductDescription(
+            Tables().GetTable(TableIdVBNPROD), GetFieldText(pf::kVbnProduct))));
     if (!IsBlank(GetFieldText(pf::kNumber))) {
         RememberLoadedState();
     }
@@ -600,8 +621,8 @@ bool TFotoMut::WriteRecord()
     // the counter now; another workstation may have taken it meanwhile.
     // (The offered number stands for a new photo as long as no stored photo
     // was loaded; one stored under it by now must not be overwritten.)
-    if (!m_proposedNumber.isEmpty() && GetFieldText(pf::kNumber) == m_proposedNumber &&
-        Model().CurrentKey() == TSltlArr()) {
+    if (!m_proposedNumber.isEmpty() && GetFieldText(pf::kNumber) == m_proposedNumber
+        && Model().CurrentKey() == TSltlArr()) {
         const QString number = NextPhotoNumber(Venster.data(), Table(), true);
         if (number.isEmpty()) {
             return false;
@@ -641,7 +662,7 @@ void TFotoMut::BeforeDelete(std::span<const QString> keyValues, const TKeyFields
 void BindPhotoWindowClasses()
 {
     BindEditClass(S("TFotoMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
-        return new TFotoMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
-                            r.onChosen);
+        return new TFotoMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption,
+            r.keyValues, r.kind, r.onChosen);
     });
 }

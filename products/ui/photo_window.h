@@ -41,7 +41,7 @@ public:
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool CellSearch(int column, int row, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                       const QString &fieldText) override;
+        const QString &fieldText) override;
 
     // The columns: code, description, value, and the code last accepted.
     static constexpr int kCodeColumn = 0;
@@ -56,9 +56,8 @@ private:
 // The picture chooser of field 3: the title, the filter, the starting folder
 // and the proposed name; the chosen existing file, empty when cancelled.
 // Tests install their own.
-using TPhotoFileChooser =
-    std::function<QString(QWidget *parent, const QString &title, const QString &filter, const QString &folder,
-                          const QString &proposedName)>;
+using TPhotoFileChooser = std::function<QString(QWidget *parent, const QString &title,
+    const QString &filter, const QString &folder, const QString &proposedName)>;
 TPhotoFileChooser SetPhotoFileChooser(TPhotoFileChooser chooser);
 // Opens a photo's file as a document; tests install their own.
 using TPhotoOpener = std::function<bool(const QString &path)>;
@@ -68,12 +67,12 @@ class TFotoMut : public TSimpleMasterMut {
     Q_OBJECT
 public:
     TFotoMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
-             const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+        const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
 
     int FieldExit(int field, int mode) override;
     bool FieldSearch(int field, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                       const QString &fieldText) override;
+        const QString &fieldText) override;
     void LoadRecord(TDbfTb &table) override;
     bool WriteRecord() override;
     void ClearFields(int first, int last) override;

@@ -21,11 +21,11 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 } // namespace
 
 TPrdLocTbl::TPrdLocTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdPRODLOC, {lf::kAuctionCentre, 0, lf::kLocationCode}, {lf::kProduct},
-                     QString())
+    : TDetailTblCtrl(args, rightEdge, TableIdPRODLOC, { lf::kAuctionCentre, 0, lf::kLocationCode },
+        { lf::kProduct }, QString())
 {
     if (BrowseTables().GetTable(TableIdLOCATIE) == nullptr) {
-        OpenDbfTbls(Venster.data(), {TTableSpec(TableIdLOCATIE)}, false, BrowseTables());
+        OpenDbfTbls(Venster.data(), { TTableSpec(TableIdLOCATIE) }, false, BrowseTables());
     }
 }
 
@@ -39,7 +39,7 @@ bool TPrdLocTbl::DefineColumns()
     Grid.SetColumnWidth(kNameColumn, centres != nullptr ? centres->FieldSize(3) : 30);
     Grid.SetColumnEditable(kNameColumn, false);
     ColumnWidthFactor.Put(kCentreColumn, 1.2);
-    AddColumnButtons({lf::kAuctionCentre}, {S("Zoeken")}, S("Z"));
+    AddColumnButtons({ lf::kAuctionCentre }, { S("Zoeken") }, S("Z"));
     return true;
 }
 
@@ -47,7 +47,8 @@ QString TPrdLocTbl::Product() const { return KeyValues().Get(lf::kProduct); }
 
 void TPrdLocTbl::SetSaveQuestion()
 {
-    const QString subject = TrimRightSpaces(KeyValues().Get(1) + S(" ") + TrimRightSpaces(KeyValues().Get(2)));
+    const QString subject
+        = TrimRightSpaces(KeyValues().Get(1) + S(" ") + TrimRightSpaces(KeyValues().Get(2)));
     SaveQuestion = QString(S("Wijzigingen in locatie - bedrijfslocatie ") + subject).left(120);
 }
 
@@ -60,7 +61,7 @@ bool TPrdLocTbl::ShowCentreName(int row)
         QString code, location;
         SplitAuctionKey(*centres, PadRight(key, 7, QLatin1Char(' ')), code, location);
         TIndexScope scope(*centres, 1);
-        if (centres->FindKeyValues(std::array{code, location})) {
+        if (centres->FindKeyValues(std::array { code, location })) {
             name = TrimRightSpaces(centres->GetFieldPadded(3));
         }
     }
@@ -79,7 +80,7 @@ bool TPrdLocTbl::LoadRows()
         return true;
     }
     // Under the lock item "PRODLOC:" + product.
-    if (!Rows().Load({Product()}, true)) {
+    if (!Rows().Load({ Product() }, true)) {
         return false;
     }
     FetchAllRows();
@@ -139,19 +140,20 @@ bool TPrdLocTbl::CellSearch(int column, int row, int mode)
     if (centres == nullptr || centres->IndexCount() < 3) {
         arguments.indexNr = 1;
     }
-    return OpenFilteredRecordSearch(TableIdLOCATIE, point, arguments, GetCell(column, row).trimmed(), column, S("J"),
-                                    21);
+    return OpenFilteredRecordSearch(
+        TableIdLOCATIE, point, arguments, GetCell(column, row).trimmed(), column, S("J"), 21);
 }
 
-void TPrdLocTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                               const QString &fieldText)
+void TPrdLocTbl::ReceiveChoice(
+    QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
 {
     if (tag != kCentreColumn) {
         TDetailTblCtrl::ReceiveChoice(sender, table, tag, keyText, fieldText);
         return;
     }
     // The combined key: auction code and location letter.
-    SetCell(tag, CurrentRow, table != nullptr ? table->GetFieldPadded(1) + table->GetFieldPadded(2) : keyText);
+    SetCell(tag, CurrentRow,
+        table != nullptr ? table->GetFieldPadded(1) + table->GetFieldPadded(2) : keyText);
     Modified = true;
     int nextColumn = tag;
     int nextRow = CurrentRow;
@@ -169,10 +171,11 @@ bool TPrdLocTbl::SaveAll()
     const int scratch = ScratchRow();
     for (int n = 1; n <= ListRowCount(); ++n) {
         ReadRow(n, scratch);
-        rows.push_back({GetCell(kCentreColumn, scratch), GetCell(kCodeColumn, scratch)});
+        rows.push_back({ GetCell(kCentreColumn, scratch), GetCell(kCodeColumn, scratch) });
     }
     GridRow(scratch)->Clear();
-    if (!SaveProductLocationRows(Venster.data(), BrowseTables().GetTable(TableIdPRODLOC), Product(), rows)) {
+    if (!SaveProductLocationRows(
+            Venster.data(), BrowseTables().GetTable(TableIdPRODLOC), Product(), rows)) {
         return false;
     }
     Modified = false;

@@ -3,11 +3,11 @@
 // cell checks and its save by difference, and the delete refused while an
 // order line carries the packaging.
 
+#include "core/tables/locks_counters.h"
 #include "products/tests/products_test_support.h"
 #include "products/ui/packaging_window.h"
 #include "products/ui/product_load_window.h"
 #include "products/ui/product_window.h"
-#include "core/tables/locks_counters.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -29,11 +29,13 @@ protected:
         }
         m_main.resize(1000, 800);
         m_main.show();
-        AddRecord(S("FUST"), {{1, Code("575")}, {2, S("Emmer")}, {3, S("E")}, {7, S(" 25")}, {10, S("J")}});
-        AddRecord(S("FUSTBEL"), {{1, Code("575")}, {2, S("010")}, {4, S("   10")}});
-        AddRecord(S("FUSTBEL"), {{1, Code("575")}, {4, S("   20")}});
-        AddRecord(S("OMZREK"), {{1, S("8000")}, {2, S("Omzet fust")}});
-        AddProduct(S("77"), {{3, S("Fustvoorraad")}});
+        AddRecord(S("FUST"),
+            { { 1, Code("575") }, { 2, S("Emmer") }, { 3, S("E") }, { 7, S(" 25") },
+                { 10, S("J") } });
+        AddRecord(S("FUSTBEL"), { { 1, Code("575") }, { 2, S("010") }, { 4, S("   10") } });
+        AddRecord(S("FUSTBEL"), { { 1, Code("575") }, { 4, S("   20") } });
+        AddRecord(S("OMZREK"), { { 1, S("8000") }, { 2, S("Omzet fust") } });
+        AddProduct(S("77"), { { 3, S("Fustvoorraad") } });
     }
     void TearDown() override
     {
@@ -47,8 +49,8 @@ protected:
     static QString Code(const char *code) { return PadLeft(S(code), 4, QLatin1Char(' ')); }
     TFustMut *Open(int openMode = 0, const QStringList &key = {})
     {
-        TAlgChldVen *window = OpenWorkerWindow<TFustMut>(&m_main, &m_main, 0, 0, TableIdFUST, openMode, QString(),
-                                                         key, quint16(3), TOnChosen());
+        TAlgChldVen *window = OpenWorkerWindow<TFustMut>(
+            &m_main, &m_main, 0, 0, TableIdFUST, openMode, QString(), key, quint16(3), TOnChosen());
         return window != nullptr ? dynamic_cast<TFustMut *>(window->Werker) : nullptr;
     }
     static int Type(TAlgMut &w, int field, const QString &text)
@@ -84,13 +86,15 @@ TEST_F(PackagingWindowTest, FieldsAndTheLoadGridOfAPackaging)
     TFstBlTbl *grid = w->LoadTable();
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->SaveQuestion, S("Wijzigingen in Fust Belading 575"));
-    EXPECT_EQ(grid->CellOfField(bf::kPiecesPerUnit, 1).trimmed(), S("20")) << "the general load first";
+    EXPECT_EQ(grid->CellOfField(bf::kPiecesPerUnit, 1).trimmed(), S("20"))
+        << "the general load first";
     EXPECT_EQ(grid->CellOfField(bf::kFirstSort, 2), S("010"));
 
     int column = 0;
     int row = 0;
     grid->SetCellOfField(bf::kFirstSort, 3, S("A"));
-    EXPECT_FALSE(grid->CellExit(grid->ColumnOfField(bf::kFirstSort), 3, 1, column, row)) << "a letter is refused";
+    EXPECT_FALSE(grid->CellExit(grid->ColumnOfField(bf::kFirstSort), 3, 1, column, row))
+        << "a letter is refused";
     grid->SetCellOfField(bf::kFirstSort, 3, S("5"));
     EXPECT_TRUE(grid->CellExit(grid->ColumnOfField(bf::kFirstSort), 3, 1, column, row));
     EXPECT_EQ(grid->CellOfField(bf::kFirstSort, 3), S("005"));
@@ -126,15 +130,16 @@ TEST_F(PackagingWindowTest, ALoadHeldElsewhereLeavesTheWindowEmpty)
     ASSERT_NE(w, nullptr);
     Type(*w, 1, S("575"));
     EXPECT_TRUE(w->GetFieldText(2).trimmed().isEmpty());
-    EXPECT_FALSE(m_tableMessages.isEmpty() && Shown().MessageTexts().isEmpty()) << "the user is told";
+    EXPECT_FALSE(m_tableMessages.isEmpty() && Shown().MessageTexts().isEmpty())
+        << "the user is told";
     LockTableItem(other, S("FUSTBEL:575"), kLockRelease, false);
 }
 
 TEST_F(PackagingWindowTest, DeleteIsRefusedWhileReferencedAndTakesTheLoadsAlong)
 {
-    AddRecord(S("FUST"), {{1, Code("600")}, {2, S("Tray")}});
-    AddRecord(S("FUSTBEL"), {{1, Code("600")}, {4, S("   40")}});
-    AddRecord(S("ORDREG"), {{1, S("001")}, {10, Code("575")}});
+    AddRecord(S("FUST"), { { 1, Code("600") }, { 2, S("Tray") } });
+    AddRecord(S("FUSTBEL"), { { 1, Code("600") }, { 4, S("   40") } });
+    AddRecord(S("ORDREG"), { { 1, S("001") }, { 10, Code("575") } });
     TFustMut *w = Open();
     ASSERT_NE(w, nullptr);
     Type(*w, 1, S("575"));
@@ -152,8 +157,8 @@ TEST_F(PackagingWindowTest, DeleteIsRefusedWhileReferencedAndTakesTheLoadsAlong)
 
 TEST_F(PackagingWindowTest, TheProductLoadGridFindsATypedPackagingCodeInItsStoredForm)
 {
-    TAlgChldVen *window = OpenWorkerWindow<TProdMut>(&m_main, &m_main, 0, 0, TableIdPROD, 1, QString(),
-                                                      QStringList{Nr("77")}, quint16(3), TOnChosen());
+    TAlgChldVen *window = OpenWorkerWindow<TProdMut>(&m_main, &m_main, 0, 0, TableIdPROD, 1,
+        QString(), QStringList { Nr("77") }, quint16(3), TOnChosen());
     auto *product = window != nullptr ? dynamic_cast<TProdMut *>(window->Werker) : nullptr;
     ASSERT_NE(product, nullptr);
     auto *grid = dynamic_cast<TPrdBlTbl *>(product->EmbeddedTable(13));
@@ -163,14 +168,16 @@ TEST_F(PackagingWindowTest, TheProductLoadGridFindsATypedPackagingCodeInItsStore
     EXPECT_TRUE(grid->CellExit(grid->FieldColumn.Get(2), 1, 2, column, row));
     EXPECT_EQ(grid->CellOfField(2, 1), Code("575")) << "kept as the packaging stores it";
     grid->SetCellOfField(2, 1, S("576"));
-    EXPECT_FALSE(grid->CellExit(grid->FieldColumn.Get(2), 1, 2, column, row)) << "an unknown packaging";
+    EXPECT_FALSE(grid->CellExit(grid->FieldColumn.Get(2), 1, 2, column, row))
+        << "an unknown packaging";
 }
 
 TEST_F(PackagingWindowTest, TheRegistryOpensTheWindowForOnePackaging)
 {
     ClearEditClassBindings();
     BindPackagingWindowClasses();
-    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdFUST, 0, 0, {Code("575")}, 1, {});
+    TAlgChldVen *window
+        = OpenEditClassWindow(&m_main, &m_main, TableIdFUST, 0, 0, { Code("575") }, 1, {});
     ASSERT_NE(window, nullptr);
     auto *w = dynamic_cast<TFustMut *>(window->Werker);
     ASSERT_NE(w, nullptr);

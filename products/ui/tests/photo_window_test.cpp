@@ -3,8 +3,8 @@
 // the picture of a real JPEG in its frame, the characteristics grid with
 // its checks, and the delete that takes the characteristics along.
 
-#include "products/tests/products_test_support.h"
 #include "products/photos.h"
+#include "products/tests/products_test_support.h"
 #include "products/ui/photo_picture.h"
 #include "products/ui/photo_window.h"
 #include "windows/ui/child_window.h"
@@ -37,16 +37,17 @@ protected:
         image.fill(QColor(200, 30, 30));
         ASSERT_TRUE(image.save(m_folder + S("ROOS/r12.jpg"), "JPEG"));
         RemoveAllRecords(S("INSTEL"));
-        AddRecord(S("INSTEL"), {{52, m_folder}});
-        AddRecord(S("KEUZE"), {{1, S("FOTO_SRT")}, {2, S("ROOS")}, {3, S("Rozen")}});
-        AddRecord(S("KEUZE"), {{1, S("FOTO_TYP")}, {2, S("DETAIL")}, {3, S("Detailfoto")}});
-        AddRecord(S("VBNPROD"), {{1, Vbn("1234")}, {3, S("Roos grootbloemig")}});
-        AddRecord(S("SRTKM"), {{1, S("S20")}, {2, S("Lengte")}});
-        AddRecord(S("SRTKM"), {{1, S("L11")}, {2, S("Kleur")}});
-        AddRecord(S("SRTKMGW"), {{1, S("S20")}, {2, S("060")}});
-        AddRecord(S("FOTO"), {{1, Photo("5")}, {2, S("Rode roos")}, {3, S("r12.jpg")}, {4, S("ROOS")},
-                              {5, S("DETAIL")}, {6, Vbn("1234")}});
-        AddRecord(S("FOTOKM"), {{1, Photo("5")}, {2, S("S20")}, {3, S("060")}});
+        AddRecord(S("INSTEL"), { { 52, m_folder } });
+        AddRecord(S("KEUZE"), { { 1, S("FOTO_SRT") }, { 2, S("ROOS") }, { 3, S("Rozen") } });
+        AddRecord(S("KEUZE"), { { 1, S("FOTO_TYP") }, { 2, S("DETAIL") }, { 3, S("Detailfoto") } });
+        AddRecord(S("VBNPROD"), { { 1, Vbn("1234") }, { 3, S("Roos grootbloemig") } });
+        AddRecord(S("SRTKM"), { { 1, S("S20") }, { 2, S("Lengte") } });
+        AddRecord(S("SRTKM"), { { 1, S("L11") }, { 2, S("Kleur") } });
+        AddRecord(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("060") } });
+        AddRecord(S("FOTO"),
+            { { 1, Photo("5") }, { 2, S("Rode roos") }, { 3, S("r12.jpg") }, { 4, S("ROOS") },
+                { 5, S("DETAIL") }, { 6, Vbn("1234") } });
+        AddRecord(S("FOTOKM"), { { 1, Photo("5") }, { 2, S("S20") }, { 3, S("060") } });
         m_previousOpener = SetPhotoOpener([this](const QString &path) {
             m_opened.append(path);
             return true;
@@ -65,8 +66,8 @@ protected:
     static QString Photo(const char *number) { return PadLeft(S(number), 6, QLatin1Char(' ')); }
     TFotoMut *Open()
     {
-        TAlgChldVen *window = OpenWorkerWindow<TFotoMut>(&m_main, &m_main, 0, 0, TableIdFOTO, 0, QString(), QStringList(),
-                                                         quint16(3), TOnChosen());
+        TAlgChldVen *window = OpenWorkerWindow<TFotoMut>(&m_main, &m_main, 0, 0, TableIdFOTO, 0,
+            QString(), QStringList(), quint16(3), TOnChosen());
         return window != nullptr ? dynamic_cast<TFotoMut *>(window->Werker) : nullptr;
     }
     static int Type(TAlgMut &w, int field, const QString &text)
@@ -77,7 +78,8 @@ protected:
     static int After(TAlgMut &w, int field) { return w.Model().PositionOf(field) + 1; }
     bool Logged(const QString &text)
     {
-        return LoggedMessages().join(S("|")).contains(text) || Shown().MessageTexts().join(S("|")).contains(text);
+        return LoggedMessages().join(S("|")).contains(text)
+            || Shown().MessageTexts().join(S("|")).contains(text);
     }
 
     QMdiArea m_main;
@@ -105,7 +107,8 @@ TEST_F(PhotoWindowTest, PhotoNumbersTypedAndOffered)
     const struct {
         const char *typed;
         const char *stored;
-    } cases[] = {{"", "     6"}, {"12.6", "    13"}, {"7,9", "     7"}, {"abc", "     0"}};
+    } cases[]
+        = { { "", "     6" }, { "12.6", "    13" }, { "7,9", "     7" }, { "abc", "     0" } };
     for (const auto &c : cases) {
         Type(*w, 1, S(c.typed));
         EXPECT_EQ(w->GetFieldText(1), S(c.stored)) << c.typed;
@@ -117,7 +120,8 @@ TEST_F(PhotoWindowTest, PhotoNumbersTypedAndOffered)
     EXPECT_EQ(w->GetFieldDescription(5), S("Detailfoto"));
     EXPECT_EQ(w->GetFieldDescription(6), S("Roos grootbloemig"));
     Type(*w, 1, S("8"));
-    EXPECT_EQ(w->GetFieldText(2).trimmed(), S("Rode roos")) << "a new number keeps what the fields held";
+    EXPECT_EQ(w->GetFieldText(2).trimmed(), S("Rode roos"))
+        << "a new number keeps what the fields held";
 }
 
 TEST_F(PhotoWindowTest, TheFileMustLieInThePhotosFolder)
@@ -131,12 +135,13 @@ TEST_F(PhotoWindowTest, TheFileMustLieInThePhotosFolder)
     EXPECT_TRUE(Logged(S("Bestand elders.jpg In Map ") + m_folder + S("ROOS Niet Gevonden")));
 
     // A file chosen in another folder is refused when the field is left.
-    const TPhotoFileChooser previous = SetPhotoFileChooser(
-        [this](QWidget *, const QString &title, const QString &, const QString &folder, const QString &) {
-            EXPECT_EQ(title, S("Kies Afbeelding"));
-            EXPECT_EQ(folder, m_folder + S("ROOS/"));
-            return m_dir.Root() + S("/r12.jpg");
-        });
+    const TPhotoFileChooser previous
+        = SetPhotoFileChooser([this](QWidget *, const QString &title, const QString &,
+                                  const QString &folder, const QString &) {
+              EXPECT_EQ(title, S("Kies Afbeelding"));
+              EXPECT_EQ(folder, m_folder + S("ROOS/"));
+              return m_dir.Root() + S("/r12.jpg");
+          });
     EXPECT_FALSE(w->FieldSearch(3, 2));
     EXPECT_EQ(w->GetFieldText(3).trimmed(), m_dir.Root() + S("/r12.jpg"));
     EXPECT_TRUE(w->Model().Modified());
@@ -157,9 +162,10 @@ TEST_F(PhotoWindowTest, ThePictureShowsInItsFrameAndOpensOnADoubleClick)
     EXPECT_TRUE(w->Frame()->HasPicture());
     EXPECT_EQ(w->ShownPicturePath(), m_folder + S("ROOS/r12.jpg"));
     const TPictureFit fit = FitPicture(w->Frame()->width(), w->Frame()->height(), 40, 20);
-    EXPECT_EQ(w->Frame()->InnerPanel()->geometry(), QRect(fit.left, fit.top, fit.width, fit.height));
+    EXPECT_EQ(
+        w->Frame()->InnerPanel()->geometry(), QRect(fit.left, fit.top, fit.width, fit.height));
     w->PictureDoubleClicked();
-    EXPECT_EQ(m_opened, QStringList{m_folder + S("ROOS/r12.jpg")});
+    EXPECT_EQ(m_opened, QStringList { m_folder + S("ROOS/r12.jpg") });
 
     // A file that is no picture leaves the frame empty.
     QFile broken(m_folder + S("ROOS/kapot.jpg"));
@@ -183,25 +189,29 @@ TEST_F(PhotoWindowTest, CharacteristicsAreCheckedSavedAndDeletedWithThePhoto)
 
     int column = 0, row = 0;
     grid->SetCell(TFotoKmTbl::kCodeColumn, 2, S("X99"));
-    EXPECT_FALSE(grid->CellExit(TFotoKmTbl::kCodeColumn, 2, 2, column, row)) << "an unknown characteristic";
+    EXPECT_FALSE(grid->CellExit(TFotoKmTbl::kCodeColumn, 2, 2, column, row))
+        << "an unknown characteristic";
     grid->SetCell(TFotoKmTbl::kCodeColumn, 2, S("L11"));
     ASSERT_TRUE(grid->CellExit(TFotoKmTbl::kCodeColumn, 2, 2, column, row));
     EXPECT_EQ(column, TFotoKmTbl::kValueColumn);
     grid->SetCell(TFotoKmTbl::kValueColumn, 2, S("donkerrood"));
-    EXPECT_TRUE(grid->CellExit(TFotoKmTbl::kValueColumn, 2, 2, column, row)) << "free text for other codes";
+    EXPECT_TRUE(grid->CellExit(TFotoKmTbl::kValueColumn, 2, 2, column, row))
+        << "free text for other codes";
     grid->SetCell(TFotoKmTbl::kCodeColumn, 2, S("S20"));
     ASSERT_TRUE(grid->CellExit(TFotoKmTbl::kCodeColumn, 2, 2, column, row));
     EXPECT_TRUE(grid->GetCell(TFotoKmTbl::kValueColumn, 2).trimmed().isEmpty())
         << "a value the new code does not know is emptied";
     grid->SetCell(TFotoKmTbl::kValueColumn, 2, S("61"));
-    EXPECT_FALSE(grid->CellExit(TFotoKmTbl::kValueColumn, 2, 2, column, row)) << "not a stored value";
+    EXPECT_FALSE(grid->CellExit(TFotoKmTbl::kValueColumn, 2, 2, column, row))
+        << "not a stored value";
     grid->SetCell(TFotoKmTbl::kCodeColumn, 2, S("L11"));
     grid->CellExit(TFotoKmTbl::kCodeColumn, 2, 2, column, row);
     grid->SetCell(TFotoKmTbl::kValueColumn, 2, S("rood"));
     ASSERT_TRUE(grid->CellExit(TFotoKmTbl::kValueColumn, 2, 2, column, row));
     grid->SetCell(TFotoKmTbl::kCodeColumn, 3, QString());
     grid->SetCell(TFotoKmTbl::kValueColumn, 3, S("x"));
-    EXPECT_FALSE(grid->CellExit(TFotoKmTbl::kValueColumn, 3, 2, column, row)) << "a value needs a code";
+    EXPECT_FALSE(grid->CellExit(TFotoKmTbl::kValueColumn, 3, 2, column, row))
+        << "a value needs a code";
     grid->SetCell(TFotoKmTbl::kValueColumn, 3, QString());
 
     grid->Modified = true;
@@ -240,7 +250,8 @@ TEST_F(PhotoWindowTest, TheRegistryOpensThePhotoWindow)
 {
     ClearEditClassBindings();
     BindPhotoWindowClasses();
-    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdFOTO, 0, 0, {Photo("5")}, 1, {});
+    TAlgChldVen *window
+        = OpenEditClassWindow(&m_main, &m_main, TableIdFOTO, 0, 0, { Photo("5") }, 1, {});
     ASSERT_NE(window, nullptr);
     auto *w = dynamic_cast<TFotoMut *>(window->Werker);
     ASSERT_NE(w, nullptr);

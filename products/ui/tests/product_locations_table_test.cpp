@@ -27,12 +27,17 @@ protected:
         m_previous = SetProductWindowServices({});
         SetProductWindowServices(m_previous);
         InstallProductLocationsTable();
-        AddRecord(S("KEUZE"), {{1, S("PRDSOORT")}, {2, S("S")}, {3, S("Snijbloem")}});
-        AddRecord(S("LOCATIE"), {{1, S("FH")}, {2, S("N")}, {3, S("Naaldwijk")}, {21, S("J")}});
-        AddRecord(S("LOCATIE"), {{1, S("VBA")}, {2, S("A")}, {3, S("Aalsmeer")}, {21, S("J")}});
-        AddProduct(S("10"), {{3, S("Roos")}, {4, S("S")}, {31, S("ROOS")}, {126, S("10")}});
-        AddRecord(S("PRODLOC"), {{1, Nr("10")}, {2, S("  1")}, {3, S("FH    N")}, {4, S("A1")}});
-        AddRecord(S("PRODLOC"), {{1, Nr("10")}, {2, S("  2")}, {3, S("VBA   A")}, {4, S("B2")}});
+        AddRecord(S("KEUZE"), { { 1, S("PRDSOORT") }, { 2, S("S") }, { 3, S("Snijbloem") } });
+        AddRecord(
+            S("LOCATIE"), { { 1, S("FH") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 21, S("J") } });
+        AddRecord(
+            S("LOCATIE"), { { 1, S("VBA") }, { 2, S("A") }, { 3, S("Aalsmeer") }, { 21, S("J") } });
+        AddProduct(
+            S("10"), { { 3, S("Roos") }, { 4, S("S") }, { 31, S("ROOS") }, { 126, S("10") } });
+        AddRecord(S("PRODLOC"),
+            { { 1, Nr("10") }, { 2, S("  1") }, { 3, S("FH    N") }, { 4, S("A1") } });
+        AddRecord(S("PRODLOC"),
+            { { 1, Nr("10") }, { 2, S("  2") }, { 3, S("VBA   A") }, { 4, S("B2") } });
         m_main.resize(1200, 900);
         m_main.show();
     }
@@ -48,8 +53,8 @@ protected:
     }
     TPrdLocTbl *OpenGrid()
     {
-        TAlgChldVen *window = OpenWorkerWindow<TProdMut>(&m_main, &m_main, 0, 0, TableIdPROD, 1, QString(),
-                                                          QStringList{Nr("10")}, quint16(3), TOnChosen());
+        TAlgChldVen *window = OpenWorkerWindow<TProdMut>(&m_main, &m_main, 0, 0, TableIdPROD, 1,
+            QString(), QStringList { Nr("10") }, quint16(3), TOnChosen());
         auto *worker = window != nullptr ? dynamic_cast<TProdMut *>(window->Werker) : nullptr;
         return worker != nullptr ? dynamic_cast<TPrdLocTbl *>(worker->EmbeddedTable(6)) : nullptr;
     }
@@ -66,7 +71,8 @@ TEST_F(ProductLocationsTableTest, CentresAreCheckedAndRowsSavedAsNumberedLines)
 
     int column = 0, row = 0;
     grid->SetCell(TPrdLocTbl::kCentreColumn, 3, S("XX    Y"));
-    EXPECT_FALSE(grid->CellExit(TPrdLocTbl::kCentreColumn, 3, 2, column, row)) << "an unknown centre";
+    EXPECT_FALSE(grid->CellExit(TPrdLocTbl::kCentreColumn, 3, 2, column, row))
+        << "an unknown centre";
     grid->SetCell(TPrdLocTbl::kCentreColumn, 3, S("FH    N"));
     ASSERT_TRUE(grid->CellExit(TPrdLocTbl::kCentreColumn, 3, 2, column, row));
     grid->SetCell(TPrdLocTbl::kCodeColumn, 3, S("C3"));
