@@ -177,7 +177,8 @@ std::vector<TOrderSortRow> TOrderLineSortRows::Load()
 bool TOrderLineSortRows::AcceptCode(TOrderSortRow &row) const
 {
     const QString code = CodeOf(row.code);
-    const bool accepted = code.isEmpty() || SortCharacteristicExists(m_tables.characteristics, code);
+    const bool accepted
+        = code.isEmpty() || SortCharacteristicExists(m_tables.characteristics, code);
     if (code != CodeOf(row.loadedCode)) {
         if (!IsBlank(row.value)
             && (code.isEmpty() || !SortValueExists(m_tables.values, code, row.value))) {

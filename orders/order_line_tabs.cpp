@@ -50,8 +50,8 @@ std::optional<TStrList> ReadOrder(TDbfTb &orders, const QString &company, const 
         return std::nullopt;
     }
     TIndexScope index(orders, order_indexes::kKey);
-    const QString key[2] = { Right(orders, of::kCompany, company),
-        Right(orders, of::kOrderNumber, number) };
+    const QString key[2]
+        = { Right(orders, of::kCompany, company), Right(orders, of::kOrderNumber, number) };
     orders.FindKeyFields(key, kOrderKeyFields);
     if (orders.Eof() || PaddedField(orders, of::kCompany) != key[0]
         || PaddedField(orders, of::kOrderNumber) != key[1]) {
@@ -69,8 +69,8 @@ bool FindLineByPosition(
         return false;
     }
     lines.SetIndexNr(order_line_indexes::kByPosition);
-    const QString key[2] = { OrderKey(company, TrimBoth(order)),
-        Right(lines, lf::kPosition, position) };
+    const QString key[2]
+        = { OrderKey(company, TrimBoth(order)), Right(lines, lf::kPosition, position) };
     lines.FindKeyFields(key, kLineByPosition);
     return !lines.Eof() && PaddedField(lines, lf::kOrderKey) == key[0]
         && PaddedField(lines, lf::kPosition) == key[1];
@@ -143,8 +143,8 @@ std::vector<TRelationDeliveryRow> LoadRelationDeliveries(TDbfTb *ordersTable, TD
         // Prior on the first record stays there: the same order twice ends
         // the walk.
         while (ofRelation()) {
-            const QString orderKey
-                = OrderKey(PaddedField(orders, of::kCompany), PaddedField(orders, of::kOrderNumber));
+            const QString orderKey = OrderKey(
+                PaddedField(orders, of::kCompany), PaddedField(orders, of::kOrderNumber));
             if (!visited.empty() && visited.back().key == orderKey) {
                 break;
             }
@@ -187,9 +187,9 @@ std::vector<TRelationDeliveryRow> LoadRelationDeliveries(TDbfTb *ordersTable, TD
 
 QString CartTypeLetter(const QString &cartType)
 {
-    static const std::pair<const char *, const char *> letters[] = { { "001", "S  " },
-        { "002", "D  " }, { "003", "R  " }, { "004", "P  " }, { "005", "E  " }, { "006", "V  " },
-        { "999", "?" } };
+    static const std::pair<const char *, const char *> letters[]
+        = { { "001", "S  " }, { "002", "D  " }, { "003", "R  " }, { "004", "P  " },
+              { "005", "E  " }, { "006", "V  " }, { "999", "?" } };
     for (const auto &[code, letter] : letters) {
         if (cartType == QLatin1String(code)) {
             return S(letter);
@@ -198,7 +198,8 @@ QString CartTypeLetter(const QString &cartType)
     return QString();
 }
 
-QString LineCartType(const QString &salesMethod, const QString &lineKind, const QString &orderCartType)
+QString LineCartType(
+    const QString &salesMethod, const QString &lineKind, const QString &orderCartType)
 {
     if (IsDirectSalesMethod(salesMethod)) {
         return TrimBoth(lineKind) == QLatin1String("P") ? S("001") : S("002");
@@ -275,13 +276,15 @@ std::vector<TTripLotRow> TTripLots::Load(TDbfTb *linesTable, TDbfTb *ordersTable
         }
         const QString kind = TrimBoth(PaddedField(lines, lf::kKind));
         const QString delivery = TrimBoth(PaddedField(lines, lf::kDelivery));
-        if (delivery != QLatin1String("L") && !(kind == QLatin1String("P") && delivery == QLatin1String("D"))) {
+        if (delivery != QLatin1String("L")
+            && !(kind == QLatin1String("P") && delivery == QLatin1String("D"))) {
             continue;
         }
         const QString lineOrderKey = PaddedField(lines, lf::kOrderKey);
         if (lineOrderKey != orderKey) {
             orderKey = lineOrderKey;
-            order = ReadOrder(*ordersUse.Table(), lineOrderKey.left(3), PaddedField(lines, lf::kOrderNumber));
+            order = ReadOrder(
+                *ordersUse.Table(), lineOrderKey.left(3), PaddedField(lines, lf::kOrderNumber));
         }
         TTripLotRow row;
         row.order = TrimBoth(PaddedField(lines, lf::kOrderNumber));
@@ -328,7 +331,8 @@ bool TTripLots::FillRow(TTripLotRow &row, TDbfTb *linesTable, TDbfTb *ordersTabl
     row.carts = PaddedField(lines, lf::kCarts);
     row.delivery = delivery;
     row.spaceValue = LineCartSpace(row.carts,
-        LineCartType(order->Get(of::kSalesMethod), kind, order->Get(of::kCartType)), kind, delivery);
+        LineCartType(order->Get(of::kSalesMethod), kind, order->Get(of::kCartType)), kind,
+        delivery);
     row.space = CartSpaceText(row.spaceValue, kind, delivery);
     return true;
 }
@@ -357,7 +361,8 @@ void TTripLots::SaveRow(const TTripLotRow &row, TDbfTb &lines, TDbfTb *orders, T
             }
         }
         // The load leaves the other trip with the line, also for a partial line.
-        const double space = Round2(TextToFloat(PaddedField(lines, lf::kCarts)) * PackagingLoadFactor(cartType));
+        const double space
+            = Round2(TextToFloat(PaddedField(lines, lf::kCarts)) * PackagingLoadFactor(cartType));
         const QString date = TrimBoth(m_date);
         const QString otherTrip = Right(lines, lf::kTrip, previousTrip);
         const double load = TripLoad(trips, date, otherTrip);
@@ -395,7 +400,8 @@ void TTripLots::SaveAll(
             continue;
         }
         const QString orderKey = key.left(of::kOrderKeyWidth);
-        if (FindLineByPosition(lines, m_company, orderKey.mid(of::kCompanyWidth), key.mid(of::kOrderKeyWidth))) {
+        if (FindLineByPosition(
+                lines, m_company, orderKey.mid(of::kCompanyWidth), key.mid(of::kOrderKeyWidth))) {
             lines.EditWithRetry(2000);
             lines.SetFieldText(lf::kTrip, QString());
             lines.Post();

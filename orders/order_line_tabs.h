@@ -51,7 +51,8 @@ std::vector<TRelationDeliveryRow> LoadRelationDeliveries(TDbfTb *orders, TDbfTb 
 QString CartTypeLetter(const QString &cartType);
 // The cart type by which a line's space is counted: in a direct sale "001"
 // on a product line and "002" on any other; otherwise the order's.
-QString LineCartType(const QString &salesMethod, const QString &lineKind, const QString &orderCartType);
+QString LineCartType(
+    const QString &salesMethod, const QString &lineKind, const QString &orderCartType);
 // The space of a line in standard carts, rounded to 2 decimals; 0 for a
 // partial line delivered by itself.
 double LineCartSpace(const QString &carts, const QString &cartType, const QString &lineKind,
@@ -101,7 +102,8 @@ public:
     // Sets this trip on the lines of the rows (lowering the load of a trip a
     // line leaves) and clears the trip of the loaded lines no longer in the
     // rows. Exceptions of the table layer reach the caller.
-    void SaveAll(const std::vector<TTripLotRow> &rows, TDbfTb *lines, TDbfTb *orders, TDbfTb *trips);
+    void SaveAll(
+        const std::vector<TTripLotRow> &rows, TDbfTb *lines, TDbfTb *orders, TDbfTb *trips);
     // No rows: total 0, no keys.
     void Reset();
 

@@ -58,8 +58,8 @@ bool LookupRelationProduct(
         return false;
     }
     TDbfTb &t = *use.Table();
-    const QString key[2] = { NumberIn(t, rf::kRelation, relation),
-        NumberIn(t, rf::kProduct, product) };
+    const QString key[2]
+        = { NumberIn(t, rf::kRelation, relation), NumberIn(t, rf::kProduct, product) };
     t.FindKeyFields(key, kRelationProductKey);
     for (; OnKey(t, key[0], key[1]); t.Next()) {
         match.price = PaddedField(t, rf::kPrice);
@@ -92,8 +92,8 @@ bool ReadRelationProduct(
         return false;
     }
     TDbfTb &t = *use.Table();
-    const QString key[2] = { NumberIn(t, rf::kRelation, relation),
-        NumberIn(t, rf::kProduct, product) };
+    const QString key[2]
+        = { NumberIn(t, rf::kRelation, relation), NumberIn(t, rf::kProduct, product) };
     if (!t.FindKeyFields(key, kRelationProductKey) || !OnKey(t, key[0], key[1])) {
         return false;
     }

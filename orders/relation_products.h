@@ -18,7 +18,6 @@
 #include <QString>
 #include <QStringList>
 
-
 class TDbfTb;
 
 namespace relation_product_fields {
@@ -59,8 +58,8 @@ struct TRelationProductMatch {
 // given ones: a blank given value matches anything, a blank stored value is
 // compared as "ZZZ". False for a blank relation or product, a table that
 // cannot be opened, or no match (packaging and units then unchanged).
-bool LookupRelationProduct(TDbfTb *table, const QString &relation, const QString &product,
-    TRelationProductMatch &match);
+bool LookupRelationProduct(
+    TDbfTb *table, const QString &relation, const QString &product, TRelationProductMatch &match);
 
 // The first record of (relation, product), fields 1..14 in items 1..14;
 // false (record emptied) when there is none or the key is blank.

@@ -171,8 +171,8 @@ void TProductAuctionGroupRules::SaveAll(TDbfTb &table, const std::vector<TStrLis
         if (stale.isEmpty()) {
             continue;
         }
-        const QString key[2] = { NumberIn(table, gf::kProduct, m_product),
-            NumberIn(table, gf::kSequence, stale) };
+        const QString key[2]
+            = { NumberIn(table, gf::kProduct, m_product), NumberIn(table, gf::kSequence, stale) };
         table.BlankRecordsWithKey(key, kRuleKey);
     }
     m_loaded = saved;

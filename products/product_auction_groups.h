@@ -70,7 +70,10 @@ QString DetermineLineAuctionGroup(TDbfTb *table, const TLineAuctionGroupQuery &l
 // (item N = field N, item 0 unused).
 class TProductAuctionGroupRules {
 public:
-    explicit TProductAuctionGroupRules(QString product) : m_product(std::move(product)) { }
+    explicit TProductAuctionGroupRules(QString product)
+        : m_product(std::move(product))
+    {
+    }
 
     const QString &Product() const { return m_product; }
 

@@ -39,12 +39,14 @@ protected:
     }
     void AddVbn(const char *code, const char *regulation, int position)
     {
-        Add(S("VBNSCD"), { { 1, N(1234, 6) }, { 2, S(code) }, { 3, S(regulation) }, { 4, N(position, 2) } });
+        Add(S("VBNSCD"),
+            { { 1, N(1234, 6) }, { 2, S(code) }, { 3, S(regulation) }, { 4, N(position, 2) } });
     }
     void AddStored(const char *code, const char *value, const char *text = "")
     {
-        Add(S("ORDSORT"), { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S(code) },
-            { 5, S(value) }, { 6, S(text) } });
+        Add(S("ORDSORT"),
+            { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S(code) },
+                { 5, S(value) }, { 6, S(text) } });
     }
     static TOrderLineSortRows Rows()
     {
@@ -54,7 +56,8 @@ protected:
     {
         QStringList codes;
         for (const TOrderSortRow &row : rows) {
-            codes << row.code + S("=") + row.value.trimmed() + (row.freeText.isEmpty() ? QString() : S("/") + row.freeText.trimmed());
+            codes << row.code + S("=") + row.value.trimmed()
+                    + (row.freeText.isEmpty() ? QString() : S("/") + row.freeText.trimmed());
         }
         return codes.join(S(" "));
     }
@@ -87,8 +90,9 @@ TEST_F(OrderLineSortRowsTest, VbnPositionsEqualToTheProductCodesGiveTenRows)
     EXPECT_EQ(loaded[0].description.trimmed(), S("Kenmerk S20"));
 
     // With all four codes filled: four sort codes and the six fixed ones.
-    Add(S("PROD"), { { 1, N(8, 7) }, { 2, N(1234, 6) }, { 16, S("S20") }, { 17, S("S05") }, { 18, S("S30") },
-        { 19, S("S21") } });
+    Add(S("PROD"),
+        { { 1, N(8, 7) }, { 2, N(1234, 6) }, { 16, S("S20") }, { 17, S("S05") }, { 18, S("S30") },
+            { 19, S("S21") } });
     AddVbn("S30", "2  ", 3);
     AddVbn("S21", "2  ", 4);
     TOrderLineSortRows eight({ S("001"), S("8"), S("1"), N(8, 7) }, {});
@@ -107,7 +111,8 @@ TEST_F(OrderLineSortRowsTest, RowsComeInGroupsWithStoredValuesAndExtras)
     AddStored("S30", "030");
     TOrderLineSortRows rows = Rows();
     EXPECT_EQ(Codes(rows.Load()),
-        S("S21= S20=070 K01=K1d K02= P01=X P02= P03= INF=inf S97=097 L11=011 S99=/Afwijkend S30=030"));
+        S("S21= S20=070 K01=K1d K02= P01=X P02= P03= INF=inf S97=097 L11=011 S99=/Afwijkend "
+          "S30=030"));
     EXPECT_EQ(rows.ShownCodes().size(), 12);
 }
 

@@ -4,7 +4,6 @@
 
 #include "orders/order_line_tabs.h"
 #include "orders/tests/order_test_support.h"
-
 #include "orders/trips.h"
 
 using namespace orders_test;
@@ -21,8 +20,10 @@ TEST_F(OrderLineTabsTest, DeliveriesStartOneOrderBeforeTheCountIsReached)
     // newest order, and the list starts one order before it.
     const char *dates[] = { "20260101", "20260102", "20260103", "20260104" };
     for (int k = 0; k < 4; ++k) {
-        AddOrder(10 + k, { { 4, N(12, 6) }, { 21, S(dates[k]) }, { 19, S("0") + QString::number(k + 1) + S("-01-26") },
-            { 25, S(" 8:00") }, { 16, S("TEL") }, { 27, N(500 + k, 8) } });
+        AddOrder(10 + k,
+            { { 4, N(12, 6) }, { 21, S(dates[k]) },
+                { 19, S("0") + QString::number(k + 1) + S("-01-26") }, { 25, S(" 8:00") },
+                { 16, S("TEL") }, { 27, N(500 + k, 8) } });
         for (int line = 1; line <= 3; ++line) {
             AddLine(10 + k, line, { { 9, S("Roos ") + QString::number(k) } });
         }
@@ -41,7 +42,8 @@ TEST_F(OrderLineTabsTest, DeliveriesStartOneOrderBeforeTheCountIsReached)
     EXPECT_EQ(rows[0].invoice.trimmed(), S("501"));
 
     // Never reached: every order of the relation, from its first.
-    EXPECT_EQ(LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("12"), 100).size(), 12u);
+    EXPECT_EQ(
+        LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("12"), 100).size(), 12u);
     EXPECT_EQ(LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("13")).size(), 1u);
     EXPECT_TRUE(LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("14")).empty());
 }
@@ -58,7 +60,8 @@ TEST_F(OrderLineTabsTest, FourOrdersOfThirtyLinesShowTheThreeNewest)
             record.Put(lf::kOrderNumber, N(10 + k, 6));
             record.Put(lf::kLineNumber, N(line, 3));
             record.Put(lf::kDescription, S("regel"));
-            lines->SaveListByKey(record, lf::kFieldCount, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber });
+            lines->SaveListByKey(
+                record, lf::kFieldCount, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber });
         }
     }
     lines.reset();
@@ -87,16 +90,24 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        AddOrder(7, { { 21, S("20260310") }, { 35, S("001") }, { 14, S("KLK") }, { 42, S("KOPER") } });
+        AddOrder(
+            7, { { 21, S("20260310") }, { 35, S("001") }, { 14, S("KLK") }, { 42, S("KOPER") } });
         for (int line = 1; line <= 3; ++line) {
-            AddLine(7, line, { { 5, S("202603100800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  2") },
-                { 65, S("  3") } });
+            AddLine(7, line,
+                { { 5, S("202603100800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  2") },
+                    { 65, S("  3") } });
         }
         // A partial line delivered by itself: in the tab, no space.
-        AddLine(7, 4, { { 5, S("202603100800") }, { 26, S("D") }, { 41, S("L") }, { 39, S("  1") }, { 65, S("  3") } });
+        AddLine(7, 4,
+            { { 5, S("202603100800") }, { 26, S("D") }, { 41, S("L") }, { 39, S("  1") },
+                { 65, S("  3") } });
         // Another trip's line and a line of another day.
-        AddLine(7, 5, { { 5, S("202603100800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  1") }, { 65, S("  2") } });
-        AddLine(7, 6, { { 5, S("202603110800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  1") }, { 65, S("  3") } });
+        AddLine(7, 5,
+            { { 5, S("202603100800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  1") },
+                { 65, S("  2") } });
+        AddLine(7, 6,
+            { { 5, S("202603110800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  1") },
+                { 65, S("  3") } });
         AddTrip(S("20260310"), 2, 5.0);
         AddTrip(S("20260310"), 3, 11.43);
     }

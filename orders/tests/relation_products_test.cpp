@@ -23,11 +23,12 @@ TEST_F(RelationProductsTest, LookupMatchesPackagingAndUnitsWithBlankAsAny)
 {
     // Two records of one relation and product would not come from the
     // window, but older data can hold them: the walk takes the first match.
-    AddRelationProduct(12, 7, { { rf::kPackaging, S("    ") }, { rf::kUnits, S("    ") },
-        { rf::kPrice, S("   1.000") }, { rf::kCode1, S("BLANK") } });
-    AddRelationProduct(13, 7, { { rf::kPackaging, S("581 ") }, { rf::kUnits, S("  10") },
-        { rf::kPrice, S("   2.500") }, { rf::kRemark1, S("opm") }, { rf::kCode1, S("A-581") },
-        { rf::kCode2, S("B-581") } });
+    AddRelationProduct(12, 7,
+        { { rf::kPackaging, S("    ") }, { rf::kUnits, S("    ") }, { rf::kPrice, S("   1.000") },
+            { rf::kCode1, S("BLANK") } });
+    AddRelationProduct(13, 7,
+        { { rf::kPackaging, S("581 ") }, { rf::kUnits, S("  10") }, { rf::kPrice, S("   2.500") },
+            { rf::kRemark1, S("opm") }, { rf::kCode1, S("A-581") }, { rf::kCode2, S("B-581") } });
     struct Case {
         const char *name;
         int relation;
@@ -51,7 +52,8 @@ TEST_F(RelationProductsTest, LookupMatchesPackagingAndUnitsWithBlankAsAny)
         match.packaging = S(c.packaging);
         match.units = S(c.units);
         match.code1 = S("given");
-        EXPECT_EQ(LookupRelationProduct(nullptr, QString::number(c.relation), S("7"), match), c.found);
+        EXPECT_EQ(
+            LookupRelationProduct(nullptr, QString::number(c.relation), S("7"), match), c.found);
         EXPECT_EQ(match.code1.trimmed(), S(c.code1));
         if (c.found) {
             EXPECT_EQ(match.packaging.size(), 4);
@@ -71,7 +73,8 @@ TEST_F(RelationProductsTest, LookupMatchesPackagingAndUnitsWithBlankAsAny)
 
 TEST_F(RelationProductsTest, ReadGivesTheRecordOfRelationAndProduct)
 {
-    AddRelationProduct(13, 7, { { rf::kDescription, S("Roos Avalanche") }, { rf::kDecorum, S("D") } });
+    AddRelationProduct(
+        13, 7, { { rf::kDescription, S("Roos Avalanche") }, { rf::kDecorum, S("D") } });
     TStrList record;
     ASSERT_TRUE(ReadRelationProduct(nullptr, S("13"), S("7"), record));
     EXPECT_EQ(record.Get(rf::kDescription).trimmed(), S("Roos Avalanche"));

@@ -41,7 +41,8 @@ bool OpenMissing(TTblCtrl &browse, const std::vector<int> &ids)
             missing.push_back(TTableSpec(id));
         }
     }
-    return missing.empty() || OpenDbfTbls(browse.Venster.data(), missing, false, browse.BrowseTables());
+    return missing.empty()
+        || OpenDbfTbls(browse.Venster.data(), missing, false, browse.BrowseTables());
 }
 
 // Rows given to the grid's lower buffer one by one, as it asks for them.
@@ -73,10 +74,13 @@ constexpr TColor kMaroon = 0x000080; // red 128, green 0, blue 0
 constexpr TColor kBlack = 0;
 } // namespace
 
-TRlOrdRTbl::TRlOrdRTbl(const TTblCtrlArgs &args, int &rightEdge) : TTblCtrl(args)
+TRlOrdRTbl::TRlOrdRTbl(const TTblCtrlArgs &args, int &rightEdge)
+    : TTblCtrl(args)
 {
     bool ok = OpenMissing(*this, { TableIdORDREG, TableIdORDER, TableIdMEDE });
-    ok = ok && Initialise(TableIdORDREG, args.colourScheme, args.keyValues, 8, args.ownerField, args.kindWord);
+    ok = ok
+        && Initialise(
+            TableIdORDREG, args.colourScheme, args.keyValues, 8, args.ownerField, args.kindWord);
     ok = ok && DefineColumns() && ShowInParent(rightEdge);
     if (!ok) {
         Shown = false;
@@ -87,10 +91,10 @@ TRlOrdRTbl::~TRlOrdRTbl() = default;
 
 bool TRlOrdRTbl::DefineColumns()
 {
-    ColumnCount = SetColumnFields(
-        { lf::kOrderNumber, 0, 0, 0, lf::kProductSearchCode, lf::kPackages, lf::kUnitsPerPackage, lf::kTotalUnits,
-          lf::kPackaging, lf::kRegistrationCode, lf::kUnitPrice, lf::kAmount, lf::kLetterNumber, 0, lf::kRemark1,
-          lf::kRemark2, lf::kRemark3, lf::kDescription, 0, 0 });
+    ColumnCount = SetColumnFields({ lf::kOrderNumber, 0, 0, 0, lf::kProductSearchCode,
+        lf::kPackages, lf::kUnitsPerPackage, lf::kTotalUnits, lf::kPackaging, lf::kRegistrationCode,
+        lf::kUnitPrice, lf::kAmount, lf::kLetterNumber, 0, lf::kRemark1, lf::kRemark2, lf::kRemark3,
+        lf::kDescription, 0, 0 });
     ShownColumns = 17;
     FixedColumns = 2;
     TStrList descriptions, pictures;
@@ -106,7 +110,8 @@ bool TRlOrdRTbl::DefineColumns()
         double factor;
     } computed[] = {
         { kDateTimeColumn, "Datum - Tijd", "Datum - Tijd",
-          OrderWidth(tables, of::kAuctionDate, 8) + OrderWidth(tables, of::kAuctionTime, 5) + 1, 0.8 },
+            OrderWidth(tables, of::kAuctionDate, 8) + OrderWidth(tables, of::kAuctionTime, 5) + 1,
+            0.8 },
         { kEmployeeColumn, "Medew", "Medw.", OrderWidth(tables, of::kEmployee, 6), 0.8 },
         { kSourceColumn, "Bron", "Bron", OrderWidth(tables, of::kMedium, 3), 0 },
         { kInvoiceColumn, "Factuur", "Fatuurnr.", OrderWidth(tables, of::kInvoiceNumber, 8), 0 },
@@ -140,22 +145,22 @@ bool TRlOrdRTbl::LoadRows()
     TDbList &tables = BrowseTables();
     std::vector<TRelationDeliveryRow> rows
         = LoadRelationDeliveries(tables.GetTable(TableIdORDER), tables.GetTable(TableIdORDREG),
-                                 tables.GetTable(TableIdMEDE), CurrentCompanyNumber, relation);
+            tables.GetTable(TableIdMEDE), CurrentCompanyNumber, relation);
     const TIntList columnField = ColumnField;
     const int fieldColumns = ColumnCount - 1;
     FeedRows(*BufferFiles, std::move(rows),
-             [columnField, fieldColumns](TTblTmpFiles &files, const TRelationDeliveryRow &row) {
-                 for (int column = 0; column < fieldColumns; ++column) {
-                     if (const int field = columnField.Get(column); field > 0) {
-                         files.SetBufferColumn(column, row.line.Get(field));
-                     }
-                 }
-                 files.SetBufferColumn(kDateTimeColumn, row.dateTime);
-                 files.SetBufferColumn(kEmployeeColumn, row.employee);
-                 files.SetBufferColumn(kSourceColumn, row.source);
-                 files.SetBufferColumn(kInvoiceColumn, row.invoice);
-                 files.SetBufferColumn(kMarkColumn, row.mark);
-             });
+        [columnField, fieldColumns](TTblTmpFiles &files, const TRelationDeliveryRow &row) {
+            for (int column = 0; column < fieldColumns; ++column) {
+                if (const int field = columnField.Get(column); field > 0) {
+                    files.SetBufferColumn(column, row.line.Get(field));
+                }
+            }
+            files.SetBufferColumn(kDateTimeColumn, row.dateTime);
+            files.SetBufferColumn(kEmployeeColumn, row.employee);
+            files.SetBufferColumn(kSourceColumn, row.source);
+            files.SetBufferColumn(kInvoiceColumn, row.invoice);
+            files.SetBufferColumn(kMarkColumn, row.mark);
+        });
     FillVisibleRows();
     Modified = false;
     return true;
@@ -196,10 +201,13 @@ constexpr int kPositionCopyColumn = 9;
 constexpr int kOrderCopyColumn = 10;
 } // namespace
 
-TRitOrdRTbl::TRitOrdRTbl(const TTblCtrlArgs &args, int &rightEdge) : TTblCtrl(args)
+TRitOrdRTbl::TRitOrdRTbl(const TTblCtrlArgs &args, int &rightEdge)
+    : TTblCtrl(args)
 {
     bool ok = OpenMissing(*this, { TableIdORDREG, TableIdORDER, TableIdRIT });
-    ok = ok && Initialise(TableIdORDREG, args.colourScheme, args.keyValues, 8, args.ownerField, args.kindWord);
+    ok = ok
+        && Initialise(
+            TableIdORDREG, args.colourScheme, args.keyValues, 8, args.ownerField, args.kindWord);
     ok = ok && DefineColumns() && ShowInParent(rightEdge);
     m_lots = std::make_unique<TTripLots>(CurrentCompanyNumber, TripDate(), TripNumber());
     if (!ok) {
@@ -217,7 +225,8 @@ double TRitOrdRTbl::GetTotalCarts() const { return m_lots ? m_lots->Total() : 0;
 
 bool TRitOrdRTbl::DefineColumns()
 {
-    ColumnCount = SetColumnFields({ 0, lf::kPosition, lf::kDelivery, 0, 0, 0, 0, lf::kCarts, 0, lf::kPosition, 0, 0 });
+    ColumnCount = SetColumnFields(
+        { 0, lf::kPosition, lf::kDelivery, 0, 0, 0, 0, lf::kCarts, 0, lf::kPosition, 0, 0 });
     ShownColumns = 9;
     FixedColumns = 5;
     TStrList descriptions, pictures;
@@ -232,10 +241,13 @@ bool TRitOrdRTbl::DefineColumns()
         int width;
         const char *picture;
     } computed[] = {
-        { kOrderColumn, "Order", "Order ... [Tab] = Zoeken", OrderWidth(tables, of::kOrderNumber, 6), "N" },
+        { kOrderColumn, "Order", "Order ... [Tab] = Zoeken",
+            OrderWidth(tables, of::kOrderNumber, 6), "N" },
         { kBuyerColumn, "Koper", "Koper", OrderWidth(tables, of::kBuyerSearchCode, 10), "A-" },
-        { kDateColumn, "Datum", "Aanvoerdatum / Afleverdatum", OrderWidth(tables, of::kDeliveryDate, 8), "A-" },
-        { kTimeColumn, "Tijd", "Aanvoertijd / Aflevertijd", OrderWidth(tables, of::kDeliveryTime, 5), "A-" },
+        { kDateColumn, "Datum", "Aanvoerdatum / Afleverdatum",
+            OrderWidth(tables, of::kDeliveryDate, 8), "A-" },
+        { kTimeColumn, "Tijd", "Aanvoertijd / Aflevertijd",
+            OrderWidth(tables, of::kDeliveryTime, 5), "A-" },
         { kCartColumn, "Kar", "Karsoort", 3, "A-" },
         { kSpaceColumn, "Ruimte", "Ruimte voor karren", 5, "N-" },
         { kOrderCopyColumn, "Order", "Order", OrderWidth(tables, of::kOrderNumber, 6), "a-" },
@@ -248,7 +260,8 @@ bool TRitOrdRTbl::DefineColumns()
     }
     SetColumnPicture(kPositionCopyColumn, S("a-"));
     for (int column = 0; column < ColumnCount; ++column) {
-        Grid.SetColumnEditable(column, MaySave && (column == kOrderColumn || column == kPositionColumn));
+        Grid.SetColumnEditable(
+            column, MaySave && (column == kOrderColumn || column == kPositionColumn));
     }
     AddColumnButtons({ lf::kPosition }, { S("Zoeken") }, S("Z"));
     return true;
@@ -288,7 +301,8 @@ bool TRitOrdRTbl::LoadRows()
         return true;
     }
     TDbList &tables = BrowseTables();
-    std::vector<TTripLotRow> rows = m_lots->Load(tables.GetTable(TableIdORDREG), tables.GetTable(TableIdORDER));
+    std::vector<TTripLotRow> rows
+        = m_lots->Load(tables.GetTable(TableIdORDREG), tables.GetTable(TableIdORDER));
     FeedRows(*BufferFiles, std::move(rows), [](TTblTmpFiles &files, const TTripLotRow &row) {
         files.SetBufferColumn(kOrderColumn, row.order);
         files.SetBufferColumn(kPositionColumn, row.position);
@@ -331,15 +345,15 @@ bool TRitOrdRTbl::CellExit(int column, int row, int mode, int &nextColumn, int &
             TDbfTb *orders = tables.GetTable(TableIdORDER);
             const QString deliveryDate = GetOrderOIVDTM(orders, CurrentCompanyNumber, text);
             QString cartType, buyer, salesMethod, auctionCentre;
-            if (!ReadOrderHeaderBasics(orders, CurrentCompanyNumber, text, cartType, buyer, salesMethod,
-                                       auctionCentre)) {
+            if (!ReadOrderHeaderBasics(orders, CurrentCompanyNumber, text, cartType, buyer,
+                    salesMethod, auctionCentre)) {
                 return stay();
             }
             if (deliveryDate.trimmed() != TripDate()) {
                 ShowGlyphMessage(3,
-                                 S("De Aanvoerdatum / Afleverdatum van deze order komt niet overeen met de "
-                                   "Aanvoerdatum / Afleverdatum van de Rit."),
-                                 QStringList(), 10);
+                    S("De Aanvoerdatum / Afleverdatum van deze order komt niet overeen met de "
+                      "Aanvoerdatum / Afleverdatum van de Rit."),
+                    QStringList(), 10);
                 return stay();
             }
             if (text != GetCell(kOrderCopyColumn, row).trimmed()) {
@@ -374,12 +388,14 @@ bool TRitOrdRTbl::CellExit(int column, int row, int mode, int &nextColumn, int &
         }
         if (text != GetCell(kPositionCopyColumn, row).trimmed()) {
             if (!currentTrip.isEmpty() && currentTrip != TripNumber().trimmed()) {
-                const int answer = ShowChoiceWindow(
-                    Venster.data(), 2, S("Geselecteerde regel is al toegewezen aan een rit..."), S("Wilt u doorgaan?"),
+                const int answer = ShowChoiceWindow(Venster.data(), 2,
+                    S("Geselecteerde regel is al toegewezen aan een rit..."), S("Wilt u doorgaan?"),
                     S("Nee"), S("Ja"), 0,
                     { S("Deze orderregel is reeds gekoppeld aan rit: ") + currentTrip,
-                      S("Wilt u deze overzetten naar deze rit?") });
-                if (answer != 2 || !LockItem(S("RIT:") + TripDate() + PadLeft(currentTrip, 3, QLatin1Char(' ')))) {
+                        S("Wilt u deze overzetten naar deze rit?") });
+                if (answer != 2
+                    || !LockItem(
+                        S("RIT:") + TripDate() + PadLeft(currentTrip, 3, QLatin1Char(' ')))) {
                     return stay();
                 }
             }
@@ -420,11 +436,11 @@ bool TRitOrdRTbl::CellSearch(int column, int row, int mode)
         if (text.isEmpty()) {
             // The company's orders from the trip's date on.
             arguments.indexNr = order_indexes::kByDeliveryDate;
-            return OpenFilteredRecordSearch(TableIdORDER, point, arguments, TripDate(), column, CurrentCompanyNumber,
-                                            of::kCompany);
+            return OpenFilteredRecordSearch(TableIdORDER, point, arguments, TripDate(), column,
+                CurrentCompanyNumber, of::kCompany);
         }
-        return OpenFilteredRecordSearch(TableIdORDER, point, arguments, text, column, CurrentCompanyNumber,
-                                        of::kCompany);
+        return OpenFilteredRecordSearch(
+            TableIdORDER, point, arguments, text, column, CurrentCompanyNumber, of::kCompany);
     }
     if (column == kPositionColumn) {
         const QString order = GetCell(kOrderColumn, row).trimmed();
@@ -434,13 +450,13 @@ bool TRitOrdRTbl::CellSearch(int column, int row, int mode)
         arguments.returnField = lf::kPosition;
         arguments.indexNr = order_line_indexes::kByPosition;
         return OpenFilteredRecordSearch(TableIdORDREG, point, arguments, text, column,
-                                        OrderKey(CurrentCompanyNumber, order), lf::kOrderKey);
+            OrderKey(CurrentCompanyNumber, order), lf::kOrderKey);
     }
     return false;
 }
 
-void TRitOrdRTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                                const QString &fieldText)
+void TRitOrdRTbl::ReceiveChoice(
+    QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
 {
     if (tag != kOrderColumn && tag != kPositionColumn) {
         TTblCtrl::ReceiveChoice(sender, table, tag, keyText, fieldText);
@@ -448,7 +464,8 @@ void TRitOrdRTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const Q
     }
     QString value = keyText;
     if (table != nullptr) {
-        value = tag == kOrderColumn ? table->GetFieldPadded(of::kOrderNumber) : table->GetFieldPadded(lf::kPosition);
+        value = tag == kOrderColumn ? table->GetFieldPadded(of::kOrderNumber)
+                                    : table->GetFieldPadded(lf::kPosition);
     }
     SetCell(tag, CurrentRow, value.trimmed());
     Modified = true;
@@ -475,9 +492,10 @@ bool TRitOrdRTbl::SaveAll()
     try {
         TDbList &tables = BrowseTables();
         m_lots->SaveAll(rows, tables.GetTable(TableIdORDREG), tables.GetTable(TableIdORDER),
-                        tables.GetTable(TableIdRIT));
+            tables.GetTable(TableIdRIT));
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Partijen konden niet bewaard worden"), QStringList { QString::fromUtf8(error.what()) }, 0);
+        ShowGlyphMessage(3, S("Partijen konden niet bewaard worden"),
+            QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
     Modified = false;
@@ -499,8 +517,9 @@ void BindOrderLineTabClasses()
                 header.append(QString());
             }
             header[25] = relation;
-            return OpenRelationProducts(window.Eignr, window.Venster.data(), header, 1, window.Venster->windowTitle())
-                   != nullptr;
+            return OpenRelationProducts(window.Eignr, window.Venster.data(), header, 1,
+                       window.Venster->windowTitle())
+                != nullptr;
         };
     }
     SetRelationWindowServices(std::move(services));

@@ -38,25 +38,32 @@ constexpr TColor kOptionalColour = 0x0088FF88; // red 136, green 255, blue 136
 int TableFieldWidth(TDbList &tables, int tableId, int field, int fallback)
 {
     TDbfTb *table = tables.GetTable(tableId);
-    return table != nullptr && table->Active() && field <= table->FieldCount() ? table->FieldSize(field) : fallback;
+    return table != nullptr && table->Active() && field <= table->FieldCount()
+        ? table->FieldSize(field)
+        : fallback;
 }
 
-bool IsFreeTextCode(const QString &code) { return code.trimmed().toUpper() == QLatin1String("S99"); }
+bool IsFreeTextCode(const QString &code)
+{
+    return code.trimmed().toUpper() == QLatin1String("S99");
+}
 
 } // namespace
 
-TOrdsTbl::TOrdsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &header, const QStringList &line,
-                   quint16 kindWord, const QString &caption, int colourScheme, int left, int top,
-                   TBrowseChosen onChosen)
+TOrdsTbl::TOrdsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &header,
+    const QStringList &line, quint16 kindWord, const QString &caption, int colourScheme, int left,
+    int top, TBrowseChosen onChosen)
     : TAlgTbl(owner)
     , m_header(header)
 {
     std::vector<TTableSpec> tables { TTableSpec(TableIdORDSORT) };
-    for (int id : { TableIdPROD, TableIdPRDSRT, TableIdSRTKMGW, TableIdSRTKM, TableIdVBNRGLG, TableIdVBNSCD }) {
+    for (int id : { TableIdPROD, TableIdPRDSRT, TableIdSRTKMGW, TableIdSRTKM, TableIdVBNRGLG,
+             TableIdVBNSCD }) {
         tables.push_back(TTableSpec(id));
     }
     bool ok = OpenTables(tables)
-              && Initialise(maker, TableIdORDSORT, std::move(onChosen), line, 12, 2, kindWord, caption, colourScheme);
+        && Initialise(maker, TableIdORDSORT, std::move(onChosen), line, 12, 2, kindWord, caption,
+            colourScheme);
     if (ok) {
         TDbList &list = BrowseTables();
         TOrderSortTables sortTables;
@@ -68,7 +75,8 @@ TOrdsTbl::TOrdsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &header
         sortTables.regulations = list.GetTable(TableIdVBNRGLG);
         sortTables.vbnSortCodes = list.GetTable(TableIdVBNSCD);
         m_rows = std::make_unique<TOrderLineSortRows>(
-            TOrderSortLine { line.value(1), line.value(2), line.value(3), line.value(6) }, sortTables);
+            TOrderSortLine { line.value(1), line.value(2), line.value(3), line.value(6) },
+            sortTables);
         ok = DefineColumns() && ShowWindow(top, left);
     }
     if (ok) {
@@ -91,7 +99,7 @@ TOrdsTbl::~TOrdsTbl() = default;
 bool TOrdsTbl::DefineColumns()
 {
     ColumnCount = SetColumnFields({ kCodeField, 0, 0, kValueField, kFreeTextField, kOrderKeyField,
-                                    kOrderNumberField, kLineNumberField, kCodeField, 0, 0 });
+        kOrderNumberField, kLineNumberField, kCodeField, 0, 0 });
     ShownColumns = 5;
     FixedColumns = 0;
     TStrList descriptions, pictures;
@@ -108,20 +116,25 @@ bool TOrdsTbl::DefineColumns()
     ColumnWidthFactor.Put(kRegulationColumn, 0.75);
     ColumnWidthFactor.Put(kValueColumn, 2.0);
     ColumnWidthFactor.Put(kFreeTextColumn, 0.75);
-    for (int column : { kDescriptionColumn, kRegulationColumn, kLoadedCodeColumn, kMandatoryColumn }) {
+    for (int column :
+        { kDescriptionColumn, kRegulationColumn, kLoadedCodeColumn, kMandatoryColumn }) {
         SetColumnPicture(column, S("a-"));
         Grid.SetColumnEditable(column, false);
     }
     if (MaySave) {
-        ColumnHints.Put(kCodeColumn, FieldDescriptionText(S("ORDSORT"), kCodeField) + S(" ... ") + S("[Tab] = Zoeken")
-                                         + S("     ") + S("[Enter] op Leeg = Hele Regel Wissen"));
-        ColumnHints.Put(kValueColumn, FieldDescriptionText(S("ORDSORT"), kValueField) + S(" ... ")
-                                          + S("[Tab] = Zoeken") + S(" Regels zonder waarde worden niet bewaard"));
-        ColumnHints.Put(kFreeTextColumn, S("U kunt alleen bij sortering S99 een afwijkende productomschrijving opgeven."));
+        ColumnHints.Put(kCodeColumn,
+            FieldDescriptionText(S("ORDSORT"), kCodeField) + S(" ... ") + S("[Tab] = Zoeken")
+                + S("     ") + S("[Enter] op Leeg = Hele Regel Wissen"));
+        ColumnHints.Put(kValueColumn,
+            FieldDescriptionText(S("ORDSORT"), kValueField) + S(" ... ") + S("[Tab] = Zoeken")
+                + S(" Regels zonder waarde worden niet bewaard"));
+        ColumnHints.Put(kFreeTextColumn,
+            S("U kunt alleen bij sortering S99 een afwijkende productomschrijving opgeven."));
         AddColumnButtons({ kCodeField, kValueField }, { S("Zoeken"), S("Zoeken") }, S("ZZ"));
     } else {
         for (int column = 0; column < ShownColumns; ++column) {
-            SetColumnPicture(column, GetColumnPicture(column).startsWith(QLatin1Char('N')) ? S("N-") : S("-"));
+            SetColumnPicture(
+                column, GetColumnPicture(column).startsWith(QLatin1Char('N')) ? S("N-") : S("-"));
             Grid.SetColumnEditable(column, false);
         }
     }
@@ -132,7 +145,8 @@ void TOrdsTbl::ShowHeaderLabels()
 {
     const TStrList &line = KeyValues();
     m_orderText = S("Order Nr.: ") + TrimLeftSpaces(line.Get(2));
-    m_productText = S("Product: ") + TrimLeftSpaces(line.Get(6)) + S(" - ") + TrimRightSpaces(line.Get(9));
+    m_productText
+        = S("Product: ") + TrimLeftSpaces(line.Get(6)) + S(" - ") + TrimRightSpaces(line.Get(9));
     if (HeadingLabels[0] != nullptr) {
         HeadingLabels[0]->SetLeftText(m_orderText);
         HeadingLabels[0]->show();
@@ -176,7 +190,8 @@ bool TOrdsTbl::LoadRows()
         rows = m_rows->Load();
     } catch (const std::exception &error) {
         RestoreCursor(previous);
-        ShowGlyphMessage(3, S("Gegevens konden niet gelezen worden"), QStringList { QString::fromUtf8(error.what()) }, 0);
+        ShowGlyphMessage(3, S("Gegevens konden niet gelezen worden"),
+            QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
     if (BufferFiles) {
@@ -194,7 +209,8 @@ bool TOrdsTbl::LoadRows()
             files.SetBufferColumn(kValueColumn, row.value);
             files.SetBufferColumn(kFreeTextColumn, row.freeText);
             files.SetBufferColumn(kLoadedCodeColumn, row.loadedCode);
-            files.SetBufferColumn(kMandatoryColumn, row.mandatory ? QStringLiteral("J") : QString());
+            files.SetBufferColumn(
+                kMandatoryColumn, row.mandatory ? QStringLiteral("J") : QString());
             return true;
         });
     }
@@ -209,7 +225,8 @@ void TOrdsTbl::RowColours(TTblRegel &row)
     const TTblCell *code = row.Cells(kCodeColumn);
     const TTblCell *mandatory = row.Cells(kMandatoryColumn);
     // Only data rows with a code: heading and footer keep their colours.
-    if (code == nullptr || mandatory == nullptr || code->Row < 1 || code->Row > VisibleRows || IsBlank(code->Text())) {
+    if (code == nullptr || mandatory == nullptr || code->Row < 1 || code->Row > VisibleRows
+        || IsBlank(code->Text())) {
         return;
     }
     const bool isMandatory = mandatory->Text().trimmed() == QLatin1String("J");
@@ -260,7 +277,8 @@ bool TOrdsTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nex
     nextRow = row;
     if (nextColumn >= ShownColumns) {
         nextRow = row + 1;
-        nextColumn = row + 1 <= VisibleRows && IsBlank(GetCell(kCodeColumn, row + 1)) ? kCodeColumn : column;
+        nextColumn = row + 1 <= VisibleRows && IsBlank(GetCell(kCodeColumn, row + 1)) ? kCodeColumn
+                                                                                      : column;
     }
     return true;
 }
@@ -288,7 +306,8 @@ bool TOrdsTbl::CellSearch(int column, int row, int mode)
     return OpenFilteredRecordSearch(TableIdSRTKMGW, point, arguments, text, column, code, 1);
 }
 
-void TOrdsTbl::ReceiveChoice(QObject *, TDbfTb *table, int tag, const QString &keyText, const QString &)
+void TOrdsTbl::ReceiveChoice(
+    QObject *, TDbfTb *table, int tag, const QString &keyText, const QString &)
 {
     if (tag < 0 || tag >= ShownColumns || !ColumnEditable(tag)) {
         return;
@@ -325,7 +344,7 @@ bool TOrdsTbl::SaveAll()
     } catch (const std::exception &error) {
         RestoreCursor(previous);
         ShowGlyphMessage(3, S("Sorteerkenmerken konden niet bewaard worden"),
-                         QStringList { QString::fromUtf8(error.what()) }, 0);
+            QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
     const int width = std::max<int>(2, int(KeyValues().Get(20).size()));
@@ -370,7 +389,7 @@ void TOrdsTbl::Delete()
             DeleteAll();
         } catch (const std::exception &error) {
             ShowGlyphMessage(3, S("Gegevens konden niet verwijderd worden"),
-                             QStringList { QString::fromUtf8(error.what()) }, 0);
+                QStringList { QString::fromUtf8(error.what()) }, 0);
             EnterCell();
             return;
         }
@@ -394,9 +413,9 @@ void TOrdsTbl::HeaderChangedList(quint16 kindWord, const QStringList &values)
     }
     const TStrList &line = KeyValues();
     const bool sameLine = kindWord == KindWord() && kindWord != 2 && values.size() > 4
-                          && line.Get(1) + line.Get(2) == values.value(1) + values.value(2)
-                          && line.Get(3).trimmed() == values.value(3).trimmed()
-                          && line.Get(4).trimmed() == values.value(4).trimmed();
+        && line.Get(1) + line.Get(2) == values.value(1) + values.value(2)
+        && line.Get(3).trimmed() == values.value(3).trimmed()
+        && line.Get(4).trimmed() == values.value(4).trimmed();
     if (sameLine) {
         for (int i = 0; i <= 20 && i < values.size(); ++i) {
             if (i < m_header.size()) {
@@ -409,9 +428,8 @@ void TOrdsTbl::HeaderChangedList(quint16 kindWord, const QStringList &values)
 }
 
 TAlgChldVen *OpenOrderSortCharacteristics(QWidget *owner, QWidget *maker, const QStringList &header,
-                                          const QStringList &line, quint16 kindWord, int left, int top,
-                                          TBrowseChosen onChosen)
+    const QStringList &line, quint16 kindWord, int left, int top, TBrowseChosen onChosen)
 {
-    return OpenWorkerWindow<TOrdsTbl>(owner, maker, header, line, kindWord, S("Sorteringkenmerken Muteren"), 0, left,
-                                      top, std::move(onChosen));
+    return OpenWorkerWindow<TOrdsTbl>(owner, maker, header, line, kindWord,
+        S("Sorteringkenmerken Muteren"), 0, left, top, std::move(onChosen));
 }

@@ -26,8 +26,9 @@ struct TOrderSortRow;
 class TOrdsTbl : public TAlgTbl {
     Q_OBJECT
 public:
-    TOrdsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &header, const QStringList &line, quint16 kindWord,
-             const QString &caption, int colourScheme, int left, int top, TBrowseChosen onChosen);
+    TOrdsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &header, const QStringList &line,
+        quint16 kindWord, const QString &caption, int colourScheme, int left, int top,
+        TBrowseChosen onChosen);
     ~TOrdsTbl() override;
 
     bool DefineColumns();
@@ -39,7 +40,7 @@ public:
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool CellSearch(int column, int row, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                       const QString &fieldText) override;
+        const QString &fieldText) override;
     bool SaveAll() override;
     void DeleteAll() override;
     void Save(int mode) override;
@@ -72,5 +73,4 @@ private:
 
 // Opens the window for the line, or none when it could not be opened.
 TAlgChldVen *OpenOrderSortCharacteristics(QWidget *owner, QWidget *maker, const QStringList &header,
-                                          const QStringList &line, quint16 kindWord, int left, int top,
-                                          TBrowseChosen onChosen);
+    const QStringList &line, quint16 kindWord, int left, int top, TBrowseChosen onChosen);

@@ -47,9 +47,9 @@ bool KeyExists(TDbfTb *table, const QStringList &values)
         for (qsizetype k = 0; k < values.size(); ++k) {
             const auto width = std::uint16_t(table->FieldSize(int(k) + 1));
             const bool last = k + 1 == values.size();
-            key.push_back(rightAligned && last ? PadLeft(values.at(k).trimmed(), width, QLatin1Char(' '))
-                                               : PadRight(TrimRightSpaces(values.at(k)), width, QLatin1Char(' '))
-                                                     .left(width));
+            key.push_back(rightAligned && last
+                    ? PadLeft(values.at(k).trimmed(), width, QLatin1Char(' '))
+                    : PadRight(TrimRightSpaces(values.at(k)), width, QLatin1Char(' ')).left(width));
         }
         table->FindKeyFields(key, keyFields);
         bool found = !table->Eof();
@@ -67,23 +67,26 @@ bool KeyExists(TDbfTb *table, const QStringList &values)
 int ProductCopyColumn() { return int(kShownFields.size()); }
 int PackagingCopyColumn() { return int(kShownFields.size()) + 1; }
 
-QString Right(const QString &text, int width) { return PadLeft(text.trimmed(), std::uint16_t(width), QLatin1Char(' ')); }
+QString Right(const QString &text, int width)
+{
+    return PadLeft(text.trimmed(), std::uint16_t(width), QLatin1Char(' '));
+}
 
 } // namespace
 
-TRlPrdTbl::TRlPrdTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &header, quint16 kindWord,
-                     const QString &caption, int top, int left, TBrowseChosen onChosen)
+TRlPrdTbl::TRlPrdTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &header,
+    quint16 kindWord, const QString &caption, int top, int left, TBrowseChosen onChosen)
     : TAlgTbl(owner)
 {
     m_relation = header.value(25).trimmed();
     std::vector<TTableSpec> tables { TTableSpec(TableIdRELPROD) };
-    for (int id : { TableIdVBNPROD, TableIdPROD, TableIdRELATIE, TableIdFUST, TableIdFUSTBEL, TableIdVBNSCD,
-             TableIdETIKS }) {
+    for (int id : { TableIdVBNPROD, TableIdPROD, TableIdRELATIE, TableIdFUST, TableIdFUSTBEL,
+             TableIdVBNSCD, TableIdETIKS }) {
         tables.push_back(TTableSpec(id));
     }
     bool ok = OpenTables(tables)
-              && Initialise(maker, TableIdRELPROD, std::move(onChosen), { QString(), m_relation }, 12, 2, kindWord,
-                            caption, 0);
+        && Initialise(maker, TableIdRELPROD, std::move(onChosen), { QString(), m_relation }, 12, 2,
+            kindWord, caption, 0);
     if (ok) {
         m_rows = std::make_unique<TKeyedTableRows>(*this, TableIdRELPROD);
         ok = DefineColumns() && ShowWindow(top, left);
@@ -121,13 +124,15 @@ bool TRlPrdTbl::DefineColumns()
     }
     if (MaySave) {
         AddColumnButtons({ rf::kProduct, rf::kPackaging, rf::kLabelLayout, rf::kStickerLayout },
-                         { S("Zoeken"), S("Zoeken"), S("Zoeken"), S("Zoeken") }, S("ZZZZ"));
+            { S("Zoeken"), S("Zoeken"), S("Zoeken"), S("Zoeken") }, S("ZZZZ"));
         const int description = ColumnOf(rf::kDescription);
-        ColumnHints.Put(description, FieldDescriptionText(S("RELPROD"), rf::kDescription) + S(" ... ")
-                                         + S(" leegmaken = regel wissen"));
+        ColumnHints.Put(description,
+            FieldDescriptionText(S("RELPROD"), rf::kDescription) + S(" ... ")
+                + S(" leegmaken = regel wissen"));
     } else {
         for (int column = 0; column < ShownColumns; ++column) {
-            SetColumnPicture(column, GetColumnPicture(column).startsWith(QLatin1Char('N')) ? S("N-") : S("-"));
+            SetColumnPicture(
+                column, GetColumnPicture(column).startsWith(QLatin1Char('N')) ? S("N-") : S("-"));
             Grid.SetColumnEditable(column, false);
         }
     }
@@ -137,7 +142,7 @@ bool TRlPrdTbl::DefineColumns()
 void TRlPrdTbl::ShowHeaderLabel()
 {
     m_headerText = S("Relatienummer: ") + TrimLeftSpaces(m_relation) + S(" - ")
-                   + GetRelationName(BrowseTables().GetTable(TableIdRELATIE), Right(m_relation, 6));
+        + GetRelationName(BrowseTables().GetTable(TableIdRELATIE), Right(m_relation, 6));
     if (HeadingLabels[0] != nullptr) {
         HeadingLabels[0]->SetLeftText(m_headerText);
         HeadingLabels[0]->show();
@@ -159,14 +164,15 @@ void TRlPrdTbl::LoadingSortValues(const QString &product, QString &first, QStrin
     first.clear();
     second.clear();
     TProductSortCharacteristics characteristics;
-    if (!ReadProductSortCharacteristics(BrowseTables().GetTable(TableIdPROD), product, characteristics)) {
+    if (!ReadProductSortCharacteristics(
+            BrowseTables().GetTable(TableIdPROD), product, characteristics)) {
         return;
     }
     std::array<QString, 4> flags;
     std::array<QString, 4> codes = characteristics.codes;
     // Without sort codes of its VBN code the product has no loading sorts.
-    if (!GetVbnProductSortCodes(BrowseTables().GetTable(TableIdVBNSCD), Venster.data(), characteristics.vbnCode,
-                                flags, codes)) {
+    if (!GetVbnProductSortCodes(BrowseTables().GetTable(TableIdVBNSCD), Venster.data(),
+            characteristics.vbnCode, flags, codes)) {
         return;
     }
     QStringList codeList, valueList;
@@ -213,7 +219,8 @@ bool TRlPrdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
         if (accepted) {
             SetCell(column, row, product);
             const int copy = ProductCopyColumn();
-            if (IsBlank(GetCell(ColumnOf(rf::kDescription), row)) || GetCell(copy, row).trimmed() != product.trimmed()) {
+            if (IsBlank(GetCell(ColumnOf(rf::kDescription), row))
+                || GetCell(copy, row).trimmed() != product.trimmed()) {
                 SetCell(ColumnOf(rf::kDescription), row, GetProductDescription(products, product));
             }
             SetCell(copy, row, product);
@@ -237,19 +244,20 @@ bool TRlPrdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
         if (!IsBlank(text)) {
             TDbfTb *packagings = BrowseTables().GetTable(TableIdFUST);
             const QString code = packagings != nullptr
-                                     ? PadLeft(text.trimmed(), std::uint16_t(packagings->FieldSize(fust_fields::kCode)),
-                                               QLatin1Char(' '))
-                                     : text;
+                ? PadLeft(text.trimmed(), std::uint16_t(packagings->FieldSize(fust_fields::kCode)),
+                    QLatin1Char(' '))
+                : text;
             accepted = !GetFustDescription(packagings, code).isEmpty();
             if (accepted) {
                 SetCell(column, row, code);
                 const int units = ColumnOf(rf::kUnits);
-                if (IsBlank(GetCell(units, row)) || GetCell(PackagingCopyColumn(), row).trimmed() != code.trimmed()) {
+                if (IsBlank(GetCell(units, row))
+                    || GetCell(PackagingCopyColumn(), row).trimmed() != code.trimmed()) {
                     QString first, second;
                     LoadingSortValues(GetCell(productColumn, row), first, second);
                     SetCell(units, row,
-                            GetFustPiecesPerUnit(packagings, BrowseTables().GetTable(TableIdFUSTBEL), code, first,
-                                                 second, S("001")));
+                        GetFustPiecesPerUnit(packagings, BrowseTables().GetTable(TableIdFUSTBEL),
+                            code, first, second, S("001")));
                 }
                 SetCell(PackagingCopyColumn(), row, code);
             }
@@ -305,16 +313,19 @@ bool TRlPrdTbl::CellSearch(int column, int row, int mode)
         return OpenRecordSearch(TableIdFUST, point, arguments, text, column);
     case rf::kLabelLayout:
         arguments.returnField = 2;
-        return OpenFilteredRecordSearch(TableIdETIKS, point, arguments, text, column, S(kLabelKind), 1);
+        return OpenFilteredRecordSearch(
+            TableIdETIKS, point, arguments, text, column, S(kLabelKind), 1);
     case rf::kStickerLayout:
         arguments.returnField = 2;
-        return OpenFilteredRecordSearch(TableIdETIKS, point, arguments, text, column, S(kStickerKind), 1);
+        return OpenFilteredRecordSearch(
+            TableIdETIKS, point, arguments, text, column, S(kStickerKind), 1);
     default:
         return false;
     }
 }
 
-void TRlPrdTbl::ReceiveChoice(QObject *, TDbfTb *table, int tag, const QString &keyText, const QString &)
+void TRlPrdTbl::ReceiveChoice(
+    QObject *, TDbfTb *table, int tag, const QString &keyText, const QString &)
 {
     if (tag < 0 || tag >= ShownColumns || !ColumnEditable(tag)) {
         return;
@@ -346,18 +357,19 @@ void TRlPrdTbl::HeaderChanged(quint16 kindWord, TDbfTb *record)
         BringChildWindowToFront(Venster.data());
     }
     const bool sameRelation = record != nullptr && record->Active()
-                              && record->GetFieldPadded(1).trimmed() == m_relation.trimmed();
+        && record->GetFieldPadded(1).trimmed() == m_relation.trimmed();
     if (kindWord == KindWord() && kindWord != 2 && sameRelation) {
         return;
     }
     Cancel();
 }
 
-TAlgChldVen *OpenRelationProducts(QWidget *owner, QWidget *maker, const QStringList &header, quint16 kindWord,
-                                  const QString &caption)
+TAlgChldVen *OpenRelationProducts(QWidget *owner, QWidget *maker, const QStringList &header,
+    quint16 kindWord, const QString &caption)
 {
     const QString relation = header.value(25).trimmed();
-    for (QObject *child : owner != nullptr ? owner->findChildren<TAlgChldVen *>() : QList<TAlgChldVen *>()) {
+    for (QObject *child :
+        owner != nullptr ? owner->findChildren<TAlgChldVen *>() : QList<TAlgChldVen *>()) {
         auto *window = static_cast<TAlgChldVen *>(child);
         auto *open = dynamic_cast<TRlPrdTbl *>(window->Werker);
         if (open != nullptr && open->Maker == maker && open->Relation() == relation) {

@@ -9,9 +9,9 @@
 // description is blank or the product changed); a cleared description
 // empties the row, and the record goes at the save; a packaging must exist
 // in FUST, and a new one fills in its pieces per unit for cart type "001"
-// and the product's loading sort values; layouts must be of their kind in ETIKS. The save writes the rows
-// by (relation, product) and deletes the records of emptied rows or of
-// products typed over.
+// and the product's loading sort values; layouts must be of their kind in ETIKS. The save writes
+// the rows by (relation, product) and deletes the records of emptied rows or of products typed
+// over.
 //
 // Owned by its child window. Window thread only.
 
@@ -27,7 +27,7 @@ class TRlPrdTbl : public TAlgTbl {
     Q_OBJECT
 public:
     TRlPrdTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &header, quint16 kindWord,
-              const QString &caption, int top, int left, TBrowseChosen onChosen = TBrowseChosen());
+        const QString &caption, int top, int left, TBrowseChosen onChosen = TBrowseChosen());
     ~TRlPrdTbl() override;
 
     bool DefineColumns();
@@ -37,7 +37,7 @@ public:
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool CellSearch(int column, int row, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                       const QString &fieldText) override;
+        const QString &fieldText) override;
     bool SaveAll() override;
     void SaveRow(int row, int fieldCount) override;
     void HeaderChanged(quint16 kindWord, TDbfTb *record) override;
@@ -61,5 +61,5 @@ private:
 // Opens the window for the relation in item 25 of the header list, or
 // brings the one already open for the maker to the front. None when it
 // could not be opened.
-TAlgChldVen *OpenRelationProducts(QWidget *owner, QWidget *maker, const QStringList &header, quint16 kindWord,
-                                  const QString &caption);
+TAlgChldVen *OpenRelationProducts(QWidget *owner, QWidget *maker, const QStringList &header,
+    quint16 kindWord, const QString &caption);

@@ -1,10 +1,9 @@
 // The auction-group rules of a product: which rule gives a line its group,
 // and how the tab's rows are loaded, copied, renumbered and stored.
 
+#include "core/tables/dbf_table.h"
 #include "products/product_auction_groups.h"
 #include "products/tests/products_test_support.h"
-
-#include "core/tables/dbf_table.h"
 
 using namespace products_test;
 namespace gf = product_auction_group_fields;

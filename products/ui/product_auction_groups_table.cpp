@@ -29,7 +29,10 @@ const char *const kLockPrefix = "PRODVGRP:";
 // The columns after "Kopie", in their order; then the hidden key fields.
 const std::vector<int> kShownFields { 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 17, 18 };
 
-bool IsCodeField(int field) { return field >= gf::kFirstCode && field <= 14 && (field - gf::kFirstCode) % 2 == 0; }
+bool IsCodeField(int field)
+{
+    return field >= gf::kFirstCode && field <= 14 && (field - gf::kFirstCode) % 2 == 0;
+}
 bool IsMinimumField(int field)
 {
     return field >= gf::kFirstMinimum && field <= 15 && (field - gf::kFirstMinimum) % 2 == 0;
@@ -48,7 +51,8 @@ bool KeyExists(TDbfTb *table, const std::vector<QString> &values)
     for (std::size_t k = 0; k < values.size(); ++k) {
         const int field = int(k) + 1;
         keyFields.push_back(std::uint16_t(field));
-        key.push_back(PadRight(TrimRightSpaces(values[k]), std::uint16_t(table->FieldSize(field)), QLatin1Char(' '))
+        key.push_back(PadRight(
+            TrimRightSpaces(values[k]), std::uint16_t(table->FieldSize(field)), QLatin1Char(' '))
                           .left(table->FieldSize(field)));
     }
     table->FindKeyFields(key, keyFields);
@@ -65,17 +69,20 @@ bool KeyExists(TDbfTb *table, const std::vector<QString> &values)
 
 } // namespace
 
-TPrdVgTbl::TPrdVgTbl(const TTblCtrlArgs &args, int &rightEdge) : TTblCtrl(args)
+TPrdVgTbl::TPrdVgTbl(const TTblCtrlArgs &args, int &rightEdge)
+    : TTblCtrl(args)
 {
     std::vector<TTableSpec> missing;
-    for (int id : { TableIdPRODVG, TableIdKWAL, TableIdSRTKM, TableIdSRTKMGW, TableIdLOCATIE, TableIdVEILGRP,
-             TableIdKEUZE, TableIdPROD }) {
+    for (int id : { TableIdPRODVG, TableIdKWAL, TableIdSRTKM, TableIdSRTKMGW, TableIdLOCATIE,
+             TableIdVEILGRP, TableIdKEUZE, TableIdPROD }) {
         if (BrowseTables().GetTable(id) == nullptr) {
             missing.push_back(TTableSpec(id));
         }
     }
     bool ok = missing.empty() || OpenDbfTbls(Venster.data(), missing, false, BrowseTables());
-    ok = ok && Initialise(TableIdPRODVG, args.colourScheme, args.keyValues, 6, args.ownerField, args.kindWord);
+    ok = ok
+        && Initialise(
+            TableIdPRODVG, args.colourScheme, args.keyValues, 6, args.ownerField, args.kindWord);
     ok = ok && DefineColumns() && ShowInParent(rightEdge);
     if (!ok) {
         Shown = false;
@@ -117,15 +124,17 @@ bool TPrdVgTbl::DefineColumns()
     }
     AddColumnButtons(searched, hints, letters);
     const int group = ColumnOf(gf::kGroup);
-    ColumnHints.Put(group, ColumnHints.Get(group) + S(" ... ") + S("[Tab] = Zoeken")
-                               + S("     Regels zonder waarde worden niet bewaard"));
+    ColumnHints.Put(group,
+        ColumnHints.Get(group) + S(" ... ") + S("[Tab] = Zoeken")
+            + S("     Regels zonder waarde worden niet bewaard"));
     Grid.SetColumnEditable(ColumnOf(gf::kGroupDescription), false);
     return true;
 }
 
 void TPrdVgTbl::SetSaveQuestion()
 {
-    SaveQuestion = QString(S("Wijzigingen in Product Belading ") + TrimRightSpaces(Product())).left(120);
+    SaveQuestion
+        = QString(S("Wijzigingen in Product Belading ") + TrimRightSpaces(Product())).left(120);
 }
 
 std::vector<TStrList> TPrdVgTbl::AllRows()
@@ -256,17 +265,20 @@ bool TPrdVgTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
     } else if (IsMinimumField(field)) {
         const QString value = SpacesToLeadingZeros(text);
         SetCell(column, row, value);
-        accepted = SortValueExists(BrowseTables().GetTable(TableIdSRTKMGW), GetCell(column - 1, row), value);
+        accepted = SortValueExists(
+            BrowseTables().GetTable(TableIdSRTKMGW), GetCell(column - 1, row), value);
     } else if (field == gf::kAuctionCentre) {
         accepted = !RowAuctionCode(row).trimmed().isEmpty()
-                   && KeyExists(BrowseTables().GetTable(TableIdLOCATIE), { RowAuctionCode(row), RowLocation(row) });
+            && KeyExists(
+                BrowseTables().GetTable(TableIdLOCATIE), { RowAuctionCode(row), RowLocation(row) });
     } else if (field == gf::kGroup) {
         if (!IsBlank(RowAuctionCode(row))) {
             TDbfTb *groups = BrowseTables().GetTable(TableIdVEILGRP);
             accepted = AuctionGroupExists(groups, RowAuctionCode(row), RowLocation(row), text);
             if (accepted) {
                 SetCell(ColumnOf(gf::kGroupDescription), row,
-                        GetAuctionGroupDescription(groups, RowAuctionCode(row), RowLocation(row), text));
+                    GetAuctionGroupDescription(
+                        groups, RowAuctionCode(row), RowLocation(row), text));
             }
         }
     }
@@ -326,9 +338,10 @@ bool TPrdVgTbl::CellSearch(int column, int row, int mode)
             return OpenRecordSearch(TableIdVEILGRP, point, arguments, text, column);
         }
         TDbfTb *groups = BrowseTables().GetTable(TableIdVEILGRP);
-        const QString centre = PadRight(code, std::uint16_t(groups != nullptr ? groups->FieldSize(1) : 6),
-                                        QLatin1Char(' '))
-                               + RowLocation(row);
+        const QString centre
+            = PadRight(code, std::uint16_t(groups != nullptr ? groups->FieldSize(1) : 6),
+                  QLatin1Char(' '))
+            + RowLocation(row);
         arguments.indexNr = 3;
         return OpenFilteredRecordSearch(TableIdVEILGRP, point, arguments, text, column, centre, 6);
     }
@@ -348,8 +361,8 @@ bool TPrdVgTbl::CellSearch(int column, int row, int mode)
     return false;
 }
 
-void TPrdVgTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                              const QString &fieldText)
+void TPrdVgTbl::ReceiveChoice(
+    QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
 {
     if (!m_locked || tag < 0 || tag >= ShownColumns || !ColumnEditable(tag)) {
         TTblCtrl::ReceiveChoice(sender, table, tag, keyText, fieldText);
@@ -382,21 +395,25 @@ void TPrdVgTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QSt
     CellExit(tag, CurrentRow, 2, nextColumn, nextRow);
 }
 
-bool TPrdVgTbl::CopyProductAuctionGroupRules(const QString &sourceProduct, const QString &sourceSearchName)
+bool TPrdVgTbl::CopyProductAuctionGroupRules(
+    const QString &sourceProduct, const QString &sourceSearchName)
 {
     if (!m_locked || !m_rules || IsBlank(sourceProduct)) {
         return false;
     }
-    const QString text = S("U staat op het punt alle veilgroepinstellingen van: ") + TrimLeftSpaces(sourceProduct)
-                         + S(", ") + sourceSearchName + S(" overnemen bij dit product?");
-    const int answer = ShowChoiceWindow(Venster.data(), 2, S("Veilgroep instellingen overnemen... "),
-                                        S("Wilt u doorgaan met overnemen ?"), S("Nee"), S("Ja"), 0, { text });
+    const QString text = S("U staat op het punt alle veilgroepinstellingen van: ")
+        + TrimLeftSpaces(sourceProduct) + S(", ") + sourceSearchName
+        + S(" overnemen bij dit product?");
+    const int answer
+        = ShowChoiceWindow(Venster.data(), 2, S("Veilgroep instellingen overnemen... "),
+            S("Wilt u doorgaan met overnemen ?"), S("Nee"), S("Ja"), 0, { text });
     if (answer != 2) {
         return false;
     }
     // The stored rules stay until the tab is saved: the save writes the
     // copied rows and deletes the numbers they do not reach.
-    ShowRows(m_rules->CopyFrom(*BrowseTables().GetTable(TableIdPRODVG), StoredProductNumber(sourceProduct)));
+    ShowRows(m_rules->CopyFrom(
+        *BrowseTables().GetTable(TableIdPRODVG), StoredProductNumber(sourceProduct)));
     Modified = true;
     return true;
 }
@@ -410,8 +427,8 @@ bool TPrdVgTbl::SaveAll()
     try {
         m_rules->SaveAll(*BrowseTables().GetTable(TableIdPRODVG), AllRows());
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Veilgroepen konden niet bewaard worden"), QStringList { QString::fromUtf8(error.what()) },
-                         0);
+        ShowGlyphMessage(3, S("Veilgroepen konden niet bewaard worden"),
+            QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
     // The rows show the numbers they now have.

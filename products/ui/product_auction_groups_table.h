@@ -13,9 +13,8 @@
 //
 // Owned by the owner's embedded tables. Window thread only.
 
-#include "windows/ui/embedded_browse.h"
-
 #include "core/lists.h"
+#include "windows/ui/embedded_browse.h"
 
 #include <memory>
 #include <vector>
@@ -34,13 +33,14 @@ public:
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool CellSearch(int column, int row, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                       const QString &fieldText) override;
+        const QString &fieldText) override;
     bool SaveAll() override;
     void DeleteAll() override;
 
     // The copy behind "Kopie": asks, and on "Ja" shows the other product's
     // rules as the tab's rows. True when copied.
-    bool CopyProductAuctionGroupRules(const QString &sourceProduct, const QString &sourceSearchName);
+    bool CopyProductAuctionGroupRules(
+        const QString &sourceProduct, const QString &sourceSearchName);
 
     int ColumnOf(int field) const { return FieldColumn.Get(field); }
     // Every row of the grid, item N = field N.

@@ -2,10 +2,6 @@
 // and the trip tab "Partijen", offscreen on a data directory made from the
 // default dictionary.
 
-#include "orders/ui/order_line_tabs.h"
-#include "orders/ui/order_sorts_window.h"
-#include "orders/ui/relation_products_window.h"
-
 #include "core/app_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
@@ -23,6 +19,9 @@
 #include "masters/ui/relation_window.h"
 #include "orders/order.h"
 #include "orders/relation_products.h"
+#include "orders/ui/order_line_tabs.h"
+#include "orders/ui/order_sorts_window.h"
+#include "orders/ui/relation_products_window.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 
@@ -31,14 +30,16 @@
 #include <QMdiArea>
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+QString N(int value, int width)
+{
+    return QString::number(value).rightJustified(width, QLatin1Char(' '));
+}
 namespace rf = relation_product_fields;
 namespace lf = order_line_fields;
 
@@ -89,11 +90,14 @@ protected:
         DataDirectory.clear();
         CurrentLocationCode.clear();
     }
-    void Add(const QString &table, const std::map<int, QString> &fields) { plonix::testing::AddDataRecord(table, fields); }
+    void Add(const QString &table, const std::map<int, QString> &fields)
+    {
+        plonix::testing::AddDataRecord(table, fields);
+    }
     TRelMut *OpenRelation()
     {
-        TAlgChldVen *window = OpenWorkerWindow<TRelMut>(&m_main, &m_main, 0, 0, TableIdRELATIE, 1, S("Relaties"),
-                                                         QStringList { S("100") }, quint16(3), TOnChosen());
+        TAlgChldVen *window = OpenWorkerWindow<TRelMut>(&m_main, &m_main, 0, 0, TableIdRELATIE, 1,
+            S("Relaties"), QStringList { S("100") }, quint16(3), TOnChosen());
         return window != nullptr ? static_cast<TRelMut *>(window->Werker) : nullptr;
     }
     TRlPrdTbl *FindRelationProducts()
@@ -105,8 +109,7 @@ protected:
         }
         return nullptr;
     }
-    template <class Grid>
-    static bool Type(Grid &grid, int column, int row, const QString &text)
+    template <class Grid> static bool Type(Grid &grid, int column, int row, const QString &text)
     {
         grid.CurrentColumn = column;
         grid.CurrentRow = row;
@@ -119,9 +122,10 @@ protected:
     QString StoredDescription(int relation, int product)
     {
         TStrList record;
-        return ReadRelationProduct(nullptr, QString::number(relation), QString::number(product), record)
-                   ? record.Get(rf::kDescription).trimmed()
-                   : S("<none>");
+        return ReadRelationProduct(
+                   nullptr, QString::number(relation), QString::number(product), record)
+            ? record.Get(rf::kDescription).trimmed()
+            : S("<none>");
     }
 
     plonix::testing::TempDataDirectory m_dir;
@@ -132,11 +136,17 @@ protected:
 
 TEST_F(OrderLineTabsWindowTest, TheRelationWindowShowsItsDeliveriesInAlternatingColours)
 {
-    Add(S("ORDER"), { { 1, S("001") }, { 2, N(10, 6) }, { 4, N(100, 6) }, { 21, S("20260101") }, { 39, S("N") } });
-    Add(S("ORDER"), { { 1, S("001") }, { 2, N(11, 6) }, { 4, N(100, 6) }, { 21, S("20260102") }, { 39, S("N") } });
-    Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("10")) }, { 2, N(10, 6) }, { 3, N(1, 3) }, { 7, S("ROOS") },
-                       { 9, S("Roos Avalanche") } });
-    Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("11")) }, { 2, N(11, 6) }, { 3, N(1, 3) }, { 7, S("TULP") } });
+    Add(S("ORDER"),
+        { { 1, S("001") }, { 2, N(10, 6) }, { 4, N(100, 6) }, { 21, S("20260101") },
+            { 39, S("N") } });
+    Add(S("ORDER"),
+        { { 1, S("001") }, { 2, N(11, 6) }, { 4, N(100, 6) }, { 21, S("20260102") },
+            { 39, S("N") } });
+    Add(S("ORDREG"),
+        { { 1, OrderKey(S("001"), S("10")) }, { 2, N(10, 6) }, { 3, N(1, 3) }, { 7, S("ROOS") },
+            { 9, S("Roos Avalanche") } });
+    Add(S("ORDREG"),
+        { { 1, OrderKey(S("001"), S("11")) }, { 2, N(11, 6) }, { 3, N(1, 3) }, { 7, S("TULP") } });
     TRelMut *relation = OpenRelation();
     ASSERT_NE(relation, nullptr);
     auto *tab = dynamic_cast<TRlOrdRTbl *>(relation->EmbeddedTable(64));
@@ -208,7 +218,9 @@ TEST_F(OrderLineTabsWindowTest, TheSortWindowStoresItsRowsAndCountsEachCodeOnce)
     Add(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("060") } });
     Add(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("070") } });
     Add(S("PROD"), { { 1, N(9, 7) }, { 3, S("Roos") }, { 16, S("S20") }, { 8, S("060") } });
-    Add(S("ORDSORT"), { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S("S30") }, { 5, S("030") } });
+    Add(S("ORDSORT"),
+        { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S("S30") },
+            { 5, S("030") } });
     QStringList line;
     for (int i = 0; i <= 20; ++i) {
         line.append(QString());
@@ -221,8 +233,8 @@ TEST_F(OrderLineTabsWindowTest, TheSortWindowStoresItsRowsAndCountsEachCodeOnce)
     line[20] = S("  ");
     QStringList returned;
     int returnedKind = -1;
-    TAlgChldVen *window = OpenOrderSortCharacteristics(&m_main, &m_main, { S("001"), N(7, 6) }, line, 3, 0, 0,
-        [&](QWidget *, const TStrList &values, int kind) {
+    TAlgChldVen *window = OpenOrderSortCharacteristics(&m_main, &m_main, { S("001"), N(7, 6) },
+        line, 3, 0, 0, [&](QWidget *, const TStrList &values, int kind) {
             returned.clear();
             for (int i = 0; i < values.Count(); ++i) {
                 returned.append(values.Get(i));
@@ -277,13 +289,15 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        Add(S("ORDER"), { { 1, S("001") }, { 2, N(7, 6) }, { 21, S("20260310") }, { 35, S("001") }, { 14, S("KLK") },
-                          { 39, S("N") } });
+        Add(S("ORDER"),
+            { { 1, S("001") }, { 2, N(7, 6) }, { 21, S("20260310") }, { 35, S("001") },
+                { 14, S("KLK") }, { 39, S("N") } });
         Add(S("ORDER"), { { 1, S("001") }, { 2, N(8, 6) }, { 21, S("20260311") }, { 39, S("N") } });
         for (int line = 1; line <= 2; ++line) {
-            Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("7")) }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, N(line, 3) },
-                               { 5, S("202603100800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  2") },
-                               { 65, line == 1 ? S("  3") : S("  2") } });
+            Add(S("ORDREG"),
+                { { 1, OrderKey(S("001"), S("7")) }, { 2, N(7, 6) }, { 3, N(line, 3) },
+                    { 4, N(line, 3) }, { 5, S("202603100800") }, { 26, S("P") }, { 41, S("L") },
+                    { 39, S("  2") }, { 65, line == 1 ? S("  3") : S("  2") } });
         }
         Add(S("RIT"), { { 1, S("20260310") }, { 2, N(2, 3) }, { 10, S("    3.81") } });
         Add(S("RIT"), { { 1, S("20260310") }, { 2, N(3, 3) }, { 7, S("J") }, { 8, S("     5") } });

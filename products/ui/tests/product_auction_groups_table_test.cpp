@@ -2,12 +2,11 @@
 // product's lock item, the checks of a typed rule, and the copy of another
 // product's rules that costs the stored ones nothing until it is saved.
 
+#include "core/tables/locks_counters.h"
 #include "products/product_auction_groups.h"
 #include "products/tests/products_test_support.h"
 #include "products/ui/product_auction_groups_table.h"
 #include "products/ui/product_window.h"
-
-#include "core/tables/locks_counters.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
@@ -28,14 +27,14 @@ protected:
         }
         m_previous = SetProductWindowServices({});
         BindProductWindowClasses();
-        AddRecord(S("KWAL"), {{1, S("A1")}, {2, S("Eerste soort")}});
-        AddRecord(S("SRTKM"), {{1, S("S20")}, {2, S("Lengte")}});
-        AddRecord(S("SRTKMGW"), {{1, S("S20")}, {2, S("060")}, {3, S("60 cm")}});
-        AddProduct(S("10"), {{3, S("Roos")}, {31, S("ROOS")}});
-        AddProduct(S("20"), {{3, S("Tulp")}, {31, S("TULP")}});
-        AddRule("10", 1, {{gf::kGroup, S("G1")}});
-        AddRule("10", 2, {{gf::kGroup, S("G2")}});
-        AddRule("20", 1, {{gf::kGroup, S("T1")}, {gf::kQuality, S("A1")}});
+        AddRecord(S("KWAL"), { { 1, S("A1") }, { 2, S("Eerste soort") } });
+        AddRecord(S("SRTKM"), { { 1, S("S20") }, { 2, S("Lengte") } });
+        AddRecord(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("060") }, { 3, S("60 cm") } });
+        AddProduct(S("10"), { { 3, S("Roos") }, { 31, S("ROOS") } });
+        AddProduct(S("20"), { { 3, S("Tulp") }, { 31, S("TULP") } });
+        AddRule("10", 1, { { gf::kGroup, S("G1") } });
+        AddRule("10", 2, { { gf::kGroup, S("G2") } });
+        AddRule("20", 1, { { gf::kGroup, S("T1") }, { gf::kQuality, S("A1") } });
         m_main.resize(1200, 900);
         m_main.show();
     }
@@ -70,10 +69,11 @@ protected:
     }
     TPrdVgTbl *OpenTab(const QString &number)
     {
-        TAlgChldVen *window = OpenWorkerWindow<TProdMut>(&m_main, &m_main, 0, 0, TableIdPROD, 1, QString(),
-                                                          QStringList{number}, quint16(3), TOnChosen());
+        TAlgChldVen *window = OpenWorkerWindow<TProdMut>(&m_main, &m_main, 0, 0, TableIdPROD, 1,
+            QString(), QStringList { number }, quint16(3), TOnChosen());
         auto *product = window != nullptr ? static_cast<TProdMut *>(window->Werker) : nullptr;
-        return product != nullptr ? dynamic_cast<TPrdVgTbl *>(product->EmbeddedTable(118)) : nullptr;
+        return product != nullptr ? dynamic_cast<TPrdVgTbl *>(product->EmbeddedTable(118))
+                                  : nullptr;
     }
     static bool Type(TPrdVgTbl &grid, int column, int row, const QString &text)
     {
@@ -113,10 +113,10 @@ TEST_F(ProductAuctionGroupTabTest, ACopyLeftUnsavedKeepsTheStoredRules)
 {
     TPrdVgTbl *grid = OpenTab(S("10"));
     ASSERT_NE(grid, nullptr);
-    Shown().AddAnswers({1});
+    Shown().AddAnswers({ 1 });
     EXPECT_FALSE(grid->CopyProductAuctionGroupRules(Nr("20"), S("TULP")));
     EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 1).trimmed(), S("G1"));
-    Shown().AddAnswers({2});
+    Shown().AddAnswers({ 2 });
     ASSERT_TRUE(grid->CopyProductAuctionGroupRules(Nr("20"), S("TULP")));
     EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 1).trimmed(), S("T1"));
     EXPECT_TRUE(grid->GetCell(grid->ColumnOf(gf::kGroup), 2).trimmed().isEmpty());
