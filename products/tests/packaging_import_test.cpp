@@ -133,11 +133,11 @@ TEST_F(PackagingImportTest, RecordsAreImportedAndARefusedLineIsRecorded)
 TEST_F(PackagingImportTest, CodesAreStoredRightAlignedHoweverTheyAreDelivered)
 {
     const QString zeros = Line({ { 1, S("0000") }, { 2, S("Niemand") } });
-    WriteImport({ Line({ { 1, S("0012") }, { 2, S("Nul twaalf") } }),
+    WriteImport({ Line({ { 1, S("0012") }, { 2, S("Kratje café") } }),
         Line({ { 1, S("  13") }, { 2, S("Rechts") } }), Line({ { 1, S("14") }, { 2, S("Links") } }),
         zeros });
     ImportFustFile(&m_job);
-    EXPECT_EQ(FustText("12", 2).trimmed(), S("Nul twaalf"));
+    EXPECT_EQ(FustText("12", 2).trimmed(), S("Kratje café")) << "the file is Windows-1252";
     EXPECT_EQ(FustText("13", 2).trimmed(), S("Rechts"));
     EXPECT_EQ(FustText("14", 2).trimmed(), S("Links"))
         << "a left-aligned code is found under its number";
