@@ -515,7 +515,12 @@ QString TOrderLinesModel::GetPhotoPath(const QString &photoNumber)
             TheMessageLogger->AddMessage(error.Message());
         }
         m_photoServerReported = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // The photo is only shown: a failing look-up leaves the thumbnail
+        // empty and is noted in the message log.
+        if (TheMessageLogger) {
+            TheMessageLogger->AddMessage(S("Foto ") + photoNumber.trimmed() + S(": ") + QString::fromUtf8(error.what()));
+        }
     }
     return QString();
 }

@@ -1,6 +1,7 @@
 #include "orders/ui/order_lines_window.h"
 
 #include "core/app_services.h"
+#include "core/globals_qzt.h"
 #include "core/general/text_functions.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
@@ -26,7 +27,11 @@
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/worker.h"
 
+#include "platform/os/process.h"
+
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
 
 #include <algorithm>
 #include <set>
@@ -413,6 +418,19 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
         label->hide();
         m_infoLabels[std::size_t(i)] = label;
     }
+    if (!GetGlobalsQZT().HandHeldMode) {
+        m_photo = new QLabel(MainPanel());
+        const int x = int(std::lround((MainPanel()->width() - 8) * 0.7));
+        m_photo->setGeometry(x, 2, 80, 50);
+        m_photo->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        m_photo->setAlignment(Qt::AlignCenter);
+        m_photo->installEventFilter(this);
+        m_photo->show();
+    }
+    m_mandatoryColours.CellColour = m_mandatoryColours.EditableColour = 0x6C6CFF;
+    m_optionalColours.CellColour = m_optionalColours.EditableColour = 0x88FF88;
+    m_mandatoryColours.TextColour = m_optionalColours.TextColour = Colours.cells.text;
+    m_mandatoryColours.LineColour = m_optionalColours.LineColour = Colours.cells.secondText;
     if (!m_model->TakeOrderLocks()) {
         return false;
     }
@@ -632,6 +650,13 @@ void TOrdrTbl::EnterCell()
             m_infoLabels[0]->show();
             m_infoLabels[1]->show();
         }
+        if (m_photo != nullptr) {
+            const QString path = m_model->GetPhotoPath(line.Get(lf::kPhoto));
+            if (path != m_photoPath) {
+                ShowPhoto(path);
+            }
+        }
+        ColourSortValueCells();
         // Carts and layers belong to the product line of a partial line; the
         // delivery-note columns of a printed and stored line stay as printed.
         const bool partial = line.Kind() == QLatin1String("D");
@@ -651,6 +676,59 @@ void TOrdrTbl::EnterCell()
         }
     }
     TAlgTbl::EnterCell();
+}
+
+void TOrdrTbl::ColourSortValueCells()
+{
+    for (int r = 1; r <= VisibleRows; ++r) {
+        const TOrderLine line = m_rows->Read(UpperCount() + r);
+        const QString flags = line.summary.leftJustified(4, QLatin1Char('N'));
+        for (int i = 0; i < 4; ++i) {
+            const int column = ColumnOf(lf::kSortValue1 + i);
+            TTblCell *cell = column >= 0 ? Cell(column, r) : nullptr;
+            if (cell == nullptr) {
+                continue;
+            }
+            TTblRegel *colours = flags.at(i) == QLatin1Char('J') ? &m_mandatoryColours : &m_optionalColours;
+            if (cell->Colours != colours) {
+                cell->Colours = colours;
+                cell->Repaint();
+            }
+        }
+    }
+}
+
+void TOrdrTbl::ShowPhoto(const QString &path)
+{
+    m_photoPath = path;
+    if (m_photo == nullptr) {
+        return;
+    }
+    m_photo->clear();
+    const QString file = order_lines::ExistingImageFile(path);
+    QPixmap picture;
+    if (file.isEmpty() || !picture.load(file)) {
+        return;
+    }
+    m_photo->setPixmap(picture.scaled(m_photo->width() - 2, m_photo->height() - 2, Qt::KeepAspectRatio,
+                                      Qt::SmoothTransformation));
+}
+
+void TOrdrTbl::OpenShownPhoto()
+{
+    const QString file = order_lines::ExistingImageFile(m_photoPath);
+    if (!file.isEmpty()) {
+        plonix::os::ShellOpen(file);
+    }
+}
+
+bool TOrdrTbl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_photo && m_photo != nullptr && event->type() == QEvent::MouseButtonDblClick) {
+        OpenShownPhoto();
+        return true;
+    }
+    return TAlgTbl::eventFilter(watched, event);
 }
 
 // ---- saving and deleting ----

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class TLftRgtLabel;
 
 class TOrdrTbl : public TAlgTbl {
@@ -44,6 +45,12 @@ public:
     // / cart list.
     TLftRgtLabel *InfoLabel(int i) const { return i == 0 ? m_infoLabels[0] : m_infoLabels[1]; }
     QString TripLabelText() const { return m_tripText; }
+    // The photo thumbnail and the path of the photo it shows (empty: none).
+    QLabel *PhotoLabel() const { return m_photo; }
+    QString ShownPhotoPath() const { return m_photoPath; }
+    // Opens the photo shown with the desktop's program; only an existing
+    // image file is ever opened.
+    void OpenShownPhoto();
 
     // ---- the framework's operations ----
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
@@ -73,12 +80,20 @@ private:
     void ShowFooter();
     void ShowTripLabel();
     void ShowColumnHelp(int field);
+    void ShowPhoto(const QString &path);
+    void ColourSortValueCells();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::unique_ptr<TBrowseRows> m_rows;
     std::unique_ptr<order_lines::TOrderLinesModel> m_model;
     std::array<TLftRgtLabel *, 2> m_infoLabels{};
     QString m_tripText;
     int m_lastInfoRow = -1;
+    QLabel *m_photo = nullptr;
+    QString m_photoPath;
+    // The colours a sort-value cell paints in: mandatory and optional.
+    TTblRegel m_mandatoryColours;
+    TTblRegel m_optionalColours;
 };
 
 // Binds the lines window as the order window's lines (the hook of

@@ -21,7 +21,11 @@
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 
+#include "core/app_services.h"
+
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QPointer>
 
@@ -195,6 +199,33 @@ TEST_F(OrderLinesWindowTest, ATypedSearchCodeFillsTheLineFromItsProduct)
     // An unknown code is refused.
     lines->SetCell(lines->ColumnOf(lf::kProductSearchCode), 4, S("XYZ"));
     EXPECT_FALSE(lines->CellExit(lines->ColumnOf(lf::kProductSearchCode), 4, 1, nextColumn, nextRow));
+}
+
+TEST_F(OrderLinesWindowTest, ThePhotoOfTheLineComesFromTheImageServer)
+{
+    const QString image = m_dir.Root() + S("/roos.png");
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(image, "PNG"));
+    QStringList requests;
+    SetImageServerExchange([&](const QString &request, bool, bool) {
+        requests << request;
+        return QString(S("<FOTOINFO><FOTOPAD>") + image + S("</FOTOPAD></FOTOINFO>"));
+    });
+    auto lines = plonix::testing::OpenDataTable(S("ORDREG"));
+    lines->Edit();
+    lines->SetFieldText(70, S("           12"));
+    lines->Post();
+    lines.reset();
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *browse = Open(window);
+    SetImageServerExchange({});
+    ASSERT_NE(browse, nullptr);
+    ASSERT_NE(browse->PhotoLabel(), nullptr);
+    EXPECT_EQ(browse->ShownPhotoPath(), image);
+    EXPECT_FALSE(browse->PhotoLabel()->pixmap().isNull());
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_TRUE(requests.first().contains(S("<FOTOID>12</FOTOID>")));
 }
 
 } // namespace
