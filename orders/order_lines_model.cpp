@@ -250,9 +250,12 @@ TColumnSet SetUpColumns(const TOrderLinesSetup &setup)
         stickers();
     }
     add(lf::kCartsPrinted), add(85);
+    // The description keeps its copy too, so that a delete that is not
+    // confirmed puts the description back instead of leaving the line blank
+    // (a line without description is not stored).
     for (int field : { lf::kProduct, lf::kPackaging, lf::kTotalUnits, lf::kPackages, lf::kPackagesPerLayer,
                        lf::kLayersPerCart, lf::kAuctionGroup, lf::kQuality, lf::kLayers, lf::kCarts,
-                       lf::kRegistrationCode }) {
+                       lf::kRegistrationCode, lf::kDescription }) {
         add(field);
     }
     std::vector<int> tail = { 1, 2, 3, 4, 6, 7, 8 };

@@ -150,6 +150,8 @@ TEST(OrderLinesColumns, DependOnSalesMethodAndSwitches)
         { "mediation at VBA: price and ordered-by-buyer", "BB1", "VBA   ", {}, { 15, 58, 37, 8 }, { 91 } },
         { "VRM clock service shows the price", "KLS", "VRM   ", {}, { 15 }, { 34 } },
         { "switch 27 the position, 20 remarks", "KLK", "FH    ", { 27, 20 }, { 4, 23, 24, 25 }, {} },
+        { "every switch at once stays within the limit", "BB1", "VBA   ", { 18, 20, 27, 29, 56 },
+          { 80, 4, 94, 95, 23 }, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

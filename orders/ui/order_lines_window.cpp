@@ -386,6 +386,17 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
             }
         }
     }
+    for (int j = 0; j < set.shown && j < ColumnHints.Count(); ++j) {
+        const order_lines::TColumn &column = set.columns[std::size_t(j)];
+        if (column.field == 0) {
+            ColumnHints.Put(j, column.description);
+            continue;
+        }
+        const auto hint = set.hints.find(column.field);
+        if (hint != set.hints.end()) {
+            ColumnHints.Put(j, ColumnHints.Get(j) + S(" ... ") + hint->second);
+        }
+    }
     for (int j : set.readOnly) {
         const QString picture = GetColumnPicture(j);
         if (!picture.contains(QLatin1Char('-'))) {

@@ -24,6 +24,7 @@
 #include "core/app_services.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
@@ -199,6 +200,35 @@ TEST_F(OrderLinesWindowTest, ATypedSearchCodeFillsTheLineFromItsProduct)
     // An unknown code is refused.
     lines->SetCell(lines->ColumnOf(lf::kProductSearchCode), 4, S("XYZ"));
     EXPECT_FALSE(lines->CellExit(lines->ColumnOf(lf::kProductSearchCode), 4, 1, nextColumn, nextRow));
+}
+
+// A blank description asks before a sent line goes; "Nee" must give the line
+// its description back, or it would be dropped when the lines are stored.
+TEST_F(OrderLinesWindowTest, ADeleteThatIsNotConfirmedPutsTheDescriptionBack)
+{
+    auto lines = plonix::testing::OpenDataTable(S("ORDREG"));
+    lines->Edit();
+    lines->SetFieldText(57, S("V"));
+    lines->Post();
+    lines.reset();
+    m_header[17] = QDate::currentDate().toString(S("dd-MM-yy"));
+    m_header[20] = QDate::currentDate().toString(S("yyyyMMdd"));
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *browse = Open(window);
+    ASSERT_NE(browse, nullptr);
+    const int description = browse->ColumnOf(lf::kDescription);
+    browse->SetCell(description, 1, QString());
+    m_interaction->Get().AddAnswers({ 1 }); // "Nee"
+    int nextColumn = 0;
+    int nextRow = 0;
+    EXPECT_TRUE(browse->CellExit(description, 1, 1, nextColumn, nextRow));
+    EXPECT_EQ(browse->GetCell(description, 1).trimmed(), S("Roos 1"));
+    EXPECT_EQ(m_interaction->Get().ShownOf(TShownItem::What::Question).size(), 1u);
+
+    m_interaction->Get().AddAnswers({ 2 }); // "Ja"
+    browse->SetCell(description, 1, QString());
+    EXPECT_TRUE(browse->CellExit(description, 1, 1, nextColumn, nextRow));
+    EXPECT_EQ(browse->GetCell(description, 1).trimmed(), S(""));
 }
 
 TEST_F(OrderLinesWindowTest, ThePhotoOfTheLineComesFromTheImageServer)
