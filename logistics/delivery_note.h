@@ -39,7 +39,10 @@ public:
 
     // Batch 1 to 6; an index outside that range is a programming error.
     TAanvoerbriefBatch &Batch(int index) { return m_batches.at(std::size_t(index - 1)); }
-    const TAanvoerbriefBatch &Batch(int index) const { return m_batches.at(std::size_t(index - 1)); }
+    const TAanvoerbriefBatch &Batch(int index) const
+    {
+        return m_batches.at(std::size_t(index - 1));
+    }
 
     bool HasLdcRelation = false;
     bool GroupBatch = false; // ORDREG 35 "J"

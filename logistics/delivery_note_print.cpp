@@ -38,7 +38,7 @@ TDbfTb *JobTable(const TDeliveryNotePrintRun &run, int tableId)
 }
 
 bool OpenDocument(TDeliveryNotePrintRun &run, const QString &formCode, const QString &layoutCode,
-                  const QString &printerNumber)
+    const QString &printerNumber)
 {
     if (run.DocumentOpen && run.FormCode == formCode && run.LayoutCode == layoutCode
         && run.PrinterNumber == printerNumber) {
@@ -55,7 +55,8 @@ bool OpenDocument(TDeliveryNotePrintRun &run, const QString &formCode, const QSt
             printer.EndDocument();
             run.DocumentOpen = false;
         }
-        if (!printer.OpenLayoutWhenFree(formCode, layoutCode, &run.Cancelled, run.JobTables, run.OutputKind)) {
+        if (!printer.OpenLayoutWhenFree(
+                formCode, layoutCode, &run.Cancelled, run.JobTables, run.OutputKind)) {
             run.Cancelled = true;
             return false;
         }
@@ -79,18 +80,20 @@ bool OpenDocument(TDeliveryNotePrintRun &run, const QString &formCode, const QSt
 void ShowNoNumberMessage()
 {
     ShowGlyphMessage(3, S("Het afdrukken wordt nu afgebroken"),
-                     QStringList { S("Er is een probleem met het briefnummer of de briefnummers zijn op"), QString(),
-                                   S("Het volgende briefnummer is ongeldig of de aanvoerbriefnummers zijn op."),
-                                   S("Werk de instellingen en het papier bij zodat verder kan worden gegaan met "
-                                     "afdrukken.") },
-                     0);
+        QStringList { S("Er is een probleem met het briefnummer of de briefnummers zijn op"),
+            QString(), S("Het volgende briefnummer is ongeldig of de aanvoerbriefnummers zijn op."),
+            S("Werk de instellingen en het papier bij zodat verder kan worden gegaan met "
+              "afdrukken.") },
+        0);
 }
 
 // The number of copies the company prints for the auction and the sale.
-int ConfiguredCopies(const TAanvoerbrief &letter, const TDeliveryNotePrintRun &run, const QString &auction)
+int ConfiguredCopies(
+    const TAanvoerbrief &letter, const TDeliveryNotePrintRun &run, const QString &auction)
 {
     int box = 0, mediation = 0, other = 0;
-    GetDeliveryNoteCopyCounts(run.Sources.Companies, run.Sources.CompanyNumber, auction, box, mediation, other);
+    GetDeliveryNoteCopyCounts(
+        run.Sources.Companies, run.Sources.CompanyNumber, auction, box, mediation, other);
     const int copies = letter.IsBox ? box : letter.IsMediation ? mediation : other;
     return std::max(1, copies);
 }
@@ -116,9 +119,9 @@ bool IsVonSequencedLetter(const QString &auctionCode, int sequence)
     return auctionCode == QLatin1String("VON   ") && sequence >= 7 && sequence <= 26;
 }
 
-bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QString &auctionCode, bool copyRun,
-                 const QString &printerNumber, const QString &layoutCode, const QString &formCode,
-                 const QString &letterTypeCode)
+bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QString &auctionCode,
+    bool copyRun, const QString &printerNumber, const QString &layoutCode, const QString &formCode,
+    const QString &letterTypeCode)
 {
     if (run.Printer == nullptr || !OpenDocument(run, formCode, layoutCode, printerNumber)) {
         run.Cancelled = true;
@@ -130,7 +133,8 @@ bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QStrin
         ClearLetterValues(values);
     }
     letter.Bradopbr
-        = GetLetterTypeField8(JobTable(run, TableIdBRFTYPE), auctionCode, letterTypeCode).trimmed() == QLatin1String("J");
+        = GetLetterTypeField8(JobTable(run, TableIdBRFTYPE), auctionCode, letterTypeCode).trimmed()
+        == QLatin1String("J");
 
     int copies = 1;
     if (!IsScreen(run)) {
@@ -143,8 +147,8 @@ bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QStrin
                 number = letter.PreviousLetterNumber;
                 taken = true;
             } else {
-                taken = TakeNextDeliveryNoteNumber(nullptr, JobTable(run, TableIdBRFTYPE), auctionCode,
-                                                   letterTypeCode, number)
+                taken = TakeNextDeliveryNoteNumber(nullptr, JobTable(run, TableIdBRFTYPE),
+                            auctionCode, letterTypeCode, number)
                     && IsIssuedNumber(number);
             }
             if (!taken) {
@@ -157,8 +161,8 @@ bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QStrin
         }
     }
     const bool noMainLetter = letter.MainLetterNumber.trimmed().isEmpty();
-    if (auctionCode == QLatin1String("FH    ") && letter.IsDirect && letter.CartType != QLatin1String("001")
-        && noMainLetter) {
+    if (auctionCode == QLatin1String("FH    ") && letter.IsDirect
+        && letter.CartType != QLatin1String("001") && noMainLetter) {
         copies *= 2;
     }
     if (run.Mode == 10 && IsPackageSwitchOn(run.Sources.PackageSettings, 48)
@@ -173,13 +177,15 @@ bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QStrin
             const QString path = plonix::os::ResolvePath(DataDirectory, logo);
             QImage image;
             if (QFileInfo::exists(path) && image.load(path)) {
-                printer.Pictures().Put(auctionCode == QLatin1String("VBA   ") ? 2 : 1, QVariant(image));
+                printer.Pictures().Put(
+                    auctionCode == QLatin1String("VBA   ") ? 2 : 1, QVariant(image));
             }
         }
         const QString copyMark = copy == 1 ? S(" ") : S("KOPIE");
         if (auctionCode == QLatin1String("VBA   ")) {
             values.Put(5, copyMark);
-        } else if (auctionCode == QLatin1String("FH    ") || auctionCode == QLatin1String("VRM   ")) {
+        } else if (auctionCode == QLatin1String("FH    ")
+            || auctionCode == QLatin1String("VRM   ")) {
             values.Put(41, copyMark);
         }
         if (letter.IsClock || letter.IsDirect) {
@@ -196,8 +202,10 @@ bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QStrin
                 continue;
             }
             TDbfTb &line = *lines.Table();
-            const QString key[2] = { b.OrderKey, b.LineNumber.trimmed().rightJustified(3, QLatin1Char(' ')) };
-            if (!line.FindKeyFields(key, TKeyFields { 2, order_line_fields::kOrderKey, order_line_fields::kLineNumber })
+            const QString key[2]
+                = { b.OrderKey, b.LineNumber.trimmed().rightJustified(3, QLatin1Char(' ')) };
+            if (!line.FindKeyFields(key,
+                    TKeyFields { 2, order_line_fields::kOrderKey, order_line_fields::kLineNumber })
                 || table_use::PaddedField(line, order_line_fields::kOrderKey) != key[0]
                 || table_use::PaddedField(line, order_line_fields::kLineNumber) != key[1]) {
                 continue;
@@ -222,7 +230,8 @@ bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QStrin
             printer.PrintDetail(section);
             Step(run);
         }
-        values.Put(30, letter.TotalPackages == 0 ? QString() : QString::number(letter.TotalPackages));
+        values.Put(
+            30, letter.TotalPackages == 0 ? QString() : QString::number(letter.TotalPackages));
         printer.FinishDocument(5, true, run.Cancelled);
         Step(run);
     }

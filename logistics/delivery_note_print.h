@@ -52,6 +52,6 @@ bool IsVonSequencedLetter(const QString &auctionCode, int sequence);
 // False, with run.Cancelled set, when no number could be taken (after the
 // message) or the layout could not be opened; the letter is then not
 // printed.
-bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QString &auctionCode, bool copyRun,
-                 const QString &printerNumber, const QString &layoutCode, const QString &formCode,
-                 const QString &letterTypeCode);
+bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QString &auctionCode,
+    bool copyRun, const QString &printerNumber, const QString &layoutCode, const QString &formCode,
+    const QString &letterTypeCode);

@@ -3,8 +3,8 @@
 #include "core/general/text_functions.h"
 #include "core/lists.h"
 #include "core/tables/dbf_table.h"
-#include "core/tables/processing_log.h"
 #include "core/tables/key_fields.h"
+#include "core/tables/processing_log.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "logistics/delivery_note.h"
@@ -18,17 +18,17 @@
 
 #include <array>
 
-using table_use::TTableUse;
 using table_use::TrimBoth;
+using table_use::TTableUse;
 
 namespace {
 
 QString S(const char *text) { return QString::fromLatin1(text); }
 
-constexpr std::array<const char *, TDeliveryNoteQr::kElementCount> kIdentifiers = {
-    "253", "", "901", "902", "910", "903", "919", "410", "911", "912", "913", "920", "921", "914", "915", "916",
-    "8004", "12", "922", "923", "924", "917", "10", "240", "925", "30", "37", "941", "942", "943", "251", "918",
-    "93" };
+constexpr std::array<const char *, TDeliveryNoteQr::kElementCount> kIdentifiers
+    = { "253", "", "901", "902", "910", "903", "919", "410", "911", "912", "913", "920", "921",
+          "914", "915", "916", "8004", "12", "922", "923", "924", "917", "10", "240", "925", "30",
+          "37", "941", "942", "943", "251", "918", "93" };
 
 bool WithoutSeparator(int index) { return index == 0 || index == 7 || index == 17 || index == 32; }
 
@@ -36,7 +36,10 @@ bool WithoutSeparator(int index) { return index == 0 || index == 7 || index == 1
 QString LineField(const TDbfTb &line, int field) { return table_use::PaddedField(line, field); }
 
 // The product number in the form of PROD (the order line's field is wider).
-QString ProductOf(const TDbfTb &line) { return StoredProductNumber(LineField(line, order_line_fields::kProduct)); }
+QString ProductOf(const TDbfTb &line)
+{
+    return StoredProductNumber(LineField(line, order_line_fields::kProduct));
+}
 
 bool IsSingleStemProduct(const TDbfTb &line, const TQrSources &sources)
 {
@@ -68,7 +71,8 @@ QString BatchText(const TAanvoerbrief &letter, const TDbfTb &line, bool singleSt
             return QString();
         }
         QString text;
-        if (letter.IsDirect && LineField(line, order_line_fields::kKind).trimmed() == QLatin1String("L")) {
+        if (letter.IsDirect
+            && LineField(line, order_line_fields::kKind).trimmed() == QLatin1String("L")) {
             text = S("GPD");
         } else {
             text = letter.GroupBatch ? S("GP") : S("GP+");
@@ -104,9 +108,10 @@ QString Thousandths(const QString &stored)
 
 QString DocumentTypeGln(const QString &locationLetter)
 {
-    static const std::array<std::pair<char, const char *>, 8> kTable = { {
-        { 'N', "8714231140184" }, { 'B', "8714231141891" }, { 'A', "8714231140214" }, { 'R', "8713783439081" },
-        { 'E', "8713783846230" }, { 'Z', "8714231141914" }, { 'O', "8713783461181" }, { 'M', "8713783453094" } } };
+    static const std::array<std::pair<char, const char *>, 8> kTable
+        = { { { 'N', "8714231140184" }, { 'B', "8714231141891" }, { 'A', "8714231140214" },
+            { 'R', "8713783439081" }, { 'E', "8713783846230" }, { 'Z', "8714231141914" },
+            { 'O', "8713783461181" }, { 'M', "8713783453094" } } };
     for (const auto &[letter, gln] : kTable) {
         if (locationLetter == QLatin1Char(letter)) {
             return S(gln);
@@ -117,9 +122,10 @@ QString DocumentTypeGln(const QString &locationLetter)
 
 QString ShipToGln(const QString &locationLetter)
 {
-    static const std::array<std::pair<char, const char *>, 8> kTable = { {
-        { 'N', "8713783479070" }, { 'B', "8713783479070" }, { 'Z', "8713783479070" }, { 'A', "8713783479063" },
-        { 'R', "8713783479087" }, { 'E', "8713783205822" }, { 'O', "8713783875018" }, { 'M', "4002420001205" } } };
+    static const std::array<std::pair<char, const char *>, 8> kTable
+        = { { { 'N', "8713783479070" }, { 'B', "8713783479070" }, { 'Z', "8713783479070" },
+            { 'A', "8713783479063" }, { 'R', "8713783479087" }, { 'E', "8713783205822" },
+            { 'O', "8713783875018" }, { 'M', "4002420001205" } } };
     for (const auto &[letter, gln] : kTable) {
         if (locationLetter == QLatin1Char(letter)) {
             return S(gln);
@@ -139,7 +145,8 @@ QString TDeliveryNoteQr::Identifier(int index)
     return index >= 0 && index < kElementCount ? S(kIdentifiers[std::size_t(index)]) : QString();
 }
 
-void TDeliveryNoteQr::AppendQrElement(int index, const QString &value, bool forceSeparator, bool withIdentifier)
+void TDeliveryNoteQr::AppendQrElement(
+    int index, const QString &value, bool forceSeparator, bool withIdentifier)
 {
     if (withIdentifier) {
         m_qrText += Identifier(index);
@@ -150,7 +157,8 @@ void TDeliveryNoteQr::AppendQrElement(int index, const QString &value, bool forc
     }
 }
 
-void TDeliveryNoteQr::BuildQrHeader(const TAanvoerbrief &letter, const TDbfTb &orderLine, const TQrSources &sources)
+void TDeliveryNoteQr::BuildQrHeader(
+    const TAanvoerbrief &letter, const TDbfTb &orderLine, const TQrSources &sources)
 {
     m_qrText.clear();
     const bool singleStem = IsSingleStemProduct(orderLine, sources);
@@ -179,10 +187,11 @@ void TDeliveryNoteQr::BuildQrHeader(const TAanvoerbrief &letter, const TDbfTb &o
     }
     AppendQrElement(15, TrimBoth(LineField(orderLine, order_line_fields::kAuctionGroup)));
     const QDate date = letter.DeliveryDate;
-    AppendQrElement(17, QStringLiteral("%1%2%3")
-                            .arg(date.year() % 100, 2, 10, QLatin1Char('0'))
-                            .arg(date.month(), 2, 10, QLatin1Char('0'))
-                            .arg(date.day(), 2, 10, QLatin1Char('0')));
+    AppendQrElement(17,
+        QStringLiteral("%1%2%3")
+            .arg(date.year() % 100, 2, 10, QLatin1Char('0'))
+            .arg(date.month(), 2, 10, QLatin1Char('0'))
+            .arg(date.day(), 2, 10, QLatin1Char('0')));
     AppendQrElement(18, letter.CartType == QLatin1String("001") ? S("1") : S("2"));
     if (letter.Shelves > 0) {
         AppendQrElement(19, QString::number(letter.Shelves));
@@ -195,11 +204,12 @@ void TDeliveryNoteQr::BuildQrHeader(const TAanvoerbrief &letter, const TDbfTb &o
     }
 }
 
-void TDeliveryNoteQr::BuildQrLine(const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
-                                  const TQrSources &sources)
+void TDeliveryNoteQr::BuildQrLine(
+    const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine, const TQrSources &sources)
 {
     const TAanvoerbriefBatch &b = letter.Batch(batch);
-    const int letterCode = 64 + (letter.DestAuction == QLatin1String("VON   ") ? b.Sequence : batch);
+    const int letterCode
+        = 64 + (letter.DestAuction == QLatin1String("VON   ") ? b.Sequence : batch);
     AppendQrElement(22, QString(QChar(letterCode)));
     AppendQrElement(23, TrimLeftSpaces(GetProductVbnCode(sources.Products, ProductOf(orderLine))));
     AppendQrElement(24, TrimLeftSpaces(LineField(orderLine, order_line_fields::kPackaging)));
@@ -213,7 +223,8 @@ void TDeliveryNoteQr::BuildQrLine(const TAanvoerbrief &letter, int batch, const 
     }
     const QString photo = TrimBoth(LineField(orderLine, order_line_fields::kPhoto));
     if (!photo.isEmpty()) {
-        const QString company = LineField(orderLine, order_line_fields::kOrderKey).left(order_fields::kCompanyWidth);
+        const QString company
+            = LineField(orderLine, order_line_fields::kOrderKey).left(order_fields::kCompanyWidth);
         const QString ean = TrimBoth(GetCompanyEan(sources.Companies, company));
         AppendQrElement(31, ean + photo.rightJustified(13, QLatin1Char('0')));
     }
@@ -222,8 +233,8 @@ void TDeliveryNoteQr::BuildQrLine(const TAanvoerbrief &letter, int batch, const 
 
 // The quality first ("S98"), then the line's sort characteristics from the
 // last code back, five code-value pairs to one "93" element.
-void TDeliveryNoteQr::AppendSortGroups(const TAanvoerbrief &, int, const TDbfTb &orderLine,
-                                       const TQrSources &sources)
+void TDeliveryNoteQr::AppendSortGroups(
+    const TAanvoerbrief &, int, const TDbfTb &orderLine, const TQrSources &sources)
 {
     const QString quality = S("S98") + LineField(orderLine, order_line_fields::kQuality);
     AppendQrElement(32, quality.leftJustified(6, QLatin1Char(' ')));
@@ -234,8 +245,9 @@ void TDeliveryNoteQr::AppendSortGroups(const TAanvoerbrief &, int, const TDbfTb 
         const QString orderKey = LineField(orderLine, order_line_fields::kOrderKey);
         const QString lineNumber = LineField(orderLine, order_line_fields::kLineNumber);
         const QString key[3] = { orderKey, lineNumber, S("ZZZ") };
-        sorts.FindKeyFields(key, TKeyFields { 3, order_sort_fields::kOrderKey, order_sort_fields::kLineNumber,
-                                              order_sort_fields::kCode });
+        sorts.FindKeyFields(key,
+            TKeyFields { 3, order_sort_fields::kOrderKey, order_sort_fields::kLineNumber,
+                order_sort_fields::kCode });
         if (!sorts.IsEmpty()) {
             if (sorts.Eof()) {
                 sorts.Last();
@@ -243,7 +255,7 @@ void TDeliveryNoteQr::AppendSortGroups(const TAanvoerbrief &, int, const TDbfTb 
                 sorts.Prior();
             }
             while (!sorts.Bof() && sorts.GetFieldPadded(order_sort_fields::kOrderKey) == orderKey
-                   && sorts.GetFieldPadded(order_sort_fields::kLineNumber) == lineNumber) {
+                && sorts.GetFieldPadded(order_sort_fields::kLineNumber) == lineNumber) {
                 const QString code = sorts.GetFieldPadded(order_sort_fields::kCode);
                 const QString value = sorts.GetFieldPadded(order_sort_fields::kValue);
                 if (code.trimmed() != QLatin1String("INF") && !value.trimmed().isEmpty()) {
@@ -266,8 +278,8 @@ void TDeliveryNoteQr::FinishQrText()
     }
 }
 
-bool PutDeliveryNoteQrCode(const TAanvoerbrief &letter, const TQrSources &sources, TDbfTb *orderLines,
-                           TPictList &pictures)
+bool PutDeliveryNoteQrCode(
+    const TAanvoerbrief &letter, const TQrSources &sources, TDbfTb *orderLines, TPictList &pictures)
 {
     if (!letter.IsClock && !letter.IsDirect) {
         return false;
@@ -282,12 +294,14 @@ bool PutDeliveryNoteQrCode(const TAanvoerbrief &letter, const TQrSources &source
                 if (!b.InUse()) {
                     continue;
                 }
-                const QString orderKey = table_use::KeyValueFor(lines, order_line_fields::kOrderKey, b.OrderKey);
+                const QString orderKey
+                    = table_use::KeyValueFor(lines, order_line_fields::kOrderKey, b.OrderKey);
                 const QString lineNumber = b.LineNumber.trimmed().rightJustified(
                     lines.FieldSize(order_line_fields::kLineNumber), QLatin1Char(' '));
                 const QString key[2] = { orderKey, lineNumber };
-                if (!lines.FindKeyFields(key, TKeyFields { 2, order_line_fields::kOrderKey,
-                                                           order_line_fields::kLineNumber })
+                if (!lines.FindKeyFields(key,
+                        TKeyFields {
+                            2, order_line_fields::kOrderKey, order_line_fields::kLineNumber })
                     || LineField(lines, order_line_fields::kOrderKey) != orderKey
                     || LineField(lines, order_line_fields::kLineNumber) != lineNumber) {
                     continue;

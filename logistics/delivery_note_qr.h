@@ -61,20 +61,23 @@ public:
     // Appends the identifier of the index (when withIdentifier), the value,
     // and the separator unless the index is one of 0, 7, 17, 32 (or always
     // with forceSeparator).
-    void AppendQrElement(int index, const QString &value, bool forceSeparator = false,
-                         bool withIdentifier = true);
+    void AppendQrElement(
+        int index, const QString &value, bool forceSeparator = false, bool withIdentifier = true);
     // Clears the text and appends the header elements; orderLine stands on
     // the ORDREG record of batch 1.
-    void BuildQrHeader(const TAanvoerbrief &letter, const TDbfTb &orderLine, const TQrSources &sources);
+    void BuildQrHeader(
+        const TAanvoerbrief &letter, const TDbfTb &orderLine, const TQrSources &sources);
     // Appends the elements of batch 1 to 6; orderLine stands on its record.
-    void BuildQrLine(const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine, const TQrSources &sources);
+    void BuildQrLine(
+        const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine, const TQrSources &sources);
     // A final separator is removed.
     void FinishQrText();
 
     static QString Identifier(int index);
 
 private:
-    void AppendSortGroups(const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine, const TQrSources &sources);
+    void AppendSortGroups(
+        const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine, const TQrSources &sources);
 
     QString m_qrText;
 };
@@ -93,5 +96,5 @@ inline constexpr int kQrPictureSize = 500;
 // A drawing that fails leaves the red cross in the slot and appends "Failed
 // to draw QRcode" with the result to the processing log. Letters of other
 // sales get no QR code (false, the slot is left alone).
-bool PutDeliveryNoteQrCode(const TAanvoerbrief &letter, const TQrSources &sources, TDbfTb *orderLines,
-                           TPictList &pictures);
+bool PutDeliveryNoteQrCode(const TAanvoerbrief &letter, const TQrSources &sources,
+    TDbfTb *orderLines, TPictList &pictures);

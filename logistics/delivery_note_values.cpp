@@ -1,11 +1,11 @@
 #include "logistics/delivery_note_values.h"
 
 #include "core/general/text_functions.h"
-#include "core/trade_rules.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
+#include "core/trade_rules.h"
 #include "logistics/delivery_note.h"
 #include "masters/company.h"
 #include "masters/delivery_locations.h"
@@ -38,11 +38,15 @@ QString Count(double value)
 
 QString SortValue(const QString &value) { return TrimLeadingText(value, S("0")); }
 
-bool IsGroupBatch(const TAanvoerbrief &letter) { return letter.GroupBatch || letter.GroupBatchPlus; }
+bool IsGroupBatch(const TAanvoerbrief &letter)
+{
+    return letter.GroupBatch || letter.GroupBatchPlus;
+}
 
 bool IsShelfCartType(const QString &cartType)
 {
-    return cartType == QLatin1String("001") || cartType == QLatin1String("002") || cartType == QLatin1String("006");
+    return cartType == QLatin1String("001") || cartType == QLatin1String("002")
+        || cartType == QLatin1String("006");
 }
 
 QString LineField(const TDbfTb &line, int field) { return PaddedField(line, field); }
@@ -56,8 +60,9 @@ QString AuctionCentreLetterText(TDbfTb *table, const QString &auction, const QSt
     }
     TDbfTb &t = *use.Table();
     const QString key[2] = { auction.leftJustified(t.FieldSize(1), QLatin1Char(' '), true),
-                             location.leftJustified(t.FieldSize(2), QLatin1Char(' '), true) };
-    if (!t.FindKeyFields(key, TKeyFields { 2, 1, 2 }) || PaddedField(t, 1) != key[0] || PaddedField(t, 2) != key[1]) {
+        location.leftJustified(t.FieldSize(2), QLatin1Char(' '), true) };
+    if (!t.FindKeyFields(key, TKeyFields { 2, 1, 2 }) || PaddedField(t, 1) != key[0]
+        || PaddedField(t, 2) != key[1]) {
         return QString();
     }
     return TrimRightSpaces(PaddedField(t, 6));
@@ -70,8 +75,8 @@ bool DeliveredFromNaaldwijkDate(const TAanvoerbrief &letter)
     return letter.DeliveryDate.isValid() && letter.DeliveryDate >= QDate(2014, 6, 30);
 }
 
-QString DeliveryNoteDestinationCode(const TAanvoerbrief &letter, bool fhVrmFamily,
-                                    const QString &deliveryLocationCode)
+QString DeliveryNoteDestinationCode(
+    const TAanvoerbrief &letter, bool fhVrmFamily, const QString &deliveryLocationCode)
 {
     const bool brokered = letter.IsMediation || letter.IsBox;
     QString code;
@@ -84,7 +89,8 @@ QString DeliveryNoteDestinationCode(const TAanvoerbrief &letter, bool fhVrmFamil
     } else if (letter.DestLocation == QLatin1String("N")) {
         code = S("NLD");
     } else if (letter.DestLocation == QLatin1String("B")) {
-        code = (letter.IsClock || letter.IsDirect) && DeliveredFromNaaldwijkDate(letter) ? S("NLD") : S("BLW");
+        code = (letter.IsClock || letter.IsDirect) && DeliveredFromNaaldwijkDate(letter) ? S("NLD")
+                                                                                         : S("BLW");
     } else if (letter.DestLocation == QLatin1String("R")) {
         code = S("RBG");
     } else if (letter.DestLocation == QLatin1String("E")) {
@@ -142,7 +148,7 @@ void FillSenderValues(TPrgWrds &values, const TLetterValueSources &sources)
 }
 
 void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &orderLine,
-                        const TLetterValueSources &sources)
+    const TLetterValueSources &sources)
 {
     FillSenderValues(values, sources);
     values.Put(63, letter.IsKbk ? S("BV") : letter.IsBx7Bb7 ? S("SV") : QString());
@@ -153,7 +159,8 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
             values.Put(1, Count(letter.Shelves));
             values.Put(7, QString());
             values.Put(8, QString());
-        } else if (letter.CartType == QLatin1String("002") || letter.CartType == QLatin1String("006")) {
+        } else if (letter.CartType == QLatin1String("002")
+            || letter.CartType == QLatin1String("006")) {
             values.Put(1, QString());
             values.Put(7, Count(letter.CartCount));
             values.Put(8, Count(letter.Shelves));
@@ -173,17 +180,20 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
             values.Put(5, Count(letter.GroupShelves));
         }
     }
-    values.Put(6, AuctionCentreLetterText(sources.AuctionCentres, letter.DestAuction, letter.DestLocation));
+    values.Put(6,
+        AuctionCentreLetterText(sources.AuctionCentres, letter.DestAuction, letter.DestLocation));
     const bool brokered = letter.IsMediation || letter.IsBox || letter.IsKsGroup;
     if (brokered && !letter.Buyer.trimmed().isEmpty()) {
         values.Put(9, GetRelationName(sources.Relations, letter.Buyer));
-        values.Put(10, TrimLeftSpaces(GetRelationAdminNumber(sources.Relations, letter.Buyer, sources.AuctionCode,
-                                                             false)));
+        values.Put(10,
+            TrimLeftSpaces(GetRelationAdminNumber(
+                sources.Relations, letter.Buyer, sources.AuctionCode, false)));
         values.Put(37, IsRelationField66Set(sources.Relations, letter.Buyer) ? S("J") : S("N"));
     }
     if (brokered && !letter.DeliveryLocation.trimmed().isEmpty()) {
-        values.Put(11, GetDeliveryLocationDescription(sources.DeliveryLocations, letter.Buyer,
-                                                      letter.DeliveryLocation));
+        values.Put(11,
+            GetDeliveryLocationDescription(
+                sources.DeliveryLocations, letter.Buyer, letter.DeliveryLocation));
     }
     values.Put(12, GetRelationName(sources.Relations, letter.Transporter1));
     values.Put(13, GetRelationName(sources.Relations, letter.Transporter2));
@@ -231,15 +241,19 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
 
     const QString auctionGroup = TrimBoth(LineField(orderLine, order_line_fields::kAuctionGroup));
     const QString prefix
-        = letter.DestLocation == QLatin1String("B") && DeliveredFromNaaldwijkDate(letter) ? S("B") : QString();
+        = letter.DestLocation == QLatin1String("B") && DeliveredFromNaaldwijkDate(letter)
+        ? S("B")
+        : QString();
     if (letter.IsClock) {
         values.Put(16, prefix + auctionGroup);
     } else if (letter.IsDirect) {
         values.Put(16, prefix + auctionGroup);
         if (!letter.LetterNumber.trimmed().isEmpty()) {
             if (lineKind == QLatin1String("P")) {
-                values.Put(43, S("HOORT BIJ: ")
-                                   + GetNextDeliveryNoteNumber(sources.LetterTypes, S("FH    "), sources.LetterTypeCode));
+                values.Put(43,
+                    S("HOORT BIJ: ")
+                        + GetNextDeliveryNoteNumber(
+                            sources.LetterTypes, S("FH    "), sources.LetterTypeCode));
                 letter.BelongsTo = letter.LetterNumber;
             } else if (!letter.BelongsTo.trimmed().isEmpty()) {
                 values.Put(43, S("HOORT BIJ: ") + letter.BelongsTo);
@@ -250,7 +264,8 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
     } else if (letter.IsMediation || letter.IsKsGroup) {
         values.Put(16, S("LOG"));
     }
-    if ((letter.IsBox || letter.IsMediation || letter.IsKsGroup) && letter.DestAuction == QLatin1String("VRM   ")) {
+    if ((letter.IsBox || letter.IsMediation || letter.IsKsGroup)
+        && letter.DestAuction == QLatin1String("VRM   ")) {
         values.Put(34, S("B"));
     }
     values.Put(35, letter.LetterNumber.trimmed().isEmpty() ? S("Brf-Nr") : letter.LetterNumber);
@@ -262,8 +277,8 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
     values.Put(64, letter.PlantPassport);
 }
 
-int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
-                     const TLetterValueSources &sources)
+int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
+    const TDbfTb &orderLine, const TLetterValueSources &sources)
 {
     const TAanvoerbriefBatch &b = letter.Batch(batch);
     values.Put(18, Count(b.Sequence));
@@ -276,7 +291,7 @@ int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch, c
     GetVbnProductSortCodes(sources.VbnSortCodes, nullptr, vbn, flags, codes);
     TOrderLineSortValues sorts;
     GetOrderLineSortValues(sources.OrderSorts, LineField(orderLine, order_line_fields::kOrderKey),
-                           LineField(orderLine, order_line_fields::kLineNumber), sorts, codes);
+        LineField(orderLine, order_line_fields::kLineNumber), sorts, codes);
     for (int k = 0; k < 4; ++k) {
         values.Put(21 + k, SortValue(sorts.values[std::size_t(k)]));
     }
@@ -286,7 +301,8 @@ int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch, c
     values.Put(28, SortValue(TrimBoth(sorts.p02)));
     values.Put(29, SortValue(TrimBoth(sorts.p03)));
     values.Put(33, sorts.inf);
-    values.Put(32, Count(TextToFloat(LineField(orderLine, order_line_fields::kUnitsPerPackage)) * b.Packages));
+    values.Put(32,
+        Count(TextToFloat(LineField(orderLine, order_line_fields::kUnitsPerPackage)) * b.Packages));
     values.Put(49 + batch, GetRelationSearchCode(sources.Relations, b.Supplier));
     return 2;
 }
@@ -298,11 +314,13 @@ namespace {
 QString ZeroPadded(const QString &text, int width)
 {
     const QString trimmed = TrimLeftSpaces(text);
-    return trimmed.size() >= width ? trimmed.left(width) : trimmed.rightJustified(width, QLatin1Char('0'));
+    return trimmed.size() >= width ? trimmed.left(width)
+                                   : trimmed.rightJustified(width, QLatin1Char('0'));
 }
 
 // The sort values of a batch's line for the four codes of its VBN product.
-TOrderLineSortValues LineSorts(const TDbfTb &orderLine, const TLetterValueSources &sources, QString *vbnCode)
+TOrderLineSortValues LineSorts(
+    const TDbfTb &orderLine, const TLetterValueSources &sources, QString *vbnCode)
 {
     const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
     const QString vbn = GetProductVbnCode(sources.Products, product);
@@ -313,13 +331,14 @@ TOrderLineSortValues LineSorts(const TDbfTb &orderLine, const TLetterValueSource
     GetVbnProductSortCodes(sources.VbnSortCodes, nullptr, vbn, flags, codes);
     TOrderLineSortValues sorts;
     GetOrderLineSortValues(sources.OrderSorts, LineField(orderLine, order_line_fields::kOrderKey),
-                           LineField(orderLine, order_line_fields::kLineNumber), sorts, codes);
+        LineField(orderLine, order_line_fields::kLineNumber), sorts, codes);
     return sorts;
 }
 
 } // namespace
 
-void FillHeaderValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, const TLetterValueSources &sources)
+void FillHeaderValuesVON(
+    TPrgWrds &values, const TAanvoerbrief &letter, const TLetterValueSources &sources)
 {
     FillSenderValues(values, sources);
     values.Put(63, letter.Bradopbr ? S("J") : S("N"));
@@ -328,7 +347,8 @@ void FillHeaderValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, const TL
     values.Put(38, letterNumber);
     const bool group = IsGroupBatch(letter);
     values.Put(2, group ? letter.MainLetterNumber : QString());
-    values.Put(6, AuctionCentreLetterText(sources.AuctionCentres, letter.DestAuction, letter.DestLocation));
+    values.Put(6,
+        AuctionCentreLetterText(sources.AuctionCentres, letter.DestAuction, letter.DestLocation));
     for (int n : { 1, 3, 7, 8, 46, 64 }) {
         values.Put(n, QString());
     }
@@ -340,13 +360,16 @@ void FillHeaderValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, const TL
             }
             values.Put(1, Count(letter.Shelves));
             values.Put(3, Count(letter.CartCount));
-        } else if (letter.CartType == QLatin1String("002") || letter.CartType == QLatin1String("006")) {
+        } else if (letter.CartType == QLatin1String("002")
+            || letter.CartType == QLatin1String("006")) {
             values.Put(7, Count(letter.CartCount));
             values.Put(8, Count(letter.Shelves));
         }
     }
     if (group) {
-        values.Put(42, letter.MainLetterNumber.trimmed().isEmpty() ? letter.LetterNumber : letter.MainLetterNumber);
+        values.Put(42,
+            letter.MainLetterNumber.trimmed().isEmpty() ? letter.LetterNumber
+                                                        : letter.MainLetterNumber);
         if (IsShelfCartType(letter.CartType)) {
             values.Put(43, Count(letter.GroupCarts));
             values.Put(44, Count(letter.GroupPackages));
@@ -356,12 +379,15 @@ void FillHeaderValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, const TL
     const bool brokered = letter.IsMediation || letter.IsBox || letter.IsKsGroup;
     if (brokered && !letter.Buyer.trimmed().isEmpty()) {
         values.Put(9, GetRelationName(sources.Relations, letter.Buyer));
-        values.Put(10, TrimLeftSpaces(GetRelationAdminNumber(sources.Relations, letter.Buyer, S("VON   "), false)));
+        values.Put(10,
+            TrimLeftSpaces(
+                GetRelationAdminNumber(sources.Relations, letter.Buyer, S("VON   "), false)));
         values.Put(4, IsRelationField66Set(sources.Relations, letter.Buyer) ? S("J") : S("N"));
     }
     if (brokered && !letter.DeliveryLocation.trimmed().isEmpty()) {
-        values.Put(11, GetDeliveryLocationDescription(sources.DeliveryLocations, letter.Buyer,
-                                                      letter.DeliveryLocation));
+        values.Put(11,
+            GetDeliveryLocationDescription(
+                sources.DeliveryLocations, letter.Buyer, letter.DeliveryLocation));
     }
     if (!letter.Transporter1.trimmed().isEmpty()) {
         values.Put(12, GetRelationName(sources.Relations, letter.Transporter1));
@@ -426,8 +452,8 @@ void FillHeaderValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, const TL
     }
 }
 
-int FillLineValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
-                      const TLetterValueSources &sources)
+int FillLineValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
+    const TDbfTb &orderLine, const TLetterValueSources &sources)
 {
     const TAanvoerbriefBatch &b = letter.Batch(batch);
     values.Put(18, QString(QChar(64 + b.Sequence)));
@@ -445,7 +471,9 @@ int FillLineValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, int batch, 
     values.Put(29, TrimBoth(sorts.p03));
     values.Put(33, sorts.inf);
     const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
-    values.Put(34, GetProductField4(sources.Products, product).trimmed() == QLatin1String("S") ? S("SNY") : S("PL"));
+    values.Put(34,
+        GetProductField4(sources.Products, product).trimmed() == QLatin1String("S") ? S("SNY")
+                                                                                    : S("PL"));
     return 2;
 }
 
@@ -469,7 +497,7 @@ bool IsSingleStem(const TDbfTb &orderLine, const TLetterValueSources &sources)
 } // namespace
 
 void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TDbfTb &orderLine,
-                         const TLetterValueSources &sources)
+    const TLetterValueSources &sources)
 {
     values.Put(46, letter.Bradopbr ? S("J") : S("N"));
     FillSenderValues(values, sources);
@@ -518,15 +546,18 @@ void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TD
             values.Put(24, Count(letter.Shelves));
         }
         if (!letter.LdcRelation.trimmed().isEmpty()) {
-            values.Put(25, TrimLeftSpaces(GetRelationAdminNumberVBA(sources.Relations, letter.LdcRelation, false)));
+            values.Put(25,
+                TrimLeftSpaces(
+                    GetRelationAdminNumberVBA(sources.Relations, letter.LdcRelation, false)));
             values.Put(26, GetRelationName(sources.Relations, letter.LdcRelation));
         }
     } else if (letter.CartType == QLatin1String("001")) {
         values.Put(24, Count(group && noMainLetter ? letter.GroupShelves : letter.Shelves));
     }
     if (group && letter.GroupSequence == 1 && brokered && letter.LdcRelation.trimmed().isEmpty()) {
-        const double perCart = std::nearbyint(TextToFloat(LineField(orderLine, order_line_fields::kPackagesPerLayer))
-                                              * TextToFloat(LineField(orderLine, order_line_fields::kLayersPerCart)));
+        const double perCart
+            = std::nearbyint(TextToFloat(LineField(orderLine, order_line_fields::kPackagesPerLayer))
+                * TextToFloat(LineField(orderLine, order_line_fields::kLayersPerCart)));
         values.Put(21, Count(perCart));
         if (letter.CartType == QLatin1String("001") || letter.CartType == QLatin1String("002")) {
             if (letter.GroupCarts * perCart == letter.GroupPackages) {
@@ -548,7 +579,9 @@ void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TD
         values.Put(34, values.Get(34) + S("(GP)"));
     }
     values.Put(40, GetRelationName(sources.Relations, letter.Transporter1));
-    values.Put(41, GetDeliveryLocationDescription(sources.DeliveryLocations, letter.Buyer, letter.DeliveryLocation));
+    values.Put(41,
+        GetDeliveryLocationDescription(
+            sources.DeliveryLocations, letter.Buyer, letter.DeliveryLocation));
     values.Put(42, values.Get(34));
     const bool cartNumbers = IsPackageSwitchOn(sources.PackageSettings, 21);
     if (group && letter.GroupSequence > 0 && !cartNumbers) {
@@ -562,8 +595,8 @@ void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TD
     }
 }
 
-int FillLineValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
-                      const TLetterValueSources &sources)
+int FillLineValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
+    const TDbfTb &orderLine, const TLetterValueSources &sources)
 {
     const TAanvoerbriefBatch &b = letter.Batch(batch);
     const bool singleStem = IsSingleStem(orderLine, sources);
@@ -585,7 +618,8 @@ int FillLineValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, int batch, 
         } else if (group) {
             kind = S("GP: ") + letter.MainLetterNumber;
         }
-    } else if (group && (letter.DirectKind.trimmed().isEmpty() || letter.DirectKind == QLatin1String("MV "))) {
+    } else if (group
+        && (letter.DirectKind.trimmed().isEmpty() || letter.DirectKind == QLatin1String("MV "))) {
         if (letter.GroupSequence == 1) {
             kind += S(", GP");
         } else {

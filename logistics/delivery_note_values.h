@@ -1,9 +1,9 @@
 #pragma once
 
 // The program values (PROGWAARDE n) a delivery note of the auctions
-// "FH    " and "VRM   " (and of "VBA   " and "VON   ", each a family of its own) gives its layout ("AVBRF" + the letter type's layout
-// code): the sender's address, the header values of batch 1 and the values
-// of each batch. The layout decides what it prints of them.
+// "FH    " and "VRM   " (and of "VBA   " and "VON   ", each a family of its own) gives its layout
+// ("AVBRF" + the letter type's layout code): the sender's address, the header values of batch 1 and
+// the values of each batch. The layout decides what it prints of them.
 //
 // Per letter the print job clears values 1 to 62 (ClearLetterValues), fills
 // the header with batch 1's order line current, then each batch with its own
@@ -43,8 +43,8 @@ bool DeliveredFromNaaldwijkDate(const TAanvoerbrief &letter);
 
 // The destination code of the letter; fhVrmFamily adds the "VRM" rule.
 // deliveryLocationCode is the code of the letter's delivery location.
-QString DeliveryNoteDestinationCode(const TAanvoerbrief &letter, bool fhVrmFamily,
-                                    const QString &deliveryLocationCode);
+QString DeliveryNoteDestinationCode(
+    const TAanvoerbrief &letter, bool fhVrmFamily, const QString &deliveryLocationCode);
 
 void ClearLetterValues(TPrgWrds &values);
 // Values 55 to 62: the sender (the supplying relation's delivery-note
@@ -54,22 +54,23 @@ void FillSenderValues(TPrgWrds &values, const TLetterValueSources &sources);
 // line kind "P" with a number makes the letter the one later letters
 // belong to (letter.BelongsTo).
 void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &orderLine,
-                        const TLetterValueSources &sources);
+    const TLetterValueSources &sources);
 // The values of batch 1 to 6 (orderLine: its ORDREG record); the section to
 // print (2).
-int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
-                     const TLetterValueSources &sources);
+int FillLineValuesFH(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
+    const TDbfTb &orderLine, const TLetterValueSources &sources);
 
 // The header of a letter of "VON   ".
-void FillHeaderValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, const TLetterValueSources &sources);
+void FillHeaderValuesVON(
+    TPrgWrds &values, const TAanvoerbrief &letter, const TLetterValueSources &sources);
 // The values of batch 1 to 6 of a "VON   " letter; the section to print (2).
-int FillLineValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
-                      const TLetterValueSources &sources);
+int FillLineValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
+    const TDbfTb &orderLine, const TLetterValueSources &sources);
 
 // The header of a letter of "VBA   " (orderLine: batch 1's ORDREG record).
 void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TDbfTb &orderLine,
-                         const TLetterValueSources &sources);
+    const TLetterValueSources &sources);
 // The values of batch 1 to 6 of a "VBA   " letter (after the header: value
 // 34 is read); the section to print.
-int FillLineValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, int batch, const TDbfTb &orderLine,
-                      const TLetterValueSources &sources);
+int FillLineValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
+    const TDbfTb &orderLine, const TLetterValueSources &sources);

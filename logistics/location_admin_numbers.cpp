@@ -27,10 +27,10 @@ QString Stored(const TDbfTb &table, int field, const QString &value)
 }
 
 bool FindLink(TDbfTb &t, const QString &auction, const QString &location, const QString &company,
-              const QString &code)
+    const QString &code)
 {
     const QString key[4] = { Stored(t, f::kAuction, auction), Stored(t, f::kLocation, location),
-                             Stored(t, f::kCompany, company), Stored(t, f::kBusinessLocation, code) };
+        Stored(t, f::kCompany, company), Stored(t, f::kBusinessLocation, code) };
     if (!t.FindKeyFields(key, kFullKey)) {
         return false;
     }
@@ -45,7 +45,7 @@ bool FindLink(TDbfTb &t, const QString &auction, const QString &location, const 
 } // namespace
 
 bool LookupAdministrationNumber(TDbfTb *table, const QString &auctionCode, const QString &location,
-                                const QString &company, const QString &businessLocation, QString &number)
+    const QString &company, const QString &businessLocation, QString &number)
 {
     number.clear();
     TTableUse use(nullptr, table, TableIdLOCBLOC);
@@ -66,9 +66,11 @@ QString LocationAdminLockItem(const QString &auctionCode, const QString &locatio
     return QStringLiteral("LOCBLOC:") + auctionCode + location;
 }
 
-TLocationAdminNumbers::TLocationAdminNumbers(const QString &auctionCode, const QString &location,
-                                             const QString &company)
-    : m_auction(auctionCode), m_location(location), m_company(company)
+TLocationAdminNumbers::TLocationAdminNumbers(
+    const QString &auctionCode, const QString &location, const QString &company)
+    : m_auction(auctionCode)
+    , m_location(location)
+    , m_company(company)
 {
 }
 
@@ -87,7 +89,8 @@ std::vector<TLocationAdminRow> TLocationAdminNumbers::Load(TDbfTb *table)
     const QString company = Stored(t, f::kCompany, m_company);
     // After the last record of the location: a company number above every
     // stored one.
-    const QString key[3] = { auction, location, QString(t.FieldSize(f::kCompany), QLatin1Char('z')) };
+    const QString key[3]
+        = { auction, location, QString(t.FieldSize(f::kCompany), QLatin1Char('z')) };
     t.FindKeyFields(key, TKeyFields { 3, f::kAuction, f::kLocation, f::kCompany });
     if (t.IsEmpty()) {
         return rows;
@@ -97,7 +100,8 @@ std::vector<TLocationAdminRow> TLocationAdminNumbers::Load(TDbfTb *table)
     } else {
         t.Prior();
     }
-    while (!t.Bof() && PaddedField(t, f::kAuction) == auction && PaddedField(t, f::kLocation) == location) {
+    while (!t.Bof() && PaddedField(t, f::kAuction) == auction
+        && PaddedField(t, f::kLocation) == location) {
         // Only the company's own links: the rows are saved as the company's.
         if (PaddedField(t, f::kCompany) == company) {
             const QString code = PaddedField(t, f::kBusinessLocation);
@@ -109,7 +113,8 @@ std::vector<TLocationAdminRow> TLocationAdminNumbers::Load(TDbfTb *table)
     return rows;
 }
 
-bool TLocationAdminNumbers::IsKnownBusinessLocation(TDbfTb *companyLocations, const QString &code) const
+bool TLocationAdminNumbers::IsKnownBusinessLocation(
+    TDbfTb *companyLocations, const QString &code) const
 {
     if (code.trimmed().isEmpty()) {
         return true;
@@ -172,11 +177,12 @@ void TLocationAdminNumbers::DeleteAll(TDbfTb *table)
     }
     TDbfTb &t = *use.Table();
     TIndexScope index(t, location_admin_indexes::kByLocation);
-    const QString key[2] = { Stored(t, f::kAuction, m_auction), Stored(t, f::kLocation, m_location) };
+    const QString key[2]
+        = { Stored(t, f::kAuction, m_auction), Stored(t, f::kLocation, m_location) };
     // The blanked record leaves the index position: search again each time.
     for (;;) {
-        if (!t.FindKeyFields(key, TKeyFields { 2, f::kAuction, f::kLocation }) || PaddedField(t, 1) != key[0]
-            || PaddedField(t, 2) != key[1]) {
+        if (!t.FindKeyFields(key, TKeyFields { 2, f::kAuction, f::kLocation })
+            || PaddedField(t, 1) != key[0] || PaddedField(t, 2) != key[1]) {
             break;
         }
         t.BlankRecord(f::kFieldCount);

@@ -36,7 +36,7 @@ inline constexpr int kKey = 3; // LBVEIL, LBLOC, LBBDR, LBBLOC
 // The number of the link (auction, location, company, business location),
 // without trailing blanks; false and empty when there is no link.
 bool LookupAdministrationNumber(TDbfTb *table, const QString &auctionCode, const QString &location,
-                                const QString &company, const QString &businessLocation, QString &number);
+    const QString &company, const QString &businessLocation, QString &number);
 
 // The lock item of the links of one auction location ("LOCBLOC:" + both key
 // fields as stored).
@@ -49,7 +49,8 @@ struct TLocationAdminRow {
 
 class TLocationAdminNumbers {
 public:
-    TLocationAdminNumbers(const QString &auctionCode, const QString &location, const QString &company);
+    TLocationAdminNumbers(
+        const QString &auctionCode, const QString &location, const QString &company);
 
     // The links of the location for the company, read from the last record
     // back; the codes read are remembered.

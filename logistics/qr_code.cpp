@@ -6,9 +6,8 @@
 #include <QPainter>
 #include <QPen>
 
-#include <zint.h>
-
 #include <memory>
+#include <zint.h>
 
 namespace {
 
@@ -24,8 +23,8 @@ bool IsPredefinedLength(const QString &twoDigits)
 
 bool IsDigitPair(const QString &text, qsizetype at)
 {
-    return at + 1 < text.size() && text.at(at).isDigit() && text.at(at).unicode() < 128 && text.at(at + 1).isDigit()
-        && text.at(at + 1).unicode() < 128;
+    return at + 1 < text.size() && text.at(at).isDigit() && text.at(at).unicode() < 128
+        && text.at(at + 1).isDigit() && text.at(at + 1).unicode() < 128;
 }
 
 // One field as the encoder's bracketed identifiers ("[25]3871...").
@@ -89,7 +88,8 @@ QStringList QrTextFields(const QString &text)
                 continue;
             }
         }
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E || c == QLatin1Char('[') || c == QLatin1Char(']')) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E || c == QLatin1Char('[')
+            || c == QLatin1Char(']')) {
             return {};
         }
         field += c;
@@ -123,8 +123,8 @@ std::int32_t DrawQrCode(const QString &text, QImage &bitmap, const QRect &rectan
     symbol->symbology = BARCODE_QRCODE;
     symbol->input_mode = GS1_MODE | GS1NOCHECK_MODE;
     symbol->option_1 = 2; // error correction level M
-    int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()),
-                                 int(data.size()));
+    int result = ZBarcode_Encode(
+        symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()));
     if (result < ZINT_ERROR) {
         symbol->scale = 0.5f; // one pixel per module
         symbol->whitespace_width = 0;
@@ -132,13 +132,15 @@ std::int32_t DrawQrCode(const QString &text, QImage &bitmap, const QRect &rectan
         result = ZBarcode_Buffer(symbol.get(), 0);
     }
     if (result >= ZINT_ERROR) {
-        AppendProcessingLog(QStringLiteral("QR code not created: ") + QString::fromLatin1(symbol->errtxt));
+        AppendProcessingLog(
+            QStringLiteral("QR code not created: ") + QString::fromLatin1(symbol->errtxt));
         return result;
     }
     const int modules = symbol->width;
     const int bw = symbol->bitmap_width;
     const int bh = symbol->bitmap_height;
-    if (modules <= 0 || symbol->rows != modules || bw <= 0 || bh <= 0 || symbol->bitmap == nullptr) {
+    if (modules <= 0 || symbol->rows != modules || bw <= 0 || bh <= 0
+        || symbol->bitmap == nullptr) {
         AppendProcessingLog(QStringLiteral("QR code not created: the encoder gave no symbol"));
         return ZINT_ERROR_ENCODING_PROBLEM;
     }
@@ -156,8 +158,8 @@ std::int32_t DrawQrCode(const QString &text, QImage &bitmap, const QRect &rectan
             const int x = std::min(bw - 1, int((column + 0.5) * bw / modules));
             const unsigned char red = symbol->bitmap[(std::size_t(y) * bw + x) * 3];
             if (red < 128) {
-                painter.fillRect(left + column * moduleSize, top + row * moduleSize, moduleSize, moduleSize,
-                                 Qt::black);
+                painter.fillRect(left + column * moduleSize, top + row * moduleSize, moduleSize,
+                    moduleSize, Qt::black);
             }
         }
     }

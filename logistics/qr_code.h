@@ -25,7 +25,8 @@
 class QImage;
 
 inline constexpr std::int32_t kQrInvalidText = std::int32_t(0x80070057u); // not in GS1 form
-inline constexpr std::int32_t kQrInvalidPicture = std::int32_t(0x80004003u); // null picture or empty rectangle
+inline constexpr std::int32_t kQrInvalidPicture
+    = std::int32_t(0x80004003u); // null picture or empty rectangle
 
 // Draws the code, as large as it fits with a quiet zone of four modules,
 // centred in the rectangle of the picture; the rest of the rectangle is

@@ -18,15 +18,12 @@ namespace {
 constexpr int kByCartNumber = 3; // KBBDOR, KBNR
 constexpr int kEditTimeoutMs = 2000;
 
-QString Six(std::int64_t value)
-{
-    return FormatFixed(double(value), 6, 0);
-}
+QString Six(std::int64_t value) { return FormatFixed(double(value), 6, 0); }
 
 } // namespace
 
-std::vector<TTrolleyNumberRow> LoadTrolleyNumbers(TDbfTb *carts, const QString &company,
-                                                  const QString &orderNumber)
+std::vector<TTrolleyNumberRow> LoadTrolleyNumbers(
+    TDbfTb *carts, const QString &company, const QString &orderNumber)
 {
     std::vector<TTrolleyNumberRow> rows;
     TTableUse use(nullptr, carts, TableIdKARBEL);
@@ -44,7 +41,7 @@ std::vector<TTrolleyNumberRow> LoadTrolleyNumbers(TDbfTb *carts, const QString &
         const QString cart = PaddedField(t, cart_fields::kCartNumber);
         if (first || cart != previous) {
             rows.push_back({ int(RoundToInteger(TextToFloat(cart))),
-                             RoundToInteger(TextToFloat(PaddedField(t, cart_fields::kTrolley))) });
+                RoundToInteger(TextToFloat(PaddedField(t, cart_fields::kTrolley))) });
         }
         first = false;
         previous = cart;
@@ -71,7 +68,7 @@ QString CheckTrolleyNumberText(const QString &text)
 }
 
 void SaveTrolleyNumbers(TDbfTb *carts, const QString &company, const QString &orderNumber,
-                        const std::vector<TTrolleyNumberRow> &rows)
+    const std::vector<TTrolleyNumberRow> &rows)
 {
     for (const TTrolleyNumberRow &row : rows) {
         // KBID holds six positions: a longer number would be cut to its
@@ -93,7 +90,7 @@ void SaveTrolleyNumbers(TDbfTb *carts, const QString &company, const QString &or
         const QString key[2] = { orderKey, cart };
         t.FindKeyFields(key, TKeyFields { 2, cart_fields::kOrderKey, cart_fields::kCartNumber });
         while (!t.Eof() && PaddedField(t, cart_fields::kOrderKey) == orderKey
-               && PaddedField(t, cart_fields::kCartNumber) == cart) {
+            && PaddedField(t, cart_fields::kCartNumber) == cart) {
             t.EditWithRetry(kEditTimeoutMs);
             t.SetFieldText(cart_fields::kTrolley, trolley);
             t.Post();

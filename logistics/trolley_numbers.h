@@ -26,8 +26,8 @@ inline constexpr std::int64_t kMaxTrolleyNumber = 999999;
 // One row per cart number of the order, in cart-number order, removed
 // records included; the trolley number is that of the first record of each
 // cart number (blank counts as 0).
-std::vector<TTrolleyNumberRow> LoadTrolleyNumbers(TDbfTb *carts, const QString &company,
-                                                  const QString &orderNumber);
+std::vector<TTrolleyNumberRow> LoadTrolleyNumbers(
+    TDbfTb *carts, const QString &company, const QString &orderNumber);
 
 // The Dutch reason a typed trolley number cannot be stored; empty when it
 // can (blank is 0).
@@ -39,4 +39,4 @@ QString CheckTrolleyNumberText(const QString &text);
 // error; the records written before it stay written. A number outside 0 to
 // kMaxTrolleyNumber raises std::out_of_range before anything is written.
 void SaveTrolleyNumbers(TDbfTb *carts, const QString &company, const QString &orderNumber,
-                        const std::vector<TTrolleyNumberRow> &rows);
+    const std::vector<TTrolleyNumberRow> &rows);

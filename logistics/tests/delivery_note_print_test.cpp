@@ -30,7 +30,11 @@ QString Lines(std::initializer_list<const char *> lines)
 // A printer that keeps the texts drawn on it.
 class TRecordingDevice : public TFixedMetricDevice {
 public:
-    explicit TRecordingDevice(QStringList *texts) : TFixedMetricDevice(600, 8.0, 11.0, 12.0), m_texts(texts) { }
+    explicit TRecordingDevice(QStringList *texts)
+        : TFixedMetricDevice(600, 8.0, 11.0, 12.0)
+        , m_texts(texts)
+    {
+    }
     void DrawText(double, double, const QString &text) override { m_texts->append(text.trimmed()); }
 
 private:
@@ -45,14 +49,21 @@ protected:
         TDrkrOutput::SetDeviceFactory([this](QObject *, const TStrList &, bool, int) {
             return std::make_unique<TRecordingDevice>(&m_printed);
         });
-        Add(S("FORMLR"), { { 1, S("AVBRF") }, { 2, S("TST") },
-                             { 6, Lines({ "Brief=PROGWAARDE,38", "Kopie=PROGWAARDE,41", "Fust=PROGWAARDE,19",
-                                          "Totaal=PROGWAARDE,30" }) },
-                             { 7, Lines({ "//KOP", "Brief @1", "//REGELS", "Fust @3 @2", "//SLOT", "Totaal @4" }) } });
-        Add(S("BRFTYPE"), { { 1, S("FH    ") }, { 2, S("N") }, { 6, S("000100") }, { 17, S("AAACCC") },
-                              { 21, S("   50") }, { 20, S("20991231") }, { 19, S("31-12-99") } });
+        Add(S("FORMLR"),
+            { { 1, S("AVBRF") }, { 2, S("TST") },
+                { 6,
+                    Lines({ "Brief=PROGWAARDE,38", "Kopie=PROGWAARDE,41", "Fust=PROGWAARDE,19",
+                        "Totaal=PROGWAARDE,30" }) },
+                { 7,
+                    Lines({ "//KOP", "Brief @1", "//REGELS", "Fust @3 @2", "//SLOT",
+                        "Totaal @4" }) } });
+        Add(S("BRFTYPE"),
+            { { 1, S("FH    ") }, { 2, S("N") }, { 6, S("000100") }, { 17, S("AAACCC") },
+                { 21, S("   50") }, { 20, S("20991231") }, { 19, S("31-12-99") } });
         Add(S("PROD"), { { 1, S("    101") }, { 2, S("  1234") }, { 4, S("P") } });
-        AddLine(7, 1, { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") } });
+        AddLine(7, 1,
+            { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") },
+                { 36, S("A1") } });
         m_run.Printer = &m_printer;
         m_run.Sources.AuctionCode = S("FH    ");
         m_run.Sources.AdminNumber = S("4711");
@@ -82,7 +93,8 @@ protected:
     }
     bool Print(TAanvoerbrief &letter, bool copyRun = false)
     {
-        return PrintLetter(m_run, letter, S("FH    "), copyRun, QString(), S("TST"), S("AVBRF"), S("N"));
+        return PrintLetter(
+            m_run, letter, S("FH    "), copyRun, QString(), S("TST"), S("AVBRF"), S("N"));
     }
     // The texts of the script's text records, in order.
     QStringList Texts()
@@ -95,7 +107,8 @@ protected:
         }
         for (const QByteArray &line : file.readAll().split('\n')) {
             const QString record = QString::fromLatin1(line).remove(QLatin1Char('\r'));
-            if (record.mid(3, 2) == QLatin1String("LT") || record.mid(3, 2) == QLatin1String("RT")) {
+            if (record.mid(3, 2) == QLatin1String("LT")
+                || record.mid(3, 2) == QLatin1String("RT")) {
                 texts << record.mid(19).trimmed();
             }
         }
@@ -119,7 +132,8 @@ TEST_F(DeliveryNotePrintTest, OnTheScreenTheLetterShowsItsOwnNumberOnce)
     ASSERT_TRUE(Print(letter));
     const QImage qr = m_printer.Pictures().GetGraphic(3).value<QImage>();
     EXPECT_EQ(qr.size(), QSize(500, 500));
-    EXPECT_EQ(Texts(), QStringList({ S("Brief"), S("012345"), S("Fust"), S("24"), S("Totaal"), S("24") }));
+    EXPECT_EQ(Texts(),
+        QStringList({ S("Brief"), S("012345"), S("Fust"), S("24"), S("Totaal"), S("24") }));
     EXPECT_EQ(NextNumber(), S("000100")); // nothing taken
 }
 
@@ -135,8 +149,9 @@ TEST_F(DeliveryNotePrintTest, ThePrinterTakesTheNumberAndPrintsTheCopies)
     EXPECT_EQ(NextNumber(), S("000101"));
     m_printer.EndDocument();
     // The first copy's mark is a blank, the second's "KOPIE".
-    EXPECT_EQ(m_printed, QStringList({ S("Brief"), S("000100"), S("Fust"), S("24"), S(""), S("Totaal"), S("24"), S("Brief"),
-                                       S("000100"), S("Fust"), S("24"), S("KOPIE"), S("Totaal"), S("24") }));
+    EXPECT_EQ(m_printed,
+        QStringList({ S("Brief"), S("000100"), S("Fust"), S("24"), S(""), S("Totaal"), S("24"),
+            S("Brief"), S("000100"), S("Fust"), S("24"), S("KOPIE"), S("Totaal"), S("24") }));
 }
 
 TEST_F(DeliveryNotePrintTest, ACopyRunKeepsItsNumberAndAUsedUpSeriesStopsTheRun)

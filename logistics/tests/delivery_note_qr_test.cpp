@@ -3,11 +3,11 @@
 // sort characteristics; and the text read back from the drawn symbol by an
 // independent reader (zbarimg), with FNC1 in the first position.
 
+#include "core/lists.h"
+#include "core/tables/processing_log.h"
 #include "logistics/delivery_note.h"
 #include "logistics/delivery_note_qr.h"
 #include "logistics/qr_code.h"
-#include "core/lists.h"
-#include "core/tables/processing_log.h"
 #include "orders/tests/order_test_support.h"
 
 #include <QImage>
@@ -39,7 +39,8 @@ protected:
 
     void AddSort(int line, const char *code, const char *value)
     {
-        Add(S("ORDSORT"), { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, S(code) }, { 5, S(value) } });
+        Add(S("ORDSORT"),
+            { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, S(code) }, { 5, S(value) } });
     }
 
     // The letter's text: header with the line of batch 1, then each batch
@@ -99,7 +100,8 @@ TEST_F(DeliveryNoteQrTest, ClockSaleAtFloraHollandWritesEveryElementInOrder)
     EXPECT_EQ(Bars(Build(letter, S("  4711"))),
         S("2538714231140184001|901001|902001|910012345|903102|9194711|4108713783479070"
           "9111|9143|91612|122612159221|92312|"
-          "10A|2401234|9250575|3010|3724|941250|91887123450000030000000012345|93S98A1 S20060S05A1 "));
+          "10A|2401234|9250575|3010|3724|941250|91887123450000030000000012345|93S98A1 "
+          "S20060S05A1 "));
 }
 
 // Vleuten (VBA): letter numbers in their last five digits, the belongs-to
@@ -107,7 +109,9 @@ TEST_F(DeliveryNoteQrTest, ClockSaleAtFloraHollandWritesEveryElementInOrder)
 // mediation sale, the group carts and the plant passport.
 TEST_F(DeliveryNoteQrTest, VbaDirectGroupBatchWritesItsOwnElements)
 {
-    AddLine(7, 1, { { 6, S("102") }, { 10, S("0575") }, { 11, S("   5") }, { 34, S(" 7 ") }, { 36, S("B2") } });
+    AddLine(7, 1,
+        { { 6, S("102") }, { 10, S("0575") }, { 11, S("   5") }, { 34, S(" 7 ") },
+            { 36, S("B2") } });
     TAanvoerbrief letter;
     letter.DestAuction = S("VBA   ");
     letter.DestLocation = S("R");
@@ -136,8 +140,12 @@ TEST_F(DeliveryNoteQrTest, VbaDirectGroupBatchWritesItsOwnElements)
 // from its sequence, and six sort characteristics make two "93" elements.
 TEST_F(DeliveryNoteQrTest, VonBatchesUseTheirSequenceAndGroupSortsByFive)
 {
-    AddLine(7, 1, { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("3  ") }, { 36, S("A1") } });
-    AddLine(7, 2, { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("3  ") }, { 36, S("A2") } });
+    AddLine(7, 1,
+        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("3  ") },
+            { 36, S("A1") } });
+    AddLine(7, 2,
+        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("3  ") },
+            { 36, S("A2") } });
     for (const char *code : { "S01", "S02", "S03", "S04", "S05", "S06" }) {
         AddSort(1, code, "001");
     }
@@ -195,15 +203,17 @@ TReadBack ReadWithZbar(const QImage &image, const QString &folder)
     EXPECT_TRUE(image.save(path));
     TReadBack back;
     QProcess raw;
-    raw.start(QStringLiteral("zbarimg"), { QStringLiteral("--nodbus"), QStringLiteral("--raw"), QStringLiteral("-q"),
-                                            QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"), path });
+    raw.start(QStringLiteral("zbarimg"),
+        { QStringLiteral("--nodbus"), QStringLiteral("--raw"), QStringLiteral("-q"),
+            QStringLiteral("-Sdisable"), QStringLiteral("-Sqrcode.enable"), path });
     raw.waitForFinished(10000);
     back.data = raw.readAllStandardOutput();
     if (back.data.endsWith('\n')) {
         back.data.chop(1);
     }
     QProcess xml;
-    xml.start(QStringLiteral("zbarimg"), { QStringLiteral("--nodbus"), QStringLiteral("--xml"), QStringLiteral("-q"), path });
+    xml.start(QStringLiteral("zbarimg"),
+        { QStringLiteral("--nodbus"), QStringLiteral("--xml"), QStringLiteral("-q"), path });
     xml.waitForFinished(10000);
     back.gs1 = xml.readAllStandardOutput().contains("modifiers='GS1'");
     return back;
@@ -212,7 +222,8 @@ TReadBack ReadWithZbar(const QImage &image, const QString &folder)
 TEST_F(DeliveryNoteQrTest, DrawnSymbolsReadBackAsTheirTextWithFnc1First)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
-        GTEST_SKIP() << "zbarimg (Debian package zbar-tools) is not installed: the drawn QR codes are not read back";
+        GTEST_SKIP() << "zbarimg (Debian package zbar-tools) is not installed: the drawn QR codes "
+                        "are not read back";
     }
     AddLine(7, 1,
         { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") },
@@ -242,7 +253,8 @@ TEST_F(DeliveryNoteQrTest, DrawnSymbolsReadBackAsTheirTextWithFnc1First)
         ASSERT_EQ(QrCodeToBitmap(text, picture, true), 0) << c.auction;
         EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::white));
         const TReadBack back = ReadWithZbar(picture, m_dir.Root());
-        EXPECT_EQ(back.data, QString(text).replace(QStringLiteral("\\F"), QStringLiteral("\x1d")).toLatin1())
+        EXPECT_EQ(back.data,
+            QString(text).replace(QStringLiteral("\\F"), QStringLiteral("\x1d")).toLatin1())
             << c.auction;
         EXPECT_TRUE(back.gs1) << c.auction;
     }
@@ -252,7 +264,9 @@ TEST_F(DeliveryNoteQrTest, DrawnSymbolsReadBackAsTheirTextWithFnc1First)
 // whose order line exists; only for clock and direct sales.
 TEST_F(DeliveryNoteQrTest, LetterPictureGoesIntoSlotThreeFromTheLinesFound)
 {
-    AddLine(7, 1, { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") } });
+    AddLine(7, 1,
+        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") },
+            { 36, S("A1") } });
     TAanvoerbrief letter;
     letter.DestAuction = S("FH    ");
     letter.DestLocation = S("N");
@@ -264,7 +278,8 @@ TEST_F(DeliveryNoteQrTest, LetterPictureGoesIntoSlotThreeFromTheLinesFound)
     TQrSources sources;
     sources.AdminNumber = S("4711");
     TPictList pictures;
-    EXPECT_FALSE(PutDeliveryNoteQrCode(letter, sources, nullptr, pictures)); // neither clock nor direct
+    EXPECT_FALSE(
+        PutDeliveryNoteQrCode(letter, sources, nullptr, pictures)); // neither clock nor direct
     EXPECT_FALSE(pictures.GetGraphic(kQrPictureSlot).isValid());
 
     letter.IsClock = true;
@@ -274,7 +289,9 @@ TEST_F(DeliveryNoteQrTest, LetterPictureGoesIntoSlotThreeFromTheLinesFound)
     if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
         TAanvoerbrief first = letter;
         first.Batch(2).Clear();
-        const QByteArray expected = Build(first, S("4711")).replace(QStringLiteral("\\F"), QStringLiteral("\x1d")).toLatin1();
+        const QByteArray expected = Build(first, S("4711"))
+                                        .replace(QStringLiteral("\\F"), QStringLiteral("\x1d"))
+                                        .toLatin1();
         EXPECT_EQ(ReadWithZbar(picture, m_dir.Root()).data, expected);
     }
 }
@@ -284,7 +301,9 @@ TEST_F(DeliveryNoteQrTest, AFailedDrawingLeavesTheCrossAndALogLine)
     const QString logDir = m_dir.Root() + S("/log");
     ASSERT_TRUE(QDir().mkpath(logDir));
     SetCompanyEdiLogDirProvider([logDir](const QString &) { return logDir; });
-    AddLine(7, 1, { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") } });
+    AddLine(7, 1,
+        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") },
+            { 36, S("A1") } });
     AddSort(1, "S20", "[1]"); // a bracket cannot be written in GS1 form
     TAanvoerbrief letter;
     letter.DestAuction = S("FH    ");

@@ -2,9 +2,9 @@
 // destination code, the sender, the header values by sales kind and cart
 // type, and the values of a batch.
 
+#include "core/trade_rules.h"
 #include "logistics/delivery_note.h"
 #include "logistics/delivery_note_values.h"
-#include "core/trade_rules.h"
 #include "orders/tests/order_test_support.h"
 #include "printing/engine/markers.h"
 
@@ -27,12 +27,14 @@ TEST(DeliveryNoteDestinationCode, ByAuctionLocationSaleAndDate)
         const char *code;
     } cases[] = {
         { "VRM   ", "N", false, true, QDate(2026, 1, 5), "", true, "VRM" },
-        { "VRM   ", "N", false, true, QDate(2026, 1, 5), "", false, "NLD" }, // VON family: no VRM rule
+        { "VRM   ", "N", false, true, QDate(2026, 1, 5), "", false,
+            "NLD" }, // VON family: no VRM rule
         { "VBA   ", "R", true, false, QDate(2026, 1, 5), "", true, "VBA" },
         { "VON   ", "R", true, false, QDate(2026, 1, 5), "", true, "VON" },
         { "FH    ", "B", false, true, QDate(2014, 6, 29), "", true, "BLW" },
         { "FH    ", "B", false, true, QDate(2014, 6, 30), "", true, "NLD" },
-        { "FH    ", "B", true, false, QDate(2014, 6, 30), "", true, "BLW" }, // neither clock nor direct
+        { "FH    ", "B", true, false, QDate(2014, 6, 30), "", true,
+            "BLW" }, // neither clock nor direct
         { "FH    ", "R", false, true, QDate(2026, 1, 5), "", true, "RBG" },
         { "FH    ", "E", false, true, QDate(2026, 1, 5), "", true, "ELD" },
         { "FH    ", "Z", false, true, QDate(2026, 1, 5), "", true, "ZON" },
@@ -47,7 +49,8 @@ TEST(DeliveryNoteDestinationCode, ByAuctionLocationSaleAndDate)
         letter.IsMediation = c.mediation;
         letter.IsClock = c.clock;
         letter.DeliveryDate = c.date;
-        EXPECT_EQ(DeliveryNoteDestinationCode(letter, c.fhFamily, QString::fromLatin1(c.deliveryLocation)),
+        EXPECT_EQ(DeliveryNoteDestinationCode(
+                      letter, c.fhFamily, QString::fromLatin1(c.deliveryLocation)),
             QString::fromLatin1(c.code))
             << c.auction << c.location << c.date.toString().toStdString();
     }
@@ -66,12 +69,17 @@ protected:
         companies->Post();
         Add(S("RELATIE"), { { 1, N(11, 6) }, { 2, S("TRANS") }, { 3, S("Transport BV") } });
         Add(S("RELATIE"), { { 1, N(12, 6) }, { 2, S("KWEKER2") }, { 3, S("Kweker Twee") } });
-        Add(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 6, S("FH-NLD") } });
+        Add(S("LOCATIE"),
+            { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 6, S("FH-NLD") } });
         Add(S("PROD"), { { 1, S("    101") }, { 2, S("  1234") }, { 4, S("P") } });
-        AddLine(7, 1, { { 6, S("101") }, { 11, S("  10") }, { 26, S("P") }, { 34, S("12 ") }, { 36, S("A1") } });
+        AddLine(7, 1,
+            { { 6, S("101") }, { 11, S("  10") }, { 26, S("P") }, { 34, S("12 ") },
+                { 36, S("A1") } });
         for (const auto &[code, value] : { std::pair { "K01", "005" }, std::pair { "P01", " 07" },
                  std::pair { "INF", "abc" } }) {
-            Add(S("ORDSORT"), { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S(code) }, { 5, S(value) } });
+            Add(S("ORDSORT"),
+                { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S(code) },
+                    { 5, S(value) } });
         }
         m_sources.AuctionCode = S("FH    ");
         m_sources.AdminNumber = S("4711");
@@ -218,7 +226,8 @@ TEST_F(DeliveryNoteValuesTest, VenloHeaderPadsItsNumbersAndNamesTheCart)
     EXPECT_EQ(v.Get(46), S("001"));
     EXPECT_EQ(v.Get(1) + S("|") + v.Get(3), S("12|2"));
     EXPECT_EQ(v.Get(64), QString()); // package switch 33 is off
-    EXPECT_EQ(v.Get(47) + S("|") + v.Get(48) + S("|") + v.Get(49), S("Stapelwagen|19|Legbord (statiegeld)"));
+    EXPECT_EQ(v.Get(47) + S("|") + v.Get(48) + S("|") + v.Get(49),
+        S("Stapelwagen|19|Legbord (statiegeld)"));
     EXPECT_EQ(v.Get(15), S("NLD"));
 
     letter.HasLdcRelation = true;
@@ -245,7 +254,9 @@ TEST_F(DeliveryNoteValuesTest, VenloBatchLetterComesFromItsSequence)
 
 TEST_F(DeliveryNoteValuesTest, VleutenHeaderOfAMediationSale)
 {
-    Add(S("RELATIE"), { { 1, N(13, 6) }, { 2, S("KOPER") }, { 3, S("Bloemenhandel De Grote Veiling Koper BV") } });
+    Add(S("RELATIE"),
+        { { 1, N(13, 6) }, { 2, S("KOPER") },
+            { 3, S("Bloemenhandel De Grote Veiling Koper BV") } });
     TAanvoerbrief letter = Letter();
     letter.DestAuction = S("VBA   ");
     letter.DestLocation = S("V");

@@ -21,9 +21,11 @@ protected:
         AddLink("FH    ", "A", "001", "    1", "5000"); // another location
     }
     void AddLink(const char *auction, const char *location, const char *company, const char *code,
-                 const char *number)
+        const char *number)
     {
-        Add(S("LOCBLOC"), { { 1, S(auction) }, { 2, S(location) }, { 3, S(company) }, { 4, S(code) }, { 5, S(number) } });
+        Add(S("LOCBLOC"),
+            { { 1, S(auction) }, { 2, S(location) }, { 3, S(company) }, { 4, S(code) },
+                { 5, S(number) } });
     }
     QString Number(const char *location, const char *company, const char *code)
     {
@@ -40,7 +42,8 @@ TEST_F(LocationAdminNumbersTest, LookupFindsTheLinkOfAllFourKeyParts)
     EXPECT_EQ(Number("A", "001", "1"), S("5000"));
     EXPECT_EQ(Number("N", "001", "2"), QString()); // no link
     QString number = S("old");
-    EXPECT_FALSE(LookupAdministrationNumber(nullptr, S("VBA   "), S("N"), S("001"), S("1"), number));
+    EXPECT_FALSE(
+        LookupAdministrationNumber(nullptr, S("VBA   "), S("N"), S("001"), S("1"), number));
     EXPECT_TRUE(number.isEmpty());
 }
 

@@ -3,9 +3,9 @@
 
 #include "logistics/qr_code.h"
 
-#include <gtest/gtest.h>
-
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -14,12 +14,14 @@ const QString kOrder7 = QStringLiteral("001     7");
 class TrolleyNumbersTest : public OrdersTest {
 protected:
     void AddCart(const QString &orderKey, int sequence, int line, int cart, const QString &trolley,
-                 bool removed = false)
+        bool removed = false)
     {
-        Add(S("KARBEL"), { { cart_fields::kOrderKey, orderKey }, { cart_fields::kOrderNumber, orderKey.mid(3) },
-                             { cart_fields::kLineNumber, N(line, 3) }, { cart_fields::kSequence, N(sequence, 3) },
-                             { cart_fields::kCartNumber, N(cart, 6) }, { cart_fields::kTrolley, trolley },
-                             { cart_fields::kRemoved, removed ? S("J") : S("N") } });
+        Add(S("KARBEL"),
+            { { cart_fields::kOrderKey, orderKey }, { cart_fields::kOrderNumber, orderKey.mid(3) },
+                { cart_fields::kLineNumber, N(line, 3) },
+                { cart_fields::kSequence, N(sequence, 3) },
+                { cart_fields::kCartNumber, N(cart, 6) }, { cart_fields::kTrolley, trolley },
+                { cart_fields::kRemoved, removed ? S("J") : S("N") } });
     }
     // KBID of every record of the order in cart-number order, as stored.
     QStringList Trolleys(const QString &orderKey)
@@ -54,7 +56,8 @@ TEST_F(TrolleyNumbersTest, ACartSharedByLinesIsOneRowAndSavedIntoEachRecord)
     EXPECT_EQ(rows[2].TrolleyNumber, 0); // blank
 
     SaveTrolleyNumbers(nullptr, S("001"), S("7"), { { 2, 512 }, { 3, 0 } });
-    EXPECT_EQ(Trolleys(kOrder7), QStringList({ S("1:    11"), S("2:   512"), S("2:   512"), S("3:     0") }));
+    EXPECT_EQ(Trolleys(kOrder7),
+        QStringList({ S("1:    11"), S("2:   512"), S("2:   512"), S("3:     0") }));
     EXPECT_EQ(Trolleys(S("001     8")), QStringList({ S("2:    99") }));
 }
 
@@ -71,14 +74,15 @@ TEST_F(TrolleyNumbersTest, ANumberThatDoesNotFitIsRefusedBeforeAnythingIsWritten
 {
     AddCart(kOrder7, 1, 1, 1, S("     4"));
     AddCart(kOrder7, 2, 1, 2, S("     5"));
-    EXPECT_THROW(SaveTrolleyNumbers(nullptr, S("001"), S("7"), { { 1, 6 }, { 2, 1234567 } }), std::out_of_range);
+    EXPECT_THROW(SaveTrolleyNumbers(nullptr, S("001"), S("7"), { { 1, 6 }, { 2, 1234567 } }),
+        std::out_of_range);
     EXPECT_EQ(Trolleys(kOrder7), QStringList({ S("1:     4"), S("2:     5") }));
 
     const struct {
         const char *text;
         bool accepted;
-    } cases[] = { { "", true }, { " 512 ", true }, { "999999", true }, { "1000000", false }, { "-1", false },
-        { "12a", false }, { "1.5", false } };
+    } cases[] = { { "", true }, { " 512 ", true }, { "999999", true }, { "1000000", false },
+        { "-1", false }, { "12a", false }, { "1.5", false } };
     for (const auto &c : cases) {
         EXPECT_EQ(CheckTrolleyNumberText(S(c.text)).isEmpty(), c.accepted) << c.text;
     }

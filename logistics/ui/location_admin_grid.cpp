@@ -24,14 +24,17 @@ namespace f = location_admin_fields;
 
 } // namespace
 
-TLcBLocTbl::TLcBLocTbl(const TTblCtrlArgs &args, int &rightEdge) : TTblCtrl(args)
+TLcBLocTbl::TLcBLocTbl(const TTblCtrlArgs &args, int &rightEdge)
+    : TTblCtrl(args)
 {
     bool ok = BrowseTables().GetTable(TableIdLOCBLOC) != nullptr
         || OpenDbfTbls(Venster.data(), { TTableSpec(TableIdLOCBLOC) }, false, BrowseTables());
     ok = ok
         && (BrowseTables().GetTable(TableIdBEDRFLOC) != nullptr
             || OpenDbfTbls(Venster.data(), { TTableSpec(TableIdBEDRFLOC) }, false, BrowseTables()));
-    ok = ok && Initialise(TableIdLOCBLOC, args.colourScheme, args.keyValues, 7, args.ownerField, args.kindWord);
+    ok = ok
+        && Initialise(
+            TableIdLOCBLOC, args.colourScheme, args.keyValues, 7, args.ownerField, args.kindWord);
     ok = ok && DefineColumns() && ShowInParent(rightEdge);
     if (!ok) {
         Shown = false;
@@ -45,14 +48,17 @@ TLcBLocTbl::~TLcBLocTbl()
     }
 }
 
-QString TLcBLocTbl::AuctionCode() const { return KeyValues().Get(1).leftJustified(6, QLatin1Char(' '), true); }
+QString TLcBLocTbl::AuctionCode() const
+{
+    return KeyValues().Get(1).leftJustified(6, QLatin1Char(' '), true);
+}
 
 QString TLcBLocTbl::Location() const { return KeyValues().Get(2).left(1); }
 
 bool TLcBLocTbl::DefineColumns()
 {
-    ColumnCount = SetColumnFields({ f::kBusinessLocation, 0, f::kAdminNumber, f::kAuction, f::kLocation,
-                                    f::kCompany, 0 });
+    ColumnCount = SetColumnFields(
+        { f::kBusinessLocation, 0, f::kAdminNumber, f::kAuction, f::kLocation, f::kCompany, 0 });
     ShownColumns = 3;
     FixedColumns = 0;
     TStrList descriptions, pictures;
@@ -69,8 +75,8 @@ bool TLcBLocTbl::DefineColumns()
 
 void TLcBLocTbl::SetSaveQuestion()
 {
-    SaveQuestion = TrimRightSpaces(S("Wijzigingen in locatie - bedrijfslocatie ") + KeyValues().Get(1) + S(" ")
-                                   + KeyValues().Get(2))
+    SaveQuestion = TrimRightSpaces(S("Wijzigingen in locatie - bedrijfslocatie ")
+        + KeyValues().Get(1) + S(" ") + KeyValues().Get(2))
                        .left(120);
 }
 
@@ -79,7 +85,8 @@ QString TLcBLocTbl::NameOf(const QString &code) const
     if (code.trimmed().isEmpty()) {
         return QString();
     }
-    return GetCompanyLocationName(BrowseTables().GetTable(TableIdBEDRFLOC), CurrentCompanyNumber, code);
+    return GetCompanyLocationName(
+        BrowseTables().GetTable(TableIdBEDRFLOC), CurrentCompanyNumber, code);
 }
 
 bool TLcBLocTbl::LoadRows()
@@ -97,7 +104,8 @@ bool TLcBLocTbl::LoadRows()
     if (!LockItem(LocationAdminLockItem(AuctionCode(), Location()))) {
         return false;
     }
-    m_links = std::make_unique<TLocationAdminNumbers>(AuctionCode(), Location(), CurrentCompanyNumber);
+    m_links
+        = std::make_unique<TLocationAdminNumbers>(AuctionCode(), Location(), CurrentCompanyNumber);
     auto rows = std::make_shared<std::vector<TLocationAdminRow>>(
         m_links->Load(BrowseTables().GetTable(TableIdLOCBLOC)));
     for (TLocationAdminRow &row : *rows) {
@@ -114,20 +122,21 @@ bool TLcBLocTbl::LoadRows()
             names.push_back(NameOf(row.BusinessLocation));
         }
         auto shownNames = std::make_shared<std::vector<QString>>(std::move(names));
-        BufferFiles->SetLowerSource([rows, shownNames, next, auction, location, company](TTblTmpFiles &files) {
-            if (*next >= rows->size()) {
-                return false;
-            }
-            const std::size_t k = (*next)++;
-            files.ClearBuffer();
-            files.SetBufferColumn(kCodeColumn, (*rows)[k].BusinessLocation);
-            files.SetBufferColumn(kNameColumn, (*shownNames)[k]);
-            files.SetBufferColumn(kNumberColumn, (*rows)[k].AdminNumber);
-            files.SetBufferColumn(3, auction);
-            files.SetBufferColumn(4, location);
-            files.SetBufferColumn(5, company);
-            return true;
-        });
+        BufferFiles->SetLowerSource(
+            [rows, shownNames, next, auction, location, company](TTblTmpFiles &files) {
+                if (*next >= rows->size()) {
+                    return false;
+                }
+                const std::size_t k = (*next)++;
+                files.ClearBuffer();
+                files.SetBufferColumn(kCodeColumn, (*rows)[k].BusinessLocation);
+                files.SetBufferColumn(kNameColumn, (*shownNames)[k]);
+                files.SetBufferColumn(kNumberColumn, (*rows)[k].AdminNumber);
+                files.SetBufferColumn(3, auction);
+                files.SetBufferColumn(4, location);
+                files.SetBufferColumn(5, company);
+                return true;
+            });
     }
     FillVisibleRows();
     return true;
@@ -164,13 +173,14 @@ bool TLcBLocTbl::CellSearch(int column, int row, int)
         return false;
     }
     TTblLabel *label = Label(column, row);
-    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    const QPoint point
+        = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
     return OpenFilteredRecordSearch(TableIdBEDRFLOC, point, TBrowseSearchArguments { 2, 1, {} },
-                                    GetCell(column, row).trimmed(), column, CurrentCompanyNumber, 1);
+        GetCell(column, row).trimmed(), column, CurrentCompanyNumber, 1);
 }
 
-void TLcBLocTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                               const QString &fieldText)
+void TLcBLocTbl::ReceiveChoice(
+    QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
 {
     if (table != nullptr && tag == kCodeColumn && table->FieldCount() >= 2) {
         TTblCtrl::ReceiveChoice(sender, table, tag, table->GetFieldPadded(2), fieldText);
@@ -190,7 +200,8 @@ bool TLcBLocTbl::SaveAll()
     }
     // Rows loaded for another location are no deletions of this one.
     if (!m_links || m_loadedLocation != AuctionCode() + Location()) {
-        m_links = std::make_unique<TLocationAdminNumbers>(AuctionCode(), Location(), CurrentCompanyNumber);
+        m_links = std::make_unique<TLocationAdminNumbers>(
+            AuctionCode(), Location(), CurrentCompanyNumber);
     }
     std::vector<TLocationAdminRow> rows;
     FetchAllRows();
@@ -204,7 +215,7 @@ bool TLcBLocTbl::SaveAll()
         m_links->Save(BrowseTables().GetTable(TableIdLOCBLOC), rows);
     } catch (const std::exception &error) {
         ShowGlyphMessage(3, S("Administratienummers konden niet bewaard worden"),
-                         QStringList { QString::fromUtf8(error.what()) }, 0);
+            QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
     m_loadedLocation = AuctionCode() + Location();

@@ -22,7 +22,8 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 } // namespace
 
 TfrmStapelwagenNrInvoer::TfrmStapelwagenNrInvoer(QWidget *parent)
-    : TQGridForm(parent), m_tables(std::make_unique<TDbList>())
+    : TQGridForm(parent)
+    , m_tables(std::make_unique<TDbList>())
 {
     setObjectName(S("frmStapelwagenNrInvoer"));
     setWindowTitle(S("Invoer stapelwagennummers"));
@@ -99,7 +100,8 @@ bool TfrmStapelwagenNrInvoer::btnCloseClick()
     std::vector<TTrolleyNumberRow> rows;
     for (int row = 0; row < cdsSTWNrs->rowCount(); ++row) {
         const QVariant trolley = cdsSTWNrs->Value(row, kTrolleyField);
-        const QString reason = CheckTrolleyNumberText(trolley.isNull() ? QString() : trolley.toString());
+        const QString reason
+            = CheckTrolleyNumberText(trolley.isNull() ? QString() : trolley.toString());
         if (!reason.isEmpty()) {
             cdsSTWNrs->SetCurrentRow(row);
             ShowGlyphMessage(3, reason, QStringList(), 0);
@@ -111,7 +113,7 @@ bool TfrmStapelwagenNrInvoer::btnCloseClick()
         SaveTrolleyNumbers(m_tables->GetTable(TableIdKARBEL), m_company, m_orderNumber, rows);
     } catch (const plonix::dbase::DbaseError &error) {
         ShowGlyphMessage(3, S("De stapelwagennummers konden niet allemaal bewaard worden."),
-                         QStringList { QString::fromUtf8(error.what()) }, 0);
+            QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
     done(mrOk);

@@ -2,12 +2,11 @@
 // window over the auction locations: loading the company's links with the
 // names, the business-location check, saving and removing links.
 
-#include "logistics/ui/location_admin_grid.h"
-
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "logistics/location_admin_numbers.h"
+#include "logistics/ui/location_admin_grid.h"
 #include "orders/tests/order_test_support.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/record_edit.h"
@@ -22,15 +21,17 @@ namespace {
 // numbers (LOCATIE field 17 marks its place).
 class TLocationHostMut : public TAlgMut {
 public:
-    TLocationHostMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
-                     const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+    TLocationHostMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId,
+        int openMode, const QString &caption, const QStringList &keyValues, quint16 kindWord,
+        TOnChosen onChosen)
         : TAlgMut(owner)
     {
         if (!OpenTables({ TTableSpec(TableIdLOCATIE) })) {
             return;
         }
         SetMainFields({ 1, 2, 3 });
-        AddTableTab(QStringLiteral("Bedrijfslocatie - Administratienummers"), 17, TblCtrlClass<TLcBLocTbl>(), 6);
+        AddTableTab(QStringLiteral("Bedrijfslocatie - Administratienummers"), 17,
+            TblCtrlClass<TLcBLocTbl>(), 6);
         if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)
             || !LayoutFields(top, left)) {
             return;
@@ -53,8 +54,12 @@ protected:
         Add(S("BEDRFLOC"), { { 1, S("001") }, { 2, S("    1") }, { 3, S("Kas Noord") } });
         Add(S("BEDRFLOC"), { { 1, S("001") }, { 2, S("    2") }, { 3, S("Kas Zuid") } });
         Add(S("BEDRFLOC"), { { 1, S("002") }, { 2, S("    3") }, { 3, S("Ander bedrijf") } });
-        Add(S("LOCBLOC"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("001") }, { 4, S("    1") }, { 5, S("4711") } });
-        Add(S("LOCBLOC"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("002") }, { 4, S("    3") }, { 5, S("9999") } });
+        Add(S("LOCBLOC"),
+            { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("001") }, { 4, S("    1") },
+                { 5, S("4711") } });
+        Add(S("LOCBLOC"),
+            { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("002") }, { 4, S("    3") },
+                { 5, S("9999") } });
         m_main.resize(1000, 800);
         m_main.show();
     }
@@ -69,9 +74,10 @@ protected:
     }
     TLcBLocTbl *OpenGrid()
     {
-        TAlgChldVen *window = OpenWorkerWindow<TLocationHostMut>(&m_main, &m_main, 0, 0, TableIdLOCATIE, 1,
-                                                                 QString(), QStringList { S("FH"), S("N") }, quint16(1), TOnChosen());
-        auto *worker = window != nullptr ? dynamic_cast<TLocationHostMut *>(window->Werker) : nullptr;
+        TAlgChldVen *window = OpenWorkerWindow<TLocationHostMut>(&m_main, &m_main, 0, 0,
+            TableIdLOCATIE, 1, QString(), QStringList { S("FH"), S("N") }, quint16(1), TOnChosen());
+        auto *worker
+            = window != nullptr ? dynamic_cast<TLocationHostMut *>(window->Werker) : nullptr;
         return worker != nullptr ? dynamic_cast<TLcBLocTbl *>(worker->EmbeddedTable(17)) : nullptr;
     }
     bool Exits(TLcBLocTbl &grid, int column, int row, const QString &typed)
@@ -96,7 +102,8 @@ TEST_F(LocationAdminGridTest, ShowsTheCompanysLinksWithTheLocationName)
     EXPECT_EQ(grid->GetCell(TLcBLocTbl::kCodeColumn, 1).trimmed(), S("1"));
     EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNameColumn, 1).trimmed(), S("Kas Noord"));
     EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNumberColumn, 1).trimmed(), S("4711"));
-    EXPECT_TRUE(grid->GetCell(TLcBLocTbl::kCodeColumn, 2).trimmed().isEmpty()); // not the other company's
+    EXPECT_TRUE(
+        grid->GetCell(TLcBLocTbl::kCodeColumn, 2).trimmed().isEmpty()); // not the other company's
     EXPECT_EQ(grid->SaveQuestion, S("Wijzigingen in locatie - bedrijfslocatie FH     N"));
 }
 

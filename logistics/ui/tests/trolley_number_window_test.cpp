@@ -1,9 +1,8 @@
 // The trolley-number window: its rows and captions, saving a changed number
 // into every record of the cart, a number that does not fit, cancelling.
 
-#include "logistics/ui/trolley_number_window.h"
-
 #include "dataforms/grid_dataset.h"
+#include "logistics/ui/trolley_number_window.h"
 #include "orders/cart_loading.h"
 #include "orders/tests/order_test_support.h"
 
@@ -32,9 +31,11 @@ protected:
     }
     void AddCart(int sequence, int line, int cart, const QString &trolley)
     {
-        Add(S("KARBEL"), { { cart_fields::kOrderKey, kOrder7 }, { cart_fields::kOrderNumber, N(7, 6) },
-                             { cart_fields::kLineNumber, N(line, 3) }, { cart_fields::kSequence, N(sequence, 3) },
-                             { cart_fields::kCartNumber, N(cart, 6) }, { cart_fields::kTrolley, trolley } });
+        Add(S("KARBEL"),
+            { { cart_fields::kOrderKey, kOrder7 }, { cart_fields::kOrderNumber, N(7, 6) },
+                { cart_fields::kLineNumber, N(line, 3) },
+                { cart_fields::kSequence, N(sequence, 3) },
+                { cart_fields::kCartNumber, N(cart, 6) }, { cart_fields::kTrolley, trolley } });
     }
     QStringList Trolleys()
     {
@@ -79,7 +80,8 @@ TEST_F(TrolleyNumberWindowTest, ANumberOfSevenDigitsIsRefusedAndNothingWritten)
     window.cdsSTWNrs->SetFieldValue(1, 1234567);
     EXPECT_FALSE(window.btnCloseClick());
     EXPECT_EQ(window.cdsSTWNrs->CurrentRow(), 1);
-    EXPECT_EQ(m_interaction->Get().MessageTexts(), QStringList({ S("Een stapelwagennummer heeft ten hoogste 6 cijfers.") }));
+    EXPECT_EQ(m_interaction->Get().MessageTexts(),
+        QStringList({ S("Een stapelwagennummer heeft ten hoogste 6 cijfers.") }));
     EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   300"), S("   300") }));
 }
 
