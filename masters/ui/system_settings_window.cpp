@@ -273,9 +273,15 @@ int TInstMut::FieldExit(int field, int mode)
         SetFieldDescription(27, QString());
         valid = blank || Lookup(27, TableIdBEDRF, { text }, 2);
         break;
-    case 28:
-        valid = Lookup(28, TableIdFUST, { text }, 2);
+    case 28: {
+        // Packaging codes stand right-aligned in FUST, however they are typed.
+        const QString code = text.trimmed().isEmpty() ? text : text.trimmed().rightJustified(4, QLatin1Char(' '));
+        valid = Lookup(28, TableIdFUST, { code }, 2);
+        if (valid && code != text) {
+            SetFieldText(28, code);
+        }
         break;
+    }
     case 29:
         valid = LookupChoice(29, S("KARTYPE "), false);
         break;

@@ -391,6 +391,12 @@ TEST_F(CompanyWindowsTest, ChecksOfTheSettingsFields)
     EXPECT_FALSE(Accepted(worker, 48, S(" ")));
     EXPECT_TRUE(Accepted(worker, 48, S("D")));
     EXPECT_FALSE(Accepted(worker, 118, S("X")));
+    // The fixed packaging code is found as FUST holds it, right-aligned.
+    AddRecord(S("FUST"), { { 1, S(" 575") }, { 2, S("Emmer") } });
+    EXPECT_TRUE(Accepted(worker, 28, S("575")));
+    EXPECT_EQ(worker->GetFieldText(28).left(4), S(" 575"));
+    EXPECT_EQ(worker->GetFieldDescription(28).trimmed(), S("Emmer"));
+    EXPECT_FALSE(Accepted(worker, 28, S("576")));
     EXPECT_TRUE(Accepted(worker, 135, QString()));
     EXPECT_EQ(worker->GetFieldText(135), S("132"));
     const QString folder = m_dir.Root() + S("/ibs");
