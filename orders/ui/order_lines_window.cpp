@@ -21,6 +21,7 @@
 #include "orders/order.h"
 #include "orders/order_cleanup.h"
 #include "orders/ui/order_header_window.h"
+#include "orders/ui/order_sorts_window.h"
 #include "products/product_load.h"
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
@@ -586,7 +587,7 @@ bool TOrdrTbl::CellSearch(int column, int row, int mode)
         EnterCell();
         return true;
     }
-    case Kind::SortWindow:
+    case Kind::SortWindow: OpenSortCharacteristics(UpperCount() + row); return true;
     case Kind::TemplatePicker:
     case Kind::LetterSettings:
     case Kind::Acknowledgement:
@@ -687,6 +688,58 @@ void TOrdrTbl::EnterCell()
         }
     }
     TAlgTbl::EnterCell();
+}
+
+void TOrdrTbl::OpenSortCharacteristics(int logicalRow)
+{
+    const TOrderLine line = m_rows->Read(logicalRow);
+    if (!line.IsFilled() || line.Trimmed(lf::kProduct).isEmpty()) {
+        EnterCell();
+        return;
+    }
+    if (line.Trimmed(lf::kLineNumber).isEmpty()) {
+        // The characteristics hang on the line number, which a line gets
+        // when it is stored.
+        ShowGlyphMessage(2, S("Bewaar de regel eerst; daarna kunt u de sorteerkenmerken invoeren."), QStringList(),
+                         5);
+        EnterCell();
+        return;
+    }
+    QStringList header;
+    for (int i = 0; i < m_model->Header().Count(); ++i) {
+        header << m_model->Header().Get(i);
+    }
+    QStringList values;
+    for (int f = 0; f <= lf::kSortCount; ++f) {
+        values << (f == 1 ? m_model->Company() : f == 2 ? m_model->OrderNumber() : line.Get(f));
+    }
+    const QString lineNumber = line.Get(lf::kLineNumber);
+    QPointer<TOrdrTbl> self(this);
+    LeaveCell();
+    Helper = OpenOrderSortCharacteristics(Eignr.data(), Venster.data(), header, values, MaySave ? 1 : 0, -1, -1,
+                                          [self, lineNumber](QWidget *, const TStrList &list, int mode) {
+                                              if (!self || (mode != 1 && mode != 3)) {
+                                                  return;
+                                              }
+                                              self->SortCharacteristicsStored(lineNumber, list.Get(lf::kSortCount));
+                                          });
+    if (!Helper) {
+        EnterCell();
+    }
+}
+
+void TOrdrTbl::SortCharacteristicsStored(const QString &lineNumber, const QString &count)
+{
+    for (int n = 1; n <= m_rows->Count(); ++n) {
+        TOrderLine line = m_rows->Read(n);
+        if (line.Get(lf::kLineNumber) == lineNumber) {
+            line.SetBoth(lf::kSortCount, count);
+            m_rows->Write(n, line);
+            break;
+        }
+    }
+    m_lastInfoRow = -1;
+    EnterCell();
 }
 
 void TOrdrTbl::ColourSortValueCells()
@@ -861,7 +914,7 @@ bool TOrdrTbl::EditorKeyDown(QKeyEvent *event)
         return true;
     }
     if (m_model && event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
-        ShowGlyphMessage(2, S("Dit venster is in deze versie nog niet beschikbaar."), QStringList(), 5);
+        OpenSortCharacteristics(UpperCount() + CurrentRow);
         return true;
     }
     return TAlgTbl::EditorKeyDown(event);

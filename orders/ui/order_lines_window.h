@@ -82,6 +82,10 @@ private:
     void ShowColumnHelp(int field);
     void ShowPhoto(const QString &path);
     void ColourSortValueCells();
+    // The sort-characteristics window of a stored line; its save gives the
+    // line its new count.
+    void OpenSortCharacteristics(int logicalRow);
+    void SortCharacteristicsStored(const QString &lineNumber, const QString &count);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::unique_ptr<TBrowseRows> m_rows;

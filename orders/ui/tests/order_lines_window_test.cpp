@@ -231,6 +231,26 @@ TEST_F(OrderLinesWindowTest, ADeleteThatIsNotConfirmedPutsTheDescriptionBack)
     EXPECT_EQ(browse->GetCell(description, 1).trimmed(), S(""));
 }
 
+TEST_F(OrderLinesWindowTest, TheSortCharacteristicsOpenForAStoredLineOnly)
+{
+    Add(S("PROD"), { { 1, S("   1234") }, { 3, S("Roos Avalanche") }, { 31, S("AVA") } });
+    auto lines = plonix::testing::OpenDataTable(S("ORDREG"));
+    lines->Edit();
+    lines->SetFieldText(6, S("    1234"));
+    lines->SetFieldText(7, S("AVA"));
+    lines->Post();
+    lines.reset();
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *browse = Open(window);
+    ASSERT_NE(browse, nullptr);
+    const int windows = int(m_main.subWindowList().size());
+    EXPECT_TRUE(browse->CellSearch(browse->ColumnOf(lf::kSortCount), 1, 2));
+    Settle();
+    ASSERT_EQ(int(m_main.subWindowList().size()), windows + 1);
+    // Without a product there is nothing to open.
+    EXPECT_FALSE(browse->CellSearch(browse->ColumnOf(lf::kSortCount), 2, 2));
+}
+
 TEST_F(OrderLinesWindowTest, ThePhotoOfTheLineComesFromTheImageServer)
 {
     const QString image = m_dir.Root() + S("/roos.png");
