@@ -9,7 +9,9 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "masters/auctions.h"
 #include "masters/company.h"
+#include "masters/ui/order_form_help_window.h"
 #include "masters/package_switches.h"
 #include "masters/relation.h"
 #include "masters/system_settings.h"
@@ -844,6 +846,7 @@ void TOrdrTbl::Cancel()
 
 void TOrdrTbl::ShowColumnHelp(int field)
 {
+    StopAutoScroll();
     if (m_model->IsInvoice()) {
         ShowGlyphMessage(2, S("Er is geen invoerhulp beschikbaar bij het maken van een factuur."), QStringList(), 10);
         return;
@@ -855,7 +858,12 @@ void TOrdrTbl::ShowColumnHelp(int field)
                          QStringList(), 10);
         return;
     }
-    ShowGlyphMessage(2, S("De invoerhulp van de veiling is in deze versie nog niet beschikbaar."), QStringList(), 10);
+    std::array<bool, 4> switches { false, false, false, false };
+    GetAuctionOrderHelpSwitches(nullptr, m_model->AuctionCode(), switches);
+    // The first switch of the auction says whether its form is the VBA one;
+    // the lines' fields have their places on it from item 100 on.
+    TOrdHlpVen help(Venster.data(), switches[0], 100 + field);
+    help.exec();
 }
 
 bool TOrdrTbl::EditorKeyDown(QKeyEvent *event)
@@ -918,6 +926,38 @@ bool TOrdrTbl::EditorKeyDown(QKeyEvent *event)
         return true;
     }
     return TAlgTbl::EditorKeyDown(event);
+}
+
+bool TOrdrTbl::FormCloseQuery()
+{
+    if (IsOwnHelper(Helper)) {
+        if (auto *sorts = dynamic_cast<TOrdsTbl *>(Helper->Werker)) {
+            try {
+                if (!sorts->MayClose()) {
+                    return false;
+                }
+            } catch (const std::exception &) {
+                // A window that cannot answer does not keep this one open.
+            }
+        }
+    }
+    return TAlgTbl::FormCloseQuery();
+}
+
+void TOrdrTbl::FormClose(TCloseAction &action)
+{
+    if (IsOwnHelper(Helper)) {
+        if (auto *sorts = dynamic_cast<TOrdsTbl *>(Helper->Werker)) {
+            try {
+                sorts->Modified = false;
+                sorts->CloseHelper();
+                Helper->close();
+            } catch (const std::exception &) {
+            }
+            Helper = nullptr;
+        }
+    }
+    TAlgTbl::FormClose(action);
 }
 
 void BindOrderLinesWindow()

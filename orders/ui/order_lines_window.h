@@ -64,6 +64,10 @@ public:
     void Save(int mode) override;
     void Cancel() override;
     bool EditorKeyDown(QKeyEvent *event) override;
+    // The open sort-characteristics window of a line is asked first and
+    // closed with the window.
+    bool FormCloseQuery() override;
+    void FormClose(TCloseAction &action) override;
 
     // Who stores the rows once the stock is booked (the saving of the
     // lines); true when stored. Empty: not available in this build.

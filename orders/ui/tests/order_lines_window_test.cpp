@@ -249,6 +249,10 @@ TEST_F(OrderLinesWindowTest, TheSortCharacteristicsOpenForAStoredLineOnly)
     ASSERT_EQ(int(m_main.subWindowList().size()), windows + 1);
     // Without a product there is nothing to open.
     EXPECT_FALSE(browse->CellSearch(browse->ColumnOf(lf::kSortCount), 2, 2));
+    // Closing the lines closes the characteristics window with them.
+    window->close();
+    Settle();
+    EXPECT_EQ(int(m_main.subWindowList().size()), windows - 1);
 }
 
 TEST_F(OrderLinesWindowTest, ThePhotoOfTheLineComesFromTheImageServer)
