@@ -814,7 +814,9 @@ TOrderLineSearch TOrderLinesModel::CellSearch(int field, int row)
         record(TableIdPROD, 2);
         if (StartsLikeNumber(search.startText) && !search.startText.isEmpty()) {
             record(TableIdPROD, 1);
-            search.startText = search.startText.rightJustified(8, QLatin1Char(' '));
+            TDbfTb *products = Table(TableIdPROD);
+            search.startText
+                = search.startText.rightJustified(products != nullptr ? products->FieldSize(1) : 8, QLatin1Char(' '));
         }
         break;
     }

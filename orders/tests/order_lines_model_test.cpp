@@ -416,6 +416,7 @@ TEST_F(OrderLinesModelTest, QuantityAndCodeRules)
         { "quality known", "KLK", lf::kQuality, "A1", true, "A1" },
         { "large lot with 0 carts", "KLK", lf::kLargeLot, "J", false, "J" },
         { "large lot N", "KLK", lf::kLargeLot, "N", true, "N" },
+        { "large lot with 0 carts at VBA mediation", "BB1", lf::kLargeLot, "J", true, "J" },
         { "large lot rubbish", "KLK", lf::kLargeLot, "Q", false, "Q" },
         { "ordered by buyer", "BB1", lf::kOrderedByBuyer, "x", true, "N" },
         { "price", "FAC", lf::kUnitPrice, "1.5", true, "1.500" },
@@ -430,7 +431,7 @@ TEST_F(OrderLinesModelTest, QuantityAndCodeRules)
         }
         m_header.Put(1, S("001"));
         m_header.Put(2, N(7, 6));
-        m_header.Put(13, S("FH    A"));
+        m_header.Put(13, S(c.method) == S("BB1") ? S("VBA   A") : S("FH    A"));
         m_header.Put(14, S(c.method));
         m_header.Put(35, S("002"));
         Open();
@@ -509,6 +510,52 @@ TEST_F(OrderLinesModelTest, MinimumPricesExcludeEachOtherAndCartsOnANewLineOfASe
     printed.Set(lf::kCartsPrinted, N(3, 3));
     EXPECT_FALSE(m_model->CheckCartCount(printed, 4));
     EXPECT_TRUE(m_model->CheckCartCount(printed, 3));
+}
+
+TEST_F(OrderLinesModelTest, SearchesByColumn)
+{
+    Header(S("BB1"), { { 13, S("VBA   A") } });
+    Open();
+    TOrderLine line = MemoryLine("P", 1, 1);
+    line.Set(lf::kProductSearchCode, S("123"));
+    line.Set(lf::kSortCode1 + 1, S("S20"));
+    m_rows.Replace({ line });
+    struct Case {
+        const char *name;
+        int field;
+        TOrderLineSearch::Kind kind;
+        int tableId;
+        int index;
+        int filterField;
+        const char *filterValue;
+        const char *startText;
+    } cases[] = {
+        { "a number starts at the padded product number", lf::kProductSearchCode, TOrderLineSearch::Kind::Record,
+          TableIdPROD, 1, 0, "", "    123" },
+        { "packaging offered in searches", lf::kPackaging, TOrderLineSearch::Kind::Record, TableIdFUST, 3, 10, "J",
+          "" },
+        { "auction groups of the centre", lf::kAuctionGroup, TOrderLineSearch::Kind::Record, TableIdVEILGRP, 3, 6,
+          "VBA   A", "" },
+        { "values of the sort code", lf::kSortValue1 + 1, TOrderLineSearch::Kind::Record, TableIdSRTKMGW, 1, 1,
+          "S20", "" },
+        { "no sort code: nothing", lf::kSortValue1, TOrderLineSearch::Kind::None, 0, 1, 0, "", "" },
+        { "the characteristics window", lf::kSortCount, TOrderLineSearch::Kind::SortWindow, 0, 1, 0, "", "" },
+        { "the template picker", lf::kKind, TOrderLineSearch::Kind::TemplatePicker, 0, 1, 0, "", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TOrderLineSearch search = m_model->CellSearch(c.field, 1);
+        EXPECT_EQ(search.kind, c.kind);
+        if (c.kind == TOrderLineSearch::Kind::Record) {
+            EXPECT_EQ(search.tableId, c.tableId);
+            EXPECT_EQ(search.indexNumber, c.index);
+            EXPECT_EQ(search.filterField, c.filterField);
+            EXPECT_EQ(search.filterValue, S(c.filterValue));
+            EXPECT_EQ(search.startText, S(c.startText));
+            EXPECT_EQ(search.tag, c.field);
+        }
+    }
+    EXPECT_TRUE(LoggedContains(S("Deze sortering kan niet worden ingevoerd")));
 }
 
 // ---- deleting and stock ----
