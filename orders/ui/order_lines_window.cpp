@@ -349,7 +349,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     if (!OpenTables(tables)) {
         return false;
     }
-    if (TDbfTb *settings = Tables().GetTable(TableIdINSTEL)) {
+    if (TDbfTb *settings = Tables().GetTable(TableIdINSTEL); settings != nullptr && !GetGlobalsQZT().HandHeldMode) {
         rows = std::clamp(GetOrderWindowRowCount(settings), 5, 20);
     }
     if (!Initialise(maker, TableIdORDREG, std::move(onChosen), headerValues, rows, 3, kindWord,
