@@ -1,0 +1,132 @@
+// The currencies and their rates: the rate on a date (the latest one dated
+// on or before it, else 1.0), the description and export code, and the rate
+// lines of the currency window (load, save, removal of dropped lines).
+
+#include "logistics/currencies.h"
+#include "orders/tests/order_test_support.h"
+
+using namespace orders_test;
+
+namespace {
+
+class CurrenciesTest : public OrdersTest {
+protected:
+    void SetUp() override
+    {
+        OrdersTest::SetUp();
+        Add(S("VALUTA"), { { 1, S("USD") }, { 2, S("Amerikaanse dollar") }, { 3, S("840") } });
+        AddRate("USD", "20240101", "01-01-2024", 1.10, 1.11);
+        AddRate("USD", "20240301", "01-03-2024", 1.20, 1.21);
+        AddRate("GBP", "20230601", "01-06-2023", 0.85, 0.86);
+        AddRate("CHF", "20250101", "01-01-2025", 0.95, 0.96);
+    }
+    void AddRate(const char *currency, const char *ymd, const char *date, double rate, double rate2)
+    {
+        Add(S("KOERS"), { { 1, S(currency) }, { 2, S(ymd) }, { 3, RateCellText(QString::number(rate), 16) },
+                            { 4, RateCellText(QString::number(rate2), 16) }, { 5, S(date) } });
+    }
+};
+
+struct RateCase {
+    const char *name;
+    const char *currency;
+    const char *date;
+    double rate;
+    double rate2;
+};
+
+class RateOnDateTest : public CurrenciesTest, public ::testing::WithParamInterface<RateCase> { };
+
+TEST_P(RateOnDateTest, LatestRateOnOrBeforeTheDate)
+{
+    const RateCase &c = GetParam();
+    double rate = -1;
+    double rate2 = -1;
+    GetExchangeRate(nullptr, rate, rate2, S(c.date), S(c.currency));
+    EXPECT_DOUBLE_EQ(rate, c.rate);
+    EXPECT_DOUBLE_EQ(rate2, c.rate2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RateOnDateTest,
+    ::testing::Values(RateCase { "MidFebruary", "USD", "20240215", 1.10, 1.11 },
+        RateCase { "OnTheDayOfTheNewRate", "USD", "20240301", 1.20, 1.21 },
+        RateCase { "LongAfter", "USD", "20301231", 1.20, 1.21 },
+        RateCase { "OnTheFirstRate", "USD", "20240101", 1.10, 1.11 },
+        RateCase { "DayBeforeTheFirstRate", "USD", "20231231", 1.0, 1.0 },
+        // The rates of the currency before it in key order are not its own.
+        RateCase { "NoRateYetAfterAnotherCurrency", "CHF", "20241231", 1.0, 1.0 },
+        RateCase { "LastCurrencyInTheTable", "USD", "20991231", 1.20, 1.21 },
+        RateCase { "CurrencyBeforeTheOthers", "GBP", "20240101", 0.85, 0.86 },
+        RateCase { "CurrencyWithoutRates", "JPY", "20240101", 1.0, 1.0 }),
+    [](const ::testing::TestParamInfo<RateCase> &param) { return std::string(param.param.name); });
+
+TEST_F(CurrenciesTest, BlankCurrencyLeavesTheOutputsAlone)
+{
+    double rate = 7;
+    double rate2 = 8;
+    GetExchangeRate(nullptr, rate, rate2, S("20240215"), S("   "));
+    EXPECT_DOUBLE_EQ(rate, 7);
+    EXPECT_DOUBLE_EQ(rate2, 8);
+}
+
+TEST_F(CurrenciesTest, DescriptionAndExportCodeOfKnownCurrenciesOnly)
+{
+    QString text = S("x");
+    CurrencyDescription(nullptr, S("USD"), text);
+    EXPECT_EQ(text.trimmed(), S("Amerikaanse dollar"));
+    CurrencyExportCode(nullptr, S("USD"), text);
+    EXPECT_EQ(text.trimmed(), S("840"));
+    CurrencyDescription(nullptr, S("US"), text);
+    EXPECT_TRUE(text.isEmpty());
+    CurrencyExportCode(nullptr, S("USDX"), text);
+    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST_F(CurrenciesTest, RateLinesLoadNewestFirstAndSaveAsAWhole)
+{
+    TCurrencyRates rates(S("USD"));
+    std::vector<TRateLine> lines = rates.Load(nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].sortDate, S("20240301"));
+    EXPECT_EQ(lines[1].sortDate, S("20240101"));
+
+    // The March rate is cleared, the January one changed, a new one added,
+    // and a line without date is not saved.
+    lines[0].rate.clear();
+    lines[1].rate = RateCellText(S("1.15"), 16);
+    lines.push_back({ S("01-06-2024"), RateCellText(S("1.3"), 16), QString(), QString() });
+    lines.push_back({ QString(), RateCellText(S("9"), 16), QString(), QString() });
+    rates.Save(nullptr, lines);
+
+    double rate = 0;
+    double rate2 = 0;
+    GetExchangeRate(nullptr, rate, rate2, S("20240315"), S("USD"));
+    EXPECT_DOUBLE_EQ(rate, 1.15);
+    GetExchangeRate(nullptr, rate, rate2, S("20240601"), S("USD"));
+    EXPECT_DOUBLE_EQ(rate, 1.3);
+    EXPECT_EQ(Row(S("KOERS"), { S("USD"), S("20240301") }, { 3 }), S("<none>"));
+    EXPECT_EQ(rates.LoadedSortDates(), (std::vector<QString> { S("20240101"), S("20240601") }));
+
+    // A line that is taken out of the list disappears on the next save.
+    lines.erase(lines.begin() + 1);
+    rates.Save(nullptr, lines);
+    EXPECT_EQ(Row(S("KOERS"), { S("USD"), S("20240101") }, { 3 }), S("<none>"));
+    EXPECT_EQ(TCurrencyRates(S("GBP")).Load(nullptr).size(), 1u);
+
+    rates.DeleteAll(nullptr);
+    EXPECT_TRUE(TCurrencyRates(S("USD")).Load(nullptr).empty());
+    EXPECT_EQ(TCurrencyRates(S("GBP")).Load(nullptr).size(), 1u);
+}
+
+TEST_F(CurrenciesTest, RateAndDateCellsAreNormalised)
+{
+    EXPECT_EQ(RateCellText(S("1,5"), 16).trimmed(), S("1.50000000"));
+    EXPECT_EQ(RateCellText(S("1.1"), 16), S("      1.10000000"));
+    EXPECT_TRUE(RateCellText(S("  "), 16).isEmpty());
+    EXPECT_EQ(RateDateCellText(S("3-2-24"), 10), S("03-02-24"));
+    EXPECT_EQ(RateDateCellText(S("03-02-2024"), 10), S("03-02-2024"));
+    WorkingDate = QDateToDateTime(QDate(2024, 5, 6));
+    EXPECT_EQ(RateDateCellText(S("abc"), 10), S("06-05-2024"));
+}
+
+} // namespace

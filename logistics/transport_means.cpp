@@ -1,0 +1,45 @@
+#include "logistics/transport_means.h"
+
+#include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "masters/relation.h"
+
+using table_use::TTableUse;
+
+namespace {
+
+namespace f = transport_means_fields;
+
+bool FindMeans(TDbfTb &table, const QString &code)
+{
+    const QString key = table_use::KeyValueFor(table, f::kCode, code);
+    if (key.isEmpty()) {
+        return false;
+    }
+    const QString values[1] = { key };
+    return table.FindKeyValues(values) && table.GetFieldPadded(f::kCode) == key;
+}
+
+} // namespace
+
+QString GetTransportMeansCapacity(TDbfTb *table, const QString &code)
+{
+    TTableUse use(nullptr, table, TableIdTRNSPM);
+    if (!use || !FindMeans(*use.Table(), code)) {
+        return QString();
+    }
+    return use->GetFieldPadded(f::kCapacity);
+}
+
+bool TransportMeansExists(TDbfTb *table, const QString &code)
+{
+    TTableUse use(nullptr, table, TableIdTRNSPM);
+    return use && FindMeans(*use.Table(), code);
+}
+
+bool IsCarrierRelation(TDbfTb *relations, const QString &relationNumber)
+{
+    return GetRelationField(relations, relationNumber, 33).trimmed() == QLatin1String("J");
+}
