@@ -20,12 +20,14 @@
 #include "orders/order.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
 
 #include "core/app_services.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPointer>
@@ -177,6 +179,26 @@ TEST_F(OrderLinesWindowTest, CellsGoThroughTheRulesAndARefusedSaveKeepsEverythin
     lines->Save(1);
     Settle();
     EXPECT_EQ(stored, 1) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+}
+
+TEST_F(OrderLinesWindowTest, TypingAQuantityAndEnterRecomputesTheLine)
+{
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    lines->LeaveCell();
+    lines->CurrentColumn = lines->ColumnOf(lf::kPackages);
+    lines->CurrentRow = 2;
+    lines->EnterCell();
+    ASSERT_NE(lines->ActiveEditor(), nullptr);
+    lines->ActiveEditor()->setText(S("4"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(lines->ActiveEditor(), &press);
+    Settle();
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), 2).trimmed(), S("40"));
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), S("80"));
+    EXPECT_EQ(lines->CurrentColumn, lines->ColumnOf(lf::kPackages) + 1);
+    EXPECT_TRUE(lines->Modified);
 }
 
 TEST_F(OrderLinesWindowTest, ATypedSearchCodeFillsTheLineFromItsProduct)
