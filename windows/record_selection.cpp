@@ -183,6 +183,13 @@ std::vector<QString> TRecordSelectionRows::SelectionKeyOfCurrent() const
     return values;
 }
 
+void TRecordSelectionRows::LinkTable(TDbfTb &linked, const QString &linkedTableName,
+                                     const TKeyFields &linkKeyFields)
+{
+    m_rows->LinkTable(linked, linkedTableName, linkKeyFields);
+    UpdateMarks();
+}
+
 void TRecordSelectionRows::UpdateMarks()
 {
     std::fill(m_marks.begin(), m_marks.end(), false);

@@ -119,6 +119,9 @@ public:
     bool GoToLastPage();
     bool SwitchIndex(int direction);  // 1 the index before, 2 the one after
     void RefreshRows();
+    // Links a lookup table (open, the caller's) as the record search does
+    // (TSearchRows::LinkTable): its columns join the indexes' columns.
+    void LinkTable(TDbfTb &linked, const QString &linkedTableName, const TKeyFields &linkKeyFields);
 
     // Toggles the current row's record (false, nothing changed, on an empty row).
     bool ToggleCurrent();

@@ -41,6 +41,29 @@ constexpr int kBrowsePanelWidth = 136;
 
 QStringList KeyList(const TSltlArr &key) { return QStringList(key.begin(), key.end()); }
 
+// The key hook of the control that holds the focus while the user looks at
+// another tab page: key presses go to the hook first, a consumed one stops.
+class TKeyHookFilter : public QObject {
+public:
+    TKeyHookFilter(QObject *parent, std::function<bool(QKeyEvent *)> hook)
+        : QObject(parent), m_hook(std::move(hook)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::KeyPress && m_hook && m_hook(static_cast<QKeyEvent *>(event))) {
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QKeyEvent *)> m_hook;
+};
+
+bool AllBlank(std::span<const QString> values) {
+    return std::all_of(values.begin(), values.end(), [](const QString &value) { return value.trimmed().isEmpty(); });
+}
+
 }  // namespace
 
 // ---- TMutLabel ----
@@ -237,11 +260,7 @@ bool TAlgMut::LayoutFields(int top, int left) {
         if (!m_embedded->Create(m_pages, m_tabs)) {
             return false;
         }
-        connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
-            if (m_currentField != 0 && m_controls[std::size_t(m_currentField)].area >= 2) {
-                EnterField(m_currentField);
-            }
-        });
+        connect(m_tabs, &QTabWidget::currentChanged, this, [this] { PageChange(); });
     }
 
     // The window.
@@ -378,6 +397,7 @@ void TAlgMut::WireEvents() {
     connect(m_repeatButton2, &QToolButton::clicked, this, [this] { BrowseRecord(2); });
     Venster->OnActivate = [this] { FormActivate(); };
     Venster->OnDeactivate = [this] { FormDeactivate(); };
+    Venster->OnResize = [this] { FormResize(); };
     Venster->OnCloseQuery = [this] { return FormCloseQuery(); };
     Venster->OnClose = [this](TCloseAction &action) { FormClose(action); };
 }
@@ -508,6 +528,68 @@ bool TAlgMut::BuildKey(TSltlArr &key) {
 
 bool TAlgMut::LocateRecord(std::span<const QString> keyValues) { return m_model.LocateRecord(keyValues); }
 
+bool TAlgMut::LookupDescription(std::span<const QString> keyValues, const TKeyFields &keyFields, int tableId,
+                                QLabel *descriptionLabel, int descriptionField) {
+    return LookupIn(keyValues, keyFields, tableId, descriptionLabel, descriptionField, nullptr, 0);
+}
+
+bool TAlgMut::LookupDescriptionWhere(std::span<const QString> keyValues, const TKeyFields &keyFields, int tableId,
+                                     QLabel *descriptionLabel, int descriptionField, const QString &matchText,
+                                     int matchField) {
+    return LookupIn(keyValues, keyFields, tableId, descriptionLabel, descriptionField, &matchText, matchField);
+}
+
+bool TAlgMut::LookupIn(std::span<const QString> keyValues, const TKeyFields &keyFields, int tableId,
+                       QLabel *descriptionLabel, int descriptionField, const QString *matchText, int matchField) {
+    if (AllBlank(keyValues)) {
+        ShowLookupDescription(descriptionLabel, QString());
+        return false;
+    }
+    // A list of its own: the look-up must not move the cursor of a table
+    // this window (or its browses) stand on.
+    bool found = false;
+    QString description;
+    TDbList list;
+    try {
+        if (OpenDbfTbls(nullptr, {TTableSpec(tableId)}, false, list)) {
+            if (TDbfTb *table = list.GetTable(tableId)) {
+                table->SetIndexNr(1);
+                found = table->FindKeyFields(keyValues, keyFields);
+                if (found && matchText != nullptr) {
+                    found = matchField > 0 && matchField <= table->FieldCount() &&
+                            table->GetFieldPadded(matchField) == *matchText;
+                }
+                if (found && descriptionField > 0) {
+                    description = TrimRightSpaces(table->GetFieldPadded(descriptionField));
+                }
+            }
+        }
+    } catch (const std::exception &) {
+        // The table layer has reported why; the code counts as not found.
+        found = false;
+    }
+    list.CloseAll();
+    if (!found) {
+        ShowLookupDescription(descriptionLabel, QString());
+    } else if (descriptionField > 0) {
+        ShowLookupDescription(descriptionLabel, description);
+    }
+    return found;
+}
+
+void TAlgMut::ShowLookupDescription(QLabel *label, const QString &text) {
+    if (label == nullptr) {
+        return;
+    }
+    for (std::size_t field = 1; field < m_controls.size(); ++field) {
+        if (m_controls[field].description == label) {
+            SetFieldDescription(int(field), text);
+            return;
+        }
+    }
+    label->setText(text);
+}
+
 TMutLabel *TAlgMut::ValueLabel(int field) const {
     return std::size_t(field) < m_controls.size() ? m_controls[std::size_t(field)].value : nullptr;
 }
@@ -526,6 +608,10 @@ TMmoCtrl *TAlgMut::MemoControl(int field) const {
 
 TImgCtrl *TAlgMut::ImageControl(int field) const {
     return std::size_t(field) < m_controls.size() ? m_controls[std::size_t(field)].image : nullptr;
+}
+
+QLabel *TAlgMut::DescriptionLabel(int field) const {
+    return field > 0 && std::size_t(field) < m_controls.size() ? m_controls[std::size_t(field)].description : nullptr;
 }
 
 TItemButton *TAlgMut::ItemButton(int field) const {
@@ -687,6 +773,75 @@ bool TAlgMut::ImageKeyDown(QKeyEvent *event) {
         return false;
     }
 }
+
+bool TAlgMut::OffPageKeyDown(QKeyEvent *event) {
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        Cancel();
+        return true;
+    case Qt::Key_F7:
+        if (m_maySave) {
+            Save();
+        }
+        return true;
+    case Qt::Key_S:
+        if (control) {
+            if (m_maySave) {
+                Save();
+            }
+            return true;
+        }
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        EnterPressed();
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (m_browsePanelShown) {
+            BrowseRecord(event->key() == Qt::Key_PageUp ? 1 : 2);
+        }
+        return true;
+    case Qt::Key_Up:
+        MoveField(1);
+        return true;
+    case Qt::Key_Down:
+        MoveField(2);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TAlgMut::PageChange() {
+    if (m_currentField == 0 || std::size_t(m_currentField) >= m_controls.size()) {
+        return;
+    }
+    const RowControls &controls = m_controls[std::size_t(m_currentField)];
+    MutItem *editor = ActiveEditor();
+    if (controls.area < 2 || editor == nullptr || !editor->Active) {
+        return;
+    }
+    if (m_tabs->currentIndex() == controls.area - 2) {
+        EndOffPage();
+        EnterField(m_currentField);
+        return;
+    }
+    if (TTblCtrl *table = m_embedded->Table(m_currentField)) {
+        table->HideNavigator();
+    }
+    // The editor stands on the hidden page: the keys go to the work panel,
+    // so Esc, the save key and the moves still reach the window.
+    if (m_offPageHook == nullptr) {
+        m_offPageHook = new TKeyHookFilter(this, [this](QKeyEvent *event) { return m_offPage && OffPageKeyDown(event); });
+        m_workPanel->installEventFilter(m_offPageHook);
+    }
+    m_offPage = true;
+    m_workPanel->setFocus();
+}
+
+void TAlgMut::EndOffPage() { m_offPage = false; }
 
 MutItem *TAlgMut::Editor(int area) const {
     return std::size_t(area) < m_editors.size() ? m_editors[std::size_t(area)] : nullptr;
@@ -903,6 +1058,7 @@ void TAlgMut::EnterField(int field) {
         return;
     }
     CopyEditorToValue();
+    EndOffPage();
     for (MutItem *other : m_editors) {
         other->Active = false;
         other->hide();
@@ -955,6 +1111,7 @@ void TAlgMut::EnterField(int field) {
 
 void TAlgMut::LeaveField(int field) {
     m_statusLine->clear();
+    EndOffPage();
     MutItem *editor = field == m_currentField && field != 0 ? ActiveEditor() : nullptr;
     if (editor != nullptr && editor->Active) {
         m_model.SetShownText(field, editor->text());
@@ -1290,6 +1447,9 @@ int TAlgMut::NextPosition(int field, int mode, bool &valid, const std::vector<in
     }
     if (mode == 2) {
         SetFieldText(field, QString());
+        if (TTblCtrl *table = m_embedded->Table(field)) {
+            table->ClearCurrentCell();
+        }
         Beep();
     }
     return nextPosition;
@@ -1546,6 +1706,20 @@ bool TAlgMut::OpenFilteredRecordSelector(int tableId, QPoint point, TRcSlTb *sel
     });
 }
 
+bool TAlgMut::OpenFilteredRecordSelectorPreset(int tableId, QPoint point, TRcSlTb *selectionTable, int tag,
+                                               const QString &startText, int returnField, int indexNumber,
+                                               std::span<const quint16> switches, const QString &filterValue,
+                                               int filterField, int linkedTableId, int linkField) {
+    if (!OpenFilteredRecordSelector(tableId, point, selectionTable, tag, startText, returnField, indexNumber,
+                                    switches, filterValue, filterField)) {
+        return false;
+    }
+    if (auto *selector = dynamic_cast<TRcdSlr *>(Helper->Werker)) {
+        selector->PresetSearch(linkedTableId, TKeyFields{1, std::uint16_t(linkField)});
+    }
+    return true;
+}
+
 bool TAlgMut::OpenMemoEditor(QPoint point, const TMemoEditorParameters &parameters) {
     return OpenHelper(point, [&](QWidget *owner, int top, int left) {
         return OpenWorkerWindow<TStdMmo>(owner, Venster.data(), top, left, parameters.lines, parameters.columns,
@@ -1606,7 +1780,24 @@ void TAlgMut::FormDeactivate() {
         return;
     }
     m_embedded->OwnerDeactivated(m_currentField);
+    m_buttonBar->hide();
     m_statusLine->clear();
+}
+
+void TAlgMut::FormResize() {
+    if (!m_ready || m_currentField == 0 || m_scroller == nullptr) {
+        return;
+    }
+    const int width = m_workPanel->width();
+    m_scroller->SetWidthWithOverlap(width);
+    m_scrollContent->resize(std::max(width - 2, 0), m_scrollContent->height());
+    m_scroller->resize(m_scroller->width(), std::max(m_workPanel->height() - m_scroller->y() - m_scroller->x(), 0));
+    MutItem *editor = ActiveEditor();
+    const RowControls &controls = m_controls[std::size_t(m_currentField)];
+    if (editor != nullptr && editor->Active && controls.area >= 1 && controls.value != nullptr) {
+        m_scroller->ensureWidgetVisible(controls.area == 1 ? static_cast<QWidget *>(controls.value) : m_tabs, 0,
+                                        m_metrics.lineHeight);
+    }
 }
 
 bool TAlgMut::FormCloseQuery() {

@@ -128,6 +128,21 @@ public:
     bool BuildKey(TSltlArr &key);
     bool LocateRecord(std::span<const QString> keyValues);
     TDbfTb *Table() const { return m_model.Table(); }
+    // Validates a code against another table: the table is opened on its
+    // own for the look-up and searched on its first index with the key
+    // values over the key fields. Found: the label shows the text of
+    // descriptionField (trailing blanks cut; 0 or less leaves the label as
+    // it is) and the answer is true. Blank key values, a code not found or a
+    // table that cannot be opened: the label is emptied and the answer is
+    // false. A description label of one of this window's fields keeps that
+    // field's description; a label of none is allowed (only the check).
+    bool LookupDescription(std::span<const QString> keyValues, const TKeyFields &keyFields, int tableId,
+                           QLabel *descriptionLabel, int descriptionField);
+    // As LookupDescription; the record found counts only when its field
+    // matchField, padded to the field's width, equals matchText.
+    bool LookupDescriptionWhere(std::span<const QString> keyValues, const TKeyFields &keyFields, int tableId,
+                                QLabel *descriptionLabel, int descriptionField, const QString &matchText,
+                                int matchField);
 
     // ---- record operations ----
     virtual void LoadRecord(TDbfTb &table);
@@ -199,6 +214,11 @@ public:
                                     const QString &startText, int returnField, int indexNumber,
                                     std::span<const quint16> switches, const QString &filterValue,
                                     int filterField);
+    // The filtered selector with a lookup table linked through one field.
+    bool OpenFilteredRecordSelectorPreset(int tableId, QPoint point, TRcSlTb *selectionTable, int tag,
+                                          const QString &startText, int returnField, int indexNumber,
+                                          std::span<const quint16> switches, const QString &filterValue,
+                                          int filterField, int linkedTableId, int linkField);
     // The free-text editor of one memo record (TStdMmo), with this window as
     // maker.
     struct TMemoEditorParameters {
@@ -218,6 +238,16 @@ public:
     // control; true when consumed.
     virtual bool SpecialControlKeyDown(QKeyEvent *event);
     virtual bool ImageKeyDown(QKeyEvent *event);
+    // The keys while the user looks at another tab page than the current
+    // field's: Esc, the save key, Enter, PageUp/PageDown, Up/Down (also with
+    // Ctrl) as in the field; Tab and the rest are passed on.
+    virtual bool OffPageKeyDown(QKeyEvent *event);
+    // The tab control's page change while the current field on a page is
+    // being edited: back on the field's page the field is entered again;
+    // on another page the keys go to OffPageKeyDown.
+    virtual void PageChange();
+    // True while another page than the current field's is shown.
+    bool LooksAtOtherPage() const { return m_offPage; }
 
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
                        const QString &fieldText) override;
@@ -226,6 +256,9 @@ public:
     // ---- window events ----
     virtual void FormActivate();
     virtual void FormDeactivate();
+    // The scroll area follows the work panel's width and height; the field
+    // being edited stays in view.
+    virtual void FormResize();
     virtual bool FormCloseQuery();
     virtual void FormClose(TCloseAction &action);
 
@@ -246,6 +279,8 @@ public:
     TMmoCtrl *MemoControl(int field) const;
     TImgCtrl *ImageControl(int field) const;
     TItemButton *ItemButton(int field) const;
+    QLabel *DescriptionLabel(int field) const;
+    TTabBladen *Tabs() const { return m_tabs; }
     // Moves every control of a field's row (prompt, value box, description,
     // letter, search and item buttons) by dx, dy on its page; the editor
     // follows the value box. For windows that put rows side by side after
@@ -297,6 +332,10 @@ private:
     bool IsBlankField(int field) const { return m_model.FieldBlank(field); }
     int LastPosition() const { return m_model.PositionCount(); }
     void RestoreSelection(MutItem *editor, int start, int length);
+    bool LookupIn(std::span<const QString> keyValues, const TKeyFields &keyFields, int tableId,
+                  QLabel *descriptionLabel, int descriptionField, const QString *matchText, int matchField);
+    void ShowLookupDescription(QLabel *label, const QString &text);
+    void EndOffPage();
 
     record_edit::TRecordEditModel m_model;
     record_edit::TLayoutMetrics m_metrics;
@@ -323,6 +362,8 @@ private:
     bool m_browsePanelShown = false;
     bool m_keyed = false;
     bool m_closing = false;
+    bool m_offPage = false;
+    QObject *m_offPageHook = nullptr;
 };
 
 // A record window of a plain table, built as the protocol says with every

@@ -149,6 +149,11 @@ void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<con
     if (m_rows->FirstIndexNr() < m_rows->LastIndexNr()) {
         AddIndexButtons();
     }
+    PlaceAndShow(top, m_rows->Caption(), ColumnsWidth() + 3);
+}
+
+int TRcdSlr::ColumnsWidth() const
+{
     // Selection windows measure their columns in digits, so they are
     // narrower than search windows.
     const QFontMetrics metrics(m_rowsView->font());
@@ -162,7 +167,26 @@ void TRcdSlr::Open(int tableNr, int top, const QString &startText, std::span<con
         }
         widest = std::max(widest, sum);
     }
-    PlaceAndShow(top, m_rows->Caption(), widest + 3);
+    return widest;
+}
+
+void TRcdSlr::PresetSearch(int linkedTableNr, const TKeyFields &linkKeyFields)
+{
+    if (!m_rows || !OpenDbfTbls(Venster.data(), {linkedTableNr}, false, Tables())) {
+        return;
+    }
+    TDbfTb *linked = Tables().GetTable(linkedTableNr);
+    if (linked == nullptr) {
+        return;
+    }
+    m_rows->LinkTable(*linked, TableNameOf(linkedTableNr), linkKeyFields);
+    m_shownIndex = 0;  // the columns are built again
+    ShowRows();
+    m_rowsView->setMinimumSize(m_rowsView->sizeHint());
+    const int width = ColumnsWidth() + 15;
+    if (Venster && Venster->width() < width) {
+        Venster->resize(width, Venster->height());
+    }
 }
 
 void TRcdSlr::AddSelectButtons()

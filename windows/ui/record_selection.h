@@ -73,6 +73,9 @@ public:
     void FormActivate();
     void FormDeactivate();
     void CloseHelper() override;
+    // Links a lookup table to the list through the key fields, as the
+    // record search's PresetSearch does; the window widens for its columns.
+    void PresetSearch(int linkedTableNr, const TKeyFields &linkKeyFields);
 
 protected:
     // TRcdFSlr: the filter comes before the opening.
@@ -106,6 +109,8 @@ private:
     void AddSelectButtons();
     void SelectButtonClick(int row);
     void AddIndexButtons();
+    // The width of the widest index's columns, in digits of the rows' font.
+    int ColumnsWidth() const;
 
     std::unique_ptr<TRecordSelectionRows> m_rows;
     QPushButton *m_allButton = nullptr;
