@@ -10,6 +10,7 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "orders/order.h"
+#include "products/packaging.h"
 #include "products/product.h"
 
 #include <cmath>
@@ -283,7 +284,7 @@ TCellExitResult TOrderLinesModel::PackagingExit(TOrderLine &line, int row)
     if (code.trimmed().isEmpty()) {
         return result;
     }
-    if (!Exists(TableIdFUST, { code }, 10, S("J"))) {
+    if (!IsFustField10Yes(Table(TableIdFUST), code)) {
         line.Set(lf::kPackaging, QString());
         result.accepted = false;
         return result;
@@ -300,10 +301,15 @@ TCellExitResult TOrderLinesModel::PackagingExit(TOrderLine &line, int row)
         return result;
     }
     ApplyPackagingLoad(line);
+    m_rows.Write(row, line);
+    // The stock check counts the change against the packaging accepted
+    // last, so the copy follows only after it; a refused check keeps the
+    // code in the cell, and leaving the cell again finds it unchanged.
+    const bool stockAllowed = !m_hooks.checkPackagingStock || m_hooks.checkPackagingStock(m_rows, row);
+    line = m_rows.Read(row);
     line.SetAccepted(lf::kPackaging, code);
     m_rows.Write(row, line);
-    if (m_hooks.checkPackagingStock && !m_hooks.checkPackagingStock(m_rows, row)) {
-        line = m_rows.Read(row);
+    if (!stockAllowed) {
         result.accepted = false;
         return result;
     }

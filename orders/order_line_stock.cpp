@@ -15,6 +15,7 @@
 #include "orders/cart_loading.h"
 #include "orders/order.h"
 #include "orders/order_routines.h"
+#include "products/packaging.h"
 #include "products/product.h"
 #include "products/product_stock.h"
 
@@ -210,16 +211,11 @@ QString TOrderLinesModel::PackagingStockProduct(const QString &packaging)
     if (m_hooks.packagingStockProduct) {
         return m_hooks.packagingStockProduct(packaging);
     }
-    TDbfTb *fust = Table(TableIdFUST);
-    if (fust == nullptr || packaging.trimmed().isEmpty() || fust->FieldCount() < 11) {
+    if (packaging.trimmed().isEmpty()) {
         return QString();
     }
-    TIndexScope scope(*fust, 1);
-    const QString key[1] = { packaging.trimmed().rightJustified(fust->FieldSize(1), QLatin1Char(' ')) };
-    if (!fust->FindKeyFields(key, TKeyFields { 1, 1 })) {
-        return QString();
-    }
-    return fust->GetFieldPadded(11).trimmed().isEmpty() ? QString() : fust->GetFieldPadded(11);
+    const QString product = GetFustStockProduct(Table(TableIdFUST), packaging);
+    return product.trimmed().isEmpty() ? QString() : product;
 }
 
 void TOrderLinesModel::DeleteAll()

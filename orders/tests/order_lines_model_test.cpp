@@ -29,6 +29,7 @@ protected:
         Add(S("KWAL"), { { 1, S("A1") }, { 2, S("Eerste keus") } });
         Add(S("FUST"), { { 1, S(" 575") }, { 10, S("J") }, { 11, S("   9001") } });
         Add(S("FUST"), { { 1, S("1575") }, { 10, S("J") } });
+        Add(S("FUST"), { { 1, S(" 576") }, { 10, S("J") } });
         Add(S("FUST"), { { 1, S(" 999") } }); // not offered
     }
     void TearDown() override
@@ -457,6 +458,21 @@ TEST_F(OrderLinesModelTest, ARefusedPackagingCodeIsRefusedAgainWhenRetyped)
     EXPECT_FALSE(Type(1, lf::kPackaging, S("1575")).accepted);
     EXPECT_TRUE(LoggedContains(S("fustcode van meer dan 3 posities")));
     EXPECT_TRUE(Type(1, lf::kPackaging, S(" 575")).accepted);
+
+    // The stock check sees the packaging accepted before, so a line moved
+    // to another packaging counts all its packages; the copy follows after.
+    QStringList seen;
+    m_model->Hooks().checkPackagingStock = [&](order_lines::TOrderLineRows &rows, int row) {
+        seen << rows.Read(row).Accepted(lf::kPackaging);
+        return seen.size() > 1;
+    };
+    EXPECT_FALSE(Type(1, lf::kPackaging, S(" 576")).accepted);
+    EXPECT_EQ(seen, QStringList { S(" 575") });
+    EXPECT_EQ(Line(1).Accepted(lf::kPackaging), S(" 576"));
+    EXPECT_EQ(Line(1).Get(lf::kPackaging), S(" 576"));
+    // Leaving the cell again finds it unchanged and accepts it.
+    EXPECT_TRUE(Type(1, lf::kPackaging, S(" 576")).accepted);
+    EXPECT_EQ(seen.size(), 1);
 }
 
 TEST_F(OrderLinesModelTest, LineKindRules)
