@@ -634,6 +634,7 @@ bool TOrderLinesModel::LoadOrderLines()
     m_totals = TOrderLineTotals();
     Modified = false;
     std::vector<TOrderLine> loaded;
+    StoredLineNumbers.clear();
     bool ok = true;
     TDbfTb *lines = Table(TableIdORDREG);
     if (lines == nullptr) {
@@ -675,6 +676,7 @@ bool TOrderLinesModel::LoadOrderLines()
                 line.cartList = list;
             }
             FillStickerStatuses(line);
+            StoredLineNumbers << line.Get(lf::kLineNumber);
             loaded.push_back(std::move(line));
             if (!ok) {
                 break;

@@ -424,6 +424,9 @@ public:
     std::map<QString, double> &StockBaseline() { return m_baseline; }
     TTripState &Trips() { return m_trips; }
     bool Modified = false;
+    // The line numbers (ORVNR) as last loaded or stored; the save removes
+    // the stored lines that are no longer among them.
+    QStringList StoredLineNumbers;
     // The current header (the window may change it).
     TStrList &Header() { return m_setup.header; }
 

@@ -23,6 +23,7 @@
 #include "orders/order.h"
 #include "orders/order_cleanup.h"
 #include "orders/ui/order_header_window.h"
+#include "orders/ui/order_lines_actions_binding.h"
 #include "orders/ui/order_sorts_window.h"
 #include "products/product_load.h"
 #include "windows/ui/browse_row_store.h"
@@ -962,6 +963,7 @@ void TOrdrTbl::FormClose(TCloseAction &action)
 
 void BindOrderLinesWindow()
 {
+    InstallOrderLinesStore();
     OrderWindowHooks().openLines = [](TOrdkMut &worker, const TStrList &header, int mode) {
         return worker.OpenLinesWindowWith(mode, [&header](const TLinesRequest &request) {
             QStringList values;
