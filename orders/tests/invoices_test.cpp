@@ -1,0 +1,128 @@
+// The invoice arithmetic and bookkeeping: cents, VAT classes, buckets per
+// class and ledger slot, the invoice counter, the date question and the
+// invoice history record.
+
+#include "orders/invoices.h"
+#include "order_test_support.h"
+
+#include "masters/company.h"
+
+using namespace orders_test;
+
+namespace {
+
+TEST(InvoiceArithmetic, ClassesAndCents)
+{
+    EXPECT_DOUBLE_EQ(Cents(0.105), 0.11);
+    EXPECT_DOUBLE_EQ(Cents(-0.105), -0.11);
+    EXPECT_DOUBLE_EQ(Cents(2.004), 2.0);
+    const struct {
+        const char *code;
+        int vat, packaging, levy;
+    } cases[] = {{"H", 0, 0, 0}, {"L", 1, 1, 1}, {"0", 2, 2, 2}, {"N", 2, 0, 2}, {"", 2, 0, 2}, {" l ", 1, 1, 1}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(VatClassOfCode(S(c.code)), c.vat) << c.code;
+        EXPECT_EQ(PackagingTariffClass(S(c.code)), c.packaging) << c.code;
+        EXPECT_EQ(LevyTariffClass(S(c.code)), c.levy) << c.code;
+    }
+}
+
+TEST(InvoiceArithmetic, TwoAccountsInOneClassAreRoundedApart)
+{
+    TInvoiceBuckets buckets;
+    const int first = buckets.SlotOfAccount(S("  8000"));
+    const int second = buckets.SlotOfAccount(S("8010"));
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(second, 5);
+    EXPECT_EQ(buckets.SlotOfAccount(S("8000")), first);
+    EXPECT_EQ(buckets.SlotOfAccount(S("   ")), TInvoiceBuckets::kNoAccountSlot);
+    // 21 % of 0.10 is 0.021 -> 0.02 twice; together 0.042 would give 0.04,
+    // apart they give 0.04 as well, but 0.07 each gives 0.01 + 0.01.
+    buckets.Add(0, first, 0.07);
+    buckets.Add(0, second, 0.07);
+    EXPECT_DOUBLE_EQ(buckets.Net(0), 0.14);
+    EXPECT_NEAR(buckets.Vat(0, 21), 0.02, 1e-9); // together it would be 0.03
+    EXPECT_NEAR(buckets.Total({21, 9, 0}), 0.16, 1e-9);
+}
+
+TEST(InvoiceArithmetic, DiscountAndLevyOfAHundred)
+{
+    // A line of 100.00 with 2 % discount and 0.5 % levy.
+    TInvoiceBuckets buckets;
+    const double discount = Cents(100.0 * 0.02);
+    const double net = Cents(100.0) - discount;
+    buckets.Add(0, TInvoiceBuckets::kLevySlot, Cents(net * 0.005));
+    buckets.Add(0, buckets.SlotOfAccount(S("8000")), net);
+    EXPECT_DOUBLE_EQ(discount, 2.0);
+    EXPECT_DOUBLE_EQ(buckets.LevyTotal(), 0.49);
+    EXPECT_NEAR(buckets.Net(0), 98.49, 1e-9);
+    // 20.58 on the product slot, 0.10 on the levy slot.
+    EXPECT_NEAR(buckets.Vat(0, 21), 20.68, 1e-9);
+}
+
+class InvoiceBookkeepingTest : public OrdersTest {
+protected:
+    TScriptedInteraction &Shown() { return m_interaction->Get(); }
+};
+
+TEST_F(InvoiceBookkeepingTest, NumbersComeFromTheCompanyCounterPaddedWithZeros)
+{
+    auto company = Open(S("BEDRF"));
+    company->First();
+    company->SetFieldAndPost(CompanyCounterField(S("FAK")), S("        57"));
+    company.reset();
+    EXPECT_EQ(TakeInvoiceNumber(nullptr, S("001")), S("00000057"));
+    EXPECT_EQ(TakeInvoiceNumber(nullptr, S("001")), S("00000058"));
+    EXPECT_TRUE(IsUnnumberedInvoice(S("        ")));
+    EXPECT_TRUE(IsUnnumberedInvoice(S("       0")));
+    EXPECT_FALSE(IsUnnumberedInvoice(S("00000057")));
+    // No company: no number.
+    EXPECT_TRUE(TakeInvoiceNumber(nullptr, S("009")).isEmpty());
+}
+
+TEST_F(InvoiceBookkeepingTest, TheDateQuestionIsPutOnlyWhenStartedOnAnotherDay)
+{
+    const QDate start(2026, 12, 14);
+    const QDate today(2026, 12, 15);
+    EXPECT_EQ(ChooseInvoiceDate(nullptr, today, today), today);
+    EXPECT_TRUE(Shown().ShownOf(TShownItem::What::Question).empty());
+
+    Shown().AddAnswers({kChoiceFirst, kChoiceSecond, kChoiceEsc});
+    EXPECT_EQ(ChooseInvoiceDate(nullptr, start, today), start);
+    EXPECT_EQ(ChooseInvoiceDate(nullptr, start, today), today);
+    EXPECT_EQ(ChooseInvoiceDate(nullptr, start, today), today);
+    const auto asked = Shown().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(asked.size(), 3u);
+    const TChoiceRequest &question = asked[0].question;
+    EXPECT_EQ(question.caption, S("Factuurdatum..."));
+    EXPECT_EQ(question.question, S("Welke datum wilt u gebruiken als Factuurdatum?"));
+    EXPECT_EQ(question.firstCaption, S("14-12-26"));
+    EXPECT_EQ(question.secondCaption, S("15-12-26"));
+    EXPECT_EQ(question.defaultButton, 2);
+    EXPECT_EQ(question.lines.value(0), S("Plonix Kweker is eerder gestart dan de huidige systeemdatum,"));
+}
+
+TEST_F(InvoiceBookkeepingTest, TheArchiveRecordIsOverwrittenByItsKey)
+{
+    Add(S("RELATIE"), {{1, N(12, 6)}, {2, S("BLOEM")}});
+    auto archive = Open(S("ARCFAK"));
+    auto relations = Open(S("RELATIE"));
+    TInvoiceArchiveTexts texts{S("001"), S("15-12-26"), S("20261215"), N(7, 6), S("00000057"), N(12, 6), S("ref")};
+    WriteInvoiceArchive(*archive, relations.get(), texts, {S("eerste"), S("tweede")});
+    WriteInvoiceArchive(*archive, relations.get(), texts, {S("opnieuw")});
+    archive->SetIndexNr(1);
+    int records = 0;
+    for (archive->First(); !archive->Eof(); archive->Next()) {
+        ++records;
+    }
+    EXPECT_EQ(records, 1);
+    const QString key[3] = {S("001"), S("2026"), S("00000057")};
+    ASSERT_TRUE(archive->FindKeyFields(key, TKeyFields{3, 1, 2, 3}));
+    namespace af = invoice_archive_fields;
+    EXPECT_EQ(archive->GetFieldText(af::kScript), S("opnieuw"));
+    EXPECT_EQ(archive->GetFieldText(af::kSearchCode).trimmed(), S("BLOEM"));
+    EXPECT_EQ(archive->GetFieldText(af::kKind), S("O"));
+    EXPECT_EQ(archive->GetFieldPadded(af::kCompanyBuyerYear), S("001") + N(12, 6) + S("2026"));
+}
+
+}  // namespace
