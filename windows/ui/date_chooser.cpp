@@ -1,228 +1,380 @@
 #include "windows/ui/date_chooser.h"
 
+#include "core/colour.h"
 #include "core/globals.h"
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
 #include "windows/ui/child_window.h"
-#include "windows/ui/edit_controls.h"
 
 #include <QApplication>
-#include <QHeaderView>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
+#include <QScrollArea>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
 
-// The calendar's own colours: blue cells with white text and lines.
-const QColor kCalendarCell(0, 0, 128);
-const QColor kCalendarText(Qt::white);
+// The calendar's pictures: the month column right-aligned, the others as
+// text, the placeholder read-only; no column takes input.
+const std::array<QString, kCalendarColumnCount> kCalendarPictures = {
+    QStringLiteral("Na"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"),
+    QStringLiteral("A"),  QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"),
+    QStringLiteral("A"),  QStringLiteral("A"), QStringLiteral("-")};
 
 }  // namespace
 
-TDtmrTbl::TDtmrTbl(TAlgChldVen *owner, TDateChosen onDateChosen, const QString &dateText, int tag,
-                   const QString &caption, int colourScheme, int left, int top, QWidget *requestingWindow)
-    : TAlgWrkr(owner)
-    , m_onDateChosen(std::move(onDateChosen))
-    , m_startText(dateText)
-    , m_dateTag(tag)
-    , m_dateWidth(int(dateText.size()))
+TBrowseColours DefaultCalendarColours()
 {
-    Q_UNUSED(colourScheme);
-    Maker = requestingWindow;
-    SetKindWord(1);
-    owner->setWindowTitle(caption);
-    owner->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    owner->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-
-    m_statusLine->hide();
-    m_waitMemo->hide();
-    auto *layout = new QVBoxLayout(m_workPanel);
-    layout->setContentsMargins(0, 4, 0, 0);
-    m_table = new QTableWidget(kCalendarRows, kCalendarShownColumns, m_workPanel);
-    layout->addWidget(m_table);
-    m_workPanel->show();
-
-    m_escButton->show();
-    int buttonLeft = ButtonWidth;
-    m_okButton = AddButton(owner, m_buttonBar, QStringLiteral("Ok"), ButtonWidth, RowHeight(), buttonLeft);
-    m_okButton->show();
-    connect(m_escButton, &QPushButton::clicked, this, [this] { Cancel(); });
-    connect(m_okButton, &QPushButton::clicked, this, [this] { Save(); });
-
-    DefineColumns();
-    FillCalendar();
-
-    owner->adjustSize();
-    const int width = m_table->verticalHeader()->width() + m_table->horizontalHeader()->length() + 8;
-    const int height = m_table->horizontalHeader()->height() + m_table->verticalHeader()->length() + RowHeight() + 16;
-    owner->SetFrameGeometry(std::max(left, 0), std::max(top, 0), width, height);
-    ShowAsMdiChild();
-    m_table->setFocus();
+    const TColor blue = MakeColour(0, 0, 255);
+    const TColor white = MakeColour(255, 255, 255);
+    const TColor black = MakeColour(0, 0, 0);
+    return TBrowseColours{ColourQuad{blue, white, white, blue}, ColourQuad{white, black, black, white}};
 }
 
-void TDtmrTbl::DefineColumns()
+TBrowseColours CalendarColours = DefaultCalendarColours();
+TBrowseColours CalendarRowColours = DefaultCalendarColours();
+
+TDtmrTbl::TDtmrTbl(TAlgChldVen *owner, TDateChosen onDateChosen, const QString &dateText, int tag,
+                   const QString &caption, int colourScheme, int left, int top, QWidget *requestingWindow)
+    : TAlgTbl(owner)
 {
-    QFont font = ToQFont(TFontDescription{QStringLiteral("MS Sans Serif"), 8, false, false});
-    m_table->setFont(font);
-    const QFontMetrics metrics(font);
-    const int charWidth = metrics.horizontalAdvance(QLatin1Char('0'));
-    QStringList headers;
-    for (int c = 0; c < kCalendarShownColumns; ++c)
-        headers.append(kCalendarHeaders[std::size_t(c)].trimmed());
-    m_table->setHorizontalHeaderLabels(headers);
-    for (int c = 0; c < kCalendarShownColumns; ++c)
-        m_table->setColumnWidth(c, kCalendarWidths[std::size_t(c)] * charWidth);
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_table->setTabKeyNavigation(false);
-    QPalette palette = m_table->palette();
-    palette.setColor(QPalette::Base, kCalendarCell);
-    palette.setColor(QPalette::Text, kCalendarText);
-    palette.setColor(QPalette::Highlight, Qt::white);
-    palette.setColor(QPalette::HighlightedText, kCalendarCell);
-    m_table->setPalette(palette);
-    m_table->setGridStyle(Qt::SolidLine);
-    m_table->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: white; }"));
-    for (int r = 0; r < kCalendarRows; ++r)
-        for (int c = 0; c < kCalendarShownColumns; ++c) {
-            auto *item = new QTableWidgetItem;
-            item->setTextAlignment((c == kCalendarMonthColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-            m_table->setItem(r, c, item);
+    const QStringList keyValues{QString(), dateText};
+    DateTag = tag;
+    DateWidth = int(dateText.size());
+    OnDateChosen = std::move(onDateChosen);
+    m_button1->setText(QStringLiteral("Ok"));
+
+    bool ok = Initialise(requestingWindow, 0, TBrowseChosen(), keyValues, kCalendarRows, 0, 1, caption,
+                         colourScheme);
+    if (ok) {
+        owner->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+        owner->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+        Colours = CalendarColours;
+        ApplyColours(owner, ColourQuad{Colours.cells.background, Colours.cells.text, 0, 0});
+        owner->setFont(ToQFont(TFontDescription{QStringLiteral("MS Sans Serif"), 8, false, false}));
+        const QFontMetrics metrics(owner->font());
+        m_gridRowHeight = int(std::lround(1.5 * metrics.height() - 1)) + GridRowHeightCorrection;
+        CharWidthN = metrics.horizontalAdvance(QLatin1Char('K'));
+        CharWidthA = metrics.horizontalAdvance(QLatin1Char('B'));
+        GridTop = 4;
+        ok = DefineColumns() && ShowWindow(top, left);
+    }
+    if (!ok) {
+        Tables().CloseAll();
+        owner->close();
+        return;
+    }
+    // Every shown column fits; only the hidden key and placeholder columns
+    // lie beyond them, and there is nothing to scroll to.
+    Scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ClearSaveQuestion();
+    FillCalendar();
+    EnterCell();
+}
+
+bool TDtmrTbl::DefineColumns()
+{
+    ColumnCount = SetColumnFields(std::vector<int>(kCalendarColumnCount, 0));
+    ShownColumns = kCalendarShownColumns;
+    FixedColumns = kCalendarFixedColumns;
+    TStrList none;
+    MapColumns(kCalendarColumnCount, [](int) { return 1; }, none, none, none);
+    for (int c = 0; c < kCalendarColumnCount; ++c) {
+        Grid.SetColumnWidth(c, kCalendarWidths[std::size_t(c)]);
+        Grid.SetColumnPicture(c, kCalendarPictures[std::size_t(c)]);
+        Grid.SetColumnEditable(c, false);
+        if (c < ShownColumns) {
+            ColumnCaptions.Put(c, kCalendarHeaders[std::size_t(c)]);
         }
-    m_table->installEventFilter(this);
-    m_table->viewport()->installEventFilter(this);
+    }
+    return true;
+}
+
+void TDtmrTbl::ClearSaveQuestion()
+{
+    SaveQuestion.clear();
 }
 
 void TDtmrTbl::FillCalendar()
 {
-    m_grid.FillCalendar(m_startText);
-    ShowRows();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The rows are made here, not read from the stack files: those stay
+    // empty.
+    ClearBuffers();
+    TCalendarGrid calendar;
+    calendar.FillCalendar(KeyValues().Get(1));
+    for (int r = 1; r <= kCalendarRows; ++r) {
+        const TCalendarRow &row = calendar.Row(r);
+        for (int c = 0; c < kCalendarColumnCount; ++c) {
+            SetCell(c, r, row[std::size_t(c)]);
+        }
+    }
+    CurrentRow = calendar.CurrentRow();
+    CurrentColumn = calendar.CurrentColumn();
+    for (int r = 0; r < Grid.RowCount(); ++r) {
+        GridRow(r)->ApplyColours();
+    }
+    QApplication::restoreOverrideCursor();
 }
 
-void TDtmrTbl::ShowRows()
+void TDtmrTbl::FillWeekRow(TCalendarDirection direction, TCalendarRowKey &key, int row)
 {
-    for (int r = 1; r <= kCalendarRows; ++r)
-        for (int c = 0; c < kCalendarShownColumns; ++c)
-            m_table->item(r - 1, c)->setText(m_grid.Cell(c, r));
-    m_table->setCurrentCell(m_grid.CurrentRow() - 1, m_grid.CurrentColumn());
+    TCalendarRow texts;
+    ::FillWeekRow(direction, key, texts);
+    for (int c = 0; c < kCalendarColumnCount; ++c) {
+        SetCell(c, row, texts[std::size_t(c)]);
+    }
 }
 
-void TDtmrTbl::Save()
+std::optional<TCalendarRowKey> TDtmrTbl::RowKey(int row) const
 {
-    const QDate date = m_grid.CurrentDate();
-    if (m_onDateChosen && Maker && date.isValid())
-        m_onDateChosen(Venster.data(), nullptr, m_dateTag, CalendarDateText(date, m_dateWidth), QString());
-    SetChanged(false);
-    if (Venster)
-        Venster->close();
+    const TTblCell *cell = row >= 1 && row <= VisibleRows ? Cell(kCalendarKeyColumn, row) : nullptr;
+    return cell != nullptr ? TCalendarRowKey::FromText(cell->Text()) : std::nullopt;
+}
+
+QDate TDtmrTbl::CurrentDate() const
+{
+    const std::optional<TCalendarRowKey> key = RowKey(CurrentRow);
+    if (!key) {
+        return {};
+    }
+    return key->monday.addDays(std::max(CurrentColumn - kCalendarMondayColumn, 0));
+}
+
+void TDtmrTbl::CopyRow(int from, int to)
+{
+    for (int c = 0; c < kCalendarColumnCount; ++c) {
+        const TTblCell *cell = Cell(c, from);
+        SetCell(c, to, cell != nullptr ? cell->Text() : QString());
+    }
+}
+
+void TDtmrTbl::RowColours(TTblRegel &row)
+{
+    const TTblCell *first = row.Cells(0);
+    const int r = first != nullptr ? first->Row : 0;
+    const bool visible = r >= 1 && r <= VisibleRows;
+    row.CellColour = visible ? CalendarRowColours.cells.background : Colours.cells.background;
+    row.TextColour = visible ? CalendarRowColours.cells.text : Colours.cells.text;
+    row.LineColour = Colours.cells.secondText;
+    row.EditableColour = row.CellColour;
 }
 
 void TDtmrTbl::Cancel()
 {
-    if (Venster)
-        Venster->close();
+    LeaveCell();
+    CloseWindow();
+}
+
+void TDtmrTbl::Save(int)
+{
+    LeaveCell();
+    const QDate date = CurrentDate();
+    if (OnDateChosen && Maker && date.isValid()) {
+        OnDateChosen(Venster.data(), nullptr, DateTag, CalendarDateText(date, DateWidth), QString());
+    }
+    Modified = false;
+    CloseWindow();
+}
+
+bool TDtmrTbl::CellExit(int column, int row, int, int &nextColumn, int &nextRow)
+{
+    CellText = GetCell(column, row);
+    nextColumn = column + 1;
+    nextRow = row;
+    if (column == kCalendarSundayColumn) {
+        nextColumn = kCalendarMondayColumn;
+        ++nextRow;
+    } else if (column >= kCalendarKeyColumn) {
+        nextColumn = kCalendarMonthColumn;
+        ++nextRow;
+    }
+    return true;
+}
+
+bool TDtmrTbl::CellSearch(int column, int row, int)
+{
+    CellText = GetCell(column, row);
+    return false;
+}
+
+void TDtmrTbl::ScrollLine(int direction)
+{
+    if (!EditorOpen()) {
+        return;
+    }
+    LeaveCell();
+    if (direction == 1) {
+        std::optional<TCalendarRowKey> key = RowKey(1);
+        for (int r = kCalendarRows - 1; r >= 1; --r) {
+            CopyRow(r, r + 1);
+        }
+        if (key) {
+            FillWeekRow(TCalendarDirection::Backward, *key, 1);
+        }
+    } else {
+        std::optional<TCalendarRowKey> key = RowKey(kCalendarRows);
+        for (int r = 2; r <= kCalendarRows; ++r) {
+            CopyRow(r, r - 1);
+        }
+        if (key) {
+            FillWeekRow(TCalendarDirection::Forward, *key, kCalendarRows);
+        }
+    }
+    EnterCell();
+}
+
+bool TDtmrTbl::PageScroll(int direction)
+{
+    LeaveCell();
+    int nextColumn = 0;
+    int nextRow = 0;
+    CellExit(CurrentColumn, CurrentRow, 2, nextColumn, nextRow);
+    if (direction == 1) {
+        CopyRow(1, kCalendarRows);
+        std::optional<TCalendarRowKey> key = RowKey(kCalendarRows);
+        for (int r = kCalendarRows - 1; r >= 1 && key; --r) {
+            FillWeekRow(TCalendarDirection::Backward, *key, r);
+        }
+    } else {
+        CopyRow(kCalendarRows, 1);
+        std::optional<TCalendarRowKey> key = RowKey(1);
+        for (int r = 2; r <= kCalendarRows && key; ++r) {
+            FillWeekRow(TCalendarDirection::Forward, *key, r);
+        }
+    }
+    EnterCell();
+    return true;
+}
+
+bool TDtmrTbl::JumpTo(int direction)
+{
+    LeaveCell();
+    int nextColumn = 0;
+    int nextRow = 0;
+    if (CellExit(CurrentColumn, CurrentRow, 2, nextColumn, nextRow)) {
+        CurrentRow = direction == 1 ? 1 : kCalendarRows;
+    } else {
+        Beep();
+    }
+    EnterCell();
+    return true;
+}
+
+bool TDtmrTbl::EditorMouseDown(QMouseEvent *event)
+{
+    if (!EditorOpen()) {
+        return false;
+    }
+    if (event->button() == Qt::RightButton) {
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonDblClick && event->button() == Qt::LeftButton) {
+        Save(1);
+        return true;
+    }
+    return false;
+}
+
+void TDtmrTbl::EditorMouseUp()
+{
+    StopAutoScroll();
+    if (EditorOpen()) {
+        RestoreCaret();
+    }
 }
 
 bool TDtmrTbl::EditorKeyDown(QKeyEvent *event)
 {
-    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    StopAutoScroll();
+    MutItem *editor = ActiveEditor();
+    if (!EditorOpen() || editor == nullptr) {
+        return false;
+    }
+    const int start = editor->hasSelectedText() ? editor->selectionStart() : editor->cursorPosition();
+    editor->deselect();
+    editor->setCursorPosition(start);
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        break;  // the search key opens nothing here
+        // The search key: there is nothing to search, the cell is entered
+        // again.
+        SearchKey();
+        return true;
     case Qt::Key_Escape:
         Cancel();
         return true;
     case Qt::Key_F7:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        Save();
+        Save(1);
         return true;
     case Qt::Key_Up:
-        m_grid.MoveCell(1);
-        break;
+        MoveCell(1);
+        return true;
     case Qt::Key_Down:
-        m_grid.MoveCell(2);
-        break;
+        MoveCell(2);
+        return true;
     case Qt::Key_Left:
-        if (!m_insertMode || ctrl) {
-            if (!m_grid.MoveCell(3))
-                QApplication::beep();
+        if (!InsertMode || control) {
+            MoveCell(3);
         }
-        break;
+        return true;
     case Qt::Key_Right:
-        if (!m_insertMode || ctrl) {
-            if (!m_grid.MoveCell(4))
-                QApplication::beep();
+        if (!InsertMode || control) {
+            MoveCell(4);
         }
-        break;
+        return true;
     case Qt::Key_PageUp:
-        m_grid.PageScroll(1);
-        break;
+        PageScroll(1);
+        return true;
     case Qt::Key_PageDown:
-        m_grid.PageScroll(2);
-        break;
+        PageScroll(2);
+        return true;
     case Qt::Key_Home:
-        m_grid.JumpTo(1);
-        break;
+        JumpTo(1);
+        return true;
     case Qt::Key_End:
-        m_grid.JumpTo(2);
-        break;
+        JumpTo(2);
+        return true;
     case Qt::Key_Insert:
-        m_insertMode = !m_insertMode;
-        break;
+        ToggleInsertMode();
+        return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        Beep();
+        return true;
     default:
-        // No column takes input.
-        if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || !event->text().isEmpty())
-            QApplication::beep();
         break;
     }
-    ShowRows();
-    return true;
-}
-
-bool TDtmrTbl::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_table && event->type() == QEvent::KeyPress)
-        return EditorKeyDown(static_cast<QKeyEvent *>(event));
-    if (watched == m_table->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::RightButton)
-                return true;
-            const QModelIndex index = m_table->indexAt(mouse->position().toPoint());
-            if (index.isValid())
-                m_grid.SetCurrentCell(index.column(), index.row() + 1);
-            ShowRows();
-            if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton)
-                Save();
-            return true;
-        }
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        // No column takes input.
+        Beep();
+        return true;
     }
-    return TAlgWrkr::eventFilter(watched, event);
+    return false;
 }
 
 bool OpenCalendar(TAlgWrkr *worker, QPoint screenPoint, int tag, const QString &dateText, TDateChosen callback)
 {
-    if (worker == nullptr || !worker->Venster)
+    if (worker == nullptr || !worker->Venster) {
         return false;
+    }
     try {
         QWidget *owner = worker->Eignr.data();
         const QPoint point = worker->OwnerClientPoint(screenPoint);
         const QString caption = worker->Venster->windowTitle() + QStringLiteral(" - Kalender");
-        QPointer<TAlgChldVen> window(OpenWorkerWindow<TDtmrTbl>(owner, std::move(callback), dateText, tag, caption, 0,
-                                                                point.x(), point.y(), worker->Venster.data()));
-        if (!window || !IsChildFormOf(owner, window.data()))
+        QPointer<TAlgChldVen> window(OpenWorkerWindow<TDtmrTbl>(owner, std::move(callback), dateText, tag, caption,
+                                                                0, point.x(), point.y(), worker->Venster.data()));
+        if (!window || !IsChildFormOf(owner, window.data())) {
             return false;
+        }
         worker->Helper = window;
         return true;
     } catch (const std::exception &) {

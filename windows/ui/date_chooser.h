@@ -1,40 +1,54 @@
 #pragma once
 
 // The date chooser (TDtmrTbl): a small calendar window of weeks from which
-// the user picks a date for a date field or cell. It is opened by
-// OpenCalendar as the requesting worker's Helper and reports the chosen
-// date through the callback it was given, in the shape of ReceiveChoice
-// (the calendar window, no table, the tag, the date text, an empty field
-// text), in the form of the date text it was opened with ("dd-mm-yyyy" for
-// 10 characters or more, else "dd-mm-yy").
+// the user picks a date for a date field or cell. It is a read-only table
+// browse (TAlgTbl) without a table: its twelve grid rows are weeks from
+// Monday to Sunday, months apart by an empty row, generated from the key of
+// the neighbouring row as the user scrolls (FillWeekRow, windows/
+// date_chooser.h), so the calendar has no end in either direction.
 //
-// The weeks come from TCalendarGrid (windows/date_chooser.h); the window
-// shows its twelve rows and nine shown columns in a read-only grid and
-// passes the keys on: arrows move (scrolling a week at the top and bottom),
-// PageUp/PageDown page, Home/End go to the first and last row, Enter, F7, the
-// "Ok" button and a double click choose, Esc closes; typing only beeps.
+// It is opened by OpenCalendar as the requesting worker's Helper and reports
+// the chosen date through the callback it was given, in the shape of
+// ReceiveChoice (the calendar window, no table, the tag, the date text, an
+// empty field text), in the form of the date text it was opened with
+// ("dd-mm-yyyy" for 10 characters or more, else "dd-mm-yy"). Nothing is
+// stored.
+//
+// Keys: arrows move (a week scrolls in at the top and the bottom; Left in
+// insert mode and Right need overwrite mode or Ctrl), PageUp/PageDown page,
+// Home/End go to the first and last row, Tab re-enters the cell, Enter, F7,
+// the "Ok" button and a double click choose, Esc closes; Backspace, Delete
+// and typed characters only beep.
 //
 // Window thread only.
 
 #include "windows/date_chooser.h"
-#include "windows/ui/worker.h"
+#include "windows/ui/table_browse.h"
 
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
-class QPushButton;
-class QTableWidget;
+class QMouseEvent;
 
 // The requester's callback: sender window, table (none), tag, date text,
 // field text (empty).
 using TDateChosen = std::function<void(QObject *sender, TDbfTb *table, int tag, const QString &dateText,
                                        const QString &fieldText)>;
 
-class TDtmrTbl : public TAlgWrkr {
+// The calendar's own colours as the program starts them: blue cells with
+// white text and lines, white editors.
+TBrowseColours DefaultCalendarColours();
+extern TBrowseColours CalendarColours;
+// The background and text of the twelve visible rows; a program that gives
+// its windows other colours at start-up sets them here (the calendar's own
+// until then).
+extern TBrowseColours CalendarRowColours;
+
+class TDtmrTbl : public TAlgTbl {
     Q_OBJECT
 public:
     // left and top in the owner's client area; requestingWindow becomes the
@@ -42,36 +56,49 @@ public:
     TDtmrTbl(TAlgChldVen *owner, TDateChosen onDateChosen, const QString &dateText, int tag, const QString &caption,
              int colourScheme, int left, int top, QWidget *requestingWindow);
 
-    // The date of the current cell goes to the requester; the window closes.
-    virtual void Save();
-    // Closes without a choice.
-    virtual void Cancel();
-    // The calendar's keys; true when handled (every key is).
-    virtual bool EditorKeyDown(QKeyEvent *event);
+    TDateChosen OnDateChosen;
+    int DateTag = 0;
+    int DateWidth = 0;
 
-    const TCalendarGrid &Grid() const { return m_grid; }
-    QTableWidget *Table() const { return m_table; }
-    QPushButton *OkButton() const { return m_okButton; }
-    int DateTag() const { return m_dateTag; }
-    int DateWidth() const { return m_dateWidth; }
-    bool InsertMode() const { return m_insertMode; }
+    void RowColours(TTblRegel &row) override;
+    void DeleteAll() override {}
+    bool SaveAll() override { return true; }
+    // Closes the window.
+    void Cancel() override;
+    // Chooses: the date of the current cell goes to the requester (the month
+    // and week columns choose the row's Monday), then the window closes.
+    void Save(int mode) override;
+    void Delete() override {}
+    // The next cell: the next day, Sunday going on at Monday of the next
+    // row; always accepted.
+    bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    // Opens nothing.
+    bool CellSearch(int column, int row, int mode) override;
+    // A page of weeks; the current cell keeps its place on screen.
+    bool PageScroll(int direction) override;
+    // Row 1 (direction 1) or row 12; the column stays.
+    bool JumpTo(int direction) override;
+    // One week in at the top (1) or the bottom (2).
+    void ScrollLine(int direction) override;
+    bool EditorMouseDown(QMouseEvent *event) override;
+    void EditorMouseUp() override;
+    bool EditorKeyDown(QKeyEvent *event) override;
+
+    // One grid row from the key of its neighbour (Forward: the week below
+    // the key's row, Backward: the one above); the key becomes the row's.
+    void FillWeekRow(TCalendarDirection direction, TCalendarRowKey &key, int row);
+    // The key of a visible row; none for a row that holds none.
+    std::optional<TCalendarRowKey> RowKey(int row) const;
+    // The date the current cell chooses; invalid without a row key.
+    QDate CurrentDate() const;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    virtual void DefineColumns();
+    virtual bool DefineColumns();
+    virtual void ClearSaveQuestion();
     virtual void FillCalendar();
-    // Shows the rows of the grid and its current cell.
-    void ShowRows();
 
 private:
-    TCalendarGrid m_grid;
-    TDateChosen m_onDateChosen;
-    QString m_startText;
-    QTableWidget *m_table = nullptr;
-    QPushButton *m_okButton = nullptr;
-    int m_dateTag = 0;
-    int m_dateWidth = 0;
-    bool m_insertMode = false;
+    void CopyRow(int from, int to);
 };
 
 // Opens the calendar for a worker at a screen point: a child window under
