@@ -1,0 +1,191 @@
+// The order lines window's save offscreen: the store hook runs the checks
+// and the storing of the lines on the window's rows, so what the grid does
+// not show of a stored line stays as it is stored.
+
+#include "orders/ui/order_lines_actions_binding.h"
+#include "orders/ui/order_lines_window.h"
+
+#include "core/app_functions.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/globals_qzt.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/scripted_interaction.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_registry.h"
+#include "core/tests/template_data_directory.h"
+#include "orders/order.h"
+#include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace lf = order_line_fields;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+
+class OrderLinesStoreWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        QString error;
+        const QString source = plonix::testing::TemplateDataDirectory(&error);
+        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
+        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
+        UnitGlobsInitialization();
+        RegisterApplicationTables();
+        DataDirectory = m_dir.DataDir();
+        CurrentCompanyNumber = S("001");
+        CurrentLocationCode = S("1");
+        GetGlobalsQZT().HandHeldMode = false;
+        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
+        bool ok = false;
+        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+        ASSERT_TRUE(ok);
+        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        TOrdrTbl::OrderLinesStoreHook() = {};
+        Add(S("INSTEL"), {});
+        Add(S("PAKKET"), {});
+        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
+        Add(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") } });
+        m_header = { QString() };
+        std::map<int, QString> order = { { 1, S("001") }, { 2, N(7, 6) }, { 4, S("   100") }, { 13, S("FH    A") },
+                                         { 14, S("KLK") }, { 18, S("15-12-26") }, { 21, S("20261215") },
+                                         { 35, S("002") }, { 39, S("N") } };
+        Add(S("ORDER"), order);
+        for (int f = 1; f <= 84; ++f) {
+            m_header << (order.count(f) != 0 ? order[f] : QString());
+        }
+        for (int line = 1; line <= 3; ++line) {
+            Add(S("ORDREG"), { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, N(line, 3) },
+                               { 9, S("Roos %1").arg(line) }, { 26, S("P") }, { 41, S("L") }, { 11, N(10, 4) },
+                               { 12, N(line, 7) }, { 13, N(10 * line, 8) } });
+        }
+        m_main.resize(1400, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow *sub : m_main.subWindowList()) {
+            if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget())) {
+                if (auto *lines = dynamic_cast<TAlgTbl *>(window->Werker)) {
+                    lines->Modified = false;
+                }
+            }
+        }
+        m_main.closeAllSubWindows();
+        Settle();
+        TOrdrTbl::OrderLinesStoreHook() = {};
+        m_interaction.reset();
+        TheMessageLogger.reset();
+        TheDictionaryTable.reset();
+        SetProgramLogFilePath(QString());
+        DataDirectory.clear();
+        CurrentLocationCode.clear();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    void Add(const QString &table, const std::map<int, QString> &fields)
+    {
+        plonix::testing::AddDataRecord(table, fields);
+    }
+    TOrdrTbl *Open(QPointer<TAlgChldVen> &window)
+    {
+        window = OpenWorkerWindow<TOrdrTbl>(&m_main, &m_main, 0, 0, TableIdORDREG, 0, S("Orders - Regels"), 1,
+                                            m_header, TBrowseChosen());
+        Settle();
+        return window && window->isVisible() ? static_cast<TOrdrTbl *>(window->Werker) : nullptr;
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
+    QMdiArea m_main;
+    QStringList m_header;
+};
+
+// Fields of the ORDREG record of order 7, trimmed, joined by "|".
+QString StoredLine(int line, std::initializer_list<int> fields)
+{
+    auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+    table->SetIndexNr(1);
+    const QString key[2] = { S("001     7"), N(line, 3) };
+    if (!table->FindKeyFields(key, TKeyFields { 2, 1, 3 })) {
+        return S("<none>");
+    }
+    QStringList parts;
+    for (int f : fields) {
+        parts << table->GetFieldPadded(f).trimmed();
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+TEST_F(OrderLinesStoreWindowTest, TheWindowsSaveStoresItsRowsAndKeepsWhatItDoesNotShow)
+{
+    // Line 2 was delivered; the grid has no column for that mark.
+    {
+        auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+        table->SetIndexNr(1);
+        const QString key[2] = { S("001     7"), N(2, 3) };
+        ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
+        table->SetFieldAndPost(51, S("J"));
+    }
+    InstallOrderLinesStore();
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_LT(lines->Model().Columns().FirstColumnOf(51), 0);
+    const int packages = lines->ColumnOf(lf::kPackages);
+    lines->CurrentRow = 2;
+    lines->SetCell(packages, 2, S("4"));
+    int nextColumn = 0;
+    int nextRow = 0;
+    ASSERT_TRUE(lines->CellExit(packages, 2, 1, nextColumn, nextRow));
+    // The lines lack what the delivery note needs: the save is refused and
+    // nothing is stored.
+    EXPECT_FALSE(lines->SaveAll());
+    EXPECT_EQ(StoredLine(2, { 12 }), S("2"));
+    EXPECT_TRUE(lines->Modified);
+    EXPECT_FALSE(m_interaction->Get().ShownOf(TShownItem::What::GlyphWindow).empty());
+
+    // Complete lines are stored.
+    for (int row = 1; row <= 3; ++row) {
+        for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, S(" 575") },
+                                                                  { lf::kVbnProductGroup, S("10101") },
+                                                                  { lf::kPackagesPerLayer, S(" 5") },
+                                                                  { lf::kLayersPerCart, S(" 4") },
+                                                                  { lf::kFirstCart, N(row, 4) },
+                                                                  { lf::kAuctionGroup, S("12") },
+                                                                  { lf::kQuality, S("A1") } }) {
+            const int column = lines->Model().Columns().FirstColumnOf(field);
+            ASSERT_GE(column, 0) << field;
+            lines->SetCell(column, row, text);
+        }
+    }
+    lines->Model().RecomputeOrderLines();
+    EXPECT_TRUE(lines->SaveAll()) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+    EXPECT_FALSE(lines->Modified);
+    EXPECT_EQ(StoredLine(2, { 9, 12, 13, 33, 51 }), S("Roos 2|4|40|G|J"));
+    EXPECT_EQ(StoredLine(1, { 51, 53 }), S("N|N"));
+}
+
+} // namespace
