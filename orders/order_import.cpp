@@ -84,8 +84,8 @@ void TImportErrorFile::Close()
     }
 }
 
-TImportInputFile::TImportInputFile(QString baseName, std::vector<int> widths)
-    : m_baseName(std::move(baseName)), m_widths(std::move(widths))
+TImportInputFile::TImportInputFile(QString baseName, std::vector<int> widths, bool csvAllowed)
+    : m_baseName(std::move(baseName)), m_widths(std::move(widths)), m_csvAllowed(csvAllowed)
 {
 }
 
@@ -101,7 +101,7 @@ bool TImportInputFile::Find(const QString &importFolder)
         return true;
     }
     m_csv = true;
-    return QFileInfo(plonix::os::ResolvePath(m_folder, csv)).isFile();
+    return m_csvAllowed && QFileInfo(plonix::os::ResolvePath(m_folder, csv)).isFile();
 }
 
 QString TImportInputFile::FileName() const

@@ -95,7 +95,8 @@ struct TImportRecord {
 // a fixed-width file back unread.
 class TImportInputFile {
 public:
-    TImportInputFile(QString baseName, std::vector<int> widths);
+    // Without `csvAllowed` only the fixed-width file is looked for.
+    TImportInputFile(QString baseName, std::vector<int> widths, bool csvAllowed = true);
     ~TImportInputFile();
     TImportInputFile(const TImportInputFile &) = delete;
     TImportInputFile &operator=(const TImportInputFile &) = delete;
@@ -119,6 +120,7 @@ private:
     std::vector<int> m_widths;
     QString m_folder;
     bool m_csv = false;
+    bool m_csvAllowed = true;
     std::unique_ptr<TFileVVLen> m_fixed;
     std::unique_ptr<TCSV> m_delimited;
 };
