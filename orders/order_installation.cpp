@@ -1,9 +1,14 @@
 #include "orders/order_installation.h"
 
 #include "core/data_version_update.h"
+#include "core/invisible_busy_task.h"
+#include "edi/cycle/receive_step.h"
+#include "edi/message_processor.h"
 #include "masters/relation_cleanup.h"
 #include "orders/delivery_note_export.h"
 #include "orders/order_cleanup.h"
+#include "orders/order_import.h"
+#include "orders/order_line_import.h"
 #include "orders/order_line_routines.h"
 #include "orders/order_neighbours.h"
 #include "orders/order_routines.h"
@@ -44,6 +49,19 @@ void InstallOrderServices()
     RelationMergeServices().replaceRelationInOrders = ReplaceRelationInOrders;
     OrderNeighbourServices().exportDeliveryNotesFile = ExportDeliveryNotesFile;
     OrderNeighbourServices().reverseOrderStockBookings = ReverseOrderStockBookings;
+    // The sales-order and order-line imports of the receive pass; the pass
+    // prints the delivery notes of the orders in the print list.
+    TReceiveImports &imports = ReceiveImports();
+    if (!imports.salesOrders) {
+        imports.salesOrders = [](TEdiPassContext &context, QStringList &printList, QStringList &queueList) {
+            ImportSalesOrdersFile(context.mainWindow, context.worker, printList, queueList);
+        };
+    }
+    if (!imports.orderLines) {
+        imports.orderLines = [](TEdiPassContext &context, QStringList &printList) {
+            ImportOrderLinesFile(context.mainWindow, context.worker, printList);
+        };
+    }
 }
 
 std::function<int()> OrderStatusLightSource()

@@ -2,7 +2,11 @@
 
 #include "orders/tests/import_test_support.h"
 
+#include "edi/cycle/receive_step.h"
+#include "edi/message_processor.h"
 #include "orders/order_import.h"
+#include "orders/order_installation.h"
+#include "orders/order_line_import.h"
 
 using namespace orders_test;
 
@@ -217,6 +221,46 @@ TEST_F(SalesOrderImportTest, WithoutTheExportFolderNothingIsReadOrMoved)
     EXPECT_TRUE(Reported(S("---> PlonixKweker Import --- Geen exportmap ingesteld")));
     EXPECT_TRUE(QFile::exists(m_import + S("/VERKOOPORDERS.TXT")));
     EXPECT_EQ(OrderRow(101, {1}), S("<none>"));
+}
+
+TEST_F(SalesOrderImportTest, TheReceivePassImportsHeadersThenTheirLinesAndSortValues)
+{
+    for (const char *code : {"K01", "K02", "P01", "P02", "P03", "S20"}) {
+        Add(S("SRTKM"), {{1, S(code)}});
+    }
+    Add(S("SRTKMGW"), {{1, S("S20")}, {2, S("060")}});
+    Add(S("PROD"), {{1, N(12, 7)}, {3, S("Roos")}});
+    Add(S("FUST"), {{1, N(575, 4)}});
+    // Order 109 exists but is not in this pass's file: its line is not stored.
+    AddOrder(109, {{14, S("KLK")}});
+    WriteImport(S("VERKOOPORDERS.TXT"), {Record({})});
+    auto line = [](const char *order) {
+        return FixedLine(kOrderLineImportWidths, {{1, S("001")},     {2, S(order)}, {3, S("001")}, {4, S("P")},
+                                                  {5, S("12")},      {8, S("575")}, {9, S("10")},  {10, S("50")},
+                                                  {11, S("5")},      {12, S("4")},  {13, S("1")},  {14, S("2")},
+                                                  {16, S("N")},      {36, S("J")}});
+    };
+    WriteImport(S("ORDERREGELS.TXT"), {line("101"), line("109")});
+    WriteImport(S("SORTEERKENMERKEN.TXT"), {S("001000101001S20060")});
+
+    const TReceiveImports saved = ReceiveImports();
+    ReceiveImports() = TReceiveImports{};
+    InstallOrderServices();
+    TEdiPassContext context;
+    context.worker = &m_job;
+    QStringList printList;
+    QStringList queueList;
+    ReceiveImports().salesOrders(context, printList, queueList);
+    ReceiveImports().orderLines(context, printList);
+    ReceiveImports() = saved;
+
+    EXPECT_EQ(printList, QStringList({S("001   101")}));
+    EXPECT_EQ(LineRow(101, 1, {6, 12}), S("12|10"));
+    EXPECT_EQ(LineRow(109, 1, {1}), S("<none>"));
+    EXPECT_EQ(Row(S("ORDSORT"), {OrderKey(S("001"), S("101")), N(1, 3), S("S20")}, {5}), S("060"));
+    for (const char *file : {"VERKOOPORDERS.TXT", "ORDERREGELS.TXT", "SORTEERKENMERKEN.TXT"}) {
+        EXPECT_TRUE(QFile::exists(m_import + S("/Verwerkt/") + S(file))) << file;
+    }
 }
 
 } // namespace
