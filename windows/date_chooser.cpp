@@ -193,24 +193,14 @@ std::optional<TCalendarRowKey> TCalendarGrid::RowKey(int row) const
     return TCalendarRowKey::FromText(Cell(kCalendarKeyColumn, row));
 }
 
-bool TCalendarGrid::SetCurrentCell(int column, int row)
+QDate TCalendarGrid::DateOfCell(int column, int row) const
 {
-    if (column < 0 || column >= kCalendarShownColumns || row < 1 || row > kCalendarRows)
-        return false;
-    m_column = column;
-    m_row = row;
-    return true;
-}
-
-QDate TCalendarGrid::CurrentDate() const
-{
-    const auto key = RowKey(m_row);
+    if (column < 0 || column >= kCalendarShownColumns)
+        return QDate();
+    const auto key = RowKey(row);
     if (!key)
         return QDate();
-    // The hidden columns are never current; should one be, it chooses Sunday
-    // rather than a day of another week.
-    const int offset = std::clamp(m_column - kCalendarMondayColumn, 0, 6);
-    return key->monday.addDays(offset);
+    return key->monday.addDays(std::max(column - kCalendarMondayColumn, 0));
 }
 
 void TCalendarGrid::Generate(int row, TCalendarDirection direction, const TCalendarRow &neighbour)
@@ -222,36 +212,6 @@ void TCalendarGrid::Generate(int row, TCalendarDirection direction, const TCalen
         return;
     }
     FillWeekRow(direction, *key, target);
-}
-
-bool TCalendarGrid::MoveCell(int direction)
-{
-    switch (direction) {
-    case 1:
-        if (m_row == 1)
-            ScrollLine(1);
-        else
-            --m_row;
-        return true;
-    case 2:
-        if (m_row == kCalendarRows)
-            ScrollLine(2);
-        else
-            ++m_row;
-        return true;
-    case 3:
-        if (m_column == 0)
-            return false;
-        --m_column;
-        return true;
-    case 4:
-        if (m_column >= kCalendarShownColumns - 1)
-            return false;
-        ++m_column;
-        return true;
-    default:
-        return false;
-    }
 }
 
 void TCalendarGrid::ScrollLine(int direction)
@@ -280,7 +240,3 @@ void TCalendarGrid::PageScroll(int direction)
     }
 }
 
-void TCalendarGrid::JumpTo(int direction)
-{
-    m_row = direction == 1 ? 1 : kCalendarRows;
-}

@@ -22,9 +22,10 @@
 // key (hidden), 10 a placeholder. Rows and columns are counted as the window
 // shows them: rows 1 to 12, columns from 0.
 //
-// TCalendarGrid holds the visible rows and the current cell and carries out
-// the calendar's moves; the window draws it and passes the keys on. No
-// widget here; window thread only, like the date settings it reads.
+// TCalendarGrid holds the visible rows and makes them: around a start date,
+// a week in at either end, a page at a time. The window (TDtmrTbl) shows
+// them in its grid and moves its current cell itself. No widget here;
+// window thread only, like the date settings it reads.
 
 #include "core/general/date_functions.h"
 
@@ -98,28 +99,21 @@ public:
     // The key of a visible row; none for a row that holds none.
     std::optional<TCalendarRowKey> RowKey(int row) const;
 
+    // The cell of the start date (FillCalendar).
     int CurrentRow() const { return m_row; }
     int CurrentColumn() const { return m_column; }
-    // Makes a cell current (a click); false for a cell outside the shown
-    // columns and the rows.
-    bool SetCurrentCell(int column, int row);
 
-    // The date of the current cell: the row's Monday plus the day column
-    // (the month and week columns choose the Monday); invalid for a row
-    // without a key.
-    QDate CurrentDate() const;
+    // The date a cell chooses: the row's Monday plus the day column (the
+    // month and week columns choose the Monday); invalid for a row without
+    // a key and for a cell outside the rows and the shown columns.
+    QDate DateOfCell(int column, int row) const;
+    // The date of the start cell.
+    QDate CurrentDate() const { return DateOfCell(m_column, m_row); }
 
-    // 1 up, 2 down, 3 left, 4 right; up in row 1 and down in row 12 scroll
-    // the calendar a week. False (a beep) for left in column 0 and right in
-    // the last shown column.
-    bool MoveCell(int direction);
-    // 1 a week back, 2 a week on; the current cell keeps its place.
+    // 1 a week back, 2 a week on.
     void ScrollLine(int direction);
-    // 1 a page back, 2 a page on, one row overlapping; the current cell
-    // keeps its place.
+    // 1 a page back, 2 a page on, one row overlapping.
     void PageScroll(int direction);
-    // 1 the first row, 2 the last; the column stays.
-    void JumpTo(int direction);
 
 private:
     void Generate(int row, TCalendarDirection direction, const TCalendarRow &neighbour);

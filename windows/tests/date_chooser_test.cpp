@@ -167,8 +167,7 @@ TEST_P(CalendarChoiceTest, ChoosesTheDayOfTheCellOrTheMonday)
 {
     TCalendarGrid grid;
     grid.FillCalendar(QStringLiteral("15-03-2023"));
-    ASSERT_TRUE(grid.SetCurrentCell(GetParam().column, GetParam().row));
-    EXPECT_EQ(grid.CurrentDate(), GetParam().expected);
+    EXPECT_EQ(grid.DateOfCell(GetParam().column, GetParam().row), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, CalendarChoiceTest,
@@ -179,41 +178,14 @@ INSTANTIATE_TEST_SUITE_P(Cells, CalendarChoiceTest,
                                            ChoiceCase{"Friday", 6, 5, QDate(2023, 3, 31)}),
                          [](const auto &param) { return std::string(param.param.name); });
 
-TEST_F(CalendarTest, OutsideTheGridNoCellBecomesCurrent)
+TEST_F(CalendarTest, OutsideTheRowsAndTheShownColumnsNoCellChoosesADate)
 {
     TCalendarGrid grid;
     grid.FillCalendar(QStringLiteral("15-03-2023"));
-    EXPECT_FALSE(grid.SetCurrentCell(kCalendarKeyColumn, 1));
-    EXPECT_FALSE(grid.SetCurrentCell(2, 0));
-    EXPECT_FALSE(grid.SetCurrentCell(2, kCalendarRows + 1));
-    EXPECT_EQ(grid.CurrentRow(), 3);
-}
-
-TEST_F(CalendarTest, MovesStopAtTheSidesAndScrollAtTopAndBottom)
-{
-    TCalendarGrid grid;
-    grid.FillCalendar(QStringLiteral("15-03-2023"));
-    ASSERT_TRUE(grid.SetCurrentCell(0, 1));
-    EXPECT_FALSE(grid.MoveCell(3));
-    EXPECT_EQ(grid.CurrentColumn(), 0);
-    ASSERT_TRUE(grid.SetCurrentCell(kCalendarSundayColumn, 1));
-    EXPECT_FALSE(grid.MoveCell(4));
-    EXPECT_EQ(grid.CurrentColumn(), kCalendarSundayColumn);
-
-    const QString top = Key(grid, 1);
-    EXPECT_TRUE(grid.MoveCell(1));  // row 1: the calendar scrolls a row back
-    EXPECT_EQ(grid.CurrentRow(), 1);
-    EXPECT_EQ(Key(grid, 2), top);
-
-    grid.JumpTo(2);
-    EXPECT_EQ(grid.CurrentRow(), kCalendarRows);
-    const QString bottom = Key(grid, kCalendarRows);
-    EXPECT_TRUE(grid.MoveCell(2));
-    EXPECT_EQ(grid.CurrentRow(), kCalendarRows);
-    EXPECT_EQ(Key(grid, kCalendarRows - 1), bottom);
-    grid.JumpTo(1);
-    EXPECT_EQ(grid.CurrentRow(), 1);
-    EXPECT_EQ(grid.CurrentColumn(), kCalendarSundayColumn);
+    EXPECT_FALSE(grid.DateOfCell(kCalendarKeyColumn, 1).isValid());
+    EXPECT_FALSE(grid.DateOfCell(2, 0).isValid());
+    EXPECT_FALSE(grid.DateOfCell(2, kCalendarRows + 1).isValid());
+    EXPECT_FALSE(grid.DateOfCell(-1, 3).isValid());
 }
 
 TEST_F(CalendarTest, WithoutAValidStartDateTheCalendarStartsToday)

@@ -106,52 +106,34 @@ void TDtmrTbl::FillCalendar()
     // The rows are made here, not read from the stack files: those stay
     // empty.
     ClearBuffers();
-    TCalendarGrid calendar;
-    calendar.FillCalendar(KeyValues().Get(1));
-    for (int r = 1; r <= kCalendarRows; ++r) {
-        const TCalendarRow &row = calendar.Row(r);
-        for (int c = 0; c < kCalendarColumnCount; ++c) {
-            SetCell(c, r, row[std::size_t(c)]);
-        }
-    }
-    CurrentRow = calendar.CurrentRow();
-    CurrentColumn = calendar.CurrentColumn();
+    m_calendar.FillCalendar(KeyValues().Get(1));
+    ShowCalendarRows();
+    CurrentRow = m_calendar.CurrentRow();
+    CurrentColumn = m_calendar.CurrentColumn();
     for (int r = 0; r < Grid.RowCount(); ++r) {
         GridRow(r)->ApplyColours();
     }
     QApplication::restoreOverrideCursor();
 }
 
-void TDtmrTbl::FillWeekRow(TCalendarDirection direction, TCalendarRowKey &key, int row)
+void TDtmrTbl::ShowCalendarRows()
 {
-    TCalendarRow texts;
-    ::FillWeekRow(direction, key, texts);
-    for (int c = 0; c < kCalendarColumnCount; ++c) {
-        SetCell(c, row, texts[std::size_t(c)]);
+    for (int r = 1; r <= kCalendarRows; ++r) {
+        const TCalendarRow &row = m_calendar.Row(r);
+        for (int c = 0; c < kCalendarColumnCount; ++c) {
+            SetCell(c, r, row[std::size_t(c)]);
+        }
     }
 }
 
 std::optional<TCalendarRowKey> TDtmrTbl::RowKey(int row) const
 {
-    const TTblCell *cell = row >= 1 && row <= VisibleRows ? Cell(kCalendarKeyColumn, row) : nullptr;
-    return cell != nullptr ? TCalendarRowKey::FromText(cell->Text()) : std::nullopt;
+    return m_calendar.RowKey(row);
 }
 
 QDate TDtmrTbl::CurrentDate() const
 {
-    const std::optional<TCalendarRowKey> key = RowKey(CurrentRow);
-    if (!key) {
-        return {};
-    }
-    return key->monday.addDays(std::max(CurrentColumn - kCalendarMondayColumn, 0));
-}
-
-void TDtmrTbl::CopyRow(int from, int to)
-{
-    for (int c = 0; c < kCalendarColumnCount; ++c) {
-        const TTblCell *cell = Cell(c, from);
-        SetCell(c, to, cell != nullptr ? cell->Text() : QString());
-    }
+    return m_calendar.DateOfCell(CurrentColumn, CurrentRow);
 }
 
 void TDtmrTbl::RowColours(TTblRegel &row)
@@ -209,23 +191,8 @@ void TDtmrTbl::ScrollLine(int direction)
         return;
     }
     LeaveCell();
-    if (direction == 1) {
-        std::optional<TCalendarRowKey> key = RowKey(1);
-        for (int r = kCalendarRows - 1; r >= 1; --r) {
-            CopyRow(r, r + 1);
-        }
-        if (key) {
-            FillWeekRow(TCalendarDirection::Backward, *key, 1);
-        }
-    } else {
-        std::optional<TCalendarRowKey> key = RowKey(kCalendarRows);
-        for (int r = 2; r <= kCalendarRows; ++r) {
-            CopyRow(r, r - 1);
-        }
-        if (key) {
-            FillWeekRow(TCalendarDirection::Forward, *key, kCalendarRows);
-        }
-    }
+    m_calendar.ScrollLine(direction);
+    ShowCalendarRows();
     EnterCell();
 }
 
@@ -235,19 +202,8 @@ bool TDtmrTbl::PageScroll(int direction)
     int nextColumn = 0;
     int nextRow = 0;
     CellExit(CurrentColumn, CurrentRow, 2, nextColumn, nextRow);
-    if (direction == 1) {
-        CopyRow(1, kCalendarRows);
-        std::optional<TCalendarRowKey> key = RowKey(kCalendarRows);
-        for (int r = kCalendarRows - 1; r >= 1 && key; --r) {
-            FillWeekRow(TCalendarDirection::Backward, *key, r);
-        }
-    } else {
-        CopyRow(kCalendarRows, 1);
-        std::optional<TCalendarRowKey> key = RowKey(1);
-        for (int r = 2; r <= kCalendarRows && key; ++r) {
-            FillWeekRow(TCalendarDirection::Forward, *key, r);
-        }
-    }
+    m_calendar.PageScroll(direction);
+    ShowCalendarRows();
     EnterCell();
     return true;
 }

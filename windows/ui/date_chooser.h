@@ -4,8 +4,9 @@
 // the user picks a date for a date field or cell. It is a read-only table
 // browse (TAlgTbl) without a table: its twelve grid rows are weeks from
 // Monday to Sunday, months apart by an empty row, generated from the key of
-// the neighbouring row as the user scrolls (FillWeekRow, windows/
-// date_chooser.h), so the calendar has no end in either direction.
+// the neighbouring row as the user scrolls (TCalendarGrid, windows/
+// date_chooser.h), so the calendar has no end in either direction. The
+// browse moves the current cell; the calendar makes the rows.
 //
 // It is opened by OpenCalendar as the requesting worker's Helper and reports
 // the chosen date through the callback it was given, in the shape of
@@ -84,9 +85,9 @@ public:
     void EditorMouseUp() override;
     bool EditorKeyDown(QKeyEvent *event) override;
 
-    // One grid row from the key of its neighbour (Forward: the week below
-    // the key's row, Backward: the one above); the key becomes the row's.
-    void FillWeekRow(TCalendarDirection direction, TCalendarRowKey &key, int row);
+    // The weeks behind the grid rows: they are generated there and shown
+    // here.
+    const TCalendarGrid &Calendar() const { return m_calendar; }
     // The key of a visible row; none for a row that holds none.
     std::optional<TCalendarRowKey> RowKey(int row) const;
     // The date the current cell chooses; invalid without a row key.
@@ -98,7 +99,10 @@ protected:
     virtual void FillCalendar();
 
 private:
-    void CopyRow(int from, int to);
+    // The calendar's rows into the grid's cells.
+    void ShowCalendarRows();
+
+    TCalendarGrid m_calendar;
 };
 
 // Opens the calendar for a worker at a screen point: a child window under
