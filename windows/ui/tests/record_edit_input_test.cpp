@@ -228,6 +228,16 @@ TEST_F(RecordInputTest, AnInactiveWindowHidesItsButtonBarAndTheScrollAreaFollows
     EXPECT_TRUE(land->ButtonBar()->isHidden());
     land->FormActivate();
     EXPECT_FALSE(land->ButtonBar()->isHidden());
+    // The same through the MDI area: another window in front, then this one.
+    TPlainLandMut *other = Open<TPlainLandMut>();
+    ASSERT_NE(other, nullptr);
+    m_main.setActiveSubWindow(other->Venster->SubWindow());
+    QApplication::processEvents();
+    EXPECT_TRUE(land->ButtonBar()->isHidden());
+    m_main.setActiveSubWindow(land->Venster->SubWindow());
+    QApplication::processEvents();
+    EXPECT_FALSE(land->ButtonBar()->isHidden());
+    EXPECT_TRUE(other->ButtonBar()->isHidden());
 
     auto *scroller = land->WorkPanel()->findChild<QScrollArea *>();
     ASSERT_NE(scroller, nullptr);
