@@ -36,7 +36,13 @@ bool Position(TDbfTb *table, std::initializer_list<QString> keys)
         fields.push_back(std::uint16_t(i + 1));
     }
     table->SetIndexNr(1);
-    return table->FindOrPrepareRecordFields(values, fields);
+    if (table->FindKeyFields(values, fields)) {
+        return true;
+    }
+    // Not found: the layout's fields show the first record, and no blank
+    // record is prepared in a master table.
+    table->First();
+    return false;
 }
 
 }  // namespace

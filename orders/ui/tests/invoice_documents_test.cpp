@@ -1,0 +1,305 @@
+// The invoice, the archived-invoice reprint and the order confirmation run
+// offscreen to PDF and read back with pdftotext: amounts and VAT classes,
+// consecutive invoice numbers, a run that cannot start takes no number, a
+// screen run numbers nothing, the archived pages print again, and the
+// confirmation's totals and mail refusals.
+
+#include "core/tables/temp_tables.h"
+#include "orders/invoices.h"
+#include "orders/order.h"
+#include "orders/ui/invoice_documents.h"
+#include "orders/ui/order_confirmation.h"
+#include "printing/tests/printing_test_support.h"
+#include "printing/ui/preview_panel.h"
+#include "windows/ui/child_window.h"
+
+#include <QPointer>
+#include <QProcess>
+
+using namespace printing_test;
+
+namespace {
+
+QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+
+// The invoice layout: one line per section, the values it shows by marker.
+QString InvoiceDefinitions()
+{
+    return Text({"D=PROGWAARDE,1", "F=PROGWAARDE,2", "P=PROGWAARDE,4", "Net=PROGWAARDE,5", "Btw=PROGWAARDE,6",
+                 "Tot=PROGWAARDE,7", "TBtw=PROGWAARDE,8", "Oms=ORDREG,9", "Hef=PROGWAARDE,12",
+                 "Kort=PROGWAARDE,21", "Druk=PROGWAARDE,15", "FRgl=PROGWAARDE,22"});
+}
+QString InvoiceLines()
+{
+    return Text({"//KOP", "FACTUUR", "//REGELS", "Regel @8", "//SLOT", "Einde", "//BLOKBEGIN", "Notitie",
+                 "//BLOKBEGIN", "Subtotaal", "//BLOKBEGIN", "Blok8", "//BLOKBEGIN", "BTW @3            netto @4            btw @5",
+                 "//BLOKBEGIN", "Fust", "//BLOKBEGIN", "Totaal @6            btw @7", "//BLOKBEGIN", "Heffing @9",
+                 "//BLOKBEGIN", "Korting @10", "//BLOKBEGIN", "Factuur @2              van @1                             druk @11", "//BLOKBEGIN",
+                 "Tekst @8", "//BLOKBEGIN", "Extra @12                                      @5"});
+}
+
+class OrderDocumentTest : public PrintingTest {
+protected:
+    void SetUp() override
+    {
+        PrintingTest::SetUp();
+        CurrentCompanyNumber = S("001");
+        StartUpDate = ProgramToday();
+        AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Tuin")}, {11, S("        57")}});
+        SetSettings({{1, S("     0.5")}, {2, S("L")}, {3, S("0")}, {4, S("H")}, {5, S("H")}, {6, S("01")},
+                     {47, S("H")}});
+        AddRecord(S("BTWCODE"), {{1, S("H")}, {3, S(" 21.00")}});
+        AddRecord(S("BTWCODE"), {{1, S("L")}, {3, S("  9.00")}});
+        AddRecord(S("BTWCODE"), {{1, S("N")}, {3, S("  0.00")}});
+        AddRecord(S("BTWGRP"), {{1, S("01")}, {3, S("H")}, {4, S("L")}, {5, S("N")}});
+        AddRecord(S("RELATIE"), {{1, N(1, 6)}, {2, S("KOPER")}, {3, S("Bloemenhandel")}, {12, S("koper@test")}});
+        AddRecord(S("RELATIE"), {{1, N(2, 6)}, {2, S("ZONDER")}, {3, S("Zonder adres")}});
+        AddRecord(S("PROD"), {{1, N(10, 7)}, {3, S("Roos")}, {54, S("8000")}});
+        AddRecord(S("PROD"), {{1, N(11, 7)}, {3, S("Tulp")}, {54, S("8010")}});
+        AddRecord(S("FUST"), {{1, N(5, 4)}, {3, S("E")}, {4, S("   0.50")}});
+        // Order 1: 2 % discount, a levied line of 100.00 (high rate) and a
+        // line of 50.00 (low rate) with ten one-way packages of 0.50.
+        AddOrder(1, 1, S("       2"));
+        AddLine(1, 1, {{6, N(10, 7)}, {9, S("Rozen")}, {11, S("  10")}, {12, S("   4")}, {15, S("  25.000")},
+                       {16, S("    100.00")}, {17, S("H")}, {18, S("J")}, {26, S("P")}});
+        AddLine(1, 2, {{6, N(11, 7)}, {9, S("Tulpen")}, {10, N(5, 4)}, {11, S("  20")}, {12, S("  10")},
+                       {15, S("   5.000")}, {16, S("     50.00")}, {17, S("L")}, {18, S("N")}, {26, S("P")}});
+        AddLine(1, 3, {{9, S("Met zorg gekweekt")}, {26, S("T")}});
+        // Order 2: one line of 10.00 at the high rate.
+        AddOrder(2, 1, QString());
+        AddLine(2, 1, {{6, N(10, 7)}, {9, S("Lelies")}, {12, S("   1")}, {15, S("  10.000")},
+                       {16, S("     10.00")}, {17, S("H")}, {18, S("N")}, {26, S("P")}});
+        AddForm(S("FACTUUR"), S("ALG"), InvoiceDefinitions(), InvoiceLines());
+        AddForm(S("FACTUUR"), S("PDF"), InvoiceDefinitions(), InvoiceLines());
+    }
+    void TearDown() override
+    {
+        delete m_window.data();
+        PrintingTest::TearDown();
+    }
+
+    // The settings are the first INSTEL record.
+    void SetSettings(const std::map<int, QString> &fields)
+    {
+        auto settings = OpenTable(S("INSTEL"));
+        settings->First();
+        if (settings->Eof()) {
+            settings.reset();
+            AddRecord(S("INSTEL"), fields);
+            return;
+        }
+        settings->EditWithRetry(3000);
+        for (const auto &[field, text] : fields) {
+            settings->SetFieldText(field, text);
+        }
+        settings->Post();
+    }
+    void AddOrder(int number, int buyer, const QString &discount)
+    {
+        AddRecord(S("ORDER"), {{1, S("001")}, {2, N(number, 6)}, {4, N(buyer, 6)}, {33, discount}, {39, S("N")}});
+    }
+    void AddLine(int order, int line, std::map<int, QString> fields)
+    {
+        fields[1] = OrderKey(S("001"), QString::number(order));
+        fields[2] = N(order, 6);
+        fields[3] = N(line, 3);
+        fields[4] = N(line, 3);
+        AddRecord(S("ORDREG"), fields);
+    }
+    std::unique_ptr<TDbfTb> Selection(std::initializer_list<int> orders)
+    {
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
+        EXPECT_TRUE(ok);
+        for (int order : orders) {
+            const QString key[2] = {S("001"), N(order, 6)};
+            EXPECT_TRUE(selection->ToggleSelection(key));
+        }
+        EXPECT_EQ(selection->SelectionCount(), int(orders.size()));
+        return selection;
+    }
+    template <class Job>
+    Job *Open(std::unique_ptr<TDbfTb> selection, const QStringList &answers = {})
+    {
+        m_window = new TAlgChldVen(nullptr);
+        auto *job = new Job(m_window, nullptr, -1, QString(), answers, 0, std::move(selection),
+                            [this](const QString &text) { m_doneText = text; });
+        m_window->Werker = job;
+        job->Start();
+        return job;
+    }
+    QString OrderField(int order, int field)
+    {
+        auto orders = OpenTable(S("ORDER"));
+        orders->SetIndexNr(1);
+        const QString key[2] = {S("001"), N(order, 6)};
+        return orders->FindKeyFields(key, TKeyFields{2, 1, 2}) ? orders->GetFieldPadded(field) : S("?");
+    }
+    QString Counter()
+    {
+        auto company = OpenTable(S("BEDRF"));
+        company->First();
+        return company->GetFieldText(11).trimmed();
+    }
+    // The PDF's text with its runs of spaces made single.
+    static QString PdfText(const QString &file)
+    {
+        QProcess process;
+        process.start(S("pdftotext"), {S("-layout"), file, S("-")});
+        process.waitForFinished(10000);
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty()) {
+                lines << line.simplified();
+            }
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QPointer<TAlgChldVen> m_window;
+    QString m_doneText;
+};
+
+TEST_F(OrderDocumentTest, PdfInvoicesTakeConsecutiveNumbersAndPrintTheirVatClasses)
+{
+    const QString pdf = m_dir.Root() + S("/facturen.pdf");
+    auto *job = Open<TFactDruk>(Selection({1, 2}));
+    job->SetPdfFile(pdf);
+    job->DoeAfdruk(3);
+    delete m_window.data();
+    const QString text = PdfText(pdf);
+    const QString today = ProgramToday().toString(S("dd-MM-yy"));
+    EXPECT_TRUE(text.contains(S("Factuur 00000057 van ") + LongDateText(today) + S(" druk 1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("Factuur 00000058"))) << text.toStdString();
+    // Order 1: 98.00 + levy 0.49 high, 49.00 + one-way packaging 5.00 low.
+    for (const char *expected :
+         {"Regel Rozen", "Regel Tulpen", "Tekst Met zorg gekweekt", "Fust", "Korting 3.00", "Heffing 0.49",
+          "BTW 21.00 netto 98.49 btw 20.68", "BTW 9.00 netto 54.00 btw 4.86", "BTW 0.00 netto 0.00 btw 0.00",
+          "Totaal 178.03 btw 25.54", "BTW 21.00 netto 10.00 btw 2.10", "Totaal 12.10 btw 2.10"}) {
+        EXPECT_TRUE(text.contains(S(expected))) << expected << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(text.count(S("Heffing")), 1);
+    EXPECT_EQ(m_doneText, S("00000058"));
+    EXPECT_EQ(Counter(), S("59"));
+    EXPECT_EQ(OrderField(1, order_fields::kInvoiceNumber), S("00000057"));
+    EXPECT_EQ(OrderField(1, order_fields::kInvoiceAmount), S("    178.03"));
+    EXPECT_EQ(OrderField(1, order_fields::kInvoiceDiscountAmount), S("    3.00"));
+    EXPECT_EQ(OrderField(1, order_fields::kInvoiceDate), today);
+    EXPECT_EQ(OrderField(1, order_fields::kInvoiceDateYmd), ProgramToday().toString(S("yyyyMMdd")));
+    EXPECT_EQ(OrderField(1, order_fields::kVatHigh), S("   21"));
+    EXPECT_EQ(OrderField(2, order_fields::kInvoiceNumber), S("00000058"));
+
+    // Each invoice is archived with its own pages, and prints again from there.
+    auto archive = OpenTable(S("ARCFAK"));
+    archive->SetIndexNr(1);
+    const QString year = ProgramToday().toString(S("yyyy"));
+    const QString key[3] = {S("001"), year, S("00000057")};
+    ASSERT_TRUE(archive->FindKeyFields(key, TKeyFields{3, 1, 2, 3}));
+    const QString pages = archive->GetFieldText(invoice_archive_fields::kScript);
+    EXPECT_TRUE(pages.contains(S("00000057")));
+    EXPECT_FALSE(pages.contains(S("00000058")));
+    archive.reset();
+
+    AddForm(S("ARCFAK"), S("ALG"), QString(), Text({"//KOP"}));
+    QStringList answers;
+    for (int i = 0; i <= 55; ++i) {
+        answers << QString();
+    }
+    answers[1] = S("001");
+    answers[25] = N(1, 6);
+    answers[54] = S("00000057");
+    answers[55] = year;
+    const QString reprint = m_dir.Root() + S("/archief.pdf");
+    m_window = new TAlgChldVen(nullptr);
+    auto *archived = new TArchiefFactuurDruk(m_window, nullptr, -1, QString(), answers, 0);
+    m_window->Werker = archived;
+    archived->Start();
+    archived->SetPdfFile(reprint);
+    // The reprint has no PDF entry: its printer run goes to the file here.
+    archived->DoeAfdruk(1);
+    EXPECT_EQ(archived->State(), TAlgDruk::PreviewShown);
+    EXPECT_GE(archived->Preview()->PageCount(), 1);
+}
+
+TEST_F(OrderDocumentTest, ARunWhoseLayoutCannotOpenTakesNoNumber)
+{
+    // No "PDF" layout of form "FACTUUR" for this run.
+    auto forms = OpenTable(S("FORMLR"));
+    for (forms->First(); !forms->Eof(); forms->Next()) {
+        if (forms->GetFieldText(2).trimmed() == QLatin1String("PDF")) {
+            forms->BlankRecord();
+        }
+    }
+    forms.reset();
+    auto *job = Open<TFactDruk>(Selection({1}));
+    job->SetPdfFile(m_dir.Root() + S("/niet.pdf"));
+    job->DoeAfdruk(3);
+    EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
+    EXPECT_EQ(Counter(), S("57"));
+    EXPECT_TRUE(OrderField(1, order_fields::kInvoiceNumber).trimmed().isEmpty());
+    EXPECT_TRUE(OrderField(1, order_fields::kInvoiceAmount).trimmed().isEmpty());
+}
+
+TEST_F(OrderDocumentTest, AScreenRunNumbersNothingAndStoresOnlyTheAmount)
+{
+    auto *job = Open<TFactDruk>(Selection({1}));
+    job->DoeAfdruk(1);
+    EXPECT_EQ(job->State(), TAlgDruk::PreviewShown);
+    EXPECT_EQ(job->FormPrinter()->ProgramValues().Get(2), S(".........."));
+    EXPECT_EQ(job->FormPrinter()->ProgramValues().Get(1), S(".............."));
+    EXPECT_EQ(Counter(), S("57"));
+    EXPECT_TRUE(OrderField(1, order_fields::kInvoiceNumber).trimmed().isEmpty());
+    EXPECT_TRUE(OrderField(1, order_fields::kInvoiceDate).trimmed().isEmpty());
+    EXPECT_EQ(OrderField(1, order_fields::kInvoiceAmount), S("    178.03"));
+    auto archive = OpenTable(S("ARCFAK"));
+    archive->First();
+    EXPECT_TRUE(archive->Eof());
+}
+
+TEST_F(OrderDocumentTest, TheConfirmationTotalsPackagesAndPiecesOfTheProductLines)
+{
+    const QString definitions = Text({"Oms=ORDREG,9", "Tfu=PROGWAARDE,3", "St=PROGWAARDE,4", "Tav=PROGWAARDE,9"});
+    const QString lines = Text({"//KOP", "Orderbevestiging", "//REGELS", "Product @1", "//SLOT", "Einde order",
+                                "//BLOKBEGIN", "Overig @1", "//BLOKBEGIN", "Totaal @2        fust @3        stuks"});
+    AddForm(S("ORDBEV"), S("PDF"), definitions, lines);
+    const QString pdf = m_dir.Root() + S("/bevestiging.pdf");
+    auto *job = Open<TOrdBevDruk>(Selection({1}));
+    ASSERT_EQ(job->Menu()->LineCount(), 5);
+    EXPECT_EQ(job->Menu()->Line(3)->text(), S("E-mailen Orderbevestiging"));
+    job->SetPdfFile(pdf);
+    job->DoeAfdruk(5);
+    delete m_window.data();
+    const QString text = PdfText(pdf);
+    for (const char *expected : {"Product Rozen", "Product Tulpen", "Overig Met zorg gekweekt",
+                                 "Totaal 14 fust 240 stuks", "Einde order"}) {
+        EXPECT_TRUE(text.contains(S(expected))) << expected << "\n" << text.toStdString();
+    }
+}
+
+TEST_F(OrderDocumentTest, MailingTheConfirmationNeedsTheCompanyAndTheBuyerAddress)
+{
+    AddForm(S("ORDBEV"), S("ALG"), QString(), Text({"//REGELS", "Regel"}));
+    auto *job = Open<TOrdBevDruk>(Selection({1}));
+    job->DoeAfdruk(4);
+    EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow)
+                    .contains(S("E-mail adres bij bedrijf 001 onbekend. Vul eerst een e-mail adres in bij dit bedrijf.")));
+    EXPECT_TRUE(job->SentOrders().isEmpty());
+    delete m_window.data();
+
+    // With the company's address, a buyer without one is skipped and named.
+    auto company = OpenTable(S("BEDRF"));
+    company->First();
+    company->SetFieldAndPost(8, S("kwekerij@test"));
+    company.reset();
+    AddOrder(3, 2, QString());
+    AddLine(3, 1, {{9, S("Iets")}, {26, S("P")}});
+    Shown().Clear();
+    auto *second = Open<TOrdBevDruk>(Selection({3}));
+    second->DoeAfdruk(4);
+    EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow)
+                    .contains(S("E-mail adres bij relatie      2 onbekend. Order 3 zal niet gemaild worden.")))
+        << ShownTexts(TShownItem::What::MessageWindow).join(S("|")).toStdString();
+    EXPECT_TRUE(second->SentOrders().isEmpty());
+}
+
+}  // namespace
