@@ -39,7 +39,10 @@ namespace lf = order_line_fields;
 
 // ---- shared pieces ----
 
-TImportErrorFile::TImportErrorFile(QString recordTag) : m_tag(PadRight(recordTag, 13, QLatin1Char(' '))) {}
+TImportErrorFile::TImportErrorFile(QString recordTag)
+    : m_tag(PadRight(recordTag, 13, QLatin1Char(' ')))
+{
+}
 
 TImportErrorFile::~TImportErrorFile() { Close(); }
 
@@ -47,7 +50,7 @@ bool TImportErrorFile::Open(const QString &exportFolder)
 {
     Close();
     m_stamp = TodayText(3) + NowTimeText(2);
-    m_file = std::make_unique<TFileVVLen>(std::vector<int>{}, kFileVVLenExport);
+    m_file = std::make_unique<TFileVVLen>(std::vector<int> {}, kFileVVLenExport);
     if (!m_file->Open(exportFolder, QStringLiteral("IMPORTFOUTEN.TXT"))) {
         m_file.reset();
         return false;
@@ -60,13 +63,14 @@ bool TImportErrorFile::Write(const QString &reason, const QString &record, TBusy
     return WriteTagged(m_tag, reason, record, report);
 }
 
-bool TImportErrorFile::WriteTagged(const QString &tag, const QString &reason, const QString &record,
-                                   TBusyWorkerLog *report)
+bool TImportErrorFile::WriteTagged(
+    const QString &tag, const QString &reason, const QString &record, TBusyWorkerLog *report)
 {
     if (!m_file) {
         return false;
     }
-    const QString paddedReason = reason.size() >= 30 ? reason : PadRight(reason, 30, QLatin1Char(' '));
+    const QString paddedReason
+        = reason.size() >= 30 ? reason : PadRight(reason, 30, QLatin1Char(' '));
     try {
         m_file->WriteLine(PadRight(tag, 13, QLatin1Char(' ')) + m_stamp + paddedReason + record);
         return true;
@@ -85,7 +89,9 @@ void TImportErrorFile::Close()
 }
 
 TImportInputFile::TImportInputFile(QString baseName, std::vector<int> widths, bool csvAllowed)
-    : m_baseName(std::move(baseName)), m_widths(std::move(widths)), m_csvAllowed(csvAllowed)
+    : m_baseName(std::move(baseName))
+    , m_widths(std::move(widths))
+    , m_csvAllowed(csvAllowed)
 {
 }
 
@@ -195,7 +201,8 @@ void TImportInputFile::Restore()
 QString ImportNumber(const QString &text, int width)
 {
     const QString digits = TrimBoth(TrimLeadingText(TrimBoth(text), QStringLiteral("0")));
-    return digits.isEmpty() ? QString(width, QLatin1Char(' ')) : PadLeft(digits, std::uint16_t(width), QLatin1Char(' '));
+    return digits.isEmpty() ? QString(width, QLatin1Char(' '))
+                            : PadLeft(digits, std::uint16_t(width), QLatin1Char(' '));
 }
 
 bool IsImportDate(const QString &text)
@@ -216,7 +223,7 @@ bool IsImportTime(const QString &text)
     if (text.size() != 5 || text[2] != QLatin1Char(':')) {
         return false;
     }
-    for (int i : {0, 1, 3, 4}) {
+    for (int i : { 0, 1, 3, 4 }) {
         if (!text[i].isDigit()) {
             return false;
         }
@@ -244,9 +251,9 @@ struct TSalesOrderTables {
 bool OpenTables(QObject *owner, TSalesOrderTables &t)
 {
     if (!OpenDbfTbls(owner,
-                     {TableIdBEDRF, TableIdLOCATIE, TableIdORDER, TableIdORDREG, TableIdORDSORT, TableIdRELATIE,
-                      TableIdKARBEL},
-                     false, t.list)) {
+            { TableIdBEDRF, TableIdLOCATIE, TableIdORDER, TableIdORDREG, TableIdORDSORT,
+                TableIdRELATIE, TableIdKARBEL },
+            false, t.list)) {
         return false;
     }
     t.companies = t.list.GetTable(TableIdBEDRF);
@@ -263,7 +270,8 @@ bool OpenTables(QObject *owner, TSalesOrderTables &t)
 struct TSalesOrderRecord {
     QString company, orderNumber, admin, salesMethod, auction, location, cartType;
     QString deliveryDate, departureTime, auctionDate, auctionTime;
-    QString transporter1, transhipment, transporter2, dc, locationLetter, locationEan, cultivation, field19;
+    QString transporter1, transhipment, transporter2, dc, locationLetter, locationEan, cultivation,
+        field19;
     QString deleteMark;
     // Found by the checks.
     QString buyer, buyerEan, consignor, dcRelation;
@@ -290,9 +298,13 @@ struct TCheckResult {
 
 class TSalesOrderImport {
 public:
-    TSalesOrderImport(QObject *mainWindow, TBusyWorkerLog *report, TSalesOrderTables &tables, bool csv,
-                      TImportErrorFile &errors)
-        : m_mainWindow(mainWindow), m_report(report), m_t(tables), m_csv(csv), m_errors(errors)
+    TSalesOrderImport(QObject *mainWindow, TBusyWorkerLog *report, TSalesOrderTables &tables,
+        bool csv, TImportErrorFile &errors)
+        : m_mainWindow(mainWindow)
+        , m_report(report)
+        , m_t(tables)
+        , m_csv(csv)
+        , m_errors(errors)
     {
     }
 
@@ -350,8 +362,8 @@ TSalesOrderRecord TSalesOrderImport::Rework(const TImportRecord &input) const
         r.auction = PadRight(r.auction, 6, QLatin1Char(' '));
         r.admin = PadLeft(TrimBoth(r.admin), 6, QLatin1Char(' '));
         if (!IsBlank(r.field19)) {
-            r.field19 = PadLeft(TrimBoth(r.field19), std::uint16_t(m_t.orders->FieldSize(of::kConsignorAdmin)),
-                                QLatin1Char(' '));
+            r.field19 = PadLeft(TrimBoth(r.field19),
+                std::uint16_t(m_t.orders->FieldSize(of::kConsignorAdmin)), QLatin1Char(' '));
         }
         // An unreadable date stays as it was, so that its check names it.
         const QString delivery = CsvDate(r.deliveryDate);
@@ -369,16 +381,17 @@ bool TSalesOrderImport::Check(const TImportRecord &input, TSalesOrderRecord &r, 
     // a. company
     if (IsInvalidCompanyNumber(m_t.companies, r.company)) {
         Reject(input,
-               QStringLiteral("Waarde voor Bedrijfsnummer ") + r.company + QStringLiteral(" is ongeldig") + kLineText + n,
-               QStringLiteral("Bedrijfsnummer ongeldig"));
+            QStringLiteral("Waarde voor Bedrijfsnummer ") + r.company
+                + QStringLiteral(" is ongeldig") + kLineText + n,
+            QStringLiteral("Bedrijfsnummer ongeldig"));
         return false;
     }
     // b. auction
     if (GetAuctionCentreNumber(r.auction, r.location).isEmpty()) {
         Reject(input,
-               QStringLiteral("Waarde voor Veiling ") + r.auction + QStringLiteral(" en/of Locatie ") + r.location +
-                   QStringLiteral(" is ongeldig") + kLineText + n,
-               QStringLiteral("Veiling ongeldig"));
+            QStringLiteral("Waarde voor Veiling ") + r.auction + QStringLiteral(" en/of Locatie ")
+                + r.location + QStringLiteral(" is ongeldig") + kLineText + n,
+            QStringLiteral("Veiling ongeldig"));
         return false;
     }
     // c. buyer (a CSV file first names the supplier)
@@ -387,9 +400,9 @@ bool TSalesOrderImport::Check(const TImportRecord &input, TSalesOrderRecord &r, 
         r.consignor = FindRelationByAdminNumber(m_t.relations, r.field19, r.auction, QString());
         if (r.consignor.isEmpty()) {
             Reject(input,
-                   QStringLiteral("Waarde voor Administratienummer ") + r.field19 + QStringLiteral(" is ongeldig") +
-                       kLineText + n,
-                   QStringLiteral("Administratienummer ongeldig"));
+                QStringLiteral("Waarde voor Administratienummer ") + r.field19
+                    + QStringLiteral(" is ongeldig") + kLineText + n,
+                QStringLiteral("Administratienummer ongeldig"));
             good = false;
         }
     }
@@ -414,8 +427,9 @@ bool TSalesOrderImport::Check(const TImportRecord &input, TSalesOrderRecord &r, 
     }
     if (r.buyer.isEmpty()) {
         Reject(input,
-               QStringLiteral("Waarde voor Administratienummer ") + r.admin + QStringLiteral(" is ongeldig") + kLineText + n,
-               QStringLiteral("Administratienummer ongeldig"));
+            QStringLiteral("Waarde voor Administratienummer ") + r.admin
+                + QStringLiteral(" is ongeldig") + kLineText + n,
+            QStringLiteral("Administratienummer ongeldig"));
         return false;
     }
     if (!good) {
@@ -424,16 +438,16 @@ bool TSalesOrderImport::Check(const TImportRecord &input, TSalesOrderRecord &r, 
     // d. the delivery location is found or made when the record is stored.
     // e. sales method
     const QString method = TrimRightSpaces(r.salesMethod);
-    static const QStringList kMethods = {QStringLiteral("BB"),  QStringLiteral("BB1"), QStringLiteral("BB2"),
-                                         QStringLiteral("BB3"), QStringLiteral("BB4"), QStringLiteral("BB5"),
-                                         QStringLiteral("BB6"), QStringLiteral("BOX"), QStringLiteral("BX1"),
-                                         QStringLiteral("BX2"), QStringLiteral("BX3"), QStringLiteral("BX4"),
-                                         QStringLiteral("BX5"), QStringLiteral("BX6"), QStringLiteral("KLK"),
-                                         QStringLiteral("VV"),  QStringLiteral("DV"),  QStringLiteral("AGP")};
+    static const QStringList kMethods = { QStringLiteral("BB"), QStringLiteral("BB1"),
+        QStringLiteral("BB2"), QStringLiteral("BB3"), QStringLiteral("BB4"), QStringLiteral("BB5"),
+        QStringLiteral("BB6"), QStringLiteral("BOX"), QStringLiteral("BX1"), QStringLiteral("BX2"),
+        QStringLiteral("BX3"), QStringLiteral("BX4"), QStringLiteral("BX5"), QStringLiteral("BX6"),
+        QStringLiteral("KLK"), QStringLiteral("VV"), QStringLiteral("DV"), QStringLiteral("AGP") };
     if (!kMethods.contains(method)) {
         Reject(input,
-               QStringLiteral("Waarde voor Verkoopwijze ") + r.salesMethod + QStringLiteral(" is ongeldig") + kLineText + n,
-               QStringLiteral("Verkoopwijze ongeldig"));
+            QStringLiteral("Waarde voor Verkoopwijze ") + r.salesMethod
+                + QStringLiteral(" is ongeldig") + kLineText + n,
+            QStringLiteral("Verkoopwijze ongeldig"));
         return false;
     }
     r.salesMethod = method == QLatin1String("VV") ? QStringLiteral("DV ") : method;
@@ -442,8 +456,9 @@ bool TSalesOrderImport::Check(const TImportRecord &input, TSalesOrderRecord &r, 
     }
     if (method == QLatin1String("AGP")) {
         if (IsBlank(r.locationEan)) {
-            Reject(input, QStringLiteral("Verkoopwijze AGP zonder EAN code afleverlocatie") + kLineText + n,
-                   QStringLiteral("Verkoopwijze AGP zonder EAN"));
+            Reject(input,
+                QStringLiteral("Verkoopwijze AGP zonder EAN code afleverlocatie") + kLineText + n,
+                QStringLiteral("Verkoopwijze AGP zonder EAN"));
             return false;
         }
         if (r.auction != QLatin1String("VBA   ") || r.location != QLatin1String("A")) {
@@ -453,40 +468,44 @@ bool TSalesOrderImport::Check(const TImportRecord &input, TSalesOrderRecord &r, 
         r.salesMethod = QStringLiteral("BB");
     }
     // f. cart type
-    static const QStringList kCartTypes = {QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
-                                           QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006")};
+    static const QStringList kCartTypes
+        = { QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003"),
+              QStringLiteral("004"), QStringLiteral("005"), QStringLiteral("006") };
     if (!kCartTypes.contains(r.cartType)) {
-        Reject(input, QStringLiteral("Waarde voor Kartype ") + r.cartType + QStringLiteral(" is ongeldig") + kLineText + n,
-               QStringLiteral("Kartype ongeldig"));
+        Reject(input,
+            QStringLiteral("Waarde voor Kartype ") + r.cartType + QStringLiteral(" is ongeldig")
+                + kLineText + n,
+            QStringLiteral("Kartype ongeldig"));
         return false;
     }
     // g-j. dates and times: real dates and times only, not just a text that
     // starts with a digit or has a ":" in third place.
     if (!IsImportDate(r.deliveryDate)) {
         Reject(input,
-               QStringLiteral("Waarde voor Aanvoerdatum / Afleverdatum ") + r.deliveryDate + QStringLiteral(" is ongeldig") +
-                   kLineText + n,
-               PadRight(QStringLiteral("Aanvoerdatum / Afleverdatum ongeldig"), 45, QLatin1Char(' ')));
+            QStringLiteral("Waarde voor Aanvoerdatum / Afleverdatum ") + r.deliveryDate
+                + QStringLiteral(" is ongeldig") + kLineText + n,
+            PadRight(QStringLiteral("Aanvoerdatum / Afleverdatum ongeldig"), 45, QLatin1Char(' ')));
         return false;
     }
     if (!IsBlank(r.departureTime) && !IsImportTime(r.departureTime)) {
         Reject(input,
-               QStringLiteral("Waarde voor Vertrektijd ") + r.departureTime + QStringLiteral(" is ongeldig") + kLineText + n,
-               PadRight(QStringLiteral("Aanvoertijd / Aflevertijd ongeldig"), 44, QLatin1Char(' ')));
+            QStringLiteral("Waarde voor Vertrektijd ") + r.departureTime
+                + QStringLiteral(" is ongeldig") + kLineText + n,
+            PadRight(QStringLiteral("Aanvoertijd / Aflevertijd ongeldig"), 44, QLatin1Char(' ')));
         return false;
     }
     if (!IsImportDate(r.auctionDate)) {
         Reject(input,
-               QStringLiteral("Waarde voor Veildatum / Verrekendatum ") + r.auctionDate + QStringLiteral(" is ongeldig") +
-                   kLineText + n,
-               PadRight(QStringLiteral("Veildatum / Verrekendatum ongeldig"), 43, QLatin1Char(' ')));
+            QStringLiteral("Waarde voor Veildatum / Verrekendatum ") + r.auctionDate
+                + QStringLiteral(" is ongeldig") + kLineText + n,
+            PadRight(QStringLiteral("Veildatum / Verrekendatum ongeldig"), 43, QLatin1Char(' ')));
         return false;
     }
     if (!IsBlank(r.auctionTime) && !IsImportTime(r.auctionTime)) {
         Reject(input,
-               QStringLiteral("Waarde voor Veiltijd / Verrekentijd ") + r.auctionTime + QStringLiteral(" is ongeldig") +
-                   kLineText + n,
-               PadRight(QStringLiteral("Veiltijd / Verrekentijd ongeldig"), 42, QLatin1Char(' ')));
+            QStringLiteral("Waarde voor Veiltijd / Verrekentijd ") + r.auctionTime
+                + QStringLiteral(" is ongeldig") + kLineText + n,
+            PadRight(QStringLiteral("Veiltijd / Verrekentijd ongeldig"), 42, QLatin1Char(' ')));
         return false;
     }
     // k. transporters and transhipment
@@ -496,9 +515,12 @@ bool TSalesOrderImport::Check(const TImportRecord &input, TSalesOrderRecord &r, 
         const char *reason;
     };
     const TRelationCheck relations[] = {
-        {&r.transporter1, "Waarde voor Relatienummer 1e Transport ", "Relatie 1e transp. ongeldig"},
-        {&r.transhipment, "Waarde voor Relatienummer Overslaglocatie ", "Relatie oversl. ongeldig"},
-        {&r.transporter2, "Waarde voor Relatienummer 2e Transport ", "Relatie 2e transp. ongeldig"},
+        { &r.transporter1, "Waarde voor Relatienummer 1e Transport ",
+            "Relatie 1e transp. ongeldig" },
+        { &r.transhipment, "Waarde voor Relatienummer Overslaglocatie ",
+            "Relatie oversl. ongeldig" },
+        { &r.transporter2, "Waarde voor Relatienummer 2e Transport ",
+            "Relatie 2e transp. ongeldig" },
     };
     for (const TRelationCheck &check : relations) {
         if (IsBlank(*check.value)) {
@@ -507,8 +529,10 @@ bool TSalesOrderImport::Check(const TImportRecord &input, TSalesOrderRecord &r, 
         }
         *check.value = ImportNumber(*check.value, 6);
         if (!RelationExists(m_t.relations, *check.value)) {
-            Reject(input, QString::fromUtf8(check.label) + *check.value + QStringLiteral(" is ongeldig") + kLineText + n,
-                   QString::fromUtf8(check.reason));
+            Reject(input,
+                QString::fromUtf8(check.label) + *check.value + QStringLiteral(" is ongeldig")
+                    + kLineText + n,
+                QString::fromUtf8(check.reason));
             return false;
         }
     }
@@ -518,9 +542,9 @@ bool TSalesOrderImport::Check(const TImportRecord &input, TSalesOrderRecord &r, 
         r.dcRelation = FindRelationByAdminNumber(m_t.relations, r.dc, r.auction, QString());
         if (r.dcRelation.isEmpty() || r.dcRelation != r.buyer) {
             Reject(input,
-                   QStringLiteral("Waarde voor Administratienummer DC ") + r.dc + QStringLiteral(" is ongeldig") +
-                       kLineText + n,
-                   QStringLiteral("Administratienr. DC ongeldig"));
+                QStringLiteral("Waarde voor Administratienummer DC ") + r.dc
+                    + QStringLiteral(" is ongeldig") + kLineText + n,
+                QStringLiteral("Administratienr. DC ongeldig"));
             return false;
         }
     } else {
@@ -538,8 +562,8 @@ void TSalesOrderImport::WithdrawDeliveryNotes(const QString &company, const QStr
     // The status routine works on the order the table stands on.
     const auto findOrder = [&] {
         orders.SetIndexNr(order_indexes::kKey);
-        const QString key[2] = {company, orderNumber};
-        orders.FindKeyFields(key, TKeyFields{2, 1, 2});
+        const QString key[2] = { company, orderNumber };
+        orders.FindKeyFields(key, TKeyFields { 2, 1, 2 });
     };
     if (TrimBoth(PaddedField(orders, of::kSendStatus)) == QLatin1String("K")) {
         const QString sendFolder = GetCompanyEdiSendDir(m_t.companies, CurrentCompanyNumber);
@@ -549,12 +573,12 @@ void TSalesOrderImport::WithdrawDeliveryNotes(const QString &company, const QStr
         while (again) {
             again = false;
             TIndexScope scope(lines, 1);
-            const QString key[1] = {orderKey};
-            lines.FindKeyFields(key, TKeyFields{1, 1});
+            const QString key[1] = { orderKey };
+            lines.FindKeyFields(key, TKeyFields { 1, 1 });
             for (; !lines.Eof() && lines.GetFieldPadded(lf::kOrderKey) == orderKey; lines.Next()) {
                 const QString fileName = TrimBoth(lines.GetFieldText(lf::kMessageFile));
-                if (TrimBoth(lines.GetFieldText(lf::kSendStatus)) != QLatin1String("K") || fileName.isEmpty() ||
-                    sendFolder.isEmpty() || handled.contains(fileName)) {
+                if (TrimBoth(lines.GetFieldText(lf::kSendStatus)) != QLatin1String("K")
+                    || fileName.isEmpty() || sendFolder.isEmpty() || handled.contains(fileName)) {
                     continue;
                 }
                 handled.insert(fileName);
@@ -567,21 +591,22 @@ void TSalesOrderImport::WithdrawDeliveryNotes(const QString &company, const QStr
                     if (QFileInfo::exists(path)) {
                         withdrawn = false;
                         ShowGlyphMessage(2,
-                                         QStringLiteral("De bestanden worden NU verzonden, probeer het verwijderen "
-                                                        "over 1 minuut"),
-                                         QStringList(), 10);
+                            QStringLiteral(
+                                "De bestanden worden NU verzonden, probeer het verwijderen "
+                                "over 1 minuut"),
+                            QStringList(), 10);
                         continue;
                     }
                     withdrawn = true;
-                    StartLetterDeleteJob(m_mainWindow, kLetterDecorumDeleteImported, {orderKey});
+                    StartLetterDeleteJob(m_mainWindow, kLetterDecorumDeleteImported, { orderKey });
                     findOrder();
-                    SetDeliveryNoteStatus(orders, lines, *m_t.carts, letter, QStringLiteral(" "), fileStamp,
-                                          timeStamp, QString());
+                    SetDeliveryNoteStatus(orders, lines, *m_t.carts, letter, QStringLiteral(" "),
+                        fileStamp, timeStamp, QString());
                 } else {
                     withdrawn = false;
                     findOrder();
-                    SetDeliveryNoteStatus(orders, lines, *m_t.carts, letter, QStringLiteral("V"), fileStamp,
-                                          timeStamp, QString());
+                    SetDeliveryNoteStatus(orders, lines, *m_t.carts, letter, QStringLiteral("V"),
+                        fileStamp, timeStamp, QString());
                 }
                 again = true;
                 break;
@@ -592,9 +617,10 @@ void TSalesOrderImport::WithdrawDeliveryNotes(const QString &company, const QStr
         QStringList entries;
         TDbfTb &carts = *m_t.carts;
         TIndexScope scope(carts, 2);
-        const QString key[1] = {orderKey};
-        carts.FindKeyFields(key, TKeyFields{1, cart_fields::kOrderKey});
-        for (; !carts.Eof() && carts.GetFieldPadded(cart_fields::kOrderKey) == orderKey; carts.Next()) {
+        const QString key[1] = { orderKey };
+        carts.FindKeyFields(key, TKeyFields { 1, cart_fields::kOrderKey });
+        for (; !carts.Eof() && carts.GetFieldPadded(cart_fields::kOrderKey) == orderKey;
+             carts.Next()) {
             const QString letter = carts.GetFieldPadded(cart_fields::kMainLetter);
             if (IsBlank(letter)) {
                 continue;
@@ -624,16 +650,16 @@ bool TSalesOrderImport::Store(TSalesOrderRecord &r, QStringList &printList)
     // The buyer's delivery location, found or added.
     QString deliveryLocation;
     if (!IsBlank(r.locationEan)) {
-        deliveryLocation = FindOrAddDeliveryLocationByEan(m_mainWindow, nullptr, r.buyer, r.locationEan,
-                                                          QStringLiteral("VBA   A"), QStringLiteral("J"));
+        deliveryLocation = FindOrAddDeliveryLocationByEan(m_mainWindow, nullptr, r.buyer,
+            r.locationEan, QStringLiteral("VBA   A"), QStringLiteral("J"));
     } else if (!IsBlank(r.locationLetter)) {
         const QString auction = FindAuctionByLocation(m_mainWindow, m_t.centres, r.locationLetter);
         if (!IsBlank(auction)) {
             const QString centre = PadRight(auction, 6, QLatin1Char(' ')) + r.locationLetter;
             const QString ean = FindFixedLocation(m_mainWindow, nullptr, centre, false, QString());
             if (!IsBlank(ean)) {
-                deliveryLocation =
-                    FindOrAddDeliveryLocationByEan(m_mainWindow, nullptr, r.buyer, ean, centre, QStringLiteral("N"));
+                deliveryLocation = FindOrAddDeliveryLocationByEan(
+                    m_mainWindow, nullptr, r.buyer, ean, centre, QStringLiteral("N"));
             }
         }
     }
@@ -649,9 +675,9 @@ bool TSalesOrderImport::Store(TSalesOrderRecord &r, QStringList &printList)
     fields.Put(of::kTransporter2, r.transporter2);
     fields.Put(of::kDistributionCentre, r.dcRelation);
     fields.Put(of::kAdminNumber,
-               IsBlank(r.admin) ? QString()
-                                : PadLeft(TrimRightSpaces(r.admin), std::uint16_t(orders.FieldSize(of::kAdminNumber)),
-                                          QLatin1Char(' ')));
+        IsBlank(r.admin) ? QString()
+                         : PadLeft(TrimRightSpaces(r.admin),
+                             std::uint16_t(orders.FieldSize(of::kAdminNumber)), QLatin1Char(' ')));
     if (m_csv) {
         fields.Put(of::kConsignor, r.consignor);
         fields.Put(of::kConsignorAdmin, r.field19);
@@ -677,8 +703,8 @@ bool TSalesOrderImport::Store(TSalesOrderRecord &r, QStringList &printList)
 
     // A recent header that is replaced takes its delivery notes with it.
     orders.SetIndexNr(order_indexes::kKey);
-    const QString key[2] = {company3, orderNumber};
-    if (orders.FindKeyFields(key, TKeyFields{2, 1, 2})) {
+    const QString key[2] = { company3, orderNumber };
+    if (orders.FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
         QString storedYmd = TrimBoth(PaddedField(orders, of::kAuctionDateYmd));
         QDate stored = QDate::fromString(storedYmd, QStringLiteral("yyyyMMdd"));
         if (!stored.isValid()) {
@@ -690,12 +716,12 @@ bool TSalesOrderImport::Store(TSalesOrderRecord &r, QStringList &printList)
         }
     }
     const QString orderKey = OrderKey(company3, orderNumber);
-    const QString lineKey[1] = {orderKey};
-    m_t.carts->BlankRecordsWithKey(lineKey, TKeyFields{1, cart_fields::kOrderKey});
-    m_t.lines->BlankRecordsWithKey(lineKey, TKeyFields{1, lf::kOrderKey});
-    m_t.sorts->BlankRecordsWithKey(lineKey, TKeyFields{1, 1});
+    const QString lineKey[1] = { orderKey };
+    m_t.carts->BlankRecordsWithKey(lineKey, TKeyFields { 1, cart_fields::kOrderKey });
+    m_t.lines->BlankRecordsWithKey(lineKey, TKeyFields { 1, lf::kOrderKey });
+    m_t.sorts->BlankRecordsWithKey(lineKey, TKeyFields { 1, 1 });
     orders.SetIndexNr(order_indexes::kKey);
-    orders.SaveListByKey(fields, of::kFieldCount, TKeyFields{2, 1, 2});
+    orders.SaveListByKey(fields, of::kFieldCount, TKeyFields { 2, 1, 2 });
     // An order that the file repeats is printed once.
     if (!printList.contains(company3 + orderNumber)) {
         printList.append(company3 + orderNumber);
@@ -710,26 +736,28 @@ void TSalesOrderImport::Run(const std::vector<TImportRecord> &records, QStringLi
         ++counter;
         const QString n = QString::number(counter);
         if (!input.csvError.isEmpty()) {
-            Reject(input, QStringLiteral("Fout in regel ") + n + QStringLiteral(": ") + input.csvError,
-                   QStringLiteral("Regel onleesbaar"));
+            Reject(input,
+                QStringLiteral("Fout in regel ") + n + QStringLiteral(": ") + input.csvError,
+                QStringLiteral("Regel onleesbaar"));
             ++m_rejected;
             continue;
         }
         bool mandatory = true;
-        for (int f : {1, 2, 3, 4, 5, 6, 7, 8, 10}) {
+        for (int f : { 1, 2, 3, 4, 5, 6, 7, 8, 10 }) {
             mandatory = mandatory && !IsBlank(Field(input, f));
         }
         if (!mandatory) {
             Reject(input, QStringLiteral("Niet alle verplichte velden zijn ingevuld op regel ") + n,
-                   QStringLiteral("Verplichte velden ontbreken"));
+                QStringLiteral("Verplichte velden ontbreken"));
             ++m_rejected;
             continue;
         }
         TSalesOrderRecord r = Rework(input);
         const bool good = Check(input, r, n);
         if (m_csv && TrimBoth(r.deleteMark).toUpper() == QLatin1String("J")) {
-            DeleteOrderHeader(m_mainWindow, m_t.orders, PadLeft(TrimBoth(r.company), 3, QLatin1Char(' ')),
-                              ImportNumber(r.orderNumber, of::kOrderNumberWidth));
+            DeleteOrderHeader(m_mainWindow, m_t.orders,
+                PadLeft(TrimBoth(r.company), 3, QLatin1Char(' ')),
+                ImportNumber(r.orderNumber, of::kOrderNumberWidth));
             ++m_rejected;
             continue;
         }
@@ -747,9 +775,9 @@ void TSalesOrderImport::Run(const std::vector<TImportRecord> &records, QStringLi
             ++m_stored;
         } else {
             Reject(input,
-                   QStringLiteral("Order ") + TrimBoth(r.orderNumber) + QStringLiteral(" kon niet worden opgeslagen") +
-                       kLineText + n,
-                   QStringLiteral("Order niet opgeslagen"));
+                QStringLiteral("Order ") + TrimBoth(r.orderNumber)
+                    + QStringLiteral(" kon niet worden opgeslagen") + kLineText + n,
+                QStringLiteral("Order niet opgeslagen"));
             ++m_rejected;
         }
     }
@@ -757,22 +785,26 @@ void TSalesOrderImport::Run(const std::vector<TImportRecord> &records, QStringLi
 
 } // namespace
 
-void ImportSalesOrdersFile(QObject *mainWindow, TBusyWorkerLog *report, QStringList &printList,
-                           QStringList &secondList)
+void ImportSalesOrdersFile(
+    QObject *mainWindow, TBusyWorkerLog *report, QStringList &printList, QStringList &secondList)
 {
     printList.clear();
     secondList.clear();
-    const QString importFolder = TrimRightSpaces(GetCompanyImportDir(nullptr, CurrentCompanyNumber));
+    const QString importFolder
+        = TrimRightSpaces(GetCompanyImportDir(nullptr, CurrentCompanyNumber));
     if (importFolder.isEmpty()) {
-        ReportMessage(2, QStringLiteral("---> PlonixKweker Import --- Geen importmap ingesteld"), report);
+        ReportMessage(
+            2, QStringLiteral("---> PlonixKweker Import --- Geen importmap ingesteld"), report);
         return;
     }
     TImportInputFile input(QStringLiteral("VERKOOPORDERS"),
-                           std::vector<int>(kSalesOrderImportWidths.begin(), kSalesOrderImportWidths.end()));
+        std::vector<int>(kSalesOrderImportWidths.begin(), kSalesOrderImportWidths.end()));
     const bool found = input.Find(importFolder);
-    const QString exportFolder = TrimRightSpaces(GetCompanyImportExportDir(nullptr, CurrentCompanyNumber));
+    const QString exportFolder
+        = TrimRightSpaces(GetCompanyImportExportDir(nullptr, CurrentCompanyNumber));
     if (exportFolder.isEmpty()) {
-        ReportMessage(2, QStringLiteral("---> PlonixKweker Import --- Geen exportmap ingesteld"), report);
+        ReportMessage(
+            2, QStringLiteral("---> PlonixKweker Import --- Geen exportmap ingesteld"), report);
         return;
     }
     if (!found) {
@@ -782,7 +814,8 @@ void ImportSalesOrdersFile(QObject *mainWindow, TBusyWorkerLog *report, QStringL
     if (!OpenTables(mainWindow, tables)) {
         return;
     }
-    ReportMessage(2, QStringLiteral("---> PlonixKweker Import --- Begin Importeren Verkooporders"), report);
+    ReportMessage(
+        2, QStringLiteral("---> PlonixKweker Import --- Begin Importeren Verkooporders"), report);
     input.ShiftGenerations();
     if (input.Open()) {
         TImportErrorFile errors(QStringLiteral("VERKOOPORDERS"));
@@ -794,18 +827,21 @@ void ImportSalesOrdersFile(QObject *mainWindow, TBusyWorkerLog *report, QStringL
             run.Run(records, printList);
             if (run.Stored() > 0) {
                 ReportMessage(2,
-                              QStringLiteral("Aantal regels geimporteerd uit importbestand: ") +
-                                  QString::number(run.Stored()),
-                              report);
+                    QStringLiteral("Aantal regels geimporteerd uit importbestand: ")
+                        + QString::number(run.Stored()),
+                    report);
             }
             if (run.Rejected() == 0) {
-                ReportMessage(2, QStringLiteral("Alle regels zijn goedgekeurd en geimporteerd"), report);
+                ReportMessage(
+                    2, QStringLiteral("Alle regels zijn goedgekeurd en geimporteerd"), report);
             } else {
-                ReportMessage(2, QStringLiteral("Aantal regels met fouten: ") + QString::number(run.Rejected()),
-                              report);
+                ReportMessage(2,
+                    QStringLiteral("Aantal regels met fouten: ") + QString::number(run.Rejected()),
+                    report);
             }
         }
     }
-    ReportMessage(2, QStringLiteral("---> PlonixKweker Import --- Eind Importeren Verkooporders"), report);
+    ReportMessage(
+        2, QStringLiteral("---> PlonixKweker Import --- Eind Importeren Verkooporders"), report);
     input.Close();
 }

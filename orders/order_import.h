@@ -40,8 +40,8 @@ class TBusyWorkerLog;
 class TCSV;
 class TFileVVLen;
 
-inline constexpr std::array<int, 19> kSalesOrderImportWidths = {3, 6, 6, 3, 6, 1, 3, 8, 5, 8,
-                                                                5, 6, 6, 6, 6, 1, 13, 5, 13};
+inline constexpr std::array<int, 19> kSalesOrderImportWidths
+    = { 3, 6, 6, 3, 6, 1, 3, 8, 5, 8, 5, 6, 6, 6, 6, 1, 13, 5, 13 };
 
 // The modes of the delivery-note job that a re-import starts: delete
 // messages for the listed letters (entries letter number + order key), and
@@ -68,7 +68,8 @@ public:
     // False when the line could not be written (the reason is reported).
     bool Write(const QString &reason, const QString &record, TBusyWorkerLog *report);
     // The same line under another record tag.
-    bool WriteTagged(const QString &tag, const QString &reason, const QString &record, TBusyWorkerLog *report);
+    bool WriteTagged(
+        const QString &tag, const QString &reason, const QString &record, TBusyWorkerLog *report);
     void Close();
 
 private:
@@ -139,5 +140,5 @@ bool IsImportTime(const QString &text);
 // ReportMessage at level 2 to `report`. `printList` is emptied and receives
 // company number + order number of every header stored, in file order;
 // `secondList` is emptied and receives nothing.
-void ImportSalesOrdersFile(QObject *mainWindow, TBusyWorkerLog *report, QStringList &printList,
-                           QStringList &secondList);
+void ImportSalesOrdersFile(
+    QObject *mainWindow, TBusyWorkerLog *report, QStringList &printList, QStringList &secondList);

@@ -37,7 +37,8 @@ namespace pf = product_fields;
 namespace {
 
 const QString kLineText = QStringLiteral(", aangetroffen op regel ");
-const QString kEndText = QStringLiteral("---> Plonix Kweker Import --- Eind Importeren Orderregels");
+const QString kEndText
+    = QStringLiteral("---> Plonix Kweker Import --- Eind Importeren Orderregels");
 
 struct TLineImportTables {
     TDbList list;
@@ -61,10 +62,11 @@ struct TLineImportTables {
 bool OpenTables(QObject *owner, TLineImportTables &t)
 {
     if (!OpenDbfTbls(owner,
-                     {TableIdBEDRF, TableIdFUST, TableIdFOTO, TableIdKWAL, TableIdLOCATIE, TableIdORDER, TableIdORDREG,
-                      TableIdORDSORT, TableIdPROD, TableIdKARBEL, TableIdVBNPROD, TableIdRELATIE, TableIdSRTKMGW,
-                      TableIdSRTKM, TableIdVEILGRP, TableIdPRODVG, TableIdVBNSCD},
-                     false, t.list)) {
+            { TableIdBEDRF, TableIdFUST, TableIdFOTO, TableIdKWAL, TableIdLOCATIE, TableIdORDER,
+                TableIdORDREG, TableIdORDSORT, TableIdPROD, TableIdKARBEL, TableIdVBNPROD,
+                TableIdRELATIE, TableIdSRTKMGW, TableIdSRTKM, TableIdVEILGRP, TableIdPRODVG,
+                TableIdVBNSCD },
+            false, t.list)) {
         return false;
     }
     t.companies = t.list.GetTable(TableIdBEDRF);
@@ -82,9 +84,9 @@ bool OpenTables(QObject *owner, TLineImportTables &t)
     t.auctionGroups = t.list.GetTable(TableIdVEILGRP);
     t.productGroups = t.list.GetTable(TableIdPRODVG);
     t.vbnSortCodes = t.list.GetTable(TableIdVBNSCD);
-    for (TDbfTb *table : {t.companies, t.packaging, t.photos, t.qualities, t.orders, t.lines, t.sorts, t.products,
-                          t.carts, t.vbnProducts, t.sortValues, t.sortCodes, t.auctionGroups, t.productGroups,
-                          t.vbnSortCodes}) {
+    for (TDbfTb *table : { t.companies, t.packaging, t.photos, t.qualities, t.orders, t.lines,
+             t.sorts, t.products, t.carts, t.vbnProducts, t.sortValues, t.sortCodes,
+             t.auctionGroups, t.productGroups, t.vbnSortCodes }) {
         if (table == nullptr) {
             return false;
         }
@@ -135,10 +137,14 @@ struct TCurrentOrder {
 
 class TOrderLineImport {
 public:
-    TOrderLineImport(QObject *mainWindow, TBusyWorkerLog *progress, TLineImportTables &tables, bool csv,
-                     TImportErrorFile &errors, const QStringList &acceptedKeys)
-        : m_mainWindow(mainWindow), m_progress(progress), m_t(tables), m_csv(csv), m_errors(errors),
-          m_accepted(acceptedKeys)
+    TOrderLineImport(QObject *mainWindow, TBusyWorkerLog *progress, TLineImportTables &tables,
+        bool csv, TImportErrorFile &errors, const QStringList &acceptedKeys)
+        : m_mainWindow(mainWindow)
+        , m_progress(progress)
+        , m_t(tables)
+        , m_csv(csv)
+        , m_errors(errors)
+        , m_accepted(acceptedKeys)
     {
     }
 
@@ -178,14 +184,14 @@ private:
 void TOrderLineImport::StartOrder(const QString &company, const QString &orderNumber)
 {
     CompleteOrder();
-    m_order = TCurrentOrder{};
+    m_order = TCurrentOrder {};
     m_order.company = company;
     m_order.orderNumber = orderNumber;
     m_order.count = 1;
     m_order.expectedKind = QStringLiteral("P");
     TDbfTb &orders = *m_t.orders;
     // Completing the previous order moved the table.
-    FindKey(orders, {company, orderNumber}, TKeyFields{2, of::kCompany, of::kOrderNumber});
+    FindKey(orders, { company, orderNumber }, TKeyFields { 2, of::kCompany, of::kOrderNumber });
     m_order.salesMethod = PaddedField(orders, of::kSalesMethod);
     m_order.auctionCentre = PaddedField(orders, of::kAuctionCentre);
     m_order.cultivation = PaddedField(orders, of::kCompanyLocation);
@@ -210,8 +216,8 @@ void TOrderLineImport::CompleteOrder()
     if (!m_haveOrder || m_order.storedLines.isEmpty()) {
         return;
     }
-    CreateCartLoadingForLines(m_t.lines, m_t.carts, m_t.orders, m_order.storedLines, m_order.company,
-                              m_order.orderNumber, m_mainWindow);
+    CreateCartLoadingForLines(m_t.lines, m_t.carts, m_t.orders, m_order.storedLines,
+        m_order.company, m_order.orderNumber, m_mainWindow);
     // The totals are added once per order, also when its lines come in more
     // than one group: AddLineCartsToOrderTotals counts every line it has.
     const QString key = m_order.company + m_order.orderNumber;
@@ -234,10 +240,10 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
 {
     auto field = [&f](int i) -> QString & { return f[i - 1]; };
     // 1. mandatory fields
-    for (int i : {1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 14, 16, 36}) {
+    for (int i : { 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 14, 16, 36 }) {
         if (IsBlank(field(i))) {
             Refuse(input, QStringLiteral("Niet alle verplichte velden zijn ingevuld op regel ") + n,
-                   QStringLiteral("Niet alle verplichte velden   "));
+                QStringLiteral("Niet alle verplichte velden   "));
             return false;
         }
     }
@@ -245,24 +251,29 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
     // 2. company
     if (IsInvalidCompanyNumber(m_t.companies, field(1))) {
         Refuse(input,
-               QStringLiteral("Waarde voor Bedrijfsnummer ") + field(1) + QStringLiteral(" is ongeldig") + kLineText + n,
-               QStringLiteral("Bedrijsfnummer ongeldig       "));
+            QStringLiteral("Waarde voor Bedrijfsnummer ") + field(1)
+                + QStringLiteral(" is ongeldig") + kLineText + n,
+            QStringLiteral("Bedrijsfnummer ongeldig       "));
         return false;
     }
     // 3. line kind
     if (field(4) != QLatin1String("P") && field(4) != QLatin1String("L")) {
-        Refuse(input, QStringLiteral("Waarde voor Regelsoort ") + field(4) + QStringLiteral(" is ongeldig") + kLineText + n,
-               QStringLiteral("Regelsoort ongeldig           "));
+        Refuse(input,
+            QStringLiteral("Waarde voor Regelsoort ") + field(4) + QStringLiteral(" is ongeldig")
+                + kLineText + n,
+            QStringLiteral("Regelsoort ongeldig           "));
         return false;
     }
     // 4. the order
     const QString company = PadLeft(TrimBoth(field(1)), of::kCompanyWidth, QLatin1Char(' '));
     field(2) = ImportNumber(field(2), of::kOrderNumberWidth);
-    if (!FindKey(*m_t.orders, {company, field(2)}, TKeyFields{2, of::kCompany, of::kOrderNumber})) {
+    if (!FindKey(
+            *m_t.orders, { company, field(2) }, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
         Refuse(input,
-               QStringLiteral("Order met bedrijfsnummer ") + field(1) + QStringLiteral(" en ordernummer ") +
-                   TrimLeftSpaces(field(2)) + QStringLiteral(" bestaat niet") + kLineText + n,
-               QStringLiteral("Order bestaat niet            "));
+            QStringLiteral("Order met bedrijfsnummer ") + field(1)
+                + QStringLiteral(" en ordernummer ") + TrimLeftSpaces(field(2))
+                + QStringLiteral(" bestaat niet") + kLineText + n,
+            QStringLiteral("Order bestaat niet            "));
         return false;
     }
     // 5. at most 999 lines an order
@@ -270,8 +281,8 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
     if (m_haveOrder && m_order.company == company && m_order.orderNumber == field(2)) {
         if (m_order.count >= 999) {
             Refuse(input,
-                   QStringLiteral("Meer dan 999 regels per order is niet toegestaan") + kLineText + n,
-                   QStringLiteral("Meer dan 999 regels per order "));
+                QStringLiteral("Meer dan 999 regels per order is niet toegestaan") + kLineText + n,
+                QStringLiteral("Meer dan 999 regels per order "));
             good = false;
         } else {
             ++m_order.count;
@@ -282,15 +293,18 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
     // 6, 7. the order of sample and delivery lots
     if (IsDirectSalesMethod(m_order.salesMethod)) {
         const bool inTurn = field(4) == m_order.expectedKind;
-        m_order.expectedKind = m_order.expectedKind == QLatin1String("P") ? QStringLiteral("L") : QStringLiteral("P");
+        m_order.expectedKind = m_order.expectedKind == QLatin1String("P") ? QStringLiteral("L")
+                                                                          : QStringLiteral("P");
         if (!inTurn) {
-            Refuse(input, QStringLiteral("Volgorde monster- en leverpartijen klopt niet vanaf regel ") + n,
-                   QStringLiteral("Volgorde monster - leverpartij"));
+            Refuse(input,
+                QStringLiteral("Volgorde monster- en leverpartijen klopt niet vanaf regel ") + n,
+                QStringLiteral("Volgorde monster - leverpartij"));
             return false;
         }
     } else if (field(4) == QLatin1String("L")) {
-        Refuse(input, QStringLiteral("Leverpartijen zijn niet toegestaan bij deze order") + kLineText + n,
-               QStringLiteral("Geen leverpartij toegestaan   "));
+        Refuse(input,
+            QStringLiteral("Leverpartijen zijn niet toegestaan bij deze order") + kLineText + n,
+            QStringLiteral("Geen leverpartij toegestaan   "));
         return false;
     }
     if (!good) {
@@ -300,65 +314,80 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
     // Product numbers are stored right-aligned in the width of the product
     // table, as the order lines window stores them.
     field(5) = ImportNumber(field(5), kProductNumberWidth);
-    if (!FindKey(*m_t.products, {field(5)}, TKeyFields{1, pf::kNumber})) {
+    if (!FindKey(*m_t.products, { field(5) }, TKeyFields { 1, pf::kNumber })) {
         QString product = field(5);
-        if (!CreateProductFromVbn(m_mainWindow, m_t.products, m_t.vbnProducts, product, TrimBoth(field(5)), nullptr,
-                                  false) ||
-            !FindKey(*m_t.products, {field(5)}, TKeyFields{1, pf::kNumber})) {
-            Refuse(input, QStringLiteral("Productnummer ") + field(5) + QStringLiteral(" bestaat niet") + kLineText + n,
-                   QStringLiteral("Product bestaat niet          "));
+        if (!CreateProductFromVbn(m_mainWindow, m_t.products, m_t.vbnProducts, product,
+                TrimBoth(field(5)), nullptr, false)
+            || !FindKey(*m_t.products, { field(5) }, TKeyFields { 1, pf::kNumber })) {
+            Refuse(input,
+                QStringLiteral("Productnummer ") + field(5) + QStringLiteral(" bestaat niet")
+                    + kLineText + n,
+                QStringLiteral("Product bestaat niet          "));
             return false;
         }
     }
     // 9, 10. the line number
     field(3) = ImportNumber(field(3), m_t.lines->FieldSize(lf::kLineNumber));
     if (!StartsLikeNumber(field(3))) {
-        Refuse(input, QStringLiteral("Waarde voor Regelnummer ") + field(3) + QStringLiteral(" is ongeldig") + kLineText + n,
-               QStringLiteral("Waarde regelnummer ongeldig   "));
+        Refuse(input,
+            QStringLiteral("Waarde voor Regelnummer ") + field(3) + QStringLiteral(" is ongeldig")
+                + kLineText + n,
+            QStringLiteral("Waarde regelnummer ongeldig   "));
         return false;
     }
     if (!m_csv && std::llround(TextToFloat(TrimBoth(field(3)))) != m_order.count) {
         Refuse(input,
-               QStringLiteral("Waarde voor Regelnummer ") + TrimLeftSpaces(field(3)) +
-                   QStringLiteral(" moet gelijk zijn aan ") + QString::number(m_order.count) + kLineText + n,
-               QStringLiteral("Waarde regelnummer ongeldig   "));
+            QStringLiteral("Waarde voor Regelnummer ") + TrimLeftSpaces(field(3))
+                + QStringLiteral(" moet gelijk zijn aan ") + QString::number(m_order.count)
+                + kLineText + n,
+            QStringLiteral("Waarde regelnummer ongeldig   "));
         return false;
     }
     // 11. the packaging, added when it is missing
     field(8) = ImportNumber(field(8), m_t.lines->FieldSize(lf::kPackaging));
-    if (!FindKey(*m_t.packaging, {field(8)}, TKeyFields{1, 1})) {
+    if (!FindKey(*m_t.packaging, { field(8) }, TKeyFields { 1, 1 })) {
         EnsureFustExists(m_t.packaging, field(8));
-        if (!FindKey(*m_t.packaging, {field(8)}, TKeyFields{1, 1})) {
-            Refuse(input, QStringLiteral("Fust ") + field(8) + QStringLiteral(" bestaat niet") + kLineText + n,
-                   QStringLiteral("Fust bestaat niet             "));
+        if (!FindKey(*m_t.packaging, { field(8) }, TKeyFields { 1, 1 })) {
+            Refuse(input,
+                QStringLiteral("Fust ") + field(8) + QStringLiteral(" bestaat niet") + kLineText
+                    + n,
+                QStringLiteral("Fust bestaat niet             "));
             return false;
         }
     }
-    const bool mediationOrBox = IsMediationSalesMethod(m_order.salesMethod) || IsBoxSalesMethod(m_order.salesMethod);
+    const bool mediationOrBox
+        = IsMediationSalesMethod(m_order.salesMethod) || IsBoxSalesMethod(m_order.salesMethod);
     // 12. the auction group
     if (!IsBlank(field(20)) && !mediationOrBox) {
         const QString auction = m_order.auctionCentre.left(6);
         const QString location = m_order.auctionCentre.mid(6, 1);
-        if (!FindKey(*m_t.auctionGroups, {auction, location, PadRight(field(20), 3, QLatin1Char(' '))},
-                     TKeyFields{3, 1, 5, 2})) {
-            Refuse(input, QStringLiteral("Veilgroep ") + field(20) + QStringLiteral(" bestaat niet") + kLineText + n,
-                   QStringLiteral("Veilgroep bestaat niet        "));
+        if (!FindKey(*m_t.auctionGroups,
+                { auction, location, PadRight(field(20), 3, QLatin1Char(' ')) },
+                TKeyFields { 3, 1, 5, 2 })) {
+            Refuse(input,
+                QStringLiteral("Veilgroep ") + field(20) + QStringLiteral(" bestaat niet")
+                    + kLineText + n,
+                QStringLiteral("Veilgroep bestaat niet        "));
             return false;
         }
     }
     // 13. the large-lot mark
-    if (field(16) != QLatin1String("J") && field(16) != QLatin1String("N") && field(16) != QLatin1String("+")) {
+    if (field(16) != QLatin1String("J") && field(16) != QLatin1String("N")
+        && field(16) != QLatin1String("+")) {
         Refuse(input,
-               QStringLiteral("Waarde voor Grote Partijaanduiding ") + field(16) + QStringLiteral(" is ongeldig") +
-                   kLineText + n,
-               QStringLiteral("Partij aanduiding is ongeldig "));
+            QStringLiteral("Waarde voor Grote Partijaanduiding ") + field(16)
+                + QStringLiteral(" is ongeldig") + kLineText + n,
+            QStringLiteral("Partij aanduiding is ongeldig "));
         return false;
     }
     // 14. the quality; a line without one has nothing to check
-    if (!mediationOrBox && !IsBlank(field(21)) &&
-        !FindKey(*m_t.qualities, {PadRight(field(21), 2, QLatin1Char(' '))}, TKeyFields{1, 1})) {
-        Refuse(input, QStringLiteral("Kwaliteit ") + field(21) + QStringLiteral(" bestaat niet") + kLineText + n,
-               QStringLiteral("Kwaliteit bestaat niet        "));
+    if (!mediationOrBox && !IsBlank(field(21))
+        && !FindKey(
+            *m_t.qualities, { PadRight(field(21), 2, QLatin1Char(' ')) }, TKeyFields { 1, 1 })) {
+        Refuse(input,
+            QStringLiteral("Kwaliteit ") + field(21) + QStringLiteral(" bestaat niet") + kLineText
+                + n,
+            QStringLiteral("Kwaliteit bestaat niet        "));
         return false;
     }
     // 15. sort codes; a new value is added and noted, the record stays good
@@ -369,23 +398,27 @@ bool TOrderLineImport::CheckRecord(const TImportRecord &input, QStringList &f, c
             continue;
         }
         if (!SortCharacteristicExists(m_t.sortCodes, code)) {
-            Refuse(input, QStringLiteral("Sorteringscode ") + code + QStringLiteral(" is ongeldig") + kLineText + n,
-                   QStringLiteral("Sorteringscode ongeldig       "));
+            Refuse(input,
+                QStringLiteral("Sorteringscode ") + code + QStringLiteral(" is ongeldig")
+                    + kLineText + n,
+                QStringLiteral("Sorteringscode ongeldig       "));
             return false;
         }
         if (!IsBlank(value) && !SortValueExists(m_t.sortValues, code, value)) {
             AddSortValue(m_t.sortValues, code, value);
             Refuse(input,
-                   QStringLiteral("Sorteringswaarde ") + value + QStringLiteral(" voor sorteringskenmerk ") + code +
-                       QStringLiteral(" is nieuw aangemaakt") + kLineText + n,
-                   QStringLiteral("Sorteringwaarde ongeldig      "));
+                QStringLiteral("Sorteringswaarde ") + value
+                    + QStringLiteral(" voor sorteringskenmerk ") + code
+                    + QStringLiteral(" is nieuw aangemaakt") + kLineText + n,
+                QStringLiteral("Sorteringwaarde ongeldig      "));
         }
     }
     // 16. ordered by the buyer
     if (field(36) != QLatin1String("J") && field(36) != QLatin1String("N")) {
         Refuse(input,
-               QStringLiteral("Waarde voor Koper Besteld ") + field(36) + QStringLiteral(" is ongeldig") + kLineText + n,
-               QStringLiteral("Koperbesteld ongeldig         "));
+            QStringLiteral("Waarde voor Koper Besteld ") + field(36)
+                + QStringLiteral(" is ongeldig") + kLineText + n,
+            QStringLiteral("Koperbesteld ongeldig         "));
         return false;
     }
     return true;
@@ -419,14 +452,14 @@ void TOrderLineImport::Store(const QStringList &f)
     }
 
     // The product as stored.
-    FindKey(products, {field(5)}, TKeyFields{1, pf::kNumber});
+    FindKey(products, { field(5) }, TKeyFields { 1, pf::kNumber });
     const QString vbnCode = PaddedField(products, pf::kVbnCode);
     const QString searchCode = PaddedField(products, pf::kSearchCode);
     const QString vatCode = PaddedField(products, pf::kVatCode);
 
     // Sort characteristics: the file's four pairs and the fixed codes.
-    const QString sortKey[2] = {orderKey, lineNumber};
-    m_t.sorts->BlankRecordsWithKey(sortKey, TKeyFields{2, sf::kOrderKey, sf::kLineNumber});
+    const QString sortKey[2] = { orderKey, lineNumber };
+    m_t.sorts->BlankRecordsWithKey(sortKey, TKeyFields { 2, sf::kOrderKey, sf::kLineNumber });
     int sortCount = 0;
     auto writeSort = [&](const QString &code, const QString &value) {
         TStrList sort;
@@ -436,7 +469,8 @@ void TOrderLineImport::Store(const QStringList &f)
         sort.Put(sf::kLineNumber, lineNumber);
         sort.Put(sf::kCode, code);
         sort.Put(sf::kValue, value);
-        m_t.sorts->SaveListByKey(sort, sf::kFieldCount, TKeyFields{3, sf::kOrderKey, sf::kLineNumber, sf::kCode});
+        m_t.sorts->SaveListByKey(
+            sort, sf::kFieldCount, TKeyFields { 3, sf::kOrderKey, sf::kLineNumber, sf::kCode });
         ++sortCount;
     };
     for (int p = 0; p < 4; ++p) {
@@ -444,14 +478,16 @@ void TOrderLineImport::Store(const QStringList &f)
             writeSort(field(22 + p), field(26 + p));
         }
     }
-    const std::pair<const char *, int> fixed[] = {{"K01", 30}, {"K02", 31}, {"P01", 32}, {"P02", 33}, {"P03", 34}};
+    const std::pair<const char *, int> fixed[]
+        = { { "K01", 30 }, { "K02", 31 }, { "P01", 32 }, { "P02", 33 }, { "P03", 34 } };
     for (const auto &[code, index] : fixed) {
         if (!IsBlank(field(index))) {
             writeSort(QString::fromLatin1(code), field(index));
         }
     }
 
-    const double unitPrice = RoundImportPrice(TrimBoth(TrimLeadingText(TrimBoth(field(18)), QStringLiteral("0"))));
+    const double unitPrice
+        = RoundImportPrice(TrimBoth(TrimLeadingText(TrimBoth(field(18)), QStringLiteral("0"))));
     TStrList line;
     line.Put(lf::kFieldCount, QString());
     auto width = [&lines](int n) { return lines.FieldSize(n); };
@@ -474,7 +510,8 @@ void TOrderLineImport::Store(const QStringList &f)
     line.Put(lf::kVatCode, vatCode);
     line.Put(lf::kFirstCart, firstCart == 0 ? QString() : QString::number(std::llround(firstCart)));
     line.Put(lf::kSortCount, WholeNumber(sortCount, width(lf::kSortCount)));
-    line.Put(lf::kPackagesPerLayer, WholeNumber(FileNumber(field(11)), width(lf::kPackagesPerLayer)));
+    line.Put(
+        lf::kPackagesPerLayer, WholeNumber(FileNumber(field(11)), width(lf::kPackagesPerLayer)));
     line.Put(lf::kLayersPerCart, WholeNumber(FileNumber(field(12)), width(lf::kLayersPerCart)));
     line.Put(lf::kRemark3, field(35));
     line.Put(lf::kKind, field(4));
@@ -491,7 +528,9 @@ void TOrderLineImport::Store(const QStringList &f)
     line.Put(lf::kOrderedByBuyer, field(36));
     line.Put(lf::kCultivationLocation, m_order.cultivation);
     line.Put(lf::kSupplier,
-             IsBlank(field(17)) ? QString() : PadLeft(TrimBoth(field(17)), std::uint16_t(width(lf::kSupplier)), QLatin1Char(' ')));
+        IsBlank(field(17))
+            ? QString()
+            : PadLeft(TrimBoth(field(17)), std::uint16_t(width(lf::kSupplier)), QLatin1Char(' ')));
     line.Put(lf::kPhoto, PhotoNumber(field(37)));
     line.Put(lf::kVbnCode, vbnCode);
     line.Put(86, field(35).left(35));
@@ -505,7 +544,7 @@ void TOrderLineImport::Store(const QStringList &f)
     }
     line.Put(93, Decimals(IsZeroPrice(third) ? 0.0 : third, 3, width(93)));
     lines.SetIndexNr(1);
-    lines.SaveListByKey(line, lf::kFieldCount, TKeyFields{2, lf::kOrderKey, lf::kLineNumber});
+    lines.SaveListByKey(line, lf::kFieldCount, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber });
 
     m_order.storedLines.append(lineNumber);
     ++m_stored;
@@ -521,7 +560,8 @@ void TOrderLineImport::Store(const QStringList &f)
     imported.salesMethod = m_order.salesMethod;
     imported.vbnCode = vbnCode;
     for (int position = 1; position <= 4; ++position) {
-        const QString code = GetVbnSortCodeAtPosition(m_t.vbnSortCodes, m_mainWindow, vbnCode, position);
+        const QString code
+            = GetVbnSortCodeAtPosition(m_t.vbnSortCodes, m_mainWindow, vbnCode, position);
         if (IsBlank(code)) {
             continue;
         }
@@ -543,8 +583,9 @@ void TOrderLineImport::Run(const std::vector<TImportRecord> &records)
         ++counter;
         const QString n = QString::number(counter);
         if (!input.csvError.isEmpty()) {
-            Refuse(input, QStringLiteral("Fout in regel ") + n + QStringLiteral(": ") + input.csvError,
-                   QStringLiteral("Regel onleesbaar"));
+            Refuse(input,
+                QStringLiteral("Fout in regel ") + n + QStringLiteral(": ") + input.csvError,
+                QStringLiteral("Regel onleesbaar"));
             ++m_refused;
             continue;
         }
@@ -557,7 +598,8 @@ void TOrderLineImport::Run(const std::vector<TImportRecord> &records)
             good = CheckRecord(input, f, n);
         } catch (const std::exception &error) {
             Report(QString::fromUtf8(error.what()));
-            m_errors.Write(QStringLiteral("Regel niet opgeslagen"), m_csv ? QString() : input.line, m_progress);
+            m_errors.Write(QStringLiteral("Regel niet opgeslagen"), m_csv ? QString() : input.line,
+                m_progress);
         }
         if (!good) {
             ++m_refused;
@@ -567,9 +609,11 @@ void TOrderLineImport::Run(const std::vector<TImportRecord> &records)
         const QString key = m_order.company + m_order.orderNumber;
         if (!m_accepted.contains(key)) {
             ++m_refused;
-            const QString lineKey[2] = {OrderKey(m_order.company, m_order.orderNumber), f[2]};
+            const QString lineKey[2] = { OrderKey(m_order.company, m_order.orderNumber), f[2] };
             m_t.lines->SetIndexNr(1);
-            if (!IsBlank(f[36]) && m_t.lines->FindKeyFields(lineKey, TKeyFields{2, lf::kOrderKey, lf::kLineNumber})) {
+            if (!IsBlank(f[36])
+                && m_t.lines->FindKeyFields(
+                    lineKey, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
                 const QString photo = PhotoNumber(f[36]);
                 if (!photo.isEmpty()) {
                     m_t.lines->EditWithRetry(2000);
@@ -583,16 +627,17 @@ void TOrderLineImport::Run(const std::vector<TImportRecord> &records)
             Store(f);
         } catch (const std::exception &error) {
             Refuse(input,
-                   QStringLiteral("Regel ") + TrimBoth(f[2]) + QStringLiteral(" van order ") + TrimBoth(f[1]) +
-                       QStringLiteral(" kon niet worden opgeslagen: ") + QString::fromUtf8(error.what()) + kLineText + n,
-                   QStringLiteral("Regel niet opgeslagen"));
+                QStringLiteral("Regel ") + TrimBoth(f[2]) + QStringLiteral(" van order ")
+                    + TrimBoth(f[1]) + QStringLiteral(" kon niet worden opgeslagen: ")
+                    + QString::fromUtf8(error.what()) + kLineText + n,
+                QStringLiteral("Regel niet opgeslagen"));
             ++m_refused;
         }
     }
     CompleteOrder();
     for (const QString &key : m_completedOrders) {
         AddLineCartsToOrderTotals(m_mainWindow, m_t.orders, m_t.lines, key.left(of::kCompanyWidth),
-                                  key.mid(of::kCompanyWidth));
+            key.mid(of::kCompanyWidth));
     }
 }
 
@@ -623,8 +668,8 @@ void SetAuctionGroups(TLineImportTables &t, const TImportedOrderLines &imported)
         if (group.isEmpty()) {
             continue;
         }
-        if (FindKey(*t.lines, {OrderKey(line.company, line.orderNumber), line.lineNumber},
-                    TKeyFields{2, lf::kOrderKey, lf::kLineNumber})) {
+        if (FindKey(*t.lines, { OrderKey(line.company, line.orderNumber), line.lineNumber },
+                TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
             t.lines->EditWithRetry(2000);
             t.lines->SetFieldText(lf::kAuctionGroup, group);
             t.lines->Post();
@@ -634,20 +679,25 @@ void SetAuctionGroups(TLineImportTables &t, const TImportedOrderLines &imported)
 
 } // namespace
 
-void ImportOrderLinesFile(QObject *mainWindow, TBusyWorkerLog *progress, const QStringList &acceptedOrders)
+void ImportOrderLinesFile(
+    QObject *mainWindow, TBusyWorkerLog *progress, const QStringList &acceptedOrders)
 {
-    const QString importFolder = TrimRightSpaces(GetCompanyImportDir(nullptr, CurrentCompanyNumber));
+    const QString importFolder
+        = TrimRightSpaces(GetCompanyImportDir(nullptr, CurrentCompanyNumber));
     if (importFolder.isEmpty()) {
-        ReportMessage(2, QStringLiteral("---> Plonix Kweker Import --- Geen importmap ingesteld"), progress);
+        ReportMessage(
+            2, QStringLiteral("---> Plonix Kweker Import --- Geen importmap ingesteld"), progress);
         return;
     }
-    const QString exportFolder = TrimRightSpaces(GetCompanyImportExportDir(nullptr, CurrentCompanyNumber));
+    const QString exportFolder
+        = TrimRightSpaces(GetCompanyImportExportDir(nullptr, CurrentCompanyNumber));
     if (exportFolder.isEmpty()) {
-        ReportMessage(2, QStringLiteral("---> Plonix Kweker Import --- Geen exportmap ingesteld"), progress);
+        ReportMessage(
+            2, QStringLiteral("---> Plonix Kweker Import --- Geen exportmap ingesteld"), progress);
         return;
     }
     TImportInputFile input(QStringLiteral("ORDERREGELS"),
-                           std::vector<int>(kOrderLineImportWidths.begin(), kOrderLineImportWidths.end()));
+        std::vector<int>(kOrderLineImportWidths.begin(), kOrderLineImportWidths.end()));
     if (!input.Find(importFolder)) {
         return;
     }
@@ -656,12 +706,15 @@ void ImportOrderLinesFile(QObject *mainWindow, TBusyWorkerLog *progress, const Q
         ReportMessage(2, kEndText, progress);
         return;
     }
-    ReportMessage(2, QStringLiteral("---> Plonix Kweker Import --- Begin Importeren Orderregels"), progress);
+    ReportMessage(
+        2, QStringLiteral("---> Plonix Kweker Import --- Begin Importeren Orderregels"), progress);
     input.ShiftGenerations();
-    for (const char *code : {"K01", "K02", "P01", "P02", "P03"}) {
+    for (const char *code : { "K01", "K02", "P01", "P02", "P03" }) {
         if (!SortCharacteristicExists(tables.sortCodes, QString::fromLatin1(code))) {
-            ReportMessage(2, QStringLiteral("Sorteerkenmerk(en) K01, K02, P01, P02 en/of P03 bestaat/bestaan niet"),
-                          progress);
+            ReportMessage(2,
+                QStringLiteral(
+                    "Sorteerkenmerk(en) K01, K02, P01, P02 en/of P03 bestaat/bestaan niet"),
+                progress);
             ReportMessage(2, kEndText, progress);
             return;
         }
@@ -676,9 +729,9 @@ void ImportOrderLinesFile(QObject *mainWindow, TBusyWorkerLog *progress, const Q
         // pretends that its lines were imported.
         input.Restore();
         ReportMessage(2,
-                      QStringLiteral("Het foutenbestand IMPORTFOUTEN.TXT kan niet worden geopend; ") + input.FileName() +
-                          QStringLiteral(" is niet ingelezen"),
-                      progress);
+            QStringLiteral("Het foutenbestand IMPORTFOUTEN.TXT kan niet worden geopend; ")
+                + input.FileName() + QStringLiteral(" is niet ingelezen"),
+            progress);
         ReportMessage(2, kEndText, progress);
         return;
     }
@@ -689,13 +742,17 @@ void ImportOrderLinesFile(QObject *mainWindow, TBusyWorkerLog *progress, const Q
     input.Close();
     errors.Close();
     if (run.Stored() > 0) {
-        ReportMessage(2, QStringLiteral("Aantal regels geimporteerd uit importbestand: ") + QString::number(run.Stored()),
-                      progress);
+        ReportMessage(2,
+            QStringLiteral("Aantal regels geimporteerd uit importbestand: ")
+                + QString::number(run.Stored()),
+            progress);
     }
     if (run.Refused() == 0) {
         ReportMessage(2, QStringLiteral("Alle regels zijn goedgekeurd en geimporteerd"), progress);
     } else {
-        ReportMessage(2, QStringLiteral("Aantal regels met fouten: ") + QString::number(run.Refused()), progress);
+        ReportMessage(2,
+            QStringLiteral("Aantal regels met fouten: ") + QString::number(run.Refused()),
+            progress);
     }
     ImportSortCharacteristicsFile(mainWindow, progress, run.Imported());
     SetAuctionGroups(tables, run.Imported());

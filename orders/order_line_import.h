@@ -26,9 +26,8 @@
 class QObject;
 class TBusyWorkerLog;
 
-inline constexpr std::array<int, 41> kOrderLineImportWidths = {3, 6, 3, 1, 8, 35, 13, 4, 7, 3, 2, 2, 2, 4,
-                                                               6, 1, 2, 8, 10, 3, 2, 3, 3, 3, 3, 3, 3, 3,
-                                                               3, 3, 3, 1, 1, 1, 40, 1, 20, 1, 8, 8, 8};
+inline constexpr std::array<int, 41> kOrderLineImportWidths = { 3, 6, 3, 1, 8, 35, 13, 4, 7, 3, 2,
+    2, 2, 4, 6, 1, 2, 8, 10, 3, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 1, 1, 1, 40, 1, 20, 1, 8, 8, 8 };
 
 // A line just imported, as the sort-characteristics import and the
 // auction-group rule need it. Company and order number in their stored
@@ -36,8 +35,8 @@ inline constexpr std::array<int, 41> kOrderLineImportWidths = {3, 6, 3, 1, 8, 35
 // (code, value) of the VBN product's characteristic at position P + 1 when
 // the file gave it.
 struct TImportedOrderLine {
-    QString company, orderNumber, lineNumber, product, quality, packages, carts, auctionCentre, salesMethod,
-        vbnCode;
+    QString company, orderNumber, lineNumber, product, quality, packages, carts, auctionCentre,
+        salesMethod, vbnCode;
     std::array<QString, 5> codes;
     std::array<QString, 5> values;
 };
@@ -45,4 +44,5 @@ using TImportedOrderLines = std::vector<TImportedOrderLine>;
 
 // Runs the import for CurrentCompanyNumber; `acceptedOrders` holds the
 // entries the sales-order import stored (company number + order number).
-void ImportOrderLinesFile(QObject *mainWindow, TBusyWorkerLog *progress, const QStringList &acceptedOrders);
+void ImportOrderLinesFile(
+    QObject *mainWindow, TBusyWorkerLog *progress, const QStringList &acceptedOrders);

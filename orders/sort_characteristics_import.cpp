@@ -23,7 +23,8 @@ namespace {
 
 const QString kLineText = QStringLiteral(", aangetroffen op regel ");
 const QString kTag = QStringLiteral("SORTEERKENM");
-const QString kEndText = QStringLiteral("---> Plonix Kweker Import --- Eind Importeren Sorteerkenmerken");
+const QString kEndText
+    = QStringLiteral("---> Plonix Kweker Import --- Eind Importeren Sorteerkenmerken");
 
 struct TSortImportTables {
     TDbList list;
@@ -39,9 +40,9 @@ struct TSortImportTables {
 bool OpenTables(QObject *owner, TSortImportTables &t)
 {
     if (!OpenDbfTbls(owner,
-                     {TableIdBEDRF, TableIdORDER, TableIdORDREG, TableIdORDSORT, TableIdSRTKMGW, TableIdSRTKM,
-                      TableIdVBNSCD},
-                     false, t.list)) {
+            { TableIdBEDRF, TableIdORDER, TableIdORDREG, TableIdORDSORT, TableIdSRTKMGW,
+                TableIdSRTKM, TableIdVBNSCD },
+            false, t.list)) {
         return false;
     }
     t.companies = t.list.GetTable(TableIdBEDRF);
@@ -62,23 +63,26 @@ bool Find(TDbfTb &table, const std::vector<QString> &key, const TKeyFields &fiel
 
 } // namespace
 
-void ImportSortCharacteristicsFile(QObject *mainWindow, TBusyWorkerLog *progress, TImportedOrderLines &lines)
+void ImportSortCharacteristicsFile(
+    QObject *mainWindow, TBusyWorkerLog *progress, TImportedOrderLines &lines)
 {
     auto report = [progress](const QString &text) { ReportMessage(2, text, progress); };
-    const QString importFolder = TrimRightSpaces(GetCompanyImportDir(nullptr, CurrentCompanyNumber));
+    const QString importFolder
+        = TrimRightSpaces(GetCompanyImportDir(nullptr, CurrentCompanyNumber));
     if (importFolder.isEmpty()) {
         report(QStringLiteral("---> Plonix Kweker Import --- Geen importmap ingesteld"));
         return;
     }
-    const QString exportFolder = TrimRightSpaces(GetCompanyImportExportDir(nullptr, CurrentCompanyNumber));
+    const QString exportFolder
+        = TrimRightSpaces(GetCompanyImportExportDir(nullptr, CurrentCompanyNumber));
     if (exportFolder.isEmpty()) {
         report(QStringLiteral("---> Plonix Kweker Import --- Geen exportmap ingesteld"));
         return;
     }
     TImportInputFile input(QStringLiteral("SORTEERKENMERKEN"),
-                           std::vector<int>(kSortCharacteristicsImportWidths.begin(),
-                                            kSortCharacteristicsImportWidths.end()),
-                           false);
+        std::vector<int>(
+            kSortCharacteristicsImportWidths.begin(), kSortCharacteristicsImportWidths.end()),
+        false);
     if (!input.Find(importFolder)) {
         return;
     }
@@ -89,9 +93,10 @@ void ImportSortCharacteristicsFile(QObject *mainWindow, TBusyWorkerLog *progress
     }
     report(QStringLiteral("---> Plonix Kweker Import --- Begin Importeren Sorteerkenmerken"));
     input.ShiftGenerations();
-    for (const char *code : {"K01", "K02", "P01", "P02", "P03"}) {
+    for (const char *code : { "K01", "K02", "P01", "P02", "P03" }) {
         if (!SortCharacteristicExists(t.codes, QString::fromLatin1(code))) {
-            report(QStringLiteral("Sorteerkenmerk(en) K01, K02, P01, P02 en/of P03 bestaat/bestaan niet"));
+            report(QStringLiteral(
+                "Sorteerkenmerk(en) K01, K02, P01, P02 en/of P03 bestaat/bestaan niet"));
             report(kEndText);
             return;
         }
@@ -103,8 +108,8 @@ void ImportSortCharacteristicsFile(QObject *mainWindow, TBusyWorkerLog *progress
     TImportErrorFile errors(kTag);
     if (!errors.Open(exportFolder)) {
         input.Restore();
-        report(QStringLiteral("Het foutenbestand IMPORTFOUTEN.TXT kan niet worden geopend; ") + input.FileName() +
-               QStringLiteral(" is niet ingelezen"));
+        report(QStringLiteral("Het foutenbestand IMPORTFOUTEN.TXT kan niet worden geopend; ")
+            + input.FileName() + QStringLiteral(" is niet ingelezen"));
         report(kEndText);
         return;
     }
@@ -123,9 +128,10 @@ void ImportSortCharacteristicsFile(QObject *mainWindow, TBusyWorkerLog *progress
         QString lineNumber = record.Field(3);
         const QString code = record.Field(4);
         const QString value = record.Field(5);
-        if (IsBlank(company) || IsBlank(orderNumber) || IsBlank(lineNumber) || IsBlank(code) || IsBlank(value)) {
+        if (IsBlank(company) || IsBlank(orderNumber) || IsBlank(lineNumber) || IsBlank(code)
+            || IsBlank(value)) {
             refuse(QStringLiteral("Niet alle verplichte velden zijn ingevuld op regel ") + n,
-                   QStringLiteral("Niet alle verplichte velden   "), kTag);
+                QStringLiteral("Niet alle verplichte velden   "), kTag);
             ++rejected;
             continue;
         }
@@ -135,24 +141,28 @@ void ImportSortCharacteristicsFile(QObject *mainWindow, TBusyWorkerLog *progress
             if (IsInvalidCompanyNumber(t.companies, company)) {
                 // The record name of this one reason is "SORTEEKKENM": the
                 // programs that read the error file know it so.
-                refuse(QStringLiteral("Waarde voor Bedrijfsnummer ") + company + QStringLiteral(" is ongeldig") +
-                           kLineText + n,
-                       QStringLiteral("Bedrijsfnummer ongeldig       "), QStringLiteral("SORTEEKKENM"));
+                refuse(QStringLiteral("Waarde voor Bedrijfsnummer ") + company
+                        + QStringLiteral(" is ongeldig") + kLineText + n,
+                    QStringLiteral("Bedrijsfnummer ongeldig       "),
+                    QStringLiteral("SORTEEKKENM"));
                 good = false;
             }
             const QString orderKey = company + ImportNumber(orderNumber, of::kOrderNumberWidth);
             if (good) {
                 orderNumber = ImportNumber(orderNumber, of::kOrderNumberWidth);
-                if (!Find(*t.orders, {company, orderNumber}, TKeyFields{2, of::kCompany, of::kOrderNumber})) {
-                    refuse(QStringLiteral("Order met bedrijfsnummer ") + company + QStringLiteral(" en ordernummer ") +
-                               TrimLeftSpaces(orderNumber) + QStringLiteral(" bestaat niet") + kLineText + n,
-                           QStringLiteral("Order bestaat niet            "), kTag);
+                if (!Find(*t.orders, { company, orderNumber },
+                        TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+                    refuse(QStringLiteral("Order met bedrijfsnummer ") + company
+                            + QStringLiteral(" en ordernummer ") + TrimLeftSpaces(orderNumber)
+                            + QStringLiteral(" bestaat niet") + kLineText + n,
+                        QStringLiteral("Order bestaat niet            "), kTag);
                     good = false;
-                } else if (!Find(*t.lines, {orderKey, lineNumber}, TKeyFields{2, lf::kOrderKey, lf::kLineNumber})) {
-                    refuse(QStringLiteral("Orderregel met ordersnummer ") + company + orderNumber +
-                               QStringLiteral(" en regelnummer ") + TrimLeftSpaces(lineNumber) +
-                               QStringLiteral(" bestaat niet") + kLineText + n,
-                           QStringLiteral("Order bestaat niet            "), kTag);
+                } else if (!Find(*t.lines, { orderKey, lineNumber },
+                               TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
+                    refuse(QStringLiteral("Orderregel met ordersnummer ") + company + orderNumber
+                            + QStringLiteral(" en regelnummer ") + TrimLeftSpaces(lineNumber)
+                            + QStringLiteral(" bestaat niet") + kLineText + n,
+                        QStringLiteral("Order bestaat niet            "), kTag);
                     good = false;
                 }
             }
@@ -160,13 +170,15 @@ void ImportSortCharacteristicsFile(QObject *mainWindow, TBusyWorkerLog *progress
             if (SortCharacteristicExists(t.codes, code)) {
                 if (!SortValueExists(t.values, code, value)) {
                     AddSortValue(t.values, code, value);
-                    refuse(QStringLiteral("Sorteringswaarde ") + value + QStringLiteral(" voor sorteringskenmerk ") +
-                               code + QStringLiteral(" is nieuw aangemaakt") + kLineText + n,
-                           QStringLiteral("Sorteringwaarde aangemaakt    "), kTag);
+                    refuse(QStringLiteral("Sorteringswaarde ") + value
+                            + QStringLiteral(" voor sorteringskenmerk ") + code
+                            + QStringLiteral(" is nieuw aangemaakt") + kLineText + n,
+                        QStringLiteral("Sorteringwaarde aangemaakt    "), kTag);
                 }
             } else {
-                refuse(QStringLiteral("Sorteringscode ") + code + QStringLiteral(" is ongeldig") + kLineText + n,
-                       QStringLiteral("Sorteringscode ongeldig       "), kTag);
+                refuse(QStringLiteral("Sorteringscode ") + code + QStringLiteral(" is ongeldig")
+                        + kLineText + n,
+                    QStringLiteral("Sorteringscode ongeldig       "), kTag);
                 good = false;
             }
             if (good) {
@@ -179,16 +191,19 @@ void ImportSortCharacteristicsFile(QObject *mainWindow, TBusyWorkerLog *progress
                 sort.Put(sf::kValue, value);
                 t.sorts->SetIndexNr(1);
                 t.sorts->SaveListByKey(sort, sf::kFieldCount,
-                                       TKeyFields{3, sf::kOrderKey, sf::kLineNumber, sf::kCode});
+                    TKeyFields { 3, sf::kOrderKey, sf::kLineNumber, sf::kCode });
                 ++imported;
-                const QString paddedCompany = PadLeft(TrimBoth(company), of::kCompanyWidth, QLatin1Char(' '));
+                const QString paddedCompany
+                    = PadLeft(TrimBoth(company), of::kCompanyWidth, QLatin1Char(' '));
                 for (TImportedOrderLine &line : lines) {
-                    if (line.company != paddedCompany || line.orderNumber != orderNumber ||
-                        line.lineNumber != lineNumber) {
+                    if (line.company != paddedCompany || line.orderNumber != orderNumber
+                        || line.lineNumber != lineNumber) {
                         continue;
                     }
                     for (int position = 1; position <= 5; ++position) {
-                        if (GetVbnSortCodeAtPosition(t.vbnSortCodes, mainWindow, line.vbnCode, position) == code) {
+                        if (GetVbnSortCodeAtPosition(
+                                t.vbnSortCodes, mainWindow, line.vbnCode, position)
+                            == code) {
                             line.codes[std::size_t(position - 1)] = code;
                             line.values[std::size_t(position - 1)] = value;
                             break;
@@ -198,9 +213,9 @@ void ImportSortCharacteristicsFile(QObject *mainWindow, TBusyWorkerLog *progress
                 }
             }
         } catch (const std::exception &error) {
-            refuse(QStringLiteral("Regel ") + n + QStringLiteral(" kon niet worden opgeslagen: ") +
-                       QString::fromUtf8(error.what()),
-                   QStringLiteral("Regel niet opgeslagen"), kTag);
+            refuse(QStringLiteral("Regel ") + n + QStringLiteral(" kon niet worden opgeslagen: ")
+                    + QString::fromUtf8(error.what()),
+                QStringLiteral("Regel niet opgeslagen"), kTag);
             good = false;
         }
         if (!good) {
@@ -208,7 +223,8 @@ void ImportSortCharacteristicsFile(QObject *mainWindow, TBusyWorkerLog *progress
         }
     }
     if (imported > 0) {
-        report(QStringLiteral("Aantal regels geimporteerd uit importbestand: ") + QString::number(imported));
+        report(QStringLiteral("Aantal regels geimporteerd uit importbestand: ")
+            + QString::number(imported));
     }
     if (rejected == 0) {
         report(QStringLiteral("Alle regels zijn goedgekeurd en geimporteerd"));

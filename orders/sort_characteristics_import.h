@@ -25,6 +25,7 @@
 class QObject;
 class TBusyWorkerLog;
 
-inline constexpr std::array<int, 5> kSortCharacteristicsImportWidths = {3, 6, 3, 3, 3};
+inline constexpr std::array<int, 5> kSortCharacteristicsImportWidths = { 3, 6, 3, 3, 3 };
 
-void ImportSortCharacteristicsFile(QObject *mainWindow, TBusyWorkerLog *progress, TImportedOrderLines &lines);
+void ImportSortCharacteristicsFile(
+    QObject *mainWindow, TBusyWorkerLog *progress, TImportedOrderLines &lines);

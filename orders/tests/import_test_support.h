@@ -5,11 +5,10 @@
 // <root>/uitwissel and sends from <root>/verzend; the program's clock stands
 // at 15-12-2026 10:30.
 
-#include "orders/tests/order_test_support.h"
-
 #include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
 #include "core/invisible_busy_task.h"
+#include "orders/tests/order_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +27,7 @@ protected:
         m_import = m_dir.Root() + S("/import");
         m_exchange = m_dir.Root() + S("/uitwissel");
         m_send = m_dir.Root() + S("/verzend");
-        for (const QString &folder : {m_import, m_exchange, m_send}) {
+        for (const QString &folder : { m_import, m_exchange, m_send }) {
             QDir().mkpath(folder);
         }
         auto companies = Open(S("BEDRF"));
@@ -52,8 +51,8 @@ protected:
         QString line;
         for (int f = 1; f <= int(widths.size()); ++f) {
             const auto it = fields.find(f);
-            line += PadRight(it == fields.end() ? QString() : it->second, std::uint16_t(widths[std::size_t(f - 1)]),
-                             QLatin1Char(' '));
+            line += PadRight(it == fields.end() ? QString() : it->second,
+                std::uint16_t(widths[std::size_t(f - 1)]), QLatin1Char(' '));
         }
         return line;
     }
@@ -95,7 +94,7 @@ protected:
     QString m_import;
     QString m_exchange;
     QString m_send;
-    TInvisibleBzg m_job{S("test"), 1};
+    TInvisibleBzg m_job { S("test"), 1 };
 };
 
 } // namespace orders_test
