@@ -305,6 +305,11 @@ bool PrintPickingList(TOrderLinesModel &model, TLinesWindowActions &window, int 
 
 void ForecastButtonClick(TOrderLinesModel &model, TLinesWindowActions &window, int row)
 {
+    if (!window.openForecast) {
+        ShowGlyphMessage(2, S("Het venster Verkoopprognose is in deze versie nog niet beschikbaar."), QStringList(),
+                         10);
+        return;
+    }
     Call(window.leaveCell);
     WithCell(window, [&] {
         QDate monday;

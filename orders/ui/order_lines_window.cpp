@@ -460,6 +460,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     if (kindWord == 4 && ColumnOf(lf::kPhoto) >= 0) {
         CurrentColumn = ColumnOf(lf::kPhoto);
     }
+    AddOrderLinesActionButtons(*this);
     EnterCell();
     return true;
 }

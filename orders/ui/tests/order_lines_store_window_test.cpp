@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,36 @@ TEST_F(OrderLinesStoreWindowTest, TheWindowsSaveStoresItsRowsAndKeepsWhatItDoesN
     EXPECT_FALSE(lines->Modified);
     EXPECT_EQ(StoredLine(2, { 9, 12, 13, 33, 51 }), S("Roos 2|4|40|G|J"));
     EXPECT_EQ(StoredLine(1, { 51, 53 }), S("N|N"));
+}
+
+TEST_F(OrderLinesStoreWindowTest, TheButtonsRunTheActions)
+{
+    InstallOrderLinesStore();
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    for (const char *name : { "Afdrukken", "Belading", "Wis regel", "Afdrukvoorbeeld", "Herzenden", "RAK-stickers",
+                              "Raaplijst", "Prognose" }) {
+        EXPECT_NE(window->findChild<QPushButton *>(S(name)), nullptr) << name;
+    }
+    // Printing is not in this version: it says so, and the window stays.
+    window->findChild<QPushButton *>(S("Afdrukken"))->click();
+    Settle();
+    EXPECT_TRUE(window && window->isVisible());
+    EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(
+        S("Het afdrukken en verzenden van aanvoerbrieven is in deze versie nog niet beschikbaar. Er is niets "
+          "gewijzigd.")));
+
+    // "Wis regel" on the second line: asked once, the line leaves the window.
+    lines->LeaveCell();
+    lines->CurrentRow = 2;
+    lines->EnterCell();
+    m_interaction->Get().AddAnswers({ 1 });
+    window->findChild<QPushButton *>(S("Wis regel"))->click();
+    Settle();
+    EXPECT_TRUE(lines->Modified);
+    EXPECT_TRUE(lines->GetCell(lines->ColumnOf(lf::kDescription), 2).trimmed().isEmpty());
+    EXPECT_EQ(StoredLine(2, { 9 }), S("Roos 2"));
 }
 
 } // namespace
