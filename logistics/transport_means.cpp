@@ -43,3 +43,28 @@ bool IsCarrierRelation(TDbfTb *relations, const QString &relationNumber)
 {
     return GetRelationField(relations, relationNumber, 33).trimmed() == QLatin1String("J");
 }
+
+bool FindChoiceCode(const QString &list, const QString &code, QString &description)
+{
+    description.clear();
+    if (IsBlank(code)) {
+        return false;
+    }
+    TTableUse use(nullptr, nullptr, TableIdKEUZE);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &choices = *use.Table();
+    const QString listKey = PadRight(list, std::uint16_t(choices.FieldSize(1)), QLatin1Char(' ')).left(choices.FieldSize(1));
+    const QString codeKey = table_use::KeyValueFor(choices, 2, code);
+    if (codeKey.isEmpty()) {
+        return false;
+    }
+    const QString key[2] = { listKey, codeKey };
+    if (!choices.FindKeyFields(key, TKeyFields { 2, 1, 2 }) || choices.GetFieldPadded(1) != listKey
+        || choices.GetFieldPadded(2) != codeKey) {
+        return false;
+    }
+    description = TrimRightSpaces(choices.GetFieldPadded(3));
+    return true;
+}

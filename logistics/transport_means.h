@@ -25,3 +25,6 @@ bool TransportMeansExists(TDbfTb *table, const QString &code);
 // True when the relation number belongs to a relation marked as carrier
 // (RELATIE field 33 "J").
 bool IsCarrierRelation(TDbfTb *relations, const QString &relationNumber);
+// A code of a choice list of KEUZE (list name left-aligned in 8): true when
+// it exists, with its description (field 3, trimmed).
+bool FindChoiceCode(const QString &list, const QString &code, QString &description);

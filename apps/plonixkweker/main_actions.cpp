@@ -17,6 +17,7 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
+#include "logistics/ui/trip_window_classes.h"
 #include "masters/package_switches.h"
 #include "masters/ui/auction_window_classes.h"
 #include "masters/ui/company_window.h"
@@ -229,6 +230,12 @@ void TfrmMainPlonixKweker::BuildActions()
                                                      QStringLiteral("VBNPROD"), QStringLiteral("SRTKMGW"),
                                                      QStringLiteral("SRTKM")});
     InstallProductLocationsTable();
+    BindTripAndMasterWindowClasses();
+    DeclareWindowTables(QStringLiteral("TRitMut"), {QStringLiteral("KEUZE"), QStringLiteral("ORDER"),
+                                                    QStringLiteral("ORDREG"), QStringLiteral("RELATIE"),
+                                                    QStringLiteral("TRNSPM")});
+    DeclareWindowTables(QStringLiteral("TTrnspmMut"), {QStringLiteral("KEUZE"), QStringLiteral("RELATIE")});
+    DeclareWindowTables(QStringLiteral("TVltMut"), {QStringLiteral("KOERS")});
     for (const TMainActionDef &definition : MainActions()) {
         auto *action = new QAction(definition.caption, this);
         action->setObjectName(definition.name);

@@ -1,0 +1,172 @@
+#include "logistics/ui/transport_means_window.h"
+
+#include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "logistics/transport_means.h"
+#include "masters/relation.h"
+#include "windows/ui/child_window.h"
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+namespace f = transport_means_fields;
+
+} // namespace
+
+TTrnspmMut::TTrnspmMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
+                       const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+    : TAlgMut(owner)
+{
+    if (!Build(maker, top, left, tableId, openMode, caption, keyValues, kindWord, std::move(onChosen))) {
+        Venster->close();
+    }
+}
+
+bool TTrnspmMut::Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+                       const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+{
+    if (kindWord >= 4) {
+        kindWord = quint16(kindWord - 3);
+    }
+    if (!OpenTables({ TTableSpec(TableIdTRNSPM), TTableSpec(TableIdKEUZE), TTableSpec(TableIdRELATIE) })
+        || Tables().GetTable(TableIdTRNSPM) == nullptr) {
+        return false;
+    }
+    SetMainFields({ f::kCode, f::kKind, f::kCarrier, f::kCapacity });
+    if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
+        return false;
+    }
+    SetDescriptionWidth(f::kKind, 30);
+    SetDescriptionWidth(f::kCarrier, 30);
+    SetDescriptionWidth(f::kCode, 25);
+    if (!LayoutFields(top, left)) {
+        return false;
+    }
+    if (openMode != 0 && !keyValues.isEmpty()) {
+        Venster->setWindowTitle(kindWord == 2 ? S("Verwijderen Transportmiddel") : S("Muteren Transportmiddel"));
+        TSltlArr key;
+        key[0] = keyValues.first().leftJustified(Table()->FieldSize(f::kCode), QLatin1Char(' '), true);
+        if (LocateRecord(key)) {
+            LoadRecord(*Table());
+        }
+    } else {
+        AddSearchButtons({ f::kCode, f::kKind, f::kCarrier });
+    }
+    EnterField(CurrentField());
+    return true;
+}
+
+void TTrnspmMut::ShowDescriptions()
+{
+    QString kind;
+    FindChoiceCode(S("TRANSPRT"), GetFieldText(f::kKind), kind);
+    SetFieldDescription(f::kKind, kind);
+    SetFieldDescription(f::kCarrier, GetRelationName(Tables().GetTable(TableIdRELATIE), GetFieldText(f::kCarrier)));
+}
+
+void TTrnspmMut::LoadRecord(TDbfTb &table)
+{
+    TAlgMut::LoadRecord(table);
+    SetFieldDescription(f::kCode, QString());
+    ShowDescriptions();
+}
+
+int TTrnspmMut::FieldExit(int field, int mode)
+{
+    const QString text = GetFieldText(field);
+    bool valid = true;
+    switch (field) {
+    case f::kCode: {
+        valid = !text.trimmed().isEmpty();
+        if (!valid) {
+            break;
+        }
+        TSltlArr key;
+        Model().BuildKey(key);
+        if (Model().LocateRecord(key)) {
+            if (key[0] != Model().CurrentKey()[0]) {
+                LoadRecord(*Table());
+            }
+            SetFieldDescription(f::kCode, QString());
+        } else {
+            if (!Model().CurrentKey()[0].trimmed().isEmpty()) {
+                // A new code takes over nothing of the means shown before.
+                ClearFields(f::kKind, Model().RowCount() - 1);
+                SetFieldDescription(f::kKind, QString());
+                SetFieldDescription(f::kCarrier, QString());
+            } else {
+                Model().ClearCurrentKey();
+            }
+            SetFieldDescription(f::kCode, S("(nieuw Transportmiddel)"));
+        }
+        break;
+    }
+    case f::kKind: {
+        QString description;
+        valid = FindChoiceCode(S("TRANSPRT"), text, description);
+        SetFieldDescription(f::kKind, description);
+        if (!valid) {
+            SetFieldText(f::kKind, QString());
+        }
+        break;
+    }
+    case f::kCarrier: {
+        valid = IsCarrierRelation(Tables().GetTable(TableIdRELATIE), text);
+        SetFieldDescription(f::kCarrier,
+            valid ? GetRelationName(Tables().GetTable(TableIdRELATIE), text) : QString());
+        if (!valid) {
+            SetFieldText(f::kCarrier, QString());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    const int position = Model().PositionOf(field);
+    return NextPosition(field, mode, valid, { f::kCode, f::kKind, f::kCarrier }, valid ? position + 1 : position);
+}
+
+bool TTrnspmMut::FieldSearch(int field, int mode)
+{
+    const QPoint point = ValueLabel(field) != nullptr
+        ? ValueLabel(field)->mapToGlobal(QPoint(0, ValueLabel(field)->height()))
+        : QPoint();
+    const QString text = GetFieldText(field).trimmed();
+    const quint16 none[5] = { 0, 0, 0, 0, 0 };
+    switch (field) {
+    case f::kCode:
+        return OpenMode() == 0 && OpenRecordSearch(TableIdTRNSPM, point, f::kCode, text, 1, 1);
+    case f::kKind:
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, f::kKind, text, 3, 1, none, S("TRANSPRT"), 1);
+    case f::kCarrier:
+        return OpenFilteredRecordSearch(TableIdRELATIE, point, f::kCarrier, text, 3,
+            StartsLikeNumber(text) ? 1 : 14, none, S("J"), 33);
+    default:
+        return TAlgMut::FieldSearch(field, mode);
+    }
+}
+
+void TTrnspmMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                               const QString &fieldText)
+{
+    const int field = tag;
+    if (!Model().IsField(field)) {
+        TAlgMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
+        return;
+    }
+    if (field == f::kCode && table != nullptr) {
+        SetFieldText(f::kCode, table->GetFieldPadded(f::kCode));
+        SetFieldText(f::kKind, table->GetFieldPadded(f::kKind));
+    } else if (field == f::kKind && table != nullptr) {
+        SetFieldText(field, table->GetFieldPadded(2));
+    } else {
+        SetFieldText(field, keyText);
+    }
+    Model().SetModified(true);
+    const int next = FieldExit(field, 1);
+    if (Model().IsPosition(next)) {
+        EnterField(Model().FieldAt(next));
+    }
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// Binds the windows of the trips (TRitMut), the transport means
+// (TTrnspmMut), the employees (TMedeMut) and the currencies (TVltMut) in
+// the edit-class registry; the main program calls it once at start-up.
+void BindTripAndMasterWindowClasses();
