@@ -715,16 +715,26 @@ bool TSalesOrderImport::Store(TSalesOrderRecord &r, QStringList &printList)
             WithdrawDeliveryNotes(company3, orderNumber);
         }
     }
-    const QString orderKey = OrderKey(company3, orderNumber);
-    const QString lineKey[1] = { orderKey };
-    m_t.carts->BlankRecordsWithKey(lineKey, TKeyFields { 1, cart_fields::kOrderKey });
-    m_t.lines->BlankRecordsWithKey(lineKey, TKeyFields { 1, lf::kOrderKey });
-    m_t.sorts->BlankRecordsWithKey(lineKey, TKeyFields { 1, 1 });
+    // The header first: when it cannot be stored, the old lines stay. Once
+    // it is stored the order is in the print list, so that the order-line
+    // import delivers its lines even when the old ones could not all be
+    // blanked (a delivered line replaces the old one of its number).
     orders.SetIndexNr(order_indexes::kKey);
     orders.SaveListByKey(fields, of::kFieldCount, TKeyFields { 2, 1, 2 });
     // An order that the file repeats is printed once.
     if (!printList.contains(company3 + orderNumber)) {
         printList.append(company3 + orderNumber);
+    }
+    const QString orderKey = OrderKey(company3, orderNumber);
+    const QString lineKey[1] = { orderKey };
+    try {
+        m_t.carts->BlankRecordsWithKey(lineKey, TKeyFields { 1, cart_fields::kOrderKey });
+        m_t.lines->BlankRecordsWithKey(lineKey, TKeyFields { 1, lf::kOrderKey });
+        m_t.sorts->BlankRecordsWithKey(lineKey, TKeyFields { 1, 1 });
+    } catch (const std::exception &error) {
+        Report(QStringLiteral("De oude regels van order ") + TrimBoth(orderNumber)
+            + QStringLiteral(" konden niet alle worden verwijderd: ")
+            + QString::fromUtf8(error.what()));
     }
     return true;
 }
