@@ -498,6 +498,48 @@ TEST_F(TableBrowseTest, ADetailBrowseDefinesTheColumnsOfItsDescendant)
     EXPECT_EQ(rows->GetCell(1, 1).trimmed(), QStringLiteral("aap"));
 }
 
+// The header window whose table field refuses a current row reading
+// "fout".
+class TCheckedHeaderWindow : public THeaderWindow {
+public:
+    using THeaderWindow::THeaderWindow;
+    int FieldExit(int field, int mode) override
+    {
+        if (field != 3) {
+            return THeaderWindow::FieldExit(field, mode);
+        }
+        TTblCtrl *rows = EmbeddedTable(3);
+        bool valid = !rows->GetCell(1, rows->CurrentRow).contains(QStringLiteral("fout"));
+        const int position = Model().PositionOf(field);
+        return NextPosition(field, mode, valid, {1}, valid ? position + 1 : position);
+    }
+};
+
+TEST_F(TableBrowseTest, ARefusedTableFieldEmptiesTheCurrentCellBeforeAJump)
+{
+    AddRecord(QStringLiteral("BRWHDR"), {QStringLiteral("H1"), QStringLiteral("Kop een")});
+    AddRecord(QStringLiteral("BRWDET"), {QStringLiteral("H1"), QStringLiteral("1"), QStringLiteral("aap")});
+    m_window = OpenWorkerWindow<TCheckedHeaderWindow>(&m_main, &m_main);
+    ASSERT_FALSE(m_window.isNull());
+    auto *record = static_cast<TAlgMut *>(m_window->Werker);
+    TTblCtrl *rows = record->EmbeddedTable(3);
+    ASSERT_NE(rows, nullptr);
+    Type(record->ActiveEditor(), QStringLiteral("H1"));
+    Key(record->ActiveEditor(), Qt::Key_Return);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(rows->Label(1, 1), &press);
+    ASSERT_EQ(record->CurrentField(), 3);
+    Key(rows->ActiveEditor(), Qt::Key_Right);  // the text column
+    Key(rows->ActiveEditor(), Qt::Key_Insert);
+    Type(rows->ActiveEditor(), QStringLiteral("fout"));
+    ASSERT_TRUE(rows->GetCell(1, 1).contains(QStringLiteral("fout"))) << rows->GetCell(1, 1).toStdString();
+    // Ctrl+Up leaves the table: the check refuses it, the cell is emptied.
+    Key(rows->ActiveEditor(), Qt::Key_Up, QString(), Qt::ControlModifier);
+    EXPECT_TRUE(rows->GetCell(1, 1).trimmed().isEmpty()) << rows->GetCell(1, 1).toStdString();
+    EXPECT_EQ(record->CurrentField(), 2);
+}
+
 TEST(EmbeddedBrowse, VisibleRowsAndClassList)
 {
     EXPECT_EQ(TTblCtrl::RowsFitting(5 * 20, 20), 3);
