@@ -208,6 +208,30 @@ TEST_F(SalesOrderImportTest, IssuedLettersOfARecentOrderGetDeleteMessages)
     EXPECT_EQ(m_jobs[0].answers, QStringList({ S("   501001   101"), S("   502001   101") }));
 }
 
+TEST_F(SalesOrderImportTest, TheBuyerAndDeliveryLocationAreMadeOnlyForAStoredRecord)
+{
+    Add(S("RELATIE"), { { 1, N(9, 6) }, { 2, S("VBAKOPER") }, { 21, N(321, 6) } });
+    const QStringList lines = {
+        // Unknown administration number, an EAN code of the buyer and a bad
+        // transporter: refused, and no relation is made for the EAN code.
+        Record({ { 2, S("130") }, { 3, S("777") }, { 4, S("BB1") }, { 12, S("44") },
+            { 19, S("8700000000017") } }),
+        Record({ { 2, S("131") }, { 3, S("777") }, { 4, S("BB1") }, { 19, S("8700000000024") } }),
+        Record({ { 2, S("132") }, { 3, S("321") }, { 4, S("AGP") }, { 5, S("VBA") }, { 6, S("A") },
+            { 17, S("8712345678906") } }),
+    };
+    WriteImport(S("VERKOOPORDERS.TXT"), lines);
+    Run();
+    EXPECT_EQ(Count(S("RELATIE")), 5) << "one relation made, for the stored record";
+    const QString buyer = Row(S("ORDER"), { S("001"), N(131, 6) }, { 4 });
+    EXPECT_NE(buyer, S("<none>"));
+    EXPECT_EQ(Row(S("RELATIE"), { N(buyer.toInt(), 6) }, { 3 }), S("<<Onbekende Relatie>>"));
+    EXPECT_EQ(OrderRow(132, { 4, 14, 74 }), S("9|BB|8712345678906"))
+        << "AGP at VBA A is stored as BB";
+    EXPECT_FALSE(OrderRow(132, { 11 }).isEmpty()) << "the delivery location of the EAN code";
+    EXPECT_EQ(Count(S("AFLOC")), 1);
+}
+
 TEST_F(SalesOrderImportTest, ProcessedFilesKeepTheirGenerations)
 {
     for (int run = 1; run <= 3; ++run) {
