@@ -337,6 +337,8 @@ void DeleteOrder(TOrderLinesModel &model, TLinesWindowActions &window)
                                       IsDirectSale(model.SalesMethod()));
         }
         model.DeleteAll();
+        model.Modified = false;
+        Call(window.discardChanges);
         if (window.notifyOwner) {
             window.notifyOwner(2);
         }

@@ -82,8 +82,10 @@ struct TLinesWindowActions {
     // The framework's Esc (asks to keep changes when modified); true when
     // the window closed.
     std::function<bool()> cancelWindow;
-    // The window changed (a line was removed).
+    // The window changed (a line was removed), or holds nothing to store
+    // any more (the order was deleted).
     std::function<void()> markModified;
+    std::function<void()> discardChanges;
 };
 
 // The text for VERW.LOG when the delivery notes of an order are printed.

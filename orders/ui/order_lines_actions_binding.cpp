@@ -70,7 +70,7 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
     };
     actions.save = [&window](int mode) { return SaveWindow(window, mode); };
     actions.notifyOwner = [&window, venster](int mode) {
-        if (window.OnChosen) {
+        if (window.OnChosen && window.Maker) {
             window.OnChosen(venster.data(), window.Model().Header(), mode);
         }
     };
@@ -91,6 +91,7 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
                               venster ? venster->windowTitle() : QString());
     };
     actions.markModified = [&window] { window.Modified = true; };
+    actions.discardChanges = [&window] { window.Modified = false; };
     return actions;
 }
 
@@ -99,6 +100,12 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
 void InstallOrderLinesStore()
 {
     TOrdrTbl::OrderLinesStoreHook() = [](TOrdrTbl &window) { return SaveWindow(window, 1); };
+}
+
+void DeleteOrderOfLinesWindow(TOrdrTbl &window)
+{
+    auto actions = ActionsOf(window);
+    order_lines::DeleteOrder(window.Model(), actions);
 }
 
 void AddOrderLinesActionButtons(TOrdrTbl &window)

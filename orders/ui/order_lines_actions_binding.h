@@ -17,3 +17,7 @@ void InstallOrderLinesStore();
 // Adds the action buttons to the window's bottom bar (after its own
 // buttons); called once the window is shown.
 void AddOrderLinesActionButtons(TOrdrTbl &window);
+
+// The window's delete: the whole order, with the delete messages of its sent
+// delivery notes first.
+void DeleteOrderOfLinesWindow(TOrdrTbl &window);

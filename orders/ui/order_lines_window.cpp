@@ -821,6 +821,15 @@ void TOrdrTbl::DeleteAll()
     }
 }
 
+void TOrdrTbl::Delete()
+{
+    if (!m_model) {
+        TAlgTbl::Delete();
+        return;
+    }
+    DeleteOrderOfLinesWindow(*this);
+}
+
 void TOrdrTbl::Save(int mode)
 {
     if (!m_model) {

@@ -61,6 +61,7 @@ public:
     void EnterCell() override;
     bool SaveAll() override;
     void DeleteAll() override;
+    void Delete() override;
     void Save(int mode) override;
     void Cancel() override;
     bool EditorKeyDown(QKeyEvent *event) override;

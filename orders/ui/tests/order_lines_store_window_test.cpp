@@ -219,4 +219,32 @@ TEST_F(OrderLinesStoreWindowTest, TheButtonsRunTheActions)
     EXPECT_EQ(StoredLine(2, { 9 }), S("Roos 2"));
 }
 
+TEST_F(OrderLinesStoreWindowTest, DeletingTheOrderAsksOnceAndRemovesItsLines)
+{
+    // "Nee": the window closes and the lines stay.
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    m_interaction->Get().AddAnswers({ 2 });
+    lines->Delete();
+    Settle();
+    EXPECT_FALSE(window && window->isVisible());
+    EXPECT_EQ(StoredLine(1, { 9 }), S("Roos 1"));
+
+    // "Ja": every line goes, and the window closes without asking to store.
+    lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    m_interaction->Get().AddAnswers({ 1 });
+    lines->Delete();
+    Settle();
+    EXPECT_FALSE(window && window->isVisible());
+    for (int line = 1; line <= 3; ++line) {
+        EXPECT_EQ(StoredLine(line, { 9 }), S("<none>")) << line;
+    }
+    const auto questions = m_interaction->Get().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions.back().question.question, S("Wilt u deze order verwijderen?"));
+    EXPECT_EQ(m_interaction->Get().UnansweredQuestions(), 0);
+}
+
 } // namespace
