@@ -114,6 +114,7 @@ void TInvisibleBzgWindow::Start(const QString &message)
         return;
     Venster->show();
     m_workPanel->raise();
+    m_workPanel->setFocus();
 }
 
 void TInvisibleBzgWindow::ShowLog(int characters, int lines)

@@ -23,8 +23,8 @@
 // log is written when asked for, the job's cancel flag is set when the maker
 // is a worker's window, and the maker is forgotten.
 //
-// The window shows no Esc button and does not take the focus from the
-// user. Window thread only; the cancel flag must outlive the window.
+// The window shows no Esc button; a shown kind takes the keys when Start
+// shows it. Window thread only; the cancel flag must outlive the window.
 
 #include "core/invisible_busy_task.h"
 #include "windows/ui/busy_workers.h"
