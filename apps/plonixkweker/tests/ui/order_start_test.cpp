@@ -14,6 +14,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "orders/ui/order_header_window.h"
+#include "orders/ui/order_lines_window.h"
 #include "platform/ini/ini_file.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
@@ -124,8 +125,15 @@ TEST(OrderStartTest, OnlyTheOrderWindowOpensOnTheOrderOfTheValue)
     ASSERT_EQ(workers.size(), 1);
     EXPECT_EQ(workers[0]->StartKind(), 4);
     EXPECT_EQ(workers[0]->GetFieldText(15).trimmed(), S("De order van de start"));
-    // The lines come with a later part of the program: said so.
-    EXPECT_TRUE(shown->texts.contains(S(kLinesNotAvailable))) << shown->texts.join(S("|")).toStdString();
+    // The order's lines window opens with it.
+    int linesWindows = 0;
+    for (QMdiSubWindow *sub : window->MdiArea()->subWindowList()) {
+        if (auto *child = qobject_cast<TAlgChldVen *>(sub->widget()); child && !child->IsClosing()) {
+            linesWindows += dynamic_cast<TOrdrTbl *>(child->Werker) != nullptr ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(linesWindows, 1);
+    EXPECT_FALSE(shown->texts.contains(S(kLinesNotAvailable))) << shown->texts.join(S("|")).toStdString();
 
     window.reset();
     Flush();
