@@ -11,7 +11,9 @@
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QClipboard>
 
 #include <stdexcept>
@@ -360,10 +362,29 @@ QStringList TVltMut::AddressLines()
     return lines;
 }
 
-void TVltMut::CopyAddressToClipboard()
+void TVltMut::InitMenu()
 {
+    if (Venster && Venster->Klembord1) {
+        bool present = false;
+        for (QAction *item : Venster->Klembord1->actions()) {
+            present = present || item->data().toInt() == 4;
+        }
+        if (!present) {
+            QAction *item = Venster->Klembord1->addAction(S("NAW naar Klembord"));
+            item->setData(4);
+        }
+    }
+    TAlgMut::InitMenu();
+}
+
+bool TVltMut::ClipboardCommand(int command, bool execute)
+{
+    if (command != 4) {
+        return TAlgMut::ClipboardCommand(command, execute);
+    }
     const QStringList lines = AddressLines();
-    if (!lines.isEmpty()) {
+    if (execute && !lines.isEmpty()) {
         QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
     }
+    return !lines.isEmpty();
 }

@@ -61,7 +61,9 @@ public:
     // "NAW naar Klembord": the lines the clipboard gets; empty when field 3
     // is blank.
     QStringList AddressLines();
-    void CopyAddressToClipboard();
+    // The clipboard menu adds "NAW naar Klembord" (command 4).
+    void InitMenu() override;
+    bool ClipboardCommand(int command, bool execute) override;
 
 private:
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,

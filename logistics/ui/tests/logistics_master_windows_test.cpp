@@ -150,6 +150,8 @@ TEST_F(LogisticsMasterWindowsTest, CurrencyWithItsRatesTab)
     ASSERT_NE(worker, nullptr);
     ASSERT_TRUE(Accepted(worker, 1, S("USD")));
     EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("Dollar"));
+    EXPECT_EQ(worker->AddressLines().value(0), S("840"));
+    EXPECT_TRUE(worker->ClipboardCommand(4, false)); // "NAW naar Klembord"
     TkoersTbl *rates = worker->Rates();
     ASSERT_NE(rates, nullptr);
     EXPECT_EQ(rates->GetCell(TkoersTbl::kDateColumn, 1).trimmed(), S("01-03-2024"));

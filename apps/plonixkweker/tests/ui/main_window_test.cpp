@@ -5,6 +5,7 @@
 
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
+#include "apps/plonixkweker/main_menu.h"
 #include "apps/plonixkweker/main_window.h"
 
 #include "core/command_line.h"
@@ -213,11 +214,21 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     StartWindow();
     EXPECT_FALSE(Action("aVerwerkenBerichten")->isVisible());
     EXPECT_FALSE(Action("aFotos")->isVisible());
-    // The employees window belongs to a part this build does not hold yet;
-    // the relation and company windows are there.
-    QAction *employees = Action("aMedewerkers");
-    EXPECT_FALSE(employees->isEnabled());
-    EXPECT_EQ(employees->toolTip(), S(kNotAvailableInThisBuild));
+    // A window of a part this build does not hold yet is greyed with the
+    // reason; the employee, relation and company windows are there.
+    const TMainActionDef *missing = nullptr;
+    for (const TMainActionDef &definition : MainActions()) {
+        if (definition.kind == TActionKind::Window && !EditClassNamed(definition.workerClass)) {
+            missing = &definition;
+            break;
+        }
+    }
+    ASSERT_NE(missing, nullptr);
+    QAction *greyed = m_window->Action(missing->name);
+    ASSERT_NE(greyed, nullptr);
+    EXPECT_FALSE(greyed->isEnabled()) << missing->name.toStdString();
+    EXPECT_EQ(greyed->toolTip(), S(kNotAvailableInThisBuild));
+    EXPECT_TRUE(Action("aMedewerkers")->isEnabled());
     EXPECT_TRUE(Action("aBedrijfsgegevens")->isEnabled());
     EXPECT_TRUE(Action("aSysteemInstellingen")->isEnabled());
     EXPECT_TRUE(Action("aGebruiktePrinters")->isEnabled());
