@@ -1,0 +1,147 @@
+// The packaging-balance window offscreen: the rows from the window date with
+// the balance before it in the heading and the total in the footer, the
+// running balance while a row changes, read-only rows taken over from
+// orders, and the save of a new row and a changed relation.
+
+#include "logistics/ui/packaging_balance_window.h"
+#include "orders/tests/order_test_support.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+
+#include <QMdiArea>
+
+using namespace orders_test;
+
+namespace {
+
+namespace pc = packaging_columns;
+constexpr int kDC = pc::kFirstQuantity;
+
+class PackagingBalanceWindowTest : public OrdersTest {
+protected:
+    void SetUp() override
+    {
+        OrdersTest::SetUp();
+        Add(S("RELATIE"), { { 1, S("     7") }, { 3, S("Jansen Bloemen") } });
+        Add(S("RELATIE"), { { 1, S("     8") }, { 3, S("De Vries") } });
+        AddRecord("B", 1, "00000000", "B", { { 9, N(25, 6) } }, "beginsaldo");
+        AddRecord("H", 2, "20260302", "H", { { 8, N(30, 6) } }, "huur");
+        AddRecord("O", 3, "20260305", "L", { { 8, N(10, 6) } }, "Levering via order: 41");
+        m_main.resize(1400, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        m_main.closeAllSubWindows();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        OrdersTest::TearDown();
+    }
+    void AddRecord(const char *kind, int number, const char *ymd, const char *mode, std::map<int, QString> fields,
+                   const char *description)
+    {
+        fields[1] = S("001");
+        fields[2] = S(kind);
+        fields[3] = N(number, 6);
+        fields[4] = S(ymd).mid(6, 2) + S("-") + S(ymd).mid(4, 2) + S("-") + S(ymd).mid(2, 2);
+        fields[5] = S(ymd);
+        fields[6] = S(description);
+        fields[7] = S(mode);
+        fields[11] = S("     7");
+        Add(S("DCSALDO"), fields);
+    }
+    TDCSaldo *OpenWindow(const char *date)
+    {
+        QStringList fields;
+        for (int i = 0; i <= 41; ++i) {
+            fields << QString();
+        }
+        fields[1] = S("001");
+        fields[41] = S(date);
+        TAlgChldVen *window = OpenPackagingBalanceWindow(&m_main, nullptr, 0, 0, fields, S("Karren- en platensaldi"));
+        return window != nullptr ? dynamic_cast<TDCSaldo *>(window->Werker) : nullptr;
+    }
+    static bool Type(TDCSaldo &grid, int column, int row, const QString &text, int mode = 1)
+    {
+        grid.CurrentColumn = column;
+        grid.CurrentRow = row;
+        grid.SetCell(column, row, text);
+        int nextColumn = column;
+        int nextRow = row;
+        return grid.CellExit(column, row, mode, nextColumn, nextRow);
+    }
+    QString Footer(TDCSaldo &grid, int column) { return grid.GetCell(column, grid.FooterRow()).trimmed(); }
+
+    QMdiArea m_main;
+};
+
+TEST_F(PackagingBalanceWindowTest, RowsFromTheDateWithHistoryAndFooter)
+{
+    TDCSaldo *grid = OpenWindow("04-03-26");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetCell(pc::kEntry, 1).trimmed(), S("Overgenomen"));
+    EXPECT_EQ(grid->GetCell(pc::kNumberText, 1).trimmed(), S("3"));
+    EXPECT_EQ(grid->GetCell(pc::kRelationName, 1).trimmed(), S("Jansen Bloemen"));
+    EXPECT_TRUE(grid->GetCell(pc::kDescription, 2).trimmed().isEmpty());
+    EXPECT_EQ(Footer(*grid, kDC), S("20"));
+    EXPECT_EQ(Footer(*grid, kDC + 1), S("25"));
+    EXPECT_TRUE(grid->HeadingLabels[0]->GetLeftText().startsWith(
+        S("Saldo van voor 04-03-26 incl. historie:  (DC:  30) - (DC-LB:  25)")))
+        << grid->HeadingLabels[0]->GetLeftText().toStdString();
+    EXPECT_EQ(grid->CurrentColumn, pc::kDate);
+
+    // The row taken over from an order cannot be edited.
+    grid->CurrentRow = 1;
+    grid->CurrentColumn = kDC;
+    grid->EnterCell();
+    EXPECT_FALSE(grid->ColumnEditable(kDC));
+    grid->CurrentRow = 2;
+    grid->EnterCell();
+    EXPECT_TRUE(grid->ColumnEditable(kDC));
+}
+
+TEST_F(PackagingBalanceWindowTest, NewRowKeepsTheRunningBalanceAndIsSaved)
+{
+    TDCSaldo *grid = OpenWindow("04-03-26");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(Type(*grid, pc::kDate, 2, S("06-03-26")));
+    EXPECT_EQ(grid->GetCell(pc::kEntry, 2).trimmed(), S("Handmatig"));
+    EXPECT_EQ(grid->GetCell(pc::kMode, 2).trimmed(), S("H"));
+    ASSERT_TRUE(Type(*grid, pc::kDescription, 2, S("huur maart")));
+    ASSERT_TRUE(Type(*grid, kDC, 2, S("4")));
+    EXPECT_EQ(Footer(*grid, kDC), S("24"));
+    ASSERT_TRUE(Type(*grid, pc::kMode, 2, S("L")));
+    EXPECT_EQ(Footer(*grid, kDC), S("16"));
+    ASSERT_TRUE(Type(*grid, pc::kMode, 2, S("X")));
+    EXPECT_EQ(grid->GetCell(pc::kMode, 2).trimmed(), S("L"));
+    EXPECT_FALSE(Type(*grid, pc::kRelation, 2, S("99")));
+    ASSERT_TRUE(Type(*grid, pc::kRelation, 2, S("8")));
+    EXPECT_EQ(grid->GetCell(pc::kRelationName, 2).trimmed(), S("De Vries"));
+    ASSERT_TRUE(grid->SaveAll());
+    EXPECT_EQ(Count(S("DCSALDO")), 4);
+
+    TDCSaldo *again = OpenWindow("04-03-26");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetCell(pc::kDescription, 2).trimmed(), S("huur maart"));
+    EXPECT_EQ(again->GetCell(pc::kRelation, 2).trimmed(), S("8"));
+    EXPECT_FALSE(again->GetCell(pc::kNumber, 2).trimmed().isEmpty());
+    EXPECT_EQ(Footer(*again, kDC), S("16"));
+}
+
+TEST_F(PackagingBalanceWindowTest, OpeningBalancesWithoutDateAndMode)
+{
+    TDCSaldo *grid = OpenWindow("00-00-00");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetCell(pc::kDescription, 1).trimmed(), S("beginsaldo"));
+    EXPECT_TRUE(grid->GetCell(pc::kDescription, 2).trimmed().isEmpty());
+    EXPECT_EQ(grid->CurrentColumn, kDC);
+    EXPECT_TRUE(grid->HeaderText().isEmpty());
+    grid->CurrentRow = 1;
+    grid->CurrentColumn = pc::kMode;
+    grid->EnterCell();
+    EXPECT_FALSE(grid->ColumnEditable(pc::kMode));
+}
+
+} // namespace
