@@ -127,9 +127,18 @@ void TRitMut::LoadRecord(TDbfTb &table)
     if (lots != nullptr && lots->Modified && !lots->MayLeave()) {
         return;
     }
+    const QString dateKey = GetFieldText(t::kDate);
+    const QString dateText = GetFieldText(t::kDateText);
+    const QString weekday = GetFieldText(rf::kWeekday);
     TAlgMut::LoadRecord(table);
     if (Model().CurrentKey()[0].trimmed().isEmpty()) {
-        return; // held by another workstation
+        // Held by another workstation: the date stays, the number is refused.
+        SetFieldText(t::kDate, dateKey);
+        SetFieldText(t::kDateText, dateText);
+        SetFieldText(rf::kWeekday, weekday);
+        m_loadedDateKey.clear();
+        m_loadedNumber.clear();
+        return;
     }
     m_loadedDateKey = GetFieldText(t::kDate);
     m_loadedNumber = GetFieldText(t::kNumber);

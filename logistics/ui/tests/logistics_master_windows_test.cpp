@@ -144,6 +144,7 @@ TEST_F(LogisticsMasterWindowsTest, EmployeeNumberAndMailSwitches)
 TEST_F(LogisticsMasterWindowsTest, CurrencyWithItsRatesTab)
 {
     Add(S("VALUTA"), { { 1, S("USD") }, { 2, S("Dollar") }, { 3, S("840") } });
+    Add(S("VALUTA"), { { 1, S("GBP") }, { 2, S("Pond") }, { 3, S("826") } });
     Add(S("KOERS"), { { 1, S("USD") }, { 2, S("20240101") }, { 3, S("      1.10000000") }, { 5, S("01-01-2024") } });
     Add(S("KOERS"), { { 1, S("USD") }, { 2, S("20240301") }, { 3, S("      1.20000000") }, { 5, S("01-03-2024") } });
     auto *worker = OpenWindow<TVltMut>(TableIdVALUTA, 3);
@@ -173,6 +174,13 @@ TEST_F(LogisticsMasterWindowsTest, CurrencyWithItsRatesTab)
     ASSERT_TRUE(Accepted(worker, 1, S("EUR")));
     EXPECT_EQ(worker->GetFieldDescription(1), S("(nieuw valuta)"));
     EXPECT_EQ(worker->GetFieldText(2).trimmed(), QString());
+
+    // Rates another workstation holds keep their currency out of the window.
+    const int elsewhere = NewLockWindowId();
+    ASSERT_TRUE(LockTableItem(elsewhere, S("VAL-KOERS:GBP"), kLockAcquire, false));
+    EXPECT_FALSE(Accepted(worker, 1, S("GBP")));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), QString());
+    LockTableItem(elsewhere, QString(), kLockReleaseAll, false);
 }
 
 TEST_F(LogisticsMasterWindowsTest, TripGetsNextNumberMeansCapacityAndIsStored)
@@ -207,6 +215,16 @@ TEST_F(LogisticsMasterWindowsTest, TripGetsNextNumberMeansCapacityAndIsStored)
     SaveFrom(worker, 8);
     EXPECT_EQ(Row(S("RIT"), { S("20240506"), S("  4") }, { 3, 5, 6, 7, 8, 10, 12 }),
         S("06-05-24|101|VR1|J|20|0.00|N"));
+
+    // A trip another workstation holds is not taken in; a free one is.
+    const int elsewhere = NewLockWindowId();
+    ASSERT_TRUE(LockTableItem(elsewhere, S("RIT:20240506  1"), kLockAcquire, false));
+    ASSERT_TRUE(Accepted(worker, 3, S("06-05-24")));
+    EXPECT_FALSE(Accepted(worker, 2, S("1")));
+    ASSERT_TRUE(Accepted(worker, 2, S("4")));
+    EXPECT_EQ(worker->GetFieldText(5).trimmed(), S("101"));
+    EXPECT_EQ(worker->GetFieldDescription(5), S("Transport Westland"));
+    LockTableItem(elsewhere, QString(), kLockReleaseAll, false);
 }
 
 TEST_F(LogisticsMasterWindowsTest, StandardTripOfAWeekdayAndTheRegistry)
