@@ -52,13 +52,16 @@ void ReportJobMissing(TLinesJobKind kind)
     QString text;
     switch (kind) {
     case TLinesJobKind::Stickers:
-        text = S("Het afdrukken van RAK-stickers is in deze versie nog niet beschikbaar. Er is niets gewijzigd.");
+        text = S("Het afdrukken van RAK-stickers is in deze versie nog niet beschikbaar. Er is "
+                 "niets gewijzigd.");
         break;
     case TLinesJobKind::PickList:
-        text = S("Het afdrukken van de raaplijst is in deze versie nog niet beschikbaar. Er is niets gewijzigd.");
+        text = S("Het afdrukken van de raaplijst is in deze versie nog niet beschikbaar. Er is "
+                 "niets gewijzigd.");
         break;
     default:
-        text = S("Het afdrukken en verzenden van aanvoerbrieven is in deze versie nog niet beschikbaar. Er is niets "
+        text = S("Het afdrukken en verzenden van aanvoerbrieven is in deze versie nog niet "
+                 "beschikbaar. Er is niets "
                  "gewijzigd.");
         break;
     }
@@ -74,7 +77,8 @@ bool JobAvailable(TLinesJobKind kind)
     return false;
 }
 
-TLinesJob JobOf(TOrderLinesModel &model, TLinesWindowActions &window, TLinesJobKind kind, int selection)
+TLinesJob JobOf(
+    TOrderLinesModel &model, TLinesWindowActions &window, TLinesJobKind kind, int selection)
 {
     TLinesJob job;
     job.kind = kind;
@@ -108,13 +112,12 @@ void StoreCartTotals(TOrderLinesModel &model)
     }
     const TOrderLineTotals &totals = model.Totals();
     SetOrderCartTotals(tables.GetTable(TableIdORDER), model.Company(), model.OrderNumber(),
-                       int(RoundToInteger(totals.carts)), int(RoundToInteger(totals.layers)),
-                       int(RoundToInteger(totals.thirdCount)));
+        int(RoundToInteger(totals.carts)), int(RoundToInteger(totals.layers)),
+        int(RoundToInteger(totals.thirdCount)));
 }
 
 // Runs the action and always re-enters the cell afterwards.
-template <class F>
-void WithCell(TLinesWindowActions &window, F action)
+template <class F> void WithCell(TLinesWindowActions &window, F action)
 {
     try {
         action();
@@ -133,14 +136,15 @@ TLinesJobHook &DeliveryNoteJobHook()
     return hook;
 }
 
-QString PrintLogLine(const QString &company, const QString &orderNumber, const QString &oneLetterSwitch,
-                     const QString &printAndQueueSwitch)
+QString PrintLogLine(const QString &company, const QString &orderNumber,
+    const QString &oneLetterSwitch, const QString &printAndQueueSwitch)
 {
-    return S("Afdrukken AVBrf order: ") + company + orderNumber + S(" - EK1B:") + oneLetterSwitch + S(" - KZNP:")
-           + printAndQueueSwitch;
+    return S("Afdrukken AVBrf order: ") + company + orderNumber + S(" - EK1B:") + oneLetterSwitch
+        + S(" - KZNP:") + printAndQueueSwitch;
 }
 
-void WeekOfOrderDate(const QString &orderDateYmd, const QString &orderDate, QDate &monday, QDate &sunday)
+void WeekOfOrderDate(
+    const QString &orderDateYmd, const QString &orderDate, QDate &monday, QDate &sunday)
 {
     QDate date = QDate::fromString(orderDateYmd.trimmed(), S("yyyyMMdd"));
     if (!date.isValid()) {
@@ -177,8 +181,8 @@ bool PrintOrderDeliveryNotes(TOrderLinesModel &model, TLinesWindowActions &windo
     if (!JobAvailable(TLinesJobKind::Print)) {
         return false;
     }
-    AppendProcessingLog(
-        PrintLogLine(model.Company(), model.OrderNumber(), window.oneLetterSwitch, window.printAndQueueSwitch));
+    AppendProcessingLog(PrintLogLine(
+        model.Company(), model.OrderNumber(), window.oneLetterSwitch, window.printAndQueueSwitch));
     RunJob(model, window, TLinesJobKind::Print, selection);
     if (window.notifyOwner) {
         window.notifyOwner(10);
@@ -205,9 +209,11 @@ bool DeleteLineButtonClick(TOrderLinesModel &model, TLinesWindowActions &window,
     try {
         TOrderLine line = model.Rows().Read(row);
         bool go = true;
-        if (!line.Trimmed(lf::kLetterPrinted).isEmpty() || !line.Trimmed(lf::kSendStatus).isEmpty()) {
+        if (!line.Trimmed(lf::kLetterPrinted).isEmpty()
+            || !line.Trimmed(lf::kSendStatus).isEmpty()) {
             if (!model.SendLineDeleteMessage(row)) {
-                go = Yes(window.owner, S("Verwijderbericht is niet verstuurd. Wilt u de regel toch wissen?"), 2);
+                go = Yes(window.owner,
+                    S("Verwijderbericht is niet verstuurd. Wilt u de regel toch wissen?"), 2);
             }
             line = model.Rows().Read(row);
         }
@@ -247,8 +253,8 @@ void ResendButtonClick(TOrderLinesModel &model, TLinesWindowActions &window)
     if (model.WindowStatus() != QLatin1String("Z")) {
         if (TheMessageLogger) {
             TheMessageLogger->AddMessage(
-                S("Opnieuw klaarzetten EAB niet mogelijk. Deze order is (nog) niet gewijzigd."), QStringList(), true,
-                10);
+                S("Opnieuw klaarzetten EAB niet mogelijk. Deze order is (nog) niet gewijzigd."),
+                QStringList(), true, 10);
         }
         return;
     }
@@ -306,18 +312,20 @@ bool PrintPickingList(TOrderLinesModel &model, TLinesWindowActions &window, int 
 void ForecastButtonClick(TOrderLinesModel &model, TLinesWindowActions &window, int row)
 {
     if (!window.openForecast) {
-        ShowGlyphMessage(2, S("Het venster Verkoopprognose is in deze versie nog niet beschikbaar."), QStringList(),
-                         10);
+        ShowGlyphMessage(2,
+            S("Het venster Verkoopprognose is in deze versie nog niet beschikbaar."), QStringList(),
+            10);
         return;
     }
     Call(window.leaveCell);
     WithCell(window, [&] {
         QDate monday;
         QDate sunday;
-        WeekOfOrderDate(model.HeaderField(of::kOrderDateYmd), model.HeaderField(of::kOrderDate), monday, sunday);
+        WeekOfOrderDate(model.HeaderField(of::kOrderDateYmd), model.HeaderField(of::kOrderDate),
+            monday, sunday);
         if (window.openForecast) {
-            window.openForecast(model.HeaderField(of::kBuyer), model.Rows().Read(row).Get(lf::kProduct), monday,
-                                sunday);
+            window.openForecast(model.HeaderField(of::kBuyer),
+                model.Rows().Read(row).Get(lf::kProduct), monday, sunday);
         }
     });
 }
@@ -333,8 +341,8 @@ void DeleteOrder(TOrderLinesModel &model, TLinesWindowActions &window)
     if (answer == kChoiceFirst) {
         TDbList tables;
         if (OpenDbfTbls(nullptr, { TableIdORDREG }, false, tables)) {
-            CreateOrderDeleteMessages(window.owner, tables.GetTable(TableIdORDREG), model.OrderKey(),
-                                      IsDirectSale(model.SalesMethod()));
+            CreateOrderDeleteMessages(window.owner, tables.GetTable(TableIdORDREG),
+                model.OrderKey(), IsDirectSale(model.SalesMethod()));
         }
         model.DeleteAll();
         model.Modified = false;

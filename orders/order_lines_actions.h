@@ -77,7 +77,8 @@ struct TLinesWindowActions {
     std::function<void()> openCartLoading;
     std::function<void()> openTrolleyNumbers;
     std::function<void(int searchCode)> openPrinterSelection; // 999 print, 998 pick list
-    std::function<void(const QString &buyer, const QString &product, const QDate &from, const QDate &to)>
+    std::function<void(
+        const QString &buyer, const QString &product, const QDate &from, const QDate &to)>
         openForecast;
     // The framework's Esc (asks to keep changes when modified); true when
     // the window closed.
@@ -89,12 +90,13 @@ struct TLinesWindowActions {
 };
 
 // The text for VERW.LOG when the delivery notes of an order are printed.
-QString PrintLogLine(const QString &company, const QString &orderNumber, const QString &oneLetterSwitch,
-                     const QString &printAndQueueSwitch);
+QString PrintLogLine(const QString &company, const QString &orderNumber,
+    const QString &oneLetterSwitch, const QString &printAndQueueSwitch);
 
 // The Monday and Sunday of the week holding the order date (OIODTM,
 // yyyymmdd; else OODTM, dd-mm-yy); invalid dates when neither can be read.
-void WeekOfOrderDate(const QString &orderDateYmd, const QString &orderDate, QDate &monday, QDate &sunday);
+void WeekOfOrderDate(
+    const QString &orderDateYmd, const QString &orderDate, QDate &monday, QDate &sunday);
 
 // "&Afdrukken": save, trolley numbers with PAKKET 33, then print at once or
 // (PAKKET 54) the printer selection first.

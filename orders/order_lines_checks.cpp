@@ -73,7 +73,8 @@ bool IsAuctionGroupRequired(const QString &salesMethod, const QString &auctionCo
     return salesMethod == QLatin1String("KLK") || salesMethod == QLatin1String("KBK");
 }
 
-void CheckLine(const TLineCheckContext &context, TOrderLine &line, int rowNumber, TLineCheckState &state)
+void CheckLine(
+    const TLineCheckContext &context, TOrderLine &line, int rowNumber, TLineCheckState &state)
 {
     const QString kind = line.Kind();
     if (!line.IsFilled() || kind == QLatin1String("T") || kind == QLatin1String("F")) {
@@ -82,7 +83,9 @@ void CheckLine(const TLineCheckContext &context, TOrderLine &line, int rowNumber
     }
     bool faulty = false;
     bool lineError = false;
-    const auto text = [rowNumber](const QString &format) { return QString(format).replace(S("%d"), QString::number(rowNumber)); };
+    const auto text = [rowNumber](const QString &format) {
+        return QString(format).replace(S("%d"), QString::number(rowNumber));
+    };
     const auto error = [&](const QString &format, bool mark = true) {
         state.messages << text(format);
         state.error = true;
@@ -112,29 +115,36 @@ void CheckLine(const TLineCheckContext &context, TOrderLine &line, int rowNumber
             error(S("Regel %d - Fout: Geen fustcode opgegeven."));
         }
         if (line.Trimmed(lf::kVbnProductGroup).isEmpty() && kind != QLatin1String("D")) {
-            error(S("Regel %d - Fout: VBN-nummer of VBN-productgroep is onbekend bij dit product."));
+            error(
+                S("Regel %d - Fout: VBN-nummer of VBN-productgroep is onbekend bij dit product."));
         }
-        if (context.missingMandatorySort && !lineError && !kind.isEmpty() && kind != QLatin1String("D")) {
+        if (context.missingMandatorySort && !lineError && !kind.isEmpty()
+            && kind != QLatin1String("D")) {
             const QString missing = context.missingMandatorySort(line);
             if (!missing.isEmpty()) {
-                error(S("Regel %d - Fout: Sorteringskenmerk ") + missing.trimmed() + S(" is niet opgegeven."));
+                error(S("Regel %d - Fout: Sorteringskenmerk ") + missing.trimmed()
+                    + S(" is niet opgegeven."));
             }
         }
         if (kind == QLatin1String("P") && fh && direct && line.Number(lf::kCarts) > 1 + 0.0001) {
             state.error = true;
-            if (!line.Trimmed(lf::kPackagesPerLayer).isEmpty() && !line.Trimmed(lf::kLayersPerCart).isEmpty()) {
-                state.messages << text(S("Regel %d - Fout: Bij Flora Holland DC Veilen mag de monsterpartij maximaal "
-                                         "maar 1 kar zijn. (wel GP)"));
+            if (!line.Trimmed(lf::kPackagesPerLayer).isEmpty()
+                && !line.Trimmed(lf::kLayersPerCart).isEmpty()) {
+                state.messages << text(
+                    S("Regel %d - Fout: Bij Flora Holland DC Veilen mag de monsterpartij maximaal "
+                      "maar 1 kar zijn. (wel GP)"));
             }
         }
         if (line.Trimmed(lf::kLargeLot) != QLatin1String("J") && fh && direct) {
             error(S("Regel %d - Fout: Flora Holland DC Veilen altijd een grote partij."), false);
         }
         if (state.previousLargeLot && Rounded(line.Number(lf::kCarts)) == 0) {
-            error(S("Regel %d - Fout: 0 karren op een regel na een GP of GP+ regel is niet toegestaan."));
+            error(S("Regel %d - Fout: 0 karren op een regel na een GP of GP+ regel is niet "
+                    "toegestaan."));
         }
         const qint64 carts = Rounded(line.Number(lf::kCarts));
-        const qint64 perCart = Rounded(line.Number(lf::kPackagesPerLayer) * line.Number(lf::kLayersPerCart));
+        const qint64 perCart
+            = Rounded(line.Number(lf::kPackagesPerLayer) * line.Number(lf::kLayersPerCart));
         const qint64 packages = Rounded(line.Number(lf::kPackages));
         if (carts * perCart < packages && carts != 0 && !context.cartCapacityCheckOff) {
             error(S("Regel %d - Fout: Aantal fusten groter dan maximaal op de kar(ren) past."));
@@ -153,7 +163,8 @@ void CheckLine(const TLineCheckContext &context, TOrderLine &line, int rowNumber
     }
     // 14
     if (!line.Trimmed(lf::kPhoto).isEmpty() && context.photoNeedsCompanyEan) {
-        error(S("Regel %d - Fout: Foto is opgegeven, maar er is geen EAN-nummer bij bedrijfsgegevens ingevuld."));
+        error(S("Regel %d - Fout: Foto is opgegeven, maar er is geen EAN-nummer bij "
+                "bedrijfsgegevens ingevuld."));
     }
     // 15
     if (clock || direct) {
@@ -182,32 +193,37 @@ TLineCheckContext LineCheckContextOf(TOrderLinesModel &model, TDbList *tables, i
     context.auctionCode = model.AuctionCode();
     context.isTemplate = model.IsTemplate();
     context.buyerOrderedCheck = context.auctionCode == QLatin1String("VBA   ")
-                                && (IsMediationSale(context.salesMethod) || IsBoxSale(context.salesMethod));
+        && (IsMediationSale(context.salesMethod) || IsBoxSale(context.salesMethod));
     context.priceCheckOff = model.Setup().PackageSwitch(28);
     auto own = std::make_shared<TCheckTables>(tables);
     if (TDbfTb *settings = own->Get(TableIdINSTEL)) {
-        context.cartCapacityCheckOff = GetSystemSetting(settings, 78).trimmed() == QLatin1String("J");
+        context.cartCapacityCheckOff
+            = GetSystemSetting(settings, 78).trimmed() == QLatin1String("J");
     }
     if (model.Setup().PackageSwitch(9)) {
-        context.photoNeedsCompanyEan = GetCompanyEan(own->Get(TableIdBEDRF), model.Company()).trimmed().isEmpty();
+        context.photoNeedsCompanyEan
+            = GetCompanyEan(own->Get(TableIdBEDRF), model.Company()).trimmed().isEmpty();
     }
     if (mode == 1) {
-        const QString field24
-            = GetAuctionCentreField24(own->Get(TableIdLOCATIE), model.AuctionCode(), model.AuctionLocation());
+        const QString field24 = GetAuctionCentreField24(
+            own->Get(TableIdLOCATIE), model.AuctionCode(), model.AuctionLocation());
         const QString company = model.Company();
         const QString orderNumber = model.OrderNumber();
-        context.missingMandatorySort = [own, field24, company, orderNumber](const TOrderLine &line) {
+        context.missingMandatorySort = [own, field24, company, orderNumber](
+                                           const TOrderLine &line) {
             QStringList values;
             QStringList codes;
-            const std::array<QString, 4> lineValues { line.Get(lf::kSortValue1), line.Get(lf::kSortValue1 + 1),
-                                                      line.Get(lf::kSortValue1 + 2), line.Get(lf::kSortValue1 + 3) };
-            CollectOrderLineSortValues(own->Get(TableIdORDSORT), own->Get(TableIdPRDSRT), own->Get(TableIdPROD),
-                                       &values, &codes, false, field24, orderNumber, company, line.summary,
-                                       lineValues, line.Get(lf::kProduct), line.Get(lf::kLineNumber),
-                                       line.Get(lf::kOrderKey));
+            const std::array<QString, 4> lineValues { line.Get(lf::kSortValue1),
+                line.Get(lf::kSortValue1 + 1), line.Get(lf::kSortValue1 + 2),
+                line.Get(lf::kSortValue1 + 3) };
+            CollectOrderLineSortValues(own->Get(TableIdORDSORT), own->Get(TableIdPRDSRT),
+                own->Get(TableIdPROD), &values, &codes, false, field24, orderNumber, company,
+                line.summary, lineValues, line.Get(lf::kProduct), line.Get(lf::kLineNumber),
+                line.Get(lf::kOrderKey));
             const QString vbn = GetProductVbnCode(own->Get(TableIdPROD), line.Get(lf::kProduct));
             QString missing;
-            if (!CheckMandatoryVbnSortCodes(own->Get(TableIdVBNSCD), nullptr, vbn, &codes, &values, missing)) {
+            if (!CheckMandatoryVbnSortCodes(
+                    own->Get(TableIdVBNSCD), nullptr, vbn, &codes, &values, missing)) {
                 return missing;
             }
             return QString();
@@ -238,15 +254,16 @@ bool RunPreSendChecks(TOrderLinesModel &model, TDbList *tables, int mode)
     }
     if (state.error || state.warning) {
         ShowGlyphMessage(state.error ? 3 : 2,
-                         S("Er zijn één of meerdere regel(s) met waarschuwingen/fouten aangetroffen."), state.messages,
-                         0);
+            S("Er zijn één of meerdere regel(s) met waarschuwingen/fouten aangetroffen."),
+            state.messages, 0);
     }
     if (state.error) {
         return false;
     }
     if (state.warning) {
-        return AskYesNo(nullptr, 2, S("Regel(s) met waarschuwingen aangetroffen"), S("Wilt u doorgaan?"), 1)
-               == kChoiceFirst;
+        return AskYesNo(nullptr, 2, S("Regel(s) met waarschuwingen aangetroffen"),
+                   S("Wilt u doorgaan?"), 1)
+            == kChoiceFirst;
     }
     return true;
 }

@@ -52,7 +52,8 @@ bool IsAuctionGroupRequired(const QString &salesMethod, const QString &auctionCo
 
 // Checks one row: appends its messages, sets the flags (never clears them)
 // and writes ORKLR into the line. Does not touch previousLargeLot.
-void CheckLine(const TLineCheckContext &context, TOrderLine &line, int rowNumber, TLineCheckState &state);
+void CheckLine(
+    const TLineCheckContext &context, TOrderLine &line, int rowNumber, TLineCheckState &state);
 
 // The context of the model's order; `tables` are the caller's open tables
 // (a table it does not hold is opened for the call). Mode 1 checks the

@@ -89,8 +89,9 @@ bool KeepsStoredPrice(const QString &method, const QString &auctionCode)
     }
     // At VRM these methods take the window's price.
     if (auctionCode == QLatin1String("VRM   ")
-        && (method == QLatin1String("BB2") || method == QLatin1String("BB5") || method == QLatin1String("BX2")
-            || method == QLatin1String("BX5") || method == QLatin1String("KLS"))) {
+        && (method == QLatin1String("BB2") || method == QLatin1String("BB5")
+            || method == QLatin1String("BX2") || method == QLatin1String("BX5")
+            || method == QLatin1String("KLS"))) {
         return false;
     }
     return true;
@@ -140,7 +141,8 @@ void SaveLine(TSaveRun &run, TOrderLine &row, int rowNumber)
     if (row.Trimmed(lf::kLineNumber).isEmpty()) {
         row.Set(lf::kLineNumber, NextLineNumber(lines, orderKey));
     } else {
-        row.Set(lf::kLineNumber, RightIn(row.Get(lf::kLineNumber), lines.FieldSize(lf::kLineNumber)));
+        row.Set(
+            lf::kLineNumber, RightIn(row.Get(lf::kLineNumber), lines.FieldSize(lf::kLineNumber)));
     }
     if (run.renumber || !model.Setup().PackageSwitch(27)) {
         row.Set(lf::kPosition, RightIn(QString::number(rowNumber), lines.FieldSize(lf::kPosition)));
@@ -174,15 +176,18 @@ void SaveLine(TSaveRun &run, TOrderLine &row, int rowNumber)
         }
     }
     if (model.IsTemplate()) {
-        record.Put(lf::kTemplateKey, model.HeaderField(of::kCompany) + model.HeaderField(of::kAuctionCentre)
-                                         + model.HeaderField(of::kCompanyLocation) + model.HeaderField(of::kCartType));
+        record.Put(lf::kTemplateKey,
+            model.HeaderField(of::kCompany) + model.HeaderField(of::kAuctionCentre)
+                + model.HeaderField(of::kCompanyLocation) + model.HeaderField(of::kCartType));
     } else {
         record.Put(lf::kTemplateKey, QString());
     }
-    record.Put(lf::kAmount, OrderLineNumberText(lf::kAmount, row.Number(lf::kUnitPrice) * row.Number(lf::kTotalUnits), 2));
+    record.Put(lf::kAmount,
+        OrderLineNumberText(
+            lf::kAmount, row.Number(lf::kUnitPrice) * row.Number(lf::kTotalUnits), 2));
     const QString date = model.HeaderField(of::kDeliveryDateYmd).trimmed();
     record.Put(lf::kDeliveryStamp,
-               (date.isEmpty() ? S("00000000") : date) + TimeDigits(model.HeaderField(of::kDeliveryTime)));
+        (date.isEmpty() ? S("00000000") : date) + TimeDigits(model.HeaderField(of::kDeliveryTime)));
     record.Put(lf::kVbnCode, GetProductVbnCode(run.tables.Get(TableIdPROD), row.Get(lf::kProduct)));
     for (int f : { lf::kDelivered, lf::kDecorum }) {
         if (record.Get(f).trimmed().isEmpty()) {
@@ -233,13 +238,15 @@ void SaveLine(TSaveRun &run, TOrderLine &row, int rowNumber)
     if (run.mode != 3) {
         QStringList values;
         QStringList codes;
-        const std::array<QString, 4> lineValues { row.Get(lf::kSortValue1), row.Get(lf::kSortValue1 + 1),
-                                                  row.Get(lf::kSortValue1 + 2), row.Get(lf::kSortValue1 + 3) };
-        CollectOrderLineSortValues(
-            run.tables.Get(TableIdORDSORT), run.tables.Get(TableIdPRDSRT), run.tables.Get(TableIdPROD), &values,
-            &codes, true,
-            GetAuctionCentreField24(run.tables.Get(TableIdLOCATIE), model.AuctionCode(), model.AuctionLocation()),
-            orderNumber, company, row.summary, lineValues, row.Get(lf::kProduct), row.Get(lf::kLineNumber), orderKey);
+        const std::array<QString, 4> lineValues { row.Get(lf::kSortValue1),
+            row.Get(lf::kSortValue1 + 1), row.Get(lf::kSortValue1 + 2),
+            row.Get(lf::kSortValue1 + 3) };
+        CollectOrderLineSortValues(run.tables.Get(TableIdORDSORT), run.tables.Get(TableIdPRDSRT),
+            run.tables.Get(TableIdPROD), &values, &codes, true,
+            GetAuctionCentreField24(
+                run.tables.Get(TableIdLOCATIE), model.AuctionCode(), model.AuctionLocation()),
+            orderNumber, company, row.summary, lineValues, row.Get(lf::kProduct),
+            row.Get(lf::kLineNumber), orderKey);
     }
     run.saved << row.Get(lf::kLineNumber);
     for (QString &entry : run.previous) {
@@ -312,7 +319,8 @@ QString NextLineNumber(TDbfTb &lines, const QString &orderKey)
         // holds the highest number, but every one is looked at so that a
         // number typed out of its width does not hide a higher one.
         for (; !lines.Eof() && lines.GetFieldPadded(lf::kOrderKey) == orderKey; lines.Next()) {
-            highest = std::max<qint64>(highest, RoundToInteger(TextToFloat(lines.GetFieldPadded(lf::kLineNumber))));
+            highest = std::max<qint64>(
+                highest, RoundToInteger(TextToFloat(lines.GetFieldPadded(lf::kLineNumber))));
         }
     }
     return RightIn(QString::number(highest + 1), width);
@@ -352,7 +360,7 @@ bool StoreOrderLines(TOrderLinesModel &model, TDbList *tables, int mode)
         for (const auto &[trip, limit] : state.limit) {
             (void)limit;
             const double load = (state.load.count(trip) != 0 ? state.load.at(trip) : 0)
-                                + (state.passLoad.count(trip) != 0 ? state.passLoad.at(trip) : 0);
+                + (state.passLoad.count(trip) != 0 ? state.passLoad.at(trip) : 0);
             SetTripLoad(trips, tripDate, trip, load);
         }
     }
@@ -400,9 +408,10 @@ bool StoreOrderLines(TOrderLinesModel &model, TDbList *tables, int mode)
         cart.layers = figures.layers;
         cart.packages = line.Number(lf::kPackages);
         cart.registrationCode = line.Get(lf::kRegistrationCode);
-        cart.kind = line.Kind() == QLatin1String("P") && line.Trimmed(lf::kDelivery) == QLatin1String("D")
-                        ? S("P+D")
-                        : line.Kind();
+        cart.kind
+            = line.Kind() == QLatin1String("P") && line.Trimmed(lf::kDelivery) == QLatin1String("D")
+            ? S("P+D")
+            : line.Kind();
         cart.position = line.Get(lf::kPosition);
         cart.lineNumber = line.Get(lf::kLineNumber);
         cart.orderNumber = model.OrderNumber();
@@ -415,15 +424,16 @@ bool StoreOrderLines(TOrderLinesModel &model, TDbList *tables, int mode)
             codes << line.Get(lf::kSortCode1 + i);
             values << line.Get(lf::kSortValue1 + i);
         }
-        StoreOrderLineSortValues(sorts, model.Company(), model.OrderNumber(), values, codes,
-                                 line.Get(lf::kLineNumber));
+        StoreOrderLineSortValues(
+            sorts, model.Company(), model.OrderNumber(), values, codes, line.Get(lf::kLineNumber));
     }
 
     model.Modified = false;
     const TOrderLineTotals &totals = model.Totals();
     if (TDbfTb *orders = own.Get(TableIdORDER)) {
-        SetOrderCartTotals(orders, model.Company(), model.OrderNumber(), int(RoundToInteger(totals.carts)),
-                           int(RoundToInteger(totals.layers)), int(RoundToInteger(totals.thirdCount)));
+        SetOrderCartTotals(orders, model.Company(), model.OrderNumber(),
+            int(RoundToInteger(totals.carts)), int(RoundToInteger(totals.layers)),
+            int(RoundToInteger(totals.thirdCount)));
     }
     return true;
 }
@@ -436,7 +446,8 @@ bool CheckAndSaveLines(TOrderLinesModel &model, TDbList *tables, int mode)
         }
         return StoreOrderLines(model, tables, mode);
     } catch (const std::exception &error) {
-        const QString text = S("De volgende fout is opgetreden: ") + QString::fromLocal8Bit(error.what());
+        const QString text
+            = S("De volgende fout is opgetreden: ") + QString::fromLocal8Bit(error.what());
         // A failed save is an error: shown in red, not in the green window
         // of a plain message.
         ShowGlyphMessage(3, text, QStringList(), 10);

@@ -2,13 +2,12 @@
 // storing of the lines with their sort characteristics, cart loading and the
 // order's totals, two workstations on one order, and the window's actions.
 
+#include "core/tables/locks_counters.h"
 #include "orders/order_lines_actions.h"
 #include "orders/order_lines_checks.h"
 #include "orders/order_lines_model.h"
 #include "orders/order_lines_save.h"
 #include "orders/tests/order_test_support.h"
-
-#include "core/tables/locks_counters.h"
 
 using namespace orders_test;
 using namespace order_lines;
@@ -52,119 +51,127 @@ struct CheckCase {
 TEST(OrderLineChecks, EachCheckWithItsText)
 {
     const auto set = [](int field, const char *value) {
-        return [field, value](TOrderLine &l, TLineCheckContext &, TLineCheckState &) { l.Set(field, S(value)); };
+        return [field, value](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
+            l.Set(field, S(value));
+        };
     };
     const std::vector<CheckCase> cases = {
         { "good", "KLK", "FH    ", nullptr, {}, false, false, "G" },
         { "1 kind", "KLK", "FH    ", set(lf::kKind, " "),
-          { S("Regel 3 - Fout: Geen regelsoort opgegeven.") }, true, false, "F" },
+            { S("Regel 3 - Fout: Geen regelsoort opgegeven.") }, true, false, "F" },
         { "3 units per package", "KLK", "FH    ", set(lf::kUnitsPerPackage, "0.00001"),
-          { S("Regel 3 - Fout: Geen stuks per fust (St/Fu) opgegeven.") }, true, false, "F" },
+            { S("Regel 3 - Fout: Geen stuks per fust (St/Fu) opgegeven.") }, true, false, "F" },
         { "4 packaging", "KLK", "FH    ", set(lf::kPackaging, "    "),
-          { S("Regel 3 - Fout: Geen fustcode opgegeven.") }, true, false, "F" },
+            { S("Regel 3 - Fout: Geen fustcode opgegeven.") }, true, false, "F" },
         { "5 VBN group", "KLK", "FH    ", set(lf::kVbnProductGroup, ""),
-          { S("Regel 3 - Fout: VBN-nummer of VBN-productgroep is onbekend bij dit product.") }, true, false, "F" },
+            { S("Regel 3 - Fout: VBN-nummer of VBN-productgroep is onbekend bij dit product.") },
+            true, false, "F" },
         { "5 not for a D line", "KLK", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
-              l.Set(lf::kKind, S("D"));
-              l.Set(lf::kVbnProductGroup, QString());
-          },
-          {}, false, false, "G" },
+            [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
+                l.Set(lf::kKind, S("D"));
+                l.Set(lf::kVbnProductGroup, QString());
+            },
+            {}, false, false, "G" },
         { "6 mandatory sort", "KLK", "FH    ",
-          [](TOrderLine &, TLineCheckContext &c, TLineCheckState &) {
-              c.missingMandatorySort = [](const TOrderLine &) { return S("S20"); };
-          },
-          { S("Regel 3 - Fout: Sorteringskenmerk S20 is niet opgegeven.") }, true, false, "F" },
+            [](TOrderLine &, TLineCheckContext &c, TLineCheckState &) {
+                c.missingMandatorySort = [](const TOrderLine &) { return S("S20"); };
+            },
+            { S("Regel 3 - Fout: Sorteringskenmerk S20 is niet opgegeven.") }, true, false, "F" },
         { "6 not after an earlier error", "KLK", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
-              l.Set(lf::kPackaging, QString());
-              c.missingMandatorySort = [](const TOrderLine &) { return S("S20"); };
-          },
-          { S("Regel 3 - Fout: Geen fustcode opgegeven.") }, true, false, "F" },
+            [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
+                l.Set(lf::kPackaging, QString());
+                c.missingMandatorySort = [](const TOrderLine &) { return S("S20"); };
+            },
+            { S("Regel 3 - Fout: Geen fustcode opgegeven.") }, true, false, "F" },
         { "7 sample lot of two carts at FH direct", "DV ", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
-              l.Set(lf::kCarts, S("  2"));
-              l.Set(lf::kPackages, S("     40"));
-              l.Set(lf::kLargeLot, S("J"));
-          },
-          { S("Regel 3 - Fout: Bij Flora Holland DC Veilen mag de monsterpartij maximaal maar 1 kar zijn. (wel GP)") },
-          true, false, "G" },
+            [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
+                l.Set(lf::kCarts, S("  2"));
+                l.Set(lf::kPackages, S("     40"));
+                l.Set(lf::kLargeLot, S("J"));
+            },
+            { S("Regel 3 - Fout: Bij Flora Holland DC Veilen mag de monsterpartij maximaal maar 1 "
+                "kar zijn. (wel GP)") },
+            true, false, "G" },
         { "8 FH direct always a large lot", "DV ", "FH    ", nullptr,
-          { S("Regel 3 - Fout: Flora Holland DC Veilen altijd een grote partij.") }, true, false, "G" },
+            { S("Regel 3 - Fout: Flora Holland DC Veilen altijd een grote partij.") }, true, false,
+            "G" },
         { "9 no carts after a large lot", "KLK", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &, TLineCheckState &s) {
-              s.previousLargeLot = true;
-              l.Set(lf::kCarts, S("  0.4"));
-              l.Set(lf::kPackages, QString());
-          },
-          { S("Regel 3 - Fout: 0 karren op een regel na een GP of GP+ regel is niet toegestaan.") }, true, false,
-          "F" },
+            [](TOrderLine &l, TLineCheckContext &, TLineCheckState &s) {
+                s.previousLargeLot = true;
+                l.Set(lf::kCarts, S("  0.4"));
+                l.Set(lf::kPackages, QString());
+            },
+            { S("Regel 3 - Fout: 0 karren op een regel na een GP of GP+ regel is niet "
+                "toegestaan.") },
+            true, false, "F" },
         { "10 more packages than the carts hold", "KLK", "FH    ", set(lf::kPackages, "     21"),
-          { S("Regel 3 - Fout: Aantal fusten groter dan maximaal op de kar(ren) past.") }, true, false, "F" },
+            { S("Regel 3 - Fout: Aantal fusten groter dan maximaal op de kar(ren) past.") }, true,
+            false, "F" },
         { "10 off by INSTEL 78", "KLK", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
-              l.Set(lf::kPackages, S("     21"));
-              c.cartCapacityCheckOff = true;
-          },
-          {}, false, false, "G" },
+            [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
+                l.Set(lf::kPackages, S("     21"));
+                c.cartCapacityCheckOff = true;
+            },
+            {}, false, false, "G" },
         { "11 cart number", "KLK", "FH    ", set(lf::kFirstCart, ""),
-          { S("Regel 3 - Waarschuwing: Geen Karnummer(s) opgegeven.") }, false, true, "G" },
+            { S("Regel 3 - Waarschuwing: Geen Karnummer(s) opgegeven.") }, false, true, "G" },
         { "11 not in a template", "KLK", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
-              l.Set(lf::kFirstCart, QString());
-              c.isTemplate = true;
-          },
-          {}, false, false, "G" },
+            [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
+                l.Set(lf::kFirstCart, QString());
+                c.isTemplate = true;
+            },
+            {}, false, false, "G" },
         { "12 packages per layer", "KLK", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
-              l.Set(lf::kPackagesPerLayer, QString());
-              c.cartCapacityCheckOff = true;
-          },
-          { S("Regel 3 - Fout: Geen geldige belading (Fu/Lg) opgegeven.") }, true, false, "F" },
+            [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
+                l.Set(lf::kPackagesPerLayer, QString());
+                c.cartCapacityCheckOff = true;
+            },
+            { S("Regel 3 - Fout: Geen geldige belading (Fu/Lg) opgegeven.") }, true, false, "F" },
         { "13 layers per cart", "KLK", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
-              l.Set(lf::kLayersPerCart, QString());
-              c.cartCapacityCheckOff = true;
-          },
-          { S("Regel 3 - Fout: Geen geldige belading (Lg/K) opgegeven.") }, true, false, "F" },
+            [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
+                l.Set(lf::kLayersPerCart, QString());
+                c.cartCapacityCheckOff = true;
+            },
+            { S("Regel 3 - Fout: Geen geldige belading (Lg/K) opgegeven.") }, true, false, "F" },
         { "14 photo without company EAN", "KLK", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
-              l.Set(lf::kPhoto, S("  12"));
-              c.photoNeedsCompanyEan = true;
-          },
-          { S("Regel 3 - Fout: Foto is opgegeven, maar er is geen EAN-nummer bij bedrijfsgegevens ingevuld.") }, true,
-          false, "F" },
+            [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
+                l.Set(lf::kPhoto, S("  12"));
+                c.photoNeedsCompanyEan = true;
+            },
+            { S("Regel 3 - Fout: Foto is opgegeven, maar er is geen EAN-nummer bij "
+                "bedrijfsgegevens ingevuld.") },
+            true, false, "F" },
         { "15 auction group", "KLK", "FH    ", set(lf::kAuctionGroup, ""),
-          { S("Regel 3 - Fout: Geen veilgroep opgegeven.") }, true, false, "F" },
-        { "15 auction group not needed for KLS at FH", "KLS", "FH    ", set(lf::kAuctionGroup, ""), {}, false, false,
-          "G" },
+            { S("Regel 3 - Fout: Geen veilgroep opgegeven.") }, true, false, "F" },
+        { "15 auction group not needed for KLS at FH", "KLS", "FH    ", set(lf::kAuctionGroup, ""),
+            {}, false, false, "G" },
         { "15 quality", "KLK", "FH    ", set(lf::kQuality, ""),
-          { S("Regel 3 - Fout: Geen kwaliteit opgegeven.") }, true, false, "F" },
+            { S("Regel 3 - Fout: Geen kwaliteit opgegeven.") }, true, false, "F" },
         { "15 price of a mediation sale", "BB1", "FH    ", nullptr,
-          { S("Regel 3 - Fout: Geen of ongeldige prijs opgegeven.") }, true, false, "F" },
+            { S("Regel 3 - Fout: Geen of ongeldige prijs opgegeven.") }, true, false, "F" },
         { "16 buyer ordered", "BB1", "VBA   ",
-          [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
-              l.Set(lf::kUnitPrice, S("   0.250"));
-              c.buyerOrderedCheck = true;
-          },
-          { S("Regel 3 - Fout: Koper Besteld is niet opgegeven.") }, true, false, "F" },
+            [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
+                l.Set(lf::kUnitPrice, S("   0.250"));
+                c.buyerOrderedCheck = true;
+            },
+            { S("Regel 3 - Fout: Koper Besteld is niet opgegeven.") }, true, false, "F" },
         { "FAC skips 3-10 and the price", "FAC", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
-              l.Set(lf::kUnitsPerPackage, QString());
-              l.Set(lf::kPackaging, QString());
-              l.Set(lf::kPackagesPerLayer, QString());
-              l.Set(lf::kFirstCart, QString());
-          },
-          { S("Regel 3 - Waarschuwing: Geen Karnummer(s) opgegeven."),
-            S("Regel 3 - Fout: Geen geldige belading (Fu/Lg) opgegeven.") },
-          true, true, "F" },
+            [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
+                l.Set(lf::kUnitsPerPackage, QString());
+                l.Set(lf::kPackaging, QString());
+                l.Set(lf::kPackagesPerLayer, QString());
+                l.Set(lf::kFirstCart, QString());
+            },
+            { S("Regel 3 - Waarschuwing: Geen Karnummer(s) opgegeven."),
+                S("Regel 3 - Fout: Geen geldige belading (Fu/Lg) opgegeven.") },
+            true, true, "F" },
         { "T lines are not checked", "KLK", "FH    ",
-          [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
-              l = TOrderLine();
-              l.Set(lf::kDescription, S("Tekst"));
-              l.Set(lf::kKind, S("T"));
-          },
-          {}, false, false, "G" },
+            [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
+                l = TOrderLine();
+                l.Set(lf::kDescription, S("Tekst"));
+                l.Set(lf::kKind, S("T"));
+            },
+            {}, false, false, "G" },
     };
     for (const CheckCase &c : cases) {
         TOrderLine line = GoodLine();
@@ -240,18 +247,20 @@ protected:
     {
         auto tables = std::make_unique<TDbList>();
         EXPECT_TRUE(OpenDbfTbls(nullptr,
-                                { TTableSpec(TableIdORDER), TTableSpec(TableIdORDREG), TTableSpec(TableIdORDSORT),
-                                  TTableSpec(TableIdKARBEL), TTableSpec(TableIdRIT), TTableSpec(TableIdPROD),
-                                  TTableSpec(TableIdFUST), TTableSpec(TableIdBEDRF), TTableSpec(TableIdBRFTYPE),
-                                  TTableSpec(TableIdLOCBDRBR) },
-                                false, *tables))
+            { TTableSpec(TableIdORDER), TTableSpec(TableIdORDREG), TTableSpec(TableIdORDSORT),
+                TTableSpec(TableIdKARBEL), TTableSpec(TableIdRIT), TTableSpec(TableIdPROD),
+                TTableSpec(TableIdFUST), TTableSpec(TableIdBEDRF), TTableSpec(TableIdBRFTYPE),
+                TTableSpec(TableIdLOCBDRBR) },
+            false, *tables))
             << m_tableMessages.join(S("; ")).toStdString();
         TOrderLinesSetup setup;
         setup.header = m_header;
         setup.lockWindowId = windowId;
         TOrderLinesHooks hooks;
         if (windowId != 0) {
-            hooks.lockItem = [windowId](const QString &item) { return LockTableItem(windowId, item, 1, false); };
+            hooks.lockItem = [windowId](const QString &item) {
+                return LockTableItem(windowId, item, 1, false);
+            };
         }
         hooks.mutateStock = [this](const QString &, const QString &product, double n, double o) {
             if (std::abs(n - o) > 0.00001) {
@@ -260,8 +269,8 @@ protected:
             return true;
         };
         m_rowSets.push_back(std::make_unique<TMemoryOrderLineRows>());
-        m_models.push_back(
-            std::make_unique<TOrderLinesModel>(nullptr, *tables, *m_rowSets.back(), setup, std::move(hooks)));
+        m_models.push_back(std::make_unique<TOrderLinesModel>(
+            nullptr, *tables, *m_rowSets.back(), setup, std::move(hooks)));
         m_tables.push_back(std::move(tables));
         return *m_models.back();
     }
@@ -274,10 +283,14 @@ protected:
         }
         return nullptr;
     }
-    TMemoryOrderLineRows &RowsOf(TOrderLinesModel &model) { return static_cast<TMemoryOrderLineRows &>(model.Rows()); }
+    TMemoryOrderLineRows &RowsOf(TOrderLinesModel &model)
+    {
+        return static_cast<TMemoryOrderLineRows &>(model.Rows());
+    }
 
     // A line of the kind that passes the checks.
-    static TOrderLine Line(const char *kind, const char *description, int carts = 1, int firstCart = 1)
+    static TOrderLine Line(
+        const char *kind, const char *description, int carts = 1, int firstCart = 1)
     {
         TOrderLine line = GoodLine();
         line.Set(lf::kKind, S(kind));
@@ -303,7 +316,8 @@ protected:
         carts->SetIndexNr(0);
         int n = 0;
         for (carts->First(); !carts->Eof(); carts->Next()) {
-            if (carts->GetFieldPadded(1) == S("001     7") && carts->GetFieldPadded(3).trimmed().toInt() == line
+            if (carts->GetFieldPadded(1) == S("001     7")
+                && carts->GetFieldPadded(3).trimmed().toInt() == line
                 && carts->GetFieldPadded(19).trimmed() != S("J")) {
                 ++n;
             }
@@ -336,8 +350,11 @@ TEST_F(OrderLinesSaveTest, AnOrderWithLinesOfEveryKindIsStoredAndReadBack)
 {
     Header(S("KLK"));
     AddLine(7, 5, { { 9, S("Weg") }, { 26, S("P") } });
-    Add(S("ORDSORT"), { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(5, 3) }, { 4, S("S20") }, { 5, S("070") } });
-    Add(S("KARBEL"), { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(5, 3) }, { 4, N(1, 3) }, { 5, N(9, 4) } });
+    Add(S("ORDSORT"),
+        { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(5, 3) }, { 4, S("S20") },
+            { 5, S("070") } });
+    Add(S("KARBEL"),
+        { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(5, 3) }, { 4, N(1, 3) }, { 5, N(9, 4) } });
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     TOrderLine text;
@@ -348,7 +365,8 @@ TEST_F(OrderLinesSaveTest, AnOrderWithLinesOfEveryKindIsStoredAndReadBack)
     TOrderLine part = Line("D", "Roos in boeket", 0, 0);
     part.Set(lf::kVbnProductGroup, QString());
     // The stored line 5 leaves the window; four new lines come.
-    RowsOf(model).Replace({ Line("P", "Tulpen", 1, 1), Line("L", "Tulpen lever", 2, 2), head, part, text });
+    RowsOf(model).Replace(
+        { Line("P", "Tulpen", 1, 1), Line("L", "Tulpen lever", 2, 2), head, part, text });
     ASSERT_TRUE(Save(model)) << Shown().MessageTexts().join(S("; ")).toStdString();
 
     EXPECT_EQ(LineRow(7, 5, { 9 }), S("<none>"));
@@ -395,8 +413,9 @@ TEST_F(OrderLinesSaveTest, AStoredLineKeepsWhatTheWindowDoesNotShow)
 {
     Header(S("KLK"));
     AddLine(7, 1,
-            { { 9, S("Rozen") }, { 26, S("P") }, { 51, S("J") }, { 49, S("J") }, { 32, S("12:01") },
-              { 15, S("   0.300") }, { 16, S("      6.00") }, { 60, S("   5") }, { 90, N(4711, 10) } });
+        { { 9, S("Rozen") }, { 26, S("P") }, { 51, S("J") }, { 49, S("J") }, { 32, S("12:01") },
+            { 15, S("   0.300") }, { 16, S("      6.00") }, { 60, S("   5") },
+            { 90, N(4711, 10) } });
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     TOrderLine line = Line("P", "Rozen");
@@ -426,10 +445,11 @@ TEST_F(OrderLinesSaveTest, ChecksStopTheSaveAndWarningsAsk)
     const auto glyphs = Shown().ShownOf(TShownItem::What::GlyphWindow);
     ASSERT_FALSE(glyphs.empty());
     EXPECT_EQ(glyphs.back().kind, 3);
-    EXPECT_EQ(glyphs.back().text, S("Er zijn één of meerdere regel(s) met waarschuwingen/fouten aangetroffen."));
+    EXPECT_EQ(glyphs.back().text,
+        S("Er zijn één of meerdere regel(s) met waarschuwingen/fouten aangetroffen."));
     EXPECT_EQ(glyphs.back().details,
-              (QStringList { S("Regel 1 - Fout: Geen fustcode opgegeven."),
-                             S("Regel 2 - Waarschuwing: Geen Karnummer(s) opgegeven.") }));
+        (QStringList { S("Regel 1 - Fout: Geen fustcode opgegeven."),
+            S("Regel 2 - Waarschuwing: Geen Karnummer(s) opgegeven.") }));
     EXPECT_TRUE(Shown().ShownOf(TShownItem::What::Question).empty());
     EXPECT_EQ(model.Rows().Read(1).Get(lf::kCheckResult), S("F"));
 
@@ -441,7 +461,7 @@ TEST_F(OrderLinesSaveTest, ChecksStopTheSaveAndWarningsAsk)
     EXPECT_TRUE(Save(model));
     EXPECT_EQ(Count(S("ORDREG")), 1);
     EXPECT_EQ(Shown().ShownOf(TShownItem::What::Question).back().question.caption,
-              S("Regel(s) met waarschuwingen aangetroffen"));
+        S("Regel(s) met waarschuwingen aangetroffen"));
 }
 
 TEST_F(OrderLinesSaveTest, NineFindingsAreAllLoggedAndEightShown)
@@ -507,7 +527,8 @@ TEST_F(OrderLinesSaveTest, AStockShortageStoresNoLine)
     Header(S("KLK"));
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
-    model.Hooks().mutateStock = [](const QString &, const QString &, double, double) { return false; };
+    model.Hooks().mutateStock
+        = [](const QString &, const QString &, double, double) { return false; };
     RowsOf(model).Replace({ Line("P", "Rozen") });
     EXPECT_FALSE(Save(model));
     EXPECT_EQ(Count(S("ORDREG")), 0);
@@ -531,9 +552,10 @@ TEST_F(OrderLinesSaveTest, PrintingWithoutThePrintJobChangesNothing)
     PreviewButtonClick(model, window);
     EXPECT_EQ(saves, 0);
     EXPECT_FALSE(closed);
-    EXPECT_TRUE(Shown().MessageTexts().contains(
-        S("Het afdrukken en verzenden van aanvoerbrieven is in deze versie nog niet beschikbaar. Er is niets "
-          "gewijzigd.")));
+    EXPECT_TRUE(
+        Shown().MessageTexts().contains(S("Het afdrukken en verzenden van aanvoerbrieven is in "
+                                          "deze versie nog niet beschikbaar. Er is niets "
+                                          "gewijzigd.")));
     EXPECT_EQ(Count(S("ORDREG")), 0);
 }
 
@@ -543,7 +565,8 @@ TEST_F(OrderLinesSaveTest, PrintingSavesLogsRunsTheJobAndCloses)
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     std::vector<TLinesJob> jobs;
-    DeliveryNoteJobHook() = [&](QObject *, const TLinesJob &job) { return jobs.push_back(job), true; };
+    DeliveryNoteJobHook()
+        = [&](QObject *, const TLinesJob &job) { return jobs.push_back(job), true; };
     QStringList calls;
     TLinesWindowActions window;
     window.printAndQueueSwitch = S("J");
@@ -560,7 +583,8 @@ TEST_F(OrderLinesSaveTest, PrintingSavesLogsRunsTheJobAndCloses)
     EXPECT_EQ(jobs[0].keys.Get(60), S("J"));
     EXPECT_EQ(jobs[0].keys.Get(99), S("N"));
     EXPECT_TRUE(jobs[0].selection.isEmpty());
-    EXPECT_EQ(PrintLogLine(S("001"), N(7, 6), S("N"), S("J")), S("Afdrukken AVBrf order: 001     7 - EK1B:N - KZNP:J"));
+    EXPECT_EQ(PrintLogLine(S("001"), N(7, 6), S("N"), S("J")),
+        S("Afdrukken AVBrf order: 001     7 - EK1B:N - KZNP:J"));
 }
 
 TEST_F(OrderLinesSaveTest, RequeueOfAnUnchangedOrderOnlySaysSo)
@@ -573,7 +597,8 @@ TEST_F(OrderLinesSaveTest, RequeueOfAnUnchangedOrderOnlySaysSo)
     window.save = [&](int) { return ++saves, true; };
     ResendButtonClick(model, window);
     EXPECT_EQ(saves, 0);
-    EXPECT_TRUE(LoggedContains(S("Opnieuw klaarzetten EAB niet mogelijk. Deze order is (nog) niet gewijzigd.")));
+    EXPECT_TRUE(LoggedContains(
+        S("Opnieuw klaarzetten EAB niet mogelijk. Deze order is (nog) niet gewijzigd.")));
 }
 
 TEST_F(OrderLinesSaveTest, DeletingALineThatWasNeverSentAsksOnceAndTheSaveRemovesIt)

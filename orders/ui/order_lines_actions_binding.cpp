@@ -88,7 +88,7 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
         const int top = venster ? venster->y() + venster->height() / 2 : 0;
         const int left = venster ? venster->x() : 0;
         OpenCartLoadingWindow(window.Eignr.data(), venster.data(), top, left, values, 1,
-                              venster ? venster->windowTitle() : QString());
+            venster ? venster->windowTitle() : QString());
     };
     actions.markModified = [&window] { window.Modified = true; };
     actions.discardChanges = [&window] { window.Modified = false; };
@@ -125,52 +125,53 @@ void AddOrderLinesActionButtons(TOrdrTbl &window)
     using namespace order_lines;
     const std::vector<TButton> buttons = {
         { queues ? "&Afdrukken + Klaarzetten" : "&Afdrukken", queues ? "&Afdr.+Klrz." : "&Afdr.",
-          [](TOrdrTbl &w) {
-              auto a = ActionsOf(w);
-              PrintButtonClick(w.Model(), a);
-          } },
+            [](TOrdrTbl &w) {
+                auto a = ActionsOf(w);
+                PrintButtonClick(w.Model(), a);
+            } },
         { "&Belading", "&Bel.",
-          [](TOrdrTbl &w) {
-              auto a = ActionsOf(w);
-              CartLoadingButtonClick(w.Model(), a);
-          } },
+            [](TOrdrTbl &w) {
+                auto a = ActionsOf(w);
+                CartLoadingButtonClick(w.Model(), a);
+            } },
         { "&Wis regel", "&Wis",
-          [](TOrdrTbl &w) {
-              auto a = ActionsOf(w);
-              DeleteLineButtonClick(w.Model(), a, w.UpperCount() + w.CurrentRow);
-          } },
+            [](TOrdrTbl &w) {
+                auto a = ActionsOf(w);
+                DeleteLineButtonClick(w.Model(), a, w.UpperCount() + w.CurrentRow);
+            } },
         { "Afdruk&voorbeeld", "&Voorb",
-          [](TOrdrTbl &w) {
-              auto a = ActionsOf(w);
-              PreviewButtonClick(w.Model(), a);
-          } },
+            [](TOrdrTbl &w) {
+                auto a = ActionsOf(w);
+                PreviewButtonClick(w.Model(), a);
+            } },
         { "Herzenden", "&Herz",
-          [](TOrdrTbl &w) {
-              auto a = ActionsOf(w);
-              ResendButtonClick(w.Model(), a);
-          } },
+            [](TOrdrTbl &w) {
+                auto a = ActionsOf(w);
+                ResendButtonClick(w.Model(), a);
+            } },
         { "RAK-stickers", "&Stick",
-          [](TOrdrTbl &w) {
-              auto a = ActionsOf(w);
-              StickersButtonClick(w.Model(), a);
-          } },
+            [](TOrdrTbl &w) {
+                auto a = ActionsOf(w);
+                StickersButtonClick(w.Model(), a);
+            } },
         { "Raaplijst", "&Raapl",
-          [](TOrdrTbl &w) {
-              auto a = ActionsOf(w);
-              PickListButtonClick(w.Model(), a);
-          } },
+            [](TOrdrTbl &w) {
+                auto a = ActionsOf(w);
+                PickListButtonClick(w.Model(), a);
+            } },
         { "Prognose", "&Progn",
-          [](TOrdrTbl &w) {
-              auto a = ActionsOf(w);
-              ForecastButtonClick(w.Model(), a, w.UpperCount() + w.CurrentRow);
-          } },
+            [](TOrdrTbl &w) {
+                auto a = ActionsOf(w);
+                ForecastButtonClick(w.Model(), a, w.UpperCount() + w.CurrentRow);
+            } },
     };
     int left = after->geometry().right() + 1;
     for (const TButton &b : buttons) {
-        QPushButton *button = TAlgWrkr::AddButton(window.Venster.data(), bar, S(handHeld ? b.shortCaption : b.caption),
-                                                  after->width(), after->height(), left);
+        QPushButton *button = TAlgWrkr::AddButton(window.Venster.data(), bar,
+            S(handHeld ? b.shortCaption : b.caption), after->width(), after->height(), left);
         button->setObjectName(S(b.caption).remove(QLatin1Char('&')));
-        button->setVisible(window.MaySave || QString::fromUtf8(b.caption) == QLatin1String("Prognose"));
+        button->setVisible(
+            window.MaySave || QString::fromUtf8(b.caption) == QLatin1String("Prognose"));
         QPointer<QPushButton> guard = button;
         auto run = b.run;
         QObject::connect(button, &QPushButton::clicked, &window, [&window, guard, run] {

@@ -2,9 +2,6 @@
 // and the storing of the lines on the window's rows, so what the grid does
 // not show of a stored line stays as it is stored.
 
-#include "orders/ui/order_lines_actions_binding.h"
-#include "orders/ui/order_lines_window.h"
-
 #include "core/app_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
@@ -15,19 +12,21 @@
 #include "core/settings_file.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "core/tests/template_data_directory.h"
 #include "orders/order.h"
+#include "orders/ui/order_lines_actions_binding.h"
+#include "orders/ui/order_lines_window.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
 #include <QMdiArea>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 
@@ -36,7 +35,10 @@ namespace lf = order_line_fields;
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+QString N(int value, int width)
+{
+    return QString::number(value).rightJustified(width, QLatin1Char(' '));
+}
 
 class OrderLinesStoreWindowTest : public ::testing::Test {
 protected:
@@ -65,17 +67,18 @@ protected:
         Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
         Add(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") } });
         m_header = { QString() };
-        std::map<int, QString> order = { { 1, S("001") }, { 2, N(7, 6) }, { 4, S("   100") }, { 13, S("FH    A") },
-                                         { 14, S("KLK") }, { 18, S("15-12-26") }, { 21, S("20261215") },
-                                         { 35, S("002") }, { 39, S("N") } };
+        std::map<int, QString> order = { { 1, S("001") }, { 2, N(7, 6) }, { 4, S("   100") },
+            { 13, S("FH    A") }, { 14, S("KLK") }, { 18, S("15-12-26") }, { 21, S("20261215") },
+            { 35, S("002") }, { 39, S("N") } };
         Add(S("ORDER"), order);
         for (int f = 1; f <= 84; ++f) {
             m_header << (order.count(f) != 0 ? order[f] : QString());
         }
         for (int line = 1; line <= 3; ++line) {
-            Add(S("ORDREG"), { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, N(line, 3) },
-                               { 9, S("Roos %1").arg(line) }, { 26, S("P") }, { 41, S("L") }, { 11, N(10, 4) },
-                               { 12, N(line, 7) }, { 13, N(10 * line, 8) } });
+            Add(S("ORDREG"),
+                { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, N(line, 3) },
+                    { 9, S("Roos %1").arg(line) }, { 26, S("P") }, { 41, S("L") }, { 11, N(10, 4) },
+                    { 12, N(line, 7) }, { 13, N(10 * line, 8) } });
         }
         m_main.resize(1400, 900);
         m_main.show();
@@ -112,8 +115,8 @@ protected:
     }
     TOrdrTbl *Open(QPointer<TAlgChldVen> &window)
     {
-        window = OpenWorkerWindow<TOrdrTbl>(&m_main, &m_main, 0, 0, TableIdORDREG, 0, S("Orders - Regels"), 1,
-                                            m_header, TBrowseChosen());
+        window = OpenWorkerWindow<TOrdrTbl>(&m_main, &m_main, 0, 0, TableIdORDREG, 0,
+            S("Orders - Regels"), 1, m_header, TBrowseChosen());
         Settle();
         return window && window->isVisible() ? static_cast<TOrdrTbl *>(window->Werker) : nullptr;
     }
@@ -171,19 +174,17 @@ TEST_F(OrderLinesStoreWindowTest, TheWindowsSaveStoresItsRowsAndKeepsWhatItDoesN
     // Complete lines are stored.
     for (int row = 1; row <= 3; ++row) {
         for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, S(" 575") },
-                                                                  { lf::kVbnProductGroup, S("10101") },
-                                                                  { lf::kPackagesPerLayer, S(" 5") },
-                                                                  { lf::kLayersPerCart, S(" 4") },
-                                                                  { lf::kFirstCart, N(row, 4) },
-                                                                  { lf::kAuctionGroup, S("12") },
-                                                                  { lf::kQuality, S("A1") } }) {
+                 { lf::kVbnProductGroup, S("10101") }, { lf::kPackagesPerLayer, S(" 5") },
+                 { lf::kLayersPerCart, S(" 4") }, { lf::kFirstCart, N(row, 4) },
+                 { lf::kAuctionGroup, S("12") }, { lf::kQuality, S("A1") } }) {
             const int column = lines->Model().Columns().FirstColumnOf(field);
             ASSERT_GE(column, 0) << field;
             lines->SetCell(column, row, text);
         }
     }
     lines->Model().RecomputeOrderLines();
-    EXPECT_TRUE(lines->SaveAll()) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+    EXPECT_TRUE(lines->SaveAll())
+        << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
     EXPECT_FALSE(lines->Modified);
     EXPECT_EQ(StoredLine(2, { 9, 12, 13, 33, 51 }), S("Roos 2|4|40|G|J"));
     EXPECT_EQ(StoredLine(1, { 51, 53 }), S("N|N"));
@@ -195,8 +196,8 @@ TEST_F(OrderLinesStoreWindowTest, TheButtonsRunTheActions)
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = Open(window);
     ASSERT_NE(lines, nullptr);
-    for (const char *name : { "Afdrukken", "Belading", "Wis regel", "Afdrukvoorbeeld", "Herzenden", "RAK-stickers",
-                              "Raaplijst", "Prognose" }) {
+    for (const char *name : { "Afdrukken", "Belading", "Wis regel", "Afdrukvoorbeeld", "Herzenden",
+             "RAK-stickers", "Raaplijst", "Prognose" }) {
         EXPECT_NE(window->findChild<QPushButton *>(S(name)), nullptr) << name;
     }
     // Printing is not in this version: it says so, and the window stays.
@@ -204,7 +205,8 @@ TEST_F(OrderLinesStoreWindowTest, TheButtonsRunTheActions)
     Settle();
     EXPECT_TRUE(window && window->isVisible());
     EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(
-        S("Het afdrukken en verzenden van aanvoerbrieven is in deze versie nog niet beschikbaar. Er is niets "
+        S("Het afdrukken en verzenden van aanvoerbrieven is in deze versie nog niet beschikbaar. "
+          "Er is niets "
           "gewijzigd.")));
 
     // "Wis regel" on the second line: asked once, the line leaves the window.
