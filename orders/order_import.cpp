@@ -700,6 +700,10 @@ bool TSalesOrderImport::Store(TSalesOrderRecord &r, QStringList &printList)
     fields.Put(of::kTranshipment, r.transhipment);
     fields.Put(of::kAgpEan, r.locationEan);
     fields.Put(of::kCompanyLocation, r.cultivation);
+    // Stored, so "N": a header whose status is still blank counts as new
+    // and would get another number the first time a window stores it,
+    // leaving its lines behind under the number of the file.
+    fields.Put(of::kRecordStatus, QStringLiteral("N"));
 
     // A recent header that is replaced takes its delivery notes with it.
     orders.SetIndexNr(order_indexes::kKey);

@@ -5,6 +5,7 @@
 #include "orders/order_import.h"
 #include "orders/order_installation.h"
 #include "orders/order_line_import.h"
+#include "orders/order_routines.h"
 #include "orders/tests/import_test_support.h"
 
 using namespace orders_test;
@@ -71,7 +72,7 @@ TEST_F(SalesOrderImportTest, GoodBadAndRepeatedRecordsOfAFixedWidthFile)
     Run();
 
     EXPECT_EQ(OrderRow(101, { 4, 8, 13, 14, 35, 18, 22, 20, 23, 39, 41, 42 }),
-        S("5|123|FH    N|KLK|003|16-12-26|20261216|20261215|10:30||001     5|BLOEMEN"))
+        S("5|123|FH    N|KLK|003|16-12-26|20261216|20261215|10:30|N|001     5|BLOEMEN"))
         << "the repeated record replaces the first";
     EXPECT_EQ(OrderRow(104, { 14, 35, 5 }), S("DV|001|7")) << "VV is stored as DV on cart type 001";
     for (int refused : { 102, 103, 105, 106, 107, 108 }) {
@@ -105,6 +106,25 @@ TEST_F(SalesOrderImportTest, GoodBadAndRepeatedRecordsOfAFixedWidthFile)
     EXPECT_TRUE(QFile::exists(m_import + S("/Verwerkt/VERKOOPORDERS.TXT")));
     EXPECT_FALSE(QFile::exists(m_import + S("/VERKOOPORDERS.TXT")));
     EXPECT_TRUE(QFile::exists(m_import + S("/VERKOOPORDERS.CSV")));
+}
+
+TEST_F(SalesOrderImportTest, AnImportedHeaderStoredAgainKeepsItsNumber)
+{
+    WriteImport(S("VERKOOPORDERS.TXT"), { Record({}) });
+    Run();
+    ASSERT_EQ(OrderRow(101, { 2 }), S("101"));
+    TStrList header;
+    {
+        auto orders = Open(S("ORDER"));
+        const QString key[2] = { S("001"), N(101, 6) };
+        ASSERT_TRUE(orders->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
+        orders->ReadRecordToList(header, orders->FieldCount());
+    }
+    header.Put(15, S("Gewijzigd"));
+    ASSERT_TRUE(WriteOrderRecord(nullptr, 0, header));
+    EXPECT_EQ(header.Get(2).trimmed(), S("101"));
+    EXPECT_EQ(OrderRow(101, { 15 }), S("Gewijzigd"));
+    EXPECT_EQ(Count(S("ORDER")), 1) << "no second header under a new number";
 }
 
 TEST_F(SalesOrderImportTest, DatesAndTimesMustBeRealOnes)
