@@ -10,7 +10,10 @@
 #include "masters/relation.h"
 #include "orders/trips.h"
 #include "orders/ui/order_line_tabs.h"
+#include "windows/search_rows.h"
 #include "windows/ui/busy_workers.h"
+#include "windows/ui/choice_list.h"
+#include "windows/ui/search_worker.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
@@ -363,6 +366,47 @@ void TRitMut::Save()
             EnterField(FirstField());
         }
     }
+}
+
+bool OpenOrderSearchWithLines(TAlgWrkr &orderWindow, QPoint screenPoint, int tag, const QString &startText,
+                              int returnField, int indexNr, std::span<const QString> keyValues,
+                              const QString &filterValue, int filterField)
+{
+    QWidget *owner = orderWindow.Eignr.data();
+    const QPoint point = orderWindow.OwnerClientPoint(screenPoint);
+    const int top = point.y() + orderWindow.HelperLineHeight();
+    auto *window = new TAlgChldVen(owner);
+    QPointer<TAlgChldVen> guard(window);
+    const std::array<QString, 1> noKey;
+    const std::vector<quint16> none;
+    // The lower part first: it starts empty and follows the upper row.
+    auto *lines = new TRcdFZkr(window, orderWindow.Venster.data(), TableIdORDREG, top, tag, QString(), 0, noKey, 1,
+                               none, TChoiceCallback(), TSearchRows::NoPartnerValue(), 1);
+    if (!guard) {
+        return false;
+    }
+    window->MeeWerker = lines;
+    std::vector<QString> start(keyValues.begin(), keyValues.end());
+    if (start.empty()) {
+        start.resize(1);
+    }
+    auto *orders = new TRcdFZkr(window, orderWindow.Venster.data(), TableIdORDER, top, tag, startText, returnField,
+                                start, indexNr, none, ChoiceCallbackOf(&orderWindow), filterValue, filterField);
+    if (!guard) {
+        return false;
+    }
+    window->Werker = orders;
+    // An order's lines carry its key (company and number) in their field 1.
+    if (!orders->StackWithPartner(TKeyFields { 2, 1, 2 })) {
+        window->close();
+        return false;
+    }
+    window->setWindowTitle(S(". . ."));
+    if (!IsLiveWindowOf(owner, guard)) {
+        return false;
+    }
+    orderWindow.Helper = window;
+    return true;
 }
 
 TStandardTripsResult RunStandardTripsJob(QWidget *owner, int week, const std::array<QString, 7> &daySwitches)

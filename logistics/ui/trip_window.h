@@ -16,9 +16,11 @@
 #include "logistics/trip_records.h"
 #include "windows/ui/record_edit.h"
 
+#include <QPoint>
 #include <QStringList>
 
 #include <array>
+#include <span>
 
 class TRitOrdRTbl;
 
@@ -53,6 +55,19 @@ private:
     QString m_loadedDateKey;
     QString m_loadedNumber;
 };
+
+// The order window's order search with the lines of the highlighted order
+// below it: one window (caption ". . .") whose upper part searches ORDER,
+// limited to the records whose field filterField holds filterValue (padded
+// by the caller), started on the caller's index and key values, and whose
+// lower part lists the ORDREG lines of the order in the upper part's
+// current row. The choice goes back to the order window's ReceiveChoice
+// with the tag; the window becomes its Helper. False when it could not
+// open.
+class TAlgWrkr;
+bool OpenOrderSearchWithLines(TAlgWrkr &orderWindow, QPoint screenPoint, int tag, const QString &startText,
+                              int returnField, int indexNr, std::span<const QString> keyValues,
+                              const QString &filterValue, int filterField);
 
 // The week job of the standard trips in its busy window; answers what the
 // job did (also shown to the user).

@@ -13,7 +13,9 @@
 #include "logistics/ui/transport_means_window.h"
 #include "orders/tests/order_test_support.h"
 #include "windows/ui/child_window.h"
+#include "windows/search_rows.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/search_worker.h"
 
 #include <QMdiArea>
 
@@ -245,6 +247,33 @@ TEST_F(LogisticsMasterWindowsTest, StandardTripOfAWeekdayAndTheRegistry)
     ASSERT_TRUE(Accepted(worker, 5, S("101")));
     SaveFrom(worker, 5);
     EXPECT_EQ(Row(S("RIT"), { S("00000001"), S("  1") }, { 4, 5, 12, 13 }), S("6:00|101|J|MA"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LogisticsMasterWindowsTest, OrderSearchShowsTheLinesOfTheHighlightedOrder)
+{
+    AddOrder(1);
+    AddOrder(2);
+    AddLine(1, 1);
+    AddLine(1, 2);
+    AddLine(2, 1);
+    Add(S("ORDER"), { { 1, S("002") }, { 2, N(1, 6) } }); // another company
+    auto *requester = OpenWindow<TRitMut>(TableIdRIT, 1);
+    ASSERT_NE(requester, nullptr);
+    const QString start[2] = { S("001"), N(1, 6) };
+    ASSERT_TRUE(OpenOrderSearchWithLines(*requester, QPoint(), 77, QString(), 0, 1, start, S("001"), 1));
+    ASSERT_TRUE(requester->Helper);
+    EXPECT_EQ(requester->Helper->windowTitle(), S(". . ."));
+    auto *orders = dynamic_cast<TRcdFZkr *>(requester->Helper->Werker);
+    auto *lines = dynamic_cast<TRcdFZkr *>(requester->Helper->MeeWerker);
+    ASSERT_NE(orders, nullptr);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_TRUE(orders->HasLowerPartner());
+    EXPECT_EQ(orders->Rows()->FilledRows(), 2); // the orders of company 001 only
+    EXPECT_EQ(lines->Rows()->FilledRows(), 2);  // the lines of order 1
 }
 
 } // namespace
