@@ -1,8 +1,9 @@
 #pragma once
 
 // The invoice documents on the layout engine: the invoice per order
-// (TFactDruk, form "FACTUUR") and the reprint of an archived invoice
-// (TArchiefFactuurDruk, form "ARCFAK").
+// (TFactDruk, form "FACTUUR"), the collective invoice that puts the selected
+// orders on one invoice (TVerzFact, form "FACTUUR") and the reprint of an
+// archived invoice (TArchiefFactuurDruk, form "ARCFAK").
 //
 // TFactDruk is the one order document that changes data. A run to paper or
 // PDF numbers each selected order that has no invoice number yet from the
@@ -15,6 +16,12 @@
 // nothing more for the invoice being printed (it keeps a number it got).
 //
 // Program values and sections of the layout are listed in invoice_documents.cpp.
+// TVerzFact makes one invoice of all selected orders (answer 85: the number
+// of an existing collective invoice to print again; answer 42 "S": the
+// orders in the order they were selected). Its orders receive number, date
+// and discount only after a complete run to paper or PDF; an order of the
+// reprinted invoice that is no longer selected is taken off it.
+//
 // The done callback receives the last invoice number (blanks when none).
 //
 // Window thread only; the job's window owns the job.
@@ -22,6 +29,8 @@
 #include "printing/jobs/general_document.h"
 
 #include <QDate>
+
+struct TInvoiceRun;
 
 class TFactDruk : public TDrukAlgemeenMetSelectie {
     Q_OBJECT
@@ -40,10 +49,8 @@ public:
     const QString &ResultText() const { return m_doneText; }
 
 private:
-    struct TRun;
-    void PrintOrder(TRun &run, const QString &company, const QString &orderNumber, int pass);
-    void ArchiveInvoice(TRun &run);
-    void StoreInvoice(TRun &run, double total, double discount);
+    void PrintOrder(TInvoiceRun &run, const QString &company, const QString &orderNumber, int pass);
+    void ArchiveInvoice(TInvoiceRun &run);
 
     QString m_archiveCompany;
     QString m_archiveDate;
@@ -51,7 +58,36 @@ private:
     QString m_archiveInvoice;
     QString m_archiveBuyer;
     QString m_archiveReference;
-    int m_requestedKind = 1;
+};
+
+class TVerzFact : public TDrukAlgemeenMetSelectie {
+    Q_OBJECT
+public:
+    using TDrukAlgemeenMetSelectie::TDrukAlgemeenMetSelectie;
+
+    void DeclareTables() override;
+    QString GetTitle() const override { return QStringLiteral("Verzamelfacturen"); }
+    void Prepare() override;
+    QString GetFormCode() const override { return QStringLiteral("FACTUUR"); }
+    bool SupportsPdf() const override { return true; }
+    QString GetLayoutCode() const override;
+    void DoeAfdruk(int outputKind) override;
+
+    const QString &ResultText() const { return m_doneText; }
+
+private:
+    // The selected orders' keys in the order the invoice lists them.
+    QList<QStringList> SelectedOrders(bool selectionOrder) const;
+    void TakeOffReprintedOrders(TInvoiceRun &run, const QString &number, const QList<QStringList> &selected,
+                                bool store, bool &anyPaid, bool &anyExported, QString &dateText);
+    void ArchiveInvoice(TInvoiceRun &run);
+
+    QString m_archiveCompany;
+    QString m_archiveDate;
+    QString m_archiveOrder;
+    QString m_archiveInvoice;
+    QString m_archiveBuyer;
+    QString m_archiveReference;
 };
 
 class TArchiefFactuurDruk : public TDrukAlgemeen {

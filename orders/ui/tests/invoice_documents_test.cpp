@@ -35,7 +35,8 @@ QString InvoiceLines()
                  "//BLOKBEGIN", "Subtotaal", "//BLOKBEGIN", "Blok8", "//BLOKBEGIN", "BTW @3            netto @4            btw @5",
                  "//BLOKBEGIN", "Fust", "//BLOKBEGIN", "Totaal @6            btw @7", "//BLOKBEGIN", "Heffing @9",
                  "//BLOKBEGIN", "Korting @10", "//BLOKBEGIN", "Factuur @2              van @1                             druk @11", "//BLOKBEGIN",
-                 "Tekst @8", "//BLOKBEGIN", "Extra @12                                      @5"});
+                 "Tekst @8", "//BLOKBEGIN", "Extra @12                                      @5", "//BLOKBEGIN",
+                 "Kortingtotaal @10"});
 }
 
 class OrderDocumentTest : public PrintingTest {
@@ -117,6 +118,25 @@ protected:
         }
         EXPECT_EQ(selection->SelectionCount(), int(orders.size()));
         return selection;
+    }
+    void SetOrderField(int order, int field, const QString &text)
+    {
+        auto orders = OpenTable(S("ORDER"));
+        orders->SetIndexNr(1);
+        const QString key[2] = {S("001"), N(order, 6)};
+        ASSERT_TRUE(orders->FindKeyFields(key, TKeyFields{2, 1, 2}));
+        orders->SetFieldAndPost(field, text);
+    }
+    static QStringList Answers(std::initializer_list<std::pair<int, const char *>> items)
+    {
+        QStringList answers;
+        for (int i = 0; i <= 100; ++i) {
+            answers << QString();
+        }
+        for (const auto &[n, text] : items) {
+            answers[n] = S(text);
+        }
+        return answers;
     }
     template <class Job>
     Job *Open(std::unique_ptr<TDbfTb> selection, const QStringList &answers = {})
@@ -219,6 +239,79 @@ TEST_F(OrderDocumentTest, PdfInvoicesTakeConsecutiveNumbersAndPrintTheirVatClass
     archived->DoeAfdruk(1);
     EXPECT_EQ(archived->State(), TAlgDruk::PreviewShown);
     EXPECT_GE(archived->Preview()->PageCount(), 1);
+}
+
+TEST_F(OrderDocumentTest, CopiesUseTheCopyLayoutAndTheArchiveKeepsTheLastCopy)
+{
+    auto company = OpenTable(S("BEDRF"));
+    company->First();
+    company->SetFieldAndPost(56, S("3"));
+    company.reset();
+    QString copyLines = InvoiceLines();
+    copyLines.replace(S("FACTUUR\r\n"), S("KOPIE\r\n"));
+    AddForm(S("FACTUUR"), S("KPI"), InvoiceDefinitions(), copyLines);
+    const QString pdf = m_dir.Root() + S("/kopie.pdf");
+    auto *job = Open<TFactDruk>(Selection({2}));
+    job->SetPdfFile(pdf);
+    job->DoeAfdruk(3);
+    delete m_window.data();
+    const QString text = PdfText(pdf);
+    EXPECT_EQ(text.count(S("FACTUUR")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(S("KOPIE")), 2);
+    EXPECT_TRUE(text.contains(S("druk 3")));
+    EXPECT_EQ(text.count(S("Factuur 00000057")), 3);
+    EXPECT_EQ(Counter(), S("58"));
+    auto archive = OpenTable(S("ARCFAK"));
+    archive->First();
+    ASSERT_FALSE(archive->Eof());
+    const QString pages = archive->GetFieldText(invoice_archive_fields::kScript);
+    // One copy's pages: the heading of the copies, not of the first print.
+    EXPECT_EQ(pages.count(S("KOPIE")), 1) << pages.toStdString();
+    EXPECT_FALSE(pages.contains(S("FACTUUR")));
+}
+
+TEST_F(OrderDocumentTest, ACollectiveInvoicePutsTheOrdersOnOneNumberWithADiscountPerPercentage)
+{
+    SetOrderField(2, order_fields::kInvoiceDiscountPercentage, S("       3"));
+    const QString pdf = m_dir.Root() + S("/verzamel.pdf");
+    auto *job = Open<TVerzFact>(Selection({2, 1}), Answers({{42, "S"}}));
+    ASSERT_EQ(job->Menu()->LineCount(), 3);
+    job->SetPdfFile(pdf);
+    job->DoeAfdruk(3);
+    delete m_window.data();
+    const QString text = PdfText(pdf);
+    // In the order of selection: order 2's line first.
+    EXPECT_LT(text.indexOf(S("Regel Lelies")), text.indexOf(S("Regel Rozen"))) << text.toStdString();
+    EXPECT_EQ(text.count(S("Factuur 00000057")), 2);
+    for (const char *expected : {"Korting 0.30", "Korting 3.00", "Kortingtotaal 3.30", "Heffing 0.49",
+                                 "BTW 21.00 netto 108.19 btw 22.72", "BTW 9.00 netto 54.00 btw 4.86",
+                                 "Totaal 189.77 btw 27.58"}) {
+        EXPECT_TRUE(text.contains(S(expected))) << expected << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(text.count(S("Einde")), 1);
+    EXPECT_EQ(Counter(), S("58"));
+    for (int order : {1, 2}) {
+        EXPECT_EQ(OrderField(order, order_fields::kInvoiceNumber), S("00000057"));
+        EXPECT_EQ(OrderField(order, order_fields::kInvoiceDiscountAmount), S("    3.30"));
+        EXPECT_EQ(OrderField(order, order_fields::kPaymentStatus), S("N"));
+    }
+    // The total is kept on the order printed last.
+    EXPECT_EQ(OrderField(1, order_fields::kInvoiceAmount), S("    189.77"));
+
+    // Printed again by number without order 2: order 2 is taken off it.
+    SetOrderField(1, order_fields::kPaymentStatus, S("B"));
+    auto *again = Open<TVerzFact>(Selection({1}), Answers({{85, "57"}}));
+    again->SetPdfFile(m_dir.Root() + S("/opnieuw.pdf"));
+    again->DoeAfdruk(3);
+    delete m_window.data();
+    EXPECT_EQ(m_doneText, S("00000057"));
+    EXPECT_EQ(Counter(), S("58"));
+    EXPECT_EQ(OrderField(2, order_fields::kInvoiceNumber), S("       0"));
+    EXPECT_TRUE(OrderField(2, order_fields::kInvoiceDate).trimmed().isEmpty());
+    EXPECT_EQ(OrderField(2, order_fields::kPaymentStatus), S("N"));
+    EXPECT_EQ(OrderField(1, order_fields::kInvoiceNumber), S("00000057"));
+    EXPECT_EQ(OrderField(1, order_fields::kPaymentStatus), S("B"));
+    EXPECT_EQ(OrderField(1, order_fields::kInvoiceDiscountAmount), S("    3.00"));
 }
 
 TEST_F(OrderDocumentTest, ARunWhoseLayoutCannotOpenTakesNoNumber)
