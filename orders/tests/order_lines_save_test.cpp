@@ -8,6 +8,7 @@
 #include "orders/order_lines_model.h"
 #include "orders/order_lines_save.h"
 #include "orders/tests/order_test_support.h"
+#include "orders/trips.h"
 
 using namespace orders_test;
 using namespace order_lines;
@@ -243,7 +244,8 @@ protected:
     }
     // A window on the order; its lock items through the lock table for its
     // own window id.
-    TOrderLinesModel &Window(int windowId = 0)
+    TOrderLinesModel &Window(
+        int windowId = 0, std::vector<bool> switches = std::vector<bool>(100, false))
     {
         auto tables = std::make_unique<TDbList>();
         EXPECT_TRUE(OpenDbfTbls(nullptr,
@@ -256,6 +258,7 @@ protected:
         TOrderLinesSetup setup;
         setup.header = m_header;
         setup.lockWindowId = windowId;
+        setup.packageSwitches = std::move(switches);
         TOrderLinesHooks hooks;
         if (windowId != 0) {
             hooks.lockItem = [windowId](const QString &item) {
@@ -532,6 +535,62 @@ TEST_F(OrderLinesSaveTest, AStockShortageStoresNoLine)
     RowsOf(model).Replace({ Line("P", "Rozen") });
     EXPECT_FALSE(Save(model));
     EXPECT_EQ(Count(S("ORDREG")), 0);
+}
+
+TEST_F(OrderLinesSaveTest, TripLoadsAndPositionsAreStored)
+{
+    Header(S("KLK"), { { 71, S("  1") } });
+    AddTrip(S("20261215"), 1, 5);
+    AddTrip(S("20261215"), 2, 3);
+    TOrderLinesModel &model = Window();
+    ASSERT_TRUE(model.TakeOrderLocks());
+    ASSERT_TRUE(model.LoadOrderLines());
+    TOrderLine first = Line("P", "Op rit 1", 2, 1);
+    first.Set(lf::kTrip, S("  1"));
+    TOrderLine second = Line("P", "Op rit 2", 1, 3);
+    second.Set(lf::kTrip, S("  2"));
+    RowsOf(model).Replace({ first, TOrderLine(), second });
+    model.RecomputeOrderLines(); // the window recomputes after every change
+    ASSERT_TRUE(Save(model));
+    // The other orders' load plus this order's carts in standard carts.
+    const double factor = PackagingLoadFactor(S("001"));
+    EXPECT_NEAR(TripLoadOf(S("20261215"), 1), 5 + 2 * factor, 0.01);
+    EXPECT_NEAR(TripLoadOf(S("20261215"), 2), 3 + factor, 0.01);
+    // Two trips: the header has none any more.
+    EXPECT_TRUE(model.Header().Get(71).trimmed().isEmpty());
+    // Positions follow the rows, the empty row counting as one.
+    EXPECT_EQ(LineRow(7, 1, { 4 }), S("1"));
+    EXPECT_EQ(LineRow(7, 2, { 4 }), S("3"));
+
+    // Saved again: the loads are not counted twice.
+    ASSERT_TRUE(Save(model));
+    EXPECT_NEAR(TripLoadOf(S("20261215"), 1), 5 + 2 * factor, 0.01);
+    EXPECT_NEAR(TripLoadOf(S("20261215"), 2), 3 + factor, 0.01);
+}
+
+TEST_F(OrderLinesSaveTest, TypedPositionsStayWithPackageSwitch27)
+{
+    Header(S("KLK"));
+    std::vector<bool> switches(100, false);
+    switches[27] = true;
+    TOrderLinesModel &model = Window(0, switches);
+    ASSERT_TRUE(model.LoadOrderLines());
+    TOrderLine a = Line("P", "Getypt 5");
+    a.Set(lf::kPosition, N(5, 3));
+    TOrderLine b = Line("P", "Getypt 2");
+    b.Set(lf::kPosition, N(2, 3));
+    RowsOf(model).Replace({ a, b });
+    ASSERT_TRUE(Save(model));
+    EXPECT_EQ(LineRow(7, 1, { 4 }), S("5"));
+    EXPECT_EQ(LineRow(7, 2, { 4 }), S("2"));
+
+    // A line without a position renumbers them all.
+    RowsOf(model).Lines().push_back(Line("P", "Zonder positie"));
+    RowsOf(model).Lines().back().Set(lf::kPosition, QString());
+    ASSERT_TRUE(Save(model));
+    EXPECT_EQ(LineRow(7, 1, { 4 }), S("1"));
+    EXPECT_EQ(LineRow(7, 2, { 4 }), S("2"));
+    EXPECT_EQ(LineRow(7, 3, { 4 }), S("3"));
 }
 
 // ---- actions ----
