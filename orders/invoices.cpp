@@ -2,8 +2,8 @@
 
 #include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
-#include "core/lists.h"
 #include "core/interaction.h"
+#include "core/lists.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
@@ -15,10 +15,7 @@
 
 QDate StartUpDate = QDate::currentDate();
 
-double Cents(double value)
-{
-    return TextToFloat(FormatFixed(value, 0, 2));
-}
+double Cents(double value) { return TextToFloat(FormatFixed(value, 0, 2)); }
 
 int VatClassOfCode(const QString &code)
 {
@@ -38,10 +35,7 @@ int PackagingTariffClass(const QString &tariff)
     return c == QLatin1String("0") ? 2 : 0;
 }
 
-int LevyTariffClass(const QString &tariff)
-{
-    return VatClassOfCode(tariff);
-}
+int LevyTariffClass(const QString &tariff) { return VatClassOfCode(tariff); }
 
 void TInvoiceBuckets::Clear()
 {
@@ -122,8 +116,8 @@ double TInvoiceBuckets::LevyTotal() const
 QString TakeInvoiceNumber(QObject *owner, const QString &companyNumber)
 {
     const int width = 8; // OFACTNR
-    const QString number = NextCompanySequenceNumber(owner, companyNumber, QString(width, QLatin1Char(' ')), 2,
-                                                     QStringLiteral("FAK"));
+    const QString number = NextCompanySequenceNumber(
+        owner, companyNumber, QString(width, QLatin1Char(' ')), 2, QStringLiteral("FAK"));
     if (IsBlank(number)) {
         return QString();
     }
@@ -142,20 +136,21 @@ QDate ChooseInvoiceDate(QObject *owner, const QDate &startUp, const QDate &today
     }
     const QString format = QStringLiteral("dd-MM-yy");
     const int answer = ShowChoiceWindow(owner, 1, QStringLiteral("Factuurdatum..."),
-                                        QStringLiteral("Welke datum wilt u gebruiken als Factuurdatum?"),
-                                        startUp.toString(format), today.toString(format), kChoiceSecond,
-                                        {QStringLiteral("Plonix Kweker is eerder gestart dan de huidige systeemdatum,"),
-                                         QStringLiteral("dit heeft invloed op de factuurdatum.")});
+        QStringLiteral("Welke datum wilt u gebruiken als Factuurdatum?"), startUp.toString(format),
+        today.toString(format), kChoiceSecond,
+        { QStringLiteral("Plonix Kweker is eerder gestart dan de huidige systeemdatum,"),
+            QStringLiteral("dit heeft invloed op de factuurdatum.") });
     return answer == kChoiceFirst ? startUp : today;
 }
 
 void WriteInvoiceArchive(TDbfTb &archive, TDbfTb *relations, const TInvoiceArchiveTexts &texts,
-                         const QStringList &scriptLines)
+    const QStringList &scriptLines)
 {
     namespace af = invoice_archive_fields;
     const QString year = texts.invoiceDateYmd.left(4);
     const QString company = texts.company.left(archive.FieldWidth(af::kCompany));
-    const QString buyer = texts.buyer.trimmed().rightJustified(archive.FieldWidth(af::kBuyer), QLatin1Char(' '));
+    const QString buyer
+        = texts.buyer.trimmed().rightJustified(archive.FieldWidth(af::kBuyer), QLatin1Char(' '));
     TStrList list;
     list.Add(QString());
     for (int f = 1; f <= af::kFieldCount; ++f) {
@@ -172,9 +167,11 @@ void WriteInvoiceArchive(TDbfTb &archive, TDbfTb *relations, const TInvoiceArchi
     list.Put(af::kKind, QStringLiteral("O"));
     list.Put(af::kOrderNumber, texts.orderNumber);
     list.Put(af::kScript, scriptLines.join(QStringLiteral("\r\n")));
-    const QString paddedCompany = company.leftJustified(archive.FieldWidth(af::kCompany), QLatin1Char(' '));
+    const QString paddedCompany
+        = company.leftJustified(archive.FieldWidth(af::kCompany), QLatin1Char(' '));
     list.Put(af::kCompanyYear, paddedCompany + year);
     list.Put(af::kCompanyBuyerYear, paddedCompany + buyer + year);
     list.Put(af::kCompanyBuyer, paddedCompany + buyer);
-    archive.SaveListByKey(list, af::kFieldCount, TKeyFields{3, af::kCompany, af::kYear, af::kInvoiceNumber});
+    archive.SaveListByKey(
+        list, af::kFieldCount, TKeyFields { 3, af::kCompany, af::kYear, af::kInvoiceNumber });
 }

@@ -113,4 +113,4 @@ struct TInvoiceArchiveTexts {
 // record of the invoice with its printed script lines; relations gives the
 // buyer's search code.
 void WriteInvoiceArchive(TDbfTb &archive, TDbfTb *relations, const TInvoiceArchiveTexts &texts,
-                         const QStringList &scriptLines);
+    const QStringList &scriptLines);

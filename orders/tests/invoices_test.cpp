@@ -2,10 +2,10 @@
 // class and ledger slot, the invoice counter, the date question and the
 // invoice history record.
 
-#include "orders/invoices.h"
-#include "order_test_support.h"
-
 #include "masters/company.h"
+#include "orders/invoices.h"
+
+#include "order_test_support.h"
 
 using namespace orders_test;
 
@@ -19,7 +19,8 @@ TEST(InvoiceArithmetic, ClassesAndCents)
     const struct {
         const char *code;
         int vat, packaging, levy;
-    } cases[] = {{"H", 0, 0, 0}, {"L", 1, 1, 1}, {"0", 2, 2, 2}, {"N", 2, 0, 2}, {"", 2, 0, 2}, {" l ", 1, 1, 1}};
+    } cases[] = { { "H", 0, 0, 0 }, { "L", 1, 1, 1 }, { "0", 2, 2, 2 }, { "N", 2, 0, 2 },
+        { "", 2, 0, 2 }, { " l ", 1, 1, 1 } };
     for (const auto &c : cases) {
         EXPECT_EQ(VatClassOfCode(S(c.code)), c.vat) << c.code;
         EXPECT_EQ(PackagingTariffClass(S(c.code)), c.packaging) << c.code;
@@ -42,7 +43,7 @@ TEST(InvoiceArithmetic, TwoAccountsInOneClassAreRoundedApart)
     buckets.Add(0, second, 0.07);
     EXPECT_DOUBLE_EQ(buckets.Net(0), 0.14);
     EXPECT_NEAR(buckets.Vat(0, 21), 0.02, 1e-9); // together it would be 0.03
-    EXPECT_NEAR(buckets.Total({21, 9, 0}), 0.16, 1e-9);
+    EXPECT_NEAR(buckets.Total({ 21, 9, 0 }), 0.16, 1e-9);
 }
 
 TEST(InvoiceArithmetic, DiscountAndLevyOfAHundred)
@@ -87,7 +88,7 @@ TEST_F(InvoiceBookkeepingTest, TheDateQuestionIsPutOnlyWhenStartedOnAnotherDay)
     EXPECT_EQ(ChooseInvoiceDate(nullptr, today, today), today);
     EXPECT_TRUE(Shown().ShownOf(TShownItem::What::Question).empty());
 
-    Shown().AddAnswers({kChoiceFirst, kChoiceSecond, kChoiceEsc});
+    Shown().AddAnswers({ kChoiceFirst, kChoiceSecond, kChoiceEsc });
     EXPECT_EQ(ChooseInvoiceDate(nullptr, start, today), start);
     EXPECT_EQ(ChooseInvoiceDate(nullptr, start, today), today);
     EXPECT_EQ(ChooseInvoiceDate(nullptr, start, today), today);
@@ -99,25 +100,27 @@ TEST_F(InvoiceBookkeepingTest, TheDateQuestionIsPutOnlyWhenStartedOnAnotherDay)
     EXPECT_EQ(question.firstCaption, S("14-12-26"));
     EXPECT_EQ(question.secondCaption, S("15-12-26"));
     EXPECT_EQ(question.defaultButton, 2);
-    EXPECT_EQ(question.lines.value(0), S("Plonix Kweker is eerder gestart dan de huidige systeemdatum,"));
+    EXPECT_EQ(
+        question.lines.value(0), S("Plonix Kweker is eerder gestart dan de huidige systeemdatum,"));
 }
 
 TEST_F(InvoiceBookkeepingTest, TheArchiveRecordIsOverwrittenByItsKey)
 {
-    Add(S("RELATIE"), {{1, N(12, 6)}, {2, S("BLOEM")}});
+    Add(S("RELATIE"), { { 1, N(12, 6) }, { 2, S("BLOEM") } });
     auto archive = Open(S("ARCFAK"));
     auto relations = Open(S("RELATIE"));
-    TInvoiceArchiveTexts texts{S("001"), S("15-12-26"), S("20261215"), N(7, 6), S("00000057"), N(12, 6), S("ref")};
-    WriteInvoiceArchive(*archive, relations.get(), texts, {S("eerste"), S("tweede")});
-    WriteInvoiceArchive(*archive, relations.get(), texts, {S("opnieuw")});
+    TInvoiceArchiveTexts texts { S("001"), S("15-12-26"), S("20261215"), N(7, 6), S("00000057"),
+        N(12, 6), S("ref") };
+    WriteInvoiceArchive(*archive, relations.get(), texts, { S("eerste"), S("tweede") });
+    WriteInvoiceArchive(*archive, relations.get(), texts, { S("opnieuw") });
     archive->SetIndexNr(1);
     int records = 0;
     for (archive->First(); !archive->Eof(); archive->Next()) {
         ++records;
     }
     EXPECT_EQ(records, 1);
-    const QString key[3] = {S("001"), S("2026"), S("00000057")};
-    ASSERT_TRUE(archive->FindKeyFields(key, TKeyFields{3, 1, 2, 3}));
+    const QString key[3] = { S("001"), S("2026"), S("00000057") };
+    ASSERT_TRUE(archive->FindKeyFields(key, TKeyFields { 3, 1, 2, 3 }));
     namespace af = invoice_archive_fields;
     EXPECT_EQ(archive->GetFieldText(af::kScript), S("opnieuw"));
     EXPECT_EQ(archive->GetFieldText(af::kSearchCode).trimmed(), S("BLOEM"));
@@ -125,4 +128,4 @@ TEST_F(InvoiceBookkeepingTest, TheArchiveRecordIsOverwrittenByItsKey)
     EXPECT_EQ(archive->GetFieldPadded(af::kCompanyBuyerYear), S("001") + N(12, 6) + S("2026"));
 }
 
-}  // namespace
+} // namespace

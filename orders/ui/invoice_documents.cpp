@@ -2,7 +2,6 @@
 
 #include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
-#include "orders/order_neighbours.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
@@ -16,12 +15,12 @@
 #include "masters/vat.h"
 #include "orders/invoices.h"
 #include "orders/order.h"
+#include "orders/order_neighbours.h"
 #include "platform/os/paths.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>
-
 #include <QList>
 
 #include <algorithm>
@@ -54,7 +53,7 @@ bool Position(TDbfTb *table, std::initializer_list<QString> keys)
         return false;
     }
     std::vector<QString> values(keys);
-    TKeyFields fields{std::uint16_t(values.size())};
+    TKeyFields fields { std::uint16_t(values.size()) };
     for (size_t i = 0; i < values.size(); ++i) {
         fields.push_back(std::uint16_t(i + 1));
     }
@@ -79,7 +78,7 @@ void StoreFields(TDbfTb &orders, const std::vector<std::pair<int, QString>> &fie
     orders.Post();
 }
 
-}  // namespace
+} // namespace
 
 // What one invoice run keeps: the settings read once, the logo, the invoice
 // date chosen, and per invoice the buckets, levy base, discounts and F-lines.
@@ -137,8 +136,9 @@ struct TInvoiceRun {
             return false;
         }
         passes = screen ? 1
-                        : std::max<int>(1, int(RoundToInteger(
-                                               TextToFloat(GetInvoiceCopyCount(company, CurrentCompanyNumber)))));
+                        : std::max<int>(1,
+                            int(RoundToInteger(
+                                TextToFloat(GetInvoiceCopyCount(company, CurrentCompanyNumber)))));
         levyText = GetSystemSetting(settings, 1);
         levyFactor = TextToFloat(levyText) / 100.0;
         GetProductVatTariff(settings);
@@ -148,10 +148,11 @@ struct TInvoiceRun {
         depositClass = PackagingTariffClass(packaging.value(1));
         relationVatDefault = GetRelationVatGroupDefault(settings);
         levyClass = LevyTariffClass(GetLevyVatTariff(settings));
-        if (Position(company, {CurrentCompanyNumber})) {
+        if (Position(company, { CurrentCompanyNumber })) {
             if (company->GetFieldText(59).trimmed() == QLatin1String("J")) {
                 const QString file = company->GetFieldText(40).trimmed();
-                const QString path = file.isEmpty() ? QString() : plonix::os::ResolvePath(DataDirectory, file);
+                const QString path
+                    = file.isEmpty() ? QString() : plonix::os::ResolvePath(DataDirectory, file);
                 if (!path.isEmpty() && QFileInfo::exists(path)) {
                     logo.load(path);
                 }
@@ -196,12 +197,12 @@ struct TInvoiceRun {
         if (IsBlank(contact)) {
             contact = orders->GetFieldPadded(of::kContact);
         }
-        Position(Table(TableIdRELATIE), {buyer});
-        Position(Table(TableIdAFLOC), {buyer, orders->GetFieldPadded(of::kDeliveryLocation)});
-        Position(Table(TableIdMEDE), {orders->GetFieldPadded(of::kEmployee)});
-        Position(Table(TableIdVALUTA), {orders->GetFieldPadded(of::kCurrency)});
+        Position(Table(TableIdRELATIE), { buyer });
+        Position(Table(TableIdAFLOC), { buyer, orders->GetFieldPadded(of::kDeliveryLocation) });
+        Position(Table(TableIdMEDE), { orders->GetFieldPadded(of::kEmployee) });
+        Position(Table(TableIdVALUTA), { orders->GetFieldPadded(of::kCurrency) });
         TDbfTb *contacts = Table(TableIdRLCONT);
-        const bool found = Position(contacts, {buyer, contact});
+        const bool found = Position(contacts, { buyer, contact });
         const QString name = found ? contacts->GetFieldText(3).trimmed() : QString();
         Values().Put(9, name.isEmpty() ? QString() : S("T.a.v.: ") + name);
     }
@@ -210,8 +211,8 @@ struct TInvoiceRun {
     // are filled (and reuse is allowed), else the buyer's group's, stored.
     std::array<double, 3> Percentages(bool reuseStored)
     {
-        const std::array<int, 3> fields{of::kVatHigh, of::kVatLow, of::kVatZero};
-        std::array<double, 3> result{};
+        const std::array<int, 3> fields { of::kVatHigh, of::kVatLow, of::kVatZero };
+        std::array<double, 3> result {};
         bool allStored = true;
         for (int field : fields) {
             allStored = allStored && !IsBlank(orders->GetFieldText(field));
@@ -222,7 +223,8 @@ struct TInvoiceRun {
             }
             return result;
         }
-        QString group = GetRelationVatGroup(Table(TableIdRELATIE), orders->GetFieldPadded(of::kBuyer));
+        QString group
+            = GetRelationVatGroup(Table(TableIdRELATIE), orders->GetFieldPadded(of::kBuyer));
         if (IsBlank(group)) {
             group = relationVatDefault;
         }
@@ -232,7 +234,8 @@ struct TInvoiceRun {
         std::vector<std::pair<int, QString>> stored;
         for (int k = 0; k < 3; ++k) {
             result[size_t(k)] = loaded[size_t(k)];
-            stored.emplace_back(fields[size_t(k)], FormatFixed(loaded[size_t(k)], orders->FieldWidth(fields[size_t(k)]), 0));
+            stored.emplace_back(fields[size_t(k)],
+                FormatFixed(loaded[size_t(k)], orders->FieldWidth(fields[size_t(k)]), 0));
         }
         StoreFields(*orders, stored);
         return result;
@@ -248,20 +251,23 @@ struct TInvoiceRun {
         double orderDiscount = 0;
         lines->SetIndexNr(2);
         lines->GoToFirstWithLeadingKey(orderKey);
-        for (; !lines->Eof() && lines->GetFieldPadded(lf::kOrderKey) == orderKey && !Aborted(); lines->Next()) {
+        for (; !lines->Eof() && lines->GetFieldPadded(lf::kOrderKey) == orderKey && !Aborted();
+             lines->Next()) {
             const QString kind = lines->GetFieldText(lf::kKind).trimmed().toUpper();
-            const bool productFound = Position(products, {lines->GetFieldPadded(lf::kProduct)});
+            const bool productFound = Position(products, { lines->GetFieldPadded(lf::kProduct) });
             const QString account = productFound ? products->GetFieldText(54) : QString();
             const double amount = lines->GetFieldNumber(lf::kAmount);
             const int vatClass = VatClassOfCode(lines->GetFieldText(lf::kVatCode));
             if (kind == QLatin1String("F")) {
-                fLines.push_back({lines->GetFieldText(lf::kDescription), amount, vatClass, account});
+                fLines.push_back(
+                    { lines->GetFieldText(lf::kDescription), amount, vatClass, account });
                 continue;
             }
             if (kind != QLatin1String("P") && kind != QLatin1String("T")) {
                 continue;
             }
-            const bool levied = lines->GetFieldText(lf::kLevy).trimmed().toUpper() == QLatin1String("J");
+            const bool levied
+                = lines->GetFieldText(lf::kLevy).trimmed().toUpper() == QLatin1String("J");
             if (levied) {
                 const double net = Cents(amount) - Cents(amount * discountFactor);
                 buckets.Add(levyClass, TInvoiceBuckets::kLevySlot, Cents(net * levyFactor));
@@ -271,9 +277,10 @@ struct TInvoiceRun {
             const bool hasPackaging = !IsBlank(packagingCode);
             if (hasPackaging) {
                 const double packages = lines->GetFieldNumber(lf::kPackages);
-                const bool found = Position(packagingTable, {packagingCode});
+                const bool found = Position(packagingTable, { packagingCode });
                 double charge = 0;
-                if (found && packagingTable->GetFieldText(3).trimmed().toUpper() == QLatin1String("E")) {
+                if (found
+                    && packagingTable->GetFieldText(3).trimmed().toUpper() == QLatin1String("E")) {
                     charge = Cents(packagingTable->GetFieldNumber(4) * packages);
                     buckets.Add(oneWayClass, TInvoiceBuckets::kOneWaySlot, charge);
                 } else {
@@ -359,20 +366,10 @@ struct TInvoiceRun {
 
 void TFactDruk::DeclareTables()
 {
-    SetTables({{TableIdORDER, 0},
-               {TableIdORDREG, 0},
-               {TableIdRELATIE, 0},
-               {TableIdVALUTA, 0},
-               {TableIdFUST, 0},
-               {TableIdPROD, 0},
-               {TableIdINSTEL, 0},
-               {TableIdBEDRF, 0},
-               {TableIdRLCONT, 0},
-               {TableIdBTWGRP, 0},
-               {TableIdBTWCODE, 0},
-               {TableIdAFLOC, 0},
-               {TableIdMEDE, 0},
-               {TableIdARCFAK, 0}});
+    SetTables({ { TableIdORDER, 0 }, { TableIdORDREG, 0 }, { TableIdRELATIE, 0 },
+        { TableIdVALUTA, 0 }, { TableIdFUST, 0 }, { TableIdPROD, 0 }, { TableIdINSTEL, 0 },
+        { TableIdBEDRF, 0 }, { TableIdRLCONT, 0 }, { TableIdBTWGRP, 0 }, { TableIdBTWCODE, 0 },
+        { TableIdAFLOC, 0 }, { TableIdMEDE, 0 }, { TableIdARCFAK, 0 } });
 }
 
 void TFactDruk::Prepare()
@@ -386,10 +383,7 @@ void TFactDruk::Prepare()
     TDrukAlgemeenMetSelectie::Prepare();
 }
 
-QString TFactDruk::GetLayoutCode() const
-{
-    return OutputKind() == 3 ? S("PDF") : S("ALG");
-}
+QString TFactDruk::GetLayoutCode() const { return OutputKind() == 3 ? S("PDF") : S("ALG"); }
 
 void TFactDruk::DoeAfdruk(int outputKind)
 {
@@ -405,8 +399,9 @@ void TFactDruk::DoeAfdruk(int outputKind)
     run.abort = AbortFlag();
     auto *selection = m_selection.get();
     try {
-        if (selection == nullptr || !run.ReadSettings(outputKind) || !PrepareOutputFile(outputKind) ||
-            !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
+        if (selection == nullptr || !run.ReadSettings(outputKind) || !PrepareOutputFile(outputKind)
+            || !FormPrinter()->OpenLayoutWhenFree(
+                FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
             SetAbortRequested(true);
         }
         if (!AbortRequested()) {
@@ -418,7 +413,8 @@ void TFactDruk::DoeAfdruk(int outputKind)
                     break;
                 }
                 selection->SetIndexNr(2);
-                for (selection->First(); !selection->Eof() && !AbortRequested(); selection->Next()) {
+                for (selection->First(); !selection->Eof() && !AbortRequested();
+                     selection->Next()) {
                     const QString companyNumber = selection->GetFieldPadded(1);
                     const QString orderNumber = selection->GetFieldPadded(2);
                     if (IsBlank(companyNumber) && IsBlank(orderNumber)) {
@@ -438,20 +434,22 @@ void TFactDruk::DoeAfdruk(int outputKind)
         }
     } catch (const std::exception &error) {
         LogOrderMessage(S("Facturen: ") + QString::fromLocal8Bit(error.what()));
-        ShowMessageWindow(S("Facturen afdrukken is mislukt: ") + QString::fromLocal8Bit(error.what()), 0);
+        ShowMessageWindow(
+            S("Facturen afdrukken is mislukt: ") + QString::fromLocal8Bit(error.what()), 0);
         SetAbortRequested(true);
     }
     FinishPrint();
 }
 
-void TFactDruk::PrintOrder(TInvoiceRun &run, const QString &company, const QString &orderNumber, int pass)
+void TFactDruk::PrintOrder(
+    TInvoiceRun &run, const QString &company, const QString &orderNumber, int pass)
 {
     TDbfTb &orders = *run.orders;
     TLayoDrkr &printer = *FormPrinter();
     TPrgWrds &pv = printer.ProgramValues();
     orders.SetIndexNr(1);
-    const QString key[2] = {company, orderNumber};
-    if (!orders.FindKeyFields(key, TKeyFields{2, 1, 2})) {
+    const QString key[2] = { company, orderNumber };
+    if (!orders.FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
         return;
     }
     run.ResetInvoice();
@@ -470,7 +468,7 @@ void TFactDruk::PrintOrder(TInvoiceRun &run, const QString &company, const QStri
                 SetAbortRequested(true);
                 return;
             }
-            StoreFields(orders, {{of::kInvoiceNumber, invoiceNumber}});
+            StoreFields(orders, { { of::kInvoiceNumber, invoiceNumber } });
         }
         if (pass == 1) {
             run.chosenDate = ChooseInvoiceDate(Venster.data(), StartUpDate, ProgramToday());
@@ -508,16 +506,17 @@ void TFactDruk::PrintOrder(TInvoiceRun &run, const QString &company, const QStri
     const double total = run.PrintVatAndTotals(percentages);
 
     if (pass == 1 && !AbortRequested()) {
-        std::vector<std::pair<int, QString>> fields{{of::kInvoiceAmount, Amount(Cents(total), 10)}};
+        std::vector<std::pair<int, QString>> fields { { of::kInvoiceAmount,
+            Amount(Cents(total), 10) } };
         if (!run.screen) {
-            fields.push_back({of::kInvoiceNumber, invoiceNumber});
-            fields.push_back({of::kInvoiceDate, run.chosenDate.toString(S("dd-MM-yy"))});
-            fields.push_back({of::kInvoiceDateYmd, run.chosenDate.toString(S("yyyyMMdd"))});
-            fields.push_back({of::kPaymentDate, QString()});
-            fields.push_back({of::kInvoiceDiscountAmount, Amount(run.discountTotal, 8)});
+            fields.push_back({ of::kInvoiceNumber, invoiceNumber });
+            fields.push_back({ of::kInvoiceDate, run.chosenDate.toString(S("dd-MM-yy")) });
+            fields.push_back({ of::kInvoiceDateYmd, run.chosenDate.toString(S("yyyyMMdd")) });
+            fields.push_back({ of::kPaymentDate, QString() });
+            fields.push_back({ of::kInvoiceDiscountAmount, Amount(run.discountTotal, 8) });
         }
         orders.SetIndexNr(1);
-        if (orders.FindKeyFields(key, TKeyFields{2, 1, 2})) {
+        if (orders.FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
             StoreFields(orders, fields);
         }
         if (!run.screen) {
@@ -551,20 +550,10 @@ void TFactDruk::ArchiveInvoice(TInvoiceRun &run)
 
 void TVerzFact::DeclareTables()
 {
-    SetTables({{TableIdORDER, 0},
-               {TableIdORDREG, 0},
-               {TableIdRELATIE, 0},
-               {TableIdVALUTA, 0},
-               {TableIdFUST, 0},
-               {TableIdPROD, 0},
-               {TableIdINSTEL, 0},
-               {TableIdBEDRF, 0},
-               {TableIdRLCONT, 0},
-               {TableIdBTWGRP, 0},
-               {TableIdBTWCODE, 0},
-               {TableIdAFLOC, 0},
-               {TableIdMEDE, 0},
-               {TableIdARCFAK, 0}});
+    SetTables({ { TableIdORDER, 0 }, { TableIdORDREG, 0 }, { TableIdRELATIE, 0 },
+        { TableIdVALUTA, 0 }, { TableIdFUST, 0 }, { TableIdPROD, 0 }, { TableIdINSTEL, 0 },
+        { TableIdBEDRF, 0 }, { TableIdRLCONT, 0 }, { TableIdBTWGRP, 0 }, { TableIdBTWCODE, 0 },
+        { TableIdAFLOC, 0 }, { TableIdMEDE, 0 }, { TableIdARCFAK, 0 } });
 }
 
 void TVerzFact::Prepare()
@@ -578,10 +567,7 @@ void TVerzFact::Prepare()
     TDrukAlgemeenMetSelectie::Prepare();
 }
 
-QString TVerzFact::GetLayoutCode() const
-{
-    return OutputKind() == 3 ? S("PDF") : S("ALG");
-}
+QString TVerzFact::GetLayoutCode() const { return OutputKind() == 3 ? S("PDF") : S("ALG"); }
 
 QList<QStringList> TVerzFact::SelectedOrders(bool selectionOrder) const
 {
@@ -595,15 +581,16 @@ QList<QStringList> TVerzFact::SelectedOrders(bool selectionOrder) const
         const QString company = selection->GetFieldPadded(1);
         const QString order = selection->GetFieldPadded(2);
         if (!IsBlank(company) || !IsBlank(order)) {
-            keys.append({company, order});
+            keys.append({ company, order });
         }
     }
     selection->SetIndexNr(1);
     return keys;
 }
 
-void TVerzFact::TakeOffReprintedOrders(TInvoiceRun &run, const QString &number, const QList<QStringList> &selected,
-                                       bool store, bool &anyPaid, bool &anyExported, QString &dateText)
+void TVerzFact::TakeOffReprintedOrders(TInvoiceRun &run, const QString &number,
+    const QList<QStringList> &selected, bool store, bool &anyPaid, bool &anyExported,
+    QString &dateText)
 {
     TDbfTb &orders = *run.orders;
     const QString company = CurrentCompanyNumber.leftJustified(of::kCompanyWidth, QLatin1Char(' '));
@@ -611,16 +598,19 @@ void TVerzFact::TakeOffReprintedOrders(TInvoiceRun &run, const QString &number, 
     bool first = true;
     orders.SetIndexNr(order_indexes::kByInvoiceNumber);
     orders.GoToFirstWithLeadingKey(company + number);
-    for (; !orders.Eof() && orders.GetFieldPadded(of::kCompany) == company &&
-           orders.GetFieldPadded(of::kInvoiceNumber) == number;
+    for (; !orders.Eof() && orders.GetFieldPadded(of::kCompany) == company
+         && orders.GetFieldPadded(of::kInvoiceNumber) == number;
          orders.Next()) {
         if (first) {
             dateText = orders.GetFieldPadded(of::kInvoiceDate);
             first = false;
         }
-        anyPaid = anyPaid || orders.GetFieldText(of::kPaymentStatus).trimmed() == QLatin1String("B");
-        anyExported = anyExported || orders.GetFieldText(of::kExported).trimmed() == QLatin1String("J");
-        const QStringList key{orders.GetFieldPadded(of::kCompany), orders.GetFieldPadded(of::kOrderNumber)};
+        anyPaid
+            = anyPaid || orders.GetFieldText(of::kPaymentStatus).trimmed() == QLatin1String("B");
+        anyExported
+            = anyExported || orders.GetFieldText(of::kExported).trimmed() == QLatin1String("J");
+        const QStringList key { orders.GetFieldPadded(of::kCompany),
+            orders.GetFieldPadded(of::kOrderNumber) };
         if (!selected.contains(key)) {
             removed.append(key);
         }
@@ -631,12 +621,12 @@ void TVerzFact::TakeOffReprintedOrders(TInvoiceRun &run, const QString &number, 
     }
     // Changed through the key index: the invoice-number index moves under them.
     for (const QStringList &key : removed) {
-        const QString values[2] = {key[0], key[1]};
-        if (orders.FindKeyFields(values, TKeyFields{2, 1, 2})) {
-            StoreFields(orders, {{of::kInvoiceNumber, FormatFixed(0, orders.FieldWidth(of::kInvoiceNumber), 0)},
-                                 {of::kInvoiceDate, QString()},
-                                 {of::kPaymentStatus, S("N")},
-                                 {of::kExported, S("N")}});
+        const QString values[2] = { key[0], key[1] };
+        if (orders.FindKeyFields(values, TKeyFields { 2, 1, 2 })) {
+            StoreFields(orders,
+                { { of::kInvoiceNumber, FormatFixed(0, orders.FieldWidth(of::kInvoiceNumber), 0) },
+                    { of::kInvoiceDate, QString() }, { of::kPaymentStatus, S("N") },
+                    { of::kExported, S("N") } });
         }
     }
 }
@@ -654,23 +644,25 @@ void TVerzFact::DoeAfdruk(int outputKind)
     run.printer = FormPrinter();
     run.abort = AbortFlag();
     try {
-        if (!m_selection || !run.ReadSettings(outputKind) || !PrepareOutputFile(outputKind) ||
-            !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
+        if (!m_selection || !run.ReadSettings(outputKind) || !PrepareOutputFile(outputKind)
+            || !FormPrinter()->OpenLayoutWhenFree(
+                FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
             SetAbortRequested(true);
         }
         if (!AbortRequested()) {
             TDbfTb &orders = *run.orders;
             TLayoDrkr &printer = *FormPrinter();
             TPrgWrds &pv = printer.ProgramValues();
-            const QList<QStringList> keys =
-                SelectedOrders(Answers().value(42).trimmed().toUpper() == QLatin1String("S"));
+            const QList<QStringList> keys
+                = SelectedOrders(Answers().value(42).trimmed().toUpper() == QLatin1String("S"));
             bool anyPaid = false;
             bool anyExported = false;
             QString dateText;
             const QString reprint = Answers().value(85);
             if (!IsUnnumberedInvoice(reprint)) {
                 m_doneText = PadLeft(reprint.trimmed(), 8, QLatin1Char('0'));
-                TakeOffReprintedOrders(run, m_doneText, keys, !run.screen, anyPaid, anyExported, dateText);
+                TakeOffReprintedOrders(
+                    run, m_doneText, keys, !run.screen, anyPaid, anyExported, dateText);
             }
             printer.KeepScriptCopy();
             printer.BeginDocument();
@@ -681,15 +673,15 @@ void TVerzFact::DoeAfdruk(int outputKind)
                     break;
                 }
                 run.ResetInvoice();
-                std::array<double, 3> percentages{};
+                std::array<double, 3> percentages {};
                 QStringList lastKey;
                 for (const QStringList &key : keys) {
                     if (AbortRequested()) {
                         break;
                     }
                     orders.SetIndexNr(1);
-                    const QString values[2] = {key[0], key[1]};
-                    if (!orders.FindKeyFields(values, TKeyFields{2, 1, 2})) {
+                    const QString values[2] = { key[0], key[1] };
+                    if (!orders.FindKeyFields(values, TKeyFields { 2, 1, 2 })) {
                         continue;
                     }
                     if (lastKey.isEmpty()) {
@@ -698,14 +690,16 @@ void TVerzFact::DoeAfdruk(int outputKind)
                         if (pass == 1) {
                             if (!run.screen) {
                                 if (IsUnnumberedInvoice(m_doneText)) {
-                                    m_doneText = TakeInvoiceNumber(Venster.data(), CurrentCompanyNumber);
+                                    m_doneText
+                                        = TakeInvoiceNumber(Venster.data(), CurrentCompanyNumber);
                                     if (m_doneText.isEmpty()) {
                                         m_doneText = QString(8, QLatin1Char(' '));
                                         SetAbortRequested(true);
                                         break;
                                     }
                                 }
-                                run.chosenDate = ChooseInvoiceDate(Venster.data(), StartUpDate, ProgramToday());
+                                run.chosenDate = ChooseInvoiceDate(
+                                    Venster.data(), StartUpDate, ProgramToday());
                                 run.dateChosen = true;
                                 dateText = run.chosenDate.toString(S("dd-MM-yy"));
                             }
@@ -724,8 +718,8 @@ void TVerzFact::DoeAfdruk(int outputKind)
                     pv.Put(1, noNumberOnScreen ? S("..............") : LongDateText(dateText));
                     pv.Put(2, noNumberOnScreen ? S("..........") : m_doneText);
                     printer.PrintDetail(14);
-                    run.PrintLines(OrderKey(key[0], key[1]), orders.GetFieldText(of::kInvoiceDiscountPercentage),
-                                   false);
+                    run.PrintLines(OrderKey(key[0], key[1]),
+                        orders.GetFieldText(of::kInvoiceDiscountPercentage), false);
                     if (pass == 1 && !run.screen && !AbortRequested()) {
                         run.WriteDecorum(Venster.data(), key[0], key[1]);
                     }
@@ -758,9 +752,9 @@ void TVerzFact::DoeAfdruk(int outputKind)
                 const double total = run.PrintVatAndTotals(percentages);
                 if (!AbortRequested()) {
                     orders.SetIndexNr(1);
-                    const QString values[2] = {lastKey[0], lastKey[1]};
-                    if (orders.FindKeyFields(values, TKeyFields{2, 1, 2})) {
-                        StoreFields(orders, {{of::kInvoiceAmount, Amount(Cents(total), 10)}});
+                    const QString values[2] = { lastKey[0], lastKey[1] };
+                    if (orders.FindKeyFields(values, TKeyFields { 2, 1, 2 })) {
+                        StoreFields(orders, { { of::kInvoiceAmount, Amount(Cents(total), 10) } });
                     }
                 }
                 if (run.lastPass) {
@@ -775,29 +769,31 @@ void TVerzFact::DoeAfdruk(int outputKind)
                 ShowPreview(-1, -1, failed);
             } else if (!AbortRequested() && !m_archiveCompany.isEmpty()) {
                 if (TDbfTb *archive = Tables().GetTable(TableIdARCFAK)) {
-                    TInvoiceArchiveTexts texts{m_archiveCompany, m_archiveDate, run.chosenDate.toString(S("yyyyMMdd")),
-                                               m_archiveOrder, m_archiveInvoice, m_archiveBuyer, m_archiveReference};
+                    TInvoiceArchiveTexts texts { m_archiveCompany, m_archiveDate,
+                        run.chosenDate.toString(S("yyyyMMdd")), m_archiveOrder, m_archiveInvoice,
+                        m_archiveBuyer, m_archiveReference };
                     WriteInvoiceArchive(*archive, Tables().GetTable(TableIdRELATIE), texts, pages);
                 }
                 for (const QStringList &key : SelectedOrders(false)) {
                     orders.SetIndexNr(1);
-                    const QString values[2] = {key[0], key[1]};
-                    if (!orders.FindKeyFields(values, TKeyFields{2, 1, 2})) {
+                    const QString values[2] = { key[0], key[1] };
+                    if (!orders.FindKeyFields(values, TKeyFields { 2, 1, 2 })) {
                         continue;
                     }
-                    StoreFields(orders, {{of::kInvoiceNumber, m_doneText},
-                                         {of::kInvoiceDate, dateText},
-                                         {of::kInvoiceDateYmd, run.chosenDate.toString(S("yyyyMMdd"))},
-                                         {of::kPaymentStatus, anyPaid ? S("B") : S("N")},
-                                         {of::kExported, anyExported ? S("J") : S("N")},
-                                         {of::kPaymentDate, QString()},
-                                         {of::kInvoiceDiscountAmount, Amount(run.discountTotal, 8)}});
+                    StoreFields(orders,
+                        { { of::kInvoiceNumber, m_doneText }, { of::kInvoiceDate, dateText },
+                            { of::kInvoiceDateYmd, run.chosenDate.toString(S("yyyyMMdd")) },
+                            { of::kPaymentStatus, anyPaid ? S("B") : S("N") },
+                            { of::kExported, anyExported ? S("J") : S("N") },
+                            { of::kPaymentDate, QString() },
+                            { of::kInvoiceDiscountAmount, Amount(run.discountTotal, 8) } });
                 }
             }
         }
     } catch (const std::exception &error) {
         LogOrderMessage(S("Verzamelfacturen: ") + QString::fromLocal8Bit(error.what()));
-        ShowMessageWindow(S("Verzamelfacturen afdrukken is mislukt: ") + QString::fromLocal8Bit(error.what()), 0);
+        ShowMessageWindow(
+            S("Verzamelfacturen afdrukken is mislukt: ") + QString::fromLocal8Bit(error.what()), 0);
         SetAbortRequested(true);
     }
     FinishPrint();
@@ -805,7 +801,8 @@ void TVerzFact::DoeAfdruk(int outputKind)
 
 void TArchiefFactuurDruk::DeclareTables()
 {
-    SetTables({{TableIdORDER, 0}, {TableIdBEDRF, 0}, {TableIdRELATIE, 0}, {TableIdARCFAK, 0}});
+    SetTables(
+        { { TableIdORDER, 0 }, { TableIdBEDRF, 0 }, { TableIdRELATIE, 0 }, { TableIdARCFAK, 0 } });
 }
 
 void TArchiefFactuurDruk::DoeAfdruk(int outputKind)
@@ -816,21 +813,23 @@ void TArchiefFactuurDruk::DoeAfdruk(int outputKind)
     StartPrint(outputKind);
     ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
     try {
-        if (!PrepareOutputFile(outputKind) ||
-            !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
+        if (!PrepareOutputFile(outputKind)
+            || !FormPrinter()->OpenLayoutWhenFree(
+                FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
             SetAbortRequested(true);
         } else {
             const QString company = Answers().value(1);
-            Position(Tables().GetTable(TableIdBEDRF), {company});
-            Position(Tables().GetTable(TableIdRELATIE), {Answers().value(25)});
+            Position(Tables().GetTable(TableIdBEDRF), { company });
+            Position(Tables().GetTable(TableIdRELATIE), { Answers().value(25) });
             FormPrinter()->BeginDocument();
             TDbfTb *archive = Tables().GetTable(TableIdARCFAK);
             if (archive != nullptr) {
                 archive->SetIndexNr(1);
-                const QString key[3] = {company, Answers().value(55), Answers().value(54)};
-                if (archive->FindKeyFields(key, TKeyFields{3, 1, 2, 3})) {
-                    const QStringList script =
-                        archive->GetFieldText(invoice_archive_fields::kScript).split(S("\r\n"), Qt::SkipEmptyParts);
+                const QString key[3] = { company, Answers().value(55), Answers().value(54) };
+                if (archive->FindKeyFields(key, TKeyFields { 3, 1, 2, 3 })) {
+                    const QStringList script
+                        = archive->GetFieldText(invoice_archive_fields::kScript)
+                              .split(S("\r\n"), Qt::SkipEmptyParts);
                     for (const QString &line : script) {
                         if (AbortRequested()) {
                             break;

@@ -78,8 +78,9 @@ public:
 private:
     // The selected orders' keys in the order the invoice lists them.
     QList<QStringList> SelectedOrders(bool selectionOrder) const;
-    void TakeOffReprintedOrders(TInvoiceRun &run, const QString &number, const QList<QStringList> &selected,
-                                bool store, bool &anyPaid, bool &anyExported, QString &dateText);
+    void TakeOffReprintedOrders(TInvoiceRun &run, const QString &number,
+        const QList<QStringList> &selected, bool store, bool &anyPaid, bool &anyExported,
+        QString &dateText);
     void ArchiveInvoice(TInvoiceRun &run);
 
     QString m_archiveCompany;

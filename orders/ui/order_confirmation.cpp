@@ -31,7 +31,7 @@ bool Position(TDbfTb *table, std::initializer_list<QString> keys)
         return false;
     }
     std::vector<QString> values(keys);
-    TKeyFields fields{std::uint16_t(values.size())};
+    TKeyFields fields { std::uint16_t(values.size()) };
     for (size_t i = 0; i < values.size(); ++i) {
         fields.push_back(std::uint16_t(i + 1));
     }
@@ -45,27 +45,22 @@ bool Position(TDbfTb *table, std::initializer_list<QString> keys)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 TOrdBevDruk::TOrdBevDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title,
-                         const QStringList &answers, quint16 kind, std::unique_ptr<TDbfTb> selection,
-                         TDoneCallback done, const QString &printerCode)
-    : TDrukAlgemeenMetSelectie(owner, maker, top, title, answers, kind, std::move(selection), std::move(done),
-                               printerCode)
+    const QStringList &answers, quint16 kind, std::unique_ptr<TDbfTb> selection, TDoneCallback done,
+    const QString &printerCode)
+    : TDrukAlgemeenMetSelectie(
+        owner, maker, top, title, answers, kind, std::move(selection), std::move(done), printerCode)
 {
     UseMailFaxMenu();
 }
 
 void TOrdBevDruk::DeclareTables()
 {
-    SetTables({{TableIdORDER, 0},
-               {TableIdORDREG, 0},
-               {TableIdRELATIE, 0},
-               {TableIdPROD, 0},
-               {TableIdINSTEL, 0},
-               {TableIdBEDRF, 0},
-               {TableIdRLCONT, 0},
-               {TableIdAFLOC, 0}});
+    SetTables(
+        { { TableIdORDER, 0 }, { TableIdORDREG, 0 }, { TableIdRELATIE, 0 }, { TableIdPROD, 0 },
+            { TableIdINSTEL, 0 }, { TableIdBEDRF, 0 }, { TableIdRLCONT, 0 }, { TableIdAFLOC, 0 } });
 }
 
 std::unique_ptr<TFrmlDrkr> TOrdBevDruk::MakeLayoutPrinter()
@@ -101,15 +96,18 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
     auto *selection = m_selection.get();
     try {
         const QString companyNumber = CurrentCompanyNumber;
-        const QString companyKey[1] = {companyNumber};
+        const QString companyKey[1] = { companyNumber };
         bool stop = false;
-        if (company == nullptr || (company->SetIndexNr(1), !company->FindKeyFields(companyKey, TKeyFields{1, 1}))) {
-            ShowMessageWindow(S("Bedrijf ") + companyNumber + S(" niet aangetroffen. Er wordt niets afgedrukt."), 5);
+        if (company == nullptr
+            || (company->SetIndexNr(1), !company->FindKeyFields(companyKey, TKeyFields { 1, 1 }))) {
+            ShowMessageWindow(
+                S("Bedrijf ") + companyNumber + S(" niet aangetroffen. Er wordt niets afgedrukt."),
+                5);
             stop = true;
         } else if (mail && IsBlank(company->GetFieldText(8))) {
-            ShowMessageWindow(S("E-mail adres bij bedrijf ") + companyNumber +
-                                  S(" onbekend. Vul eerst een e-mail adres in bij dit bedrijf."),
-                              5);
+            ShowMessageWindow(S("E-mail adres bij bedrijf ") + companyNumber
+                    + S(" onbekend. Vul eerst een e-mail adres in bij dit bedrijf."),
+                5);
             stop = true;
         } else if (fax && !TWinFaxSender().IsAvailable()) {
             ShowMessageWindow(FaxNotSetUpText(), 10);
@@ -121,14 +119,16 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
         if (!stop) {
             if (company->GetFieldText(61).trimmed() == QLatin1String("J")) {
                 const QString file = company->GetFieldText(40).trimmed();
-                const QString path = file.isEmpty() ? QString() : plonix::os::ResolvePath(DataDirectory, file);
+                const QString path
+                    = file.isEmpty() ? QString() : plonix::os::ResolvePath(DataDirectory, file);
                 if (!path.isEmpty() && QFileInfo::exists(path)) {
                     logo.load(path);
                 }
             }
-            if (!fax && (!PrepareOutputFile(outputKind) ||
-                         !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(),
-                                                            outputKind))) {
+            if (!fax
+                && (!PrepareOutputFile(outputKind)
+                    || !FormPrinter()->OpenLayoutWhenFree(
+                        FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind))) {
                 stop = true;
             }
         }
@@ -139,7 +139,8 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
             auto placeLogo = [&] {
                 if (!logo.isNull()) {
                     printer.Pictures().Put(1, QVariant(logo));
-                    printer.SetPictureFrame(1, 0, 0, company->GetFieldNumber(41), company->GetFieldNumber(42));
+                    printer.SetPictureFrame(
+                        1, 0, 0, company->GetFieldNumber(41), company->GetFieldNumber(42));
                 }
             };
             if (mail) {
@@ -159,38 +160,42 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
                     continue;
                 }
                 orders->SetIndexNr(1);
-                const QString key[2] = {orderCompany, orderNumber};
-                if (!orders->FindKeyFields(key, TKeyFields{2, 1, 2})) {
+                const QString key[2] = { orderCompany, orderNumber };
+                if (!orders->FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
                     continue;
                 }
                 const QString buyer = orders->GetFieldPadded(of::kBuyer);
-                const bool contactFound = Position(contacts, {buyer, orders->GetFieldPadded(of::kContact)});
-                const QString contactName = contactFound ? contacts->GetFieldText(3).trimmed() : QString();
-                printer.ProgramValues().Put(9, contactName.isEmpty() ? QString() : S("T.a.v.: ") + contactName);
-                Position(relations, {buyer});
+                const bool contactFound
+                    = Position(contacts, { buyer, orders->GetFieldPadded(of::kContact) });
+                const QString contactName
+                    = contactFound ? contacts->GetFieldText(3).trimmed() : QString();
+                printer.ProgramValues().Put(
+                    9, contactName.isEmpty() ? QString() : S("T.a.v.: ") + contactName);
+                Position(relations, { buyer });
                 const QString relationName = relations->GetFieldText(3).trimmed();
                 const QString faxNumber = relations->GetFieldText(10).trimmed();
                 const QString address = relations->GetFieldText(12).trimmed();
                 const QString shownNumber = orderNumber.trimmed();
                 if (fax && faxNumber.isEmpty()) {
-                    ShowMessageWindow(S("Faxnummer bij relatie ") + buyer + S(" onbekend. ") + S("Order ") +
-                                          shownNumber + S(" zal niet gefaxt worden."),
-                                      5);
+                    ShowMessageWindow(S("Faxnummer bij relatie ") + buyer + S(" onbekend. ")
+                            + S("Order ") + shownNumber + S(" zal niet gefaxt worden."),
+                        5);
                     continue;
                 }
                 if (mail && address.isEmpty()) {
-                    ShowMessageWindow(S("E-mail adres bij relatie ") + buyer + S(" onbekend. ") + S("Order ") +
-                                          shownNumber + S(" zal niet gemaild worden."),
-                                      5);
+                    ShowMessageWindow(S("E-mail adres bij relatie ") + buyer + S(" onbekend. ")
+                            + S("Order ") + shownNumber + S(" zal niet gemaild worden."),
+                        5);
                     continue;
                 }
                 printer.ProgramValues().Put(1, QString());
                 printer.ProgramValues().Put(2, QString());
                 if (fax) {
                     // One fax per order: its own document for the fax command.
-                    if (!StartFax(faxNumber, relationName, contactName, S("Orderbevestiging")) ||
-                        !PrepareOutputFile(outputKind) ||
-                        !printer.OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
+                    if (!StartFax(faxNumber, relationName, contactName, S("Orderbevestiging"))
+                        || !PrepareOutputFile(outputKind)
+                        || !printer.OpenLayoutWhenFree(
+                            FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
                         continue;
                     }
                     printer.BeginDocument();
@@ -204,8 +209,9 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
                         m_sentOrders << shownNumber;
                     }
                 } else if (mail) {
-                    if (printed && printer.SendDocument(relationName, address, AbortFlag(), true, QString(),
-                                                        S("Orderbevestiging"))) {
+                    if (printed
+                        && printer.SendDocument(relationName, address, AbortFlag(), true, QString(),
+                            S("Orderbevestiging"))) {
                         m_sentOrders << shownNumber;
                     } else {
                         printer.MarkScriptPosition();
@@ -234,16 +240,17 @@ bool TOrdBevDruk::PrintOrder(const QString &company, const QString &orderNumber)
     TDbfTb *lines = Tables().GetTable(TableIdORDREG);
     TDbfTb *products = Tables().GetTable(TableIdPROD);
     Position(Tables().GetTable(TableIdAFLOC),
-             {orders->GetFieldPadded(of::kBuyer), orders->GetFieldPadded(of::kDeliveryLocation)});
+        { orders->GetFieldPadded(of::kBuyer), orders->GetFieldPadded(of::kDeliveryLocation) });
     double packages = 0;
     double pieces = 0;
     bool printed = false;
     const QString orderKey = OrderKey(company, orderNumber);
     lines->SetIndexNr(2);
     lines->GoToFirstWithLeadingKey(orderKey);
-    for (; !lines->Eof() && lines->GetFieldPadded(lf::kOrderKey) == orderKey && !AbortRequested(); lines->Next()) {
+    for (; !lines->Eof() && lines->GetFieldPadded(lf::kOrderKey) == orderKey && !AbortRequested();
+         lines->Next()) {
         printer.ResetTotals();
-        Position(products, {lines->GetFieldPadded(lf::kProduct)});
+        Position(products, { lines->GetFieldPadded(lf::kProduct) });
         if (lines->GetFieldText(lf::kKind).trimmed().toUpper() == QLatin1String("P")) {
             const double count = lines->GetFieldNumber(lf::kPackages);
             packages += count;
@@ -255,7 +262,9 @@ bool TOrdBevDruk::PrintOrder(const QString &company, const QString &orderNumber)
         printed = true;
     }
     // Blank when zero; a total wider than the field is shown whole.
-    auto count = [](double value) { return SameValue4(value, 0) ? QString(5, QLatin1Char(' ')) : FormatFixed(value, 5, 0); };
+    auto count = [](double value) {
+        return SameValue4(value, 0) ? QString(5, QLatin1Char(' ')) : FormatFixed(value, 5, 0);
+    };
     printer.ProgramValues().Put(3, count(packages));
     printer.ProgramValues().Put(4, count(pieces));
     printer.PrintDetail(7);

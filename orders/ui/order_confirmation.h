@@ -23,9 +23,9 @@
 class TOrdBevDruk : public TDrukAlgemeenMetSelectie {
     Q_OBJECT
 public:
-    TOrdBevDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers,
-                quint16 kind, std::unique_ptr<TDbfTb> selection = nullptr, TDoneCallback done = {},
-                const QString &printerCode = QString());
+    TOrdBevDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title,
+        const QStringList &answers, quint16 kind, std::unique_ptr<TDbfTb> selection = nullptr,
+        TDoneCallback done = {}, const QString &printerCode = QString());
 
     void DeclareTables() override;
     QString GetTitle() const override { return QStringLiteral("Orderbevestiging"); }
