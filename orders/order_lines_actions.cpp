@@ -68,6 +68,14 @@ void ReportJobMissing(TLinesJobKind kind)
     ShowGlyphMessage(2, text, QStringList(), 10);
 }
 
+void ReportNoPrinterSelection()
+{
+    ShowGlyphMessage(2,
+        S("Het kiezen van een printerselectie is in deze versie nog niet beschikbaar. Er is niets "
+          "afgedrukt."),
+        QStringList(), 10);
+}
+
 bool JobAvailable(TLinesJobKind kind)
 {
     if (DeliveryNoteJobHook()) {
@@ -167,12 +175,23 @@ void PrintButtonClick(TOrderLinesModel &model, TLinesWindowActions &window)
         return;
     }
     if (model.Setup().PackageSwitch(33)) {
-        Call(window.openTrolleyNumbers);
+        // The trolley numbers go on the letters: no print without them.
+        if (!window.openTrolleyNumbers) {
+            ShowGlyphMessage(2,
+                S("Het venster Invoer stapelwagennummers is in deze versie nog niet beschikbaar. "
+                  "Er is "
+                  "niets afgedrukt."),
+                QStringList(), 10);
+            return;
+        }
+        window.openTrolleyNumbers();
     }
     if (!model.Setup().PackageSwitch(54)) {
         PrintOrderDeliveryNotes(model, window, 0);
     } else if (window.openPrinterSelection) {
         window.openPrinterSelection(999);
+    } else {
+        ReportNoPrinterSelection();
     }
 }
 
@@ -301,6 +320,8 @@ void PickListButtonClick(TOrderLinesModel &model, TLinesWindowActions &window)
         PrintPickingList(model, window, 0);
     } else if (window.openPrinterSelection) {
         window.openPrinterSelection(998);
+    } else {
+        ReportNoPrinterSelection();
     }
 }
 
@@ -352,12 +373,6 @@ void DeleteOrder(TOrderLinesModel &model, TLinesWindowActions &window)
         }
     }
     Call(window.closeWindow);
-}
-
-bool HeaderChanged(TOrderLinesModel &model, TLinesWindowActions &window)
-{
-    model.StoreOrderLetterStatus();
-    return window.cancelWindow ? window.cancelWindow() : false;
 }
 
 } // namespace order_lines

@@ -4,8 +4,9 @@
 // what the framework and the header window call on it): printing the
 // order's delivery notes, the cart loading, deleting one line, the print
 // preview, re-queueing the electronic delivery note, cart stickers, the pick
-// list, the sales forecast, deleting the whole order and the reaction to a
-// changed header.
+// list, the sales forecast and deleting the whole order. (A changed header
+// cancels the window through the framework, which stores the delivery-note
+// status first: TOrdrTbl::Cancel.)
 //
 // The actions that print, preview or queue, and the one that opens the
 // cart-loading window, first save the lines with their checks and do nothing
@@ -80,9 +81,6 @@ struct TLinesWindowActions {
     std::function<void(
         const QString &buyer, const QString &product, const QDate &from, const QDate &to)>
         openForecast;
-    // The framework's Esc (asks to keep changes when modified); true when
-    // the window closed.
-    std::function<bool()> cancelWindow;
     // The window changed (a line was removed), or holds nothing to store
     // any more (the order was deleted).
     std::function<void()> markModified;
@@ -117,8 +115,5 @@ bool PrintPickingList(TOrderLinesModel &model, TLinesWindowActions &window, int 
 void ForecastButtonClick(TOrderLinesModel &model, TLinesWindowActions &window, int row);
 // The framework's delete of this window: the whole order.
 void DeleteOrder(TOrderLinesModel &model, TLinesWindowActions &window);
-// The header window stored or deleted the header: the status into the order,
-// then the framework's Esc. True when the window closed.
-bool HeaderChanged(TOrderLinesModel &model, TLinesWindowActions &window);
 
 } // namespace order_lines

@@ -646,6 +646,32 @@ TEST_F(OrderLinesSaveTest, PrintingSavesLogsRunsTheJobAndCloses)
         S("Afdrukken AVBrf order: 001     7 - EK1B:N - KZNP:J"));
 }
 
+TEST_F(OrderLinesSaveTest, APrinterSelectionOrTrolleyNumbersThatCannotBeAskedPrintNothing)
+{
+    for (int sw : { 33, 54 }) {
+        std::vector<bool> switches(100, false);
+        switches[std::size_t(sw)] = true;
+        Header(S("KLK"));
+        TOrderLinesModel &model = Window(0, switches);
+        int jobs = 0;
+        DeliveryNoteJobHook() = [&](QObject *, const TLinesJob &) { return ++jobs, true; };
+        bool closed = false;
+        TLinesWindowActions window;
+        window.save = [](int) { return true; };
+        window.closeWindow = [&] { closed = true; };
+        PrintButtonClick(model, window);
+        DeliveryNoteJobHook() = {};
+        EXPECT_EQ(jobs, 0) << sw;
+        EXPECT_FALSE(closed) << sw;
+    }
+    EXPECT_TRUE(
+        Shown().MessageTexts().contains(S("Het venster Invoer stapelwagennummers is in deze versie "
+                                          "nog niet beschikbaar. Er is niets afgedrukt.")));
+    EXPECT_TRUE(
+        Shown().MessageTexts().contains(S("Het kiezen van een printerselectie is in deze versie "
+                                          "nog niet beschikbaar. Er is niets afgedrukt.")));
+}
+
 TEST_F(OrderLinesSaveTest, RequeueOfAnUnchangedOrderOnlySaysSo)
 {
     Header(S("KLK"));
