@@ -17,6 +17,7 @@
 
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 
 using namespace printing_test;
 
@@ -333,6 +334,24 @@ TEST_F(OrderDocumentTest, ACollectiveInvoicePutsTheOrdersOnOneNumberWithADiscoun
     EXPECT_EQ(OrderField(1, order_fields::kInvoiceNumber), S("00000057"));
     EXPECT_EQ(OrderField(1, order_fields::kPaymentStatus), S("B"));
     EXPECT_EQ(OrderField(1, order_fields::kInvoiceDiscountAmount), S("    3.00"));
+}
+
+TEST_F(OrderDocumentTest, ACancelledCollectiveInvoiceStoresNothingOnItsOrders)
+{
+    auto *job = Open<TVerzFact>(Selection({ 1, 2 }));
+    job->SetPdfFile(m_dir.Root() + S("/afgebroken.pdf"));
+    // Esc while the run goes: seen at the first check between orders.
+    QTimer::singleShot(0, job, [job] { job->SetAbortRequested(true); });
+    job->DoeAfdruk(3);
+    EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
+    for (int order : { 1, 2 }) {
+        EXPECT_TRUE(OrderField(order, order_fields::kInvoiceNumber).trimmed().isEmpty()) << order;
+        EXPECT_TRUE(OrderField(order, order_fields::kInvoiceAmount).trimmed().isEmpty()) << order;
+        EXPECT_TRUE(OrderField(order, order_fields::kInvoiceDate).trimmed().isEmpty()) << order;
+    }
+    auto archive = OpenTable(S("ARCFAK"));
+    archive->First();
+    EXPECT_TRUE(archive->Eof());
 }
 
 TEST_F(OrderDocumentTest, ARunWhoseLayoutCannotOpenTakesNoNumber)
