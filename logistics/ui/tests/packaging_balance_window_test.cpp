@@ -9,6 +9,7 @@
 #include "windows/ui/edit_controls.h"
 
 #include <QMdiArea>
+#include <QPointer>
 
 using namespace orders_test;
 
@@ -30,13 +31,17 @@ protected:
         m_main.resize(1400, 900);
         m_main.show();
     }
-    void TearDown() override
+    static void Settle()
     {
-        m_main.closeAllSubWindows();
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+    void TearDown() override
+    {
+        m_main.closeAllSubWindows();
+        Settle();
         OrdersTest::TearDown();
     }
     void AddRecord(const char *kind, int number, const char *ymd, const char *mode, std::map<int, QString> fields,
@@ -60,8 +65,10 @@ protected:
         }
         fields[1] = S("001");
         fields[41] = S(date);
-        TAlgChldVen *window = OpenPackagingBalanceWindow(&m_main, nullptr, 0, 0, fields, S("Karren- en platensaldi"));
-        return window != nullptr ? dynamic_cast<TDCSaldo *>(window->Werker) : nullptr;
+        QPointer<TAlgChldVen> window =
+            OpenPackagingBalanceWindow(&m_main, nullptr, 0, 0, fields, S("Karren- en platensaldi"));
+        Settle();
+        return window && window->isVisible() ? dynamic_cast<TDCSaldo *>(window->Werker) : nullptr;
     }
     static bool Type(TDCSaldo &grid, int column, int row, const QString &text, int mode = 1)
     {
