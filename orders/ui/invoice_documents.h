@@ -99,5 +99,7 @@ public:
     void DeclareTables() override;
     QString GetTitle() const override { return QStringLiteral("Archief-Factuur"); }
     QString GetFormCode() const override { return QStringLiteral("ARCFAK"); }
+    // Also to PDF, on the form's "PDF" layout.
+    bool SupportsPdf() const override { return true; }
     void DoeAfdruk(int outputKind) override;
 };

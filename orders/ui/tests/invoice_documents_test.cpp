@@ -242,6 +242,7 @@ TEST_F(OrderDocumentTest, PdfInvoicesTakeConsecutiveNumbersAndPrintTheirVatClass
     archive.reset();
 
     AddForm(S("ARCFAK"), S("ALG"), QString(), Text({ "//KOP" }));
+    AddForm(S("ARCFAK"), S("PDF"), QString(), Text({ "//KOP" }));
     QStringList answers;
     for (int i = 0; i <= 55; ++i) {
         answers << QString();
@@ -256,10 +257,16 @@ TEST_F(OrderDocumentTest, PdfInvoicesTakeConsecutiveNumbersAndPrintTheirVatClass
     m_window->Werker = archived;
     archived->Start();
     archived->SetPdfFile(reprint);
-    // The reprint has no PDF entry: its printer run goes to the file here.
     archived->DoeAfdruk(1);
     EXPECT_EQ(archived->State(), TAlgDruk::PreviewShown);
     EXPECT_GE(archived->Preview()->PageCount(), 1);
+    archived->Cancel();
+    archived->DoeAfdruk(3);
+    delete m_window.data();
+    const QString again = PdfText(reprint);
+    EXPECT_TRUE(again.contains(S("Factuur 00000057"))) << again.toStdString();
+    EXPECT_TRUE(again.contains(S("Totaal 178.03 btw 25.54")));
+    EXPECT_FALSE(again.contains(S("00000058")));
 }
 
 TEST_F(OrderDocumentTest, CopiesUseTheCopyLayoutAndTheArchiveKeepsTheLastCopy)
