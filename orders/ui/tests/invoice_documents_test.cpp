@@ -343,6 +343,36 @@ TEST_F(OrderDocumentTest, ACollectiveInvoicePutsTheOrdersOnOneNumberWithADiscoun
     EXPECT_EQ(OrderField(1, order_fields::kInvoiceDiscountAmount), S("    3.00"));
 }
 
+TEST_F(OrderDocumentTest, TheDateIsAskedPerOrderAndStoredPercentagesAreKept)
+{
+    // Started yesterday: each order of the first pass asks; the first
+    // button takes the start-up date.
+    StartUpDate = ProgramToday().addDays(-1);
+    Shown().AddAnswers({ kChoiceFirst, kChoiceFirst });
+    SetOrderField(2, order_fields::kVatHigh, S("   19"));
+    SetOrderField(2, order_fields::kVatLow, S("    6"));
+    SetOrderField(2, order_fields::kVatZero, S("    0"));
+    AddOrder(3, 1, QString());
+    const QString pdf = m_dir.Root() + S("/datum.pdf");
+    auto *job = Open<TFactDruk>(Selection({ 2, 3 }));
+    job->SetPdfFile(pdf);
+    job->DoeAfdruk(3);
+    delete m_window.data();
+    const auto asked = Shown().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].question.caption, S("Factuurdatum..."));
+    const QString yesterday = StartUpDate.toString(S("dd-MM-yy"));
+    EXPECT_EQ(OrderField(2, order_fields::kInvoiceDate), yesterday);
+    EXPECT_EQ(OrderField(3, order_fields::kInvoiceDate), yesterday);
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(S("BTW 19.00 netto 10.00 btw 1.90"))) << text.toStdString();
+    EXPECT_EQ(OrderField(2, order_fields::kVatHigh), S("   19"));
+    // An order without lines is numbered and invoiced at 0.00.
+    EXPECT_EQ(OrderField(3, order_fields::kInvoiceNumber), S("00000058"));
+    EXPECT_EQ(OrderField(3, order_fields::kInvoiceAmount), S("      0.00"));
+    EXPECT_EQ(OrderField(3, order_fields::kVatHigh), S("   21"));
+}
+
 TEST_F(OrderDocumentTest, ACancelledCollectiveInvoiceStoresNothingOnItsOrders)
 {
     auto *job = Open<TVerzFact>(Selection({ 1, 2 }));
