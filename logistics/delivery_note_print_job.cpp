@@ -1,0 +1,854 @@
+#include "logistics/delivery_note_print_job.h"
+
+#include "core/general/date_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_windows.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/processing_log.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "core/trade_rules.h"
+#include "logistics/delivery_note_print.h"
+#include "logistics/location_admin_numbers.h"
+#include "masters/auction_centres.h"
+#include "masters/auctions.h"
+#include "masters/company.h"
+#include "masters/company_locations.h"
+#include "masters/delivery_locations.h"
+#include "masters/delivery_note_numbers.h"
+#include "masters/letter_type_numbers.h"
+#include "masters/letter_types.h"
+#include "masters/package_switches.h"
+#include "masters/system_settings.h"
+#include "orders/cart_loading.h"
+#include "orders/cart_routines.h"
+#include "orders/delivery_note_export.h"
+#include "orders/order.h"
+#include "orders/order_line_routines.h"
+#include "orders/order_neighbours.h"
+#include "orders/order_routines.h"
+#include "printing/engine/layout_printer.h"
+#include "printing/engine/output_stage.h"
+#include "products/product.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace cf = cart_fields;
+namespace lf = order_line_fields;
+namespace of = order_fields;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+bool IsBlank(const QString &text) { return text.trimmed().isEmpty(); }
+
+QString Item(const QStringList &list, int n) { return list.value(n); }
+
+bool IsFhOrVrm(const QString &auction)
+{
+    return auction == QLatin1String("FH    ") || auction == QLatin1String("VRM   ");
+}
+
+int FreeShelvesPerCart(TDbfTb *settings, const QString &auction)
+{
+    int value = 3;
+    bool ok = false;
+    if (auction == QLatin1String("FH    ")) {
+        ok = GetFreeShelvesPerCartFH(settings, value);
+    } else if (auction == QLatin1String("VBA   ")) {
+        ok = GetFreeShelvesPerCartVBA(settings, value);
+    } else if (auction == QLatin1String("VON   ")) {
+        ok = GetFreeShelvesPerCartVON(settings, value);
+    } else if (auction == QLatin1String("VRM   ")) {
+        ok = GetFreeShelvesPerCartVRM(settings, value);
+    }
+    return ok ? value : 3;
+}
+
+} // namespace
+
+int DeliveryNoteNumbersNeeded(int carts)
+{
+    // Halves go to the even number: 1 -> 2, 3 -> 4, 5 -> 8.
+    return int(std::nearbyint(carts * 1.5));
+}
+
+QString DeliveryNotePrintLockItem(const QString &auctionCode)
+{
+    return S("AVBRF:") + auctionCode.leftJustified(6, QLatin1Char(' '), true);
+}
+
+TAvbrfDruk::TAvbrfDruk(QObject *window, const QString &printerText, const QStringList &cartFilter,
+                       const QStringList &orderKeys, int mode, const TStrList &answers, const QString &caption,
+                       TAvbrfDrukServices services)
+    : m_window(window)
+    , m_printerText(printerText)
+    , m_cartFilter(cartFilter)
+    , m_orderKeys(orderKeys)
+    , m_mode(mode)
+    , m_answers(answers)
+    , m_caption(caption)
+    , m_services(std::move(services))
+    , m_run(std::make_unique<TDeliveryNotePrintRun>())
+{
+    while (m_answers.Count() <= 99) {
+        m_answers.Add(QString());
+    }
+    m_lockWindowId = NewLockWindowId();
+    if (!m_services.lock) {
+        const int id = m_lockWindowId;
+        m_services.lock = [id](const QString &item, int lockMode) {
+            return LockWorkstationItem(id, item, lockMode, false);
+        };
+    }
+    if (!m_services.wait) {
+        m_services.wait = [](double seconds) { WaitSeconds(seconds); };
+    }
+    if (!m_services.clockMs) {
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        m_services.clockMs = [timer] { return timer->elapsed(); };
+    }
+}
+
+TAvbrfDruk::~TAvbrfDruk()
+{
+    if (m_printer && m_run->DocumentOpen) {
+        m_printer->EndDocument();
+    }
+}
+
+bool TAvbrfDruk::IsSendMode(int mode)
+{
+    return mode == 2 || mode == 3 || mode == 4 || mode == 6 || mode == 12 || mode == 13 || mode == 14
+        || mode == 17;
+}
+
+bool TAvbrfDruk::ShowsOutputMenu() const
+{
+    return !IsSendMode(m_mode) && m_mode != 10 && m_mode != 11 && m_mode != 15 && m_mode != 16 && m_mode != 18;
+}
+
+TDbfTb *TAvbrfDruk::Table(int id) const { return m_tables ? m_tables->GetTable(id) : nullptr; }
+
+bool TAvbrfDruk::OpenTables()
+{
+    m_tables = std::make_unique<TDbList>();
+    return OpenDbfTbls(m_window,
+                       { TableIdAFLOC, TableIdBEDRFLOC, TableIdBRFTYPE, TableIdBEDRF, TableIdFOTO, TableIdFUST,
+                         TableIdINSTEL, TableIdKARBEL, TableIdKEUZE, TableIdLOCATIE, TableIdLOCBDRBR, TableIdORDER,
+                         TableIdORDREG, TableIdORDSORT, TableIdPROD, TableIdREGCD, TableIdRELREGCD, TableIdRELATIE,
+                         TableIdVEILING, TableIdVBNSCD, TableIdLOCBLOC, TableIdPAKKET, TableIdLAND, TableIdINCOTERM,
+                         TableIdVEILGRP },
+                       false, *m_tables);
+}
+
+bool TAvbrfDruk::Start()
+{
+    if (!OpenTables()) {
+        return false;
+    }
+    if (IsSendMode(m_mode)) {
+        SendLetters();
+        return true;
+    }
+    m_printNotLocal = !IsProductionLocation(Table(TableIdBEDRFLOC), CurrentCompanyNumber, CurrentLocationCode);
+    auto printer = std::make_unique<TMeldSwitchBoxFrmlDrkr>(m_window);
+    m_printer = std::move(printer);
+    if (!m_pdfFile.isEmpty()) {
+        m_printer->Output().SetPdfFile(m_pdfFile, S("Aanvoerbrieven"));
+    }
+    if (m_mode == 10 || m_mode == 11 || m_mode == 16 || m_mode == 18) {
+        DoeAfdruk(kAvbrfPrinter);
+    } else if (m_mode == 15) {
+        DoeAfdruk(kAvbrfScreen);
+    }
+    return true;
+}
+
+void TAvbrfDruk::SetPdfFile(const QString &fileName)
+{
+    m_pdfFile = fileName;
+    if (m_printer) {
+        m_printer->Output().SetPdfFile(fileName, S("Aanvoerbrieven"));
+    }
+}
+
+QString TAvbrfDruk::ScriptFileName() const { return m_printer ? m_printer->GetScriptFileName() : QString(); }
+
+void TAvbrfDruk::GlyphMessage(bool firstPass, int kind, const QString &text)
+{
+    if (firstPass) {
+        ShowGlyphMessage(kind, text, QStringList(), 0);
+    }
+}
+
+// ---- the run ----
+
+void TAvbrfDruk::DoeAfdruk(int kind)
+{
+    if (!m_printer || m_busy) {
+        return;
+    }
+    m_busy = true;
+    m_commitList.Clear();
+    m_copyPrint = false;
+    m_cancelled = false;
+    m_runFlag = true;
+    bool warned = false;
+    m_outputKind = kind;
+    if (kind == kAvbrfCopy) {
+        m_copyPrint = true;
+        m_answers.Put(99, S("J"));
+        m_outputKind = kAvbrfPrinter;
+    }
+
+    *m_run = TDeliveryNotePrintRun();
+    m_run->Printer = m_printer.get();
+    m_run->JobTables = m_tables.get();
+    m_run->OutputKind = m_outputKind;
+    m_run->Mode = m_mode;
+    m_run->CartFilter = !m_cartFilter.isEmpty();
+    m_run->Progress = m_services.turnMill;
+    TLetterValueSources &sources = m_run->Sources;
+    sources.CompanyNumber = CurrentCompanyNumber;
+    sources.Products = Table(TableIdPROD);
+    sources.OrderSorts = Table(TableIdORDSORT);
+    sources.Relations = Table(TableIdRELATIE);
+    sources.Companies = Table(TableIdBEDRF);
+    sources.DeliveryLocations = Table(TableIdAFLOC);
+    sources.AuctionCentres = Table(TableIdLOCATIE);
+    sources.PackageSettings = Table(TableIdPAKKET);
+    sources.LetterTypes = Table(TableIdBRFTYPE);
+    sources.VbnSortCodes = Table(TableIdVBNSCD);
+
+    // The company's locations the run visits; one pass with no location
+    // when the company has none.
+    QStringList locations;
+    {
+        TDbfTb &companyLocations = *Table(TableIdBEDRFLOC);
+        TIndexScope scope(companyLocations, 1);
+        for (companyLocations.First(); !companyLocations.Eof(); companyLocations.Next()) {
+            if (companyLocations.GetFieldPadded(1).trimmed() != CurrentCompanyNumber.trimmed()
+                || companyLocations.GetFieldPadded(10).trimmed() == QLatin1String("N")) {
+                continue;
+            }
+            locations << companyLocations.GetFieldPadded(2);
+        }
+    }
+    if (locations.isEmpty()) {
+        locations << QString();
+    }
+
+    // The order of selection, or key order.
+    QStringList keys = m_orderKeys;
+    if (!IsPackageSwitchOn(Table(TableIdPAKKET), 57)) {
+        std::sort(keys.begin(), keys.end());
+    }
+
+    TDbfTb &orders = *Table(TableIdORDER);
+    orders.SetIndexNr(order_indexes::kKey);
+    for (int pass = 0; pass < locations.size() && m_runFlag && !m_cancelled; ++pass) {
+        const bool firstPass = pass == 0;
+        for (const QString &key : keys) {
+            if (m_cancelled || !m_runFlag) {
+                break;
+            }
+            const QString values[2] = { key.left(of::kCompanyWidth),
+                                        key.mid(of::kCompanyWidth, of::kOrderNumberWidth) };
+            if (IsBlank(key) || !orders.FindKeyFields(values, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+                continue;
+            }
+            TStrList record;
+            orders.ReadRecordToList(record, orders.FieldCount());
+            QStringList orderRecord;
+            for (int i = 0; i < record.Count(); ++i) {
+                orderRecord << record.Get(i);
+            }
+            PrintOrder(orderRecord, firstPass, locations.at(pass), warned);
+        }
+    }
+
+    if (m_run->DocumentOpen) {
+        m_printer->EndDocument();
+        m_run->DocumentOpen = false;
+    }
+    if (!m_commitList.IsEmpty() && m_outputKind == kAvbrfPrinter && !m_copyPrint && !m_cancelled) {
+        Commit();
+    }
+    m_busy = false;
+}
+
+void TAvbrfDruk::ReadOrderHeader(const QStringList &order, const QString &locationLetter, const QString &auctionCode)
+{
+    TAanvoerbrief &l = m_letter;
+    l = TAanvoerbrief();
+    l.DeliveryDate = DateTimeToQDate(TextToDate(Item(order, of::kAuctionDate)));
+    l.Buyer = Item(order, of::kBuyer);
+    l.Transporter1 = Item(order, of::kTransporter1);
+    l.Transporter2 = Item(order, of::kTransporter2);
+    l.LdcRelation = Item(order, of::kDistributionCentre);
+    l.DeliveryLocation = Item(order, of::kDeliveryLocation);
+    const QString method = Item(order, of::kSalesMethod);
+    l.IsClock = IsClockSalesMethod(method);
+    l.IsDirect = IsDirectSalesMethod(method);
+    l.IsMediation = IsMediationSalesMethod(method);
+    l.IsBox = IsBoxSalesMethod(method);
+    if (l.IsBox && IsAgpPlusLocation(Table(TableIdAFLOC), l.Buyer, l.DeliveryLocation)) {
+        l.IsMediation = true;
+    }
+    l.IsPdm = IsPdmSalesMethod(method);
+    l.IsKsGroup = IsSalesMethodGroup25(method);
+    l.IsIbGroup = IsSalesMethodGroup36(method);
+    l.IsBbmGroup = IsSalesMethodGroup456(method);
+    l.IsKbk = method.trimmed() == QLatin1String("KBK");
+    l.IsBx7Bb7 = IsSalesMethodGroup7(method);
+
+    QString destCode;
+    QString destLetter;
+    const QString centre = GetDeliveryLocationAuctionCentre(Table(TableIdAFLOC), l.Buyer, l.DeliveryLocation);
+    if (!IsBlank(centre)) {
+        SplitAuctionKey(*Table(TableIdLOCATIE), centre, destCode, destLetter);
+    }
+    l.DestAuction = IsBlank(destCode) ? auctionCode : destCode;
+    l.DestLocation = IsBlank(destLetter) ? locationLetter : destLetter;
+
+    if (l.IsMediation || l.IsClock || l.IsDirect) {
+        l.Grouped = true;
+    } else {
+        const QString oneLetter = Item(order, of::kOneLetter).trimmed();
+        if (!oneLetter.isEmpty()) {
+            l.Grouped = oneLetter == QLatin1String("J");
+        } else {
+            QString flag68, flag69, flag103;
+            GetCompanyOrderFlags(Table(TableIdBEDRF), Item(order, of::kCompany), flag68, flag69, flag103);
+            l.Grouped = flag68.trimmed() == QLatin1String("J");
+        }
+    }
+    l.Reset();
+}
+
+bool TAvbrfDruk::TakePrintLock(const QString &item)
+{
+    if (m_services.lock(item, kLockAcquire)) {
+        return true;
+    }
+    const qint64 start = m_services.clockMs();
+    const qint64 limit = qint64(m_services.lockTimeoutSeconds) * 1000;
+    while (m_services.clockMs() - start < limit && !m_cancelled) {
+        if (m_services.turnMill) {
+            m_services.turnMill(0.5);
+        }
+        m_services.wait(1.0);
+        if (m_services.lock(item, kLockAcquire)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QString &passLocation, bool &warned)
+{
+    QString auctionCode;
+    QString locationLetter;
+    SplitAuctionKey(*Table(TableIdLOCATIE), Item(order, of::kAuctionCentre), auctionCode, locationLetter);
+    auctionCode = auctionCode.leftJustified(6, QLatin1Char(' '), true);
+    ReadOrderHeader(order, locationLetter, auctionCode);
+    const QString company = Item(order, of::kCompany);
+    const QString orderNumber = Item(order, of::kOrderNumber);
+    const QString orderKey = company.leftJustified(of::kCompanyWidth, QLatin1Char(' '), true)
+        + orderNumber.rightJustified(of::kOrderNumberWidth, QLatin1Char(' '), true);
+
+    if (Item(order, of::kIsTemplate).trimmed() == QLatin1String("J")) {
+        GlyphMessage(firstPass, 3, S("Van sjablonen kan geen aanvoerbrief worden afgedrukt."));
+        return;
+    }
+    if (!IsPackageSwitchOn(Table(TableIdPAKKET), 24)
+        && !CheckCartNumbersConsecutive(Table(TableIdKARBEL), company, orderNumber)) {
+        GlyphMessage(firstPass, 3,
+                     S("Karbelading-karnummers niet opvolgend bij order %1 van bedrijf %2.")
+                         .arg(orderNumber.trimmed(), company.trimmed()));
+        return;
+    }
+    TCartPrintCount count;
+    if (!CountCartsToPrint(m_window, Table(TableIdKARBEL), Table(TableIdORDREG), count,
+                           IsBoxSalesMethod(Item(order, of::kSalesMethod)), !m_letter.Grouped, m_printNotLocal,
+                           orderKey)) {
+        GlyphMessage(firstPass, 3,
+                     S("Geen regels af te drukken bij order ") + orderNumber.trimmed()
+                         + S(". Waarschijnlijk geen orderregel aanwezig met dezelfde teeltlocatie als de huidige "
+                             "productielocatie."));
+        return;
+    }
+    if (m_mode != 10) {
+        AppendProcessingLog(S("Afdrukken aanvoerbrief voor teeltlocatie ") + passLocation + S(". Order: ")
+                            + orderNumber);
+    }
+    if (m_copyPrint) {
+        count.toPrint = count.printed;
+        count.printed = 0;
+    }
+    if (count.printed > 0 && m_outputKind == kAvbrfPrinter && !warned) {
+        if (firstPass && m_mode != 16) {
+            ShowGlyphMessage(1, S("Reeds afgedrukte brieven worden niet nogmaals afgedrukt"), QStringList(), 0);
+        }
+        warned = true;
+    }
+    if (count.toPrint <= 0 && m_outputKind != kAvbrfScreen) {
+        return;
+    }
+    m_companyNumber = company;
+    m_orderNumber = orderNumber;
+    m_orderKey = orderKey;
+    m_auctionCode = auctionCode;
+    m_locationLetter = locationLetter;
+
+    const QString displayName = GetAuctionCentreDisplayName(Table(TableIdLOCATIE), auctionCode, locationLetter);
+    if (!IsBlank(Item(order, of::kConsignorAdmin))) {
+        m_supplierRelation = Item(order, of::kConsignor);
+        m_adminNumber = Item(order, of::kConsignorAdmin);
+    } else {
+        m_supplierRelation.clear();
+        m_adminNumber = GetCompanySupplierNumber(Table(TableIdBEDRF), company, auctionCode);
+        if (IsBlank(m_adminNumber)) {
+            LookupAdministrationNumber(Table(TableIdLOCBLOC), auctionCode, locationLetter, company,
+                                       Item(order, of::kCompanyLocation), m_adminNumber);
+            m_adminNumber = m_adminNumber.trimmed();
+        }
+    }
+    if (IsBlank(m_adminNumber)) {
+        GlyphMessage(firstPass, 3, S("Administratienummer niet gevuld bij veiling: ") + displayName);
+        m_runFlag = false;
+        return;
+    }
+    m_letterTypeCode = GetLetterTypeCode(m_window, Table(TableIdLOCBDRBR), false, auctionCode, locationLetter, company);
+    if (IsBlank(m_letterTypeCode)) {
+        GlyphMessage(firstPass, 3, S("Geen briefcode bij locatie: ") + displayName + S(" opgegeven."));
+        m_runFlag = false;
+        return;
+    }
+    m_layoutCode = GetLetterTypeLayoutCode(Table(TableIdBRFTYPE), auctionCode, m_letterTypeCode);
+    if (IsBlank(m_layoutCode)) {
+        GlyphMessage(firstPass, 3,
+                     S("Aanvoerbrief lay-out: '") + m_letterTypeCode + S("'niet opgegeven bij veiling: ")
+                         + displayName);
+        m_runFlag = false;
+        return;
+    }
+    m_printerNumber.clear();
+    {
+        TDbfTb &companyLocations = *Table(TableIdBEDRFLOC);
+        const QString key[2] = { CurrentCompanyNumber, passLocation };
+        if (!IsBlank(passLocation) && companyLocations.FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
+            m_printerNumber = GetLocationAuctionPrinter(&companyLocations, auctionCode);
+        }
+    }
+
+    m_run->Sources.AuctionCode = auctionCode;
+    m_run->Sources.AdminNumber = m_adminNumber;
+    m_run->Sources.CompanyNumber = company;
+    m_run->Sources.SupplierRelation = m_supplierRelation;
+    m_run->Sources.LetterTypeCode = m_letterTypeCode;
+
+    const bool printer = m_outputKind == kAvbrfPrinter;
+    const QString lockItem = DeliveryNotePrintLockItem(auctionCode);
+    if (printer && !TakePrintLock(lockItem)) {
+        LogOrderMessage(S("Afdrukken aanvoerbrieven is geblokkeerd. Probeer het later opnieuw. Verwijder desnoods "
+                          "het blokkeerbestand."));
+        return;
+    }
+    try {
+        if (printer && !m_copyPrint && count.toPrint > 0) {
+            m_runFlag = CheckNumberStock(auctionCode, m_letterTypeCode, count.toPrint, company);
+        }
+        if (m_runFlag && !m_cancelled) {
+            BuildLettersOfOrder(order, m_copyPrint, firstPass, passLocation, m_letterTypeCode, locationLetter,
+                                auctionCode);
+        }
+        if (printer && count.toPrint > 0 && !m_cancelled) {
+            CheckMinimumStock(auctionCode, m_letterTypeCode, company);
+        }
+    } catch (...) {
+        if (printer) {
+            m_services.lock(lockItem, kLockRelease);
+        }
+        throw;
+    }
+    if (printer) {
+        m_services.lock(lockItem, kLockRelease);
+    }
+}
+
+// ---- number stock ----
+
+bool TAvbrfDruk::CheckNumberStock(const QString &auctionCode, const QString &letterTypeCode, int carts,
+                                  const QString &companyNumber)
+{
+    const int needed = DeliveryNoteNumbersNeeded(carts);
+    const QString today = QDate::currentDate().toString(S("dd-MM-yy"));
+    int available = 0;
+    TDbfTb *types = Table(TableIdBRFTYPE);
+    if (CheckDeliveryNoteNumberStock(m_window, types, auctionCode, letterTypeCode, today, needed, available)) {
+        return true;
+    }
+    bool fetchTried = false;
+    if (IsFhOrVrm(auctionCode)) {
+        if (IsA4DeliveryNoteLayout(m_layoutCode)) {
+            ShowGlyphMessage(2, S("Even geduld a.u.b."),
+                             QStringList { S("Aantal briefnummers op voorraad is onvoldoende voor het afdrukken van "
+                                             "deze reeks."),
+                                           S("Voor het afdrukken start, wordt eerste een nieuwe brievenreeks "
+                                             "opgehaald.") },
+                             0);
+            FetchDeliveryNoteNumbers(m_window, Table(TableIdBEDRF), auctionCode, true);
+            fetchTried = true;
+        }
+        if (CheckDeliveryNoteNumberStock(m_window, types, auctionCode, letterTypeCode, today, needed, available)) {
+            return true;
+        }
+    }
+    Q_UNUSED(companyNumber);
+    const QStringList lines {
+        S("Aantal briefnummers op voorraad is mogelijk onvoldoende voor het afdrukken van deze reeks."),
+        fetchTried ? S("Het ophalen van een brievenreeks is niet gelukt.") : QString(),
+        QString(),
+        S("De afdrukopdracht is voor: ") + QString::number(carts) + S(" karren/partijen."),
+        S("Volgens de instellingen zijn er nog: ") + QString::number(available)
+            + S(" brieven aanwezig \"in de printer\"."),
+    };
+    if (ShowChoiceWindow(m_window, 2, S("Mogelijk onvoldoende brieven aanwezig"), S("Wilt u TOCH doorgaan?"),
+                         S("Afdrukken afbreken"), S("Doorgaan"), 0, lines)
+        == kChoiceSecond) {
+        return true;
+    }
+    m_cancelled = true;
+    return false;
+}
+
+void TAvbrfDruk::CheckMinimumStock(const QString &auctionCode, const QString &letterTypeCode,
+                                   const QString &companyNumber)
+{
+    const int minimum = GetMinimumDeliveryNoteStock(Table(TableIdBEDRF), companyNumber);
+    const QString today = QDate::currentDate().toString(S("dd-MM-yy"));
+    int available = 0;
+    TDbfTb *types = Table(TableIdBRFTYPE);
+    if (CheckDeliveryNoteNumberStock(m_window, types, auctionCode, letterTypeCode, today, minimum, available)) {
+        return;
+    }
+    const QString first = S("Aantal briefnummers op voorraad is minder dan ingesteld staat bij \"minimale voorraad\".");
+    bool fetchTried = false;
+    if (IsFhOrVrm(auctionCode)) {
+        if (IsA4DeliveryNoteLayout(m_layoutCode)) {
+            ShowGlyphMessage(2, S("Even geduld a.u.b."),
+                             QStringList { first, S("Er wordt eerste een nieuwe brievenreeks opgehaald.") }, 0);
+            FetchDeliveryNoteNumbers(m_window, Table(TableIdBEDRF), auctionCode, true);
+            fetchTried = true;
+        }
+        if (CheckDeliveryNoteNumberStock(m_window, types, auctionCode, letterTypeCode, today, minimum, available)) {
+            return;
+        }
+    }
+    QStringList details;
+    if (fetchTried) {
+        details << S("Het ophalen van een brievenreeks is niet gelukt.");
+    }
+    ShowGlyphMessage(3, first, details, 0);
+}
+
+// ---- the letters of one order ----
+
+void TAvbrfDruk::FlushLetter(bool final, bool decided)
+{
+    if (!final || (!m_cancelled && decided)) {
+        m_run->Sources.FilterCartNumber = m_filterCartNumber;
+        if (!PrintLetter(*m_run, m_letter, m_auctionCode, m_copyPrint, m_printerNumber, m_layoutCode, S("AVBRF"),
+                         m_letterTypeCode)) {
+            m_cancelled = true;
+            return;
+        }
+    }
+    if (final && (m_cancelled || !decided)) {
+        return;
+    }
+    AppendCommitLines(m_assembly, m_letter, m_commitList);
+}
+
+void TAvbrfDruk::BuildLettersOfOrder(const QStringList &order, bool copyRun, bool firstPass,
+                                     const QString &passLocation, const QString &letterTypeCode,
+                                     const QString &locationLetter, const QString &auctionCode)
+{
+    Q_UNUSED(copyRun);
+    const int limit = GetLetterTypeMaxLots(Table(TableIdBRFTYPE), auctionCode, letterTypeCode);
+    if (limit <= 0) {
+        ShowGlyphMessage(3,
+                         S("Max. aantal partijen staat niet ingesteld bij veiling ") + auctionCode.trimmed()
+                             + S(" met brieftype-code ") + letterTypeCode.trimmed(),
+                         QStringList(), 0);
+        m_cancelled = true;
+        return;
+    }
+    const QString orderKey = m_orderKey;
+    m_assembly = TLetterAssembly();
+    m_assembly.auctionCode = auctionCode;
+    m_assembly.locationLetter = locationLetter;
+    m_assembly.orderCartType = Item(order, of::kCartType);
+    m_assembly.hasLdcRelation = !IsBlank(Item(order, of::kDistributionCentre));
+    m_assembly.grouping = m_letter.Grouped;
+    m_assembly.destinationSwitch25
+        = IsAuctionCentreSwitch25(Table(TableIdLOCATIE), m_letter.DestAuction, m_letter.DestLocation);
+    m_assembly.freeShelvesPerCart = FreeShelvesPerCart(Table(TableIdINSTEL), auctionCode);
+    m_assembly.batchLimit = limit;
+    m_filterCartNumber.clear();
+    m_lastDecision = TCartDecision::None;
+    bool decided = false;
+
+    TDbfTb &carts = *Table(TableIdKARBEL);
+    TDbfTb &lines = *Table(TableIdORDREG);
+    TIndexScope scope(carts, 3);
+    lines.SetIndexNr(1);
+    carts.GoToFirstWithLeadingKey(orderKey);
+    const QString printedOnPreview = m_answers.Get(99).trimmed();
+    const auto flush = [&](TAanvoerbrief &) { FlushLetter(false, true); };
+    for (; !m_cancelled && !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey; carts.Next()) {
+        if (carts.GetFieldPadded(cf::kRemoved).trimmed() == QLatin1String("J")) {
+            continue;
+        }
+        TAssemblyCart cart;
+        cart.cartKey = carts.GetFieldPadded(cf::kOrderKey) + carts.GetFieldPadded(cf::kSequence);
+        cart.cartNumber = carts.GetFieldPadded(cf::kCartNumber);
+        cart.cartId = carts.GetFieldPadded(cf::kTrolley);
+        cart.packages = int(carts.GetFieldNumber(cf::kPackages));
+        cart.layers = int(carts.GetFieldNumber(cf::kLayers));
+        cart.letterNumber = carts.GetFieldPadded(cf::kLetterNumber);
+        const QString lineKey[2] = { orderKey, carts.GetFieldPadded(cf::kLineNumber) };
+        if (!lines.FindKeyFields(lineKey, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
+            continue;
+        }
+        cart.orderKey = lines.GetFieldPadded(lf::kOrderKey);
+        cart.lineNumber = lines.GetFieldPadded(lf::kLineNumber);
+        cart.lineKind = lines.GetFieldPadded(lf::kKind);
+        cart.auctionGroup = lines.GetFieldPadded(34);
+        cart.groupMark = lines.GetFieldPadded(35);
+        cart.quality = lines.GetFieldPadded(36);
+        cart.lineShelves = lines.GetFieldNumber(38);
+        cart.lineCarts = lines.GetFieldNumber(39);
+        cart.linePackages = lines.GetFieldNumber(lf::kPackages);
+        cart.supplier = lines.GetFieldPadded(68);
+        cart.plantPassport = lines.GetFieldPadded(84);
+        cart.productKind = GetProductField4(Table(TableIdPROD), lines.GetFieldPadded(lf::kProduct));
+
+        int cartLimit = limit;
+        if (auctionCode == QLatin1String("VBA   ") && locationLetter.trimmed() == QLatin1String("A")
+            && m_letter.IsClock && cart.productKind.trimmed() != QLatin1String("S")
+            && !IsAuctionGroupFlagSet(Table(TableIdVEILGRP), auctionCode, locationLetter, cart.auctionGroup)) {
+            cartLimit = 1;
+        }
+        bool selected = m_cartFilter.isEmpty();
+        if (m_cartFilter.contains(cart.cartNumber.trimmed())) {
+            m_filterCartNumber = cart.cartNumber;
+            selected = true;
+        }
+        const QString cultivation = lines.GetFieldPadded(66);
+        const QString kind = cart.lineKind.trimmed();
+        const bool takesPart = selected
+            && (m_printNotLocal || cultivation.trimmed() == CurrentLocationCode.trimmed())
+            && kind != QLatin1String("D") && kind != QLatin1String("T")
+            && (cultivation.trimmed() == passLocation.trimmed() || (IsBlank(cultivation) && firstPass))
+            && (lines.GetFieldPadded(45).trimmed() != QLatin1String("A") || m_mode == 1 || m_mode == 15
+                || m_mode == 16)
+            && ((printedOnPreview == QLatin1String("J") && m_outputKind != kAvbrfPrinter) || m_copyPrint
+                || IsBlank(carts.GetFieldPadded(cf::kPrinted)));
+        if (!takesPart) {
+            continue;
+        }
+        m_lastDecision = PlaceCart(m_assembly, m_letter, cart, cartLimit, flush);
+        if (m_lastDecision == TCartDecision::None) {
+            ShowGlyphMessage(3,
+                             S("Er is een (onbekende) fout opgetreden waardoor de brieven niet goed kunnen worden "
+                               "afgedrukt."),
+                             QStringList(), 0);
+        } else {
+            decided = true;
+        }
+    }
+    if (!m_cancelled) {
+        FlushLetter(true, decided && m_lastDecision != TCartDecision::None);
+    }
+}
+
+// ---- the commit ----
+
+void TAvbrfDruk::CommitCartLine(TDbfTb &carts, const QString &line)
+{
+    const int keyWidth = carts.FieldSize(cf::kOrderKey);
+    const int sequenceWidth = carts.FieldSize(cf::kSequence);
+    const QString number = line.mid(1, 6);
+    const QString sequence = line.mid(7, 2);
+    const QString orderKey = line.mid(9, keyWidth);
+    const QString cartSequence = line.mid(9 + keyWidth, sequenceWidth);
+    QString mainLetter = line.mid(9 + keyWidth + sequenceWidth, 6);
+    if (!m_cartFilter.isEmpty()) {
+        const QString lineNumber = GetCartOrderLineNumber(&carts, orderKey, cartSequence);
+        const QString first = GetLineMainLetterNumber(&carts, orderKey, lineNumber);
+        if (!IsBlank(first)) {
+            mainLetter = first;
+        }
+    }
+    if (IsBlank(mainLetter)) {
+        mainLetter = number;
+    }
+    StampCartLetter(&carts, orderKey, cartSequence, mainLetter, S("A"), sequence, number);
+}
+
+void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
+{
+    TDbfTb &lines = *Table(TableIdORDREG);
+    const int keyWidth = lines.FieldSize(lf::kOrderKey);
+    const int lineWidth = lines.FieldSize(lf::kLineNumber);
+    QString number = line.mid(1, 6);
+    QString sequence = line.mid(7, 2);
+    const QString orderKey = line.mid(9, keyWidth);
+    const QString lineNumber = line.mid(9 + keyWidth, lineWidth);
+    const QString mainLetter = line.mid(9 + keyWidth + lineWidth, 6);
+    if (!m_cartFilter.isEmpty()) {
+        if (!AllCartsOfLineScanned(m_window, &carts, orderKey, lineNumber)) {
+            return;
+        }
+        GetLineLetterFromCarts(m_window, &carts, orderKey, sequence, number, lineNumber);
+        m_answers.Put(60, S("J"));
+    }
+    lines.SetIndexNr(1);
+    const QString key[2] = { orderKey, lineNumber };
+    if (!lines.FindKeyFields(key, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
+        return;
+    }
+    lines.EditWithRetry(2000);
+    if (!IsBlank(mainLetter) && mainLetter.trimmed() == lines.GetFieldPadded(lf::kLetterNumber).trimmed()) {
+        const int further = int(lines.GetFieldNumber(lf::kLetterField)) + 1;
+        lines.SetFieldText(lf::kLetterField, QString::number(further));
+    } else {
+        lines.SetFieldText(45, S("A"));
+        lines.SetFieldText(lf::kLetterNumber, number);
+        lines.SetFieldText(56, sequence);
+        lines.SetFieldText(lf::kLetterField, QString());
+    }
+    lines.SetFieldText(83, lines.GetFieldPadded(39));
+    lines.Post();
+    const int companyWidth = Table(TableIdORDER)->FieldSize(of::kCompany);
+    const int orderWidth = Table(TableIdORDER)->FieldSize(of::kOrderNumber);
+    SetOrderLetterPrinted(Table(TableIdORDER), orderKey.left(companyWidth), orderKey.mid(companyWidth, orderWidth));
+}
+
+void TAvbrfDruk::Commit()
+{
+    const bool ask = m_mode != 11 && m_mode != 18 && m_cartFilter.isEmpty()
+        && AskDeliveryNotesPrintedOk(Table(TableIdBEDRF), CurrentCompanyNumber);
+    if (ask && AskYesNo(m_window, 2, QString(), S("Zijn alle brieven goed afgedrukt?"), 0) != kChoiceFirst) {
+        AppendProcessingLog(
+            S("Brieven niet goed afgedrukt, briefnummer na afdrukken: Volgend briefnummer %1 : %2")
+                .arg(GetAuctionCentreDisplayName(Table(TableIdLOCATIE), m_auctionCode, m_locationLetter),
+                     GetNextDeliveryNoteNumber(Table(TableIdBRFTYPE), m_auctionCode, m_letterTypeCode)));
+        return;
+    }
+    TDbfTb &carts = *Table(TableIdKARBEL);
+    for (int i = 0; i < m_commitList.Count(); ++i) {
+        const QString line = m_commitList.Get(i);
+        carts.SetIndexNr(1);
+        if (line.startsWith(QLatin1Char('K'))) {
+            CommitCartLine(carts, line);
+        } else if (line.startsWith(QLatin1Char('R'))) {
+            CommitOrderLine(carts, line);
+        }
+    }
+    if (m_cancelled) {
+        return;
+    }
+    if ((m_answers.Get(60).trimmed() == QLatin1String("J") || m_mode == 11) && m_mode != 18) {
+        SendLetters();
+    }
+    ExportDeliveryNotesFile(m_window, m_orderKeys);
+}
+
+// ---- sending ----
+
+void TAvbrfDruk::BuildSendList(TAvbrfVerzendInfoList &list)
+{
+    TDbfTb &orders = *Table(TableIdORDER);
+    const int companyWidth = orders.FieldSize(of::kCompany);
+    const int orderWidth = orders.FieldSize(of::kOrderNumber);
+    const int letterWidth = Table(TableIdKARBEL)->FieldSize(cf::kLetterNumber);
+    const auto entryOf = [&](const QString &letter, const QString &orderKey, const QString &sequence) {
+        TAvbrfVerzendInfo info;
+        info.letterNumber = letter;
+        info.companyNumber = orderKey.left(companyWidth);
+        info.orderNumber = orderKey.mid(companyWidth, orderWidth);
+        info.letterSequence = sequence;
+        return info;
+    };
+    QStringList entries; // letter number + order key
+    if (m_mode == 4) {
+        list.push_back(entryOf(m_answers.Get(1), m_answers.Get(2), m_answers.Get(3)));
+    } else if (m_mode == 6) {
+        for (const QString &letter : m_answers.Get(1).split(QLatin1Char(','))) {
+            list.push_back(entryOf(letter, m_answers.Get(2), m_answers.Get(3)));
+        }
+    } else if (m_mode == 12) {
+        for (int i = 0; i < m_answers.Count(); ++i) {
+            entries << m_answers.Get(i);
+        }
+    } else if (m_mode == 13) {
+        for (int i = 0; i < m_answers.Count(); ++i) {
+            if (!IsBlank(m_answers.Get(i))) {
+                list.push_back(entryOf(QString(), m_answers.Get(i), QString()));
+            }
+        }
+    } else {
+        orders.SetIndexNr(order_indexes::kKey);
+        for (const QString &key : m_orderKeys) {
+            if (m_cancelled) {
+                break;
+            }
+            const QString values[2] = { key.left(companyWidth), key.mid(companyWidth, orderWidth) };
+            if (!orders.FindKeyFields(values, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+                continue;
+            }
+            const QString orderKey = orders.GetFieldPadded(of::kCompany) + orders.GetFieldPadded(of::kOrderNumber);
+            if (IsDirectSalesMethod(orders.GetFieldPadded(of::kSalesMethod))) {
+                CollectChangedLetterNumbers(m_window, Table(TableIdORDREG), orderKey, entries);
+            } else {
+                CollectChangedCartLetterNumbers(m_window, Table(TableIdKARBEL), orderKey, entries);
+            }
+        }
+    }
+    for (const QString &entry : entries) {
+        if (!IsBlank(entry)) {
+            list.push_back(entryOf(entry.left(letterWidth), entry.mid(letterWidth), QString()));
+        }
+    }
+    orders.SetIndexNr(order_indexes::kKey);
+    for (TAvbrfVerzendInfo &info : list) {
+        const QString values[2] = { info.companyNumber, info.orderNumber };
+        if (orders.FindKeyFields(values, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+            info.auctionKey = orders.GetFieldPadded(of::kAuctionCentre);
+        }
+    }
+}
+
+void TAvbrfDruk::SendLetters()
+{
+    TAvbrfVerzendInfoList list;
+    BuildSendList(list);
+    if (m_services.send) {
+        m_services.send(list, m_mode);
+    } else {
+        TAvbrfVerzender sender(m_window, list, m_mode);
+    }
+}

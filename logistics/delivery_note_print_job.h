@@ -1,0 +1,188 @@
+#pragma once
+
+// TAvbrfDruk: the one job behind every action on auction delivery notes. By
+// its mode it prints numbered letters for a selection of orders (to the
+// printer, the screen or a PDF file), reprints copies, or hands printed
+// letters, delete messages and Decorum deletions to the sender
+// (TAvbrfVerzender).
+//
+// A print run walks the company's locations (BEDRFLOC) and the selected
+// orders; per order it checks the order and the auction settings, takes the
+// print lock "AVBRF:" + auction for printer output (retrying for 60 seconds),
+// checks the stock of letter numbers (fetching a series for FH and VRM), and
+// builds the order's letters from its carts (BuildLettersOfOrder). The
+// letter numbers are final once taken; the carts, order lines and the order
+// are stamped only at the end, after "Zijn alle brieven goed afgedrukt?"
+// ("Nee" stamps nothing and says so in the processing log). A copy run takes
+// no numbers and stamps nothing; a screen run takes no lock, no numbers and
+// stamps nothing.
+//
+// The job is logic only: the window that shows its output menu and preview
+// calls DoeAfdruk with the chosen kind. Window thread only.
+
+#include "core/lists.h"
+#include "logistics/delivery_note.h"
+#include "logistics/delivery_note_assembly.h"
+#include "logistics/delivery_note_sender.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class TDbList;
+class TDbfTb;
+class TFrmlDrkr;
+struct TDeliveryNotePrintRun;
+
+// The job's modes.
+namespace avbrf_mode {
+inline constexpr int kMenu = 1;
+inline constexpr int kQueue = 3;
+inline constexpr int kDeleteOne = 4;
+inline constexpr int kDeleteList = 6;
+inline constexpr int kPrintNow = 10;
+inline constexpr int kImportPrint = 11;
+inline constexpr int kImportDelete = 12;
+inline constexpr int kImportDecorumDelete = 13;
+inline constexpr int kPreviewNow = 15;
+inline constexpr int kExitCheckPrint = 16;
+inline constexpr int kQueueOrder = 17;
+inline constexpr int kImportPrintNoSend = 18;
+} // namespace avbrf_mode
+
+// Output kinds of DoeAfdruk.
+inline constexpr int kAvbrfScreen = 1;
+inline constexpr int kAvbrfPrinter = 2;
+inline constexpr int kAvbrfCopy = 3;
+
+// What the job asks of its surroundings; tests replace the clock and the
+// sender.
+struct TAvbrfDrukServices {
+    // The lock routine (mode 1 take, 2 release); LockWorkstationItem with
+    // the job's own window id when empty.
+    std::function<bool(const QString &item, int mode)> lock;
+    // Waits (processing messages); WaitSeconds when empty.
+    std::function<void(double seconds)> wait;
+    // Milliseconds on a monotonic clock; QElapsedTimer when empty.
+    std::function<qint64()> clockMs;
+    // The busy window's mill.
+    std::function<void(double step)> turnMill;
+    // Runs the sender over the list; TAvbrfVerzender when empty.
+    std::function<void(const TAvbrfVerzendInfoList &list, int mode)> send;
+    // How long the print lock is retried.
+    int lockTimeoutSeconds = 60;
+};
+
+// The numbers a run of `carts` carts needs: carts x 1.5, halves to even.
+int DeliveryNoteNumbersNeeded(int carts);
+
+// The print lock item of an auction.
+QString DeliveryNotePrintLockItem(const QString &auctionCode);
+
+class TAvbrfDruk {
+public:
+    // orderKeys: company number (3) + order number (6), in the order of
+    // selection; cartFilter: KARBEL cart numbers, empty for all carts;
+    // answers: item 60 "J" queues the printed letters, item 99 "J" shows
+    // printed batches on a preview, items 1-3 and the whole list for the
+    // delete modes.
+    TAvbrfDruk(QObject *window, const QString &printerText, const QStringList &cartFilter,
+               const QStringList &orderKeys, int mode, const TStrList &answers, const QString &caption,
+               TAvbrfDrukServices services = {});
+    ~TAvbrfDruk();
+    TAvbrfDruk(const TAvbrfDruk &) = delete;
+    TAvbrfDruk &operator=(const TAvbrfDruk &) = delete;
+
+    // What the constructor of the window does after building: a send mode
+    // sends; modes 10, 11, 16, 18 print on the printer and 15 on the screen.
+    // False when the tables could not be opened.
+    bool Start();
+    static bool IsSendMode(int mode);
+    // The modes that show the output menu first.
+    bool ShowsOutputMenu() const;
+
+    // The print step: 1 screen, 2 printer, 3 copy on the printer.
+    void DoeAfdruk(int kind);
+    // A printer run goes into this PDF file instead of a printer.
+    void SetPdfFile(const QString &fileName);
+    // Stops a busy run at its next check.
+    void Cancel() { m_cancelled = true; }
+    bool Cancelled() const { return m_cancelled; }
+
+    bool CheckNumberStock(const QString &auctionCode, const QString &letterTypeCode, int carts,
+                          const QString &companyNumber);
+    void CheckMinimumStock(const QString &auctionCode, const QString &letterTypeCode, const QString &companyNumber);
+    void BuildSendList(TAvbrfVerzendInfoList &list);
+    void SendLetters();
+
+    // The letters of one order: walks its carts (KARBEL on cart number),
+    // places each cart that takes part and prints every finished letter,
+    // appending its commit lines.
+    void BuildLettersOfOrder(const QStringList &orderRecord, bool copyRun, bool firstPass,
+                             const QString &passLocation, const QString &letterTypeCode,
+                             const QString &locationLetter, const QString &auctionCode);
+
+    // ---- state, for the window and tests ----
+    int Mode() const { return m_mode; }
+    int OutputKind() const { return m_outputKind; }
+    bool CopyPrint() const { return m_copyPrint; }
+    bool Busy() const { return m_busy; }
+    const TStrList &CommitList() const { return m_commitList; }
+    const TStrList &Answers() const { return m_answers; }
+    TFrmlDrkr *Printer() const { return m_printer.get(); }
+    // The script file of the last screen run (the preview's).
+    QString ScriptFileName() const;
+
+private:
+    bool OpenTables();
+    TDbfTb *Table(int id) const;
+    void ReadOrderHeader(const QStringList &orderRecord, const QString &locationLetter, const QString &auctionCode);
+    bool TakePrintLock(const QString &item);
+    void PrintOrder(const QStringList &orderRecord, bool firstPass, const QString &passLocation, bool &warned);
+    void Commit();
+    void CommitCartLine(TDbfTb &carts, const QString &line);
+    void CommitOrderLine(TDbfTb &carts, const QString &line);
+    void FlushLetter(bool final, bool decided);
+    void GlyphMessage(bool firstPass, int kind, const QString &text);
+
+    QObject *m_window = nullptr;
+    QString m_printerText;
+    QStringList m_cartFilter;
+    QStringList m_orderKeys;
+    int m_mode = 0;
+    TStrList m_answers;
+    QString m_caption;
+    TAvbrfDrukServices m_services;
+    int m_lockWindowId = 0;
+    std::unique_ptr<TDbList> m_tables;
+    std::unique_ptr<TFrmlDrkr> m_printer;
+    std::unique_ptr<TDeliveryNotePrintRun> m_run;
+    QString m_pdfFile;
+
+    int m_outputKind = kAvbrfScreen;
+    bool m_copyPrint = false;
+    bool m_busy = false;
+    bool m_cancelled = false;
+    bool m_runFlag = true;
+    bool m_printNotLocal = false;
+    TStrList m_commitList;
+
+    // The order being printed.
+    QString m_companyNumber;
+    QString m_orderNumber;
+    QString m_orderKey;
+    QString m_supplierRelation;
+    QString m_adminNumber;
+    QString m_layoutCode;
+    QString m_letterTypeCode;
+    QString m_printerNumber;
+    QString m_auctionCode;
+    QString m_locationLetter;
+    QString m_filterCartNumber;
+    TAanvoerbrief m_letter;
+    TLetterAssembly m_assembly;
+    TCartDecision m_lastDecision = TCartDecision::None;
+};
