@@ -161,6 +161,32 @@ TEST_F(LogisticsMasterWindowsTest, CurrencyWithItsRatesTab)
     EXPECT_EQ(rates->GetCell(TkoersTbl::kDateColumn, 2).trimmed(), S("01-01-2024"));
     EXPECT_EQ(rates->SaveQuestion, S("Wijzigingen in Koers van Valuta USD"));
 
+    // The cell checks of a new line.
+    WorkingDate = QDateToDateTime(QDate(2024, 5, 6));
+    const struct {
+        int column;
+        const char *typed;
+        const char *shown;
+        int nextColumn;
+    } cells[] = {
+        { TkoersTbl::kDateColumn, "3-2-24", "03-02-24", 1 },
+        { TkoersTbl::kDateColumn, "abc", "06-05-2024", 1 }, // no date: the work date
+        { TkoersTbl::kRateColumn, "1,25", "1.25000000", 2 },
+        { TkoersTbl::kRate2Column, "", "", 0 }, // after the third column: the next line
+    };
+    for (const auto &c : cells) {
+        SCOPED_TRACE(c.typed);
+        rates->SetCell(c.column, 3, S(c.typed));
+        int nextColumn = c.column + 1;
+        int nextRow = 3;
+        EXPECT_TRUE(rates->CellExit(c.column, 3, 1, nextColumn, nextRow));
+        EXPECT_EQ(rates->GetCell(c.column, 3).trimmed(), S(c.shown).trimmed());
+        EXPECT_EQ(nextColumn, c.nextColumn);
+    }
+    for (int column : { 0, 1, 2 }) {
+        rates->SetCell(column, 3, QString());
+    }
+
     // A cleared rate drops its line on saving; the export code is required.
     rates->SetCell(TkoersTbl::kRateColumn, 1, QString());
     rates->Modified = true;
