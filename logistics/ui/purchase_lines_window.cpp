@@ -414,6 +414,10 @@ bool TBstrTbl::SaveAll()
         ShowGlyphMessage(3, message, {}, 0);
         return false;
     }
+    // The header window learns the number a new order got and its total.
+    for (int i = 0; i < m_lines.Header().Count(); ++i) {
+        m_ownKeyValues.Put(i, m_lines.Header().Get(i));
+    }
     LoadGrid();
     ShowHeader();
     return true;

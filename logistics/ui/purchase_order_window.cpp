@@ -1,0 +1,362 @@
+#include "logistics/ui/purchase_order_window.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_registry.h"
+#include "logistics/employees.h"
+#include "logistics/purchase_order_lines.h"
+#include "logistics/purchase_orders.h"
+#include "logistics/ui/purchase_lines_window.h"
+#include "windows/record_edit_model.h"
+#include "windows/record_edit_pictures.h"
+#include "windows/ui/child_window.h"
+
+#include <array>
+
+namespace h = purchase_order_fields;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+constexpr int kPrintKind = 4;
+
+// The record of the table with the padded key on its first index (exact).
+bool FindCode(TDbfTb *table, int indexNr, int keyField, const QString &code)
+{
+    if (table == nullptr || code.trimmed().isEmpty()) {
+        return false;
+    }
+    TIndexScope index(*table, indexNr);
+    const int width = table->FieldSize(keyField);
+    QString key = code.leftJustified(width, QLatin1Char(' '), true);
+    const std::array<QString, 1> keys { key };
+    if (table->FindKeyFields(keys, TKeyFields { 1, std::uint16_t(keyField) }) &&
+        table->GetFieldPadded(keyField) == key) {
+        return true;
+    }
+    // Numbered codes stand right-aligned.
+    key = code.trimmed().rightJustified(width, QLatin1Char(' '), true);
+    const std::array<QString, 1> right { key };
+    return table->FindKeyFields(right, TKeyFields { 1, std::uint16_t(keyField) }) &&
+           table->GetFieldPadded(keyField) == key;
+}
+
+} // namespace
+
+TBstkMut::TBstkMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
+                   const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+    : TAlgKop(owner)
+{
+    if (!Build(maker, top, left, tableId, openMode, caption, keyValues, kindWord, std::move(onChosen)) && Venster) {
+        Venster->close();
+    }
+}
+
+TBstkMut::~TBstkMut() = default;
+
+bool TBstkMut::Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+                     const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+{
+    if (!OpenTables({ TTableSpec(TableIdBESTEL), TTableSpec(TableIdLEVWYZ), TTableSpec(TableIdBETWIJZE),
+                      TTableSpec(TableIdMEDE), TTableSpec(TableIdRELATIE), TTableSpec(TableIdBSTRGL) }) ||
+        Tables().GetTable(TableIdBESTEL) == nullptr) {
+        return false;
+    }
+    QString number;
+    FindEmployeeNumberByName(NetWerkUserName(), number);
+    m_employee = number.trimmed().left(10);
+    if (kindWord == kPrintKind) {
+        SetMainFields({ 2 });
+    } else {
+        SetMainFields({ 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 15 });
+    }
+    if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
+        return false;
+    }
+    for (const auto &[field, width] : { std::pair { 2, 20 }, { 3, 12 }, { 4, 28 }, { 10, 20 }, { 11, 12 },
+                                        { 12, 20 }, { 13, 20 } }) {
+        if (Model().IsPosition(Model().PositionOf(field))) {
+            SetDescriptionWidth(field, width);
+        }
+    }
+    if (!LayoutFields(top, left)) {
+        return false;
+    }
+    if (kindWord != kPrintKind) {
+        std::vector<int> searches { 4, 10, 12, 13 };
+        if (openMode == 0) {
+            searches.insert(searches.begin(), 2);
+        }
+        AddSearchButtons(searches);
+        AddItemButtons({ 15 }, { S("Wijzigen") });
+        SetFieldHint(15, S("[Tab] = Invoeren / Wijzigen ") + Model().Row(15).prompt);
+    }
+    if (openMode != 0 && Venster) {
+        Venster->setWindowTitle(kindWord == 2 ? S("Verwijderen Order") : S("Muteren Order"));
+        TSltlArr key;
+        key[0] = keyValues.value(1).leftJustified(Table()->FieldSize(h::kCompany), QLatin1Char(' '), true);
+        key[1] = keyValues.value(2).trimmed().rightJustified(Table()->FieldSize(h::kNumber), QLatin1Char(' '), true);
+        if (LocateRecord(key)) {
+            LoadRecord(*Table());
+        }
+    }
+    EnterField(CurrentField());
+    return true;
+}
+
+void TBstkMut::CompanyIfBlank()
+{
+    if (IsBlank(GetFieldText(h::kCompany))) {
+        SetFieldText(h::kCompany, CurrentCompanyNumber);
+    }
+}
+
+void TBstkMut::LoadRecord(TDbfTb &table)
+{
+    TAlgMut::LoadRecord(table);
+    SetFieldDescription(h::kNumber, QString());
+    for (int field : { 3, 11 }) {
+        SetFieldDescription(field, DayNameText(GetFieldText(field)));
+    }
+    for (int field : { 4, 10, 12, 13 }) {
+        CheckCode(field);
+    }
+}
+
+bool TBstkMut::CheckNumber(int)
+{
+    QString text = GetFieldText(h::kNumber);
+    if (IsBlank(text) && KindWord() != kPrintKind) {
+        text = ProposePurchaseOrderNumber(Venster.data(), GetFieldText(h::kCompany));
+        SetFieldText(h::kNumber, text);
+    }
+    if (record_edit::IsNumericPicture(Model().Row(h::kNumber).picture) && !IsBlank(text) &&
+        !StartsLikeNumber(text.trimmed())) {
+        text.clear();
+        SetFieldText(h::kNumber, text);
+    }
+    if (IsBlank(text)) {
+        return false;
+    }
+    SetFieldText(h::kNumber, text.trimmed().rightJustified(Table()->FieldSize(h::kNumber), QLatin1Char(' ')));
+    TSltlArr key;
+    Model().BuildKey(key);
+    if (Model().LocateRecord(key)) {
+        if (key[1] != Model().CurrentKey()[1] || key[0] != Model().CurrentKey()[0]) {
+            LoadRecord(*Table());
+        }
+        SetFieldText(h::kNew, S("N"));
+        SetFieldDescription(h::kNumber, QString());
+        return true;
+    }
+    SetFieldDescription(h::kNumber, S("(nieuwe bestelling)"));
+    TStrList header;
+    Model().CollectFields(header);
+    PrepareNewPurchaseOrder(header, WorkingDate, m_employee);
+    for (int field = h::kOrderDate; field < Model().RowCount(); ++field) {
+        if (field != h::kSupplier && field != h::kSupplierCode) {
+            SetFieldText(field, header.Get(field));
+        }
+    }
+    for (int field : { 3, 11 }) {
+        SetFieldDescription(field, DayNameText(GetFieldText(field)));
+    }
+    for (int field : { 10, 12 }) {
+        SetFieldDescription(field, QString());
+    }
+    CheckCode(h::kEmployee);
+    Model().ClearCurrentKey();
+    return true;
+}
+
+bool TBstkMut::CheckDate(int field)
+{
+    QString text = GetFieldText(field);
+    if (IsBlank(text)) {
+        if (field == h::kOrderDate) {
+            text = DateToText(Table()->FieldSize(field), WorkingDate);
+        } else {
+            SetFieldDescription(field, QString());
+            return true;
+        }
+    }
+    if (text.trimmed().size() < text.size()) {
+        text = text.trimmed();
+    }
+    if (Table()->FieldSize(field) >= 10 && text.size() < 10) {
+        text = text.leftJustified(10, QLatin1Char(' '));
+    }
+    NormalizeDateText(text);
+    SetFieldText(field, text);
+    SetFieldDescription(field, DayNameText(text));
+    return true;
+}
+
+bool TBstkMut::CheckCode(int field)
+{
+    const QString text = GetFieldText(field);
+    TDbfTb *table = nullptr;
+    int keyField = 1;
+    int indexNr = 1;
+    int descriptionField = 2;
+    if (field == h::kSupplier) {
+        table = Tables().GetTable(TableIdRELATIE);
+        descriptionField = 3;
+    } else if (field == h::kDeliveryMethod) {
+        table = Tables().GetTable(TableIdLEVWYZ);
+    } else if (field == h::kPaymentMethod) {
+        table = Tables().GetTable(TableIdBETWIJZE);
+    } else if (field == h::kEmployee) {
+        table = Tables().GetTable(TableIdMEDE);
+        keyField = 4;
+        indexNr = 2;
+    }
+    if (!FindCode(table, indexNr, keyField, text)) {
+        SetFieldDescription(field, QString());
+        return false;
+    }
+    if (field == h::kSupplier) {
+        SetFieldText(h::kSupplierCode, table->GetFieldPadded(2));
+        SetFieldText(field, table->GetFieldPadded(1));
+    }
+    SetFieldDescription(field, table->GetFieldPadded(descriptionField).trimmed());
+    return true;
+}
+
+int TBstkMut::FieldExit(int field, int mode)
+{
+    CompanyIfBlank();
+    bool valid = true;
+    if (field == h::kNumber) {
+        valid = CheckNumber(mode);
+    } else if (field == h::kOrderDate || field == h::kDeliveryDate) {
+        valid = CheckDate(field);
+    } else if (field == h::kEmployee) {
+        if (IsBlank(GetFieldText(field))) {
+            SetFieldText(field, m_employee);
+        }
+        valid = CheckCode(field);
+    } else if (field == h::kSupplier || field == h::kDeliveryMethod || field == h::kPaymentMethod) {
+        valid = CheckCode(field);
+    }
+    const int position = Model().PositionOf(field);
+    return NextPosition(field, mode, valid, { h::kNumber, h::kSupplier }, valid ? position + 1 : position);
+}
+
+bool TBstkMut::FieldSearch(int field, int mode)
+{
+    const QPoint point = ValueLabel(field) != nullptr
+        ? ValueLabel(field)->mapToGlobal(QPoint(0, ValueLabel(field)->height()))
+        : QPoint();
+    const QString text = GetFieldText(field).trimmed();
+    if (field == h::kNumber) {
+        if (OpenMode() != 0) {
+            return false;
+        }
+        return OpenFilteredRecordSearch(TableIdBESTEL, point, field, text, 2, StartsLikeNumber(text) ? 1 : 2, {},
+                                        GetFieldText(h::kCompany), h::kCompany);
+    }
+    if (field == h::kSupplier) {
+        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 1, 1, {}, S("J"), 32);
+    }
+    if (field == h::kDeliveryMethod) {
+        return OpenRecordSearch(TableIdLEVWYZ, point, field, text, 1, 1);
+    }
+    if (field == h::kPaymentMethod) {
+        return OpenRecordSearch(TableIdBETWIJZE, point, field, text, 1, 1);
+    }
+    if (field == h::kEmployee) {
+        return OpenRecordSearch(TableIdMEDE, point, field, text, 4, 1);
+    }
+    if (field == h::kNoteMarker) {
+        CompanyIfBlank();
+        TMemoEditorParameters memo;
+        memo.caption = S("Notities");
+        memo.columns = 50;
+        memo.tableId = TableIdBSTMEM;
+        memo.keyValues = { PurchaseOrderKey(GetFieldText(h::kCompany), GetFieldText(h::kNumber)) };
+        memo.keyFields = TKeyFields { 1, 1 };
+        return OpenMemoEditor(point, memo);
+    }
+    return TAlgMut::FieldSearch(field, mode);
+}
+
+void TBstkMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                             const QString &fieldText)
+{
+    if (!Model().IsField(tag)) {
+        TAlgMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
+        return;
+    }
+    SetFieldText(tag, fieldText.isEmpty() ? keyText : fieldText);
+    Model().SetModified(true);
+    const int next = FieldExit(tag, 1);
+    if (Model().IsPosition(next)) {
+        EnterField(Model().FieldAt(next));
+    }
+}
+
+void TBstkMut::ShowAll(const TStrList &header)
+{
+    for (int field = 1; field < Model().RowCount(); ++field) {
+        SetFieldText(field, header.Get(field));
+    }
+    SetFieldDescription(h::kNumber, QString());
+}
+
+bool TBstkMut::WriteRecord()
+{
+    CompanyIfBlank();
+    TStrList header;
+    Model().CollectFields(header);
+    header.Put(h::kCompanySupplier, header.Get(h::kCompany) + header.Get(h::kSupplier));
+    if (!WritePurchaseOrderHeader(Venster.data(), Table(), header, S("K"))) {
+        ShowGlyphMessage(3, S("Opslaan niet gelukt, er kon geen inkoopordernummer worden uitgegeven."), {}, 0);
+        return false;
+    }
+    ShowAll(header);
+    TSltlArr key;
+    Model().BuildKey(key);
+    Model().LocateRecord(key);
+    Model().CurrentKey() = key;
+    Model().SetModified(false);
+    return true;
+}
+
+bool TBstkMut::CreateLinesWindow(int mode)
+{
+    CompanyIfBlank();
+    SetFieldText(h::kCompanySupplier, GetFieldText(h::kCompany) + GetFieldText(h::kSupplier));
+    return OpenLinesWindow(mode, TableIdBSTRGL, [](const TLinesRequest &r) {
+        return OpenPurchaseLinesWindow(r.owner, r.maker, r.top, r.left, r.headerValues, r.kindWord, r.caption,
+                                       r.onClosed);
+    });
+}
+
+void TBstkMut::LinesClosed(QWidget *sender, const TStrList &headerValues, int mode)
+{
+    if (mode == 2) {
+        TAlgKop::LinesClosed(sender, headerValues, mode);
+        return;
+    }
+    // The lines may have issued the number and changed the total: the
+    // header shown follows, when it is still this order.
+    const bool sameCompany = headerValues.Get(h::kCompany).trimmed() == GetFieldText(h::kCompany).trimmed();
+    const bool sameOrder = headerValues.Get(h::kNumber).trimmed() == GetFieldText(h::kNumber).trimmed() ||
+                           GetFieldText(h::kNew).trimmed() == QLatin1String("J");
+    if (!sameCompany || !sameOrder) {
+        return;
+    }
+    ShowAll(headerValues);
+    TSltlArr key;
+    Model().BuildKey(key);
+    if (Model().LocateRecord(key)) {
+        Model().CurrentKey() = key;
+    }
+    Model().SetModified(false);
+}

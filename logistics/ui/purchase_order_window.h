@@ -1,0 +1,48 @@
+#pragma once
+
+// TBstkMut: the header window of a purchase order (BESTEL), a header-and-
+// lines window whose lines window is TBstrTbl (purchase_lines_window.h).
+// The numbering, the defaults of a new order and the write of the header
+// are in logistics/purchase_orders.h.
+//
+// Fields shown: 2 number, 3 order date, 4 supplier, 6, 8, 9 free texts,
+// 10 delivery method, 11 delivery date, 12 payment method, 13 employee,
+// 15 note marker ("Wijzigen" opens the note). Leaving an empty number
+// proposes the counter's next one; an unknown number starts a new order
+// ("(nieuwe bestelling)") that keeps the supplier; the number is taken for
+// good when the order is first written (by this window or by its lines).
+//
+// Owned by its child window. Window thread only.
+
+#include "windows/ui/header_lines.h"
+
+class TBstkMut : public TAlgKop {
+    Q_OBJECT
+public:
+    TBstkMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
+             const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+    ~TBstkMut() override;
+
+    int FieldExit(int field, int mode) override;
+    bool FieldSearch(int field, int mode) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
+    bool WriteRecord() override;
+    void LoadRecord(TDbfTb &table) override;
+    bool CreateLinesWindow(int mode) override;
+    void LinesClosed(QWidget *sender, const TStrList &headerValues, int mode) override;
+
+    // The employee code of the signed-in user (at most 10 characters).
+    const QString &EmployeeCode() const { return m_employee; }
+
+private:
+    bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+               const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+    void CompanyIfBlank();
+    bool CheckDate(int field);
+    bool CheckCode(int field);
+    bool CheckNumber(int mode);
+    void ShowAll(const TStrList &header);
+
+    QString m_employee;
+};
