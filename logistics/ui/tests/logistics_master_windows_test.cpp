@@ -303,3 +303,21 @@ TEST_F(LogisticsMasterWindowsTest, OrderSearchShowsTheLinesOfTheHighlightedOrder
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LogisticsMasterWindowsTest, WeekJobInItsBusyWindowReportsWhatItDid)
+{
+    SetClockFunction([] { return QDateTime(QDate(2024, 5, 8), QTime(10, 0)); });
+    Add(S("RIT"), { { 1, S("00000001") }, { 2, S("  1") }, { 5, S("   101") }, { 12, S("J") }, { 13, S("MA") } });
+    const std::array<QString, 7> all { S("J"), S("J"), S("J"), S("J"), S("J"), S("J"), S("J") };
+    TStandardTripsResult result = RunStandardTripsJob(&m_main, 19, all);
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.written, 1);
+    result = RunStandardTripsJob(&m_main, 19, all);
+    EXPECT_EQ(result.written, 0);
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(Shown().MessageTexts().value(1), S("0 ritten overgenomen naar week 19, 1 ritten bestonden al."));
+}
+
+} // namespace
