@@ -28,6 +28,7 @@
 #include "orders/delivery_note_export.h"
 #include "orders/order.h"
 #include "orders/order_line_routines.h"
+#include "orders/order_lines_actions.h"
 #include "orders/order_neighbours.h"
 #include "orders/order_routines.h"
 #include "printing/engine/layout_printer.h"
@@ -851,4 +852,62 @@ void TAvbrfDruk::SendLetters()
     } else {
         TAvbrfVerzender sender(m_window, list, m_mode);
     }
+}
+
+// ---- installation ----
+
+void InstallDeliveryNoteJobs(
+    std::function<void(QObject *owner, const QString &scriptFile, const QString &caption)> showPreview)
+{
+    order_lines::DeliveryNoteJobHook() = [showPreview](QObject *owner, const order_lines::TLinesJob &job) {
+        using order_lines::TLinesJobKind;
+        int mode = 0;
+        switch (job.kind) {
+        case TLinesJobKind::Print:
+            mode = avbrf_mode::kPrintNow;
+            break;
+        case TLinesJobKind::Preview:
+            mode = avbrf_mode::kPreviewNow;
+            break;
+        case TLinesJobKind::Requeue:
+            mode = avbrf_mode::kQueueOrder;
+            break;
+        case TLinesJobKind::Stickers:
+            ShowGlyphMessage(2,
+                             S("Het afdrukken van RAK-stickers is in deze versie nog niet beschikbaar. Er is niets "
+                               "gewijzigd."),
+                             QStringList(), 10);
+            return false;
+        case TLinesJobKind::PickList:
+            ShowGlyphMessage(2,
+                             S("Het afdrukken van de raaplijst is in deze versie nog niet beschikbaar. Er is niets "
+                               "gewijzigd."),
+                             QStringList(), 10);
+            return false;
+        }
+        if (mode == avbrf_mode::kPreviewNow && !showPreview) {
+            ShowGlyphMessage(2, S("Het afdrukvoorbeeld van aanvoerbrieven is in deze versie nog niet beschikbaar."),
+                             QStringList(), 10);
+            return false;
+        }
+        const QString key = job.company.leftJustified(order_fields::kCompanyWidth, QLatin1Char(' '), true)
+            + job.orderNumber.trimmed().rightJustified(order_fields::kOrderNumberWidth, QLatin1Char(' '), true);
+        TAvbrfDruk printJob(owner, job.selection, {}, { key }, mode, job.keys, job.caption);
+        if (!printJob.Start()) {
+            return false;
+        }
+        if (mode == avbrf_mode::kPreviewNow) {
+            showPreview(owner, printJob.ScriptFileName(), job.caption);
+        }
+        return true;
+    };
+    OrderNeighbourServices().startLetterDeleteJob = [](QObject *owner, int mode, const QStringList &answers) {
+        TStrList list;
+        list.Add(QString());
+        for (const QString &answer : answers) {
+            list.Add(answer);
+        }
+        TAvbrfDruk job(owner, QString(), {}, {}, mode, list, S("Verwijderbericht aanvoerbrief aanmaken"));
+        return job.Start();
+    };
 }

@@ -186,3 +186,12 @@ private:
     TLetterAssembly m_assembly;
     TCartDecision m_lastDecision = TCartDecision::None;
 };
+
+// Installs the job where the order routines and the order lines window
+// start it: the print, preview and queue actions of the order lines window
+// (modes 10, 15, 17) and the delete messages of the order routines (4, 6).
+// The preview runs the letters into the layout printer's script file and
+// hands it to `showPreview` (the window part's); without one the preview
+// says that it is not available here.
+void InstallDeliveryNoteJobs(std::function<void(QObject *owner, const QString &scriptFile, const QString &caption)>
+                                 showPreview = {});

@@ -6,6 +6,7 @@
 #include "apps/plonixkweker/main_window.h"
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
+#include "logistics/delivery_note_print_job.h"
 #include "orders/order_installation.h"
 #include "products/photos.h"
 #include "products/product_installation.h"
@@ -84,6 +85,9 @@ void InstallProgramServices()
     // delivery notes reads the orders.
     InstallOrderServices();
     SetOrderStatusLightSource(OrderStatusLightSource());
+    // The delivery-note print job behind the order lines window's print,
+    // preview and queue actions and the order routines' delete messages.
+    InstallDeliveryNoteJobs();
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();
 }

@@ -8,6 +8,8 @@
 
 #include "core/interaction.h"
 #include "core/tables/locks_counters.h"
+#include "orders/order_lines_actions.h"
+#include "orders/order_neighbours.h"
 #include "orders/tests/order_test_support.h"
 
 #include <QFile>
@@ -298,6 +300,35 @@ TEST_F(DeliveryNotePrintJobTest, QueueModeSendsThePrintedUnsentLettersOfTheOrder
     EXPECT_EQ(sent[1].letterNumber, S("000101"));
     EXPECT_EQ(sent[1].letterSequence, S(" 1"));
     EXPECT_EQ(sent[1].orderNumber, S("     7"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DeliveryNotePrintJobTest, InstalledJobsPrintForTheOrderLinesWindowAndRefuseWhatTheyLack)
+{
+    AddClockOrder(7, 1);
+    InstallDeliveryNoteJobs();
+    order_lines::TLinesJob job;
+    job.kind = order_lines::TLinesJobKind::Print;
+    job.company = S("001");
+    job.orderNumber = S("7");
+    for (int i = 0; i <= 99; ++i) {
+        job.keys.Add(QString());
+    }
+    m_interaction->Get().AddAnswers({ kChoiceFirst });
+    EXPECT_TRUE(order_lines::DeliveryNoteJobHook()(nullptr, job));
+    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100") }));
+
+    job.kind = order_lines::TLinesJobKind::PickList;
+    EXPECT_FALSE(order_lines::DeliveryNoteJobHook()(nullptr, job));
+    job.kind = order_lines::TLinesJobKind::Preview;
+    EXPECT_FALSE(order_lines::DeliveryNoteJobHook()(nullptr, job));
+    EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(
+        S("Het afdrukvoorbeeld van aanvoerbrieven is in deze versie nog niet beschikbaar.")));
+    EXPECT_TRUE(static_cast<bool>(OrderNeighbourServices().startLetterDeleteJob));
+    order_lines::DeliveryNoteJobHook() = {};
 }
 
 } // namespace
