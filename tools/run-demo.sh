@@ -3,8 +3,11 @@
 # The demo keeps the shape of an installation: <root>/Bedrijf/Data/ with the
 # message folders beside Bedrijf/. A demo data directory without DBFS.DBF is
 # made first by the table maintenance tool from the default data dictionary
-# (the tool never overwrites an existing data directory).
+# (the tool never overwrites an existing data directory), then filled with a
+# small grower's office from the import files in tools/demo (plonix_make_demo
+# leaves a data directory that already holds data alone).
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 build_dir="${1:-build}"
 demo_root="${PLONIX_DEMO_ROOT:-$HOME/PlonixDemo}"
 data_dir="$demo_root/Bedrijf/Data"
@@ -14,6 +17,7 @@ if ! find "$data_dir" -maxdepth 1 -iname DBFS.DBF 2>/dev/null | grep -q .; then
     echo "Demo-gegevensmap aanmaken: $data_dir"
     "$build_dir/bin/Kalvor32" --create-data "$data_dir"
 fi
+"$build_dir/bin/plonix_make_demo" "$data_dir" "$here/demo"
 # The program finds its data directory in the settings file beside it; a
 # settings file that is already there (another data directory) is left alone.
 settings="$build_dir/bin/PlonixKweker.INI"

@@ -1,0 +1,385 @@
+// make_demo_data DATADIRECTORY IMPORTFILES: fills a data directory that the
+// table maintenance tool has just made with a small grower's office: company
+// 001 with one location, its system settings and package switches, the
+// auction centre Naaldwijk with its letter type and a number series, the
+// countries, relation types, VBN products and sort characteristics the
+// imports check against; then the relations, packaging, products, sales
+// orders and order lines through the program's own text imports, from the
+// files in IMPORTFILES (tools/demo).
+//
+// A data directory that already holds a company, relation, product or order
+// is left exactly as it is (exit code 0, a line on stdout). Exit code 1 when
+// an import refused a line or a table could not be opened; the import's
+// report then goes to stderr.
+
+#include "core/background_interaction.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/invisible_busy_task.h"
+#include "core/message_logger.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_messages.h"
+#include "core/tables/table_registry.h"
+#include "masters/package_switches.h"
+#include "masters/relation_import.h"
+#include "masters/system_settings.h"
+#include "orders/order_import.h"
+#include "orders/order_line_import.h"
+#include "products/packaging_import.h"
+#include "products/product_import.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+void Print(FILE *to, const QString &text) { std::fprintf(to, "%s\n", text.toLocal8Bit().constData()); }
+
+// Collects the report lines of an import.
+class TReport : public TBusyWorkerLog {
+public:
+    int AddLogLines(const QStringList &lines, int lastIndex, int) override
+    {
+        for (int i = 0; i <= lastIndex && i < lines.size(); ++i) {
+            m_lines.append(lines[i]);
+        }
+        return 1;
+    }
+    QStringList m_lines;
+};
+
+std::unique_ptr<TDbfTb> OpenTable(const QString &name)
+{
+    auto table = std::make_unique<TDbfTb>();
+    table->SetDatabaseName(DataDirectory);
+    table->SetTableName(name + QStringLiteral(".DBF"));
+    table->Open();
+    table->SetIndexNr(0);
+    table->First();
+    return table;
+}
+
+// True when the table holds a record whose first field is not blank.
+bool HoldsData(const QString &name)
+{
+    auto table = OpenTable(name);
+    for (; !table->Eof(); table->Next()) {
+        if (!table->GetFieldPadded(1).trimmed().isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AddRecord(const QString &name, const std::map<int, QString> &fields)
+{
+    auto table = OpenTable(name);
+    table->Append();
+    for (const auto &[field, text] : fields) {
+        table->SetFieldText(field, text);
+    }
+    table->Post();
+}
+
+QString Right(const QString &text, int width) { return text.rightJustified(width, QLatin1Char(' ')); }
+QString Left(const QString &text, int width) { return text.leftJustified(width, QLatin1Char(' ')); }
+
+// The company, its location and the master records the imports check.
+void WriteCompany(const QString &root)
+{
+    const QString import = root + S("/Bedrijf/Import/");
+    const QString exchange = root + S("/Bedrijf/Uitwisseling/");
+    QDir().mkpath(import);
+    QDir().mkpath(exchange);
+    AddRecord(S("BEDRF"), {{1, S("001")},
+                           {2, S("Kwekerij De Vier Seizoenen")},
+                           {3, S("Glasweg 14")},
+                           {4, S("2671 LM")},
+                           {5, S("Naaldwijk")},
+                           {6, S("0174-620140")},
+                           {8, S("info@vierseizoenen.example")},
+                           {9, Right(S("0"), 10)},
+                           {10, Right(S("2000"), 10)},
+                           {11, Right(S("0"), 10)},
+                           {13, S(" 1")},
+                           {14, S("EUR")},
+                           {17, root + S("/Edi/Data/Out/")},
+                           {19, S("FH    ")},
+                           {20, S("N")},
+                           {22, root + S("/Edi/Data/In/")},
+                           {23, S("  8123")},
+                           {30, S("8712345000017")},
+                           {67, exchange},
+                           {82, S("528")},
+                           {89, S("J")},
+                           {92, import}});
+    AddRecord(S("BEDRFLOC"), {{1, S("001")},
+                              {2, S("    1")},
+                              {3, S("Naaldwijk")},
+                              {4, S("Glasweg 14")},
+                              {5, S("2671 LM")},
+                              {6, S("Naaldwijk")},
+                              {7, S("0174-620140")},
+                              {9, S("N")},
+                              {10, S("J")},
+                              {15, Right(S("42000"), 10)},
+                              {17, S("528")},
+                              {18, S("8712345000017")}});
+    if (OpenTable(S("INSTEL"))->IsEmpty()) {
+        AddRecord(S("INSTEL"), {});
+    }
+    SetSystemSetting(nullptr, 30, S("FH    N"));
+    SetSystemSetting(nullptr, 87, S("J"));
+    SetSystemSetting(nullptr, 88, S("J"));
+    if (OpenTable(S("PAKKET"))->IsEmpty()) {
+        AddRecord(S("PAKKET"), {});
+    }
+    SetPackageSetting(nullptr, 3, S("J"));  // search in orders
+    SetPackageSetting(nullptr, 6, S("J"));  // order lines may be changed
+    SetPackageSetting(nullptr, 8, S("J"));  // invoice button in orders
+
+    // The auction centre Naaldwijk, its letter type and number series.
+    const QString today = QDate::currentDate().toString(S("yyyyMMdd"));
+    const QString todayShort = QDate::currentDate().toString(S("dd-MM-yyyy"));
+    AddRecord(S("VEILING"), {{1, S("FH    ")}, {2, S("Royal FloraHolland")}, {4, S("J")}, {6, S("J")}, {8, S("J")}});
+    std::map<int, QString> centre{{1, S("FH    ")}, {2, S("N")},  {3, S("Naaldwijk")}, {9, S("J")},
+                                  {17, S("J")},      {21, S("J")}, {35, S("   117")}};
+    for (int day = 36; day <= 40; ++day) {
+        centre[day] = S("J");
+    }
+    AddRecord(S("LOCATIE"), centre);
+    AddRecord(S("BRFTYPE"), {{1, S("FH    ")},
+                             {2, S("K")},
+                             {3, S("J")},
+                             {5, S("10")},
+                             {6, S("500001")},
+                             {7, S("V")},
+                             {10, S("Aanvoerbrief klok")},
+                             {17, S("999999")},
+                             {19, todayShort.left(8)},
+                             {20, today},
+                             {21, S("  500")},
+                             {22, S("N")}});
+    AddRecord(S("LOCBDRBR"), {{1, S("FH    ")}, {2, S("N")}, {3, S("001")}, {4, S("K")}});
+    AddRecord(S("BRFREEKS"), {{1, S("FH    ")},
+                              {2, S("500001")},
+                              {3, S("  500")},
+                              {4, todayShort},
+                              {5, today},
+                              {6, S("999999")}});
+
+    // Countries, relation types, the VBN products, sort characteristics and
+    // the quality of the import files.
+    const char *countries[][3] = {{"528", "Nederland", "NL"},
+                                  {"056", "Belgie", "BE"},
+                                  {"276", "Duitsland", "DE"},
+                                  {"752", "Zweden", "SE"},
+                                  {"826", "Verenigd Koninkrijk", "GB"}};
+    for (const auto &c : countries) {
+        AddRecord(S("LAND"), {{1, S(c[0])}, {2, S(c[1])}, {3, S(c[2])}, {4, S(c[1]).toUpper()}});
+    }
+    // code, description, grower, buyer, independent buyer, supplier, carrier, aanvoerder
+    const char *types[][8] = {{"KW ", "Kweker", "J", "N", "N", "N", "N", "N"},
+                              {"KO ", "Koper", "N", "J", "N", "N", "N", "N"},
+                              {"ZKP", "Zelfstandige koper", "N", "J", "J", "N", "N", "N"},
+                              {"LEV", "Leverancier / veiling", "N", "N", "N", "J", "N", "N"},
+                              {"TR ", "Transporteur", "N", "N", "N", "N", "J", "N"}};
+    for (const auto &t : types) {
+        std::map<int, QString> fields{{1, S(t[0])}, {2, S(t[1])}};
+        for (int i = 2; i < 8; ++i) {
+            fields[i + 1] = S(t[i]);
+        }
+        AddRecord(S("RELTYP"), fields);
+    }
+    // VBN number, group, description, application (1 cut flowers, 3 pot plants)
+    const char *vbn[][4] = {{"1010", "10302", "Chrysanthemum tros", "1"},
+                            {"2500", "10401", "Tulipa enkel", "1"},
+                            {"2501", "10401", "Tulipa dubbel", "1"},
+                            {"3448", "10101", "Rosa grootbloemig", "1"},
+                            {"4711", "10501", "Gerbera grootbloemig", "1"},
+                            {"4712", "10502", "Gerbera mini", "1"},
+                            {"5030", "10601", "Eustoma (Lisianthus)", "1"},
+                            {"6101", "10701", "Alstroemeria", "1"},
+                            {"7220", "10801", "Freesia", "1"},
+                            {"7801", "10901", "Lilium oriental", "1"},
+                            {"8436", "10101", "Rosa grootbloemig rood", "1"},
+                            {"9112", "11001", "Hydrangea", "1"},
+                            {"13140", "10303", "Chrysanthemum santini", "1"},
+                            {"26839", "10101", "Rosa grootbloemig roze", "1"},
+                            {"20101", "30101", "Phalaenopsis 2 tak", "3"},
+                            {"20102", "30101", "Phalaenopsis 3 tak", "3"},
+                            {"20310", "30201", "Kalanchoe blossfeldiana", "3"},
+                            {"20410", "30301", "Anthurium andreanum", "3"},
+                            {"20520", "30401", "Spathiphyllum", "3"},
+                            {"20630", "30501", "Ficus benjamina", "3"},
+                            {"20740", "30601", "Chrysanthemum pot", "3"},
+                            {"20850", "30701", "Hydrangea pot", "3"},
+                            {"20960", "30801", "Cyclamen mini", "3"},
+                            {"21070", "30901", "Euphorbia pulcherrima", "3"},
+                            {"21180", "31001", "Sansevieria", "3"}};
+    for (const auto &v : vbn) {
+        AddRecord(S("VBNPROD"), {{1, Right(S(v[0]), 6)},
+                                 {2, Right(S(v[1]), 6)},
+                                 {3, S(v[2])},
+                                 {6, S(v[2])},
+                                 {8, S(v[3])},
+                                 {11, S("L")}});
+    }
+    const char *characteristics[][2] = {{"K01", "Kleur 1"},
+                                        {"K02", "Kleur 2"},
+                                        {"P01", "Productkenmerk 1"},
+                                        {"P02", "Productkenmerk 2"},
+                                        {"P03", "Productkenmerk 3"}};
+    for (const auto &c : characteristics) {
+        AddRecord(S("SRTKM"), {{1, S(c[0])}, {2, S(c[1])}, {3, S("N")}});
+    }
+    AddRecord(S("KWAL"), {{1, S("A1")}, {2, S("Eerste kwaliteit")}});
+    AddRecord(S("KWAL"), {{1, S("A2")}, {2, S("Tweede kwaliteit")}});
+}
+
+// Puts a demo file into the import folder, the day's dates filled in.
+bool PlaceImportFile(const QString &source, const QString &importFolder, const QString &name)
+{
+    QFile in(source + QLatin1Char('/') + name);
+    if (!in.open(QIODevice::ReadOnly)) {
+        Print(stderr, S("Demobestand ") + in.fileName() + S(" kan niet gelezen worden"));
+        return false;
+    }
+    QByteArray text = in.readAll();
+    const QDate today = QDate::currentDate();
+    text.replace("@VANDAAG", today.toString(S("yyyyMMdd")).toLatin1());
+    text.replace("@MORGEN.", today.addDays(1).toString(S("yyyyMMdd")).toLatin1());
+    QSaveFile out(importFolder + name);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+        Print(stderr, S("Importbestand ") + out.fileName() + S(" kan niet geschreven worden"));
+        return false;
+    }
+    return true;
+}
+
+// A report without refused lines ends well.
+bool ReportOk(const QString &what, const TReport &report)
+{
+    if (report.m_lines.contains(S("Alle regels zijn goedgekeurd en geimporteerd"))) {
+        Print(stdout, what + S(": alle regels geimporteerd"));
+        return true;
+    }
+    Print(stderr, what + S(": niet alle regels zijn geimporteerd"));
+    for (const QString &line : report.m_lines) {
+        Print(stderr, S("  ") + line);
+    }
+    return false;
+}
+
+int Run(const QString &dataDir, const QString &demoFiles)
+{
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = QDir(dataDir).absolutePath() + QLatin1Char('/');
+    CurrentCompanyNumber = S("001");
+    CurrentLocationCode = S("    1");
+    SetProgramLogFilePath(DataDirectory + S("make_demo_data.log"));
+    QStringList tableMessages;
+    SetTableMessageHandler([&tableMessages](const TableMessage &message) { tableMessages.append(message.text); });
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    if (!ok) {
+        Print(stderr, S("Geen datadirectory in ") + DataDirectory);
+        for (const QString &message : tableMessages) {
+            Print(stderr, message);
+        }
+        return 1;
+    }
+    TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+
+    for (const char *table : {"BEDRF", "RELATIE", "PROD", "FUST", "ORDER", "ORDREG"}) {
+        if (HoldsData(S(table))) {
+            Print(stdout, S("De datadirectory ") + DataDirectory +
+                              S(" bevat al gegevens; er is niets aan veranderd"));
+            return 0;
+        }
+    }
+
+    // The root of the installation: <root>/Bedrijf/Data/.
+    const QString root = QDir::cleanPath(DataDirectory + S("../.."));
+    WriteCompany(root);
+    const QString importFolder = root + S("/Bedrijf/Import/");
+
+    struct Step {
+        const char *file;
+        const char *what;
+    };
+    const Step steps[] = {{"RELATIES.TXT", "Relaties"},
+                          {"FUSTEN.TXT", "Fusten"},
+                          {"PRODUCTEN.TXT", "Producten"},
+                          {"VERKOOPORDERS.TXT", "Verkooporders"},
+                          {"ORDERREGELS.TXT", "Orderregels"}};
+    for (const Step &step : steps) {
+        if (!PlaceImportFile(demoFiles, importFolder, S(step.file))) {
+            return 1;
+        }
+    }
+    TReport relations;
+    ImportRelationsFile(&relations);
+    TReport packaging;
+    ImportFustFile(&packaging);
+    // The packaging import reports only what it refused.
+    bool good = ReportOk(S("Relaties"), relations);
+    if (packaging.m_lines.join(QLatin1Char('\n')).contains(S("ongeldig")) ||
+        QFileInfo::exists(importFolder + S("FUSTEN.TXT"))) {
+        Print(stderr, S("Fusten: niet alle regels zijn geimporteerd"));
+        for (const QString &line : packaging.m_lines) {
+            Print(stderr, S("  ") + line);
+        }
+        good = false;
+    } else {
+        Print(stdout, S("Fusten: geimporteerd"));
+    }
+    TReport products;
+    ImportProductsFile(&products);
+    good = ReportOk(S("Producten"), products) && good;
+    TReport orders;
+    QStringList printList;
+    QStringList secondList;
+    ImportSalesOrdersFile(nullptr, &orders, printList, secondList);
+    good = ReportOk(S("Verkooporders"), orders) && good;
+    TReport lines;
+    ImportOrderLinesFile(nullptr, &lines, printList);
+    good = ReportOk(S("Orderregels"), lines) && good;
+    if (!good) {
+        return 1;
+    }
+    Print(stdout, S("Demogegevens geschreven in ") + DataDirectory);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "Gebruik: plonix_make_demo DATADIRECTORY DEMOBESTANDEN\n");
+        return 2;
+    }
+    TInteractionScope<TBackgroundInteraction> interaction;
+    const int result = Run(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+    TheMessageLogger.reset();
+    TheDictionaryTable.reset();
+    SetTableMessageHandler({});
+    return result;
+}
