@@ -24,8 +24,8 @@ class TBusyWorkerLog;
 
 // Column widths of the fixed-width file, in column order.
 inline constexpr std::array<int, 37> kRelationImportWidths = {
-    6, 40, 13, 6, 6, 6, 6, 1, 1, 1, 1, 3, 1, 4, 6, 6, 6, 6, 30, 10, 15, 15, 30,
-    10, 3, 20, 30, 10, 30, 20, 15, 15, 15, 40, 7, 3, 30};
+    6, 40, 13, 6, 6, 6, 6, 1, 1, 1, 1, 3, 1, 4, 6, 6, 6, 6, 30, 10, 30, 15, 15, 30,
+    10, 3, 20, 30, 10, 30, 20, 15, 15, 15, 40, 7, 3};
 
 // Splits a fixed-width line by the widths (columns beyond the line empty).
 QStringList SplitFixedWidthLine(const QString &line);

@@ -132,6 +132,9 @@ TEST_F(RelationImportTest, GoodBadAndRepeatedLines)
     EXPECT_EQ(RelationField(12, 66), S("N"));
     EXPECT_EQ(RelationField(12, 20), S("   123"));
     EXPECT_EQ(RelationField(12, 18), S("KO "));
+    // Address and city from their own columns (28 and 30, 30 wide each).
+    EXPECT_EQ(RelationField(12, 4).trimmed(), S("Dorpsstraat 1"));
+    EXPECT_EQ(RelationField(12, 6).trimmed(), S("Naaldwijk"));
     EXPECT_EQ(Rows(S("RELMEMO"), {1}), QStringList{S("12")});
     EXPECT_EQ(Rows(S("RELMCD"), {1, 2}), QStringList{S("12|PLANT")});
     // New relations: search code from the name, country from its name.
