@@ -14,6 +14,7 @@
 #include "windows/record_edit_model.h"
 #include "windows/record_edit_pictures.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/edit_class_registry.h"
 
 #include <array>
 
@@ -359,4 +360,12 @@ void TBstkMut::LinesClosed(QWidget *sender, const TStrList &headerValues, int mo
         Model().CurrentKey() = key;
     }
     Model().SetModified(false);
+}
+
+void BindPurchaseOrderWindowClasses()
+{
+    BindEditClass(S("TBstkMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TBstkMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                            request.caption, request.keyValues, request.kind, request.onChosen);
+    });
 }

@@ -46,3 +46,7 @@ private:
 
     QString m_employee;
 };
+
+// Binds "TBstkMut" as the edit window of BESTEL (the main window's purchase
+// orders and the framework's searches open it by that name).
+void BindPurchaseOrderWindowClasses();
