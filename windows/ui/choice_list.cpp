@@ -4,9 +4,11 @@
 #include "core/interaction.h"
 #include "core/ui/ui_support.h"
 #include "windows/choice_list.h"
+#include "windows/search_rows.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list_rows.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/search_row_controls.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -397,74 +399,125 @@ void TChoiceWorkerBase::PlaceAndShow(int top, const QString &caption, int rowsWi
 TKiezer::TKiezer(TAlgChldVen *owner, QWidget *maker, int top, int widthInDigits, const QString &caption, int tag,
                  const QString &startText, const QStringList &items, const TIntList &widths, const QString &types,
                  int startItem, std::span<const quint16>, TChoiceCallback onChosen)
-    : TChoiceWorkerBase(owner, maker, tag, std::move(onChosen), TChoiceListRows::kRowCount),
-      m_rows(std::make_unique<TChoiceListRows>(items, widths, types))
+    : TAlgZkr(owner), m_rows(std::make_unique<TChoiceListRows>(items, widths, types))
 {
-    const QFontMetrics metrics(m_rowsView->font());
-    const int letter = metrics.horizontalAdvance(QLatin1Char('B'));
-    std::vector<TChoiceRowsView::Column> columns;
-    for (int c = 1; c <= m_rows->ColumnCount(); ++c) {
-        const double w = m_rows->ColumnWidth(c);
-        columns.push_back({Nearest((w + 1 + 1 / w) * letter), m_rows->RightAligned(c)});
+    Maker = maker;
+    m_tag = tag;
+    m_onChosen = std::move(onChosen);
+    SetUpLook(TChoiceListRows::kRowCount);
+
+    // The list's columns are its "fields" 1..n.
+    const int count = m_rows->ColumnCount();
+    m_fieldWidths.assign(std::size_t(count) + 1, 1);
+    m_pixelWidths.assign(std::size_t(count) + 1, 0);
+    m_fieldTypes = QString(count + 1, QLatin1Char(' '));
+    m_columnHeaders = QStringList{QString()};
+    int columnsWidth = 0;
+    for (int c = 1; c <= count; ++c) {
+        const int w = std::max(1, m_rows->ColumnWidth(c));
+        m_fieldWidths[std::size_t(c)] = w;
+        m_pixelWidths[std::size_t(c)] = SearchColumnPixels(w, m_letterWidth);
+        m_fieldTypes[c] = m_rows->RightAligned(c) ? QLatin1Char('N') : QLatin1Char('A');
+        m_columnHeaders.append(QString());
+        m_columns.push_back(c);
+        columnsWidth += m_pixelWidths[std::size_t(c)];
     }
-    m_rowsView->SetColumns(columns, {});
+    m_currentColumns = &m_columns;
+    m_columnsWidth = std::max(widthInDigits * m_digitWidth, columnsWidth);
+
+    Venster->setWindowTitle(caption);
+    BuildSearchArea();
     m_rows->Start(startItem, startText);
-    const int rowsWidth = widthInDigits * metrics.horizontalAdvance(QLatin1Char('0')) + 3;
-    PlaceAndShow(top, caption, std::max(rowsWidth, m_rowsView->ColumnsWidth() + 3));
+    ShowRows();
+    ShowBuilt(top);
+    m_searchBox->setFocus();
 }
 
 TKiezer::~TKiezer() = default;
 
-bool TKiezer::LineScroll(int direction)
-{
-    return m_rows->LineScroll(direction);
-}
-
-bool TKiezer::PageScroll(int direction)
-{
-    return m_rows->PageScroll(direction);
-}
-
-bool TKiezer::GoToFirstPage()
-{
-    return m_rows->GoToFirstPage();
-}
-
-bool TKiezer::GoToLastPage()
-{
-    return m_rows->GoToLastPage();
-}
-
-void TKiezer::SearchTypedText(const QString &text)
-{
-    m_rows->SearchTypedText(text);
-}
-
-void TKiezer::ShowRows()
-{
-    for (int r = 1; r <= m_rows->RowCount(); ++r) {
-        m_rowsView->SetRow(r, m_rows->RowTexts(r), false);
-    }
-    m_rowsView->SetCurrentRow(m_rows->CurrentRow());
-}
-
-int TKiezer::CurrentRow() const
+int TKiezer::CurrentRowNr() const
 {
     return m_rows->CurrentRow();
 }
 
-void TKiezer::SetCurrentRow(int row)
+void TKiezer::SetCurrentRowNr(int row)
 {
     m_rows->SetCurrentRow(row);
+}
+
+int TKiezer::FilledRowCount() const
+{
+    return m_rows->FilledRows();
+}
+
+void TKiezer::ShowRows()
+{
+    for (int r = 1; r <= m_rowCount && r < int(m_rowControls.size()); ++r) {
+        TZkRgl *row = m_rowControls[std::size_t(r)];
+        row->Texts = m_rows->RowTexts(r);
+        row->IsCurrent = false;
+        row->SetColours(m_rowColours.background, m_rowColours.text);
+    }
+}
+
+void TKiezer::Stepped(bool done)
+{
+    ShowRows();
+    Scrolled(done);
+}
+
+void TKiezer::FillRows(int)
+{
+    ShowRows();
+}
+
+void TKiezer::GoToLast()
+{
+    GoToLastPage();
+}
+
+void TKiezer::SearchTypedText()
+{
+    HideCurrentRow(m_rows->CurrentRow());
+    m_rows->SearchTypedText(m_searchBox->text());
+    ShowRows();
+    ShowCurrentRow(m_rows->CurrentRow());
+}
+
+bool TKiezer::LineScroll(int direction)
+{
+    HideCurrentRow(m_rows->CurrentRow());
+    Stepped(m_rows->LineScroll(direction));
+    return true;
+}
+
+bool TKiezer::PageScroll(int direction)
+{
+    HideCurrentRow(m_rows->CurrentRow());
+    Stepped(m_rows->PageScroll(direction));
+    return true;
+}
+
+void TKiezer::GoToFirstPage()
+{
+    HideCurrentRow(m_rows->CurrentRow());
+    Stepped(m_rows->GoToFirstPage());
+}
+
+void TKiezer::GoToLastPage()
+{
+    HideCurrentRow(m_rows->CurrentRow());
+    Stepped(m_rows->GoToLastPage());
 }
 
 void TKiezer::Choose()
 {
     const auto choice = m_rows->Choose();
     if (!choice) {
-        QApplication::beep();
-        m_searchBox->clear();
-        m_textLengthBefore = 0;
+        m_chooseOnMouseUp = false;
+        ClearSearchBox();
+        m_searchBox->setFocus();
+        Beep();
         return;
     }
     m_closing = true;

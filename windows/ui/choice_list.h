@@ -20,6 +20,8 @@
 // owner's MDI child; a window that cannot open closes itself, so the opener
 // finds none. Window thread only.
 
+#include "windows/ui/choice_callback.h"
+#include "windows/ui/search_worker.h"
 #include "windows/ui/worker.h"
 
 #include <QPointer>
@@ -40,14 +42,6 @@ class TChoiceListRows;
 class TChoiceRowsView;
 class TDbfTb;
 class TIntList;
-
-// The requester's ReceiveChoice: (this window, the table or none, the tag,
-// the key text, the field text).
-using TChoiceCallback =
-    std::function<void(QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)>;
-
-// The ReceiveChoice of a worker, as long as that worker lives.
-TChoiceCallback ChoiceCallbackOf(TAlgWrkr *requester);
 
 class TChoiceWorkerBase : public TAlgWrkr {
     Q_OBJECT
@@ -131,7 +125,10 @@ private:
     int m_scrollDirection = 0;
 };
 
-class TKiezer : public TChoiceWorkerBase {
+// The choice list: the search window over a list of texts, with the record
+// search's painted rows, search box, navigation panel, key map, mouse and
+// colours; one index, no dictionary, no edit, selection or partner buttons.
+class TKiezer : public TAlgZkr {
     Q_OBJECT
 
 public:
@@ -146,17 +143,28 @@ public:
 
     const TChoiceListRows &Rows() const { return *m_rows; }
 
-protected:
+    // ---- slots ----
+    void FillRows(int order) override;
+    void GoToLast() override;
+    void SearchTypedText() override;
+    void Choose() override;
     bool LineScroll(int direction) override;
     bool PageScroll(int direction) override;
-    bool GoToFirstPage() override;
-    bool GoToLastPage() override;
-    void Choose() override;
-    void SearchTypedText(const QString &text) override;
-    void ShowRows() override;
-    int CurrentRow() const override;
-    void SetCurrentRow(int row) override;
+    void GoToFirstPage() override;
+    void GoToLastPage() override;
+
+protected:
+    int CurrentRowNr() const override;
+    void SetCurrentRowNr(int row) override;
+    int FilledRowCount() const override;
 
 private:
+    // The logic's rows into the row controls.
+    void ShowRows();
+    // Shows the rows after a scrolling step of the logic.
+    void Stepped(bool done);
+
     std::unique_ptr<TChoiceListRows> m_rows;
+    // The columns 1..n of the list, all shown.
+    std::vector<int> m_columns;
 };

@@ -738,6 +738,66 @@ bool TAlgZkr::FormCloseQuery()
     return true;
 }
 
+void TAlgZkr::SetUpLook(int rowCount)
+{
+    m_rowColours = ColoursOf(SearchRowColours);
+    m_currentRowColours = ColoursOf(SearchCurrentRowColours);
+    m_markedRowColours = m_rowColours;
+    m_markedCurrentRowColours = m_currentRowColours;
+    m_headerColours = ColoursOf(SearchHeaderColours);
+    m_windowColours = ColoursOf(SearchWindowColours);
+    SetPanelColours(Venster.data(), m_windowColours);
+
+    const QFont search = SearchWindowFont();
+    m_workPanel->setFont(search);
+    m_searchPanel->setFont(search);
+    const QFontMetrics searchMetrics(search);
+    m_searchRowHeight = std::max(QFontMetrics(HeaderFont()).height(), searchMetrics.height()) + 2;
+    m_searchBoxHeight = Nearest(1.1 * m_searchRowHeight);
+    m_rowsTop = m_searchRowHeight + 7;
+    m_extraAreaHeight = m_extraLineFields.empty() ? 4 : 2 * m_searchRowHeight + 8;
+    m_rowCount = std::clamp(rowCount, 1, TSearchRows::kMaxRowCount);
+    m_digitWidth = searchMetrics.horizontalAdvance(QLatin1Char('0'));
+    m_letterWidth = searchMetrics.horizontalAdvance(QLatin1Char('B'));
+}
+
+void TAlgZkr::BuildSearchArea()
+{
+    m_searchPanel->setFixedHeight(m_searchBoxHeight + 3);
+    {
+        QPalette palette = m_searchBox->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+        m_searchBox->setPalette(palette);
+    }
+    m_searchBox->setFixedSize(20 * m_letterWidth, m_searchBoxHeight - 2);
+    m_indexPanel->setFixedHeight(m_searchPanel->height() - 2);
+    for (QToolButton *button : {m_prevIndexButton, m_nextIndexButton}) {
+        button->setFixedHeight(m_searchPanel->height() - 5);
+    }
+    BuildRows();
+}
+
+void TAlgZkr::ShowBuilt(int top)
+{
+    TAlgChldVen *window = Venster.data();
+    m_escButton->show();
+    m_button1->show();
+    m_editButton->setVisible(m_editAllowed && m_editKind != 0);
+    m_button2->setVisible(m_deleteAllowed && m_deleteKind != 0);
+    m_allButton->setVisible(m_selectAllowed && m_selectArg != 0);
+    m_sparePanel->show();
+    ShowWorkPanel();
+
+    PlaceWindow(top);
+    const QRect placed = window->FrameGeometry();
+    ShowAsMdiChild();
+    window->SetFrameGeometry(placed.x(), placed.y(), placed.width(), placed.height());
+    WireEvents();
+    ShowCurrentRow(CurrentRowNr());
+    m_built = true;
+}
+
 void TAlgZkr::WireEvents()
 {
     // A bar button is disabled while its action runs.
@@ -923,29 +983,12 @@ bool TRcdZkr::ReadDictionary(int tableNr, int indexNr, std::span<const quint16> 
     m_searchKeyAllowed = SwitchOn(switches, 3);
     m_startAtEnd = SwitchOn(switches, 4);
 
-    m_rowColours = ColoursOf(SearchRowColours);
-    m_currentRowColours = ColoursOf(SearchCurrentRowColours);
-    m_markedRowColours = m_rowColours;
-    m_markedCurrentRowColours = m_currentRowColours;
-    m_headerColours = ColoursOf(SearchHeaderColours);
-    m_windowColours = ColoursOf(SearchWindowColours);
-    SetPanelColours(Venster.data(), m_windowColours);
-
-    const QFont search = SearchWindowFont();
-    m_workPanel->setFont(search);
-    m_searchPanel->setFont(search);
-    const QFontMetrics searchMetrics(search);
-    m_searchRowHeight = std::max(QFontMetrics(HeaderFont()).height(), searchMetrics.height()) + 2;
-    m_searchBoxHeight = Nearest(1.1 * m_searchRowHeight);
-    m_rowsTop = m_searchRowHeight + 7;
-    m_extraAreaHeight = m_extraLineFields.empty() ? 4 : 2 * m_searchRowHeight + 8;
+    SetUpLook(9);
     int screenHeight = 600;
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         screenHeight = screen->geometry().height();
     }
     m_rowCount = SearchRowCount(m_wantedRows, screenHeight, m_searchRowHeight);
-    m_digitWidth = searchMetrics.horizontalAdvance(QLatin1Char('0'));
-    m_letterWidth = searchMetrics.horizontalAdvance(QLatin1Char('B'));
 
     m_rows = std::make_unique<TSearchRows>(*Table(), std::move(definition), m_rowCount);
     if (filterValue != nullptr) {
@@ -985,21 +1028,8 @@ void TRcdZkr::ComputeColumnsWidth()
 
 void TRcdZkr::BuildAndPosition(int top, const QString &startText, std::span<const QString> keyValues, int indexNr)
 {
-    TAlgChldVen *window = Venster.data();
-    window->setWindowTitle(m_caption);
-    m_searchPanel->setFixedHeight(m_searchBoxHeight + 3);
-    {
-        QPalette palette = m_searchBox->palette();
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::Text, Qt::black);
-        m_searchBox->setPalette(palette);
-    }
-    m_searchBox->setFixedSize(20 * m_letterWidth, m_searchBoxHeight - 2);
-    m_indexPanel->setFixedHeight(m_searchPanel->height() - 2);
-    for (QToolButton *button : {m_prevIndexButton, m_nextIndexButton}) {
-        button->setFixedHeight(m_searchPanel->height() - 5);
-    }
-    BuildRows();
+    Venster->setWindowTitle(m_caption);
+    BuildSearchArea();
     if (m_selectAllowed && m_selectArg != 0) {
         AddSelectButtons();
     }
@@ -1008,22 +1038,7 @@ void TRcdZkr::BuildAndPosition(int top, const QString &startText, std::span<cons
     m_currentColumns = &m_rows->CurrentColumns();
     ShowRows();
     FollowIndex();
-
-    m_escButton->show();
-    m_button1->show();
-    m_editButton->setVisible(m_editAllowed && m_editKind != 0);
-    m_button2->setVisible(m_deleteAllowed && m_deleteKind != 0);
-    m_allButton->setVisible(m_selectAllowed && m_selectArg != 0);
-    m_sparePanel->show();
-    ShowWorkPanel();
-
-    PlaceWindow(top);
-    const QRect placed = window->FrameGeometry();
-    ShowAsMdiChild();
-    window->SetFrameGeometry(placed.x(), placed.y(), placed.width(), placed.height());
-    WireEvents();
-    ShowCurrentRow(m_rows->CurrentRow());
-    m_built = true;
+    ShowBuilt(top);
 }
 
 void TRcdZkr::FollowIndex()

@@ -31,7 +31,7 @@
 
 #include "core/globals.h"
 #include "core/tables/key_fields.h"
-#include "windows/ui/choice_list.h"
+#include "windows/ui/choice_callback.h"
 #include "windows/ui/worker.h"
 
 #include <QColor>
@@ -161,6 +161,15 @@ protected:
     // The rows panel's controls for RowCount rows and the extra line (when
     // the extra line has fields); needs the metrics of Setup.
     void BuildRows();
+    // Setup shared by every search-type window: the search colour sets, the
+    // search font and the metrics that follow from it, and rowCount rows
+    // (m_extraLineFields decides the extra area, so set it first).
+    void SetUpLook(int rowCount);
+    // The search box and the index panel sized to the metrics, then the rows.
+    void BuildSearchArea();
+    // The bar's buttons by the switches, the window placed at `top` and shown
+    // as MDI child, the events wired and the current row shown.
+    void ShowBuilt(int top);
     // Searches the box's text when its length changed.
     void SearchTextEdited(const QString &text);
     void WireEvents();

@@ -7,6 +7,7 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list_rows.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/search_row_controls.h"
 #include "windows/ui/tests/choice_list_test_support.h"
 
 #include <QPointer>
@@ -52,7 +53,7 @@ TEST_F(ChoiceListWindowTest, TypingAndEnterReportTheItemNumberAndText)
     ASSERT_TRUE(kiezer);
     EXPECT_TRUE(m_window->IsMdiChild());
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Papierlade"));
-    EXPECT_EQ(kiezer->RowsView()->RowTexts(1), (QStringList{QStringLiteral("0001"), QStringLiteral("Lade 1  ")}));
+    EXPECT_EQ(kiezer->Row(1)->Texts, (QStringList{QStringLiteral("0001"), QStringLiteral("Lade 1  ")}));
 
     Type(kiezer->SearchBox(), QStringLiteral("0012"));
     EXPECT_EQ(kiezer->Rows().TopItem(), 12);
@@ -75,7 +76,7 @@ TEST_F(ChoiceListWindowTest, KeysScrollAndEscReportsNothing)
     EXPECT_EQ(kiezer->Rows().TopItem(), 5);
     Press(kiezer->SearchBox(), Qt::Key_End);
     EXPECT_EQ(kiezer->Rows().TopItem(), 30);
-    EXPECT_EQ(kiezer->RowsView()->RowTexts(2), (QStringList{QString(), QString()}));
+    EXPECT_EQ(kiezer->Row(2)->Texts, (QStringList{QString(), QString()}));
     Press(kiezer->SearchBox(), Qt::Key_Home);
     EXPECT_EQ(kiezer->Rows().TopItem(), 1);
     Press(kiezer->SearchBox(), Qt::Key_PageDown);
@@ -111,9 +112,10 @@ TEST_F(ChoiceListWindowTest, ADoubleClickOnARowChoosesIt)
 {
     TKiezer *kiezer = Open(Items(30));
     ASSERT_TRUE(kiezer);
-    TChoiceRowsView *view = kiezer->RowsView();
-    const int y = view->HeaderHeight() + 2 * view->RowHeight() + view->RowHeight() / 2;
-    Click(view, QPoint(10, y), Qt::NoModifier, true);
+    TZkRgl *third = kiezer->Row(3);
+    ASSERT_TRUE(third);
+    Click(third, QPoint(10, third->height() / 2), Qt::NoModifier, true);
+    Click(third, QPoint(10, third->height() / 2));
     EXPECT_EQ(m_received.count, 1);
     EXPECT_EQ(m_received.keyText, QStringLiteral("3"));
 }
@@ -126,19 +128,24 @@ TEST_F(ChoiceListWindowTest, HoldingTheMouseBelowTheRowsScrollsUntilReleased)
 {
     TKiezer *kiezer = Open(Items(40));
     ASSERT_TRUE(kiezer);
-    TChoiceRowsView *view = kiezer->RowsView();
-    const QPointF below(10, view->HeaderHeight() + view->RowCount() * view->RowHeight() + 2);
-    QMouseEvent press(QEvent::MouseButtonPress, below, view->mapToGlobal(below), Qt::LeftButton, Qt::LeftButton,
+    TZkRgl *last = kiezer->Row(kiezer->RowCount());
+    ASSERT_TRUE(last);
+    const QPointF inside(10, 3);
+    const QPointF below(10, last->height() + 2);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, last->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
-    QApplication::sendEvent(view, &press);
+    QApplication::sendEvent(last, &press);
+    QMouseEvent move(QEvent::MouseMove, below, last->mapToGlobal(below), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(last, &move);
     EXPECT_EQ(kiezer->Rows().CurrentRow(), 10);
     ASSERT_TRUE(kiezer->ScrollTimer());
     EXPECT_EQ(kiezer->ScrollTimer()->objectName(), QStringLiteral("FScrlTimer"));
     EXPECT_EQ(kiezer->ScrollDirection(), 2);
     EXPECT_TRUE(worker_test::WaitFor([kiezer] { return kiezer->Rows().TopItem() >= 3; }));
-    QMouseEvent release(QEvent::MouseButtonRelease, below, view->mapToGlobal(below), Qt::LeftButton, Qt::NoButton,
+    QMouseEvent release(QEvent::MouseButtonRelease, below, last->mapToGlobal(below), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
-    QApplication::sendEvent(view, &release);
+    QApplication::sendEvent(last, &release);
     EXPECT_FALSE(kiezer->ScrollTimer()->isActive());
     const int top = kiezer->Rows().TopItem();
     FlushDeletes();
