@@ -947,17 +947,17 @@ void TOrderLinesModel::RecomputeOrderLines()
         if (!trip.trimmed().isEmpty()) {
             if (m_trips.limit.count(trip) == 0) {
                 RecordTrip(trip); // a refused lock here is ignored
-            } else {
-                const double load = TripLoadOf(line);
-                const double total = m_trips.load[trip] + m_trips.passLoad[trip] + load;
-                double &limit = m_trips.limit[trip];
-                if (limit > 0 && total >= limit) {
-                    ShowGlyph(3, S("Rit: ") + trip + S(" is overbeladen, het maximaal aantal karren is:")
-                                     + FormatFixed(limit, 4, 0));
-                    limit = -limit;
-                }
-                m_trips.passLoad[trip] += load;
             }
+            // The line that brings a trip in counts on it too.
+            const double load = TripLoadOf(line);
+            const double total = m_trips.load[trip] + m_trips.passLoad[trip] + load;
+            double &limit = m_trips.limit[trip];
+            if (limit > 0 && total >= limit) {
+                ShowGlyph(3, S("Rit: ") + trip + S(" is overbeladen, het maximaal aantal karren is:")
+                                 + FormatFixed(limit, 4, 0));
+                limit = -limit;
+            }
+            m_trips.passLoad[trip] += load;
         }
         m_totals.packages += line.Number(lf::kPackages);
         m_totals.units += line.Number(lf::kTotalUnits);

@@ -338,6 +338,26 @@ TEST_F(OrderLinesModelTest, TripOverloadIsReportedOnceAtTheLimitAndNeverWithoutA
     }
 }
 
+TEST_F(OrderLinesModelTest, TheLineThatBringsInATripCountsOnItAtOnce)
+{
+    // The header rides trip 1; the line is typed onto trip 2, which holds 6 of its 10 carts.
+    Header(S("KLK"), { { 71, S("  1") }, { 35, S("002") } });
+    Add(S("RIT"), { { 1, S("20261215") }, { 2, S("  2") }, { 7, S("J") }, { 8, N(10, 4) }, { 10, S("    6.00") } });
+    Open();
+    ASSERT_TRUE(m_model->TakeOrderLocks());
+    TOrderLine line = MemoryLine("P", 10, 5);
+    line.SetBoth(lf::kCarts, N(4, 3));
+    line.SetBoth(lf::kTrip, S("  2"));
+    m_rows.Replace({ line });
+    TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+    m_model->RecomputeOrderLines();
+    int reports = 0;
+    for (const QString &logged : Logged()) {
+        reports += logged.contains(S("is overbeladen")) ? 1 : 0;
+    }
+    EXPECT_EQ(reports, 1) << "the first pass already counts the line";
+}
+
 TEST_F(OrderLinesModelTest, ASentOrderThatChangedMarksItsLinesAndDropsALotBeyondTheLetterMaximum)
 {
     Header(S("KLK"), { { 40, S("V") } });
