@@ -201,6 +201,7 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     }
     m_busy = true;
     m_commitList.Clear();
+    m_lettersPrinted = 0;
     m_copyPrint = false;
     m_cancelled = false;
     m_runFlag = true;
@@ -575,6 +576,7 @@ void TAvbrfDruk::FlushLetter(bool final, bool decided)
             m_cancelled = true;
             return;
         }
+        ++m_lettersPrinted;
     }
     if (final && (m_cancelled || !decided)) {
         return;

@@ -130,6 +130,8 @@ public:
     int OutputKind() const { return m_outputKind; }
     bool CopyPrint() const { return m_copyPrint; }
     bool Busy() const { return m_busy; }
+    // The letters printed (or shown) by the last run.
+    int LettersPrinted() const { return m_lettersPrinted; }
     const TStrList &CommitList() const { return m_commitList; }
     const TStrList &Answers() const { return m_answers; }
     TFrmlDrkr *Printer() const { return m_printer.get(); }
@@ -168,6 +170,7 @@ private:
     bool m_cancelled = false;
     bool m_runFlag = true;
     bool m_printNotLocal = false;
+    int m_lettersPrinted = 0;
     TStrList m_commitList;
 
     // The order being printed.

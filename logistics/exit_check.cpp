@@ -1,0 +1,425 @@
+#include "logistics/exit_check.h"
+
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "core/trade_rules.h"
+#include "logistics/delivery_note_print_job.h"
+#include "masters/relation.h"
+#include "orders/cart_loading.h"
+#include "orders/order.h"
+#include "orders/order_neighbours.h"
+#include "orders/order_routines.h"
+#include "products/product.h"
+
+namespace cf = cart_fields;
+namespace lf = order_line_fields;
+namespace of = order_fields;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+bool IsBlank(const QString &text) { return text.trimmed().isEmpty(); }
+
+const QString kKind = QStringLiteral("UIT");
+constexpr int kCartByNumber = 3; // KARBEL: KBBDOR + KBNR
+constexpr int kCartByKey = 1; // KARBEL: KBBDOR + KBVNR
+
+// A number without its leading zeros, right-aligned in the width.
+QString Renumbered(const QString &digits, int width)
+{
+    QString text = digits;
+    while (text.size() > 1 && text.startsWith(QLatin1Char('0'))) {
+        text.remove(0, 1);
+    }
+    return text.rightJustified(width, QLatin1Char(' '));
+}
+
+bool AllDigits(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
+bool ParseExitCheckBarcode(const QString &barcode, TExitCheckBarcode &result)
+{
+    const QString code = barcode.trimmed();
+    if (code.size() != 12 || !AllDigits(code.mid(3))) {
+        return false;
+    }
+    result.company = code.left(3);
+    result.orderNumber = Renumbered(code.mid(3, 6), of::kOrderNumberWidth);
+    result.sequence = Renumbered(code.mid(9, 3), 3);
+    return true;
+}
+
+TExitCheck::TExitCheck(QObject *window)
+    : m_window(window)
+{
+}
+
+TExitCheck::~TExitCheck() = default;
+
+bool TExitCheck::OpenTables()
+{
+    m_tables = std::make_unique<TDbList>();
+    return OpenDbfTbls(m_window,
+                       { TableIdBEDRF, TableIdORDREG, TableIdORDER, TableIdRELATIE, TableIdPROD, TableIdKARBEL,
+                         TableIdSCANBUF },
+                       false, *m_tables);
+}
+
+TDbfTb *TExitCheck::Table(int id) const { return m_tables ? m_tables->GetTable(id) : nullptr; }
+
+QString TExitCheck::OrderKey(const QString &company, const QString &orderNumber) const
+{
+    return company.leftJustified(of::kCompanyWidth, QLatin1Char(' '), true)
+        + orderNumber.trimmed().rightJustified(of::kOrderNumberWidth, QLatin1Char(' '), true);
+}
+
+// A live record of a product or batch line without a scan.
+bool TExitCheck::NeedsScan(TDbfTb &carts)
+{
+    if (carts.GetFieldPadded(cf::kRemoved).trimmed() == QLatin1String("J")
+        || !IsBlank(carts.GetFieldPadded(cf::kScanned))) {
+        return false;
+    }
+    TDbfTb &lines = *Table(TableIdORDREG);
+    lines.SetIndexNr(1);
+    const QString key[2] = { carts.GetFieldPadded(cf::kOrderKey), carts.GetFieldPadded(cf::kLineNumber) };
+    if (!lines.FindKeyFields(key, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
+        return false;
+    }
+    const QString kind = lines.GetFieldPadded(lf::kKind).trimmed();
+    return kind == QLatin1String("P") || kind == QLatin1String("L");
+}
+
+bool TExitCheck::IsCartScanComplete(const QString &company, const QString &orderNumber, const QString &cartNumber)
+{
+    if (IsBlank(cartNumber)) {
+        return false;
+    }
+    TDbfTb &carts = *Table(TableIdKARBEL);
+    TIndexScope scope(carts, kCartByNumber);
+    const QString orderKey = OrderKey(company, orderNumber);
+    const QString number = cartNumber.trimmed().rightJustified(carts.FieldSize(cf::kCartNumber), QLatin1Char(' '));
+    const QString key[2] = { orderKey, number };
+    carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kCartNumber });
+    for (; !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey
+         && carts.GetFieldPadded(cf::kCartNumber) == number;
+         carts.Next()) {
+        if (NeedsScan(carts)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TExitCheck::IsOrderScanComplete(const QString &company, const QString &orderNumber)
+{
+    TDbfTb &carts = *Table(TableIdKARBEL);
+    TIndexScope scope(carts, kCartByKey);
+    const QString orderKey = OrderKey(company, orderNumber);
+    carts.GoToFirstWithLeadingKey(orderKey);
+    for (; !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey; carts.Next()) {
+        if (NeedsScan(carts)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TExitCheck::CountOrderCarts(const QString &company, const QString &orderNumber, int &total, int &scanned)
+{
+    total = 0;
+    scanned = 0;
+    TDbfTb &carts = *Table(TableIdKARBEL);
+    TIndexScope scope(carts, kCartByNumber);
+    const QString orderKey = OrderKey(company, orderNumber);
+    carts.GoToFirstWithLeadingKey(orderKey);
+    while (!carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey) {
+        const QString number = carts.GetFieldPadded(cf::kCartNumber);
+        bool complete = true;
+        for (; !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey
+             && carts.GetFieldPadded(cf::kCartNumber) == number;
+             carts.Next()) {
+            if (NeedsScan(carts)) {
+                complete = false;
+            }
+        }
+        ++total;
+        if (complete) {
+            ++scanned;
+        }
+    }
+}
+
+QStringList TExitCheck::ListScannedCartsToPrint(const QString &company, const QString &orderNumber)
+{
+    QStringList result;
+    TDbfTb &carts = *Table(TableIdKARBEL);
+    TIndexScope scope(carts, kCartByNumber);
+    const QString orderKey = OrderKey(company, orderNumber);
+    carts.GoToFirstWithLeadingKey(orderKey);
+    while (!carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey) {
+        const QString number = carts.GetFieldPadded(cf::kCartNumber);
+        const bool candidate = IsBlank(carts.GetFieldPadded(cf::kPrinted))
+            && carts.GetFieldPadded(cf::kRemoved).trimmed() != QLatin1String("J");
+        bool take = candidate;
+        for (; !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey
+             && carts.GetFieldPadded(cf::kCartNumber) == number;
+             carts.Next()) {
+            if (candidate && IsBlank(carts.GetFieldPadded(cf::kPrinted)) && NeedsScan(carts)) {
+                take = false;
+            }
+        }
+        if (take) {
+            result << number;
+        }
+    }
+    return result;
+}
+
+void TExitCheck::WriteScanRecords(const QString &company, const QString &orderNumber, const QStringList &carts)
+{
+    if (carts.isEmpty()) {
+        return;
+    }
+    TDbfTb &queue = *Table(TableIdSCANBUF);
+    TIndexScope scope(queue, 1);
+    const int width = queue.FieldSize(3);
+    const QString kind = kKind.leftJustified(queue.FieldSize(1), QLatin1Char(' '), true);
+    const QString companyKey = company.leftJustified(queue.FieldSize(2), QLatin1Char(' '), true);
+    const QString last[3] = { kind, companyKey, QString(width, QLatin1Char('z')) };
+    const TKeyFields key { 3, 1, 2, 3 };
+    queue.FindKeyFields(last, key);
+    if (queue.Eof() || queue.GetFieldPadded(1) != kind || queue.GetFieldPadded(2) != companyKey) {
+        if (queue.Eof()) {
+            queue.Last();
+        } else {
+            queue.Prior();
+        }
+    }
+    int next = 1;
+    if (!queue.IsEmpty() && queue.RecNo() != 0 && queue.GetFieldPadded(1) == kind && queue.GetFieldPadded(2) == companyKey) {
+        next = queue.GetFieldPadded(3).trimmed().toInt() + 1;
+    }
+    for (const QString &cart : carts) {
+        TStrList record;
+        record.Add(QString());
+        record.Add(kind);
+        record.Add(companyKey);
+        record.Add(QString::number(next).rightJustified(width, QLatin1Char(' ')));
+        record.Add(orderNumber.trimmed().rightJustified(queue.FieldSize(4), QLatin1Char(' ')));
+        record.Add(cart.trimmed().rightJustified(queue.FieldSize(5), QLatin1Char(' ')));
+        queue.SaveListByKey(record, 5, TKeyFields { 5, 1, 2, 3, 4, 5 });
+        ++next;
+    }
+}
+
+std::vector<TExitCheckRow> TExitCheck::LoadOrders()
+{
+    std::vector<TExitCheckRow> rows;
+    TDbfTb &orders = *Table(TableIdORDER);
+    TIndexScope scope(orders, order_indexes::kKey);
+    const QString company = CurrentCompanyNumber.leftJustified(of::kCompanyWidth, QLatin1Char(' '), true);
+    orders.GoToFirstWithLeadingKey(company);
+    for (; !orders.Eof() && orders.GetFieldPadded(of::kCompany) == company; orders.Next()) {
+        const QString state = orders.GetFieldPadded(of::kExitCheck).trimmed();
+        if ((state != QLatin1String("001") && state != QLatin1String("002"))
+            || orders.GetFieldPadded(of::kIsTemplate).trimmed() == QLatin1String("J")
+            || orders.GetFieldPadded(of::kIsForecast).trimmed() == QLatin1String("J")) {
+            continue;
+        }
+        TExitCheckRow row;
+        row.orderNumber = orders.GetFieldPadded(of::kOrderNumber);
+        row.buyer = orders.GetFieldPadded(of::kBuyer);
+        rows.push_back(row);
+    }
+    for (TExitCheckRow &row : rows) {
+        row.buyerName = GetRelationName(Table(TableIdRELATIE), row.buyer);
+        int scanned = 0;
+        CountOrderCarts(CurrentCompanyNumber, row.orderNumber, row.totalCarts, scanned);
+        row.cartsToScan = row.totalCarts - scanned;
+    }
+    return rows;
+}
+
+bool TExitCheck::RefreshOrderRow(TExitCheckRow &row)
+{
+    TDbfTb &orders = *Table(TableIdORDER);
+    TIndexScope scope(orders, order_indexes::kKey);
+    const QString key[2] = { CurrentCompanyNumber, row.orderNumber };
+    if (!orders.FindKeyFields(key, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+        return false;
+    }
+    int scanned = 0;
+    CountOrderCarts(CurrentCompanyNumber, row.orderNumber, row.totalCarts, scanned);
+    row.cartsToScan = row.totalCarts - scanned;
+    return true;
+}
+
+TExitCheck::TScanOutcome TExitCheck::Scan(const QString &barcode,
+                                          const std::function<bool(const QString &orderNumber)> &moveToOrder)
+{
+    TScanOutcome outcome;
+    const QString code = barcode.trimmed();
+    if (code.size() == 9 && AllDigits(code.mid(3))) {
+        // Company and order without a cart: nothing is queued for it.
+        outcome.company = code.left(3);
+        outcome.orderNumber = Renumbered(code.mid(3, 6), of::kOrderNumberWidth);
+        return outcome;
+    }
+    TExitCheckBarcode parts;
+    if (!ParseExitCheckBarcode(code, parts)) {
+        outcome.message = S("Ongeldige barcode");
+        return outcome;
+    }
+    outcome.company = parts.company;
+    outcome.orderNumber = parts.orderNumber;
+    const bool inList = moveToOrder ? moveToOrder(parts.orderNumber) : false;
+
+    TDbfTb &carts = *Table(TableIdKARBEL);
+    TIndexScope scope(carts, kCartByKey);
+    const QString orderKey = OrderKey(parts.company, parts.orderNumber);
+    const QString key[2] = { orderKey, parts.sequence.rightJustified(carts.FieldSize(cf::kSequence), QLatin1Char(' ')) };
+    if (!carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kSequence })) {
+        outcome.message = S("Karbelading niet gevonden");
+        return outcome;
+    }
+    const QString cartNumber = carts.GetFieldPadded(cf::kCartNumber);
+    if (!IsBlank(carts.GetFieldPadded(cf::kScanned))) {
+        outcome.message = S("Kar ") + cartNumber.trimmed() + S(" was eerder al gescand");
+        return outcome;
+    }
+    carts.EditWithRetry(2000);
+    carts.SetFieldText(cf::kScanned, S("1").rightJustified(carts.FieldSize(cf::kScanned), QLatin1Char(' ')));
+    carts.Post();
+    outcome.counted = true;
+    const QString lineNumber = carts.GetFieldPadded(cf::kLineNumber);
+
+    bool boxPerOrder = false;
+    TDbfTb &orders = *Table(TableIdORDER);
+    {
+        TIndexScope orderScope(orders, order_indexes::kKey);
+        const QString orderValues[2] = { parts.company, parts.orderNumber };
+        if (orders.FindKeyFields(orderValues, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+            boxPerOrder = IsBoxSalesMethod(orders.GetFieldPadded(of::kSalesMethod))
+                && orders.GetFieldPadded(of::kOneLetter).trimmed() == QLatin1String("N");
+        }
+    }
+    TDbfTb &lines = *Table(TableIdORDREG);
+    lines.SetIndexNr(1);
+    const QString lineKey[2] = { orderKey, lineNumber };
+    if (lines.FindKeyFields(lineKey, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
+        outcome.message = S("Kar: ") + cartNumber.trimmed() + S(" - ")
+            + GetProductDescription(Table(TableIdPROD), lines.GetFieldPadded(lf::kProduct));
+    }
+    if (!boxPerOrder && IsCartScanComplete(parts.company, parts.orderNumber, cartNumber)) {
+        WriteScanRecords(parts.company, parts.orderNumber, { cartNumber });
+    }
+    if (IsOrderScanComplete(parts.company, parts.orderNumber)) {
+        if (boxPerOrder) {
+            if (!inList) {
+                LogOrderMessage(S("Order niet aangetroffen in dit venster"));
+                ShowGlyphMessage(2, S("Order niet aangetroffen in dit venster"), QStringList(), 5);
+            } else {
+                QueueScannedCarts(parts.orderNumber);
+            }
+        }
+        SetOrderField83(&orders, parts.company, parts.orderNumber, S("003"));
+    } else {
+        SetOrderField83(&orders, parts.company, parts.orderNumber, S("002"));
+    }
+    return outcome;
+}
+
+int TExitCheck::QueueScannedCarts(const QString &orderNumber)
+{
+    if (!IsOrderScanComplete(CurrentCompanyNumber, orderNumber)
+        && AskYesNo(m_window, 2, QString(), S("Order niet compleet gescand. Doorgaan?"), 0) != kChoiceFirst) {
+        return -1;
+    }
+    const QStringList carts = ListScannedCartsToPrint(CurrentCompanyNumber, orderNumber);
+    WriteScanRecords(CurrentCompanyNumber, orderNumber, carts);
+    return int(carts.size());
+}
+
+int TExitCheck::RunPrintServer(bool &sendNext, const TPrintCart &print)
+{
+    TDbfTb &queue = *Table(TableIdSCANBUF);
+    TDbfTb &orders = *Table(TableIdORDER);
+    TIndexScope scope(queue, 1);
+    const QString kind = kKind.leftJustified(queue.FieldSize(1), QLatin1Char(' '), true);
+    const QString first[2] = { kind, QString() };
+    const TKeyFields key { 2, 1, 2 };
+    int handled = 0;
+    queue.FindKeyFields(first, key);
+    while (!queue.Eof() && queue.GetFieldPadded(1) == kind) {
+        TExitCheckPrintRequest request;
+        request.company = queue.GetFieldPadded(2);
+        request.orderNumber = queue.GetFieldPadded(4).trimmed().rightJustified(of::kOrderNumberWidth, QLatin1Char(' '));
+        request.cartNumber = queue.GetFieldPadded(5);
+        const std::uint32_t record = queue.RecNo();
+        {
+            TIndexScope orderScope(orders, order_indexes::kKey);
+            const QString orderValues[2] = { request.company, request.orderNumber };
+            if (!orders.FindKeyFields(orderValues, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
+                LogOrderMessage(S("Afdrukken van de aanvoerbrief is mislukt. De order %1 kon niet geselecteerd "
+                                  "worden.")
+                                    .arg(request.orderNumber.trimmed()));
+            } else {
+                for (int i = 0; i <= 99; ++i) {
+                    request.answers.Add(QString());
+                }
+                request.answers.Put(60, sendNext ? S("J") : S("N"));
+                sendNext = false;
+                request.answers.Put(61, orders.GetFieldPadded(of::kOneLetter));
+                request.answers.Put(99, S("N"));
+                bool printed = false;
+                try {
+                    printed = print && print(request);
+                } catch (const std::exception &error) {
+                    LogOrderMessage(S("De volgende fout is opgetreden: ") + QString::fromStdString(error.what()));
+                }
+                if (!printed) {
+                    LogOrderMessage(S("Afdrukken van de aanvoerbrief van kar %1 van order %2 (bedrijf %3) is "
+                                      "mislukt. De kar staat niet meer in de wachtrij: druk de brief af met "
+                                      "\"Afdrukken (F5)\" in de uitgangscontrole.")
+                                        .arg(request.cartNumber.trimmed(), request.orderNumber.trimmed(),
+                                             request.company.trimmed()));
+                }
+            }
+        }
+        // The print job worked on other handles; find the record again.
+        queue.FindKeyFields(first, key);
+        if (!queue.Eof() && queue.RecNo() == record) {
+            queue.BlankRecord();
+        } else {
+            // Someone else took it meanwhile; go over what is queued now.
+            for (queue.FindKeyFields(first, key); !queue.Eof() && queue.GetFieldPadded(1) == kind; queue.Next()) {
+                if (queue.RecNo() == record) {
+                    queue.BlankRecord();
+                    break;
+                }
+            }
+        }
+        ++handled;
+        queue.FindKeyFields(first, key);
+    }
+    return handled;
+}
+
+bool PrintExitCheckCart(QObject *window, const TExitCheckPrintRequest &request, const QString &caption)
+{
+    const QString key = request.company.leftJustified(of::kCompanyWidth, QLatin1Char(' '), true)
+        + request.orderNumber.trimmed().rightJustified(of::kOrderNumberWidth, QLatin1Char(' '));
+    TAvbrfDruk job(window, QString(), { request.cartNumber.trimmed() }, { key }, avbrf_mode::kExitCheckPrint,
+                   request.answers, caption);
+    return job.Start() && !job.Cancelled() && job.LettersPrinted() > 0;
+}
