@@ -264,6 +264,42 @@ TEST_F(DeliveryNotePrintJobTest, ShortStockAsksAndAbortingPrintsNothing)
     EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S(""), S(""), S("") }));
 }
 
+TEST_F(DeliveryNotePrintJobTest, ExitCheckPrintOfOneCartStampsItAndTheLineOnlyWhenAllItsCartsAreScanned)
+{
+    AddOrder(7, { { 13, S("FH    N") }, { 14, S("KLK") }, { 19, S("15-12-26") }, { 35, S("001") } });
+    AddLine(7, 1,
+            { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 12, S("20") }, { 34, S("12 ") },
+              { 35, S("N") }, { 36, S("A1") }, { 39, S("2") } });
+    for (int cart = 1; cart <= 2; ++cart) {
+        Add(S("KARBEL"),
+            { { 1, Key(7) }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, N(cart, 3) }, { 5, N(cart, 6) }, { 7, S("10") },
+              { 8, S("5") }, { 11, S("001") }, { 16, cart == 1 ? S("1") : S("") } });
+    }
+    TAvbrfVerzendInfoList sent;
+    TAvbrfDrukServices services;
+    services.send = [&](const TAvbrfVerzendInfoList &list, int) { sent = list; };
+
+    ASSERT_TRUE(Job(avbrf_mode::kExitCheckPrint, { Key(7) }, services, { S("1") })->Start());
+    EXPECT_TRUE(Questions().isEmpty());
+    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100"), S("") }));
+    EXPECT_EQ(Column(S("ORDREG"), 45), QStringList({ S("") })); // cart 2 is not scanned yet
+    EXPECT_TRUE(sent.empty());
+
+    auto carts = Open(S("KARBEL"));
+    carts->SetIndexNr(0);
+    carts->Last();
+    carts->SetFieldAndPost(16, S("1"));
+    carts.reset();
+    ASSERT_TRUE(Job(avbrf_mode::kExitCheckPrint, { Key(7) }, services, { S("2") })->Start());
+    EXPECT_TRUE(Questions().isEmpty());
+    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100"), S("000101") }));
+    EXPECT_EQ(Column(S("KARBEL"), 14), QStringList({ S("000100"), S("000100") }));
+    // The line takes the letter of its first cart, and the letters go out.
+    EXPECT_EQ(Column(S("ORDREG"), 45), QStringList({ S("A") }));
+    EXPECT_EQ(Column(S("ORDREG"), 29), QStringList({ S("000100") }));
+    EXPECT_EQ(sent.size(), 1u);
+}
+
 TEST_F(DeliveryNotePrintJobTest, QueueModeSendsThePrintedUnsentLettersOfTheOrder)
 {
     AddClockOrder(7, 2);
