@@ -22,7 +22,9 @@ fi
 # settings file that is already there (another data directory) is left alone.
 settings="$build_dir/bin/PlonixKweker.INI"
 if [ ! -f "$settings" ]; then
-    printf '[BestDefs]\r\nDirectory=%s/\r\n' "$data_dir" > "$settings"
+    # The demo company 001 and its location 1 are chosen from the start.
+    printf '[BestDefs]\r\nDirectory=%s/\r\n[Diversen]\r\nBedryfsnr=001\r\nBedryfsloc=1\r\n' \
+        "$data_dir" > "$settings"
 fi
 echo "Demo-gegevensmap: $data_dir"
 cd "$data_dir"

@@ -3,6 +3,7 @@
 // file that the main program imports.
 
 #include "apps/drevon/main_form.h"
+#include "apps/shell/program_icon.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Drevon"));
+    plonix::apps::SetProgramIcon();
     drevon::TMainform form(drevon::SettingsFileIn(QCoreApplication::applicationDirPath()), flags);
     if (!form.Initialise()) {
         // Ended as it should without settings: the defaults are saved for

@@ -4,7 +4,11 @@
 #include "core/ui/ui_support.h"
 #include "platform/os/process.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -324,6 +328,30 @@ bool TfrmControlePaneel::eventFilter(QObject *watched, QEvent *event)
 
 // ---- module routines ----------------------------------------------------------------------
 
+namespace {
+
+// How many pixels the sub-window's title bar lacks to show its caption
+// whole (0 when it fits), in the title font the MDI area draws it with.
+int CaptionWidthMissing(QMdiSubWindow *sub)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.text = sub->windowTitle();
+    option.titleBarFlags = sub->windowFlags();
+    option.subControls = QStyle::SC_All;
+    option.titleBarState = sub->windowState();
+    option.rect = QRect(0, 0, sub->width(),
+        sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+    const QRect label
+        = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, sub);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int wanted = QFontMetrics(font).horizontalAdvance(option.text) + 6;
+    return std::max(0, wanted - label.width());
+}
+
+}  // namespace
+
 TfrmControlePaneel *ShowControlPanel(QMdiArea *area)
 {
     if (ThePanel()) {
@@ -334,17 +362,27 @@ TfrmControlePaneel *ShowControlPanel(QMdiArea *area)
     }
     auto *panel = new TfrmControlePaneel;
     ThePanel() = panel;
+    // The panel is narrow: its title bar leaves out the system-menu icon so
+    // that the caption has the room, and the panel widens (up to its
+    // maximum) until the caption fits beside the buttons.
     QMdiSubWindow *sub = area->addSubWindow(panel,
-        Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowMinimizeButtonHint);
+        Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     sub->setObjectName(QStringLiteral("ControlePaneelVenster"));
     sub->setWindowTitle(panel->windowTitle());
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    const QSize panelSize = panel->size();
+    QSize panelSize = panel->size();
     sub->show();
     const QMargins frame = sub->contentsMargins();
     sub->resize(panelSize.width() + frame.left() + frame.right(),
         panelSize.height() + frame.top() + frame.bottom());
+    const int missing = CaptionWidthMissing(sub);
+    if (missing > 0) {
+        panel->resize(std::min(panelSize.width() + missing, panel->maximumWidth()), panelSize.height());
+        panelSize = panel->size();
+        sub->resize(panelSize.width() + frame.left() + frame.right(),
+            panelSize.height() + frame.top() + frame.bottom());
+    }
     PlaceControlPanel(area);
     return panel;
 }

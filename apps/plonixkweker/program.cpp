@@ -4,6 +4,7 @@
 #include "apps/plonixkweker/control_panel_lights.h"
 #include "apps/plonixkweker/database_info_data.h"
 #include "apps/plonixkweker/main_window.h"
+#include "apps/shell/program_icon.h"
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
 #include "logistics/delivery_note_print_job.h"
@@ -243,6 +244,7 @@ int RunMainBlock(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(ApplicationTitle);
+    plonix::apps::SetProgramIcon();
     SetProgramArguments(ArgumentList(argc, argv));
     std::unique_ptr<TSplashForm> splash;
     if (!order) {
@@ -339,6 +341,10 @@ int Execute(bool background, bool handHeld, bool order, const char *orderText)
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr) {
         WriteMessageToLogFile(QStringLiteral("Het hoofdvenster kan zonder beeldscherm niet getoond worden."));
         return 1;
+    }
+    // A host that hands no icon of its own gets ours.
+    if (QApplication::windowIcon().isNull()) {
+        plonix::apps::SetProgramIcon();
     }
     int exitCode = 1;
     try {

@@ -1,4 +1,5 @@
 #include "apps/shell/program_shell.h"
+#include "apps/shell/program_icon.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,6 +28,7 @@ int RunProgramShell(int argc, char **argv, const ProgramShell &shell)
     QApplication app(argc, argv);
     QApplication::setApplicationName(shell.title);
     QApplication::setApplicationDisplayName(shell.title);
+    SetProgramIcon();
 
     QMainWindow window;
     window.setWindowTitle(shell.title);
