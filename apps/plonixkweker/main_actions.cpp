@@ -17,6 +17,7 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
+#include "logistics/ui/purchase_order_window.h"
 #include "logistics/ui/trip_window_classes.h"
 #include "masters/package_switches.h"
 #include "masters/ui/auction_window_classes.h"
@@ -236,6 +237,10 @@ void TfrmMainPlonixKweker::BuildActions()
                                                     QStringLiteral("TRNSPM")});
     DeclareWindowTables(QStringLiteral("TTrnspmMut"), {QStringLiteral("KEUZE"), QStringLiteral("RELATIE")});
     DeclareWindowTables(QStringLiteral("TVltMut"), {QStringLiteral("KOERS")});
+    BindPurchaseOrderWindowClasses();
+    DeclareWindowTables(QStringLiteral("TBstkMut"), {QStringLiteral("LEVWYZ"), QStringLiteral("BETWIJZE"),
+                                                     QStringLiteral("MEDE"), QStringLiteral("RELATIE"),
+                                                     QStringLiteral("BSTRGL"), QStringLiteral("BSTMEM")});
     for (const TMainActionDef &definition : MainActions()) {
         auto *action = new QAction(definition.caption, this);
         action->setObjectName(definition.name);

@@ -206,10 +206,14 @@ protected:
 TEST_F(ActionWalkTest, EveryEnabledActionOpensItsWindowAndClosesItWithoutAMissingDefinition)
 {
     StartWindow();
-    // The order window asks for a company location first, as a user has
-    // chosen one before entering orders.
+    // The order window asks for a company location first and the purchase
+    // orders for a company, as a user has chosen them before entering orders.
     CurrentLocationCode = S("1");
-    const auto noLocation = qScopeGuard([] { CurrentLocationCode.clear(); });
+    CurrentCompanyNumber = S("001");
+    const auto noLocation = qScopeGuard([] {
+        CurrentLocationCode.clear();
+        CurrentCompanyNumber = S("   ");
+    });
     // Not clicked: closing the program ends the walk, and the two tools are
     // programs of their own, started beside this one.
     const QSet<QString> notClicked = {S("aAfsluiten2"), S("aKALVOR"), S("aTeamviewer")};
