@@ -152,25 +152,41 @@ bool TAvbrfDruk::OpenTables()
                        false, *m_tables);
 }
 
-bool TAvbrfDruk::Start()
+bool TAvbrfDruk::Prepare()
 {
     if (!OpenTables()) {
+        return false;
+    }
+    if (!IsSendMode(m_mode) && !m_printer) {
+        m_printNotLocal
+            = !IsProductionLocation(Table(TableIdBEDRFLOC), CurrentCompanyNumber, CurrentLocationCode);
+        m_printer = std::make_unique<TMeldSwitchBoxFrmlDrkr>(m_window);
+        if (!m_pdfFile.isEmpty()) {
+            m_printer->Output().SetPdfFile(m_pdfFile, S("Aanvoerbrieven"));
+        }
+    }
+    return true;
+}
+
+int TAvbrfDruk::ImmediateOutputKind() const
+{
+    if (m_mode == 10 || m_mode == 11 || m_mode == 16 || m_mode == 18) {
+        return kAvbrfPrinter;
+    }
+    return m_mode == 15 ? kAvbrfScreen : 0;
+}
+
+bool TAvbrfDruk::Start()
+{
+    if (!Prepare()) {
         return false;
     }
     if (IsSendMode(m_mode)) {
         SendLetters();
         return true;
     }
-    m_printNotLocal = !IsProductionLocation(Table(TableIdBEDRFLOC), CurrentCompanyNumber, CurrentLocationCode);
-    auto printer = std::make_unique<TMeldSwitchBoxFrmlDrkr>(m_window);
-    m_printer = std::move(printer);
-    if (!m_pdfFile.isEmpty()) {
-        m_printer->Output().SetPdfFile(m_pdfFile, S("Aanvoerbrieven"));
-    }
-    if (m_mode == 10 || m_mode == 11 || m_mode == 16 || m_mode == 18) {
-        DoeAfdruk(kAvbrfPrinter);
-    } else if (m_mode == 15) {
-        DoeAfdruk(kAvbrfScreen);
+    if (ImmediateOutputKind() != 0) {
+        DoeAfdruk(ImmediateOutputKind());
     }
     return true;
 }
@@ -193,6 +209,14 @@ void TAvbrfDruk::GlyphMessage(bool firstPass, int kind, const QString &text)
 }
 
 // ---- the run ----
+
+bool TAvbrfDruk::Stopped()
+{
+    if (!m_cancelled && m_services.abortRequested && m_services.abortRequested()) {
+        m_cancelled = true;
+    }
+    return m_cancelled;
+}
 
 void TAvbrfDruk::DoeAfdruk(int kind)
 {
@@ -261,7 +285,7 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     for (int pass = 0; pass < locations.size() && m_runFlag && !m_cancelled; ++pass) {
         const bool firstPass = pass == 0;
         for (const QString &key : keys) {
-            if (m_cancelled || !m_runFlag) {
+            if (Stopped() || !m_runFlag) {
                 break;
             }
             const QString values[2] = { key.left(of::kCompanyWidth),
@@ -345,7 +369,7 @@ bool TAvbrfDruk::TakePrintLock(const QString &item)
     }
     const qint64 start = m_services.clockMs();
     const qint64 limit = qint64(m_services.lockTimeoutSeconds) * 1000;
-    while (m_services.clockMs() - start < limit && !m_cancelled) {
+    while (m_services.clockMs() - start < limit && !Stopped()) {
         if (m_services.turnMill) {
             m_services.turnMill(0.5);
         }
@@ -620,7 +644,7 @@ void TAvbrfDruk::BuildLettersOfOrder(const QStringList &order, bool copyRun, boo
     carts.GoToFirstWithLeadingKey(orderKey);
     const QString printedOnPreview = m_answers.Get(99).trimmed();
     const auto flush = [&](TAanvoerbrief &) { FlushLetter(false, true); };
-    for (; !m_cancelled && !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey; carts.Next()) {
+    for (; !Stopped() && !carts.Eof() && carts.GetFieldPadded(cf::kOrderKey) == orderKey; carts.Next()) {
         if (carts.GetFieldPadded(cf::kRemoved).trimmed() == QLatin1String("J")) {
             continue;
         }
@@ -858,10 +882,9 @@ void TAvbrfDruk::SendLetters()
 
 // ---- installation ----
 
-void InstallDeliveryNoteJobs(
-    std::function<void(QObject *owner, const QString &scriptFile, const QString &caption)> showPreview)
+void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview)
 {
-    order_lines::DeliveryNoteJobHook() = [showPreview](QObject *owner, const order_lines::TLinesJob &job) {
+    order_lines::DeliveryNoteJobHook() = [openPreview](QObject *owner, const order_lines::TLinesJob &job) {
         using order_lines::TLinesJobKind;
         int mode = 0;
         switch (job.kind) {
@@ -887,21 +910,18 @@ void InstallDeliveryNoteJobs(
                              QStringList(), 10);
             return false;
         }
-        if (mode == avbrf_mode::kPreviewNow && !showPreview) {
+        if (mode == avbrf_mode::kPreviewNow && !openPreview) {
             ShowGlyphMessage(2, S("Het afdrukvoorbeeld van aanvoerbrieven is in deze versie nog niet beschikbaar."),
                              QStringList(), 10);
             return false;
         }
         const QString key = job.company.leftJustified(order_fields::kCompanyWidth, QLatin1Char(' '), true)
             + job.orderNumber.trimmed().rightJustified(order_fields::kOrderNumberWidth, QLatin1Char(' '), true);
-        TAvbrfDruk printJob(owner, job.selection, {}, { key }, mode, job.keys, job.caption);
-        if (!printJob.Start()) {
-            return false;
-        }
         if (mode == avbrf_mode::kPreviewNow) {
-            showPreview(owner, printJob.ScriptFileName(), job.caption);
+            return openPreview(owner, { key }, job.keys, job.caption);
         }
-        return true;
+        TAvbrfDruk printJob(owner, job.selection, {}, { key }, mode, job.keys, job.caption);
+        return printJob.Start();
     };
     OrderNeighbourServices().startLetterDeleteJob = [](QObject *owner, int mode, const QStringList &answers) {
         TStrList list;

@@ -72,6 +72,8 @@ struct TAvbrfDrukServices {
     std::function<void(double step)> turnMill;
     // Runs the sender over the list; TAvbrfVerzender when empty.
     std::function<void(const TAvbrfVerzendInfoList &list, int mode)> send;
+    // The window's Esc: polled between orders and carts; true stops the run.
+    std::function<bool()> abortRequested;
     // How long the print lock is retried.
     int lockTimeoutSeconds = 60;
 };
@@ -100,6 +102,12 @@ public:
     // sends; modes 10, 11, 16, 18 print on the printer and 15 on the screen.
     // False when the tables could not be opened.
     bool Start();
+    // The part of Start before any run: the tables, and for the print modes
+    // the layout printer. False when the tables could not be opened.
+    bool Prepare();
+    // The kind the mode prints at once with (2 printer, 1 screen), 0 for a
+    // mode that shows the output menu or sends.
+    int ImmediateOutputKind() const;
     static bool IsSendMode(int mode);
     // The modes that show the output menu first.
     bool ShowsOutputMenu() const;
@@ -149,6 +157,8 @@ private:
     void CommitOrderLine(TDbfTb &carts, const QString &line);
     void FlushLetter(bool final, bool decided);
     void GlyphMessage(bool firstPass, int kind, const QString &text);
+    // Takes over the window's Esc; true when the run is to stop.
+    bool Stopped();
 
     QObject *m_window = nullptr;
     QString m_printerText;
@@ -193,8 +203,8 @@ private:
 // Installs the job where the order routines and the order lines window
 // start it: the print, preview and queue actions of the order lines window
 // (modes 10, 15, 17) and the delete messages of the order routines (4, 6).
-// The preview runs the letters into the layout printer's script file and
-// hands it to `showPreview` (the window part's); without one the preview
-// says that it is not available here.
-void InstallDeliveryNoteJobs(std::function<void(QObject *owner, const QString &scriptFile, const QString &caption)>
-                                 showPreview = {});
+// The preview needs a window: `openPreview` (the window part's) opens the
+// job in one; without it the preview says that it is not available here.
+using TOpenDeliveryNotePreview
+    = std::function<bool(QObject *owner, const QStringList &orderKeys, const TStrList &answers, const QString &caption)>;
+void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview = {});

@@ -7,7 +7,7 @@
 #include "apps/shell/program_icon.h"
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
-#include "logistics/delivery_note_print_job.h"
+#include "logistics/ui/delivery_note_print_job_window.h"
 #include "orders/order_installation.h"
 #include "products/photos.h"
 #include "products/product_installation.h"
@@ -88,7 +88,7 @@ void InstallProgramServices()
     SetOrderStatusLightSource(OrderStatusLightSource());
     // The delivery-note print job behind the order lines window's print,
     // preview and queue actions and the order routines' delete messages.
-    InstallDeliveryNoteJobs();
+    InstallDeliveryNoteJobWindows();
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();
 }

@@ -7,12 +7,16 @@
 #include "logistics/delivery_note_print_job.h"
 
 #include "core/interaction.h"
+#include "logistics/ui/delivery_note_print_job_window.h"
+#include "windows/ui/busy_workers.h"
+#include "windows/ui/child_window.h"
 #include "core/tables/locks_counters.h"
 #include "orders/order_lines_actions.h"
 #include "orders/order_neighbours.h"
 #include "orders/tests/order_test_support.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 
 using namespace orders_test;
@@ -365,6 +369,44 @@ TEST_F(DeliveryNotePrintJobTest, InstalledJobsPrintForTheOrderLinesWindowAndRefu
         S("Het afdrukvoorbeeld van aanvoerbrieven is in deze versie nog niet beschikbaar.")));
     EXPECT_TRUE(static_cast<bool>(OrderNeighbourServices().startLetterDeleteJob));
     order_lines::DeliveryNoteJobHook() = {};
+}
+
+} // namespace
+
+namespace {
+
+// The job's window: the output menu, the preview of a screen run, the
+// printer run that closes the window.
+TEST_F(DeliveryNotePrintJobTest, WindowOffersThreeOutputsPreviewsAndClosesAfterPrinting)
+{
+    AddClockOrder(7, 2);
+    QPointer<TAlgChldVen> window = new TAlgChldVen(nullptr);
+    TStrList answers;
+    auto *job = new TAvbrfDrukWindow(window, nullptr, -1, S("Aanvoerbrieven"), answers, avbrf_mode::kMenu, QString(),
+                                     {}, { Key(7) });
+    window->Werker = job;
+    ASSERT_TRUE(job->Start());
+    ASSERT_NE(job->Menu(), nullptr);
+    ASSERT_EQ(job->Menu()->LineCount(), 3);
+    EXPECT_EQ(job->Menu()->Line(0)->text(), S("Overzicht op Scherm"));
+    EXPECT_EQ(job->Menu()->Line(1)->text(), S("Afdrukken Aanvoerbrieven"));
+    EXPECT_EQ(job->Menu()->Line(2)->text(), S("Kopie Afdrukken Aanvoerbrieven"));
+
+    job->DoeAfdruk(kAvbrfScreen);
+    EXPECT_EQ(job->State(), TAlgDruk::PreviewShown);
+    EXPECT_EQ(NextNumber(), S("000100"));
+    job->Cancel(); // Esc: back to the menu
+    EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
+
+    job->Job().SetPdfFile(m_pdf);
+    m_interaction->Get().AddAnswers({ kChoiceFirst });
+    job->DoeAfdruk(kAvbrfPrinter);
+    EXPECT_TRUE(PdfText().contains(S("Brief 000101")));
+    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100"), S("000101") }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    delete window.data();
 }
 
 } // namespace

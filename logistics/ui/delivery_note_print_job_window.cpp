@@ -1,0 +1,141 @@
+#include "logistics/ui/delivery_note_print_job_window.h"
+
+#include "printing/ui/preview_panel.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+QStringList AnswerTexts(const TStrList &answers)
+{
+    QStringList texts;
+    for (int i = 0; i < answers.Count(); ++i) {
+        texts << answers.Get(i);
+    }
+    return texts;
+}
+
+} // namespace
+
+TAvbrfDrukWindow::TAvbrfDrukWindow(TAlgChldVen *owner, QWidget *maker, int top, const QString &caption,
+                                   const TStrList &answers, int mode, const QString &printerText,
+                                   const QStringList &cartFilter, const QStringList &orderKeys)
+    : TAlgDruk(owner, maker, top, caption, AnswerTexts(answers), quint16(mode))
+    , m_mode(mode)
+{
+    TAvbrfDrukServices services;
+    services.turnMill = [this](double step) { TurnMill(step); };
+    services.abortRequested = [this] { return AbortRequested(); };
+    m_job = std::make_unique<TAvbrfDruk>(owner, printerText, cartFilter, orderKeys, mode, answers, caption,
+                                         std::move(services));
+}
+
+TAvbrfDrukWindow::~TAvbrfDrukWindow()
+{
+    // The preview shows the job's script file: let it go before the job.
+    if (Preview()) {
+        Preview()->ClosePreview();
+    }
+    m_job.reset();
+}
+
+bool TAvbrfDrukWindow::Start()
+{
+    if (!CreatedCorrectly() || !m_job->Prepare()) {
+        Close();
+        return false;
+    }
+    if (TAvbrfDruk::IsSendMode(m_mode)) {
+        m_job->SendLetters();
+        Close();
+        return false;
+    }
+    SetDocumentName(S("Aanvoerbrieven"));
+    SetMenu(BuildOutputMenu(DocumentName(), m_progressTexts));
+    const int immediate = m_job->ImmediateOutputKind();
+    HookEvents();
+    if (immediate != 0) {
+        DoeAfdruk(immediate);
+    } else {
+        ShowMenu(1);
+    }
+    return true;
+}
+
+TSmnPan *TAvbrfDrukWindow::BuildOutputMenu(const QString &name, QStringList &progressTexts)
+{
+    const QStringList entries = { S("Overzicht op Scherm"),
+                                  name.isEmpty() ? S("Afdrukken Overzicht") : S("Afdrukken ") + name,
+                                  S("Kopie Afdrukken ") + name };
+    progressTexts = { S("Samenstellen "), S("Afdrukken "), S("Kopie Afdrukken ") };
+    const int frame = Venster ? Venster->frameGeometry().width() - Venster->width() : 0;
+    return new TSmnPan(Venster.data(), WorkPanel(), frame, frame, entries);
+}
+
+void TAvbrfDrukWindow::DoeAfdruk(int outputKind)
+{
+    if (m_job->Busy()) {
+        return;
+    }
+    QPointer<TAvbrfDrukWindow> guard(this);
+    SetAbortRequested(false);
+    m_outputKind = outputKind == kAvbrfCopy ? kAvbrfPrinter : outputKind;
+    SetJobState(Printing);
+    if (Menu()) {
+        Menu()->hide();
+    }
+    const QString progress = m_progressTexts.value(outputKind - 1);
+    TAlgBzg::Start(progress + S(" ") + DocumentName());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_job->DoeAfdruk(outputKind);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!guard) {
+        return;
+    }
+    SetJobState(PrintFinished);
+    if (m_outputKind == kAvbrfScreen && !m_job->Cancelled()) {
+        bool failed = false;
+        ShowScriptFile(-1, -1, 2, m_job->ScriptFileName(), WindowTitle(), failed);
+        if (!failed) {
+            return;
+        }
+    }
+    if (m_outputKind == kAvbrfScreen && !m_job->Cancelled() && m_mode != avbrf_mode::kPreviewNow) {
+        ShowMenu(1);
+        return;
+    }
+    Close();
+}
+
+bool OpenDeliveryNotePrintJob(QObject *owner, int mode, const QStringList &orderKeys, const TStrList &answers,
+                              const QString &caption, const QStringList &cartFilter, const QString &printerText)
+{
+    QWidget *opener = qobject_cast<QWidget *>(owner);
+    QWidget *main = opener;
+    if (auto *child = qobject_cast<TAlgChldVen *>(owner); child != nullptr && child->OwnerWindow() != nullptr) {
+        main = child->OwnerWindow();
+    }
+    auto *window = new TAlgChldVen(main);
+    QPointer<TAlgChldVen> guard(window);
+    auto *job = new TAvbrfDrukWindow(window, opener, -1, caption, answers, mode, printerText, cartFilter, orderKeys);
+    window->Werker = job;
+    return job->Start() && !guard.isNull();
+}
+
+void InstallDeliveryNoteJobWindows()
+{
+    InstallDeliveryNoteJobs(
+        [](QObject *owner, const QStringList &orderKeys, const TStrList &answers, const QString &caption) {
+            return OpenDeliveryNotePrintJob(owner, avbrf_mode::kPreviewNow, orderKeys, answers, caption);
+        });
+}
