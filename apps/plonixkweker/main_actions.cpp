@@ -4,6 +4,7 @@
 
 #include "apps/plonixkweker/main_actions.h"
 
+#include "apps/plonixkweker/main_jobs.h"
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "apps/plonixkweker/main_menu.h"
 #include "apps/plonixkweker/main_window.h"
@@ -17,6 +18,7 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
+#include "logistics/ui/packaging_balance_window.h"
 #include "logistics/ui/purchase_order_window.h"
 #include "logistics/ui/trip_window_classes.h"
 #include "masters/package_switches.h"
@@ -25,6 +27,7 @@
 #include "masters/ui/master_code_window_classes.h"
 #include "masters/ui/relation_window.h"
 #include "orders/ui/cart_window.h"
+#include "orders/ui/delivery_docket_documents.h"
 #include "orders/ui/order_header_window.h"
 #include "orders/ui/order_line_tabs.h"
 #include "printing/ui/printer_definitions_window.h"
@@ -182,6 +185,7 @@ void TfrmMainPlonixKweker::BuildActions()
     BindOrderWindowClasses();
     BindOrderLineTabClasses();
     BindCartLoadingWindow();
+    BindDeliveryDocketPrint();
     BindCompanyWindowClasses();
     BindPrintingWindowClasses();
     DeclareWindowTables(QStringLiteral("TBdrMut"), {QStringLiteral("BEDRFLOC"), QStringLiteral("LAND"),
@@ -238,6 +242,11 @@ void TfrmMainPlonixKweker::BuildActions()
     DeclareWindowTables(QStringLiteral("TTrnspmMut"), {QStringLiteral("KEUZE"), QStringLiteral("RELATIE")});
     DeclareWindowTables(QStringLiteral("TVltMut"), {QStringLiteral("KOERS")});
     BindPurchaseOrderWindowClasses();
+    RegisterJobWindow(QStringLiteral("TDCSaldo"),
+                      [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
+                          return new TDCSaldo(&window, &mainWindow, request.top, request.left, request.values,
+                                              quint16(request.value1), request.caption);
+                      });
     DeclareWindowTables(QStringLiteral("TBstkMut"), {QStringLiteral("LEVWYZ"), QStringLiteral("BETWIJZE"),
                                                      QStringLiteral("MEDE"), QStringLiteral("RELATIE"),
                                                      QStringLiteral("BSTRGL"), QStringLiteral("BSTMEM")});
