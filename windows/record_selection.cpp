@@ -126,8 +126,21 @@ TRecordSelectionRows::TRecordSelectionRows(QObject *owner, TDbfTb &table, int so
                                            TSelectionDefinition definition, bool &ok)
     : m_table(table),
       m_selection(selection),
-      m_rows(std::make_unique<TSearchRows>(table, SearchDefinitionOf(std::move(definition)), kRowCount)),
+      m_ownedRows(std::make_unique<TSearchRows>(table, SearchDefinitionOf(std::move(definition)), kRowCount)),
+      m_rows(m_ownedRows.get()),
       m_marks(std::size_t(kRowCount) + 1, false)
+{
+    MakeSelectionTable(owner, sourceTableId, ok);
+}
+
+TRecordSelectionRows::TRecordSelectionRows(QObject *owner, TSearchRows &rows, TDbfTb &table, int sourceTableId,
+                                           TRcSlTb *selection, bool &ok)
+    : m_table(table), m_selection(selection), m_rows(&rows), m_marks(std::size_t(kRowCount) + 1, false)
+{
+    MakeSelectionTable(owner, sourceTableId, ok);
+}
+
+void TRecordSelectionRows::MakeSelectionTable(QObject *owner, int sourceTableId, bool &ok)
 {
     ok = true;
     if (m_selection == nullptr) {
@@ -207,8 +220,9 @@ void TRecordSelectionRows::Start(int indexNr, const QString &startText, std::spa
     }
     // The window stays on the index it was asked for, also when the start
     // was found on the default index or on one of the start text's kind.
-    const int first = m_filtered ? m_rows->FirstIndexNr() : 1;
-    const int last = m_filtered ? m_rows->LastIndexNr() : std::max(1, m_rows->IndexCount());
+    const bool filtered = m_rows->Filtered();
+    const int first = filtered ? m_rows->FirstIndexNr() : 1;
+    const int last = filtered ? m_rows->LastIndexNr() : std::max(1, m_rows->IndexCount());
     const int remembered = indexNr >= first && indexNr <= last ? indexNr : first;
     m_rows->Start(indexNr, startText, keyValues, startAtEnd);
     if (m_rows->IndexNr() != remembered) {

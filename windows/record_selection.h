@@ -79,6 +79,10 @@ public:
     // index in use.
     TRecordSelectionRows(QObject *owner, TDbfTb &table, int sourceTableId, TRcSlTb *selection,
                          TSelectionDefinition definition, bool &ok);
+    // On the rows of a record search over the table (the selection window's
+    // own, filtered already when it filters); they must outlive this object.
+    TRecordSelectionRows(QObject *owner, TSearchRows &rows, TDbfTb &table, int sourceTableId, TRcSlTb *selection,
+                         bool &ok);
     ~TRecordSelectionRows();
     TRecordSelectionRows(const TRecordSelectionRows &) = delete;
     TRecordSelectionRows &operator=(const TRecordSelectionRows &) = delete;
@@ -147,17 +151,21 @@ public:
     // passed its own table in.
     std::unique_ptr<TRcSlTb> TakeSelectionTable();
 
-private:
-    std::vector<QString> SelectionKeyOfCurrent() const;
-    // The marks of the rows in view, from the selection table.
+    // The marks of the rows in view, from the selection table (after the
+    // search rows moved on their own).
     void UpdateMarks();
+
+private:
+    void MakeSelectionTable(QObject *owner, int sourceTableId, bool &ok);
+    std::vector<QString> SelectionKeyOfCurrent() const;
 
     TDbfTb &m_table;
     std::unique_ptr<TRcSlTb> m_ownedSelection;
     TRcSlTb *m_selection = nullptr;
     // The record search's rows: listing, positioning and scrolling are
     // theirs; this class adds the marks.
-    std::unique_ptr<TSearchRows> m_rows;
+    std::unique_ptr<TSearchRows> m_ownedRows;
+    TSearchRows *m_rows = nullptr;
     std::vector<bool> m_marks;
     bool m_filtered = false;
     QString m_filterValue;

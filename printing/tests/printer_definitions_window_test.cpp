@@ -11,7 +11,6 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/choice_list.h"
 #include "windows/choice_list.h"
-#include "windows/ui/choice_list_rows.h"
 #include "windows/ui/edit_class_registry.h"
 
 #include <QApplication>

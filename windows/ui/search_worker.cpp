@@ -882,6 +882,15 @@ TRcdZkr::TRcdZkr(TAlgChldVen *owner, QWidget *maker, int tableNr, int top, int t
     Open(tableNr, top, startText, keyValues, indexNr, switches, &filterValue, filterField);
 }
 
+TRcdZkr::TRcdZkr(TAlgChldVen *owner, QWidget *maker, int tag, int returnFieldNr, TChoiceCallback onChosen)
+    : TAlgZkr(owner)
+{
+    Maker = maker;
+    m_tag = tag;
+    m_returnFieldNr = returnFieldNr;
+    m_onChosen = std::move(onChosen);
+}
+
 TRcdZkr::~TRcdZkr()
 {
     // The rows read the table; they go before the worker base closes it.
@@ -970,7 +979,20 @@ bool TRcdZkr::ReadDictionary(int tableNr, int indexNr, std::span<const quint16> 
         Fail(message);
         return false;
     }
-    // Setup: rights, switches, colours, metrics.
+    if (!Setup(definition, switches)) {
+        return false;
+    }
+    m_rows = std::make_unique<TSearchRows>(*Table(), std::move(definition), m_rowCount);
+    if (filterValue != nullptr) {
+        m_rows->SetFilter(*filterValue, filterField, indexNr);
+    }
+    ComputeColumnsWidth();
+    return RowsReady();
+}
+
+bool TRcdZkr::Setup(TSearchDefinition &definition, std::span<const quint16> switches)
+{
+    // Rights, switches, colours, metrics.
     m_rightsLetter = definition.rightsLetter;
     m_caption = definition.caption;
     m_editKind = definition.editKind;
@@ -989,12 +1011,6 @@ bool TRcdZkr::ReadDictionary(int tableNr, int indexNr, std::span<const quint16> 
         screenHeight = screen->geometry().height();
     }
     m_rowCount = SearchRowCount(m_wantedRows, screenHeight, m_searchRowHeight);
-
-    m_rows = std::make_unique<TSearchRows>(*Table(), std::move(definition), m_rowCount);
-    if (filterValue != nullptr) {
-        m_rows->SetFilter(*filterValue, filterField, indexNr);
-    }
-    ComputeColumnsWidth();
     return true;
 }
 
@@ -1010,8 +1026,12 @@ void TRcdZkr::ComputeColumnsWidth()
         const int w = m_rows->FieldWidth(f);
         m_fieldWidths[std::size_t(f)] = w;
         // Linked columns are measured in digits.
-        m_pixelWidths[std::size_t(f)] =
-            f <= definition.fieldCount ? SearchColumnPixels(w, m_letterWidth) : (w + 1) * m_digitWidth;
+        if (m_digitColumns) {
+            m_pixelWidths[std::size_t(f)] = SearchColumnPixels(w, m_digitWidth);
+        } else {
+            m_pixelWidths[std::size_t(f)] =
+                f <= definition.fieldCount ? SearchColumnPixels(w, m_letterWidth) : (w + 1) * m_digitWidth;
+        }
         m_fieldTypes[f] = m_rows->FieldType(f);
         m_columnHeaders.append(m_rows->ColumnHeader(f));
     }
@@ -1034,11 +1054,16 @@ void TRcdZkr::BuildAndPosition(int top, const QString &startText, std::span<cons
         AddSelectButtons();
     }
 
-    m_rows->Start(indexNr, startText, keyValues, m_startAtEnd);
+    StartRows(indexNr, startText, keyValues);
     m_currentColumns = &m_rows->CurrentColumns();
     ShowRows();
     FollowIndex();
     ShowBuilt(top);
+}
+
+void TRcdZkr::StartRows(int indexNr, const QString &startText, std::span<const QString> keyValues)
+{
+    m_rows->Start(indexNr, startText, keyValues, m_startAtEnd);
 }
 
 void TRcdZkr::FollowIndex()
@@ -1059,7 +1084,8 @@ void TRcdZkr::ShowRows()
         TZkRgl *row = m_rowControls[std::size_t(r)];
         row->Texts = m_rows->RowTexts(r);
         row->IsCurrent = false;
-        row->SetColours(m_rowColours.background, m_rowColours.text);
+        const Colours &colours = RowMarked(r) ? m_markedRowColours : m_rowColours;
+        row->SetColours(colours.background, colours.text);
     }
     if (m_header != nullptr) {
         m_header->update();

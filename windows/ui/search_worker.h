@@ -52,6 +52,7 @@ class QTimer;
 class QToolButton;
 class RepButton;
 class TSearchRows;
+struct TSearchDefinition;
 class TXZkRgl;
 class TXZkRglKop;
 class TZkRgl;
@@ -321,25 +322,44 @@ protected:
             int returnFieldNr, std::span<const QString> keyValues, int indexNr, std::span<const quint16> switches,
             TChoiceCallback onChosen, const QString &filterValue, int filterField);
 
+    // For windows built on this search (the record selection): nothing is
+    // opened yet; the maker's constructor calls Open, so that its overrides
+    // of the steps below take part.
+    TRcdZkr(TAlgChldVen *owner, QWidget *maker, int tag, int returnFieldNr, TChoiceCallback onChosen);
+
     int CurrentRowNr() const override;
     void SetCurrentRowNr(int row) override;
     int FilledRowCount() const override;
 
-private:
     void Open(int tableNr, int top, const QString &startText, std::span<const QString> keyValues, int indexNr,
               std::span<const quint16> switches, const QString *filterValue, int filterField);
+    // The steps of the opening: the setup from the dictionary's definition
+    // (rights, switches, look, row count), then, with the rows made and
+    // filtered, RowsReady (false closes the window), then the start position.
+    virtual bool Setup(TSearchDefinition &definition, std::span<const quint16> switches);
+    virtual bool RowsReady() { return true; }
+    virtual void StartRows(int indexNr, const QString &startText, std::span<const QString> keyValues);
+    // The logic's rows into the row controls.
+    virtual void ShowRows();
+    void Fail(const QString &message);
+    TSearchRows *SearchRows() const { return m_rows.get(); }
+
+    // Columns measured in digits instead of letters (the selection windows).
+    bool m_digitColumns = false;
+
+private:
     bool ReadDictionary(int tableNr, int indexNr, std::span<const quint16> switches, const QString *filterValue,
                         int filterField);
     void BuildAndPosition(int top, const QString &startText, std::span<const QString> keyValues, int indexNr);
-    void Fail(const QString &message);
-    // The logic's rows into the row controls.
-    void ShowRows();
     void FollowIndex();
     void ComputeColumnsWidth();
     void LayOutPartners(bool stacked, int minWidthInDigits);
 
     std::unique_ptr<TSearchRows> m_rows;
     std::vector<QString> m_chosenKey;
+
+protected:
+    // The window's title.
     QString m_caption;
 };
 

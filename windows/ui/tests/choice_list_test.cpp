@@ -5,7 +5,6 @@
 
 #include "windows/choice_list.h"
 #include "windows/ui/child_window.h"
-#include "windows/ui/choice_list_rows.h"
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/search_row_controls.h"
 #include "windows/ui/tests/choice_list_test_support.h"

@@ -7,9 +7,9 @@
 #include "core/tables/temp_tables.h"
 #include "windows/record_selection.h"
 #include "windows/ui/child_window.h"
-#include "windows/ui/choice_list_rows.h"
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/search_row_controls.h"
 #include "windows/ui/tests/choice_list_test_support.h"
 
 #include <QLabel>
@@ -44,9 +44,24 @@ protected:
         return marks;
     }
 
-    static QPoint RowPoint(const TChoiceRowsView *view, int row)
+    // A click on a row as the user makes it: press and release; twice adds
+    // the double click and its release.
+    static void ClickRow(TRcdSlr &window, int row, Qt::KeyboardModifiers modifiers, bool twice = false)
     {
-        return QPoint(10, view->HeaderHeight() + (row - 1) * view->RowHeight() + view->RowHeight() / 2);
+        TZkRgl *control = window.Row(row);
+        ASSERT_TRUE(control);
+        const QPoint middle(10, control->height() / 2);
+        Click(control, middle, modifiers, twice);
+        if (twice) {
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(middle), QPointF(control->mapToGlobal(middle)),
+                                Qt::LeftButton, Qt::NoButton, modifiers);
+            QApplication::sendEvent(control, &release);
+        }
+    }
+
+    static QString RowText(const TRcdSlr &window, int row, int column)
+    {
+        return window.Row(row)->Texts.value(column).trimmed();
     }
 
     QPointer<TAlgChldVen> m_window;
@@ -73,17 +88,20 @@ TEST_F(RecordSelectionWindowTest, TabAndClicksToggleAndEnterHandsOverTheTable)
     Press(box, Qt::Key_Down);
     Press(box, Qt::Key_Tab);
     EXPECT_EQ(Marks(*selection), QStringLiteral("x.x......."));
-    TChoiceRowsView *view = selection->RowsView();
-    Click(view, RowPoint(view, 5), Qt::ShiftModifier);  // the run 4..5 takes row 3's mark
+    ClickRow(*selection, 5, Qt::ShiftModifier);  // the run 4..5 takes row 3's mark
     EXPECT_EQ(Marks(*selection), QStringLiteral("x.xxx....."));
-    Click(view, RowPoint(view, 1), Qt::ControlModifier);
+    ClickRow(*selection, 1, Qt::ControlModifier);
     EXPECT_EQ(Marks(*selection), QStringLiteral("..xxx....."));
-    Click(view, RowPoint(view, 7), Qt::NoModifier, true);  // a double click toggles, no more
+    ClickRow(*selection, 7, Qt::NoModifier, true);  // a double click toggles, no more
     FlushDeletes();
     ASSERT_TRUE(m_window);
     EXPECT_EQ(Marks(*selection), QStringLiteral("..xxx.x..."));
     ASSERT_TRUE(selection->SelectButton(10));
     EXPECT_EQ(selection->SelectButton(10)->toolTip(), QStringLiteral("Selecteer Wel / Niet"));
+    // The buttons stand in front of the rows, and the rows fit in the window.
+    EXPECT_LT(selection->SelectButton(1)->geometry().right(), selection->Row(1)->x());
+    const QPoint rowEnd = selection->Row(1)->mapTo(m_window.data(), QPoint(selection->Row(1)->width(), 0));
+    EXPECT_LE(rowEnd.x(), m_window->width());
     selection->SelectButton(10)->click();
     selection->SelectButton(10)->click();  // on and off again
     EXPECT_EQ(selection->Rows()->CurrentRow(), 10);
@@ -178,17 +196,17 @@ TEST_F(RecordSelectionWindowTest, TypingPositionsTheList)
     ASSERT_TRUE(selection);
     Type(selection->SearchBox(), QStringLiteral("g1  c1"));
     EXPECT_EQ(selection->SearchBox()->text(), QStringLiteral("G1  C1"));
-    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C10"));
+    EXPECT_EQ(RowText(*selection, 1, 1), QStringLiteral("C10"));
     ASSERT_TRUE(selection->PrevIndexButton());
     EXPECT_FALSE(selection->PrevIndexButton()->isEnabled());
     Press(selection->SearchBox(), Qt::Key_Right);  // by name
     EXPECT_EQ(selection->Rows()->IndexNr(), 2);
-    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(0).trimmed(), QStringLiteral("Naam 10"));
+    EXPECT_EQ(RowText(*selection, 1, 0), QStringLiteral("Naam 10"));
     EXPECT_TRUE(selection->PrevIndexButton()->isEnabled());
     EXPECT_FALSE(selection->NextIndexButton()->isEnabled());
     selection->PrevIndexButton()->click();
     EXPECT_EQ(selection->Rows()->IndexNr(), 1);
-    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C10"));
+    EXPECT_EQ(RowText(*selection, 1, 1), QStringLiteral("C10"));
 }
 
 TEST_F(RecordSelectionWindowTest, InsertAndDeleteOpenTheRecordWindowAndItsReturnRepositions)
@@ -236,7 +254,7 @@ TEST_F(RecordSelectionWindowTest, InsertAndDeleteOpenTheRecordWindowAndItsReturn
     EXPECT_EQ(seen[0].maker, m_window.data());
     EXPECT_TRUE(selection->Helper);
     EXPECT_EQ(selection->Rows()->CurrentRow(), 2) << "opening leaves the rows as they were";
-    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C01"));
+    EXPECT_EQ(RowText(*selection, 1, 1), QStringLiteral("C01"));
 
     // Another window active hides the buttons; back in the selection, the
     // record window goes without a question.
@@ -262,12 +280,12 @@ TEST_F(RecordSelectionWindowTest, InsertAndDeleteOpenTheRecordWindowAndItsReturn
         table.BlankRecord();
     }
     seen[0].onChosen(nullptr, nullptr, QStringList{QString()});
-    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C03"))
+    EXPECT_EQ(RowText(*selection, 1, 1), QStringLiteral("C03"))
         << "after a delete the list starts where the deleted record stood";
 
     // A saved record: the list starts on it.
     seen[0].onChosen(nullptr, nullptr, QStringList{QStringLiteral("G1"), QStringLiteral("C20")});
-    EXPECT_EQ(selection->RowsView()->RowTexts(1).value(1).trimmed(), QStringLiteral("C20"));
+    EXPECT_EQ(RowText(*selection, 1, 1), QStringLiteral("C20"));
     EXPECT_EQ(selection->Rows()->CurrentRow(), 1);
 
     // Insert on an empty row asks for a new record; Delete there beeps.
