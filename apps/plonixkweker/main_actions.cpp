@@ -13,11 +13,13 @@
 #include "core/globals.h"
 #include "core/globals_qzt.h"
 #include "core/message_logger.h"
+#include "core/message_windows.h"
 #include "core/rights_catalogue.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
+#include "logistics/ui/exit_check_window.h"
 #include "logistics/ui/packaging_balance_window.h"
 #include "logistics/ui/purchase_order_window.h"
 #include "logistics/ui/trip_window_classes.h"
@@ -203,6 +205,17 @@ void TfrmMainPlonixKweker::BuildActions()
     BindProductCodeListWindowClasses();
     // The FTP client and the FlorEcom updates (Linnaeus is followed by the
     // update of the valid sort values, as the menu's own action does it).
+    // The exit check: modal, released when it closes.
+    BindMainWindowJob(QStringLiteral("aUitgangsContr"), [](TfrmMainPlonixKweker &window, QAction *) {
+        TfrmUitgangscontrole check(&window);
+        try {
+            check.FormShow();
+        } catch (const std::runtime_error &error) {
+            ShowGlyphMessage(3, QString::fromUtf8(error.what()), QStringList(), 0);
+            return;
+        }
+        check.exec();
+    });
     BindMainWindowJob(QStringLiteral("aFTPClient2"), [](TfrmMainPlonixKweker &window, QAction *) {
         TfrmFTP ftp(&window);
         ftp.setWindowState(Qt::WindowMaximized);

@@ -1,0 +1,269 @@
+#include "logistics/ui/exit_check_window.h"
+
+#include "core/globals.h"
+#include "dataforms/grid_dataset.h"
+#include "dataforms/ui/grid_view.h"
+#include "dataforms/ui/speed_buttons.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+QAction *NewAction(QWidget *owner, const char *name, const char *caption, Qt::Key key)
+{
+    auto *action = new QAction(S(caption), owner);
+    action->setObjectName(S(name));
+    if (key != Qt::Key_unknown) {
+        action->setShortcut(QKeySequence(key));
+    }
+    owner->addAction(action);
+    return action;
+}
+
+} // namespace
+
+TfrmUitgangscontrole::TfrmUitgangscontrole(QWidget *parent)
+    : TQGridForm(parent)
+    , m_check(std::make_unique<TExitCheck>(this))
+{
+    setObjectName(S("frmUitgangscontrole"));
+    setWindowTitle(S("Uitgangscontrole"));
+    cdsUitgContr = new TGridDataSet(this);
+    cdsUitgContr->Name = S("cdsUitgContr");
+    cdsUitgContr->KeyField = S("OrderNr");
+    const auto field = [](const char *name, const char *label, QMetaType::Type type) {
+        TGridField f;
+        f.FieldName = S(name);
+        f.DisplayLabel = S(label);
+        f.DataType = type;
+        f.ReadOnly = true;
+        return f;
+    };
+    cdsUitgContr->SetFields({ field("OrderNr", "Ordernummer", QMetaType::LongLong),
+                              field("RelNrKoper", "Relatienummer koper", QMetaType::LongLong),
+                              field("KoperNaam", "Kopernaam", QMetaType::QString),
+                              field("AtKarTeScannen", "Aantal karren te scannen", QMetaType::LongLong),
+                              field("TotAtKar", "Totaal aantal karren", QMetaType::LongLong) });
+    cdsUitgContr->SetFetcher([] { return std::vector<QVariantList>(); });
+    cdsUitgContr->Open();
+    dsMain->SetDataSet(cdsUitgContr);
+    pnlButtons->hide();
+    pnlZoek->hide();
+    aNew->setEnabled(false);
+    aDelete->setEnabled(false);
+
+    pnlScan = new QFrame(pnlBottom);
+    pnlScan->setObjectName(S("pnlScan"));
+    auto *scanLayout = new QHBoxLayout(pnlScan);
+    edtBarcode = new QLineEdit(pnlScan);
+    edtBarcode->setObjectName(S("edtBarcode"));
+    lblScanMessage = new QLabel(pnlScan);
+    lblScanMessage->setObjectName(S("lblScanMessage"));
+    scanLayout->addWidget(edtBarcode);
+    scanLayout->addWidget(lblScanMessage, 1);
+    pnlScan->hide();
+
+    aScannenAan = NewAction(this, "aScannenAan", "Scannen aan (F3)", Qt::Key_F3);
+    aScannenUit = NewAction(this, "aScannenUit", "Scannen uit (F4)", Qt::Key_F4);
+    aAfdrukken = NewAction(this, "aAfdrukken", "Afdrukken (F5)", Qt::Key_F5);
+    aEABVerzendenNaScannen = NewAction(this, "aEABVerzendenNaScannen", "EAB verzenden na scannen (F6)", Qt::Key_F6);
+    aEABVerzendenNaScannen->setCheckable(true);
+    aUitgesteldAfdrukkenAvbrf
+        = NewAction(this, "aUitgesteldAfdrukkenAvbrf", "Uitgesteld afdrukken aanvoerbrieven (F7)", Qt::Key_F7);
+    aUitgesteldAfdrukkenAvbrf->setCheckable(true);
+    aUitgesteldAfdrukkenAvbrf->setChecked(true);
+    aUitgesteldAfdrukkenAvbrf->setVisible(false); // the hand-held layout's
+    aSluiten = NewAction(this, "aSluiten", "Sluiten", Qt::Key_unknown);
+    aPrintserver = NewAction(this, "aPrintserver", "Printserver", Qt::Key_unknown);
+    aPrintserver->setCheckable(true);
+    aAfdrukken->setEnabled(false);
+
+    auto *scanButton = new QPushButton(aScannenAan->text(), pnlBottom);
+    scanButton->setObjectName(S("btnScannen"));
+    auto *printButton = new QPushButton(aAfdrukken->text(), pnlBottom);
+    printButton->setObjectName(S("btnAfdrukken"));
+    auto *serverButton = new QPushButton(aPrintserver->text(), pnlBottom);
+    serverButton->setCheckable(true);
+    if (pnlBottom->layout() != nullptr) {
+        pnlBottom->layout()->addWidget(pnlScan);
+        pnlBottom->layout()->addWidget(scanButton);
+        pnlBottom->layout()->addWidget(printButton);
+        pnlBottom->layout()->addWidget(serverButton);
+    }
+    connect(aScannenAan, &QAction::triggered, this, [this] { aScannenAanExecute(); });
+    connect(aScannenUit, &QAction::triggered, this, [this] { aScannenUitExecute(); });
+    connect(aAfdrukken, &QAction::triggered, this, [this] { aAfdrukkenExecute(); });
+    connect(aSluiten, &QAction::triggered, this, [this] { done(mrCancel); });
+    connect(aPrintserver, &QAction::triggered, this, [this] { aPrintserverExecute(); });
+    connect(scanButton, &QPushButton::clicked, this, [this] {
+        (m_scanning ? aScannenUit : aScannenAan)->trigger();
+    });
+    connect(aScannenAan, &QAction::triggered, scanButton, [scanButton, this] { scanButton->setText(aScannenUit->text()); });
+    connect(aScannenUit, &QAction::triggered, scanButton, [scanButton, this] { scanButton->setText(aScannenAan->text()); });
+    connect(printButton, &QPushButton::clicked, aAfdrukken, &QAction::trigger);
+    connect(aAfdrukken, &QAction::changed, printButton, [printButton, this] { printButton->setEnabled(aAfdrukken->isEnabled()); });
+    printButton->setEnabled(false);
+    connect(serverButton, &QPushButton::clicked, aPrintserver, &QAction::trigger);
+    connect(aPrintserver, &QAction::toggled, serverButton, &QPushButton::setChecked);
+    connect(edtBarcode, &QLineEdit::returnPressed, this, [this] { edtBarcodeEnter(); });
+    connect(edtBarcode, &QLineEdit::textEdited, this, [this](const QString &text) { lblScanMessage->setText(text); });
+
+    PrintServerTimer = new QTimer(this);
+    PrintServerTimer->setInterval(1000);
+    connect(PrintServerTimer, &QTimer::timeout, this, [this] { PrintServerTimerTimer(); });
+    PrintCart = [this](const TExitCheckPrintRequest &request) {
+        return PrintExitCheckCart(this, request, windowTitle());
+    };
+    SetPanelText(7, S("Printserver staat uit"));
+}
+
+TfrmUitgangscontrole::~TfrmUitgangscontrole() = default;
+
+void TfrmUitgangscontrole::FormShow()
+{
+    if (!m_check->OpenTables()) {
+        throw std::runtime_error("PlonixKweker tabellen konden niet geopend worden.");
+    }
+    edtBarcode->setFocus();
+    LoadOrders();
+}
+
+void TfrmUitgangscontrole::LoadOrders()
+{
+    m_rows = m_check->LoadOrders();
+    FillGrid();
+    if (!cdsUitgContr->IsEmpty()) {
+        cdsUitgContr->SetCurrentRow(0);
+    }
+}
+
+void TfrmUitgangscontrole::FillGrid()
+{
+    const std::vector<TExitCheckRow> rows = m_rows;
+    const int current = cdsUitgContr->CurrentRow();
+    cdsUitgContr->SetFetcher([rows] {
+        std::vector<QVariantList> values;
+        for (const TExitCheckRow &row : rows) {
+            values.push_back({ row.orderNumber.trimmed().toLongLong(), row.buyer.trimmed().toLongLong(),
+                               row.buyerName, qlonglong(row.cartsToScan), qlonglong(row.totalCarts) });
+        }
+        return values;
+    });
+    cdsUitgContr->Refresh();
+    if (current >= 0 && current < cdsUitgContr->rowCount()) {
+        cdsUitgContr->SetCurrentRow(current);
+    }
+}
+
+QString TfrmUitgangscontrole::CurrentOrderNumber() const
+{
+    const int row = cdsUitgContr->CurrentRow();
+    if (row < 0 || row >= int(m_rows.size())) {
+        return QString();
+    }
+    return m_rows[std::size_t(row)].orderNumber;
+}
+
+bool TfrmUitgangscontrole::MoveToOrder(const QString &orderNumber)
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].orderNumber.trimmed() == orderNumber.trimmed()) {
+            cdsUitgContr->SetCurrentRow(int(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmUitgangscontrole::RefreshOrderRow(const QString &orderNumber)
+{
+    const int row = cdsUitgContr->CurrentRow();
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[std::size_t(row)].orderNumber.trimmed() != orderNumber.trimmed()) {
+        return;
+    }
+    if (m_check->RefreshOrderRow(m_rows[std::size_t(row)])) {
+        FillGrid();
+    }
+}
+
+void TfrmUitgangscontrole::edtBarcodeEnter()
+{
+    const QString barcode = edtBarcode->text();
+    const TExitCheck::TScanOutcome outcome
+        = m_check->Scan(barcode, [this](const QString &orderNumber) { return MoveToOrder(orderNumber); });
+    edtBarcode->clear();
+    lblScanMessage->setText(outcome.message);
+    if (outcome.counted && outcome.company.trimmed() == CurrentCompanyNumber.trimmed()) {
+        RefreshOrderRow(outcome.orderNumber);
+    }
+}
+
+void TfrmUitgangscontrole::aScannenAanExecute()
+{
+    m_scanning = true;
+    pnlScan->show();
+    lblScanMessage->clear();
+    aAfdrukken->setEnabled(false);
+    btnClose->hide();
+    edtBarcode->setFocus();
+}
+
+void TfrmUitgangscontrole::aScannenUitExecute()
+{
+    m_scanning = false;
+    pnlScan->hide();
+    aAfdrukken->setEnabled(true);
+    btnClose->show();
+    if (grdMainView != nullptr) {
+        grdMainView->setFocus();
+    }
+}
+
+void TfrmUitgangscontrole::aAfdrukkenExecute()
+{
+    const QString orderNumber = CurrentOrderNumber();
+    if (orderNumber.isEmpty()) {
+        return;
+    }
+    m_check->QueueScannedCarts(orderNumber);
+}
+
+void TfrmUitgangscontrole::aPrintserverExecute()
+{
+    // The action toggles its own check; the timer follows it.
+    const bool on = aPrintserver->isChecked();
+    if (on) {
+        PrintServerTimer->start();
+    } else {
+        PrintServerTimer->stop();
+    }
+    SetPanelText(7, on ? S("Printserver is actief") : S("Printserver staat uit"));
+}
+
+void TfrmUitgangscontrole::PrintServerTimerTimer()
+{
+    PrintServerTimer->stop();
+    try {
+        bool sendNext = aEABVerzendenNaScannen->isChecked();
+        m_check->RunPrintServer(sendNext, PrintCart);
+        aEABVerzendenNaScannen->setChecked(sendNext);
+    } catch (...) {
+        if (aPrintserver->isChecked()) {
+            PrintServerTimer->start();
+        }
+        throw;
+    }
+    if (aPrintserver->isChecked()) {
+        PrintServerTimer->start();
+    }
+}

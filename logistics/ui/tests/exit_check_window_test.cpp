@@ -1,0 +1,85 @@
+// The exit-check window offscreen: the order list, a scan typed into the
+// barcode field with its message and the row's new count, F3/F4, and the
+// print server that empties the queue and unticks "EAB verzenden na
+// scannen (F6)" after the first letter.
+
+#include "logistics/ui/exit_check_window.h"
+
+#include "dataforms/grid_dataset.h"
+#include "orders/tests/order_test_support.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+using namespace orders_test;
+
+namespace {
+
+class ExitCheckWindowTest : public OrdersTest {
+protected:
+    void SetUp() override
+    {
+        OrdersTest::SetUp();
+        Add(S("PROD"), { { 1, S("    101") }, { 3, S("Rozen") } });
+        Add(S("RELATIE"), { { 1, S("   100") }, { 3, S("Bloemenhandel Jansen") } });
+        AddOrder(123, { { 4, S("   100") }, { 14, S("KLK") }, { 83, S("001") } });
+        AddLine(123, 1, { { 6, S("    101") }, { 26, S("P") } });
+        for (int cart = 1; cart <= 2; ++cart) {
+            Add(S("KARBEL"),
+                { { 1, OrderKey(S("001"), S("123")) }, { 2, N(123, 6) }, { 3, N(1, 3) }, { 4, N(cart, 3) },
+                  { 5, N(cart, 6) }, { 11, S("001") } });
+        }
+        m_window = std::make_unique<TfrmUitgangscontrole>();
+        m_window->FormShow();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        OrdersTest::TearDown();
+    }
+    std::unique_ptr<TfrmUitgangscontrole> m_window;
+};
+
+TEST_F(ExitCheckWindowTest, ScanUpdatesTheRowAndThePrintServerEmptiesTheQueue)
+{
+    TGridDataSet &rows = *m_window->cdsUitgContr;
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kOrderField).toLongLong(), 123);
+    EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kBuyerNameField).toString(), S("Bloemenhandel Jansen"));
+    EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kToScanField).toLongLong(), 2);
+    EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kTotalField).toLongLong(), 2);
+
+    m_window->aScannenAan->trigger();
+    EXPECT_FALSE(m_window->aAfdrukken->isEnabled());
+    m_window->edtBarcode->setText(S("001000123002"));
+    emit m_window->edtBarcode->returnPressed();
+    EXPECT_EQ(m_window->lblScanMessage->text(), S("Kar: 2 - Rozen"));
+    EXPECT_TRUE(m_window->edtBarcode->text().isEmpty());
+    EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kToScanField).toLongLong(), 1);
+    m_window->edtBarcode->setText(S("001000123002"));
+    emit m_window->edtBarcode->returnPressed();
+    EXPECT_EQ(m_window->lblScanMessage->text(), S("Kar 2 was eerder al gescand"));
+    m_window->aScannenUit->trigger();
+    EXPECT_TRUE(m_window->aAfdrukken->isEnabled());
+
+    QStringList printed;
+    m_window->PrintCart = [&](const TExitCheckPrintRequest &request) {
+        printed << request.cartNumber.trimmed() + request.answers.Get(60);
+        return true;
+    };
+    m_window->aEABVerzendenNaScannen->setChecked(true);
+    m_window->aPrintserver->trigger();
+    EXPECT_TRUE(m_window->PrintServerTimer->isActive());
+    EXPECT_EQ(m_window->PanelText(7), S("Printserver is actief"));
+    m_window->PrintServerTimerTimer();
+    EXPECT_EQ(printed, QStringList({ S("2J") }));
+    EXPECT_FALSE(m_window->aEABVerzendenNaScannen->isChecked());
+    EXPECT_TRUE(m_window->PrintServerTimer->isActive());
+    m_window->aPrintserver->trigger();
+    EXPECT_FALSE(m_window->PrintServerTimer->isActive());
+    EXPECT_EQ(m_window->PanelText(7), S("Printserver staat uit"));
+}
+
+} // namespace
