@@ -80,6 +80,8 @@ bool TRcdSlr::Setup(TSearchDefinition &definition, std::span<const quint16> swit
     m_markedRowColours = ColoursOf(SelectionMarkedColours);
     m_markedCurrentRowColours = m_markedRowColours;
     m_headerColours = {ToQColor(SelectionRowColours.background), QColor(0, 0, 255)};
+    m_windowColours = ColoursOf(SelectionWindowColours);
+    ApplyWindowColours();
     m_statusLine->setText(QStringLiteral("[Tab] = ") + QStringLiteral("Selecteer Wel / Niet"));
     m_statusLine->show();
     return true;

@@ -109,7 +109,7 @@ void TAlgZkr::BuildControls()
 {
     TAlgChldVen *window = Venster.data();
     m_windowColours = ColoursOf(SearchWindowColours);
-    SetPanelColours(window, m_windowColours);
+    ApplyWindowColours();
     m_statusLine->hide();
     {
         TFontDescription bar;
@@ -746,7 +746,7 @@ void TAlgZkr::SetUpLook(int rowCount)
     m_markedCurrentRowColours = m_currentRowColours;
     m_headerColours = ColoursOf(SearchHeaderColours);
     m_windowColours = ColoursOf(SearchWindowColours);
-    SetPanelColours(Venster.data(), m_windowColours);
+    ApplyWindowColours();
 
     const QFont search = SearchWindowFont();
     m_workPanel->setFont(search);
@@ -759,6 +759,11 @@ void TAlgZkr::SetUpLook(int rowCount)
     m_rowCount = std::clamp(rowCount, 1, TSearchRows::kMaxRowCount);
     m_digitWidth = searchMetrics.horizontalAdvance(QLatin1Char('0'));
     m_letterWidth = searchMetrics.horizontalAdvance(QLatin1Char('B'));
+}
+
+void TAlgZkr::ApplyWindowColours()
+{
+    SetPanelColours(Venster.data(), m_windowColours);
 }
 
 void TAlgZkr::BuildSearchArea()

@@ -166,6 +166,8 @@ protected:
     // search font and the metrics that follow from it, and rowCount rows
     // (m_extraLineFields decides the extra area, so set it first).
     void SetUpLook(int rowCount);
+    // Paints the window in m_windowColours.
+    void ApplyWindowColours();
     // The search box and the index panel sized to the metrics, then the rows.
     void BuildSearchArea();
     // The bar's buttons by the switches, the window placed at `top` and shown

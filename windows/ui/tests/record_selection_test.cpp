@@ -5,6 +5,7 @@
 #include "windows/ui/record_selection.h"
 
 #include "core/tables/temp_tables.h"
+#include "core/ui/ui_support.h"
 #include "windows/record_selection.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
@@ -88,6 +89,12 @@ TEST_F(RecordSelectionWindowTest, TabAndClicksToggleAndEnterHandsOverTheTable)
     Press(box, Qt::Key_Down);
     Press(box, Qt::Key_Tab);
     EXPECT_EQ(Marks(*selection), QStringLiteral("x.x......."));
+    // Marked rows in the marked colours, the current row between dotted lines.
+    EXPECT_EQ(selection->Row(1)->Background(), ToQColor(SelectionMarkedColours.background));
+    EXPECT_EQ(selection->Row(2)->Background(), ToQColor(SelectionRowColours.background));
+    EXPECT_EQ(m_window->palette().color(QPalette::Window), ToQColor(SelectionWindowColours.background));
+    EXPECT_TRUE(selection->Row(3)->IsCurrent);
+    EXPECT_FALSE(selection->Row(2)->IsCurrent);
     ClickRow(*selection, 5, Qt::ShiftModifier);  // the run 4..5 takes row 3's mark
     EXPECT_EQ(Marks(*selection), QStringLiteral("x.xxx....."));
     ClickRow(*selection, 1, Qt::ControlModifier);
