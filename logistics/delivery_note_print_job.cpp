@@ -884,7 +884,10 @@ void TAvbrfDruk::SendLetters()
 
 void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview)
 {
-    order_lines::DeliveryNoteJobHook() = [openPreview](QObject *owner, const order_lines::TLinesJob &job) {
+    // The cart stickers and the pick list go through the same hook: a job
+    // for them installed before this one keeps them.
+    order_lines::TLinesJobHook previous = order_lines::DeliveryNoteJobHook();
+    order_lines::DeliveryNoteJobHook() = [openPreview, previous](QObject *owner, const order_lines::TLinesJob &job) {
         using order_lines::TLinesJobKind;
         int mode = 0;
         switch (job.kind) {
@@ -898,12 +901,18 @@ void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview)
             mode = avbrf_mode::kQueueOrder;
             break;
         case TLinesJobKind::Stickers:
+            if (previous) {
+                return previous(owner, job);
+            }
             ShowGlyphMessage(2,
                              S("Het afdrukken van RAK-stickers is in deze versie nog niet beschikbaar. Er is niets "
                                "gewijzigd."),
                              QStringList(), 10);
             return false;
         case TLinesJobKind::PickList:
+            if (previous) {
+                return previous(owner, job);
+            }
             ShowGlyphMessage(2,
                              S("Het afdrukken van de raaplijst is in deze versie nog niet beschikbaar. Er is niets "
                                "gewijzigd."),
