@@ -472,6 +472,7 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
     m_printerNumber.clear();
     {
         TDbfTb &companyLocations = *Table(TableIdBEDRFLOC);
+        TIndexScope scope(companyLocations, 1);
         const QString key[2] = { CurrentCompanyNumber, passLocation };
         if (!IsBlank(passLocation) && companyLocations.FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
             m_printerNumber = GetLocationAuctionPrinter(&companyLocations, auctionCode);
