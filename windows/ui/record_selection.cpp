@@ -306,19 +306,6 @@ std::vector<QString> FirstSelectedKey(TRcSlTb *selectionTable)
     return key;
 }
 
-template <class Make>
-TAlgChldVen *OpenSelector(TAlgWrkr &requester, QPoint screenPoint, Make make)
-{
-    QWidget *owner = requester.Eignr.data();
-    const QPoint point = requester.OwnerClientPoint(screenPoint);
-    const int line = requester.HelperLineHeight();
-    TAlgChldVen *window = make(owner, requester.Venster.data(), point.y() + line, ChoiceCallbackOf(&requester));
-    if (window != nullptr) {
-        requester.Helper = window;
-    }
-    return window;
-}
-
 }  // namespace
 
 TAlgChldVen *OpenRecordSelectorWindow(TAlgWrkr &requester, int tableId, QPoint screenPoint, int tag,
@@ -330,7 +317,7 @@ TAlgChldVen *OpenRecordSelectorWindow(TAlgWrkr &requester, int tableId, QPoint s
     if (startKey != nullptr) {
         *startKey = key;
     }
-    return OpenSelector(requester, screenPoint, [&](QWidget *owner, QWidget *maker, int top, TChoiceCallback callback) {
+    return OpenSearchHelper(requester, screenPoint, [&](QWidget *owner, QWidget *maker, int top, TChoiceCallback callback) {
         return OpenWorkerWindow<TRcdSlr>(owner, maker, tableId, top, tag, startText, returnField,
                                          std::span<const QString>(key), indexNr, switches, std::move(callback),
                                          selectionTable);
@@ -347,7 +334,7 @@ TAlgChldVen *OpenFilteredRecordSelectorWindow(TAlgWrkr &requester, int tableId, 
     if (startKey != nullptr) {
         *startKey = key;
     }
-    return OpenSelector(requester, screenPoint, [&](QWidget *owner, QWidget *maker, int top, TChoiceCallback callback) {
+    return OpenSearchHelper(requester, screenPoint, [&](QWidget *owner, QWidget *maker, int top, TChoiceCallback callback) {
         return OpenWorkerWindow<TRcdFSlr>(owner, maker, tableId, top, tag, startText, returnField,
                                           std::span<const QString>(key), indexNr, switches, std::move(callback),
                                           selectionTable, filterValue, filterField);

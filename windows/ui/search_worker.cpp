@@ -1447,28 +1447,11 @@ void TRcdZkr::LayOutPartners(bool stacked, int minWidthInDigits)
 
 // ---- openers -------------------------------------------------------------------------------
 
-namespace {
-
-template <class Make>
-TAlgChldVen *OpenSearch(TAlgWrkr &requester, QPoint screenPoint, Make make)
-{
-    QWidget *owner = requester.Eignr.data();
-    const QPoint point = requester.OwnerClientPoint(screenPoint);
-    const int line = requester.HelperLineHeight();
-    TAlgChldVen *window = make(owner, requester.Venster.data(), point.y() + line, ChoiceCallbackOf(&requester));
-    if (window != nullptr) {
-        requester.Helper = window;
-    }
-    return window;
-}
-
-}  // namespace
-
 TAlgChldVen *OpenRecordSearchWindow(TAlgWrkr &requester, int tableId, QPoint screenPoint, int tag,
                                     const QString &startText, int returnField, int indexNr,
                                     std::span<const quint16> switches)
 {
-    return OpenSearch(requester, screenPoint, [&](QWidget *owner, QWidget *maker, int top, TChoiceCallback callback) {
+    return OpenSearchHelper(requester, screenPoint, [&](QWidget *owner, QWidget *maker, int top, TChoiceCallback callback) {
         const std::vector<QString> noKey(1);
         return OpenWorkerWindow<TRcdZkr>(owner, maker, tableId, top, tag, startText, returnField,
                                          std::span<const QString>(noKey), indexNr, switches, std::move(callback));
@@ -1480,7 +1463,7 @@ TAlgChldVen *OpenFilteredRecordSearchWindow(TAlgWrkr &requester, int tableId, QP
                                             std::span<const quint16> switches, const QString &filterValue,
                                             int filterField)
 {
-    return OpenSearch(requester, screenPoint, [&](QWidget *owner, QWidget *maker, int top, TChoiceCallback callback) {
+    return OpenSearchHelper(requester, screenPoint, [&](QWidget *owner, QWidget *maker, int top, TChoiceCallback callback) {
         const std::vector<QString> noKey(1);
         return OpenWorkerWindow<TRcdFZkr>(owner, maker, tableId, top, tag, startText, returnField,
                                           std::span<const QString>(noKey), indexNr, switches, std::move(callback),

@@ -384,6 +384,21 @@ public:
 // when the window opened it becomes the requester's Helper. Answers the
 // window, or none when it could not open.
 
+// What every opener of a search-type window does around `make` (owner,
+// maker, top, callback), which opens the window.
+template <class Make>
+TAlgChldVen *OpenSearchHelper(TAlgWrkr &requester, QPoint screenPoint, Make make)
+{
+    QWidget *owner = requester.Eignr.data();
+    const QPoint point = requester.OwnerClientPoint(screenPoint);
+    const int line = requester.HelperLineHeight();
+    TAlgChldVen *window = make(owner, requester.Venster.data(), point.y() + line, ChoiceCallbackOf(&requester));
+    if (window != nullptr) {
+        requester.Helper = window;
+    }
+    return window;
+}
+
 TAlgChldVen *OpenRecordSearchWindow(TAlgWrkr &requester, int tableId, QPoint screenPoint, int tag,
                                     const QString &startText, int returnField, int indexNr,
                                     std::span<const quint16> switches);
