@@ -9,6 +9,7 @@
 #include "masters/company_services.h"
 #include "logistics/ui/delivery_note_print_job_window.h"
 #include "orders/order_installation.h"
+#include "orders/ui/picking_list_documents.h"
 #include "products/photos.h"
 #include "products/product_installation.h"
 #include "products/product_stock.h"
@@ -86,8 +87,11 @@ void InstallProgramServices()
     // delivery notes reads the orders.
     InstallOrderServices();
     SetOrderStatusLightSource(OrderStatusLightSource());
-    // The delivery-note print job behind the order lines window's print,
-    // preview and queue actions and the order routines' delete messages.
+    // The order's pick list behind the order lines window's "Raaplijst";
+    // the delivery-note print job behind its print, preview and queue
+    // actions and the order routines' delete messages (installed after it,
+    // it hands the pick list on).
+    InstallOrderPickListJob();
     InstallDeliveryNoteJobWindows();
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();

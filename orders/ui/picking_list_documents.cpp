@@ -13,6 +13,10 @@
 // totals line, 5 the closing.
 
 #include "core/general/date_functions.h"
+#include "core/message_windows.h"
+#include "core/tables/temp_tables.h"
+#include "orders/order_lines_actions.h"
+#include "windows/ui/child_window.h"
 #include "core/general/text_functions.h"
 #include "core/message_logger.h"
 #include "core/tables/dbf_table.h"
@@ -23,6 +27,7 @@
 #include "orders/order.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
 #include <QTime>
 
@@ -463,4 +468,69 @@ void TRaaplDrukOrd::DoeAfdruk(int outputKind)
     }
     FormPrinter()->SetExplicitPrinterCode(explicitPrinter);
     FinishPrint();
+}
+
+// ---- the pick list of the order lines window ----
+
+namespace {
+
+QPointer<TAlgChldVen> &OrderPickListWindow()
+{
+    static QPointer<TAlgChldVen> window;
+    return window;
+}
+
+bool PrintOrderPickList(QObject *owner, const order_lines::TLinesJob &job)
+{
+    const int choice = ShowChoiceWindow(owner, 1, QString(),
+                                        QStringLiteral("Wat is uw keuze?"), QStringLiteral("Nieuw"),
+                                        QStringLiteral("Alles"), 0,
+                                        {QStringLiteral("U kunt een volledige lijst afdrukken of alleen de nieuwe regels.")});
+    if (choice != kChoiceFirst && choice != kChoiceSecond) {
+        return false;
+    }
+    if (TAlgChldVen *running = OrderPickListWindow(); running != nullptr && !running->IsClosing()) {
+        running->raise();
+        running->activateWindow();
+        return true;
+    }
+    bool ok = false;
+    auto selection = std::make_unique<TRcSlTb>(owner, ok, TableIdORDER);
+    if (!ok) {
+        return false;
+    }
+    const QString key[2] = {job.company.leftJustified(order_fields::kCompanyWidth, QLatin1Char(' '), true),
+                            job.orderNumber.trimmed().rightJustified(order_fields::kOrderNumberWidth, QLatin1Char(' '), true)};
+    selection->ToggleSelection(key);
+    QStringList answers;
+    for (int i = 0; i <= 130; ++i) {
+        answers << QString();
+    }
+    answers[86] = choice == kChoiceSecond ? QStringLiteral("A") : QStringLiteral("N");
+    const QString printer = job.selection.trimmed().isEmpty() ? QStringLiteral("0") : job.selection.trimmed();
+    QWidget *opener = qobject_cast<QWidget *>(owner);
+    QWidget *main = opener;
+    if (auto *child = qobject_cast<TAlgChldVen *>(owner); child != nullptr && child->OwnerWindow() != nullptr) {
+        main = child->OwnerWindow();
+    }
+    auto *window = new TAlgChldVen(main);
+    QPointer<TAlgChldVen> guard(window);
+    auto *list = new TRaaplDrukOrd(window, opener, -1, job.caption, answers, 1, std::move(selection), {}, printer);
+    window->Werker = list;
+    OrderPickListWindow() = window;
+    list->Start();
+    return !guard.isNull();
+}
+
+} // namespace
+
+void InstallOrderPickListJob()
+{
+    order_lines::TLinesJobHook previous = order_lines::DeliveryNoteJobHook();
+    order_lines::DeliveryNoteJobHook() = [previous](QObject *owner, const order_lines::TLinesJob &job) {
+        if (job.kind == order_lines::TLinesJobKind::PickList) {
+            return PrintOrderPickList(owner, job);
+        }
+        return previous ? previous(owner, job) : false;
+    };
 }

@@ -102,3 +102,10 @@ public:
 private:
     int m_passes = 0;
 };
+
+// The pick list of the order lines window's "Raaplijst": asks for the whole
+// list or only the new lines, then prints the order's list in a job window
+// of its own (a job still running is brought to the front instead). Installed
+// as the order lines' pick-list job; other jobs go to the hook installed
+// before it.
+void InstallOrderPickListJob();

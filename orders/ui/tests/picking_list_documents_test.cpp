@@ -2,9 +2,12 @@
 // order lines window printed on two printers with the same lines, the count
 // of listed pieces set only by a run to paper, and the totals of mode 3.
 
+#include "orders/order_lines_actions.h"
 #include "orders/picking_lists.h"
 #include "orders/ui/picking_list_documents.h"
 #include "orders/ui/tests/document_test_support.h"
+
+#include <QApplication>
 
 using namespace document_test;
 namespace lf = order_line_fields;
@@ -109,6 +112,48 @@ TEST_F(PickingListTest, TheScreenAndPdfCountNothingAsListed)
     delete m_window.data();
     EXPECT_EQ(LineField(1, 1, kListedPieces).trimmed(), S("100"));
     EXPECT_EQ(LineField(1, 4, kListedPieces).trimmed(), S("120"));
+}
+
+TEST_F(PickingListTest, TheLinesWindowsPickListAsksAndKeepsOneJobWindow)
+{
+    const order_lines::TLinesJobHook kept = order_lines::DeliveryNoteJobHook();
+    int handedOn = 0;
+    order_lines::DeliveryNoteJobHook() = [&handedOn](QObject *, const order_lines::TLinesJob &) {
+        ++handedOn;
+        return true;
+    };
+    InstallOrderPickListJob();
+    order_lines::TLinesJob job;
+    job.kind = order_lines::TLinesJobKind::PickList;
+    job.company = S("001");
+    job.orderNumber = S("1");
+    auto pickListWindows = [] {
+        int n = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<TAlgChldVen *>(widget); window && !window->IsClosing()) {
+                n += dynamic_cast<TRaaplDrukOrd *>(window->Werker) != nullptr ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    Shown().AddAnswers({kChoiceEsc});
+    EXPECT_FALSE(order_lines::DeliveryNoteJobHook()(nullptr, job)) << "Esc starts nothing";
+    EXPECT_EQ(pickListWindows(), 0);
+    Shown().AddAnswers({kChoiceFirst});
+    EXPECT_TRUE(order_lines::DeliveryNoteJobHook()(nullptr, job));
+    EXPECT_EQ(pickListWindows(), 1);
+    Shown().AddAnswers({kChoiceSecond});
+    EXPECT_TRUE(order_lines::DeliveryNoteJobHook()(nullptr, job));
+    EXPECT_EQ(pickListWindows(), 1) << "the running list is brought to the front";
+    job.kind = order_lines::TLinesJobKind::Print;
+    EXPECT_TRUE(order_lines::DeliveryNoteJobHook()(nullptr, job));
+    EXPECT_EQ(handedOn, 1) << "other jobs go to the hook installed before";
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<TAlgChldVen *>(widget); window && dynamic_cast<TRaaplDrukOrd *>(window->Werker)) {
+            delete window;
+        }
+    }
+    order_lines::DeliveryNoteJobHook() = kept;
 }
 
 TEST_F(PickingListTest, TotalsPerDescriptionPackagingAndPiecesOverTheSelectedOrders)
