@@ -1,0 +1,213 @@
+// The registration of delivery-note lines: splitting an overbid lot, the
+// balance of a split pair and the save of the rows into ORDREG.
+
+#include "orders/order_registration.h"
+#include "orders/order_line_sorts.h"
+#include "orders/tests/order_test_support.h"
+
+using namespace orders_test;
+using namespace order_registration;
+namespace lf = order_line_fields;
+
+namespace {
+
+class OrderRegistrationTest : public OrdersTest {
+protected:
+    // Line 1 of order 7: 10 packages of 20 pieces at 0.150 on delivery note 4711.
+    TRegistrationRow LoadedRow(int line = 1)
+    {
+        TRegistrationRow row;
+        row.orderKey = OrderKey(S("001"), S("7"));
+        row.orderNumber = N(7, 6);
+        row.lineNumber = N(line, 3);
+        row.letterNumber = S("4711");
+        row.letterVersion = S("1");
+        row.paymentStatus = S(" ");
+        row.unitsPerPackage = S("20");
+        row.packages = S("10");
+        row.totalUnits = S("200");
+        row.unitPrice = S("0.150");
+        row.packaging = S("575");
+        row.layers = S("2");
+        row.carts = S("1");
+        row.loadedPackages = row.packages;
+        row.sortCodes = QStringList { S("S20"), S("P01") };
+        row.sortValues = QStringList { S("060"), S("  ") };
+        return row;
+    }
+    void AddStoredLine(int line, const char *sequence)
+    {
+        AddLine(7, line,
+            { { lf::kKind, S("P") }, { lf::kDescription, S("Rozen") }, { lf::kPackages, S("10") },
+                { lf::kUnitsPerPackage, S("20") }, { lf::kTotalUnits, S("200") },
+                { lf::kLayers, S("2") }, { lf::kLetterNumber, S("4711") },
+                { lf::kPaymentStatus, S("G") }, { lf::kSequence, S(sequence) } });
+    }
+};
+
+TEST_F(OrderRegistrationTest, ASplitNeedsALotAndAFreeLineNumber)
+{
+    AddOrder(7);
+    AddStoredLine(1, "5");
+    auto lines = Open(S("ORDREG"));
+    QString message;
+
+    std::vector<TRegistrationRow> rows { LoadedRow() };
+    rows[0].letterNumber = S("    ");
+    EXPECT_FALSE(SplitRegistrationRow(*lines, rows, 0, &message));
+    EXPECT_EQ(message, NoLotToSplitText());
+    EXPECT_EQ(rows.size(), 1u);
+
+    rows[0].letterNumber = S("4711");
+    ASSERT_TRUE(SplitRegistrationRow(*lines, rows, 0, &message));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].mark, S("R"));
+    EXPECT_EQ(rows[1].mark, S("R"));
+    EXPECT_TRUE(rows[1].lineNumber.isEmpty());
+    EXPECT_EQ(rows[1].sourceLineNumber, N(1, 3));
+    EXPECT_TRUE(rows[1].packages.isEmpty() && rows[1].totalUnits.isEmpty());
+    EXPECT_TRUE(rows[1].letterNumber.isEmpty() && rows[1].letterVersion.isEmpty());
+    EXPECT_EQ(rows[1].unitsPerPackage, S("20"));
+
+    // Line 999 is the last number the field holds; a split line waiting in
+    // the list counts as taken.
+    AddStoredLine(998, "6");
+    message.clear();
+    EXPECT_FALSE(SplitRegistrationRow(*lines, rows, 0, &message));
+    EXPECT_EQ(message, NoLineNumberLeftText());
+    EXPECT_EQ(rows.size(), 2u);
+}
+
+struct BalanceCase {
+    const char *name;
+    const char *sourcePackages; // after the split
+    const char *splitPackages;
+    int changedRow;
+    const char *expectSourcePackages;
+    const char *expectMark;
+};
+
+TEST_F(OrderRegistrationTest, TheSplitPairKeepsItsBalance)
+{
+    AddOrder(7);
+    AddStoredLine(1, "5");
+    auto lines = Open(S("ORDREG"));
+    const std::vector<BalanceCase> cases = {
+        { "source follows the split line", "10", "4", 1, "6", "B" },
+        { "edited source that adds up", "6", "4", 0, "6", "B" },
+        { "edited source that does not add up", "5", "4", 1, "5", "R" },
+        { "edited source, change on the split line", "7", "4", 1, "7", "R" },
+    };
+    for (const BalanceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TRegistrationRow> rows { LoadedRow() };
+        ASSERT_TRUE(SplitRegistrationRow(*lines, rows, 0, nullptr));
+        rows[0].packages = S(c.sourcePackages);
+        rows[1].packages = S(c.splitPackages);
+        BalanceSplitLines(rows, c.changedRow);
+        EXPECT_EQ(rows[0].packages.trimmed(), S(c.expectSourcePackages));
+        EXPECT_EQ(rows[0].mark, S(c.expectMark));
+        EXPECT_EQ(rows[1].mark, S(c.expectMark));
+        if (S(c.expectSourcePackages) == S("6") && c.changedRow == 1) {
+            EXPECT_EQ(rows[0].totalUnits.trimmed(), S("120"));
+        }
+    }
+    // A row outside a pair is left alone.
+    std::vector<TRegistrationRow> single { LoadedRow() };
+    single[0].packages = S("3");
+    BalanceSplitLines(single, 0);
+    EXPECT_EQ(single[0].mark, S("Z"));
+}
+
+TEST_F(OrderRegistrationTest, SavingASplitPairWritesANewLineWithItsOwnNumbers)
+{
+    AddOrder(7);
+    AddStoredLine(1, "5");
+    AddStoredLine(3, "9");
+    auto lines = Open(S("ORDREG"));
+    auto sorts = Open(S("ORDSORT"));
+    std::vector<TRegistrationRow> rows { LoadedRow() };
+    ASSERT_TRUE(SplitRegistrationRow(*lines, rows, 0, nullptr));
+    rows[1].packages = S("4");
+    rows[1].totalUnits = S("80");
+    rows[1].letterNumber = S("4799");
+    BalanceSplitLines(rows, 1);
+    rows[0].paymentStatus = S("B");
+
+    std::vector<std::tuple<QString, QString, double, double>> reduced;
+    TRegistrationSaveServices services;
+    services.reduceCartLoading = [&](const QString &key, const QString &line, double layers,
+                                     double packages) {
+        reduced.emplace_back(key, line, layers, packages);
+    };
+    QString error;
+    ASSERT_TRUE(SaveRegistrationRows(*lines, sorts.get(), rows, services, &error))
+        << error.toStdString();
+    lines.reset();
+    sorts.reset();
+
+    // The source line lost the 4 packages from its carts.
+    ASSERT_EQ(reduced.size(), 1u);
+    EXPECT_EQ(std::get<1>(reduced[0]), N(1, 3));
+    EXPECT_DOUBLE_EQ(std::get<3>(reduced[0]), 4.0);
+    EXPECT_DOUBLE_EQ(std::get<2>(reduced[0]), 0.0);
+    EXPECT_EQ(LineRow(7, 1, { lf::kPackages, lf::kTotalUnits, lf::kAmount }), S("6|120|18.00"));
+
+    // The new line: the next number of the order, a sequence number of its
+    // own, the source's status as just stored, its description, and the
+    // sort value.
+    EXPECT_EQ(LineRow(7, 4,
+                  { lf::kPackages, lf::kTotalUnits, lf::kLetterNumber, lf::kPaymentStatus,
+                      lf::kDescription, lf::kAmount }),
+        S("4|80|4799|B|Rozen|12.00"));
+    const QString sequence = LineRow(7, 4, { lf::kSequence });
+    EXPECT_FALSE(sequence.isEmpty());
+    EXPECT_NE(sequence, S("5"));
+    EXPECT_NE(sequence, S("9"));
+    EXPECT_EQ(rows[1].lineNumber, N(4, 3));
+
+    auto readSorts = Open(S("ORDSORT"));
+    QStringList values;
+    QStringList codes;
+    ListOrderLineSortCharacteristics(
+        readSorts.get(), OrderKey(S("001"), S("7")), N(4, 3), &values, &codes);
+    EXPECT_EQ(codes, QStringList { S("S20") });
+    EXPECT_EQ(values, QStringList { S("060") });
+}
+
+TEST_F(OrderRegistrationTest, AFailedSaveSaysSoAndRaisedCountsReduceNothing)
+{
+    AddOrder(7);
+    AddStoredLine(1, "5");
+    auto lines = Open(S("ORDREG"));
+    std::vector<TRegistrationRow> rows { LoadedRow() };
+    rows[0].packages = S("12");
+    rows[0].totalUnits = S("240");
+    int reductions = 0;
+    TRegistrationSaveServices services;
+    services.reduceCartLoading = [&](const QString &, const QString &, double, double) {
+        ++reductions;
+    };
+    QStringList marked;
+    services.markDayStatementLots = [&](const QString &letter) { marked << letter; };
+    rows[0].paymentStatus = S("B");
+    QString error;
+    ASSERT_TRUE(SaveRegistrationRows(*lines, nullptr, rows, services, &error));
+    EXPECT_EQ(reductions, 0);
+    EXPECT_EQ(marked, QStringList { S("4711") });
+
+    // A split line whose source line was removed meanwhile is not stored
+    // and the save reports it.
+    TRegistrationRow orphan = LoadedRow();
+    orphan.lineNumber.clear();
+    orphan.sourceLineNumber = N(2, 3);
+    rows.push_back(orphan);
+    error.clear();
+    EXPECT_FALSE(SaveRegistrationRows(*lines, nullptr, rows, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    lines.reset();
+    EXPECT_EQ(LineRow(7, 1, { lf::kPackages, lf::kPaymentStatus }), S("12|B"));
+    EXPECT_EQ(LineRow(7, 2, { lf::kPackages }), S("<none>"));
+}
+
+} // namespace
