@@ -416,7 +416,7 @@ private:
         if (!m_t.relations || buyer.trimmed().isEmpty() || buyer == kCollapsed) {
             return QString();
         }
-        return GetRelationSearchCode(m_t.relations, buyer.trimmed());
+        return GetRelationSearchCode(m_t.relations, Right(buyer, m_t.relations->FieldSize(1))).trimmed();
     }
 
     QString VbnDescription(const QString &vbn) const

@@ -90,12 +90,14 @@ protected:
         auto products = Open(S("PROD"));
         auto vbn = Open(S("VBNPROD"));
         auto sorts = Open(S("ORDSORT"));
+        auto relations = Open(S("RELATIE"));
         TOrderOverviewTables tables;
         tables.orders = orders.get();
         tables.lines = lines.get();
         tables.products = products.get();
         tables.vbnProducts = vbn.get();
         tables.sorts = sorts.get();
+        tables.relations = relations.get();
         CompileOrderOverview(tables, *m_work, m_answers, m_lists, m_sources);
     }
 
@@ -155,8 +157,14 @@ TEST_F(OrderOverviewTest, ClockSalesCountTheDayStatementBuyers)
         asked << letter + S("/") + version + S("/") + centre + S("/") + date;
         return QList<TOverviewDayStatementBuyer> { { S("  9001"), 300, 120.0 }, { S("  9002"), 200, 95.5 } };
     };
+    Add(S("RELATIE"), { { 1, S("  9001") }, { 2, S("KOPERA") } });
     Compile();
     EXPECT_EQ(asked, QStringList { S("1234/1/    11A/20240110") });
+    {
+        TIndexScope scope(*m_work, 1);
+        m_work->First();
+        EXPECT_EQ(m_work->GetFieldPadded(ov::kSearchCode).trimmed(), S("KOPERA"));
+    }
     EXPECT_EQ(WorkRows(),
         QStringList({ S("9001|20240110|KLK|300|120.00|300"), S("9002|20240110|KLK|200|95.50|200") }));
     EXPECT_DOUBLE_EQ(m_lists.productAuctionQuantity.NumberOf(QString()), 500);

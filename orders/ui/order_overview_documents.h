@@ -1,0 +1,42 @@
+#pragma once
+
+// Read-only order documents on the layout engine: the order overview
+// TDrukOrdOvz ("Overzicht Orders", form "OV_ORDERS"): the orders of a
+// delivery-date range (answers 12 and 13) that are not settled, with their
+// open lines; and the docket reprint TArchiefAfleverbDruk
+// ("Archief-Afleverbon", form "ARCAFLB"): the delivery docket of order
+// answer 96 as kept in the history ARCBON. Outputs 1 screen, 2 printer,
+// 3 PDF (on the form's "PDF" layout).
+//
+// Window thread only; the job's window owns the job.
+
+#include "printing/jobs/general_document.h"
+
+class TDrukOrdOvz : public TDrukAlgemeen {
+    Q_OBJECT
+public:
+    using TDrukAlgemeen::TDrukAlgemeen;
+
+    void DeclareTables() override;
+    QString GetTitle() const override { return QStringLiteral("Overzicht Orders"); }
+    QString GetFormCode() const override { return QStringLiteral("OV_ORDERS"); }
+    bool SupportsPdf() const override { return true; }
+    void DoeAfdruk(int outputKind) override;
+
+private:
+    // The order's open lines (not paid, not folded), with its heading
+    // before the first; false when it has none.
+    bool PrintOrder(const QString &orderKey);
+};
+
+class TArchiefAfleverbDruk : public TDrukAlgemeen {
+    Q_OBJECT
+public:
+    using TDrukAlgemeen::TDrukAlgemeen;
+
+    void DeclareTables() override;
+    QString GetTitle() const override { return QStringLiteral("Archief-Afleverbon"); }
+    QString GetFormCode() const override { return QStringLiteral("ARCAFLB"); }
+    bool SupportsPdf() const override { return true; }
+    void DoeAfdruk(int outputKind) override;
+};
