@@ -8,6 +8,10 @@
 #include "orders/order.h"
 #include "orders/order_line_sorts.h"
 #include "orders/order_lines_save.h"
+#include "products/product.h"
+#include "products/vbn_products.h"
+
+#include <array>
 
 #include <cmath>
 #include <exception>
@@ -148,7 +152,266 @@ void SaveSplitLine(TDbfTb &lines, TDbfTb *sorts, TRegistrationRow &row)
     row.loadedPackages = row.packages;
 }
 
+namespace of = order_fields;
+
+QString Padded(TDbfTb &table, int field) { return table.GetFieldPadded(field); }
+
+bool OrderQualifies(TDbfTb &orders, const TRegistrationSelection &selection, const QString &limit)
+{
+    const QString method = Padded(orders, of::kSalesMethod).trimmed();
+    if (method == QLatin1String("FAC")) {
+        return false;
+    }
+    if (selection.salesMethod.trimmed() != QLatin1String("AVV")
+        && method != selection.salesMethod.trimmed()) {
+        return false;
+    }
+    if (Padded(orders, of::kCompany) != selection.company) {
+        return false;
+    }
+    return Padded(orders, of::kAuctionDateYmd) < limit;
+}
+
+bool LineQualifies(TDbfTb &lines)
+{
+    const QString kind = Padded(lines, lf::kKind).trimmed();
+    const QString status = Padded(lines, lf::kPaymentStatus).trimmed();
+    return (kind == QLatin1String("P") || kind == QLatin1String("L"))
+        && !IsBlank(Padded(lines, lf::kLetterNumber)) && status != QLatin1String("B")
+        && status != QLatin1String("G");
+}
+
+class TRowReader {
+public:
+    explicit TRowReader(const TRegistrationTables &tables) : m_t(tables) { }
+
+    // A row of the current line of the current order.
+    TRegistrationRow Read()
+    {
+        TDbfTb &orders = *m_t.orders;
+        TDbfTb &lines = *m_t.lines;
+        TRegistrationRow row;
+        row.auction = Padded(orders, of::kAuctionCentre);
+        row.salesMethod = Padded(orders, of::kSalesMethod);
+        row.auctionDate = Padded(orders, of::kAuctionDate);
+        row.orderKey = Padded(lines, lf::kOrderKey);
+        row.orderNumber = Padded(lines, lf::kOrderNumber);
+        row.lineNumber = Padded(lines, lf::kLineNumber);
+        row.letterNumber = Padded(lines, lf::kLetterNumber);
+        row.letterVersion = Padded(lines, lf::kLetterVersion);
+        row.paymentStatus = Padded(lines, lf::kPaymentStatus);
+        row.lastStatus = row.paymentStatus;
+        row.product = Padded(lines, lf::kProduct);
+        row.description = Padded(lines, lf::kDescription);
+        row.quality = Padded(lines, lf::kQuality);
+        row.buyerRemark = Padded(lines, lf::kBuyerRemark);
+        row.unitsPerPackage = Padded(lines, lf::kUnitsPerPackage);
+        row.packages = Padded(lines, lf::kPackages);
+        row.totalUnits = Padded(lines, lf::kTotalUnits);
+        row.unitPrice = Padded(lines, lf::kUnitPrice);
+        row.packaging = Padded(lines, lf::kPackaging);
+        row.thirdCount = Padded(lines, lf::kThirdCount);
+        row.layers = Padded(lines, lf::kLayers);
+        row.carts = Padded(lines, lf::kCarts);
+        row.loadedPackages = row.packages;
+        row.loadedUnitsPerPackage = row.unitsPerPackage;
+
+        std::array<QString, 4> codes;
+        if (m_t.products != nullptr && m_t.vbnSortCodes != nullptr) {
+            const QString vbn = GetProductVbnCode(m_t.products, row.product);
+            TVbnSortCodes found;
+            if (!IsBlank(vbn) && GetVbnProductSortCodes8(nullptr, m_t.vbnSortCodes, vbn, found)) {
+                for (int i = 0; i < 4; ++i) {
+                    codes[std::size_t(i)] = found.codes[std::size_t(i)];
+                }
+            }
+        }
+        TOrderLineSortValues values;
+        if (m_t.sorts != nullptr) {
+            GetOrderLineSortValues(m_t.sorts, row.orderKey, row.lineNumber, values, codes);
+        }
+        for (int i = 0; i < 4; ++i) {
+            row.sortCodes << codes[std::size_t(i)];
+            row.sortValues << values.values[std::size_t(i)];
+        }
+        row.sortCodes << S("P01") << S("P02") << S("P03") << S("K01") << S("K02");
+        row.sortValues << values.p01 << values.p02 << values.p03 << values.k01 << values.k02;
+        return row;
+    }
+
+    // The qualifying lines of the current order, highest line number first.
+    void AddOrderLines(std::vector<TRegistrationRow> &rows)
+    {
+        TDbfTb &lines = *m_t.lines;
+        const QString orderKey
+            = Padded(*m_t.orders, of::kCompany) + Padded(*m_t.orders, of::kOrderNumber);
+        TIndexScope scope(lines, order_line_indexes::kKey);
+        const QString key[1] = { orderKey };
+        std::vector<TRegistrationRow> own;
+        lines.FindKeyFields(key, TKeyFields { 1, lf::kOrderKey });
+        for (; !lines.Eof() && Padded(lines, lf::kOrderKey) == orderKey; lines.Next()) {
+            if (LineQualifies(lines)) {
+                own.push_back(Read());
+            }
+        }
+        rows.insert(rows.end(), own.rbegin(), own.rend());
+    }
+
+private:
+    const TRegistrationTables &m_t;
+};
+
 } // namespace
+
+std::vector<TRegistrationRow> LoadRegistrationRows(
+    const TRegistrationTables &tables, const TRegistrationSelection &selection)
+{
+    std::vector<TRegistrationRow> rows;
+    if (tables.orders == nullptr || tables.lines == nullptr || !selection.upTo.isValid()) {
+        return rows;
+    }
+    TDbfTb &orders = *tables.orders;
+    TDbfTb &lines = *tables.lines;
+    const QString limit = selection.upTo.addDays(1).toString(S("yyyyMMdd"));
+    const QString company = selection.company;
+    TRowReader reader(tables);
+    const QString walk = selection.walk.trimmed();
+    if (walk == QLatin1String("D") || walk == QLatin1String("O")) {
+        const bool byDate = walk == QLatin1String("D");
+        TIndexScope scope(orders, byDate ? order_indexes::kByAuctionDate : order_indexes::kKey);
+        const QString key[1] = { company };
+        orders.FindKeyFields(key, TKeyFields { 1, of::kCompany });
+        for (; !orders.Eof() && Padded(orders, of::kCompany) == company; orders.Next()) {
+            if (byDate
+                && (Padded(orders, of::kIsTemplate).trimmed() == QLatin1String("J")
+                    || Padded(orders, of::kIsForecast).trimmed() == QLatin1String("J"))) {
+                continue;
+            }
+            if (byDate && Padded(orders, of::kAuctionDateYmd) >= limit) {
+                break;
+            }
+            if (OrderQualifies(orders, selection, limit)) {
+                reader.AddOrderLines(rows);
+            }
+        }
+    } else if (walk == QLatin1String("A")) {
+        TIndexScope lineScope(lines, order_line_indexes::kByLetter);
+        TIndexScope orderScope(orders, order_indexes::kKey);
+        QString current;
+        bool qualifies = false;
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (!LineQualifies(lines)) {
+                continue;
+            }
+            const QString orderKey = Padded(lines, lf::kOrderKey);
+            if (orderKey != current) {
+                current = orderKey;
+                const QString key[2] = { orderKey.left(of::kCompanyWidth),
+                    orderKey.mid(of::kCompanyWidth, of::kOrderNumberWidth) };
+                qualifies = orders.FindKeyFields(key, TKeyFields { 2, of::kCompany, of::kOrderNumber })
+                    && OrderQualifies(orders, selection, limit);
+            }
+            if (qualifies) {
+                rows.push_back(reader.Read());
+            }
+        }
+    }
+    return rows;
+}
+
+namespace {
+
+QString FormatIn(int field, double value, int decimals)
+{
+    return QString::number(value, 'f', decimals).rightJustified(OrderLineFieldWidth(field));
+}
+
+// Blank or a number (reformatted); false for other text.
+bool AcceptNumber(QString &cell, int field, int decimals)
+{
+    if (IsBlank(cell)) {
+        return true;
+    }
+    if (!StartsLikeNumber(cell)) {
+        return false;
+    }
+    cell = FormatIn(field, TextToFloat(cell), decimals);
+    return true;
+}
+
+void RecomputeTotal(TRegistrationRow &row)
+{
+    row.totalUnits
+        = FormatIn(lf::kTotalUnits, Number(row.unitsPerPackage) * Number(row.packages), 0);
+}
+
+} // namespace
+
+bool AcceptUnitsPerPackage(TRegistrationRow &row)
+{
+    if (IsBlank(row.unitsPerPackage)) {
+        return true;
+    }
+    if (!AcceptNumber(row.unitsPerPackage, lf::kUnitsPerPackage, 0)) {
+        return false;
+    }
+    RecomputeTotal(row);
+    return true;
+}
+
+bool AcceptPackages(std::vector<TRegistrationRow> &rows, int row)
+{
+    if (row < 0 || row >= int(rows.size())) {
+        return false;
+    }
+    TRegistrationRow &r = rows[std::size_t(row)];
+    if (IsBlank(r.packages)) {
+        return true;
+    }
+    if (!AcceptNumber(r.packages, lf::kPackages, 0)) {
+        return false;
+    }
+    RecomputeTotal(r);
+    BalanceSplitLines(rows, row);
+    return true;
+}
+
+bool AcceptUnitPrice(TRegistrationRow &row) { return AcceptNumber(row.unitPrice, lf::kUnitPrice, 3); }
+
+QStringList NoDayStatementsLines()
+{
+    return { S("Geen dagafschriften gevonden bij deze aanvoerbrief."),
+        S("Om door te kunnen gaan wordt het aanvoerbriefnummer leeg gemaakt"),
+        S("en moet u zelf een verkoopprijs opgeven.") };
+}
+
+QString NoDayStatementsQuestion() { return S("Wilt u doorgaan?"); }
+
+TStatusExit AcceptPaymentStatus(TRegistrationRow &row,
+    const std::function<bool(const QString &letterNumber)> &lotsExist,
+    const std::function<bool()> &confirmWithoutLots)
+{
+    const QString typed = row.paymentStatus.trimmed().toUpper();
+    const QString last = row.lastStatus.trimmed();
+    const bool lastPaid = last == QLatin1String("B") || last == QLatin1String("G");
+    TStatusExit result = TStatusExit::NextRow;
+    if (typed != QLatin1String("B") && typed != QLatin1String("G")) {
+        row.paymentStatus = IsBlank(row.orderNumber) ? QString() : S(" ");
+    } else if (lastPaid || typed == QLatin1String("B")) {
+        row.paymentStatus = typed;
+    } else if (lotsExist && lotsExist(row.letterNumber)) {
+        row.paymentStatus = typed;
+    } else if (confirmWithoutLots && confirmWithoutLots()) {
+        row.paymentStatus = typed;
+        row.letterNumber.clear();
+        result = TStatusExit::LetterCleared;
+    } else {
+        row.paymentStatus = S(" ");
+        result = TStatusExit::Refused;
+    }
+    row.lastStatus = row.paymentStatus;
+    return result;
+}
 
 QString NoLotToSplitText()
 {

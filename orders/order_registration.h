@@ -4,6 +4,7 @@
 // Aanvoerbriefregels"): what the auction made of each lot, the split of an
 // overbid lot into two lines, and the save of the rows into ORDREG.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,6 +17,9 @@ namespace order_registration {
 // One row of the list. A split line has a blank line number and carries the
 // number of the line it was split from in `sourceLineNumber`.
 struct TRegistrationRow {
+    QString auction; // ORDER OVCNT
+    QString salesMethod; // ORDER OVW
+    QString auctionDate; // ORDER OLDTM, dd-mm-yy
     QString orderKey; // ORBDOR
     QString orderNumber; // ORID
     QString lineNumber; // ORVNR, blank on a split line
@@ -23,6 +27,11 @@ struct TRegistrationRow {
     QString letterNumber; // ORABRFNR
     QString letterVersion; // ORABVN
     QString paymentStatus; // ORSTBET
+    QString lastStatus; // ORSTBET as last accepted
+    QString product; // ORPRD
+    QString description; // ORPROMS
+    QString quality; // ORKWA
+    QString buyerRemark; // ORKPROPM
     QString unitsPerPackage; // ORSTF
     QString packages; // ORTFU
     QString totalUnits; // ORTOTST
@@ -32,12 +41,42 @@ struct TRegistrationRow {
     QString layers; // ORALAAG
     QString carts; // ORAKAR
     QString loadedPackages; // ORTFU as loaded
+    QString loadedUnitsPerPackage; // ORSTF as loaded
     QString mark = QStringLiteral("Z"); // "Z" as loaded, "R" split off balance, "B" split in balance
     // The line's sort characteristics shown in the list (the product's four
     // VBN codes, P01-P03, K01, K02): code i with value i.
     QStringList sortCodes;
     QStringList sortValues;
 };
+
+// Which lines the list shows: the orders of `company` delivered on or
+// before `upTo` (OILDTM), of the sales method (all but "FAC" for "AVV"; a
+// "FAC" order never), walked by delivery date ("D"), order number ("O") or
+// delivery-note number ("A"). Lines of kind "P" or "L" with a delivery-note
+// number that are not paid ("B") or approved ("G").
+struct TRegistrationSelection {
+    QString company;
+    QDate upTo;
+    QString walk;
+    QString salesMethod;
+};
+
+// The tables the rows are read from; sorts, products and VBN sort codes may
+// be missing (the sort characteristics stay blank then).
+struct TRegistrationTables {
+    TDbfTb *orders = nullptr;
+    TDbfTb *lines = nullptr;
+    TDbfTb *sorts = nullptr;
+    TDbfTb *products = nullptr;
+    TDbfTb *vbnSortCodes = nullptr;
+};
+
+// The rows in the order the list shows them: by delivery date and order
+// number, or by order number, with each order's lines from the highest line
+// number down; or ascending by delivery-note number, version and order. Any
+// other walk gives no rows.
+std::vector<TRegistrationRow> LoadRegistrationRows(
+    const TRegistrationTables &tables, const TRegistrationSelection &selection);
 
 // The text shown when a split is asked on a row without a lot.
 QString NoLotToSplitText();
@@ -57,6 +96,35 @@ bool SplitRegistrationRow(TDbfTb &lines, std::vector<TRegistrationRow> &rows, in
 // source was not edited) and marks both rows "B" or "R". Nothing for a row
 // outside a pair.
 void BalanceSplitLines(std::vector<TRegistrationRow> &rows, int row);
+
+// ---- the cells the user edits ----------------------------------------------
+
+// Pieces per package: blank is accepted; a number is written with 0
+// decimals and the total pieces become pieces per package x packages.
+// Other text is refused (false).
+bool AcceptUnitsPerPackage(TRegistrationRow &row);
+// Packages: as pieces per package, and the split pair of the row is kept in
+// balance.
+bool AcceptPackages(std::vector<TRegistrationRow> &rows, int row);
+// Price per piece: blank or a number, written with 3 decimals.
+bool AcceptUnitPrice(TRegistrationRow &row);
+
+// What the payment-status cell did.
+enum class TStatusExit {
+    NextRow, // accepted, on to the next row
+    LetterCleared, // "G" without day statements: the delivery-note number was emptied
+    Refused, // "G" without day statements and the user stopped: the status is one space
+};
+// The payment status typed: anything but "B" or "G" becomes blank (one space
+// on a row with a line). A change to "G" asks `confirmWithoutLots` when the
+// day statements hold no lot of the delivery note (`lotsExist`); the status
+// accepted is remembered so that the question comes once per change.
+TStatusExit AcceptPaymentStatus(TRegistrationRow &row,
+    const std::function<bool(const QString &letterNumber)> &lotsExist,
+    const std::function<bool()> &confirmWithoutLots);
+// The lines of that question; its title is empty, the question below them.
+QStringList NoDayStatementsLines();
+QString NoDayStatementsQuestion();
 
 // What the save needs of the cart loading and the day statements; an empty
 // one is skipped.

@@ -45,6 +45,78 @@ protected:
     }
 };
 
+TEST_F(OrderRegistrationTest, TheListShowsTheUnpaidLotsOfTheSelection)
+{
+    namespace of = order_fields;
+    const auto order = [this](int number, const char *method, const char *date,
+                           std::map<int, QString> extra = {}) {
+        extra[of::kSalesMethod] = S(method);
+        extra[of::kAuctionDateYmd] = S(date);
+        AddOrder(number, extra);
+    };
+    const auto line = [this](int order, int number, const char *kind, const char *letter,
+                          const char *status = " ") {
+        AddLine(order, number,
+            { { lf::kKind, S(kind) }, { lf::kLetterNumber, S(letter) },
+                { lf::kPaymentStatus, S(status) }, { lf::kPackages, S("5") } });
+    };
+    order(1, "KLK", "20261210");
+    line(1, 1, "P", "100");
+    line(1, 2, "P", "110", "B");
+    line(1, 3, "P", "   ");
+    line(1, 4, "D", "120");
+    line(1, 5, "L", "050");
+    line(1, 6, "P", "130", "G");
+    order(2, "BEM", "20261209");
+    line(2, 1, "P", "200");
+    order(3, "FAC", "20261201");
+    line(3, 1, "P", "300");
+    order(4, "KLK", "20261211");
+    line(4, 1, "P", "400");
+    order(5, "KLK", "20261208", { { of::kIsTemplate, S("J") } });
+    line(5, 1, "P", "500");
+    order(6, "KLK", "20261207", { { of::kIsForecast, S("J") } });
+    line(6, 1, "P", "600");
+    Add(S("ORDSORT"),
+        { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, S("P01") },
+            { 5, S("7") } });
+
+    struct Case {
+        const char *walk;
+        const char *method;
+        QStringList rows; // order/line as shown
+    };
+    const std::vector<Case> cases = {
+        { "D", "AVV", { S("2/1"), S("1/5"), S("1/1") } },
+        { "D", "KLK", { S("1/5"), S("1/1") } },
+        { "O", "AVV", { S("1/5"), S("1/1"), S("2/1"), S("5/1"), S("6/1") } },
+        { "A", "KLK", { S("1/5"), S("1/1"), S("5/1"), S("6/1") } },
+        { "A", "FAC", {} },
+        { "X", "AVV", {} },
+    };
+    auto orders = Open(S("ORDER"));
+    auto lines = Open(S("ORDREG"));
+    auto sorts = Open(S("ORDSORT"));
+    TRegistrationTables tables { orders.get(), lines.get(), sorts.get() };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.walk) + " " + c.method);
+        const auto rows = LoadRegistrationRows(
+            tables, { S("001"), QDate(2026, 12, 10), S(c.walk), S(c.method) });
+        QStringList shown;
+        for (const TRegistrationRow &row : rows) {
+            shown << row.orderNumber.trimmed() + S("/") + row.lineNumber.trimmed();
+            EXPECT_EQ(row.mark, S("Z"));
+            EXPECT_EQ(row.loadedPackages.trimmed(), S("5"));
+            if (row.orderNumber.trimmed() == S("1") && row.lineNumber.trimmed() == S("1")) {
+                ASSERT_EQ(row.sortCodes.size(), 9);
+                EXPECT_EQ(row.sortCodes[4], S("P01"));
+                EXPECT_EQ(row.sortValues[4].trimmed(), S("7"));
+            }
+        }
+        EXPECT_EQ(shown, c.rows);
+    }
+}
+
 TEST_F(OrderRegistrationTest, ASplitNeedsALotAndAFreeLineNumber)
 {
     AddOrder(7);
@@ -208,6 +280,103 @@ TEST_F(OrderRegistrationTest, AFailedSaveSaysSoAndRaisedCountsReduceNothing)
     lines.reset();
     EXPECT_EQ(LineRow(7, 1, { lf::kPackages, lf::kPaymentStatus }), S("12|B"));
     EXPECT_EQ(LineRow(7, 2, { lf::kPackages }), S("<none>"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(OrderRegistrationCells, NumbersAreReformattedAndTheTotalFollows)
+{
+    TRegistrationRow row;
+    row.orderNumber = S("     7");
+    row.unitsPerPackage = S("25");
+    row.packages = S("4");
+    EXPECT_TRUE(AcceptUnitsPerPackage(row));
+    EXPECT_EQ(row.unitsPerPackage.trimmed(), S("25"));
+    EXPECT_EQ(row.totalUnits.trimmed(), S("100"));
+    row.unitsPerPackage = S("veel");
+    EXPECT_FALSE(AcceptUnitsPerPackage(row));
+    row.unitsPerPackage = S("  ");
+    EXPECT_TRUE(AcceptUnitsPerPackage(row));
+
+    std::vector<TRegistrationRow> rows { row };
+    rows[0].unitsPerPackage = S("25");
+    rows[0].packages = S("6.4");
+    EXPECT_TRUE(AcceptPackages(rows, 0));
+    EXPECT_EQ(rows[0].packages.trimmed(), S("6"));
+    EXPECT_EQ(rows[0].totalUnits.trimmed(), S("150"));
+    rows[0].packages = S("x");
+    EXPECT_FALSE(AcceptPackages(rows, 0));
+
+    row.unitPrice = S(".1");
+    EXPECT_TRUE(AcceptUnitPrice(row));
+    EXPECT_EQ(row.unitPrice.trimmed(), S("0.100"));
+    row.unitPrice = S("duur");
+    EXPECT_FALSE(AcceptUnitPrice(row));
+}
+
+TEST(OrderRegistrationCells, ApprovalWithoutDayStatementsAsksOncePerChange)
+{
+    struct Case {
+        const char *name;
+        const char *typed;
+        const char *last;
+        bool lots;
+        bool answer;
+        TStatusExit exit;
+        const char *status;
+        bool asked;
+        bool letterKept;
+    };
+    const std::vector<Case> cases = {
+        { "blank", "", " ", false, false, TStatusExit::NextRow, " ", false, true },
+        { "other letter", "x", " ", false, false, TStatusExit::NextRow, " ", false, true },
+        { "paid never asks", "B", " ", false, false, TStatusExit::NextRow, "B", false, true },
+        { "approved after paid", "G", "B", false, false, TStatusExit::NextRow, "G", false, true },
+        { "approved with lots", "g", " ", true, false, TStatusExit::NextRow, "G", false, true },
+        { "approved, yes", "G", " ", false, true, TStatusExit::LetterCleared, "G", true, false },
+        { "approved, no", "G", " ", false, false, TStatusExit::Refused, " ", true, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegistrationRow row;
+        row.orderNumber = S("     7");
+        row.letterNumber = S("4711");
+        row.paymentStatus = S(c.typed);
+        row.lastStatus = S(c.last);
+        bool asked = false;
+        QString looked;
+        const TStatusExit exit = AcceptPaymentStatus(
+            row,
+            [&](const QString &letter) {
+                looked = letter;
+                return c.lots;
+            },
+            [&] {
+                asked = true;
+                return c.answer;
+            });
+        EXPECT_EQ(exit, c.exit);
+        EXPECT_EQ(row.paymentStatus, S(c.status));
+        EXPECT_EQ(row.lastStatus, S(c.status));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(row.letterNumber.isEmpty(), !c.letterKept);
+    }
+    // After "Nee" the last accepted status is blank again, so "G" asks again.
+    TRegistrationRow row;
+    row.orderNumber = S("     7");
+    row.letterNumber = S("4711");
+    row.lastStatus = S(" ");
+    int questions = 0;
+    for (int i = 0; i < 2; ++i) {
+        row.paymentStatus = S("G");
+        AcceptPaymentStatus(row, nullptr, [&] {
+            ++questions;
+            return false;
+        });
+    }
+    EXPECT_EQ(questions, 2);
 }
 
 } // namespace
