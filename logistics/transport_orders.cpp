@@ -1,5 +1,12 @@
 #include "logistics/transport_orders.h"
 
+#include "core/lists.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "orders/order_neighbours.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -288,4 +295,85 @@ TTransportSendResult SendTransportOrder(const QString &senderProgram,
     result.status = SentTransportOrderStatus(status);
     log(QStringLiteral("De transportopdracht is verzonden naar de transporteur."), 5);
     return result;
+}
+
+namespace {
+
+// Fields of a transport-order line (TROPR).
+namespace tl {
+constexpr int kKey = 1;
+constexpr int kLineNumber = 2;
+constexpr int kOrderNumber = 3;
+constexpr int kCompany = 5;
+constexpr int kBuyer = 6;
+constexpr int kPrincipal = 7;
+constexpr int kPayer = 8;
+constexpr int kCompanyLocation = 9;
+constexpr int kDeliveryLocation = 10;
+constexpr int kCarrier = 11;
+constexpr int kCartType = 12;
+constexpr int kCartType2 = 13;
+constexpr int kCarts = 14;
+constexpr int kCarts2 = 15;
+constexpr int kFieldCount = 24;
+} // namespace tl
+
+QString Right(const TDbfTb &t, int field, const QString &value)
+{
+    return value.trimmed().rightJustified(t.FieldSize(field), QLatin1Char(' '), true);
+}
+
+} // namespace
+
+bool AddTransportOrderLine(TDbfTb *table, const TTransportOrderLine &line)
+{
+    using table_use::PaddedField;
+    table_use::TTableUse use(nullptr, table, TableIdTROPR);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope index(t, 1);
+    // The header's key: company and number as TROP stores them.
+    const QString key
+        = QString(line.company.leftJustified(3, QLatin1Char(' '), true)
+              + line.transportOrder.trimmed().rightJustified(8, QLatin1Char(' '), true))
+              .leftJustified(t.FieldSize(tl::kKey), QLatin1Char(' '), true);
+    const QString order = Right(t, tl::kOrderNumber, line.orderNumber);
+    const TKeyFields byKey { 1, tl::kKey };
+    const QString keyValue[1] = { key };
+    t.FindKeyFields(keyValue, byKey);
+    int count = 0;
+    while (!t.Eof() && PaddedField(t, tl::kKey) == key) {
+        if (PaddedField(t, tl::kOrderNumber) == order) {
+            return true;
+        }
+        ++count;
+        t.Next();
+    }
+    const QString carts = QString::number(static_cast<qlonglong>(std::llround(line.carts)));
+    TStrList fields;
+    fields.Put(tl::kKey, key);
+    fields.Put(tl::kLineNumber, Right(t, tl::kLineNumber, QString::number(count + 1)));
+    fields.Put(tl::kOrderNumber, order);
+    fields.Put(tl::kCompany, line.company);
+    fields.Put(tl::kBuyer, Right(t, tl::kBuyer, line.buyer));
+    fields.Put(tl::kPrincipal, Right(t, tl::kPrincipal, line.principal));
+    fields.Put(tl::kPayer, Right(t, tl::kPayer, line.payer));
+    fields.Put(tl::kCompanyLocation, line.companyLocation);
+    fields.Put(tl::kDeliveryLocation, Right(t, tl::kDeliveryLocation, line.deliveryLocation));
+    fields.Put(tl::kCarrier, Right(t, tl::kCarrier, line.transporter));
+    fields.Put(tl::kCartType, line.cartType);
+    fields.Put(tl::kCartType2, line.cartType);
+    fields.Put(tl::kCarts, Right(t, tl::kCarts, carts));
+    fields.Put(tl::kCarts2, Right(t, tl::kCarts2, carts));
+    fields.Put(tl::kFieldCount, QString());
+    t.WriteListToFreeRecord(fields, tl::kFieldCount, TKeyFields { 2, tl::kKey, tl::kLineNumber });
+    return true;
+}
+
+void InstallTransportOrderServices()
+{
+    OrderNeighbourServices().addTransportOrderLine
+        = [](const TTransportOrderLine &line) { return AddTransportOrderLine(nullptr, line); };
 }

@@ -106,3 +106,17 @@ TTransportSendResult SendTransportOrder(const QString &senderProgram,
     const std::function<void(const QString &text, int seconds)> &log,
     const std::function<bool(const QString &program, QString *error)> &run
     = RunTransportOrderSender);
+
+class TDbfTb;
+struct TTransportOrderLine;
+
+// Appends the sales order as a line of its transport order (key the order's
+// company and the transport-order number): nothing when a line already has
+// the order number, else a line numbered after the existing ones with the
+// order's parties, cart type and carts. `table` is a caller's open TROPR or
+// nullptr. False when the table could not be used or written.
+bool AddTransportOrderLine(TDbfTb *table, const TTransportOrderLine &line);
+
+// Installs AddTransportOrderLine where the order routines add a saved order
+// to its transport order.
+void InstallTransportOrderServices();

@@ -7,6 +7,7 @@
 #include "apps/shell/program_icon.h"
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
+#include "logistics/transport_orders.h"
 #include "logistics/ui/delivery_note_print_job_window.h"
 #include "orders/order_installation.h"
 #include "orders/ui/picking_list_documents.h"
@@ -86,6 +87,8 @@ void InstallProgramServices()
     // The order conversions of the data update; the light of today's
     // delivery notes reads the orders.
     InstallOrderServices();
+    // A saved order with a transport-order number joins that transport order.
+    InstallTransportOrderServices();
     SetOrderStatusLightSource(OrderStatusLightSource());
     // The order's pick list behind the order lines window's "Raaplijst";
     // the delivery-note print job behind its print, preview and queue
