@@ -1,11 +1,13 @@
 #include "orders/order_registration.h"
 
+#include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
 #include "core/lists.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/locks_counters.h"
 #include "orders/line_defaults.h"
 #include "orders/order.h"
+#include "orders/order_line_routines.h"
 #include "orders/order_line_sorts.h"
 #include "orders/order_lines_save.h"
 #include "products/product.h"
@@ -411,6 +413,136 @@ TStatusExit AcceptPaymentStatus(TRegistrationRow &row,
     }
     row.lastStatus = row.paymentStatus;
     return result;
+}
+
+std::vector<TInvoiceRegistrationRow> LoadInvoiceRegistrationRows(
+    TDbfTb &orders, const QString &company, const QString &salesMethod, const QDate &today)
+{
+    namespace of = order_fields;
+    std::vector<TInvoiceRegistrationRow> passed;
+    TIndexScope scope(orders, order_indexes::kRegistration);
+    const QString method = salesMethod.leftJustified(orders.FieldSize(of::kSalesMethod), QLatin1Char(' '), true);
+    const QString key[2] = { company, method };
+    if (orders.FindKeyFields(key, TKeyFields { 2, of::kCompany, of::kSalesMethod })) {
+        for (; !orders.Eof() && Padded(orders, of::kCompany) == company
+             && Padded(orders, of::kSalesMethod) == method;
+             orders.Next()) {
+            const QString invoice = Padded(orders, of::kInvoiceNumber);
+            const QString status = Padded(orders, of::kPaymentStatus).trimmed();
+            if (IsBlank(invoice) || std::llround(TextToFloat(invoice)) == 0
+                || status == QLatin1String("B") || status == QLatin1String("G")) {
+                continue;
+            }
+            TInvoiceRegistrationRow row;
+            row.orderNumber = Padded(orders, of::kOrderNumber);
+            row.invoiceNumber = invoice;
+            row.paymentStatus = Padded(orders, of::kPaymentStatus);
+            row.paymentDate = Padded(orders, of::kPaymentDate);
+            row.paymentRemark = Padded(orders, of::kPaymentRemark);
+            row.invoiceDate = Padded(orders, of::kInvoiceDate);
+            row.amount = Padded(orders, of::kInvoiceAmount);
+            row.discount = Padded(orders, of::kInvoiceDiscountAmount);
+            row.currency = Padded(orders, of::kCurrency);
+            row.buyer = Padded(orders, of::kBuyer);
+            row.buyerSearchCode = Padded(orders, of::kBuyerSearchCode);
+            row.reference = Padded(orders, of::kReference);
+            row.company = Padded(orders, of::kCompany);
+            row.loadedStatus = row.paymentStatus;
+            row.loadedDate = row.paymentDate;
+            if (IsBlank(row.invoiceDate)) {
+                row.days = S("NVT");
+            } else {
+                const TDateTime date = TextToDate(row.invoiceDate);
+                row.days = IsNoDate(date)
+                    ? S("NVT")
+                    : QString::number(DaysBetween(date, QDateToDateTime(today))).rightJustified(4);
+            }
+            passed.push_back(row);
+        }
+    }
+    // Newest invoice first; of the headers of one invoice the one met first
+    // walking back through the index gives the row.
+    std::vector<TInvoiceRegistrationRow> rows;
+    QString previous;
+    bool first = true;
+    for (auto it = passed.rbegin(); it != passed.rend(); ++it) {
+        if (!first && it->invoiceNumber == previous) {
+            continue;
+        }
+        first = false;
+        previous = it->invoiceNumber;
+        rows.push_back(*it);
+    }
+    return rows;
+}
+
+void AcceptInvoicePaymentStatus(TInvoiceRegistrationRow &row)
+{
+    const QString mark = row.paymentStatus.trimmed().toUpper();
+    if (mark.isEmpty()) {
+        return;
+    }
+    row.paymentStatus = mark == QLatin1String("B") || mark == QLatin1String("G")
+            || mark == QLatin1String("N")
+        ? mark
+        : S("N");
+}
+
+bool AcceptInvoicePaymentDate(TInvoiceRegistrationRow &row, const QDate &today)
+{
+    if (IsBlank(row.invoiceNumber)) {
+        return true;
+    }
+    if (IsBlank(row.paymentDate)) {
+        row.paymentDate = today.toString(S("dd-MM-yy"));
+        return true;
+    }
+    QString text = row.paymentDate.trimmed();
+    if (!NormalizeDateText(text)) {
+        return false;
+    }
+    row.paymentDate = text;
+    return true;
+}
+
+bool SaveInvoiceRegistrationRow(TDbfTb &orders, TDbfTb *lines, const TInvoiceRegistrationRow &row)
+{
+    namespace of = order_fields;
+    if (IsBlank(row.company)) {
+        return false;
+    }
+    TIndexScope scope(orders, order_indexes::kByInvoiceNumber);
+    const QString company = RightIn(row.company, orders.FieldSize(of::kCompany));
+    const QString invoice = row.invoiceNumber;
+    // The old values are those of the header the row was loaded from, not
+    // of the first header in the index: that one may be a paid order of the
+    // same invoice, which the row does not show.
+    const QString oldStatus = row.loadedStatus.leftJustified(orders.FieldSize(of::kPaymentStatus), QLatin1Char(' '), true);
+    const QString oldDate = row.loadedDate.leftJustified(orders.FieldSize(of::kPaymentDate), QLatin1Char(' '), true);
+    if (oldStatus.trimmed() == row.paymentStatus.trimmed()
+        && oldDate.trimmed() == row.paymentDate.trimmed()) {
+        return false;
+    }
+    const QString mark = row.paymentStatus.trimmed();
+    const bool paid = mark == QLatin1String("B") || mark == QLatin1String("G");
+    const QString exact[4] = { company, invoice, oldStatus, oldDate };
+    const TKeyFields exactKey { 4, of::kCompany, of::kInvoiceNumber, of::kPaymentStatus, of::kPaymentDate };
+    bool written = false;
+    while (orders.FindKeyFields(exact, exactKey)) {
+        const QString orderKey = Padded(orders, of::kCompany) + Padded(orders, of::kOrderNumber);
+        orders.SetFieldAndPost(of::kPaymentStatus, row.paymentStatus);
+        orders.SetFieldAndPost(of::kPaymentDate, row.paymentDate);
+        orders.SetFieldAndPost(of::kPaymentRemark, row.paymentRemark);
+        written = true;
+        if (paid && lines != nullptr) {
+            SetOrderPaymentStatus(lines, orderKey, mark);
+        }
+        // A header that did not take the new values would be found again.
+        if (Padded(orders, of::kPaymentStatus) == oldStatus && Padded(orders, of::kPaymentDate) == oldDate) {
+            break;
+        }
+    }
+    return written;
 }
 
 QString NoLotToSplitText()

@@ -145,4 +145,47 @@ struct TRegistrationSaveServices {
 bool SaveRegistrationRows(TDbfTb &lines, TDbfTb *sorts, std::vector<TRegistrationRow> &rows,
     const TRegistrationSaveServices &services, QString *error);
 
+// ---- the registration list of invoices ("Orderregistratie - Facturen") -----
+
+// One unpaid invoice: the fields of the first of its headers met, newest
+// invoice number first.
+struct TInvoiceRegistrationRow {
+    QString orderNumber; // OID
+    QString invoiceNumber; // OFACTNR
+    QString paymentStatus; // OBST: "N" or blank unpaid, "B" paid, "G" approved
+    QString paymentDate; // OFBETDTM
+    QString paymentRemark; // OFBETOPM
+    QString invoiceDate; // OFDTM
+    QString days; // "NVT" without invoice date, else the days outstanding in 4
+    QString amount; // OFBEDR
+    QString discount; // OFKORTB
+    QString currency; // OVAL
+    QString buyer; // ORLKPR
+    QString buyerSearchCode; // OZCKPR
+    QString reference; // OREF
+    QString company; // OBDRNR
+    // OBST and OFBETDTM as loaded: the headers of the invoice that still
+    // carry them are the ones a save changes.
+    QString loadedStatus;
+    QString loadedDate;
+};
+
+// The unpaid invoices of the company and sales method, each listed once;
+// the days counted to `today`.
+std::vector<TInvoiceRegistrationRow> LoadInvoiceRegistrationRows(
+    TDbfTb &orders, const QString &company, const QString &salesMethod, const QDate &today);
+
+// The payment mark typed: anything but blank, "B", "G" or "N" becomes "N".
+void AcceptInvoicePaymentStatus(TInvoiceRegistrationRow &row);
+// The payment date typed: blank becomes today's date in the field's form, a
+// typed date is normalised; false (the cell refused) for text that is no
+// date. A row without invoice number is accepted as it stands.
+bool AcceptInvoicePaymentDate(TInvoiceRegistrationRow &row, const QDate &today);
+
+// Stores the row's mark, date and remark into every header of the invoice
+// that still carries the mark and date the row was loaded with, and marks
+// the lines of those orders paid ("B" or "G"). A changed remark alone is not
+// stored. Nothing for a row without company. True when something was written.
+bool SaveInvoiceRegistrationRow(TDbfTb &orders, TDbfTb *lines, const TInvoiceRegistrationRow &row);
+
 } // namespace order_registration

@@ -54,9 +54,9 @@ TEST_F(OrderRegistrationTest, TheListShowsTheUnpaidLotsOfTheSelection)
         extra[of::kAuctionDateYmd] = S(date);
         AddOrder(number, extra);
     };
-    const auto line = [this](int order, int number, const char *kind, const char *letter,
+    const auto line = [this](int orderNumber, int number, const char *kind, const char *letter,
                           const char *status = " ") {
-        AddLine(order, number,
+        AddLine(orderNumber, number,
             { { lf::kKind, S(kind) }, { lf::kLetterNumber, S(letter) },
                 { lf::kPaymentStatus, S(status) }, { lf::kPackages, S("5") } });
     };
@@ -377,6 +377,135 @@ TEST(OrderRegistrationCells, ApprovalWithoutDayStatementsAsksOncePerChange)
         });
     }
     EXPECT_EQ(questions, 2);
+}
+
+} // namespace
+
+namespace {
+
+namespace of = order_fields;
+
+class InvoiceRegistrationTest : public OrdersTest {
+protected:
+    void Invoice(int order, const char *method, const char *invoice, const char *status,
+        const char *invoiceDate = "01-12-26", const char *paymentDate = "        ")
+    {
+        AddOrder(order,
+            { { of::kSalesMethod, S(method) }, { of::kInvoiceNumber, S(invoice) },
+                { of::kPaymentStatus, S(status) }, { of::kInvoiceDate, S(invoiceDate) },
+                { of::kPaymentDate, S(paymentDate) }, { of::kBuyer, S("  4711") } });
+    }
+    const QDate m_today { 2026, 12, 31 };
+};
+
+TEST_F(InvoiceRegistrationTest, EachUnpaidInvoiceIsListedOnceNewestFirst)
+{
+    Invoice(1, "FAC", "     101", "N");
+    Invoice(2, "FAC", "     101", "N");
+    Invoice(3, "FAC", "     102", "N", "        ");
+    Invoice(4, "FAC", "     102", "B");
+    Invoice(5, "FAC", "     103", "G");
+    Invoice(6, "FAC", "       0", "N");
+    Invoice(7, "FAC", "        ", " ");
+    Invoice(8, "FAC", "     104", " ");
+    Invoice(9, "KLK", "     105", "N");
+    auto orders = Open(S("ORDER"));
+    const auto rows = LoadInvoiceRegistrationRows(*orders, S("001"), S("FAC"), m_today);
+    QStringList shown;
+    for (const TInvoiceRegistrationRow &row : rows) {
+        shown << row.invoiceNumber.trimmed() + S("/") + row.orderNumber.trimmed() + S("/")
+                + row.days;
+    }
+    EXPECT_EQ(shown, (QStringList { S("104/8/  30"), S("102/3/NVT"), S("101/2/  30") }));
+    EXPECT_EQ(rows[0].company, S("001"));
+    EXPECT_EQ(rows[0].buyer.trimmed(), S("4711"));
+}
+
+TEST_F(InvoiceRegistrationTest, TheCellsTakeMarksAndDates)
+{
+    struct Case {
+        const char *invoice;
+        const char *typed;
+        bool accepted;
+        const char *date;
+    };
+    const std::vector<Case> dates = {
+        { "101", "", true, "31-12-26" },
+        { "101", "3-1-27", true, "03-01-27" },
+        { "101", "31-02-26", false, "" },
+        { "", "", true, "" },
+    };
+    for (const Case &c : dates) {
+        SCOPED_TRACE(c.typed);
+        TInvoiceRegistrationRow row;
+        row.invoiceNumber = S(c.invoice);
+        row.paymentDate = S(c.typed);
+        EXPECT_EQ(AcceptInvoicePaymentDate(row, m_today), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(row.paymentDate, S(c.date));
+        }
+    }
+    const std::vector<std::pair<const char *, const char *>> marks
+        = { { "b", "B" }, { "G", "G" }, { "N", "N" }, { "x", "N" }, { " ", " " } };
+    for (const auto &[typed, mark] : marks) {
+        TInvoiceRegistrationRow row;
+        row.paymentStatus = S(typed);
+        AcceptInvoicePaymentStatus(row);
+        EXPECT_EQ(row.paymentStatus, S(mark)) << typed;
+    }
+}
+
+TEST_F(InvoiceRegistrationTest, SavingMarksEveryHeaderWithTheOldMarkAndTheirLines)
+{
+    Invoice(1, "FAC", "     101", "N");
+    Invoice(2, "FAC", "     101", "N");
+    Invoice(3, "FAC", "     102", "N");
+    Invoice(4, "FAC", "     102", "B", "01-12-26", "05-12-26");
+    AddLine(1, 1, { { lf::kPaymentStatus, S(" ") } });
+    AddLine(1, 2, { { lf::kPaymentStatus, S(" ") } });
+    AddLine(2, 1, { { lf::kPaymentStatus, S(" ") } });
+    AddLine(4, 1, { { lf::kPaymentStatus, S("B") } });
+    auto orders = Open(S("ORDER"));
+    auto lines = Open(S("ORDREG"));
+    auto rows = LoadInvoiceRegistrationRows(*orders, S("001"), S("FAC"), m_today);
+    ASSERT_EQ(rows.size(), 2u);
+
+    // A changed remark alone is not stored.
+    rows[1].paymentRemark = S("gebeld");
+    EXPECT_FALSE(SaveInvoiceRegistrationRow(*orders, lines.get(), rows[1]));
+
+    rows[1].paymentStatus = S("B");
+    rows[1].paymentDate = S("");
+    ASSERT_TRUE(AcceptInvoicePaymentDate(rows[1], m_today));
+    EXPECT_TRUE(SaveInvoiceRegistrationRow(*orders, lines.get(), rows[1]));
+    rows[0].paymentStatus = S("G");
+    rows[0].paymentDate = S("30-12-26");
+    EXPECT_TRUE(SaveInvoiceRegistrationRow(*orders, lines.get(), rows[0]));
+    orders.reset();
+    lines.reset();
+
+    EXPECT_EQ(OrderRow(1, { of::kPaymentStatus, of::kPaymentDate, of::kPaymentRemark }),
+        S("B|31-12-26|gebeld"));
+    EXPECT_EQ(OrderRow(2, { of::kPaymentStatus, of::kPaymentDate }), S("B|31-12-26"));
+    EXPECT_EQ(LineRow(1, 1, { lf::kPaymentStatus }), S("B"));
+    EXPECT_EQ(LineRow(1, 2, { lf::kPaymentStatus }), S("B"));
+    EXPECT_EQ(LineRow(2, 1, { lf::kPaymentStatus }), S("B"));
+    // Of invoice 102 only the header with the first header's old values.
+    EXPECT_EQ(OrderRow(3, { of::kPaymentStatus, of::kPaymentDate }), S("G|30-12-26"));
+    EXPECT_EQ(OrderRow(4, { of::kPaymentStatus, of::kPaymentDate }), S("B|05-12-26"));
+
+    // Setting a mark back to "N" leaves the lines as they are.
+    auto again = Open(S("ORDER"));
+    auto againLines = Open(S("ORDREG"));
+    auto reloaded = LoadInvoiceRegistrationRows(*again, S("001"), S("FAC"), m_today);
+    EXPECT_TRUE(reloaded.empty());
+    TInvoiceRegistrationRow back = rows[1];
+    back.loadedStatus = S("B");
+    back.loadedDate = S("31-12-26");
+    back.paymentStatus = S("N");
+    EXPECT_TRUE(SaveInvoiceRegistrationRow(*again, againLines.get(), back));
+    againLines.reset();
+    EXPECT_EQ(LineRow(1, 1, { lf::kPaymentStatus }), S("B"));
 }
 
 } // namespace
