@@ -5,6 +5,7 @@
 #include "core/tables/key_fields.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
+#include "orders/delivery_note_lookups.h"
 #include "orders/order_neighbours.h"
 
 #include <QDir>
@@ -376,4 +377,199 @@ void InstallTransportOrderServices()
 {
     OrderNeighbourServices().addTransportOrderLine
         = [](const TTransportOrderLine &line) { return AddTransportOrderLine(nullptr, line); };
+}
+
+namespace {
+
+// A key value in its field's stored form: numbers right-aligned, texts
+// left-aligned.
+QString StoredKey(const TDbfTb &t, int field, const QString &value, bool numeric)
+{
+    const int width = t.FieldSize(field);
+    return numeric ? value.trimmed().rightJustified(width, QLatin1Char(' '), true)
+                   : value.leftJustified(width, QLatin1Char(' '), true);
+}
+
+struct TKeyPart {
+    int field;
+    QString value;
+    bool numeric;
+};
+
+// Positions on the record whose key fields hold exactly the values.
+bool FindExact(TDbfTb &t, std::initializer_list<TKeyPart> parts)
+{
+    std::vector<QString> values;
+    TKeyFields fields { static_cast<std::uint16_t>(parts.size()) };
+    for (const TKeyPart &part : parts) {
+        values.push_back(StoredKey(t, part.field, part.value, part.numeric));
+        fields.push_back(static_cast<std::uint16_t>(part.field));
+    }
+    if (!t.FindKeyFields(values, fields)) {
+        return false;
+    }
+    int i = 0;
+    for (const TKeyPart &part : parts) {
+        if (table_use::PaddedField(t, part.field) != values[i++]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One field of the record found by its key; empty when there is none.
+QString FieldOfRecord(
+    int tableId, int index, std::initializer_list<TKeyPart> key, int field)
+{
+    table_use::TTableUse use(nullptr, nullptr, tableId);
+    if (!use) {
+        return {};
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, index);
+    return FindExact(t, key) ? table_use::PaddedField(t, field) : QString();
+}
+
+QString RelationField(const QString &relation, int field)
+{
+    if (relation.trimmed().isEmpty()) {
+        return {};
+    }
+    return FieldOfRecord(TableIdRELATIE, 1, { { 1, relation, true } }, field);
+}
+
+} // namespace
+
+bool LoadTransportOrderFileData(
+    const QString &company, const QString &number, TTransportOrderFileData &data, QString *status)
+{
+    using table_use::PaddedField;
+    data = {};
+    {
+        table_use::TTableUse use(nullptr, nullptr, TableIdTROP);
+        if (!use) {
+            return false;
+        }
+        TDbfTb &t = *use.Table();
+        TIndexScope scope(t, 1);
+        if (!FindExact(t, { { 1, company, false }, { 2, number, true } })) {
+            return false;
+        }
+        data.companyNumber = PaddedField(t, 1);
+        data.number = PaddedField(t, 2);
+        data.kind = PaddedField(t, 8);
+        data.carrier.relation = PaddedField(t, 5).trimmed();
+        if (status) {
+            *status = PaddedField(t, 6);
+        }
+    }
+    if (!data.carrier.relation.isEmpty()) {
+        data.carrier.userName = RelationField(data.carrier.relation, 80);
+        data.carrier.password = RelationField(data.carrier.relation, 81);
+        data.carrier.address = RelationField(data.carrier.relation, 82);
+        data.carrier.mailAddress = RelationField(data.carrier.relation, 83);
+    }
+    const QString key = data.companyNumber + data.number;
+    std::vector<QString> lineNumbers;
+    {
+        table_use::TTableUse use(nullptr, nullptr, TableIdTROPR);
+        if (!use) {
+            return false;
+        }
+        TDbfTb &t = *use.Table();
+        TIndexScope scope(t, 1);
+        const QString padded = StoredKey(t, tl::kKey, key, false);
+        const QString keyValue[1] = { padded };
+        t.FindKeyFields(keyValue, TKeyFields { 1, tl::kKey });
+        for (; !t.Eof() && PaddedField(t, tl::kKey) == padded; t.Next()) {
+            TTransportOrderFileLine line;
+            line.orderNumber = PaddedField(t, tl::kOrderNumber);
+            line.company = PaddedField(t, tl::kCompany);
+            line.buyer = PaddedField(t, tl::kBuyer);
+            line.principal = PaddedField(t, tl::kPrincipal);
+            line.payer = PaddedField(t, tl::kPayer);
+            line.companyLocation = PaddedField(t, tl::kCompanyLocation);
+            line.deliveryLocation = PaddedField(t, tl::kDeliveryLocation);
+            line.carrier = PaddedField(t, tl::kCarrier);
+            line.cartType = PaddedField(t, tl::kCartType).trimmed();
+            line.carts = PaddedField(t, tl::kCarts).trimmed().toDouble();
+            line.extra = PaddedField(t, tl::kFieldCount).trimmed().toDouble();
+            for (int i = 0; i < 4; ++i) {
+                line.dates[i] = PaddedField(t, 16 + 2 * i).trimmed();
+                line.times[i] = PaddedField(t, 17 + 2 * i).trimmed();
+            }
+            lineNumbers.push_back(padded + PaddedField(t, tl::kLineNumber));
+            data.lines.push_back(line);
+        }
+    }
+    for (std::size_t i = 0; i < data.lines.size(); ++i) {
+        TTransportOrderFileLine &line = data.lines[i];
+        line.principalEan = RelationField(line.principal, 22);
+        line.companyEan = line.company.trimmed().isEmpty()
+            ? QString()
+            : FieldOfRecord(TableIdBEDRF, 1, { { 1, line.company, false } }, 30);
+        line.buyerEan = RelationField(line.buyer, 22);
+        line.carrierEan = RelationField(line.carrier, 22);
+        line.payerEan = RelationField(line.payer, 22);
+        line.companyLocationEan = FieldOfRecord(TableIdBEDRFLOC, 1,
+            { { 1, line.company, false }, { 2, line.companyLocation, true } }, 18);
+        line.deliveryLocationEan = FieldOfRecord(TableIdAFLOC, 1,
+            { { 1, line.buyer, true }, { 2, line.deliveryLocation, true } }, 5);
+        if (data.kind == kTransportKindCrates) {
+            table_use::TTableUse use(nullptr, nullptr, TableIdTROPRF);
+            if (!use) {
+                return false;
+            }
+            TDbfTb &t = *use.Table();
+            TIndexScope scope(t, 1);
+            const QString lineKey = StoredKey(t, 1, lineNumbers[i], false);
+            const QString keyValue[1] = { lineKey };
+            t.FindKeyFields(keyValue, TKeyFields { 1, 1 });
+            for (; !t.Eof() && PaddedField(t, 1) == lineKey; t.Next()) {
+                line.crates.push_back({ PaddedField(t, 2), PaddedField(t, 3) });
+            }
+        } else if (data.kind == kTransportKindProducts && !line.orderNumber.trimmed().isEmpty()) {
+            TStrNumList pieces;
+            SumOrderPiecesPerProduct(nullptr, nullptr, data.companyNumber, pieces, line.orderNumber);
+            for (int p = 0; p < pieces.Count(); ++p) {
+                line.products.push_back({ pieces.Get(p), pieces.GetNumber(p) });
+            }
+        }
+    }
+    return true;
+}
+
+bool StoreTransportOrderStatus(const QString &company, const QString &number, const QString &status)
+{
+    table_use::TTableUse use(nullptr, nullptr, TableIdTROP);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    if (!FindExact(t, { { 1, company, false }, { 2, number, true } })) {
+        return false;
+    }
+    t.SetFieldAndPost(6, status);
+    return true;
+}
+
+TTransportSendResult SendStoredTransportOrder(const QString &company, const QString &number,
+    const QString &senderProgram, const std::function<void(const QString &text, int seconds)> &log,
+    const std::function<bool(const QString &program, QString *error)> &run)
+{
+    TTransportOrderFileData data;
+    QString status;
+    if (number.trimmed().isEmpty() || !LoadTransportOrderFileData(company, number, data, &status)) {
+        log(QStringLiteral("Kies eerst een transportopdracht met een ingevulde transporteur"), 10);
+        return { false, status };
+    }
+    TTransportSendResult result = SendTransportOrder(senderProgram, data, status, log, run);
+    if (result.sent && result.status != status
+        && !StoreTransportOrderStatus(company, number, result.status)) {
+        log(QStringLiteral("De volgende fout is opgetreden: de status van transportopdracht ")
+                + number.trimmed() + QStringLiteral(" kon niet worden bewaard"),
+            10);
+    }
+    return result;
 }

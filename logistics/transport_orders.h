@@ -120,3 +120,22 @@ bool AddTransportOrderLine(TDbfTb *table, const TTransportOrderLine &line);
 // Installs AddTransportOrderLine where the order routines add a saved order
 // to its transport order.
 void InstallTransportOrderServices();
+
+// Reads the transport order of the company and number with its carrier, its
+// lines in line-number order, the EAN codes of their parties and the crate
+// orders or products of each line, for TransportOrderRecords. False when
+// there is no such transport order (or its tables could not be used).
+bool LoadTransportOrderFileData(
+    const QString &company, const QString &number, TTransportOrderFileData &data, QString *status);
+
+// Writes the status into the transport order's own record; false when it is
+// not there.
+bool StoreTransportOrderStatus(const QString &company, const QString &number, const QString &status);
+
+// "&Verzend" after a successful save: reads the stored transport order,
+// sends it (SendTransportOrder) and stores the status it moved to. The
+// status is written only after the sender program ran.
+TTransportSendResult SendStoredTransportOrder(const QString &company, const QString &number,
+    const QString &senderProgram, const std::function<void(const QString &text, int seconds)> &log,
+    const std::function<bool(const QString &program, QString *error)> &run
+    = RunTransportOrderSender);

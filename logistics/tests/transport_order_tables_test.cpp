@@ -1,0 +1,123 @@
+// The stored transport order read for its file: the carrier's settings, the
+// lines in line order with the EAN codes of their parties, the crate orders
+// or the products of the sales order; the status written after the send.
+
+#include "logistics/transport_orders.h"
+#include "orders/tests/order_test_support.h"
+
+#include <QTemporaryDir>
+
+using namespace orders_test;
+
+namespace {
+
+class TransportOrderTablesTest : public OrdersTest {
+protected:
+    void SetUp() override
+    {
+        OrdersTest::SetUp();
+        Add(S("BEDRF"), { { 1, S("002") }, { 30, S("8710000000002") } });
+        Add(S("BEDRFLOC"), { { 1, S("002") }, { 2, S("    3") }, { 18, S("8710000000103") } });
+        Add(S("AFLOC"), { { 1, S("    20") }, { 2, S("  4") }, { 5, S("8710000000204") } });
+        const std::pair<int, const char *> relations[]
+            = { { 10, "8710000000010" }, { 20, "8710000000020" }, { 40, "8710000000040" } };
+        for (const auto &[number, ean] : relations) {
+            Add(S("RELATIE"), { { 1, N(number, 6) }, { 22, S(ean) } });
+        }
+        Add(S("RELATIE"),
+            { { 1, N(30, 6) }, { 22, S("8710000000030") }, { 33, S("J") }, { 80, S("gebr") },
+                { 81, S("pw") }, { 82, S("https://ws") }, { 83, S("to@x.nl") } });
+        Add(S("TROP"),
+            { { 1, S("001") }, { 2, N(17, 8) }, { 5, N(30, 6) }, { 6, S("NW ") }, { 8, S("FB ") } });
+        // Stored out of order: the file follows the line numbers.
+        AddTransportLine(2, S("     8"));
+        AddTransportLine(1, S("     7"));
+        Add(S("TROPRF"), { { 1, S("001      17  1") }, { 2, S(" 612") }, { 3, S("    12") } });
+        Add(S("TROPRF"), { { 1, S("001      17  2") }, { 2, S(" 800") }, { 3, S("     3") } });
+        AddLine(7, 1, { { 9, S("Rosa") }, { 13, S("100") }, { 26, S("P") } });
+        AddLine(7, 2, { { 9, S("Rosa") }, { 13, S("20") }, { 26, S("L") } });
+        AddLine(7, 3, { { 9, S("Vracht") }, { 13, S("5") }, { 26, S("D") } });
+    }
+    void AddTransportLine(int number, const QString &order)
+    {
+        Add(S("TROPR"),
+            { { 1, S("001      17") }, { 2, N(number, 3) }, { 3, order }, { 5, S("002") },
+                { 6, S("    20") }, { 7, S("    10") }, { 8, S("    40") }, { 9, S("    3") },
+                { 10, S("   4") }, { 11, S("    30") }, { 12, S("01") }, { 14, S("  2") },
+                { 16, S("15-12-2026") }, { 17, S("8:00") } });
+    }
+    void SetKind(const QString &kind)
+    {
+        auto t = Open(S("TROP"));
+        t->First();
+        t->SetFieldAndPost(8, kind);
+    }
+    QString Status()
+    {
+        auto t = Open(S("TROP"));
+        t->First();
+        return t->GetFieldPadded(6);
+    }
+};
+
+QStringList Records(const QString &kind)
+{
+    TTransportOrderFileData data;
+    QString status;
+    EXPECT_TRUE(LoadTransportOrderFileData(S("001"), S("17"), data, &status));
+    EXPECT_EQ(status, S("NW "));
+    EXPECT_EQ(data.kind, kind);
+    QString error;
+    const QStringList records = TransportOrderRecords(data, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return records;
+}
+
+// Both lines have the same parties; only the crate orders or products after
+// them differ.
+QString LineRecord()
+{
+    return S("DTLI[stop]8710000000010[stop]8710000000002[stop]8710000000020[stop][stop]"
+             "8710000000030[stop][stop][stop]8710000000040[stop]8710000000103[stop]8710000000204"
+             "[stop][stop]1[stop]2[stop]0[stop]15-12-2026 8:00[stop] [stop] [stop] ");
+}
+
+TEST_F(TransportOrderTablesTest, CratesOrProductsFollowEachLineInLineOrder)
+{
+    const QString header = S("gebr[stop]pw[stop]17[stop]https://ws[stop]to@x.nl");
+    EXPECT_EQ(Records(S("FB ")),
+        (QStringList { header, LineRecord(), S("GDS[stop]612[stop]12"), LineRecord(),
+            S("GDS[stop]800[stop]3") }));
+    SetKind(S("VE "));
+    // Order 8 has no lines: its record stands alone.
+    EXPECT_EQ(Records(S("VE ")),
+        (QStringList { header, LineRecord(), S("GDSP[stop]0017[stop]Rosa[stop]120"),
+            LineRecord() }));
+    TTransportOrderFileData data;
+    EXPECT_FALSE(LoadTransportOrderFileData(S("001"), S("18"), data, nullptr));
+}
+
+TEST_F(TransportOrderTablesTest, StatusStoredOnlyAfterTheProgramRan)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(S("zender"));
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QStringList logged;
+    const auto log = [&](const QString &text, int) { logged << text; };
+    const auto fails = [](const QString &, QString *error) {
+        *error = S("weg");
+        return false;
+    };
+    EXPECT_FALSE(SendStoredTransportOrder(S("001"), S("17"), program, log, fails).sent);
+    EXPECT_EQ(Status(), S("NW "));
+    const auto runs = [](const QString &, QString *) { return true; };
+    EXPECT_TRUE(SendStoredTransportOrder(S("001"), S("17"), program, log, runs).sent);
+    EXPECT_EQ(Status(), S("OV "));
+    EXPECT_EQ(logged,
+        (QStringList { S("De volgende fout is opgetreden: weg"),
+            S("De transportopdracht is verzonden naar de transporteur.") }));
+}
+
+} // namespace
