@@ -1,8 +1,16 @@
 #include "orders/tracking.h"
 
+#include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
 #include "core/tables/locks_counters.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "masters/delivery_locations.h"
+#include "masters/relation.h"
+#include "orders/order.h"
 #include "orders/trips.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <cmath>
@@ -313,3 +321,180 @@ void TTrackRefresh::Resume()
 }
 
 bool TTrackRefresh::Running() const { return m_timer->Active(); }
+
+// ---- loading and saving ----
+
+namespace {
+
+namespace of = order_fields;
+namespace lf = order_line_fields;
+using table_use::PaddedField;
+using table_use::TTableUse;
+
+constexpr int kPickPrinted = 62;     // ORATSTRSAF
+constexpr int kCartPrinted = 63;     // ORATSTKSAF
+constexpr int kDeliveryPrinted = 64; // ORATSTTSAF
+
+const TKeyFields kToDeliverKey {2, lf::kDelivered, lf::kDeliveryStamp};
+const TKeyFields kOrderKeyFields {2, of::kCompany, of::kOrderNumber};
+const TKeyFields kLineKeyFields {2, lf::kOrderKey, lf::kLineNumber};
+
+double Number(const TDbfTb &table, int field) { return TextToFloat(PaddedField(table, field)); }
+
+} // namespace
+
+bool TrackCountsForLoad(const TTrackRow &row)
+{
+    if (row.delivery == QLatin1String("L")) {
+        return row.lineKind != QLatin1String("D");
+    }
+    return row.lineKind == QLatin1String("P") && row.delivery == QLatin1String("D");
+}
+
+bool TrackLoadRows(QObject *owner, const TTrackLoadSettings &settings, TTrackTripLoads &trips,
+                   std::vector<TTrackRow> &rows, std::map<QString, QString> &tripTexts)
+{
+    rows.clear();
+    tripTexts.clear();
+    trips.Clear();
+    TTableUse lineUse(owner, nullptr, TableIdORDREG);
+    TTableUse orderUse(owner, nullptr, TableIdORDER);
+    if (!lineUse || !orderUse) {
+        return false;
+    }
+    TDbfTb &l = *lineUse.Table();
+    TDbfTb &o = *orderUse.Table();
+    TIndexScope index(l, order_line_indexes::kToDeliver);
+    const QString from[2] = {QStringLiteral("N"), QStringLiteral("200001010000")};
+    l.FindKeyFields(from, kToDeliverKey);
+    QString previousStatus;
+    for (; !l.Eof() && PaddedField(l, lf::kDelivered) == QLatin1String("N") && int(rows.size()) < kTrackRowCap;
+         l.Next()) {
+        QCoreApplication::processEvents();
+        const QString kind = PaddedField(l, lf::kKind);
+        const QString status = TrackLetterStatus(kind, PaddedField(l, lf::kLetterPrinted),
+                                                 PaddedField(l, lf::kSendStatus), previousStatus);
+        if (kind != QLatin1String("D")) {
+            previousStatus = status;
+        }
+        const double printed = Number(l, kPickPrinted) + Number(l, kCartPrinted) + Number(l, kDeliveryPrinted);
+        if (settings.productionLocation &&
+            (PaddedField(l, lf::kCultivationLocation).trimmed() != settings.workstationLocation.trimmed() || printed < 0.0001)) {
+            continue;
+        }
+        const QString orderKey = PaddedField(l, lf::kOrderKey);
+        if (orderKey.left(of::kCompanyWidth) != PadLeft(settings.company.trimmed(), of::kCompanyWidth,
+                                                        QLatin1Char(' '))) {
+            continue;
+        }
+        const QString header[2] = {orderKey.left(of::kCompanyWidth), orderKey.mid(of::kCompanyWidth)};
+        if (!o.FindKeyFields(header, kOrderKeyFields) || PaddedField(o, of::kIsTemplate) == QLatin1String("J") ||
+            PaddedField(o, of::kIsForecast) == QLatin1String("J")) {
+            continue;
+        }
+        TTrackRow row;
+        row.delivery = PaddedField(l, lf::kDelivery);
+        row.lineKind = kind;
+        const bool full = row.delivery == QLatin1String("L");
+        if (!full && !(kind == QLatin1String("P") && row.delivery == QLatin1String("D"))) {
+            continue;
+        }
+        row.orderKey = orderKey;
+        row.lineNumber = PaddedField(l, lf::kLineNumber);
+        row.orderNumber = PaddedField(l, lf::kOrderNumber);
+        row.deliveryStamp = PaddedField(l, lf::kDeliveryStamp);
+        row.trip = row.storedTrip = PaddedField(l, lf::kTrip);
+        row.loaded = PaddedField(l, lf::kLoaded);
+        row.departed = PaddedField(l, lf::kDeparted);
+        row.delivered = QString(); // only "N" lines are read; shown blank
+        row.cultivationLocation = PaddedField(l, lf::kCultivationLocation);
+        row.carts = Number(l, lf::kCarts);
+        row.totalUnits = Number(l, lf::kTotalUnits);
+        row.letterStatus = status;
+        row.deliveryDate = PaddedField(o, of::kDeliveryDate);
+        row.deliveryTime = PaddedField(o, of::kDeliveryTime);
+        row.transporter = GetRelationSearchCode(nullptr, PaddedField(o, of::kTransporter1));
+        row.buyer = GetRelationSearchCode(nullptr, PaddedField(o, of::kBuyer));
+        row.reference = PaddedField(o, of::kReference);
+        row.cartTypeCode = PaddedField(o, of::kCartType);
+        const QString dateYmd = row.deliveryStamp.left(8);
+        if (full) {
+            row.cartType = TrackCartTypeText(row.cartTypeCode);
+            row.deliveryLocation = GetDeliveryLocationCode(nullptr, PaddedField(o, of::kBuyer),
+                                                           PaddedField(o, of::kDeliveryLocation));
+            row.pickSticker = TrackStickerStatus(Number(l, kPickPrinted), row.totalUnits);
+            row.deliverySticker = TrackStickerStatus(Number(l, kDeliveryPrinted), row.totalUnits);
+            row.cartSticker = TrackStickerStatus(Number(l, kCartPrinted), row.totalUnits);
+        }
+        if (IsBlank(row.trip)) {
+            row.colour = full ? QStringLiteral("Z") : QStringLiteral("P");
+        } else {
+            if (!trips.Known(dateYmd, row.trip)) {
+                const QString orderDate = PaddedField(o, of::kDeliveryDateYmd);
+                const double limit = TripLimit(nullptr, orderDate, row.trip);
+                const bool fetchLoad = !full || kind != QLatin1String("D");
+                trips.Remember(dateYmd, row.trip, limit, fetchLoad ? TripLoad(nullptr, orderDate, row.trip) : 0);
+                QString means;
+                QString carrier;
+                QString departure;
+                TripDetails(nullptr, orderDate, row.trip, means, carrier, departure);
+                tripTexts[dateYmd + row.trip] =
+                    TrackTripText(departure, GetRelationSearchCode(nullptr, carrier), means);
+            }
+            row.colour = full ? TrackTripColourCode(trips.Limit(dateYmd, row.trip), trips.Load(dateYmd, row.trip))
+                              : QStringLiteral("P");
+        }
+        rows.push_back(row);
+    }
+    return true;
+}
+
+bool TrackSaveRows(QObject *owner, const std::vector<TTrackRow> &rows, const std::vector<TTrackRow> &loaded)
+{
+    TTableUse lineUse(owner, nullptr, TableIdORDREG);
+    if (!lineUse) {
+        return false;
+    }
+    TDbfTb &l = *lineUse.Table();
+    TIndexScope index(l, order_line_indexes::kKey);
+    const auto blankIsN = [](const QString &value) {
+        return IsBlank(value) ? QStringLiteral("N") : value;
+    };
+    try {
+        for (std::size_t i = 0; i < rows.size() && i < loaded.size(); ++i) {
+            const TTrackRow &row = rows[i];
+            if (IsBlank(row.lineNumber)) {
+                continue;
+            }
+            const std::pair<int, std::pair<QString, QString>> changes[] = {
+                {lf::kLoaded, {blankIsN(row.loaded), blankIsN(loaded[i].loaded)}},
+                {lf::kDeparted, {blankIsN(row.departed), blankIsN(loaded[i].departed)}},
+                {lf::kDelivered, {blankIsN(row.delivered), QStringLiteral("N")}},
+                {lf::kTrip, {row.trip, row.storedTrip}},
+                {lf::kCultivationLocation, {row.cultivationLocation, loaded[i].cultivationLocation}},
+            };
+            bool positioned = false;
+            for (const auto &change : changes) {
+                if (change.second.first.trimmed() == change.second.second.trimmed()) {
+                    continue;
+                }
+                if (!positioned) {
+                    const QString key[2] = {row.orderKey, row.lineNumber};
+                    if (!l.FindKeyFields(key, kLineKeyFields)) {
+                        break; // the line is gone: nothing to write
+                    }
+                    positioned = true;
+                }
+                if (PaddedField(l, change.first).trimmed() == change.second.first.trimmed()) {
+                    continue;
+                }
+                l.EditWithRetry(2000);
+                l.SetFieldText(change.first, change.second.first);
+                l.Post();
+            }
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}

@@ -138,3 +138,55 @@ private:
     std::function<void()> m_refresh;
     bool m_wasRunning = false;
 };
+
+class QObject;
+class TDbfTb;
+
+// One row of the list.
+struct TTrackRow {
+    QString orderKey;   // ORBDOR
+    QString lineNumber; // ORVNR
+    QString orderNumber; // ORID
+    QString deliveryStamp; // ORIVDTM
+    QString deliveryDate; // order field 18
+    QString deliveryTime; // order field 24
+    QString trip;       // follows the user's trip changes
+    QString storedTrip; // as loaded
+    QString transporter; // search code
+    QString buyer;      // search code
+    QString lineKind;   // ORS
+    QString delivery;   // ORLEVEREN
+    QString loaded, departed, delivered; // marks as loaded ("N" shown blank for delivered)
+    QString cultivationLocation;
+    QString letterStatus;
+    QString pickSticker, deliverySticker, cartSticker; // "Rs", "As", "Ks"
+    QString cartType;   // "Kr"
+    QString deliveryLocation;
+    QString reference;
+    QString colour;     // "Z", "G", "B", "R", "O", "P"
+    double carts = 0;   // ORAKAR
+    double totalUnits = 0;
+    QString cartTypeCode; // order's OKAR, for the load factor
+};
+
+struct TTrackLoadSettings {
+    QString company;          // current company number
+    bool productionLocation = false;
+    QString workstationLocation; // the company location of the workstation
+};
+
+// Reads the undelivered lines of the company (at most kTrackRowCap rows) in
+// the order of index 6 from ("N", "200001010000"); fills `trips` with the
+// limit, load and text of every trip met (cleared first). `tripTexts`
+// gets the trip text per key (date + trip). False when a table could not be
+// opened.
+bool TrackLoadRows(QObject *owner, const TTrackLoadSettings &settings, TTrackTripLoads &trips,
+                   std::vector<TTrackRow> &rows, std::map<QString, QString> &tripTexts);
+// True when the line counts for trip loads: a delivery line that is not a
+// "D" line, or a product line with partial-delivery lines.
+bool TrackCountsForLoad(const TTrackRow &row);
+// Writes the changed marks, trip and cultivation location of the rows whose
+// values differ from the loaded ones (and from the record's present value).
+// `loaded` holds the rows as loaded, in the same order. False on the first
+// failure.
+bool TrackSaveRows(QObject *owner, const std::vector<TTrackRow> &rows, const std::vector<TTrackRow> &loaded);
