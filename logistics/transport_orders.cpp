@@ -573,3 +573,163 @@ TTransportSendResult SendStoredTransportOrder(const QString &company, const QStr
     }
     return result;
 }
+
+namespace {
+
+// The key of the lines: the header's company and number as TROP stores them.
+QString HeaderKey(const QString &company, const QString &number)
+{
+    return company.leftJustified(3, QLatin1Char(' '), true)
+        + number.trimmed().rightJustified(8, QLatin1Char(' '), true);
+}
+
+const TKeyFields kLineKey { 2, tl::kKey, tl::kLineNumber };
+const TKeyFields kCrateKey { 2, 1, 2 };
+
+void RemoveCrateOrders(const QString &lineKey)
+{
+    table_use::TTableUse use(nullptr, nullptr, TableIdTROPRF);
+    if (!use) {
+        return;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    const QString key[1] = { StoredKey(t, 1, lineKey, false) };
+    t.BlankRecordsWithKey(key, TKeyFields { 1, 1 });
+}
+
+} // namespace
+
+bool LoadTransportOrderLines(const QString &company, const QString &number, TTransportOrderLines &lines)
+{
+    using table_use::PaddedField;
+    lines = {};
+    table_use::TTableUse use(nullptr, nullptr, TableIdTROPR);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    const QString key = StoredKey(t, tl::kKey, HeaderKey(company, number), false);
+    const QString keyValue[1] = { key };
+    t.FindKeyFields(keyValue, TKeyFields { 1, tl::kKey });
+    for (; !t.Eof() && PaddedField(t, tl::kKey) == key; t.Next()) {
+        TStrList row;
+        for (int field = 1; field <= tl::kFieldCount; ++field) {
+            row.Put(field, PaddedField(t, field));
+        }
+        lines.loadedNumbers << PaddedField(t, tl::kLineNumber);
+        lines.rows.push_back(row);
+    }
+    return true;
+}
+
+bool SaveTransportOrderLines(const QString &company, const QString &number, TTransportOrderLines &lines)
+{
+    using table_use::PaddedField;
+    table_use::TTableUse use(nullptr, nullptr, TableIdTROPR);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    const QString key = StoredKey(t, tl::kKey, HeaderKey(company, number), false);
+    QStringList stored;
+    for (std::size_t i = 0; i < lines.rows.size(); ++i) {
+        TStrList &row = lines.rows[i];
+        if (row.Get(tl::kCompany).trimmed().isEmpty()) {
+            continue;
+        }
+        const QString lineNumber = Right(t, tl::kLineNumber, QString::number(i + 1));
+        row.Put(tl::kKey, key);
+        row.Put(tl::kLineNumber, lineNumber);
+        row.Put(tl::kFieldCount, row.Get(tl::kFieldCount));
+        t.SaveListByKey(row, tl::kFieldCount, kLineKey);
+        stored << lineNumber;
+    }
+    for (const QString &old : std::as_const(lines.loadedNumbers)) {
+        if (stored.contains(old)) {
+            continue;
+        }
+        RemoveCrateOrders(key + old);
+        if (FindExact(t, { { tl::kKey, key, false }, { tl::kLineNumber, old, true } })) {
+            t.BlankRecord(tl::kFieldCount);
+        }
+    }
+    lines.loadedNumbers = stored;
+    return true;
+}
+
+bool LoadTransportCrateOrders(const QString &lineKey, TTransportCrateRows &crates)
+{
+    using table_use::PaddedField;
+    crates = {};
+    table_use::TTableUse use(nullptr, nullptr, TableIdTROPRF);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    const QString key = StoredKey(t, 1, lineKey, false);
+    const QString keyValue[1] = { key };
+    t.FindKeyFields(keyValue, TKeyFields { 1, 1 });
+    for (; !t.Eof() && PaddedField(t, 1) == key; t.Next()) {
+        crates.rows.push_back({ PaddedField(t, 2), PaddedField(t, 3) });
+        crates.loadedCodes << PaddedField(t, 2);
+    }
+    return true;
+}
+
+bool SaveTransportCrateOrders(const QString &lineKey, TTransportCrateRows &crates)
+{
+    table_use::TTableUse use(nullptr, nullptr, TableIdTROPRF);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    const QString key = StoredKey(t, 1, lineKey, false);
+    QStringList stored;
+    for (const TTransportCrateOrder &crate : crates.rows) {
+        if (crate.packaging.trimmed().isEmpty() || crate.quantity.trimmed().isEmpty()) {
+            continue;
+        }
+        const QString code = StoredKey(t, 2, crate.packaging, true);
+        TStrList row;
+        row.Put(1, key);
+        row.Put(2, code);
+        row.Put(3, StoredKey(t, 3, crate.quantity, true));
+        t.SaveListByKey(row, 3, kCrateKey);
+        stored << code;
+    }
+    for (const QString &old : std::as_const(crates.loadedCodes)) {
+        if (!stored.contains(old) && FindExact(t, { { 1, key, false }, { 2, old, true } })) {
+            t.BlankRecord(3);
+        }
+    }
+    crates.loadedCodes = stored;
+    return true;
+}
+
+bool DeleteTransportOrder(const QString &company, const QString &number)
+{
+    TTransportOrderLines lines;
+    if (!LoadTransportOrderLines(company, number, lines)) {
+        return false;
+    }
+    // Saving no rows removes every loaded line with its crate orders.
+    lines.rows.clear();
+    if (!SaveTransportOrderLines(company, number, lines)) {
+        return false;
+    }
+    table_use::TTableUse use(nullptr, nullptr, TableIdTROP);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    if (FindExact(t, { { 1, company, false }, { 2, number, true } })) {
+        t.BlankRecord();
+    }
+    return true;
+}

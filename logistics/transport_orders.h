@@ -14,6 +14,8 @@
 //
 // Window thread only (the sender is waited for).
 
+#include "core/lists.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -139,3 +141,34 @@ TTransportSendResult SendStoredTransportOrder(const QString &company, const QStr
     const QString &senderProgram, const std::function<void(const QString &text, int seconds)> &log,
     const std::function<bool(const QString &program, QString *error)> &run
     = RunTransportOrderSender);
+
+// The lines of a transport order as the lines table edits them: each row
+// holds TROPR fields 1..24 at list positions 1..24.
+struct TTransportOrderLines {
+    std::vector<TStrList> rows;
+    QStringList loadedNumbers; // line numbers as stored
+};
+
+// Every line of the transport order, in line-number order.
+bool LoadTransportOrderLines(const QString &company, const QString &number, TTransportOrderLines &lines);
+
+// Stores the rows: a row with a company ("GLN Leverancier") under its
+// position (from 1) in the header's key, over the stored line of that number
+// or in a free record; a row without one is not stored. A loaded line number
+// that was not stored again loses its crate orders and its record. The
+// stored numbers become the loaded ones.
+bool SaveTransportOrderLines(const QString &company, const QString &number, TTransportOrderLines &lines);
+
+// The crate orders of a line (key: the line's key and number): every row
+// with a code and a quantity stored by (line key, code); loaded codes no
+// longer present are removed.
+struct TTransportCrateRows {
+    std::vector<TTransportCrateOrder> rows;
+    QStringList loadedCodes;
+};
+bool LoadTransportCrateOrders(const QString &lineKey, TTransportCrateRows &crates);
+bool SaveTransportCrateOrders(const QString &lineKey, TTransportCrateRows &crates);
+
+// Deletes the transport order: its lines with their crate orders first, then
+// the header.
+bool DeleteTransportOrder(const QString &company, const QString &number);

@@ -120,4 +120,73 @@ TEST_F(TransportOrderTablesTest, StatusStoredOnlyAfterTheProgramRan)
             S("De transportopdracht is verzonden naar de transporteur.") }));
 }
 
+QStringList StoredLines()
+{
+    auto t = plonix::testing::OpenDataTable(S("TROPR"));
+    QStringList lines;
+    for (t->First(); !t->Eof(); t->Next()) {
+        if (!t->GetFieldPadded(1).trimmed().isEmpty()) {
+            lines << t->GetFieldPadded(2) + S("/") + t->GetFieldPadded(3);
+        }
+    }
+    lines.sort();
+    return lines;
+}
+
+QStringList StoredCrates()
+{
+    auto t = plonix::testing::OpenDataTable(S("TROPRF"));
+    QStringList crates;
+    for (t->First(); !t->Eof(); t->Next()) {
+        if (!t->GetFieldPadded(1).trimmed().isEmpty()) {
+            crates << t->GetFieldPadded(1) + S("/") + t->GetFieldPadded(2).trimmed() + S("/")
+                    + t->GetFieldPadded(3).trimmed();
+        }
+    }
+    crates.sort();
+    return crates;
+}
+
+TEST_F(TransportOrderTablesTest, LinesWithoutSupplierDroppedWithTheirCrateOrders)
+{
+    TTransportOrderLines lines;
+    ASSERT_TRUE(LoadTransportOrderLines(S("001"), S("17"), lines));
+    ASSERT_EQ(lines.rows.size(), 2u);
+    EXPECT_EQ(lines.loadedNumbers, (QStringList { S("  1"), S("  2") }));
+    // The first line loses its supplier; a new row follows.
+    lines.rows[0].Put(5, S("   "));
+    TStrList added;
+    added.Put(3, S("     9"));
+    added.Put(5, S("002"));
+    lines.rows.push_back(added);
+    ASSERT_TRUE(SaveTransportOrderLines(S("001"), S("17"), lines));
+    EXPECT_EQ(StoredLines(), (QStringList { S("  2/     8"), S("  3/     9") }));
+    EXPECT_EQ(lines.loadedNumbers, (QStringList { S("  2"), S("  3") }));
+    // Line 1 took its crate orders along; line 2 keeps its own.
+    EXPECT_EQ(StoredCrates(), QStringList { S("001      17  2/800/3") });
+
+    ASSERT_TRUE(DeleteTransportOrder(S("001"), S("17")));
+    EXPECT_TRUE(StoredLines().isEmpty());
+    EXPECT_TRUE(StoredCrates().isEmpty());
+    TTransportOrderFileData data;
+    EXPECT_FALSE(LoadTransportOrderFileData(S("001"), S("17"), data, nullptr));
+}
+
+TEST_F(TransportOrderTablesTest, CrateOrdersStoredByCodeAndRemovedWhenGone)
+{
+    const QString line = S("001      17  1");
+    TTransportCrateRows crates;
+    ASSERT_TRUE(LoadTransportCrateOrders(line, crates));
+    ASSERT_EQ(crates.rows.size(), 1u);
+    crates.rows[0] = { S("900"), S("4") }; // 612 replaced
+    crates.rows.push_back({ S("700"), S("") }); // no quantity: not stored
+    ASSERT_TRUE(SaveTransportCrateOrders(line, crates));
+    EXPECT_EQ(StoredCrates(),
+        (QStringList { S("001      17  1/900/4"), S("001      17  2/800/3") }));
+    crates.rows[0].quantity = S("6");
+    ASSERT_TRUE(SaveTransportCrateOrders(line, crates));
+    EXPECT_EQ(StoredCrates(),
+        (QStringList { S("001      17  1/900/6"), S("001      17  2/800/3") }));
+}
+
 } // namespace
