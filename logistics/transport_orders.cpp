@@ -5,6 +5,9 @@
 #include "core/tables/key_fields.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
+#include "core/general/date_functions.h"
+#include "core/globals.h"
+#include "masters/company.h"
 #include "orders/delivery_note_lookups.h"
 #include "orders/order_neighbours.h"
 
@@ -732,4 +735,44 @@ bool DeleteTransportOrder(const QString &company, const QString &number)
         t.BlankRecord();
     }
     return true;
+}
+
+QString ProposeTransportOrderNumber(QObject *owner, const QString &company)
+{
+    table_use::TTableUse use(owner, nullptr, TableIdTROP);
+    const int width = use ? use->FieldSize(2) : 8;
+    return NextCompanySequenceNumber(
+        owner, company, QString(width, QLatin1Char(' ')), 1, QStringLiteral("TRO"))
+        .trimmed();
+}
+
+bool SaveTransportOrder(QObject *owner, TStrList &header, bool isNew, TTransportOrderLines &lines)
+{
+    table_use::TTableUse use(owner, nullptr, TableIdTROP);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    if (header.Get(1).trimmed().isEmpty()) {
+        header.Put(1, CurrentCompanyNumber);
+    }
+    if (header.Get(4).trimmed().isEmpty()) {
+        header.Put(4, DateToText(t.FieldSize(4), WorkingDate));
+    }
+    const int width = t.FieldSize(2);
+    QString number = header.Get(2).trimmed();
+    if (isNew) {
+        number = NextCompanySequenceNumber(owner, header.Get(1),
+            number.rightJustified(width, QLatin1Char(' '), true), 2, QStringLiteral("TRO"))
+                     .trimmed();
+    }
+    if (number.isEmpty()) {
+        return false;
+    }
+    header.Put(1, StoredKey(t, 1, header.Get(1), false));
+    header.Put(2, StoredKey(t, 2, number, true));
+    header.Put(8, header.Get(8));
+    t.SaveListByKey(header, 8, TKeyFields { 2, 1, 2 });
+    return SaveTransportOrderLines(header.Get(1), number, lines);
 }

@@ -172,3 +172,17 @@ bool SaveTransportCrateOrders(const QString &lineKey, TTransportCrateRows &crate
 // Deletes the transport order: its lines with their crate orders first, then
 // the header.
 bool DeleteTransportOrder(const QString &company, const QString &number);
+
+class QObject;
+
+// The number a new transport order of the company would get: the company
+// counter "TRO", read without using it up; empty when there is none.
+QString ProposeTransportOrderNumber(QObject *owner, const QString &company);
+
+// Saves the header (TROP fields 1..8 at list positions 1..8) and then its
+// lines: a blank company becomes the current one, a blank date the working
+// date; a new header takes its number from the counter "TRO" now (at least
+// the typed number) and keeps it in the list. True only when both the
+// header and the lines were written; a header whose number cannot be taken
+// is not written.
+bool SaveTransportOrder(QObject *owner, TStrList &header, bool isNew, TTransportOrderLines &lines);

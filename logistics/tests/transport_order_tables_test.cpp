@@ -189,4 +189,37 @@ TEST_F(TransportOrderTablesTest, CrateOrdersStoredByCodeAndRemovedWhenGone)
         (QStringList { S("001      17  1/900/6"), S("001      17  2/800/3") }));
 }
 
+TEST_F(TransportOrderTablesTest, NewHeaderTakesItsNumberFromTheCounterWithItsLines)
+{
+    EXPECT_EQ(ProposeTransportOrderNumber(nullptr, S("001")), S("1"));
+    EXPECT_EQ(ProposeTransportOrderNumber(nullptr, S("001")), S("1"));
+    struct Case {
+        QString typed;
+        QString number;
+    };
+    const Case cases[] = { { S(""), S("1") }, { S("50"), S("50") }, { S(""), S("51") } };
+    for (const Case &c : cases) {
+        TStrList header;
+        header.Put(2, c.typed);
+        header.Put(5, S("30"));
+        header.Put(6, S("NW "));
+        header.Put(8, S("FB "));
+        TTransportOrderLines lines;
+        TStrList row;
+        row.Put(3, S("     7"));
+        row.Put(5, S("002"));
+        lines.rows.push_back(row);
+        ASSERT_TRUE(SaveTransportOrder(nullptr, header, true, lines));
+        EXPECT_EQ(header.Get(1), S("001"));
+        EXPECT_EQ(header.Get(2).trimmed(), c.number);
+        EXPECT_FALSE(header.Get(4).trimmed().isEmpty());
+        TTransportOrderLines stored;
+        ASSERT_TRUE(LoadTransportOrderLines(S("001"), c.number, stored));
+        EXPECT_EQ(stored.loadedNumbers, QStringList { S("  1") }) << c.number.toStdString();
+        TTransportOrderFileData data;
+        EXPECT_TRUE(LoadTransportOrderFileData(S("001"), c.number, data, nullptr));
+    }
+    EXPECT_EQ(ProposeTransportOrderNumber(nullptr, S("001")), S("52"));
+}
+
 } // namespace
