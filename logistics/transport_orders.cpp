@@ -17,6 +17,7 @@
 #include <QStringEncoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -347,18 +348,20 @@ bool AddTransportOrderLine(TDbfTb *table, const TTransportOrderLine &line)
     const TKeyFields byKey { 1, tl::kKey };
     const QString keyValue[1] = { key };
     t.FindKeyFields(keyValue, byKey);
-    int count = 0;
+    // After the highest stored number, not after the count: a saved lines
+    // table can leave gaps, and the count would repeat a stored number.
+    int last = 0;
     while (!t.Eof() && PaddedField(t, tl::kKey) == key) {
         if (PaddedField(t, tl::kOrderNumber) == order) {
             return true;
         }
-        ++count;
+        last = std::max(last, PaddedField(t, tl::kLineNumber).trimmed().toInt());
         t.Next();
     }
     const QString carts = QString::number(static_cast<qlonglong>(std::llround(line.carts)));
     TStrList fields;
     fields.Put(tl::kKey, key);
-    fields.Put(tl::kLineNumber, Right(t, tl::kLineNumber, QString::number(count + 1)));
+    fields.Put(tl::kLineNumber, Right(t, tl::kLineNumber, QString::number(last + 1)));
     fields.Put(tl::kOrderNumber, order);
     fields.Put(tl::kCompany, line.company);
     fields.Put(tl::kBuyer, Right(t, tl::kBuyer, line.buyer));

@@ -63,4 +63,12 @@ TEST_F(TransportOrderLinesTest, InstalledForTheOrderRoutines)
     EXPECT_EQ(Lines(kKey17), QStringList { S("  1/     9") });
 }
 
+TEST_F(TransportOrderLinesTest, NumberedAfterTheHighestStoredLine)
+{
+    // A saved lines table left only line 2 (its first row had no supplier).
+    Add(S("TROPR"), { { 1, kKey17 }, { 2, S("  2") }, { 3, S("     5") } });
+    ASSERT_TRUE(AddTransportOrderLine(nullptr, Line(S("     6"))));
+    EXPECT_EQ(Lines(kKey17), (QStringList { S("  2/     5"), S("  3/     6") }));
+}
+
 } // namespace
