@@ -411,6 +411,11 @@ bool TrackLoadRows(QObject *owner, const TTrackLoadSettings &settings, TTrackTri
         row.carts = Number(l, lf::kCarts);
         row.totalUnits = Number(l, lf::kTotalUnits);
         row.letterStatus = status;
+        for (int field : {lf::kProductSearchCode, lf::kUnitPrice, lf::kCultivation, lf::kPackages,
+                          lf::kUnitsPerPackage, lf::kPackaging, lf::kLayers, lf::kRemark1, lf::kRemark1 + 1,
+                          lf::kRemark1 + 2}) {
+            row.shownFields[field] = PaddedField(l, field);
+        }
         row.deliveryDate = PaddedField(o, of::kDeliveryDate);
         row.deliveryTime = PaddedField(o, of::kDeliveryTime);
         row.transporter = GetRelationSearchCode(nullptr, PaddedField(o, of::kTransporter1));

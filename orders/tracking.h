@@ -167,6 +167,7 @@ struct TTrackRow {
     double carts = 0;   // ORAKAR
     double totalUnits = 0;
     QString cartTypeCode; // order's OKAR, for the load factor
+    std::map<int, QString> shownFields; // further ORDREG fields shown as stored
 };
 
 struct TTrackLoadSettings {

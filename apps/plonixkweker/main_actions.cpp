@@ -32,6 +32,7 @@
 #include "orders/ui/delivery_docket_documents.h"
 #include "orders/ui/order_header_window.h"
 #include "orders/ui/order_line_tabs.h"
+#include "orders/ui/tracking_window.h"
 #include "printing/ui/printer_definitions_window.h"
 #include "products/ui/code_list_windows.h"
 #include "products/ui/florecom_update_window.h"
@@ -259,6 +260,10 @@ void TfrmMainPlonixKweker::BuildActions()
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
                           return new TDCSaldo(&window, &mainWindow, request.top, request.left, request.values,
                                               quint16(request.value1), request.caption);
+                      });
+    RegisterJobWindow(QStringLiteral("TTrEnTrTbl"),
+                      [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
+                          return new TTrEnTrTbl(&window, &mainWindow, request.top, request.left, request.caption);
                       });
     DeclareWindowTables(QStringLiteral("TBstkMut"), {QStringLiteral("LEVWYZ"), QStringLiteral("BETWIJZE"),
                                                      QStringLiteral("MEDE"), QStringLiteral("RELATIE"),

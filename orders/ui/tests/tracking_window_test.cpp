@@ -1,0 +1,198 @@
+// The tracking-and-tracing list offscreen: its rows and colours, a trip move
+// with its loads written on save, a move refused on a held trip lock, the
+// refresh by the timer.
+
+#include "core/app_functions.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/scripted_interaction.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_messages.h"
+#include "core/tables/table_registry.h"
+#include "core/tests/template_data_directory.h"
+#include "orders/order.h"
+#include "orders/ui/tracking_window.h"
+#include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
+
+#include <QApplication>
+#include <QMdiArea>
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+QString N(int value, int width)
+{
+    return QString::number(value).rightJustified(width, QLatin1Char(' '));
+}
+
+namespace tc = tracking_columns;
+
+class FakeTimer : public TTrackTimer {
+public:
+    void Start(int, std::function<void()> tick) override { onTick = std::move(tick); active = true; }
+    void Stop() override { active = false; }
+    bool Active() const override { return active; }
+    bool active = false;
+    std::function<void()> onTick;
+};
+
+class TrackingWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        QString error;
+        const QString source = plonix::testing::TemplateDataDirectory(&error);
+        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
+        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
+        UnitGlobsInitialization();
+        RegisterApplicationTables();
+        DataDirectory = m_dir.DataDir();
+        CurrentCompanyNumber = S("001");
+        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
+        bool ok = false;
+        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+        ASSERT_TRUE(ok);
+        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+
+        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
+        Add(S("RIT"), { { 1, S("20260301") }, { 2, N(1, 3) }, { 7, S("J") }, { 8, N(10, 6) },
+                          { 10, S("    8.00") } });
+        Add(S("RIT"), { { 1, S("20260301") }, { 2, N(2, 3) }, { 7, S("J") }, { 8, N(10, 6) },
+                          { 10, S("    2.00") } });
+        Add(S("ORDER"), { { 1, S("001") }, { 2, N(1, 6) }, { 18, S("01-03-26") }, { 21, S("20260301") },
+                            { 35, S("001") } });
+        Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+                             { 5, S("202603010800") }, { 7, S("ROOS") }, { 26, S("L") }, { 41, S("L") },
+                             { 39, S("  3") }, { 49, S("N") }, { 50, S("N") }, { 51, S("N") }, { 65, N(1, 3) } });
+        m_main.resize(1400, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        m_main.closeAllSubWindows();
+        Settle();
+        ReleaseLocksOfThisProgram();
+        m_interaction.reset();
+        TheMessageLogger.reset();
+        TheDictionaryTable.reset();
+        SetProgramLogFilePath(QString());
+        DataDirectory.clear();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    void Add(const QString &table, const std::map<int, QString> &fields)
+    {
+        plonix::testing::AddDataRecord(table, fields);
+    }
+    TTrEnTrTbl *Open(FakeTimer **timer = nullptr)
+    {
+        auto owned = std::make_unique<FakeTimer>();
+        if (timer != nullptr) {
+            *timer = owned.get();
+        }
+        TAlgChldVen *window = OpenWorkerWindow<TTrEnTrTbl>(&m_main, nullptr, 0, 0, S("Tracking"),
+                                                           std::unique_ptr<TTrackTimer>(std::move(owned)));
+        Settle();
+        return window != nullptr && window->Werker != nullptr ? static_cast<TTrEnTrTbl *>(window->Werker)
+                                                              : nullptr;
+    }
+    static bool Type(TTrEnTrTbl &grid, int column, int row, const QString &text)
+    {
+        grid.CurrentColumn = column;
+        grid.CurrentRow = row;
+        grid.SetCell(column, row, text);
+        int nextColumn = column;
+        int nextRow = row;
+        return grid.CellExit(column, row, 1, nextColumn, nextRow);
+    }
+    static double StoredLoad(int trip)
+    {
+        auto rit = plonix::testing::OpenDataTable(S("RIT"));
+        const QString key[2] = { S("20260301"), N(trip, 3) };
+        return rit->FindKeyFields(key, TKeyFields { 2, 1, 2 }) ? rit->GetFieldNumber(10) : -1;
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
+    QMdiArea m_main;
+};
+
+TEST_F(TrackingWindowTest, MovesALineBetweenTripsAndWritesTheLoadsOnSave)
+{
+    TTrEnTrTbl *grid = Open();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->Rows().size(), 1u);
+    EXPECT_EQ(grid->GetCell(tc::kProduct, 1).trimmed(), S("ROOS"));
+    EXPECT_EQ(grid->GetCell(tc::kColour, 1).trimmed(), S("G"));
+    EXPECT_EQ(grid->GetCell(tc::kCartType, 1).trimmed(), S("STW"));
+    EXPECT_TRUE(grid->InfoText().startsWith(S("Rit:   1    Opgegeven belading: 8.00")));
+
+    EXPECT_FALSE(Type(*grid, tc::kTrip, 1, S("7"))); // no such trip that day
+    ASSERT_TRUE(Type(*grid, tc::kTrip, 1, S("2")));
+    EXPECT_TRUE(grid->Modified);
+    EXPECT_FALSE(grid->RefreshButton()->isEnabled());
+    EXPECT_NEAR(grid->Trips().Load(S("20260301"), N(2, 3)), 2 + 3 * 1.9027, 1e-6);
+    EXPECT_DOUBLE_EQ(StoredLoad(2), 2); // not before the save
+    ASSERT_TRUE(Type(*grid, tc::kLoaded, 1, S("x")));
+    EXPECT_EQ(grid->GetCell(tc::kLoaded, 1), S("G"));
+    ASSERT_TRUE(grid->SaveAll());
+    EXPECT_NEAR(StoredLoad(1), 8 - 3 * 1.9027, 0.01);
+    EXPECT_NEAR(StoredLoad(2), 2 + 3 * 1.9027, 0.01);
+    auto lines = plonix::testing::OpenDataTable(S("ORDREG"));
+    const QString key[2] = { OrderKey(S("001"), S("1")), N(1, 3) };
+    ASSERT_TRUE(lines->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
+    EXPECT_EQ(lines->GetFieldPadded(65).trimmed(), S("2"));
+    EXPECT_EQ(lines->GetFieldPadded(49).trimmed(), S("G"));
+    EXPECT_TRUE(grid->RefreshButton()->isEnabled());
+}
+
+TEST_F(TrackingWindowTest, RefusedMoveOnALockedTripLowersNothing)
+{
+    const int other = NewLockWindowId();
+    ASSERT_TRUE(LockTableItem(other, S("RIT:20260301  2"), kLockAcquire, false));
+    TTrEnTrTbl *grid = Open();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_FALSE(Type(*grid, tc::kTrip, 1, S("2")));
+    EXPECT_EQ(grid->Rows()[0].trip, N(1, 3));
+    EXPECT_DOUBLE_EQ(grid->Trips().Load(S("20260301"), N(1, 3)), 8);
+    EXPECT_FALSE(grid->Trips().HoldsLock(S("20260301"), N(1, 3)));
+    LockTableItem(other, QString(), kLockReleaseAll, false);
+}
+
+TEST_F(TrackingWindowTest, TimerRefreshesOnlyWithoutUnsavedChanges)
+{
+    Add(S("PAKKET"), { { 2, S("J") } });
+    FakeTimer *timer = nullptr;
+    TTrEnTrTbl *grid = Open(&timer);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(timer, nullptr);
+    Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(2, 3) }, { 4, N(2, 3) },
+                         { 5, S("202603010900") }, { 26, S("L") }, { 41, S("L") }, { 51, S("N") } });
+    ASSERT_TRUE(Type(*grid, tc::kDeparted, 1, S("v")));
+    ASSERT_TRUE(timer->active);
+    timer->onTick();
+    EXPECT_EQ(grid->Rows().size(), 1u); // unsaved changes: nothing reloaded
+    ASSERT_TRUE(grid->SaveAll());
+    timer->onTick();
+    EXPECT_EQ(grid->Rows().size(), 2u);
+}
+
+} // namespace

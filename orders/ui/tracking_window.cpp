@@ -1,0 +1,411 @@
+#include "orders/ui/tracking_window.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/message_windows.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "core/ui/window_helpers.h"
+#include "masters/company_locations.h"
+#include "masters/package_switches.h"
+#include "orders/order.h"
+#include "orders/trips.h"
+#include "windows/browse_row_store.h"
+#include "windows/ui/browse_row_store.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+
+#include <QDateTime>
+#include <QPushButton>
+
+namespace tc = tracking_columns;
+namespace lf = order_line_fields;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// The ORDREG field of each column; 0 for the computed ones.
+std::vector<int> ColumnFields()
+{
+    return {0,  0,  lf::kTrip, 0,  0,  lf::kProductSearchCode, lf::kUnitPrice, lf::kCultivation,
+            lf::kCultivationLocation, lf::kLoaded, lf::kDeparted, lf::kDelivered, 0, lf::kKind, 0, 0, 0,
+            lf::kPackages, lf::kUnitsPerPackage, lf::kPackaging, lf::kCarts, lf::kLayers, 0, 0,
+            lf::kRemark1, lf::kRemark1 + 1, lf::kRemark1 + 2, 0, lf::kOrderNumber, 0, 0};
+}
+
+bool TripExists(TDbfTb *rit, const QString &dateYmd, const QString &trip)
+{
+    if (rit == nullptr) {
+        return false;
+    }
+    TIndexScope index(*rit, 1);
+    const QString key[2] = {PadRight(dateYmd, std::uint16_t(rit->FieldSize(trip_fields::kDate)), QLatin1Char(' ')),
+                            PadLeft(trip.trimmed(), std::uint16_t(rit->FieldSize(trip_fields::kNumber)),
+                                    QLatin1Char(' '))};
+    return rit->FindKeyFields(key, TKeyFields {2, trip_fields::kDate, trip_fields::kNumber});
+}
+
+QString DutchDayName(const QDate &date)
+{
+    static const char *names[] = {"maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag", "zondag"};
+    return S(names[date.dayOfWeek() - 1]);
+}
+
+} // namespace
+
+TTrEnTrTbl::TTrEnTrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &caption,
+                       std::unique_ptr<TTrackTimer> timer)
+    : TAlgTbl(owner)
+{
+    if (!OpenTables({TTableSpec(TableIdORDREG), TTableSpec(TableIdKEUZE), TTableSpec(TableIdORDER),
+                     TTableSpec(TableIdRELATIE), TTableSpec(TableIdAFLOC), TTableSpec(TableIdRIT),
+                     TTableSpec(TableIdBEDRFLOC)}) ||
+        !Initialise(maker, TableIdORDREG, TBrowseChosen(), {}, 25, 2, 1, caption, 1) || !DefineColumns() ||
+        !ShowWindow(top, left)) {
+        Fail();
+        return;
+    }
+    m_trips = std::make_unique<TTrackTripLoads>(TrackRealTripServices(LockWindowId()));
+    if (SaveButton() != nullptr) {
+        m_refreshButton = new QPushButton(S("&NU verversen"), SaveButton()->parentWidget());
+        m_refreshButton->setFixedWidth(int(SaveButton()->width() * 2.5));
+        if (auto *layout = SaveButton()->parentWidget()->layout()) {
+            layout->addWidget(m_refreshButton);
+        }
+        connect(m_refreshButton, &QPushButton::clicked, this, [this] { Refresh(); });
+    }
+    const bool timed = IsPackageSwitchOn(nullptr, 2);
+    m_refresh = std::make_unique<TTrackRefresh>(
+        timer ? std::move(timer) : NewTrackQtTimer(), timed, [this] { return Modified; },
+        [this] { return m_refreshButton == nullptr || m_refreshButton->isEnabled(); }, [this] { Refresh(); });
+    if (!LoadRows()) {
+        Fail();
+        return;
+    }
+    CurrentColumn = tc::kLoaded;
+    CurrentRow = 1;
+    EnterCell();
+}
+
+TTrEnTrTbl::~TTrEnTrTbl() = default;
+
+void TTrEnTrTbl::Fail()
+{
+    BrowseTables().CloseAll();
+    CloseWindow();
+}
+
+bool TTrEnTrTbl::DefineColumns()
+{
+    ColumnCount = SetColumnFields(ColumnFields());
+    ShownColumns = tc::kLastShown + 1;
+    FixedColumns = 2;
+    TStrList descriptions, pictures;
+    if (!InitTblArrays(TableIdORDREG, descriptions, pictures)) {
+        return false;
+    }
+    struct Computed {
+        int column;
+        int width;
+        const char *caption;
+        const char *hint;
+    };
+    const Computed computed[] = {
+        {tc::kDate, 8, "Datum", "Aanvoerdatum / Afleverdatum"},
+        {tc::kTime, 5, "Tijd", "Aanvoertijd / Aflevertijd"},
+        {tc::kTransporter, 10, "Transp.", "Transporteur zoekcode"},
+        {tc::kBuyer, 10, "Rel. ", "Relatie zoeknaam"},
+        {tc::kLetter, 1, "Bs",
+         "Briefstatus (A)=Afgedrukt  (K)=Klaargezet voor verzending  (V)=Verzonden  (B)=GOED Bevestiging van "
+         "veiling  (X)=FOUT Bevestiging van veiling  (F)=Andere fout"},
+        {tc::kPickSticker, 2, "Rs",
+         "Afdrukstatus Raapsticker  \" \"= Niets afgedrukt  \"A\"=Afgedrukt   \"I\"=Incompleet "},
+        {tc::kDeliverySticker, 2, "As",
+         "Afdrukstatus Afleversticker  \" \"= Niets afgedrukt  \"A\"=Afgedrukt   \"I\"=Incompleet "},
+        {tc::kCartSticker, 2, "Ks",
+         "Afdrukstatus Karsticker  \" \"= Niets afgedrukt  \"A\"=Afgedrukt   \"I\"=Incompleet "},
+        {tc::kCartType, 3, "Kr", "Karsoort"},
+        {tc::kDeliveryLocation, 10, "Afl.Locatie", "Afleverlocatie"},
+        {tc::kReference, 15, "Referentie", "Referentie"},
+        {tc::kColour, 1, "Klr", "Kleur"},
+        {tc::kRowIndex, 6, "", ""},
+    };
+    for (const Computed &c : computed) {
+        Grid.SetColumnWidth(c.column, c.width);
+        SetColumnPicture(c.column, S("a-"));
+        ColumnCaptions.Put(c.column, S(c.caption));
+        ColumnHints.Put(c.column, S(c.hint));
+    }
+    const std::pair<int, double> factors[] = {
+        {tc::kDate, 0.8},       {tc::kTime, 0.8},     {tc::kTrip, 1.1},      {tc::kTransporter, 0.9},
+        {tc::kBuyer, 1.1},      {tc::kPrice, 0.8},    {tc::kLocation, 1.2},  {tc::kPackages, 0.75},
+        {tc::kLayers, 0.6},     {tc::kCartType, 0.9}, {tc::kDeliveryLocation, 0.8}, {tc::kRemark1, 0.35},
+        {tc::kRemark1 + 1, 0.35}, {tc::kRemark1 + 2, 0.35}, {tc::kReference, 0.8}};
+    for (const auto &factor : factors) {
+        ColumnWidthFactor.Put(factor.first, factor.second);
+    }
+    for (int column = 0; column < tc::kCount; ++column) {
+        const bool editable = column == tc::kTrip || column == tc::kLocation || column == tc::kLoaded ||
+                              column == tc::kDeparted || column == tc::kDelivered;
+        Grid.SetColumnEditable(column, editable && MaySave);
+    }
+    AddColumnButtons({lf::kTrip, lf::kCultivationLocation}, {S("Zoeken"), S("Zoeken")}, S("ZZ"));
+    return true;
+}
+
+std::vector<QString> TTrEnTrTbl::RowTexts(const TTrackRow &row) const
+{
+    std::vector<QString> texts(std::size_t(tc::kCount));
+    const auto put = [&texts](int column, const QString &text) { texts[std::size_t(column)] = text; };
+    put(tc::kDate, row.deliveryDate);
+    put(tc::kTime, row.deliveryTime);
+    put(tc::kTrip, row.trip);
+    put(tc::kTransporter, row.transporter);
+    put(tc::kBuyer, row.buyer);
+    put(tc::kLocation, row.cultivationLocation);
+    put(tc::kLoaded, row.loaded);
+    put(tc::kDeparted, row.departed);
+    put(tc::kDelivered, row.delivered);
+    put(tc::kLetter, row.letterStatus);
+    put(tc::kKind, row.lineKind);
+    put(tc::kPickSticker, row.pickSticker);
+    put(tc::kDeliverySticker, row.deliverySticker);
+    put(tc::kCartSticker, row.cartSticker);
+    put(tc::kCarts, QString::number(row.carts));
+    put(tc::kCartType, row.cartType);
+    put(tc::kDeliveryLocation, row.deliveryLocation);
+    put(tc::kReference, row.reference);
+    put(tc::kOrderNumber, row.orderNumber);
+    put(tc::kColour, row.colour);
+    const std::vector<int> fields = ColumnFields();
+    for (const auto &[field, value] : row.shownFields) {
+        for (int column = 0; column < tc::kCount; ++column) {
+            if (fields[std::size_t(column)] == field) {
+                texts[std::size_t(column)] = value;
+            }
+        }
+    }
+    return texts;
+}
+
+TTrackRow *TTrEnTrTbl::RowAt(int gridRow)
+{
+    bool ok = false;
+    const int index = GetCell(tc::kRowIndex, gridRow).trimmed().toInt(&ok);
+    return ok && index >= 0 && index < int(m_rows.size()) ? &m_rows[std::size_t(index)] : nullptr;
+}
+
+bool TTrEnTrTbl::LoadRows()
+{
+    const QCursor previous = SetHourglassCursor();
+    ClearBuffers();
+    TTrackLoadSettings settings;
+    settings.company = CurrentCompanyNumber;
+    settings.workstationLocation = CurrentLocationCode;
+    settings.productionLocation =
+        IsProductionLocation(BrowseTables().GetTable(TableIdBEDRFLOC), CurrentCompanyNumber, CurrentLocationCode);
+    const bool loaded = TrackLoadRows(this, settings, *m_trips, m_rows, m_tripTexts);
+    RestoreCursor(previous);
+    if (!loaded) {
+        return false;
+    }
+    m_loaded = m_rows;
+    m_remark = TrackCapRemark(int(m_rows.size()));
+    const QDateTime now = QDateTime::currentDateTime();
+    m_loadedAt = DutchDayName(now.date()) + now.toString(S(" dd-MM-yyyy  hh:mm"));
+    if (BufferFiles) {
+        auto next = std::make_shared<std::size_t>(0);
+        BufferFiles->SetLowerSource([this, next](TTblTmpFiles &files) {
+            if (*next >= m_rows.size()) {
+                return false;
+            }
+            std::vector<QString> texts = RowTexts(m_rows[*next]);
+            texts[tc::kRowIndex] = QString::number(*next);
+            ++*next;
+            files.ClearBuffer();
+            for (int column = 0; column < tc::kCount; ++column) {
+                files.SetBufferColumn(column, texts[std::size_t(column)]);
+            }
+            return true;
+        });
+    }
+    FillVisibleRows();
+    ShowLabels();
+    SetModifiedState(false);
+    return true;
+}
+
+void TTrEnTrTbl::ShowLabels()
+{
+    if (HeadingLabels[0] != nullptr) {
+        HeadingLabels[0]->SetLeftText(S("Ingelezen op: ") + m_loadedAt);
+        HeadingLabels[0]->SetRightText(m_remark);
+        HeadingLabels[0]->show();
+    }
+}
+
+void TTrEnTrTbl::SetModifiedState(bool modified)
+{
+    Modified = modified;
+    if (m_refreshButton != nullptr) {
+        m_refreshButton->setEnabled(!modified);
+    }
+}
+
+void TTrEnTrTbl::Refresh()
+{
+    if (Modified) {
+        return;
+    }
+    LoadRows();
+    CurrentRow = 1;
+    CurrentColumn = tc::kLoaded;
+    EnterCell();
+}
+
+void TTrEnTrTbl::RowColours(TTblRegel &row)
+{
+    TAlgTbl::RowColours(row);
+    const TTblCell *first = row.Cells(0);
+    const int r = first != nullptr ? first->Row : 0;
+    if (r < 1 || r > VisibleRows) {
+        return;
+    }
+    row.TextColour = TColor(TrackColourValue(GetCell(tc::kColour, r).trimmed()));
+}
+
+void TTrEnTrTbl::EnterCell()
+{
+    m_info.clear();
+    if (const TTrackRow *row = RowAt(CurrentRow)) {
+        const QString date = row->deliveryStamp.left(8);
+        const auto text = m_tripTexts.find(date + row->trip);
+        m_info = TrackInfoText(row->deliveryDate, row->trip, m_trips->Load(date, row->trip),
+                               m_trips->Limit(date, row->trip), text != m_tripTexts.end() ? text->second : QString());
+    }
+    if (HeadingLabels[1] != nullptr) {
+        HeadingLabels[1]->SetLeftText(m_info);
+        HeadingLabels[1]->show();
+    }
+    TAlgTbl::EnterCell();
+}
+
+bool TTrEnTrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    TTrackRow *line = RowAt(row);
+    if (line == nullptr) {
+        return TAlgTbl::CellExit(column, row, mode, nextColumn, nextRow);
+    }
+    const std::size_t index = std::size_t(line - m_rows.data());
+    const QString text = GetCell(column, row);
+    const auto mark = [&](QString &value, const QString &loadedValue, const char *letter) {
+        if (IsBlank(text)) {
+            value.clear();
+        } else {
+            value = S(letter);
+            SetCell(column, row, value);
+            SetModifiedState(Modified || value.trimmed() != loadedValue.trimmed());
+        }
+    };
+    if (column == tc::kLoaded) {
+        mark(line->loaded, m_loaded[index].loaded, "G");
+    } else if (column == tc::kDeparted) {
+        mark(line->departed, m_loaded[index].departed, "V");
+    } else if (column == tc::kDelivered) {
+        mark(line->delivered, QString(), "A");
+    } else if (column == tc::kTrip) {
+        const QString date = line->deliveryStamp.left(8);
+        const QString trip = IsBlank(text) ? QString(3, QLatin1Char(' '))
+                                           : PadLeft(text.trimmed(), 3, QLatin1Char(' '));
+        if (!IsBlank(trip) && !TripExists(BrowseTables().GetTable(TableIdRIT), date, trip)) {
+            return false; // only a trip of the line's date
+        }
+        if (TrackCountsForLoad(*line) && trip.trimmed() != line->trip.trimmed()) {
+            QString warning;
+            const auto result = m_trips->Move(date, line->trip, trip, line->carts, line->cartTypeCode, &warning);
+            if (result != TTrackTripLoads::MoveResult::Moved) {
+                SetCell(column, row, line->trip);
+                return false;
+            }
+            if (!warning.isEmpty()) {
+                ShowGlyphMessage(2, warning, QStringList(), 30);
+            }
+        }
+        line->trip = trip;
+        SetCell(column, row, trip);
+        SetModifiedState(Modified || trip.trimmed() != line->storedTrip.trimmed());
+    } else if (column == tc::kLocation) {
+        if (!IsBlank(text) &&
+            GetNearestCompanyLocation(BrowseTables().GetTable(TableIdBEDRFLOC), CurrentCompanyNumber, text).isEmpty()) {
+            return false;
+        }
+        line->cultivationLocation = text;
+        SetModifiedState(Modified || text.trimmed() != m_loaded[index].cultivationLocation.trimmed());
+    }
+    const bool moved = TAlgTbl::CellExit(column, row, mode, nextColumn, nextRow);
+    if (column == tc::kDeparted && nextColumn == tc::kDelivered) {
+        nextColumn = tc::kDelivered + 1;
+    }
+    if (nextColumn > tc::kLastShown) {
+        nextColumn = 0;
+        nextRow = row + 1;
+    }
+    return moved;
+}
+
+bool TTrEnTrTbl::CellSearch(int column, int row, int)
+{
+    TTblLabel *label = Label(column, row);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    const TTrackRow *line = RowAt(row);
+    if (column == tc::kTrip && line != nullptr) {
+        return OpenFilteredRecordSearch(TableIdRIT, point, TBrowseSearchArguments {2, 1, {}},
+                                        GetCell(column, row).trimmed(), column, line->deliveryStamp.left(8), 1);
+    }
+    if (column == tc::kLocation) {
+        return OpenFilteredRecordSearch(TableIdBEDRFLOC, point, TBrowseSearchArguments {2, 1, {}},
+                                        GetCell(column, row).trimmed(), column, CurrentCompanyNumber, 1);
+    }
+    return false;
+}
+
+void TTrEnTrTbl::ReceiveChoice(QObject *, TDbfTb *, int tag, const QString &keyText, const QString &fieldText)
+{
+    if (tag != tc::kTrip && tag != tc::kLocation) {
+        return;
+    }
+    SetCell(tag, CurrentRow, fieldText.isEmpty() ? keyText : fieldText);
+    SetModifiedState(true);
+    int nextColumn = 0;
+    int nextRow = 0;
+    CellExit(tag, CurrentRow, 2, nextColumn, nextRow);
+}
+
+void TTrEnTrTbl::SaveRow(int, int) {}
+
+bool TTrEnTrTbl::SaveAll()
+{
+    const QCursor previous = SetHourglassCursor();
+    const bool rowsSaved = TrackSaveRows(this, m_rows, m_loaded);
+    const bool tripsSaved = rowsSaved && m_trips->Save();
+    RestoreCursor(previous);
+    if (!rowsSaved || !tripsSaved) {
+        ShowGlyphMessage(3, S("Opslaan niet gelukt."), QStringList(), 0);
+        return false;
+    }
+    m_loaded = m_rows;
+    for (TTrackRow &row : m_loaded) {
+        row.storedTrip = row.trip;
+    }
+    m_rows = m_loaded;
+    SetModifiedState(false);
+    return true;
+}
+
+TAlgChldVen *OpenTrackingWindow(QWidget *owner, QWidget *maker, int top, int left, const QString &caption)
+{
+    return OpenWorkerWindow<TTrEnTrTbl>(owner, maker, top, left, caption, std::unique_ptr<TTrackTimer>());
+}
