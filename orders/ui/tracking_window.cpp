@@ -12,6 +12,7 @@
 #include "masters/package_switches.h"
 #include "orders/order.h"
 #include "orders/trips.h"
+#include "orders/ui/order_header_window.h"
 #include "windows/browse_row_store.h"
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
@@ -361,6 +362,13 @@ bool TTrEnTrTbl::CellSearch(int column, int row, int)
     TTblLabel *label = Label(column, row);
     const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
     const TTrackRow *line = RowAt(row);
+    if (column == tc::kDate && line != nullptr) {
+        // The line's order in the order window, for that one order.
+        const QStringList keys = {QString(), line->orderKey.left(order_fields::kCompanyWidth),
+                                  line->orderKey.mid(order_fields::kCompanyWidth)};
+        return OpenWorkerWindow<TOrdkMut>(Eignr.data(), Venster.data(), 0, 0, int(TableIdORDER), 3, Venster->windowTitle(), keys,
+                                          quint16(3), TOnChosen()) != nullptr;
+    }
     if (column == tc::kTrip && line != nullptr) {
         return OpenFilteredRecordSearch(TableIdRIT, point, TBrowseSearchArguments {2, 1, {}},
                                         GetCell(column, row).trimmed(), column, line->deliveryStamp.left(8), 1);

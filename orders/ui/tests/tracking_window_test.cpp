@@ -17,6 +17,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tests/template_data_directory.h"
 #include "orders/order.h"
+#include "orders/ui/order_header_window.h"
 #include "orders/ui/tracking_window.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
@@ -162,6 +163,21 @@ TEST_F(TrackingWindowTest, MovesALineBetweenTripsAndWritesTheLoadsOnSave)
     EXPECT_EQ(lines->GetFieldPadded(65).trimmed(), S("2"));
     EXPECT_EQ(lines->GetFieldPadded(49).trimmed(), S("G"));
     EXPECT_TRUE(grid->RefreshButton()->isEnabled());
+}
+
+TEST_F(TrackingWindowTest, SearchOnTheDateOpensTheLinesOrder)
+{
+    TTrEnTrTbl *grid = Open();
+    ASSERT_NE(grid, nullptr);
+    const int before = int(m_main.subWindowList().size());
+    EXPECT_TRUE(grid->CellSearch(tc::kDate, 1, 1));
+    Settle();
+    ASSERT_EQ(int(m_main.subWindowList().size()), before + 1);
+    bool found = false;
+    for (TAlgChldVen *window : m_main.findChildren<TAlgChldVen *>()) {
+        found = found || qobject_cast<TOrdkMut *>(window->Werker) != nullptr;
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(TrackingWindowTest, RefusedMoveOnALockedTripLowersNothing)
