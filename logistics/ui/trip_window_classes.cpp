@@ -2,8 +2,10 @@
 
 #include "logistics/ui/currency_window.h"
 #include "logistics/ui/employee_window.h"
+#include "logistics/ui/location_admin_grid.h"
 #include "logistics/ui/transport_means_window.h"
 #include "logistics/ui/trip_window.h"
+#include "masters/ui/auction_centre_window.h"
 #include "windows/ui/edit_class_registry.h"
 
 namespace {
@@ -25,4 +27,5 @@ void BindTripAndMasterWindowClasses()
     Bind<TTrnspmMut>("TTrnspmMut");
     Bind<TMedeMut>("TMedeMut");
     Bind<TVltMut>("TVltMut");
+    SetLocationAdminGridClass(TblCtrlClass<TLcBLocTbl>());
 }

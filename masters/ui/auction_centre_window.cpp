@@ -30,7 +30,17 @@ QString AuctionName(const QString &code)
     return TrimRightSpaces(use->GetFieldPadded(2));
 }
 
+TTblCtrlClass &BoundLocationAdminGrid()
+{
+    static TTblCtrlClass tableClass;
+    return tableClass;
+}
+
 } // namespace
+
+void SetLocationAdminGridClass(TTblCtrlClass tableClass) { BoundLocationAdminGrid() = std::move(tableClass); }
+
+TTblCtrlClass LocationAdminGridClass() { return BoundLocationAdminGrid(); }
 
 TLocatieMut::TLocatieMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
                          const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
@@ -50,6 +60,9 @@ bool TLocatieMut::Build(QWidget *maker, int top, int left, int tableId, int open
         return false;
     }
     SetMainFields({ 1, 2, 3, 4, 8, 11, 5, 10, 6, 7, 12, 19, 20, 25, 18, 24, 34 });
+    if (TTblCtrlClass adminGrid = LocationAdminGridClass()) {
+        AddTableTab(S("Bedrijfslocatie - Administratienummers"), 17, std::move(adminGrid), 8);
+    }
     AddTab(S("Beeldveilen"), { 13, 14, 15, 16, 22, 23 }, QLatin1Char(' '), 0);
     AddTab(S("Veildagen"), { 36, 37, 38, 39, 40 }, QLatin1Char(' '), 0);
     AddTableTab(S("Niet veildagen"), 41, TblCtrlClass<TNietVeilTbl>(), 7);
@@ -172,7 +185,7 @@ void TLocatieMut::RememberLoadedState()
 void TLocatieMut::LoadRecord(TDbfTb &table)
 {
     if (!m_loadedState.isEmpty()) {
-        for (int field : { 41 }) {
+        for (int field : { 17, 41 }) {
             TTblCtrl *rows = EmbeddedTable(field);
             if (rows != nullptr && !rows->MayLeave()) {
                 for (int n = 1; n < m_loadedState.size() && n < Model().RowCount(); ++n) {

@@ -11,6 +11,12 @@
 
 #include <QStringList>
 
+// The grid of the tab "Bedrijfslocatie - Administratienummers" (field 17)
+// lives with the logistics windows, which bind it here at start-up; while
+// none is bound the window has no such tab.
+void SetLocationAdminGridClass(TTblCtrlClass tableClass);
+TTblCtrlClass LocationAdminGridClass();
+
 class TLocatieMut : public TAlgMut {
     Q_OBJECT
 public:

@@ -7,6 +7,8 @@
 #include "core/tables/table_registry.h"
 #include "logistics/location_admin_numbers.h"
 #include "logistics/ui/location_admin_grid.h"
+#include "logistics/ui/trip_window_classes.h"
+#include "masters/ui/auction_centre_window.h"
 #include "orders/tests/order_test_support.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/record_edit.h"
@@ -132,3 +134,21 @@ TEST_F(LocationAdminGridTest, SavingKeepsRowsWithANumberAndRemovesClearedOnes)
 }
 
 } // namespace
+
+// Bound at start-up, the grid is the tab of field 17 of the auction-location
+// window itself, loaded with the location shown.
+TEST_F(LocationAdminGridTest, TheAuctionLocationWindowShowsTheBoundGrid)
+{
+    SetLocationAdminGridClass({});
+    BindTripAndMasterWindowClasses();
+    ASSERT_TRUE(bool(LocationAdminGridClass()));
+    Add(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
+    TAlgChldVen *window = OpenWorkerWindow<TLocatieMut>(&m_main, &m_main, 0, 0, TableIdLOCATIE, 1,
+        QString(), QStringList { S("FH"), S("N") }, quint16(1), TOnChosen());
+    auto *worker = window != nullptr ? dynamic_cast<TLocatieMut *>(window->Werker) : nullptr;
+    ASSERT_NE(worker, nullptr);
+    auto *grid = dynamic_cast<TLcBLocTbl *>(worker->EmbeddedTable(17));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNumberColumn, 1).trimmed(), S("4711"));
+    SetLocationAdminGridClass({});
+}
