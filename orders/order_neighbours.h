@@ -51,6 +51,11 @@ struct TOrderNeighbourServices {
     // order key, item 3 the delivery-note sequence or empty). The job builds
     // and queues the message; true when it was started.
     std::function<bool(QObject *owner, int mode, const QStringList &answers)> startLetterDeleteJob;
+    // Shows the trolley-number entry "Invoer stapelwagennummers" of the
+    // carts of one order (company, order number) modally over the owner and
+    // returns when it is closed.
+    std::function<void(QObject *owner, const QString &company, const QString &orderNumber)>
+        openTrolleyNumbers;
 };
 
 // The delete-message modes of the delivery-note print job.

@@ -3,10 +3,17 @@
 #include "logistics/ui/currency_window.h"
 #include "logistics/ui/employee_window.h"
 #include "logistics/ui/location_admin_grid.h"
+#include "logistics/ui/trolley_number_window.h"
 #include "logistics/ui/transport_means_window.h"
 #include "logistics/ui/trip_window.h"
+#include "core/message_windows.h"
 #include "masters/ui/auction_centre_window.h"
+#include "orders/order_neighbours.h"
 #include "windows/ui/edit_class_registry.h"
+
+#include <QWidget>
+
+#include <stdexcept>
 
 namespace {
 
@@ -19,6 +26,18 @@ void Bind(const char *name)
     });
 }
 
+// The trolley numbers of an order's carts, modal; released when closed.
+void OpenTrolleyNumbers(QObject *owner, const QString &company, const QString &orderNumber)
+{
+    try {
+        TfrmStapelwagenNrInvoer window(qobject_cast<QWidget *>(owner));
+        window.LoadCarts(company, orderNumber);
+        window.exec();
+    } catch (const std::exception &error) {
+        ShowGlyphMessage(3, QString::fromUtf8(error.what()), QStringList(), 0);
+    }
+}
+
 } // namespace
 
 void BindTripAndMasterWindowClasses()
@@ -28,4 +47,5 @@ void BindTripAndMasterWindowClasses()
     Bind<TMedeMut>("TMedeMut");
     Bind<TVltMut>("TVltMut");
     SetLocationAdminGridClass(TblCtrlClass<TLcBLocTbl>());
+    OrderNeighbourServices().openTrolleyNumbers = OpenTrolleyNumbers;
 }

@@ -2,7 +2,8 @@
 
 // Binds the windows of the trips (TRitMut), the transport means
 // (TTrnspmMut), the employees (TMedeMut) and the currencies (TVltMut) in
-// the edit-class registry, and the administration-number grid (TLcBLocTbl)
-// into the auction-location window; the main program calls it once at
-// start-up.
+// the edit-class registry, the administration-number grid (TLcBLocTbl)
+// into the auction-location window and the trolley-number entry
+// (TfrmStapelwagenNrInvoer) into the order neighbour services; the main
+// program calls it once at start-up.
 void BindTripAndMasterWindowClasses();

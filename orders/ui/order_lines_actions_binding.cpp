@@ -9,6 +9,7 @@
 #include "orders/order.h"
 #include "orders/order_lines_actions.h"
 #include "orders/order_lines_save.h"
+#include "orders/order_neighbours.h"
 #include "orders/ui/cart_window.h"
 #include "orders/ui/order_lines_window.h"
 #include "windows/ui/child_window.h"
@@ -90,6 +91,11 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
         OpenCartLoadingWindow(window.Eignr.data(), venster.data(), top, left, values, 1,
             venster ? venster->windowTitle() : QString());
     };
+    if (const auto &open = OrderNeighbourServices().openTrolleyNumbers) {
+        actions.openTrolleyNumbers = [&window, venster, open] {
+            open(venster.data(), window.Model().Company(), window.Model().OrderNumber());
+        };
+    }
     actions.markModified = [&window] { window.Modified = true; };
     actions.discardChanges = [&window] { window.Modified = false; };
     return actions;

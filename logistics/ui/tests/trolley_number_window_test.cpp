@@ -2,11 +2,16 @@
 // into every record of the cart, a number that does not fit, cancelling.
 
 #include "dataforms/grid_dataset.h"
+#include "logistics/ui/trip_window_classes.h"
 #include "logistics/ui/trolley_number_window.h"
+#include "orders/order_neighbours.h"
 #include "orders/cart_loading.h"
 #include "orders/tests/order_test_support.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace orders_test;
 
@@ -108,3 +113,30 @@ TEST_F(TrolleyNumberWindowTest, AnOrderWithoutCartsShowsNoRows)
 }
 
 } // namespace
+
+// Bound at start-up, the order-lines window's entry shows the order's carts
+// modally and returns when the window is closed; cancelling writes nothing.
+TEST_F(TrolleyNumberWindowTest, TheInstalledEntryShowsTheOrdersCartsModally)
+{
+    OrderNeighbourServices().openTrolleyNumbers = {};
+    BindTripAndMasterWindowClasses();
+    const auto open = OrderNeighbourServices().openTrolleyNumbers;
+    OrderNeighbourServices().openTrolleyNumbers = {};
+    ASSERT_TRUE(bool(open));
+    int rows = -1;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<TfrmStapelwagenNrInvoer> shown
+            = qobject_cast<TfrmStapelwagenNrInvoer *>(QApplication::activeModalWidget());
+        if (shown) {
+            modal = shown->isModal();
+            rows = shown->cdsSTWNrs->rowCount();
+            shown->cdsSTWNrs->SetFieldValue(1, 99);
+            shown->btnAnnuleren->click();
+        }
+    });
+    open(nullptr, S("001"), S("     7"));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   300"), S("   300") }));
+}

@@ -16,6 +16,8 @@
 #include "core/tables/table_registry.h"
 #include "core/tests/template_data_directory.h"
 #include "orders/order.h"
+#include "orders/order_lines_actions.h"
+#include "orders/order_neighbours.h"
 #include "orders/ui/order_lines_actions_binding.h"
 #include "orders/ui/order_lines_window.h"
 #include "testing/data_directory.h"
@@ -219,6 +221,46 @@ TEST_F(OrderLinesStoreWindowTest, TheButtonsRunTheActions)
     EXPECT_TRUE(lines->Modified);
     EXPECT_TRUE(lines->GetCell(lines->ColumnOf(lf::kDescription), 2).trimmed().isEmpty());
     EXPECT_EQ(StoredLine(2, { 9 }), S("Roos 2"));
+}
+
+// With package switch 33 the print saves, asks the trolley numbers of this
+// order through the installed entry, and prints only after it was closed.
+TEST_F(OrderLinesStoreWindowTest, WithSwitch33ThePrintAsksTheOrdersTrolleyNumbersFirst)
+{
+    auto pakket = plonix::testing::OpenDataTable(S("PAKKET"));
+    pakket->EditWithRetry(2000);
+    pakket->SetFieldText(33, S("J"));
+    pakket->Post();
+    pakket.reset();
+    InstallOrderLinesStore();
+    QStringList calls;
+    OrderNeighbourServices().openTrolleyNumbers
+        = [&](QObject *owner, const QString &company, const QString &orderNumber) {
+              calls << S("trolleys %1 %2 %3").arg(company, orderNumber.trimmed(),
+                  owner != nullptr ? S("owner") : S("none"));
+          };
+    order_lines::DeliveryNoteJobHook() = [&](QObject *, const order_lines::TLinesJob &) {
+        return calls << S("print"), true;
+    };
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    for (int row = 1; row <= 3; ++row) {
+        for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, S(" 575") },
+                 { lf::kVbnProductGroup, S("10101") }, { lf::kPackagesPerLayer, S(" 5") },
+                 { lf::kLayersPerCart, S(" 4") }, { lf::kFirstCart, N(row, 4) },
+                 { lf::kAuctionGroup, S("12") }, { lf::kQuality, S("A1") } }) {
+            lines->SetCell(lines->Model().Columns().FirstColumnOf(field), row, text);
+        }
+    }
+    lines->Model().RecomputeOrderLines();
+    lines->Modified = true;
+    window->findChild<QPushButton *>(S("Afdrukken"))->click();
+    Settle();
+    order_lines::DeliveryNoteJobHook() = {};
+    OrderNeighbourServices().openTrolleyNumbers = {};
+    EXPECT_EQ(calls, (QStringList { S("trolleys 001 7 owner"), S("print") }))
+        << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
 }
 
 TEST_F(OrderLinesStoreWindowTest, DeletingTheOrderAsksOnceAndRemovesItsLines)
