@@ -9,6 +9,7 @@
 #include "core/message_windows.h"
 #include "masters/ui/auction_centre_window.h"
 #include "orders/order_neighbours.h"
+#include "orders/ui/order_header_window.h"
 #include "windows/ui/edit_class_registry.h"
 
 #include <QWidget>
@@ -48,4 +49,9 @@ void BindTripAndMasterWindowClasses()
     Bind<TVltMut>("TVltMut");
     SetLocationAdminGridClass(TblCtrlClass<TLcBLocTbl>());
     OrderNeighbourServices().openTrolleyNumbers = OpenTrolleyNumbers;
+    OrderWindowHooks().openOrderSearchWithLines
+        = [](TOrdkMut &worker, const TOrderSearch &search, QPoint point, int tag, int indexNr) {
+              return OpenOrderSearchWithLines(worker, point, tag, search.startText, search.descriptionField,
+                  indexNr, {}, search.filterValue, search.filterField);
+          };
 }

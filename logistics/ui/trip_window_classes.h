@@ -4,6 +4,7 @@
 // (TTrnspmMut), the employees (TMedeMut) and the currencies (TVltMut) in
 // the edit-class registry, the administration-number grid (TLcBLocTbl)
 // into the auction-location window and the trolley-number entry
-// (TfrmStapelwagenNrInvoer) into the order neighbour services; the main
-// program calls it once at start-up.
+// (TfrmStapelwagenNrInvoer) into the order neighbour services and the order
+// search with lines into the order window; the main program calls it once
+// at start-up.
 void BindTripAndMasterWindowClasses();

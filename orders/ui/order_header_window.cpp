@@ -793,9 +793,14 @@ bool TOrdkMut::StartSearch(const TOrderSearch &search, int field)
         return false;
     case TOrderSearch::Kind::Record:
     case TOrderSearch::Kind::OrderWithLines: {
-        // The order search with the lines beside it belongs to the
-        // logistics windows; the plain filtered search takes its place.
         const int index = indexPosition(search.tableId, search.indexNumber);
+        // The order search with the lines below it belongs to the logistics
+        // windows; without them the plain filtered search takes its place.
+        if (search.kind == TOrderSearch::Kind::OrderWithLines) {
+            if (const auto &withLines = OrderWindowHooks().openOrderSearchWithLines) {
+                return withLines(*this, search, point, field, index);
+            }
+        }
         if (search.filterField > 0) {
             return OpenFilteredRecordSearch(search.tableId, point, field, search.startText, search.descriptionField,
                 index, none, search.filterValue, search.filterField);

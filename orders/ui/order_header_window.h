@@ -28,6 +28,7 @@
 #include "orders/order_header_rules.h"
 #include "windows/ui/header_lines.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QTimer>
 
@@ -51,6 +52,11 @@ struct TOrderWindowHooks {
     THook printInvoice; // the invoice; writes the invoice number into field 27
     THook showSalesForecast; // the sales forecast of the buyer for the week of the order date
     THook createEktMessage; // the EKT (CLOCKT) message of the order
+    // The order search with the lines of the highlighted order below it (the
+    // search the field asked for, the screen point, the tag and the index
+    // position); empty: the plain record search takes its place.
+    std::function<bool(class TOrdkMut &worker, const TOrderSearch &search, QPoint point, int tag, int indexNr)>
+        openOrderSearchWithLines;
 };
 TOrderWindowHooks &OrderWindowHooks();
 

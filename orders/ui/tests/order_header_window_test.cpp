@@ -390,3 +390,34 @@ TEST_F(OrderWindowTest, InsertInTheQuickSearchOpensTheRelationAndKeepsSearching)
 }
 
 } // namespace
+
+namespace {
+
+// The order search with the lines of the highlighted order belongs to the
+// logistics windows: the window hands it the search its field asked for.
+TEST_F(OrderWindowTest, TheOrderSearchWithLinesGoesToTheBoundSearch)
+{
+    StoreOrder(S("7"), { { 4, S("   100") } });
+    TOrdkMut *worker = Open(0, 3);
+    ASSERT_NE(worker, nullptr);
+    QStringList asked;
+    OrderWindowHooks().openOrderSearchWithLines
+        = [&](TOrdkMut &, const TOrderSearch &search, QPoint, int tag, int indexNr) {
+              asked << S("%1 %2 %3 %4 %5")
+                           .arg(search.tableId == TableIdORDER ? S("ORDER") : S("?"))
+                           .arg(tag)
+                           .arg(search.filterField)
+                           .arg(search.filterValue.trimmed())
+                           .arg(indexNr > 0 ? S("index") : S("none"));
+              return true;
+          };
+    worker->EnterField(2);
+    EXPECT_TRUE(worker->FieldSearch(2, order_header::kSearchName));
+    EXPECT_EQ(asked, QStringList { S("ORDER 2 82 J001 index") });
+    // Without the logistics windows the plain search opens.
+    OrderWindowHooks().openOrderSearchWithLines = {};
+    EXPECT_TRUE(worker->FieldSearch(2, order_header::kSearchName));
+    EXPECT_EQ(asked.size(), 1);
+}
+
+} // namespace
