@@ -7,6 +7,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "masters/relation.h"
+#include "masters/ui/company_letter_type_grid.h"
 #include "masters/ui/listed_codes.h"
 #include "masters/ui/non_auction_days_tab.h"
 #include "windows/ui/child_window.h"
@@ -60,6 +61,7 @@ bool TLocatieMut::Build(QWidget *maker, int top, int left, int tableId, int open
         return false;
     }
     SetMainFields({ 1, 2, 3, 4, 8, 11, 5, 10, 6, 7, 12, 19, 20, 25, 18, 24, 34 });
+    AddTableTab(S("Bedrijf - Brieftypen"), 9, TblCtrlClass<TLcBdBtTbl>(), 8);
     if (TTblCtrlClass adminGrid = LocationAdminGridClass()) {
         AddTableTab(S("Bedrijfslocatie - Administratienummers"), 17, std::move(adminGrid), 8);
     }
@@ -185,7 +187,7 @@ void TLocatieMut::RememberLoadedState()
 void TLocatieMut::LoadRecord(TDbfTb &table)
 {
     if (!m_loadedState.isEmpty()) {
-        for (int field : { 17, 41 }) {
+        for (int field : { 9, 17, 41 }) {
             TTblCtrl *rows = EmbeddedTable(field);
             if (rows != nullptr && !rows->MayLeave()) {
                 for (int n = 1; n < m_loadedState.size() && n < Model().RowCount(); ++n) {

@@ -4,6 +4,7 @@
 #include "masters/tests/masters_test_support.h"
 #include "masters/ui/auction_centre_window.h"
 #include "masters/ui/auction_window_classes.h"
+#include "masters/ui/company_letter_type_grid.h"
 #include "masters/ui/incoterm_window.h"
 #include "masters/ui/non_auction_days_tab.h"
 
@@ -249,6 +250,56 @@ TEST_F(AuctionWindowsTest, AnotherCentreIsShownOnlyWhenTheChangedDaysMayBeLeft)
     const QString key[2] = { S("FH    N"), soon.toString(S("yyyyMMdd")) };
     ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 4 }));
     EXPECT_EQ(table->GetFieldPadded(3).trimmed(), S("Gewijzigd"));
+}
+
+TEST_F(AuctionWindowsTest, TheCompanyLetterTypesTabChecksItsCodesAndSavesTheCentresRows)
+{
+    AddRecord(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
+    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") } });
+    AddRecord(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij Een") } });
+    AddRecord(S("BEDRF"), { { 1, S("002") }, { 2, S("Kwekerij Twee") } });
+    AddRecord(S("BRFTYPE"), { { 1, S("FH    ") }, { 2, S("A") }, { 10, S("Aanvoerbrief") } });
+    AddRecord(S("BRFTYPE"), { { 1, S("FH    ") }, { 2, S("B") }, { 10, S("Bloemenbrief") } });
+    AddRecord(S("BRFTYPE"), { { 1, S("VBA   ") }, { 2, S("C") }, { 10, S("Andere veiling") } });
+    AddRecord(S("LOCBDRBR"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("001") }, { 4, S("A") } });
+    AddRecord(S("LOCBDRBR"), { { 1, S("FH    ") }, { 2, S("R") }, { 3, S("001") }, { 4, S("B") } });
+    TLocatieMut *worker = Open<TLocatieMut>(TableIdLOCATIE, 0, {}, 1);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Accepted(worker, 1, S("FH")));
+    ASSERT_TRUE(Accepted(worker, 2, S("N")));
+    auto *grid = dynamic_cast<TLcBdBtTbl *>(worker->EmbeddedTable(9));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetCell(TLcBdBtTbl::kCompanyColumn, 1).trimmed(), S("001"));
+    EXPECT_EQ(grid->GetCell(TLcBdBtTbl::kNameColumn, 1).trimmed(), S("Kwekerij Een"));
+    EXPECT_EQ(grid->GetCell(TLcBdBtTbl::kDescriptionColumn, 1).trimmed(), S("Aanvoerbrief"));
+    EXPECT_TRUE(grid->GetCell(TLcBdBtTbl::kCompanyColumn, 2).trimmed().isEmpty());
+
+    auto exits = [&](int column, int row, const QString &typed) {
+        grid->SetCell(column, row, typed);
+        int nextColumn = column + 1, nextRow = row;
+        return grid->CellExit(column, row, 1, nextColumn, nextRow);
+    };
+    EXPECT_FALSE(exits(TLcBdBtTbl::kCompanyColumn, 2, S("009"))); // no such company
+    ASSERT_TRUE(exits(TLcBdBtTbl::kCompanyColumn, 2, S("002")));
+    EXPECT_EQ(grid->GetCell(TLcBdBtTbl::kNameColumn, 2).trimmed(), S("Kwekerij Twee"));
+    EXPECT_FALSE(exits(TLcBdBtTbl::kLetterTypeColumn, 2, S("C"))); // another auction's type
+    ASSERT_TRUE(exits(TLcBdBtTbl::kLetterTypeColumn, 2, S("B")));
+    EXPECT_EQ(grid->GetCell(TLcBdBtTbl::kDescriptionColumn, 2).trimmed(), S("Bloemenbrief"));
+    // The first row loses its code: its record goes.
+    ASSERT_TRUE(exits(TLcBdBtTbl::kLetterTypeColumn, 1, QString()));
+    grid->Modified = true;
+    ASSERT_TRUE(grid->SaveAll());
+
+    std::map<QString, QString> stored;
+    auto table = OpenTable(S("LOCBDRBR"));
+    for (table->SetIndexNr(1), table->First(); !table->Eof(); table->Next()) {
+        if (!table->GetFieldPadded(1).trimmed().isEmpty()) {
+            stored[table->GetFieldPadded(1) + table->GetFieldPadded(2) + table->GetFieldPadded(3)]
+                = table->GetFieldPadded(4);
+        }
+    }
+    const std::map<QString, QString> expected { { S("FH    N002"), S("B") }, { S("FH    R001"), S("B") } };
+    EXPECT_EQ(stored, expected);
 }
 
 } // namespace
