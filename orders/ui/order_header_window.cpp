@@ -1,5 +1,6 @@
 #include "orders/ui/order_header_window.h"
 
+#include "orders/ui/order_header_invoice.h"
 #include "orders/ui/order_lines_window.h"
 
 #include "core/app_functions.h"
@@ -952,6 +953,7 @@ void TOrdkMut::ShowOrderFieldHelp(int field)
 void BindOrderWindowClasses()
 {
     BindOrderLinesWindow();
+    BindOrderHeaderInvoice();
     BindEditClass(S("TOrdkMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TOrdkMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
             request.caption, request.keyValues, request.kind, request.onChosen);

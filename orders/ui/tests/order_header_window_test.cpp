@@ -2,6 +2,8 @@
 // data directory made from the default dictionary.
 
 #include "orders/ui/order_header_window.h"
+#include "orders/ui/invoice_documents.h"
+#include "orders/ui/order_header_invoice.h"
 #include "orders/ui/relation_quick_search_window.h"
 
 #include "core/app_functions.h"
@@ -418,6 +420,55 @@ TEST_F(OrderWindowTest, TheOrderSearchWithLinesGoesToTheBoundSearch)
     OrderWindowHooks().openOrderSearchWithLines = {};
     EXPECT_TRUE(worker->FieldSearch(2, order_header::kSearchName));
     EXPECT_EQ(asked.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The invoice action starts the invoice print of the window's order once;
+// the number it hands back goes into field 27 only while the window shows
+// that order, and a print that numbered nothing leaves the field alone.
+TEST_F(OrderWindowTest, TheInvoiceActionPrintsTheOrderAndShowsItsNumber)
+{
+    StoreOrder(S("7"), { { 4, S("   100") }, { 27, S("00000012") } });
+    StoreOrder(S("8"), { { 4, S("   100") } });
+    struct Case {
+        const char *number; // what the print hands back
+        const char *shownOrder; // the order the window shows when it ends
+        const char *field27;
+    };
+    for (const Case &c : { Case { "00000057", "7", "00000057" }, Case { "        ", "7", "00000012" },
+             Case { "00000058", "8", "" } }) {
+        TOrdkMut *worker = Open(1, 3, { S("001"), S("7") });
+        ASSERT_NE(worker, nullptr);
+        ASSERT_EQ(worker->GetFieldText(27).trimmed(), S("00000012"));
+        ASSERT_TRUE(StartOrderHeaderInvoice(*worker, worker->HeaderList()));
+        auto jobs = [&] {
+            std::vector<TAlgChldVen *> found;
+            for (auto *window : m_main.findChildren<TAlgChldVen *>()) {
+                if (dynamic_cast<TFactDruk *>(window->Werker) != nullptr && !window->IsClosing()) {
+                    found.push_back(window);
+                }
+            }
+            return found;
+        };
+        ASSERT_EQ(jobs().size(), 1u) << c.number;
+        // A second press while it lives brings the same print forward.
+        ASSERT_TRUE(StartOrderHeaderInvoice(*worker, worker->HeaderList()));
+        ASSERT_EQ(jobs().size(), 1u) << c.number;
+        TAlgChldVen *window = jobs().front();
+        if (QString::fromLatin1(c.shownOrder) != S("7")) {
+            worker->SetFieldText(2, S("     8"));
+            worker->SetFieldText(27, QString());
+        }
+        dynamic_cast<TFactDruk *>(window->Werker)->SetDoneText(S(c.number));
+        delete window;
+        Settle();
+        EXPECT_EQ(worker->GetFieldText(27).trimmed(), S(c.field27)) << c.number;
+        m_window->close();
+        Settle();
+    }
 }
 
 } // namespace
