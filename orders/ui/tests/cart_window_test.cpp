@@ -1,6 +1,7 @@
 // The cart-loading window offscreen: its rows and totals, the checks of the
 // cart cells, and two windows (as two workstations) on one order's lock.
 
+#include "orders/ui/tests/window_test_support.h"
 #include "core/app_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
@@ -37,25 +38,11 @@ QString N(int value, int width)
 
 namespace cc = cart_columns;
 
-class CartWindowTest : public ::testing::Test {
+class CartWindowTest : public order_window_test::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.IsValid());
-        QString error;
-        const QString source = plonix::testing::TemplateDataDirectory(&error);
-        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
-        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(false));
 
         Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
         Add(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") } });
@@ -81,22 +68,7 @@ protected:
         m_main.closeAllSubWindows();
         Settle();
         ReleaseLocksOfThisProgram();
-        m_interaction.reset();
-        TheMessageLogger.reset();
-        TheDictionaryTable.reset();
-        SetProgramLogFilePath(QString());
-        DataDirectory.clear();
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    void Add(const QString &table, const std::map<int, QString> &fields)
-    {
-        plonix::testing::AddDataRecord(table, fields);
+        CloseDataDirectory();
     }
     TKarBelTbl *Open()
     {
@@ -140,9 +112,6 @@ protected:
         return result.join(S(" "));
     }
 
-    plonix::testing::TempDataDirectory m_dir;
-    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
-    QMdiArea m_main;
 };
 
 TEST_F(CartWindowTest, ShowsTheLineWithItsCartsAndTheTotals)

@@ -1,6 +1,7 @@
 // The registration list of invoices offscreen: the unpaid invoices listed,
 // the cells, and the save into the orders and their lines.
 
+#include "orders/ui/tests/window_test_support.h"
 #include "core/app_functions.h"
 #include "core/general/date_functions.h"
 #include "core/general/file_functions.h"
@@ -32,40 +33,19 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 namespace of = order_fields;
 
-class InvoiceRegistrationWindowTest : public ::testing::Test {
+class InvoiceRegistrationWindowTest : public order_window_test::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.IsValid());
-        QString error;
-        const QString source = plonix::testing::TemplateDataDirectory(&error);
-        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
-        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(false));
         m_main.resize(1200, 900);
         m_main.show();
     }
     void TearDown() override
     {
         m_main.closeAllSubWindows();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        m_interaction.reset();
-        TheMessageLogger.reset();
-        TheDictionaryTable.reset();
-        SetProgramLogFilePath(QString());
-        DataDirectory.clear();
+        Settle();
+        CloseDataDirectory();
     }
     void Invoice(int order, const char *invoice, const char *status)
     {
@@ -93,9 +73,6 @@ protected:
         return grid.CellExit(column, row, 1, nextColumn, nextRow);
     }
 
-    plonix::testing::TempDataDirectory m_dir;
-    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
-    QMdiArea m_main;
 };
 
 TEST_F(InvoiceRegistrationWindowTest, TheUnpaidInvoicesAreMarkedPaidOnSave)

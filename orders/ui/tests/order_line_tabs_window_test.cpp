@@ -2,6 +2,7 @@
 // and the trip tab "Partijen", offscreen on a data directory made from the
 // default dictionary.
 
+#include "orders/ui/tests/window_test_support.h"
 #include "core/app_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
@@ -43,27 +44,11 @@ QString N(int value, int width)
 namespace rf = relation_product_fields;
 namespace lf = order_line_fields;
 
-class OrderLineTabsWindowTest : public ::testing::Test {
+class OrderLineTabsWindowTest : public order_window_test::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.IsValid());
-        QString error;
-        const QString source = plonix::testing::TemplateDataDirectory(&error);
-        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
-        CurrentLocationCode = S("1");
-        GetGlobalsQZT().HandHeldMode = false;
-        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(true));
         m_previous = SetRelationWindowServices({});
         BindOrderLineTabClasses();
         Add(S("INSTEL"), {});
@@ -78,21 +63,9 @@ protected:
     void TearDown() override
     {
         m_main.closeAllSubWindows();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        Settle();
         SetRelationWindowServices(m_previous);
-        m_interaction.reset();
-        TheMessageLogger.reset();
-        TheDictionaryTable.reset();
-        SetProgramLogFilePath(QString());
-        DataDirectory.clear();
-        CurrentLocationCode.clear();
-    }
-    void Add(const QString &table, const std::map<int, QString> &fields)
-    {
-        plonix::testing::AddDataRecord(table, fields);
+        CloseDataDirectory();
     }
     TRelMut *OpenRelation()
     {
@@ -128,10 +101,7 @@ protected:
             : S("<none>");
     }
 
-    plonix::testing::TempDataDirectory m_dir;
-    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
     TRelationWindowServices m_previous;
-    QMdiArea m_main;
 };
 
 TEST_F(OrderLineTabsWindowTest, TheRelationWindowShowsItsDeliveriesInAlternatingColours)

@@ -2,6 +2,7 @@
 // default dictionary: it shows the order's lines under its lock, hands the
 // cells to its rules, and never drops typed lines when storing is refused.
 
+#include "orders/ui/tests/window_test_support.h"
 #include "orders/ui/order_lines_window.h"
 #include "orders/ui/order_header_window.h"
 
@@ -42,93 +43,8 @@ namespace lf = order_line_fields;
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 
-class OrderLinesWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.IsValid());
-        QString error;
-        const QString source = plonix::testing::TemplateDataDirectory(&error);
-        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
-        CurrentLocationCode = S("1");
-        GetGlobalsQZT().HandHeldMode = false;
-        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
-        TOrdrTbl::OrderLinesStoreHook() = {};
-        Add(S("INSTEL"), {});
-        Add(S("PAKKET"), {});
-        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
-        Add(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") } });
-        m_header = { QString() };
-        std::map<int, QString> order = { { 1, S("001") }, { 2, N(7, 6) }, { 4, S("   100") }, { 13, S("FH    A") },
-                                         { 14, S("KLK") }, { 18, S("15-12-26") }, { 21, S("20261215") },
-                                         { 35, S("002") }, { 39, S("N") } };
-        Add(S("ORDER"), order);
-        for (int f = 1; f <= 84; ++f) {
-            m_header << (order.count(f) != 0 ? order[f] : QString());
-        }
-        for (int line = 1; line <= 3; ++line) {
-            Add(S("ORDREG"), { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, N(line, 3) },
-                               { 9, S("Roos %1").arg(line) }, { 26, S("P") }, { 41, S("L") }, { 11, N(10, 4) },
-                               { 12, N(line, 7) }, { 13, N(10 * line, 8) } });
-        }
-        m_main.resize(1400, 900);
-        m_main.show();
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow *sub : m_main.subWindowList()) {
-            if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget())) {
-                if (auto *lines = dynamic_cast<TAlgTbl *>(window->Werker)) {
-                    lines->Modified = false;
-                }
-            }
-        }
-        m_main.closeAllSubWindows();
-        Settle();
-        TOrdrTbl::OrderLinesStoreHook() = {};
-        m_interaction.reset();
-        TheMessageLogger.reset();
-        TheDictionaryTable.reset();
-        SetProgramLogFilePath(QString());
-        DataDirectory.clear();
-        CurrentLocationCode.clear();
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    void Add(const QString &table, const std::map<int, QString> &fields)
-    {
-        plonix::testing::AddDataRecord(table, fields);
-    }
-    TOrdrTbl *Open(QPointer<TAlgChldVen> &window)
-    {
-        window = OpenWorkerWindow<TOrdrTbl>(&m_main, &m_main, 0, 0, TableIdORDREG, 0, S("Orders - Regels"), 1,
-                                            m_header, TBrowseChosen());
-        Settle();
-        return window && window->isVisible() ? static_cast<TOrdrTbl *>(window->Werker) : nullptr;
-    }
-
-    plonix::testing::TempDataDirectory m_dir;
-    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
-    QMdiArea m_main;
-    QStringList m_header;
-};
+class OrderLinesWindowTest : public order_window_test::OrderLinesWindowFixture { };
 
 TEST_F(OrderLinesWindowTest, ShowsTheLinesOfTheOrderUnderItsLockWithTheirTotals)
 {

@@ -2,6 +2,7 @@
 // with its loads written on save, a move refused on a held trip lock, the
 // refresh by the timer.
 
+#include "orders/ui/tests/window_test_support.h"
 #include "core/app_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
@@ -48,25 +49,11 @@ public:
     std::function<void()> onTick;
 };
 
-class TrackingWindowTest : public ::testing::Test {
+class TrackingWindowTest : public order_window_test::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.IsValid());
-        QString error;
-        const QString source = plonix::testing::TemplateDataDirectory(&error);
-        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
-        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(false));
 
         Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
         Add(S("RIT"), { { 1, S("20260301") }, { 2, N(1, 3) }, { 7, S("J") }, { 8, N(10, 6) },
@@ -86,22 +73,7 @@ protected:
         m_main.closeAllSubWindows();
         Settle();
         ReleaseLocksOfThisProgram();
-        m_interaction.reset();
-        TheMessageLogger.reset();
-        TheDictionaryTable.reset();
-        SetProgramLogFilePath(QString());
-        DataDirectory.clear();
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    void Add(const QString &table, const std::map<int, QString> &fields)
-    {
-        plonix::testing::AddDataRecord(table, fields);
+        CloseDataDirectory();
     }
     TTrEnTrTbl *Open(FakeTimer **timer = nullptr)
     {
@@ -131,9 +103,6 @@ protected:
         return rit->FindKeyFields(key, TKeyFields { 2, 1, 2 }) ? rit->GetFieldNumber(10) : -1;
     }
 
-    plonix::testing::TempDataDirectory m_dir;
-    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
-    QMdiArea m_main;
 };
 
 TEST_F(TrackingWindowTest, MovesALineBetweenTripsAndWritesTheLoadsOnSave)
