@@ -2,6 +2,8 @@
 // window over the auction locations: loading the company's links with the
 // names, the business-location check, saving and removing links.
 
+#include "core/interaction.h"
+#include "core/scripted_interaction.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
@@ -143,6 +145,7 @@ TEST_F(LocationAdminGridTest, TheAuctionLocationWindowShowsTheBoundGrid)
     BindTripAndMasterWindowClasses();
     ASSERT_TRUE(bool(LocationAdminGridClass()));
     Add(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
+    Add(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("R") }, { 3, S("Rijnsburg") } });
     TAlgChldVen *window = OpenWorkerWindow<TLocatieMut>(&m_main, &m_main, 0, 0, TableIdLOCATIE, 1,
         QString(), QStringList { S("FH"), S("N") }, quint16(1), TOnChosen());
     auto *worker = window != nullptr ? dynamic_cast<TLocatieMut *>(window->Werker) : nullptr;
@@ -150,5 +153,21 @@ TEST_F(LocationAdminGridTest, TheAuctionLocationWindowShowsTheBoundGrid)
     auto *grid = dynamic_cast<TLcBLocTbl *>(worker->EmbeddedTable(17));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNumberColumn, 1).trimmed(), S("4711"));
+
+    // Changed rows that are not saved keep the location shown.
+    grid->SetCell(TLcBLocTbl::kNumberColumn, 1, S("4712"));
+    grid->Modified = true;
+    m_interaction->Get().AddAnswers({ kChoiceEsc });
+    const QString other[2] = { S("FH    "), S("R") };
+    ASSERT_TRUE(worker->LocateRecord(other));
+    worker->LoadRecord(*worker->Table());
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("N"));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Naaldwijk"));
+    EXPECT_EQ(Number("001", "1"), S("4711"));
+    // Once they may be left, the other location is shown.
+    grid->Modified = false;
+    ASSERT_TRUE(worker->LocateRecord(other));
+    worker->LoadRecord(*worker->Table());
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Rijnsburg"));
     SetLocationAdminGridClass({});
 }
