@@ -128,39 +128,12 @@ QString LookupPurchaseLine(const QString &orderKey, const QString &lineNumber)
 
 bool CollectRelationsInBstrgl(TDbfTb *table, QStringList &relations)
 {
-    TTableUse use(nullptr, table, TableIdBSTRGL);
-    if (!use) {
-        return false;
-    }
-    TDbfTb &t = *use.Table();
-    TIndexScope natural(t, 0);
-    for (t.First(); !t.Eof(); t.Next()) {
-        const QString relation = PaddedField(t, f::kSupplier);
-        if (!relations.contains(relation)) {
-            relations.append(relation);
-        }
-    }
-    return true;
+    return CollectRelationsInField(table, TableIdBSTRGL, f::kSupplier, relations);
 }
 
 bool RenumberRelationsInBstrgl(TDbfTb *table, const QStringList &oldNumbers, const QStringList &newNumbers)
 {
-    TTableUse use(nullptr, table, TableIdBSTRGL);
-    if (!use) {
-        return false;
-    }
-    TDbfTb &t = *use.Table();
-    TIndexScope natural(t, 0);
-    for (t.First(); !t.Eof(); t.Next()) {
-        const int at = oldNumbers.indexOf(PaddedField(t, f::kSupplier));
-        if (at < 0 || at >= newNumbers.size()) {
-            continue;
-        }
-        t.EditWithRetry(2000);
-        t.SetFieldText(f::kSupplier, newNumbers.at(at));
-        t.Post();
-    }
-    return true;
+    return RenumberRelationsInField(table, TableIdBSTRGL, f::kSupplier, oldNumbers, newNumbers);
 }
 
 // ---- TPurchaseOrderLines ----

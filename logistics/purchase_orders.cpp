@@ -139,16 +139,16 @@ bool ReadPurchaseOrderHeader(TDbfTb *table, const QString &company, const QStrin
     return true;
 }
 
-bool CollectRelationsInBestel(TDbfTb *table, QStringList &relations)
+bool CollectRelationsInField(TDbfTb *table, int tableId, int field, QStringList &relations)
 {
-    TTableUse use(nullptr, table, TableIdBESTEL);
+    TTableUse use(nullptr, table, tableId);
     if (!use) {
         return false;
     }
     TDbfTb &t = *use.Table();
     TIndexScope natural(t, 0);
     for (t.First(); !t.Eof(); t.Next()) {
-        const QString relation = PaddedField(t, f::kSupplier);
+        const QString relation = PaddedField(t, field);
         if (!relations.contains(relation)) {
             relations.append(relation);
         }
@@ -156,23 +156,40 @@ bool CollectRelationsInBestel(TDbfTb *table, QStringList &relations)
     return true;
 }
 
-bool RenumberRelationsInBestel(TDbfTb *table, const QStringList &oldNumbers, const QStringList &newNumbers)
+bool RenumberRelationsInField(TDbfTb *table, int tableId, int field, const QStringList &oldNumbers,
+                              const QStringList &newNumbers,
+                              const std::function<void(TDbfTb &, const QString &)> &alsoSet)
 {
-    TTableUse use(nullptr, table, TableIdBESTEL);
+    TTableUse use(nullptr, table, tableId);
     if (!use) {
         return false;
     }
     TDbfTb &t = *use.Table();
     TIndexScope natural(t, 0);
     for (t.First(); !t.Eof(); t.Next()) {
-        const int at = oldNumbers.indexOf(PaddedField(t, f::kSupplier));
+        const int at = oldNumbers.indexOf(PaddedField(t, field));
         if (at < 0 || at >= newNumbers.size()) {
             continue;
         }
         t.EditWithRetry(2000);
-        t.SetFieldText(f::kSupplier, newNumbers.at(at));
-        t.SetFieldText(f::kCompanySupplier, PaddedField(t, f::kCompany) + newNumbers.at(at));
+        t.SetFieldText(field, newNumbers.at(at));
+        if (alsoSet) {
+            alsoSet(t, newNumbers.at(at));
+        }
         t.Post();
     }
     return true;
+}
+
+bool CollectRelationsInBestel(TDbfTb *table, QStringList &relations)
+{
+    return CollectRelationsInField(table, TableIdBESTEL, f::kSupplier, relations);
+}
+
+bool RenumberRelationsInBestel(TDbfTb *table, const QStringList &oldNumbers, const QStringList &newNumbers)
+{
+    return RenumberRelationsInField(table, TableIdBESTEL, f::kSupplier, oldNumbers, newNumbers,
+                                    [](TDbfTb &t, const QString &number) {
+                                        t.SetFieldText(f::kCompanySupplier, PaddedField(t, f::kCompany) + number);
+                                    });
 }

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QObject;
 class TDbfTb;
 
@@ -93,3 +95,13 @@ bool CollectRelationsInBestel(TDbfTb *table, QStringList &relations);
 // position of `newNumbers` in field 4, and field 19 rebuilt as field 1
 // followed by that number. False when the table cannot be opened.
 bool RenumberRelationsInBestel(TDbfTb *table, const QStringList &oldNumbers, const QStringList &newNumbers);
+
+// What the two above and those of the order lines share, for the table
+// `tableId` (the caller's `table` when it is that one) and its relation field
+// `field`: the relations appended in table order, and the renumbering, where
+// `alsoSet` (when given) sets what follows from the new number on the record
+// being edited.
+bool CollectRelationsInField(TDbfTb *table, int tableId, int field, QStringList &relations);
+bool RenumberRelationsInField(TDbfTb *table, int tableId, int field, const QStringList &oldNumbers,
+                              const QStringList &newNumbers,
+                              const std::function<void(TDbfTb &, const QString &)> &alsoSet = {});
