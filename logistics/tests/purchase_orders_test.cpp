@@ -182,6 +182,19 @@ TEST_F(PurchaseOrdersTest, RenumberedSuppliersRebuildTheCompanySupplierField)
     EXPECT_EQ(Row(S("BESTEL"), { S("001"), S("     2") }, { 4, 19 }), S("11|001    11"));
 }
 
+TEST_F(PurchaseOrdersTest, RenumberedSuppliersOfTheLinesChangeOnlyTheirSupplier)
+{
+    const QString key = PurchaseOrderKey(S("001"), S("5"));
+    Add(S("BSTRGL"), { { 1, key }, { 2, S("   1") }, { 9, S("ROOS") }, { 16, S("    10") } });
+    Add(S("BSTRGL"), { { 1, key }, { 2, S("   2") }, { 9, S("TULP") }, { 16, S("    12") } });
+    QStringList collected;
+    ASSERT_TRUE(CollectRelationsInBstrgl(nullptr, collected));
+    EXPECT_EQ(collected, QStringList({ S("    10"), S("    12") }));
+    ASSERT_TRUE(RenumberRelationsInBstrgl(nullptr, { S("    10") }, { S("    30") }));
+    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   1") }, { 9, 16 }), S("ROOS|30"));
+    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   2") }, { 9, 16 }), S("TULP|12"));
+}
+
 TEST(PurchaseLineRulesTest, ProposedQuantityAndOpenMark)
 {
     struct Quantity {
