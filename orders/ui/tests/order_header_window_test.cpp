@@ -1,6 +1,7 @@
 // The order header window and the relation quick search offscreen, on a
 // data directory made from the default dictionary.
 
+#include "orders/ui/tests/window_test_support.h"
 #include "orders/ui/order_header_window.h"
 #include "orders/ui/invoice_documents.h"
 #include "orders/ui/order_header_invoice.h"
@@ -39,27 +40,11 @@ namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
-class OrderWindowTest : public ::testing::Test {
+class OrderWindowTest : public order_window_test::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.IsValid());
-        QString error;
-        const QString source = plonix::testing::TemplateDataDirectory(&error);
-        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
-        CurrentLocationCode = S("1");
-        GetGlobalsQZT().HandHeldMode = false;
-        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(true));
         OrderWindowHooks() = TOrderWindowHooks();
 
         Add(S("INSTEL"), {});
@@ -86,21 +71,8 @@ protected:
         Settle();
         OrderWindowHooks() = TOrderWindowHooks();
         GetGlobalsQZT().HandHeldMode = false;
-        m_interaction.reset();
-        TheMessageLogger.reset();
-        TheDictionaryTable.reset();
-        SetProgramLogFilePath(QString());
-        DataDirectory.clear();
-        CurrentLocationCode.clear();
+        CloseDataDirectory();
     }
-    static void Settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    void Add(const QString &table, const std::map<int, QString> &fields) { plonix::testing::AddDataRecord(table, fields); }
     void StoreOrder(const QString &number, const std::map<int, QString> &fields)
     {
         std::map<int, QString> all = fields;
@@ -145,9 +117,6 @@ protected:
     TScriptedInteraction &Shown() { return m_interaction->Get(); }
     bool WindowLives() const { return !m_window.isNull() && m_window->isVisible(); }
 
-    plonix::testing::TempDataDirectory m_dir;
-    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
-    QMdiArea m_main;
     QPointer<TAlgChldVen> m_window;
 };
 
