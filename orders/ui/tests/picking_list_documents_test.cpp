@@ -148,10 +148,15 @@ TEST_F(PickingListTest, TheLinesWindowsPickListAsksAndKeepsOneJobWindow)
     job.kind = order_lines::TLinesJobKind::Print;
     EXPECT_TRUE(order_lines::DeliveryNoteJobHook()(nullptr, job));
     EXPECT_EQ(handedOn, 1) << "other jobs go to the hook installed before";
+    // Deleting a window takes its own top-level helpers with it: collect first.
+    QList<QPointer<TAlgChldVen>> opened;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *window = qobject_cast<TAlgChldVen *>(widget); window && dynamic_cast<TRaaplDrukOrd *>(window->Werker)) {
-            delete window;
+            opened.append(window);
         }
+    }
+    for (const QPointer<TAlgChldVen> &window : opened) {
+        delete window.data();
     }
     order_lines::DeliveryNoteJobHook() = kept;
 }
