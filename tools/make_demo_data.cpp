@@ -316,6 +316,16 @@ int Run(const QString &dataDir, const QString &demoFiles)
 
     // The root of the installation: <root>/Bedrijf/Data/.
     const QString root = QDir::cleanPath(DataDirectory + S("../.."));
+    // The company record keeps its folders in fields of 80 characters: a
+    // longer path would be stored cut and name a folder that is not there.
+    for (const char *folder : {"/Edi/Data/Out/", "/Edi/Data/In/", "/Bedrijf/Uitwisseling/", "/Bedrijf/Import/"}) {
+        const QString path = root + S(folder);
+        if (path.size() > 80) {
+            Print(stderr, S("De map ") + path + S(" is langer dan 80 tekens en past niet in het bedrijfsrecord; ") +
+                              S("kies een kortere map voor de demo-gegevens. Er is niets aan veranderd."));
+            return 1;
+        }
+    }
     WriteCompany(root);
     const QString importFolder = root + S("/Bedrijf/Import/");
 

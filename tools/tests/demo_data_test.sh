@@ -2,13 +2,23 @@
 # The demo data directory: made by Kalvor32 --create-data and filled by
 # plonix_make_demo in a fresh folder, its tables read back with dbfread; a
 # second run of plonix_make_demo leaves every file as it was.
-# Arguments: the build's bin folder, tools/demo, a scratch folder.
+# Arguments: the build's bin folder, tools/demo. The scratch folder is a
+# short one under /tmp: the company record keeps its folders in 80
+# characters, which a deep build folder would pass.
 set -eu
 bin="$1"
 demo="$2"
-root="$3"
+root="$(mktemp -d /tmp/plonix-demo-XXXXXX)"
+trap 'rm -rf "$root"' EXIT
 here="$(cd "$(dirname "$0")" && pwd)"
-rm -rf "$root"
+# A folder too deep for the company record is refused, not stored cut.
+deep="$root/$(printf 'x%.0s' $(seq 1 60))/Bedrijf/Data"
+"$bin/Kalvor32" --create-data "$deep" >/dev/null
+if "$bin/plonix_make_demo" "$deep" "$demo" 2>"$root/deep.err"; then
+    echo "Een te lange map is niet geweigerd" >&2
+    exit 1
+fi
+grep -q "langer dan 80 tekens" "$root/deep.err"
 data="$root/Bedrijf/Data"
 "$bin/Kalvor32" --create-data "$data" >/dev/null
 "$bin/plonix_make_demo" "$data" "$demo"
@@ -22,5 +32,4 @@ if [ "$before" != "$after" ]; then
     echo "De tweede run heeft bestanden veranderd" >&2
     exit 1
 fi
-rm -rf "$root"
 echo "demo data directory: 1 passed, 0 failed"
