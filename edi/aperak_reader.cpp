@@ -11,7 +11,7 @@ bool IsEndTag(const QString &tag)
 
 void TAprkMsgLin::Clear()
 {
-    ErrorSpecifications.Clear();
+    ErrorDetails.Clear();
     LineReferenceQualifier.clear();
     LineReference.clear();
     LineNumber.clear();
@@ -134,11 +134,11 @@ bool TEdiAperak::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
 
     // Error groups: each ERC opens one, its RFF and FTX fill it.
     bool groupOpen = false;
-    int current = -1;  // the current specification; -1: the first, made when written
-    auto specification = [&]() -> TVeilErrSpc & {
+    int current = -1;  // the current error detail; -1: the first, made when written
+    auto errorDetail = [&]() -> TVeilErrSpc & {
         if (current < 0)
             current = 0;
-        return line.ErrorSpecifications.Items(current);
+        return line.ErrorDetails.Items(current);
     };
     while (inGroups && !cancelled() && !file.Eof()) {
         const QString tag = file.Tag();
@@ -153,8 +153,8 @@ bool TEdiAperak::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
             groupOpen = true;
             current = -1;
             if (header.DocumentAcknowledgement && elements >= 1) {
-                current = line.ErrorSpecifications.Add();
-                line.ErrorSpecifications.Items(current).ErrorCode = file.GetElement(1);
+                current = line.ErrorDetails.Add();
+                line.ErrorDetails.Items(current).ErrorCode = file.GetElement(1);
             }
         } else if (tag == QLatin1String("RFF") && elements >= 1) {
             ++line.ReferenceCount;
@@ -162,10 +162,10 @@ bool TEdiAperak::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
             line.LineReference = file.GetComponent(1, 1);
             line.LineNumber = file.GetComponent(1, 2);
         } else if (tag == QLatin1String("FTX") && elements >= 2) {
-            if (current >= 0 && current < line.ErrorSpecifications.Count() &&
-                !line.ErrorSpecifications.Items(current).ErrorText.trimmed().isEmpty())
-                current = line.ErrorSpecifications.Add();
-            TVeilErrSpc &spec = specification();
+            if (current >= 0 && current < line.ErrorDetails.Count() &&
+                !line.ErrorDetails.Items(current).ErrorText.trimmed().isEmpty())
+                current = line.ErrorDetails.Add();
+            TVeilErrSpc &spec = errorDetail();
             spec.TextReference = file.GetElement(2);
             if (header.DeliveryNoteAcknowledgement && elements >= 3)
                 spec.ErrorCode = file.GetComponent(3, 0);

@@ -46,11 +46,11 @@ public:
 
 class TAprkMsgLin : public TVeilMsgLin {
 public:
-    // Empties the specifications and the three texts; the reference count
+    // Empties the error details and the three texts; the reference count
     // stays (it counts over the whole message).
     void Clear();
 
-    TVeilErrSpcList ErrorSpecifications;
+    TVeilErrSpcList ErrorDetails;
     QString LineReferenceQualifier;
     QString LineReference;
     // For delivery notes the letter sequence (A..E or 1..5).

@@ -147,10 +147,10 @@ bool TPlonixKwekerAperak::HandleLine(TAlgIchHdr &, TAprkMsgHdr &header, TAprkMsg
     record.Put(4, line.LineNumber);
     record.Put(15, AuctionCodeOfSender(header.InterchangeSender));
 
-    const int specifications = line.ErrorSpecifications.Count();
-    if (specifications > 0 || !header.DeliveryNoteAcknowledgement) {
-        for (int i = 0; i < specifications; ++i) {
-            const TVeilErrSpc &spec = line.ErrorSpecifications.At(i);
+    const int errorDetails = line.ErrorDetails.Count();
+    if (errorDetails > 0 || !header.DeliveryNoteAcknowledgement) {
+        for (int i = 0; i < errorDetails; ++i) {
+            const TVeilErrSpc &spec = line.ErrorDetails.At(i);
             record.Put(3, PadLeft(QString::number(line.ReferenceCount), 2, QLatin1Char(' ')));
             const bool noFunction = IsBlank(spec.TextReference);
             record.Put(6, noFunction ? QStringLiteral("0") : spec.TextReference);

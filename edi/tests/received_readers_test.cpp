@@ -21,8 +21,8 @@ public:
     bool HandleLine(TAlgIchHdr &interchange, TAprkMsgHdr &header, TAprkMsgLin &line) override
     {
         QStringList specs;
-        for (int i = 0; i < line.ErrorSpecifications.Count(); ++i) {
-            const TVeilErrSpc &spec = line.ErrorSpecifications.At(i);
+        for (int i = 0; i < line.ErrorDetails.Count(); ++i) {
+            const TVeilErrSpc &spec = line.ErrorDetails.At(i);
             specs << S("[%1|%2|%3|%4]").arg(spec.TextReference, spec.ErrorCode, spec.ErrorText, spec.ErrorText2);
         }
         calls << S("line %1 %2:%3:%4 #%5 %6")
@@ -38,7 +38,7 @@ public:
                           header.DocumentAcknowledgement ? S("DM") : QString(), header.DocumentDate,
                           header.DocumentTime.isEmpty() ? S("-") : header.DocumentTime, header.DocumentNumber,
                           header.ReferenceQualifier, header.ReferenceNumber)
-                     .arg(line.ErrorSpecifications.Count());
+                     .arg(line.ErrorDetails.Count());
         parties = header.Parties.Get(0) + S("/") + header.Parties.Get(1) + S("/") + header.Parties.Get(2) + S("/") +
                   header.SendingParty;
         return true;
@@ -128,7 +128,7 @@ TEST_F(ReceivedReadersTest, AperakGroupsHandTheirReferencesAndTextsToTheHooks)
          "UNH+1+APERAK:D:96A:UN:DF0930'DTM+137:20260310:102'RFF+DM:X1'UNT+4+1'",
          {S("end DM 10-03-26 -  ref DM:X1 specs 0")}},
         {"delivery note: FTX codes and both text lines, never ERC codes; a text-less FTX fills the first "
-         "specification and the next FTX with text fills the same one",
+         "error detail and the next FTX with text fills the same one",
          "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+ACL:123456'ERC+77'RFF+ACL:123456:B'FTX+AAO+1'FTX+AAO+3+E01+Fout:x'"
          "FTX+AAO+1+E02+Tweede'UNT+8+1'",
          {S("line 02 ACL:123456:B #1 [3|E01|Fout|x][1|E02|Tweede|]"), S("end ACL  -  ref ACL:123456 specs 2")}},
