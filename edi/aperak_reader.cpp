@@ -165,14 +165,14 @@ bool TEdiAperak::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
             if (current >= 0 && current < line.ErrorDetails.Count() &&
                 !line.ErrorDetails.Items(current).ErrorText.trimmed().isEmpty())
                 current = line.ErrorDetails.Add();
-            TVeilErrSpc &spec = errorDetail();
-            spec.TextReference = file.GetElement(2);
+            TVeilErrSpc &detail = errorDetail();
+            detail.TextReference = file.GetElement(2);
             if (header.DeliveryNoteAcknowledgement && elements >= 3)
-                spec.ErrorCode = file.GetComponent(3, 0);
+                detail.ErrorCode = file.GetComponent(3, 0);
             if (elements >= 4) {
-                spec.ErrorText = file.GetComponent(4, 0);
+                detail.ErrorText = file.GetComponent(4, 0);
                 if (header.DeliveryNoteAcknowledgement)
-                    spec.ErrorText2 = file.GetComponent(4, 1);
+                    detail.ErrorText2 = file.GetComponent(4, 1);
             }
         }
         file.NextSegment();

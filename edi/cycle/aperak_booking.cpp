@@ -72,10 +72,10 @@ bool TPlonixKwekerAperak::IsReady()
 {
     if (m_ready)
         return true;
-    std::vector<TTableSpec> specs;
+    std::vector<TTableSpec> wanted;
     for (const char *name : kTables)
-        specs.emplace_back(QString::fromLatin1(name));
-    if (!Tables() || !OpenDbfTbls(m_owner, specs, false, *Tables()))
+        wanted.emplace_back(QString::fromLatin1(name));
+    if (!Tables() || !OpenDbfTbls(m_owner, wanted, false, *Tables()))
         return false;
     TDbfTb *aperak = Table("APERAKR");
     if (!aperak)
@@ -150,25 +150,25 @@ bool TPlonixKwekerAperak::HandleLine(TAlgIchHdr &, TAprkMsgHdr &header, TAprkMsg
     const int errorDetails = line.ErrorDetails.Count();
     if (errorDetails > 0 || !header.DeliveryNoteAcknowledgement) {
         for (int i = 0; i < errorDetails; ++i) {
-            const TVeilErrSpc &spec = line.ErrorDetails.At(i);
+            const TVeilErrSpc &detail = line.ErrorDetails.At(i);
             record.Put(3, PadLeft(QString::number(line.ReferenceCount), 2, QLatin1Char(' ')));
-            const bool noFunction = IsBlank(spec.TextReference);
-            record.Put(6, noFunction ? QStringLiteral("0") : spec.TextReference);
-            record.Put(7, noFunction ? QStringLiteral("Goed verwerkt") : CodeText(edidef, 4453, spec.TextReference));
-            record.Put(8, spec.ErrorCode);
+            const bool noFunction = IsBlank(detail.TextReference);
+            record.Put(6, noFunction ? QStringLiteral("0") : detail.TextReference);
+            record.Put(7, noFunction ? QStringLiteral("Goed verwerkt") : CodeText(edidef, 4453, detail.TextReference));
+            record.Put(8, detail.ErrorCode);
             QString codeText;
             if (header.DocumentAcknowledgement) {
-                codeText = CodeText(edidef, 9321, FormatFixed(TextToFloat(spec.ErrorCode), 12, 0).trimmed());
+                codeText = CodeText(edidef, 9321, FormatFixed(TextToFloat(detail.ErrorCode), 12, 0).trimmed());
             } else if (header.DeliveryNoteAcknowledgement) {
-                codeText = CodeText(edidef, 4441, spec.ErrorCode);
+                codeText = CodeText(edidef, 4441, detail.ErrorCode);
             }
             record.Put(9, codeText);
-            record.Put(10, spec.ErrorText);
-            record.Put(11, spec.ErrorText2);
+            record.Put(10, detail.ErrorText);
+            record.Put(11, detail.ErrorText2);
             record.Put(13, QStringLiteral("N"));
             record.Put(14, QStringLiteral("N"));
             aperak->SaveListByKey(record, m_fieldCount, kAperakKey);
-            if (spec.TextReference == QLatin1String("3") && TheMessageLogger) {
+            if (detail.TextReference == QLatin1String("3") && TheMessageLogger) {
                 const QString what = QString(record.Get(2) + record.Get(4)).trimmed();
                 TheMessageLogger->AddMessage(QStringLiteral("Bericht: ") + what +
                                                  QStringLiteral(" is foutief ontvangen, omdat: ") + record.Get(10),

@@ -20,20 +20,20 @@ public:
     explicit RecordingAperak(bool &ok) : TEdiAperak(nullptr, nullptr, -1, QString(), QString(), nullptr, ok) { }
     bool HandleLine(TAlgIchHdr &interchange, TAprkMsgHdr &header, TAprkMsgLin &line) override
     {
-        QStringList specs;
+        QStringList details;
         for (int i = 0; i < line.ErrorDetails.Count(); ++i) {
-            const TVeilErrSpc &spec = line.ErrorDetails.At(i);
-            specs << S("[%1|%2|%3|%4]").arg(spec.TextReference, spec.ErrorCode, spec.ErrorText, spec.ErrorText2);
+            const TVeilErrSpc &detail = line.ErrorDetails.At(i);
+            details << S("[%1|%2|%3|%4]").arg(detail.TextReference, detail.ErrorCode, detail.ErrorText, detail.ErrorText2);
         }
         calls << S("line %1 %2:%3:%4 #%5 %6")
                      .arg(interchange.SenderId, line.LineReferenceQualifier, line.LineReference, line.LineNumber)
                      .arg(line.ReferenceCount)
-                     .arg(specs.join(QString()));
+                     .arg(details.join(QString()));
         return true;
     }
     bool HandleMessageEnd(TAprkMsgHdr &header, TAprkMsgLin &line) override
     {
-        calls << S("end %1%2 %3 %4 %5 ref %6:%7 specs %8")
+        calls << S("end %1%2 %3 %4 %5 ref %6:%7 details %8")
                      .arg(header.DeliveryNoteAcknowledgement ? S("ACL") : QString(),
                           header.DocumentAcknowledgement ? S("DM") : QString(), header.DocumentDate,
                           header.DocumentTime.isEmpty() ? S("-") : header.DocumentTime, header.DocumentNumber,
@@ -123,23 +123,23 @@ TEST_F(ReceivedReadersTest, AperakGroupsHandTheirReferencesAndTextsToTheHooks)
         {"delivery note, no error texts, time of format 203",
          "UNH+1+APERAK:10:1:VBN:EABRSP'BGM+313+AB1+9'DTM+137:202603101125:203'RFF+ACL:123456'"
          "ERC+000'RFF+ACL:123456:A'UNT+6+1'",
-         {S("line 02 ACL:123456:A #1 "), S("end ACL 10-03-26 11:25 AB1 ref ACL:123456 specs 0")}},
+         {S("line 02 ACL:123456:A #1 "), S("end ACL 10-03-26 11:25 AB1 ref ACL:123456 details 0")}},
         {"no ERC: only the message end, with an empty line; format 102 has no time",
          "UNH+1+APERAK:D:96A:UN:DF0930'DTM+137:20260310:102'RFF+DM:X1'UNT+4+1'",
-         {S("end DM 10-03-26 -  ref DM:X1 specs 0")}},
+         {S("end DM 10-03-26 -  ref DM:X1 details 0")}},
         {"delivery note: FTX codes and both text lines, never ERC codes; a text-less FTX fills the first "
          "error detail and the next FTX with text fills the same one",
          "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+ACL:123456'ERC+77'RFF+ACL:123456:B'FTX+AAO+1'FTX+AAO+3+E01+Fout:x'"
          "FTX+AAO+1+E02+Tweede'UNT+8+1'",
-         {S("line 02 ACL:123456:B #1 [3|E01|Fout|x][1|E02|Tweede|]"), S("end ACL  -  ref ACL:123456 specs 2")}},
+         {S("line 02 ACL:123456:B #1 [3|E01|Fout|x][1|E02|Tweede|]"), S("end ACL  -  ref ACL:123456 details 2")}},
         {"document: ERC codes, one text line; the reference count runs over the groups",
          "UNH+1+APERAK:D:96A:UN:DF0911'RFF+DM:OFF'NAD+BY+8700000000011'NAD+SR+SR1'NAD+GX+GX1'NAD+SE+SE1'"
          "ERC+13'RFF+AAG:0010000120001'RFF+AAG:0010000120002'FTX+AAO+1+X+Een:twee'"
          "ERC+14'RFF+AAG:0010000120003'UNT+12+1'",
          {S("line 02 AAG:0010000120002: #2 [1|13|Een|]"), S("line 02 AAG:0010000120003: #3 [|14||]"),
-          S("end DM  -  ref DM:OFF specs 1")}},
+          S("end DM  -  ref DM:OFF details 1")}},
         {"a header RFF DM followed by ACL leaves only the delivery-note flag",
-         "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+DM:1'RFF+ACL:2'UNT+4+1'", {S("end ACL  -  ref ACL:2 specs 0")}},
+         "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+DM:1'RFF+ACL:2'UNT+4+1'", {S("end ACL  -  ref ACL:2 details 0")}},
     };
     for (const Case &c : cases) {
         bool ok = false;
