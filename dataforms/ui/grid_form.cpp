@@ -109,6 +109,9 @@ TQGridForm::TQGridForm(QWidget *parent) : TPlonixDBForm(parent)
     ZoekTimer = new QTimer(this);
     ZoekTimer->setObjectName(QStringLiteral("ZoekTimer"));
     ZoekTimer->setInterval(250);
+    // A coarse timer may fire up to 5% early: the search waits the whole
+    // quarter second after the last key.
+    ZoekTimer->setTimerType(Qt::PreciseTimer);
     ZoekTimer->setSingleShot(true);
     connect(ZoekTimer, &QTimer::timeout, this, [this] { RunReported([this] { ZoekTimerTimer(); }); });
     connect(edtZoek, &QLineEdit::textChanged, this, &TQGridForm::edtZoekChange);
