@@ -19,6 +19,7 @@
 #include "masters/relation_contacts.h"
 #include "orders/cart_loading.h"
 #include "orders/order.h"
+#include "orders/ui/document_lookups.h"
 #include "orders/ui/order_header_window.h"
 #include "platform/fax/fax_sender.h"
 #include "platform/os/paths.h"
@@ -40,25 +41,7 @@ namespace cf = cart_fields;
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
-bool Position(TDbfTb *table, std::initializer_list<QString> keys)
-{
-    if (table == nullptr) {
-        return false;
-    }
-    std::vector<QString> values(keys);
-    TKeyFields fields{std::uint16_t(values.size())};
-    for (size_t i = 0; i < values.size(); ++i) {
-        fields.push_back(std::uint16_t(i + 1));
-    }
-    table->SetIndexNr(1);
-    if (table->FindKeyFields(values, fields)) {
-        return true;
-    }
-    // Not found: the layout's fields show the first record; no blank record
-    // is prepared in a master table.
-    table->First();
-    return false;
-}
+using order_documents::Position;
 
 QString Count(double value, int width)
 {

@@ -16,6 +16,7 @@
 #include "orders/invoices.h"
 #include "orders/order.h"
 #include "orders/order_neighbours.h"
+#include "orders/ui/document_lookups.h"
 #include "platform/os/paths.h"
 
 #include <QApplication>
@@ -47,25 +48,7 @@ namespace lf = order_line_fields;
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
-bool Position(TDbfTb *table, std::initializer_list<QString> keys)
-{
-    if (table == nullptr) {
-        return false;
-    }
-    std::vector<QString> values(keys);
-    TKeyFields fields { std::uint16_t(values.size()) };
-    for (size_t i = 0; i < values.size(); ++i) {
-        fields.push_back(std::uint16_t(i + 1));
-    }
-    table->SetIndexNr(1);
-    if (table->FindKeyFields(values, fields)) {
-        return true;
-    }
-    // Not found: the layout's fields show the first record, and no blank
-    // record is prepared in a master table.
-    table->First();
-    return false;
-}
+using order_documents::Position;
 
 QString Amount(double value, int width) { return FormatFixed(value, width, 2); }
 

@@ -7,6 +7,7 @@
 #include "core/tables/table_registry.h"
 #include "orders/order.h"
 #include "orders/order_neighbours.h"
+#include "orders/ui/document_lookups.h"
 #include "platform/fax/fax_sender.h"
 #include "platform/os/paths.h"
 #include "printing/engine/mail_printer.h"
@@ -25,25 +26,7 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 constexpr int kFaxKind = 3;
 constexpr int kMailKind = 4;
 
-bool Position(TDbfTb *table, std::initializer_list<QString> keys)
-{
-    if (table == nullptr) {
-        return false;
-    }
-    std::vector<QString> values(keys);
-    TKeyFields fields { std::uint16_t(values.size()) };
-    for (size_t i = 0; i < values.size(); ++i) {
-        fields.push_back(std::uint16_t(i + 1));
-    }
-    table->SetIndexNr(1);
-    if (table->FindKeyFields(values, fields)) {
-        return true;
-    }
-    // Not found: the layout's fields show the first record, and no blank
-    // record is prepared in a master table.
-    table->First();
-    return false;
-}
+using order_documents::Position;
 
 } // namespace
 

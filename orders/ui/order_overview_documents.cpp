@@ -10,6 +10,7 @@
 #include "orders/delivery_dockets.h"
 #include "orders/order.h"
 #include "orders/order_neighbours.h"
+#include "orders/ui/document_lookups.h"
 #include "printing/engine/layout_printer.h"
 
 #include <QCoreApplication>
@@ -24,24 +25,7 @@ namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
-bool Position(TDbfTb *table, std::initializer_list<QString> keys)
-{
-    if (table == nullptr) {
-        return false;
-    }
-    std::vector<QString> values(keys);
-    TKeyFields fields { std::uint16_t(values.size()) };
-    for (size_t i = 0; i < values.size(); ++i) {
-        fields.push_back(std::uint16_t(i + 1));
-    }
-    table->SetIndexNr(1);
-    if (table->FindKeyFields(values, fields)) {
-        return true;
-    }
-    // Not found: the layout's fields show the first record.
-    table->First();
-    return false;
-}
+using order_documents::Position;
 
 bool Blank(const QString &text) { return text.trimmed().isEmpty(); }
 

@@ -16,6 +16,7 @@
 #include "core/message_windows.h"
 #include "core/tables/temp_tables.h"
 #include "orders/order_lines_actions.h"
+#include "orders/ui/document_lookups.h"
 #include "windows/ui/child_window.h"
 #include "core/general/text_functions.h"
 #include "core/message_logger.h"
@@ -43,25 +44,7 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kScreenKind = 1;
 
-bool Position(TDbfTb *table, std::initializer_list<QString> keys)
-{
-    if (table == nullptr) {
-        return false;
-    }
-    std::vector<QString> values(keys);
-    TKeyFields fields{std::uint16_t(values.size())};
-    for (size_t i = 0; i < values.size(); ++i) {
-        fields.push_back(std::uint16_t(i + 1));
-    }
-    table->SetIndexNr(1);
-    if (table->FindKeyFields(values, fields)) {
-        return true;
-    }
-    // Not found: the layout's fields show the first record; no blank record
-    // is prepared in a master table.
-    table->First();
-    return false;
-}
+using order_documents::Position;
 
 bool FindOrder(TDbfTb *orders, const QString &company, const QString &number)
 {

@@ -775,43 +775,14 @@ bool TAlgMut::ImageKeyDown(QKeyEvent *event) {
 }
 
 bool TAlgMut::OffPageKeyDown(QKeyEvent *event) {
-    const bool control = event->modifiers() & Qt::ControlModifier;
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        Cancel();
-        return true;
-    case Qt::Key_F7:
+    // The keys of a picture field, and Ctrl+S saves as well.
+    if (event->key() == Qt::Key_S && (event->modifiers() & Qt::ControlModifier)) {
         if (m_maySave) {
             Save();
         }
         return true;
-    case Qt::Key_S:
-        if (control) {
-            if (m_maySave) {
-                Save();
-            }
-            return true;
-        }
-        return false;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        EnterPressed();
-        return true;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        if (m_browsePanelShown) {
-            BrowseRecord(event->key() == Qt::Key_PageUp ? 1 : 2);
-        }
-        return true;
-    case Qt::Key_Up:
-        MoveField(1);
-        return true;
-    case Qt::Key_Down:
-        MoveField(2);
-        return true;
-    default:
-        return false;
     }
+    return ImageKeyDown(event);
 }
 
 void TAlgMut::PageChange() {

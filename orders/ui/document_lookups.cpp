@@ -1,0 +1,28 @@
+#include "orders/ui/document_lookups.h"
+
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+
+#include <vector>
+
+namespace order_documents {
+
+bool Position(TDbfTb *table, std::initializer_list<QString> keys)
+{
+    if (table == nullptr) {
+        return false;
+    }
+    std::vector<QString> values(keys);
+    TKeyFields fields { std::uint16_t(values.size()) };
+    for (size_t i = 0; i < values.size(); ++i) {
+        fields.push_back(std::uint16_t(i + 1));
+    }
+    table->SetIndexNr(1);
+    if (table->FindKeyFields(values, fields)) {
+        return true;
+    }
+    table->First();
+    return false;
+}
+
+} // namespace order_documents
