@@ -172,6 +172,38 @@ TEST_F(PreviewTest, AutomaticScrollSpeedsUpToFortyMilliseconds)
     EXPECT_EQ(m_panel->ImageWidth(), int(std::lround(QGuiApplication::primaryScreen()->size().width() * 1.1)));
 }
 
+// The scroll timer lives with the panel: a window that goes first takes
+// nothing the panel still uses, and a panel that goes while it scrolls leaves
+// no timer behind that ticks into it.
+TEST_F(PreviewTest, TheScrollTimerGoesWithThePanelNotWithItsWindow)
+{
+    const QString file = MakeScript(m_dir.Root(), 3);
+    auto owner = std::make_unique<QWidget>();
+    auto *panel = new TScrptFilShwPanel(owner.get(), [] { }, m_window.get());
+    panel->setGeometry(0, 0, 700, 500);
+    ASSERT_TRUE(panel->ShowFile(file, false));
+    panel->StartAutoScroll(2);
+    owner.reset();
+    // The window it was made for is gone: a key stops the scroll, and the
+    // panel still scrolls by itself when asked again.
+    Press(panel, Qt::Key_PageDown);
+    EXPECT_EQ(panel->AutoScrollInterval(), 0);
+    const int top = panel->ImageTop(0);
+    panel->StartAutoScroll(2);
+    QTest::qWait(450);
+    EXPECT_LT(panel->ImageTop(0), top);
+    EXPECT_LT(panel->AutoScrollInterval(), 200);
+    delete panel;
+    QTest::qWait(450);
+
+    m_panel->ShowFile(file, false);
+    m_panel->StartAutoScroll(2);
+    delete m_panel;
+    m_panel = nullptr;
+    QTest::qWait(450);
+    QFile::remove(file);
+}
+
 // A document on the general base: one form layout over no tables.
 class TProefDocument : public TDrukAlgemeen {
 public:

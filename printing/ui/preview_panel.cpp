@@ -548,7 +548,9 @@ void TScrptFilShwPanel::StartAutoScroll(int direction)
         return;
     }
     if (m_timer == nullptr) {
-        m_timer = new QTimer(m_ownerWindow ? static_cast<QObject *>(m_ownerWindow.data()) : this);
+        // The panel owns its timer: it cannot outlive the panel, and the
+        // panel never holds a timer that went with a closed window.
+        m_timer = new QTimer(this);
         m_timer->setObjectName(QStringLiteral("FScrlTimer"));
         connect(m_timer, &QTimer::timeout, this, &TScrptFilShwPanel::AutoScrollTick);
     } else {
