@@ -2,6 +2,7 @@
 
 #include "dataforms/framework_globals.h"
 #include "dataforms/general_procedures.h"
+#include "dataforms/stored_procedure.h"
 
 void SetNumericDisplayFormats(QObject *owner, int decimals)
 {
@@ -49,6 +50,8 @@ void TIboDatamodule::SetIB_Transaction(plonix::firebird::Transaction *transactio
     m_transaction = transaction;
     for (TFirebirdQueryDataSet *dataSet : findChildren<TFirebirdQueryDataSet *>())
         dataSet->SetTransaction(transaction);
+    for (TFirebirdStoredProc *procedure : findChildren<TFirebirdStoredProc *>())
+        procedure->SetTransaction(transaction);
 }
 
 void TIboDatamodule::EnsureEditing(TGridDataSet *dataSet)

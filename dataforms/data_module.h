@@ -3,10 +3,11 @@
 // The base of the Firebird data modules and the designed number format that
 // follows the process-wide number of decimals.
 //
-// TIboDatamodule owns its datasets as child objects; a connection and a
-// transaction given to it go to every Firebird dataset it owns, so a module
-// works on the database its window hands it. All SQL of the datasets runs
-// as prepared statements with "?" parameters (grid_dataset.h).
+// TIboDatamodule owns its datasets and stored procedures as child objects;
+// a transaction given to it goes to every Firebird dataset and stored
+// procedure it owns, so a module works on the database its window hands it.
+// All SQL of the datasets and procedures runs as prepared statements with
+// "?" parameters (grid_dataset.h, stored_procedure.h).
 //
 // Window thread only.
 
