@@ -127,7 +127,10 @@ function(plonix_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      # One value per property: gtest_discover_tests splits a list.
+      ENVIRONMENT "PLONIX_TEST_TEMPLATE=${PLONIX_TEST_TEMPLATE}"
+      ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen"
+      FIXTURES_REQUIRED TemplateData
       TIMEOUT 120)
 endfunction()
 

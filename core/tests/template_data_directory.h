@@ -9,20 +9,42 @@
 #include "core/table_maker.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
 #include "testing/build_paths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
 namespace plonix::testing {
 
+// Makes the data directory of a new installation from the repository's
+// default dictionary below `root` (as <root>/Bedrijf/Data/); false with the
+// reason in `error` when that failed.
+inline bool MakeTemplateDataDirectory(const QString &root, QString *error)
+{
+    UnitGlobsInitialization();
+    const QString data = root + QStringLiteral("/Bedrijf/Data/");
+    QString failure;
+    const bool made = CreateDataDirectory(data, SourcePath(QStringLiteral("dictionary")), &failure);
+    TheDictionaryTable.reset();
+    DataDirectory.clear();
+    if (error != nullptr) {
+        *error = failure;
+    }
+    return made;
+}
+
 // The template made from the default dictionary; empty when that failed (the
-// reason in `error`).
+// reason in `error`). A CTest run makes it once for all test programs
+// (plonix_test_template, named by PLONIX_TEST_TEMPLATE); a test program run
+// by hand makes its own, once per process.
 inline QString TemplateDataDirectory(QString *error = nullptr)
 {
     static QTemporaryDir root;
@@ -31,13 +53,12 @@ inline QString TemplateDataDirectory(QString *error = nullptr)
     static bool tried = false;
     if (!tried) {
         tried = true;
-        UnitGlobsInitialization();
-        const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
-        if (CreateDataDirectory(data, SourcePath(QStringLiteral("dictionary")), &failure)) {
-            made = data;
+        const QString shared = qEnvironmentVariable("PLONIX_TEST_TEMPLATE");
+        if (!shared.isEmpty() && QFileInfo::exists(shared + QStringLiteral("/complete"))) {
+            made = shared + QStringLiteral("/Bedrijf/Data/");
+        } else if (MakeTemplateDataDirectory(root.path(), &failure)) {
+            made = root.path() + QStringLiteral("/Bedrijf/Data/");
         }
-        TheDictionaryTable.reset();
-        DataDirectory.clear();
     }
     if (error != nullptr) {
         *error = failure;
@@ -50,8 +71,11 @@ inline QString TemplateDataDirectory(QString *error = nullptr)
 // all were.
 inline QString CopyDataFiles(const QString &source, const QString &target)
 {
+    // std::filesystem copies in the kernel; QFile::copy goes through a
+    // temporary file per table, which costs most of a short test's time.
     for (const QString &file : QDir(source).entryList(QDir::Files)) {
-        if (!QFile::copy(source + file, target + file))
+        std::error_code failed;
+        if (!std::filesystem::copy_file(QString(source + file).toStdString(), QString(target + file).toStdString(), failed))
             return file;
     }
     return QString();
