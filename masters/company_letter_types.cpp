@@ -12,7 +12,10 @@ using masters_internal::TTableUse;
 
 namespace {
 
-constexpr int kFieldCount = 4;
+// The fields the grid edits; field 5, the company's customer number at the
+// auction, belongs to the customer-number conversion and is kept when a row
+// is saved again.
+constexpr int kGridFieldCount = 4;
 const TKeyFields kKey { 3, 1, 2, 3 };
 const TKeyFields kCentreKey { 2, 1, 2 };
 
@@ -111,9 +114,10 @@ bool TCompanyLetterTypes::Save(TDbfTb *table, const std::vector<TCompanyLetterTy
         fields.Put(3, Stored(t, 3, company));
         fields.Put(4, Stored(t, 4, letterType));
         if (FindRow(t, m_auction, m_location, company)) {
-            t.SetFieldsFromList(fields, kFieldCount);
+            t.SetFieldsFromList(fields, kGridFieldCount);
         } else {
-            t.WriteListToFreeRecord(fields, kFieldCount, kKey);
+            // A reused record takes nothing over from the row it held before.
+            t.WriteListToFreeRecord(fields, t.FieldCount(), kKey);
         }
         if (!saved.contains(company)) {
             saved << company;
@@ -122,7 +126,7 @@ bool TCompanyLetterTypes::Save(TDbfTb *table, const std::vector<TCompanyLetterTy
     }
     for (const QString &company : std::as_const(m_loaded)) {
         if (FindRow(t, m_auction, m_location, company)) {
-            t.BlankRecord(kFieldCount);
+            t.BlankRecord();
         }
     }
     m_loaded = saved;
@@ -144,7 +148,7 @@ bool TCompanyLetterTypes::DeleteAll(TDbfTb *table)
             || PaddedField(t, 2) != key[1]) {
             break;
         }
-        t.BlankRecord(kFieldCount);
+        t.BlankRecord();
     }
     m_loaded.clear();
     return true;

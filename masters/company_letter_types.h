@@ -2,9 +2,11 @@
 
 // The letter types of the companies at one auction centre (LOCBDRBR: 1
 // auction code, 2 location, 3 company number, blank for the centre's
-// default, 4 letter-type code), as the grid of the auction-centre window
-// edits them: the rows of the centre in company order, saved under (auction,
-// location, company), rows no longer present removed.
+// default, 4 letter-type code, 5 the company's customer number at the
+// auction), as the grid of the auction-centre window edits them: the rows of
+// the centre in company order, saved under (auction, location, company),
+// rows no longer present removed. The grid does not show field 5: a row
+// saved again keeps it, a removed or reused record keeps nothing of it.
 //
 // Window thread only; the table is the caller's (or opened for the call when
 // null) and its index is given back.

@@ -56,6 +56,10 @@ protected:
         AddRelation("     6", "   ", "    40");
         AddRecord(S("BEDRF"), { { 1, S("001") }, { 25, S("500") } });
         AddRecord(S("BEDRF"), { { 1, S("002") }, { 25, S("700") } });
+        // The companies' customer numbers at the auction centres.
+        AddRecord(S("LOCBDRBR"), { { 1, S("VBA   ") }, { 2, S("A") }, { 3, S("001") }, { 4, S("A") }, { 5, S("   500") } });
+        AddRecord(S("LOCBDRBR"), { { 1, S("VBA   ") }, { 2, S("A") }, { 3, S("002") }, { 4, S("A") }, { 5, S("   700") } });
+        AddRecord(S("LOCBDRBR"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("001") }, { 4, S("A") }, { 5, S("   500") } });
     }
 };
 
@@ -92,6 +96,11 @@ TEST_F(AuctionSpreadsheetsTest, NumberConversionConvertsEachRelationOncePerPass)
     EXPECT_EQ(AalsmeerNumbers(84), QStringList({ S("100"), S("200"), S("500"), S(""), S(""), S("") }));
     EXPECT_EQ(StoredField(S("BEDRF"), 1, 25).trimmed(), S("600"));
     EXPECT_EQ(StoredField(S("BEDRF"), 2, 25).trimmed(), S("700"));
+    // A supplier row changes the Aalsmeer letter-type record, a buyer row
+    // and other centres are left alone.
+    EXPECT_EQ(StoredField(S("LOCBDRBR"), 1, 5).trimmed(), S("600"));
+    EXPECT_EQ(StoredField(S("LOCBDRBR"), 2, 5).trimmed(), S("700"));
+    EXPECT_EQ(StoredField(S("LOCBDRBR"), 3, 5).trimmed(), S("500"));
     EXPECT_EQ(GetSystemSetting(nullptr, 109).trimmed(), S("J"));
     const QStringList log = LoggedMessages();
     EXPECT_TRUE(log.join(S("\n")).contains(S("PlonixKweker gaat deze nu 1-malig bijwerken.")));

@@ -1,6 +1,7 @@
 // The letter types of the companies at an auction centre: loading one
 // centre's rows in company order, saving (update, add, removal of rows
-// without a code, the centre's default kept), deleting a centre.
+// without a code, the centre's default kept, the customer number the grid
+// does not show), deleting a centre.
 
 #include "masters/company_letter_types.h"
 #include "masters/letter_types.h"
@@ -92,6 +93,38 @@ TEST_F(CompanyLetterTypesTest, SavingUpdatesAddsAndRemovesTheCentresRowsOnly)
     // A blank company is never added as a default.
     ASSERT_TRUE(again.Save(nullptr, { { S(""), S("H") }, { S("003"), S("G") } }));
     EXPECT_EQ(TCompanyLetterTypes(S("FH    "), S("N")).Load(nullptr).size(), 1u);
+}
+
+TEST_F(CompanyLetterTypesTest, SavingKeepsTheCustomerNumberOfARowAndReusesNoOldOne)
+{
+    auto table = OpenTable(S("LOCBDRBR"));
+    ASSERT_GE(table->FieldCount(), 5);
+    const auto customerNumber = [&](const char *company) {
+        table->SetIndexNr(0);
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (table->GetFieldPadded(1) == S("FH    ") && table->GetFieldPadded(2) == S("N")
+                && table->GetFieldPadded(3).trimmed() == S(company)) {
+                return table->GetFieldPadded(5).trimmed();
+            }
+        }
+        return S("(geen)");
+    };
+    table->SetIndexNr(0);
+    for (table->First(); !table->Eof(); table->Next()) {
+        if (table->GetFieldPadded(3).trimmed() == S("001") || table->GetFieldPadded(3).trimmed() == S("002")) {
+            table->SetFieldAndPost(5, S("   500"));
+        }
+    }
+    TCompanyLetterTypes rows(S("FH    "), S("N"));
+    rows.Load(table.get());
+    // 001 gets another letter type and keeps its number; 002 is removed.
+    ASSERT_TRUE(rows.Save(table.get(), { { S(""), S("A") }, { S("001"), S("F") } }));
+    EXPECT_EQ(customerNumber("001"), S("500"));
+    EXPECT_EQ(customerNumber("002"), S("(geen)"));
+    // The record 002 left is reused for 003, which has no number of its own.
+    ASSERT_TRUE(rows.Save(table.get(), { { S(""), S("A") }, { S("001"), S("F") }, { S("003"), S("G") } }));
+    EXPECT_EQ(customerNumber("003"), QString());
+    EXPECT_EQ(Count(), 5);
 }
 
 TEST_F(CompanyLetterTypesTest, DeleteAllBlanksTheCentreOnly)
