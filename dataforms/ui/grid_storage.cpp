@@ -3,6 +3,7 @@
 #include "dataforms/form_saver.h"
 #include "dataforms/general_procedures.h"
 #include "dataforms/ui/grid_view.h"
+#include "dataforms/ui/vertical_grid.h"
 #include "platform/os/system_info.h"
 
 #include <QApplication>
@@ -237,6 +238,7 @@ void RegisterFrameworkStorageClasses()
     }
     registered = true;
     StorageManager()->RegisterClass<TcxCustomGridViewStorage>(QStringLiteral("TcxCustomGridViewStorage"));
+    StorageManager()->RegisterClass<TcxCustomVerticalGridStorage>(QStringLiteral("TcxCustomVerticalGridStorage"));
     StorageManager()->RegisterClass<TUltimDBGridStorage>(QStringLiteral("TUltimDBGridStorage"));
     RegisterPropertyTextConverter(QMetaType::QColor,
                                   {[](const QVariant &value) { return ColourToText(value.value<QColor>()); },
@@ -251,6 +253,7 @@ void UnregisterFrameworkStorageClasses()
     g_registered = false;
     if (TWqkStorageManager *manager = TWqkStorageManager::AccessInstance(0)) {
         manager->UnregisterClass(QStringLiteral("TcxCustomGridViewStorage"));
+        manager->UnregisterClass(QStringLiteral("TcxCustomVerticalGridStorage"));
         manager->UnregisterClass(QStringLiteral("TUltimDBGridStorage"));
     }
 }

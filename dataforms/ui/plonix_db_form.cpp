@@ -7,6 +7,7 @@
 #include "dataforms/ui/keyboard_dialog.h"
 #include "dataforms/ui/grid_utilities.h"
 #include "dataforms/ui/grid_view.h"
+#include "dataforms/ui/vertical_grid.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -333,7 +334,44 @@ bool TPlonixDBForm::eventFilter(QObject *watched, QEvent *event)
 
 void TPlonixDBForm::PlonixEditButtonItemPropertiesButtonClick(TcxButtonEdit *editor, int buttonIndex)
 {
+    if (TcxVerticalGrid *grid = editor != nullptr ? VerticalGridOf(editor) : nullptr) {
+        VerticalGridEditButtonClick(grid, editor, buttonIndex);
+        return;
+    }
     GridEditButtonClick(editor != nullptr ? GridOfWidget(editor) : nullptr, editor, buttonIndex);
+}
+
+void TPlonixDBForm::VerticalGridEditButtonClick(TcxVerticalGrid *grid, TcxButtonEdit *editor, int buttonIndex)
+{
+    if (IsBusy() || grid == nullptr || editor == nullptr)
+        return;
+    TBusy busy(this);
+    // A lookup or the keyboard takes the focus from the cell editor, which
+    // may then be gone.
+    const QPointer<TcxButtonEdit> still(editor);
+    const int row = grid->FocusedRow();
+    QString result;
+    if (buttonIndex == 0) {
+        FieldLookup(nullptr, -1, editor->text(), result, 1);
+    } else if (buttonIndex == 1) {
+        TdlgKeyboard keyboard(this);
+        if (keyboard.exec() == mrOk)
+            result = keyboard.edtText->text();
+    }
+    if (result.isEmpty())
+        return;
+    // The value goes into the row, with or without its editor.
+    if (still) {
+        still->setText(result);
+        grid->PostEditValue(still);
+    } else {
+        grid->SetValue(row, result);
+    }
+}
+
+bool TPlonixDBForm::IsVerticalGridFocused(const TcxVerticalGrid *grid) const
+{
+    return VerticalGridIsFocused(grid);
 }
 
 void TPlonixDBForm::GridEditButtonClick(TcxGridDBTableView *view, TcxButtonEdit *editor, int buttonIndex)

@@ -31,6 +31,7 @@ class QAction;
 class QTimer;
 class TcxButtonEdit;
 class TcxGridDBTableView;
+class TcxVerticalGrid;
 class TPlonixEditRepository;
 
 class TPlonixDBForm : public TPlonixForm {
@@ -70,6 +71,7 @@ public:
     // after a data change. `result` is what a lookup found.
     virtual void FieldLookup(TGridDataSet *dataSet, int field, const QString &text, QString &result, int mode);
     virtual bool IsGridFocused(const TcxGridDBTableView *grid) const;
+    virtual bool IsVerticalGridFocused(const TcxVerticalGrid *grid) const;
     virtual void ValueFilter(TcxGridDBTableView *view);
     virtual void ShowHeaderFilter(TcxGridDBTableView *view);
     virtual TcxGridDBTableView *FocusedGrid() const;
@@ -97,6 +99,9 @@ public:
     virtual void PlonixEditButtonItemPropertiesButtonClick(TcxButtonEdit *editor, int buttonIndex);
     virtual void PlonixEditPDAKeyboardPropertiesButtonClick(TcxButtonEdit *editor);
     void GridEditButtonClick(TcxGridDBTableView *view, TcxButtonEdit *editor, int buttonIndex);
+    // The same for an editor in a vertical grid: the lookup (no field) or the
+    // keyboard gives the row its new value, which is posted at once.
+    void VerticalGridEditButtonClick(TcxVerticalGrid *grid, TcxButtonEdit *editor, int buttonIndex);
 
     void aGridFilterExecute();
     void aWisGridFilterExecute();
