@@ -135,7 +135,7 @@ TRecordSelectionRows::TRecordSelectionRows(QObject *owner, TDbfTb &table, int so
 
 TRecordSelectionRows::TRecordSelectionRows(QObject *owner, TSearchRows &rows, TDbfTb &table, int sourceTableId,
                                            TRcSlTb *selection, bool &ok)
-    : m_table(table), m_selection(selection), m_rows(&rows), m_marks(std::size_t(kRowCount) + 1, false)
+    : m_table(table), m_selection(selection), m_rows(&rows), m_marks(std::size_t(rows.RowCount()) + 1, false)
 {
     MakeSelectionTable(owner, sourceTableId, ok);
 }
@@ -170,6 +170,7 @@ void TRecordSelectionRows::SetFilter(const QString &filterValue, int filterField
     m_filterField = filterField;
 }
 
+int TRecordSelectionRows::RowCount() const { return m_rows->RowCount(); }
 int TRecordSelectionRows::FilledRows() const { return m_rows->FilledRows(); }
 int TRecordSelectionRows::CurrentRow() const { return m_rows->CurrentRow(); }
 bool TRecordSelectionRows::SetCurrentRow(int row) { return m_rows->SetCurrentRow(row); }
@@ -183,7 +184,7 @@ bool TRecordSelectionRows::HoldsRecord(int row) const { return m_rows->HoldsReco
 
 bool TRecordSelectionRows::Marked(int row) const
 {
-    return row >= 1 && row <= kRowCount && m_marks[std::size_t(row)];
+    return row >= 1 && row <= RowCount() && m_marks[std::size_t(row)];
 }
 
 std::vector<QString> TRecordSelectionRows::SelectionKeyOfCurrent() const
@@ -304,7 +305,8 @@ void TRecordSelectionRows::ToggleAll()
 
 void TRecordSelectionRows::ToggleRun(int row)
 {
-    if (row < 1 || row > kRowCount) {
+    const int rowCount = RowCount();
+    if (row < 1 || row > rowCount) {
         return;
     }
     const bool mark = Marked(row);
@@ -318,10 +320,10 @@ void TRecordSelectionRows::ToggleRun(int row)
         from = above + 1;
     } else {
         int below = row + 1;
-        while (below <= kRowCount && Marked(below) == mark) {
+        while (below <= rowCount && Marked(below) == mark) {
             ++below;
         }
-        if (below <= kRowCount) {
+        if (below <= rowCount) {
             to = below - 1;
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The logic of the record selection (TRcdSlr, and TRcdFSlr with a filter):
-// the record search over one table in index order, ten rows at a time, with a
+// the record search over one table in index order, ten rows at a time (on a
+// window's own search rows: as many as it shows), with a
 // mark per record kept in a selection table (TRcSlTb). Toggling a row writes
 // its key into the selection table at once; "Alles" selects every listed
 // record or clears the whole selection; the choice hands the selection table
@@ -99,7 +100,8 @@ public:
     // shows a selected record, the record above it comes into view.
     void Start(int indexNr, const QString &startText, std::span<const QString> keyValues, bool startAtEnd = false);
 
-    int RowCount() const { return kRowCount; }
+    // Ten rows, or the rows of the search it sits on.
+    int RowCount() const;
     int FilledRows() const;
     int CurrentRow() const;
     bool SetCurrentRow(int row);

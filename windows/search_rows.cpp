@@ -52,9 +52,9 @@ bool ReadSearchDefinition(TDbfTb &table, const QString &tableName, TSearchDefini
     return true;
 }
 
-int SearchRowCount(int wantedRows, int screenHeight, int rowHeight)
+int SearchRowCount(int wantedRows, int screenHeight, int rowHeight, int defaultRows)
 {
-    int rows = 9;
+    int rows = defaultRows;
     if (rowHeight > 0 && wantedRows > 2 && wantedRows < std::lround(0.8 * screenHeight / rowHeight)) {
         rows = wantedRows;
     }

@@ -57,9 +57,10 @@ struct TSearchDefinition : TSelectionDefinition {
 // used.
 bool ReadSearchDefinition(TDbfTb &table, const QString &tableName, TSearchDefinition &definition, QString &message);
 
-// The number of rows: 9, or the rows the dictionary asks for when that is
-// more than 2 and less than 80% of the screen's rows; never above 59.
-int SearchRowCount(int wantedRows, int screenHeight, int rowHeight);
+// The number of rows: defaultRows (9 for a search, 10 for a filtered
+// selection), or the rows the dictionary asks for when that is more than 2
+// and less than 80% of the screen's rows; never above 59.
+int SearchRowCount(int wantedRows, int screenHeight, int rowHeight, int defaultRows = 9);
 
 // The pixel width of a column of w characters: (w + 1 + 1/w) letters.
 int SearchColumnPixels(int widthInCharacters, int letterWidth);

@@ -101,6 +101,9 @@ TEST(SearchRowCountTest, FollowsTheDictionaryWithinTheScreenAndNeverAbove59)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(SearchRowCount(c.wanted, c.screen, c.rowHeight), c.expected) << c.wanted << " " << c.screen;
+        // A filtered selection falls back on ten rows instead of nine.
+        EXPECT_EQ(SearchRowCount(c.wanted, c.screen, c.rowHeight, 10), c.expected == 9 ? 10 : c.expected)
+            << c.wanted << " " << c.screen;
     }
 }
 

@@ -16,6 +16,8 @@
 #include "windows/ui/record_edit.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -46,7 +48,7 @@ TRcdSlr::TRcdSlr(TAlgChldVen *owner, QWidget *maker, int tableNr, int top, int t
 TRcdSlr::TRcdSlr(TAlgChldVen *owner, QWidget *maker, int tableNr, int top, int tag, const QString &startText,
                  std::span<const QString> keyValues, int indexNr, std::span<const quint16> switches,
                  TChoiceCallback onChosen, TRcSlTb *selectionTable, const QString &filterValue, int filterField)
-    : TRcdZkr(owner, maker, tag, 0, std::move(onChosen)), m_givenTable(selectionTable)
+    : TRcdZkr(owner, maker, tag, 0, std::move(onChosen)), m_givenTable(selectionTable), m_filtered(true)
 {
     Open(tableNr, top, startText, keyValues, indexNr, switches, &filterValue, filterField);
 }
@@ -72,7 +74,14 @@ bool TRcdSlr::Setup(TSearchDefinition &definition, std::span<const quint16> swit
     if (!TRcdZkr::Setup(definition, switches)) {
         return false;
     }
+    // Ten rows; a filtered selection shows the rows the dictionary asks for
+    // as a search does (when they fit the screen).
     m_rowCount = TRecordSelectionRows::kRowCount;
+    if (m_filtered) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        m_rowCount = SearchRowCount(m_wantedRows, screen != nullptr ? screen->geometry().height() : 600,
+                                    m_searchRowHeight, TRecordSelectionRows::kRowCount);
+    }
     m_digitColumns = true;
     m_caption = QStringLiteral("Selecteer ") + definition.caption;
     m_rowColours = ColoursOf(SelectionRowColours);

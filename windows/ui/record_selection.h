@@ -1,8 +1,9 @@
 #pragma once
 
 // The record selection window (TRcdSlr; with a filter value TRcdFSlr): the
-// record search (TRcdZkr, search_worker.h) with a mark per record, ten rows,
-// columns measured in digits and the selection colours. Tab, the selection
+// record search (TRcdZkr, search_worker.h) with a mark per record, ten rows
+// (a filtered one: the rows its dictionary asks for, as a search shows them,
+// else ten), columns measured in digits and the selection colours. Tab, the selection
 // button in front of a row, Ctrl+click and a double click toggle the current
 // record, Shift+click a run of rows, "Alles" (F5, Ctrl+A) selects every
 // listed record or clears the whole selection; Enter or "Ok" hands the
@@ -90,11 +91,14 @@ private:
     void ToggleShown();
 
     TRcSlTb *m_givenTable = nullptr;
+    bool m_filtered = false;
     std::unique_ptr<TRecordSelectionRows> m_selection;
     std::vector<QToolButton *> m_selectButtons;
 };
 
-// Only the records whose field filterField holds filterValue (padded).
+// Only the records whose field filterField holds filterValue (padded); the
+// rows the dictionary asks for when more than 2 and they fit in 80% of the
+// screen, else ten, never above 59.
 class TRcdFSlr : public TRcdSlr {
     Q_OBJECT
 

@@ -65,6 +65,38 @@ protected:
         return window.Row(row)->Texts.value(column).trimmed();
     }
 
+    // Another table of the fixture's dictionary with 25 records of group G1.
+    static int MakeTable(const QString &name)
+    {
+        const int id = TableNames->Add(name);
+        plonix::dbase::TableDefinition definition;
+        EXPECT_TRUE(FieldDefsFromDictionary(name, definition.fields));
+        IndexDefsFromDictionary(name, definition.indexes);
+        plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, name + QStringLiteral(".DBF")), definition, true);
+        TDbfTb table;
+        table.SetDatabaseName(DataDirectory);
+        table.SetTableName(name + QStringLiteral(".DBF"));
+        table.Open();
+        for (int n = 1; n <= 25; ++n) {
+            table.Append();
+            table.SetFieldText(1, QStringLiteral("G1"));
+            table.SetFieldText(2, QStringLiteral("C%1").arg(n, 2, 10, QLatin1Char('0')));
+            table.SetFieldText(3, QStringLiteral("Naam %1").arg(n, 2, 10, QLatin1Char('0')));
+            table.Post();
+        }
+        return id;
+    }
+
+    TRcdFSlr *OpenFiltered(int tableId, const QString &filterValue)
+    {
+        const std::array<QString, 2> noKey;
+        const std::array<quint16, 3> switches{0, 0, 1};
+        m_window = OpenWorkerWindow<TRcdFSlr>(&m_main, m_maker, tableId, 40, 3, QString(), 0,
+                                              std::span<const QString>(noKey), 1, std::span<const quint16>(switches),
+                                              Recorder(), nullptr, filterValue, 1);
+        return m_window ? dynamic_cast<TRcdFSlr *>(m_window->Werker) : nullptr;
+    }
+
     QPointer<TAlgChldVen> m_window;
 };
 
@@ -308,3 +340,44 @@ TEST_F(RecordSelectionWindowTest, InsertAndDeleteOpenTheRecordWindowAndItsReturn
 }
 
 }  // namespace
+
+// A selection shows ten rows; a filtered one the rows its dictionary asks
+// for (SELRIJ asks for 15, SELTEST for 10), each with its mark and button.
+TEST_F(RecordSelectionWindowTest, AFilteredSelectionShowsTheRowsItsDictionaryAsksFor)
+{
+    const int rowsTable = MakeTable(QStringLiteral("SELRIJ"));
+    struct Case {
+        const char *name;
+        int tableId;
+        bool filtered;
+        int rows;
+    };
+    const Case cases[] = {
+        {"plain, asks for 10", m_tableId, false, 10},
+        {"plain, asks for 15", rowsTable, false, 10},
+        {"filtered, asks for 10", m_tableId, true, 10},
+        {"filtered, asks for 15", rowsTable, true, 15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TRcdSlr *selection = c.filtered ? OpenFiltered(c.tableId, QStringLiteral("G1  ")) : Open(nullptr, {}, c.tableId);
+        ASSERT_TRUE(selection);
+        EXPECT_EQ(selection->RowCount(), c.rows);
+        EXPECT_EQ(selection->Rows()->RowCount(), c.rows);
+        EXPECT_EQ(selection->Rows()->FilledRows(), c.rows);
+        ASSERT_TRUE(selection->Row(c.rows));
+        EXPECT_TRUE(selection->Row(c.rows)->isVisible());
+        EXPECT_EQ(selection->Row(c.rows + 1), nullptr);
+        ASSERT_TRUE(selection->SelectButton(c.rows));
+        EXPECT_EQ(selection->SelectButton(c.rows + 1), nullptr);
+        // The last row is marked and a Shift+click on the one above takes it over.
+        selection->SelectButton(c.rows)->click();
+        ClickRow(*selection, c.rows - 1, Qt::ShiftModifier);
+        EXPECT_EQ(Marks(*selection), QString(c.rows - 2, QLatin1Char('.')) + QStringLiteral("xx"));
+        EXPECT_EQ(RowText(*selection, c.rows, c.filtered ? 0 : 1), QStringLiteral("C%1").arg(c.rows));
+        Press(selection->SearchBox(), Qt::Key_Escape);
+        FlushDeletes();
+        EXPECT_FALSE(m_window);
+    }
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
