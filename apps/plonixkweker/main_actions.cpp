@@ -200,6 +200,7 @@ void TfrmMainPlonixKweker::BuildActions()
     DeclareWindowTables(QStringLiteral("TDfprMutSpKw"), {QStringLiteral("DRKGEG")});
     BindMasterCodeWindowClasses();
     DeclareWindowTables(QStringLiteral("TBtwgMut"), {QStringLiteral("BTWCODE")});
+    DeclareWindowTables(QStringLiteral("TVeilMut"), {QStringLiteral("BRFTYPE"), QStringLiteral("BRFREEKS")});
     DeclareWindowTables(QStringLiteral("TVgrpMut"), {QStringLiteral("VEILING"), QStringLiteral("LOCATIE")});
     DeclareWindowTables(QStringLiteral("TRegCdMut"), {QStringLiteral("RGCO"), QStringLiteral("BEDRFLOC")});
     BindProductWindowClasses();

@@ -54,6 +54,12 @@ public:
 
     // The auction code of the owner, padded to the width of BRFTYPE field 1.
     QString AuctionCode() const;
+    // True when the rows shown are those of this auction (loaded under its
+    // lock item, or saved for it).
+    bool LoadedFor(const QString &auctionCode) const
+    {
+        return !m_loadedAuction.isEmpty() && m_loadedAuction == auctionCode;
+    }
     QMenu *SeriesMenu() const { return m_menu.data(); }
 
 private:

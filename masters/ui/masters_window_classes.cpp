@@ -2,6 +2,7 @@
 
 #include "masters/ui/auction_centre_window.h"
 #include "masters/ui/auction_group_window.h"
+#include "masters/ui/auction_window.h"
 #include "masters/ui/auction_window_classes.h"
 #include "masters/ui/company_window.h"
 #include "masters/ui/fixed_location_window.h"
@@ -50,6 +51,10 @@ void BindAuctionWindowClasses()
     BindEditClass(QStringLiteral("TLocatieMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TLocatieMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                                request.caption, request.keyValues, request.kind, request.onChosen);
+    });
+    BindEditClass(QStringLiteral("TVeilMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TVeilMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+                            request.caption, request.keyValues, request.kind, request.onChosen);
     });
     BindEditClass(QStringLiteral("TIncoMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TIncoMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
