@@ -6,6 +6,7 @@
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
 constexpr int kMaxLineLength = 255;
+constexpr int kMaxKalvorLineLength = 2048;
 const QString kEscLine = QStringLiteral("*********** ESC *********** ESC ***********");
 
 // The layout printer whose printer document is running.
@@ -152,7 +154,7 @@ void TLayoDrkr::BuildMarkers(const QString &definitionsText)
 
 void TLayoDrkr::SplitSections()
 {
-    SplitLayoutSections(m_lines, m_sections);
+    SplitLayoutSections(m_lines, m_sections, m_context.Dialect);
 }
 
 void TLayoDrkr::ResetAfterOpen()
@@ -176,7 +178,9 @@ bool TLayoDrkr::OpenLayout(const QString &formCode, const QString &layoutCode, b
     if (!LoadOpenedLayout(formCode, layoutCode)) {
         return false;
     }
-    SetupOutput(outputKind, m_printerColumn);
+    if (!SetupOutput(outputKind, m_printerColumn) && m_context.Dialect == TLayoutDialect::Kalvor32) {
+        return false;
+    }
     ResetAfterOpen();
     return true;
 }
@@ -199,7 +203,9 @@ bool TLayoDrkr::OpenLayoutWhenFree(const QString &formCode, const QString &layou
     if (!IsBlank(m_explicitPrinterCode)) {
         m_printerColumn = 101;
     }
-    SetupOutput(outputKind, m_printerColumn);
+    if (!SetupOutput(outputKind, m_printerColumn) && m_context.Dialect == TLayoutDialect::Kalvor32) {
+        return false;
+    }
     ResetAfterOpen();
     return true;
 }
@@ -279,11 +285,8 @@ void TLayoDrkr::ApplyDefinitionMargins(int outputKind)
     m_leftMargin = TextToFloat(m_definition.Get(13)) / kMillimetresPerInch;
 }
 
-bool TLayoDrkr::SetupOutput(int outputKind, int printerColumn)
+void TLayoDrkr::ReadDefinitionOfColumn(int outputKind, int printerColumn)
 {
-    m_topMargin = 0;
-    m_bottomMargin = 0;
-    m_leftMargin = 0;
     m_ownTables->CloseAll();
     OpenDbfTbls(m_ownerWindow, {TTableSpec(TableIdDRKGEG), TTableSpec(TableIdDEFDRUK)}, true, *m_ownTables);
     TDbfTb *printers = m_ownTables->GetTable(TableIdDRKGEG);
@@ -303,13 +306,66 @@ bool TLayoDrkr::SetupOutput(int outputKind, int printerColumn)
         code = m_explicitPrinterCode;
     }
     ReadPrinterDefinition(printers, code);
+    m_ownTables->CloseAll();
+    if (m_context.Dialect == TLayoutDialect::Kalvor32 && !IsBlank(m_explicitPrinterName)) {
+        m_definition.Put(3, m_explicitPrinterName);
+        m_definition.Put(14, m_explicitDeviceSettings);
+        m_definitionFound = true;
+    }
+}
+
+int TLayoDrkr::PrinterColumnOfLayout(const QString &formCode, const QString &layoutCode)
+{
+    m_ownTables->CloseAll();
+    if (!OpenDbfTbls(m_ownerWindow, {TTableSpec(TableIdFORMLR)}, true, *m_ownTables)) {
+        return -1;
+    }
+    TDbfTb *table = m_ownTables->GetTable(TableIdFORMLR);
+    int column = -1;
+    if (table != nullptr && FindLayoutRecord(*table, formCode, layoutCode)) {
+        column = int(std::trunc(FieldNumber(*table, kFormlrPrinterColumn)));
+    }
+    m_ownTables->CloseAll();
+    return column;
+}
+
+QString TLayoDrkr::SpecialOutputLayout(int outputKind, bool portrait)
+{
+    const char *name = outputKind == 3 ? "FAX" : outputKind == 7 ? "PDF" : outputKind == 9 ? "DCI" : nullptr;
+    if (name == nullptr) {
+        return QString();
+    }
+    return QLatin1String(name) + (portrait ? QStringLiteral("PORT") : QStringLiteral("LAND"));
+}
+
+bool TLayoDrkr::SetupOutput(int outputKind, int printerColumn)
+{
+    m_topMargin = 0;
+    m_bottomMargin = 0;
+    m_leftMargin = 0;
+    ReadDefinitionOfColumn(outputKind, printerColumn);
     m_output->Cpi = m_cpi;
     m_output->Lpi = m_lpi;
     m_output->Setup(m_ownerWindow, m_definition, m_definitionFound, outputKind);
+    bool ok = true;
+    const QString special = SpecialOutputLayout(outputKind, m_output->PageHeight > m_output->PageWidth);
+    if (m_context.Dialect == TLayoutDialect::Kalvor32 && !special.isEmpty() && IsBlank(m_explicitPrinterName) &&
+        IsBlank(m_explicitPrinterCode)) {
+        // The printer that writes faxes or PDF files is named by a layout of
+        // its own; without it the document is not printed on paper instead.
+        const int column = PrinterColumnOfLayout(special, QStringLiteral("ALG"));
+        if (column < 0) {
+            ShowError(QStringLiteral("Formulier ") + special + QStringLiteral(" met LayOutcode ALG Niet Gevonden"));
+            ok = false;
+        } else {
+            ReadDefinitionOfColumn(outputKind, column);
+            m_output->Cpi = m_cpi;
+            m_output->Setup(m_ownerWindow, m_definition, m_definitionFound, outputKind);
+        }
+    }
     m_cpi = m_output->Cpi;
     ApplyDefinitionMargins(outputKind);
-    m_ownTables->CloseAll();
-    return true;
+    return ok;
 }
 
 bool SelectLayoutPrinterByCode(TLayoDrkr &formPrinter, int outputKind, const QString &printerCode)
@@ -435,7 +491,7 @@ void TLayoDrkr::FinishDocument(int closingSection, bool fillToFooter, bool abort
 
 void TLayoDrkr::PrintLine(const QString &line)
 {
-    QString rest = line.left(kMaxLineLength);
+    QString rest = line.left(m_context.Dialect == TLayoutDialect::Kalvor32 ? kMaxKalvorLineLength : kMaxLineLength);
     const double y = LineY(m_currentLine);
     double x = m_leftMargin + m_columnOffset;
     const double cell = 1.0 / m_cpi;
@@ -623,6 +679,52 @@ void TLayoDrkr::ReplayArchiveCommand(const QString &line)
     } else if (TextToFloat(line.left(4)) > 0.5) {
         ReplayScriptLine(line);
     }
+}
+
+QStringList TLayoDrkr::CheckDefinitions(const QString &definitionsText)
+{
+    const QStringList definitions = LayoutTextLines(definitionsText);
+    std::vector<int> ids;
+    for (int i = 0; i < int(definitions.size()); ++i) {
+        MarkerDefinition definition;
+        QString warning;
+        if (ReadDefinitionLine(definitions[i], i + 1, definition, warning, m_context.Dialect) &&
+            definition.Keyword == QLatin1String("DBVELD")) {
+            const int id = TableIdOf(definition.Arg(1));
+            if (id >= 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) {
+                ids.push_back(id);
+            }
+        }
+    }
+    TDbList tables;
+    if (!ids.empty()) {
+        std::vector<TTableSpec> specs(ids.begin(), ids.end());
+        OpenDbfTbls(m_ownerWindow, specs, true, tables);
+    }
+    TDbList *jobTables = m_jobTables;
+    m_jobTables = &tables;
+    BuildMarkers(definitionsText);
+    QStringList listing;
+    for (int i = 0; i < int(definitions.size()); ++i) {
+        const QString &line = definitions[i];
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        QString entry = PadLeft(QString::number(i + 1), 4, QLatin1Char(' '));
+        entry += equals < 0 ? PadRight(QStringLiteral("???? ") + line, 35, QLatin1Char(' '))
+                            : PadRight(line.left(equals), 35, QLatin1Char(' '));
+        TDrMrkr *marker = m_markers.Get(i);
+        if (marker == nullptr || dynamic_cast<TWrnMrkr *>(marker) != nullptr) {
+            entry += QStringLiteral(" ????");
+        } else {
+            entry += QLatin1Char(' ') + PadLeft(QString::number(marker->SampleWidth(0)), 4, QLatin1Char(' '));
+        }
+        listing << entry;
+    }
+    // The markers read the check's tables: they go before the tables do.
+    m_markers.Clear();
+    m_jobTables = jobTables;
+    m_context.JobTables = jobTables;
+    tables.CloseAll();
+    return listing;
 }
 
 void TLayoDrkr::SetPictureFrame(int picture, double x, double y, double width, double height)

@@ -92,6 +92,29 @@ public:
     // top-left corner.
     void SetPictureFrame(int picture, double x, double y, double width, double height);
 
+    // ---- Kalvor32 ----
+    // The build of the layout language, before a layout is opened.
+    void SetDialect(TLayoutDialect dialect) { m_context.Dialect = dialect; }
+    TLayoutDialect Dialect() const { return m_context.Dialect; }
+    // A printer name and device-settings text that take the place of the
+    // definition's (DRKGEG fields 3 and 14); empty for the definition's own.
+    void SetExplicitPrinter(const QString &name, const QString &deviceSettings)
+    {
+        m_explicitPrinterName = name;
+        m_explicitDeviceSettings = deviceSettings;
+    }
+    // The layout check of Kalvor32's layout editor: per definition line the
+    // marker number in 4 positions, the name before "=" in 35 (or "???? "
+    // and the line), a space and the marker's sample width in 4 ("????" for
+    // a faulty definition). The tables the DBVELD definitions name are
+    // opened for the check and closed again.
+    QStringList CheckDefinitions(const QString &definitionsText);
+    // In Kalvor32 fax (3), PDF (7) and output kind 9 without an explicit
+    // printer print on the printer of the layout "FAX", "PDF" or "DCI" with
+    // "PORT" (page taller than wide) or "LAND" and layout code "ALG"; empty
+    // for every other kind.
+    static QString SpecialOutputLayout(int outputKind, bool portrait);
+
     // ---- public state ----
     TPrgWrds &ProgramValues() { return m_programValues; }
     TPictList &Pictures() { return m_pictures; }
@@ -127,6 +150,11 @@ protected:
     friend bool SelectLayoutPrinterByCode(TLayoDrkr &formPrinter, int outputKind, const QString &printerCode);
     // Reads the printer definition of a code from DRKGEG into m_definition.
     bool ReadPrinterDefinition(TDbfTb *printers, const QString &code);
+    // The printer column of a form layout; -1 when there is no such layout.
+    int PrinterColumnOfLayout(const QString &formCode, const QString &layoutCode);
+    // The definition of a printer column (DEFDRUK, DRKGEG) into m_definition,
+    // the explicit printer name and settings put in.
+    void ReadDefinitionOfColumn(int outputKind, int printerColumn);
     void ApplyDefinitionMargins(int outputKind);
 
     // The layout record's printer column, cpi, lpi, definitions and lines
@@ -151,6 +179,8 @@ protected:
     TDbList *m_jobTables = nullptr;
     TLayoutSections m_sections;
     QString m_explicitPrinterCode;
+    QString m_explicitPrinterName;
+    QString m_explicitDeviceSettings;
     QString m_controlCodes;
     bool m_pageHasOutput = false;
     double m_topMargin = 0;

@@ -28,8 +28,16 @@ struct TLayoutSource {
 
 }  // namespace
 
-bool IsMarkerKeyword(const QString &keyword)
+bool IsMarkerKeyword(const QString &keyword, TLayoutDialect dialect)
 {
+    if (dialect == TLayoutDialect::Kalvor32) {
+        if (keyword == QLatin1String("TIJD") || keyword == QLatin1String("KLEUR")) {
+            return true;
+        }
+        if (keyword == QLatin1String("DELING")) {
+            return false;
+        }
+    }
     static const QStringList keywords = {
         QStringLiteral("TEKST"),     QStringLiteral("DATUM"),     QStringLiteral("DBVELD"),
         QStringLiteral("PROGWAARDE"), QStringLiteral("TRIM"),     QStringLiteral("PLAK"),
@@ -43,8 +51,10 @@ bool IsMarkerKeyword(const QString &keyword)
     return keywords.contains(keyword);
 }
 
-bool ReadDefinitionLine(const QString &line, int n, MarkerDefinition &definition, QString &warning)
+bool ReadDefinitionLine(const QString &line, int n, MarkerDefinition &definition, QString &warning,
+                        TLayoutDialect dialect)
 {
+    const bool kalvor = dialect == TLayoutDialect::Kalvor32;
     definition.Clear();
     warning.clear();
     qsizetype earliest = -1;
@@ -65,7 +75,15 @@ bool ReadDefinitionLine(const QString &line, int n, MarkerDefinition &definition
     option("L:=", definition.L, true);
     option("D:=", definition.D, true);
     option("S:=", definition.S, false);
-    option("B:=", definition.B, true);
+    option(kalvor ? "W:=" : "B:=", definition.B, true);
+    if (const qsizetype at = line.indexOf(QLatin1String("S:=")); kalvor && at >= 0) {
+        // Up to three characters, ending at a space.
+        QString flags = line.mid(at + 3, 3);
+        if (const qsizetype space = flags.indexOf(QLatin1Char(' ')); space >= 0) {
+            flags.truncate(space);
+        }
+        definition.S = flags;
+    }
     const QString proper = TrimRightSpaces(earliest < 0 ? line : line.left(earliest));
     const qsizetype equals = proper.indexOf(QLatin1Char('='));
     if (equals < 0) {
@@ -96,7 +114,7 @@ bool ReadDefinitionLine(const QString &line, int n, MarkerDefinition &definition
         }
         start = comma + 1;
     }
-    if (IsMarkerKeyword(definition.Keyword)) {
+    if (IsMarkerKeyword(definition.Keyword, dialect)) {
         return true;
     }
     if (TableIdOf(definition.Keyword) >= 0) {
@@ -110,8 +128,11 @@ bool ReadDefinitionLine(const QString &line, int n, MarkerDefinition &definition
     return false;
 }
 
-void SplitLayoutSections(const QStringList &lines, TLayoutSections &sections)
+void SplitLayoutSections(const QStringList &lines, TLayoutSections &sections, TLayoutDialect dialect)
 {
+    const bool kalvor = dialect == TLayoutDialect::Kalvor32;
+    bool firstHeaderSeen = false;
+    bool closingFooterSeen = false;
     for (int s = 1; s <= 5; ++s) {
         sections.Starts.Put(s, 0);
         sections.Counts.Put(s, 0);
@@ -120,10 +141,36 @@ void SplitLayoutSections(const QStringList &lines, TLayoutSections &sections)
     int current = 0;
     const int count = int(lines.size());
     for (int i = 0; i < count; ++i) {
-        const QString line = TrimLeftSpaces(lines[i]);
+        const QString line = kalvor ? TrimLeftSpaces(lines[i]).toUpper() : TrimLeftSpaces(lines[i]);
         int selected = 0;
         bool header = false;
-        if (line.startsWith(QLatin1String("//KOP"))) {
+        if (kalvor) {
+            const QString after = line.mid(line.startsWith(QLatin1String("//KOP")) ? 5 : 6, 1);
+            if (line.startsWith(QLatin1String("//KOP"))) {
+                header = true;
+                selected = after == QLatin1String("1")   ? kSectionFirstHeader
+                           : after == QLatin1String("2") ? kSectionFollowHeader
+                           : firstHeaderSeen             ? kSectionFollowHeader
+                                                         : kSectionFirstHeader;
+            } else if (line.startsWith(QLatin1String("//SLOT"))) {
+                header = true;
+                selected = after == QLatin1String("1")   ? kSectionContinuationFooter
+                           : after == QLatin1String("2") ? kSectionClosingFooter
+                           : closingFooterSeen           ? kSectionContinuationFooter
+                                                         : kSectionClosingFooter;
+            } else if (line.startsWith(QLatin1String("//REGELS")) || line.startsWith(QLatin1String("//BODY"))) {
+                header = true;
+                selected = kSectionDetail;
+            } else if (line.startsWith(QLatin1String("//BLOKBEGIN"))) {
+                header = true;
+                if (sections.SectionCount < kMaxSections) {
+                    ++sections.SectionCount;
+                }
+                selected = sections.SectionCount;
+            }
+            firstHeaderSeen = firstHeaderSeen || selected == kSectionFirstHeader;
+            closingFooterSeen = closingFooterSeen || selected == kSectionClosingFooter;
+        } else if (line.startsWith(QLatin1String("//KOP"))) {
             header = true;
             selected = int(TextToFloat(line.mid(5, 2))) > 1 ? kSectionFollowHeader : kSectionFirstHeader;
         } else if (line.startsWith(QLatin1String("//SLOT"))) {

@@ -58,6 +58,19 @@ inline constexpr char16_t kRefLeft = u'@';
 inline constexpr char16_t kRefRight = u'\u00BB';   // »
 inline constexpr char16_t kRefCentre = u'\u00AB';  // «
 
+// The two builds of the layout language. Kalvor32, the table maintenance
+// tool, reads the same layout records with a few differences of its own:
+//   - "W:=" (millimetres) limits the width instead of "B:=";
+//   - "S:=" takes up to three characters (to the next space): the first is
+//     the alignment, a second letter "S" marks a number for file output, a
+//     "0" after the first letter shows zero values as digits;
+//   - the keywords TIJD and KLEUR exist, DELING does not; SOM and PRODUKT
+//     read markers 1 to 4;
+//   - header lines are compared in upper case, "//BODY" names the detail
+//     lines, and after "//KOP" and "//SLOT" only one character counts.
+// A layout that uses only the common language prints the same in both.
+enum class TLayoutDialect { Kweker, Kalvor32 };
+
 // One definition line, parsed: the keyword, arguments 1 to 7 and the four
 // option texts (empty when not given).
 struct MarkerDefinition {
@@ -66,20 +79,25 @@ struct MarkerDefinition {
     QString L;
     QString D;
     QString S;
+    // The maximum width in millimetres ("B:=", in Kalvor32 "W:=").
     QString B;
     // Argument n (1-based); empty beyond 7.
     QString Arg(int n) const { return n >= 1 && n <= 7 ? Arguments[std::size_t(n - 1)] : QString(); }
     void Clear() { *this = MarkerDefinition(); }
+    // Kalvor32's flags after the alignment letter of "S:=".
+    bool NumberForFile() const { return S.size() >= 2 && S[1] == QLatin1Char('S'); }
+    bool ZeroAsDigits() const { return S.mid(1).contains(QLatin1Char('0')); }
 };
 
 // The keywords of the layout language.
-bool IsMarkerKeyword(const QString &keyword);
+bool IsMarkerKeyword(const QString &keyword, TLayoutDialect dialect = TLayoutDialect::Kweker);
 
 // Reads definition line n. A faulty line gives false and the warning text
 // that its warning marker shows ("MARKER n  ???" without "=", "MARKER n ???"
 // for an unknown keyword). A table name of the global table-name list read
 // as a keyword becomes a DBVELD definition.
-bool ReadDefinitionLine(const QString &line, int n, MarkerDefinition &definition, QString &warning);
+bool ReadDefinitionLine(const QString &line, int n, MarkerDefinition &definition, QString &warning,
+                        TLayoutDialect dialect = TLayoutDialect::Kweker);
 
 // The sections of the layout lines: starts and counts indexed by section
 // number (0 means not present); sectionCount is 5 plus the blocks found.
@@ -88,7 +106,12 @@ struct TLayoutSections {
     TIntList Counts;
     int SectionCount = 5;
 };
-void SplitLayoutSections(const QStringList &lines, TLayoutSections &sections);
+// In Kalvor32 "//KOP1" or "//KOP" the first time is the first-page header,
+// "//KOP2" or a later "//KOP" the follow-on header; "//SLOT1" or a "//SLOT"
+// after the closing footer is the continuation footer, "//SLOT2" or the
+// first "//SLOT" the closing footer; blocks beyond 100 reuse number 100.
+void SplitLayoutSections(const QStringList &lines, TLayoutSections &sections,
+                         TLayoutDialect dialect = TLayoutDialect::Kweker);
 
 // Finds (code, layout code) on index 1 of an open layout table; exact match.
 bool FindLayoutRecord(TDbfTb &table, const QString &code, const QString &layoutCode);

@@ -8,6 +8,7 @@
 #include "printing/engine/output_stage.h"
 
 #include <QDate>
+#include <QTime>
 #include <QFile>
 
 #include <algorithm>
@@ -110,6 +111,14 @@ QString TDrMrkr::Formatted(const QString &value) const
     return value;
 }
 
+QString TDrMrkr::FixedNumber(double value) const
+{
+    if (ZeroAsDigits) {
+        return FormatFixed(value, Length, Decimals).left(std::max(Length, 0));
+    }
+    return FitFixedBlankZero(value, Length, Decimals);
+}
+
 void TDrMrkr::TakeAlignment(const MarkerDefinition &definition)
 {
     const QChar first = definition.S.isEmpty() ? QLatin1Char(' ') : definition.S[0];
@@ -199,7 +208,8 @@ TPrwMrkr::TPrwMrkr(TMarkerContext &context, int valueNumber) : TDrMrkr(context),
 
 void TPrwMrkr::Evaluate()
 {
-    Value = Formatted(m_context.ProgramValues != nullptr ? m_context.ProgramValues->Get(m_valueNumber) : QString());
+    const QString value = m_context.ProgramValues != nullptr ? m_context.ProgramValues->Get(m_valueNumber) : QString();
+    Value = Length > 0 && Decimals >= 0 ? FixedNumber(TextToFloat(value)) : Formatted(value);
 }
 
 int TPrwMrkr::SampleWidth(int)
@@ -444,7 +454,7 @@ void TRknMrkr::Evaluate()
             }
         }
     }
-    Value = FitFixedBlankZero(result, Length, Decimals);
+    Value = FixedNumber(result);
 }
 
 int TRknMrkr::SampleWidth(int)
@@ -461,7 +471,7 @@ TTotMrkr::TTotMrkr(TMarkerContext &context, TDrkMrkrList &list, int index) : TLi
 void TTotMrkr::Evaluate()
 {
     TDrMrkr *source = At(m_index);
-    Value = source == nullptr ? QStringLiteral("TOTAAL  ???") : FitFixedBlankZero(source->RunningTotal, Length, Decimals);
+    Value = source == nullptr ? QStringLiteral("TOTAAL  ???") : FixedNumber(source->RunningTotal);
 }
 
 int TTotMrkr::SampleWidth(int)
@@ -802,7 +812,32 @@ void TDrkMrkrList::TruncateTo(int n)
 
 // ---- building -----------------------------------------------------------------------------------
 
-std::unique_ptr<TDrMrkr> BuildMarker(const QString &line, int n, TMarkerContext &context, TDrkMrkrList &list)
+// ---- colour ------------------------------------------------------------------------------------
+
+TKlrMrkr::TKlrMrkr(TMarkerContext &context, const MarkerDefinition &definition) : TDrMrkr(context)
+{
+    if (definition.Arg(1) != QLatin1String("ACHTERGROND")) {
+        return;
+    }
+    m_acts = true;
+    if (definition.Arg(2) == QLatin1String("AAN")) {
+        auto part = [&definition](int n) {
+            return int(std::clamp<std::int64_t>(RoundToInteger(TextToFloat(definition.Arg(n))), 0, 255));
+        };
+        m_colour = QColor(part(3), part(4), part(5));
+    }
+}
+
+void TKlrMrkr::Print(int, double, double)
+{
+    if (m_acts && m_context.Output != nullptr && m_context.Output->PrinterActive) {
+        m_context.Output->SetTextBackground(m_colour);
+    }
+}
+
+namespace {
+
+std::unique_ptr<TDrMrkr> BuildMarkerOf(const QString &line, int n, TMarkerContext &context, TDrkMrkrList &list)
 {
     MarkerDefinition definition;
     QString warning;
@@ -810,9 +845,10 @@ std::unique_ptr<TDrMrkr> BuildMarker(const QString &line, int n, TMarkerContext 
         ShowMessageWindow(text, 4);
         return std::make_unique<TWrnMrkr>(context, text);
     };
-    if (!ReadDefinitionLine(line, n, definition, warning)) {
+    if (!ReadDefinitionLine(line, n, definition, warning, context.Dialect)) {
         return warn(warning);
     }
+    const bool kalvor = context.Dialect == TLayoutDialect::Kalvor32;
     const QString &keyword = definition.Keyword;
     auto indexes4 = [&definition](int first) {
         std::array<int, 4> result{};
@@ -828,6 +864,13 @@ std::unique_ptr<TDrMrkr> BuildMarker(const QString &line, int n, TMarkerContext 
     if (keyword == QLatin1String("TEKST")) {
         marker = std::make_unique<TTxtMrkr>(context, definition.Arg(1));
         alignment = maximumWidth = true;
+    } else if (keyword == QLatin1String("TIJD")) {
+        // Fixed when the layout is opened.
+        marker = std::make_unique<TTxtMrkr>(context, QTime::currentTime().toString(QStringLiteral("h:mm"))
+                                                         .rightJustified(5, QLatin1Char(' ')));
+        alignment = maximumWidth = true;
+    } else if (keyword == QLatin1String("KLEUR")) {
+        return std::make_unique<TKlrMrkr>(context, definition);
     } else if (keyword == QLatin1String("DATUM")) {
         marker = std::make_unique<TTxtMrkr>(context, QDate::currentDate().toString(QStringLiteral("dd-MM-yy")));
         alignment = maximumWidth = true;
@@ -877,6 +920,10 @@ std::unique_ptr<TDrMrkr> BuildMarker(const QString &line, int n, TMarkerContext 
         std::array<int, 5> indexes{};
         for (int i = 0; i < 5; ++i) {
             indexes[std::size_t(i)] = MarkerIndex(definition.Arg(1 + i));
+        }
+        if (kalvor) {
+            // Kalvor32 adds up or multiplies markers 1 to 4 only.
+            indexes[4] = -1;
         }
         const auto operation = keyword == QLatin1String("SOM")       ? TRknMrkr::Operation::Som
                                : keyword == QLatin1String("PRODUKT") ? TRknMrkr::Operation::Produkt
@@ -934,6 +981,21 @@ std::unique_ptr<TDrMrkr> BuildMarker(const QString &line, int n, TMarkerContext 
     }
     if (maximumWidth) {
         marker->TakeMaximumWidth(definition);
+    }
+    return marker;
+}
+
+}  // namespace
+
+std::unique_ptr<TDrMrkr> BuildMarker(const QString &line, int n, TMarkerContext &context, TDrkMrkrList &list)
+{
+    std::unique_ptr<TDrMrkr> marker = BuildMarkerOf(line, n, context, list);
+    if (context.Dialect == TLayoutDialect::Kalvor32 && dynamic_cast<TWrnMrkr *>(marker.get()) == nullptr) {
+        MarkerDefinition definition;
+        QString warning;
+        ReadDefinitionLine(line, n, definition, warning, context.Dialect);
+        marker->ZeroAsDigits = definition.ZeroAsDigits();
+        marker->NumberForFile = definition.NumberForFile();
     }
     return marker;
 }

@@ -22,6 +22,7 @@
 #include "printing/engine/layout_text.h"
 
 #include <QChar>
+#include <QColor>
 #include <QString>
 
 #include <array>
@@ -57,6 +58,8 @@ struct TMarkerContext {
     const QString *ControlCodes = nullptr;
     double *XOffset = nullptr;
     double *YOffset = nullptr;
+    // The build of the layout language the definitions are read in.
+    TLayoutDialect Dialect = TLayoutDialect::Kweker;
 };
 
 class TDrMrkr {
@@ -82,6 +85,11 @@ public:
     double MaximumWidth = -1;
     int Length = -1;
     int Decimals = -1;
+    // Kalvor32's "S:=" flags: zero values of PROGWAARDE, SOM, PRODUKT,
+    // TOTAAL and SUBTOTAAL shown as digits, and a value that file output
+    // writes as a number.
+    bool ZeroAsDigits = false;
+    bool NumberForFile = false;
 
     // The options a keyword honours: L and D, S (alignment), B (maximum
     // width in millimetres).
@@ -94,6 +102,9 @@ protected:
     void BasePrint(double x, double y);
     // Cut to L without D; FormatFixedBlankZero in L with D.
     QString Formatted(const QString &value) const;
+    // The value in L with D decimals: blank for zero, or digits when the
+    // marker shows zero values.
+    QString FixedNumber(double value) const;
 
     TMarkerContext &m_context;
 };
@@ -310,6 +321,20 @@ private:
     bool m_relative;
     double m_x;
     double m_y;
+};
+
+// Kalvor32's KLEUR: "ACHTERGROND,AAN,r,g,b" puts a solid background of that
+// colour behind the printer's texts from here on; "ACHTERGROND" with any
+// other second argument takes it away. Only while printing to a printer.
+class TKlrMrkr : public TDrMrkr {
+public:
+    TKlrMrkr(TMarkerContext &context, const MarkerDefinition &definition);
+    void Print(int depth, double x, double y) override;
+    int SampleWidth(int) override { return 0; }
+
+private:
+    bool m_acts = false;
+    QColor m_colour;
 };
 
 class THideMrkr : public TDrMrkr {

@@ -115,6 +115,10 @@ double TPdfOutputDevice::TextWidth(const QString &text) const
 void TPdfOutputDevice::DrawText(double x, double y, const QString &text)
 {
     if (m_painter) {
+        if (m_background.isValid()) {
+            m_painter->fillRect(QRectF(x, y, TextWidth(text), QFontMetricsF(m_font, m_writer.get()).height()),
+                                m_background);
+        }
         m_painter->drawText(QPointF(x, y + m_ascent), text);
     }
 }
@@ -535,6 +539,13 @@ void TDrkrOutput::StretchPicture(const QVariant &picture, double x, double y, do
 void TDrkrOutput::DrawPictureKeepRatio(const QVariant &picture, double x, double y, double width, double height)
 {
     StretchPicture(picture, x, y, width, height);
+}
+
+void TDrkrOutput::SetTextBackground(const QColor &colour)
+{
+    if (PrinterActive && m_device) {
+        m_device->SetTextBackground(colour);
+    }
 }
 
 void TDrkrOutput::SelectBin(int n)

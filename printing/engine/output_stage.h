@@ -29,6 +29,7 @@
 #include "printing/engine/script_file.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QRectF>
@@ -72,6 +73,9 @@ public:
     virtual int DefaultPaperSource() const { return -1; }
     // Switches the paper source; the stage returns to its base font after.
     virtual void ChangePaperSource(int source) { (void)source; }
+    // A solid background behind the texts drawn from now on; an invalid
+    // colour clears it.
+    virtual void SetTextBackground(const QColor &colour) { (void)colour; }
     // A driver escape (19 pass-through, 888 query, 1919 raw data): the
     // driver's answer, 0 when it does not know the escape.
     virtual int Escape(int code, const QByteArray &data)
@@ -106,12 +110,14 @@ public:
     void DrawLine(double x1, double y1, double x2, double y2, double pen, bool dotted) override;
     void DrawRect(double x1, double y1, double x2, double y2, double pen) override;
     void DrawImage(const QRectF &target, const QImage &image) override;
+    void SetTextBackground(const QColor &colour) override { m_background = colour; }
 
 private:
     std::unique_ptr<QIODevice> m_sink;
     std::unique_ptr<QPagedPaintDevice> m_writer;
     std::unique_ptr<QPainter> m_painter;
     QFont m_font;
+    QColor m_background;
     double m_ascent = 0;
     bool m_draws = false;
 };
@@ -200,6 +206,9 @@ public:
     void DrawPictureKeepRatio(const QVariant &picture, double x, double y, double width, double height);
     // 1 the device's own default source, 2 the definition's bin.
     void SelectBin(int n);
+    // A solid background behind the printer's texts (an invalid colour for
+    // none); only while printing to the device.
+    void SetTextBackground(const QColor &colour);
     void RestoreTargets();
 
     // ---- state the layout printer reads and writes ----

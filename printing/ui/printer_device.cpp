@@ -302,6 +302,10 @@ double TPrinterOutputDevice::TextWidth(const QString &text) const
 void TPrinterOutputDevice::DrawText(double x, double y, const QString &text)
 {
     if (m_painter) {
+        if (m_background.isValid()) {
+            m_painter->fillRect(QRectF(x, y, TextWidth(text), QFontMetricsF(m_font, m_printer.get()).height()),
+                                m_background);
+        }
         m_painter->drawText(QPointF(x, y + m_ascent), text);
         m_drew = true;
     }

@@ -97,6 +97,7 @@ public:
     int DefaultPaperSource() const override { return m_defaultSource; }
     void ChangePaperSource(int source) override;
     int Escape(int code, const QByteArray &data) override;
+    void SetTextBackground(const QColor &colour) override { m_background = colour; }
 
 private:
     bool StartPainter();
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<QPainter> m_painter;
     QString m_documentName;
     QStringList m_binNames;
+    QColor m_background;
     QFont m_font;
     double m_ascent = 0;
     int m_defaultSource = -1;

@@ -1,0 +1,310 @@
+// Kalvor32's build of the layout language: its options, keywords and header
+// lines, what its markers print, the layout check of its layout editor, and
+// the printers that fax and PDF output take from layouts of their own. The
+// same layouts read in the main program's build show what stays common.
+
+#include "printing/engine/label_printer.h"
+#include "printing/engine/layout_printer.h"
+#include "printing_test_support.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using printing_test::S;
+using printing_test::Text;
+
+namespace {
+
+constexpr TLayoutDialect kKalvor = TLayoutDialect::Kalvor32;
+constexpr TLayoutDialect kKweker = TLayoutDialect::Kweker;
+
+struct DialectDefinitionCase {
+    const char *line;
+    TLayoutDialect dialect;
+    bool valid;
+    const char *keyword;
+    const char *s = "";
+    const char *b = "";
+    bool numberForFile = false;
+    bool zeroAsDigits = false;
+};
+
+class KalvorDialectTest : public printing_test::PrintingTest {
+protected:
+    static QStringList Records(TLayoDrkr &printer)
+    {
+        QStringList records;
+        QFile file(printer.GetScriptFileName());
+        if (!file.open(QIODevice::ReadOnly)) {
+            return records;
+        }
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QString record = QString::fromLatin1(line).remove(QLatin1Char('\r'));
+            const QString kind = record.mid(3, 2);
+            if (!record.isEmpty() && kind != QLatin1String("PG") && kind != QLatin1String("FG")) {
+                records << record;
+            }
+        }
+        return records;
+    }
+    // The records of the first-page header of a form printed to the screen.
+    QStringList PrintHeader(const QString &code, TLayoutDialect dialect)
+    {
+        TFrmlDrkr printer;
+        printer.SetDialect(dialect);
+        bool busy = true;
+        EXPECT_TRUE(printer.OpenLayout(code, S("ALG"), busy, nullptr, 1));
+        EXPECT_TRUE(printer.BeginDocument());
+        printer.PrintSection(1);
+        printer.EndDocument();
+        return Records(printer);
+    }
+};
+
+TEST_F(KalvorDialectTest, DefinitionLinesReadTheirOptionsAndKeywordsPerBuild)
+{
+    const std::vector<DialectDefinitionCase> cases = {
+        {"Breed=(abc) W:=20", kKalvor, true, "TEKST", "", "20"},
+        {"Breed=(abc) W:=20", kKweker, true, "TEKST", "", ""},
+        {"Breed=(abc) B:=20", kKweker, true, "TEKST", "", "20"},
+        {"Bedrag=SOM,1,2 S:=N0", kKalvor, true, "SOM", "N0", "", false, true},
+        {"Bedrag=SOM,1,2 S:=N", kKalvor, true, "SOM", "N"},
+        {"Prijs=PROGWAARDE,1 S:=NS0 L:=8", kKalvor, true, "PROGWAARDE", "NS0", "", true, true},
+        {"Prijs=PROGWAARDE,1 S:=NS09", kKalvor, true, "PROGWAARDE", "NS0", "", true, true},
+        {"Prijs=PROGWAARDE,1 S:= S", kKalvor, true, "PROGWAARDE", ""},
+        {"Prijs=PROGWAARDE,1 S:=0", kKalvor, true, "PROGWAARDE", "0"},
+        {"Nu=TIJD", kKalvor, true, "TIJD"},
+        {"Nu=TIJD", kKweker, false, "MARKER 7 ???"},
+        {"Kleur=KLEUR,ACHTERGROND,AAN,255,0,0", kKalvor, true, "KLEUR"},
+        {"Deel=DELING,1,2", kKalvor, false, "MARKER 7 ???"},
+        {"Deel=DELING,1,2", kKweker, true, "DELING"},
+    };
+    for (const DialectDefinitionCase &c : cases) {
+        SCOPED_TRACE(std::string(c.line) + (c.dialect == kKalvor ? " (Kalvor32)" : " (PlonixKweker)"));
+        MarkerDefinition definition;
+        QString warning;
+        ASSERT_EQ(ReadDefinitionLine(S(c.line), 7, definition, warning, c.dialect), c.valid);
+        if (!c.valid) {
+            EXPECT_EQ(warning, S(c.keyword));
+            continue;
+        }
+        EXPECT_EQ(definition.Keyword, S(c.keyword));
+        EXPECT_EQ(definition.B, S(c.b));
+        if (c.dialect == kKalvor) {
+            EXPECT_EQ(definition.S, S(c.s));
+            EXPECT_EQ(definition.NumberForFile(), c.numberForFile);
+            EXPECT_EQ(definition.ZeroAsDigits(), c.zeroAsDigits);
+        }
+    }
+}
+
+struct DialectSectionCase {
+    const char *name;
+    std::vector<const char *> lines;
+    // (start, count) of sections 1 to 5.
+    std::array<std::pair<int, int>, 5> sections;
+};
+
+TEST(KalvorSectionsTest, HeaderLinesInUpperCaseAndOneCharacterAfterKopAndSlot)
+{
+    const std::vector<DialectSectionCase> cases = {
+        {"lower-case follow-on header", {"//kop2", "v", "//regels", "r"}, {{{1, 1}, {3, 1}, {0, 0}, {1, 1}, {0, 0}}}},
+        {"BODY names the detail lines", {"//KOP", "k", "//BODY", "r", "r"}, {{{1, 1}, {3, 2}, {0, 0}, {1, 1}, {0, 0}}}},
+        {"second KOP is the follow-on header",
+         {"//KOP", "k", "//KOP", "v", "v"},
+         {{{1, 1}, {0, 0}, {0, 0}, {3, 2}, {0, 0}}}},
+        {"only the first character after KOP counts",
+         {"//KOP12", "k", "//KOPX", "v"},
+         {{{1, 1}, {0, 0}, {0, 0}, {3, 1}, {0, 0}}}},
+        {"first SLOT closes, a second continues",
+         {"//SLOT", "s5", "//SLOT", "s3", "s3"},
+         {{{0, 0}, {0, 0}, {3, 2}, {0, 0}, {1, 1}}}},
+        {"SLOT1 and SLOT2", {"//SLOT2", "s5", "//SLOT1", "s3"}, {{{0, 0}, {0, 0}, {3, 1}, {0, 0}, {1, 1}}}},
+        {"lines before the first header print nowhere", {"los", "//REGELS", "r"}, {{{0, 0}, {2, 1}, {0, 0}, {0, 0}, {0, 0}}}},
+    };
+    for (const DialectSectionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList lines;
+        for (const char *line : c.lines) {
+            lines << S(line);
+        }
+        TLayoutSections sections;
+        SplitLayoutSections(lines, sections, kKalvor);
+        for (int s = 1; s <= 5; ++s) {
+            EXPECT_EQ(sections.Starts.Get(s), c.sections[std::size_t(s - 1)].first) << "section " << s;
+            EXPECT_EQ(sections.Counts.Get(s), c.sections[std::size_t(s - 1)].second) << "section " << s;
+        }
+    }
+    // The main program reads a lower-case header as an ordinary line.
+    TLayoutSections sections;
+    SplitLayoutSections({S("//kop2"), S("v")}, sections, kKweker);
+    EXPECT_EQ(sections.Counts.Get(kSectionFollowHeader), 0);
+
+    // Blocks beyond 100 go on in block 100.
+    QStringList blocks;
+    for (int i = 0; i < 97; ++i) {
+        blocks << S("//BLOKBEGIN") << QStringLiteral("blok %1").arg(i);
+    }
+    SplitLayoutSections(blocks, sections, kKalvor);
+    EXPECT_EQ(sections.SectionCount, 100);
+    EXPECT_EQ(sections.Starts.Get(100), 2 * 96 + 1);
+    EXPECT_EQ(sections.Counts.Get(100), 1);
+}
+
+TEST_F(KalvorDialectTest, ZeroValuesAsDigitsWidthInMillimetresAndSumsOverFourMarkers)
+{
+    AddForm(S("NUL"), S("ALG"),
+            Text({"A=(0)", "B=(0)", "Nul=SOM,1,2 S:=N0", "Leeg=SOM,1,2 S:=N", "Breed=(abcdefghijklmnop) W:=20",
+                  "E=(5)", "Vier=SOM,6,6,6,6,6", "Prog=PROGWAARDE,1 L:=4 D:=0 S:=N0"}),
+            Text({"//KOP", "@3", "@4", "@5", "@7", "@8"}));
+    EXPECT_EQ(PrintHeader(S("NUL"), kKalvor),
+              (QStringList{S("  1RT  0.833  0.000         0"),
+                           // 20 mm hold 9 cells of 1/12 inch.
+                           S("  1LT  0.000  0.333abcdefghi"), S("  1RT  0.833  0.500        20"),
+                           S("  1RT  0.333  0.667   0")}));
+    // The main program: nothing for zero, no width option (the text runs
+    // on), all five markers.
+    EXPECT_EQ(PrintHeader(S("NUL"), kKweker),
+              (QStringList{S("  1LT  0.000  0.333abcdefghijklmnop) W:=20"), S("  1RT  0.833  0.500        25")}));
+}
+
+TEST_F(KalvorDialectTest, TimeIsFixedWhenTheLayoutIsOpened)
+{
+    AddForm(S("TIJD"), S("ALG"), Text({"Nu=TIJD"}), Text({"//KOP", "@1"}));
+    const QTime before = QTime::currentTime();
+    const QStringList records = PrintHeader(S("TIJD"), kKalvor);
+    ASSERT_EQ(records.size(), 1);
+    const QString shown = records[0].mid(19);
+    ASSERT_TRUE(QRegularExpression(S("^[ 12]\\d:[0-5]\\d$")).match(shown).hasMatch()) << shown.toStdString();
+    const QTime time = QTime::fromString(shown.trimmed(), S("h:mm"));
+    EXPECT_LE(std::abs(time.secsTo(before)), 120);
+}
+
+// A device that keeps the text backgrounds it is given.
+class TBackgroundDevice : public TFixedMetricDevice {
+public:
+    explicit TBackgroundDevice(std::shared_ptr<std::vector<QColor>> colours)
+        : TFixedMetricDevice(600, 8.0, 11.0, 12.0), m_colours(std::move(colours))
+    {
+    }
+    void SetTextBackground(const QColor &colour) override { m_colours->push_back(colour); }
+
+private:
+    std::shared_ptr<std::vector<QColor>> m_colours;
+};
+
+TEST_F(KalvorDialectTest, ColourSwitchesTheTextBackgroundOnlyOnThePrinter)
+{
+    auto colours = std::make_shared<std::vector<QColor>>();
+    TDrkrOutput::SetDeviceFactory([colours](QObject *, const TStrList &, bool, int) {
+        return std::make_unique<TBackgroundDevice>(colours);
+    });
+    AddForm(S("KLEUR"), S("ALG"),
+            Text({"Aan=KLEUR,ACHTERGROND,AAN,300,127.6,-4", "Uit=KLEUR,ACHTERGROND,UIT", "Niets=KLEUR,VOORGROND,AAN,1,2,3"}),
+            Text({"//KOP", "@1 rood", "@2 gewoon", "@3"}));
+    for (const int kind : {2, 1}) {
+        SCOPED_TRACE(kind);
+        colours->clear();
+        TFrmlDrkr printer;
+        printer.SetDialect(kKalvor);
+        bool busy = true;
+        ASSERT_TRUE(printer.OpenLayout(S("KLEUR"), S("ALG"), busy, nullptr, kind));
+        ASSERT_TRUE(printer.BeginDocument());
+        printer.PrintSection(1);
+        printer.EndDocument();
+        if (kind == 2) {
+            ASSERT_EQ(colours->size(), 2u);
+            EXPECT_EQ(colours->at(0), QColor(255, 128, 0));
+            EXPECT_FALSE(colours->at(1).isValid());
+        } else {
+            EXPECT_TRUE(colours->empty());
+        }
+    }
+}
+
+TEST_F(KalvorDialectTest, TheLayoutCheckListsNamesAndSampleWidths)
+{
+    AddRecord(S("DEFDRUK"), {{3, S("7")}});
+    TFrmlDrkr printer;
+    printer.SetDialect(kKalvor);
+    const QStringList listing = printer.CheckDefinitions(
+        Text({"Kop=(Factuur)", "Bedrag=PROGWAARDE,2 L:=9 D:=2", "zonder is-teken", "Fout=ONBEKEND,1",
+              "Drukker=DEFDRUK,3", "Som=SOM,2,2"}));
+    EXPECT_EQ(listing, (QStringList{
+                           S("   1Kop                                    7"),
+                           S("   2Bedrag                                 9"),
+                           S("   3???? zonder is-teken                ????"),
+                           S("   4Fout                                ????"),
+                           S("   5Drukker                                4"),
+                           S("   6Som                                   10"),
+                       }));
+    EXPECT_EQ(printer.Markers().Count(), 0);
+}
+
+class KalvorPrinterChoiceTest : public KalvorDialectTest {
+protected:
+    void SetUp() override
+    {
+        KalvorDialectTest::SetUp();
+        AddRecord(S("DRKGEG"), {{1, S("   7")}, {3, S("Kantoor")}});
+        AddRecord(S("DRKGEG"), {{1, S("   8")}, {3, S("PDF-schrijver")}});
+        AddRecord(S("DEFDRUK"), {{3, S("7")}, {4, S("8")}});
+        AddForm(S("BRIEF"), S("ALG"), Text({"Kop=(Brief)"}), Text({"//KOP", "@1"}), S("3"));
+        UsePage(8.0, 11.0);
+    }
+    void UsePage(double width, double height)
+    {
+        TDrkrOutput::SetDeviceFactory([this, width, height](QObject *, const TStrList &definition, bool, int) {
+            m_printers << definition.Get(3);
+            return std::make_unique<TFixedMetricDevice>(600, width, height, 12.0);
+        });
+    }
+    bool Open(TFrmlDrkr &printer, int kind)
+    {
+        m_printers.clear();
+        bool busy = true;
+        return printer.OpenLayout(S("BRIEF"), S("ALG"), busy, nullptr, kind);
+    }
+    QStringList m_printers;
+};
+
+TEST_F(KalvorPrinterChoiceTest, PdfAndFaxPrintOnThePrinterOfTheirOwnLayout)
+{
+    AddForm(S("PDFPORT"), S("ALG"), QString(), QString(), S("4"));
+    TFrmlDrkr kalvor;
+    kalvor.SetDialect(kKalvor);
+    ASSERT_TRUE(Open(kalvor, 7));
+    EXPECT_EQ(m_printers.value(m_printers.size() - 1), S("PDF-schrijver"));
+    // Paper output keeps the layout's own printer.
+    ASSERT_TRUE(Open(kalvor, 2));
+    EXPECT_EQ(m_printers, QStringList{S("Kantoor")});
+    // An explicit printer is used as given.
+    kalvor.SetExplicitPrinter(S("Balie"), QString());
+    ASSERT_TRUE(Open(kalvor, 7));
+    EXPECT_EQ(m_printers, QStringList{S("Balie")});
+
+    // The main program prints PDF on the layout's printer.
+    TFrmlDrkr kweker;
+    ASSERT_TRUE(Open(kweker, 7));
+    EXPECT_EQ(m_printers, QStringList{S("Kantoor")});
+}
+
+TEST_F(KalvorPrinterChoiceTest, ALandscapeFaxWithoutItsLayoutIsNotPrintedOnPaper)
+{
+    UsePage(11.0, 8.0);
+    EXPECT_EQ(TLayoDrkr::SpecialOutputLayout(3, false), S("FAXLAND"));
+    EXPECT_EQ(TLayoDrkr::SpecialOutputLayout(9, true), S("DCIPORT"));
+    EXPECT_TRUE(TLayoDrkr::SpecialOutputLayout(2, true).isEmpty());
+    TFrmlDrkr kalvor;
+    kalvor.SetDialect(kKalvor);
+    EXPECT_FALSE(Open(kalvor, 3));
+    EXPECT_TRUE(ShownTexts(TShownItem::What::OkBox)
+                    .contains(S("Formulier FAXLAND met LayOutcode ALG Niet Gevonden")));
+}
+
+}  // namespace
