@@ -1550,27 +1550,56 @@ void TAlgTbl::Beep()
 TTableBrowse::TTableBrowse(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int colourScheme,
                            const QString &caption, quint16 kindWord, const QStringList &keyValues,
                            TBrowseChosen onChosen, const std::vector<int> &fields, int visibleRows)
-    : TAlgTbl(owner)
+    : TTableBrowse(TDeferBuilding{}, owner, maker, top, left, tableId, colourScheme, caption, kindWord, keyValues,
+                   std::move(onChosen), fields, visibleRows)
 {
-    bool ok = OpenTables({TTableSpec(tableId)}) &&
-              Initialise(maker, tableId, std::move(onChosen), keyValues, visibleRows, 2, kindWord, caption,
-                         colourScheme);
-    if (ok) {
-        m_rows = std::make_unique<TKeyedTableRows>(*this, tableId);
-        ok = DefineColumns(fields) && ShowWindow(top, left);
-    }
-    if (ok) {
-        HeadingLabels[0]->SetLeftText(TableDescription(TrimRightSpaces(TableNameOf(tableId))));
-        HeadingLabels[0]->show();
-        ok = LoadRows();
-    }
+    // In this constructor the virtual steps are this class's own.
+    TTableBrowse::FinishBuilding();
+}
+
+TTableBrowse::TTableBrowse(TDeferBuilding, TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId,
+                           int colourScheme, const QString &caption, quint16 kindWord, const QStringList &keyValues,
+                           TBrowseChosen onChosen, const std::vector<int> &fields, int visibleRows)
+    : TAlgTbl(owner), m_fields(fields), m_top(top), m_left(left), m_tableId(tableId)
+{
+    const bool ok = OpenTables({TTableSpec(tableId)}) &&
+                    Initialise(maker, tableId, std::move(onChosen), keyValues, visibleRows, 2, kindWord, caption,
+                               colourScheme);
     if (!ok) {
         BrowseTables().CloseAll();
         Venster->close();
         return;
     }
+    m_rows = std::make_unique<TKeyedTableRows>(*this, tableId);
+    m_initialised = true;
+}
+
+bool TTableBrowse::FinishBuilding()
+{
+    if (m_finished) {
+        return *m_finished;
+    }
+    m_finished = false;
+    if (!m_initialised) {
+        return false;  // the constructor has closed the window
+    }
+    bool ok = DefineColumns(m_fields) && ShowWindow(m_top, m_left);
+    if (ok) {
+        HeadingLabels[0]->SetLeftText(TableDescription(TrimRightSpaces(TableNameOf(m_tableId))));
+        HeadingLabels[0]->show();
+        ok = LoadRows();
+    }
+    m_finished = ok;
+    if (!ok) {
+        BrowseTables().CloseAll();
+        if (Venster) {
+            Venster->close();
+        }
+        return false;
+    }
     FillVisibleRows();
     EnterCell();
+    return true;
 }
 
 TTableBrowse::~TTableBrowse() = default;

@@ -37,6 +37,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QEvent;
@@ -99,6 +100,9 @@ public:
     double GetCellFloat(int column, int row);
     MutItem *ActiveEditor() const;
     bool EditorOpen() const { return m_editorOpen; }
+    // True once the browse has asked its window to close (the close itself
+    // follows when the event loop runs).
+    bool CloseRequested() const { return m_closing; }
     // The table list the browse works on (the owner's for an embedded one).
     TDbList &BrowseTables() const { return m_browseTables != nullptr ? *m_browseTables : Tables(); }
     const TStrList &KeyValues() const { return m_keyValues != nullptr ? *m_keyValues : m_ownKeyValues; }
@@ -251,6 +255,16 @@ protected:
 // view. With key values it takes the lock item "<table>:<key>" first and
 // does not open when another window holds it. Saving writes each row by its
 // key and blanks the records whose rows were emptied or whose key changed.
+//
+// Building: the table is opened and the browse initialised; then the
+// finishing step (FinishBuilding) defines the columns (DefineColumns), shows
+// the window and loads the rows (LoadRows). The public constructor finishes
+// at once, with this class's own steps. A descendant with its own
+// DefineColumns or LoadRows builds through the deferring constructor:
+// OpenWorkerWindow runs FinishBuilding once the whole object exists, so its
+// versions run (a virtual call made in a base constructor would reach this
+// class's). Such a descendant's constructor must not need the built window;
+// what does goes into its own FinishBuilding, after this class's succeeded.
 class TTableBrowse : public TAlgTbl {
     Q_OBJECT
 public:
@@ -259,15 +273,32 @@ public:
                  const std::vector<int> &fields = {}, int visibleRows = 15);
     ~TTableBrowse() override;
 
+    // Columns, window, heading and rows; false, with the tables and the
+    // window closed, when a step failed. Runs once; later calls answer the
+    // first one's result.
+    virtual bool FinishBuilding();
+
     bool SaveAll() override;
     void SaveRow(int row, int fieldCount) override;
     void DeleteAll() override;
     TKeyedTableRows &Rows() const { return *m_rows; }
 
 protected:
+    struct TDeferBuilding {};
+    // Opens and initialises only; the opener finishes (see above).
+    TTableBrowse(TDeferBuilding, TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId,
+                 int colourScheme, const QString &caption, quint16 kindWord, const QStringList &keyValues,
+                 TBrowseChosen onChosen, const std::vector<int> &fields = {}, int visibleRows = 15);
+
     virtual bool DefineColumns(const std::vector<int> &fields);
     virtual bool LoadRows();
 
 private:
     std::unique_ptr<TKeyedTableRows> m_rows;
+    std::vector<int> m_fields;
+    int m_top = 0;
+    int m_left = 0;
+    int m_tableId = 0;
+    bool m_initialised = false;
+    std::optional<bool> m_finished;
 };

@@ -17,7 +17,8 @@
 // Opening a window (the protocol every opener follows; OpenWorkerWindow below
 // does steps 1 to 4): create a TAlgChldVen owned by the main window (a worker
 // uses its own Eignr); construct the worker class with that window; store the
-// worker in the window's Werker; keep the window only when
+// worker in the window's Werker (a worker with a FinishBuilding step then
+// runs it); keep the window only when
 // IsChildFormOf(Eignr, window) still holds, since a constructor that fails
 // closes its window. Results go back to Maker: search-type windows call the
 // maker worker's ReceiveChoice, record and browse windows their callback.
@@ -234,5 +235,17 @@ TAlgChldVen *OpenWorkerWindow(QWidget *owner, Args &&...args)
         return nullptr;
     if (!guard->Werker)
         guard->Werker = worker;
+    // A worker that builds in two steps (TTableBrowse) finishes once the
+    // whole object exists, so that its descendant's virtual steps run.
+    if constexpr (requires(W &w) { w.FinishBuilding(); }) {
+        try {
+            worker->FinishBuilding();
+        } catch (...) {
+            delete guard.data();
+            throw;
+        }
+        if (!guard)
+            return nullptr;
+    }
     return IsLiveWindowOf(owner, guard) ? guard.data() : nullptr;
 }

@@ -103,6 +103,32 @@ public:
     }
 };
 
+// A plain browse with columns and loading of its own: the code column read
+// only with its hint, and a count of the loads.
+class TCodedBrowse : public TTableBrowse {
+public:
+    TCodedBrowse(TAlgChldVen *owner, QWidget *maker)
+        : TTableBrowse(TDeferBuilding{}, owner, maker, -1, -1, TableIdOf(QStringLiteral("BRWTAB")), 0,
+                       QStringLiteral("Codes"), 3, {}, TBrowseChosen(), {1, 2, 3}, 4)
+    {
+    }
+    bool DefineColumns(const std::vector<int> &) override
+    {
+        if (!TTableBrowse::DefineColumns({1, 2})) {
+            return false;
+        }
+        Grid.SetColumnEditable(FieldColumn.Get(1), false);
+        ColumnHints.Put(FieldColumn.Get(1), QStringLiteral("Vaste code"));
+        return true;
+    }
+    bool LoadRows() override
+    {
+        ++Loads;
+        return TTableBrowse::LoadRows();
+    }
+    int Loads = 0;
+};
+
 class TableBrowseTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -496,6 +522,29 @@ TEST_F(TableBrowseTest, ADetailBrowseDefinesTheColumnsOfItsDescendant)
     Type(record->ActiveEditor(), QStringLiteral("H1"));
     Key(record->ActiveEditor(), Qt::Key_Return);
     EXPECT_EQ(rows->GetCell(1, 1).trimmed(), QStringLiteral("aap"));
+}
+
+TEST_F(TableBrowseTest, APlainBrowseDefinesTheColumnsOfItsDescendant)
+{
+    AddRecord(QStringLiteral("BRWTAB"), {QStringLiteral("A1"), QStringLiteral("Aap"), QStringLiteral("3")});
+    m_window = OpenWorkerWindow<TCodedBrowse>(&m_main, &m_main);
+    ASSERT_FALSE(m_window.isNull());
+    auto *browse = static_cast<TCodedBrowse *>(m_window->Werker);
+    EXPECT_EQ(browse->Loads, 1);
+    EXPECT_EQ(browse->FieldColumn.Get(3), browse->ColumnCount - 1);  // not in the grid
+    const int codeColumn = browse->FieldColumn.Get(1);
+    EXPECT_FALSE(browse->Grid.ColumnEditable(codeColumn));
+    EXPECT_TRUE(browse->Grid.ColumnEditable(browse->FieldColumn.Get(2)));
+    EXPECT_EQ(browse->Label(codeColumn, 0)->toolTip(), QStringLiteral("Vaste code"));
+    EXPECT_EQ(browse->GetCell(codeColumn, 1).trimmed(), QStringLiteral("A1"));
+    EXPECT_TRUE(browse->FinishBuilding());  // once: a second call answers the first
+    EXPECT_EQ(browse->Loads, 1);
+
+    // The plain browse keeps its own columns, all three.
+    TAlgTbl *plain = OpenBrowse();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->Grid.ColumnEditable(plain->FieldColumn.Get(1)));
+    EXPECT_LT(plain->FieldColumn.Get(3), plain->ColumnCount - 1);
 }
 
 // The header window whose table field refuses a current row reading
