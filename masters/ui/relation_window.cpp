@@ -4,6 +4,7 @@
 #include "core/ui/window_helpers.h"
 
 #include "core/app_functions.h"
+#include "core/general/date_functions.h"
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals_qzt.h"
@@ -17,7 +18,9 @@
 #include "masters/delivery_locations.h"
 #include "masters/package_switches.h"
 #include "masters/relation.h"
+#include "masters/registration_codes.h"
 #include "masters/relation_window_rules.h"
+#include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/edit_controls.h"
@@ -78,7 +81,11 @@ QString FirstRecordOf(const TAlgTbl &browse) { return browse.KeyValues().Get(1);
 
 const std::vector<int> kContactColumns { 3, 4, 9, 13, 14, 15, 16, 6, 8, 11, 7, 5, 10, 12, 1, 2 };
 const std::vector<int> kLocationColumns { 3, 9, 4, 5, 10, 12, 6, 7, 8, 11, 13, 1, 2 };
-const std::vector<int> kRegistrationColumns { 2, 3, 1 };
+// The code, its description (computed), the address; the relation unseen.
+const std::vector<int> kRegistrationColumns { 2, 0, 3, 1 };
+constexpr int kRegistrationShownColumns = 3;
+// The cursor walks the contact's columns up to the birth date.
+constexpr int kContactWalkedColumns = 12;
 
 } // namespace
 
@@ -87,6 +94,74 @@ const std::vector<int> kRegistrationColumns { 2, 3, 1 };
 TRlContTbl::TRlContTbl(const TTblCtrlArgs &args, int &rightEdge)
     : TDetailTblCtrl(args, rightEdge, TableIdRLCONT, kContactColumns, { 1 }, S("Contactpersonen van Relatie"))
 {
+}
+
+bool TRlContTbl::DefineColumns()
+{
+    if (!TDetailTblCtrl::DefineColumns()) {
+        return false;
+    }
+    // The relation and the contact number are the key: numbers are handed
+    // out on saving.
+    for (int field : { 1, 2 }) {
+        Grid.SetColumnEditable(FieldColumn.Get(field), false);
+    }
+    for (const auto &[field, factor] : std::initializer_list<std::pair<int, double>> { { 4, 0.5 }, { 6, 0.9 },
+             { 7, 0.9 }, { 8, 0.9 }, { 9, 0.3 }, { 10, 0.3 } }) {
+        ColumnWidthFactor.Put(FieldColumn.Get(field), factor);
+    }
+    const int nameColumn = FieldColumn.Get(3);
+    ColumnHints.Put(nameColumn, ColumnHints.Get(nameColumn) + S(" .. Regels zonder Naam worden niet bewaard"));
+    AddColumnButtons({ 9, 10 }, { S("Verstuur"), S("Bezoek") }, S("VB"));
+    return true;
+}
+
+bool TRlContTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    const int field = ColumnField.Get(column);
+    if (field == 3 && RowCellText(*this, 3, row).trimmed().isEmpty()) {
+        // A contact without a name is not kept.
+        ClearWholeRow(*this, row);
+        nextColumn = column;
+        nextRow = row;
+        return true;
+    }
+    if (field == 5) {
+        // Stored as "dd-mm-yyyy": the field's width decides.
+        TDbfTb *table = Rows().Table();
+        QString text = RowCellText(*this, 5, row).leftJustified(table != nullptr ? table->FieldSize(5) : 10);
+        if (!text.trimmed().isEmpty()) {
+            const bool date = NormalizeDateText(text);
+            SetRowCell(*this, 5, row, date ? text : QString());
+            if (!date) {
+                nextColumn = column;
+                nextRow = row;
+                return false;
+            }
+        }
+    }
+    const bool result = TDetailTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
+    if (result && column == kContactWalkedColumns - 1 && nextRow == row) {
+        nextColumn = 0;
+        nextRow = row + 1;
+    }
+    return result;
+}
+
+bool TRlContTbl::CellSearch(int column, int row, int)
+{
+    const int field = ColumnField.Get(column);
+    const QString address = RowCellText(*this, field, row).trimmed();
+    if (address.isEmpty()) {
+        return false;
+    }
+    if (field == 9) {
+        return OpenMailTo(Venster.data(), address);
+    }
+    if (field == 10) {
+        return OpenWebAddress(Venster.data(), address);
+    }
+    return false;
 }
 
 void TRlContTbl::SetSaveQuestion()
@@ -237,6 +312,61 @@ TRlRgcdTbl::TRlRgcdTbl(const TTblCtrlArgs &args, int &rightEdge)
 {
 }
 
+bool TRlRgcdTbl::DefineColumns()
+{
+    if (!Rows().DefineColumns(kRegistrationColumns, 1)) {
+        return false;
+    }
+    ShownColumns = kRegistrationShownColumns;
+    TDbfTb *codes = BrowseTables().GetTable(TableIdREGCD);
+    Grid.SetColumnWidth(kDescriptionColumn, codes != nullptr ? codes->FieldSize(3) : 30);
+    ColumnCaptions.Put(kDescriptionColumn, S("Omschrijving"));
+    ColumnHints.Put(kDescriptionColumn, S("Registratiecode-omschrijving"));
+    ColumnWidthFactor.Put(FieldColumn.Get(2), 1.2);
+    ColumnWidthFactor.Put(FieldColumn.Get(3), 0.5);
+    AddColumnButtons({ 2 }, { S("Zoeken") }, S("Z"));
+    return true;
+}
+
+QString TRlRgcdTbl::DescriptionOf(const QString &code) const
+{
+    if (code.trimmed().isEmpty()) {
+        return QString();
+    }
+    return TrimRightSpaces(GetRegistrationCodeDescription(BrowseTables().GetTable(TableIdREGCD), code));
+}
+
+bool TRlRgcdTbl::LoadRows()
+{
+    if (!TDetailTblCtrl::LoadRows()) {
+        return false;
+    }
+    ChangeEveryRow(*this, [&](int row) {
+        SetCell(kDescriptionColumn, row, DescriptionOf(RowCellText(*this, 2, row)));
+    });
+    Modified = false;
+    return true;
+}
+
+bool TRlRgcdTbl::CellSearch(int column, int row, int)
+{
+    if (ColumnField.Get(column) != 2) {
+        return false;
+    }
+    TTblLabel *label = Label(column, row);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    return OpenRecordSearch(TableIdREGCD, point, TBrowseSearchArguments { 3, 1, {} },
+                            RowCellText(*this, 2, row).trimmed(), column);
+}
+
+void TRlRgcdTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                               const QString &fieldText)
+{
+    // The code chosen; its description follows from the cell check.
+    const bool code = table != nullptr && ColumnField.Get(tag) == 2;
+    TDetailTblCtrl::ReceiveChoice(sender, table, tag, code ? table->GetFieldPadded(1) : keyText, fieldText);
+}
+
 bool TRlRgcdTbl::SaveAll()
 {
     // A code without address sends nothing: its record is not kept.
@@ -253,12 +383,19 @@ bool TRlRgcdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
     const int field = ColumnField.Get(column);
     const QString text = RowCellText(*this, field, row).trimmed();
     bool valid = true;
-    if (field == 2 && !text.isEmpty()) {
+    if (field == 2 && text.isEmpty()) {
+        SetCell(kDescriptionColumn, row, QString());
+        if (mode == 2) {
+            // The row check of the owner: a row without a code is no row.
+            ClearWholeRow(*this, row);
+        }
+    } else if (field == 2) {
         valid = false;
         if (TDbfTb *codes = BrowseTables().GetTable(TableIdREGCD)) {
             const int previous = codes->SetIndexNr(1);
             const QString key[1] = { text.leftJustified(codes->FieldSize(1), QLatin1Char(' '), true) };
             valid = codes->FindKeyFields(key, TKeyFields { 1, 1 }) && codes->GetFieldPadded(1) == key[0];
+            SetCell(kDescriptionColumn, row, valid ? TrimRightSpaces(codes->GetFieldPadded(3)) : QString());
             codes->SetIndexNr(previous);
         }
     } else if (field == 3 && !text.isEmpty() && !ValidEmailAddress(text)) {
@@ -270,7 +407,11 @@ bool TRlRgcdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
         nextRow = row;
         return false;
     }
-    return TDetailTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
+    const bool result = TDetailTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
+    if (result && nextColumn == kDescriptionColumn && nextRow == row) {
+        nextColumn = kDescriptionColumn + 1;
+    }
+    return result;
 }
 
 // ---- the relation window ----

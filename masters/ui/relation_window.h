@@ -27,13 +27,22 @@
 
 class TRcSlTb;
 
+// The contact persons of the relation (RLCONT). New rows are numbered above
+// the highest number of the relation; a row without a name is not kept. The
+// cursor walks name to birth date and then the next row's name; the e-mail
+// and web addresses open in the mail program and the browser.
 class TRlContTbl : public TDetailTblCtrl {
     Q_OBJECT
 public:
     TRlContTbl(const TTblCtrlArgs &args, int &rightEdge);
+    bool DefineColumns() override;
     bool LoadRows() override;
     bool SaveAll() override;
     void SetSaveQuestion() override;
+    // The name: blank clears the row. The birth date: blank, or a date
+    // (rewritten by its length); anything else is emptied and refused.
+    bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    bool CellSearch(int column, int row, int mode) override;
 };
 
 class TRlAflocTbl : public TDetailTblCtrl {
@@ -45,14 +54,29 @@ public:
     void SetSaveQuestion() override;
 };
 
+// The relation's e-mail addresses per registration code (RELREGCD): the
+// code, its description (REGCD field 3, shown only) and the address.
 class TRlRgcdTbl : public TDetailTblCtrl {
     Q_OBJECT
 public:
     TRlRgcdTbl(const TTblCtrlArgs &args, int &rightEdge);
+    bool DefineColumns() override;
+    // The rows with the description of each code.
+    bool LoadRows() override;
     // Only rows with a code and an e-mail address are kept.
     bool SaveAll() override;
-    // The code must be a registration code; the e-mail address must look like one.
+    // The code must be a registration code (its description shown, the
+    // cursor skips it); the e-mail address must look like one.
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    // The code column: the record search over REGCD.
+    bool CellSearch(int column, int row, int mode) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
+
+    static constexpr int kDescriptionColumn = 1;
+
+private:
+    QString DescriptionOf(const QString &code) const;
 };
 
 class TRelMut : public TAlgMut {

@@ -6,6 +6,7 @@
 #include "masters/ui/fixed_location_window.h"
 #include "masters/ui/relation_window.h"
 #include "core/tables/temp_tables.h"
+#include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -218,6 +219,142 @@ TEST_F(RelationRegistrationCodesTest, OnlyKnownCodesWithAnAddressAreKept)
         }
     }
     EXPECT_EQ(stored, QStringList({ S("RC1|kas@example.nl") }));
+}
+
+TEST_F(RelationRegistrationCodesTest, TheDescriptionOfEachCodeIsShownAndFollowsTheChoice)
+{
+    AddRecord(S("PAKKET"), { { 31, S("J") } });
+    AddRecord(S("REGCD"), { { 1, S("RC1") }, { 3, S("Kas Noord") } });
+    AddRecord(S("REGCD"), { { 1, S("RC2") }, { 3, S("Kas Zuid") } });
+    AddRecord(S("RELREGCD"), { { 1, S("   100") }, { 2, S("RC1") }, { 3, S("noord@example.nl") } });
+    TRelMut *worker = OpenRelation(S("100"));
+    ASSERT_NE(worker, nullptr);
+    auto *grid = dynamic_cast<TRlRgcdTbl *>(worker->EmbeddedTable(86));
+    ASSERT_NE(grid, nullptr);
+    const int code = grid->FieldColumn.Get(2);
+    const int description = TRlRgcdTbl::kDescriptionColumn;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(grid->FieldColumn.Get(3), 2);
+    EXPECT_EQ(grid->ShownColumns, 3) << "the relation number is not shown";
+    EXPECT_EQ(grid->Label(description, 0)->text(), S("Omschrijving"));
+    EXPECT_EQ(grid->Label(description, 0)->toolTip(), S("Registratiecode-omschrijving"));
+    EXPECT_FALSE(grid->ColumnEditable(description));
+    EXPECT_EQ(grid->GetCell(description, 1).trimmed(), S("Kas Noord"));
+    EXPECT_FALSE(grid->Modified);
+
+    // A typed code shows its description and the cursor skips it.
+    grid->SetCell(code, 2, S("RC2"));
+    int nextColumn = 0, nextRow = 0;
+    ASSERT_TRUE(grid->CellExit(code, 2, 1, nextColumn, nextRow));
+    EXPECT_EQ(grid->GetCell(description, 2).trimmed(), S("Kas Zuid"));
+    EXPECT_EQ(nextColumn, description + 1);
+    EXPECT_EQ(nextRow, 2);
+    // A chosen code: its own field, and its description.
+    auto codes = OpenTable(S("REGCD"));
+    const QString key[1] = { S("RC1") };
+    ASSERT_TRUE(codes->FindKeyFields(key, TKeyFields { 1, 1 }));
+    grid->CurrentRow = 2;
+    grid->ReceiveChoice(nullptr, codes.get(), code, S("ignored"), QString());
+    EXPECT_EQ(grid->GetCell(code, 2).trimmed(), S("RC1"));
+    EXPECT_EQ(grid->GetCell(description, 2).trimmed(), S("Kas Noord"));
+    EXPECT_TRUE(grid->Modified);
+    // Emptied on the owner's row check, the row goes.
+    grid->SetCell(grid->FieldColumn.Get(3), 2, S("x@example.nl"));
+    grid->SetCell(code, 2, QString());
+    ASSERT_TRUE(grid->CellExit(code, 2, 2, nextColumn, nextRow));
+    EXPECT_TRUE(grid->GetCell(grid->FieldColumn.Get(3), 2).trimmed().isEmpty());
+    EXPECT_TRUE(grid->GetCell(description, 2).trimmed().isEmpty());
+}
+
+class RelationContactsTest : public RelationWindowTest {
+protected:
+    void AddContact(const char *number, const char *name)
+    {
+        AddRecord(S("RLCONT"), { { 1, S("   100") }, { 2, S(number) }, { 3, S(name) }, { 6, S("0297-123456") } });
+    }
+    QStringList StoredContacts()
+    {
+        QStringList stored;
+        auto t = OpenTable(S("RLCONT"));
+        for (t->First(); !t->Eof(); t->Next()) {
+            if (!t->GetFieldPadded(1).trimmed().isEmpty()) {
+                stored.append(t->GetFieldPadded(2).trimmed() + S("|") + t->GetFieldPadded(3).trimmed() + S("|")
+                    + t->GetFieldPadded(5).trimmed());
+            }
+        }
+        return stored;
+    }
+};
+
+TEST_F(RelationContactsTest, TheColumnsAndTheChecksOfTheCells)
+{
+    AddContact("     1", "JAN");
+    AddContact("     3", "PIET");
+    TRelMut *worker = OpenRelation(S("100"));
+    ASSERT_NE(worker, nullptr);
+    auto *grid = dynamic_cast<TRlContTbl *>(worker->EmbeddedTable(26));
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(3), 1).trimmed(), S("JAN"));
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(3), 2).trimmed(), S("PIET"));
+    EXPECT_EQ(grid->SaveQuestion, S("Wijzigingen in Contactpersonen van Relatie 100"));
+    EXPECT_FALSE(grid->ColumnEditable(grid->FieldColumn.Get(1)));
+    EXPECT_FALSE(grid->ColumnEditable(grid->FieldColumn.Get(2)));
+    EXPECT_DOUBLE_EQ(grid->ColumnWidthFactor.Get(grid->FieldColumn.Get(4)), 0.5);
+    EXPECT_DOUBLE_EQ(grid->ColumnWidthFactor.Get(grid->FieldColumn.Get(9)), 0.3);
+    EXPECT_TRUE(grid->Label(grid->FieldColumn.Get(3), 0)->toolTip().endsWith(S(" .. Regels zonder Naam worden niet bewaard")));
+
+    struct Case {
+        const char *typed;
+        bool accepted;
+        const char *shown;
+    };
+    const Case dates[] = {
+        { "3-7-1971", true, "03-07-1971" },
+        { "", true, "" },
+        { "31-02-1971", false, "" },
+    };
+    const int birth = grid->FieldColumn.Get(5);
+    for (const Case &c : dates) {
+        grid->SetCell(birth, 1, S(c.typed));
+        int nextColumn = -1, nextRow = -1;
+        EXPECT_EQ(grid->CellExit(birth, 1, 1, nextColumn, nextRow), c.accepted) << c.typed;
+        EXPECT_EQ(grid->GetCell(birth, 1).trimmed(), S(c.shown)) << c.typed;
+        if (c.accepted) {
+            // The birth date is the last column the cursor walks.
+            EXPECT_EQ(nextColumn, 0);
+            EXPECT_EQ(nextRow, 2);
+        } else {
+            EXPECT_EQ(nextColumn, birth);
+            EXPECT_EQ(nextRow, 1);
+        }
+    }
+    // A row whose name is emptied is cleared.
+    const int name = grid->FieldColumn.Get(3);
+    grid->SetCell(name, 2, QString());
+    int nextColumn = -1, nextRow = -1;
+    EXPECT_TRUE(grid->CellExit(name, 2, 1, nextColumn, nextRow));
+    EXPECT_TRUE(grid->GetCell(grid->FieldColumn.Get(2), 2).trimmed().isEmpty());
+    EXPECT_TRUE(grid->GetCell(grid->FieldColumn.Get(6), 2).trimmed().isEmpty());
+    // No address, nothing to open.
+    EXPECT_FALSE(grid->CellSearch(grid->FieldColumn.Get(9), 1, 2));
+}
+
+TEST_F(RelationContactsTest, NewContactsAreNumberedAboveTheHighestAndRemovedOnesGo)
+{
+    AddContact("     1", "JAN");
+    AddContact("     3", "PIET");
+    TRelMut *worker = OpenRelation(S("100"));
+    ASSERT_NE(worker, nullptr);
+    auto *grid = dynamic_cast<TRlContTbl *>(worker->EmbeddedTable(26));
+    ASSERT_NE(grid, nullptr);
+    const int name = grid->FieldColumn.Get(3);
+    grid->SetCell(name, 1, QString());
+    int nextColumn = -1, nextRow = -1;
+    grid->CellExit(name, 1, 1, nextColumn, nextRow);
+    grid->SetCell(name, 3, S("KLAAS"));
+    grid->Modified = true;
+    ASSERT_TRUE(grid->SaveAll());
+    EXPECT_EQ(StoredContacts(), (QStringList { S("3|PIET|"), S("4|KLAAS|") }));
 }
 
 } // namespace
