@@ -25,6 +25,7 @@
 #include "edi/message_processor.h"
 #include "platform/os/single_instance.h"
 #include "platform/os/system_info.h"
+#include "windows/window_colours.h"
 
 #include <exception>
 
@@ -62,6 +63,8 @@ void TMainStartUp::ApplyColourPalette()
         SetQuad(position, kSystemHighlight, kSystemHighlightText, kSystemHighlightText, kSystemHighlight);
     }
     SetQuad(13, 0x7F7F7F, 0xFFFFFF, 0xFFFFFF, 0x7F7F7F);
+    // The browses and the calendar rows follow the records.
+    TakeWindowColoursFromGlobalColourSet();
 }
 
 void TMainStartUp::LogStartUpMessage(const QString &text)

@@ -28,17 +28,6 @@ const std::array<QString, kCalendarColumnCount> kCalendarPictures = {
 
 }  // namespace
 
-TBrowseColours DefaultCalendarColours()
-{
-    const TColor blue = MakeColour(0, 0, 255);
-    const TColor white = MakeColour(255, 255, 255);
-    const TColor black = MakeColour(0, 0, 0);
-    return TBrowseColours{ColourQuad{blue, white, white, blue}, ColourQuad{white, black, black, white}};
-}
-
-TBrowseColours CalendarColours = DefaultCalendarColours();
-TBrowseColours CalendarRowColours = DefaultCalendarColours();
-
 TDtmrTbl::TDtmrTbl(TAlgChldVen *owner, TDateChosen onDateChosen, const QString &dateText, int tag,
                    const QString &caption, int colourScheme, int left, int top, QWidget *requestingWindow)
     : TAlgTbl(owner)

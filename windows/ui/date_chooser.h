@@ -24,6 +24,7 @@
 // Window thread only.
 
 #include "windows/date_chooser.h"
+#include "windows/window_colours.h"
 #include "windows/ui/table_browse.h"
 
 #include <QPoint>
@@ -40,14 +41,8 @@ class QMouseEvent;
 using TDateChosen = std::function<void(QObject *sender, TDbfTb *table, int tag, const QString &dateText,
                                        const QString &fieldText)>;
 
-// The calendar's own colours as the program starts them: blue cells with
-// white text and lines, white editors.
-TBrowseColours DefaultCalendarColours();
-extern TBrowseColours CalendarColours;
-// The background and text of the twelve visible rows; a program that gives
-// its windows other colours at start-up sets them here (the calendar's own
-// until then).
-extern TBrowseColours CalendarRowColours;
+// The calendar's colours: CalendarColours, its own, and CalendarRowColours,
+// the twelve visible rows (windows/window_colours.h).
 
 class TDtmrTbl : public TAlgTbl {
     Q_OBJECT

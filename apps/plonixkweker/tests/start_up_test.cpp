@@ -20,6 +20,7 @@
 #include "edi/message_processor.h"
 #include "platform/ini/ini_file.h"
 #include "testing/data_directory.h"
+#include "windows/window_colours.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,6 +183,32 @@ TEST_F(StartUpTest, WithoutDictionaryStartUpFailsWithTheTableLayersMessage)
     })) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Onvoldoende file-handles")));
     EXPECT_EQ(TheDictionaryTable, nullptr);
+}
+
+// The palette is applied before the data directory is looked at: the
+// browses' two sets follow the edit windows' records 1 to 4, the calendar's
+// visible rows the window colours of the search rows; its own set stays blue.
+TEST_F(StartUpTest, StartUpGivesTheBrowsesAndTheCalendarRowsThePalette)
+{
+    struct Restore {
+        ~Restore()
+        {
+            UnitGlobsInitialization();
+            BrowseColourSets = DefaultBrowseColourSets();
+            CalendarRowColours = DefaultCalendarColours();
+        }
+    } restore;
+    ASSERT_TRUE(QDir().mkpath(m_data));
+    WriteSetting(QStringLiteral("BestDefs"), QStringLiteral("Directory"), m_data);
+    TInteractionScope<TScriptedInteraction> interaction;
+    EXPECT_FALSE(m_state.StartUp(false, false, QString()));
+    EXPECT_EQ(BrowseColourSets[0].cells, (ColourQuad{0xC0C0C0, 0x000000, 0x000000, 0xD4D4D4}));
+    EXPECT_EQ(BrowseColourSets[1].cells, (ColourQuad{0xD4D4D4, 0x000000, 0x000000, 0xE6E6E6}));
+    EXPECT_EQ(BrowseColourSets[0].editors.background, FieldColours.background);
+    EXPECT_EQ(CalendarRowColours.cells.background, SearchRowColours.background);
+    EXPECT_EQ(CalendarRowColours.cells.text, SearchRowColours.text);
+    EXPECT_NE(CalendarRowColours.cells.background, CalendarColours.cells.background);
+    EXPECT_EQ(CalendarColours, DefaultCalendarColours());
 }
 
 TEST_F(StartUpTest, DictionaryThatCannotBeOpenedIsReportedWithTheEnginesReason)
