@@ -207,7 +207,8 @@ struct TSheetPart {
     QString problem;
 };
 
-TSheetPart FindSheet(const TZipArchive &zip)
+TSheetPart FindSheet(const TZipArchive &zip, const QString &sheetName = QLatin1String(kWorkbookSheetName),
+                     bool firstWhenMissing = false)
 {
     pugi::xml_document workbook;
     pugi::xml_document relations;
@@ -215,18 +216,26 @@ TSheetPart FindSheet(const TZipArchive &zip)
         !Parse(relations, zip.Read(QStringLiteral("xl/_rels/workbook.xml.rels"))))
         return {QString(), QStringLiteral("geen Excel-werkmap (.xlsx)")};
     QString id;
+    QString firstId;
     const pugi::xml_node sheets = Child(workbook.document_element(), "sheets");
     for (pugi::xml_node sheet : sheets.children()) {
-        if (!Is(sheet, "sheet") || QString::fromUtf8(sheet.attribute("name").value()) != QLatin1String(kWorkbookSheetName))
+        if (!Is(sheet, "sheet"))
             continue;
+        QString sheetId;
         for (pugi::xml_attribute attribute : sheet.attributes()) {
             const QString name = QString::fromUtf8(attribute.name());
             if (name.endsWith(QLatin1String(":id")))
-                id = QString::fromUtf8(attribute.value());
+                sheetId = QString::fromUtf8(attribute.value());
         }
+        if (firstId.isEmpty())
+            firstId = sheetId;
+        if (QString::fromUtf8(sheet.attribute("name").value()) == sheetName)
+            id = sheetId;
     }
+    if (id.isEmpty() && firstWhenMissing)
+        id = firstId;
     if (id.isEmpty())
-        return {QString(), QStringLiteral("het werkblad \"%1\" ontbreekt").arg(QLatin1String(kWorkbookSheetName))};
+        return {QString(), QStringLiteral("het werkblad \"%1\" ontbreekt").arg(sheetName)};
     for (pugi::xml_node relation : relations.document_element().children()) {
         if (Is(relation, "Relationship") && QString::fromUtf8(relation.attribute("Id").value()) == id) {
             const QString path = ResolvePart(QString::fromUtf8(relation.attribute("Target").value()));
@@ -234,7 +243,7 @@ TSheetPart FindSheet(const TZipArchive &zip)
                 return {path, QString()};
         }
     }
-    return {QString(), QStringLiteral("het werkblad \"%1\" ontbreekt").arg(QLatin1String(kWorkbookSheetName))};
+    return {QString(), QStringLiteral("het werkblad \"%1\" ontbreekt").arg(sheetName)};
 }
 
 // ---- styles: a top border added to a cell's format ----------------------------------
@@ -561,6 +570,11 @@ TWorkbookTemplateState CheckWorkbookTemplate(const QString &templateFile, QStrin
                                                       : TWorkbookTemplateState::Unreadable;
 }
 
+QString WorkbookSheetName(const TWorkbookContent &content)
+{
+    return content.SheetName.trimmed().isEmpty() ? QString::fromLatin1(kWorkbookSheetName) : content.SheetName;
+}
+
 void WriteNewWorkbook(const QString &targetFile, const TWorkbookContent &content)
 {
     const QString partial = PartialName(targetFile);
@@ -568,14 +582,34 @@ void WriteNewWorkbook(const QString &targetFile, const TWorkbookContent &content
     lxw_workbook *workbook = workbook_new(QFile::encodeName(partial).constData());
     if (workbook == nullptr)
         Fail(QStringLiteral("Het bestand %1 kan niet aangemaakt worden.").arg(targetFile));
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, kWorkbookSheetName);
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, WorkbookSheetName(content).toUtf8().constData());
+    if (sheet == nullptr) {
+        workbook_close(workbook);
+        QFile::remove(partial);
+        Fail(QStringLiteral("Het bestand %1 kan niet aangemaakt worden.").arg(targetFile));
+    }
     lxw_format *top = workbook_add_format(workbook);
     format_set_top(top, LXW_BORDER_THIN);
+    // One format per (border, font size) pair the content uses.
+    std::map<std::pair<bool, double>, lxw_format *> sizedFormats;
+    auto formatOf = [&](const std::pair<int, int> &place, bool bordered) -> lxw_format * {
+        const auto size = content.FontSizes.find(place);
+        if (size == content.FontSizes.end() || size->second <= 0)
+            return bordered ? top : nullptr;
+        lxw_format *&format = sizedFormats[{bordered, size->second}];
+        if (format == nullptr) {
+            format = workbook_add_format(workbook);
+            format_set_font_size(format, size->second);
+            if (bordered)
+                format_set_top(format, LXW_BORDER_THIN);
+        }
+        return format;
+    };
     const std::set<std::pair<int, int>> bordered = BorderCells(content);
     for (const auto &[place, text] : content.Cells) {
         const auto row = lxw_row_t(place.first - 1);
         const auto column = lxw_col_t(place.second - 1);
-        lxw_format *format = bordered.count(place) ? top : nullptr;
+        lxw_format *format = formatOf(place, bordered.count(place) > 0);
         double number = 0;
         if (IsPlainNumber(text, &number))
             worksheet_write_number(sheet, row, column, number, format);
@@ -605,16 +639,17 @@ void FillWorkbookTemplate(const QString &templateFile, const QString &targetFile
         TZipArchive zip(partial, 0);
         if (!zip.IsOpen())
             Fail(QStringLiteral("Het sjabloon %1 kan niet geopend worden: %2").arg(templateFile, zip.Error()));
-        const TSheetPart part = FindSheet(zip);
+        const QString sheetName = WorkbookSheetName(content);
+        const TSheetPart part = FindSheet(zip, sheetName, content.FirstSheetWhenMissing);
         if (!part.path.isEmpty()) {
             pugi::xml_document sheet;
             if (!Parse(sheet, zip.Read(part.path)))
                 Fail(QStringLiteral("Het werkblad \"%1\" van %2 kan niet gelezen worden.")
-                         .arg(QLatin1String(kWorkbookSheetName), templateFile));
+                         .arg(sheetName, templateFile));
             TSheetCells cells(sheet);
             if (!cells.Usable())
                 Fail(QStringLiteral("Het werkblad \"%1\" van %2 kan niet gelezen worden.")
-                         .arg(QLatin1String(kWorkbookSheetName), templateFile));
+                         .arg(sheetName, templateFile));
             for (const auto &[place, text] : content.Cells)
                 TSheetCells::SetText(cells.Cell(place.first, place.second), text);
             const std::set<std::pair<int, int>> bordered = BorderCells(content);

@@ -33,6 +33,15 @@ struct TWorkbookContent {
     // (row, column) -> text.
     std::map<std::pair<int, int>, QString> Cells;
     std::vector<TWorkbookTopBorder> TopBorders;
+    // The sheet to write; blank means kWorkbookSheetName ("Tabel").
+    QString SheetName;
+    // A template without a sheet of that name has its first sheet filled
+    // (as a workbook opened in a spreadsheet program is written on the
+    // sheet it opens with) instead of being copied as it is.
+    bool FirstSheetWhenMissing = false;
+    // (row, column) -> font size in points, for new workbooks; a template's
+    // cells keep the template's own formatting.
+    std::map<std::pair<int, int>, double> FontSizes;
 
     // Ignored unless row and column are 1 or above.
     void SetCell(int row, int column, const QString &text);
@@ -62,8 +71,12 @@ enum class TWorkbookTemplateState {
 };
 TWorkbookTemplateState CheckWorkbookTemplate(const QString &templateFile, QString *reason = nullptr);
 
-// A new workbook with the sheet "Tabel".
+// The sheet name the content asks for ("Tabel" when blank).
+QString WorkbookSheetName(const TWorkbookContent &content);
+
+// A new workbook with the content's sheet ("Tabel" unless named).
 void WriteNewWorkbook(const QString &targetFile, const TWorkbookContent &content);
-// The template's copy with its sheet "Tabel" filled; a template without
-// that sheet is copied as it is.
+// The template's copy with its sheet "Tabel" (or the content's sheet)
+// filled; a template without that sheet is copied as it is, unless the
+// content asks for the first sheet then.
 void FillWorkbookTemplate(const QString &templateFile, const QString &targetFile, const TWorkbookContent &content);
