@@ -9,9 +9,19 @@
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/table_browse_rows.h"
 
+#include <algorithm>
+
 TProductGridWindow::TProductGridWindow(TAlgChldVen *owner, TProdMut *productWindow, int kind, const QString &product)
     : TAlgTbl(owner), m_productWindow(productWindow), m_kind(kind), m_product(product)
 {
+    if (productWindow != nullptr) {
+        const int fields = productWindow->Model().TableFieldCount();
+        m_record.reserve(fields + 1);
+        m_record.append(QString());
+        for (int field = 1; field <= fields; ++field) {
+            m_record.append(productWindow->GetFieldText(field));
+        }
+    }
 }
 
 TProductGridWindow::~TProductGridWindow() = default;
@@ -38,7 +48,9 @@ bool TProductGridWindow::Define(int tableId, const std::vector<int> &lookups, co
             window->SubWindowSaved(kind, product);
         }
     };
-    if (!Initialise(maker, tableId, std::move(chosen), QStringList{QString(), m_product}, 12, 2, quint16(kind),
+    // Kind word 1: the grid edits and saves; the rights on the table decide
+    // further (InitTblArrays).
+    if (!Initialise(maker, tableId, std::move(chosen), QStringList{QString(), m_product}, 12, 2, quint16(1),
                     caption, 0)) {
         return false;
     }
@@ -88,6 +100,26 @@ bool TProductGridWindow::SaveAll() { return m_rows->SaveAll(); }
 void TProductGridWindow::SaveRow(int row, int fieldCount) { m_rows->SaveRow(row, fieldCount); }
 
 void TProductGridWindow::DeleteAll() { m_rows->DeleteAll(); }
+
+void TProductGridWindow::HeaderChanged(quint16 kindWord, TDbfTb *record)
+{
+    if (Venster) {
+        BringChildWindowToFront(Venster.data());
+    }
+    bool same = record != nullptr && record->Active() && kindWord != 2 && kindWord == KindWord()
+                && record->FieldCount() >= 3;
+    for (int field = 1; same && field <= 3; ++field) {
+        same = record->GetFieldPadded(field) == m_record.value(field);
+    }
+    if (!same) {
+        Cancel();
+        return;
+    }
+    const int last = std::min(20, record->FieldCount());
+    for (int field = 1; field <= last && field < m_record.size(); ++field) {
+        m_record[field] = record->GetFieldPadded(field);
+    }
+}
 
 QPoint ProductGridCorner(TProdMut &window)
 {

@@ -9,6 +9,13 @@
 // rows were emptied (TKeyedTableRows); the product window hears of a save
 // through its SubWindowSaved with the grid's kind, and the grid closes.
 //
+// The grid keeps a copy of the product record it was opened for and
+// follows the product window (HeaderChanged, kind word 1 for a changed
+// record, 2 for a deleted one): it comes to the front, and while the
+// record is not deleted and keeps its number, VBN code and description it
+// takes over fields 1 to 20 and stays; otherwise it runs its Cancel (the
+// question whether to save changed rows) and closes.
+//
 // Window thread only; the window owns the worker.
 
 #include "windows/ui/table_browse.h"
@@ -28,8 +35,11 @@ public:
     bool SaveAll() override;
     void SaveRow(int row, int fieldCount) override;
     void DeleteAll() override;
+    void HeaderChanged(quint16 kindWord, TDbfTb *record) override;
 
     const QString &Product() const { return m_product; }
+    // The copy of the product record, item N field N (item 0 unused).
+    const QStringList &ProductRecord() const { return m_record; }
     TKeyedTableRows &Rows() const { return *m_rows; }
     // The column of a field of the table.
     int ColumnOf(int field) const { return FieldColumn.Get(field); }
@@ -55,6 +65,7 @@ private:
     QPointer<TProdMut> m_productWindow;
     int m_kind = 0;
     QString m_product;
+    QStringList m_record;
     std::unique_ptr<TKeyedTableRows> m_rows;
     TDbList m_lookups;
 };

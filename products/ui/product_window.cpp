@@ -23,6 +23,7 @@
 #include "products/vbn_products.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/table_browse.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -487,6 +488,11 @@ int TProdMut::EnterProductNumber()
                 SetFieldText(1, shownBefore);
                 return Model().PositionOf(1);
             }
+        }
+        // So does the sub-window of the product shown before.
+        if (ReportToSubWindow(1, nullptr)) {
+            SetFieldText(1, shownBefore);
+            return Model().PositionOf(1);
         }
         SetFieldDescription(1, S("(nieuw product)"));
         SetFieldText(126, number.trimmed());
@@ -959,15 +965,42 @@ bool TProdMut::FieldSearch(int field, int mode)
     return TAlgMut::FieldSearch(field, mode);
 }
 
+TAlgTbl *TProdMut::SubWindowGrid() const
+{
+    auto *window = qobject_cast<TAlgChldVen *>(m_subWindow.data());
+    if (window == nullptr || !window->isVisible() || window->IsClosing()) {
+        return nullptr;
+    }
+    auto *grid = dynamic_cast<TAlgTbl *>(window->Werker);
+    return grid != nullptr && !grid->CloseRequested() ? grid : nullptr;
+}
+
+bool TProdMut::ReportToSubWindow(quint16 kind, TDbfTb *record)
+{
+    TAlgTbl *grid = SubWindowGrid();
+    if (grid == nullptr) {
+        return false;
+    }
+    grid->HeaderChanged(kind, record);
+    if (SubWindowGrid() != nullptr) {
+        return true;
+    }
+    m_subWindow.clear();
+    m_subKind = 0;
+    return false;
+}
+
 bool TProdMut::OpenSubWindow(int kind)
 {
-    // The compositions and extra sortings hang on the stored product.
+    // The compositions and extra sortings hang on the stored product; the
+    // write tells an open one of the product as stored.
     if (!WriteRecord()) {
         return false;
     }
-    if (m_subWindow && m_subKind == kind) {
-        m_subWindow->raise();
-        m_subWindow->activateWindow();
+    if (SubWindowGrid() != nullptr && m_subKind == kind) {
+        if (auto *window = qobject_cast<TAlgChldVen *>(m_subWindow.data())) {
+            BringChildWindowToFront(window);
+        }
         return true;
     }
     if (m_subWindow) {
@@ -1038,7 +1071,22 @@ void TProdMut::LoadRecord(TDbfTb &table)
             return;
         }
     }
-    TAlgMut::LoadRecord(table);
+    if (SubWindowGrid() != nullptr) {
+        // The sub-window of the product shown so far hears of the product
+        // that is coming; with unsaved rows kept open the window stays with
+        // its product.
+        TSltlArr coming;
+        coming[0] = table.GetFieldPadded(1);
+        if (ReportToSubWindow(1, &table)
+            && StoredProductNumber(coming[0]) != StoredProductNumber(Model().CurrentKey()[0])) {
+            SetFieldText(1, Model().CurrentKey()[0]);
+            return;
+        }
+        if (!Model().LocateRecord(coming)) {
+            return;
+        }
+    }
+    TAlgMut::LoadRecord(*Table());
     if (Model().CurrentKey()[0].trimmed().isEmpty()) {
         // Another window holds the product: nothing is shown.
         RememberValues();
@@ -1150,7 +1198,7 @@ bool TProdMut::WriteRecord()
                                              ? QString()
                                              : FormatFixed(merge.remembered[i], Model().Row(stockFields[i]).width, 0));
         }
-        return true;
+        break;
     case TStockMergeResult::Locked:
         // The lock message has been shown; the typed figures stay in the
         // window, so a second save merges them.
@@ -1158,6 +1206,13 @@ bool TProdMut::WriteRecord()
         return false;
     case TStockMergeResult::Failed:
         break;
+    }
+    if (SubWindowGrid() != nullptr) {
+        TSltlArr stored;
+        stored[0] = number;
+        if (Model().LocateRecord(stored)) {
+            ReportToSubWindow(1, table);
+        }
     }
     return true;
 }
@@ -1183,6 +1238,8 @@ bool TProdMut::MayDelete()
 
 void TProdMut::BeforeDelete(std::span<const QString> keyValues, const TKeyFields &keyFields)
 {
+    // A sub-window may still save its rows before they go with the product.
+    ReportToSubWindow(2, Table());
     if (!keyValues.empty()) {
         const QString product = keyValues[0];
         if (TDbfTb *extras = Tables().GetTable(TableIdPRDSRT)) {
@@ -1200,6 +1257,10 @@ void TProdMut::BeforeDelete(std::span<const QString> keyValues, const TKeyFields
 
 void TProdMut::ClearFields(int first, int last)
 {
+    if (first <= 1) {
+        // The product leaves the window, its sub-window with it.
+        ReportToSubWindow(1, nullptr);
+    }
     TAlgMut::ClearFields(first, last);
     m_lastVbn.clear();
     for (double &value : m_remembered) {
@@ -1217,9 +1278,13 @@ void TProdMut::SubWindowSaved(int kind, const QString &product)
 {
     TDbfTb *table = Table();
     const QString number = StoredProductNumber(product);
-    if (table == nullptr || number.isEmpty() || number != StoredProductNumber(GetFieldText(1))) {
+    if (table == nullptr || number.isEmpty()) {
         return;
     }
+    // The counts belong to the product whose rows were saved, also when the
+    // window has moved on to another one (field 1 then holds that one's
+    // number); only a product still shown is shown again.
+    const bool shown = number == StoredProductNumber(GetFieldText(1));
     TSltlArr key;
     key[0] = number;
     if (!Model().LocateRecord(key)) {
@@ -1262,6 +1327,9 @@ void TProdMut::SubWindowSaved(int kind, const QString &product)
         }
     } catch (const std::exception &) {
         ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), QStringList(), 10);
+        return;
+    }
+    if (!shown) {
         return;
     }
     std::vector<int> fields;

@@ -24,6 +24,14 @@
 // lock is held elsewhere the window says so and stays changed with the
 // typed figures, so a second save merges them.
 //
+// The composition and extra-sortings windows behind the "Selecteer" buttons
+// hang on the stored product: the product is written before one opens, and
+// the open one is told when the product is written again, when another
+// product is loaded, when the fields are cleared and when the product is
+// deleted (it then stays only for an unchanged product; otherwise it asks
+// about its unsaved rows and closes). While it keeps unsaved rows open the
+// window keeps showing its product.
+//
 // What other parts of the program supply is installed through
 // SetProductWindowServices: the embedded tables of the cultivations, the
 // picture-auction locations and the auction groups, and the composition and
@@ -42,6 +50,7 @@
 #include <array>
 #include <functional>
 
+class TAlgTbl;
 class TProdMut;
 
 struct TProductWindowServices {
@@ -86,8 +95,13 @@ public:
     void ColourSortCodes();
     void ShowDescriptions();
     // A composition (kind 1) or extra-sortings (kind 2) window saved for the
-    // product: the counts and the composed price are stored and shown.
+    // product: the counts and the composed price are stored, and shown when
+    // the window still shows the product (a window that is loading another
+    // product meanwhile still stores them for the product that was saved).
     void SubWindowSaved(int kind, const QString &product);
+    // The open composition or extra-sortings window, none when there is
+    // none.
+    TAlgTbl *SubWindowGrid() const;
 
     // The lines "NAW naar Klembord" puts on the clipboard (empty without a
     // description).
@@ -111,6 +125,10 @@ private:
     void RememberValues();
     bool SortCodesOfVbn(const QString &vbnCode);
     bool OpenSubWindow(int kind);
+    // Tells the open sub-window of the record (TAlgTbl::HeaderChanged):
+    // kind 1 changed, 2 deleted; the record none when the fields are
+    // cleared. True when the sub-window is still open afterwards.
+    bool ReportToSubWindow(quint16 kind, TDbfTb *record);
     QString NextFreeNumber(const QString &from);
     void LogGreen(const QString &text, double seconds);
     void SetSortCodeColour(int field, TColor colour);

@@ -95,7 +95,8 @@ protected:
         for (QMdiSubWindow *sub : m_main.subWindowList()) {
             for (QWidget *widget : {static_cast<QWidget *>(sub), sub->widget()}) {
                 auto *window = qobject_cast<TAlgChldVen *>(widget);
-                if (window != nullptr && dynamic_cast<W *>(window->Werker) != nullptr) {
+                auto *worker = window != nullptr ? dynamic_cast<W *>(window->Werker) : nullptr;
+                if (worker != nullptr && window->isVisible() && !worker->CloseRequested()) {
                     return window;
                 }
             }
@@ -215,6 +216,66 @@ TEST_F(ProductGridsTest, TheExtraSortingsWindowKeepsValuesInTheirStoredFormAndCo
     EXPECT_EQ(Stored(S("PRDSRT"), 2, S("S20"), 3), S("005"));
     EXPECT_EQ(Stored(S("PRDSRT"), 2, S("S21"), 3), S("")) << "a row with a code and no value is kept";
     EXPECT_EQ(ProductText(S("10"), 37).trimmed(), S("2"));
+}
+
+TEST_F(ProductGridsTest, TheExtraSortingsWindowFollowsTheProductWindow)
+{
+    AddRecord(S("PRDSRT"), {{1, Nr("10")}, {2, S("S20")}, {3, S("060")}});
+    TProdMut *product = Open(S("10"));
+    ASSERT_NE(product, nullptr);
+    ASSERT_TRUE(product->FieldSearch(37, 0));
+    TAlgChldVen *window = Find<TProdsTbl>();
+    ASSERT_NE(window, nullptr);
+    auto *grid = static_cast<TProdsTbl *>(window->Werker);
+    EXPECT_TRUE(grid->MaySave) << "the grid edits and saves its rows";
+    EXPECT_TRUE(grid->ColumnEditable(grid->ColumnOf(2)));
+
+    // The product stored again with the same number, VBN code and
+    // description: the grid stays and takes the record over.
+    product->SetFieldText(15, S("7"));
+    ASSERT_TRUE(product->FieldSearch(37, 0));
+    EXPECT_EQ(Find<TProdsTbl>(), window);
+    EXPECT_EQ(grid->ProductRecord().value(15).trimmed(), S("7"));
+
+    // Another description: the grid asks about its changed rows, saves on
+    // Yes and closes; a new one opens with the new caption.
+    ASSERT_TRUE(Type(*grid, grid->ColumnOf(2), 2, S("L11")));
+    product->SetFieldText(3, S("Boeket groot"));
+    Shown().AddAnswers({kChoiceFirst, kChoiceFirst});
+    ASSERT_TRUE(product->FieldSearch(37, 0));
+    EXPECT_EQ(CountRecords(S("PRDSRT"), 1, Nr("10")), 2);
+    window = Find<TProdsTbl>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), S("Aanvullende sorteringen voor Boeket groot"));
+    grid = static_cast<TProdsTbl *>(window->Werker);
+
+    // Another product typed in field 1 while the grid holds changed rows:
+    // Esc keeps both on product 10.
+    ASSERT_TRUE(Type(*grid, grid->ColumnOf(2), 3, S("S21")));
+    Shown().AddAnswers({kChoiceEsc});
+    product->SetFieldText(1, S("20"));
+    product->FieldExit(1, 1);
+    EXPECT_EQ(product->GetFieldText(1).trimmed(), S("10"));
+    EXPECT_EQ(product->GetFieldText(3).trimmed(), S("Boeket groot"));
+    EXPECT_EQ(Find<TProdsTbl>(), window);
+    // Yes saves the rows, and product 10 gets their count although the
+    // window goes on to product 20.
+    Shown().AddAnswers({kChoiceFirst, kChoiceFirst});
+    product->SetFieldText(1, S("20"));
+    product->FieldExit(1, 1);
+    EXPECT_EQ(product->GetFieldText(3).trimmed(), S("Tulp"));
+    EXPECT_EQ(Find<TProdsTbl>(), nullptr);
+    EXPECT_EQ(CountRecords(S("PRDSRT"), 1, Nr("10")), 3);
+    EXPECT_EQ(ProductText(S("10"), 37), S("3"));
+    EXPECT_EQ(ProductText(S("20"), 37), S(""));
+
+    // A deleted product closes the grid.
+    ASSERT_TRUE(product->FieldSearch(37, 0));
+    window = Find<TProdsTbl>();
+    ASSERT_NE(window, nullptr);
+    static_cast<TProdsTbl *>(window->Werker)->HeaderChanged(2, product->Table());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Find<TProdsTbl>(), nullptr);
 }
 
 TEST_F(ProductGridsTest, TheCultivationTabShowsTheCountsAndRewritesTheSearchFlagOfItsLinks)
