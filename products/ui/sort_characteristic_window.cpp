@@ -1,12 +1,16 @@
 #include "products/ui/sort_characteristic_window.h"
 
 #include "core/general/text_functions.h"
+#include "core/interaction.h"
+#include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "products/sort_characteristics.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+
+#include <QApplication>
 
 namespace {
 
@@ -32,7 +36,8 @@ TSimpleMasterRecipe CharacteristicRecipe()
 TSKngwTbl::TSKngwTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QStringList &keyValues)
     : TTableBrowse(owner, maker, top, left, TableIdSRTKMGW, 0,
                    S("Geldige Waarden voor  ") + keyValues.value(0) + S(" - ") + TrimRightSpaces(keyValues.value(1)),
-                   1, QStringList{QString(), keyValues.value(0)}, TBrowseChosen(), {2, 3}, 12)
+                   1, QStringList{QString(), keyValues.value(0)}, TBrowseChosen(), {2, 3}, 12),
+      m_code(keyValues.value(0)), m_description(keyValues.value(1))
 {
     if (Venster == nullptr || !Venster->isVisible()) {
         return;
@@ -53,6 +58,20 @@ void TSKngwTbl::ShowHeader(const QString &code, const QString &description)
                                       TrimRightSpaces(description));
     }
     SaveQuestion = QString(S("Wijzigingen in Sorteringskenmerken ") + TrimLeftSpaces(TrimRightSpaces(code))).left(120);
+}
+
+void TSKngwTbl::HeaderChanged(quint16 kindWord, TDbfTb *record)
+{
+    if (Venster) {
+        BringChildWindowToFront(Venster.data());
+    }
+    const bool same = record != nullptr && record->Active() && record->FieldCount() >= 2 && kindWord != 2
+                      && kindWord == KindWord()
+                      && TrimRightSpaces(record->GetFieldPadded(1)) == TrimRightSpaces(m_code)
+                      && TrimRightSpaces(record->GetFieldPadded(2)) == TrimRightSpaces(m_description);
+    if (!same) {
+        Cancel();
+    }
 }
 
 // ---- the characteristic window ----
@@ -138,4 +157,29 @@ void TSKnmrkMut::CloseHelper()
         values->close();
     }
     TSimpleMasterMut::CloseHelper();
+}
+
+void TSKnmrkMut::Print(const QString &, int)
+{
+    const int field = CurrentField() != 0 ? CurrentField() : Model().FieldAt(1);
+    LeaveField(field);
+    const int position = FieldExit(field, 2);
+    if (Model().IsPosition(position)) {
+        QApplication::beep();
+        EnterField(Model().FieldAt(position));
+        return;
+    }
+    if (Model().Modified() && ConfirmDataCorrect(Venster.data()) == kChoiceFirst) {
+        TSltlArr key;
+        Model().BuildKey(key);
+        if (WriteRecord()) {
+            // Stored now: no longer a new characteristic.
+            Model().CurrentKey() = key;
+            SetFieldDescription(1, QString());
+        }
+    }
+    if (IsOwnHelper(Bzgven)) {
+        BringChildWindowToFront(Bzgven.data());
+    }
+    EnterField(field);
 }

@@ -27,6 +27,15 @@ public:
 
     // The header and the subject of the save question for the code.
     void ShowHeader(const QString &code, const QString &description);
+    // An owner that reports its record again (kind word 1 changed, 2
+    // deleted; fields 1 code and 2 description): the browse comes to the
+    // front and stays for the same characteristic, otherwise it runs its
+    // Cancel (the question about unsaved values) and closes.
+    void HeaderChanged(quint16 kindWord, TDbfTb *record) override;
+
+private:
+    QString m_code;
+    QString m_description;
 };
 
 class TSKnmrkMut : public TSimpleMasterMut {
@@ -39,6 +48,10 @@ public:
     bool MayDelete() override;
     void BeforeDelete(std::span<const QString> keyValues, const TKeyFields &keyFields) override;
     void CloseHelper() override;
+    // The print command prints nothing: it checks the fields, stores a
+    // changed record after "Bent U Akkoord met deze Gegevens ?" and brings
+    // the window's open busy window to the front.
+    void Print(const QString &caption, int kind) override;
 
     // The values browse of this window, when one is open.
     TAlgChldVen *ValuesWindow() const;

@@ -186,6 +186,84 @@ TEST_F(CodeListWindowsTest, TheValuesBrowseHoldsTheCharacteristicsLockAndAsksBef
     EXPECT_FALSE(other->OpenValuesWindow());
 }
 
+TEST_F(CodeListWindowsTest, TheValuesBrowseStaysOnlyWhileItsCharacteristicIsReportedUnchanged)
+{
+    AddRecord(S("SRTKM"), {{1, S("S05")}, {2, S("Lengte")}});
+    AddRecord(S("SRTKM"), {{1, S("S20")}, {2, S("Gewicht")}});
+    AddRecord(S("SRTKMGW"), {{1, S("S05")}, {2, S("001")}, {3, S("Kort")}});
+    TSKnmrkMut *w = Open<TSKnmrkMut>(TableIdSRTKM);
+    ASSERT_NE(w, nullptr);
+    Type(*w, 1, S("S05"));
+    auto record = [this](const char *code) {
+        auto table = OpenTable(S("SRTKM"));
+        table->FindKeyValues(std::array{S(code)});
+        return table;
+    };
+    auto open = [&]() -> TSKngwTbl * {
+        if (!w->OpenValuesWindow()) {
+            return nullptr;
+        }
+        return static_cast<TSKngwTbl *>(w->ValuesWindow()->Werker);
+    };
+    auto closing = [](TSKngwTbl *browse) {
+        QCoreApplication::processEvents();
+        return browse->CloseRequested();
+    };
+
+    TSKngwTbl *browse = open();
+    ASSERT_NE(browse, nullptr);
+    browse->HeaderChanged(1, record("S05").get());
+    EXPECT_FALSE(closing(browse)) << "the same code and description";
+    browse->HeaderChanged(2, record("S05").get());
+    EXPECT_TRUE(closing(browse)) << "a deletion";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Another characteristic: the unsaved values are asked about first.
+    browse = open();
+    ASSERT_NE(browse, nullptr);
+    browse->SetCell(1, 1, S("Heel kort"));
+    browse->Modified = true;
+    Shown().AddAnswers({kChoiceEsc});
+    browse->HeaderChanged(1, record("S20").get());
+    EXPECT_FALSE(closing(browse)) << "Esc keeps the browse";
+    Shown().AddAnswers({kChoiceSecond});
+    browse->HeaderChanged(1, record("S20").get());
+    EXPECT_TRUE(closing(browse));
+    EXPECT_EQ(TrimRightSpaces(GetSortValueDescription(nullptr, S("S05"), S("001"))), S("Kort"));
+}
+
+TEST_F(CodeListWindowsTest, TheCharacteristicWindowsPrintCommandStoresTheRecordAndPrintsNothing)
+{
+    TSKnmrkMut *w = Open<TSKnmrkMut>(TableIdSRTKM);
+    ASSERT_NE(w, nullptr);
+    const auto questions = [this] { return Shown().ShownOf(TShownItem::What::Question).size(); };
+
+    // A blank code is refused before anything is asked.
+    w->Print(QString(), 1);
+    EXPECT_EQ(questions(), 0u);
+
+    Type(*w, 1, S("NEW"));
+    w->SetFieldText(2, S("Nieuw kenmerk"));
+    w->Model().SetModified(true);
+    Shown().AddAnswers({kChoiceSecond});
+    w->Print(QString(), 1);
+    EXPECT_EQ(questions(), 1u);
+    EXPECT_FALSE(SortCharacteristicExists(nullptr, S("NEW"))) << "No stores nothing";
+
+    Shown().AddAnswers({kChoiceFirst});
+    w->Print(QString(), 1);
+    EXPECT_EQ(questions(), 2u);
+    EXPECT_EQ(TrimRightSpaces(GetSortCharacteristicDescription(nullptr, S("NEW"))), S("Nieuw kenmerk"));
+    // The record stays in the window, no longer new.
+    EXPECT_EQ(w->GetFieldText(1).trimmed(), S("NEW"));
+    EXPECT_TRUE(w->GetFieldDescription(1).isEmpty());
+    EXPECT_FALSE(w->Model().Modified());
+
+    // Unchanged: nothing to ask.
+    w->Print(QString(), 1);
+    EXPECT_EQ(questions(), 2u);
+}
+
 TEST_F(CodeListWindowsTest, TheVbnProductWindowShowsItsSortCodesAndChecksTheirCells)
 {
     AddRecord(S("VBNPGRP"), {{1, S("10100")}, {2, S("Rozen")}});
