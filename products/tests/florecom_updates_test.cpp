@@ -395,4 +395,49 @@ TEST_F(FlorecomUpdateTest, LinnaeusImportsTheEditionOfTheChosenMethod)
     EXPECT_EQ(CountRecords(S("VBNPGRP"), 1, S(" 10100")), 1);
 }
 
+TEST_F(FlorecomUpdateTest, LinnaeusRepositionsTheProductsOnlyAfterACompleteSet)
+{
+    // A product whose own first sorting is not the one its VBN product
+    // lists first; repositioning puts the VBN product's codes in place.
+    AddProduct(S("10"), {{2, Vbn("1234")}, {16, S("S05")}, {8, S("001")}, {126, S("10")}});
+    const std::vector<std::pair<const char *, QByteArray>> lists = {
+        {"C", "6;12;Red Naomi\n"},  {"G", "4;101;Rosa\n"},      {"S", "5;201;101;Rosa hybrida\n"},
+        {"T", "3;1;22;101;201;12\n"}, {"R", "12;1;Verplicht\n"},  {"U", "10;1;Groep een\n"},
+        {"A", "2;1;Snijbloem\n"},     {"Y", "11;1234;S20;1;1\n"},  {"E", "8;S20;20;Lengte\n"},
+        {"V", "9;S20;060;60 cm\n"},   {"O", "16;10100;Rozen\n"},  {"P", "1;1234;1;Roos;v4;1;22;x;10100\n"},
+    };
+    const auto archive = [&](const char *without) {
+        std::vector<QByteArray> names;
+        std::vector<TZipItem> items;
+        for (const auto &[letter, content] : lists) {
+            if (qstrcmp(letter, without) != 0) {
+                names.push_back(QByteArray("C") + letter + "654321.TXT");
+            }
+        }
+        std::size_t n = 0;
+        for (const auto &[letter, content] : lists) {
+            if (qstrcmp(letter, without) != 0) {
+                items.push_back({names[n++].constData(), content});
+            }
+        }
+        MakeZip(m_local + S("FEC020101.ZIP"), items);
+    };
+    SetSystemSetting(nullptr, 65, S("FEC020101.ZIP"));
+
+    // The values list is missing: nothing of the set is read, the import
+    // answers false and the products keep their sortings (the stored sort
+    // codes would move them).
+    AddRecord(S("VBNSCD"), {{1, Vbn("1234")}, {2, S("S20")}, {3, S("1")}, {4, S(" 1")}});
+    archive("V");
+    MakeFlorecomUpdate(nullptr, TFlorecomUpdateKind::Linnaeus)->UnpackAndImport();
+    EXPECT_EQ(CountRecords(S("CULTIVAR"), 1, S("    12")), 0);
+    EXPECT_EQ(ProductText(S("10"), 16), S("S05"));
+    EXPECT_EQ(ProductText(S("10"), 8), S("001"));
+
+    archive("");
+    MakeFlorecomUpdate(nullptr, TFlorecomUpdateKind::Linnaeus)->UnpackAndImport();
+    EXPECT_EQ(ProductText(S("10"), 16), S("S20"));
+    EXPECT_EQ(ProductText(S("10"), 8), S(""));
+}
+
 } // namespace
