@@ -22,10 +22,14 @@
 #include "orders/line_defaults_hooks.h"
 #include "orders/order.h"
 #include "orders/order_cleanup.h"
+#include "orders/order_lines_save.h"
+#include "orders/order_neighbours.h"
 #include "orders/ui/order_header_window.h"
 #include "orders/ui/order_lines_actions_binding.h"
 #include "orders/ui/order_sorts_window.h"
 #include "products/product_load.h"
+#include "core/tables/temp_tables.h"
+#include "core/ui/window_helpers.h"
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
@@ -592,7 +596,7 @@ bool TOrdrTbl::CellSearch(int column, int row, int mode)
         return true;
     }
     case Kind::SortWindow: OpenSortCharacteristics(UpperCount() + row); return true;
-    case Kind::TemplatePicker:
+    case Kind::TemplatePicker: return PickTemplateLines(column, row);
     case Kind::LetterSettings:
     case Kind::Acknowledgement:
         // These windows belong to the order-line actions, which this build
@@ -611,6 +615,10 @@ void TOrdrTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QStr
     (void)sender;
     (void)fieldText;
     if (!m_model) {
+        return;
+    }
+    if (tag == 123) {
+        InsertChosenTemplateLines(table);
         return;
     }
     int printer = -1;
@@ -741,6 +749,88 @@ void TOrdrTbl::SortCharacteristicsStored(const QString &lineNumber, const QStrin
             m_rows->Write(n, line);
             break;
         }
+    }
+    m_lastInfoRow = -1;
+    EnterCell();
+}
+
+bool TOrdrTbl::PickTemplateLines(int column, int row)
+{
+    if (!MaySave) {
+        return false;
+    }
+    TOrderLineContext context = OrderLineContextOf(*m_model);
+    m_templateSelection.reset();
+    const QCursor previous = SetHourglassCursor();
+    bool prepared = false;
+    try {
+        int written = 0;
+        prepared = PrepareTemplatePick(context, written);
+    } catch (const std::exception &error) {
+        // A pick that could not be filled shows what it has.
+        LogOrderMessage(S("Sjabloonregels: ") + QString::fromLocal8Bit(error.what()));
+        prepared = true;
+    }
+    RestoreCursor(previous);
+    if (!prepared) {
+        return false;
+    }
+    bool made = false;
+    auto selection = std::make_unique<TRcSlTb>(Venster.data(), made, TableIdSBLNRSEL);
+    if (!made) {
+        return false;
+    }
+    m_templateSelection = std::move(selection);
+    TDbfTb *picks = Tables().GetTable(TableIdSBLNRSEL);
+    const QString station = FormatFixed(context.workstation, picks != nullptr ? picks->FieldSize(1) : 6, 0);
+    TTblLabel *label = Label(column, row);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    TBrowseSearchArguments arguments;
+    arguments.indexNr = 2;
+    arguments.switches = { 0, 0, 1, 0, 0 };
+    return OpenFilteredRecordSelector(TableIdSBLNRSEL, point, m_templateSelection.get(), arguments, QString(), 123,
+                                      station, 1);
+}
+
+void TOrdrTbl::InsertChosenTemplateLines(TDbfTb *selection)
+{
+    // The chosen template lines in the order they were chosen: the
+    // selection's second index, its key the pick's station and line number.
+    QStringList positions;
+    TDbfTb *picks = Tables().GetTable(TableIdSBLNRSEL);
+    if (selection != nullptr && picks != nullptr) {
+        TIndexScope order(*selection, 2);
+        TIndexScope pickIndex(*picks, 1);
+        for (selection->First(); !selection->Eof(); selection->Next()) {
+            const QString key[2] = { selection->GetFieldPadded(1), selection->GetFieldPadded(2) };
+            if (key[0].trimmed().isEmpty() && key[1].trimmed().isEmpty()) {
+                continue;
+            }
+            if (picks->FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
+                positions << picks->GetFieldPadded(3);
+            }
+        }
+    }
+    if (positions.isEmpty()) {
+        EnterCell();
+        return;
+    }
+    LeaveCell();
+    TOrderLineContext context = OrderLineContextOf(*m_model);
+    TModelLineRows rows(*m_rows);
+    const std::vector<TInsertedTemplateLine> inserted
+        = ::InsertChosenTemplateLines(context, rows, UpperCount() + CurrentRow, positions);
+    if (!inserted.empty()) {
+        Modified = true;
+        // Stored at once: the sort characteristics of a copied line hang on
+        // the line number it gets when it is stored.
+        if (order_lines::CheckAndSaveLines(*m_model, &Tables(), 3)) {
+            FinishInsertedTemplateLines(context, rows, inserted);
+            if (order_lines::CheckAndSaveLines(*m_model, &Tables(), 3)) {
+                Modified = false;
+            }
+        }
+        ShowFooter();
     }
     m_lastInfoRow = -1;
     EnterCell();

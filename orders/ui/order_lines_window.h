@@ -29,6 +29,7 @@
 
 class QLabel;
 class TLftRgtLabel;
+class TRcSlTb;
 
 class TOrdrTbl : public TAlgTbl {
     Q_OBJECT
@@ -91,6 +92,11 @@ private:
     // line its new count.
     void OpenSortCharacteristics(int logicalRow);
     void SortCharacteristicsStored(const QString &lineNumber, const QString &count);
+    // The template pick: the lines of the header's template order in a
+    // selection window over SBLNRSEL (choice 123); the chosen ones are
+    // inserted at the current row and stored.
+    bool PickTemplateLines(int column, int row);
+    void InsertChosenTemplateLines(TDbfTb *selection);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     std::unique_ptr<TBrowseRows> m_rows;
@@ -103,6 +109,7 @@ private:
     // The colours a sort-value cell paints in: mandatory and optional.
     TTblRegel m_mandatoryColours;
     TTblRegel m_optionalColours;
+    std::unique_ptr<TRcSlTb> m_templateSelection;
 };
 
 // Binds the lines window as the order window's lines (the hook of

@@ -22,6 +22,7 @@
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/record_selection.h"
 
 #include "core/app_services.h"
 
@@ -39,6 +40,7 @@
 #include <memory>
 
 namespace lf = order_line_fields;
+constexpr int of_template = order_fields::kTemplateNumber;
 
 namespace {
 
@@ -218,6 +220,63 @@ TEST_F(OrderLinesWindowTest, ThePhotoOfTheLineComesFromTheImageServer)
     EXPECT_FALSE(browse->PhotoLabel()->pixmap().isNull());
     ASSERT_FALSE(requests.isEmpty());
     EXPECT_TRUE(requests.first().contains(S("<FOTOID>12</FOTOID>")));
+}
+
+// "[Tab]=Sjabloonregels overnemen": the lines of the header's template order
+// are offered in a selection window, and the chosen ones come in at the
+// current row in the order chosen, with running cart numbers.
+TEST_F(OrderLinesWindowTest, TheTemplatePickInsertsTheChosenLinesAtTheCursor)
+{
+    Add(S("PROD"), { { 1, S("   1234") }, { 3, S("Roos Avalanche") }, { 31, S("AVA") }, { 39, S("J") } });
+    Add(S("PROD"), { { 1, S("   1235") }, { 3, S("Roos Oud") }, { 31, S("OUD") }, { 39, S("N") } });
+    Add(S("ORDER"), { { 1, S("001") }, { 2, S("     9") }, { 13, S("FH    A") }, { 14, S("KLK") },
+                      { 35, S("002") }, { 68, S("J") } });
+    const auto templateLine = [this](int line, const char *product, const char *description, const char *carts) {
+        Add(S("ORDREG"), { { 1, S("001     9") }, { 2, S("     9") }, { 3, QString::number(line).rightJustified(3) },
+                           { 4, QString::number(line).rightJustified(3) }, { 6, S(product) }, { 9, S(description) },
+                           { 26, S("P") }, { 39, S(carts) } });
+    };
+    templateLine(1, "   1234", "Avalanche groot", "  2");
+    templateLine(2, "   1235", "Oud product", "  1");
+    templateLine(3, "   1234", "Avalanche klein", "  1");
+
+    // Without a template in the header nothing opens.
+    {
+        QPointer<TAlgChldVen> window;
+        TOrdrTbl *lines = Open(window);
+        ASSERT_NE(lines, nullptr);
+        EXPECT_FALSE(lines->CellSearch(lines->ColumnOf(lf::kKind), 4, 2));
+        EXPECT_FALSE(lines->Helper);
+        lines->Modified = false;
+        window->close();
+        Settle();
+    }
+    m_header[of_template] = S("     9");
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    lines->CurrentRow = 2;
+    lines->CurrentColumn = lines->ColumnOf(lf::kKind);
+    ASSERT_TRUE(lines->CellSearch(lines->ColumnOf(lf::kKind), 2, 2));
+    ASSERT_TRUE(lines->Helper);
+    auto *picker = dynamic_cast<TRcdSlr *>(lines->Helper->Werker);
+    ASSERT_NE(picker, nullptr);
+    picker->ToggleAll(0);
+    picker->Choose();
+    Settle();
+    const auto description = [lines](int n) { return lines->Model().Rows().Read(n).Trimmed(lf::kDescription); };
+    // The inactive product's line is not offered.
+    EXPECT_EQ(description(1), S("Roos 1"));
+    EXPECT_EQ(description(2), S("Avalanche groot"));
+    EXPECT_EQ(description(3), S("Avalanche klein"));
+    EXPECT_EQ(description(4), S("Roos 2"));
+    EXPECT_EQ(description(5), S("Roos 3"));
+    // Cart numbers run on from the order's last cart (none yet).
+    EXPECT_EQ(lines->Model().Rows().Read(2).Trimmed(lf::kFirstCart), S("1"));
+    EXPECT_EQ(lines->Model().Rows().Read(3).Trimmed(lf::kFirstCart), S("3"));
+    // The fixture's own lines do not pass the checks, so the store after the
+    // insertion is refused: the copied lines stay in the window, changed.
+    EXPECT_TRUE(lines->Modified);
 }
 
 } // namespace
