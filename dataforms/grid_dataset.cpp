@@ -282,10 +282,20 @@ void TGridDataSet::Cancel()
     if (!Editing())
         return;
     if (m_state == TDataSetState::dsInsert) {
-        beginRemoveRows(QModelIndex(), m_current, m_current);
-        m_rows.erase(m_rows.begin() + m_current);
+        // The views move their focus while the new row goes, which moves the
+        // cursor: out of the insert already, so that move cannot end the
+        // insert a second time and take the row after it along.
+        const int removed = m_current;
+        m_state = TDataSetState::dsBrowse;
+        m_buffer.clear();
+        m_modified = false;
+        beginRemoveRows(QModelIndex(), removed, removed);
+        m_rows.erase(m_rows.begin() + removed);
         endRemoveRows();
-        m_current = std::min(m_current, static_cast<int>(m_rows.size()) - 1);
+        m_current = std::min(removed, static_cast<int>(m_rows.size()) - 1);
+        emit StateChanged();
+        emit DataChanged(-1);
+        return;
     } else {
         emit dataChanged(index(m_current, 0), index(m_current, columnCount() - 1));
     }
@@ -300,10 +310,13 @@ void TGridDataSet::Delete()
     if (m_state != TDataSetState::dsBrowse || m_current < 0 || !CanModify())
         return;
     ApplyDelete(m_rows[static_cast<size_t>(m_current)]);
-    beginRemoveRows(QModelIndex(), m_current, m_current);
-    m_rows.erase(m_rows.begin() + m_current);
+    // The views move the cursor while the row goes; it ends on the row that
+    // took the deleted one's place.
+    const int removed = m_current;
+    beginRemoveRows(QModelIndex(), removed, removed);
+    m_rows.erase(m_rows.begin() + removed);
     endRemoveRows();
-    m_current = std::min(m_current, static_cast<int>(m_rows.size()) - 1);
+    m_current = std::min(removed, static_cast<int>(m_rows.size()) - 1);
     emit DataChanged(-1);
     emit StateChanged();
 }
