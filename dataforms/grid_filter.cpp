@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QStringList>
 
 const TGridFilterItem *TGridFilter::Find(const QString &fieldName) const
 {
@@ -206,8 +207,16 @@ void TGridFilterModel::SetCaption(int sourceColumn, const QString &caption)
     emit headerDataChanged(Qt::Horizontal, column < 0 ? sourceColumn : column, column < 0 ? sourceColumn : column);
 }
 
+void TGridFilterModel::RowHeadersChanged(int first, int last)
+{
+    if (first >= 0 && last >= first)
+        emit headerDataChanged(Qt::Vertical, first, last);
+}
+
 QVariant TGridFilterModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && RowIndicator)
+        return RowIndicator(section);
     // Rows are filtered, never columns: a section is the source's column.
     if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == kCaptionRole)) {
         const auto it = m_captions.constFind(section);
@@ -290,4 +299,55 @@ int FindNextMatchingRow(const QAbstractItemModel &model, const std::vector<int> 
         }
     }
     return -1;
+}
+
+namespace {
+
+QString DescribeItem(const TGridFilterItem &item, const std::function<QString(const QString &)> &caption)
+{
+    QString name = caption ? caption(item.FieldName) : QString();
+    if (name.isEmpty())
+        name = item.FieldName;
+    const QString column = QLatin1Char('[') + name + QLatin1Char(']');
+    const QString text = item.DisplayText.isEmpty() ? item.Value.toString() : item.DisplayText;
+    auto quoted = [](const QString &value) -> QString { return QLatin1Char('\'') + value + QLatin1Char('\''); };
+    switch (item.Operator) {
+    case TcxFilterOperatorKind::foEqual: return column + QStringLiteral(" = ") + quoted(text);
+    case TcxFilterOperatorKind::foNotEqual: return column + QStringLiteral(" <> ") + quoted(text);
+    case TcxFilterOperatorKind::foLess: return column + QStringLiteral(" < ") + quoted(text);
+    case TcxFilterOperatorKind::foLessEqual: return column + QStringLiteral(" <= ") + quoted(text);
+    case TcxFilterOperatorKind::foGreater: return column + QStringLiteral(" > ") + quoted(text);
+    case TcxFilterOperatorKind::foGreaterEqual: return column + QStringLiteral(" >= ") + quoted(text);
+    case TcxFilterOperatorKind::foLike: {
+        const QString inner = text.mid(1, text.size() - 2);
+        if (text.size() >= 2 && text.startsWith(QLatin1Char('%')) && text.endsWith(QLatin1Char('%')) &&
+            !inner.contains(QLatin1Char('%')))
+            return column + QStringLiteral(" bevat ") + quoted(inner);
+        return column + QStringLiteral(" lijkt op ") + quoted(text);
+    }
+    case TcxFilterOperatorKind::foToday: return column + QStringLiteral(" vandaag");
+    case TcxFilterOperatorKind::foNext7Days: return column + QStringLiteral(" komende 7 dagen");
+    case TcxFilterOperatorKind::foNext14Days: return column + QStringLiteral(" komende 14 dagen");
+    case TcxFilterOperatorKind::foNext30Days: return column + QStringLiteral(" komende 30 dagen");
+    case TcxFilterOperatorKind::foLast7Days: return column + QStringLiteral(" afgelopen 7 dagen");
+    case TcxFilterOperatorKind::foLast14Days: return column + QStringLiteral(" afgelopen 14 dagen");
+    case TcxFilterOperatorKind::foLast30Days: return column + QStringLiteral(" afgelopen 30 dagen");
+    }
+    return column;
+}
+
+}  // namespace
+
+QString FilterDescription(const TGridFilter &filter, const std::function<QString(const QString &fieldName)> &caption)
+{
+    QStringList parts;
+    for (const TGridFilterItem &item : filter.Items)
+        parts << DescribeItem(item, caption);
+    if (!filter.OrItems.empty()) {
+        QStringList alternatives;
+        for (const TGridFilterItem &item : filter.OrItems)
+            alternatives << DescribeItem(item, caption);
+        parts << QLatin1Char('(') + alternatives.join(QStringLiteral(" of ")) + QLatin1Char(')');
+    }
+    return parts.join(QStringLiteral(" en "));
 }

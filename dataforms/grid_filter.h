@@ -78,6 +78,15 @@ public:
     void Add(TGridFilterItem item) { Items.push_back(std::move(item)); }
 };
 
+// The filter in words, as the filter box shows it: per item the column's
+// caption in brackets, the operator and the value in quotes ("[Naam] =
+// 'Kweker 1'"); a like item on "%x%" reads "bevat 'x'", any other like
+// pattern "lijkt op 'x%'"; the date operators by their Dutch names
+// ("[Datum] komende 7 dagen"). Items are joined by " en ", the OR list in
+// brackets by " of ". `caption` gives a field's caption (the field name
+// when it answers empty).
+QString FilterDescription(const TGridFilter &filter, const std::function<QString(const QString &fieldName)> &caption);
+
 // The operator's name ("foEqual") and back; an unknown or empty name is
 // equal (*known false when given).
 QString FilterOperatorName(TcxFilterOperatorKind kind);
@@ -122,6 +131,7 @@ public:
         // Headers may show the filter (TcxGridDBTableView's header text).
         if (sourceModel() != nullptr && sourceModel()->columnCount() > 0)
             emit headerDataChanged(Qt::Horizontal, 0, sourceModel()->columnCount() - 1);
+        emit FilterChanged();
     }
     // The date the date operators compare with; today unless set (tests).
     void SetToday(const QDate &today) { m_today = today; }
@@ -132,7 +142,16 @@ public:
     // The text a header shows in place of the caption (display role); the
     // caption itself stays under kCaptionRole.
     std::function<QString(int sourceColumn, const QString &caption)> HeaderText;
+    // The text a row header shows (the row indicator); the row numbers
+    // when unset.
+    std::function<QString(int row)> RowIndicator;
+    // The row headers are drawn anew (the indicator moved).
+    void RowHeadersChanged(int first, int last);
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    // After every change of the filter, also of its active flag.
+    void FilterChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

@@ -168,3 +168,41 @@ TEST(GridDataSetTest, FirebirdQueryRowsRefreshAndLocate)
     EXPECT_EQ(data.rowCount(), 0);
     EXPECT_EQ(data.State(), TDataSetState::dsInactive);
 }
+
+namespace {
+
+TEST(GridFilterTest, DescriptionOfTheFilterBox)
+{
+    auto item = [](const char *field, K kind, const char *text) {
+        return TGridFilterItem{QString::fromLatin1(field), kind, QString::fromLatin1(text), QString::fromLatin1(text)};
+    };
+    const auto caption = [](const QString &field) {
+        return field == QLatin1String("NAAM") ? QStringLiteral("Omschrijving") : QString();
+    };
+    const struct {
+        std::vector<TGridFilterItem> items;
+        std::vector<TGridFilterItem> orItems;
+        const char *expected;
+    } cases[] = {
+        {{item("NAAM", K::foEqual, "Roos")}, {}, "[Omschrijving] = 'Roos'"},
+        {{item("CODE", K::foGreaterEqual, "5"), item("NAAM", K::foNotEqual, "x")},
+         {},
+         "[CODE] >= '5' en [Omschrijving] <> 'x'"},
+        {{item("NAAM", K::foLike, "%ro%")}, {}, "[Omschrijving] bevat 'ro'"},
+        {{item("NAAM", K::foLike, "Ro%")}, {}, "[Omschrijving] lijkt op 'Ro%'"},
+        {{item("NAAM", K::foLike, "%a%b%")}, {}, "[Omschrijving] lijkt op '%a%b%'"},
+        {{item("DATUM", K::foNext7Days, "")}, {}, "[DATUM] komende 7 dagen"},
+        {{item("DATUM", K::foToday, "")},
+         {item("NAAM", K::foLike, "%ro%"), item("CODE", K::foLike, "%ro%")},
+         "[DATUM] vandaag en ([Omschrijving] bevat 'ro' of [CODE] bevat 'ro')"},
+        {{}, {}, ""},
+    };
+    for (const auto &c : cases) {
+        TGridFilter filter;
+        filter.Items = c.items;
+        filter.OrItems = c.orItems;
+        EXPECT_EQ(FilterDescription(filter, caption), QString::fromLatin1(c.expected));
+    }
+}
+
+}  // namespace

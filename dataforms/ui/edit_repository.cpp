@@ -3,6 +3,7 @@
 #include "dataforms/general_procedures.h"
 #include "dataforms/grid_dataset.h"
 #include "dataforms/ui/grid_storage.h"
+#include "dataforms/ui/grid_view.h"
 #include "dataforms/ui/lookup_delegate.h"
 #include "dataforms/ui/plonix_db_form.h"
 
@@ -148,6 +149,7 @@ QString TPlonixRepositoryItem::displayText(const QVariant &value, const QLocale 
 void TPlonixRepositoryItem::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    ApplyViewItemStyle(option);
     if (Is(m_name, "PlonixEditBedrag"))
         option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
     if (Is(m_name, "PlonixCheckBox")) {

@@ -2,6 +2,7 @@
 
 #include "dataforms/ui/grid_utilities.h"
 #include "dataforms/ui/grid_view.h"
+#include "dataforms/ui/style_sheets.h"
 #include "dataforms/ui/plonix_message.h"
 #include "dataforms/ui/speed_buttons.h"
 
@@ -284,7 +285,16 @@ void TQGridForm::BuildLayout()
     grdMainView->setShowGrid(true);
     grdMainView->setWordWrap(false);
     grdMainView->horizontalHeader()->setStretchLastSection(true);
+    // Cell hints, the row indicator, only vertical lines and the default
+    // style sheet; the filter box above the grid.
+    grdMainView->CellHints = true;
+    grdMainView->SetIndicator(true);
+    grdMainView->SetGridLinesVertical(true);
+    ApplyTableViewStyleSheetDefault(grdMainView);
     grdMain->addWidget(grdMainView);
+    grdMainFilterBox = new TcxGridFilterBox(pnlGrid);
+    grdMainFilterBox->SetView(grdMainView);
+    gridLayout->addWidget(grdMainFilterBox);
     gridLayout->addWidget(grdMain);
     gridRow->addWidget(pnlGrid, 1);
     pnlSpecialButtons = Panel(QStringLiteral("pnlSpecialButtons"), TSBrowse);
@@ -369,6 +379,7 @@ void TQGridForm::SetGridView(TcxGridDBTableView *view)
         grdMain->addWidget(view);
     grdMain->setCurrentWidget(view);
     m_currentView = view;
+    grdMainFilterBox->SetView(view);
 }
 
 QString TQGridForm::SearchFieldName() const

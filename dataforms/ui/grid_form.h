@@ -22,7 +22,10 @@
 // columns whose filtering is on; a hidden column has it switched off.
 //
 // Column headers show their filter: the caption, " [", the filter text and
-// "]" (not for a bare "%").
+// "]" (not for a bare "%"). Above the grid the filter box shows the whole
+// filter in words while there is one, with its on/off switch and its clear
+// button; cells that are too narrow show their text as hint; the row
+// indicator marks the focused row and whether it is edited or new.
 //
 // The whole layout of grdMainView is kept per user and window class
 // ("grdMainView;Tag;1" in the settings store's item list).
@@ -47,6 +50,7 @@ class QStackedWidget;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
+class TcxGridFilterBox;
 class TdxWqkBtn;
 class TWqkSpeedButton;
 
@@ -83,6 +87,8 @@ public:
     // grdMainLevel1's place: shows the current view.
     QStackedWidget *grdMain = nullptr;
     TcxGridDBTableView *grdMainView = nullptr;
+    // The filter box of the current view, above the grid.
+    TcxGridFilterBox *grdMainFilterBox = nullptr;
     QFrame *pnlBottom = nullptr;
     QFrame *pnlGlobalActions = nullptr;
     QList<QToolButton *> btnGlobalAction;  // 1 to 6 at 0 to 5

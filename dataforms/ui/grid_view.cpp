@@ -1,16 +1,49 @@
 #include "dataforms/ui/grid_view.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
+
+namespace {
+
+// The cells of a view without an editor of their own: the view's style.
+class TcxGridCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        ApplyViewItemStyle(option);
+    }
+};
+
+}  // namespace
+
+void ApplyViewItemStyle(QStyleOptionViewItem *option)
+{
+    const auto *view = qobject_cast<const TcxGridDBTableView *>(option->widget);
+    if (view != nullptr && view->BoldSelection && (option->state & QStyle::State_Selected))
+        option->font.setBold(true);
+}
 
 TcxGridDBTableView::TcxGridDBTableView(QWidget *parent) : QTableView(parent)
 {
     setModel(&m_filterModel);
+    setItemDelegate(new TcxGridCellDelegate(this));
     // Numbers sort as numbers, texts without regard to case.
     m_filterModel.setSortRole(Qt::EditRole);
     m_filterModel.setSortCaseSensitivity(Qt::CaseInsensitive);
@@ -32,6 +65,11 @@ void TcxGridDBTableView::SetDataSet(TGridDataSet *dataSet)
     m_filterModel.setSourceModel(dataSet);
     if (dataSet == nullptr)
         return;
+    // The indicator shows the record's state.
+    m_links << connect(dataSet, &TGridDataSet::StateChanged, this, [this] {
+        if (m_indicator)
+            IndicatorMoved(-1, FocusedRowIndex());
+    });
     // The focused row is the dataset's current record and the other way
     // round, so record actions work on the row the user sees.
     m_links << connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -288,4 +326,172 @@ void TcxGridDBTableView::HeaderMenu(const QPoint &position)
                 [header, column](bool shown) { header->setSectionHidden(column, !shown); });
     }
     menu.exec(header->mapToGlobal(position));
+}
+
+QString TcxGridDBTableView::CellHint(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return QString();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return QString();
+    // The room the cell's text has: the cell less the style's margins.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int room = visualRect(index).width() - 2 * margin;
+    QFont font = this->font();
+    const QVariant cellFont = index.data(Qt::FontRole);
+    if (cellFont.canConvert<QFont>())
+        font = cellFont.value<QFont>();
+    return QFontMetrics(font).horizontalAdvance(text) > room ? text : QString();
+}
+
+bool TcxGridDBTableView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && CellHints) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString hint = CellHint(index);
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, viewport(), visualRect(index));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+void TcxGridDBTableView::SetIndicator(bool on)
+{
+    if (on == m_indicator)
+        return;
+    m_indicator = on;
+    disconnect(m_stateLink);
+    if (on) {
+        m_filterModel.RowIndicator = [this](int row) { return IndicatorText(row); };
+        m_stateLink = connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                              [this](const QModelIndex &current, const QModelIndex &previous) {
+                                  IndicatorMoved(previous.isValid() ? previous.row() : -1,
+                                                 current.isValid() ? current.row() : -1);
+                              });
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(kIndicatorEdit) + 10);
+    } else {
+        m_filterModel.RowIndicator = nullptr;
+        verticalHeader()->setMinimumWidth(0);
+        verticalHeader()->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    if (RowCount() > 0)
+        m_filterModel.RowHeadersChanged(0, RowCount() - 1);
+}
+
+QString TcxGridDBTableView::IndicatorText(int row) const
+{
+    if (row < 0 || row != FocusedRowIndex())
+        return QString();
+    if (m_dataSet != nullptr && RecordOfRow(row) == m_dataSet->CurrentRow()) {
+        if (m_dataSet->State() == TDataSetState::dsInsert)
+            return QString(kIndicatorInsert);
+        if (m_dataSet->State() == TDataSetState::dsEdit)
+            return QString(kIndicatorEdit);
+    }
+    return QString(kIndicatorBrowse);
+}
+
+void TcxGridDBTableView::IndicatorMoved(int previousRow, int row)
+{
+    for (int r : {previousRow, row}) {
+        if (r >= 0 && r < RowCount())
+            m_filterModel.RowHeadersChanged(r, r);
+    }
+}
+
+void TcxGridDBTableView::SetGridLinesVertical(bool on)
+{
+    m_linesVertical = on;
+    setShowGrid(!on);
+    viewport()->update();
+}
+
+void TcxGridDBTableView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (!m_linesVertical || RowCount() == 0)
+        return;
+    // The lines between the columns, down to the last row.
+    const int lastRow = RowCount() - 1;
+    const int bottom = std::min(viewport()->height(), rowViewportPosition(lastRow) + rowHeight(lastRow)) - 1;
+    if (bottom < 0)
+        return;
+    QPainter painter(viewport());
+    const int gridHint = style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this);
+    painter.setPen(QColor::fromRgba(static_cast<QRgb>(gridHint)));
+    for (int column : VisibleColumns()) {
+        const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+        if (x >= 0 && x < viewport()->width())
+            painter.drawLine(x, 0, x, bottom);
+    }
+}
+
+TcxGridFilterBox::TcxGridFilterBox(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("FilterBox"));
+    setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 1, 4, 1);
+    btnClear = new QToolButton(this);
+    btnClear->setObjectName(QStringLiteral("btnClear"));
+    btnClear->setText(QStringLiteral("X"));
+    btnClear->setToolTip(QStringLiteral("Filter opheffen"));
+    btnClear->setAutoRaise(true);
+    btnClear->setFocusPolicy(Qt::NoFocus);
+    chkActive = new QCheckBox(this);
+    chkActive->setObjectName(QStringLiteral("chkActive"));
+    chkActive->setFocusPolicy(Qt::NoFocus);
+    chkActive->setToolTip(QStringLiteral("Filter aan of uit"));
+    lblFilter = new QLabel(this);
+    lblFilter->setObjectName(QStringLiteral("lblFilter"));
+    lblFilter->setTextFormat(Qt::PlainText);
+    layout->addWidget(btnClear);
+    layout->addWidget(chkActive);
+    layout->addWidget(lblFilter, 1);
+    connect(chkActive, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_view)
+            m_view->FilterModel().ChangeFilter([on](TGridFilter &filter) { filter.Active = on; });
+    });
+    connect(btnClear, &QToolButton::clicked, this, [this] {
+        if (m_view)
+            m_view->FilterModel().ChangeFilter([](TGridFilter &filter) {
+                filter.Clear();
+                filter.Active = false;
+            });
+    });
+    hide();
+}
+
+void TcxGridFilterBox::SetView(TcxGridDBTableView *view)
+{
+    disconnect(m_link);
+    m_view = view;
+    if (view != nullptr)
+        m_link = connect(&view->FilterModel(), &TGridFilterModel::FilterChanged, this, &TcxGridFilterBox::UpdateFilter);
+    UpdateFilter();
+}
+
+void TcxGridFilterBox::UpdateFilter()
+{
+    if (!m_view || !m_view->Filter().HasItems()) {
+        lblFilter->clear();
+        hide();
+        return;
+    }
+    TcxGridDBTableView *view = m_view;
+    const QString text = FilterDescription(view->Filter(), [view](const QString &fieldName) {
+        return view->ColumnCaption(view->ColumnByFieldName(fieldName));
+    });
+    lblFilter->setText(text);
+    lblFilter->setToolTip(text);
+    chkActive->setChecked(view->Filter().Active);
+    // A filter switched off is shown greyed.
+    lblFilter->setEnabled(view->Filter().Active);
+    show();
 }

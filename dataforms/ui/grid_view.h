@@ -19,10 +19,17 @@
 #include "dataforms/grid_dataset.h"
 #include "dataforms/grid_filter.h"
 
+#include <QFrame>
+#include <QPointer>
 #include <QSet>
 #include <QTableView>
 
 #include <vector>
+
+class QCheckBox;
+class QStyleOptionViewItem;
+class QLabel;
+class QToolButton;
 
 class TcxGridDBTableView : public QTableView {
     Q_OBJECT
@@ -92,11 +99,36 @@ public:
     void SetQuickCustomization(bool on);
     int QuickCustomizationMaxDropDownCount = 20;
 
+    // Cell hints: a cell whose text does not fit shows the whole text as
+    // its hint.
+    bool CellHints = false;
+    // The hint of a cell: its text when it does not fit, else empty.
+    QString CellHint(const QModelIndex &index) const;
+
+    // The row indicator in place of the row numbers: the focused row shows
+    // kIndicatorBrowse, or while its record is edited kIndicatorEdit, or
+    // while it is a new record kIndicatorInsert.
+    static constexpr QChar kIndicatorBrowse = QChar(0x25BA);
+    static constexpr QChar kIndicatorEdit = QChar(0x270E);
+    static constexpr QChar kIndicatorInsert = QChar('*');
+    bool Indicator() const { return m_indicator; }
+    void SetIndicator(bool on);
+    QString IndicatorText(int row) const;
+
+    // Only the vertical lines between the columns (no lines between rows).
+    bool GridLinesVertical() const { return m_linesVertical; }
+    void SetGridLinesVertical(bool on);
+    // The selected rows are drawn in bold (the default style sheet).
+    bool BoldSelection = false;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void HeaderMenu(const QPoint &position);
+    void IndicatorMoved(int previousRow, int row);
 
     TGridDataSet *m_dataSet = nullptr;
     QList<QMetaObject::Connection> m_links;
@@ -104,4 +136,33 @@ private:
     int m_tag = 0;
     QSet<int> m_noFiltering;
     bool m_quickCustomization = false;
+    bool m_indicator = false;
+    bool m_linesVertical = false;
+    QMetaObject::Connection m_stateLink;
+};
+
+// The bold selection of a view that asks for it, for the delegates of its
+// cells (the view's own and the repository's items).
+void ApplyViewItemStyle(QStyleOptionViewItem *option);
+
+// The filter box of a grid view: the filter in words, a check box that
+// switches the filter on and off, and a button that clears it. Shown only
+// while the view's filter holds items.
+class TcxGridFilterBox : public QFrame {
+    Q_OBJECT
+public:
+    explicit TcxGridFilterBox(QWidget *parent = nullptr);
+    void SetView(TcxGridDBTableView *view);
+    TcxGridDBTableView *View() const { return m_view; }
+
+    QCheckBox *chkActive = nullptr;
+    QLabel *lblFilter = nullptr;
+    QToolButton *btnClear = nullptr;
+
+    // Shows the view's filter as it is now.
+    void UpdateFilter();
+
+private:
+    QPointer<TcxGridDBTableView> m_view;
+    QMetaObject::Connection m_link;
 };

@@ -7,6 +7,7 @@
 #include "dataforms/ui/keyboard_dialog.h"
 #include "dataforms/ui/grid_utilities.h"
 #include "dataforms/ui/grid_view.h"
+#include "dataforms/ui/style_sheets.h"
 #include "dataforms/ui/vertical_grid.h"
 
 #include <QAbstractButton>
@@ -86,6 +87,7 @@ TPlonixDBForm::TPlonixDBForm(QWidget *parent) : TPlonixForm(parent)
     dsLookupOperator->setObjectName(QStringLiteral("dsLookupOperator"));
     dsLookupOperator->SetDataSet(cdsOperator);
     PlonixEditRepository = new TPlonixEditRepository(this);
+    ApplyEditStyle(this);
 
     aCopyActiveView = MakeDataAction(QStringLiteral("aCopyActiveView"), QStringLiteral("Kopiëren regels naar klembord"),
                                      QString(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -332,6 +335,68 @@ TEST_F(GridFormTest, HeadersShowTheirFilterAndTheNavigatorKeepsThePlace)
     form.DBNavButtonsButtonClick(5);
     form.DBNavButtonsButtonClick(14);
     EXPECT_EQ(form.FocusedName(), QStringLiteral("Margriet rood"));
+    form.hide();
+}
+
+TEST_F(GridFormTest, FilterBoxIndicatorHintsAndStyle)
+{
+    TPlantGridForm form(m_db.Transaction());
+    form.show();
+    TcxGridDBTableView *view = form.grdMainView;
+    TcxGridFilterBox *box = form.grdMainFilterBox;
+    EXPECT_TRUE(box->isHidden());
+    SetColumnFilter(view, QStringLiteral("SOORT"), QStringLiteral("Potplant"), TcxFilterOperatorKind::foEqual);
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_EQ(box->lblFilter->text(), QStringLiteral("[SOORT] = 'Potplant'"));
+    EXPECT_TRUE(box->chkActive->isChecked());
+    EXPECT_EQ(view->RowCount(), 2);
+    // Switched off: every row, the filter kept; on again: filtered.
+    box->chkActive->click();
+    EXPECT_EQ(view->RowCount(), 7);
+    EXPECT_FALSE(box->isHidden());
+    box->chkActive->click();
+    EXPECT_EQ(view->RowCount(), 2);
+    box->btnClear->click();
+    EXPECT_EQ(view->RowCount(), 7);
+    EXPECT_FALSE(view->Filter().HasItems());
+    EXPECT_TRUE(box->isHidden());
+
+    // The indicator follows the focused row and its record's state.
+    auto indicator = [view](int row) { return view->model()->headerData(row, Qt::Vertical).toString(); };
+    view->SetFocusedRowIndex(2);
+    EXPECT_EQ(indicator(2), QString(TcxGridDBTableView::kIndicatorBrowse));
+    EXPECT_EQ(indicator(1), QString());
+    form.aEditExecute();
+    EXPECT_EQ(indicator(2), QString(TcxGridDBTableView::kIndicatorEdit));
+    form.aCancelExecute();
+    form.aNewExecute();
+    EXPECT_EQ(indicator(view->FocusedRowIndex()), QString(TcxGridDBTableView::kIndicatorInsert));
+    form.aCancelExecute();
+    EXPECT_EQ(indicator(view->FocusedRowIndex()), QString(TcxGridDBTableView::kIndicatorBrowse));
+    // Cancelling the new record takes only that record out of the grid.
+    EXPECT_EQ(form.ShownNames(), (QStringList{QStringLiteral("Aster"), QStringLiteral("Margriet rood"),
+                                              QStringLiteral("Roos"), QStringLiteral("Ficus"),
+                                              QStringLiteral("Rozemarijn"), QStringLiteral("Tulp"),
+                                              QStringLiteral("Chrysant")}));
+    EXPECT_EQ(form.FocusedName(), QStringLiteral("Roos"));
+
+    // A cell too narrow for its text hints it; one that fits does not.
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->setColumnWidth(0, 20);
+    const QModelIndex narrow = view->model()->index(1, 0);  // "Margriet rood"
+    EXPECT_EQ(view->CellHint(narrow), QStringLiteral("Margriet rood"));
+    view->setColumnWidth(0, 400);
+    EXPECT_EQ(view->CellHint(narrow), QString());
+
+    // The default style sheet: light blue even rows, a bold selection.
+    EXPECT_EQ(view->palette().color(QPalette::AlternateBase), QColor(0xDE, 0xEB, 0xF5));
+    EXPECT_EQ(view->palette().color(QPalette::Highlight), QColor(0xAA, 0xCC, 0xE6));
+    QStyleOptionViewItem option;
+    option.widget = view;
+    option.state = QStyle::State_Selected;
+    ApplyViewItemStyle(&option);
+    EXPECT_TRUE(option.font.bold());
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'|').toStdString();
     form.hide();
 }
 
