@@ -1,0 +1,211 @@
+// The sticker print run: stickers to paper with their printed quantities,
+// a reprint of only what changed (a mutation notice for a changed pick
+// line), the screen changing nothing, and faxing by mail: one workbook and
+// envelope per sticker in the send folder, never over a fax still waiting.
+
+#include "orders/ui/sticker_print_run.h"
+#include "orders/ui/tests/document_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace document_test;
+
+namespace {
+
+constexpr int kPickPrinted = 62;
+constexpr int kDeliveryPrinted = 64;
+
+QString Joined(const QStringList &lines) { return lines.join(QLatin1Char('\n')); }
+
+class StickerPrintRunTest : public OrderDocumentsTest {
+protected:
+    void SetUp() override
+    {
+        OrderDocumentsTest::SetUp();
+        AddForm(S("RAKSTICKER"), S("RAA"),
+                Text({"Kar=PROGWAARDE,2", "Nr=PROGWAARDE,14", "Oms=ORDREG,9", "Fu=PROGWAARDE,7",
+                      "Oud=PROGWAARDE,12", "Nw=PROGWAARDE,13"}),
+                Text({"//KOP", "//REGELS", "Regel fust @4        @3", "//SLOT", "Einde kar @1      ", "//BLOKBEGIN", "Wissel @3",
+                      "//BLOKBEGIN", "--", "//BLOKBEGIN", "-", "//BLOKBEGIN", "Raapsticker kar @1    nr @2     ",
+                      "//BLOKBEGIN", "Mutatie oud @5          nieuw @6          @3", "//BLOKBEGIN", "D-regel @3"}));
+        AddForm(S("RAKSTICKER"), S("AKR"), Text({"Kar=PROGWAARDE,2", "Soort=PROGWAARDE,1", "Oms=ORDREG,9"}),
+                Text({"//KOP", "//REGELS", "Sticker @2 kar @1    @3              ", "//SLOT", "Einde kar @1      ", "//BLOKBEGIN",
+                      "Opmerking @3", "//BLOKBEGIN", "-", "//BLOKBEGIN", "-", "//BLOKBEGIN", "Begin kar @1      "}));
+        AddForm(S("RAKSTICKER"), S("TRS"), Text({"Kar=PROGWAARDE,2"}),
+                Text({"//KOP", "//REGELS", "Transport kar @1      ", "//SLOT", "Einde transport"}));
+        AddOrder(1, S("20261216"));
+        AddLine(1, 1, {{6, N(10, 7)}, {9, S("Rozen")}, {11, S("  50")}, {12, S("   3")}, {13, S("     150")},
+                       {26, S("P")}, {41, S("L")}});
+        AddLine(1, 2, {{6, N(11, 7)}, {9, S("Tulpen")}, {11, S("  10")}, {12, S("   2")}, {13, S("      20")},
+                       {26, S("P")}, {41, S("L")}});
+        AddCart(1, 1, 1);
+        AddCart(2, 2, 2);
+    }
+    void AddCart(int cart, int part, int line)
+    {
+        AddRecord(S("KARBEL"), {{1, OrderKey(S("001"), S("1"))}, {2, N(1, 6)}, {3, N(line, 3)}, {4, N(part, 3)},
+                                {5, N(cart, 6)}, {7, S("      3")}, {17, N(line, 3)}});
+    }
+    // Pick, delivery and transport stickers in cart order.
+    static QStringList RunAnswers(const char *reprintRule)
+    {
+        return Answers({{63, "J"}, {64, "J"}, {65, "N"}, {84, "J"}, {86, reprintRule}, {92, "1"}, {100, "J"}});
+    }
+    TRaapAflvKarStickDruk *Run(const char *reprintRule, int outputKind)
+    {
+        auto *job = Open<TRaapAflvKarStickDruk>(RunAnswers(reprintRule), Selection({1}));
+        job->DoeAfdruk(outputKind);
+        return job;
+    }
+    void SetLineField(int line, int field, const QString &text)
+    {
+        auto lines = OpenTable(S("ORDREG"));
+        const QString key[2] = {OrderKey(S("001"), S("1")), N(line, 3)};
+        ASSERT_TRUE(lines->FindKeyFields(key, TKeyFields{2, 1, 3}));
+        lines->Edit();
+        lines->SetFieldText(field, text);
+        lines->Post();
+    }
+    QString OrderField(int field) { return Field(S("ORDER"), 1, {S("001"), N(1, 6)}, field); }
+};
+
+TEST_F(StickerPrintRunTest, PaperPrintsEachKindAndCountsWhatWasPrinted)
+{
+    Run("N", TRaapAflvKarStickDruk::kPrinterKind);
+    delete m_window.data();
+    // One print job per kind: pick, delivery, transport.
+    ASSERT_EQ(m_printed.documents.size(), 3u);
+    const QString pick = Joined(m_printed.documents[0]);
+    for (const char *line : {"Raapsticker kar 1 nr 1", "Regel fust 3 Rozen", "Einde kar 1", "Raapsticker kar 2 nr 1",
+                             "Regel fust 3 Tulpen", "Einde kar 2"}) {
+        EXPECT_TRUE(pick.contains(S(line))) << line << "\n" << pick.toStdString();
+    }
+    const QString delivery = Joined(m_printed.documents[1]);
+    EXPECT_TRUE(delivery.contains(S("Sticker A kar 1 Rozen"))) << delivery.toStdString();
+    EXPECT_TRUE(delivery.contains(S("Sticker A kar 2 Tulpen"))) << delivery.toStdString();
+    const QString transport = Joined(m_printed.documents[2]);
+    EXPECT_TRUE(transport.contains(S("Transport kar 1"))) << transport.toStdString();
+    EXPECT_TRUE(transport.contains(S("Transport kar 2"))) << transport.toStdString();
+
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S("150"));
+    EXPECT_EQ(LineField(1, 2, kPickPrinted).trimmed(), S("20"));
+    EXPECT_EQ(LineField(1, 1, kDeliveryPrinted).trimmed(), S("150"));
+    EXPECT_EQ(OrderField(67).trimmed(), S("2"));
+}
+
+TEST_F(StickerPrintRunTest, AReprintShowsOnlyWhatChanged)
+{
+    Run("N", TRaapAflvKarStickDruk::kPrinterKind);
+    delete m_window.data();
+    SetLineField(1, 13, S("     200"));
+    Run("N", TRaapAflvKarStickDruk::kPrinterKind);
+    delete m_window.data();
+    ASSERT_EQ(m_printed.documents.size(), 6u);
+    const QString pick = Joined(m_printed.documents[3]);
+    EXPECT_TRUE(pick.contains(S("Mutatie oud 150 nieuw 150 Rozen"))) << pick.toStdString();
+    EXPECT_FALSE(pick.contains(S("Regel"))) << pick.toStdString();
+    const QString delivery = Joined(m_printed.documents[4]);
+    EXPECT_TRUE(delivery.contains(S("Sticker A kar 1 Rozen"))) << delivery.toStdString();
+    EXPECT_FALSE(delivery.contains(S("Tulpen"))) << delivery.toStdString();
+    EXPECT_FALSE(Joined(m_printed.documents[5]).contains(S("Transport kar"))) << "the order has both already";
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S("200"));
+    EXPECT_EQ(LineField(1, 1, kDeliveryPrinted).trimmed(), S("200"));
+
+    // "A" prints the transport stickers again.
+    Run("A", TRaapAflvKarStickDruk::kPrinterKind);
+    delete m_window.data();
+    ASSERT_EQ(m_printed.documents.size(), 9u);
+    EXPECT_TRUE(Joined(m_printed.documents[8]).contains(S("Transport kar 2")));
+}
+
+TEST_F(StickerPrintRunTest, TheScreenChangesNothing)
+{
+    auto *job = Run("N", TRaapAflvKarStickDruk::kScreenKind);
+    EXPECT_EQ(job->State(), TAlgDruk::PreviewShown);
+    EXPECT_EQ(job->Lists().pick.size(), 2);
+    delete m_window.data();
+    EXPECT_TRUE(m_printed.documents.empty());
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S(""));
+    EXPECT_EQ(OrderField(67).trimmed(), S(""));
+}
+
+class StickerFaxRunTest : public StickerPrintRunTest {
+protected:
+    void SetUp() override
+    {
+        StickerPrintRunTest::SetUp();
+        ASSERT_TRUE(m_send.isValid());
+        SetFirstRecord(S("INSTEL"), {{19, S("EFX")}, {80, S("@fax.example")}, {81, S("N")}});
+        AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}, {8, S("0201234567")}, {9, S("J")}});
+        AddRecord(S("REGCD"), {{1, S("A")}, {3, S("Kas A")}, {4, S("001    1")}});
+    }
+    // The settings tables hold one record: it is changed, or made.
+    void SetFirstRecord(const QString &table, const std::map<int, QString> &fields)
+    {
+        auto records = OpenTable(table);
+        records->SetIndexNr(0);
+        records->First();
+        if (records->Eof()) {
+            AddRecord(table, fields);
+            return;
+        }
+        records->Edit();
+        for (const auto &[field, text] : fields) {
+            records->SetFieldText(field, text);
+        }
+        records->Post();
+    }
+    void SetSendFolder(const QString &folder) { SetFirstRecord(S("BEDRF"), {{17, folder}}); }
+    QStringList SendFolder() const { return QDir(m_send.path()).entryList(QDir::Files, QDir::Name); }
+
+    QTemporaryDir m_send;
+};
+
+TEST_F(StickerFaxRunTest, EachStickerIsOneWorkbookWithItsEnvelopeAndNoWaitingFaxIsOverwritten)
+{
+    SetSendFolder(m_send.path() + S("/"));
+    {
+        QFile waiting(m_send.filePath(S("KARST0001.xlsx")));
+        ASSERT_TRUE(waiting.open(QIODevice::WriteOnly));
+        waiting.write("unsent");
+    }
+    auto *job = Run("N", TRaapAflvKarStickDruk::kFaxKind);
+    // Two carts, three kinds.
+    EXPECT_EQ(job->FaxesPutReady(), 6);
+    delete m_window.data();
+    EXPECT_TRUE(m_printed.documents.empty()) << "nothing goes to a printer";
+    const QStringList files = SendFolder();
+    EXPECT_EQ(files.size(), 13) << Joined(files).toStdString();
+    EXPECT_TRUE(files.contains(S("KARST0002.xlsx")));
+    EXPECT_TRUE(files.contains(S("KARST0002.EDI")));
+    EXPECT_FALSE(files.contains(S("KARST0001.EDI")));
+    QFile waiting(m_send.filePath(S("KARST0001.xlsx")));
+    ASSERT_TRUE(waiting.open(QIODevice::ReadOnly));
+    EXPECT_EQ(waiting.readAll(), QByteArray("unsent"));
+    QFile envelope(m_send.filePath(S("KARST0002.EDI")));
+    ASSERT_TRUE(envelope.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(envelope.readAll());
+    EXPECT_TRUE(text.startsWith(S("[recipient]0201234567@fax.example\r\n[subject]FAX: R-A-K-T-sticker\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(m_send.filePath(S("KARST0002.xlsx"))));
+    // Faxed stickers count as printed.
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S("150"));
+    EXPECT_EQ(OrderField(67).trimmed(), S("2"));
+}
+
+TEST_F(StickerFaxRunTest, WithoutASendFolderNothingCountsAsPrinted)
+{
+    SetSendFolder(m_send.filePath(S("bestaat-niet/")));
+    auto *job = Run("N", TRaapAflvKarStickDruk::kFaxKind);
+    EXPECT_EQ(job->FaxesPutReady(), 0);
+    EXPECT_EQ(job->State(), TAlgDruk::MenuShown) << "the run aborts and the menu comes back";
+    EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
+                    .contains(S("Geen of Ongeldige map opgegeven voor te verzenden berichten")));
+    delete m_window.data();
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S(""));
+    EXPECT_EQ(OrderField(67).trimmed(), S(""));
+}
+
+} // namespace
