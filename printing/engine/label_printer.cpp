@@ -100,10 +100,20 @@ void TEtikDrkr::ResetAfterOpen()
     ResetLabelGrid();
 }
 
+void TEtikDrkr::PrepareGridForFile()
+{
+    // Every label a page of its own.
+    m_labelsAcross = 1;
+    m_rowsPerPage = 1;
+    m_firstColumnX = 0;
+}
+
 void TEtikDrkr::ComputePageMetrics()
 {
     TLayoDrkr::ComputePageMetrics();
-    if (m_rowsPerPage <= 0 && m_rowStep > 0.01) {
+    // Kalvor32 takes a label lower than 1.27 mm for a continuous roll.
+    const double lowest = m_context.Dialect == TLayoutDialect::Kalvor32 ? 0.05 : 0.01;
+    if (m_rowsPerPage <= 0 && m_rowStep > lowest) {
         m_rowsPerPage =
             int(RoundToInteger((m_output->PageHeight - m_topMargin - m_bottomMargin) / m_rowStep));
     }
@@ -190,5 +200,7 @@ void TEtikDrkr::FinishDocument(int linesToFeed, bool fillToFooter, bool aborted)
     m_yOffset = 0;
     m_currentLine = 0;
     m_pageNumber = 0;
-    m_pageHasOutput = true;
+    // On a continuous roll Kalvor32 goes on without a new page after a run.
+    m_pageHasOutput = m_context.Dialect != TLayoutDialect::Kalvor32 || m_rowsPerPage > 0 ||
+                      m_lastDetailLine < kNoLastDetailLine;
 }

@@ -41,6 +41,8 @@ public:
 private:
     bool LoadOpenedLayout(const QString &code, const QString &layoutCode) override;
     void ResetAfterOpen() override;
+    int FileDetailSection() const override { return kSectionFirstHeader; }
+    void PrepareGridForFile() override;
     void ResetLabelGrid();
 
     int m_labelsAcross = 0;

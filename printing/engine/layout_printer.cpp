@@ -145,6 +145,7 @@ void TLayoDrkr::BuildMarkers(const QString &definitionsText)
 {
     m_context.JobTables = m_jobTables;
     const QStringList definitions = LayoutTextLines(definitionsText);
+    m_definitionLines = definitions;
     const int count = int(definitions.size());
     for (int i = 0; i < count; ++i) {
         m_markers.Put(i, BuildMarker(definitions[i], i + 1, m_context, m_markers));
@@ -182,6 +183,9 @@ bool TLayoDrkr::OpenLayout(const QString &formCode, const QString &layoutCode, b
         return false;
     }
     ResetAfterOpen();
+    if (m_context.Dialect == TLayoutDialect::Kalvor32 && (outputKind == 5 || outputKind == 6)) {
+        return PrepareFileColumns();
+    }
     return true;
 }
 
@@ -207,6 +211,9 @@ bool TLayoDrkr::OpenLayoutWhenFree(const QString &formCode, const QString &layou
         return false;
     }
     ResetAfterOpen();
+    if (m_context.Dialect == TLayoutDialect::Kalvor32 && (outputKind == 5 || outputKind == 6)) {
+        return PrepareFileColumns();
+    }
     return true;
 }
 
@@ -278,6 +285,9 @@ bool TLayoDrkr::ReadPrinterDefinition(TDbfTb *printers, const QString &code)
 void TLayoDrkr::ApplyDefinitionMargins(int outputKind)
 {
     if (outputKind == 88) {
+        return;
+    }
+    if (m_context.Dialect == TLayoutDialect::Kalvor32 && (outputKind == 5 || outputKind == 6)) {
         return;
     }
     m_topMargin = TextToFloat(m_definition.Get(12)) / kMillimetresPerInch;
@@ -521,7 +531,9 @@ void TLayoDrkr::PrintLine(const QString &line)
             int itemLength = referenceLength;
             if (TDrMrkr *marker = m_markers.Get(number - 1)) {
                 itemLength = std::max(int(marker->Value.size()), referenceLength);
+                m_output->CurrentMarker = number - 1;
                 marker->Print(0, x + m_xOffset, y + m_yOffset);
+                m_output->CurrentMarker = -1;
             }
             rest = rest.mid(itemLength);
             x += itemLength * cell;
@@ -533,7 +545,9 @@ void TLayoDrkr::PrintLine(const QString &line)
                 rest = rest.mid(2 + QString::number(inlineNumber).size());
                 if (TDrMrkr *marker = m_markers.Get(inlineNumber - 1)) {
                     const int valueLength = int(marker->Value.size());
+                    m_output->CurrentMarker = inlineNumber - 1;
                     marker->Print(0, x + m_xOffset, y + m_yOffset);
+                    m_output->CurrentMarker = -1;
                     x += valueLength * cell;
                 }
                 continue;
@@ -704,9 +718,20 @@ QStringList TLayoDrkr::CheckDefinitions(const QString &definitionsText)
     TDbList *jobTables = m_jobTables;
     m_jobTables = &tables;
     BuildMarkers(definitionsText);
+    const QStringList listing = ListMarkers();
+    // The markers read the check's tables: they go before the tables do.
+    m_markers.Clear();
+    m_jobTables = jobTables;
+    m_context.JobTables = jobTables;
+    tables.CloseAll();
+    return listing;
+}
+
+QStringList TLayoDrkr::ListMarkers() const
+{
     QStringList listing;
-    for (int i = 0; i < int(definitions.size()); ++i) {
-        const QString &line = definitions[i];
+    for (int i = 0; i < int(m_definitionLines.size()); ++i) {
+        const QString &line = m_definitionLines[i];
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         QString entry = PadLeft(QString::number(i + 1), 4, QLatin1Char(' '));
         entry += equals < 0 ? PadRight(QStringLiteral("???? ") + line, 35, QLatin1Char(' '))
@@ -719,12 +744,56 @@ QStringList TLayoDrkr::CheckDefinitions(const QString &definitionsText)
         }
         listing << entry;
     }
-    // The markers read the check's tables: they go before the tables do.
-    m_markers.Clear();
-    m_jobTables = jobTables;
-    m_context.JobTables = jobTables;
-    tables.CloseAll();
     return listing;
+}
+
+bool TLayoDrkr::PrepareFileColumns()
+{
+    if (IsBlank(m_output->ColumnFile().FileName())) {
+        ShowError(QStringLiteral("Geen Bestand opgegeven voor de Uitvoer"));
+        return false;
+    }
+    PrepareGridForFile();
+    const QStringList listing = ListMarkers();
+    std::vector<int> widths;
+    std::vector<int> codes;
+    for (int i = 0; i < m_markers.Count(); ++i) {
+        TDrMrkr *marker = m_markers.Get(i);
+        widths.push_back(marker != nullptr ? marker->SampleWidth(0) : 0);
+        int code = 0;
+        if (marker != nullptr && marker->NumberForFile) {
+            code = marker->Decimals >= 0 ? marker->Decimals + 2 : 1;
+        }
+        codes.push_back(code);
+    }
+    int first = m_sections.Starts.Get(FileDetailSection());
+    int count = m_sections.Counts.Get(FileDetailSection());
+    if (count <= 0) {
+        first = 0;
+        count = int(m_lines.size());
+    }
+    m_output->BeginColumnPass(listing, widths, codes);
+    m_markers.EvaluateAll();
+    for (int i = first; i < first + count; ++i) {
+        // Header lines are never printed, here neither.
+        const QString line = TrimLeftSpaces(m_lines.value(i)).toUpper();
+        const bool header = line.startsWith(QLatin1String("//KOP")) || line.startsWith(QLatin1String("//SLOT")) ||
+                            line.startsWith(QLatin1String("//REGELS")) || line.startsWith(QLatin1String("//BODY")) ||
+                            line.startsWith(QLatin1String("//BLOKBEGIN"));
+        if (!header) {
+            PrintLine(m_lines.value(i));
+        }
+    }
+    m_output->EndColumnPass();
+    ResetTotals();
+    for (int s = 1; s <= m_sections.SectionCount; ++s) {
+        const int start = m_sections.Starts.Get(s);
+        if (m_sections.Counts.Get(s) > 0 && (start < first || start >= first + count)) {
+            m_sections.Counts.Put(s, 0);
+        }
+    }
+    ComputePageMetrics();
+    return true;
 }
 
 void TLayoDrkr::SetPictureFrame(int picture, double x, double y, double width, double height)

@@ -94,7 +94,14 @@ public:
 
     // ---- Kalvor32 ----
     // The build of the layout language, before a layout is opened.
-    void SetDialect(TLayoutDialect dialect) { m_context.Dialect = dialect; }
+    void SetDialect(TLayoutDialect dialect)
+    {
+        m_context.Dialect = dialect;
+        m_output->KalvorKinds = dialect == TLayoutDialect::Kalvor32;
+    }
+    // The file of Kalvor32's output kinds 5 (DBF) and 6 (delimited), chosen
+    // by the caller before the layout is opened.
+    void SetOutputFileName(const QString &fileName) { m_output->ColumnFile().SetFileName(fileName); }
     TLayoutDialect Dialect() const { return m_context.Dialect; }
     // A printer name and device-settings text that take the place of the
     // definition's (DRKGEG fields 3 and 14); empty for the definition's own.
@@ -150,6 +157,15 @@ protected:
     friend bool SelectLayoutPrinterByCode(TLayoDrkr &formPrinter, int outputKind, const QString &printerCode);
     // Reads the printer definition of a code from DRKGEG into m_definition.
     bool ReadPrinterDefinition(TDbfTb *printers, const QString &code);
+    // Kalvor32's file outputs: the columns from one pass over the detail
+    // lines, then every section outside them emptied. False when it fails.
+    bool PrepareFileColumns();
+    // The lines whose values make the file's columns, and how a label grid
+    // becomes one label per page for a file.
+    virtual int FileDetailSection() const { return kSectionDetail; }
+    virtual void PrepareGridForFile() { }
+    // The check listing of the markers as built.
+    QStringList ListMarkers() const;
     // The printer column of a form layout; -1 when there is no such layout.
     int PrinterColumnOfLayout(const QString &formCode, const QString &layoutCode);
     // The definition of a printer column (DEFDRUK, DRKGEG) into m_definition,
@@ -172,6 +188,7 @@ protected:
     QObject *m_ownerWindow;
     std::unique_ptr<TDrkrOutput> m_output;
     QStringList m_lines;
+    QStringList m_definitionLines;
     TDrkMrkrList m_markers;
     TPrgWrds m_programValues;
     TPictList m_pictures;

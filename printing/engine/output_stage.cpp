@@ -202,7 +202,8 @@ bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, 
 {
     m_firstPaperSource = -1;
     m_definitionBin = -1;
-    const bool printerKind = outputKind > 1 && outputKind != 88;
+    const bool printerKind = KalvorKinds ? outputKind > 1 && outputKind != 5 && outputKind != 6
+                                         : outputKind > 1 && outputKind != 88;
     if (m_explicitDevice) {
         m_device = std::move(m_explicitDevice);
     } else if (printerKind && !m_pdfFile.isEmpty()) {
@@ -247,6 +248,15 @@ bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, 
     PrinterWanted = outputKind > 1 && outputKind != 88;
     ScriptWanted = outputKind < 2;
     DbfWanted = outputKind == 88;
+    FileWanted = false;
+    m_owner = owner;
+    if (KalvorKinds) {
+        PrinterWanted = outputKind != 0 && outputKind != 1 && outputKind != 5 && outputKind != 6;
+        ScriptWanted = outputKind == 1;
+        DbfWanted = false;
+        FileWanted = outputKind == 5 || outputKind == 6;
+        m_columnKind = outputKind == 5 ? TColumnFile::Kind::Dbf : TColumnFile::Kind::Delimited;
+    }
     if (DbfWanted) {
         m_dbPrinter.SetOwner(owner);
     }
@@ -269,6 +279,12 @@ bool TDrkrOutput::BeginDocument()
     PrinterActive = false;
     DbfActive = false;
     ScriptActive = false;
+    FileActive = false;
+    bool fileOpened = false;
+    if (FileWanted) {
+        fileOpened = m_columnFile.Open(m_columnKind, m_owner);
+        FileActive = fileOpened;
+    }
     if (PrinterWanted && m_device) {
         printerStarted = m_device->BeginDocument();
         PrinterActive = true;
@@ -291,10 +307,14 @@ bool TDrkrOutput::BeginDocument()
     m_savedPrinterActive = PrinterActive;
     m_savedDbfActive = DbfActive;
     m_savedScriptActive = ScriptActive;
+    m_savedFileActive = FileActive;
     HideLevel = 0;
     m_archive.Clear();
     if (ScriptWanted) {
         return scriptOpened;
+    }
+    if (FileWanted) {
+        return fileOpened;
     }
     if (DbfWanted) {
         return dbfOpened;
@@ -309,6 +329,9 @@ void TDrkrOutput::NewPage()
     }
     if (DbfActive) {
         m_dbPrinter.NewPage();
+    }
+    if (FileActive) {
+        m_columnFile.NewPage();
     }
     if (ScriptActive) {
         if (m_script.PageCounter() >= kMaxScriptPages) {
@@ -335,12 +358,16 @@ void TDrkrOutput::EndDocument()
     if (DbfActive) {
         m_dbPrinter.Close();
     }
+    if (FileActive) {
+        m_columnFile.Close();
+    }
     if (ScriptActive) {
         m_script.Close(false);
     }
     PrinterActive = false;
     DbfActive = false;
     ScriptActive = false;
+    FileActive = false;
 }
 
 void TDrkrOutput::RestoreTargets()
@@ -348,12 +375,31 @@ void TDrkrOutput::RestoreTargets()
     PrinterActive = m_savedPrinterActive;
     DbfActive = m_savedDbfActive;
     ScriptActive = m_savedScriptActive;
+    FileActive = m_savedFileActive;
+}
+
+void TDrkrOutput::BeginColumnPass(const QStringList &listing, const std::vector<int> &widths,
+                                  const std::vector<int> &codes)
+{
+    m_columnFile.BeginCollecting(listing, widths, codes);
+}
+
+void TDrkrOutput::EndColumnPass()
+{
+    m_columnFile.EndCollecting();
 }
 
 void TDrkrOutput::TextOut(const QString &text, int anchor, double x, double y)
 {
     if (HideLevel > 0) {
         return;
+    }
+    if (m_columnFile.Collecting()) {
+        m_columnFile.Collect(CurrentMarker, text);
+        return;
+    }
+    if (FileActive) {
+        m_columnFile.PutText(CurrentMarker, int(RoundToInteger(y * Lpi)), text);
     }
     if (PrinterActive && m_device && !text.isEmpty()) {
         const double width = m_device->TextWidth(text);

@@ -24,6 +24,7 @@
 // script file is deleted with the stage.
 
 #include "core/lists.h"
+#include "printing/engine/column_file.h"
 #include "printing/engine/file_printer.h"
 #include "printing/engine/font_text.h"
 #include "printing/engine/script_file.h"
@@ -209,6 +210,22 @@ public:
     // A solid background behind the printer's texts (an invalid colour for
     // none); only while printing to the device.
     void SetTextBackground(const QColor &colour);
+
+    // ---- Kalvor32's output kinds and file outputs ----
+    // Set before Setup: 0, 1, 5 and 6 leave the printer off, only 1 writes
+    // the script file, 5 writes a DBF file and 6 a delimited file (the
+    // column file, named by the caller); every other kind prints.
+    bool KalvorKinds = false;
+    // The marker whose value is being printed (-1 literal text): the file
+    // outputs give each its own column.
+    int CurrentMarker = -1;
+    bool FileWanted = false;
+    bool FileActive = false;
+    TColumnFile &ColumnFile() { return m_columnFile; }
+    // The collection pass: every text defines a column instead of being
+    // drawn anywhere, until the pass ends.
+    void BeginColumnPass(const QStringList &listing, const std::vector<int> &widths, const std::vector<int> &codes);
+    void EndColumnPass();
     void RestoreTargets();
 
     // ---- state the layout printer reads and writes ----
@@ -243,6 +260,10 @@ private:
 
     TAfdrukScriptFile m_script;
     TDbPrinter m_dbPrinter;
+    TColumnFile m_columnFile;
+    TColumnFile::Kind m_columnKind = TColumnFile::Kind::Delimited;
+    QObject *m_owner = nullptr;
+    bool m_savedFileActive = false;
     TArchiefOpdrList m_archive;
     std::unique_ptr<TOutputDevice> m_explicitDevice;
     QString m_pdfFile;

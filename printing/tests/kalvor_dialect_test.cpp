@@ -308,3 +308,109 @@ TEST_F(KalvorPrinterChoiceTest, ALandscapeFaxWithoutItsLayoutIsNotPrintedOnPaper
 }
 
 }  // namespace
+
+namespace {
+
+class KalvorFileTest : public KalvorDialectTest {
+protected:
+    QByteArray FileText(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(geen bestand)");
+    }
+    // A form with a header, detail lines and a closing footer, two records.
+    void PrintForm(TFrmlDrkr &printer, const QString &code, int kind, const QString &file)
+    {
+        printer.SetDialect(kKalvor);
+        printer.SetOutputFileName(file);
+        bool busy = true;
+        ASSERT_TRUE(printer.OpenLayout(code, S("ALG"), busy, nullptr, kind));
+        ASSERT_TRUE(printer.BeginDocument());
+        const std::vector<std::pair<const char *, const char *>> rows = {{"Jansen", "12.5"}, {"Pietersen", "3"}};
+        for (const auto &[name, amount] : rows) {
+            printer.ProgramValues().Put(1, S(name));
+            printer.ProgramValues().Put(2, S(amount));
+            printer.PrintDetail(2);
+        }
+        printer.FinishDocument(5, false, false);
+        printer.EndDocument();
+    }
+};
+
+TEST_F(KalvorFileTest, DelimitedFileHoldsOnlyWhatTheDetailLinesPrint)
+{
+    AddForm(S("LIJST"), S("ALG"),
+            Text({"Naam=PROGWAARDE,1", "Bedrag=PROGWAARDE,2 L:=8 D:=2 S:=NS", "Soort=(met \"aanhalingen\")"}),
+            Text({"//KOP", "Overzicht @3", "//REGELS", "@1         @2      @3               stuks", "//SLOT",
+                  "Einde"}));
+    TFrmlDrkr printer;
+    const QString file = m_dir.Root() + S("/lijst.csv");
+    PrintForm(printer, S("LIJST"), 6, file);
+    EXPECT_EQ(FileText(file), QByteArray("\"Jansen\";12.50;\"met 'aanhalingen'\";\"stuks\"\r\n"
+                                         "\"Pietersen\";3.00;\"met 'aanhalingen'\";\"stuks\"\r\n"));
+    const std::vector<TFileColumn> &columns = printer.Output().ColumnFile().Columns();
+    ASSERT_EQ(columns.size(), 4u);
+    EXPECT_EQ(columns[0].Name, S("NAAM"));
+    EXPECT_EQ(columns[1].Name, S("BEDRAG"));
+    EXPECT_EQ(columns[1].Width, 8);
+    EXPECT_EQ(columns[1].DecimalsCode, 4);
+    EXPECT_EQ(columns[3].Name, S("TXT0004"));
+    EXPECT_EQ(columns[3].Width, 5);
+    // Nothing goes to the screen's script file or the printer.
+    EXPECT_FALSE(printer.Output().ScriptWanted);
+    EXPECT_FALSE(printer.Output().PrinterWanted);
+
+    // Without detail lines the whole layout makes the columns and prints.
+    AddForm(S("ALLES"), S("ALG"), Text({"Naam=PROGWAARDE,1"}), Text({"//KOP", "Kop", "//SLOT", "Einde @1"}));
+    TFrmlDrkr whole;
+    whole.SetDialect(kKalvor);
+    whole.SetOutputFileName(file);
+    bool busy = true;
+    ASSERT_TRUE(whole.OpenLayout(S("ALLES"), S("ALG"), busy, nullptr, 6));
+    ASSERT_TRUE(whole.BeginDocument());
+    whole.ProgramValues().Put(1, S("Vries"));
+    whole.PrintSection(1);
+    whole.PrintSection(5);
+    whole.EndDocument();
+    EXPECT_EQ(FileText(file), QByteArray("\"Kop\"\r\n\"Einde\";\"Vries\"\r\n"));
+    EXPECT_EQ(whole.Output().ColumnFile().Columns().size(), 3u);
+}
+
+TEST_F(KalvorFileTest, LabelsAcrossGoToADbfFileOneRecordEach)
+{
+    AddRecord(S("ETIKS"), {{1, S("STICK")}, {2, S("ALG")}, {6, S("25.4")}, {7, S("12.7")}, {8, S("50.8")},
+                           {10, S("3")}, {11, Text({"Nr=PROGWAARDE,1 L:=3", "Aantal=PROGWAARDE,2 L:=4 D:=0 S:=NS"})},
+                           {12, Text({"Nr @1", "@2"})}});
+    TEtikDrkr printer;
+    printer.SetDialect(kKalvor);
+    const QString file = m_dir.Root() + S("/stickers.dbf");
+    printer.SetOutputFileName(file);
+    bool busy = true;
+    ASSERT_TRUE(printer.OpenLayout(S("STICK"), S("ALG"), busy, nullptr, 5));
+    EXPECT_EQ(printer.LabelsAcross(), 1);
+    ASSERT_TRUE(printer.BeginDocument());
+    for (int i = 1; i <= 3; ++i) {
+        printer.ProgramValues().Put(1, QString::number(100 + i));
+        printer.ProgramValues().Put(2, QString::number(i * 5));
+        printer.PrintLabels(1);
+    }
+    printer.FinishDocument(0, false, false);
+    printer.EndDocument();
+
+    auto table = std::make_unique<TDbfTb>(nullptr);
+    table->SetDatabaseName(m_dir.Root());
+    table->SetTableName(S("stickers.dbf"));
+    table->Open();
+    ASSERT_EQ(table->FieldCount(), 3);
+    EXPECT_EQ(table->FieldName(1), S("TXT0001"));
+    EXPECT_EQ(table->FieldName(2), S("NR"));
+    EXPECT_EQ(table->FieldName(3), S("AANTAL"));
+    QStringList records;
+    for (table->First(); !table->Eof(); table->Next()) {
+        records << table->GetFieldText(1).trimmed() + S("|") + table->GetFieldText(2).trimmed() + S("|") +
+                       table->GetFieldText(3).trimmed();
+    }
+    EXPECT_EQ(records, (QStringList{S("Nr|101|5"), S("Nr|102|10"), S("Nr|103|15")}));
+}
+
+}  // namespace
