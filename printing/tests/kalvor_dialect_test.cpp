@@ -414,3 +414,34 @@ TEST_F(KalvorFileTest, LabelsAcrossGoToADbfFileOneRecordEach)
 }
 
 }  // namespace
+
+namespace {
+
+// Labels 1 mm high on a roll: no rows per page in Kalvor32, so a second run
+// goes on where the first ended; the main program counts rows of 1 mm and
+// starts a new page.
+TEST_F(KalvorDialectTest, LabelsOnARollGoOnWithoutANewPage)
+{
+    AddRecord(S("ETIKS"), {{1, S("ROL")}, {2, S("ALG")}, {6, S("1")}, {8, S("50.8")}, {10, S("1")},
+                           {11, Text({"Nr=PROGWAARDE,1"})}, {12, Text({"Nr @1"})}});
+    for (const TLayoutDialect dialect : {kKalvor, kKweker}) {
+        SCOPED_TRACE(dialect == kKalvor ? "Kalvor32" : "PlonixKweker");
+        TEtikDrkr printer;
+        printer.SetDialect(dialect);
+        bool busy = true;
+        ASSERT_TRUE(printer.OpenLayout(S("ROL"), S("ALG"), busy, nullptr, 1));
+        EXPECT_EQ(printer.RowsPerPage() > 0, dialect == kKweker);
+        ASSERT_TRUE(printer.BeginDocument());
+        printer.PrintLabels(1);
+        printer.FinishDocument(0, false, false);
+        printer.PrintLabels(1);
+        printer.FinishDocument(0, false, false);
+        printer.EndDocument();
+        QFile file(printer.GetScriptFileName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const int pages = int(file.readAll().count("PG "));
+        EXPECT_EQ(pages, dialect == kKalvor ? 1 : 2);
+    }
+}
+
+}  // namespace
