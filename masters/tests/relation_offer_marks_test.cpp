@@ -1,0 +1,70 @@
+// The offers of a buyers' group marked as changed when a relation joins or
+// leaves the group, on a real offer table.
+
+#include "masters/relation_offer_marks.h"
+
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "masters/tests/masters_test_support.h"
+
+namespace {
+
+using namespace masters_test;
+
+class RelationOfferMarksTest : public MastersTest {
+protected:
+    // An offer of company 001 for the buyers' group, with its web-shop
+    // marks (field 19 published, 20 upload date, 22 changed).
+    void AddOffer(int number, const char *group, const char *published, const char *uploaded)
+    {
+        AddRecord(S("AANB"), {{1, S("001")}, {2, QString::number(number).rightJustified(6)}, {18, S(group)},
+                              {19, S(published)}, {20, S(uploaded)}, {22, S("N")}});
+    }
+    // Field 22 of each offer in number order.
+    QString ChangedMarks()
+    {
+        QString marks;
+        auto offers = OpenTable(S("AANB"));
+        offers->SetIndexNr(1);
+        for (offers->First(); !offers->Eof(); offers->Next()) {
+            if (!offers->GetFieldPadded(2).trimmed().isEmpty()) {
+                marks += offers->GetFieldPadded(22).left(1);
+            }
+        }
+        return marks;
+    }
+};
+
+TEST_F(RelationOfferMarksTest, OnlyPublishedAndUploadedOffersOfTheGroupAreMarked)
+{
+    AddOffer(1, "KLANTEN", "J", "01-12-26");
+    AddOffer(2, "KLANTEN", "J", "");         // never uploaded
+    AddOffer(3, "KLANTEN", "N", "01-12-26"); // withdrawn from the web shop
+    AddOffer(4, "KLANTENB", "J", "01-12-26");
+    AddOffer(5, "EXPORT", "J", "02-12-26");
+    EXPECT_TRUE(MarkRelationOffersChanged(nullptr, nullptr, S("KLANTEN")));
+    EXPECT_EQ(ChangedMarks(), S("JNNNN"));
+    EXPECT_TRUE(MarkRelationOffersChanged(nullptr, nullptr, QString())) << "a blank code marks nothing";
+    EXPECT_EQ(ChangedMarks(), S("JNNNN"));
+
+    // With the caller's table its index is given back.
+    auto offers = OpenTable(S("AANB"));
+    offers->SetIndexNr(2);
+    EXPECT_TRUE(MarkRelationOffersChanged(nullptr, offers.get(), S("EXPORT")));
+    EXPECT_EQ(offers->IndexName(), S("AANB2"));
+    EXPECT_EQ(ChangedMarks(), S("JNNNJ"));
+}
+
+TEST_F(RelationOfferMarksTest, TheGroupsARelationLeftOrJoinedAreMarked)
+{
+    AddOffer(1, "KLANTEN", "J", "01-12-26");
+    AddOffer(2, "EXPORT", "J", "01-12-26");
+    AddOffer(3, "BLOEMIST", "J", "01-12-26");
+    EXPECT_EQ(ChangedMailCodes({S("KLANTEN   "), S("EXPORT")}, {S("EXPORT    "), S("BLOEMIST")}),
+              (QStringList{S("KLANTEN"), S("BLOEMIST")}));
+    EXPECT_TRUE(MarkOffersOfChangedMailCodes(nullptr, nullptr, {S("KLANTEN   "), S("EXPORT    ")},
+                                             {S("EXPORT    "), S("BLOEMIST  ")}));
+    EXPECT_EQ(ChangedMarks(), S("JNJ")) << "the group it stayed in is not marked";
+}
+
+} // namespace
