@@ -11,6 +11,7 @@
 #include "logistics/ui/delivery_note_print_job_window.h"
 #include "orders/order_installation.h"
 #include "orders/ui/picking_list_documents.h"
+#include "orders/ui/sticker_print_run.h"
 #include "products/photos.h"
 #include "products/product_installation.h"
 #include "products/product_stock.h"
@@ -90,11 +91,13 @@ void InstallProgramServices()
     // A saved order with a transport-order number joins that transport order.
     InstallTransportOrderServices();
     SetOrderStatusLightSource(OrderStatusLightSource());
-    // The order's pick list behind the order lines window's "Raaplijst";
+    // The order's pick list and stickers behind the order lines window's
+    // "Raaplijst" and sticker actions;
     // the delivery-note print job behind its print, preview and queue
     // actions and the order routines' delete messages (installed after it,
     // it hands the pick list on).
     InstallOrderPickListJob();
+    InstallOrderStickerJob();
     InstallDeliveryNoteJobWindows();
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();

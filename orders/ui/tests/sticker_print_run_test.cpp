@@ -4,8 +4,11 @@
 // envelope per sticker in the send folder, never over a fax still waiting.
 
 #include "orders/ui/sticker_print_run.h"
+
+#include "orders/order_lines_actions.h"
 #include "orders/ui/tests/document_test_support.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -129,6 +132,38 @@ TEST_F(StickerPrintRunTest, TheScreenChangesNothing)
     EXPECT_TRUE(m_printed.documents.empty());
     EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S(""));
     EXPECT_EQ(OrderField(67).trimmed(), S(""));
+}
+
+TEST_F(StickerPrintRunTest, TheLinesWindowsStickersRunOverItsOrderWithThePreferences)
+{
+    const order_lines::TLinesJobHook kept = order_lines::DeliveryNoteJobHook();
+    order_lines::DeliveryNoteJobHook() = {};
+    InstallOrderStickerJob();
+    order_lines::TLinesJob request;
+    request.kind = order_lines::TLinesJobKind::Stickers;
+    request.company = S("001");
+    request.orderNumber = S("1");
+    request.caption = S("Orderregels");
+    EXPECT_TRUE(order_lines::DeliveryNoteJobHook()(nullptr, request));
+    TRaapAflvKarStickDruk *job = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<TAlgChldVen *>(widget); window && !window->IsClosing()) {
+            if (auto *found = dynamic_cast<TRaapAflvKarStickDruk *>(window->Werker)) {
+                job = found;
+                m_window = window;
+            }
+        }
+    }
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
+    // No preferences set: the reprint rule of the lines window is "A".
+    EXPECT_EQ(job->Answers().value(86), S("A"));
+    auto *selection = dynamic_cast<TRcSlTb *>(job->SelectionDataset());
+    ASSERT_NE(selection, nullptr);
+    const QString key[2] = {S("001"), N(1, 6)};
+    EXPECT_TRUE(selection->FindSelection(key));
+    delete m_window.data();
+    order_lines::DeliveryNoteJobHook() = kept;
 }
 
 class StickerFaxRunTest : public StickerPrintRunTest {
