@@ -235,6 +235,7 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     EXPECT_TRUE(Action("aInvoerenWijzigenRelaties")->isEnabled());
     EXPECT_TRUE(Action("aBTWGroepen")->isEnabled());
     EXPECT_TRUE(Action("aVeilgroepen")->isEnabled());
+    EXPECT_TRUE(Action("aInvoerenWijzigenVeilingen")->isEnabled());
     EXPECT_TRUE(Action("aInvoerenWijzigenRegCd")->isEnabled());
     EXPECT_TRUE(Action("aFusten")->isEnabled());
     EXPECT_TRUE(Action("aLanden")->isEnabled());
