@@ -18,6 +18,7 @@
 #include "masters/delivery_locations.h"
 #include "masters/package_switches.h"
 #include "masters/relation.h"
+#include "masters/relation_offer_marks.h"
 #include "masters/registration_codes.h"
 #include "masters/relation_window_rules.h"
 #include "windows/ui/browse_row_store.h"
@@ -459,12 +460,12 @@ bool TRelMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
         AddTab(S("Decorum"), { 35, 36 }, QLatin1Char(' '), 0);
         AddTableTab(S("Contactpersonen"), 26, TblCtrlClass<TRlContTbl>(), rows);
         AddTableTab(S("Afleverlocaties"), 19, TblCtrlClass<TRlAflocTbl>(), rows);
-        if (RelationWindowServices().deliveriesTable) {
-            AddTableTab(S("Leveringen"), 64, RelationWindowServices().deliveriesTable, 8);
-        }
         AddTab(S("Logiflor"), { 50, 51, 52, 53, 54, 55, 56 }, QLatin1Char(' '), 0);
         AddTab(S("Transportopdracht"), { 80, 81, 82, 83 }, QLatin1Char(' '), 0);
         AddTab(S("IBS"), { 57, 58, 59, 60 }, QLatin1Char(' '), 0);
+        if (RelationWindowServices().deliveriesTable) {
+            AddTableTab(S("Leveringen"), 64, RelationWindowServices().deliveriesTable, 8);
+        }
         AddTab(S("Notities"), { 25 }, QLatin1Char('M'), 0);
         AddTab(S("Plantconnect"), { 27 }, QLatin1Char(' '), 0);
     } else {
@@ -990,6 +991,13 @@ void TRelMut::LoadRecord(TDbfTb &table)
 
 bool TRelMut::WriteRecord()
 {
+    // The offers of the buyers' groups the relation joined or left go to
+    // the web shop again; when that cannot be marked nothing is written.
+    const QStringList mailCodes = RelationMailCodes(GetFieldText(1));
+    if (!MarkOffersOfChangedMailCodes(Venster.data(), Tables().GetTable(TableIdAANB), m_loadedMailCodes, mailCodes)) {
+        return false;
+    }
+    m_loadedMailCodes = mailCodes;
     // The rules change the work list: the values typed for these fields
     // give way to what the rules derive.
     TStrList fields;

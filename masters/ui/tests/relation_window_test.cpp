@@ -9,6 +9,7 @@
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/edit_controls.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -126,6 +127,26 @@ TEST_F(RelationWindowTest, TheClassesAreBound)
     ClearEditClassBindings();
 }
 
+TEST_F(RelationWindowTest, TheDeliveriesTabStandsBetweenIbsAndTheNotes)
+{
+    // Any embedded table stands in for the order lines' deliveries table.
+    TRelationWindowServices services;
+    services.deliveriesTable = TblCtrlClass<TRlContTbl>();
+    const TRelationWindowServices previous = SetRelationWindowServices(services);
+    TRelMut *worker = OpenRelation(S("100"));
+    SetRelationWindowServices(previous);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_NE(worker->Tabs(), nullptr);
+    QStringList captions;
+    for (int i = 0; i < worker->Tabs()->count(); ++i) {
+        captions.append(worker->Tabs()->tabText(i));
+    }
+    const qsizetype at = captions.indexOf(S("Leveringen"));
+    ASSERT_GT(at, 0) << captions.join(S(", ")).toStdString();
+    EXPECT_EQ(captions.value(at - 1), S("IBS"));
+    EXPECT_EQ(captions.value(at + 1), S("Notities"));
+}
+
 TEST_F(RelationWindowTest, AFixedLocationNeedsItsCountry)
 {
     AddRecord(S("VSTLOC"), { { 1, S("     7") }, { 3, S("8712345678906") }, { 4, S("Vak 7") } });
@@ -146,6 +167,12 @@ TEST_F(RelationWindowTest, TheMailCodeSelectionStartsFromTheStoredCodesAndRewrit
 {
     for (const char *code : { "BEURS", "NIEUWS", "PRIJZEN" }) {
         AddRecord(S("MAILCD"), { { 1, S(code) } });
+    }
+    // Uploaded web-shop offers of four buyers' groups.
+    int offer = 0;
+    for (const char *group : { "BEURS", "NIEUWS", "PRIJZEN", "EXPORT" }) {
+        AddRecord(S("AANB"), { { 1, S("001") }, { 2, QString::number(++offer).rightJustified(6) }, { 18, S(group) },
+                                 { 19, S("J") }, { 20, S("01-12-26") }, { 22, S("N") } });
     }
     AddRecord(S("RELMCD"), { { 1, S("   100") }, { 2, S("NIEUWS") } });
     AddRecord(S("RELMCD"), { { 1, S("   200") }, { 2, S("BEURS") } });
@@ -174,6 +201,19 @@ TEST_F(RelationWindowTest, TheMailCodeSelectionStartsFromTheStoredCodesAndRewrit
     // A second selection starts from what is stored now.
     ASSERT_TRUE(worker->FieldSearch(27, 1));
     EXPECT_EQ(worker->MailCodeSelection()->SelectionCount(), 2);
+
+    // Saving the relation marks the offers of the groups it left or joined
+    // as changed for the web shop; the other group's offer stays as it was.
+    worker->CloseHelper();
+    worker->Model().SetModified(true);
+    Shown().AddAnswers({ kChoiceFirst });
+    worker->Save();
+    QString marks;
+    auto offers = OpenTable(S("AANB"));
+    for (offers->SetIndexNr(1), offers->First(); !offers->Eof(); offers->Next()) {
+        marks += offers->GetFieldPadded(22).left(1);
+    }
+    EXPECT_EQ(marks, S("JJJN"));
 }
 
 } // namespace
