@@ -16,6 +16,8 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
+#include <QMenu>
+
 #include <array>
 
 namespace h = purchase_order_fields;
@@ -263,6 +265,14 @@ bool TBstkMut::FieldSearch(int field, int mode)
                                         GetFieldText(h::kCompany), h::kCompany);
     }
     if (field == h::kSupplier) {
+        if (mode == 2) {
+            ShowSupplierMenu(point);
+            return true;
+        }
+        if (mode == 5 && m_supplierSearchMode == 1) {
+            // Products marked to be ordered; the chosen one's supplier comes back.
+            return OpenFilteredRecordSearch(TableIdPROD, point, field, text, 3, 5, {}, S("J"), 24);
+        }
         return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 1, 1, {}, S("J"), 32);
     }
     if (field == h::kDeliveryMethod) {
@@ -287,6 +297,43 @@ bool TBstkMut::FieldSearch(int field, int mode)
     return TAlgMut::FieldSearch(field, mode);
 }
 
+void TBstkMut::ShowSupplierMenu(const QPoint &point)
+{
+    if (m_supplierMenu) {
+        m_supplierMenu->close();
+        m_supplierMenu->deleteLater();
+    }
+    m_supplierSearchMode = 0;
+    auto *menu = new QMenu(Venster.data());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_supplierMenu = menu;
+    QAction *suppliers = menu->addAction(S("Zoeken Leverancier"));
+    suppliers->setData(0);
+    QAction *products = menu->addAction(S("Leverancier via Producten (te bestellen)"));
+    products->setData(1);
+    products->setEnabled(GetFieldText(h::kNew).trimmed() != QLatin1String("N"));
+    QPointer<TBstkMut> self(this);
+    QObject::connect(menu, &QMenu::triggered, menu, [self](QAction *action) {
+        if (self) {
+            self->SearchSupplierBy(action->data().toInt());
+        }
+    });
+    menu->popup(point);
+    // The first entry is highlighted, as the Down key would.
+    menu->setActiveAction(suppliers);
+}
+
+bool TBstkMut::SearchSupplierBy(int tag)
+{
+    m_supplierSearchMode = tag;
+    LeaveField(h::kSupplier);
+    if (!FieldSearch(h::kSupplier, 5)) {
+        EnterField(h::kSupplier);
+        return false;
+    }
+    return true;
+}
+
 void TBstkMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
                              const QString &fieldText)
 {
@@ -294,7 +341,13 @@ void TBstkMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QStr
         TAlgMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
         return;
     }
-    SetFieldText(tag, fieldText.isEmpty() ? keyText : fieldText);
+    if (tag == h::kSupplier && table != nullptr &&
+        table->BaseTableName().compare(QLatin1String("PROD"), Qt::CaseInsensitive) == 0) {
+        // A product chosen in the products to be ordered: its supplier.
+        SetFieldText(tag, table->GetFieldPadded(21));
+    } else {
+        SetFieldText(tag, fieldText.isEmpty() ? keyText : fieldText);
+    }
     Model().SetModified(true);
     const int next = FieldExit(tag, 1);
     if (Model().IsPosition(next)) {

@@ -16,6 +16,10 @@
 
 #include "windows/ui/header_lines.h"
 
+#include <QPointer>
+
+class QMenu;
+
 class TBstkMut : public TAlgKop {
     Q_OBJECT
 public:
@@ -35,6 +39,16 @@ public:
     // The employee code of the signed-in user (at most 10 characters).
     const QString &EmployeeCode() const { return m_employee; }
 
+    // The search key on the supplier shows a menu beside the field:
+    // "Zoeken Leverancier" (tag 0, the suppliers) and "Leverancier via
+    // Producten (te bestellen)" (tag 1, the products marked to be ordered,
+    // whose supplier comes back; only while the order is not stored yet).
+    // The menu shown, none when none is.
+    QMenu *SupplierMenu() const { return m_supplierMenu.data(); }
+    // What choosing an entry does: the search of that kind.
+    bool SearchSupplierBy(int tag);
+    int SupplierSearchMode() const { return m_supplierSearchMode; }
+
 private:
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
                const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
@@ -44,7 +58,11 @@ private:
     bool CheckNumber(int mode);
     void ShowAll(const TStrList &header);
 
+    void ShowSupplierMenu(const QPoint &point);
+
     QString m_employee;
+    int m_supplierSearchMode = 0;
+    QPointer<QMenu> m_supplierMenu;
 };
 
 // Binds "TBstkMut" as the edit window of BESTEL (the main window's purchase

@@ -10,6 +10,7 @@
 #include "windows/ui/child_window.h"
 
 #include <QMdiArea>
+#include <QMenu>
 #include <QPointer>
 
 using namespace orders_test;
@@ -141,6 +142,41 @@ TEST_F(PurchaseOrderWindowTest, LinesOfANewOrderIssueTheNumberTheHeaderShows)
     EXPECT_EQ(worker->GetFieldText(h::kNew), S("N"));
     EXPECT_EQ(worker->GetFieldText(h::kTotal).trimmed(), S("2.00"));
     EXPECT_EQ(Row(S("BESTEL"), { S("001"), S("    41") }, { 4, 14 }), S("7|2.00"));
+}
+
+TEST_F(PurchaseOrderWindowTest, TheSupplierSearchKeyOffersSuppliersAndTheProductsToBeOrdered)
+{
+    Add(S("PROD"), { { 1, S("      3") }, { 3, S("Zaad") }, { 21, S("     7") }, { 24, S("J") } });
+    TBstkMut *worker = OpenHeader();
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Accepted(worker, h::kNumber, QString()));
+    ASSERT_TRUE(worker->FieldSearch(h::kSupplier, 2));
+    QMenu *menu = worker->SupplierMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), S("Zoeken Leverancier"));
+    EXPECT_EQ(menu->actions()[1]->text(), S("Leverancier via Producten (te bestellen)"));
+    EXPECT_EQ(menu->activeAction(), menu->actions()[0]);
+    EXPECT_TRUE(menu->actions()[1]->isEnabled()) << "a new order";
+
+    // Through the products: the chosen product's supplier comes back.
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(worker->SupplierSearchMode(), 1);
+    auto products = Open(S("PROD"));
+    const QString key[1] = { S("      3") };
+    ASSERT_TRUE(products->FindKeyFields(key, TKeyFields { 1, 1 }));
+    worker->ReceiveChoice(nullptr, products.get(), h::kSupplier, S("      3"), S("Zaad"));
+    EXPECT_EQ(worker->GetFieldText(h::kSupplier), S("     7"));
+    EXPECT_EQ(worker->GetFieldDescription(h::kSupplier), S("Kwekerij Zaad"));
+
+    // Once the order is stored only the suppliers are offered.
+    ASSERT_TRUE(worker->WriteRecord());
+    ASSERT_TRUE(worker->FieldSearch(h::kSupplier, 2));
+    ASSERT_NE(worker->SupplierMenu(), nullptr);
+    EXPECT_FALSE(worker->SupplierMenu()->actions()[1]->isEnabled());
+    EXPECT_EQ(worker->SupplierSearchMode(), 0);
+    worker->SupplierMenu()->actions()[0]->trigger();
+    EXPECT_EQ(worker->SupplierSearchMode(), 0);
 }
 
 } // namespace
