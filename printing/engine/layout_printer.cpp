@@ -39,6 +39,9 @@ int ReferenceAnchor(QChar ch)
     return 0;
 }
 
+// Kalvor32's flowing reference: the reference character, "æ" and a number.
+constexpr char16_t kFlowMark = u'\u00E6';
+
 bool IsReferenceChar(QChar ch)
 {
     return ch == QChar(kRefLeft) || ch == QChar(kRefRight) || ch == QChar(kRefCentre);
@@ -501,10 +504,14 @@ void TLayoDrkr::FinishDocument(int closingSection, bool fillToFooter, bool abort
 
 void TLayoDrkr::PrintLine(const QString &line)
 {
-    QString rest = line.left(m_context.Dialect == TLayoutDialect::Kalvor32 ? kMaxKalvorLineLength : kMaxLineLength);
+    const bool kalvor = m_context.Dialect == TLayoutDialect::Kalvor32;
+    QString rest = line.left(kalvor ? kMaxKalvorLineLength : kMaxLineLength);
     const double y = LineY(m_currentLine);
     double x = m_leftMargin + m_columnOffset;
     const double cell = 1.0 / m_cpi;
+    // After a flowing reference the text goes on where the last output
+    // ended, untrimmed, and so does the marker of a flowing reference next.
+    bool flowing = false;
     for (;;) {
         qsizetype at = -1;
         for (qsizetype i = 0; i < rest.size(); ++i) {
@@ -517,9 +524,37 @@ void TLayoDrkr::PrintLine(const QString &line)
             break;
         }
         const int anchor = ReferenceAnchor(rest[at]);
-        const QString literal = TrimLeftSpaces(rest.left(at));
+        if (flowing) {
+            const QString literal = rest.left(at);
+            if (!literal.isEmpty()) {
+                m_output->TextOut(literal, 0, m_output->RunningX, y + m_yOffset);
+            }
+        }
+        const QString literal = flowing ? QString() : TrimLeftSpaces(rest.left(at));
         rest = rest.mid(at);
         x += double(at) * cell;
+        if (kalvor && rest.size() > 1 && rest[1] == QChar(kFlowMark)) {
+            const QString digits = rest.mid(2, 3);
+            int digitCount = 0;
+            while (digitCount < digits.size() && digits[digitCount].isDigit()) {
+                ++digitCount;
+            }
+            if (!literal.isEmpty()) {
+                const double length = double(literal.size()) * cell;
+                const double lx = anchor == 0 ? x - length : anchor == 2 ? x - length / 2 : x;
+                m_output->TextOut(literal, anchor, lx + m_xOffset, y + m_yOffset);
+            }
+            if (TDrMrkr *marker = m_markers.Get(digits.left(digitCount).toInt() - 1)) {
+                m_output->CurrentMarker = digits.left(digitCount).toInt() - 1;
+                marker->Print(0, flowing ? m_output->RunningX : x + m_xOffset, y + m_yOffset);
+                m_output->CurrentMarker = -1;
+            }
+            rest = rest.mid(2 + digitCount);
+            x += (2 + digitCount) * cell;
+            flowing = true;
+            continue;
+        }
+        flowing = false;
         if (!literal.isEmpty()) {
             const double length = double(literal.size()) * cell;
             const double lx = anchor == 0 ? x - length : anchor == 2 ? x - length / 2 : x;
@@ -556,7 +591,11 @@ void TLayoDrkr::PrintLine(const QString &line)
         rest = rest.mid(1);
         x += cell;
     }
-    if (!IsBlank(rest)) {
+    if (flowing) {
+        if (!rest.isEmpty()) {
+            m_output->TextOut(rest, 0, m_output->RunningX, y + m_yOffset);
+        }
+    } else if (!IsBlank(rest)) {
         const int spaces = LeadingSpaces(rest);
         m_output->TextOut(rest.mid(spaces), 0, x + spaces * cell + m_xOffset, y + m_yOffset);
     }

@@ -708,6 +708,44 @@ void TCodMrkr::Print(int, double, double)
     SendPassThrough(*output, 19, m_context.ControlCodes->left(77).toLatin1());
 }
 
+namespace {
+
+// The escape raw data goes through: 1919 when the driver answers to it.
+int RawEscape(TOutputDevice &device)
+{
+    QByteArray query;
+    query.append(char(1919 & 0xFF));
+    query.append(char((1919 >> 8) & 0xFF));
+    return device.Escape(888, query) == 1919 ? 1919 : 19;
+}
+
+}  // namespace
+
+TKlvCodMrkr::TKlvCodMrkr(TMarkerContext &context, TDrkMrkrList &list, bool fromMarker, int number)
+    : TListMrkr(context, list), m_fromMarker(fromMarker), m_number(number)
+{
+}
+
+void TKlvCodMrkr::Print(int, double, double)
+{
+    TDrkrOutput *output = m_context.Output;
+    if (output == nullptr || !output->PrinterActive || output->Device() == nullptr) {
+        return;
+    }
+    QString text;
+    if (m_fromMarker) {
+        if (TDrMrkr *source = At(m_number - 1)) {
+            text = source->Value;
+        }
+    } else if (m_context.ProgramValues != nullptr) {
+        text = m_context.ProgramValues->Get(m_number);
+    }
+    if (text.isEmpty()) {
+        return;
+    }
+    SendPassThrough(*output, RawEscape(*output->Device()), text.toLatin1());
+}
+
 TF2PMrkr::TF2PMrkr(TMarkerContext &context, const QString &fileName) : TDrMrkr(context), m_fileName(fileName) { }
 
 void TF2PMrkr::Print(int, double, double)
@@ -724,10 +762,7 @@ void TF2PMrkr::Print(int, double, double)
     if (!file.open(QIODevice::ReadOnly)) {
         return;
     }
-    QByteArray query;
-    query.append(char(1919 & 0xFF));
-    query.append(char((1919 >> 8) & 0xFF));
-    const int escape = output->Device()->Escape(888, query) == 1919 ? 1919 : 19;
+    const int escape = RawEscape(*output->Device());
     for (;;) {
         QByteArray chunk = file.read(250);
         const bool last = chunk.size() < 250;
@@ -751,12 +786,16 @@ void TOffstMrkr::Print(int, double, double)
     if (m_context.XOffset == nullptr || m_context.YOffset == nullptr) {
         return;
     }
+    const double before = *m_context.XOffset;
     if (m_relative) {
         *m_context.XOffset += m_x;
         *m_context.YOffset += m_y;
     } else {
         *m_context.XOffset = m_x;
         *m_context.YOffset = m_y;
+    }
+    if (m_context.Dialect == TLayoutDialect::Kalvor32 && m_context.Output != nullptr) {
+        m_context.Output->RunningX += *m_context.XOffset - before;
     }
 }
 
@@ -957,6 +996,10 @@ std::unique_ptr<TDrMrkr> BuildMarkerOf(const QString &line, int n, TMarkerContex
         }
         return drawing;
     } else if (keyword == QLatin1String("CODE")) {
+        if (kalvor) {
+            return std::make_unique<TKlvCodMrkr>(context, list, definition.Arg(1) == QLatin1String("M"),
+                                                 WholeNumber(definition.Arg(2)));
+        }
         return std::make_unique<TCodMrkr>(context);
     } else if (keyword == QLatin1String("BEST2PRINTER")) {
         return std::make_unique<TF2PMrkr>(context, definition.Arg(1));

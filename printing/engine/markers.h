@@ -301,6 +301,21 @@ public:
     int SampleWidth(int) override { return 0; }
 };
 
+// Kalvor32's CODE: "M,n" sends the value of marker n, any other first
+// argument program value n, unchanged to the printer (only while printing
+// and when there is something to send): through the driver's raw-data
+// escape when it answers to it, else through its pass-through escape.
+class TKlvCodMrkr : public TListMrkr {
+public:
+    TKlvCodMrkr(TMarkerContext &context, TDrkMrkrList &list, bool fromMarker, int number);
+    void Print(int depth, double x, double y) override;
+    int SampleWidth(int) override { return 0; }
+
+private:
+    bool m_fromMarker;
+    int m_number;
+};
+
 class TF2PMrkr : public TDrMrkr {
 public:
     TF2PMrkr(TMarkerContext &context, const QString &fileName);

@@ -219,6 +219,9 @@ public:
     // The marker whose value is being printed (-1 literal text): the file
     // outputs give each its own column.
     int CurrentMarker = -1;
+    // The right edge, in inches, of the text placed last: where flowing
+    // text goes on.
+    double RunningX = 0;
     bool FileWanted = false;
     bool FileActive = false;
     TColumnFile &ColumnFile() { return m_columnFile; }

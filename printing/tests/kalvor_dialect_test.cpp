@@ -445,3 +445,79 @@ TEST_F(KalvorDialectTest, LabelsOnARollGoOnWithoutANewPage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KalvorDialectTest, TextAfterAFlowingReferenceGoesOnWhereTheLastOutputEnded)
+{
+    AddForm(S("STROOM"), S("ALG"), Text({"A=(Jan)", "B=(Piet)"}),
+            Text({"//KOP", "x@\u00E61 en @\u00E62!", "@\u00E61   @2   vast"}));
+    EXPECT_EQ(PrintHeader(S("STROOM"), kKalvor), (QStringList{
+                                                      S("  1LT  0.000  0.000x"),
+                                                      S("  1LT  0.083  0.000Jan"),
+                                                      S("  1LT  0.333  0.000 en "),
+                                                      S("  1LT  0.667  0.000Piet"),
+                                                      S("  1LT  1.000  0.000!"),
+                                                      // Up to an ordinary reference (the blanks
+                                                      // between leave no record), then columns.
+                                                      S("  1LT  0.000  0.167Jan"),
+                                                      S("  1LT  0.500  0.167Piet"),
+                                                      S("  1LT  0.917  0.167vast"),
+                                                  }));
+}
+
+// A device that keeps the driver escapes it is given and answers the raw
+// data query as a driver that knows it.
+class TEscapeDevice : public TFixedMetricDevice {
+public:
+    TEscapeDevice(std::shared_ptr<std::vector<std::pair<int, QByteArray>>> escapes, bool raw)
+        : TFixedMetricDevice(600, 8.0, 11.0, 12.0), m_escapes(std::move(escapes)), m_raw(raw)
+    {
+    }
+    int Escape(int code, const QByteArray &data) override
+    {
+        if (code == 888) {
+            return m_raw ? 1919 : 0;
+        }
+        m_escapes->push_back({code, data});
+        return 1;
+    }
+
+private:
+    std::shared_ptr<std::vector<std::pair<int, QByteArray>>> m_escapes;
+    bool m_raw;
+};
+
+TEST_F(KalvorDialectTest, CodeSendsAMarkerOrAProgramValueToThePrinterUnchanged)
+{
+    auto escapes = std::make_shared<std::vector<std::pair<int, QByteArray>>>();
+    AddForm(S("CODES"), S("ALG"), Text({"Vet=(\x1b(s3B)", "Stuur=CODE,M,1", "Prog=CODE,P,2", "Leeg=CODE,P,3"}),
+            Text({"//KOP", "@2@3@4"}));
+    for (const bool raw : {true, false}) {
+        for (const int kind : {2, 1}) {
+            SCOPED_TRACE(testing::Message() << "raw " << raw << " kind " << kind);
+            escapes->clear();
+            TDrkrOutput::SetDeviceFactory([escapes, raw](QObject *, const TStrList &, bool, int) {
+                return std::make_unique<TEscapeDevice>(escapes, raw);
+            });
+            TFrmlDrkr printer;
+            printer.SetDialect(kKalvor);
+            bool busy = true;
+            ASSERT_TRUE(printer.OpenLayout(S("CODES"), S("ALG"), busy, nullptr, kind));
+            printer.ProgramValues().Put(2, S("&l2A"));
+            ASSERT_TRUE(printer.BeginDocument());
+            printer.PrintSection(1);
+            printer.EndDocument();
+            if (kind == 1) {
+                EXPECT_TRUE(escapes->empty());
+                continue;
+            }
+            const int escape = raw ? 1919 : 19;
+            ASSERT_EQ(escapes->size(), 2u);
+            EXPECT_EQ(escapes->at(0), std::make_pair(escape, QByteArray("\x05\x00\x1b(s3B", 7)));
+            EXPECT_EQ(escapes->at(1), std::make_pair(escape, QByteArray("\x04\x00&l2A", 6)));
+        }
+    }
+}
+
+}  // namespace
