@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QPointer>
 
 namespace {
 
@@ -54,9 +55,9 @@ protected:
         AddRecord(S("BRFREEKS"), { { 1, S(auction) }, { 2, S(first) }, { 3, S(count) }, { 4, S(date) },
                                      { 5, S(ymd) }, { 6, S("AAACCC") } });
     }
-    TVeilMut *Open(int openMode, const QStringList &key, quint16 kind = 1)
+    TVeilMut *Open(int openMode, const QStringList &key, quint16 kind = 1, const QString &caption = QString())
     {
-        TAlgChldVen *window = OpenWorkerWindow<TVeilMut>(&m_main, &m_main, 0, 0, TableIdVEILING, openMode, QString(),
+        TAlgChldVen *window = OpenWorkerWindow<TVeilMut>(&m_main, &m_main, 0, 0, TableIdVEILING, openMode, caption,
                                                           key, kind, TOnChosen());
         return window != nullptr ? dynamic_cast<TVeilMut *>(window->Werker) : nullptr;
     }
@@ -96,6 +97,26 @@ TEST_F(AuctionWindowTest, TheAuctionWithItsLetterTypesAndItsSeriesOldestFirst)
     EXPECT_EQ(Cell(series, 2, 2), S("000500"));
     EXPECT_TRUE(Cell(series, 2, 3).trimmed().isEmpty()) << "only this auction's series";
     EXPECT_EQ(series->SaveQuestion, S("Wijzigingen in Brief reeks FH"));
+}
+
+TEST_F(AuctionWindowTest, TheLetterEditingOfThePrintingOpensOneAuctionAndClosesAfterSaving)
+{
+    TVeilMut *window = Open(0, { S("FH") }, 10, S("Veilingbrief muteren"));
+    ASSERT_NE(window, nullptr);
+    QPointer<TAlgChldVen> venster = window->Venster;
+    EXPECT_EQ(venster->windowTitle(), S("Veilingbrief muteren"));
+    EXPECT_EQ(window->OpenMode(), 1);
+    EXPECT_EQ(window->CurrentField(), 6);
+    window->SetFieldText(2, S("Royal FloraHolland"));
+    window->Model().SetModified(true);
+    Shown().AddAnswers({ kChoiceFirst });
+    window->Save();
+    for (int i = 0; i < 3 && venster; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(StoredField(S("VEILING"), 1, 2).trimmed(), S("Royal FloraHolland"));
+    EXPECT_TRUE(venster.isNull() || !venster->isVisible());
 }
 
 TEST_F(AuctionWindowTest, TheDateOfASeriesIsCheckedAndKeptSortableToo)
