@@ -900,7 +900,7 @@ bool TRaapAflvKarStickDruk::SendWorkbook()
 
 // ---- starting the run ----
 
-bool StartStickerPrintRun(QObject *opener, const QString &caption, const QStringList &answers,
+TAlgChldVen *StartStickerPrintRun(QObject *opener, const QString &caption, const QStringList &answers,
                           std::unique_ptr<TDbfTb> selection, TDrukAlgemeen::TDoneCallback done)
 {
     QWidget *maker = qobject_cast<QWidget *>(opener);
@@ -913,7 +913,7 @@ bool StartStickerPrintRun(QObject *opener, const QString &caption, const QString
     auto *job = new TRaapAflvKarStickDruk(window, maker, -1, caption, answers, std::move(selection), std::move(done));
     window->Werker = job;
     job->Start();
-    return !guard.isNull();
+    return guard.data();
 }
 
 namespace {
@@ -929,7 +929,7 @@ bool PrintOrderStickers(QObject *owner, const order_lines::TLinesJob &job)
                             PadOrderNumber(job.orderNumber.trimmed())};
     selection->ToggleSelection(key);
     const QStringList answers = stickers::StickerAnswersFromPreferences(GetStickerPreferenceCodes(nullptr), S("A"));
-    return StartStickerPrintRun(owner, job.caption, answers, std::move(selection));
+    return StartStickerPrintRun(owner, job.caption, answers, std::move(selection)) != nullptr;
 }
 
 } // namespace

@@ -133,8 +133,8 @@ private:
 };
 
 // Starts the sticker run over the selected orders in a job window of its
-// own; false when it could not start.
-bool StartStickerPrintRun(QObject *opener, const QString &caption, const QStringList &answers,
+// own; none when it could not start.
+TAlgChldVen *StartStickerPrintRun(QObject *opener, const QString &caption, const QStringList &answers,
                           std::unique_ptr<TDbfTb> selection, TDrukAlgemeen::TDoneCallback done = {});
 
 // The order lines window's "stickers": the run over the window's order with

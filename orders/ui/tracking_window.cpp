@@ -7,12 +7,15 @@
 #include "core/settings_file.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
+#include "core/tables/temp_tables.h"
 #include "core/ui/window_helpers.h"
 #include "masters/company_locations.h"
 #include "masters/package_switches.h"
+#include "masters/system_settings.h"
 #include "orders/order.h"
 #include "orders/trips.h"
 #include "orders/ui/order_header_window.h"
+#include "orders/ui/sticker_print_run.h"
 #include "windows/browse_row_store.h"
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
@@ -77,6 +80,12 @@ TTrEnTrTbl::TTrEnTrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, co
             layout->addWidget(m_refreshButton);
         }
         connect(m_refreshButton, &QPushButton::clicked, this, [this] { Refresh(); });
+        m_stickerButton = new QPushButton(S("&Karstickers"), SaveButton()->parentWidget());
+        m_stickerButton->setFixedWidth(int(SaveButton()->width() * 1.5));
+        if (auto *layout = SaveButton()->parentWidget()->layout()) {
+            layout->addWidget(m_stickerButton);
+        }
+        connect(m_stickerButton, &QPushButton::clicked, this, [this] { PrintStickers(); });
     }
     const bool timed = IsPackageSwitchOn(nullptr, 2);
     m_refresh = std::make_unique<TTrackRefresh>(
@@ -411,6 +420,30 @@ bool TTrEnTrTbl::SaveAll()
     m_rows = m_loaded;
     SetModifiedState(false);
     return true;
+}
+
+void TTrEnTrTbl::PrintStickers()
+{
+    if (Modified) {
+        return;
+    }
+    m_refresh->Pause();
+    if (m_stickerWindow != nullptr && !m_stickerWindow->IsClosing()) {
+        m_stickerWindow->raise();
+        m_stickerWindow->activateWindow();
+    } else if (const TTrackRow *line = RowAt(CurrentRow)) {
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(this, ok, TableIdORDER);
+        if (ok) {
+            const QString key[2] = {line->orderKey.left(order_fields::kCompanyWidth),
+                                    line->orderKey.mid(order_fields::kCompanyWidth, order_fields::kOrderNumberWidth)};
+            selection->ToggleSelection(key);
+            const QStringList answers
+                = stickers::StickerAnswersFromPreferences(GetStickerPreferenceCodes(nullptr), S("N"));
+            m_stickerWindow = StartStickerPrintRun(this, Venster->windowTitle(), answers, std::move(selection));
+        }
+    }
+    m_refresh->Resume();
 }
 
 TAlgChldVen *OpenTrackingWindow(QWidget *owner, QWidget *maker, int top, int left, const QString &caption)

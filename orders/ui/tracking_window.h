@@ -5,13 +5,15 @@
 // trip, cultivation location and the loaded / departed / delivered marks are
 // edited here; a trip change moves the line's carts between the trips under
 // both "RIT:" locks. "&NU verversen" and the minute timer (package switch 2)
-// reload the list while nothing is unsaved.
+// reload the list while nothing is unsaved. "&Karstickers" prints the
+// stickers of the current row's order (orders/ui/sticker_print_run.h).
 //
 // Owned by its child window. Window thread only.
 
 #include "orders/tracking.h"
 #include "windows/ui/table_browse.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <map>
@@ -74,6 +76,11 @@ public:
     // The reload of "&NU verversen": nothing while unsaved changes are held.
     void Refresh();
     QPushButton *RefreshButton() const { return m_refreshButton; }
+    // "&Karstickers": the sticker run over the current row's order, not
+    // while changes are unsaved; a run still open comes to the front.
+    void PrintStickers();
+    QPushButton *StickerButton() const { return m_stickerButton; }
+    TAlgChldVen *StickerWindow() const { return m_stickerWindow.data(); }
     const std::vector<TTrackRow> &Rows() const { return m_rows; }
     const TTrackTripLoads &Trips() const { return *m_trips; }
     QString InfoText() const { return m_info; }
@@ -94,6 +101,8 @@ private:
     std::vector<TTrackRow> m_loaded;
     std::map<QString, QString> m_tripTexts;
     QPushButton *m_refreshButton = nullptr;
+    QPushButton *m_stickerButton = nullptr;
+    QPointer<TAlgChldVen> m_stickerWindow;
     QString m_info;
     QString m_remark;
     QString m_loadedAt;

@@ -16,15 +16,18 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
+#include "core/tables/temp_tables.h"
 #include "core/tests/template_data_directory.h"
 #include "orders/order.h"
 #include "orders/ui/order_header_window.h"
+#include "orders/ui/sticker_print_run.h"
 #include "orders/ui/tracking_window.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -113,7 +116,7 @@ TEST_F(TrackingWindowTest, MovesALineBetweenTripsAndWritesTheLoadsOnSave)
     EXPECT_EQ(grid->GetCell(tc::kProduct, 1).trimmed(), S("ROOS"));
     EXPECT_EQ(grid->GetCell(tc::kColour, 1).trimmed(), S("G"));
     EXPECT_EQ(grid->GetCell(tc::kCartType, 1).trimmed(), S("STW"));
-    EXPECT_TRUE(grid->InfoText().startsWith(S("Rit:   1    Opgegeven belading: 8.00")));
+    EXPECT_TRUE(grid->InfoText().startsWith(S("Rit:   1    Opgegeven belading: 8.00"))) << grid->InfoText().toStdString();
 
     EXPECT_FALSE(Type(*grid, tc::kTrip, 1, S("7"))); // no such trip that day
     ASSERT_TRUE(Type(*grid, tc::kTrip, 1, S("2")));
@@ -181,3 +184,31 @@ TEST_F(TrackingWindowTest, TimerRefreshesOnlyWithoutUnsavedChanges)
 }
 
 } // namespace
+
+TEST_F(TrackingWindowTest, KarstickersPrintsTheRowsOrderOnlyWithoutUnsavedChanges)
+{
+    TTrEnTrTbl *grid = Open();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(grid->StickerButton(), nullptr);
+    EXPECT_EQ(grid->StickerButton()->text(), S("&Karstickers"));
+    grid->Modified = true;
+    grid->PrintStickers();
+    EXPECT_EQ(grid->StickerWindow(), nullptr);
+    grid->Modified = false;
+    grid->CurrentRow = 1;
+    grid->PrintStickers();
+    TAlgChldVen *window = grid->StickerWindow();
+    ASSERT_NE(window, nullptr);
+    auto *job = dynamic_cast<TRaapAflvKarStickDruk *>(window->Werker);
+    ASSERT_NE(job, nullptr);
+    // No preferences set: the tracking list's reprint rule is "N".
+    EXPECT_EQ(job->Answers().value(86), S("N"));
+    auto *selection = dynamic_cast<TRcSlTb *>(job->SelectionDataset());
+    ASSERT_NE(selection, nullptr);
+    const QString key[2] = {S("001"), N(1, 6)};
+    EXPECT_TRUE(selection->FindSelection(key));
+    // A second click brings the same run to the front.
+    grid->PrintStickers();
+    EXPECT_EQ(grid->StickerWindow(), window);
+    delete window;
+}
