@@ -103,7 +103,9 @@ int TVeilMut::FieldExit(int field, int mode)
         valid = Model().LocateRecord(key);
         if (valid && key[0] != Model().CurrentKey()[0]) {
             LoadRecord(*Table());
-            valid = GetFieldText(1).trimmed() == key[0].trimmed();
+            // Shown now: the auction asked for, or the one shown before when
+            // a tab may not be left; none when its tabs are held elsewhere.
+            valid = !GetFieldText(1).trimmed().isEmpty();
         }
         // The name is shown; the cursor goes on to the tabs.
         next = Model().PositionOf(kLetterTypesField);

@@ -146,7 +146,7 @@ bool TBrfRTbl::SaveAll()
     }
     QStringList takenOver;
     try {
-        const int previous = table->SetIndexNr(1);
+        const TIndexScope index(*table, 1);
         const TKeyFields &keyFields = Rows().KeyFields();
         FetchAllRows();
         const int scratch = ScratchRow();
@@ -170,7 +170,6 @@ bool TBrfRTbl::SaveAll()
             WriteRow(n, scratch);
         }
         GridRow(scratch)->Clear();
-        table->SetIndexNr(previous);
         if (!Rows().SaveAll()) {
             return false;
         }

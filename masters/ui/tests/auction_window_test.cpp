@@ -227,8 +227,9 @@ TEST_F(AuctionWindowTest, OnlyExistingAuctionsWithANameAndTabsThatMayBeLeft)
     series->Modified = true;
     Shown().AddAnswers({ kChoiceEsc });
     window->SetFieldText(1, S("VRM"));
-    EXPECT_EQ(window->FieldExit(1, 1), window->Model().PositionOf(1));
+    window->FieldExit(1, 2);
     EXPECT_EQ(window->GetFieldText(1).trimmed(), S("FH"));
+    EXPECT_EQ(window->GetFieldText(2).trimmed(), S("FloraHolland"));
     EXPECT_EQ(Cell(series, 3, 1).trimmed(), S("999"));
     // Dropped: it is.
     Shown().AddAnswers({ kChoiceSecond });
