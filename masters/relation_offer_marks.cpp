@@ -23,7 +23,7 @@ constexpr int kBuyersGroupIndex = 5;
 bool MarkRelationOffersChanged(QObject *owner, TDbfTb *offers, const QString &mailCode)
 {
     TTableUse use(owner, offers, TableIdAANB);
-    if (!use || use->IndexCount() < kBuyersGroupIndex || use->FieldCount() < kChanged) {
+    if (!use || use->FieldCount() < kChanged) {
         return false;
     }
     TDbfTb &t = *use.Table();
@@ -31,10 +31,24 @@ bool MarkRelationOffersChanged(QObject *owner, TDbfTb *offers, const QString &ma
     if (code.isEmpty()) {
         return true;
     }
-    t.SetIndexNr(kBuyersGroupIndex);
-    const std::array<QString, 2> first{code, QString(t.FieldSize(1), QLatin1Char(' '))};
-    t.FindKeyValues(first);
-    for (; !t.Eof() && t.GetFieldPadded(kBuyersGroup) == code; t.Next()) {
+    // A data directory made before the buyers' group had its index is
+    // walked whole.
+    const bool indexed = t.IndexCount() >= kBuyersGroupIndex;
+    if (indexed) {
+        t.SetIndexNr(kBuyersGroupIndex);
+        const std::array<QString, 2> first{code, QString(t.FieldSize(1), QLatin1Char(' '))};
+        t.FindKeyValues(first);
+    } else {
+        t.SetIndexNr(0);
+        t.First();
+    }
+    for (; !t.Eof(); t.Next()) {
+        if (t.GetFieldPadded(kBuyersGroup) != code) {
+            if (indexed) {
+                break;
+            }
+            continue;
+        }
         if (t.GetFieldPadded(kPublished).startsWith(QLatin1Char('J')) && !IsBlank(t.GetFieldPadded(kUploadDate))) {
             t.SetFieldAndPost(kChanged, QStringLiteral("J"));
         }
