@@ -43,6 +43,16 @@ bool TEtikDrkr::LoadLabelLayout(const QString &labelCode, const QString &layoutC
                                                        QStringLiteral(" met LayOutcode ") + layoutCode +
                                                        QStringLiteral(" Niet Gevonden"));
     } else {
+        // Kalvor32 prints a label as raw text when its table has field 14
+        // and it holds "J", under the document name of field 3.
+        m_rawDocumentName.clear();
+        if (m_context.Dialect == TLayoutDialect::Kalvor32 && table->FieldCount() >= 14 &&
+            TrimRightSpaces(table->GetFieldText(14)) == QLatin1String("J")) {
+            m_rawDocumentName = TrimRightSpaces(table->GetFieldText(3));
+            if (m_rawDocumentName.isEmpty()) {
+                m_rawDocumentName = labelCode;
+            }
+        }
         m_labelHeight = FieldNumber(*table, kEtiksLabelHeight);
         m_firstColumnOffset = FieldNumber(*table, kEtiksFirstColumnOffset);
         m_labelWidth = FieldNumber(*table, kEtiksLabelWidth);

@@ -359,8 +359,19 @@ bool TLayoDrkr::SetupOutput(int outputKind, int printerColumn)
     ReadDefinitionOfColumn(outputKind, printerColumn);
     m_output->Cpi = m_cpi;
     m_output->Lpi = m_lpi;
-    m_output->Setup(m_ownerWindow, m_definition, m_definitionFound, outputKind);
     bool ok = true;
+    QString rawFile;
+    if (m_context.Dialect == TLayoutDialect::Kalvor32 && !m_rawDocumentName.isEmpty() && outputKind == 2 &&
+        m_explicitPrinterName.contains(QLatin1String("FILE:"))) {
+        // Raw text to a printer that writes a file: into the chosen file.
+        rawFile = m_output->ColumnFile().FileName();
+        if (IsBlank(rawFile)) {
+            ShowError(QStringLiteral("Geen Bestand opgegeven voor de Uitvoer"));
+            ok = false;
+        }
+    }
+    m_output->SetRawText(m_context.Dialect == TLayoutDialect::Kalvor32 ? m_rawDocumentName : QString(), rawFile);
+    m_output->Setup(m_ownerWindow, m_definition, m_definitionFound, outputKind);
     const QString special = SpecialOutputLayout(outputKind, m_output->PageHeight > m_output->PageWidth);
     if (m_context.Dialect == TLayoutDialect::Kalvor32 && !special.isEmpty() && IsBlank(m_explicitPrinterName) &&
         IsBlank(m_explicitPrinterCode)) {

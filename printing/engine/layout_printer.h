@@ -198,6 +198,9 @@ protected:
     QString m_explicitPrinterCode;
     QString m_explicitPrinterName;
     QString m_explicitDeviceSettings;
+    // Kalvor32: the document name a label prints under as raw text; empty
+    // for a drawn document.
+    QString m_rawDocumentName;
     QString m_controlCodes;
     bool m_pageHasOutput = false;
     double m_topMargin = 0;

@@ -11,6 +11,8 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QPixmap>
+#include <QSaveFile>
+#include <QStringEncoder>
 
 #include <cmath>
 
@@ -172,6 +174,82 @@ QImage PictureImage(const QVariant &picture)
     return {};
 }
 
+// ---- raw text -----------------------------------------------------------------------
+
+namespace {
+
+TRawTextDevice::TSender &RawSender()
+{
+    static TRawTextDevice::TSender sender;
+    return sender;
+}
+
+}  // namespace
+
+void TRawTextDevice::SetSender(TSender sender)
+{
+    RawSender() = std::move(sender);
+}
+
+TRawTextDevice::TRawTextDevice(double resolution, double pageWidthInches, double pageHeightInches,
+                               double charsPerInch, const QString &printerName, const QString &documentName,
+                               const QString &fileName)
+    : TFixedMetricDevice(resolution, pageWidthInches, pageHeightInches, charsPerInch),
+      m_printer(printerName.left(printerName.indexOf(QLatin1String(" on ")))), m_document(documentName),
+      m_fileName(fileName)
+{
+}
+
+bool TRawTextDevice::BeginDocument()
+{
+    m_data.clear();
+    m_lastY = -1;
+    m_started = true;
+    return true;
+}
+
+void TRawTextDevice::NewPage()
+{
+    m_data.append("\r\n\f");
+    m_lastY = -1;
+}
+
+void TRawTextDevice::DrawText(double, double y, const QString &text)
+{
+    if (m_lastY >= 0 && y > m_lastY) {
+        m_data.append("\r\n");
+    }
+    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Default);
+    m_data.append(encoder.encode(text));
+    m_lastY = y;
+}
+
+void TRawTextDevice::EndDocument()
+{
+    if (!m_started) {
+        return;
+    }
+    m_started = false;
+    QString error;
+    bool sent = false;
+    if (!m_fileName.isEmpty()) {
+        QSaveFile file(m_fileName);
+        sent = file.open(QIODevice::WriteOnly) && file.write(m_data) == m_data.size() && file.commit();
+        if (!sent) {
+            ShowMessageWindow(QStringLiteral("Bestand ") + m_fileName + QStringLiteral("  Niet Geopend !"), 10);
+        }
+        return;
+    }
+    if (RawSender()) {
+        sent = RawSender()(m_printer, m_document, m_data, &error);
+    }
+    if (!sent) {
+        ShowMessageWindow(QStringLiteral("Printer ") + m_printer +
+                              QStringLiteral(" kan Niet worden Geopend voor Directe Aansturing?"),
+                          10);
+    }
+}
+
 // ---- stage ------------------------------------------------------------------------
 
 void TDrkrOutput::SetDeviceFactory(TDeviceFactory factory)
@@ -214,12 +292,22 @@ bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, 
         pdf->SetLandscape(found && settings.size() > 6 && settings.at(6).trimmed() == QLatin1String("2"));
         m_device = std::move(pdf);
     } else if (DeviceFactory()) {
-        m_device = DeviceFactory()(owner, definition, found, outputKind);
+        // Kalvor32's screen and file kinds are measured like the screen.
+        m_device = DeviceFactory()(owner, definition, found, KalvorKinds && !printerKind ? 1 : outputKind);
     } else {
         m_device.reset();
     }
     if (!m_device) {
         m_device = std::make_unique<TPdfOutputDevice>(QString());
+    }
+    if (printerKind && !m_rawDocument.isEmpty()) {
+        const double resolution = m_device->HorizontalResolution() > 0 ? m_device->HorizontalResolution() : 600;
+        const double width = m_device->PageWidthDots() / resolution;
+        const double height = m_device->VerticalResolution() > 0
+                                  ? m_device->PageHeightDots() / m_device->VerticalResolution()
+                                  : 12.0;
+        m_device = std::make_unique<TRawTextDevice>(resolution, width, height, Cpi, definition.Get(3), m_rawDocument,
+                                                    m_rawFile);
     }
     m_firstPaperSource = m_device->DefaultPaperSource();
     HorizontalResolution = m_device->HorizontalResolution();

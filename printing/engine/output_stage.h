@@ -150,6 +150,40 @@ private:
     double m_cpi;
 };
 
+// Kalvor32's raw printing: the texts go to the printer as they stand, one
+// CR LF before a text that lies lower than the one before and CR LF and a
+// form feed per new page; lines, boxes and pictures are left out. The
+// whole job goes when the document ends: into the file when one is named,
+// else to the printer as one raw job under the document name. Measures as
+// a fixed pitch of the layout's characters per inch.
+class TRawTextDevice : public TFixedMetricDevice {
+public:
+    // Sends a raw job; false with the reason when the printer cannot take it.
+    using TSender = std::function<bool(const QString &printer, const QString &document, const QByteArray &data,
+                                       QString *error)>;
+    static void SetSender(TSender sender);
+
+    TRawTextDevice(double resolution, double pageWidthInches, double pageHeightInches, double charsPerInch,
+                   const QString &printerName, const QString &documentName, const QString &fileName);
+
+    bool BeginDocument() override;
+    void NewPage() override;
+    void EndDocument() override;
+    void DrawText(double x, double y, const QString &text) override;
+
+    const QByteArray &Data() const { return m_data; }
+    // The printer's name up to " on ", as the queue knows it.
+    const QString &PrinterName() const { return m_printer; }
+
+private:
+    QString m_printer;
+    QString m_document;
+    QString m_fileName;
+    QByteArray m_data;
+    double m_lastY = -1;
+    bool m_started = false;
+};
+
 // The image a picture of the picture list holds (a QImage or a QPixmap in a
 // QVariant); a null image for none.
 QImage PictureImage(const QVariant &picture);
@@ -219,6 +253,13 @@ public:
     // The marker whose value is being printed (-1 literal text): the file
     // outputs give each its own column.
     int CurrentMarker = -1;
+    // Set before Setup: the printer target sends raw text under this
+    // document name (into the file when one is named); empty for drawing.
+    void SetRawText(const QString &documentName, const QString &fileName)
+    {
+        m_rawDocument = documentName;
+        m_rawFile = fileName;
+    }
     // The right edge, in inches, of the text placed last: where flowing
     // text goes on.
     double RunningX = 0;
@@ -267,6 +308,8 @@ private:
     TColumnFile::Kind m_columnKind = TColumnFile::Kind::Delimited;
     QObject *m_owner = nullptr;
     bool m_savedFileActive = false;
+    QString m_rawDocument;
+    QString m_rawFile;
     TArchiefOpdrList m_archive;
     std::unique_ptr<TOutputDevice> m_explicitDevice;
     QString m_pdfFile;

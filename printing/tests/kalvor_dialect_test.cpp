@@ -521,3 +521,76 @@ TEST_F(KalvorDialectTest, CodeSendsAMarkerOrAProgramValueToThePrinterUnchanged)
 }
 
 }  // namespace
+
+namespace {
+
+class KalvorRawTextTest : public KalvorDialectTest {
+protected:
+    void SetUp() override
+    {
+        KalvorDialectTest::SetUp();
+        TRawTextDevice::SetSender([this](const QString &printer, const QString &document, const QByteArray &data,
+                                         QString *) {
+            m_jobs << (printer + S("|") + document + S("|") + QString::fromLatin1(data));
+            return m_accepts;
+        });
+    }
+    void TearDown() override
+    {
+        TRawTextDevice::SetSender({});
+        KalvorDialectTest::TearDown();
+    }
+    // A short document: two texts on a line, one lower, a line, a new page.
+    void PrintRaw(TDrkrOutput &output, int kind)
+    {
+        TStrList definition;
+        definition.Put(0, S("7"));
+        definition.Put(3, S("Zebra on kantoor"));
+        output.KalvorKinds = true;
+        output.Setup(nullptr, definition, true, kind);
+        ASSERT_TRUE(output.BeginDocument());
+        output.TextOut(S("Partij"), 0, 0, 0);
+        output.TextOut(S(" 12"), 0, 2, 0);
+        output.TextOut(S("Rozen"), 0, 0, 0.5);
+        output.DrawLine(0, 1, 3, 1, 0.01, 0, 0);
+        output.NewPage();
+        output.TextOut(S("Tulpen \u00E9\u00E9n"), 0, 0, 0);
+        output.EndDocument();
+    }
+    QStringList m_jobs;
+    bool m_accepts = true;
+};
+
+TEST_F(KalvorRawTextTest, TextsGoToThePrinterAsTheyStandInOneJob)
+{
+    TDrkrOutput output;
+    output.SetRawText(S("Stickers"), QString());
+    PrintRaw(output, 2);
+    EXPECT_EQ(m_jobs, QStringList{S("Zebra|Stickers|Partij 12\r\nRozen\r\n\fTulpen \u00E9\u00E9n")});
+
+    // A printer that cannot take the job is reported.
+    m_jobs.clear();
+    m_accepts = false;
+    PrintRaw(output, 2);
+    EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow)
+                    .contains(S("Printer Zebra kan Niet worden Geopend voor Directe Aansturing?")));
+
+    // The screen gets its script file, no raw job.
+    m_jobs.clear();
+    PrintRaw(output, 1);
+    EXPECT_TRUE(m_jobs.isEmpty());
+}
+
+TEST_F(KalvorRawTextTest, ARawJobForAFilePrinterIsWrittenIntoTheFile)
+{
+    const QString file = m_dir.Root() + S("/rauw.prn");
+    TDrkrOutput output;
+    output.SetRawText(S("Stickers"), file);
+    PrintRaw(output, 2);
+    EXPECT_TRUE(m_jobs.isEmpty());
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("Partij 12\r\nRozen\r\n\fTulpen \xE9\xE9n"));
+}
+
+}  // namespace

@@ -436,6 +436,8 @@ QString MissingDefinitionText(const QString &printerCode)
 
 void InstallPrinterDeviceFactory()
 {
+    TRawTextDevice::SetSender([](const QString &printer, const QString &document, const QByteArray &data,
+                                 QString *error) { return SendRawPrinterJob(printer, document, data, error); });
     TDrkrOutput::SetDeviceFactory([](QObject *owner, const TStrList &definition, bool found,
                                      int outputKind) -> std::unique_ptr<TOutputDevice> {
         const bool printerKind = outputKind > 1 && outputKind != 88;
