@@ -8,9 +8,11 @@
 #include "core/message_logger.h"
 #include "core/settings_file.h"
 #include "masters/company.h"
+#include "masters/installation_addresses.h"
 #include "masters/table_use_p.h"
 
 #include <exception>
+#include <optional>
 #include <memory>
 
 using masters_internal::KeyValueFor;
@@ -469,29 +471,11 @@ bool PackAuctionCentreTable(QObject *owner, TDbfTb *table)
 
 namespace {
 
-TAuctionCentreInstallation DefaultInstallation()
+// The override of the settings file's values (tests, a caller that knows
+// better); none: the settings file is read at every use.
+std::optional<TAuctionCentreInstallation> &InstallationOverride()
 {
-    // The mailbox addresses and service addresses differ per installation;
-    // these are placeholders that a grower's installation replaces.
-    TAuctionCentreInstallation d;
-    const char *addresses[7] = { "edi.naaldwijk@veiling.example", "edi.bleiswijk@veiling.example",
-        "edi.rijnsburg@veiling.example", "edi.eelde@veiling.example", "edi.aalsmeer@veiling.example",
-        "edi@rheinmaas.example", "edi@plantion.example" };
-    for (int i = 0; i < 7; ++i) {
-        d.ediAddresses[i] = S(addresses[i]);
-    }
-    d.rheinMaasEdiAddress = d.ediAddresses[5];
-    d.plantconnectImageServiceUrl = S("https://beeldveilen.plantconnect.example/service");
-    d.floraHollandImageServiceUrl = S("https://commercielaanvoerder.veiling.example/service");
-    d.plantionImageServiceUrl = S("https://upload.plantion.example/images");
-    d.plantionImageServiceUser = S("WQK00000");
-    d.plantionImageServicePassword = S("Tok@swe3");
-    return d;
-}
-
-TAuctionCentreInstallation &Installation()
-{
-    static TAuctionCentreInstallation installation = DefaultInstallation();
+    static std::optional<TAuctionCentreInstallation> installation;
     return installation;
 }
 
@@ -532,12 +516,43 @@ QString RightAligned(const QString &text, int width)
 
 } // namespace
 
-const TAuctionCentreInstallation &AuctionCentreInstallation() { return Installation(); }
+TAuctionCentreInstallation DefaultAuctionCentreInstallation()
+{
+    // The mailbox addresses and service addresses differ per installation;
+    // these are placeholders that a grower's installation replaces in the
+    // settings (the window "Installatie-adressen").
+    TAuctionCentreInstallation d;
+    const char *addresses[7] = { "edi.naaldwijk@veiling.example", "edi.bleiswijk@veiling.example",
+        "edi.rijnsburg@veiling.example", "edi.eelde@veiling.example", "edi.aalsmeer@veiling.example",
+        "edi@rheinmaas.example", "edi@plantion.example" };
+    for (int i = 0; i < 7; ++i) {
+        d.ediAddresses[i] = S(addresses[i]);
+    }
+    d.rheinMaasEdiAddress = d.ediAddresses[5];
+    d.plantconnectImageServiceUrl = S("https://beeldveilen.plantconnect.example/service");
+    d.floraHollandImageServiceUrl = S("https://commercielaanvoerder.veiling.example/service");
+    d.plantionImageServiceUrl = S("https://upload.plantion.example/images");
+    d.plantionImageServiceUser = S("WQK00000");
+    d.plantionImageServicePassword = S("Tok@swe3");
+    return d;
+}
+
+const TAuctionCentreInstallation &AuctionCentreInstallation()
+{
+    if (const auto &set = InstallationOverride()) {
+        return *set;
+    }
+    static TAuctionCentreInstallation read;
+    read = ReadAuctionCentreInstallation(SettingsFilePath());
+    return read;
+}
 
 void SetAuctionCentreInstallation(const TAuctionCentreInstallation &installation)
 {
-    Installation() = installation;
+    InstallationOverride() = installation;
 }
+
+void ClearAuctionCentreInstallation() { InstallationOverride().reset(); }
 
 bool EnsurePlantconnectAuctionCentre(QObject *owner)
 {
@@ -549,7 +564,7 @@ bool EnsurePlantconnectAuctionCentre(QObject *owner)
     if (AuctionCentreExists(t, S("PLC   "), S("P"))) {
         return true;
     }
-    const TAuctionCentreInstallation &settings = Installation();
+    const TAuctionCentreInstallation &settings = AuctionCentreInstallation();
     AppendAuctionCentreRecord(t,
         { { 1, S("PLC   ") }, { 2, S("P") }, { 3, S("Plantconnect") }, { 12, S("N") },
             { 13, settings.plantconnectImageServiceEan }, { 14, settings.plantconnectImageServiceUrl },
@@ -578,7 +593,7 @@ bool AddRheinMaasAuctionCentre(QObject *owner)
     if (AuctionCentreExists(t, S("VRM   "), S("M"))) {
         return true;
     }
-    const QString address = Installation().rheinMaasEdiAddress;
+    const QString address = AuctionCentreInstallation().rheinMaasEdiAddress;
     // The mail subject is the message type and our own EDI identification,
     // as in every EDIFACT mail subject we send.
     const QString subject = S("FLOWAV;") + (SupplierEdiId.trimmed().isEmpty() ? S("WQK") : SupplierEdiId.trimmed());
@@ -641,7 +656,7 @@ bool SetAuctionCentreEdiAddresses(QObject *owner)
         return false;
     }
     TDbfTb &t = *use.Table();
-    const TAuctionCentreInstallation &settings = Installation();
+    const TAuctionCentreInstallation &settings = AuctionCentreInstallation();
     TIndexScope natural(t, 0);
     for (t.First(); !t.Eof(); t.Next()) {
         const QString auction = PaddedField(t, 1);

@@ -134,8 +134,12 @@ struct TAuctionCentreInstallation {
     QString plantionImageServiceUser;
     QString plantionImageServicePassword;
 };
+// The values of the settings file (masters/installation_addresses.h), read
+// at every call, unless SetAuctionCentreInstallation gave others; Clear goes
+// back to the settings file.
 const TAuctionCentreInstallation &AuctionCentreInstallation();
 void SetAuctionCentreInstallation(const TAuctionCentreInstallation &installation);
+void ClearAuctionCentreInstallation();
 
 // Each returns false (changing nothing) when LOCATIE (or, for Rhein Maas,
 // one of the printer tables) cannot be opened; an edit that stays locked
