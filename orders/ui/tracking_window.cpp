@@ -14,6 +14,7 @@
 #include "masters/system_settings.h"
 #include "orders/order.h"
 #include "orders/trips.h"
+#include "orders/ui/colour_legend.h"
 #include "orders/ui/order_header_window.h"
 #include "orders/ui/sticker_print_run.h"
 #include "windows/browse_row_store.h"
@@ -40,6 +41,9 @@ std::vector<int> ColumnFields()
             lf::kRemark1, lf::kRemark1 + 1, lf::kRemark1 + 2, 0, lf::kOrderNumber, 0, 0};
 }
 
+// The columns of tracking_columns that are shown in a grid column.
+constexpr int kStickerColumns[3] = {tc::kPickSticker, tc::kDeliverySticker, tc::kCartSticker};
+
 bool TripExists(TDbfTb *rit, const QString &dateYmd, const QString &trip)
 {
     if (rit == nullptr) {
@@ -60,10 +64,42 @@ QString DutchDayName(const QDate &date)
 
 } // namespace
 
+std::array<int, tc::kCount> TrackGridColumns(const std::array<bool, 3> &stickersShown)
+{
+    std::array<int, tc::kCount> grid {};
+    int next = 0;
+    for (int column = 0; column <= tc::kKind; ++column) {
+        grid[std::size_t(column)] = next++;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (stickersShown[std::size_t(i)]) {
+            grid[std::size_t(kStickerColumns[i])] = next++;
+        }
+    }
+    for (int column = tc::kPackages; column <= tc::kLastShown; ++column) {
+        grid[std::size_t(column)] = next++;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!stickersShown[std::size_t(i)]) {
+            grid[std::size_t(kStickerColumns[i])] = next++;
+        }
+    }
+    grid[tc::kColour] = next++;
+    grid[tc::kRowIndex] = next++;
+    return grid;
+}
+
 TTrEnTrTbl::TTrEnTrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &caption,
                        std::unique_ptr<TTrackTimer> timer)
     : TAlgTbl(owner)
 {
+    const QString preferences = GetStickerPreferenceCodes(nullptr);
+    m_gridColumns = TrackGridColumns({preferences.mid(0, 1) == QLatin1String("J"),
+                                      preferences.mid(1, 1) == QLatin1String("J"),
+                                      preferences.mid(2, 1) == QLatin1String("J")});
+    for (int column = 0; column < tc::kCount; ++column) {
+        m_columnOfGrid[std::size_t(m_gridColumns[std::size_t(column)])] = column;
+    }
     if (!OpenTables({TTableSpec(TableIdORDREG), TTableSpec(TableIdKEUZE), TTableSpec(TableIdORDER),
                      TTableSpec(TableIdRELATIE), TTableSpec(TableIdAFLOC), TTableSpec(TableIdRIT),
                      TTableSpec(TableIdBEDRFLOC)}) ||
@@ -73,6 +109,16 @@ TTrEnTrTbl::TTrEnTrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, co
         return;
     }
     m_trips = std::make_unique<TTrackTripLoads>(TrackRealTripServices(LockWindowId()));
+    // The text colours of the trip colour codes (RowColours).
+    const std::pair<const char *, const char *> legend[] = {
+        {"Z", "= Geen koppeling met rit"}, {"G", "= Rit niet vol"},
+        {"B", "= Rit vol"},                {"R", "= Rit overbeladen"},
+        {"O", "= Rit zonder max. aantal karren"}, {"P", "= P-Regel met D-Regels"}};
+    std::vector<TLegendEntry> entries;
+    for (const auto &[code, text] : legend) {
+        entries.push_back({TColor(TrackColourValue(S(code))), S(text)});
+    }
+    m_legend = AddLegendBelowGrid(*this, entries, 60);
     if (SaveButton() != nullptr) {
         m_refreshButton = new QPushButton(S("&NU verversen"), SaveButton()->parentWidget());
         m_refreshButton->setFixedWidth(int(SaveButton()->width() * 2.5));
@@ -95,7 +141,7 @@ TTrEnTrTbl::TTrEnTrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, co
         Fail();
         return;
     }
-    CurrentColumn = tc::kLoaded;
+    CurrentColumn = GridColumn(tc::kLoaded);
     CurrentRow = 1;
     EnterCell();
 }
@@ -110,8 +156,18 @@ void TTrEnTrTbl::Fail()
 
 bool TTrEnTrTbl::DefineColumns()
 {
-    ColumnCount = SetColumnFields(ColumnFields());
+    const std::vector<int> fields = ColumnFields();
+    std::vector<int> gridFields(fields.size(), 0);
+    for (int column = 0; column < tc::kCount; ++column) {
+        gridFields[std::size_t(GridColumn(column))] = fields[std::size_t(column)];
+    }
+    ColumnCount = SetColumnFields(gridFields);
     ShownColumns = tc::kLastShown + 1;
+    for (int column : kStickerColumns) {
+        if (GridColumn(column) > GridColumn(tc::kLastShown)) {
+            --ShownColumns;
+        }
+    }
     FixedColumns = 2;
     TStrList descriptions, pictures;
     if (!InitTblArrays(TableIdORDREG, descriptions, pictures)) {
@@ -144,10 +200,13 @@ bool TTrEnTrTbl::DefineColumns()
         {tc::kRowIndex, 6, "", ""},
     };
     for (const Computed &c : computed) {
-        Grid.SetColumnWidth(c.column, c.width);
-        SetColumnPicture(c.column, S("a-"));
-        ColumnCaptions.Put(c.column, S(c.caption));
-        ColumnHints.Put(c.column, S(c.hint));
+        const int column = GridColumn(c.column);
+        Grid.SetColumnWidth(column, c.width);
+        SetColumnPicture(column, S("a-"));
+        if (column < ShownColumns) {
+            ColumnCaptions.Put(column, S(c.caption));
+            ColumnHints.Put(column, S(c.hint));
+        }
     }
     const std::pair<int, double> factors[] = {
         {tc::kDate, 0.8},       {tc::kTime, 0.8},     {tc::kTrip, 1.1},      {tc::kTransporter, 0.9},
@@ -155,12 +214,12 @@ bool TTrEnTrTbl::DefineColumns()
         {tc::kLayers, 0.6},     {tc::kCartType, 0.9}, {tc::kDeliveryLocation, 0.8}, {tc::kRemark1, 0.35},
         {tc::kRemark1 + 1, 0.35}, {tc::kRemark1 + 2, 0.35}, {tc::kReference, 0.8}};
     for (const auto &factor : factors) {
-        ColumnWidthFactor.Put(factor.first, factor.second);
+        ColumnWidthFactor.Put(GridColumn(factor.first), factor.second);
     }
     for (int column = 0; column < tc::kCount; ++column) {
         const bool editable = column == tc::kTrip || column == tc::kLocation || column == tc::kLoaded ||
                               column == tc::kDeparted || column == tc::kDelivered;
-        Grid.SetColumnEditable(column, editable && MaySave);
+        Grid.SetColumnEditable(GridColumn(column), editable && MaySave);
     }
     AddColumnButtons({lf::kTrip, lf::kCultivationLocation}, {S("Zoeken"), S("Zoeken")}, S("ZZ"));
     return true;
@@ -204,7 +263,7 @@ std::vector<QString> TTrEnTrTbl::RowTexts(const TTrackRow &row) const
 TTrackRow *TTrEnTrTbl::RowAt(int gridRow)
 {
     bool ok = false;
-    const int index = GetCell(tc::kRowIndex, gridRow).trimmed().toInt(&ok);
+    const int index = GetCell(GridColumn(tc::kRowIndex), gridRow).trimmed().toInt(&ok);
     return ok && index >= 0 && index < int(m_rows.size()) ? &m_rows[std::size_t(index)] : nullptr;
 }
 
@@ -237,7 +296,7 @@ bool TTrEnTrTbl::LoadRows()
             ++*next;
             files.ClearBuffer();
             for (int column = 0; column < tc::kCount; ++column) {
-                files.SetBufferColumn(column, texts[std::size_t(column)]);
+                files.SetBufferColumn(GridColumn(column), texts[std::size_t(column)]);
             }
             return true;
         });
@@ -272,7 +331,7 @@ void TTrEnTrTbl::Refresh()
     }
     LoadRows();
     CurrentRow = 1;
-    CurrentColumn = tc::kLoaded;
+    CurrentColumn = GridColumn(tc::kLoaded);
     EnterCell();
 }
 
@@ -284,7 +343,7 @@ void TTrEnTrTbl::RowColours(TTblRegel &row)
     if (r < 1 || r > VisibleRows) {
         return;
     }
-    row.TextColour = TColor(TrackColourValue(GetCell(tc::kColour, r).trimmed()));
+    row.TextColour = TColor(TrackColourValue(GetCell(GridColumn(tc::kColour), r).trimmed()));
 }
 
 void TTrEnTrTbl::EnterCell()
@@ -311,6 +370,7 @@ bool TTrEnTrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
     }
     const std::size_t index = std::size_t(line - m_rows.data());
     const QString text = GetCell(column, row);
+    const int shown = m_columnOfGrid[std::size_t(std::clamp(column, 0, tc::kCount - 1))];
     const auto mark = [&](QString &value, const QString &loadedValue, const char *letter) {
         if (IsBlank(text)) {
             value.clear();
@@ -320,13 +380,13 @@ bool TTrEnTrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
             SetModifiedState(Modified || value.trimmed() != loadedValue.trimmed());
         }
     };
-    if (column == tc::kLoaded) {
+    if (shown == tc::kLoaded) {
         mark(line->loaded, m_loaded[index].loaded, "G");
-    } else if (column == tc::kDeparted) {
+    } else if (shown == tc::kDeparted) {
         mark(line->departed, m_loaded[index].departed, "V");
-    } else if (column == tc::kDelivered) {
+    } else if (shown == tc::kDelivered) {
         mark(line->delivered, QString(), "A");
-    } else if (column == tc::kTrip) {
+    } else if (shown == tc::kTrip) {
         const QString date = line->deliveryStamp.left(8);
         const QString trip = IsBlank(text) ? QString(3, QLatin1Char(' '))
                                            : PadLeft(text.trimmed(), 3, QLatin1Char(' '));
@@ -347,7 +407,7 @@ bool TTrEnTrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
         line->trip = trip;
         SetCell(column, row, trip);
         SetModifiedState(Modified || trip.trimmed() != line->storedTrip.trimmed());
-    } else if (column == tc::kLocation) {
+    } else if (shown == tc::kLocation) {
         if (!IsBlank(text) &&
             GetNearestCompanyLocation(BrowseTables().GetTable(TableIdBEDRFLOC), CurrentCompanyNumber, text).isEmpty()) {
             return false;
@@ -356,10 +416,10 @@ bool TTrEnTrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
         SetModifiedState(Modified || text.trimmed() != m_loaded[index].cultivationLocation.trimmed());
     }
     const bool moved = TAlgTbl::CellExit(column, row, mode, nextColumn, nextRow);
-    if (column == tc::kDeparted && nextColumn == tc::kDelivered) {
-        nextColumn = tc::kDelivered + 1;
+    if (shown == tc::kDeparted && nextColumn == GridColumn(tc::kDelivered)) {
+        nextColumn = GridColumn(tc::kDelivered) + 1;
     }
-    if (nextColumn > tc::kLastShown) {
+    if (nextColumn >= ShownColumns) {
         nextColumn = 0;
         nextRow = row + 1;
     }
@@ -371,18 +431,19 @@ bool TTrEnTrTbl::CellSearch(int column, int row, int)
     TTblLabel *label = Label(column, row);
     const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
     const TTrackRow *line = RowAt(row);
-    if (column == tc::kDate && line != nullptr) {
+    const int shown = m_columnOfGrid[std::size_t(std::clamp(column, 0, tc::kCount - 1))];
+    if (shown == tc::kDate && line != nullptr) {
         // The line's order in the order window, for that one order.
         const QStringList keys = {QString(), line->orderKey.left(order_fields::kCompanyWidth),
                                   line->orderKey.mid(order_fields::kCompanyWidth)};
         return OpenWorkerWindow<TOrdkMut>(Eignr.data(), Venster.data(), 0, 0, int(TableIdORDER), 3, Venster->windowTitle(), keys,
                                           quint16(3), TOnChosen()) != nullptr;
     }
-    if (column == tc::kTrip && line != nullptr) {
+    if (shown == tc::kTrip && line != nullptr) {
         return OpenFilteredRecordSearch(TableIdRIT, point, TBrowseSearchArguments {2, 1, {}},
                                         GetCell(column, row).trimmed(), column, line->deliveryStamp.left(8), 1);
     }
-    if (column == tc::kLocation) {
+    if (shown == tc::kLocation) {
         return OpenFilteredRecordSearch(TableIdBEDRFLOC, point, TBrowseSearchArguments {2, 1, {}},
                                         GetCell(column, row).trimmed(), column, CurrentCompanyNumber, 1);
     }
@@ -391,7 +452,7 @@ bool TTrEnTrTbl::CellSearch(int column, int row, int)
 
 void TTrEnTrTbl::ReceiveChoice(QObject *, TDbfTb *, int tag, const QString &keyText, const QString &fieldText)
 {
-    if (tag != tc::kTrip && tag != tc::kLocation) {
+    if (tag != GridColumn(tc::kTrip) && tag != GridColumn(tc::kLocation)) {
         return;
     }
     SetCell(tag, CurrentRow, fieldText.isEmpty() ? keyText : fieldText);

@@ -16,11 +16,13 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
 
 class QPushButton;
+class TColourLegend;
 
 namespace tracking_columns {
 inline constexpr int kDate = 0;
@@ -56,6 +58,12 @@ inline constexpr int kRowIndex = 30; // index into the loaded rows
 inline constexpr int kCount = 31;
 } // namespace tracking_columns
 
+// The grid column of each column above. The three sticker columns ("Rs",
+// "As", "Ks") are shown after the line kind only when sticker preference 1,
+// 2 or 3 is "J"; a switched-off one goes among the hidden columns, before
+// "Klr". With all three on every column is its own number.
+std::array<int, tracking_columns::kCount> TrackGridColumns(const std::array<bool, 3> &stickersShown);
+
 class TTrEnTrTbl : public TAlgTbl {
     Q_OBJECT
 public:
@@ -84,6 +92,10 @@ public:
     const std::vector<TTrackRow> &Rows() const { return m_rows; }
     const TTrackTripLoads &Trips() const { return *m_trips; }
     QString InfoText() const { return m_info; }
+    // The grid column of a column of tracking_columns.
+    int GridColumn(int column) const { return m_gridColumns[std::size_t(column)]; }
+    // The legend of the trip colours below the grid.
+    TColourLegend *Legend() const { return m_legend; }
     QString LoadRemark() const { return m_remark; }
 
 private:
@@ -103,6 +115,10 @@ private:
     QPushButton *m_refreshButton = nullptr;
     QPushButton *m_stickerButton = nullptr;
     QPointer<TAlgChldVen> m_stickerWindow;
+    std::array<int, tracking_columns::kCount> m_gridColumns {};
+    // The column of tracking_columns shown in each grid column.
+    std::array<int, tracking_columns::kCount> m_columnOfGrid {};
+    TColourLegend *m_legend = nullptr;
     QString m_info;
     QString m_remark;
     QString m_loadedAt;

@@ -22,6 +22,7 @@
 #include "orders/ui/order_header_window.h"
 #include "orders/ui/sticker_print_run.h"
 #include "orders/ui/tracking_window.h"
+#include "orders/ui/colour_legend.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 
@@ -113,19 +114,19 @@ TEST_F(TrackingWindowTest, MovesALineBetweenTripsAndWritesTheLoadsOnSave)
     TTrEnTrTbl *grid = Open();
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->Rows().size(), 1u);
-    EXPECT_EQ(grid->GetCell(tc::kProduct, 1).trimmed(), S("ROOS"));
-    EXPECT_EQ(grid->GetCell(tc::kColour, 1).trimmed(), S("G"));
-    EXPECT_EQ(grid->GetCell(tc::kCartType, 1).trimmed(), S("STW"));
+    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kProduct), 1).trimmed(), S("ROOS"));
+    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kColour), 1).trimmed(), S("G"));
+    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kCartType), 1).trimmed(), S("STW"));
     EXPECT_TRUE(grid->InfoText().startsWith(S("Rit:   1    Opgegeven belading: 8.00"))) << grid->InfoText().toStdString();
 
-    EXPECT_FALSE(Type(*grid, tc::kTrip, 1, S("7"))); // no such trip that day
-    ASSERT_TRUE(Type(*grid, tc::kTrip, 1, S("2")));
+    EXPECT_FALSE(Type(*grid, grid->GridColumn(tc::kTrip), 1, S("7"))); // no such trip that day
+    ASSERT_TRUE(Type(*grid, grid->GridColumn(tc::kTrip), 1, S("2")));
     EXPECT_TRUE(grid->Modified);
     EXPECT_FALSE(grid->RefreshButton()->isEnabled());
     EXPECT_NEAR(grid->Trips().Load(S("20260301"), N(2, 3)), 2 + 3 * 1.9027, 1e-6);
     EXPECT_DOUBLE_EQ(StoredLoad(2), 2); // not before the save
-    ASSERT_TRUE(Type(*grid, tc::kLoaded, 1, S("x")));
-    EXPECT_EQ(grid->GetCell(tc::kLoaded, 1), S("G"));
+    ASSERT_TRUE(Type(*grid, grid->GridColumn(tc::kLoaded), 1, S("x")));
+    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kLoaded), 1), S("G"));
     ASSERT_TRUE(grid->SaveAll());
     EXPECT_NEAR(StoredLoad(1), 8 - 3 * 1.9027, 0.01);
     EXPECT_NEAR(StoredLoad(2), 2 + 3 * 1.9027, 0.01);
@@ -142,7 +143,7 @@ TEST_F(TrackingWindowTest, SearchOnTheDateOpensTheLinesOrder)
     TTrEnTrTbl *grid = Open();
     ASSERT_NE(grid, nullptr);
     const int before = int(m_main.subWindowList().size());
-    EXPECT_TRUE(grid->CellSearch(tc::kDate, 1, 1));
+    EXPECT_TRUE(grid->CellSearch(grid->GridColumn(tc::kDate), 1, 1));
     Settle();
     ASSERT_EQ(int(m_main.subWindowList().size()), before + 1);
     bool found = false;
@@ -158,7 +159,7 @@ TEST_F(TrackingWindowTest, RefusedMoveOnALockedTripLowersNothing)
     ASSERT_TRUE(LockTableItem(other, S("RIT:20260301  2"), kLockAcquire, false));
     TTrEnTrTbl *grid = Open();
     ASSERT_NE(grid, nullptr);
-    EXPECT_FALSE(Type(*grid, tc::kTrip, 1, S("2")));
+    EXPECT_FALSE(Type(*grid, grid->GridColumn(tc::kTrip), 1, S("2")));
     EXPECT_EQ(grid->Rows()[0].trip, N(1, 3));
     EXPECT_DOUBLE_EQ(grid->Trips().Load(S("20260301"), N(1, 3)), 8);
     EXPECT_FALSE(grid->Trips().HoldsLock(S("20260301"), N(1, 3)));
@@ -174,13 +175,59 @@ TEST_F(TrackingWindowTest, TimerRefreshesOnlyWithoutUnsavedChanges)
     ASSERT_NE(timer, nullptr);
     Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(2, 3) }, { 4, N(2, 3) },
                          { 5, S("202603010900") }, { 26, S("L") }, { 41, S("L") }, { 51, S("N") } });
-    ASSERT_TRUE(Type(*grid, tc::kDeparted, 1, S("v")));
+    ASSERT_TRUE(Type(*grid, grid->GridColumn(tc::kDeparted), 1, S("v")));
     ASSERT_TRUE(timer->active);
     timer->onTick();
     EXPECT_EQ(grid->Rows().size(), 1u); // unsaved changes: nothing reloaded
     ASSERT_TRUE(grid->SaveAll());
     timer->onTick();
     EXPECT_EQ(grid->Rows().size(), 2u);
+}
+
+// The sticker columns show only for the sticker preferences that are "J",
+// in their order after the line kind; the legend names the trip colours.
+TEST_F(TrackingWindowTest, StickerColumnsFollowThePreferencesAndTheLegendNamesTheColours)
+{
+    {
+        TTrEnTrTbl *grid = Open();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->GridColumn(tc::kPackages), tc::kKind + 1);
+        EXPECT_GE(grid->GridColumn(tc::kPickSticker), grid->ShownColumns);
+        EXPECT_EQ(grid->ShownColumns, tc::kLastShown + 1 - 3);
+        EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kCartType), 1).trimmed(), S("STW"));
+        ASSERT_NE(grid->Legend(), nullptr);
+        ASSERT_EQ(grid->Legend()->EntryCount(), 6);
+        EXPECT_EQ(grid->Legend()->EntryText(4), S("= Rit zonder max. aantal karren"));
+        EXPECT_EQ(grid->Legend()->EntryColour(4), TColor(0x0070E9));
+        // 60 pixels before the last entry.
+        EXPECT_EQ(grid->Legend()->Square(5)->x() - grid->Legend()->Text(4)->geometry().right() - 1, 60);
+        m_main.closeAllSubWindows();
+        Settle();
+    }
+    // Pick and cart stickers on (preferences 1 and 3), delivery stickers off.
+    {
+        auto settings = plonix::testing::OpenDataTable(S("INSTEL"));
+        settings->SetIndexNr(0);
+        settings->First();
+        if (settings->Eof()) {
+            settings.reset();
+            Add(S("INSTEL"), { { 24, S("J") }, { 25, S("N") }, { 26, S("J") } });
+        } else {
+            settings->EditWithRetry(2000);
+            settings->SetFieldText(24, S("J"));
+            settings->SetFieldText(25, S("N"));
+            settings->SetFieldText(26, S("J"));
+            settings->Post();
+        }
+    }
+    TTrEnTrTbl *grid = Open();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GridColumn(tc::kPickSticker), tc::kKind + 1);
+    EXPECT_EQ(grid->GridColumn(tc::kCartSticker), tc::kKind + 2);
+    EXPECT_GE(grid->GridColumn(tc::kDeliverySticker), grid->ShownColumns);
+    EXPECT_EQ(grid->GetCell(tc::kKind + 2, 0).trimmed(), S("Ks"));
+    EXPECT_EQ(grid->GridColumn(tc::kPackages), tc::kKind + 3);
+    EXPECT_EQ(TrackGridColumns({ true, true, true })[tc::kCartType], tc::kCartType);
 }
 
 } // namespace
