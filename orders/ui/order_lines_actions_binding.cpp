@@ -2,7 +2,9 @@
 
 #include "orders/ui/order_lines_actions_binding.h"
 
+#include "core/general/date_functions.h"
 #include "core/globals_qzt.h"
+#include "masters/company.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
@@ -114,6 +116,61 @@ void DeleteOrderOfLinesWindow(TOrdrTbl &window)
     order_lines::DeleteOrder(window.Model(), actions);
 }
 
+std::vector<TLinesWindowButton> LinesWindowButtons(const TLinesWindowButtonSwitches &sw)
+{
+    struct TSpec {
+        const char *name;
+        const char *caption;
+        const char *shortCaption;
+        double factor;
+        double shortFactor;
+        bool shown;
+    };
+    const bool letters = !sw.invoice && !sw.templateOrder;
+    const TSpec specs[] = {
+        { "Afdrukken", sw.printStages ? "&Afdrukken + Klaarzetten" : "&Afdrukken", sw.printStages ? "&Afdr.+Klrz." : "&Afdr.",
+            1.2, 1.5, letters && sw.printVisible },
+        { "Belading", "&Belading", "&Bel.", 1.0, 0.75, letters && sw.cartLoading },
+        { "Wis regel", "&Wis regel", "&Wis", 1.0, 0.75, true },
+        { "Afdrukvoorbeeld", "Afdruk&voorbeeld", "&Voorb", 1.5, 0.75, !sw.invoice },
+        { "Herzenden", "Herzenden", "&Herz", 1.0, 0.75, !sw.invoice },
+        { "RAK-stickers", "RAK-stickers", "&Stick", 1.2, 0.75, sw.stickers },
+        { "Raaplijst", "Raaplijst", "&Raapl", 1.2, 0.75, sw.stickers },
+        { "Prognose", "Prognose", "&Progn", 1.2, 0.75, !sw.invoice },
+    };
+    std::vector<TLinesWindowButton> buttons;
+    for (const TSpec &spec : specs) {
+        TLinesWindowButton button;
+        button.caption = S(sw.handHeld ? spec.shortCaption : spec.caption);
+        button.name = S(spec.name);
+        button.widthFactor = sw.handHeld ? spec.shortFactor : spec.factor;
+        // A window without write rights only forecasts.
+        button.shown = spec.shown && (sw.writable || button.name == QLatin1String("Prognose"));
+        buttons.push_back(button);
+    }
+    return buttons;
+}
+
+namespace {
+
+// The print switches of the order's delivery date.
+order_lines::TPrintSwitches PrintSwitchesOf(TOrdrTbl &window)
+{
+    order_lines::TOrderLinesModel &model = window.Model();
+    QString dateYmd = model.HeaderField(of::kAuctionDateYmd).trimmed();
+    if (dateYmd.isEmpty()) {
+        const TDateTime date = TextToDate(model.HeaderField(of::kAuctionDate).trimmed());
+        dateYmd = IsNoDate(date) ? QString() : DateTimeToQDate(date).toString(S("yyyyMMdd"));
+    }
+    std::array<bool, 8> company {};
+    TDbfTb *companies = window.Tables().GetTable(TableIdBEDRF);
+    const bool read = companies != nullptr && GetCompanyOrderLineSwitches(companies, model.Company(), company);
+    return order_lines::DecidePrintSwitches(dateYmd, ProgramToday().toString(S("yyyyMMdd")),
+        model.Setup().PackageSwitch(58), read ? &company : nullptr, order_lines::IsClockSale(model.SalesMethod()));
+}
+
+} // namespace
+
 void AddOrderLinesActionButtons(TOrdrTbl &window)
 {
     QPushButton *after = window.DeleteButton();
@@ -121,65 +178,72 @@ void AddOrderLinesActionButtons(TOrdrTbl &window)
     if (after == nullptr || bar == nullptr) {
         return;
     }
-    const bool handHeld = GetGlobalsQZT().HandHeldMode;
-    const bool queues = CompanyField(window, 69) == QLatin1String("J");
+    order_lines::TOrderLinesModel &model = window.Model();
+    const order_lines::TPrintSwitches print = PrintSwitchesOf(window);
+    TLinesWindowButtonSwitches switches;
+    switches.handHeld = GetGlobalsQZT().HandHeldMode;
+    switches.invoice = model.IsInvoice();
+    switches.templateOrder = model.IsTemplate();
+    switches.printVisible = print.printVisible;
+    // Staging counts only where the delivery date allows it.
+    switches.printStages = !switches.templateOrder && print.stagingAllowed
+        && CompanyField(window, 69) == QLatin1String("J");
+    switches.cartLoading = model.Setup().PackageSwitch(22);
+    switches.stickers = model.Setup().PackageSwitch(20);
+    switches.writable = window.MaySave;
+    const std::vector<TLinesWindowButton> shapes = LinesWindowButtons(switches);
+    const int unit = window.SaveButton() != nullptr ? window.SaveButton()->width() : after->width();
     struct TButton {
-        const char *caption;
-        const char *shortCaption;
         std::function<void(TOrdrTbl &)> run;
     };
     using namespace order_lines;
     const std::vector<TButton> buttons = {
-        { queues ? "&Afdrukken + Klaarzetten" : "&Afdrukken", queues ? "&Afdr.+Klrz." : "&Afdr.",
-            [](TOrdrTbl &w) {
+        { [](TOrdrTbl &w) {
                 auto a = ActionsOf(w);
                 PrintButtonClick(w.Model(), a);
             } },
-        { "&Belading", "&Bel.",
-            [](TOrdrTbl &w) {
+        { [](TOrdrTbl &w) {
                 auto a = ActionsOf(w);
                 CartLoadingButtonClick(w.Model(), a);
             } },
-        { "&Wis regel", "&Wis",
-            [](TOrdrTbl &w) {
+        { [](TOrdrTbl &w) {
                 auto a = ActionsOf(w);
                 DeleteLineButtonClick(w.Model(), a, w.UpperCount() + w.CurrentRow);
             } },
-        { "Afdruk&voorbeeld", "&Voorb",
-            [](TOrdrTbl &w) {
+        { [](TOrdrTbl &w) {
                 auto a = ActionsOf(w);
                 PreviewButtonClick(w.Model(), a);
             } },
-        { "Herzenden", "&Herz",
-            [](TOrdrTbl &w) {
+        { [](TOrdrTbl &w) {
                 auto a = ActionsOf(w);
                 ResendButtonClick(w.Model(), a);
             } },
-        { "RAK-stickers", "&Stick",
-            [](TOrdrTbl &w) {
+        { [](TOrdrTbl &w) {
                 auto a = ActionsOf(w);
                 StickersButtonClick(w.Model(), a);
             } },
-        { "Raaplijst", "&Raapl",
-            [](TOrdrTbl &w) {
+        { [](TOrdrTbl &w) {
                 auto a = ActionsOf(w);
                 PickListButtonClick(w.Model(), a);
             } },
-        { "Prognose", "&Progn",
-            [](TOrdrTbl &w) {
+        { [](TOrdrTbl &w) {
                 auto a = ActionsOf(w);
                 ForecastButtonClick(w.Model(), a, w.UpperCount() + w.CurrentRow);
             } },
     };
     int left = after->geometry().right() + 1;
-    for (const TButton &b : buttons) {
-        QPushButton *button = TAlgWrkr::AddButton(window.Venster.data(), bar,
-            S(handHeld ? b.shortCaption : b.caption), after->width(), after->height(), left);
-        button->setObjectName(S(b.caption).remove(QLatin1Char('&')));
-        button->setVisible(
-            window.MaySave || QString::fromUtf8(b.caption) == QLatin1String("Prognose"));
+    QPointer<QPushButton> resend;
+    for (std::size_t i = 0; i < buttons.size() && i < shapes.size(); ++i) {
+        const TLinesWindowButton &shape = shapes[i];
+        QPushButton *button = TAlgWrkr::AddButton(window.Venster.data(), bar, shape.caption,
+            int(std::lround(unit * shape.widthFactor)), after->height(), left);
+        button->setObjectName(shape.name);
+        button->setVisible(shape.shown);
+        if (shape.name == QLatin1String("Herzenden")) {
+            resend = button;
+        }
         QPointer<QPushButton> guard = button;
-        auto run = b.run;
+        auto run = buttons[i].run;
         QObject::connect(button, &QPushButton::clicked, &window, [&window, guard, run] {
             if (guard) {
                 guard->setEnabled(false);
@@ -189,5 +253,17 @@ void AddOrderLinesActionButtons(TOrdrTbl &window)
                 guard->setEnabled(true);
             }
         });
+    }
+    // "Herzenden" only while the delivery note was changed after sending;
+    // the status is looked at again whenever a button has run.
+    if (resend) {
+        resend->setEnabled(model.ResendEnabled());
+        for (QPushButton *button : bar->findChildren<QPushButton *>()) {
+            QObject::connect(button, &QPushButton::clicked, resend.data(), [resend, &window] {
+                if (resend && window.Venster) {
+                    resend->setEnabled(window.Model().ResendEnabled());
+                }
+            });
+        }
     }
 }

@@ -8,7 +8,35 @@
 // with the window's cell, save, callback and close; each is disabled while
 // its action runs.
 
+#include <QString>
+
+#include <vector>
+
 class TOrdrTbl;
+
+// One button of the lines window's bottom bar: its caption (the short one
+// on a hand-held station), its width as a factor of the "Bewaar" button's,
+// its object name (the long caption without "&") and whether it shows.
+struct TLinesWindowButton {
+    QString caption;
+    QString name;
+    double widthFactor = 1.0;
+    bool shown = true;
+};
+// What decides the buttons.
+struct TLinesWindowButtonSwitches {
+    bool handHeld = false;
+    bool invoice = false; // sales method "FAC"
+    bool templateOrder = false; // ORISSBL "J"
+    bool printVisible = true; // the print switches of the delivery date
+    bool printStages = false; // printing also stages for sending
+    bool cartLoading = false; // package switch 22
+    bool stickers = false; // package switch 20
+    bool writable = true;
+};
+// The eight buttons in bar order: print, cart loading, delete line,
+// preview, resend, stickers, pick list, forecast.
+std::vector<TLinesWindowButton> LinesWindowButtons(const TLinesWindowButtonSwitches &switches);
 
 // Installs the store hook of the lines window; called where the window is
 // bound as the order window's lines.

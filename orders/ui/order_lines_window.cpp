@@ -25,6 +25,7 @@
 #include "orders/order_lines_save.h"
 #include "orders/order_neighbours.h"
 #include "orders/ui/order_header_window.h"
+#include "orders/ui/colour_legend.h"
 #include "orders/ui/order_lines_actions_binding.h"
 #include "orders/ui/order_sorts_window.h"
 #include "products/product_load.h"
@@ -454,6 +455,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
         return false;
     }
     ShowHeaderLegend();
+    MoveWindowUp();
     if (!m_model->LoadOrderLines()) {
         return false;
     }
@@ -467,6 +469,29 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     AddOrderLinesActionButtons(*this);
     EnterCell();
     return true;
+}
+
+int LinesWindowTopAfterMoveUp(int top, int height, int infoPanelHeight, int areaHeight)
+{
+    int moved = top - infoPanelHeight - 2;
+    if (moved + height > areaHeight - 5) {
+        moved = areaHeight - 5 - height;
+    }
+    return std::max(moved, 0);
+}
+
+void TOrdrTbl::MoveWindowUp()
+{
+    if (!Venster || m_infoLabels[0] == nullptr || m_infoLabels[1] == nullptr) {
+        return;
+    }
+    const int infoHeight = m_infoLabels[1]->geometry().bottom() - m_infoLabels[0]->geometry().top() + 1;
+    int areaWidth = 0;
+    int areaHeight = 0;
+    GetWorkAreaSize(Eignr.data(), false, 0, areaWidth, areaHeight);
+    const QRect frame = Venster->FrameGeometry();
+    Venster->SetFrameGeometry(frame.x(), LinesWindowTopAfterMoveUp(frame.y(), frame.height(), infoHeight, areaHeight),
+                              frame.width(), frame.height());
 }
 
 int TOrdrTbl::ColumnOf(int field) const
@@ -492,6 +517,17 @@ void TOrdrTbl::ShowHeaderLegend()
                        : QString(S("Aanvoerdatum / Afleverdatum & tijd: ") + m_model->HeaderField(of::kDeliveryDate)
                                  + S("  ") + time));
     HeadingLabels[0]->show();
+    if (m_legend == nullptr) {
+        // The text colours of the rows (RowColours).
+        const std::vector<TLegendEntry> entries = m_model->IsInvoice()
+            ? std::vector<TLegendEntry> { { TColor(0xFF0000), S("= Factuur niet Afgedrukt") },
+                                          { TColor(0x000000), S("= Factuur Afgedrukt") } }
+            : std::vector<TLegendEntry> { { TColor(0x535353), S("= Deelregel") },
+                                          { TColor(0x000080), S("= Avbrf niet afgedrukt") },
+                                          { TColor(0xFF0000), S("= Avbrf niet verzonden") },
+                                          { TColor(0x000000), S("= Avbrf verzonden") } };
+        m_legend = AddLegendBelowGrid(*this, entries, TColourLegend::kEntryGap, true);
+    }
 }
 
 void TOrdrTbl::ShowFooter()
@@ -504,7 +540,14 @@ void TOrdrTbl::ShowFooter()
         }
     }
     const order_lines::TOrderLinesModel::TRemainder &remainder = m_model->Remainder();
-    HeadingLabels[1]->SetRightText(remainder.visible ? remainder.text : QString());
+    if (m_legend == nullptr) {
+        return;
+    }
+    if (remainder.visible) {
+        m_legend->ShowExtra(remainder.text, remainder.green ? TColor(0x008000) : TColor(0x0000FF));
+    } else {
+        m_legend->HideExtra();
+    }
 }
 
 void TOrdrTbl::ShowTripLabel()

@@ -30,6 +30,7 @@
 class QLabel;
 class TLftRgtLabel;
 class TRcSlTb;
+class TColourLegend;
 
 class TOrdrTbl : public TAlgTbl {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
     // The photo thumbnail and the path of the photo it shows (empty: none).
     QLabel *PhotoLabel() const { return m_photo; }
     QString ShownPhotoPath() const { return m_photoPath; }
+    // The legend of the row colours below the grid, with the remainder of
+    // a divided product line ("Nog in te delen: ...") as its extra label.
+    TColourLegend *Legend() const { return m_legend; }
     // Opens the photo shown with the desktop's program; only an existing
     // image file is ever opened.
     void OpenShownPhoto();
@@ -83,6 +87,9 @@ private:
     order_lines::TOrderLinesSetup ReadSetup(const QStringList &headerValues);
     void InstallTableHooks(order_lines::TOrderLinesHooks &hooks);
     void ShowHeaderLegend();
+    // Up by the height of the line-information labels + 2 pixels, and
+    // further when it would reach below the work area.
+    void MoveWindowUp();
     void ShowFooter();
     void ShowTripLabel();
     void ShowColumnHelp(int field);
@@ -110,7 +117,13 @@ private:
     TTblRegel m_mandatoryColours;
     TTblRegel m_optionalColours;
     std::unique_ptr<TRcSlTb> m_templateSelection;
+    TColourLegend *m_legend = nullptr;
 };
+
+// The window's top after it moved up by the line-information panel's
+// height + 2 pixels, and up as far again as it needs to end 5 pixels above
+// the bottom of the work area; never above 0.
+int LinesWindowTopAfterMoveUp(int top, int height, int infoPanelHeight, int areaHeight);
 
 // Binds the lines window as the order window's lines (the hook of
 // TOrdkMut, orders/ui/order_header_window.h).

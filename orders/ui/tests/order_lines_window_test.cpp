@@ -5,6 +5,8 @@
 #include "orders/ui/tests/window_test_support.h"
 #include "orders/ui/order_lines_window.h"
 #include "orders/ui/order_header_window.h"
+#include "orders/ui/colour_legend.h"
+#include "orders/ui/order_lines_actions_binding.h"
 
 #include "core/app_functions.h"
 #include "core/general/file_functions.h"
@@ -277,6 +279,93 @@ TEST_F(OrderLinesWindowTest, TheTemplatePickInsertsTheChosenLinesAtTheCursor)
     // The fixture's own lines do not pass the checks, so the store after the
     // insertion is refused: the copied lines stay in the window, changed.
     EXPECT_TRUE(lines->Modified);
+}
+
+// The legend below the grid names the row colours; the remainder of a
+// divided product line is its extra label, hidden until a partial line is
+// current.
+TEST_F(OrderLinesWindowTest, TheLegendNamesTheRowColours)
+{
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    TColourLegend *legend = lines->Legend();
+    ASSERT_NE(legend, nullptr);
+    ASSERT_EQ(legend->EntryCount(), 4);
+    EXPECT_EQ(legend->EntryText(0), S("= Deelregel"));
+    EXPECT_EQ(legend->EntryColour(1), TColor(0x000080));
+    EXPECT_EQ(legend->EntryText(3), S("= Avbrf verzonden"));
+    EXPECT_EQ(legend->Text(0)->x() - legend->Square(0)->x(), TColourLegend::kSquare + TColourLegend::kTextGap);
+    EXPECT_EQ(legend->Square(1)->x() - legend->Text(0)->geometry().right() - 1, TColourLegend::kEntryGap);
+    ASSERT_NE(legend->ExtraLabel(), nullptr);
+    EXPECT_TRUE(legend->ExtraLabel()->isHidden());
+    // Below the footer row, inside the window.
+    EXPECT_GT(legend->y(), lines->Scroller->geometry().bottom() - lines->GridRowHeight());
+    EXPECT_LE(legend->mapTo(window.data(), QPoint(0, legend->height())).y(), window->height());
+}
+
+TEST(LinesWindowPlacement, TheWindowMovesUpByTheInformationPanelAndStaysInTheWorkArea)
+{
+    struct TCase {
+        int top, height, info, area, expected;
+    } cases[] = {
+        { 100, 400, 30, 900, 68 }, // up by the panel + 2
+        { 10, 400, 30, 900, 0 }, // never above 0
+        { 600, 400, 30, 900, 495 }, // ends 5 pixels above the bottom
+        { 0, 1000, 30, 900, 0 }, // taller than the area: at the top
+    };
+    for (const TCase &c : cases) {
+        EXPECT_EQ(LinesWindowTopAfterMoveUp(c.top, c.height, c.info, c.area), c.expected) << c.top;
+    }
+}
+
+TEST(LinesWindowButtons, CaptionsWidthsAndVisibilityFollowTheOrderAndTheStation)
+{
+    const auto names = [](const std::vector<TLinesWindowButton> &buttons) {
+        QStringList shown;
+        for (const TLinesWindowButton &b : buttons) {
+            if (b.shown) {
+                shown << b.name;
+            }
+        }
+        return shown.join(QLatin1Char(','));
+    };
+    TLinesWindowButtonSwitches sw;
+    sw.cartLoading = true;
+    sw.stickers = true;
+    std::vector<TLinesWindowButton> buttons = LinesWindowButtons(sw);
+    ASSERT_EQ(buttons.size(), 8u);
+    EXPECT_EQ(names(buttons), S("Afdrukken,Belading,Wis regel,Afdrukvoorbeeld,Herzenden,RAK-stickers,Raaplijst,Prognose"));
+    EXPECT_EQ(buttons[0].caption, S("&Afdrukken"));
+    EXPECT_DOUBLE_EQ(buttons[3].widthFactor, 1.5);
+
+    sw.printStages = true;
+    sw.handHeld = true;
+    buttons = LinesWindowButtons(sw);
+    EXPECT_EQ(buttons[0].caption, S("&Afdr.+Klrz."));
+    EXPECT_EQ(buttons[0].name, S("Afdrukken"));
+    EXPECT_DOUBLE_EQ(buttons[0].widthFactor, 1.5);
+    EXPECT_EQ(buttons[3].caption, S("&Voorb"));
+    EXPECT_DOUBLE_EQ(buttons[3].widthFactor, 0.75);
+    EXPECT_EQ(buttons[7].caption, S("&Progn"));
+
+    // An invoice: no delivery-note buttons, no preview, resend or forecast.
+    TLinesWindowButtonSwitches invoice;
+    invoice.invoice = true;
+    invoice.cartLoading = true;
+    EXPECT_EQ(names(LinesWindowButtons(invoice)), S("Wis regel"));
+    // A template order prints nothing and loads no carts.
+    TLinesWindowButtonSwitches templ;
+    templ.templateOrder = true;
+    templ.cartLoading = true;
+    EXPECT_EQ(names(LinesWindowButtons(templ)), S("Wis regel,Afdrukvoorbeeld,Herzenden,Prognose"));
+    // Printing not visible for this delivery date; a read-only window only
+    // forecasts.
+    TLinesWindowButtonSwitches hidden;
+    hidden.printVisible = false;
+    EXPECT_EQ(names(LinesWindowButtons(hidden)), S("Wis regel,Afdrukvoorbeeld,Herzenden,Prognose"));
+    hidden.writable = false;
+    EXPECT_EQ(names(LinesWindowButtons(hidden)), S("Prognose"));
 }
 
 } // namespace
