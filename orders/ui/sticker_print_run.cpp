@@ -308,7 +308,6 @@ void TRaapAflvKarStickDruk::KindPass(TStickerKind kind, const QString &code)
     }
     m_previous = stickers::TPreviousEntry();
     m_stickerCounter = 1;
-    TDbfTb *lines = Tables().GetTable(TableIdORDREG);
     const QString passCode = TrimRightSpaces(code);
     for (const QString &text : *list) {
         if (AbortRequested()) {
@@ -376,7 +375,6 @@ void TRaapAflvKarStickDruk::KindPass(TStickerKind kind, const QString &code)
         m_previous = stickers::PreviousOf(entry);
         m_previousOrderKey = m_currentOrderKey;
         m_previousLine = m_currentLine;
-        (void)lines;
     }
     if (m_outputOpen) {
         CloseKindOutput();

@@ -51,6 +51,15 @@ protected:
         AddRecord(S("KARBEL"), {{1, OrderKey(S("001"), S("1"))}, {2, N(1, 6)}, {3, N(line, 3)}, {4, N(part, 3)},
                                 {5, N(cart, 6)}, {7, S("      3")}, {17, N(line, 3)}});
     }
+    void SetCartCode(int part, const QString &code)
+    {
+        auto carts = OpenTable(S("KARBEL"));
+        const QString key[2] = {OrderKey(S("001"), S("1")), N(part, 3)};
+        ASSERT_TRUE(carts->FindKeyFields(key, TKeyFields{2, 1, 4}));
+        carts->Edit();
+        carts->SetFieldText(15, code);
+        carts->Post();
+    }
     // Pick, delivery and transport stickers in cart order.
     static QStringList RunAnswers(const char *reprintRule)
     {
@@ -121,6 +130,62 @@ TEST_F(StickerPrintRunTest, AReprintShowsOnlyWhatChanged)
     delete m_window.data();
     ASSERT_EQ(m_printed.documents.size(), 9u);
     EXPECT_TRUE(Joined(m_printed.documents[8]).contains(S("Transport kar 2")));
+}
+
+TEST_F(StickerPrintRunTest, EachRegistrationCodePrintsInItsOwnPass)
+{
+    AddRecord(S("REGCD"), {{1, S("A")}, {3, S("Kas A")}});
+    AddRecord(S("REGCD"), {{1, S("B")}, {3, S("Kas B")}});
+    SetCartCode(1, S("A"));
+    SetCartCode(2, S("B"));
+    QStringList answers = RunAnswers("N");
+    answers[92] = S("4");
+    auto *job = Open<TRaapAflvKarStickDruk>(answers, Selection({1}));
+    job->DoeAfdruk(TRaapAflvKarStickDruk::kPrinterKind);
+    delete m_window.data();
+    // The blank code's pass: the transport stickers; then per code its pick
+    // and delivery stickers, each a print job of its own.
+    ASSERT_EQ(m_printed.documents.size(), 5u);
+    const QString transport = Joined(m_printed.documents[0]);
+    EXPECT_TRUE(transport.contains(S("Transport kar 1")) && transport.contains(S("Transport kar 2")))
+        << transport.toStdString();
+    const QString pickA = Joined(m_printed.documents[1]);
+    EXPECT_TRUE(pickA.contains(S("Rozen")) && !pickA.contains(S("Tulpen"))) << pickA.toStdString();
+    EXPECT_TRUE(Joined(m_printed.documents[2]).contains(S("Sticker A kar 1 Rozen")));
+    const QString pickB = Joined(m_printed.documents[3]);
+    EXPECT_TRUE(pickB.contains(S("Tulpen")) && !pickB.contains(S("Rozen"))) << pickB.toStdString();
+    EXPECT_TRUE(Joined(m_printed.documents[4]).contains(S("Sticker A kar 2 Tulpen")));
+}
+
+TEST_F(StickerPrintRunTest, AChangeOfRegistrationCodeWithinACartPrintsAsSuch)
+{
+    // Both lines on cart 1, in two registration codes.
+    {
+        auto carts = OpenTable(S("KARBEL"));
+        const QString key[2] = {OrderKey(S("001"), S("1")), N(2, 3)};
+        ASSERT_TRUE(carts->FindKeyFields(key, TKeyFields{2, 1, 4}));
+        carts->Edit();
+        carts->SetFieldText(5, N(1, 6));
+        carts->Post();
+    }
+    AddRecord(S("REGCD"), {{1, S("A")}, {3, S("Kas A")}});
+    AddRecord(S("REGCD"), {{1, S("B")}, {3, S("Kas B")}});
+    SetCartCode(1, S("A"));
+    SetCartCode(2, S("B"));
+    QStringList answers = RunAnswers("N");
+    answers[64] = S("N");
+    answers[84] = S("N");
+    answers[92] = S("3");
+    auto *job = Open<TRaapAflvKarStickDruk>(answers, Selection({1}));
+    job->DoeAfdruk(TRaapAflvKarStickDruk::kPrinterKind);
+    delete m_window.data();
+    ASSERT_EQ(m_printed.documents.size(), 1u);
+    // Per code of the cart a sticker: its own line, then the other code's
+    // line as a change of registration code.
+    EXPECT_EQ(m_printed.documents[0],
+              (QStringList{S("Raapsticker kar 1 nr 1"), S("Regel fust 3 Rozen"), S("--"), S("Wissel Tulpen"), S("--"),
+                           S("Einde kar 1"), S("Raapsticker kar 1 nr 1"), S("Regel fust 3 Tulpen"), S("--"),
+                           S("Wissel Rozen"), S("--"), S("Einde kar 1")}));
 }
 
 TEST_F(StickerPrintRunTest, TheScreenChangesNothing)
