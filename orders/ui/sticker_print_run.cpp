@@ -508,7 +508,7 @@ void TRaapAflvKarStickDruk::PositionEntryRecords(const TStickerEntryParts &entry
     PositionOn(Tables().GetTable(TableIdKARBEL), {m_currentOrderKey, entry.cartPart}, {cf::kOrderKey, cf::kSequence});
     PositionLine(m_currentOrderKey, m_currentLine);
     TDbfTb *lines = Tables().GetTable(TableIdORDREG);
-    PositionOn(Tables().GetTable(TableIdREGCD), {m_mode == 7 ? code : entry.registrationCode2}, {1});
+    m_codeFound = PositionOn(Tables().GetTable(TableIdREGCD), {m_mode == 7 ? code : entry.registrationCode2}, {1});
     const QString company = orders->GetFieldPadded(of::kCompany);
     const QString buyer = orders->GetFieldPadded(of::kBuyer);
     PositionOn(Tables().GetTable(TableIdBEDRF), {company}, {1});
@@ -541,7 +541,6 @@ void TRaapAflvKarStickDruk::SetStickerValues(const TStickerEntryParts &entry, TS
     const QString buyerName = nameOf(buyer);
     PositionOn(relations, {buyer}, {1});
     if (m_workbookMode) {
-        TDbfTb *codes = Tables().GetTable(TableIdREGCD);
         TDbfTb *locations = Tables().GetTable(TableIdAFLOC);
         const QString dateLine1 = DayNameText(orders->GetFieldText(of::kDeliveryDate)) + S("   ") +
                                   orders->GetFieldText(of::kDeliveryDate) + S("   ") +
@@ -551,7 +550,7 @@ void TRaapAflvKarStickDruk::SetStickerValues(const TStickerEntryParts &entry, TS
                                   orders->GetFieldText(of::kAuctionTime);
         m_workbook.SetCell(7, 3, transporter1);
         m_workbook.SetCell(8, 3, transporter2);
-        m_workbook.SetCell(2, 1, codes->GetFieldText(3).trimmed());
+        m_workbook.SetCell(2, 1, CodeDescription());
         m_workbook.SetCell(5, 3, buyerName);
         m_workbook.SetCell(9, 3, stickers::CartTypeWord(orders->GetFieldText(of::kCartType)) + entry.cartNumber.trimmed());
         m_workbook.SetCell(10, 3, dateLine1);
@@ -609,6 +608,11 @@ void TRaapAflvKarStickDruk::SetStickerValues(const TStickerEntryParts &entry, TS
 }
 
 // ---- print rules ----
+
+QString TRaapAflvKarStickDruk::CodeDescription() const
+{
+    return m_codeFound ? Tables().GetTable(TableIdREGCD)->GetFieldText(3).trimmed() : QString();
+}
 
 void TRaapAflvKarStickDruk::StartStickerCount()
 {
@@ -693,7 +697,6 @@ void TRaapAflvKarStickDruk::PickLineRows(bool dRegel)
 {
     TDbfTb *lines = Tables().GetTable(TableIdORDREG);
     TDbfTb *carts = Tables().GetTable(TableIdKARBEL);
-    TDbfTb *codes = Tables().GetTable(TableIdREGCD);
     const QString description = lines->GetFieldText(lf::kDescription).trimmed();
     const QString packages = carts->GetFieldText(cf::kPackages).trimmed();
     const QString perPackage = lines->GetFieldText(lf::kUnitsPerPackage).trimmed();
@@ -711,7 +714,7 @@ void TRaapAflvKarStickDruk::PickLineRows(bool dRegel)
     m_workbook.SetCell(row, 6, packages);
     m_workbook.SetCell(row, 7, S("x"));
     m_workbook.SetCell(row, 8, perPackage);
-    m_workbook.SetCell(row, 10, codes->GetFieldText(3).trimmed());
+    m_workbook.SetCell(row, 10, CodeDescription());
     m_workbook.SetCell(m_workbook.TakeRow(), 2, lines->GetFieldText(lf::kRemark1).trimmed());
     m_workbook.SetCell(m_workbook.TakeRow(), 2, lines->GetFieldText(lf::kRemark2).trimmed());
 }
@@ -719,7 +722,6 @@ void TRaapAflvKarStickDruk::PickLineRows(bool dRegel)
 void TRaapAflvKarStickDruk::MutationRows()
 {
     TDbfTb *lines = Tables().GetTable(TableIdORDREG);
-    TDbfTb *codes = Tables().GetTable(TableIdREGCD);
     m_workbook.SetCell(m_workbook.TakeRow(), 1, lines->GetFieldText(lf::kDescription).trimmed());
     const int old = m_workbook.TakeRow();
     m_workbook.SetCell(old, 1, S("MUTATIE -- OUD AANTAL --"));
@@ -730,7 +732,7 @@ void TRaapAflvKarStickDruk::MutationRows()
     m_workbook.SetCell(now, 6, lines->GetFieldText(lf::kPackages).trimmed());
     m_workbook.SetCell(now, 7, S("x"));
     m_workbook.SetCell(now, 8, lines->GetFieldText(lf::kUnitsPerPackage).trimmed());
-    m_workbook.SetCell(now, 10, codes->GetFieldText(3).trimmed());
+    m_workbook.SetCell(now, 10, CodeDescription());
     m_workbook.SetCell(m_workbook.TakeRow(), 2, lines->GetFieldText(lf::kRemark1).trimmed());
     m_workbook.SetCell(m_workbook.TakeRow(), 2, lines->GetFieldText(lf::kRemark2).trimmed());
 }

@@ -87,6 +87,8 @@ private:
     void PickLineRows(bool dRegel);
     void MutationRows();
     void StartStickerCount();
+    // REGCD field 3 of the entry's code, blank when the code has no record.
+    QString CodeDescription() const;
 
     bool FindEntryLine(const stickers::TStickerEntryParts &entry);
     void PositionLine(const QString &orderKey, const QString &lineNumber);
@@ -130,6 +132,7 @@ private:
     bool m_codeChange = false;
     bool m_skipFirstTransport = false;
     bool m_atProduction = false;
+    bool m_codeFound = false;
 };
 
 // Starts the sticker run over the selected orders in a job window of its

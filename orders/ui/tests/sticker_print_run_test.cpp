@@ -259,6 +259,21 @@ protected:
     }
     void SetSendFolder(const QString &folder) { SetFirstRecord(S("BEDRF"), {{17, folder}}); }
     QStringList SendFolder() const { return QDir(m_send.path()).entryList(QDir::Files, QDir::Name); }
+    // "A1=text" lines of the workbook's sheet KARBON (blank cells as "A1=").
+    static QString SheetCells(const QString &file)
+    {
+        static const char *const script = R"(
+import sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1])["KARBON"]
+for row in sheet.iter_rows():
+    for cell in row:
+        print("%s=%s" % (cell.coordinate, "" if cell.value is None else cell.value))
+)";
+        QProcess python;
+        python.start(S("/usr/bin/python3"), {S("-c"), S(script), file});
+        python.waitForFinished(20000);
+        return QString::fromUtf8(python.readAllStandardOutput()) + QString::fromUtf8(python.readAllStandardError());
+    }
 
     QTemporaryDir m_send;
 };
@@ -290,6 +305,12 @@ TEST_F(StickerFaxRunTest, EachStickerIsOneWorkbookWithItsEnvelopeAndNoWaitingFax
     EXPECT_TRUE(text.startsWith(S("[recipient]0201234567@fax.example\r\n[subject]FAX: R-A-K-T-sticker\r\n")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(m_send.filePath(S("KARST0002.xlsx"))));
+    // The first pick sticker, read back as a spreadsheet program sees it.
+    const QString cells = SheetCells(m_send.filePath(S("KARST0002.xlsx")));
+    for (const char *cell : {"A2=", "C5=Bloemenhandel", "C9=ONBEKEND 1", "A15=Rozen", "F15=3", "G15=x", "H15=50"}) {
+        EXPECT_TRUE(cells.contains(S(cell) + S("\n"))) << cell << "\n" << cells.toStdString();
+    }
+    EXPECT_TRUE(SheetCells(m_send.filePath(S("KARST0003.xlsx"))).contains(S("A15=Tulpen\n")));
     // Faxed stickers count as printed.
     EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S("150"));
     EXPECT_EQ(OrderField(67).trimmed(), S("2"));
