@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QMdiArea>
 #include <QPrinter>
+#include <QToolButton>
 
 namespace {
 
@@ -30,6 +31,8 @@ struct TFakePrinters {
     QMap<QString, QStringList> bins { { S("Laser 2"),
         { printing::BinListEntry(1, S("Bovenste lade")), printing::BinListEntry(257, S("Handinvoer")) } } };
     bool acceptDialog = true;
+    // Kalvor32's window.
+    bool kalvor = false;
 };
 
 class TTestDrggMut : public TDrggMut {
@@ -38,6 +41,7 @@ public:
                  const TFakePrinters &printers)
         : TDrggMut(owner, TDeferred {}), m_printers(printers)
     {
+        m_kalvorStyle = printers.kalvor;
         if (!Build(maker, 0, 0, TableIdDRKGEG, openMode, QString(), keys, kind, TOnChosen())) {
             Venster->close();
         }
@@ -350,6 +354,27 @@ TEST_F(PrinterDefinitionsWindowTest, TheOlderStructureKeepsTheBinInField9AndTheO
     EXPECT_EQ(worker->dialogOrientation, QPageLayout::Portrait);
     EXPECT_EQ(worker->GetFieldText(4).trimmed(), S("L"));
     EXPECT_FALSE(worker->GetFieldText(printing::kPrinterSetupField).trimmed().isEmpty());
+}
+
+TEST_F(PrinterDefinitionsWindowTest, KalvorsWindowHasSearchButtonsAndReportsOnlyAMissingQueue)
+{
+    m_printers.kalvor = true;
+    TTestDrggMut *worker = Open(1, { S("   3") }, 1);
+    ASSERT_TRUE(worker);
+    EXPECT_NE(worker->Venster->windowTitle(), S("Muteren Printer"));
+    int buttons = 0;
+    for (QToolButton *button : worker->Venster->findChildren<QToolButton *>()) {
+        buttons += button->toolTip() == S("Zoeken") ? 1 : 0;
+    }
+    EXPECT_EQ(buttons, 8);
+    // A printer that cannot be made current: no message of its own.
+    worker->SetFieldText(3, S("Weg"));
+    EXPECT_FALSE(worker->FieldSearch(3, 1));
+    EXPECT_TRUE(ShownTexts(TShownItem::What::OkBox).isEmpty());
+    // The bins of a queue that is not installed.
+    worker->FillBinList(S("Weg"));
+    EXPECT_TRUE(worker->BinList().isEmpty());
+    EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow).contains(S("Printer Weg Niet Gevonden !")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/general/text_functions.h"
 #include "core/interaction.h"
+#include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
 #include "core/ui/window_helpers.h"
@@ -91,20 +92,27 @@ bool TDrggMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     if (!LayoutFields(top, left)) {
         return false;
     }
-    for (int field : m_fields) {
-        if (IsSearchField(field)) {
-            SetFieldHint(field, SearchHint());
+    const bool searchButtons = m_kalvorStyle && !m_oldStructure;
+    if (searchButtons) {
+        AddSearchButtons({1, 3, 4, 5, 6, 7, 8, 9});
+    } else {
+        for (int field : m_fields) {
+            if (IsSearchField(field)) {
+                SetFieldHint(field, SearchHint());
+            }
         }
     }
     if (openMode != 0 && !keyValues.isEmpty()) {
-        Venster->setWindowTitle(kindWord == 2 ? S("Verwijderen Printer") : S("Muteren Printer"));
+        if (!m_kalvorStyle) {
+            Venster->setWindowTitle(kindWord == 2 ? S("Verwijderen Printer") : S("Muteren Printer"));
+        }
         TSltlArr key;
         key[0] = keyValues.first().leftJustified(printers->FieldSize(printing::kPrinterCodeField), QLatin1Char(' '),
                                                  true);
         if (LocateRecord(key)) {
             LoadRecord(*Table());
         }
-    } else {
+    } else if (!searchButtons) {
         SetFieldHint(printing::kPrinterCodeField, SearchHint());
     }
     EnterField(CurrentField());
@@ -183,6 +191,9 @@ void TDrggMut::FillBinList(const QString &printerName)
     m_binsPrinter = printerName;
     m_binsFilled = true;
     if (printerName.isEmpty() || !InstalledPrinters().contains(printerName)) {
+        if (m_kalvorStyle && !printerName.isEmpty()) {
+            ShowMessageWindow(S("Printer ") + printerName + S(" Niet Gevonden !"), 4);
+        }
         return;
     }
     m_bins = QueueBins(printerName);
@@ -283,6 +294,9 @@ bool TDrggMut::PrinterSearch()
     const QString typed = printing::PrinterNameWithoutPort(GetFieldText(nameField));
     QPrinter printer(QPrinter::HighResolution);
     if (!MakePrinterCurrent(typed, printer)) {
+        if (m_kalvorStyle) {
+            return false;
+        }
         Interaction().ShowOkBox(TOkBoxKind::Error,
             S("Fout opgetreden bij het zetten van de printer. Controleer of een standaard printer is gedefinieerd "
               "in Windows"));
@@ -405,6 +419,16 @@ bool TDrggMutSpKw::Initialise(QWidget *maker, int tableId, int openMode, const Q
         m_fields.push_back(printing::kPrinterSwitchBoxField);
     }
     return TDrggMut::Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), keyed);
+}
+
+TDrggMutKlv::TDrggMutKlv(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
+                         const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+    : TDrggMut(owner, TDeferred {})
+{
+    m_kalvorStyle = true;
+    if (!Build(maker, top, left, tableId, openMode, caption, keyValues, kindWord, std::move(onChosen))) {
+        Venster->close();
+    }
 }
 
 void BindPrintingWindowClasses()

@@ -15,6 +15,12 @@
 // TDrggMutSpKw is the variant registered as the edit class of DRKGEG: it
 // shows field 15 (the printer switch box) as its last field.
 //
+// TDrggMutKlv is Kalvor32's window: the record window's own caption, small
+// search buttons on fields 1 and 3 to 9 of the current structure instead of
+// the hint, no message of its own when a printer cannot be made current,
+// and "Printer ... Niet Gevonden !" when the bins of a queue that is not
+// installed are asked for.
+//
 // The printer layer (installed queues, bins, the dialogs) sits behind
 // protected virtual operations so that a window without printers can be
 // tested. Window thread only; the worker is owned by its window.
@@ -63,6 +69,8 @@ protected:
                const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
     // Fields shown, set by Build before Initialise.
     std::vector<int> m_fields;
+    // Kalvor32's behaviour, set before Build.
+    bool m_kalvorStyle = false;
 
     // ---- the printer layer ----
     virtual QStringList InstalledPrinters() const;
@@ -102,6 +110,13 @@ public:
 
     bool Initialise(QWidget *maker, int tableId, int openMode, const QString &caption, quint16 kindWord,
                     TOnChosen onChosen, bool keyed) override;
+};
+
+class TDrggMutKlv : public TDrggMut {
+    Q_OBJECT
+public:
+    TDrggMutKlv(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
+                const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
 };
 
 // Binds "TDrggMut" and "TDrggMutSpKw" in the edit-class registry.
