@@ -9,6 +9,7 @@
 #include "edi/cycle/sms_alerts.h"
 #include "edi/message_processor.h"
 #include "masters/company.h"
+#include "masters/delivery_note_numbers.h"
 #include "masters/relation_import.h"
 
 void InstallMessageProcessingSteps()
@@ -22,6 +23,11 @@ void InstallMessageProcessingSteps()
     steps.checkAperakErrors = CheckAperakErrors;
     steps.translateReceivedMessages = TranslateReceivedMessages;
     steps.raiseAlerts = RaiseAlerts;
+    // After each pass, as at start-up: a series for FloraHolland and Rhein
+    // Maas when the auction has none left (Drevon, without messages).
+    steps.fetchDeliveryNoteNumbersIfNeeded = [](TEdiPassContext &context) {
+        FetchDeliveryNoteNumbersIfNeeded(context.mainWindow);
+    };
 
     // The received FlorEcom orders, in the order a pass opens them: after the
     // company, before the settings.
