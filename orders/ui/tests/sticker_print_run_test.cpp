@@ -188,6 +188,38 @@ TEST_F(StickerPrintRunTest, AChangeOfRegistrationCodeWithinACartPrintsAsSuch)
                            S("Wissel Rozen"), S("--"), S("Einde kar 1")}));
 }
 
+TEST_F(StickerPrintRunTest, ModeSevenJoinsDLinesAndAnswer100SkipsTheFirstTransportSticker)
+{
+    SetLineField(2, 26, S("D"));
+    QStringList answers = RunAnswers("N");
+    answers[64] = S("N");
+    answers[92] = S("7");
+    answers[100] = S("N");
+    {
+        // Both lines on cart 1.
+        auto carts = OpenTable(S("KARBEL"));
+        const QString key[2] = {OrderKey(S("001"), S("1")), N(2, 3)};
+        ASSERT_TRUE(carts->FindKeyFields(key, TKeyFields{2, 1, 4}));
+        carts->Edit();
+        carts->SetFieldText(5, N(1, 6));
+        carts->Post();
+    }
+    AddCart(2, 3, 1);
+    auto *job = Open<TRaapAflvKarStickDruk>(answers, Selection({1}));
+    job->DoeAfdruk(TRaapAflvKarStickDruk::kPrinterKind);
+    delete m_window.data();
+    ASSERT_EQ(m_printed.documents.size(), 2u);
+    EXPECT_EQ(m_printed.documents[0],
+              (QStringList{S("Raapsticker kar 1 nr 1"), S("Regel fust 3 Rozen"), S("--"), S("D-regel Tulpen"),
+                           S("Einde kar 1"), S("Raapsticker kar 2 nr 2"), S("Regel fust 3 Rozen"), S("--"),
+                           S("Einde kar 2")}));
+    // The first transport entry is neither counted nor printed.
+    const QString transport = Joined(m_printed.documents[1]);
+    EXPECT_FALSE(transport.contains(S("Transport kar 1"))) << transport.toStdString();
+    EXPECT_TRUE(transport.contains(S("Transport kar 2"))) << transport.toStdString();
+    EXPECT_EQ(OrderField(67).trimmed(), S("2"));
+}
+
 TEST_F(StickerPrintRunTest, TheScreenChangesNothing)
 {
     auto *job = Run("N", TRaapAflvKarStickDruk::kScreenKind);
