@@ -511,10 +511,14 @@ void TDrkrOutput::TextOut(const QString &text, int anchor, double x, double y)
     if (ScriptActive) {
         m_script.WriteText(text, anchor, x, y);
     }
-    const double width = m_device && HorizontalResolution > 0 ? m_device->TextWidth(text) / HorizontalResolution
-                         : Cpi > 0                            ? double(text.size()) / Cpi
-                                                              : 0;
-    RunningX = anchor == 1 ? x : anchor == 2 ? x + width / 2 : x + width;
+    if (KalvorKinds) {
+        // Only Kalvor32's flowing references read it: the main program
+        // measures nothing more than it draws.
+        const double width = m_device && HorizontalResolution > 0 ? m_device->TextWidth(text) / HorizontalResolution
+                             : Cpi > 0                            ? double(text.size()) / Cpi
+                                                                  : 0;
+        RunningX = anchor == 1 ? x : anchor == 2 ? x + width / 2 : x + width;
+    }
     if (m_archive.Recording) {
         if (anchor == 1) {
             m_archive.AddText(QLatin1Char('N'), text, Cpi > 0 ? x - double(text.size()) / Cpi : x, y);
