@@ -41,6 +41,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <algorithm>
 #include <set>
@@ -724,6 +725,13 @@ void TOrdrTbl::EnterCell()
             }
         }
         ColourSortValueCells();
+        // "Herzenden" only while the delivery note was changed after sending.
+        if (!m_resendButton && Venster) {
+            m_resendButton = Venster->findChild<QPushButton *>(S("Herzenden"));
+        }
+        if (m_resendButton) {
+            m_resendButton->setEnabled(m_model->ResendEnabled());
+        }
         // Carts and layers belong to the product line of a partial line; the
         // delivery-note columns of a printed and stored line stay as printed.
         const bool partial = line.Kind() == QLatin1String("D");

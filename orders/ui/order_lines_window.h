@@ -24,10 +24,13 @@
 #include "orders/order_lines_model.h"
 #include "windows/ui/table_browse.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class TLftRgtLabel;
 class TRcSlTb;
 class TColourLegend;
@@ -118,6 +121,7 @@ private:
     TTblRegel m_optionalColours;
     std::unique_ptr<TRcSlTb> m_templateSelection;
     TColourLegend *m_legend = nullptr;
+    QPointer<QPushButton> m_resendButton;
 };
 
 // The window's top after it moved up by the line-information panel's

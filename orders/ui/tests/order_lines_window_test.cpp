@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPointer>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,19 @@ TEST_F(OrderLinesWindowTest, TheLegendNamesTheRowColours)
     // Below the footer row, inside the window.
     EXPECT_GT(legend->y(), lines->Scroller->geometry().bottom() - lines->GridRowHeight());
     EXPECT_LE(legend->mapTo(window.data(), QPoint(0, legend->height())).y(), window->height());
+}
+
+TEST_F(OrderLinesWindowTest, ResendIsEnabledOnlyForADeliveryNoteChangedAfterSending)
+{
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    auto *resend = window->findChild<QPushButton *>(S("Herzenden"));
+    ASSERT_NE(resend, nullptr);
+    EXPECT_FALSE(resend->isEnabled());
+    lines->Model().SetWindowStatus(S("Z"));
+    lines->EnterCell();
+    EXPECT_TRUE(resend->isEnabled());
 }
 
 TEST(LinesWindowPlacement, TheWindowMovesUpByTheInformationPanelAndStaysInTheWorkArea)
