@@ -5,6 +5,7 @@
 #include "logistics/ui/location_admin_grid.h"
 #include "logistics/ui/trolley_number_window.h"
 #include "logistics/ui/transport_means_window.h"
+#include "logistics/ui/transport_order_window.h"
 #include "logistics/ui/trip_window.h"
 #include "core/message_windows.h"
 #include "masters/ui/auction_centre_window.h"
@@ -45,6 +46,7 @@ void BindTripAndMasterWindowClasses()
 {
     Bind<TRitMut>("TRitMut");
     Bind<TTrnspmMut>("TTrnspmMut");
+    BindTransportOrderWindowClasses();
     Bind<TMedeMut>("TMedeMut");
     Bind<TVltMut>("TVltMut");
     SetLocationAdminGridClass(TblCtrlClass<TLcBLocTbl>());

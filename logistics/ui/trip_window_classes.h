@@ -1,7 +1,7 @@
 #pragma once
 
 // Binds the windows of the trips (TRitMut), the transport means
-// (TTrnspmMut), the employees (TMedeMut) and the currencies (TVltMut) in
+// (TTrnspmMut), the transport orders (TTropMut), the employees (TMedeMut) and the currencies (TVltMut) in
 // the edit-class registry, the administration-number grid (TLcBLocTbl)
 // into the auction-location window and the trolley-number entry
 // (TfrmStapelwagenNrInvoer) into the order neighbour services and the order

@@ -1,0 +1,679 @@
+#include "logistics/ui/transport_order_window.h"
+
+#include "core/app_functions.h"
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "logistics/transport_means.h"
+#include "masters/company_locations.h"
+#include "masters/relation.h"
+#include "masters/system_settings.h"
+#include "windows/browse_row_store.h"
+#include "windows/ui/browse_row_store.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/date_chooser.h"
+#include "windows/ui/edit_class_registry.h"
+
+#include <QPushButton>
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// TROP
+constexpr int kCompany = 1, kNumber = 2, kFree = 3, kDate = 4, kCarrier = 5, kStatus = 6, kLinesTab = 7,
+              kKind = 8;
+
+const QString kStatusList = QStringLiteral("TROPSTS ");
+const QString kKindList = QStringLiteral("TROPSRT ");
+const QString kCartTypeList = QStringLiteral("KARTYPE ");
+
+// The grid's columns as TROPR fields; the line number and the key last,
+// hidden.
+constexpr std::array<int, 23> kColumnFields { 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 24, 16, 17, 18, 19,
+    20, 21, 22, 23, 2, 1 };
+constexpr int kShownColumns = 21;
+
+struct TKeyValue {
+    int field;
+    QString value;
+    bool numeric; // right-aligned in the field
+};
+
+// Whether the table holds a record whose first key fields are exactly
+// these values (numeric fields right-aligned, others left-aligned).
+bool RecordExists(int tableId, std::initializer_list<TKeyValue> key)
+{
+    table_use::TTableUse use(nullptr, nullptr, tableId);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    std::vector<QString> values;
+    TKeyFields fields { static_cast<std::uint16_t>(key.size()) };
+    for (const TKeyValue &part : key) {
+        const int width = t.FieldSize(part.field);
+        const QString text = part.numeric ? part.value.trimmed() : TrimRightSpaces(part.value);
+        if (text.trimmed().isEmpty() || text.size() > width) {
+            return false;
+        }
+        values.push_back(part.numeric ? text.rightJustified(width, QLatin1Char(' '))
+                                      : text.leftJustified(width, QLatin1Char(' ')));
+        fields.push_back(static_cast<std::uint16_t>(part.field));
+    }
+    if (!t.FindKeyFields(values, fields)) {
+        return false;
+    }
+    std::size_t i = 0;
+    for (const TKeyValue &part : key) {
+        if (table_use::PaddedField(t, part.field) != values[i++]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDateField(int field) { return field == 16 || field == 18 || field == 20 || field == 22; }
+bool IsTimeField(int field) { return field == 17 || field == 19 || field == 21 || field == 23; }
+
+void LogMessage(const QString &text, int seconds)
+{
+    if (TheMessageLogger) {
+        TheMessageLogger->AddMessage(text, {}, true, seconds);
+    }
+}
+
+} // namespace
+
+// ---- the lines ----
+
+int TTroprTbl::ColumnOf(int field)
+{
+    for (std::size_t c = 0; c < kColumnFields.size(); ++c) {
+        if (kColumnFields[c] == field) {
+            return int(c);
+        }
+    }
+    return -1;
+}
+
+int TTroprTbl::FieldOf(int column)
+{
+    return column >= 0 && column < int(kColumnFields.size()) ? kColumnFields[std::size_t(column)] : 0;
+}
+
+TTroprTbl::TTroprTbl(const TTblCtrlArgs &args, int &rightEdge) : TTblCtrl(args)
+{
+    bool ok = BrowseTables().GetTable(TableIdTROPR) != nullptr
+        || OpenDbfTbls(Venster.data(), { TTableSpec(TableIdTROPR) }, false, BrowseTables());
+    ok = ok && Initialise(TableIdTROPR, args.colourScheme, args.keyValues, 10, args.ownerField, args.kindWord);
+    ok = ok && DefineColumns() && ShowInParent(rightEdge);
+    if (!ok) {
+        Shown = false;
+    }
+}
+
+bool TTroprTbl::DefineColumns()
+{
+    ColumnCount = SetColumnFields(std::vector<int>(kColumnFields.begin(), kColumnFields.end()));
+    ShownColumns = kShownColumns;
+    FixedColumns = 0;
+    TStrList descriptions, pictures;
+    if (!InitTblArrays(TableIdTROPR, descriptions, pictures)) {
+        return false;
+    }
+    const int company = ColumnOf(5);
+    ColumnHints.Put(company, TrimRightSpaces(ColumnCaptions.Get(company)) + S(" ... ")
+            + S("Regels zonder 'GLN Leverancier' worden niet bewaard"));
+    AddColumnButtons({ 3 }, { S("Selecteer") }, S("S"));
+    AddColumnButtons({ 5, 6, 7, 8, 9, 10, 11, 12, 16, 18, 20, 22 },
+        QStringList(12, S("Zoeken")), S("ZZZZZZZZZZZZ"));
+    return true;
+}
+
+void TTroprTbl::SetSaveQuestion()
+{
+    SaveQuestion = QString(S("Wijzigingen in regels van Transportopdracht ")
+                        + KeyValues().Get(kNumber).trimmed())
+                       .left(120);
+}
+
+bool TTroprTbl::LoadRows()
+{
+    SetSaveQuestion();
+    Reset();
+    m_loadedNumbers.clear();
+    if (IsBlank(KeyValues().Get(kNumber))) {
+        return true;
+    }
+    QString company = KeyValues().Get(kCompany);
+    if (IsBlank(company)) {
+        company = CurrentCompanyNumber;
+    }
+    auto lines = std::make_shared<TTransportOrderLines>();
+    if (!LoadTransportOrderLines(company, KeyValues().Get(kNumber), *lines)) {
+        return false;
+    }
+    m_loadedNumbers = lines->loadedNumbers;
+    if (BufferFiles) {
+        auto next = std::make_shared<std::size_t>(0);
+        BufferFiles->SetLowerSource([lines, next](TTblTmpFiles &files) {
+            if (*next >= lines->rows.size()) {
+                return false;
+            }
+            const TStrList &row = lines->rows[(*next)++];
+            files.ClearBuffer();
+            for (std::size_t c = 0; c < kColumnFields.size(); ++c) {
+                files.SetBufferColumn(int(c), row.Get(kColumnFields[c]));
+            }
+            return true;
+        });
+    }
+    FillVisibleRows();
+    return true;
+}
+
+TTransportOrderLines TTroprTbl::CollectLines()
+{
+    TTransportOrderLines lines;
+    lines.loadedNumbers = m_loadedNumbers;
+    FetchAllRows();
+    const int scratch = ScratchRow();
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        ReadRow(n, scratch);
+        TStrList row;
+        for (int field = 1; field <= 24; ++field) {
+            row.Put(field, QString());
+        }
+        bool blank = true;
+        for (std::size_t c = 0; c < kColumnFields.size(); ++c) {
+            const QString text = GetCell(int(c), scratch);
+            row.Put(kColumnFields[c], text);
+            blank = blank && (c >= std::size_t(kShownColumns) || IsBlank(text));
+        }
+        if (!blank) {
+            lines.rows.push_back(row);
+        }
+    }
+    GridRow(scratch)->Clear();
+    return lines;
+}
+
+void TTroprTbl::LinesStored(const TTransportOrderLines &lines)
+{
+    m_loadedNumbers = lines.loadedNumbers;
+    Modified = false;
+}
+
+bool TTroprTbl::SaveAll() { return true; }
+
+void TTroprTbl::DeleteAll() {}
+
+bool TTroprTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    TTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
+    const int field = FieldOf(column);
+    const QString text = GetCell(column, row);
+    auto refuse = [&] {
+        nextColumn = column;
+        nextRow = row;
+        return false;
+    };
+    if (IsDateField(field)) {
+        QString date = (IsBlank(text) ? TodayText(2) : text.trimmed()).leftJustified(10, QLatin1Char(' '));
+        if (!NormalizeDateText(date)) {
+            return refuse();
+        }
+        SetCell(column, row, date.trimmed());
+        return true;
+    }
+    if (IsTimeField(field)) {
+        bool invalid = false;
+        const QString time = NormalizeTimeText(IsBlank(text) ? NowTimeText(2) : text.trimmed(), &invalid);
+        if (invalid) {
+            return refuse();
+        }
+        SetCell(column, row, time.trimmed());
+        return true;
+    }
+    if (IsBlank(text)) {
+        return true;
+    }
+    bool known = true;
+    switch (field) {
+    case 5:
+        known = RecordExists(TableIdBEDRF, { { 1, text, false } });
+        break;
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+        known = RelationExists(nullptr, text.trimmed().rightJustified(6, QLatin1Char(' ')));
+        break;
+    case 9:
+        known = !GetNearestCompanyLocation(nullptr, GetCell(ColumnOf(5), row),
+            text.trimmed().rightJustified(5, QLatin1Char(' ')))
+                     .isEmpty();
+        break;
+    case 10:
+        known = RecordExists(TableIdAFLOC, { { 1, GetCell(ColumnOf(6), row), true }, { 2, text, true } });
+        break;
+    case 12: {
+        QString description;
+        known = FindChoiceCode(kCartTypeList, text, description);
+        break;
+    }
+    case 14:
+    case 15:
+    case 24: {
+        bool number = false;
+        const double value = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&number);
+        known = number;
+        if (number) {
+            SetCell(column, row, QString::number(qlonglong(std::llround(value))).rightJustified(3, QLatin1Char(' ')));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return known || refuse();
+}
+
+bool TTroprTbl::CellSearch(int column, int row, int)
+{
+    TTblLabel *label = Label(column, row);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    const int field = FieldOf(column);
+    const QString text = GetCell(column, row).trimmed();
+    if (IsDateField(field)) {
+        const QString start = IsBlank(text) ? TodayText(2) : text;
+        return OpenCalendar(this, point, column, start,
+            [this](QObject *sender, TDbfTb *table, int tag, const QString &dateText, const QString &) {
+                ReceiveChoice(sender, table, tag, dateText, QString());
+            });
+    }
+    switch (field) {
+    case 5:
+        return OpenRecordSearch(TableIdBEDRF, point, TBrowseSearchArguments { 0, 1, {} }, text, column);
+    case 6:
+    case 7:
+    case 8:
+    case 11:
+        return OpenRecordSearch(TableIdRELATIE, point,
+            TBrowseSearchArguments { 0, StartsLikeNumber(text) ? 1 : 14, {} }, text, column);
+    case 9:
+        return OpenFilteredRecordSearch(TableIdBEDRFLOC, point, TBrowseSearchArguments { 2, 1, {} }, text,
+            column, GetCell(ColumnOf(5), row), 1);
+    case 10:
+        return OpenFilteredRecordSearch(TableIdAFLOC, point, TBrowseSearchArguments { 2, 1, {} }, text,
+            column, GetCell(ColumnOf(6), row).trimmed().rightJustified(6, QLatin1Char(' ')), 1);
+    case 12:
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, TBrowseSearchArguments { 2, 1, {} }, text,
+            column, kCartTypeList, 1);
+    default:
+        return false;
+    }
+}
+
+void TTroprTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                              const QString &fieldText)
+{
+    const int field = FieldOf(tag);
+    if (table != nullptr && (field == 9 || field == 10 || field == 12) && table->FieldCount() >= 2) {
+        TTblCtrl::ReceiveChoice(sender, table, tag, table->GetFieldPadded(2), fieldText);
+    } else {
+        TTblCtrl::ReceiveChoice(sender, table, tag, keyText, fieldText);
+    }
+    Modified = true;
+}
+
+// ---- the header ----
+
+TTropMut::TTropMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
+                   const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+    : TAlgMut(owner)
+{
+    if (!Build(maker, top, left, tableId, openMode, caption, keyValues, kindWord, std::move(onChosen))) {
+        Venster->close();
+    }
+}
+
+bool TTropMut::Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+                     const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+{
+    if (!OpenTables({ TTableSpec(TableIdTROP), TTableSpec(TableIdTROPR), TTableSpec(TableIdKEUZE),
+            TTableSpec(TableIdRELATIE) })
+        || Tables().GetTable(TableIdTROP) == nullptr) {
+        return false;
+    }
+    SetMainFields({ kNumber, kFree, kDate, kCarrier, kStatus, kKind });
+    AddTableTab(S("Regels"), kLinesTab, TblCtrlClass<TTroprTbl>(), 10);
+    if (!Initialise(maker, tableId, openMode, caption.isEmpty() ? S("Transportopdracht") : caption, kindWord,
+            std::move(onChosen), true)) {
+        return false;
+    }
+    Venster->setWindowTitle(S("Transportopdracht"));
+    SetDescriptionWidth(kNumber, 25);
+    SetDescriptionWidth(kCarrier, 30);
+    SetDescriptionWidth(kStatus, 25);
+    SetDescriptionWidth(kKind, 25);
+    if (!LayoutFields(top, left)) {
+        return false;
+    }
+    AddSearchButtons({ kNumber, kDate, kCarrier, kStatus, kKind });
+    if (SaveButton() != nullptr && ButtonBar() != nullptr) {
+        int x = SaveButton()->geometry().right() + 1;
+        m_sendButton = AddButton(Venster.data(), ButtonBar(), S("&Verzend"), SaveButton()->width(),
+            SaveButton()->height(), x);
+        m_sendButton->setObjectName(S("Verzend"));
+        m_sendButton->show();
+        if (QPushButton *deleteButton = DeleteButton()) {
+            deleteButton->move(x, deleteButton->y());
+        }
+        connect(m_sendButton, &QPushButton::clicked, this, [this] { SendClick(); });
+    }
+    CompanyIfBlank();
+    if (openMode != 0 && keyValues.size() >= 2) {
+        TSltlArr key;
+        key[0] = keyValues[0].leftJustified(Table()->FieldSize(kCompany), QLatin1Char(' '), true);
+        key[1] = keyValues[1].trimmed().rightJustified(Table()->FieldSize(kNumber), QLatin1Char(' '), true);
+        if (LocateRecord(key)) {
+            LoadRecord(*Table());
+        }
+    }
+    EnterField(CurrentField());
+    return true;
+}
+
+TTroprTbl *TTropMut::Lines() const { return dynamic_cast<TTroprTbl *>(EmbeddedTable(kLinesTab)); }
+
+void TTropMut::CompanyIfBlank()
+{
+    if (IsBlank(GetFieldText(kCompany))) {
+        SetFieldText(kCompany, CurrentCompanyNumber);
+    }
+}
+
+void TTropMut::ShowDescriptions()
+{
+    SetFieldDescription(kDate, DayNameText(GetFieldText(kDate)));
+    SetFieldDescription(kCarrier, GetRelationName(Tables().GetTable(TableIdRELATIE), GetFieldText(kCarrier)));
+    QString description;
+    FindChoiceCode(kStatusList, GetFieldText(kStatus), description);
+    SetFieldDescription(kStatus, description);
+    description.clear();
+    FindChoiceCode(kKindList, GetFieldText(kKind), description);
+    SetFieldDescription(kKind, description);
+}
+
+void TTropMut::LoadRecord(TDbfTb &table)
+{
+    TAlgMut::LoadRecord(table);
+    m_new = false;
+    SetFieldDescription(kNumber, QString());
+    ShowDescriptions();
+}
+
+bool TTropMut::CheckNumber()
+{
+    QString text = GetFieldText(kNumber);
+    if (IsBlank(text)) {
+        text = ProposeTransportOrderNumber(Venster.data(), GetFieldText(kCompany));
+        SetFieldText(kDate, DateToText(Table()->FieldSize(kDate), WorkingDate));
+    } else if (!StartsLikeNumber(text.trimmed())) {
+        text.clear();
+    }
+    if (IsBlank(text)) {
+        SetFieldText(kNumber, QString());
+        return false;
+    }
+    SetFieldText(kNumber, text.trimmed().rightJustified(Table()->FieldSize(kNumber), QLatin1Char(' ')));
+    TSltlArr key;
+    Model().BuildKey(key);
+    const TSltlArr shown = Model().CurrentKey();
+    if (Model().LocateRecord(key)) {
+        if (key[0] != shown[0] || key[1] != shown[1]) {
+            TTroprTbl *lines = Lines();
+            if (lines != nullptr && lines->Modified && !lines->MayLeave()) {
+                SetFieldText(kNumber, shown[1]);
+                return false;
+            }
+            LoadRecord(*Table());
+        }
+        SetFieldDescription(kNumber, QString());
+    } else {
+        if (!IsBlank(shown[1])) {
+            // A new number takes over nothing of the order shown before.
+            const QString number = GetFieldText(kNumber);
+            const QString date = GetFieldText(kDate);
+            ClearFields(kFree, Model().RowCount() - 1);
+            SetFieldText(kNumber, number);
+            SetFieldText(kDate, date);
+        }
+        Model().ClearCurrentKey();
+        m_new = true;
+        SetFieldDescription(kNumber, S("(nieuwe Transportopdracht)"));
+    }
+    ShowDescriptions();
+    return true;
+}
+
+int TTropMut::FieldExit(int field, int mode)
+{
+    CompanyIfBlank();
+    const QString text = GetFieldText(field);
+    bool valid = true;
+    switch (field) {
+    case kNumber:
+        valid = CheckNumber();
+        break;
+    case kDate: {
+        QString date = IsBlank(text) ? DateToText(Table()->FieldSize(kDate), WorkingDate) : text.trimmed();
+        date = date.leftJustified(Table()->FieldSize(kDate), QLatin1Char(' '));
+        valid = NormalizeDateText(date);
+        SetFieldText(kDate, valid ? date.trimmed() : QString());
+        SetFieldDescription(kDate, DayNameText(GetFieldText(kDate)));
+        break;
+    }
+    case kCarrier:
+        valid = IsCarrierRelation(Tables().GetTable(TableIdRELATIE), text);
+        SetFieldDescription(kCarrier, valid ? GetRelationName(Tables().GetTable(TableIdRELATIE), text) : QString());
+        if (!valid) {
+            SetFieldText(kCarrier, QString());
+        }
+        break;
+    case kStatus:
+    case kKind: {
+        QString description;
+        valid = FindChoiceCode(field == kStatus ? kStatusList : kKindList, text, description);
+        SetFieldDescription(field, valid ? description : QString());
+        if (!valid) {
+            SetFieldText(field, QString());
+        }
+        break;
+    }
+    case kLinesTab:
+        if (TTroprTbl *lines = Lines()) {
+            valid = lines->ValidateCurrentCell();
+        }
+        break;
+    default:
+        break;
+    }
+    const int position = Model().PositionOf(field);
+    return NextPosition(field, mode, valid, { kNumber, kCarrier, kStatus, kKind }, valid ? position + 1 : position);
+}
+
+bool TTropMut::FieldSearch(int field, int mode)
+{
+    const QPoint point = ValueLabel(field) != nullptr
+        ? ValueLabel(field)->mapToGlobal(QPoint(0, ValueLabel(field)->height()))
+        : QPoint();
+    const QString text = GetFieldText(field).trimmed();
+    const quint16 none[5] = { 0, 0, 0, 0, 0 };
+    switch (field) {
+    case kNumber:
+        return OpenFilteredRecordSearch(TableIdTROP, point, kNumber, text, 2, 1, none,
+            GetFieldText(kCompany).leftJustified(3, QLatin1Char(' '), true), 1);
+    case kDate: {
+        const QString start = IsBlank(text) ? DateToText(10, WorkingDate) : text;
+        return OpenCalendar(this, point, kDate, start,
+            [this](QObject *sender, TDbfTb *table, int tag, const QString &dateText, const QString &) {
+                ReceiveChoice(sender, table, tag, dateText, QString());
+            });
+    }
+    case kCarrier:
+        return OpenFilteredRecordSearch(TableIdRELATIE, point, kCarrier, text, 3,
+            StartsLikeNumber(text) ? 13 : 14, none, S("J"), 33);
+    case kStatus:
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, kStatus, text, 3, 1, none, kStatusList, 1);
+    case kKind:
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, kKind, text, 3, 1, none, kKindList, 1);
+    default:
+        return TAlgMut::FieldSearch(field, mode);
+    }
+}
+
+void TTropMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                             const QString &fieldText)
+{
+    const int field = tag;
+    if (!Model().IsField(field) || field == kLinesTab) {
+        TAlgMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
+        return;
+    }
+    if (field == kNumber && table != nullptr) {
+        SetFieldText(kNumber, table->GetFieldPadded(kNumber));
+    } else if ((field == kStatus || field == kKind) && table != nullptr) {
+        SetFieldText(field, table->GetFieldPadded(2));
+    } else {
+        SetFieldText(field, keyText);
+    }
+    Model().SetModified(true);
+    const int next = FieldExit(field, 1);
+    if (Model().IsPosition(next)) {
+        EnterField(Model().FieldAt(next));
+    }
+}
+
+bool TTropMut::WriteRecord()
+{
+    CompanyIfBlank();
+    TStrList header;
+    Model().CollectFields(header);
+    TTroprTbl *linesTable = Lines();
+    TTransportOrderLines lines;
+    if (linesTable != nullptr) {
+        lines = linesTable->CollectLines();
+    } else if (!m_new) {
+        LoadTransportOrderLines(header.Get(kCompany), header.Get(kNumber), lines);
+    }
+    try {
+        if (!SaveTransportOrder(Venster.data(), header, m_new, lines)) {
+            ShowGlyphMessage(3, S("Opslaan niet gelukt, er kon geen transportopdrachtnummer worden uitgegeven."),
+                {}, 0);
+            return false;
+        }
+    } catch (const std::exception &error) {
+        ShowGlyphMessage(3, S("Transportopdracht kon niet bewaard worden"),
+            QStringList { QString::fromUtf8(error.what()) }, 0);
+        return false;
+    }
+    if (linesTable != nullptr) {
+        linesTable->LinesStored(lines);
+    }
+    SetFieldText(kCompany, header.Get(kCompany));
+    SetFieldText(kNumber, header.Get(kNumber));
+    SetFieldText(kDate, header.Get(kDate));
+    SetFieldDescription(kNumber, QString());
+    m_new = false;
+    TSltlArr key;
+    Model().BuildKey(key);
+    Model().LocateRecord(key);
+    Model().CurrentKey() = key;
+    Model().SetModified(false);
+    return true;
+}
+
+void TTropMut::BeforeDelete(std::span<const QString> keyValues, const TKeyFields &keyFields)
+{
+    TAlgMut::BeforeDelete(keyValues, keyFields);
+    if (keyValues.size() >= 2) {
+        TTransportOrderLines lines;
+        if (LoadTransportOrderLines(keyValues[0], keyValues[1], lines)) {
+            lines.rows.clear();
+            SaveTransportOrderLines(keyValues[0], keyValues[1], lines);
+        }
+    }
+    if (TTroprTbl *linesTable = Lines()) {
+        linesTable->Reset();
+    }
+}
+
+bool TTropMut::SendClick()
+{
+    if (m_sendButton) {
+        m_sendButton->setEnabled(false);
+    }
+    bool sent = false;
+    try {
+        if (CurrentField() == 0) {
+            EnterField(kNumber);
+        }
+        LeaveField(CurrentField());
+        const int p = FieldExit(CurrentField(), 2);
+        bool go = false;
+        if (p > Model().PositionCount()) {
+            const bool changed = Model().Modified() || (Lines() != nullptr && Lines()->Modified) || m_new;
+            if (!changed) {
+                go = true;
+            } else if (ConfirmDataCorrect(Venster.data()) == kChoiceFirst) {
+                go = WriteRecord();
+            }
+        } else if (Model().IsPosition(p)) {
+            EnterField(Model().FieldAt(p));
+        }
+        if (go) {
+            const QString company = GetFieldText(kCompany);
+            const QString number = GetFieldText(kNumber);
+            const QString program = GetTransportOrderExportFile(nullptr);
+            const TTransportSendResult result = SendStoredTransportOrder(company, number, program,
+                [](const QString &text, int seconds) { LogMessage(text, seconds); }, RunSender);
+            sent = result.sent;
+            TSltlArr key;
+            Model().BuildKey(key);
+            if (Model().LocateRecord(key)) {
+                LoadRecord(*Table());
+            }
+        }
+    } catch (const std::exception &error) {
+        ShowGlyphMessage(3, QString::fromUtf8(error.what()), {}, 0);
+    }
+    if (m_sendButton) {
+        m_sendButton->setEnabled(true);
+    }
+    return sent;
+}
+
+void BindTransportOrderWindowClasses()
+{
+    BindEditClass(S("TTropMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+        return new TTropMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
+            request.caption, request.keyValues, request.kind, request.onChosen);
+    });
+}
