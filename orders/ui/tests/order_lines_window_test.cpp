@@ -318,6 +318,32 @@ TEST_F(OrderLinesWindowTest, ResendIsEnabledOnlyForADeliveryNoteChangedAfterSend
     EXPECT_TRUE(resend->isEnabled());
 }
 
+// F1: the auction's input help is for the columns that make the delivery
+// note; any other column says so, and an invoice has no help at all.
+TEST_F(OrderLinesWindowTest, F1ExplainsAColumnWithoutInputHelp)
+{
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_GE(lines->ColumnOf(lf::kPhoto), 0);
+    lines->CurrentColumn = lines->ColumnOf(lf::kPhoto);
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    EXPECT_TRUE(lines->EditorKeyDown(&f1));
+    EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(
+        S("De informatie uit deze kolom heeft niet direct invloed op de aanvoerbrief.")));
+    lines->Modified = false;
+    window->close();
+    Settle();
+
+    m_header[14] = S("FAC");
+    TOrdrTbl *invoice = Open(window);
+    ASSERT_NE(invoice, nullptr);
+    invoice->CurrentColumn = 0;
+    EXPECT_TRUE(invoice->EditorKeyDown(&f1));
+    EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(
+        S("Er is geen invoerhulp beschikbaar bij het maken van een factuur.")));
+}
+
 TEST(LinesWindowPlacement, TheWindowMovesUpByTheInformationPanelAndStaysInTheWorkArea)
 {
     struct TCase {
