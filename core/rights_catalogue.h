@@ -9,8 +9,8 @@
 // ("W", "R" or none; core/user_rights.h), and the main window switches its
 // actions off by the values of the rights keys.
 //
-// Rights keys: 157 catalogue items are the keys of the main window's actions.
-// 154 of them are items bound to the action that uses the key (the item shows
+// Rights keys: 159 catalogue items are the keys of the main window's actions.
+// 156 of them are items bound to the action that uses the key (the item shows
 // that action's caption); three carry a caption of their own and no action
 // but are still the key of one ("ConversieFANSDagafschriftenhercontrole1",
 // "perdatum1", "Verkoopstatistiek1"). The item "IWGebruikersrechtenPDA" is
@@ -57,7 +57,7 @@ std::vector<TRightsMenuItem> RightsCatalogueMenu();
 // The entry of a name (without regard to case); null when there is none.
 const TRightsCatalogueEntry *FindCatalogueEntry(const QString &name);
 
-// The 157 rights keys in catalogue order.
+// The 159 rights keys in catalogue order.
 QStringList RightsKeys();
 // The key of a main-window action; empty for an action without one.
 QString RightsKeyOfAction(const QString &actionName);

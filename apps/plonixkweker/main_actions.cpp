@@ -15,17 +15,21 @@
 #include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "core/rights_catalogue.h"
+#include "core/settings_file.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
 #include "logistics/ui/exit_check_window.h"
+#include "logistics/ui/goods_receipt_window.h"
 #include "logistics/ui/packaging_balance_window.h"
 #include "logistics/ui/purchase_order_window.h"
 #include "logistics/ui/trip_window_classes.h"
 #include "masters/package_switches.h"
 #include "masters/ui/auction_window_classes.h"
+#include "masters/ui/cart_window.h"
 #include "masters/ui/company_window.h"
+#include "masters/ui/installation_addresses_window.h"
 #include "masters/ui/master_code_window_classes.h"
 #include "masters/ui/relation_window.h"
 #include "orders/ui/cart_window.h"
@@ -257,6 +261,16 @@ void TfrmMainPlonixKweker::BuildActions()
     DeclareWindowTables(QStringLiteral("TTrnspmMut"), {QStringLiteral("KEUZE"), QStringLiteral("RELATIE")});
     DeclareWindowTables(QStringLiteral("TVltMut"), {QStringLiteral("KOERS")});
     BindPurchaseOrderWindowClasses();
+    BindGoodsReceiptWindowClasses();
+    DeclareWindowTables(QStringLiteral("TOntvMut"), {QStringLiteral("BESTEL"), QStringLiteral("BSTRGL"),
+                                                     QStringLiteral("RELATIE")});
+    BindCartWindowClasses();
+    DeclareWindowTables(QStringLiteral("TKarMut"), {QStringLiteral("KARVRD"), QStringLiteral("BEDRFLOC")});
+    // The addresses the auction-centre conversions write: modal.
+    BindMainWindowJob(QStringLiteral("aInstallatieAdressen"), [](TfrmMainPlonixKweker &window, QAction *) {
+        TInstallationAddressesDialog dialog(&window, SettingsFilePath());
+        dialog.exec();
+    });
     RegisterJobWindow(QStringLiteral("TDCSaldo"),
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
                           return new TDCSaldo(&window, &mainWindow, request.top, request.left, request.values,

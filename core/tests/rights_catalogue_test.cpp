@@ -45,9 +45,9 @@ const TRightsMenuItem *FindPath(const std::vector<TRightsMenuItem> &menu, const 
 
 TEST(RightsCatalogueTest, KeysItemsAndActionsAddUp)
 {
-    EXPECT_EQ(RightsCatalogue().size(), 197u);
-    EXPECT_EQ(RightsKeys().size(), 157);
-    EXPECT_EQ(CountIf([](const auto &e) { return e.IsRightsKey() && e.boundAction == e.keyOfAction; }), 154);
+    EXPECT_EQ(RightsCatalogue().size(), 199u);
+    EXPECT_EQ(RightsKeys().size(), 159);
+    EXPECT_EQ(CountIf([](const auto &e) { return e.IsRightsKey() && e.boundAction == e.keyOfAction; }), 156);
     EXPECT_EQ(CountIf([](const auto &e) { return e.kind != Kind::Item && e.IsRightsKey(); }), 0);
     EXPECT_EQ(CountIf([](const auto &e) { return e.kind == Kind::Separator && e.caption != QLatin1String("-"); }), 0);
 
@@ -163,7 +163,7 @@ TEST(RightsCatalogueTest, ActionsAreForbiddenByBlankOrMissingValues)
         EXPECT_EQ(ActionAllowed(rights, QString::fromLatin1(c.action)), c.allowed) << c.action;
     }
     const QStringList forbidden = ForbiddenActions(rights);
-    EXPECT_EQ(forbidden.size(), 157 - 3);
+    EXPECT_EQ(forbidden.size(), 159 - 3);
     EXPECT_FALSE(forbidden.contains(QStringLiteral("aFusten")));
     EXPECT_TRUE(forbidden.contains(QStringLiteral("aVerkoopstatistiek")));
     EXPECT_FALSE(forbidden.contains(QStringLiteral("aKALVOR")));

@@ -238,6 +238,8 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     EXPECT_TRUE(Action("aInvoerenWijzigenVeilingen")->isEnabled());
     EXPECT_TRUE(Action("aInvoerenWijzigenRegCd")->isEnabled());
     EXPECT_TRUE(Action("aFusten")->isEnabled());
+    EXPECT_TRUE(Action("aKarren")->isEnabled());
+    EXPECT_TRUE(Action("aInstallatieAdressen")->isEnabled());
     EXPECT_TRUE(Action("aLanden")->isEnabled());
     EXPECT_EQ(Action("aLanden")->toolTip(), S("Landen"));
     // A job bound later is on after the next enabling, and runs on a click.
