@@ -11,12 +11,15 @@
 #include "logistics/purchase_order_lines.h"
 #include "logistics/purchase_orders.h"
 #include "logistics/ui/purchase_lines_window.h"
+#include "logistics/ui/purchase_order_print.h"
 #include "windows/record_edit_model.h"
 #include "windows/record_edit_pictures.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 
 #include <array>
 
@@ -90,7 +93,20 @@ bool TBstkMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     if (!LayoutFields(top, left)) {
         return false;
     }
-    if (kindWord != kPrintKind) {
+    if (kindWord == kPrintKind) {
+        if (LinesButton() != nullptr) {
+            LinesButton()->hide();
+        }
+        if (DeleteButton() != nullptr) {
+            DeleteButton()->hide();
+        }
+        if (SaveButton() != nullptr) {
+            SaveButton()->setText(S("Afdrukken"));
+        }
+        if (openMode == 0) {
+            AddSearchButtons({ 2 });
+        }
+    } else {
         std::vector<int> searches { 4, 10, 12, 13 };
         if (openMode == 0) {
             searches.insert(searches.begin(), 2);
@@ -413,6 +429,90 @@ void TBstkMut::LinesClosed(QWidget *sender, const TStrList &headerValues, int mo
         Model().CurrentKey() = key;
     }
     Model().SetModified(false);
+}
+
+void TBstkMut::Save()
+{
+    if (KindWord() != kPrintKind || OpenMode() != 0) {
+        TAlgKop::Save();
+        return;
+    }
+    PrintOrder(Venster ? Venster->windowTitle() : QString(), false);
+}
+
+void TBstkMut::Print(const QString &caption, int)
+{
+    PrintOrder(caption, true);
+}
+
+void TBstkMut::PrintOrder(const QString &caption, bool ask)
+{
+    int field = CurrentField() != 0 ? CurrentField() : Model().FieldAt(1);
+    LeaveField(field);
+    const int p = FieldExit(field, 2);
+    if (p <= Model().PositionCount()) {
+        QApplication::beep();
+        EnterField(Model().FieldAt(p));
+        return;
+    }
+    if (KindWord() == kPrintKind && GetFieldText(h::kNew).trimmed() == QLatin1String("J")) {
+        // Printing never creates an order: only a stored one prints.
+        QApplication::beep();
+        EnterField(h::kNumber);
+        return;
+    }
+    if (Model().Modified() || !ask) {
+        if (Model().Modified() && ask && ConfirmDataCorrect(Venster.data()) != kChoiceFirst) {
+            EnterField(field);
+            return;
+        }
+        Model().BuildKey(Model().BuiltKey());
+        if (!WriteRecord()) {
+            EnterField(field);
+            return;
+        }
+    }
+    EnterField(Model().FieldAt(1));
+    if (m_printWindow) {
+        BringChildWindowToFront(m_printWindow.data());
+        return;
+    }
+    TStrList header;
+    Model().CollectFields(header);
+    QStringList answers;
+    for (int i = 0; i <= h::kLast; ++i) {
+        answers << header.Get(i);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QWidget *opener = Venster.data();
+    QWidget *main = Eignr ? Eignr.data() : opener;
+    // Just above this window's bottom bar.
+    const int top = opener != nullptr ? opener->y() + opener->height() * 2 / 3 : -1;
+    auto *window = new TAlgChldVen(main);
+    QPointer<TAlgChldVen> guard(window);
+    auto *job = new TBestDruk(window, opener, top, caption, answers);
+    window->Werker = job;
+    m_printWindow = window;
+    QApplication::restoreOverrideCursor();
+    job->Start();
+    if (!guard) {
+        m_printWindow.clear();
+    }
+}
+
+void TBstkMut::FormActivate()
+{
+    TAlgKop::FormActivate();
+    if (!Ready()) {
+        return;
+    }
+    TSltlArr key;
+    Model().BuildKey(key);
+    if (GetFieldText(h::kNew).trimmed() != QLatin1String("J") && Model().LocateRecord(key)) {
+        const bool modified = Model().Modified();
+        SetFieldText(h::kPrintMarks, Table()->GetFieldPadded(h::kPrintMarks));
+        Model().SetModified(modified);
+    }
 }
 
 void BindPurchaseOrderWindowClasses()

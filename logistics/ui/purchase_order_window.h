@@ -7,7 +7,9 @@
 //
 // Fields shown: 2 number, 3 order date, 4 supplier, 6, 8, 9 free texts,
 // 10 delivery method, 11 delivery date, 12 payment method, 13 employee,
-// 15 note marker ("Wijzigen" opens the note). Leaving an empty number
+// 15 note marker ("Wijzigen" opens the note). Print kind (4) shows the
+// number only; "Afdrukken" writes the order back and prints it; an order
+// that is not stored is not printed (nor created). Leaving an empty number
 // proposes the counter's next one; an unknown number starts a new order
 // ("(nieuwe bestelling)") that keeps the supplier; the number is taken for
 // good when the order is first written (by this window or by its lines).
@@ -34,6 +36,15 @@ public:
     bool WriteRecord() override;
     void LoadRecord(TDbfTb &table) override;
     bool CreateLinesWindow(int mode) override;
+    // Print kind (4): the order is written back and printed.
+    void Save() override;
+    // Checks and writes as Save does, then opens the purchase-order print
+    // (TBestDruk) for the order shown, or brings its open one to the front.
+    void Print(const QString &caption, int kind) override;
+    // The send status (field 7) as the print job left it.
+    void FormActivate() override;
+    // The print job's window while it is open.
+    TAlgChldVen *PrintWindow() const { return m_printWindow.data(); }
     void LinesClosed(QWidget *sender, const TStrList &headerValues, int mode) override;
 
     // The employee code of the signed-in user (at most 10 characters).
@@ -59,10 +70,14 @@ private:
     void ShowAll(const TStrList &header);
 
     void ShowSupplierMenu(const QPoint &point);
+    // The checks of a save; with ask a changed order is written only after
+    // the question; then the print job for the order shown.
+    void PrintOrder(const QString &caption, bool ask);
 
     QString m_employee;
     int m_supplierSearchMode = 0;
     QPointer<QMenu> m_supplierMenu;
+    QPointer<TAlgChldVen> m_printWindow;
 };
 
 // Binds "TBstkMut" as the edit window of BESTEL (the main window's purchase
