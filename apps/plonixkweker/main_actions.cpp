@@ -283,6 +283,12 @@ void TfrmMainPlonixKweker::BuildActions()
     DeclareWindowTables(QStringLiteral("TBstkMut"), {QStringLiteral("LEVWYZ"), QStringLiteral("BETWIJZE"),
                                                      QStringLiteral("MEDE"), QStringLiteral("RELATIE"),
                                                      QStringLiteral("BSTRGL"), QStringLiteral("BSTMEM")});
+    // "&Afdrukken Inkoopopdracht": the header window in its print kind.
+    RegisterJobWindow(QStringLiteral("TBstkMut"),
+                      [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
+                          return new TBstkMut(&window, &mainWindow, request.top, request.left, request.tableId, 0,
+                                              request.caption, QStringList(), quint16(request.kindWord), TOnChosen());
+                      });
     for (const TMainActionDef &definition : MainActions()) {
         auto *action = new QAction(definition.caption, this);
         action->setObjectName(definition.name);
