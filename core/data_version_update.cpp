@@ -1,5 +1,6 @@
 #include "core/data_version_update.h"
 
+#include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/interaction.h"
 #include "core/message_logger.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -29,12 +31,12 @@ const QString kMessageProcessorLock = QStringLiteral("BERICHT_VERWERKER");
 const QString kFlorecomProcessorLock = QStringLiteral("FLORECOM_VERWERKER");
 
 // A message that is entered in the message log and pops up for `seconds`.
-void LogMessage(const QString &text, double seconds)
+void LogMessage(const QString &text, double seconds, const QStringList &details = QStringList())
 {
     if (TheMessageLogger)
-        TheMessageLogger->AddMessage(text, QStringList(), true, seconds);
+        TheMessageLogger->AddMessage(text, details, true, seconds);
     else
-        ShowColouredMessageWindow(text, seconds > 0 ? kMessageGreen : kMessageRed, seconds);
+        ShowColouredMessageWindow(text, seconds > 0 ? kMessageGreen : kMessageRed, seconds, details);
 }
 
 // A step with no version runs at every update.
@@ -251,6 +253,216 @@ TMissingConversions MissingConversionSteps(const TVersionConversionRegistry &reg
     return result;
 }
 
+// ---- the data's dictionary brought up to the program's ---------------------------------
+
+namespace {
+
+// A field or index record, as far as the merge compares it.
+struct TDefinition {
+    QString name;        // DIVNAAM, in capitals
+    QString type;        // the field's storage kind: "C", "N", "M" or "B"
+    int width = 0;       // VELDLENGTE
+    QString expression;  // OMSCHRYVIN of an index, in capitals
+};
+
+struct TTableDefinitions {
+    std::map<int, TDefinition> fields;
+    std::map<int, TDefinition> indexes;
+};
+
+// 5 for ("F005", 'F'); 0 for a record of another kind.
+int RecordNumber(const QString &kind, QChar letter)
+{
+    const QString text = kind.trimmed().toUpper();
+    if (text.size() != 4 || text[0] != letter)
+        return 0;
+    bool ok = false;
+    const int number = text.mid(1).toInt(&ok);
+    return ok && number > 0 ? number : 0;
+}
+
+TDefinition DefinitionOf(const QString &name, const QString &width, const QString &description, const QString &type)
+{
+    TDefinition definition;
+    definition.name = name.trimmed().toUpper();
+    // As the table maker reads the type: anything else is a character field.
+    const QString letter = type.trimmed().left(1).toUpper();
+    definition.type = letter == QLatin1String("N") || letter == QLatin1String("M") || letter == QLatin1String("B")
+                          ? letter
+                          : QStringLiteral("C");
+    definition.width = int(RoundToInteger(TextToFloat(width.trimmed())));
+    definition.expression = description.trimmed().toUpper();
+    return definition;
+}
+
+bool HasWidth(const TDefinition &field) { return field.type == QLatin1String("C") || field.type == QLatin1String("N"); }
+
+bool FieldsDiffer(const TDefinition &a, const TDefinition &b)
+{
+    return a.name != b.name || a.type != b.type || (HasWidth(a) && a.width != b.width);
+}
+
+QString FieldText(const TDefinition &field)
+{
+    return HasWidth(field) ? QStringLiteral("%1 (%2, %3)").arg(field.name, field.type).arg(field.width)
+                           : QStringLiteral("%1 (%2)").arg(field.name, field.type);
+}
+
+QString IndexText(const TDefinition &index) { return index.name + QStringLiteral(": ") + index.expression; }
+
+// The first of the program's field names that the expression uses and the
+// data's table lacks; empty when it has them all. Other words of the
+// expression (UPPER, DTOS, ...) are no fields of the program's table.
+QString FieldLacking(const QString &expression, const QSet<QString> &programFields, const QSet<QString> &dataFields)
+{
+    static const QRegularExpression kWord(QStringLiteral("[A-Z_][A-Z0-9_]*"));
+    for (auto it = kWord.globalMatch(expression); it.hasNext();) {
+        const QString word = it.next().captured();
+        if (programFields.contains(word) && !dataFields.contains(word))
+            return word;
+    }
+    return QString();
+}
+
+void AppendRecord(TDbfTb &dictionary, const TDictionaryRecord &record)
+{
+    dictionary.Append();
+    for (int c = 0; c < 9; ++c)
+        dictionary.SetFieldText(c + 1, record.values[c]);
+    dictionary.Post();
+}
+
+}  // namespace
+
+TDictionaryMerge MergeProgramDictionary(TDbfTb &dictionary, const std::vector<TDictionaryRecord> &records)
+{
+    TDictionaryMerge merge;
+    merge.tables = AddMissingDictionaryTables(dictionary, records);
+
+    // What the data's dictionary defines.
+    std::map<QString, TTableDefinitions> data;
+    QSet<QString> defined;
+    {
+        const TIndexScope natural(dictionary, 0);
+        for (dictionary.First(); !dictionary.Eof(); dictionary.Next()) {
+            const QString name = dictionary.GetFieldText(kDbfsBestNaam).trimmed().toUpper();
+            const QString kind = dictionary.GetFieldPadded(kDbfsSrtRec);
+            const TDefinition definition =
+                DefinitionOf(dictionary.GetFieldText(kDbfsDivNaam), dictionary.GetFieldText(kDbfsVeldLengte),
+                             dictionary.GetFieldText(kDbfsOmschryvin), dictionary.GetFieldText(kDbfsSrtVeldOfi));
+            if (kind == QLatin1String("A   "))
+                defined.insert(name);
+            else if (const int field = RecordNumber(kind, QLatin1Char('F')))
+                data[name].fields[field] = definition;
+            else if (const int index = RecordNumber(kind, QLatin1Char('I')))
+                data[name].indexes[index] = definition;
+        }
+    }
+
+    // The program's records of the tables both define, in the records' order.
+    // The table maker never rebuilds the dictionary itself.
+    QStringList order;
+    std::map<QString, std::vector<const TDictionaryRecord *>> program;
+    for (const TDictionaryRecord &record : records) {
+        const QString &name = record.values[0];
+        if (!defined.contains(name) || merge.tables.contains(name) || name == QLatin1String("DBFS"))
+            continue;
+        if (program.find(name) == program.end())
+            order.append(name);
+        program[name].push_back(&record);
+    }
+
+    for (const QString &table : order) {
+        TTableDefinitions &have = data[table];
+        std::map<int, std::pair<TDefinition, const TDictionaryRecord *>> wantFields, wantIndexes;
+        QSet<QString> programFields;
+        for (const TDictionaryRecord *record : program[table]) {
+            const TDefinition definition = DefinitionOf(record->values[2], record->values[3], record->values[4],
+                                                        record->values[5]);
+            if (const int field = RecordNumber(record->values[1], QLatin1Char('F'))) {
+                wantFields[field] = {definition, record};
+                programFields.insert(definition.name);
+            } else if (const int index = RecordNumber(record->values[1], QLatin1Char('I'))) {
+                wantIndexes[index] = {definition, record};
+            }
+        }
+
+        // Fields: the data's stay as they are; the program's beyond them join.
+        QSet<QString> dataFields;
+        for (const auto &[number, field] : have.fields) {
+            dataFields.insert(field.name);
+            const auto want = wantFields.find(number);
+            if (want != wantFields.end() && FieldsDiffer(field, want->second.first))
+                merge.differences.append(QStringLiteral("%1 veld %2 is in de gegevens %3 en in het programma %4; "
+                                                        "het veld blijft zoals het in de gegevens is")
+                                             .arg(table)
+                                             .arg(number)
+                                             .arg(FieldText(field), FieldText(want->second.first)));
+        }
+        const int highest = have.fields.empty() ? 0 : have.fields.rbegin()->first;
+        for (auto it = wantFields.upper_bound(highest); it != wantFields.end(); ++it) {
+            const auto &[number, want] = *it;
+            const TDefinition &field = want.first;
+            // A second field of that name could not be made; the fields after
+            // it would take its number.
+            if (dataFields.contains(field.name)) {
+                merge.differences.append(QStringLiteral("%1 veld %2 (%3) en de velden erna zijn niet toegevoegd: het "
+                                                        "bestand heeft al een veld %4")
+                                             .arg(table)
+                                             .arg(number)
+                                             .arg(field.name, field.name));
+                break;
+            }
+            AppendRecord(dictionary, *want.second);
+            have.fields[number] = field;
+            dataFields.insert(field.name);
+            merge.fields.append(QStringLiteral("%1 veld %2 (%3)").arg(table).arg(number).arg(field.name));
+        }
+
+        // Indexes: the data's stay; those it lacks join while the table can
+        // carry them.
+        QSet<QString> indexNames;
+        for (const auto &[number, index] : have.indexes)
+            indexNames.insert(index.name);
+        bool blocked = false;
+        for (const auto &[number, want] : wantIndexes) {
+            const TDefinition &index = want.first;
+            const auto stored = have.indexes.find(number);
+            if (stored != have.indexes.end()) {
+                if (stored->second.name != index.name || stored->second.expression != index.expression)
+                    merge.differences.append(QStringLiteral("%1 index %2 is in de gegevens %3 en in het programma %4; "
+                                                            "de index blijft zoals hij in de gegevens is")
+                                                 .arg(table)
+                                                 .arg(number)
+                                                 .arg(IndexText(stored->second), IndexText(index)));
+                continue;
+            }
+            if (blocked)
+                continue;
+            // The indexes are used by their place: one left out moves the
+            // ones after it.
+            QString reason;
+            if (indexNames.contains(index.name))
+                reason = QStringLiteral("het bestand heeft al een index ") + index.name;
+            else if (const QString lacking = FieldLacking(index.expression, programFields, dataFields);
+                     !lacking.isEmpty())
+                reason = QStringLiteral("het bestand heeft geen veld ") + lacking;
+            if (!reason.isEmpty()) {
+                merge.differences.append(QStringLiteral("%1 index %2 (%3) en de indexen erna zijn niet toegevoegd: %4")
+                                             .arg(table)
+                                             .arg(number)
+                                             .arg(IndexText(index), reason));
+                blocked = true;
+                continue;
+            }
+            AppendRecord(dictionary, *want.second);
+            indexNames.insert(index.name);
+            merge.indexes.append(QStringLiteral("%1 index %2 (%3)").arg(table).arg(number).arg(IndexText(index)));
+        }
+    }
+    return merge;
+}
+
 // ---- marker files ------------------------------------------------------------------
 
 QStringList VersionMarkerFiles(const QString &dataDirectory)
@@ -374,22 +586,29 @@ bool RunVersionConversions(const TVersionConversionRegistry &registry, const QSt
     }
 }
 
-// The tables of the program's dictionary that the data's dictionary lacks
-// join it; each is logged.
-void AddNewTables(const QString &dictionaryFolder)
+// What the program's dictionary brings and the data's lacks joins it; each
+// addition and each difference left is logged. Answers the differences.
+QStringList AddNewDefinitions(const QString &dictionaryFolder)
 {
     if (dictionaryFolder.isEmpty() || !TheDictionaryTable || !TheDictionaryTable->Active())
-        return;
-    const QStringList added =
-        AddMissingDictionaryTables(*TheDictionaryTable, ReadDictionaryText(DictionaryTextFiles(dictionaryFolder)));
-    for (const QString &name : added)
+        return {};
+    const TDictionaryMerge merge =
+        MergeProgramDictionary(*TheDictionaryTable, ReadDictionaryText(DictionaryTextFiles(dictionaryFolder)));
+    for (const QString &name : merge.tables)
         WriteMessageToLogFile(QStringLiteral("Bestandsupdate: nieuw bestand in het woordenboek: ") + name);
+    for (const QString &field : merge.fields)
+        WriteMessageToLogFile(QStringLiteral("Bestandsupdate: nieuw veld in het woordenboek: ") + field);
+    for (const QString &index : merge.indexes)
+        WriteMessageToLogFile(QStringLiteral("Bestandsupdate: nieuwe index in het woordenboek: ") + index);
+    for (const QString &difference : merge.differences)
+        WriteMessageToLogFile(QStringLiteral("Bestandsupdate: ") + difference);
+    return merge.differences;
 }
 
-bool Restructure(const TDataUpdateHost &host, const QString &dictionaryFolder)
+bool Restructure(const TDataUpdateHost &host, const QString &dictionaryFolder, QStringList &differences)
 {
     try {
-        AddNewTables(dictionaryFolder);
+        differences = AddNewDefinitions(dictionaryFolder);
         if (host.restructure)
             return host.restructure();
         TDbfsMkr maker(TMakerProgram::MainProgram);
@@ -489,10 +708,16 @@ bool RunDataUpdate(TDataUpdateOptions &options)
     if (AskYesNo(nullptr, 1, QString(), QString::fromLatin1(kUpdateQuestion), 0) != kChoiceFirst)
         return false;
 
-    if (!PrepareDataUpdate(registry, stored) || !Restructure(options.host, options.dictionaryFolder) || !RunVersionConversions(registry, stored))
+    QStringList differences;
+    if (!PrepareDataUpdate(registry, stored) || !Restructure(options.host, options.dictionaryFolder, differences) ||
+        !RunVersionConversions(registry, stored))
         return false;
     if (!StoreVersion(options, program))
         return false;
-    LogMessage(QString::fromLatin1(kUpdateDone).arg(program), 18000);
+    // The definitions the data keeps against the program's are shown with
+    // the result, so the administrator sees them; the program log has them.
+    if (!differences.isEmpty())
+        differences.prepend(QString::fromLatin1(kUpdateDifferences));
+    LogMessage(QString::fromLatin1(kUpdateDone).arg(program), 18000, differences);
     return true;
 }

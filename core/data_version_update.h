@@ -128,6 +128,40 @@ QStringList VersionMarkerFiles(const QString &dataDirectory);
 // empty for any other or none.
 QString VersionFromMarkers(const QStringList &markerNames);
 
+// ---- the data's dictionary brought up to the program's ---------------------------------
+
+class TDbfTb;
+struct TDictionaryRecord;
+
+// What MergeProgramDictionary took over and what it left as it was.
+struct TDictionaryMerge {
+    // Tables the data's dictionary lacked, by name.
+    QStringList tables;
+    // Fields and indexes appended to tables both define, as
+    // "LOCBDRBR veld 5 (LBBKLNR)" and "AANB index 5 (AANB5: ABKOPGRP+ABBDR)".
+    QStringList fields;
+    QStringList indexes;
+    // Dutch lines for the administrator: fields and indexes both define
+    // differently (the data's definition stays), and fields and indexes of
+    // the program that could not be added.
+    QStringList differences;
+};
+
+// Appends to the data directory's open dictionary what the program's records
+// define and it lacks: every table without a table record there (with all its
+// records), and for a table both define the field records numbered above the
+// data's highest field and the index records it lacks. An existing record is
+// never changed: the installation's tables, and the workstations still on an
+// older program, rely on it; a field or index both define differently is
+// listed in `differences` instead. A field whose name the table already
+// carries, or an index over a field the data's table lacks or with the name of
+// one it has, is not added (the restructure could not make it), and neither is
+// any field or index after it, so field and index numbers keep their places.
+// The dictionary's own definition (DBFS) is left alone. Running it again adds
+// nothing. The engine's DbaseError when a record cannot be written; the
+// records appended before it stay, and a next run adds the rest.
+TDictionaryMerge MergeProgramDictionary(TDbfTb &dictionary, const std::vector<TDictionaryRecord> &records);
+
 // ---- the update ----------------------------------------------------------------------
 
 // What the update needs of the main program around it. Every member may be
@@ -160,10 +194,10 @@ struct TDataUpdateOptions {
     const TVersionConversionRegistry *registry = nullptr;
     TDataUpdateHost host;
     // The program's default dictionary (dictionary/*.txt beside the program).
-    // Before the restructure, every table it defines that the data
-    // directory's dictionary lacks is added to that dictionary, so the
-    // restructure creates the tables this program brought. Empty: nothing is
-    // added.
+    // Before the restructure, what it defines and the data directory's
+    // dictionary lacks is added to that dictionary (MergeProgramDictionary),
+    // so the restructure makes the tables, fields and indexes this program
+    // brought. Empty: nothing is added.
     QString dictionaryFolder;
 };
 
@@ -187,3 +221,5 @@ inline const char *const kUpdateImpossible = "De bestandsupdate kan niet worden 
 inline const char *const kConversionNotApplicable =
     "Bestandsupdate: conversie zonder tabellen in deze gegevensmap, geldt als uitgevoerd: ";
 inline const char *const kUpdateDone = "De bestandsupdate is succesvol uitgevoerd. U werkt nu met versie: %1";
+inline const char *const kUpdateDifferences =
+    "Deze velden en indexen zijn in de gegevens anders dan in het programma en zijn niet aangepast:";

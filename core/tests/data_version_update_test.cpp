@@ -9,6 +9,7 @@
 #include "core/interaction.h"
 #include "core/scripted_interaction.h"
 #include "core/settings_file.h"
+#include "core/table_maker.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/dictionary_builder.h"
@@ -24,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -243,9 +247,9 @@ TEST_F(DataVersionUpdateTest, TablesNewInTheProgramsDictionaryAreAddedAndCreated
     EXPECT_EQ(created->IndexCount(), 1);
     QString key;
     EXPECT_TRUE(DictionaryTableRecord(QStringLiteral("NIEUW"), key));
-    // A table the data directory defines keeps the installation's layout.
+    // A table the data directory defines gets the program's new field.
     auto customers = plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("KLANT.DBF")));
-    EXPECT_EQ(customers->FieldCount(), 1);
+    EXPECT_EQ(customers->FieldCount(), 2);
     QFile log(ProgramLogFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("nieuw bestand in het woordenboek: NIEUW")));
@@ -502,6 +506,393 @@ TEST_F(DataVersionUpdateTest, UnregisteredConversionOverPresentTablesStopsBefore
         EXPECT_EQ(m_settings.dataVersion, QString::fromLatin1(c.stored)) << c.what;
         EXPECT_TRUE(LocksFree()) << c.what;
     }
+}
+
+// ---- the program's dictionary merged into the data's ------------------------------------
+
+// The data's dictionary of one small table, merged with the program's.
+class DictionaryMergeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        UnitGlobsInitialization();
+        DataDirectory = m_dir.DataDir();
+    }
+    void TearDown() override
+    {
+        TheDictionaryTable.reset();
+        DataDirectory.clear();
+    }
+
+    QString WriteText(const QString &name, const QStringList &lines)
+    {
+        const QString folder = m_dir.Root() + QStringLiteral("/") + name;
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/test.txt"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        return folder;
+    }
+    void OpenDataDictionary(const QStringList &lines)
+    {
+        TheDictionaryTable.reset();
+        BuildDictionaryTable(DictionaryTextFiles(WriteText(QStringLiteral("data"), lines)),
+                             m_dir.FilePath(QStringLiteral("DBFS.DBF")));
+        auto table = std::make_unique<TDbfTb>();
+        table->SetDatabaseName(DataDirectory);
+        table->SetTableName(QStringLiteral("DBFS.DBF"));
+        table->Open();
+        table->SetIndexNr(1);
+        TheDictionaryTable = std::move(table);
+    }
+    TDictionaryMerge Merge(const QStringList &lines)
+    {
+        return MergeProgramDictionary(*TheDictionaryTable,
+                                      ReadDictionaryText(DictionaryTextFiles(WriteText(QStringLiteral("program"), lines))));
+    }
+    // "F001 KLNR 6" per record of the table, in key order.
+    QStringList Records(const QString &table)
+    {
+        QStringList records;
+        const TIndexScope byKey(*TheDictionaryTable, 1);
+        for (TheDictionaryTable->First(); !TheDictionaryTable->Eof(); TheDictionaryTable->Next()) {
+            if (TheDictionaryTable->GetFieldText(kDbfsBestNaam).trimmed() != table)
+                continue;
+            QStringList values;
+            for (const int field : {kDbfsSrtRec, kDbfsDivNaam, kDbfsVeldLengte, kDbfsOmschryvin})
+                values.append(TheDictionaryTable->GetFieldText(field).trimmed());
+            records.append(values.join(QLatin1Char(' ')).trimmed());
+        }
+        return records;
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+};
+
+const QStringList kDataCustomers = {
+    QStringLiteral("KLANT   |A   |----DB    |  1|Klanten||||"),
+    QStringLiteral("KLANT   |F001|KLNR      |  6|Klantnummer|CA|||Klant"),
+    QStringLiteral("KLANT   |F002|KLNAAM    | 20|Naam|Ca|||Naam"),
+    QStringLiteral("KLANT   |I001|KLANT1    |   |KLNR|A|1||"),
+};
+
+TEST_F(DictionaryMergeTest, AddsWhatTheDataLacksAndKeepsWhatItHas)
+{
+    struct Case {
+        const char *what;
+        QStringList program;  // KLANT's records beyond its table record
+        QStringList records;  // KLANT's records in the data afterwards
+        QStringList fields, indexes;
+        QStringList differences;  // the start of each line
+    } cases[] = {
+        {"NewFieldAndIndex",
+         {"F001|KLNR|6|Klantnummer|CA", "F002|KLNAAM|20|Naam|Ca", "F003|PLAATS|20|Plaats|Ca", "I001|KLANT1||KLNR|A",
+          "I002|KLANT2||UPPER(PLAATS)+KLNR|A"},
+         {"F001 KLNR 6 Klantnummer", "F002 KLNAAM 20 Naam", "F003 PLAATS 20 Plaats", "I001 KLANT1  KLNR",
+          "I002 KLANT2  UPPER(PLAATS)+KLNR"},
+         {"KLANT veld 3 (PLAATS)"},
+         {"KLANT index 2 (KLANT2: UPPER(PLAATS)+KLNR)"},
+         {}},
+        {"ChangedWidthNameAndIndexStayAsTheDataHasThem",
+         {"F001|KLNR|8|Klantnummer|CA", "F002|NAAM|20|Naam|Ca", "I001|KLANT1||KLNR+NAAM|A"},
+         {"F001 KLNR 6 Klantnummer", "F002 KLNAAM 20 Naam", "I001 KLANT1  KLNR"},
+         {},
+         {},
+         {"KLANT veld 1 is in de gegevens KLNR (C, 6) en in het programma KLNR (C, 8)",
+          "KLANT veld 2 is in de gegevens KLNAAM (C, 20) en in het programma NAAM (C, 20)",
+          "KLANT index 1 is in de gegevens KLANT1: KLNR en in het programma KLANT1: KLNR+NAAM"}},
+        // A field of a name the table has would make a second one; the
+        // fields after it would take its number.
+        {"FieldOfANameTheTableHasStopsTheFieldsAfterIt",
+         {"F001|KLNR|6|Klantnummer|CA", "F002|KLNAAM|20|Naam|Ca", "F003|KLNR|6|Klant|CA", "F004|PLAATS|20|Plaats|Ca"},
+         {"F001 KLNR 6 Klantnummer", "F002 KLNAAM 20 Naam", "I001 KLANT1  KLNR"},
+         {},
+         {},
+         {"KLANT veld 3 (KLNR) en de velden erna zijn niet toegevoegd: het bestand heeft al een veld KLNR"}},
+        // An index over a field the data's table lacks could not be made, and
+        // one left out would move the indexes after it.
+        {"IndexOverAFieldTheDataLacksStopsTheIndexesAfterIt",
+         {"F001|KLNR|6|Klantnummer|CA", "F002|NAAM|20|Naam|Ca", "I001|KLANT1||KLNR|A", "I002|KLANT2||UPPER(NAAM)|A",
+          "I003|KLANT3||KLNR+KLNAAM|A"},
+         {"F001 KLNR 6 Klantnummer", "F002 KLNAAM 20 Naam", "I001 KLANT1  KLNR"},
+         {},
+         {},
+         {"KLANT veld 2 is in de gegevens KLNAAM",
+          "KLANT index 2 (KLANT2: UPPER(NAAM)) en de indexen erna zijn niet toegevoegd: het bestand heeft geen veld NAAM"}},
+        {"IndexOfANameTheTableHas",
+         {"F001|KLNR|6|Klantnummer|CA", "F002|KLNAAM|20|Naam|Ca", "I001|KLANT1||KLNR|A", "I002|KLANT1||KLNAAM|A"},
+         {"F001 KLNR 6 Klantnummer", "F002 KLNAAM 20 Naam", "I001 KLANT1  KLNR"},
+         {},
+         {},
+         {"KLANT index 2 (KLANT1: KLNAAM) en de indexen erna zijn niet toegevoegd: het bestand heeft al een index "
+          "KLANT1"}},
+    };
+    for (const Case &c : cases) {
+        OpenDataDictionary(kDataCustomers);
+        // Records the data's dictionary has in clear form, before the merge.
+        QStringList program = {kDataCustomers[0]};
+        for (const QString &record : c.program)
+            program.append(QStringLiteral("KLANT|") + record);
+        // A table new to the data comes whole; the dictionary's own records
+        // are never taken over.
+        program += QStringList{QStringLiteral("NIEUW|A|----DB|1|Nieuw"), QStringLiteral("NIEUW|F001|NWCODE|4|Code|CA")};
+
+        const TDictionaryMerge merge = Merge(program);
+
+        QStringList expected;
+        for (QString record : c.records)
+            expected.append(record.replace(QLatin1Char('|'), QLatin1Char(' ')).simplified());
+        QStringList records = Records(QStringLiteral("KLANT"));
+        for (QString &record : records)
+            record = record.simplified();
+        EXPECT_EQ(records.mid(1), expected) << c.what;
+        EXPECT_EQ(merge.tables, QStringList{QStringLiteral("NIEUW")}) << c.what;
+        EXPECT_EQ(merge.fields, c.fields) << c.what;
+        EXPECT_EQ(merge.indexes, c.indexes) << c.what;
+        ASSERT_EQ(merge.differences.size(), c.differences.size())
+            << c.what << ": " << merge.differences.join(QLatin1Char('\n')).toStdString();
+        for (int i = 0; i < c.differences.size(); ++i)
+            EXPECT_TRUE(merge.differences[i].startsWith(c.differences[i])) << c.what << ": " << merge.differences[i].toStdString();
+
+        // A second merge adds nothing and finds the same differences.
+        const TDictionaryMerge again = Merge(program);
+        EXPECT_TRUE(again.tables.isEmpty() && again.fields.isEmpty() && again.indexes.isEmpty()) << c.what;
+        EXPECT_EQ(again.differences, merge.differences) << c.what;
+        EXPECT_EQ(Records(QStringLiteral("KLANT")).size(), c.records.size() + 1) << c.what;
+    }
+}
+
+// An installation made by an earlier build of this program: the update takes
+// the default dictionary's new fields and indexes over into the data, the
+// restructure makes them and every record keeps its values.
+class OlderDataDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        UnitGlobsInitialization();
+        BackgroundFlag = false;
+        SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
+        m_options.settings = &m_settings;
+        m_options.settingsFile = m_dir.Root() + QStringLiteral("/PlonixKweker.INI");
+        m_options.dataDirectory = m_dir.DataDir();
+        m_options.registry = &m_registry;
+        m_options.programVersion = QStringLiteral("17.8.29.160");
+        m_options.dictionaryFolder = SourceDictionaryFolder();
+        // Every table is there: every known step runs, as a no-op.
+        for (const TKnownConversionStep &known : KnownConversionStepTable())
+            m_registry.Register({known.name, known.version, TConversionPhase::Convert, [] { return true; }});
+    }
+    void TearDown() override
+    {
+        TheDictionaryTable.reset();
+        DataDirectory.clear();
+        SetProgramLogFilePath(QString());
+    }
+
+    // The data directory made from the default dictionary with some records
+    // as an earlier build had them: "TABLE|SRTREC" -> the line then, or
+    // nothing when the record was not there yet.
+    void MakeOlderDataDirectory(const std::map<QString, QString> &then)
+    {
+        const QString folder = m_dir.Root() + QStringLiteral("/older-dictionary");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        int replaced = 0;
+        for (const QString &path : DictionaryTextFiles(SourceDictionaryFolder())) {
+            QFile in(path);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            QStringList lines;
+            for (const QString &line : QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'))) {
+                const QStringList columns = line.split(QLatin1Char('|'));
+                const auto it = columns.size() > 1 ? then.find(columns[0].trimmed() + QLatin1Char('|') + columns[1].trimmed())
+                                                   : then.end();
+                if (it == then.end()) {
+                    lines.append(line);
+                    continue;
+                }
+                ++replaced;
+                if (!it->second.isEmpty())
+                    lines.append(it->second);
+            }
+            QFile out(folder + QLatin1Char('/') + QFileInfo(path).fileName());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(lines.join(QLatin1Char('\n')).toUtf8());
+        }
+        ASSERT_EQ(replaced, int(then.size()));
+        QString error;
+        ASSERT_TRUE(CreateDataDirectory(m_dir.DataDir(), folder, &error)) << error.toStdString();
+        DataDirectory = m_dir.DataDir();
+        auto table = std::make_unique<TDbfTb>();
+        table->SetDatabaseName(DataDirectory);
+        table->SetTableName(QStringLiteral("DBFS.DBF"));
+        table->Open();
+        table->SetIndexNr(1);
+        TheDictionaryTable = std::move(table);
+        m_settings.dataVersion = QStringLiteral("17.8.16.77");
+        ASSERT_TRUE(ReadWriteSettings(2, false, nullptr, m_settings, m_options.settingsFile));
+    }
+    // Fills a table: one row per record, field name -> value.
+    void Fill(const QString &table, const std::vector<std::map<QString, QString>> &rows)
+    {
+        auto file = plonix::dbase::DbfTable::Open(m_dir.FilePath(table + QStringLiteral(".DBF")),
+                                                  plonix::dbase::OpenMode::Exclusive);
+        for (const auto &row : rows) {
+            file->Append();
+            for (const auto &[field, value] : row)
+                file->SetString(field, value);
+            file->Post();
+        }
+    }
+    // Every record of a table, each as its field values joined by "|".
+    QStringList Rows(const QString &table, int fields)
+    {
+        QStringList rows;
+        auto file = plonix::dbase::DbfTable::Open(m_dir.FilePath(table + QStringLiteral(".DBF")));
+        for (file->First(); !file->Eof(); file->Next()) {
+            QStringList values;
+            for (int f = 0; f < fields; ++f)
+                values.append(file->GetString(f).trimmed());
+            rows.append(values.join(QLatin1Char('|')));
+        }
+        return rows;
+    }
+    bool Update(TScriptedInteraction &script)
+    {
+        script.AddAnswers({kChoiceFirst});
+        return RunDataUpdate(m_options);
+    }
+    ino_t FileId(const QString &name) const
+    {
+        struct stat status {};
+        return ::stat(QFile::encodeName(m_dir.FilePath(name)).constData(), &status) == 0 ? status.st_ino : 0;
+    }
+    int DictionaryRecords() const
+    {
+        return int(plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("DBFS.DBF")))->RecordCount());
+    }
+    QString ProgramLog() const
+    {
+        QFile log(ProgramLogFilePath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    TProgramSettings m_settings;
+    TVersionConversionRegistry m_registry;
+    TDataUpdateOptions m_options;
+};
+
+// Rows as Rows gives them, with one more field, blank.
+QStringList WithNewBlankField(QStringList rows)
+{
+    for (QString &row : rows)
+        row += QLatin1Char('|');
+    return rows;
+}
+
+const std::vector<std::map<QString, QString>> kLetterTypes = {
+    {{"LBBVEIL", "FH"}, {"LBBLOC", "A"}, {"LBBBEDR", "001"}, {"LBBBRFT", "1"}},
+    {{"LBBVEIL", "FH"}, {"LBBLOC", "N"}, {"LBBBEDR", "002"}, {"LBBBRFT", "2"}},
+    {{"LBBVEIL", "VRM"}, {"LBBLOC", "M"}, {"LBBBEDR", "001"}, {"LBBBRFT", "1"}},
+};
+
+TEST_F(OlderDataDirectoryTest, NewFieldsAndIndexesAreMadeAndEveryValueIsKept)
+{
+    // LOCBDRBR without its customer number, KEUZE without its stock mark,
+    // AANB's buyers' group narrower and without its index.
+    MakeOlderDataDirectory({
+        {QStringLiteral("LOCBDRBR|F005"), QString()},
+        {QStringLiteral("KEUZE|F006"), QString()},
+        {QStringLiteral("AANB|F018"), QStringLiteral("AANB    |F018|ABKOPGRP  |  8|Kopersgroep (mailcode)|CA|||Kopersgroep")},
+        {QStringLiteral("AANB|I005"), QString()},
+    });
+    Fill(QStringLiteral("LOCBDRBR"), kLetterTypes);
+    Fill(QStringLiteral("KEUZE"), {{{"KZSOORT", "KARTYPE"}, {"KZCODE", "DC"}, {"KZOMS", "Deense container"}, {"KZAFK", "DC"}},
+                                   {{"KZSOORT", "TOEPAS"}, {"KZCODE", "1"}, {"KZOMS", "Snijbloemen"}, {"KZVELD5", "X"}}});
+    Fill(QStringLiteral("AANB"), {{{"ABBDR", "001"}, {"ABNR", "000001"}, {"ABKOPGRP", "GROEP2"}},
+                                  {{"ABBDR", "002"}, {"ABNR", "000002"}, {"ABKOPGRP", "GROEP1"}},
+                                  {{"ABBDR", "001"}, {"ABNR", "000003"}, {"ABKOPGRP", "GROEP1"}}});
+    const QStringList letterTypes = Rows(QStringLiteral("LOCBDRBR"), 4);
+    const QStringList choices = Rows(QStringLiteral("KEUZE"), 5);
+    const QStringList offers = Rows(QStringLiteral("AANB"), 22);
+    TInteractionScope<TScriptedInteraction> script;
+
+    ASSERT_TRUE(Update(script.Get())) << script->MessageTexts().join(QLatin1Char('|')).toStdString();
+
+    // The new fields stand behind the old ones, which keep every value.
+    auto letters = plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("LOCBDRBR.DBF")));
+    ASSERT_EQ(letters->FieldCount(), 5);
+    EXPECT_EQ(letters->Field(4).name, QStringLiteral("LBBKLNR"));
+    EXPECT_EQ(letters->Field(4).length, 6);
+    letters.reset();
+    EXPECT_EQ(Rows(QStringLiteral("LOCBDRBR"), 5), WithNewBlankField(letterTypes));
+    EXPECT_EQ(Rows(QStringLiteral("KEUZE"), 6), WithNewBlankField(choices));
+    // The width the data has stays; the index it lacked is made and finds.
+    auto offerTable = plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("AANB.DBF")));
+    EXPECT_EQ(offerTable->Field(17).length, 8);
+    ASSERT_EQ(offerTable->IndexCount(), 5);
+    QString reason;
+    EXPECT_TRUE(offerTable->VerifyIndex(&reason)) << reason.toStdString();
+    offerTable->SelectIndex(QStringLiteral("AANB5"));
+    ASSERT_TRUE(offerTable->SeekExact(QStringLiteral("GROEP1  002")));
+    EXPECT_EQ(offerTable->GetString(QStringLiteral("ABNR")), QStringLiteral("000002"));
+    offerTable->Next();
+    EXPECT_EQ(offerTable->GetString(QStringLiteral("ABNR")), QStringLiteral("000001"));
+    offerTable.reset();
+    EXPECT_EQ(Rows(QStringLiteral("AANB"), 22), offers);
+
+    // The log names what joined and what was left; the result shows the latter.
+    const QString log = ProgramLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("nieuw veld in het woordenboek: LOCBDRBR veld 5 (LBBKLNR)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("nieuw veld in het woordenboek: KEUZE veld 6 (KZVOORRAAD)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("nieuwe index in het woordenboek: AANB index 5 (AANB5: ABKOPGRP+ABBDR)")));
+    const QString widened = QStringLiteral(
+        "AANB veld 18 is in de gegevens ABKOPGRP (C, 8) en in het programma ABKOPGRP (C, 10); het veld blijft zoals het "
+        "in de gegevens is");
+    EXPECT_TRUE(log.contains(widened));
+    const auto messages = script->ShownOf(TShownItem::What::MessageWindow);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QStringLiteral("De bestandsupdate is succesvol uitgevoerd. U werkt nu met versie: 17.8.29.160"));
+    EXPECT_EQ(messages.back().details, (QStringList{QString::fromLatin1(kUpdateDifferences), widened}));
+
+    // A second update finds nothing to add and changes no table.
+    const int records = DictionaryRecords();
+    const ino_t letterFile = FileId(QStringLiteral("LOCBDRBR.DBF"));
+    m_settings.dataVersion = QStringLiteral("17.8.16.77");
+    ASSERT_TRUE(ReadWriteSettings(2, false, nullptr, m_settings, m_options.settingsFile));
+    ASSERT_TRUE(Update(script.Get()));
+    EXPECT_EQ(DictionaryRecords(), records);
+    // A rebuild puts a new file in the table's place.
+    EXPECT_EQ(FileId(QStringLiteral("LOCBDRBR.DBF")), letterFile);
+    EXPECT_EQ(Rows(QStringLiteral("LOCBDRBR"), 5), WithNewBlankField(letterTypes));
+    EXPECT_EQ(ProgramLog().count(QStringLiteral("nieuw veld in het woordenboek")), 2);
+}
+
+TEST_F(OlderDataDirectoryTest, AFieldTheDataDefinesOtherwiseKeepsItsIndexOut)
+{
+    // AANB as the first builds had it: field 18 a free field of one position.
+    MakeOlderDataDirectory({
+        {QStringLiteral("AANB|F018"), QStringLiteral("AANB    |F018|ABX18     |  1|Vrij veld|C|||Vrij")},
+        {QStringLiteral("AANB|I005"), QString()},
+    });
+    Fill(QStringLiteral("AANB"), {{{"ABBDR", "001"}, {"ABNR", "000001"}, {"ABX18", "X"}}});
+    TInteractionScope<TScriptedInteraction> script;
+
+    // The start goes on: an index over a field the table lacks would stop the
+    // restructure at every start.
+    ASSERT_TRUE(Update(script.Get())) << script->MessageTexts().join(QLatin1Char('|')).toStdString();
+
+    auto offers = plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("AANB.DBF")));
+    EXPECT_EQ(offers->Field(17).name, QStringLiteral("ABX18"));
+    EXPECT_EQ(offers->IndexCount(), 4);
+    offers->First();
+    EXPECT_EQ(offers->GetString(QStringLiteral("ABX18")), QStringLiteral("X"));
+    EXPECT_FALSE(SeekDictionary(QStringLiteral("AANB"), QStringLiteral("I005")));
+    const QString log = ProgramLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("AANB veld 18 is in de gegevens ABX18 (C, 1) en in het programma ABKOPGRP (C, 10)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("AANB index 5 (AANB5: ABKOPGRP+ABBDR) en de indexen erna zijn niet "
+                                            "toegevoegd: het bestand heeft geen veld ABKOPGRP")));
 }
 
 }  // namespace
