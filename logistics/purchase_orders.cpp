@@ -7,6 +7,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "masters/company.h"
+#include "masters/relation_cleanup.h"
 
 using table_use::PaddedField;
 using table_use::TTableUse;
@@ -192,4 +193,9 @@ bool RenumberRelationsInBestel(TDbfTb *table, const QStringList &oldNumbers, con
                                     [](TDbfTb &t, const QString &number) {
                                         t.SetFieldText(f::kCompanySupplier, PaddedField(t, f::kCompany) + number);
                                     });
+}
+
+void InstallPurchaseOrderServices()
+{
+    RelationMergeServices().replaceRelationInPurchaseOrders = RenumberRelationsInBestel;
 }

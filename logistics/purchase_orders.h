@@ -95,6 +95,10 @@ bool CollectRelationsInBestel(TDbfTb *table, QStringList &relations);
 // position of `newNumbers` in field 4, and field 19 rebuilt as field 1
 // followed by that number. False when the table cannot be opened.
 bool RenumberRelationsInBestel(TDbfTb *table, const QStringList &oldNumbers, const QStringList &newNumbers);
+// Installs RenumberRelationsInBestel where the duplicate-relation clean-up
+// renumbers the suppliers of the purchase orders, so that an order's
+// company-and-supplier key follows a merged supplier.
+void InstallPurchaseOrderServices();
 
 // What the two above and those of the order lines share, for the table
 // `tableId` (the caller's `table` when it is that one) and its relation field

@@ -26,6 +26,9 @@ using namespace relation_fields;
 // The order fields the order routines renumber when they are installed
 // (buyer, transporters 1 and 2, distribution centre).
 const std::set<int> kOrderFieldsOfTheOrderRoutines = {4, 5, 6, 7};
+// The purchase-order field the purchase-order routines renumber when they
+// are installed (the supplier).
+const int kSupplierOfThePurchaseOrderRoutines = 4;
 
 const char *const kDependentTables[] = {"RELMEMO", "RELMCD", "RLCONT", "RELPROD", "AFLOC"};
 
@@ -104,6 +107,9 @@ private:
     void RenumberOrders(const std::function<bool(TDbfTb *, const QStringList &, const QStringList &,
                                                  const QStringList &)> &replace,
                         TDbfTb *orders);
+    void RenumberPurchaseOrders(
+        const std::function<bool(TDbfTb *, const QStringList &, const QStringList &)> &replace,
+        TDbfTb *purchaseOrders);
 
     QObject *m_owner;
     TRelationCleanupHooks m_hooks;
@@ -357,6 +363,9 @@ void TCleanup::Renumber()
     const auto &replaceInOrders = RelationMergeServices().replaceRelationInOrders;
     TDbfTb *orders = Table(QStringLiteral("ORDER"));
     const bool ordersByHook = replaceInOrders && orders != nullptr;
+    const auto &replaceInPurchaseOrders = RelationMergeServices().replaceRelationInPurchaseOrders;
+    TDbfTb *purchaseOrders = Table(QStringLiteral("BESTEL"));
+    const bool purchaseOrdersByHook = replaceInPurchaseOrders && purchaseOrders != nullptr;
     QString previous;
     for (const TRelationReference &reference : m_references) {
         if (reference.table != previous) {
@@ -365,9 +374,16 @@ void TCleanup::Renumber()
             if (ordersByHook && reference.table == QLatin1String("ORDER")) {
                 RenumberOrders(replaceInOrders, orders);
             }
+            if (purchaseOrdersByHook && reference.table == QLatin1String("BESTEL")) {
+                RenumberPurchaseOrders(replaceInPurchaseOrders, purchaseOrders);
+            }
         }
         if (ordersByHook && reference.table == QLatin1String("ORDER") &&
             kOrderFieldsOfTheOrderRoutines.count(reference.field) != 0) {
+            continue;
+        }
+        if (purchaseOrdersByHook && reference.table == QLatin1String("BESTEL") &&
+            reference.field == kSupplierOfThePurchaseOrderRoutines) {
             continue;
         }
         TDbfTb &t = *Table(reference.table);
@@ -403,6 +419,21 @@ void TCleanup::RenumberOrders(const std::function<bool(TDbfTb *, const QStringLi
     }
     if (!replace(orders, oldNumbers, newNumbers, searchCodes)) {
         Report(QStringLiteral("Fout bij het omnummeren van de relaties in de orders"));
+    }
+}
+
+void TCleanup::RenumberPurchaseOrders(
+    const std::function<bool(TDbfTb *, const QStringList &, const QStringList &)> &replace, TDbfTb *purchaseOrders)
+{
+    QStringList oldNumbers;
+    QStringList newNumbers;
+    const int width = purchaseOrders->FieldSize(kSupplierOfThePurchaseOrderRoutines);
+    for (const auto &[old, survivor] : m_renumber) {
+        oldNumbers.append(PadLeft(TrimBoth(old), std::uint16_t(width), QLatin1Char(' ')));
+        newNumbers.append(PadLeft(TrimBoth(survivor), std::uint16_t(width), QLatin1Char(' ')));
+    }
+    if (!replace(purchaseOrders, oldNumbers, newNumbers)) {
+        Report(QStringLiteral("Fout bij het omnummeren van de relaties in de bestellingen"));
     }
 }
 

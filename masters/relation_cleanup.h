@@ -61,10 +61,18 @@ struct TRelationCleanupResult {
 // its key and search code), the transporters and the distribution centre.
 // Not installed, the clean-up renumbers those fields as any other reference
 // and the combined key and the search code stay as they were.
+//
+// The purchase orders keep the supplier also in a combined company-and-
+// supplier key (BESTEL field 19); the purchase-order routines install a
+// routine that, given the opened BESTEL table, old numbers and the survivors
+// at the same positions, renumbers the supplier with that key. Not
+// installed, the supplier is renumbered as any other reference.
 struct TRelationMergeServices {
     std::function<bool(TDbfTb *orders, const QStringList &oldNumbers, const QStringList &newNumbers,
                        const QStringList &searchCodes)>
         replaceRelationInOrders;
+    std::function<bool(TDbfTb *purchaseOrders, const QStringList &oldNumbers, const QStringList &newNumbers)>
+        replaceRelationInPurchaseOrders;
 };
 TRelationMergeServices &RelationMergeServices();
 

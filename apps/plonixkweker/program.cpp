@@ -8,6 +8,7 @@
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
 #include "logistics/transport_orders.h"
+#include "logistics/purchase_orders.h"
 #include "logistics/ui/delivery_note_print_job_window.h"
 #include "orders/order_installation.h"
 #include "orders/ui/picking_list_documents.h"
@@ -90,6 +91,8 @@ void InstallProgramServices()
     InstallOrderServices();
     // A saved order with a transport-order number joins that transport order.
     InstallTransportOrderServices();
+    // A merged supplier carries the purchase orders' company-and-supplier key along.
+    InstallPurchaseOrderServices();
     SetOrderStatusLightSource(OrderStatusLightSource());
     // The order's pick list and stickers behind the order lines window's
     // "Raaplijst" and sticker actions;
