@@ -107,6 +107,8 @@ TAvbrfVerzender::TAvbrfVerzender(QObject *window, const TAvbrfVerzendInfoList &r
                                  TAvbrfSenderServices services)
     : m_window(window), m_mode(mode), m_services(std::move(services))
 {
+    if (!m_services.exportToCentralMailbox)
+        m_services.exportToCentralMailbox = DefaultAvbrfSenderServices().exportToCentralMailbox;
     if (!OpenTables())
         return;
     if (m_mode == 13) {
@@ -121,6 +123,12 @@ TAvbrfVerzender::TAvbrfVerzender(QObject *window, const TAvbrfVerzendInfoList &r
 }
 
 TAvbrfVerzender::~TAvbrfVerzender() = default;
+
+TAvbrfSenderServices &DefaultAvbrfSenderServices()
+{
+    static TAvbrfSenderServices services;
+    return services;
+}
 
 bool TAvbrfVerzender::OpenTables()
 {

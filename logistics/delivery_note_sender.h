@@ -69,6 +69,10 @@ struct TAvbrfSenderServices {
     std::function<void(const TFlowavPartij &letter)> letterObserver;
 };
 
+// The services a sender takes where its caller gave none (installed once at
+// start-up: the central-mailbox export).
+TAvbrfSenderServices &DefaultAvbrfSenderServices();
+
 class TAvbrfVerzender {
 public:
     TAvbrfVerzender(QObject *window, const TAvbrfVerzendInfoList &requests, int mode,

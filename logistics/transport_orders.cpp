@@ -1,5 +1,7 @@
 #include "logistics/transport_orders.h"
 
+#include "logistics/central_mailbox.h"
+
 #include "core/lists.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
@@ -383,6 +385,7 @@ void InstallTransportOrderServices()
 {
     OrderNeighbourServices().addTransportOrderLine
         = [](const TTransportOrderLine &line) { return AddTransportOrderLine(nullptr, line); };
+    InstallCentralMailboxServices();
 }
 
 namespace {

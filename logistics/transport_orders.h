@@ -120,7 +120,8 @@ struct TTransportOrderLine;
 bool AddTransportOrderLine(TDbfTb *table, const TTransportOrderLine &line);
 
 // Installs AddTransportOrderLine where the order routines add a saved order
-// to its transport order.
+// to its transport order, and the central mailbox's services
+// (InstallCentralMailboxServices of central_mailbox.h).
 void InstallTransportOrderServices();
 
 // Reads the transport order of the company and number with its carrier, its

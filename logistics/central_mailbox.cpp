@@ -1,0 +1,1094 @@
+#include "logistics/central_mailbox.h"
+
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "edi/auction_message_records.h"
+#include "edi/cycle/receive_step.h"
+#include "edi/file_moves.h"
+#include "edi/message_processor.h"
+#include "edi/outbox_file.h"
+#include "logistics/delivery_note_sender.h"
+#include "masters/auctions.h"
+#include "masters/company.h"
+#include "masters/relation.h"
+#include "masters/system_settings.h"
+#include "platform/os/paths.h"
+#include "products/product.h"
+#include "products/product_import.h"
+#include "products/vbn_products.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+QString TrimRight(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace()) {
+        --n;
+    }
+    return text.left(n);
+}
+
+QString Right(const QString &text, int width) { return text.trimmed().rightJustified(width, QLatin1Char(' '), true); }
+QString Left(const QString &text, int width) { return TrimRight(text).leftJustified(width, QLatin1Char(' '), true); }
+
+const QString kLines = QStringLiteral("qryOrdreg");
+const QString kSortings = QStringLiteral("qryOrdsort");
+const QString kCarts = QStringLiteral("qryKarbel");
+
+// ---- the packet ----
+
+std::vector<TMailboxField> Numbered(std::vector<TMailboxField> fields, const char *const *names, int width)
+{
+    for (; *names != nullptr; ++names) {
+        fields.push_back({ *names, width });
+    }
+    return fields;
+}
+
+void WriteFieldList(QXmlStreamWriter &w, const std::vector<TMailboxField> &fields)
+{
+    for (const TMailboxField &f : fields) {
+        w.writeEmptyElement(S("FIELD"));
+        w.writeAttribute(S("attrname"), QString::fromLatin1(f.name));
+        w.writeAttribute(S("fieldtype"), S("string"));
+        w.writeAttribute(S("WIDTH"), QString::number(f.width));
+    }
+}
+
+void BeginNested(QXmlStreamWriter &w, const QString &name)
+{
+    w.writeStartElement(S("FIELD"));
+    w.writeAttribute(S("attrname"), name);
+    w.writeAttribute(S("fieldtype"), S("nested"));
+    w.writeStartElement(S("FIELDS"));
+}
+
+void EndNested(QXmlStreamWriter &w)
+{
+    w.writeEndElement(); // FIELDS
+    w.writeEmptyElement(S("PARAMS"));
+    w.writeEndElement(); // FIELD
+}
+
+// The attributes of a row: every field of the list that has a value
+// (trailing blanks cut, as the data set gives strings).
+void WriteRowAttributes(QXmlStreamWriter &w, const std::vector<TMailboxField> &fields, const TMailboxRow &row)
+{
+    for (const TMailboxField &f : fields) {
+        const QString value = TrimRight(row.Value(QString::fromLatin1(f.name)));
+        if (!value.isEmpty()) {
+            w.writeAttribute(QString::fromLatin1(f.name), value);
+        }
+    }
+}
+
+// A parsed element.
+struct TNode {
+    QString name;
+    QXmlStreamAttributes attributes;
+    std::vector<std::unique_ptr<TNode>> children;
+};
+
+TMailboxRow RowOf(const TNode &node)
+{
+    TMailboxRow row;
+    for (const QXmlStreamAttribute &a : node.attributes) {
+        row.Set(a.name().toString(), a.value().toString());
+    }
+    return row;
+}
+
+// The row elements inside the nested data set of that name.
+std::vector<const TNode *> NestedRows(const TNode &row, const QString &name)
+{
+    std::vector<const TNode *> rows;
+    for (const auto &child : row.children) {
+        if (child->name.compare(name, Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        for (const auto &r : child->children) {
+            if (r->name.startsWith(S("ROW"), Qt::CaseInsensitive)) {
+                rows.push_back(r.get());
+            }
+        }
+    }
+    return rows;
+}
+
+// ---- tables ----
+
+// Field numbers by upper-case name.
+QHash<QString, int> FieldNumbers(const TDbfTb &t)
+{
+    QHash<QString, int> numbers;
+    for (int n = 1; n <= t.FieldCount(); ++n) {
+        numbers.insert(t.FieldName(n).trimmed().toUpper(), n);
+    }
+    return numbers;
+}
+
+TMailboxRow RecordRow(const TDbfTb &t, const std::vector<TMailboxField> &fields)
+{
+    const QHash<QString, int> numbers = FieldNumbers(t);
+    TMailboxRow row;
+    for (const TMailboxField &f : fields) {
+        const int n = numbers.value(QString::fromLatin1(f.name), 0);
+        row.Set(QString::fromLatin1(f.name), n > 0 ? TrimRight(table_use::PaddedField(t, n)) : QString());
+    }
+    return row;
+}
+
+struct TTable {
+    explicit TTable(QObject *owner, int tableId) : use(owner, nullptr, tableId)
+    {
+        if (!use) {
+            throw std::runtime_error("tabel kan niet worden geopend");
+        }
+        numbers = FieldNumbers(*use.Table());
+    }
+    TDbfTb &operator*() const { return *use.Table(); }
+    TDbfTb *operator->() const { return use.Table(); }
+    int Field(const char *name) const { return numbers.value(QString::fromLatin1(name), 0); }
+    table_use::TTableUse use;
+    QHash<QString, int> numbers;
+};
+
+// The records whose first key field (index 1) is the key, read as lists.
+std::vector<TStrList> RecordsUnderKey(TDbfTb &t, int keyField, const QString &key)
+{
+    std::vector<TStrList> records;
+    TIndexScope scope(t, 1);
+    const QString values[1] = { key };
+    if (!t.FindKeyFields(values, TKeyFields { 1, std::uint16_t(keyField) })) {
+        return records;
+    }
+    for (; !t.Eof() && table_use::PaddedField(t, keyField) == key; t.Next()) {
+        TStrList list;
+        t.ReadRecordToList(list, t.FieldCount());
+        records.push_back(list);
+    }
+    return records;
+}
+
+void RemoveUnderKey(TDbfTb &t, int keyField, const QString &key)
+{
+    TIndexScope scope(t, 1);
+    const QString values[1] = { key };
+    while (t.FindKeyFields(values, TKeyFields { 1, std::uint16_t(keyField) })
+        && table_use::PaddedField(t, keyField) == key) {
+        t.BlankRecord();
+    }
+}
+
+void WriteRecords(TDbfTb &t, const std::vector<TStrList> &records, const TKeyFields &keyFields)
+{
+    TIndexScope scope(t, 1);
+    for (const TStrList &list : records) {
+        t.SaveListByKey(list, t.FieldCount(), keyFields);
+    }
+}
+
+// Copies the row's fields into the list by name; `skip` are left alone.
+void CopyByName(const TMailboxRow &row, const QHash<QString, int> &numbers, TStrList &list,
+                std::initializer_list<const char *> skip)
+{
+    for (const QString &name : row.names) {
+        bool skipped = false;
+        for (const char *s : skip) {
+            skipped = skipped || name == QLatin1String(s);
+        }
+        const int n = numbers.value(name, 0);
+        if (!skipped && n > 0) {
+            list.Put(n, row.values.value(name));
+        }
+    }
+}
+
+TStrList BlankList(const TDbfTb &t)
+{
+    TStrList list;
+    for (int n = 1; n <= t.FieldCount(); ++n) {
+        list.Put(n, QString());
+    }
+    return list;
+}
+
+bool CompanyExists(const QString &company)
+{
+    table_use::TTableUse use(nullptr, nullptr, TableIdBEDRF);
+    if (!use || company.trimmed().isEmpty()) {
+        return false;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    const QString key[1] = { Left(company, t.FieldSize(1)) };
+    return t.FindKeyFields(key, TKeyFields { 1, 1 }) && table_use::PaddedField(t, 1) == key[0];
+}
+
+// The order of the sender's company, order number and site an earlier
+// packet stored; empty when none.
+QString FindImportedOrder(TTable &orders, const QString &company, const QString &senderOrder, const QString &site)
+{
+    TDbfTb &t = *orders;
+    TIndexScope scope(t, 1);
+    const QString key[1] = { company };
+    if (!t.FindKeyFields(key, TKeyFields { 1, 1 })) {
+        return {};
+    }
+    const int external = orders.Field("OLORDNR");
+    const int teelt = orders.Field("OTEELT");
+    for (; !t.Eof() && table_use::PaddedField(t, 1) == company; t.Next()) {
+        if (external > 0 && table_use::PaddedField(t, external).trimmed() == senderOrder.trimmed()
+            && (teelt == 0 || table_use::PaddedField(t, teelt).trimmed() == site.trimmed())) {
+            return table_use::PaddedField(t, 2);
+        }
+    }
+    return {};
+}
+
+bool OrderExists(TDbfTb &t, const QString &company, const QString &number)
+{
+    TIndexScope scope(t, 1);
+    const QString key[2] = { company, number };
+    return t.FindKeyFields(key, TKeyFields { 2, 1, 2 }) && table_use::PaddedField(t, 1) == company
+        && table_use::PaddedField(t, 2) == number;
+}
+
+// An order ready to be written: every record built, only the number and
+// the keys that hold it still open.
+struct TPreparedOrder {
+    QString company;
+    QString existingNumber; // empty for a new order
+    TStrList header;
+    std::vector<TStrList> lines;
+    std::vector<TStrList> sortings;
+    std::vector<TStrList> carts;
+};
+
+QString CheckOrder(const TMailboxOrder &order)
+{
+    const QString company = order.row.Value(S("OBDRNR"));
+    if (!CompanyExists(company)) {
+        return S("Bedrijf '%1' van de verkooporder is geen bedrijf van deze installatie.").arg(company.trimmed());
+    }
+    if (order.row.Value(S("OID")).trimmed().isEmpty()) {
+        return S("De verkooporder heeft geen ordernummer.");
+    }
+    std::set<QString> lineNumbers, sortKeys, cartNumbers;
+    for (const TMailboxLine &line : order.lines) {
+        const QString number = line.row.Value(S("ORVNR")).trimmed();
+        if (number.isEmpty() || !lineNumbers.insert(number).second) {
+            return S("Regelnummer '%1' van verkooporder %2 ontbreekt of komt dubbel voor.")
+                .arg(number, order.row.Value(S("OID")).trimmed());
+        }
+        for (const TMailboxRow &sorting : line.sortings) {
+            const QString key = sorting.Value(S("OSVNR")).trimmed() + QLatin1Char('|') + sorting.Value(S("OSSORT")).trimmed();
+            if (!sortKeys.insert(key).second) {
+                return S("Sorteerkenmerk '%1' van regel %2 komt dubbel voor.")
+                    .arg(sorting.Value(S("OSSORT")).trimmed(), number);
+            }
+        }
+    }
+    for (const TMailboxRow &cart : order.carts) {
+        const QString number = cart.Value(S("KBVNR")).trimmed();
+        if (number.isEmpty() || !cartNumbers.insert(number).second) {
+            return S("Karvolgnummer '%1' van verkooporder %2 ontbreekt of komt dubbel voor.")
+                .arg(number, order.row.Value(S("OID")).trimmed());
+        }
+    }
+    return {};
+}
+
+struct TStoreTables {
+    explicit TStoreTables(QObject *owner)
+        : orders(owner, TableIdORDER), lines(owner, TableIdORDREG), sortings(owner, TableIdORDSORT),
+          carts(owner, TableIdKARBEL), products(owner, TableIdPROD), vbn(owner, TableIdVBNPROD),
+          relations(owner, TableIdRELATIE), locations(owner, TableIdLOCATIE)
+    {
+    }
+    TTable orders, lines, sortings, carts, products, vbn, relations, locations;
+};
+
+void SetByName(TTable &t, TStrList &list, const char *name, const QString &value)
+{
+    if (const int n = t.Field(name); n > 0) {
+        list.Put(n, value);
+    }
+}
+
+// The numbers of the keys right-aligned in their fields, as this
+// installation stores them.
+void RightAlign(TTable &t, TStrList &list, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        if (const int n = t.Field(name); n > 0 && !list.Get(n).trimmed().isEmpty()) {
+            list.Put(n, Right(list.Get(n), t->FieldSize(n)));
+        }
+    }
+}
+
+QString ByName(TTable &t, const TStrList &list, const char *name)
+{
+    const int n = t.Field(name);
+    return n > 0 ? list.Get(n) : QString();
+}
+
+// Builds the records of an order (the products looked up or made now).
+TPreparedOrder Prepare(QObject *owner, TStoreTables &tb, const TMailboxOrder &order)
+{
+    TPreparedOrder p;
+    p.company = Left(order.row.Value(S("OBDRNR")), tb.orders->FieldSize(1));
+    const QString senderOrder = order.row.Value(S("OID"));
+    p.existingNumber = FindImportedOrder(tb.orders, p.company, senderOrder, order.row.Value(S("OTEELT")));
+    p.header = BlankList(*tb.orders);
+    if (!p.existingNumber.isEmpty()) {
+        TIndexScope scope(*tb.orders, 1);
+        const QString key[2] = { p.company, p.existingNumber };
+        if (tb.orders->FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
+            tb.orders->ReadRecordToList(p.header, tb.orders->FieldCount());
+        }
+    }
+    CopyByName(order.row, tb.orders.numbers, p.header, { "OID", "OLORDNR", "BEDRNRORDNR" });
+    SetByName(tb.orders, p.header, "OLORDNR", senderOrder.trimmed());
+    p.header.Put(1, p.company);
+
+    // The buyer and the supplier are this installation's relations of the
+    // administration numbers at the auction.
+    QString auction, location;
+    SplitAuctionKey(*tb.locations, ByName(tb.orders, p.header, "OVCNT"), auction, location);
+    const QString buyerAdmin = ByName(tb.orders, p.header, "OADMIN");
+    if (!buyerAdmin.trimmed().isEmpty() && !auction.trimmed().isEmpty() && !location.trimmed().isEmpty()) {
+        const QString buyer = FindRelationByAdminNumber(&*tb.relations, buyerAdmin, auction, QString());
+        SetByName(tb.orders, p.header, "ORLKPR", buyer);
+        SetByName(tb.orders, p.header, "OBDKPR", TrimRight(p.company + buyer));
+        SetByName(tb.orders, p.header, "OZCKPR",
+            buyer.trimmed().isEmpty() ? QString() : GetRelationSearchCode(&*tb.relations, buyer));
+    }
+    const QString supplierAdmin = ByName(tb.orders, p.header, "OADMAV");
+    if (!supplierAdmin.trimmed().isEmpty() && !auction.trimmed().isEmpty() && !location.trimmed().isEmpty()) {
+        SetByName(tb.orders, p.header, "ORLAVR",
+            FindRelationByAdminNumber(&*tb.relations, supplierAdmin, auction, S("ZAV")));
+    }
+
+    for (const TMailboxLine &line : order.lines) {
+        TStrList l = BlankList(*tb.lines);
+        CopyByName(line.row, tb.lines.numbers, l, { "ORBDOR", "ORID" });
+        RightAlign(tb.lines, l, { "ORVNR", "ORREGNR" });
+        TVeilPrdKnmList characteristics;
+        for (int i = 1; i <= 4; ++i) {
+            TVeilPrdKnm &item = characteristics.Items(characteristics.Add());
+            item.Code = ByName(tb.lines, l, QStringLiteral("ORSC%1").arg(i).toLatin1().constData());
+            item.Value = ByName(tb.lines, l, QStringLiteral("ORSW%1").arg(i).toLatin1().constData());
+        }
+        // The VBN code as the VBN and product tables hold it.
+        const QString vbn = ByName(tb.lines, l, "ORPRDVBN").trimmed().isEmpty()
+            ? QString()
+            : Right(ByName(tb.lines, l, "ORPRDVBN"), tb.vbn->FieldSize(1));
+        QString product = vbn.isEmpty()
+            ? QString()
+            : FindProductByVbnAndAuctionSorting(owner, &*tb.products, vbn, characteristics);
+        if (product.trimmed().isEmpty() && !vbn.isEmpty()) {
+            product.clear();
+            if (!CreateProductFromVbn(owner, &*tb.products, &*tb.vbn, product, vbn.trimmed(), &characteristics, true)) {
+                product.clear();
+            }
+        }
+        if (const int n = tb.lines.Field("ORPRD"); n > 0) {
+            l.Put(n, product.trimmed().isEmpty() ? QString() : Right(product, tb.lines->FieldSize(n)));
+        }
+        SetByName(tb.lines, l, "ORPRDZ",
+            product.trimmed().isEmpty() ? QString() : GetProductField31(&*tb.products, product));
+        SetByName(tb.lines, l, "ORPROMS",
+            product.trimmed().isEmpty() ? QString() : GetProductDescription(&*tb.products, product));
+        SetByName(tb.lines, l, "ORVBNPGR", GetVbnProductGroup(&*tb.vbn, vbn));
+        p.lines.push_back(l);
+        for (const TMailboxRow &sorting : line.sortings) {
+            TStrList s = BlankList(*tb.sortings);
+            CopyByName(sorting, tb.sortings.numbers, s, { "ORBDOR", "ORID" });
+            RightAlign(tb.sortings, s, { "OSVNR" });
+            p.sortings.push_back(s);
+        }
+    }
+    for (const TMailboxRow &cart : order.carts) {
+        TStrList c = BlankList(*tb.carts);
+        CopyByName(cart, tb.carts.numbers, c, { "KBBDOR", "KBORNR", "KBBNR" });
+        RightAlign(tb.carts, c, { "KBORVNR", "KBVNR" });
+        p.carts.push_back(c);
+    }
+    return p;
+}
+
+// What the order had before it was replaced.
+struct TOrderBackup {
+    bool existed = false;
+    TStrList header;
+    std::vector<TStrList> lines, sortings, carts;
+};
+
+void PutKeys(TStoreTables &tb, TPreparedOrder &p, const QString &number)
+{
+    const QString key = p.company + number;
+    p.header.Put(2, number);
+    for (TStrList &l : p.lines) {
+        SetByName(tb.lines, l, "ORBDOR", key);
+        SetByName(tb.lines, l, "ORID", number);
+    }
+    for (TStrList &s : p.sortings) {
+        SetByName(tb.sortings, s, "ORBDOR", key);
+        SetByName(tb.sortings, s, "ORID", number);
+    }
+    for (TStrList &c : p.carts) {
+        SetByName(tb.carts, c, "KBBDOR", key);
+        SetByName(tb.carts, c, "KBORNR", number);
+        SetByName(tb.carts, c, "KBBNR", p.company);
+    }
+}
+
+TKeyFields Key(TTable &t, std::initializer_list<const char *> names)
+{
+    TKeyFields fields { std::uint16_t(names.size()) };
+    for (const char *name : names) {
+        fields.push_back(std::uint16_t(t.Field(name)));
+    }
+    return fields;
+}
+
+void WriteOrder(TStoreTables &tb, const TPreparedOrder &p, const QString &key)
+{
+    WriteRecords(*tb.orders, { p.header }, TKeyFields { 2, 1, 2 });
+    RemoveUnderKey(*tb.lines, tb.lines.Field("ORBDOR"), key);
+    RemoveUnderKey(*tb.sortings, tb.sortings.Field("ORBDOR"), key);
+    RemoveUnderKey(*tb.carts, tb.carts.Field("KBBDOR"), key);
+    WriteRecords(*tb.lines, p.lines, Key(tb.lines, { "ORBDOR", "ORVNR" }));
+    WriteRecords(*tb.sortings, p.sortings, Key(tb.sortings, { "ORBDOR", "OSVNR", "OSSORT" }));
+    WriteRecords(*tb.carts, p.carts, Key(tb.carts, { "KBBDOR", "KBVNR" }));
+}
+
+void Restore(TStoreTables &tb, const TPreparedOrder &p, const QString &number, const TOrderBackup &backup)
+{
+    const QString key = p.company + number;
+    RemoveUnderKey(*tb.lines, tb.lines.Field("ORBDOR"), key);
+    RemoveUnderKey(*tb.sortings, tb.sortings.Field("ORBDOR"), key);
+    RemoveUnderKey(*tb.carts, tb.carts.Field("KBBDOR"), key);
+    if (backup.existed) {
+        WriteRecords(*tb.orders, { backup.header }, TKeyFields { 2, 1, 2 });
+        WriteRecords(*tb.lines, backup.lines, Key(tb.lines, { "ORBDOR", "ORVNR" }));
+        WriteRecords(*tb.sortings, backup.sortings, Key(tb.sortings, { "ORBDOR", "OSVNR", "OSSORT" }));
+        WriteRecords(*tb.carts, backup.carts, Key(tb.carts, { "KBBDOR", "KBVNR" }));
+    } else if (OrderExists(*tb.orders, p.company, number)) {
+        tb.orders->BlankRecord();
+    }
+}
+
+// Test seam: a write that fails after this many records of the lines.
+int g_failAfterLineWrites = -1;
+
+} // namespace
+
+void TMailboxRow::Set(const QString &name, const QString &value)
+{
+    const QString upper = name.toUpper();
+    if (!values.contains(upper)) {
+        names << upper;
+    }
+    values.insert(upper, value);
+}
+
+const std::vector<TMailboxField> &MailboxOrderFields()
+{
+    static const std::vector<TMailboxField> fields = [] {
+        std::vector<TMailboxField> f { { "BEDRNRORDNR", 9 }, { "OBDRNR", 3 }, { "OID", 6 }, { "OSJABL", 6 },
+            { "ORLKPR", 6 }, { "ORLTR1", 6 }, { "ORLTR2", 6 }, { "ORLDC", 6 }, { "OADMIN", 6 }, { "OMEDE", 6 },
+            { "OCONT", 6 }, { "OAFLOC", 4 }, { "OVAL", 3 }, { "OVCNT", 7 }, { "OVW", 3 }, { "OREF", 30 },
+            { "OBRON", 3 }, { "OODTM", 8 }, { "OVDTM", 8 }, { "OLDTM", 8 }, { "OIODTM", 8 }, { "OIVDTM", 8 },
+            { "OILDTM", 8 }, { "OOTD", 5 }, { "OVTD", 5 }, { "OLTD", 5 }, { "OBST", 1 }, { "OFACTNR", 8 },
+            { "OFDTM", 8 }, { "OFIDTM", 8 }, { "OFBEDR", 10 }, { "OFBETDTM", 8 }, { "OFBETOPM", 50 },
+            { "OFACKRT", 8 }, { "OFKORTB", 8 }, { "OKAR", 3 }, { "OAK", 3 }, { "OAL", 3 }, { "OAOZ", 3 },
+            { "OSTS", 1 }, { "OAVBS", 1 }, { "OBDKPR", 9 }, { "OZCKPR", 10 }, { "OOVERSLG", 6 },
+            { "OKARRUIL", 1 }, { "OBTWH", 5 }, { "OBTWL", 5 }, { "OBTWN", 5 }, { "OGEEXP", 1 },
+            { "ORLNRVRB", 6 } };
+        static const char *const texts[] = { "ORLOPM1", "ORLOPM2", "ORLOPM3", "ORLOPM4", "ORLOPM5", "ORAINF1",
+            "ORAINF2", "ORAINF3", "ORAINF4", "ORAINF5", "ORTINF1", "ORTINF2", "ORTINF3", "ORTINF4", "ORTINF5",
+            nullptr };
+        f = Numbered(f, texts, 70);
+        for (TMailboxField tail : { TMailboxField { "ORAKVTO1", 7 }, TMailboxField { "ORAKVTO2", 7 },
+                 TMailboxField { "ORAATST", 7 }, TMailboxField { "ORISSBL", 1 }, TMailboxField { "ORSBLNM", 35 },
+                 TMailboxField { "ORSBLBDR", 4 }, TMailboxField { "ORRIT", 3 }, TMailboxField { "ORLAVR", 6 },
+                 TMailboxField { "OADMAV", 6 }, TMailboxField { "OEADAPG", 13 }, TMailboxField { "OTEELT", 5 },
+                 TMailboxField { "OBDRVW", 6 }, TMailboxField { "OLORDNR", 6 } }) {
+            f.push_back(tail);
+        }
+        return f;
+    }();
+    return fields;
+}
+
+const std::vector<TMailboxField> &MailboxLineFields()
+{
+    static const std::vector<TMailboxField> fields = [] {
+        std::vector<TMailboxField> f { { "ORBDOR", 9 }, { "ORID", 6 }, { "ORVNR", 3 }, { "ORREGNR", 3 },
+            { "ORIVDTM", 12 }, { "ORPRD", 8 }, { "ORPRDZ", 10 }, { "ORKPROPM", 13 }, { "ORPROMS", 35 },
+            { "ORFUST", 4 }, { "ORSTF", 4 }, { "ORTFU", 7 }, { "ORTOTST", 8 }, { "ORRC", 4 }, { "ORPPS", 8 },
+            { "ORBEDR", 10 }, { "ORBTW", 1 }, { "ORPVS", 1 }, { "ORKAR", 6 }, { "ORSKM", 2 }, { "ORAFL", 3 },
+            { "ORALK", 3 }, { "OROPMR", 40 }, { "OROPML", 40 }, { "OROPMK", 40 }, { "ORS", 1 }, { "ORM", 1 },
+            { "ORAOZ", 2 }, { "ORABRFNR", 6 }, { "ORAVB", 2 }, { "OREDIF", 20 }, { "OREDITIJD", 12 },
+            { "ORKLR", 1 }, { "ORVGRP", 3 }, { "ORGP", 1 }, { "ORKWA", 2 }, { "ORBBORD", 13 }, { "ORALAAG", 4 },
+            { "ORAKAR", 3 }, { "ORVBNPGR", 8 } };
+        static const char *const flags[] = { "ORLEVEREN", "ORSTOB", "ORSTRL", "ORSTAB", "ORSTAF", "ORSTBS",
+            "ORSTKRR", "ORSTGRPT", "ORSTGLD", "ORSTVRT", "ORSTAFG", nullptr };
+        f = Numbered(f, flags, 1);
+        f.push_back({ "ORSTAFT", 13 });
+        for (TMailboxField m : { TMailboxField { "ORDEC", 1 }, TMailboxField { "ORSTDEC", 1 },
+                 TMailboxField { "ORSTBET", 1 }, TMailboxField { "ORABVN", 2 }, TMailboxField { "ORSTVERZ", 1 },
+                 TMailboxField { "ORKOBEST", 1 }, TMailboxField { "ORLAYCDPE", 3 } }) {
+            f.push_back(m);
+        }
+        static const char *const stamps[] = { "ORATSTRLAF", "ORATPRETAF", "ORATSTRSAF", "ORATSTKSAF",
+            "ORATSTTSAF", nullptr };
+        f = Numbered(f, stamps, 8);
+        for (TMailboxField m : { TMailboxField { "ORRIT", 3 }, TMailboxField { "ORTLTLOC", 5 },
+                 TMailboxField { "ORTLT", 8 }, TMailboxField { "ORLEV", 6 }, TMailboxField { "ORLAYCDPS", 3 },
+                 TMailboxField { "ORFOTO", 13 } }) {
+            f.push_back(m);
+        }
+        static const char *const sorting[] = { "ORSC1", "ORSC2", "ORSC3", "ORSC4", "ORSW1", "ORSW2", "ORSW3",
+            "ORSW4", nullptr };
+        f = Numbered(f, sorting, 3);
+        for (TMailboxField m : { TMailboxField { "ORBVLK", 18 }, TMailboxField { "OROASRGN", 6 },
+                 TMailboxField { "ORPRDVBN", 7 }, TMailboxField { "ORAANBID", 26 }, TMailboxField { "ORAKARAFD", 3 },
+                 TMailboxField { "ORPLPASPRT", 26 }, TMailboxField { "OREKARTNR", 13 }, TMailboxField { "ORPOPM", 35 },
+                 TMailboxField { "ORPOPM2", 70 }, TMailboxField { "ORPFISCV", 6 }, TMailboxField { "ORPINCOT", 8 } }) {
+            f.push_back(m);
+        }
+        return f;
+    }();
+    return fields;
+}
+
+const std::vector<TMailboxField> &MailboxSortingFields()
+{
+    static const std::vector<TMailboxField> fields { { "ORBDOR", 9 }, { "ORID", 6 }, { "OSVNR", 3 },
+        { "OSSORT", 3 }, { "OSWRD", 3 }, { "OSOMS", 35 } };
+    return fields;
+}
+
+const std::vector<TMailboxField> &MailboxCartFields()
+{
+    static const std::vector<TMailboxField> fields { { "KBBDOR", 9 }, { "KBORNR", 6 }, { "KBORVNR", 3 },
+        { "KBVNR", 3 }, { "KBNR", 6 }, { "KBID", 6 }, { "KBATF", 7 }, { "KBAL", 3 }, { "KBAVBRFNR", 6 },
+        { "KBAVBVN", 2 }, { "KBBNR", 3 }, { "KBBRAFG", 1 }, { "KBBRVERZ", 1 }, { "KBBRHBBRF", 6 }, { "KBRC", 4 },
+        { "KBATXSC", 3 }, { "KBORRNR", 3 }, { "KBAFGAFB", 1 }, { "KBVWNAVZ", 1 }, { "KBRFID", 26 } };
+    return fields;
+}
+
+QByteArray WriteMailboxPacket(const std::vector<TMailboxOrder> &orders)
+{
+    QByteArray bytes;
+    QXmlStreamWriter w(&bytes);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    w.writeStartDocument(S("1.0"), true);
+    w.writeStartElement(S("DATAPACKET"));
+    w.writeAttribute(S("Version"), S("2.0"));
+    w.writeStartElement(S("METADATA"));
+    w.writeStartElement(S("FIELDS"));
+    WriteFieldList(w, MailboxOrderFields());
+    BeginNested(w, kLines);
+    WriteFieldList(w, MailboxLineFields());
+    BeginNested(w, kSortings);
+    WriteFieldList(w, MailboxSortingFields());
+    EndNested(w);
+    EndNested(w);
+    BeginNested(w, kCarts);
+    WriteFieldList(w, MailboxCartFields());
+    EndNested(w);
+    w.writeEndElement(); // FIELDS
+    w.writeEmptyElement(S("PARAMS"));
+    w.writeEndElement(); // METADATA
+    w.writeStartElement(S("ROWDATA"));
+    for (const TMailboxOrder &order : orders) {
+        w.writeStartElement(S("ROW"));
+        WriteRowAttributes(w, MailboxOrderFields(), order.row);
+        if (!order.lines.empty()) {
+            w.writeStartElement(kLines);
+            for (const TMailboxLine &line : order.lines) {
+                w.writeStartElement(S("ROW") + kLines);
+                WriteRowAttributes(w, MailboxLineFields(), line.row);
+                if (!line.sortings.empty()) {
+                    w.writeStartElement(kSortings);
+                    for (const TMailboxRow &sorting : line.sortings) {
+                        w.writeEmptyElement(S("ROW") + kSortings);
+                        WriteRowAttributes(w, MailboxSortingFields(), sorting);
+                    }
+                    w.writeEndElement();
+                }
+                w.writeEndElement();
+            }
+            w.writeEndElement();
+        }
+        if (!order.carts.empty()) {
+            w.writeStartElement(kCarts);
+            for (const TMailboxRow &cart : order.carts) {
+                w.writeEmptyElement(S("ROW") + kCarts);
+                WriteRowAttributes(w, MailboxCartFields(), cart);
+            }
+            w.writeEndElement();
+        }
+        w.writeEndElement(); // ROW
+    }
+    w.writeEndElement(); // ROWDATA
+    w.writeEndElement(); // DATAPACKET
+    w.writeEndDocument();
+    return bytes;
+}
+
+bool ReadMailboxPacket(const QByteArray &xml, std::vector<TMailboxOrder> &orders, QString *error)
+{
+    orders.clear();
+    auto fail = [error](const QString &text) {
+        if (error) {
+            *error = text;
+        }
+        return false;
+    };
+    QXmlStreamReader r(xml);
+    r.setNamespaceProcessing(false);
+    TNode root;
+    std::vector<TNode *> open { &root };
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::DTD:
+            return fail(S("Het orderbestand bevat een DTD; zo'n bestand wordt niet gelezen."));
+        case QXmlStreamReader::EntityReference:
+            return fail(S("Het orderbestand bevat een entiteitsverwijzing; zo'n bestand wordt niet gelezen."));
+        case QXmlStreamReader::StartElement: {
+            if (open.size() > 16) {
+                return fail(S("Het orderbestand is te diep genest."));
+            }
+            auto node = std::make_unique<TNode>();
+            node->name = r.name().toString();
+            node->attributes = r.attributes();
+            TNode *raw = node.get();
+            open.back()->children.push_back(std::move(node));
+            open.push_back(raw);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            open.pop_back();
+            break;
+        default:
+            break;
+        }
+    }
+    if (r.hasError()) {
+        return fail(S("Het orderbestand is geen geldig XML-bestand (regel %1: %2).")
+                        .arg(r.lineNumber())
+                        .arg(r.errorString()));
+    }
+    if (root.children.size() != 1 || root.children.front()->name.compare(S("DATAPACKET"), Qt::CaseInsensitive) != 0) {
+        return fail(S("Het orderbestand is geen orderpakket."));
+    }
+    for (const auto &section : root.children.front()->children) {
+        if (section->name.compare(S("ROWDATA"), Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        for (const auto &rowNode : section->children) {
+            if (rowNode->name.compare(S("ROW"), Qt::CaseInsensitive) != 0) {
+                continue;
+            }
+            TMailboxOrder order;
+            order.row = RowOf(*rowNode);
+            for (const TNode *lineNode : NestedRows(*rowNode, kLines)) {
+                TMailboxLine line;
+                line.row = RowOf(*lineNode);
+                for (const TNode *sortingNode : NestedRows(*lineNode, kSortings)) {
+                    line.sortings.push_back(RowOf(*sortingNode));
+                }
+                order.lines.push_back(std::move(line));
+            }
+            for (const TNode *cartNode : NestedRows(*rowNode, kCarts)) {
+                order.carts.push_back(RowOf(*cartNode));
+            }
+            orders.push_back(std::move(order));
+        }
+    }
+    return true;
+}
+
+bool ReadMailboxOrder(const QString &company, const QString &orderNumber, TMailboxOrder &order)
+{
+    order = {};
+    TTable orders(nullptr, TableIdORDER);
+    const QString c = Left(company, orders->FieldSize(1));
+    const QString n = Right(orderNumber, orders->FieldSize(2));
+    if (!OrderExists(*orders, c, n)) {
+        return false;
+    }
+    order.row = RecordRow(*orders, MailboxOrderFields());
+    order.row.Set(S("BEDRNRORDNR"), c + n);
+    const QString key = c + n;
+    TTable lines(nullptr, TableIdORDREG);
+    TTable sortings(nullptr, TableIdORDSORT);
+    TTable carts(nullptr, TableIdKARBEL);
+    {
+        TDbfTb &t = *lines;
+        TIndexScope scope(t, 1);
+        const int keyField = lines.Field("ORBDOR");
+        const QString values[1] = { key };
+        if (t.FindKeyFields(values, TKeyFields { 1, std::uint16_t(keyField) })) {
+            for (; !t.Eof() && table_use::PaddedField(t, keyField) == key; t.Next()) {
+                TMailboxLine line;
+                line.row = RecordRow(t, MailboxLineFields());
+                order.lines.push_back(std::move(line));
+            }
+        }
+    }
+    {
+        TDbfTb &t = *sortings;
+        TIndexScope scope(t, 1);
+        const int keyField = sortings.Field("ORBDOR");
+        const int lineField = sortings.Field("OSVNR");
+        const QString values[1] = { key };
+        if (t.FindKeyFields(values, TKeyFields { 1, std::uint16_t(keyField) })) {
+            for (; !t.Eof() && table_use::PaddedField(t, keyField) == key; t.Next()) {
+                const QString lineNumber = table_use::PaddedField(t, lineField).trimmed();
+                for (TMailboxLine &line : order.lines) {
+                    if (line.row.Value(S("ORVNR")).trimmed() == lineNumber) {
+                        line.sortings.push_back(RecordRow(t, MailboxSortingFields()));
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    {
+        TDbfTb &t = *carts;
+        TIndexScope scope(t, 1);
+        const int keyField = carts.Field("KBBDOR");
+        const QString values[1] = { key };
+        if (t.FindKeyFields(values, TKeyFields { 1, std::uint16_t(keyField) })) {
+            for (; !t.Eof() && table_use::PaddedField(t, keyField) == key; t.Next()) {
+                order.carts.push_back(RecordRow(t, MailboxCartFields()));
+            }
+        }
+    }
+    return true;
+}
+
+TMailboxStoreResult StoreMailboxOrders(QObject *owner, const std::vector<TMailboxOrder> &orders)
+{
+    TMailboxStoreResult result;
+    for (const TMailboxOrder &order : orders) {
+        if (const QString problem = CheckOrder(order); !problem.isEmpty()) {
+            result.error = problem;
+            return result;
+        }
+    }
+    try {
+        TStoreTables tb(owner);
+        for (const TMailboxOrder &order : orders) {
+            TPreparedOrder p = Prepare(owner, tb, order);
+            const int width = tb.orders->FieldSize(2);
+            QString number = p.existingNumber;
+            TOrderBackup backup;
+            if (number.isEmpty()) {
+                for (int tries = 0; tries < 100 && number.isEmpty(); ++tries) {
+                    const QString taken
+                        = NextCompanySequenceNumber(owner, p.company, QString(width, QLatin1Char(' ')), 2, S("ORD"));
+                    if (taken.trimmed().isEmpty()) {
+                        break;
+                    }
+                    number = Right(taken, width);
+                    if (OrderExists(*tb.orders, p.company, number)) {
+                        number.clear();
+                    }
+                }
+                if (number.isEmpty()) {
+                    result.error = S("Er kon geen ordernummer worden uitgegeven voor bedrijf %1.").arg(p.company.trimmed());
+                    return result;
+                }
+            } else {
+                backup.existed = true;
+                backup.header = p.header;
+                TIndexScope scope(*tb.orders, 1);
+                const QString key[2] = { p.company, number };
+                if (tb.orders->FindKeyFields(key, TKeyFields { 2, 1, 2 })) {
+                    tb.orders->ReadRecordToList(backup.header, tb.orders->FieldCount());
+                }
+                const QString orderKey = p.company + number;
+                backup.lines = RecordsUnderKey(*tb.lines, tb.lines.Field("ORBDOR"), orderKey);
+                backup.sortings = RecordsUnderKey(*tb.sortings, tb.sortings.Field("ORBDOR"), orderKey);
+                backup.carts = RecordsUnderKey(*tb.carts, tb.carts.Field("KBBDOR"), orderKey);
+            }
+            PutKeys(tb, p, number);
+            try {
+                if (g_failAfterLineWrites >= 0 && int(p.lines.size()) > g_failAfterLineWrites) {
+                    TPreparedOrder partial = p;
+                    partial.lines.resize(std::size_t(g_failAfterLineWrites));
+                    WriteOrder(tb, partial, p.company + number);
+                    throw std::runtime_error("schrijffout");
+                }
+                WriteOrder(tb, p, p.company + number);
+            } catch (const std::exception &error) {
+                QString restoreError;
+                try {
+                    Restore(tb, p, number, backup);
+                } catch (const std::exception &second) {
+                    restoreError = S(" Herstellen van de order is mislukt: ") + QString::fromLocal8Bit(second.what());
+                }
+                result.error = S("Verkooporder %1 kon niet worden opgeslagen: %2.%3")
+                                   .arg(number.trimmed(), QString::fromLocal8Bit(error.what()), restoreError);
+                return result;
+            }
+            result.orderKeys << p.company + number;
+        }
+    } catch (const std::exception &error) {
+        result.error = S("De verkooporder(s) konden niet worden opgeslagen: ") + QString::fromLocal8Bit(error.what());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+// Test seam of the module's tests (declared there).
+void SetMailboxLineWriteFailureForTest(int afterLines) { g_failAfterLineWrites = afterLines; }
+
+QString MailboxFileName(const QString &counterNumber)
+{
+    QString number = counterNumber;
+    for (QChar &c : number) {
+        if (c == QLatin1Char(' ')) {
+            c = QLatin1Char('0');
+        }
+    }
+    return CentralMailboxOutboxName(number);
+}
+
+// ---- the engine ----
+
+TCentralMailbox::TCentralMailbox(QObject *owner, const QString &company, bool hidden)
+    : m_owner(owner), m_company(company), m_hidden(hidden)
+{
+    m_mailAddress = TrimRight(GetCentralMailboxDir(nullptr, company));
+    m_sendFolder = GetCompanyEdiSendDir(nullptr, company);
+    m_receiveFolder = GetCompanyEdiReceiveDir(nullptr, company).trimmed();
+}
+
+bool TCentralMailbox::ExportOrder(const QString &company, const QString &orderNumber, QString *error)
+{
+    const QString key = company + orderNumber;
+    if (m_hidden && m_exported.contains(key)) {
+        return true;
+    }
+    auto fail = [error](const QString &text) {
+        if (error) {
+            *error = text;
+        }
+        return false;
+    };
+    if (m_mailAddress.isEmpty() || m_sendFolder.trimmed().isEmpty()) {
+        return fail(QString());
+    }
+    try {
+        TMailboxOrder order;
+        if (!ReadMailboxOrder(company, orderNumber, order)) {
+            return fail(S("Verkooporder %1 bestaat niet.").arg(orderNumber.trimmed()));
+        }
+        const QByteArray packet = WriteMailboxPacket({ order });
+        const QString number = NextSystemSequenceNumber(m_owner, 9);
+        if (number.trimmed().isEmpty()) {
+            return fail(S("Er kon geen volgnummer voor het orderbestand worden uitgegeven."));
+        }
+        QString folder = m_sendFolder;
+        if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) {
+            folder += QLatin1Char('/');
+        }
+        const QString path = folder + MailboxFileName(number);
+        QString writeError;
+        if (!WriteOutboxFile(path, CentralMailboxOutboxHeader(m_mailAddress), packet, &writeError)
+            || !QFileInfo::exists(plonix::os::ResolvePath(path))) {
+            return fail(writeError);
+        }
+    } catch (const std::exception &e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+    if (m_hidden) {
+        m_exported << key;
+    }
+    return true;
+}
+
+int TCentralMailbox::ExportSelected(const QStringList &orderKeys, const TUserInterface &ui)
+{
+    if (m_mailAddress.isEmpty()) {
+        if (ui.error) {
+            ui.error(S("E-mailadres centrale postbus staat niet ingesteld in de bedrijfsgegevens."));
+        }
+        return int(orderKeys.size());
+    }
+    if (ui.ask && ui.ask(S("Wilt u de geselecteerde verkooporder(s) klaarzetten voor verzending?")) != kChoiceFirst) {
+        return 0;
+    }
+    int failed = 0;
+    int done = 0;
+    for (const QString &key : orderKeys) {
+        QString error;
+        const QString company = key.left(3);
+        const QString number = key.mid(3);
+        if (!ExportOrder(company, number, &error)) {
+            ++failed;
+            if (ui.log && !error.isEmpty()) {
+                ui.log(error, 10);
+            }
+            if (ui.inform && !m_hidden) {
+                ui.inform(S("Klaarzetten voor verzending van verkooporder %1 is mislukt.").arg(number.trimmed()));
+            }
+        }
+        if (ui.progress) {
+            ui.progress(++done, int(orderKeys.size()));
+        }
+    }
+    if (ui.inform) {
+        if (failed == 0) {
+            ui.inform(S("De geselecteerde verkooporder(s) zijn klaargezet voor verzending."));
+        } else {
+            ui.inform(S("%1 van de %2 verkooporder(s) zijn niet klaargezet voor verzending.")
+                          .arg(failed)
+                          .arg(orderKeys.size()));
+        }
+    }
+    return failed;
+}
+
+bool TCentralMailbox::ImportFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = S("Bestand %1 kan niet worden gelezen: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    std::vector<TMailboxOrder> orders;
+    if (!ReadMailboxPacket(bytes, orders, error)) {
+        *error = S("Bestand %1: %2").arg(path, *error);
+        return false;
+    }
+    const TMailboxStoreResult stored = StoreMailboxOrders(m_owner, orders);
+    if (!stored.ok) {
+        *error = S("Bestand %1: %2").arg(path, stored.error);
+        return false;
+    }
+    return true;
+}
+
+TCentralMailbox::TImportResult TCentralMailbox::ImportReceived(const TUserInterface &ui)
+{
+    TImportResult result;
+    if (m_receiveFolder.isEmpty()) {
+        return result;
+    }
+    auto log = [&ui](const QString &text, double seconds) {
+        if (ui.log) {
+            ui.log(text, seconds);
+        }
+    };
+    const QString folder = plonix::os::ResolvePath(m_receiveFolder);
+    QDir dir(folder);
+    QStringList orderFiles;
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        QFile file(info.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly) && file.read(5) == "<?xml") {
+            orderFiles << info.absoluteFilePath();
+        }
+    }
+    result.files = int(orderFiles.size());
+    if (orderFiles.isEmpty()) {
+        if (!m_hidden && ui.inform) {
+            ui.inform(S("Er zijn geen verkooporder(s) ontvangen."));
+        }
+        return result;
+    }
+    if (!m_hidden && ui.ask) {
+        result.asked = true;
+        if (ui.ask(S("Wilt u %1 ontvangen verkooporder(s) importeren?").arg(orderFiles.size())) != kChoiceFirst) {
+            return result;
+        }
+    }
+    const QString processed = dir.filePath(S("Verwerkt"));
+    const QString invalid = dir.filePath(S("Ongeldig"));
+    for (const QString &path : std::as_const(orderFiles)) {
+        const QString name = QFileInfo(path).fileName();
+        QString error;
+        if (ImportFile(path, &error)) {
+            QString moveError;
+            if (MoveFileIntoFolder(path, processed, name, &moveError)) {
+                ++result.imported;
+                continue;
+            }
+            error = S("Bestand %1 is geimporteerd, maar kan niet verplaatst worden. Herstart uw computer of "
+                      "server en verwijder handmatig dit bestand.")
+                        .arg(path);
+        }
+        ++result.refused;
+        log(error, 10);
+        MoveFileIntoFolder(path, invalid, name, nullptr);
+    }
+    if (!m_hidden) {
+        if (result.refused == 0) {
+            log(S("De verkooporder(s) zijn succesvol geimporteerd."), 10);
+        } else {
+            log(S("%1 van de %2 ontvangen verkooporder(s) zijn niet geimporteerd (zie de map Ongeldig).")
+                    .arg(result.refused)
+                    .arg(result.files),
+                10);
+        }
+    }
+    return result;
+}
+
+void InstallCentralMailboxServices()
+{
+    // The delivery-note sender exports each order of its run once.
+    TAvbrfSenderServices &sender = DefaultAvbrfSenderServices();
+    if (!sender.exportToCentralMailbox) {
+        sender.exportToCentralMailbox = [](const QString &company, const QString &orderNumber) {
+            TCentralMailbox mailbox(nullptr, CurrentCompanyNumber, true);
+            QString error;
+            if (!mailbox.ExportOrder(company, orderNumber, &error) && !error.isEmpty() && TheMessageLogger) {
+                TheMessageLogger->AddMessage(
+                    S("Centrale postbus, verkooporder %1: %2").arg(orderNumber.trimmed(), error), {}, true, 10);
+            }
+        };
+    }
+    TReceiveImports &imports = ReceiveImports();
+    if (!imports.centralMailbox) {
+        imports.centralMailbox = [](TEdiPassContext &context) {
+            TCentralMailbox mailbox(context.mainWindow, CurrentCompanyNumber, true);
+            TCentralMailbox::TUserInterface ui;
+            ui.log = [](const QString &text, double seconds) {
+                if (TheMessageLogger) {
+                    TheMessageLogger->AddMessage(text, {}, true, seconds);
+                }
+            };
+            mailbox.ImportReceived(ui);
+        };
+    }
+}
