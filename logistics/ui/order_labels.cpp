@@ -1,0 +1,436 @@
+#include "logistics/ui/order_labels.h"
+
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/message_logger.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/table_registry.h"
+#include "core/trade_rules.h"
+#include "masters/company.h"
+#include "orders/order.h"
+#include "platform/os/paths.h"
+#include "printing/ui/preview_panel.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cmath>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+constexpr int kScreen = 1;
+constexpr int kPdf = 3;
+
+// ORDREG fields.
+constexpr int kLineOrderKey = 1;
+constexpr int kLineNumber = 3;
+constexpr int kLineProduct = 6;
+constexpr int kLinePiecesPerPackage = 11;
+constexpr int kLinePackages = 12;
+constexpr int kLineTotalPieces = 13;
+constexpr int kLineLayout = 59;
+constexpr int kLineLabelled = 61;
+
+int RoundHalfAway(double value) { return int(std::round(value)); }
+
+bool HasScreen()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// Exactly the record of the leading key parts of index 1 (numbers stand
+// right-aligned, codes left-aligned in their fields); false when there is
+// none.
+bool PositionExactly(TDbfTb *table, const QStringList &keys)
+{
+    if (table == nullptr) {
+        return false;
+    }
+    table->SetIndexNr(1);
+    TKeyFields fields { std::uint16_t(keys.size()) };
+    for (int i = 0; i < keys.size(); ++i) {
+        fields.push_back(std::uint16_t(table->KeyMap().size() > std::size_t(i + 1) ? table->KeyMap()[std::size_t(i + 1)]
+                                                                                    : i + 1));
+    }
+    for (bool right : { true, false }) {
+        std::vector<QString> values;
+        for (int i = 0; i < keys.size(); ++i) {
+            const int width = table->FieldSize(fields[std::size_t(i + 1)]);
+            const QString text = keys[i].trimmed().left(width);
+            values.push_back(right ? text.rightJustified(width) : text.leftJustified(width));
+        }
+        if (!table->FindKeyFields(values, fields) || table->Eof()) {
+            continue;
+        }
+        bool same = true;
+        for (int i = 0; i < keys.size(); ++i) {
+            same = same && table->GetFieldPadded(fields[std::size_t(i + 1)]) == values[std::size_t(i)];
+        }
+        if (same) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The countries whose layout carries the country picture.
+bool IsCountryLayout(const QString &code)
+{
+    static const QStringList kCountries = { S("AT"), S("BE"), S("CH"), S("CZ"), S("DE"), S("ES"),
+                                            S("FR"), S("GB"), S("GR"), S("HU"), S("IT"), S("NL"),
+                                            S("PL"), S("PT"), S("RU"), S("SK") };
+    return (code.size() == 3 && code.startsWith(QLatin1Char('1')) && kCountries.contains(code.mid(1))) ||
+           code == QLatin1String("2DE") || code == QLatin1String("3DE");
+}
+
+QString CountryPicture(const QString &code)
+{
+    if (code == QLatin1String("2DE")) {
+        return S("PICTURES/Draceana-5stam-DE-BM-600527.bmp");
+    }
+    if (code == QLatin1String("3DE")) {
+        return S("PICTURES/Draceana-DE-BM-600527-V01.bmp");
+    }
+    return S("PICTURES/Dracaenamarginata-5stam-") + code.mid(1) + S("-BA-600527.bmp");
+}
+
+} // namespace
+
+TProductLabelCount ProductLabelCount(const QString &mode, bool onlyRemaining, double piecesPerPackage,
+                                     const QString &piecesPerPackageText, double packages,
+                                     const QString &packagesText, double totalPieces, double labelled)
+{
+    TProductLabelCount result;
+    const double remaining = totalPieces - labelled;
+    const QString perPackage = piecesPerPackageText.trimmed();
+    if (mode == QLatin1String("F")) {
+        if (!onlyRemaining) {
+            result.count = RoundHalfAway(packages);
+        } else {
+            result.count = RoundHalfAway(piecesPerPackage == 0 ? remaining : remaining / piecesPerPackage);
+        }
+        result.text = S("1 x ") + perPackage;
+    } else if (mode == QLatin1String("S")) {
+        result.count = RoundHalfAway(onlyRemaining ? remaining : totalPieces);
+        result.text = S("1");
+    } else {
+        result.count = 1;
+        result.text = packagesText.trimmed() + S(" x ") + perPackage;
+    }
+    return result;
+}
+
+// ---- the label job's frame ----
+
+TLabelJob::TLabelJob(TAlgChldVen *owner, QWidget *maker, int top, const QString &caption,
+                     const QStringList &answers, quint16 kind)
+    : TAlgDruk(owner, maker, top, caption, answers, kind)
+{
+}
+
+TLabelJob::~TLabelJob()
+{
+    if (Preview()) {
+        Preview()->ClosePreview();
+    }
+}
+
+bool TLabelJob::Start()
+{
+    if (!CreatedCorrectly()) {
+        Close();
+        return false;
+    }
+    SetDocumentName(Title());
+    SetMenu(BuildOutputMenu(DocumentName(), m_progressTexts));
+    std::vector<TTableSpec> specs;
+    for (int id : TableIds()) {
+        specs.emplace_back(id);
+    }
+    if (!OpenTables(specs)) {
+        Close();
+        return false;
+    }
+    m_labelPrinter = std::make_unique<TEtikDrkr>(Venster.data());
+    ShowMenu(1);
+    HookEvents();
+    return true;
+}
+
+TSmnPan *TLabelJob::BuildOutputMenu(const QString &name, QStringList &progressTexts)
+{
+    const QStringList entries = { S("Overzicht op Scherm"), S("Afdrukken ") + name, S("PDF ") + name };
+    progressTexts = { S("Samenstellen "), S("Afdrukken "), S("Samenstellen PDF-document ") };
+    const int frame = Venster ? Venster->frameGeometry().width() - Venster->width() : 0;
+    return new TSmnPan(Venster.data(), WorkPanel(), frame, frame, entries);
+}
+
+bool TLabelJob::BeginRun(int outputKind, const QString &labelCode)
+{
+    SetAbortRequested(false);
+    m_outputKind = outputKind;
+    SetJobState(Printing);
+    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TEtikDrkr &printer = *m_labelPrinter;
+    QString file;
+    if (outputKind == kPdf) {
+        file = m_pdfFile;
+        if (file.isEmpty() && HasScreen() && Venster) {
+            file = QFileDialog::getSaveFileName(Venster.data(), S("PDF-document opslaan"),
+                                                QDir::home().filePath(DocumentName() + S(".pdf")),
+                                                S("PDF-documenten (*.pdf)"));
+            if (file.isEmpty()) {
+                SetAbortRequested(true);
+                return false;
+            }
+        } else if (file.isEmpty()) {
+            file = QDir::temp().filePath(QString(DocumentName()).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                                         S(".pdf"));
+        }
+    }
+    printer.Output().SetPdfFile(file, DocumentName());
+    // A PDF is a printer document written into the file.
+    const int kind = outputKind == kPdf ? 2 : outputKind;
+    m_formCode = labelCode;
+    m_layoutCode = S("ALG");
+    if (!printer.OpenLayoutWhenFree(labelCode, S("ALG"), AbortFlag(), &Tables(), kind)) {
+        SetAbortRequested(true);
+        return false;
+    }
+    printer.BeginDocument();
+    return true;
+}
+
+void TLabelJob::EndRun()
+{
+    while (QApplication::overrideCursor() != nullptr) {
+        QApplication::restoreOverrideCursor();
+    }
+    if (State() == Printing) {
+        SetJobState(PrintFinished);
+    }
+    if (AbortRequested()) {
+        SetAbortRequested(false);
+        ShowMenu(m_outputKind);
+        return;
+    }
+    if (m_outputKind == kScreen) {
+        bool failed = false;
+        ShowPreview(-1, -1, failed);
+        if (failed) {
+            ShowMenu(kScreen);
+        }
+        return;
+    }
+    Close();
+}
+
+// ---- plant passport ----
+
+TEEGPlPaspEtikDruk::TEEGPlPaspEtikDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &caption,
+                                       const QStringList &answers, quint16 kind)
+    : TLabelJob(owner, maker, top, caption, answers, kind)
+{
+}
+
+std::vector<int> TEEGPlPaspEtikDruk::TableIds() const { return { TableIdBEDRF }; }
+
+void TEEGPlPaspEtikDruk::DoeAfdruk(int outputKind)
+{
+    if (State() == Printing) {
+        return;
+    }
+    try {
+        if (BeginRun(outputKind, S("EEGPLPASP"))) {
+            TEtikDrkr &printer = *LabelPrinter();
+            const int count = outputKind == kScreen ? 1 : RoundHalfAway(TextToFloat(Answers().value(48)));
+            if (count >= 1) {
+                printer.ProgramValues().Put(1, Answers().value(45));
+                printer.ProgramValues().Put(2, Answers().value(46));
+                printer.ProgramValues().Put(3, Answers().value(47));
+                printer.ProgramValues().Put(
+                    4, GetPlantPassportRegistration(Tables().GetTable(TableIdBEDRF), CurrentCompanyNumber));
+                printer.PrintLabels(count);
+                printer.FinishDocument(0, false, AbortRequested());
+            }
+            printer.EndDocument();
+        }
+    } catch (const std::exception &error) {
+        if (TheMessageLogger) {
+            TheMessageLogger->AddMessage(S("EEG plantenpaspoort: ") + QString::fromLocal8Bit(error.what()));
+        }
+        SetAbortRequested(true);
+    }
+    EndRun();
+}
+
+// ---- order product labels ----
+
+TOrdProdEtikDruk::TOrdProdEtikDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &caption,
+                                   const QStringList &answers, quint16 kind, TDone done, QWidget *orderLinesWindow)
+    : TLabelJob(owner, maker, top, caption, answers, kind), m_done(std::move(done)),
+      m_orderLinesWindow(orderLinesWindow)
+{
+}
+
+TOrdProdEtikDruk::~TOrdProdEtikDruk()
+{
+    if (m_done) {
+        m_done(m_orderLinesWindow);
+    }
+}
+
+void TOrdProdEtikDruk::ClearOrderReference()
+{
+    m_done = {};
+    m_orderLinesWindow = nullptr;
+}
+
+std::vector<int> TOrdProdEtikDruk::TableIds() const
+{
+    return { TableIdBEDRF, TableIdORDER, TableIdORDREG, TableIdORDSORT, TableIdPROD, TableIdRELATIE };
+}
+
+void TOrdProdEtikDruk::LoadPictures(const QString &layoutCode, const QString &deliveryYmd)
+{
+    TPictList &pictures = LabelPrinter()->Pictures();
+    auto load = [&](int number, const QString &name) {
+        const QString path = plonix::os::ResolvePath(DataDirectory, name);
+        QImage image;
+        if (!path.isEmpty() && QFileInfo::exists(path) && image.load(path)) {
+            pictures.Put(number, QVariant(image));
+        }
+    };
+    load(1, CountryPicture(layoutCode));
+    int isoYear = 0;
+    const QDate date = QDate::fromString(deliveryYmd.trimmed(), S("yyyyMMdd"));
+    if (!date.isValid()) {
+        return;
+    }
+    const int week = date.weekNumber(&isoYear);
+    // "yyyy-ww": the digits of the year's last two and of the week.
+    const QString yearWeek = QString::number(isoYear).rightJustified(4, QLatin1Char('0')) + S("-") +
+                             QString::number(week).rightJustified(2, QLatin1Char('0'));
+    const QString digits = yearWeek.mid(2, 2) + yearWeek.mid(5, 2);
+    for (int i = 0; i < 4; ++i) {
+        load(2 + i, S("PICTURES/") + digits.at(i) + S(".bmp"));
+    }
+}
+
+void TOrdProdEtikDruk::DoeAfdruk(int outputKind)
+{
+    if (State() == Printing) {
+        return;
+    }
+    m_counts.clear();
+    try {
+        if (BeginRun(outputKind, S("PRODETIKET"))) {
+            TEtikDrkr &printer = *LabelPrinter();
+            TDbfTb *orders = Tables().GetTable(TableIdORDER);
+            TDbfTb *lines = Tables().GetTable(TableIdORDREG);
+            TDbfTb *sorts = Tables().GetTable(TableIdORDSORT);
+            TDbfTb *products = Tables().GetTable(TableIdPROD);
+            const QString company = CurrentCompanyNumber;
+            const QString number = Answers().value(49).trimmed().rightJustified(orders->FieldSize(2), QLatin1Char(' '));
+            const QString mode = Answers().value(50).trimmed().toUpper();
+            const bool onlyRemaining = Answers().value(86).trimmed().toUpper() == QLatin1String("N");
+            PositionExactly(Tables().GetTable(TableIdBEDRF), { company });
+            const bool orderFound = PositionExactly(orders, { company, number });
+            const QString deliveryYmd = orderFound ? orders->GetFieldText(22) : QString();
+            if (orderFound) {
+                PositionExactly(Tables().GetTable(TableIdRELATIE), { orders->GetFieldPadded(4) });
+            }
+            const QString orderKey = OrderKey(company, number);
+            QString layoutInUse = S("ALG");
+            lines->SetIndexNr(1);
+            lines->GoToFirstWithLeadingKey(orderKey);
+            while (orderFound && !lines->Eof() && lines->GetFieldPadded(kLineOrderKey) == orderKey &&
+                   !AbortRequested()) {
+                const QString lineNumber = lines->GetFieldPadded(kLineNumber);
+                // The line's characteristic "S01" (blank when it has none).
+                QString s01;
+                if (sorts != nullptr) {
+                    sorts->SetIndexNr(1);
+                    sorts->GoToFirstWithLeadingKey(orderKey + lineNumber);
+                    for (; !sorts->Eof() && sorts->GetFieldPadded(1) == orderKey &&
+                           sorts->GetFieldPadded(3) == lineNumber;
+                         sorts->Next()) {
+                        if (sorts->GetFieldText(4).trimmed().toUpper() == QLatin1String("S01")) {
+                            s01 = sorts->GetFieldText(5);
+                        }
+                    }
+                }
+                printer.ProgramValues().Put(3, s01);
+                const QString layout = lines->GetFieldText(kLineLayout).trimmed().toUpper();
+                const double total = lines->GetFieldNumber(kLineTotalPieces);
+                const double labelled = lines->GetFieldNumber(kLineLabelled);
+                if (layout.isEmpty() || (onlyRemaining && total - labelled <= 0)) {
+                    lines->Next();
+                    continue;
+                }
+                if (layout != layoutInUse) {
+                    if (!printer.ReloadLayout(S("PRODETIKET"), layout, &Tables())) {
+                        SetAbortRequested(true);
+                        break;
+                    }
+                    layoutInUse = layout;
+                }
+                if (IsCountryLayout(layout)) {
+                    LoadPictures(layout, deliveryYmd);
+                }
+                const TProductLabelCount count = ProductLabelCount(
+                    mode, onlyRemaining, lines->GetFieldNumber(kLinePiecesPerPackage),
+                    lines->GetFieldText(kLinePiecesPerPackage), lines->GetFieldNumber(kLinePackages),
+                    lines->GetFieldText(kLinePackages), total, labelled);
+                const bool general = layout == QLatin1String("ALG");
+                printer.ProgramValues().Put(1, general ? count.text : QString());
+                const int labels = outputKind == kScreen ? 1 : count.count;
+                QString barcode;
+                if (PositionExactly(products, { lines->GetFieldPadded(kLineProduct) }) && general) {
+                    QString ean = products->GetFieldText(96).trimmed();
+                    if (ean.size() == 13) {
+                        ean = ean.left(12);
+                    }
+                    if (!ean.isEmpty()) {
+                        barcode = Ean13BarcodeText(ean);
+                    }
+                }
+                printer.ProgramValues().Put(2, barcode);
+                if (labels > 0) {
+                    printer.PrintLabels(labels);
+                    printer.FinishDocument(0, false, AbortRequested());
+                    m_counts[lineNumber.trimmed()] = labels;
+                }
+                if (outputKind != kScreen && !AbortRequested()) {
+                    // The whole quantity counts as labelled.
+                    lines->EditWithRetry(3000);
+                    lines->SetFieldText(kLineLabelled, FormatFixed(total, lines->FieldSize(kLineLabelled), 0));
+                    lines->Post();
+                }
+                TurnMill(1);
+                QCoreApplication::processEvents();
+                lines->Next();
+            }
+            printer.EndDocument();
+        }
+    } catch (const std::exception &error) {
+        if (TheMessageLogger) {
+            TheMessageLogger->AddMessage(S("Order-productetiketten: ") + QString::fromLocal8Bit(error.what()));
+        }
+        SetAbortRequested(true);
+    }
+    EndRun();
+}
