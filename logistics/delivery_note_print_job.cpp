@@ -942,4 +942,11 @@ void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview)
         TAvbrfDruk job(owner, QString(), {}, {}, mode, list, S("Verwijderbericht aanvoerbrief aanmaken"));
         return job.Start();
     };
+    OrderNeighbourServices().lookupBusinessLocation = [](TDbfTb *table, const QString &company,
+                                                         const QString &location, const QString &auctionCode,
+                                                         const QString &businessLocation) {
+        QString number;
+        LookupAdministrationNumber(table, auctionCode, location, company, businessLocation, number);
+        return number;
+    };
 }

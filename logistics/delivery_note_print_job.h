@@ -202,7 +202,9 @@ private:
 
 // Installs the job where the order routines and the order lines window
 // start it: the print, preview and queue actions of the order lines window
-// (modes 10, 15, 17) and the delete messages of the order routines (4, 6).
+// (modes 10, 15, 17), the delete messages of the order routines (4, 6) and
+// of the sales-order import (12, 13), and the LOCBLOC look-up of the
+// delivery-note overview.
 // The preview needs a window: `openPreview` (the window part's) opens the
 // job in one; without it the preview says that it is not available here.
 using TOpenDeliveryNotePreview

@@ -29,3 +29,19 @@ bool StartLetterDeleteJob(QObject *owner, int mode, const QStringList &answers)
     }
     return start(owner, mode, answers);
 }
+
+QString LookupBusinessLocation(TDbfTb *table, const QString &company, const QString &location,
+    const QString &auctionCode, const QString &businessLocation)
+{
+    const auto &lookup = OrderNeighbourServices().lookupBusinessLocation;
+    if (!lookup) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            LogOrderMessage(QStringLiteral("De administratienummers per bedrijfslocatie zijn in deze versie niet "
+                                           "beschikbaar: het leveranciersnummer blijft leeg"));
+        }
+        return QString();
+    }
+    return lookup(table, company, location, auctionCode, businessLocation);
+}

@@ -56,6 +56,13 @@ struct TOrderNeighbourServices {
     // returns when it is closed.
     std::function<void(QObject *owner, const QString &company, const QString &orderNumber)>
         openTrolleyNumbers;
+    // The administration number under which the company is known at the
+    // auction location for one of its business (cultivation) locations, as
+    // linked in LOCBLOC; empty when there is no link. The table is the
+    // caller's open LOCBLOC, or null to open it for the call.
+    std::function<QString(TDbfTb *table, const QString &company, const QString &location,
+        const QString &auctionCode, const QString &businessLocation)>
+        lookupBusinessLocation;
 };
 
 // The delete-message modes of the delivery-note print job.
@@ -65,6 +72,12 @@ inline constexpr int kLetterDeleteList = 6;
 // Hands a delete message to the installed print job; until one is
 // installed, says in the message log that it was not made and returns false.
 bool StartLetterDeleteJob(QObject *owner, int mode, const QStringList &answers);
+
+// The LOCBLOC number of (company, auction location letter, auction code,
+// business location) through the installed look-up; empty when there is no
+// link, and when no look-up is installed (then the message log says so once).
+QString LookupBusinessLocation(TDbfTb *table, const QString &company, const QString &location,
+    const QString &auctionCode, const QString &businessLocation);
 
 // The installed services; members left empty are not installed.
 TOrderNeighbourServices &OrderNeighbourServices();
