@@ -363,7 +363,7 @@ void GetLineLoadingSortValues(TOrderLineContext &context, const QString &product
         row.Field(lf::kLineNumber), &values, &codes);
     std::array<QString, 4> flags, vbnCodes;
     VbnSortCodes(
-        context.owner, GetProductVbnCode(tables.Get(TableIdPROD), product), flags, vbnCodes);
+        context.owner, GetProductVbnCode(tables.Get(TableIdPROD), StoredProductNumber(product)), flags, vbnCodes);
     const auto storedValueOf = [&](const QString &code) {
         if (IsBlank(code)) {
             return QString();
@@ -742,7 +742,7 @@ bool ComputeLineCarts(TOrderLineContext &context, TOrderLineRow &row, bool write
         const QString cartType = context.CartType();
         if ((cartType == L1("002") || cartType == L1("006"))
             && HasRelationImageLink(nullptr, context.Buyer())) {
-            const double maximum = TextToFloat(GetProductField15(nullptr, row.Field(lf::kProduct)));
+            const double maximum = TextToFloat(GetProductField15(nullptr, StoredProductNumber(row.Field(lf::kProduct))));
             if (K <= maximum) {
                 N += C - 1;
             }

@@ -345,7 +345,8 @@ TCellExitResult TOrderLinesModel::CartsExit(TOrderLine &line, int row)
             return result;
         }
         if (TDbfTb *products = Table(TableIdPROD); products != nullptr && !line.Trimmed(lf::kProduct).isEmpty()) {
-            line.Set(lf::kLargeLot, GetLargeLotFlagForCarts(products, line.Get(lf::kProduct), carts));
+            line.Set(lf::kLargeLot,
+                GetLargeLotFlagForCarts(products, StoredProductNumber(line.Get(lf::kProduct)), carts));
         }
     }
     if (std::abs(carts) < 0.0005) {
@@ -483,8 +484,9 @@ TCellExitResult TOrderLinesModel::CultivationExit(TOrderLine &line, int row)
     if (m_setup.PackageSwitch(26)) {
         result.accepted = Exists(TableIdTEELT, { cultivation });
     } else {
-        result.accepted = Exists(TableIdPRDTLT, { line.Get(lf::kProduct), cultivation, line.Get(lf::kRegistrationCode) });
-        if (!result.accepted && Exists(TableIdPRDTLT, { line.Get(lf::kProduct), cultivation, QString() })
+        const QString product = StoredProductNumber(line.Get(lf::kProduct));
+        result.accepted = Exists(TableIdPRDTLT, { product, cultivation, line.Get(lf::kRegistrationCode) });
+        if (!result.accepted && Exists(TableIdPRDTLT, { product, cultivation, QString() })
             && !line.Trimmed(lf::kRegistrationCode).isEmpty()) {
             ShowGlyph(3, S("De opgegeven teelt komt niet voor op deze afdeling / locatie (RC:")
                              + line.Trimmed(lf::kRegistrationCode) + S(")"));
@@ -864,7 +866,11 @@ TOrderLineSearch TOrderLinesModel::CellSearch(int field, int row)
         } else {
             record(TableIdPRDTLT, 4);
             search.filterField = 5;
-            search.filterValue = S("J") + line.Get(lf::kProduct);
+            // The searchable cultivations of the line's product: "J" and the
+            // number in the product's width (a line without one keeps its
+            // blank field).
+            const QString product = StoredProductNumber(line.Get(lf::kProduct));
+            search.filterValue = S("J") + (product.isEmpty() ? line.Get(lf::kProduct) : product);
         }
         break;
     case lf::kPhoto: search.kind = TOrderLineSearch::Kind::NewPhoto; break;

@@ -86,9 +86,9 @@ std::vector<TOrderSortRow> TOrderLineSortRows::Load()
 {
     m_shown.clear();
     TProductSortCharacteristics product;
-    ReadProductSortCharacteristics(m_tables.products, m_line.product, product);
+    ReadProductSortCharacteristics(m_tables.products, StoredProductNumber(m_line.product), product);
     m_vbnCode = product.vbnCode;
-    const QString info = GetProductExtraSortValue(m_tables.extraSortings, m_line.product, S("INF"));
+    const QString info = GetProductExtraSortValue(m_tables.extraSortings, StoredProductNumber(m_line.product), S("INF"));
 
     std::array<QString, 4> vbnCodes;
     {
@@ -160,7 +160,7 @@ std::vector<TOrderSortRow> TOrderLineSortRows::Load()
 
     QStringList extraCodes;
     QStringList extraValues;
-    ListProductSortOverrides(m_tables.extraSortings, m_line.product, extraCodes, extraValues, true);
+    ListProductSortOverrides(m_tables.extraSortings, StoredProductNumber(m_line.product), extraCodes, extraValues, true);
     for (qsizetype i = extraCodes.size() - 1; i >= 0; --i) {
         if (!inRows.contains(CodeOf(extraCodes.at(i)))) {
             add(extraCodes.at(i), extraValues.value(i));

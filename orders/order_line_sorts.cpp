@@ -226,7 +226,7 @@ int CollectOrderLineSortValues(TDbfTb *table, TDbfTb *extraSortings, TDbfTb *pro
             ++count;
         }
     }
-    count += ApplyProductSortDefaults(extraSortings, products, product, lineValues, summaryText,
+    count += ApplyProductSortDefaults(extraSortings, products, StoredProductNumber(product), lineValues, summaryText,
         s97Default, stored, codes, values);
     if (store && !stored) {
         StoreOrderLineSortValues(table, company, orderNumber, *values, *codes, lineNumber);

@@ -188,9 +188,10 @@ bool TOrderLinesModel::MutateStock(const QString &cultivation, const QString &pr
     tables.compositions = Table(TableIdPRDSS);
     tables.cultivations = Table(TableIdTEELT);
     tables.cultivationLinks = Table(TableIdPRDTLT);
+    // The line keeps the product in its own, wider field.
     TStockMutation mutation;
-    mutation.productNew = product;
-    mutation.productOld = product;
+    mutation.productNew = StoredProductNumber(product);
+    mutation.productOld = mutation.productNew;
     mutation.quantityNew = quantityNew;
     mutation.quantityOld = quantityOld;
     return MutateProductStock(m_owner, m_setup.lockWindowId, tables, StockForced(), cultivation, mutation);
@@ -437,8 +438,8 @@ TOrderLinesModel::TLineInfo TOrderLinesModel::LineInfo(const TOrderLine &line)
     info.cartCaption += line.cartList;
     TDbfTb *products = Table(TableIdPROD);
     if (products != nullptr && line.Trimmed(lf::kDelivery) == QLatin1String("L")
-        && ProductKeepsStock(products, line.Get(lf::kProduct))) {
-        const double stock = GetProductStockValue(products, line.Get(lf::kProduct));
+        && ProductKeepsStock(products, StoredProductNumber(line.Get(lf::kProduct)))) {
+        const double stock = GetProductStockValue(products, StoredProductNumber(line.Get(lf::kProduct)));
         if (stock < line.Number(lf::kTotalUnits) - TextToFloat(line.Accepted(lf::kTotalUnits))) {
             info.stockWarning = S("LET OP: Onvoldoende voorraad aanwezig voor product: ") + line.Trimmed(lf::kProduct);
         }

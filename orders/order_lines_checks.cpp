@@ -220,7 +220,8 @@ TLineCheckContext LineCheckContextOf(TOrderLinesModel &model, TDbList *tables, i
                 own->Get(TableIdPROD), &values, &codes, false, field24, orderNumber, company,
                 line.summary, lineValues, line.Get(lf::kProduct), line.Get(lf::kLineNumber),
                 line.Get(lf::kOrderKey));
-            const QString vbn = GetProductVbnCode(own->Get(TableIdPROD), line.Get(lf::kProduct));
+            const QString vbn
+                = GetProductVbnCode(own->Get(TableIdPROD), StoredProductNumber(line.Get(lf::kProduct)));
             QString missing;
             if (!CheckMandatoryVbnSortCodes(
                     own->Get(TableIdVBNSCD), nullptr, vbn, &codes, &values, missing)) {

@@ -375,7 +375,10 @@ void TMemoryOrderLineRows::Insert(int n)
 
 QString StockKey(const QString &cultivation, const QString &product)
 {
-    return cultivation.leftJustified(8, QLatin1Char(' ')).left(8) + product.rightJustified(8, QLatin1Char(' ')).right(8);
+    // One key for a product however its line field holds it (right-aligned
+    // in the line's width or in the product number's).
+    return cultivation.leftJustified(8, QLatin1Char(' ')).left(8)
+        + product.trimmed().rightJustified(8, QLatin1Char(' ')).right(8);
 }
 
 // ---- print switches and colours ----
@@ -573,7 +576,7 @@ QString TOrderLinesModel::SortSummaryOf(TOrderLine &line)
         codes[std::size_t(i)] = line.Get(lf::kSortCode1 + i);
     }
     if (TDbfTb *products = Table(TableIdPROD); products != nullptr && !line.Trimmed(lf::kProduct).isEmpty()) {
-        const QString vbn = GetProductVbnCode(products, line.Get(lf::kProduct));
+        const QString vbn = GetProductVbnCode(products, StoredProductNumber(line.Get(lf::kProduct)));
         TDbfTb *vbnProducts = Table(TableIdVBNPROD);
         std::array<QString, 4> flags;
         if (vbnProducts != nullptr && !vbn.trimmed().isEmpty()

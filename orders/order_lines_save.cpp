@@ -188,7 +188,8 @@ void SaveLine(TSaveRun &run, TOrderLine &row, int rowNumber)
     const QString date = model.HeaderField(of::kDeliveryDateYmd).trimmed();
     record.Put(lf::kDeliveryStamp,
         (date.isEmpty() ? S("00000000") : date) + TimeDigits(model.HeaderField(of::kDeliveryTime)));
-    record.Put(lf::kVbnCode, GetProductVbnCode(run.tables.Get(TableIdPROD), row.Get(lf::kProduct)));
+    record.Put(lf::kVbnCode,
+        GetProductVbnCode(run.tables.Get(TableIdPROD), StoredProductNumber(row.Get(lf::kProduct))));
     for (int f : { lf::kDelivered, lf::kDecorum }) {
         if (record.Get(f).trimmed().isEmpty()) {
             record.Put(f, S("N"));

@@ -220,7 +220,7 @@ public:
 
         std::array<QString, 4> codes;
         if (m_t.products != nullptr && m_t.vbnSortCodes != nullptr) {
-            const QString vbn = GetProductVbnCode(m_t.products, row.product);
+            const QString vbn = GetProductVbnCode(m_t.products, StoredProductNumber(row.product));
             TVbnSortCodes found;
             if (!IsBlank(vbn) && GetVbnProductSortCodes8(nullptr, m_t.vbnSortCodes, vbn, found)) {
                 for (int i = 0; i < 4; ++i) {

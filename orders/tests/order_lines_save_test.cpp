@@ -537,6 +537,24 @@ TEST_F(OrderLinesSaveTest, AStockShortageStoresNoLine)
     EXPECT_EQ(Count(S("ORDREG")), 0);
 }
 
+// The line's product field is wider than the product number: a line that
+// holds a seven-digit product right-aligned in its own width still finds it,
+// for the VBN code written with the line and for the stock booked.
+TEST_F(OrderLinesSaveTest, ASevenDigitProductRightAlignedInTheLineIsFound)
+{
+    Add(S("PROD"), { { 1, S("1234567") }, { 2, N(4711, 6) }, { 27, N(1000, 8) }, { 38, S("J") } });
+    Header(S("KLK"));
+    TOrderLinesModel &model = Window();
+    ASSERT_TRUE(model.LoadOrderLines());
+    model.Hooks().mutateStock = {};
+    TOrderLine line = Line("P", "Rozen");
+    line.Set(lf::kProduct, S(" 1234567"));
+    RowsOf(model).Replace({ line });
+    ASSERT_TRUE(Save(model)) << Shown().MessageTexts().join(S("; ")).toStdString();
+    EXPECT_EQ(LineRow(7, 1, { lf::kProduct, lf::kVbnCode }), S("1234567|4711"));
+    EXPECT_EQ(Row(S("PROD"), { S("1234567") }, { 27 }), S("800"));
+}
+
 TEST_F(OrderLinesSaveTest, TripLoadsAndPositionsAreStored)
 {
     Header(S("KLK"), { { 71, S("  1") } });

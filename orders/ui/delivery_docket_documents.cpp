@@ -42,6 +42,7 @@ namespace cf = cart_fields;
 QString S(const char *text) { return QString::fromUtf8(text); }
 
 using order_documents::Position;
+using order_documents::PositionOnProduct;
 
 QString Count(double value, int width)
 {
@@ -366,7 +367,7 @@ void TAfBonDruk::PrintIncrementalCarts(std::vector<delivery_dockets::TDocketCart
             !LineOnThisLocation()) {
             continue;
         }
-        Position(products, {lines->GetFieldPadded(lf::kProduct)});
+        PositionOnProduct(products, lines->GetFieldPadded(lf::kProduct));
         const double packages = cartTable->GetFieldNumber(cf::kPackages);
         AddLineTotals(1, cartTable->GetFieldNumber(cf::kLayers), 0, packages,
                       packages * lines->GetFieldNumber(lf::kUnitsPerPackage));
@@ -389,7 +390,7 @@ void TAfBonDruk::PrintLines(bool &printed)
     bool anyLine = false;
     QString lastTrip;
     for (; !lines->Eof() && lines->GetFieldPadded(lf::kOrderKey) == m_orderKey && !AbortRequested(); lines->Next()) {
-        Position(products, {lines->GetFieldPadded(lf::kProduct)});
+        PositionOnProduct(products, lines->GetFieldPadded(lf::kProduct));
         if (!LineOnThisLocation()) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
+#include "products/product.h"
 
 #include <vector>
 
@@ -23,6 +24,19 @@ bool Position(TDbfTb *table, std::initializer_list<QString> keys)
     }
     table->First();
     return false;
+}
+
+bool PositionOnProduct(TDbfTb *products, const QString &lineProduct)
+{
+    const QString product = StoredProductNumber(lineProduct);
+    if (product.isEmpty()) {
+        if (products != nullptr) {
+            products->SetIndexNr(1);
+            products->First();
+        }
+        return false;
+    }
+    return Position(products, { product });
 }
 
 } // namespace order_documents

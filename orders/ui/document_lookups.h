@@ -15,4 +15,10 @@ namespace order_documents {
 // the first record, and no blank record is prepared in a master table.
 bool Position(TDbfTb *table, std::initializer_list<QString> keys);
 
+// Position on the product of an order line: the line's wider product field
+// is aligned to the product number's width first, so that a number stored
+// right-aligned in the line finds its product and never another one. A
+// blank or too long number is not found.
+bool PositionOnProduct(TDbfTb *products, const QString &lineProduct);
+
 } // namespace order_documents

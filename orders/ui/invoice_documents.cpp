@@ -49,6 +49,7 @@ namespace lf = order_line_fields;
 QString S(const char *text) { return QString::fromUtf8(text); }
 
 using order_documents::Position;
+using order_documents::PositionOnProduct;
 
 QString Amount(double value, int width) { return FormatFixed(value, width, 2); }
 
@@ -237,7 +238,7 @@ struct TInvoiceRun {
         for (; !lines->Eof() && lines->GetFieldPadded(lf::kOrderKey) == orderKey && !Aborted();
              lines->Next()) {
             const QString kind = lines->GetFieldText(lf::kKind).trimmed().toUpper();
-            const bool productFound = Position(products, { lines->GetFieldPadded(lf::kProduct) });
+            const bool productFound = PositionOnProduct(products, lines->GetFieldPadded(lf::kProduct));
             const QString account = productFound ? products->GetFieldText(54) : QString();
             const double amount = lines->GetFieldNumber(lf::kAmount);
             const int vatClass = VatClassOfCode(lines->GetFieldText(lf::kVatCode));

@@ -27,6 +27,7 @@ constexpr int kFaxKind = 3;
 constexpr int kMailKind = 4;
 
 using order_documents::Position;
+using order_documents::PositionOnProduct;
 
 } // namespace
 
@@ -233,7 +234,7 @@ bool TOrdBevDruk::PrintOrder(const QString &company, const QString &orderNumber)
     for (; !lines->Eof() && lines->GetFieldPadded(lf::kOrderKey) == orderKey && !AbortRequested();
          lines->Next()) {
         printer.ResetTotals();
-        Position(products, { lines->GetFieldPadded(lf::kProduct) });
+        PositionOnProduct(products, lines->GetFieldPadded(lf::kProduct));
         if (lines->GetFieldText(lf::kKind).trimmed().toUpper() == QLatin1String("P")) {
             const double count = lines->GetFieldNumber(lf::kPackages);
             packages += count;

@@ -28,6 +28,7 @@
 #include "orders/ui/colour_legend.h"
 #include "orders/ui/order_lines_actions_binding.h"
 #include "orders/ui/order_sorts_window.h"
+#include "products/product.h"
 #include "products/product_load.h"
 #include "core/tables/temp_tables.h"
 #include "core/ui/window_helpers.h"
@@ -327,7 +328,8 @@ void TOrdrTbl::InstallTableHooks(order_lines::TOrderLinesHooks &hooks)
                                  double &layers) {
         TProductLoadFigures figures;
         if (!GetLoadForProductAndFust(Tables().GetTable(TableIdPRODBEL), Tables().GetTable(TableIdFUSTBEL),
-                                      Tables().GetTable(TableIdFUST), cartType, line.Get(lf::kProduct),
+                                      Tables().GetTable(TableIdFUST), cartType,
+                                      StoredProductNumber(line.Get(lf::kProduct)),
                                       line.Get(lf::kPackaging), line.Get(lf::kSortValue1), line.Get(lf::kSortValue1 + 1),
                                       figures)) {
             return false;

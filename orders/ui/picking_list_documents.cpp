@@ -45,6 +45,7 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 constexpr int kScreenKind = 1;
 
 using order_documents::Position;
+using order_documents::PositionOnProduct;
 
 bool FindOrder(TDbfTb *orders, const QString &company, const QString &number)
 {
@@ -144,7 +145,7 @@ void TRaaplAlgemeenDruk::PrintPickLine(const TPickLine &line, bool useDescriptio
     }
     values.Put(4, DayNameText(orders->GetFieldText(of::kAuctionDate)));
     QString product;
-    if (Position(products, {lines->GetFieldPadded(lf::kProduct)})) {
+    if (PositionOnProduct(products, lines->GetFieldPadded(lf::kProduct))) {
         if (useDescription) {
             product = products->GetFieldText(3).trimmed();
         } else {

@@ -570,7 +570,7 @@ void TRaapAflvKarStickDruk::SetStickerValues(const TStickerEntryParts &entry, TS
     values.Put(16, DayNameText(orders->GetFieldText(of::kDeliveryDate)));
     values.Put(17, DayNameText(orders->GetFieldText(of::kAuctionDate)));
     if (entry.marker != S("D-Rgl")) {
-        const QString product = lines->GetFieldPadded(lf::kProduct);
+        const QString product = StoredProductNumber(lines->GetFieldPadded(lf::kProduct));
         TDbfTb *products = Tables().GetTable(TableIdPROD);
         std::array<QString, 4> flags;
         std::array<QString, 4> codes;
