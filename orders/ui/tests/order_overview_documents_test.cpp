@@ -158,6 +158,10 @@ protected:
         AddLine(2, 1, { { 9, S("Lelies") }, { 68, N(20, 6) } });
         AddOrder(3, S("20261220")); // after the range
         AddLine(3, 1, { { 9, S("Later") }, { 68, N(20, 6) } });
+        AddRecord(S("ORDER"), { { 1, S("002") }, { 2, N(8, 6) }, { 4, N(1, 6) }, { of::kDeliveryDateYmd, S("20261212") },
+                                  { of::kRecordStatus, S("N") } });
+        AddRecord(S("ORDREG"), { { 1, OrderKey(S("002"), S("8")) }, { 2, N(8, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+                                   { 9, S("Ander bedrijf") }, { 68, N(20, 6) } });
         OrderNeighbourServices().lookupBusinessLocation = [this](TDbfTb *table, const QString &company,
                                                               const QString &location, const QString &auction,
                                                               const QString &businessLocation) {
@@ -208,6 +212,7 @@ TEST_F(DeliveryNoteOverviewTest, ListsEveryLineOfTheRangeWithItsDeliveryNoteData
     }
     EXPECT_EQ(text.count(S("###")), 2) << text.toStdString();
     EXPECT_FALSE(text.contains(S("Later")));
+    EXPECT_FALSE(text.contains(S("Ander bedrijf")));
     EXPECT_TRUE(text.contains(S("Einde aanvoerbrieven")));
     ASSERT_FALSE(m_lookups.isEmpty());
     EXPECT_EQ(m_lookups.first(), S("001|N|FH    |    3"));
