@@ -4,16 +4,20 @@
 #include "core/globals.h"
 #include "core/invisible_busy_task.h"
 #include "core/message_logger.h"
+#include "edi/cycle/florecom_intake.h"
 #include "edi/cycle/receive_step.h"
 #include "edi/message_processor.h"
 #include "masters/company.h"
 #include "products/packaging.h"
+#include "products/product.h"
 #include "products/product_import.h"
+#include "products/product_load.h"
 #include "products/product_merge.h"
 #include "products/product_stock.h"
 #include "products/cultivations.h"
 #include "products/product_compositions.h"
 #include "products/sort_characteristics.h"
+#include "products/vbn_products.h"
 
 void InstallProductServices()
 {
@@ -33,6 +37,44 @@ void InstallProductServices()
     InstallPackagingServices();
     RegisterProductConversions(VersionConversions());
     InstallProductCodeListServices();
+    InstallFlorecomProductLookups();
+}
+
+void InstallFlorecomProductLookups()
+{
+    TFlorecomProductLookups lookups;
+    lookups.findByPlainNumber = [](TDbfTb *products, const QString &plain) {
+        return FindProductByPlainNumber(products, plain);
+    };
+    lookups.findByVbnAndSorting = [](QObject *owner, TDbfTb *products, const QString &vbnCode,
+                                     const TVeilPrdKnmList &characteristics) {
+        return FindProductByVbnAndAuctionSorting(owner, products, vbnCode, characteristics);
+    };
+    lookups.description = [](TDbfTb *products, const QString &product) {
+        return GetProductDescription(products, product);
+    };
+    lookups.vbnDescription = [](TDbfTb *vbnProducts, const QString &vbnCode) {
+        return GetVbnProductDescription(vbnProducts, vbnCode);
+    };
+    lookups.sortCharacteristics = [](TDbfTb *products, const QString &product, std::array<QString, 4> &codes,
+                                     std::array<QString, 4> &values) {
+        TProductSortCharacteristics read;
+        if (!ReadProductSortCharacteristics(products, product, read))
+            return false;
+        codes = read.codes;
+        values = read.values;
+        return true;
+    };
+    lookups.registrationCode = [](TDbfTb *products, const QString &product) {
+        return GetProductField32(products, product);
+    };
+    lookups.findLoad = [](TDbfTb *loads, const QString &product, const QString &firstSort, const QString &secondSort,
+                          const QString &packaging, const QString &carrier, int piecesPerPackage,
+                          int &packagesPerLayer, int &layersPerCarrier) {
+        return FindProductLoad(loads, product, firstSort, secondSort, packaging, carrier, piecesPerPackage,
+                               packagesPerLayer, layersPerCarrier);
+    };
+    SetFlorecomProductLookups(std::move(lookups));
 }
 
 void InstallProductCodeListServices()

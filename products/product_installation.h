@@ -13,3 +13,7 @@ void InstallProductServices();
 // "EnsureInfoCodeCharacteristic" and "SortCharacteristicValidValuesUpdate".
 // InstallProductServices calls it; tests call it alone.
 void InstallProductCodeListServices();
+
+// The product look-ups of the FlorEcom order intake (edi/cycle/florecom_intake.h).
+// InstallProductServices calls it; tests call it alone.
+void InstallFlorecomProductLookups();

@@ -4,6 +4,7 @@
 #include "edi/cycle/aperak_booking.h"
 #include "edi/cycle/aperak_export.h"
 #include "edi/cycle/cycle_support.h"
+#include "edi/cycle/florecom_intake.h"
 #include "edi/cycle/pricat_booking.h"
 #include "edi/cycle/prodat_booking.h"
 #include "edi/cycle/receive_step.h"
@@ -115,4 +116,24 @@ void InstallReceivedMessageReaders()
         });
     };
     RegisterReceivedMessageReader(TReceivedMessageKind::RelationData, std::move(relations));
+
+    TReceivedMessageReader orders;
+    orders.read = [](TReceiveReaderCall &call) {
+        if (!HasFlorecomProductLookups()) {
+            ReportMessage(2,
+                          QStringLiteral("De FlorEcom-orders (ORDERS) kunnen nog niet worden ingelezen (productgegevens "
+                                         "niet beschikbaar); de bestanden blijven in %1 staan.")
+                              .arg(QDir::toNativeSeparators(call.folder)),
+                          call.context->worker);
+            return true;
+        }
+        TEdiPassContext &context = *call.context;
+        return ReadFolders(call, [&](const QString &folder, const QString &otherKind, bool onlyOwn, int &files, int &messages) {
+            return ReadFlorecomOrderDirectory(context.mainWindow, context.worker, kReaderBusyKind, &context.abortFlag,
+                                              messages, files, PlonixKwekerFlrcmOrdFactory(), call.invalidFolder,
+                                              otherKind, call.processedFolder, QStringLiteral("*"), folder,
+                                              call.options, call.companyNumber, onlyOwn);
+        });
+    };
+    RegisterReceivedMessageReader(TReceivedMessageKind::FlorecomOrders, std::move(orders));
 }

@@ -1,0 +1,283 @@
+#include "edi/cycle/florecom_intake.h"
+
+#include "core/general/text_functions.h"
+#include "core/message_logger.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "masters/company.h"
+#include "masters/delivery_locations.h"
+#include "masters/package_switches.h"
+#include "masters/relation.h"
+#include "masters/relation_contacts.h"
+
+#include <vector>
+
+namespace {
+
+TFlorecomProductLookups &Lookups()
+{
+    static TFlorecomProductLookups lookups;
+    return lookups;
+}
+
+// Package switch "Exporteer Florecom orders naar bestand": every order is
+// company "001"'s.
+constexpr int kAllOrdersForFirstCompany = 62;
+
+}  // namespace
+
+void SetFlorecomProductLookups(TFlorecomProductLookups lookups)
+{
+    Lookups() = std::move(lookups);
+}
+
+bool HasFlorecomProductLookups()
+{
+    const TFlorecomProductLookups &lookups = Lookups();
+    return lookups.findByPlainNumber && lookups.findByVbnAndSorting && lookups.description &&
+           lookups.vbnDescription && lookups.sortCharacteristics && lookups.registrationCode && lookups.findLoad;
+}
+
+TPlonixKwekerFlrcmOrd::TPlonixKwekerFlrcmOrd(QObject *owner, TBusyWorkerLog *window, int busyKind,
+                                             const QString &caption, const QString &options, bool *cancelFlag,
+                                             bool &ok)
+    : TFlrcmOrd(owner, window, busyKind, caption, options, cancelFlag, ok)
+{
+}
+
+QStringList TPlonixKwekerFlrcmOrd::TableNames()
+{
+    return {QStringLiteral("BEDRF"),   QStringLiteral("RELATIE"), QStringLiteral("RLCONT"),  QStringLiteral("AFLOC"),
+            QStringLiteral("AANBR"),   QStringLiteral("PROD"),    QStringLiteral("VBNPROD"), QStringLiteral("SRTKMGW"),
+            QStringLiteral("PRODBEL"), QStringLiteral("FEORD"),   QStringLiteral("FEORDC"),  QStringLiteral("FEORDR"),
+            QStringLiteral("FEORDRC"), QStringLiteral("FEORDS"),  QStringLiteral("FEORDL")};
+}
+
+TDbfTb *TPlonixKwekerFlrcmOrd::Table(const char *name) const
+{
+    const int id = TableIdOf(QString::fromLatin1(name));
+    return id >= 0 && Tables() ? Tables()->GetTable(id) : nullptr;
+}
+
+bool TPlonixKwekerFlrcmOrd::IsReady()
+{
+    if (m_ready)
+        return true;
+    if (!HasFlorecomProductLookups())
+        return false;
+    std::vector<TTableSpec> specs;
+    const QStringList names = TableNames();
+    for (const QString &name : names)
+        specs.emplace_back(name);
+    if (!Tables() || !OpenDbfTbls(m_owner, specs, false, *Tables()))
+        return false;
+    for (const QString &name : names) {
+        if (!Table(name.toLatin1().constData()))
+            return false;
+    }
+    TDbfTb *lines = Table("FEORDR");
+    m_widths.Clear();
+    for (int field = 1; field <= lines->FieldCount(); ++field)
+        m_widths.Put(field, lines->FieldWidth(field));
+    m_ready = true;
+    return true;
+}
+
+void TPlonixKwekerFlrcmOrd::StepBusy()
+{
+    if (ShowBusy() && m_stepBusy)
+        m_stepBusy();
+}
+
+bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool &, const QString &,
+                                      TFlcmMsgLin &line)
+{
+    if (!IsReady())
+        return false;
+    if (m_message != MessageSequence) {
+        m_message = MessageSequence;
+        m_orderKeys.clear();
+        m_refused.clear();
+    }
+    // A mix component goes on to StoreMessage, which reports and skips it;
+    // it often names no parties and stores no header.
+    if (line.SubLine)
+        return true;
+    QString supplier = line.Parties.SupplierId().trimmed();
+    QString company;
+    if (supplier.isEmpty()) {
+        supplier = QStringLiteral("???");
+    } else if (IsPackageSwitchOn(nullptr, kAllOrdersForFirstCompany)) {
+        company = QStringLiteral("001");
+    } else {
+        company = FindCompanyByEan(Table("BEDRF"), supplier);
+    }
+    const bool found = !IsBlank(company);
+    if (!found && !IsBlank(CompanyNumber)) {
+        // The grower must hear of an order that reaches no company.
+        const QString order = header.OrderNumber.trimmed();
+        if (!m_refused.contains(order)) {
+            m_refused << order;
+            Report(1, QStringLiteral("FlorEcom-order %1 niet ingelezen: de verkoper %2 is geen bedrijf van deze "
+                                     "administratie")
+                          .arg(order, supplier));
+        }
+        return false;
+    }
+    const TRelationEanInfo buyer = GetRelationInfoByEan(Table("RELATIE"), line.Parties.BuyerId());
+    QString reason;
+    const bool result = CheckFeOrderCompany(Table("FEORD"), interchange, header, found, buyer, company, line,
+                                            m_orderKeys, reason);
+    if (!result && !reason.isEmpty() && !m_refused.contains(header.OrderNumber.trimmed())) {
+        m_refused << header.OrderNumber.trimmed();
+        Report(2, reason);
+    }
+    StepBusy();
+    return result;
+}
+
+void TPlonixKwekerFlrcmOrd::NormaliseCharacteristics(TFlcmMsgLin &line)
+{
+    TDbfTb *values = Table("SRTKMGW");
+    const auto codeWidth = std::uint16_t(values->FieldWidth(1));
+    const auto valueWidth = std::uint16_t(values->FieldWidth(2));
+    for (int i = 0; i < line.Characteristics.Count(); ++i) {
+        TVeilPrdKnm &characteristic = line.Characteristics.Items(i);
+        characteristic.Code = PadRight(characteristic.Code, codeWidth, QLatin1Char(' '));
+        const QString value = characteristic.Value.trimmed();
+        characteristic.Value = PadLeft(value, valueWidth, StartsLikeNumber(value) ? QLatin1Char('0') : QLatin1Char(' '));
+    }
+}
+
+QString TPlonixKwekerFlrcmOrd::FindProduct(TFlcmMsgLin &line)
+{
+    const TFlorecomProductLookups &lookups = Lookups();
+    TDbfTb *products = Table("PROD");
+    QString product;
+    if (!IsBlank(line.SupplierArticleNumber)) {
+        const QString plain =
+            PadRight(line.SupplierArticleNumber.trimmed(), std::uint16_t(products->FieldWidth(126)), QLatin1Char(' '));
+        product = lookups.findByPlainNumber(products, plain);
+    }
+    if (IsBlank(product) && !IsBlank(line.OfferReference))
+        product = FindOfferLineForReference(Table("AANBR"), line.OfferReference);
+    if (IsBlank(product))
+        product = lookups.findByVbnAndSorting(m_owner, products, line.ItemNumber, line.Characteristics);
+    return IsBlank(product) ? QString() : product;
+}
+
+void TPlonixKwekerFlrcmOrd::CompleteLoad(TFlcmMsgLin &line, const QString &product, const QString &firstSort,
+                                         const QString &secondSort)
+{
+    if (line.PiecesPerOuterPackage != 0)
+        return;
+    int packagesPerLayer = 0;
+    int layers = 0;
+    if (!product.isEmpty() &&
+        Lookups().findLoad(Table("PRODBEL"), product, firstSort, secondSort, line.InnerPackageType,
+                           line.OuterPackageType, line.PiecesPerInnerPackage, packagesPerLayer, layers)) {
+        line.PackagesPerLayer = packagesPerLayer;
+        line.LayersPerOuterPackage = layers;
+        line.PiecesPerOuterPackage = line.PiecesPerInnerPackage * packagesPerLayer * layers;
+    }
+    if (line.PiecesPerOuterPackage == 0) {
+        line.OuterPackageType = QStringLiteral("999");
+        line.OuterPackageGeneralCode = QStringLiteral("VBN");
+        line.LayersPerOuterPackage = 0;
+    }
+}
+
+void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
+{
+    const QString relation = FindRelationByEan(Table("RELATIE"), line.Parties.BuyerId());
+    if (IsBlank(relation))
+        return;
+    const QString deliveryPlace = line.Parties.DeliveryPartyId().trimmed();
+    if (!deliveryPlace.isEmpty()) {
+        FindOrAddDeliveryLocationByEan(m_owner, Table("AFLOC"), relation, deliveryPlace, QString(), QStringLiteral("N"));
+        StepBusy();
+    }
+    for (int i = 0; i < line.Parties.Count(); ++i) {
+        const TVeilNadGeg &party = line.Parties.At(i);
+        for (int j = 0; j < party.Contacts.Count(); ++j) {
+            const TVeilContPers &contact = party.Contacts.At(j);
+            if (IsBlank(contact.ContactName) && IsBlank(contact.Phone) && IsBlank(contact.Fax))
+                continue;
+            FindOrAddRelationContact(Table("RLCONT"), relation, QString(), contact.ContactName.trimmed(),
+                                     contact.Phone.trimmed(), contact.Fax.trimmed());
+            StepBusy();
+        }
+    }
+}
+
+bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line, const QString &)
+{
+    if (!IsReady())
+        return false;
+    if (line.SubLine) {
+        if (!Report(1, QStringLiteral("Order met Mix-Componnenten (niet ondersteund), Sub-Regels worden Niet verwerkt")) &&
+            TheMessageLogger) {
+            TheMessageLogger->AddMessage(
+                QStringLiteral("Deze order bevat mix componenten (niet ondersteund), de sub-regels worden niet verwerkt"),
+                QStringList(), true, 1);
+        }
+        return true;
+    }
+    const TFlorecomProductLookups &lookups = Lookups();
+    NormaliseCharacteristics(line);
+    TDbfTb *vbnProducts = Table("VBNPROD");
+    if (!IsBlank(line.ItemNumber))
+        line.ItemNumber = FormatFixed(TextToFloat(line.ItemNumber), vbnProducts->FieldWidth(1), 0);
+
+    TDbfTb *products = Table("PROD");
+    const QString product = FindProduct(line);
+    if (IsBlank(line.Description)) {
+        line.Description = product.isEmpty() ? lookups.vbnDescription(vbnProducts, line.ItemNumber).trimmed()
+                                             : lookups.description(products, product);
+    }
+
+    // The product's sort codes complete the line's; the first two give the
+    // load.
+    std::array<QString, 4> codes;
+    std::array<QString, 4> values;
+    std::array<QString, 2> loadSorts;
+    if (!product.isEmpty() && lookups.sortCharacteristics(products, product, codes, values)) {
+        const auto codeWidth = std::uint16_t(Table("SRTKMGW")->FieldWidth(1));
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (IsBlank(codes[i]))
+                continue;
+            const QString code = PadRight(codes[i].trimmed(), codeWidth, QLatin1Char(' '));
+            const int index = line.Characteristics.IndexOf(code);
+            if (index < 0) {
+                TVeilPrdKnm &added = line.Characteristics.Items(line.Characteristics.Add());
+                added.Code = code;
+                added.Value = values[i];
+                if (i < 2)
+                    loadSorts[i] = values[i];
+            } else if (i < 2) {
+                loadSorts[i] = line.Characteristics.At(index).Value;
+            }
+        }
+    }
+    CompleteLoad(line, product, loadSorts[0], loadSorts[1]);
+
+    const QString registration = product.isEmpty() ? QString() : lookups.registrationCode(products, product);
+    if (!StoreFeOrderLine(Table("FEORDR"), header, line, m_widths, m_record, registration, product))
+        return false;
+    const QString lineKey = m_record.Get(1) + m_record.Get(2);
+    AddBuyerData(line);
+    if (!StoreFeOrderParties(Table("FEORDRC"), lineKey, line.Parties))
+        return false;
+    if (!StoreFeOrderCharacteristics(Table("FEORDS"), lineKey, line.Characteristics))
+        return false;
+    return StoreFeOrderRequirements(Table("FEORDL"), lineKey, line.Requirements);
+}
+
+TEdiReaderFactory<TFlrcmOrd> PlonixKwekerFlrcmOrdFactory()
+{
+    return [](QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption, const QString &options,
+              bool *cancelFlag, bool &ok) -> std::unique_ptr<TFlrcmOrd> {
+        return std::make_unique<TPlonixKwekerFlrcmOrd>(owner, window, busyKind, caption, options, cancelFlag, ok);
+    };
+}

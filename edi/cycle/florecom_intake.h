@@ -1,0 +1,86 @@
+#pragma once
+
+// TPlonixKwekerFlrcmOrd: the grower's intake of the buyers' FlorEcom orders.
+//
+// CheckLine decides from the line's parties whose order it is: the company
+// whose EAN code is the seller's ("SE"), or company "001" for every order
+// when package switch 62 is on. While a company's folder is read, a line
+// whose seller is no company is refused (and said so in the log); a line of
+// any known company is taken for that company. The order header is stored
+// at every line (CheckFeOrderCompany); an order that an earlier message
+// brought is not read again.
+//
+// StoreMessage completes the line with the grower's product (by the
+// supplier's article number, the offer-line reference, or the VBN code with
+// the characteristics), its description, sort characteristics and load,
+// stores it with its parties, characteristics and delivery requirements, and
+// adds the buyer's delivery place and contact persons to the buyer's
+// relation. A sub-line (a mix component) is not stored and does not stop the
+// file.
+//
+// The product look-ups belong to the products subsystem, which installs them
+// (SetFlorecomProductLookups); until they are there the receive step leaves
+// the order files where they are. Window thread only.
+
+#include "edi/florecom_order_reader.h"
+#include "edi/florecom_orders.h"
+
+#include "core/lists.h"
+
+#include <array>
+#include <functional>
+
+class TDbfTb;
+
+struct TFlorecomProductLookups {
+    std::function<QString(TDbfTb *products, const QString &plainNumber)> findByPlainNumber;
+    std::function<QString(QObject *owner, TDbfTb *products, const QString &vbnCode,
+                          const TVeilPrdKnmList &characteristics)>
+        findByVbnAndSorting;
+    std::function<QString(TDbfTb *products, const QString &product)> description;
+    std::function<QString(TDbfTb *vbnProducts, const QString &vbnCode)> vbnDescription;
+    // The product's four sort codes and values.
+    std::function<bool(TDbfTb *products, const QString &product, std::array<QString, 4> &codes,
+                       std::array<QString, 4> &values)>
+        sortCharacteristics;
+    std::function<QString(TDbfTb *products, const QString &product)> registrationCode;
+    std::function<bool(TDbfTb *loads, const QString &product, const QString &firstSort, const QString &secondSort,
+                       const QString &packaging, const QString &carrier, int piecesPerPackage,
+                       int &packagesPerLayer, int &layersPerCarrier)>
+        findLoad;
+};
+void SetFlorecomProductLookups(TFlorecomProductLookups lookups);
+bool HasFlorecomProductLookups();
+
+class TPlonixKwekerFlrcmOrd : public TFlrcmOrd {
+public:
+    TPlonixKwekerFlrcmOrd(QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption,
+                          const QString &options, bool *cancelFlag, bool &ok);
+
+    bool IsReady() override;
+    bool CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool &notMine, const QString &options,
+                   TFlcmMsgLin &line) override;
+    bool StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line, const QString &options) override;
+
+    // The tables the intake opens.
+    static QStringList TableNames();
+
+private:
+    TDbfTb *Table(const char *name) const;
+    void StepBusy();
+    void NormaliseCharacteristics(TFlcmMsgLin &line);
+    QString FindProduct(TFlcmMsgLin &line);
+    void CompleteLoad(TFlcmMsgLin &line, const QString &product, const QString &firstSort, const QString &secondSort);
+    void AddBuyerData(const TFlcmMsgLin &line);
+
+    bool m_ready = false;
+    TIntList m_widths;
+    TStrList m_record;
+    // The message being read and the order keys it wrote; the orders it
+    // refused, each reported once.
+    int m_message = -1;
+    QStringList m_orderKeys;
+    QStringList m_refused;
+};
+
+TEdiReaderFactory<TFlrcmOrd> PlonixKwekerFlrcmOrdFactory();

@@ -1,0 +1,413 @@
+#include "edi/florecom_order_reader.h"
+
+#include "core/general/text_functions.h"
+
+#include <cmath>
+
+namespace {
+
+bool Is(const QString &text, const char *value)
+{
+    return text == QLatin1String(value);
+}
+
+qint32 WholeNumber(const QString &text)
+{
+    return qint32(std::lround(TextToFloat(text)));
+}
+
+}  // namespace
+
+void TFlcmMsgLin::Clear()
+{
+    Parties.Clear();
+    SubLine = false;
+    Contract = false;
+    Characteristics.Clear();
+    Prices.Clear();
+    Requirements.Clear();
+    OtherReferences.Clear();
+    Texts2.Clear();
+    SubLineIndicator.clear();
+    DocumentCode.clear();
+    FreeText1.clear();
+    FreeText2.clear();
+    OfferReference.clear();
+    ContractNumber.clear();
+    SellerAgentOrderNumber.clear();
+    BuyerOrderNumber.clear();
+    BuyerAajReference.clear();
+    SellerAgentAajReference.clear();
+    SellerVnReference.clear();
+    SellerAgentVnReference.clear();
+    SellerAgentAagReference.clear();
+    SellerAagReference.clear();
+    ItemNumber.clear();
+    Description.clear();
+    QuantityUnit.clear();
+    ItemIdentification1.clear();
+    ItemIdentification2.clear();
+    ItemIdentification3.clear();
+    SupplierArticleNumber.clear();
+    CustomerArticleNumber.clear();
+    InnerPackageType.clear();
+    InnerPackageDescriptionCode.clear();
+    InnerPackageGeneralCode.clear();
+    InnerPackageMarking.clear();
+    InnerPackageMarkingType.clear();
+    OuterPackageType.clear();
+    OuterPackageDescriptionCode.clear();
+    OuterPackageGeneralCode.clear();
+    OuterPackageMarking.clear();
+    OuterPackageMarkingType.clear();
+    LineNumber = 0;
+    SubLineNumber = 0;
+    Quantity = 0;
+    PiecesPerInnerPackage = 0;
+    PiecesPerOuterPackage = 0;
+    Unit2Measure = 0;
+    Spare1 = 0;
+    PackagesPerLayer = 0;
+    LayersPerOuterPackage = 0;
+    DeliveryDate.clear();
+    DeliveryTime.clear();
+    DocumentDate.clear();
+    DocumentTime.clear();
+    PaymentTermsCode.clear();
+}
+
+TFlrcmOrd::TFlrcmOrd(QObject *owner, TBusyWorkerLog *window, int busyKind, const QString &caption,
+                     const QString &options, bool *cancelFlag, bool &ok)
+    : TEdiInlezer(owner, window, busyKind, caption, options, cancelFlag, ok)
+{
+}
+
+bool TFlrcmOrd::CheckLine(TAlgIchHdr &, TFlcmMsgHdr &, bool &, const QString &, TFlcmMsgLin &)
+{
+    return false;
+}
+
+bool TFlrcmOrd::StoreMessage(TFlcmMsgHdr &, TFlcmMsgLin &, const QString &)
+{
+    return true;
+}
+
+bool TFlrcmOrd::ProcessCompanyDirectory(const QString &companyNumber, const QString &directory, const QString &mask,
+                                        const QString &processedDir, const QString &unknownDir,
+                                        const QString &invalidDir, const QString &options, int &fileCount,
+                                        int &messageCount, bool &cancelled)
+{
+    CompanyNumber = companyNumber;
+    return ProcessDirectory(directory, mask, processedDir, unknownDir, invalidDir, options, fileCount, messageCount,
+                            cancelled);
+}
+
+bool TFlrcmOrd::ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIchHdr &header, bool &typeKnown,
+                               bool &versionOk, bool &notMine, bool *cancelFlag, QString &messageType,
+                               QString &messageVersion)
+{
+    typeKnown = false;
+    versionOk = false;
+    notMine = true;
+    if (file.ElementCount() < 3)
+        return false;
+    messageType = file.GetComponent(2, 0);
+    if (Is(messageType, "ORDERS"))
+        MessageKind = 0;
+    else if (Is(messageType, "ORDRSP"))
+        MessageKind = 1;
+    else
+        return false;
+    typeKnown = true;
+    messageVersion = file.GetComponent(2, 1);
+    const QString association = file.GetComponent(2, 4);
+    if (!Is(messageVersion, "D") ||
+        (!Is(association, "DF0220") && !Is(association, "DF0221") && !Is(association, "DF0321")))
+        return false;
+    versionOk = true;
+    const bool parsed = ParseOrderMessage(file, options, cancelFlag, notMine, header);
+    return parsed && !(cancelFlag && *cancelFlag);
+}
+
+bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, bool *cancelFlag, bool &notMine,
+                                  TAlgIchHdr &interchange)
+{
+    auto cancelled = [cancelFlag] { return cancelFlag && *cancelFlag; };
+    TFlcmMsgHdr header;
+    TFlcmMsgLin line;
+    header.MessageType = file.GetComponent(2, 0);
+    header.MessageVersion = file.GetComponent(2, 1);
+    header.MessageRelease = file.GetComponent(2, 2);
+    header.ControllingAgency = file.GetComponent(2, 3);
+    header.AssociationCode = file.GetComponent(2, 4);
+    header.AssociationCode2 = header.AssociationCode;
+    header.MessageReference = file.GetElement(1);
+    header.IsResponse = MessageKind == 1;
+    header.ReplyTo = ReplyTo;
+    ++MessageSequence;
+
+    // Header part: up to the first LIN.
+    bool lineFollows = false;
+    while (!cancelled()) {
+        file.NextSegment();
+        if (file.Eof())
+            break;
+        const QString tag = file.Tag();
+        const int n = file.ElementCount();
+        if (Is(tag, "LIN")) {
+            lineFollows = true;
+            break;
+        }
+        if (Is(tag, "UNS") || Is(tag, "UNT") || Is(tag, "UNZ"))
+            break;
+        if (Is(tag, "BGM")) {
+            if (n >= 2)
+                header.DocumentNameCode = file.GetComponent(1, 0);
+            if (n >= 3) {
+                header.OrderNumber = file.GetComponent(2, 0);
+                header.OrderVersion = file.GetComponent(2, 1);
+            }
+        } else if (Is(tag, "DTM") && n >= 2 && Is(file.GetComponent(1, 0), "137")) {
+            header.OrderDate = EdiDateText(file.GetComponent(1, 1), file.GetComponent(1, 2), 8);
+            header.OrderTime = EdiTimeText(file.GetComponent(1, 1), file.GetComponent(1, 2), 8);
+        }
+    }
+    if (cancelled())
+        return false;
+    if (!lineFollows)
+        return true;
+
+    bool active = false;
+    auto complete = [&] {
+        if (!active)
+            return;
+        if (CheckLine(interchange, header, notMine, options, line))
+            StoreMessage(header, line, options);
+        line.Clear();
+        active = false;
+    };
+
+    TVeilPrdKnm *characteristic = nullptr;
+    int priceSlot = -1;
+    int packageLevel = 0;
+    TVeilLevWyz *requirement = nullptr;
+    TVeilNadGeg *party = nullptr;
+    TVeilContPers *contact = nullptr;
+    bool first = true;
+    while (!cancelled()) {
+        if (!first) {
+            file.NextSegment();
+            if (file.Eof())
+                break;
+        }
+        first = false;
+        const QString tag = file.Tag();
+        // Counted before any element is read: reading an element makes it.
+        const int n = file.ElementCount();
+        if (!Is(tag, "CAV"))
+            characteristic = nullptr;
+        if (!Is(tag, "CUX"))
+            priceSlot = -1;
+        if (!Is(tag, "MEA") && !Is(tag, "PCI"))
+            packageLevel = 0;
+        if (!Is(tag, "FTX"))
+            requirement = nullptr;
+
+        if (Is(tag, "UNS") || Is(tag, "UNT") || Is(tag, "UNZ"))
+            break;
+        if (Is(tag, "LIN")) {
+            complete();
+            party = nullptr;
+            contact = nullptr;
+            if (n < 4)
+                continue;
+            line.LineNumber = WholeNumber(file.GetElement(1));
+            line.ItemNumber = file.GetComponent(3, 0);
+            if (n >= 5) {
+                line.SubLineNumber = line.LineNumber;
+                line.SubLineIndicator = file.GetComponent(4, 0);
+                line.LineNumber = WholeNumber(file.GetComponent(4, 1));
+                line.SubLine = true;
+            }
+            active = true;
+        } else if (Is(tag, "PIA") && n >= 3) {
+            for (int i = 2; i <= 5 && i < n; ++i) {
+                if (!Is(file.GetComponent(i, 2), "57"))
+                    continue;
+                if (Is(file.GetComponent(i, 1), "UA"))
+                    line.CustomerArticleNumber = file.GetComponent(i, 0);
+                else if (Is(file.GetComponent(i, 1), "SA"))
+                    line.SupplierArticleNumber = file.GetComponent(i, 0);
+            }
+            line.ItemIdentification1 = file.ElementText(2);
+            if (n >= 4)
+                line.ItemIdentification2 = file.ElementText(3);
+            if (n >= 5)
+                line.ItemIdentification3 = file.ElementText(4);
+        } else if (Is(tag, "IMD") && n >= 4) {
+            line.Description = file.GetComponent(3, 3);
+        } else if (Is(tag, "QTY") && n >= 2) {
+            line.Quantity = WholeNumber(file.GetComponent(1, 1));
+            line.QuantityUnit = file.GetComponent(1, 2);
+        } else if (Is(tag, "DTM") && n >= 2) {
+            const QString qualifier = file.GetComponent(1, 0);
+            const QString value = file.GetComponent(1, 1);
+            const QString format = file.GetComponent(1, 2);
+            if (Is(qualifier, "2") || Is(qualifier, "17")) {
+                line.DeliveryDate = EdiDateText(value, format, 8);
+                line.DeliveryTime = EdiTimeText(value, format, 8);
+            } else if (Is(qualifier, "137")) {
+                line.DocumentDate = EdiDateText(value, format, 8);
+                line.DocumentTime = EdiTimeText(value, format, 8);
+            }
+        } else if (Is(tag, "DOC") && n >= 2) {
+            line.DocumentCode = file.GetComponent(1, 0);
+        } else if (Is(tag, "FTX") && n >= 5) {
+            if (requirement) {
+                requirement->Remark = file.GetComponent(4, 0);
+            } else {
+                line.FreeText1 = file.GetComponent(4, 0);
+                line.FreeText2 = file.GetComponent(4, 1);
+            }
+        } else if (Is(tag, "CCI") && n >= 4) {
+            if (Is(file.GetComponent(3, 1), "161") && Is(file.GetComponent(3, 2), "VBN")) {
+                characteristic = &line.Characteristics.Items(line.Characteristics.Add());
+                characteristic->Code = file.GetComponent(3, 0);
+            }
+        } else if (Is(tag, "CAV") && n >= 2 && characteristic) {
+            if (Is(file.GetComponent(1, 1), "161") && Is(file.GetComponent(1, 2), "VBN"))
+                characteristic->Value = file.GetComponent(1, 0);
+        } else if (Is(tag, "PRI") && n >= 2) {
+            const QString qualifier = file.GetComponent(1, 0);
+            priceSlot = Is(qualifier, "INV") ? 0 : Is(qualifier, "AAE") ? 1 : -1;
+            if (priceSlot >= 0) {
+                TVeilPrsInf &price = line.Prices.Items(priceSlot);
+                price.Price = TextToFloat(file.GetComponent(1, 1));
+                price.PriceType = file.GetComponent(1, 3);
+            }
+        } else if (Is(tag, "CUX") && n >= 2 && priceSlot >= 0) {
+            line.Prices.Items(priceSlot).Currency = file.GetComponent(1, 1);
+        } else if (Is(tag, "PAT") && n >= 2) {
+            line.PaymentTermsCode = file.GetComponent(1, 0);
+        } else if (Is(tag, "PAC") && n >= 4) {
+            const QString level = file.GetComponent(2, 0);
+            if (Is(level, "2") && Is(file.GetComponent(3, 1), "67")) {
+                line.InnerPackageDescriptionCode = file.GetComponent(2, 1);
+                line.InnerPackageType = file.GetComponent(3, 0);
+                line.InnerPackageGeneralCode = Is(file.GetComponent(3, 2), "VBN") ? QStringLiteral("VBN")
+                                                                                  : line.InnerPackageDescriptionCode;
+                packageLevel = 2;
+            } else if (Is(level, "3") && Is(file.GetComponent(3, 1), "146")) {
+                line.OuterPackageDescriptionCode = file.GetComponent(2, 1);
+                line.OuterPackageType = file.GetComponent(3, 0);
+                line.OuterPackageGeneralCode = Is(file.GetComponent(3, 2), "EF") ? QStringLiteral("VBN")
+                                                                                 : line.OuterPackageDescriptionCode;
+                packageLevel = 3;
+            }
+        } else if (Is(tag, "MEA") && n >= 4) {
+            const QString unit = file.GetComponent(3, 0);
+            const qint32 value = WholeNumber(file.GetComponent(3, 1));
+            if (Is(unit, "1")) {
+                if (packageLevel == 2)
+                    line.PiecesPerInnerPackage = value;
+                else if (packageLevel == 3)
+                    line.PiecesPerOuterPackage = value;
+            } else if (Is(unit, "2")) {
+                line.Unit2Measure = value;
+            } else if (Is(unit, "4")) {
+                line.LayersPerOuterPackage = value;
+            }
+        } else if (Is(tag, "PCI") && n >= 5) {
+            if (packageLevel == 2) {
+                line.InnerPackageMarking = file.GetComponent(2, 0);
+                line.InnerPackageMarkingType = file.GetComponent(4, 0);
+            } else if (packageLevel == 3) {
+                line.OuterPackageMarking = file.GetComponent(2, 0);
+                line.OuterPackageMarkingType = file.GetComponent(4, 0);
+            }
+        } else if (Is(tag, "NAD")) {
+            party = nullptr;
+            contact = nullptr;
+            if (n >= 3 && Is(file.GetComponent(2, 1), "160") &&
+                (Is(file.GetComponent(2, 2), "9") || Is(file.GetComponent(2, 2), "92"))) {
+                party = &line.Parties.Items(line.Parties.FindOrAdd(file.GetComponent(1, 0)));
+                party->PartyId = file.GetComponent(2, 0);
+            }
+        } else if (Is(tag, "RFF") && n >= 2 && party) {
+            const QString qualifier = file.GetComponent(1, 0);
+            const QString value = file.GetComponent(1, 1);
+            const QString role = party->Qualifier;
+            if (Is(qualifier, "ON")) {
+                const QString number = file.ElementText(1).mid(3, 250);
+                if (Is(role, "BY"))
+                    line.BuyerOrderNumber = number;
+                else if (Is(role, "SR"))
+                    line.SellerAgentOrderNumber = number;
+            } else if (Is(qualifier, "AAG")) {
+                if (Is(role, "SE"))
+                    line.SellerAagReference = value;
+                else if (Is(role, "SR"))
+                    line.SellerAgentAagReference = value;
+                else if (Is(role, "GX"))
+                    line.OfferReference = value;
+            } else if (Is(qualifier, "CT")) {
+                line.ContractNumber = value;
+                line.Contract = true;
+            } else if (Is(qualifier, "AAJ")) {
+                if (Is(role, "BY"))
+                    line.BuyerAajReference = value;
+                else if (Is(role, "SR"))
+                    line.SellerAgentAajReference = value;
+            } else if (Is(qualifier, "VN")) {
+                if (Is(role, "SE"))
+                    line.SellerVnReference = value;
+                else if (Is(role, "SR"))
+                    line.SellerAgentVnReference = value;
+            } else {
+                line.OtherReferences.Add(file.SegmentText().mid(4, 30));
+            }
+        } else if (Is(tag, "CTA") && n >= 3 && party) {
+            contact = &party->Contacts.Items(party->Contacts.Add());
+            contact->ContactId = file.GetComponent(2, 0);
+            contact->ContactName = file.GetComponent(2, 1);
+        } else if (Is(tag, "COM") && n >= 2 && party && contact) {
+            const QString channel = file.GetComponent(1, 1);
+            if (Is(channel, "TE"))
+                contact->Phone = file.GetComponent(1, 0);
+            else if (Is(channel, "FX"))
+                contact->Fax = file.GetComponent(1, 0);
+        } else if (Is(tag, "RCS") && n >= 4) {
+            if (Is(file.GetComponent(1, 0), "999") && Is(file.GetComponent(2, 1), "161") &&
+                Is(file.GetComponent(2, 2), "VBN") && Is(file.GetComponent(3, 0), "D01")) {
+                requirement = &line.Requirements.Items(line.Requirements.Add());
+                requirement->Code = file.GetComponent(2, 0);
+                requirement->Description = file.GetComponent(2, 3);
+            }
+        }
+    }
+    if (cancelled())
+        return false;
+    complete();
+    return true;
+}
+
+bool ReadFlorecomOrderDirectory(QObject *owner, TBusyWorkerLog *window, int busyKind, bool *cancelFlag,
+                                int &messageCount, int &fileCount, const TEdiReaderFactory<TFlrcmOrd> &handler,
+                                const QString &invalidDir, const QString &otherKindDir, const QString &processedDir,
+                                const QString &mask, const QString &directory, const QString &options,
+                                const QString &companyNumber, bool onlyOwnFiles)
+{
+    TEdiReaderFactory<TFlrcmOrd> withCompany;
+    if (handler) {
+        withCompany = [&handler, companyNumber](QObject *o, TBusyWorkerLog *w, int kind, const QString &caption,
+                                                const QString &opts, bool *cancel, bool &ok) {
+            std::unique_ptr<TFlrcmOrd> reader = handler(o, w, kind, caption, opts, cancel, ok);
+            if (reader)
+                reader->CompanyNumber = companyNumber;
+            return reader;
+        };
+    }
+    return ReadEdiDirectory<TFlrcmOrd>(owner, window, busyKind, cancelFlag, messageCount, fileCount, withCompany,
+                                       QStringLiteral("Inlezen FlorEcom-Orders"), invalidDir, otherKindDir,
+                                       processedDir, mask, directory, options, onlyOwnFiles);
+}

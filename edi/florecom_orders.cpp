@@ -1,0 +1,433 @@
+#include "edi/florecom_orders.h"
+
+#include "core/app_functions.h"
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/lists.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "core/trade_rules.h"
+#include "masters/company.h"
+#include "masters/relation.h"
+
+#include <array>
+#include <cmath>
+#include <exception>
+
+using table_use::TTableUse;
+
+namespace {
+
+// The party slots of FEORDRC in their order.
+const std::array<const char *, 9> kPartySlots{"BY", "DP", "SE", "SR", "FO", "HC", "GX", "MF", "MA"};
+
+int Width(const TIntList &widths, TDbfTb &table, int field)
+{
+    const int given = widths.Get(field);
+    return given > 0 ? given : table.FieldWidth(field);
+}
+
+QString Fixed(double value, int width, int decimals = 0)
+{
+    return FormatFixed(value, width, decimals);
+}
+
+QString FixedBlankZero(double value, int width, int decimals = 0)
+{
+    return FormatFixedBlankZero(value, width, decimals);
+}
+
+QString PadSpacesLeft(const QString &text, int width)
+{
+    return PadLeft(text, std::uint16_t(width), QLatin1Char(' '));
+}
+
+QString PadZerosLeft(const QString &text, int width)
+{
+    return PadLeft(text, std::uint16_t(width), QLatin1Char('0'));
+}
+
+bool SaveByKey(TDbfTb &table, const TStrList &record, const TKeyFields &key)
+{
+    try {
+        table.SaveListByKey(record, table.FieldCount(), key);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// Field 2 of the key's records as a number.
+int SequenceOf(TDbfTb &table)
+{
+    return int(std::lround(TextToFloat(table.GetFieldText(2))));
+}
+
+// Deletes the records of the key whose sequence number is `from` or higher.
+void DeleteSurplus(TDbfTb &table, const QString &key, int from)
+{
+    const QString paddedKey = PadRight(key, std::uint16_t(table.FieldWidth(1)), QLatin1Char(' '));
+    const QString number = Fixed(from, table.FieldWidth(2));
+    for (int guard = 0; guard < 100000; ++guard) {
+        table.FindKeyFields(std::array<QString, 2>{paddedKey, number}, TKeyFields{2, 1, 2});
+        if (table.Eof() || table.GetFieldPadded(1) != paddedKey || SequenceOf(table) < from)
+            return;
+        const std::uint32_t before = table.RecNo();
+        table.BlankRecord();
+        table.FindKeyFields(std::array<QString, 2>{paddedKey, number}, TKeyFields{2, 1, 2});
+        if (!table.Eof() && table.RecNo() == before && table.GetFieldPadded(1) == paddedKey)
+            return;  // a record that could not be blanked would be found for ever
+    }
+}
+
+}  // namespace
+
+bool StoreFeOrderHeader(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool companyFound,
+                        const QString &buyerField38, const QString &buyerName, const QString &companyNumber,
+                        const TFlcmMsgLin &line)
+{
+    TTableUse use(nullptr, table, TableIdFEORD);
+    if (!use)
+        return false;
+    TDbfTb &orders = *use.Table();
+    const int width2 = orders.FieldWidth(2);
+    const int width3 = orders.FieldWidth(3);
+    const int width4 = orders.FieldWidth(4);
+    const QString number = PadSpacesLeft(header.OrderNumber, width3);
+    const QString version = PadSpacesLeft(header.OrderVersion, width4);
+    QString reaction;
+    if (!header.OrderTime.trimmed().isEmpty())
+        reaction = MinutesToTimeText(TimeTextToMinutes(header.OrderTime) + 30).trimmed();
+
+    TStrList record;
+    record.Put(1, PadRight(companyNumber, std::uint16_t(orders.FieldWidth(1)), QLatin1Char(' ')));
+    record.Put(2, PadRight(interchange.SenderId, std::uint16_t(std::max(0, width2 - width3 - width4)), QLatin1Char(' ')) +
+                      number + version);
+    record.Put(3, number);
+    record.Put(4, version);
+    record.Put(6, interchange.SenderId);
+    record.Put(7, buyerName);
+    record.Put(8, header.OrderDate);
+    record.Put(9, header.OrderDate.trimmed().isEmpty() ? QString() : DateTextToYmd(header.OrderDate));
+    record.Put(10, reaction);
+    if (companyFound) {
+        record.Put(11, QStringLiteral("N"));
+    } else {
+        record.Put(11, QStringLiteral("J"));
+        record.Put(16, QStringLiteral("Geen Bedrijf met EAN ") + TrimLeftSpaces(line.Parties.SupplierId()));
+    }
+    record.Put(12, QStringLiteral("N"));
+    record.Put(15, Fixed(header.PackageCount, orders.FieldWidth(15)));
+    record.Put(17, PadRight(line.Parties.BuyerId(), std::uint16_t(orders.FieldWidth(17)), QLatin1Char(' ')));
+    record.Put(19, interchange.ControlReference);
+    record.Put(24, header.OrderTime);
+    record.Put(27, buyerField38.trimmed().isEmpty() ? QStringLiteral("N") : buyerField38);
+    record.Put(29, header.PackageType);
+    record.Put(30, header.IsResponse ? QStringLiteral("J") : QStringLiteral("N"));
+    record.Put(31, QStringLiteral("N"));
+    record.Put(32, interchange.TestIndicator ? QStringLiteral("J") : QStringLiteral("N"));
+    record.Put(33, header.PreviousResponseNumber);
+    record.Put(34, header.PreviousResponseVersion);
+    record.Put(35, header.AssociationCode2);
+    record.Put(36, header.IsResponse ? QStringLiteral("J") : QStringLiteral("N"));
+    record.Put(37, header.ReplyTo);
+    record.Put(38, QStringLiteral("N"));
+    record.Put(52, QStringLiteral("N"));
+    record.Put(53, QStringLiteral("J"));
+    if (!SaveByKey(orders, record, TKeyFields{3, 1, 2, 17}))
+        return false;
+    header.OrderKey = record.Get(1) + PadRight(record.Get(2), std::uint16_t(width2), QLatin1Char(' ')) + record.Get(17);
+    return true;
+}
+
+bool CheckFeOrderCompany(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool companyRecognised,
+                         const TRelationEanInfo &buyer, const QString &companyNumber, const TFlcmMsgLin &line,
+                         QStringList &keysOfThisMessage, QString &reason)
+{
+    reason.clear();
+    TTableUse use(nullptr, table, TableIdFEORD);
+    if (!use)
+        return false;
+    TDbfTb &orders = *use.Table();
+    QString company = companyNumber;
+    bool found = companyRecognised && !IsBlank(company);
+    if (!found) {
+        // The recipient of the interchange may be the company.
+        const QString byRecipient = FindCompanyByEan(nullptr, interchange.RecipientId);
+        if (!IsBlank(byRecipient)) {
+            company = byRecipient;
+            found = true;
+        }
+    }
+    const int width2 = orders.FieldWidth(2);
+    const QString key =
+        PadRight(company, std::uint16_t(orders.FieldWidth(1)), QLatin1Char(' ')) +
+        PadRight(interchange.SenderId, std::uint16_t(std::max(0, width2 - orders.FieldWidth(3) - orders.FieldWidth(4))),
+                 QLatin1Char(' ')) +
+        PadSpacesLeft(header.OrderNumber, orders.FieldWidth(3)) + PadSpacesLeft(header.OrderVersion, orders.FieldWidth(4)) +
+        PadRight(line.Parties.BuyerId(), std::uint16_t(orders.FieldWidth(17)), QLatin1Char(' '));
+    if (!keysOfThisMessage.contains(key)) {
+        const QString companyKey = key.left(orders.FieldWidth(1));
+        const QString identification = key.mid(orders.FieldWidth(1), width2);
+        const QString buyerKey = key.right(orders.FieldWidth(17));
+        TIndexScope index(orders, 1);
+        if (orders.FindKeyFields(std::array<QString, 3>{companyKey, identification, buyerKey}, TKeyFields{3, 1, 2, 17}) &&
+            orders.GetFieldPadded(1) == companyKey && orders.GetFieldPadded(2) == identification &&
+            orders.GetFieldPadded(17) == buyerKey) {
+            reason = QStringLiteral("FlorEcom-order %1 versie %2 van %3 is al eerder ontvangen; het bericht wordt "
+                                    "niet opnieuw ingelezen")
+                         .arg(header.OrderNumber.trimmed(), header.OrderVersion.trimmed(),
+                              interchange.SenderId.trimmed());
+            return false;
+        }
+    }
+    if (!StoreFeOrderHeader(&orders, interchange, header, found, buyer.collect, buyer.name.trimmed(), company, line))
+        return false;
+    if (!keysOfThisMessage.contains(header.OrderKey))
+        keysOfThisMessage << header.OrderKey;
+    return true;
+}
+
+int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey)
+{
+    TIndexScope index(lines, 1);
+    const QString key = PadRight(orderKey, std::uint16_t(lines.FieldWidth(1)), QLatin1Char(' '));
+    lines.FindKeyFields(std::array<QString, 2>{key, QString(lines.FieldWidth(2), QLatin1Char('z'))},
+                        TKeyFields{2, 1, 2});
+    if (lines.Eof() || lines.GetFieldPadded(1) != key) {
+        if (lines.Eof())
+            lines.Last();
+        else
+            lines.Prior();
+    }
+    // Last and Prior may leave the end flags set on a record.
+    if (!lines.IsEmpty() && lines.GetFieldPadded(1) == key)
+        return int(std::lround(TextToFloat(lines.GetFieldText(2))));
+    return 0;
+}
+
+bool StoreFeOrderLine(TDbfTb *table, const TFlcmMsgHdr &header, const TFlcmMsgLin &line, const TIntList &widths,
+                      TStrList &record, const QString &registrationCode, const QString &product)
+{
+    TTableUse use(nullptr, table, TableIdFEORDR);
+    if (!use)
+        return false;
+    TDbfTb &lines = *use.Table();
+    auto w = [&](int field) { return Width(widths, lines, field); };
+    record.Clear();
+    record.Put(1, PadRight(header.OrderKey, std::uint16_t(w(1)), QLatin1Char(' ')));
+    record.Put(2, Fixed(LastFeOrderLineNumber(lines, header.OrderKey) + 1, w(2)));
+    record.Put(3, line.SubLineIndicator);
+    record.Put(4, Fixed(line.LineNumber, w(4)));
+    record.Put(6, Fixed(TextToFloat(line.ItemNumber), w(6)));
+    record.Put(7, product);
+    record.Put(8, line.Description);
+    record.Put(9, FixedBlankZero(line.Quantity, w(9)));
+    record.Put(10, PadZerosLeft(line.QuantityUnit, w(10)));
+    const int prices = line.Prices.Count();
+    if (prices > 0) {
+        const TVeilPrsInf &price = line.Prices.At(0);
+        record.Put(11, FixedBlankZero(price.Price, w(11), 3));
+        record.Put(12, PadZerosLeft(price.PriceType.trimmed(), w(12)));
+        record.Put(13, price.Currency);
+    }
+    if (prices > 1) {
+        const TVeilPrsInf &price = line.Prices.At(1);
+        record.Put(14, FixedBlankZero(price.Price, w(14), 3));
+        record.Put(15, PadZerosLeft(price.PriceType.trimmed(), w(15)));
+        record.Put(16, price.Currency);
+    }
+    record.Put(17, PadSpacesLeft(TrimRightSpaces(line.InnerPackageType), w(17)));
+    record.Put(18, FixedBlankZero(line.PiecesPerInnerPackage, w(18)));
+    record.Put(19, FixedBlankZero(line.Unit2Measure, w(19)));
+    record.Put(20, PadZerosLeft(line.OuterPackageType, w(20)));
+    record.Put(21, FixedBlankZero(line.PiecesPerOuterPackage, w(21)));
+    record.Put(22, FixedBlankZero(line.LayersPerOuterPackage, w(22)));
+    record.Put(23, line.FreeText1);
+    record.Put(24, FixedBlankZero(line.Characteristics.Count(), w(24)));
+    const qint64 packages = ComputeUnitQuantity(record.Get(10), line.Quantity, line.PiecesPerInnerPackage,
+                                                line.PiecesPerOuterPackage, line.LayersPerOuterPackage);
+    record.Put(29, Fixed(double(packages), w(29)));
+    TCartLoading loading;
+    if (packages != 0 && CalculateCartLoading(loading, double(packages), line.PiecesPerInnerPackage,
+                                              line.PiecesPerOuterPackage, line.LayersPerOuterPackage, false, false)) {
+        const double capacity = line.PiecesPerInnerPackage > 0 && line.PiecesPerOuterPackage > 0
+                                    ? std::floor(double(line.PiecesPerOuterPackage) / line.PiecesPerInnerPackage)
+                                    : 0;
+        const double carts = capacity > 0 ? double(packages) / capacity : 0;
+        record.Put(26, Fixed(double(loading.total), w(26)));
+        record.Put(25, Fixed(carts, w(25), 1));
+        record.Put(43, Fixed(double(loading.packagesPerCart), w(43)));
+        record.Put(44, Fixed(double(loading.layerBoards), w(44)));
+        record.Put(45, Fixed(double(loading.lastCart), w(45)));
+        if (std::abs(line.Unit2Measure) > 0.5)
+            record.Put(28, Fixed(double(loading.total) / line.Unit2Measure, w(28)));
+    }
+    record.Put(27, registrationCode);
+    record.Put(30, line.DocumentCode);
+    for (int i = 0; i < 5; ++i)
+        record.Put(31 + i, line.OtherReferences.Get(i).left(30));
+    record.Put(36, line.InnerPackageMarking);
+    record.Put(37, PadSpacesLeft(line.InnerPackageMarkingType, w(37)));
+    record.Put(38, line.OuterPackageMarking);
+    record.Put(39, PadSpacesLeft(line.OuterPackageMarkingType, w(39)));
+    record.Put(41, line.Texts2.Get(0));
+    record.Put(42, line.Texts2.Get(1));
+    record.Put(46, line.BuyerOrderNumber);
+    if (line.Contract && IsBlank(record.Get(11)))
+        record.Put(47, QStringLiteral("J"));
+    record.Put(48, QStringLiteral("N"));
+    int copy = 49;
+    for (int source : {6, 17, 20, 9, 19, 26, 29, 18, 25, 21, 11, 12, 13})
+        record.Put(copy++, record.Get(source));
+    record.Put(62, line.OfferReference);
+    const int colon = int(line.SellerAgentOrderNumber.indexOf(QLatin1Char(':')));
+    record.Put(63, colon >= 0 ? line.SellerAgentOrderNumber.left(colon) : line.SellerAgentOrderNumber);
+    record.Put(64, line.OuterPackageGeneralCode);
+    record.Put(65, line.InnerPackageGeneralCode);
+    record.Put(66, QStringLiteral(" "));
+    record.Put(68, line.ContractNumber);
+    record.Put(70, line.InnerPackageDescriptionCode);
+    record.Put(71, line.OuterPackageDescriptionCode);
+    record.Put(72, line.ItemIdentification1);
+    record.Put(73, line.ItemIdentification2);
+    record.Put(74, line.ItemIdentification3);
+    record.Put(76, line.DocumentDate);
+    record.Put(77, line.DocumentTime);
+    record.Put(78, line.DeliveryDate);
+    record.Put(79, line.DeliveryTime);
+    record.Put(80, line.DeliveryDate);
+    record.Put(81, line.DeliveryTime);
+    record.Put(82, line.PaymentTermsCode);
+    record.Put(83, line.SellerVnReference);
+    record.Put(84, line.SellerAgentVnReference);
+    record.Put(85, line.SellerAgentAagReference);
+    record.Put(86, line.SellerAagReference);
+    record.Put(87, line.BuyerAajReference);
+    record.Put(88, line.SellerAgentAajReference);
+    record.Put(89, line.FreeText2);
+    record.Put(90, line.CustomerArticleNumber);
+    record.Put(91, IsBlank(line.DeliveryDate) ? QString() : DateTextToYmd(line.DeliveryDate));
+    return SaveByKey(lines, record, TKeyFields{2, 1, 2});
+}
+
+bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGegList &parties)
+{
+    TTableUse use(nullptr, table, TableIdFEORDRC);
+    if (!use)
+        return false;
+    TDbfTb &records = *use.Table();
+    const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
+    for (int slot = 0; slot < int(kPartySlots.size()); ++slot) {
+        const QString number = Fixed(slot, records.FieldWidth(2));
+        const int index = parties.IndexOf(QString::fromLatin1(kPartySlots[std::size_t(slot)]));
+        if (index < 0 || IsBlank(parties.At(index).PartyId)) {
+            if (records.FindKeyFields(std::array<QString, 2>{key, number}, TKeyFields{2, 1, 2}) &&
+                records.GetFieldPadded(1) == key && records.GetFieldPadded(2) == number)
+                records.BlankRecord();
+            continue;
+        }
+        const TVeilNadGeg &party = parties.At(index);
+        TStrList record;
+        record.Put(1, key);
+        record.Put(2, number);
+        record.Put(3, party.PartyId);
+        for (int c = 0; c < 2 && c < party.Contacts.Count(); ++c) {
+            const TVeilContPers &contact = party.Contacts.At(c);
+            record.Put(6 + 4 * c, contact.ContactId);
+            record.Put(7 + 4 * c, contact.ContactName);
+            record.Put(8 + 4 * c, contact.Phone);
+            record.Put(9 + 4 * c, contact.Fax);
+        }
+        for (int t = 0; t < 5; ++t)
+            record.Put(14 + t, party.AddressLines.Get(t));
+        if (!SaveByKey(records, record, TKeyFields{2, 1, 2}))
+            return false;
+    }
+    return true;
+}
+
+bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TVeilPrdKnmList &characteristics)
+{
+    TTableUse use(nullptr, table, TableIdFEORDS);
+    if (!use)
+        return false;
+    TDbfTb &records = *use.Table();
+    const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
+    int n = 0;
+    for (int i = 0; i < characteristics.Count(); ++i) {
+        const TVeilPrdKnm &characteristic = characteristics.At(i);
+        if (IsBlank(characteristic.Code) || IsBlank(characteristic.Value))
+            continue;
+        TStrList record;
+        record.Put(1, key);
+        record.Put(2, Fixed(++n, records.FieldWidth(2)));
+        record.Put(3, characteristic.Code);
+        record.Put(4, characteristic.Value);
+        record.Put(5, QStringLiteral("F"));
+        if (!SaveByKey(records, record, TKeyFields{2, 1, 2}))
+            return false;
+    }
+    DeleteSurplus(records, key, n + 1);
+    return true;
+}
+
+bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeilLevWyzList &requirements)
+{
+    TTableUse use(nullptr, table, TableIdFEORDL);
+    if (!use)
+        return false;
+    TDbfTb &records = *use.Table();
+    const QString key = PadRight(lineKey, std::uint16_t(records.FieldWidth(1)), QLatin1Char(' '));
+    int n = 0;
+    for (int i = 0; i < requirements.Count(); ++i) {
+        const TVeilLevWyz &requirement = requirements.At(i);
+        if (IsBlank(requirement.Code) || IsBlank(requirement.Description))
+            continue;
+        TStrList record;
+        record.Put(1, key);
+        record.Put(2, Fixed(++n, records.FieldWidth(2)));
+        record.Put(3, requirement.Code);
+        record.Put(4, PadSpacesLeft(TrimLeftSpaces(requirement.Description), records.FieldWidth(4)));
+        record.Put(5, requirement.Remark);
+        if (!SaveByKey(records, record, TKeyFields{2, 1, 2}))
+            return false;
+    }
+    DeleteSurplus(records, key, n + 1);
+    return true;
+}
+
+QString FindOfferLineForReference(TDbfTb *offerLines, const QString &reference)
+{
+    if (IsBlank(reference))
+        return QString();
+    TTableUse use(nullptr, offerLines, TableIdAANBR);
+    if (!use)
+        return QString();
+    TDbfTb &lines = *use.Table();
+    QString company;
+    QString offer;
+    QString lineNumber;
+    if (reference.size() == 11 && reference.front() != QLatin1Char('0')) {
+        // The company's two leading zeros were lost on the way.
+        company = QStringLiteral("00") + reference.left(1);
+        offer = reference.mid(1, 6);
+        lineNumber = reference.mid(7, 4);
+    } else {
+        company = reference.left(3);
+        offer = reference.mid(3, 6);
+        lineNumber = reference.mid(9, 4);
+    }
+    auto rightAligned = [](QString digits, int width) {
+        while (digits.startsWith(QLatin1Char('0')))
+            digits.remove(0, 1);
+        return PadSpacesLeft(digits.left(width), width);
+    };
+    const QString key = company + rightAligned(offer, lines.FieldWidth(1) - 3);
+    const QString number = rightAligned(lineNumber, lines.FieldWidth(2));
+    if (lines.FindKeyFields(std::array<QString, 2>{key, number}, TKeyFields{2, 1, 2}) &&
+        lines.GetFieldPadded(1) == key && lines.GetFieldPadded(2) == number)
+        return lines.GetFieldPadded(3);
+    return QString();
+}

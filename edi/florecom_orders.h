@@ -1,0 +1,65 @@
+#pragma once
+
+// The received FlorEcom order tables as the order intake writes them: the
+// order header FEORD and per line FEORDR with its parties (FEORDRC), sorting
+// characteristics (FEORDS) and delivery requirements (FEORDL).
+//
+// FeOrderKey: FEORD fields 1, 2 and 17 (company, order identification,
+// buyer's GLN) joined in their full widths; it is field 1 of the order's
+// lines. FeLineKey: FeOrderKey followed by FEORDR field 2 (the line number);
+// it is field 1 of a line's FEORDRC, FEORDS and FEORDL records.
+//
+// The store routines take the caller's open table, or none to open it
+// themselves; each returns false only when the table cannot be used or a
+// record cannot be written. Window thread only.
+
+#include "edi/florecom_order_reader.h"
+
+#include <QString>
+
+class TDbfTb;
+class TIntList;
+class TStrList;
+struct TRelationEanInfo;
+
+// Writes (or rewrites as a whole) the FEORD record of the line's order and
+// buyer and puts its FeOrderKey into the header. Without a company found the
+// order is marked handled with "Geen Bedrijf met EAN " + the seller's GLN as
+// its remark.
+bool StoreFeOrderHeader(TDbfTb *orders, const TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool companyFound,
+                        const QString &buyerField38, const QString &buyerName, const QString &companyNumber,
+                        const TFlcmMsgLin &line);
+
+// The intake's check of a line's order: true when the header is stored and
+// the lines may follow. An order that an earlier message brought already
+// (same company, identification with number and version, and buyer) is
+// refused, so a message read twice neither doubles its lines nor puts a
+// handled or converted order back to waiting. keysOfThisMessage: the order
+// keys the message being read has written so far (the caller empties it at
+// each new message); `reason` gets the text for the log when the order is
+// refused.
+bool CheckFeOrderCompany(TDbfTb *orders, const TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool companyRecognised,
+                         const TRelationEanInfo &buyer, const QString &companyNumber, const TFlcmMsgLin &line,
+                         QStringList &keysOfThisMessage, QString &reason);
+
+// The highest line number of the order; 0 when it has none.
+int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey);
+
+// Appends the FEORDR record of the line under the header's order key. The
+// record buffer holds it afterwards (item n = field n; items 1 and 2 the
+// FeLineKey). Widths: by field number, from the table when empty.
+bool StoreFeOrderLine(TDbfTb *lines, const TFlcmMsgHdr &header, const TFlcmMsgLin &line, const TIntList &widths,
+                      TStrList &record, const QString &registrationCode, const QString &product);
+// Writes the nine party slots of the line ("BY", "DP", "SE", "SR", "FO",
+// "HC", "GX", "MF", "MA"); a slot without party or GLN is deleted.
+bool StoreFeOrderParties(TDbfTb *table, const QString &lineKey, const TVeilNadGegList &parties);
+// Rewrite the line's characteristics / requirements: entries with a blank
+// code or value are passed over, surplus records of the key are deleted.
+bool StoreFeOrderCharacteristics(TDbfTb *table, const QString &lineKey, const TVeilPrdKnmList &characteristics);
+bool StoreFeOrderRequirements(TDbfTb *table, const QString &lineKey, const TVeilLevWyzList &requirements);
+
+// The product (AANBR field 3) of the offer line of an offer-line reference:
+// company 3, offer 6 and line 4 digits (left-filled with "0"), or 11
+// characters whose first is not "0" (the company's two leading zeros lost).
+// Empty when there is no such line.
+QString FindOfferLineForReference(TDbfTb *offerLines, const QString &reference);
