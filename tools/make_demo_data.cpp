@@ -5,7 +5,12 @@
 // countries, relation types, VBN products and sort characteristics the
 // imports check against; then the relations, packaging, products, sales
 // orders and order lines through the program's own text imports, from the
-// files in IMPORTFILES (tools/demo).
+// files in IMPORTFILES (tools/demo). Then a few orders move on through the
+// delivery-note print job, as a user would move them: order 1001 is printed
+// (into a PDF file beside the data, the closing question answered "Ja"),
+// order 1002 is printed and its letters queued as electronic delivery notes
+// in the company's send folder (nothing leaves the machine); the others stay
+// as imported.
 //
 // A data directory that already holds a company, relation, product or order
 // is left exactly as it is (exit code 0, a line on stdout). Exit code 1 when
@@ -17,6 +22,7 @@
 #include "core/globals.h"
 #include "core/interaction.h"
 #include "core/invisible_busy_task.h"
+#include "core/lists.h"
 #include "core/message_logger.h"
 #include "core/settings_file.h"
 #include "core/tables/dbf_table.h"
@@ -24,15 +30,18 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
+#include "logistics/delivery_note_print_job.h"
+#include "masters/auction_centres.h"
 #include "masters/package_switches.h"
 #include "masters/relation_import.h"
 #include "masters/system_settings.h"
+#include "orders/order.h"
 #include "orders/order_import.h"
 #include "orders/order_line_import.h"
 #include "products/packaging_import.h"
 #include "products/product_import.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -60,6 +69,46 @@ public:
         return 1;
     }
     QStringList m_lines;
+};
+
+// The demo's user at the delivery-note print: answers "Ja" to the closing
+// question and nothing else; every other question and every message is
+// kept, so a run that stopped on one can say why.
+class TDemoInteraction : public TBackgroundInteraction {
+public:
+    static QString ClosingQuestion() { return QString::fromUtf8("Zijn alle brieven goed afgedrukt?"); }
+
+    // The messages come here, not straight into the log file.
+    bool IsUnattended() const override { return false; }
+
+    int AskChoice(const TChoiceRequest &request) override
+    {
+        if (request.question == ClosingQuestion()) {
+            ++m_closingQuestions;
+            return kChoiceFirst;
+        }
+        m_shown.append(request.question);
+        return TBackgroundInteraction::AskChoice(request);
+    }
+    void ShowGlyphWindow(int kind, const QString &text, const QStringList &details, double seconds) override
+    {
+        m_shown.append(text);
+        TBackgroundInteraction::ShowGlyphWindow(kind, text, details, seconds);
+    }
+    void ShowMessageWindow(const QString &text, const QStringList &details, std::optional<TColor> colour,
+                           double seconds) override
+    {
+        m_shown.append(text);
+        TBackgroundInteraction::ShowMessageWindow(text, details, colour, seconds);
+    }
+    void ShowOkBox(TOkBoxKind kind, const QString &text) override
+    {
+        m_shown.append(text);
+        TBackgroundInteraction::ShowOkBox(kind, text);
+    }
+
+    int m_closingQuestions = 0;
+    QStringList m_shown;
 };
 
 std::unique_ptr<TDbfTb> OpenTable(const QString &name)
@@ -96,7 +145,39 @@ void AddRecord(const QString &name, const std::map<int, QString> &fields)
 }
 
 QString Right(const QString &text, int width) { return text.rightJustified(width, QLatin1Char(' ')); }
-QString Left(const QString &text, int width) { return text.leftJustified(width, QLatin1Char(' ')); }
+
+// The layout of the A4 delivery note: the sender, letter number, buyer,
+// and carrier at the top, a line per batch, the packages at the foot.
+void AddDeliveryNoteLayout()
+{
+    const QStringList definitions{S("Brief=PROGWAARDE,38"),  S("Afzender=PROGWAARDE,55"), S("Adres=PROGWAARDE,56"),
+                                  S("Plaats=PROGWAARDE,58"), S("Admin=PROGWAARDE,62"),    S("Koper=PROGWAARDE,9"),
+                                  S("Vervoer=PROGWAARDE,12"), S("Partij=PROGWAARDE,18"),  S("Fust=PROGWAARDE,19"),
+                                  S("Vbn=PROGWAARDE,20"),     S("Oms=ORDREG,9"),           S("Stuks=PROGWAARDE,32"),
+                                  S("Totaal=PROGWAARDE,30"),  S("Kopie=PROGWAARDE,41")};
+    const QStringList lines{S("//KOP"),
+                            S("AANVOERBRIEF  Royal FloraHolland Naaldwijk                 @14"),
+                            S(""),
+                            S("Aanvoerder  @2                         nr. @5"),
+                            S("            @3"),
+                            S("            @4"),
+                            S(""),
+                            S("Briefnummer @1"),
+                            S("Koper       @6"),
+                            S("Vervoerder  @7"),
+                            S(""),
+                            S("Partij  Fust     VBN    Omschrijving                         Stuks"),
+                            S("//REGELS"),
+                            S("@8      @9    @10     @11                                  @12"),
+                            S("//SLOT"),
+                            S(""),
+                            S("Totaal fust @13")};
+    AddRecord(S("FORMLR"), {{1, S("AVBRF")},
+                            {2, S("A4F")},
+                            {3, S("Aanvoerbrief A4 FloraHolland")},
+                            {6, definitions.join(S("\r\n")) + S("\r\n")},
+                            {7, lines.join(S("\r\n")) + S("\r\n")}});
+}
 
 // The company, its location and the master records the imports check.
 void WriteCompany(const QString &root)
@@ -105,6 +186,8 @@ void WriteCompany(const QString &root)
     const QString exchange = root + S("/Bedrijf/Uitwisseling/");
     QDir().mkpath(import);
     QDir().mkpath(exchange);
+    QDir().mkpath(root + S("/Edi/Data/Out/"));
+    QDir().mkpath(root + S("/Edi/Data/In/"));
     AddRecord(S("BEDRF"), {{1, S("001")},
                            {2, S("Kwekerij De Vier Seizoenen")},
                            {3, S("Glasweg 14")},
@@ -152,16 +235,24 @@ void WriteCompany(const QString &root)
     SetPackageSetting(nullptr, 6, S("J"));  // order lines may be changed
     SetPackageSetting(nullptr, 8, S("J"));  // invoice button in orders
 
-    // The auction centre Naaldwijk, its letter type and number series.
-    const QString today = QDate::currentDate().toString(S("yyyyMMdd"));
-    const QString todayShort = QDate::currentDate().toString(S("dd-MM-yyyy"));
+    // The auction centre Naaldwijk, its letter type and number series. The
+    // current series runs a year: a demo made today still prints next
+    // month. The stored series follows on from it, so no number is issued
+    // twice. Numbers are digits only (mask "C" per position).
+    const QDate validUntil = QDate::currentDate().addYears(1);
+    const QString untilYmd = validUntil.toString(S("yyyyMMdd"));
     AddRecord(S("VEILING"), {{1, S("FH    ")}, {2, S("Royal FloraHolland")}, {4, S("J")}, {6, S("J")}, {8, S("J")}});
-    std::map<int, QString> centre{{1, S("FH    ")}, {2, S("N")},  {3, S("Naaldwijk")}, {9, S("J")},
-                                  {17, S("J")},      {21, S("J")}, {35, S("   117")}};
+    // The mail subject of the delivery notes: the message type and our own
+    // EDI identification.
+    const QString subject = S("FLOWAV;") + (SupplierEdiId.trimmed().isEmpty() ? S("WQK") : SupplierEdiId.trimmed());
+    std::map<int, QString> centre{{1, S("FH    ")}, {2, S("N")},  {3, S("Naaldwijk")}, {5, subject},
+                                  {9, S("J")},       {17, S("J")}, {21, S("J")},       {35, S("   117")}};
     for (int day = 36; day <= 40; ++day) {
         centre[day] = S("J");
     }
     AddRecord(S("LOCATIE"), centre);
+    // The mailboxes of the installation (settings file, else the program's).
+    SetAuctionCentreEdiAddresses(nullptr);
     AddRecord(S("BRFTYPE"), {{1, S("FH    ")},
                              {2, S("K")},
                              {3, S("J")},
@@ -169,18 +260,20 @@ void WriteCompany(const QString &root)
                              {6, S("500001")},
                              {7, S("V")},
                              {10, S("Aanvoerbrief klok")},
-                             {17, S("999999")},
-                             {19, todayShort.left(8)},
-                             {20, today},
+                             {12, S("A4F")},
+                             {17, S("CCCCCC")},
+                             {19, validUntil.toString(S("dd-MM-yy"))},
+                             {20, untilYmd},
                              {21, S("  500")},
                              {22, S("N")}});
     AddRecord(S("LOCBDRBR"), {{1, S("FH    ")}, {2, S("N")}, {3, S("001")}, {4, S("K")}});
     AddRecord(S("BRFREEKS"), {{1, S("FH    ")},
-                              {2, S("500001")},
+                              {2, S("500501")},
                               {3, S("  500")},
-                              {4, todayShort},
-                              {5, today},
-                              {6, S("999999")}});
+                              {4, validUntil.toString(S("dd-MM-yyyy"))},
+                              {5, untilYmd},
+                              {6, S("CCCCCC")}});
+    AddDeliveryNoteLayout();
 
     // Countries, relation types, the VBN products, sort characteristics and
     // the quality of the import files.
@@ -285,6 +378,69 @@ bool ReportOk(const QString &what, const TReport &report)
     return false;
 }
 
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// Prints the delivery notes of one order on the printer, here a PDF file,
+// as the order lines window's print action does; `queue` also hands the
+// printed letters to the sender. False, with what was shown on stderr,
+// when no letter came out or the run did not finish.
+bool PrintDeliveryNotes(const QString &orderNumber, const QString &pdfFile, bool queue)
+{
+    TInteractionScope<TDemoInteraction> user;
+    TStrList answers;
+    while (answers.Count() <= 60) {
+        answers.Add(QString());
+    }
+    if (queue) {
+        answers.Put(60, S("J"));
+    }
+    TAvbrfDruk job(nullptr, QString(), {}, {OrderKey(CurrentCompanyNumber, orderNumber)}, avbrf_mode::kPrintNow,
+                   answers, S("Aanvoerbrieven"));
+    job.SetPdfFile(pdfFile);
+    const bool done = job.Start() && job.LettersPrinted() > 0 && !job.Cancelled() && user->m_closingQuestions == 1;
+    if (!done) {
+        Print(stderr, S("Aanvoerbrieven van order ") + orderNumber + S(" zijn niet afgedrukt"));
+        for (const QString &text : user->m_shown) {
+            Print(stderr, S("  ") + text);
+        }
+        return false;
+    }
+    Print(stdout, S("Order ") + orderNumber + S(": ") + QString::number(job.LettersPrinted()) +
+                      S(" aanvoerbrief(en) afgedrukt in ") + pdfFile);
+    return true;
+}
+
+// Moves two orders on: 1001 printed, 1002 printed and queued for sending.
+bool MoveOrdersOn(const QString &root)
+{
+    const QString printFolder = root + S("/Afdrukken/");
+    const QString sendFolder = root + S("/Edi/Data/Out/");
+    if (!QDir().mkpath(printFolder)) {
+        Print(stderr, S("De map ") + printFolder + S(" kan niet gemaakt worden"));
+        return false;
+    }
+    if (!PrintDeliveryNotes(S("1001"), printFolder + S("Aanvoerbrieven order 1001.pdf"), false)) {
+        return false;
+    }
+    const QStringList before = FilesIn(sendFolder);
+    if (!PrintDeliveryNotes(S("1002"), printFolder + S("Aanvoerbrieven order 1002.pdf"), true)) {
+        return false;
+    }
+    QStringList written = FilesIn(sendFolder);
+    for (const QString &name : before) {
+        written.removeAll(name);
+    }
+    if (written.isEmpty()) {
+        Print(stderr, S("Order 1002: de aanvoerbrieven zijn niet klaargezet voor verzending in ") + sendFolder);
+        return false;
+    }
+    Print(stdout, S("Order 1002: klaargezet voor verzending in ") + sendFolder + S(": ") + written.join(S(", ")));
+    return true;
+}
+
 int Run(const QString &dataDir, const QString &demoFiles)
 {
     UnitGlobsInitialization();
@@ -370,7 +526,7 @@ int Run(const QString &dataDir, const QString &demoFiles)
     TReport lines;
     ImportOrderLinesFile(nullptr, &lines, printList);
     good = ReportOk(S("Orderregels"), lines) && good;
-    if (!good) {
+    if (!good || !MoveOrdersOn(root)) {
         return 1;
     }
     Print(stdout, S("Demogegevens geschreven in ") + DataDirectory);
@@ -381,7 +537,11 @@ int Run(const QString &dataDir, const QString &demoFiles)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The letters are drawn into PDF files: the tool needs the GUI module's
+    // fonts but never shows a window. The offscreen platform has both on any
+    // machine (the "minimal" one has no fonts and would print blank pages).
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "Gebruik: plonix_make_demo DATADIRECTORY DEMOBESTANDEN\n");
         return 2;

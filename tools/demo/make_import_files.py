@@ -113,7 +113,8 @@ PACKAGING = [
 # order number, buyer FH admin number, sales method, cart type, delivery
 # date, departure time, auction date, auction time, first carrier, lines:
 # (product, packages, pieces per package, packages per layer, layers per
-# cart, carts, layers, price per piece, reference)
+# cart, carts, layers, price per piece, reference). The orders are grown at
+# the company's location 1.
 ORDERS = [
     (1001, "4101", "BB", "002", "@VANDAAG", "06:00", "@VANDAAG", "07:00", "118",
      [(1, 40, 10, 4, 10, 1, 10, "0.350", "WEEK 1"), (3, 40, 10, 4, 10, 1, 10, "0.380", "WEEK 1"),
@@ -154,7 +155,7 @@ def main():
     for number, admin, method, cart, delivery, departure, auction, auction_time, carrier, rows in ORDERS:
         headers.append(fixed(ORDER_WIDTHS, {
             1: "001", 2: number, 3: admin, 4: method, 5: "FH", 6: "N", 7: cart, 8: delivery,
-            9: departure, 10: auction, 11: auction_time, 12: carrier}))
+            9: departure, 10: auction, 11: auction_time, 12: carrier, 18: "1".rjust(5)}))
         for n, (product, packages, pieces, per_layer, layers_cart, carts, layers, price, ref) in enumerate(rows, 1):
             p = next(p for p in PRODUCTS if p[0] == product)
             order_lines.append(fixed(LINE_WIDTHS, {

@@ -2,11 +2,13 @@
 """Reads the demo data directory's tables with dbfread (independent of the
 program's own table layer) and checks what a new user is to find there."""
 import os
+import subprocess
 import sys
 
 import dbfread
 
 DATA = sys.argv[1]
+ROOT = os.path.normpath(os.path.join(DATA, "..", ".."))
 
 
 def table(name):
@@ -67,6 +69,66 @@ for order in orders:
 carts = table("KARBEL")
 check("carts for every line", len(carts) >= len(lines))
 check("cart totals on the orders", all(str(o["OAK"]).strip() not in ("", "0") for o in orders))
+
+# The orders in their states: 1001 printed, 1002 printed and queued for
+# sending, the others as imported.
+by_order = {o["OID"].strip(): o for o in orders}
+status = {number: o["OAVBS"].strip() for number, o in by_order.items()}
+check("order states %s" % status, status == {"1001": "A", "1002": "K", "1003": "", "1004": "", "1005": ""})
+used = set()
+for number in by_order:
+    own_lines = [l for l in lines if l["ORID"].strip() == number]
+    own_carts = [c for c in carts if c["KBORNR"].strip() == number]
+    if number in ("1001", "1002"):
+        check("lines of %s printed" % number, all(l["ORSTAF"] == "A" and l["ORABRFNR"].strip() for l in own_lines))
+        check("carts of %s stamped" % number,
+              all(c["KBBRAFG"] == "A" and c["KBAVBRFNR"].strip() and c["KBBRHBBRF"].strip() for c in own_carts))
+        check("printed lines of %s carry their carts' letters" % number,
+              {l["ORABRFNR"] for l in own_lines} <= {c["KBAVBRFNR"] for c in own_carts})
+        used |= {c["KBAVBRFNR"].strip() for c in own_carts}
+    else:
+        check("lines of %s as imported" % number, all(not l["ORSTAF"].strip() and not l["ORABRFNR"].strip()
+                                                      for l in own_lines))
+        check("carts of %s as imported" % number, all(not c["KBAVBRFNR"].strip() for c in own_carts))
+    sent = number == "1002"
+    check("send state of the lines of %s" % number,
+          all((l["ORSTVERZ"] == "K") == sent and bool(l["OREDIF"].strip()) == sent for l in own_lines))
+    check("send state of the carts of %s" % number, all((c["KBBRVERZ"] == "K") == sent for c in own_carts))
+# The letter numbers come from the current series, one after the other, and
+# the letter type counts them off.
+first = 500001
+check("letter numbers %s from the series" % sorted(used),
+      sorted(used) == [str(n) for n in range(first, first + len(used))])
+letter_type = table("BRFTYPE")[0]
+check("next letter number", letter_type["BRVOLGBRNR"].strip() == str(first + len(used)))
+check("numbers left", int(str(letter_type["BRAANT"]).strip() or 0) == 500 - len(used))
+check("stored series untouched", table("BRFREEKS")[0]["BREERSTE"].strip() == "500501")
+
+outbox = os.path.join(ROOT, "Edi", "Data", "Out")
+sent_files = sorted(f for f in os.listdir(outbox) if os.path.isfile(os.path.join(outbox, f)))
+check("message files of 1002 in the send folder", sent_files)
+check("the lines of 1002 name it", {l["OREDIF"].strip() for l in lines if l["ORID"].strip() == "1002"}
+      <= {os.path.join(outbox, f) for f in sent_files} | set(sent_files))
+if sent_files:
+    message = ""
+    for name in sent_files:
+        with open(os.path.join(outbox, name), "rb") as handle:
+            message += handle.read().decode("cp1252")
+    check("FLOWAV messages", message.count("UNH+") == len(sent_files) and "FLOWAV" in message)
+    letters_1002 = {c["KBAVBRFNR"].strip() for c in carts if c["KBORNR"].strip() == "1002"}
+    check("the message carries the letters of 1002", all(n in message for n in letters_1002))
+    check("and none of 1001", not any(c["KBAVBRFNR"].strip() in message
+                                       for c in carts if c["KBORNR"].strip() == "1001"))
+
+# The printed letters, as PDF files beside the data.
+for number in ("1001", "1002"):
+    pdf = os.path.join(ROOT, "Afdrukken", "Aanvoerbrieven order %s.pdf" % number)
+    check("PDF of %s" % number, os.path.isfile(pdf))
+    if os.path.isfile(pdf):
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
+        letters = {c["KBAVBRFNR"].strip() for c in carts if c["KBORNR"].strip() == number}
+        check("PDF of %s shows its letters" % number,
+              "AANVOERBRIEF" in text and all(n in text for n in letters))
 
 if failures:
     print("demo data directory: " + "; ".join(failures), file=sys.stderr)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The demo data directory: made by Kalvor32 --create-data and filled by
-# plonix_make_demo in a fresh folder, its tables read back with dbfread; a
-# second run of plonix_make_demo leaves every file as it was.
+# plonix_make_demo in a fresh folder, its tables, printed letters and send
+# folder read back with dbfread and pdftotext; a second run of
+# plonix_make_demo leaves every file as it was.
 # Arguments: the build's bin folder, tools/demo. The scratch folder is a
 # short one under /tmp: the company record keeps its folders in 80
 # characters, which a deep build folder would pass.
@@ -23,11 +24,12 @@ data="$root/Bedrijf/Data"
 "$bin/Kalvor32" --create-data "$data" >/dev/null
 "$bin/plonix_make_demo" "$data" "$demo"
 /usr/bin/python3 "$here/check_demo_data.py" "$data"
-before="$(cd "$data" && find . -type f ! -name '*.log' -exec md5sum {} + | sort)"
+# The whole demo: the data, the printed letters and the send folder.
+before="$(cd "$root" && find . -type f ! -name '*.log' ! -name '*.err' -exec md5sum {} + | sort)"
 out="$("$bin/plonix_make_demo" "$data" "$demo")"
 echo "$out"
 echo "$out" | grep -q "bevat al gegevens"
-after="$(cd "$data" && find . -type f ! -name '*.log' -exec md5sum {} + | sort)"
+after="$(cd "$root" && find . -type f ! -name '*.log' ! -name '*.err' -exec md5sum {} + | sort)"
 if [ "$before" != "$after" ]; then
     echo "De tweede run heeft bestanden veranderd" >&2
     exit 1
