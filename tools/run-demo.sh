@@ -5,7 +5,9 @@
 # made first by the table maintenance tool from the default data dictionary
 # (the tool never overwrites an existing data directory), then filled with a
 # small grower's office from the import files in tools/demo (plonix_make_demo
-# leaves a data directory that already holds data alone).
+# leaves a data directory that already holds data alone). Two of its orders
+# have their delivery notes printed, into PDF files in <root>/Afdrukken/, and
+# one of them is queued for sending in <root>/Edi/Data/Out/; nothing is sent.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build_dir="${1:-build}"
