@@ -32,6 +32,8 @@
 #include "core/tables/table_registry.h"
 #include "logistics/delivery_note_print_job.h"
 #include "masters/auction_centres.h"
+#include "masters/company_letter_types.h"
+#include "masters/letter_type_grid_rules.h"
 #include "masters/package_switches.h"
 #include "masters/relation_import.h"
 #include "masters/system_settings.h"
@@ -51,6 +53,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -180,7 +183,8 @@ void AddDeliveryNoteLayout()
 }
 
 // The company, its location and the master records the imports check.
-void WriteCompany(const QString &root)
+// False when a letter type could not be saved.
+bool WriteCompany(const QString &root)
 {
     const QString import = root + S("/Bedrijf/Import/");
     const QString exchange = root + S("/Bedrijf/Uitwisseling/");
@@ -236,9 +240,8 @@ void WriteCompany(const QString &root)
     SetPackageSetting(nullptr, 8, S("J"));  // invoice button in orders
 
     // The auction centre Naaldwijk, its letter type and number series. The
-    // current series runs a year: a demo made today still prints next
-    // month. The stored series follows on from it, so no number is issued
-    // twice. Numbers are digits only (mask "C" per position).
+    // series run a year: a demo made today still prints next month.
+    // Numbers are digits only (mask "C" per position).
     const QDate validUntil = QDate::currentDate().addYears(1);
     const QString untilYmd = validUntil.toString(S("yyyyMMdd"));
     AddRecord(S("VEILING"), {{1, S("FH    ")}, {2, S("Royal FloraHolland")}, {4, S("J")}, {6, S("J")}, {8, S("J")}});
@@ -253,26 +256,34 @@ void WriteCompany(const QString &root)
     AddRecord(S("LOCATIE"), centre);
     // The mailboxes of the installation (settings file, else the program's).
     SetAuctionCentreEdiAddresses(nullptr);
-    AddRecord(S("BRFTYPE"), {{1, S("FH    ")},
-                             {2, S("K")},
-                             {3, S("J")},
-                             {5, S("10")},
-                             {6, S("500001")},
-                             {7, S("V")},
-                             {10, S("Aanvoerbrief klok")},
-                             {12, S("A4F")},
-                             {17, S("CCCCCC")},
-                             {19, validUntil.toString(S("dd-MM-yy"))},
-                             {20, untilYmd},
-                             {21, S("  500")},
-                             {22, S("N")}});
-    AddRecord(S("LOCBDRBR"), {{1, S("FH    ")}, {2, S("N")}, {3, S("001")}, {4, S("K")}});
-    AddRecord(S("BRFREEKS"), {{1, S("FH    ")},
-                              {2, S("500501")},
-                              {3, S("  500")},
-                              {4, validUntil.toString(S("dd-MM-yyyy"))},
-                              {5, untilYmd},
-                              {6, S("CCCCCC")}});
+    // Two series as fetched from the auction; the letter type is saved as
+    // the auction window's letter-type tab saves it and takes the first
+    // series over, as its button does.
+    for (const char *first : {"500001", "500501"}) {
+        AddRecord(S("BRFREEKS"), {{1, S("FH    ")},
+                                  {2, S(first)},
+                                  {3, S("  500")},
+                                  {4, validUntil.toString(S("dd-MM-yyyy"))},
+                                  {5, untilYmd},
+                                  {6, S("CCCCCC")}});
+    }
+    std::vector<TLetterTypeRow> letterTypes(1);
+    for (const auto &[field, text] : std::map<int, QString>{{2, S("K")},
+                                                            {3, S("J")},
+                                                            {5, S("10")},
+                                                            {7, S("V")},
+                                                            {10, S("Aanvoerbrief klok")},
+                                                            {12, S("A4F")}}) {
+        letterTypes[0].fields.Put(field, text);
+    }
+    if (!SaveLetterTypeRows(nullptr, S("FH    "), letterTypes, {}) ||
+        !TakeOverLetterTypeSeries(nullptr, S("FH    "), S("K"), &letterTypes[0])) {
+        return false;
+    }
+    TCompanyLetterTypes companyLetterTypes(S("FH    "), S("N"));
+    if (!companyLetterTypes.Save(nullptr, {{S("001"), S("K")}})) {
+        return false;
+    }
     AddDeliveryNoteLayout();
 
     // Countries, relation types, the VBN products, sort characteristics and
@@ -342,6 +353,7 @@ void WriteCompany(const QString &root)
     }
     AddRecord(S("KWAL"), {{1, S("A1")}, {2, S("Eerste kwaliteit")}});
     AddRecord(S("KWAL"), {{1, S("A2")}, {2, S("Tweede kwaliteit")}});
+    return true;
 }
 
 // Puts a demo file into the import folder, the day's dates filled in.
@@ -482,7 +494,10 @@ int Run(const QString &dataDir, const QString &demoFiles)
             return 1;
         }
     }
-    WriteCompany(root);
+    if (!WriteCompany(root)) {
+        Print(stderr, S("Het brieftype van de veiling kan niet bewaard worden"));
+        return 1;
+    }
     const QString importFolder = root + S("/Bedrijf/Import/");
 
     struct Step {
