@@ -20,6 +20,7 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
+#include "logistics/ui/central_mailbox_window.h"
 #include "logistics/ui/exit_check_window.h"
 #include "logistics/ui/goods_receipt_window.h"
 #include "logistics/ui/packaging_balance_window.h"
@@ -212,6 +213,9 @@ void TfrmMainPlonixKweker::BuildActions()
     // The FTP client and the FlorEcom updates (Linnaeus is followed by the
     // update of the valid sort values, as the menu's own action does it).
     // The exit check: modal, released when it closes.
+    // The central mailbox: modal, released when it closes.
+    BindMainWindowJob(QStringLiteral("aCentralePostbus2"),
+                      [](TfrmMainPlonixKweker &window, QAction *) { OpenCentralMailboxWindow(&window); });
     BindMainWindowJob(QStringLiteral("aUitgangsContr"), [](TfrmMainPlonixKweker &window, QAction *) {
         TfrmUitgangscontrole check(&window);
         try {

@@ -1,0 +1,251 @@
+#include "logistics/ui/central_mailbox_window.h"
+
+#include "core/general/date_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "dataforms/grid_dataset.h"
+#include "dataforms/ui/grid_view.h"
+#include "platform/os/paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <stdexcept>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// The columns of the order list (ORDER fields by name).
+const char *const kColumns[] = { "OBDRNR", "OID", "OADMIN", "OMEDE", "OVAL", "OVCNT", "OVW", "OREF", "OBRON",
+    "OODTM", "OVDTM", "OLDTM", "OOTD", "OVTD", "OLTD", "OBST", "OFACTNR", "OFDTM", "OFBEDR", "OFBETDTM",
+    "OFBETOPM", "OFACKRT", "OFKORTB", "OKAR", "OAK", "OAL" };
+
+constexpr int kOrderDateField = 20; // OIODTM
+constexpr int kCompanyDateIndex = 21; // OBDRNR + OIODTM + OID
+
+QString Ymd(const QString &dateText)
+{
+    const TDateTime date = TextToDate(dateText);
+    return date == kNoDate ? QString() : DateToYmd(date);
+}
+
+bool FolderExists(const QString &folder)
+{
+    return !folder.trimmed().isEmpty() && QFileInfo(plonix::os::ResolvePath(folder.trimmed())).isDir();
+}
+
+} // namespace
+
+TfrmCentralePostbus::TfrmCentralePostbus(QWidget *parent)
+    : TQGridForm(parent)
+    , m_mailbox(std::make_unique<TCentralMailbox>(this, CurrentCompanyNumber, false))
+{
+    setObjectName(S("frmCentralePostbus"));
+    setWindowTitle(S("Centrale Postbus"));
+    cdsOrders = new TGridDataSet(this);
+    cdsOrders->Name = S("qryOrders");
+    cdsOrders->KeyField = S("BEDRNRORDNR");
+    std::vector<TGridField> fields;
+    for (const char *name : kColumns) {
+        TGridField f;
+        f.FieldName = S(name);
+        f.DisplayLabel = S(name);
+        f.DataType = QMetaType::QString;
+        f.ReadOnly = true;
+        fields.push_back(f);
+    }
+    cdsOrders->SetFields(fields);
+    cdsOrders->ReadOnly = true;
+    cdsOrders->SetFetcher([] { return std::vector<QVariantList>(); });
+    cdsOrders->Open();
+    dsMain->SetDataSet(cdsOrders);
+    if (grdMainView != nullptr) {
+        grdMainView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    pnlButtons->hide();
+    aNew->setEnabled(false);
+    aEdit->setEnabled(false);
+    aDelete->setEnabled(false);
+
+    auto *dates = new QFrame(pnlTop);
+    dates->setObjectName(S("pnlDatums"));
+    auto *datesLayout = new QHBoxLayout(dates);
+    edtDatumVA = new QLineEdit(dates);
+    edtDatumVA->setObjectName(S("edtDatumVA"));
+    edtDatumTM = new QLineEdit(dates);
+    edtDatumTM->setObjectName(S("edtDatumTM"));
+    datesLayout->addWidget(new QLabel(S("Datum vanaf:"), dates));
+    datesLayout->addWidget(edtDatumVA);
+    datesLayout->addWidget(new QLabel(S("Datum t/m:"), dates));
+    datesLayout->addWidget(edtDatumTM);
+    if (pnlTop->layout() != nullptr) {
+        pnlTop->layout()->addWidget(dates);
+    }
+    // The dates first, then their change events: making the window reads
+    // nothing.
+    edtDatumVA->setText(DateToText(10, WorkingDate - 10));
+    edtDatumTM->setText(DateToText(10, WorkingDate));
+    connect(edtDatumVA, &QLineEdit::editingFinished, this, [this] { Reload(); });
+    connect(edtDatumTM, &QLineEdit::editingFinished, this, [this] { Reload(); });
+
+    aExporteer = new QAction(S("Verzenden"), this);
+    aExporteer->setObjectName(S("aExporteer"));
+    aImporteer = new QAction(S("Ontvangen"), this);
+    aImporteer->setObjectName(S("aImporteer"));
+    addAction(aExporteer);
+    addAction(aImporteer);
+    auto *sendButton = new QPushButton(aExporteer->text(), pnlBottom);
+    sendButton->setObjectName(S("btnVerzenden"));
+    auto *receiveButton = new QPushButton(aImporteer->text(), pnlBottom);
+    receiveButton->setObjectName(S("btnOntvangen"));
+    if (pnlBottom->layout() != nullptr) {
+        pnlBottom->layout()->addWidget(sendButton);
+        pnlBottom->layout()->addWidget(receiveButton);
+    }
+    connect(aExporteer, &QAction::triggered, this, [this] { aExporteerExecute(); });
+    connect(aImporteer, &QAction::triggered, this, [this] { aImporteerExecute(); });
+    connect(sendButton, &QPushButton::clicked, aExporteer, &QAction::trigger);
+    connect(receiveButton, &QPushButton::clicked, aImporteer, &QAction::trigger);
+}
+
+TfrmCentralePostbus::~TfrmCentralePostbus() = default;
+
+void TfrmCentralePostbus::FormShow()
+{
+    Reload();
+    setWindowTitle(windowTitle() + S(" [") + m_mailbox->MailAddress() + S("]"));
+    if (!FolderExists(m_mailbox->SendFolder())) {
+        throw std::runtime_error("Geen of ongeldige map opgegeven voor te verzenden berichten");
+    }
+    if (!FolderExists(m_mailbox->ReceiveFolder())) {
+        throw std::runtime_error("Geen of ongeldige map opgegeven voor te ontvangen berichten");
+    }
+}
+
+void TfrmCentralePostbus::Reload()
+{
+    const QString from = Ymd(edtDatumVA->text());
+    const QString to = Ymd(edtDatumTM->text());
+    auto rows = std::make_shared<std::vector<QVariantList>>();
+    m_keys.clear();
+    if (!from.isEmpty() && !to.isEmpty() && from <= to) {
+        QStringList companies;
+        {
+            table_use::TTableUse use(this, nullptr, TableIdBEDRF);
+            if (use) {
+                for (use->First(); !use->Eof(); use->Next()) {
+                    if (!table_use::PaddedField(*use.Table(), 1).trimmed().isEmpty()) {
+                        companies << table_use::PaddedField(*use.Table(), 1);
+                    }
+                }
+            }
+        }
+        table_use::TTableUse use(this, nullptr, TableIdORDER);
+        if (use) {
+            TDbfTb &t = *use.Table();
+            TIndexScope scope(t, kCompanyDateIndex);
+            std::vector<int> numbers;
+            for (const char *name : kColumns) {
+                int number = 0;
+                for (int n = 1; n <= t.FieldCount() && number == 0; ++n) {
+                    number = t.FieldName(n).trimmed().compare(QLatin1String(name), Qt::CaseInsensitive) == 0 ? n : 0;
+                }
+                numbers.push_back(number);
+            }
+            for (const QString &company : std::as_const(companies)) {
+                const QString key[2] = { company, from };
+                t.FindKeyFields(key, TKeyFields { 2, 1, std::uint16_t(kOrderDateField) });
+                for (; !t.Eof() && table_use::PaddedField(t, 1) == company
+                       && table_use::PaddedField(t, kOrderDateField) <= to;
+                     t.Next()) {
+                    if (table_use::PaddedField(t, kOrderDateField) < from) {
+                        continue;
+                    }
+                    QVariantList values;
+                    for (int n : numbers) {
+                        values << (n > 0 ? table_use::PaddedField(t, n) : QString());
+                    }
+                    rows->push_back(values);
+                    m_keys.push_back(table_use::PaddedField(t, 1) + table_use::PaddedField(t, 2));
+                }
+            }
+        }
+    }
+    cdsOrders->SetFetcher([rows] { return *rows; });
+    cdsOrders->Refresh();
+}
+
+QStringList TfrmCentralePostbus::SelectedOrderKeys() const
+{
+    QStringList keys;
+    std::vector<int> records;
+    if (grdMainView != nullptr) {
+        for (int row : grdMainView->SelectedRows()) {
+            records.push_back(grdMainView->RecordOfRow(row));
+        }
+    }
+    if (records.empty()) {
+        records.push_back(cdsOrders->CurrentRow());
+    }
+    for (int record : records) {
+        if (record >= 0 && record < int(m_keys.size())) {
+            keys << m_keys[std::size_t(record)];
+        }
+    }
+    return keys;
+}
+
+TCentralMailbox::TUserInterface TfrmCentralePostbus::Ui()
+{
+    TCentralMailbox::TUserInterface ui;
+    ui.ask = [this](const QString &question) { return AskYesNo(this, 2, windowTitle(), question, 1); };
+    ui.inform = [](const QString &text) { ShowGlyphMessage(1, text, QStringList(), 0); };
+    ui.error = [](const QString &text) { ShowGlyphMessage(3, text, QStringList(), 0); };
+    ui.log = [](const QString &text, double seconds) {
+        if (TheMessageLogger) {
+            TheMessageLogger->AddMessage(text, {}, true, seconds);
+        }
+    };
+    ui.progress = [](int, int) { QApplication::processEvents(); };
+    return ui;
+}
+
+void TfrmCentralePostbus::aExporteerExecute()
+{
+    const QStringList keys = SelectedOrderKeys();
+    if (keys.isEmpty()) {
+        return;
+    }
+    m_mailbox->ExportSelected(keys, Ui());
+}
+
+void TfrmCentralePostbus::aImporteerExecute()
+{
+    m_mailbox->ImportReceived(Ui());
+    Reload();
+}
+
+void OpenCentralMailboxWindow(QWidget *parent)
+{
+    try {
+        TfrmCentralePostbus window(parent);
+        window.FormShow();
+        window.exec();
+    } catch (const std::exception &error) {
+        ShowGlyphMessage(3, QString::fromUtf8(error.what()), QStringList(), 0);
+    }
+}

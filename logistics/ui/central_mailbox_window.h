@@ -1,0 +1,59 @@
+#pragma once
+
+// TfrmCentralePostbus ("Centrale Postbus"): the sales orders of an order-
+// date range ("Datum vanaf:" .. "Datum t/m:", ten days back to today at
+// first) with the actions "Verzenden" (the selected orders into the send
+// folder) and "Ontvangen" (the received order files imported). The main
+// window opens it modally; the work is TCentralMailbox's
+// (logistics/central_mailbox.h).
+//
+// Showing raises std::runtime_error with "Geen of ongeldige map opgegeven
+// voor te verzenden berichten" or "... te ontvangen berichten" when the
+// company's EDI send or receive folder is blank or missing.
+//
+// Window thread only.
+
+#include "dataforms/ui/grid_form.h"
+#include "logistics/central_mailbox.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QLineEdit;
+class TGridDataSet;
+
+class TfrmCentralePostbus : public TQGridForm {
+public:
+    explicit TfrmCentralePostbus(QWidget *parent = nullptr);
+    ~TfrmCentralePostbus() override;
+
+    // The order list, the caption with the mailbox address, the folder
+    // checks.
+    void FormShow();
+    // Reloads the orders of the date range (edtDatumVAChange).
+    void Reload();
+    void aExporteerExecute();
+    void aImporteerExecute();
+
+    // The keys (company + order number) of the selected rows, else of the
+    // focused one.
+    QStringList SelectedOrderKeys() const;
+    TCentralMailbox &Mailbox() { return *m_mailbox; }
+
+    TGridDataSet *cdsOrders = nullptr;
+    QLineEdit *edtDatumVA = nullptr;
+    QLineEdit *edtDatumTM = nullptr;
+    QAction *aExporteer = nullptr;
+    QAction *aImporteer = nullptr;
+
+private:
+    TCentralMailbox::TUserInterface Ui();
+
+    std::unique_ptr<TCentralMailbox> m_mailbox;
+    std::vector<QString> m_keys;
+};
+
+// Opens the window modally (the main window's "&Centrale Postbus").
+void OpenCentralMailboxWindow(QWidget *parent);

@@ -1,0 +1,131 @@
+// The central-mailbox window offscreen: the folder checks when it is shown,
+// the orders of the date range, "Verzenden" of the selected orders and
+// "Ontvangen" of the received files.
+
+#include "core/general/date_functions.h"
+#include "core/interaction.h"
+#include "dataforms/grid_dataset.h"
+#include "dataforms/ui/grid_view.h"
+#include "logistics/ui/central_mailbox_window.h"
+#include "orders/tests/order_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+using namespace orders_test;
+
+namespace {
+
+class CentralMailboxWindowTest : public OrdersTest {
+protected:
+    void SetUp() override
+    {
+        OrdersTest::SetUp();
+        ASSERT_TRUE(m_folders.isValid());
+        m_send = m_folders.filePath(S("uit"));
+        m_receive = m_folders.filePath(S("in"));
+        QDir().mkpath(m_send);
+        QDir().mkpath(m_receive);
+        SetFolders(m_send, m_receive);
+        auto instel = Open(S("INSTEL"));
+        instel->First();
+        if (instel->Eof()) {
+            instel.reset();
+            Add(S("INSTEL"), { { 1, S("0") }, { 60, S("         3") } });
+        } else {
+            instel->SetFieldAndPost(60, S("         3"));
+        }
+        const QString today = DateToYmd(WorkingDate);
+        AddOrder(5, { { 20, today }, { 15, S("Vandaag") }, { 75, S("T1") } });
+        AddOrder(6, { { 20, DateToYmd(WorkingDate - 3) }, { 15, S("Eerder") } });
+        AddOrder(7, { { 20, DateToYmd(WorkingDate - 30) }, { 15, S("Te oud") } });
+    }
+    void SetFolders(const QString &send, const QString &receive)
+    {
+        auto bedrf = Open(S("BEDRF"));
+        bedrf->First();
+        bedrf->Edit();
+        bedrf->SetFieldText(17, send);
+        bedrf->SetFieldText(22, receive);
+        bedrf->SetFieldText(45, S("postbus@centraal.nl"));
+        bedrf->Post();
+    }
+    TScriptedInteraction &Shown() { return m_interaction->Get(); }
+
+    QTemporaryDir m_folders;
+    QString m_send;
+    QString m_receive;
+};
+
+TEST_F(CentralMailboxWindowTest, ShowChecksTheFoldersAndListsTheOrdersOfTheDates)
+{
+    {
+        SetFolders(m_folders.filePath(S("bestaat-niet")), m_receive);
+        TfrmCentralePostbus window;
+        try {
+            window.FormShow();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error &error) {
+            EXPECT_STREQ(error.what(), "Geen of ongeldige map opgegeven voor te verzenden berichten");
+        }
+    }
+    {
+        SetFolders(m_send, QString());
+        TfrmCentralePostbus window;
+        EXPECT_THROW(window.FormShow(), std::runtime_error);
+    }
+    SetFolders(m_send, m_receive);
+    TfrmCentralePostbus window;
+    ASSERT_NO_THROW(window.FormShow());
+    EXPECT_EQ(window.windowTitle(), S("Centrale Postbus [postbus@centraal.nl]"));
+    ASSERT_EQ(window.cdsOrders->rowCount(), 2);
+    window.cdsOrders->SetCurrentRow(0);
+    EXPECT_EQ(window.cdsOrders->FieldValue(S("OREF")).toString().trimmed(), S("Eerder"));
+    window.edtDatumVA->setText(DateToText(10, WorkingDate - 40));
+    window.Reload();
+    EXPECT_EQ(window.cdsOrders->rowCount(), 3);
+}
+
+TEST_F(CentralMailboxWindowTest, SendTheSelectedOrdersAndReceiveThemBack)
+{
+    TfrmCentralePostbus window;
+    ASSERT_NO_THROW(window.FormShow());
+    ASSERT_EQ(window.cdsOrders->rowCount(), 2);
+    window.grdMainView->SelectRow(0);
+    window.grdMainView->SelectRow(1);
+    ASSERT_EQ(window.SelectedOrderKeys().size(), 2);
+    Shown().AddAnswers({ kChoiceFirst });
+    window.aExporteer->trigger();
+    EXPECT_EQ(Shown().RemainingAnswers(), 0);
+    const QStringList files = QDir(m_send).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList { S("QZTXMLORDER-0000000003.TXT"), S("QZTXMLORDER-0000000004.TXT") }));
+    EXPECT_TRUE(Shown().MessageTexts().contains(S("De geselecteerde verkooporder(s) zijn klaargezet voor verzending.")));
+
+    // The mail program delivers the first one here (header lines removed).
+    QFile sent(QDir(m_send).filePath(files.value(0)));
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sent.readAll();
+    QFile received(QDir(m_receive).filePath(S("ontvangen.txt")));
+    ASSERT_TRUE(received.open(QIODevice::WriteOnly));
+    received.write(bytes.mid(bytes.indexOf("<?xml")));
+    received.close();
+    Shown().Clear();
+    Shown().AddAnswers({ kChoiceFirst });
+    window.aImporteer->trigger();
+    EXPECT_EQ(Shown().RemainingAnswers(), 0);
+    EXPECT_TRUE(QFile::exists(QDir(m_receive).filePath(S("Verwerkt/ontvangen.txt"))));
+    // Stored as the company's next order, and listed.
+    EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    41") }, { 77, 15 }), S("6|Eerder"));
+    EXPECT_EQ(window.cdsOrders->rowCount(), 3);
+
+    // Nothing more to receive.
+    Shown().Clear();
+    window.aImporteer->trigger();
+    EXPECT_TRUE(Shown().MessageTexts().contains(S("Er zijn geen verkooporder(s) ontvangen.")));
+}
+
+} // namespace
