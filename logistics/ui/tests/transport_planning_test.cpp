@@ -5,6 +5,7 @@
 
 #include "logistics/ui/transport_planning.h"
 #include "orders/ui/tests/document_test_support.h"
+#include "platform/fax/fax_sender.h"
 #include "platform/mail/simple_mapi.h"
 
 #include <QJsonDocument>
@@ -51,7 +52,7 @@ protected:
     {
         OrderDocumentsTest::SetUp();
         AddRecord(S("RELATIE"), { { 1, N(20, 6) }, { 2, S("SNEL") }, { 3, S("Transport Snel") },
-                                  { 12, S("plan@snel.nl") } });
+                                  { 10, S("0174-999000") }, { 12, S("plan@snel.nl") } });
         AddRecord(S("RELATIE"), { { 1, N(21, 6) }, { 2, S("ZONDER") }, { 3, S("Zonder Mail") } });
         const QString definitions = Text({ "T=PROGWAARDE,4", "RC=PROGWAARDE,7", "Rit=PROGWAARDE,14",
                                            "N=PROGWAARDE,3", "Srt=PROGWAARDE,6" });
@@ -60,6 +61,7 @@ protected:
                                      "Einde", "//BLOKBEGIN", "Dagtotaal", "//BLOKBEGIN",
                                      "Tijd @2            rit @3            karren @4            soort @5" });
         AddForm(S("OV_TR_PL"), S("PDF"), definitions, lines);
+        AddForm(S("OV_TR_PL"), S("FAX"), definitions, lines);
         // The L date and time (fields 22 and 25) plan the orders.
         AddPlanned(1, "20261201", "08:00", "002", "KLK");
         AddLine(1, 1, { { 14, S("A1") }, { 26, S("P") }, { 39, S("  2") }, { 65, S("  1") } });
@@ -173,6 +175,26 @@ TEST_F(TransportPlanningTest, TheWorkbookGoesToEachTransporterAndOneWithoutAddre
     EXPECT_EQ(cells.value(S("F16")).toString(), S("3"));
     EXPECT_EQ(cells.value(S("G16")).toString(), S("7"));
     EXPECT_EQ(cells.value(S("H16")).toString(), S("1"));
+}
+
+TEST_F(TransportPlanningTest, EachTransporterGetsAFaxOfItsOwnAndOneWithoutNumberStopsTheRun)
+{
+    const QString outbox = m_dir.Root() + S("/faxen");
+    QDir().mkpath(outbox);
+    const auto previous = SetFaxSettingsProvider(
+        [outbox] { return TFaxSettings { S("cp {bestand} ") + outbox + S("/fax-{nummer}.pdf"), 10 }; });
+    auto *job = Open<TTransPlanning>(PlanningAnswers(), quint16(1), Transporters({ 20, 21 }));
+    job->DoeAfdruk(3);
+    EXPECT_EQ(job->Sent(), QStringList { S("20") });
+    const QString fax = outbox + S("/fax-0174-999000.pdf");
+    ASSERT_TRUE(QFile::exists(fax));
+    const QString text = PdfText(fax);
+    EXPECT_TRUE(text.contains(S("Regel C3 rit 1 karren 1 soort Pal"))) << text.toStdString();
+    EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
+                    .contains(S("Geen Faxnr. opgegeven bij relatie: ") + S("Zonder Mail").leftJustified(40) +
+                              S(". Faxen afgebroken")))
+        << ShownTexts(TShownItem::What::GlyphWindow).join(S("|")).toStdString();
+    SetFaxSettingsProvider(previous);
 }
 
 } // namespace
