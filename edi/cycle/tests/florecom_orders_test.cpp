@@ -174,6 +174,23 @@ TEST_F(FlorecomOrderIntakeTest, AnOrderReadTwiceIsNotStoredAgainNorPutBackToWait
     EXPECT_EQ(Records(S("FEORDR")).size(), 4u);
 }
 
+TEST_F(FlorecomOrderIntakeTest, AnUnknownArticleAndOfferStillFindTheProductByVbnCodeAndCharacteristics)
+{
+    // VBN 456 recognises its products by S20 in position 1.
+    Add(S("VBNSCD"), {{1, S("   456")}, {2, S("S20")}, {4, S(" 1")}});
+    Add(S("PROD"), {{1, S("    300")}, {2, S("   456")}, {3, S("Tulp geel")}, {8, S("080")}, {16, S("S20")},
+                    {39, S("J")}, {50, S("J")}});
+    Add(S("PROD"), {{1, S("    301")}, {2, S("   456")}, {3, S("Tulp rood")}, {8, S("070")}, {16, S("S20")},
+                    {39, S("J")}, {50, S("J")}});
+    RunPass(Message("LIN+1++456:VBN'PIA+1+ONBEKEND:SA:57'QTY+21:2:003'CCI+++S20:161:VBN'CAV+70:161:VBN'"
+                    "<parties>NAD+GX+8700000000009:160:9'RFF+AAG:0019999990001'"));
+    const auto lines = Records(S("FEORDR"));
+    ASSERT_EQ(lines.size(), 1u);
+    std::map<int, QString> line = lines[0];
+    EXPECT_EQ(line[7], S("301")) << "the value 70 is the characteristic 070";
+    EXPECT_EQ(line[8], S("Tulp rood"));
+}
+
 TEST_F(FlorecomOrderIntakeTest, TheSellerDecidesTheCompany)
 {
     struct Case {
