@@ -199,17 +199,24 @@ TTransportOrderLines TTroprTbl::CollectLines()
         for (int field = 1; field <= 24; ++field) {
             row.Put(field, QString());
         }
-        bool blank = true;
         for (std::size_t c = 0; c < kColumnFields.size(); ++c) {
-            const QString text = GetCell(int(c), scratch);
-            row.Put(kColumnFields[c], text);
-            blank = blank && (c >= std::size_t(kShownColumns) || IsBlank(text));
+            row.Put(kColumnFields[c], GetCell(int(c), scratch));
         }
-        if (!blank) {
-            lines.rows.push_back(row);
-        }
+        lines.rows.push_back(row);
     }
     GridRow(scratch)->Clear();
+    // The empty rows at the end are no lines; the others keep their
+    // positions, which are the line numbers.
+    while (!lines.rows.empty()) {
+        bool blank = true;
+        for (int c = 0; c < kShownColumns; ++c) {
+            blank = blank && IsBlank(lines.rows.back().Get(kColumnFields[std::size_t(c)]));
+        }
+        if (!blank) {
+            break;
+        }
+        lines.rows.pop_back();
+    }
     return lines;
 }
 
@@ -308,6 +315,11 @@ bool TTroprTbl::CellSearch(int column, int row, int)
             });
     }
     switch (field) {
+    case 3:
+        if (auto *owner = Venster ? dynamic_cast<TTropMut *>(Venster->Werker) : nullptr) {
+            return owner->OpenCrateOrders(UpperCount() + row);
+        }
+        return false;
     case 5:
         return OpenRecordSearch(TableIdBEDRF, point, TBrowseSearchArguments { 0, 1, {} }, text, column);
     case 6:
@@ -340,6 +352,46 @@ void TTroprTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QSt
         TTblCtrl::ReceiveChoice(sender, table, tag, keyText, fieldText);
     }
     Modified = true;
+}
+
+// ---- the crate orders of a line ----
+
+TTroprfTbl::TTroprfTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &lineKey)
+    : TTableBrowse(owner, maker, top, left, TableIdTROPRF, 0, S("Fustbestelling muteren"), 1,
+          QStringList { QString(), lineKey }, TBrowseChosen(), { 2, 3 }, 10),
+      m_lineKey(lineKey)
+{
+    if (Venster != nullptr) {
+        SaveQuestion = S("Wijzigingen in Fustbestelling");
+    }
+}
+
+bool TTroprfTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    TTableBrowse::CellExit(column, row, mode, nextColumn, nextRow);
+    if (ColumnField.Get(column) == 2) {
+        const QString code = GetCell(column, row);
+        if (!IsBlank(code)) {
+            if (!RecordExists(TableIdFUST, { { 1, code, true } })) {
+                nextColumn = column;
+                nextRow = row;
+                return false;
+            }
+            SetCell(column, row, code.trimmed().rightJustified(4, QLatin1Char(' ')));
+        }
+    }
+    return true;
+}
+
+bool TTroprfTbl::CellSearch(int column, int row, int)
+{
+    if (ColumnField.Get(column) != 2) {
+        return false;
+    }
+    TTblLabel *label = Label(column, row);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    return OpenRecordSearch(TableIdFUST, point, TBrowseSearchArguments { 0, 1, {} }, GetCell(column, row).trimmed(),
+        column);
 }
 
 // ---- the header ----
@@ -668,6 +720,44 @@ bool TTropMut::SendClick()
         m_sendButton->setEnabled(true);
     }
     return sent;
+}
+
+TTroprfTbl *TTropMut::CrateOrders() const
+{
+    return m_crates != nullptr ? dynamic_cast<TTroprfTbl *>(m_crates->Werker) : nullptr;
+}
+
+bool TTropMut::OpenCrateOrders(int row)
+{
+    TTroprTbl *lines = Lines();
+    if (lines == nullptr) {
+        return false;
+    }
+    const TTransportOrderLines shown = lines->CollectLines();
+    if (row < 1 || row > int(shown.rows.size()) || IsBlank(shown.rows[std::size_t(row - 1)].Get(5))) {
+        return false;
+    }
+    // The lines are written first; the crate orders hang on their number.
+    if ((Model().Modified() || lines->Modified || m_new) && !WriteRecord()) {
+        return false;
+    }
+    const QString lineKey = GetFieldText(kCompany).leftJustified(3, QLatin1Char(' '), true)
+        + GetFieldText(kNumber).trimmed().rightJustified(8, QLatin1Char(' '), true)
+        + QString::number(row).rightJustified(3, QLatin1Char(' '));
+    if (TTroprfTbl *open = CrateOrders()) {
+        if (open->LineKey() == lineKey) {
+            BringChildWindowToFront(m_crates.data());
+            return true;
+        }
+        m_crates->close();
+        if (CrateOrders() != nullptr) {
+            return false; // its changes were kept on the question
+        }
+    }
+    const QPoint corner = Venster->mapTo(Venster->parentWidget() ? Venster->parentWidget() : Venster.data(),
+        QPoint(0, Venster->height() / 2));
+    m_crates = OpenWorkerWindow<TTroprfTbl>(Eignr, Venster.data(), corner.y(), corner.x(), lineKey);
+    return CrateOrders() != nullptr;
 }
 
 void BindTransportOrderWindowClasses()

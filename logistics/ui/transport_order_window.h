@@ -16,6 +16,7 @@
 #include "logistics/transport_orders.h"
 #include "windows/ui/embedded_browse.h"
 #include "windows/ui/record_edit.h"
+#include "windows/ui/table_browse.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -57,6 +58,22 @@ private:
     QStringList m_loadedNumbers;
 };
 
+// "Fustbestelling muteren": the crate orders (TROPRF) of one transport-
+// order line (key values: item 1 the line key, the header's key followed by
+// the line number). Codes must be packaging codes of FUST.
+class TTroprfTbl : public TTableBrowse {
+    Q_OBJECT
+public:
+    TTroprfTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &lineKey);
+
+    bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    bool CellSearch(int column, int row, int mode) override;
+    const QString &LineKey() const { return m_lineKey; }
+
+private:
+    QString m_lineKey;
+};
+
 class TTropMut : public TAlgMut {
     Q_OBJECT
 public:
@@ -81,6 +98,12 @@ public:
     std::function<bool(const QString &program, QString *error)> RunSender = RunTransportOrderSender;
     // Whether the order shown is not stored yet.
     bool IsNew() const { return m_new; }
+    // "Selecteer" on a line (logical row from 1): the order is written
+    // first (nothing happens when that fails or the line is not kept), then
+    // the crate orders of the line open; an open crate-order window of
+    // another line is closed first.
+    bool OpenCrateOrders(int row);
+    TTroprfTbl *CrateOrders() const;
 
 private:
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
@@ -90,6 +113,7 @@ private:
     void ShowDescriptions();
 
     QPointer<QPushButton> m_sendButton;
+    QPointer<TAlgChldVen> m_crates;
     bool m_new = false;
 };
 

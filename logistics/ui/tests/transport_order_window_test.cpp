@@ -244,6 +244,45 @@ TEST_F(TransportOrderWindowTest, SendSavesWritesTheFileRunsTheProgramAndKeepsThe
     EXPECT_EQ(Row(S("TROP"), { S("001"), S("      16") }, { 6 }), S("OV"));
 }
 
+TEST_F(TransportOrderWindowTest, SelecteerWritesTheOrderAndOpensTheCrateOrdersOfTheLine)
+{
+    Add(S("FUST"), { { 1, S(" 612") }, { 2, S("Kist") } });
+    TTropMut *worker = OpenWindow();
+    ASSERT_NE(worker, nullptr);
+    FillHeader(worker);
+    TypeLine(worker->Lines(), 1, { { 3, S("     7") }, { 6, S("    20") } }); // no "GLN Leverancier"
+    TypeLine(worker->Lines(), 2, { { 3, S("     8") }, { 5, S("001") } });
+    EXPECT_FALSE(worker->OpenCrateOrders(1)); // a line that is not kept has none
+    EXPECT_TRUE(worker->IsNew());
+    ASSERT_TRUE(worker->OpenCrateOrders(2));
+    EXPECT_FALSE(worker->IsNew()); // written first
+    TTroprfTbl *crates = worker->CrateOrders();
+    ASSERT_NE(crates, nullptr);
+    EXPECT_EQ(crates->LineKey(), S("001      16  2"));
+
+    const int code = crates->FieldColumn.Get(2);
+    const int quantity = crates->FieldColumn.Get(3);
+    crates->SetCell(code, 1, S("999"));
+    int nextColumn = quantity, nextRow = 1;
+    EXPECT_FALSE(crates->CellExit(code, 1, 1, nextColumn, nextRow)); // no such packaging
+    crates->SetCell(code, 1, S("612"));
+    nextColumn = quantity;
+    EXPECT_TRUE(crates->CellExit(code, 1, 1, nextColumn, nextRow));
+    crates->SetCell(quantity, 1, S("4"));
+    crates->Modified = true;
+    ASSERT_TRUE(crates->SaveAll());
+    TTransportCrateRows stored;
+    ASSERT_TRUE(LoadTransportCrateOrders(S("001      16  2"), stored));
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_EQ(stored.rows[0].packaging.trimmed(), S("612"));
+    EXPECT_EQ(stored.rows[0].quantity.trimmed(), S("4"));
+
+    // The same line again: the same window.
+    TTroprfTbl *same = crates;
+    ASSERT_TRUE(worker->OpenCrateOrders(2));
+    EXPECT_EQ(worker->CrateOrders(), same);
+}
+
 TEST_F(TransportOrderWindowTest, BoundAndDeletingRemovesTheLines)
 {
     BindTransportOrderWindowClasses();
