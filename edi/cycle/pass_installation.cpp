@@ -34,6 +34,7 @@ void InstallMessageProcessingSteps()
     QStringList &tables = PassTableNames();
     if (!tables.contains(QStringLiteral("FEORD"))) {
         const int at = int(tables.indexOf(QStringLiteral("BEDRF"))) + 1;
+        tables.insert(at, QStringLiteral("FEORDRC"));
         tables.insert(at, QStringLiteral("FEORDL"));
         tables.insert(at, QStringLiteral("FEORDS"));
         tables.insert(at, QStringLiteral("FEORDC"));

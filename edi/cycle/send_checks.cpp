@@ -254,7 +254,9 @@ void DeleteOldFlorecomOrders(TEdiPassContext &context)
             break;
         }
         const std::array<QString, 1> orderKey{TrimRightSpaces(orders->GetFieldPadded(1) + orders->GetFieldPadded(2))};
-        for (const char *name : {"FEORDR", "FEORDS", "FEORDL", "FEORDC"}) {
+        // The line parties go with their order too: nothing else ever
+        // deletes them.
+        for (const char *name : {"FEORDR", "FEORDS", "FEORDL", "FEORDC", "FEORDRC"}) {
             if (TDbfTb *detail = PassTable(context, QString::fromLatin1(name))) {
                 detail->BlankRecordsWithKey(orderKey, TKeyFields{1, 1});
             }

@@ -181,6 +181,9 @@ TEST_F(SendChecksTest, RetentionDeletesOldFilesAndOrdersOfTheCompanyOnly)
         Add(S("FEORD"), {{1, S(company)}, {2, S(order)}, {9, date}});
         Add(S("FEORDR"), {{1, PadRight(S(company), 3, QLatin1Char(' ')) + PadRight(S(order), 30, QLatin1Char(' '))},
                           {2, S("   1")}});
+        Add(S("FEORDRC"), {{1, PadRight(S(company), 3, QLatin1Char(' ')) + PadRight(S(order), 30, QLatin1Char(' ')) +
+                                   S("8711111000001   1")},
+                           {2, S("  0")}});
     };
     addOrder("001", "OUD", m_now.date().addDays(-10).toString(S("yyyyMMdd")));
     addOrder("001", "GRENS", m_now.date().addDays(-7).toString(S("yyyyMMdd")));
@@ -195,6 +198,7 @@ TEST_F(SendChecksTest, RetentionDeletesOldFilesAndOrdersOfTheCompanyOnly)
     DeleteOldFlorecomOrders(pass->context);
     EXPECT_EQ(Fields(S("FEORD"), 2), (QStringList{S("NIEUW"), S("ANDER")}));
     EXPECT_EQ(Fields(S("FEORDR"), 1).size(), 2);
+    EXPECT_EQ(Fields(S("FEORDRC"), 1).size(), 2) << "the line parties go with their orders";
 }
 
 }  // namespace
