@@ -8,6 +8,7 @@
 #include "core/tables/table_registry.h"
 #include "core/trade_rules.h"
 #include "masters/company.h"
+#include "masters/system_settings.h"
 #include "orders/order.h"
 #include "platform/os/paths.h"
 #include "printing/ui/preview_panel.h"
@@ -433,4 +434,37 @@ void TOrdProdEtikDruk::DoeAfdruk(int outputKind)
         SetAbortRequested(true);
     }
     EndRun();
+}
+
+TAlgChldVen *StartOrderProductLabels(QWidget *orderLinesWindow, const QString &orderNumber, const QString &caption,
+                                     TOrdProdEtikDruk::TDone done)
+{
+    QString mode;
+    QString wanted;
+    QString onlyRemaining;
+    GetStickerPreferenceTexts(nullptr, mode, wanted, onlyRemaining);
+    if (wanted.trimmed().toUpper() != QLatin1String("J")) {
+        if (done) {
+            done(orderLinesWindow);
+        }
+        return nullptr;
+    }
+    QStringList answers;
+    for (int i = 0; i <= 130; ++i) {
+        answers << QString();
+    }
+    answers[49] = orderNumber;
+    answers[50] = mode.trimmed();
+    answers[86] = onlyRemaining.trimmed();
+    QWidget *main = orderLinesWindow;
+    if (auto *child = qobject_cast<TAlgChldVen *>(orderLinesWindow); child != nullptr && child->OwnerWindow() != nullptr) {
+        main = child->OwnerWindow();
+    }
+    auto *window = new TAlgChldVen(main);
+    QPointer<TAlgChldVen> guard(window);
+    auto *job = new TOrdProdEtikDruk(window, orderLinesWindow, -1, caption, answers, 1, std::move(done),
+                                     orderLinesWindow);
+    window->Werker = job;
+    job->Start();
+    return guard.data();
 }

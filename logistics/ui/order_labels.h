@@ -110,3 +110,11 @@ struct TProductLabelCount {
 TProductLabelCount ProductLabelCount(const QString &mode, bool onlyRemaining, double piecesPerPackage,
                                      const QString &piecesPerPackageText, double packages,
                                      const QString &packagesText, double totalPieces, double labelled);
+
+// The product labels of an order after the order lines' stickers: with the
+// sticker preference 133 "J" the job for the order (answer 49 the order
+// number, 50 the preference 132, 86 the preference 134) in a job window of
+// its own, done called with the order-lines window when the job goes;
+// otherwise done at once. The job's window, none when none started.
+TAlgChldVen *StartOrderProductLabels(QWidget *orderLinesWindow, const QString &orderNumber, const QString &caption,
+                                     TOrdProdEtikDruk::TDone done);

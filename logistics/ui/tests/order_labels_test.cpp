@@ -151,4 +151,37 @@ TEST_F(OrderLabelsTest, ACountryLayoutLoadsTheDigitsOfTheDeliveryWeek)
     EXPECT_FALSE(pictures.GetGraphic(1).isValid()) << "a missing country picture is passed over";
 }
 
+TEST_F(OrderLabelsTest, TheOrderLinesStartTheLabelsOnlyWhenThePreferenceAsksForThem)
+{
+    int done = 0;
+    EXPECT_EQ(StartOrderProductLabels(nullptr, S("5"), S("Orderregels"), [&](QWidget *) { ++done; }), nullptr);
+    EXPECT_EQ(done, 1) << "no labels wanted: the window refreshes at once";
+
+    auto settings = OpenTable(S("INSTEL"));
+    settings->First();
+    if (settings->Eof()) {
+        settings.reset();
+        AddRecord(S("INSTEL"), { { 132, S("F") }, { 133, S("J") }, { 134, S("N") } });
+    } else {
+        settings->EditWithRetry(3000);
+        settings->SetFieldText(132, S("F"));
+        settings->SetFieldText(133, S("J"));
+        settings->SetFieldText(134, S("N"));
+        settings->Post();
+        settings.reset();
+    }
+    QPointer<TAlgChldVen> window = StartOrderProductLabels(nullptr, S("5"), S("Orderregels"), [&](QWidget *) { ++done; });
+    ASSERT_FALSE(window.isNull());
+    auto *job = dynamic_cast<TOrdProdEtikDruk *>(window->Werker);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->Answers().value(49), S("5"));
+    EXPECT_EQ(job->Answers().value(50), S("F"));
+    EXPECT_EQ(job->Answers().value(86), S("N"));
+    job->SetPdfFile(m_dir.Root() + S("/na.pdf"));
+    job->DoeAfdruk(3);
+    EXPECT_EQ(job->LabelCounts().at(S("1")), 4);
+    delete window.data();
+    EXPECT_EQ(done, 2) << "the job's end refreshes the order lines";
+}
+
 } // namespace
