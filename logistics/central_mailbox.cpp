@@ -867,7 +867,6 @@ TMailboxStoreResult StoreMailboxOrders(QObject *owner, const std::vector<TMailbo
     return result;
 }
 
-// Test seam of the module's tests (declared there).
 void SetMailboxLineWriteFailureForTest(int afterLines) { g_failAfterLineWrites = afterLines; }
 
 QString MailboxFileName(const QString &counterNumber)

@@ -104,6 +104,10 @@ struct TMailboxStoreResult {
 // packet stored before a failing one stay stored.
 TMailboxStoreResult StoreMailboxOrders(QObject *owner, const std::vector<TMailboxOrder> &orders);
 
+// Tests: the next stores write only the first `afterLines` lines of an
+// order and then fail as a table error would (-1: off).
+void SetMailboxLineWriteFailureForTest(int afterLines);
+
 // The file name of a counter number: "QZTXMLORDER-" + the number with its
 // leading blanks turned into "0" + ".TXT".
 QString MailboxFileName(const QString &counterNumber);

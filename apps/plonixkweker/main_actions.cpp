@@ -263,6 +263,8 @@ void TfrmMainPlonixKweker::BuildActions()
                                                     QStringLiteral("ORDREG"), QStringLiteral("RELATIE"),
                                                     QStringLiteral("TRNSPM")});
     DeclareWindowTables(QStringLiteral("TTrnspmMut"), {QStringLiteral("KEUZE"), QStringLiteral("RELATIE")});
+    DeclareWindowTables(QStringLiteral("TTropMut"), {QStringLiteral("TROPR"), QStringLiteral("TROPRF"),
+                                                   QStringLiteral("KEUZE"), QStringLiteral("RELATIE")});
     DeclareWindowTables(QStringLiteral("TVltMut"), {QStringLiteral("KOERS")});
     BindPurchaseOrderWindowClasses();
     BindGoodsReceiptWindowClasses();

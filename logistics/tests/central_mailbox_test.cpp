@@ -15,8 +15,6 @@
 
 using namespace orders_test;
 
-void SetMailboxLineWriteFailureForTest(int afterLines);
-
 namespace {
 
 class CentralMailboxTest : public OrdersTest {
