@@ -5,6 +5,7 @@
 #include "core/tables/dbf_table.h"
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/table.h"
+#include "printing/engine/file_printer.h"
 
 #include <QFileInfo>
 #include <QStringEncoder>
@@ -35,21 +36,6 @@ QString FieldName(const QString &name)
         result.prepend(QLatin1Char('X'));
     }
     return result.left(kNameLength);
-}
-
-bool InUse(const QString &path)
-{
-    if (!QFileInfo::exists(path)) {
-        return false;
-    }
-    try {
-        auto table = plonix::dbase::DbfTable::Open(path, plonix::dbase::OpenMode::Exclusive, true);
-        return false;
-    } catch (const plonix::dbase::DbaseError &error) {
-        return error.Code() == plonix::dbase::ErrorCode::TableInUse;
-    } catch (...) {
-        return false;
-    }
 }
 
 }  // namespace
@@ -149,18 +135,7 @@ bool TColumnFile::Open(Kind kind, QObject *owner)
         m_open = true;
         return true;
     }
-    if (InUse(m_fileName)) {
-        ShowFileInUse(shownName);
-        return false;
-    }
-    try {
-        if (plonix::dbase::DbfTable::Exists(m_fileName)) {
-            plonix::dbase::DbfTable::Remove(m_fileName);
-        }
-    } catch (...) {
-    }
-    if (QFileInfo::exists(m_fileName)) {
-        ShowFileInUse(shownName);
+    if (!RemoveEarlierOutputTable(m_fileName, shownName)) {
         return false;
     }
     try {

@@ -49,6 +49,25 @@ bool TableInUse(const QString &path)
 
 }  // namespace
 
+bool RemoveEarlierOutputTable(const QString &path, const QString &shownName)
+{
+    if (TableInUse(path)) {
+        ShowFileInUse(shownName);
+        return false;
+    }
+    try {
+        if (plonix::dbase::DbfTable::Exists(path)) {
+            plonix::dbase::DbfTable::Remove(path);
+        }
+    } catch (...) {
+    }
+    if (QFileInfo::exists(path)) {
+        ShowFileInUse(shownName);
+        return false;
+    }
+    return true;
+}
+
 // ---- text file ----------------------------------------------------------------------
 
 TFilePrinter::~TFilePrinter()
@@ -161,18 +180,7 @@ bool TDbPrinter::Open()
         ShowMessageWindow(shownName + QStringLiteral("  Niet Geopend !"), 10);
         return false;
     }
-    if (TableInUse(path)) {
-        ShowFileInUse(shownName);
-        return false;
-    }
-    try {
-        if (plonix::dbase::DbfTable::Exists(path)) {
-            plonix::dbase::DbfTable::Remove(path);
-        }
-    } catch (...) {
-    }
-    if (QFileInfo::exists(path)) {
-        ShowFileInUse(shownName);
+    if (!RemoveEarlierOutputTable(path, shownName)) {
         return false;
     }
     QStringList names = m_fieldNames;

@@ -72,6 +72,12 @@ protected:
     int m_linesOnPage = 0;
 };
 
+// Makes room for a new output table at the path (a .DBF with its memo and
+// index files): an earlier one is removed. False, with "... in gebruik" shown
+// under `shownName`, when another program has it open or it cannot be
+// removed.
+bool RemoveEarlierOutputTable(const QString &path, const QString &shownName);
+
 class TDbPrinter : public TFilePrinter {
 public:
     TDbPrinter();
