@@ -947,6 +947,9 @@ int TCentralMailbox::ExportSelected(const QStringList &orderKeys, const TUserInt
     }
     int failed = 0;
     int done = 0;
+    if (ui.begin) {
+        ui.begin(int(orderKeys.size()));
+    }
     for (const QString &key : orderKeys) {
         QString error;
         const QString company = key.left(3);
@@ -963,6 +966,9 @@ int TCentralMailbox::ExportSelected(const QStringList &orderKeys, const TUserInt
         if (ui.progress) {
             ui.progress(++done, int(orderKeys.size()));
         }
+    }
+    if (ui.end) {
+        ui.end();
     }
     if (ui.inform) {
         if (failed == 0) {

@@ -138,7 +138,11 @@ public:
         std::function<void(const QString &text)> inform;
         std::function<void(const QString &text)> error;
         std::function<void(const QString &text, double seconds)> log;
+        // The busy display of "Verzenden": begun after the question, one
+        // step per order, ended after the last.
+        std::function<void(int total)> begin;
         std::function<void(int done, int total)> progress;
+        std::function<void()> end;
     };
     int ExportSelected(const QStringList &orderKeys, const TUserInterface &ui);
 

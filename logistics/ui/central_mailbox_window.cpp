@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -220,7 +221,12 @@ TCentralMailbox::TUserInterface TfrmCentralePostbus::Ui()
             TheMessageLogger->AddMessage(text, {}, true, seconds);
         }
     };
-    ui.progress = [](int, int) { QApplication::processEvents(); };
+    auto busy = std::make_shared<std::unique_ptr<TProgressScope>>();
+    ui.begin = [busy](int total) {
+        *busy = std::make_unique<TProgressScope>(S("Bezig met klaarzetten voor verzending"), total);
+    };
+    ui.progress = [](int done, int total) { Interaction().ProgressStep(done, total); };
+    ui.end = [busy] { busy->reset(); };
     return ui;
 }
 

@@ -104,6 +104,10 @@ TEST_F(CentralMailboxWindowTest, SendTheSelectedOrdersAndReceiveThemBack)
     const QStringList files = QDir(m_send).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList { S("QZTXMLORDER-0000000003.TXT"), S("QZTXMLORDER-0000000004.TXT") }));
     EXPECT_TRUE(Shown().MessageTexts().contains(S("De geselecteerde verkooporder(s) zijn klaargezet voor verzending.")));
+    const std::vector<TShownItem> busy = Shown().ShownOf(TShownItem::What::ProgressStart);
+    ASSERT_EQ(busy.size(), 1u);
+    EXPECT_EQ(busy[0].text, S("Bezig met klaarzetten voor verzending"));
+    EXPECT_EQ(Shown().ShownOf(TShownItem::What::ProgressFinish).size(), 1u);
 
     // The mail program delivers the first one here (header lines removed).
     QFile sent(QDir(m_send).filePath(files.value(0)));
