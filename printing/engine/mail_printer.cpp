@@ -38,8 +38,10 @@ bool TMtmlDrkr::SendDocument(const QString &recipientName, const QString &addres
         Interaction().ShowOkBox(TOkBoxKind::Error, QStringLiteral("HTML-Bestand Niet goed aangemaakt !!!"));
         return false;
     }
-    // A failed hand-over is reported by the mail layer itself.
-    SendMapiMail(QString(), QStringLiteral("SMTP:") + address, QString(), subject, QString(), {fileName}, 32);
+    // The mail layer shows why a hand-over failed; the caller must not count
+    // the document as sent then.
+    const bool sent =
+        SendMapiMail(QString(), QStringLiteral("SMTP:") + address, QString(), subject, QString(), {fileName}, 32);
     QFile::remove(fileName);
-    return true;
+    return sent;
 }

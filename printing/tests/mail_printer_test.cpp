@@ -20,7 +20,7 @@ struct SentMail {
 
 class RecordingTransport : public TMailTransport {
 public:
-    explicit RecordingTransport(std::vector<SentMail> &sent) : m_sent(sent) { }
+    RecordingTransport(std::vector<SentMail> &sent, const int &result) : m_sent(sent), m_result(result) { }
     int SendMail(const TMapiMessage &message, std::uint32_t) override
     {
         SentMail mail{message, QString()};
@@ -31,11 +31,12 @@ public:
             }
         }
         m_sent.push_back(mail);
-        return kMapiSuccess;
+        return m_result;
     }
 
 private:
     std::vector<SentMail> &m_sent;
+    const int &m_result;
 };
 
 class MailPrinterTest : public printing_test::PrintingTest {
@@ -43,7 +44,7 @@ protected:
     void SetUp() override
     {
         PrintingTest::SetUp();
-        m_previous = SetMailTransport(std::make_unique<RecordingTransport>(m_sent));
+        m_previous = SetMailTransport(std::make_unique<RecordingTransport>(m_sent, m_result));
     }
     void TearDown() override
     {
@@ -51,6 +52,7 @@ protected:
         PrintingTest::TearDown();
     }
     std::vector<SentMail> m_sent;
+    int m_result = kMapiSuccess;
     std::unique_ptr<TMailTransport> m_previous;
 };
 
@@ -100,6 +102,23 @@ TEST_F(MailPrinterTest, AnAbortSendsNothing)
     EXPECT_TRUE(printer.SendDocument(S("x"), S("a@b.nl"), &abort, true, QString(), S("s")));
     printer.EndDocument();
     EXPECT_TRUE(m_sent.empty());
+}
+
+TEST_F(MailPrinterTest, AMailTheMailSystemRefusesIsNotReportedAsSent)
+{
+    AddForm(S("BEVEST"), S("ALG"), QString(), Text({"//KOP", "Tekst"}));
+    TMtmlDrkr printer;
+    bool busy = false;
+    ASSERT_TRUE(printer.OpenLayout(S("BEVEST"), S("ALG"), busy, nullptr, TMtmlDrkr::kMailOutputKind));
+    ASSERT_TRUE(printer.BeginDocument());
+    printer.MarkScriptPosition();
+    printer.PrintSection(1);
+    printer.FinishDocument(5, false, false);
+    m_result = kMapiFailure;
+    EXPECT_FALSE(printer.SendDocument(S("x"), S("klant@example.nl"), nullptr, true, QString(), S("Orderbevestiging")));
+    printer.EndDocument();
+    EXPECT_FALSE(m_sent.empty()) << "the mail was offered";
+    EXPECT_FALSE(QFile::exists(TMtmlDrkr::MailFileName()));
 }
 
 }  // namespace
