@@ -22,6 +22,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <stdexcept>
@@ -37,6 +39,69 @@ const char *const kColumns[] = { "OBDRNR", "OID", "OADMIN", "OMEDE", "OVAL", "OV
 
 constexpr int kOrderDateField = 20; // OIODTM
 constexpr int kCompanyDateIndex = 21; // OBDRNR + OIODTM + OID
+
+// Line fields the lines grid leaves out.
+const char *const kHiddenLineFields[] = { "ORBDOR", "ORID", "ORREGNR", "ORSTBS", "ORSTKRR", "ORSTGRPT", "ORSTGLD",
+    "ORSTVRT", "ORSTAFG", "ORATSTRLAF", "ORATPRETAF", "ORATSTRSAF", "ORATSTKSAF", "ORATSTTSAF", "ORSC1", "ORSC2",
+    "ORSC3", "ORSC4", "ORSW1", "ORSW2", "ORSW3", "ORSW4", "ORBVLK", "OROASRGN", "ORPRDVBN", "ORAANBID" };
+
+QStringList GridFieldNames(const std::vector<TMailboxField> &fields, std::initializer_list<const char *> hidden = {})
+{
+    QStringList names;
+    for (const TMailboxField &f : fields) {
+        bool shown = true;
+        for (const char *h : hidden) {
+            shown = shown && QLatin1String(h) != QLatin1String(f.name);
+        }
+        if (shown) {
+            names << QString::fromLatin1(f.name);
+        }
+    }
+    return names;
+}
+
+TGridDataSet *TextDataSet(QObject *owner, const QString &name, const QStringList &fieldNames)
+{
+    auto *set = new TGridDataSet(owner);
+    set->Name = name;
+    std::vector<TGridField> fields;
+    for (const QString &fieldName : fieldNames) {
+        TGridField f;
+        f.FieldName = fieldName;
+        f.DisplayLabel = fieldName;
+        f.DataType = QMetaType::QString;
+        f.ReadOnly = true;
+        fields.push_back(f);
+    }
+    set->SetFields(fields);
+    set->ReadOnly = true;
+    set->SetFetcher([] { return std::vector<QVariantList>(); });
+    set->Open();
+    return set;
+}
+
+void Fill(TGridDataSet *set, const std::vector<const TMailboxRow *> &rows)
+{
+    auto values = std::make_shared<std::vector<QVariantList>>();
+    for (const TMailboxRow *row : rows) {
+        QVariantList list;
+        for (const TGridField &f : set->Fields()) {
+            list << row->Value(f.FieldName);
+        }
+        values->push_back(list);
+    }
+    set->SetFetcher([values] { return *values; });
+    set->Refresh();
+}
+
+TcxGridDBTableView *DetailView(QWidget *parent, const QString &name, TGridDataSet *set)
+{
+    auto *view = new TcxGridDBTableView(parent);
+    view->setObjectName(name);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->SetDataSet(set);
+    return view;
+}
 
 QString Ymd(const QString &dateText)
 {
@@ -81,6 +146,42 @@ TfrmCentralePostbus::TfrmCentralePostbus(QWidget *parent)
     aNew->setEnabled(false);
     aEdit->setEnabled(false);
     aDelete->setEnabled(false);
+
+    // The lines (with the sorting rows of the focused line) and the carts
+    // of the focused order.
+    cdsLines = TextDataSet(this, S("qryOrdreg"), [] {
+        QStringList names = GridFieldNames(MailboxLineFields());
+        for (const char *hidden : kHiddenLineFields) {
+            names.removeAll(QString::fromLatin1(hidden));
+        }
+        return names;
+    }());
+    cdsSortings = TextDataSet(this, S("qryOrdsort"), { S("OSVNR"), S("OSSORT"), S("OSWRD"), S("OSOMS") });
+    cdsCarts = TextDataSet(this, S("qryKarbel"), GridFieldNames(MailboxCartFields()));
+    auto *details = new QTabWidget(pnlGrid);
+    details->setObjectName(S("pcDetails"));
+    auto *linesPage = new QWidget(details);
+    auto *linesLayout = new QVBoxLayout(linesPage);
+    grdLinesView = DetailView(linesPage, S("grdOrdregView"), cdsLines);
+    grdSortingsView = DetailView(linesPage, S("grdOrdsortView"), cdsSortings);
+    linesLayout->addWidget(grdLinesView, 2);
+    linesLayout->addWidget(grdSortingsView, 1);
+    details->addTab(linesPage, S("Orderregels"));
+    grdCartsView = DetailView(details, S("grdKarbelView"), cdsCarts);
+    details->addTab(grdCartsView, S("Karbelading"));
+    if (pnlGrid->layout() != nullptr) {
+        pnlGrid->layout()->addWidget(details);
+    }
+    connect(cdsOrders, &TGridDataSet::DataChanged, this, [this](int field) {
+        if (field < 0) {
+            ShowDetails();
+        }
+    });
+    connect(cdsLines, &TGridDataSet::DataChanged, this, [this](int field) {
+        if (field < 0) {
+            ShowSortings();
+        }
+    });
 
     auto *dates = new QFrame(pnlTop);
     dates->setObjectName(S("pnlDatums"));
@@ -188,6 +289,42 @@ void TfrmCentralePostbus::Reload()
     }
     cdsOrders->SetFetcher([rows] { return *rows; });
     cdsOrders->Refresh();
+    ShowDetails();
+}
+
+void TfrmCentralePostbus::ShowDetails()
+{
+    m_shown = {};
+    const int record = cdsOrders->CurrentRow();
+    if (record >= 0 && record < int(m_keys.size())) {
+        const QString &key = m_keys[std::size_t(record)];
+        ReadMailboxOrder(key.left(3), key.mid(3), m_shown);
+    }
+    std::vector<const TMailboxRow *> lines, carts;
+    for (const TMailboxLine &line : m_shown.lines) {
+        lines.push_back(&line.row);
+    }
+    for (const TMailboxRow &cart : m_shown.carts) {
+        carts.push_back(&cart);
+    }
+    Fill(cdsLines, lines);
+    Fill(cdsCarts, carts);
+    if (!m_shown.lines.empty()) {
+        cdsLines->SetCurrentRow(0);
+    }
+    ShowSortings();
+}
+
+void TfrmCentralePostbus::ShowSortings()
+{
+    std::vector<const TMailboxRow *> sortings;
+    const int line = cdsLines->CurrentRow();
+    if (line >= 0 && line < int(m_shown.lines.size())) {
+        for (const TMailboxRow &sorting : m_shown.lines[std::size_t(line)].sortings) {
+            sortings.push_back(&sorting);
+        }
+    }
+    Fill(cdsSortings, sortings);
 }
 
 QStringList TfrmCentralePostbus::SelectedOrderKeys() const

@@ -23,6 +23,7 @@
 class QAction;
 class QLineEdit;
 class TGridDataSet;
+class TcxGridDBTableView;
 
 class TfrmCentralePostbus : public TQGridForm {
 public:
@@ -42,7 +43,18 @@ public:
     QStringList SelectedOrderKeys() const;
     TCentralMailbox &Mailbox() { return *m_mailbox; }
 
+    // The lines of the focused order, the sorting rows of its focused line
+    // and its carts, below the orders.
+    void ShowDetails();
+    void ShowSortings();
+
     TGridDataSet *cdsOrders = nullptr;
+    TGridDataSet *cdsLines = nullptr;
+    TGridDataSet *cdsSortings = nullptr;
+    TGridDataSet *cdsCarts = nullptr;
+    TcxGridDBTableView *grdLinesView = nullptr;
+    TcxGridDBTableView *grdSortingsView = nullptr;
+    TcxGridDBTableView *grdCartsView = nullptr;
     QLineEdit *edtDatumVA = nullptr;
     QLineEdit *edtDatumTM = nullptr;
     QAction *aExporteer = nullptr;
@@ -53,6 +65,7 @@ private:
 
     std::unique_ptr<TCentralMailbox> m_mailbox;
     std::vector<QString> m_keys;
+    TMailboxOrder m_shown;
 };
 
 // Opens the window modally (the main window's "&Centrale Postbus").

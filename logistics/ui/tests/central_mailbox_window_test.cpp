@@ -43,6 +43,11 @@ protected:
         AddOrder(5, { { 20, today }, { 15, S("Vandaag") }, { 75, S("T1") } });
         AddOrder(6, { { 20, DateToYmd(WorkingDate - 3) }, { 15, S("Eerder") } });
         AddOrder(7, { { 20, DateToYmd(WorkingDate - 30) }, { 15, S("Te oud") } });
+        AddLine(5, 1);
+        AddLine(5, 2);
+        const QString key = OrderKey(S("001"), S("5"));
+        Add(S("ORDSORT"), { { 1, key }, { 2, S("     5") }, { 3, S("  1") }, { 4, S("S20") } });
+        Add(S("KARBEL"), { { 1, key }, { 2, S("     5") }, { 4, S("  1") } });
     }
     void SetFolders(const QString &send, const QString &receive)
     {
@@ -85,6 +90,17 @@ TEST_F(CentralMailboxWindowTest, ShowChecksTheFoldersAndListsTheOrdersOfTheDates
     ASSERT_EQ(window.cdsOrders->rowCount(), 2);
     window.cdsOrders->SetCurrentRow(0);
     EXPECT_EQ(window.cdsOrders->FieldValue(S("OREF")).toString().trimmed(), S("Eerder"));
+    // The focused order's lines, the sorting rows of its line, its carts.
+    window.cdsOrders->SetCurrentRow(1);
+    EXPECT_EQ(window.cdsLines->rowCount(), 2);
+    EXPECT_EQ(window.cdsSortings->rowCount(), 1);
+    EXPECT_EQ(window.cdsSortings->FieldValue(S("OSSORT")).toString(), S("S20"));
+    EXPECT_EQ(window.cdsCarts->rowCount(), 1);
+    EXPECT_EQ(window.cdsLines->FieldIndex(S("ORPRDVBN")), -1); // not shown
+    window.cdsOrders->SetCurrentRow(0);
+    EXPECT_EQ(window.cdsLines->rowCount(), 0);
+    EXPECT_EQ(window.cdsCarts->rowCount(), 0);
+
     window.edtDatumVA->setText(DateToText(10, WorkingDate - 40));
     window.Reload();
     EXPECT_EQ(window.cdsOrders->rowCount(), 3);
