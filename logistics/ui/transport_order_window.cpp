@@ -226,7 +226,13 @@ void TTroprTbl::LinesStored(const TTransportOrderLines &lines)
     Modified = false;
 }
 
-bool TTroprTbl::SaveAll() { return true; }
+bool TTroprTbl::SaveAll()
+{
+    // Asked when the lines are left for another order: they are written
+    // under the order shown.
+    auto *owner = Venster ? dynamic_cast<TTropMut *>(Venster->Werker) : nullptr;
+    return owner != nullptr && owner->SaveShownLines();
+}
 
 void TTroprTbl::DeleteAll() {}
 
@@ -720,6 +726,27 @@ bool TTropMut::SendClick()
         m_sendButton->setEnabled(true);
     }
     return sent;
+}
+
+bool TTropMut::SaveShownLines()
+{
+    TTroprTbl *lines = Lines();
+    if (lines == nullptr || !lines->Modified) {
+        return true;
+    }
+    const TSltlArr shown = Model().CurrentKey();
+    if (IsBlank(shown[1])) {
+        ShowGlyphMessage(2, S("Bewaar eerst de transportopdracht; de regels worden met de transportopdracht bewaard."),
+            {}, 0);
+        return false;
+    }
+    TTransportOrderLines rows = lines->CollectLines();
+    if (!SaveTransportOrderLines(shown[0], shown[1], rows)) {
+        ShowGlyphMessage(3, S("De regels van de transportopdracht konden niet bewaard worden."), {}, 0);
+        return false;
+    }
+    lines->LinesStored(rows);
+    return true;
 }
 
 TTroprfTbl *TTropMut::CrateOrders() const

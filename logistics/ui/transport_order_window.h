@@ -40,7 +40,9 @@ public:
     bool CellSearch(int column, int row, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
                        const QString &fieldText) override;
-    // The owner writes the lines with its header (TTropMut::WriteRecord).
+    // The owner writes the lines with its header (TTropMut::WriteRecord);
+    // on their own (the question when they are left) through
+    // TTropMut::SaveShownLines.
     bool SaveAll() override;
     void DeleteAll() override;
 
@@ -103,6 +105,10 @@ public:
     // the crate orders of the line open; an open crate-order window of
     // another line is closed first.
     bool OpenCrateOrders(int row);
+    // The lines as shown written under the stored order shown (the lines'
+    // own save, when they are left for another order); false for an order
+    // that is not stored yet.
+    bool SaveShownLines();
     TTroprfTbl *CrateOrders() const;
 
 private:

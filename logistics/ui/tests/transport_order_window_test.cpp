@@ -135,13 +135,24 @@ TEST_F(TransportOrderWindowTest, NumberProposedThenTakenAtTheFirstWriteWithItsLi
     EXPECT_EQ(stored.rows[0].Get(3).trimmed(), S("7"));
     EXPECT_EQ(stored.rows[0].Get(2).trimmed(), S("1"));
 
-    // Loading it back shows the line; a new number starts empty.
+    // Changed lines left for another order: "Yes" on the question writes
+    // them under the order shown.
+    TypeLine(lines, 2, { { 3, S("     9") }, { 5, S("001") } });
+    Add(S("TROP"), { { 1, S("001") }, { 2, S("      30") }, { 5, S("    30") }, { 6, S("NW ") }, { 8, S("FB ") } });
+    Shown().AddAnswers({ kChoiceFirst });
+    ASSERT_TRUE(Accepted(worker, 2, S("30")));
+    EXPECT_EQ(Shown().RemainingAnswers(), 0);
+    ASSERT_TRUE(LoadTransportOrderLines(S("001"), S("16"), stored));
+    ASSERT_EQ(stored.rows.size(), 2u);
+    EXPECT_EQ(stored.rows[1].Get(3).trimmed(), S("9"));
+
+    // Loading it back shows the lines; a new number starts empty.
     ASSERT_TRUE(Accepted(worker, 2, S("40")));
     EXPECT_EQ(worker->GetFieldDescription(2), S("(nieuwe Transportopdracht)"));
     EXPECT_TRUE(worker->GetFieldText(5).trimmed().isEmpty());
     ASSERT_TRUE(Accepted(worker, 2, S("16")));
     EXPECT_EQ(worker->GetFieldText(5).trimmed(), S("30"));
-    EXPECT_EQ(lines->CollectLines().rows.size(), 1u);
+    EXPECT_EQ(lines->CollectLines().rows.size(), 2u);
 }
 
 TEST_F(TransportOrderWindowTest, HeaderFieldsAndLineCellsTakeOnlyKnownValues)
