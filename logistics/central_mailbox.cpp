@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -668,7 +669,20 @@ bool ReadMailboxPacket(const QByteArray &xml, std::vector<TMailboxOrder> &orders
         }
         return false;
     };
-    QXmlStreamReader r(xml);
+    // A packet that names no encoding and is no UTF-8 comes from a writer
+    // in the Windows code page.
+    const qsizetype declarationEnd = xml.indexOf("?>");
+    const bool namesEncoding = declarationEnd > 0 && xml.left(declarationEnd).contains("encoding");
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString checked = utf8.decode(xml);
+    Q_UNUSED(checked);
+    QXmlStreamReader r;
+    if (!namesEncoding && utf8.hasError()) {
+        QStringDecoder windows("windows-1252");
+        r.addData(windows.isValid() ? QString(windows.decode(xml)) : QString::fromLatin1(xml));
+    } else {
+        r.addData(xml);
+    }
     r.setNamespaceProcessing(false);
     TNode root;
     std::vector<TNode *> open { &root };

@@ -164,6 +164,13 @@ TEST_F(CentralMailboxTest, PacketReadsBackByNameAndRefusesDtdsAndEntities)
     EXPECT_EQ(orders[0].row.Value(S("OBDRNR")), S("001"));
     EXPECT_EQ(orders[0].carts.at(0).Value(S("KBVNR")), S("  2"));
 
+    // A writer in the Windows code page that names no encoding.
+    ASSERT_TRUE(ReadMailboxPacket(QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET><ROWDATA>"
+                                             "<ROW OBDRNR=\"001\" OREF=\"Caf\xe9\"/></ROWDATA></DATAPACKET>"),
+        orders, &error))
+        << error.toStdString();
+    EXPECT_EQ(orders.at(0).row.Value(S("OREF")), S("Café"));
+
     const char *const refused[] = {
         "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"ha\">]><DATAPACKET><ROWDATA><ROW OREF=\"&e;\"/>"
         "</ROWDATA></DATAPACKET>",
