@@ -176,30 +176,14 @@ int TLocatieMut::FieldExit(int field, int mode)
     return NextPosition(field, mode, valid, { 1, 2 }, valid ? position + 1 : position);
 }
 
-void TLocatieMut::RememberLoadedState()
-{
-    m_loadedState.clear();
-    for (int field = 0; field < Model().RowCount(); ++field) {
-        m_loadedState.append(field == 0 ? QString() : GetFieldText(field));
-    }
-}
-
 void TLocatieMut::LoadRecord(TDbfTb &table)
 {
-    if (!m_loadedState.isEmpty()) {
-        for (int field : { 9, 17, 41 }) {
-            TTblCtrl *rows = EmbeddedTable(field);
-            if (rows != nullptr && !rows->MayLeave()) {
-                for (int n = 1; n < m_loadedState.size() && n < Model().RowCount(); ++n) {
-                    SetFieldText(n, m_loadedState.at(n));
-                }
-                return;
-            }
-        }
+    if (m_shownRecord.KeepWhileTabsStay(*this, { 9, 17, 41 })) {
+        return;
     }
     TAlgMut::LoadRecord(table);
     if (!GetFieldText(1).trimmed().isEmpty()) {
-        RememberLoadedState();
+        m_shownRecord.Remember(*this);
     }
 }
 
@@ -208,16 +192,14 @@ bool TLocatieMut::WriteRecord()
     if (!Model().WriteRecord()) {
         return false;
     }
-    RememberLoadedState();
+    m_shownRecord.Remember(*this);
     return EmbeddedTables().SaveAll();
 }
 
 void TLocatieMut::ClearFields(int first, int last)
 {
     TAlgMut::ClearFields(first, last);
-    if (first <= 1) {
-        m_loadedState.clear();
-    }
+    m_shownRecord.FieldsCleared(first);
 }
 
 bool TLocatieMut::FieldSearch(int field, int mode)

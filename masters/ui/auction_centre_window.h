@@ -8,6 +8,7 @@
 // its window.
 
 #include "windows/ui/record_edit.h"
+#include "windows/ui/shown_record.h"
 
 #include <QStringList>
 
@@ -28,7 +29,7 @@ public:
                        const QString &fieldText) override;
     // Another centre is shown only when the embedded tables may be left
     // (each asks to save its changed rows); when one refuses, the fields of
-    // the centre shown come back from its loaded state and its key stays.
+    // the centre shown come back and its key stays.
     void LoadRecord(TDbfTb &table) override;
     // The record, then the rows of the embedded tables; false when one of
     // them fails.
@@ -36,10 +37,8 @@ public:
     void ClearFields(int first, int last) override;
 
 private:
-    void RememberLoadedState();
-
-    // The field texts of the centre shown (item N field N); empty when none.
-    QStringList m_loadedState;
+    // The centre shown, kept while an embedded table may not be left.
+    TShownRecord m_shownRecord;
 
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
                const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);

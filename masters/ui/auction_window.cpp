@@ -157,26 +157,10 @@ void TVeilMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QStr
     }
 }
 
-void TVeilMut::RememberLoadedState()
-{
-    m_loadedState.clear();
-    for (int field = 0; field < Model().RowCount(); ++field) {
-        m_loadedState.append(field == 0 ? QString() : GetFieldText(field));
-    }
-}
-
 void TVeilMut::LoadRecord(TDbfTb &table)
 {
-    if (!m_loadedState.isEmpty()) {
-        for (int field : { kLetterTypesField, kSeriesField }) {
-            TTblCtrl *rows = EmbeddedTable(field);
-            if (rows != nullptr && !rows->MayLeave()) {
-                for (int n = 1; n < m_loadedState.size() && n < Model().RowCount(); ++n) {
-                    SetFieldText(n, m_loadedState.at(n));
-                }
-                return;
-            }
-        }
+    if (m_shownRecord.KeepWhileTabsStay(*this, { kLetterTypesField, kSeriesField })) {
+        return;
     }
     TAlgMut::LoadRecord(table);
     const QString auction = GetFieldText(1);
@@ -195,7 +179,7 @@ void TVeilMut::LoadRecord(TDbfTb &table)
         }
         return;
     }
-    RememberLoadedState();
+    m_shownRecord.Remember(*this);
     Model().SetModified(false);
 }
 
@@ -204,16 +188,14 @@ bool TVeilMut::WriteRecord()
     if (!Model().WriteRecord()) {
         return false;
     }
-    RememberLoadedState();
+    m_shownRecord.Remember(*this);
     return EmbeddedTables().SaveAll();
 }
 
 void TVeilMut::ClearFields(int first, int last)
 {
     TAlgMut::ClearFields(first, last);
-    if (first <= 1) {
-        m_loadedState.clear();
-    }
+    m_shownRecord.FieldsCleared(first);
 }
 
 bool TVeilMut::MayDelete()

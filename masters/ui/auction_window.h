@@ -22,6 +22,7 @@
 // Window thread only; the worker is owned by its window.
 
 #include "windows/ui/record_edit.h"
+#include "windows/ui/shown_record.h"
 
 #include <QStringList>
 
@@ -42,10 +43,9 @@ public:
 private:
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
                const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
-    void RememberLoadedState();
     // Both tabs hold the rows of the auction shown.
     bool TabsLoadedFor(const QString &auction) const;
 
-    // The field texts of the auction shown (item N field N); empty when none.
-    QStringList m_loadedState;
+    // The auction shown, kept while a tab may not be left.
+    TShownRecord m_shownRecord;
 };

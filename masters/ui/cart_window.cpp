@@ -331,29 +331,10 @@ void TKarMut::ReceiveChoice(
     }
 }
 
-void TKarMut::RememberLoadedState()
-{
-    m_loadedState.clear();
-    for (int field = 0; field < Model().RowCount(); ++field) {
-        m_loadedState.append(field == 0 ? QString() : GetFieldText(field));
-    }
-}
-
 void TKarMut::LoadRecord(TDbfTb &table)
 {
-    if (!m_loadedState.isEmpty()) {
-        TTblCtrl *rows = EmbeddedTable(kStockTabField);
-        if (rows != nullptr && !rows->MayLeave()) {
-            // The user stays with the rows shown: the cart type shown comes back.
-            for (int n = 1; n < m_loadedState.size() && n < Model().RowCount(); ++n) {
-                SetFieldText(n, m_loadedState.at(n));
-            }
-            TSltlArr key;
-            if (Model().BuildKey(key)) {
-                Model().CurrentKey() = key;
-            }
-            return;
-        }
+    if (m_shownRecord.KeepWhileTabsStay(*this, { kStockTabField })) {
+        return;
     }
     TAlgMut::LoadRecord(table);
     if (TKarVrdTbl *stock = StockTable(); stock != nullptr && !stock->Loaded()) {
@@ -369,7 +350,7 @@ void TKarMut::LoadRecord(TDbfTb &table)
         SetFieldDescription(2, description);
     }
     if (!IsBlank(GetFieldText(2))) {
-        RememberLoadedState();
+        m_shownRecord.Remember(*this);
     }
 }
 
@@ -379,16 +360,14 @@ bool TKarMut::WriteRecord()
     if (!Model().WriteRecord()) {
         return false;
     }
-    RememberLoadedState();
+    m_shownRecord.Remember(*this);
     return EmbeddedTables().SaveAll();
 }
 
 void TKarMut::ClearFields(int first, int last)
 {
     TAlgMut::ClearFields(first, last);
-    if (first <= 1) {
-        m_loadedState.clear();
-    }
+    m_shownRecord.FieldsCleared(first);
 }
 
 void BindCartWindowClasses()

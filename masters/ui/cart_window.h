@@ -17,6 +17,7 @@
 #include "masters/cart_stock.h"
 #include "windows/ui/embedded_browse.h"
 #include "windows/ui/record_edit.h"
+#include "windows/ui/shown_record.h"
 
 #include <QStringList>
 
@@ -76,9 +77,9 @@ public:
 private:
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
         const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
-    void RememberLoadedState();
 
-    QStringList m_loadedState;
+    // The cart type shown, kept while the stock tab may not be left.
+    TShownRecord m_shownRecord;
 };
 
 // Binds "TKarMut" in the edit-class registry.

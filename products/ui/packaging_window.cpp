@@ -276,29 +276,10 @@ void TFustMut::ReceiveChoice(
     TSimpleMasterMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
 }
 
-void TFustMut::RememberLoadedState()
-{
-    m_loadedState.clear();
-    for (int field = 0; field < Model().RowCount(); ++field) {
-        m_loadedState.append(field == 0 ? QString() : GetFieldText(field));
-    }
-}
-
 void TFustMut::LoadRecord(TDbfTb &table)
 {
-    if (!m_loadedState.isEmpty()) {
-        TTblCtrl *rows = EmbeddedTable(kLoadTabField);
-        if (rows != nullptr && !rows->MayLeave()) {
-            // The user stays with the loads shown: the packaging shown comes back.
-            for (int n = 1; n < m_loadedState.size() && n < Model().RowCount(); ++n) {
-                SetFieldText(n, m_loadedState.at(n));
-            }
-            TSltlArr key;
-            if (Model().BuildKey(key)) {
-                Model().CurrentKey() = key;
-            }
-            return;
-        }
+    if (m_shownRecord.KeepWhileTabsStay(*this, { kLoadTabField })) {
+        return;
     }
     TSimpleMasterMut::LoadRecord(table);
     if (TFstBlTbl *loads = LoadTable(); loads != nullptr && !loads->Loaded()) {
@@ -314,7 +295,7 @@ void TFustMut::LoadRecord(TDbfTb &table)
         SetFieldDescription(ff::kRevenueAccount, description);
     }
     if (!IsBlank(GetFieldText(ff::kCode))) {
-        RememberLoadedState();
+        m_shownRecord.Remember(*this);
     }
 }
 
@@ -323,16 +304,14 @@ bool TFustMut::WriteRecord()
     if (!Model().WriteRecord()) {
         return false;
     }
-    RememberLoadedState();
+    m_shownRecord.Remember(*this);
     return EmbeddedTables().SaveAll();
 }
 
 void TFustMut::ClearFields(int first, int last)
 {
     TSimpleMasterMut::ClearFields(first, last);
-    if (first <= 1) {
-        m_loadedState.clear();
-    }
+    m_shownRecord.FieldsCleared(first);
 }
 
 bool TFustMut::MayDelete()

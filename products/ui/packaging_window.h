@@ -22,6 +22,7 @@
 #include "products/packaging.h"
 #include "products/ui/simple_master_window.h"
 #include "windows/ui/embedded_browse.h"
+#include "windows/ui/shown_record.h"
 
 #include <QStringList>
 
@@ -74,9 +75,9 @@ protected:
 private:
     bool CheckField(int field);
     void FormatAmount(int field, int decimals);
-    void RememberLoadedState();
 
-    QStringList m_loadedState;
+    // The packaging shown, kept while the load tab may not be left.
+    TShownRecord m_shownRecord;
 };
 
 // Binds "TFustMut" in the edit-class registry.

@@ -575,28 +575,10 @@ void TFotoMut::ReceiveChoice(
     TSimpleMasterMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
 }
 
-void TFotoMut::RememberLoadedState()
-{
-    m_loadedState.clear();
-    for (int field = 0; field < Model().RowCount(); ++field) {
-        m_loadedState.append(field == 0 ? QString() : GetFieldText(field));
-    }
-}
-
 void TFotoMut::LoadRecord(TDbfTb &table)
 {
-    if (!m_loadedState.isEmpty()) {
-        TTblCtrl *rows = EmbeddedTable(pf::kCharacteristicsTab);
-        if (rows != nullptr && !rows->MayLeave()) {
-            for (int n = 1; n < m_loadedState.size() && n < Model().RowCount(); ++n) {
-                SetFieldText(n, m_loadedState.at(n));
-            }
-            TSltlArr key;
-            if (Model().BuildKey(key)) {
-                Model().CurrentKey() = key;
-            }
-            return;
-        }
+    if (m_shownRecord.KeepWhileTabsStay(*this, { pf::kCharacteristicsTab })) {
+        return;
     }
     TSimpleMasterMut::LoadRecord(table);
     m_shownPath.clear();
@@ -610,7 +592,7 @@ void TFotoMut::LoadRecord(TDbfTb &table)
         TrimRightSpaces(GetVbnProductDescription(
             Tables().GetTable(TableIdVBNPROD), GetFieldText(pf::kVbnProduct))));
     if (!IsBlank(GetFieldText(pf::kNumber))) {
-        RememberLoadedState();
+        m_shownRecord.Remember(*this);
     }
     Model().SetModified(false);
 }
@@ -634,7 +616,7 @@ bool TFotoMut::WriteRecord()
         return false;
     }
     m_proposedNumber.clear();
-    RememberLoadedState();
+    m_shownRecord.Remember(*this);
     if (!EmbeddedTables().SaveAll()) {
         return false;
     }
@@ -646,9 +628,7 @@ void TFotoMut::ClearFields(int first, int last)
 {
     TSimpleMasterMut::ClearFields(first, last);
     m_shownPath.clear();
-    if (first <= 1) {
-        m_loadedState.clear();
-    }
+    m_shownRecord.FieldsCleared(first);
 }
 
 void TFotoMut::BeforeDelete(std::span<const QString> keyValues, const TKeyFields &keyFields)

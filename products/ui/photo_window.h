@@ -24,6 +24,7 @@
 #include "products/ui/photo_picture.h"
 #include "products/ui/simple_master_window.h"
 #include "windows/ui/embedded_browse.h"
+#include "windows/ui/shown_record.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -95,13 +96,13 @@ protected:
 private:
     bool CheckField(int field);
     bool CheckFileField();
-    void RememberLoadedState();
     void BuildFrame();
 
     QString m_photoDir;
     QString m_shownPath;
     QString m_proposedNumber;
-    QStringList m_loadedState;
+    // The photo shown, kept while the characteristics tab may not be left.
+    TShownRecord m_shownRecord;
     QPointer<TPhotoFrame> m_frame;
     bool m_ready = false;
 };

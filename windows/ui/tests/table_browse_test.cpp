@@ -1,7 +1,8 @@
 // The browse windows on real tables, offscreen: an edit saved and the
 // browse opened again, the closing and delete questions, typing by picture,
 // the keys that move through a list read as it scrolls, and the browse
-// embedded in a record window saving the detail rows of its record.
+// embedded in a record window saving the detail rows of its record (and
+// keeping its record shown while changed rows may not be left).
 
 #include "windows/ui/table_browse.h"
 
@@ -21,6 +22,7 @@
 #include "windows/ui/embedded_browse.h"
 #include "windows/ui/record_edit.h"
 #include "windows/ui/search_worker.h"
+#include "windows/ui/shown_record.h"
 #include "windows/ui/table_browse_rows.h"
 
 #include <QApplication>
@@ -587,6 +589,90 @@ TEST_F(TableBrowseTest, ARefusedTableFieldEmptiesTheCurrentCellBeforeAJump)
     Key(rows->ActiveEditor(), Qt::Key_Up, QString(), Qt::ControlModifier);
     EXPECT_TRUE(rows->GetCell(1, 1).trimmed().isEmpty()) << rows->GetCell(1, 1).toStdString();
     EXPECT_EQ(record->CurrentField(), 2);
+}
+
+// The header window that keeps the header shown while its changed rows may
+// not be left (field 2 has no table: it is passed over).
+class TKeepingHeaderWindow : public THeaderWindow {
+public:
+    using THeaderWindow::THeaderWindow;
+    void LoadRecord(TDbfTb &table) override
+    {
+        if (m_shownRecord.KeepWhileTabsStay(*this, {2, 3})) {
+            return;
+        }
+        THeaderWindow::LoadRecord(table);
+        if (!GetFieldText(1).trimmed().isEmpty()) {
+            m_shownRecord.Remember(*this);
+        }
+    }
+    void ClearFields(int first, int last) override
+    {
+        THeaderWindow::ClearFields(first, last);
+        m_shownRecord.FieldsCleared(first);
+    }
+
+private:
+    TShownRecord m_shownRecord;
+};
+
+TEST_F(TableBrowseTest, AHeaderWhoseChangedRowsAreKeptStaysShownWithItsKey)
+{
+    AddRecord(QStringLiteral("BRWHDR"), {QStringLiteral("H1"), QStringLiteral("Kop een")});
+    AddRecord(QStringLiteral("BRWHDR"), {QStringLiteral("H2"), QStringLiteral("Kop twee")});
+    AddRecord(QStringLiteral("BRWDET"), {QStringLiteral("H1"), QStringLiteral("1"), QStringLiteral("aap")});
+    AddRecord(QStringLiteral("BRWDET"), {QStringLiteral("H2"), QStringLiteral("1"), QStringLiteral("mies")});
+    m_window = OpenWorkerWindow<TKeepingHeaderWindow>(&m_main, &m_main);
+    ASSERT_FALSE(m_window.isNull());
+    auto *record = static_cast<TAlgMut *>(m_window->Werker);
+    TTblCtrl *rows = record->EmbeddedTable(3);
+    ASSERT_NE(rows, nullptr);
+    const int text = rows->FieldColumn.Get(3);
+    auto questions = [this] { return m_ui->ShownOf(TShownItem::What::Question).size(); };
+    auto shownKey = [record] { return record->Model().CurrentKey()[0].trimmed(); };
+    Type(record->ActiveEditor(), QStringLiteral("H1"));
+    Key(record->ActiveEditor(), Qt::Key_Return);
+    ASSERT_EQ(rows->GetCell(text, 1).trimmed(), QStringLiteral("aap"));
+
+    // Changed rows kept by the user (Esc): the next header is not loaded and
+    // the key is the shown header's again, though the step had set the next.
+    rows->SetCell(text, 1, QStringLiteral("wim"));
+    rows->Modified = true;
+    m_ui->AddAnswers({kChoiceEsc});
+    record->BrowseRecord(2);
+    EXPECT_EQ(m_ui->RemainingAnswers(), 0);
+    EXPECT_EQ(record->GetFieldText(1).trimmed(), QStringLiteral("H1"));
+    EXPECT_EQ(record->GetFieldText(2).trimmed(), QStringLiteral("Kop een"));
+    EXPECT_EQ(shownKey(), QStringLiteral("H1"));
+    EXPECT_EQ(rows->GetCell(text, 1).trimmed(), QStringLiteral("wim"));
+    // So leaving the code of the header shown asks nothing again.
+    const std::size_t asked = questions();
+    record->FieldExit(1, 1);
+    EXPECT_EQ(questions(), asked);
+    EXPECT_EQ(rows->GetCell(text, 1).trimmed(), QStringLiteral("wim"));
+
+    // Dropped (No): the next header comes with its own rows.
+    m_ui->AddAnswers({kChoiceSecond});
+    record->BrowseRecord(2);
+    EXPECT_EQ(m_ui->RemainingAnswers(), 0);
+    EXPECT_EQ(record->GetFieldText(1).trimmed(), QStringLiteral("H2"));
+    EXPECT_EQ(record->GetFieldText(2).trimmed(), QStringLiteral("Kop twee"));
+    EXPECT_EQ(shownKey(), QStringLiteral("H2"));
+    EXPECT_EQ(rows->GetCell(text, 1).trimmed(), QStringLiteral("mies"));
+
+    // Emptied, the window has no header to keep: rows typed since then do
+    // not stop the header typed next.
+    record->ClearFields(1, record->Model().RowCount() - 1);
+    rows->SetCell(text, 1, QStringLiteral("zus"));
+    rows->Modified = true;
+    record->SetFieldText(1, QStringLiteral("H1"));
+    const std::size_t askedAfterClear = questions();
+    record->FieldExit(1, 1);
+    EXPECT_EQ(questions(), askedAfterClear);
+    EXPECT_EQ(record->GetFieldText(2).trimmed(), QStringLiteral("Kop een"));
+    EXPECT_EQ(shownKey(), QStringLiteral("H1"));
+    EXPECT_EQ(rows->GetCell(text, 1).trimmed(), QStringLiteral("aap"));
+    EXPECT_EQ(m_ui->UnansweredQuestions(), 0);
 }
 
 TEST(EmbeddedBrowse, VisibleRowsAndClassList)
