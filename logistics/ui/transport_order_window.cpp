@@ -389,6 +389,32 @@ bool TTroprfTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
     return true;
 }
 
+bool TTroprfTbl::SaveAll()
+{
+    // What is stored now is what the grid replaces: a code no longer in it
+    // goes, a row without a code or a quantity is not kept.
+    TTransportCrateRows stored;
+    if (!LoadTransportCrateOrders(m_lineKey, stored)) {
+        return false;
+    }
+    TTransportCrateRows crates;
+    crates.loadedCodes = stored.loadedCodes;
+    FetchAllRows();
+    const int scratch = ScratchRow();
+    const int code = FieldColumn.Get(2);
+    const int quantity = FieldColumn.Get(3);
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        ReadRow(n, scratch);
+        crates.rows.push_back({ GetCell(code, scratch), GetCell(quantity, scratch) });
+    }
+    GridRow(scratch)->Clear();
+    if (!SaveTransportCrateOrders(m_lineKey, crates)) {
+        return false;
+    }
+    Modified = false;
+    return true;
+}
+
 bool TTroprfTbl::CellSearch(int column, int row, int)
 {
     if (ColumnField.Get(column) != 2) {

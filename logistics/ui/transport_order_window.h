@@ -70,6 +70,9 @@ public:
 
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool CellSearch(int column, int row, int mode) override;
+    // Every row with a code and a quantity stored by (line key, code); the
+    // stored codes no longer shown are removed.
+    bool SaveAll() override;
     const QString &LineKey() const { return m_lineKey; }
 
 private:

@@ -280,6 +280,8 @@ TEST_F(TransportOrderWindowTest, SelecteerWritesTheOrderAndOpensTheCrateOrdersOf
     nextColumn = quantity;
     EXPECT_TRUE(crates->CellExit(code, 1, 1, nextColumn, nextRow));
     crates->SetCell(quantity, 1, S("4"));
+    Add(S("FUST"), { { 1, S(" 800") }, { 2, S("Doos") } });
+    crates->SetCell(code, 2, S(" 800")); // no quantity: not kept
     crates->Modified = true;
     ASSERT_TRUE(crates->SaveAll());
     TTransportCrateRows stored;
@@ -287,6 +289,13 @@ TEST_F(TransportOrderWindowTest, SelecteerWritesTheOrderAndOpensTheCrateOrdersOf
     ASSERT_EQ(stored.rows.size(), 1u);
     EXPECT_EQ(stored.rows[0].packaging.trimmed(), S("612"));
     EXPECT_EQ(stored.rows[0].quantity.trimmed(), S("4"));
+    // The code emptied: the crate order goes.
+    crates->SetCell(code, 1, QString());
+    crates->SetCell(quantity, 1, QString());
+    crates->Modified = true;
+    ASSERT_TRUE(crates->SaveAll());
+    ASSERT_TRUE(LoadTransportCrateOrders(S("001      16  2"), stored));
+    EXPECT_TRUE(stored.rows.empty());
 
     // The same line again: the same window.
     TTroprfTbl *same = crates;
