@@ -83,6 +83,7 @@ void TOrderBonDruk::DeclareTables()
                {TableIdFEORDR, 0},
                {TableIdFEORDS, 0},
                {TableIdFEORDRC, 0},
+               {TableIdFEORDC, 0},
                {TableIdKEUZE, 0},
                {TableIdPROD, 0},
                {TableIdRELATIE, 0},
@@ -110,6 +111,15 @@ void TOrderBonDruk::StartPrint(int outputKind)
     m_layoutCode = GetLayoutCode();
 }
 
+void TOrderBonDruk::FinishPrint()
+{
+    // A cancelled run shows the menu on its own entry.
+    if (AbortRequested()) {
+        m_outputKind = m_entry;
+    }
+    TDrukAlgemeenMetSelectie::FinishPrint();
+}
+
 QString TOrderBonDruk::UnitText(const QString &unit)
 {
     return NumberedText(unit, {{1, "Stuk"}, {3, "Fust"}, {4, "Laag"}, {5, "Kar "}});
@@ -129,6 +139,7 @@ void TOrderBonDruk::DoeAfdruk(int entry)
     // Output kinds of the plain menu: 1 screen, 2 printer, 3 PDF.
     const int kind = entry <= kAcceptedOnScreen ? 1 : entry <= kAcceptedPrinted ? 2 : 3;
     const bool acceptedOnly = entry % 2 == 0;
+    m_entry = entry;
     StartPrint(kind);
     ShowText(m_mode == 2 ? S("Afdrukken FlorEcom Order")
                          : ProgressTexts().value(entry - 1) + S(" ") + DocumentName());
@@ -166,7 +177,7 @@ void TOrderBonDruk::DoeAfdruk(int entry)
             const QString orderKey = company + orderId + buyer;
             TFeOrderHeaderRecord header;
             if (ReadFeOrderHeader(orders, company, orderId, header, buyer)) {
-                ReadFeOrderContacts(nullptr, orderKey, header);
+                ReadFeOrderContacts(Tables().GetTable(TableIdFEORDC), orderKey, header);
             }
             const TFeParty &party0 = header.parties[0];
             // The buyer's relation last, so that the layout's relation fields

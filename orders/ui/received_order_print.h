@@ -53,6 +53,7 @@ public:
     bool PrintImmediately() const override { return m_mode == 2; }
     int ImmediateOutputKind() const override { return kAllPrinted; }
     void StartPrint(int outputKind) override;
+    void FinishPrint() override;
     // entry: the menu entry (1-6).
     void DoeAfdruk(int entry) override;
 
@@ -67,6 +68,7 @@ private:
     void PrintLine(const QString &lineKey);
 
     int m_mode = 1;
+    int m_entry = 1;
 };
 
 // Prints one received order (the received-order window's print, mode 10):

@@ -174,6 +174,25 @@ TEST_F(ReceivedOrderPrintTest, OnScreenTheJobStaysWithItsMenuAndModeTwoPrintsAtO
     EXPECT_TRUE(printed.contains(S("Aantal 20"))) << printed.toStdString();
 }
 
+TEST_F(ReceivedOrderPrintTest, WithoutItsLayoutARunStopsAndTheMenuComesBackOnItsEntry)
+{
+    auto forms = OpenTable(S("FORMLR"));
+    for (forms->SetIndexNr(0), forms->First(); !forms->Eof(); forms->Next()) {
+        if (forms->GetFieldText(1).trimmed() == S("FLECORD")) {
+            forms->BlankRecord();
+        }
+    }
+    forms.reset();
+    const QString pdf = m_dir.Root() + S("/ontvangen_order.pdf");
+    auto *job = Open<TOrderBonDruk>(Answers({}), 10, ReceivedSelection());
+    job->SetPdfFile(pdf);
+    job->DoeAfdruk(TOrderBonDruk::kAcceptedToPdf);
+    EXPECT_FALSE(m_window.isNull());
+    EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
+    EXPECT_EQ(job->Menu()->Highlighted(), TOrderBonDruk::kAcceptedToPdf - 1);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
 TEST(ReceivedOrderPrintTexts, UnitsAndCartKinds)
 {
     struct Case {
