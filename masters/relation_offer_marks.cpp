@@ -4,6 +4,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
 #include "masters/table_use_p.h"
+#include "platform/dbase/dbase_error.h"
 
 #include <array>
 
@@ -34,24 +35,33 @@ bool MarkRelationOffersChanged(QObject *owner, TDbfTb *offers, const QString &ma
     // A data directory made before the buyers' group had its index is
     // walked whole.
     const bool indexed = t.IndexCount() >= kBuyersGroupIndex;
-    if (indexed) {
-        t.SetIndexNr(kBuyersGroupIndex);
-        const std::array<QString, 2> first{code, QString(t.FieldSize(1), QLatin1Char(' '))};
-        t.FindKeyValues(first);
-    } else {
-        t.SetIndexNr(0);
-        t.First();
-    }
-    for (; !t.Eof(); t.Next()) {
-        if (t.GetFieldPadded(kBuyersGroup) != code) {
-            if (indexed) {
-                break;
+    try {
+        if (indexed) {
+            t.SetIndexNr(kBuyersGroupIndex);
+            const std::array<QString, 2> first{code, QString(t.FieldSize(1), QLatin1Char(' '))};
+            t.FindKeyValues(first);
+        } else {
+            t.SetIndexNr(0);
+            t.First();
+        }
+        for (; !t.Eof(); t.Next()) {
+            if (t.GetFieldPadded(kBuyersGroup) != code) {
+                if (indexed) {
+                    break;
+                }
+                continue;
             }
-            continue;
+            if (t.GetFieldPadded(kPublished).startsWith(QLatin1Char('J'))
+                && !IsBlank(t.GetFieldPadded(kUploadDate))) {
+                t.SetFieldAndPost(kChanged, QStringLiteral("J"));
+            }
         }
-        if (t.GetFieldPadded(kPublished).startsWith(QLatin1Char('J')) && !IsBlank(t.GetFieldPadded(kUploadDate))) {
-            t.SetFieldAndPost(kChanged, QStringLiteral("J"));
-        }
+    } catch (const plonix::dbase::DbaseError &) {
+        // An offer another workstation holds (or one that cannot be
+        // written): the caller hears of it instead of the error running
+        // out through the window's event handling.
+        t.Cancel();
+        return false;
     }
     return true;
 }

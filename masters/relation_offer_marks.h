@@ -18,8 +18,10 @@ class TDbfTb;
 // Marks the published and uploaded offers of the buyers' group, walking
 // index 5 of AANB (field 18, then field 1; a table made before that index
 // existed is walked whole). With a caller's table its index is given back;
-// without one the table is opened for the call. False only when AANB cannot
-// be used; a blank code, or one too long for field 18, marks nothing.
+// without one the table is opened for the call. False when AANB cannot be
+// used or an offer cannot be marked (another workstation holds it; the
+// offers marked before it stay marked); a blank code, or one too long for
+// field 18, marks nothing.
 bool MarkRelationOffersChanged(QObject *owner, TDbfTb *offers, const QString &mailCode);
 
 // The mail codes a relation left (in `before`, not in `now`) followed by

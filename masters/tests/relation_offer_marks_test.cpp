@@ -67,4 +67,25 @@ TEST_F(RelationOfferMarksTest, TheGroupsARelationLeftOrJoinedAreMarked)
     EXPECT_EQ(ChangedMarks(), S("JNJ")) << "the group it stayed in is not marked";
 }
 
+TEST_F(RelationOfferMarksTest, AnOfferAnotherWorkstationHoldsFailsTheMarkingWithoutAnError)
+{
+    AddOffer(1, "KLANTEN", "J", "01-12-26");
+    AddOffer(2, "KLANTEN", "J", "01-12-26");
+    auto other = OpenTable(S("AANB"));
+    other->SetIndexNr(1);
+    other->First();
+    while (!other->Eof() && other->GetFieldPadded(2).trimmed() != QLatin1String("2")) {
+        other->Next();
+    }
+    ASSERT_FALSE(other->Eof());
+    other->Edit();
+    bool marked = true;
+    EXPECT_NO_THROW(marked = MarkOffersOfChangedMailCodes(nullptr, nullptr, {}, {S("KLANTEN")}));
+    EXPECT_FALSE(marked);
+    other->Cancel();
+    EXPECT_EQ(ChangedMarks(), S("JN")) << "the offer marked before the held one stays marked";
+    EXPECT_TRUE(MarkOffersOfChangedMailCodes(nullptr, nullptr, {}, {S("KLANTEN")}));
+    EXPECT_EQ(ChangedMarks(), S("JJ"));
+}
+
 } // namespace

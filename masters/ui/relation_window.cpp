@@ -995,6 +995,10 @@ bool TRelMut::WriteRecord()
     // the web shop again; when that cannot be marked nothing is written.
     const QStringList mailCodes = RelationMailCodes(GetFieldText(1));
     if (!MarkOffersOfChangedMailCodes(Venster.data(), Tables().GetTable(TableIdAANB), m_loadedMailCodes, mailCodes)) {
+        ShowGlyphMessage(3,
+                         S("De aanbiedingen van de inkoopgroepen van deze relatie konden niet als gewijzigd worden "
+                           "gemarkeerd (mogelijk in gebruik op een andere werkplek). De relatie is niet bewaard."),
+                         QStringList(), 0);
         return false;
     }
     m_loadedMailCodes = mailCodes;
