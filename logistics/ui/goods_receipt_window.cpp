@@ -14,6 +14,8 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
+#include <exception>
+
 namespace h = purchase_order_fields;
 namespace l = purchase_line_fields;
 
@@ -334,7 +336,15 @@ bool TOntvMut::WriteRecord()
     CompanyIfBlank();
     TStrList fields;
     Model().CollectFields(fields);
-    if (!WriteGoodsReceipt(Venster.data(), fields)) {
+    bool written = false;
+    try {
+        written = WriteGoodsReceipt(Venster.data(), fields);
+    } catch (const std::exception &error) {
+        // The company's counter or the receipt held by another workstation.
+        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), { QString::fromLocal8Bit(error.what()) }, 0);
+        return false;
+    }
+    if (!written) {
         ShowGlyphMessage(3, S("Opslaan niet gelukt, er kon geen ontvangstnummer worden uitgegeven."), {}, 0);
         return false;
     }

@@ -141,6 +141,33 @@ TEST_F(GoodsReceiptWindowTest, AReceiptNeedsAnExistingOrderAndLineAndTakesItsNum
     EXPECT_TRUE(m_interaction->Get().MessageTexts().join(S("|")).contains(S("Een ontvangst kan niet verwijderd worden")));
 }
 
+TEST_F(GoodsReceiptWindowTest, ACounterAnotherWorkstationHoldsRefusesTheWriteWithAMessage)
+{
+    TOntvMut *worker = OpenWindow();
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Accepted(worker, 2, S("41")));
+    ASSERT_TRUE(Accepted(worker, 8, S("1")));
+    ASSERT_TRUE(Accepted(worker, 3, QString()));
+    ASSERT_TRUE(Accepted(worker, 5, QString()));
+    // The company record with the counter, held elsewhere.
+    auto other = Open(S("BEDRF"));
+    other->SetIndexNr(0);
+    other->First();
+    other->Edit();
+    bool opened = true;
+    EXPECT_NO_THROW(opened = worker->CreateLinesWindow(1));
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(m_interaction->Get().MessageTexts().join(S("|")).contains(S("Gegevens konden niet bewaard worden")));
+    EXPECT_EQ(Row(S("BEDRF"), { S("001") }, { 34 }).trimmed(), S("5"));
+    EXPECT_EQ(worker->GetFieldText(7), S("J")) << "still a new receipt";
+    other->Cancel();
+    other.reset();
+    ASSERT_TRUE(worker->CreateLinesWindow(1));
+    Settle();
+    EXPECT_EQ(Row(S("ONTVNG"), { S("001"), S("    41"), S("     5") }, { 7 }), S("N"));
+    worker->CloseLines();
+}
+
 TEST_F(GoodsReceiptWindowTest, ALineWithoutOrderIsRefused)
 {
     TOntvMut *worker = OpenWindow();
