@@ -99,6 +99,10 @@ TLinesJob JobOf(
     }
     job.keys.Put(60, window.printAndQueueSwitch);
     job.keys.Put(99, S("N"));
+    if (kind == TLinesJobKind::Stickers) {
+        job.done = window.stickersDone;
+        job.started = window.jobStarted;
+    }
     return job;
 }
 

@@ -48,6 +48,10 @@ struct TLinesJob {
     QString selection; // the printer selection (DRKSEL field 2), empty for none
     TStrList keys; // item 60 the print-and-queue switch, item 99 "N"
     QString caption; // the lines window's caption
+    // The cart stickers only: the lines window's notification, to be called
+    // when the started job goes, and the job's window once it was started.
+    std::function<void()> done;
+    std::function<void(QObject *jobWindow)> started;
 };
 
 // The installed print jobs; true when the job ran (or was started).
@@ -85,6 +89,9 @@ struct TLinesWindowActions {
     // any more (the order was deleted).
     std::function<void()> markModified;
     std::function<void()> discardChanges;
+    // Handed to the cart-sticker job (TLinesJob::done and started).
+    std::function<void()> stickersDone;
+    std::function<void(QObject *jobWindow)> jobStarted;
 };
 
 // The text for VERW.LOG when the delivery notes of an order are printed.

@@ -690,6 +690,17 @@ bool TOrderLinesModel::LoadOrderLines()
     return ok;
 }
 
+bool TOrderLinesModel::ReloadOrderLines()
+{
+    TDbfTb *trips = Table(TableIdRIT);
+    const QString date = HeaderField(of::kDeliveryDateYmd);
+    for (const auto &[trip, limit] : m_trips.limit) {
+        (void)limit;
+        m_trips.load[trip] = trips != nullptr ? TripLoad(trips, date, trip) : 0;
+    }
+    return LoadOrderLines();
+}
+
 bool TOrderLinesModel::IsLineChangedAfterSending(const TOrderLine &line, bool strict)
 {
     const QString status = line.Trimmed(lf::kSendStatus);

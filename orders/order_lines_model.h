@@ -363,6 +363,10 @@ public:
     // stock baseline, the trip loads, sort summary, cart list and sticker
     // statuses; false when a trip lock was refused.
     bool LoadOrderLines();
+    // The lines again as stored (after a job wrote to them). The loads of
+    // the trips the window knows are read again first: the stored load holds
+    // this order's stored lines, which the loading takes off once.
+    bool ReloadOrderLines();
     // The two passes after an accepted change.
     void RecomputeOrderLines();
     bool IsLineChangedAfterSending(const TOrderLine &line, bool strict);

@@ -2,9 +2,10 @@
 
 // What the order routines need of parts of the program that live elsewhere
 // and are installed by them: the transport orders, the booking back of an
-// order's stock, the delivery-note export file and the day statements. Until
-// a part installs its routine, the routine that needs it says so in the
-// message log and does not pretend to have done the work.
+// order's stock, the delivery-note export file, the day statements and the
+// order lines' product labels. Until a part installs its routine, the
+// routine that needs it says so in the message log and does not pretend to
+// have done the work.
 //
 // Window thread only.
 
@@ -14,6 +15,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 class TDbfTb;
 
 struct TTransportOrderLine {
@@ -63,6 +65,16 @@ struct TOrderNeighbourServices {
     std::function<QString(TDbfTb *table, const QString &company, const QString &location,
         const QString &auctionCode, const QString &businessLocation)>
         lookupBusinessLocation;
+    // The product labels of an order after the order lines' stickers (with
+    // the sticker preference asking for them; otherwise done is called at
+    // once): a job window of its own over the lines window, done called when
+    // that job goes. Returns the job's window, none when none started.
+    std::function<QObject *(QWidget *linesWindow, const QString &orderNumber, const QString &caption,
+        std::function<void()> done)>
+        startOrderProductLabels;
+    // The lines window goes first: the product-label job in that job window
+    // no longer calls it back.
+    std::function<void(QObject *jobWindow)> forgetOrderLinesWindow;
 };
 
 // The delete-message modes of the delivery-note print job.

@@ -10,6 +10,7 @@
 #include "masters/company.h"
 #include "masters/system_settings.h"
 #include "orders/order.h"
+#include "orders/order_neighbours.h"
 #include "platform/os/paths.h"
 #include "printing/ui/preview_panel.h"
 #include "windows/ui/child_window.h"
@@ -467,4 +468,24 @@ TAlgChldVen *StartOrderProductLabels(QWidget *orderLinesWindow, const QString &o
     window->Werker = job;
     job->Start();
     return guard.data();
+}
+
+void InstallOrderLinesProductLabels()
+{
+    TOrderNeighbourServices &services = OrderNeighbourServices();
+    services.startOrderProductLabels = [](QWidget *linesWindow, const QString &orderNumber, const QString &caption,
+                                          std::function<void()> done) -> QObject * {
+        TOrdProdEtikDruk::TDone notify;
+        if (done) {
+            notify = [done](QWidget *) { done(); };
+        }
+        return StartOrderProductLabels(linesWindow, orderNumber, caption, std::move(notify));
+    };
+    services.forgetOrderLinesWindow = [](QObject *jobWindow) {
+        if (auto *window = qobject_cast<TAlgChldVen *>(jobWindow)) {
+            if (auto *job = dynamic_cast<TOrdProdEtikDruk *>(window->Werker)) {
+                job->ClearOrderReference();
+            }
+        }
+    };
 }

@@ -118,3 +118,8 @@ TProductLabelCount ProductLabelCount(const QString &mode, bool onlyRemaining, do
 // otherwise done at once. The job's window, none when none started.
 TAlgChldVen *StartOrderProductLabels(QWidget *orderLinesWindow, const QString &orderNumber, const QString &caption,
                                      TOrdProdEtikDruk::TDone done);
+
+// Installs StartOrderProductLabels as the order lines window's product-label
+// job (OrderNeighbourServices, orders/order_neighbours.h), with the window's
+// going first making the job forget it (ClearOrderReference).
+void InstallOrderLinesProductLabels();

@@ -3,6 +3,7 @@
 #include "logistics/ui/currency_window.h"
 #include "logistics/ui/employee_window.h"
 #include "logistics/ui/location_admin_grid.h"
+#include "logistics/ui/order_labels.h"
 #include "logistics/ui/trolley_number_window.h"
 #include "logistics/ui/transport_means_window.h"
 #include "logistics/ui/transport_order_window.h"
@@ -51,6 +52,8 @@ void BindTripAndMasterWindowClasses()
     Bind<TVltMut>("TVltMut");
     SetLocationAdminGridClass(TblCtrlClass<TLcBLocTbl>());
     OrderNeighbourServices().openTrolleyNumbers = OpenTrolleyNumbers;
+    // The order lines' product labels after their stickers.
+    InstallOrderLinesProductLabels();
     OrderWindowHooks().openOrderSearchWithLines
         = [](TOrdkMut &worker, const TOrderSearch &search, QPoint point, int tag, int indexNr) {
               return OpenOrderSearchWithLines(worker, point, tag, search.startText, search.descriptionField,

@@ -98,6 +98,13 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
             open(venster.data(), window.Model().Company(), window.Model().OrderNumber());
         };
     }
+    // The sticker run reports back to the window when it goes.
+    actions.stickersDone = window.StickersDoneNotification();
+    actions.jobStarted = [guard = QPointer<TOrdrTbl>(&window)](QObject *jobWindow) {
+        if (guard) {
+            guard->StickersStarted(jobWindow);
+        }
+    };
     actions.markModified = [&window] { window.Modified = true; };
     actions.discardChanges = [&window] { window.Modified = false; };
     return actions;
@@ -244,13 +251,16 @@ void AddOrderLinesActionButtons(TOrdrTbl &window)
         }
         QPointer<QPushButton> guard = button;
         auto run = buttons[i].run;
-        QObject::connect(button, &QPushButton::clicked, &window, [&window, guard, run] {
+        // "RAK-stickers" stays disabled while its run goes (the window
+        // enables it again when the run reports back).
+        const bool stickers = shape.name == QLatin1String("RAK-stickers");
+        QObject::connect(button, &QPushButton::clicked, &window, [&window, guard, run, stickers] {
             if (guard) {
                 guard->setEnabled(false);
             }
             run(window);
             if (guard) {
-                guard->setEnabled(true);
+                guard->setEnabled(!(stickers && window.StickersRunning()));
             }
         });
     }

@@ -6,7 +6,8 @@
 // and clears the window's changed state when everything was stored. The
 // buttons below the grid run the actions of orders/order_lines_actions.h
 // with the window's cell, save, callback and close; each is disabled while
-// its action runs.
+// its action runs, "RAK-stickers" until the sticker run it started reports
+// back (TOrdrTbl::RefreshAfterPrint).
 
 #include <QString>
 

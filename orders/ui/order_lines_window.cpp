@@ -28,6 +28,7 @@
 #include "orders/ui/colour_legend.h"
 #include "orders/ui/order_lines_actions_binding.h"
 #include "orders/ui/order_sorts_window.h"
+#include "orders/ui/sticker_print_run.h"
 #include "products/product.h"
 #include "products/product_load.h"
 #include "core/tables/temp_tables.h"
@@ -212,7 +213,112 @@ TOrdrTbl::TOrdrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, int ta
     }
 }
 
-TOrdrTbl::~TOrdrTbl() = default;
+TOrdrTbl::~TOrdrTbl()
+{
+    // A print job still running does not call back into a window that went.
+    if (m_busyWindow.isNull()) {
+        return;
+    }
+    auto *busy = qobject_cast<TAlgChldVen *>(m_busyWindow.data());
+    if (auto *stickers = busy != nullptr ? dynamic_cast<TRaapAflvKarStickDruk *>(busy->Werker) : nullptr) {
+        stickers->ClearOrderLinesCallback();
+    } else if (const auto &forget = OrderNeighbourServices().forgetOrderLinesWindow) {
+        forget(m_busyWindow.data());
+    }
+}
+
+void TOrdrTbl::SetBusyWindow(QObject *jobWindow)
+{
+    m_busyWindow = jobWindow;
+}
+
+void TOrdrTbl::StickersStarted(QObject *jobWindow)
+{
+    SetBusyWindow(jobWindow);
+    m_stickersRunning = jobWindow != nullptr;
+}
+
+namespace {
+
+// A job's notification arrives while the job is being freed: the window
+// takes its next step once that is over, and not at all when it went.
+void Later(QPointer<TOrdrTbl> window, void (TOrdrTbl::*step)())
+{
+    if (window) {
+        QMetaObject::invokeMethod(
+            window.data(), [window, step] {
+                if (window) {
+                    (window.data()->*step)();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+} // namespace
+
+std::function<void()> TOrdrTbl::StickersDoneNotification()
+{
+    return [window = QPointer<TOrdrTbl>(this)] { Later(window, &TOrdrTbl::PrintProductLabels); };
+}
+
+void TOrdrTbl::PrintProductLabels()
+{
+    if (!Venster || Venster->IsClosing()) {
+        return;
+    }
+    const auto &start = OrderNeighbourServices().startOrderProductLabels;
+    if (!start) {
+        QString mode;
+        QString wanted;
+        QString onlyRemaining;
+        GetStickerPreferenceTexts(nullptr, mode, wanted, onlyRemaining);
+        if (wanted.trimmed().toUpper() == QLatin1String("J")) {
+            ShowGlyphMessage(2,
+                             S("Het afdrukken van order-productetiketten is in deze versie nog niet beschikbaar."),
+                             QStringList(), 10);
+        }
+        RefreshAfterPrint();
+        return;
+    }
+    QObject *job = start(Venster.data(), m_model->OrderNumber().trimmed(), Venster->windowTitle(),
+                         [window = QPointer<TOrdrTbl>(this)] { Later(window, &TOrdrTbl::RefreshAfterPrint); });
+    if (job != nullptr) {
+        SetBusyWindow(job);
+    }
+}
+
+void TOrdrTbl::RefreshAfterPrint()
+{
+    m_stickersRunning = false;
+    if (!Venster || Venster->IsClosing()) {
+        return;
+    }
+    LeaveCell();
+    // What was typed while the job ran stays until it is stored.
+    if (!Modified) {
+        const int row = CurrentRow;
+        if (!m_model->ReloadOrderLines()) {
+            // Half a list must never be stored over the order's lines.
+            ShowGlyphMessage(3, S("De orderregels konden niet opnieuw worden ingelezen. Het venster wordt gesloten."),
+                             QStringList(), 10);
+            m_model->Modified = false;
+            Modified = false;
+            Venster->close();
+            return;
+        }
+        m_model->RecomputeOrderLines();
+        Modified = false;
+        ShowFooter();
+        ShowTripLabel();
+        m_lastInfoRow = -1;
+        CurrentRow = std::clamp(row, 1, std::max(VisibleRows, 1));
+    }
+    EnterCell();
+    if (auto *button = Venster->findChild<QPushButton *>(S("RAK-stickers"))) {
+        button->setEnabled(true);
+    }
+}
 
 TOrdrTbl::TStoreLines &TOrdrTbl::OrderLinesStoreHook()
 {

@@ -78,6 +78,28 @@ public:
     bool FormCloseQuery() override;
     void FormClose(TCloseAction &action) override;
 
+    // ---- the print jobs the window starts ----
+    // The job's window the window started last (the busy window); the
+    // window forgets a job's notification of it when it goes first.
+    void SetBusyWindow(QObject *jobWindow);
+    QObject *BusyWindow() const { return m_busyWindow.data(); }
+    // The cart stickers were started: "RAK-stickers" stays disabled until
+    // the run reports back.
+    void StickersStarted(QObject *jobWindow);
+    bool StickersRunning() const { return m_stickersRunning; }
+    // The notification the sticker run calls when it goes: the window goes
+    // on with PrintProductLabels once the run is freed (not when the window
+    // went meanwhile).
+    std::function<void()> StickersDoneNotification();
+    // The sticker run went: the order's product labels through the
+    // installed job when the sticker preference asks for them, else (and
+    // when that job goes) RefreshAfterPrint.
+    void PrintProductLabels();
+    // The lines again as the jobs left them, the current row number kept,
+    // "RAK-stickers" enabled again. Lines typed since the job started and
+    // not stored are kept as they are (nothing typed is lost).
+    void RefreshAfterPrint();
+
     // Who stores the rows once the stock is booked (the saving of the
     // lines); true when stored. Empty: not available in this build.
     using TStoreLines = std::function<bool(TOrdrTbl &window)>;
@@ -122,6 +144,8 @@ private:
     std::unique_ptr<TRcSlTb> m_templateSelection;
     TColourLegend *m_legend = nullptr;
     QPointer<QPushButton> m_resendButton;
+    QPointer<QObject> m_busyWindow;
+    bool m_stickersRunning = false;
 };
 
 // The window's top after it moved up by the line-information panel's

@@ -929,7 +929,15 @@ bool PrintOrderStickers(QObject *owner, const order_lines::TLinesJob &job)
                             PadOrderNumber(job.orderNumber.trimmed())};
     selection->ToggleSelection(key);
     const QStringList answers = stickers::StickerAnswersFromPreferences(GetStickerPreferenceCodes(nullptr), S("A"));
-    return StartStickerPrintRun(owner, job.caption, answers, std::move(selection)) != nullptr;
+    TDrukAlgemeen::TDoneCallback done;
+    if (job.done) {
+        done = [notify = job.done](const QString &) { notify(); };
+    }
+    TAlgChldVen *window = StartStickerPrintRun(owner, job.caption, answers, std::move(selection), std::move(done));
+    if (window != nullptr && job.started) {
+        job.started(window);
+    }
+    return window != nullptr;
 }
 
 } // namespace

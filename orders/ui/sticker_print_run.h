@@ -141,7 +141,8 @@ TAlgChldVen *StartStickerPrintRun(QObject *opener, const QString &caption, const
                           std::unique_ptr<TDbfTb> selection, TDrukAlgemeen::TDoneCallback done = {});
 
 // The order lines window's "stickers": the run over the window's order with
-// the answers of the sticker preferences (a blank reprint rule is "A").
-// Installed as the order lines' sticker job; other jobs go to the hook
+// the answers of the sticker preferences (a blank reprint rule is "A"); the
+// window's notification is called when the run goes, and the window is told
+// the run's job window. Installed as the order lines' sticker job; other jobs go to the hook
 // installed before it.
 void InstallOrderStickerJob();

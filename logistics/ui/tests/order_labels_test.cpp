@@ -4,6 +4,7 @@
 // week; the PDFs read back with pdftotext.
 
 #include "logistics/ui/order_labels.h"
+#include "orders/order_neighbours.h"
 #include "orders/ui/tests/document_test_support.h"
 
 #include <QImage>
@@ -182,6 +183,47 @@ TEST_F(OrderLabelsTest, TheOrderLinesStartTheLabelsOnlyWhenThePreferenceAsksForT
     EXPECT_EQ(job->LabelCounts().at(S("1")), 4);
     delete window.data();
     EXPECT_EQ(done, 2) << "the job's end refreshes the order lines";
+}
+
+// The installed job of the order lines window: started through the order
+// neighbour services, and forgetting a lines window that went first.
+TEST_F(OrderLabelsTest, TheOrderLinesWindowsLabelJobIsInstalled)
+{
+    const TOrderNeighbourServices kept = OrderNeighbourServices();
+    InstallOrderLinesProductLabels();
+    const auto start = OrderNeighbourServices().startOrderProductLabels;
+    const auto forget = OrderNeighbourServices().forgetOrderLinesWindow;
+    ASSERT_TRUE(start && forget);
+    int done = 0;
+    EXPECT_EQ(start(nullptr, S("5"), S("Orderregels"), [&] { ++done; }), nullptr);
+    EXPECT_EQ(done, 1) << "no labels wanted: the window refreshes at once";
+
+    auto settings = OpenTable(S("INSTEL"));
+    settings->First();
+    if (settings->Eof()) {
+        settings.reset();
+        AddRecord(S("INSTEL"), { { 133, S("J") } });
+    } else {
+        settings->EditWithRetry(3000);
+        settings->SetFieldText(133, S("J"));
+        settings->Post();
+        settings.reset();
+    }
+    for (bool windowGoesFirst : { false, true }) {
+        done = 0;
+        QPointer<QObject> window = start(nullptr, S("5"), S("Orderregels"), [&] { ++done; });
+        ASSERT_FALSE(window.isNull());
+        auto *job = dynamic_cast<TOrdProdEtikDruk *>(static_cast<TAlgChldVen *>(window.data())->Werker);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->Answers().value(49), S("5"));
+        if (windowGoesFirst) {
+            forget(window.data());
+        }
+        delete window.data();
+        EXPECT_EQ(done, windowGoesFirst ? 0 : 1) << windowGoesFirst;
+    }
+    forget(nullptr);
+    OrderNeighbourServices() = kept;
 }
 
 } // namespace

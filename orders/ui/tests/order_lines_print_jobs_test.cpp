@@ -1,0 +1,260 @@
+// The order lines window and the jobs it starts: after the cart stickers
+// the product labels (through the installed job) and then the lines again
+// as the jobs left them; a window that goes first is not called back, and
+// what was typed meanwhile is kept.
+
+#include "orders/ui/tests/window_test_support.h"
+#include "core/tables/key_fields.h"
+#include "orders/order_lines_actions.h"
+#include "orders/order_neighbours.h"
+#include "orders/trips.h"
+#include "orders/ui/order_lines_actions_binding.h"
+#include "orders/ui/sticker_print_run.h"
+
+#include <QPushButton>
+
+namespace lf = order_line_fields;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+class OrderLinesPrintJobsTest : public order_window_test::OrderLinesWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OrderLinesWindowFixture::SetUp());
+        m_keptJobs = order_lines::DeliveryNoteJobHook();
+        order_lines::DeliveryNoteJobHook() = {};
+        m_keptServices = OrderNeighbourServices();
+        OrderNeighbourServices().startOrderProductLabels = {};
+        OrderNeighbourServices().forgetOrderLinesWindow = {};
+        InstallOrderLinesStore();
+        InstallOrderStickerJob();
+    }
+    void TearDown() override
+    {
+        if (m_stickers) {
+            delete m_stickers.data();
+        }
+        OrderLinesWindowFixture::TearDown();
+        order_lines::DeliveryNoteJobHook() = m_keptJobs;
+        OrderNeighbourServices() = m_keptServices;
+    }
+    // The lines complete enough to be stored.
+    static void CompleteLines(TOrdrTbl &lines)
+    {
+        for (int row = 1; row <= 3; ++row) {
+            for (const auto &[field, text] : std::map<int, QString>{
+                     {lf::kPackaging, S(" 575")}, {lf::kVbnProductGroup, S("10101")}, {lf::kPackagesPerLayer, S(" 5")},
+                     {lf::kLayersPerCart, S(" 4")}, {lf::kFirstCart, Number(row, 4)}, {lf::kAuctionGroup, S("12")},
+                     {lf::kQuality, S("A1")}}) {
+                lines.SetCell(lines.Model().Columns().FirstColumnOf(field), row, text);
+            }
+        }
+        lines.Model().RecomputeOrderLines();
+        lines.Modified = true;
+    }
+    // Opens the window, completes the lines and clicks "RAK-stickers": the
+    // run's window, none when no run started.
+    TOrdrTbl *StartStickers(QPointer<TAlgChldVen> &window)
+    {
+        TOrdrTbl *lines = Open(window);
+        if (lines == nullptr) {
+            return nullptr;
+        }
+        CompleteLines(*lines);
+        Button(window)->click();
+        Settle();
+        m_stickers = qobject_cast<TAlgChldVen *>(lines->BusyWindow());
+        return lines;
+    }
+    static QPushButton *Button(const QPointer<TAlgChldVen> &window)
+    {
+        return window->findChild<QPushButton *>(S("RAK-stickers"));
+    }
+    static void SetStoredDescription(int line, const QString &text)
+    {
+        auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+        table->SetIndexNr(1);
+        const QString key[2] = {S("001     7"), Number(line, 3)};
+        ASSERT_TRUE(table->FindKeyFields(key, TKeyFields{2, 1, 3}));
+        table->SetFieldAndPost(lf::kDescription, text);
+    }
+    static void SetLabelPreference(const char *wanted)
+    {
+        auto settings = plonix::testing::OpenDataTable(S("INSTEL"));
+        settings->First();
+        settings->EditWithRetry(2000);
+        settings->SetFieldText(132, S("F"));
+        settings->SetFieldText(133, S(wanted));
+        settings->SetFieldText(134, S("N"));
+        settings->Post();
+    }
+    QString Description(TOrdrTbl &lines, int row) const
+    {
+        return lines.GetCell(lines.ColumnOf(lf::kDescription), row).trimmed();
+    }
+
+    order_lines::TLinesJobHook m_keptJobs;
+    TOrderNeighbourServices m_keptServices;
+    QPointer<TAlgChldVen> m_stickers;
+};
+
+TEST_F(OrderLinesPrintJobsTest, AfterTheStickersTheLabelsRunAndThenTheLinesAreReadAgain)
+{
+    struct TLabelCall {
+        QString order;
+        QString caption;
+        std::function<void()> done;
+    };
+    std::vector<TLabelCall> calls;
+    QObject labelWindow;
+    OrderNeighbourServices().startOrderProductLabels
+        = [&](QWidget *linesWindow, const QString &order, const QString &caption, std::function<void()> done) {
+              EXPECT_NE(linesWindow, nullptr);
+              calls.push_back({order, caption, std::move(done)});
+              return &labelWindow;
+          };
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = StartStickers(window);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_FALSE(m_stickers.isNull()) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+    ASSERT_NE(dynamic_cast<TRaapAflvKarStickDruk *>(m_stickers->Werker), nullptr);
+    EXPECT_FALSE(lines->Modified) << "the lines were stored before the run";
+    EXPECT_FALSE(Button(window)->isEnabled()) << "no second run while one goes";
+
+    SetStoredDescription(2, S("Roos twee"));
+    delete m_stickers.data();
+    Settle();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].order, S("7"));
+    EXPECT_EQ(calls[0].caption, window->windowTitle());
+    EXPECT_EQ(lines->BusyWindow(), &labelWindow);
+    EXPECT_EQ(Description(*lines, 2), S("Roos 2")) << "the labels still run";
+    EXPECT_FALSE(Button(window)->isEnabled());
+
+    lines->CurrentRow = 3;
+    calls[0].done();
+    Settle();
+    EXPECT_EQ(Description(*lines, 2), S("Roos twee"));
+    EXPECT_EQ(lines->CurrentRow, 3);
+    EXPECT_FALSE(lines->Modified);
+    EXPECT_TRUE(Button(window)->isEnabled());
+}
+
+// Without the label job: only the refresh, and a word when labels were
+// wanted. Lines typed meanwhile are not read over.
+TEST_F(OrderLinesPrintJobsTest, WithoutTheLabelJobTheLinesAreReadAgainAndTypedLinesStay)
+{
+    for (const char *wanted : {"N", "J"}) {
+        SCOPED_TRACE(wanted);
+        SetLabelPreference(wanted);
+        m_interaction->Get().Clear();
+        QPointer<TAlgChldVen> window;
+        TOrdrTbl *lines = StartStickers(window);
+        ASSERT_NE(lines, nullptr);
+        ASSERT_FALSE(m_stickers.isNull());
+        SetStoredDescription(1, S("Roos een"));
+        delete m_stickers.data();
+        Settle();
+        EXPECT_EQ(Description(*lines, 1), S("Roos een"));
+        EXPECT_TRUE(Button(window)->isEnabled());
+        const bool told = m_interaction->Get().MessageTexts().contains(
+            S("Het afdrukken van order-productetiketten is in deze versie nog niet beschikbaar."));
+        EXPECT_EQ(told, QLatin1String(wanted) == QLatin1String("J"));
+
+        // Typed while the next run goes: kept, still to be stored.
+        Button(window)->click();
+        Settle();
+        m_stickers = qobject_cast<TAlgChldVen *>(lines->BusyWindow());
+        ASSERT_FALSE(m_stickers.isNull());
+        lines->SetCell(lines->ColumnOf(lf::kDescription), 3, S("Roos getypt"));
+        lines->Modified = true;
+        SetStoredDescription(1, S("Roos 1"));
+        delete m_stickers.data();
+        Settle();
+        EXPECT_EQ(Description(*lines, 3), S("Roos getypt"));
+        EXPECT_EQ(Description(*lines, 1), S("Roos een"));
+        EXPECT_TRUE(lines->Modified);
+        EXPECT_TRUE(Button(window)->isEnabled());
+        lines->Modified = false;
+        window->close();
+        Settle();
+    }
+}
+
+// The loads of the order's trip after the refresh: the stored load holds
+// this order's lines, which are taken off once, not twice.
+TEST_F(OrderLinesPrintJobsTest, TheRefreshKeepsTheTripLoadOfTheOtherOrders)
+{
+    Add(S("RIT"), {{trip_fields::kDate, S("20261215")}, {trip_fields::kNumber, S("  5")},
+                   {trip_fields::kLimitCheck, S("N")}, {trip_fields::kLoad, S("     10.00")}});
+    m_header[order_fields::kTrip] = S("  5");
+    {
+        auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+        for (table->First(); !table->Eof(); table->Next()) {
+            table->SetFieldAndPost(lf::kTrip, S("  5"));
+        }
+    }
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = StartStickers(window);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_FALSE(m_stickers.isNull()) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+    const double others = lines->Model().Trips().load.at(S("  5"));
+    const double stored = TripLoad(nullptr, S("20261215"), S("  5"));
+    ASSERT_GT(stored, others) << "the order's lines are on the trip";
+    delete m_stickers.data();
+    Settle();
+    EXPECT_DOUBLE_EQ(lines->Model().Trips().load.at(S("  5")), others);
+    lines->Modified = true;
+    ASSERT_TRUE(lines->SaveAll());
+    EXPECT_DOUBLE_EQ(TripLoad(nullptr, S("20261215"), S("  5")), stored);
+}
+
+// The window goes before its jobs: they no longer call it back.
+TEST_F(OrderLinesPrintJobsTest, AWindowThatWentFirstIsNotCalledBack)
+{
+    int labelStarts = 0;
+    std::vector<QObject *> forgotten;
+    QObject labelWindow;
+    std::function<void()> labelsDone;
+    OrderNeighbourServices().startOrderProductLabels
+        = [&](QWidget *, const QString &, const QString &, std::function<void()> done) {
+              ++labelStarts;
+              labelsDone = std::move(done);
+              return &labelWindow;
+          };
+    OrderNeighbourServices().forgetOrderLinesWindow = [&](QObject *jobWindow) { forgotten.push_back(jobWindow); };
+
+    // The sticker run forgets the window.
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = StartStickers(window);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_FALSE(m_stickers.isNull());
+    lines->Modified = false;
+    window->close();
+    Settle();
+    ASSERT_TRUE(window.isNull());
+    delete m_stickers.data();
+    Settle();
+    EXPECT_EQ(labelStarts, 0);
+    EXPECT_TRUE(forgotten.empty());
+
+    // The label job's window is told.
+    lines = StartStickers(window);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_FALSE(m_stickers.isNull());
+    delete m_stickers.data();
+    Settle();
+    ASSERT_EQ(labelStarts, 1);
+    lines->Modified = false;
+    window->close();
+    Settle();
+    ASSERT_TRUE(window.isNull());
+    EXPECT_EQ(forgotten, std::vector<QObject *>{&labelWindow});
+    labelsDone(); // a late call reaches nothing
+    Settle();
+}
+
+} // namespace
