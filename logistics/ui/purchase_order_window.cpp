@@ -22,6 +22,7 @@
 #include <QPushButton>
 
 #include <array>
+#include <exception>
 
 namespace h = purchase_order_fields;
 
@@ -385,7 +386,15 @@ bool TBstkMut::WriteRecord()
     TStrList header;
     Model().CollectFields(header);
     header.Put(h::kCompanySupplier, header.Get(h::kCompany) + header.Get(h::kSupplier));
-    if (!WritePurchaseOrderHeader(Venster.data(), Table(), header, S("K"))) {
+    bool written = false;
+    try {
+        written = WritePurchaseOrderHeader(Venster.data(), Table(), header, S("K"));
+    } catch (const std::exception &error) {
+        // The company's counter or the order held by another workstation.
+        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), { QString::fromLocal8Bit(error.what()) }, 0);
+        return false;
+    }
+    if (!written) {
         ShowGlyphMessage(3, S("Opslaan niet gelukt, er kon geen inkoopordernummer worden uitgegeven."), {}, 0);
         return false;
     }

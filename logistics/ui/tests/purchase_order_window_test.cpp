@@ -114,6 +114,29 @@ TEST_F(PurchaseOrderWindowTest, NewOrderIsProposedFilledInAndNumberedAtTheWrite)
     EXPECT_EQ(worker->GetFieldText(h::kNew), S("N"));
 }
 
+TEST_F(PurchaseOrderWindowTest, ACounterAnotherWorkstationHoldsRefusesTheWriteWithAMessage)
+{
+    TBstkMut *worker = OpenHeader();
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Accepted(worker, h::kNumber, QString()));
+    ASSERT_TRUE(Accepted(worker, h::kSupplier, S("7")));
+    // The company record with the counter, held elsewhere.
+    auto other = Open(S("BEDRF"));
+    other->SetIndexNr(0);
+    other->First();
+    other->Edit();
+    bool written = true;
+    EXPECT_NO_THROW(written = worker->WriteRecord());
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(m_interaction->Get().MessageTexts().join(S("|")).contains(S("Gegevens konden niet bewaard worden")));
+    EXPECT_EQ(worker->GetFieldText(h::kNew), S("J")) << "still a new order";
+    other->Cancel();
+    other.reset();
+    ASSERT_TRUE(worker->WriteRecord());
+    EXPECT_EQ(worker->GetFieldText(h::kNumber).trimmed(), S("41"));
+    EXPECT_EQ(Row(S("BESTEL"), { S("001"), S("    41") }, { 4 }), S("7"));
+}
+
 TEST_F(PurchaseOrderWindowTest, LinesOfANewOrderIssueTheNumberTheHeaderShows)
 {
     Add(S("INSTEL"), { { 1, S("0") }, { 22, S("N") } });
