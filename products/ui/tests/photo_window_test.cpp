@@ -137,7 +137,7 @@ TEST_F(PhotoWindowTest, TheFileMustLieInThePhotosFolder)
     // A file chosen in another folder is refused when the field is left.
     const TPhotoFileChooser previous
         = SetPhotoFileChooser([this](QWidget *, const QString &title, const QString &,
-                                  const QString &folder, const QString &) {
+                                  const QString &folder, const QString &) -> QString {
               EXPECT_EQ(title, S("Kies Afbeelding"));
               EXPECT_EQ(folder, m_folder + S("ROOS/"));
               return m_dir.Root() + S("/r12.jpg");
