@@ -178,11 +178,12 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
         return true;
 
     bool active = false;
+    bool allStored = true;
     auto complete = [&] {
         if (!active)
             return;
-        if (CheckLine(interchange, header, notMine, options, line))
-            StoreMessage(header, line, options);
+        if (CheckLine(interchange, header, notMine, options, line) && !StoreMessage(header, line, options))
+            allStored = false;
         line.Clear();
         active = false;
     };
@@ -388,6 +389,14 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
     if (cancelled())
         return false;
     complete();
+    if (!allStored) {
+        // A line that was not stored must not let the file pass as read: it
+        // goes to the invalid folder, with the reason in the log.
+        notMine = false;
+        interchange.ErrorText =
+            QStringLiteral("FlorEcom-order %1 kon niet volledig worden opgeslagen").arg(header.OrderNumber.trimmed());
+        return false;
+    }
     return true;
 }
 

@@ -118,7 +118,9 @@ public:
     // The base stores nothing: it refuses every line.
     virtual bool CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool &notMine, const QString &options,
                            TFlcmMsgLin &line);
-    // Only after CheckLine accepted the line; the base answers true.
+    // Only after CheckLine accepted the line; the base answers true. False
+    // (the line was not stored) makes the message fail: its file is not
+    // taken as read.
     virtual bool StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line, const QString &options);
 
     // Remembers the company and reads the folder.

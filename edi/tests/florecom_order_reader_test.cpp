@@ -38,13 +38,15 @@ public:
                      .arg(parties.join(S(",")), characteristics.join(S(",")));
         references << S("%1|%2|%3").arg(line.BuyerOrderNumber, line.OfferReference,
                                         line.OtherReferences.Count() > 0 ? line.OtherReferences.Get(0) : QString());
-        return false;
+        return accept;
     }
     bool StoreMessage(TFlcmMsgHdr &, TFlcmMsgLin &, const QString &) override
     {
         ++stored;
-        return true;
+        return storeResult;
     }
+    bool accept = false;
+    bool storeResult = true;
     QStringList lines;
     QStringList references;
     QString number;
@@ -129,6 +131,33 @@ TEST_F(FlorecomOrderReaderTest, EachLineHandsItsOwnPartiesPackagesAndCharacteris
                      notMine));
     EXPECT_EQ(messages, 1);
     EXPECT_TRUE(empty.lines.isEmpty());
+}
+
+TEST_F(FlorecomOrderReaderTest, AMessageWithALineThatWasNotStoredIsNotTakenAsRead)
+{
+    struct Case {
+        bool storeResult;
+        bool read;
+    };
+    const Case cases[] = {{true, true}, {false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.storeResult);
+        bool ok = false;
+        RecordingOrders reader(ok);
+        reader.accept = true;
+        reader.storeResult = c.storeResult;
+        int messages = 0;
+        bool notMine = true;
+        EXPECT_EQ(Read(reader,
+                       "UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD5:1+9'LIN+1++123:VBN'LIN+2++124:VBN'UNT+5+1'",
+                       messages, notMine),
+                  c.read);
+        EXPECT_EQ(reader.stored, 2) << "every accepted line is offered to the store";
+        EXPECT_EQ(messages, c.read ? 1 : 0);
+        if (!c.read) {
+            EXPECT_FALSE(notMine) << "the file goes to the invalid folder, not to the unknown one";
+        }
+    }
 }
 
 }  // namespace
