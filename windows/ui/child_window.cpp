@@ -137,6 +137,11 @@ void TAlgChldVen::ShowAsMdiChild(QWidget *owner)
     RememberedPosition = placed.topLeft();
     // The sub window is created without WA_DeleteOnClose: this window frees
     // itself and takes its frame along (it is the frame's child).
+    // A closed window gives the activation back to the window that was
+    // active before it (the one a search or question was opened from), not
+    // to the next one in the order the windows were made.
+    if (area->activationOrder() != QMdiArea::ActivationHistoryOrder)
+        area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     auto *sub = new QMdiSubWindow(area->viewport());
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->setWidget(this);

@@ -342,6 +342,47 @@ TEST_F(SearchWindowTest, TheSearchKeyOfARecordWindowOpensTheSearchAndTakesTheCho
     EXPECT_EQ(record->GetFieldText(1).trimmed(), Code(5));
 }
 
+TEST_F(SearchWindowTest, ALeftSearchGivesTheRecordWindowBackItsButtonsAndFocus)
+{
+    // Another window opened first (as the control panel is): the window
+    // the search came from, not the other one, is active again after Esc or
+    // the close box, with its button bar and its field.
+    auto open = [this] {
+        return QPointer<TAlgChldVen>(OpenWorkerWindow<TStdRecordMut>(
+            &m_main, &m_main, -1, -1, m_ids.code, 0, QStringLiteral("Zoekcodes"), QStringList(), quint16(3),
+            [](QWidget *, TDbfTb *, const QStringList &) {}));
+    };
+    QPointer<TAlgChldVen> otherWindow = open();
+    QPointer<TAlgChldVen> recordWindow = open();
+    ASSERT_TRUE(otherWindow && recordWindow);
+    auto *record = static_cast<TAlgMut *>(recordWindow->Werker);
+    for (const char *how : {"Esc", "close box", "choice"}) {
+        SCOPED_TRACE(how);
+        m_main.setActiveSubWindow(recordWindow->SubWindow());
+        QApplication::processEvents();
+        record->SearchKey();
+        ASSERT_TRUE(record->Helper);
+        auto *search = dynamic_cast<TRcdZkr *>(record->Helper->Werker);
+        ASSERT_TRUE(search);
+        QApplication::processEvents();
+        EXPECT_TRUE(record->ButtonBar()->isHidden());
+        if (QByteArray(how) == "Esc") {
+            Press(search->SearchBox(), Qt::Key_Escape);
+        } else if (QByteArray(how) == "close box") {
+            record->Helper->SubWindow()->close();
+        } else {
+            Type(search->SearchBox(), QStringLiteral("A05"));
+            Press(search->SearchBox(), Qt::Key_Return);
+        }
+        FlushDeletes();
+        QApplication::processEvents();
+        EXPECT_FALSE(record->Helper);
+        EXPECT_EQ(m_main.activeSubWindow(), recordWindow->SubWindow());
+        EXPECT_FALSE(record->ButtonBar()->isHidden());
+        EXPECT_TRUE(static_cast<TAlgMut *>(otherWindow->Werker)->ButtonBar()->isHidden());
+    }
+}
+
 TEST_F(SearchWindowTest, TheLowerPartFollowsTheUpperRow)
 {
     auto *window = new TAlgChldVen(&m_main);
