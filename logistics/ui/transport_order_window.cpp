@@ -408,7 +408,14 @@ bool TTroprfTbl::SaveAll()
         crates.rows.push_back({ GetCell(code, scratch), GetCell(quantity, scratch) });
     }
     GridRow(scratch)->Clear();
-    if (!SaveTransportCrateOrders(m_lineKey, crates)) {
+    try {
+        if (!SaveTransportCrateOrders(m_lineKey, crates)) {
+            return false;
+        }
+    } catch (const std::exception &error) {
+        // A crate order another workstation holds: nothing more is written
+        // and the grid keeps what was typed.
+        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), { QString::fromLocal8Bit(error.what()) }, 0);
         return false;
     }
     Modified = false;

@@ -325,4 +325,36 @@ TEST_F(TransportOrderWindowTest, BoundAndDeletingRemovesTheLines)
     EXPECT_TRUE(crates.rows.empty());
 }
 
+TEST_F(TransportOrderWindowTest, ACrateOrderAnotherWorkstationHoldsRefusesTheSaveWithAMessage)
+{
+    Add(S("FUST"), { { 1, S(" 612") }, { 2, S("Kist") } });
+    Add(S("TROP"), { { 1, S("001") }, { 2, S("       9") }, { 5, S("    30") }, { 6, S("NW ") }, { 8, S("FB ") } });
+    Add(S("TROPR"), { { 1, S("001       9") }, { 2, S("  1") }, { 5, S("001") } });
+    Add(S("TROPRF"), { { 1, S("001       9  1") }, { 2, S(" 612") }, { 3, S("     4") } });
+    TTropMut *worker = OpenWindow();
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Accepted(worker, 2, S("9")));
+    ASSERT_TRUE(worker->OpenCrateOrders(1));
+    TTroprfTbl *crates = worker->CrateOrders();
+    ASSERT_NE(crates, nullptr);
+    crates->SetCell(crates->FieldColumn.Get(3), 1, S("7"));
+    crates->Modified = true;
+    auto other = Open(S("TROPRF"));
+    other->SetIndexNr(1);
+    other->First();
+    other->Edit();
+    bool saved = true;
+    EXPECT_NO_THROW(saved = crates->SaveAll());
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(crates->Modified);
+    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("Gegevens konden niet bewaard worden")));
+    other->Cancel();
+    other.reset();
+    ASSERT_TRUE(crates->SaveAll());
+    TTransportCrateRows stored;
+    ASSERT_TRUE(LoadTransportCrateOrders(S("001       9  1"), stored));
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_EQ(stored.rows[0].quantity.trimmed(), S("7"));
+}
+
 } // namespace
