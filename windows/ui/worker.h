@@ -247,5 +247,11 @@ TAlgChldVen *OpenWorkerWindow(QWidget *owner, Args &&...args)
         if (!guard)
             return nullptr;
     }
+    // A grid whose constructor failed has asked for its close, which comes
+    // with the next turn of the event loop: the window is as good as gone.
+    if constexpr (requires(const W &w) { w.CloseRequested(); }) {
+        if (worker->CloseRequested())
+            return nullptr;
+    }
     return IsLiveWindowOf(owner, guard) ? guard.data() : nullptr;
 }

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -70,7 +71,8 @@ protected:
         ReleaseLocksOfThisProgram();
         CloseDataDirectory();
     }
-    TKarBelTbl *Open()
+    // What the opener hands back, before the event loop turns.
+    TAlgChldVen *OpenUnsettled()
     {
         QStringList header;
         for (int i = 0; i <= 24; ++i) {
@@ -80,8 +82,11 @@ protected:
         header[2] = N(1, 6);
         header[4] = S("   100");
         header[17] = S("01-12-26");
-        TAlgChldVen *window
-            = OpenCartLoadingWindow(&m_main, nullptr, 0, 0, header, 1, S("Order 1"));
+        return OpenCartLoadingWindow(&m_main, nullptr, 0, 0, header, 1, S("Order 1"));
+    }
+    TKarBelTbl *Open()
+    {
+        const QPointer<TAlgChldVen> window = OpenUnsettled();
         Settle();
         return window != nullptr && window->Werker != nullptr
             ? static_cast<TKarBelTbl *>(window->Werker)
@@ -160,6 +165,10 @@ TEST_F(CartWindowTest, ALockHeldByAnotherWorkstationKeepsTheWindowClosed)
 {
     const int other = NewLockWindowId();
     ASSERT_TRUE(LockTableItem(other, S("ORDER:001     1"), kLockAcquire, false));
+    // The refused window closes with the next turn of the event loop; the
+    // opener must not hand it out as open.
+    EXPECT_EQ(OpenUnsettled(), nullptr);
+    Settle();
     EXPECT_EQ(Open(), nullptr);
     LockTableItem(other, S("ORDER:001     1"), kLockRelease, false);
     EXPECT_NE(Open(), nullptr);
