@@ -253,7 +253,10 @@ void DeleteOldFlorecomOrders(TEdiPassContext &context)
             TrimRightSpaces(orders->GetFieldText(9)) > cutOff) {
             break;
         }
-        const std::array<QString, 1> orderKey{TrimRightSpaces(orders->GetFieldPadded(1) + orders->GetFieldPadded(2))};
+        // The whole width of company and order identification: trimmed, the
+        // key of an order would also be the start of the keys of others
+        // ("OUD" of "OUDER").
+        const std::array<QString, 1> orderKey{orders->GetFieldPadded(1) + orders->GetFieldPadded(2)};
         // The line parties go with their order too: nothing else ever
         // deletes them.
         for (const char *name : {"FEORDR", "FEORDS", "FEORDL", "FEORDC", "FEORDRC"}) {

@@ -189,16 +189,17 @@ TEST_F(SendChecksTest, RetentionDeletesOldFilesAndOrdersOfTheCompanyOnly)
     addOrder("001", "GRENS", m_now.date().addDays(-7).toString(S("yyyyMMdd")));
     addOrder("001", "ZONDERDATUM", QString());
     addOrder("001", "NIEUW", m_now.date().addDays(-6).toString(S("yyyyMMdd")));
+    addOrder("001", "OUDER", m_now.date().addDays(-6).toString(S("yyyyMMdd")));
     addOrder("002", "ANDER", m_now.date().addDays(-30).toString(S("yyyyMMdd")));
     DeleteOldFlorecomOrders(pass->context);
-    EXPECT_EQ(Fields(S("FEORD"), 2).size(), 5) << "retention 0 keeps every order";
+    EXPECT_EQ(Fields(S("FEORD"), 2).size(), 6) << "retention 0 keeps every order";
 
     SetField(S("BEDRF"), 28, S("   7"));
     pass = Pass();
     DeleteOldFlorecomOrders(pass->context);
-    EXPECT_EQ(Fields(S("FEORD"), 2), (QStringList{S("NIEUW"), S("ANDER")}));
-    EXPECT_EQ(Fields(S("FEORDR"), 1).size(), 2);
-    EXPECT_EQ(Fields(S("FEORDRC"), 1).size(), 2) << "the line parties go with their orders";
+    EXPECT_EQ(Fields(S("FEORD"), 2), (QStringList{S("NIEUW"), S("OUDER"), S("ANDER")}));
+    EXPECT_EQ(Fields(S("FEORDR"), 1).size(), 3) << "an old order takes no lines of an order its number starts";
+    EXPECT_EQ(Fields(S("FEORDRC"), 1).size(), 3) << "the line parties go with their orders";
 }
 
 }  // namespace
