@@ -595,6 +595,45 @@ QString HeaderKey(const QString &company, const QString &number)
 const TKeyFields kLineKey { 2, tl::kKey, tl::kLineNumber };
 const TKeyFields kCrateKey { 2, 1, 2 };
 
+// The crate orders of a line as whole records (TROPRF fields 1..3).
+std::vector<TStrList> ReadCrateOrders(const QString &lineKey)
+{
+    using table_use::PaddedField;
+    std::vector<TStrList> rows;
+    table_use::TTableUse use(nullptr, nullptr, TableIdTROPRF);
+    if (!use) {
+        return rows;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    const QString key = StoredKey(t, 1, lineKey, false);
+    const QString keyValue[1] = { key };
+    t.FindKeyFields(keyValue, TKeyFields { 1, 1 });
+    for (; !t.Eof() && PaddedField(t, 1) == key; t.Next()) {
+        TStrList row;
+        for (int field = 1; field <= 3; ++field) {
+            row.Put(field, PaddedField(t, field));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void WriteCrateOrders(const QString &lineKey, std::vector<TStrList> rows)
+{
+    table_use::TTableUse use(nullptr, nullptr, TableIdTROPRF);
+    if (!use) {
+        return;
+    }
+    TDbfTb &t = *use.Table();
+    TIndexScope scope(t, 1);
+    const QString key = StoredKey(t, 1, lineKey, false);
+    for (TStrList &row : rows) {
+        row.Put(1, key);
+        t.SaveListByKey(row, 3, kCrateKey);
+    }
+}
+
 void RemoveCrateOrders(const QString &lineKey)
 {
     table_use::TTableUse use(nullptr, nullptr, TableIdTROPRF);
@@ -643,10 +682,43 @@ bool SaveTransportOrderLines(const QString &company, const QString &number, TTra
     TDbfTb &t = *use.Table();
     TIndexScope scope(t, 1);
     const QString key = StoredKey(t, tl::kKey, HeaderKey(company, number), false);
+    // A line's number is its position, so a row inserted above stored lines
+    // renumbers them; their crate orders, keyed by the number, move along.
+    // All are read before anything is written: a line's new number may be
+    // another line's old one.
+    struct TMovedLine {
+        QString number;
+        std::vector<TStrList> crates;
+    };
+    std::vector<TMovedLine> moved;
+    QStringList claimed;
+    for (std::size_t i = 0; i < lines.rows.size(); ++i) {
+        const TStrList &row = lines.rows[i];
+        if (row.Get(tl::kCompany).trimmed().isEmpty()) {
+            continue;
+        }
+        const QString lineNumber = Right(t, tl::kLineNumber, QString::number(i + 1));
+        QString origin;
+        if (TrimRight(row.Get(tl::kKey)) == TrimRight(key) && !row.Get(tl::kLineNumber).trimmed().isEmpty()) {
+            origin = Right(t, tl::kLineNumber, row.Get(tl::kLineNumber));
+            if (!lines.loadedNumbers.contains(origin) || claimed.contains(origin)) {
+                origin.clear(); // not a line of this order as loaded, or a copy of one
+            }
+        }
+        if (!origin.isEmpty()) {
+            claimed << origin;
+        }
+        if (origin != lineNumber) {
+            moved.push_back({ lineNumber, origin.isEmpty() ? std::vector<TStrList>() : ReadCrateOrders(key + origin) });
+        }
+    }
     QStringList stored;
     for (std::size_t i = 0; i < lines.rows.size(); ++i) {
         TStrList &row = lines.rows[i];
         if (row.Get(tl::kCompany).trimmed().isEmpty()) {
+            // Not stored: the row has no line number (any more).
+            row.Put(tl::kKey, QString());
+            row.Put(tl::kLineNumber, QString());
             continue;
         }
         const QString lineNumber = Right(t, tl::kLineNumber, QString::number(i + 1));
@@ -655,6 +727,10 @@ bool SaveTransportOrderLines(const QString &company, const QString &number, TTra
         row.Put(tl::kFieldCount, row.Get(tl::kFieldCount));
         t.SaveListByKey(row, tl::kFieldCount, kLineKey);
         stored << lineNumber;
+    }
+    for (TMovedLine &line : moved) {
+        RemoveCrateOrders(key + line.number);
+        WriteCrateOrders(key + line.number, std::move(line.crates));
     }
     for (const QString &old : std::as_const(lines.loadedNumbers)) {
         if (stored.contains(old)) {

@@ -155,9 +155,12 @@ bool LoadTransportOrderLines(const QString &company, const QString &number, TTra
 
 // Stores the rows: a row with a company ("GLN Leverancier") under its
 // position (from 1) in the header's key, over the stored line of that number
-// or in a free record; a row without one is not stored. A loaded line number
-// that was not stored again loses its crate orders and its record. The
-// stored numbers become the loaded ones.
+// or in a free record; a row without one is not stored. A row that was a
+// loaded line of this order (its items 1 and 2 as loaded) and now has
+// another position takes that line's crate orders to its new number; a
+// new row starts without any. A loaded line number that was not stored
+// again loses its crate orders and its record. The stored numbers become the
+// loaded ones and the rows carry them (a row not stored none).
 bool SaveTransportOrderLines(const QString &company, const QString &number, TTransportOrderLines &lines);
 
 // The crate orders of a line (key: the line's key and number): every row

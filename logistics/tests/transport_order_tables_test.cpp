@@ -222,4 +222,64 @@ TEST_F(TransportOrderTablesTest, NewHeaderTakesItsNumberFromTheCounterWithItsLin
     EXPECT_EQ(ProposeTransportOrderNumber(nullptr, S("001")), S("52"));
 }
 
+// A row inserted, removed or moved renumbers the lines below it (a line's
+// number is its position); each line's crate orders stay with it, and a
+// second save moves nothing.
+struct TRenumberCase {
+    const char *name;
+    // Per row: the loaded line (1 or 2) as it was, a new row (0, order 9) or
+    // a copy of a loaded line with order 9 (-1 or -2).
+    std::vector<int> rows;
+    QStringList lines;
+    QStringList crates;
+};
+
+void PrintTo(const TRenumberCase &c, std::ostream *os) { *os << c.name; }
+
+class TransportLineRenumberTest : public TransportOrderTablesTest,
+                                  public testing::WithParamInterface<TRenumberCase> {};
+
+TEST_P(TransportLineRenumberTest, CrateOrdersStayWithTheirLine)
+{
+    const TRenumberCase &c = GetParam();
+    TTransportOrderLines loaded;
+    ASSERT_TRUE(LoadTransportOrderLines(S("001"), S("17"), loaded));
+    ASSERT_EQ(loaded.rows.size(), 2u);
+    TTransportOrderLines lines;
+    lines.loadedNumbers = loaded.loadedNumbers;
+    for (const int row : c.rows) {
+        TStrList line = loaded.rows[std::size_t(row == 0 ? 0 : std::abs(row) - 1)];
+        if (row <= 0) {
+            line.Put(3, S("     9"));
+        }
+        if (row == 0) {
+            line.Put(1, QString());
+            line.Put(2, QString());
+        }
+        lines.rows.push_back(line);
+    }
+    ASSERT_TRUE(SaveTransportOrderLines(S("001"), S("17"), lines));
+    EXPECT_EQ(StoredLines(), c.lines);
+    EXPECT_EQ(StoredCrates(), c.crates);
+    ASSERT_TRUE(SaveTransportOrderLines(S("001"), S("17"), lines));
+    EXPECT_EQ(StoredLines(), c.lines);
+    EXPECT_EQ(StoredCrates(), c.crates);
+}
+
+INSTANTIATE_TEST_SUITE_P(RowsInsertedRemovedOrMoved, TransportLineRenumberTest,
+    testing::Values(
+        TRenumberCase { "InsertedBetween", { 1, 0, 2 },
+            { S("  1/     7"), S("  2/     9"), S("  3/     8") },
+            { S("001      17  1/612/12"), S("001      17  3/800/3") } },
+        TRenumberCase { "InsertedAtTheTop", { 0, 1, 2 },
+            { S("  1/     9"), S("  2/     7"), S("  3/     8") },
+            { S("001      17  2/612/12"), S("001      17  3/800/3") } },
+        TRenumberCase { "FirstRemoved", { 2 }, { S("  1/     8") }, { S("001      17  1/800/3") } },
+        TRenumberCase { "Swapped", { 2, 1 }, { S("  1/     8"), S("  2/     7") },
+            { S("001      17  1/800/3"), S("001      17  2/612/12") } },
+        TRenumberCase { "CopiedRowHasNone", { 1, -1, 2 },
+            { S("  1/     7"), S("  2/     9"), S("  3/     8") },
+            { S("001      17  1/612/12"), S("001      17  3/800/3") } }),
+    [](const testing::TestParamInfo<TRenumberCase> &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -223,6 +223,23 @@ TTransportOrderLines TTroprTbl::CollectLines()
 void TTroprTbl::LinesStored(const TTransportOrderLines &lines)
 {
     m_loadedNumbers = lines.loadedNumbers;
+    // The rows carry their stored numbers from now on (a row inserted above
+    // others moved them on), and a row that was not kept none.
+    const int numberColumn = ColumnOf(2);
+    const int keyColumn = ColumnOf(1);
+    const int scratch = ScratchRow();
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        const bool listed = std::size_t(n) <= lines.rows.size();
+        const QString number = listed ? lines.rows[std::size_t(n - 1)].Get(2) : QString();
+        const QString key = listed ? lines.rows[std::size_t(n - 1)].Get(1) : QString();
+        ReadRow(n, scratch);
+        if (GetCell(numberColumn, scratch) != number || GetCell(keyColumn, scratch) != key) {
+            SetCell(numberColumn, scratch, number);
+            SetCell(keyColumn, scratch, key);
+            WriteRow(n, scratch);
+        }
+    }
+    GridRow(scratch)->Clear();
     Modified = false;
 }
 

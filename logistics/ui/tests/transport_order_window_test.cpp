@@ -325,6 +325,35 @@ TEST_F(TransportOrderWindowTest, BoundAndDeletingRemovesTheLines)
     EXPECT_TRUE(crates.rows.empty());
 }
 
+TEST_F(TransportOrderWindowTest, ARowInsertedAboveALineKeepsItsCrateOrdersWithIt)
+{
+    Add(S("TROP"), { { 1, S("001") }, { 2, S("       9") }, { 5, S("    30") }, { 6, S("NW ") }, { 8, S("FB ") } });
+    Add(S("TROPR"), { { 1, S("001       9") }, { 2, S("  1") }, { 3, S("     7") }, { 5, S("001") } });
+    Add(S("TROPR"), { { 1, S("001       9") }, { 2, S("  2") }, { 3, S("     8") }, { 5, S("001") } });
+    Add(S("TROPRF"), { { 1, S("001       9  2") }, { 2, S(" 612") }, { 3, S("     4") } });
+    TTropMut *worker = OpenWindow();
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Accepted(worker, 2, S("9")));
+    TTroprTbl *lines = worker->Lines();
+    lines->InsertRowAt(2);
+    TypeLine(lines, 2, { { 3, S("     5") }, { 5, S("001") } });
+    ASSERT_TRUE(worker->WriteRecord());
+    auto crates = [](const QString &line) {
+        TTransportCrateRows stored;
+        EXPECT_TRUE(LoadTransportCrateOrders(S("001       9") + line, stored));
+        return stored.rows.size() == 1 ? stored.rows[0].packaging.trimmed() : QString::number(stored.rows.size());
+    };
+    EXPECT_EQ(crates(S("  2")), S("0")) << "the inserted line has none";
+    EXPECT_EQ(crates(S("  3")), S("612")) << "order 8 took its crate orders along";
+    // Saved again: nothing moves a second time.
+    TypeLine(lines, 1, { { 3, S("     6") } });
+    ASSERT_TRUE(worker->WriteRecord());
+    EXPECT_EQ(crates(S("  2")), S("0"));
+    EXPECT_EQ(crates(S("  3")), S("612"));
+    ASSERT_TRUE(worker->OpenCrateOrders(3));
+    EXPECT_EQ(worker->CrateOrders()->LineKey(), S("001       9  3"));
+}
+
 TEST_F(TransportOrderWindowTest, ACrateOrderAnotherWorkstationHoldsRefusesTheSaveWithAMessage)
 {
     Add(S("FUST"), { { 1, S(" 612") }, { 2, S("Kist") } });
