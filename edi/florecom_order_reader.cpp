@@ -3,6 +3,7 @@
 #include "core/general/text_functions.h"
 
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -125,7 +126,17 @@ bool TFlrcmOrd::ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIc
         (!Is(association, "DF0220") && !Is(association, "DF0221") && !Is(association, "DF0321")))
         return false;
     versionOk = true;
-    const bool parsed = ParseOrderMessage(file, options, cancelFlag, notMine, header);
+    bool parsed = false;
+    try {
+        parsed = ParseOrderMessage(file, options, cancelFlag, notMine, header);
+    } catch (const std::exception &error) {
+        // A table that refused a write (a record another workstation holds)
+        // must not end the folder's walk with this file in the work place:
+        // the message fails and its file goes to the invalid folder.
+        notMine = false;
+        header.ErrorText = QStringLiteral("FlorEcom-order niet verwerkt: %1").arg(QString::fromLocal8Bit(error.what()));
+        return false;
+    }
     return parsed && !(cancelFlag && *cancelFlag);
 }
 

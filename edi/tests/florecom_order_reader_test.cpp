@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,10 +45,13 @@ public:
     bool StoreMessage(TFlcmMsgHdr &, TFlcmMsgLin &, const QString &) override
     {
         ++stored;
+        if (storeThrows)
+            throw std::runtime_error("record in gebruik");
         return storeResult;
     }
     bool accept = false;
     bool storeResult = true;
+    bool storeThrows = false;
     QStringList lines;
     QStringList references;
     QString number;
@@ -137,22 +142,28 @@ TEST_F(FlorecomOrderReaderTest, AMessageWithALineThatWasNotStoredIsNotTakenAsRea
 {
     struct Case {
         bool storeResult;
+        bool storeThrows;
         bool read;
+        int stored;
     };
-    const Case cases[] = {{true, true}, {false, false}};
+    const Case cases[] = {{true, false, true, 2}, {false, false, false, 2}, {true, true, false, 1}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.storeResult);
+        SCOPED_TRACE(testing::Message() << c.storeResult << c.storeThrows);
         bool ok = false;
         RecordingOrders reader(ok);
         reader.accept = true;
         reader.storeResult = c.storeResult;
+        reader.storeThrows = c.storeThrows;
         int messages = 0;
         bool notMine = true;
-        EXPECT_EQ(Read(reader,
-                       "UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD5:1+9'LIN+1++123:VBN'LIN+2++124:VBN'UNT+5+1'",
-                       messages, notMine),
-                  c.read);
-        EXPECT_EQ(reader.stored, 2) << "every accepted line is offered to the store";
+        bool read = false;
+        EXPECT_NO_THROW(read = Read(reader,
+                                    "UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD5:1+9'LIN+1++123:VBN'LIN+2++124:VBN'"
+                                    "UNT+5+1'",
+                                    messages, notMine))
+            << "a failing table ends the message, not the walk through the folder";
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(reader.stored, c.stored) << "every accepted line is offered to the store";
         EXPECT_EQ(messages, c.read ? 1 : 0);
         if (!c.read) {
             EXPECT_FALSE(notMine) << "the file goes to the invalid folder, not to the unknown one";
