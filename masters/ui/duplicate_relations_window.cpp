@@ -1,6 +1,7 @@
 #include "masters/ui/duplicate_relations_window.h"
 
 #include "core/message_logger.h"
+#include "core/message_windows.h"
 #include "core/ui/window_helpers.h"
 #include "windows/ui/child_window.h"
 
@@ -8,6 +9,7 @@
 #include <QCursor>
 
 #include <algorithm>
+#include <exception>
 
 TUpdateDubbeleRelaties::TUpdateDubbeleRelaties(TAlgChldVen *owner, QWidget *maker, int top, bool *stop)
     : TBzgBzg(owner, maker, top, QString(), quint16(1), stop)
@@ -80,9 +82,20 @@ TAlgWrkr *RunDuplicateRelationsJob(TAlgChldVen &window, QWidget *maker, int top,
     const QCursor previous = SetHourglassCursor();
     try {
         outcome = RemoveDuplicateRelations(maker, hooks);
-    } catch (...) {
+    } catch (const std::exception &error) {
         // A record locked elsewhere beyond the edit time-out ends the job;
-        // what was written stays written.
+        // what was written stays written. The user is told why, and the
+        // window closes as after a run.
+        RestoreCursor(previous);
+        const QString reason = QString::fromLocal8Bit(error.what());
+        for (const QString &line : std::as_const(reports)) {
+            LogLine(line);
+        }
+        LogLine(QStringLiteral("Verwijderen dubbele relaties afgebroken: ") + reason);
+        ShowGlyphMessage(3, QStringLiteral("Verwijderen dubbele relaties afgebroken"),
+            QStringList { reason, QStringLiteral("Wat al gewijzigd was, blijft gewijzigd.") }, 0);
+        return live ? live.data() : nullptr;
+    } catch (...) {
         RestoreCursor(previous);
         throw;
     }

@@ -6,7 +6,9 @@
 // of the running pass and the turning mill; Esc or closing the window stops
 // the job at the next record. Duplicate groups the job leaves alone and a
 // job that could not open its tables are reported in the message log, so
-// the user learns what was not merged.
+// the user learns what was not merged. A record another workstation holds
+// ends the job: "Verwijderen dubbele relaties afgebroken" with the reason,
+// in a message and in the log; what was written stays written.
 //
 // Window thread only; the worker is owned by its window.
 

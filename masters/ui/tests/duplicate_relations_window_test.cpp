@@ -99,4 +99,21 @@ TEST_F(DuplicateRelationsWindowTest, ClosingTheWindowStopsTheJobBeforeItDeletes)
     EXPECT_EQ(Numbers(), (QStringList{S("1"), S("2"), S("3"), S("4")}));
 }
 
+TEST_F(DuplicateRelationsWindowTest, ARecordAnotherWorkstationHoldsEndsTheJobWithAMessage)
+{
+    auto order = OpenTable(S("ORDER"));
+    order->SetIndexNr(1);
+    order->First();
+    order->Edit(); // order 100 of buyer 2, renumbered by the merge
+    auto *window = new TAlgChldVen(&m_main);
+    QPointer<TAlgChldVen> guard(window);
+    TAlgWrkr *worker = nullptr;
+    EXPECT_NO_THROW(worker = RunDuplicateRelationsJob(*window, &m_main, 40));
+    EXPECT_NE(worker, nullptr);
+    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("Verwijderen dubbele relaties afgebroken")));
+    const QString logged = LoggedMessages().join(QLatin1Char('\n'));
+    EXPECT_TRUE(logged.contains(S("Verwijderen dubbele relaties afgebroken"))) << logged.toStdString();
+    order->Cancel();
+}
+
 } // namespace
