@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <stdexcept>
+
 namespace {
 
 QString Prefixed(const QString &prefix)
@@ -371,7 +373,19 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                         Report(2, QStringLiteral("Verwerken bestand %1").arg(workFile));
                         int count = 0;
                         bool notMine = false;
-                        bool ok = ProcessFile(workFile, options, count, notMine, CancelFlag());
+                        bool ok = false;
+                        try {
+                            ok = ProcessFile(workFile, options, count, notMine, CancelFlag());
+                        } catch (const std::exception &error) {
+                            // A record another workstation holds, a value too
+                            // wide for its field: the file is not read, and it
+                            // goes where the grower finds it instead of staying
+                            // in this run's work folder.
+                            Report(1, QStringLiteral("Fout bij het verwerken van bestand %1: %2")
+                                          .arg(name, QString::fromLocal8Bit(error.what())));
+                            ok = false;
+                            notMine = false;
+                        }
                         if (OnlyOwnFiles && !(ok && count > 0)) {
                             ok = false;
                             notMine = true;

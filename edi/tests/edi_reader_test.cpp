@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 // Keeps every report line the reader hands its busy worker.
@@ -131,6 +133,36 @@ TEST_F(ReaderTest, DataFileAndItsEnvelopeMoveToProcessedWithReplyTo)
     // An envelope without its data file is never processed and stays.
     EXPECT_TRUE(QFile::exists(In() + QStringLiteral("B2.msg")));
     EXPECT_TRUE(Has(QStringLiteral("Verplaatst naar  ") + Sub(QStringLiteral("Verwerkt")) + QStringLiteral("A1.TXT")));
+}
+
+// A message whose handling fails with an error (a record another
+// workstation holds): the file is not left in the run's work folder.
+class ThrowingReader : public AperakReader {
+public:
+    using AperakReader::AperakReader;
+    bool ProcessMessage(TAlgEdiFile &, const QString &, TAlgIchHdr &, bool &, bool &, bool &, bool *, QString &,
+                        QString &) override
+    {
+        throw std::runtime_error("record in gebruik");
+    }
+};
+
+TEST_F(ReaderTest, AnErrorWhileAFileIsReadSendsItToInvalidWithTheReason)
+{
+    Put(In() + QStringLiteral("A1.TXT"), kAperak);
+    Put(In() + QStringLiteral("A2.TXT"), kAperak);
+    bool ok = false;
+    ThrowingReader reader(&m_worker, ok);
+    ASSERT_TRUE(ok);
+    int files = 0;
+    int messages = 0;
+    Run(reader, QString(), files, messages);
+    for (const char *name : {"A1.TXT", "A2.TXT"}) {
+        EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Ongeldig")) + QLatin1String(name))) << name;
+        EXPECT_FALSE(QFile::exists(In() + QLatin1String(name))) << name;
+    }
+    EXPECT_EQ(messages, 0);
+    EXPECT_TRUE(Has(QStringLiteral("Fout bij het verwerken van bestand A1.TXT: record in gebruik")));
 }
 
 TEST_F(ReaderTest, FileWithoutUnbGoesToInvalid)
