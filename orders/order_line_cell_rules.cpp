@@ -9,6 +9,7 @@
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "orders/line_defaults.h"
 #include "orders/order.h"
 #include "products/packaging.h"
 #include "products/product.h"
@@ -276,7 +277,7 @@ bool TOrderLinesModel::ApplyPackagingLoad(TOrderLine &line)
 TCellExitResult TOrderLinesModel::PackagingExit(TOrderLine &line, int row)
 {
     TCellExitResult result;
-    const QString code = line.Get(lf::kPackaging);
+    QString code = line.Get(lf::kPackaging);
     if (line.Kind() == QLatin1String("F")) {
         line.Set(lf::kPackaging, QString());
         return result;
@@ -284,12 +285,20 @@ TCellExitResult TOrderLinesModel::PackagingExit(TOrderLine &line, int row)
     if (code.trimmed().isEmpty()) {
         return result;
     }
-    if (!IsFustField10Yes(Table(TableIdFUST), code)) {
+    // Packaging codes are stored right-aligned: a code typed as "566" (or
+    // filled in from a product load as "566 ") is the packaging " 566", and
+    // the cell takes that stored form.
+    const QString stored = FindFustCode(Table(TableIdFUST), code);
+    if (stored.isEmpty() || !IsFustField10Yes(Table(TableIdFUST), stored)) {
         line.Set(lf::kPackaging, QString());
         result.accepted = false;
         return result;
     }
-    if (code == line.Accepted(lf::kPackaging)) {
+    const int width = OrderLineFieldWidth(lf::kPackaging);
+    code = width > 0 ? stored.trimmed().rightJustified(width, QLatin1Char(' ')) : stored;
+    line.Set(lf::kPackaging, code);
+    if (code.trimmed() == line.Accepted(lf::kPackaging).trimmed()) {
+        line.SetAccepted(lf::kPackaging, code);
         return result;
     }
     if (!IsInvoice() && code.trimmed().size() > 3) {

@@ -495,6 +495,47 @@ TEST_F(OrderLinesModelTest, ARefusedPackagingCodeIsRefusedAgainWhenRetyped)
     EXPECT_EQ(seen.size(), 1);
 }
 
+// The fault that was mended: the code was looked up only as typed, so "575"
+// (or "575 " from a product load) never found the packaging " 575" and
+// every new line lost its packaging.
+TEST_F(OrderLinesModelTest, APackagingCodeIsFoundInItsStoredFormAndTheCellTakesIt)
+{
+    Header(S("KLK"));
+    Open();
+    struct Case {
+        const char *name;
+        const char *accepted; // the last-accepted copy before
+        const char *typed;
+        bool ok;
+        const char *cell;
+        bool loadApplied; // the changed-code path (load, stock check) ran
+    } cases[] = {
+        { "typed without its blank", "", "575", true, " 575", true },
+        { "typed with a trailing blank", "", "575 ", true, " 575", true },
+        { "as stored", "", " 575", true, " 575", true },
+        { "a product load's code, unchanged", "575 ", "575 ", true, " 575", false },
+        { "not offered in searches", "", "999", false, "", false },
+        { "unknown", "", "123", false, "", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TOrderLine line = MemoryLine("P", 10, 5);
+        line.SetBoth(lf::kPackaging, S(c.accepted));
+        m_rows.Replace({ line });
+        int checks = 0;
+        m_model->Hooks().checkPackagingStock = [&](order_lines::TOrderLineRows &, int) {
+            ++checks;
+            return true;
+        };
+        EXPECT_EQ(Type(1, lf::kPackaging, S(c.typed)).accepted, c.ok);
+        EXPECT_EQ(Line(1).Get(lf::kPackaging), S(c.cell));
+        if (c.ok) {
+            EXPECT_EQ(Line(1).Accepted(lf::kPackaging), S(c.cell));
+        }
+        EXPECT_EQ(checks > 0, c.loadApplied);
+    }
+}
+
 TEST_F(OrderLinesModelTest, LineKindRules)
 {
     Header(S("DV "));
@@ -589,6 +630,15 @@ TEST_F(OrderLinesModelTest, SearchesByColumn)
             EXPECT_EQ(search.filterValue, S(c.filterValue));
             EXPECT_EQ(search.startText, S(c.startText));
             EXPECT_EQ(search.tag, c.field);
+            // A filtered search needs an index of the table that leads with
+            // the filter field; without one its list stays empty.
+            // (Tables the lines model opens.)
+            if (TDbfTb *table = m_tables->GetTable(c.tableId); c.filterField != 0 && table != nullptr) {
+                ASSERT_LE(c.index, table->IndexCount());
+                TIndexScope scope(*table, c.index);
+                ASSERT_GE(table->KeyMap().size(), 2u);
+                EXPECT_EQ(table->KeyMap()[1], c.filterField);
+            }
         }
     }
     EXPECT_TRUE(LoggedContains(S("Deze sortering kan niet worden ingevoerd")));
