@@ -5,6 +5,7 @@
 #include "core/message_logger.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
+#include "core/tables/locks_counters.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "edi/auction_message_records.h"
@@ -806,6 +807,53 @@ bool ReadMailboxOrder(const QString &company, const QString &orderNumber, TMailb
     return true;
 }
 
+namespace {
+
+// The application locks the order windows take on an order: the cart
+// window "ORDER:" and the lines window "ORDERS:", each followed by the
+// company and the order number as stored. Held for the whole store, so
+// that no window opens the order meanwhile and none still open on it saves
+// its older rows over the new ones; released when the store ends.
+class TOrderWindowLocks {
+public:
+    TOrderWindowLocks() = default;
+    TOrderWindowLocks(const TOrderWindowLocks &) = delete;
+    TOrderWindowLocks &operator=(const TOrderWindowLocks &) = delete;
+    ~TOrderWindowLocks()
+    {
+        for (const QString &item : std::as_const(m_items)) {
+            try {
+                LockTableItem(m_windowId, item, kLockRelease, false);
+            } catch (...) {
+            }
+        }
+    }
+    // False when a window here or on another workstation holds one of them.
+    bool Take(const QString &orderKey)
+    {
+        if (m_windowId == 0) {
+            m_windowId = NewLockWindowId();
+        }
+        for (const QString &prefix : { S("ORDER:"), S("ORDERS:") }) {
+            const QString item = prefix + orderKey;
+            if (m_items.contains(item)) {
+                continue;
+            }
+            if (!LockTableItem(m_windowId, item, kLockAcquire, false)) {
+                return false;
+            }
+            m_items << item;
+        }
+        return true;
+    }
+
+private:
+    int m_windowId = 0;
+    QStringList m_items;
+};
+
+} // namespace
+
 TMailboxStoreResult StoreMailboxOrders(QObject *owner, const std::vector<TMailboxOrder> &orders)
 {
     TMailboxStoreResult result;
@@ -817,6 +865,22 @@ TMailboxStoreResult StoreMailboxOrders(QObject *owner, const std::vector<TMailbo
     }
     try {
         TStoreTables tb(owner);
+        // Every order of the packet that is stored already is taken from
+        // the windows first; while one is open nothing is stored and the
+        // packet waits for the next time.
+        TOrderWindowLocks locks;
+        for (const TMailboxOrder &order : orders) {
+            const QString company = Left(order.row.Value(S("OBDRNR")), tb.orders->FieldSize(1));
+            const QString existing
+                = FindImportedOrder(tb.orders, company, order.row.Value(S("OID")), order.row.Value(S("OTEELT")));
+            if (!existing.isEmpty() && !locks.Take(company + existing)) {
+                result.busy = true;
+                result.error = S("Verkooporder %1 is op dit moment in gebruik; het bestand wordt later opnieuw "
+                                 "ingelezen.")
+                                   .arg(existing.trimmed());
+                return result;
+            }
+        }
         for (const TMailboxOrder &order : orders) {
             TPreparedOrder p = Prepare(owner, tb, order);
             const int width = tb.orders->FieldSize(2);
@@ -996,7 +1060,7 @@ int TCentralMailbox::ExportSelected(const QStringList &orderKeys, const TUserInt
     return failed;
 }
 
-bool TCentralMailbox::ImportFile(const QString &path, QString *error)
+bool TCentralMailbox::ImportFile(const QString &path, QString *error, bool *later)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -1013,6 +1077,7 @@ bool TCentralMailbox::ImportFile(const QString &path, QString *error)
     const TMailboxStoreResult stored = StoreMailboxOrders(m_owner, orders);
     if (!stored.ok) {
         *error = S("Bestand %1: %2").arg(path, stored.error);
+        *later = stored.busy;
         return false;
     }
     return true;
@@ -1056,7 +1121,8 @@ TCentralMailbox::TImportResult TCentralMailbox::ImportReceived(const TUserInterf
     for (const QString &path : std::as_const(orderFiles)) {
         const QString name = QFileInfo(path).fileName();
         QString error;
-        if (ImportFile(path, &error)) {
+        bool later = false;
+        if (ImportFile(path, &error, &later)) {
             QString moveError;
             if (MoveFileIntoFolder(path, processed, name, &moveError)) {
                 ++result.imported;
@@ -1066,12 +1132,25 @@ TCentralMailbox::TImportResult TCentralMailbox::ImportReceived(const TUserInterf
                       "server en verwijder handmatig dit bestand.")
                         .arg(path);
         }
-        ++result.refused;
         log(error, 10);
+        if (later) {
+            // An order of it is open in a window: the file stays for the
+            // next import.
+            ++result.deferred;
+            continue;
+        }
+        ++result.refused;
         MoveFileIntoFolder(path, invalid, name, nullptr);
     }
     if (!m_hidden) {
-        if (result.refused == 0) {
+        if (result.deferred > 0) {
+            log(S("%1 van de %2 ontvangen verkooporder(s) zijn nog niet geimporteerd, omdat de order in gebruik is; "
+                  "ze worden later opnieuw ingelezen.")
+                    .arg(result.deferred)
+                    .arg(result.files),
+                10);
+        }
+        if (result.refused == 0 && result.deferred == 0) {
             log(S("De verkooporder(s) zijn succesvol geimporteerd."), 10);
         } else {
             log(S("%1 van de %2 ontvangen verkooporder(s) zijn niet geimporteerd (zie de map Ongeldig).")

@@ -38,6 +38,12 @@
 // back as it was. An imported file goes to "Verwerkt", a refused one to
 // "Ongeldig" of the receive folder.
 //
+// An order that is stored already is replaced only under the locks its
+// windows take ("ORDER:" of the cart window, "ORDERS:" of the lines
+// window). While a window here or elsewhere holds one, nothing of the
+// packet is stored: the file stays in the receive folder for the next
+// import, and the log says so.
+//
 // Window thread only.
 
 #include <QByteArray>
@@ -97,6 +103,7 @@ bool ReadMailboxOrder(const QString &company, const QString &orderNumber, TMailb
 struct TMailboxStoreResult {
     bool ok = false;
     QString error;                // Dutch, when not ok
+    bool busy = false;            // an order was open in a window: nothing stored
     QStringList orderKeys;        // company + order number of each stored order
 };
 // Checks the orders whole and stores them (see above). Nothing of an order
@@ -152,15 +159,18 @@ public:
         int files = 0;    // order files found
         int imported = 0; // moved to "Verwerkt"
         int refused = 0;  // moved to "Ongeldig" (or not imported)
+        int deferred = 0; // left in the receive folder: an order of it was in use
         bool asked = false;
     };
     // A visible engine asks first (ui.ask) and tells the outcome: the
     // success text only when every file was imported, else the count of
-    // the refused ones. Messages go to ui.log.
+    // the refused ones and of those left for later. Messages go to ui.log.
     TImportResult ImportReceived(const TUserInterface &ui);
 
 private:
-    bool ImportFile(const QString &path, QString *error);
+    // False with the reason; `later` tells a file left for the next import
+    // (an order of it held by a window) from a refused one.
+    bool ImportFile(const QString &path, QString *error, bool *later);
 
     QObject *m_owner = nullptr;
     QString m_company;

@@ -7,6 +7,7 @@
 
 #include "logistics/central_mailbox.h"
 #include "core/interaction.h"
+#include "core/tables/locks_counters.h"
 #include "orders/tests/order_test_support.h"
 
 #include <QDir>
@@ -300,6 +301,43 @@ TEST_F(CentralMailboxTest, RefusedFilesGoToOngeldigAndTheSuccessTextIsNotShown)
     TCentralMailbox hidden(nullptr, S("001"), true);
     EXPECT_EQ(hidden.ImportReceived(Ui(texts)).files, 0);
     EXPECT_TRUE(texts.isEmpty());
+}
+
+TEST_F(CentralMailboxTest, AResentOrderOpenInAWindowWaitsInTheReceiveFolder)
+{
+    Receive(S("QZTXMLORDER-01.TXT"), WriteMailboxPacket({ SentOrder(2) }));
+    TCentralMailbox mailbox(nullptr, S("001"), false);
+    QStringList texts;
+    ASSERT_EQ(mailbox.ImportReceived(Ui(texts)).imported, 1);
+    const QString key = OrderKey(S("001"), S("41"));
+    // The cart window and the order lines window each hold their own item.
+    const std::pair<QString, int> cases[] = { { S("ORDER:") + key, 1 }, { S("ORDERS:") + key, 3 } };
+    for (const auto &[item, lineCount] : cases) {
+        SCOPED_TRACE(item.toStdString());
+        const int before = Count(S("ORDREG"), 1, key);
+        const int window = NewLockWindowId();
+        ASSERT_TRUE(LockTableItem(window, item, kLockAcquire, false));
+        Receive(S("QZTXMLORDER-02.TXT"), WriteMailboxPacket({ SentOrder(lineCount) }));
+        texts.clear();
+        const TCentralMailbox::TImportResult waiting = mailbox.ImportReceived(Ui(texts));
+        EXPECT_EQ(waiting.deferred, 1);
+        EXPECT_EQ(waiting.imported + waiting.refused, 0);
+        EXPECT_TRUE(QFile::exists(QDir(m_receive).filePath(S("QZTXMLORDER-02.TXT"))));
+        EXPECT_FALSE(InFolder(S("Ongeldig"), S("QZTXMLORDER-02.TXT")));
+        EXPECT_EQ(Count(S("ORDREG"), 1, key), before) << "the window's order untouched";
+        EXPECT_FALSE(texts.contains(S("De verkooporder(s) zijn succesvol geimporteerd.")));
+        EXPECT_TRUE(texts.join(S("|")).contains(S("in gebruik"))) << texts.join(S("|")).toStdString();
+        // The window closed: the next import takes it.
+        LockTableItem(window, item, kLockRelease, false);
+        texts.clear();
+        EXPECT_EQ(mailbox.ImportReceived(Ui(texts)).imported, 1);
+        EXPECT_TRUE(InFolder(S("Verwerkt"), S("QZTXMLORDER-02.TXT")));
+        EXPECT_EQ(Count(S("ORDREG"), 1, key), lineCount);
+        // The import let go of the items again.
+        EXPECT_TRUE(LockTableItem(window, item, kLockAcquire, false));
+        LockTableItem(window, item, kLockRelease, false);
+        QFile::remove(QDir(m_receive).filePath(S("Verwerkt/QZTXMLORDER-02.TXT")));
+    }
 }
 
 TEST_F(CentralMailboxTest, AWriteFailingMidwayPutsTheOrderBack)
