@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 using namespace record_edit;
 
@@ -912,7 +913,17 @@ void TAlgMut::Save() {
     }
     if (answer == kChoiceFirst) {
         m_model.BuildKey(m_model.BuiltKey());
-        if (WriteRecord()) {
+        bool written = false;
+        try {
+            written = WriteRecord();
+        } catch (const std::exception &error) {
+            // A descendant's own writes (a counter, a second table) that
+            // another workstation holds past the engine's retry: the save is
+            // refused and what was typed stays; it must never end the program.
+            ShowGlyphMessage(3, QStringLiteral("Gegevens konden niet bewaard worden"),
+                             QStringList{QString::fromUtf8(error.what())}, 0);
+        }
+        if (written) {
             const TSltlArr built = m_model.BuiltKey();
             ClearFields(1, m_model.RowCount() - 1);
             SetCurrent(1);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 // The currency table with its key and name in the header and the other
@@ -56,6 +58,14 @@ public:
         }
         EnterField(CurrentField());
     }
+};
+
+// A land window whose own write fails as a record another workstation holds
+// makes it fail.
+class TFailingLandMut : public TPlainLandMut {
+public:
+    using TPlainLandMut::TPlainLandMut;
+    bool WriteRecord() override { throw std::runtime_error("Record is in gebruik"); }
 };
 
 class RecordInputTest : public record_edit_test::RecordTablesTest {
@@ -269,6 +279,27 @@ TEST_F(RecordInputTest, TheFilteredSelectorWithALinkedTableOpensAsTheHelper) {
     // The filter still holds after the link: only the euro.
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(shown[0], QStringLiteral("Euro"));  // the filter field is not shown
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordInputTest, AWriteThatFailsWithAnErrorIsRefusedAndKeepsWhatWasTyped) {
+    auto *land = Open<TFailingLandMut>();
+    ASSERT_NE(land, nullptr);
+    land->SetFieldText(1, QStringLiteral("NL"));
+    land->SetFieldText(2, QStringLiteral("Nederland"));
+    land->Model().SetModified(true);
+    m_ui->AddAnswers({kChoiceFirst});
+    land->Save();
+    EXPECT_EQ(land->GetFieldText(2).trimmed(), QStringLiteral("Nederland")) << "nothing typed is cleared";
+    bool shown = false;
+    for (const TShownItem &item : m_ui->Shown()) {
+        shown = shown || (item.text.contains(QStringLiteral("Gegevens konden niet bewaard worden")) &&
+                          item.details.join(QLatin1Char(' ')).contains(QStringLiteral("Record is in gebruik")));
+    }
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
