@@ -2,8 +2,9 @@
 // through: the input is written to a file and walked segment by segment
 // (every element and component read, each segment composed again and split
 // once more), then read as a received file by the acknowledgement (APERAK),
-// relation-data (PRODAT) and day-statement (PRICAT) readers. Any input must
-// end in a clean refusal or a sound read: no crash, no hang.
+// relation-data (PRODAT) and day-statement (PRICAT) readers. The walk must
+// move forward only and the file must be as it was after all of it. Any
+// input must end in a clean refusal or a sound read: no crash, no hang.
 
 #include "edi/aperak_reader.h"
 #include "edi/edi_file.h"
@@ -12,10 +13,12 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +45,12 @@ bool WriteAll(const QString &path, const uint8_t *data, size_t size)
     return ok;
 }
 
+[[noreturn]] void Fail(const char *what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
 void WalkSegments(const QString &path)
 {
     bool made = false;
@@ -49,7 +58,13 @@ void WalkSegments(const QString &path)
     if (!made || !file.Open(path, false, false))
         return;
     int steps = 0;
+    qint64 previousStart = -1;
     for (file.Rewind(); !file.Eof() && steps < 5000; file.NextSegment(), ++steps) {
+        if (file.SegmentStart() <= previousStart)
+            break;  // the last segment: NextSegment stays on it
+        previousStart = file.SegmentStart();
+        if (file.SegmentEnd() < file.SegmentStart())
+            Fail("a segment was read without its terminator");
         (void)file.Tag();
         const int elements = file.ElementCount();
         for (int i = 0; i < elements && i < 64; ++i) {
@@ -63,8 +78,6 @@ void WalkSegments(const QString &path)
         TEdiSegment copy;
         copy.Parse(again);
         (void)copy.ComposeSegment();
-        if (file.SegmentEnd() < file.SegmentStart())
-            break;
     }
     file.Rewind();
     while (file.FindSegmentBefore(QStringLiteral("UNH"), QStringLiteral("UNZ")) && ++steps < 10000)
@@ -101,5 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ReadAsReceived<TEdiAperak>(path);
     ReadAsReceived<TEdiProdat>(path);
     ReadAsReceived<TEdiPricat>(path);
+    QFile after(path);
+    const QByteArray original(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    if (!after.open(QIODevice::ReadOnly) || after.readAll() != original)
+        Fail("reading changed the received file");
     return 0;
 }

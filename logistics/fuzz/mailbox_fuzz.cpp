@@ -1,8 +1,9 @@
 // libFuzzer entry for the central mailbox's packet reader: the input is read
 // as a received order packet; a packet that reads is written again and must
-// read back with the same orders, lines, sorting rows and carts. Any input
-// must end in a clean refusal or a sound read: no crash, no hang, no DTD or
-// entity taken.
+// read back with the same orders, lines, sorting rows and carts, each field
+// of the packet with the same value (less the trailing white space that the
+// writer leaves off). Any input must end in a clean refusal or a sound read:
+// no crash, no hang.
 
 #include "logistics/central_mailbox.h"
 
@@ -26,6 +27,48 @@ size_t Count(const std::vector<TMailboxOrder> &orders)
     return n;
 }
 
+QString Trimmed(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
+}
+
+bool SameRow(const TMailboxRow &a, const TMailboxRow &b, const std::vector<TMailboxField> &fields)
+{
+    for (const TMailboxField &f : fields) {
+        const QString name = QString::fromLatin1(f.name);
+        if (Trimmed(a.Value(name)) != b.Value(name)) {
+            std::fprintf(stderr, "field %s: [%s] became [%s]\n", f.name, qPrintable(a.Value(name)),
+                         qPrintable(b.Value(name)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SameOrders(const std::vector<TMailboxOrder> &a, const std::vector<TMailboxOrder> &b)
+{
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!SameRow(a[i].row, b[i].row, MailboxOrderFields()))
+            return false;
+        for (size_t j = 0; j < a[i].lines.size(); ++j) {
+            if (!SameRow(a[i].lines[j].row, b[i].lines[j].row, MailboxLineFields()))
+                return false;
+            for (size_t k = 0; k < a[i].lines[j].sortings.size(); ++k) {
+                if (!SameRow(a[i].lines[j].sortings[k], b[i].lines[j].sortings[k], MailboxSortingFields()))
+                    return false;
+            }
+        }
+        for (size_t j = 0; j < a[i].carts.size(); ++j) {
+            if (!SameRow(a[i].carts[j], b[i].carts[j], MailboxCartFields()))
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -44,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<TMailboxOrder> reread;
     if (!ReadMailboxPacket(again, reread, &error) || Count(reread) != Count(orders)) {
         std::fprintf(stderr, "a packet written from a read one does not read back: %s\n", qPrintable(error));
+        std::abort();
+    }
+    if (!SameOrders(orders, reread)) {
+        std::fprintf(stderr, "a packet written from a read one reads back with other values\n");
         std::abort();
     }
     return 0;

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs one of them.
+#   run.sh [import_fuzz] [seconds]
+# LIBS_BUILD: a normal build of the tree (default build/); its libraries are
+# brought up to date first. The seed corpus lies in corpus_import/; new
+# inputs go to the build folder, findings (crash-*, timeout-*) to the
+# current folder.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$here/../.."
+libs="${LIBS_BUILD:-$root/build}"
+build="${BUILD_DIR:-$root/build-orders-fuzz}"
+target="${1:-import_fuzz}"
+seconds="${2:-60}"
+cmake --build "$libs" --target orders > /dev/null
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLONIX_LIBS_BUILD="$(cd "$libs" && pwd)" > /dev/null
+cmake --build "$build" --target "$target"
+seeds="$here/corpus_${target%_fuzz}"
+work="$build/work_${target}"
+mkdir -p "$work"
+exec "$build/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  "$work" "$seeds"
