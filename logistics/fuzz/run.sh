@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs one of them.
+# Builds the fuzz target with clang and runs it.
 #   run.sh [mailbox_fuzz] [seconds]
 # LIBS_BUILD: a normal build of the tree (default build/); its libraries are
-# brought up to date first. The seed corpus lies in corpus_mailbox/; new
-# inputs go to the build folder, findings (crash-*, timeout-*) to the
-# current folder.
+# brought up to date first, with JOBS compile jobs (3 by default). The seed
+# corpus lies in corpus_mailbox/; new inputs go to the build folder, findings
+# (crash-*, timeout-*) to the current folder.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$here/../.."
@@ -12,10 +12,11 @@ libs="${LIBS_BUILD:-$root/build}"
 build="${BUILD_DIR:-$root/build-logistics-fuzz}"
 target="${1:-mailbox_fuzz}"
 seconds="${2:-60}"
-cmake --build "$libs" --target logistics > /dev/null
+jobs="${JOBS:-3}"
+cmake --build "$libs" --parallel "$jobs" --target logistics > /dev/null
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLONIX_LIBS_BUILD="$(cd "$libs" && pwd)" > /dev/null
-cmake --build "$build" --target "$target"
+cmake --build "$build" --parallel "$jobs" --target "$target"
 seeds="$here/corpus_${target%_fuzz}"
 work="$build/work_${target}"
 mkdir -p "$work"
