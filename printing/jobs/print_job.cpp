@@ -5,6 +5,7 @@
 #include "windows/ui/edit_controls.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTextEdit>
@@ -15,6 +16,28 @@ namespace {
 
 // The preview's own colour: the aqua of the preview panel.
 const QColor kPreviewColour(0x00, 0xFF, 0xFF);
+
+// Keeps the preview as large as the work area it stands in: the window gets
+// its preview size only when it is shown again, after the pages were placed.
+class TFillParent : public QObject {
+public:
+    explicit TFillParent(QWidget *child) : QObject(child), m_child(child)
+    {
+        if (QWidget *parent = child->parentWidget()) {
+            parent->installEventFilter(this);
+        }
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_child->parentWidget()) {
+            m_child->setGeometry(m_child->parentWidget()->rect());
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_child;
+};
 
 }  // namespace
 
@@ -44,6 +67,7 @@ TAlgDruk::~TAlgDruk()
 bool TAlgDruk::CreatePreviewPanel()
 {
     m_preview = new TScrptFilShwPanel(Venster.data(), [this] { Cancel(); }, WorkPanel());
+    new TFillParent(m_preview);
     return m_preview->StartedCorrectly();
 }
 
@@ -236,6 +260,7 @@ void TAlgDruk::ShowScriptFile(int top, int left, double factor, const QString &f
         m_menu->hide();
     }
     m_preview->setGeometry(WorkPanel() ? WorkPanel()->rect() : QRect());
+    m_preview->raise();
     Venster->show();
     if (m_preview->ShowFile(fileName, false)) {
         SetJobState(PreviewShown);

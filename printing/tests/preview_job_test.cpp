@@ -11,7 +11,9 @@
 #include "printing_test_support.h"
 #include "platform/fax/fax_sender.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
@@ -297,6 +299,13 @@ TEST_F(GeneralDocumentTest, ScreenRunShowsThePreviewAndEscReturnsToTheMenu)
     EXPECT_EQ(job->State(), TAlgDruk::PreviewShown);
     ASSERT_NE(job->Preview(), nullptr);
     EXPECT_EQ(job->Preview()->PageCount(), 1);
+    // The pages fill the window's work area once the window has its preview
+    // size (they kept the size of the menu's work area before).
+    QApplication::processEvents();
+    ASSERT_NE(job->WorkPanel(), nullptr);
+    EXPECT_GT(job->WorkPanel()->height(), 200);
+    EXPECT_EQ(job->Preview()->geometry(), job->WorkPanel()->rect());
+    EXPECT_TRUE(job->Preview()->isVisible());
     job->Cancel();
     EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
     EXPECT_EQ(job->Menu()->Highlighted(), 0);
