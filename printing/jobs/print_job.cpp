@@ -170,8 +170,11 @@ void TAlgDruk::ShowMenu(int entry)
         Venster->setWindowFlags((Venster->windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::WindowSystemMenuHint);
         const QRect area = Area();
         const int spacing = LineHeight();
-        int width = Venster->width();
-        int height = Venster->height();
+        if (!m_menuSize.isValid()) {
+            m_menuSize = Venster->size();
+        }
+        int width = m_menuSize.width();
+        int height = m_menuSize.height();
         if (m_menu) {
             // The menu takes the place of the status memo.
             height = std::max(height, m_menu->height() + 2 * spacing + (ButtonBar() ? ButtonBar()->height() : 0));
@@ -184,6 +187,7 @@ void TAlgDruk::ShowMenu(int entry)
         const int top = std::max(0, std::min(at.y(), area.height() - height - 4));
         const int left = std::max(1, std::min(at.x(), area.width() - width - 4));
         PlaceInArea(left, top, width, height);
+        m_menuSize = QSize(width, height);
         Venster->setWindowTitle(m_windowTitle);
         Venster->show();
     }

@@ -24,6 +24,7 @@
 #include "windows/ui/busy_workers.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +96,9 @@ protected:
     std::unique_ptr<TEtikDrkr> m_labelPrinter;
     TSmnPan *m_menu = nullptr;
     TScrptFilShwPanel *m_preview = nullptr;
+    // The menu window's own size: the preview enlarges the window, and the
+    // menu comes back at this size.
+    QSize m_menuSize;
     QStringList m_answers;
     QStringList m_progressTexts;
     QList<int> m_numbers;

@@ -294,6 +294,8 @@ TEST_F(GeneralDocumentTest, MenusNumberTheOutputKinds)
 TEST_F(GeneralDocumentTest, ScreenRunShowsThePreviewAndEscReturnsToTheMenu)
 {
     TProefDocument *job = Open(false, false);
+    QApplication::processEvents();
+    const QSize menuSize = m_window->size();
     job->DoeAfdruk(1);
     EXPECT_EQ(job->Runs, 1);
     EXPECT_EQ(job->State(), TAlgDruk::PreviewShown);
@@ -306,9 +308,13 @@ TEST_F(GeneralDocumentTest, ScreenRunShowsThePreviewAndEscReturnsToTheMenu)
     EXPECT_GT(job->WorkPanel()->height(), 200);
     EXPECT_EQ(job->Preview()->geometry(), job->WorkPanel()->rect());
     EXPECT_TRUE(job->Preview()->isVisible());
+    EXPECT_NE(m_window->size(), menuSize);
     job->Cancel();
     EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
     EXPECT_EQ(job->Menu()->Highlighted(), 0);
+    // The menu comes back at its own size, not at the preview's.
+    QApplication::processEvents();
+    EXPECT_EQ(m_window->size(), menuSize);
     // A close request while printing is an abort request.
     job->SetJobState(TAlgDruk::Printing);
     EXPECT_FALSE(job->CloseQuery());
