@@ -29,13 +29,16 @@ run: build
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer; the
+# leaks of the Firebird client (memory it keeps for the life of the process)
+# are suppressed, and any undefined behaviour fails its test.
 asan-test: deps
 	@if [ ! -f build-asan/build.ninja ]; then \
 		cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLONIX_SANITIZE=ON; \
 	fi
 	cmake --build build-asan --parallel $(JOBS)
-	cd build-asan && ctest --output-on-failure --parallel $(JOBS)
+	cd build-asan && LSAN_OPTIONS=suppressions=$(abspath tools/sanitizers/lsan.supp) \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure --parallel $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan
