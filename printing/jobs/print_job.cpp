@@ -239,6 +239,11 @@ void TAlgDruk::ShowScriptFile(int top, int left, double factor, const QString &f
         failed = true;
         return;
     }
+    // A job that shows its preview before its menu keeps the window's size
+    // from before the preview for the menu.
+    if (!m_menuSize.isValid()) {
+        m_menuSize = Venster->size();
+    }
     Venster->hide();
     QPalette colours = Venster->palette();
     colours.setColor(QPalette::Window, kPreviewColour);

@@ -209,9 +209,9 @@ TEST_F(PreviewTest, TheScrollTimerGoesWithThePanelNotWithItsWindow)
 // A document on the general base: one form layout over no tables.
 class TProefDocument : public TDrukAlgemeen {
 public:
-    TProefDocument(TAlgChldVen *owner, bool pdf, bool immediately, const QString &pdfFile)
+    TProefDocument(TAlgChldVen *owner, bool pdf, bool immediately, const QString &pdfFile, int immediateKind = 3)
         : TDrukAlgemeen(owner, nullptr, -1, QStringLiteral("Proefdocument"), {}, 0), m_pdf(pdf),
-          m_immediately(immediately)
+          m_immediately(immediately), m_immediateKind(immediateKind)
     {
         SetPdfFile(pdfFile);
     }
@@ -220,7 +220,7 @@ public:
     QString GetFormCode() const override { return QStringLiteral("PROEF"); }
     bool SupportsPdf() const override { return m_pdf; }
     bool PrintImmediately() const override { return m_immediately; }
-    int ImmediateOutputKind() const override { return 3; }
+    int ImmediateOutputKind() const override { return m_immediateKind; }
     void DoeAfdruk(int outputKind) override
     {
         StartPrint(outputKind);
@@ -249,6 +249,7 @@ public:
 private:
     bool m_pdf;
     bool m_immediately;
+    int m_immediateKind;
 };
 
 class GeneralDocumentTest : public PrintingTest {
@@ -259,10 +260,10 @@ protected:
         AddForm(S("PROEF"), S("ALG"), Text({"Naam=(Proefregel)"}), Text({"//REGELS", "Naam"}));
         AddForm(S("PROEF"), S("PDF"), Text({"Naam=(PDF-regel)"}), Text({"//REGELS", "Naam"}));
     }
-    TProefDocument *Open(bool pdf, bool immediately, const QString &pdfFile = QString())
+    TProefDocument *Open(bool pdf, bool immediately, const QString &pdfFile = QString(), int immediateKind = 3)
     {
         m_window = new TAlgChldVen(nullptr);
-        auto *job = new TProefDocument(m_window, pdf, immediately, pdfFile);
+        auto *job = new TProefDocument(m_window, pdf, immediately, pdfFile, immediateKind);
         m_window->Werker = job;
         job->Start();
         return job;
@@ -319,6 +320,18 @@ TEST_F(GeneralDocumentTest, ScreenRunShowsThePreviewAndEscReturnsToTheMenu)
     job->SetJobState(TAlgDruk::Printing);
     EXPECT_FALSE(job->CloseQuery());
     EXPECT_TRUE(job->AbortRequested());
+}
+
+TEST_F(GeneralDocumentTest, AJobThatStartsWithThePreviewShowsItsMenuAtTheMenusSize)
+{
+    TProefDocument *job = Open(false, true, QString(), 1);
+    ASSERT_EQ(job->State(), TAlgDruk::PreviewShown);
+    QApplication::processEvents();
+    const QSize previewSize = m_window->size();
+    job->Cancel();
+    ASSERT_EQ(job->State(), TAlgDruk::MenuShown);
+    QApplication::processEvents();
+    EXPECT_LT(m_window->height(), previewSize.height());
 }
 
 TEST_F(GeneralDocumentTest, ImmediatePdfRunPrintsWithoutMenuOrScreen)
