@@ -4,6 +4,7 @@
 
 #include "apps/drevon/main_form.h"
 #include "apps/shell/program_icon.h"
+#include "apps/shell/qt_texts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Drevon"));
     plonix::apps::SetProgramIcon();
+    plonix::apps::InstallQtDutchTexts();
     drevon::TMainform form(drevon::SettingsFileIn(QCoreApplication::applicationDirPath()), flags);
     if (!form.Initialise()) {
         // Ended as it should without settings: the defaults are saved for

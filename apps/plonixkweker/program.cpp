@@ -5,6 +5,7 @@
 #include "apps/plonixkweker/database_info_data.h"
 #include "apps/plonixkweker/main_window.h"
 #include "apps/shell/program_icon.h"
+#include "apps/shell/qt_texts.h"
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "masters/company_services.h"
 #include "logistics/transport_orders.h"
@@ -258,6 +259,7 @@ int RunMainBlock(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(ApplicationTitle);
     plonix::apps::SetProgramIcon();
+    plonix::apps::InstallQtDutchTexts();
     SetProgramArguments(ArgumentList(argc, argv));
     std::unique_ptr<TSplashForm> splash;
     if (!order) {
@@ -359,6 +361,7 @@ int Execute(bool background, bool handHeld, bool order, const char *orderText)
     if (QApplication::windowIcon().isNull()) {
         plonix::apps::SetProgramIcon();
     }
+    plonix::apps::InstallQtDutchTexts();
     int exitCode = 1;
     try {
         SetInteraction(std::make_unique<TQtInteraction>());

@@ -1,5 +1,6 @@
 #include "apps/shell/program_shell.h"
 #include "apps/shell/program_icon.h"
+#include "apps/shell/qt_texts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ int RunProgramShell(int argc, char **argv, const ProgramShell &shell)
     QApplication::setApplicationName(shell.title);
     QApplication::setApplicationDisplayName(shell.title);
     SetProgramIcon();
+    InstallQtDutchTexts();
 
     QMainWindow window;
     window.setWindowTitle(shell.title);
