@@ -84,7 +84,10 @@ TColourLegend *AddLegendBelowGrid(TAlgTbl &browse, const std::vector<TLegendEntr
         return nullptr;
     }
     auto *legend = new TColourLegend(panel, entries, lastGap, extraLabel);
-    const int top = browse.Scroller->y() + (browse.VisibleRows + 2) * browse.GridRowHeight() + 4;
+    // Below the grid's scroll area, whose horizontal scroll bar would cover
+    // the squares.
+    const int top = std::max(browse.Scroller->y() + (browse.VisibleRows + 2) * browse.GridRowHeight(),
+                             browse.Scroller->geometry().bottom() + 1) + 4;
     legend->move(browse.HeadingIndent + 6, top);
     legend->show();
     // The window grows by the legend's line, as far as the work area allows.

@@ -201,6 +201,11 @@ TEST_F(TrackingWindowTest, StickerColumnsFollowThePreferencesAndTheLegendNamesTh
         EXPECT_EQ(grid->Legend()->EntryColour(4), TColor(0x0070E9));
         // 60 pixels before the last entry.
         EXPECT_EQ(grid->Legend()->Square(5)->x() - grid->Legend()->Text(4)->geometry().right() - 1, 60);
+        // Below the grid and its scroll bar, which hid the squares, and
+        // inside the window.
+        ASSERT_NE(grid->Scroller, nullptr);
+        EXPECT_GT(grid->Legend()->y(), grid->Scroller->geometry().bottom());
+        EXPECT_LE(grid->Legend()->geometry().bottom(), grid->Legend()->parentWidget()->height());
         m_main.closeAllSubWindows();
         Settle();
     }
