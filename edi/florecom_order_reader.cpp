@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -12,9 +14,15 @@ bool Is(const QString &text, const char *value)
     return text == QLatin1String(value);
 }
 
+// A whole number of the message. One that does not fit (a quantity or line
+// number from outside with more digits than any order has) refuses the
+// message instead of becoming another number.
 qint32 WholeNumber(const QString &text)
 {
-    return qint32(std::lround(TextToFloat(text)));
+    const double value = std::round(TextToFloat(text));
+    if (!(value >= double(std::numeric_limits<qint32>::min()) && value <= double(std::numeric_limits<qint32>::max())))
+        throw std::range_error(QStringLiteral("het getal %1 is te groot").arg(text.trimmed()).toStdString());
+    return qint32(value);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "core/general/text_functions.h"
 
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -21,6 +23,17 @@ QString LongDate(const QString &ccyymmdd)
 {
     const QString d = ccyymmdd.left(8);
     return d.size() < 8 ? QString() : d.mid(6, 2) + QLatin1Char('-') + d.mid(4, 2) + QLatin1Char('-') + d.left(4);
+}
+
+// The line number a buyer line names as its batch line. One that does not fit
+// refuses the file (the reader sends it to Ongeldig) instead of wrapping
+// round to another line's number.
+int LineNumber(const QString &text)
+{
+    const double value = std::round(TextToFloat(text));
+    if (!(value >= double(std::numeric_limits<int>::min()) && value <= double(std::numeric_limits<int>::max())))
+        throw std::range_error(QStringLiteral("het regelnummer %1 is te groot").arg(text.trimmed()).toStdString());
+    return int(value);
 }
 
 }  // namespace
@@ -67,7 +80,7 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, int &p
     if (tag == QLatin1String("LIN")) {
         if (file.GetComponent(4, 0) == QLatin1String("1")) {
             TPricatBuyer &line = batch.Buyers.Items(batch.Buyers.Add());
-            line.ParentLineNumber = int(std::lround(TextToFloat(file.GetComponent(4, 1))));
+            line.ParentLineNumber = LineNumber(file.GetComponent(4, 1));
             line.LineAction = file.GetElement(2);
             line.Number = file.GetElement(5);
         }

@@ -171,4 +171,29 @@ TEST_F(FlorecomOrderReaderTest, AMessageWithALineThatWasNotStoredIsNotTakenAsRea
     }
 }
 
+// A number with more digits than fit (outside input) refuses the message: it
+// wrapped round to another quantity or line number before.
+TEST_F(FlorecomOrderReaderTest, ANumberTooLargeForItsFieldRefusesTheMessage)
+{
+    for (const char *segment :
+         {"QTY+21:4294967297:003'", "LIN+4294967298++125:VBN'", "QTY+21:1000000000000000000000:003'"}) {
+        SCOPED_TRACE(segment);
+        bool ok = false;
+        RecordingOrders reader(ok);
+        reader.accept = true;
+        int messages = 0;
+        bool notMine = true;
+        bool read = true;
+        EXPECT_NO_THROW(read = Read(reader,
+                                    QByteArray("UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD6:1+9'LIN+1++123:VBN'") +
+                                        segment + "UNT+5+1'",
+                                    messages, notMine));
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(notMine) << "the file goes to the invalid folder";
+        EXPECT_EQ(messages, 0);
+        for (const QString &line : reader.lines)
+            EXPECT_FALSE(line.startsWith(S("2/")) || line.contains(S("qty 1 "))) << line.toStdString();
+    }
+}
+
 }  // namespace

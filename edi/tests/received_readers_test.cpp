@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
@@ -229,6 +231,23 @@ TEST_F(ReceivedReadersTest, PricatBatchesWithTheirBuyerLines)
     RecordingPricat refused(ok);
     EXPECT_FALSE(Read(refused, "UNH+1+PRICAT:20:1:VBN:DAGSTA'UNT+2+1'", messages, notMine));
     EXPECT_FALSE(notMine);
+}
+
+// A buyer line naming a batch line number that does not fit refuses the file
+// (the folder walk sends it to Ongeldig): it wrapped round to another line.
+TEST_F(ReceivedReadersTest, PricatBuyerLineWithATooLargeLineNumberIsRefused)
+{
+    bool ok = false;
+    RecordingPricat reader(ok);
+    ASSERT_TRUE(ok);
+    int messages = 0;
+    bool notMine = true;
+    EXPECT_THROW(Read(reader,
+                      "UNH+1+PRICAT:24:1:VBN:DAGSTA'BGM+9+X+47'PGI+1+B:::123456'"
+                      "LIN+1+ACT++1:4294967297+7'NAD+BY+301::160++Koper'UNT+6+1'",
+                      messages, notMine),
+                 std::range_error);
+    EXPECT_EQ(messages, 0);
 }
 
 }  // namespace
