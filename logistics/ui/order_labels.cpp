@@ -157,11 +157,11 @@ bool TLabelJob::Start()
     }
     SetDocumentName(Title());
     SetMenu(BuildOutputMenu(DocumentName(), m_progressTexts));
-    std::vector<TTableSpec> specs;
+    std::vector<TTableSpec> toOpen;
     for (int id : TableIds()) {
-        specs.emplace_back(id);
+        toOpen.emplace_back(id);
     }
-    if (!OpenTables(specs)) {
+    if (!OpenTables(toOpen)) {
         Close();
         return false;
     }

@@ -125,7 +125,7 @@ void DeleteOrderOfLinesWindow(TOrdrTbl &window)
 
 std::vector<TLinesWindowButton> LinesWindowButtons(const TLinesWindowButtonSwitches &sw)
 {
-    struct TSpec {
+    struct TButtonDef {
         const char *name;
         const char *caption;
         const char *shortCaption;
@@ -134,7 +134,7 @@ std::vector<TLinesWindowButton> LinesWindowButtons(const TLinesWindowButtonSwitc
         bool shown;
     };
     const bool letters = !sw.invoice && !sw.templateOrder;
-    const TSpec specs[] = {
+    const TButtonDef definitions[] = {
         { "Afdrukken", sw.printStages ? "&Afdrukken + Klaarzetten" : "&Afdrukken", sw.printStages ? "&Afdr.+Klrz." : "&Afdr.",
             1.2, 1.5, letters && sw.printVisible },
         { "Belading", "&Belading", "&Bel.", 1.0, 0.75, letters && sw.cartLoading },
@@ -146,13 +146,13 @@ std::vector<TLinesWindowButton> LinesWindowButtons(const TLinesWindowButtonSwitc
         { "Prognose", "Prognose", "&Progn", 1.2, 0.75, !sw.invoice },
     };
     std::vector<TLinesWindowButton> buttons;
-    for (const TSpec &spec : specs) {
+    for (const TButtonDef &definition : definitions) {
         TLinesWindowButton button;
-        button.caption = S(sw.handHeld ? spec.shortCaption : spec.caption);
-        button.name = S(spec.name);
-        button.widthFactor = sw.handHeld ? spec.shortFactor : spec.factor;
+        button.caption = S(sw.handHeld ? definition.shortCaption : definition.caption);
+        button.name = S(definition.name);
+        button.widthFactor = sw.handHeld ? definition.shortFactor : definition.factor;
         // A window without write rights only forecasts.
-        button.shown = spec.shown && (sw.writable || button.name == QLatin1String("Prognose"));
+        button.shown = definition.shown && (sw.writable || button.name == QLatin1String("Prognose"));
         buttons.push_back(button);
     }
     return buttons;

@@ -32,11 +32,11 @@ bool TProductGridWindow::Define(int tableId, const std::vector<int> &lookups, co
     if (!OpenTables({TTableSpec(tableId)})) {
         return false;
     }
-    std::vector<TTableSpec> specs;
+    std::vector<TTableSpec> toOpen;
     for (int id : lookups) {
-        specs.push_back(TTableSpec(id));
+        toOpen.push_back(TTableSpec(id));
     }
-    if (!specs.empty() && !OpenDbfTbls(Venster.data(), specs, false, m_lookups)) {
+    if (!toOpen.empty() && !OpenDbfTbls(Venster.data(), toOpen, false, m_lookups)) {
         return false;
     }
     QWidget *maker = m_productWindow ? m_productWindow->Venster.data() : nullptr;
