@@ -491,7 +491,12 @@ bool TTropMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         m_sendButton->setObjectName(S("Verzend"));
         m_sendButton->show();
         if (QPushButton *deleteButton = DeleteButton()) {
+            const int shift = x - deleteButton->x();
             deleteButton->move(x, deleteButton->y());
+            // The browse buttons stay beside the delete button.
+            if (QWidget *browse = BrowsePanel(); browse != nullptr && shift > 0) {
+                browse->move(browse->x() + shift, browse->y());
+            }
         }
         connect(m_sendButton, &QPushButton::clicked, this, [this] { SendClick(); });
     }

@@ -289,6 +289,8 @@ public:
     MutItem *Editor(int area) const;
     QPushButton *SaveButton() const { return m_button1; }
     QPushButton *DeleteButton() const { return m_button2; }
+    // The "Vorige"/"Volgende" panel beside the delete button.
+    QWidget *BrowsePanel() const { return m_browsePanel; }
 
 protected:
     virtual void BuildWindow();

@@ -110,6 +110,12 @@ TEST_F(TransportOrderWindowTest, NumberProposedThenTakenAtTheFirstWriteWithItsLi
     ASSERT_NE(worker, nullptr);
     ASSERT_NE(worker->SendButton(), nullptr);
     EXPECT_EQ(worker->SendButton()->text(), S("&Verzend"));
+    // The bottom buttons stand side by side: the delete button made room
+    // for Verzend and the browse buttons moved along (they covered it).
+    ASSERT_NE(worker->DeleteButton(), nullptr);
+    ASSERT_NE(worker->BrowsePanel(), nullptr);
+    EXPECT_FALSE(worker->SendButton()->geometry().intersects(worker->DeleteButton()->geometry()));
+    EXPECT_FALSE(worker->DeleteButton()->geometry().intersects(worker->BrowsePanel()->geometry()));
     ASSERT_NE(worker->Lines(), nullptr);
 
     FillHeader(worker);
