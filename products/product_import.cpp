@@ -260,8 +260,12 @@ void ImportProductsFile(TBusyWorkerLog *progress)
                 TIndexScope scope(*compositions, 1);
                 compositions->BlankRecordsWithKey(std::array{productNumber}, compositions->KeyMap());
             }
-            const QString packaging = Col(columns, 19);
-            if (!IsBlank(packaging)) {
+            // Packaging codes are stored as the packaging import and the
+            // order lines store them: without leading zeros, right-aligned
+            // in the width of the field. A code of zeros only names no
+            // packaging, so no load is written for it.
+            const QString packaging = RightAlignedFor(*loads, 2, WithoutLeadingZeros(Col(columns, 19)));
+            if (!packaging.isEmpty()) {
                 TStrList load;
                 load.Put(1, productNumber);
                 load.Put(2, packaging);

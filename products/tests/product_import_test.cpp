@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <map>
+
 using namespace products_test;
 
 namespace {
@@ -82,7 +84,7 @@ TEST_F(ProductImportTest, LinesAreCheckedImportedAndTheFileMovesToProcessed)
     EXPECT_EQ(ProductText(S("12"), 126), S("12"));
     EXPECT_EQ(ProductText(S("12"), 39), S("J"));
     EXPECT_EQ(CountRecords(S("SRTKMGW"), 2, S("070")), 1) << "a new sort value is made";
-    EXPECT_EQ(CountRecords(S("PRODBEL"), 2, S("575")), 1);
+    EXPECT_EQ(CountRecords(S("PRODBEL"), 2, S(" 575")), 1) << "stored right-aligned";
     for (const char *refused : {"13", "14", "15", "16"}) {
         EXPECT_EQ(ProductText(S(refused), 1), S("<no product>")) << refused;
     }
@@ -103,6 +105,35 @@ TEST_F(ProductImportTest, LinesAreCheckedImportedAndTheFileMovesToProcessed)
     // The CSV file is read on the next pass.
     ImportProductsFile(&m_job);
     EXPECT_EQ(ProductText(S("17"), 3), S("Csv, product"));
+}
+
+// The load's packaging code as the file carries it and as PRODBEL stores it,
+// the form FUST and the order lines use; empty: no load is written.
+TEST_F(ProductImportTest, TheLoadsPackagingCodeIsStoredRightAlignedLikeThePackaging)
+{
+    const struct {
+        const char *product;
+        const char *inFile;
+        const char *stored;
+    } cases[] = {{"21", "566 ", " 566"}, {"22", " 566", " 566"}, {"23", "0566", " 566"},
+                 {"24", "5660", "5660"}, {"25", "0000", ""},     {"26", "A1  ", "  A1"}};
+    QStringList lines;
+    for (const auto &c : cases) {
+        lines.append(Line({{1, S(c.product)}, {2, S("1234")}, {3, S("Roos")}, {12, S("L")}, {19, S(c.inFile)},
+                           {20, S("10")}}));
+    }
+    WriteImport(S("PRODUCTEN.TXT"), lines);
+    ImportProductsFile(&m_job);
+    std::map<QString, QStringList> loads;
+    auto table = OpenTable(S("PRODBEL"));
+    for (table->First(); !table->Eof(); table->Next()) {
+        loads[table->GetFieldPadded(1)].append(table->GetFieldPadded(2));
+    }
+    for (const auto &c : cases) {
+        EXPECT_EQ(ProductText(S(c.product), 3), S("Roos")) << c.product;
+        const QStringList expected = *c.stored ? QStringList{S(c.stored)} : QStringList{};
+        EXPECT_EQ(loads[Nr(c.product)], expected) << c.inFile;
+    }
 }
 
 TEST_F(ProductImportTest, AReimportKeepsStockPricesAndPhotosButRemovesCompositionsAndExtraSortings)
