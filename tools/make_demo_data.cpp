@@ -2,7 +2,7 @@
 // table maintenance tool has just made with a small grower's office: company
 // 001 with one location, its system settings and package switches, the
 // auction centre Naaldwijk with its letter type and a number series, the
-// countries, relation types, VBN products and sort characteristics the
+// choice lists of sales methods and cart types, the countries, relation types, VBN products and sort characteristics the
 // imports check against; then the relations, packaging, products, sales
 // orders and order lines through the program's own text imports, from the
 // files in IMPORTFILES (tools/demo). Then a few orders move on through the
@@ -50,6 +50,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -149,8 +150,9 @@ void AddRecord(const QString &name, const std::map<int, QString> &fields)
 
 QString Right(const QString &text, int width) { return text.rightJustified(width, QLatin1Char(' ')); }
 
-// The layout of the A4 delivery note: the sender, letter number, buyer,
-// and carrier at the top, a line per batch, the packages at the foot.
+// The layout of the A4 delivery note: the sender (the company name may take
+// its whole 40 characters, so its auction number stands on a line of its
+// own), letter number, buyer, and carrier at the top, a line per batch, the packages at the foot.
 void AddDeliveryNoteLayout()
 {
     const QStringList definitions{S("Brief=PROGWAARDE,38"),  S("Afzender=PROGWAARDE,55"), S("Adres=PROGWAARDE,56"),
@@ -161,9 +163,10 @@ void AddDeliveryNoteLayout()
     const QStringList lines{S("//KOP"),
                             S("AANVOERBRIEF  Royal FloraHolland Naaldwijk                 @14"),
                             S(""),
-                            S("Aanvoerder  @2                         nr. @5"),
+                            S("Aanvoerder  @2"),
                             S("            @3"),
                             S("            @4"),
+                            S("Aanv.nr.    @5"),
                             S(""),
                             S("Briefnummer @1"),
                             S("Koper       @6"),
@@ -180,6 +183,60 @@ void AddDeliveryNoteLayout()
                             {3, S("Aanvoerbrief A4 FloraHolland")},
                             {6, definitions.join(S("\r\n")) + S("\r\n")},
                             {7, lines.join(S("\r\n")) + S("\r\n")}});
+}
+
+// The choice lists a new order is checked against: the sales methods of
+// the auction FH (the demo orders sell "BB "), the cart types (the demo
+// orders use "002", the stacking-trolley sales methods need "001") and the
+// exit-check states, of which a new order takes "001". The list has no
+// window or save routine of its own; its entries go in as the table
+// maintenance would put them.
+void AddChoiceLists()
+{
+    struct Entry {
+        const char *list;
+        const char *code;
+        const char *description;
+        const char *abbreviation;
+        const char *field5;
+    };
+    const Entry entries[] = {
+        {"VERKWZFH", "KLK", "Klokverkoop", "KLOK", ""},
+        {"VERKWZFH", "BB ", "Bemiddeling", "BB", ""},
+        {"VERKWZFH", "BB1", "Bemiddeling 1", "BB1", ""},
+        {"VERKWZFH", "BB4", "Bemiddeling 4", "BB4", ""},
+        {"VERKWZFH", "BOX", "Boxverkoop", "BOX", ""},
+        {"VERKWZFH", "BX1", "Boxverkoop 1", "BX1", ""},
+        {"VERKWZFH", "BX4", "Boxverkoop 4", "BX4", ""},
+        {"VERKWZFH", "DV ", "Denenveilen", "DV", ""},
+        {"VERKWZFH", "FAC", "Factuur (zonder veiling)", "FAC", ""},
+        {"KARTYPE ", "001", "Stapelwagen", "STW", "Stapelwgn"},
+        {"KARTYPE ", "002", "Deense container", "DC", "Deense CC"},
+        {"KARTYPE ", "003", "Euro container", "EC", "Euro CC"},
+        {"KARTYPE ", "004", "Pallet", "PAL", "Pallet"},
+        {"KARTYPE ", "005", "Europallet", "EUP", "Europallet"},
+        {"KARTYPE ", "006", "Verhoogde Deense container", "DCH", "Deense CCH"},
+        {"KARTYPE ", "999", "Niet gespecificeerd", "NS", "Onbekend"},
+        {"UITGCONT", "001", "Niet gecontroleerd", "", ""},
+        {"UITGCONT", "002", "Uitgangscontrole begonnen", "", ""},
+        {"UITGCONT", "003", "Alle karren gescand", "", ""},
+    };
+    auto choices = OpenTable(S("KEUZE"));
+    choices->SetIndexNr(1);
+    for (const Entry &e : entries) {
+        // An entry the table already holds is left as it is.
+        const QString code = S(e.code).leftJustified(choices->FieldSize(2), QLatin1Char(' '));
+        if (choices->FindKeyValues(std::array{S(e.list), code})) {
+            continue;
+        }
+        choices->Append();
+        choices->SetFieldText(1, S(e.list));
+        choices->SetFieldText(2, S(e.code));
+        choices->SetFieldText(3, S(e.description));
+        choices->SetFieldText(4, S(e.abbreviation));
+        choices->SetFieldText(5, S(e.field5));
+        choices->Post();
+    }
 }
 
 // The company, its location and the master records the imports check.
@@ -285,6 +342,7 @@ bool WriteCompany(const QString &root)
         return false;
     }
     AddDeliveryNoteLayout();
+    AddChoiceLists();
 
     // Countries, relation types, the VBN products, sort characteristics and
     // the quality of the import files.

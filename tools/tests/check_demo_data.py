@@ -58,7 +58,22 @@ check("a load per product", len(loads) == 30)
 packaging = {r["FSTNR"].strip() for r in table("FUST")}
 check("packaging of every load", {r[list(r.keys())[1]].strip() for r in loads} <= packaging)
 
+# Packaging codes are stored right-aligned, the loads' as the packaging's.
+stored_packaging = {r["FSTNR"] for r in table("FUST")}
+check("loads name the packaging as stored", {r["PBFUST"] for r in loads} <= stored_packaging)
+check("packaging right-aligned", all(c == c.strip().rjust(4) for c in stored_packaging))
+
+# The choice lists a new order is checked against.
+# (dbfread gives text fields without their trailing blanks: "KARTYPE ".)
+choices = {(r["KZSOORT"].rstrip(), r["KZCODE"].rstrip()) for r in table("KEUZE")}
+for code in ("001", "002", "003", "004", "005", "006", "999"):
+    check("cart type %s" % code, ("KARTYPE", code) in choices)
+check("exit-check state of a new order", ("UITGCONT", "001") in choices)
+
 orders = table("ORDER")
+for order in orders:
+    check("sales method of order %s" % order["OID"].strip(), ("VERKWZFH", order["OVW"].rstrip()) in choices)
+    check("cart type of order %s" % order["OID"].strip(), ("KARTYPE", order["OKAR"].rstrip()) in choices)
 check("5 orders", sorted(r["OID"].strip() for r in orders) == ["1001", "1002", "1003", "1004", "1005"])
 lines = table("ORDREG")
 check("14 lines", len(lines) == 14)
