@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TAlgChldVen::TAlgChldVen(QWidget *owner) : QWidget(owner, Qt::Window), m_owner(owner)
 {
     setWindowTitle(QStringLiteral(". . ."));
@@ -156,8 +158,18 @@ void TAlgChldVen::ShowAsMdiChild(QWidget *owner)
             });
     // The size the worker gave is the window's own; the frame adds its border
     // and title around it.
+    // Never wider or taller than the area the windows live in, and moved
+    // left and up as far as that needs: a frame past the area's right edge
+    // hides the window's own buttons and scroll bar.
     const QSize frameExtra = (sub->sizeHint() - sizeHint()).expandedTo(QSize(0, 0));
-    sub->resize(placed.size() + frameExtra);
+    const QSize available = area->viewport()->size();
+    QSize size = placed.size() + frameExtra;
+    if (available.width() > 0 && available.height() > 0) {
+        size = size.boundedTo(available);
+        RememberedPosition.setX(std::clamp(RememberedPosition.x(), 0, available.width() - size.width()));
+        RememberedPosition.setY(std::clamp(RememberedPosition.y(), 0, available.height() - size.height()));
+    }
+    sub->resize(size);
     sub->show();
     RestorePosition();
 }

@@ -48,6 +48,7 @@ public:
         bool fail = false;
         std::vector<QString> *destroyed = nullptr;
         QString name;
+        QRect geometry{30, 40, 300, 200};
     };
 
     TTestWorker(TAlgChldVen *owner, const Options &options) : TAlgWrkr(owner), m_options(options)
@@ -61,7 +62,8 @@ public:
             owner->close();
             return;
         }
-        owner->SetFrameGeometry(30, 40, 300, 200);
+        owner->SetFrameGeometry(options.geometry.x(), options.geometry.y(), options.geometry.width(),
+                                options.geometry.height());
         ShowWorkPanel();
         ShowAsMdiChild();
     }
@@ -167,6 +169,44 @@ TEST_F(WorkerTest, OpensAsMdiChildAtItsPlaceWithTheBaseControls)
     EXPECT_GT(worker->StatusLine()->geometry().top(), worker->WorkPanel()->geometry().top());
     EXPECT_GT(worker->ButtonBar()->geometry().top(), worker->StatusLine()->geometry().top());
     EXPECT_EQ(window->windowTitle(), S(". . ."));
+}
+
+// A window asked for wider or taller than the MDI area, or placed past its
+// edge, is cut to the area and moved back into it: its frame buttons,
+// scroll bar and right-hand buttons stay on screen.
+TEST_F(WorkerTest, AWindowLargerThanTheAreaIsCutToItAndStaysInside)
+{
+    const struct {
+        QRect asked;
+        QPoint place;
+    } cases[] = {
+        { QRect(30, 40, 1500, 200), QPoint(0, 40) },  // wider than the area
+        { QRect(30, 40, 300, 1000), QPoint(30, 0) },  // taller than the area
+        { QRect(800, 650, 300, 200), QPoint(-1, -1) }, // past the right and bottom edge
+    };
+    for (const auto &c : cases) {
+        TTestWorker::Options options;
+        options.maker = &m_main;
+        options.geometry = c.asked;
+        TAlgChldVen *window = OpenWorkerWindow<TTestWorker>(&m_main, options);
+        ASSERT_NE(window, nullptr);
+        QMdiSubWindow *frame = window->SubWindow();
+        ASSERT_NE(frame, nullptr);
+        const QSize area = m_main.viewport()->size();
+        EXPECT_GE(frame->x(), 0);
+        EXPECT_GE(frame->y(), 0);
+        EXPECT_LE(frame->geometry().right(), area.width() - 1);
+        EXPECT_LE(frame->geometry().bottom(), area.height() - 1);
+        if (c.place.x() >= 0) {
+            EXPECT_EQ(frame->pos(), c.place);
+        }
+        window->close();
+        QCoreApplication::processEvents();
+    }
+    // One that fits keeps its place.
+    TTestWorker *fits = Open();
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(fits->Venster->SubWindow()->pos(), QPoint(30, 40));
 }
 
 TEST_F(WorkerTest, HelperLinksBackAndItsResultReachesTheMaker)
