@@ -539,11 +539,12 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     if (!ShowWindow(top, left)) {
         return false;
     }
-    // The line-information labels sit between the legend and the grid.
+    // The line-information labels: two lines below the grid and its legend
+    // (PlaceInfoPanel), never over the heading labels or the column captions.
     for (int i = 0; i < 2; ++i) {
         auto *label = new TLftRgtLabel(MainPanel());
-        const QRect legend = HeadingLabels[1]->geometry();
-        label->setGeometry(legend.translated(0, (i + 1) * GridRowHeight() / 2 + i * GridRowHeight() / 2));
+        label->setGeometry(HeadingIndent + 6, Scroller->geometry().bottom() + 4 + i * GridRowHeight(),
+                           std::max(MainPanel()->width() - 2 * (HeadingIndent + 6), 10), GridRowHeight() - 1);
         label->hide();
         m_infoLabels[std::size_t(i)] = label;
     }
@@ -564,6 +565,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
         return false;
     }
     ShowHeaderLegend();
+    PlaceInfoPanel();
     MoveWindowUp();
     if (!m_model->LoadOrderLines()) {
         return false;
@@ -578,6 +580,46 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     AddOrderLinesActionButtons(*this);
     EnterCell();
     return true;
+}
+
+void TOrdrTbl::PlaceInfoPanel()
+{
+    if (!Venster || m_infoLabels[0] == nullptr || m_infoLabels[1] == nullptr) {
+        return;
+    }
+    const int left = HeadingIndent + 6;
+    int top = Scroller->geometry().bottom() + 4;
+    if (m_legend != nullptr) {
+        top = std::max(top, m_legend->geometry().bottom() + 2);
+    }
+    const int width = std::max(MainPanel()->width() - 2 * left, 10);
+    for (int i = 0; i < 2; ++i) {
+        m_infoLabels[std::size_t(i)]->setGeometry(left, top + i * GridRowHeight(), width, GridRowHeight() - 1);
+    }
+    // The window grows by the panel, as far as the work area allows; the
+    // labels follow the panel's width when the window is resized.
+    const int needed = m_infoLabels[1]->geometry().bottom() + 4;
+    const int missing = needed - MainPanel()->height();
+    if (missing > 0) {
+        int areaWidth = 0;
+        int areaHeight = 0;
+        GetWorkAreaSize(Eignr.data(), false, 0, areaWidth, areaHeight);
+        const QRect frame = Venster->FrameGeometry();
+        const int height = std::min(frame.height() + missing, std::max(areaHeight, frame.height()));
+        Venster->SetFrameGeometry(frame.x(), std::max(std::min(frame.y(), areaHeight - height), 0), frame.width(),
+                                  height);
+    }
+}
+
+void TOrdrTbl::FormResize()
+{
+    TAlgTbl::FormResize();
+    const int left = HeadingIndent + 6;
+    for (TLftRgtLabel *label : m_infoLabels) {
+        if (label != nullptr && MainPanel() != nullptr) {
+            label->resize(std::max(MainPanel()->width() - 2 * left, 10), label->height());
+        }
+    }
 }
 
 int LinesWindowTopAfterMoveUp(int top, int height, int infoPanelHeight, int areaHeight)

@@ -66,6 +66,7 @@ public:
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
                        const QString &fieldText) override;
     void RowColours(TTblRegel &row) override;
+    void FormResize() override;
     void EnterCell() override;
     bool SaveAll() override;
     void DeleteAll() override;
@@ -112,6 +113,9 @@ private:
     order_lines::TOrderLinesSetup ReadSetup(const QStringList &headerValues);
     void InstallTableHooks(order_lines::TOrderLinesHooks &hooks);
     void ShowHeaderLegend();
+    // The line-information labels below the grid's legend, the window made
+    // tall enough to show them.
+    void PlaceInfoPanel();
     // Up by the height of the line-information labels + 2 pixels, and
     // further when it would reach below the work area.
     void MoveWindowUp();

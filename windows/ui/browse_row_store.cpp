@@ -11,6 +11,14 @@ TTblLabel::TTblLabel(QWidget *owner) : QLabel(owner)
     setAutoFillBackground(false);
 }
 
+bool TTblLabel::DrawsRightAligned() const
+{
+    if (!RightAligned()) {
+        return false;
+    }
+    return Row != 0 || fontMetrics().horizontalAdvance(text()) <= width() - 5;
+}
+
 void TTblLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -29,7 +37,7 @@ void TTblLabel::paintEvent(QPaintEvent *)
 
     // Text 3 pixels in from the left, or ending 4 pixels before the right
     // edge; its top 3 pixels below the cell's top.
-    const bool right = RightAligned();
+    const bool right = DrawsRightAligned();
     const QRect textRect = right ? QRect(1, 3, w - 5, h - 3) : QRect(3, 3, w - 3, h - 3);
     painter.setPen(textColour);
     painter.save();

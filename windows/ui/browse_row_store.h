@@ -25,6 +25,10 @@ public:
     void Repaint() override { update(); }
 
     bool RightAligned() const { return Picture.startsWith(QLatin1Char('N')); }
+    // How the text is drawn: as the column aligns, except a caption of the
+    // header row wider than its cell, which reads from its start (cut off at
+    // the left it would run into the caption before it).
+    bool DrawsRightAligned() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

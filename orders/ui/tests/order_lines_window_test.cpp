@@ -22,6 +22,7 @@
 #include "core/tests/template_data_directory.h"
 #include "orders/order.h"
 #include "testing/data_directory.h"
+#include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/record_selection.h"
@@ -34,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 
@@ -303,6 +305,69 @@ TEST_F(OrderLinesWindowTest, TheLegendNamesTheRowColours)
     // Below the footer row, inside the window.
     EXPECT_GT(legend->y(), lines->Scroller->geometry().bottom() - lines->GridRowHeight());
     EXPECT_LE(legend->mapTo(window.data(), QPoint(0, legend->height())).y(), window->height());
+}
+
+// What the user sees: the column captions over the grid, the trip label
+// whole, the line-information lines below the legend, and the window inside
+// the area it lives in (here 1400 pixels wide for far wider columns).
+TEST_F(OrderLinesWindowTest, CaptionsTripLabelAndInformationLinesShowUncoveredInsideTheArea)
+{
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    lines->EnterCell();
+    Settle();
+    // The widget the user sees at a point of a control: the control itself.
+    const auto uncovered = [&](QWidget *control, QPoint at) {
+        return window->childAt(control->mapTo(window.data(), at)) == control;
+    };
+    const struct {
+        int field;
+        const char *caption;
+    } captions[] = { { lf::kKind, "Soort" }, { lf::kDescription, "Omschrijving" }, { lf::kTotalUnits, "Stuks" } };
+    for (const auto &expected : captions) {
+        const int column = lines->ColumnOf(expected.field);
+        ASSERT_GE(column, 0) << expected.caption;
+        TTblLabel *caption = lines->Label(column, 0);
+        EXPECT_EQ(caption->text(), S(expected.caption));
+        EXPECT_TRUE(caption->isVisible()) << expected.caption;
+        EXPECT_TRUE(uncovered(caption, caption->rect().center())) << expected.caption;
+    }
+    // A caption wider than its column reads from its start ("Leverancier"
+    // over a right-aligned number column ran into "Soort" before it).
+    // A number column's cells and a caption that fits stay right-aligned.
+    const int supplierColumn = lines->ColumnOf(lf::kSupplier);
+    TTblLabel *supplier = lines->Label(supplierColumn, 0);
+    ASSERT_EQ(supplier->text(), S("Leverancier"));
+    ASSERT_TRUE(supplier->RightAligned());
+    EXPECT_FALSE(supplier->DrawsRightAligned());
+    EXPECT_TRUE(lines->Label(supplierColumn, 1)->DrawsRightAligned());
+    EXPECT_TRUE(lines->Label(lines->ColumnOf(lf::kTotalUnits), 0)->DrawsRightAligned());
+
+    TLftRgtLabel *trip = lines->HeadingLabels[1];
+    ASSERT_TRUE(trip->isVisible());
+    EXPECT_EQ(lines->TripLabelText(), S("Geen rit toegewezen"));
+    EXPECT_TRUE(uncovered(trip, QPoint(10, trip->height() / 2)));
+    EXPECT_TRUE(uncovered(trip, QPoint(10, trip->height() - 2)));
+
+    // The information lines, filled for the current line, below the legend
+    // and inside the work panel.
+    for (int i = 0; i < 2; ++i) {
+        TLftRgtLabel *info = lines->InfoLabel(i);
+        ASSERT_TRUE(info->isVisible()) << i;
+        EXPECT_GT(info->y(), lines->Legend()->geometry().bottom()) << i;
+        EXPECT_LE(info->geometry().bottom(), lines->MainPanel()->height()) << i;
+        EXPECT_TRUE(uncovered(info, QPoint(10, info->height() / 2))) << i;
+    }
+    EXPECT_GE(lines->InfoLabel(1)->y(), lines->InfoLabel(0)->geometry().bottom());
+
+    QMdiSubWindow *frame = window->SubWindow();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GE(frame->x(), 0);
+    EXPECT_LE(frame->geometry().right(), m_main.viewport()->width() - 1);
+    EXPECT_LE(frame->geometry().bottom(), m_main.viewport()->height() - 1);
+    // The grid scrolls inside the window instead of widening it.
+    EXPECT_LE(lines->Scroller->geometry().right(), lines->MainPanel()->width());
 }
 
 TEST_F(OrderLinesWindowTest, ResendIsEnabledOnlyForADeliveryNoteChangedAfterSending)
