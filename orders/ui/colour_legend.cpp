@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -17,6 +18,23 @@ QColor ToQColor(TColor colour)
     const auto value = static_cast<unsigned>(colour);
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
+
+// A square that paints its own colour: a palette colour would give way to
+// the style sheet of the window it stands in and show the window's grey.
+class TLegendSquare : public QWidget {
+public:
+    TLegendSquare(QWidget *parent, const QColor &colour) : QWidget(parent), m_colour(colour) { }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_colour);
+    }
+
+private:
+    QColor m_colour;
+};
 
 QString TextStyle(TColor colour) { return QStringLiteral("color: %1;").arg(ToQColor(colour).name()); }
 
@@ -34,11 +52,7 @@ TColourLegend::TColourLegend(QWidget *parent, const std::vector<TLegendEntry> &e
         if (i > 0) {
             x += i + 1 == m_entries.size() ? lastGap : kEntryGap;
         }
-        auto *square = new QWidget(this);
-        square->setAutoFillBackground(true);
-        QPalette palette = square->palette();
-        palette.setColor(QPalette::Window, ToQColor(m_entries[i].colour));
-        square->setPalette(palette);
+        auto *square = new TLegendSquare(this, ToQColor(m_entries[i].colour));
         square->setGeometry(x, (height - kSquare) / 2, kSquare, kSquare);
         m_squares.push_back(square);
         x += kSquare + kTextGap;

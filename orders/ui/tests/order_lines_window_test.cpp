@@ -302,6 +302,15 @@ TEST_F(OrderLinesWindowTest, TheLegendNamesTheRowColours)
     EXPECT_EQ(legend->Square(1)->x() - legend->Text(0)->geometry().right() - 1, TColourLegend::kEntryGap);
     ASSERT_NE(legend->ExtraLabel(), nullptr);
     EXPECT_TRUE(legend->ExtraLabel()->isHidden());
+    // Each square shows its own colour in the window as drawn.
+    Settle();
+    const QImage picture = window->grab().toImage();
+    for (int i = 0; i < legend->EntryCount(); ++i) {
+        const QPoint centre = legend->Square(i)->mapTo(window.data(), legend->Square(i)->rect().center());
+        const QRgb seen = picture.pixel(centre * picture.devicePixelRatio());
+        const auto want = static_cast<unsigned>(legend->EntryColour(i));
+        EXPECT_EQ(QColor(seen), QColor(int(want & 0xFF), int((want >> 8) & 0xFF), int((want >> 16) & 0xFF))) << i;
+    }
     // Below the footer row, inside the window.
     EXPECT_GT(legend->y(), lines->Scroller->geometry().bottom() - lines->GridRowHeight());
     EXPECT_LE(legend->mapTo(window.data(), QPoint(0, legend->height())).y(), window->height());
