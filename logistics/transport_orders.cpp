@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -595,15 +596,16 @@ QString HeaderKey(const QString &company, const QString &number)
 const TKeyFields kLineKey { 2, tl::kKey, tl::kLineNumber };
 const TKeyFields kCrateKey { 2, 1, 2 };
 
-// The crate orders of a line as whole records (TROPRF fields 1..3).
-std::vector<TStrList> ReadCrateOrders(const QString &lineKey)
+// The crate orders of a line as whole records (TROPRF fields 1..3); none
+// when the table cannot be opened.
+std::optional<std::vector<TStrList>> ReadCrateOrders(const QString &lineKey)
 {
     using table_use::PaddedField;
-    std::vector<TStrList> rows;
     table_use::TTableUse use(nullptr, nullptr, TableIdTROPRF);
     if (!use) {
-        return rows;
+        return std::nullopt;
     }
+    std::vector<TStrList> rows;
     TDbfTb &t = *use.Table();
     TIndexScope scope(t, 1);
     const QString key = StoredKey(t, 1, lineKey, false);
@@ -709,7 +711,11 @@ bool SaveTransportOrderLines(const QString &company, const QString &number, TTra
             claimed << origin;
         }
         if (origin != lineNumber) {
-            moved.push_back({ lineNumber, origin.isEmpty() ? std::vector<TStrList>() : ReadCrateOrders(key + origin) });
+            std::vector<TStrList> crates;
+            if (!origin.isEmpty()) {
+                crates = ReadCrateOrders(key + origin).value_or(std::vector<TStrList>());
+            }
+            moved.push_back({ lineNumber, std::move(crates) });
         }
     }
     QStringList stored;
@@ -747,20 +753,14 @@ bool SaveTransportOrderLines(const QString &company, const QString &number, TTra
 
 bool LoadTransportCrateOrders(const QString &lineKey, TTransportCrateRows &crates)
 {
-    using table_use::PaddedField;
     crates = {};
-    table_use::TTableUse use(nullptr, nullptr, TableIdTROPRF);
-    if (!use) {
+    const std::optional<std::vector<TStrList>> rows = ReadCrateOrders(lineKey);
+    if (!rows) {
         return false;
     }
-    TDbfTb &t = *use.Table();
-    TIndexScope scope(t, 1);
-    const QString key = StoredKey(t, 1, lineKey, false);
-    const QString keyValue[1] = { key };
-    t.FindKeyFields(keyValue, TKeyFields { 1, 1 });
-    for (; !t.Eof() && PaddedField(t, 1) == key; t.Next()) {
-        crates.rows.push_back({ PaddedField(t, 2), PaddedField(t, 3) });
-        crates.loadedCodes << PaddedField(t, 2);
+    for (const TStrList &row : *rows) {
+        crates.rows.push_back({ row.Get(2), row.Get(3) });
+        crates.loadedCodes << row.Get(2);
     }
     return true;
 }
