@@ -2,6 +2,7 @@
 
 #include "core/tables/dbf_table.h"
 #include "core/tables/key_fields.h"
+#include "printing/engine/layout_printer.h"
 #include "products/product.h"
 
 #include <vector>
@@ -37,6 +38,17 @@ bool PositionOnProduct(TDbfTb *products, const QString &lineProduct)
         return false;
     }
     return Position(products, { product });
+}
+
+void ReplayKeptScript(TLayoDrkr &printer, const QString &script, const bool *aborted)
+{
+    const QStringList lines = script.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (aborted != nullptr && *aborted) {
+            break;
+        }
+        printer.ReplayScriptLine(line);
+    }
 }
 
 } // namespace order_documents

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 class TDbfTb;
+class TLayoDrkr;
 
 namespace order_documents {
 
@@ -20,5 +21,9 @@ bool Position(TDbfTb *table, std::initializer_list<QString> keys);
 // right-aligned in the line finds its product and never another one. A
 // blank or too long number is not found.
 bool PositionOnProduct(TDbfTb *products, const QString &lineProduct);
+
+// Prints a kept document again: the stored print-script lines (CR LF
+// separated) replayed on the printer, until the job is aborted.
+void ReplayKeptScript(TLayoDrkr &printer, const QString &script, const bool *aborted);
 
 } // namespace order_documents

@@ -811,15 +811,8 @@ void TArchiefFactuurDruk::DoeAfdruk(int outputKind)
                 archive->SetIndexNr(1);
                 const QString key[3] = { company, Answers().value(55), Answers().value(54) };
                 if (archive->FindKeyFields(key, TKeyFields { 3, 1, 2, 3 })) {
-                    const QStringList script
-                        = archive->GetFieldText(invoice_archive_fields::kScript)
-                              .split(S("\r\n"), Qt::SkipEmptyParts);
-                    for (const QString &line : script) {
-                        if (AbortRequested()) {
-                            break;
-                        }
-                        FormPrinter()->ReplayScriptLine(line);
-                    }
+                    order_documents::ReplayKeptScript(
+                        *FormPrinter(), archive->GetFieldText(invoice_archive_fields::kScript), AbortFlag());
                 }
             }
             FormPrinter()->EndDocument();

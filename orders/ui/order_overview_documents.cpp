@@ -361,13 +361,7 @@ void TArchiefAfleverbDruk::DoeAfdruk(int outputKind)
                 const QString number = Answers().value(96).trimmed().rightJustified(of::kOrderNumberWidth, QLatin1Char(' '));
                 const QString key[3] = { S(delivery_dockets::kDocketKind), CurrentCompanyNumber, number };
                 if (archive->FindKeyFields(key, TKeyFields { 3, af::kKind, af::kCompany, af::kOrderNumber })) {
-                    const QStringList script = archive->GetFieldText(af::kScript).split(S("\r\n"), Qt::SkipEmptyParts);
-                    for (const QString &line : script) {
-                        if (AbortRequested()) {
-                            break;
-                        }
-                        FormPrinter()->ReplayScriptLine(line);
-                    }
+                    order_documents::ReplayKeptScript(*FormPrinter(), archive->GetFieldText(af::kScript), AbortFlag());
                 }
             }
             FormPrinter()->EndDocument();
