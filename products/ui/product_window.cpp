@@ -1007,15 +1007,11 @@ bool TProdMut::OpenSubWindow(int kind)
         m_subWindow->close();
         m_subWindow.clear();
     }
-    const TProductWindowServices &services = Services();
-    if (!services.openSubWindow) {
-        ShowGlyphMessage(3, S("Deze functie is nog niet beschikbaar in dit programma."), QStringList(), 5);
-        return false;
-    }
     const QString description = GetFieldText(3).trimmed();
     const QString caption
         = (kind == 1 ? S("Productsamenstelling voor ") : S("Aanvullende sorteringen voor ")) + description;
-    m_subWindow = services.openSubWindow(*this, kind, caption);
+    // The opened window reports a save through SubWindowSaved.
+    m_subWindow = kind == 1 ? OpenProductCompositions(*this, caption) : OpenProductSortings(*this, caption);
     m_subKind = m_subWindow ? kind : 0;
     return bool(m_subWindow);
 }
@@ -1346,18 +1342,13 @@ void TProdMut::SubWindowSaved(int kind, const QString &product)
 void BindProductWindowClasses()
 {
     // The product's own grids: the cultivation links on the tab "Teelten"
-    // and the composition and extra-sortings windows behind "Selecteer".
+    // and the auction groups.
     TProductWindowServices services = SetProductWindowServices({});
     if (!services.cultivationTable) {
         services.cultivationTable = TblCtrlClass<TPrdTltTbl>();
     }
     if (!services.auctionGroupTable) {
         services.auctionGroupTable = TblCtrlClass<TPrdVgTbl>();
-    }
-    if (!services.openSubWindow) {
-        services.openSubWindow = [](TProdMut &window, int kind, const QString &caption) -> QWidget * {
-            return kind == 1 ? OpenProductCompositions(window, caption) : OpenProductSortings(window, caption);
-        };
     }
     SetProductWindowServices(std::move(services));
     BindEditClass(S("TProdMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {

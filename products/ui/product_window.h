@@ -59,11 +59,6 @@ struct TProductWindowServices {
     TTblCtrlClass cultivationTable;
     TTblCtrlClass pictureAuctionTable;
     TTblCtrlClass auctionGroupTable;
-    // Opens the compositions (kind 1) or the extra sortings (kind 2) of the
-    // window's product beside it, with the caption; the window opened, none
-    // when it could not open. The opened window reports a save through
-    // TProdMut::SubWindowSaved.
-    std::function<QWidget *(TProdMut &window, int kind, const QString &caption)> openSubWindow;
 };
 // Installs the services; returns the ones they replace.
 TProductWindowServices SetProductWindowServices(TProductWindowServices services);

@@ -261,11 +261,6 @@ TEST_F(ProductWindowTest, TheSaveCommandAsksStoresAndStartsOnAnEmptyRecord)
     EXPECT_EQ(ProductText(S("60"), 3), S("Gerbera"));
     EXPECT_EQ(ProductText(S("60"), 126), S("60"));
     EXPECT_TRUE(worker->GetFieldText(1).trimmed().isEmpty());
-    // The sub-windows are not installed here: the record is kept, the user
-    // told.
-    Type(*worker, 1, S("60"));
-    EXPECT_FALSE(worker->FieldSearch(36, 2));
-    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("nog niet beschikbaar")));
 }
 
 TEST_F(ProductWindowTest, ANumberTakenMeanwhileGivesWayToTheNextFreeOne)
