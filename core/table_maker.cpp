@@ -1373,6 +1373,52 @@ bool StampDataVersion(const QString &directory)
     }
 }
 
+// The delivery terms of EDIFACT code list 4053 (the Incoterms 2020) that an
+// Incoterm record is checked against and that electronic delivery notes
+// carry: a new installation has nothing else to choose them from. An EDI
+// code table that holds anything already is left as it is.
+bool SeedDeliveryTermCodes(const QString &directory)
+{
+    const QString file = Resolve(directory, QStringLiteral("EDIDEF.DBF"));
+    if (!IsFile(file))
+        return true;
+    static const char *const kTerms[][3] = {
+        {"EXW", "Af fabriek", "Ex Works"},
+        {"FCA", "Franco vervoerder", "Free Carrier"},
+        {"CPT", "Vracht betaald tot", "Carriage Paid To"},
+        {"CIP", "Vracht en verzekering betaald tot", "Carriage and Insurance Paid To"},
+        {"DAP", "Geleverd ter plaatse", "Delivered at Place"},
+        {"DPU", "Geleverd ter plaatse gelost", "Delivered at Place Unloaded"},
+        {"DDP", "Geleverd, rechten betaald", "Delivered Duty Paid"},
+        {"FAS", "Vrij langs schip", "Free Alongside Ship"},
+        {"FOB", "Vrij aan boord", "Free on Board"},
+        {"CFR", "Kosten en vracht", "Cost and Freight"},
+        {"CIF", "Kosten, verzekering en vracht", "Cost, Insurance and Freight"},
+    };
+    try {
+        TDbfTb codes;
+        codes.SetDatabaseName(directory);
+        codes.SetTableName(QFileInfo(file).fileName());
+        codes.Open();
+        if (codes.FieldCount() < 4 || !codes.IsEmpty())
+            return true;
+        const QString element = QStringLiteral("4053").rightJustified(codes.FieldSize(1), QLatin1Char(' '));
+        for (const auto &term : kTerms) {
+            codes.Append();
+            codes.SetFieldText(1, element);
+            codes.SetFieldText(2, QString::fromLatin1(term[0]));
+            codes.SetFieldText(3, QString::fromUtf8(term[1]));
+            codes.SetFieldText(4, QString::fromUtf8(term[2]));
+            codes.Post();
+        }
+        return true;
+    } catch (const DbaseError &) {
+        return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 // A new installation has no users yet: everyone may use and change
 // everything until the administrator sets the rights in the rights window.
 bool WriteDefaultRightsFile(const QString &directory, const QString &fileName)
@@ -1452,6 +1498,9 @@ bool CreateDataDirectory(const QString &dataDirectory, const QString &dictionary
     if (!StampDataVersion(directory))
         return Fail(error, QStringLiteral("De gegevensversie kan niet worden vastgelegd in ") + directory +
                                QStringLiteral("INSTEL.DBF"));
+    if (!SeedDeliveryTermCodes(directory))
+        return Fail(error, QStringLiteral("De leveringscondities kunnen niet worden vastgelegd in ") + directory +
+                               QStringLiteral("EDIDEF.DBF"));
     for (const QString &rightsFile : {QStringLiteral("PlonixKweker.URG"), QStringLiteral("PlonixKweker_PDA.URG")}) {
         if (!WriteDefaultRightsFile(directory, rightsFile))
             return Fail(error, QStringLiteral("Het rechtenbestand ") + rightsFile +

@@ -146,10 +146,11 @@ int TLocatieMut::FieldExit(int field, int mode)
     }
     case 22:
     case 23: {
-        const QString description
-            = ListedCodeDescription(TableIdKEUZE, field == 22 ? S("FOTO_SRT") : S("FOTO_TYP"), false, text);
+        const QString list = field == 22 ? S("FOTO_SRT") : S("FOTO_TYP");
+        const QString description = ListedCodeDescription(TableIdKEUZE, list, false, text);
         SetFieldDescription(field, description);
-        valid = !description.isEmpty();
+        valid = !description.isEmpty()
+            || (text.trimmed().isEmpty() && !ListHoldsCodes(TableIdKEUZE, list, false));
         break;
     }
     case 24: {

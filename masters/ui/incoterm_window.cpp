@@ -96,7 +96,8 @@ int TIncoMut::FieldExit(int field, int mode)
     case 5: {
         const QString description = PlaceKindDescription(text);
         SetFieldDescription(5, description);
-        valid = !description.isEmpty();
+        valid = !description.isEmpty()
+            || (text.trimmed().isEmpty() && !ListHoldsCodes(TableIdKEUZE, S("INCOTERM"), false));
         break;
     }
     case 7: {
@@ -112,8 +113,13 @@ int TIncoMut::FieldExit(int field, int mode)
     default:
         break;
     }
+    // A kind of place is required once the list holds any to choose from.
+    std::vector<int> required { 1, 4 };
+    if (ListHoldsCodes(TableIdKEUZE, S("INCOTERM"), false)) {
+        required.push_back(5);
+    }
     const int position = Model().PositionOf(field);
-    return NextPosition(field, mode, valid, { 1, 4, 5 }, valid ? position + 1 : position);
+    return NextPosition(field, mode, valid, required, valid ? position + 1 : position);
 }
 
 bool TIncoMut::FieldSearch(int field, int mode)

@@ -10,3 +10,8 @@
 // empty when the code is not in that list, also when it is in another.
 QString ListedCodeDescription(int tableId, const QString &list, bool listRightAligned, const QString &code,
     int descriptionField = 3);
+
+// True when the list holds at least one code. A list that a new data
+// directory does not bring holds none until the user enters its codes; the
+// windows then let a blank code pass, as there is nothing to choose from.
+bool ListHoldsCodes(int tableId, const QString &list, bool listRightAligned);

@@ -65,6 +65,8 @@ protected:
 
 TEST_F(AuctionWindowsTest, AnIncotermNeedsCodesOfItsListsAndOneNamedPlace)
 {
+    // Only the test's own codes, so EXW stands in another list alone.
+    RemoveAllRecords(S("EDIDEF"));
     AddRecord(S("EDIDEF"), { { 1, S("4053") }, { 2, S("FCA") }, { 3, S("Free carrier") } });
     AddRecord(S("EDIDEF"), { { 1, S("4055") }, { 2, S("EXW") }, { 3, S("Ander codelijst") } });
     AddRecord(S("KEUZE"), { { 1, S("INCOTERM") }, { 2, S("GLN") }, { 3, S("Locatiecode") } });
@@ -138,6 +140,53 @@ TEST_F(AuctionWindowsTest, AnAuctionCentreIsChangedNeverAddedAndKeepsItsPassword
     EXPECT_EQ(worker->GetFieldDescription(22), S("Hoofdfoto"));
     EXPECT_TRUE(Accepted(worker, 24, QString()));
     EXPECT_FALSE(Accepted(worker, 35, QString()));
+}
+
+// A new installation brings the delivery terms but no lists of place kinds,
+// photo kinds or photo types: with nothing to choose from, a blank passes,
+// so both windows can save there.
+TEST_F(AuctionWindowsTest, OnANewDataDirectoryTheIncotermAndAuctionCentreWindowsSave)
+{
+    TIncoMut *terms = Open<TIncoMut>(TableIdINCOTERM, 0, {}, 3);
+    ASSERT_NE(terms, nullptr);
+    EXPECT_TRUE(Accepted(terms, 1, S("DAP1")));
+    EXPECT_TRUE(Accepted(terms, 4, S("DAP")));
+    EXPECT_EQ(terms->GetFieldDescription(4), S("Geleverd ter plaatse"));
+    EXPECT_FALSE(Accepted(terms, 4, S("XYZ")));
+    EXPECT_FALSE(Accepted(terms, 4, QString()));
+    EXPECT_TRUE(Accepted(terms, 4, S("DAP")));
+    EXPECT_TRUE(Accepted(terms, 5, QString()));
+    EXPECT_FALSE(Accepted(terms, 5, S("GLN")));
+    EXPECT_TRUE(Accepted(terms, 5, QString()));
+    EXPECT_TRUE(Accepted(terms, 6, S("8713783439036")));
+    terms->Model().SetModified(true);
+    Shown().AddAnswers({ kChoiceFirst });
+    terms->Save();
+    EXPECT_EQ(Shown().UnansweredQuestions(), 0);
+    EXPECT_EQ(StoredField(S("INCOTERM"), 1, 1).trimmed(), S("DAP1"));
+    EXPECT_EQ(StoredField(S("INCOTERM"), 1, 4).trimmed(), S("DAP"));
+    EXPECT_EQ(StoredField(S("INCOTERM"), 1, 6).trimmed(), S("8713783439036"));
+
+    // The centre and its relation are the grower's own data.
+    AddRecord(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
+    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") } });
+    AddRecord(S("RELATIE"), { { 1, S("     1") }, { 3, S("Royal FloraHolland") } });
+    TLocatieMut *centre = Open<TLocatieMut>(TableIdLOCATIE, 0, {}, 1);
+    ASSERT_NE(centre, nullptr);
+    ASSERT_TRUE(Accepted(centre, 1, S("FH")));
+    ASSERT_TRUE(Accepted(centre, 2, S("N")));
+    EXPECT_TRUE(Accepted(centre, 22, QString()));
+    EXPECT_TRUE(Accepted(centre, 23, QString()));
+    EXPECT_FALSE(Accepted(centre, 23, S("B")));
+    EXPECT_TRUE(Accepted(centre, 23, QString()));
+    EXPECT_TRUE(Accepted(centre, 35, S("1")));
+    centre->SetFieldText(4, S("edi@veiling.example"));
+    centre->Model().SetModified(true);
+    Shown().AddAnswers({ kChoiceFirst });
+    centre->Save();
+    EXPECT_EQ(Shown().UnansweredQuestions(), 0);
+    EXPECT_EQ(StoredField(S("LOCATIE"), 1, 4).trimmed(), S("edi@veiling.example"));
+    EXPECT_EQ(StoredField(S("LOCATIE"), 1, 35).trimmed(), S("1"));
 }
 
 TEST_F(AuctionWindowsTest, TheClassesAreBound)
