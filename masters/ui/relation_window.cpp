@@ -234,6 +234,21 @@ void TRlAflocTbl::SetSaveQuestion()
     SaveQuestion = QString(S("Wijzigingen in Afleverlocaties van Relatie ") + FirstRecordOf(*this).trimmed()).left(120);
 }
 
+bool TRlAflocTbl::LoadRows()
+{
+    // The framework's load takes the lock item "AFLOC:" + relation and shows
+    // the rows; the save needs the location numbers they were loaded under.
+    const bool loaded = TDetailTblCtrl::LoadRows();
+    m_loadedNumbers.clear();
+    TDbfTb *table = Rows().Table();
+    const QString relation = FirstRecordOf(*this);
+    if (loaded && table != nullptr && !relation.trimmed().isEmpty()) {
+        TDeliveryLocationRows rows;
+        LoadDeliveryLocationRows(*table, relation, rows, m_loadedNumbers);
+    }
+    return loaded;
+}
+
 bool TRlAflocTbl::SaveAll()
 {
     TDbfTb *table = Rows().Table();
@@ -241,28 +256,27 @@ bool TRlAflocTbl::SaveAll()
     if (table == nullptr || relation.trimmed().isEmpty()) {
         return TDetailTblCtrl::SaveAll();
     }
-    bool standardKept = false;
-    bool ok = true;
-    ChangeEveryRow(*this, [&](int row) {
-        if (RowCellText(*this, 4, row).trimmed().isEmpty()) {
-            ClearWholeRow(*this, row); // a location without description is not kept
-            return;
+    TDeliveryLocationRows rows;
+    FetchAllRows();
+    const int scratch = ScratchRow();
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        ReadRow(n, scratch);
+        TStrList row;
+        for (int field : kLocationColumns) {
+            row.Put(field, RowCellText(*this, field, scratch));
         }
-        if (RowCellText(*this, 2, row).trimmed().isEmpty()) {
-            // The same numbering as the locations made for EAN codes, so the
-            // two never hand out one number twice.
-            const QString number = TakeDeliveryLocationNumber(Venster.data(), *table, relation);
-            if (number.trimmed().isEmpty()) {
-                ok = false;
-                return;
-            }
-            SetRowCell(*this, 2, row, number.trimmed().rightJustified(table->FieldSize(2), QLatin1Char(' ')));
-        }
-        const bool standard = !RowCellText(*this, 9, row).trimmed().isEmpty();
-        SetRowCell(*this, 9, row, standard && !standardKept ? S("S") : QString());
-        standardKept = standardKept || standard;
-    });
-    return ok && TDetailTblCtrl::SaveAll();
+        rows.rows.push_back(row);
+    }
+    GridRow(scratch)->Clear();
+    QString failure;
+    if (!SaveDeliveryLocationRows(Venster.data(), *table, relation, rows, m_loadedNumbers, &failure)) {
+        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), QStringList { failure }, 0);
+        return false;
+    }
+    // Shown again as stored: the numbers handed out, the one standard
+    // location, and the loaded numbers the next save starts from.
+    LoadRows();
+    return true;
 }
 
 bool TRlAflocTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)

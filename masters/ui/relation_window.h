@@ -49,9 +49,16 @@ class TRlAflocTbl : public TDetailTblCtrl {
     Q_OBJECT
 public:
     TRlAflocTbl(const TTblCtrlArgs &args, int &rightEdge);
+    bool LoadRows() override;
+    // The rows through the delivery-location save (SaveDeliveryLocationRows):
+    // a row without description is not kept, a new row gets its number
+    // there, only the first row marked standard stays "S".
     bool SaveAll() override;
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     void SetSaveQuestion() override;
+
+private:
+    QStringList m_loadedNumbers;
 };
 
 // The relation's e-mail addresses per registration code (RELREGCD): the
