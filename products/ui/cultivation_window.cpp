@@ -9,6 +9,7 @@
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_registry.h"
 #include "masters/package_switches.h"
+#include "products/cultivations.h"
 #include "products/product.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/date_chooser.h"
@@ -76,23 +77,36 @@ bool TTltFTbl::LoadRows()
         Reset();
         return false;
     }
-    return TDetailTblCtrl::LoadRows();
+    const bool loaded = TDetailTblCtrl::LoadRows();
+    // The start dates the save deletes when their rows are gone.
+    m_loadedKeys.clear();
+    if (loaded && !IsBlank(owner.Get(1)) && !IsBlank(owner.Get(19))) {
+        LoadCultivationPhases(BrowseTables().GetTable(TableIdTLTFASE), owner.Get(19), owner.Get(1), m_loadedKeys);
+    }
+    return loaded;
 }
 
 bool TTltFTbl::SaveAll()
 {
-    // A phase without a surface is not kept: its row counts as emptied.
+    const TStrList &owner = KeyValues();
+    if (IsBlank(owner.Get(1)) || IsBlank(owner.Get(19))) {
+        Modified = false;
+        return true;
+    }
+    // A phase without a surface is not kept: the phase save passes over it,
+    // so a record stored for it goes.
+    std::vector<TCultivationPhaseRow> rows;
     FetchAllRows();
     const int scratch = ScratchRow();
     for (int n = 1; n <= ListRowCount(); ++n) {
         ReadRow(n, scratch);
-        if (IsBlank(GetCell(kSurfaceColumn, scratch)) && !IsBlank(GetCell(kKeyColumn, scratch))) {
-            SetCell(kDateColumn, scratch, QString());
-            SetCell(kKeyColumn, scratch, QString());
-            WriteRow(n, scratch);
-        }
+        rows.push_back({GetCell(kDateColumn, scratch), GetCell(kSurfaceColumn, scratch)});
     }
-    return TDetailTblCtrl::SaveAll();
+    GridRow(scratch)->Clear();
+    SaveCultivationPhases(BrowseTables().GetTable(TableIdTLTFASE), owner.Get(19), owner.Get(1), rows, m_loadedKeys);
+    // Shown again as stored, in the order of the start dates.
+    LoadRows();
+    return true;
 }
 
 bool TTltFTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)

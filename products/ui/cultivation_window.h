@@ -32,6 +32,9 @@ public:
     // surface: blank or a number.
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool CellSearch(int column, int row, int mode) override;
+
+private:
+    QStringList m_loadedKeys;
 };
 
 class TTeeltMut : public TSimpleMasterMut {

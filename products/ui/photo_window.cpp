@@ -179,6 +179,7 @@ bool TFotoKmTbl::LoadRows()
 {
     SetSaveQuestion();
     Reset();
+    m_storedCodes.clear();
     if (IsBlank(Photo())) {
         return true;
     }
@@ -202,7 +203,33 @@ bool TFotoKmTbl::LoadRows()
     GridRow(scratch)->Clear();
     FillVisibleRows();
     Modified = false;
+    // The codes the save deletes when their rows are gone.
+    LoadPhotoCharacteristics(BrowseTables().GetTable(TableIdFOTOKM), Photo(), m_storedCodes);
     return true;
+}
+
+bool TFotoKmTbl::SaveAll()
+{
+    if (IsBlank(Photo())) {
+        Modified = false;
+        return true;
+    }
+    std::vector<TPhotoCharacteristic> rows;
+    FetchAllRows();
+    const int scratch = ScratchRow();
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        ReadRow(n, scratch);
+        rows.push_back({ GetCell(kCodeColumn, scratch), GetCell(kValueColumn, scratch) });
+    }
+    GridRow(scratch)->Clear();
+    if (!SavePhotoCharacteristics(Venster.data(), BrowseTables().GetTable(TableIdFOTOKM), Photo(), rows,
+            m_storedCodes)) {
+        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"),
+            QStringList { S("Sorteerkenmerken voor foto: ") + TrimRightSpaces(Photo()) }, 0);
+        return false;
+    }
+    // Shown again as stored, in code order.
+    return LoadRows();
 }
 
 bool TFotoKmTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)

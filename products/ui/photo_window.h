@@ -39,6 +39,9 @@ public:
     bool DefineColumns() override;
     void SetSaveQuestion() override;
     bool LoadRows() override;
+    // Through the characteristics save (SavePhotoCharacteristics): a row
+    // with neither code nor value is not kept.
+    bool SaveAll() override;
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool CellSearch(int column, int row, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
@@ -52,6 +55,7 @@ public:
 
 private:
     QString Photo() const;
+    QStringList m_storedCodes;
 };
 
 // The picture chooser of field 3: the title, the filter, the starting folder

@@ -7,6 +7,7 @@
 #include "products/ui/product_window.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/table_browse_rows.h"
 
 namespace {
 
@@ -63,7 +64,10 @@ TProdSSTbl::TProdSSTbl(TAlgChldVen *owner, TProdMut *productWindow, int top, int
     if (!Show(top, left, S("Productnummer: ") + product.trimmed() + S("   ") + S("VBN product: ")
                              + TrimLeftSpaces(vbn))) {
         Fail();
+        return;
     }
+    // The components the save deletes when their rows are gone.
+    LoadCompositionRows(BrowseTables().GetTable(TableIdPRDSS), Product(), m_loaded);
 }
 
 void TProdSSTbl::EnterCell()
@@ -220,19 +224,22 @@ void TProdSSTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QS
 
 bool TProdSSTbl::SaveAll()
 {
-    // A row is a component only with its description; an incomplete row
-    // counts as emptied, so a record stored for it before goes.
+    // A row is a component only with its description; the composition save
+    // passes over an incomplete row, so a record stored for it before goes.
+    std::vector<TCompositionRow> rows;
     FetchAllRows();
     const int scratch = ScratchRow();
     for (int n = 1; n <= ListRowCount(); ++n) {
         ReadRow(n, scratch);
-        if (IsBlank(GetCell(ColumnOf(kComponent), scratch)) || IsBlank(GetCell(ColumnOf(kDescription), scratch))) {
-            ClearRow(scratch);
-            WriteRow(n, scratch);
-        }
+        rows.push_back({GetCell(ColumnOf(kComponent), scratch), GetCell(ColumnOf(kDescription), scratch),
+                        GetCell(ColumnOf(kQuantity), scratch), GetCell(ColumnOf(kKind), scratch),
+                        GetCell(ColumnOf(kPrice), scratch), GetCell(ColumnOf(kUnit), scratch)});
     }
     GridRow(scratch)->Clear();
-    return TProductGridWindow::SaveAll();
+    SaveCompositionRows(BrowseTables().GetTable(TableIdPRDSS), Product(), rows, m_loaded);
+    Modified = false;
+    // Shown again as stored.
+    return Rows().Reload();
 }
 
 QWidget *OpenProductCompositions(TProdMut &window, const QString &caption)

@@ -30,6 +30,7 @@ public:
 private:
     bool CheckComponent(int row, const QString &previous);
     QString m_entered; // the current cell's text when the cursor came in
+    QStringList m_loaded; // the components as stored
 };
 
 // Opens the grid for the product window's product beside it; none when it

@@ -116,6 +116,7 @@ bool TPrdTltTbl::LoadRows()
 {
     SetSaveQuestion();
     Reset();
+    m_loadedKeys.clear();
     if (IsBlank(Product())) {
         return true;
     }
@@ -134,6 +135,8 @@ bool TPrdTltTbl::LoadRows()
     GridRow(scratch)->Clear();
     FillVisibleRows();
     Modified = false;
+    // The links the save deletes when their rows are gone.
+    LoadProductCultivationRows(BrowseTables().GetTable(TableIdPRDTLT), Product(), m_loadedKeys);
     return true;
 }
 
@@ -206,41 +209,32 @@ bool TPrdTltTbl::SaveAll()
         Modified = false;
         return true;
     }
-    TDbfTb *cultivations = BrowseTables().GetTable(TableIdTEELT);
+    std::vector<TProductCultivationRow> rows;
     QStringList codes;
     FetchAllRows();
     const int scratch = ScratchRow();
     for (int n = 1; n <= ListRowCount(); ++n) {
         ReadRow(n, scratch);
         const QString code = GetCell(ColumnOf(kCode), scratch);
-        if (IsBlank(code)) {
-            continue;
-        }
-        // The link carries the cultivation's flag as it is stored now.
-        if (FindCultivation(cultivations, code)) {
-            SetCell(ColumnOf(kSearchFlag), scratch, cultivations->GetFieldPadded(kCultivationFlag));
-            WriteRow(n, scratch);
-        }
-        if (!codes.contains(code)) {
+        rows.push_back({code, GetCell(ColumnOf(kRegistration), scratch)});
+        if (!IsBlank(code) && !codes.contains(code)) {
             codes.append(code);
         }
     }
     GridRow(scratch)->Clear();
-    if (!m_rows->SaveAll()) {
-        return false;
-    }
-    // Field 5 (flag and product, the order lines' search) stands outside
-    // the grid: it is rewritten for every link of the cultivations saved.
+    // Each link carries its cultivation's flag as it is stored now.
+    TDbfTb *cultivations = BrowseTables().GetTable(TableIdTEELT);
     TDbfTb *links = BrowseTables().GetTable(TableIdPRDTLT);
+    SaveProductCultivationRows(links, cultivations, Product(), rows, m_loadedKeys);
+    // The other products' links of the cultivations saved get the same
+    // flag, so the order lines' search finds them alike.
     for (const QString &code : codes) {
-        QString flag;
-        if (FindCultivation(cultivations, code)) {
-            flag = cultivations->GetFieldPadded(kCultivationFlag);
-        } else {
-            flag = S("N");
-        }
-        UpdateCultivationLinks(this, links, code, flag);
+        UpdateCultivationLinks(this, links, code,
+                               FindCultivation(cultivations, code) ? cultivations->GetFieldPadded(kCultivationFlag)
+                                                                   : S("N"));
     }
+    // Shown again as stored.
+    LoadRows();
     return true;
 }
 

@@ -7,9 +7,11 @@
 // its planted, stock and sold counts (read-only columns). Choosing a
 // cultivation through the search also fills the registration code from the
 // product (field 32); typing a code leaves the registration code alone.
-// A save writes the rows with a code and, for every cultivation written,
-// the cultivation's current search flag into fields 4 and 5 of its links;
-// an emptied row's link is deleted. The grid takes no lock of its own.
+// A save writes the rows with a code (SaveProductCultivationRows), each
+// with the cultivation's current search flag in fields 4 and 5, and then
+// that flag into fields 4 and 5 of every other link of the cultivations
+// written; an emptied row's link is deleted. The grid takes no lock of its
+// own.
 //
 // Window thread only; the record window's embedded tables own the grid.
 
@@ -48,4 +50,5 @@ private:
     bool ShowCultivation(int row);
     QString Product() const;
     std::unique_ptr<TKeyedTableRows> m_rows;
+    QStringList m_loadedKeys;
 };

@@ -1,6 +1,7 @@
 #include "products/ui/product_load_window.h"
 
 #include "core/general/text_functions.h"
+#include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
 #include "products/packaging.h"
@@ -157,39 +158,47 @@ void TPrdBlTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QSt
     CellExit(tag, CurrentRow, 1, nextColumn, nextRow);
 }
 
+bool TPrdBlTbl::LoadRows()
+{
+    // The framework's load takes the lock item "PRODBEL:" + product and
+    // shows the rows; the save deletes the loaded keys it does not write.
+    const bool loaded = TDetailTblCtrl::LoadRows();
+    m_loadedKeys.clear();
+    const QString product = KeyValues().Get(1);
+    if (loaded && !product.trimmed().isEmpty()) {
+        LoadProductLoadRows(BrowseTables().GetTable(TableIdPRODBEL), product, m_loadedKeys);
+    }
+    return loaded;
+}
+
 bool TPrdBlTbl::SaveAll()
 {
-    // The first row that marks a default keeps it; the store then holds at
-    // most one default per cart family, which the load look-ups rely on.
+    const QString product = KeyValues().Get(1);
+    if (product.trimmed().isEmpty()) {
+        Modified = false;
+        return true;
+    }
+    std::vector<TProductLoadRow> rows;
     FetchAllRows();
     const int scratch = ScratchRow();
-    bool trolley = false;
-    bool container = false;
     for (int n = 1; n <= ListRowCount(); ++n) {
         ReadRow(n, scratch);
-        if (CellOfField(lf::kPackaging, scratch).trimmed().isEmpty()) {
-            for (int c = 0; c < ShownColumns; ++c) {
-                SetCell(c, scratch, QString());
-            }
-        } else {
-            for (auto [field, seen] : {std::pair<int, bool *>{lf::kTrolleyDefault, &trolley},
-                                       std::pair<int, bool *>{lf::kContainerDefault, &container}}) {
-                const bool marked = CellOfField(field, scratch).trimmed().toUpper() == S("J");
-                if (marked && *seen) {
-                    SetCellOfField(field, scratch, S("N"));
-                } else if (marked) {
-                    SetCellOfField(field, scratch, S("J"));
-                }
-                *seen = *seen || marked;
-            }
-            if (CellOfField(lf::kTrolleyDefault, scratch).trimmed().isEmpty()) {
-                SetCellOfField(lf::kTrolleyDefault, scratch, S("N"));
-            }
+        TProductLoadRow row;
+        for (int field : kLoadColumns) {
+            row.fields[std::size_t(field)] = GetCell(FieldColumn.Get(field), scratch);
         }
-        WriteRow(n, scratch);
+        rows.push_back(row);
     }
     GridRow(scratch)->Clear();
-    return TDetailTblCtrl::SaveAll();
+    if (!SaveProductLoadRows(Venster.data(), BrowseTables().GetTable(TableIdPRODBEL), product, rows,
+                             m_loadedKeys)) {
+        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"),
+                         QStringList{S("Product Belading ") + product.trimmed()}, 0);
+        return false;
+    }
+    // Shown again as stored, with the one default per cart family.
+    LoadRows();
+    return true;
 }
 
 void TPrdBlTbl::DeleteAll()

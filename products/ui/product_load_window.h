@@ -17,6 +17,8 @@ class TPrdBlTbl : public TDetailTblCtrl {
     Q_OBJECT
 public:
     TPrdBlTbl(const TTblCtrlArgs &args, int &rightEdge);
+    bool LoadRows() override;
+    // Through the product-load save (SaveProductLoadRows).
     bool SaveAll() override;
     void DeleteAll() override;
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
@@ -27,5 +29,8 @@ public:
     // The text of a cell by field, for the window and the tests.
     QString CellOfField(int field, int row);
     void SetCellOfField(int field, int row, const QString &text);
+
+private:
+    QStringList m_loadedKeys;
 };
 

@@ -8,9 +8,12 @@
 #include "masters/auctions.h"
 #include "products/product_locations.h"
 #include "products/ui/product_window.h"
+#include "windows/browse_row_store.h"
 #include "windows/ui/table_browse_rows.h"
 
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -79,10 +82,25 @@ bool TPrdLocTbl::LoadRows()
     if (IsBlank(Product())) {
         return true;
     }
-    // Under the lock item "PRODLOC:" + product.
+    // Under the lock item "PRODLOC:" + product; the rows are the product's
+    // lines as the save writes them back, in line order.
     if (!Rows().Load({ Product() }, true)) {
         return false;
     }
+    ClearBuffers();
+    auto lines = std::make_shared<std::vector<TProductLocationRow>>(
+        LoadProductLocationRows(BrowseTables().GetTable(TableIdPRODLOC), Product()));
+    auto next = std::make_shared<std::size_t>(0);
+    BufferFiles->SetLowerSource([lines, next](TTblTmpFiles &files) {
+        if (*next >= lines->size()) {
+            return false;
+        }
+        const TProductLocationRow &line = (*lines)[(*next)++];
+        files.ClearBuffer();
+        files.SetBufferColumn(kCentreColumn, line.auctionCentre);
+        files.SetBufferColumn(kCodeColumn, line.locationCode);
+        return true;
+    });
     FetchAllRows();
     const int scratch = ScratchRow();
     for (int n = 1; n <= ListRowCount(); ++n) {

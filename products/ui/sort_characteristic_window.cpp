@@ -9,6 +9,7 @@
 #include "products/sort_characteristics.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/table_browse_rows.h"
 
 #include <QApplication>
 
@@ -49,6 +50,26 @@ TSKngwTbl::TSKngwTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, cons
         return;
     }
     ShowHeader(keyValues.value(0), keyValues.value(1));
+    // The values the save deletes when their rows are gone.
+    for (const TSortValueRow &row : LoadSortValueRows(BrowseTables().GetTable(TableIdSRTKMGW), m_code)) {
+        m_loaded.append(row.value);
+    }
+}
+
+bool TSKngwTbl::SaveAll()
+{
+    std::vector<TSortValueRow> rows;
+    FetchAllRows();
+    const int scratch = ScratchRow();
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        ReadRow(n, scratch);
+        rows.push_back({GetCell(FieldColumn.Get(2), scratch), GetCell(FieldColumn.Get(3), scratch)});
+    }
+    GridRow(scratch)->Clear();
+    SaveSortValueRows(BrowseTables().GetTable(TableIdSRTKMGW), m_code, rows, m_loaded);
+    Modified = false;
+    // Shown again as stored, in ascending order.
+    return Rows().Reload();
 }
 
 void TSKngwTbl::ShowHeader(const QString &code, const QString &description)

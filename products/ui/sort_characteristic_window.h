@@ -32,10 +32,14 @@ public:
     // front and stays for the same characteristic, otherwise it runs its
     // Cancel (the question about unsaved values) and closes.
     void HeaderChanged(quint16 kindWord, TDbfTb *record) override;
+    // Through the values save (SaveSortValueRows): a row without value is
+    // not kept.
+    bool SaveAll() override;
 
 private:
     QString m_code;
     QString m_description;
+    QStringList m_loaded;
 };
 
 class TSKnmrkMut : public TSimpleMasterMut {

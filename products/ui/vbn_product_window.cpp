@@ -109,6 +109,42 @@ void TVBNScTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QSt
     CellExit(tag, CurrentRow, 2, nextColumn, nextRow);
 }
 
+bool TVBNScTbl::LoadRows()
+{
+    // The framework's load takes the lock item "VBNSCD:" + number and shows
+    // the rows; the save deletes the loaded codes it does not write.
+    const bool loaded = TDetailTblCtrl::LoadRows();
+    m_loadedCodes.clear();
+    const QString number = KeyValues().Get(1);
+    if (loaded && !IsBlank(number)) {
+        for (const TVbnSortCodeRow &row : LoadVbnSortCodeRows(BrowseTables().GetTable(TableIdVBNSCD), number)) {
+            m_loadedCodes.append(row.code);
+        }
+    }
+    return loaded;
+}
+
+bool TVBNScTbl::SaveAll()
+{
+    const QString number = KeyValues().Get(1);
+    if (IsBlank(number)) {
+        Modified = false;
+        return true;
+    }
+    std::vector<TVbnSortCodeRow> rows;
+    FetchAllRows();
+    const int scratch = ScratchRow();
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        ReadRow(n, scratch);
+        rows.push_back({GetCell(0, scratch), GetCell(1, scratch), GetCell(2, scratch)});
+    }
+    GridRow(scratch)->Clear();
+    SaveVbnSortCodeRows(BrowseTables().GetTable(TableIdVBNSCD), number, rows, m_loadedCodes);
+    // Shown again as stored, in code order.
+    LoadRows();
+    return true;
+}
+
 // ---- the VBN product window ----
 
 TPrvbnMut::TPrvbnMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, int openMode,

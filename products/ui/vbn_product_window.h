@@ -22,6 +22,13 @@ public:
     bool CellSearch(int column, int row, int mode) override;
     void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
                        const QString &fieldText) override;
+    bool LoadRows() override;
+    // Through the sort-code save (SaveVbnSortCodeRows): a row without
+    // characteristic is not kept.
+    bool SaveAll() override;
+
+private:
+    QStringList m_loadedCodes;
 };
 
 class TPrvbnMut : public TSimpleMasterMut {

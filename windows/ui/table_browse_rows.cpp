@@ -115,6 +115,19 @@ bool TKeyedTableRows::Load(const QStringList &leading, bool lockItem)
     return true;
 }
 
+bool TKeyedTableRows::Reload()
+{
+    const QStringList leading = m_leading;
+    if (!Load(leading, false)) {
+        return false;
+    }
+    m_browse.ClearVisibleRows();
+    m_browse.FillVisibleRows();
+    m_browse.CurrentColumn = 0;
+    m_browse.CurrentRow = 1;
+    return true;
+}
+
 bool TKeyedTableRows::LeadingMatches(const TSltlArr &key) const
 {
     for (int k = 0; k < int(m_leading.size()); ++k) {

@@ -49,6 +49,10 @@ public:
     // lockItem and leading values it first takes the lock item
     // "<table>:<values>"; false when another window holds it.
     bool Load(const QStringList &leading, bool lockItem);
+    // The rows of the same leading values read and shown again from the
+    // first row, as a save that wrote them by other means left them; the
+    // lock is not taken again.
+    bool Reload();
     // The browse's SaveAll, SaveRow and DeleteAll.
     bool SaveAll();
     void SaveRow(int row, int fieldCount);
