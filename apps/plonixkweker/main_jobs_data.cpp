@@ -2,6 +2,7 @@
 
 #include "apps/plonixkweker/start_up.h"
 #include "core/app_services.h"
+#include "core/data_version_update.h"
 #include "core/general/date_functions.h"
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
@@ -23,6 +24,7 @@
 #include "platform/os/paths.h"
 #include "platform/os/system_info.h"
 #include "platform/os/trash.h"
+#include "products/florecom_updates.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -394,6 +396,31 @@ void OrderAssistTakeOverJob(QObject *mainWindow, bool transactionsOnly)
     }
     if (!IsBlank(result))
         PostMessage(result, 10);
+}
+
+void RegisterLinnaeusUpdateConversion(TVersionConversionRegistry &registry)
+{
+    const QString name = QStringLiteral("RunFlorecomUpdate Linnaeus");
+    if (registry.Contains(name))
+        return;
+    registry.Register({name, QStringLiteral("7.1.15.15"), TConversionPhase::Convert, [] {
+                           const TMainJobHooks &hooks = MainJobHooks();
+                           if (!hooks.runFlorecomUpdate)
+                               throw EMainJobError(
+                                   QStringLiteral("de Florecom-update is niet beschikbaar in dit programma."));
+                           try {
+                               hooks.runFlorecomUpdate(2);
+                           } catch (const EFlorecomUpdate &error) {
+                               // No update file to unpack: refusing the whole data
+                               // update for it would keep the program from starting.
+                               if (TheMessageLogger)
+                                   TheMessageLogger->AddMessage(error.Message());
+                               PostMessage(QStringLiteral("Er is een fout opgetreden. De update kon niet worden "
+                                                          "uitgevoerd."),
+                                           10);
+                           }
+                           return true;
+                       }});
 }
 
 void TeeltAssistImportJob(QObject *mainWindow)

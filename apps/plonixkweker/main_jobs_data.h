@@ -132,6 +132,16 @@ void SortValuesUpdateJob();
 bool WaitForOrderAssistClosed(QObject *owner);
 // aConvPrivaOA (transactionsOnly false) and aConPrivaOATrans (true).
 void OrderAssistTakeOverJob(QObject *mainWindow, bool transactionsOnly);
+
+// The data-update step "RunFlorecomUpdate Linnaeus" of data older than
+// 7.1.15.15: the VBN code lists fetched and imported without questions
+// through runFlorecomUpdate(2), which also runs the valid-values update.
+// An installation without a Linnaeus update file (none set, none fetched)
+// has nothing to import: the reason goes to the message log and the step
+// counts as done, as the menu's update can be run later. Any other failure
+// fails the data update. Registered once.
+class TVersionConversionRegistry;
+void RegisterLinnaeusUpdateConversion(TVersionConversionRegistry &registry);
 // aConvPrivaTA.
 void TeeltAssistImportJob(QObject *mainWindow);
 

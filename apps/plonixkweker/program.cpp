@@ -24,6 +24,7 @@
 #include "printing/ui/printer_device.h"
 #include "core/background_interaction.h"
 #include "core/command_line.h"
+#include "core/data_version_update.h"
 #include "core/general/date_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
@@ -90,6 +91,8 @@ void InstallProgramServices()
     // The order conversions of the data update; the light of today's
     // delivery notes reads the orders.
     InstallOrderServices();
+    // Last of its version, after the order conversions, as it always ran.
+    RegisterLinnaeusUpdateConversion(VersionConversions());
     // A saved order with a transport-order number joins that transport order.
     InstallTransportOrderServices();
     // A merged supplier carries the purchase orders' company-and-supplier key along.

@@ -23,6 +23,7 @@
 #include "platform/dbase/table.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/system_info.h"
+#include "products/florecom_updates.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
@@ -382,6 +383,70 @@ TEST_F(MainJobsTest, TakeOverResultTexts)
         EXPECT_EQ(updates, c.transactionsOnly ? QList<int>() : QList<int>({1, 2}));
         EXPECT_TRUE(interaction->MessageTexts().contains(c.expected))
             << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// ---- the data update ----
+
+// Data older than 7.1.15.15 with the VBN code-list tables used to be refused
+// at start-up: the Linnaeus update was a known step that nothing registered.
+TEST_F(MainJobsTest, DataBelowTheLinnaeusVersionWithItsTablesPassesTheUpdate)
+{
+    StartProgram();
+    BackgroundFlag = false;
+    for (const char *table : {"GEWAS", "GESLACHT", "SOORT", "CULTIVAR", "SRTKMGW"})
+        ASSERT_TRUE(QFileInfo::exists(m_data + QString::fromLatin1(table) + QStringLiteral(".DBF"))) << table;
+    struct Case {
+        const char *name;
+        // What the update of the VBN products does: nothing to complain
+        // about, no update file to unpack, or an import that broke off.
+        int outcome;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"imported", 0, true},
+        {"no update file", 1, true},
+        {"import broke off", 2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every other step of the program as a no-op: the outcome is this one's.
+        TVersionConversionRegistry registry;
+        for (const TKnownConversionStep &known : KnownConversionStepTable()) {
+            if (known.name != QLatin1String("RunFlorecomUpdate Linnaeus") && !registry.Contains(known.name))
+                registry.Register({known.name, known.version, TConversionPhase::Convert, [] { return true; }});
+        }
+        ASSERT_EQ(MissingConversionSteps(registry, QStringLiteral("7.1.15.14"), m_data).missing,
+                  QStringList({QStringLiteral("7.1.15.15 RunFlorecomUpdate Linnaeus")}));
+        RegisterLinnaeusUpdateConversion(registry);
+        RegisterLinnaeusUpdateConversion(registry);
+        EXPECT_TRUE(MissingConversionSteps(registry, QStringLiteral("7.1.15.14"), m_data).missing.isEmpty());
+
+        QList<int> updates;
+        MainJobHooks().runFlorecomUpdate = [&](int update) {
+            updates << update;
+            if (c.outcome == 1)
+                throw EFlorecomUpdate(QStringLiteral("De systeeminstelling 'Florecom update bestand Linnaeus' staat "
+                                                     "niet ingesteld"));
+            if (c.outcome == 2)
+                throw std::runtime_error("Het uitpakken is mislukt.");
+        };
+        TProgramSettings settings;
+        settings.dataVersion = QStringLiteral("7.1.15.14");
+        TDataUpdateOptions options;
+        options.settings = &settings;
+        options.settingsFile = m_settingsFile;
+        options.dataDirectory = m_data;
+        options.programVersion = QStringLiteral("7.1.15.15");
+        options.registry = &registry;
+        options.host.restructure = [] { return true; };
+        TInteractionScope<TScriptedInteraction> interaction;
+        interaction->AddAnswers({kChoiceFirst});
+
+        EXPECT_EQ(RunDataUpdate(options), c.passes) << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(updates, QList<int>({2}));
+        EXPECT_EQ(settings.dataVersion, c.passes ? QStringLiteral("7.1.15.15") : QStringLiteral("7.1.15.14"));
+        EXPECT_EQ(ShownContains(interaction.Get(), QStringLiteral("De update kon niet worden uitgevoerd.")), c.outcome == 1);
     }
 }
 
