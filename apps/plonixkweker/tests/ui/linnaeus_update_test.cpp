@@ -1,0 +1,128 @@
+// The data update of the main program on a data directory below 7.1.15.15
+// that holds the VBN code-list tables, with the main window's own Florecom
+// update behind the Linnaeus step: an installation that never set or
+// fetched a Linnaeus update file still gets through the update.
+
+#include "apps/plonixkweker/company_services.h"
+#include "apps/plonixkweker/main_jobs_data.h"
+#include "apps/plonixkweker/main_window.h"
+
+#include "core/command_line.h"
+#include "core/data_version_update.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/globals_qzt.h"
+#include "core/interaction.h"
+#include "core/message_routing.h"
+#include "core/scripted_interaction.h"
+#include "core/settings_file.h"
+#include "core/table_maker.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
+#include "platform/ini/ini_file.h"
+#include "testing/data_directory.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+
+class LinnaeusUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + S("/locks")).toLocal8Bit());
+        m_data = m_dir.Root() + S("/Bedrijf/Data/");
+        m_settingsFile = m_dir.Root() + S("/PlonixKweker.INI");
+        SetProgramLogFilePath(m_dir.Root() + S("/Log/PlonixKweker.log"));
+        SetProgramBaseName(S("PlonixKweker"));
+        ClearProgramArguments();
+        SetProgramArguments({});
+        InstallMessageRouting();
+        WorkstationNumber = 0;
+        CurrentCompanyNumber = S("   ");
+        DataDirectory.clear();
+        const QString dictionary
+            = QDir(plonix::testing::SourcePath(QStringLiteral("apps/plonixkweker/tests/ui")))
+                  .absoluteFilePath(S("../../../../dictionary"));
+        QString error;
+        ASSERT_TRUE(CreateDataDirectory(m_data, dictionary, &error)) << error.toStdString();
+        TheDictionaryTable.reset();
+        plonix::ini::IniFile settings(m_settingsFile);
+        settings.WriteString(S("BestDefs"), S("Directory"), m_data);
+        ASSERT_TRUE(settings.UpdateFile().IsOk());
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        RemoveMessageRouting();
+        SetProgramLogFilePath(QString());
+        SetProgramBaseName(QString());
+        DataDirectory.clear();
+        BackgroundFlag = false;
+        FreeGlobalsQZT();
+        qunsetenv("PLONIX_LOCK_DIR");
+        ClearProgramArguments();
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    QString m_data;
+    QString m_settingsFile;
+    std::unique_ptr<TfrmMainPlonixKweker> m_window;
+};
+
+TEST_F(LinnaeusUpdateTest, DataBelowTheVersionWithTheCodeListTablesPassesWithoutAnUpdateFile)
+{
+    m_window = std::make_unique<TfrmMainPlonixKweker>();
+    TMainStartUp &state = m_window->State();
+    state.checkPreviousInstance = false;
+    state.HostedRun = true;
+    state.SettingsFile = m_settingsFile;
+    InstallStartUpCompanyServices(state.company);
+    {
+        TInteractionScope<TScriptedInteraction> start;
+        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << start->MessageTexts().join(S("|")).toStdString();
+    }
+    for (const char *table : {"GEWAS", "GESLACHT", "SOORT", "CULTIVAR", "SRTKMGW"}) {
+        ASSERT_TRUE(QFileInfo::exists(m_data + QString::fromLatin1(table) + S(".DBF"))) << table;
+    }
+
+    // The program's other steps as no-ops: the outcome is the Linnaeus step's.
+    TVersionConversionRegistry registry;
+    for (const TKnownConversionStep &known : KnownConversionStepTable()) {
+        if (known.name != S("RunFlorecomUpdate Linnaeus") && !registry.Contains(known.name)) {
+            registry.Register({known.name, known.version, TConversionPhase::Convert, [] { return true; }});
+        }
+    }
+    RegisterLinnaeusUpdateConversion(registry);
+    TProgramSettings settings;
+    settings.dataVersion = S("7.1.15.14");
+    TDataUpdateOptions options;
+    options.settings = &settings;
+    options.settingsFile = m_settingsFile;
+    options.dataDirectory = m_data;
+    options.programVersion = S("7.1.15.15");
+    options.registry = &registry;
+    options.host.restructure = [] { return true; };
+    TInteractionScope<TScriptedInteraction> interaction;
+    interaction->AddAnswers({kChoiceFirst});
+
+    EXPECT_TRUE(RunDataUpdate(options)) << interaction->MessageTexts().join(S("|")).toStdString();
+    EXPECT_EQ(settings.dataVersion, S("7.1.15.15"));
+    EXPECT_TRUE(interaction->MessageTexts().join(S("|")).contains(S("De update kon niet worden uitgevoerd.")))
+        << interaction->MessageTexts().join(S("|")).toStdString();
+}
+
+} // namespace
