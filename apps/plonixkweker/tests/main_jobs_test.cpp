@@ -446,7 +446,8 @@ TEST_F(MainJobsTest, DataBelowTheLinnaeusVersionWithItsTablesPassesTheUpdate)
         EXPECT_EQ(RunDataUpdate(options), c.passes) << interaction->MessageTexts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(updates, QList<int>({2}));
         EXPECT_EQ(settings.dataVersion, c.passes ? QStringLiteral("7.1.15.15") : QStringLiteral("7.1.15.14"));
-        EXPECT_EQ(ShownContains(interaction.Get(), QStringLiteral("De update kon niet worden uitgevoerd.")), c.outcome == 1);
+        EXPECT_EQ(ShownContains(interaction.Get(), QStringLiteral("De update kon niet worden uitgevoerd.")),
+                  c.outcome == 1);
     }
 }
 
