@@ -655,7 +655,7 @@ bool TOrderLinesModel::SortCharacteristicsChosen(int row, const QString &count)
     m_rows.Write(row, line);
     if (!matches) {
         ShowGlyph(2, S("De sorteerkenmerken in de stamgegevens komen niet overeen met de VBN-standaard, bij product: ")
-                         + line.Get(lf::kProduct) + S("-") + line.Get(lf::kProductSearchCode));
+                         + line.Trimmed(lf::kProduct) + S("-") + line.Trimmed(lf::kProductSearchCode));
     }
     return matches;
 }
