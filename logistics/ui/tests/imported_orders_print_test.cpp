@@ -179,6 +179,39 @@ TEST_F(ImportedOrdersPrintTest, WithTheOrderImportSwitchedOffNothingIsPrinted)
     EXPECT_TRUE(PassLogged(S("worden niet afgedrukt"))) << m_pass.LogLines().join(S("\n")).toStdString();
 }
 
+// With package switch 58 the pass prints without sending (mode 18); an
+// order of the queue list is then queued for sending (mode 3) and exported.
+TEST_F(ImportedOrdersPrintTest, WithSwitch58ThePrintSendsNothingAndTheQueueListIsQueued)
+{
+    {
+        auto pakket = Open(S("PAKKET"));
+        pakket->SetIndexNr(0);
+        pakket->First();
+        pakket->SetFieldAndPost(58, S("J"));
+    }
+    WriteOrderFiles();
+    RunPass();
+    EXPECT_TRUE(PdfText().contains(S("Brief 000100")));
+    EXPECT_EQ(LineRow(101, 1, { 29, 45, 57 }), S("000100|A|"));
+    EXPECT_TRUE(QDir(m_send).entryList(QDir::Files).isEmpty());
+    QFile exported(m_exchange + S("/AANVOERBRIEVEN.TXT"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const int printedRecords = int(exported.readAll().count("\r\n"));
+    exported.close();
+
+    TEdiPassContext context;
+    context.worker = &m_pass;
+    QStringList printList;
+    QStringList queueList { S("001   101") };
+    PrintImportedOrders(context, printList, queueList);
+    EXPECT_TRUE(queueList.isEmpty());
+    EXPECT_TRUE(PassLogged(S("Klaarzetten voor verzending van 1 ingelezen order(s)")));
+    EXPECT_FALSE(QDir(m_send).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(LineRow(101, 1, { 57 }), S("K"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(int(exported.readAll().count("\r\n")), 2 * printedRecords);
+}
+
 TEST(ImportedOrderKeys, ASortKeyInFrontIsSkipped)
 {
     EXPECT_EQ(ImportedOrderKeys({ S("001   101"), S("000002001   102"), S(" ") }),
