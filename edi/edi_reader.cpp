@@ -241,6 +241,7 @@ bool TEdiInlezer::ProcessFile(const QString &fileName, const QString &options, i
     file.ReplyTo = ReplyTo;
     bool result = true;
     bool sawUnb = false;
+    bool versionRejected = false;
     file.Rewind();
     while (!file.Eof() && !cancelled()) {
         if (!file.FindSegment(QStringLiteral("UNB"), 0, true))
@@ -263,6 +264,10 @@ bool TEdiInlezer::ProcessFile(const QString &fileName, const QString &options, i
                         if (!header.ErrorText.trimmed().isEmpty())
                             Report(1, header.ErrorText + QStringLiteral("  in Bestand  ") + fileName);
                     } else if (typeKnown) {
+                        // A version this reader does not take is not damage:
+                        // the file goes the way of the other message types,
+                        // so a later reader may take it, or "Onbekend" ends it.
+                        versionRejected = true;
                         Report(1, QStringLiteral("Ongeldige Bericht-Versie (%1) in Bestand  %2")
                                       .arg(StripTrailingBlanks(version), fileName));
                     } else if (options.contains(QLatin1String("+T+"))) {
@@ -284,6 +289,9 @@ bool TEdiInlezer::ProcessFile(const QString &fileName, const QString &options, i
         result = false;
         notMine = false;
         Report(1, QStringLiteral("Geen EDI - Begin (UNB) in Bestand  %1").arg(fileName));
+    }
+    if (versionRejected) {
+        notMine = true;
     }
     return result && !cancelled();
 }

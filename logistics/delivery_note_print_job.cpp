@@ -11,7 +11,9 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "core/trade_rules.h"
+#include "edi/cycle/receive_step.h"
 #include "logistics/delivery_note_print.h"
+#include "logistics/imported_orders_print.h"
 #include "logistics/location_admin_numbers.h"
 #include "masters/auction_centres.h"
 #include "masters/auctions.h"
@@ -942,6 +944,9 @@ void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview)
         TAvbrfDruk job(owner, QString(), {}, {}, mode, list, S("Verwijderbericht aanvoerbrief aanmaken"));
         return job.Start();
     };
+    // The sales orders and order lines that the receive pass imports from
+    // files have their delivery notes printed (or queued) by this job.
+    ReceiveImports().printImportedOrders = PrintImportedOrders;
     OrderNeighbourServices().lookupBusinessLocation = [](TDbfTb *table, const QString &company,
                                                          const QString &location, const QString &auctionCode,
                                                          const QString &businessLocation) {

@@ -203,8 +203,9 @@ private:
 // Installs the job where the order routines and the order lines window
 // start it: the print, preview and queue actions of the order lines window
 // (modes 10, 15, 17), the delete messages of the order routines (4, 6) and
-// of the sales-order import (12, 13), and the LOCBLOC look-up of the
-// delivery-note overview.
+// of the sales-order import (12, 13), the printing and queueing of the
+// orders the receive pass imported (11, 18, 3; imported_orders_print.h), and
+// the LOCBLOC look-up of the delivery-note overview.
 // The preview needs a window: `openPreview` (the window part's) opens the
 // job in one; without it the preview says that it is not available here.
 using TOpenDeliveryNotePreview

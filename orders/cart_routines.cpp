@@ -390,6 +390,19 @@ bool ResetCartLetterData(QObject *owner, TDbfTb *table, const QString &orderKey,
     return true;
 }
 
+bool StoreCartLoading(QObject *owner, TDbfTb *table, const QString &orderKey,
+    const QStringList &lineNumbers, bool store, const QString &lineNumber)
+{
+    std::vector<TCartLetterReset> lines;
+    for (const QString &number : lineNumbers) {
+        if (!IsBlank(number)) {
+            // Released with both clearings: send status and letter fields.
+            lines.push_back({ number, 3 });
+        }
+    }
+    return ResetCartLetterData(owner, table, orderKey, &lines, store, lineNumber);
+}
+
 bool ListCartsOfLetter(TDbfTb *table, const QString &orderKey, const QString &lineNumber,
     QStringList &result, const QString &letterVersion, const QString &letterNumber)
 {

@@ -87,6 +87,15 @@ struct TCartLetterReset {
 bool ResetCartLetterData(QObject *owner, TDbfTb *table, const QString &orderKey,
     const std::vector<TCartLetterReset> *lines, bool clearLetters, const QString &lineNumber);
 
+// The cart loading stored again after the letters of lines were withdrawn
+// (their delete message was started and the lines lost their send and
+// letter data): the records of every listed line lose their send status and
+// letter fields as the lines did; the records of `lineNumber` and of the
+// order's records in its letter group lose their send status, with `store`
+// also their letter fields. True when KARBEL was available.
+bool StoreCartLoading(QObject *owner, TDbfTb *table, const QString &orderKey,
+    const QStringList &lineNumbers, bool store, const QString &lineNumber);
+
 // KBBNR + KBAVBRFNR + KBAVBVN per live record of the line on that letter
 // (and that sequence when it is not blank); the list is cleared first.
 bool ListCartsOfLetter(TDbfTb *table, const QString &orderKey, const QString &lineNumber,

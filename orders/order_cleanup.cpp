@@ -84,6 +84,34 @@ int CreateOrderDeleteMessages(
     return int(letters.size());
 }
 
+bool DeleteOrderDocketHistory(
+    QObject *owner, TDbfTb *table, const QString &company, const QString &orderNumber)
+{
+    if (table == nullptr) {
+        QString directory;
+        if (!DictionaryTableRecord(QStringLiteral("ARCBON"), directory)) {
+            return true;
+        }
+    }
+    TTableUse use(owner, table, TableIdARCBON);
+    if (!use) {
+        return false;
+    }
+    const QString companyKey
+        = PadLeft(company.trimmed(), order_fields::kCompanyWidth, QLatin1Char(' '));
+    const QString number = PadOrderNumber(orderNumber.trimmed());
+    TDbfTb &docket = *use.Table();
+    TIndexScope scope(docket, kDocketsByOrder);
+    const QString docketKey[2] = { companyKey, number };
+    const TKeyFields fields { 2, kDocketCompany, kDocketOrderNumber };
+    while (docket.FindKeyFields(docketKey, fields)
+        && PaddedField(docket, kDocketCompany) == companyKey
+        && PaddedField(docket, kDocketOrderNumber) == number) {
+        docket.BlankRecord(docket.FieldCount());
+    }
+    return true;
+}
+
 bool ReverseOrderStockBookings(QObject *mainWindow, const QString &company,
     const QString &orderNumber, const QString &salesMethod)
 {
@@ -155,15 +183,7 @@ bool ReverseOrderStockBookings(QObject *mainWindow, const QString &company,
         sorts->BlankRecordsWithKey(key, TKeyFields { 1, order_sort_fields::kOrderKey });
         carts->BlankRecordsWithKey(key, TKeyFields { 1, cart_fields::kOrderKey });
         if (withDockets) {
-            TDbfTb &docket = *dockets->Table();
-            TIndexScope scope(docket, kDocketsByOrder);
-            const QString docketKey[2] = { companyKey, number };
-            const TKeyFields fields { 2, kDocketCompany, kDocketOrderNumber };
-            while (docket.FindKeyFields(docketKey, fields)
-                && PaddedField(docket, kDocketCompany) == companyKey
-                && PaddedField(docket, kDocketOrderNumber) == number) {
-                docket.BlankRecord(docket.FieldCount());
-            }
+            DeleteOrderDocketHistory(mainWindow, dockets->Table(), company, orderNumber);
         }
         return true;
     }

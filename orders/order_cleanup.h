@@ -27,6 +27,13 @@ bool CreateOrderLineDeleteMessage(
 int CreateOrderDeleteMessages(
     QObject *owner, TDbfTb *lines, const QString &orderKey, bool includeLotLines);
 
+// Blanks every delivery-docket history record (ARCBON) of the order, on its
+// index by company and order number, the caller's open table or one opened
+// for the call. An installation whose dictionary has no ARCBON has no
+// history: true. False when the table cannot be opened.
+bool DeleteOrderDocketHistory(
+    QObject *owner, TDbfTb *table, const QString &company, const QString &orderNumber);
+
 // The clean-up of an order that is being deleted: delete messages ("L"
 // lines included for a direct sale), the stock of every line booked back
 // (product and its packaging's stock product), then the order's lines, sort

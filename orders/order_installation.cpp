@@ -49,8 +49,9 @@ void InstallOrderServices()
     RelationMergeServices().replaceRelationInOrders = ReplaceRelationInOrders;
     OrderNeighbourServices().exportDeliveryNotesFile = ExportDeliveryNotesFile;
     OrderNeighbourServices().reverseOrderStockBookings = ReverseOrderStockBookings;
-    // The sales-order and order-line imports of the receive pass; the pass
-    // prints the delivery notes of the orders in the print list.
+    // The sales-order and order-line imports of the receive pass. They fill
+    // the print list; the delivery-note job prints it (its installation
+    // sets ReceiveImports().printImportedOrders).
     TReceiveImports &imports = ReceiveImports();
     if (!imports.salesOrders) {
         imports.salesOrders = [](TEdiPassContext &context, QStringList &printList, QStringList &queueList) {

@@ -438,7 +438,7 @@ TCellExitResult TOrderLinesModel::SendStatusExit(TOrderLine &line, int row)
                 m_hooks.writeDeliveryNoteDeleteRecord(Company(), OrderNumber(), line.Get(lf::kLineNumber));
             }
             if (m_hooks.storeCartLoading) {
-                m_hooks.storeCartLoading(released, false);
+                m_hooks.storeCartLoading(released, false, line.Get(lf::kLineNumber));
             }
             line = m_rows.Read(row);
             if (!m_windowStatus.trimmed().isEmpty()) {

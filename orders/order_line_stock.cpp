@@ -167,7 +167,7 @@ bool TOrderLinesModel::SendLineDeleteMessage(int row)
         released = m_hooks.releaseLetterLines(m_rows, letters);
     }
     if (m_hooks.storeCartLoading) {
-        m_hooks.storeCartLoading(released, true);
+        m_hooks.storeCartLoading(released, true, line.Get(lf::kLineNumber));
     }
     if (m_hooks.writeDeliveryNoteDeleteRecord) {
         m_hooks.writeDeliveryNoteDeleteRecord(Company(), OrderNumber(), line.Get(lf::kLineNumber));

@@ -262,7 +262,9 @@ TColumnSet SetUpColumns(const TOrderLinesSetup &setup)
     for (int f = 10; f <= 16; ++f) {
         tail.push_back(f);
     }
-    for (int f : { 19, 21, 22, 29, 30, 31, 33, 34, 35, 36, 37, 38, 28, 39, 40, 41, 45, 53, 54, 56, 57, 58, 60, 61,
+    // ORM (27) rides along hidden: a composition's mixed-lot mark comes from
+    // the product fill and would otherwise be lost on the line's first save.
+    for (int f : { 19, 21, 22, 27, 29, 30, 31, 33, 34, 35, 36, 37, 38, 28, 39, 40, 41, 45, 53, 54, 56, 57, 58, 60, 61,
                    65, 71, 72, 73, 74, 75, 76, 77, 78, 80 }) {
         tail.push_back(f);
     }
@@ -568,24 +570,50 @@ void TOrderLinesModel::AddToBaseline(const TOrderLine &line)
     m_baseline[S("OZS") + suffix] += line.Number(lf::kThirdCount);
 }
 
-QString TOrderLinesModel::SortSummaryOf(TOrderLine &line)
+QString TOrderLinesModel::SortSummaryOf(TOrderLine &line, bool chosen, bool *matchesVbn)
 {
     std::array<QString, 4> codes;
     std::array<bool, 4> mandatory { false, false, false, false };
-    for (int i = 0; i < 4; ++i) {
-        codes[std::size_t(i)] = line.Get(lf::kSortCode1 + i);
+    TDbfTb *products = Table(TableIdPROD);
+    const bool withProduct = products != nullptr && !line.Trimmed(lf::kProduct).isEmpty();
+    TProductSortCharacteristics own;
+    if (chosen) {
+        // What the sort window stored replaces what the row held: the codes
+        // start from the product's own, the values from nothing.
+        if (withProduct) {
+            ReadProductSortCharacteristics(products, StoredProductNumber(line.Get(lf::kProduct)), own);
+        }
+        codes = own.codes;
+        for (int i = 0; i < 4; ++i) {
+            line.SetBoth(lf::kSortValue1 + i, QString());
+        }
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            codes[std::size_t(i)] = line.Get(lf::kSortCode1 + i);
+        }
     }
-    if (TDbfTb *products = Table(TableIdPROD); products != nullptr && !line.Trimmed(lf::kProduct).isEmpty()) {
+    if (matchesVbn != nullptr) {
+        *matchesVbn = true;
+    }
+    if (withProduct) {
         const QString vbn = GetProductVbnCode(products, StoredProductNumber(line.Get(lf::kProduct)));
-        TDbfTb *vbnProducts = Table(TableIdVBNPROD);
+        // The codes by position live in VBNSCD (VBNPROD holds the product
+        // group and description only).
+        TDbfTb *vbnSortCodes = Table(TableIdVBNSCD);
         std::array<QString, 4> flags;
-        if (vbnProducts != nullptr && !vbn.trimmed().isEmpty()
-            && GetVbnProductSortCodes(vbnProducts, m_owner, vbn, flags, codes)) {
+        if (vbnSortCodes != nullptr && !vbn.trimmed().isEmpty()) {
+            const bool agrees = GetVbnProductSortCodes(vbnSortCodes, m_owner, vbn, flags, codes);
             for (int i = 0; i < 4; ++i) {
                 mandatory[std::size_t(i)] = flags[std::size_t(i)].trimmed() == QLatin1String("J");
-                line.SetBoth(lf::kSortCode1 + i, codes[std::size_t(i)]);
+            }
+            TVbnSortCodes known;
+            if (!agrees && matchesVbn != nullptr && GetVbnProductSortCodes8(m_owner, vbnSortCodes, vbn, known)) {
+                *matchesVbn = false;
             }
         }
+    }
+    for (int i = 0; i < 4; ++i) {
+        line.SetBoth(lf::kSortCode1 + i, codes[std::size_t(i)]);
     }
     TOrderLineSortValues values;
     bool stored = false;
@@ -594,7 +622,7 @@ QString TOrderLinesModel::SortSummaryOf(TOrderLine &line)
         stored = GetOrderLineSortValues(sorts, line.Get(lf::kOrderKey), line.Get(lf::kLineNumber), values, codes);
     }
     for (int i = 0; i < 4; ++i) {
-        if (stored && !values.values[std::size_t(i)].trimmed().isEmpty()) {
+        if (stored && (chosen || !values.values[std::size_t(i)].trimmed().isEmpty())) {
             line.SetBoth(lf::kSortValue1 + i, values.values[std::size_t(i)]);
         }
     }
@@ -611,6 +639,25 @@ QString TOrderLinesModel::SortSummaryOf(TOrderLine &line)
     summary += last(values.p01) + last(values.p02) + last(values.p03);
     summary += values.inf.trimmed().rightJustified(3, QLatin1Char(' ')).right(3);
     return summary;
+}
+
+bool TOrderLinesModel::SortCharacteristicsChosen(int row, const QString &count)
+{
+    if (row < 1 || row > m_rows.Count()) {
+        return true;
+    }
+    TOrderLine line = m_rows.Read(row);
+    const int width = std::max(FieldWidth(lf::kSortCount), 1);
+    const double number = TextToFloat(count.trimmed());
+    line.SetBoth(lf::kSortCount, QString::number(qint64(std::llround(number))).rightJustified(width, QLatin1Char(' ')));
+    bool matches = true;
+    line.summary = SortSummaryOf(line, true, &matches);
+    m_rows.Write(row, line);
+    if (!matches) {
+        ShowGlyph(2, S("De sorteerkenmerken in de stamgegevens komen niet overeen met de VBN-standaard, bij product: ")
+                         + line.Trimmed(lf::kProduct) + S("-") + line.Trimmed(lf::kProductSearchCode));
+    }
+    return matches;
 }
 
 void TOrderLinesModel::FillStickerStatuses(TOrderLine &line) const

@@ -240,7 +240,9 @@ struct TOrderLinesHooks {
     // Clears the send and delivery-note data of the lines on the letters;
     // answers their line numbers.
     std::function<QStringList(TOrderLineRows &rows, const QStringList &letters)> releaseLetterLines;
-    std::function<void(const QStringList &lineNumbers, bool store)> storeCartLoading;
+    // Stores the cart loading of the released lines again (StoreCartLoading);
+    // lineNumber is the line whose delete started it.
+    std::function<void(const QStringList &lineNumbers, bool store, const QString &lineNumber)> storeCartLoading;
     std::function<void(const QString &company, const QString &orderNumber, const QString &lineNumber)>
         writeDeliveryNoteDeleteRecord;
     // The delivery-note status "V" of a mailed message file.
@@ -385,6 +387,13 @@ public:
     bool IsAllowedQuantity(double value) const;
     bool CheckCartCount(const TOrderLine &line, double carts);
 
+    // After the sort-characteristics window stored the row's line: ORSKM
+    // from the window's count (a whole number), the four codes ORSC1-4, their
+    // values ORSW1-4 and the summary from what is stored, so that the next
+    // save writes the new values back and not the old ones. False, with the
+    // message shown, when the product's codes differ from the VBN standard.
+    bool SortCharacteristicsChosen(int row, const QString &count);
+
     // ---- deleting, stock and status ----
     bool ConfirmDeleteOfSentLine(int row, const QString &question);
     QString CollectLineLetters(const TOrderLine &line);
@@ -443,7 +452,13 @@ private:
     double TripLoadOf(const TOrderLine &line) const;
     bool IsLineOfThisLocation(const TOrderLine &line) const;
     void AddToBaseline(const TOrderLine &line);
-    QString SortSummaryOf(TOrderLine &line);
+    // The four codes of the line's VBN product, their values as stored in
+    // ORDSORT and the 28-character summary. Loading keeps the row's codes
+    // and values where nothing is stored; `chosen` (after the sort window
+    // stored) takes the product's codes and only the stored values, and
+    // tells through `matchesVbn` whether the product's codes agree with the
+    // VBN standard.
+    QString SortSummaryOf(TOrderLine &line, bool chosen = false, bool *matchesVbn = nullptr);
     void FillStickerStatuses(TOrderLine &line) const;
     QString Width(int field, double value, int decimals) const;
     int FieldWidth(int field) const;

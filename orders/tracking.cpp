@@ -251,7 +251,11 @@ bool TTrackTripLoads::Save()
             ok = false;
         }
     }
-    ReleaseAll();
+    // A load that could not be written keeps every lock: the window stays
+    // changed, and the next save writes the loads under the same locks.
+    if (ok) {
+        ReleaseAll();
+    }
     return ok;
 }
 

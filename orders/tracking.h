@@ -86,8 +86,9 @@ public:
     double Limit(const QString &dateYmd, const QString &trip) const;
 
     // Writes the loads of the locked trips, then releases every lock. False
-    // when a load could not be written (the locks are released all the
-    // same; the loads stay here).
+    // when a load could not be written: the locks and the loads stay, so a
+    // second save writes them again (the destructor releases them when the
+    // window closes unsaved).
     bool Save();
     void ReleaseAll();
     bool HoldsLock(const QString &dateYmd, const QString &trip) const;

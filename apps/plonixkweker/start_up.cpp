@@ -27,6 +27,7 @@
 #include "platform/os/system_info.h"
 #include "windows/window_colours.h"
 
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -79,6 +80,17 @@ void TMainStartUp::LogStartUpMessage(const QString &text)
         } catch (const std::exception &) {
         }
     }
+}
+
+void TMainStartUp::ReportBackgroundRefusal(const QString &text)
+{
+    try {
+        WriteLogLine(text);
+    } catch (const std::exception &) {
+        // Standard error below still tells.
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 QString TMainStartUp::SystemSettingOrEmpty(int field, bool &failed) const
@@ -166,14 +178,26 @@ bool TMainStartUp::RunSteps(bool handHeld)
     folders.HandHeldMode = handHeld;
 
     if (checkPreviousInstance) {
-        if (plonix::os::ActivatePreviousInstance(ApplicationTitle)) {
-            return false;
-        }
-        m_registration = plonix::os::InstanceRegistration::Register(ApplicationTitle);
-        if (!m_registration) {
-            // Another start of the same title won the race.
-            plonix::os::ActivatePreviousInstance(ApplicationTitle);
-            return false;
+        if (BackgroundMode) {
+            // A scheduled run raises no window; it says why it did nothing,
+            // so that it can be told from a run that worked.
+            m_registration = plonix::os::InstanceRegistration::Register(ApplicationTitle);
+            if (!m_registration) {
+                ReportBackgroundRefusal(
+                    QStringLiteral("%1 draait al voor deze gebruiker; de achtergrondverwerking is niet uitgevoerd.")
+                        .arg(ApplicationTitle.trimmed()));
+                return false;
+            }
+        } else {
+            if (plonix::os::ActivatePreviousInstance(ApplicationTitle)) {
+                return false;
+            }
+            m_registration = plonix::os::InstanceRegistration::Register(ApplicationTitle);
+            if (!m_registration) {
+                // Another start of the same title won the race.
+                plonix::os::ActivatePreviousInstance(ApplicationTitle);
+                return false;
+            }
         }
     }
 

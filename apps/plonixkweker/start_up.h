@@ -145,6 +145,9 @@ public:
 private:
     bool RunSteps(bool handHeld);
     void LogStartUpMessage(const QString &text);
+    // Why a background run does nothing: into the program log and onto
+    // standard error.
+    static void ReportBackgroundRefusal(const QString &text);
     QString SystemSettingOrEmpty(int field, bool &failed) const;
 
     std::unique_ptr<plonix::os::InstanceRegistration> m_registration;

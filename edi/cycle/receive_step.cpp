@@ -10,6 +10,7 @@
 #include "edi/cycle/webshop_import.h"
 #include "edi/message_processor.h"
 #include "masters/company.h"
+#include "masters/system_settings.h"
 
 #include <QDir>
 
@@ -95,8 +96,15 @@ bool RunReadersAndImports(TEdiPassContext &context, const QString &receive, cons
     if (imports.orderLines) {
         imports.orderLines(context, printList);
     }
+    // The imported orders are printed (or queued) only while the automatic
+    // order import of the system settings is on.
     if (imports.printImportedOrders && (!printList.isEmpty() || !queueList.isEmpty())) {
-        imports.printImportedOrders(context, printList, queueList);
+        if (IsOrderLineImportOn(nullptr)) {
+            imports.printImportedOrders(context, printList, queueList);
+        } else {
+            Log(context, QStringLiteral("De aanvoerbrieven van de ingelezen orders worden niet afgedrukt: het "
+                                        "automatisch verwerken van orderregels staat uit (systeeminstellingen)"));
+        }
     }
 
     Log(context, QStringLiteral("Start verwerken IBS order-berichten"));

@@ -68,7 +68,9 @@ struct TReceiveImports {
     // order number).
     std::function<void(TEdiPassContext &, QStringList &printList, QStringList &queueList)> salesOrders;
     std::function<void(TEdiPassContext &, QStringList &printList)> orderLines;
-    // Prints and queues the imported orders (the delivery-note print job).
+    // Prints and queues the imported orders (the delivery-note print job
+    // installs it); called only while the automatic order import of the
+    // system settings (INSTEL field 87) is on.
     std::function<void(TEdiPassContext &, QStringList &printList, QStringList &queueList)> printImportedOrders;
     std::function<void(TEdiPassContext &)> stockImport;
 };

@@ -1,5 +1,6 @@
 #include "edi/cycle/received_readers.h"
 
+#include "core/app_services.h"
 #include "core/invisible_busy_task.h"
 #include "edi/cycle/aperak_booking.h"
 #include "edi/cycle/aperak_export.h"
@@ -10,6 +11,7 @@
 #include "edi/cycle/receive_step.h"
 #include "edi/message_processor.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -80,6 +82,15 @@ void InstallReceivedMessageReaders()
                                    call.messages, call.files, PlonixKwekerPricatFactory(), call.invalidFolder,
                                    call.otherKindFolder, call.processedFolder, QStringLiteral("*"), call.folder,
                                    call.options);
+    };
+    // Day statements that came in are compared with the sales orders at once
+    // ("Controleren Dagafschriften"), as the menu's check does on request.
+    dayStatements.afterRead = [](const TReceiveReaderCall &call) {
+        if (call.messages <= 0) {
+            return;
+        }
+        StartDayStatementCheck(call.context != nullptr ? call.context->mainWindow : nullptr, 1, QString(), QString());
+        QCoreApplication::processEvents();
     };
     RegisterReceivedMessageReader(TReceivedMessageKind::DayStatements, std::move(dayStatements));
 

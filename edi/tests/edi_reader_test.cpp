@@ -241,16 +241,25 @@ TEST_F(ReaderTest, EachInterchangeIsReadUnderItsOwnHeader)
     EXPECT_EQ(reader.senders, (QStringList{QStringLiteral("8713783000005/1"), QStringLiteral("SECOND/9")}));
 }
 
-TEST_F(ReaderTest, WrongVersionOfAKnownTypeIsAnErrorAndTheFileInvalid)
+// A version the reader does not take is reported, and the file goes the way
+// of the other message types, not to the folder of damaged files; also when
+// a good message of the same file follows it.
+TEST_F(ReaderTest, WrongVersionOfAKnownTypeIsReportedAndTheFileTakesTheRouteOfOtherTypes)
 {
     Put(In() + QStringLiteral("V.TXT"), "UNB+UNOA:2+S+R'UNH+1+APERAK:C:96A:UN'UNT+2+1'UNZ+1'");
+    QByteArray mixed = "UNB+UNOA:2+S+R'UNH+1+APERAK:C:96A:UN'UNT+2+1'";
+    mixed += "UNH+2+APERAK:D:96A:UN'UNT+2+2'UNZ+1'";
+    Put(In() + QStringLiteral("W.TXT"), mixed);
     bool ok = false;
     AperakReader reader(&m_worker, ok);
     int files = 0;
     int messages = 0;
     EXPECT_TRUE(Run(reader, Sub(QStringLiteral("Onbekend")), files, messages));
     EXPECT_TRUE(Has(QStringLiteral("Ongeldige Bericht-Versie (C) in Bestand  ")));
-    EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Ongeldig")) + QStringLiteral("V.TXT")));
+    for (const char *name : {"V.TXT", "W.TXT"}) {
+        EXPECT_TRUE(QFile::exists(Sub(QStringLiteral("Onbekend")) + QLatin1String(name))) << name;
+        EXPECT_FALSE(QFile::exists(Sub(QStringLiteral("Ongeldig")) + QLatin1String(name))) << name;
+    }
 }
 
 TEST_F(ReaderTest, MessageWindowsShowErrorsButNotInformation)

@@ -174,7 +174,7 @@ TEST_F(ReceivedReadersTest, AperakDocumentPartiesAndRefusedVersions)
     for (const QByteArray &unh : {QByteArray("UNH+1+APERAK:D:96A:UN:EABRSP'"), QByteArray("UNH+1+APERAK:10:1:VBN:DF0930'")}) {
         RecordingAperak refused(ok);
         EXPECT_FALSE(Read(refused, unh + "UNT+2+1'", messages, notMine)) << unh.constData();
-        EXPECT_FALSE(notMine) << "an APERAK of another version is invalid, not another reader's";
+        EXPECT_TRUE(notMine) << "an APERAK of another version goes the way of the other message types";
         EXPECT_TRUE(refused.calls.isEmpty());
     }
     RecordingAperak other(ok);
@@ -205,7 +205,7 @@ TEST_F(ReceivedReadersTest, ProdatBlocksWithAnAcceptedPartyAndTheirNumberedRefer
                                          S("BY 8712345000035 Kaal|||| ")}));
     RecordingProdat refused(ok);
     EXPECT_FALSE(Read(refused, "UNH+1+PRODAT:D:96A:UN:DF1030'UNT+2+1'", messages, notMine));
-    EXPECT_FALSE(notMine);
+    EXPECT_TRUE(notMine) << "a version this reader does not take is not a damaged file";
 }
 
 TEST_F(ReceivedReadersTest, PricatBatchesWithTheirBuyerLines)
@@ -230,7 +230,7 @@ TEST_F(ReceivedReadersTest, PricatBatchesWithTheirBuyerLines)
                            S("123456B 47 REF1 C 123456    050|"), S("end 10-03-26 09-03-26")}));
     RecordingPricat refused(ok);
     EXPECT_FALSE(Read(refused, "UNH+1+PRICAT:20:1:VBN:DAGSTA'UNT+2+1'", messages, notMine));
-    EXPECT_FALSE(notMine);
+    EXPECT_TRUE(notMine) << "a version this reader does not take is not a damaged file";
 }
 
 // A buyer line naming a batch line number that does not fit refuses the file

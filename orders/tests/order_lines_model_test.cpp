@@ -63,7 +63,8 @@ protected:
                                 { TTableSpec(TableIdORDER), TTableSpec(TableIdORDREG), TTableSpec(TableIdORDSORT),
                                   TTableSpec(TableIdKARBEL), TTableSpec(TableIdRIT), TTableSpec(TableIdPROD),
                                   TTableSpec(TableIdFUST), TTableSpec(TableIdKWAL), TTableSpec(TableIdVEILGRP),
-                                  TTableSpec(TableIdBRFTYPE), TTableSpec(TableIdBEDRF), TTableSpec(TableIdLOCBDRBR) },
+                                  TTableSpec(TableIdBRFTYPE), TTableSpec(TableIdBEDRF), TTableSpec(TableIdLOCBDRBR),
+                                  TTableSpec(TableIdVBNSCD) },
                                 false, *m_tables))
             << m_tableMessages.join(S("; ")).toStdString();
         TOrderLinesSetup setup;
@@ -836,6 +837,53 @@ TEST_F(OrderLinesModelTest, LineInfoShowsTheSortSummaryAndTheMandatoryGaps)
     EXPECT_EQ(info.cartCaption, S("Belading [Karnr]-(At.Fu.): [1]-(5) "));
     line.Set(lf::kProduct, QString());
     EXPECT_EQ(m_model->LineInfo(line).sortSummary, QString());
+}
+
+// The four codes of a line come from its VBN product's positions (VBNSCD),
+// loaded and after the sort window stored: then the stored values replace
+// the row's, and a product whose codes differ from the VBN standard is named.
+TEST_F(OrderLinesModelTest, SortCodesComeFromTheVbnPositionsAndTheSortWindowsValuesReplaceTheRows)
+{
+    Header(S("KLK"));
+    Add(S("PROD"), { { 1, S("   1234") }, { 2, S("  4711") }, { 16, S("S20") }, { 17, S("S21") }, { 31, S("ROS") } });
+    Add(S("PROD"), { { 1, S("   1235") }, { 2, S("  4712") }, { 16, S("S20") }, { 31, S("TUL") } });
+    Add(S("VBNSCD"), { { 1, S("  4711") }, { 2, S("S20") }, { 3, S("1") }, { 4, S(" 1") } });
+    // Position 2 is mandatory without a code, while the product has one.
+    Add(S("VBNSCD"), { { 1, S("  4711") }, { 2, S("   ") }, { 3, S("1") }, { 4, S(" 2") } });
+    Add(S("VBNSCD"), { { 1, S("  4712") }, { 2, S("S20") }, { 3, S("1") }, { 4, S(" 1") } });
+    for (int line : { 1, 2 }) {
+        AddLine(7, line, { { 6, line == 1 ? S("    1234") : S("    1235") }, { 9, S("Rozen") }, { 26, S("P") },
+                           { 71, S("S20") }, { 75, S("060") }, { 76, S("abc") } });
+        Add(S("ORDSORT"), { { 1, OrderKey(S("001"), S("7")) }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, S("S20") },
+                            { 5, S("070") } });
+    }
+    Open();
+    ASSERT_TRUE(m_model->LoadOrderLines());
+    // Loaded: the mandatory flags of the VBN positions, the stored value.
+    EXPECT_EQ(Line(1).summary.left(7), S("JJNN070"));
+    EXPECT_EQ(Line(2).summary.left(7), S("JNNN070"));
+
+    const struct {
+        int row;
+        bool agrees;
+        const char *summary;
+    } cases[] = { { 1, false, "JJNN070   " }, { 2, true, "JNNN070   " } };
+    for (const auto &c : cases) {
+        m_interaction->Get().Clear();
+        EXPECT_EQ(m_model->SortCharacteristicsChosen(c.row, S(" 1")), c.agrees) << c.row;
+        const TOrderLine line = Line(c.row);
+        EXPECT_EQ(line.Trimmed(lf::kSortCount), S("1")) << c.row;
+        EXPECT_EQ(line.Get(lf::kSortCode1).trimmed(), S("S20")) << c.row;
+        EXPECT_EQ(line.Get(lf::kSortValue1).trimmed(), S("070")) << c.row;
+        // A value the sort window no longer holds does not stay on the row.
+        EXPECT_EQ(line.Get(lf::kSortValue1 + 1).trimmed(), S("")) << c.row;
+        EXPECT_EQ(line.summary.left(10), S(c.summary)) << c.row;
+        const QStringList shown = m_interaction->Get().MessageTexts();
+        EXPECT_EQ(shown.contains(S("De sorteerkenmerken in de stamgegevens komen niet overeen met de VBN-standaard, "
+                                   "bij product: 1234-")),
+                  !c.agrees)
+            << shown.join(S(" | ")).toStdString();
+    }
 }
 
 // The fault that was mended: the request was formatted without escaping,

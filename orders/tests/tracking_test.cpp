@@ -142,7 +142,7 @@ TEST_F(TrackTripLoadsTest, RefusedMoveChangesNothing)
     }
 }
 
-TEST_F(TrackTripLoadsTest, LimitZeroNeverWarnsAndFailedWriteReleasesLocks)
+TEST_F(TrackTripLoadsTest, LimitZeroNeverWarnsAndAFailedWriteKeepsTheLocksForTheNextSave)
 {
     const QString d = S("20260301");
     m_limits[S("20260301  2")] = 0;
@@ -153,6 +153,27 @@ TEST_F(TrackTripLoadsTest, LimitZeroNeverWarnsAndFailedWriteReleasesLocks)
     EXPECT_TRUE(warning.isEmpty());
     EXPECT_DOUBLE_EQ(loads.Load(d, S("  2")), 34);
     EXPECT_FALSE(loads.Save());
+    EXPECT_EQ(m_held, (std::set<QString> { S("RIT:20260301  2") }));
+    EXPECT_TRUE(loads.HoldsLock(d, S("  2")));
+    // The second save writes the load it could not write before.
+    m_writeOk = true;
+    m_written.clear();
+    EXPECT_TRUE(loads.Save());
+    EXPECT_DOUBLE_EQ(m_written[S("20260301  2")], 34);
+    EXPECT_TRUE(m_held.empty());
+}
+
+TEST_F(TrackTripLoadsTest, AWindowClosedAfterAFailedSaveGivesItsLocksBack)
+{
+    m_writeOk = false;
+    {
+        TTrackTripLoads loads(Services());
+        QString warning;
+        ASSERT_EQ(loads.Move(S("20260301"), S("  1"), S("  2"), 1, S("002"), &warning),
+            TTrackTripLoads::MoveResult::Moved);
+        EXPECT_FALSE(loads.Save());
+        EXPECT_EQ(m_held.size(), 2u);
+    }
     EXPECT_TRUE(m_held.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "core/tables/table_registry.h"
 #include "masters/auctions.h"
 #include "masters/company.h"
+#include "masters/ui/auction_window.h"
 #include "masters/ui/order_form_help_window.h"
 #include "masters/package_switches.h"
 #include "masters/relation.h"
@@ -32,6 +33,7 @@
 #include "products/product.h"
 #include "products/product_load.h"
 #include "core/tables/temp_tables.h"
+#include "edi/ui/aperak_window.h"
 #include "core/ui/window_helpers.h"
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
@@ -375,6 +377,14 @@ void TOrdrTbl::InstallTableHooks(order_lines::TOrderLinesHooks &hooks)
     };
     hooks.createDeleteMessage = [this](const QStringList &letters, const QString &orderKey) {
         return CreateOrderLineDeleteMessage(Venster.data(), letters.join(QLatin1Char(',')), orderKey);
+    };
+    hooks.storeCartLoading = [this](const QStringList &lineNumbers, bool store, const QString &lineNumber) {
+        StoreCartLoading(Venster.data(), Tables().GetTable(TableIdKARBEL), m_model->OrderKey(), lineNumbers, store,
+                         lineNumber);
+    };
+    // The same removal as the import's delete of an order.
+    hooks.deleteDocketHistory = [this](const QString &company, const QString &orderNumber) {
+        DeleteOrderDocketHistory(Venster.data(), Tables().GetTable(TableIdARCBON), company, orderNumber);
     };
     hooks.writeDeliveryNoteDeleteRecord = [this](const QString &company, const QString &orderNumber,
                                                  const QString &lineNumber) {
@@ -791,16 +801,35 @@ bool TOrdrTbl::CellSearch(int column, int row, int mode)
     }
     case Kind::SortWindow: OpenSortCharacteristics(UpperCount() + row); return true;
     case Kind::TemplatePicker: return PickTemplateLines(column, row);
-    case Kind::LetterSettings:
-    case Kind::Acknowledgement:
-        // These windows belong to the order-line actions, which this build
-        // does not have yet.
-        ShowGlyphMessage(2, S("Dit venster is in deze versie nog niet beschikbaar."), QStringList(), 5);
-        EnterCell();
-        return true;
+    case Kind::LetterSettings: return OpenAuctionLetterWindow(m_model->AuctionCode(), m_model->AuctionLocation());
+    case Kind::Acknowledgement: return ShowLineAcknowledgement(UpperCount() + row);
     case Kind::None: break;
     }
     return false;
+}
+
+bool TOrdrTbl::OpenAuctionLetterWindow(const QString &auctionCode, const QString &location)
+{
+    const QCursor previous = SetHourglassCursor();
+    TAlgChldVen *window = OpenWorkerWindow<TVeilMut>(Eignr.data(), Venster.data(), 0, 0, int(TableIdVEILING), 0,
+                                                     S("Veilingbrief muteren"), QStringList { auctionCode, location },
+                                                     quint16(10), TOnChosen());
+    RestoreCursor(previous);
+    if (window == nullptr) {
+        ShowGlyphMessage(3, S("Nieuw Venster kon Niet gemaakt worden"), QStringList(), 10);
+        return false;
+    }
+    return true;
+}
+
+bool TOrdrTbl::ShowLineAcknowledgement(int logicalRow)
+{
+    const TOrderLine line = m_rows->Read(logicalRow);
+    if (!ShowAperakForReference(Venster.data(), Eignr.data(), line.Get(lf::kLetterNumber),
+                                line.Get(lf::kLetterVersion))) {
+        ShowGlyphMessage(2, S("Foutbevestiging is niet aangetroffen"), QStringList(), 5);
+    }
+    return true;
 }
 
 void TOrdrTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
@@ -943,11 +972,11 @@ void TOrdrTbl::OpenSortCharacteristics(int logicalRow)
 
 void TOrdrTbl::SortCharacteristicsStored(const QString &lineNumber, const QString &count)
 {
+    // The row takes the codes, values and summary that were stored; the
+    // next save of the lines writes the row's values into ORDSORT again.
     for (int n = 1; n <= m_rows->Count(); ++n) {
-        TOrderLine line = m_rows->Read(n);
-        if (line.Get(lf::kLineNumber) == lineNumber) {
-            line.SetBoth(lf::kSortCount, count);
-            m_rows->Write(n, line);
+        if (m_rows->Read(n).Get(lf::kLineNumber) == lineNumber) {
+            m_model->SortCharacteristicsChosen(n, count);
             break;
         }
     }

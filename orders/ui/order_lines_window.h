@@ -125,8 +125,14 @@ private:
     void ShowPhoto(const QString &path);
     void ColourSortValueCells();
     // The sort-characteristics window of a stored line; its save gives the
-    // line its new count.
+    // row the stored count, codes, values and summary.
     void OpenSortCharacteristics(int logicalRow);
+    // The auction's delivery-note settings (TVeilMut, kind 10) for the
+    // order's auction and location; false, with the message, when the window
+    // could not be made.
+    bool OpenAuctionLetterWindow(const QString &auctionCode, const QString &location);
+    // The acknowledgement window of the row's delivery note and lot.
+    bool ShowLineAcknowledgement(int logicalRow);
     void SortCharacteristicsStored(const QString &lineNumber, const QString &count);
     // The template pick: the lines of the header's template order in a
     // selection window over SBLNRSEL (choice 123); the chosen ones are

@@ -4,7 +4,8 @@
 #   nodata       /BACKGROUND without DBFS.DBF logs why and exits non-zero
 #   host         the host program runs a batch pass through the library
 #   instance     a second interactive start ends at once while the first runs;
-#                an "EDI=" run next to it does start
+#                a /BACKGROUND run next to it does nothing and says why (log
+#                and standard error); an "EDI=" run next to it does start
 # Arguments: the case, the bin folder (PlonixKweker, Kalvor32, plonix_host).
 set -eu
 case_name=$1
@@ -73,6 +74,13 @@ instance)
         echo "second interactive start did not end"; exit 1
     fi
     [ $? -ne 124 ] || { echo "second start hung"; exit 1; }
+    # A scheduled batch run of the same user next to it tells why it did nothing.
+    before=$(lines_of "$log")
+    if timeout 30 "$bin/PlonixKweker" /BACKGROUND TERMINALSERVER 2> "$work/stderr"; then
+        echo "batch run next to a running instance did not refuse"; exit 1
+    fi
+    grep -q "draait al voor deze gebruiker" "$work/stderr" || { echo "no reason on standard error"; exit 1; }
+    new_lines "$log" "$before" | grep -q "draait al voor deze gebruiker" || { echo "no reason in the log"; exit 1; }
     # Message processing runs under its own title next to the interactive one.
     before=$(lines_of "$log")
     timeout 30 "$bin/PlonixKweker" EDI=60 /BACKGROUND TERMINALSERVER

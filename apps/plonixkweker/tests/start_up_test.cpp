@@ -19,9 +19,11 @@
 #include "core/user_rights.h"
 #include "edi/message_processor.h"
 #include "platform/ini/ini_file.h"
+#include "platform/os/single_instance.h"
 #include "testing/data_directory.h"
 #include "windows/window_colours.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -393,6 +395,31 @@ TEST_F(StartUpTest, CloseQueryAsksWhileProcessingAndKeepsCounterWhenRefused)
     // Closing claims the counter: no pass starts any more.
     EXPECT_EQ(m_state.ProcessingRunCounter, 1);
     EXPECT_TRUE(QFileInfo::exists(m_settingsFile));
+}
+
+// A scheduled batch run next to a running program of the same user does
+// nothing, and says so in the program log and on standard error; it raises
+// no window of the running program.
+TEST_F(StartUpTest, BatchRunNextToARunningInstanceSaysWhyItDidNothing)
+{
+    MakeDataDirectory();
+    UseStoredVersion(ProgramVersionText());
+    auto running = plonix::os::InstanceRegistration::Register(QStringLiteral("KRW-Plonix Kweker "));
+    ASSERT_NE(running, nullptr);
+    bool raised = false;
+    QObject::connect(running.get(), &plonix::os::InstanceRegistration::RaiseRequested, [&raised] { raised = true; });
+    m_state.checkPreviousInstance = true;
+    TInteractionScope<TScriptedInteraction> interaction;
+    ::testing::internal::CaptureStderr();
+    const bool started = m_state.StartUp(true, false, QString());
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(started);
+    const QString reason = QStringLiteral("draait al voor deze gebruiker; de achtergrondverwerking is niet uitgevoerd.");
+    EXPECT_NE(error.find(reason.toStdString()), std::string::npos) << error;
+    EXPECT_TRUE(ReadText(m_logFile).contains(reason)) << ReadText(m_logFile).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(raised);
+    EXPECT_TRUE(interaction->MessageTexts().isEmpty());
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include "edi/cycle/tests/cycle_test_support.h"
 
+#include "core/app_services.h"
+#include "edi/cycle/florecom_intake.h"
 #include "edi/cycle/pricat_booking.h"
+#include "products/product_installation.h"
 
 using namespace edi_cycle_test;
 
@@ -139,6 +142,47 @@ TEST_F(DayStatementsTest, AFollowUpBatchGivesItsCarriersToTheFirstBatch)
     RunPass(Statement("9", {"2"}, {{"301", "10", "0.40"}}, "3"), "dag2.edi");
     EXPECT_EQ(Batch({3, 47, 48}, 0), (QStringList{S("1"), S("3"), S("5")}));
     EXPECT_EQ(Batch({3, 47, 48}, 1), (QStringList{S("2"), QString(), QString()}));
+}
+
+// The comparison with the sales orders starts after a pass that read day
+// statements (mode 1, hidden), and not after one that read none.
+TEST_F(DayStatementsTest, APassThatReadDayStatementsStartsTheirCheck)
+{
+    std::vector<int> modes;
+    SetDayStatementCheck([&modes](QObject *, int mode, const QString &, const QString &) {
+        modes.push_back(mode);
+        return true;
+    });
+    RunPass(Statement("9", {"B"}, {{"301", "10", "0.40"}}), "dag1.edi");
+    EXPECT_EQ(modes, std::vector<int>{1});
+
+    modes.clear();
+    Touch(m_receive + S("ander.edi"), m_now, "UNB+UNOA:2+S+R'UNH+1+INVOIC:D:96A:UN'UNT+2+1'UNZ+1'");
+    TEdiVerwerker processor(nullptr);
+    int counter = 0;
+    processor.Run(kEdiPassTimer, counter, false);
+    EXPECT_TRUE(modes.empty());
+    SetDayStatementCheck({});
+}
+
+// A statement of a version the day-statement reader does not take is passed
+// on like any other message type and ends in "Onbekend" when no reader takes
+// it; a damaged file (no interchange header) goes to "Ongeldig".
+TEST_F(DayStatementsTest, AVersionNobodyReadsEndsInOnbekendAndADamagedFileInOngeldig)
+{
+    // With the FlorEcom reader, the last one to pass the file on.
+    InstallFlorecomProductLookups();
+    Touch(m_receive + S("oud.edi"), m_now,
+          "UNB+UNOA:2+02+8712345000008:14+260310:1130+CTRL8'UNH+M1+PRICAT:99:1:VBN:DAGSTA'UNT+2+M1'UNZ+1+CTRL8'");
+    Touch(m_receive + S("kapot.edi"), m_now, "geen edifact");
+    TEdiVerwerker processor(nullptr);
+    int counter = 0;
+    processor.Run(kEdiPassTimer, counter, false);
+    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Onbekend/oud.edi")));
+    EXPECT_FALSE(QFileInfo::exists(m_receive + S("Ongeldig/oud.edi")));
+    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Ongeldig/kapot.edi")));
+    EXPECT_TRUE(Fields(S("DAGPTY"), 1).isEmpty());
+    SetFlorecomProductLookups({});
 }
 
 TEST(DayStatementCodes, AuctionLocations)

@@ -1,0 +1,82 @@
+#include "logistics/imported_orders_print.h"
+
+#include "core/globals.h"
+#include "core/invisible_busy_task.h"
+#include "core/lists.h"
+#include "edi/message_processor.h"
+#include "logistics/delivery_note_print_job.h"
+#include "masters/company.h"
+#include "masters/package_switches.h"
+#include "orders/delivery_note_export.h"
+#include "orders/order.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSortKeyWidth = 6;
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+TStrList JobAnswers(const QString &thirdOrderSwitch)
+{
+    TStrList answers;
+    for (int i = 0; i <= 99; ++i) {
+        answers.Add(QString());
+    }
+    answers.Put(60, thirdOrderSwitch);
+    answers.Put(99, S("N"));
+    return answers;
+}
+
+void Log(const TEdiPassContext &context, const QString &text) { ReportMessage(2, text, context.worker); }
+
+} // namespace
+
+QStringList ImportedOrderKeys(const QStringList &entries)
+{
+    const int width = order_fields::kCompanyWidth + order_fields::kOrderNumberWidth;
+    QStringList keys;
+    for (const QString &entry : entries) {
+        if (entry.trimmed().isEmpty()) {
+            continue;
+        }
+        keys << (entry.size() > width ? entry.mid(kSortKeyWidth, width) : entry.left(width));
+    }
+    return keys;
+}
+
+void PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStringList &queueList)
+{
+    QString flag68;
+    QString flag69;
+    QString flag103;
+    GetCompanyOrderFlags(nullptr, CurrentCompanyNumber, flag68, flag69, flag103);
+    const bool printOnly = IsPackageSwitchOn(nullptr, 58);
+
+    if (!printList.isEmpty()) {
+        QStringList entries = printList;
+        std::sort(entries.begin(), entries.end());
+        printList.clear();
+        const QStringList keys = ImportedOrderKeys(entries);
+        const int mode = printOnly ? avbrf_mode::kImportPrintNoSend : avbrf_mode::kImportPrint;
+        Log(context, S("Afdrukken aanvoerbrieven van %1 ingelezen order(s)").arg(keys.size()));
+        TAvbrfDruk job(context.mainWindow, QString(), {}, keys, mode, JobAnswers(flag103),
+                       S("Afdrukken aanvoerbrieven"));
+        if (!job.Start()) {
+            Log(context, S("De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt"));
+        }
+    }
+
+    if (printOnly && !queueList.isEmpty()) {
+        const QStringList keys = ImportedOrderKeys(queueList);
+        queueList.clear();
+        Log(context, S("Klaarzetten voor verzending van %1 ingelezen order(s)").arg(keys.size()));
+        TAvbrfDruk job(context.mainWindow, QString(), {}, keys, avbrf_mode::kQueue, JobAnswers(flag103),
+                       S("Klaarzetten voor verzending"));
+        if (!job.Start()) {
+            Log(context, S("De aanvoerbrieven van de ingelezen orders konden niet worden klaargezet"));
+        }
+        ExportDeliveryNotesFile(context.mainWindow, keys);
+    }
+}
