@@ -324,7 +324,6 @@ void aInlezenFHSWAccountsExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
     Guarded([&] { RunSoftwareAccountImport(&mainWindow, SoftwareAccountFile()); });
 }
 
-
 void aConvPrivaOAExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender)
 {
     const bool transactionsOnly = sender && sender->objectName() == QLatin1String("aConPrivaOATrans");

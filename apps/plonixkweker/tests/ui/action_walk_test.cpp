@@ -398,10 +398,11 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
     const std::map<QString, QByteArray> before = TableFiles(m_data);
     ASSERT_GT(before.size(), 50u);
 
-    // Actions that write without asking, in the rooms of other work that is
-    // under way; each stays here, with its reason, until it is mended.
-    const QSet<QString> knownWriters = {
-    };
+    // Actions that write without asking and are mended elsewhere: each
+    // stays here, with its reason, until it is. None at present; the two
+    // this walk found ("Dubbele Relaties Verwijderen", "Opschonen Locaties")
+    // now ask first.
+    const QSet<QString> knownWriters = {};
     // Tables a walk may change without any user data changing: the
     // record locks of the windows opened.
     const QSet<QString> bookkeeping = {S("LOCKS.DBF")};
