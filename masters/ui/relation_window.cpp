@@ -639,6 +639,7 @@ int TRelMut::FieldExit(int field, int mode)
     switch (field) {
     case 1: {
         SetFieldDescription(1, QString());
+        m_unknownNumber = false;
         QString number = text.trimmed();
         if (!number.isEmpty() && !StartsLikeNumber(number)) {
             number.clear();
@@ -656,8 +657,8 @@ int TRelMut::FieldExit(int field, int mode)
             if (valid && number != Model().CurrentKey()[0]) {
                 LoadRecord(*Table());
             }
-            m_unknownNumber = !valid;
             if (!valid) {
+                m_unknownNumber = true;
                 ShowGlyphMessage(2, S("Relatie ") + number.trimmed() + S(" bestaat niet"),
                                  { S("Nieuwe relaties worden niet in dit venster gemaakt:"),
                                    S("ze komen binnen met de relatie-import (RELATIES.TXT)."),

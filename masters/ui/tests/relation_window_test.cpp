@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTest>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 
@@ -135,6 +136,22 @@ TEST_F(RelationWindowTest, ANumberNoRelationHasIsExplainedTypedAsAUserWouldAndNo
     EXPECT_TRUE(Shown().MessageTexts().contains(S("Relatie 999 bestaat niet")))
         << Shown().MessageTexts().join(S("|")).toStdString();
     EXPECT_EQ(relationBytes(), before);
+
+    // Enter on an empty field 1 still opens the search list, as everywhere.
+    ASSERT_NE(worker->ActiveEditor(), nullptr);
+    worker->ActiveEditor()->clear();
+    QTest::keyClick(worker->ActiveEditor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(m_main.subWindowList().size()), windows + 1);
+    for (QMdiSubWindow *sub : m_main.subWindowList()) {
+        if (sub->widget() != window) {
+            sub->close();
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // An existing number still loads its relation.
     Shown().Clear();
