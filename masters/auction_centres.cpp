@@ -428,8 +428,11 @@ void DeleteAuctionCentre(QObject *owner, TDbfTb *table, const QString &auctionCo
     }
 }
 
-bool PackAuctionCentreTable(QObject *owner, TDbfTb *table)
+bool PackAuctionCentreTable(QObject *owner, TDbfTb *table, int *removed)
 {
+    if (removed != nullptr) {
+        *removed = 0;
+    }
     QString folder;
     QString file;
     {
@@ -453,6 +456,9 @@ bool PackAuctionCentreTable(QObject *owner, TDbfTb *table)
             for (pack.First(); !pack.Eof(); pack.Next()) {
                 if (PaddedField(pack, 1).trimmed().isEmpty() && PaddedField(pack, 2).trimmed().isEmpty()) {
                     pack.Engine().Delete();
+                    if (removed != nullptr) {
+                        ++*removed;
+                    }
                 }
             }
             pack.Engine().Pack();

@@ -113,8 +113,9 @@ void DeleteAuctionCentre(QObject *owner, TDbfTb *table, const QString &auctionCo
 // its indexes rebuilt (needs the table for itself: a given table is only
 // used for the marking). A failure is reported in the message log
 // ("Fout opgetreden bij het packen van de locatietabel") and leaves the
-// table usable; false then.
-bool PackAuctionCentreTable(QObject *owner, TDbfTb *table);
+// table usable; false then. `removed`, when given, gets the number of
+// blank records the pack took out.
+bool PackAuctionCentreTable(QObject *owner, TDbfTb *table, int *removed = nullptr);
 
 // ---- conversion steps ----
 

@@ -455,16 +455,9 @@ TRelationCleanupResult TCleanup::Run()
         const QString number = t.GetFieldPadded(kNumber);
         if (!IsBlank(number) && m_used.count(number) == 0) {
             m_delete.push_back(number);
+            m_result.plan.unused.append(TrimBoth(number) + QLatin1Char(' ') + TrimBoth(t.GetFieldPadded(kName)));
         }
     }
-    if (!Stopped()) {
-        Phase(QStringLiteral("Verwijderen niet gebruikte relaties"));
-        for (const QString &number : m_delete) {
-            DeleteRelation(number);
-            ++m_result.deletedUnused;
-        }
-    }
-    m_delete.clear();
 
     const struct {
         int index;
@@ -474,6 +467,43 @@ TRelationCleanupResult TCleanup::Run()
                 {5, kAdminFH, "FH-Naaldwijk nummer"},
                 {6, kAdminVBA, "FH-Aalsmeer nummer"},
                 {17, kAdminVON, "Plantion-Ede nummer"}};
+    // The plan: nothing is written before the user has seen it.
+    Phase(QStringLiteral("Zoeken naar dubbele relaties"));
+    for (const auto &key : keys) {
+        for (const std::vector<QString> &group : Groups(key.index, key.field)) {
+            QStringList numbers;
+            QString value;
+            for (const QString &number : group) {
+                numbers.append(TrimBoth(number));
+                if (value.isEmpty() && LocateRelation(number)) {
+                    value = TrimBoth(m_relations->GetFieldPadded(key.field));
+                }
+            }
+            m_result.plan.duplicateGroups.append(QString::fromLatin1(key.name) + QLatin1Char(' ') + value +
+                                                 QStringLiteral(": ") + numbers.join(QStringLiteral(", ")));
+        }
+    }
+    if (Stopped()) {
+        return m_result;
+    }
+    if (m_result.plan.IsEmpty()) {
+        m_result.nothingToDo = true;
+        return m_result;
+    }
+    if (m_hooks.confirm && !m_hooks.confirm(m_result.plan)) {
+        m_result.declined = true;
+        return m_result;
+    }
+
+    if (!Stopped()) {
+        Phase(QStringLiteral("Verwijderen niet gebruikte relaties"));
+        for (const QString &number : m_delete) {
+            DeleteRelation(number);
+            ++m_result.deletedUnused;
+        }
+    }
+    m_delete.clear();
+
     for (const auto &key : keys) {
         Phase(QStringLiteral("Bijwerken o.b.v. ") + QString::fromLatin1(key.name));
         FillPhase(key.index, key.field);

@@ -18,6 +18,13 @@
 // delivery locations of its own is not merged: its group is left as it is
 // and reported, so nothing of it is lost.
 //
+// Before anything is written the job makes its plan (the relations nothing
+// refers to and the groups sharing an identification number, as they stand)
+// and hands it to the confirm hook; a plan that is declined, or one with
+// nothing in it, leaves every table as it was (no pack either). The groups
+// of the plan are those of the stored numbers; the fill phases may still
+// join a relation to a group, so the result lists what was really merged.
+//
 // The stop request ends the running loop at the next record and every later
 // loop at once; deletions and the pack are then skipped, renumbering of the
 // pairs collected so far still runs. Window thread only.
@@ -39,7 +46,17 @@ struct TRelationReference {
 // Every (table, field) that holds a relation number.
 std::vector<TRelationReference> RelationReferences();
 
+// What the job is about to do, shown to the user before any write.
+struct TRelationCleanupPlan {
+    QStringList unused;          // "number name" of each relation nothing refers to
+    QStringList duplicateGroups; // "EAN-nummer 871...: 101, 105" (survivor first)
+    bool IsEmpty() const { return unused.isEmpty() && duplicateGroups.isEmpty(); }
+};
+
 struct TRelationCleanupHooks {
+    // Asked once with the plan before the first write; false leaves the
+    // data as it is. Not set: the job goes on.
+    std::function<bool(const TRelationCleanupPlan &)> confirm;
     std::function<void(const QString &)> phase;     // a phase text
     std::function<void(int, int)> step;             // progress (done, total)
     std::function<void(const QString &)> report;    // a line for the log
@@ -48,6 +65,9 @@ struct TRelationCleanupHooks {
 
 struct TRelationCleanupResult {
     bool ran = false;          // false: a table could not be opened, nothing written
+    bool declined = false;     // the plan was not confirmed: nothing written
+    bool nothingToDo = false;  // no unused and no duplicate relations: nothing written
+    TRelationCleanupPlan plan;
     int deletedUnused = 0;
     int merged = 0;            // duplicates merged into a survivor
     QStringList skippedGroups; // groups left alone, as "number, number, ..."

@@ -324,14 +324,6 @@ void aInlezenFHSWAccountsExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
     Guarded([&] { RunSoftwareAccountImport(&mainWindow, SoftwareAccountFile()); });
 }
 
-void aOpschonenLocatiesExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
-{
-    Guarded([&] {
-        THourglass hourglass;
-        PackAuctionCentreTable(&mainWindow, nullptr);
-    });
-}
-
 void aConvPrivaOAExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender)
 {
     const bool transactionsOnly = sender && sender->objectName() == QLatin1String("aConPrivaOATrans");
@@ -343,53 +335,89 @@ void aConvPrivaTAExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
     Guarded([&] { TeeltAssistImportJob(&mainWindow); });
 }
 
-void aOpschonenDagafsTeeltenExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
-{
-    Guarded([&] {
-        THourglass hourglass;
-        CleanUpDayStatementCropsJob(&mainWindow);
-    });
-}
-
-void aConversieFANSDagAfsExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
-{
-    Guarded([&] {
-        THourglass hourglass;
-        ConvertFansDayStatementsJob(&mainWindow);
-    });
-}
-
 namespace {
 
-// A one-off conversion of the data runs only when the user says so.
+// A job of the maintenance menus that rewrites stored data runs only when
+// the user says so, and ends with what it did: a user who clicked it by
+// mistake loses nothing, and one who meant it learns the outcome. `run`
+// answers the outcome, empty when it failed (it has said why itself).
 template <class Run>
-void RunConfirmedConversion(TfrmMainPlonixKweker &mainWindow, const QString &name, Run run)
+void RunConfirmedJob(TfrmMainPlonixKweker &mainWindow, const QString &kind, const QString &name, Run run)
 {
-    const int answer = ShowChoiceWindow(&mainWindow, 1, QString(), QStringLiteral("Wilt u deze conversie uitvoeren?"),
+    const int answer = ShowChoiceWindow(&mainWindow, 1, QString(),
+                                        QStringLiteral("Wilt u deze ") + kind + QStringLiteral(" uitvoeren?"),
                                         QStringLiteral("Nee"), QStringLiteral("Ja"), 0,
-                                        {QStringLiteral("U staat op het punt de volgende conversie uit te voeren:"),
+                                        {QStringLiteral("U staat op het punt de volgende ") + kind +
+                                             QStringLiteral(" uit te voeren:"),
                                          QStringLiteral("\"") + name + QStringLiteral("\"")});
     if (answer != kChoiceSecond) {
         return;
     }
+    QString outcome;
     Guarded([&] {
         THourglass hourglass;
-        run(&mainWindow);
+        outcome = run(&mainWindow);
     });
+    if (!outcome.isEmpty()) {
+        ShowGlyphMessage(1, name + QStringLiteral(" gereed"), QStringList{outcome}, 0);
+    }
+}
+
+template <class Run>
+void RunConfirmedConversion(TfrmMainPlonixKweker &mainWindow, const QString &name, Run run)
+{
+    RunConfirmedJob(mainWindow, QStringLiteral("conversie"), name, run);
+}
+
+QString Done(bool ok)
+{
+    return ok ? QStringLiteral("De conversie is uitgevoerd.") : QString();
 }
 
 } // namespace
 
+void aOpschonenLocatiesExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    RunConfirmedJob(mainWindow, QStringLiteral("opschoning"), QStringLiteral("Opschonen Locaties"),
+                    [](QObject *owner) {
+                        int removed = 0;
+                        if (!PackAuctionCentreTable(owner, nullptr, &removed)) {
+                            return QString();
+                        }
+                        return QStringLiteral("%1 lege locaties verwijderd, de locatietabel is gepakt.").arg(removed);
+                    });
+}
+
+void aOpschonenDagafsTeeltenExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    RunConfirmedJob(mainWindow, QStringLiteral("opschoning"), QStringLiteral("Opschonen Dagafschrift Teelten"),
+                    [](QObject *owner) {
+                        const int changed = CleanUpDayStatementCropsJob(owner);
+                        return changed < 0 ? QString()
+                                           : QStringLiteral("%1 dagafschrift teelten bijgewerkt.").arg(changed);
+                    });
+}
+
+void aConversieFANSDagAfsExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    RunConfirmedConversion(mainWindow, QStringLiteral("Conversie FANS Dagafschriften hercontrole"),
+                           [](QObject *owner) {
+                               const int changed = ConvertFansDayStatementsJob(owner);
+                               return changed < 0 ? QString()
+                                                  : QStringLiteral("%1 dagafschriftpartijen omgezet.").arg(changed);
+                           });
+}
+
 void aConvOrdRSortVoorlNulExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
 {
     RunConfirmedConversion(mainWindow, QStringLiteral("Orderregelsorteringen voorloopnullen"),
-                           [](QObject *owner) { ConvertOrderSortValuesToThreeDigits(owner); });
+                           [](QObject *owner) { return Done(ConvertOrderSortValuesToThreeDigits(owner)); });
 }
 
 void aConvOrdrglsStatusAfgeleverd2Execute(TfrmMainPlonixKweker &mainWindow, QAction *)
 {
     RunConfirmedConversion(mainWindow, QStringLiteral("Orderregels Status Afgeleverd"),
-                           [](QObject *owner) { ConvertOrderLineStickerStatus(owner); });
+                           [](QObject *owner) { return Done(ConvertOrderLineStickerStatus(owner)); });
 }
 
 // ---- log viewers ----

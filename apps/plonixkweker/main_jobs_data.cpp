@@ -459,13 +459,19 @@ bool RaiseField(TDbfTb &crops, int cropField, TDbfTb &batches, int batchField, i
 
 }  // namespace
 
-int CleanUpDayStatementCrops(TDbfTb &crops, TDbfTb &batches, const QString &companyNumber)
+int CleanUpDayStatementCrops(TDbfTb &crops, TDbfTb &batches, const QString &companyNumber,
+                             TProgressScope *progress)
 {
     int changed = 0;
     const TKeyFields keyFields{2, 43, 1};
     TIndexScope naturalOrder(crops, 0);
     TIndexScope batchIndex(batches, 1);
+    const qint64 total = qint64(crops.Engine().RecordCount());
+    qint64 done = 0;
     for (crops.First(); !crops.Eof(); crops.Next()) {
+        if (progress != nullptr) {
+            progress->Step(++done, total);
+        }
         const std::array<QString, 2> key{PadRight(companyNumber, std::uint16_t(batches.FieldSize(43)), QLatin1Char(' ')),
                                          crops.GetFieldPadded(1)};
         if (!batches.FindKeyFields(key, keyFields))
@@ -478,7 +484,7 @@ int CleanUpDayStatementCrops(TDbfTb &crops, TDbfTb &batches, const QString &comp
     return changed;
 }
 
-int ConvertFansDayStatements(TDbfTb &batches, const QString &companyNumber)
+int ConvertFansDayStatements(TDbfTb &batches, const QString &companyNumber, TProgressScope *progress)
 {
     const QString firstDate = QStringLiteral("20140915");
     const QString auction = QStringLiteral("FH    ");
@@ -496,7 +502,12 @@ int ConvertFansDayStatements(TDbfTb &batches, const QString &companyNumber)
     };
     position(firstDate);
     const QString company = TrimRightSpaces(companyNumber);
+    qint64 visited = 0;
     while (!batches.Eof()) {
+        if (progress != nullptr) {
+            // The range of the index is not known beforehand: a turning display.
+            progress->Step(++visited, 0);
+        }
         if (TrimRightSpaces(batches.GetFieldText(43)) != company)
             break;
         const QString date = batches.GetFieldPadded(12).left(8);
@@ -531,26 +542,29 @@ void OpenOrThrow(QObject *owner, const std::vector<TTableSpec> &specs, TDbList &
 
 }  // namespace
 
-void CleanUpDayStatementCropsJob(QObject *owner)
+int CleanUpDayStatementCropsJob(QObject *owner)
 {
     if (!JobAvailable(QStringLiteral("aOpschonenDagafsTeelten"))) {
         ReportJobNotAvailable();
-        return;
+        return -1;
     }
     TDbList list;
     OpenOrThrow(owner, {TTableSpec(TableIdDAGTLT), TTableSpec(TableIdDAGPTY)}, list);
-    CleanUpDayStatementCrops(*list.GetTable(TableIdDAGTLT), *list.GetTable(TableIdDAGPTY), CurrentCompanyNumber);
+    TProgressScope progress(QStringLiteral("Opschonen dagafschrift teelten"));
+    return CleanUpDayStatementCrops(*list.GetTable(TableIdDAGTLT), *list.GetTable(TableIdDAGPTY),
+                                    CurrentCompanyNumber, &progress);
 }
 
-void ConvertFansDayStatementsJob(QObject *owner)
+int ConvertFansDayStatementsJob(QObject *owner)
 {
     if (!JobAvailable(QStringLiteral("aConversieFANSDagAfs"))) {
         ReportJobNotAvailable();
-        return;
+        return -1;
     }
     TDbList list;
     OpenOrThrow(owner, {TTableSpec(TableIdDAGPTY)}, list);
-    ConvertFansDayStatements(*list.GetTable(TableIdDAGPTY), CurrentCompanyNumber);
+    TProgressScope progress(QStringLiteral("Conversie FANS dagafschriften hercontrole"));
+    return ConvertFansDayStatements(*list.GetTable(TableIdDAGPTY), CurrentCompanyNumber, &progress);
 }
 
 // ---- log files ----

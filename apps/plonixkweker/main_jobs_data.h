@@ -28,6 +28,7 @@
 
 class QObject;
 class TDbfTb;
+class TProgressScope;
 class TMainStartUp;
 
 // An error that ends a job; Message() is the Dutch text for the user.
@@ -151,16 +152,19 @@ void TeeltAssistImportJob(QObject *mainWindow);
 // table (DAGPTY, on its index over fields 43 and 1): raises a batch's count
 // (field 11) and amount (field 15) to its crop's (fields 3 and 4) where the
 // batch value is above 0 and below the crop's. Returns the batches changed.
-int CleanUpDayStatementCrops(TDbfTb &crops, TDbfTb &batches, const QString &companyNumber);
+int CleanUpDayStatementCrops(TDbfTb &crops, TDbfTb &batches, const QString &companyNumber,
+                             TProgressScope *progress = nullptr);
 // The re-check conversion over DAGPTY on its index over fields 43, 12, 6,
 // 20, 9 and 2: FloraHolland batches of location "B" from 15-09-2014 that
 // were not checked ("N") and whose field 2 starts with a number move to
 // "VBA" with status "A" and field 26 "O". Returns the records changed.
-int ConvertFansDayStatements(TDbfTb &batches, const QString &companyNumber);
+int ConvertFansDayStatements(TDbfTb &batches, const QString &companyNumber, TProgressScope *progress = nullptr);
 // aOpschonenDagafsTeelten and aConversieFANSDagAfs on the tables of the
-// data directory; EMainJobError when a table cannot be opened.
-void CleanUpDayStatementCropsJob(QObject *owner);
-void ConvertFansDayStatementsJob(QObject *owner);
+// data directory, with a progress display; they answer the number of
+// records changed (-1: the job is not available here). EMainJobError when
+// a table cannot be opened.
+int CleanUpDayStatementCropsJob(QObject *owner);
+int ConvertFansDayStatementsJob(QObject *owner);
 
 // ---- log files ----
 

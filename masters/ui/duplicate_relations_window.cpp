@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <exception>
@@ -26,6 +27,62 @@ void LogLine(const QString &text)
     if (TheMessageLogger) {
         TheMessageLogger->AddMessage(text);
     }
+}
+
+// Numbers joined into lines of at most `width` characters.
+QStringList WrappedList(const QStringList &items, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &item : items) {
+        if (!line.isEmpty() && line.size() + 2 + item.size() > width) {
+            lines.append(line + QLatin1Char(','));
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(", ")) + item;
+    }
+    if (!line.isEmpty()) {
+        lines.append(line);
+    }
+    return lines;
+}
+
+// The job deletes relations and rewrites references in many tables: it
+// says what it is about to do and goes on only on "Ja". The whole plan goes
+// to the message log, the question shows what fits.
+bool ConfirmPlan(QWidget *maker, const TRelationCleanupPlan &plan)
+{
+    QStringList lines;
+    QStringList numbers;
+    for (const QString &relation : plan.unused) {
+        numbers.append(relation.section(QLatin1Char(' '), 0, 0));
+    }
+    if (!plan.unused.isEmpty()) {
+        LogLine(QStringLiteral("Verwijderen dubbele relaties: %1 relaties waar niets naar verwijst:")
+                    .arg(plan.unused.size()));
+        for (const QString &relation : plan.unused) {
+            LogLine(QStringLiteral("  ") + relation);
+        }
+        lines.append(QStringLiteral("%1 relaties waar niets naar verwijst worden verwijderd:").arg(plan.unused.size()));
+        lines.append(WrappedList(numbers, 60));
+    }
+    if (!plan.duplicateGroups.isEmpty()) {
+        LogLine(QStringLiteral("Verwijderen dubbele relaties: %1 groepen dubbele relaties (de eerste blijft):")
+                    .arg(plan.duplicateGroups.size()));
+        for (const QString &group : plan.duplicateGroups) {
+            LogLine(QStringLiteral("  ") + group);
+        }
+        lines.append(QStringLiteral("%1 groepen dubbele relaties worden samengevoegd (de eerste blijft):")
+                         .arg(plan.duplicateGroups.size()));
+        lines.append(plan.duplicateGroups);
+    }
+    if (lines.size() > kMaxDetailLines) {
+        lines = lines.mid(0, kMaxDetailLines - 1);
+        lines.append(QStringLiteral("... (de volledige lijst staat in het berichtenlog)"));
+    }
+    return ShowChoiceWindow(maker, 2, QStringLiteral("Verwijderen dubbele relaties"),
+                            QStringLiteral("Wilt u deze relaties verwijderen en samenvoegen ?"), QStringLiteral("Ja"),
+                            QStringLiteral("Nee"), 2, lines) == kChoiceFirst;
 }
 
 } // namespace
@@ -75,6 +132,13 @@ TAlgWrkr *RunDuplicateRelationsJob(TAlgChldVen &window, QWidget *maker, int top,
         live->SetLevelSteps(done);
         live->TurnMill(1);
     };
+    hooks.confirm = [&](const TRelationCleanupPlan &plan) {
+        // The hourglass gives way while the user reads the question.
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+        const bool yes = ConfirmPlan(maker, plan);
+        QGuiApplication::restoreOverrideCursor();
+        return yes;
+    };
     QStringList reports;
     hooks.report = [&](const QString &text) { reports.append(text); };
 
@@ -106,6 +170,31 @@ TAlgWrkr *RunDuplicateRelationsJob(TAlgChldVen &window, QWidget *maker, int top,
     }
     for (const QString &line : reports) {
         LogLine(line);
+    }
+    if (outcome.ran) {
+        // Every run ends with what it did, also when that was nothing.
+        if (outcome.nothingToDo) {
+            ShowGlyphMessage(1, QStringLiteral("Geen ongebruikte of dubbele relaties gevonden"),
+                             QStringList{QStringLiteral("Er is niets gewijzigd.")}, 0);
+        } else if (outcome.declined) {
+            ShowGlyphMessage(1, QStringLiteral("Verwijderen dubbele relaties niet uitgevoerd"),
+                             QStringList{QStringLiteral("Er is niets gewijzigd.")}, 0);
+        } else {
+            QStringList done{QStringLiteral("%1 ongebruikte relaties verwijderd").arg(outcome.deletedUnused),
+                             QStringLiteral("%1 dubbele relaties samengevoegd").arg(outcome.merged)};
+            if (!outcome.skippedGroups.isEmpty()) {
+                done.append(QStringLiteral("%1 groepen niet samengevoegd (zie berichtenlog)")
+                                .arg(outcome.skippedGroups.size()));
+            }
+            if (*stop) {
+                done.append(QStringLiteral("Gestopt: de rest is niet uitgevoerd."));
+            }
+            ShowGlyphMessage(1, QStringLiteral("Verwijderen dubbele relaties gereed"), done, 0);
+        }
+    } else {
+        ShowGlyphMessage(3, QStringLiteral("Verwijderen dubbele relaties niet gestart"),
+                         QStringList{QStringLiteral("Niet alle tabellen konden geopend worden, er is niets gewijzigd.")},
+                         0);
     }
     if (result != nullptr) {
         *result = outcome;

@@ -4,9 +4,13 @@
 // the job (masters/relation_cleanup.h) runs once, right after the window is
 // made, and the window shows each phase text, a level bar over the records
 // of the running pass and the turning mill; Esc or closing the window stops
-// the job at the next record. Duplicate groups the job leaves alone and a
-// job that could not open its tables are reported in the message log, so
-// the user learns what was not merged. A record another workstation holds
+// the job at the next record. Before its first write the job's plan (the
+// relations nothing refers to, the groups of duplicates) is shown with the
+// question "Wilt u deze relaties verwijderen en samenvoegen ?" (default
+// "Nee", the whole plan in the message log); "Nee" changes nothing. Every
+// run ends with a message of what it did. Duplicate groups the job leaves
+// alone and a job that could not open its tables are reported in the
+// message log, so the user learns what was not merged. A record another workstation holds
 // ends the job: "Verwijderen dubbele relaties afgebroken" with the reason,
 // in a message and in the log; what was written stays written.
 //

@@ -31,6 +31,8 @@
 #include <QClipboard>
 #include <QMenu>
 
+#include <utility>
+
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
@@ -651,6 +653,7 @@ int TRelMut::FieldExit(int field, int mode)
     switch (field) {
     case 1: {
         SetFieldDescription(1, QString());
+        m_unknownNumber = false;
         QString number = text.trimmed();
         if (!number.isEmpty() && !StartsLikeNumber(number)) {
             number.clear();
@@ -661,10 +664,20 @@ int TRelMut::FieldExit(int field, int mode)
         if (valid) {
             TSltlArr key;
             key[0] = number;
-            // Existing relations only: new ones come from the import.
+            // Existing relations only: new ones come from the import. A
+            // number typed for a new relation is told so, instead of the
+            // record search opening over it or a save doing nothing.
             valid = Model().LocateRecord(key);
             if (valid && number != Model().CurrentKey()[0]) {
                 LoadRecord(*Table());
+            }
+            if (!valid) {
+                m_unknownNumber = true;
+                ShowGlyphMessage(2, S("Relatie ") + number.trimmed() + S(" bestaat niet"),
+                                 { S("Nieuwe relaties worden niet in dit venster gemaakt:"),
+                                   S("ze komen binnen met de relatie-import (RELATIES.TXT)."),
+                                   S("Hier worden bestaande relaties gewijzigd.") },
+                                 0);
             }
         }
         break;
@@ -858,6 +871,11 @@ bool TRelMut::FieldSearch(int field, int mode)
     const quint16 none[5] = { 0, 0, 0, 0, 0 };
     switch (field) {
     case 1:
+        if (mode == 1 && std::exchange(m_unknownNumber, false)) {
+            // The refused number has been explained; the user types another
+            // or asks for the search himself.
+            return false;
+        }
         return OpenMode() == 0 && OpenRecordSearch(TableIdRELATIE, point, 1, text, 3, 1);
     case 6: {
         const QString query

@@ -133,6 +133,8 @@ private:
     std::unique_ptr<TRcSlTb> m_mailCodeSelection;
     QString m_auctionCentre;
     bool m_registrationCodes = false;
+    // Field 1 was just refused for a number no relation has.
+    bool m_unknownNumber = false;
 };
 
 // What the order lines attach to the relation window: the deliveries tab

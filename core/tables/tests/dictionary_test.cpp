@@ -5,6 +5,7 @@
 #include "core/tables/dictionary_builder.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace tables_test;
 
@@ -270,6 +271,36 @@ TEST(DictionaryBuilder, AnOverrideFileReplacesAWholeTableAndKeepsTheOthers) {
     // The override is checked as strictly as the base.
     const QString broken = dir.WriteFile(QStringLiteral("broken.txt"), QByteArray("T|F002|Z|9|x|C\n"));
     EXPECT_THROW(ReadDictionaryText({base}, {broken}), EDictionaryText);
+}
+
+// A prompt or column caption that is only a placeholder word and a number
+// ("Veld 119", "Printerkolom 12") tells the user nothing; every field of
+// the default dictionary says what it holds, or that it is not used.
+TEST(DefaultDictionary, NoFieldIsCaptionedWithOnlyAGenericWordAndANumber) {
+    const QStringList sourceFiles = DictionaryTextFiles(SourceRoot() + QStringLiteral("/dictionary"));
+    const QRegularExpression generic(
+        QStringLiteral("^(Veld|Printerkolom|Kolom|Instelling|Volgnummer|Reserve|Field)\\s*\\d+$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    int fields = 0;
+    for (const TDictionaryRecord &record : ReadDictionaryText(sourceFiles)) {
+        if (!record.values[1].startsWith(QLatin1Char('F'))) {
+            continue;
+        }
+        ++fields;
+        const QString where = record.values[0] + QLatin1Char(' ') + record.values[1] + QStringLiteral(": ");
+        if (generic.match(record.values[4].trimmed()).hasMatch()) {
+            found.append(where + record.values[4]);
+        }
+        // The settings record is edited in one window by its prompts; its
+        // column captions are never shown. (Switches keep "Schakelaar n" as
+        // their column caption: the package switches are known by number.)
+        if (record.values[0] != QLatin1String("INSTEL") && generic.match(record.values[8].trimmed()).hasMatch()) {
+            found.append(where + record.values[8]);
+        }
+    }
+    EXPECT_GT(fields, 1000);
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " captions: " << found.join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace

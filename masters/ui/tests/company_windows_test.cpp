@@ -481,7 +481,7 @@ TEST_F(CompanyWindowsTest, TheDirectoryChoicesComeFromTheSettingsFile)
 TEST_F(CompanyWindowsTest, PrintJobsWithTheSameCaptionKeepFieldOrder)
 {
     ASSERT_TRUE(SeekDictionary(S("DEFDRUK"), S("F003")));
-    TheDictionaryTable->SetFieldAndPost(kDbfsKolomSchr, S("Kolom 1"));
+    TheDictionaryTable->SetFieldAndPost(kDbfsKolomSchr, S("Lay-outs 1 en DBF"));
     TIntList numbers;
     const int count = printer_jobs::LoadPrinterJobNumbers(TableIdDEFDRUK, numbers);
     EXPECT_EQ(count, 24);

@@ -6,6 +6,7 @@
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 
 namespace {
@@ -56,16 +57,33 @@ protected:
         }
         return numbers;
     }
+    QByteArray TableBytes(const QString &table)
+    {
+        QFile file(DataDirectory + table + S(".DBF"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QMdiArea m_main;
 };
 
 TEST_F(DuplicateRelationsWindowTest, TheJobRunsInTheWindowAndReportsWhatItLeftAlone)
 {
+    Shown().AddAnswers({kChoiceFirst});
     auto *window = new TAlgChldVen(&m_main);
     QPointer<TAlgChldVen> guard(window);
     TRelationCleanupResult result;
     TAlgWrkr *worker = RunDuplicateRelationsJob(*window, &m_main, 40, &result);
     ASSERT_NE(worker, nullptr);
+    // The user was told what would be merged before anything was written,
+    // and what was done afterwards.
+    const auto questions = Shown().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].question.question, S("Wilt u deze relaties verwijderen en samenvoegen ?"));
+    EXPECT_EQ(questions[0].question.defaultButton, 2);
+    const QString plan = questions[0].question.lines.join(QLatin1Char('|'));
+    EXPECT_TRUE(plan.contains(S("EAN-nummer 8712345678901: 1, 2"))) << plan.toStdString();
+    EXPECT_TRUE(plan.contains(S("EAN-nummer 8712345678918: 3, 4"))) << plan.toStdString();
+    EXPECT_TRUE(Shown().MessageTexts().contains(S("Verwijderen dubbele relaties gereed")))
+        << Shown().MessageTexts().join(S("|")).toStdString();
     EXPECT_NE(qobject_cast<TUpdateDubbeleRelaties *>(worker), nullptr);
     EXPECT_EQ(window->windowTitle(), S("Verwijderen dubbele relaties"));
     ASSERT_TRUE(result.ran);
@@ -99,8 +117,23 @@ TEST_F(DuplicateRelationsWindowTest, ClosingTheWindowStopsTheJobBeforeItDeletes)
     EXPECT_EQ(Numbers(), (QStringList{S("1"), S("2"), S("3"), S("4")}));
 }
 
+TEST_F(DuplicateRelationsWindowTest, NoToTheQuestionLeavesTheRelationFileAsItWas)
+{
+    const QByteArray before = TableBytes(S("RELATIE"));
+    Shown().AddAnswers({kChoiceSecond});
+    auto *window = new TAlgChldVen(&m_main);
+    QPointer<TAlgChldVen> guard(window);
+    TRelationCleanupResult result;
+    RunDuplicateRelationsJob(*window, &m_main, 40, &result);
+    EXPECT_TRUE(result.declined);
+    EXPECT_EQ(Shown().UnansweredQuestions(), 0);
+    EXPECT_EQ(TableBytes(S("RELATIE")), before);
+    EXPECT_TRUE(Shown().MessageTexts().contains(S("Verwijderen dubbele relaties niet uitgevoerd")));
+}
+
 TEST_F(DuplicateRelationsWindowTest, ARecordAnotherWorkstationHoldsEndsTheJobWithAMessage)
 {
+    Shown().AddAnswers({kChoiceFirst});
     auto order = OpenTable(S("ORDER"));
     order->SetIndexNr(1);
     order->First();

@@ -12,7 +12,10 @@
 #include "windows/ui/edit_controls.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTest>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 
@@ -96,6 +99,70 @@ TEST_F(RelationWindowTest, ChecksOfTheFields)
     worker->SetFieldText(52, QString());
     EXPECT_EQ(worker->FieldExit(52, 1), worker->Model().PositionOf(52));
     EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("transportbetalingsmethode 'ZZZ'")));
+}
+
+TEST_F(RelationWindowTest, ANumberNoRelationHasIsExplainedTypedAsAUserWouldAndNothingIsSaved)
+{
+    const auto relationBytes = [] {
+        QFile file(DataDirectory + S("RELATIE.DBF"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = relationBytes();
+    ASSERT_FALSE(before.isEmpty());
+    // Opened from the menu: no relation yet, the cursor in field 1.
+    TAlgChldVen *window = OpenWorkerWindow<TRelMut>(&m_main, &m_main, 0, 0, TableIdRELATIE, 0, QString(),
+                                                     QStringList(), quint16(1), TOnChosen());
+    ASSERT_NE(window, nullptr);
+    auto *worker = static_cast<TRelMut *>(window->Werker);
+    const int windows = int(m_main.subWindowList().size());
+    ASSERT_NE(worker->ActiveEditor(), nullptr);
+    QTest::keyClicks(worker->ActiveEditor(), S("999"));
+    QTest::keyClick(worker->ActiveEditor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    // The user is told why, and no search list opens over the number.
+    EXPECT_TRUE(Shown().MessageTexts().contains(S("Relatie 999 bestaat niet")))
+        << Shown().MessageTexts().join(S("|")).toStdString();
+    EXPECT_EQ(int(m_main.subWindowList().size()), windows);
+
+    // Esc, and "Ja" to saving what was typed: the save does not end in
+    // silence, and the relation table is as it was.
+    Shown().Clear();
+    Shown().AddAnswers({ kChoiceFirst });
+    QTest::keyClick(worker->ActiveEditor(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    const auto questions = Shown().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].question.question, S("Wilt U Wijzigingen Bewaren ?"));
+    EXPECT_TRUE(Shown().MessageTexts().contains(S("Relatie 999 bestaat niet")))
+        << Shown().MessageTexts().join(S("|")).toStdString();
+    EXPECT_EQ(relationBytes(), before);
+
+    // Enter on an empty field 1 still opens the search list, as everywhere.
+    ASSERT_NE(worker->ActiveEditor(), nullptr);
+    worker->ActiveEditor()->clear();
+    QTest::keyClick(worker->ActiveEditor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(int(m_main.subWindowList().size()), windows + 1);
+    for (QMdiSubWindow *sub : m_main.subWindowList()) {
+        if (sub->widget() != window) {
+            sub->close();
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // An existing number still loads its relation.
+    Shown().Clear();
+    if (worker->ActiveEditor() != nullptr) {
+        worker->ActiveEditor()->clear();
+        QTest::keyClicks(worker->ActiveEditor(), S("100"));
+        QTest::keyClick(worker->ActiveEditor(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Jansen Bloemen"));
+        EXPECT_FALSE(Shown().MessageTexts().contains(S("Relatie 100 bestaat niet")));
+    }
 }
 
 TEST_F(RelationWindowTest, WriteRulesAndLoginUniqueness)

@@ -3,7 +3,9 @@
 // "Kalvor32 --create-data", each enabled action triggered in turn, every
 // window it opens closed again, and no definition reported missing. An
 // action whose window needs a table the data directory's dictionary does not
-// define stays greyed instead.
+// define stays greyed instead. On the demo data directory (as "make run"
+// makes it) the same walk, answering every question with "Nee", leaves every
+// table as it was.
 
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
@@ -23,6 +25,7 @@
 #include "core/tables/table_list.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/process.h"
+#include "testing/build_paths.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 
@@ -30,6 +33,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,6 +44,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -80,6 +87,31 @@ private:
         texts.append(text);
         texts.append(details);
     }
+};
+
+// Answers every question with its "Nee" button (or the one given),
+// whichever side it stands on, and Esc where there is none: no job may take
+// a "Ja" the user never gave.
+class NoSayingInteraction : public RecordingInteraction {
+public:
+    explicit NoSayingInteraction(const QString &answer = QString::fromUtf8("Nee")) : m_answer(answer) { }
+    int AskChoice(const TChoiceRequest &request) override
+    {
+        RecordingInteraction::AskChoice(request);
+        questions.append(request.question);
+        const QString &no = m_answer;
+        if (QString(request.firstCaption).remove(QLatin1Char('&')) == no) {
+            return kChoiceFirst;
+        }
+        if (QString(request.secondCaption).remove(QLatin1Char('&')) == no) {
+            return kChoiceSecond;
+        }
+        return kChoiceEsc;
+    }
+    QStringList questions;
+
+private:
+    QString m_answer;
 };
 
 void FlushEvents()
@@ -143,10 +175,9 @@ protected:
         ClearProgramArguments();
     }
 
-    void StartWindow()
+    void StartWindow(std::unique_ptr<RecordingInteraction> interaction = std::make_unique<RecordingInteraction>())
     {
         m_window = std::make_unique<TfrmMainPlonixKweker>();
-        auto interaction = std::make_unique<RecordingInteraction>();
         m_ui = interaction.get();
         SetInteraction(std::move(interaction));
         TMainStartUp &state = m_window->State();
@@ -196,6 +227,9 @@ protected:
         return action;
     }
 
+    QStringList WalkActions(const QSet<QString> &notClicked,
+                            const std::function<void(const QString &)> &afterEach = {});
+
     plonix::testing::TempDataDirectory m_dir;
     QString m_data;
     QString m_settingsFile;
@@ -203,20 +237,16 @@ protected:
     RecordingInteraction *m_ui = nullptr;
 };
 
-TEST_F(ActionWalkTest, EveryEnabledActionOpensItsWindowAndClosesItWithoutAMissingDefinition)
+// Not clicked: closing the program ends the walk, and the two tools are
+// programs of their own, started beside this one.
+const QSet<QString> kNotClicked = {S("aAfsluiten2"), S("aKALVOR"), S("aTeamviewer")};
+
+// Triggers every enabled, visible action of the main window once (but those
+// in notClicked), closes the windows it opened, calls afterEach with the
+// action's name and answers the names walked.
+QStringList ActionWalkTest::WalkActions(const QSet<QString> &notClicked,
+                                        const std::function<void(const QString &)> &afterEach)
 {
-    StartWindow();
-    // The order window asks for a company location first and the purchase
-    // orders for a company, as a user has chosen them before entering orders.
-    CurrentLocationCode = S("1");
-    CurrentCompanyNumber = S("001");
-    const auto noLocation = qScopeGuard([] {
-        CurrentLocationCode.clear();
-        CurrentCompanyNumber = S("   ");
-    });
-    // Not clicked: closing the program ends the walk, and the two tools are
-    // programs of their own, started beside this one.
-    const QSet<QString> notClicked = {S("aAfsluiten2"), S("aKALVOR"), S("aTeamviewer")};
     // A dialog that a job shows modally is closed as soon as it shows.
     QStringList modalTitles;
     QTimer closer;
@@ -236,8 +266,9 @@ TEST_F(ActionWalkTest, EveryEnabledActionOpensItsWindowAndClosesItWithoutAMissin
     QStringList walked;
     for (const TMainActionDef &definition : MainActions()) {
         QAction *action = m_window->Action(definition.name);
-        ASSERT_NE(action, nullptr) << definition.name.toStdString();
-        if (!action->isEnabled() || !action->isVisible() || notClicked.contains(definition.name)) {
+        EXPECT_NE(action, nullptr) << definition.name.toStdString();
+        if (action == nullptr || !action->isEnabled() || !action->isVisible() ||
+            notClicked.contains(definition.name)) {
             continue;
         }
         SCOPED_TRACE(definition.name.toStdString());
@@ -261,8 +292,26 @@ TEST_F(ActionWalkTest, EveryEnabledActionOpensItsWindowAndClosesItWithoutAMissin
             EXPECT_TRUE(guard.isNull() || guard->IsClosing()) << window->windowTitle().toStdString();
         }
         EXPECT_TRUE(WorkWindows().isEmpty());
+        if (afterEach) {
+            afterEach(definition.name);
+        }
     }
     closer.stop();
+    return walked;
+}
+
+TEST_F(ActionWalkTest, EveryEnabledActionOpensItsWindowAndClosesItWithoutAMissingDefinition)
+{
+    StartWindow();
+    // The order window asks for a company location first and the purchase
+    // orders for a company, as a user has chosen them before entering orders.
+    CurrentLocationCode = S("1");
+    CurrentCompanyNumber = S("001");
+    const auto noLocation = qScopeGuard([] {
+        CurrentLocationCode.clear();
+        CurrentCompanyNumber = S("   ");
+    });
+    const QStringList walked = WalkActions(kNotClicked);
     // The code-table windows of this build are among them.
     for (const char *name : {"aLanden", "aInvoerenWijzigenKwal", "aCultivars", "aGeslachten",
                              "aVBNRegelgevingcodes", "aVBNBTWCodes", "aVBNVerkEenh", "aGrootboekrekeningen"}) {
@@ -292,6 +341,153 @@ TEST_F(ActionWalkTest, AWindowOverATableTheDictionaryDoesNotDefineStaysGreyed)
     DeclareWindowTables(S("TStdMut"), {});
     m_window->EnableActions();
     EXPECT_TRUE(Action("aGrootboekrekeningen")->isEnabled());
+}
+
+// The tables of a data directory, by path below it: every .DBF and .DBT
+// file, as bytes.
+std::map<QString, QByteArray> TableFiles(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString suffix = QFileInfo(path).suffix().toUpper();
+        if (suffix != QLatin1String("DBF") && suffix != QLatin1String("DBT")) {
+            continue;
+        }
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            files[QDir(folder).relativeFilePath(path)] = file.readAll();
+        }
+    }
+    return files;
+}
+
+class DemoActionWalkTest : public ActionWalkTest {
+protected:
+    void SetUp() override
+    {
+        ActionWalkTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        // The demo directory as "make run" makes it.
+        QProcess tool;
+        const QString program =
+            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(S("../../bin/plonix_make_demo"));
+        tool.start(program, {m_data, plonix::testing::SourcePath(S("tools/demo"))});
+        ASSERT_TRUE(tool.waitForFinished(120000)) << program.toStdString();
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        TheDictionaryTable.reset();
+    }
+};
+
+TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas)
+{
+    auto interaction = std::make_unique<NoSayingInteraction>();
+    NoSayingInteraction *ui = interaction.get();
+    StartWindow(std::move(interaction));
+    CurrentLocationCode = S("    1");
+    CurrentCompanyNumber = S("001");
+    const auto noLocation = qScopeGuard([] {
+        CurrentLocationCode.clear();
+        CurrentCompanyNumber = S("   ");
+    });
+    // What start-up wrote is the state a user meets; the walk starts there.
+    FlushEvents();
+    const std::map<QString, QByteArray> before = TableFiles(m_data);
+    ASSERT_GT(before.size(), 50u);
+
+    // Actions that write without asking and are mended elsewhere: each
+    // stays here, with its reason, until it is. None at present; the two
+    // this walk found ("Dubbele Relaties Verwijderen", "Opschonen Locaties")
+    // now ask first.
+    const QSet<QString> knownWriters = {};
+    // Tables a walk may change without any user data changing: the
+    // record locks of the windows opened.
+    const QSet<QString> bookkeeping = {S("LOCKS.DBF")};
+
+    QSet<QString> notClicked = kNotClicked;
+    notClicked.unite(knownWriters);
+    // Each action is compared on its own, so a change names its action.
+    std::map<QString, QByteArray> previous = before;
+    QStringList writers;
+    const QStringList walked = WalkActions(notClicked, [&](const QString &action) {
+        std::map<QString, QByteArray> now = TableFiles(m_data);
+        QStringList files;
+        for (const auto &[path, bytes] : now) {
+            const auto found = previous.find(path);
+            if (!bookkeeping.contains(QFileInfo(path).fileName().toUpper()) &&
+                (found == previous.end() || found->second != bytes)) {
+                files.append(path);
+            }
+        }
+        if (!files.isEmpty()) {
+            writers.append(action + S(": ") + files.join(S(" ")));
+        }
+        previous = std::move(now);
+    });
+    EXPECT_TRUE(writers.isEmpty()) << writers.join(S("\n")).toStdString();
+    EXPECT_GT(walked.size(), 60);
+    EXPECT_TRUE(walked.contains(S("aDubbeleRelatiesVerwijderen")));
+    EXPECT_TRUE(walked.contains(S("aOpschonenLocaties")));
+    EXPECT_TRUE(walked.contains(S("aConversieFANSDagAfs")));
+    EXPECT_FALSE(ui->questions.isEmpty());
+
+    const std::map<QString, QByteArray> after = TableFiles(m_data);
+    QStringList changed;
+    for (const auto &[path, bytes] : after) {
+        if (bookkeeping.contains(QFileInfo(path).fileName().toUpper())) {
+            continue;
+        }
+        const auto found = before.find(path);
+        if (found == before.end()) {
+            changed.append(path + S(" (nieuw)"));
+        } else if (found->second != bytes) {
+            changed.append(path);
+        }
+    }
+    for (const auto &[path, bytes] : before) {
+        if (after.count(path) == 0 && !bookkeeping.contains(QFileInfo(path).fileName().toUpper())) {
+            changed.append(path + S(" (weg)"));
+        }
+    }
+    EXPECT_TRUE(changed.isEmpty()) << changed.join(S(", ")).toStdString();
+}
+
+// The maintenance jobs that rewrite a table ask first (the walk above
+// answers "Nee") and, on "Ja", end with what they did.
+TEST_F(DemoActionWalkTest, MaintenanceJobsAnsweredYesSayWhatTheyDid)
+{
+    auto interaction = std::make_unique<NoSayingInteraction>(S("Ja"));
+    NoSayingInteraction *ui = interaction.get();
+    StartWindow(std::move(interaction));
+    CurrentCompanyNumber = S("001");
+    const auto noCompany = qScopeGuard([] { CurrentCompanyNumber = S("   "); });
+    const struct {
+        const char *action;
+        const char *done;
+        const char *outcome;
+    } jobs[] = {
+        {"aOpschonenLocaties", "Opschonen Locaties gereed", "lege locaties verwijderd, de locatietabel is gepakt."},
+        {"aConversieFANSDagAfs", "Conversie FANS Dagafschriften hercontrole gereed",
+         "0 dagafschriftpartijen omgezet."},
+    };
+    for (const auto &job : jobs) {
+        SCOPED_TRACE(job.action);
+        ui->texts.clear();
+        ui->questions.clear();
+        QAction *action = Action(job.action);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        FlushEvents();
+        ASSERT_EQ(ui->questions.size(), 1) << ui->texts.join(S("|")).toStdString();
+        const qsizetype done = ui->texts.indexOf(S(job.done));
+        ASSERT_GE(done, 0) << ui->texts.join(S("|")).toStdString();
+        ASSERT_LT(done + 1, ui->texts.size());
+        EXPECT_TRUE(ui->texts.at(done + 1).endsWith(S(job.outcome))) << ui->texts.at(done + 1).toStdString();
+    }
 }
 
 }  // namespace
