@@ -201,6 +201,14 @@ void TAvbrfDruk::SetPdfFile(const QString &fileName)
 
 QString TAvbrfDruk::ScriptFileName() const { return m_printer ? m_printer->GetScriptFileName() : QString(); }
 
+void TAvbrfDruk::NoteNotPrinted(const QString &orderNumber, const QString &reason)
+{
+    const QString text = S("Order ") + orderNumber.trimmed() + S(": ") + reason;
+    if (!m_notPrinted.contains(text)) {
+        m_notPrinted << text;
+    }
+}
+
 void TAvbrfDruk::GlyphMessage(bool firstPass, int kind, const QString &text)
 {
     if (firstPass) {
@@ -226,6 +234,7 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     m_busy = true;
     m_commitList.Clear();
     m_lettersPrinted = 0;
+    m_notPrinted.clear();
     m_copyPrint = false;
     m_cancelled = false;
     m_runFlag = true;
@@ -309,6 +318,14 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     }
     if (!m_commitList.IsEmpty() && m_outputKind == kAvbrfPrinter && !m_copyPrint && !m_cancelled) {
         Commit();
+    }
+    // A run that ends without a single letter says why, instead of closing
+    // as if it had printed.
+    if (m_lettersPrinted == 0 && !m_cancelled && !m_notPrinted.isEmpty()) {
+        ShowGlyphMessage(2,
+                         m_outputKind == kAvbrfScreen ? S("Er zijn geen aanvoerbrieven om te tonen.")
+                                                      : S("Er zijn geen aanvoerbrieven afgedrukt."),
+                         m_notPrinted, 0);
     }
     m_busy = false;
 }
@@ -429,6 +446,8 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         warned = true;
     }
     if (count.toPrint <= 0 && m_outputKind != kAvbrfScreen) {
+        NoteNotPrinted(orderNumber, count.printed > 0 ? S("alle karren zijn al afgedrukt.")
+                                                      : S("de order heeft geen karren (belading) om af te drukken."));
         return;
     }
     m_companyNumber = company;
@@ -497,8 +516,14 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
             m_runFlag = CheckNumberStock(auctionCode, m_letterTypeCode, count.toPrint, company);
         }
         if (m_runFlag && !m_cancelled) {
+            const int before = m_lettersPrinted;
             BuildLettersOfOrder(order, m_copyPrint, firstPass, passLocation, m_letterTypeCode, locationLetter,
                                 auctionCode);
+            if (m_lettersPrinted == before && !m_cancelled) {
+                NoteNotPrinted(orderNumber, S("geen van de karren is nog af te drukken bij teeltlocatie %1 van deze "
+                                              "werkplek.")
+                                                .arg(CurrentLocationCode.trimmed()));
+            }
         }
         if (printer && count.toPrint > 0 && !m_cancelled) {
             CheckMinimumStock(auctionCode, m_letterTypeCode, company);

@@ -157,6 +157,9 @@ private:
     void CommitOrderLine(TDbfTb &carts, const QString &line);
     void FlushLetter(bool final, bool decided);
     void GlyphMessage(bool firstPass, int kind, const QString &text);
+    // Keeps why an order gave no letter, for the message of a run that
+    // printed none.
+    void NoteNotPrinted(const QString &orderNumber, const QString &reason);
     // Takes over the window's Esc; true when the run is to stop.
     bool Stopped();
 
@@ -181,6 +184,7 @@ private:
     bool m_runFlag = true;
     bool m_printNotLocal = false;
     int m_lettersPrinted = 0;
+    QStringList m_notPrinted;
     TStrList m_commitList;
 
     // The order being printed.

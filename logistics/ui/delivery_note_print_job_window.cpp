@@ -103,7 +103,8 @@ void TAvbrfDrukWindow::DoeAfdruk(int outputKind)
         return;
     }
     SetJobState(PrintFinished);
-    if (m_outputKind == kAvbrfScreen && !m_job->Cancelled()) {
+    // A screen run without letters has said so: no empty page follows.
+    if (m_outputKind == kAvbrfScreen && !m_job->Cancelled() && m_job->LettersPrinted() > 0) {
         bool failed = false;
         ShowScriptFile(-1, -1, 2, m_job->ScriptFileName(), WindowTitle(), failed);
         if (!failed) {
