@@ -53,6 +53,14 @@ check("foreign buyer", relations["107"]["RLLANDNR"] == "276")
 
 products = table("PROD")
 check("30 products", len(products) == 30)
+# Every product grows in the greenhouse of company location 1: a line typed
+# in the order window takes its cultivation location from there.
+places = {r["RGCCODE"].strip(): r["RGCBDLOC"] for r in table("REGCD")}
+check("products grow at location 1", all(places.get(p["PRREGCODE"].strip()) == "001    1" for p in products))
+# The layouts of the documents the order window starts.
+layouts = {(r["FRMCODE"].rstrip(), r["FRMLAYCD"].rstrip()) for r in table("FORMLR")}
+for form in (("AVBRF", "A4F"), ("AFBON", "ALG"), ("AFBON", "PDF"), ("FACTUUR", "ALG"), ("FACTUUR", "PDF")):
+    check("layout %s %s" % form, form in layouts)
 loads = table("PRODBEL")
 check("a load per product", len(loads) == 30)
 packaging = {r["FSTNR"].strip() for r in table("FUST")}
