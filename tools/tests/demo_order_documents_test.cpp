@@ -312,6 +312,9 @@ TEST_F(DemoOrderDocumentsTest, PreviewOfAPrintedOrderShowsItsLettersOnTheScreen)
     TScrptFilShwPanel *preview = job->Preview();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
+    // The pages stand over the whole work panel, its busy text included.
+    ASSERT_NE(preview->parentWidget(), nullptr);
+    EXPECT_EQ(preview->geometry(), preview->parentWidget()->rect());
     EXPECT_EQ(preview->PageCount(), 3);
     const QString page = ScriptPageText(preview->HeldFileName(), 1);
     EXPECT_TRUE(page.contains(S("Briefnummer")) && page.contains(letters[0])) << page.toStdString();
