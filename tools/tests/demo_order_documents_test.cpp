@@ -347,7 +347,8 @@ TEST_F(DemoOrderDocumentsTest, AnOrderOnlyLookedAtStaysAsStored)
     ASSERT_NE(OpenJob<TAvbrfDrukWindow>(), nullptr) << Shown().toStdString();
     OpenJob<TAvbrfDrukWindow>()->Venster->close();
     Settle();
-    lines->Venster->close();
+    // Esc: the lines window closes as it is.
+    lines->Cancel();
     Settle();
     headerWindow->close();
     Settle();
