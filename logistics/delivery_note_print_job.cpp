@@ -908,12 +908,13 @@ void TAvbrfDruk::SendLetters()
 
 // ---- installation ----
 
-void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview)
+void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview, TOpenDeliveryNotePrint openPrint)
 {
     // The cart stickers and the pick list go through the same hook: a job
     // for them installed before this one keeps them.
     order_lines::TLinesJobHook previous = order_lines::DeliveryNoteJobHook();
-    order_lines::DeliveryNoteJobHook() = [openPreview, previous](QObject *owner, const order_lines::TLinesJob &job) {
+    order_lines::DeliveryNoteJobHook() = [openPreview, openPrint, previous](QObject *owner,
+                                                                         const order_lines::TLinesJob &job) {
         using order_lines::TLinesJobKind;
         int mode = 0;
         switch (job.kind) {
@@ -954,6 +955,9 @@ void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview)
             + job.orderNumber.trimmed().rightJustified(order_fields::kOrderNumberWidth, QLatin1Char(' '), true);
         if (mode == avbrf_mode::kPreviewNow) {
             return openPreview(owner, { key }, job.keys, job.caption);
+        }
+        if (mode == avbrf_mode::kPrintNow && openPrint) {
+            return openPrint(owner, { key }, job.keys, job.caption, job.selection);
         }
         TAvbrfDruk printJob(owner, job.selection, {}, { key }, mode, job.keys, job.caption);
         return printJob.Start();

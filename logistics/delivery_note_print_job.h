@@ -211,6 +211,11 @@ private:
 // delivery-note overview.
 // The preview needs a window: `openPreview` (the window part's) opens the
 // job in one; without it the preview says that it is not available here.
+// `openPrint` (the window part's) runs the print at once in a busy window of
+// its own, with the printer selection as printer text; without it the print
+// runs without a window.
 using TOpenDeliveryNotePreview
     = std::function<bool(QObject *owner, const QStringList &orderKeys, const TStrList &answers, const QString &caption)>;
-void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview = {});
+using TOpenDeliveryNotePrint = std::function<bool(QObject *owner, const QStringList &orderKeys, const TStrList &answers,
+                                                  const QString &caption, const QString &printerText)>;
+void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview = {}, TOpenDeliveryNotePrint openPrint = {});

@@ -138,5 +138,12 @@ void InstallDeliveryNoteJobWindows()
     InstallDeliveryNoteJobs(
         [](QObject *owner, const QStringList &orderKeys, const TStrList &answers, const QString &caption) {
             return OpenDeliveryNotePrintJob(owner, avbrf_mode::kPreviewNow, orderKeys, answers, caption);
+        },
+        // The print of the order lines window shows that it is busy, and
+        // Esc stops it between carts.
+        [](QObject *owner, const QStringList &orderKeys, const TStrList &answers, const QString &caption,
+           const QString &printerText) {
+            return OpenDeliveryNotePrintJob(owner, avbrf_mode::kPrintNow, orderKeys, answers, caption, {},
+                                            printerText);
         });
 }

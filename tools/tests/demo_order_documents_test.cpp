@@ -392,7 +392,10 @@ TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIs
     lines->Modified = true;
 
     m_interaction->Get().AddAnswers({kChoiceFirst});
+    QPointer<TAlgChldVen> linesWindow = lines->Venster;
     ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukken"));
+    EXPECT_TRUE(linesWindow.isNull() || !linesWindow->isVisible());
+    EXPECT_EQ(OpenJob<TAvbrfDrukWindow>(), nullptr) << "the print window closes when the run ends";
     const QStringList letters = Column(S("ORDREG"), lf::kOrderKey, LineKey(number), lf::kLetterNumber);
     ASSERT_EQ(letters.size(), 1) << Shown().toStdString();
     ASSERT_FALSE(letters[0].isEmpty()) << Shown().toStdString();
