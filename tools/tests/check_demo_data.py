@@ -63,6 +63,10 @@ for form in (("AVBRF", "A4F"), ("AFBON", "ALG"), ("AFBON", "PDF"), ("FACTUUR", "
     check("layout %s %s" % form, form in layouts)
 loads = table("PRODBEL")
 check("a load per product", len(loads) == 30)
+# A load fills a cart: packages per layer and layers per cart, on a Danish
+# container and on a stacking trolley.
+check("loads fill carts", all(int(r[f] or 0) > 0 for r in loads
+                              for f in ("PBFUSLGDC", "PBFUSLGST", "PBLGKARDC", "PBLGKARST")))
 packaging = {r["FSTNR"].strip() for r in table("FUST")}
 check("packaging of every load", {r[list(r.keys())[1]].strip() for r in loads} <= packaging)
 

@@ -399,8 +399,11 @@ TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIs
     const QStringList letters = Column(S("ORDREG"), lf::kOrderKey, LineKey(number), lf::kLetterNumber);
     ASSERT_EQ(letters.size(), 1) << Shown().toStdString();
     ASSERT_FALSE(letters[0].isEmpty()) << Shown().toStdString();
+    // 40 packages of 10 roses fit one Danish container: one cart, one letter.
+    EXPECT_EQ(Column(S("KARBEL"), 1, LineKey(number), 7), QStringList{S("40")});
     const QString text = PdfText(m_printed);
     EXPECT_TRUE(text.contains(S("Briefnummer ") + letters[0])) << text.toStdString();
+    EXPECT_EQ(text.count(S("Briefnummer")), 1) << text.toStdString();
     EXPECT_TRUE(text.contains(S("Rosa Avalanche+ 60cm"))) << text.toStdString();
 
     // Once more: every cart is printed, and the window says so.
