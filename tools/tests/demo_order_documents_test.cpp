@@ -76,16 +76,19 @@ QString PdfText(const QString &file)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The texts of one page of a print-script file, one line each.
+// The texts of one page of a print-script file, one line each. The file
+// stays: a script file object deletes the file it names when it goes.
 QString ScriptPageText(const QString &fileName, int page)
 {
     TAfdrukScriptFile file;
     file.SetFileName(fileName);
     QStringList records;
-    if (!file.Open(S("R")) || !file.ReadPage(page, records)) {
+    const bool read = file.Open(S("R")) && file.ReadPage(page, records);
+    file.Close(false);
+    file.SetFileName(QString());
+    if (!read) {
         return QString();
     }
-    file.Close(false);
     QStringList texts;
     for (const QString &record : records) {
         const QString kind = record.mid(3, 2);
@@ -316,8 +319,13 @@ TEST_F(DemoOrderDocumentsTest, PreviewOfAPrintedOrderShowsItsLettersOnTheScreen)
     ASSERT_NE(preview->parentWidget(), nullptr);
     EXPECT_EQ(preview->geometry(), preview->parentWidget()->rect());
     EXPECT_EQ(preview->PageCount(), 3);
-    const QString page = ScriptPageText(preview->HeldFileName(), 1);
-    EXPECT_TRUE(page.contains(S("Briefnummer")) && page.contains(letters[0])) << page.toStdString();
+    // The pages the PDF of the demo's print got, one letter each.
+    const QString printed = PdfText(m_root.path() + S("/Afdrukken/Aanvoerbrieven order 1001.pdf"));
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = ScriptPageText(preview->HeldFileName(), page);
+        EXPECT_TRUE(text.contains(S("Briefnummer")) && text.contains(letters[page - 1])) << text.toStdString();
+        EXPECT_TRUE(printed.contains(letters[page - 1])) << printed.toStdString();
+    }
     // The page shown carries the letter's text, not only the page's edge.
     QImage blank(preview->Bitmap(0).size(), QImage::Format_RGB32);
     blank.fill(Qt::white);
