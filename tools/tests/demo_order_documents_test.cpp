@@ -48,7 +48,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <utility>
@@ -71,7 +70,7 @@ void Settle()
 QString PdfText(const QString &file)
 {
     QProcess process;
-    process.start(S("pdftotext"), {S("-layout"), file, S("-")});
+    process.start(S("pdftotext"), { S("-layout"), file, S("-") });
     process.waitForFinished(20000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -92,7 +91,8 @@ QString ScriptPageText(const QString &fileName, int page)
     QStringList texts;
     for (const QString &record : records) {
         const QString kind = record.mid(3, 2);
-        if (kind == QLatin1String("LT") || kind == QLatin1String("RT") || kind == QLatin1String("CT")) {
+        if (kind == QLatin1String("LT") || kind == QLatin1String("RT")
+            || kind == QLatin1String("CT")) {
             texts << record.mid(19).trimmed();
         }
     }
@@ -120,9 +120,9 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         m_data = m_root.path() + S("/Bedrijf/Data");
         const QString bin = plonix::testing::BinaryDir() + S("/bin/");
-        ASSERT_NO_FATAL_FAILURE(Run(bin + S("Kalvor32"), {S("--create-data"), m_data}));
-        ASSERT_NO_FATAL_FAILURE(
-            Run(bin + S("plonix_make_demo"), {m_data, plonix::testing::SourcePath(S("tools/demo"))}));
+        ASSERT_NO_FATAL_FAILURE(Run(bin + S("Kalvor32"), { S("--create-data"), m_data }));
+        ASSERT_NO_FATAL_FAILURE(Run(
+            bin + S("plonix_make_demo"), { m_data, plonix::testing::SourcePath(S("tools/demo")) }));
 
         UnitGlobsInitialization();
         RegisterApplicationTables();
@@ -143,13 +143,13 @@ protected:
         BindOrderHeaderInvoice();
         InstallDeliveryNoteJobWindows();
         m_printed = m_root.path() + S("/printer.pdf");
-        TDrkrOutput::SetDeviceFactory(
-            [printed = m_printed](QObject *, const TStrList &, bool, int outputKind) -> std::unique_ptr<TOutputDevice> {
-                if (outputKind <= 1) {
-                    return nullptr;
-                }
-                return std::make_unique<TPdfOutputDevice>(printed);
-            });
+        TDrkrOutput::SetDeviceFactory([printed = m_printed](QObject *, const TStrList &, bool,
+                                          int outputKind) -> std::unique_ptr<TOutputDevice> {
+            if (outputKind <= 1) {
+                return nullptr;
+            }
+            return std::make_unique<TPdfOutputDevice>(printed);
+        });
         m_main.resize(1400, 900);
         m_main.show();
     }
@@ -186,15 +186,16 @@ protected:
         tool.setProcessChannelMode(QProcess::MergedChannels);
         tool.start(program, arguments);
         ASSERT_TRUE(tool.waitForFinished(60000)) << program.toStdString();
-        ASSERT_EQ(tool.exitCode(), 0) << program.toStdString() << "\n" << tool.readAll().toStdString();
+        ASSERT_EQ(tool.exitCode(), 0) << program.toStdString() << "\n"
+                                      << tool.readAll().toStdString();
     }
 
     // The order window as the main menu opens it, with the order typed in
     // (an empty number starts a new order).
     TOrdkMut *OpenOrder(const QString &number)
     {
-        QPointer<TAlgChldVen> window = OpenWorkerWindow<TOrdkMut>(
-            &m_main, &m_main, 0, 0, TableIdORDER, 0, S("Aanvoerbrieven"), QStringList{QString()}, 3, TOnChosen());
+        QPointer<TAlgChldVen> window = OpenWorkerWindow<TOrdkMut>(&m_main, &m_main, 0, 0,
+            TableIdORDER, 0, S("Aanvoerbrieven"), QStringList { QString() }, 3, TOnChosen());
         if (!window) {
             return nullptr;
         }
@@ -239,7 +240,8 @@ protected:
     template <class T> static T *OpenJob()
     {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *window = qobject_cast<TAlgChldVen *>(widget); window != nullptr && window->isVisible()) {
+            if (auto *window = qobject_cast<TAlgChldVen *>(widget);
+                window != nullptr && window->isVisible()) {
                 if (auto *job = dynamic_cast<T *>(window->Werker)) {
                     return job;
                 }
@@ -264,12 +266,15 @@ protected:
         }
         return values;
     }
-    static QString LineKey(const QString &number) { return S("001") + number.trimmed().rightJustified(6); }
+    static QString LineKey(const QString &number)
+    {
+        return S("001") + number.trimmed().rightJustified(6);
+    }
     // The stored order: its header, lines, carts and sort values.
     QByteArray OrderTables() const
     {
         QByteArray all;
-        for (const char *name : {"ORDER.DBF", "ORDREG.DBF", "KARBEL.DBF", "ORDSORT.DBF"}) {
+        for (const char *name : { "ORDER.DBF", "ORDREG.DBF", "KARBEL.DBF", "ORDSORT.DBF" }) {
             QFile file(m_data + QLatin1Char('/') + S(name));
             EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
             all += file.readAll();
@@ -280,15 +285,18 @@ protected:
     QString Shown() const
     {
         QStringList texts;
-        for (auto what : {TShownItem::What::MessageWindow, TShownItem::What::GlyphWindow, TShownItem::What::OkBox}) {
+        for (auto what : { TShownItem::What::MessageWindow, TShownItem::What::GlyphWindow,
+                 TShownItem::What::OkBox }) {
             for (const TShownItem &item : m_interaction->Get().ShownOf(what)) {
-                texts << item.text + (item.details.isEmpty() ? QString() : S(": ") + item.details.join(S("; ")));
+                texts << item.text
+                        + (item.details.isEmpty() ? QString()
+                                                  : S(": ") + item.details.join(S("; ")));
             }
         }
         return texts.join(S(" | "));
     }
 
-    QTemporaryDir m_root{S("/tmp/plonix-docs-XXXXXX")};
+    QTemporaryDir m_root { S("/tmp/plonix-docs-XXXXXX") };
     QString m_data;
     QString m_printed;
     std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
@@ -304,7 +312,8 @@ TEST_F(DemoOrderDocumentsTest, PreviewOfAPrintedOrderShowsItsLettersOnTheScreen)
     ASSERT_NE(header, nullptr);
     TOrdrTbl *lines = OpenLines(*header);
     ASSERT_NE(lines, nullptr);
-    const QStringList letters = Column(S("ORDREG"), lf::kOrderKey, LineKey(S("1001")), lf::kLetterNumber);
+    const QStringList letters
+        = Column(S("ORDREG"), lf::kOrderKey, LineKey(S("1001")), lf::kLetterNumber);
     ASSERT_EQ(letters.size(), 3);
     ASSERT_FALSE(letters[0].isEmpty());
 
@@ -323,7 +332,8 @@ TEST_F(DemoOrderDocumentsTest, PreviewOfAPrintedOrderShowsItsLettersOnTheScreen)
     const QString printed = PdfText(m_root.path() + S("/Afdrukken/Aanvoerbrieven order 1001.pdf"));
     for (int page = 1; page <= 3; ++page) {
         const QString text = ScriptPageText(preview->HeldFileName(), page);
-        EXPECT_TRUE(text.contains(S("Briefnummer")) && text.contains(letters[page - 1])) << text.toStdString();
+        EXPECT_TRUE(text.contains(S("Briefnummer")) && text.contains(letters[page - 1]))
+            << text.toStdString();
         EXPECT_TRUE(printed.contains(letters[page - 1])) << printed.toStdString();
     }
     // The page shown carries the letter's text, not only the page's edge.
@@ -334,8 +344,8 @@ TEST_F(DemoOrderDocumentsTest, PreviewOfAPrintedOrderShowsItsLettersOnTheScreen)
 
     const QRect screen = job->Venster->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(job->Venster->frameGeometry()))
-        << job->Venster->frameGeometry().width() << "x" << job->Venster->frameGeometry().height() << " on "
-        << screen.width() << "x" << screen.height();
+        << job->Venster->frameGeometry().width() << "x" << job->Venster->frameGeometry().height()
+        << " on " << screen.width() << "x" << screen.height();
 }
 
 // Opening order 1001, its lines and their preview and closing them again
@@ -362,7 +372,7 @@ TEST_F(DemoOrderDocumentsTest, AnOrderOnlyLookedAtStaysAsStored)
     Settle();
     EXPECT_EQ(m_interaction->Get().ShownOf(TShownItem::What::Question).size(), 0u);
     EXPECT_EQ(OrderTables(), before);
-    EXPECT_EQ(Column(S("ORDER"), 2, S("  1001"), 37), QStringList{S("25")});
+    EXPECT_EQ(Column(S("ORDER"), 2, S("  1001"), 37), QStringList { S("25") });
 }
 
 // A new order typed in the windows: "Afdrukken" prints its letter on the
@@ -389,7 +399,8 @@ TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIs
         ASSERT_GE(column, 0) << field;
         lines->CurrentColumn = column;
         lines->SetCell(column, 1, text);
-        ASSERT_TRUE(lines->CellExit(column, 1, 1, nextColumn, nextRow)) << field << " " << Shown().toStdString();
+        ASSERT_TRUE(lines->CellExit(column, 1, 1, nextColumn, nextRow))
+            << field << " " << Shown().toStdString();
     };
     lines->CurrentRow = 1;
     ASSERT_NO_FATAL_FAILURE(type(lf::kKind, S("P")));
@@ -399,16 +410,17 @@ TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIs
     ASSERT_NO_FATAL_FAILURE(type(lf::kFirstCart, S("1")));
     lines->Modified = true;
 
-    m_interaction->Get().AddAnswers({kChoiceFirst});
+    m_interaction->Get().AddAnswers({ kChoiceFirst });
     QPointer<TAlgChldVen> linesWindow = lines->Venster;
     ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukken"));
     EXPECT_TRUE(linesWindow.isNull() || !linesWindow->isVisible());
     EXPECT_EQ(OpenJob<TAvbrfDrukWindow>(), nullptr) << "the print window closes when the run ends";
-    const QStringList letters = Column(S("ORDREG"), lf::kOrderKey, LineKey(number), lf::kLetterNumber);
+    const QStringList letters
+        = Column(S("ORDREG"), lf::kOrderKey, LineKey(number), lf::kLetterNumber);
     ASSERT_EQ(letters.size(), 1) << Shown().toStdString();
     ASSERT_FALSE(letters[0].isEmpty()) << Shown().toStdString();
     // 40 packages of 10 roses fit one Danish container: one cart, one letter.
-    EXPECT_EQ(Column(S("KARBEL"), 1, LineKey(number), 7), QStringList{S("40")});
+    EXPECT_EQ(Column(S("KARBEL"), 1, LineKey(number), 7), QStringList { S("40") });
     const QString text = PdfText(m_printed);
     EXPECT_TRUE(text.contains(S("Briefnummer ") + letters[0])) << text.toStdString();
     EXPECT_EQ(text.count(S("Briefnummer")), 1) << text.toStdString();
@@ -422,7 +434,7 @@ TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIs
     ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukken"));
     EXPECT_FALSE(QFile::exists(m_printed));
     EXPECT_TRUE(Shown().contains(S("Er zijn geen aanvoerbrieven afgedrukt.: Order ") + number
-                                 + S(": alle karren zijn al afgedrukt.")))
+        + S(": alle karren zijn al afgedrukt.")))
         << Shown().toStdString();
 }
 
@@ -439,7 +451,8 @@ TEST_F(DemoOrderDocumentsTest, EveryDocumentButtonOfTheOrderWindowGivesItsDocume
         int button;
         const char *title;
     };
-    for (const TCase &c : {TCase{TOrdkMut::kDeliveryDocket, "AFLEVERBON"}, TCase{TOrdkMut::kInvoice, "FACTUUR"}}) {
+    for (const TCase &c : { TCase { TOrdkMut::kDeliveryDocket, "AFLEVERBON" },
+             TCase { TOrdkMut::kInvoice, "FACTUUR" } }) {
         SCOPED_TRACE(c.title);
         m_interaction->Get().Clear();
         ASSERT_NE(header->Button(c.button), nullptr);
@@ -465,8 +478,8 @@ TEST_F(DemoOrderDocumentsTest, EveryDocumentButtonOfTheOrderWindowGivesItsDocume
         Settle();
         const QString text = PdfText(pdf);
         EXPECT_TRUE(text.contains(S(c.title))) << text.toStdString() << Shown().toStdString();
-        EXPECT_TRUE(text.contains(S("Ordernummer   1001")) || text.contains(S("Ordernummer    1001"))
-                    || text.contains(S("Ordernummer     1001")))
+        EXPECT_TRUE(text.contains(S("Ordernummer   1001"))
+            || text.contains(S("Ordernummer    1001")) || text.contains(S("Ordernummer     1001")))
             << text.toStdString();
         EXPECT_FALSE(Shown().contains(S("Niet Gevonden"))) << Shown().toStdString();
         EXPECT_FALSE(Shown().contains(S("niet ingesteld"))) << Shown().toStdString();
@@ -482,4 +495,4 @@ TEST_F(DemoOrderDocumentsTest, EveryDocumentButtonOfTheOrderWindowGivesItsDocume
     EXPECT_TRUE(choice.isNull() || !choice->isVisible());
 }
 
-}  // namespace
+} // namespace
