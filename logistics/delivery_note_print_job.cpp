@@ -203,6 +203,14 @@ void TAvbrfDruk::SetPdfFile(const QString &fileName)
 
 QString TAvbrfDruk::ScriptFileName() const { return m_printer ? m_printer->GetScriptFileName() : QString(); }
 
+void TAvbrfDruk::NoteNotPrinted(const QString &orderNumber, const QString &reason)
+{
+    const QString text = S("Order ") + orderNumber.trimmed() + S(": ") + reason;
+    if (!m_notPrinted.contains(text)) {
+        m_notPrinted << text;
+    }
+}
+
 void TAvbrfDruk::GlyphMessage(bool firstPass, int kind, const QString &text)
 {
     if (firstPass) {
@@ -228,6 +236,7 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     m_busy = true;
     m_commitList.Clear();
     m_lettersPrinted = 0;
+    m_notPrinted.clear();
     m_copyPrint = false;
     m_cancelled = false;
     m_runFlag = true;
@@ -311,6 +320,14 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     }
     if (!m_commitList.IsEmpty() && m_outputKind == kAvbrfPrinter && !m_copyPrint && !m_cancelled) {
         Commit();
+    }
+    // A run that ends without a single letter says why, instead of closing
+    // as if it had printed.
+    if (m_lettersPrinted == 0 && !m_cancelled && !m_notPrinted.isEmpty()) {
+        ShowGlyphMessage(2,
+                         m_outputKind == kAvbrfScreen ? S("Er zijn geen aanvoerbrieven om te tonen.")
+                                                      : S("Er zijn geen aanvoerbrieven afgedrukt."),
+                         m_notPrinted, 0);
     }
     m_busy = false;
 }
@@ -431,6 +448,8 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         warned = true;
     }
     if (count.toPrint <= 0 && m_outputKind != kAvbrfScreen) {
+        NoteNotPrinted(orderNumber, count.printed > 0 ? S("alle karren zijn al afgedrukt.")
+                                                      : S("de order heeft geen karren (belading) om af te drukken."));
         return;
     }
     m_companyNumber = company;
@@ -499,8 +518,14 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
             m_runFlag = CheckNumberStock(auctionCode, m_letterTypeCode, count.toPrint, company);
         }
         if (m_runFlag && !m_cancelled) {
+            const int before = m_lettersPrinted;
             BuildLettersOfOrder(order, m_copyPrint, firstPass, passLocation, m_letterTypeCode, locationLetter,
                                 auctionCode);
+            if (m_lettersPrinted == before && !m_cancelled) {
+                NoteNotPrinted(orderNumber, S("geen van de karren is nog af te drukken bij teeltlocatie %1 van deze "
+                                              "werkplek.")
+                                                .arg(CurrentLocationCode.trimmed()));
+            }
         }
         if (printer && count.toPrint > 0 && !m_cancelled) {
             CheckMinimumStock(auctionCode, m_letterTypeCode, company);
@@ -885,12 +910,13 @@ void TAvbrfDruk::SendLetters()
 
 // ---- installation ----
 
-void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview)
+void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview, TOpenDeliveryNotePrint openPrint)
 {
     // The cart stickers and the pick list go through the same hook: a job
     // for them installed before this one keeps them.
     order_lines::TLinesJobHook previous = order_lines::DeliveryNoteJobHook();
-    order_lines::DeliveryNoteJobHook() = [openPreview, previous](QObject *owner, const order_lines::TLinesJob &job) {
+    order_lines::DeliveryNoteJobHook() = [openPreview, openPrint, previous](QObject *owner,
+                                                                         const order_lines::TLinesJob &job) {
         using order_lines::TLinesJobKind;
         int mode = 0;
         switch (job.kind) {
@@ -931,6 +957,9 @@ void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview)
             + job.orderNumber.trimmed().rightJustified(order_fields::kOrderNumberWidth, QLatin1Char(' '), true);
         if (mode == avbrf_mode::kPreviewNow) {
             return openPreview(owner, { key }, job.keys, job.caption);
+        }
+        if (mode == avbrf_mode::kPrintNow && openPrint) {
+            return openPrint(owner, { key }, job.keys, job.caption, job.selection);
         }
         TAvbrfDruk printJob(owner, job.selection, {}, { key }, mode, job.keys, job.caption);
         return printJob.Start();

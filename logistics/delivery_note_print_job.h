@@ -157,6 +157,9 @@ private:
     void CommitOrderLine(TDbfTb &carts, const QString &line);
     void FlushLetter(bool final, bool decided);
     void GlyphMessage(bool firstPass, int kind, const QString &text);
+    // Keeps why an order gave no letter, for the message of a run that
+    // printed none.
+    void NoteNotPrinted(const QString &orderNumber, const QString &reason);
     // Takes over the window's Esc; true when the run is to stop.
     bool Stopped();
 
@@ -181,6 +184,7 @@ private:
     bool m_runFlag = true;
     bool m_printNotLocal = false;
     int m_lettersPrinted = 0;
+    QStringList m_notPrinted;
     TStrList m_commitList;
 
     // The order being printed.
@@ -208,6 +212,11 @@ private:
 // the LOCBLOC look-up of the delivery-note overview.
 // The preview needs a window: `openPreview` (the window part's) opens the
 // job in one; without it the preview says that it is not available here.
+// `openPrint` (the window part's) runs the print at once in a busy window of
+// its own, with the printer selection as printer text; without it the print
+// runs without a window.
 using TOpenDeliveryNotePreview
     = std::function<bool(QObject *owner, const QStringList &orderKeys, const TStrList &answers, const QString &caption)>;
-void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview = {});
+using TOpenDeliveryNotePrint = std::function<bool(QObject *owner, const QStringList &orderKeys, const TStrList &answers,
+                                                  const QString &caption, const QString &printerText)>;
+void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview = {}, TOpenDeliveryNotePrint openPrint = {});

@@ -405,7 +405,11 @@ void TOrderLinesModel::StoreOrderLetterStatus()
             || m_windowStatus == QLatin1String("K") || m_windowStatus == QLatin1String("F"))) {
         m_windowStatus = stored;
     }
-    SetOrderLetterStatus(orders, Company(), OrderNumber(), m_windowStatus);
+    // A status that is stored already is not written again: a window that
+    // only showed its order leaves the order's record alone.
+    if (m_windowStatus.trimmed() != stored.trimmed()) {
+        SetOrderLetterStatus(orders, Company(), OrderNumber(), m_windowStatus);
+    }
     m_setup.header.Put(of::kSendStatus, m_windowStatus);
     if (m_windowStatus == QLatin1String("Z") && m_hooks.setCartSendStatus) {
         m_hooks.setCartSendStatus(OrderKey(), S("Z"));

@@ -97,8 +97,15 @@ TLinesJob JobOf(
     for (int i = 0; i <= 99; ++i) {
         job.keys.Add(QString());
     }
-    job.keys.Put(60, window.printAndQueueSwitch);
-    job.keys.Put(99, S("N"));
+    if (kind == TLinesJobKind::Preview) {
+        // The preview shows the order's letters, those printed before too,
+        // and never queues anything.
+        job.keys.Put(60, S("N"));
+        job.keys.Put(99, S("J"));
+    } else {
+        job.keys.Put(60, window.printAndQueueSwitch);
+        job.keys.Put(99, S("N"));
+    }
     if (kind == TLinesJobKind::Stickers) {
         job.done = window.stickersDone;
         job.started = window.jobStarted;
@@ -265,7 +272,10 @@ void PreviewButtonClick(TOrderLinesModel &model, TLinesWindowActions &window)
     }
     Call(window.leaveCell);
     WithCell(window, [&] {
-        if (window.save && window.save(1)) {
+        // A window that only shows its order writes nothing: the preview
+        // of unchanged lines is the preview of the stored order.
+        const bool unchanged = window.modified && !window.modified();
+        if (unchanged || (window.save && window.save(1))) {
             RunJob(model, window, TLinesJobKind::Preview, 0);
         }
     });

@@ -75,6 +75,9 @@ struct TLinesWindowActions {
     std::function<void()> enterCell;
     // The save with its checks (mode 1, 2 or 3).
     std::function<bool(int mode)> save;
+    // Whether the window holds changes that are not stored; empty counts as
+    // changed.
+    std::function<bool()> modified;
     // The requesting window's callback: 2 deleted, 10 printed or queued.
     std::function<void(int mode)> notifyOwner;
     std::function<void()> closeWindow;

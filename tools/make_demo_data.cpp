@@ -2,9 +2,11 @@
 // table maintenance tool has just made with a small grower's office: company
 // 001 with one location, its system settings and package switches, the
 // auction centre Naaldwijk with its letter type and a number series, the
-// choice lists of sales methods and cart types, the countries, relation types, VBN products and sort characteristics the
-// imports check against; then the relations, packaging, products, sales
-// orders and order lines through the program's own text imports, from the
+// layouts of the delivery note, the delivery docket and the invoice, the VAT
+// codes, the choice lists of sales methods and cart types, the countries,
+// relation types, VBN products and sort characteristics the imports check
+// against; then the relations, packaging, products (grown under the
+// registration code of location 1), sales orders and order lines through the program's own text imports, from the
 // files in IMPORTFILES (tools/demo). Then a few orders move on through the
 // delivery-note print job, as a user would move them: order 1001 is printed
 // (into a PDF file beside the data, the closing question answered "Ja"),
@@ -185,6 +187,108 @@ void AddDeliveryNoteLayout()
                             {7, lines.join(S("\r\n")) + S("\r\n")}});
 }
 
+void AddLayout(const char *form, const char *layoutCode, const char *description, const QStringList &definitions,
+               const QStringList &lines)
+{
+    AddRecord(S("FORMLR"), {{1, S(form)},
+                            {2, S(layoutCode)},
+                            {3, S(description)},
+                            {6, definitions.join(S("\r\n")) + S("\r\n")},
+                            {7, lines.join(S("\r\n")) + S("\r\n")}});
+}
+
+// The other documents the order window starts: the delivery docket of an
+// order ("Afleverbon") and its invoice ("Factuur Afdrukken"), each for the
+// printer and the screen (layout code ALG) and for a PDF file (PDF). Both
+// name the order, so a docket or invoice can be told apart from another.
+void AddOrderDocumentLayouts()
+{
+    // The docket: sections 2 a product line, 6 another line, 7 a cart, 8 a
+    // text line of the cart, 5 the closing part with the totals (program
+    // values 4 carts, 5 layers, 7 packages, 8 pieces, 9 the contact).
+    const QStringList docketDefinitions{
+        S("Order=ORDER,2"),     S("Koper=RELATIE,3"),   S("Adres=RELATIE,4"),   S("Plaats=RELATIE,6"),
+        S("Datum=ORDER,18"),    S("Tav=PROGWAARDE,9"),  S("Oms=ORDREG,9"),      S("Fust=ORDREG,10"),
+        S("Stf=ORDREG,11"),     S("Afu=ORDREG,12"),     S("Stuks=ORDREG,13"),   S("Karren=PROGWAARDE,4"),
+        S("Lagen=PROGWAARDE,5"), S("Totfu=PROGWAARDE,7"), S("Totst=PROGWAARDE,8"), S("Kar=PROGWAARDE,3"),
+        S("Bedrijf=BEDRF,2")};
+    const QStringList docketLines{S("//KOP"),
+                                  S("AFLEVERBON                                   @17"),
+                                  S(""),
+                                  S("Ordernummer  @1"),
+                                  S("Afleverdatum @5"),
+                                  S(""),
+                                  S("Koper        @2"),
+                                  S("             @3"),
+                                  S("             @4"),
+                                  S("             @6"),
+                                  S(""),
+                                  S("Omschrijving                         Fust   Stuks/fust     Fust       Stuks"),
+                                  S("//REGELS"),
+                                  S("@7                                   @8     @9             @10        @11"),
+                                  S("//SLOT"),
+                                  S(""),
+                                  S("Karren @12      Lagen @13      Fust @14         Stuks @15"),
+                                  S("//BLOKBEGIN"),
+                                  S("@7"),
+                                  S("//BLOKBEGIN"),
+                                  S("Kar @16"),
+                                  S("//BLOKBEGIN"),
+                                  S("@7")};
+    AddLayout("AFBON", "ALG", "Afleverbon", docketDefinitions, docketLines);
+    AddLayout("AFBON", "PDF", "Afleverbon PDF", docketDefinitions, docketLines);
+
+    // The invoice: 14 the heading (1 date, 2 number), 2 a product line, 9 a
+    // VAT class (4 percentage, 5 net, 6 VAT), 11 the totals (7 total, 8
+    // VAT), 5 the closing part; the other blocks stay as short as they can.
+    const QStringList invoiceDefinitions{
+        S("Datum=PROGWAARDE,1"), S("Nummer=PROGWAARDE,2"), S("Order=ORDER,2"),       S("Koper=RELATIE,3"),
+        S("Adres=RELATIE,4"),    S("Plaats=RELATIE,6"),    S("Oms=ORDREG,9"),        S("Afu=ORDREG,12"),
+        S("Stuks=ORDREG,13"),    S("Prijs=ORDREG,15"),     S("Bedrag=ORDREG,16"),    S("Perc=PROGWAARDE,4"),
+        S("Netto=PROGWAARDE,5"), S("Btw=PROGWAARDE,6"),    S("Totaal=PROGWAARDE,7"), S("TotBtw=PROGWAARDE,8"),
+        S("Tav=PROGWAARDE,9"),   S("Bedrijf=BEDRF,2"),     S("Tekst=PROGWAARDE,22")};
+    const QStringList invoiceLines{S("//KOP"),
+                                   S("FACTUUR                                      @18"),
+                                   S("//REGELS"),
+                                   S("@7                                   @8         @9          @10         @11"),
+                                   S("//SLOT"),
+                                   S(""),
+                                   S("Betaling binnen 14 dagen onder vermelding van het factuurnummer."),
+                                   // 6 the buyer's product note, 7 and 8 (nothing), 9 a VAT class
+                                   S("//BLOKBEGIN"),
+                                   S("@7"),
+                                   S("//BLOKBEGIN"),
+                                   S("//BLOKBEGIN"),
+                                   S("//BLOKBEGIN"),
+                                   S("BTW @12         netto @13           btw @14"),
+                                   // 10 packaging (nothing), 11 totals, 12 levy, 13 discount
+                                   S("//BLOKBEGIN"),
+                                   S("//BLOKBEGIN"),
+                                   S("Totaal @15           waarvan btw @16"),
+                                   S("//BLOKBEGIN"),
+                                   S("Heffing"),
+                                   S("//BLOKBEGIN"),
+                                   S("Korting"),
+                                   // 14 the heading, 15 a text line, 16 an F-line
+                                   S("//BLOKBEGIN"),
+                                   S(""),
+                                   S("Factuurnummer @2          Factuurdatum @1"),
+                                   S("Ordernummer   @3"),
+                                   S(""),
+                                   S("Koper         @4"),
+                                   S("              @5"),
+                                   S("              @6"),
+                                   S("              @17"),
+                                   S(""),
+                                   S("Omschrijving                         Fust       Stuks       Prijs       Bedrag"),
+                                   S("//BLOKBEGIN"),
+                                   S("@7"),
+                                   S("//BLOKBEGIN"),
+                                   S("@19                                                          @14")};
+    AddLayout("FACTUUR", "ALG", "Factuur", invoiceDefinitions, invoiceLines);
+    AddLayout("FACTUUR", "PDF", "Factuur PDF", invoiceDefinitions, invoiceLines);
+}
+
 // The choice lists a new order is checked against: the sales methods of
 // the auction FH (the demo orders sell "BB "), the cart types (the demo
 // orders use "002", the stacking-trolley sales methods need "001") and the
@@ -289,6 +393,16 @@ bool WriteCompany(const QString &root)
     SetSystemSetting(nullptr, 30, S("FH    N"));
     SetSystemSetting(nullptr, 87, S("J"));
     SetSystemSetting(nullptr, 88, S("J"));
+    // The VAT of the invoices: flowers and packaging at the low tariff, the
+    // levy at the high one, Dutch buyers in group "NL" (21, 9 and 0 %).
+    AddRecord(S("BTWCODE"), {{1, S("H")}, {2, S("Hoog tarief")}, {3, S("21.00")}});
+    AddRecord(S("BTWCODE"), {{1, S("L")}, {2, S("Laag tarief")}, {3, S("9.00")}});
+    AddRecord(S("BTWCODE"), {{1, S("0")}, {2, S("Nultarief")}, {3, S("0.00")}});
+    AddRecord(S("BTWGRP"), {{1, S("NL")}, {2, S("Nederland")}, {3, S("H")}, {4, S("L")}, {5, S("0")}});
+    for (const auto &[field, text] : std::map<int, QString>{
+             {2, S("L")}, {3, S("L")}, {4, S("L")}, {5, S("L")}, {6, S("NL")}, {47, S("H")}}) {
+        SetSystemSetting(nullptr, field, text);
+    }
     if (OpenTable(S("PAKKET"))->IsEmpty()) {
         AddRecord(S("PAKKET"), {});
     }
@@ -342,6 +456,7 @@ bool WriteCompany(const QString &root)
         return false;
     }
     AddDeliveryNoteLayout();
+    AddOrderDocumentLayouts();
     AddChoiceLists();
 
     // Countries, relation types, the VBN products, sort characteristics and
@@ -412,6 +527,25 @@ bool WriteCompany(const QString &root)
     AddRecord(S("KWAL"), {{1, S("A1")}, {2, S("Eerste kwaliteit")}});
     AddRecord(S("KWAL"), {{1, S("A2")}, {2, S("Tweede kwaliteit")}});
     return true;
+}
+
+// The greenhouse the demo products grow in: registration code "KAS1" at
+// company location 1. A line typed in the order lines window takes its
+// cultivation location from its product's registration code; without it the
+// line belongs to no location and the delivery notes of the production
+// location leave it out.
+void AddRegistrationCode()
+{
+    AddRecord(S("REGCD"), {{1, S("KAS1")}, {3, S("Kas Glasweg 14")}, {4, S("001    1")}});
+    auto products = OpenTable(S("PROD"));
+    for (products->First(); !products->Eof(); products->Next()) {
+        if (products->GetFieldPadded(1).trimmed().isEmpty() || !products->GetFieldPadded(32).trimmed().isEmpty()) {
+            continue;
+        }
+        products->Edit();
+        products->SetFieldText(32, S("KAS1"));
+        products->Post();
+    }
 }
 
 // Puts a demo file into the import folder, the day's dates filled in.
@@ -591,6 +725,7 @@ int Run(const QString &dataDir, const QString &demoFiles)
     TReport products;
     ImportProductsFile(&products);
     good = ReportOk(S("Producten"), products) && good;
+    AddRegistrationCode();
     TReport orders;
     QStringList printList;
     QStringList secondList;

@@ -103,7 +103,8 @@ void TAvbrfDrukWindow::DoeAfdruk(int outputKind)
         return;
     }
     SetJobState(PrintFinished);
-    if (m_outputKind == kAvbrfScreen && !m_job->Cancelled()) {
+    // A screen run without letters has said so: no empty page follows.
+    if (m_outputKind == kAvbrfScreen && !m_job->Cancelled() && m_job->LettersPrinted() > 0) {
         bool failed = false;
         ShowScriptFile(-1, -1, 2, m_job->ScriptFileName(), WindowTitle(), failed);
         if (!failed) {
@@ -137,5 +138,12 @@ void InstallDeliveryNoteJobWindows()
     InstallDeliveryNoteJobs(
         [](QObject *owner, const QStringList &orderKeys, const TStrList &answers, const QString &caption) {
             return OpenDeliveryNotePrintJob(owner, avbrf_mode::kPreviewNow, orderKeys, answers, caption);
+        },
+        // The print of the order lines window shows that it is busy, and
+        // Esc stops it between carts.
+        [](QObject *owner, const QStringList &orderKeys, const TStrList &answers, const QString &caption,
+           const QString &printerText) {
+            return OpenDeliveryNotePrintJob(owner, avbrf_mode::kPrintNow, orderKeys, answers, caption, {},
+                                            printerText);
         });
 }

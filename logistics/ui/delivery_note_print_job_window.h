@@ -43,6 +43,6 @@ bool OpenDeliveryNotePrintJob(QObject *owner, int mode, const QStringList &order
                               const QString &caption, const QStringList &cartFilter = {},
                               const QString &printerText = QString());
 
-// InstallDeliveryNoteJobs with the preview of the order lines window in its
-// window.
+// InstallDeliveryNoteJobs with the preview and the print of the order lines
+// window in a window of their own.
 void InstallDeliveryNoteJobWindows();

@@ -664,6 +664,39 @@ TEST_F(OrderLinesSaveTest, PrintingSavesLogsRunsTheJobAndCloses)
         S("Afdrukken AVBrf order: 001     7 - EK1B:N - KZNP:J"));
 }
 
+// The preview shows the letters printed before too and queues nothing; an
+// unchanged window goes to the preview without a save, a changed one is
+// saved first.
+TEST_F(OrderLinesSaveTest, PreviewShowsPrintedLettersQueuesNothingAndSavesOnlyChanges)
+{
+    Header(S("KLK"));
+    TOrderLinesModel &model = Window();
+    ASSERT_TRUE(model.LoadOrderLines());
+    std::vector<TLinesJob> jobs;
+    DeliveryNoteJobHook() = [&](QObject *, const TLinesJob &job) { return jobs.push_back(job), true; };
+    bool changed = false;
+    int saves = 0;
+    TLinesWindowActions window;
+    window.printAndQueueSwitch = S("J");
+    window.save = [&](int) { return ++saves, true; };
+    window.modified = [&] { return changed; };
+    PreviewButtonClick(model, window);
+    EXPECT_EQ(saves, 0);
+    changed = true;
+    PreviewButtonClick(model, window);
+    EXPECT_EQ(saves, 1);
+    // A save that is refused shows nothing.
+    window.save = [&](int) { return ++saves, false; };
+    PreviewButtonClick(model, window);
+    DeliveryNoteJobHook() = {};
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const TLinesJob &job : jobs) {
+        EXPECT_EQ(job.kind, TLinesJobKind::Preview);
+        EXPECT_EQ(job.keys.Get(60), S("N"));
+        EXPECT_EQ(job.keys.Get(99), S("J"));
+    }
+}
+
 TEST_F(OrderLinesSaveTest, APrinterSelectionOrTrolleyNumbersThatCannotBeAskedPrintNothing)
 {
     for (int sw : { 33, 54 }) {

@@ -436,6 +436,7 @@ void BindDeliveryDocketPrint()
         auto *job = new TAfBonDruk(window, opener, -1, opener != nullptr ? opener->windowTitle() : QString(), answers,
                                    mode, std::move(selection));
         window->Werker = job;
+        CloseWithOrderWindow(worker, window);
         return job->Start() && !guard.isNull();
     };
 }

@@ -77,6 +77,7 @@ bool StartOrderHeaderInvoice(TOrdkMut &worker, const TStrList &header)
         std::move(selection), std::move(done));
     window->Werker = job;
     InvoiceWindows()[&worker] = window;
+    CloseWithOrderWindow(worker, window);
     job->Start();
     return !guard.isNull();
 }

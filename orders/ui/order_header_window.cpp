@@ -950,6 +950,19 @@ void TOrdkMut::ShowOrderFieldHelp(int field)
 
 // ---- binding ----
 
+void CloseWithOrderWindow(TOrdkMut &worker, QWidget *documentWindow)
+{
+    if (worker.OpenMode() != 0 || !worker.Venster || documentWindow == nullptr) {
+        return;
+    }
+    QPointer<QWidget> document = documentWindow;
+    QObject::connect(worker.Venster.data(), &QObject::destroyed, documentWindow, [document] {
+        if (document) {
+            document->close();
+        }
+    });
+}
+
 void BindOrderWindowClasses()
 {
     BindOrderLinesWindow();

@@ -151,3 +151,8 @@ private:
 
 // Binds "TOrdkMut" in the edit-class registry.
 void BindOrderWindowClasses();
+
+// A document window that the order window started (its output choice, its
+// preview) closes with the order window it belongs to. A window of one order
+// closes by itself right after starting its action; its document stays.
+void CloseWithOrderWindow(TOrdkMut &worker, QWidget *documentWindow);

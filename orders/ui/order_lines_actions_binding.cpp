@@ -72,6 +72,7 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
         }
     };
     actions.save = [&window](int mode) { return SaveWindow(window, mode); };
+    actions.modified = [&window] { return window.Modified || window.Model().Modified; };
     actions.notifyOwner = [&window, venster](int mode) {
         if (window.OnChosen && window.Maker) {
             window.OnChosen(venster.data(), window.Model().Header(), mode);

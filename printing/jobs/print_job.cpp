@@ -5,6 +5,8 @@
 #include "windows/ui/edit_controls.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -226,6 +228,28 @@ void TAlgDruk::ShowPreview(int top, int left, bool &failed)
     ShowScriptFile(top, left, 2, printer ? printer->GetScriptFileName() : QString(), m_windowTitle, failed);
 }
 
+QRect TAlgDruk::PreviewArea() const
+{
+    QRect area = Area();
+    if (!Venster || !Venster->isWindow()) {
+        return area;
+    }
+    // The preview is a window of its own: it stays on the screen, its frame
+    // included, also where the owner's area reaches past the screen's edge.
+    const QScreen *screen = Venster->screen() != nullptr ? Venster->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return area;
+    }
+    const QPoint origin = Eignr ? Eignr->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    QRect visible = area.translated(origin).intersected(screen->availableGeometry());
+    if (visible.isEmpty()) {
+        visible = screen->availableGeometry();
+    }
+    const QSize frame = Venster->frameGeometry().size() - Venster->size();
+    visible.setSize((visible.size() - frame).expandedTo(QSize(1, 1)));
+    return visible.translated(-origin);
+}
+
 void TAlgDruk::ShowScriptFile(int top, int left, double factor, const QString &fileName, const QString &caption,
                               bool &failed)
 {
@@ -248,7 +272,7 @@ void TAlgDruk::ShowScriptFile(int top, int left, double factor, const QString &f
     QPalette colours = Venster->palette();
     colours.setColor(QPalette::Window, kPreviewColour);
     Venster->setPalette(colours);
-    const QRect area = Area();
+    const QRect area = PreviewArea();
     QSize preferred = m_preview->LoadFile(fileName);
     if (factor > 0) {
         preferred.setHeight(int(preferred.height() * factor));
@@ -260,8 +284,8 @@ void TAlgDruk::ShowScriptFile(int top, int left, double factor, const QString &f
     const QPoint at = PositionInArea();
     int newTop = top >= 0 ? top : at.y();
     int newLeft = left >= 0 ? left : at.x();
-    newTop = std::max(0, std::min(newTop, area.height() - height));
-    newLeft = std::max(0, std::min(newLeft, area.width() - width));
+    newTop = std::max(area.top(), std::min(newTop, area.top() + area.height() - height));
+    newLeft = std::max(area.left(), std::min(newLeft, area.left() + area.width() - width));
     PlaceInArea(newLeft, newTop, width, height);
     Venster->setWindowFlags(Venster->windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
     Venster->setWindowTitle(caption);

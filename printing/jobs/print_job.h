@@ -87,6 +87,9 @@ public:
 
 protected:
     bool KeyControlKeyDown(QKeyEvent *event) override;
+    // Where the preview may stand, in the owner's client coordinates: the
+    // owner's area, and for a window of its own the part of it on the screen.
+    QRect PreviewArea() const;
     void SetDocumentName(const QString &name) { m_documentName = name.left(80); }
     // Sets the menu (owned by the window) and its choose event to DoeAfdruk.
     void SetMenu(TSmnPan *menu);

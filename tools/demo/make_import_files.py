@@ -64,38 +64,38 @@ RELATIONS = [
 FOREIGN = {107: "276", 113: "752", 114: "826"}
 
 # product number, VBN code, description, VAT tariff, quality, packaging, load
-# (pieces per package, packages per layer, layers per cart, two spare)
+# (pieces per package, packages per layer, layers per cart)
 PRODUCTS = [
-    (1, 3448, "Rosa Avalanche+ 60cm", "L", "A1", "566", ("10", "  4", " 30", "  0", "  0")),
-    (2, 3448, "Rosa Avalanche+ 70cm", "L", "A1", "566", ("10", "  4", " 30", "  0", "  0")),
-    (3, 8436, "Rosa Red Naomi! 60cm", "L", "A1", "566", ("10", "  4", " 30", "  0", "  0")),
-    (4, 8436, "Rosa Red Naomi! 70cm", "L", "A1", "566", ("10", "  4", " 30", "  0", "  0")),
-    (5, 26839, "Rosa Sweet Avalanche+ 60cm", "L", "A1", "566", ("10", "  4", " 30", "  0", "  0")),
-    (6, 1010, "Chrysant tros Baltica wit", "L", "A1", "581", ("10", "  4", " 20", "  0", "  0")),
-    (7, 1010, "Chrysant tros Baltica geel", "L", "A1", "581", ("10", "  4", " 20", "  0", "  0")),
-    (8, 13140, "Chrysant santini Rossano", "L", "A1", "581", ("20", "  4", " 20", "  0", "  0")),
-    (9, 2500, "Tulipa Strong Gold", "L", "A1", "577", ("50", "  8", " 15", "  0", "  0")),
-    (10, 2500, "Tulipa Purple Prince", "L", "A1", "577", ("50", "  8", " 15", "  0", "  0")),
-    (11, 2501, "Tulipa Double Price", "L", "A1", "577", ("50", "  8", " 15", "  0", "  0")),
-    (12, 4711, "Gerbera Kimsey", "L", "A1", "578", ("50", "  6", " 12", "  0", "  0")),
-    (13, 4712, "Gerbera mini Dalma", "L", "A1", "578", ("80", "  6", " 12", "  0", "  0")),
-    (14, 5030, "Lisianthus Rosita white", "L", "A1", "566", ("10", "  4", " 24", "  0", "  0")),
-    (15, 6101, "Alstroemeria Virginia", "L", "A1", "566", ("10", "  4", " 24", "  0", "  0")),
-    (16, 7220, "Freesia Yellow River", "L", "A1", "596", ("50", "  6", " 15", "  0", "  0")),
-    (17, 7801, "Lilium Oriental Siberia", "L", "A1", "566", ("10", "  4", " 20", "  0", "  0")),
-    (18, 9112, "Hydrangea Magical Jade", "L", "A1", "581", ("5", "  4", " 15", "  0", "  0")),
-    (19, 20101, "Phalaenopsis 2 tak wit 12cm", "L", "A1", "800", ("10", " 10", "  5", "  0", "  0")),
-    (20, 20101, "Phalaenopsis 2 tak roze 12cm", "L", "A1", "800", ("10", " 10", "  5", "  0", "  0")),
-    (21, 20102, "Phalaenopsis 3 tak wit 12cm", "L", "A1", "800", ("10", " 10", "  5", "  0", "  0")),
-    (22, 20310, "Kalanchoe blossfeldiana 10,5cm", "L", "A1", "801", ("12", " 16", "  5", "  0", "  0")),
-    (23, 20410, "Anthurium Sierra 12cm", "L", "A1", "800", ("8", " 10", "  4", "  0", "  0")),
-    (24, 20520, "Spathiphyllum Bingo 17cm", "L", "A1", "801", ("6", " 12", "  4", "  0", "  0")),
-    (25, 20630, "Ficus benjamina 17cm", "L", "A1", "801", ("6", " 12", "  3", "  0", "  0")),
-    (26, 20740, "Chrysant pot Zembla 14cm", "L", "A1", "801", ("10", " 12", "  5", "  0", "  0")),
-    (27, 20850, "Hortensia pot blauw 14cm", "L", "A1", "801", ("8", " 12", "  4", "  0", "  0")),
-    (28, 20960, "Cyclaam mini rood 9cm", "L", "A1", "801", ("15", " 16", "  5", "  0", "  0")),
-    (29, 21070, "Poinsettia Premium Red 13cm", "L", "A1", "801", ("10", " 12", "  5", "  0", "  0")),
-    (30, 21180, "Sansevieria Laurentii 12cm", "L", "A1", "800", ("8", " 10", "  4", "  0", "  0")),
+    (1, 3448, "Rosa Avalanche+ 60cm", "L", "A1", "566", ("10", "  4", " 30")),
+    (2, 3448, "Rosa Avalanche+ 70cm", "L", "A1", "566", ("10", "  4", " 30")),
+    (3, 8436, "Rosa Red Naomi! 60cm", "L", "A1", "566", ("10", "  4", " 30")),
+    (4, 8436, "Rosa Red Naomi! 70cm", "L", "A1", "566", ("10", "  4", " 30")),
+    (5, 26839, "Rosa Sweet Avalanche+ 60cm", "L", "A1", "566", ("10", "  4", " 30")),
+    (6, 1010, "Chrysant tros Baltica wit", "L", "A1", "581", ("10", "  4", " 20")),
+    (7, 1010, "Chrysant tros Baltica geel", "L", "A1", "581", ("10", "  4", " 20")),
+    (8, 13140, "Chrysant santini Rossano", "L", "A1", "581", ("20", "  4", " 20")),
+    (9, 2500, "Tulipa Strong Gold", "L", "A1", "577", ("50", "  8", " 15")),
+    (10, 2500, "Tulipa Purple Prince", "L", "A1", "577", ("50", "  8", " 15")),
+    (11, 2501, "Tulipa Double Price", "L", "A1", "577", ("50", "  8", " 15")),
+    (12, 4711, "Gerbera Kimsey", "L", "A1", "578", ("50", "  6", " 12")),
+    (13, 4712, "Gerbera mini Dalma", "L", "A1", "578", ("80", "  6", " 12")),
+    (14, 5030, "Lisianthus Rosita white", "L", "A1", "566", ("10", "  4", " 24")),
+    (15, 6101, "Alstroemeria Virginia", "L", "A1", "566", ("10", "  4", " 24")),
+    (16, 7220, "Freesia Yellow River", "L", "A1", "596", ("50", "  6", " 15")),
+    (17, 7801, "Lilium Oriental Siberia", "L", "A1", "566", ("10", "  4", " 20")),
+    (18, 9112, "Hydrangea Magical Jade", "L", "A1", "581", ("5", "  4", " 15")),
+    (19, 20101, "Phalaenopsis 2 tak wit 12cm", "L", "A1", "800", ("10", " 10", "  5")),
+    (20, 20101, "Phalaenopsis 2 tak roze 12cm", "L", "A1", "800", ("10", " 10", "  5")),
+    (21, 20102, "Phalaenopsis 3 tak wit 12cm", "L", "A1", "800", ("10", " 10", "  5")),
+    (22, 20310, "Kalanchoe blossfeldiana 10,5cm", "L", "A1", "801", ("12", " 16", "  5")),
+    (23, 20410, "Anthurium Sierra 12cm", "L", "A1", "800", ("8", " 10", "  4")),
+    (24, 20520, "Spathiphyllum Bingo 17cm", "L", "A1", "801", ("6", " 12", "  4")),
+    (25, 20630, "Ficus benjamina 17cm", "L", "A1", "801", ("6", " 12", "  3")),
+    (26, 20740, "Chrysant pot Zembla 14cm", "L", "A1", "801", ("10", " 12", "  5")),
+    (27, 20850, "Hortensia pot blauw 14cm", "L", "A1", "801", ("8", " 12", "  4")),
+    (28, 20960, "Cyclaam mini rood 9cm", "L", "A1", "801", ("15", " 16", "  5")),
+    (29, 21070, "Poinsettia Premium Red 13cm", "L", "A1", "801", ("10", " 12", "  5")),
+    (30, 21180, "Sansevieria Laurentii 12cm", "L", "A1", "800", ("8", " 10", "  4")),
 ]
 
 # code, description, usage, price, amounts, pieces, units per layer
@@ -146,7 +146,9 @@ def main():
     for number, vbn, description, vat, quality, packaging, load in PRODUCTS:
         lines.append(fixed(PROD_WIDTHS, {
             1: number, 2: vbn, 3: description, 12: vat, 18: quality, 19: packaging,
-            20: load[0].rjust(3), 21: load[1], 22: load[2], 23: load[3], 24: load[4]}))
+            # The load: pieces per package, packages per layer and layers
+            # per cart, the same on a Danish container and a stacking trolley.
+            20: load[0].rjust(3), 21: load[1], 22: load[1], 23: load[2], 24: load[2]}))
     write("PRODUCTEN.TXT", lines)
 
     write("FUSTEN.TXT", [fixed(FUST_WIDTHS, dict(enumerate(p, start=1))) for p in PACKAGING])

@@ -53,8 +53,20 @@ check("foreign buyer", relations["107"]["RLLANDNR"] == "276")
 
 products = table("PROD")
 check("30 products", len(products) == 30)
+# Every product grows in the greenhouse of company location 1: a line typed
+# in the order window takes its cultivation location from there.
+places = {r["RGCCODE"].strip(): r["RGCBDLOC"] for r in table("REGCD")}
+check("products grow at location 1", all(places.get(p["PRREGCODE"].strip()) == "001    1" for p in products))
+# The layouts of the documents the order window starts.
+layouts = {(r["FRMCODE"].rstrip(), r["FRMLAYCD"].rstrip()) for r in table("FORMLR")}
+for form in (("AVBRF", "A4F"), ("AFBON", "ALG"), ("AFBON", "PDF"), ("FACTUUR", "ALG"), ("FACTUUR", "PDF")):
+    check("layout %s %s" % form, form in layouts)
 loads = table("PRODBEL")
 check("a load per product", len(loads) == 30)
+# A load fills a cart: packages per layer and layers per cart, on a Danish
+# container and on a stacking trolley.
+check("loads fill carts", all(int(r[f] or 0) > 0 for r in loads
+                              for f in ("PBFUSLGDC", "PBFUSLGST", "PBLGKARDC", "PBLGKARST")))
 packaging = {r["FSTNR"].strip() for r in table("FUST")}
 check("packaging of every load", {r[list(r.keys())[1]].strip() for r in loads} <= packaging)
 

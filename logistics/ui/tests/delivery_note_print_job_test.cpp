@@ -155,6 +155,38 @@ TEST_F(DeliveryNotePrintJobTest, PrinterRunTakesOneNumberPerLetterAndStampsAfter
     EXPECT_TRUE(Questions().isEmpty());
 }
 
+// A run that prints nothing says why for each order; a run that prints a
+// letter says nothing of that kind.
+TEST_F(DeliveryNotePrintJobTest, RunWithoutLettersSaysWhyPerOrder)
+{
+    const auto lastMessage = [this] {
+        const auto shown = m_interaction->Get().ShownOf(TShownItem::What::GlyphWindow);
+        return shown.empty() ? QStringList() : QStringList{ shown.back().text } + shown.back().details;
+    };
+    AddClockOrder(7, 1);
+    m_interaction->Get().AddAnswers({ kChoiceFirst });
+    ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7) })->Start());
+    EXPECT_FALSE(m_interaction->Get().MessageTexts().contains(S("Er zijn geen aanvoerbrieven afgedrukt.")));
+
+    m_interaction->Get().Clear();
+    QFile::remove(m_pdf);
+    ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7) })->Start());
+    EXPECT_FALSE(QFile::exists(m_pdf));
+    EXPECT_EQ(lastMessage(), QStringList({ S("Er zijn geen aanvoerbrieven afgedrukt."),
+                                           S("Order 7: alle karren zijn al afgedrukt.") }));
+
+    // At a production location a line without cultivation location takes
+    // no part (a line typed for a product without registration code).
+    Add(S("BEDRFLOC"), { { 1, S("001") }, { 2, CurrentLocationCode }, { 10, S("J") } });
+    AddClockOrder(9, 1);
+    m_interaction->Get().Clear();
+    ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(9) })->Start());
+    EXPECT_FALSE(QFile::exists(m_pdf));
+    EXPECT_EQ(lastMessage(), QStringList({ S("Er zijn geen aanvoerbrieven afgedrukt."),
+                                           S("Order 9: geen van de karren is nog af te drukken bij teeltlocatie ")
+                                               + CurrentLocationCode.trimmed() + S(" van deze werkplek.") }));
+}
+
 TEST_F(DeliveryNotePrintJobTest, NoAtTheClosingQuestionStampsNothingButTheNumbersStayUsed)
 {
     AddClockOrder(7, 2);

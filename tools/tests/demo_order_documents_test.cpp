@@ -1,0 +1,498 @@
+// The documents of an order in the demo data directory, offscreen, on the
+// directory "make run" makes (Kalvor32 --create-data, then plonix_make_demo),
+// with the order and lines windows and the print jobs the main program
+// installs: the delivery-note preview of a printed order shows its letters,
+// a new order's letters print and number its line, every document button of
+// the order window gives its document on screen and as PDF, and a window
+// that only shows an order writes nothing.
+//
+// The printer of these tests is a PDF file: the output stage's device
+// factory writes every printer document into it.
+
+#include "core/app_functions.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/scripted_interaction.h"
+#include "core/settings_file.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_registry.h"
+#include "logistics/ui/delivery_note_print_job_window.h"
+#include "orders/order.h"
+#include "orders/order_lines_actions.h"
+#include "orders/ui/delivery_docket_documents.h"
+#include "orders/ui/order_header_invoice.h"
+#include "orders/ui/order_header_window.h"
+#include "orders/ui/order_lines_actions_binding.h"
+#include "orders/ui/order_lines_window.h"
+#include "printing/engine/output_stage.h"
+#include "printing/engine/script_file.h"
+#include "printing/jobs/general_document.h"
+#include "printing/ui/preview_panel.h"
+#include "testing/build_paths.h"
+#include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace lf = order_line_fields;
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+void Settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QString PdfText(const QString &file)
+{
+    QProcess process;
+    process.start(S("pdftotext"), { S("-layout"), file, S("-") });
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The texts of one page of a print-script file, one line each. The file
+// stays: a script file object deletes the file it names when it goes.
+QString ScriptPageText(const QString &fileName, int page)
+{
+    TAfdrukScriptFile file;
+    file.SetFileName(fileName);
+    QStringList records;
+    const bool read = file.Open(S("R")) && file.ReadPage(page, records);
+    file.Close(false);
+    file.SetFileName(QString());
+    if (!read) {
+        return QString();
+    }
+    QStringList texts;
+    for (const QString &record : records) {
+        const QString kind = record.mid(3, 2);
+        if (kind == QLatin1String("LT") || kind == QLatin1String("RT")
+            || kind == QLatin1String("CT")) {
+            texts << record.mid(19).trimmed();
+        }
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+// The dark pixels of a page image.
+int Ink(const QImage &page)
+{
+    int dark = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
+class DemoOrderDocumentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A short folder: the company record keeps its folders in 80
+        // characters.
+        ASSERT_TRUE(m_root.isValid());
+        m_data = m_root.path() + S("/Bedrijf/Data");
+        const QString bin = plonix::testing::BinaryDir() + S("/bin/");
+        ASSERT_NO_FATAL_FAILURE(Run(bin + S("Kalvor32"), { S("--create-data"), m_data }));
+        ASSERT_NO_FATAL_FAILURE(Run(
+            bin + S("plonix_make_demo"), { m_data, plonix::testing::SourcePath(S("tools/demo")) }));
+
+        UnitGlobsInitialization();
+        RegisterApplicationTables();
+        DataDirectory = m_data + QLatin1Char('/');
+        CurrentCompanyNumber = S("001");
+        CurrentLocationCode = S("    1");
+        SetProgramLogFilePath(m_root.path() + S("/test.log"));
+        bool ok = false;
+        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+        ASSERT_TRUE(ok);
+        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        // The windows and jobs behind the order window's buttons, as the
+        // main program binds them.
+        OrderWindowHooks() = TOrderWindowHooks();
+        BindOrderLinesWindow();
+        BindDeliveryDocketPrint();
+        BindOrderHeaderInvoice();
+        InstallDeliveryNoteJobWindows();
+        m_printed = m_root.path() + S("/printer.pdf");
+        TDrkrOutput::SetDeviceFactory([printed = m_printed](QObject *, const TStrList &, bool,
+                                          int outputKind) -> std::unique_ptr<TOutputDevice> {
+            if (outputKind <= 1) {
+                return nullptr;
+            }
+            return std::make_unique<TPdfOutputDevice>(printed);
+        });
+        m_main.resize(1400, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<TAlgChldVen *>(widget)) {
+                window->close();
+            }
+        }
+        for (QMdiSubWindow *sub : m_main.subWindowList()) {
+            if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget())) {
+                if (auto *lines = dynamic_cast<TAlgTbl *>(window->Werker)) {
+                    lines->Modified = false;
+                }
+            }
+        }
+        m_main.closeAllSubWindows();
+        Settle();
+        TDrkrOutput::SetDeviceFactory({});
+        OrderWindowHooks() = TOrderWindowHooks();
+        order_lines::DeliveryNoteJobHook() = {};
+        TOrdrTbl::OrderLinesStoreHook() = {};
+        m_interaction.reset();
+        TheMessageLogger.reset();
+        TheDictionaryTable.reset();
+        SetProgramLogFilePath(QString());
+        DataDirectory.clear();
+        CurrentLocationCode.clear();
+    }
+    static void Run(const QString &program, const QStringList &arguments)
+    {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(program, arguments);
+        ASSERT_TRUE(tool.waitForFinished(60000)) << program.toStdString();
+        ASSERT_EQ(tool.exitCode(), 0) << program.toStdString() << "\n"
+                                      << tool.readAll().toStdString();
+    }
+
+    // The order window as the main menu opens it, with the order typed in
+    // (an empty number starts a new order).
+    TOrdkMut *OpenOrder(const QString &number)
+    {
+        QPointer<TAlgChldVen> window = OpenWorkerWindow<TOrdkMut>(&m_main, &m_main, 0, 0,
+            TableIdORDER, 0, S("Aanvoerbrieven"), QStringList { QString() }, 3, TOnChosen());
+        if (!window) {
+            return nullptr;
+        }
+        auto *header = static_cast<TOrdkMut *>(window->Werker);
+        Enter(*header, 2, number);
+        Settle();
+        return header;
+    }
+    // Types the value into the header field and presses Enter.
+    static void Enter(TOrdkMut &worker, int field, const QString &text)
+    {
+        worker.EnterField(field);
+        worker.SetFieldText(field, text);
+        const int next = worker.FieldExit(field, 1);
+        if (worker.Model().IsPosition(next)) {
+            worker.EnterField(worker.Model().FieldAt(next));
+        }
+    }
+    // "&Regels" of the order window.
+    TOrdrTbl *OpenLines(TOrdkMut &header)
+    {
+        header.LinesButton()->click();
+        Settle();
+        for (QMdiSubWindow *sub : m_main.subWindowList()) {
+            if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget())) {
+                if (auto *lines = dynamic_cast<TOrdrTbl *>(window->Werker)) {
+                    return lines;
+                }
+            }
+        }
+        return nullptr;
+    }
+    static void Press(TOrdrTbl &lines, const char *button)
+    {
+        auto *control = lines.Venster->findChild<QPushButton *>(S(button));
+        ASSERT_NE(control, nullptr) << button;
+        ASSERT_TRUE(control->isVisible()) << button;
+        control->click();
+        Settle();
+    }
+    // The print job window of that kind that is open.
+    template <class T> static T *OpenJob()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<TAlgChldVen *>(widget);
+                window != nullptr && window->isVisible()) {
+                if (auto *job = dynamic_cast<T *>(window->Werker)) {
+                    return job;
+                }
+            }
+        }
+        return nullptr;
+    }
+    // Field `field` of every record of the table whose field keyField holds
+    // key, in record order.
+    static QStringList Column(const QString &table, int keyField, const QString &key, int field)
+    {
+        TDbfTb records;
+        records.SetDatabaseName(DataDirectory);
+        records.SetTableName(table + S(".DBF"));
+        records.Open();
+        records.SetIndexNr(0);
+        QStringList values;
+        for (records.First(); !records.Eof(); records.Next()) {
+            if (records.GetFieldPadded(keyField) == key) {
+                values << records.GetFieldPadded(field).trimmed();
+            }
+        }
+        return values;
+    }
+    static QString LineKey(const QString &number)
+    {
+        return S("001") + number.trimmed().rightJustified(6);
+    }
+    // The stored order: its header, lines, carts and sort values.
+    QByteArray OrderTables() const
+    {
+        QByteArray all;
+        for (const char *name : { "ORDER.DBF", "ORDREG.DBF", "KARBEL.DBF", "ORDSORT.DBF" }) {
+            QFile file(m_data + QLatin1Char('/') + S(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+            all += file.readAll();
+        }
+        return QCryptographicHash::hash(all, QCryptographicHash::Sha256);
+    }
+    // What the windows showed, with the details of each message.
+    QString Shown() const
+    {
+        QStringList texts;
+        for (auto what : { TShownItem::What::MessageWindow, TShownItem::What::GlyphWindow,
+                 TShownItem::What::OkBox }) {
+            for (const TShownItem &item : m_interaction->Get().ShownOf(what)) {
+                texts << item.text
+                        + (item.details.isEmpty() ? QString()
+                                                  : S(": ") + item.details.join(S("; ")));
+            }
+        }
+        return texts.join(S(" | "));
+    }
+
+    QTemporaryDir m_root { S("/tmp/plonix-docs-XXXXXX") };
+    QString m_data;
+    QString m_printed;
+    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
+    QMdiArea m_main;
+};
+
+// Order 1001 was printed when the demo was made: its preview shows those
+// letters (it showed a blank page: the preview left out letters printed
+// before), with the text drawn on the page, in a window on the screen.
+TEST_F(DemoOrderDocumentsTest, PreviewOfAPrintedOrderShowsItsLettersOnTheScreen)
+{
+    TOrdkMut *header = OpenOrder(S("1001"));
+    ASSERT_NE(header, nullptr);
+    TOrdrTbl *lines = OpenLines(*header);
+    ASSERT_NE(lines, nullptr);
+    const QStringList letters
+        = Column(S("ORDREG"), lf::kOrderKey, LineKey(S("1001")), lf::kLetterNumber);
+    ASSERT_EQ(letters.size(), 3);
+    ASSERT_FALSE(letters[0].isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukvoorbeeld"));
+    auto *job = OpenJob<TAvbrfDrukWindow>();
+    ASSERT_NE(job, nullptr) << Shown().toStdString();
+    ASSERT_EQ(job->State(), TAlgDruk::PreviewShown) << Shown().toStdString();
+    TScrptFilShwPanel *preview = job->Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    // The pages stand over the whole work panel, its busy text included.
+    ASSERT_NE(preview->parentWidget(), nullptr);
+    EXPECT_EQ(preview->geometry(), preview->parentWidget()->rect());
+    EXPECT_EQ(preview->PageCount(), 3);
+    // The pages the PDF of the demo's print got, one letter each.
+    const QString printed = PdfText(m_root.path() + S("/Afdrukken/Aanvoerbrieven order 1001.pdf"));
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = ScriptPageText(preview->HeldFileName(), page);
+        EXPECT_TRUE(text.contains(S("Briefnummer")) && text.contains(letters[page - 1]))
+            << text.toStdString();
+        EXPECT_TRUE(printed.contains(letters[page - 1])) << printed.toStdString();
+    }
+    // The page shown carries the letter's text, not only the page's edge.
+    QImage blank(preview->Bitmap(0).size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QPainter(&blank).drawRect(0, 0, blank.width() - 1, blank.height() - 1);
+    EXPECT_GT(Ink(preview->Bitmap(0)), Ink(blank) + 1000);
+
+    const QRect screen = job->Venster->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(job->Venster->frameGeometry()))
+        << job->Venster->frameGeometry().width() << "x" << job->Venster->frameGeometry().height()
+        << " on " << screen.width() << "x" << screen.height();
+}
+
+// Opening order 1001, its lines and their preview and closing them again
+// without "Bewaar" leaves the stored order as it was (the preview stored the
+// lines first: the order's layers went from 25 to the recomputed 28 and the
+// lines got their check marks, without a question).
+TEST_F(DemoOrderDocumentsTest, AnOrderOnlyLookedAtStaysAsStored)
+{
+    const QByteArray before = OrderTables();
+    TOrdkMut *header = OpenOrder(S("1001"));
+    ASSERT_NE(header, nullptr);
+    QPointer<TAlgChldVen> headerWindow = header->Venster;
+    TOrdrTbl *lines = OpenLines(*header);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_FALSE(lines->Modified);
+    ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukvoorbeeld"));
+    ASSERT_NE(OpenJob<TAvbrfDrukWindow>(), nullptr) << Shown().toStdString();
+    OpenJob<TAvbrfDrukWindow>()->Venster->close();
+    Settle();
+    // Esc: the lines window closes as it is.
+    lines->Cancel();
+    Settle();
+    headerWindow->close();
+    Settle();
+    EXPECT_EQ(m_interaction->Get().ShownOf(TShownItem::What::Question).size(), 0u);
+    EXPECT_EQ(OrderTables(), before);
+    EXPECT_EQ(Column(S("ORDER"), 2, S("  1001"), 37), QStringList { S("25") });
+}
+
+// A new order typed in the windows: "Afdrukken" prints its letter on the
+// printer and, after "Ja" to the closing question, numbers its line (it
+// closed the window and printed nothing: the line belonged to no
+// cultivation location). Printing it again says why nothing more comes out.
+TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIsNothingLeft)
+{
+    TOrdkMut *header = OpenOrder(QString());
+    ASSERT_NE(header, nullptr);
+    const QString number = header->GetFieldText(2).trimmed();
+    ASSERT_FALSE(number.isEmpty());
+    Enter(*header, 4, S("100"));
+    Enter(*header, 13, S("FH    N"));
+    Enter(*header, 14, S("BB"));
+    Enter(*header, 8, S("4101"));
+    Enter(*header, 35, S("002"));
+    TOrdrTbl *lines = OpenLines(*header);
+    ASSERT_NE(lines, nullptr) << Shown().toStdString();
+    int nextColumn = 0;
+    int nextRow = 0;
+    auto type = [&](int field, const QString &text) {
+        const int column = lines->ColumnOf(field);
+        ASSERT_GE(column, 0) << field;
+        lines->CurrentColumn = column;
+        lines->SetCell(column, 1, text);
+        ASSERT_TRUE(lines->CellExit(column, 1, 1, nextColumn, nextRow))
+            << field << " " << Shown().toStdString();
+    };
+    lines->CurrentRow = 1;
+    ASSERT_NO_FATAL_FAILURE(type(lf::kKind, S("P")));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kProductSearchCode, S("ROSA AVALA")));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kPackages, S("40")));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kUnitPrice, S("0.35")));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kFirstCart, S("1")));
+    lines->Modified = true;
+
+    m_interaction->Get().AddAnswers({ kChoiceFirst });
+    QPointer<TAlgChldVen> linesWindow = lines->Venster;
+    ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukken"));
+    EXPECT_TRUE(linesWindow.isNull() || !linesWindow->isVisible());
+    EXPECT_EQ(OpenJob<TAvbrfDrukWindow>(), nullptr) << "the print window closes when the run ends";
+    const QStringList letters
+        = Column(S("ORDREG"), lf::kOrderKey, LineKey(number), lf::kLetterNumber);
+    ASSERT_EQ(letters.size(), 1) << Shown().toStdString();
+    ASSERT_FALSE(letters[0].isEmpty()) << Shown().toStdString();
+    // 40 packages of 10 roses fit one Danish container: one cart, one letter.
+    EXPECT_EQ(Column(S("KARBEL"), 1, LineKey(number), 7), QStringList { S("40") });
+    const QString text = PdfText(m_printed);
+    EXPECT_TRUE(text.contains(S("Briefnummer ") + letters[0])) << text.toStdString();
+    EXPECT_EQ(text.count(S("Briefnummer")), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("Rosa Avalanche+ 60cm"))) << text.toStdString();
+
+    // Once more: every cart is printed, and the window says so.
+    m_interaction->Get().Clear();
+    QFile::remove(m_printed);
+    lines = OpenLines(*header);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukken"));
+    EXPECT_FALSE(QFile::exists(m_printed));
+    EXPECT_TRUE(Shown().contains(S("Er zijn geen aanvoerbrieven afgedrukt.: Order ") + number
+        + S(": alle karren zijn al afgedrukt.")))
+        << Shown().toStdString();
+}
+
+// "Afleverbon" and "Factuur Afdrukken" of order 1001: each offers its output
+// choice ("Formulier AFBON met LayOutcode ALG Niet Gevonden" before the
+// demo had the layouts), shows its document on screen and writes it as PDF,
+// both naming the order; the choice window closes with the order window.
+TEST_F(DemoOrderDocumentsTest, EveryDocumentButtonOfTheOrderWindowGivesItsDocument)
+{
+    TOrdkMut *header = OpenOrder(S("1001"));
+    ASSERT_NE(header, nullptr);
+    QPointer<TAlgChldVen> headerWindow = header->Venster;
+    struct TCase {
+        int button;
+        const char *title;
+    };
+    for (const TCase &c : { TCase { TOrdkMut::kDeliveryDocket, "AFLEVERBON" },
+             TCase { TOrdkMut::kInvoice, "FACTUUR" } }) {
+        SCOPED_TRACE(c.title);
+        m_interaction->Get().Clear();
+        ASSERT_NE(header->Button(c.button), nullptr);
+        header->Button(c.button)->click();
+        Settle();
+        TDrukAlgemeen *job = OpenJob<TDrukAlgemeen>();
+        ASSERT_NE(job, nullptr) << Shown().toStdString();
+        ASSERT_EQ(job->State(), TAlgDruk::MenuShown) << Shown().toStdString();
+
+        job->DoeAfdruk(1);
+        Settle();
+        ASSERT_EQ(job->State(), TAlgDruk::PreviewShown) << Shown().toStdString();
+        const QString screen = ScriptPageText(job->Preview()->HeldFileName(), 1);
+        EXPECT_TRUE(screen.contains(S(c.title))) << screen.toStdString();
+        EXPECT_TRUE(screen.contains(S("1001"))) << screen.toStdString();
+        job->Cancel();
+        Settle();
+        ASSERT_EQ(job->State(), TAlgDruk::MenuShown);
+
+        const QString pdf = m_root.path() + S("/") + S(c.title) + S(".pdf");
+        job->SetPdfFile(pdf);
+        job->DoeAfdruk(job->HasMailFaxMenu() ? 5 : 3);
+        Settle();
+        const QString text = PdfText(pdf);
+        EXPECT_TRUE(text.contains(S(c.title))) << text.toStdString() << Shown().toStdString();
+        EXPECT_TRUE(text.contains(S("Ordernummer   1001"))
+            || text.contains(S("Ordernummer    1001")) || text.contains(S("Ordernummer     1001")))
+            << text.toStdString();
+        EXPECT_FALSE(Shown().contains(S("Niet Gevonden"))) << Shown().toStdString();
+        EXPECT_FALSE(Shown().contains(S("niet ingesteld"))) << Shown().toStdString();
+    }
+
+    // The choice window of the docket goes when its order window goes.
+    header->Button(TOrdkMut::kDeliveryDocket)->click();
+    Settle();
+    QPointer<TAlgChldVen> choice = OpenJob<TAfBonDruk>() ? OpenJob<TAfBonDruk>()->Venster : nullptr;
+    ASSERT_TRUE(choice);
+    headerWindow->close();
+    Settle();
+    EXPECT_TRUE(choice.isNull() || !choice->isVisible());
+}
+
+} // namespace
