@@ -262,7 +262,10 @@ void TTblCtrl::ParentResize()
     const int room = m_mainPanel->width() - Scroller->x() - 6;
     Scroller->SetWidthWithStrips(std::max(std::min(ScrollContent->width(), room), 20));
     if (m_editorOpen && m_openColumn >= FixedColumns) {
-        Scroller->ensureWidgetVisible(m_openEditor, 0, 0);
+        // The whole cell, not only the editor's cursor (ensureWidgetVisible
+        // keeps only a line edit's cursor in view).
+        const QRect cell = m_openEditor->geometry();
+        Scroller->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 1, cell.height() / 2);
     }
 }
 
