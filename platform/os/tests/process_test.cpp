@@ -138,9 +138,20 @@ TEST(ShellOpen, TheDesktopOpenerIsInstalledAndStarted)
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
         << "xdg-open is missing: install xdg-utils (tools/debian-packages.txt)";
     EXPECT_EQ(plonix::os::ShellOpenProgram(), QStringLiteral("xdg-open"));
-    const auto status = plonix::os::ShellOpen(QStringLiteral("/tmp/plonix-geen-bestand-%1.log")
-                                                  .arg(QCoreApplication::applicationPid()));
+    const QString target = QStringLiteral("/tmp/plonix-geen-bestand-%1.log").arg(QCoreApplication::applicationPid());
+    const auto status = plonix::os::ShellOpen(target);
     EXPECT_TRUE(status.IsOk()) << status.Message().toStdString();
+
+    // Only where it really is missing does the message say so, with the
+    // package that brings it.
+    const QByteArray path = qgetenv("PATH");
+    TempDataDirectory empty;
+    qputenv("PATH", empty.Root().toLocal8Bit());
+    const auto missing = plonix::os::ShellOpen(target);
+    qputenv("PATH", path);
+    EXPECT_FALSE(missing.IsOk());
+    EXPECT_TRUE(missing.Message().contains(QLatin1String("'xdg-open' ontbreekt (pakket xdg-utils)")))
+        << missing.Message().toStdString();
 }
 
 TEST(ShellOpen, HandsTheTargetToTheOpenerAsOneArgument)
