@@ -14,11 +14,12 @@ namespace {
 QString g_systemVersion = QStringLiteral("Systeem: Onbekende Versie");
 QString g_systemPlatform = QStringLiteral("Platform: Onbekend");
 
-// "ab=cDeF" -> "AB=cdef": the key letter and "=" in capitals, the folder as
-// the old program showed it.
+// "ab=/Data/Foto" -> "AB=/Data/Foto": the key letter and "=" in capitals.
+// The folder stays as it is: on this system "Foto" and "foto" are two
+// folders, so a lower-cased path would name one that does not exist.
 QString DirectoryKeyLine(const QString &line)
 {
-    return line.left(2).toUpper() + line.mid(2).toLower();
+    return line.left(2).toUpper() + line.mid(2);
 }
 
 }  // namespace
@@ -46,25 +47,42 @@ QString AboutNoticeText()
     return QStringLiteral("Copyright ") + QString::number(QDate::currentDate().year());
 }
 
-TMemoryStatus ReadMemoryStatus()
+TMemoryStatus ParseMemoryInfo(const QByteArray &text)
 {
     TMemoryStatus status;
-    QFile file(QStringLiteral("/proc/meminfo"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return status;
-    }
     const auto kilobytes = [](const QString &line) {
         return line.section(QLatin1Char(':'), 1).trimmed().section(QLatin1Char(' '), 0, 0).toLongLong() * 1024;
     };
-    while (!file.atEnd()) {
-        const QString line = QString::fromLatin1(file.readLine());
+    qint64 freeMemory = 0;
+    bool haveAvailable = false;
+    for (const QByteArray &bytes : text.split('\n')) {
+        const QString line = QString::fromLatin1(bytes);
         if (line.startsWith(QLatin1String("MemTotal:"))) {
             status.total = kilobytes(line);
         } else if (line.startsWith(QLatin1String("MemAvailable:"))) {
             status.available = kilobytes(line);
+            haveAvailable = true;
+        } else if (line.startsWith(QLatin1String("MemFree:"))) {
+            freeMemory = kilobytes(line);
         }
     }
+    // Kernels before 3.14 have no MemAvailable line; free memory is the
+    // nearest figure they give.
+    if (!haveAvailable) {
+        status.available = freeMemory;
+    }
     return status;
+}
+
+TMemoryStatus ReadMemoryStatus()
+{
+    // A /proc file reports size 0, so QFile::atEnd() is true before the
+    // first line: read it whole.
+    QFile file(QStringLiteral("/proc/meminfo"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return ParseMemoryInfo(file.readAll());
 }
 
 TAboutTexts CurrentAboutTexts()
@@ -80,8 +98,9 @@ TAboutTexts CurrentAboutTexts()
     texts.systemVersion = g_systemVersion;
     texts.systemPlatform = g_systemPlatform;
     texts.notice = AboutNoticeText();
-    texts.fileLines.append(QStringLiteral("Prg=") + plonix::os::ProgramFilePath().toLower());
-    texts.fileLines.append(QStringLiteral("Def=") + DataDirectory.toLower());
+    // The paths as they are: lower-cased they would name other folders here.
+    texts.fileLines.append(QStringLiteral("Prg=") + plonix::os::ProgramFilePath());
+    texts.fileLines.append(QStringLiteral("Def=") + DataDirectory);
     if (DirectoryKeys) {
         for (int i = 0; i < DirectoryKeys->Count(); ++i) {
             texts.fileLines.append(DirectoryKeyLine(DirectoryKeys->Get(i)));

@@ -7,6 +7,7 @@
 // the distribution and the kernel where the Windows program named its
 // Windows version and platform.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -41,3 +42,6 @@ struct TMemoryStatus {
     qint64 available = 0;
 };
 TMemoryStatus ReadMemoryStatus();
+// The figures of a /proc/meminfo text (kilobyte lines); MemFree stands in
+// for MemAvailable when the kernel gives no such line.
+TMemoryStatus ParseMemoryInfo(const QByteArray &text);

@@ -186,6 +186,11 @@ QString RegisterPhotoFile(QObject *owner, TDbfTb *photoTable, const QString &pat
     }
 }
 
+QString PhotoFolderMissingText()
+{
+    return QString::fromUtf8("Geef eerst de 'Map productfoto's' op in de systeeminstellingen");
+}
+
 QString PhotoKindFolder(const QString &photoFolder, const QString &kind)
 {
     QString folder = IncludeTrailingPathDelimiter(TrimRightSpaces(photoFolder));

@@ -60,6 +60,10 @@ QString PhotoFileNameOf(const QString &path);
 // table cannot be opened or written.
 QString RegisterPhotoFile(QObject *owner, TDbfTb *photoTable, const QString &pathOrNumber);
 
+// The message for a photo folder that is not set, naming the setting as the
+// settings window captions it.
+QString PhotoFolderMissingText();
+
 // The folder of a photo kind below the photo folder, ending in "/".
 QString PhotoKindFolder(const QString &photoFolder, const QString &kind);
 // The full path of the photo's file; for an unknown photo the photo folder

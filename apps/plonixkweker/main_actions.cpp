@@ -20,6 +20,7 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
+#include "core/ui/window_helpers.h"
 #include "logistics/ui/central_mailbox_window.h"
 #include "logistics/ui/exit_check_window.h"
 #include "logistics/ui/goods_receipt_window.h"
@@ -467,6 +468,6 @@ void TfrmMainPlonixKweker::RunBuiltIn(const TMainActionDef &definition, QAction 
     } else if (name == QLatin1String("aSnelKnoppenBalk")) {
         SpeedBar1->setVisible(action->isChecked());
     } else if (name == QLatin1String("aTrapsgewijs")) {
-        MdiArea()->cascadeSubWindows();
+        CascadeSubWindows(MdiArea());
     }
 }

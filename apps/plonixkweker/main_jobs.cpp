@@ -23,6 +23,7 @@
 #include "masters/ui/duplicate_relations_window.h"
 #include "orders/order_line_routines.h"
 #include "orders/order_line_sorts.h"
+#include "orders/sales_status.h"
 #include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/worker.h"
@@ -44,6 +45,7 @@
 
 #include <exception>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -434,16 +436,15 @@ void aBeeldBankLoggingExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
 
 // ---- sales and day statements ----
 
-void aVerkoopStatus2Execute(TfrmMainPlonixKweker &mainWindow, QAction *)
+QDialog *MakeSalesStatusForm(QWidget *parent)
 {
-    // The grid shows the sales-order states; nothing fills it yet.
-    QDialog form(&mainWindow);
-    form.setObjectName(QStringLiteral("frmVerkoopStatus"));
-    form.setWindowTitle(QStringLiteral("Verkooporderstatus"));
-    auto *layout = new QVBoxLayout(&form);
-    auto *title = new QLabel(QStringLiteral("Verkoopstatus"), &form);
+    auto *form = new QDialog(parent);
+    form->setObjectName(QStringLiteral("frmVerkoopStatus"));
+    form->setWindowTitle(QStringLiteral("Verkooporderstatus"));
+    auto *layout = new QVBoxLayout(form);
+    auto *title = new QLabel(QStringLiteral("Verkoopstatus"), form);
     layout->addWidget(title);
-    auto *grid = new QTableWidget(0, 6, &form);
+    auto *grid = new QTableWidget(0, 6, form);
     grid->setObjectName(QStringLiteral("grid"));
     grid->setHorizontalHeaderLabels({QStringLiteral("Status"), QStringLiteral("Ordernummer"),
                                      QStringLiteral("Kopernaam"), QStringLiteral("Aantal karren leveren"),
@@ -451,9 +452,38 @@ void aVerkoopStatus2Execute(TfrmMainPlonixKweker &mainWindow, QAction *)
                                      QStringLiteral("Aantal karren transport")});
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->horizontalHeader()->setStretchLastSection(true);
+    // The orders of the working date, the day the office works on.
+    const QDate workingDay = DateTimeToQDate(WorkingDate);
+    const std::vector<TSalesStatusRow> rows =
+        ReadSalesStatus(form, CurrentCompanyNumber, workingDay.isValid() ? workingDay : ProgramToday());
+    grid->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const TSalesStatusRow &row = rows[std::size_t(r)];
+        const auto number = [](qint64 value) {
+            auto *item = new QTableWidgetItem(QString::number(value));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            return item;
+        };
+        grid->setItem(r, 0, new QTableWidgetItem(row.status));
+        grid->setItem(r, 1, number(row.orderNumber));
+        grid->setItem(r, 2, new QTableWidgetItem(row.buyerName));
+        grid->setItem(r, 3, number(row.cartsToDeliver));
+        grid->setItem(r, 4, number(row.cartsOnPickingList));
+        grid->setItem(r, 5, number(row.cartsOnTrip));
+    }
+    grid->resizeColumnsToContents();
+    grid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(grid);
-    form.resize(760, 400);
-    form.exec();
+    form->resize(760, 400);
+    return form;
+}
+
+void aVerkoopStatus2Execute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    Guarded([&] {
+        std::unique_ptr<QDialog> form(MakeSalesStatusForm(&mainWindow));
+        form->exec();
+    });
 }
 
 void aAfdrukkenDagafsAfgelopen2DagenExecute(TfrmMainPlonixKweker &, QAction *sender,

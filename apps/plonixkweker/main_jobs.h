@@ -16,6 +16,7 @@
 
 class QAction;
 class QBrush;
+class QDialog;
 class QPainter;
 class QRect;
 class QWidget;
@@ -77,6 +78,9 @@ void aBeeldBankLoggingExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender)
 // ---- sales and day statements ----
 // The empty sales-order status grid "Verkooporderstatus", shown modally.
 void aVerkoopStatus2Execute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
+// The sales-order status window ("Verkooporderstatus") with the orders of
+// the working date (orders/sales_status.h); the caller shows and frees it.
+QDialog *MakeSalesStatusForm(QWidget *parent);
 // `autoPrintTick` is the main window's day-statement timer tick
 // (AutoPrintTimerTick) with the action as sender.
 void aAfdrukkenDagafsAfgelopen2DagenExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender,

@@ -4,6 +4,7 @@
 #include "core/rights_catalogue.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -53,7 +54,9 @@ bool TRchtMut::Build(QWidget *maker, quint16 kindWord, const QString &caption, i
 {
     if (!OpenTables({TTableSpec(tableId)}) || !Tables().GetTable(tableId))
         return false;
-    SetMainFields({1, 3});
+    // All three fields are shown: the group "Volgt rechten van" names the
+    // section the rights are read from and written to, so it is typed here.
+    SetMainFields({1, 2, 3});
     if (!Initialise(maker, tableId, openMode, caption, kindWord, TOnChosen(), true))
         return false;
     if (!LayoutFields(0, 0))
@@ -81,9 +84,21 @@ void TRchtMut::BuildRightsTree(int row)
     TMutLabel *place = ValueLabel(row);
     QWidget *parent = place ? place->parentWidget() : Venster.data();
     const int rowHeight = std::max(RowHeight(), 16);
-    const QPoint origin = place ? place->pos() + QPoint(0, 3) : QPoint(4, 4);
-    if (place)
-        place->hide();
+    // The tree starts below the last field row, in the column of the
+    // editors: over a row it would hide that row's caption and editor (the
+    // description, and "Volgt rechten van" below it), and all three are
+    // typed in.
+    QPoint origin = place ? place->pos() + QPoint(0, 3) : QPoint(4, 4);
+    if (place) {
+        int bottom = place->geometry().bottom();
+        for (int field = 1; field <= 3; ++field) {
+            for (QWidget *label : {static_cast<QWidget *>(ValueLabel(field)), static_cast<QWidget *>(PromptLabel(field))}) {
+                if (label != nullptr && label->parentWidget() == parent)
+                    bottom = std::max(bottom, label->geometry().bottom());
+            }
+        }
+        origin.setY(bottom + 6);
+    }
 
     m_treeArea = new QScrollArea(parent);
     m_treeArea->setObjectName(QStringLiteral("RightsTree"));
@@ -119,8 +134,9 @@ void TRchtMut::BuildRightsTree(int row)
         parent->resize(parent->size().expandedTo(needed));
     }
     const QRect frame = Venster->FrameGeometry();
+    const int placeTop = place ? place->y() : 0;
     Venster->SetFrameGeometry(frame.left(), frame.top(), std::max(frame.width(), origin.x() + kTreeWidth + 40),
-                              frame.height() + kTreeHeight);
+                              frame.height() + kTreeHeight + std::max(origin.y() - placeTop, 0));
 }
 
 void TRchtMut::AddButtons()

@@ -61,7 +61,9 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
     // aLaatsteMeldingen shows it; the dock's edge is its splitter.
     auto *pane = new QDockWidget(QStringLiteral("Laatste meldingen"), this);
     pane->setObjectName(QStringLiteral("pnlMeldingen"));
-    pane->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    // Its own close button hides it as the menu's check does; without a
+    // feature the dock's title bar keeps its buttons at no size at all.
+    pane->setFeatures(QDockWidget::DockWidgetClosable);
     mmoMeldingen = new QPlainTextEdit(pane);
     mmoMeldingen->setObjectName(QStringLiteral("mmoMeldingen"));
     mmoMeldingen->setReadOnly(true);
@@ -80,6 +82,14 @@ TfrmMainPlonixKweker::TfrmMainPlonixKweker(QWidget *parent) : QMainWindow(parent
     // The acknowledgement window of the message processing.
     BindAperakWindowClass();
     BuildActions();
+    // The pane closed by its own button: the menu's check follows.
+    connect(pane, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        QAction *check = Action(QStringLiteral("aLaatsteMeldingen"));
+        if (!visible && check != nullptr && check->isChecked() && isVisible() && !isMinimized() &&
+            pnlMeldingen->isHidden()) {
+            check->setChecked(false);
+        }
+    });
     BuildMenus();
     BuildSpeedBar();
     WireMainWindowParts(*this);
@@ -287,6 +297,12 @@ void TfrmMainPlonixKweker::ShowMessagePane(bool show)
 {
     pnlMeldingen->setVisible(show);
     if (show) {
+        // A few lines of the log in view, never a pane of no height.
+        const int lines = 6 * mmoMeldingen->fontMetrics().lineSpacing();
+        auto *pane = qobject_cast<QDockWidget *>(pnlMeldingen);
+        if (pane != nullptr && pane->height() < lines) {
+            resizeDocks({pane}, {lines + pane->height() - mmoMeldingen->height()}, Qt::Vertical);
+        }
         // The pane shows the whole log when it opens, changed or not.
         if (TheMessageLogger) {
             TheMessageLogger->TakeChanged();

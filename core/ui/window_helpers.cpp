@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -224,6 +225,40 @@ void GetWorkAreaSize(const QWidget *owner, bool useBar, int barHeight, int &widt
     const QSize size = screen != nullptr ? screen->size() : QSize(0, 0);
     width = size.width() - 4;
     height = size.height() - 4;
+}
+
+void CascadeSubWindows(QMdiArea *area)
+{
+    if (area == nullptr) {
+        return;
+    }
+    // Bottom first, so the window on top ends on top again.
+    const QList<QMdiSubWindow *> windows = area->subWindowList(QMdiArea::StackingOrder);
+    const QSize room = area->viewport()->size();
+    int x = 0;
+    int y = 0;
+    for (QMdiSubWindow *window : windows) {
+        if (window->isHidden() || window->isMinimized()) {
+            continue;
+        }
+        if (window->isMaximized()) {
+            window->showNormal();
+        }
+        // One step is the height of the title bar: each caption stays in view.
+        const int step = window->widget() != nullptr ? std::max(window->widget()->geometry().top(), 16) : 24;
+        const QSize size = window->size().boundedTo(room);
+        if (x + size.width() > room.width() || y + size.height() > room.height()) {
+            x = 0;
+            y = 0;
+        }
+        window->setGeometry(x, y, size.width(), size.height());
+        window->raise();
+        x += step;
+        y += step;
+    }
+    if (!windows.isEmpty()) {
+        area->setActiveSubWindow(windows.last());
+    }
 }
 
 QCursor SetHourglassCursor()

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 class QAction;
+class QMdiArea;
 class QMenuBar;
 class QPrinter;
 class QWidget;
@@ -56,6 +57,13 @@ QString BuildWindowCaption(const QAction *item, std::uint16_t levels, const QMen
 // when useBar), or the screen's when owner is none. The client area of a
 // main window with an MDI area is that area.
 void GetWorkAreaSize(const QWidget *owner, bool useBar, int barHeight, int &width, int &height);
+
+// Arranges the shown windows of the MDI area in a cascade, each one title
+// bar lower and to the right of the one below it, every window keeping its
+// size (only made smaller where the area is smaller). The windows place their
+// controls themselves, so the size a window would propose for itself is no
+// size to give it.
+void CascadeSubWindows(QMdiArea *area);
 
 // Sets the hourglass (wait) cursor, lets it show and returns the cursor that
 // was set before; the caller restores it with RestoreCursor.

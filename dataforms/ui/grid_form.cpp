@@ -314,7 +314,10 @@ void TQGridForm::BuildLayout()
     for (int i = 1; i <= 6; ++i) {
         auto *button = new QToolButton(pnlGlobalActions);
         button->setObjectName(QStringLiteral("btnGlobalAction%1").arg(i));
-        button->setFixedSize(22, 22);
+        // The actions bound later carry captions ("Start zoeken", "Excel")
+        // and no glyphs: the button grows with its caption.
+        button->setFixedHeight(22);
+        button->setMinimumWidth(22);
         button->hide();
         global->addWidget(button);
         btnGlobalAction.append(button);

@@ -6,6 +6,7 @@
 #include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
 #include "core/tables/key_fields.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
@@ -60,7 +61,33 @@ QStringList GridFieldNames(const std::vector<TMailboxField> &fields, std::initia
     return names;
 }
 
-TGridDataSet *TextDataSet(QObject *owner, const QString &name, const QStringList &fieldNames)
+// The column caption of a field: the dictionary's, else its name.
+QString ColumnCaption(const char *tableName, const QString &fieldName)
+{
+    const QString table = QString::fromLatin1(tableName);
+    const QString padded = PaddedDictionaryName(table);
+    SeekDictionary(table, QStringLiteral("F   "));
+    for (TDbfTb *dictionary = TheDictionaryTable.get();
+         dictionary != nullptr && dictionary->Active() && !dictionary->Eof()
+         && dictionary->GetFieldPadded(kDbfsBestNaam).compare(padded, Qt::CaseInsensitive) == 0
+         && dictionary->GetFieldText(kDbfsSrtRec).startsWith(QLatin1Char('F'));
+         dictionary->Next()) {
+        if (dictionary->GetFieldText(kDbfsDivNaam).trimmed().compare(fieldName, Qt::CaseInsensitive) == 0) {
+            const QString caption = dictionary->GetFieldText(kDbfsKolomSchr).trimmed();
+            return caption.isEmpty() ? fieldName : caption;
+        }
+    }
+    return fieldName;
+}
+
+// The fields stored as "yyyymmddhhnn" (delivery date and time, the send
+// time); the grids show them as dates a grower reads.
+bool IsStampField(const QString &fieldName)
+{
+    return fieldName == QLatin1String("ORIVDTM") || fieldName == QLatin1String("OREDITIJD");
+}
+
+TGridDataSet *TextDataSet(QObject *owner, const QString &name, const char *tableName, const QStringList &fieldNames)
 {
     auto *set = new TGridDataSet(owner);
     set->Name = name;
@@ -68,7 +95,7 @@ TGridDataSet *TextDataSet(QObject *owner, const QString &name, const QStringList
     for (const QString &fieldName : fieldNames) {
         TGridField f;
         f.FieldName = fieldName;
-        f.DisplayLabel = fieldName;
+        f.DisplayLabel = ColumnCaption(tableName, fieldName);
         f.DataType = QMetaType::QString;
         f.ReadOnly = true;
         fields.push_back(f);
@@ -86,7 +113,8 @@ void Fill(TGridDataSet *set, const std::vector<const TMailboxRow *> &rows)
     for (const TMailboxRow *row : rows) {
         QVariantList list;
         for (const TGridField &f : set->Fields()) {
-            list << row->Value(f.FieldName);
+            const QString value = row->Value(f.FieldName);
+            list << (IsStampField(f.FieldName) ? StampDisplayText(value) : value);
         }
         values->push_back(list);
     }
@@ -102,6 +130,36 @@ TcxGridDBTableView *DetailView(QWidget *parent, const QString &name, TGridDataSe
     view->SetDataSet(set);
     return view;
 }
+
+} // namespace
+
+QString StampDisplayText(const QString &stamp)
+{
+    const QString text = stamp.trimmed();
+    if (text.size() != 12 && text.size() != 8) {
+        return stamp;
+    }
+    for (const QChar c : text) {
+        if (!c.isDigit()) {
+            return stamp;
+        }
+    }
+    // A blank date is stored as zeros.
+    if (text.count(QLatin1Char('0')) == text.size()) {
+        return QString();
+    }
+    const QDate date = QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd"));
+    if (!date.isValid()) {
+        return stamp;
+    }
+    const QString day = date.toString(QStringLiteral("dd-MM-yyyy"));
+    if (text.size() == 8) {
+        return day;
+    }
+    return day + QLatin1Char(' ') + text.mid(8, 2) + QLatin1Char(':') + text.mid(10, 2);
+}
+
+namespace {
 
 QString Ymd(const QString &dateText)
 {
@@ -129,7 +187,7 @@ TfrmCentralePostbus::TfrmCentralePostbus(QWidget *parent)
     for (const char *name : kColumns) {
         TGridField f;
         f.FieldName = S(name);
-        f.DisplayLabel = S(name);
+        f.DisplayLabel = ColumnCaption("ORDER", f.FieldName);
         f.DataType = QMetaType::QString;
         f.ReadOnly = true;
         fields.push_back(f);
@@ -149,15 +207,15 @@ TfrmCentralePostbus::TfrmCentralePostbus(QWidget *parent)
 
     // The lines (with the sorting rows of the focused line) and the carts
     // of the focused order.
-    cdsLines = TextDataSet(this, S("qryOrdreg"), [] {
+    cdsLines = TextDataSet(this, S("qryOrdreg"), "ORDREG", [] {
         QStringList names = GridFieldNames(MailboxLineFields());
         for (const char *hidden : kHiddenLineFields) {
             names.removeAll(QString::fromLatin1(hidden));
         }
         return names;
     }());
-    cdsSortings = TextDataSet(this, S("qryOrdsort"), { S("OSVNR"), S("OSSORT"), S("OSWRD"), S("OSOMS") });
-    cdsCarts = TextDataSet(this, S("qryKarbel"), GridFieldNames(MailboxCartFields()));
+    cdsSortings = TextDataSet(this, S("qryOrdsort"), "ORDSORT", { S("OSVNR"), S("OSSORT"), S("OSWRD"), S("OSOMS") });
+    cdsCarts = TextDataSet(this, S("qryKarbel"), "KARBEL", GridFieldNames(MailboxCartFields()));
     auto *details = new QTabWidget(pnlGrid);
     details->setObjectName(S("pcDetails"));
     auto *linesPage = new QWidget(details);

@@ -68,5 +68,9 @@ private:
     TMailboxOrder m_shown;
 };
 
+// A stored "yyyymmddhhnn" (or "yyyymmdd") as "dd-mm-yyyy hh:nn" ("dd-mm-
+// yyyy"); zeros give an empty text, anything else stays as it is.
+QString StampDisplayText(const QString &stamp);
+
 // Opens the window modally (the main window's "&Centrale Postbus").
 void OpenCentralMailboxWindow(QWidget *parent);

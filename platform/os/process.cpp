@@ -144,9 +144,13 @@ OsStatus ShellOpen(const QString &target)
     if (target.trimmed().isEmpty())
         return OsStatus::Failed(QStringLiteral("Er is niets opgegeven om te openen."));
     const QString opener = ShellOpenProgram();
-    if (FindProgram(opener).isEmpty())
-        return OsStatus::Failed(
-            QStringLiteral("'%1' kan niet worden geopend: het programma '%2' ontbreekt.").arg(target, opener));
+    if (FindProgram(opener).isEmpty()) {
+        // The desktop's opener comes with a package of its own; naming it
+        // tells the administrator what to install.
+        const QString package = opener == QLatin1String("xdg-open") ? QStringLiteral(" (pakket xdg-utils)") : QString();
+        return OsStatus::Failed(QStringLiteral("'%1' kan niet worden geopend: het programma '%2' ontbreekt%3.")
+                                    .arg(target, opener, package));
+    }
     const OsStatus started = StartDetached(opener, {target});
     if (!started.IsOk())
         return OsStatus::Failed(QStringLiteral("'%1' kan niet worden geopend: %2").arg(target, started.Message()));

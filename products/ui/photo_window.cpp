@@ -349,8 +349,7 @@ TFotoMut::TFotoMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, i
 {
     m_photoDir = TrimRightSpaces(GetPhotoDir(nullptr));
     if (m_photoDir.isEmpty()) {
-        const QString text
-            = S("Geef eerst de 'Directory fotobestanden' op in de systeeminstellingen");
+        const QString text = PhotoFolderMissingText();
         if (TheMessageLogger != nullptr) {
             TheMessageLogger->AddMessage(text, QStringList(), true, 5);
         } else {

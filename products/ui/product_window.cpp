@@ -15,6 +15,7 @@
 #include "masters/package_switches.h"
 #include "masters/system_settings.h"
 #include "products/cultivations.h"
+#include "products/photos.h"
 #include "products/product.h"
 #include "products/product_sortings.h"
 #include "products/product_stock.h"
@@ -234,9 +235,6 @@ bool TProdMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         m_normalColour = FromQColor(label->palette().color(QPalette::Window));
     }
     m_sortColours.fill(m_normalColour);
-    if (GetPhotoDir(Tables().GetTable(TableIdINSTEL)).isEmpty()) {
-        LogGreen(S("Geef eerst de 'Directory fotobestanden' op in de systeeminstellingen"), 5);
-    }
     if (openMode != 0 && !keyValues.isEmpty()) {
         Venster->setWindowTitle(MakeCaption(tableId, kindWord));
         TSltlArr key;
@@ -949,6 +947,11 @@ bool TProdMut::FieldSearch(int field, int mode)
     case 74:
     case 87:
     case 88:
+        // Only a user who goes to the photos needs the folder; the list of
+        // photo numbers opens all the same.
+        if (GetPhotoDir(Tables().GetTable(TableIdINSTEL)).isEmpty()) {
+            LogGreen(PhotoFolderMissingText(), 5);
+        }
         return search(TableIdFOTO, 2);
     default:
         break;

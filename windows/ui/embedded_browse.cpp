@@ -7,6 +7,7 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "core/ui/ui_support.h"
+#include "core/ui/window_helpers.h"
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
@@ -262,7 +263,10 @@ void TTblCtrl::ParentResize()
     const int room = m_mainPanel->width() - Scroller->x() - 6;
     Scroller->SetWidthWithStrips(std::max(std::min(ScrollContent->width(), room), 20));
     if (m_editorOpen && m_openColumn >= FixedColumns) {
-        Scroller->ensureWidgetVisible(m_openEditor, 0, 0);
+        // The whole cell, not only the editor's cursor (ensureWidgetVisible
+        // keeps only a line edit's cursor in view).
+        const QRect cell = m_openEditor->geometry();
+        Scroller->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 1, cell.height() / 2);
     }
 }
 
@@ -530,14 +534,22 @@ bool TEmbeddedTables::Create(const std::vector<QWidget *> &pages, QTabWidget *ta
         widest = std::max(widest, rightEdge);
     }
     if (tabs != nullptr && widest > tabs->width()) {
-        const int extra = widest - tabs->width();
-        tabs->resize(widest, tabs->height());
-        if (QWidget *content = tabs->parentWidget()) {
-            content->resize(std::max(content->width(), tabs->x() + widest), content->height());
-        }
+        // The window grows for the widest grid, but not out of the work area:
+        // a tab control beyond the window's edge hides its last tabs and the
+        // arrows to them, and a grid scrolls its columns itself.
+        int extra = widest - tabs->width();
         if (m_owner.Venster) {
+            int areaWidth = 0;
+            int areaHeight = 0;
+            GetWorkAreaSize(m_owner.Eignr.data(), false, 0, areaWidth, areaHeight);
             const QRect frame = m_owner.Venster->FrameGeometry();
+            extra = std::min(extra, std::max(areaWidth - frame.x() - frame.width(), 0));
             m_owner.Venster->SetFrameGeometry(frame.x(), frame.y(), frame.width() + extra, frame.height());
+        }
+        const int width = tabs->width() + extra;
+        tabs->resize(width, tabs->height());
+        if (QWidget *content = tabs->parentWidget()) {
+            content->resize(std::max(content->width(), tabs->x() + width), content->height());
         }
     }
     return true;

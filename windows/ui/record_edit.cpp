@@ -254,8 +254,13 @@ bool TAlgMut::LayoutFields(int top, int left) {
         }
     }
     if (!m_pages.empty()) {
-        m_tabs->setGeometry(0, m_layout.scrollContentHeight, m_layout.contentWidth,
+        // No wider than the window shows: the scroll area cuts what lies
+        // beyond its width, and with it the last tabs and the tab bar's
+        // arrows that lead to them.
+        m_tabs->setGeometry(0, m_layout.scrollContentHeight,
+                            std::min(m_layout.contentWidth, std::max(m_layout.scrollAreaWidth - 2, 100)),
                             m_layout.tabPageHeight + input.tabExtraHeight);
+        m_tabs->setUsesScrollButtons(true);
         m_tabs->setFocusPolicy(Qt::NoFocus);
         m_tabs->show();
         if (!m_embedded->Create(m_pages, m_tabs)) {
@@ -287,6 +292,11 @@ bool TAlgMut::LayoutFields(int top, int left) {
     m_scroller->verticalScrollBar()->setValue(0);
     WireEvents();
     m_ready = true;
+    // The work area may have made the window narrower than its layout:
+    // the scroll area and the tab control follow the window as it stands.
+    if (!m_pages.empty()) {
+        FormResize();
+    }
     return true;
 }
 
@@ -1773,6 +1783,10 @@ void TAlgMut::FormResize() {
     const int width = m_workPanel->width();
     m_scroller->SetWidthWithOverlap(width);
     m_scrollContent->resize(std::max(width - 2, 0), m_scrollContent->height());
+    if (!m_pages.empty()) {
+        // The tab control spans the window, so every tab can be reached.
+        m_tabs->resize(std::max(m_scrollContent->width() - m_tabs->x(), 100), m_tabs->height());
+    }
     m_scroller->resize(m_scroller->width(), std::max(m_workPanel->height() - m_scroller->y() - m_scroller->x(), 0));
     MutItem *editor = ActiveEditor();
     const RowControls &controls = m_controls[std::size_t(m_currentField)];

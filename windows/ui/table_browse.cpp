@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -40,6 +41,16 @@ namespace {
 void ReportFailure(const QString &text, const std::exception &error)
 {
     ShowGlyphMessage(3, text, QStringList{QString::fromUtf8(error.what())}, 0);
+}
+
+// Scrolls the grid so the whole cell under the editor is in view. Qt's
+// ensureWidgetVisible keeps only a line edit's cursor in view, so a cell at
+// the right edge stayed a few pixels wide and the user typed into a cell he
+// could not see.
+void ShowWholeCell(QScrollArea *scroller, const QWidget *editor)
+{
+    const QRect cell = editor->geometry();
+    scroller->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 1, cell.height() / 2);
 }
 
 }  // namespace
@@ -647,7 +658,7 @@ void TAlgTbl::EnterCell()
     m_openColumn = CurrentColumn;
     m_openRow = CurrentRow;
     if (CurrentColumn >= FixedColumns) {
-        Scroller->ensureWidgetVisible(editor, 0, 0);
+        ShowWholeCell(Scroller, editor);
         if (CurrentColumn > FixedColumns) {
             Scroller->AvoidOverlap(editor->x());
         }
@@ -1379,7 +1390,7 @@ void TAlgTbl::FormResize()
                                 1);
     }
     if (m_editorOpen && m_openColumn >= FixedColumns) {
-        Scroller->ensureWidgetVisible(m_openEditor, 0, 0);
+        ShowWholeCell(Scroller, m_openEditor);
     }
 }
 

@@ -303,3 +303,59 @@ TEST(HourglassCursor, GivesBackWhatWasSet)
 }
 
 } // namespace
+
+namespace {
+
+// A window as ours are: its controls placed by hand, no layout, so the size
+// it proposes for itself is tiny.
+QMdiSubWindow *AddPlacedWindow(QMdiArea &area, const QSize &size)
+{
+    auto *content = new QWidget;
+    auto *field = new QWidget(content);
+    field->setGeometry(10, 10, size.width() - 40, 20);
+    QMdiSubWindow *window = area.addSubWindow(content);
+    window->resize(size);
+    window->show();
+    return window;
+}
+
+} // namespace
+
+TEST(CascadeSubWindows, EveryWindowKeepsItsSizeAndGoesOneTitleBarLower)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    const std::vector<QSize> sizes{{520, 400}, {300, 250}, {640, 480}};
+    std::vector<QMdiSubWindow *> windows;
+    for (const QSize &size : sizes) {
+        windows.push_back(AddPlacedWindow(area, size));
+    }
+    QApplication::processEvents();
+    area.setActiveSubWindow(windows[1]);
+    CascadeSubWindows(&area);
+    QApplication::processEvents();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(windows[i]->size(), sizes[i]) << "window " << i;
+    }
+    // The active window ends on top of the cascade, the others step down
+    // below it, each caption in view.
+    EXPECT_EQ(area.activeSubWindow(), windows[1]);
+    const QList<QMdiSubWindow *> stacked = area.subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stacked.size(), 3);
+    EXPECT_EQ(stacked.last(), windows[1]);
+    for (int i = 1; i < stacked.size(); ++i) {
+        const QPoint step = stacked[i]->pos() - stacked[i - 1]->pos();
+        EXPECT_GT(step.y(), 10) << i;
+        EXPECT_EQ(step.x(), step.y()) << i;
+    }
+    EXPECT_EQ(stacked.first()->pos(), QPoint(0, 0));
+
+    // A window larger than the area is made to fit, not left hanging out.
+    QMdiSubWindow *large = AddPlacedWindow(area, {1400, 900});
+    CascadeSubWindows(&area);
+    QApplication::processEvents();
+    EXPECT_LE(large->geometry().right(), area.viewport()->width());
+    EXPECT_LE(large->geometry().bottom(), area.viewport()->height());
+    EXPECT_GT(large->width(), 500);
+}

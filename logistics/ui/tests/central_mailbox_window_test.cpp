@@ -9,6 +9,8 @@
 #include "logistics/ui/central_mailbox_window.h"
 #include "orders/tests/order_test_support.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -146,6 +148,67 @@ TEST_F(CentralMailboxWindowTest, SendTheSelectedOrdersAndReceiveThemBack)
     Shown().Clear();
     window.aImporteer->trigger();
     EXPECT_TRUE(Shown().MessageTexts().contains(S("Er zijn geen verkooporder(s) ontvangen.")));
+}
+
+// What the user reads: the dictionary's captions over the columns, the
+// delivery date and time as a date, and buttons wide enough for their
+// captions.
+TEST_F(CentralMailboxWindowTest, TheGridsShowCaptionsDatesAndWholeButtons)
+{
+    {
+        auto lines = Open(S("ORDREG"));
+        for (lines->First(); !lines->Eof(); lines->Next()) {
+            lines->SetFieldAndPost(5, S("202612150630"));
+        }
+    }
+    TfrmCentralePostbus window;
+    ASSERT_NO_THROW(window.FormShow());
+    window.show();
+    QApplication::processEvents();
+    const auto header = [](TGridDataSet *set, const char *field) {
+        return set->headerData(set->FieldIndex(S(field)), Qt::Horizontal, Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(header(window.cdsOrders, "OBDRNR"), S("Bedrijf"));
+    EXPECT_EQ(header(window.cdsOrders, "OID"), S("Order"));
+    EXPECT_EQ(header(window.cdsLines, "ORIVDTM"), S("Aanvoer"));
+    EXPECT_EQ(header(window.cdsCarts, "KBNR"), S("Kar nr"));
+    EXPECT_EQ(header(window.cdsSortings, "OSSORT"), S("Kenmerk"));
+    for (TGridDataSet *set : { window.cdsOrders, window.cdsLines, window.cdsCarts, window.cdsSortings }) {
+        for (int c = 0; c < set->columnCount(); ++c) {
+            const QString caption = set->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            const QString name = set->headerData(c, Qt::Horizontal, kFieldNameRole).toString();
+            EXPECT_NE(caption, name) << set->Name.toStdString() << ": field name " << name.toStdString()
+                                     << " as caption";
+        }
+    }
+    window.cdsOrders->SetCurrentRow(1);
+    ASSERT_EQ(window.cdsLines->rowCount(), 2);
+    const int stamp = window.cdsLines->FieldIndex(S("ORIVDTM"));
+    EXPECT_EQ(window.cdsLines->data(window.cdsLines->index(0, stamp), Qt::DisplayRole).toString(),
+        S("15-12-2026 06:30"));
+
+    int buttons = 0;
+    for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || button->text().isEmpty()) {
+            continue;
+        }
+        ++buttons;
+        const int needed = button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&')));
+        EXPECT_GE(button->width(), needed) << "\"" << button->text().toStdString() << "\" is cut";
+    }
+    EXPECT_GE(buttons, 5);
+}
+
+TEST(StampDisplayText, StoredStampsAsDates)
+{
+    const struct {
+        const char *stored;
+        const char *shown;
+    } cases[] = { { "202612150600", "15-12-2026 06:00" }, { "20261215", "15-12-2026" }, { "000000000000", "" },
+        { "", "" }, { "20261341", "20261341" }, { "abc", "abc" } };
+    for (const auto &c : cases) {
+        EXPECT_EQ(StampDisplayText(S(c.stored)), S(c.shown)) << c.stored;
+    }
 }
 
 } // namespace

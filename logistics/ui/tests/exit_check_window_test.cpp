@@ -6,9 +6,13 @@
 #include "logistics/ui/exit_check_window.h"
 
 #include "dataforms/grid_dataset.h"
+#include "dataforms/ui/grid_view.h"
 #include "orders/tests/order_test_support.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -80,6 +84,27 @@ TEST_F(ExitCheckWindowTest, ScanUpdatesTheRowAndThePrintServerEmptiesTheQueue)
     m_window->aPrintserver->trigger();
     EXPECT_FALSE(m_window->PrintServerTimer->isActive());
     EXPECT_EQ(m_window->PanelText(7), S("Printserver staat uit"));
+}
+
+// Every button the window shows is wide enough for its caption, the grid
+// form's action buttons among them.
+TEST_F(ExitCheckWindowTest, NoButtonCutsItsCaption)
+{
+    m_window->show();
+    QApplication::processEvents();
+    int buttons = 0;
+    for (QAbstractButton *button : m_window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || button->text().isEmpty()) {
+            continue;
+        }
+        ++buttons;
+        const int needed = button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&')));
+        EXPECT_GE(button->width(), needed) << "\"" << button->text().toStdString() << "\" is cut";
+    }
+    EXPECT_GE(buttons, 5);
+    const QHeaderView *header = m_window->grdMainView->horizontalHeader();
+    EXPECT_EQ(m_window->cdsUitgContr->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), S("Ordernummer"));
+    EXPECT_GT(header->count(), 0);
 }
 
 } // namespace

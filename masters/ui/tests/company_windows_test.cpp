@@ -19,6 +19,7 @@
 #include "masters/ui/printers_per_job_window.h"
 #include "masters/ui/system_settings_window.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
 #include "windows/ui/edit_class_registry.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QTabBar>
+#include <QToolButton>
 #include <QTimer>
 
 namespace {
@@ -616,6 +619,41 @@ TEST_F(CompanyWindowsTest, TheClassesAreBound)
     ASSERT_NE(window, nullptr);
     EXPECT_NE(dynamic_cast<TBdrMut *>(window->Werker), nullptr);
     ClearEditClassBindings();
+}
+
+// In a main window narrower than the company window wants, the tab control
+// stays inside the window: its arrows are in view and lead to every tab.
+TEST_F(CompanyWindowsTest, EveryTabOfTheCompanyWindowCanBeReached)
+{
+    m_main.resize(1000, 760);
+    QApplication::processEvents();
+    TBdrMut *company = OpenCompany(S("001"));
+    ASSERT_NE(company, nullptr);
+    QApplication::processEvents();
+    TTabBladen *tabs = company->Tabs();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GT(tabs->count(), 1);
+    QWidget *window = company->Venster.data();
+    const auto inWindow = [window](QWidget *widget) {
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    };
+    EXPECT_LE(inWindow(tabs).right(), window->width()) << "the tab control reaches beyond the window";
+    QTabBar *bar = tabs->tabBar();
+    if (bar->sizeHint().width() > bar->width()) {
+        int arrows = 0;
+        for (QToolButton *arrow : bar->findChildren<QToolButton *>()) {
+            if (arrow->isVisible()) {
+                ++arrows;
+                EXPECT_TRUE(window->rect().contains(inWindow(arrow))) << "an arrow of the tab bar is cut";
+            }
+        }
+        EXPECT_EQ(arrows, 2) << "the tabs do not fit and there are no arrows to them";
+    }
+    tabs->setCurrentIndex(tabs->count() - 1);
+    QApplication::processEvents();
+    const QRect last(bar->mapTo(window, bar->tabRect(tabs->count() - 1).topLeft()),
+                     bar->tabRect(tabs->count() - 1).size());
+    EXPECT_TRUE(window->rect().contains(last)) << "the last tab is not shown whole";
 }
 
 TEST_F(CompanyWindowsTest, PicturesOfTheCompanyAndSettingsWindows)

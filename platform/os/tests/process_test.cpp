@@ -2,6 +2,7 @@
 
 #include "testing/data_directory.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -127,6 +128,30 @@ TEST(ShellOpen, MissingOpenerIsNotStarted)
         EXPECT_FALSE(plonix::os::ShellOpen(QStringLiteral("/tmp/x.pdf")).IsOk());
     }
     EXPECT_FALSE(plonix::os::ShellOpen(QStringLiteral("  ")).IsOk());
+}
+
+// The programs open their logs and documents through the desktop's opener;
+// the installation brings it (xdg-utils), so it is found and started. A
+// target that does not exist lets xdg-open end at once, opening nothing.
+TEST(ShellOpen, TheDesktopOpenerIsInstalledAndStarted)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        << "xdg-open is missing: install xdg-utils (tools/debian-packages.txt)";
+    EXPECT_EQ(plonix::os::ShellOpenProgram(), QStringLiteral("xdg-open"));
+    const QString target = QStringLiteral("/tmp/plonix-geen-bestand-%1.log").arg(QCoreApplication::applicationPid());
+    const auto status = plonix::os::ShellOpen(target);
+    EXPECT_TRUE(status.IsOk()) << status.Message().toStdString();
+
+    // Only where it really is missing does the message say so, with the
+    // package that brings it.
+    const QByteArray path = qgetenv("PATH");
+    TempDataDirectory empty;
+    qputenv("PATH", empty.Root().toLocal8Bit());
+    const auto missing = plonix::os::ShellOpen(target);
+    qputenv("PATH", path);
+    EXPECT_FALSE(missing.IsOk());
+    EXPECT_TRUE(missing.Message().contains(QLatin1String("'xdg-open' ontbreekt (pakket xdg-utils)")))
+        << missing.Message().toStdString();
 }
 
 TEST(ShellOpen, HandsTheTargetToTheOpenerAsOneArgument)

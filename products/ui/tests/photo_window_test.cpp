@@ -96,7 +96,7 @@ TEST_F(PhotoWindowTest, WithoutAPhotoFolderTheWindowDoesNotOpen)
     if (w != nullptr) {
         EXPECT_FALSE(w->WindowReady());
     }
-    EXPECT_TRUE(Logged(S("Geef eerst de 'Directory fotobestanden' op in de systeeminstellingen")));
+    EXPECT_TRUE(Logged(S("Geef eerst de 'Map productfoto's' op in de systeeminstellingen")));
 }
 
 TEST_F(PhotoWindowTest, PhotoNumbersTypedAndOffered)

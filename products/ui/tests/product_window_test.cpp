@@ -263,6 +263,29 @@ TEST_F(ProductWindowTest, TheSaveCommandAsksStoresAndStartsOnAnEmptyRecord)
     EXPECT_TRUE(worker->GetFieldText(1).trimmed().isEmpty());
 }
 
+// Opening a product is no occasion to ask for the photo folder; looking up
+// a photo is, and then by the name the settings window gives the setting.
+TEST_F(ProductWindowTest, ThePhotoFolderIsAskedForOnlyWhenThePhotosAreSearched)
+{
+    {
+        auto settings = OpenTable(S("INSTEL"));
+        settings->First();
+        settings->EditWithRetry(1000);
+        settings->SetFieldText(52, QString());
+        settings->Post();
+    }
+    const QString text = S("Geef eerst de 'Map productfoto's' op in de systeeminstellingen");
+    const auto told = [&] {
+        return LoggedMessages().join(S("|")).contains(text) || Shown().MessageTexts().join(S("|")).contains(text);
+    };
+    TProdMut *worker = Open(1, S("10"));
+    ASSERT_NE(worker, nullptr);
+    EXPECT_FALSE(told());
+    EXPECT_FALSE(LoggedMessages().join(S("|")).contains(S("Directory fotobestanden")));
+    worker->FieldSearch(71, 2);
+    EXPECT_TRUE(told()) << LoggedMessages().join(S("|")).toStdString();
+}
+
 TEST_F(ProductWindowTest, ANumberTakenMeanwhileGivesWayToTheNextFreeOne)
 {
     TProdMut *worker = Open(0);

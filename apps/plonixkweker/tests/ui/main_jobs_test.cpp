@@ -8,11 +8,13 @@
 
 #include "core/command_line.h"
 #include "core/data_version_update.h"
+#include "core/general/date_functions.h"
 #include "core/general/file_functions.h"
 #include "core/globals.h"
 #include "core/interaction.h"
 #include "core/message_routing.h"
 #include "core/rights_catalogue.h"
+#include "core/tests/template_data_directory.h"
 #include "core/table_maker.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
@@ -25,14 +27,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -183,6 +190,80 @@ TEST_F(MainJobsWindowTest, RightsWindowSavesTheTickedBoxesAndKeepsUnknownKeys)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(closedCalls, 1);
+}
+
+// The three fields of the rights window stay readable and reachable: the
+// tree of rights lies below them, over none of their captions or editors.
+TEST_F(MainJobsWindowTest, TheRightsTreeLeavesTheFieldsInView)
+{
+    TAlgChldVen *window = OpenWorkerWindow<TPDARchtMut>(
+        m_main.get(), RightsFilePath(false), RightsCatalogueMenu(), m_main.get(), quint16(6), QStringLiteral("Rechten"),
+        TableIdGBRCHT, TOnChosen());
+    ASSERT_NE(window, nullptr);
+    auto *rights = qobject_cast<TPDARchtMut *>(window->Werker);
+    ASSERT_NE(rights, nullptr);
+    window->Werker->ShowAsMdiChild();
+    QApplication::processEvents();
+    auto *tree = window->findChild<QWidget *>(QStringLiteral("RightsTree"));
+    ASSERT_NE(tree, nullptr);
+    const auto inWindow = [window](QWidget *widget) {
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    };
+    const QRect treeRect = inWindow(tree);
+    const struct {
+        int field;
+        const char *prompt;
+    } fields[] = { { 1, "Gebruiker" }, { 2, "Volgt rechten van" }, { 3, "Omschrijving" } };
+    for (const auto &f : fields) {
+        QLabel *prompt = rights->PromptLabel(f.field);
+        QWidget *value = rights->ValueLabel(f.field);
+        ASSERT_NE(prompt, nullptr) << f.prompt;
+        ASSERT_NE(value, nullptr) << f.prompt;
+        EXPECT_TRUE(prompt->text().startsWith(QString::fromUtf8(f.prompt))) << prompt->text().toStdString();
+        EXPECT_TRUE(prompt->isVisible()) << f.prompt;
+        EXPECT_TRUE(value->isVisible()) << f.prompt;
+        EXPECT_FALSE(treeRect.intersects(inWindow(prompt))) << "the tree lies over \"" << f.prompt << "\"";
+        EXPECT_FALSE(treeRect.intersects(inWindow(value))) << "the tree lies over the editor of " << f.prompt;
+        EXPECT_GE(window->rect().intersected(inWindow(value)).width(), 20) << f.prompt;
+    }
+    EXPECT_GT(tree->height(), 100);
+    EXPECT_LE(treeRect.bottom(), window->height());
+    window->close();
+    QApplication::processEvents();
+}
+
+// "Verkoopstatus" lists the orders delivered on the working date: on a data
+// directory with an order of today the grid shows it.
+TEST_F(MainJobsWindowTest, TheSalesStatusShowsTheOrdersOfTheWorkingDate)
+{
+    const QDate workingDay = DateTimeToQDate(WorkingDate);
+    const QDate today = workingDay.isValid() ? workingDay : ProgramToday();
+    CurrentCompanyNumber = QStringLiteral("001");
+    plonix::testing::AddDataRecord(QStringLiteral("RELATIE"), { { 1, QStringLiteral("   100") },
+                                                                 { 3, QStringLiteral("Jansen Bloemen") } });
+    plonix::testing::AddDataRecord(QStringLiteral("ORDER"),
+                                   { { 1, QStringLiteral("001") }, { 2, QStringLiteral("  1001") },
+                                     { 4, QStringLiteral("   100") }, { 21, today.toString(QStringLiteral("yyyyMMdd")) },
+                                     { 39, QStringLiteral("N") } });
+    plonix::testing::AddDataRecord(QStringLiteral("ORDER"),
+                                   { { 1, QStringLiteral("001") }, { 2, QStringLiteral("  1002") },
+                                     { 21, today.addDays(1).toString(QStringLiteral("yyyyMMdd")) },
+                                     { 39, QStringLiteral("N") } });
+    plonix::testing::AddDataRecord(QStringLiteral("ORDREG"),
+                                   { { 1, QStringLiteral("001  1001") }, { 2, QStringLiteral("  1001") },
+                                     { 3, QStringLiteral("  1") }, { 39, QStringLiteral("  2") },
+                                     { 41, QStringLiteral("L") } });
+    std::unique_ptr<QDialog> form(MakeSalesStatusForm(m_main.get()));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Verkooporderstatus"));
+    auto *grid = form->findChild<QTableWidget *>(QStringLiteral("grid"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("Nieuw"));
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("1001"));
+    EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("Jansen Bloemen"));
+    EXPECT_EQ(grid->item(0, 3)->text(), QStringLiteral("2"));
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Aantal karren leveren"));
 }
 
 // A purchase window of the purchase subsystem, as far as this job sees it.

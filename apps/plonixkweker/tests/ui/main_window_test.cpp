@@ -29,6 +29,7 @@
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/worker.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -403,6 +404,61 @@ TEST_F(MainWindowTest, ChecksToggleTheSpeedBarAndTheMessagePane)
     EXPECT_TRUE(lines.at(0).endsWith(S("tweede"))) << "newest first";
     EXPECT_TRUE(lines.at(1).endsWith(S("eerste")));
     EXPECT_FALSE(m_window->StatusPanelText(0).isEmpty());
+}
+
+// "Trapsgewijs" lays the windows over one another, each keeping its size:
+// a window shrunk to its own proposal (a stub of a title bar) is useless.
+TEST_F(MainWindowTest, CascadeKeepsEveryWindowsSize)
+{
+    StartWindow();
+    m_window->resize(1280, 900);
+    FlushEvents();
+    Action("aLanden")->trigger();
+    FlushEvents();
+    Action("aInvoerenWijzigenKwal")->trigger();
+    FlushEvents();
+    const QList<TAlgChldVen *> windows = WorkWindows();
+    ASSERT_EQ(windows.size(), 2) << m_ui->texts.join(S("|")).toStdString();
+    std::vector<QSize> before;
+    for (TAlgChldVen *window : windows) {
+        before.push_back(window->SubWindow()->size());
+        EXPECT_GT(before.back().width(), 200);
+    }
+    Action("aTrapsgewijs")->trigger();
+    FlushEvents();
+    for (int i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(windows[i]->SubWindow()->size(), before[std::size_t(i)]) << i;
+    }
+    EXPECT_NE(windows[0]->SubWindow()->pos(), windows[1]->SubWindow()->pos());
+}
+
+// The message pane opens with lines to read, and its own close button is
+// a real button that hides it and takes the menu's check away.
+TEST_F(MainWindowTest, TheMessagePaneOpensWithRoomAndClosesByItsButton)
+{
+    StartWindow();
+    QAction *pane = Action("aLaatsteMeldingen");
+    pane->trigger();
+    FlushEvents();
+    ASSERT_TRUE(m_window->pnlMeldingen->isVisible());
+    EXPECT_GE(m_window->mmoMeldingen->height(), 4 * m_window->mmoMeldingen->fontMetrics().lineSpacing());
+    QAbstractButton *close = nullptr;
+    for (QAbstractButton *button : m_window->pnlMeldingen->findChildren<QAbstractButton *>()) {
+        if (button->isVisible()) {
+            EXPECT_GE(button->width(), 8) << button->objectName().toStdString();
+            EXPECT_GE(button->height(), 8) << button->objectName().toStdString();
+            close = button;
+        }
+    }
+    ASSERT_NE(close, nullptr) << "no button to close the pane";
+    close->click();
+    FlushEvents();
+    EXPECT_FALSE(m_window->pnlMeldingen->isVisible());
+    EXPECT_FALSE(pane->isChecked());
+    pane->trigger();
+    FlushEvents();
+    EXPECT_TRUE(m_window->pnlMeldingen->isVisible());
+    EXPECT_TRUE(pane->isChecked());
 }
 
 // Counts the arrow keys that reach it.
