@@ -66,6 +66,7 @@ void WireMainWindowParts(TfrmMainPlonixKweker &mainWindow)
     BindJob("aNummerConversieFH2", aNummerConversieFH2Execute);
     BindJob("aInlezenFHSWAccounts", aInlezenFHSWAccountsExecute);
     BindJob("aOpschonenLocaties", aOpschonenLocatiesExecute);
+    BindJob("aInlezenLayouts2", aInlezenLayouts2Execute);
     // Both take-overs run one handler, which tells them apart by the sender.
     BindJob("aConvPrivaOA", aConvPrivaOAExecute);
     BindJob("aConPrivaOATrans", aConvPrivaOAExecute);

@@ -24,6 +24,7 @@
 #include "orders/order_line_routines.h"
 #include "orders/order_line_sorts.h"
 #include "orders/sales_status.h"
+#include "printing/engine/printer_conversions.h"
 #include "windows/ui/busy_workers.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/worker.h"
@@ -387,6 +388,18 @@ void aOpschonenLocatiesExecute(TfrmMainPlonixKweker &mainWindow, QAction *)
                             return QString();
                         }
                         return QStringLiteral("%1 lege locaties verwijderd, de locatietabel is gepakt.").arg(removed);
+                    });
+}
+
+void aInlezenLayouts2Execute(TfrmMainPlonixKweker &mainWindow, QAction *)
+{
+    // The delivered layouts replace the program's own of the same name without a further
+    // question, so a layout the grower changed is only overwritten after this one.
+    RunConfirmedJob(mainWindow, QStringLiteral("conversie"), QStringLiteral("Inlezen layouts"),
+                    [](QObject *) {
+                        return printing::RefreshLayouts(DataDirectory)
+                                   ? QStringLiteral("De geleverde layouts zijn ingelezen.")
+                                   : QString();
                     });
 }
 

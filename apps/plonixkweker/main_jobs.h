@@ -61,6 +61,7 @@ void aSortKenmGeldigeWaardenUpdateExecute(TfrmMainPlonixKweker &mainWindow, QAct
 void aNummerConversieFH2Execute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aInlezenFHSWAccountsExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 void aOpschonenLocatiesExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
+void aInlezenLayouts2Execute(TfrmMainPlonixKweker &mainWindow, QAction *sender);
 // aConvPrivaOA and aConPrivaOATrans share this handler; the sender's object
 // name "aConPrivaOATrans" selects the transactions-only take-over.
 void aConvPrivaOAExecute(TfrmMainPlonixKweker &mainWindow, QAction *sender);

@@ -490,4 +490,21 @@ TEST_F(DemoActionWalkTest, MaintenanceJobsAnsweredYesSayWhatTheyDid)
     }
 }
 
+// "Inlezen layouts" replaces layouts of the program's own, so it asks first;
+// without the delivered update file it says so instead of doing nothing.
+TEST_F(DemoActionWalkTest, ReadingTheDeliveredLayoutsAsksAndNamesAMissingUpdateFile)
+{
+    auto interaction = std::make_unique<NoSayingInteraction>(S("Ja"));
+    NoSayingInteraction *ui = interaction.get();
+    StartWindow(std::move(interaction));
+    QAction *action = Action("aInlezenLayouts2");
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    FlushEvents();
+    EXPECT_EQ(ui->questions.size(), 1) << ui->texts.join(S("|")).toStdString();
+    EXPECT_TRUE(ui->texts.contains(S("Het layout-updatebestand is niet aangetroffen.")))
+        << ui->texts.join(S("|")).toStdString();
+}
+
 }  // namespace
