@@ -263,6 +263,11 @@ private:
     std::uint32_t AllocatePage(TagInfo &tag);
     void FreePage(TagInfo &tag, std::uint32_t page);
     void CheckPageNumber(std::uint32_t page) const;
+    // The page count of a header image, checked against the file's size.
+    std::uint32_t CheckedPageCount(const std::uint8_t *header) const;
+    // The page numbers and the page count a tag header block holds, against
+    // the file (the root is needed; the leaf pages are checked when set).
+    void CheckTagPages(const QString &name, const std::uint8_t *headerBlock) const;
 
     // Locks and change detection.
     bool TryLock(short type) const;
