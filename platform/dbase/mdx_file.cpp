@@ -1669,6 +1669,17 @@ bool MdxFile::IsLeaf(const TagInfo &tag, const std::uint8_t *node) const
     return Get32(tag.Slot(node, int(n))) == 0;
 }
 
+void MdxFile::CheckRootAgainstHeader(const TagInfo &tag, const std::uint8_t *root) const
+{
+    // A header that says the tag holds keys over a root that is an empty
+    // leaf: every read of the tag would find nothing, as if the table were
+    // empty. Inside an update the header is written at its end.
+    if (!tag.dirty && tag.headerBlock[kThHasKeys] != 0 && Get32(root + kNodeCount) == 0 && IsLeaf(tag, root))
+        Damaged(QStringLiteral("tag %1: the header says it holds keys, its root page %2 holds none")
+                    .arg(tag.def.name)
+                    .arg(tag.root));
+}
+
 void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length, TreePath &path) const
 {
     path.clear();
@@ -1677,6 +1688,8 @@ void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int
         if (depth > kMaxDepth)
             Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
         const std::uint8_t *node = NodeFor(tag, page);
+        if (depth == 0)
+            CheckRootAgainstHeader(tag, node);
         const int n = int(Get32(node));
         int lo = 0, hi = n;
         while (lo < hi) {
@@ -1712,6 +1725,7 @@ void MdxFile::DescendEdge(const TagInfo &tag, bool last, TreePath &path) const
 {
     path.clear();
     const std::uint8_t *root = NodeFor(tag, tag.root);
+    CheckRootAgainstHeader(tag, root);
     path.push_back({tag.root, last ? int(Get32(root)) : 0});
     DescendFrom(tag, path, last);
 }

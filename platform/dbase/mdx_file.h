@@ -290,6 +290,7 @@ private:
     int CompareEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno,
                      const std::uint8_t *key2, std::uint32_t recno2) const;
     bool IsLeaf(const TagInfo &tag, const std::uint8_t *node) const;
+    void CheckRootAgainstHeader(const TagInfo &tag, const std::uint8_t *root) const;
     void DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length, TreePath &path) const;
     void DescendEdge(const TagInfo &tag, bool last, TreePath &path) const;
     void DescendFrom(const TagInfo &tag, TreePath &path, bool last) const;

@@ -3,7 +3,7 @@
 // file (fixtures/mdx-tag-node-size-wraps-32-bits.mdx) is the index of a table
 // SEED with the fields NAAM C, BEDRAG N and DATUM D; its DATUM tag header
 // claims 65495 keys of 65523 bytes a node, a product past 32 bits, and other
-// fields of that header lie too. Its nodes hold flipped key bytes. Whatever
+// fields of the headers lie too. Its nodes hold flipped key bytes. Whatever
 // is read, the answer must be the index reported damaged with its reason, or
 // sound records: never a crash, a read past a page, or a walk that does not
 // end.
@@ -27,6 +27,7 @@ using plonix::testing::TempDataDirectory;
 
 namespace {
 
+constexpr qint64 kNaamHeader = 4 * mdx::kPageSize;   // the tag table's first entry
 constexpr qint64 kDatumHeader = 8 * mdx::kPageSize;  // the tag table's third entry
 constexpr int kRecords = 300;                        // the highest record number in the tags is 299
 constexpr int kWalkLimit = 100000;                   // far above the keys a 40-page file holds
@@ -40,6 +41,7 @@ void Put16(QByteArray &bytes, qint64 at, quint16 value)
 {
     std::memcpy(bytes.data() + at, &value, 2);
 }
+
 
 // The table the index belongs to, with the index bytes given in place of the
 // one the engine made.
@@ -104,46 +106,43 @@ QString ReadEveryTag(const QString &path)
 
 }  // namespace
 
-TEST(DamagedIndexFixture, TheIndexAsFoundIsRefusedForItsDateTagsNodeSize)
+// The damage mended one piece after the other: each read stops at the next
+// lie, with its reason. As found, the date tag's node size (65495 keys of
+// 65523 bytes, a product past 32 bits) refuses the index at the open. With
+// that mended, the name tag's root is an empty page although its header says
+// it holds keys: read as it stood, a table of 300 records showed as empty in
+// that order. With the name tag's header saying it holds none, keys out of
+// order in a page of the amount tag.
+TEST(DamagedIndexFixture, EachTagIsReadOrRefusedWithTheReasonOfItsDamage)
 {
-    TempDataDirectory dir;
-    const QByteArray bytes = FixtureBytes();
-    ASSERT_EQ(bytes.size(), 40 * mdx::kPageSize);
-    const QString reason = ReadEveryTag(MakeSeedTable(dir, bytes));
-    EXPECT_TRUE(reason.contains(QStringLiteral("tag DATUM"))) << reason.toStdString();
-    EXPECT_TRUE(reason.contains(QStringLiteral("do not fit a block"))) << reason.toStdString();
-}
-
-// The date tag's node size mended one field at a time: each lie left in its
-// header and in the pages is still found.
-TEST(DamagedIndexFixture, EachTagIsReadOrRefusedWhenTheDateTagsNodeSizeIsMended)
-{
+    const auto mendDateNodeSize = [](QByteArray &b) {
+        Put16(b, kDatumHeader + mdx::kThMaxKeys, 41);
+        Put16(b, kDatumHeader + mdx::kThItemLength, 12);
+    };
     const struct {
         const char *name;
         std::function<void(QByteArray &)> mend;
+        const char *reasonPart;
     } cases[] = {
-        {"keys per node and item length mended",
-         [](QByteArray &b) {
-             Put16(b, kDatumHeader + mdx::kThMaxKeys, 41);
-             Put16(b, kDatumHeader + mdx::kThItemLength, 12);
-         }},
-        {"also the date marker mended",
-         [](QByteArray &b) {
-             Put16(b, kDatumHeader + mdx::kThMaxKeys, 41);
-             Put16(b, kDatumHeader + mdx::kThItemLength, 12);
-             Put16(b, kDatumHeader + mdx::kThSecondaryType, 1);
-         }},
-        {"only the keys per node mended",
-         [](QByteArray &b) { Put16(b, kDatumHeader + mdx::kThMaxKeys, 3); }},
+        {"as found", [](QByteArray &) {}, "tag DATUM: 65495 keys of 65523 bytes do not fit a block"},
+        {"only the keys per node mended", [](QByteArray &b) { Put16(b, kDatumHeader + mdx::kThMaxKeys, 3); },
+         "tag DATUM: 3 keys of 65523 bytes do not fit a block"},
+        {"the date tag's node size mended", mendDateNodeSize,
+         "tag NAAM: the header says it holds keys, its root page 11 holds none"},
+        {"the name tag's header says it holds no keys",
+         [&](QByteArray &b) {
+             mendDateNodeSize(b);
+             b[kNaamHeader + mdx::kThHasKeys] = 0;
+         },
+         "tag BEDRAG: keys out of order in page 13"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempDataDirectory dir;
         QByteArray bytes = FixtureBytes();
+        ASSERT_EQ(bytes.size(), 40 * mdx::kPageSize);
         c.mend(bytes);
         const QString reason = ReadEveryTag(MakeSeedTable(dir, bytes));
-        // The pages of this file are damaged as well: a sound read of every
-        // tag would mean the checks missed them.
-        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_TRUE(reason.contains(QString::fromLatin1(c.reasonPart))) << reason.toStdString();
     }
 }

@@ -112,6 +112,12 @@ TEST_F(MdxDamageTest, DamageIsReportedWithItsReason)
         {"last leaf wraps 32 bits",
          [&] { Put32(4 * mdx::kPageSize + mdx::kThLastLeaf, 0xFFFFFFFFu); },
          "outside the file"},
+        {"root emptied under a header that says keys",
+         [&] {
+             Put32(RootOffset() + mdx::kNodeCount, 0);
+             Put32(RootOffset() + mdx::kNodeEntries, 0);
+         },
+         "holds none"},
         {"key type of the tag table",
          [&] { ASSERT_TRUE(testing::CorruptByte(m_path, mdx::kTagTableOffset + mdx::kTagKeyType, 'C' ^ 'N')); },
          "differs"},
