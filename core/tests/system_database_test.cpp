@@ -4,6 +4,7 @@
 #include "platform/firebird/firebird_error.h"
 #include "platform/firebird/statement.h"
 #include "platform/os/paths.h"
+#include "testing/required_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -305,9 +306,8 @@ protected:
     void SetUp() override
     {
         SystemDatabaseTest::SetUp();
-        if (!QFileInfo(QString::fromLatin1(kServerProgram)).isExecutable()) {
-            GTEST_SKIP() << kServerProgram << " is not installed (package firebird3.0-server)";
-        }
+        PLONIX_REQUIRE_TOOL(QFileInfo(QString::fromLatin1(kServerProgram)).isExecutable(),
+                            QString::fromLatin1(kServerProgram) + QStringLiteral(" (package firebird3.0-server)"));
         ASSERT_TRUE(m_root.isValid());
         const QDir root(m_root.path());
         const QString engine = QString::fromLatin1(kEngineRoot);
@@ -340,9 +340,7 @@ protected:
         isql.setProcessChannelMode(QProcess::MergedChannels);
         isql.start(QStringLiteral("isql-fb"),
                    {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")});
-        if (!isql.waitForStarted(10000)) {
-            GTEST_SKIP() << "isql-fb cannot be started";
-        }
+        PLONIX_REQUIRE_TOOL(isql.waitForStarted(10000), "isql-fb (firebird3.0-utils) cannot be started");
         isql.write(QStringLiteral("create database '%1';\ncreate or alter user SYSDBA password '%2' using plugin Srp;\n"
                                   "commit;\nquit;\n")
                        .arg(root.filePath(QStringLiteral("security3.fdb")), QString::fromLatin1(kPassword))
@@ -351,27 +349,25 @@ protected:
         if (!isql.waitForFinished(30000)) {
             isql.kill();
             isql.waitForFinished(2000);
-            GTEST_SKIP() << "isql-fb did not finish";
+            PLONIX_REQUIRE_TOOL(false, "isql-fb (firebird3.0-utils) did not finish");
         }
         const QByteArray isqlOutput = isql.readAll();
-        if (isql.exitCode() != 0 || isqlOutput.contains("Statement failed")) {
-            GTEST_SKIP() << "the security database could not be made: " << isqlOutput.toStdString();
-        }
+        PLONIX_REQUIRE_TOOL(isql.exitCode() == 0 && !isqlOutput.contains("Statement failed"),
+                            "isql-fb (firebird3.0-utils) could not make the security database: "
+                                + isqlOutput.toStdString());
 
         m_server.setProcessEnvironment(environment);
         m_server.setProcessChannelMode(QProcess::MergedChannels);
         m_server.start(QString::fromLatin1(kServerProgram), {});
-        if (!m_server.waitForStarted(10000)) {
-            GTEST_SKIP() << "the Firebird server cannot be started: " << m_server.errorString().toStdString();
-        }
+        PLONIX_REQUIRE_TOOL(m_server.waitForStarted(10000),
+                            QStringLiteral("the Firebird server cannot be started: ") + m_server.errorString());
         for (int i = 0; i < 100 && !Listening(m_port); ++i) {
             if (m_server.waitForFinished(100)) {
-                GTEST_SKIP() << "the Firebird server stopped at once: " << m_server.readAll().toStdString();
+                PLONIX_REQUIRE_TOOL(false, "the Firebird server stopped at once: " + m_server.readAll().toStdString());
             }
         }
-        if (!Listening(m_port)) {
-            GTEST_SKIP() << "the Firebird server does not listen on port " << m_port;
-        }
+        PLONIX_REQUIRE_TOOL(Listening(m_port),
+                            QStringLiteral("the Firebird server does not listen on port %1").arg(m_port));
     }
 
     void TearDown() override

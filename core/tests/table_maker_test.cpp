@@ -14,6 +14,7 @@
 #include "core/tables/table_list.h"
 #include "platform/dbase/table.h"
 #include "testing/data_directory.h"
+#include "testing/required_tool.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -570,8 +571,7 @@ TEST_F(TableMakerTest, NewDataDirectoryHoldsEveryTableReadableByDbfread)
         EXPECT_FALSE(read.value(QStringLiteral("fields")).toArray().isEmpty());
         EXPECT_EQ(read.value(QStringLiteral("rows")).toInt(), QLatin1String(table.name) == QLatin1String("DBFS") ? dictionaryRecords : 0);
     }
-    if (!dbfread)
-        GTEST_SKIP() << "python3-dbfread is not installed; the files were checked without it";
+    PLONIX_REQUIRE_TOOL(dbfread, "python3-dbfread: the files were checked without it");
 }
 
 TEST_F(TableMakerTest, NewDataDirectoryRefusesAnExistingOne)

@@ -4,6 +4,7 @@
 #include "dataforms/tests/support/firebird_fixture.h"
 #include "platform/firebird/firebird_error.h"
 #include "platform/firebird/statement.h"
+#include "testing/required_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -478,9 +479,7 @@ TEST(WindowSettingsTablesTest, ANewDatabaseGetsTheTablesAnExistingOneIsNotAltere
 TEST(FormSaverServerTest, SettingsOnAFirebirdServer)
 {
     TestFirebirdServer server;
-    if (!server.Problem().isEmpty()) {
-        GTEST_SKIP() << server.Problem().toStdString();
-    }
+    PLONIX_REQUIRE_TOOL(server.Problem().isEmpty(), "Firebird server (firebird3.0-server): " + server.Problem());
     TestSettingsDatabase db(server.Connection(QStringLiteral("instellingen.fdb")));
     ASSERT_TRUE(db.Ok());
     {

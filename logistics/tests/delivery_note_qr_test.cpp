@@ -9,6 +9,7 @@
 #include "logistics/delivery_note_qr.h"
 #include "logistics/qr_code.h"
 #include "orders/tests/order_test_support.h"
+#include "testing/required_tool.h"
 
 #include <QImage>
 #include <QProcess>
@@ -221,10 +222,8 @@ TReadBack ReadWithZbar(const QImage &image, const QString &folder)
 
 TEST_F(DeliveryNoteQrTest, DrawnSymbolsReadBackAsTheirTextWithFnc1First)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
-        GTEST_SKIP() << "zbarimg (Debian package zbar-tools) is not installed: the drawn QR codes "
-                        "are not read back";
-    }
+    PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(QStringLiteral("zbarimg")).isEmpty(),
+                        "zbarimg (Debian package zbar-tools): the drawn QR codes are not read back");
     AddLine(7, 1,
         { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") },
             { 70, S("12345") } });
@@ -286,14 +285,15 @@ TEST_F(DeliveryNoteQrTest, LetterPictureGoesIntoSlotThreeFromTheLinesFound)
     ASSERT_TRUE(PutDeliveryNoteQrCode(letter, sources, nullptr, pictures));
     const QImage picture = pictures.GetGraphic(kQrPictureSlot).value<QImage>();
     ASSERT_EQ(picture.size(), QSize(500, 500));
-    if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
-        TAanvoerbrief first = letter;
-        first.Batch(2).Clear();
-        const QByteArray expected = Build(first, S("4711"))
-                                        .replace(QStringLiteral("\\F"), QStringLiteral("\x1d"))
-                                        .toLatin1();
-        EXPECT_EQ(ReadWithZbar(picture, m_dir.Root()).data, expected);
-    }
+    // The drawing is checked above without the reader; what it says needs zbarimg.
+    PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(QStringLiteral("zbarimg")).isEmpty(),
+                        "zbarimg (Debian package zbar-tools): the drawn QR code is not read back");
+    TAanvoerbrief first = letter;
+    first.Batch(2).Clear();
+    const QByteArray expected = Build(first, S("4711"))
+                                    .replace(QStringLiteral("\\F"), QStringLiteral("\x1d"))
+                                    .toLatin1();
+    EXPECT_EQ(ReadWithZbar(picture, m_dir.Root()).data, expected);
 }
 
 TEST_F(DeliveryNoteQrTest, AFailedDrawingLeavesTheCrossAndALogLine)

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include "masters_test_support.h"
+#include "testing/required_tool.h"
 
 namespace {
 
@@ -98,15 +99,11 @@ TEST_F(MastersDictionaryTest, IndependentReaderReadsTheCompanyTable)
     const QString python = QFile::exists(S("/usr/bin/python3"))
         ? S("/usr/bin/python3")
         : QStandardPaths::findExecutable(S("python3"));
-    if (python.isEmpty()) {
-        GTEST_SKIP() << "python3 is not installed";
-    }
+    PLONIX_REQUIRE_TOOL(!python.isEmpty(), "python3");
     QProcess probe;
     probe.start(python, { S("-c"), S("import dbfread") });
     probe.waitForFinished(30000);
-    if (probe.exitCode() != 0) {
-        GTEST_SKIP() << "python3-dbfread is not installed";
-    }
+    PLONIX_REQUIRE_TOOL(probe.exitCode() == 0, "python3-dbfread");
     QProcess process;
     process.start(python,
         { S("-c"),

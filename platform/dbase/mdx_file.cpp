@@ -502,12 +502,7 @@ void MdxFile::Load(const std::vector<KeyField> &fields, bool allowUnfinished)
     const int tagCount = Get16(h + kHdrTagsInUse);
     if (tagCount > kMaxTags)
         Damaged(QStringLiteral("%1 tags in use is more than %2").arg(tagCount).arg(kMaxTags));
-    const std::uint32_t pageCount = Get32(h + kHdrPageCount);
-    struct stat st;
-    if (::fstat(m_fd, &st) != 0)
-        IoError(QStringLiteral("cannot read the file size"));
-    if (pageCount < std::uint32_t(kHeaderPages) || std::int64_t(pageCount) * kPageSize > st.st_size)
-        Damaged(QStringLiteral("page count %1 does not fit the file of %2 bytes").arg(pageCount).arg(st.st_size));
+    const std::uint32_t pageCount = CheckedPageCount(h);
     const bool own = std::memcmp(h + kHdrOwnSignature, kOwnSignature, 4) == 0;
     if (own && h[kHdrOwnState] != kStateClean && !allowUnfinished)
         Damaged(QStringLiteral("the last update of the index did not finish"));
@@ -555,6 +550,12 @@ void MdxFile::LoadTags(const std::vector<KeyField> &fields)
         const QString what = QStringLiteral("tag %1: ").arg(tag->def.name);
         if (tag->keyType != 'C' && tag->keyType != 'N' && tag->keyType != 'D')
             Damaged(what + QStringLiteral("key type %1 is not valid").arg(int(std::uint8_t(tag->keyType))));
+        // The tag table names the key type too; keys compared as the wrong
+        // type would send the searches astray.
+        if (e[kTagKeyType] != t[kThKeyType])
+            Damaged(what + QStringLiteral("key type %1 of the tag header differs from %2 of the tag table")
+                               .arg(int(t[kThKeyType]))
+                               .arg(int(e[kTagKeyType])));
         if (tag->keyLength < 1 || (tag->keyType == 'N' && tag->keyLength != kNumericKeyLength)
             || (tag->keyType == 'D' && tag->keyLength != kDateKeyLength))
             Damaged(what + QStringLiteral("key length %1 is not valid").arg(tag->keyLength));
@@ -566,7 +567,7 @@ void MdxFile::LoadTags(const std::vector<KeyField> &fields)
             Damaged(what + QStringLiteral("%1 keys of %2 bytes do not fit a block")
                                .arg(tag->maxKeys)
                                .arg(tag->itemLength));
-        CheckPageNumber(tag->root);
+        CheckTagPages(tag->def.name, t);
         try {
             KeyExpression expr = KeyExpression::Parse(tag->def.expression, fields);
             if (expr.KeyType() == tag->keyType && expr.KeyLength() == tag->keyLength)
@@ -635,6 +636,33 @@ void MdxFile::WriteGathered(std::int64_t offset, std::vector<iovec> parts)
             parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + left;
             parts[first].iov_len -= left;
         }
+    }
+}
+
+std::uint32_t MdxFile::CheckedPageCount(const std::uint8_t *header) const
+{
+    const std::uint32_t pageCount = Get32(header + kHdrPageCount);
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        IoError(QStringLiteral("cannot read the file size"));
+    if (pageCount < std::uint32_t(kHeaderPages) || std::int64_t(pageCount) * kPageSize > std::int64_t(st.st_size))
+        Damaged(QStringLiteral("page count %1 does not fit the file of %2 bytes").arg(pageCount).arg(st.st_size));
+    return pageCount;
+}
+
+void MdxFile::CheckTagPages(const QString &name, const std::uint8_t *headerBlock) const
+{
+    const QString what = QStringLiteral("tag %1: ").arg(name);
+    const std::uint32_t tagPages = Get32(headerBlock + kThTagPages);
+    if (std::int64_t(tagPages) > std::int64_t(m_pageCount))
+        Damaged(what + QStringLiteral("it claims %1 pages of a file of %2").arg(tagPages).arg(m_pageCount));
+    CheckPageNumber(Get32(headerBlock + kThRootPage));
+    // Not read to find keys, but written back after every change: a lie
+    // here would go on into the file.
+    for (const int field : {kThFirstLeaf, kThLastLeaf}) {
+        const std::uint32_t leaf = Get32(headerBlock + field);
+        if (leaf != 0)
+            CheckPageNumber(leaf);
     }
 }
 
@@ -923,19 +951,40 @@ void MdxFile::ReloadAfterChange() const
     if (Get16(header.data() + kHdrTagsInUse) != m_tags.size()
         || Get16(header.data() + kHdrBlockFactor) != m_blockFactor)
         Damaged(QStringLiteral("the tags of the index changed under an open handle"));
+    // What another writer left is checked as at the open, before this
+    // handle takes any of it over (a refused change leaves the handle as
+    // it was, and the next call looks again).
+    const std::uint32_t pageCount = CheckedPageCount(header.data());
+    const std::uint32_t firstFree = Get32(header.data() + kHdrFirstFree);
+    std::vector<std::vector<std::uint8_t>> blocks;
+    const std::uint32_t pageCountBefore = m_pageCount;
+    m_pageCount = pageCount;
+    try {
+        if (firstFree != 0)
+            CheckPageNumber(firstFree);
+        for (const auto &tag : m_tags) {
+            CheckPageNumber(tag->headerPage);
+            std::vector<std::uint8_t> block(tag->headerBlock.size());
+            ReadAt(std::int64_t(tag->headerPage) * kPageSize, block.data(), block.size());
+            CheckTagPages(tag->def.name, block.data());
+            blocks.push_back(std::move(block));
+        }
+    } catch (...) {
+        m_pageCount = pageCountBefore;
+        throw;
+    }
     DropCache();
     m_header = std::move(header);
-    m_pageCount = Get32(m_header.data() + kHdrPageCount);
-    m_firstFree = Get32(m_header.data() + kHdrFirstFree);
+    m_firstFree = firstFree;
     m_counter = Get32(m_header.data() + kHdrOwnCounter);
-    for (auto &tag : m_tags) {
-        ReadAt(std::int64_t(tag->headerPage) * kPageSize, tag->headerBlock.data(), tag->headerBlock.size());
-        const std::uint8_t *t = tag->headerBlock.data();
-        tag->root = Get32(t + kThRootPage);
-        tag->tagPages = Get32(t + kThTagPages);
-        tag->firstLeaf = Get32(t + kThFirstLeaf);
-        tag->lastLeaf = Get32(t + kThLastLeaf);
-        CheckPageNumber(tag->root);
+    for (std::size_t i = 0; i < m_tags.size(); ++i) {
+        TagInfo &tag = *m_tags[i];
+        tag.headerBlock = std::move(blocks[i]);
+        const std::uint8_t *t = tag.headerBlock.data();
+        tag.root = Get32(t + kThRootPage);
+        tag.tagPages = Get32(t + kThTagPages);
+        tag.firstLeaf = Get32(t + kThFirstLeaf);
+        tag.lastLeaf = Get32(t + kThLastLeaf);
     }
     ++m_generation;
 }
@@ -1620,6 +1669,17 @@ bool MdxFile::IsLeaf(const TagInfo &tag, const std::uint8_t *node) const
     return Get32(tag.Slot(node, int(n))) == 0;
 }
 
+void MdxFile::CheckRootAgainstHeader(const TagInfo &tag, const std::uint8_t *root) const
+{
+    // A header that says the tag holds keys over a root that is an empty
+    // leaf: every read of the tag would find nothing, as if the table were
+    // empty. Inside an update the header is written at its end.
+    if (!tag.dirty && tag.headerBlock[kThHasKeys] != 0 && Get32(root + kNodeCount) == 0 && IsLeaf(tag, root))
+        Damaged(QStringLiteral("tag %1: the header says it holds keys, its root page %2 holds none")
+                    .arg(tag.def.name)
+                    .arg(tag.root));
+}
+
 void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length, TreePath &path) const
 {
     path.clear();
@@ -1628,6 +1688,8 @@ void MdxFile::DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int
         if (depth > kMaxDepth)
             Damaged(QStringLiteral("tag %1: the index pages loop").arg(tag.def.name));
         const std::uint8_t *node = NodeFor(tag, page);
+        if (depth == 0)
+            CheckRootAgainstHeader(tag, node);
         const int n = int(Get32(node));
         int lo = 0, hi = n;
         while (lo < hi) {
@@ -1663,6 +1725,7 @@ void MdxFile::DescendEdge(const TagInfo &tag, bool last, TreePath &path) const
 {
     path.clear();
     const std::uint8_t *root = NodeFor(tag, tag.root);
+    CheckRootAgainstHeader(tag, root);
     path.push_back({tag.root, last ? int(Get32(root)) : 0});
     DescendFrom(tag, path, last);
 }

@@ -263,6 +263,11 @@ private:
     std::uint32_t AllocatePage(TagInfo &tag);
     void FreePage(TagInfo &tag, std::uint32_t page);
     void CheckPageNumber(std::uint32_t page) const;
+    // The page count of a header image, checked against the file's size.
+    std::uint32_t CheckedPageCount(const std::uint8_t *header) const;
+    // The page numbers and the page count a tag header block holds, against
+    // the file (the root is needed; the leaf pages are checked when set).
+    void CheckTagPages(const QString &name, const std::uint8_t *headerBlock) const;
 
     // Locks and change detection.
     bool TryLock(short type) const;
@@ -285,6 +290,7 @@ private:
     int CompareEntry(const TagInfo &tag, const std::uint8_t *key, std::uint32_t recno,
                      const std::uint8_t *key2, std::uint32_t recno2) const;
     bool IsLeaf(const TagInfo &tag, const std::uint8_t *node) const;
+    void CheckRootAgainstHeader(const TagInfo &tag, const std::uint8_t *root) const;
     void DescendLowerBound(const TagInfo &tag, const std::uint8_t *key, int length, TreePath &path) const;
     void DescendEdge(const TagInfo &tag, bool last, TreePath &path) const;
     void DescendFrom(const TagInfo &tag, TreePath &path, bool last) const;

@@ -1,10 +1,19 @@
 // Printing to a real CUPS scheduler: the test starts cupsd with a
-// configuration of its own on a loopback port, with queues whose devices are
-// files. A raw job must arrive byte for byte; a QPrinter document arrives as
-// a document. Skips with its reason when cupsd cannot start here.
+// configuration of its own on a loopback port. A raw job must arrive byte for
+// byte; a QPrinter document arrives as a document.
+//
+// The queues are raw (no PPD, so no filters) and write into files of the
+// test. A "file:" device cannot do that for a raw queue: the scheduler hands
+// a file device the output of the last filter, and a raw queue has none, so
+// the job completes and nothing is written. The queues use instead a backend
+// of the test's own (a ServerBin of the test: its backend beside the
+// scheduler's own helper programs), which writes the job as it came into the
+// file its device URI names. Where cupsd is missing the tests skip, under CI
+// they fail.
 
 #include "printing/engine/output_stage.h"
 #include "printing/ui/printer_device.h"
+#include "testing/required_tool.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
 #include <sys/stat.h>
 
 namespace {
@@ -32,23 +42,45 @@ bool Write(const QString &path, const QString &text)
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
 }
 
+// The backend of the test queues ("plonixfile:/path"): called without
+// arguments it lists its device, as every backend must; with a job it writes
+// the job file (or what comes on stdin) beside the output file first and
+// renames it, so the test never reads half a job.
+constexpr const char *kBackend = "plonixfile";
+constexpr const char *kBackendScript =
+    "#!/bin/sh\n"
+    "[ $# -eq 0 ] && { echo 'direct plonixfile \"Unknown\" \"Plonix test file\"'; exit 0; }\n"
+    "out=\"${DEVICE_URI#plonixfile:}\"\n"
+    "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out.part\" && mv \"$out.part\" \"$out\"\n";
+
 class CupsQueueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString cupsd = QStandardPaths::findExecutable(S("cupsd"), {S("/usr/sbin"), S("/usr/local/sbin")});
-        if (cupsd.isEmpty()) {
-            GTEST_SKIP() << "cupsd (cups-daemon) is not installed";
-        }
+        const QString cupsd = plonix::testing::FindTool(S("cupsd"), {S("/usr/sbin"), S("/usr/local/sbin")});
+        const QString helpers = S("/usr/lib/cups/daemon");
+        PLONIX_REQUIRE_TOOL(!cupsd.isEmpty() && QFileInfo(helpers + S("/cups-exec")).isExecutable(),
+                            "cupsd (cups-daemon)");
         ASSERT_TRUE(m_dir.isValid());
         const QString root = m_dir.path();
-        for (const char *sub : {"conf", "spool", "spool/tmp", "cache", "state", "log", "out"}) {
+        for (const char *sub : {"conf", "spool", "spool/tmp", "cache", "state", "log", "out", "bin/backend"}) {
             QDir().mkpath(root + S("/") + S(sub));
         }
-        // The scheduler's user writes the spool and the file devices.
+        // The scheduler's user writes the spool and the output files.
         for (const char *sub : {"", "/spool", "/spool/tmp", "/cache", "/state", "/log", "/out"}) {
             ::chmod(QFile::encodeName(root + S(sub)).constData(), 0777);
         }
+        // The scheduler runs a backend only from a folder that nobody else
+        // may write, owned by the user it runs as.
+        for (const char *sub : {"/bin", "/bin/backend"}) {
+            ::chmod(QFile::encodeName(root + S(sub)).constData(), 0755);
+        }
+        ASSERT_TRUE(QFile::link(helpers, root + S("/bin/daemon")));
+        const QString backend = root + S("/bin/backend/") + S(kBackend);
+        ASSERT_TRUE(Write(backend, S(kBackendScript)));
+        // 0700: run as the scheduler's own user, which can write the output
+        // folder whoever runs the test.
+        ::chmod(QFile::encodeName(backend).constData(), 0700);
         ::chmod(QFile::encodeName(root + S("/conf")).constData(), 0755);
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
@@ -62,21 +94,19 @@ protected:
                   .arg(m_port));
         Write(root + S("/conf/cups-files.conf"),
               S("FileDevice Yes\nServerRoot %1/conf\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
-                "CacheDir %1/cache\nStateDir %1/state\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                "CacheDir %1/cache\nStateDir %1/state\nServerBin %1/bin\nDataDir /usr/share/cups\n"
                 "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n")
                   .arg(root));
         Write(root + S("/conf/printers.conf"),
-              S("<DefaultPrinter proefraw>\nDeviceURI file:%1/out/raw.out\nState Idle\nAccepting Yes\n"
+              S("<DefaultPrinter proefraw>\nDeviceURI %2:%1/out/raw.out\nState Idle\nAccepting Yes\n"
                 "Shared No\n</DefaultPrinter>\n"
-                "<Printer proefdoc>\nDeviceURI file:%1/out/doc.out\nState Idle\nAccepting Yes\n"
+                "<Printer proefdoc>\nDeviceURI %2:%1/out/doc.out\nState Idle\nAccepting Yes\n"
                 "Shared No\n</Printer>\n")
-                  .arg(root));
+                  .arg(root, S(kBackend)));
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
         m_cupsd.start(cupsd, {S("-f"), S("-c"), root + S("/conf/cupsd.conf"), S("-s"),
                               root + S("/conf/cups-files.conf")});
-        if (!m_cupsd.waitForStarted(5000)) {
-            GTEST_SKIP() << "cupsd does not start here";
-        }
+        PLONIX_REQUIRE_TOOL(m_cupsd.waitForStarted(5000), "cupsd (cups-daemon) does not start");
         QElapsedTimer timer;
         timer.start();
         bool listening = false;
@@ -93,9 +123,12 @@ protected:
             const QString output = QString::fromUtf8(m_cupsd.readAll());
             QFile log(root + S("/log/error_log"));
             const QString errors = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-            GTEST_SKIP() << "cupsd does not listen here: " << output.toStdString() << errors.toStdString();
+            PLONIX_REQUIRE_TOOL(false, S("cupsd (cups-daemon) does not listen: ") + output + errors);
         }
         qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(m_port));
+        // libcups keeps the server it first talked to (and its connection)
+        // for the life of the thread: the previous test's scheduler is gone.
+        cupsSetServer(nullptr);
     }
 
     void TearDown() override
@@ -108,6 +141,8 @@ protected:
             }
         }
         TDrkrOutput::SetDeviceFactory({});
+        qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
     }
 
     // The file a queue wrote, once it stops growing.
@@ -154,9 +189,6 @@ TEST_F(CupsQueueTest, RawJobArrivesByteForByte)
     QString error;
     ASSERT_TRUE(printing::SendRawPrinterJob(S("proefraw"), S("Etiketten"), data, &error)) << error.toStdString();
     const QByteArray arrived = Arrived(S("raw.out"));
-    if (arrived.isEmpty() && ErrorLog().contains(S("Job completed"))) {
-        GTEST_SKIP() << "the scheduler took and completed the job but writes no file device here";
-    }
     EXPECT_EQ(arrived, data) << ErrorLog().toStdString();
 }
 
@@ -182,9 +214,6 @@ TEST_F(CupsQueueTest, LayoutDocumentArrivesAsADocumentWithItsRawCodesFirst)
     output.TextOut(S("Naar de wachtrij"), 0, 1.0, 1.0);
     output.EndDocument();
     const QByteArray document = Arrived(S("doc.out"));
-    if (document.isEmpty() && ErrorLog().contains(S("Job completed"))) {
-        GTEST_SKIP() << "the scheduler took and completed the job but writes no file device here";
-    }
     ASSERT_FALSE(document.isEmpty()) << ErrorLog().toStdString();
     // Qt hands CUPS a PDF; the file queue keeps it as it came.
     EXPECT_TRUE(document.startsWith("%PDF") || document.startsWith("%!PS")) << document.left(16).toStdString();

@@ -9,6 +9,7 @@
 #include "printing/engine/printer_definitions.h"
 #include "printing/ui/printer_device.h"
 #include "printing_test_support.h"
+#include "testing/required_tool.h"
 
 #include <QFile>
 #include <QImage>
@@ -226,9 +227,7 @@ TEST_F(PrinterOutputTest, PdfDocumentHasTheTextsWhereTheLayoutPutsThem)
 
     bool ran = false;
     const QString text = RunTool(S("pdftotext"), {S("-layout"), pdf, S("-")}, &ran);
-    if (!ran) {
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    }
+    PLONIX_REQUIRE_TOOL(ran, "pdftotext (poppler-utils)");
     const QStringList pages = text.split(QLatin1Char('\f'));
     ASSERT_GE(pages.size(), 2);
     const QString firstLine = pages.at(0).split(QLatin1Char('\n')).value(0);
@@ -271,9 +270,7 @@ TEST_F(PrinterOutputTest, QPrinterSetToPdfPrintsTheDocument)
     output.EndDocument();
     bool ran = false;
     const QString text = RunTool(S("pdftotext"), {pdf, S("-")}, &ran);
-    if (!ran) {
-        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-    }
+    PLONIX_REQUIRE_TOOL(ran, "pdftotext (poppler-utils)");
     EXPECT_TRUE(text.contains(S("Via QPrinter"))) << text.toStdString();
 }
 

@@ -7,11 +7,15 @@
 # short one under /tmp: the company record keeps its folders in 80
 # characters, which a deep build folder would pass.
 set -eu
-bin="$1"
 demo="$2"
 root="$(mktemp -d /tmp/plonix-demo-XXXXXX)"
-trap 'rm -rf "$root"' EXIT
+programs="$(mktemp -d /tmp/plonix-demo-bin-XXXXXX)"
+trap 'rm -rf "$root" "$programs"' EXIT
 here="$(cd "$(dirname "$0")" && pwd)"
+# The programs run from copies: what they write beside themselves (Log/)
+# stays out of the build's bin folder.
+sh "$here/../../testing/program_copy.sh" place "$1" "$programs"
+bin="$programs"
 # A folder too deep for the company record is refused, not stored cut.
 deep="$root/$(printf 'x%.0s' $(seq 1 60))/Bedrijf/Data"
 "$bin/Kalvor32" --create-data "$deep" >/dev/null

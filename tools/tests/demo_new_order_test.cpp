@@ -21,6 +21,7 @@
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
+#include "testing/program_copy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,10 +59,14 @@ protected:
         // characters.
         ASSERT_TRUE(m_root.isValid());
         m_data = m_root.path() + S("/Bedrijf/Data");
-        const QString bin = plonix::testing::BinaryDir() + S("/bin/");
-        ASSERT_NO_FATAL_FAILURE(Run(bin + S("Kalvor32"), {S("--create-data"), m_data}));
-        ASSERT_NO_FATAL_FAILURE(
-            Run(bin + S("plonix_make_demo"), {m_data, plonix::testing::SourcePath(S("tools/demo"))}));
+        // The programs run from copies beside the data: what they write
+        // beside themselves stays out of the build's bin folder.
+        const QString programs = m_root.path() + S("/programs");
+        const QString kalvor = plonix::testing::ProgramCopy(S("Kalvor32"), programs);
+        const QString demo = plonix::testing::ProgramCopy(S("plonix_make_demo"), programs);
+        ASSERT_FALSE(kalvor.isEmpty() || demo.isEmpty()) << "Kalvor32 and plonix_make_demo are not built";
+        ASSERT_NO_FATAL_FAILURE(Run(kalvor, {S("--create-data"), m_data}));
+        ASSERT_NO_FATAL_FAILURE(Run(demo, {m_data, plonix::testing::SourcePath(S("tools/demo"))}));
 
         UnitGlobsInitialization();
         RegisterApplicationTables();

@@ -9,10 +9,13 @@
 # Arguments: the case, the bin folder (PlonixKweker, Kalvor32, plonix_host).
 set -eu
 case_name=$1
-bin=$2
 work=$(mktemp -d)
 trap 'kill $first 2>/dev/null || true; rm -rf "$work"' EXIT
 first=
+# The programs run from copies in the scratch folder: their log (Log/) and
+# whatever else they write beside themselves stay out of the build's bin.
+sh "$(dirname "$0")/../../../testing/program_copy.sh" place "$2" "$work/bin"
+bin="$work/bin"
 export XDG_CONFIG_HOME="$work/config" PLONIX_LOCK_DIR="$work/locks" QT_QPA_PLATFORM=offscreen
 mkdir -p "$XDG_CONFIG_HOME"
 data="$work/root/Bedrijf/Data"

@@ -4,6 +4,8 @@
 // when it holds no order line.
 
 #include "edi/cycle/tests/cycle_test_support.h"
+#include "testing/program_copy.h"
+#include "testing/required_tool.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,10 +18,9 @@ class ProgramRunTest : public CycleTest {};
 
 TEST_F(ProgramRunTest, BatchRunTakesReceivedFilesToProcessedOrInvalid)
 {
-    const QString program = plonix::testing::BinaryDir() + S("/bin/PlonixKweker");
-    if (!QFileInfo(program).isExecutable()) {
-        GTEST_SKIP() << "PlonixKweker is not built";
-    }
+    // A copy of its own: the program writes its log beside itself.
+    const QString program = plonix::testing::ProgramCopy(S("PlonixKweker"), m_dir.Root() + S("/programs"));
+    PLONIX_REQUIRE_TOOL(!program.isEmpty(), "the built PlonixKweker (bin/PlonixKweker)");
     QDir().mkpath(m_receive + S("Verwerkt"));
     Add(S("AANB"), {{1, S("001")}, {2, S("   123")}, {9, S("EUR")}});
     Add(S("AANBR"), {{1, S("001   123")}, {2, S("   1")}, {10, S("1")}, {11, S("1")}, {12, S("1")}});

@@ -162,7 +162,9 @@ TEST_F(CompanyWindowsTest, ChecksOfTheCompanyFields)
     EXPECT_FALSE(Accepted(worker, 16, S("1500")));
     ASSERT_FALSE(Shown().ShownOf(TShownItem::What::GlyphWindow).empty());
     const TShownItem error = Shown().ShownOf(TShownItem::What::GlyphWindow).back();
-    EXPECT_EQ(error.text, S(company_window::kNumberFetchCountMessage));
+    EXPECT_EQ(error.text,
+        S("Deze nummers zijn alleen aan te vragen in een veelvoud van 100, met een max van 1000 "
+          "per dag."));
     EXPECT_EQ(error.kind, 3);
     EXPECT_EQ(error.seconds, 20);
     EXPECT_TRUE(Accepted(worker, 16, S("700")));
@@ -281,9 +283,10 @@ TEST_F(CompanyWindowsTest, TheLocationCellChecks)
     EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(9), 1), S("N"));
     Shown().Clear();
     EXPECT_TRUE(exits(9, S("J")));
-    EXPECT_TRUE(Shown().MessageTexts().contains(S(company_locations::kExternalLocationMessage)));
+    EXPECT_TRUE(Shown().MessageTexts().contains(S("Bedrijfslocatie is opgegeven als zijnde extern.")));
     EXPECT_TRUE(exits(10, S("J")));
-    EXPECT_TRUE(Shown().MessageTexts().contains(S(company_locations::kProductionLocationMessage)));
+    EXPECT_TRUE(Shown().MessageTexts().contains(
+        S("Kijk dus uit voordat u besluit om van een bedrijfslocatie een productielocatie te maken.")));
     EXPECT_TRUE(exits(11, S("P1")));
     EXPECT_FALSE(exits(12, S("P9")));
     EXPECT_TRUE(exits(20, QString()));
@@ -308,7 +311,9 @@ TEST_F(CompanyWindowsTest, OnlyCompanyOneFetchesDeliveryNoteNumbers)
     EXPECT_FALSE(worker->FetchDeliveryNoteNumbersByHand(S("FH    ")));
     const auto shown = Shown().ShownOf(TShownItem::What::GlyphWindow);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown.front().text, S(company_window::kOnlyCompanyOneFetches));
+    EXPECT_EQ(shown.front().text,
+        S("Briefnummers kunnen alleen bij bedrijf 1 worden opgehaald. Andere bedrijven gebruiken "
+          "dezelfde reeks"));
     EXPECT_EQ(shown.front().kind, 1);
     EXPECT_EQ(shown.front().seconds, 20);
     EXPECT_TRUE(worker->Model().Modified() == false);
@@ -537,7 +542,7 @@ TEST_F(CompanyWindowsTest, ThePrinterViewAcceptsOnlyDefinedPrinters)
 TEST_F(CompanyWindowsTest, TheOrderFormMarks)
 {
     const order_form::TOrderFormMark quality = order_form::OrderFormMark(false, 136);
-    EXPECT_EQ(quality.label, S(order_form::kNotSpecificLabel));
+    EXPECT_EQ(quality.label, S("Informatie niet specifiek voor deze veiling "));
     EXPECT_TRUE(quality.places.empty());
     const order_form::TOrderFormMark sorting = order_form::OrderFormMark(true, 175);
     EXPECT_EQ(sorting.label, S("Sorteerkenmerken"));
@@ -562,7 +567,7 @@ TEST_F(CompanyWindowsTest, TheHelpWindowNamesAMissingPictureAndBlinksAFoundOne)
     ASSERT_TRUE(form.save(QDir(DataDirectory).absoluteFilePath(S("FloraHolland.bmp")), "BMP"));
     {
         TOrdHlpVen nothing(&m_main, false, 136);
-        EXPECT_EQ(nothing.Label1->text(), S(order_form::kNotSpecificLabel));
+        EXPECT_EQ(nothing.Label1->text(), S("Informatie niet specifiek voor deze veiling "));
         EXPECT_TRUE(nothing.Marks().empty());
     }
     TOrdHlpVen help(&m_main, false, 8);

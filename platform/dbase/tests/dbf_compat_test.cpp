@@ -6,6 +6,7 @@
 #include "platform/dbase/table.h"
 
 #include "testing/data_directory.h"
+#include "testing/required_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,7 @@ print(json.dumps({'version': t.header.dbversion, 'language': t.header.language_d
 
 TEST(DbfCompat, DbfreadReadsTheTablesAndMemosWeWrite)
 {
-    if (!HasModule("dbfread"))
-        GTEST_SKIP() << "python3-dbfread is not installed";
+    PLONIX_REQUIRE_TOOL(HasModule("dbfread"), "python3-dbfread");
     TempDataDirectory dir;
     const QString path = dir.FilePath(QStringLiteral("KLANTEN.DBF"));
     TableDefinition def;
@@ -149,8 +149,7 @@ TEST(DbfCompat, DbfreadReadsTheTablesAndMemosWeWrite)
 
 TEST(DbfCompat, TablesWrittenByPythonDbfOpenInOurs)
 {
-    if (!HasModule("dbf") || !HasModule("dbfread"))
-        GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed";
+    PLONIX_REQUIRE_TOOL(HasModule("dbf") && HasModule("dbfread"), "python3-dbf and python3-dbfread");
     TempDataDirectory dir;
     const QString path = dir.FilePath(QStringLiteral("python.dbf"));
     const char *kWrite = R"PY(

@@ -107,6 +107,20 @@ TEST_F(MdxDamageTest, DamageIsReportedWithItsReason)
         {"truncated pages", [&] { ASSERT_TRUE(testing::TruncateFile(m_path, 5000)); }, "does not fit the file"},
         {"unfinished update", [&] { ASSERT_TRUE(testing::CorruptByte(m_path, mdx::kHdrOwnState, 0x01)); }, "did not finish"},
         {"block size", [&] { ASSERT_TRUE(testing::CorruptByte(m_path, mdx::kHdrBlockFactor, 0x40)); }, "block size"},
+        {"tag pages past the file", [&] { Put32(4 * mdx::kPageSize + mdx::kThTagPages, 0xFFFFFFF0u); }, "claims"},
+        {"first leaf past the end", [&] { Put32(4 * mdx::kPageSize + mdx::kThFirstLeaf, 99999); }, "outside the file"},
+        {"last leaf wraps 32 bits",
+         [&] { Put32(4 * mdx::kPageSize + mdx::kThLastLeaf, 0xFFFFFFFFu); },
+         "outside the file"},
+        {"root emptied under a header that says keys",
+         [&] {
+             Put32(RootOffset() + mdx::kNodeCount, 0);
+             Put32(RootOffset() + mdx::kNodeEntries, 0);
+         },
+         "holds none"},
+        {"key type of the tag table",
+         [&] { ASSERT_TRUE(testing::CorruptByte(m_path, mdx::kTagTableOffset + mdx::kTagKeyType, 'C' ^ 'N')); },
+         "differs"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +183,48 @@ TEST_F(MdxDamageTest, FlippedBytesNeverCrashOrHang)
     EXPECT_GT(refused, 0);
 }
 
+// Another writer's header is checked as at the open before a handle that
+// sees the change takes it over: a page count past the file's end, a root
+// or a free page outside it are damage, and the handle keeps refusing.
+TEST_F(MdxDamageTest, AChangedHeaderIsCheckedBeforeAnOpenHandleTakesItOver)
+{
+    struct Case {
+        const char *name;
+        qint64 at;
+        quint32 value;
+        const char *reasonPart;
+    };
+    const quint32 pages = U32(mdx::kHdrPageCount);
+    const Case cases[] = {
+        {"page count past the end", mdx::kHdrPageCount, pages + 100, "does not fit the file"},
+        {"root outside the file", 4 * mdx::kPageSize + mdx::kThRootPage, pages + 5, "outside the file"},
+        {"first free page outside the file", mdx::kHdrFirstFree, pages + 7, "outside the file"},
+    };
+    const QByteArray original = m_bytes;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(m_path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(original);
+        }
+        auto mdx = MdxFile::Open(m_path, Fields(), true);
+        ASSERT_EQ(mdx->EntryCount(0), 600u);
+        // What another writer commits: the change and its counter.
+        Put32(c.at, c.value);
+        Put32(mdx::kHdrOwnCounter, U32(mdx::kHdrOwnCounter) + 1);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                mdx->Refresh();
+                mdx->OpenCursor(0)->First();
+                ADD_FAILURE() << "the changed header was taken over";
+            } catch (const MdxError &error) {
+                EXPECT_EQ(error.code(), MdxError::Code::kDamaged);
+                EXPECT_TRUE(error.reason().contains(QLatin1String(c.reasonPart))) << error.what();
+            }
+        }
+    }
+}
 
 // A tag header whose keys-per-node times item length overflows 32 bits passed
 // the block-size check once and sent the first positioning past the page.
@@ -176,7 +232,7 @@ TEST(MdxDamagedFixture, TagWithOverflowingNodeSizeIsRefusedAtOpen)
 {
     testing::TempDataDirectory dir;
     const QString path = dir.FilePath(QStringLiteral("SEED.MDX"));
-    ASSERT_TRUE(QFile::copy(plonix::testing::FixtureDir() + QStringLiteral("/mdx-damaged-tag-overflow.mdx"),
+    ASSERT_TRUE(QFile::copy(plonix::testing::FixtureDir() + QStringLiteral("/mdx-tag-node-size-wraps-32-bits.mdx"),
                             path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     const std::vector<KeyField> fields = {{QStringLiteral("NAAM"), 'C', 1, 20, 0},

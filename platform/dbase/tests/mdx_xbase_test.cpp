@@ -1,5 +1,6 @@
 #include "platform/dbase/mdx_file.h"
 #include "testing/data_directory.h"
+#include "testing/required_tool.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -69,8 +70,7 @@ TEST(MdxXBaseTest, PerlXBaseReadsOurTagsInOurOrder)
         }
         bool available = false;
         const QStringList theirs = XBaseDump(path, mdx->Tag(tag).name, &available);
-        if (!available)
-            GTEST_SKIP() << "perl with XBase (libdbd-xbase-perl) is not installed";
+        PLONIX_REQUIRE_TOOL(available, "perl with XBase (libdbd-xbase-perl)");
         ASSERT_EQ(theirs.size(), ours.size()) << (theirs.isEmpty() ? "" : theirs.first().toStdString());
         EXPECT_EQ(theirs, ours);
     }

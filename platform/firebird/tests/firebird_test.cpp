@@ -1,6 +1,7 @@
 #include "platform/firebird/client_environment.h"
 #include "platform/firebird/database.h"
 #include "platform/firebird/statement.h"
+#include "testing/required_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -386,9 +387,7 @@ TEST(OrdinaryUserTest, EmbeddedEngineWorksWithoutRoot)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "not root: every other test here already runs as an ordinary user";
     }
-    if (!QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable()) {
-        GTEST_SKIP() << "setpriv is not installed";
-    }
+    PLONIX_REQUIRE_TOOL(QFileInfo(QStringLiteral("/usr/bin/setpriv")).isExecutable(), "setpriv (util-linux)");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0777), 0);

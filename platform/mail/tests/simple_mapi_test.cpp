@@ -8,6 +8,7 @@
 #include "core/interaction.h"
 #include "core/scripted_interaction.h"
 #include "testing/data_directory.h"
+#include "testing/required_tool.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -214,8 +215,7 @@ protected:
 TEST_F(SmtpTest, ServerReceivesRecipientsSubjectAndTheAttachmentByteForByte)
 {
     SmtpServer server;
-    if (!server.Start())
-        GTEST_SKIP() << "python3-aiosmtpd is not available: " << server.StartError().toStdString();
+    PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
     UseServer(server.Port());
 
     QByteArray html = "<html><head><title>Orderbevestiging</title></head><body>\r\n<p>Caf\xC3\xA9 \xE2\x82\xAC 12,50</p>";
@@ -250,8 +250,8 @@ TEST_F(SmtpTest, ServerReceivesRecipientsSubjectAndTheAttachmentByteForByte)
 TEST_F(SmtpTest, LoginIsUsedAndARefusedOneIsReportedWithoutThePassword)
 {
     SmtpServer server;
-    if (!server.Start(QStringLiteral("kweker"), QStringLiteral("geheim-42")))
-        GTEST_SKIP() << "python3-aiosmtpd is not available: " << server.StartError().toStdString();
+    PLONIX_REQUIRE_TOOL(server.Start(QStringLiteral("kweker"), QStringLiteral("geheim-42")),
+                        "python3-aiosmtpd: " + server.StartError());
 
     UseServer(server.Port(), QStringLiteral("kweker"), QStringLiteral("geheim-42"));
     EXPECT_TRUE(SendMapiMail(QStringLiteral("kweker@example.nl"), QStringLiteral("klant@example.nl"), QString(),

@@ -24,9 +24,12 @@
 #include "core/tests/template_data_directory.h"
 #include "edi/message_processor.h"
 #include "platform/ini/ini_file.h"
+#include "printing/ui/printer_definitions_window.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/search_row_controls.h"
+#include "windows/ui/search_worker.h"
 #include "windows/ui/worker.h"
 
 #include <QAbstractButton>
@@ -35,16 +38,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <span>
 
 namespace {
 
@@ -206,8 +214,34 @@ TEST_F(MainWindowTest, RightsDisableTheirActionsAndActionsWithoutAKeyStayOn)
 TEST_F(MainWindowTest, APrinterDefinitionFoundInASearchOpensInItsRecordWindow)
 {
     StartWindow();
-    EXPECT_TRUE(EditClassNamed(S("TDrggMutSpKw")));
-    EXPECT_TRUE(GetEditClass(TableIdOf(S("DRKGEG"))));
+    plonix::testing::AddDataRecord(S("DRKGEG"), {{1, S("   3")}, {2, S("Kantoor")}, {3, S("Laser 2")}});
+    // The record search of the printer definitions, with its change and
+    // delete buttons, as a field's search opens it in the main window.
+    const std::array<QString, 1> noKey;
+    const std::array<quint16, 2> switches = {1, 1};
+    QPointer<TAlgChldVen> searchWindow = OpenWorkerWindow<TRcdZkr>(m_window->MdiArea(), m_window.get(),
+        TableIdOf(S("DRKGEG")), 40, 7, QString(), 2, std::span<const QString>(noKey), 1,
+        std::span<const quint16>(switches), TChoiceCallback());
+    ASSERT_TRUE(searchWindow) << m_ui->texts.join(S("|")).toStdString();
+    auto *search = dynamic_cast<TRcdZkr *>(searchWindow->Werker);
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->Row(1)->Texts.value(0).trimmed(), S("3"));
+    EXPECT_FALSE(search->EditButton()->isHidden());
+    // The row chosen for a change: its record window opens on that record.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QApplication::sendEvent(search->SearchBox(), &press);
+    FlushEvents();
+    TDrggMutSpKw *record = nullptr;
+    for (TAlgChldVen *window : WorkWindows()) {
+        if (auto *worker = dynamic_cast<TDrggMutSpKw *>(window->Werker)) {
+            record = worker;
+        }
+    }
+    ASSERT_NE(record, nullptr) << m_ui->texts.join(S("|")).toStdString();
+    EXPECT_EQ(record->Venster->windowTitle(), S("Muteren Printer"));
+    EXPECT_EQ(record->GetFieldText(1), S("   3"));
+    EXPECT_EQ(record->GetFieldText(2).trimmed(), S("Kantoor"));
+    EXPECT_EQ(search->Helper.data(), record->Venster.data());
 }
 
 TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreyedWithAReason)
