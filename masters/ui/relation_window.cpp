@@ -31,6 +31,7 @@
 #include <QClipboard>
 #include <QMenu>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -84,6 +85,50 @@ QString FirstRecordOf(const TAlgTbl &browse) { return browse.KeyValues().Get(1);
 
 const std::vector<int> kContactColumns { 3, 4, 9, 13, 14, 15, 16, 6, 8, 11, 7, 5, 10, 12, 1, 2 };
 const std::vector<int> kLocationColumns { 3, 9, 4, 5, 10, 12, 6, 7, 8, 11, 13, 1, 2 };
+// The relation and the location number travel with the row unseen.
+constexpr int kLocationShownColumns = 11;
+// The columns with a search: the fixed location, the auction centre, the
+// country and the Incoterm.
+const std::vector<int> kLocationSearchFields { 3, 10, 11, 13 };
+
+// True when `table` holds a record with the first-index key `parts` (each
+// padded to its field's width); `wanted` fields of it go into `found` (item
+// by field number). The caller's index is kept.
+bool FindExactKey(TDbfTb *table, const std::vector<QString> &parts, const std::vector<int> &wanted = {},
+                  TStrList *found = nullptr)
+{
+    if (table == nullptr || parts.empty()) {
+        return false;
+    }
+    const int previous = table->SetIndexNr(1);
+    const TKeyFields map = table->KeyMap();
+    const int count = std::min<int>(int(parts.size()), KeyPartCount(map));
+    TKeyFields fields { std::uint16_t(count) };
+    std::vector<QString> values;
+    for (int k = 1; k <= count; ++k) {
+        const int f = map[std::size_t(k)];
+        fields.push_back(std::uint16_t(f));
+        values.push_back(parts[std::size_t(k - 1)].leftJustified(table->FieldSize(f), QLatin1Char(' '), true));
+    }
+    bool result = count > 0 && table->FindKeyFields(values, fields);
+    for (int k = 1; result && k <= count; ++k) {
+        result = table->GetFieldPadded(fields[std::size_t(k)]).toUpper() == values[std::size_t(k - 1)].toUpper();
+    }
+    if (result && found != nullptr) {
+        for (int field : wanted) {
+            found->Put(field, table->GetFieldPadded(field));
+        }
+    }
+    table->SetIndexNr(previous);
+    return result;
+}
+
+// A number typed in a code cell, right-aligned as the tables store it.
+QString StoredNumber(TDbfTb *table, int field, const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return table != nullptr ? trimmed.rightJustified(table->FieldSize(field), QLatin1Char(' ')) : trimmed;
+}
 // The code, its description (computed), the address; the relation unseen.
 const std::vector<int> kRegistrationColumns { 2, 0, 3, 1 };
 constexpr int kRegistrationShownColumns = 3;
@@ -231,6 +276,64 @@ TRlAflocTbl::TRlAflocTbl(const TTblCtrlArgs &args, int &rightEdge)
 {
 }
 
+bool TRlAflocTbl::DefineColumns()
+{
+    if (!Rows().DefineColumns(kLocationColumns, 0)) {
+        return false;
+    }
+    ShownColumns = kLocationShownColumns;
+    ColumnWidthFactor.Put(FieldColumn.Get(11), 1.2);
+    auto addHint = [&](int field, const QString &text) {
+        const int column = FieldColumn.Get(field);
+        ColumnHints.Put(column, ColumnHints.Get(column) + text);
+    };
+    for (int field : kLocationSearchFields) {
+        addHint(field, S(" ... ") + S("[Tab] = Zoeken"));
+    }
+    addHint(4, S(" ... leegmaken = regel wissen"));
+    addHint(9, S(" ... 1 regel (S) de overige leeg"));
+    AddColumnButtons(kLocationSearchFields, { S("Zoeken"), S("Zoeken"), S("Zoeken"), S("Zoeken") }, S("ZZZZ"));
+    return true;
+}
+
+bool TRlAflocTbl::CellSearch(int column, int row, int)
+{
+    const int field = ColumnField.Get(column);
+    if (column < 0 || column >= ShownColumns
+        || std::find(kLocationSearchFields.begin(), kLocationSearchFields.end(), field) == kLocationSearchFields.end()) {
+        return false;
+    }
+    TTblLabel *label = Label(column, row);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    const QString text = RowCellText(*this, field, row).trimmed();
+    switch (field) {
+    case 3:
+        return OpenRecordSearch(TableIdVSTLOC, point, TBrowseSearchArguments { 4, 1, {} }, text, column);
+    case 10:
+        // Only the centres offered for choosing.
+        return OpenFilteredRecordSearch(TableIdLOCATIE, point, TBrowseSearchArguments { 3, 3, {} }, text, column,
+                                        S("J"), 21);
+    case 11:
+        return OpenRecordSearch(TableIdLAND, point, TBrowseSearchArguments { 4, 1, {} }, text, column);
+    default:
+        return OpenRecordSearch(TableIdINCOTERM, point, TBrowseSearchArguments { 2, 1, {} }, text, column);
+    }
+}
+
+void TRlAflocTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                                const QString &fieldText)
+{
+    // The cell takes the chosen record's code as stored; the cell check
+    // that follows fills the rest (the fixed location's data, the AGP+
+    // switch).
+    QString value = keyText;
+    if (table != nullptr && table->FieldCount() >= 2) {
+        value = ColumnField.Get(tag) == 10 ? table->GetFieldPadded(1) + table->GetFieldPadded(2)
+                                            : table->GetFieldPadded(1);
+    }
+    TDetailTblCtrl::ReceiveChoice(sender, table, tag, value, fieldText);
+}
+
 void TRlAflocTbl::SetSaveQuestion()
 {
     SaveQuestion = QString(S("Wijzigingen in Afleverlocaties van Relatie ") + FirstRecordOf(*this).trimmed()).left(120);
@@ -285,26 +388,53 @@ bool TRlAflocTbl::CellExit(int column, int row, int mode, int &nextColumn, int &
 {
     const int field = ColumnField.Get(column);
     const QString vba = S("VBA   A");
-    auto agpRefused = [&](const QString &text) {
-        ShowGlyphMessage(2, text, QStringList(), 5);
+    const QString text = RowCellText(*this, field, row).trimmed();
+    auto agpRefused = [&](const QString &message) {
+        ShowGlyphMessage(2, message, QStringList(), 5);
         SetRowCell(*this, 12, row, S("N"));
     };
+    bool valid = true;
     switch (field) {
+    case 3: {
+        // The number of a fixed location brings its description, EAN code
+        // and auction centre; any other code stays as typed.
+        TDbfTb *fixed = BrowseTables().GetTable(TableIdVSTLOC);
+        TStrList found;
+        if (!text.isEmpty() && StartsLikeNumber(text)
+            && FindExactKey(fixed, { StoredNumber(fixed, 1, text) }, { 1, 3, 4, 6 }, &found)) {
+            SetRowCell(*this, 3, row, found.Get(1));
+            SetRowCell(*this, 4, row, TrimRightSpaces(found.Get(4)));
+            SetRowCell(*this, 5, row, TrimRightSpaces(found.Get(3)));
+            SetRowCell(*this, 6, row, TrimRightSpaces(found.Get(6)));
+        }
+        break;
+    }
     case 4:
-        if (RowCellText(*this, 4, row).trimmed().isEmpty()) {
+        if (text.isEmpty()) {
             ClearWholeRow(*this, row);
         }
         break;
     case 5:
-        if (RowCellText(*this, 5, row).trimmed().isEmpty() && RowCellText(*this, 12, row).trimmed() == S("J")) {
+        if (text.isEmpty() && RowCellText(*this, 12, row).trimmed() == S("J")) {
             agpRefused(S("Bij een AGP+ locaties is een EAN code verplicht."));
         }
         break;
     case 9:
-        SetRowCell(*this, 9, row, RowCellText(*this, 9, row).trimmed().isEmpty() ? QString() : S("S"));
+        SetRowCell(*this, 9, row, text.isEmpty() ? QString() : S("S"));
         break;
     case 10:
     case 12: {
+        if (field == 10 && !text.isEmpty()) {
+            TDbfTb *centres = BrowseTables().GetTable(TableIdLOCATIE);
+            QString code, location;
+            if (centres != nullptr) {
+                SplitAuctionKey(*centres, RowCellText(*this, 10, row), code, location);
+            }
+            valid = !code.trimmed().isEmpty() && FindExactKey(centres, { code, location });
+            if (!valid) {
+                break;
+            }
+        }
         const QString agp = RowCellText(*this, 12, row).trimmed().toUpper();
         if (field == 12 && agp.isEmpty()) {
             SetRowCell(*this, 12, row, S("N"));
@@ -315,8 +445,33 @@ bool TRlAflocTbl::CellExit(int column, int row, int mode, int &nextColumn, int &
         }
         break;
     }
+    case 11:
+        // Kept as the country table stores the number, so the readers of
+        // the location find the country.
+        if (!text.isEmpty()) {
+            TDbfTb *countries = BrowseTables().GetTable(TableIdLAND);
+            valid = FindExactKey(countries, { StoredNumber(countries, 1, text) });
+            if (valid) {
+                SetRowCell(*this, 11, row, StoredNumber(countries, 1, text));
+            }
+        }
+        break;
+    case 13:
+        if (!text.isEmpty()) {
+            TStrList found;
+            valid = FindExactKey(BrowseTables().GetTable(TableIdINCOTERM), { text }, { 1 }, &found);
+            if (valid) {
+                SetRowCell(*this, 13, row, TrimRightSpaces(found.Get(1)));
+            }
+        }
+        break;
     default:
         break;
+    }
+    if (!valid) {
+        nextColumn = column;
+        nextRow = row;
+        return false;
     }
     return TDetailTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
 }
@@ -450,7 +605,7 @@ bool TRelMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
     std::vector<TTableSpec> tables { TTableSpec(TableIdRELATIE), TTableSpec(TableIdRELMEMO), TTableSpec(TableIdRLCONT),
         TTableSpec(TableIdLOCATIE), TTableSpec(TableIdRELMCD), TTableSpec(TableIdMAILCD), TTableSpec(TableIdAFLOC),
         TTableSpec(TableIdKEUZE), TTableSpec(TableIdLAND), TTableSpec(TableIdRELTYP), TTableSpec(TableIdVALUTA),
-        TTableSpec(TableIdBTWGRP), TTableSpec(TableIdOMZREK) };
+        TTableSpec(TableIdBTWGRP), TTableSpec(TableIdOMZREK), TTableSpec(TableIdVSTLOC), TTableSpec(TableIdINCOTERM) };
     if (m_registrationCodes) {
         tables.push_back(TTableSpec(TableIdRELREGCD));
         tables.push_back(TTableSpec(TableIdREGCD));

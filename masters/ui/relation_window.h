@@ -45,16 +45,29 @@ public:
     bool CellSearch(int column, int row, int mode) override;
 };
 
+// The relation's delivery locations (AFLOC). The relation and the location
+// number are carried unseen; the fixed location, the auction centre, the
+// country and the Incoterm have a search.
 class TRlAflocTbl : public TDetailTblCtrl {
     Q_OBJECT
 public:
     TRlAflocTbl(const TTblCtrlArgs &args, int &rightEdge);
+    bool DefineColumns() override;
     bool LoadRows() override;
     // The rows through the delivery-location save (SaveDeliveryLocationRows):
     // a row without description is not kept, a new row gets its number
     // there, only the first row marked standard stays "S".
     bool SaveAll() override;
+    // The fixed location's number takes over its description, EAN code and
+    // auction centre (into the address); a filled auction centre, country
+    // or Incoterm must exist (refused: the cursor stays); the AGP+ switch
+    // falls back to "N" outside Aalsmeer or without EAN code; an emptied
+    // description clears the row.
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    // VSTLOC, LOCATIE (the selectable centres only), LAND or INCOTERM.
+    bool CellSearch(int column, int row, int mode) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
     void SetSaveQuestion() override;
 
 private:
