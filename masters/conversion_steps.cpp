@@ -85,8 +85,10 @@ void RegisterMastersConversionSteps(TVersionConversionRegistry &registry)
         FetchDeliveryNoteNumbersIfNeeded(nullptr);
         return true;
     });
+    // A large AFLOC takes a while: the busy window shows how far it is.
     Add(registry, "17.0.7.41", "RunDeliveryLocationTextUpdate", [] {
-        ClearDeliveryLocationPlaceholders(nullptr, {});
+        TProgressScope progress(S("bijwerken afleverlocaties teksten << >>"));
+        ClearDeliveryLocationPlaceholders(nullptr, [&](int done, int total) { progress.Step(done, total); });
         return true;
     });
     Add(registry, "17.3.8.47", "SystemSetting102 FEC010104.ZIP", Settings({ { 102, "FEC010104.ZIP" } }));

@@ -112,6 +112,28 @@ TEST_F(ConversionStepsTest, AuctionGroupUpdatesReadTheUpdateFolderAndReportAMiss
     EXPECT_FALSE(AuctionGroupExists(nullptr, S("FH"), S("N"), S("411")));
 }
 
+TEST_F(ConversionStepsTest, TheDeliveryLocationTextUpdateShowsItsBusyWindowOverTheRecords)
+{
+    AddRecord(S("AFLOC"), { { 1, S("     1") }, { 2, S("  1") }, { 4, S("<<Onbekende Afleverlocatie>>") } });
+    AddRecord(S("AFLOC"), { { 1, S("     2") }, { 2, S("  1") }, { 4, S("Kas 2") } });
+    RegisterMastersConversionSteps(m_registry);
+    EXPECT_TRUE(Run(S("RunDeliveryLocationTextUpdate")));
+    const auto starts = Shown().ShownOf(TShownItem::What::ProgressStart);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].text, S("bijwerken afleverlocaties teksten << >>"));
+    const auto steps = Shown().ShownOf(TShownItem::What::ProgressStep);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().position, 2);
+    EXPECT_EQ(steps.back().total, 2);
+    EXPECT_EQ(Shown().ShownOf(TShownItem::What::ProgressFinish).size(), 1u);
+    auto table = OpenTable(S("AFLOC"));
+    QStringList descriptions;
+    for (table->First(); !table->Eof(); table->Next()) {
+        descriptions.append(table->GetFieldPadded(4).trimmed());
+    }
+    EXPECT_EQ(descriptions, (QStringList { QString(), S("Kas 2") }));
+}
+
 TEST_F(ConversionStepsTest, PlantconnectIsAddedOnce)
 {
     RegisterMastersConversionSteps(m_registry);
