@@ -199,6 +199,11 @@ TEST_F(DeliveryLocationTypingTest, ATypedRowTakesTheFixedLocationAndRefusesUnkno
         grid->CloseHelper();
         QCoreApplication::processEvents();
     }
+    // The Incoterm is the last column shown: on to the next row's code,
+    // never into the relation or location number.
+    EXPECT_TRUE(Type(*grid, 13, row, S("EXW")));
+    EXPECT_EQ(grid->CurrentColumn, 0);
+    EXPECT_EQ(grid->CurrentRow, row + 1);
     // AGP+ outside Aalsmeer goes back to "N" with the reason.
     Shown().Clear();
     EXPECT_TRUE(Type(*grid, 12, row, S("J")));
