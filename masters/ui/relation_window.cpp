@@ -129,6 +129,7 @@ QString StoredNumber(TDbfTb *table, int field, const QString &text)
     const QString trimmed = text.trimmed();
     return table != nullptr ? trimmed.rightJustified(table->FieldSize(field), QLatin1Char(' ')) : trimmed;
 }
+
 // The code, its description (computed), the address; the relation unseen.
 const std::vector<int> kRegistrationColumns { 2, 0, 3, 1 };
 constexpr int kRegistrationShownColumns = 3;
