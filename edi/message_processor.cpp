@@ -118,7 +118,12 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
     RunStep(steps.movePendingMessages, context);
 
     const int windowId = NewLockWindowId();
-    if (!LockTableItem(windowId, lockItem, kLockAcquire, interactive)) {
+    TLockOutcome outcome;
+    if (!LockTableItem(windowId, lockItem, kLockAcquire, interactive, outcome)) {
+        // Another pass runs; said in the log, or a run that does nothing
+        // looks like one that found nothing.
+        WriteProgramLog(QStringLiteral("Verwerking overgeslagen: \"%1\" is in gebruik door %2")
+                            .arg(lockItem, DescribeLockHolder(outcome.blockedBy)));
         return;
     }
     try {
