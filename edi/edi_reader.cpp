@@ -38,8 +38,6 @@ struct TResetAckSignal {
     ~TResetAckSignal() { ErrorAcknowledgementSignalled = false; }
 };
 
-// A name in `folder` that no file has yet: the name itself, else
-// "<base>_<n>.<ext>".
 } // namespace
 
 // ---- TEdiKlerk ---------------------------------------------------------------------

@@ -260,6 +260,26 @@ int ReturnStrandedWorkFiles(const QString &directory, const std::function<void(c
     return moved;
 }
 
+bool HasStrandedWorkFiles(const QString &directory)
+{
+    if (directory.trimmed().isEmpty())
+        return false;
+    const QString folder = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(directory));
+    for (const QByteArray &rawFolder : RawEntries(folder, true)) {
+        const QString workName = QFile::decodeName(rawFolder);
+        if (!workName.startsWith(kReaderWorkPrefix))
+            continue;
+        const QString work = folder + workName + QLatin1Char('/');
+        if (!RawEntries(work, false).isEmpty())
+            return true;
+        for (const QByteArray &sub : RawEntries(work, true)) {
+            if (!RawEntries(work + QFile::decodeName(sub) + QLatin1Char('/'), false).isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
 int MoveUnusableNames(const QString &directory, const QString &invalidFolder,
                       const std::function<void(const QString &)> &report)
 {

@@ -54,6 +54,10 @@ QString ReaderWorkFolder(const QString &directory);
 // reader can run: the receive step calls it holding its lock items. Each move
 // and each failure is one line to `report`; returns the number moved back.
 int ReturnStrandedWorkFiles(const QString &directory, const std::function<void(const QString &)> &report);
+// Whether the work folders of `directory` hold a file (a pass was stopped
+// while it read): the next pass must then run its receive step even when the
+// folder itself is empty.
+bool HasStrandedWorkFiles(const QString &directory);
 
 // A received file whose name the readers cannot use - a "\" in it, as a
 // Windows program may write ("..\Out\x.TXT"), or bytes that are not valid

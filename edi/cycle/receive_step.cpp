@@ -186,14 +186,17 @@ bool TakeStepItem(TEdiPassContext &context, int windowId, const QString &item)
 // Before anything is read: files a stopped pass left in a reader's work
 // folder go back to the folder they came from, and files whose names no
 // reader can use go to "Ongeldig" once, instead of being tried at every pass.
-void TidyReceiveFolders(TEdiPassContext &context, const QString &receive)
+// Returns the number of files put back.
+int TidyReceiveFolders(TEdiPassContext &context, const QString &receive)
 {
     const auto log = [&context](const QString &line) { Log(context, line); };
+    int returned = 0;
     for (const QString &folder : QStringList{receive, receive + QStringLiteral("Checking/")}) {
-        ReturnStrandedWorkFiles(folder, log);
+        returned += ReturnStrandedWorkFiles(folder, log);
         MoveUnusableNames(folder, receive + QStringLiteral("Ongeldig/"), log);
     }
     AppendAndClearLog(context);
+    return returned;
 }
 
 }  // namespace
@@ -206,6 +209,7 @@ bool TranslateReceivedMessages(TEdiPassContext &context)
     context.abortFlag = false;
     const int windowId = NewLockWindowId();
     if (TakeStepItem(context, windowId, QStringLiteral("EDIVERWERKEN_MAIN"))) {
+        int returned = 0;
         const QString receive = EdiReceiveFolder(context);
         if (receive.isEmpty()) {
             LogError(context, QStringLiteral("Geen EDI-Berichten-Map Opgegeven (bedrijfsgegevens)"));
@@ -220,11 +224,11 @@ bool TranslateReceivedMessages(TEdiPassContext &context)
                 }
             }
             if (success) {
-                TidyReceiveFolders(context, receive);
+                returned = TidyReceiveFolders(context, receive);
             }
         }
         const QString options = context.interactive ? QStringLiteral("+B+M+L+") : QStringLiteral("+B+L+");
-        if (success && !context.abortFlag && MessagesWaiting()) {
+        if (success && !context.abortFlag && (MessagesWaiting() || returned > 0)) {
             const int readerWindow = NewLockWindowId();
             if (TakeStepItem(context, readerWindow, QStringLiteral("EDIVERWERKER_BZG"))) {
                 try {

@@ -208,6 +208,20 @@ TEST_F(KilledPassTest, FilesOfAStoppedPassInTheWorkFoldersAreReadByTheNextPass)
     EXPECT_TRUE(log.contains(S("van een afgebroken verwerking teruggezet als"))) << log.toStdString();
 }
 
+// A pass killed with its last file in the work folder leaves the receive
+// folder empty: the next pass still reads it.
+TEST_F(KilledPassTest, AFileLeftInTheWorkFolderAloneIsReadByTheNextPass)
+{
+    QDir().mkpath(m_receive + S(".werk-001"));
+    Touch(m_receive + S(".werk-001/dag1.edi"), m_now, Statement(1));
+    TEdiVerwerker processor(nullptr);
+    int counter = 0;
+    processor.Run(kEdiPassTimer, counter, false);
+    EXPECT_EQ(FilesBelowReceive(), QStringList{S("Verwerkt/dag1.edi")});
+    QSet<QString> notes;
+    EXPECT_EQ(BookedBatches(&notes), 1);
+}
+
 // A lock item held by a running pass: the pass that finds it says so in the
 // log and reads nothing.
 TEST_F(KilledPassTest, APassThatFindsTheItemHeldSaysSoAndLeavesTheFiles)
@@ -258,6 +272,18 @@ TEST_F(KilledPassTest, UnusableNamesGoToInvalidUnderSafeNamesOnce)
         EXPECT_FALSE(IsUsableFileName(c.raw)) << c.label;
     }
     EXPECT_TRUE(IsUsableFileName("dag 1 (kopie).edi"));
+    // Odd names the readers can take are read like any other: these hold no
+    // interchange and go to "Ongeldig" under their own names.
+    const QList<QByteArray> odd = {" voor.edi", "achter.edi ", "ster*.edi", "vraag?.edi", "dubbel:punt.edi",
+                                   "\xc3\xbcber.edi", "[haak].edi", "-streep.edi", "regel\nbreuk.edi"};
+    for (const QByteArray &name : odd) {
+        const QByteArray path = folder + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.constData();
+        ASSERT_EQ(::write(fd, "geen edi", 8), 8);
+        ::close(fd);
+        EXPECT_TRUE(IsUsableFileName(name)) << name.constData();
+    }
     QFile busyLog(plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"));
     const qint64 logged = busyLog.size();
     for (int pass = 0; pass < 2; ++pass) {
@@ -271,6 +297,9 @@ TEST_F(KilledPassTest, UnusableNamesGoToInvalidUnderSafeNamesOnce)
         QFile moved(m_receive + S("Ongeldig/") + QString::fromUtf8(c.safe));
         ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << c.label;
         EXPECT_EQ(moved.readAll(), c.raw) << c.label << ": the file itself";
+    }
+    for (const QByteArray &name : odd) {
+        expected << S("Ongeldig/") + QFile::decodeName(name);
     }
     expected.sort();
     EXPECT_EQ(FilesBelowReceive(), expected);
