@@ -323,6 +323,10 @@ bool LockItem(int windowId, const QString &item, int mode, bool showMessages, Bl
             }
         }
         if (!blocked) {
+            // The process first: a program killed between the two writes
+            // then leaves a record without items, never an item that no one
+            // could tell is stale.
+            processes.RecordThisProcess(holder);
             bool done = false;
             for (table->First(); !table->Eof() && !done; table->Next()) {
                 if (IsBlank(table->GetFieldText(1))) {
@@ -344,7 +348,6 @@ bool LockItem(int windowId, const QString &item, int mode, bool showMessages, Bl
                 table->Engine().SetString(1, itemText);
                 table->Post();
             }
-            processes.RecordThisProcess(holder);
         }
         result = !blocked;
     } else {
