@@ -222,26 +222,38 @@ TEST_F(KilledPassTest, AFileLeftInTheWorkFolderAloneIsReadByTheNextPass)
     EXPECT_EQ(BookedBatches(&notes), 1);
 }
 
-// A lock item held by a running pass: the pass that finds it says so in the
-// log and reads nothing.
+// A lock item held by a running pass: the pass that finds it says so in its
+// log (the main pass in the program log, the receive step in the batch log)
+// and reads nothing.
 TEST_F(KilledPassTest, APassThatFindsTheItemHeldSaysSoAndLeavesTheFiles)
 {
     Touch(m_receive + S("dag1.edi"), m_now, Statement(1));
-    const int holder = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(holder, S("EDIVERWERKEN_MAIN"), kLockAcquire, false));
-    QFile busyLog(plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"));
-    const qint64 logged = busyLog.size();
-    TEdiVerwerker processor(nullptr);
-    int counter = 0;
-    processor.Run(kEdiPassTimer, counter, false);
-    LockTableItem(holder, S("EDIVERWERKEN_MAIN"), kLockRelease, false);
-    EXPECT_EQ(FilesBelowReceive(), QStringList{S("dag1.edi")});
-    ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
-    busyLog.seek(logged);
-    const QString log = QString::fromUtf8(busyLog.readAll());
-    EXPECT_TRUE(log.contains(S("De ontvangen berichten worden nu niet verwerkt: \"EDIVERWERKEN_MAIN\" is in gebruik "
-                               "door werkstation")))
-        << log.toStdString();
+    const struct {
+        const char *item;
+        QString log;
+        const char *line;
+    } cases[] = {
+        {"BERICHT_VERWERKER", m_dir.Root() + S("/test.log"),
+         "Verwerking overgeslagen: \"BERICHT_VERWERKER\" is in gebruik door werkstation"},
+        {"EDIVERWERKEN_MAIN", plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"),
+         "De ontvangen berichten worden nu niet verwerkt: \"EDIVERWERKEN_MAIN\" is in gebruik door werkstation"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        const int holder = NewLockWindowId();
+        ASSERT_TRUE(LockTableItem(holder, S(c.item), kLockAcquire, false));
+        QFile log(c.log);
+        const qint64 logged = log.size();
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+        LockTableItem(holder, S(c.item), kLockRelease, false);
+        EXPECT_EQ(FilesBelowReceive(), QStringList{S("dag1.edi")});
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        log.seek(logged);
+        const QString text = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(text.contains(S(c.line))) << text.toStdString();
+    }
 }
 
 // Names the readers cannot take: each goes to "Ongeldig" once, under a safe
