@@ -38,23 +38,6 @@ struct TResetAckSignal {
     ~TResetAckSignal() { ErrorAcknowledgementSignalled = false; }
 };
 
-// A name in `folder` that no file has yet: the name itself, else
-// "<base>_<n>.<ext>".
-QString FreeNameIn(const QString &folder, const QString &name)
-{
-    const QString first = folder + name;
-    if (!QFileInfo::exists(first))
-        return first;
-    const QFileInfo info(name);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 1;; ++n) {
-        const QString candidate = folder + base + QLatin1Char('_') + QString::number(n) + suffix;
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
-
 } // namespace
 
 // ---- TEdiKlerk ---------------------------------------------------------------------
@@ -328,7 +311,7 @@ bool TEdiInlezer::LeavesFileAlone(const QString &) const
 
 QString TEdiInlezer::WorkLocation(const QString &directory) const
 {
-    return WorkFolderFor(directory);
+    return ReaderWorkFolder(directory);
 }
 
 bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask, const QString &processedDir,
@@ -350,13 +333,13 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
         if (n > 0 && !IsReady()) {
             Report(1, QStringLiteral("Benodigde databases Niet geopend"));
         } else if (n > 0) {
-            // A folder of this run's own inside the work place: readers of
-            // other programs and workstations share the temporary folder, and
-            // two files of one name must never meet there.
-            QString work = WorkLocation(resolvedFolder);
-            const QString ownWork = UniqueWorkPath(work, QStringLiteral("EDI"));
-            if (!ownWork.isEmpty() && QDir().mkdir(ownWork))
-                work = IncludeTrailingPathDelimiter(ownWork);
+            // The workstation's own work folder beside the files: only one
+            // pass reads at a time (the receive step's lock items), and what
+            // a killed pass left there is put back before the next one reads.
+            const QString workLocation = WorkLocation(resolvedFolder);
+            const QString work = workLocation.isEmpty() ? QString() : IncludeTrailingPathDelimiter(workLocation);
+            if (work.isEmpty())
+                Report(1, QStringLiteral("Werkmap in  %1  kan niet worden aangemaakt").arg(directory));
             auto destination = [](const QString &dir) {
                 return dir.trimmed().isEmpty() ? QString() : IncludeTrailingPathDelimiter(dir);
             };
@@ -364,7 +347,7 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
             const QString unknown = destination(unknownDir);
             const QString invalid = destination(invalidDir);
             for (const QString &name : names) {
-                if (Cancelled())
+                if (Cancelled() || work.isEmpty())
                     break;
                 const QFileInfo info(name);
                 if (info.suffix().toUpper() != QLatin1String("MSG") && !LeavesFileAlone(resolvedFolder + name)) {
@@ -377,7 +360,11 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                     const QString envelopeShown = QFileInfo(envelope).fileName();
                     if (hasEnvelope)
                         ReplyTo = ReadReplyTo(envelope);
-                    if (MoveFile(QString(), source, QString(), workFile)) {
+                    // A file of that name left in the work folder goes back
+                    // first; the move into the work folder must not replace it.
+                    if (QFileInfo::exists(workFile))
+                        MoveFile(QString(), workFile, QString(), FreeNameIn(resolvedFolder, name));
+                    if (!QFileInfo::exists(workFile) && MoveFile(QString(), source, QString(), workFile)) {
                         Report(2, QStringLiteral("Verwerken bestand %1").arg(workFile));
                         int count = 0;
                         bool notMine = false;
@@ -435,8 +422,8 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
                     m_stepBusy();
             }
             // Only an empty folder goes: a file that could not be moved on
-            // stays where it can be found.
-            if (work != IncludeTrailingPathDelimiter(WorkLocation(resolvedFolder)))
+            // stays where the next pass finds it.
+            if (!work.isEmpty())
                 QDir().rmdir(work);
         }
         if (ShowSummary()) {

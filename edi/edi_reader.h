@@ -18,9 +18,10 @@
 // of a cancelled run, 4 summary.
 //
 // Files move only by MoveFile, each move reported: from the receive folder
-// to the work location (edi/file_moves.h: on the receive folder's file
-// system, so the moves are renames), then on to the processed, invalid or
-// unknown folder, or back. An envelope file "<name>.msg" travels with its
+// to the work location (the workstation's hidden work folder inside the
+// folder read, edi/file_moves.h: the moves are renames, and a killed pass
+// leaves its file where the next one puts it back), then on to the
+// processed, invalid or unknown folder, or back. An envelope file "<name>.msg" travels with its
 // data file; its REPLY_TO line is the file's ReplyTo.
 //
 // Each interchange of a file is read under its own UNB: the search for the

@@ -1,18 +1,23 @@
 #include "edi/file_moves.h"
 
 #include "core/general/file_functions.h"
+#include "core/globals.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "platform/os/paths.h"
 
 #include <QDir>
+#include <QList>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,4 +134,189 @@ void ReportFileMessage(const QString &text, double seconds)
         TheMessageLogger->AddMessage(text, QStringList(), true, seconds);
     else
         ShowMessageWindow(text, seconds);
+}
+
+QString FreeNameIn(const QString &folder, const QString &name)
+{
+    const QString first = folder + name;
+    if (!QFileInfo::exists(first))
+        return first;
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = folder + base + QLatin1Char('_') + QString::number(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+namespace {
+
+const QString kReaderWorkPrefix = QStringLiteral(".werk-");
+
+// The names of the entries of a folder as they are on disk; directories
+// with `folders`, other entries without.
+QList<QByteArray> RawEntries(const QString &folder, bool folders)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat info {};
+        const QByteArray path = QFile::encodeName(folder) + '/' + name;
+        if (::lstat(path.constData(), &info) != 0)
+            continue;
+        const bool isFolder = S_ISDIR(info.st_mode);
+        if (isFolder == folders && (folders || S_ISREG(info.st_mode)))
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QString ShownName(const QByteArray &raw)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(raw);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder latin("windows-1252");
+    return latin.isValid() ? QString(latin.decode(raw)) : QString::fromLatin1(raw);
+}
+
+QString SafeName(const QByteArray &raw)
+{
+    QString name = ShownName(raw);
+    for (QChar &c : name) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c.unicode() < 0x20 || c.unicode() == 0x7f ||
+            c == QChar::ReplacementCharacter)
+            c = QLatin1Char('_');
+    }
+    if (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    return name.isEmpty() ? QStringLiteral("_") : name;
+}
+
+} // namespace
+
+bool IsUsableFileName(const QByteArray &rawName)
+{
+    if (rawName.isEmpty() || rawName.contains('\\'))
+        return false;
+    return QFile::encodeName(QFile::decodeName(rawName)) == rawName;
+}
+
+QString ReaderWorkFolder(const QString &directory)
+{
+    if (directory.isEmpty())
+        return QString();
+    const QString work = IncludeTrailingPathDelimiter(directory) + kReaderWorkPrefix +
+                         QStringLiteral("%1").arg(WorkstationNumber, 3, 10, QLatin1Char('0')) + QLatin1Char('/');
+    return QDir().mkpath(work) ? work : QString();
+}
+
+int ReturnStrandedWorkFiles(const QString &directory, const std::function<void(const QString &)> &report)
+{
+    const QString folder = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(directory));
+    int moved = 0;
+    for (const QByteArray &rawFolder : RawEntries(folder, true)) {
+        const QString workName = QFile::decodeName(rawFolder);
+        if (!workName.startsWith(kReaderWorkPrefix))
+            continue;
+        const QString work = folder + workName + QLatin1Char('/');
+        // The files, and those in the per-run folders older versions made
+        // inside the work folder.
+        QStringList sources;
+        for (const QByteArray &raw : RawEntries(work, false))
+            sources << work + QFile::decodeName(raw);
+        for (const QByteArray &sub : RawEntries(work, true)) {
+            const QString inner = work + QFile::decodeName(sub) + QLatin1Char('/');
+            for (const QByteArray &raw : RawEntries(inner, false))
+                sources << inner + QFile::decodeName(raw);
+        }
+        for (const QString &source : sources) {
+            const QString target = FreeNameIn(folder, QFileInfo(source).fileName());
+            QString error;
+            if (MoveFileReplacing(source, target, &error)) {
+                ++moved;
+                if (report)
+                    report(QStringLiteral("Bestand %1 van een afgebroken verwerking teruggezet als %2")
+                               .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)));
+            } else if (report) {
+                report(QStringLiteral("Kan bestand %1 van een afgebroken verwerking niet terugzetten naar %2: %3")
+                           .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(folder), error));
+            }
+        }
+        for (const QByteArray &sub : RawEntries(work, true))
+            QDir().rmdir(work + QFile::decodeName(sub));
+        QDir().rmdir(work);
+    }
+    return moved;
+}
+
+bool HasStrandedWorkFiles(const QString &directory)
+{
+    if (directory.trimmed().isEmpty())
+        return false;
+    const QString folder = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(directory));
+    for (const QByteArray &rawFolder : RawEntries(folder, true)) {
+        const QString workName = QFile::decodeName(rawFolder);
+        if (!workName.startsWith(kReaderWorkPrefix))
+            continue;
+        const QString work = folder + workName + QLatin1Char('/');
+        if (!RawEntries(work, false).isEmpty())
+            return true;
+        for (const QByteArray &sub : RawEntries(work, true)) {
+            if (!RawEntries(work + QFile::decodeName(sub) + QLatin1Char('/'), false).isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+int MoveUnusableNames(const QString &directory, const QString &invalidFolder,
+                      const std::function<void(const QString &)> &report)
+{
+    const QString folder = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(directory));
+    int moved = 0;
+    bool madeTarget = false;
+    QString target;
+    for (const QByteArray &raw : RawEntries(folder, false)) {
+        if (IsUsableFileName(raw))
+            continue;
+        if (!madeTarget) {
+            madeTarget = true;
+            target = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(invalidFolder));
+            if (!QDir().mkpath(target))
+                target.clear();
+        }
+        const QString shown = ShownName(raw);
+        if (target.isEmpty()) {
+            if (report)
+                report(QStringLiteral("Kan bestand \"%1\" (een naam die niet gelezen kan worden) niet verplaatsen: "
+                                      "map %2 kan niet aangemaakt worden")
+                           .arg(shown, QDir::toNativeSeparators(invalidFolder)));
+            continue;
+        }
+        const QString safe = FreeNameIn(target, SafeName(raw));
+        // By the name's own bytes: its text form is not the file's name.
+        const QByteArray from = QByteArray(QFile::encodeName(folder) + raw);
+        if (::rename(from.constData(), QFile::encodeName(safe).constData()) == 0) {
+            ++moved;
+            if (report)
+                report(QStringLiteral("Bestand \"%1\" heeft een naam die niet gelezen kan worden; verplaatst naar %2")
+                           .arg(shown, QDir::toNativeSeparators(safe)));
+        } else if (report) {
+            report(QStringLiteral("Kan bestand \"%1\" (een naam die niet gelezen kan worden) niet verplaatsen naar "
+                                  "%2: %3")
+                       .arg(shown, QDir::toNativeSeparators(safe), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    }
+    return moved;
 }

@@ -9,12 +9,16 @@
 // a rename; across file systems the file is copied beside the target under a
 // temporary name, renamed over it, and only then is the source removed.
 //
-// WorkFolderFor gives the folder where a file is worked on while it is out
-// of its own folder: the temporary folder when that lies on the same file
-// system as the file's folder (so that moves are renames), otherwise the
-// hidden folder ".werk" inside the file's folder. Window thread only.
+// WorkFolderFor gives the folder where an import file is worked on while it
+// is out of its own folder: the temporary folder when that lies on the same
+// file system as the file's folder (so that moves are renames), otherwise the
+// hidden folder ".werk" inside the file's folder. The message readers have
+// work folders of their own (ReaderWorkFolder, below). Window thread only.
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 bool MoveFileReplacing(const QString &source, const QString &target, QString *errorText = nullptr);
 // Moves the file into the folder (made when missing) under `name`, replacing
@@ -31,3 +35,38 @@ void ReportFileMessage(const QString &text, double seconds);
 QString WorkFolderFor(const QString &directory);
 // A path in `folder` that no file has: "<prefix><6 characters>.tmp".
 QString UniqueWorkPath(const QString &folder, const QString &prefix);
+// `folder` (with a trailing "/") followed by `name`, or, when a file of that
+// name is there, by "<base>_<n>.<extension>" with the first free n.
+QString FreeNameIn(const QString &folder, const QString &name);
+
+// The message readers' work folders. While a reader works on a received file
+// it lies in the hidden folder ".werk-<workstation>" inside the folder it was
+// read from, one per workstation, never in the system's temporary folder: a
+// pass that is killed halfway leaves the file where the next pass finds it,
+// and a restart cannot clear it away.
+//
+// The work folder of this workstation for `directory`, with a trailing "/";
+// made when missing; empty when it cannot be made.
+QString ReaderWorkFolder(const QString &directory);
+// Moves every file that readers of any workstation left in the work folders
+// of `directory` back into it (under a free name when a file of that name
+// came in meanwhile) and removes the emptied work folders. Only while no
+// reader can run: the receive step calls it holding its lock items. Each move
+// and each failure is one line to `report`; returns the number moved back.
+int ReturnStrandedWorkFiles(const QString &directory, const std::function<void(const QString &)> &report);
+// Whether the work folders of `directory` hold a file (a pass was stopped
+// while it read): the next pass must then run its receive step even when the
+// folder itself is empty.
+bool HasStrandedWorkFiles(const QString &directory);
+
+// A received file whose name the readers cannot use - a "\" in it, as a
+// Windows program may write ("..\Out\x.TXT"), or bytes that are not valid
+// text in the file system's encoding - would stay in its folder for ever and
+// be tried at every pass. These go into `invalidFolder` (made when missing)
+// under a safe name of their own: every "\", "/" and control character, and
+// a leading ".", becomes "_", the bytes read as Windows-1252. One line per
+// file to `report`, with the original name; returns the number moved.
+int MoveUnusableNames(const QString &directory, const QString &invalidFolder,
+                      const std::function<void(const QString &)> &report);
+// Whether a name as listed from disk (raw bytes) is one the readers can use.
+bool IsUsableFileName(const QByteArray &rawName);

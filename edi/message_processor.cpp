@@ -8,6 +8,7 @@
 #include "core/message_windows.h"
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
+#include "edi/file_moves.h"
 #include "platform/os/system_info.h"
 
 #include <exception>
@@ -118,7 +119,12 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
     RunStep(steps.movePendingMessages, context);
 
     const int windowId = NewLockWindowId();
-    if (!LockTableItem(windowId, lockItem, kLockAcquire, interactive)) {
+    TLockOutcome outcome;
+    if (!LockTableItem(windowId, lockItem, kLockAcquire, interactive, outcome)) {
+        // Another pass runs; said in the log, or a run that does nothing
+        // looks like one that found nothing.
+        WriteProgramLog(QStringLiteral("Verwerking overgeslagen: \"%1\" is in gebruik door %2")
+                            .arg(lockItem, DescribeLockHolder(outcome.blockedBy)));
         return;
     }
     try {
@@ -136,7 +142,12 @@ void TEdiVerwerker::RunBody(int mode, bool interactive, TEdiPassContext &context
             // Only the translation needs waiting messages. The send checks and
             // the alerts run on every pass: without them a communication that
             // is down (nothing arrives, nothing leaves) would never be noticed.
-            const bool messagesWaiting = !florecomPass && MessagesWaiting();
+            // Files a stopped pass left in a reader's work folder wait too:
+            // the receive step puts them back and reads them.
+            const bool messagesWaiting =
+                !florecomPass && (MessagesWaiting() || HasStrandedWorkFiles(m_receiveFolder) ||
+                                  HasStrandedWorkFiles(IncludeTrailingPathDelimiter(m_receiveFolder) +
+                                                       QStringLiteral("Checking")));
             {
                 m_interactive = interactive;
                 context.interactive = interactive;

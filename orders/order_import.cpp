@@ -585,8 +585,10 @@ void TSalesOrderImport::WithdrawDeliveryNotes(const QString &company, const QStr
                 const QString letter = lines.GetFieldPadded(lf::kLetterNumber);
                 const QString fileStamp = lines.GetFieldPadded(lf::kMessageFile);
                 const QString timeStamp = lines.GetFieldPadded(lf::kMessageTime);
-                const QString path = plonix::os::ResolvePath(sendFolder, fileName);
-                if (QFileInfo::exists(path)) {
+                // Only a bare name of the send folder: a path in the record
+                // must not remove a file elsewhere.
+                const QString path = BareFileInFolder(sendFolder, fileName);
+                if (!path.isEmpty()) {
                     QFile::remove(path);
                     if (QFileInfo::exists(path)) {
                         withdrawn = false;

@@ -5,6 +5,7 @@
 #include "orders/order_lines_model.h"
 
 #include "core/app_services.h"
+#include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
@@ -37,25 +38,6 @@ namespace order_lines {
 namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
-
-// A file in the folder by its name (case-insensitive), or empty.
-QString FileInFolder(const QString &folder, const QString &name)
-{
-    if (folder.trimmed().isEmpty() || name.trimmed().isEmpty()) {
-        return QString();
-    }
-    QDir dir(folder);
-    const QString exact = dir.filePath(name);
-    if (QFileInfo(exact).isFile()) {
-        return exact;
-    }
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files)) {
-        if (info.fileName().compare(name, Qt::CaseInsensitive) == 0) {
-            return info.filePath();
-        }
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -92,13 +74,13 @@ bool TOrderLinesModel::ConfirmDeleteOfSentLine(int row, const QString &question)
             }
         }
         if (stored) {
-            // Only a plain file name of the send folder is ever touched.
-            const QString name = QFileInfo(messageFile).fileName();
+            // Only a bare file name of the send folder is ever touched.
             const QString sendDir = m_hooks.ediSendFolder ? m_hooks.ediSendFolder()
                                     : Table(TableIdBEDRF) != nullptr
                                         ? GetCompanyEdiSendDir(Table(TableIdBEDRF), Company())
                                         : QString();
-            const QString queued = FileInFolder(sendDir, name);
+            const QString queued = BareFileInFolder(sendDir, messageFile);
+            const QString name = QFileInfo(queued).fileName();
             if (!queued.isEmpty()) {
                 const QString copy = QDir(QDir::tempPath()).filePath(S("VERW") + name);
                 QFile::remove(copy);

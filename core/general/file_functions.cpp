@@ -508,6 +508,21 @@ QString GetWindowsDirectory()
     return IncludeTrailingPathDelimiter(plonix::os::SpecialFolderPath(plonix::os::SpecialFolder::Config));
 }
 
+bool IsBareFileName(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    return !trimmed.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           trimmed != QLatin1String(".") && trimmed != QLatin1String("..");
+}
+
+QString BareFileInFolder(const QString &folder, const QString &name)
+{
+    if (folder.trimmed().isEmpty() || !IsBareFileName(name))
+        return QString();
+    const QString path = ResolvePath(IncludeTrailingPathDelimiter(folder) + name);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
 QString FileBaseName(const QString &path)
 {
     const qsizetype slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));

@@ -121,6 +121,13 @@ bool MakeTempFileName(const QString &prefix, QString &folder, QString &baseName,
 QString GetWindowsDirectory();
 // The file name without folder and extension ("/a/ORDER.DBF" gives "ORDER").
 QString FileBaseName(const QString &path);
+// Whether a name read from a record or a message is a bare file name: not
+// blank, no "/" or "\\", not "." or "..". Only such a name may be joined to
+// a folder; anything else could reach a file outside it.
+bool IsBareFileName(const QString &name);
+// The existing file `name` of `folder`, found without regard to case; empty
+// when `name` is no bare file name or no such file is there.
+QString BareFileInFolder(const QString &folder, const QString &name);
 // The path with a "/" appended when it is not empty and ends in no
 // separator ("/" or "\").
 QString IncludeTrailingPathDelimiter(const QString &path);

@@ -2,6 +2,7 @@
 
 #include "core/general/text_functions.h"
 #include "core/globals.h"
+#include "core/interaction.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
@@ -9,13 +10,17 @@
 #include "core/tables/table_registry.h"
 #include "platform/dbase/table.h"
 #include "platform/os/paths.h"
+#include "platform/os/process.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSysInfo>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include <unistd.h>
 
@@ -86,13 +91,10 @@ std::unique_ptr<TDbfTb> OpenExclusiveWithRetry(QObject *owner, const QString &di
     }
 }
 
-bool EnsureLockTable(const QString &path) {
+bool EnsureTable(const QString &path, const plonix::dbase::TableDefinition &definition) {
     if (DbfTable::Exists(path)) {
         return true;
     }
-    plonix::dbase::TableDefinition definition;
-    definition.fields = {{QStringLiteral("STATWINH"), 'C', kHolderWidth, 0},
-                         {QStringLiteral("LOCKITEM"), 'C', kItemWidth, 0}};
     try {
         DbfTable::Create(path, definition);
     } catch (const DbaseError &error) {
@@ -102,10 +104,141 @@ bool EnsureLockTable(const QString &path) {
     return true;
 }
 
+bool EnsureLockTable(const QString &path) {
+    plonix::dbase::TableDefinition definition;
+    definition.fields = {{QStringLiteral("STATWINH"), 'C', kHolderWidth, 0},
+                         {QStringLiteral("LOCKITEM"), 'C', kItemWidth, 0}};
+    return EnsureTable(path, definition);
+}
+
+// The processes behind the holders: LOCKPROC beside LOCKS, one record per
+// holder (holder text, process id, host name, start mark). LOCKS itself keeps
+// its two columns, which every workstation reads; this table is only read
+// and written while LOCKS is held exclusively, so the two stay in step.
+const QString kProcessTableName = QStringLiteral("LOCKPROC");
+constexpr int kPidWidth = 10;
+constexpr int kHostWidth = 40;
+constexpr int kMarkWidth = 30;
+
+struct THolderProcess {
+    qint64 pid = 0;
+    QString host;
+    QString mark;
+};
+
+QString ThisHost() { return QSysInfo::machineHostName().left(kHostWidth); }
+
+class THolderProcesses {
+public:
+    THolderProcesses(const QString &directory) {
+        if (directory.isEmpty()) {
+            return;
+        }
+        const QString fileName = kProcessTableName + QStringLiteral(".DBF");
+        plonix::dbase::TableDefinition definition;
+        definition.fields = {{QStringLiteral("STATWINH"), 'C', kHolderWidth, 0},
+                             {QStringLiteral("PROCID"), 'C', kPidWidth, 0},
+                             {QStringLiteral("HOSTNAAM"), 'C', kHostWidth, 0},
+                             {QStringLiteral("PROCSTRT"), 'C', kMarkWidth, 0}};
+        if (EnsureTable(plonix::os::ResolvePath(directory, fileName), definition)) {
+            m_table = OpenExclusiveWithRetry(nullptr, directory, fileName, false);
+        }
+    }
+
+    // The recorded process of a holder; false when none was recorded (a
+    // holder of an older version, or the table could not be had).
+    bool Find(const QString &holder, THolderProcess &process) {
+        if (!Seek(holder)) {
+            return false;
+        }
+        process.pid = m_table->GetFieldText(2).trimmed().toLongLong();
+        process.host = m_table->GetFieldText(3).trimmed();
+        process.mark = m_table->GetFieldText(4).trimmed();
+        return process.pid > 0;
+    }
+
+    // Whether the holder's process is known to have ended: recorded on this
+    // host and no longer running. A holder on another host, or one without a
+    // record, is never taken for gone.
+    bool HolderIsGone(const QString &holder, THolderProcess &process) {
+        return Find(holder, process) && process.host.compare(ThisHost(), Qt::CaseInsensitive) == 0 &&
+               !plonix::os::ProcessStillRuns(process.pid, process.mark);
+    }
+
+    void RecordThisProcess(const QString &holder) {
+        if (!m_table) {
+            return;
+        }
+        const qint64 pid = plonix::os::CurrentProcessId();
+        // Read once per process (a forked child reads its own).
+        static qint64 markPid = 0;
+        static QString mark;
+        if (markPid != pid) {
+            markPid = pid;
+            mark = plonix::os::ProcessStartMark(pid).left(kMarkWidth);
+        }
+        const bool known = Seek(holder);
+        if (known && m_table->GetFieldText(2).trimmed() == QString::number(pid) &&
+            m_table->GetFieldText(4).trimmed() == mark) {
+            return;
+        }
+        if (known || SeekBlank()) {
+            m_table->Edit();
+        } else {
+            m_table->Append();
+        }
+        m_table->Engine().SetString(0, holder);
+        m_table->Engine().SetString(1, QString::number(pid));
+        m_table->Engine().SetString(2, ThisHost());
+        m_table->Engine().SetString(3, mark);
+        m_table->Post();
+    }
+
+    void Forget(const QString &holder) {
+        if (Seek(holder)) {
+            m_table->Edit();
+            for (int field = 0; field < 4; ++field) {
+                m_table->Engine().SetString(field, QString());
+            }
+            m_table->Post();
+        }
+    }
+
+private:
+    bool Seek(const QString &holder) {
+        if (!m_table) {
+            return false;
+        }
+        for (m_table->First(); !m_table->Eof(); m_table->Next()) {
+            if (PadRight(m_table->GetFieldText(1), kHolderWidth, QLatin1Char(' ')) == holder) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool SeekBlank() {
+        for (m_table->First(); !m_table->Eof(); m_table->Next()) {
+            if (IsBlank(m_table->GetFieldText(1))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<TDbfTb> m_table;
+};
+
+QString TakeOverLine(const QString &item, const QString &holder, const THolderProcess &process) {
+    return QStringLiteral("Blokkering \"%1\" van werkstation %2 (venster %3, proces %4 op %5) overgenomen: dat "
+                          "programma draait niet meer")
+        .arg(item.trimmed(), holder.left(kStationWidth).trimmed(), holder.mid(kStationWidth).trimmed(),
+             QString::number(process.pid), process.host);
+}
+
 enum class BlockedMessage { ItemBlocked, FileInUse };
 
 bool LockItem(int windowId, const QString &item, int mode, bool showMessages, BlockedMessage style,
-              bool alwaysReportAccess) {
+              bool alwaysReportAccess, TLockOutcome *outcome = nullptr) {
     const QString directory = LocksDirectory();
     const QString fileName = LocksTableName() + QStringLiteral(".DBF");
     const QString path = directory.isEmpty() ? QString() : plonix::os::ResolvePath(directory, fileName);
@@ -133,16 +266,67 @@ bool LockItem(int windowId, const QString &item, int mode, bool showMessages, Bl
         table->Post();
     };
 
+    THolderProcesses processes(directory);
+    auto holderHasItems = [&](const QString &someHolder) {
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (holderOf() == someHolder && !IsBlank(table->GetFieldText(2))) {
+                return true;
+            }
+        }
+        return false;
+    };
+
     bool result = true;
     if (mode == kLockAcquire) {
         bool blocked = false;
+        // Items of holders whose program was killed or crashed: nobody would
+        // ever release them, so they are taken over.
+        std::vector<std::uint32_t> stale;
+        QStringList staleLines;
+        QStringList staleHolders;
         for (table->First(); !table->Eof(); table->Next()) {
-            if (itemOf().startsWith(prefix) && holderOf() != holder) {
-                blocked = true;
-                break;
+            const QString other = holderOf();
+            if (!itemOf().startsWith(prefix) || other == holder) {
+                continue;
+            }
+            THolderProcess process;
+            if (processes.HolderIsGone(other, process)) {
+                stale.push_back(table->RecNo());
+                staleLines.append(TakeOverLine(itemOf(), other, process));
+                if (!staleHolders.contains(other)) {
+                    staleHolders.append(other);
+                }
+                continue;
+            }
+            blocked = true;
+            if (outcome != nullptr) {
+                outcome->blockedBy = other;
+            }
+            break;
+        }
+        if (!blocked && !stale.empty()) {
+            for (table->First(); !table->Eof(); table->Next()) {
+                if (std::find(stale.begin(), stale.end(), table->RecNo()) != stale.end()) {
+                    blank();
+                }
+            }
+            for (const QString &gone : staleHolders) {
+                if (!holderHasItems(gone)) {
+                    processes.Forget(gone);
+                }
+            }
+            for (const QString &line : staleLines) {
+                WriteMessageToLogFile(line);
+                if (outcome != nullptr) {
+                    outcome->takenOver.append(line);
+                }
             }
         }
         if (!blocked) {
+            // The process first: a program killed between the two writes
+            // then leaves a record without items, never an item that no one
+            // could tell is stale.
+            processes.RecordThisProcess(holder);
             bool done = false;
             for (table->First(); !table->Eof() && !done; table->Next()) {
                 if (IsBlank(table->GetFieldText(1))) {
@@ -178,6 +362,9 @@ bool LockItem(int windowId, const QString &item, int mode, bool showMessages, Bl
             if (match) {
                 blank();
             }
+        }
+        if (!holderHasItems(holder)) {
+            processes.Forget(holder);
         }
     }
     table.reset();
@@ -253,8 +440,21 @@ bool LockTableItem(int windowId, const QString &item, int mode, bool showMessage
     return LockItem(windowId, item, mode, showMessages, BlockedMessage::ItemBlocked, false);
 }
 
+bool LockTableItem(int windowId, const QString &item, int mode, bool showMessages, TLockOutcome &outcome) {
+    outcome = TLockOutcome();
+    return LockItem(windowId, item, mode, showMessages, BlockedMessage::ItemBlocked, false, &outcome);
+}
+
 bool LockWorkstationItem(int windowId, const QString &item, int mode, bool showBlocked) {
     return LockItem(windowId, item, mode, showBlocked, BlockedMessage::FileInUse, true);
+}
+
+QString DescribeLockHolder(const QString &holderText) {
+    if (IsBlank(holderText)) {
+        return QStringLiteral("een ander programma");
+    }
+    return QStringLiteral("werkstation %1 (venster %2)")
+        .arg(holderText.left(kStationWidth).trimmed(), holderText.mid(kStationWidth).trimmed());
 }
 
 void ShowItemBlocked(const QString &item) {
@@ -286,6 +486,8 @@ bool DeleteLockTable() {
         return true;
     }
     QFile::remove(path);
+    // The holders' processes go with their items.
+    QFile::remove(plonix::os::ResolvePath(LocksDirectory(), kProcessTableName + QStringLiteral(".DBF")));
     if (QFileInfo::exists(path)) {
         table_messages::ShowMessageWindow(QStringLiteral("Kan het Bestand  ") + path +
                                           QStringLiteral("  Niet Verwijderen"));

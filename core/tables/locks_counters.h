@@ -11,6 +11,13 @@
 // interactive program and the "EDI=" run share a workstation number), so two
 // windows never pass for one holder.
 //
+// Beside it, LOCKPROC records the process (id, host, start mark) behind each
+// holder, so that an item whose holder's program no longer runs on this host
+// (killed, crashed) is taken over by the next acquire, with a line in the
+// program log, instead of blocking until someone removes the lock table. A
+// holder without such a record (an older version) or on another host is
+// never taken for gone.
+//
 // VOLGNR hands out named sequence numbers. Each operation opens its table
 // exclusively for its whole duration (retrying for 30 seconds, with a short
 // pause between tries), so takes and releases from different workstations
@@ -19,6 +26,7 @@
 // Window thread only.
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -45,6 +53,16 @@ QString LockHolderText(int windowId);
 // shows "Kan bestand ... Niet Benaderen !". Mode 1: true when held now;
 // other modes: true when the table could be opened.
 bool LockTableItem(int windowId, const QString &item, int mode, bool showMessages);
+// What an acquire met besides its answer: the holder text of the live holder
+// that blocked it, and one line per item of a gone holder that it took over.
+struct TLockOutcome {
+    QString blockedBy;
+    QStringList takenOver;
+};
+bool LockTableItem(int windowId, const QString &item, int mode, bool showMessages, TLockOutcome &outcome);
+// A holder text for a log line: "werkstation 1 (venster 5)"; "een ander
+// programma" when blank.
+QString DescribeLockHolder(const QString &holderText);
 // The same routine; a blocked acquire shows, with showBlocked, the short
 // " ... is op dit moment in Gebruik  !", and a table that cannot be had is
 // always reported.

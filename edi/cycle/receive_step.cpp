@@ -8,6 +8,7 @@
 #include "core/tables/send_status.h"
 #include "edi/cycle/cycle_support.h"
 #include "edi/cycle/webshop_import.h"
+#include "edi/file_moves.h"
 #include "edi/message_processor.h"
 #include "masters/company.h"
 #include "masters/system_settings.h"
@@ -171,6 +172,43 @@ TReceiveImports &ReceiveImports()
     return imports;
 }
 
+namespace {
+
+// Takes a lock item of the step; the batch log says when the item of a
+// stopped pass was taken over, and when another pass holds it.
+bool TakeStepItem(TEdiPassContext &context, int windowId, const QString &item)
+{
+    TLockOutcome outcome;
+    const bool held = LockTableItem(windowId, item, kLockAcquire, context.interactive, outcome);
+    for (const QString &line : outcome.takenOver) {
+        Log(context, line);
+    }
+    if (!held) {
+        Log(context, QStringLiteral("De ontvangen berichten worden nu niet verwerkt: \"%1\" is in gebruik door %2")
+                         .arg(item, DescribeLockHolder(outcome.blockedBy)));
+    }
+    AppendAndClearLog(context);
+    return held;
+}
+
+// Before anything is read: files a stopped pass left in a reader's work
+// folder go back to the folder they came from, and files whose names no
+// reader can use go to "Ongeldig" once, instead of being tried at every pass.
+// Returns the number of files put back.
+int TidyReceiveFolders(TEdiPassContext &context, const QString &receive)
+{
+    const auto log = [&context](const QString &line) { Log(context, line); };
+    int returned = 0;
+    for (const QString &folder : QStringList{receive, receive + QStringLiteral("Checking/")}) {
+        returned += ReturnStrandedWorkFiles(folder, log);
+        MoveUnusableNames(folder, receive + QStringLiteral("Ongeldig/"), log);
+    }
+    AppendAndClearLog(context);
+    return returned;
+}
+
+}  // namespace
+
 bool TranslateReceivedMessages(TEdiPassContext &context)
 {
     bool result = false;
@@ -178,7 +216,8 @@ bool TranslateReceivedMessages(TEdiPassContext &context)
     context.errorFlag = false;
     context.abortFlag = false;
     const int windowId = NewLockWindowId();
-    if (LockTableItem(windowId, QStringLiteral("EDIVERWERKEN_MAIN"), kLockAcquire, context.interactive)) {
+    if (TakeStepItem(context, windowId, QStringLiteral("EDIVERWERKEN_MAIN"))) {
+        int returned = 0;
         const QString receive = EdiReceiveFolder(context);
         if (receive.isEmpty()) {
             LogError(context, QStringLiteral("Geen EDI-Berichten-Map Opgegeven (bedrijfsgegevens)"));
@@ -192,11 +231,14 @@ bool TranslateReceivedMessages(TEdiPassContext &context)
                     break;
                 }
             }
+            if (success) {
+                returned = TidyReceiveFolders(context, receive);
+            }
         }
         const QString options = context.interactive ? QStringLiteral("+B+M+L+") : QStringLiteral("+B+L+");
-        if (success && !context.abortFlag && MessagesWaiting()) {
+        if (success && !context.abortFlag && (MessagesWaiting() || returned > 0)) {
             const int readerWindow = NewLockWindowId();
-            if (LockTableItem(readerWindow, QStringLiteral("EDIVERWERKER_BZG"), kLockAcquire, context.interactive)) {
+            if (TakeStepItem(context, readerWindow, QStringLiteral("EDIVERWERKER_BZG"))) {
                 try {
                     success = RunReadersAndImports(context, receive, options, result);
                 } catch (const std::exception &error) {

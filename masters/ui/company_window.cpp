@@ -77,10 +77,12 @@ bool TBdrMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
              { 52, 50 }, { 55, 40 }, { 82, 30 }, { 88, 30 } }) {
         SetDescriptionWidth(field, width);
     }
-    // The access codes are wider than their few characters suggest.
+    // The access codes of the delivery-note number fetch are wider than their
+    // few characters suggest, and are never shown in clear.
     for (int field : { 53, 111 }) {
         if (Model().IsField(field)) {
             Model().Row(field).widthFactor = 1.5;
+            Model().Row(field).masked = true;
         }
     }
     if (!LayoutFields(top, left)) {

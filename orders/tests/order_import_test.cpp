@@ -213,6 +213,39 @@ TEST_F(SalesOrderImportTest, AReimportClearsTheOrderAndWithdrawsRecentDeliveryNo
     }
 }
 
+// The message file of a line is a bare name of the send folder; a value
+// that climbs out of it or names another folder removes nothing there.
+TEST_F(SalesOrderImportTest, AReimportRemovesNoFileOutsideTheSendFolder)
+{
+    const QString outside = m_dir.Root() + S("/buiten.EDI");
+    const QString elsewhere = m_dir.Root() + S("/elders/AB000002.EDI");
+    struct Case {
+        const char *name;
+        int order;
+        QString stored;
+        QString file;
+    } cases[] = { { "climbing out", 103, S("../buiten.EDI"), outside },
+        { "climbing out the Windows way", 104, S("..\\buiten.EDI"), outside },
+        { "an absolute path", 105, elsewhere, elsewhere } };
+    QDir().mkpath(m_dir.Root() + S("/elders"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &path : { outside, elsewhere }) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("blijft");
+        }
+        AddOrder(c.order, { { 22, S("20261214") }, { 40, S("K") }, { 4, N(5, 6) } });
+        AddLine(c.order, 1, { { 26, S("P") }, { 57, S("K") }, { 31, c.stored }, { 29, S("   501") } });
+        WriteImport(S("VERKOOPORDERS.TXT"), { Record({ { 2, QString::number(c.order) } }) });
+        Run();
+        EXPECT_TRUE(QFile::exists(c.file)) << c.file.toStdString();
+        EXPECT_TRUE(QFile::exists(outside));
+        EXPECT_TRUE(QFile::exists(elsewhere));
+        EXPECT_EQ(OrderRow(c.order, { 22 }), S("20261216")) << "the order is imported all the same";
+    }
+}
+
 TEST_F(SalesOrderImportTest, IssuedLettersOfARecentOrderGetDeleteMessages)
 {
     AddOrder(101, { { 22, S("20261214") }, { 40, S("A") }, { 4, N(5, 6) } });

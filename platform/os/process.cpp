@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace plonix::os {
@@ -203,6 +205,55 @@ bool IsProcessRunning(const QString &name)
     }
     ::closedir(proc);
     return found;
+}
+
+namespace {
+
+QByteArray ReadSmallFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(4096);
+}
+
+}  // namespace
+
+QString ProcessStartMark(qint64 pid)
+{
+    if (pid <= 0)
+        return QString();
+    const QByteArray stat = ReadSmallFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    // The command name in parentheses may hold blanks and parentheses of its
+    // own: the fields are counted from the last ")".
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return QString();
+    const QList<QByteArray> fields = stat.mid(close + 1).trimmed().split(' ');
+    // After the name: state is field 3 of the line, starttime field 22.
+    constexpr int kStartTime = 22 - 3;
+    if (fields.size() <= kStartTime)
+        return QString();
+    const QByteArray boot = ReadSmallFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed();
+    return QString::fromLatin1(boot.left(8)) + QLatin1Char(':') + QString::fromLatin1(fields.at(kStartTime));
+}
+
+qint64 CurrentProcessId()
+{
+    return qint64(::getpid());
+}
+
+bool ProcessStillRuns(qint64 pid, const QString &startMark)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    if (startMark.isEmpty())
+        return true;
+    const QString now = ProcessStartMark(pid);
+    // A process that exists but cannot be read counts as running.
+    return now.isEmpty() || now == startMark;
 }
 
 }  // namespace plonix::os

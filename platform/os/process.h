@@ -59,4 +59,16 @@ void SetShellOpenProgram(const QString &program);
 // command name.
 bool IsProcessRunning(const QString &name);
 
+// What tells one process from a later one that got the same process id: the
+// process's start moment ("/proc/<pid>/stat", clock ticks since boot) behind
+// the boot id. Empty when the process does not exist or cannot be read.
+QString ProcessStartMark(qint64 pid);
+// This process's id and start mark.
+qint64 CurrentProcessId();
+// False only when it is certain that the process of this host that was
+// recorded with (pid, startMark) has ended: no process with that id, or one
+// with another start mark (the id was handed out again). An empty mark
+// checks the id alone.
+bool ProcessStillRuns(qint64 pid, const QString &startMark);
+
 }  // namespace plonix::os

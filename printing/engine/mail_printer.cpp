@@ -5,12 +5,46 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace {
+
+const QString kMailFile = QStringLiteral("AFDmail.htm");
+
+// A new folder only the owner can enter (mkdtemp makes it 0700), so no other
+// user of the machine reads or replaces the document on its way out.
+QString MakePrivateFolder()
+{
+    QByteArray pattern = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("plonix-mail-XXXXXX")));
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return QString();
+    }
+    return QFile::decodeName(pattern);
+}
+
+}  // namespace
 
 TMtmlDrkr::TMtmlDrkr(QObject *ownerWindow) : TFrmlDrkr(ownerWindow) { }
 
-QString TMtmlDrkr::MailFileName()
+TMtmlDrkr::~TMtmlDrkr()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("AFDmail.htm"));
+    RemoveMailFolder();
+}
+
+QString TMtmlDrkr::MailFileName() const
+{
+    return m_mailFolder.isEmpty() ? QString() : QDir(m_mailFolder).filePath(kMailFile);
+}
+
+void TMtmlDrkr::RemoveMailFolder()
+{
+    if (!m_mailFolder.isEmpty()) {
+        QFile::remove(MailFileName());
+        QDir().rmdir(m_mailFolder);
+        m_mailFolder.clear();
+    }
 }
 
 bool TMtmlDrkr::SetupOutput(int outputKind, int printerColumn)
@@ -28,20 +62,32 @@ bool TMtmlDrkr::SendDocument(const QString &recipientName, const QString &addres
 {
     (void)recipientName;
     (void)reserved;
-    const QStringList pages = GetScriptPages(moveMark);
+    // The mark moves only once the mail is on its way: a refused mail keeps
+    // its pages for the next try.
+    const QStringList pages = GetScriptPages(false);
     if (pages.isEmpty() || (abort != nullptr && *abort)) {
         return true;
     }
+    if (m_mailFolder.isEmpty() || !QFileInfo(m_mailFolder).isDir()) {
+        m_mailFolder = MakePrivateFolder();
+    }
     const QString fileName = MailFileName();
-    TAfdrukScriptFile::ExportHtml(pages, QDir::tempPath(), QStringLiteral("AFDmail.htm"), subject, abort);
-    if (!QFile::exists(fileName)) {
+    const bool written = !m_mailFolder.isEmpty() &&
+                         TAfdrukScriptFile::ExportHtml(pages, m_mailFolder, kMailFile, subject, abort) &&
+                         QFile::exists(fileName);
+    if (!written || (abort != nullptr && *abort)) {
         Interaction().ShowOkBox(TOkBoxKind::Error, QStringLiteral("HTML-Bestand Niet goed aangemaakt !!!"));
         return false;
     }
+    QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The mail layer shows why a hand-over failed; the caller must not count
-    // the document as sent then.
-    const bool sent =
-        SendMapiMail(QString(), QStringLiteral("SMTP:") + address, QString(), subject, QString(), {fileName}, 32);
-    QFile::remove(fileName);
-    return sent;
+    // the document as sent then, and the file stays for the retry.
+    if (!SendMapiMail(QString(), QStringLiteral("SMTP:") + address, QString(), subject, QString(), {fileName}, 32)) {
+        return false;
+    }
+    RemoveMailFolder();
+    if (moveMark) {
+        GetScriptPages(true);
+    }
+    return true;
 }

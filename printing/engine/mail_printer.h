@@ -5,10 +5,14 @@
 //
 // For output kind 4 (e-mail) the output stage writes the print-script file
 // instead of printing; SendDocument then takes the script pages since the
-// mark, writes them as "AFDmail.htm" in the temporary folder, hands that
-// file to the mail system (SendMapiMail, platform/mail/simple_mapi.h) with
-// the subject and removes it again. No pages, or an abort, sends nothing and
-// counts as done.
+// mark, writes them as "AFDmail.htm" in a folder of this printer's own in the
+// temporary folder (unique name, readable by the owner only: the documents
+// hold prices and addresses) and hands that file to the mail system
+// (SendMapiMail, platform/mail/simple_mapi.h) with the subject. Only when the
+// mail system took the message are the file removed and the mark moved; after
+// a refusal both stay, so that the next SendDocument sends the same pages
+// again. No pages, or an abort, sends nothing and counts as done. The folder
+// goes with the printer.
 
 #include "printing/engine/layout_printer.h"
 
@@ -17,11 +21,18 @@ public:
     static constexpr int kMailOutputKind = 4;
 
     explicit TMtmlDrkr(QObject *ownerWindow = nullptr);
+    ~TMtmlDrkr() override;
 
     bool SetupOutput(int outputKind, int printerColumn) override;
     bool SendDocument(const QString &recipientName, const QString &address, const bool *abort, bool moveMark,
                       const QString &reserved, const QString &subject) override;
 
-    // The HTML file SendDocument writes.
-    static QString MailFileName();
+    // The HTML file SendDocument writes (and keeps while a send failed);
+    // empty before the first one.
+    QString MailFileName() const;
+
+private:
+    void RemoveMailFolder();
+
+    QString m_mailFolder;
 };

@@ -4,7 +4,9 @@
 #include "platform/mail/simple_mapi.h"
 #include "printing_test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -81,12 +83,17 @@ TEST_F(MailPrinterTest, EachDocumentIsMailedAsHtmlAndTheFileRemoved)
     ASSERT_EQ(first.recipients.size(), 1u);
     EXPECT_EQ(first.recipients[0].address, S("SMTP:klant@example.nl"));
     ASSERT_EQ(first.attachments.size(), 1u);
-    EXPECT_EQ(first.attachments[0].path, TMtmlDrkr::MailFileName());
+    const QFileInfo attached(first.attachments[0].path);
+    EXPECT_EQ(attached.fileName(), S("AFDmail.htm"));
+    EXPECT_NE(attached.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath())
+        << "a folder of its own, not the shared temporary folder";
     EXPECT_TRUE(m_sent[0].attachment.contains(S("Jansen &amp; &lt;Zn&gt;")));
     EXPECT_FALSE(m_sent[0].attachment.contains(S("Pietersen")));
     EXPECT_TRUE(m_sent[1].attachment.contains(S("Pietersen")));
     EXPECT_TRUE(m_sent[1].attachment.contains(S("<TITLE>Orderbevestiging</TITLE>")));
-    EXPECT_FALSE(QFile::exists(TMtmlDrkr::MailFileName()));
+    EXPECT_FALSE(attached.exists()) << "removed once sent";
+    EXPECT_FALSE(QFileInfo::exists(attached.absolutePath()));
+    EXPECT_TRUE(printer.MailFileName().isEmpty());
 }
 
 TEST_F(MailPrinterTest, AnAbortSendsNothing)
@@ -104,7 +111,9 @@ TEST_F(MailPrinterTest, AnAbortSendsNothing)
     EXPECT_TRUE(m_sent.empty());
 }
 
-TEST_F(MailPrinterTest, AMailTheMailSystemRefusesIsNotReportedAsSent)
+// A refused mail is not sent: its file and its pages stay, private to the
+// owner, and the next send hands over the same document.
+TEST_F(MailPrinterTest, ARefusedMailKeepsItsFileAndPagesAndTheRetrySendsThem)
 {
     AddForm(S("BEVEST"), S("ALG"), QString(), Text({"//KOP", "Tekst"}));
     TMtmlDrkr printer;
@@ -116,9 +125,53 @@ TEST_F(MailPrinterTest, AMailTheMailSystemRefusesIsNotReportedAsSent)
     printer.FinishDocument(5, false, false);
     m_result = kMapiFailure;
     EXPECT_FALSE(printer.SendDocument(S("x"), S("klant@example.nl"), nullptr, true, QString(), S("Orderbevestiging")));
+    // Offered, and once more with the mail system's dialog.
+    ASSERT_FALSE(m_sent.empty()) << "the mail was offered";
+    const std::size_t offered = m_sent.size();
+    const QString kept = m_sent[0].message.attachments.at(0).path;
+    EXPECT_EQ(printer.MailFileName(), kept);
+    EXPECT_TRUE(QFile::exists(kept)) << "kept for the retry";
+    EXPECT_EQ(QFile::permissions(kept) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser),
+              QFileDevice::Permissions())
+        << "the owner's only";
+    const QFileDevice::Permissions folder = QFile::permissions(QFileInfo(kept).absolutePath());
+    EXPECT_FALSE(folder & (QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                           QFileDevice::ExeGroup));
+
+    m_result = kMapiSuccess;
+    EXPECT_TRUE(printer.SendDocument(S("x"), S("klant@example.nl"), nullptr, true, QString(), S("Orderbevestiging")));
+    ASSERT_EQ(m_sent.size(), offered + 1) << "the retry sends";
+    EXPECT_TRUE(m_sent.back().attachment.contains(S("Tekst")));
+    EXPECT_EQ(m_sent.back().attachment, m_sent[0].attachment);
+    EXPECT_FALSE(QFile::exists(kept));
+    // Sent now: the mark moved and nothing goes twice.
+    EXPECT_TRUE(printer.SendDocument(S("x"), S("klant@example.nl"), nullptr, true, QString(), S("Orderbevestiging")));
+    EXPECT_EQ(m_sent.size(), offered + 1);
     printer.EndDocument();
-    EXPECT_FALSE(m_sent.empty()) << "the mail was offered";
-    EXPECT_FALSE(QFile::exists(TMtmlDrkr::MailFileName()));
+}
+
+// Two printers never share a file.
+TEST_F(MailPrinterTest, EachPrinterWritesAFileOfItsOwn)
+{
+    AddForm(S("BEVEST"), S("ALG"), QString(), Text({"//KOP", "Tekst"}));
+    m_result = kMapiFailure;
+    QStringList paths;
+    for (int n = 0; n < 2; ++n) {
+        TMtmlDrkr printer;
+        bool busy = false;
+        ASSERT_TRUE(printer.OpenLayout(S("BEVEST"), S("ALG"), busy, nullptr, TMtmlDrkr::kMailOutputKind));
+        ASSERT_TRUE(printer.BeginDocument());
+        printer.MarkScriptPosition();
+        printer.PrintSection(1);
+        printer.FinishDocument(5, false, false);
+        EXPECT_FALSE(printer.SendDocument(S("x"), S("a@b.nl"), nullptr, true, QString(), S("s")));
+        paths << printer.MailFileName();
+        printer.EndDocument();
+    }
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_NE(paths[0], paths[1]);
+    EXPECT_FALSE(QFile::exists(paths[0])) << "the folder goes with its printer";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -354,6 +355,44 @@ TEST(PathTexts, NamesParentsAndDelimiters)
     EXPECT_EQ(ParentDirectory(QStringLiteral("\\K\\Bedrijf\\Data\\")), QStringLiteral("/K/Bedrijf"));
     EXPECT_EQ(ParentDirectory(QStringLiteral("/")), QStringLiteral("/"));
     EXPECT_EQ(ParentDirectory(QStringLiteral("sub/dir")), QDir::currentPath() + QStringLiteral("/sub"));
+}
+
+// A name from a record joined to a folder reaches only that folder's files.
+TEST(BareFileInFolder, OnlyBareNamesOfTheFolderItself)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QStringLiteral("/zend");
+    QDir().mkpath(folder);
+    for (const QString &path : {folder + QStringLiteral("/AB000001.EDI"), dir.path() + QStringLiteral("/buiten.EDI")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char *name;
+        bool bare;
+        bool found;
+    } cases[] = {
+        {"AB000001.EDI", true, true},
+        {"ab000001.edi", true, true},
+        {"AB000002.EDI", true, false},
+        {"../buiten.EDI", false, false},
+        {"..\\buiten.EDI", false, false},
+        {"sub/AB000001.EDI", false, false},
+        {"..", false, false},
+        {".", false, false},
+        {"   ", false, false},
+        {"", false, false},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(IsBareFileName(name), c.bare) << c.name;
+        EXPECT_EQ(!BareFileInFolder(folder, name).isEmpty(), c.found) << c.name;
+    }
+    const QString absolute = dir.path() + QStringLiteral("/buiten.EDI");
+    EXPECT_FALSE(IsBareFileName(absolute));
+    EXPECT_TRUE(BareFileInFolder(folder, absolute).isEmpty());
+    EXPECT_TRUE(BareFileInFolder(QString(), QStringLiteral("AB000001.EDI")).isEmpty());
 }
 
 TEST(SystemTexts, FoldersUserAndVersion)

@@ -5,9 +5,13 @@
 #include "core/tables/locks_counters.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
+
+#include <csignal>
 
 using namespace tables_test;
 
@@ -185,6 +189,12 @@ TEST(TwoProcesses, DISABLED_Child) {
     } else if (mode == QLatin1String("lock")) {
         out.write(LockTableItem(1, QStringLiteral("BERICHT_VERWERKER"), kLockAcquire, false) ? "held\n"
                                                                                               : "refused\n");
+    } else if (mode == QLatin1String("hold")) {
+        // Takes the item and waits to be killed, as a pass that is stopped.
+        out.write(LockTableItem(1, QStringLiteral("EDIVERWERKEN_MAIN"), kLockAcquire, false) ? "held\n"
+                                                                                              : "refused\n");
+        out.close();
+        QThread::sleep(60);
     }
     TheDictionaryTable.reset();
 }
@@ -244,6 +254,62 @@ TEST_F(TwoProcessesTest, LockOfWorkstationOneIsRefusedToWorkstationTwo) {
     child = StartChild(QStringLiteral("lock"), 2, out);
     ASSERT_TRUE(child->waitForFinished(60000));
     EXPECT_EQ(Lines(out), QStringList{QStringLiteral("held")});
+}
+
+// An item of a killed program is taken over by the next acquire; while that
+// program runs, or when its holder runs elsewhere or left no process record,
+// the item stays blocked.
+TEST_F(TwoProcessesTest, ItemOfAKilledHolderIsTakenOverTheLivingAndForeignOnesBlock) {
+    WorkstationNumber = 1;
+    const QString out = m_dir.FilePath(QStringLiteral("hold.txt"));
+    auto child = StartChild(QStringLiteral("hold"), 1, out);
+    QElapsedTimer waited;
+    waited.start();
+    while ((!QFile::exists(out) || Lines(out).isEmpty()) && waited.elapsed() < 30000) {
+        QThread::msleep(20);
+    }
+    ASSERT_EQ(Lines(out), QStringList{QStringLiteral("held")});
+    TLockOutcome outcome;
+    EXPECT_FALSE(LockTableItem(2, QStringLiteral("EDIVERWERKEN_MAIN"), kLockAcquire, false, outcome));
+    EXPECT_EQ(outcome.blockedBy, LockHolderText(1)) << "the holder runs: its item stays";
+    EXPECT_TRUE(outcome.takenOver.isEmpty());
+
+    const qint64 deadPid = child->processId();
+    ::kill(pid_t(deadPid), SIGKILL);
+    ASSERT_TRUE(child->waitForFinished(10000));
+    ASSERT_TRUE(LockTableItem(2, QStringLiteral("EDIVERWERKEN_MAIN"), kLockAcquire, false, outcome));
+    EXPECT_TRUE(outcome.blockedBy.isEmpty());
+    ASSERT_EQ(outcome.takenOver.size(), 1);
+    EXPECT_TRUE(outcome.takenOver[0].startsWith(QStringLiteral("Blokkering \"EDIVERWERKEN_MAIN\" van werkstation 1 "
+                                                               "(venster 1, proces ") +
+                                                QString::number(deadPid)))
+        << outcome.takenOver[0].toStdString();
+    EXPECT_FALSE(LockTableItem(3, QStringLiteral("EDIVERWERKEN_MAIN"), kLockAcquire, false, outcome))
+        << "the new holder runs";
+    ASSERT_TRUE(LockTableItem(2, QStringLiteral("EDIVERWERKEN_MAIN"), kLockRelease, false));
+
+    // A dead process recorded on another host (a workstation sharing the data
+    // directory over the network), and a holder without a record (an older
+    // version): neither is taken for gone.
+    ASSERT_TRUE(LockTableItem(4, QStringLiteral("EDIVERWERKER_BZG"), kLockAcquire, false));
+    {
+        auto processes = plonix::dbase::DbfTable::Open(m_dir.FilePath(QStringLiteral("LOCKPROC.DBF")));
+        bool found = false;
+        for (std::uint32_t n = 1; n <= processes->RecordCount(); ++n) {
+            processes->GoTo(n);
+            if (processes->GetString(0) == LockHolderText(4)) {
+                processes->Edit();
+                processes->SetString(1, QString::number(deadPid));
+                processes->SetString(2, QStringLiteral("elders"));
+                processes->Post();
+                found = true;
+            }
+        }
+        ASSERT_TRUE(found) << "the holder's process is recorded";
+    }
+    EXPECT_FALSE(LockTableItem(5, QStringLiteral("EDIVERWERKER_BZG"), kLockAcquire, false));
+    ASSERT_TRUE(QFile::remove(m_dir.FilePath(QStringLiteral("LOCKPROC.DBF"))));
+    EXPECT_FALSE(LockTableItem(5, QStringLiteral("EDIVERWERKER_BZG"), kLockAcquire, false));
 }
 
 }  // namespace

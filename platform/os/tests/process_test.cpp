@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -115,6 +116,33 @@ TEST(IsProcessRunning, FindsByFileNameOrFullPathIgnoringCase)
     EXPECT_FALSE(plonix::os::IsProcessRunning(QStringLiteral("plonix-no-such-program")));
     EXPECT_FALSE(plonix::os::IsProcessRunning(QString()));
     ::kill(pid_t(pid), SIGKILL);
+}
+
+// A lock's holder is known by id and start mark: a killed holder has ended,
+// and so has one whose id a newer process got (its mark differs).
+TEST(ProcessStillRuns, EndedOrReusedIdsAreGoneTheLivingOneRuns)
+{
+    const qint64 self = plonix::os::CurrentProcessId();
+    const QString mark = plonix::os::ProcessStartMark(self);
+    ASSERT_FALSE(mark.isEmpty());
+    EXPECT_EQ(plonix::os::ProcessStartMark(self), mark) << "the mark of one process does not change";
+    EXPECT_TRUE(plonix::os::ProcessStillRuns(self, mark));
+    EXPECT_TRUE(plonix::os::ProcessStillRuns(self, QString()));
+    EXPECT_FALSE(plonix::os::ProcessStillRuns(self, mark + QStringLiteral("1"))) << "the id was handed out again";
+
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const qint64 pid = child.processId();
+    const QString childMark = plonix::os::ProcessStartMark(pid);
+    EXPECT_FALSE(childMark.isEmpty());
+    EXPECT_NE(childMark, mark);
+    EXPECT_TRUE(plonix::os::ProcessStillRuns(pid, childMark));
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_FALSE(plonix::os::ProcessStillRuns(pid, childMark));
+    EXPECT_TRUE(plonix::os::ProcessStartMark(pid).isEmpty());
+    EXPECT_FALSE(plonix::os::ProcessStillRuns(0, QString()));
 }
 
 TEST(ShellOpen, MissingOpenerIsNotStarted)

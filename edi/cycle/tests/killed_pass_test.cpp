@@ -1,0 +1,330 @@
+// A pass killed while it reads: a child process runs the unattended pass over
+// a receive folder of day statements and is killed (SIGKILL) at a random
+// moment; the next pass takes over the dead pass's lock items, puts back what
+// it left in its work folder and reads the rest. Every file ends exactly once
+// in "Verwerkt" and the bookings are those of one pass. Received files whose
+// names no reader can use go to "Ongeldig" once, under a safe name.
+
+#include "edi/cycle/tests/cycle_test_support.h"
+
+#include "core/tables/locks_counters.h"
+#include "edi/file_moves.h"
+#include "platform/os/system_info.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace edi_cycle_test;
+
+namespace {
+
+const char *const kChildData = "PLONIX_PASS_CHILD_DATA";
+const char *const kChildLog = "PLONIX_PASS_CHILD_LOG";
+
+// One definitive day statement of delivery note `note` with one batch and
+// one known buyer.
+QByteArray Statement(int note)
+{
+    const QByteArray number = QByteArray::number(note).rightJustified(6, '0');
+    return "UNB+UNOA:2+02+8712345000008:14+260310:1130+C" + number +
+           "'UNH+M" + number + "+PRICAT:24:1:VBN:DAGSTA'BGM+9+X+47'DTM+137:202603101125:203'"
+           "PGI+1+1:::" + number + "'NAD+AV+02::160'NAD+MF+4711::164'DTM+35:202603100830:203'"
+           "LOC+16+3'CTA+MC+12'PAT+1+A:150'PIA+5+12345:161'PRI+AAD:0.35'"
+           "PAC+10+:2+575::172'MEA+AAE+X+1:50'PAC+2+:3+003::146'MEA+AAE+X+4:5'"
+           "RFF+ACL:" + number + "'IMD+B+S20+040'"
+           "LIN+1+ACT++1:1+7'DTM+7:084500:402'PRI+INV:0.40'QTY+66:10'NAD+BY+301::160++Koper'"
+           "UNT+30+M" + number + "'UNZ+1+C" + number + "'";
+}
+
+// The child's side: the unattended pass over the parent's data directory,
+// in a process of its own, until it is killed or ends.
+TEST(KilledPassChild, DISABLED_RunPass)
+{
+    const QString data = qEnvironmentVariable(kChildData);
+    ASSERT_FALSE(data.isEmpty());
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = data;
+    CurrentCompanyNumber = S("001");
+    SetProgramLogFilePath(qEnvironmentVariable(kChildLog));
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    ASSERT_TRUE(ok);
+    TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+    TInteractionScope<TScriptedInteraction> interaction;
+    InstallCompanyServices();
+    InstallMessageProcessingSteps();
+    SetEdiClock([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
+    TEdiVerwerker processor(nullptr);
+    int counter = 0;
+    processor.Run(kEdiPassTimer, counter, false);
+    SetEdiClock({});
+    TheMessageLogger.reset();
+    TheDictionaryTable.reset();
+}
+
+class KilledPassTest : public CycleTest {
+protected:
+    void SetUp() override
+    {
+        CycleTest::SetUp();
+        Add(S("RELATIE"), {{1, S("    10")}, {3, S("Koper bekend")}, {20, S("   301")}});
+        Add(S("VBNSCD"), {{1, S(" 12345")}, {2, S("S20")}, {4, S(" 1")}});
+    }
+
+    std::unique_ptr<QProcess> StartChildPass()
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(S(kChildData), DataDirectory);
+        env.insert(S(kChildLog), m_dir.Root() + S("/child.log"));
+        env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(QCoreApplication::applicationFilePath().isEmpty() ? m_self
+                                                                          : QCoreApplication::applicationFilePath(),
+                       {S("--gtest_also_run_disabled_tests"), S("--gtest_filter=KilledPassChild.DISABLED_RunPass")});
+        return process;
+    }
+
+    // Every file below the receive folder (work folders too), by folder.
+    QStringList FilesBelowReceive() const
+    {
+        QStringList files;
+        QDirIterator it(m_receive, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.contains(S("/Log/"))) {
+                files << path.mid(m_receive.size());
+            }
+        }
+        files.sort();
+        return files;
+    }
+
+    // Whether the child has begun reading: a file has left the receive
+    // folder's top.
+    bool ReadingStarted(int placed) const
+    {
+        return QDir(m_receive).entryList({S("dag*.edi")}, QDir::Files).size() < placed;
+    }
+
+    int BookedBatches(QSet<QString> *notes)
+    {
+        int count = 0;
+        auto table = Open(S("DAGPTY"));
+        table->SetIndexNr(0);
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (!IsBlank(table->GetFieldText(1))) {
+                ++count;
+                notes->insert(table->GetFieldText(2).trimmed());
+            }
+        }
+        return count;
+    }
+
+    QString m_self = QFile::decodeName(QByteArray(program_invocation_name));
+};
+
+TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
+{
+    constexpr int kRounds = 5;
+    constexpr int kFiles = 40;
+    int killedWhileReading = 0;
+    QStringList expected;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < kFiles; ++i) {
+            const int note = 100000 + round * 100 + i;
+            const QString name = S("dag%1.edi").arg(note);
+            Touch(m_receive + name, m_now, Statement(note));
+            expected << S("Verwerkt/") + name;
+        }
+        auto child = StartChildPass();
+        ASSERT_TRUE(child->waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!ReadingStarted(kFiles) && child->state() == QProcess::Running && waited.elapsed() < 60000) {
+            QThread::msleep(2);
+        }
+        // Somewhere in the middle of the files.
+        QThread::msleep(QRandomGenerator::global()->bounded(0, 100));
+        const bool running = child->state() == QProcess::Running;
+        ::kill(pid_t(child->processId()), SIGKILL);
+        ASSERT_TRUE(child->waitForFinished(10000));
+        if (running && child->exitStatus() == QProcess::CrashExit &&
+            !QDir(m_receive).entryList({S("dag*.edi")}, QDir::Files).isEmpty()) {
+            ++killedWhileReading;
+        }
+
+        // The next pass, in this process.
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+        expected.sort();
+        EXPECT_EQ(FilesBelowReceive(), expected) << "every file once in Verwerkt, nothing left behind";
+    }
+    EXPECT_GT(killedWhileReading, 0) << "no round killed the pass while it read";
+    QSet<QString> notes;
+    EXPECT_EQ(BookedBatches(&notes), kRounds * kFiles) << "one batch per statement";
+    EXPECT_EQ(notes.size(), kRounds * kFiles);
+    EXPECT_EQ(Fields(S("DAGBUY"), 1).size(), kRounds * kFiles) << "one buyer line per statement";
+    EXPECT_TRUE(LockTableItem(NewLockWindowId(), S("EDIVERWERKEN_MAIN"), kLockAcquire, false))
+        << "no lock item of a killed pass is left blocking";
+}
+
+// Files a killed pass left in a reader's work folder (of this or another
+// workstation) go back and are read; the batch log says so.
+TEST_F(KilledPassTest, FilesOfAStoppedPassInTheWorkFoldersAreReadByTheNextPass)
+{
+    QDir().mkpath(m_receive + S(".werk-001"));
+    QDir().mkpath(m_receive + S(".werk-007"));
+    Touch(m_receive + S(".werk-001/dag1.edi"), m_now, Statement(1));
+    Touch(m_receive + S(".werk-007/dag2.edi"), m_now, Statement(2));
+    // One of that name came in since: both are kept.
+    Touch(m_receive + S("dag2.edi"), m_now, Statement(3));
+    QFile busyLog(plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"));
+    const qint64 logged = busyLog.size();
+    TEdiVerwerker processor(nullptr);
+    int counter = 0;
+    processor.Run(kEdiPassTimer, counter, false);
+    EXPECT_EQ(FilesBelowReceive(),
+              (QStringList{S("Verwerkt/dag1.edi"), S("Verwerkt/dag2.edi"), S("Verwerkt/dag2_1.edi")}));
+    QSet<QString> notes;
+    EXPECT_EQ(BookedBatches(&notes), 3);
+    ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
+    busyLog.seek(logged);
+    const QString log = QString::fromUtf8(busyLog.readAll());
+    EXPECT_TRUE(log.contains(S("van een afgebroken verwerking teruggezet als"))) << log.toStdString();
+}
+
+// A pass killed with its last file in the work folder leaves the receive
+// folder empty: the next pass still reads it.
+TEST_F(KilledPassTest, AFileLeftInTheWorkFolderAloneIsReadByTheNextPass)
+{
+    QDir().mkpath(m_receive + S(".werk-001"));
+    Touch(m_receive + S(".werk-001/dag1.edi"), m_now, Statement(1));
+    TEdiVerwerker processor(nullptr);
+    int counter = 0;
+    processor.Run(kEdiPassTimer, counter, false);
+    EXPECT_EQ(FilesBelowReceive(), QStringList{S("Verwerkt/dag1.edi")});
+    QSet<QString> notes;
+    EXPECT_EQ(BookedBatches(&notes), 1);
+}
+
+// A lock item held by a running pass: the pass that finds it says so in its
+// log (the main pass in the program log, the receive step in the batch log)
+// and reads nothing.
+TEST_F(KilledPassTest, APassThatFindsTheItemHeldSaysSoAndLeavesTheFiles)
+{
+    Touch(m_receive + S("dag1.edi"), m_now, Statement(1));
+    const struct {
+        const char *item;
+        QString log;
+        const char *line;
+    } cases[] = {
+        {"BERICHT_VERWERKER", m_dir.Root() + S("/test.log"),
+         "Verwerking overgeslagen: \"BERICHT_VERWERKER\" is in gebruik door werkstation"},
+        {"EDIVERWERKEN_MAIN", plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"),
+         "De ontvangen berichten worden nu niet verwerkt: \"EDIVERWERKEN_MAIN\" is in gebruik door werkstation"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        const int holder = NewLockWindowId();
+        ASSERT_TRUE(LockTableItem(holder, S(c.item), kLockAcquire, false));
+        QFile log(c.log);
+        const qint64 logged = log.size();
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+        LockTableItem(holder, S(c.item), kLockRelease, false);
+        EXPECT_EQ(FilesBelowReceive(), QStringList{S("dag1.edi")});
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        log.seek(logged);
+        const QString text = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(text.contains(S(c.line))) << text.toStdString();
+    }
+}
+
+// Names the readers cannot take: each goes to "Ongeldig" once, under a safe
+// name of its own, and nothing leaves the receive folder's tree.
+TEST_F(KilledPassTest, UnusableNamesGoToInvalidUnderSafeNamesOnce)
+{
+    struct TCase {
+        const char *label;
+        QByteArray raw;
+        const char *safe;
+    };
+    const std::vector<TCase> cases = {
+        {"a relative Windows path", "..\\Out\\x.TXT", "_._Out_x.TXT"},
+        {"a Windows folder", "In\\dag.edi", "In_dag.edi"},
+        {"Windows-1252 bytes", "caf\xe9.edi", "caf\xc3\xa9.edi"},
+        {"a lone continuation byte", "a\x80z.edi", "a\xe2\x82\xacz.edi"},
+        {"a backslash at the end", "eind\\", "eind_"},
+    };
+    QDir().mkpath(m_dir.Root() + S("/Edi/Out"));
+    Touch(m_dir.Root() + S("/Edi/Out/x.TXT"), m_now, "buiten");
+    const QByteArray folder = QFile::encodeName(m_receive);
+    for (const TCase &c : cases) {
+        const QByteArray path = folder + c.raw;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << c.label;
+        ASSERT_EQ(::write(fd, c.raw.constData(), size_t(c.raw.size())), c.raw.size());
+        ::close(fd);
+        EXPECT_FALSE(IsUsableFileName(c.raw)) << c.label;
+    }
+    EXPECT_TRUE(IsUsableFileName("dag 1 (kopie).edi"));
+    // Odd names the readers can take are read like any other: these hold no
+    // interchange and go to "Ongeldig" under their own names.
+    const QList<QByteArray> odd = {" voor.edi", "achter.edi ", "ster*.edi", "vraag?.edi", "dubbel:punt.edi",
+                                   "\xc3\xbcber.edi", "[haak].edi", "-streep.edi", "regel\nbreuk.edi"};
+    for (const QByteArray &name : odd) {
+        const QByteArray path = folder + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.constData();
+        ASSERT_EQ(::write(fd, "geen edi", 8), 8);
+        ::close(fd);
+        EXPECT_TRUE(IsUsableFileName(name)) << name.constData();
+    }
+    QFile busyLog(plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"));
+    const qint64 logged = busyLog.size();
+    for (int pass = 0; pass < 2; ++pass) {
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+    }
+    QStringList expected;
+    for (const TCase &c : cases) {
+        expected << S("Ongeldig/") + QString::fromUtf8(c.safe);
+        QFile moved(m_receive + S("Ongeldig/") + QString::fromUtf8(c.safe));
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << c.label;
+        EXPECT_EQ(moved.readAll(), c.raw) << c.label << ": the file itself";
+    }
+    for (const QByteArray &name : odd) {
+        expected << S("Ongeldig/") + QFile::decodeName(name);
+    }
+    expected.sort();
+    EXPECT_EQ(FilesBelowReceive(), expected);
+    QFile outside(m_dir.Root() + S("/Edi/Out/x.TXT"));
+    ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(outside.readAll(), QByteArray("buiten")) << "the file outside is not touched";
+    ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
+    busyLog.seek(logged);
+    const QString log = QString::fromUtf8(busyLog.readAll());
+    EXPECT_TRUE(log.contains(S("Bestand \"..\\Out\\x.TXT\" heeft een naam die niet gelezen kan worden; verplaatst naar")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(S("Bestand \"caf\u00e9.edi\" heeft een naam")));
+    EXPECT_EQ(log.count(S("heeft een naam die niet gelezen kan worden")), int(cases.size())) << "once each";
+}
+
+}  // namespace
