@@ -404,8 +404,8 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
     // now ask first.
     const QSet<QString> knownWriters = {};
     // Tables a walk may change without any user data changing: the
-    // record locks of the windows opened.
-    const QSet<QString> bookkeeping = {S("LOCKS.DBF")};
+    // record locks of the windows opened and the processes behind them.
+    const QSet<QString> bookkeeping = {S("LOCKS.DBF"), S("LOCKPROC.DBF")};
 
     QSet<QString> notClicked = kNotClicked;
     notClicked.unite(knownWriters);
