@@ -3,6 +3,7 @@
 #include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
+#include "core/interaction.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
@@ -14,6 +15,9 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
+#include <QApplication>
+
+#include <algorithm>
 #include <exception>
 
 namespace h = purchase_order_fields;
@@ -379,10 +383,51 @@ bool TOntvMut::CreateLinesWindow(int mode)
     if (!WriteRecord()) {
         return false;
     }
-    return OpenLinesWindow(mode, TableIdBSTRGL, [](const TLinesRequest &r) {
-        return OpenPurchaseLinesWindow(r.owner, r.maker, r.top, r.left, r.headerValues, kPurchaseLinesReceipt,
-                                       r.caption, r.onClosed);
+    const int top = TopBelowNumberRow();
+    return OpenLinesWindow(mode, TableIdBSTRGL, [top](const TLinesRequest &r) {
+        return OpenPurchaseLinesWindow(r.owner, r.maker, top >= 0 ? top : r.top, r.left, r.headerValues,
+                                       kPurchaseLinesReceipt, r.caption, r.onClosed);
     });
+}
+
+int TOntvMut::TopBelowNumberRow()
+{
+    TMutLabel *label = ValueLabel(kNumber);
+    if (label == nullptr || !Venster) {
+        return -1;
+    }
+    const QPoint bottom = label->mapTo(Venster->Frame(), QPoint(0, label->height()));
+    return std::max(Venster->FrameGeometry().top() + bottom.y(), 0);
+}
+
+void TOntvMut::Print(const QString &, int)
+{
+    const int field = CurrentField() != 0 ? CurrentField() : Model().FieldAt(1);
+    LeaveField(field);
+    const int position = FieldExit(field, 2);
+    if (Model().IsPosition(position)) {
+        QApplication::beep();
+        EnterField(Model().FieldAt(position));
+        return;
+    }
+    if (Model().Modified() && ConfirmDataCorrect(Venster.data()) == kChoiceFirst) {
+        Model().BuildKey(Model().BuiltKey());
+        if (WriteRecord()) {
+            EnterField(Model().FieldAt(1));
+            return;
+        }
+    }
+    EnterField(field);
+}
+
+void TOntvMut::FormActivate()
+{
+    TAlgKop::FormActivate();
+    if (!Ready()) {
+        return;
+    }
+    // Descriptions only: the fields typed and the changed mark stay.
+    ShowDescriptions();
 }
 
 void BindGoodsReceiptWindowClasses()

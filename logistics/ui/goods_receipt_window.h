@@ -39,8 +39,16 @@ public:
     bool WriteRecord() override;
     bool MayDelete() override;
     // Writes the header, then opens the lines in receipt mode (or hands the
-    // header to the open lines window).
+    // header to the open lines window), right below the receipt number's
+    // row so that the whole header stays in view above the lines.
     bool CreateLinesWindow(int mode) override;
+    // The print key: checks the fields as a save does and, when they changed
+    // and the user agrees, writes the receipt. A receipt has no document of
+    // its own; what was received prints from the purchase order.
+    void Print(const QString &caption, int kind) override;
+    // Back in the window: the descriptions follow what other windows changed
+    // meanwhile (the order, its line, the supplier's name).
+    void FormActivate() override;
 
 private:
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
@@ -55,6 +63,9 @@ private:
     // not exist.
     bool ReadOrder(TStrList &header);
     QString OrderKey();
+    // The top, in the main window's area, of a window right below field 3's
+    // row; negative when the row cannot be placed.
+    int TopBelowNumberRow();
 };
 
 // Binds "TOntvMut" as the edit window of ONTVNG (the main window's

@@ -532,9 +532,14 @@ int TFotoMut::FieldExit(int field, int mode)
 {
     bool valid = CheckField(field);
     const int position = Model().PositionOf(field);
-    return NextPosition(field, mode, valid,
-        { pf::kNumber, pf::kDescription, pf::kFileName, pf::kKind, pf::kType },
-        valid ? position + 1 : position);
+    // Kind and type are required only once their choice list holds codes.
+    std::vector<int> required { pf::kNumber, pf::kDescription, pf::kFileName };
+    for (const int code : { pf::kKind, pf::kType }) {
+        if (!CodeMayStayBlank(code)) {
+            required.push_back(code);
+        }
+    }
+    return NextPosition(field, mode, valid, required, valid ? position + 1 : position);
 }
 
 bool TFotoMut::FieldSearch(int field, int mode)

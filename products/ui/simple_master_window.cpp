@@ -3,6 +3,7 @@
 #include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
+#include "masters/ui/listed_codes.h"
 #include "windows/record_edit_pictures.h"
 #include "windows/ui/child_window.h"
 
@@ -129,9 +130,22 @@ bool TSimpleMasterMut::LookupDescription(int field, const QString &code, QString
 bool TSimpleMasterMut::ExitCodeField(int field)
 {
     QString description;
-    const bool valid = LookupDescription(field, GetFieldText(field), description);
+    bool valid = LookupDescription(field, GetFieldText(field), description);
     SetFieldDescription(field, description);
+    if (!valid && IsBlank(GetFieldText(field))) {
+        valid = CodeMayStayBlank(field);
+    }
     return valid;
+}
+
+bool TSimpleMasterMut::CodeMayStayBlank(int field) const
+{
+    // A choice list that a new data directory does not bring holds no code
+    // until the user enters some; until then there is nothing to choose and
+    // a blank must not keep the record from being saved.
+    const auto found = m_recipe.codeFields.find(field);
+    return found != m_recipe.codeFields.end() && !found->second.listName.isEmpty() &&
+           !ListHoldsCodes(found->second.tableId, found->second.listName, false);
 }
 
 int TSimpleMasterMut::Next(int field, int mode, bool valid)

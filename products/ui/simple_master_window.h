@@ -13,7 +13,8 @@
 // (once: the same key typed again does not reload it), one that is not shows
 // the new-record text; a blank key is invalid. A code field is valid when its
 // lookup table holds the code (a choice list of KEUZE gives the list name as
-// the first key value) and then shows the lookup record's description.
+// the first key value) and then shows the lookup record's description; a
+// blank code of a choice list that holds no code at all passes.
 //
 // Window thread only; the worker is owned by its window.
 
@@ -70,6 +71,9 @@ protected:
     // The check of each kind of field; true when valid.
     bool ExitKeyField();
     bool ExitCodeField(int field);
+    // True when the field is a code of a choice list that holds no code at
+    // all: its blank passes.
+    bool CodeMayStayBlank(int field) const;
     // The description of a code in its lookup table; false when not found.
     bool LookupDescription(int field, const QString &code, QString &description);
     // The screen point under the field, where its search opens.

@@ -18,6 +18,13 @@ QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kSortCodesField = 12;
 
+// The columns of the sort-code tab: the characteristic's description stands
+// beside its code and belongs to no field.
+constexpr int kCodeColumn = 0;
+constexpr int kDescriptionColumn = 1;
+constexpr int kRegulationColumn = 2;
+constexpr int kPositionColumn = 3;
+
 TSimpleMasterRecipe VbnProductRecipe()
 {
     TSimpleMasterRecipe r;
@@ -51,23 +58,52 @@ bool ExistsByKey(TDbfTb *table, const QString &code)
 // ---- the sort-codes tab ----
 
 TVBNScTbl::TVBNScTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdVBNSCD, {2, 3, 4}, {1}, S("VBN Sorteringscodes"))
+    : TDetailTblCtrl(args, rightEdge, TableIdVBNSCD, {2, 0, 3, 4}, {1}, S("VBN Sorteringscodes"))
 {
+}
+
+bool TVBNScTbl::DefineColumns()
+{
+    if (!TDetailTblCtrl::DefineColumns()) {
+        return false;
+    }
+    ColumnCaptions.Put(kDescriptionColumn, S("Sorteringsomschrijving"));
+    TDbfTb *characteristics = BrowseTables().GetTable(TableIdSRTKM);
+    Grid.SetColumnWidth(kDescriptionColumn, characteristics != nullptr ? characteristics->FieldSize(2) : 30);
+    Grid.SetColumnEditable(kDescriptionColumn, false);
+    return true;
+}
+
+void TVBNScTbl::ShowDescription(int row)
+{
+    const QString code = GetCell(kCodeColumn, row);
+    SetCell(kDescriptionColumn, row,
+            IsBlank(code) ? QString()
+                          : GetSortCharacteristicDescription(BrowseTables().GetTable(TableIdSRTKM), code));
 }
 
 bool TVBNScTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
 {
     TAlgTbl::CellExit(column, row, mode, nextColumn, nextRow);
     const QString text = GetCell(column, row);
+    if (column == kCodeColumn) {
+        const bool known = IsBlank(text) || ExistsByKey(BrowseTables().GetTable(TableIdSRTKM), text);
+        if (known) {
+            ShowDescription(row);
+        }
+        if (known && !IsBlank(text)) {
+            // Nothing to type in the description: on to the regulation.
+            nextColumn = kRegulationColumn;
+        }
+        return known;
+    }
     if (IsBlank(text)) {
         return true;
     }
     switch (column) {
-    case 0:
-        return ExistsByKey(BrowseTables().GetTable(TableIdSRTKM), text);
-    case 1:
+    case kRegulationColumn:
         return ExistsByKey(BrowseTables().GetTable(TableIdVBNRGLG), text);
-    case 2: {
+    case kPositionColumn: {
         if (!StartsLikeNumber(text)) {
             return false;
         }
@@ -87,7 +123,7 @@ bool TVBNScTbl::CellSearch(int column, int row, int mode)
     if (mode == 1) {
         SetCell(column, row, QString());
     }
-    const int table = column == 0 ? TableIdSRTKM : column == 1 ? TableIdVBNRGLG : 0;
+    const int table = column == kCodeColumn ? TableIdSRTKM : column == kRegulationColumn ? TableIdVBNRGLG : 0;
     if (table == 0) {
         return false;
     }
@@ -99,7 +135,7 @@ bool TVBNScTbl::CellSearch(int column, int row, int mode)
 void TVBNScTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
                               const QString &fieldText)
 {
-    if (tag != 0 && tag != 1) {
+    if (tag != kCodeColumn && tag != kRegulationColumn) {
         TDetailTblCtrl::ReceiveChoice(sender, table, tag, keyText, fieldText);
         return;
     }
@@ -116,6 +152,17 @@ bool TVBNScTbl::LoadRows()
     const bool loaded = TDetailTblCtrl::LoadRows();
     m_loadedCodes.clear();
     const QString number = KeyValues().Get(1);
+    if (loaded && ListRowCount() > 0) {
+        FetchAllRows();
+        const int scratch = ScratchRow();
+        for (int n = 1; n <= ListRowCount(); ++n) {
+            ReadRow(n, scratch);
+            ShowDescription(scratch);
+            WriteRow(n, scratch);
+        }
+        GridRow(scratch)->Clear();
+        Modified = false;
+    }
     if (loaded && !IsBlank(number)) {
         for (const TVbnSortCodeRow &row : LoadVbnSortCodeRows(BrowseTables().GetTable(TableIdVBNSCD), number)) {
             m_loadedCodes.append(row.code);
@@ -136,7 +183,8 @@ bool TVBNScTbl::SaveAll()
     const int scratch = ScratchRow();
     for (int n = 1; n <= ListRowCount(); ++n) {
         ReadRow(n, scratch);
-        rows.push_back({GetCell(0, scratch), GetCell(1, scratch), GetCell(2, scratch)});
+        rows.push_back(
+            {GetCell(kCodeColumn, scratch), GetCell(kRegulationColumn, scratch), GetCell(kPositionColumn, scratch)});
     }
     GridRow(scratch)->Clear();
     SaveVbnSortCodeRows(BrowseTables().GetTable(TableIdVBNSCD), number, rows, m_loadedCodes);

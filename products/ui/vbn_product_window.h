@@ -16,6 +16,9 @@ class TVBNScTbl : public TDetailTblCtrl {
 public:
     TVBNScTbl(const TTblCtrlArgs &args, int &rightEdge);
 
+    // Code, "Sorteringsomschrijving" (shown, not typed), regulation, position.
+    bool DefineColumns() override;
+
     // Characteristic: blank, or a code of SRTKM; regulation: blank, or a code
     // of VBNRGLG; position: blank, or a number stored whole.
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
@@ -28,6 +31,9 @@ public:
     bool SaveAll() override;
 
 private:
+    // The characteristic's description beside its code in the grid row.
+    void ShowDescription(int row);
+
     QStringList m_loadedCodes;
 };
 

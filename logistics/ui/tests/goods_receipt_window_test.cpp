@@ -11,10 +11,13 @@
 #include "logistics/ui/purchase_lines_window.h"
 #include "orders/tests/order_test_support.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
 
 #include "core/general/date_functions.h"
 
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QTest>
 
 using namespace orders_test;
 
@@ -80,6 +83,23 @@ protected:
         worker->SetFieldText(field, text);
         return worker->FieldExit(field, 1) == worker->Model().PositionOf(field) + 1;
     }
+
+    // What the grower does in the field that has the cursor: types the
+    // text over what is there and presses Enter.
+    static void Type(TOntvMut *worker, const QString &text)
+    {
+        QLineEdit *editor = worker->ActiveEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(editor, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(editor, text);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        Settle();
+    }
+    int Questions() const { return int(m_interaction->Get().ShownOf(TShownItem::What::Question).size()); }
 
     QMdiArea m_main;
     QString m_year;
@@ -174,6 +194,98 @@ TEST_F(GoodsReceiptWindowTest, ALineWithoutOrderIsRefused)
     ASSERT_NE(worker, nullptr);
     EXPECT_FALSE(Accepted(worker, 8, S("1")));
     EXPECT_FALSE(Accepted(worker, 8, QString()));
+}
+
+TEST_F(GoodsReceiptWindowTest, TheGrowerTypesAReceiptThePrintKeyStoresItOnlyWhenAgreedAndTheLinesOpenBelowIt)
+{
+    TOntvMut *worker = OpenWindow();
+    ASSERT_NE(worker, nullptr);
+    ASSERT_EQ(worker->CurrentField(), 4);
+    Type(worker, QString()); // no supplier: the order brings it
+    ASSERT_EQ(worker->CurrentField(), 2);
+    Type(worker, S("41"));
+    ASSERT_EQ(worker->CurrentField(), 8);
+    EXPECT_EQ(worker->GetFieldText(4), S("     7"));
+    Type(worker, S("1"));
+    ASSERT_EQ(worker->CurrentField(), 3);
+    Type(worker, QString());
+    EXPECT_EQ(worker->GetFieldText(3), S("     5"));
+    ASSERT_EQ(worker->CurrentField(), 5);
+    worker->ActiveEditor()->setText(S("01-04-26"));
+
+    // The print key asks before it stores; No keeps everything unwritten.
+    m_interaction->Get().AddAnswers({ kChoiceSecond });
+    worker->Print(S("Ontvangen Producten"), 1);
+    Settle();
+    EXPECT_EQ(Questions(), 1);
+    EXPECT_EQ(worker->CurrentField(), 5);
+    EXPECT_EQ(Row(S("ONTVNG"), { S("001"), S("    41"), S("     5") }, { 7 }), S("<none>"));
+    EXPECT_EQ(Row(S("BEDRF"), { S("001") }, { 34 }).trimmed(), S("5"));
+    EXPECT_EQ(worker->GetFieldText(7), S("J"));
+
+    // Yes stores it under the number it takes; no window comes of it.
+    const int windows = int(m_main.subWindowList().size());
+    m_interaction->Get().AddAnswers({ kChoiceFirst });
+    worker->Print(S("Ontvangen Producten"), 1);
+    Settle();
+    EXPECT_EQ(Questions(), 2);
+    EXPECT_EQ(Row(S("ONTVNG"), { S("001"), S("    41"), S("     5") }, { 5, 7, 8 }), S("01-04-26|N|1"));
+    EXPECT_EQ(Row(S("BEDRF"), { S("001") }, { 34 }).trimmed(), S("6"));
+    EXPECT_EQ(int(m_main.subWindowList().size()), windows);
+    EXPECT_EQ(worker->LinesBrowse(), nullptr);
+
+    // Nothing changed: the print key neither asks nor writes again.
+    worker->Print(S("Ontvangen Producten"), 1);
+    Settle();
+    EXPECT_EQ(Questions(), 2);
+    EXPECT_EQ(m_interaction->Get().UnansweredQuestions(), 0);
+
+    // A field that does not pass stops the print key there.
+    worker->EnterField(8);
+    worker->ActiveEditor()->setText(S("7"));
+    worker->Print(S("Ontvangen Producten"), 1);
+    Settle();
+    EXPECT_EQ(worker->CurrentField(), 8);
+    EXPECT_EQ(Questions(), 2);
+    worker->ActiveEditor()->setText(S("1"));
+
+    // Enter through to the last field saves and opens the lines right below
+    // the receipt number's row, the whole header in view above them.
+    worker->EnterField(3);
+    Type(worker, S("5"));
+    ASSERT_EQ(worker->CurrentField(), 5);
+    m_interaction->Get().AddAnswers({ kChoiceFirst });
+    Type(worker, QString());
+    EXPECT_EQ(m_interaction->Get().UnansweredQuestions(), 0);
+    TAlgTbl *lines = worker->LinesBrowse();
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NE(worker->RglTbl.data(), nullptr);
+    QWidget *numberRow = worker->ValueLabel(3);
+    ASSERT_NE(numberRow, nullptr);
+    const int rowBottom = numberRow->mapTo(m_main.viewport(), QPoint(0, numberRow->height())).y();
+    EXPECT_GE(worker->RglTbl->FrameGeometry().top(), rowBottom);
+    EXPECT_LT(worker->RglTbl->FrameGeometry().top(), rowBottom + numberRow->height());
+    worker->CloseLines();
+}
+
+TEST_F(GoodsReceiptWindowTest, BackInTheWindowTheDescriptionsFollowWhatChangedElsewhere)
+{
+    TOntvMut *worker = OpenWindow();
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(Accepted(worker, 2, S("41")));
+    ASSERT_TRUE(Accepted(worker, 8, S("1")));
+    EXPECT_EQ(worker->GetFieldDescription(4), S("Kwekerij Zaad"));
+    const bool modified = worker->Model().Modified();
+    auto relations = Open(S("RELATIE"));
+    ASSERT_TRUE(relations->FindKeyList({ S("     7") }));
+    relations->Edit();
+    relations->SetFieldText(3, S("Zaadhandel Jansen"));
+    relations->Post();
+    relations.reset();
+    worker->FormActivate();
+    EXPECT_EQ(worker->GetFieldDescription(4), S("Zaadhandel Jansen"));
+    EXPECT_EQ(worker->GetFieldText(8).trimmed(), S("1"));
+    EXPECT_EQ(worker->Model().Modified(), modified);
 }
 
 } // namespace

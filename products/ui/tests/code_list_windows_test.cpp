@@ -8,6 +8,7 @@
 #include "products/ui/sort_characteristic_window.h"
 #include "products/ui/vbn_product_window.h"
 #include "products/vbn_products.h"
+#include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -269,6 +270,7 @@ TEST_F(CodeListWindowsTest, TheVbnProductWindowShowsItsSortCodesAndChecksTheirCe
     AddRecord(S("VBNPGRP"), {{1, S("10100")}, {2, S("Rozen")}});
     AddRecord(S("KEUZE"), {{1, S("TOEPAS  ")}, {2, S("1")}, {3, S("Snijbloem")}});
     AddRecord(S("SRTKM"), {{1, S("S20")}, {2, S("Lengte")}});
+    AddRecord(S("SRTKM"), {{1, S("S21")}, {2, S("Kleur")}});
     AddRecord(S("VBNRGLG"), {{1, S("1")}, {2, S("Verplicht")}});
     AddRecord(S("VBNPROD"), {{1, S("  1234")}, {2, S("10100")}, {3, S("Roos")}, {8, S("1")}});
     AddRecord(S("VBNSCD"), {{1, S("  1234")}, {2, S("S20")}, {3, S("1")}, {4, S(" 1")}});
@@ -280,20 +282,47 @@ TEST_F(CodeListWindowsTest, TheVbnProductWindowShowsItsSortCodesAndChecksTheirCe
     EXPECT_EQ(w->GetFieldText(3).trimmed(), S("Roos"));
     TTblCtrl *tab = w->EmbeddedTable(12);
     ASSERT_NE(tab, nullptr);
+    // Code, its description (shown, not typed), regulation, position.
+    ASSERT_NE(tab->Label(1, 0), nullptr);
+    EXPECT_EQ(tab->Label(1, 0)->text(), S("Sorteringsomschrijving"));
     EXPECT_EQ(tab->GetCell(0, 1).trimmed(), S("S20"));
+    EXPECT_EQ(tab->GetCell(1, 1).trimmed(), S("Lengte"));
+    EXPECT_EQ(tab->GetCell(2, 1).trimmed(), S("1"));
+    EXPECT_EQ(tab->GetCell(3, 1).trimmed(), S("1"));
+    EXPECT_FALSE(tab->Modified) << "the descriptions shown are no change";
     EXPECT_EQ(tab->SaveQuestion, S("Wijzigingen in VBN Sorteringscodes 1234"));
     int nextColumn = 0, nextRow = 0;
     tab->SetCell(0, 2, S("S99"));
     EXPECT_FALSE(tab->CellExit(0, 2, 1, nextColumn, nextRow)) << "an unknown characteristic";
-    tab->SetCell(0, 2, S("S20"));
+    EXPECT_TRUE(tab->GetCell(1, 2).trimmed().isEmpty());
+    tab->SetCell(0, 2, S("S21"));
     EXPECT_TRUE(tab->CellExit(0, 2, 1, nextColumn, nextRow));
-    tab->SetCell(1, 2, S("7"));
-    EXPECT_FALSE(tab->CellExit(1, 2, 1, nextColumn, nextRow)) << "an unknown regulation code";
-    tab->SetCell(2, 2, S("x"));
-    EXPECT_FALSE(tab->CellExit(2, 2, 1, nextColumn, nextRow));
-    tab->SetCell(2, 2, S("3"));
+    EXPECT_EQ(tab->GetCell(1, 2).trimmed(), S("Kleur"));
+    EXPECT_EQ(nextColumn, 2) << "the description is skipped";
+    tab->SetCell(2, 2, S("7"));
+    EXPECT_FALSE(tab->CellExit(2, 2, 1, nextColumn, nextRow)) << "an unknown regulation code";
+    tab->SetCell(2, 2, S("1"));
     EXPECT_TRUE(tab->CellExit(2, 2, 1, nextColumn, nextRow));
-    EXPECT_EQ(tab->GetCell(2, 2), S(" 3")) << "positions stand right-aligned";
+    tab->SetCell(3, 2, S("x"));
+    EXPECT_FALSE(tab->CellExit(3, 2, 1, nextColumn, nextRow));
+    tab->SetCell(3, 2, S("3"));
+    EXPECT_TRUE(tab->CellExit(3, 2, 1, nextColumn, nextRow));
+    EXPECT_EQ(tab->GetCell(3, 2), S(" 3")) << "positions stand right-aligned";
+    EXPECT_EQ(nextColumn, 0);
+    EXPECT_EQ(nextRow, 3);
+    // The description is not written: regulation and position keep their
+    // fields.
+    tab->Modified = true;
+    ASSERT_TRUE(tab->SaveAll());
+    const std::vector<TVbnSortCodeRow> stored = LoadVbnSortCodeRows(nullptr, S("  1234"));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(QString(stored[1].code.trimmed() + S("|") + stored[1].regulation.trimmed() + S("|") + stored[1].position),
+              S("S21|1| 3"));
+    EXPECT_EQ(tab->GetCell(1, 2).trimmed(), S("Kleur")) << "shown again after the save";
+    // A blank code clears its description.
+    tab->SetCell(0, 2, QString());
+    EXPECT_TRUE(tab->CellExit(0, 2, 1, nextColumn, nextRow));
+    EXPECT_TRUE(tab->GetCell(1, 2).trimmed().isEmpty());
 
     EXPECT_EQ(Type(*w, 1, S("abc")), w->Model().PositionOf(1)) << "no number";
     EXPECT_EQ(Type(*w, 1, S("55")), After(*w, 1));

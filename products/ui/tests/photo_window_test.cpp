@@ -246,6 +246,41 @@ TEST_F(PhotoWindowTest, ANewPhotoTakesItsNumberFromTheCounter)
     EXPECT_EQ(CountRecords(S("FOTO"), 3, S("elders.jpg")), 1);
 }
 
+TEST_F(PhotoWindowTest, WhileTheKindAndTypeListsHoldNoCodeABlankKindAndTypePass)
+{
+    // A new data directory brings no photo kinds or types.
+    RemoveAllRecords(S("KEUZE"));
+    ASSERT_TRUE(QFile::copy(m_folder + S("ROOS/r12.jpg"), m_folder + S("tulp.jpg")));
+    AddRecord(S("KEUZE"), { { 1, S("TOEPAS  ") }, { 2, S("1") }, { 3, S("Snijbloem") } });
+    TFotoMut *w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(*w, 1, QString());
+    ASSERT_EQ(w->GetFieldText(1), Photo("6"));
+    w->SetFieldText(pf::kDescription, S("Tulp"));
+    w->SetFieldText(pf::kFileName, S("tulp.jpg"));
+    EXPECT_EQ(Type(*w, pf::kKind, QString()), After(*w, pf::kKind));
+    EXPECT_EQ(Type(*w, pf::kType, QString()), After(*w, pf::kType));
+    EXPECT_EQ(Type(*w, pf::kKind, S("ROOS")), w->Model().PositionOf(pf::kKind)) << "a code still must exist";
+    w->SetFieldText(pf::kKind, QString());
+    w->SetFieldText(pf::kVbnProduct, Vbn("1234"));
+    w->EnterField(pf::kVbnProduct);
+    Shown().AddAnswers({ kChoiceFirst });
+    w->Save();
+    EXPECT_EQ(Shown().UnansweredQuestions(), 0);
+    EXPECT_EQ(GetPhotoDescription(nullptr, Photo("6")), S("Tulp"));
+    EXPECT_EQ(CountRecords(S("FOTO"), 1, Photo("6")), 1);
+
+    // Once a list holds a code, its blank is refused again.
+    AddRecord(S("KEUZE"), { { 1, S("FOTO_SRT") }, { 2, S("ROOS") }, { 3, S("Rozen") } });
+    EXPECT_EQ(Type(*w, 1, S("6")), After(*w, 1));
+    EXPECT_EQ(w->GetFieldText(pf::kDescription).trimmed(), S("Tulp"));
+    EXPECT_EQ(Type(*w, pf::kKind, QString()), w->Model().PositionOf(pf::kKind));
+    EXPECT_EQ(Type(*w, pf::kKind, S("ROOS")), After(*w, pf::kKind));
+    EXPECT_EQ(Type(*w, pf::kType, QString()), After(*w, pf::kType)) << "the type list is still empty";
+    AddRecord(S("KEUZE"), { { 1, S("FOTO_TYP") }, { 2, S("DETAIL") }, { 3, S("Detailfoto") } });
+    EXPECT_EQ(Type(*w, pf::kType, QString()), w->Model().PositionOf(pf::kType));
+}
+
 TEST_F(PhotoWindowTest, TheRegistryOpensThePhotoWindow)
 {
     ClearEditClassBindings();
