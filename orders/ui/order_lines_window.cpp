@@ -463,9 +463,9 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     std::vector<TTableSpec> tables;
     for (int id : { TableIdBRFTYPE, TableIdFUST, TableIdFUSTBEL, TableIdINSTEL, TableIdKARBEL, TableIdLOCATIE,
                     TableIdORDER, TableIdORDSORT, TableIdPROD, TableIdPRDSRT, TableIdPRDSS, TableIdPRODBEL,
-                    TableIdPRDTLT, TableIdVBNPROD, TableIdRELATIE, TableIdRELPROD, TableIdSRTKMGW, TableIdSBLNRSEL,
-                    TableIdTEELT, TableIdVBNSCD, TableIdBEDRF, TableIdORDREG, TableIdPAKKET, TableIdPRODVG,
-                    TableIdKWAL, TableIdVEILGRP, TableIdRIT, TableIdBTWTRF, TableIdINCOTERM, TableIdREGCD,
+                    TableIdPRDTLT, TableIdVBNPROD, TableIdRELATIE, TableIdRELPROD, TableIdSRTKM, TableIdSRTKMGW,
+                    TableIdSBLNRSEL, TableIdTEELT, TableIdVBNSCD, TableIdBEDRF, TableIdORDREG, TableIdPAKKET,
+                    TableIdPRODVG, TableIdKWAL, TableIdVEILGRP, TableIdRIT, TableIdBTWTRF, TableIdINCOTERM, TableIdREGCD,
                     TableIdAFLOC, TableIdLOCBDRBR }) {
         tables.emplace_back(id);
     }
@@ -549,6 +549,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     if (!ShowWindow(top, left)) {
         return false;
     }
+    m_ownHints = m_columnHints;
     // The line-information labels: two lines below the grid and its legend
     // (PlaceInfoPanel), never over the heading labels or the column captions.
     for (int i = 0; i < 2; ++i) {
@@ -886,6 +887,7 @@ void TOrdrTbl::EnterCell()
     if (m_model && m_rows && CurrentRow >= 1 && CurrentRow <= VisibleRows) {
         const int logical = UpperCount() + CurrentRow;
         const TOrderLine line = m_rows->Read(logical);
+        ShowLineHints(line);
         if (logical != m_lastInfoRow) {
             m_lastInfoRow = logical;
             const order_lines::TOrderLinesModel::TLineInfo info = m_model->LineInfo(line);
@@ -896,6 +898,10 @@ void TOrdrTbl::EnterCell()
             m_infoLabels[1]->SetRightText(info.cartCaption);
             m_infoLabels[0]->show();
             m_infoLabels[1]->show();
+        }
+        // The footer names the supplier of the line the cursor is on.
+        if (const int description = ColumnOf(lf::kDescription); description >= 0) {
+            SetCell(description, FooterRow(), m_model->SupplierSearchCode(line));
         }
         if (m_photo != nullptr) {
             const QString path = m_model->GetPhotoPath(line.Get(lf::kPhoto));
@@ -930,6 +936,20 @@ void TOrdrTbl::EnterCell()
         }
     }
     TAlgTbl::EnterCell();
+}
+
+void TOrdrTbl::ShowLineHints(const TOrderLine &line)
+{
+    for (int j = 0; j < ShownColumns && j < m_ownHints.size() && j < m_columnHints.size(); ++j) {
+        const QString hint = m_model->ColumnHintFor(j, m_ownHints.at(j), line);
+        if (hint == m_columnHints.at(j)) {
+            continue;
+        }
+        m_columnHints[j] = hint;
+        if (TTblLabel *heading = Label(j, 0)) {
+            heading->setToolTip(hint);
+        }
+    }
 }
 
 void TOrdrTbl::OpenSortCharacteristics(int logicalRow)

@@ -124,6 +124,8 @@ private:
     void ShowColumnHelp(int field);
     void ShowPhoto(const QString &path);
     void ColourSortValueCells();
+    // The heading hints of the columns extended with what the line holds.
+    void ShowLineHints(const order_lines::TOrderLine &line);
     // The sort-characteristics window of a stored line; its save gives the
     // row the stored count, codes, values and summary.
     void OpenSortCharacteristics(int logicalRow);
@@ -146,6 +148,9 @@ private:
     std::array<TLftRgtLabel *, 2> m_infoLabels{};
     QString m_tripText;
     int m_lastInfoRow = -1;
+    // The column hints as the window built them; the current line's hint
+    // of a column is made from these on every cell entry.
+    QStringList m_ownHints;
     QLabel *m_photo = nullptr;
     QString m_photoPath;
     // The colours a sort-value cell paints in: mandatory and optional.

@@ -22,6 +22,7 @@
 #include "core/tests/template_data_directory.h"
 #include "orders/order.h"
 #include "testing/data_directory.h"
+#include "windows/table_browse_model.h"
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
@@ -390,6 +391,85 @@ TEST_F(OrderLinesWindowTest, ResendIsEnabledOnlyForADeliveryNoteChangedAfterSend
     lines->Model().SetWindowStatus(S("Z"));
     lines->EnterCell();
     EXPECT_TRUE(resend->isEnabled());
+}
+
+// Moving through the cells: the heading hint of a remark, sort-value or
+// sticker-status column tells what the current line holds there, and the
+// footer names the line's supplier; on the next line none of it may stay.
+TEST_F(OrderLinesWindowTest, TheColumnHintsAndTheFooterFollowTheCurrentLine)
+{
+    Add(S("SRTKM"), { { 1, S("S20") }, { 2, S("Steellengte") } });
+    {
+        auto switches = plonix::testing::OpenDataTable(S("PAKKET"));
+        switches->Edit();
+        switches->SetFieldText(20, S("J"));
+        switches->Post();
+        auto stored = plonix::testing::OpenDataTable(S("ORDREG"));
+        stored->First();
+        stored->Edit();
+        stored->SetFieldText(lf::kRemark1, S("Extra lang   "));
+        stored->SetFieldText(lf::kSortCode1, S("S20"));
+        stored->SetFieldText(lf::kSortValue1, S("060"));
+        stored->SetFieldText(lf::kSupplier, S("   100"));
+        stored->SetFieldText(62, S("  10")); // all units have a picking sticker
+        stored->SetFieldText(64, S("   4")); // some have a delivery sticker
+        stored->SetFieldText(63, S("   0")); // none a cart sticker
+        stored->Post();
+    }
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    const order_lines::TColumnSet &set = lines->Model().Columns();
+    const int remark = lines->ColumnOf(lf::kRemark1);
+    const int sortValue = lines->ColumnOf(lf::kSortValue1);
+    const int pick = set.ColumnOfKind(order_lines::TColumnKind::PickSticker);
+    const int delivery = set.ColumnOfKind(order_lines::TColumnKind::DeliverySticker);
+    const int cart = set.ColumnOfKind(order_lines::TColumnKind::CartSticker);
+    for (int column : { remark, sortValue, pick, delivery, cart }) {
+        ASSERT_GE(column, 0);
+        ASSERT_LT(column, set.shown);
+    }
+    const int description = lines->ColumnOf(lf::kDescription);
+    const auto enter = [&](int column, int row) {
+        lines->LeaveCell();
+        lines->CurrentColumn = column;
+        lines->CurrentRow = row;
+        lines->EnterCell();
+        const QString heading = lines->Label(column, 0)->toolTip();
+        EXPECT_EQ(lines->StatusLine()->text(), LongHint(heading));
+        return heading;
+    };
+
+    struct TCase {
+        int column, row;
+        QString ends;
+    } cases[] = {
+        { remark, 1, S(" ... (Extra lang)") },
+        { sortValue, 1, S(" ... (S20 - Steellengte)") },
+        { pick, 1, S("Raapsticker status (Afgedrukt)") },
+        { delivery, 1, S("Afleversticker status (Incompleet)") },
+        { cart, 1, S("Karsticker status (niets afgedrukt)") },
+        { remark, 2, S(" ... ()") },
+        { sortValue, 2, S(" ... ( - )") },
+        { pick, 2, S("Raapsticker status (niets afgedrukt)") },
+        { remark, 1, S(" ... (Extra lang)") },
+    };
+    for (const TCase &c : cases) {
+        const QString hint = enter(c.column, c.row);
+        EXPECT_TRUE(hint.endsWith(c.ends)) << c.row << ": " << hint.toStdString();
+        EXPECT_EQ(hint.count(S(" ... (")), c.column == pick || c.column == delivery || c.column == cart ? 0 : 1)
+            << hint.toStdString();
+        if (c.column == pick || c.column == delivery || c.column == cart) {
+            EXPECT_EQ(hint, c.ends);
+        }
+    }
+
+    enter(description, 1);
+    EXPECT_EQ(lines->GetCell(description, lines->FooterRow()).trimmed(), S("JANSEN"));
+    enter(description, 2);
+    EXPECT_EQ(lines->GetCell(description, lines->FooterRow()).trimmed(), S(""));
+    // The totals of the footer stay where they are.
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), S("60"));
 }
 
 // F1: the auction's input help is for the columns that make the delivery
