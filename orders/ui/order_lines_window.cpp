@@ -789,7 +789,9 @@ bool TOrdrTbl::CellSearch(int column, int row, int mode)
             if (TDbfTb *company = Tables().GetTable(TableIdBEDRF)) {
                 ean = GetCompanyEan(company, m_model->Company()).trimmed();
             }
-            const int number = RequestPhotoInfo(ean, 0);
+            // Tab asks the image server to make a new photo (mode 1); F2 looks
+            // up the existing one (mode 0).
+            const int number = RequestPhotoInfo(ean, 1);
             if (number > 0) {
                 SetCell(column, row, FormatFixed(number, GetColumnPicture(column).size() > 0 ? ColumnWidth(column) : 13, 0));
                 Modified = true;
@@ -1230,7 +1232,7 @@ bool TOrdrTbl::EditorKeyDown(QKeyEvent *event)
             if (TDbfTb *company = Tables().GetTable(TableIdBEDRF)) {
                 ean = GetCompanyEan(company, m_model->Company()).trimmed();
             }
-            const int number = RequestPhotoInfo(ean, 1);
+            const int number = RequestPhotoInfo(ean, 0);
             if (number > 0) {
                 SetCell(CurrentColumn, CurrentRow, FormatFixed(number, ColumnWidth(CurrentColumn), 0));
                 Modified = true;

@@ -228,6 +228,50 @@ TEST_F(OrderLinesWindowTest, ThePhotoOfTheLineComesFromTheImageServer)
     EXPECT_TRUE(requests.first().contains(S("<FOTOID>12</FOTOID>")));
 }
 
+// Tab in the photo column has the image server make a new photo, F2 looks
+// up the existing one; the number the server gives becomes the cell.
+TEST_F(OrderLinesWindowTest, TabMakesANewPhotoAndF2LooksOneUp)
+{
+    struct TAsked {
+        bool lookUp, make;
+    };
+    std::vector<TAsked> asked;
+    QString reply = S("<FOTOINFO><FOTOID>77</FOTOID></FOTOINFO>");
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    SetImageServerExchange([&](const QString &request, bool lookUp, bool make) {
+        if (!request.contains(S("<FOTOID>"))) {
+            asked.push_back({ lookUp, make });
+        }
+        return reply;
+    });
+    const int photo = lines->ColumnOf(lf::kPhoto);
+    ASSERT_GE(photo, 0);
+    lines->LeaveCell();
+    lines->CurrentColumn = photo;
+    lines->CurrentRow = 1;
+    lines->EnterCell();
+    lines->CellSearch(photo, 1, 2);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked[0].lookUp);
+    EXPECT_TRUE(asked[0].make);
+    EXPECT_EQ(lines->GetCell(photo, 1).trimmed(), S("77"));
+
+    reply = S("<FOTOINFO><FOTOID>78</FOTOID></FOTOINFO>");
+    lines->LeaveCell();
+    lines->CurrentColumn = photo;
+    lines->CurrentRow = 2;
+    lines->EnterCell();
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    EXPECT_TRUE(lines->EditorKeyDown(&f2));
+    SetImageServerExchange({});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[1].lookUp);
+    EXPECT_FALSE(asked[1].make);
+    EXPECT_EQ(lines->GetCell(photo, 2).trimmed(), S("78"));
+}
+
 // "[Tab]=Sjabloonregels overnemen": the lines of the header's template order
 // are offered in a selection window, and the chosen ones come in at the
 // current row in the order chosen, with running cart numbers.
