@@ -29,7 +29,9 @@
 #include "orders/ui/colour_legend.h"
 #include "orders/ui/order_lines_actions_binding.h"
 #include "orders/ui/order_sorts_window.h"
+#include "orders/ui/photo_finder.h"
 #include "orders/ui/sticker_print_run.h"
+#include "products/photos.h"
 #include "products/product.h"
 #include "products/product_load.h"
 #include "core/tables/temp_tables.h"
@@ -797,6 +799,11 @@ bool TOrdrTbl::CellSearch(int column, int row, int mode)
                 Modified = true;
             }
         } catch (const EImageServerUnavailable &error) {
+            // Without the image server the photos of the line's product are
+            // offered instead; the finder re-enters the cell when it closes.
+            if (OpenPhotoFinder()) {
+                return true;
+            }
             ShowGlyphMessage(2, error.Message(), QStringList(), 10);
         }
         EnterCell();
@@ -1122,6 +1129,61 @@ void TOrdrTbl::ShowPhoto(const QString &path)
     }
     m_photo->setPixmap(picture.scaled(m_photo->width() - 2, m_photo->height() - 2, Qt::KeepAspectRatio,
                                       Qt::SmoothTransformation));
+}
+
+bool TOrdrTbl::OpenPhotoFinder()
+{
+    if (!m_model || !m_rows || !MaySave || CurrentRow < 1 || CurrentRow > VisibleRows || ColumnOf(lf::kPhoto) < 0) {
+        return false;
+    }
+    const TOrderLine line = m_rows->Read(UpperCount() + CurrentRow);
+    if (line.Trimmed(lf::kProduct).isEmpty()) {
+        return false;
+    }
+    std::array<QString, 6> codes;
+    if (!ReadProductPhotoCodes(Tables().GetTable(TableIdPROD), StoredProductNumber(line.Get(lf::kProduct)), codes)) {
+        return false;
+    }
+    std::array<TPhotoFinderEntry, TFotoZoeker::kPanelCount> photos;
+    bool any = false;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        if (!codes[i].isEmpty()) {
+            photos[i].number = codes[i];
+            photos[i].path = GetPhotoFilePath(Tables().GetTable(TableIdINSTEL), nullptr, codes[i]);
+            any = true;
+        }
+    }
+    if (!any) {
+        return false;
+    }
+    if (m_photoFinder) {
+        m_photoFinder->close();
+    }
+    QPointer<TOrdrTbl> self(this);
+    auto *finder = new TFotoZoeker(Venster.data(), photos, [self](const QString &number) {
+        if (self) {
+            self->SetPhotoNumber(number);
+        }
+    });
+    connect(finder, &QDialog::rejected, this, [this] { EnterCell(); });
+    finder->setWindowModality(Qt::WindowModal);
+    finder->open();
+    m_photoFinder = finder;
+    return true;
+}
+
+TFotoZoeker *TOrdrTbl::PhotoFinder() const { return m_photoFinder.data(); }
+
+void TOrdrTbl::SetPhotoNumber(const QString &number)
+{
+    const int column = ColumnOf(lf::kPhoto);
+    if (column < 0 || CurrentRow < 1 || CurrentRow > VisibleRows) {
+        return;
+    }
+    LeaveCell();
+    SetCell(column, CurrentRow, number.trimmed().leftJustified(ColumnWidth(column), QLatin1Char(' '), true));
+    Modified = true;
+    EnterCell();
 }
 
 void TOrdrTbl::OpenShownPhoto()

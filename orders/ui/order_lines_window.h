@@ -34,6 +34,7 @@ class QPushButton;
 class TLftRgtLabel;
 class TRcSlTb;
 class TColourLegend;
+class TFotoZoeker;
 
 class TOrdrTbl : public TAlgTbl {
     Q_OBJECT
@@ -59,6 +60,15 @@ public:
     // Opens the photo shown with the desktop's program; only an existing
     // image file is ever opened.
     void OpenShownPhoto();
+    // The photo finder "Productfoto's" over the photos of the current
+    // line's product (window-modal); the photo chosen there goes into the
+    // line through SetPhotoNumber. False when the line's product has no
+    // photos or the window is read-only.
+    bool OpenPhotoFinder();
+    TFotoZoeker *PhotoFinder() const;
+    // ORFOTO of the current row := the number padded with blanks on the
+    // right to the column width.
+    void SetPhotoNumber(const QString &number);
 
     // ---- the framework's operations ----
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
@@ -160,6 +170,7 @@ private:
     TColourLegend *m_legend = nullptr;
     QPointer<QPushButton> m_resendButton;
     QPointer<QObject> m_busyWindow;
+    QPointer<TFotoZoeker> m_photoFinder;
     bool m_stickersRunning = false;
 };
 

@@ -6,6 +6,7 @@
 #include "orders/ui/order_lines_window.h"
 #include "orders/ui/order_header_window.h"
 #include "orders/ui/colour_legend.h"
+#include "orders/ui/photo_finder.h"
 #include "orders/ui/order_lines_actions_binding.h"
 
 #include "core/app_functions.h"
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +41,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +273,76 @@ TEST_F(OrderLinesWindowTest, TabMakesANewPhotoAndF2LooksOneUp)
     EXPECT_TRUE(asked[1].lookUp);
     EXPECT_FALSE(asked[1].make);
     EXPECT_EQ(lines->GetCell(photo, 2).trimmed(), S("78"));
+}
+
+// Without the image server, Tab in the photo column offers the photos of
+// the line's product in the finder; the one clicked becomes the line's
+// photo number. A line whose product has no photos says the server is not
+// there.
+TEST_F(OrderLinesWindowTest, WithoutTheImageServerThePhotoFinderOffersTheProductsPhotos)
+{
+    const QString folder = m_dir.Root() + S("/fotos");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : { "roos.png", "tulp.png" }) {
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        ASSERT_TRUE(picture.save(folder + S("/") + S(name), "PNG"));
+    }
+    {
+        auto settings = plonix::testing::OpenDataTable(S("INSTEL"));
+        settings->First();
+        settings->Edit();
+        settings->SetFieldText(52, folder);
+        settings->Post();
+    }
+    const int numberWidth = plonix::testing::OpenDataTable(S("FOTO"))->FieldSize(1);
+    Add(S("FOTO"), { { 1, Number(12, numberWidth) }, { 2, S("Roos") }, { 3, S("roos.png") } });
+    Add(S("FOTO"), { { 1, Number(13, numberWidth) }, { 2, S("Tulp") }, { 3, S("tulp.png") } });
+    Add(S("PROD"), { { 1, S("   1234") }, { 3, S("Roos Avalanche") }, { 31, S("AVA") }, { 71, S("12") },
+                     { 88, S("13") } });
+    Add(S("PROD"), { { 1, S("   1235") }, { 3, S("Roos Oud") }, { 31, S("OUD") } });
+    {
+        auto stored = plonix::testing::OpenDataTable(S("ORDREG"));
+        stored->First();
+        stored->Edit();
+        stored->SetFieldText(6, S("    1234"));
+        stored->Post();
+        stored->Next();
+        stored->Edit();
+        stored->SetFieldText(6, S("    1235"));
+        stored->Post();
+    }
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    const int photo = lines->ColumnOf(lf::kPhoto);
+    ASSERT_GE(photo, 0);
+    lines->LeaveCell();
+    lines->CurrentColumn = photo;
+    lines->CurrentRow = 1;
+    EXPECT_TRUE(lines->CellSearch(photo, 1, 2));
+    TFotoZoeker *finder = lines->PhotoFinder();
+    ASSERT_NE(finder, nullptr);
+    EXPECT_EQ(finder->windowTitle(), S("Productfoto's"));
+    // The product's photo numbers in its order: 71, 87, 88, ...
+    EXPECT_TRUE(finder->Panel(0)->isEnabled());
+    EXPECT_FALSE(finder->Panel(1)->isEnabled());
+    EXPECT_TRUE(finder->Panel(2)->isEnabled());
+    EXPECT_FALSE(finder->Choose(1));
+    finder->Panel(2)->click();
+    Settle();
+    EXPECT_FALSE(lines->PhotoFinder());
+    EXPECT_EQ(lines->GetCell(photo, 1).trimmed(), S("13"));
+    EXPECT_EQ(lines->Model().Rows().Read(1).Trimmed(lf::kPhoto), S("13"));
+    EXPECT_TRUE(lines->Modified);
+
+    lines->LeaveCell();
+    lines->CurrentRow = 2;
+    const int shown = int(m_interaction->Get().MessageTexts().size());
+    EXPECT_TRUE(lines->CellSearch(photo, 2, 2));
+    EXPECT_FALSE(lines->PhotoFinder());
+    EXPECT_GT(int(m_interaction->Get().MessageTexts().size()), shown);
+    EXPECT_TRUE(lines->GetCell(photo, 2).trimmed().isEmpty());
 }
 
 // "[Tab]=Sjabloonregels overnemen": the lines of the header's template order
