@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -50,6 +51,15 @@ TPrdBlTbl::TPrdBlTbl(const TTblCtrlArgs &args, int &rightEdge)
         if (!OpenLoadSelection(m_menuColumn, CurrentRow)) {
             EnterCell();
         }
+    });
+    // A menu closed without a choice gives the cell back; the choice itself
+    // is handled once the menu is gone, so look after that.
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!Helper && !EditorOpen()) {
+                EnterCell();
+            }
+        });
     });
 }
 

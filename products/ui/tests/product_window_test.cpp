@@ -425,7 +425,14 @@ TEST_F(ProductWindowTest, TheLoadGridTakesOverChosenPackagingLoadsAsRows)
     EXPECT_EQ(menu->actions().at(0)->text(), S("Zoeken Fusten"));
     EXPECT_EQ(menu->actions().at(1)->text(), S("Selecteren Fustbelading"));
     EXPECT_EQ(menu->activeAction(), menu->actions().at(0));
+    // Closed without a choice: the cell is entered again.
+    grid->LeaveCell();
     menu->hide();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(grid->EditorOpen());
+    EXPECT_FALSE(grid->Helper);
 
     menu->actions().at(1)->trigger();
     ASSERT_TRUE(grid->Helper);
