@@ -13,12 +13,14 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "masters/company.h"
+#include "masters/relation.h"
 #include "orders/cart_loading.h"
 #include "orders/order.h"
 #include "orders/order_routines.h"
 #include "products/packaging.h"
 #include "products/product.h"
 #include "products/product_stock.h"
+#include "products/sort_characteristics.h"
 
 #include <QDate>
 #include <QDir>
@@ -431,6 +433,60 @@ TOrderLinesModel::TLineInfo TOrderLinesModel::LineInfo(const TOrderLine &line)
         }
     }
     return info;
+}
+
+QString TOrderLinesModel::ColumnHintFor(int column, const QString &hint, const TOrderLine &line) const
+{
+    if (column < 0 || column >= int(m_columns.columns.size())) {
+        return hint;
+    }
+    const TColumn &shown = m_columns.columns[std::size_t(column)];
+    const auto stickerHint = [&](int i) {
+        const QString status = line.stickers[std::size_t(i)];
+        QString text = shown.description;
+        if (status == QLatin1String("A")) {
+            text += S(" (Afgedrukt)");
+        } else if (status == QLatin1String("I")) {
+            text += S(" (Incompleet)");
+        } else if (status == QLatin1String(" ")) {
+            text += S(" (niets afgedrukt)");
+        }
+        return text;
+    };
+    switch (shown.kind) {
+    case TColumnKind::PickSticker:
+        return stickerHint(0);
+    case TColumnKind::DeliverySticker:
+        return stickerHint(1);
+    case TColumnKind::CartSticker:
+        return stickerHint(2);
+    case TColumnKind::Field:
+        break;
+    default:
+        return hint;
+    }
+    const int field = shown.field;
+    if (field == lf::kRemark1 || field == lf::kRemark2 || field == lf::kRemark3) {
+        return hint + S(" ... (") + TrimRightSpaces(line.Get(field)) + S(")");
+    }
+    if (field >= lf::kSortValue1 && field < lf::kSortValue1 + 4) {
+        const QString code = line.Get(lf::kSortCode1 + (field - lf::kSortValue1));
+        QString description;
+        if (TDbfTb *codes = Table(TableIdSRTKM)) {
+            description = GetSortCharacteristicDescription(codes, code);
+        }
+        return hint + S(" ... (") + TrimRightSpaces(code) + S(" - ") + TrimRightSpaces(description) + S(")");
+    }
+    return hint;
+}
+
+QString TOrderLinesModel::SupplierSearchCode(const TOrderLine &line) const
+{
+    TDbfTb *relations = Table(TableIdRELATIE);
+    if (relations == nullptr || line.Trimmed(lf::kSupplier).isEmpty()) {
+        return QString();
+    }
+    return GetRelationSearchCode(relations, line.Get(lf::kSupplier));
 }
 
 // ---- photos ----

@@ -414,6 +414,12 @@ public:
         QString cartCaption;
     };
     TLineInfo LineInfo(const TOrderLine &line);
+    // The hint of column `column` while the cursor is on `line`: `hint` (the
+    // column's own) with what the line holds in it: the remark text, the
+    // sort code with its description, or what the sticker status means.
+    QString ColumnHintFor(int column, const QString &hint, const TOrderLine &line) const;
+    // The search code of the line's supplier (ORLEV); empty for none.
+    QString SupplierSearchCode(const TOrderLine &line) const;
     // The remainder label ("Nog in te delen: ..."): visible, text, green.
     struct TRemainder {
         bool visible = false;

@@ -29,7 +29,9 @@
 #include "orders/ui/colour_legend.h"
 #include "orders/ui/order_lines_actions_binding.h"
 #include "orders/ui/order_sorts_window.h"
+#include "orders/ui/photo_finder.h"
 #include "orders/ui/sticker_print_run.h"
+#include "products/photos.h"
 #include "products/product.h"
 #include "products/product_load.h"
 #include "core/tables/temp_tables.h"
@@ -463,9 +465,9 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     std::vector<TTableSpec> tables;
     for (int id : { TableIdBRFTYPE, TableIdFUST, TableIdFUSTBEL, TableIdINSTEL, TableIdKARBEL, TableIdLOCATIE,
                     TableIdORDER, TableIdORDSORT, TableIdPROD, TableIdPRDSRT, TableIdPRDSS, TableIdPRODBEL,
-                    TableIdPRDTLT, TableIdVBNPROD, TableIdRELATIE, TableIdRELPROD, TableIdSRTKMGW, TableIdSBLNRSEL,
-                    TableIdTEELT, TableIdVBNSCD, TableIdBEDRF, TableIdORDREG, TableIdPAKKET, TableIdPRODVG,
-                    TableIdKWAL, TableIdVEILGRP, TableIdRIT, TableIdBTWTRF, TableIdINCOTERM, TableIdREGCD,
+                    TableIdPRDTLT, TableIdVBNPROD, TableIdRELATIE, TableIdRELPROD, TableIdSRTKM, TableIdSRTKMGW,
+                    TableIdSBLNRSEL, TableIdTEELT, TableIdVBNSCD, TableIdBEDRF, TableIdORDREG, TableIdPAKKET,
+                    TableIdPRODVG, TableIdKWAL, TableIdVEILGRP, TableIdRIT, TableIdBTWTRF, TableIdINCOTERM, TableIdREGCD,
                     TableIdAFLOC, TableIdLOCBDRBR }) {
         tables.emplace_back(id);
     }
@@ -549,6 +551,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     if (!ShowWindow(top, left)) {
         return false;
     }
+    m_ownHints = m_columnHints;
     // The line-information labels: two lines below the grid and its legend
     // (PlaceInfoPanel), never over the heading labels or the column captions.
     for (int i = 0; i < 2; ++i) {
@@ -788,12 +791,19 @@ bool TOrdrTbl::CellSearch(int column, int row, int mode)
             if (TDbfTb *company = Tables().GetTable(TableIdBEDRF)) {
                 ean = GetCompanyEan(company, m_model->Company()).trimmed();
             }
-            const int number = RequestPhotoInfo(ean, 0);
+            // Tab asks the image server to make a new photo (mode 1); F2 looks
+            // up the existing one (mode 0).
+            const int number = RequestPhotoInfo(ean, 1);
             if (number > 0) {
                 SetCell(column, row, FormatFixed(number, GetColumnPicture(column).size() > 0 ? ColumnWidth(column) : 13, 0));
                 Modified = true;
             }
         } catch (const EImageServerUnavailable &error) {
+            // Without the image server the photos of the line's product are
+            // offered instead; the finder re-enters the cell when it closes.
+            if (OpenPhotoFinder()) {
+                return true;
+            }
             ShowGlyphMessage(2, error.Message(), QStringList(), 10);
         }
         EnterCell();
@@ -886,6 +896,7 @@ void TOrdrTbl::EnterCell()
     if (m_model && m_rows && CurrentRow >= 1 && CurrentRow <= VisibleRows) {
         const int logical = UpperCount() + CurrentRow;
         const TOrderLine line = m_rows->Read(logical);
+        ShowLineHints(line);
         if (logical != m_lastInfoRow) {
             m_lastInfoRow = logical;
             const order_lines::TOrderLinesModel::TLineInfo info = m_model->LineInfo(line);
@@ -896,6 +907,10 @@ void TOrdrTbl::EnterCell()
             m_infoLabels[1]->SetRightText(info.cartCaption);
             m_infoLabels[0]->show();
             m_infoLabels[1]->show();
+        }
+        // The footer names the supplier of the line the cursor is on.
+        if (const int description = ColumnOf(lf::kDescription); description >= 0) {
+            SetCell(description, FooterRow(), m_model->SupplierSearchCode(line));
         }
         if (m_photo != nullptr) {
             const QString path = m_model->GetPhotoPath(line.Get(lf::kPhoto));
@@ -930,6 +945,20 @@ void TOrdrTbl::EnterCell()
         }
     }
     TAlgTbl::EnterCell();
+}
+
+void TOrdrTbl::ShowLineHints(const TOrderLine &line)
+{
+    for (int j = 0; j < ShownColumns && j < m_ownHints.size() && j < m_columnHints.size(); ++j) {
+        const QString hint = m_model->ColumnHintFor(j, m_ownHints.at(j), line);
+        if (hint == m_columnHints.at(j)) {
+            continue;
+        }
+        m_columnHints[j] = hint;
+        if (TTblLabel *heading = Label(j, 0)) {
+            heading->setToolTip(hint);
+        }
+    }
 }
 
 void TOrdrTbl::OpenSortCharacteristics(int logicalRow)
@@ -1102,6 +1131,61 @@ void TOrdrTbl::ShowPhoto(const QString &path)
                                       Qt::SmoothTransformation));
 }
 
+bool TOrdrTbl::OpenPhotoFinder()
+{
+    if (!m_model || !m_rows || !MaySave || CurrentRow < 1 || CurrentRow > VisibleRows || ColumnOf(lf::kPhoto) < 0) {
+        return false;
+    }
+    const TOrderLine line = m_rows->Read(UpperCount() + CurrentRow);
+    if (line.Trimmed(lf::kProduct).isEmpty()) {
+        return false;
+    }
+    std::array<QString, 6> codes;
+    if (!ReadProductPhotoCodes(Tables().GetTable(TableIdPROD), StoredProductNumber(line.Get(lf::kProduct)), codes)) {
+        return false;
+    }
+    std::array<TPhotoFinderEntry, TFotoZoeker::kPanelCount> photos;
+    bool any = false;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        if (!codes[i].isEmpty()) {
+            photos[i].number = codes[i];
+            photos[i].path = GetPhotoFilePath(Tables().GetTable(TableIdINSTEL), nullptr, codes[i]);
+            any = true;
+        }
+    }
+    if (!any) {
+        return false;
+    }
+    if (m_photoFinder) {
+        m_photoFinder->close();
+    }
+    QPointer<TOrdrTbl> self(this);
+    auto *finder = new TFotoZoeker(Venster.data(), photos, [self](const QString &number) {
+        if (self) {
+            self->SetPhotoNumber(number);
+        }
+    });
+    connect(finder, &QDialog::rejected, this, [this] { EnterCell(); });
+    finder->setWindowModality(Qt::WindowModal);
+    finder->open();
+    m_photoFinder = finder;
+    return true;
+}
+
+TFotoZoeker *TOrdrTbl::PhotoFinder() const { return m_photoFinder.data(); }
+
+void TOrdrTbl::SetPhotoNumber(const QString &number)
+{
+    const int column = ColumnOf(lf::kPhoto);
+    if (column < 0 || CurrentRow < 1 || CurrentRow > VisibleRows) {
+        return;
+    }
+    LeaveCell();
+    SetCell(column, CurrentRow, number.trimmed().leftJustified(ColumnWidth(column), QLatin1Char(' '), true));
+    Modified = true;
+    EnterCell();
+}
+
 void TOrdrTbl::OpenShownPhoto()
 {
     const QString file = order_lines::ExistingImageFile(m_photoPath);
@@ -1210,7 +1294,7 @@ bool TOrdrTbl::EditorKeyDown(QKeyEvent *event)
             if (TDbfTb *company = Tables().GetTable(TableIdBEDRF)) {
                 ean = GetCompanyEan(company, m_model->Company()).trimmed();
             }
-            const int number = RequestPhotoInfo(ean, 1);
+            const int number = RequestPhotoInfo(ean, 0);
             if (number > 0) {
                 SetCell(CurrentColumn, CurrentRow, FormatFixed(number, ColumnWidth(CurrentColumn), 0));
                 Modified = true;

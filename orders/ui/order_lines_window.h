@@ -34,6 +34,7 @@ class QPushButton;
 class TLftRgtLabel;
 class TRcSlTb;
 class TColourLegend;
+class TFotoZoeker;
 
 class TOrdrTbl : public TAlgTbl {
     Q_OBJECT
@@ -59,6 +60,15 @@ public:
     // Opens the photo shown with the desktop's program; only an existing
     // image file is ever opened.
     void OpenShownPhoto();
+    // The photo finder "Productfoto's" over the photos of the current
+    // line's product (window-modal); the photo chosen there goes into the
+    // line through SetPhotoNumber. False when the line's product has no
+    // photos or the window is read-only.
+    bool OpenPhotoFinder();
+    TFotoZoeker *PhotoFinder() const;
+    // ORFOTO of the current row := the number padded with blanks on the
+    // right to the column width.
+    void SetPhotoNumber(const QString &number);
 
     // ---- the framework's operations ----
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
@@ -124,6 +134,8 @@ private:
     void ShowColumnHelp(int field);
     void ShowPhoto(const QString &path);
     void ColourSortValueCells();
+    // The heading hints of the columns extended with what the line holds.
+    void ShowLineHints(const order_lines::TOrderLine &line);
     // The sort-characteristics window of a stored line; its save gives the
     // row the stored count, codes, values and summary.
     void OpenSortCharacteristics(int logicalRow);
@@ -146,6 +158,9 @@ private:
     std::array<TLftRgtLabel *, 2> m_infoLabels{};
     QString m_tripText;
     int m_lastInfoRow = -1;
+    // The column hints as the window built them; the current line's hint
+    // of a column is made from these on every cell entry.
+    QStringList m_ownHints;
     QLabel *m_photo = nullptr;
     QString m_photoPath;
     // The colours a sort-value cell paints in: mandatory and optional.
@@ -155,6 +170,7 @@ private:
     TColourLegend *m_legend = nullptr;
     QPointer<QPushButton> m_resendButton;
     QPointer<QObject> m_busyWindow;
+    QPointer<TFotoZoeker> m_photoFinder;
     bool m_stickersRunning = false;
 };
 

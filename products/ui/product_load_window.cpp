@@ -4,11 +4,16 @@
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
+#include "core/tables/temp_tables.h"
 #include "products/packaging.h"
 #include "products/product_load.h"
 #include "products/table_use_p.h"
+#include "windows/ui/browse_row_store.h"
 #include "windows/ui/edit_controls.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -25,13 +30,47 @@ const double kLoadWidthFactors[] = {1.2, 2.5, 2.5, 1.5, 1.5, 1.2, 2.2, 2.5, 2.8,
 
 bool PackagingTableDefined() { return products_internal::DictionaryDefines(TableIdFUST); }
 
+// The tag of the packaging-load selection's choice (column numbers are the
+// tags of the searches).
+constexpr int kLoadSelectionTag = 1000;
+
 } // namespace
 
 TPrdBlTbl::TPrdBlTbl(const TTblCtrlArgs &args, int &rightEdge)
     : TDetailTblCtrl(args, rightEdge, TableIdPRODBEL, kLoadColumns, {1}, S("Product Belading"))
 {
-    if (!Shown) {
-        return;
+    m_menu = new QMenu(Venster.data());
+    QAction *search = m_menu->addAction(S("Zoeken Fusten"));
+    connect(search, &QAction::triggered, this, [this] {
+        if (!OpenPackagingSearch(m_menuColumn, CurrentRow)) {
+            EnterCell();
+        }
+    });
+    QAction *select = m_menu->addAction(S("Selecteren Fustbelading"));
+    connect(select, &QAction::triggered, this, [this] {
+        if (!OpenLoadSelection(m_menuColumn, CurrentRow)) {
+            EnterCell();
+        }
+    });
+    // A menu closed without a choice gives the cell back; the choice itself
+    // is handled once the menu is gone, so look after that.
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!Helper && !EditorOpen()) {
+                EnterCell();
+            }
+        });
+    });
+}
+
+TPrdBlTbl::~TPrdBlTbl() { delete m_menu.data(); }
+
+bool TPrdBlTbl::DefineColumns()
+{
+    // Called while the grid is built: the factors, hints and buttons have
+    // to be in place before the columns are laid out.
+    if (!TDetailTblCtrl::DefineColumns()) {
+        return false;
     }
     for (std::size_t c = 0; c < kLoadColumns.size(); ++c) {
         ColumnWidthFactor.Put(int(c), kLoadWidthFactors[c]);
@@ -39,7 +78,10 @@ TPrdBlTbl::TPrdBlTbl(const TTblCtrlArgs &args, int &rightEdge)
     const int packaging = FieldColumn.Get(lf::kPackaging);
     ColumnHints.Put(packaging, ColumnHints.Get(packaging) + S(" ... [Tab] = Zoeken / Selecteren ... ")
                                    + S("[Enter] op Leeg = Hele Regel Wissen"));
-    ParentResize();
+    if (PackagingTableDefined()) {
+        AddColumnButtons({lf::kPackaging}, {S("Zoeken / Selecteer")}, S("S"));
+    }
+    return true;
 }
 
 void TPrdBlTbl::SetSaveQuestion()
@@ -128,11 +170,33 @@ bool TPrdBlTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
     return true;
 }
 
-bool TPrdBlTbl::CellSearch(int column, int row, int)
+bool TPrdBlTbl::CellSearch(int column, int row, int mode)
 {
     if (ColumnField.Get(column) != lf::kPackaging || !PackagingTableDefined()) {
         return false;
     }
+    if (mode == 1) {
+        // A refused code: straight to the packaging search with what was
+        // typed.
+        return OpenPackagingSearch(column, row);
+    }
+    if (!m_menu) {
+        return false;
+    }
+    m_menuColumn = column;
+    QPoint point;
+    if (MutItem *editor = ActiveEditor(); editor != nullptr) {
+        point = editor->mapToGlobal(QPoint(editor->width(), 0));
+    } else if (TTblLabel *cell = Label(column, row); cell != nullptr) {
+        point = cell->mapToGlobal(QPoint(cell->width(), 0));
+    }
+    m_menu->setActiveAction(m_menu->actions().value(0));
+    m_menu->popup(point);
+    return true;
+}
+
+bool TPrdBlTbl::OpenPackagingSearch(int column, int row)
+{
     const QString text = GetCell(column, row).trimmed();
     TBrowseSearchArguments arguments;
     arguments.returnField = 1;
@@ -144,9 +208,76 @@ bool TPrdBlTbl::CellSearch(int column, int row, int)
     return OpenRecordSearch(TableIdFUST, point, arguments, text, column);
 }
 
+bool TPrdBlTbl::OpenLoadSelection(int column, int row)
+{
+    m_loadSelection.reset();
+    bool made = false;
+    auto selection = std::make_unique<TRcSlTb>(Venster.data(), made, TableIdFUSTBEL);
+    if (!made) {
+        return false;
+    }
+    m_loadSelection = std::move(selection);
+    TTblLabel *cell = Label(column, row);
+    const QPoint point = cell != nullptr ? cell->mapToGlobal(QPoint(0, cell->height())) : QPoint();
+    TBrowseSearchArguments arguments;
+    arguments.returnField = 1;
+    arguments.indexNr = 1;
+    arguments.switches = {0, 0, 1, 0, 0};
+    return OpenRecordSelector(TableIdFUSTBEL, point, m_loadSelection.get(), arguments,
+                              GetCell(column, row).trimmed(), kLoadSelectionTag);
+}
+
+void TPrdBlTbl::InsertChosenLoads(TDbfTb *selection)
+{
+    // The chosen loads in the order they were chosen (the selection's second
+    // index); each key is read back from the packaging loads.
+    std::vector<TFustLoadRow> chosen;
+    products_internal::TTableUse loads(Venster.data(), BrowseTables().GetTable(TableIdFUSTBEL), TableIdFUSTBEL);
+    if (selection != nullptr && loads) {
+        TIndexScope order(*selection, 2);
+        TIndexScope loadIndex(*loads.Table(), 1);
+        for (selection->First(); !selection->Eof(); selection->Next()) {
+            const QString key[3] = {selection->GetFieldPadded(1), selection->GetFieldPadded(2),
+                                    selection->GetFieldPadded(3)};
+            if (key[0].trimmed().isEmpty() && key[1].trimmed().isEmpty() && key[2].trimmed().isEmpty()) {
+                continue;
+            }
+            if (!loads->FindKeyFields(key, TKeyFields{3, 1, 2, 3})) {
+                continue;
+            }
+            TFustLoadRow row;
+            for (int f = 1; f <= fust_load_fields::kFieldCount; ++f) {
+                row.fields[std::size_t(f)] = loads->GetFieldPadded(f);
+            }
+            chosen.push_back(row);
+        }
+    }
+    m_loadSelection.reset();
+    if (chosen.empty()) {
+        EnterCell();
+        return;
+    }
+    LeaveCell();
+    // Inserted from the last to the first at the same row, so that they
+    // stand in the order chosen.
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+        InsertRowAt(CurrentRow);
+        for (int f = 1; f <= fust_load_fields::kFieldCount; ++f) {
+            SetCellOfField(f <= 3 ? f + 1 : f + 2, CurrentRow, it->fields[std::size_t(f)]);
+        }
+        SetCellOfField(lf::kTrolleyDefault, CurrentRow, S("N"));
+    }
+    Modified = true;
+    EnterCell();
+}
+
 void TPrdBlTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
                               const QString &fieldText)
 {
+    if (tag == kLoadSelectionTag) {
+        InsertChosenLoads(table);
+        return;
+    }
     if (ColumnField.Get(tag) != lf::kPackaging) {
         TDetailTblCtrl::ReceiveChoice(sender, table, tag, keyText, fieldText);
         return;

@@ -13,10 +13,21 @@
 
 #include "windows/ui/embedded_browse.h"
 
+#include <QPointer>
+
+#include <memory>
+
+class QMenu;
+class TRcSlTb;
+
 class TPrdBlTbl : public TDetailTblCtrl {
     Q_OBJECT
 public:
     TPrdBlTbl(const TTblCtrlArgs &args, int &rightEdge);
+    ~TPrdBlTbl() override;
+    // The columns with their width factors, the packaging column's hint and
+    // its button.
+    bool DefineColumns() override;
     bool LoadRows() override;
     // Through the product-load save (SaveProductLoadRows).
     bool SaveAll() override;
@@ -30,7 +41,20 @@ public:
     QString CellOfField(int field, int row);
     void SetCellOfField(int field, int row, const QString &text);
 
+    // The packaging column's pop-up of the search key and the column
+    // button: "Zoeken Fusten" and "Selecteren Fustbelading".
+    QMenu *PackagingMenu() const { return m_menu.data(); }
+
 private:
+    bool OpenPackagingSearch(int column, int row);
+    // The multiple selection over the packaging loads (FUSTBEL); the chosen
+    // loads come back as new rows at the current row.
+    bool OpenLoadSelection(int column, int row);
+    void InsertChosenLoads(TDbfTb *selection);
+
     QStringList m_loadedKeys;
+    QPointer<QMenu> m_menu;
+    int m_menuColumn = 0;
+    std::unique_ptr<TRcSlTb> m_loadSelection;
 };
 

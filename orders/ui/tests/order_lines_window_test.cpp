@@ -6,6 +6,7 @@
 #include "orders/ui/order_lines_window.h"
 #include "orders/ui/order_header_window.h"
 #include "orders/ui/colour_legend.h"
+#include "orders/ui/photo_finder.h"
 #include "orders/ui/order_lines_actions_binding.h"
 
 #include "core/app_functions.h"
@@ -22,6 +23,7 @@
 #include "core/tests/template_data_directory.h"
 #include "orders/order.h"
 #include "testing/data_directory.h"
+#include "windows/table_browse_model.h"
 #include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
@@ -31,6 +33,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -38,6 +41,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +231,120 @@ TEST_F(OrderLinesWindowTest, ThePhotoOfTheLineComesFromTheImageServer)
     EXPECT_TRUE(requests.first().contains(S("<FOTOID>12</FOTOID>")));
 }
 
+// Tab in the photo column has the image server make a new photo, F2 looks
+// up the existing one; the number the server gives becomes the cell.
+TEST_F(OrderLinesWindowTest, TabMakesANewPhotoAndF2LooksOneUp)
+{
+    struct TAsked {
+        bool lookUp, make;
+    };
+    std::vector<TAsked> asked;
+    QString reply = S("<FOTOINFO><FOTOID>77</FOTOID></FOTOINFO>");
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    SetImageServerExchange([&](const QString &request, bool lookUp, bool make) {
+        if (!request.contains(S("<FOTOID>"))) {
+            asked.push_back({ lookUp, make });
+        }
+        return reply;
+    });
+    const int photo = lines->ColumnOf(lf::kPhoto);
+    ASSERT_GE(photo, 0);
+    lines->LeaveCell();
+    lines->CurrentColumn = photo;
+    lines->CurrentRow = 1;
+    lines->EnterCell();
+    lines->CellSearch(photo, 1, 2);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked[0].lookUp);
+    EXPECT_TRUE(asked[0].make);
+    EXPECT_EQ(lines->GetCell(photo, 1).trimmed(), S("77"));
+
+    reply = S("<FOTOINFO><FOTOID>78</FOTOID></FOTOINFO>");
+    lines->LeaveCell();
+    lines->CurrentColumn = photo;
+    lines->CurrentRow = 2;
+    lines->EnterCell();
+    QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    EXPECT_TRUE(lines->EditorKeyDown(&f2));
+    SetImageServerExchange({});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[1].lookUp);
+    EXPECT_FALSE(asked[1].make);
+    EXPECT_EQ(lines->GetCell(photo, 2).trimmed(), S("78"));
+}
+
+// Without the image server, Tab in the photo column offers the photos of
+// the line's product in the finder; the one clicked becomes the line's
+// photo number. A line whose product has no photos says the server is not
+// there.
+TEST_F(OrderLinesWindowTest, WithoutTheImageServerThePhotoFinderOffersTheProductsPhotos)
+{
+    const QString folder = m_dir.Root() + S("/fotos");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : { "roos.png", "tulp.png" }) {
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        ASSERT_TRUE(picture.save(folder + S("/") + S(name), "PNG"));
+    }
+    {
+        auto settings = plonix::testing::OpenDataTable(S("INSTEL"));
+        settings->First();
+        settings->Edit();
+        settings->SetFieldText(52, folder);
+        settings->Post();
+    }
+    const int numberWidth = plonix::testing::OpenDataTable(S("FOTO"))->FieldSize(1);
+    Add(S("FOTO"), { { 1, Number(12, numberWidth) }, { 2, S("Roos") }, { 3, S("roos.png") } });
+    Add(S("FOTO"), { { 1, Number(13, numberWidth) }, { 2, S("Tulp") }, { 3, S("tulp.png") } });
+    Add(S("PROD"), { { 1, S("   1234") }, { 3, S("Roos Avalanche") }, { 31, S("AVA") }, { 71, S("12") },
+                     { 88, S("13") } });
+    Add(S("PROD"), { { 1, S("   1235") }, { 3, S("Roos Oud") }, { 31, S("OUD") } });
+    {
+        auto stored = plonix::testing::OpenDataTable(S("ORDREG"));
+        stored->First();
+        stored->Edit();
+        stored->SetFieldText(6, S("    1234"));
+        stored->Post();
+        stored->Next();
+        stored->Edit();
+        stored->SetFieldText(6, S("    1235"));
+        stored->Post();
+    }
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    const int photo = lines->ColumnOf(lf::kPhoto);
+    ASSERT_GE(photo, 0);
+    lines->LeaveCell();
+    lines->CurrentColumn = photo;
+    lines->CurrentRow = 1;
+    EXPECT_TRUE(lines->CellSearch(photo, 1, 2));
+    TFotoZoeker *finder = lines->PhotoFinder();
+    ASSERT_NE(finder, nullptr);
+    EXPECT_EQ(finder->windowTitle(), S("Productfoto's"));
+    // The product's photo numbers in its order: 71, 87, 88, ...
+    EXPECT_TRUE(finder->Panel(0)->isEnabled());
+    EXPECT_FALSE(finder->Panel(1)->isEnabled());
+    EXPECT_TRUE(finder->Panel(2)->isEnabled());
+    EXPECT_FALSE(finder->Choose(1));
+    finder->Panel(2)->click();
+    Settle();
+    EXPECT_FALSE(lines->PhotoFinder());
+    EXPECT_EQ(lines->GetCell(photo, 1).trimmed(), S("13"));
+    EXPECT_EQ(lines->Model().Rows().Read(1).Trimmed(lf::kPhoto), S("13"));
+    EXPECT_TRUE(lines->Modified);
+
+    lines->LeaveCell();
+    lines->CurrentRow = 2;
+    const int shown = int(m_interaction->Get().MessageTexts().size());
+    EXPECT_TRUE(lines->CellSearch(photo, 2, 2));
+    EXPECT_FALSE(lines->PhotoFinder());
+    EXPECT_GT(int(m_interaction->Get().MessageTexts().size()), shown);
+    EXPECT_TRUE(lines->GetCell(photo, 2).trimmed().isEmpty());
+}
+
 // "[Tab]=Sjabloonregels overnemen": the lines of the header's template order
 // are offered in a selection window, and the chosen ones come in at the
 // current row in the order chosen, with running cart numbers.
@@ -390,6 +508,85 @@ TEST_F(OrderLinesWindowTest, ResendIsEnabledOnlyForADeliveryNoteChangedAfterSend
     lines->Model().SetWindowStatus(S("Z"));
     lines->EnterCell();
     EXPECT_TRUE(resend->isEnabled());
+}
+
+// Moving through the cells: the heading hint of a remark, sort-value or
+// sticker-status column tells what the current line holds there, and the
+// footer names the line's supplier; on the next line none of it may stay.
+TEST_F(OrderLinesWindowTest, TheColumnHintsAndTheFooterFollowTheCurrentLine)
+{
+    Add(S("SRTKM"), { { 1, S("S20") }, { 2, S("Steellengte") } });
+    {
+        auto switches = plonix::testing::OpenDataTable(S("PAKKET"));
+        switches->Edit();
+        switches->SetFieldText(20, S("J"));
+        switches->Post();
+        auto stored = plonix::testing::OpenDataTable(S("ORDREG"));
+        stored->First();
+        stored->Edit();
+        stored->SetFieldText(lf::kRemark1, S("Extra lang   "));
+        stored->SetFieldText(lf::kSortCode1, S("S20"));
+        stored->SetFieldText(lf::kSortValue1, S("060"));
+        stored->SetFieldText(lf::kSupplier, S("   100"));
+        stored->SetFieldText(62, S("  10")); // all units have a picking sticker
+        stored->SetFieldText(64, S("   4")); // some have a delivery sticker
+        stored->SetFieldText(63, S("   0")); // none a cart sticker
+        stored->Post();
+    }
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    ASSERT_NE(lines, nullptr);
+    const order_lines::TColumnSet &set = lines->Model().Columns();
+    const int remark = lines->ColumnOf(lf::kRemark1);
+    const int sortValue = lines->ColumnOf(lf::kSortValue1);
+    const int pick = set.ColumnOfKind(order_lines::TColumnKind::PickSticker);
+    const int delivery = set.ColumnOfKind(order_lines::TColumnKind::DeliverySticker);
+    const int cart = set.ColumnOfKind(order_lines::TColumnKind::CartSticker);
+    for (int column : { remark, sortValue, pick, delivery, cart }) {
+        ASSERT_GE(column, 0);
+        ASSERT_LT(column, set.shown);
+    }
+    const int description = lines->ColumnOf(lf::kDescription);
+    const auto enter = [&](int column, int row) {
+        lines->LeaveCell();
+        lines->CurrentColumn = column;
+        lines->CurrentRow = row;
+        lines->EnterCell();
+        const QString heading = lines->Label(column, 0)->toolTip();
+        EXPECT_EQ(lines->StatusLine()->text(), LongHint(heading));
+        return heading;
+    };
+
+    struct TCase {
+        int column, row;
+        QString ends;
+    } cases[] = {
+        { remark, 1, S(" ... (Extra lang)") },
+        { sortValue, 1, S(" ... (S20 - Steellengte)") },
+        { pick, 1, S("Raapsticker status (Afgedrukt)") },
+        { delivery, 1, S("Afleversticker status (Incompleet)") },
+        { cart, 1, S("Karsticker status (niets afgedrukt)") },
+        { remark, 2, S(" ... ()") },
+        { sortValue, 2, S(" ... ( - )") },
+        { pick, 2, S("Raapsticker status (niets afgedrukt)") },
+        { remark, 1, S(" ... (Extra lang)") },
+    };
+    for (const TCase &c : cases) {
+        const QString hint = enter(c.column, c.row);
+        EXPECT_TRUE(hint.endsWith(c.ends)) << c.row << ": " << hint.toStdString();
+        EXPECT_EQ(hint.count(S(" ... (")), c.column == pick || c.column == delivery || c.column == cart ? 0 : 1)
+            << hint.toStdString();
+        if (c.column == pick || c.column == delivery || c.column == cart) {
+            EXPECT_EQ(hint, c.ends);
+        }
+    }
+
+    enter(description, 1);
+    EXPECT_EQ(lines->GetCell(description, lines->FooterRow()).trimmed(), S("JANSEN"));
+    enter(description, 2);
+    EXPECT_EQ(lines->GetCell(description, lines->FooterRow()).trimmed(), S(""));
+    // The totals of the footer stay where they are.
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), S("60"));
 }
 
 // F1: the auction's input help is for the columns that make the delivery

@@ -5,9 +5,14 @@
 #include "products/tests/products_test_support.h"
 #include "products/ui/product_window.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/browse_row_store.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/record_selection.h"
+#include "products/ui/product_load_window.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMdiArea>
 
 namespace {
@@ -385,6 +390,84 @@ TEST_F(ProductWindowTest, TheLoadGridKeepsOneDefaultPerCartFamilyAndDropsRowsWit
     grid->SetCellOfField(6, 1, S("12"));
     EXPECT_TRUE(grid->CellExit(grid->FieldColumn.Get(6), 1, 1, column, row));
     EXPECT_EQ(grid->CellOfField(6, 1).trimmed(), S("12"));
+}
+
+// The packaging column's search key offers the packaging search and the
+// packaging loads; the loads chosen come in as rows at the cursor, in the
+// order chosen, each marked as no default, and the grid is changed.
+TEST_F(ProductWindowTest, TheLoadGridTakesOverChosenPackagingLoadsAsRows)
+{
+    const auto code = [](const char *text) { return PadLeft(S(text), 4, QLatin1Char(' ')); };
+    AddRecord(S("FUST"), {{1, code("555")}, {2, S("Emmer")}});
+    AddRecord(S("FUST"), {{1, code("566")}, {2, S("Doos")}});
+    AddRecord(S("FUST"), {{1, code("577")}, {2, S("Tray")}});
+    AddRecord(S("FUSTBEL"), {{1, code("555")}, {2, S("060")}, {4, S("   10")}, {5, S("  12")}, {6, S("  14")},
+                             {7, S("  6")}, {8, S("  5")}});
+    AddRecord(S("FUSTBEL"), {{1, code("566")}, {4, S("   20")}, {5, S("   8")}, {6, S("   9")}, {7, S("  4")},
+                             {8, S("  3")}});
+    AddRecord(S("PRODBEL"), {{1, Nr("10")}, {2, code("577")}, {5, S("J")}, {6, S("30")}});
+    TProdMut *worker = Open(1, S("10"));
+    ASSERT_NE(worker, nullptr);
+    auto *grid = dynamic_cast<TPrdBlTbl *>(worker->EmbeddedTable(13));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->CellOfField(2, 1).trimmed(), S("577"));
+    const int packaging = grid->FieldColumn.Get(2);
+    EXPECT_TRUE(grid->Grid.Columns(packaging)->Button != nullptr);
+    EXPECT_TRUE(grid->Label(packaging, 0)->toolTip().contains(S("[Tab] = Zoeken / Selecteren")));
+    grid->CurrentColumn = packaging;
+    grid->CurrentRow = 1;
+    grid->EnterCell();
+    ASSERT_TRUE(grid->CellSearch(packaging, 1, 2));
+    QMenu *menu = grid->PackagingMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(0)->text(), S("Zoeken Fusten"));
+    EXPECT_EQ(menu->actions().at(1)->text(), S("Selecteren Fustbelading"));
+    EXPECT_EQ(menu->activeAction(), menu->actions().at(0));
+    // Closed without a choice: the cell is entered again.
+    grid->LeaveCell();
+    menu->hide();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(grid->EditorOpen());
+    EXPECT_FALSE(grid->Helper);
+
+    menu->actions().at(1)->trigger();
+    ASSERT_TRUE(grid->Helper);
+    auto *picker = dynamic_cast<TRcdSlr *>(grid->Helper->Werker);
+    ASSERT_NE(picker, nullptr);
+    picker->ToggleAll(0);
+    grid->Modified = false;
+    picker->Choose();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    struct TRow {
+        const char *fields[10]; // fields 2 to 11
+    } expected[] = {
+        {{"555", "060", "", "N", "10", "12", "14", "6", "5", ""}},
+        {{"566", "", "", "N", "20", "8", "9", "4", "3", ""}},
+        {{"577", "", "", "J", "30", "", "", "", "", ""}},
+    };
+    for (int r = 0; r < 3; ++r) {
+        for (int f = 2; f <= 11; ++f) {
+            EXPECT_EQ(grid->CellOfField(f, r + 1).trimmed(), S(expected[r].fields[f - 2]))
+                << "row " << r + 1 << " field " << f;
+        }
+    }
+    EXPECT_TRUE(grid->Modified);
+    ASSERT_TRUE(grid->SaveAll());
+    EXPECT_EQ(CountRecords(S("PRODBEL"), 1, Nr("10")), 3);
+
+    // A refused code goes straight to the packaging search, without the menu.
+    EXPECT_FALSE(grid->Helper);
+    grid->SetCellOfField(2, 4, S("9"));
+    ASSERT_TRUE(grid->CellSearch(packaging, 4, 1));
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(grid->Helper);
 }
 
 } // namespace
