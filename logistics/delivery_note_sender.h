@@ -70,7 +70,8 @@ struct TAvbrfSenderServices {
 };
 
 // The services a sender takes where its caller gave none (installed once at
-// start-up: the central-mailbox export).
+// start-up: the central-mailbox export, the photo service, the sales check's
+// observer of the written letters).
 TAvbrfSenderServices &DefaultAvbrfSenderServices();
 
 class TAvbrfVerzender {
@@ -84,6 +85,8 @@ public:
     static bool IsDeleteMode(int mode) { return mode == 4 || mode == 6 || mode == 12; }
     // The files written by the run, in order.
     const QStringList &WrittenFiles() const { return m_writtenFiles; }
+    // True when Esc stopped the run before its last request.
+    bool Stopped() const { return m_stopped; }
 
 private:
     struct TPendingStamp;
@@ -121,4 +124,5 @@ private:
     TKarVerzendInfoList m_carts;
     TFlowavCartRows m_cartRows;
     QStringList m_writtenFiles;
+    bool m_stopped = false;
 };

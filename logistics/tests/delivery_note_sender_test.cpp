@@ -200,6 +200,59 @@ TEST_F(DeliveryNoteSenderTest, OneLetterOnTwoCartsGetsVirtualLetterNumbers)
     EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("K"), S("K")}));
 }
 
+TEST_F(DeliveryNoteSenderTest, EscAfterTheFirstLetterLeavesTheRestUnsentAndWhole)
+{
+    AddOrder(S("   124"), S("KLK"));
+    AddOrder(S("   125"), S("KLK"));
+    AddLine(S("   123"), S("  1"), S("123456"));
+    AddLine(S("   124"), S("  1"), S("123457"));
+    AddLine(S("   125"), S("  1"), S("123458"));
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"));
+    AddCart(S("   124"), S("  1"), S("     2"), S("123457"));
+    AddCart(S("   125"), S("  1"), S("     3"), S("123458"));
+    QStringList exported;
+    TAvbrfSenderServices services;
+    services.exportToCentralMailbox = [&exported](const QString &company, const QString &order) {
+        exported << company + order;
+    };
+    // The user presses Esc while the first letter is being written: the
+    // busy window's next step finds the stop.
+    (*m_interaction)->CancelAtStep(2);
+    TAvbrfVerzender sender(nullptr,
+                           {Request(S("   123"), S("123456")), Request(S("   124"), S("123457")),
+                            Request(S("   125"), S("123458"))},
+                           1, services);
+
+    const auto starts = (*m_interaction)->ShownOf(TShownItem::What::ProgressStart);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].text, S("Aanmaken EDI-berichten van aanvoerbrieven"));
+    EXPECT_EQ((*m_interaction)->ShownOf(TShownItem::What::ProgressFinish).size(), 1u);
+    EXPECT_TRUE(sender.Stopped());
+    // The first letter went whole, in its own closed file, and is stamped.
+    ASSERT_EQ(sender.WrittenFiles(), QStringList({S("AANVBR-0000000041.TXT")}));
+    EXPECT_EQ(SendFiles(), QStringList({S("AANVBR-0000000041.TXT")}));
+    const QStringList segments = Segments(S("AANVBR-0000000041.TXT"));
+    EXPECT_TRUE(segments.contains(S("PTY+123456+A'")));
+    EXPECT_TRUE(segments.filter(S("PTY+12345")).size() == 1) << segments.join(S(" ")).toStdString();
+    EXPECT_EQ(segments.last(), S("UNZ+1+0000000041'"));
+    // The others are untouched, ready for the next run.
+    EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({S("K"), S(""), S("")}));
+    EXPECT_EQ(Column(S("ORDREG"), 31), QStringList({S("AANVBR-0000000041.TXT"), S(""), S("")}));
+    EXPECT_EQ(Column(S("ORDREG"), 57), QStringList({S("K"), S(""), S("")}));
+    EXPECT_EQ(exported, QStringList({S("001   123")}));
+}
+
+TEST_F(DeliveryNoteSenderTest, PrintServerRunsWithoutBusyWindow)
+{
+    AddLine(S("   123"), S("  1"), S("123456"));
+    AddCart(S("   123"), S("  1"), S("     1"), S("123456"));
+    (*m_interaction)->CancelAtStep(1);
+    TAvbrfVerzender sender(nullptr, {Request(S("   123"), S("123456"))}, 16);
+    EXPECT_TRUE((*m_interaction)->ShownOf(TShownItem::What::ProgressStart).empty());
+    EXPECT_FALSE(sender.Stopped());
+    EXPECT_EQ(sender.WrittenFiles().size(), 1);
+}
+
 TEST_F(DeliveryNoteSenderTest, PhotoGivesTheImageReference)
 {
     SetField(S("BEDRF"), 30, S("8712345000004"));
