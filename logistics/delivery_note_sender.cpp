@@ -595,10 +595,27 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             QString gln;
             ComposeGlnNumber(sources, order(of::kSupplier), lineValue(lf::kPhoto), letterNumber,
                              lines.FieldSize(lf::kPhoto), gln, imageReference);
-            if (!IsBlank(imageReference) && IsPackageSwitchOn(packages, 45) && m_services.sendPhoto)
-                m_services.sendPhoto(request.companyNumber, a, c,
-                                     TrimLeftSpaces(GetProductVbnCode(m_tables->GetTable(TableIdPROD), product)),
-                                     letterNumber, lineValue(lf::kPhoto), imageReference);
+            // The letter names its photo only when the image service has it:
+            // a reference to a photo that never went out would leave the
+            // auction looking for it. Without references in the letters
+            // (package switch 9) no photo is sent either.
+            if (!IsBlank(imageReference)) {
+                bool sent = false;
+                if (writer.SendImageReferences && m_services.sendPhoto) {
+                    TLetterPhoto photo;
+                    photo.companyNumber = request.companyNumber;
+                    photo.auctionCode = a;
+                    photo.locationLetter = c;
+                    photo.vbnCode = TrimLeftSpaces(GetProductVbnCode(m_tables->GetTable(TableIdPROD), product));
+                    photo.letterNumber = letterNumber;
+                    photo.photoNumber = lineValue(lf::kPhoto);
+                    photo.imageReference = imageReference;
+                    photo.gln = gln;
+                    sent = m_services.sendPhoto(photo);
+                }
+                if (!sent)
+                    imageReference.clear();
+            }
         }
         writer.AddRecipient(TrimBoth(GetRelationRegistrationCodeEmail(m_tables->GetTable(TableIdRELREGCD),
                                                                       order(of::kSupplier),
