@@ -1,5 +1,6 @@
 #include "logistics/ui/delivery_note_print_job_window.h"
 
+#include "core/globals_qzt.h"
 #include "logistics/ui/delivery_note_sender_window.h"
 #include "printing/ui/preview_panel.h"
 #include "windows/ui/child_window.h"
@@ -97,6 +98,10 @@ void TAvbrfDrukWindow::DoeAfdruk(int outputKind)
     }
     const QString progress = m_progressTexts.value(outputKind - 1);
     TAlgBzg::Start(progress + S(" ") + DocumentName());
+    // On a hand-held the screen is narrow: the job stands at its left edge.
+    if (GetGlobalsQZT().HandHeldMode && Venster) {
+        Venster->move(0, Venster->y());
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         m_job->DoeAfdruk(outputKind);
