@@ -163,6 +163,9 @@ bool TAvbrfDruk::Prepare()
         m_printNotLocal
             = !IsProductionLocation(Table(TableIdBEDRFLOC), CurrentCompanyNumber, CurrentLocationCode);
         m_printer = std::make_unique<TMeldSwitchBoxFrmlDrkr>(m_window);
+        // The caller's printer (the exit check's print server names one)
+        // takes the place of the layout's printer column.
+        m_printer->SetExplicitPrinterCode(m_printerText);
         if (!m_pdfFile.isEmpty()) {
             m_printer->Output().SetPdfFile(m_pdfFile, S("Aanvoerbrieven"));
         }

@@ -4,6 +4,7 @@
 #include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
+#include "core/interaction.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "core/tables/locks_counters.h"
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 using table_use::PaddedField;
 using table_use::TrimBoth;
@@ -107,8 +109,13 @@ TAvbrfVerzender::TAvbrfVerzender(QObject *window, const TAvbrfVerzendInfoList &r
                                  TAvbrfSenderServices services)
     : m_window(window), m_mode(mode), m_services(std::move(services))
 {
+    const TAvbrfSenderServices &defaults = DefaultAvbrfSenderServices();
     if (!m_services.exportToCentralMailbox)
-        m_services.exportToCentralMailbox = DefaultAvbrfSenderServices().exportToCentralMailbox;
+        m_services.exportToCentralMailbox = defaults.exportToCentralMailbox;
+    if (!m_services.sendPhoto)
+        m_services.sendPhoto = defaults.sendPhoto;
+    if (!m_services.letterObserver)
+        m_services.letterObserver = defaults.letterObserver;
     if (!OpenTables())
         return;
     if (m_mode == 13) {
@@ -169,7 +176,18 @@ void TAvbrfVerzender::Run(const TAvbrfVerzendInfoList &requests)
             if (!IsBlank(code))
                 auctionCodes.append(code);
         }
+        // The busy window of the run; the print server (16) runs without one.
+        std::optional<TProgressScope> busy;
+        if (m_mode != 16)
+            busy.emplace(S("Aanmaken EDI-berichten van aanvoerbrieven"), qint64(requests.size()));
+        // Esc stops the run between requests only: a request is written,
+        // filed and stamped whole or not touched at all. The Decorum files
+        // and the mailbox export follow the requests that were reached.
+        TAvbrfVerzendInfoList reached;
+        qint64 step = 0;
         for (const QString &auctionCode : std::as_const(auctionCodes)) {
+            if (m_stopped)
+                break;
             TFlowavEdiMkrFactory factory(auctionCode);
             TFlowavEdiMkr &writer = *factory.GetMaker();
             if (m_services.letterObserver)
@@ -178,16 +196,29 @@ void TAvbrfVerzender::Run(const TAvbrfVerzendInfoList &requests)
             for (const TAvbrfVerzendInfo &request : requests) {
                 const QString code = request.auctionKey.left(6);
                 const QString location = request.auctionKey.mid(6, 1);
-                if (code == auctionCode)
-                    ProcessRequest(writer, request, code, location);
+                if (code != auctionCode)
+                    continue;
+                if (busy) {
+                    Interaction().ProgressStep(step, qint64(requests.size()));
+                    if (Interaction().ProgressCancelled()) {
+                        m_stopped = true;
+                        break;
+                    }
+                }
+                ++step;
+                reached.push_back(request);
+                ProcessRequest(writer, request, code, location);
             }
             // An interchange left open by a direct-sales request ending on a
             // "P" line is written with the auction, not lost with the writer.
             if (m_interchangeOpen)
                 FinishInterchange(writer);
         }
-        SendDecorumMessages(requests, IsDeleteMode(m_mode));
-        ExportToCentralMailbox(requests);
+        // Requests of auctions that are not in VEILING are never reached:
+        // without a stop the Decorum files and the export cover the list.
+        const TAvbrfVerzendInfoList &done = m_stopped ? reached : requests;
+        SendDecorumMessages(done, IsDeleteMode(m_mode));
+        ExportToCentralMailbox(done);
     } catch (const std::exception &error) {
         LogMessage(S("De volgende fout is opgetreden: ") + QString::fromStdString(error.what()), 10);
     }
@@ -564,10 +595,27 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             QString gln;
             ComposeGlnNumber(sources, order(of::kSupplier), lineValue(lf::kPhoto), letterNumber,
                              lines.FieldSize(lf::kPhoto), gln, imageReference);
-            if (!IsBlank(imageReference) && IsPackageSwitchOn(packages, 45) && m_services.sendPhoto)
-                m_services.sendPhoto(request.companyNumber, a, c,
-                                     TrimLeftSpaces(GetProductVbnCode(m_tables->GetTable(TableIdPROD), product)),
-                                     letterNumber, lineValue(lf::kPhoto), imageReference);
+            // The letter names its photo only when the image service has it:
+            // a reference to a photo that never went out would leave the
+            // auction looking for it. Without references in the letters
+            // (package switch 9) no photo is sent either.
+            if (!IsBlank(imageReference)) {
+                bool sent = false;
+                if (writer.SendImageReferences && m_services.sendPhoto) {
+                    TLetterPhoto photo;
+                    photo.companyNumber = request.companyNumber;
+                    photo.auctionCode = a;
+                    photo.locationLetter = c;
+                    photo.vbnCode = TrimLeftSpaces(GetProductVbnCode(m_tables->GetTable(TableIdPROD), product));
+                    photo.letterNumber = letterNumber;
+                    photo.photoNumber = lineValue(lf::kPhoto);
+                    photo.imageReference = imageReference;
+                    photo.gln = gln;
+                    sent = m_services.sendPhoto(photo);
+                }
+                if (!sent)
+                    imageReference.clear();
+            }
         }
         writer.AddRecipient(TrimBoth(GetRelationRegistrationCodeEmail(m_tables->GetTable(TableIdRELREGCD),
                                                                       order(of::kSupplier),

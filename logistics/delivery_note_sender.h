@@ -22,6 +22,7 @@
 // The sender does all its work in its constructor, on the window thread.
 
 #include "edi/flowav_content.h"
+#include "logistics/delivery_note_photos.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,12 +58,11 @@ struct TBriefVerzendInfo {
 struct TAvbrfSenderServices {
     // The central-mailbox export of a sent order; nothing without one.
     std::function<void(const QString &companyNumber, const QString &orderNumber)> exportToCentralMailbox;
-    // Sends the photo of a letter to the auction's image service (photo
-    // switch on, an image reference composed); nothing without one.
-    std::function<void(const QString &companyNumber, const QString &auctionCode, const QString &locationLetter,
-                       const QString &vbnCode, const QString &letterNumber, const QString &photoNumber,
-                       const QString &imageReference)>
-        sendPhoto;
+    // Sends the photo of a letter to the auction's image service (a letter
+    // with an image reference, references sent): true when the service has
+    // it, now or from before. The letter carries the reference only then;
+    // without a service no letter carries one.
+    std::function<bool(const TLetterPhoto &photo)> sendPhoto;
     // The busy window's turning mill.
     std::function<void()> busyMill;
     // Observers of the written delivery notes (the sales check).
@@ -70,7 +70,8 @@ struct TAvbrfSenderServices {
 };
 
 // The services a sender takes where its caller gave none (installed once at
-// start-up: the central-mailbox export).
+// start-up: the central-mailbox export, the photo service, the sales check's
+// observer of the written letters).
 TAvbrfSenderServices &DefaultAvbrfSenderServices();
 
 class TAvbrfVerzender {
@@ -84,6 +85,8 @@ public:
     static bool IsDeleteMode(int mode) { return mode == 4 || mode == 6 || mode == 12; }
     // The files written by the run, in order.
     const QStringList &WrittenFiles() const { return m_writtenFiles; }
+    // True when Esc stopped the run before its last request.
+    bool Stopped() const { return m_stopped; }
 
 private:
     struct TPendingStamp;
@@ -121,4 +124,5 @@ private:
     TKarVerzendInfoList m_carts;
     TFlowavCartRows m_cartRows;
     QStringList m_writtenFiles;
+    bool m_stopped = false;
 };

@@ -1,6 +1,7 @@
 #include "logistics/transport_orders.h"
 
 #include "logistics/central_mailbox.h"
+#include "logistics/delivery_note_photos.h"
 
 #include "core/lists.h"
 #include "core/tables/dbf_table.h"
@@ -387,6 +388,7 @@ void InstallTransportOrderServices()
     OrderNeighbourServices().addTransportOrderLine
         = [](const TTransportOrderLine &line) { return AddTransportOrderLine(nullptr, line); };
     InstallCentralMailboxServices();
+    InstallDeliveryNotePhotoService();
 }
 
 namespace {

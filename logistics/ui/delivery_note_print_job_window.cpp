@@ -1,5 +1,7 @@
 #include "logistics/ui/delivery_note_print_job_window.h"
 
+#include "core/globals_qzt.h"
+#include "logistics/ui/delivery_note_sender_window.h"
 #include "printing/ui/preview_panel.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
@@ -31,6 +33,11 @@ TAvbrfDrukWindow::TAvbrfDrukWindow(TAlgChldVen *owner, QWidget *maker, int top, 
     TAvbrfDrukServices services;
     services.turnMill = [this](double step) { TurnMill(step); };
     services.abortRequested = [this] { return AbortRequested(); };
+    // The sender runs in its own busy window, where Esc stops it between
+    // letters.
+    services.send = [this, owner](const TAvbrfVerzendInfoList &list, int sendMode) {
+        RunDeliveryNoteSender(Eignr.data(), owner, list, sendMode);
+    };
     m_job = std::make_unique<TAvbrfDruk>(owner, printerText, cartFilter, orderKeys, mode, answers, caption,
                                          std::move(services));
 }
@@ -91,6 +98,10 @@ void TAvbrfDrukWindow::DoeAfdruk(int outputKind)
     }
     const QString progress = m_progressTexts.value(outputKind - 1);
     TAlgBzg::Start(progress + S(" ") + DocumentName());
+    // On a hand-held the screen is narrow: the job stands at its left edge.
+    if (GetGlobalsQZT().HandHeldMode && Venster) {
+        Venster->move(0, Venster->y());
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         m_job->DoeAfdruk(outputKind);

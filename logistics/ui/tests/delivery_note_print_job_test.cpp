@@ -6,6 +6,7 @@
 
 #include "logistics/delivery_note_print_job.h"
 
+#include "core/globals_qzt.h"
 #include "core/interaction.h"
 #include "logistics/ui/delivery_note_print_job_window.h"
 #include "windows/ui/busy_workers.h"
@@ -439,6 +440,45 @@ TEST_F(DeliveryNotePrintJobTest, WindowOffersThreeOutputsPreviewsAndClosesAfterP
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull() || !window->isVisible());
     delete window.data();
+}
+
+TEST_F(DeliveryNotePrintJobTest, PrinterTextOfTheCallerReachesTheLayoutPrinter)
+{
+    for (const QString &printerText : { QString(), S("LASER2") }) {
+        TStrList answers;
+        TAvbrfDruk job(nullptr, printerText, {}, { Key(7) }, avbrf_mode::kMenu, answers, S("Aanvoerbrieven"));
+        ASSERT_TRUE(job.Prepare());
+        ASSERT_NE(job.Printer(), nullptr);
+        EXPECT_EQ(job.Printer()->ExplicitPrinterCode(), printerText);
+    }
+}
+
+TEST_F(DeliveryNotePrintJobTest, HandHeldLayoutMovesTheRunningJobToTheLeftEdge)
+{
+    AddClockOrder(7, 1);
+    for (const bool handHeld : { false, true }) {
+        SCOPED_TRACE(handHeld ? "hand-held" : "desktop");
+        GetGlobalsQZT().HandHeldMode = handHeld;
+        QPointer<TAlgChldVen> window = new TAlgChldVen(nullptr);
+        TStrList answers;
+        auto *job = new TAvbrfDrukWindow(window, nullptr, -1, S("Aanvoerbrieven"), answers, avbrf_mode::kMenu,
+                                         QString(), {}, { Key(7) });
+        window->Werker = job;
+        ASSERT_TRUE(job->Start());
+        window->move(200, 40);
+        job->DoeAfdruk(kAvbrfScreen);
+        ASSERT_TRUE(window);
+        // On a desktop the busy state centres the job; a hand-held keeps it
+        // at the left edge.
+        if (handHeld) {
+            EXPECT_EQ(window->x(), 0);
+        } else {
+            EXPECT_GT(window->x(), 0);
+        }
+        job->Cancel();
+        delete window.data();
+    }
+    GetGlobalsQZT().HandHeldMode = false;
 }
 
 } // namespace
