@@ -40,49 +40,11 @@ bool TBzgBzgEscVensterNietSluiten::KeyControlKeyDown(QKeyEvent *event)
     return TBzgBzg::KeyControlKeyDown(event);
 }
 
-TAvbrfVerzenderBusyInteraction::TAvbrfVerzenderBusyInteraction(QWidget *mainWindow)
-    : TQtInteraction(mainWindow)
-    , m_mainWindow(mainWindow)
+QPointer<TAlgChldVen> TAvbrfVerzenderBusyInteraction::OpenProgressWindow(QWidget *mainWindow, const QString &text,
+                                                                        bool *cancelFlag)
 {
-}
-
-TAvbrfVerzenderBusyInteraction::~TAvbrfVerzenderBusyInteraction()
-{
-    if (TBzgBzg *worker = BusyWorkerOf(m_window))
-        worker->Close();
-}
-
-bool TAvbrfVerzenderBusyInteraction::ProgressCancelled()
-{
-    if (m_window)
-        QCoreApplication::processEvents();
-    if (m_stopFlag)
-        ProgressCancel();
-    return TInteraction::ProgressCancelled();
-}
-
-void TAvbrfVerzenderBusyInteraction::OnProgressStart(const QString &text, qint64 /*total*/)
-{
-    m_stopFlag = false;
-    m_window = QPointer<TAlgChldVen>(
-        OpenWorkerWindow<TBzgBzgEscVensterNietSluiten>(m_mainWindow.data(), nullptr, -1, text, 0, &m_stopFlag));
-}
-
-void TAvbrfVerzenderBusyInteraction::OnProgressStep(qint64 /*position*/, qint64 /*total*/, const QString &text)
-{
-    if (TBzgBzg *worker = BusyWorkerOf(m_window)) {
-        if (!text.isEmpty())
-            worker->SetWorkCaption(text);
-        worker->TurnMill(1);
-    }
-    QCoreApplication::processEvents();
-}
-
-void TAvbrfVerzenderBusyInteraction::OnProgressFinish()
-{
-    if (TBzgBzg *worker = BusyWorkerOf(m_window))
-        worker->Close();
-    m_window = nullptr;
+    return QPointer<TAlgChldVen>(
+        OpenWorkerWindow<TBzgBzgEscVensterNietSluiten>(mainWindow, nullptr, -1, text, 0, cancelFlag));
 }
 
 void RunDeliveryNoteSender(QWidget *mainWindow, QObject *window, const TAvbrfVerzendInfoList &list, int mode)

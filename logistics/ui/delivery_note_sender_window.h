@@ -26,23 +26,12 @@ protected:
 };
 
 // The progress display of a sender run on that window.
-class TAvbrfVerzenderBusyInteraction : public TQtInteraction {
+class TAvbrfVerzenderBusyInteraction : public TBusyWindowInteraction {
 public:
-    explicit TAvbrfVerzenderBusyInteraction(QWidget *mainWindow = nullptr);
-    ~TAvbrfVerzenderBusyInteraction() override;
-
-    bool ProgressCancelled() override;
-    QPointer<TAlgChldVen> BusyWindow() const { return m_window; }
+    using TBusyWindowInteraction::TBusyWindowInteraction;
 
 protected:
-    void OnProgressStart(const QString &text, qint64 total) override;
-    void OnProgressStep(qint64 position, qint64 total, const QString &text) override;
-    void OnProgressFinish() override;
-
-private:
-    QPointer<QWidget> m_mainWindow;
-    QPointer<TAlgChldVen> m_window;
-    bool m_stopFlag = false;
+    QPointer<TAlgChldVen> OpenProgressWindow(QWidget *mainWindow, const QString &text, bool *cancelFlag) override;
 };
 
 // Runs the sender over the list with its busy window over the main window.

@@ -20,15 +20,14 @@
 #include "orders/ui/order_lines_window.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
+#include "testing/demo_directory.h"
 #include "windows/ui/child_window.h"
-#include "testing/program_copy.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,18 +54,10 @@ class DemoDataDirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A short folder: the company record keeps its folders in 80
-        // characters.
         ASSERT_TRUE(m_root.isValid());
-        m_data = m_root.path() + S("/Bedrijf/Data");
-        // The programs run from copies beside the data: what they write
-        // beside themselves stays out of the build's bin folder.
-        const QString programs = m_root.path() + S("/programs");
-        const QString kalvor = plonix::testing::ProgramCopy(S("Kalvor32"), programs);
-        const QString demo = plonix::testing::ProgramCopy(S("plonix_make_demo"), programs);
-        ASSERT_FALSE(kalvor.isEmpty() || demo.isEmpty()) << "Kalvor32 and plonix_make_demo are not built";
-        ASSERT_NO_FATAL_FAILURE(Run(kalvor, {S("--create-data"), m_data}));
-        ASSERT_NO_FATAL_FAILURE(Run(demo, {m_data, plonix::testing::SourcePath(S("tools/demo"))}));
+        QString error;
+        m_data = plonix::testing::MakeDemoDataDirectory(m_root.path(), &error);
+        ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
 
         UnitGlobsInitialization();
         RegisterApplicationTables();
@@ -103,14 +94,6 @@ protected:
         SetProgramLogFilePath(QString());
         DataDirectory.clear();
         CurrentLocationCode.clear();
-    }
-    static void Run(const QString &program, const QStringList &arguments)
-    {
-        QProcess tool;
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(program, arguments);
-        ASSERT_TRUE(tool.waitForFinished(60000)) << program.toStdString();
-        ASSERT_EQ(tool.exitCode(), 0) << program.toStdString() << "\n" << tool.readAll().toStdString();
     }
     // Types the value into the header field and presses Enter.
     static void Enter(TOrdkMut &worker, int field, const QString &text)

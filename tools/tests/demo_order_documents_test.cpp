@@ -33,6 +33,7 @@
 #include "printing/ui/preview_panel.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
+#include "testing/demo_directory.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
@@ -115,14 +116,10 @@ class DemoOrderDocumentsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A short folder: the company record keeps its folders in 80
-        // characters.
         ASSERT_TRUE(m_root.isValid());
-        m_data = m_root.path() + S("/Bedrijf/Data");
-        const QString bin = plonix::testing::BinaryDir() + S("/bin/");
-        ASSERT_NO_FATAL_FAILURE(Run(bin + S("Kalvor32"), { S("--create-data"), m_data }));
-        ASSERT_NO_FATAL_FAILURE(Run(
-            bin + S("plonix_make_demo"), { m_data, plonix::testing::SourcePath(S("tools/demo")) }));
+        QString error;
+        m_data = plonix::testing::MakeDemoDataDirectory(m_root.path(), &error);
+        ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
 
         UnitGlobsInitialization();
         RegisterApplicationTables();
@@ -179,15 +176,6 @@ protected:
         SetProgramLogFilePath(QString());
         DataDirectory.clear();
         CurrentLocationCode.clear();
-    }
-    static void Run(const QString &program, const QStringList &arguments)
-    {
-        QProcess tool;
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(program, arguments);
-        ASSERT_TRUE(tool.waitForFinished(60000)) << program.toStdString();
-        ASSERT_EQ(tool.exitCode(), 0) << program.toStdString() << "\n"
-                                      << tool.readAll().toStdString();
     }
 
     // The order window as the main menu opens it, with the order typed in

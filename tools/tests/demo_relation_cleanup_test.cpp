@@ -15,11 +15,11 @@
 #include "core/tables/table_registry.h"
 #include "masters/relation_cleanup.h"
 #include "testing/build_paths.h"
+#include "testing/demo_directory.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,11 +36,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        m_data = m_root.path() + S("/Bedrijf/Data");
-        const QString bin = plonix::testing::BinaryDir() + S("/bin/");
-        ASSERT_NO_FATAL_FAILURE(Run(bin + S("Kalvor32"), {S("--create-data"), m_data}));
-        ASSERT_NO_FATAL_FAILURE(
-            Run(bin + S("plonix_make_demo"), {m_data, plonix::testing::SourcePath(S("tools/demo"))}));
+        QString error;
+        m_data = plonix::testing::MakeDemoDataDirectory(m_root.path(), &error);
+        ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
         UnitGlobsInitialization();
         RegisterApplicationTables();
         DataDirectory = m_data + QLatin1Char('/');
@@ -59,14 +57,6 @@ protected:
         TheDictionaryTable.reset();
         SetProgramLogFilePath(QString());
         DataDirectory.clear();
-    }
-    static void Run(const QString &program, const QStringList &arguments)
-    {
-        QProcess tool;
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(program, arguments);
-        ASSERT_TRUE(tool.waitForFinished(60000)) << program.toStdString();
-        ASSERT_EQ(tool.exitCode(), 0) << program.toStdString() << "\n" << tool.readAll().toStdString();
     }
     QByteArray RelationBytes() const
     {

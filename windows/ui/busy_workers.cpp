@@ -842,7 +842,7 @@ void TBusyWindowInteraction::OnProgressStart(const QString &text, qint64 total)
 {
     m_cancelFlag = false;
     m_levelTotal = 0;
-    m_window = OpenBusyWindow(m_mainWindow.data(), nullptr, -1, text, 0, &m_cancelFlag);
+    m_window = OpenProgressWindow(m_mainWindow.data(), text, &m_cancelFlag);
     if (TBzgBzg *worker = BusyWorkerOf(m_window)) {
         if (total > 0) {
             m_levelTotal = total;
@@ -871,6 +871,12 @@ void TBusyWindowInteraction::OnProgressStep(qint64 position, qint64 total, const
         worker->TurnMill(1);
     }
     QCoreApplication::processEvents();
+}
+
+QPointer<TAlgChldVen> TBusyWindowInteraction::OpenProgressWindow(QWidget *mainWindow, const QString &text,
+                                                                bool *cancelFlag)
+{
+    return OpenBusyWindow(mainWindow, nullptr, -1, text, 0, cancelFlag);
 }
 
 void TBusyWindowInteraction::OnProgressFinish()

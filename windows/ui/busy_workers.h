@@ -274,6 +274,9 @@ protected:
     void OnProgressStart(const QString &text, qint64 total) override;
     void OnProgressStep(qint64 position, qint64 total, const QString &text) override;
     void OnProgressFinish() override;
+    // The window a job's progress is shown on: a TBzgBzg over the main
+    // window. A job with its own kind of busy window opens that one here.
+    virtual QPointer<TAlgChldVen> OpenProgressWindow(QWidget *mainWindow, const QString &text, bool *cancelFlag);
 
 private:
     QPointer<QWidget> m_mainWindow;

@@ -27,6 +27,7 @@
 #include "platform/os/process.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
+#include "testing/demo_directory.h"
 #include "windows/ui/child_window.h"
 
 #include <QAction>
@@ -372,12 +373,9 @@ protected:
             return;
         }
         // The demo directory as "make run" makes it.
-        QProcess tool;
-        const QString program =
-            QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(S("../../bin/plonix_make_demo"));
-        tool.start(program, {m_data, plonix::testing::SourcePath(S("tools/demo"))});
-        ASSERT_TRUE(tool.waitForFinished(120000)) << program.toStdString();
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        QString error;
+        ASSERT_TRUE(plonix::testing::FillDemoDataDirectory(m_data, m_dir.Root() + S("/programs"), &error))
+            << error.toStdString();
         TheDictionaryTable.reset();
     }
 };
