@@ -23,6 +23,7 @@
 #include "products/product_import.h"
 #include "products/vbn_products.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,9 +109,77 @@ struct TNode {
     std::vector<std::unique_ptr<TNode>> children;
 };
 
-TMailboxRow RowOf(const TNode &node)
+// The declared types of the fields under a FIELDS element; the FIELDS of
+// the nested data set `nested` (when asked for and present) through `inner`.
+QHash<QString, QString> DeclaredTypes(const TNode *fields, const QString &nested = QString(),
+                                      const TNode **inner = nullptr)
+{
+    QHash<QString, QString> types;
+    if (fields == nullptr) {
+        return types;
+    }
+    for (const auto &field : fields->children) {
+        if (field->name.compare(S("FIELD"), Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        const QString name = field->attributes.value(S("attrname")).toString();
+        const QString type = field->attributes.value(S("fieldtype")).toString();
+        if (type.compare(S("nested"), Qt::CaseInsensitive) == 0) {
+            if (inner != nullptr && name.compare(nested, Qt::CaseInsensitive) == 0) {
+                for (const auto &child : field->children) {
+                    if (child->name.compare(S("FIELDS"), Qt::CaseInsensitive) == 0) {
+                        *inner = child.get();
+                    }
+                }
+            }
+            continue;
+        }
+        if (!name.isEmpty()) {
+            types.insert(name.toUpper(), type);
+        }
+    }
+    return types;
+}
+
+const TNode *Child(const TNode *node, const QString &name)
+{
+    if (node != nullptr) {
+        for (const auto &child : node->children) {
+            if (child->name.compare(name, Qt::CaseInsensitive) == 0) {
+                return child.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The number text of a packet number; empty when it is none.
+QString NumberText(const QString &value, bool integer)
+{
+    bool ok = false;
+    const QString v = value.trimmed();
+    if (integer) {
+        const qlonglong n = v.toLongLong(&ok);
+        return ok ? QString::number(n) : QString();
+    }
+    const double d = v.toDouble(&ok);
+    if (!ok) {
+        return QString();
+    }
+    QString text = QString::number(d, 'f', 6);
+    while (text.endsWith(QLatin1Char('0'))) {
+        text.chop(1);
+    }
+    if (text.endsWith(QLatin1Char('.'))) {
+        text.chop(1);
+    }
+    return text == S("-0") ? S("0") : text;
+}
+
+TMailboxRow RowOf(const TNode &node, const QHash<QString, QString> &types = {})
 {
     TMailboxRow row;
+    row.types = types;
     for (const QXmlStreamAttribute &a : node.attributes) {
         row.Set(a.name().toString(), a.value().toString());
     }
@@ -207,18 +276,24 @@ void WriteRecords(TDbfTb &t, const std::vector<TStrList> &records, const TKeyFie
     }
 }
 
-// Copies the row's fields into the list by name; `skip` are left alone.
+// Copies the row's fields into the list by name, the declared ones that are
+// null included (they clear what a resent order had); `skip` are left alone.
 void CopyByName(const TMailboxRow &row, const QHash<QString, int> &numbers, TStrList &list,
                 std::initializer_list<const char *> skip)
 {
-    for (const QString &name : row.names) {
+    QStringList names = row.names;
+    for (auto it = row.types.cbegin(); it != row.types.cend(); ++it) {
+        if (!row.values.contains(it.key())) {
+            names << it.key();
+        }
+    }
+    for (const QString &name : names) {
         bool skipped = false;
         for (const char *s : skip) {
             skipped = skipped || name == QLatin1String(s);
         }
-        const int n = numbers.value(name, 0);
-        if (!skipped && n > 0) {
-            list.Put(n, row.values.value(name));
+        if (!skipped) {
+            CopyFieldValue(row, name, list, numbers.value(name, 0));
         }
     }
 }
@@ -513,6 +588,40 @@ void TMailboxRow::Set(const QString &name, const QString &value)
     values.insert(upper, value);
 }
 
+void CopyFieldValue(const TMailboxRow &source, const QString &name, TStrList &target, int targetField)
+{
+    const QString upper = name.toUpper();
+    const bool declared = source.types.contains(upper);
+    if (targetField <= 0 || (!declared && !source.values.contains(upper))) {
+        return;
+    }
+    if (!source.values.contains(upper)) {
+        target.Put(targetField, QString());
+        return;
+    }
+    const QString value = source.values.value(upper);
+    const QString type = source.types.value(upper).toLower();
+    QString converted;
+    if (type == S("i1") || type == S("i2") || type == S("i4") || type == S("i8") || type == S("ui1")
+        || type == S("ui2") || type == S("ui4") || type == S("ui8")) {
+        converted = NumberText(value, true);
+    } else if (type == S("r4") || type == S("r8") || type == S("fixed") || type == S("fixedfmt")
+               || type == S("bcd")) {
+        converted = NumberText(value, false);
+    } else if (type == S("boolean")) {
+        const QString v = value.trimmed().toUpper();
+        converted = v == S("TRUE") ? S("T") : v == S("FALSE") ? S("F") : QString();
+    } else if (type == S("date") || type == S("datetime") || type == S("sqldatetime")) {
+        const QString ymd = value.trimmed().left(8);
+        if (QDate::fromString(ymd, S("yyyyMMdd")).isValid()) {
+            converted = ymd;
+        }
+    }
+    // A string, an unknown type, or a value its type cannot read: the text
+    // as it came, so nothing of the sender's is dropped.
+    target.Put(targetField, converted.isEmpty() ? value : converted);
+}
+
 const std::vector<TMailboxField> &MailboxOrderFields()
 {
     static const std::vector<TMailboxField> fields = [] {
@@ -720,6 +829,16 @@ bool ReadMailboxPacket(const QByteArray &xml, std::vector<TMailboxOrder> &orders
     if (root.children.size() != 1 || root.children.front()->name.compare(S("DATAPACKET"), Qt::CaseInsensitive) != 0) {
         return fail(S("Het orderbestand is geen orderpakket."));
     }
+    // The field types of the four data sets, as the packet declares them.
+    const TNode *orderFields = Child(Child(root.children.front().get(), S("METADATA")), S("FIELDS"));
+    const TNode *lineFields = nullptr;
+    const TNode *sortingFields = nullptr;
+    const TNode *cartFields = nullptr;
+    const QHash<QString, QString> orderTypes = DeclaredTypes(orderFields, kLines, &lineFields);
+    DeclaredTypes(orderFields, kCarts, &cartFields);
+    const QHash<QString, QString> lineTypes = DeclaredTypes(lineFields, kSortings, &sortingFields);
+    const QHash<QString, QString> sortingTypes = DeclaredTypes(sortingFields);
+    const QHash<QString, QString> cartTypes = DeclaredTypes(cartFields);
     for (const auto &section : root.children.front()->children) {
         if (section->name.compare(S("ROWDATA"), Qt::CaseInsensitive) != 0) {
             continue;
@@ -729,17 +848,17 @@ bool ReadMailboxPacket(const QByteArray &xml, std::vector<TMailboxOrder> &orders
                 continue;
             }
             TMailboxOrder order;
-            order.row = RowOf(*rowNode);
+            order.row = RowOf(*rowNode, orderTypes);
             for (const TNode *lineNode : NestedRows(*rowNode, kLines)) {
                 TMailboxLine line;
-                line.row = RowOf(*lineNode);
+                line.row = RowOf(*lineNode, lineTypes);
                 for (const TNode *sortingNode : NestedRows(*lineNode, kSortings)) {
-                    line.sortings.push_back(RowOf(*sortingNode));
+                    line.sortings.push_back(RowOf(*sortingNode, sortingTypes));
                 }
                 order.lines.push_back(std::move(line));
             }
             for (const TNode *cartNode : NestedRows(*rowNode, kCarts)) {
-                order.carts.push_back(RowOf(*cartNode));
+                order.carts.push_back(RowOf(*cartNode, cartTypes));
             }
             orders.push_back(std::move(order));
         }

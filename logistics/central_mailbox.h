@@ -46,6 +46,8 @@
 //
 // Window thread only.
 
+#include "core/lists.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -61,6 +63,11 @@ class QObject;
 struct TMailboxRow {
     QStringList names;
     QHash<QString, QString> values;
+    // The field types the packet declares for the row's data set (upper-case
+    // name -> "fieldtype", e.g. "string", "i4", "r8", "boolean", "date").
+    // A declared field without attribute in the row is null. Empty when the
+    // packet declares nothing.
+    QHash<QString, QString> types;
     QString Value(const QString &name) const { return values.value(name.toUpper()); }
     void Set(const QString &name, const QString &value);
 };
@@ -75,6 +82,15 @@ struct TMailboxOrder {
     std::vector<TMailboxLine> lines;
     std::vector<TMailboxRow> carts;
 };
+
+// Copies the packet field `name` of the row into item `targetField` of a
+// record list, converted by the field's declared type: strings as text,
+// integers as integer, "boolean" as "T" or "F", floats and fixed-point as
+// number, dates and date-times as "yyyymmdd", any other type as its text.
+// A null field (declared, without value) clears the item. Nothing happens
+// when the row neither declares nor holds the field, or when the table
+// lacks it (targetField 0).
+void CopyFieldValue(const TMailboxRow &source, const QString &name, TStrList &target, int targetField);
 
 // The data sets of the packet and their fields (name, width).
 struct TMailboxField {

@@ -4,6 +4,8 @@
 // numbered from the company's counter, a re-sent order replacing its lines,
 // sorting rows and carts, the products found again, a refused file left
 // whole in "Ongeldig", and an order put back when writing fails midway.
+// Field values are copied by the types the packet declares; a declared
+// field without value clears what a re-sent order had.
 
 #include "logistics/central_mailbox.h"
 #include "core/interaction.h"
@@ -188,6 +190,84 @@ TEST_F(CentralMailboxTest, PacketReadsBackByNameAndRefusesDtdsAndEntities)
     }
 }
 
+TEST(CentralMailboxFieldCopy, ConvertsByTheDeclaredTypeAndClearsNullFields)
+{
+    struct Case {
+        const char *type;    // declared type; nullptr: not declared
+        const char *value;   // nullptr: no attribute (null)
+        int targetField;     // 0: the table lacks the field
+        const char *expected;
+    };
+    const Case cases[] = {
+        { "string", "  Week 51 ", 1, "  Week 51 " },
+        { "i4", " 0012", 1, "12" },
+        { "i2", "-7", 1, "-7" },
+        { "i4", "twaalf", 1, "twaalf" }, // unreadable: the text as it came
+        { "r8", "12.50", 1, "12.5" },
+        { "r8", "3", 1, "3" },
+        { "fixed", "-0.250", 1, "-0.25" },
+        { "boolean", "TRUE", 1, "T" },
+        { "boolean", "false", 1, "F" },
+        { "date", "20261216", 1, "20261216" },
+        { "dateTime", "20261216T10:30:00000", 1, "20261216" },
+        { "SQLdateTime", "20261340T00:00:00000", 1, "20261340T00:00:00000" },
+        { "bin.hex", "0A0B", 1, "0A0B" },
+        { "string", nullptr, 1, "" },   // declared but null: cleared
+        { "i4", nullptr, 1, "" },
+        { nullptr, nullptr, 1, "OUD" }, // neither declared nor sent: kept
+        { nullptr, "vrij", 1, "vrij" }, // a packet without field list
+        { "string", "nieuw", 0, "OUD" }, // the table lacks the field
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type ? c.type : "-") + " " + (c.value ? c.value : "<null>"));
+        TMailboxRow row;
+        if (c.type != nullptr) {
+            row.types.insert(S("OREF"), S(c.type));
+        }
+        if (c.value != nullptr) {
+            row.Set(S("OREF"), S(c.value));
+        }
+        TStrList target;
+        target.Put(1, S("OUD"));
+        CopyFieldValue(row, S("oref"), target, c.targetField);
+        EXPECT_EQ(target.Get(1), S(c.expected));
+    }
+}
+
+TEST_F(CentralMailboxTest, PacketFieldTypesAreReadPerDataSet)
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?><DATAPACKET><METADATA><FIELDS>"
+                           "<FIELD attrname=\"OBDRNR\" fieldtype=\"string\" WIDTH=\"3\"/>"
+                           "<FIELD attrname=\"oref\" fieldtype=\"string\" WIDTH=\"30\"/>"
+                           "<FIELD attrname=\"qryOrdreg\" fieldtype=\"nested\"><FIELDS>"
+                           "<FIELD attrname=\"ORTOTST\" fieldtype=\"i4\"/>"
+                           "<FIELD attrname=\"qryOrdsort\" fieldtype=\"nested\"><FIELDS>"
+                           "<FIELD attrname=\"OSWRD\" fieldtype=\"r8\"/></FIELDS></FIELD>"
+                           "</FIELDS></FIELD>"
+                           "<FIELD attrname=\"qryKarbel\" fieldtype=\"nested\"><FIELDS>"
+                           "<FIELD attrname=\"KBVNR\" fieldtype=\"i2\"/></FIELDS></FIELD>"
+                           "</FIELDS></METADATA><ROWDATA><ROW OBDRNR=\"001\">"
+                           "<qryOrdreg><ROWqryOrdreg ORTOTST=\"0100\"><qryOrdsort>"
+                           "<ROWqryOrdsort OSWRD=\"7.50\"/></qryOrdsort></ROWqryOrdreg></qryOrdreg>"
+                           "<qryKarbel><ROWqryKarbel KBVNR=\"02\"/></qryKarbel></ROW></ROWDATA></DATAPACKET>";
+    std::vector<TMailboxOrder> orders;
+    QString error;
+    ASSERT_TRUE(ReadMailboxPacket(xml, orders, &error)) << error.toStdString();
+    ASSERT_EQ(orders.size(), 1u);
+    ASSERT_EQ(orders[0].lines.size(), 1u);
+    ASSERT_EQ(orders[0].lines[0].sortings.size(), 1u);
+    ASSERT_EQ(orders[0].carts.size(), 1u);
+    EXPECT_EQ(orders[0].row.types.value(S("OREF")), S("string"));
+    EXPECT_FALSE(orders[0].row.types.contains(S("QRYORDREG")));
+    TStrList list;
+    CopyFieldValue(orders[0].lines[0].row, S("ORTOTST"), list, 1);
+    CopyFieldValue(orders[0].lines[0].sortings[0], S("OSWRD"), list, 2);
+    CopyFieldValue(orders[0].carts[0], S("KBVNR"), list, 3);
+    list.Put(4, S("OUD"));
+    CopyFieldValue(orders[0].row, S("OREF"), list, 4);
+    EXPECT_EQ(list.Get(1) + S("|") + list.Get(2) + S("|") + list.Get(3) + S("|") + list.Get(4), S("100|7.5|2|"));
+}
+
 TEST_F(CentralMailboxTest, ExportWritesTheOutboxFileOnceForAHiddenEngine)
 {
     AddOrder(8, { { 75, S("T1") }, { 15, S("Ref") } });
@@ -267,6 +347,13 @@ TEST_F(CentralMailboxTest, ImportRenumbersFindsProductsAndReplacesAResentOrder)
     EXPECT_EQ(Count(S("ORDREG"), 1, key), 1);
     EXPECT_EQ(Count(S("ORDSORT"), 1, key), 2);
     EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    42") }, { 77, 75 }), S("500|T2"));
+
+    // Sent again with its reference emptied: the stored reference goes too.
+    TMailboxOrder cleared = SentOrder(1);
+    cleared.row.values.insert(S("OREF"), QString());
+    Receive(S("QZTXMLORDER-04.TXT"), WriteMailboxPacket({ cleared }));
+    EXPECT_EQ(mailbox.ImportReceived(Ui(texts)).imported, 1);
+    EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    41") }, { 77, 15 }), S("500|"));
     EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    43") }, { 77 }), S("<none>"));
 }
 
