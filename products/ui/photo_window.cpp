@@ -19,11 +19,11 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/date_chooser.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/open_preview_dialog.h"
 #include "windows/ui/table_browse_rows.h"
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QUrl>
@@ -42,15 +42,9 @@ TPhotoFileChooser &FileChooser()
     static TPhotoFileChooser chooser
         = [](QWidget *parent, const QString &title, const QString &filter, const QString &folder,
               const QString &proposedName) {
-              QFileDialog dialog(parent, title, folder, filter);
-              dialog.setFileMode(QFileDialog::ExistingFile);
-              dialog.setAcceptMode(QFileDialog::AcceptOpen);
-              if (!proposedName.isEmpty()) {
-                  dialog.selectFile(proposedName);
-              }
-              return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                  ? dialog.selectedFiles().first()
-                  : QString();
+              TPBOpenPreviewDialog dialog(parent, title, folder, filter, LoadPhotoImage);
+              dialog.ProposeFile(proposedName);
+              return dialog.ChooseFile();
           };
     return chooser;
 }

@@ -58,7 +58,8 @@ private:
     QStringList m_storedCodes;
 };
 
-// The picture chooser of field 3: the title, the filter, the starting folder
+// The picture chooser of field 3 (the open-file dialog with its preview pane,
+// reading JPEG files as the frame does): the title, the filter, the starting folder
 // and the proposed name; the chosen existing file, empty when cancelled.
 // Tests install their own.
 using TPhotoFileChooser = std::function<QString(QWidget *parent, const QString &title,

@@ -1,7 +1,8 @@
 // The photo window offscreen: no window without a photo folder, the photo
 // numbers typed and offered, the file that must lie in the photo's folder,
-// the picture of a real JPEG in its frame, the characteristics grid with
-// its checks, and the delete that takes the characteristics along.
+// the picture chooser with its preview, the picture of a real JPEG in its
+// frame, the characteristics grid with its checks, and the delete that takes
+// the characteristics along.
 
 #include "products/photos.h"
 #include "products/tests/products_test_support.h"
@@ -9,12 +10,17 @@
 #include "products/ui/photo_window.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/open_preview_dialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
+#include <QPixmap>
+#include <QTimer>
 
 namespace {
 
@@ -148,6 +154,48 @@ TEST_F(PhotoWindowTest, TheFileMustLieInThePhotosFolder)
     EXPECT_EQ(w->FieldExit(3, 1), w->Model().PositionOf(3));
     EXPECT_TRUE(Logged(S("Bestand r12.jpg In Map ") + m_folder + S("ROOS Niet Gevonden")));
     SetPhotoFileChooser(previous);
+}
+
+TEST_F(PhotoWindowTest, TheOwnChooserPreviewsTheProposedPictureAndGivesTheChosenPath)
+{
+    TFotoMut *w = Open();
+    ASSERT_NE(w, nullptr);
+    Type(*w, 1, S("5"));
+
+    // The chooser runs modally: look at it once it is up, then confirm.
+    QString title;
+    QSize previewed;
+    bool paneFilled = false;
+    QTimer poll;
+    poll.setInterval(20);
+    int ticks = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<TPBOpenPreviewDialog *>(modal);
+        if (dialog == nullptr) {
+            // Another dialog is not waited for without end.
+            if (++ticks > 250 && qobject_cast<QDialog *>(modal) != nullptr) {
+                poll.stop();
+                static_cast<QDialog *>(modal)->reject();
+            }
+            return;
+        }
+        poll.stop();
+        title = dialog->windowTitle();
+        previewed = dialog->PreviewImage().size();
+        paneFilled = !dialog->PreviewPane()->pixmap().isNull();
+        static_cast<QDialog *>(dialog)->accept(); // checks the name as Open does
+    });
+    poll.start();
+    EXPECT_FALSE(w->FieldSearch(3, 2));
+    poll.stop();
+
+    EXPECT_EQ(title, S("Kies Afbeelding"));
+    EXPECT_EQ(previewed, QSize(40, 20)) << "the JPEG of field 3 is previewed";
+    EXPECT_TRUE(paneFilled);
+    EXPECT_EQ(QFileInfo(w->GetFieldText(3).trimmed()).canonicalFilePath(),
+        QFileInfo(m_folder + S("ROOS/r12.jpg")).canonicalFilePath());
+    EXPECT_TRUE(w->Model().Modified());
 }
 
 TEST_F(PhotoWindowTest, ThePictureShowsInItsFrameAndOpensOnADoubleClick)
