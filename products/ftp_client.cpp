@@ -366,7 +366,7 @@ QString TFtpClient::Url(const QString &folder, const QString &fileName) const
 {
     // "%2F" first makes the path absolute: the server changes to "/" and
     // then to each folder in turn.
-    QString url = QStringLiteral("ftp://%1:%2/").arg(m_host).arg(m_port) + QStringLiteral("%2F");
+    QString url = QStringLiteral("ftp://%1:%2/").arg(m_connectHost).arg(m_connectPort) + QStringLiteral("%2F");
     QStringList parts;
     for (const QString &part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         parts.append(QString::fromLatin1(QUrl::toPercentEncoding(part)));
@@ -376,8 +376,8 @@ QString TFtpClient::Url(const QString &folder, const QString &fileName) const
         url += QString::fromLatin1(QUrl::toPercentEncoding(fileName));
     }
     // IPv6 literals need brackets in a URL.
-    if (m_host.contains(QLatin1Char(':'))) {
-        url.replace(QStringLiteral("ftp://%1:").arg(m_host), QStringLiteral("ftp://[%1]:").arg(m_host));
+    if (m_connectHost.contains(QLatin1Char(':'))) {
+        url.replace(QStringLiteral("ftp://%1:").arg(m_connectHost), QStringLiteral("ftp://[%1]:").arg(m_connectHost));
     }
     return url;
 }
@@ -409,6 +409,9 @@ void TFtpClient::Prepare(const QString &url)
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    if (!m_settings.caFile.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(m_settings.caFile).constData());
+    }
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(m_settings.timeoutSeconds));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_settings.timeoutSeconds));
     // A transfer that stands still for the read time-out fails.
@@ -419,6 +422,7 @@ void TFtpClient::Prepare(const QString &url)
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     }
     QString user = m_settings.user;
+    QString password = m_settings.password;
     const TFtpProxy &proxy = m_settings.proxy;
     switch (proxy.type) {
     case TFtpProxyType::None:
@@ -433,16 +437,29 @@ void TFtpClient::Prepare(const QString &url)
         }
         break;
     case TFtpProxyType::UserSite:
-        // The proxy is spoken to as the server; the login names the real one.
-        user = QStringLiteral("%1@%2").arg(m_settings.user, m_port == 21 ? m_host : QStringLiteral("%1:%2").arg(m_host).arg(m_port));
+    case TFtpProxyType::UserPass: {
+        // The proxy is spoken to as the server (Connect points the
+        // connection at it); the login names the real one: "user@site", or
+        // "user@proxyuser@site" with the password "password@proxypassword".
+        const QString site = m_port == 21 ? m_host : QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+        if (proxy.type == TFtpProxyType::UserSite) {
+            user = QStringLiteral("%1@%2").arg(m_settings.user, site);
+        } else {
+            user = QStringLiteral("%1@%2@%3").arg(m_settings.user, proxy.user, site);
+            password = QStringLiteral("%1@%2").arg(m_settings.password, proxy.password);
+        }
         break;
+    }
     default:
-        throw EFtpError(QStringLiteral("Het proxytype %1 wordt niet ondersteund; kies fpcmNone, fpcmHttpProxyWithFtp of "
-                                       "fpcmUserSite.")
+        // libcurl sends USER first and allows no command before the login,
+        // so the proxies that want "SITE", "OPEN" or a login of their own
+        // ahead of the real one cannot be spoken to.
+        throw EFtpError(QStringLiteral("Het proxytype %1 wordt niet ondersteund; kies fpcmNone, fpcmHttpProxyWithFtp, "
+                                       "fpcmUserSite of fpcmUserPass.")
                             .arg(FtpProxyTypeNames().value(int(proxy.type))));
     }
     curl_easy_setopt(c, CURLOPT_USERNAME, user.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, m_settings.password.toUtf8().constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.toUtf8().constData());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TFtpClientCallbacks::Write);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &TFtpClientCallbacks::Read);
@@ -548,10 +565,25 @@ void TFtpClient::Connect(const TFtpConnectionSettings &settings)
         throw EFtpError(QStringLiteral("De naam van de FTP-server \"%1\" is ongeldig.").arg(settings.server));
     }
     m_host = server;
+    m_connectHost = m_host;
+    m_connectPort = m_port;
+    const TFtpProxyType proxyType = settings.proxy.type;
+    if (proxyType == TFtpProxyType::UserSite || proxyType == TFtpProxyType::UserPass) {
+        // These proxies are FTP servers themselves: the connection goes to
+        // them and the login tells them where to go on.
+        if (Trimmed(settings.proxy.host).isEmpty()) {
+            throw EFtpError(QStringLiteral("Bij proxytype %1 hoort een proxy host; vul \"Proxy host:\" in.")
+                                .arg(FtpProxyTypeNames().value(int(proxyType))));
+        }
+        m_connectHost = Trimmed(settings.proxy.host);
+        m_connectPort = settings.proxy.port > 0 ? settings.proxy.port : 21;
+    }
     m_connected = false;
     Status(QStringLiteral("Verbinden met %1...").arg(m_host));
     // The first command logs in; libcurl keeps the connection for the next.
-    Prepare(QStringLiteral("ftp://%1:%2/").arg(m_host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(m_host) : m_host).arg(m_port));
+    Prepare(QStringLiteral("ftp://%1:%2/")
+                .arg(m_connectHost.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(m_connectHost) : m_connectHost)
+                .arg(m_connectPort));
     curl_easy_setopt(m_handle->curl, CURLOPT_NOBODY, 1L);
     Perform(QStringLiteral("het aanmelden"));
     char *entry = nullptr;

@@ -103,6 +103,9 @@ struct TFtpConnectionSettings {
     TFtpProxy proxy;
     // Read time-out.
     int timeoutSeconds = 30;
+    // The certificates FTPS trusts: empty for the system's store, else a PEM
+    // file (a server with a certificate of its own).
+    QString caFile;
 };
 
 enum class TFtpDirection { Download, Upload };
@@ -180,8 +183,12 @@ private:
     std::unique_ptr<Handle> m_handle;
     TFtpConnectionSettings m_settings;
     TFtpListener m_listener;
+    // The server named in the settings, and where the connection goes: the
+    // same, or the proxy for the proxies that are FTP servers themselves.
     QString m_host;
     int m_port = 21;
+    QString m_connectHost;
+    int m_connectPort = 21;
     QString m_currentDir = QStringLiteral("/");
     bool m_connected = false;
     bool m_abortRequested = false;

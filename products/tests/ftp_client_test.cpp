@@ -5,6 +5,7 @@
 #include "products/ftp_client.h"
 
 #include "products/tests/ftp_test_server.h"
+#include "testing/required_tool.h"
 
 #include <QDir>
 #include <QFile>
@@ -263,6 +264,146 @@ TEST_F(FtpServerTest, LayoutsComeFromTheLayoutFolder)
 }
 
 // ---- without a server ----
+
+// A server that speaks FTPS only (AUTH TLS on control and data connections)
+// with a self-signed certificate for 127.0.0.1.
+class FtpsServerTest : public FtpServerTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.path() + S("/server");
+        m_local = m_dir.path() + S("/local/");
+        m_certificate = m_dir.path() + S("/server.pem");
+        PLONIX_REQUIRE_TOOL(products_test::TFtpTestServer::PythonHas({S("pyftpdlib"), S("OpenSSL")}),
+                            "python3-pyftpdlib and python3-openssl");
+        QDir().mkpath(m_local);
+        QString error;
+        ASSERT_TRUE(m_server.Start(m_root, error, m_certificate)) << error.toStdString();
+        m_port = m_server.Port();
+    }
+
+    QString m_certificate;
+};
+
+TEST_F(FtpsServerTest, TransfersOverTlsWithTheServersCertificateTrusted)
+{
+    WriteAll(m_root + S("/codes.txt"), Pattern(5000));
+    QStringList trace;
+    TFtpClient client;
+    client.SetListener({.status = {}, .trace = [&](bool sent, const QString &line) {
+                            trace.append((sent ? S("->> ") : S("<<- ")) + line);
+                        }});
+    TFtpConnectionSettings settings = Settings();
+    settings.caFile = m_certificate;
+    // The server refuses a login and any transfer that is not protected, so
+    // getting through at all shows that both ran over TLS.
+    client.Connect(settings);
+    ASSERT_TRUE(client.Connected()) << trace.join(S("\n")).toStdString();
+    EXPECT_TRUE(trace.contains(S("->> AUTH TLS"))) << trace.join(S("\n")).toStdString();
+    EXPECT_TRUE(trace.contains(S("->> PROT P"))) << trace.join(S("\n")).toStdString();
+
+    EXPECT_EQ(Names(client.ChangeDir(S("/"))), QStringList{S("codes.txt")});
+    client.Download(S("codes.txt"), m_local + S("codes.txt"), false);
+    EXPECT_EQ(ReadAll(m_local + S("codes.txt")), Pattern(5000));
+    WriteAll(m_local + S("nieuw.lay"), "layout");
+    client.Upload(m_local + S("nieuw.lay"), S("nieuw.lay"));
+    EXPECT_EQ(ReadAll(m_root + S("/nieuw.lay")), QByteArray("layout"));
+    client.Disconnect();
+    EXPECT_FALSE(trace.join(S("\n")).contains(S("geheim-ww")));
+}
+
+TEST_F(FtpsServerTest, AnUntrustedCertificateIsRefusedWithADutchMessage)
+{
+    TFtpClient client;
+    // The system's store does not know the self-signed certificate.
+    try {
+        client.Connect(Settings());
+        FAIL() << "connected to a server whose certificate nobody vouches for";
+    } catch (const EFtpError &error) {
+        EXPECT_TRUE(error.Message().startsWith(S("De beveiligde verbinding (FTPS) met de FTP-server 127.0.0.1")))
+            << error.Message().toStdString();
+    }
+    EXPECT_FALSE(client.Connected());
+}
+
+// The proxies that are FTP servers themselves: the connection goes to the
+// proxy and the login names the real server. The test server stands in for
+// the proxy with the user name such a proxy receives; the real server's name
+// does not resolve, so a client that went there instead would fail.
+TEST(FtpProxy, UserSiteAndUserPassLogInAtTheProxyForTheRealServer)
+{
+    struct Case {
+        TFtpProxyType type;
+        const char *loginUser;
+        const char *loginPassword;
+    };
+    const Case cases[] = {
+        {TFtpProxyType::UserSite, "kweker@ftp.onderhoud.invalid:2121", "geheim-ww"},
+        {TFtpProxyType::UserPass, "kweker@proxygebruiker@ftp.onderhoud.invalid:2121", "geheim-ww@proxy-ww"},
+    };
+    PLONIX_REQUIRE_TOOL(products_test::TFtpTestServer::PythonHas({S("pyftpdlib")}), "python3-pyftpdlib");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(FtpProxyTypeNames().value(int(c.type)).toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        WriteAll(dir.path() + S("/server/lees.txt"), "x");
+        products_test::TFtpTestServer proxy;
+        QString error;
+        ASSERT_TRUE(proxy.Start(dir.path() + S("/server"), error, QString(), S(c.loginUser), S(c.loginPassword)))
+            << error.toStdString();
+        QStringList trace;
+        TFtpClient client;
+        client.SetListener({.status = {}, .trace = [&](bool sent, const QString &line) {
+                                trace.append((sent ? S("->> ") : S("<<- ")) + line);
+                            }});
+        TFtpConnectionSettings settings;
+        settings.server = S("ftp.onderhoud.invalid:2121");
+        settings.user = S("kweker");
+        settings.password = S("geheim-ww");
+        settings.passive = true;
+        settings.timeoutSeconds = 5;
+        settings.proxy = {c.type, S(" 127.0.0.1 "), proxy.Port(), S("proxygebruiker"), S("proxy-ww")};
+        client.Connect(settings);
+        ASSERT_TRUE(client.Connected());
+        EXPECT_EQ(client.List().size(), 1u);
+        client.Disconnect();
+        EXPECT_TRUE(trace.contains(S("->> USER ") + S(c.loginUser))) << trace.join(S("\n")).toStdString();
+        EXPECT_FALSE(trace.join(S("\n")).contains(S("geheim-ww")));
+        EXPECT_FALSE(trace.join(S("\n")).contains(S("proxy-ww")));
+    }
+}
+
+TEST(FtpProxy, ProxiesThatNeedCommandsBeforeTheLoginAreRefusedInDutch)
+{
+    struct Case {
+        TFtpProxyType type;
+        const char *host;
+        const char *starts;
+    };
+    const Case cases[] = {
+        {TFtpProxyType::Open, "127.0.0.1", "Het proxytype fpcmOpen wordt niet ondersteund"},
+        {TFtpProxyType::Site, "127.0.0.1", "Het proxytype fpcmSite wordt niet ondersteund"},
+        {TFtpProxyType::Transparent, "127.0.0.1", "Het proxytype fpcmTransparent wordt niet ondersteund"},
+        {TFtpProxyType::UserSite, " ", "Bij proxytype fpcmUserSite hoort een proxy host"},
+        {TFtpProxyType::UserPass, "", "Bij proxytype fpcmUserPass hoort een proxy host"},
+    };
+    for (const Case &c : cases) {
+        TFtpClient client;
+        TFtpConnectionSettings settings;
+        settings.server = S("127.0.0.1:1");
+        settings.user = S("kweker");
+        settings.timeoutSeconds = 2;
+        settings.proxy = {c.type, S(c.host), 21, {}, {}};
+        try {
+            client.Connect(settings);
+            ADD_FAILURE() << c.starts;
+        } catch (const EFtpError &error) {
+            EXPECT_TRUE(error.Message().startsWith(S(c.starts))) << error.Message().toStdString();
+        }
+        EXPECT_FALSE(client.Connected());
+    }
+}
 
 TEST(FtpListing, ParsesUnixAndDosLinesAndDropsTheTotalLine)
 {

@@ -18,15 +18,29 @@ public:
     static constexpr const char *kUser = "kweker";
     static constexpr const char *kPassword = "geheim-ww";
 
-    // Starts the server on the folder; false (with the reason) when it did not come up.
-    bool Start(const QString &root, QString &error)
+    // True when the Python the server runs on has these modules
+    // ("pyftpdlib", "OpenSSL" for FTPS): for PLONIX_REQUIRE_TOOL.
+    static bool PythonHas(const QStringList &modules)
+    {
+        QProcess probe;
+        probe.start(Python(), {QStringLiteral("-c"), QStringLiteral("import ") + modules.join(QLatin1Char(','))});
+        return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    }
+
+    // Starts the server on the folder; false (with the reason) when it did
+    // not come up. With a certificate file the server speaks FTPS only and
+    // writes its self-signed certificate there for the client to trust. The
+    // user can be another than kUser (a login as a proxy would pass it on).
+    bool Start(const QString &root, QString &error, const QString &certificateFile = QString(),
+               const QString &user = QString::fromLatin1(kUser), const QString &password = QString::fromLatin1(kPassword))
     {
         QDir().mkpath(root);
-        const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                     : QStringLiteral("python3");
-        m_process.setProgram(python);
+        m_process.setProgram(Python());
         m_process.setArguments({plonix::testing::FixtureDir() + QStringLiteral("/ftp_test_server.py"), root,
-                                QString::fromLatin1(kUser), QString::fromLatin1(kPassword)});
+                                user, password});
+        if (!certificateFile.isEmpty()) {
+            m_process.setArguments(m_process.arguments() << certificateFile);
+        }
         m_process.start();
         if (!m_process.waitForStarted(5000)) {
             error = QStringLiteral("the FTP server did not start");
@@ -56,6 +70,12 @@ public:
     QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
 private:
+    static QString Python()
+    {
+        return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                     : QStringLiteral("python3");
+    }
+
     QProcess m_process;
     int m_port = 0;
 };

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -114,6 +115,8 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
     button(btnDelete, "D&elete");
     button(btnCreateDir, "C&reate directory");
     button(btnUpload, "&Upload");
+    button(btnUploadLayout, "Upload layout(s)");
+    button(btnDownloadLayout, "Download layout(s)");
     btnConnect->setDefault(true);
     btnAbort->setVisible(false);
     layout->addLayout(buttons);
@@ -152,6 +155,9 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
     connect(btnChDir, &QPushButton::clicked, this, [this] { RunCommand([this] { btnChDirClick(); }); });
     connect(btnBack, &QPushButton::clicked, this, [this] { RunCommand([this] { btnBackClick(); }); });
     connect(btnAbort, &QPushButton::clicked, this, [this] { btnAbortClick(); });
+    connect(btnUploadLayout, &QPushButton::clicked, this, [this] { RunCommand([this] { btnUploadLayoutClick(); }); });
+    connect(btnDownloadLayout, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { btnDownloadLayoutClick(); }); });
     connect(ComboBoxAccount, qOverload<int>(&QComboBox::activated), this, [this] { ComboBoxAccountCloseUp(); });
     connect(TraceCheckBox, &QCheckBox::toggled, this, [this] { TraceCheckBoxClick(); });
     connect(UsePassive, &QCheckBox::toggled, this, [this] { UsePassiveClick(); });
@@ -581,6 +587,57 @@ QString TfrmFTP::aFTPDownloadLayoutExecute()
         Disconnected();
         throw;
     }
+}
+
+void TfrmFTP::btnUploadLayoutClick()
+{
+    bool asked = false;
+    if (LayoutFile.trimmed().isEmpty()) {
+        const QString chosen = QFileDialog::getOpenFileName(this, S("Upload layout(s)"), m_localDir);
+        if (chosen.isEmpty()) {
+            return;
+        }
+        LayoutFile = chosen;
+        // Asked for this click only: the next click asks again.
+        asked = true;
+    }
+    const auto forget = qScopeGuard([this, asked] {
+        if (asked) {
+            LayoutFile.clear();
+        }
+    });
+    // The layout actions connect and disconnect for themselves; a browsing
+    // session of the user is closed first so that it does not linger.
+    if (m_client.Connected()) {
+        m_client.Disconnect();
+        Disconnected();
+    }
+    aFTPUploadLayoutExecute();
+}
+
+void TfrmFTP::btnDownloadLayoutClick()
+{
+    bool asked = false;
+    if (LayoutFile.trimmed().isEmpty()) {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getText(this, S("Download layout(s)"), S("Name"), QLineEdit::Normal, QString(), &ok);
+        if (!ok || name.trimmed().isEmpty()) {
+            return;
+        }
+        LayoutFile = name.trimmed();
+        asked = true;
+    }
+    const auto forget = qScopeGuard([this, asked] {
+        if (asked) {
+            LayoutFile.clear();
+        }
+    });
+    if (m_client.Connected()) {
+        m_client.Disconnect();
+        Disconnected();
+    }
+    aFTPDownloadLayoutExecute();
 }
 
 QString TfrmFTP::ProxyHost() const { return edtProxyHost->text(); }

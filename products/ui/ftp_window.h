@@ -72,6 +72,10 @@ public:
     QPushButton *btnDelete = nullptr;
     QPushButton *btnCreateDir = nullptr;
     QPushButton *btnUpload = nullptr;
+    // "Upload layout(s)" and "Download layout(s)": the two layout actions,
+    // usable without connecting first (each connects for itself).
+    QPushButton *btnUploadLayout = nullptr;
+    QPushButton *btnDownloadLayout = nullptr;
     QTreeWidget *DirectoryListBox = nullptr;
     QListWidget *DebugListBox = nullptr;
     QWidget *DebugPanel = nullptr;
@@ -84,7 +88,8 @@ public:
     bool DownloadCodeListUpdate(int kind);
     QString FileToFetch() const { return m_fileToFetch; }
     // The layout file of the two layout actions (a full path to upload, a
-    // name to download).
+    // name to download). When it is empty the buttons ask for it: the open
+    // dialog for the upload, the name for the download.
     QString LayoutFile;
 
     // Handlers.
@@ -105,6 +110,8 @@ public:
     // The downloaded layout's path; EFtpError "Het layoutbestand kon niet
     // gedownload worden." when it could not be had.
     QString aFTPDownloadLayoutExecute();
+    void btnUploadLayoutClick();
+    void btnDownloadLayoutClick();
 
     // The entries shown, row N of the list is entry N.
     const std::vector<TFtpEntry> &Entries() const { return m_entries; }

@@ -10,12 +10,14 @@
 #include "products/ui/florecom_update_window.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 #include <zip.h>
@@ -100,6 +102,62 @@ TEST_F(FtpWindowTest, BrowsesWithTheStoredProfiles)
     EXPECT_EQ(window.btnConnect->text(), S("&Connect"));
     EXPECT_EQ(window.DirectoryListBox->topLevelItemCount(), 0);
     EXPECT_FALSE(window.btnDownload->isEnabled());
+}
+
+TEST_F(FtpWindowTest, TheLayoutButtonsMoveALayoutThroughTheLayoutFolder)
+{
+    QDir().mkpath(m_root + S("/layouts"));
+    const QString local = m_dir.Root() + S("/onderhoud/");
+    QDir().mkpath(local);
+    // A name of this run only: the download goes into the shared temporary folder.
+    const QString name = S("Etiket-%1.lay").arg(QCoreApplication::applicationPid());
+    {
+        QFile file(local + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("opmaak");
+    }
+    TfrmFTP window;
+    QStringList errors;
+    TPlonixForm::SetErrorReporter([&](const QString &text) { errors.append(text); });
+    const auto restore = qScopeGuard([] { TPlonixForm::SetErrorReporter({}); });
+
+    // Both are there before any connection: each action connects for itself.
+    EXPECT_EQ(window.btnUploadLayout->text(), S("Upload layout(s)"));
+    EXPECT_EQ(window.btnDownloadLayout->text(), S("Download layout(s)"));
+    EXPECT_TRUE(window.btnUploadLayout->isEnabled());
+    EXPECT_TRUE(window.btnDownloadLayout->isEnabled());
+
+    window.LayoutFile = local + name;
+    window.btnUploadLayout->click();
+    EXPECT_EQ(errors, QStringList());
+    QFile uploaded(m_root + S("/layouts/") + name);
+    ASSERT_TRUE(uploaded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(uploaded.readAll(), QByteArray("opmaak"));
+    EXPECT_FALSE(window.Client().Connected());
+    EXPECT_EQ(window.btnConnect->text(), S("&Connect"));
+    EXPECT_TRUE(window.btnUploadLayout->isEnabled());
+
+    // The download matches the name without regard to capitals and lands in
+    // the temporary folder, which the window then shows as its local folder.
+    const QString temp = QDir::tempPath() + QLatin1Char('/');
+    const auto cleanUp = qScopeGuard([&] { QFile::remove(temp + name); });
+    window.LayoutFile = name.toUpper();
+    window.btnDownloadLayout->click();
+    EXPECT_EQ(errors, QStringList());
+    QFile downloaded(temp + name);
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(downloaded.readAll(), QByteArray("opmaak"));
+    EXPECT_EQ(window.lblLocalDir->text(), temp);
+    EXPECT_FALSE(window.Client().Connected());
+
+    // A layout that is not on the server is reported, and the window is left
+    // disconnected with its buttons usable.
+    window.LayoutFile = S("Ontbreekt.lay");
+    window.btnDownloadLayout->click();
+    EXPECT_EQ(errors, QStringList{S("Het layoutbestand kon niet gedownload worden.")});
+    EXPECT_FALSE(window.Client().Connected());
+    EXPECT_TRUE(window.btnConnect->isEnabled());
+    EXPECT_TRUE(window.btnDownloadLayout->isEnabled());
 }
 
 TEST_F(FtpWindowTest, TheEmailUpdateIsFetchedUnpackedAndImported)
