@@ -53,6 +53,7 @@ TFetchResult TDrevonClient::Fetch(int timeoutSeconds)
     request.location = m_settings.urlWebservice;
     request.port = m_settings.port;
     request.service = m_settings.service;
+    request.certificateFile = m_settings.certificaat;
     request.test = m_settings.test;
     request.kweker = m_settings.kweker;
     request.softwarecode = m_settings.softwareleverancier;

@@ -77,6 +77,7 @@ bool LoadSettings(const QString &file, TDrevonSettings &settings)
     settings.urlWebservice = read("URLWebservice").trimmed();
     settings.port = read("Port").trimmed();
     settings.service = read("Service").trimmed();
+    settings.certificaat = read("Certificaat").trimmed();
     return true;
 }
 

@@ -4,7 +4,9 @@
 // section "Drevon_FH". The main program writes its seven keys before every
 // start ("Kweker", "Wachtwoord", "Softwareleverancier", "Aantal",
 // "Doelfile", "Logfile", "Gebruik"); the client's own save writes every key
-// but "URLWebservice", which only the main program's maintenance writes.
+// but "URLWebservice", which only the main program's maintenance writes,
+// and "Certificaat", which the installation writes for a service with a
+// certificate of its own (blank: the system's certificates).
 //
 // The file holds the access code ("Wachtwoord") and the dial-up password
 // ("Raspassword") in the form the main program writes them; it is kept
@@ -29,6 +31,7 @@ struct TDrevonSettings {
     QString urlWebservice;       // "URLWebservice", trimmed; blank: the built-in one
     QString port;                // "Port", trimmed
     QString service;             // "Service", trimmed
+    QString certificaat;         // "Certificaat", trimmed: PEM file the service's HTTPS is checked against
 
     // All of "Kweker", "Aantal", "Softwareleverancier", "Wachtwoord",
     // "Doelfile" and "Logfile" are filled.

@@ -40,6 +40,7 @@ TMainform::TMainform(QString settingsFile, TRunFlags flags)
     auto *form = new QFormLayout;
     const auto edit = [&](const char *caption) {
         auto *e = new QLineEdit(this);
+        e->setAccessibleName(QString::fromUtf8(caption));
         form->addRow(QString::fromUtf8(caption), e);
         return e;
     };
@@ -66,6 +67,9 @@ TMainform::TMainform(QString settingsFile, TRunFlags flags)
     layout->addLayout(form);
 
     auto *buttons = new QHBoxLayout;
+    Memo->setObjectName(QStringLiteral("Memo"));
+    mmoLog->setObjectName(QStringLiteral("mmoLog"));
+    chk_Test->setObjectName(QStringLiteral("chk_Test"));
     Bttn_Ophalen = new QPushButton(QStringLiteral("Haal briefnummers"), this);
     btnSave = new QPushButton(QStringLiteral("Bewaar instellingen"), this);
     buttons->addStretch();

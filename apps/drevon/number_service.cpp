@@ -38,7 +38,8 @@ struct THttpResult {
     QString error; // transport failure
 };
 
-THttpResult HttpRequest(const QString &url, const QByteArray *postBody, const QString &soapAction, int timeoutSeconds)
+THttpResult HttpRequest(const QString &url, const QByteArray *postBody, const QString &soapAction, int timeoutSeconds,
+                        const QString &certificateFile)
 {
     InitialiseCurl();
     THttpResult result;
@@ -55,6 +56,14 @@ THttpResult HttpRequest(const QString &url, const QByteArray *postBody, const QS
     curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_SSL_VERIFYHOST, 2L);
+    // An installation whose service has its own certificate names that
+    // certificate: the server is then checked against it alone, not
+    // accepted unchecked.
+    const QByteArray certificate = QFile::encodeName(certificateFile);
+    if (!certificate.isEmpty()) {
+        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, certificate.constData());
+        curl_easy_setopt(curl.get(), CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &CollectBody);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &result.body);
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
@@ -193,11 +202,17 @@ TNumberResponse CallNumberService(const TNumberRequest &request)
         response.error = QStringLiteral("'%1' is geen geldig kwekernummer.").arg(request.kweker);
         return response;
     }
+    if (!request.certificateFile.isEmpty() && !QFileInfo(request.certificateFile).isFile()) {
+        response.error = QStringLiteral("Het certificaatbestand %1 van de nummerservice is niet gevonden.")
+                             .arg(request.certificateFile);
+        return response;
+    }
     const QString location
         = LocationWithScheme(request.location.isEmpty() ? DefaultServiceLocation() : request.location);
     QString endpoint = location;
     if (QUrl(location).query().compare(QLatin1String("wsdl"), Qt::CaseInsensitive) == 0) {
-        const THttpResult description = HttpRequest(location, nullptr, QString(), request.timeoutSeconds);
+        const THttpResult description
+            = HttpRequest(location, nullptr, QString(), request.timeoutSeconds, request.certificateFile);
         if (!description.error.isEmpty()) {
             response.error = description.error;
             return response;
@@ -219,7 +234,8 @@ TNumberResponse CallNumberService(const TNumberRequest &request)
     const QString operation = OperationName(request.test);
     const QByteArray envelope = RequestEnvelope(operation, aanvoerdernr, request.softwarecode, request.toegangscode);
     const THttpResult call = HttpRequest(
-        endpoint, &envelope, NumberServiceNamespace() + QLatin1Char('/') + operation, request.timeoutSeconds);
+        endpoint, &envelope, NumberServiceNamespace() + QLatin1Char('/') + operation, request.timeoutSeconds,
+        request.certificateFile);
     if (!call.error.isEmpty()) {
         response.error = call.error;
         return response;

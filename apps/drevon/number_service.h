@@ -35,6 +35,9 @@ struct TNumberRequest {
     QString softwarecode;
     QString toegangscode;
     int timeoutSeconds = 40; // below the main program's 45 seconds of waiting
+    // A PEM file of the certificate(s) HTTPS is checked against instead of
+    // the system's; blank: the system's. A missing file fails the call.
+    QString certificateFile;
 };
 
 // The operation called: FHOpvragenDrevonTest for the test service.

@@ -1,6 +1,7 @@
 #include "logistics/ui/exit_check_window.h"
 
 #include "core/globals.h"
+#include "core/globals_qzt.h"
 #include "dataforms/grid_dataset.h"
 #include "dataforms/ui/grid_view.h"
 #include "dataforms/ui/speed_buttons.h"
@@ -11,6 +12,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include <stdexcept>
@@ -116,7 +119,7 @@ TfrmUitgangscontrole::TfrmUitgangscontrole(QWidget *parent)
     connect(serverButton, &QPushButton::clicked, aPrintserver, &QAction::trigger);
     connect(aPrintserver, &QAction::toggled, serverButton, &QPushButton::setChecked);
     connect(edtBarcode, &QLineEdit::returnPressed, this, [this] { edtBarcodeEnter(); });
-    connect(edtBarcode, &QLineEdit::textEdited, this, [this](const QString &text) { lblScanMessage->setText(text); });
+    connect(edtBarcode, &QLineEdit::textEdited, this, [this](const QString &text) { ShowScanMessage(text); });
 
     PrintServerTimer = new QTimer(this);
     PrintServerTimer->setInterval(1000);
@@ -125,6 +128,83 @@ TfrmUitgangscontrole::TfrmUitgangscontrole(QWidget *parent)
         return PrintExitCheckCart(this, request, windowTitle());
     };
     SetPanelText(7, S("Printserver staat uit"));
+    if (GetGlobalsQZT().HandHeldMode) {
+        BuildHandHeldLayout();
+    }
+}
+
+void TfrmUitgangscontrole::BuildHandHeldLayout()
+{
+    // A hand-held terminal has a small screen and no mouse: one panel with
+    // the order list, the barcode field and a button per action, nothing
+    // else of the form.
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        child->hide();
+    }
+    pnlHandHeld = new QFrame(this);
+    pnlHandHeld->setObjectName(S("pnlHandHeld"));
+    auto *panelLayout = new QVBoxLayout(pnlHandHeld);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    grdHandHeld = new TcxGridDBTableView(pnlHandHeld);
+    grdHandHeld->setObjectName(S("grdHandHeld"));
+    grdHandHeld->SetDataSet(cdsUitgContr);
+    panelLayout->addWidget(grdHandHeld, 1);
+
+    pnlScanHandHeld = new QFrame(pnlHandHeld);
+    pnlScanHandHeld->setObjectName(S("pnlScanHandHeld"));
+    auto *scanLayout = new QVBoxLayout(pnlScanHandHeld);
+    scanLayout->setContentsMargins(0, 0, 0, 0);
+    edtBarcodeHandHeld = new QLineEdit(pnlScanHandHeld);
+    edtBarcodeHandHeld->setObjectName(S("edtBarcodeHandHeld"));
+    lblScanMessageHandHeld = new QLabel(pnlScanHandHeld);
+    lblScanMessageHandHeld->setObjectName(S("lblScanMessageHandHeld"));
+    lblScanMessageHandHeld->setWordWrap(true);
+    scanLayout->addWidget(edtBarcodeHandHeld);
+    scanLayout->addWidget(lblScanMessageHandHeld);
+    pnlScanHandHeld->hide();
+    panelLayout->addWidget(pnlScanHandHeld);
+
+    aUitgesteldAfdrukkenAvbrf->setVisible(true);
+    for (QAction *action : { aScannenAan, aScannenUit, aAfdrukken, aEABVerzendenNaScannen,
+                             aUitgesteldAfdrukkenAvbrf, aPrintserver, aSluiten }) {
+        auto *button = new QPushButton(action->text(), pnlHandHeld);
+        button->setObjectName(S("btnHandHeld") + action->objectName().mid(1));
+        button->setCheckable(action->isCheckable());
+        button->setChecked(action->isChecked());
+        button->setEnabled(action->isEnabled());
+        connect(button, &QPushButton::clicked, action, [action] { action->trigger(); });
+        connect(action, &QAction::changed, button, [button, action] {
+            button->setEnabled(action->isEnabled());
+            button->setChecked(action->isChecked());
+        });
+        connect(action, &QAction::toggled, button, &QPushButton::setChecked);
+        panelLayout->addWidget(button);
+    }
+    connect(aScannenAan, &QAction::triggered, pnlScanHandHeld, [this] {
+        pnlScanHandHeld->show();
+        edtBarcodeHandHeld->setFocus();
+    });
+    connect(aScannenUit, &QAction::triggered, pnlScanHandHeld, [this] {
+        pnlScanHandHeld->hide();
+        grdHandHeld->setFocus();
+    });
+    connect(edtBarcodeHandHeld, &QLineEdit::returnPressed, this, [this] { edtBarcodeEnter(); });
+    connect(edtBarcodeHandHeld, &QLineEdit::textEdited, this, [this](const QString &text) { ShowScanMessage(text); });
+    if (layout() != nullptr) {
+        layout()->addWidget(pnlHandHeld);
+    }
+    pnlHandHeld->show();
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    move(0, 0);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmUitgangscontrole::ShowScanMessage(const QString &text)
+{
+    lblScanMessage->setText(text);
+    if (lblScanMessageHandHeld != nullptr) {
+        lblScanMessageHandHeld->setText(text);
+    }
 }
 
 TfrmUitgangscontrole::~TfrmUitgangscontrole() = default;
@@ -134,7 +214,15 @@ void TfrmUitgangscontrole::FormShow()
     if (!m_check->OpenTables()) {
         throw std::runtime_error("PlonixKweker tabellen konden niet geopend worden.");
     }
-    edtBarcode->setFocus();
+    if (pnlHandHeld != nullptr) {
+        if (const QScreen *screen = this->screen()) {
+            setGeometry(screen->availableGeometry());
+            pnlHandHeld->resize(size());
+        }
+        edtBarcodeHandHeld->setFocus();
+    } else {
+        edtBarcode->setFocus();
+    }
     LoadOrders();
 }
 
@@ -198,11 +286,15 @@ void TfrmUitgangscontrole::RefreshOrderRow(const QString &orderNumber)
 
 void TfrmUitgangscontrole::edtBarcodeEnter()
 {
-    const QString barcode = edtBarcode->text();
+    // The scanner types into the field of the layout shown.
+    const QString barcode = pnlHandHeld != nullptr ? edtBarcodeHandHeld->text() : edtBarcode->text();
     const TExitCheck::TScanOutcome outcome
         = m_check->Scan(barcode, [this](const QString &orderNumber) { return MoveToOrder(orderNumber); });
     edtBarcode->clear();
-    lblScanMessage->setText(outcome.message);
+    if (edtBarcodeHandHeld != nullptr) {
+        edtBarcodeHandHeld->clear();
+    }
+    ShowScanMessage(outcome.message);
     if (outcome.counted && outcome.company.trimmed() == CurrentCompanyNumber.trimmed()) {
         RefreshOrderRow(outcome.orderNumber);
     }
@@ -211,8 +303,10 @@ void TfrmUitgangscontrole::edtBarcodeEnter()
 void TfrmUitgangscontrole::aScannenAanExecute()
 {
     m_scanning = true;
-    pnlScan->show();
-    lblScanMessage->clear();
+    if (pnlHandHeld == nullptr) {
+        pnlScan->show();
+    }
+    ShowScanMessage(QString());
     aAfdrukken->setEnabled(false);
     btnClose->hide();
     edtBarcode->setFocus();
@@ -223,8 +317,10 @@ void TfrmUitgangscontrole::aScannenUitExecute()
     m_scanning = false;
     pnlScan->hide();
     aAfdrukken->setEnabled(true);
-    btnClose->show();
-    if (grdMainView != nullptr) {
+    if (pnlHandHeld == nullptr) {
+        btnClose->show();
+    }
+    if (pnlHandHeld == nullptr && grdMainView != nullptr) {
         grdMainView->setFocus();
     }
 }

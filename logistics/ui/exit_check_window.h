@@ -10,7 +10,11 @@
 // Actions: "Scannen aan (F3)", "Scannen uit (F4)", "Afdrukken (F5)", the
 // check boxes "EAB verzenden na scannen (F6)", "Uitgesteld afdrukken
 // aanvoerbrieven (F7)" (hand-held only; nothing reads it) and "Printserver",
-// and "Sluiten". The hand-held layout is not built here.
+// and "Sluiten". In hand-held mode (GetGlobalsQZT().HandHeldMode) the window
+// shows only pnlHandHeld: its own grid on the same order list, its own
+// barcode field and scan message, and buttons for the actions; it has no
+// border, is maximised and stands at 0,0. Both barcode fields scan the same
+// way and the message shows in both scan labels.
 //
 // Showing raises std::runtime_error("PlonixKweker tabellen konden niet
 // geopend worden.") when the tables cannot be opened. Window thread only.
@@ -29,6 +33,7 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 class TGridDataSet;
+class TcxGridDBTableView;
 
 class TfrmUitgangscontrole : public TQGridForm {
 public:
@@ -54,6 +59,12 @@ public:
     QFrame *pnlScan = nullptr;
     QLineEdit *edtBarcode = nullptr;
     QLabel *lblScanMessage = nullptr;
+    // The hand-held layout; null on a desktop.
+    QFrame *pnlHandHeld = nullptr;
+    TcxGridDBTableView *grdHandHeld = nullptr;
+    QFrame *pnlScanHandHeld = nullptr;
+    QLineEdit *edtBarcodeHandHeld = nullptr;
+    QLabel *lblScanMessageHandHeld = nullptr;
     QAction *aScannenAan = nullptr;
     QAction *aScannenUit = nullptr;
     QAction *aAfdrukken = nullptr;
@@ -72,6 +83,8 @@ public:
     TExitCheck &Check() { return *m_check; }
 
 private:
+    void BuildHandHeldLayout();
+    void ShowScanMessage(const QString &text);
     void FillGrid();
     QString CurrentOrderNumber() const;
     bool MoveToOrder(const QString &orderNumber);

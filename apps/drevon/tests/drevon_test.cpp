@@ -8,6 +8,7 @@
 #include "apps/drevon/tests/number_service_server.h"
 #include "platform/ini/ini_file.h"
 #include "testing/build_paths.h"
+#include "testing/required_tool.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -280,6 +283,110 @@ TEST_F(ProgramTest, WithoutSettingsTheRunSavesDefaultsAndEnds)
     EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Kweker"), S("")), S("0"));
     EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Doelfile"), S("")), S("<leeg>"));
     EXPECT_EQ(m_server.Calls().size(), 0u);
+}
+
+// The service over HTTPS with a self-signed certificate made for the test:
+// refused against the system's certificates and against another
+// certificate, accepted when "Certificaat" in the settings names exactly
+// the server's.
+class HttpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(S("openssl")).isEmpty(), "openssl");
+        ASSERT_TRUE(MakeCertificate(S("dienst"))) << "openssl could not make a certificate";
+        ASSERT_TRUE(MakeCertificate(S("ander")));
+        m_server = std::make_unique<drevon_test::TNumberServiceServer>(Pem(S("dienst.crt")), Pem(S("dienst.key")));
+        ASSERT_TRUE(m_server->Running());
+        ASSERT_TRUE(m_server->DescriptionUrl().startsWith(S("https://127.0.0.1:")));
+    }
+    QString Pem(const QString &name) const { return m_dir.filePath(name); }
+    bool MakeCertificate(const QString &name)
+    {
+        QProcess p;
+        p.start(S("openssl"),
+            { S("req"), S("-x509"), S("-newkey"), S("ec"), S("-pkeyopt"), S("ec_paramgen_curve:prime256v1"),
+                S("-nodes"), S("-days"), S("2"), S("-subj"), S("/CN=127.0.0.1"), S("-addext"),
+                S("subjectAltName=IP:127.0.0.1"), S("-keyout"), Pem(name + S(".key")), S("-out"),
+                Pem(name + S(".crt")) });
+        return p.waitForFinished(30000) && p.exitCode() == 0 && QFileInfo::exists(Pem(name + S(".crt")));
+    }
+    TNumberRequest Request(const QString &certificate) const
+    {
+        TNumberRequest r;
+        r.location = m_server->DescriptionUrl();
+        r.kweker = S("1234");
+        r.softwarecode = S("WQK");
+        r.toegangscode = S("GOED");
+        r.certificateFile = certificate;
+        return r;
+    }
+    QTemporaryDir m_dir;
+    std::unique_ptr<drevon_test::TNumberServiceServer> m_server;
+};
+
+TEST_F(HttpsTest, OnlyTheNamedCertificateIsAccepted)
+{
+    const struct {
+        const char *what;
+        QString certificate;
+        bool accepted;
+    } cases[] = { { "the system's certificates", QString(), false },
+                  { "another self-signed certificate", Pem(S("ander.crt")), false },
+                  { "the server's certificate", Pem(S("dienst.crt")), true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TNumberResponse response = CallNumberService(Request(c.certificate));
+        if (c.accepted) {
+            EXPECT_TRUE(response.error.isEmpty()) << response.error.toStdString();
+            EXPECT_EQ(ParseNumberResponse(ResponseLines(response.body)).lines.value(0), S("<REEKS>12345A<DATUM>20250101"));
+        } else {
+            EXPECT_TRUE(response.error.startsWith(S("Geen verbinding met de nummerservice"))) << response.error.toStdString();
+            EXPECT_TRUE(response.body.isEmpty());
+        }
+    }
+    // Only the accepted connection got as far as the call.
+    ASSERT_EQ(m_server->Calls().size(), 1u);
+    EXPECT_EQ(m_server->Calls()[0][S("Toegangscode")].toString(), S("GOED"));
+
+    const TNumberResponse missing = CallNumberService(Request(Pem(S("weg.crt"))));
+    EXPECT_EQ(missing.error,
+        S("Het certificaatbestand %1 van de nummerservice is niet gevonden.").arg(Pem(S("weg.crt"))));
+    EXPECT_EQ(m_server->Calls().size(), 1u);
+}
+
+// The program run by the main program, with the certificate in its settings
+// file, fetches the series; its own save keeps the setting.
+TEST_F(HttpsTest, TheProgramUsesTheCertificateOfItsSettings)
+{
+    ASSERT_TRUE(QFile::copy(plonix::testing::BinaryDir() + S("/bin/Drevon"), m_dir.filePath(S("Drevon"))));
+    QFile::setPermissions(m_dir.filePath(S("Drevon")), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    const QString result = m_dir.filePath(S("import/DREVON.TXT"));
+    const QString ini = m_dir.filePath(S("Drevon.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[Drevon_FH]\r\nKweker=1234\r\nWachtwoord=GOED\r\nSoftwareleverancier=WQK\r\nAantal=100\r\n"
+                               "Doelfile=%1\r\nLogfile=%2\r\nGebruik=LIVE\r\nURLWebservice=%3\r\nCertificaat=%4\r\n")
+                    .arg(result, m_dir.filePath(S("Log/VERW.LOG")), m_server->DescriptionUrl(), Pem(S("dienst.crt")))
+                    .toUtf8());
+    }
+    QProcess p;
+    p.start(m_dir.filePath(S("Drevon")), { S("RUN") });
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    QFile file(result);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no result file";
+    EXPECT_TRUE(file.readAll().startsWith("<REEKS>12345A<DATUM>20250101\r\n"));
+    EXPECT_EQ(m_server->Calls().size(), 1u);
+
+    TDrevonSettings settings;
+    ASSERT_TRUE(LoadSettings(ini, settings));
+    EXPECT_EQ(settings.certificaat, Pem(S("dienst.crt")));
+    ASSERT_TRUE(SaveSettings(ini, settings));
+    TDrevonSettings again;
+    ASSERT_TRUE(LoadSettings(ini, again));
+    EXPECT_EQ(again.certificaat, Pem(S("dienst.crt")));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 
 // The stand-in number service of fixtures/number_service.py, started on
 // 127.0.0.1 for one test and stopped by its process id when the test ends.
-// Calls() gives the calls it received, one JSON object each.
+// Calls() gives the calls it received, one JSON object each. Given a
+// certificate and its key (PEM files) it serves HTTPS.
 
 #include "testing/build_paths.h"
 
@@ -18,12 +19,17 @@ namespace drevon_test {
 
 class TNumberServiceServer {
 public:
-    TNumberServiceServer()
+    explicit TNumberServiceServer(const QString &certificate = QString(), const QString &key = QString())
+        : m_scheme(certificate.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"))
     {
         m_log = m_dir.filePath(QStringLiteral("calls.jsonl"));
         m_process.setProgram(QStringLiteral("python3"));
-        m_process.setArguments(
-            { plonix::testing::SourcePath(QStringLiteral("apps/drevon/tests/fixtures/number_service.py")), m_log });
+        QStringList arguments
+            = { plonix::testing::SourcePath(QStringLiteral("apps/drevon/tests/fixtures/number_service.py")), m_log };
+        if (!certificate.isEmpty()) {
+            arguments << certificate << key;
+        }
+        m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(10000)) {
@@ -42,7 +48,7 @@ public:
     int Port() const { return m_port; }
     QString DescriptionUrl() const
     {
-        return QStringLiteral("http://127.0.0.1:%1/CcxRbu/FHDrevon.asmx?wsdl").arg(m_port);
+        return QStringLiteral("%1://127.0.0.1:%2/CcxRbu/FHDrevon.asmx?wsdl").arg(m_scheme).arg(m_port);
     }
     std::vector<QJsonObject> Calls() const
     {
@@ -59,6 +65,7 @@ public:
     }
 
 private:
+    QString m_scheme;
     QTemporaryDir m_dir;
     QString m_log;
     QProcess m_process;

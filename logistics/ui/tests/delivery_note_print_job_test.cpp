@@ -5,6 +5,7 @@
 // another workstation holds, the stock question and the send list.
 
 #include "logistics/delivery_note_print_job.h"
+#include "logistics/exit_check.h"
 
 #include "core/globals_qzt.h"
 #include "core/interaction.h"
@@ -15,6 +16,8 @@
 #include "orders/order_lines_actions.h"
 #include "orders/order_neighbours.h"
 #include "orders/tests/order_test_support.h"
+#include "printing/engine/output_stage.h"
+#include "testing/required_tool.h"
 
 #include <QFile>
 #include <QPointer>
@@ -335,6 +338,47 @@ TEST_F(DeliveryNotePrintJobTest, ExitCheckPrintOfOneCartStampsItAndTheLineOnlyWh
     EXPECT_EQ(Column(S("ORDREG"), 45), QStringList({ S("A") }));
     EXPECT_EQ(Column(S("ORDREG"), 29), QStringList({ S("000100") }));
     EXPECT_EQ(sent.size(), 1u);
+}
+
+// The print server's own print of one queued cart: the letter of that cart
+// reaches the printer (a PDF here) with the cart's number on it, the other
+// cart of the order stays unprinted, and no question stops the server.
+TEST_F(DeliveryNotePrintJobTest, ExitCheckCartPrintGoesToThePrinterWithTheCartNumber)
+{
+    PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(S("pdftotext")).isEmpty(), "pdftotext (poppler-utils)");
+    auto layouts = Open(S("FORMLR"));
+    layouts->First();
+    layouts->Edit();
+    layouts->SetFieldText(6, Lines({ "Brief=PROGWAARDE,38", "Kar=PROGWAARDE,17" }));
+    layouts->SetFieldText(7, Lines({ "//KOP", "Brief @1", "Kar @2", "//SLOT", "Einde" }));
+    layouts->Post();
+    layouts.reset();
+    AddClockOrder(7, 2);
+    auto carts = Open(S("KARBEL"));
+    for (carts->First(); !carts->Eof(); carts->Next()) {
+        carts->SetFieldAndPost(16, S("1"));
+    }
+    carts.reset();
+    TDrkrOutput::SetDeviceFactory([this](QObject *, const TStrList &, bool, int) {
+        return std::make_unique<TPdfOutputDevice>(m_pdf, 600, S("Aanvoerbrieven"));
+    });
+
+    TExitCheckPrintRequest request;
+    request.company = S("001");
+    request.orderNumber = S("7");
+    request.cartNumber = N(2, 6);
+    request.answers.Put(60, S("N"));
+    request.answers.Put(61, S("N"));
+    request.answers.Put(99, S("N"));
+    const bool printed = PrintExitCheckCart(nullptr, request, S("Uitgangscontrole"));
+    TDrkrOutput::SetDeviceFactory({});
+
+    ASSERT_TRUE(printed);
+    EXPECT_TRUE(Questions().isEmpty());
+    const QString text = PdfText();
+    // One letter, that of cart 2, and nothing of cart 1.
+    EXPECT_EQ(text, S("Brief 000100 Kar 2 Einde"));
+    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S(""), S("000100") }));
 }
 
 TEST_F(DeliveryNotePrintJobTest, QueueModeSendsThePrintedUnsentLettersOfTheOrder)

@@ -1,12 +1,15 @@
 // The exit-check window offscreen: the order list, a scan typed into the
 // barcode field with its message and the row's new count, F3/F4, and the
 // print server that empties the queue and unticks "EAB verzenden na
-// scannen (F6)" after the first letter.
+// scannen (F6)" after the first letter; the hand-held layout with its own
+// grid and barcode field.
 
 #include "logistics/ui/exit_check_window.h"
 
+#include "core/globals_qzt.h"
 #include "dataforms/grid_dataset.h"
 #include "dataforms/ui/grid_view.h"
+#include "dataforms/ui/speed_buttons.h"
 #include "orders/tests/order_test_support.h"
 
 #include <QAbstractButton>
@@ -40,6 +43,7 @@ protected:
     }
     void TearDown() override
     {
+        GetGlobalsQZT().HandHeldMode = false;
         m_window.reset();
         OrdersTest::TearDown();
     }
@@ -105,6 +109,66 @@ TEST_F(ExitCheckWindowTest, NoButtonCutsItsCaption)
     const QHeaderView *header = m_window->grdMainView->horizontalHeader();
     EXPECT_EQ(m_window->cdsUitgContr->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), S("Ordernummer"));
     EXPECT_GT(header->count(), 0);
+}
+
+// On a hand-held only the hand-held panel shows: its grid holds the same
+// order list, its barcode field scans like the desktop's, the message shows
+// in both scan labels, and F7 is offered there only.
+TEST_F(ExitCheckWindowTest, HandHeldLayoutScansThroughItsOwnPanel)
+{
+    EXPECT_EQ(m_window->pnlHandHeld, nullptr);
+    EXPECT_FALSE(m_window->aUitgesteldAfdrukkenAvbrf->isVisible());
+    m_window.reset();
+    GetGlobalsQZT().HandHeldMode = true;
+    m_window = std::make_unique<TfrmUitgangscontrole>();
+    m_window->FormShow();
+    m_window->show();
+    QApplication::processEvents();
+
+    ASSERT_NE(m_window->pnlHandHeld, nullptr);
+    EXPECT_TRUE(m_window->pnlHandHeld->isVisible());
+    EXPECT_FALSE(m_window->grdMainView->isVisible());
+    EXPECT_FALSE(m_window->pnlBottom->isVisible());
+    EXPECT_TRUE(m_window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(m_window->isMaximized());
+    EXPECT_EQ(m_window->pos(), QPoint(0, 0));
+    EXPECT_TRUE(m_window->aUitgesteldAfdrukkenAvbrf->isVisible());
+    EXPECT_TRUE(m_window->aUitgesteldAfdrukkenAvbrf->isChecked());
+    ASSERT_EQ(m_window->grdHandHeld->RowCount(), 1);
+    QStringList captions;
+    for (QAbstractButton *button : m_window->pnlHandHeld->findChildren<QAbstractButton *>()) {
+        if (button->isVisible()) {
+            captions << button->text();
+            const int needed = button->fontMetrics().horizontalAdvance(button->text());
+            EXPECT_GE(button->width(), needed) << "\"" << button->text().toStdString() << "\" is cut";
+        }
+    }
+    EXPECT_TRUE(captions.contains(S("Uitgesteld afdrukken aanvoerbrieven (F7)"))) << captions.join(S("|")).toStdString();
+
+    EXPECT_FALSE(m_window->pnlScanHandHeld->isVisible());
+    m_window->aScannenAan->trigger();
+    EXPECT_TRUE(m_window->pnlScanHandHeld->isVisible());
+    EXPECT_FALSE(m_window->pnlScan->isVisible());
+    const struct {
+        const char *barcode;
+        const char *message;
+        qlonglong toScan;
+    } scans[] = { { "001000123001", "Kar: 1 - Rozen", 1 },
+                  { "00100012", "Ongeldige barcode", 1 },
+                  { "001000123001", "Kar 1 was eerder al gescand", 1 },
+                  { "001000123002", "Kar: 2 - Rozen", 0 } };
+    for (const auto &scan : scans) {
+        SCOPED_TRACE(scan.barcode);
+        m_window->edtBarcodeHandHeld->setText(S(scan.barcode));
+        emit m_window->edtBarcodeHandHeld->returnPressed();
+        EXPECT_EQ(m_window->lblScanMessageHandHeld->text(), S(scan.message));
+        EXPECT_EQ(m_window->lblScanMessage->text(), S(scan.message));
+        EXPECT_TRUE(m_window->edtBarcodeHandHeld->text().isEmpty());
+        EXPECT_EQ(m_window->cdsUitgContr->Value(0, TfrmUitgangscontrole::kToScanField).toLongLong(), scan.toScan);
+    }
+    m_window->aScannenUit->trigger();
+    EXPECT_FALSE(m_window->pnlScanHandHeld->isVisible());
+    EXPECT_FALSE(m_window->btnClose->isVisible());
 }
 
 } // namespace
