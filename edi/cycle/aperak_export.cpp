@@ -11,7 +11,7 @@
 #include "core/trade_rules.h"
 #include "edi/fixed_width_file.h"
 #include "masters/company.h"
-#include "platform/mail/simple_mapi.h"
+#include "core/mail/simple_mapi.h"
 
 #include <array>
 #include <exception>

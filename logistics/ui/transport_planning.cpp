@@ -12,8 +12,8 @@
 #include "core/tables/temp_tables.h"
 #include "masters/system_settings.h"
 #include "orders/order.h"
-#include "platform/fax/fax_sender.h"
-#include "platform/mail/simple_mapi.h"
+#include "core/fax/fax_sender.h"
+#include "core/mail/simple_mapi.h"
 
 #include <QCoreApplication>
 #include <QDir>

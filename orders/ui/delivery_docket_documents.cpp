@@ -21,7 +21,7 @@
 #include "orders/order.h"
 #include "orders/ui/document_lookups.h"
 #include "orders/ui/order_header_window.h"
-#include "platform/fax/fax_sender.h"
+#include "core/fax/fax_sender.h"
 #include "platform/os/paths.h"
 #include "printing/engine/mail_printer.h"
 #include "windows/ui/child_window.h"

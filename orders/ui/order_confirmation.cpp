@@ -8,7 +8,7 @@
 #include "orders/order.h"
 #include "orders/order_neighbours.h"
 #include "orders/ui/document_lookups.h"
-#include "platform/fax/fax_sender.h"
+#include "core/fax/fax_sender.h"
 #include "platform/os/paths.h"
 #include "printing/engine/mail_printer.h"
 

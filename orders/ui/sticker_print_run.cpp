@@ -36,7 +36,7 @@
 #include "orders/order.h"
 #include "orders/order_line_sorts.h"
 #include "orders/order_lines_actions.h"
-#include "platform/fax/fax_sender.h"
+#include "core/fax/fax_sender.h"
 #include "printing/engine/mail_printer.h"
 #include "products/product.h"
 #include "products/sort_characteristics.h"

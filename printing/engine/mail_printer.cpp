@@ -1,7 +1,7 @@
 #include "printing/engine/mail_printer.h"
 
 #include "core/interaction.h"
-#include "platform/mail/simple_mapi.h"
+#include "core/mail/simple_mapi.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 // mark, writes them as "AFDmail.htm" in a folder of this printer's own in the
 // temporary folder (unique name, readable by the owner only: the documents
 // hold prices and addresses) and hands that file to the mail system
-// (SendMapiMail, platform/mail/simple_mapi.h) with the subject. Only when the
+// (SendMapiMail, core/mail/simple_mapi.h) with the subject. Only when the
 // mail system took the message are the file removed and the mark moved; after
 // a refusal both stay, so that the next SendDocument sends the same pages
 // again. No pages, or an abort, sends nothing and counts as done. The folder

@@ -2,7 +2,7 @@
 
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
-#include "platform/fax/fax_sender.h"
+#include "core/fax/fax_sender.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 

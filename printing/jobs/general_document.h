@@ -12,7 +12,7 @@
 // On this system PDF output writes a PDF file (SetPdfFile, or a name asked
 // in a window, or "<document>.pdf" in the temporary folder of a batch run);
 // faxing renders the document as PDF for the configured fax command
-// (platform/fax), and says so clearly when none is configured.
+// (core/fax), and says so clearly when none is configured.
 //
 // TDrukAlgemeenMetSelectie adds a selection dataset that goes back to the
 // question window when the job ends, a done callback and the form printer

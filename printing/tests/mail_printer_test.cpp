@@ -1,7 +1,7 @@
 // The mail printer: the pages since the mark go out as an HTML page.
 
 #include "printing/engine/mail_printer.h"
-#include "platform/mail/simple_mapi.h"
+#include "core/mail/simple_mapi.h"
 #include "printing_test_support.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "printing/jobs/general_document.h"
 #include "printing/ui/preview_panel.h"
 #include "printing_test_support.h"
-#include "platform/fax/fax_sender.h"
+#include "core/fax/fax_sender.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 

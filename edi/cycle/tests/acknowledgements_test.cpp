@@ -7,7 +7,7 @@
 #include "edi/cycle/aperak_booking.h"
 #include "edi/cycle/aperak_export.h"
 #include "edi/cycle/receive_step.h"
-#include "platform/mail/simple_mapi.h"
+#include "core/mail/simple_mapi.h"
 
 using namespace edi_cycle_test;
 

@@ -7,8 +7,8 @@
 #include "logistics/ui/purchase_order_print.h"
 #include "logistics/ui/purchase_order_window.h"
 #include "orders/ui/tests/document_test_support.h"
-#include "platform/fax/fax_sender.h"
-#include "platform/mail/simple_mapi.h"
+#include "core/fax/fax_sender.h"
+#include "core/mail/simple_mapi.h"
 
 #include <QMdiArea>
 

@@ -5,8 +5,8 @@
 
 #include "logistics/ui/transport_planning.h"
 #include "orders/ui/tests/document_test_support.h"
-#include "platform/fax/fax_sender.h"
-#include "platform/mail/simple_mapi.h"
+#include "core/fax/fax_sender.h"
+#include "core/mail/simple_mapi.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // Faxing through a fax command of the test's own: a script that keeps what
 // it was given.
 
-#include "platform/fax/fax_sender.h"
+#include "core/fax/fax_sender.h"
 
 #include "core/general/file_functions.h"
 #include "core/interaction.h"

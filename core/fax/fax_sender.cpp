@@ -1,4 +1,4 @@
-#include "platform/fax/fax_sender.h"
+#include "core/fax/fax_sender.h"
 
 #include "core/general/date_functions.h"
 #include "core/general/file_functions.h"

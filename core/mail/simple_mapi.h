@@ -6,7 +6,7 @@
 //
 // SendMapiMail builds the message (BuildMapiMessage) and hands it to the
 // installed mail transport. The default transport sends it by SMTP with the
-// server settings of the program (platform/mail/smtp_transport.h). When the
+// server settings of the program (core/mail/smtp_transport.h). When the
 // first hand-over fails, it is tried once more with the flags of a new,
 // interactive session (kMapiLogonUi | kMapiNewSession | kMapiDialog): the
 // SMTP transport takes that as a fresh connection. A message that still

@@ -1,8 +1,8 @@
 // Handing a mail over: the message as built, the retry, the failure
 // message, and a real SMTP server on 127.0.0.1 receiving it.
 
-#include "platform/mail/simple_mapi.h"
-#include "platform/mail/smtp_transport.h"
+#include "core/mail/simple_mapi.h"
+#include "core/mail/smtp_transport.h"
 
 #include "core/general/file_functions.h"
 #include "core/interaction.h"
@@ -137,7 +137,7 @@ public:
     {
         if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
             return false;
-        QStringList arguments{plonix::testing::SourcePath(QStringLiteral("platform/mail/tests/fixtures/smtp_server.py")),
+        QStringList arguments{plonix::testing::SourcePath(QStringLiteral("core/mail/tests/fixtures/smtp_server.py")),
                               QStringLiteral("--out"), m_out.path()};
         if (!user.isEmpty())
             arguments << QStringLiteral("--user") << user << QStringLiteral("--password") << password;

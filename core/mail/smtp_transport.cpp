@@ -1,4 +1,4 @@
-#include "platform/mail/smtp_transport.h"
+#include "core/mail/smtp_transport.h"
 
 #include "core/general/file_functions.h"
 #include "core/settings_file.h"

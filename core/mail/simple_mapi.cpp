@@ -1,8 +1,8 @@
-#include "platform/mail/simple_mapi.h"
+#include "core/mail/simple_mapi.h"
 
 #include "core/general/file_functions.h"
 #include "core/message_windows.h"
-#include "platform/mail/smtp_transport.h"
+#include "core/mail/smtp_transport.h"
 
 #include <exception>
 

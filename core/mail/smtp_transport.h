@@ -30,7 +30,7 @@
 // refused recipient kMapiUnknownRecipient, a message without recipient
 // kMapiInvalidRecipients.
 
-#include "platform/mail/simple_mapi.h"
+#include "core/mail/simple_mapi.h"
 
 #include <QByteArray>
 #include <QString>
