@@ -20,7 +20,7 @@
 #include "orders/ui/order_lines_window.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
-#include "testing/demo_directory.h"
+#include "tools/tests/demo_session.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
@@ -50,26 +50,17 @@ void Settle()
     }
 }
 
-class DemoDataDirectoryTest : public ::testing::Test {
+class DemoDataDirectoryTest : public TDemoSessionTest {
 protected:
+    DemoDataDirectoryTest() : TDemoSessionTest(S("/tmp/plonix-demo-order-XXXXXX")) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        QString error;
-        m_data = plonix::testing::MakeDemoDataDirectory(m_root.path(), &error);
-        ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
-
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_data + QLatin1Char('/');
-        CurrentCompanyNumber = S("001");
+        TDemoSessionTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         CurrentLocationCode = S("    1");
-        SetProgramLogFilePath(m_root.path() + S("/test.log"));
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
         OrderWindowHooks() = TOrderWindowHooks();
         TOrdrTbl::OrderLinesStoreHook() = {};
         m_main.resize(1400, 900);
@@ -88,12 +79,8 @@ protected:
         Settle();
         OrderWindowHooks() = TOrderWindowHooks();
         TOrdrTbl::OrderLinesStoreHook() = {};
-        m_interaction.reset();
-        TheMessageLogger.reset();
-        TheDictionaryTable.reset();
-        SetProgramLogFilePath(QString());
-        DataDirectory.clear();
         CurrentLocationCode.clear();
+        TDemoSessionTest::TearDown();
     }
     // Types the value into the header field and presses Enter.
     static void Enter(TOrdkMut &worker, int field, const QString &text)
@@ -142,9 +129,6 @@ protected:
         return texts.join(S(" | "));
     }
 
-    QTemporaryDir m_root{S("/tmp/plonix-demo-order-XXXXXX")};
-    QString m_data;
-    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
     QMdiArea m_main;
 };
 

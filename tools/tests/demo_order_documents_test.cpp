@@ -33,7 +33,7 @@
 #include "printing/ui/preview_panel.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
-#include "testing/demo_directory.h"
+#include "tools/tests/demo_session.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
@@ -112,26 +112,17 @@ int Ink(const QImage &page)
     return dark;
 }
 
-class DemoOrderDocumentsTest : public ::testing::Test {
+class DemoOrderDocumentsTest : public TDemoSessionTest {
 protected:
+    DemoOrderDocumentsTest() : TDemoSessionTest(S("/tmp/plonix-docs-XXXXXX")) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        QString error;
-        m_data = plonix::testing::MakeDemoDataDirectory(m_root.path(), &error);
-        ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
-
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_data + QLatin1Char('/');
-        CurrentCompanyNumber = S("001");
+        TDemoSessionTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         CurrentLocationCode = S("    1");
-        SetProgramLogFilePath(m_root.path() + S("/test.log"));
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
         // The windows and jobs behind the order window's buttons, as the
         // main program binds them.
         OrderWindowHooks() = TOrderWindowHooks();
@@ -170,12 +161,8 @@ protected:
         OrderWindowHooks() = TOrderWindowHooks();
         order_lines::DeliveryNoteJobHook() = {};
         TOrdrTbl::OrderLinesStoreHook() = {};
-        m_interaction.reset();
-        TheMessageLogger.reset();
-        TheDictionaryTable.reset();
-        SetProgramLogFilePath(QString());
-        DataDirectory.clear();
         CurrentLocationCode.clear();
+        TDemoSessionTest::TearDown();
     }
 
     // The order window as the main menu opens it, with the order typed in
@@ -284,10 +271,7 @@ protected:
         return texts.join(S(" | "));
     }
 
-    QTemporaryDir m_root { S("/tmp/plonix-docs-XXXXXX") };
-    QString m_data;
     QString m_printed;
-    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
     QMdiArea m_main;
 };
 

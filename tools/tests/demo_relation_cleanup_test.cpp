@@ -15,7 +15,7 @@
 #include "core/tables/table_registry.h"
 #include "masters/relation_cleanup.h"
 #include "testing/build_paths.h"
-#include "testing/demo_directory.h"
+#include "tools/tests/demo_session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,33 +31,9 @@ namespace {
 
 QString S(const char *text) { return QString::fromUtf8(text); }
 
-class DemoRelationCleanupTest : public ::testing::Test {
+class DemoRelationCleanupTest : public TDemoSessionTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        QString error;
-        m_data = plonix::testing::MakeDemoDataDirectory(m_root.path(), &error);
-        ASSERT_FALSE(m_data.isEmpty()) << error.toStdString();
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_data + QLatin1Char('/');
-        CurrentCompanyNumber = S("001");
-        SetProgramLogFilePath(m_root.path() + S("/test.log"));
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
-        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
-    }
-    void TearDown() override
-    {
-        m_interaction.reset();
-        TheMessageLogger.reset();
-        TheDictionaryTable.reset();
-        SetProgramLogFilePath(QString());
-        DataDirectory.clear();
-    }
+    DemoRelationCleanupTest() : TDemoSessionTest(S("/tmp/plonix-demo-relations-XXXXXX")) {}
     QByteArray RelationBytes() const
     {
         for (const QString &name : QDir(m_data).entryList(QDir::Files)) {
@@ -103,9 +79,6 @@ protected:
         return numbers;
     }
 
-    QTemporaryDir m_root;
-    QString m_data;
-    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
 };
 
 TEST_F(DemoRelationCleanupTest, TheJobSaysWhatItWouldDeleteAndWritesNothingUnlessConfirmed)
