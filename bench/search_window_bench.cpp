@@ -2,9 +2,10 @@
 // one: it reads only the rows in view. The same window (offscreen) is opened
 // on a table of M records and on one of N records, with a typed search and a
 // page down each time; the run prints the median times and the ratio
-// large/small, which should stay below 2.
+// large/small against its bar (below 2): "FAIL" and exit code 1 when the
+// ratio misses it. With --smoke (the ctest run) a miss is printed only.
 //
-//   search_window_bench [--records N] [--small M] [--repeats R] [--dir DIR]
+//   search_window_bench [--records N] [--small M] [--repeats R] [--dir DIR] [--smoke]
 //
 // The large table is written once in the run's folder with the dBASE engine
 // directly (exclusive appends, then the index built in one pass).
@@ -180,6 +181,10 @@ int main(int argc, char **argv)
         phase[1][0].push_back(p.open);
         phase[1][1].push_back(p.search);
         phase[1][2].push_back(p.close);
+        if (small.back() < 0 || big.back() < 0) {
+            std::fprintf(stderr, "a search window did not open or showed no rows\n");
+            return 1;
+        }
     }
     const double smallMs = Median(small);
     const double bigMs = Median(big);
@@ -188,7 +193,7 @@ int main(int argc, char **argv)
                 Median(phase[0][0]), Median(phase[0][1]), Median(phase[0][2]));
     std::printf("  %8d records: %8.2f ms (open %.2f, search %.2f, close %.2f)\n", options.records, bigMs,
                 Median(phase[1][0]), Median(phase[1][1]), Median(phase[1][2]));
-    std::printf("  ratio large/small: %.2f (goal: below 2)\n", smallMs > 0 ? bigMs / smallMs : 0.0);
+    const int verdict = RatioVerdict(bigMs, smallMs, 2.0, options.smoke);
     TheDictionaryTable.reset();
-    return 0;
+    return verdict;
 }

@@ -1,10 +1,11 @@
 // A table browse opens on a large table as fast as on a small one: it reads
 // only the rows in view. The same browse window (offscreen) is opened on a
 // table of M records and on one of N records, pages down twice and closes;
-// the run prints the median times and the ratio large/small, which should
-// stay below 2.
+// the run prints the median times and the ratio large/small against its bar
+// (below 2): "FAIL" and exit code 1 when the ratio misses it. With --smoke
+// (the ctest run) a miss is printed only.
 //
-//   table_browse_bench [--records N] [--small M] [--repeats R] [--dir DIR]
+//   table_browse_bench [--records N] [--small M] [--repeats R] [--dir DIR] [--smoke]
 //
 // The tables are written once in the run's folder with the dBASE engine
 // directly (exclusive appends, then the index built in one pass).
@@ -148,7 +149,7 @@ int main(int argc, char **argv)
     std::printf("table browse, open + two pages down + Esc (median of %d)\n", options.repeats);
     std::printf("  %8d records: %8.2f ms\n", options.small, smallMs);
     std::printf("  %8d records: %8.2f ms\n", options.records, bigMs);
-    std::printf("  ratio large/small: %.2f (goal: below 2)\n", smallMs > 0 ? bigMs / smallMs : 0.0);
+    const int verdict = RatioVerdict(bigMs, smallMs, 2.0, options.smoke);
     TheDictionaryTable.reset();
-    return 0;
+    return verdict;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the window benchmarks share: their options, key presses and event
-// flushing for an offscreen window, the median of the runs, and a data
-// directory with a dictionary of the benchmark's own tables.
+// flushing for an offscreen window, the median of the runs, the verdict on
+// the ratio against its bar, and a data directory with a dictionary of the
+// benchmark's own tables.
 
 #include "core/globals.h"
 #include "core/tables/dictionary.h"
@@ -27,15 +28,26 @@ struct Options {
     int small = 500;
     int repeats = 7;
     QString dir;
+    // The ctest run: tables too small and a machine too busy for the bar to
+    // mean anything, so a figure over it does not fail the run.
+    bool smoke = false;
 };
 
-// --records N --small M --repeats R --dir DIR; table sizes at least
+// --records N --small M --repeats R --dir DIR --smoke; table sizes at least
 // `minimumRecords`.
 inline Options ParseOptions(const QStringList &arguments, int minimumRecords)
 {
     Options options;
-    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+    for (int i = 1; i < arguments.size(); i += 2) {
         const QString &name = arguments[i];
+        if (name == QLatin1String("--smoke")) {
+            options.smoke = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            break;
+        }
         const QString &value = arguments[i + 1];
         if (name == QLatin1String("--records")) {
             options.records = std::max(minimumRecords, value.toInt());
@@ -71,6 +83,21 @@ inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The ratio large/small against its bar: prints the line with "FAIL" when the
+// ratio is not below the bar, and answers the exit code: 1 for a figure over
+// the bar in a real run, 0 otherwise (a smoke run only says so).
+inline int RatioVerdict(double largeMs, double smallMs, double bar, bool smoke)
+{
+    const double ratio = smallMs > 0 ? largeMs / smallMs : 0.0;
+    const bool held = smallMs > 0 && ratio < bar;
+    std::printf("  ratio large/small: %.2f (bar: below %g)%s\n", ratio, bar, held ? "" : " FAIL");
+    if (smoke) {
+        std::printf("  smoke run: the ratio is not held to the bar\n");
+        return 0;
+    }
+    return held ? 0 : 1;
 }
 
 // Makes `root` the data directory with a DBFS built from the dictionary text
