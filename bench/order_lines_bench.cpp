@@ -9,7 +9,11 @@
 //
 // The data directories are made from the default dictionary; the lines are
 // written with the dBASE engine directly (exclusive appends, the indexes
-// built in one pass afterwards).
+// built in one pass afterwards). A data directory's installation makes its
+// folders (Edi, Import, Export, ...) two levels up, so each lies in
+// <run>/<groot|klein>/Data/: the installation folders land in <run>, a new
+// folder of its own (in DIR with --dir, else in the system temporary
+// folder), and go with it at the end.
 
 #include "core/globals.h"
 #include "core/interaction.h"
@@ -167,15 +171,24 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const Options options = ParseOptions(app.arguments(), kLinesPerOrder);
-    QTemporaryDir temporary;
-    const QString root = options.dir.isEmpty() ? temporary.path() : options.dir;
+    if (!options.dir.isEmpty() && !QDir().mkpath(options.dir)) {
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(options.dir));
+        return 1;
+    }
+    QTemporaryDir run(options.dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/order_lines_bench-XXXXXX")
+                                            : options.dir + QStringLiteral("/order_lines_bench-XXXXXX"));
+    if (!run.isValid()) {
+        std::fprintf(stderr, "cannot make the run's folder: %s\n", qPrintable(run.errorString()));
+        return 1;
+    }
+    const QString root = run.path();
     TInteractionScope<TScriptedInteraction> interaction;
     TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
     UnitGlobsInitialization();
     RegisterApplicationTables();
 
-    Directory big{ root + QStringLiteral("/groot/"), nullptr, 0 };
-    Directory small{ root + QStringLiteral("/klein/"), nullptr, 0 };
+    Directory big{ root + QStringLiteral("/groot/Data/"), nullptr, 0 };
+    Directory small{ root + QStringLiteral("/klein/Data/"), nullptr, 0 };
     QElapsedTimer build;
     build.start();
     for (Directory *d : { &big, &small }) {
