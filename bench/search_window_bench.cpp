@@ -9,6 +9,11 @@
 //
 // The large table is written once in the run's folder with the dBASE engine
 // directly (exclusive appends, then the index built in one pass).
+//
+// Beside each opening the same table reads run on a bare engine handle (its
+// own, opened shared as the window's is): that part of the window's time is
+// the engine's, and what is left, the window's own, is printed with its
+// ratio, so a miss of the bar says which of the two grew.
 
 #include "bench/window_bench_support.h"
 #include "core/globals.h"
@@ -96,11 +101,51 @@ void WriteTable(const QString &path, const QString &name, int n)
     }
 }
 
+const QString kTyped = QStringLiteral("C00012");
+
 struct Phases {
     double open = 0;    // the window built, positioned and shown
     double search = 0;  // six typed characters and a page down
     double close = 0;   // Esc and the window freed
+    int rows = 0;       // the window's row count
 };
+
+// What one opening asks of the table, on a fresh handle of the engine: the
+// rows read from the first record of the first index and back, again after
+// the seek of each typed prefix, and after a page down; then closed. Answers
+// the milliseconds.
+double EngineOnce(const QString &path, const QString &tag, int rows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    {
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        table->SelectIndex(tag);
+        table->First();
+        const auto fill = [&] {
+            int read = 0;
+            for (; read < rows && !table->Eof(); ++read) {
+                for (int f = 0; f < table->FieldCount(); ++f) {
+                    (void)table->GetString(f);
+                }
+                table->Next();
+            }
+            for (int i = 0; i < read; ++i) {
+                table->Prior();
+            }
+        };
+        fill();
+        for (int length = 1; length <= kTyped.size(); ++length) {
+            table->SeekNearest(kTyped.left(length));
+            fill();
+        }
+        for (int i = 1; i < rows; ++i) {
+            table->Next();
+        }
+        fill();
+    }
+    return double(clock.nsecsElapsed()) / 1e6;
+}
 
 // One opening: the window built and positioned, a typed search, a page
 // down, Esc. Answers the milliseconds, or -1 when the window did not open.
@@ -118,7 +163,7 @@ double OpenOnce(QMdiArea &main, int tableId, Phases *phases = nullptr)
     }
     const qint64 opened = clock.nsecsElapsed();
     auto *search = static_cast<TRcdZkr *>(window->Werker);
-    for (QChar c : QStringLiteral("C00012")) {
+    for (QChar c : kTyped) {
         Key(search->SearchBox(), c.isLetter() ? int(Qt::Key_C) : int(c.unicode()), QString(c));
     }
     Key(search->SearchBox(), Qt::Key_PageDown);
@@ -128,7 +173,8 @@ double OpenOnce(QMdiArea &main, int tableId, Phases *phases = nullptr)
     Flush();
     const qint64 closed = clock.nsecsElapsed();
     if (phases != nullptr) {
-        *phases = {double(opened) / 1e6, double(searched - opened) / 1e6, double(closed - searched) / 1e6};
+        *phases = {double(opened) / 1e6, double(searched - opened) / 1e6, double(closed - searched) / 1e6,
+                   search->RowCount()};
     }
     return filled ? double(closed) / 1e6 : -1;
 }
@@ -164,14 +210,20 @@ int main(int argc, char **argv)
     main.resize(1000, 760);
     main.show();
     // One opening of each first, so fonts and caches are warm for both.
-    if (OpenOnce(main, smallId) < 0 || OpenOnce(main, bigId) < 0) {
+    Phases first;
+    if (OpenOnce(main, smallId, &first) < 0 || OpenOnce(main, bigId) < 0) {
         std::fprintf(stderr, "the search window did not open or showed no rows\n");
         return 1;
     }
+    const QString bigPath = root + QStringLiteral("/ZKBIG.DBF");
+    const QString smallPath = root + QStringLiteral("/ZKSMALL.DBF");
     std::vector<double> small;
     std::vector<double> big;
     std::vector<double> phase[2][3];
+    std::vector<double> engine[2];
     for (int r = 0; r < options.repeats; ++r) {
+        engine[0].push_back(EngineOnce(smallPath, QStringLiteral("ZKSMALL1"), first.rows));
+        engine[1].push_back(EngineOnce(bigPath, QStringLiteral("ZKBIG1"), first.rows));
         Phases p;
         small.push_back(OpenOnce(main, smallId, &p));
         phase[0][0].push_back(p.open);
@@ -193,6 +245,11 @@ int main(int argc, char **argv)
                 Median(phase[0][0]), Median(phase[0][1]), Median(phase[0][2]));
     std::printf("  %8d records: %8.2f ms (open %.2f, search %.2f, close %.2f)\n", options.records, bigMs,
                 Median(phase[1][0]), Median(phase[1][1]), Median(phase[1][2]));
+    const double smallEngine = Median(engine[0]);
+    const double bigEngine = Median(engine[1]);
+    std::printf("  the same reads on a bare table handle: %.2f and %.2f ms\n", smallEngine, bigEngine);
+    std::printf("  the window's own part: %.2f and %.2f ms (ratio %.2f)\n", smallMs - smallEngine, bigMs - bigEngine,
+                smallMs > smallEngine ? (bigMs - bigEngine) / (smallMs - smallEngine) : 0.0);
     const int verdict = RatioVerdict(bigMs, smallMs, 2.0, options.smoke);
     TheDictionaryTable.reset();
     return verdict;

@@ -9,6 +9,12 @@
 //
 // The tables are written once in the run's folder with the dBASE engine
 // directly (exclusive appends, then the index built in one pass).
+//
+// Beside each opening the same table reads run on bare engine handles (two,
+// opened shared, as the browse opens its table and the reader of its rows):
+// that part of the browse's time is the engine's, and what is left, the
+// browse's own, is printed with its ratio, so a miss of the bar says which
+// of the two grew.
 
 #include "bench/window_bench_support.h"
 #include "core/globals.h"
@@ -77,9 +83,34 @@ void WriteTable(const QString &path, const QString &name, int n)
     table->RecreateIndexes({{name + QStringLiteral("1"), QStringLiteral("CODE"), QString(), false, false}});
 }
 
+// What one opening asks of the table, on fresh handles of the engine: the
+// browse's own handle opened on the first index, a second one that reads
+// `rows` records from the first on, both closed. Answers the milliseconds.
+double EngineOnce(const QString &path, const QString &tag, int rows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    {
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        table->SelectIndex(tag);
+        table->First();
+        auto reader = DbfTable::Open(path, OpenMode::Shared);
+        reader->SelectIndex(tag);
+        reader->First();
+        for (int read = 0; read < rows && !reader->Eof(); ++read) {
+            for (int f = 0; f < reader->FieldCount(); ++f) {
+                (void)reader->GetString(f);
+            }
+            reader->Next();
+        }
+    }
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 // One opening: the browse built and filled, two pages down, Esc. Answers the
-// milliseconds, or -1 when the window did not open or showed the wrong rows.
-double OpenOnce(QMdiArea &main, int tableId)
+// milliseconds, or -1 when the window did not open or showed the wrong rows;
+// `rowsRead` (when given) gets the rows the browse read from its table.
+double OpenOnce(QMdiArea &main, int tableId, int *rowsRead = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
@@ -94,6 +125,9 @@ double OpenOnce(QMdiArea &main, int tableId)
     Key(browse->ActiveEditor(), Qt::Key_PageDown);
     // Two pages of 20 rows with one row of overlap: record 39 (from 0) on top.
     const bool right = browse->GetCell(0, 1).trimmed() == QStringLiteral("C0000038");
+    if (rowsRead != nullptr) {
+        *rowsRead = browse->ListRowCount();
+    }
     Key(browse->ActiveEditor(), Qt::Key_Escape);
     Flush();
     return right ? double(clock.nsecsElapsed()) / 1e6 : -1;
@@ -130,13 +164,19 @@ int main(int argc, char **argv)
     main.resize(1000, 760);
     main.show();
     // One opening of each first, so fonts and caches are warm for both.
-    if (OpenOnce(main, smallId) < 0 || OpenOnce(main, bigId) < 0) {
+    int rowsRead = 0;
+    if (OpenOnce(main, smallId, &rowsRead) < 0 || OpenOnce(main, bigId) < 0) {
         std::fprintf(stderr, "the browse did not open or showed the wrong rows\n");
         return 1;
     }
+    const QString bigPath = root + QStringLiteral("/TBBIG.DBF");
+    const QString smallPath = root + QStringLiteral("/TBSMALL.DBF");
     std::vector<double> small;
     std::vector<double> big;
+    std::vector<double> engine[2];
     for (int r = 0; r < options.repeats; ++r) {
+        engine[0].push_back(EngineOnce(smallPath, QStringLiteral("TBSMALL1"), rowsRead));
+        engine[1].push_back(EngineOnce(bigPath, QStringLiteral("TBBIG1"), rowsRead));
         small.push_back(OpenOnce(main, smallId));
         big.push_back(OpenOnce(main, bigId));
     }
@@ -149,6 +189,11 @@ int main(int argc, char **argv)
     std::printf("table browse, open + two pages down + Esc (median of %d)\n", options.repeats);
     std::printf("  %8d records: %8.2f ms\n", options.small, smallMs);
     std::printf("  %8d records: %8.2f ms\n", options.records, bigMs);
+    const double smallEngine = Median(engine[0]);
+    const double bigEngine = Median(engine[1]);
+    std::printf("  the same reads on bare table handles: %.2f and %.2f ms\n", smallEngine, bigEngine);
+    std::printf("  the browse's own part: %.2f and %.2f ms (ratio %.2f)\n", smallMs - smallEngine, bigMs - bigEngine,
+                smallMs > smallEngine ? (bigMs - bigEngine) / (smallMs - smallEngine) : 0.0);
     const int verdict = RatioVerdict(bigMs, smallMs, 2.0, options.smoke);
     TheDictionaryTable.reset();
     return verdict;
