@@ -1,0 +1,160 @@
+// The logistics reports the question window starts: the transport
+// planning, the packaging balance overview, the two label prints and the
+// delivery-note print and send job.
+
+#include "reports/question/ui/question_starts_built.h"
+#include "reports/question/ui/question_starts_p.h"
+
+#include "core/lists.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "core/tables/temp_tables.h"
+#include "logistics/delivery_note_print_job.h"
+#include "logistics/ui/delivery_note_print_job_window.h"
+#include "logistics/ui/order_labels.h"
+#include "logistics/ui/packaging_balance_overview.h"
+#include "logistics/ui/transport_planning.h"
+#include "reports/question/question_host.h"
+
+using namespace question_starts;
+
+namespace {
+
+// RELATIE field 33: the relation is a transporter.
+constexpr int kTransporterField = 33;
+
+const QStringList kDeliveryNoteTables
+    = { S("AFLOC"),    S("BEDRFLOC"), S("BRFTYPE"),  S("BEDRF"),   S("FOTO"),    S("FUST"),    S("INSTEL"),
+        S("KARBEL"),   S("KEUZE"),    S("LOCATIE"),  S("LOCBDRBR"), S("ORDER"),  S("ORDREG"),  S("ORDSORT"),
+        S("PROD"),     S("REGCD"),    S("RELREGCD"), S("RELATIE"), S("VEILING"), S("VBNSCD"),  S("LOCBLOC"),
+        S("PAKKET"),   S("LAND"),     S("INCOTERM"), S("VEILGRP") };
+
+// The planning without a chosen transporter plans for every transporter:
+// an empty or missing selection gets every relation marked as one.
+bool SelectAllTransporters(TQuestionHost &host)
+{
+    if (host.RecordSelection() == nullptr) {
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(host.Window(), ok, TableIdRELATIE);
+        if (!ok) {
+            return false;
+        }
+        host.SetRecordSelection(std::move(selection));
+    }
+    TRcSlTb *selection = host.RecordSelection();
+    if (selection->SelectionCount() > 0) {
+        return true;
+    }
+    table_use::TTableUse relations(host.Window(), nullptr, TableIdRELATIE);
+    if (!relations) {
+        return false;
+    }
+    // No index leads with the transporter mark: the relations are few, so
+    // they are read in number order.
+    for (relations->First(); !relations->Eof(); relations->Next()) {
+        if (relations->GetFieldPadded(kTransporterField).trimmed() == QLatin1String("J")) {
+            selection->ToggleCurrentRecord(*relations.Table());
+        }
+    }
+    return true;
+}
+
+// The selected orders as the delivery-note job takes them: company (3) and
+// order number (6), in the order they were selected.
+QStringList SelectedOrderKeys(TDbfTb *selection)
+{
+    QStringList keys;
+    if (selection == nullptr) {
+        return keys;
+    }
+    const int previous = selection->SetIndexNr(2);
+    for (selection->First(); !selection->Eof(); selection->Next()) {
+        const QString company = selection->GetFieldPadded(1);
+        const QString order = selection->GetFieldPadded(2);
+        if (!company.trimmed().isEmpty() || !order.trimmed().isEmpty()) {
+            keys << company + order;
+        }
+    }
+    selection->SetIndexNr(previous);
+    return keys;
+}
+
+// The delivery-note job in the window the question window gives it (as
+// OpenDeliveryNotePrintJob opens it in a window of its own). The job takes
+// the selected orders as keys; the selection itself goes with the start.
+TAlgWrkr *MakeDeliveryNoteJob(TAlgChldVen *window, TQuestionReportArgs &args)
+{
+    const std::unique_ptr<TDbfTb> selection = TakeSelection(args);
+    auto *job = new TAvbrfDrukWindow(window, args.maker, args.top, args.title, TStrList(args.answers), args.mode,
+                                     QString(), QStringList(), SelectedOrderKeys(selection.get()));
+    return StartedInWindow(window, job);
+}
+
+TAlgWrkr *MakeTransportPlanning(TAlgChldVen *window, TQuestionReportArgs &args)
+{
+    auto *job = new TTransPlanning(window, args.maker, args.top, args.title, args.answers, quint16(args.mode),
+                                   TakeSelection(args));
+    return StartedInWindow(window, job);
+}
+
+TAlgWrkr *MakePackagingBalances(TAlgChldVen *window, TQuestionReportArgs &args)
+{
+    auto *job = new TDCSaldoDruk(window, args.maker, args.top, args.title, args.answers, quint16(args.mode),
+                                 TakeSelection(args));
+    return StartedInWindow(window, job);
+}
+
+TAlgWrkr *MakePlantPassportLabels(TAlgChldVen *window, TQuestionReportArgs &args)
+{
+    auto *job = new TEEGPlPaspEtikDruk(window, args.maker, args.top, args.title, args.answers, quint16(args.mode));
+    return StartedInWindow(window, job);
+}
+
+// Started from the question window there is no order-lines window to tell.
+TAlgWrkr *MakeOrderProductLabels(TAlgChldVen *window, TQuestionReportArgs &args)
+{
+    auto *job = new TOrdProdEtikDruk(window, args.maker, args.top, args.title, args.answers, quint16(args.mode), {},
+                                     nullptr);
+    return StartedInWindow(window, job);
+}
+
+} // namespace
+
+void RegisterLogisticsStarts()
+{
+    RegisterQuestionStart(
+        30,
+        [](TQuestionStartContext &context) {
+            if (!SelectAllTransporters(context.Host())) {
+                return false;
+            }
+            return context.StartSelectionReport(MakeTransportPlanning, 1);
+        },
+        { S("BEDRF"), S("RELATIE"), S("ORDER"), S("ORDREG"), S("REGCD"), S("AFLOC") });
+    RegisterQuestionStart(
+        34, [](TQuestionStartContext &context) { return context.StartSelectionReport(MakePackagingBalances, 1); },
+        { S("DCSALDO"), S("RELATIE"), S("ORDER"), S("KARBEL"), S("LOCATIE") });
+    RegisterQuestionStart(
+        38, [](TQuestionStartContext &context) { return context.StartReport(MakePlantPassportLabels, 1); },
+        { S("BEDRF") });
+    RegisterQuestionStart(
+        39, [](TQuestionStartContext &context) { return context.StartReport(MakeOrderProductLabels, 1); },
+        { S("BEDRF"), S("ORDER"), S("ORDREG"), S("ORDSORT"), S("PROD"), S("RELATIE") });
+    // Function 40 queues the printed letters of the selection for sending:
+    // the job sends and its window closes at once. The selection is gone
+    // either way, so the count shows 0 also when nothing was sent.
+    RegisterQuestionStart(
+        40,
+        [](TQuestionStartContext &context) {
+            const bool started = context.StartSelectionReport(MakeDeliveryNoteJob, avbrf_mode::kQueue);
+            context.Host().SetFieldText(4, S("0"));
+            return started;
+        },
+        kDeliveryNoteTables);
+    RegisterQuestionStart(
+        43,
+        [](TQuestionStartContext &context) {
+            return context.StartSelectionReport(MakeDeliveryNoteJob, avbrf_mode::kMenu);
+        },
+        kDeliveryNoteTables);
+}
