@@ -5,9 +5,6 @@
 // standard trips of a week (54), the product merge (55) and the export of
 // delivery notes (58).
 
-#include "reports/question/ui/question_starts_built.h"
-#include "reports/question/ui/question_starts_p.h"
-
 #include "core/general/date_functions.h"
 #include "core/globals.h"
 #include "core/message_windows.h"
@@ -27,6 +24,8 @@
 #include "orders/ui/relation_products_window.h"
 #include "products/product_merge.h"
 #include "reports/question/question_host.h"
+#include "reports/question/ui/question_starts_built.h"
+#include "reports/question/ui/question_starts_p.h"
 #include "windows/ui/worker.h"
 
 #include <array>
@@ -47,11 +46,12 @@ constexpr int kAuctionCodeWidth = 6;
 
 // The order's header window on a child window of its own: kind 3 the
 // ordinary window, kind 5 straight to its lines for linking photos.
-bool OpenOrderWindow(TQuestionHost &host, const QString &company, const QString &orderNumber, quint16 kind)
+bool OpenOrderWindow(
+    TQuestionHost &host, const QString &company, const QString &orderNumber, quint16 kind)
 {
-    TAlgChldVen *window = OpenWorkerWindow<TOrdkMut>(MainWindowOf(host), host.Window(), 0, 0, int(TableIdORDER), 1,
-                                                     CaptionOf(host), QStringList { company, orderNumber }, kind,
-                                                     TOnChosen());
+    TAlgChldVen *window
+        = OpenWorkerWindow<TOrdkMut>(MainWindowOf(host), host.Window(), 0, 0, int(TableIdORDER), 1,
+            CaptionOf(host), QStringList { company, orderNumber }, kind, TOnChosen());
     return window != nullptr;
 }
 
@@ -65,9 +65,11 @@ bool OrderExists(TDbfTb &orders, const QString &company, const QString &orderNum
 // The order that the cart loading puts on the delivery note at the auction:
 // the last cart of the number first, walking back, the first cart whose
 // order belongs to that auction. Empty when none does.
-QString OrderKeyOfLetter(TDbfTb &carts, TDbfTb &orders, const QString &letterNumber, const QString &auction)
+QString OrderKeyOfLetter(
+    TDbfTb &carts, TDbfTb &orders, const QString &letterNumber, const QString &auction)
 {
-    const QString letter = letterNumber.rightJustified(carts.FieldWidth(cf::kLetterNumber), QLatin1Char(' '), true);
+    const QString letter
+        = letterNumber.rightJustified(carts.FieldWidth(cf::kLetterNumber), QLatin1Char(' '), true);
     carts.SetIndexNr(4);
     // After every order key of the number: the order key as high as it goes.
     const QString start[3] = { letter, QString(of::kOrderKeyWidth, QLatin1Char('z')), QString() };
@@ -82,7 +84,8 @@ QString OrderKeyOfLetter(TDbfTb &carts, TDbfTb &orders, const QString &letterNum
         const QString company = orderKey.left(of::kCompanyWidth);
         const QString orderNumber = orderKey.mid(of::kCompanyWidth, of::kOrderNumberWidth);
         if (OrderExists(orders, company, orderNumber)
-            && orders.GetFieldPadded(of::kAuctionCentre).left(kAuctionCodeWidth).trimmed() == auction) {
+            && orders.GetFieldPadded(of::kAuctionCentre).left(kAuctionCodeWidth).trimmed()
+                == auction) {
             return orderKey;
         }
     }
@@ -95,10 +98,12 @@ bool FindOrderByLetter(TQuestionHost &host, int kind)
     if (!orders) {
         return false;
     }
-    const QString company = CurrentCompanyNumber.leftJustified(of::kCompanyWidth, QLatin1Char(' '), true);
+    const QString company
+        = CurrentCompanyNumber.leftJustified(of::kCompanyWidth, QLatin1Char(' '), true);
     if (kind == 2) {
         const QString orderNumber = Answer(host, 49).trimmed();
-        if (!orderNumber.isEmpty() && OrderExists(*orders.Table(), company, PadOrderNumber(orderNumber))) {
+        if (!orderNumber.isEmpty()
+            && OrderExists(*orders.Table(), company, PadOrderNumber(orderNumber))) {
             return OpenOrderWindow(host, company, PadOrderNumber(orderNumber), 5);
         }
     }
@@ -113,12 +118,14 @@ bool FindOrderByLetter(TQuestionHost &host, int kind)
     }
     const QString orderKey = OrderKeyOfLetter(*carts.Table(), *orders.Table(), letter, auction);
     if (orderKey.isEmpty()) {
-        ShowGlyphMessage(3, S("Aanvoerbrief ") + Answer(host, 53).trimmed() + S(" bij veiling ") + auction
-                                + S(" is niet gevonden."),
-                         QStringList(), 0);
+        ShowGlyphMessage(3,
+            S("Aanvoerbrief ") + Answer(host, 53).trimmed() + S(" bij veiling ") + auction
+                + S(" is niet gevonden."),
+            QStringList(), 0);
         return false;
     }
-    return OpenOrderWindow(host, orderKey.left(of::kCompanyWidth), orderKey.mid(of::kCompanyWidth), kind == 1 ? 3 : 5);
+    return OpenOrderWindow(
+        host, orderKey.left(of::kCompanyWidth), orderKey.mid(of::kCompanyWidth), kind == 1 ? 3 : 5);
 }
 
 // ---- function 16 ----
@@ -129,12 +136,14 @@ bool RenumberLetters(TQuestionHost &host)
     const QString newNumber = Answer(host, 90);
     const QString auction = Answer(host, 124).trimmed();
     if (RenumberDeliveryNoteLines(host.Window(), oldNumber, newNumber, auction, Answer(host, 94))) {
-        ShowGlyphMessage(1, S("De briefnummers ") + oldNumber + S(" zijn omgenummerd naar ") + newNumber, QStringList(),
-                         0);
+        ShowGlyphMessage(1,
+            S("De briefnummers ") + oldNumber + S(" zijn omgenummerd naar ") + newNumber,
+            QStringList(), 0);
     } else {
-        ShowGlyphMessage(2, S("Briefnummer %1 bij veiling %2 is nergens aangetroffen of is al verzonden")
-                                .arg(oldNumber, auction),
-                         QStringList(), 0);
+        ShowGlyphMessage(2,
+            S("Briefnummer %1 bij veiling %2 is nergens aangetroffen of is al verzonden")
+                .arg(oldNumber, auction),
+            QStringList(), 0);
     }
     // Back to the first field: the next note can be renumbered at once.
     return false;
@@ -161,7 +170,8 @@ bool OpenPackagingBalances(TQuestionHost &host)
     if (fields.value(1).trimmed().isEmpty()) {
         fields[1] = CurrentCompanyNumber;
     }
-    TAlgChldVen *window = OpenPackagingBalanceWindow(MainWindowOf(host), host.Window(), 0, 0, fields, CaptionOf(host));
+    TAlgChldVen *window = OpenPackagingBalanceWindow(
+        MainWindowOf(host), host.Window(), 0, 0, fields, CaptionOf(host));
     RememberWindow(host, window);
     return true;
 }
@@ -172,7 +182,8 @@ bool OpenRegistration(TQuestionHost &host)
         return true;
     }
     try {
-        TAlgChldVen *window = OpenOrderRegistration(MainWindowOf(host), host.Window(), AnswerList(host), 0, 0);
+        TAlgChldVen *window
+            = OpenOrderRegistration(MainWindowOf(host), host.Window(), AnswerList(host), 0, 0);
         RememberWindow(host, window);
         return window != nullptr;
     } catch (const std::exception &error) {
@@ -192,8 +203,10 @@ bool CompactBalances(TQuestionHost &host)
         ShowGlyphMessage(3, S("Geen geldige datum opgegeven: ") + date, QStringList(), 0);
         return false;
     }
-    if (!AskNeeJa(host, S("Beginnen met verdichten van DC-saldo's t/m Aanvoerdatum / Afleverdatum: ") + date + S(" ?"),
-                  false)) {
+    if (!AskNeeJa(host,
+            S("Beginnen met verdichten van DC-saldo's t/m Aanvoerdatum / Afleverdatum: ") + date
+                + S(" ?"),
+            false)) {
         return true;
     }
     CompactPackagingMovements(nullptr, CurrentCompanyNumber, date);
@@ -206,7 +219,8 @@ bool CompactBalances(TQuestionHost &host)
 bool CopyStandardTrips(TQuestionHost &host)
 {
     const QString week = Answer(host, 45).trimmed();
-    if (!AskNeeJa(host, S("Beginnen met Overnemen standaard ritten naar week:") + week + S("?"), true)) {
+    if (!AskNeeJa(
+            host, S("Beginnen met Overnemen standaard ritten naar week:") + week + S("?"), true)) {
         return true;
     }
     std::array<QString, 7> days;
@@ -222,7 +236,8 @@ bool CopyStandardTrips(TQuestionHost &host)
 bool ExportDeliveryNotes(TQuestionHost &host)
 {
     if (AskNeeJa(host, S("Wilt u doorgaan met exporteren aanvoerbrieven?"), false)) {
-        ExportDeliveryNotesForPeriod(host.Window(), Answer(host, 12).trimmed(), Answer(host, 13).trimmed());
+        ExportDeliveryNotesForPeriod(
+            host.Window(), Answer(host, 12).trimmed(), Answer(host, 13).trimmed());
     }
     // Back to the first field, as after every export.
     return false;
@@ -232,41 +247,43 @@ bool ExportDeliveryNotes(TQuestionHost &host)
 
 void RegisterQuestionJobStarts()
 {
-    RegisterQuestionStart(
-        5, [](TQuestionStartContext &context) { return FindOrderByLetter(context.Host(), 1); },
+    RegisterQuestionStart(5,
+        [](TQuestionStartContext &context) { return FindOrderByLetter(context.Host(), 1); },
         { S("KARBEL"), S("ORDER") });
-    RegisterQuestionStart(
-        61, [](TQuestionStartContext &context) { return FindOrderByLetter(context.Host(), 2); },
+    RegisterQuestionStart(61,
+        [](TQuestionStartContext &context) { return FindOrderByLetter(context.Host(), 2); },
         { S("KARBEL"), S("ORDER"), S("ORDREG") });
-    RegisterQuestionStart(
-        10,
+    RegisterQuestionStart(10,
         [](TQuestionStartContext &context) {
             TQuestionHost &host = context.Host();
-            return OpenRelationProducts(MainWindowOf(host), host.Window(), AnswerList(host), 1, CaptionOf(host))
+            return OpenRelationProducts(
+                       MainWindowOf(host), host.Window(), AnswerList(host), 1, CaptionOf(host))
                 != nullptr;
         },
         { S("RELPROD"), S("RELATIE"), S("PROD"), S("FUST") });
-    RegisterQuestionStart(
-        16, [](TQuestionStartContext &context) { return RenumberLetters(context.Host()); },
+    RegisterQuestionStart(16,
+        [](TQuestionStartContext &context) { return RenumberLetters(context.Host()); },
         { S("ORDER"), S("ORDREG"), S("KARBEL"), S("LOCATIE") });
-    RegisterQuestionStart(
-        33, [](TQuestionStartContext &context) { return OpenPackagingBalances(context.Host()); },
+    RegisterQuestionStart(33,
+        [](TQuestionStartContext &context) { return OpenPackagingBalances(context.Host()); },
         { S("DCSALDO"), S("RELATIE") });
-    RegisterQuestionStart(
-        35, [](TQuestionStartContext &context) { return CompactBalances(context.Host()); }, { S("DCSALDO") });
-    RegisterQuestionStart(
-        37, [](TQuestionStartContext &context) { return OpenRegistration(context.Host()); },
+    RegisterQuestionStart(35,
+        [](TQuestionStartContext &context) { return CompactBalances(context.Host()); },
+        { S("DCSALDO") });
+    RegisterQuestionStart(37,
+        [](TQuestionStartContext &context) { return OpenRegistration(context.Host()); },
         { S("ORDER"), S("ORDREG") });
-    RegisterQuestionStart(
-        54, [](TQuestionStartContext &context) { return CopyStandardTrips(context.Host()); }, { S("RIT") });
-    RegisterQuestionStart(
-        55,
+    RegisterQuestionStart(54,
+        [](TQuestionStartContext &context) { return CopyStandardTrips(context.Host()); },
+        { S("RIT") });
+    RegisterQuestionStart(55,
         [](TQuestionStartContext &context) {
             TQuestionHost &host = context.Host();
             MergeProducts(host.Window(), nullptr, Answer(host, 122), Answer(host, 123));
             return true;
         },
         { S("PROD") });
-    RegisterQuestionStart(
-        58, [](TQuestionStartContext &context) { return ExportDeliveryNotes(context.Host()); }, { S("ORDER") });
+    RegisterQuestionStart(58,
+        [](TQuestionStartContext &context) { return ExportDeliveryNotes(context.Host()); },
+        { S("ORDER") });
 }

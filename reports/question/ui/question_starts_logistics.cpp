@@ -2,9 +2,6 @@
 // planning, the packaging balance overview, the two label prints and the
 // delivery-note print and send job.
 
-#include "reports/question/ui/question_starts_built.h"
-#include "reports/question/ui/question_starts_p.h"
-
 #include "core/lists.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
@@ -15,6 +12,8 @@
 #include "logistics/ui/packaging_balance_overview.h"
 #include "logistics/ui/transport_planning.h"
 #include "reports/question/question_host.h"
+#include "reports/question/ui/question_starts_built.h"
+#include "reports/question/ui/question_starts_p.h"
 
 using namespace question_starts;
 
@@ -23,11 +22,10 @@ namespace {
 // RELATIE field 33: the relation is a transporter.
 constexpr int kTransporterField = 33;
 
-const QStringList kDeliveryNoteTables
-    = { S("AFLOC"),    S("BEDRFLOC"), S("BRFTYPE"),  S("BEDRF"),   S("FOTO"),    S("FUST"),    S("INSTEL"),
-        S("KARBEL"),   S("KEUZE"),    S("LOCATIE"),  S("LOCBDRBR"), S("ORDER"),  S("ORDREG"),  S("ORDSORT"),
-        S("PROD"),     S("REGCD"),    S("RELREGCD"), S("RELATIE"), S("VEILING"), S("VBNSCD"),  S("LOCBLOC"),
-        S("PAKKET"),   S("LAND"),     S("INCOTERM"), S("VEILGRP") };
+const QStringList kDeliveryNoteTables = { S("AFLOC"), S("BEDRFLOC"), S("BRFTYPE"), S("BEDRF"),
+    S("FOTO"), S("FUST"), S("INSTEL"), S("KARBEL"), S("KEUZE"), S("LOCATIE"), S("LOCBDRBR"),
+    S("ORDER"), S("ORDREG"), S("ORDSORT"), S("PROD"), S("REGCD"), S("RELREGCD"), S("RELATIE"),
+    S("VEILING"), S("VBNSCD"), S("LOCBLOC"), S("PAKKET"), S("LAND"), S("INCOTERM"), S("VEILGRP") };
 
 // The planning without a chosen transporter plans for every transporter:
 // an empty or missing selection gets every relation marked as one.
@@ -85,36 +83,38 @@ QStringList SelectedOrderKeys(TDbfTb *selection)
 TAlgWrkr *MakeDeliveryNoteJob(TAlgChldVen *window, TQuestionReportArgs &args)
 {
     const std::unique_ptr<TDbfTb> selection = TakeSelection(args);
-    auto *job = new TAvbrfDrukWindow(window, args.maker, args.top, args.title, TStrList(args.answers), args.mode,
-                                     QString(), QStringList(), SelectedOrderKeys(selection.get()));
+    auto *job
+        = new TAvbrfDrukWindow(window, args.maker, args.top, args.title, TStrList(args.answers),
+            args.mode, QString(), QStringList(), SelectedOrderKeys(selection.get()));
     return StartedInWindow(window, job);
 }
 
 TAlgWrkr *MakeTransportPlanning(TAlgChldVen *window, TQuestionReportArgs &args)
 {
-    auto *job = new TTransPlanning(window, args.maker, args.top, args.title, args.answers, quint16(args.mode),
-                                   TakeSelection(args));
+    auto *job = new TTransPlanning(window, args.maker, args.top, args.title, args.answers,
+        quint16(args.mode), TakeSelection(args));
     return StartedInWindow(window, job);
 }
 
 TAlgWrkr *MakePackagingBalances(TAlgChldVen *window, TQuestionReportArgs &args)
 {
-    auto *job = new TDCSaldoDruk(window, args.maker, args.top, args.title, args.answers, quint16(args.mode),
-                                 TakeSelection(args));
+    auto *job = new TDCSaldoDruk(window, args.maker, args.top, args.title, args.answers,
+        quint16(args.mode), TakeSelection(args));
     return StartedInWindow(window, job);
 }
 
 TAlgWrkr *MakePlantPassportLabels(TAlgChldVen *window, TQuestionReportArgs &args)
 {
-    auto *job = new TEEGPlPaspEtikDruk(window, args.maker, args.top, args.title, args.answers, quint16(args.mode));
+    auto *job = new TEEGPlPaspEtikDruk(
+        window, args.maker, args.top, args.title, args.answers, quint16(args.mode));
     return StartedInWindow(window, job);
 }
 
 // Started from the question window there is no order-lines window to tell.
 TAlgWrkr *MakeOrderProductLabels(TAlgChldVen *window, TQuestionReportArgs &args)
 {
-    auto *job = new TOrdProdEtikDruk(window, args.maker, args.top, args.title, args.answers, quint16(args.mode), {},
-                                     nullptr);
+    auto *job = new TOrdProdEtikDruk(
+        window, args.maker, args.top, args.title, args.answers, quint16(args.mode), {}, nullptr);
     return StartedInWindow(window, job);
 }
 
@@ -122,8 +122,7 @@ TAlgWrkr *MakeOrderProductLabels(TAlgChldVen *window, TQuestionReportArgs &args)
 
 void RegisterLogisticsStarts()
 {
-    RegisterQuestionStart(
-        30,
+    RegisterQuestionStart(30,
         [](TQuestionStartContext &context) {
             if (!SelectAllTransporters(context.Host())) {
                 return false;
@@ -131,14 +130,20 @@ void RegisterLogisticsStarts()
             return context.StartSelectionReport(MakeTransportPlanning, 1);
         },
         { S("BEDRF"), S("RELATIE"), S("ORDER"), S("ORDREG"), S("REGCD"), S("AFLOC") });
-    RegisterQuestionStart(
-        34, [](TQuestionStartContext &context) { return context.StartSelectionReport(MakePackagingBalances, 1); },
+    RegisterQuestionStart(34,
+        [](TQuestionStartContext &context) {
+            return context.StartSelectionReport(MakePackagingBalances, 1);
+        },
         { S("DCSALDO"), S("RELATIE"), S("ORDER"), S("KARBEL"), S("LOCATIE") });
-    RegisterQuestionStart(
-        38, [](TQuestionStartContext &context) { return context.StartReport(MakePlantPassportLabels, 1); },
+    RegisterQuestionStart(38,
+        [](TQuestionStartContext &context) {
+            return context.StartReport(MakePlantPassportLabels, 1);
+        },
         { S("BEDRF") });
-    RegisterQuestionStart(
-        39, [](TQuestionStartContext &context) { return context.StartReport(MakeOrderProductLabels, 1); },
+    RegisterQuestionStart(39,
+        [](TQuestionStartContext &context) {
+            return context.StartReport(MakeOrderProductLabels, 1);
+        },
         { S("BEDRF"), S("ORDER"), S("ORDREG"), S("ORDSORT"), S("PROD"), S("RELATIE") });
     // Function 40 queues the printed letters of the selection for sending:
     // the job sends and its window closes at once. The selection is gone
@@ -146,7 +151,8 @@ void RegisterLogisticsStarts()
     RegisterQuestionStart(
         40,
         [](TQuestionStartContext &context) {
-            const bool started = context.StartSelectionReport(MakeDeliveryNoteJob, avbrf_mode::kQueue);
+            const bool started
+                = context.StartSelectionReport(MakeDeliveryNoteJob, avbrf_mode::kQueue);
             context.Host().SetFieldText(4, S("0"));
             return started;
         },

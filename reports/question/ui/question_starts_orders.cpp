@@ -1,9 +1,6 @@
 // The order documents the question window starts: invoices, delivery
 // dockets, picking lists, confirmations, overviews and the sticker run.
 
-#include "reports/question/ui/question_starts_built.h"
-#include "reports/question/ui/question_starts_p.h"
-
 #include "orders/ui/delivery_docket_documents.h"
 #include "orders/ui/invoice_documents.h"
 #include "orders/ui/order_confirmation.h"
@@ -11,36 +8,42 @@
 #include "orders/ui/picking_list_documents.h"
 #include "orders/ui/sticker_print_run.h"
 #include "reports/question/question_host.h"
+#include "reports/question/ui/question_starts_built.h"
+#include "reports/question/ui/question_starts_p.h"
 
 using namespace question_starts;
 
 namespace {
 
 // The tables each document opens (its DeclareTables).
-const QStringList kInvoiceTables = { S("ORDER"), S("ORDREG"), S("RELATIE"), S("VALUTA"), S("FUST"), S("PROD"),
-                                     S("INSTEL"), S("BEDRF"), S("RLCONT"), S("BTWGRP"), S("BTWCODE"), S("AFLOC"),
-                                     S("MEDE"), S("ARCFAK") };
-const QStringList kDocketTables = { S("ORDER"), S("ORDREG"), S("KARBEL"), S("RELATIE"), S("RLCONT"), S("PROD"),
-                                    S("BEDRF"), S("AFLOC"), S("MEDE"), S("KEUZE"), S("ARCBON") };
+const QStringList kInvoiceTables
+    = { S("ORDER"), S("ORDREG"), S("RELATIE"), S("VALUTA"), S("FUST"), S("PROD"), S("INSTEL"),
+          S("BEDRF"), S("RLCONT"), S("BTWGRP"), S("BTWCODE"), S("AFLOC"), S("MEDE"), S("ARCFAK") };
+const QStringList kDocketTables = { S("ORDER"), S("ORDREG"), S("KARBEL"), S("RELATIE"), S("RLCONT"),
+    S("PROD"), S("BEDRF"), S("AFLOC"), S("MEDE"), S("KEUZE"), S("ARCBON") };
 const QStringList kPickListTables = { S("RELATIE"), S("FUST"), S("PROD"), S("ORDER"), S("ORDREG"),
-                                      S("AFLOC"), S("MEDE"), S("RLCONT"), S("KEUZE") };
-const QStringList kStickerTables = { S("ORDER"), S("ORDREG"), S("ORDSORT"), S("RELATIE"), S("PROD"), S("BEDRF"),
-                                     S("BEDRFLOC"), S("KARBEL"), S("KEUZE"), S("MEDE"), S("AFLOC"), S("REGCD"),
-                                     S("RLCONT"), S("FUST"), S("ETIKS"), S("INSTEL"), S("VBNSCD"), S("SRTKM") };
+    S("AFLOC"), S("MEDE"), S("RLCONT"), S("KEUZE") };
+const QStringList kStickerTables = { S("ORDER"), S("ORDREG"), S("ORDSORT"), S("RELATIE"), S("PROD"),
+    S("BEDRF"), S("BEDRFLOC"), S("KARBEL"), S("KEUZE"), S("MEDE"), S("AFLOC"), S("REGCD"),
+    S("RLCONT"), S("FUST"), S("ETIKS"), S("INSTEL"), S("VBNSCD"), S("SRTKM") };
 
-template <class Job>
-void SelectionReport(int function, int mode, const QStringList &tables)
+template <class Job> void SelectionReport(int function, int mode, const QStringList &tables)
 {
     RegisterQuestionStart(
-        function, [mode](TQuestionStartContext &context) { return context.StartSelectionReport(GeneralReport<Job>(), mode); },
+        function,
+        [mode](TQuestionStartContext &context) {
+            return context.StartSelectionReport(GeneralReport<Job>(), mode);
+        },
         tables);
 }
 
-template <class Job>
-void DirectReport(int function, int mode, const QStringList &tables)
+template <class Job> void DirectReport(int function, int mode, const QStringList &tables)
 {
     RegisterQuestionStart(
-        function, [mode](TQuestionStartContext &context) { return context.StartReport(GeneralReport<Job>(), mode); },
+        function,
+        [mode](TQuestionStartContext &context) {
+            return context.StartReport(GeneralReport<Job>(), mode);
+        },
         tables);
 }
 
@@ -48,7 +51,8 @@ void DirectReport(int function, int mode, const QStringList &tables)
 // the window the question window gives it.
 TAlgWrkr *MakeStickerRun(TAlgChldVen *window, TQuestionReportArgs &args)
 {
-    auto *job = new TRaapAflvKarStickDruk(window, args.maker, args.top, args.title, args.answers, TakeSelection(args));
+    auto *job = new TRaapAflvKarStickDruk(
+        window, args.maker, args.top, args.title, args.answers, TakeSelection(args));
     return StartedInWindow(window, job);
 }
 
@@ -68,13 +72,17 @@ void RegisterOrderDocumentStarts()
     SelectionReport<TRaaplDruk>(62, 3, kPickListTables);
     SelectionReport<TRaaplDrukOrd>(27, 1, kPickListTables);
 
-    SelectionReport<TOrdBevDruk>(20, 1, { S("ORDER"), S("ORDREG"), S("RELATIE"), S("PROD"), S("INSTEL"), S("BEDRF"),
-                                          S("RLCONT"), S("AFLOC") });
+    SelectionReport<TOrdBevDruk>(20, 1,
+        { S("ORDER"), S("ORDREG"), S("RELATIE"), S("PROD"), S("INSTEL"), S("BEDRF"), S("RLCONT"),
+            S("AFLOC") });
 
-    DirectReport<TDrukOrdOvz>(28, 1, { S("ORDER"), S("ORDREG"), S("BEDRF"), S("RELATIE"), S("RLCONT"), S("AFLOC") });
-    DirectReport<TArchiefAfleverbDruk>(42, 1, { S("ORDER"), S("BEDRF"), S("RELATIE"), S("ARCBON") });
-    DirectReport<TAvbrfOverzDruk>(53, 1, { S("BEDRF"), S("ORDER"), S("ORDREG"), S("ORDSORT"), S("LOCATIE"), S("PROD"),
-                                           S("RELATIE"), S("VBNSCD"), S("LOCBLOC") });
+    DirectReport<TDrukOrdOvz>(
+        28, 1, { S("ORDER"), S("ORDREG"), S("BEDRF"), S("RELATIE"), S("RLCONT"), S("AFLOC") });
+    DirectReport<TArchiefAfleverbDruk>(
+        42, 1, { S("ORDER"), S("BEDRF"), S("RELATIE"), S("ARCBON") });
+    DirectReport<TAvbrfOverzDruk>(53, 1,
+        { S("BEDRF"), S("ORDER"), S("ORDREG"), S("ORDSORT"), S("LOCATIE"), S("PROD"), S("RELATIE"),
+            S("VBNSCD"), S("LOCBLOC") });
 
     RegisterQuestionStart(
         41,

@@ -42,13 +42,13 @@ void RememberWindow(TQuestionHost &host, TAlgChldVen *window);
 
 // The two-choice window with "Nee" and "Ja"; true for "Ja". preselectYes
 // preselects "Ja", else "Nee".
-bool AskNeeJa(TQuestionHost &host, const QString &question, bool preselectYes, const QString &caption = QString());
+bool AskNeeJa(TQuestionHost &host, const QString &question, bool preselectYes,
+    const QString &caption = QString());
 
 // The second step of every report made in a window of the question window:
 // the job becomes the window's worker and starts (opens its tables, shows
 // its menu). The job, or none when its window closed on it.
-template <class Job>
-TAlgWrkr *StartedInWindow(TAlgChldVen *window, Job *job);
+template <class Job> TAlgWrkr *StartedInWindow(TAlgChldVen *window, Job *job);
 
 // The record selection a report takes over, as the jobs take it.
 std::unique_ptr<TDbfTb> TakeSelection(TQuestionReportArgs &args);
@@ -56,19 +56,18 @@ std::unique_ptr<TDbfTb> TakeSelection(TQuestionReportArgs &args);
 // A report of the general kind: the class's constructor with the requesting
 // window, position, title, answers, mode and the selection (none for a
 // direct report).
-template <class Job>
-TQuestionReportMaker GeneralReport()
+template <class Job> TQuestionReportMaker GeneralReport()
 {
     return [](TAlgChldVen *window, TQuestionReportArgs &args) -> TAlgWrkr * {
-        auto *job = new Job(window, args.maker, args.top, args.title, args.answers, args.mode, TakeSelection(args));
+        auto *job = new Job(
+            window, args.maker, args.top, args.title, args.answers, args.mode, TakeSelection(args));
         return StartedInWindow(window, job);
     };
 }
 
 bool WindowStillOpen(const QPointer<TAlgChldVen> &window);
 
-template <class Job>
-TAlgWrkr *StartedInWindow(TAlgChldVen *window, Job *job)
+template <class Job> TAlgWrkr *StartedInWindow(TAlgChldVen *window, Job *job)
 {
     QPointer<TAlgChldVen> guard(window);
     window->Werker = job;

@@ -1,10 +1,9 @@
-#include "reports/question/ui/question_starts_p.h"
-
 #include "core/interaction.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/temp_tables.h"
 #include "reports/question/question_host.h"
+#include "reports/question/ui/question_starts_p.h"
 #include "windows/ui/child_window.h"
 
 #include <QObject>
@@ -69,7 +68,8 @@ QString Answer(const TQuestionHost &host, int field)
 QWidget *MainWindowOf(TQuestionHost &host)
 {
     QWidget *window = host.Window();
-    if (auto *child = qobject_cast<TAlgChldVen *>(window); child != nullptr && child->OwnerWindow() != nullptr) {
+    if (auto *child = qobject_cast<TAlgChldVen *>(window);
+        child != nullptr && child->OwnerWindow() != nullptr) {
         return child->OwnerWindow();
     }
     return window;
@@ -81,12 +81,16 @@ QString CaptionOf(TQuestionHost &host)
     return window != nullptr ? window->windowTitle() : QString();
 }
 
-bool WindowStillOpen(const QPointer<TAlgChldVen> &window) { return !window.isNull() && !window->IsClosing(); }
+bool WindowStillOpen(const QPointer<TAlgChldVen> &window)
+{
+    return !window.isNull() && !window->IsClosing();
+}
 
 TAlgChldVen *RememberedWindow(TQuestionHost &host)
 {
     TRememberedWindows *remembered = Remembered(host, false);
-    return remembered != nullptr && WindowStillOpen(remembered->shared) ? remembered->shared.data() : nullptr;
+    return remembered != nullptr && WindowStillOpen(remembered->shared) ? remembered->shared.data()
+                                                                        : nullptr;
 }
 
 void RememberWindow(TQuestionHost &host, TAlgChldVen *window)
@@ -96,13 +100,17 @@ void RememberWindow(TQuestionHost &host, TAlgChldVen *window)
     }
 }
 
-bool AskNeeJa(TQuestionHost &host, const QString &question, bool preselectYes, const QString &caption)
+bool AskNeeJa(
+    TQuestionHost &host, const QString &question, bool preselectYes, const QString &caption)
 {
     return ShowChoiceWindow(host.Window(), 1, caption, question, S("Nee"), S("Ja"),
-                            preselectYes ? kChoiceSecond : kChoiceFirst)
+               preselectYes ? kChoiceSecond : kChoiceFirst)
         == kChoiceSecond;
 }
 
-std::unique_ptr<TDbfTb> TakeSelection(TQuestionReportArgs &args) { return std::unique_ptr<TDbfTb>(std::move(args.selection)); }
+std::unique_ptr<TDbfTb> TakeSelection(TQuestionReportArgs &args)
+{
+    return std::unique_ptr<TDbfTb>(std::move(args.selection));
+}
 
 } // namespace question_starts

@@ -3,8 +3,6 @@
 // report in a real child window, on a data directory from the default
 // dictionary.
 
-#include "reports/question/ui/question_starts_built.h"
-
 #include "core/general/date_functions.h"
 #include "core/settings_file.h"
 #include "core/tables/temp_tables.h"
@@ -32,6 +30,7 @@
 #include "reports/question/question_host.h"
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/answer_checks.h"
+#include "reports/question/ui/question_starts_built.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
@@ -48,13 +47,18 @@ namespace {
 
 using namespace printing_test;
 
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+QString N(int value, int width)
+{
+    return QString::number(value).rightJustified(width, QLatin1Char(' '));
+}
 
 // The question window as the starts see it: its fields, its selection and
 // whether it was closed.
 class TTestHost : public TQuestionHost {
 public:
-    TTestHost(int function, QWidget *main) : m_function(function), m_window(new TAlgChldVen(main))
+    TTestHost(int function, QWidget *main)
+        : m_function(function)
+        , m_window(new TAlgChldVen(main))
     {
         m_window->setWindowTitle(S("Vragen"));
     }
@@ -80,7 +84,10 @@ public:
     void SetFieldDescription(int, const QString &) override { }
     int FieldWidth(int) const override { return 10; }
     TRcSlTb *RecordSelection() const override { return m_selection.get(); }
-    void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override { m_selection = std::move(selection); }
+    void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override
+    {
+        m_selection = std::move(selection);
+    }
     std::unique_ptr<TRcSlTb> TakeRecordSelection() override { return std::move(m_selection); }
     TRcSlTb *RelationSelection() const override { return nullptr; }
     void SetRelationSelection(std::unique_ptr<TRcSlTb>) override { }
@@ -114,11 +121,21 @@ public:
         QPointer<TAlgChldVen> window;
     };
 
-    TTestContext(TTestHost &host, QWidget *main) : m_host(host), m_main(main) { }
+    TTestContext(TTestHost &host, QWidget *main)
+        : m_host(host)
+        , m_main(main)
+    {
+    }
 
     TQuestionHost &Host() override { return m_host; }
-    bool StartReport(const TQuestionReportMaker &make, int mode) override { return Start(make, mode, false); }
-    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override { return Start(make, mode, true); }
+    bool StartReport(const TQuestionReportMaker &make, int mode) override
+    {
+        return Start(make, mode, false);
+    }
+    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override
+    {
+        return Start(make, mode, true);
+    }
 
     std::vector<TMade> made;
 
@@ -187,12 +204,12 @@ protected:
     }
 
     // The child windows of the main window whose worker is of the class.
-    template <class W>
-    std::vector<W *> OpenWorkers()
+    template <class W> std::vector<W *> OpenWorkers()
     {
         std::vector<W *> workers;
         for (TAlgChldVen *window : m_main.findChildren<TAlgChldVen *>()) {
-            if (auto *worker = dynamic_cast<W *>(window->Werker); worker != nullptr && !window->IsClosing()) {
+            if (auto *worker = dynamic_cast<W *>(window->Werker);
+                worker != nullptr && !window->IsClosing()) {
                 workers.push_back(worker);
             }
         }
@@ -208,8 +225,9 @@ protected:
     }
     void AddCart(int order, int sequence, const QString &letter)
     {
-        AddRecord(S("KARBEL"), { { 1, OrderKey(S("001"), QString::number(order)) }, { 2, N(order, 6) },
-                                 { 3, N(1, 3) }, { 4, N(sequence, 3) }, { 9, letter }, { 11, S("001") } });
+        AddRecord(S("KARBEL"),
+            { { 1, OrderKey(S("001"), QString::number(order)) }, { 2, N(order, 6) }, { 3, N(1, 3) },
+                { 4, N(sequence, 3) }, { 9, letter }, { 11, S("001") } });
     }
     QString FieldOf(const QString &table, std::initializer_list<QString> key, int field)
     {
@@ -255,8 +273,8 @@ TEST_F(QuestionStartsTest, EachReportIsMadeInItsWindowWithItsModeAndTheAnswersAt
     for (const TReportCase &c : cases) {
         SCOPED_TRACE(c.function);
         TTestHost host(c.function, &m_main);
-        host.SetAnswers({ { 4, S("1") }, { 12, S("01-12-26") }, { 13, S("31-12-26") }, { 49, N(7, 6) },
-                          { 86, S("N") } });
+        host.SetAnswers({ { 4, S("1") }, { 12, S("01-12-26") }, { 13, S("31-12-26") },
+            { 49, N(7, 6) }, { 86, S("N") } });
         if (c.selectionReport) {
             host.SetRecordSelection(OrderSelection({ 7 }));
         }
@@ -269,7 +287,8 @@ TEST_F(QuestionStartsTest, EachReportIsMadeInItsWindowWithItsModeAndTheAnswersAt
         ASSERT_NE(made.worker, nullptr);
         EXPECT_TRUE(typeid(*made.worker) == *c.type) << typeid(*made.worker).name();
         ASSERT_TRUE(made.window);
-        EXPECT_EQ(made.window->Werker, made.worker) << "the report is the worker of the window it was given";
+        EXPECT_EQ(made.window->Werker, made.worker)
+            << "the report is the worker of the window it was given";
         EXPECT_EQ(made.worker->Maker.data(), host.Window());
         auto *job = dynamic_cast<TAlgDruk *>(made.worker);
         ASSERT_NE(job, nullptr);
@@ -385,8 +404,9 @@ TEST_F(QuestionStartsTest, TheOrderOfADeliveryNoteIsFoundAtItsAuctionFromTheLast
 TEST_F(QuestionStartsTest, RenumberingMovesTheLettersAndSaysSo)
 {
     AddOrder(1, S("FH    N"));
-    AddRecord(S("ORDREG"), { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
-                             { 29, N(501, 6) }, { 45, S("A") } });
+    AddRecord(S("ORDREG"),
+        { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+            { 29, N(501, 6) }, { 45, S("A") } });
     AddCart(1, 1, N(501, 6));
     TTestHost host(16, &m_main);
     host.SetAnswers({ { 89, N(501, 6) }, { 90, N(502, 6) }, { 94, S("N") }, { 124, S("FH") } });
@@ -394,20 +414,23 @@ TEST_F(QuestionStartsTest, RenumberingMovesTheLettersAndSaysSo)
     EXPECT_FALSE(Run(host, context)) << "back to the first field for the next note";
     EXPECT_EQ(FieldOf(S("ORDREG"), { OrderKey(S("001"), S("1")), N(1, 3) }, 29), N(502, 6));
     EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                    .contains(S("De briefnummers ") + N(501, 6) + S(" zijn omgenummerd naar ") + N(502, 6)));
+                    .contains(S("De briefnummers ") + N(501, 6) + S(" zijn omgenummerd naar ")
+                        + N(502, 6)));
 
     // Once more: nothing carries 501 any longer.
     EXPECT_FALSE(Run(host, context));
     EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                    .contains(S("Briefnummer ") + N(501, 6) + S(" bij veiling FH is nergens aangetroffen of is al "
-                                                                  "verzonden")));
+                    .contains(S("Briefnummer ") + N(501, 6)
+                        + S(" bij veiling FH is nergens aangetroffen of is al "
+                            "verzonden")));
 }
 
 TEST_F(QuestionStartsTest, CompactionFoldsTheMovementsIntoTheHistoryAndClosesTheWindow)
 {
-    AddRecord(S("DCSALDO"), { { 1, S("001") }, { 2, S("H") }, { 3, N(2, 6) }, { 4, S("10-12-26") },
-                              { 5, S("20261210") }, { 6, S("regel") }, { 7, S("H") }, { 11, N(7, 6) },
-                              { kPackagingFields[0], N(4, 6) } });
+    AddRecord(S("DCSALDO"),
+        { { 1, S("001") }, { 2, S("H") }, { 3, N(2, 6) }, { 4, S("10-12-26") },
+            { 5, S("20261210") }, { 6, S("regel") }, { 7, S("H") }, { 11, N(7, 6) },
+            { kPackagingFields[0], N(4, 6) } });
     TTestHost host(35, &m_main);
     host.SetAnswers({ { 30, S("31-12-26") } });
     TTestContext context(host, &m_main);
@@ -432,14 +455,16 @@ TEST_F(QuestionStartsTest, CompactionFoldsTheMovementsIntoTheHistoryAndClosesThe
     const auto questions = Shown().ShownOf(TShownItem::What::Question);
     ASSERT_FALSE(questions.empty());
     EXPECT_EQ(questions.back().question.question,
-              S("Beginnen met verdichten van DC-saldo's t/m Aanvoerdatum / Afleverdatum: 31-12-26 ?"));
+        S("Beginnen met verdichten van DC-saldo's t/m Aanvoerdatum / Afleverdatum: 31-12-26 ?"));
     EXPECT_EQ(questions.back().question.defaultButton, kChoiceFirst) << "Nee preselected";
 }
 
 TEST_F(QuestionStartsTest, CompactionRefusesADateThatIsNone)
 {
-    AddRecord(S("DCSALDO"), { { 1, S("001") }, { 2, S("H") }, { 3, N(2, 6) }, { 4, S("10-12-26") },
-                              { 5, S("20261210") }, { 7, S("H") }, { 11, N(7, 6) }, { kPackagingFields[0], N(4, 6) } });
+    AddRecord(S("DCSALDO"),
+        { { 1, S("001") }, { 2, S("H") }, { 3, N(2, 6) }, { 4, S("10-12-26") },
+            { 5, S("20261210") }, { 7, S("H") }, { 11, N(7, 6) },
+            { kPackagingFields[0], N(4, 6) } });
     TTestHost host(35, &m_main);
     host.SetAnswers({ { 30, S("31-02-26") } });
     TTestContext context(host, &m_main);
@@ -456,8 +481,9 @@ TEST_F(QuestionStartsTest, StandardTripsOfTheSwitchedOnDaysAreCopiedIntoTheWeek)
 {
     SetClockFunction([] { return QDateTime(QDate(2024, 5, 6), QTime(10, 0)); });
     for (int day : { 1, 3 }) {
-        AddRecord(S("RIT"), { { 1, StandardTripDateKey(day) }, { 2, N(1, 3) }, { 4, S(" 6:00") },
-                              { 5, S("   101") }, { 12, S("J") }, { 13, TripWeekdayCode(day) } });
+        AddRecord(S("RIT"),
+            { { 1, StandardTripDateKey(day) }, { 2, N(1, 3) }, { 4, S(" 6:00") },
+                { 5, S("   101") }, { 12, S("J") }, { 13, TripWeekdayCode(day) } });
     }
     TTestHost host(54, &m_main);
     std::map<int, QString> answers { { 45, S("19") } };
@@ -469,10 +495,12 @@ TEST_F(QuestionStartsTest, StandardTripsOfTheSwitchedOnDaysAreCopiedIntoTheWeek)
     Shown().AddAnswers({ kChoiceSecond });
     EXPECT_TRUE(Run(host, context));
     EXPECT_EQ(FieldOf(S("RIT"), { S("20240508"), N(1, 3) }, 13), TripWeekdayCode(3));
-    EXPECT_EQ(FieldOf(S("RIT"), { S("20240506"), N(1, 3) }, 13), S("?")) << "Monday is switched off";
+    EXPECT_EQ(FieldOf(S("RIT"), { S("20240506"), N(1, 3) }, 13), S("?"))
+        << "Monday is switched off";
     const auto questions = Shown().ShownOf(TShownItem::What::Question);
     ASSERT_FALSE(questions.empty());
-    EXPECT_EQ(questions.front().question.question, S("Beginnen met Overnemen standaard ritten naar week:19?"));
+    EXPECT_EQ(questions.front().question.question,
+        S("Beginnen met Overnemen standaard ritten naar week:19?"));
 }
 
 TEST_F(QuestionStartsTest, MergingMovesTheMergedProductsRecordsToTheKeptOne)
@@ -481,7 +509,8 @@ TEST_F(QuestionStartsTest, MergingMovesTheMergedProductsRecordsToTheKeptOne)
     AddRecord(S("PROD"), { { 1, StoredProductNumber(S("15")) }, { 39, S("J") } });
     AddRecord(S("PRODBEL"), { { 1, StoredProductNumber(S("12")) }, { 2, S("575") } });
     TTestHost host(55, &m_main);
-    host.SetAnswers({ { 122, StoredProductNumber(S("15")) }, { 123, StoredProductNumber(S("12")) } });
+    host.SetAnswers(
+        { { 122, StoredProductNumber(S("15")) }, { 123, StoredProductNumber(S("12")) } });
     TTestContext context(host, &m_main);
     Shown().AddAnswers({ kChoiceSecond });
     EXPECT_TRUE(Run(host, context));
@@ -502,10 +531,12 @@ TEST_F(QuestionStartsTest, DeliveryNotesOfThePeriodAreExportedAfterYes)
     OrderNeighbourServices().exportDeliveryNotesFile = ExportDeliveryNotesFile;
     AddOrder(5, S("VRM   2"), { { order_fields::kOrderDateYmd, S("20261202") }, { 14, S("KLK") } });
     AddOrder(6, S("VRM   2"), { { order_fields::kOrderDateYmd, S("20270102") }, { 14, S("KLK") } });
-    AddRecord(S("ORDREG"), { { 1, OrderKey(S("001"), S("5")) }, { 2, N(5, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
-                             { 26, S("P") }, { 29, N(123456, 6) } });
-    AddRecord(S("ORDREG"), { { 1, OrderKey(S("001"), S("6")) }, { 2, N(6, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
-                             { 26, S("P") }, { 29, N(123457, 6) } });
+    AddRecord(S("ORDREG"),
+        { { 1, OrderKey(S("001"), S("5")) }, { 2, N(5, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+            { 26, S("P") }, { 29, N(123456, 6) } });
+    AddRecord(S("ORDREG"),
+        { { 1, OrderKey(S("001"), S("6")) }, { 2, N(6, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+            { 26, S("P") }, { 29, N(123457, 6) } });
     TTestHost host(58, &m_main);
     host.SetAnswers({ { 12, S("01-12-26") }, { 13, S("31-12-26") } });
     TTestContext context(host, &m_main);
@@ -559,13 +590,14 @@ TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
 
 TEST_F(QuestionStartsTest, EveryBuiltStartNamesItsTables)
 {
-    for (int function : { 2, 5, 10, 16, 17, 19, 20, 26, 27, 28, 30, 32, 33, 34, 35, 37, 38, 39, 40, 41, 42, 43, 53,
-                          54, 55, 58, 59, 60, 61, 62 }) {
+    for (int function : { 2, 5, 10, 16, 17, 19, 20, 26, 27, 28, 30, 32, 33, 34, 35, 37, 38, 39, 40,
+             41, 42, 43, 53, 54, 55, 58, 59, 60, 61, 62 }) {
         SCOPED_TRACE(function);
         EXPECT_NE(QuestionStart(function), nullptr);
         EXPECT_FALSE(QuestionStartTables(function).isEmpty());
         for (const QString &table : QuestionStartTables(function)) {
-            EXPECT_TRUE(QFile::exists(DataDirectory + table + S(".DBF")) || QFile::exists(DataDirectory + table.toLower() + S(".dbf")))
+            EXPECT_TRUE(QFile::exists(DataDirectory + table + S(".DBF"))
+                || QFile::exists(DataDirectory + table.toLower() + S(".dbf")))
                 << table.toStdString() << " is not a table of the default dictionary";
         }
     }
