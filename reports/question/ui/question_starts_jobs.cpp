@@ -149,20 +149,33 @@ bool RenumberLetters(TQuestionHost &host)
     return false;
 }
 
-// ---- functions 33 and 37: windows of their own ----
+// ---- functions 10, 33 and 37: windows of their own ----
 
-bool BroughtToFront(TQuestionHost &host)
+bool BroughtToFront(TQuestionHost &host, TRememberedSlot slot)
 {
-    if (TAlgChldVen *open = RememberedWindow(host)) {
+    if (TAlgChldVen *open = RememberedWindow(host, slot)) {
         BringChildWindowToFront(open);
         return true;
     }
     return false;
 }
 
+// The window of the relation in answer 25; while the one opened last is
+// open, a new start brings that one forward, whatever relation is asked.
+bool OpenRelationProductAgreements(TQuestionHost &host)
+{
+    if (BroughtToFront(host, TRememberedSlot::RelationProducts)) {
+        return true;
+    }
+    TAlgChldVen *window = OpenRelationProducts(
+        MainWindowOf(host), host.Window(), AnswerList(host), 1, CaptionOf(host));
+    RememberWindow(host, TRememberedSlot::RelationProducts, window);
+    return window != nullptr;
+}
+
 bool OpenPackagingBalances(TQuestionHost &host)
 {
-    if (BroughtToFront(host)) {
+    if (BroughtToFront(host, TRememberedSlot::Shared)) {
         return true;
     }
     QStringList fields = AnswerList(host);
@@ -172,19 +185,19 @@ bool OpenPackagingBalances(TQuestionHost &host)
     }
     TAlgChldVen *window = OpenPackagingBalanceWindow(
         MainWindowOf(host), host.Window(), 0, 0, fields, CaptionOf(host));
-    RememberWindow(host, window);
+    RememberWindow(host, TRememberedSlot::Shared, window);
     return true;
 }
 
 bool OpenRegistration(TQuestionHost &host)
 {
-    if (BroughtToFront(host)) {
+    if (BroughtToFront(host, TRememberedSlot::Shared)) {
         return true;
     }
     try {
         TAlgChldVen *window
             = OpenOrderRegistration(MainWindowOf(host), host.Window(), AnswerList(host), 0, 0);
-        RememberWindow(host, window);
+        RememberWindow(host, TRememberedSlot::Shared, window);
         return window != nullptr;
     } catch (const std::exception &error) {
         ShowGlyphMessage(3, QString::fromUtf8(error.what()), QStringList(), 0);
@@ -255,10 +268,7 @@ void RegisterQuestionJobStarts()
         { S("KARBEL"), S("ORDER"), S("ORDREG") });
     RegisterQuestionStart(10,
         [](TQuestionStartContext &context) {
-            TQuestionHost &host = context.Host();
-            return OpenRelationProducts(
-                       MainWindowOf(host), host.Window(), AnswerList(host), 1, CaptionOf(host))
-                != nullptr;
+            return OpenRelationProductAgreements(context.Host());
         },
         { S("RELPROD"), S("RELATIE"), S("PROD"), S("FUST") });
     RegisterQuestionStart(16,

@@ -35,10 +35,13 @@ QString Answer(const TQuestionHost &host, int field);
 QWidget *MainWindowOf(TQuestionHost &host);
 QString CaptionOf(TQuestionHost &host);
 
-// The window that a job of this question window opened last (functions 33
-// and 37 share it): none when it was closed since.
-TAlgChldVen *RememberedWindow(TQuestionHost &host);
-void RememberWindow(TQuestionHost &host, TAlgChldVen *window);
+// The windows the jobs of a question window opened and find again while
+// they are open: one for the relation-product agreements (function 10), one
+// that the other windows share (functions 33 and 37). None when it was
+// closed since.
+enum class TRememberedSlot { RelationProducts, Shared };
+TAlgChldVen *RememberedWindow(TQuestionHost &host, TRememberedSlot slot);
+void RememberWindow(TQuestionHost &host, TRememberedSlot slot, TAlgChldVen *window);
 
 // The two-choice window with "Nee" and "Ja"; true for "Ja". preselectYes
 // preselects "Ja", else "Nee".

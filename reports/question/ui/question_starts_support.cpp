@@ -22,7 +22,13 @@ constexpr int kAnswerFields = 136;
 class TRememberedWindows : public QObject {
 public:
     using QObject::QObject;
+    QPointer<TAlgChldVen> relationProducts;
     QPointer<TAlgChldVen> shared;
+
+    QPointer<TAlgChldVen> &Slot(TRememberedSlot slot)
+    {
+        return slot == TRememberedSlot::RelationProducts ? relationProducts : shared;
+    }
 };
 
 TRememberedWindows *Remembered(TQuestionHost &host, bool create)
@@ -86,17 +92,18 @@ bool WindowStillOpen(const QPointer<TAlgChldVen> &window)
     return !window.isNull() && !window->IsClosing();
 }
 
-TAlgChldVen *RememberedWindow(TQuestionHost &host)
+TAlgChldVen *RememberedWindow(TQuestionHost &host, TRememberedSlot slot)
 {
     TRememberedWindows *remembered = Remembered(host, false);
-    return remembered != nullptr && WindowStillOpen(remembered->shared) ? remembered->shared.data()
-                                                                        : nullptr;
+    return remembered != nullptr && WindowStillOpen(remembered->Slot(slot))
+        ? remembered->Slot(slot).data()
+        : nullptr;
 }
 
-void RememberWindow(TQuestionHost &host, TAlgChldVen *window)
+void RememberWindow(TQuestionHost &host, TRememberedSlot slot, TAlgChldVen *window)
 {
     if (TRememberedWindows *remembered = Remembered(host, true)) {
-        remembered->shared = window;
+        remembered->Slot(slot) = window;
     }
 }
 

@@ -560,13 +560,23 @@ TEST_F(QuestionStartsTest, DeliveryNotesOfThePeriodAreExportedAfterYes)
 TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
 {
     AddRecord(S("RELATIE"), { { 1, N(12, 6) }, { 2, S("KOPER") } });
+    AddRecord(S("RELATIE"), { { 1, N(13, 6) }, { 2, S("ANDER") } });
     {
         TTestHost host(10, &m_main);
         host.SetAnswers({ { 25, N(12, 6) } });
         TTestContext context(host, &m_main);
         EXPECT_TRUE(Run(host, context));
+        // Another relation while the first window is open: that one comes
+        // forward.
+        host.SetFieldText(25, N(13, 6));
         EXPECT_TRUE(Run(host, context));
-        EXPECT_EQ(OpenWorkers<TRlPrdTbl>().size(), 1u);
+        const std::vector<TRlPrdTbl *> agreements = OpenWorkers<TRlPrdTbl>();
+        ASSERT_EQ(agreements.size(), 1u);
+        EXPECT_EQ(agreements.front()->Relation().trimmed(), S("12"));
+        delete agreements.front()->Venster.data();
+        EXPECT_TRUE(Run(host, context));
+        ASSERT_EQ(OpenWorkers<TRlPrdTbl>().size(), 1u) << "a closed window is replaced";
+        EXPECT_EQ(OpenWorkers<TRlPrdTbl>().front()->Relation().trimmed(), S("13"));
     }
     {
         TTestHost host(33, &m_main);
