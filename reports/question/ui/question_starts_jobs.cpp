@@ -68,8 +68,9 @@ bool OrderExists(TDbfTb &orders, const QString &company, const QString &orderNum
 QString OrderKeyOfLetter(
     TDbfTb &carts, TDbfTb &orders, const QString &letterNumber, const QString &auction)
 {
+    // The print stores the numbers it takes zero-padded to the width.
     const QString letter
-        = letterNumber.rightJustified(carts.FieldWidth(cf::kLetterNumber), QLatin1Char(' '), true);
+        = letterNumber.rightJustified(carts.FieldWidth(cf::kLetterNumber), QLatin1Char('0'), true);
     carts.SetIndexNr(4);
     // After every order key of the number: the order key as high as it goes.
     const QString start[3] = { letter, QString(of::kOrderKeyWidth, QLatin1Char('z')), QString() };

@@ -51,6 +51,11 @@ QString N(int value, int width)
 {
     return QString::number(value).rightJustified(width, QLatin1Char(' '));
 }
+// A delivery-note number as the print stores it and the answer shows it.
+QString Letter(int number)
+{
+    return QString::number(number).rightJustified(6, QLatin1Char('0'));
+}
 
 // The question window as the starts see it: its fields, its selection and
 // whether it was closed.
@@ -357,37 +362,41 @@ TEST_F(QuestionStartsTest, TheOrderOfADeliveryNoteIsFoundAtItsAuctionFromTheLast
     AddOrder(1, S("FH    N"));
     AddOrder(2, S("VBA   A"));
     AddOrder(3, S("FH    N"));
-    AddCart(1, 1, N(4711, 6));
-    AddCart(2, 1, N(4711, 6));
-    AddCart(3, 1, N(4711, 6));
-    AddCart(3, 2, N(4712, 6));
+    AddCart(1, 1, S("004711"));
+    AddCart(2, 1, S("004711"));
+    AddCart(3, 1, S("004711"));
+    AddCart(3, 2, S("004712"));
 
     struct TCase {
         int function;
         const char *order;
+        const char *letter;
         const char *auction;
         int foundOrder; // 0: none
         int kind;
     } cases[] = {
-        { 5, "", "VBA", 2, 3 },
-        { 5, "", "FH", 3, 3 }, // the last of the two FH orders
-        { 61, "", "FH", 3, 5 },
-        { 61, "1", "XYZ", 1, 5 }, // an order number wins over the note
-        { 5, "", "XYZ", 0, 0 },
+        { 5, "", "004711", "VBA", 2, 3 },
+        { 5, "", "004711", "FH", 3, 3 }, // the last of the two FH orders
+        { 5, "", "4711", "FH", 3, 3 }, // as typed, without the zeros
+        { 61, "", "004711", "FH", 3, 5 },
+        { 61, "1", "004711", "XYZ", 1, 5 }, // an order number wins over the note
+        { 5, "", "4711", "XYZ", 0, 0 },
+        { 5, "", "004713", "FH", 0, 0 },
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.function);
         SCOPED_TRACE(c.auction);
         Shown().Clear();
         TTestHost host(c.function, &m_main);
-        host.SetAnswers({ { 49, S(c.order) }, { 53, N(4711, 6) }, { 124, S(c.auction) } });
+        host.SetAnswers({ { 49, S(c.order) }, { 53, S(c.letter) }, { 124, S(c.auction) } });
         TTestContext context(host, &m_main);
         EXPECT_EQ(Run(host, context), c.foundOrder != 0);
         const std::vector<TOrdkMut *> windows = OpenWorkers<TOrdkMut>();
         if (c.foundOrder == 0) {
             EXPECT_TRUE(windows.empty());
             EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                            .contains(S("Aanvoerbrief 4711 bij veiling XYZ is niet gevonden.")))
+                            .contains(S("Aanvoerbrief ") + S(c.letter) + S(" bij veiling ")
+                                + S(c.auction) + S(" is niet gevonden.")))
                 << ShownTexts(TShownItem::What::GlyphWindow).join(S("|")).toStdString();
             continue;
         }
@@ -406,21 +415,21 @@ TEST_F(QuestionStartsTest, RenumberingMovesTheLettersAndSaysSo)
     AddOrder(1, S("FH    N"));
     AddRecord(S("ORDREG"),
         { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
-            { 29, N(501, 6) }, { 45, S("A") } });
-    AddCart(1, 1, N(501, 6));
+            { 29, Letter(501) }, { 45, S("A") } });
+    AddCart(1, 1, Letter(501));
     TTestHost host(16, &m_main);
-    host.SetAnswers({ { 89, N(501, 6) }, { 90, N(502, 6) }, { 94, S("N") }, { 124, S("FH") } });
+    host.SetAnswers({ { 89, Letter(501) }, { 90, Letter(502) }, { 94, S("N") }, { 124, S("FH") } });
     TTestContext context(host, &m_main);
     EXPECT_FALSE(Run(host, context)) << "back to the first field for the next note";
-    EXPECT_EQ(FieldOf(S("ORDREG"), { OrderKey(S("001"), S("1")), N(1, 3) }, 29), N(502, 6));
+    EXPECT_EQ(FieldOf(S("ORDREG"), { OrderKey(S("001"), S("1")), N(1, 3) }, 29), Letter(502));
     EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                    .contains(S("De briefnummers ") + N(501, 6) + S(" zijn omgenummerd naar ")
-                        + N(502, 6)));
+                    .contains(S("De briefnummers ") + Letter(501) + S(" zijn omgenummerd naar ")
+                        + Letter(502)));
 
     // Once more: nothing carries 501 any longer.
     EXPECT_FALSE(Run(host, context));
     EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                    .contains(S("Briefnummer ") + N(501, 6)
+                    .contains(S("Briefnummer ") + Letter(501)
                         + S(" bij veiling FH is nergens aangetroffen of is al "
                             "verzonden")));
 }
