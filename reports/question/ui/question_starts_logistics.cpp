@@ -57,26 +57,6 @@ bool SelectAllTransporters(TQuestionHost &host)
     return true;
 }
 
-// The selected orders as the delivery-note job takes them: company (3) and
-// order number (6), in the order they were selected.
-QStringList SelectedOrderKeys(TDbfTb *selection)
-{
-    QStringList keys;
-    if (selection == nullptr) {
-        return keys;
-    }
-    const int previous = selection->SetIndexNr(2);
-    for (selection->First(); !selection->Eof(); selection->Next()) {
-        const QString company = selection->GetFieldPadded(1);
-        const QString order = selection->GetFieldPadded(2);
-        if (!company.trimmed().isEmpty() || !order.trimmed().isEmpty()) {
-            keys << company + order;
-        }
-    }
-    selection->SetIndexNr(previous);
-    return keys;
-}
-
 // The delivery-note job in the window the question window gives it (as
 // OpenDeliveryNotePrintJob opens it in a window of its own). The job takes
 // the selected orders as keys; the selection itself goes with the start.

@@ -53,6 +53,10 @@ bool AskNeeJa(TQuestionHost &host, const QString &question, bool preselectYes,
 // its menu). The job, or none when its window closed on it.
 template <class Job> TAlgWrkr *StartedInWindow(TAlgChldVen *window, Job *job);
 
+// The selected orders as the delivery-note job takes them: company (3) and
+// order number (6), in the order they were selected.
+QStringList SelectedOrderKeys(TDbfTb *selection);
+
 // The record selection a report takes over, as the jobs take it.
 std::unique_ptr<TDbfTb> TakeSelection(TQuestionReportArgs &args);
 

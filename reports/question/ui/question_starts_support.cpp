@@ -115,6 +115,24 @@ bool AskNeeJa(
         == kChoiceSecond;
 }
 
+QStringList SelectedOrderKeys(TDbfTb *selection)
+{
+    QStringList keys;
+    if (selection == nullptr) {
+        return keys;
+    }
+    const int previous = selection->SetIndexNr(2);
+    for (selection->First(); !selection->Eof(); selection->Next()) {
+        const QString company = selection->GetFieldPadded(1);
+        const QString order = selection->GetFieldPadded(2);
+        if (!company.trimmed().isEmpty() || !order.trimmed().isEmpty()) {
+            keys << company + order;
+        }
+    }
+    selection->SetIndexNr(previous);
+    return keys;
+}
+
 std::unique_ptr<TDbfTb> TakeSelection(TQuestionReportArgs &args)
 {
     return std::unique_ptr<TDbfTb>(std::move(args.selection));

@@ -31,6 +31,7 @@
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/answer_checks.h"
 #include "reports/question/ui/question_starts_built.h"
+#include "reports/question/ui/question_starts_p.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
@@ -52,10 +53,7 @@ QString N(int value, int width)
     return QString::number(value).rightJustified(width, QLatin1Char(' '));
 }
 // A delivery-note number as the print stores it and the answer shows it.
-QString Letter(int number)
-{
-    return QString::number(number).rightJustified(6, QLatin1Char('0'));
-}
+QString Letter(int number) { return QString::number(number).rightJustified(6, QLatin1Char('0')); }
 
 // The question window as the starts see it: its fields, its selection and
 // whether it was closed.
@@ -333,6 +331,18 @@ TEST_F(QuestionStartsTest, TheStickerRunAndTheLetterQueueLeaveTheSelectionCountA
     // Function 40 sends the printed letters (none here): its job sends and
     // closes, with the order keys of the selection in the send mode.
     EXPECT_TRUE(OpenWorkers<TAvbrfDrukWindow>().empty());
+}
+
+TEST_F(QuestionStartsTest, TheDeliveryNoteJobGetsTheOrdersInTheOrderTheyWereSelected)
+{
+    const std::unique_ptr<TRcSlTb> selection = OrderSelection({ 9, 3, 17 });
+    const QString deselected[2] = { S("001"), N(3, 6) };
+    selection->ToggleSelection(deselected);
+    const QString again[2] = { S("001"), N(3, 6) };
+    selection->ToggleSelection(again); // chosen again: now the last
+    EXPECT_EQ(question_starts::SelectedOrderKeys(selection.get()),
+        QStringList({ S("001     9"), S("001    17"), S("001     3") }));
+    EXPECT_TRUE(question_starts::SelectedOrderKeys(nullptr).isEmpty());
 }
 
 TEST_F(QuestionStartsTest, TransportPlanningWithoutSelectionPlansEveryTransporter)
