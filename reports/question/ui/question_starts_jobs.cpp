@@ -32,6 +32,7 @@
 #include <exception>
 
 using namespace question_starts;
+using namespace Qt::StringLiterals;
 using table_use::TTableUse;
 
 namespace {
@@ -120,8 +121,8 @@ bool FindOrderByLetter(TQuestionHost &host, int kind)
     const QString orderKey = OrderKeyOfLetter(*carts.Table(), *orders.Table(), letter, auction);
     if (orderKey.isEmpty()) {
         ShowGlyphMessage(3,
-            S("Aanvoerbrief ") + Answer(host, 53).trimmed() + S(" bij veiling ") + auction
-                + S(" is niet gevonden."),
+            u"Aanvoerbrief "_s + Answer(host, 53).trimmed() + u" bij veiling "_s + auction
+                + u" is niet gevonden."_s,
             QStringList(), 0);
         return false;
     }
@@ -138,12 +139,12 @@ bool RenumberLetters(TQuestionHost &host)
     const QString auction = Answer(host, 124).trimmed();
     if (RenumberDeliveryNoteLines(host.Window(), oldNumber, newNumber, auction, Answer(host, 94))) {
         ShowGlyphMessage(1,
-            S("De briefnummers ") + oldNumber + S(" zijn omgenummerd naar ") + newNumber,
+            u"De briefnummers "_s + oldNumber + u" zijn omgenummerd naar "_s + newNumber,
             QStringList(), 0);
     } else {
         ShowGlyphMessage(2,
-            S("Briefnummer %1 bij veiling %2 is nergens aangetroffen of is al verzonden")
-                .arg(oldNumber, auction),
+            u"Briefnummer %1 bij veiling %2 is nergens aangetroffen of is al verzonden"_s.arg(
+                oldNumber, auction),
             QStringList(), 0);
     }
     // Back to the first field: the next note can be renumbered at once.
@@ -214,12 +215,12 @@ bool CompactBalances(TQuestionHost &host)
     // Compacting folds movements into the history for good: never on a
     // date that is not one.
     if (IsNoDate(TextToDate(date))) {
-        ShowGlyphMessage(3, S("Geen geldige datum opgegeven: ") + date, QStringList(), 0);
+        ShowGlyphMessage(3, u"Geen geldige datum opgegeven: "_s + date, QStringList(), 0);
         return false;
     }
     if (!AskNeeJa(host,
-            S("Beginnen met verdichten van DC-saldo's t/m Aanvoerdatum / Afleverdatum: ") + date
-                + S(" ?"),
+            u"Beginnen met verdichten van DC-saldo's t/m Aanvoerdatum / Afleverdatum: "_s + date
+                + u" ?"_s,
             false)) {
         return true;
     }
@@ -234,7 +235,7 @@ bool CopyStandardTrips(TQuestionHost &host)
 {
     const QString week = Answer(host, 45).trimmed();
     if (!AskNeeJa(
-            host, S("Beginnen met Overnemen standaard ritten naar week:") + week + S("?"), true)) {
+            host, u"Beginnen met Overnemen standaard ritten naar week:"_s + week + u"?"_s, true)) {
         return true;
     }
     std::array<QString, 7> days;
@@ -249,7 +250,7 @@ bool CopyStandardTrips(TQuestionHost &host)
 
 bool ExportDeliveryNotes(TQuestionHost &host)
 {
-    if (AskNeeJa(host, S("Wilt u doorgaan met exporteren aanvoerbrieven?"), false)) {
+    if (AskNeeJa(host, u"Wilt u doorgaan met exporteren aanvoerbrieven?"_s, false)) {
         ExportDeliveryNotesForPeriod(
             host.Window(), Answer(host, 12).trimmed(), Answer(host, 13).trimmed());
     }
@@ -263,38 +264,38 @@ void RegisterQuestionJobStarts()
 {
     RegisterQuestionStart(5,
         [](TQuestionStartContext &context) { return FindOrderByLetter(context.Host(), 1); },
-        { S("KARBEL"), S("ORDER") });
+        { u"KARBEL"_s, u"ORDER"_s });
     RegisterQuestionStart(61,
         [](TQuestionStartContext &context) { return FindOrderByLetter(context.Host(), 2); },
-        { S("KARBEL"), S("ORDER"), S("ORDREG") });
+        { u"KARBEL"_s, u"ORDER"_s, u"ORDREG"_s });
     RegisterQuestionStart(10,
         [](TQuestionStartContext &context) {
             return OpenRelationProductAgreements(context.Host());
         },
-        { S("RELPROD"), S("RELATIE"), S("PROD"), S("FUST") });
+        { u"RELPROD"_s, u"RELATIE"_s, u"PROD"_s, u"FUST"_s });
     RegisterQuestionStart(16,
         [](TQuestionStartContext &context) { return RenumberLetters(context.Host()); },
-        { S("ORDER"), S("ORDREG"), S("KARBEL"), S("LOCATIE") });
+        { u"ORDER"_s, u"ORDREG"_s, u"KARBEL"_s, u"LOCATIE"_s });
     RegisterQuestionStart(33,
         [](TQuestionStartContext &context) { return OpenPackagingBalances(context.Host()); },
-        { S("DCSALDO"), S("RELATIE") });
+        { u"DCSALDO"_s, u"RELATIE"_s });
     RegisterQuestionStart(35,
         [](TQuestionStartContext &context) { return CompactBalances(context.Host()); },
-        { S("DCSALDO") });
+        { u"DCSALDO"_s });
     RegisterQuestionStart(37,
         [](TQuestionStartContext &context) { return OpenRegistration(context.Host()); },
-        { S("ORDER"), S("ORDREG") });
+        { u"ORDER"_s, u"ORDREG"_s });
     RegisterQuestionStart(54,
         [](TQuestionStartContext &context) { return CopyStandardTrips(context.Host()); },
-        { S("RIT") });
+        { u"RIT"_s });
     RegisterQuestionStart(55,
         [](TQuestionStartContext &context) {
             TQuestionHost &host = context.Host();
             MergeProducts(host.Window(), nullptr, Answer(host, 122), Answer(host, 123));
             return true;
         },
-        { S("PROD") });
+        { u"PROD"_s });
     RegisterQuestionStart(58,
         [](TQuestionStartContext &context) { return ExportDeliveryNotes(context.Host()); },
-        { S("ORDER") });
+        { u"ORDER"_s });
 }

@@ -16,16 +16,17 @@
 #include "reports/question/ui/question_starts_p.h"
 
 using namespace question_starts;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 // RELATIE field 33: the relation is a transporter.
 constexpr int kTransporterField = 33;
 
-const QStringList kDeliveryNoteTables = { S("AFLOC"), S("BEDRFLOC"), S("BRFTYPE"), S("BEDRF"),
-    S("FOTO"), S("FUST"), S("INSTEL"), S("KARBEL"), S("KEUZE"), S("LOCATIE"), S("LOCBDRBR"),
-    S("ORDER"), S("ORDREG"), S("ORDSORT"), S("PROD"), S("REGCD"), S("RELREGCD"), S("RELATIE"),
-    S("VEILING"), S("VBNSCD"), S("LOCBLOC"), S("PAKKET"), S("LAND"), S("INCOTERM"), S("VEILGRP") };
+const QStringList kDeliveryNoteTables = { u"AFLOC"_s, u"BEDRFLOC"_s, u"BRFTYPE"_s, u"BEDRF"_s,
+    u"FOTO"_s, u"FUST"_s, u"INSTEL"_s, u"KARBEL"_s, u"KEUZE"_s, u"LOCATIE"_s, u"LOCBDRBR"_s,
+    u"ORDER"_s, u"ORDREG"_s, u"ORDSORT"_s, u"PROD"_s, u"REGCD"_s, u"RELREGCD"_s, u"RELATIE"_s,
+    u"VEILING"_s, u"VBNSCD"_s, u"LOCBLOC"_s, u"PAKKET"_s, u"LAND"_s, u"INCOTERM"_s, u"VEILGRP"_s };
 
 // The planning without a chosen transporter plans for every transporter:
 // an empty or missing selection gets every relation marked as one.
@@ -109,22 +110,22 @@ void RegisterLogisticsStarts()
             }
             return context.StartSelectionReport(MakeTransportPlanning, 1);
         },
-        { S("BEDRF"), S("RELATIE"), S("ORDER"), S("ORDREG"), S("REGCD"), S("AFLOC") });
+        { u"BEDRF"_s, u"RELATIE"_s, u"ORDER"_s, u"ORDREG"_s, u"REGCD"_s, u"AFLOC"_s });
     RegisterQuestionStart(34,
         [](TQuestionStartContext &context) {
             return context.StartSelectionReport(MakePackagingBalances, 1);
         },
-        { S("DCSALDO"), S("RELATIE"), S("ORDER"), S("KARBEL"), S("LOCATIE") });
+        { u"DCSALDO"_s, u"RELATIE"_s, u"ORDER"_s, u"KARBEL"_s, u"LOCATIE"_s });
     RegisterQuestionStart(38,
         [](TQuestionStartContext &context) {
             return context.StartReport(MakePlantPassportLabels, 1);
         },
-        { S("BEDRF") });
+        { u"BEDRF"_s });
     RegisterQuestionStart(39,
         [](TQuestionStartContext &context) {
             return context.StartReport(MakeOrderProductLabels, 1);
         },
-        { S("BEDRF"), S("ORDER"), S("ORDREG"), S("ORDSORT"), S("PROD"), S("RELATIE") });
+        { u"BEDRF"_s, u"ORDER"_s, u"ORDREG"_s, u"ORDSORT"_s, u"PROD"_s, u"RELATIE"_s });
     // Function 40 queues the printed letters of the selection for sending:
     // the job sends and its window closes at once. The selection is gone
     // either way, so the count shows 0 also when nothing was sent.
@@ -133,7 +134,7 @@ void RegisterLogisticsStarts()
         [](TQuestionStartContext &context) {
             const bool started
                 = context.StartSelectionReport(MakeDeliveryNoteJob, avbrf_mode::kQueue);
-            context.Host().SetFieldText(4, S("0"));
+            context.Host().SetFieldText(4, u"0"_s);
             return started;
         },
         kDeliveryNoteTables);

@@ -12,20 +12,21 @@
 #include "reports/question/ui/question_starts_p.h"
 
 using namespace question_starts;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 // The tables each document opens (its DeclareTables).
 const QStringList kInvoiceTables
-    = { S("ORDER"), S("ORDREG"), S("RELATIE"), S("VALUTA"), S("FUST"), S("PROD"), S("INSTEL"),
-          S("BEDRF"), S("RLCONT"), S("BTWGRP"), S("BTWCODE"), S("AFLOC"), S("MEDE"), S("ARCFAK") };
-const QStringList kDocketTables = { S("ORDER"), S("ORDREG"), S("KARBEL"), S("RELATIE"), S("RLCONT"),
-    S("PROD"), S("BEDRF"), S("AFLOC"), S("MEDE"), S("KEUZE"), S("ARCBON") };
-const QStringList kPickListTables = { S("RELATIE"), S("FUST"), S("PROD"), S("ORDER"), S("ORDREG"),
-    S("AFLOC"), S("MEDE"), S("RLCONT"), S("KEUZE") };
-const QStringList kStickerTables = { S("ORDER"), S("ORDREG"), S("ORDSORT"), S("RELATIE"), S("PROD"),
-    S("BEDRF"), S("BEDRFLOC"), S("KARBEL"), S("KEUZE"), S("MEDE"), S("AFLOC"), S("REGCD"),
-    S("RLCONT"), S("FUST"), S("ETIKS"), S("INSTEL"), S("VBNSCD"), S("SRTKM") };
+    = { u"ORDER"_s, u"ORDREG"_s, u"RELATIE"_s, u"VALUTA"_s, u"FUST"_s, u"PROD"_s, u"INSTEL"_s,
+          u"BEDRF"_s, u"RLCONT"_s, u"BTWGRP"_s, u"BTWCODE"_s, u"AFLOC"_s, u"MEDE"_s, u"ARCFAK"_s };
+const QStringList kDocketTables = { u"ORDER"_s, u"ORDREG"_s, u"KARBEL"_s, u"RELATIE"_s, u"RLCONT"_s,
+    u"PROD"_s, u"BEDRF"_s, u"AFLOC"_s, u"MEDE"_s, u"KEUZE"_s, u"ARCBON"_s };
+const QStringList kPickListTables = { u"RELATIE"_s, u"FUST"_s, u"PROD"_s, u"ORDER"_s, u"ORDREG"_s,
+    u"AFLOC"_s, u"MEDE"_s, u"RLCONT"_s, u"KEUZE"_s };
+const QStringList kStickerTables = { u"ORDER"_s, u"ORDREG"_s, u"ORDSORT"_s, u"RELATIE"_s, u"PROD"_s,
+    u"BEDRF"_s, u"BEDRFLOC"_s, u"KARBEL"_s, u"KEUZE"_s, u"MEDE"_s, u"AFLOC"_s, u"REGCD"_s,
+    u"RLCONT"_s, u"FUST"_s, u"ETIKS"_s, u"INSTEL"_s, u"VBNSCD"_s, u"SRTKM"_s };
 
 template <class Job> void SelectionReport(int function, int mode, const QStringList &tables)
 {
@@ -61,7 +62,7 @@ TAlgWrkr *MakeStickerRun(TAlgChldVen *window, TQuestionReportArgs &args)
 void RegisterOrderDocumentStarts()
 {
     SelectionReport<TFactDruk>(2, 1, kInvoiceTables);
-    DirectReport<TArchiefFactuurDruk>(26, 1, { S("ORDER"), S("BEDRF"), S("RELATIE"), S("ARCFAK") });
+    DirectReport<TArchiefFactuurDruk>(26, 1, { u"ORDER"_s, u"BEDRF"_s, u"RELATIE"_s, u"ARCFAK"_s });
     SelectionReport<TVerzFact>(32, 1, kInvoiceTables);
 
     SelectionReport<TAfBonDruk>(17, 1, kDocketTables);
@@ -73,16 +74,16 @@ void RegisterOrderDocumentStarts()
     SelectionReport<TRaaplDrukOrd>(27, 1, kPickListTables);
 
     SelectionReport<TOrdBevDruk>(20, 1,
-        { S("ORDER"), S("ORDREG"), S("RELATIE"), S("PROD"), S("INSTEL"), S("BEDRF"), S("RLCONT"),
-            S("AFLOC") });
+        { u"ORDER"_s, u"ORDREG"_s, u"RELATIE"_s, u"PROD"_s, u"INSTEL"_s, u"BEDRF"_s, u"RLCONT"_s,
+            u"AFLOC"_s });
 
     DirectReport<TDrukOrdOvz>(
-        28, 1, { S("ORDER"), S("ORDREG"), S("BEDRF"), S("RELATIE"), S("RLCONT"), S("AFLOC") });
+        28, 1, { u"ORDER"_s, u"ORDREG"_s, u"BEDRF"_s, u"RELATIE"_s, u"RLCONT"_s, u"AFLOC"_s });
     DirectReport<TArchiefAfleverbDruk>(
-        42, 1, { S("ORDER"), S("BEDRF"), S("RELATIE"), S("ARCBON") });
+        42, 1, { u"ORDER"_s, u"BEDRF"_s, u"RELATIE"_s, u"ARCBON"_s });
     DirectReport<TAvbrfOverzDruk>(53, 1,
-        { S("BEDRF"), S("ORDER"), S("ORDREG"), S("ORDSORT"), S("LOCATIE"), S("PROD"), S("RELATIE"),
-            S("VBNSCD"), S("LOCBLOC") });
+        { u"BEDRF"_s, u"ORDER"_s, u"ORDREG"_s, u"ORDSORT"_s, u"LOCATIE"_s, u"PROD"_s, u"RELATIE"_s,
+            u"VBNSCD"_s, u"LOCBLOC"_s });
 
     RegisterQuestionStart(
         41,
@@ -90,7 +91,7 @@ void RegisterOrderDocumentStarts()
             const bool started = context.StartSelectionReport(MakeStickerRun, 1);
             // The selection went with the run: the count no longer stands.
             if (started) {
-                context.Host().SetFieldText(4, S("0"));
+                context.Host().SetFieldText(4, u"0"_s);
             }
             return started;
         },

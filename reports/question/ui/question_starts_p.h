@@ -22,8 +22,6 @@ class TQuestionHost;
 
 namespace question_starts {
 
-inline QString S(const char *text) { return QString::fromUtf8(text); }
-
 // Item N holds the text of VRAGEN field N as the window shows it (item 0
 // unused), for every field the window knows, shown or not.
 QStringList AnswerList(const TQuestionHost &host);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace question_starts {
 
 namespace {
@@ -110,7 +112,7 @@ void RememberWindow(TQuestionHost &host, TRememberedSlot slot, TAlgChldVen *wind
 bool AskNeeJa(
     TQuestionHost &host, const QString &question, bool preselectYes, const QString &caption)
 {
-    return ShowChoiceWindow(host.Window(), 1, caption, question, S("Nee"), S("Ja"),
+    return ShowChoiceWindow(host.Window(), 1, caption, question, u"Nee"_s, u"Ja"_s,
                preselectYes ? kChoiceSecond : kChoiceFirst)
         == kChoiceSecond;
 }
