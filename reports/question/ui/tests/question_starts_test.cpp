@@ -390,8 +390,9 @@ TEST_F(QuestionStartsTest, TheOrderOfADeliveryNoteIsFoundAtItsAuctionFromTheLast
         { 5, "", "4711", "FH", 3, 3 }, // as typed, without the zeros
         { 61, "", "004711", "FH", 3, 5 },
         { 61, "1", "004711", "XYZ", 1, 5 }, // an order number wins over the note
-        { 5, "", "4711", "XYZ", 0, 0 },
-        { 5, "", "004713", "FH", 0, 0 },
+        { 5, "", "4711", "XYZ", 0, 0 }, { 5, "", "004713", "FH", 0, 0 },
+        { 5, "", "", "FH", 0, 0 }, // nothing to look for: no message
+        { 61, "99", "004711", "", 0, 0 }, // no such order and no auction
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.function);
@@ -404,10 +405,11 @@ TEST_F(QuestionStartsTest, TheOrderOfADeliveryNoteIsFoundAtItsAuctionFromTheLast
         const std::vector<TOrdkMut *> windows = OpenWorkers<TOrdkMut>();
         if (c.foundOrder == 0) {
             EXPECT_TRUE(windows.empty());
-            EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                            .contains(S("Aanvoerbrief ") + S(c.letter) + S(" bij veiling ")
-                                + S(c.auction) + S(" is niet gevonden.")))
-                << ShownTexts(TShownItem::What::GlyphWindow).join(S("|")).toStdString();
+            const QStringList expected = *c.letter == 0 || *c.auction == 0
+                ? QStringList()
+                : QStringList { S("Aanvoerbrief ") + S(c.letter) + S(" bij veiling ") + S(c.auction)
+                      + S(" is niet gevonden.") };
+            EXPECT_EQ(ShownTexts(TShownItem::What::GlyphWindow), expected);
             continue;
         }
         ASSERT_EQ(windows.size(), 1u);
