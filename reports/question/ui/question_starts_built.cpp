@@ -1,0 +1,8 @@
+#include "reports/question/ui/question_starts_built.h"
+
+void RegisterBuiltQuestionStarts()
+{
+    RegisterOrderDocumentStarts();
+    RegisterLogisticsStarts();
+    RegisterQuestionJobStarts();
+}

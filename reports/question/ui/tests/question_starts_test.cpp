@@ -1,0 +1,640 @@
+// The starts of the built reports and jobs, each run once through a
+// question window of the test's own (the host) and a context that makes the
+// report in a real child window, on a data directory from the default
+// dictionary.
+
+#include "core/general/date_functions.h"
+#include "core/settings_file.h"
+#include "core/tables/temp_tables.h"
+#include "logistics/packaging_balances.h"
+#include "logistics/trip_records.h"
+#include "logistics/ui/delivery_note_print_job_window.h"
+#include "logistics/ui/order_labels.h"
+#include "logistics/ui/packaging_balance_overview.h"
+#include "logistics/ui/packaging_balance_window.h"
+#include "logistics/ui/transport_planning.h"
+#include "orders/delivery_note_export.h"
+#include "orders/order.h"
+#include "orders/order_neighbours.h"
+#include "orders/ui/delivery_docket_documents.h"
+#include "orders/ui/delivery_note_registration_window.h"
+#include "orders/ui/invoice_documents.h"
+#include "orders/ui/order_confirmation.h"
+#include "orders/ui/order_header_window.h"
+#include "orders/ui/order_overview_documents.h"
+#include "orders/ui/picking_list_documents.h"
+#include "orders/ui/relation_products_window.h"
+#include "orders/ui/sticker_print_run.h"
+#include "printing/tests/printing_test_support.h"
+#include "products/product.h"
+#include "reports/question/question_host.h"
+#include "reports/question/question_starts.h"
+#include "reports/question/ui/answer_checks.h"
+#include "reports/question/ui/question_starts_built.h"
+#include "reports/question/ui/question_starts_p.h"
+#include "windows/ui/child_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include <map>
+#include <stdexcept>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using namespace printing_test;
+
+QString N(int value, int width)
+{
+    return QString::number(value).rightJustified(width, QLatin1Char(' '));
+}
+// A delivery-note number as the print stores it and the answer shows it.
+QString Letter(int number) { return QString::number(number).rightJustified(6, QLatin1Char('0')); }
+
+// The question window as the starts see it: its fields, its selection and
+// whether it was closed.
+class TTestHost : public TQuestionHost {
+public:
+    TTestHost(int function, QWidget *main)
+        : m_function(function)
+        , m_window(new TAlgChldVen(main))
+    {
+        m_window->setWindowTitle(S("Vragen"));
+    }
+    ~TTestHost() override { delete m_window.data(); }
+
+    void SetAnswers(const std::map<int, QString> &answers)
+    {
+        for (const auto &[field, text] : answers) {
+            m_fields[field] = text;
+            m_shown.push_back(field);
+        }
+    }
+
+    int FunctionNumber() const override { return m_function; }
+    const std::vector<int> &ShownFields() const override { return m_shown; }
+    QString FieldText(int field) const override
+    {
+        const auto found = m_fields.find(field);
+        return found == m_fields.end() ? QString() : found->second;
+    }
+    void SetFieldText(int field, const QString &text) override { m_fields[field] = text; }
+    QString FieldDescription(int) const override { return QString(); }
+    void SetFieldDescription(int, const QString &) override { }
+    int FieldWidth(int) const override { return 10; }
+    TRcSlTb *RecordSelection() const override { return m_selection.get(); }
+    void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override
+    {
+        m_selection = std::move(selection);
+    }
+    std::unique_ptr<TRcSlTb> TakeRecordSelection() override { return std::move(m_selection); }
+    TRcSlTb *RelationSelection() const override { return nullptr; }
+    void SetRelationSelection(std::unique_ptr<TRcSlTb>) override { }
+    TAnswerState &AnswerState() override { return m_state; }
+    void SetModified(bool) override { }
+    TAlgMut &Editor() override { throw std::logic_error("the starts do not use the editor"); }
+    QWidget *Window() override { return m_window.data(); }
+    void CloseWindow() override { m_closed = true; }
+
+    bool Closed() const { return m_closed; }
+
+private:
+    int m_function;
+    QPointer<TAlgChldVen> m_window;
+    std::map<int, QString> m_fields;
+    std::vector<int> m_shown;
+    std::unique_ptr<TRcSlTb> m_selection;
+    TAnswerState m_state;
+    bool m_closed = false;
+};
+
+// Makes each report in a new child window of the main window, as the
+// question window does, and keeps what it was asked.
+class TTestContext : public TQuestionStartContext {
+public:
+    struct TMade {
+        bool selectionReport = false;
+        int mode = 0;
+        bool hadSelection = false;
+        TAlgWrkr *worker = nullptr;
+        QPointer<TAlgChldVen> window;
+    };
+
+    TTestContext(TTestHost &host, QWidget *main)
+        : m_host(host)
+        , m_main(main)
+    {
+    }
+
+    TQuestionHost &Host() override { return m_host; }
+    bool StartReport(const TQuestionReportMaker &make, int mode) override
+    {
+        return Start(make, mode, false);
+    }
+    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override
+    {
+        return Start(make, mode, true);
+    }
+
+    std::vector<TMade> made;
+
+private:
+    bool Start(const TQuestionReportMaker &make, int mode, bool selectionReport)
+    {
+        auto *window = new TAlgChldVen(m_main);
+        TQuestionReportArgs args;
+        args.maker = m_host.Window();
+        args.title = m_host.Window()->windowTitle();
+        args.answers << QString();
+        for (int field = 1; field <= 136; ++field) {
+            args.answers << m_host.FieldText(field);
+        }
+        args.mode = mode;
+        if (selectionReport) {
+            args.selection = m_host.TakeRecordSelection();
+        }
+        TMade entry { selectionReport, mode, args.selection != nullptr, nullptr, window };
+        entry.worker = make(window, args);
+        made.push_back(entry);
+        return entry.worker != nullptr;
+    }
+
+    TTestHost &m_host;
+    QWidget *m_main;
+};
+
+class QuestionStartsTest : public PrintingTest {
+protected:
+    void SetUp() override
+    {
+        PrintingTest::SetUp();
+        CurrentCompanyNumber = S("001");
+        CurrentLocationCode = S("1");
+        AddRecord(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
+        RegisterBuiltQuestionStarts();
+    }
+    void TearDown() override
+    {
+        for (QWidget *child : m_main.findChildren<TAlgChldVen *>(Qt::FindDirectChildrenOnly)) {
+            delete child;
+        }
+        ResetProgramClock();
+        PrintingTest::TearDown();
+    }
+
+    // Runs the function's registered start; its result.
+    bool Run(TTestHost &host, TTestContext &context)
+    {
+        const TQuestionStart *start = QuestionStart(host.FunctionNumber());
+        EXPECT_NE(start, nullptr) << "function " << host.FunctionNumber();
+        return start != nullptr && (*start)(context);
+    }
+
+    std::unique_ptr<TRcSlTb> OrderSelection(std::initializer_list<int> orders)
+    {
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
+        EXPECT_TRUE(ok);
+        for (int order : orders) {
+            const QString key[2] = { S("001"), N(order, 6) };
+            selection->ToggleSelection(key);
+        }
+        return selection;
+    }
+
+    // The child windows of the main window whose worker is of the class.
+    template <class W> std::vector<W *> OpenWorkers()
+    {
+        std::vector<W *> workers;
+        for (TAlgChldVen *window : m_main.findChildren<TAlgChldVen *>()) {
+            if (auto *worker = dynamic_cast<W *>(window->Werker);
+                worker != nullptr && !window->IsClosing()) {
+                workers.push_back(worker);
+            }
+        }
+        return workers;
+    }
+
+    void AddOrder(int number, const QString &auctionCentre, std::map<int, QString> fields = {})
+    {
+        fields[1] = S("001");
+        fields[2] = N(number, 6);
+        fields[order_fields::kAuctionCentre] = auctionCentre;
+        AddRecord(S("ORDER"), fields);
+    }
+    void AddCart(int order, int sequence, const QString &letter)
+    {
+        AddRecord(S("KARBEL"),
+            { { 1, OrderKey(S("001"), QString::number(order)) }, { 2, N(order, 6) }, { 3, N(1, 3) },
+                { 4, N(sequence, 3) }, { 9, letter }, { 11, S("001") } });
+    }
+    QString FieldOf(const QString &table, std::initializer_list<QString> key, int field)
+    {
+        auto records = OpenTable(table);
+        std::vector<QString> values(key);
+        return records->FindKeyValues(values) ? records->GetFieldPadded(field) : S("?");
+    }
+
+    QWidget m_main;
+};
+
+// ---- the reports ----
+
+struct TReportCase {
+    int function;
+    const std::type_info *type;
+    bool selectionReport;
+    int mode;
+};
+
+TEST_F(QuestionStartsTest, EachReportIsMadeInItsWindowWithItsModeAndTheAnswersAtTheirItems)
+{
+    const TReportCase cases[] = {
+        { 2, &typeid(TFactDruk), true, 1 },
+        { 17, &typeid(TAfBonDruk), true, 1 },
+        { 19, &typeid(TRaaplDruk), false, 1 },
+        { 20, &typeid(TOrdBevDruk), true, 1 },
+        { 26, &typeid(TArchiefFactuurDruk), false, 1 },
+        { 27, &typeid(TRaaplDrukOrd), true, 1 },
+        { 28, &typeid(TDrukOrdOvz), false, 1 },
+        { 32, &typeid(TVerzFact), true, 1 },
+        { 34, &typeid(TDCSaldoDruk), true, 1 },
+        { 38, &typeid(TEEGPlPaspEtikDruk), false, 1 },
+        { 39, &typeid(TOrdProdEtikDruk), false, 1 },
+        { 41, &typeid(TRaapAflvKarStickDruk), true, 1 },
+        { 42, &typeid(TArchiefAfleverbDruk), false, 1 },
+        { 43, &typeid(TAvbrfDrukWindow), true, 1 },
+        { 53, &typeid(TAvbrfOverzDruk), false, 1 },
+        { 59, &typeid(TAfBonDruk), true, 2 },
+        { 60, &typeid(TRaaplDruk), false, 2 },
+        { 62, &typeid(TRaaplDruk), true, 3 },
+    };
+    for (const TReportCase &c : cases) {
+        SCOPED_TRACE(c.function);
+        TTestHost host(c.function, &m_main);
+        host.SetAnswers({ { 4, S("1") }, { 12, S("01-12-26") }, { 13, S("31-12-26") },
+            { 49, N(7, 6) }, { 86, S("N") } });
+        if (c.selectionReport) {
+            host.SetRecordSelection(OrderSelection({ 7 }));
+        }
+        TTestContext context(host, &m_main);
+        EXPECT_TRUE(Run(host, context));
+        ASSERT_EQ(context.made.size(), 1u);
+        const TTestContext::TMade &made = context.made.front();
+        EXPECT_EQ(made.selectionReport, c.selectionReport);
+        EXPECT_EQ(made.mode, c.mode);
+        ASSERT_NE(made.worker, nullptr);
+        EXPECT_TRUE(typeid(*made.worker) == *c.type) << typeid(*made.worker).name();
+        ASSERT_TRUE(made.window);
+        EXPECT_EQ(made.window->Werker, made.worker)
+            << "the report is the worker of the window it was given";
+        EXPECT_EQ(made.worker->Maker.data(), host.Window());
+        auto *job = dynamic_cast<TAlgDruk *>(made.worker);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->Answers().value(12), S("01-12-26"));
+        EXPECT_EQ(job->Answers().value(13), S("31-12-26"));
+        EXPECT_EQ(job->Answers().value(49), N(7, 6));
+        if (auto *docket = dynamic_cast<TAfBonDruk *>(made.worker)) {
+            EXPECT_EQ(docket->Mode(), c.mode);
+        } else if (auto *pickList = dynamic_cast<TRaaplAlgemeenDruk *>(made.worker)) {
+            EXPECT_EQ(pickList->Mode(), c.mode);
+        } else if (dynamic_cast<TRaapAflvKarStickDruk *>(made.worker) == nullptr) {
+            EXPECT_EQ(made.worker->KindWord(), c.mode);
+        }
+        if (auto *general = dynamic_cast<TDrukAlgemeen *>(made.worker)) {
+            EXPECT_EQ(general->SelectionDataset() != nullptr, made.hadSelection)
+                << "a selection report takes the selection over";
+        }
+        if (auto *letters = dynamic_cast<TAvbrfDrukWindow *>(made.worker)) {
+            EXPECT_EQ(letters->Job().Mode(), c.mode);
+        }
+        delete made.window.data();
+    }
+}
+
+TEST_F(QuestionStartsTest, TheStickerRunAndTheLetterQueueLeaveTheSelectionCountAtZero)
+{
+    for (int function : { 41, 40 }) {
+        SCOPED_TRACE(function);
+        TTestHost host(function, &m_main);
+        host.SetAnswers({ { 4, S("1") } });
+        host.SetRecordSelection(OrderSelection({ 7 }));
+        TTestContext context(host, &m_main);
+        Run(host, context);
+        ASSERT_EQ(context.made.size(), 1u);
+        EXPECT_EQ(host.FieldText(4), S("0"));
+    }
+    // Function 40 sends the printed letters (none here): its job sends and
+    // closes, with the order keys of the selection in the send mode.
+    EXPECT_TRUE(OpenWorkers<TAvbrfDrukWindow>().empty());
+}
+
+TEST_F(QuestionStartsTest, TheDeliveryNoteJobGetsTheOrdersInTheOrderTheyWereSelected)
+{
+    const std::unique_ptr<TRcSlTb> selection = OrderSelection({ 9, 3, 17 });
+    const QString deselected[2] = { S("001"), N(3, 6) };
+    selection->ToggleSelection(deselected);
+    const QString again[2] = { S("001"), N(3, 6) };
+    selection->ToggleSelection(again); // chosen again: now the last
+    EXPECT_EQ(question_starts::SelectedOrderKeys(selection.get()),
+        QStringList({ S("001     9"), S("001    17"), S("001     3") }));
+    EXPECT_TRUE(question_starts::SelectedOrderKeys(nullptr).isEmpty());
+}
+
+TEST_F(QuestionStartsTest, TransportPlanningWithoutSelectionPlansEveryTransporter)
+{
+    AddRecord(S("RELATIE"), { { 1, N(1, 6) }, { 2, S("KOPER") }, { 33, S("N") } });
+    AddRecord(S("RELATIE"), { { 1, N(2, 6) }, { 2, S("VERVOER") }, { 33, S("J") } });
+    AddRecord(S("RELATIE"), { { 1, N(3, 6) }, { 2, S("RIJDER") }, { 33, S("J") } });
+    TTestHost host(30, &m_main);
+    TTestContext context(host, &m_main);
+    ASSERT_TRUE(Run(host, context));
+    ASSERT_EQ(context.made.size(), 1u);
+    auto *planning = dynamic_cast<TTransPlanning *>(context.made.front().worker);
+    ASSERT_NE(planning, nullptr);
+    auto *selection = dynamic_cast<TRcSlTb *>(planning->SelectionDataset());
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->SelectionCount(), 2);
+    const QString transporter[1] = { N(2, 6) };
+    EXPECT_TRUE(selection->FindSelection(transporter));
+    const QString buyer[1] = { N(1, 6) };
+    EXPECT_FALSE(selection->FindSelection(buyer));
+}
+
+// ---- functions 5 and 61 ----
+
+TEST_F(QuestionStartsTest, TheOrderOfADeliveryNoteIsFoundAtItsAuctionFromTheLastCartBack)
+{
+    AddOrder(1, S("FH    N"));
+    AddOrder(2, S("VBA   A"));
+    AddOrder(3, S("FH    N"));
+    AddCart(1, 1, S("004711"));
+    AddCart(2, 1, S("004711"));
+    AddCart(3, 1, S("004711"));
+    AddCart(3, 2, S("004712"));
+
+    struct TCase {
+        int function;
+        const char *order;
+        const char *letter;
+        const char *auction;
+        int foundOrder; // 0: none
+        int kind;
+    } cases[] = {
+        { 5, "", "004711", "VBA", 2, 3 },
+        { 5, "", "004711", "FH", 3, 3 }, // the last of the two FH orders
+        { 5, "", "4711", "FH", 3, 3 }, // as typed, without the zeros
+        { 61, "", "004711", "FH", 3, 5 },
+        { 61, "1", "004711", "XYZ", 1, 5 }, // an order number wins over the note
+        { 5, "", "4711", "XYZ", 0, 0 }, { 5, "", "004713", "FH", 0, 0 },
+        { 5, "", "", "FH", 0, 0 }, // nothing to look for: no message
+        { 61, "99", "004711", "", 0, 0 }, // no such order and no auction
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.function);
+        SCOPED_TRACE(c.auction);
+        Shown().Clear();
+        TTestHost host(c.function, &m_main);
+        host.SetAnswers({ { 49, S(c.order) }, { 53, S(c.letter) }, { 124, S(c.auction) } });
+        TTestContext context(host, &m_main);
+        EXPECT_EQ(Run(host, context), c.foundOrder != 0);
+        const std::vector<TOrdkMut *> windows = OpenWorkers<TOrdkMut>();
+        if (c.foundOrder == 0) {
+            EXPECT_TRUE(windows.empty());
+            const QStringList expected = *c.letter == 0 || *c.auction == 0
+                ? QStringList()
+                : QStringList { S("Aanvoerbrief ") + S(c.letter) + S(" bij veiling ") + S(c.auction)
+                      + S(" is niet gevonden.") };
+            EXPECT_EQ(ShownTexts(TShownItem::What::GlyphWindow), expected);
+            continue;
+        }
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows.front()->FieldText(2).trimmed(), QString::number(c.foundOrder));
+        EXPECT_EQ(windows.front()->StartKind(), c.kind);
+        EXPECT_EQ(windows.front()->Maker.data(), host.Window());
+        delete windows.front()->Venster.data();
+    }
+}
+
+// ---- the jobs ----
+
+TEST_F(QuestionStartsTest, RenumberingMovesTheLettersAndSaysSo)
+{
+    AddOrder(1, S("FH    N"));
+    AddRecord(S("ORDREG"),
+        { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+            { 29, Letter(501) }, { 45, S("A") } });
+    AddCart(1, 1, Letter(501));
+    TTestHost host(16, &m_main);
+    host.SetAnswers({ { 89, Letter(501) }, { 90, Letter(502) }, { 94, S("N") }, { 124, S("FH") } });
+    TTestContext context(host, &m_main);
+    EXPECT_FALSE(Run(host, context)) << "back to the first field for the next note";
+    EXPECT_EQ(FieldOf(S("ORDREG"), { OrderKey(S("001"), S("1")), N(1, 3) }, 29), Letter(502));
+    EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
+                    .contains(S("De briefnummers ") + Letter(501) + S(" zijn omgenummerd naar ")
+                        + Letter(502)));
+
+    // Once more: nothing carries 501 any longer.
+    EXPECT_FALSE(Run(host, context));
+    EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
+                    .contains(S("Briefnummer ") + Letter(501)
+                        + S(" bij veiling FH is nergens aangetroffen of is al "
+                            "verzonden")));
+}
+
+TEST_F(QuestionStartsTest, CompactionFoldsTheMovementsIntoTheHistoryAndClosesTheWindow)
+{
+    AddRecord(S("DCSALDO"),
+        { { 1, S("001") }, { 2, S("H") }, { 3, N(2, 6) }, { 4, S("10-12-26") },
+            { 5, S("20261210") }, { 6, S("regel") }, { 7, S("H") }, { 11, N(7, 6) },
+            { kPackagingFields[0], N(4, 6) } });
+    TTestHost host(35, &m_main);
+    host.SetAnswers({ { 30, S("31-12-26") } });
+    TTestContext context(host, &m_main);
+
+    Shown().AddAnswers({ kChoiceFirst }); // "Nee"
+    Run(host, context);
+    EXPECT_FALSE(host.Closed());
+    TPackagingBalances kept(nullptr, S("001"), S("01-01-26"));
+    kept.Load();
+    EXPECT_EQ(kept.Rows().size(), 1u) << "Nee compacts nothing";
+
+    Shown().AddAnswers({ kChoiceSecond }); // "Ja"
+    Run(host, context);
+    EXPECT_TRUE(host.Closed());
+    TPackagingBalances rows(nullptr, S("001"), S("01-01-26"));
+    rows.Load();
+    EXPECT_TRUE(rows.Rows().empty());
+    TPackagingBalances opening(nullptr, S("001"), S("00-00-00"));
+    opening.Load();
+    ASSERT_EQ(opening.Rows().size(), 1u);
+    EXPECT_EQ(opening.Rows()[0].description.trimmed(), S("Historie"));
+    const auto questions = Shown().ShownOf(TShownItem::What::Question);
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions.back().question.question,
+        S("Beginnen met verdichten van DC-saldo's t/m Aanvoerdatum / Afleverdatum: 31-12-26 ?"));
+    EXPECT_EQ(questions.back().question.defaultButton, kChoiceFirst) << "Nee preselected";
+}
+
+TEST_F(QuestionStartsTest, CompactionRefusesADateThatIsNone)
+{
+    AddRecord(S("DCSALDO"),
+        { { 1, S("001") }, { 2, S("H") }, { 3, N(2, 6) }, { 4, S("10-12-26") },
+            { 5, S("20261210") }, { 7, S("H") }, { 11, N(7, 6) },
+            { kPackagingFields[0], N(4, 6) } });
+    TTestHost host(35, &m_main);
+    host.SetAnswers({ { 30, S("31-02-26") } });
+    TTestContext context(host, &m_main);
+    Shown().AddAnswers({ kChoiceSecond });
+    EXPECT_FALSE(Run(host, context));
+    EXPECT_FALSE(host.Closed());
+    EXPECT_EQ(Shown().RemainingAnswers(), 1) << "nothing asked";
+    TPackagingBalances rows(nullptr, S("001"), S("01-01-26"));
+    rows.Load();
+    EXPECT_EQ(rows.Rows().size(), 1u);
+}
+
+TEST_F(QuestionStartsTest, StandardTripsOfTheSwitchedOnDaysAreCopiedIntoTheWeek)
+{
+    SetClockFunction([] { return QDateTime(QDate(2024, 5, 6), QTime(10, 0)); });
+    for (int day : { 1, 3 }) {
+        AddRecord(S("RIT"),
+            { { 1, StandardTripDateKey(day) }, { 2, N(1, 3) }, { 4, S(" 6:00") },
+                { 5, S("   101") }, { 12, S("J") }, { 13, TripWeekdayCode(day) } });
+    }
+    TTestHost host(54, &m_main);
+    std::map<int, QString> answers { { 45, S("19") } };
+    for (int field = 115; field <= 121; ++field) {
+        answers[field] = field == 117 ? S("J") : S("N");
+    }
+    host.SetAnswers(answers);
+    TTestContext context(host, &m_main);
+    Shown().AddAnswers({ kChoiceSecond });
+    EXPECT_TRUE(Run(host, context));
+    EXPECT_EQ(FieldOf(S("RIT"), { S("20240508"), N(1, 3) }, 13), TripWeekdayCode(3));
+    EXPECT_EQ(FieldOf(S("RIT"), { S("20240506"), N(1, 3) }, 13), S("?"))
+        << "Monday is switched off";
+    const auto questions = Shown().ShownOf(TShownItem::What::Question);
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions.front().question.question,
+        S("Beginnen met Overnemen standaard ritten naar week:19?"));
+}
+
+TEST_F(QuestionStartsTest, MergingMovesTheMergedProductsRecordsToTheKeptOne)
+{
+    AddRecord(S("PROD"), { { 1, StoredProductNumber(S("12")) }, { 39, S("J") } });
+    AddRecord(S("PROD"), { { 1, StoredProductNumber(S("15")) }, { 39, S("J") } });
+    AddRecord(S("PRODBEL"), { { 1, StoredProductNumber(S("12")) }, { 2, S("575") } });
+    TTestHost host(55, &m_main);
+    host.SetAnswers(
+        { { 122, StoredProductNumber(S("15")) }, { 123, StoredProductNumber(S("12")) } });
+    TTestContext context(host, &m_main);
+    Shown().AddAnswers({ kChoiceSecond });
+    EXPECT_TRUE(Run(host, context));
+    auto belongings = OpenTable(S("PRODBEL"));
+    EXPECT_EQ(belongings->GetFieldPadded(1), StoredProductNumber(S("15")));
+}
+
+TEST_F(QuestionStartsTest, DeliveryNotesOfThePeriodAreExportedAfterYes)
+{
+    const QString folder = m_dir.Root() + S("/uitwisseling");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        auto company = OpenTable(S("BEDRF"));
+        company->EditWithRetry(2000);
+        company->SetFieldText(67, folder);
+        company->Post();
+    }
+    OrderNeighbourServices().exportDeliveryNotesFile = ExportDeliveryNotesFile;
+    AddOrder(5, S("VRM   2"), { { order_fields::kOrderDateYmd, S("20261202") }, { 14, S("KLK") } });
+    AddOrder(6, S("VRM   2"), { { order_fields::kOrderDateYmd, S("20270102") }, { 14, S("KLK") } });
+    AddRecord(S("ORDREG"),
+        { { 1, OrderKey(S("001"), S("5")) }, { 2, N(5, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+            { 26, S("P") }, { 29, N(123456, 6) } });
+    AddRecord(S("ORDREG"),
+        { { 1, OrderKey(S("001"), S("6")) }, { 2, N(6, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+            { 26, S("P") }, { 29, N(123457, 6) } });
+    TTestHost host(58, &m_main);
+    host.SetAnswers({ { 12, S("01-12-26") }, { 13, S("31-12-26") } });
+    TTestContext context(host, &m_main);
+
+    Shown().AddAnswers({ kChoiceFirst });
+    Run(host, context);
+    EXPECT_FALSE(QFile::exists(folder + S("/AANVOERBRIEVEN.TXT"))) << "Nee exports nothing";
+
+    Shown().AddAnswers({ kChoiceSecond });
+    EXPECT_FALSE(Run(host, context)) << "back to the first field";
+    QFile file(folder + S("/AANVOERBRIEVEN.TXT"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("001     5")) << bytes.left(40).toStdString();
+    EXPECT_FALSE(bytes.contains("001     6")) << "an order of another period stays out";
+    OrderNeighbourServices().exportDeliveryNotesFile = {};
+}
+
+// ---- the windows ----
+
+TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
+{
+    AddRecord(S("RELATIE"), { { 1, N(12, 6) }, { 2, S("KOPER") } });
+    AddRecord(S("RELATIE"), { { 1, N(13, 6) }, { 2, S("ANDER") } });
+    {
+        TTestHost host(10, &m_main);
+        host.SetAnswers({ { 25, N(12, 6) } });
+        TTestContext context(host, &m_main);
+        EXPECT_TRUE(Run(host, context));
+        // Another relation while the first window is open: that one comes
+        // forward.
+        host.SetFieldText(25, N(13, 6));
+        EXPECT_TRUE(Run(host, context));
+        const std::vector<TRlPrdTbl *> agreements = OpenWorkers<TRlPrdTbl>();
+        ASSERT_EQ(agreements.size(), 1u);
+        EXPECT_EQ(agreements.front()->Relation().trimmed(), S("12"));
+        delete agreements.front()->Venster.data();
+        EXPECT_TRUE(Run(host, context));
+        ASSERT_EQ(OpenWorkers<TRlPrdTbl>().size(), 1u) << "a closed window is replaced";
+        EXPECT_EQ(OpenWorkers<TRlPrdTbl>().front()->Relation().trimmed(), S("13"));
+    }
+    {
+        TTestHost host(33, &m_main);
+        host.SetAnswers({ { 41, S("01-12-26") } });
+        TTestContext context(host, &m_main);
+        EXPECT_TRUE(Run(host, context));
+        EXPECT_TRUE(Run(host, context));
+        const std::vector<TDCSaldo *> balances = OpenWorkers<TDCSaldo>();
+        ASSERT_EQ(balances.size(), 1u) << "the second start brings the first window forward";
+        EXPECT_EQ(balances.front()->Maker.data(), host.Window());
+    }
+    {
+        TTestHost host(37, &m_main);
+        host.SetAnswers({ { 13, S("31-12-26") }, { 59, S("KLK") } });
+        TTestContext context(host, &m_main);
+        EXPECT_TRUE(Run(host, context));
+        EXPECT_TRUE(Run(host, context));
+        EXPECT_EQ(OpenWorkers<TOrdRRegistrTbl>().size(), 1u);
+    }
+}
+
+TEST_F(QuestionStartsTest, EveryBuiltStartNamesItsTables)
+{
+    for (int function : { 2, 5, 10, 16, 17, 19, 20, 26, 27, 28, 30, 32, 33, 34, 35, 37, 38, 39, 40,
+             41, 42, 43, 53, 54, 55, 58, 59, 60, 61, 62 }) {
+        SCOPED_TRACE(function);
+        EXPECT_NE(QuestionStart(function), nullptr);
+        EXPECT_FALSE(QuestionStartTables(function).isEmpty());
+        for (const QString &table : QuestionStartTables(function)) {
+            EXPECT_TRUE(QFile::exists(DataDirectory + table + S(".DBF"))
+                || QFile::exists(DataDirectory + table.toLower() + S(".dbf")))
+                << table.toStdString() << " is not a table of the default dictionary";
+        }
+    }
+    for (int function : { 3, 4, 11, 14, 23, 44 }) {
+        EXPECT_EQ(QuestionStart(function), nullptr) << function;
+    }
+}
+
+} // namespace
