@@ -17,11 +17,11 @@ namespace {
 // selection of its sheet.
 constexpr const char *kBoldSelectionProperty = "BoldSelection";
 
-TcxStyle Make(const QString &sheetPrefix, const char *part, const char *colour,
-    const char *text = "clBlack", bool bold = false)
+TcxStyle Make(const QString &sheetPrefix, const char *part, const char *colour, const char *text = "clBlack",
+              bool bold = false)
 {
-    return TcxStyle { sheetPrefix + QString::fromLatin1(part), QString::fromLatin1(colour),
-        QString::fromLatin1(text), bold };
+    return TcxStyle{sheetPrefix + QString::fromLatin1(part), QString::fromLatin1(colour), QString::fromLatin1(text),
+                    bold};
 }
 
 TcxGridTableViewStyleSheet DefaultSheet()
@@ -92,19 +92,17 @@ TcxVerticalGridStyleSheet VerticalGridSheet()
 
 std::vector<const TcxStyle *> StylesOf(const TcxGridTableViewStyleSheet &s)
 {
-    return { &s.Background, &s.Content, &s.ContentEven, &s.ContentOdd, &s.FilterBox, &s.Inactive,
-        &s.IncSearch, &s.Selection, &s.Footer, &s.Group, &s.GroupByBox, &s.Header, &s.Indicator,
-        &s.NewItemRowInfoText, &s.Preview };
+    return {&s.Background, &s.Content, &s.ContentEven, &s.ContentOdd, &s.FilterBox, &s.Inactive,  &s.IncSearch,
+            &s.Selection,  &s.Footer,  &s.Group,       &s.GroupByBox, &s.Header,    &s.Indicator, &s.NewItemRowInfoText,
+            &s.Preview};
 }
 
 std::vector<const TcxStyle *> StylesOf(const TcxVerticalGridStyleSheet &s)
 {
-    return { &s.Background, &s.Category, &s.Content, &s.Header, &s.IncSearch, &s.Inactive,
-        &s.Selection };
+    return {&s.Background, &s.Category, &s.Content, &s.Header, &s.IncSearch, &s.Inactive, &s.Selection};
 }
 
-void SetColour(
-    QPalette &palette, QPalette::ColorGroup group, QPalette::ColorRole role, const QString &text)
+void SetColour(QPalette &palette, QPalette::ColorGroup group, QPalette::ColorRole role, const QString &text)
 {
     const QColor colour = StyleColour(text);
     if (colour.isValid())
@@ -114,7 +112,7 @@ void SetColour(
 void SetHeaderColours(QHeaderView *header, const TcxStyle &style)
 {
     QPalette palette = header->palette();
-    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         SetColour(palette, group, QPalette::Button, style.Color);
         SetColour(palette, group, QPalette::ButtonText, style.TextColor);
     }
@@ -143,16 +141,14 @@ void SetBoldSelection(QTableView *view, bool bold)
     }
     view->setProperty(kBoldSelectionProperty, bold);
     QAbstractItemDelegate *delegate = view->itemDelegate();
-    if (bold && delegate != nullptr
-        && delegate->metaObject() == &QStyledItemDelegate::staticMetaObject)
+    if (bold && delegate != nullptr && delegate->metaObject() == &QStyledItemDelegate::staticMetaObject)
         view->setItemDelegate(new TStyleSheetCellDelegate(view));
 }
 
-} // namespace
+}  // namespace
 
 TcxStyleRepository::TcxStyleRepository()
-    : m_tableViewSheets { DefaultSheet(), FewColoursSheet() }
-    , m_verticalGridSheets { VerticalGridSheet() }
+    : m_tableViewSheets{DefaultSheet(), FewColoursSheet()}, m_verticalGridSheets{VerticalGridSheet()}
 {
 }
 
@@ -165,8 +161,7 @@ const TcxGridTableViewStyleSheet *TcxStyleRepository::TableViewStyleSheet(const 
     return nullptr;
 }
 
-const TcxVerticalGridStyleSheet *TcxStyleRepository::VerticalGridStyleSheet(
-    const QString &name) const
+const TcxVerticalGridStyleSheet *TcxStyleRepository::VerticalGridStyleSheet(const QString &name) const
 {
     for (const TcxVerticalGridStyleSheet &sheet : m_verticalGridSheets) {
         if (sheet.Name.compare(name, Qt::CaseInsensitive) == 0)
@@ -208,14 +203,17 @@ const TcxStyleRepository &PlonixStyleRepository()
     return repository;
 }
 
-QColor StyleColour(const QString &text) { return text.isEmpty() ? QColor() : ColourFromText(text); }
+QColor StyleColour(const QString &text)
+{
+    return text.isEmpty() ? QColor() : ColourFromText(text);
+}
 
 void ApplyTableViewStyleSheet(QTableView *view, const TcxGridTableViewStyleSheet &sheet)
 {
     if (view == nullptr)
         return;
     QPalette palette = view->palette();
-    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         // The first row is row 1: odd.
         SetColour(palette, group, QPalette::Base, sheet.ContentOdd.Color);
         SetColour(palette, group, QPalette::AlternateBase, sheet.ContentEven.Color);
@@ -234,9 +232,8 @@ void ApplyTableViewStyleSheet(QTableView *view, const TcxGridTableViewStyleSheet
 
 void ApplyTableViewStyleSheetDefault(QTableView *view)
 {
-    ApplyTableViewStyleSheet(view,
-        *PlonixStyleRepository().TableViewStyleSheet(
-            QString::fromLatin1(kTableViewStyleSheetDefault)));
+    ApplyTableViewStyleSheet(
+        view, *PlonixStyleRepository().TableViewStyleSheet(QString::fromLatin1(kTableViewStyleSheetDefault)));
 }
 
 void ApplyVerticalGridStyleSheet(QTableView *grid, const TcxVerticalGridStyleSheet &sheet)
@@ -244,7 +241,7 @@ void ApplyVerticalGridStyleSheet(QTableView *grid, const TcxVerticalGridStyleShe
     if (grid == nullptr)
         return;
     QPalette palette = grid->palette();
-    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         SetColour(palette, group, QPalette::Base, sheet.Content.Color);
         SetColour(palette, group, QPalette::Text, sheet.Content.TextColor);
     }
@@ -266,15 +263,14 @@ void ApplyFewColourStyles(QWidget *window)
     if (window == nullptr)
         return;
     const TcxStyleRepository &repository = PlonixStyleRepository();
-    const TcxGridTableViewStyleSheet *sheet
-        = repository.TableViewStyleSheet(QString::fromLatin1(kTableViewStyle256Colors));
+    const TcxGridTableViewStyleSheet *sheet =
+        repository.TableViewStyleSheet(QString::fromLatin1(kTableViewStyle256Colors));
     for (QTableView *view : window->findChildren<QTableView *>()) {
         if (auto *gridView = qobject_cast<TcxGridDBTableView *>(view)) {
             ApplyTableViewStyleSheet(gridView, *sheet);
             continue;
         }
-        if (qobject_cast<TcxVerticalGrid *>(view) != nullptr
-            || qobject_cast<QTableWidget *>(view) != nullptr)
+        if (qobject_cast<TcxVerticalGrid *>(view) != nullptr || qobject_cast<QTableWidget *>(view) != nullptr)
             continue;
         const TcxStyle *odd = repository.Style(QStringLiteral("cxStyle256ContentOdd"));
         const TcxStyle *even = repository.Style(QStringLiteral("cxStyle256ContentEven"));
@@ -285,7 +281,7 @@ void ApplyFewColourStyles(QWidget *window)
         if (!second.isValid())
             second = ColourFromText(QStringLiteral("clBtnFace"));
         QPalette palette = view->palette();
-        for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
             palette.setColor(group, QPalette::Base, first);
             palette.setColor(group, QPalette::AlternateBase, second);
         }
@@ -307,10 +303,10 @@ void ApplyEditStyle(QWidget *window)
         return;
     // Only editors whose frame the style sheet can draw whole get the border;
     // spin boxes keep their own frame and buttons.
-    window->setStyleSheet(window->styleSheet()
-        + QStringLiteral("QLineEdit, QAbstractSpinBox, QPlainTextEdit, QTextEdit "
-                         "{ background-color: palette(button); }\n"
-                         "QAbstractSpinBox:focus { background-color: white; }\n"
-                         "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus "
-                         "{ background-color: white; border: 2px inset palette(mid); }\n"));
+    window->setStyleSheet(window->styleSheet() +
+                          QStringLiteral("QLineEdit, QAbstractSpinBox, QPlainTextEdit, QTextEdit "
+                                         "{ background-color: palette(button); }\n"
+                                         "QAbstractSpinBox:focus { background-color: white; }\n"
+                                         "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus "
+                                         "{ background-color: white; border: 2px inset palette(mid); }\n"));
 }

@@ -47,8 +47,8 @@ struct TcxStyle {
 struct TcxGridTableViewStyleSheet {
     QString Name;
     QString Caption;
-    TcxStyle Background, Content, ContentEven, ContentOdd, FilterBox, Inactive, IncSearch,
-        Selection, Footer, Group, GroupByBox, Header, Indicator, NewItemRowInfoText, Preview;
+    TcxStyle Background, Content, ContentEven, ContentOdd, FilterBox, Inactive, IncSearch, Selection, Footer, Group,
+        GroupByBox, Header, Indicator, NewItemRowInfoText, Preview;
 };
 
 struct TcxVerticalGridStyleSheet {

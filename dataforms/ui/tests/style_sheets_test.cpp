@@ -18,9 +18,15 @@
 
 namespace {
 
-QColor Colour(const char *text) { return ColourFromText(QString::fromLatin1(text)); }
+QColor Colour(const char *text)
+{
+    return ColourFromText(QString::fromLatin1(text));
+}
 
-QColor ButtonFace() { return QApplication::palette().color(QPalette::Button); }
+QColor ButtonFace()
+{
+    return QApplication::palette().color(QPalette::Button);
+}
 
 struct SheetCase {
     const char *sheet;
@@ -32,10 +38,9 @@ struct SheetCase {
 
 const TcxStyle *Part(const TcxGridTableViewStyleSheet &sheet, const QString &part)
 {
-    const std::pair<const char *, const TcxStyle *> parts[]
-        = { { "ContentOdd", &sheet.ContentOdd }, { "ContentEven", &sheet.ContentEven },
-              { "Selection", &sheet.Selection }, { "Content", &sheet.Content },
-              { "Inactive", &sheet.Inactive }, { "Header", &sheet.Header } };
+    const std::pair<const char *, const TcxStyle *> parts[] = {
+        {"ContentOdd", &sheet.ContentOdd}, {"ContentEven", &sheet.ContentEven}, {"Selection", &sheet.Selection},
+        {"Content", &sheet.Content},       {"Inactive", &sheet.Inactive},       {"Header", &sheet.Header}};
     for (const auto &[name, style] : parts) {
         if (part == QLatin1String(name))
             return style;
@@ -46,20 +51,19 @@ const TcxStyle *Part(const TcxGridTableViewStyleSheet &sheet, const QString &par
 TEST(StyleSheets, TheTellingValuesOfTheNamedSheets)
 {
     const SheetCase cases[] = {
-        { "TableViewStyleSheetDefault", "ContentEven", "16116702", "clBlack", false },
-        { "TableViewStyleSheetDefault", "ContentOdd", "clWhite", "clBlack", false },
-        { "TableViewStyleSheetDefault", "Selection", "15125674", "clBlack", true },
-        { "TableViewStyle256Colors", "ContentOdd", "clWhite", "clBlack", false },
-        { "TableViewStyle256Colors", "ContentEven", "clBtnFace", "clBlack", false },
-        { "TableViewStyle256Colors", "Selection", "clNavy", "clWhite", false },
+        {"TableViewStyleSheetDefault", "ContentEven", "16116702", "clBlack", false},
+        {"TableViewStyleSheetDefault", "ContentOdd", "clWhite", "clBlack", false},
+        {"TableViewStyleSheetDefault", "Selection", "15125674", "clBlack", true},
+        {"TableViewStyle256Colors", "ContentOdd", "clWhite", "clBlack", false},
+        {"TableViewStyle256Colors", "ContentEven", "clBtnFace", "clBlack", false},
+        {"TableViewStyle256Colors", "Selection", "clNavy", "clWhite", false},
         // Not focused, the few-colour selection stays white on navy.
-        { "TableViewStyle256Colors", "Inactive", "clNavy", "clWhite", false },
+        {"TableViewStyle256Colors", "Inactive", "clNavy", "clWhite", false},
     };
     const TcxStyleRepository &repository = PlonixStyleRepository();
     for (const SheetCase &c : cases) {
         SCOPED_TRACE(std::string(c.sheet) + " " + c.part);
-        const TcxGridTableViewStyleSheet *sheet
-            = repository.TableViewStyleSheet(QString::fromLatin1(c.sheet));
+        const TcxGridTableViewStyleSheet *sheet = repository.TableViewStyleSheet(QString::fromLatin1(c.sheet));
         ASSERT_NE(sheet, nullptr);
         const TcxStyle *style = Part(*sheet, QString::fromLatin1(c.part));
         ASSERT_NE(style, nullptr);
@@ -69,16 +73,13 @@ TEST(StyleSheets, TheTellingValuesOfTheNamedSheets)
     }
     // The styles the few-colour look of the other grids takes its rows from.
     ASSERT_NE(repository.Style(QStringLiteral("cxStyle256ContentOdd")), nullptr);
-    EXPECT_EQ(
-        repository.Style(QStringLiteral("cxStyle256ContentOdd"))->Color, QStringLiteral("clWhite"));
-    EXPECT_EQ(repository.Style(QStringLiteral("cxStyle256ContentEven"))->Color,
-        QStringLiteral("clBtnFace"));
-    const TcxVerticalGridStyleSheet *vertical
-        = repository.VerticalGridStyleSheet(QStringLiteral("cxVerticalGridStyleSheetPlonix"));
+    EXPECT_EQ(repository.Style(QStringLiteral("cxStyle256ContentOdd"))->Color, QStringLiteral("clWhite"));
+    EXPECT_EQ(repository.Style(QStringLiteral("cxStyle256ContentEven"))->Color, QStringLiteral("clBtnFace"));
+    const TcxVerticalGridStyleSheet *vertical =
+        repository.VerticalGridStyleSheet(QStringLiteral("cxVerticalGridStyleSheetPlonix"));
     ASSERT_NE(vertical, nullptr);
     EXPECT_EQ(vertical->Caption, QStringLiteral("PlonixVertGridStylesheet"));
-    EXPECT_EQ(
-        repository.TableViewStyleSheet(QStringLiteral("TableViewStyleSheetOnbekend")), nullptr);
+    EXPECT_EQ(repository.TableViewStyleSheet(QStringLiteral("TableViewStyleSheetOnbekend")), nullptr);
 }
 
 // A window with a grid view designed with the default sheet, a plain data
@@ -90,8 +91,8 @@ public:
         setObjectName(QStringLiteral("frmStyled"));
         PlonixFormSaver()->LoadOnShow = false;
         auto *layout = new QVBoxLayout(this);
-        data.SetFields({ { QStringLiteral("NAAM"), QStringLiteral("Naam"), QMetaType::QString } });
-        data.SetRows({ { QStringLiteral("Roos") }, { QStringLiteral("Tulp") } });
+        data.SetFields({{QStringLiteral("NAAM"), QStringLiteral("Naam"), QMetaType::QString}});
+        data.SetRows({{QStringLiteral("Roos")}, {QStringLiteral("Tulp")}});
         data.Open();
         view = new TcxGridDBTableView(this);
         view->SetDataSet(&data);
@@ -116,8 +117,7 @@ TEST(StyleSheets, AScreenOf256ColoursGivesEveryGridTheFewColourSheet)
         TPlonixFormInternal::SetScreenColourCount(16777216);
         TStyledForm form;
         form.show();
-        EXPECT_EQ(
-            form.view->palette().color(QPalette::Active, QPalette::Highlight), Colour("15125674"));
+        EXPECT_EQ(form.view->palette().color(QPalette::Active, QPalette::Highlight), Colour("15125674"));
         EXPECT_TRUE(form.view->BoldSelection);
         form.hide();
     }
@@ -126,7 +126,7 @@ TEST(StyleSheets, AScreenOf256ColoursGivesEveryGridTheFewColourSheet)
     form.show();
     TPlonixFormInternal::SetScreenColourCount(0);
     const QPalette view = form.view->palette();
-    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         SCOPED_TRACE(group == QPalette::Active ? "focused" : "not focused");
         EXPECT_EQ(view.color(group, QPalette::Highlight), QColor(Qt::darkBlue));
         EXPECT_EQ(view.color(group, QPalette::HighlightedText), QColor(Qt::white));
@@ -172,8 +172,7 @@ TEST(StyleSheets, TheFrameworksGridsCarryTheirSheets)
     editor.SetForm(&edited);
     EXPECT_EQ(editor.cxRTTIInspector->palette().color(QPalette::Highlight), selection);
     EXPECT_EQ(editor.cxRTTIInspector->palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_EQ(
-        editor.cxRTTIInspector->verticalHeader()->palette().color(QPalette::Button), ButtonFace());
+    EXPECT_EQ(editor.cxRTTIInspector->verticalHeader()->palette().color(QPalette::Button), ButtonFace());
 }
 
-} // namespace
+}  // namespace
