@@ -187,16 +187,6 @@ const TcxStyle *TcxStyleRepository::Style(const QString &name) const
     return nullptr;
 }
 
-QStringList TcxStyleRepository::StyleSheetNames() const
-{
-    QStringList names;
-    for (const TcxGridTableViewStyleSheet &sheet : m_tableViewSheets)
-        names.append(sheet.Name);
-    for (const TcxVerticalGridStyleSheet &sheet : m_verticalGridSheets)
-        names.append(sheet.Name);
-    return names;
-}
-
 const TcxStyleRepository &PlonixStyleRepository()
 {
     static const TcxStyleRepository repository;

@@ -27,14 +27,12 @@
 // Window thread only.
 
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
 class QColor;
 class QTableView;
 class QWidget;
-class TcxGridDBTableView;
 
 struct TcxStyle {
     QString Name;
@@ -66,7 +64,6 @@ public:
     const TcxVerticalGridStyleSheet *VerticalGridStyleSheet(const QString &name) const;
     // None when no sheet of the repository assigns a style of that name.
     const TcxStyle *Style(const QString &name) const;
-    QStringList StyleSheetNames() const;
 
 private:
     std::vector<TcxGridTableViewStyleSheet> m_tableViewSheets;
