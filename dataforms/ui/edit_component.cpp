@@ -3,6 +3,7 @@
 #include "dataforms/framework_globals.h"
 #include "dataforms/ui/plonix_form.h"
 #include "dataforms/ui/plonix_message.h"
+#include "dataforms/ui/style_sheets.h"
 #include "platform/firebird/firebird_error.h"
 
 #include <QComboBox>
@@ -78,6 +79,8 @@ TfrmEditComponent::TfrmEditComponent(QWidget *parent) : QDialog(parent)
 void TfrmEditComponent::SetForm(TPlonixForm *form)
 {
     m_form = form;
+    ApplyVerticalGridStyleSheet(cxRTTIInspector, *PlonixStyleRepository().VerticalGridStyleSheet(
+                                                     QString::fromLatin1(kVerticalGridStyleSheetPlonix)));
     cbxComponent->clear();
     if (form == nullptr) {
         return;

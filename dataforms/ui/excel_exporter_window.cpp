@@ -1,5 +1,7 @@
 #include "dataforms/ui/excel_exporter_window.h"
 
+#include "dataforms/ui/style_sheets.h"
+
 #include <QAction>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@ TfrmExcelExporter::TfrmExcelExporter(QWidget *owner) : TPlonixForm(owner)
     auto *layout = new QVBoxLayout(this);
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(QStringLiteral("grdMainTableView"));
+    ApplyTableViewStyleSheetDefault(m_grid);
     layout->addWidget(m_grid);
     auto *bottom = new QHBoxLayout;
     layout->addLayout(bottom);

@@ -3,6 +3,7 @@
 #include "dataforms/ui/grid_view.h"
 #include "dataforms/ui/lookup_delegate.h"
 #include "dataforms/ui/speed_buttons.h"
+#include "dataforms/ui/style_sheets.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -76,6 +77,7 @@ TdlgInvoerFilter::TdlgInvoerFilter(QWidget *owner) : TTaskDialogXP(owner)
     grdFilterView->setTabKeyNavigation(true);
     // The field's column has no header: the chosen field says enough.
     grdFilterView->SetColumnCaption(fVeld, QStringLiteral(" "));
+    ApplyTableViewStyleSheetDefault(grdFilterView);
     MainLayout()->addWidget(grdFilterView, 1);
 
     aWisAlle = new QAction(QStringLiteral("&Filter leegmaken"), this);

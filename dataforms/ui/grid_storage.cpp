@@ -240,6 +240,8 @@ void RegisterFrameworkStorageClasses()
     StorageManager()->RegisterClass<TcxCustomGridViewStorage>(QStringLiteral("TcxCustomGridViewStorage"));
     StorageManager()->RegisterClass<TcxCustomVerticalGridStorage>(QStringLiteral("TcxCustomVerticalGridStorage"));
     StorageManager()->RegisterClass<TUltimDBGridStorage>(QStringLiteral("TUltimDBGridStorage"));
+    // (No window of the suite has a navigation bar or, as yet, a pivot grid.)
+    StorageManager()->RegisterClass<TcxRowEditorStorage>(QStringLiteral("TcxRowEditorStorage"));
     RegisterPropertyTextConverter(QMetaType::QColor,
                                   {[](const QVariant &value) { return ColourToText(value.value<QColor>()); },
                                    [](const QString &text) {
@@ -255,5 +257,6 @@ void UnregisterFrameworkStorageClasses()
         manager->UnregisterClass(QStringLiteral("TcxCustomGridViewStorage"));
         manager->UnregisterClass(QStringLiteral("TcxCustomVerticalGridStorage"));
         manager->UnregisterClass(QStringLiteral("TUltimDBGridStorage"));
+        manager->UnregisterClass(QStringLiteral("TcxRowEditorStorage"));
     }
 }

@@ -45,7 +45,8 @@ public:
 QString UltimDbGridIniFileName();
 
 // Registers the storage classes in their fixed order (grid view first, then
-// the vertical grid (vertical_grid.h), then the table grid) and the colour converter of the store; once per process.
+// the vertical grid (vertical_grid.h), the table grid and the vertical grid's
+// editor row) and the colour converter of the store; once per process.
 void RegisterFrameworkStorageClasses();
 void UnregisterFrameworkStorageClasses();
 

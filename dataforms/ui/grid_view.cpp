@@ -1,5 +1,7 @@
 #include "dataforms/ui/grid_view.h"
 
+#include "dataforms/ui/style_sheets.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -35,8 +37,7 @@ protected:
 
 void ApplyViewItemStyle(QStyleOptionViewItem *option)
 {
-    const auto *view = qobject_cast<const TcxGridDBTableView *>(option->widget);
-    if (view != nullptr && view->BoldSelection && (option->state & QStyle::State_Selected))
+    if ((option->state & QStyle::State_Selected) && DrawsSelectionBold(option->widget))
         option->font.setBold(true);
 }
 

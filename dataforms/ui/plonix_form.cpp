@@ -7,6 +7,7 @@
 #include "dataforms/ui/grid_view.h"
 #include "dataforms/ui/plonix_message.h"
 #include "dataforms/ui/screen_procedures.h"
+#include "dataforms/ui/style_sheets.h"
 #include "platform/firebird/firebird_error.h"
 
 #include <QAction>
@@ -38,11 +39,14 @@ TPlonixForm::TErrorReporter &ErrorReporter()
     return reporter;
 }
 
+double g_colourCountOverride = 0;
+
 // Measured once: the screen does not change its depth while the program runs.
 bool FewColours()
 {
-    static const bool few = ScreenColourCount() > 0 && ScreenColourCount() <= 256;
-    return few;
+    static const double measured = ScreenColourCount();
+    const double count = g_colourCountOverride > 0 ? g_colourCountOverride : measured;
+    return count > 0 && count <= 256;
 }
 
 TcxGridDBTableView *GridOf(QObject *object)
@@ -56,6 +60,11 @@ TcxGridDBTableView *GridOf(QObject *object)
 }
 
 }  // namespace
+
+void TPlonixFormInternal::SetScreenColourCount(double count)
+{
+    g_colourCountOverride = count;
+}
 
 TPlonixForm::TPlonixForm(QWidget *parent) : QDialog(parent)
 {
@@ -240,13 +249,7 @@ void TPlonixForm::FormShow()
         }
     }
     if (FewColours()) {
-        for (TcxGridDBTableView *view : findChildren<TcxGridDBTableView *>()) {
-            QPalette palette = view->palette();
-            palette.setColor(QPalette::Base, Qt::white);
-            palette.setColor(QPalette::AlternateBase, QApplication::palette().color(QPalette::Button));
-            view->setPalette(palette);
-            view->setAlternatingRowColors(true);
-        }
+        ApplyFewColourStyles(this);
     }
     AfterShow();
 }

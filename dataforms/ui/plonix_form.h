@@ -9,6 +9,9 @@
 // named user other than SYSDBA); closed, it saves them and a window that is
 // not modal deletes itself.
 //
+// On a screen of 256 colours or fewer every grid of the window takes the
+// few-colour look at each show (ApplyFewColourStyles, style_sheets.h).
+//
 // Keys, seen before the focused control: F12 closes the window (a modal one
 // answers 2, cancel); F2 in the text of a drop-down opens the drop-down; "."
 // in a grid cell of a float column types the locale's decimal separator;
@@ -144,4 +147,12 @@ private:
     bool m_closing = false;
     bool m_closeApproved = false;
     int m_tag = 0;
+};
+
+// For tests: the screen's colour count as the windows see it (0 gives back
+// the measured one), so the look of a screen of 256 colours can be shown on
+// any screen.
+class TPlonixFormInternal {
+public:
+    static void SetScreenColourCount(double count);
 };

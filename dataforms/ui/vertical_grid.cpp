@@ -43,7 +43,21 @@ int TcxVerticalGrid::AddEditorRow(const QString &name, const QString &caption, Q
     m_rows.setItem(row, 0, new QStandardItem());
     if (properties != nullptr)
         setItemDelegateForRow(row, properties);
+    auto *editorRow = new TcxEditorRow(this, row);
+    editorRow->setObjectName(name);
+    m_editorRows.push_back(editorRow);
     return row;
+}
+
+TcxEditorRow *TcxVerticalGrid::EditorRow(int row) const
+{
+    return row >= 0 && row < static_cast<int>(m_editorRows.size()) ? m_editorRows[static_cast<size_t>(row)] : nullptr;
+}
+
+void TcxVerticalGrid::SetRowCaption(int row, const QString &caption)
+{
+    if (QStandardItem *header = m_rows.verticalHeaderItem(row))
+        header->setText(caption);
 }
 
 int TcxVerticalGrid::RowByName(const QString &name) const
@@ -217,5 +231,109 @@ void TcxCustomVerticalGridStorage::LoadFromStream(QObject *control, QIODevice &s
         const int row = grid->RowByName(stored->name);
         if (stored->visual >= 0 && stored->visual < header->count())
             header->moveSection(header->visualIndex(row), stored->visual);
+    }
+}
+
+// ---- Editor rows ------------------------------------------------------------------------
+
+TcxEditorRow::TcxEditorRow(TcxVerticalGrid *grid, int row) : QObject(grid), m_grid(grid), m_row(row) {}
+
+QString TcxEditorRow::Caption() const
+{
+    return m_grid->RowCaption(m_row);
+}
+
+void TcxEditorRow::SetCaption(const QString &caption)
+{
+    m_grid->SetRowCaption(m_row, caption);
+}
+
+QVariant TcxEditorRow::Value() const
+{
+    return m_grid->Value(m_row);
+}
+
+void TcxEditorRow::SetValue(const QVariant &value)
+{
+    m_grid->SetValue(m_row, value);
+}
+
+bool TcxEditorRow::Visible() const
+{
+    return !m_grid->verticalHeader()->isSectionHidden(m_row);
+}
+
+void TcxEditorRow::SetVisible(bool visible)
+{
+    m_grid->verticalHeader()->setSectionHidden(m_row, !visible);
+}
+
+namespace {
+
+constexpr qint32 kMaxRowProperties = 64;
+
+// The row's own properties, as a component writer would write them: those
+// that can be read back.
+std::vector<QMetaProperty> RowProperties(const QObject *row)
+{
+    std::vector<QMetaProperty> properties;
+    const QMetaObject *meta = row->metaObject();
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.isReadable() && property.isWritable() && property.isStored())
+            properties.push_back(property);
+    }
+    return properties;
+}
+
+}  // namespace
+
+const QMetaObject *TcxRowEditorStorage::HandledClass() const
+{
+    return &TcxEditorRow::staticMetaObject;
+}
+
+void TcxRowEditorStorage::SaveToStream(QObject *control, QIODevice &stream)
+{
+    TWqkStorageClass::SaveToStream(control, stream);
+    auto *row = qobject_cast<TcxEditorRow *>(control);
+    if (row == nullptr)
+        return;
+    const std::vector<QMetaProperty> properties = RowProperties(row);
+    QDataStream out(&stream);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << QByteArray("PLXEDITROW") << qint32(1) << qint32(properties.size());
+    for (const QMetaProperty &property : properties)
+        out << QByteArray(property.name()) << property.read(row);
+    if (out.status() != QDataStream::Ok)
+        throw std::runtime_error("De instellingen van de rij konden niet worden geschreven.");
+}
+
+void TcxRowEditorStorage::LoadFromStream(QObject *control, QIODevice &stream)
+{
+    TWqkStorageClass::LoadFromStream(control, stream);
+    auto *row = qobject_cast<TcxEditorRow *>(control);
+    if (row == nullptr)
+        return;
+    QDataStream in(&stream);
+    in.setVersion(QDataStream::Qt_6_4);
+    QByteArray magic;
+    qint32 version = 0, count = 0;
+    in >> magic >> version >> count;
+    if (in.status() != QDataStream::Ok || magic != "PLXEDITROW" || version != 1 || count < 0 ||
+        count > kMaxRowProperties)
+        throw std::runtime_error("De opgeslagen instellingen horen niet bij deze rij.");
+    std::vector<std::pair<QByteArray, QVariant>> stored(static_cast<size_t>(count));
+    for (auto &[name, value] : stored)
+        in >> name >> value;
+    if (in.status() != QDataStream::Ok)
+        throw std::runtime_error("De opgeslagen instellingen van de rij zijn beschadigd.");
+    // Read whole before anything changes; a property the row no longer has
+    // is passed over.
+    const QMetaObject *meta = row->metaObject();
+    for (const auto &[name, value] : stored) {
+        const int index = meta->indexOfProperty(name.constData());
+        if (index >= QObject::staticMetaObject.propertyCount())
+            meta->property(index).write(row, value);
     }
 }

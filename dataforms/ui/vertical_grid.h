@@ -16,6 +16,17 @@
 //   the name and caption (QString), visual index (qint32) and hidden (bool).
 //   A short, damaged or foreign stream throws std::runtime_error.
 //
+// Each row is also a TcxEditorRow, a child of the grid named after the row,
+// so a window's settings can name a row as they name a control. Its layout
+// store (TcxRowEditorStorage) keeps all its properties (caption, value,
+// visibility, tag):
+//
+//   QDataStream (Qt 6.4): "PLXEDITROW" (QByteArray), version (qint32 = 1),
+//   count (qint32, at most 64), then per property its name (QByteArray) and
+//   value (QVariant). Restoring sets the properties the row still has and
+//   skips the others; a short, damaged or foreign stream throws
+//   std::runtime_error before anything changes.
+//
 // VerticalGridIsFocused answers whether the focus is in the grid, in a
 // cell editor inside it, or in a check box whose parent is the grid.
 //
@@ -26,10 +37,15 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+#include <vector>
+
 class QAbstractItemDelegate;
+
+class TcxEditorRow;
 
 class TcxVerticalGrid : public QTableView {
     Q_OBJECT
+    Q_PROPERTY(int Tag MEMBER m_tag)
 public:
     explicit TcxVerticalGrid(QWidget *parent = nullptr);
 
@@ -41,6 +57,9 @@ public:
     int RowByName(const QString &name) const;
     QString RowName(int row) const;
     QString RowCaption(int row) const;
+    void SetRowCaption(int row, const QString &caption);
+    // The row as a named object; none for a row that does not exist.
+    TcxEditorRow *EditorRow(int row) const;
 
     QVariant Value(int row) const;
     void SetValue(int row, const QVariant &value);
@@ -60,6 +79,34 @@ public:
 
 private:
     QStandardItemModel m_rows;
+    std::vector<TcxEditorRow *> m_editorRows;
+    int m_tag = 0;
+};
+
+// One row of a vertical grid; the grid owns it. Its properties read and
+// write the grid's row.
+class TcxEditorRow : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
+    Q_PROPERTY(QVariant Value READ Value WRITE SetValue)
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)
+    Q_PROPERTY(int Tag MEMBER m_tag)
+public:
+    TcxEditorRow(TcxVerticalGrid *grid, int row);
+
+    TcxVerticalGrid *Grid() const { return m_grid; }
+    int Row() const { return m_row; }
+    QString Caption() const;
+    void SetCaption(const QString &caption);
+    QVariant Value() const;
+    void SetValue(const QVariant &value);
+    bool Visible() const;
+    void SetVisible(bool visible);
+
+private:
+    TcxVerticalGrid *m_grid;
+    int m_row;
+    int m_tag = 0;
 };
 
 bool VerticalGridIsFocused(const TcxVerticalGrid *grid);
@@ -68,6 +115,13 @@ bool VerticalGridIsFocused(const TcxVerticalGrid *grid);
 TcxVerticalGrid *VerticalGridOf(QObject *object);
 
 class TcxCustomVerticalGridStorage : public TWqkStorageClass {
+public:
+    const QMetaObject *HandledClass() const override;
+    void LoadFromStream(QObject *control, QIODevice &stream) override;
+    void SaveToStream(QObject *control, QIODevice &stream) override;
+};
+
+class TcxRowEditorStorage : public TWqkStorageClass {
 public:
     const QMetaObject *HandledClass() const override;
     void LoadFromStream(QObject *control, QIODevice &stream) override;

@@ -3,14 +3,17 @@
 #include "dataforms/framework_globals.h"
 #include "dataforms/tests/support/firebird_fixture.h"
 #include "dataforms/ui/edit_component.h"
+#include "dataforms/ui/grid_storage.h"
 #include "dataforms/ui/grid_view.h"
 #include "dataforms/ui/plonix_message.h"
 #include "dataforms/ui/tests/modal_helper.h"
+#include "dataforms/ui/vertical_grid.h"
 #include "platform/firebird/statement.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPointer>
@@ -54,6 +57,43 @@ public:
     }
     TcxGridDBTableView *grdMainView = nullptr;
     TcxGridDBTableView *grdOther = nullptr;
+};
+
+// A window with one control of every kind that has a storage class: a grid
+// view, a vertical grid with its editor rows, and a plain table grid.
+class TTestLayoutForm : public TPlonixForm {
+    Q_OBJECT
+public:
+    explicit TTestLayoutForm(TGridDataSet *data)
+    {
+        setObjectName(QStringLiteral("frmTestLayout"));
+        auto *layout = new QVBoxLayout(this);
+        grdMainView = new TcxGridDBTableView(this);
+        grdMainView->setObjectName(QStringLiteral("grdMainView"));
+        grdMainView->SetDataSet(data);
+        layout->addWidget(grdMainView);
+        vgSelectie = new TcxVerticalGrid(this);
+        vgSelectie->setObjectName(QStringLiteral("vgSelectie"));
+        vgSelectie->AddEditorRow(QStringLiteral("vgDatumVanaf"), QStringLiteral("Datum vanaf"));
+        vgSelectie->AddEditorRow(QStringLiteral("vgDatumSoort"), QStringLiteral("Datumsoort"));
+        vgSelectie->AddEditorRow(QStringLiteral("vgDagafs"), QStringLiteral("Dagafschriften"));
+        layout->addWidget(vgSelectie);
+        grdRegels = new QTableView(this);
+        grdRegels->setObjectName(QStringLiteral("grdRegels"));
+        regels.setColumnCount(3);
+        regels.setRowCount(2);
+        grdRegels->setModel(&regels);
+        layout->addWidget(grdRegels);
+        // A plain grid has no tag: any of its properties names it.
+        PlonixFormSaver()->Items = {QStringLiteral("grdMainView;Tag;1"), QStringLiteral("vgSelectie;Tag;1"),
+                                    QStringLiteral("vgDatumSoort;Tag;1"), QStringLiteral("vgDagafs;Tag;1"),
+                                    QStringLiteral("grdRegels;showGrid;1")};
+        resize(500, 500);
+    }
+    TcxGridDBTableView *grdMainView = nullptr;
+    TcxVerticalGrid *vgSelectie = nullptr;
+    QTableView *grdRegels = nullptr;
+    QStandardItemModel regels;
 };
 
 class PlonixFormTest : public ::testing::Test {
@@ -125,6 +165,84 @@ TEST_F(PlonixFormTest, AGridsColumnLayoutSurvivesACloseAndReopen)
     // Captions are the dataset's labels.
     EXPECT_EQ(form->grdMainView->ColumnCaption(1), QStringLiteral("Omschrijving"));
     form->hide();
+}
+
+TEST_F(PlonixFormTest, EveryKindOfControlKeepsItsLayoutThroughACloseAndReopen)
+{
+    {
+        QPointer<TTestLayoutForm> form = new TTestLayoutForm(m_data.get());
+        form->show();
+        QHeaderView *columns = form->grdMainView->horizontalHeader();
+        columns->moveSection(columns->visualIndex(1), 0);
+        columns->resizeSection(2, 151);
+        TcxVerticalGrid *grid = form->vgSelectie;
+        grid->verticalHeader()->moveSection(2, 0);  // Dagafschriften first
+        grid->SetRowHeaderWidth(133);
+        grid->EditorRow(1)->SetValue(2);
+        grid->EditorRow(2)->SetValue(false);
+        grid->EditorRow(2)->SetVisible(false);
+        grid->EditorRow(2)->setProperty("Tag", 7);
+        QHeaderView *lines = form->grdRegels->horizontalHeader();
+        lines->moveSection(2, 0);
+        lines->resizeSection(1, 127);
+        lines->setSortIndicator(1, Qt::DescendingOrder);
+        form->grdRegels->setShowGrid(false);
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'|').toStdString();
+
+    TTestLayoutForm form(m_data.get());
+    form.show();
+    // Grid view: column order and width.
+    EXPECT_EQ(form.grdMainView->horizontalHeader()->logicalIndex(0), 1);
+    EXPECT_EQ(form.grdMainView->horizontalHeader()->sectionSize(2), 151);
+    // Vertical grid: row order and the width of the captions.
+    TcxVerticalGrid *grid = form.vgSelectie;
+    EXPECT_EQ(grid->verticalHeader()->logicalIndex(0), 2);
+    EXPECT_EQ(grid->RowHeaderWidth(), 133);
+    // Editor rows: value, visibility and tag.
+    EXPECT_EQ(grid->Value(1).toInt(), 2);
+    EXPECT_EQ(grid->Value(2).toBool(), false);
+    EXPECT_TRUE(grid->Value(2).isValid());
+    EXPECT_FALSE(grid->EditorRow(2)->Visible());
+    EXPECT_EQ(grid->EditorRow(2)->property("Tag").toInt(), 7);
+    EXPECT_EQ(grid->RowCaption(1), QStringLiteral("Datumsoort"));
+    EXPECT_FALSE(grid->Value(0).isValid()) << "a row the window does not list keeps its value";
+    // Table grid: order, width and sort.
+    const QHeaderView *lines = form.grdRegels->horizontalHeader();
+    EXPECT_EQ(lines->logicalIndex(0), 2);
+    EXPECT_EQ(lines->sectionSize(1), 127);
+    EXPECT_EQ(lines->sortIndicatorSection(), 1);
+    EXPECT_EQ(lines->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_FALSE(form.grdRegels->showGrid());
+    form.hide();
+}
+
+TEST(EditorRowStorage, ADamagedStreamLeavesTheRowAsItWas)
+{
+    RegisterFrameworkStorageClasses();
+    TcxVerticalGrid grid;
+    grid.AddEditorRow(QStringLiteral("vgSoort"), QStringLiteral("Layout"));
+    TcxEditorRow *row = grid.EditorRow(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(grid.findChild<TcxEditorRow *>(QStringLiteral("vgSoort")), row);
+    TWqkStorageClass *storage = StorageManager()->FindStorage(row);
+    ASSERT_NE(dynamic_cast<TcxRowEditorStorage *>(storage), nullptr);
+    row->SetValue(QStringLiteral("Koper - omzet"));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        storage->SaveToStream(row, buffer);
+    }
+    row->SetValue(QStringLiteral("Product - aantallen"));
+    for (QByteArray damaged : {bytes.left(bytes.size() - 2), QByteArray("PLXGRIDVIEW"), QByteArray()}) {
+        QBuffer buffer(&damaged);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_THROW(storage->LoadFromStream(row, buffer), std::runtime_error);
+        EXPECT_EQ(row->Value().toString(), QStringLiteral("Product - aantallen"));
+    }
 }
 
 TEST_F(PlonixFormTest, AWindowShownTwiceKeepsOneSetOfPositionLinesAndRows)
