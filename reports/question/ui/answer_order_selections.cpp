@@ -37,17 +37,31 @@ bool IsInvoiceOrder(const TDbfTb &order)
 }
 
 // A new order at a production location needs a line grown at the current
-// location (ORDREG field 66) to have a delivery note of its own there.
-bool HasLineForCurrentLocation(TDbfTb &lines, int byLocation, const QString &orderKey)
+// location (ORDREG field 66) to have a delivery note of its own there. On
+// the order key, location, sequence one seek finds it; a table made before
+// that order existed is searched line by line.
+bool HasLineForCurrentLocation(TDbfTb &lines, const QString &orderKey)
 {
-    if (byLocation == 0) {
-        return true;
+    const QString location = PadRight(CurrentLocationCode, std::uint16_t(lines.FieldWidth(66)), QLatin1Char(' '));
+    if (const int byLocation = IndexNumberWithLeadingFields(lines, {1, 66}); byLocation > 0) {
+        lines.SetIndexNr(byLocation);
+        const QString key[2] = {orderKey, location};
+        lines.FindKeyValues(key);
+        return !lines.Eof() && lines.RecNo() != 0 && lines.GetFieldPadded(1) == orderKey &&
+               lines.GetFieldPadded(66) == location;
     }
-    lines.SetIndexNr(byLocation);
-    const QString key[2] = {orderKey, CurrentLocationCode};
-    lines.FindKeyValues(key);
-    return !lines.Eof() && lines.RecNo() != 0 && lines.GetFieldPadded(1) == orderKey &&
-           lines.GetFieldPadded(66) == PadRight(CurrentLocationCode, std::uint16_t(lines.FieldWidth(66)), QLatin1Char(' '));
+    const int byOrder = IndexNumberWithLeadingFields(lines, {1});
+    if (byOrder == 0) {
+        return false;
+    }
+    lines.SetIndexNr(byOrder);
+    lines.GoToFirstWithLeadingKey(orderKey);
+    for (; !lines.Eof() && lines.RecNo() != 0 && lines.GetFieldPadded(1) == orderKey; lines.Next()) {
+        if (lines.GetFieldPadded(66) == location) {
+            return true;
+        }
+    }
+    return false;
 }
 
 class TWaitCursor {
@@ -84,12 +98,8 @@ int SelectOrdersForLetterPrinting(TQuestionHost &host, const QString &auctionDat
             return selection->SelectionCount();
         }
         std::unique_ptr<table_use::TTableUse> lines;
-        int byLocation = 0;
         if (function == 43 && IsProductionLocationFlag) {
             lines = std::make_unique<table_use::TTableUse>(nullptr, nullptr, TableIdORDREG);
-            if (*lines) {
-                byLocation = IndexNumberWithLeadingFields(*lines->Table(), {1, 66});
-            }
         }
         const QString company = PadRight(TrimRightSpaces(CurrentCompanyNumber),
                                          std::uint16_t(order.FieldWidth(kCompany)), QLatin1Char(' '));
@@ -106,9 +116,10 @@ int SelectOrdersForLetterPrinting(TQuestionHost &host, const QString &auctionDat
                 take = (status == QLatin1String("A") || status == QLatin1String("Z")) && !IsInvoiceOrder(order);
             } else if (function == 43) {
                 take = IsBlank(status) && !IsInvoiceOrder(order) && order.GetFieldPadded(kTemplate) != QLatin1String("J");
-                if (take && lines && *lines) {
-                    take = HasLineForCurrentLocation(*lines->Table(), byLocation,
-                                                     order.GetFieldPadded(kCompany) + order.GetFieldPadded(kOrderNumber));
+                if (take && lines) {
+                    // Without the order lines no order can be shown to have one here.
+                    take = *lines && HasLineForCurrentLocation(*lines->Table(), order.GetFieldPadded(kCompany) +
+                                                                                     order.GetFieldPadded(kOrderNumber));
                 }
             }
             if (take) {
