@@ -125,6 +125,22 @@ TEST_F(Searches, LetterPrintingSelectsTheOrdersOfTheAuctionDateByTheirStatus)
     CurrentLocationCode = S("    2");
     EXPECT_EQ(SelectOrdersForLetterPrinting(letters, S("20-01-25"), QString()), 1);
     EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{7}));
+    // Order lines of an older installation, without the order on order key
+    // and location: the lines are searched one by one, never all taken.
+    {
+        plonix::dbase::TableDefinition definition;
+        ASSERT_TRUE(FieldDefsFromDictionary(S("ORDREG"), definition.fields));
+        IndexDefsFromDictionary(S("ORDREG"), definition.indexes);
+        std::erase_if(definition.indexes, [](const auto &index) {
+            return index.name.compare(S("ORDREG13"), Qt::CaseInsensitive) == 0;
+        });
+        plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, S("ORDREG.DBF")), definition, true);
+    }
+    AddRecord(S("ORDREG"), {{1, S("001") + N(3, 6)}, {3, S("  1")}, {66, S("    1")}});
+    AddRecord(S("ORDREG"), {{1, S("001") + N(7, 6)}, {3, S("  1")}, {66, S("    1")}});
+    AddRecord(S("ORDREG"), {{1, S("001") + N(7, 6)}, {3, S("  2")}, {66, S("    2")}});
+    EXPECT_EQ(SelectOrdersForLetterPrinting(letters, S("20-01-25"), QString()), 1);
+    EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{7}));
     IsProductionLocationFlag = false;
     CurrentLocationCode.clear();
 
