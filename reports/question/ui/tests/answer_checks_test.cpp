@@ -379,6 +379,18 @@ TEST_F(Checks, MandatoryFieldsPerFunction)
     }
 }
 
+TEST_F(Checks, ALookupInATableThatCannotBeOpenedCountsAsNotFound)
+{
+    AddRecord(S("TEELT"), {{1, S("T1")}, {20, S("Rozen kas 1")}});
+    TFakeQuestionHost host(56, &m_main);
+    EXPECT_TRUE(host.Leave(126, S("T1")).accepted);
+    EXPECT_EQ(host.FieldDescription(126), S("Rozen kas 1"));
+    ASSERT_TRUE(QFile::remove(m_dir.FilePath(S("TEELT.DBF"))));
+    EXPECT_FALSE(host.Leave(126, S("T1")).accepted);
+    EXPECT_EQ(host.FieldDescription(126), QString());
+    EXPECT_FALSE(Messages().isEmpty());  // the table layer said why
+}
+
 TEST_F(Checks, TheLetterPrintTakesTheCompanySwitchesWhenFieldSixtyIsBlank)
 {
     AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}, {69, S("J")}, {103, S("J")}});
