@@ -291,6 +291,28 @@ TEST_F(Searches, RestrictedSearchesListOnlyTheRecordsOfTheirKind)
     }
 }
 
+TEST_F(Searches, TheOrderSelectionFollowsTheSettingForTheOrderOfOrders)
+{
+    AddOrder(1, {{21, S("20250113")}});
+    for (const char *setting : {"N", "D"}) {
+        if (S(setting) == S("D")) {
+            AddRecord(S("INSTEL"), {{48, S("D")}});
+        }
+        TFakeQuestionHost host(17, &m_main);
+        ASSERT_NE(OpenEditor(host), nullptr);
+        ASSERT_TRUE(OpenAnswerSearch(host, 4, QPoint(10, 10)));
+        auto *search = dynamic_cast<TRcdZkr *>(host.Editor().Helper->Werker);
+        ASSERT_NE(search, nullptr);
+        TDbfTb *orders = search->Table();
+        ASSERT_NE(orders, nullptr);
+        EXPECT_EQ(orders->IndexName().toUpper(), S(setting) == S("D") ? S("ORDER2") : S("ORDER1")) << setting;
+        host.Editor().Helper->close();
+        QApplication::processEvents();
+        m_editorWindow->close();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(Searches, AChoiceFillsTheFieldsOfItsRecord)
 {
     AddRecord(S("KEUZE"), {{1, S("VERKWZ_S")}, {2, S("AVV")}, {3, S("Aanvoer via veiling")}});
