@@ -125,6 +125,7 @@ bool TEdiKlerk::MoveFile(const QString &sourcePrefix, const QString &source, con
     try {
         const QString sourcePath = plonix::os::ResolvePath(source);
         const QString targetPath = plonix::os::ResolvePath(target);
+        plonix::os::NoteFileMoving(sourcePath, targetPath);
         // The replacement is one step: an older target stays whole until
         // the new file has its name.
         moved = MoveFileReplacing(sourcePath, targetPath);

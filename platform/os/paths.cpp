@@ -230,18 +230,42 @@ QString FindEntryIgnoringCase(const QString &folder, const QString &name)
     return BestOf(it->names, name);
 }
 
+// The folder of `path` and the file's name; false for a path without a
+// folder.
+bool SplitPath(const QString &path, QString &folder, QString &name)
+{
+    const QString cleaned = QDir::cleanPath(path);
+    const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return false;
+    name = cleaned.mid(slash + 1);
+    folder = slash == 0 ? QStringLiteral("/") : cleaned.left(slash);
+    return true;
+}
+
+// Drops the listing of the folder of `path` when the folder is no longer
+// as it was listed.
+void DropIfChanged(const QString &path)
+{
+    QString folder;
+    QString name;
+    if (!t_cache || !SplitPath(path, folder, name))
+        return;
+    auto it = t_cache->folders.find(folder);
+    if (it == t_cache->folders.end())
+        return;
+    struct stat st;
+    if (!Stat(folder, st) || !Unchanged(*it, st))
+        t_cache->folders.erase(it);
+}
+
 // The listing of the folder of `path` in this thread's scope, with the
 // file's name; null when the folder was not listed.
 FolderListing *ListingOf(const QString &path, QString &name)
 {
-    if (!t_cache)
+    QString folder;
+    if (!t_cache || !SplitPath(path, folder, name))
         return nullptr;
-    const QString cleaned = QDir::cleanPath(path);
-    const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return nullptr;
-    name = cleaned.mid(slash + 1);
-    const QString folder = slash == 0 ? QStringLiteral("/") : cleaned.left(slash);
     auto it = t_cache->folders.find(folder);
     if (it == t_cache->folders.end())
         return nullptr;
@@ -340,6 +364,12 @@ FolderListingScope::~FolderListingScope()
         delete t_cache;
         t_cache = nullptr;
     }
+}
+
+void NoteFileMoving(const QString &source, const QString &target)
+{
+    DropIfChanged(source);
+    DropIfChanged(target);
 }
 
 void NoteFileAdded(const QString &path)

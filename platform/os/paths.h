@@ -18,10 +18,11 @@
 // for each would make the pass quadratic. Inside a FolderListingScope each
 // folder is listed once and its listing reused while the folder's
 // modification time (and identity) stays what it was; the pass's own renames
-// keep the listing up to date through NoteFileAdded and NoteFileRemoved.
-// A change by another process shows as a new modification time and the
-// folder is listed again; one that lands within the same clock tick as the
-// pass's own last change may go unseen until the scope ends.
+// keep the listing up to date through the notes below. A change by another
+// process shows as a new modification time and the folder is listed again;
+// one that lands between the check before one of the pass's own moves and
+// the move itself, or within the same clock tick as the listing, may go
+// unseen until the scope ends.
 //
 // Texts read from settings files go through LinuxPathFromSetting first: a
 // drive-letter or UNC path copied from Windows is refused with a clear Dutch
@@ -68,10 +69,14 @@ private:
     bool m_owner = false;
 };
 
-// Tell the listings of this thread's scope that the program itself has put
-// a file at `path` (absolute, as ResolvePath gives it) or taken it away, so
-// the folder is not listed again for it. Nothing happens without a scope or
-// when the folder was not listed.
+// The program itself moves a file from `source` to `target` (absolute, as
+// ResolvePath gives them). NoteFileMoving, just before the move, drops the
+// listing of a folder that has changed since it was made (another program's
+// file, which the notes after the move must not hide); NoteFileAdded and
+// NoteFileRemoved, after it, bring the listings up to date, so the folders
+// are not listed again for the pass's own moves. Nothing happens without a
+// scope or for a folder that was not listed.
+void NoteFileMoving(const QString &source, const QString &target);
 void NoteFileAdded(const QString &path);
 void NoteFileRemoved(const QString &path);
 

@@ -110,6 +110,7 @@ protected:
     // Moves a file the way a pass does, and tells the scope.
     bool Rename(const QString &from, const QString &to) const
     {
+        plonix::os::NoteFileMoving(from, to);
         if (!QFile::rename(from, to))
             return false;
         plonix::os::NoteFileRemoved(from);
@@ -160,9 +161,7 @@ TEST_F(FolderListingScopeTest, ThePasssOwnMovesKeepTheListingRightWithoutListing
     ASSERT_TRUE(Rename(m_folder + QStringLiteral("/Nieuw.Edi"), work + QStringLiteral("/Nieuw.Edi")));
     EXPECT_EQ(Resolve("verwerkt/NIEUW.EDI"), m_folder + QStringLiteral("/NIEUW.EDI"));
     ASSERT_TRUE(Rename(work + QStringLiteral("/ander.edi"), m_folder + QStringLiteral("/ANDER.edi")));
-    ASSERT_TRUE(QFile::rename(m_folder + QStringLiteral("/Oud3.EDI"), m_folder + QStringLiteral("/oud3.edi")));
-    plonix::os::NoteFileRemoved(m_folder + QStringLiteral("/Oud3.EDI"));
-    plonix::os::NoteFileAdded(m_folder + QStringLiteral("/oud3.edi"));
+    ASSERT_TRUE(Rename(m_folder + QStringLiteral("/Oud3.EDI"), m_folder + QStringLiteral("/oud3.edi")));
     EXPECT_EQ(Resolve("verwerkt/ander.EDI"), m_folder + QStringLiteral("/ANDER.edi"));
     EXPECT_EQ(Resolve("verwerkt/OUD3.EDI"), m_folder + QStringLiteral("/oud3.edi"));
     EXPECT_EQ(Listings() - before, 0);
@@ -181,6 +180,18 @@ TEST_F(FolderListingScopeTest, AChangeByAnotherProgramIsSeenByTheFolderTime)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(m_folder).constData(), times, 0), 0);
     EXPECT_EQ(Resolve("verwerkt/NIEUW.EDI"), m_folder + QStringLiteral("/nieuw.edi"));
     EXPECT_EQ(Listings() - before, 1);
+
+    // Another program's file, then one of the pass's own moves into the
+    // folder: the notes of the move do not hide the other file.
+    m_dir.WriteFile(QStringLiteral("VERWERKT/Tweede.EDI"), "x");
+    times[1].tv_sec -= 60;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(m_folder).constData(), times, 0), 0);
+    const QString work = m_dir.DataDir() + QStringLiteral("werk");
+    m_dir.WriteFile(QStringLiteral("werk/eigen.edi"), "x");
+    ASSERT_TRUE(Rename(work + QStringLiteral("/eigen.edi"), m_folder + QStringLiteral("/eigen.edi")));
+    EXPECT_EQ(Resolve("verwerkt/tweede.edi"), m_folder + QStringLiteral("/Tweede.EDI"));
+    EXPECT_EQ(Resolve("verwerkt/EIGEN.EDI"), m_folder + QStringLiteral("/eigen.edi"));
+
     // A folder that went away answers nothing, and the name keeps its
     // spelling.
     ASSERT_TRUE(QDir(m_folder).removeRecursively());
