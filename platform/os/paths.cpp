@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -64,11 +65,16 @@ public:
         m_table.clear();
         m_added.clear();
     }
-    // While listing; Seal when the listing is complete.
+    // While listing; Seal when the listing is complete. `expected`: about
+    // how many names will come.
+    void Reserve(std::size_t expected)
+    {
+        m_table.reserve(expected);
+        m_buffer.reserve(expected * 16);
+    }
     void List(std::string_view raw)
     {
-        FoldedKey(raw, m_key);
-        m_table.push_back({Hash(m_key), m_buffer.size()});
+        m_table.push_back({HashOfName(raw), m_buffer.size()});
         m_buffer.append(raw);
         m_buffer.push_back('\0');
     }
@@ -119,7 +125,30 @@ public:
 
 private:
     static constexpr std::size_t kGone = std::size_t(-1);
-    static std::size_t Hash(const std::string &key) { return std::hash<std::string>{}(key); }
+    // FNV-1a over the key's bytes.
+    static std::size_t Hash(std::string_view key)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : key)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return std::size_t(hash);
+    }
+    // The hash of the name's key; for plain ASCII without making the key.
+    std::size_t HashOfName(std::string_view raw)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : raw) {
+            unsigned char byte = static_cast<unsigned char>(c);
+            if (byte >= 0x80) {
+                FoldedKey(raw, m_key);
+                return Hash(m_key);
+            }
+            if (byte >= 'A' && byte <= 'Z')
+                byte = static_cast<unsigned char>(byte + ('a' - 'A'));
+            hash = (hash ^ byte) * 1099511628211ull;
+        }
+        return std::size_t(hash);
+    }
     std::vector<std::pair<std::size_t, std::size_t>>::iterator Lower(std::size_t hash)
     {
         return std::lower_bound(m_table.begin(), m_table.end(), std::pair<std::size_t, std::size_t>{hash, 0});
@@ -140,6 +169,11 @@ bool ListFolder(const QString &folder, FoldedNames &names)
         return false;
     ++t_listingsMade;
     names.Clear();
+    // A folder's size grows with its entries: about one per 24 bytes for
+    // names of a dozen characters.
+    struct stat st;
+    if (::fstat(::dirfd(dir), &st) == 0 && st.st_size > 0)
+        names.Reserve(std::size_t(st.st_size) / 24);
     while (const dirent *entry = ::readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
