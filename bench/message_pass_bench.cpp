@@ -12,7 +12,11 @@
 //      files with an empty "Verwerkt": the difference per new file must stay
 //      within 1 ms.
 //
-//   message_pass_bench [--small N] [--large N] [--new N] [--old N] [--smoke] [--dir DIR]
+//   message_pass_bench [--small N] [--large N] [--new N] [--old N] [--repeats R] [--smoke] [--dir DIR]
+//
+// Each pass runs R times (3 by default), the four in turn, and the figures
+// are taken from the medians, so that one pass slowed down by other work on
+// the machine does not decide them.
 //
 // Each figure is printed with its bar, and "FAIL" when it misses the bar; a
 // figure that misses makes the run exit with 1. With --smoke (the CTest run,
@@ -46,6 +50,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,6 +59,7 @@ struct Options {
     int large = 10000;
     int newFiles = 100;
     int oldFiles = 50000;
+    int repeats = 3;
     bool smoke = false;
     QString dir;
 };
@@ -78,6 +84,8 @@ Options ParseOptions(const QStringList &arguments)
             options.newFiles = std::max(1, value.toInt());
         else if (name == QLatin1String("--old"))
             options.oldFiles = std::max(0, value.toInt());
+        else if (name == QLatin1String("--repeats"))
+            options.repeats = std::max(1, value.toInt());
         else if (name == QLatin1String("--dir"))
             options.dir = value;
     }
@@ -187,6 +195,12 @@ PassRun RunPass(const QString &templateData, const QString &root, int files, int
     return run;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 bool Report(const char *what, double figure, double bar, const char *unit, bool smoke)
 {
     const bool held = figure <= bar;
@@ -221,7 +235,7 @@ int main(int argc, char **argv)
         const char *name;
         int files;
         int old;
-        PassRun run;
+        std::vector<double> ms;
     };
     Scenario scenarios[] = {
         {"klein", options.small, 0, {}},
@@ -230,24 +244,29 @@ int main(int argc, char **argv)
         {"vol", options.newFiles, options.oldFiles, {}},
     };
     bool correct = true;
-    for (Scenario &scenario : scenarios) {
-        scenario.run = RunPass(templateData, root + QLatin1Char('/') + QLatin1String(scenario.name), scenario.files,
-                               scenario.old);
-        std::printf("pass over %6d files, %6d in Verwerkt: %10.1f ms%s\n", scenario.files, scenario.old,
-                    scenario.run.ms, scenario.run.failure.isEmpty() ? "" : "  WRONG");
-        if (!scenario.run.failure.isEmpty()) {
-            std::printf("  %s\n", qPrintable(scenario.run.failure));
-            correct = false;
+    for (int repeat = 0; repeat < options.repeats && correct; ++repeat) {
+        for (Scenario &scenario : scenarios) {
+            const QString folder = root + QLatin1Char('/') + QLatin1String(scenario.name);
+            const PassRun run = RunPass(templateData, folder, scenario.files, scenario.old);
+            QDir(folder).removeRecursively();
+            std::printf("pass over %6d files, %6d in Verwerkt: %10.1f ms%s\n", scenario.files, scenario.old, run.ms,
+                        run.failure.isEmpty() ? "" : "  WRONG");
+            if (!run.failure.isEmpty()) {
+                std::printf("  %s\n", qPrintable(run.failure));
+                correct = false;
+                break;
+            }
+            scenario.ms.push_back(run.ms);
+            std::fflush(stdout);
         }
-        std::fflush(stdout);
     }
     SetEdiClock({});
     TheMessageLogger.reset();
     if (!correct)
         return 1;
 
-    const double ratio = scenarios[1].run.ms / scenarios[0].run.ms;
-    const double perFile = (scenarios[3].run.ms - scenarios[2].run.ms) / options.newFiles;
+    const double ratio = Median(scenarios[1].ms) / Median(scenarios[0].ms);
+    const double perFile = (Median(scenarios[3].ms) - Median(scenarios[2].ms)) / options.newFiles;
     // The bar of the first figure is for a tenfold size; another pair of
     // sizes is held to the same allowance over linear.
     const double growth = double(options.large) / double(options.small);
