@@ -125,12 +125,17 @@ bool TEdiKlerk::MoveFile(const QString &sourcePrefix, const QString &source, con
     try {
         const QString sourcePath = plonix::os::ResolvePath(source);
         const QString targetPath = plonix::os::ResolvePath(target);
+        plonix::os::NoteFileMoving(sourcePath, targetPath);
         // The replacement is one step: an older target stays whole until
         // the new file has its name.
         moved = MoveFileReplacing(sourcePath, targetPath);
         if (moved && QFileInfo::exists(sourcePath) && sourcePath != targetPath) {
             QFile::remove(targetPath);
             moved = false;
+        }
+        if (moved && sourcePath != targetPath) {
+            plonix::os::NoteFileRemoved(sourcePath);
+            plonix::os::NoteFileAdded(targetPath);
         }
     } catch (const std::exception &) {
         moved = false;
@@ -321,6 +326,11 @@ bool TEdiInlezer::ProcessDirectory(const QString &directory, const QString &mask
     fileCount = 0;
     messageCount = 0;
     bool result = false;
+    // Every file asks for names that do not exist yet (its envelope, its
+    // places in the work folder and the folder it goes to); one listing of
+    // each folder serves them all, or the pass grows with the square of the
+    // number of files.
+    const plonix::os::FolderListingScope listings;
     const QString folder = IncludeTrailingPathDelimiter(directory);
     const QString resolvedFolder = IncludeTrailingPathDelimiter(plonix::os::ResolvePath(folder));
     QStringList names;

@@ -9,9 +9,20 @@
 // case-insensitively in what exists on disk ("Verwerkt" finds "VERWERKT",
 // "DBFS.DBF" finds "dbfs.dbf"). A component that does not exist keeps the
 // spelling given, so new files and folders are created in the system's own
-// spelling. Backslashes become "/". Nothing is cached: every call looks at the
-// disk as it is now (one stat when the path exists as spelled, one directory
-// listing per component that does not).
+// spelling. Backslashes become "/". Outside a FolderListingScope nothing is
+// cached: every call looks at the disk as it is now (one stat when the path
+// exists as spelled, one directory listing per component that does not).
+//
+// A pass that works through a folder of thousands of files asks for many
+// names that do not exist yet (move targets, envelopes); listing the folder
+// for each would make the pass quadratic. Inside a FolderListingScope each
+// folder is listed once and its listing reused while the folder's
+// modification time (and identity) stays what it was; the pass's own renames
+// keep the listing up to date through the notes below. A change by another
+// process shows as a new modification time and the folder is listed again;
+// one that lands between the check before one of the pass's own moves and
+// the move itself, or within the same clock tick as the listing, may go
+// unseen until the scope ends.
 //
 // Texts read from settings files go through LinuxPathFromSetting first: a
 // drive-letter or UNC path copied from Windows is refused with a clear Dutch
@@ -43,6 +54,36 @@ private:
 // one spelled exactly as asked wins, else the first in code-point order.
 QString ResolvePath(const QString &base, const QString &path);
 QString ResolvePath(const QString &path);
+
+// While one lives, ResolvePath on this thread answers its case-insensitive
+// look-ups from one listing per folder (above). Scopes nest: an inner one
+// shares the outer one's listings. Not copyable; one thread only.
+class FolderListingScope {
+public:
+    FolderListingScope();
+    ~FolderListingScope();
+    FolderListingScope(const FolderListingScope &) = delete;
+    FolderListingScope &operator=(const FolderListingScope &) = delete;
+
+private:
+    bool m_owner = false;
+};
+
+// The program itself moves a file from `source` to `target` (absolute, as
+// ResolvePath gives them). NoteFileMoving, just before the move, drops the
+// listing of a folder that has changed since it was made (another program's
+// file, which the notes after the move must not hide); NoteFileAdded and
+// NoteFileRemoved, after it, bring the listings up to date, so the folders
+// are not listed again for the pass's own moves. Nothing happens without a
+// scope or for a folder that was not listed.
+void NoteFileMoving(const QString &source, const QString &target);
+void NoteFileAdded(const QString &path);
+void NoteFileRemoved(const QString &path);
+
+// For tests: the number of folder listings ResolvePath made on this thread.
+struct FolderListingInternal {
+    static int ListingsMade();
+};
 
 // True for a text with a drive letter ("C:\K", "c:") or a UNC path
 // ("\\server\share", "//server/share"), after leading blanks.

@@ -2,9 +2,14 @@
 
 #include "testing/data_directory.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using plonix::os::LinuxPathFromSetting;
 using plonix::os::ResolvePath;
@@ -46,6 +51,19 @@ TEST_P(ResolvePathCases, FindsWhatExistsIgnoringCaseAndKeepsTheRest)
     EXPECT_EQ(ResolvePath(m_base, QString::fromUtf8(c.asked)), expected);
 }
 
+// The same answers from the listings of a scope, asked twice: the second
+// time from listings made the first time.
+TEST_P(ResolvePathCases, TheSameInsideAFolderListingScope)
+{
+    const ResolveCase &c = GetParam();
+    const QString expected = QString::fromUtf8(c.expected).isEmpty()
+        ? m_base
+        : m_base + QLatin1Char('/') + QString::fromUtf8(c.expected);
+    const plonix::os::FolderListingScope scope;
+    EXPECT_EQ(ResolvePath(m_base, QString::fromUtf8(c.asked)), expected);
+    EXPECT_EQ(ResolvePath(m_base, QString::fromUtf8(c.asked)), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResolvePathCases,
     ::testing::Values(
@@ -75,6 +93,109 @@ TEST(ResolvePath, RelativeBaseAndNoBaseStartAtTheCurrentFolder)
 {
     EXPECT_EQ(ResolvePath(QStringLiteral("abc-not-here")), QDir::currentPath() + QStringLiteral("/abc-not-here"));
     EXPECT_EQ(ResolvePath(QStringLiteral("rel"), QStringLiteral("x")), QDir::currentPath() + QStringLiteral("/rel/x"));
+}
+
+// A folder of a pass: "VERWERKT" with files of all spellings.
+class FolderListingScopeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        m_folder = m_dir.DataDir() + QStringLiteral("VERWERKT");
+        for (int i = 0; i < 50; ++i)
+            m_dir.WriteFile(QStringLiteral("VERWERKT/Oud%1.EDI").arg(i), "x");
+    }
+    static int Listings() { return plonix::os::FolderListingInternal::ListingsMade(); }
+    QString Resolve(const char *name) const { return ResolvePath(m_dir.DataDir(), QString::fromUtf8(name)); }
+    // Moves a file the way a pass does, and tells the scope.
+    bool Rename(const QString &from, const QString &to) const
+    {
+        plonix::os::NoteFileMoving(from, to);
+        if (!QFile::rename(from, to))
+            return false;
+        plonix::os::NoteFileRemoved(from);
+        plonix::os::NoteFileAdded(to);
+        return true;
+    }
+
+    TempDataDirectory m_dir;
+    QString m_folder;
+};
+
+TEST_F(FolderListingScopeTest, ManyNewNamesInOneFolderCostOneListing)
+{
+    const int before = Listings();
+    {
+        const plonix::os::FolderListingScope scope;
+        for (int i = 0; i < 200; ++i) {
+            const QString name = QStringLiteral("verwerkt/nieuw%1.edi").arg(i);
+            ASSERT_EQ(ResolvePath(m_dir.DataDir(), name), m_folder + QStringLiteral("/nieuw%1.edi").arg(i));
+        }
+        EXPECT_EQ(Resolve("verwerkt/oud7.edi"), m_folder + QStringLiteral("/Oud7.EDI"));
+        // A scope inside shares the listings.
+        const plonix::os::FolderListingScope inner;
+        EXPECT_EQ(Resolve("Verwerkt/OUD8.edi"), m_folder + QStringLiteral("/Oud8.EDI"));
+    }
+    // The data directory (for "verwerkt") and the folder itself.
+    EXPECT_EQ(Listings() - before, 2);
+    // Outside a scope every look-up lists again.
+    Resolve("verwerkt/nieuw.edi");
+    Resolve("verwerkt/nieuw.edi");
+    EXPECT_EQ(Listings() - before, 6);
+}
+
+TEST_F(FolderListingScopeTest, ThePasssOwnMovesKeepTheListingRightWithoutListingAgain)
+{
+    const QString work = m_dir.DataDir() + QStringLiteral("werk");
+    ASSERT_TRUE(QDir().mkpath(work));
+    m_dir.WriteFile(QStringLiteral("werk/Nieuw.Edi"), "nieuw");
+    m_dir.WriteFile(QStringLiteral("werk/ander.edi"), "ander");
+    const plonix::os::FolderListingScope scope;
+    EXPECT_EQ(Resolve("verwerkt/NIEUW.EDI"), m_folder + QStringLiteral("/NIEUW.EDI"));
+    const int before = Listings();
+
+    ASSERT_TRUE(Rename(work + QStringLiteral("/Nieuw.Edi"), m_folder + QStringLiteral("/Nieuw.Edi")));
+    EXPECT_EQ(Resolve("verwerkt/NIEUW.EDI"), m_folder + QStringLiteral("/Nieuw.Edi"));
+    // Taken away again: the name is free, and a second spelling that came
+    // in meanwhile is found in its place.
+    ASSERT_TRUE(Rename(m_folder + QStringLiteral("/Nieuw.Edi"), work + QStringLiteral("/Nieuw.Edi")));
+    EXPECT_EQ(Resolve("verwerkt/NIEUW.EDI"), m_folder + QStringLiteral("/NIEUW.EDI"));
+    ASSERT_TRUE(Rename(work + QStringLiteral("/ander.edi"), m_folder + QStringLiteral("/ANDER.edi")));
+    ASSERT_TRUE(Rename(m_folder + QStringLiteral("/Oud3.EDI"), m_folder + QStringLiteral("/oud3.edi")));
+    EXPECT_EQ(Resolve("verwerkt/ander.EDI"), m_folder + QStringLiteral("/ANDER.edi"));
+    EXPECT_EQ(Resolve("verwerkt/OUD3.EDI"), m_folder + QStringLiteral("/oud3.edi"));
+    EXPECT_EQ(Listings() - before, 0);
+}
+
+TEST_F(FolderListingScopeTest, AChangeByAnotherProgramIsSeenByTheFolderTime)
+{
+    const plonix::os::FolderListingScope scope;
+    EXPECT_EQ(Resolve("verwerkt/NIEUW.EDI"), m_folder + QStringLiteral("/NIEUW.EDI"));
+    const int before = Listings();
+    // Another program puts the file there, unseen by the scope; the folder
+    // gets a time of its own (a change within the same clock tick would
+    // keep the old one).
+    m_dir.WriteFile(QStringLiteral("VERWERKT/nieuw.edi"), "x");
+    struct timespec times[2] = {{0, UTIME_OMIT}, {QDateTime::currentSecsSinceEpoch() - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(m_folder).constData(), times, 0), 0);
+    EXPECT_EQ(Resolve("verwerkt/NIEUW.EDI"), m_folder + QStringLiteral("/nieuw.edi"));
+    EXPECT_EQ(Listings() - before, 1);
+
+    // Another program's file, then one of the pass's own moves into the
+    // folder: the notes of the move do not hide the other file.
+    m_dir.WriteFile(QStringLiteral("VERWERKT/Tweede.EDI"), "x");
+    times[1].tv_sec -= 60;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(m_folder).constData(), times, 0), 0);
+    const QString work = m_dir.DataDir() + QStringLiteral("werk");
+    m_dir.WriteFile(QStringLiteral("werk/eigen.edi"), "x");
+    ASSERT_TRUE(Rename(work + QStringLiteral("/eigen.edi"), m_folder + QStringLiteral("/eigen.edi")));
+    EXPECT_EQ(Resolve("verwerkt/tweede.edi"), m_folder + QStringLiteral("/Tweede.EDI"));
+    EXPECT_EQ(Resolve("verwerkt/EIGEN.EDI"), m_folder + QStringLiteral("/eigen.edi"));
+
+    // A folder that went away answers nothing, and the name keeps its
+    // spelling.
+    ASSERT_TRUE(QDir(m_folder).removeRecursively());
+    EXPECT_EQ(Resolve("verwerkt/NIEUW.EDI"), m_dir.DataDir() + QStringLiteral("verwerkt/NIEUW.EDI"));
 }
 
 struct SettingCase {
