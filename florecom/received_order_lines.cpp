@@ -171,10 +171,64 @@ int TFeOrderLinesModel::FieldWidth(int field) const
 
 QString TFeOrderLinesModel::OrderKey() const { return m_orderKey; }
 
-QString TFeOrderLinesModel::LineKey(const TFeLine &line) const
+QString TFeOrderLinesModel::LineKey(TFeLine &line)
 {
-    return Padded(line.Get(kOrderKey).isEmpty() ? OrderKey() : line.Get(kOrderKey), FieldWidth(kOrderKey)) +
-           PadLeft(line.Trimmed(kLineNumber), std::uint16_t(FieldWidth(kLineNumber)), QLatin1Char(' '));
+    QString number = line.Trimmed(kLineNumber);
+    if (number.isEmpty()) {
+        // No stored line number contains "~": the records of a new line
+        // cannot be taken for those of another.
+        if (line.provisionalNumber.isEmpty()) {
+            line.provisionalNumber = QStringLiteral("~%1").arg(++m_provisional);
+        }
+        number = line.provisionalNumber;
+    }
+    return Padded(m_orderKey, FieldWidth(kOrderKey)) +
+           PadLeft(number, std::uint16_t(FieldWidth(kLineNumber)), QLatin1Char(' '));
+}
+
+void TFeOrderLinesModel::BlankCharacteristicsOf(const QString &lineKey)
+{
+    TDbfTb *table = Table(TableIdFEORDS);
+    if (table == nullptr) {
+        return;
+    }
+    TIndexScope scope(*table, 1);
+    const QString padded = Padded(lineKey, table->FieldWidth(1));
+    for (int guard = 0; guard < 100000; ++guard) {
+        const QString search[2] = {padded, QString()};
+        table->FindKeyFields(search, TKeyFields{2, 1, 2});
+        if (table->Eof() || table->GetFieldPadded(1) != padded) {
+            return;
+        }
+        table->BlankRecord();
+    }
+}
+
+void TFeOrderLinesModel::RekeyCharacteristics(const QString &from, const QString &to)
+{
+    TDbfTb *table = Table(TableIdFEORDS);
+    if (table == nullptr) {
+        return;
+    }
+    TIndexScope scope(*table, 1);
+    const QString padded = Padded(from, table->FieldWidth(1));
+    for (int guard = 0; guard < 100000; ++guard) {
+        const QString search[2] = {padded, QString()};
+        table->FindKeyFields(search, TKeyFields{2, 1, 2});
+        if (table->Eof() || table->GetFieldPadded(1) != padded) {
+            return;
+        }
+        table->SetFieldAndPost(1, to);
+    }
+}
+
+void TFeOrderLinesModel::DiscardUnsavedLines()
+{
+    for (TFeLine &line : m_rows) {
+        if (!line.provisionalNumber.isEmpty() && line.Trimmed(kLineNumber).isEmpty()) {
+            BlankCharacteristicsOf(LineKey(line));
+        }
+    }
 }
 
 bool TFeOrderLinesModel::CodeExists(int tableId, int indexNumber, const QStringList &key) const
@@ -339,6 +393,10 @@ int TFeOrderLinesModel::AppendRow()
 void TFeOrderLinesModel::RemoveRow(int row)
 {
     if (row >= 0 && row < Count()) {
+        TFeLine &line = Row(row);
+        if (!line.provisionalNumber.isEmpty() && line.Trimmed(kLineNumber).isEmpty()) {
+            BlankCharacteristicsOf(LineKey(line));
+        }
         m_rows.erase(m_rows.begin() + row);
         m_changed = true;
     }
@@ -1002,7 +1060,12 @@ bool TFeOrderLinesModel::SaveRow(int row)
     const QString key = Padded(m_orderKey, lines->FieldWidth(kOrderKey));
     TIndexScope scope(*lines, 1);
     if (line.Trimmed(kLineNumber).isEmpty()) {
+        const QString provisional = line.provisionalNumber.isEmpty() ? QString() : LineKey(line);
         line.Set(kLineNumber, NextLineNumber());
+        if (!provisional.isEmpty()) {
+            RekeyCharacteristics(provisional, LineKey(line));
+            line.provisionalNumber.clear();
+        }
     }
     const QString number =
         PadLeft(line.Trimmed(kLineNumber), std::uint16_t(lines->FieldWidth(kLineNumber)), QLatin1Char(' '));

@@ -127,6 +127,9 @@ struct TFeLine {
     QString endCustomer;
     QString marker;
     QString summary; // the characteristic summary of the info panel
+    // A line not stored yet keeps the characteristics its product brings
+    // under a key of its own until the save gives it its number.
+    QString provisionalNumber;
 
     QString Get(int field) const;
     void Set(int field, const QString &text);
@@ -179,7 +182,8 @@ public:
     const TStrList &Header() const { return m_header; }
     // FEORD 1, 2 and 17 in their widths.
     QString OrderKey() const;
-    QString LineKey(const TFeLine &line) const;
+    // The line's FeLineKey; a line without a number gets a provisional one.
+    QString LineKey(TFeLine &line);
 
     // ---- the rows ----
     // The lines of the order in line-number order, with their remembered
@@ -194,8 +198,12 @@ public:
     // An empty line of this order at the end (a line the grower adds; the
     // save numbers it); its index.
     int AppendRow();
-    // The row leaves the window; a loaded line is removed at the next save.
+    // The row leaves the window; a loaded line is removed at the next save,
+    // what a new line's product added goes at once.
     void RemoveRow(int row);
+    // Removes what the products of lines never saved added (the window
+    // closes without saving).
+    void DiscardUnsavedLines();
     const QStringList &LoadedLineNumbers() const { return m_loaded; }
     const QStringList &WrittenLineNumbers() const { return m_written; }
     bool IsChanged() const { return m_changed; }
@@ -243,6 +251,8 @@ private:
     double StockDemand(const QString &product, bool packagingMode);
     bool StockWarningOverAllLines();
     QString PackagingStockProduct(const QString &packaging) const;
+    void BlankCharacteristicsOf(const QString &lineKey);
+    void RekeyCharacteristics(const QString &from, const QString &to);
 
     QObject *m_owner = nullptr;
     TDbList &m_tables;
@@ -253,4 +263,5 @@ private:
     QStringList m_loaded;
     QStringList m_written;
     bool m_changed = false;
+    int m_provisional = 0;
 };

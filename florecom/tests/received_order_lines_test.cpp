@@ -415,6 +415,43 @@ TEST_F(ReceivedOrderLinesTest, ARemovedLineTakesItsPartiesAlongSoANewLineInherit
     EXPECT_FALSE(partiesOfLine(S("   1")).isEmpty()) << "the kept line keeps its own";
 }
 
+// What a new line's product brings is kept under a key of its own until the
+// save numbers the line; then it is the line's, and a removed new line takes
+// it along.
+TEST_F(ReceivedOrderLinesTest, ANewLinesCharacteristicsFollowItToItsNumber)
+{
+    auto keysOfCharacteristics = [this] {
+        QStringList keys;
+        auto table = Open(S("FEORDS"));
+        table->SetIndexNr(1);
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (!table->GetFieldText(1).trimmed().isEmpty())
+                keys << table->GetFieldPadded(1).mid(46).trimmed() + S(":") + table->GetFieldText(3).trimmed();
+        }
+        return keys;
+    };
+    const QStringList before = keysOfCharacteristics();
+    const TFeLine copy = Line(0);
+    auto addLine = [&] {
+        const int row = m_model->AppendRow();
+        for (int field = 3; field < kFieldSlots; ++field) {
+            if (field != kProduct)
+                Line(row).Set(field, copy.Get(field));
+        }
+        Line(row).Set(kProduct, S("200"));
+        EXPECT_TRUE(m_model->CellExit(ColumnOfField(kProduct), row, true).accepted);
+        return row;
+    };
+    // One new line removed again, one saved.
+    m_model->RemoveRow(addLine());
+    EXPECT_EQ(keysOfCharacteristics(), before);
+    addLine();
+    Script().AddAnswers({kChoiceFirst, kChoiceFirst});  // the VBN code differs: a counter-proposal
+    ASSERT_TRUE(m_model->SaveAll());
+    EXPECT_EQ(LineFields(kLineNumber), (QStringList{S("1"), S("2"), S("3")}));
+    EXPECT_EQ(keysOfCharacteristics(), (before + QStringList{S("3:S20"), S("3:S98")}));
+}
+
 TEST_F(ReceivedOrderLinesTest, TheProductsLoadGivesPiecesPerFullCartNotPackagesPerLayer)
 {
     // 50 a package, 4 packages a layer, 3 layers on the stacking trolley.
