@@ -1,24 +1,31 @@
 #include "florecom/received_order_lines.h"
 
+#include "core/app_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/interaction.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 #include "core/trade_rules.h"
 #include "edi/florecom_order_queries.h"
 #include "edi/florecom_orders.h"
+#include "masters/relation.h"
 #include "masters/system_settings.h"
+#include "orders/relation_products.h"
 #include "products/packaging.h"
 #include "products/product.h"
 #include "products/product_compositions.h"
 #include "products/product_load.h"
 #include "products/product_sortings.h"
 #include "products/product_stock.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <exception>
@@ -128,6 +135,14 @@ void TFeLine::SetCell(int column, const QString &text)
     if (column >= 0 && column < kColumnCount) {
         Set(kColumnFields[std::size_t(column)], text);
     }
+}
+
+// ---- the lock ----
+
+QString FeOrderLockItem(const QString &orderKey)
+{
+    const QByteArray hash = QCryptographicHash::hash(orderKey.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return S("FEORD:") + QString::fromLatin1(hash.left(24)).toUpper();
 }
 
 // ---- tables ----
@@ -376,9 +391,86 @@ bool TFeOrderLinesModel::LoadLines()
             references += line.Trimmed(field).isEmpty() ? 0 : 1;
         }
         line.Set(kReferenceCount, FormatFixed(references, FieldWidth(kReferenceCount), 0));
+        line.endCustomer = EndCustomerOf(line);
         m_rows.push_back(line);
     }
     return true;
+}
+
+bool TFeOrderLinesModel::TakeOrderLock(int windowId)
+{
+    return LockTableItem(windowId, FeOrderLockItem(m_orderKey), kLockAcquire, true);
+}
+
+int TFeOrderLinesModel::CheckAgreedPrices()
+{
+    const QString relation = FindRelationByEan(Table(TableIdRELATIE), m_header.Get(17).trimmed());
+    int differing = 0;
+    int count = 0;
+    // Thousandths cut off, as the prices are kept; the small margin keeps a
+    // price like 4.35 (4349.99.. in binary) at 4350.
+    auto thousandths = [](double price) { return std::trunc(price * 1000 + 1e-7); };
+    for (TFeLine &line : m_rows) {
+        if (line.Trimmed(kVbnCode).isEmpty()) {
+            continue;
+        }
+        ++count;
+        TStrList agreed;
+        if (relation.trimmed().isEmpty() ||
+            !ReadRelationProduct(Table(TableIdRELPROD), relation, line.Get(kProduct), agreed)) {
+            continue;
+        }
+        const double price = thousandths(line.Number(kPrice));
+        const double agreedPrice = thousandths(TextToFloat(agreed.Get(6)));
+        if (price == agreedPrice) {
+            continue;
+        }
+        ++differing;
+        ShowLogged((price > agreedPrice ? S("De prijs op regel %1 is hoger dan afgesproken met deze koper.")
+                                        : S("De prijs op regel %1 is lager dan afgesproken met deze koper."))
+                       .arg(count),
+                   10);
+        if (line.marker != kMarkerInvalidCode) {
+            line.marker = kMarkerOtherPrice;
+        }
+    }
+    return differing;
+}
+
+QString TFeOrderLinesModel::EndCustomerOf(TFeLine &line)
+{
+    auto translate = [this](const QString &ean) {
+        if (IsNumericText(ean)) {
+            const QString name = GetRelationNameByEan(Table(TableIdRELATIE), ean);
+            if (!name.isEmpty()) {
+                return name.left(20);
+            }
+        }
+        return ean;
+    };
+    QString party;
+    for (int field : {41, 42}) {
+        if (line.Get(field).startsWith(QLatin1String("MA"))) {
+            party = line.Get(field);
+        }
+    }
+    QString found;
+    if (!party.isEmpty()) {
+        QString ean = party.mid(3);
+        const int end = int(ean.indexOf(QRegularExpression(S("[:+']"))));
+        if (end >= 0) {
+            ean = ean.left(end);
+        }
+        found = translate(ean.trimmed());
+    }
+    if (found.isEmpty()) {
+        std::array<TFeParty, kFePartySlots> parties;
+        ReadFeLineParties(Table(TableIdFEORDRC), LineKey(line), parties);
+        if (!parties[8].gln.isEmpty()) {
+            found = translate(parties[8].gln);
+        }
+    }
+    return found.isEmpty() ? S(" ") : found;
 }
 
 int TFeOrderLinesModel::AppendRow()

@@ -167,6 +167,12 @@ struct TFeCellExit {
     int nextRow = 0;
 };
 
+// The lock item of one order's lines window: "FEORD:" and 24 characters of
+// a hash of the order's key. The lock table keeps 30 characters, fewer than
+// company, identification and buyer take, so a cut key would make one
+// order lock every order of its sender.
+QString FeOrderLockItem(const QString &orderKey);
+
 // The tables of the lines window, in their list.
 QStringList FeOrderLineTableNames();
 bool OpenFeOrderLineTables(QObject *owner, TDbList &tables);
@@ -208,6 +214,21 @@ public:
     const QStringList &WrittenLineNumbers() const { return m_written; }
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed = true) { m_changed = changed; }
+
+    // ---- the window's own checks ----
+    // The order's lock item for the window (LockTableItem, with the blocked
+    // message); false when another window or workstation holds it.
+    bool TakeOrderLock(int windowId);
+    // The lines' prices against those agreed with the buyer (RELPROD of the
+    // buyer's relation and the line's product), in thousandths cut off: a
+    // difference is logged and shown for 10 seconds with the count of the
+    // line among those with a VBN code, and the line is marked "R" unless a
+    // code of it is invalid. The number of lines that differ.
+    int CheckAgreedPrices();
+    // The buyer's customer of the line: the "MA" party text of field 42 or
+    // 41, else the line's "MA" party; its EAN, or the name of the relation
+    // with that EAN; a single space when there is none.
+    QString EndCustomerOf(TFeLine &line);
 
     // ---- cells ----
     // The rule of the column; enter: the cell is left with Enter.

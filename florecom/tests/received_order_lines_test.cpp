@@ -6,6 +6,7 @@
 #include "florecom/received_order_lines.h"
 
 #include "edi/cycle/tests/cycle_test_support.h"
+#include "core/tables/locks_counters.h"
 #include "edi/florecom_order_queries.h"
 #include "products/product_installation.h"
 
@@ -530,6 +531,75 @@ TEST_F(ReceivedOrderLinesTest, TwoLinesAskingMoreThanTheStockGiveOneWarningAndTh
         warnings += text.contains(S("ontoereikend")) ? 1 : 0;
     EXPECT_EQ(warnings, 1) << Script().MessageTexts().join(S("|")).toStdString();
     EXPECT_EQ(LineFields(kStatus), (QStringList{S("G"), S("G")}));
+}
+
+// The lock table keeps 30 characters: the item names the order, so that two
+// orders of one sender are reviewed at two windows at once, and one order
+// at only one.
+TEST_F(ReceivedOrderLinesTest, TheLockNamesTheOrderNotItsSender)
+{
+    TStrList other = m_model->Header();
+    other.Put(2, other.Get(2).replace(S("ORD77"), S("ORD78")));
+    TFeOrderLinesModel second(nullptr, m_tables, other);
+    const QString item = FeOrderLockItem(m_model->OrderKey());
+    EXPECT_EQ(item.size(), 30);
+    EXPECT_TRUE(item.startsWith(S("FEORD:")));
+    EXPECT_NE(FeOrderLockItem(second.OrderKey()), item);
+    EXPECT_EQ(FeOrderLockItem(m_model->OrderKey()), item);
+
+    ASSERT_TRUE(m_model->TakeOrderLock(1));
+    EXPECT_TRUE(second.TakeOrderLock(2)) << "another order of the same sender";
+    TFeOrderLinesModel again(nullptr, m_tables, m_model->Header());
+    EXPECT_FALSE(again.TakeOrderLock(3)) << "the same order elsewhere";
+    EXPECT_EQ(Script().UnansweredQuestions(), 0);
+    LockTableItem(1, QString(), kLockReleaseAll, false);
+    LockTableItem(2, QString(), kLockReleaseAll, false);
+}
+
+TEST_F(ReceivedOrderLinesTest, PricesAgainstTheAgreementWithTheBuyerInThousandthsCutOff)
+{
+    struct Case {
+        const char *agreed;
+        const char *message; // empty: none
+        const char *marker;
+    };
+    const Case cases[] = {
+        {"  2.5004", "", ""},
+        {"  2.4999", "De prijs op regel 1 is hoger dan afgesproken met deze koper.", "R"},
+        {"  2.6000", "De prijs op regel 1 is lager dan afgesproken met deze koper.", "R"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.agreed);
+        RestoreStoredOrder();
+        Add(S("RELPROD"), {{1, S("    10")}, {2, S("    100")}, {6, S(c.agreed)}});
+        OpenModel();
+        Line(0).Set(kPrice, S("     2.500"));
+        Line(1).Set(kVbnCode, QString());  // not counted
+        const int before = TheMessageLogger->Lines().Count();
+        EXPECT_EQ(m_model->CheckAgreedPrices(), *c.message ? 1 : 0);
+        QStringList logged;
+        for (int i = before; i < TheMessageLogger->Lines().Count(); ++i)
+            logged << TheMessageLogger->Lines().Get(i).section(QLatin1Char(' '), 2);  // without date and time
+        EXPECT_EQ(logged, *c.message ? QStringList{S(c.message)} : QStringList());
+        EXPECT_EQ(Line(0).marker, S(c.marker));
+        auto relationProducts = Open(S("RELPROD"));
+        relationProducts->SetIndexNr(0);
+        for (relationProducts->First(); !relationProducts->Eof(); relationProducts->Next()) {
+            if (!relationProducts->GetFieldText(1).trimmed().isEmpty())
+                relationProducts->BlankRecord();
+        }
+    }
+}
+
+TEST_F(ReceivedOrderLinesTest, TheEndCustomerIsTheBuyersCustomerByNameOrEan)
+{
+    TFeLine &line = Line(0);
+    EXPECT_EQ(m_model->EndCustomerOf(line), S(" ")) << "no MA party";
+    line.Set(42, S("MA+8799999999994:160:9"));
+    EXPECT_EQ(m_model->EndCustomerOf(line), S("8799999999994")) << "no relation: the bare EAN";
+    line.Set(41, S("MA+") + S(kBuyerEan) + S("+160"));
+    line.Set(42, QString());
+    EXPECT_EQ(m_model->EndCustomerOf(line), S("Bloemenhandel Jansen"));
 }
 
 }  // namespace
