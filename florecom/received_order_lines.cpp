@@ -23,6 +23,7 @@
 #include "products/product_load.h"
 #include "products/product_sortings.h"
 #include "products/product_stock.h"
+#include "products/vbn_products.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -471,6 +472,99 @@ QString TFeOrderLinesModel::EndCustomerOf(TFeLine &line)
         }
     }
     return found.isEmpty() ? S(" ") : found;
+}
+
+QString TFeOrderLinesModel::TestOrderText() const
+{
+    return m_header.Get(32).trimmed() == QLatin1String("J") ? S("-- TESTORDER --   ") : QString();
+}
+
+QString TFeOrderLinesModel::DateText() const { return S("Datum: ") + m_header.Get(8); }
+
+QString TFeOrderLinesModel::ReactionTimeText() const { return S("Uiterlijke Reactie Tijd: ") + m_header.Get(10); }
+
+QString TFeOrderLinesModel::DeliveryAndContactText(TFeLine &line)
+{
+    if (m_header.Get(53).trimmed() != QLatin1String("J") || line.Trimmed(kLineNumber).isEmpty()) {
+        return QString();
+    }
+    QString text = S("Leverdatum/tijd: %1 - %2").arg(line.Get(78), line.Get(79));
+    std::array<TFeParty, kFePartySlots> parties;
+    ReadFeLineParties(Table(TableIdFEORDRC), LineKey(line), parties);
+    for (int slot : {0, 1, 3, 8, 4, 5, 6}) {
+        const TFeParty &party = parties[std::size_t(slot)];
+        if (!party.contact1Name.trimmed().isEmpty()) {
+            text = S("%1 Contactpersoon: %2 Telefoon: %3 Fax: %4")
+                       .arg(text, party.contact1Name, party.contact1Phone, party.contact1Fax);
+            break;
+        }
+    }
+    return text;
+}
+
+QString TFeOrderLinesModel::OfferReferenceText(const TFeLine &line) const
+{
+    return line.Trimmed(62).isEmpty() ? QString() : S("Gebaseerd op LABnr. ") + line.Get(62);
+}
+
+QString TFeOrderLinesModel::ProductText(const TFeLine &line) const
+{
+    QString searchCode;
+    if (!line.Trimmed(kProduct).isEmpty() && CodeExists(TableIdPROD, 1, {line.Get(kProduct)})) {
+        searchCode = Table(TableIdPROD)->GetFieldPadded(31);
+    }
+    return S("(") + searchCode + S(")  ") + line.Get(kDescription);
+}
+
+QString TFeOrderLinesModel::CharacteristicSummary(TFeLine &line)
+{
+    if (!line.summary.isEmpty()) {
+        return line.summary;
+    }
+    std::array<QString, 4> flags;
+    std::array<QString, 4> sortCodes;
+    GetVbnProductSortCodes(Table(TableIdVBNSCD), m_owner, line.Get(kVbnCode), flags, sortCodes);
+    QStringList codes;
+    QStringList values;
+    ListFeLineCharacteristics(Table(TableIdFEORDS), LineKey(line), codes, values);
+    QStringList parts;
+    for (const QString &code : sortCodes) {
+        QString value;
+        for (int i = 0; i < codes.size(); ++i) {
+            if (!code.trimmed().isEmpty() && codes[i].trimmed() == code.trimmed()) {
+                value = values[i].trimmed();
+                break;
+            }
+        }
+        parts << value;
+    }
+    line.summary = parts.join(S(" - "));
+    return line.summary;
+}
+
+void TFeOrderLinesModel::DeleteAll()
+{
+    // An empty key begins every key: nothing is deleted without one.
+    if (IsBlank(m_orderKey)) {
+        return;
+    }
+    for (int tableId : {int(TableIdFEORDR), int(TableIdFEORDS), int(TableIdFEORDL), int(TableIdFEORDC),
+                        int(TableIdFEORDRC)}) {
+        TDbfTb *table = Table(tableId);
+        if (table == nullptr) {
+            continue;
+        }
+        TIndexScope scope(*table, 0);
+        for (table->First(); !table->Eof(); table->Next()) {
+            if (table->GetFieldPadded(1).startsWith(m_orderKey)) {
+                table->BlankRecord();
+            }
+        }
+    }
+    m_rows.clear();
+    m_loaded.clear();
+    m_written.clear();
+    m_changed = false;
 }
 
 int TFeOrderLinesModel::AppendRow()

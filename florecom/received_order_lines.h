@@ -230,6 +230,31 @@ public:
     // with that EAN; a single space when there is none.
     QString EndCustomerOf(TFeLine &line);
 
+    // ---- the texts above and below the grid ----
+    // Upper label: "-- TESTORDER --   " for a test order (FEORD 32 "J"),
+    // else empty; its right text "Datum: " + the order date. Lower label's
+    // right text: "Uiterlijke Reactie Tijd: " + the reaction time.
+    QString TestOrderText() const;
+    QString DateText() const;
+    QString ReactionTimeText() const;
+    // The upper label's left text at a line: its delivery date and time when
+    // the order keeps parties per line (FEORD 53 "J"), with the first party
+    // of BY, DP, SR, MA, FO, HC, GX whose first contact has a name.
+    QString DeliveryAndContactText(TFeLine &line);
+    // "Gebaseerd op LABnr. " + the offer reference, or empty.
+    QString OfferReferenceText(const TFeLine &line) const;
+    // "(" + the product's search code + ")  " + the description.
+    QString ProductText(const TFeLine &line) const;
+    // The values of the line's characteristics for the four sort codes of
+    // its VBN product, joined with " - " (kept in line.summary).
+    QString CharacteristicSummary(TFeLine &line);
+
+    // ---- deleting the whole order ----
+    // Every line of the order with its characteristics, requirements and
+    // parties, and the order's own parties; the header is the header
+    // window's. Nothing for an order without a key.
+    void DeleteAll();
+
     // ---- cells ----
     // The rule of the column; enter: the cell is left with Enter.
     TFeCellExit CellExit(int column, int row, bool enter);

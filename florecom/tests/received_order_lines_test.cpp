@@ -602,4 +602,79 @@ TEST_F(ReceivedOrderLinesTest, TheEndCustomerIsTheBuyersCustomerByNameOrEan)
     EXPECT_EQ(m_model->EndCustomerOf(line), S("Bloemenhandel Jansen"));
 }
 
+TEST_F(ReceivedOrderLinesTest, DeletingTheOrderRemovesItsRecordsAndNoOtherOrders)
+{
+    QByteArray other = Message(kTwoLines);
+    other.replace("ORD77", "ORD78");
+    Touch(m_receive + S("orders-78.edi"), m_now, other);
+    {
+        TEdiVerwerker processor(nullptr);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+    }
+    OpenModel();
+    auto keysIn = [this](const char *name) {
+        QStringList keys;
+        auto table = Open(S(name));
+        table->SetIndexNr(0);
+        for (table->First(); !table->Eof(); table->Next()) {
+            const QString key = table->GetFieldText(1);
+            if (!key.trimmed().isEmpty())
+                keys << (key.contains(S("ORD77")) ? S("77") : S("78"));
+        }
+        keys.removeDuplicates();
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    for (const char *name : {"FEORDR", "FEORDS", "FEORDRC"})
+        ASSERT_EQ(keysIn(name), (QStringList{S("77"), S("78")})) << name;
+    m_model->DeleteAll();
+    for (const char *name : {"FEORDR", "FEORDS", "FEORDRC"})
+        EXPECT_EQ(keysIn(name), QStringList{S("78")}) << name;
+    EXPECT_EQ(Fields(S("FEORD"), 3).size(), 2) << "the headers are the header window's";
+    EXPECT_EQ(m_model->Count(), 0);
+
+    // Without a key nothing goes.
+    TFeOrderLinesModel empty(nullptr, m_tables, TStrList());
+    empty.DeleteAll();
+    EXPECT_EQ(keysIn("FEORDR"), QStringList{S("78")});
+}
+
+TEST_F(ReceivedOrderLinesTest, TheTextsAboveTheGridNameTheOrderTheDeliveryAndTheContact)
+{
+    EXPECT_EQ(m_model->TestOrderText(), QString());
+    EXPECT_EQ(m_model->DateText(), S("Datum: 10-03-26  "));
+    EXPECT_EQ(m_model->ReactionTimeText(), S("Uiterlijke Reactie Tijd: 10:45"));
+    TFeLine &line = Line(0);
+    line.Set(78, S("12-03-26"));
+    line.Set(79, S("08:00"));
+    EXPECT_EQ(m_model->DeliveryAndContactText(line), S("Leverdatum/tijd: 12-03-26 - 08:00"));
+    {
+        // The seller's contact.
+        auto parties = Open(S("FEORDRC"));
+        parties->SetIndexNr(1);
+        for (parties->First(); !parties->Eof(); parties->Next()) {
+            if (parties->GetFieldText(2).trimmed() == S("2")) {
+                parties->SetFieldAndPost(7, S("Jan de Vries"));
+                parties->SetFieldAndPost(8, S("0172123456"));
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(m_model->DeliveryAndContactText(line), S("Leverdatum/tijd: 12-03-26 - 08:00"))
+        << "the seller is not among the parties named";
+    {
+        auto parties = Open(S("FEORDRC"));
+        parties->SetIndexNr(1);
+        parties->First();
+        parties->SetFieldAndPost(7, S("Piet Jansen"));
+        parties->SetFieldAndPost(9, S("0297999999"));
+    }
+    EXPECT_EQ(m_model->DeliveryAndContactText(line),
+              S("Leverdatum/tijd: 12-03-26 - 08:00 Contactpersoon: Piet Jansen Telefoon:  Fax: 0297999999"));
+    EXPECT_EQ(m_model->OfferReferenceText(line), QString());
+    line.Set(62, S("0010001230001"));
+    EXPECT_EQ(m_model->OfferReferenceText(line).trimmed(), S("Gebaseerd op LABnr. 0010001230001"));
+}
+
 }  // namespace
