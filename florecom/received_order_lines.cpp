@@ -569,9 +569,9 @@ void TFeOrderLinesModel::DeleteAll()
 
 int TFeOrderLinesModel::AppendRow()
 {
-    TFeLine line;
-    line.Set(kOrderKey, Padded(m_orderKey, FieldWidth(kOrderKey)));
-    m_rows.push_back(line);
+    // The row becomes a line of the order when its product is accepted; an
+    // empty row left at the end is no line and stops no save.
+    m_rows.emplace_back();
     m_changed = true;
     return Count() - 1;
 }
@@ -630,6 +630,9 @@ TFeCellExit TFeOrderLinesModel::ProductExit(int column, int row, bool enter)
     }
     const QString product = products->GetFieldPadded(1);
     line.Set(kProduct, PadLeft(typed, std::uint16_t(FieldWidth(kProduct)), QLatin1Char(' ')));
+    if (IsBlank(line.Get(kOrderKey))) {
+        line.Set(kOrderKey, Padded(m_orderKey, FieldWidth(kOrderKey)));
+    }
     line.Set(kPackagesPerCart, QString());
     line.Set(kVbnCode, products->GetFieldPadded(2));
     if (line.Remembered(kDescription).trimmed().isEmpty()) {

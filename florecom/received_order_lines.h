@@ -201,8 +201,8 @@ public:
     int Count() const { return int(m_rows.size()); }
     TFeLine &Row(int row) { return m_rows[std::size_t(row)]; }
     const TFeLine &Row(int row) const { return m_rows[std::size_t(row)]; }
-    // An empty line of this order at the end (a line the grower adds; the
-    // save numbers it); its index.
+    // An empty row at the end (a line the grower adds: it joins the order
+    // when its product is accepted, and the save numbers it); its index.
     int AppendRow();
     // The row leaves the window; a loaded line is removed at the next save,
     // what a new line's product added goes at once.

@@ -406,11 +406,16 @@ TEST_F(ReceivedOrderLinesTest, ARemovedLineTakesItsPartiesAlongSoANewLineInherit
     EXPECT_EQ(LineFields(kLineNumber), QStringList{S("1")});
     EXPECT_TRUE(partiesOfLine(S("   2")).isEmpty()) << "the removed line's parties are gone";
 
-    // The grower adds a line: it takes number 2 and has no parties.
+    // The grower adds a line: it takes number 2 and has no parties. An empty
+    // row left below it is no line.
     const int row = m_model->AppendRow();
     for (int field = 3; field < kFieldSlots; ++field)
         Line(row).Set(field, copy.Get(field));
+    Line(row).Set(kProduct, S("100"));
+    ASSERT_TRUE(m_model->CellExit(ColumnOfField(kProduct), row, true).accepted);
+    m_model->AppendRow();
     ASSERT_TRUE(m_model->SaveAll());
+    EXPECT_EQ(Script().UnansweredQuestions(), 0);
     EXPECT_EQ(LineFields(kLineNumber), (QStringList{S("1"), S("2")}));
     EXPECT_TRUE(partiesOfLine(S("   2")).isEmpty());
     EXPECT_FALSE(partiesOfLine(S("   1")).isEmpty()) << "the kept line keeps its own";
