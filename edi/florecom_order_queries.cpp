@@ -1,11 +1,15 @@
 #include "edi/florecom_order_queries.h"
 
 #include "core/general/text_functions.h"
+#include "core/lists.h"
+#include "core/tables/table_list.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/table_use.h"
 
 #include <cmath>
+#include <exception>
+#include <memory>
 
 using table_use::TTableUse;
 
@@ -35,6 +39,24 @@ void ReadParty(const TDbfTb &table, TFeParty &party)
     party.contact2Fax = Cut(table.GetFieldText(13), 15);
     for (int i = 0; i < 5; ++i) {
         party.codes[std::size_t(i)] = Cut(table.GetFieldText(14 + i), 3);
+    }
+}
+
+// Walks the key's party records into the slots they name; a record whose
+// slot is no whole number from 0 to 8, or whose GLN is blank, is passed over.
+void ReadPartiesOfKey(TDbfTb &table, const QString &keyText, std::array<TFeParty, kFePartySlots> &parties)
+{
+    const QString key = Padded(keyText, table.FieldWidth(1));
+    const QString values[2] = {key, QString()};
+    table.FindKeyFields(values, TKeyFields{2, 1, 2});
+    for (; !table.Eof() && table.GetFieldPadded(1) == key; table.Next()) {
+        bool ok = false;
+        const double slot = table.GetFieldText(2).trimmed().toDouble(&ok);
+        if (!ok || slot < 0 || slot > kFePartySlots - 1 || slot != std::floor(slot) ||
+            IsBlank(table.GetFieldText(3))) {
+            continue;
+        }
+        ReadParty(table, parties[std::size_t(slot)]);
     }
 }
 
@@ -95,17 +117,55 @@ void ReadFeOrderContacts(TDbfTb *table, const QString &orderKey, TFeOrderHeaderR
     if (!use) {
         return;
     }
-    TDbfTb &contacts = *use.Table();
-    const QString key = Padded(orderKey, contacts.FieldWidth(1));
-    const QString values[2] = {key, QString()};
-    contacts.FindKeyFields(values, TKeyFields{2, 1, 2});
-    for (; !contacts.Eof() && contacts.GetFieldPadded(1) == key; contacts.Next()) {
-        bool ok = false;
-        const double slot = contacts.GetFieldText(2).trimmed().toDouble(&ok);
-        if (!ok || slot < 0 || slot > kFePartySlots - 1 || slot != std::floor(slot) ||
-            IsBlank(contacts.GetFieldText(3))) {
-            continue;
-        }
-        ReadParty(contacts, record.parties[std::size_t(slot)]);
+    ReadPartiesOfKey(*use.Table(), orderKey, record.parties);
+}
+
+void ReadFeLineParties(TDbfTb *table, const QString &lineKey, std::array<TFeParty, kFePartySlots> &parties)
+{
+    parties = {};
+    if (IsBlank(lineKey)) {
+        return;
     }
+    TTableUse use(nullptr, table, TableIdFEORDRC);
+    if (!use) {
+        return;
+    }
+    ReadPartiesOfKey(*use.Table(), lineKey, parties);
+}
+
+bool ListFeLineCharacteristics(TDbfTb *table, const QString &lineKey, QStringList &codes, QStringList &values)
+{
+    codes.clear();
+    values.clear();
+    TTableUse use(nullptr, table, TableIdFEORDS);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &records = *use.Table();
+    const QString key = Padded(lineKey, records.FieldWidth(1));
+    const QString search[2] = {key, QString()};
+    records.FindKeyFields(search, TKeyFields{2, 1, 2});
+    for (; !records.Eof() && records.GetFieldPadded(1) == key; records.Next()) {
+        codes << records.GetFieldPadded(3);
+        values << records.GetFieldPadded(4);
+    }
+    return true;
+}
+
+bool SaveFeOrderHeaderRecord(TStrList &header)
+{
+    TDbList list;
+    if (!OpenDbfTbls(nullptr, {TTableSpec(int(TableIdFEORD))}, false, list)) {
+        return false;
+    }
+    TDbfTb *orders = list.GetTable(TableIdFEORD);
+    if (IsBlank(header.Get(30))) {
+        header.Put(30, QStringLiteral("N"));
+    }
+    try {
+        orders->SaveListByKey(header, orders->FieldCount(), TKeyFields{3, 1, 2, 17});
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
 }

@@ -10,10 +10,12 @@
 // Window thread only.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
 class TDbfTb;
+class TStrList;
 
 // One party of an order or line: FEORDC / FEORDRC fields 3 and 6 to 18.
 struct TFeParty {
@@ -68,3 +70,18 @@ bool ReadFeOrderHeader(TDbfTb *orders, const QString &company, const QString &or
 // whose slot (field 2) reads as 0 to 8 and whose GLN is not blank replaces
 // that party; others are passed over. Nothing when the key is blank.
 void ReadFeOrderContacts(TDbfTb *contacts, const QString &orderKey, TFeOrderHeaderRecord &record);
+
+// Copies the line's FEORDRC records into the parties by slot, as
+// ReadFeOrderContacts does for the order (the parties are emptied first).
+void ReadFeLineParties(TDbfTb *lineParties, const QString &lineKey, std::array<TFeParty, kFePartySlots> &parties);
+
+// Fields 3 and 4 (padded) of the line's FEORDS records in sequence order;
+// both lists are cleared first. True unless the table cannot be used.
+bool ListFeLineCharacteristics(TDbfTb *characteristics, const QString &lineKey, QStringList &codes,
+                               QStringList &values);
+
+// Writes the order header (item N = FEORD field N) by its key, fields 1, 2
+// and 17: the stored record is rewritten, otherwise a free one is used. A
+// blank item 30 (response made) is stored as "N". False when the table
+// cannot be opened or the record cannot be written.
+bool SaveFeOrderHeaderRecord(TStrList &header);
