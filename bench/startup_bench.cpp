@@ -1,0 +1,228 @@
+// The main program's start-up: PlonixKweker on the demo data directory,
+// from the moment it is started until its main window has been painted,
+// against an empty Qt main window shown the same way (the floor: starting
+// a Qt widgets program at all). Both are run as the processes they are,
+// in turn, with the hook of startup_bench_hook.cpp loaded into them, which
+// reports the painted window and ends the program; prints the median of
+// each and the median of the ratios pair by pair.
+//
+// The bar: the program reaches its window within 1.8 times the empty
+// window. A figure that misses it is marked FAIL and the program exits with
+// 2; with --smoke (the test run on a busy machine) it only reports.
+//
+//   startup_bench [--runs N] [--root FOLDER] [--smoke]
+//       FOLDER keeps the demo directory and the program copy between calls
+//       (made when missing); without it a temporary folder is used.
+//   startup_bench --child program FOLDER | --child empty
+//       one start only, as the driver makes it (for timing from outside:
+//       the process becomes the program itself).
+//   startup_bench --empty-window
+//       the floor: an empty main window, shown maximised.
+
+#include "testing/demo_directory.h"
+#include "testing/program_copy.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double kBar = 1.8;
+constexpr int kTimeoutMs = 60000;
+
+long long MonotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString HookPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("libstartup_bench_hook.so"));
+}
+
+QString ProgramPath(const QString &root)
+{
+    return root + QStringLiteral("/programs/PlonixKweker");
+}
+
+QString DataPath(const QString &root)
+{
+    return root + QStringLiteral("/Bedrijf/Data");
+}
+
+// The demo directory and a program copy with its settings beside it, as
+// "make run" sets the demo up: company 001, location 1.
+bool Prepare(const QString &root, QString *error)
+{
+    if (!QFile::exists(DataPath(root) + QStringLiteral("/DBFS.DBF"))) {
+        if (plonix::testing::MakeDemoDataDirectory(root, error).isEmpty()) {
+            return false;
+        }
+    }
+    // A fresh copy every call: a kept folder would otherwise run the
+    // program as it was built before.
+    QDir(root + QStringLiteral("/programs")).removeRecursively();
+    const QString program = plonix::testing::ProgramCopy(QStringLiteral("PlonixKweker"), root + QStringLiteral("/programs"));
+    if (program.isEmpty()) {
+        *error = QStringLiteral("PlonixKweker is not built");
+        return false;
+    }
+    QFile settings(QFileInfo(program).absolutePath() + QStringLiteral("/PlonixKweker.INI"));
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("cannot write ") + settings.fileName();
+        return false;
+    }
+    settings.write("[BestDefs]\r\nDirectory=" + DataPath(root).toUtf8() +
+                   "/\r\n[Diversen]\r\nBedryfsnr=001\r\nBedryfsloc=1\r\n");
+    QDir().mkpath(root + QStringLiteral("/locks"));
+    QDir().mkpath(root + QStringLiteral("/config"));
+    return true;
+}
+
+// Becomes the program (or the floor) with the hook loaded: what the driver
+// runs, and what a timing from outside runs.
+int ExecChild(const QString &kind, const QString &root)
+{
+    qputenv("LD_PRELOAD", HookPath().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QByteArray program;
+    QByteArray argument;
+    if (kind == QLatin1String("program")) {
+        // Locks and the per-user folder of the run's own.
+        qputenv("PLONIX_LOCK_DIR", (root + QStringLiteral("/locks")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit());
+        if (!QDir::setCurrent(DataPath(root))) {
+            std::fprintf(stderr, "no data directory in %s\n", qPrintable(root));
+            return 1;
+        }
+        program = ProgramPath(root).toLocal8Bit();
+    } else {
+        program = QCoreApplication::applicationFilePath().toLocal8Bit();
+        argument = "--empty-window";
+    }
+    char *arguments[] = {program.data(), argument.isEmpty() ? nullptr : argument.data(), nullptr};
+    execv(program.constData(), arguments);
+    std::perror("execv");
+    return 1;
+}
+
+// One start: seconds to the painted window, or none (with the reason).
+std::optional<double> TimeStart(const QString &kind, const QString &root, QString *reason)
+{
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--child"), kind, root});
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const long long start = MonotonicNanoseconds();
+    child.start();
+    if (!child.waitForFinished(kTimeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        *reason = kind + QStringLiteral(": no window within 60 s");
+        return std::nullopt;
+    }
+    const QList<QByteArray> lines = child.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("startup_bench: shown ")) {
+            return (line.mid(21).trimmed().toLongLong() - start) / 1e9;
+        }
+        if (line.startsWith("startup_bench: dialog ")) {
+            *reason = kind + QStringLiteral(": a dialog came up first: ") + QString::fromLocal8Bit(line.mid(22));
+            return std::nullopt;
+        }
+    }
+    *reason = kind + QStringLiteral(": ended (status %1) without showing its window").arg(child.exitCode());
+    return std::nullopt;
+}
+
+int EmptyWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.showMaximized();
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--empty-window") == 0) {
+            return EmptyWindow(argc, argv);
+        }
+    }
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments();
+    if (arguments.size() >= 3 && arguments[1] == QLatin1String("--child")) {
+        return ExecChild(arguments[2], arguments.value(3));
+    }
+    const bool smoke = arguments.removeAll(QStringLiteral("--smoke")) > 0;
+    int runs = 5;
+    QString root;
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == QLatin1String("--runs")) {
+            runs = std::max(1, arguments[i + 1].toInt());
+        } else if (arguments[i] == QLatin1String("--root")) {
+            root = QDir(arguments[i + 1]).absolutePath();
+        }
+    }
+    QTemporaryDir temporary;
+    if (root.isEmpty()) {
+        root = temporary.path();
+    }
+    QString error;
+    if (!Prepare(root, &error)) {
+        std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    // One start of each first, not counted: the files come into the cache.
+    for (const QString &kind : {QStringLiteral("program"), QStringLiteral("empty")}) {
+        if (!TimeStart(kind, root, &error)) {
+            std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    std::vector<double> program;
+    std::vector<double> empty;
+    std::vector<double> ratios;
+    for (int r = 0; r < runs; ++r) {
+        const std::optional<double> p = TimeStart(QStringLiteral("program"), root, &error);
+        const std::optional<double> e = p ? TimeStart(QStringLiteral("empty"), root, &error) : std::nullopt;
+        if (!p || !e) {
+            std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
+            return 1;
+        }
+        program.push_back(*p);
+        empty.push_back(*e);
+        ratios.push_back(*p / std::max(*e, 1e-6));
+    }
+    const double ratio = Median(ratios);
+    const bool holds = ratio <= kBar;
+    std::printf("startup_bench: %d runs each, in turn, medians\n", runs);
+    std::printf("  PlonixKweker on the demo directory : %7.3f s to its painted main window\n", Median(program));
+    std::printf("  empty Qt main window               : %7.3f s\n", Median(empty));
+    std::printf("  ratio (median of the pairs)        : %7.2f  (bar: %.1f)%s\n", ratio, kBar, holds ? "" : "  FAIL");
+    return holds || smoke ? 0 : 2;
+}
