@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -54,9 +55,15 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// This program's own file; also before there is an application object.
+QString SelfPath()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
 QString HookPath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("libstartup_bench_hook.so"));
+    return QFileInfo(SelfPath()).absolutePath() + QStringLiteral("/libstartup_bench_hook.so");
 }
 
 QString ProgramPath(const QString &root)
@@ -99,7 +106,8 @@ bool Prepare(const QString &root, QString *error)
 }
 
 // Becomes the program (or the floor) with the hook loaded: what the driver
-// runs, and what a timing from outside runs.
+// runs, and what a timing from outside runs. It makes no application object
+// of its own, so both starts begin alike.
 int ExecChild(const QString &kind, const QString &root)
 {
     qputenv("LD_PRELOAD", HookPath().toLocal8Bit());
@@ -118,7 +126,7 @@ int ExecChild(const QString &kind, const QString &root)
         }
         program = ProgramPath(root).toLocal8Bit();
     } else {
-        program = QCoreApplication::applicationFilePath().toLocal8Bit();
+        program = SelfPath().toLocal8Bit();
         argument = "--empty-window";
     }
     char *arguments[] = {program.data(), argument.isEmpty() ? nullptr : argument.data(), nullptr};
@@ -127,8 +135,13 @@ int ExecChild(const QString &kind, const QString &root)
     return 1;
 }
 
-// One start: seconds to the painted window, or none (with the reason).
-std::optional<double> TimeStart(const QString &kind, const QString &root, QString *reason)
+struct TStart {
+    double window = 0;       // seconds from the start to the painted window
+    double application = 0;  // of which before the application object
+};
+
+// One start, or none (with the reason).
+std::optional<TStart> TimeStart(const QString &kind, const QString &root, QString *reason)
 {
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
@@ -143,9 +156,14 @@ std::optional<double> TimeStart(const QString &kind, const QString &root, QStrin
         return std::nullopt;
     }
     const QList<QByteArray> lines = child.readAll().split('\n');
+    TStart times;
     for (const QByteArray &line : lines) {
+        if (line.startsWith("startup_bench: application ")) {
+            times.application = (line.mid(27).trimmed().toLongLong() - start) / 1e9;
+        }
         if (line.startsWith("startup_bench: shown ")) {
-            return (line.mid(21).trimmed().toLongLong() - start) / 1e9;
+            times.window = (line.mid(21).trimmed().toLongLong() - start) / 1e9;
+            return times;
         }
         if (line.startsWith("startup_bench: dialog ")) {
             *reason = kind + QStringLiteral(": a dialog came up first: ") + QString::fromLocal8Bit(line.mid(22));
@@ -173,11 +191,11 @@ int main(int argc, char **argv)
             return EmptyWindow(argc, argv);
         }
     }
+    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
+        return ExecChild(QString::fromLocal8Bit(argv[2]), argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
+    }
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
-    if (arguments.size() >= 3 && arguments[1] == QLatin1String("--child")) {
-        return ExecChild(arguments[2], arguments.value(3));
-    }
     const bool smoke = arguments.removeAll(QStringLiteral("--smoke")) > 0;
     int runs = 5;
     QString root;
@@ -205,24 +223,30 @@ int main(int argc, char **argv)
         }
     }
     std::vector<double> program;
+    std::vector<double> programLoad;
     std::vector<double> empty;
+    std::vector<double> emptyLoad;
     std::vector<double> ratios;
     for (int r = 0; r < runs; ++r) {
-        const std::optional<double> p = TimeStart(QStringLiteral("program"), root, &error);
-        const std::optional<double> e = p ? TimeStart(QStringLiteral("empty"), root, &error) : std::nullopt;
+        const std::optional<TStart> p = TimeStart(QStringLiteral("program"), root, &error);
+        const std::optional<TStart> e = p ? TimeStart(QStringLiteral("empty"), root, &error) : std::nullopt;
         if (!p || !e) {
             std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
             return 1;
         }
-        program.push_back(*p);
-        empty.push_back(*e);
-        ratios.push_back(*p / std::max(*e, 1e-6));
+        program.push_back(p->window);
+        programLoad.push_back(p->application);
+        empty.push_back(e->window);
+        emptyLoad.push_back(e->application);
+        ratios.push_back(p->window / std::max(e->window, 1e-6));
     }
     const double ratio = Median(ratios);
     const bool holds = ratio <= kBar;
     std::printf("startup_bench: %d runs each, in turn, medians\n", runs);
-    std::printf("  PlonixKweker on the demo directory : %7.3f s to its painted main window\n", Median(program));
-    std::printf("  empty Qt main window               : %7.3f s\n", Median(empty));
+    std::printf("  PlonixKweker on the demo directory : %7.3f s to its painted main window"
+                " (%.3f s to its application object)\n",
+                Median(program), Median(programLoad));
+    std::printf("  empty Qt main window               : %7.3f s (%.3f s)\n", Median(empty), Median(emptyLoad));
     std::printf("  ratio (median of the pairs)        : %7.2f  (bar: %.1f)%s\n", ratio, kBar, holds ? "" : "  FAIL");
     return holds || smoke ? 0 : 2;
 }

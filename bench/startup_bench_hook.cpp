@@ -1,6 +1,8 @@
 // Loaded into a program by startup_bench (LD_PRELOAD), so the program it
 // times is the one growers start, unchanged. When the program's
-// application object is made, it watches the windows: the first time a
+// application object is made, it writes
+//     startup_bench: application <CLOCK_MONOTONIC nanoseconds>
+// and watches the windows from then on: the first time a
 // main window has been painted it writes
 //     startup_bench: shown <CLOCK_MONOTONIC nanoseconds>
 // to standard output and ends the event loop, so the program closes as it
@@ -83,6 +85,8 @@ void InstallShowWatch()
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr) {
         return;
     }
+    // What came before: loading the libraries and their static set-up.
+    std::printf("startup_bench: application %lld\n", MonotonicNanoseconds());
     qApp->installEventFilter(new ShowWatch(qApp));
 }
 
