@@ -15,19 +15,19 @@
 //       (made when missing); without it a temporary folder is used.
 //   startup_bench --child program FOLDER | --child empty
 //       one start only, as the driver makes it (for timing from outside:
-//       the process becomes the program itself).
-//   startup_bench --empty-window
-//       the floor: an empty main window, shown maximised.
+//       the process becomes the program or the floor itself).
+// The floor is startup_bench_floor beside it: an empty main window, shown
+// maximised, in a program that links nothing but Qt.
 
 #include "testing/demo_directory.h"
 #include "testing/program_copy.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMainWindow>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -64,6 +64,11 @@ QString SelfPath()
 QString HookPath()
 {
     return QFileInfo(SelfPath()).absolutePath() + QStringLiteral("/libstartup_bench_hook.so");
+}
+
+QString FloorPath()
+{
+    return QFileInfo(SelfPath()).absolutePath() + QStringLiteral("/startup_bench_floor");
 }
 
 QString ProgramPath(const QString &root)
@@ -105,31 +110,50 @@ bool Prepare(const QString &root, QString *error)
     return true;
 }
 
-// Becomes the program (or the floor) with the hook loaded: what the driver
-// runs, and what a timing from outside runs. It makes no application object
-// of its own, so both starts begin alike.
+// How a start is made: the program or the floor, its environment (the
+// hook loaded, offscreen unless a platform is set, the program's locks and
+// per-user folder of the run's own) and its working folder (the program
+// starts in the data directory, as the demo script starts it).
+struct TLaunch {
+    QString program;
+    QProcessEnvironment environment;
+    QString folder;
+};
+
+TLaunch LaunchOf(const QString &kind, const QString &root)
+{
+    TLaunch launch;
+    launch.environment = QProcessEnvironment::systemEnvironment();
+    launch.environment.insert(QStringLiteral("LD_PRELOAD"), HookPath());
+    if (launch.environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) {
+        launch.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    if (kind == QLatin1String("program")) {
+        launch.program = ProgramPath(root);
+        launch.environment.insert(QStringLiteral("PLONIX_LOCK_DIR"), root + QStringLiteral("/locks"));
+        launch.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        launch.folder = DataPath(root);
+    } else {
+        launch.program = FloorPath();
+        launch.folder = QDir::currentPath();
+    }
+    return launch;
+}
+
+// Becomes the program (or the floor) as the driver starts it: for timing
+// from outside.
 int ExecChild(const QString &kind, const QString &root)
 {
-    qputenv("LD_PRELOAD", HookPath().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const TLaunch launch = LaunchOf(kind, root);
+    for (const QString &name : launch.environment.keys()) {
+        qputenv(name.toLocal8Bit().constData(), launch.environment.value(name).toLocal8Bit());
     }
-    QByteArray program;
-    QByteArray argument;
-    if (kind == QLatin1String("program")) {
-        // Locks and the per-user folder of the run's own.
-        qputenv("PLONIX_LOCK_DIR", (root + QStringLiteral("/locks")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit());
-        if (!QDir::setCurrent(DataPath(root))) {
-            std::fprintf(stderr, "no data directory in %s\n", qPrintable(root));
-            return 1;
-        }
-        program = ProgramPath(root).toLocal8Bit();
-    } else {
-        program = SelfPath().toLocal8Bit();
-        argument = "--empty-window";
+    if (!QDir::setCurrent(launch.folder)) {
+        std::fprintf(stderr, "cannot go to %s\n", qPrintable(launch.folder));
+        return 1;
     }
-    char *arguments[] = {program.data(), argument.isEmpty() ? nullptr : argument.data(), nullptr};
+    QByteArray program = launch.program.toLocal8Bit();
+    char *arguments[] = {program.data(), nullptr};
     execv(program.constData(), arguments);
     std::perror("execv");
     return 1;
@@ -143,9 +167,11 @@ struct TStart {
 // One start, or none (with the reason).
 std::optional<TStart> TimeStart(const QString &kind, const QString &root, QString *reason)
 {
+    const TLaunch launch = LaunchOf(kind, root);
     QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QStringLiteral("--child"), kind, root});
+    child.setProgram(launch.program);
+    child.setProcessEnvironment(launch.environment);
+    child.setWorkingDirectory(launch.folder);
     child.setProcessChannelMode(QProcess::MergedChannels);
     const long long start = MonotonicNanoseconds();
     child.start();
@@ -174,23 +200,10 @@ std::optional<TStart> TimeStart(const QString &kind, const QString &root, QStrin
     return std::nullopt;
 }
 
-int EmptyWindow(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.showMaximized();
-    return app.exec();
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--empty-window") == 0) {
-            return EmptyWindow(argc, argv);
-        }
-    }
     if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
         return ExecChild(QString::fromLocal8Bit(argv[2]), argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
