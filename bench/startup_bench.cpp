@@ -162,6 +162,7 @@ int ExecChild(const QString &kind, const QString &root)
 struct TStart {
     double window = 0;       // seconds from the start to the painted window
     double application = 0;  // of which before the application object
+    double exit = 0;         // to the end of the process, its close included
 };
 
 // One start, or none (with the reason).
@@ -183,6 +184,7 @@ std::optional<TStart> TimeStart(const QString &kind, const QString &root, QStrin
     }
     const QList<QByteArray> lines = child.readAll().split('\n');
     TStart times;
+    times.exit = (MonotonicNanoseconds() - start) / 1e9;
     for (const QByteArray &line : lines) {
         if (line.startsWith("startup_bench: application ")) {
             times.application = (line.mid(27).trimmed().toLongLong() - start) / 1e9;
@@ -237,8 +239,10 @@ int main(int argc, char **argv)
     }
     std::vector<double> program;
     std::vector<double> programLoad;
+    std::vector<double> programExit;
     std::vector<double> empty;
     std::vector<double> emptyLoad;
+    std::vector<double> emptyExit;
     std::vector<double> ratios;
     for (int r = 0; r < runs; ++r) {
         const std::optional<TStart> p = TimeStart(QStringLiteral("program"), root, &error);
@@ -249,17 +253,20 @@ int main(int argc, char **argv)
         }
         program.push_back(p->window);
         programLoad.push_back(p->application);
+        programExit.push_back(p->exit);
         empty.push_back(e->window);
         emptyLoad.push_back(e->application);
+        emptyExit.push_back(e->exit);
         ratios.push_back(p->window / std::max(e->window, 1e-6));
     }
     const double ratio = Median(ratios);
     const bool holds = ratio <= kBar;
     std::printf("startup_bench: %d runs each, in turn, medians\n", runs);
     std::printf("  PlonixKweker on the demo directory : %7.3f s to its painted main window"
-                " (%.3f s to its application object)\n",
-                Median(program), Median(programLoad));
-    std::printf("  empty Qt main window               : %7.3f s (%.3f s)\n", Median(empty), Median(emptyLoad));
+                " (%.3f s to its application object, %.3f s to its end)\n",
+                Median(program), Median(programLoad), Median(programExit));
+    std::printf("  empty Qt main window               : %7.3f s (%.3f s, %.3f s)\n", Median(empty), Median(emptyLoad),
+                Median(emptyExit));
     std::printf("  ratio (median of the pairs)        : %7.2f  (bar: %.1f)%s\n", ratio, kBar, holds ? "" : "  FAIL");
     return holds || smoke ? 0 : 2;
 }
