@@ -3,9 +3,14 @@
 // composed into the print-script file (the screen) and drawn into a PDF
 // file. The floor is the same text lines written straight to a PDF with
 // QPdfWriter and QPainter, without layout, markers or script. Prints pages
-// per second of each and the ratio to the floor.
+// per second of each and the ratio to the floor, and the cost of a one-page
+// job against a one-page floor (what a job costs before its pages).
 //
-//   print_layout_bench [--pages N] [--repeats R] [--dictionary FOLDER]
+// The bar: the layout into a PDF file costs at most twice the floor per
+// page. A figure that misses it is marked FAIL and the program exits with 2;
+// with --smoke (the test run: few pages, a busy machine) it only reports.
+//
+//   print_layout_bench [--pages N] [--repeats R] [--dictionary FOLDER] [--smoke]
 //
 // The dictionary folder defaults to the repository's, seen from the build
 // tree (<build>/bench/../../dictionary).
@@ -35,6 +40,7 @@
 namespace {
 
 constexpr int kDetailsPerPage = 67;
+constexpr double kPdfBar = 2.0;
 
 double Median(std::vector<double> values)
 {
@@ -139,7 +145,11 @@ int main(int argc, char **argv)
     int pages = 1000;
     int repeats = 3;
     QString dictionary = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../dictionary"));
-    const QStringList arguments = app.arguments();
+    bool smoke = false;
+    QStringList arguments = app.arguments();
+    if (arguments.removeAll(QStringLiteral("--smoke")) > 0) {
+        smoke = true;
+    }
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == QLatin1String("--pages")) {
             pages = std::max(1, arguments[i + 1].toInt());
@@ -171,21 +181,38 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "FORMLR did not open\n");
         return 1;
     }
+    // The first job of a process also loads the font database; it is
+    // timed on its own, before the repeats.
+    QElapsedTimer firstJob;
+    firstJob.start();
+    RunLayout(1, 2, root.filePath(QStringLiteral("first.pdf")));
+    const double first = firstJob.elapsed() / 1000.0;
     std::vector<double> script;
     std::vector<double> pdf;
     std::vector<double> floor;
+    std::vector<double> onePage;
+    std::vector<double> onePageFloor;
     for (int r = 0; r < repeats; ++r) {
         script.push_back(RunLayout(pages, 1, QString()));
         pdf.push_back(RunLayout(pages, 2, root.filePath(QStringLiteral("layout.pdf"))));
         floor.push_back(RunFloor(pages, root.filePath(QStringLiteral("floor.pdf"))));
+        onePage.push_back(RunLayout(1, 2, root.filePath(QStringLiteral("one.pdf"))));
+        onePageFloor.push_back(RunFloor(1, root.filePath(QStringLiteral("onefloor.pdf"))));
     }
     const double s = std::max(Median(script), 1e-6);
     const double p = std::max(Median(pdf), 1e-6);
     const double f = std::max(Median(floor), 1e-6);
+    const double o = Median(onePage);
+    const double of = Median(onePageFloor);
+    const bool pdfHolds = p / f <= kPdfBar;
     std::printf("print_layout_bench: %d pages, median of %d runs\n", pages, repeats);
-    std::printf("  layout -> print-script file : %8.3f s  %8.0f pages/s  ratio to floor %5.2f\n", s, pages / s, s / f);
-    std::printf("  layout -> PDF               : %8.3f s  %8.0f pages/s  ratio to floor %5.2f\n", p, pages / p, p / f);
-    std::printf("  floor: QPdfWriter directly  : %8.3f s  %8.0f pages/s\n", f, pages / f);
+    std::printf("  layout -> print-script file : %8.3f s  %6.2f ms/page  ratio to floor %5.2f\n", s,
+                1000 * s / pages, s / f);
+    std::printf("  layout -> PDF               : %8.3f s  %6.2f ms/page  ratio to floor %5.2f  (bar: %.1f)%s\n", p,
+                1000 * p / pages, p / f, kPdfBar, pdfHolds ? "" : "  FAIL");
+    std::printf("  floor: QPdfWriter directly  : %8.3f s  %6.2f ms/page\n", f, 1000 * f / pages);
+    std::printf("  one-page job to PDF         : %8.3f s  (floor %.3f s; the process's first job %.3f s)\n", o, of,
+                first);
     TheDictionaryTable.reset();
-    return 0;
+    return pdfHolds || smoke ? 0 : 2;
 }

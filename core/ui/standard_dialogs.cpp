@@ -249,28 +249,15 @@ TGlobVens::TGlobVens(QWidget *parent)
     overlapImage = Overlap(false);
     OverlapVImage = Overlap(true);
 
-    OpenDlg = new QFileDialog(this);
-    OpenDlg->setObjectName(QStringLiteral("OpenDlg"));
-    OpenDlg->setFileMode(QFileDialog::ExistingFile);
-    OpenDlg->setAcceptMode(QFileDialog::AcceptOpen);
-    SaveDlg = new QFileDialog(this);
-    SaveDlg->setObjectName(QStringLiteral("SaveDlg"));
-    SaveDlg->setAcceptMode(QFileDialog::AcceptSave);
-    PictureOpenDlg = new QFileDialog(this);
-    PictureOpenDlg->setObjectName(QStringLiteral("PictureOpenDlg"));
-    PictureOpenDlg->setFileMode(QFileDialog::ExistingFile);
-    PictureOpenDlg->setNameFilter(PictureOpenFilter());
-    FontDlg = new QFontDialog(this);
-    FontDlg->setObjectName(QStringLiteral("FontDlg"));
-
     askFont
         = [this](QWidget *owner, const TFontDescription &font) -> std::optional<TFontDescription> {
-        FontDlg->setParent(owner != nullptr ? owner : this, FontDlg->windowFlags());
-        FontDlg->setCurrentFont(ToQFont(font));
-        if (FontDlg->exec() != QDialog::Accepted) {
+        QFontDialog *dialog = FontDlg();
+        dialog->setParent(owner != nullptr ? owner : this, dialog->windowFlags());
+        dialog->setCurrentFont(ToQFont(font));
+        if (dialog->exec() != QDialog::Accepted) {
             return std::nullopt;
         }
-        const QFont chosen = FontDlg->selectedFont();
+        const QFont chosen = dialog->selectedFont();
         TFontDescription result;
         result.family = chosen.family();
         result.pointSize = chosen.pointSize() > 0 ? chosen.pointSize() : font.pointSize;
@@ -288,6 +275,47 @@ TGlobVens::~TGlobVens()
     if (GlobVens == this) {
         GlobVens = nullptr;
     }
+}
+
+QFileDialog *TGlobVens::OpenDlg()
+{
+    if (m_openDlg == nullptr) {
+        m_openDlg = new QFileDialog(this);
+        m_openDlg->setObjectName(QStringLiteral("OpenDlg"));
+        m_openDlg->setFileMode(QFileDialog::ExistingFile);
+        m_openDlg->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    return m_openDlg;
+}
+
+QFileDialog *TGlobVens::SaveDlg()
+{
+    if (m_saveDlg == nullptr) {
+        m_saveDlg = new QFileDialog(this);
+        m_saveDlg->setObjectName(QStringLiteral("SaveDlg"));
+        m_saveDlg->setAcceptMode(QFileDialog::AcceptSave);
+    }
+    return m_saveDlg;
+}
+
+QFileDialog *TGlobVens::PictureOpenDlg()
+{
+    if (m_pictureOpenDlg == nullptr) {
+        m_pictureOpenDlg = new QFileDialog(this);
+        m_pictureOpenDlg->setObjectName(QStringLiteral("PictureOpenDlg"));
+        m_pictureOpenDlg->setFileMode(QFileDialog::ExistingFile);
+        m_pictureOpenDlg->setNameFilter(PictureOpenFilter());
+    }
+    return m_pictureOpenDlg;
+}
+
+QFontDialog *TGlobVens::FontDlg()
+{
+    if (m_fontDlg == nullptr) {
+        m_fontDlg = new QFontDialog(this);
+        m_fontDlg->setObjectName(QStringLiteral("FontDlg"));
+    }
+    return m_fontDlg;
 }
 
 void TGlobVens::FormCreate()

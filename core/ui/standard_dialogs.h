@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -60,10 +61,13 @@ public:
         TopImage, MlnImage, DrpDnImage, PntnImage, SlrImage, KalvorImage, overlapImage,
         OverlapVImage;
 
-    QFileDialog *OpenDlg;
-    QFileDialog *SaveDlg;
-    QFileDialog *PictureOpenDlg;
-    QFontDialog *FontDlg;
+    // The dialogs are made when first asked for, as children of the form: a
+    // file dialog starts watching and reading the file system as soon as it
+    // exists, which cost the main program's start a good part of its time.
+    QFileDialog *OpenDlg();
+    QFileDialog *SaveDlg();
+    QFileDialog *PictureOpenDlg();
+    QFontDialog *FontDlg();
 
     // Copies the key images into the global pictures.
     void FormCreate();
@@ -73,6 +77,14 @@ public:
     // How the font dialog is asked; a test replaces it. Empty: cancelled.
     std::function<std::optional<TFontDescription>(QWidget *parent, const TFontDescription &font)>
         askFont;
+
+private:
+    QPointer<QFileDialog> m_openDlg;
+    QPointer<QFileDialog> m_saveDlg;
+    QPointer<QFileDialog> m_pictureOpenDlg;
+    // Lent to the window that asks for a font: it goes when that window
+    // goes, and is made again when asked for next.
+    QPointer<QFontDialog> m_fontDlg;
 };
 
 // The one instance; none before the main block made it.

@@ -5,10 +5,10 @@
 #include "core/tables/dbf_table.h"
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/table.h"
+#include "printing/engine/ansi_text.h"
 #include "printing/engine/file_printer.h"
 
 #include <QFileInfo>
-#include <QStringEncoder>
 
 #include <algorithm>
 
@@ -17,11 +17,7 @@ namespace {
 constexpr int kNameLength = 10;
 const QString kRaiseOrder = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 
-QByteArray ToAnsi(const QString &text)
-{
-    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Default);
-    return encoder.encode(text);
-}
+using printing::ToAnsi;
 
 // A name a DBF field can carry: letters, digits and "_", a letter first.
 QString FieldName(const QString &name)

@@ -5,20 +5,16 @@
 #include "core/tables/dbf_table.h"
 #include "platform/dbase/dbase_error.h"
 #include "platform/dbase/table.h"
+#include "printing/engine/ansi_text.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringEncoder>
 
 #include <algorithm>
 
 namespace {
 
-QByteArray ToAnsi(const QString &text)
-{
-    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Default);
-    return encoder.encode(text);
-}
+using printing::ToAnsi;
 
 // A page without a field list gets this many line fields.
 constexpr int kDefaultLineFields = 66;

@@ -32,14 +32,22 @@ int MarkerIndex(const QString &text)
 }
 
 // FormatFixedBlankZero for display: a number too wide for its field is cut
-// to the field, never refused.
+// to the field, never refused. Decided here without letting it throw: a
+// total without a length is too wide on every line, and an exception per
+// marker and line was a good part of a page's cost.
 QString FitFixedBlankZero(double value, int width, int decimals)
 {
-    try {
-        return FormatFixedBlankZero(value, width, decimals);
-    } catch (const EInvalidNumber &) {
-        return FormatFixed(value, width, decimals).left(std::max(width, 0));
+    constexpr int kMaxFieldWidth = 65535;
+    const QString fixed = FormatFixed(value, width, decimals);
+    if (!std::isfinite(value)) {
+        return fixed.left(std::max(width, 0));
     }
+    const int field = std::clamp(width, 0, kMaxFieldWidth);
+    if (std::none_of(fixed.begin(), fixed.end(),
+                     [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); })) {
+        return QString(field, QLatin1Char(' '));
+    }
+    return fixed.size() > field ? fixed.left(std::max(width, 0)) : fixed;
 }
 
 int AnchorOf(QChar alignment)

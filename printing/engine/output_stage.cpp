@@ -2,6 +2,7 @@
 
 #include "core/general/text_functions.h"
 #include "core/message_windows.h"
+#include "printing/engine/ansi_text.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -12,7 +13,6 @@
 #include <QPen>
 #include <QPixmap>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 #include <cmath>
 
@@ -52,6 +52,7 @@ TPdfOutputDevice::TPdfOutputDevice(const QString &fileName, int resolution, cons
     writer->setCreator(QStringLiteral("PlonixKweker"));
     m_writer = std::move(writer);
     m_font = printing::ToQFont(printing::TFontParts{});
+    m_metrics = std::make_unique<QFontMetricsF>(m_font, m_writer.get());
 }
 
 void TPdfOutputDevice::SetLandscape(bool landscape)
@@ -103,7 +104,8 @@ void TPdfOutputDevice::EndDocument()
 void TPdfOutputDevice::SetFont(const QFont &font)
 {
     m_font = font;
-    m_ascent = QFontMetricsF(m_font, m_writer.get()).ascent();
+    m_metrics = std::make_unique<QFontMetricsF>(m_font, m_writer.get());
+    m_ascent = m_metrics->ascent();
     if (m_painter) {
         m_painter->setFont(m_font);
     }
@@ -111,15 +113,14 @@ void TPdfOutputDevice::SetFont(const QFont &font)
 
 double TPdfOutputDevice::TextWidth(const QString &text) const
 {
-    return QFontMetricsF(m_font, m_writer.get()).horizontalAdvance(text);
+    return m_metrics->horizontalAdvance(text);
 }
 
 void TPdfOutputDevice::DrawText(double x, double y, const QString &text)
 {
     if (m_painter) {
         if (m_background.isValid()) {
-            m_painter->fillRect(QRectF(x, y, TextWidth(text), QFontMetricsF(m_font, m_writer.get()).height()),
-                                m_background);
+            m_painter->fillRect(QRectF(x, y, TextWidth(text), m_metrics->height()), m_background);
         }
         m_painter->drawText(QPointF(x, y + m_ascent), text);
     }
@@ -219,8 +220,7 @@ void TRawTextDevice::DrawText(double, double y, const QString &text)
     if (m_lastY >= 0 && y > m_lastY) {
         m_data.append("\r\n");
     }
-    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Default);
-    m_data.append(encoder.encode(text));
+    m_data.append(printing::ToAnsi(text));
     m_lastY = y;
 }
 
@@ -309,6 +309,7 @@ bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, 
         m_device = std::make_unique<TRawTextDevice>(resolution, width, height, Cpi, definition.Get(3), m_rawDocument,
                                                     m_rawFile);
     }
+    m_deviceFont.reset();
     m_firstPaperSource = m_device->DefaultPaperSource();
     HorizontalResolution = m_device->HorizontalResolution();
     VerticalResolution = m_device->VerticalResolution();
@@ -354,11 +355,13 @@ bool TDrkrOutput::Setup(QObject *owner, const TStrList &definition, bool found, 
     return found;
 }
 
-void TDrkrOutput::ApplyCanvasFont()
+void TDrkrOutput::ApplyCanvasFont(bool force)
 {
-    if (m_device) {
-        m_device->SetFont(printing::ToQFont(m_canvasFont));
+    if (!m_device || (!force && m_deviceFont == m_canvasFont)) {
+        return;
     }
+    m_device->SetFont(printing::ToQFont(m_canvasFont));
+    m_deviceFont = m_canvasFont;
 }
 
 bool TDrkrOutput::BeginDocument()
@@ -489,13 +492,21 @@ void TDrkrOutput::TextOut(const QString &text, int anchor, double x, double y)
     if (FileActive) {
         m_columnFile.PutText(CurrentMarker, int(RoundToInteger(y * Lpi)), text);
     }
+    // Measuring shapes the text as drawing does: a text is measured once,
+    // and only when its anchor or Kalvor32's running position needs it.
+    std::optional<double> measured;
+    auto width = [&]() {
+        if (!measured) {
+            measured = m_device->TextWidth(text);
+        }
+        return *measured;
+    };
     if (PrinterActive && m_device && !text.isEmpty()) {
-        const double width = m_device->TextWidth(text);
         double column = Round(HorizontalResolution * x);
         if (anchor == 1) {
-            column -= Round(width);
+            column -= Round(width());
         } else if (anchor == 2) {
-            column -= Round(0.5 * width);
+            column -= Round(0.5 * width());
         }
         m_device->DrawText(column, Round(VerticalResolution * y), text);
     }
@@ -514,10 +525,10 @@ void TDrkrOutput::TextOut(const QString &text, int anchor, double x, double y)
     if (KalvorKinds) {
         // Only Kalvor32's flowing references read it: the main program
         // measures nothing more than it draws.
-        const double width = m_device && HorizontalResolution > 0 ? m_device->TextWidth(text) / HorizontalResolution
-                             : Cpi > 0                            ? double(text.size()) / Cpi
-                                                                  : 0;
-        RunningX = anchor == 1 ? x : anchor == 2 ? x + width / 2 : x + width;
+        const double inches = m_device && HorizontalResolution > 0 ? width() / HorizontalResolution
+                              : Cpi > 0                            ? double(text.size()) / Cpi
+                                                                   : 0;
+        RunningX = anchor == 1 ? x : anchor == 2 ? x + inches / 2 : x + inches;
     }
     if (m_archive.Recording) {
         if (anchor == 1) {
@@ -701,5 +712,5 @@ void TDrkrOutput::SelectBin(int n)
     }
     m_device->ChangePaperSource(source);
     m_canvasFont = m_fonts[0];
-    ApplyCanvasFont();
+    ApplyCanvasFont(true);
 }

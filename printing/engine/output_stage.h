@@ -40,7 +40,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QFontMetricsF;
 class QObject;
 class QIODevice;
 class QPagedPaintDevice;
@@ -118,6 +120,9 @@ private:
     std::unique_ptr<QPagedPaintDevice> m_writer;
     std::unique_ptr<QPainter> m_painter;
     QFont m_font;
+    // The metrics of m_font on the writer, made once per font: a layout
+    // measures nearly every text it draws.
+    std::unique_ptr<QFontMetricsF> m_metrics;
     QColor m_background;
     double m_ascent = 0;
     bool m_draws = false;
@@ -300,7 +305,9 @@ public:
     int DefinitionBin() const { return m_definitionBin; }
 
 private:
-    void ApplyCanvasFont();
+    // Hands the canvas font to the device unless the device has it already;
+    // force after the device itself may have changed fonts (a paper source).
+    void ApplyCanvasFont(bool force = false);
 
     TAfdrukScriptFile m_script;
     TDbPrinter m_dbPrinter;
@@ -317,6 +324,8 @@ private:
     std::unique_ptr<TOutputDevice> m_device;
     std::array<printing::TFontParts, 5> m_fonts;
     printing::TFontParts m_canvasFont;
+    // The font the device was last given; none after a new device.
+    std::optional<printing::TFontParts> m_deviceFont;
     int m_firstPaperSource = -1;
     int m_definitionBin = -1;
     bool m_savedPrinterActive = false;

@@ -1,13 +1,12 @@
 #include "printing/engine/script_file.h"
 
 #include "core/general/text_functions.h"
+#include "printing/engine/ansi_text.h"
 #include "printing/engine/font_text.h"
 #include "printing/engine/output_stage.h"
 
 #include <QDir>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -22,18 +21,8 @@ constexpr qint64 kSearchBlockSize = 1300;
 constexpr int kReplayTextLength = 255;
 constexpr int kExtractTextLength = 250;
 
-QByteArray ToAnsi(const QString &text)
-{
-    QStringEncoder encoder("windows-1252", QStringConverter::Flag::Default);
-    QByteArray bytes = encoder.encode(text);
-    return bytes;
-}
-
-QString FromAnsi(const QByteArray &bytes)
-{
-    QStringDecoder decoder("windows-1252", QStringConverter::Flag::Default);
-    return decoder.decode(bytes);
-}
+using printing::FromAnsi;
+using printing::ToAnsi;
 
 double FieldAt(const QString &line, int column)
 {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -97,10 +98,14 @@ void TAfdrukScriptFile::RenderPage(const QStringList &records, QPainter &canvas,
     PixelLines lines(canvas);
     printing::TFontParts font;
     printing::TextToFont(QStringLiteral("Courier New,10,Normaal"), font);
-    auto applyFont = [&canvas, &font, fontFactor] {
+    // The metrics of the canvas font, made when the font changes rather
+    // than for every text of the page.
+    std::optional<QFontMetrics> fontMetrics;
+    auto applyFont = [&canvas, &font, &fontMetrics, fontFactor] {
         printing::TFontParts scaled = font;
         scaled.size = std::max(1, Round(font.size * fontFactor));
         canvas.setFont(printing::ToQFont(scaled));
+        fontMetrics.emplace(canvas.font(), canvas.device());
     };
     applyFont();
     auto X = [sh](double x) { return Round(sh * x) + 4; };
@@ -112,7 +117,7 @@ void TAfdrukScriptFile::RenderPage(const QStringList &records, QPainter &canvas,
             QString text = record.mid(19);
             const int x = X(Field(record, 6));
             const int y = Y(Field(record, 13));
-            const QFontMetrics metrics(canvas.font(), canvas.device());
+            const QFontMetrics &metrics = *fontMetrics;
             int left = x;
             if (kind == QLatin1String("LT")) {
                 text = TrimRightSpaces(text);

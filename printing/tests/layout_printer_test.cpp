@@ -249,6 +249,12 @@ TEST_F(MarkerTest, ValuesOfTheKeywords)
         {"Ref=LAYOUTVERWIJZING,LAYOUT,,ALT", "LAYOUTVERWIJZING"},
         {"Kn=KNIP,1,3,2 L:=4 D:=1", "    "},
         {"Tt=TOTAAL,1", "          "},
+        // Numbers wider than their field are cut to it; zero is blank.
+        {"Pk=PROGWAARDE,3 L:=3 D:=1", "12."},
+        {"Pn=PROGWAARDE,5 L:=4 D:=1", "    "},
+        {"Sw=SOM,5,5,5 L:=2 D:=2", "37"},
+        {"Sf=SOM,5,5 L:=8 D:=3", "  25.000"},
+        {"Sm=DELING,5,5 L:=6 D:=4", "1.0000"},
     };
     QString definitions;
     for (const Case &c : cases) {

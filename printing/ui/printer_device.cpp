@@ -216,6 +216,7 @@ TPrinterOutputDevice::TPrinterOutputDevice(std::unique_ptr<QPrinter> printer, co
     m_printer->setDocName(documentName.isEmpty() ? QStringLiteral("PlonixKweker") : documentName);
     m_printer->setCreator(QStringLiteral("PlonixKweker"));
     m_font = ToQFont(TFontParts{});
+    m_metrics = std::make_unique<QFontMetricsF>(m_font, m_printer.get());
 }
 
 TPrinterOutputDevice::~TPrinterOutputDevice()
@@ -238,6 +239,7 @@ bool TPrinterOutputDevice::StartPainter()
         return false;
     }
     m_painter->setFont(m_font);
+    m_metrics = std::make_unique<QFontMetricsF>(m_font, m_printer.get());
     return true;
 }
 
@@ -288,7 +290,8 @@ void TPrinterOutputDevice::EndDocument()
 void TPrinterOutputDevice::SetFont(const QFont &font)
 {
     m_font = font;
-    m_ascent = QFontMetricsF(m_font, m_printer.get()).ascent();
+    m_metrics = std::make_unique<QFontMetricsF>(m_font, m_printer.get());
+    m_ascent = m_metrics->ascent();
     if (m_painter) {
         m_painter->setFont(m_font);
     }
@@ -296,15 +299,14 @@ void TPrinterOutputDevice::SetFont(const QFont &font)
 
 double TPrinterOutputDevice::TextWidth(const QString &text) const
 {
-    return QFontMetricsF(m_font, m_printer.get()).horizontalAdvance(text);
+    return m_metrics->horizontalAdvance(text);
 }
 
 void TPrinterOutputDevice::DrawText(double x, double y, const QString &text)
 {
     if (m_painter) {
         if (m_background.isValid()) {
-            m_painter->fillRect(QRectF(x, y, TextWidth(text), QFontMetricsF(m_font, m_printer.get()).height()),
-                                m_background);
+            m_painter->fillRect(QRectF(x, y, TextWidth(text), m_metrics->height()), m_background);
         }
         m_painter->drawText(QPointF(x, y + m_ascent), text);
         m_drew = true;

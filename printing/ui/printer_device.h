@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+class QFontMetricsF;
+
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -110,6 +112,9 @@ private:
     QStringList m_binNames;
     QColor m_background;
     QFont m_font;
+    // The metrics of m_font on the printer, made once per font and again
+    // when the document starts (the printer's settings are final then).
+    std::unique_ptr<QFontMetricsF> m_metrics;
     double m_ascent = 0;
     int m_defaultSource = -1;
     bool m_drew = false;

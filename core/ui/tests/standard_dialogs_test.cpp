@@ -24,10 +24,13 @@ TEST(StandardDialogsTest, MakingTheFormFillsTheKeyPictures)
         EXPECT_NE(GlyphTop().toImage(), GlyphVor().toImage());
         EXPECT_EQ(GlyphMln().width(), 16 * GlyphMln().height());
         EXPECT_FALSE(form.KalvorImage.isNull());
-        EXPECT_EQ(form.OpenDlg->fileMode(), QFileDialog::ExistingFile);
-        EXPECT_EQ(form.SaveDlg->acceptMode(), QFileDialog::AcceptSave);
-        EXPECT_EQ(form.PictureOpenDlg->nameFilters().size(), 5);
-        EXPECT_TRUE(form.PictureOpenDlg->nameFilters().first().startsWith(S("All (")));
+        // The dialogs come when asked for, once each.
+        EXPECT_TRUE(form.findChildren<QFileDialog *>().isEmpty());
+        EXPECT_EQ(form.OpenDlg(), form.OpenDlg());
+        EXPECT_EQ(form.OpenDlg()->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(form.SaveDlg()->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(form.PictureOpenDlg()->nameFilters().size(), 5);
+        EXPECT_TRUE(form.PictureOpenDlg()->nameFilters().first().startsWith(S("All (")));
     }
     EXPECT_EQ(GlobVens, nullptr);
 }

@@ -1,0 +1,272 @@
+// The main program's start-up: PlonixKweker on the demo data directory,
+// from the moment it is started until its main window has been painted,
+// against an empty Qt main window shown the same way (the floor: starting
+// a Qt widgets program at all). Both are run as the processes they are,
+// in turn, with the hook of startup_bench_hook.cpp loaded into them, which
+// reports the painted window and ends the program; prints the median of
+// each and the median of the ratios pair by pair.
+//
+// The bar: the program reaches its window within 1.8 times the empty
+// window. A figure that misses it is marked FAIL and the program exits with
+// 2; with --smoke (the test run on a busy machine) it only reports.
+//
+//   startup_bench [--runs N] [--root FOLDER] [--smoke]
+//       FOLDER keeps the demo directory and the program copy between calls
+//       (made when missing); without it a temporary folder is used.
+//   startup_bench --child program FOLDER | --child empty
+//       one start only, as the driver makes it (for timing from outside:
+//       the process becomes the program or the floor itself).
+// The floor is startup_bench_floor beside it: an empty main window, shown
+// maximised, in a program that links nothing but Qt.
+
+#include "testing/demo_directory.h"
+#include "testing/program_copy.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double kBar = 1.8;
+constexpr int kTimeoutMs = 60000;
+
+long long MonotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// This program's own file; also before there is an application object.
+QString SelfPath()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString HookPath()
+{
+    return QFileInfo(SelfPath()).absolutePath() + QStringLiteral("/libstartup_bench_hook.so");
+}
+
+QString FloorPath()
+{
+    return QFileInfo(SelfPath()).absolutePath() + QStringLiteral("/startup_bench_floor");
+}
+
+QString ProgramPath(const QString &root)
+{
+    return root + QStringLiteral("/programs/PlonixKweker");
+}
+
+QString DataPath(const QString &root)
+{
+    return root + QStringLiteral("/Bedrijf/Data");
+}
+
+// The demo directory and a program copy with its settings beside it, as
+// "make run" sets the demo up: company 001, location 1.
+bool Prepare(const QString &root, QString *error)
+{
+    if (!QFile::exists(DataPath(root) + QStringLiteral("/DBFS.DBF"))) {
+        if (plonix::testing::MakeDemoDataDirectory(root, error).isEmpty()) {
+            return false;
+        }
+    }
+    // A fresh copy every call: a kept folder would otherwise run the
+    // program as it was built before.
+    QDir(root + QStringLiteral("/programs")).removeRecursively();
+    const QString program = plonix::testing::ProgramCopy(QStringLiteral("PlonixKweker"), root + QStringLiteral("/programs"));
+    if (program.isEmpty()) {
+        *error = QStringLiteral("PlonixKweker is not built");
+        return false;
+    }
+    QFile settings(QFileInfo(program).absolutePath() + QStringLiteral("/PlonixKweker.INI"));
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("cannot write ") + settings.fileName();
+        return false;
+    }
+    settings.write("[BestDefs]\r\nDirectory=" + DataPath(root).toUtf8() +
+                   "/\r\n[Diversen]\r\nBedryfsnr=001\r\nBedryfsloc=1\r\n");
+    QDir().mkpath(root + QStringLiteral("/locks"));
+    QDir().mkpath(root + QStringLiteral("/config"));
+    return true;
+}
+
+// How a start is made: the program or the floor, its environment (the
+// hook loaded, offscreen unless a platform is set, the program's locks and
+// per-user folder of the run's own) and its working folder (the program
+// starts in the data directory, as the demo script starts it).
+struct TLaunch {
+    QString program;
+    QProcessEnvironment environment;
+    QString folder;
+};
+
+TLaunch LaunchOf(const QString &kind, const QString &root)
+{
+    TLaunch launch;
+    launch.environment = QProcessEnvironment::systemEnvironment();
+    launch.environment.insert(QStringLiteral("LD_PRELOAD"), HookPath());
+    if (launch.environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) {
+        launch.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    if (kind == QLatin1String("program")) {
+        launch.program = ProgramPath(root);
+        launch.environment.insert(QStringLiteral("PLONIX_LOCK_DIR"), root + QStringLiteral("/locks"));
+        launch.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        launch.folder = DataPath(root);
+    } else {
+        launch.program = FloorPath();
+        launch.folder = QDir::currentPath();
+    }
+    return launch;
+}
+
+// Becomes the program (or the floor) as the driver starts it: for timing
+// from outside.
+int ExecChild(const QString &kind, const QString &root)
+{
+    const TLaunch launch = LaunchOf(kind, root);
+    for (const QString &name : launch.environment.keys()) {
+        qputenv(name.toLocal8Bit().constData(), launch.environment.value(name).toLocal8Bit());
+    }
+    if (!QDir::setCurrent(launch.folder)) {
+        std::fprintf(stderr, "cannot go to %s\n", qPrintable(launch.folder));
+        return 1;
+    }
+    QByteArray program = launch.program.toLocal8Bit();
+    char *arguments[] = {program.data(), nullptr};
+    execv(program.constData(), arguments);
+    std::perror("execv");
+    return 1;
+}
+
+struct TStart {
+    double window = 0;       // seconds from the start to the painted window
+    double application = 0;  // of which before the application object
+    double exit = 0;         // to the end of the process, its close included
+};
+
+// One start, or none (with the reason).
+std::optional<TStart> TimeStart(const QString &kind, const QString &root, QString *reason)
+{
+    const TLaunch launch = LaunchOf(kind, root);
+    QProcess child;
+    child.setProgram(launch.program);
+    child.setProcessEnvironment(launch.environment);
+    child.setWorkingDirectory(launch.folder);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const long long start = MonotonicNanoseconds();
+    child.start();
+    if (!child.waitForFinished(kTimeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+        *reason = kind + QStringLiteral(": no window within 60 s");
+        return std::nullopt;
+    }
+    const QList<QByteArray> lines = child.readAll().split('\n');
+    TStart times;
+    times.exit = (MonotonicNanoseconds() - start) / 1e9;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("startup_bench: application ")) {
+            times.application = (line.mid(27).trimmed().toLongLong() - start) / 1e9;
+        }
+        if (line.startsWith("startup_bench: shown ")) {
+            times.window = (line.mid(21).trimmed().toLongLong() - start) / 1e9;
+            return times;
+        }
+        if (line.startsWith("startup_bench: dialog ")) {
+            *reason = kind + QStringLiteral(": a dialog came up first: ") + QString::fromLocal8Bit(line.mid(22));
+            return std::nullopt;
+        }
+    }
+    *reason = kind + QStringLiteral(": ended (status %1) without showing its window").arg(child.exitCode());
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
+        return ExecChild(QString::fromLocal8Bit(argv[2]), argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
+    }
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments();
+    const bool smoke = arguments.removeAll(QStringLiteral("--smoke")) > 0;
+    int runs = 5;
+    QString root;
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == QLatin1String("--runs")) {
+            runs = std::max(1, arguments[i + 1].toInt());
+        } else if (arguments[i] == QLatin1String("--root")) {
+            root = QDir(arguments[i + 1]).absolutePath();
+        }
+    }
+    QTemporaryDir temporary;
+    if (root.isEmpty()) {
+        root = temporary.path();
+    }
+    QString error;
+    if (!Prepare(root, &error)) {
+        std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    // One start of each first, not counted: the files come into the cache.
+    for (const QString &kind : {QStringLiteral("program"), QStringLiteral("empty")}) {
+        if (!TimeStart(kind, root, &error)) {
+            std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    std::vector<double> program;
+    std::vector<double> programLoad;
+    std::vector<double> programExit;
+    std::vector<double> empty;
+    std::vector<double> emptyLoad;
+    std::vector<double> emptyExit;
+    std::vector<double> ratios;
+    for (int r = 0; r < runs; ++r) {
+        const std::optional<TStart> p = TimeStart(QStringLiteral("program"), root, &error);
+        const std::optional<TStart> e = p ? TimeStart(QStringLiteral("empty"), root, &error) : std::nullopt;
+        if (!p || !e) {
+            std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
+            return 1;
+        }
+        program.push_back(p->window);
+        programLoad.push_back(p->application);
+        programExit.push_back(p->exit);
+        empty.push_back(e->window);
+        emptyLoad.push_back(e->application);
+        emptyExit.push_back(e->exit);
+        ratios.push_back(p->window / std::max(e->window, 1e-6));
+    }
+    const double ratio = Median(ratios);
+    const bool holds = ratio <= kBar;
+    std::printf("startup_bench: %d runs each, in turn, medians\n", runs);
+    std::printf("  PlonixKweker on the demo directory : %7.3f s to its painted main window"
+                " (%.3f s to its application object, %.3f s to its end)\n",
+                Median(program), Median(programLoad), Median(programExit));
+    std::printf("  empty Qt main window               : %7.3f s (%.3f s, %.3f s)\n", Median(empty), Median(emptyLoad),
+                Median(emptyExit));
+    std::printf("  ratio (median of the pairs)        : %7.2f  (bar: %.1f)%s\n", ratio, kBar, holds ? "" : "  FAIL");
+    return holds || smoke ? 0 : 2;
+}
