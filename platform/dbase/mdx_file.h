@@ -81,6 +81,9 @@ public:
         std::uint64_t pageReads = 0;
         std::uint64_t pageWrites = 0;
         std::uint64_t cacheHits = 0;
+        // Another handle's update seen with the cache kept but for the
+        // pages that update wrote.
+        std::uint64_t reloadsKeepingPages = 0;
     };
 
     // Creates a new production index with these tags and empty trees, written
@@ -277,6 +280,12 @@ private:
     void ReadHead(std::uint8_t *head) const;
     bool CheckFresh() const;
     bool HeadChanged() const;
+    // The page ranges [first, end) that the one update from `counter` to the
+    // header image `header` wrote, from its journal record; false when the
+    // record is not that update's (then the cache cannot be kept).
+    bool PagesWrittenSince(std::uint32_t counter, const std::uint8_t *header,
+                           std::vector<std::pair<std::uint32_t, std::uint32_t>> &written) const;
+    void InvalidateJournalRecord();
     void RunRead(const std::function<void()> &op, const std::function<void()> &restore) const;
     void ReloadAfterChange() const;
     void WriteOwnState(std::uint8_t state);
@@ -347,6 +356,7 @@ private:
     TableWriter m_tableWriter;
     bool m_journal = false;
     int m_journalFd = -1;
+    mutable int m_journalReadFd = -1;  // a reader's view of another writer's journal
     std::vector<PendingWrite> m_tableWrites;
     mutable bool m_recovered = false;
     std::function<void()> m_recoveryHook;

@@ -302,6 +302,84 @@ TEST_F(MdxTagTest, SecondHandleSeesChangesOfTheFirst)
     EXPECT_THROW(reader->Insert(0, K("X"), 9), MdxError);
 }
 
+// A reader that saw another handle's update keeps the pages that update did
+// not write (its journal record names them) and reads the ones it wrote again:
+// a seek far from the change reads nothing, one into the changed leaf finds
+// the new key and no longer the removed one.
+TEST_F(MdxTagTest, ReaderKeepsThePagesAnUpdateLeftAndReadsTheChangedOnesAgain)
+{
+    auto writer = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    auto key = [](int i) { return K(QByteArray::number(i * 10).rightJustified(6, '0').constData()); };
+    writer->BeginUpdate();
+    for (int i = 1; i <= 3000; ++i)
+        writer->Insert(0, key(i), quint32(i));
+    writer->EndUpdate();
+    writer->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
+    auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto c = reader->OpenCursor(0);
+    for (int i = 1; i <= 3000; ++i)
+        ASSERT_TRUE(c->SeekExact(key(i)));
+
+    // One update: a key replaced inside one leaf.
+    writer->BeginUpdate();
+    ASSERT_TRUE(writer->Remove(0, key(1500), 1500));
+    writer->Insert(0, K("015005"), 9001);
+    writer->EndUpdate();
+    const MdxFile::Stats before = reader->GetStats();
+    ASSERT_TRUE(c->SeekExact(key(10)));
+    ASSERT_TRUE(c->SeekExact(key(2990)));
+    EXPECT_EQ(reader->GetStats().reloadsKeepingPages, before.reloadsKeepingPages + 1);
+    EXPECT_EQ(reader->GetStats().pageReads, before.pageReads);  // far from the change: all kept
+    ASSERT_TRUE(c->SeekExact(K("015005")));
+    EXPECT_EQ(c->RecNo(), 9001u);
+    EXPECT_FALSE(c->SeekExact(key(1500)));
+    EXPECT_GT(reader->GetStats().pageReads, before.pageReads);
+
+    // Two updates between two steps of the reader: one journal record cannot
+    // name what both wrote, so the cache goes as a whole.
+    writer->Insert(0, K("000015"), 9002);
+    writer->Insert(0, K("029995"), 9003);
+    const MdxFile::Stats twice = reader->GetStats();
+    ASSERT_TRUE(c->SeekExact(K("000015")));
+    EXPECT_EQ(c->RecNo(), 9002u);
+    ASSERT_TRUE(c->SeekExact(K("029995")));
+    EXPECT_EQ(c->RecNo(), 9003u);
+    EXPECT_EQ(reader->GetStats().reloadsKeepingPages, twice.reloadsKeepingPages);
+}
+
+// A journaled update that stopped after its journal record (the record stays)
+// and then an update of a writer without journal from the same counter: the
+// old record must not be taken for the page list of the new update.
+TEST_F(MdxTagTest, ReaderDoesNotTakeAnAbandonedJournalRecordForAnotherUpdate)
+{
+    auto plain = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    plain->BeginUpdate();
+    for (int i = 1; i <= 3000; ++i)
+        plain->Insert(0, K(QByteArray::number(i * 10).rightJustified(6, '0').constData()), quint32(i));
+    plain->EndUpdate();
+    auto journaled = MdxFile::Open(plain->Path(), Fields(), false);
+    journaled->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
+    auto reader = MdxFile::Open(plain->Path(), Fields(), true);
+    auto c = reader->OpenCursor(0);
+    ASSERT_TRUE(c->SeekExact(K("000100")));
+    ASSERT_TRUE(c->SeekExact(K("029000")));
+
+    // Near the end of the tree: the abandoned record names that leaf only.
+    MdxFile::SetCommitStepHookForTesting([](int step) {
+        if (step == 1)
+            throw MdxError(MdxError::Code::kIo, QString(), QStringLiteral("stopped after the journal"));
+    });
+    EXPECT_THROW(journaled->Insert(0, K("029005"), 9001), MdxError);
+    MdxFile::SetCommitStepHookForTesting(nullptr);
+    // Near the start, without journal: it splits a full leaf as the other
+    // one did, so the header it leaves is the one the old record ends with.
+    plain->Insert(0, K("000105"), 9002);
+
+    ASSERT_TRUE(c->SeekExact(K("000105")));
+    EXPECT_EQ(c->RecNo(), 9002u);
+    EXPECT_FALSE(c->SeekExact(K("029005")));
+}
+
 // A writer that died after marking the file "in update" holds no lock any
 // more: a reader open since before must report the index damaged at its next
 // step, on every way it reads the header (also a mapped one).
