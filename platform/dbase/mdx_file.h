@@ -27,7 +27,9 @@
 // disk, EndUpdate writes the pages, then clears the mark and bumps the change
 // counter; a process killed in between leaves the mark and Open reports
 // kDamaged. With the journal (EnableJournal) a dead writer's update is
-// finished by the next one (mdx_format.md). An
+// finished by the next one (mdx_format.md). A reader that sees one
+// journaled update of another handle keeps its cached pages but for those the
+// update wrote (the journal record names them); otherwise it drops them. An
 // update holds an exclusive open-file-description lock on the .MDX, a
 // reader's cursor step a shared one, so a reader never sees half an update,
 // also between two handles of one process.
