@@ -1471,6 +1471,10 @@ bool MdxFile::PagesWrittenSince(std::uint32_t counter, const std::uint8_t *heade
                 return false;
             headLast = true;
         } else if (record[at] == 0 && length > 0) {
+            // Page numbers are 32 bits; an offset past them (which would also
+            // wrap the sum below) is no write of ours.
+            if (offset > std::uint64_t(UINT32_MAX) * kPageSize)
+                return false;
             const std::uint64_t first = offset / kPageSize;
             const std::uint64_t end = (offset + length + kPageSize - 1) / kPageSize;
             if (end > UINT32_MAX)

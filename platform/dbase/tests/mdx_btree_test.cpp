@@ -335,6 +335,14 @@ TEST_F(MdxTagTest, ReaderKeepsThePagesAnUpdateLeftAndReadsTheChangedOnesAgain)
     EXPECT_FALSE(c->SeekExact(key(1500)));
     EXPECT_GT(reader->GetStats().pageReads, before.pageReads);
 
+    // A journal record with a flipped byte fails its check sum: not trusted.
+    writer->Insert(0, K("015015"), 9004);
+    ASSERT_TRUE(testing::CorruptByte(MdxFile::JournalPathFor(writer->Path()), 40, '\x5A'));
+    const MdxFile::Stats damaged = reader->GetStats();
+    ASSERT_TRUE(c->SeekExact(K("015015")));
+    EXPECT_EQ(c->RecNo(), 9004u);
+    EXPECT_EQ(reader->GetStats().reloadsKeepingPages, damaged.reloadsKeepingPages);
+
     // Two updates between two steps of the reader: one journal record cannot
     // name what both wrote, so the cache goes as a whole.
     writer->Insert(0, K("000015"), 9002);
