@@ -43,6 +43,8 @@ constexpr auto kLockTimeout = std::chrono::seconds(20);
 // did not write; a larger record (a long batch) drops the cache instead.
 constexpr std::size_t kMaxKeptJournalBytes = 4u << 20;
 
+std::function<void()> g_reloadHook;
+
 inline std::uint32_t Get32(const std::uint8_t *p)
 {
     std::uint32_t v;
@@ -951,8 +953,17 @@ bool MdxFile::CheckFresh() const
 
 void MdxFile::ReloadAfterChange() const
 {
+    if (g_reloadHook)
+        g_reloadHook();
     std::vector<std::uint8_t> header(kHeaderPages * kPageSize);
     ReadAt(0, header.data(), header.size());
+    // A header in mid-update (a writer marked it since the caller looked, or
+    // died after marking) is not taken over: the caller waits for the writer,
+    // or has its update finished, under the lock. Taken over, it would equal
+    // what a dead writer leaves on disk, and no later step of this handle
+    // would see that update unfinished: its next post would go on top of it.
+    if (std::memcmp(header.data() + kHdrOwnSignature, kOwnSignature, 4) == 0 && header[kHdrOwnState] != kStateClean)
+        Damaged(QStringLiteral("the index is in the middle of an update"));
     if (Get16(header.data() + kHdrTagsInUse) != m_tags.size()
         || Get16(header.data() + kHdrBlockFactor) != m_blockFactor)
         Damaged(QStringLiteral("the tags of the index changed under an open handle"));
@@ -1489,6 +1500,11 @@ bool MdxFile::PagesWrittenSince(std::uint32_t counter, const std::uint8_t *heade
     std::uint8_t head[kHeadCompareBytes];
     ReadHead(head);
     return std::memcmp(head, header, kHeadCompareBytes) == 0;
+}
+
+void MdxFile::SetReloadHookForTesting(std::function<void()> hook)
+{
+    g_reloadHook = std::move(hook);
 }
 
 void MdxFile::SetCommitStepHookForTesting(std::function<void(int step)> hook)

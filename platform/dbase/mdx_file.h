@@ -181,6 +181,9 @@ public:
     // journal is written, 2 the header is marked, 3 the table writes are
     // made, 4 the index pages are written), in this process only.
     static void SetCommitStepHookForTesting(std::function<void(int step)> hook);
+    // For the tests of changes met between two reads: called when a handle
+    // is about to read the header another handle changed, in this process.
+    static void SetReloadHookForTesting(std::function<void()> hook);
 
     // Whole-tree check of every tag: node counts, pointers in range, no page
     // reached twice (loops), all leaves at one depth, keys in order inside

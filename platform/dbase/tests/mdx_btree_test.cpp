@@ -7,6 +7,7 @@
 
 #include <random>
 #include <set>
+#include <utility>
 
 namespace plonix::dbase {
 namespace {
@@ -386,6 +387,50 @@ TEST_F(MdxTagTest, ReaderDoesNotTakeAnAbandonedJournalRecordForAnotherUpdate)
     ASSERT_TRUE(c->SeekExact(K("000105")));
     EXPECT_EQ(c->RecNo(), 9002u);
     EXPECT_FALSE(c->SeekExact(K("029005")));
+}
+
+// A writer marks its journaled update between a reader's look at the header
+// and its read of it, and dies there. The reader must not take that header
+// over as the file's state: it would equal what is on disk from then on, and
+// the reader's own next update would go on top of the dead one instead of
+// finishing it first.
+TEST_F(MdxTagTest, HeaderOfAWriterThatDiesMidUpdateIsNotTakenOverByAReader)
+{
+    auto dead = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    dead->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
+    auto other = MdxFile::Open(dead->Path(), Fields(), false);
+    other->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
+    for (quint32 r = 1; r <= 50; ++r)
+        dead->Insert(0, K(QByteArray::number(r).constData()), r);
+    auto c = other->OpenCursor(0);
+    ASSERT_TRUE(c->First());
+    dead->Insert(0, K("NA"), 51);  // seen by `other` at its next step
+
+    bool died = false;
+    MdxFile::SetReloadHookForTesting([&] {
+        if (std::exchange(died, true))
+            return;
+        MdxFile::SetCommitStepHookForTesting([](int step) {
+            if (step == 2)
+                throw MdxError(MdxError::Code::kIo, QString(), QStringLiteral("killed after the mark"));
+        });
+        EXPECT_THROW(dead->Insert(0, K("DOOD"), 52), MdxError);
+        MdxFile::SetCommitStepHookForTesting(nullptr);
+    });
+    // The dead update may be reported on this read (a reader does not finish
+    // it); it must be finished by the next update.
+    try {
+        c->SeekExact(K("NA"));
+    } catch (const MdxError &error) {
+        EXPECT_EQ(error.code(), MdxError::Code::kDamaged) << error.what();
+    }
+    MdxFile::SetReloadHookForTesting(nullptr);
+    ASSERT_TRUE(died);
+    other->Insert(0, K("LEVEND"), 53);
+    for (const char *key : {"NA", "DOOD", "LEVEND"})
+        EXPECT_TRUE(c->SeekExact(K(key))) << key;
+    QString reason;
+    EXPECT_TRUE(other->Verify(&reason)) << reason.toStdString();
 }
 
 // A writer that died after marking the file "in update" holds no lock any
