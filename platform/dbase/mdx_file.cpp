@@ -1324,8 +1324,14 @@ void MdxFile::RevertToDisk()
         m_header = std::move(header);
         m_pageCount = Get32(m_header.data() + kHdrPageCount);
         m_firstFree = Get32(m_header.data() + kHdrFirstFree);
-        if (std::memcmp(m_header.data() + kHdrOwnSignature, kOwnSignature, 4) == 0)
+        if (std::memcmp(m_header.data() + kHdrOwnSignature, kOwnSignature, 4) == 0) {
             m_counter = Get32(m_header.data() + kHdrOwnCounter);
+            // Held as it is, the mark this update left would equal the file
+            // and the next step would take it for a finished state; held as
+            // clean, the next step sees it and has the update finished (a
+            // journaled one from its journal) or reports it.
+            m_header[kHdrOwnState] = kStateClean;
+        }
         for (auto &tag : m_tags) {
             ReadAt(std::int64_t(tag->headerPage) * kPageSize, tag->headerBlock.data(), tag->headerBlock.size());
             tag->root = Get32(tag->headerBlock.data() + kThRootPage);

@@ -433,6 +433,31 @@ TEST_F(MdxTagTest, HeaderOfAWriterThatDiesMidUpdateIsNotTakenOverByAReader)
     EXPECT_TRUE(other->Verify(&reason)) << reason.toStdString();
 }
 
+// A journaled update that failed after its mark is finished by the next
+// writer, also when that is the same handle: it must not take the marked
+// header it reads back for a finished state.
+TEST_F(MdxTagTest, UpdateThatFailedAfterItsMarkIsFinishedByTheSameHandle)
+{
+    auto mdx = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    mdx->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
+    for (quint32 r = 1; r <= 50; ++r)
+        mdx->Insert(0, K(QByteArray::number(r).constData()), r);
+    MdxFile::SetCommitStepHookForTesting([](int step) {
+        if (step == 3)
+            throw MdxError(MdxError::Code::kIo, QString(), QStringLiteral("the disk failed after the mark"));
+    });
+    EXPECT_THROW(mdx->Insert(0, K("MISLUKT"), 51), MdxError);
+    MdxFile::SetCommitStepHookForTesting(nullptr);
+    mdx->Insert(0, K("DAARNA"), 52);
+    auto c = mdx->OpenCursor(0);
+    for (const char *key : {"MISLUKT", "DAARNA", "7"})
+        EXPECT_TRUE(c->SeekExact(K(key))) << key;
+    QString reason;
+    EXPECT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
+    auto fresh = MdxFile::Open(mdx->Path(), Fields(), true);
+    EXPECT_EQ(fresh->EntryCount(0), 52u);
+}
+
 // A writer that died after marking the file "in update" holds no lock any
 // more: a reader open since before must report the index damaged at its next
 // step, on every way it reads the header (also a mapped one).
