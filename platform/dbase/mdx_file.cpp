@@ -44,6 +44,7 @@ constexpr auto kLockTimeout = std::chrono::seconds(20);
 constexpr std::size_t kMaxKeptJournalBytes = 4u << 20;
 
 std::function<void()> g_reloadHook;
+constexpr std::uint32_t kHeadReadsBeforeMapping = 128;
 
 inline std::uint32_t Get32(const std::uint8_t *p)
 {
@@ -472,11 +473,11 @@ std::unique_ptr<MdxFile> MdxFile::Open(const QString &path, const std::vector<Ke
     }
     file->Unlock();
     if (!options.exclusive)
-        file->MapHead();
+        file->AllowHeadMapping();
     return file;
 }
 
-void MdxFile::MapHead()
+void MdxFile::AllowHeadMapping()
 {
     struct statfs fs {};
     if (::fstatfs(m_fd, &fs) != 0)
@@ -485,6 +486,17 @@ void MdxFile::MapHead()
     // so the header is read with pread there.
     const unsigned long type = static_cast<unsigned long>(fs.f_type);
     if (type == 0x6969 || type == 0x517B || type == 0xFF534D42ul || type == 0xFE534D42ul || type == 0x65735546)
+        return;
+    m_headMapAllowed = true;
+}
+
+void MdxFile::MapHeadWhenWorthIt() const
+{
+    // A mapping costs a page fault at its first read and an unmap at the
+    // close, each as much as a hundred preads of the header on virtual
+    // machines: a handle that only seeks a few times (a window opened for
+    // one look) reads the header; one that goes on maps it.
+    if (!m_headMapAllowed || m_headMap.IsMapped() || ++m_headReads < kHeadReadsBeforeMapping)
         return;
     // Writable for a writer: the header's state and counter then change
     // with a store instead of a system call (readers see it at once).
@@ -890,6 +902,7 @@ void MdxFile::Unlock() const
 
 void MdxFile::ReadHead(std::uint8_t *head) const
 {
+    MapHeadWhenWorthIt();
     if (!m_headMap.IsMapped()) {
         ReadAt(0, head, kHeadCompareBytes);
         return;
@@ -901,7 +914,8 @@ void MdxFile::ReadHead(std::uint8_t *head) const
     std::atomic_thread_fence(std::memory_order_acquire);
     if (m_headMap.Faulted()) {
         // Our writers never cut the header pages off: another program did.
-        const_cast<GuardedMapping &>(m_headMap).Unmap();
+        m_headMap.Unmap();
+        m_headMapAllowed = false;
         Damaged(QStringLiteral("the index file was cut short by another program"));
     }
 }
@@ -1147,6 +1161,7 @@ void MdxFile::WriteHead(int offset, const std::uint8_t *bytes, std::size_t lengt
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_headMap.Faulted()) {
         m_headMap.Unmap();
+        m_headMapAllowed = false;
         Damaged(QStringLiteral("the index file was cut short by another program"));
     }
 }

@@ -281,7 +281,8 @@ private:
     bool TryLock(short type) const;
     void Lock(short type) const;
     void Unlock() const;
-    void MapHead();
+    void AllowHeadMapping();
+    void MapHeadWhenWorthIt() const;
     void ReadHead(std::uint8_t *head) const;
     bool CheckFresh() const;
     bool HeadChanged() const;
@@ -371,11 +372,14 @@ private:
 
     // Bytes 0..63 (the dBASE header with this engine's change counter and
     // state) are what a reader compares before and after every step. On a
-    // local file system a shared handle reads them from a read-only mapping
-    // of the first page instead of a pread per step.
+    // local file system a shared handle that has read them a hundred times
+    // or so reads them from a mapping of the first page instead of a pread
+    // per step.
     static constexpr int kHeadCompareBytes = 64;
     static constexpr std::size_t kHeadMapBytes = 4096;
-    GuardedMapping m_headMap;
+    mutable GuardedMapping m_headMap;
+    mutable bool m_headMapAllowed = false;
+    mutable std::uint32_t m_headReads = 0;
 };
 
 }  // namespace plonix::dbase

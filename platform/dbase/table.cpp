@@ -32,6 +32,7 @@ constexpr int kSequentialBlocks = 32;  // blocks read at once when stepping thro
 // Regions of the record mapping as the kernel maps them around a fault (its
 // fault-around window of 64 KiB).
 constexpr int kMapRegionShift = 16;
+constexpr uint32_t kHeaderReadsBeforeMapping = 128;
 constexpr uint32_t kExclusiveBatch = 1024;
 constexpr auto kCheckInterval = std::chrono::milliseconds(100);
 
@@ -609,9 +610,25 @@ void DbfTable::MapHeader()
     if (type == 0x6969 || type == 0x517B || type == 0xFF534D42ul || type == 0xFE534D42ul || type == 0x65735546)
         return;
     m_mapAllowed = true;
-    if (m_mode == OpenMode::Exclusive)
-        return;
-    m_headerMap.Map(m_file.Descriptor(), f::kHeaderSize, m_mode == OpenMode::Shared);
+    // Mapped once the handle has looked at it often enough (ReadSharedHeader).
+    m_headerMapAllowed = m_mode != OpenMode::Exclusive;
+}
+
+void DbfTable::ReadSharedHeader(unsigned char *out)
+{
+    // A mapping costs a page fault at its first read and an unmap at the
+    // close, each as much as a hundred preads of the header on virtual
+    // machines: a handle that is used a few times reads the header, one
+    // that goes on maps it.
+    if (!m_headerMap.IsMapped() && m_headerMapAllowed && ++m_headerReads >= kHeaderReadsBeforeMapping)
+        m_headerMap.Map(m_file.Descriptor(), f::kHeaderSize, m_mode == OpenMode::Shared);
+    if (m_headerMap.IsMapped()) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        std::memcpy(out, m_headerMap.Data(), f::kHeaderSize);
+        CheckMappedRead();
+    } else {
+        ReadHeaderImage(out);
+    }
 }
 
 void DbfTable::MapRecords(int64_t needed)
@@ -705,13 +722,7 @@ void DbfTable::CheckForChanges(bool force)
         return;
     m_lastCheck = now;
     unsigned char header[f::kHeaderSize];
-    if (m_headerMap.IsMapped()) {
-        std::atomic_thread_fence(std::memory_order_acquire);
-        std::memcpy(header, m_headerMap.Data(), f::kHeaderSize);
-        CheckMappedRead();
-    } else {
-        ReadHeaderImage(header);
-    }
+    ReadSharedHeader(header);
     const uint32_t count = Get32(header + f::kOffRecordCount);
     const uint32_t counter = Get32(header + f::kOffChangeCounter);
     if (count == m_count && counter == m_changeCounter)

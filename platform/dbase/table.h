@@ -291,6 +291,9 @@ private:
     void MakeCacheSlots();
     void OpenMemo();
     void MapHeader();
+    // The header as it is in the file now, through the header mapping when
+    // there is one (made after kHeaderReadsBeforeMapping reads).
+    void ReadSharedHeader(unsigned char *out);
     void UnmapHeader();
     void MapRecords(int64_t needed);
     void UnmapRecords();
@@ -368,10 +371,13 @@ private:
     bool m_productionIndex = false;
     bool m_dateWritten = false;
     uint32_t m_unwrittenPosts = 0;  // exclusive: posts since the header was written
-    // The first page of the .DBF mapped read-only, so that the change check
-    // of a shared handle costs no system call (local file systems only; on a
-    // network file system the header is read).
+    // The first page of the .DBF mapped, so that the change check of a
+    // shared handle costs no system call (local file systems only, and once
+    // the handle has checked often enough; until then, and on a network
+    // file system, the header is read).
     GuardedMapping m_headerMap;
+    bool m_headerMapAllowed = false;
+    uint32_t m_headerReads = 0;
     // Records are read through a read-only mapping of the file on local file
     // systems (no system call per record) where they are read more than once
     // (m_mapRegions), with pread where not; the block cache below serves

@@ -470,15 +470,22 @@ TEST_F(MdxTagTest, OpenReaderReportsAWriterThatDiedMidUpdate)
     auto c = reader->OpenCursor(0);
     ASSERT_TRUE(c->First());
     ASSERT_TRUE(c->Next());
+    // A reader that has stepped long enough reads the header from a mapping.
+    auto longReader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto lc = longReader->OpenCursor(0);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(lc->First());
     writer.reset();
     ASSERT_TRUE(testing::CorruptByte(reader->Path(), 56, '\x01'));  // state byte: in update
-    try {
-        c->Next();
-        FAIL() << "the unfinished update was not noticed";
-    } catch (const MdxError &e) {
-        EXPECT_EQ(e.code(), MdxError::Code::kDamaged) << e.what();
+    for (MdxFile::Cursor *cursor : {c.get(), lc.get()}) {
+        try {
+            cursor->Next();
+            ADD_FAILURE() << "the unfinished update was not noticed";
+        } catch (const MdxError &e) {
+            EXPECT_EQ(e.code(), MdxError::Code::kDamaged) << e.what();
+        }
+        EXPECT_THROW(cursor->SeekExact("7"), MdxError);
     }
-    EXPECT_THROW(c->SeekExact("7"), MdxError);
 }
 
 TEST_F(MdxTagTest, CreateRefusesBadDefinitionsAndExistingFiles)
