@@ -53,7 +53,7 @@ struct Options {
     int seeks = 100000;
     int changes = 100000;
     int small = 10000;
-    int freshRounds = 50;
+    int freshRounds = 200;
     int freshSeeks = 20;  // per fresh handle
     bool smoke = false;
     QString dir;
