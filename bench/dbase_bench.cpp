@@ -415,12 +415,15 @@ std::vector<int> Pick(int n, int count, uint32_t seed)
     return picks;
 }
 
-// Microseconds per exact seek, caches warm.
+// Microseconds per exact seek, caches warm: the records a handle reads are
+// read with pread the first time and through the mapping from the second,
+// so two passes warm it.
 double SeekCost(const QString &path, const Data &data, int seeks)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);
     long found = 0;
     const std::vector<int> which = Pick(data.Size(), seeks, 11);
+    OurSeeks(*table, data, which, false, &found);
     OurSeeks(*table, data, which, false, &found);
     const double seconds = OurSeeks(*table, data, which, false, &found);
     return seconds * 1e6 / seeks;
@@ -541,11 +544,18 @@ int main(int argc, char **argv)
         Report("keyed changes (shared, 1/10)", OurChanges(*shared, data, changes2), "SQLite",
                SqliteChanges(db, data, changes2));
         // Each post its own journaled step against each UPDATE its own
-        // transaction, both without fsync.
+        // transaction, both without fsync. Taken in turns of 100 changes, so
+        // that the load of the machine falls on both alike.
         const std::vector<int> changes3 = Pick(options.records, std::max(1, options.changes / 10), 10);
         Exec(db, "PRAGMA synchronous = OFF");
-        const double ourShared = OurChanges(*shared, data, changes3);
-        const double sqliteAutocommit = SqliteAutocommitChanges(db, data, changes3);
+        double ourShared = 0;
+        double sqliteAutocommit = 0;
+        for (std::size_t at = 0; at < changes3.size(); at += 100) {
+            const std::vector<int> turn(changes3.begin() + std::ptrdiff_t(at),
+                                        changes3.begin() + std::ptrdiff_t(std::min(changes3.size(), at + 100)));
+            ourShared += OurChanges(*shared, data, turn);
+            sqliteAutocommit += SqliteAutocommitChanges(db, data, turn);
+        }
         Exec(db, "PRAGMA synchronous = FULL");
         Report("keyed changes (shared, autocommit)", ourShared, "SQLite", sqliteAutocommit);
         std::printf("  (SQLite: each UPDATE its own transaction, synchronous=OFF)\n");
@@ -558,8 +568,12 @@ int main(int argc, char **argv)
         for (int r = 0; r < options.freshRounds; ++r)
             rounds.push_back(Pick(options.records, options.freshSeeks, uint32_t(100 + r)));
         ourFound = theirFound = 0;
-        const double ourFresh = OurFreshSeeks(indexed, data, rounds, &ourFound);
-        const double sqliteFresh = SqliteFreshSeeks(dir + QStringLiteral("/bench.sqlite"), data, rounds, &theirFound);
+        double ourFresh = 0;
+        double sqliteFresh = 0;
+        for (const std::vector<int> &round : rounds) {  // in turns, as above
+            ourFresh += OurFreshSeeks(indexed, data, {round}, &ourFound);
+            sqliteFresh += SqliteFreshSeeks(dir + QStringLiteral("/bench.sqlite"), data, {round}, &theirFound);
+        }
         Report("first seeks on fresh handles", ourFresh, "SQLite", sqliteFresh);
         const double freshCount = double(options.freshRounds) * options.freshSeeks;
         std::printf("  %d handles, %d seeks each: %.2f us a seek (open included), SQLite %.2f us\n",
