@@ -8,9 +8,20 @@
 //   exact and nearest seeks      vs SQLite
 //   scans in record/index order  vs shapelib, and vs a plain sequential read of the file
 //   keyed changes (a key part)   vs SQLite
+//   first seeks on fresh handles vs SQLite on fresh connections
+//   keyed changes on a shared handle, each post its own journaled step,
+//                                vs SQLite in autocommit with synchronous=OFF
 //   seek cost at a small table and at N, against log2 of the sizes
 //
-//   dbase_bench [--records N] [--seeks S] [--changes C] [--small M] [--dir DIR]
+// SQLite runs with the engine's index cache size (256 MB). Our writes are
+// not fsynced; SQLite's are wherever its default synchronous=FULL holds, so
+// only the phase with synchronous=OFF compares writes like with like.
+//
+// Two figures have a bar; each prints it, and "FAIL" when the figure misses
+// it. Run as a benchmark, a missed bar gives exit status 2; with --smoke (the
+// small CTest run, whose figures mean nothing) the bars are printed only.
+//
+//   dbase_bench [--records N] [--seeks S] [--changes C] [--small M] [--dir DIR] [--smoke]
 
 #include "platform/dbase/table.h"
 
@@ -42,6 +53,9 @@ struct Options {
     int seeks = 100000;
     int changes = 100000;
     int small = 10000;
+    int freshRounds = 200;
+    int freshSeeks = 20;  // per fresh handle
+    bool smoke = false;
     QString dir;
 };
 
@@ -165,11 +179,15 @@ void Exec(sqlite3 *db, const char *sql)
     }
 }
 
+// The engine's index cache holds 256 MB; SQLite gets as much.
+constexpr const char *kSqliteCacheSize = "PRAGMA cache_size = -262144";
+
 sqlite3 *SqliteOpen(const QString &path)
 {
     sqlite3 *db = nullptr;
     QFile::remove(path);
     sqlite3_open(path.toLocal8Bit().constData(), &db);
+    Exec(db, kSqliteCacheSize);
     return db;
 }
 
@@ -240,6 +258,53 @@ double SqliteChanges(sqlite3 *db, const Data &data, const std::vector<int> &whic
     }
     sqlite3_finalize(st);
     Exec(db, "COMMIT");
+    return Seconds(t);
+}
+
+// Every statement its own transaction: each UPDATE commits, as each of
+// our shared posts does.
+double SqliteAutocommitChanges(sqlite3 *db, const Data &data, const std::vector<int> &which)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE t SET bedrag = ?, plaats = ? WHERE code = ?", -1, &st, nullptr);
+    for (int i : which) {
+        const QByteArray code = data.Code(i);
+        sqlite3_bind_double(st, 1, 99.5);
+        sqlite3_bind_text(st, 2, "Westland", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return Seconds(t);
+}
+
+// A fresh connection per round, as a fresh handle of ours: its first seeks
+// read the pages they need. No transaction around them, so that each seek
+// looks for other writers as our shared handle does.
+double SqliteFreshSeeks(const QString &path, const Data &data, const std::vector<std::vector<int>> &rounds,
+                        long *found)
+{
+    QElapsedTimer t;
+    t.start();
+    for (const std::vector<int> &which : rounds) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        Exec(db, kSqliteCacheSize);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rowid, omschr FROM t WHERE upper(naam) = ? LIMIT 1", -1, &st, nullptr);
+        for (int i : which) {
+            const QByteArray key = data.Naam(i).toUpper();
+            sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                ++*found;
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
     return Seconds(t);
 }
 
@@ -321,6 +386,25 @@ double OurChanges(DbfTable &table, const Data &data, const std::vector<int> &whi
     return Seconds(t);
 }
 
+std::vector<int> Pick(int n, int count, uint32_t seed);
+
+// A fresh shared handle per round (a window that opens the table), then its
+// first exact seeks.
+double OurFreshSeeks(const QString &path, const Data &data, const std::vector<std::vector<int>> &rounds, long *found)
+{
+    QElapsedTimer t;
+    t.start();
+    for (const std::vector<int> &which : rounds) {
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        table->SelectIndex(QStringLiteral("NAAMPL"));
+        for (int i : which) {
+            if (table->SeekKeyExact(data.Naam(i).toUpper()))
+                ++*found;
+        }
+    }
+    return Seconds(t);
+}
+
 std::vector<int> Pick(int n, int count, uint32_t seed)
 {
     std::mt19937 rng(seed);
@@ -331,15 +415,34 @@ std::vector<int> Pick(int n, int count, uint32_t seed)
     return picks;
 }
 
-// Microseconds per exact seek, caches warm.
+// Microseconds per exact seek, caches warm: the records a handle reads are
+// read with pread the first time and through the mapping from the second,
+// so two passes warm it.
 double SeekCost(const QString &path, const Data &data, int seeks)
 {
     auto table = DbfTable::Open(path, OpenMode::Shared);
     long found = 0;
     const std::vector<int> which = Pick(data.Size(), seeks, 11);
     OurSeeks(*table, data, which, false, &found);
+    OurSeeks(*table, data, which, false, &found);
     const double seconds = OurSeeks(*table, data, which, false, &found);
     return seconds * 1e6 / seeks;
+}
+
+// A figure with its bar: ours / peer at most `bar`.
+struct Bar {
+    const char *what;
+    double ours;
+    double peer;
+    double bar;
+};
+
+bool PrintBar(const Bar &b)
+{
+    const double ratio = b.peer > 0 ? b.ours / b.peer : 0.0;
+    const bool held = ratio <= b.bar;
+    std::printf("bar: %-58s ours/peer %5.2f, at most %.2f  %s\n", b.what, ratio, b.bar, held ? "ok" : "FAIL");
+    return held;
 }
 
 }  // namespace
@@ -349,9 +452,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Options options;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
+    for (int i = 1; i < args.size(); ++i) {
         const QString name = args.at(i);
-        const QString value = args.at(i + 1);
+        if (name == QLatin1String("--smoke")) {
+            options.smoke = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            break;
+        const QString value = args.at(++i);
         if (name == QLatin1String("--records"))
             options.records = value.toInt();
         else if (name == QLatin1String("--seeks"))
@@ -377,7 +486,10 @@ int main(int argc, char **argv)
     const QString dir = temp.path();
     std::printf("dBASE engine benchmark: %d records of 200 bytes, %d seeks, %d keyed changes\n", options.records,
                 options.seeks, options.changes);
-    std::printf("ratio = peer time / our time (above 1: ours is faster)\n\n");
+    std::printf("ratio = peer time / our time (above 1: ours is faster)\n");
+    std::printf("our writes are not fsynced; SQLite's are (synchronous=FULL) except where synchronous=OFF is named;\n"
+                "SQLite's page cache is 256 MB, as our index cache\n\n");
+    std::vector<Bar> bars;
 
     try {
         const Data data(options.records, 1);
@@ -431,8 +543,45 @@ int main(int argc, char **argv)
         const std::vector<int> changes2 = Pick(options.records, std::max(1, options.changes / 10), 9);
         Report("keyed changes (shared, 1/10)", OurChanges(*shared, data, changes2), "SQLite",
                SqliteChanges(db, data, changes2));
+        // Each post its own journaled step against each UPDATE its own
+        // transaction, both without fsync. Taken in turns of 100 changes, so
+        // that the load of the machine falls on both alike.
+        const std::vector<int> changes3 = Pick(options.records, std::max(1, options.changes / 10), 10);
+        Exec(db, "PRAGMA synchronous = OFF");
+        double ourShared = 0;
+        double sqliteAutocommit = 0;
+        for (std::size_t at = 0; at < changes3.size(); at += 100) {
+            const std::vector<int> turn(changes3.begin() + std::ptrdiff_t(at),
+                                        changes3.begin() + std::ptrdiff_t(std::min(changes3.size(), at + 100)));
+            ourShared += OurChanges(*shared, data, turn);
+            sqliteAutocommit += SqliteAutocommitChanges(db, data, turn);
+        }
+        Exec(db, "PRAGMA synchronous = FULL");
+        Report("keyed changes (shared, autocommit)", ourShared, "SQLite", sqliteAutocommit);
+        std::printf("  (SQLite: each UPDATE its own transaction, synchronous=OFF)\n");
+        bars.push_back({"keyed changes, shared handle vs SQLite autocommit, sync off", ourShared, sqliteAutocommit, 0.8});
         shared.reset();
         sqlite3_close(db);
+
+        // Fresh handles: rounds of a new handle (connection) and its first seeks.
+        std::vector<std::vector<int>> rounds;
+        for (int r = 0; r < options.freshRounds; ++r)
+            rounds.push_back(Pick(options.records, options.freshSeeks, uint32_t(100 + r)));
+        ourFound = theirFound = 0;
+        double ourFresh = 0;
+        double sqliteFresh = 0;
+        for (const std::vector<int> &round : rounds) {  // in turns, as above
+            ourFresh += OurFreshSeeks(indexed, data, {round}, &ourFound);
+            sqliteFresh += SqliteFreshSeeks(dir + QStringLiteral("/bench.sqlite"), data, {round}, &theirFound);
+        }
+        Report("first seeks on fresh handles", ourFresh, "SQLite", sqliteFresh);
+        const double freshCount = double(options.freshRounds) * options.freshSeeks;
+        std::printf("  %d handles, %d seeks each: %.2f us a seek (open included), SQLite %.2f us\n",
+                    options.freshRounds, options.freshSeeks, ourFresh * 1e6 / freshCount,
+                    sqliteFresh * 1e6 / freshCount);
+        if (ourFound != theirFound || ourFound != long(freshCount))
+            std::printf("  !! fresh seeks found %ld (SQLite %ld) of %.0f\n", ourFound, theirFound, freshCount);
+        bars.push_back({"first seeks on fresh handles vs SQLite fresh connections", ourFresh, sqliteFresh, 1.2});
 
         if (options.small < options.records) {
             const int seekCount = std::min(options.seeks, options.small);
@@ -449,5 +598,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    return 0;
+    std::printf("\n");
+    bool held = true;
+    for (const Bar &bar : bars)
+        held = PrintBar(bar) && held;
+    if (options.smoke) {
+        std::printf("(smoke run: the figures of a small table say nothing about the bars)\n");
+        return 0;
+    }
+    return held ? 0 : 2;
 }

@@ -39,6 +39,12 @@ namespace {
 constexpr int kMaxDepth = 48;                    // far above any real tree (47 tags of 2^32 keys)
 constexpr std::size_t kDefaultCacheBytes = 256u << 20;
 constexpr auto kLockTimeout = std::chrono::seconds(20);
+// A reader reads another writer's journal record to keep the pages the update
+// did not write; a larger record (a long batch) drops the cache instead.
+constexpr std::size_t kMaxKeptJournalBytes = 4u << 20;
+
+std::function<void()> g_reloadHook;
+constexpr std::uint32_t kHeadReadsBeforeMapping = 128;
 
 inline std::uint32_t Get32(const std::uint8_t *p)
 {
@@ -226,6 +232,8 @@ MdxFile::~MdxFile()
     }
     if (m_journalFd >= 0)
         ::close(m_journalFd);
+    if (m_journalReadFd >= 0)
+        ::close(m_journalReadFd);
 }
 
 void MdxFile::Damaged(const QString &reason) const
@@ -465,11 +473,11 @@ std::unique_ptr<MdxFile> MdxFile::Open(const QString &path, const std::vector<Ke
     }
     file->Unlock();
     if (!options.exclusive)
-        file->MapHead();
+        file->AllowHeadMapping();
     return file;
 }
 
-void MdxFile::MapHead()
+void MdxFile::AllowHeadMapping()
 {
     struct statfs fs {};
     if (::fstatfs(m_fd, &fs) != 0)
@@ -478,6 +486,17 @@ void MdxFile::MapHead()
     // so the header is read with pread there.
     const unsigned long type = static_cast<unsigned long>(fs.f_type);
     if (type == 0x6969 || type == 0x517B || type == 0xFF534D42ul || type == 0xFE534D42ul || type == 0x65735546)
+        return;
+    m_headMapAllowed = true;
+}
+
+void MdxFile::MapHeadWhenWorthIt() const
+{
+    // A mapping costs a page fault at its first read and an unmap at the
+    // close, each as much as a hundred preads of the header on virtual
+    // machines: a handle that only seeks a few times (a window opened for
+    // one look) reads the header; one that goes on maps it.
+    if (!m_headMapAllowed || m_headMap.IsMapped() || ++m_headReads < kHeadReadsBeforeMapping)
         return;
     // Writable for a writer: the header's state and counter then change
     // with a store instead of a system call (readers see it at once).
@@ -883,6 +902,7 @@ void MdxFile::Unlock() const
 
 void MdxFile::ReadHead(std::uint8_t *head) const
 {
+    MapHeadWhenWorthIt();
     if (!m_headMap.IsMapped()) {
         ReadAt(0, head, kHeadCompareBytes);
         return;
@@ -894,7 +914,8 @@ void MdxFile::ReadHead(std::uint8_t *head) const
     std::atomic_thread_fence(std::memory_order_acquire);
     if (m_headMap.Faulted()) {
         // Our writers never cut the header pages off: another program did.
-        const_cast<GuardedMapping &>(m_headMap).Unmap();
+        m_headMap.Unmap();
+        m_headMapAllowed = false;
         Damaged(QStringLiteral("the index file was cut short by another program"));
     }
 }
@@ -946,8 +967,17 @@ bool MdxFile::CheckFresh() const
 
 void MdxFile::ReloadAfterChange() const
 {
+    if (g_reloadHook)
+        g_reloadHook();
     std::vector<std::uint8_t> header(kHeaderPages * kPageSize);
     ReadAt(0, header.data(), header.size());
+    // A header in mid-update (a writer marked it since the caller looked, or
+    // died after marking) is not taken over: the caller waits for the writer,
+    // or has its update finished, under the lock. Taken over, it would equal
+    // what a dead writer leaves on disk, and no later step of this handle
+    // would see that update unfinished: its next post would go on top of it.
+    if (std::memcmp(header.data() + kHdrOwnSignature, kOwnSignature, 4) == 0 && header[kHdrOwnState] != kStateClean)
+        Damaged(QStringLiteral("the index is in the middle of an update"));
     if (Get16(header.data() + kHdrTagsInUse) != m_tags.size()
         || Get16(header.data() + kHdrBlockFactor) != m_blockFactor)
         Damaged(QStringLiteral("the tags of the index changed under an open handle"));
@@ -973,7 +1003,27 @@ void MdxFile::ReloadAfterChange() const
         m_pageCount = pageCountBefore;
         throw;
     }
-    DropCache();
+    // The pages the other writer's update did not write stay: its journal
+    // record names every page it wrote. Without a record that fits this very
+    // update the whole cache goes, as it always may.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> written;
+    if (m_cache.empty() || m_dirtyCount > 0 || pageCount < pageCountBefore
+        || !PagesWrittenSince(m_counter, header.data(), written)) {
+        DropCache();
+    } else {
+        for (const auto &[first, end] : written) {
+            // Blocks that start up to a block before the write overlap it.
+            const std::uint32_t from = first >= std::uint32_t(m_blockFactor) ? first - std::uint32_t(m_blockFactor) + 1 : 0;
+            for (std::uint32_t number = from; number < end; ++number) {
+                auto it = m_cache.find(number);
+                if (it == m_cache.end())
+                    continue;
+                m_lru.erase(it->second->lru);
+                m_cache.erase(it);
+            }
+        }
+        ++m_stats.reloadsKeepingPages;
+    }
     m_header = std::move(header);
     m_firstFree = firstFree;
     m_counter = Get32(m_header.data() + kHdrOwnCounter);
@@ -1111,6 +1161,7 @@ void MdxFile::WriteHead(int offset, const std::uint8_t *bytes, std::size_t lengt
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_headMap.Faulted()) {
         m_headMap.Unmap();
+        m_headMapAllowed = false;
         Damaged(QStringLiteral("the index file was cut short by another program"));
     }
 }
@@ -1172,6 +1223,8 @@ void MdxFile::Commit()
         CommitJournaled();
         return;
     }
+    if (!m_exclusive)
+        InvalidateJournalRecord();
     // Dirty pages in file order, neighbours in one write.
     std::sort(m_dirtyPages.begin(), m_dirtyPages.end());
     m_dirtyPages.erase(std::unique(m_dirtyPages.begin(), m_dirtyPages.end()), m_dirtyPages.end());
@@ -1286,8 +1339,14 @@ void MdxFile::RevertToDisk()
         m_header = std::move(header);
         m_pageCount = Get32(m_header.data() + kHdrPageCount);
         m_firstFree = Get32(m_header.data() + kHdrFirstFree);
-        if (std::memcmp(m_header.data() + kHdrOwnSignature, kOwnSignature, 4) == 0)
+        if (std::memcmp(m_header.data() + kHdrOwnSignature, kOwnSignature, 4) == 0) {
             m_counter = Get32(m_header.data() + kHdrOwnCounter);
+            // Held as it is, the mark this update left would equal the file
+            // and the next step would take it for a finished state; held as
+            // clean, the next step sees it and has the update finished (a
+            // journaled one from its journal) or reports it.
+            m_header[kHdrOwnState] = kStateClean;
+        }
         for (auto &tag : m_tags) {
             ReadAt(std::int64_t(tag->headerPage) * kPageSize, tag->headerBlock.data(), tag->headerBlock.size());
             tag->root = Get32(tag->headerBlock.data() + kThRootPage);
@@ -1345,6 +1404,29 @@ std::uint64_t JournalSum(const std::uint8_t *data, std::size_t length)
     return h * 0xD6E8FEB86659FD93ull;
 }
 
+// The record at the start of a journal: read whole, its length and check sum
+// sound. The writes inside are not checked here.
+bool ReadJournalRecord(int jfd, std::size_t maxBytes, std::vector<std::uint8_t> &record)
+{
+    constexpr std::size_t kFirstRead = 16 * 1024;
+    record.resize(kFirstRead);
+    const ssize_t n = ::pread(jfd, record.data(), kFirstRead, 0);
+    if (n < ssize_t(kJournalHead) || std::memcmp(record.data(), kJournalMagic, 4) != 0)
+        return false;
+    const std::uint32_t total = Get32(record.data() + 4);
+    if (total < kJournalHead || total > maxBytes)
+        return false;
+    if (total > std::size_t(n)) {
+        record.resize(total);
+        if (::pread(jfd, record.data(), total, 0) != ssize_t(total))
+            return false;
+    }
+    record.resize(total);
+    std::uint64_t sum;
+    std::memcpy(&sum, record.data() + 8, 8);
+    return sum == JournalSum(record.data() + 16, total - 16);
+}
+
 bool WriteAllAt(int fd, std::int64_t offset, const void *data, std::size_t length)
 {
     std::size_t done = 0;
@@ -1360,6 +1442,91 @@ bool WriteAllAt(int fd, std::int64_t offset, const void *data, std::size_t lengt
 }
 
 }  // namespace
+
+void MdxFile::InvalidateJournalRecord()
+{
+    // Readers take the journal record for the list of pages the update from
+    // its counter wrote; an update that writes past the journal must not
+    // leave an older record that could be taken for its own.
+    const QByteArray native = QFile::encodeName(JournalPathFor(m_path));
+    const int fd = m_journalFd >= 0 ? m_journalFd : ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const std::uint8_t none[4] = {0, 0, 0, 0};
+    const bool ok = WriteAllAt(fd, 0, none, sizeof none);
+    if (fd != m_journalFd)
+        ::close(fd);
+    if (!ok)
+        IoError(QStringLiteral("cannot write the journal of the index"));
+}
+
+bool MdxFile::PagesWrittenSince(std::uint32_t counter, const std::uint8_t *header,
+                                std::vector<std::pair<std::uint32_t, std::uint32_t>> &written) const
+{
+    // One update from `counter` to the header's, finished (state clean).
+    if (std::memcmp(header + kHdrOwnSignature, kOwnSignature, 4) != 0 || header[kHdrOwnState] != kStateClean
+        || Get32(header + kHdrOwnCounter) != counter + 1)
+        return false;
+    int fd = m_journalFd;
+    if (fd < 0) {
+        if (m_journalReadFd < 0) {
+            const QByteArray native = QFile::encodeName(JournalPathFor(m_path));
+            m_journalReadFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            if (m_journalReadFd < 0)
+                return false;
+        }
+        fd = m_journalReadFd;
+    }
+    // No lock is held here: the next writer may be rewriting the record. A
+    // torn read fails the check sum, a newer record the counter it starts from.
+    std::vector<std::uint8_t> record;
+    if (!ReadJournalRecord(fd, kMaxKeptJournalBytes, record) || Get32(record.data() + 16) != counter)
+        return false;
+    const std::uint32_t count = Get32(record.data() + 20);
+    const std::size_t total = record.size();
+    std::size_t at = kJournalHead;
+    written.clear();
+    bool headLast = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at + kJournalEntryHead > total)
+            return false;
+        const std::uint64_t length = Get32(record.data() + at + 4);
+        std::uint64_t offset;
+        std::memcpy(&offset, record.data() + at + 8, 8);
+        if (at + kJournalEntryHead + length > total || record[at] > 2)
+            return false;
+        headLast = false;
+        if (record[at] == 0 && offset == 0) {
+            // The update's last write is the header: the one just read.
+            if (length != std::uint64_t(kHeadCompareBytes)
+                || std::memcmp(record.data() + at + kJournalEntryHead, header, kHeadCompareBytes) != 0)
+                return false;
+            headLast = true;
+        } else if (record[at] == 0 && length > 0) {
+            // Page numbers are 32 bits; an offset past them (which would also
+            // wrap the sum below) is no write of ours.
+            if (offset > std::uint64_t(UINT32_MAX) * kPageSize)
+                return false;
+            const std::uint64_t first = offset / kPageSize;
+            const std::uint64_t end = (offset + length + kPageSize - 1) / kPageSize;
+            if (end > UINT32_MAX)
+                return false;
+            written.emplace_back(std::uint32_t(first), std::uint32_t(end));
+        }
+        at += kJournalEntryHead + (length + 7) / 8 * 8;
+    }
+    if (!headLast)
+        return false;
+    // Still that header: no writer finished or began since it was read.
+    std::uint8_t head[kHeadCompareBytes];
+    ReadHead(head);
+    return std::memcmp(head, header, kHeadCompareBytes) == 0;
+}
+
+void MdxFile::SetReloadHookForTesting(std::function<void()> hook)
+{
+    g_reloadHook = std::move(hook);
+}
 
 void MdxFile::SetCommitStepHookForTesting(std::function<void(int step)> hook)
 {
@@ -1522,22 +1689,12 @@ bool MdxFile::ReplayJournal(int fd, const QString &path, const TableWriter &writ
     const int jfd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (jfd < 0)
         return false;
-    std::vector<std::uint8_t> record(kJournalHead);
-    bool ok = ::pread(jfd, record.data(), kJournalHead, 0) == ssize_t(kJournalHead)
-              && std::memcmp(record.data(), kJournalMagic, 4) == 0;
-    const std::uint32_t total = ok ? Get32(record.data() + 4) : 0;
-    ok = ok && total >= kJournalHead && total <= (64u << 20);
-    if (ok) {
-        record.resize(total);
-        ok = ::pread(jfd, record.data(), total, 0) == ssize_t(total);
-    }
+    std::vector<std::uint8_t> record;
+    const bool ok = ReadJournalRecord(jfd, 64u << 20, record);
     ::close(jfd);
-    if (!ok)
+    if (!ok || Get32(record.data() + 16) != Get32(head + kHdrOwnCounter))
         return false;
-    std::uint64_t sum;
-    std::memcpy(&sum, record.data() + 8, 8);
-    if (sum != JournalSum(record.data() + 16, total - 16) || Get32(record.data() + 16) != Get32(head + kHdrOwnCounter))
-        return false;
+    const std::size_t total = record.size();
     // Checked whole before the first write: a record that does not parse changes nothing.
     const std::uint32_t count = Get32(record.data() + 20);
     std::size_t at = kJournalHead;

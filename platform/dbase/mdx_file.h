@@ -27,7 +27,9 @@
 // disk, EndUpdate writes the pages, then clears the mark and bumps the change
 // counter; a process killed in between leaves the mark and Open reports
 // kDamaged. With the journal (EnableJournal) a dead writer's update is
-// finished by the next one (mdx_format.md). An
+// finished by the next one (mdx_format.md). A reader that sees one
+// journaled update of another handle keeps its cached pages but for those the
+// update wrote (the journal record names them); otherwise it drops them. An
 // update holds an exclusive open-file-description lock on the .MDX, a
 // reader's cursor step a shared one, so a reader never sees half an update,
 // also between two handles of one process.
@@ -81,6 +83,9 @@ public:
         std::uint64_t pageReads = 0;
         std::uint64_t pageWrites = 0;
         std::uint64_t cacheHits = 0;
+        // Another handle's update seen with the cache kept but for the
+        // pages that update wrote.
+        std::uint64_t reloadsKeepingPages = 0;
     };
 
     // Creates a new production index with these tags and empty trees, written
@@ -176,6 +181,9 @@ public:
     // journal is written, 2 the header is marked, 3 the table writes are
     // made, 4 the index pages are written), in this process only.
     static void SetCommitStepHookForTesting(std::function<void(int step)> hook);
+    // For the tests of changes met between two reads: called when a handle
+    // is about to read the header another handle changed, in this process.
+    static void SetReloadHookForTesting(std::function<void()> hook);
 
     // Whole-tree check of every tag: node counts, pointers in range, no page
     // reached twice (loops), all leaves at one depth, keys in order inside
@@ -273,10 +281,17 @@ private:
     bool TryLock(short type) const;
     void Lock(short type) const;
     void Unlock() const;
-    void MapHead();
+    void AllowHeadMapping();
+    void MapHeadWhenWorthIt() const;
     void ReadHead(std::uint8_t *head) const;
     bool CheckFresh() const;
     bool HeadChanged() const;
+    // The page ranges [first, end) that the one update from `counter` to the
+    // header image `header` wrote, from its journal record; false when the
+    // record is not that update's (then the cache cannot be kept).
+    bool PagesWrittenSince(std::uint32_t counter, const std::uint8_t *header,
+                           std::vector<std::pair<std::uint32_t, std::uint32_t>> &written) const;
+    void InvalidateJournalRecord();
     void RunRead(const std::function<void()> &op, const std::function<void()> &restore) const;
     void ReloadAfterChange() const;
     void WriteOwnState(std::uint8_t state);
@@ -347,6 +362,7 @@ private:
     TableWriter m_tableWriter;
     bool m_journal = false;
     int m_journalFd = -1;
+    mutable int m_journalReadFd = -1;  // a reader's view of another writer's journal
     std::vector<PendingWrite> m_tableWrites;
     mutable bool m_recovered = false;
     std::function<void()> m_recoveryHook;
@@ -356,11 +372,14 @@ private:
 
     // Bytes 0..63 (the dBASE header with this engine's change counter and
     // state) are what a reader compares before and after every step. On a
-    // local file system a shared handle reads them from a read-only mapping
-    // of the first page instead of a pread per step.
+    // local file system a shared handle that has read them a hundred times
+    // or so reads them from a mapping of the first page instead of a pread
+    // per step.
     static constexpr int kHeadCompareBytes = 64;
     static constexpr std::size_t kHeadMapBytes = 4096;
-    GuardedMapping m_headMap;
+    mutable GuardedMapping m_headMap;
+    mutable bool m_headMapAllowed = false;
+    mutable std::uint32_t m_headReads = 0;
 };
 
 }  // namespace plonix::dbase

@@ -29,6 +29,10 @@ namespace {
 constexpr int64_t kDefaultCacheBytes = 8 * 1024 * 1024;
 constexpr int kCacheBlockBytes = 2 * 1024;  // what one random read fetches
 constexpr int kSequentialBlocks = 32;  // blocks read at once when stepping through the file
+// Regions of the record mapping as the kernel maps them around a fault (its
+// fault-around window of 64 KiB).
+constexpr int kMapRegionShift = 16;
+constexpr uint32_t kHeaderReadsBeforeMapping = 128;
 constexpr uint32_t kExclusiveBatch = 1024;
 constexpr auto kCheckInterval = std::chrono::milliseconds(100);
 
@@ -606,9 +610,25 @@ void DbfTable::MapHeader()
     if (type == 0x6969 || type == 0x517B || type == 0xFF534D42ul || type == 0xFE534D42ul || type == 0x65735546)
         return;
     m_mapAllowed = true;
-    if (m_mode == OpenMode::Exclusive)
-        return;
-    m_headerMap.Map(m_file.Descriptor(), f::kHeaderSize, m_mode == OpenMode::Shared);
+    // Mapped once the handle has looked at it often enough (ReadSharedHeader).
+    m_headerMapAllowed = m_mode != OpenMode::Exclusive;
+}
+
+void DbfTable::ReadSharedHeader(unsigned char *out)
+{
+    // A mapping costs a page fault at its first read and an unmap at the
+    // close, each as much as a hundred preads of the header on virtual
+    // machines: a handle that is used a few times reads the header, one
+    // that goes on maps it.
+    if (!m_headerMap.IsMapped() && m_headerMapAllowed && ++m_headerReads >= kHeaderReadsBeforeMapping)
+        m_headerMap.Map(m_file.Descriptor(), f::kHeaderSize, m_mode == OpenMode::Shared);
+    if (m_headerMap.IsMapped()) {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        std::memcpy(out, m_headerMap.Data(), f::kHeaderSize);
+        CheckMappedRead();
+    } else {
+        ReadHeaderImage(out);
+    }
 }
 
 void DbfTable::MapRecords(int64_t needed)
@@ -630,6 +650,22 @@ void DbfTable::MapRecords(int64_t needed)
     m_mapLength = size;
 }
 
+bool DbfTable::MappedRangeWarm(int64_t begin, int64_t end)
+{
+    const size_t first = size_t(begin >> kMapRegionShift);
+    const size_t last = size_t((end - 1) >> kMapRegionShift);
+    if (last >= m_mapRegions.size())
+        m_mapRegions.resize(last + 1, 0);
+    bool warm = true;
+    for (size_t region = first; region <= last; ++region) {
+        uint8_t &seen = m_mapRegions[region];
+        if (seen < 2)
+            ++seen;
+        warm = warm && seen == 2;
+    }
+    return warm;
+}
+
 void DbfTable::DisableMappedReads()
 {
     UnmapRecords();
@@ -640,6 +676,7 @@ void DbfTable::UnmapRecords()
 {
     m_map.Unmap();
     m_mapLength = 0;
+    m_mapRegions.clear();
 }
 
 void DbfTable::UnmapHeader()
@@ -685,13 +722,7 @@ void DbfTable::CheckForChanges(bool force)
         return;
     m_lastCheck = now;
     unsigned char header[f::kHeaderSize];
-    if (m_headerMap.IsMapped()) {
-        std::atomic_thread_fence(std::memory_order_acquire);
-        std::memcpy(header, m_headerMap.Data(), f::kHeaderSize);
-        CheckMappedRead();
-    } else {
-        ReadHeaderImage(header);
-    }
+    ReadSharedHeader(header);
     const uint32_t count = Get32(header + f::kOffRecordCount);
     const uint32_t counter = Get32(header + f::kOffChangeCounter);
     if (count == m_count && counter == m_changeCounter)
@@ -743,10 +774,26 @@ const char *DbfTable::FetchRecord(uint32_t recno)
 {
     if (m_mapAllowed) {
         const int64_t end = int64_t(m_headerLength) + int64_t(recno) * m_recordLength;
+        const int64_t start = end - m_recordLength;
+        if (!MappedRangeWarm(start, end)) {
+            // A pread of the record costs a few microseconds; the first touch
+            // of a mapped page a fault, which on virtual machines costs ten
+            // times as much and more. A record read once (a seek on a fresh
+            // handle) is therefore read; the mapping, made when first needed,
+            // serves the parts of the file that are read again (stepping,
+            // warm handles).
+            m_fetched.resize(size_t(m_recordLength));
+            if (m_file.ReadAt(start, m_fetched.data(), m_recordLength) != m_recordLength) {
+                UnmapRecords();
+                InvalidateCache();
+                Fail(ErrorCode::TableDamaged, QStringLiteral("record %1 lies past the end of the file").arg(recno));
+            }
+            return m_fetched.data();
+        }
         if (end > m_mapLength)
             MapRecords(end);
         if (m_map.IsMapped())
-            return m_map.Data() + (end - m_recordLength);
+            return m_map.Data() + start;
     }
     const int64_t index = int64_t(recno) - 1;
     const int64_t block = index / m_blockRecords;

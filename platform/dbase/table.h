@@ -291,9 +291,15 @@ private:
     void MakeCacheSlots();
     void OpenMemo();
     void MapHeader();
+    // The header as it is in the file now, through the header mapping when
+    // there is one (made after kHeaderReadsBeforeMapping reads).
+    void ReadSharedHeader(unsigned char *out);
     void UnmapHeader();
     void MapRecords(int64_t needed);
     void UnmapRecords();
+    // Whether [begin, end) of the file is read through the record mapping
+    // (see m_mapRegions); counts the read.
+    bool MappedRangeWarm(int64_t begin, int64_t end);
     // Throws TableDamaged when a read through a mapping met a part of the
     // file that another program cut off (the mapping is given up).
     void CheckMappedRead();
@@ -365,12 +371,16 @@ private:
     bool m_productionIndex = false;
     bool m_dateWritten = false;
     uint32_t m_unwrittenPosts = 0;  // exclusive: posts since the header was written
-    // The first page of the .DBF mapped read-only, so that the change check
-    // of a shared handle costs no system call (local file systems only; on a
-    // network file system the header is read).
+    // The first page of the .DBF mapped, so that the change check of a
+    // shared handle costs no system call (local file systems only, and once
+    // the handle has checked often enough; until then, and on a network
+    // file system, the header is read).
     GuardedMapping m_headerMap;
+    bool m_headerMapAllowed = false;
+    uint32_t m_headerReads = 0;
     // Records are read through a read-only mapping of the file on local file
-    // systems (no system call per record); the block cache below serves
+    // systems (no system call per record) where they are read more than once
+    // (m_mapRegions), with pread where not; the block cache below serves
     // network file systems. Our own handles never shrink a file under a
     // mapping (pack and empty need an exclusive handle and replace the file
     // by a rename); a file cut short by another program reads as zeros and
@@ -378,6 +388,12 @@ private:
     bool m_mapAllowed = false;
     GuardedMapping m_map;
     int64_t m_mapLength = 0;    // bytes known to lie inside the file
+    // Per 64 KiB of the mapping: 0 never read, 1 read once (with pread), 2
+    // read through the mapping. A region is touched through the mapping from
+    // its second read on, so that a handle pays a page fault only where it
+    // comes back.
+    std::vector<uint8_t> m_mapRegions;
+    std::vector<char> m_fetched;  // a record read with pread instead
 
     std::vector<FieldInfo> m_fields;
     QHash<QString, int> m_fieldByName;

@@ -315,13 +315,7 @@ void DbfTable::PostShared(bool insert)
 {
     WriteLockGuard guard(m_file.Descriptor(), f::kLockWrite);
     unsigned char header[f::kHeaderSize];
-    if (m_headerMap.IsMapped()) {
-        std::atomic_thread_fence(std::memory_order_acquire);
-        std::memcpy(header, m_headerMap.Data(), f::kHeaderSize);
-        CheckMappedRead();
-    } else {
-        ReadHeaderImage(header);
-    }
+    ReadSharedHeader(header);
     const uint32_t count = Read32(header + f::kOffRecordCount);
     const uint32_t counter = Read32(header + f::kOffChangeCounter);
     if (count != m_count || counter != m_changeCounter) {

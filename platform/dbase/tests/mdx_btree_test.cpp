@@ -7,6 +7,7 @@
 
 #include <random>
 #include <set>
+#include <utility>
 
 namespace plonix::dbase {
 namespace {
@@ -302,6 +303,161 @@ TEST_F(MdxTagTest, SecondHandleSeesChangesOfTheFirst)
     EXPECT_THROW(reader->Insert(0, K("X"), 9), MdxError);
 }
 
+// A reader that saw another handle's update keeps the pages that update did
+// not write (its journal record names them) and reads the ones it wrote again:
+// a seek far from the change reads nothing, one into the changed leaf finds
+// the new key and no longer the removed one.
+TEST_F(MdxTagTest, ReaderKeepsThePagesAnUpdateLeftAndReadsTheChangedOnesAgain)
+{
+    auto writer = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    auto key = [](int i) { return K(QByteArray::number(i * 10).rightJustified(6, '0').constData()); };
+    writer->BeginUpdate();
+    for (int i = 1; i <= 3000; ++i)
+        writer->Insert(0, key(i), quint32(i));
+    writer->EndUpdate();
+    writer->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
+    auto reader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto c = reader->OpenCursor(0);
+    for (int i = 1; i <= 3000; ++i)
+        ASSERT_TRUE(c->SeekExact(key(i)));
+
+    // One update: a key replaced inside one leaf.
+    writer->BeginUpdate();
+    ASSERT_TRUE(writer->Remove(0, key(1500), 1500));
+    writer->Insert(0, K("015005"), 9001);
+    writer->EndUpdate();
+    const MdxFile::Stats before = reader->GetStats();
+    ASSERT_TRUE(c->SeekExact(key(10)));
+    ASSERT_TRUE(c->SeekExact(key(2990)));
+    EXPECT_EQ(reader->GetStats().reloadsKeepingPages, before.reloadsKeepingPages + 1);
+    EXPECT_EQ(reader->GetStats().pageReads, before.pageReads);  // far from the change: all kept
+    ASSERT_TRUE(c->SeekExact(K("015005")));
+    EXPECT_EQ(c->RecNo(), 9001u);
+    EXPECT_FALSE(c->SeekExact(key(1500)));
+    EXPECT_GT(reader->GetStats().pageReads, before.pageReads);
+
+    // A journal record with a flipped byte fails its check sum: not trusted.
+    writer->Insert(0, K("015015"), 9004);
+    ASSERT_TRUE(testing::CorruptByte(MdxFile::JournalPathFor(writer->Path()), 40, '\x5A'));
+    const MdxFile::Stats damaged = reader->GetStats();
+    ASSERT_TRUE(c->SeekExact(K("015015")));
+    EXPECT_EQ(c->RecNo(), 9004u);
+    EXPECT_EQ(reader->GetStats().reloadsKeepingPages, damaged.reloadsKeepingPages);
+
+    // Two updates between two steps of the reader: one journal record cannot
+    // name what both wrote, so the cache goes as a whole.
+    writer->Insert(0, K("000015"), 9002);
+    writer->Insert(0, K("029995"), 9003);
+    const MdxFile::Stats twice = reader->GetStats();
+    ASSERT_TRUE(c->SeekExact(K("000015")));
+    EXPECT_EQ(c->RecNo(), 9002u);
+    ASSERT_TRUE(c->SeekExact(K("029995")));
+    EXPECT_EQ(c->RecNo(), 9003u);
+    EXPECT_EQ(reader->GetStats().reloadsKeepingPages, twice.reloadsKeepingPages);
+}
+
+// A journaled update that stopped after its journal record (the record stays)
+// and then an update of a writer without journal from the same counter: the
+// old record must not be taken for the page list of the new update.
+TEST_F(MdxTagTest, ReaderDoesNotTakeAnAbandonedJournalRecordForAnotherUpdate)
+{
+    auto plain = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    plain->BeginUpdate();
+    for (int i = 1; i <= 3000; ++i)
+        plain->Insert(0, K(QByteArray::number(i * 10).rightJustified(6, '0').constData()), quint32(i));
+    plain->EndUpdate();
+    auto journaled = MdxFile::Open(plain->Path(), Fields(), false);
+    journaled->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
+    auto reader = MdxFile::Open(plain->Path(), Fields(), true);
+    auto c = reader->OpenCursor(0);
+    ASSERT_TRUE(c->SeekExact(K("000100")));
+    ASSERT_TRUE(c->SeekExact(K("029000")));
+
+    // Near the end of the tree: the abandoned record names that leaf only.
+    MdxFile::SetCommitStepHookForTesting([](int step) {
+        if (step == 1)
+            throw MdxError(MdxError::Code::kIo, QString(), QStringLiteral("stopped after the journal"));
+    });
+    EXPECT_THROW(journaled->Insert(0, K("029005"), 9001), MdxError);
+    MdxFile::SetCommitStepHookForTesting(nullptr);
+    // Near the start, without journal: it splits a full leaf as the other
+    // one did, so the header it leaves is the one the old record ends with.
+    plain->Insert(0, K("000105"), 9002);
+
+    ASSERT_TRUE(c->SeekExact(K("000105")));
+    EXPECT_EQ(c->RecNo(), 9002u);
+    EXPECT_FALSE(c->SeekExact(K("029005")));
+}
+
+// A writer marks its journaled update between a reader's look at the header
+// and its read of it, and dies there. The reader must not take that header
+// over as the file's state: it would equal what is on disk from then on, and
+// the reader's own next update would go on top of the dead one instead of
+// finishing it first.
+TEST_F(MdxTagTest, HeaderOfAWriterThatDiesMidUpdateIsNotTakenOverByAReader)
+{
+    auto dead = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    dead->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
+    auto other = MdxFile::Open(dead->Path(), Fields(), false);
+    other->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
+    for (quint32 r = 1; r <= 50; ++r)
+        dead->Insert(0, K(QByteArray::number(r).constData()), r);
+    auto c = other->OpenCursor(0);
+    ASSERT_TRUE(c->First());
+    dead->Insert(0, K("NA"), 51);  // seen by `other` at its next step
+
+    bool died = false;
+    MdxFile::SetReloadHookForTesting([&] {
+        if (std::exchange(died, true))
+            return;
+        MdxFile::SetCommitStepHookForTesting([](int step) {
+            if (step == 2)
+                throw MdxError(MdxError::Code::kIo, QString(), QStringLiteral("killed after the mark"));
+        });
+        EXPECT_THROW(dead->Insert(0, K("DOOD"), 52), MdxError);
+        MdxFile::SetCommitStepHookForTesting(nullptr);
+    });
+    // The dead update may be reported on this read (a reader does not finish
+    // it); it must be finished by the next update.
+    try {
+        c->SeekExact(K("NA"));
+    } catch (const MdxError &error) {
+        EXPECT_EQ(error.code(), MdxError::Code::kDamaged) << error.what();
+    }
+    MdxFile::SetReloadHookForTesting(nullptr);
+    ASSERT_TRUE(died);
+    other->Insert(0, K("LEVEND"), 53);
+    for (const char *key : {"NA", "DOOD", "LEVEND"})
+        EXPECT_TRUE(c->SeekExact(K(key))) << key;
+    QString reason;
+    EXPECT_TRUE(other->Verify(&reason)) << reason.toStdString();
+}
+
+// A journaled update that failed after its mark is finished by the next
+// writer, also when that is the same handle: it must not take the marked
+// header it reads back for a finished state.
+TEST_F(MdxTagTest, UpdateThatFailedAfterItsMarkIsFinishedByTheSameHandle)
+{
+    auto mdx = Make({{QStringLiteral("NAAM"), QStringLiteral("NAAM"), QString(), false, false}});
+    mdx->EnableJournal([](int, std::int64_t, const char *, std::size_t) {});
+    for (quint32 r = 1; r <= 50; ++r)
+        mdx->Insert(0, K(QByteArray::number(r).constData()), r);
+    MdxFile::SetCommitStepHookForTesting([](int step) {
+        if (step == 3)
+            throw MdxError(MdxError::Code::kIo, QString(), QStringLiteral("the disk failed after the mark"));
+    });
+    EXPECT_THROW(mdx->Insert(0, K("MISLUKT"), 51), MdxError);
+    MdxFile::SetCommitStepHookForTesting(nullptr);
+    mdx->Insert(0, K("DAARNA"), 52);
+    auto c = mdx->OpenCursor(0);
+    for (const char *key : {"MISLUKT", "DAARNA", "7"})
+        EXPECT_TRUE(c->SeekExact(K(key))) << key;
+    QString reason;
+    EXPECT_TRUE(mdx->Verify(&reason)) << reason.toStdString();
+    auto fresh = MdxFile::Open(mdx->Path(), Fields(), true);
+    EXPECT_EQ(fresh->EntryCount(0), 52u);
+}
+
 // A writer that died after marking the file "in update" holds no lock any
 // more: a reader open since before must report the index damaged at its next
 // step, on every way it reads the header (also a mapped one).
@@ -314,15 +470,22 @@ TEST_F(MdxTagTest, OpenReaderReportsAWriterThatDiedMidUpdate)
     auto c = reader->OpenCursor(0);
     ASSERT_TRUE(c->First());
     ASSERT_TRUE(c->Next());
+    // A reader that has stepped long enough reads the header from a mapping.
+    auto longReader = MdxFile::Open(writer->Path(), Fields(), true);
+    auto lc = longReader->OpenCursor(0);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(lc->First());
     writer.reset();
     ASSERT_TRUE(testing::CorruptByte(reader->Path(), 56, '\x01'));  // state byte: in update
-    try {
-        c->Next();
-        FAIL() << "the unfinished update was not noticed";
-    } catch (const MdxError &e) {
-        EXPECT_EQ(e.code(), MdxError::Code::kDamaged) << e.what();
+    for (MdxFile::Cursor *cursor : {c.get(), lc.get()}) {
+        try {
+            cursor->Next();
+            ADD_FAILURE() << "the unfinished update was not noticed";
+        } catch (const MdxError &e) {
+            EXPECT_EQ(e.code(), MdxError::Code::kDamaged) << e.what();
+        }
+        EXPECT_THROW(cursor->SeekExact("7"), MdxError);
     }
-    EXPECT_THROW(c->SeekExact("7"), MdxError);
 }
 
 TEST_F(MdxTagTest, CreateRefusesBadDefinitionsAndExistingFiles)

@@ -129,6 +129,57 @@ TEST(TableProcess, TwoProcessesAppendingAtOnceLoseNoRecord)
     EXPECT_EQ(table->GetString(0), QStringLiteral("B10000"));
 }
 
+// Another process's posts: a handle of this process open since before sees
+// them at its next seek with the pages they left kept, and a handle opened
+// afterwards finds them at its first seek.
+TEST(TableProcess, PostsOfAnotherProcessAreFoundByOldAndFreshHandles)
+{
+    TempDataDirectory dir;
+    const QString path = dir.FilePath(QStringLiteral("ZOEK.DBF"));
+    DbfTable::Create(path, PostTable());
+    {
+        auto table = DbfTable::Open(path, OpenMode::Shared);
+        for (int i = 1; i <= 2000; ++i) {
+            table->Append();
+            table->SetString(0, QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0')));
+            table->SetString(1, QString::number(i));
+            table->Post();
+        }
+    }
+    auto old = DbfTable::Open(path, OpenMode::Shared);
+    old->SelectIndex(QStringLiteral("NAAM"));
+    for (int i = 1; i <= 2000; i += 7)
+        ASSERT_TRUE(old->SeekExact(QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(old->SeekExact(QStringLiteral("K01000")));
+
+    auto run = [&](const QStringList &args) {
+        QProcess helper;
+        StartHelper(helper, args);
+        ASSERT_TRUE(helper.waitForFinished(20000));
+        ASSERT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    };
+    // One post: the old handle keeps what the post did not write.
+    run({QStringLiteral("rename"), path, QStringLiteral("K01000"), QStringLiteral("K01000B")});
+    ASSERT_TRUE(old->SeekExact(QStringLiteral("K01000B")));
+    EXPECT_EQ(old->GetString(1), QStringLiteral("1000"));
+    ASSERT_TRUE(old->SeekNearest(QStringLiteral("K01000")));
+    EXPECT_EQ(old->GetString(0), QStringLiteral("K01000B"));
+    ASSERT_TRUE(old->SeekExact(QStringLiteral("K00999")));
+    EXPECT_EQ(old->GetString(1), QStringLiteral("999"));
+
+    run({QStringLiteral("append"), path, QStringLiteral("1"), QStringLiteral("N")});
+    auto expectAppended = [](DbfTable &table) {
+        table.SelectIndex(QStringLiteral("NAAM"));
+        ASSERT_TRUE(table.SeekExact(QStringLiteral("N1")));
+        EXPECT_EQ(table.GetString(0), QStringLiteral("N1"));
+        EXPECT_EQ(table.RecNo(), 2001u);
+        ASSERT_TRUE(table.SeekExact(QStringLiteral("K01000B")));
+        EXPECT_EQ(table.GetString(1), QStringLiteral("1000"));
+    };
+    expectAppended(*old);
+    expectAppended(*DbfTable::Open(path, OpenMode::Shared));
+}
+
 class TableKilled : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(TableKilled, WriterKilledDuringPostsLeavesEveryPostedRecord)

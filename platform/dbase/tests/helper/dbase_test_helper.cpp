@@ -5,6 +5,7 @@
 //   dbase_test_helper hold <table> <recno>        lock, print "locked", wait for a line, release
 //   dbase_test_helper append <table> <n> <prefix> append n records named prefix + number
 //   dbase_test_helper posts <table> shared|exclusive   append numbered records, print each number
+//   dbase_test_helper rename <table> <old> <new>   give the record named old (tag NAAM) the name new
 
 #include "platform/dbase/table.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: %s hold|append|posts <table> ...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s hold|append|rename|posts <table> ...\n", argv[0]);
         return 2;
     }
     const QString command = args.at(1);
@@ -52,6 +53,17 @@ int main(int argc, char **argv)
                 table->SetString(1, QString::number(i));
                 table->Post();
             }
+            std::printf("done\n");
+            return 0;
+        }
+        if (command == QLatin1String("rename") && args.size() >= 5) {
+            auto table = DbfTable::Open(path, OpenMode::Shared);
+            table->SelectIndex(QStringLiteral("NAAM"));
+            if (!table->SeekExact(args.at(3)))
+                return 3;
+            table->Edit();
+            table->SetString(0, args.at(4));
+            table->Post();
             std::printf("done\n");
             return 0;
         }
