@@ -253,9 +253,7 @@ void TVrgnMut::EnterStartField()
 
 QString TVrgnMut::FieldText(int field) const
 {
-    if (!ShowsField(field) && field != 3 && field != 1)
-        return QString();
-    if (!Model().IsField(field))
+    if (!ShowsField(field) || !Model().IsField(field))
         return QString();
     // The field being typed in holds its text in the editor.
     return const_cast<TVrgnMut *>(this)->GetFieldText(field);
@@ -331,7 +329,9 @@ void TVrgnMut::TakeSelectionDataset(std::unique_ptr<TDbfTb> dataset)
 
 QStringList TVrgnMut::CollectAnswers() const
 {
-    const_cast<TVrgnMut *>(this)->GetFieldText(CurrentField());
+    // The field being typed in goes into the list as the editor holds it.
+    if (Model().IsField(CurrentField()))
+        const_cast<TVrgnMut *>(this)->GetFieldText(CurrentField());
     TStrList list;
     Model().CollectFields(list);
     QStringList answers;

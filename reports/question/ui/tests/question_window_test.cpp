@@ -245,6 +245,46 @@ TEST_F(QuestionWindowTest, AFunctionWithoutAnEntryOpensNoWindow)
     EXPECT_EQ(Open(99), nullptr);
 }
 
+TEST_F(QuestionWindowTest, OnlyTablesTheDictionaryDefinesAreOpened)
+{
+    // AVBSEL and ARCHIEF are in no dictionary: the window opens all the same.
+    TVrgnMut *window = Open(12);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->Tables().GetTable(TableIdVRAGEN), nullptr);
+    EXPECT_NE(window->Tables().GetTable(TableIdORDER), nullptr);
+    EXPECT_EQ(window->Tables().GetTable(TableIdAVBSEL), nullptr);
+    // Function 48 works on VRAGEN alone.
+    TVrgnMut *correction = Open(48);
+    ASSERT_NE(correction, nullptr);
+    EXPECT_EQ(correction->Tables().GetTable(TableIdORDER), nullptr);
+}
+
+TEST_F(QuestionWindowTest, AnAnswersRecordHeldElsewhereIsReportedAndNothingStarts)
+{
+    RegisterReport(21, false);
+    TVrgnMut *window = Open(21);
+    ASSERT_NE(window, nullptr);
+    window->SetFieldText(75, S("REG1"));
+    window->Save();
+    ASSERT_EQ(m_received.made, 1);
+    window->Bzgven->close();
+    Settle();
+    // Another workstation holds the record past the table layer's retries.
+    auto other = plonix::testing::OpenDataTable(S("VRAGEN"));
+    other->SetIndexNr(0);
+    other->First();
+    other->Edit();
+    window->SetFieldText(75, S("REG2"));
+    window->Save();
+    other->Cancel();
+    EXPECT_EQ(m_received.made, 1);
+    EXPECT_TRUE((m_tableMessages + Warnings()).join(S("|")).contains(S("is op dit moment in Gebruik")))
+        << (m_tableMessages + Warnings()).join(S("|")).toStdString();
+    EXPECT_EQ(StoredAnswers(75), QStringList{S("REG1")});
+    // What was typed stays.
+    EXPECT_EQ(window->FieldText(75).trimmed(), S("REG2"));
+}
+
 TEST_F(QuestionWindowTest, ConfirmingTwiceLeavesOnlyTheLastAnswersAndANewWindowStartsEmpty)
 {
     TVrgnMut *window = Open(12);
