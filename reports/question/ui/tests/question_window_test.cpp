@@ -354,6 +354,67 @@ TEST_F(QuestionWindowTest, EscapeRules)
     EXPECT_EQ(ended, 1);
 }
 
+TEST_F(QuestionWindowTest, EscOnTypedAnswersAsksFirstAndYesConfirms)
+{
+    int started = 0;
+    RegisterQuestionStart(12, [&started](TQuestionStartContext &) {
+        ++started;
+        return false;
+    });
+    m_interaction->Get().AddAnswers({kChoiceFirst});
+    TVrgnMut *window = Open(12);
+    ASSERT_NE(window, nullptr);
+    QPointer<TAlgChldVen> open = window->Venster;
+    window->SetFieldText(23, S("KWK"));
+    window->Model().SetModified(true);
+    window->Cancel();
+    Settle();
+    const auto questions = m_interaction->Get().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].question.question, S("Wilt U Wijzigingen Bewaren ?"));
+    // "Ja" confirms as the button does: written, started, still open.
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(StoredAnswers(23), QStringList{S("KWK")});
+    EXPECT_TRUE(open);
+}
+
+TEST_F(QuestionWindowTest, TimesStandBesideTheDatesAndFunction43TakesTheCompanySwitches)
+{
+    TVrgnMut *planning = Open(30);
+    ASSERT_NE(planning, nullptr);
+    EXPECT_EQ(planning->ValueLabel(7)->y(), planning->ValueLabel(12)->y());
+    EXPECT_EQ(planning->ValueLabel(58)->y(), planning->ValueLabel(13)->y());
+    EXPECT_GT(planning->ValueLabel(7)->x(), planning->ValueLabel(12)->x() + planning->ValueLabel(12)->width());
+    EXPECT_TRUE(planning->PromptLabel(12)->text().endsWith(S(" - Tijd:"))) << planning->PromptLabel(12)->text().toStdString();
+    EXPECT_TRUE(planning->PromptLabel(7)->isHidden());
+    EXPECT_EQ(planning->FieldText(66).trimmed(), S("V"));
+
+    {
+        auto company = plonix::testing::OpenDataTable(S("BEDRF"));
+        company->First();
+        company->EditWithRetry(1000);
+        company->SetFieldText(69, S("J"));
+        company->SetFieldText(103, S("J"));
+        company->Post();
+    }
+    TVrgnMut *letters = Open(43);
+    ASSERT_NE(letters, nullptr);
+    EXPECT_EQ(letters->FieldText(60).trimmed(), S("J"));
+    EXPECT_EQ(letters->FieldText(99).trimmed(), S("J"));
+    {
+        auto company = plonix::testing::OpenDataTable(S("BEDRF"));
+        company->First();
+        company->EditWithRetry(1000);
+        company->SetFieldText(69, S(" "));
+        company->SetFieldText(103, S("N"));
+        company->Post();
+    }
+    // Every activation takes them again.
+    letters->FormActivate();
+    EXPECT_EQ(letters->FieldText(60).trimmed(), S("N"));
+    EXPECT_EQ(letters->FieldText(99).trimmed(), S("N"));
+}
+
 TEST_F(QuestionWindowTest, TheCompanyChoiceHandsOverItsOwnAnswersNotTheSharedRecord)
 {
     QStringList handed;
