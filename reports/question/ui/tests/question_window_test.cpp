@@ -19,6 +19,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tables/temp_tables.h"
 #include "core/tests/template_data_directory.h"
+#include "printing/jobs/general_document.h"
 #include "reports/question/question_starts.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
@@ -74,6 +75,15 @@ public:
 
 private:
     std::unique_ptr<TRcSlTb> m_selection;
+};
+
+// A general print job with a selection, as the order documents are: it
+// hands the selection back to the question window when it ends.
+class TSelectionReport : public TDrukAlgemeenMetSelectie {
+public:
+    using TDrukAlgemeenMetSelectie::TDrukAlgemeenMetSelectie;
+    void DeclareTables() override { SetTables({}); }
+    QString GetTitle() const override { return QStringLiteral("Selectie"); }
 };
 
 class QuestionWindowTest : public ::testing::Test {
@@ -538,6 +548,51 @@ TEST_F(QuestionWindowTest, TheSelectionGoesWithTheReportAndFunction40ShowsZero)
     EXPECT_EQ(m_received.made, 1);
     EXPECT_TRUE(Warnings().contains(S("U heeft geen orders geselecteerd voor het verzenden van aanvoerbrieven...")));
     EXPECT_EQ(window->FieldText(4).trimmed(), S("0"));
+}
+
+TEST_F(QuestionWindowTest, TheSelectionComesBackWhicheverWindowClosesFirst)
+{
+    AddRecord(S("ORDER"), {{1, S("001")}, {2, S("   100")}});
+    RegisterQuestionStart(20, [](TQuestionStartContext &context) {
+        return context.StartSelectionReport(
+            [](TAlgChldVen *window, TQuestionReportArgs &args) -> TAlgWrkr * {
+                auto *report = new TSelectionReport(window, args.maker, args.top, args.title, args.answers, 1,
+                                                    std::move(args.selection));
+                report->ShowAsMdiChild();
+                return report;
+            },
+            1);
+    });
+    const auto selectOrder = [](TVrgnMut *window) {
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
+        const QString key[] = {S("001"), S("   100")};
+        selection->ToggleSelection(key);
+        window->SetRecordSelection(std::move(selection));
+    };
+    // The report ends first: the window that has none gets it back.
+    TVrgnMut *window = Open(20);
+    ASSERT_NE(window, nullptr);
+    selectOrder(window);
+    window->Save();
+    ASSERT_TRUE(window->Bzgven);
+    EXPECT_EQ(window->RecordSelection(), nullptr);
+    window->Bzgven->close();
+    Settle();
+    ASSERT_NE(window->RecordSelection(), nullptr);
+    EXPECT_EQ(window->RecordSelection()->SelectionCount(), 1);
+
+    // The question window closes first: its report closes with it and frees
+    // the selection itself.
+    window->Save();
+    QPointer<TAlgChldVen> report = window->Bzgven;
+    QPointer<TAlgChldVen> question = window->Venster;
+    ASSERT_TRUE(report);
+    question->close();
+    Settle();
+    EXPECT_FALSE(question);
+    EXPECT_FALSE(report);
+    UnregisterQuestionStart(20);
 }
 
 TEST_F(QuestionWindowTest, AReportThatEndsHandsTheSelectionBack)
