@@ -220,6 +220,7 @@ TEST_F(QuestionActionsTest, AnActionIsOnOnlyWhenItsStartIsRegistered)
     CurrentCompanyNumber = S("001");
     AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
     AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}, {3, S("Naaldwijk")}});
+    AddRecord(S("RELTYP"), {{1, S("KWK")}, {2, S("Kwekers")}});
     StartWindow();
     QAction *types = QuestionAction(12);
     ASSERT_NE(types, nullptr);

@@ -110,6 +110,8 @@ protected:
         m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
         AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
         AddRecord(S("BEDRF"), {{1, S("002")}, {2, S("Tweede Bedrijf")}});
+        AddRecord(S("RELTYP"), {{1, S("KWK")}, {2, S("Kwekers")}});
+        AddRecord(S("RELTYP"), {{1, S("KPR")}, {2, S("Kopers")}});
         if (plonix::testing::OpenDataTable(S("INSTEL"))->IsEmpty())
             AddRecord(S("INSTEL"), {});
         if (plonix::testing::OpenDataTable(S("PAKKET"))->IsEmpty())
@@ -524,10 +526,13 @@ TEST_F(QuestionWindowTest, NothingSelectedWarnsAndStillWritesTheAnswers)
 
 TEST_F(QuestionWindowTest, TheSelectionGoesWithTheReportAndFunction40ShowsZero)
 {
-    AddRecord(S("ORDER"), {{1, S("001")}, {2, S("   100")}});
+    // An order of the auction date whose delivery note waits to be sent.
+    const QDate auction = ProgramToday().addDays(1);
+    AddRecord(S("ORDER"), {{1, S("001")}, {2, S("   100")}, {22, auction.toString(S("yyyyMMdd"))}, {40, S("A")}});
     RegisterReport(40, true);
     TVrgnMut *window = Open(40);
     ASSERT_NE(window, nullptr);
+    window->SetFieldText(57, DateToText(8, QDateToDateTime(auction)));
     bool ok = false;
     auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
     ASSERT_TRUE(ok);
@@ -541,12 +546,17 @@ TEST_F(QuestionWindowTest, TheSelectionGoesWithTheReportAndFunction40ShowsZero)
     EXPECT_EQ(window->RecordSelection(), nullptr);
     EXPECT_EQ(window->FieldText(4).trimmed(), S("0"));
 
-    // With the report closed and no new selection, the function's warning.
+    // The report sent it; with the report closed nothing is left to send.
+    {
+        auto order = plonix::testing::OpenDataTable(S("ORDER"));
+        order->SetFieldAndPost(40, S("K"));
+    }
     window->Bzgven->close();
     Settle();
     window->Save();
     EXPECT_EQ(m_received.made, 1);
-    EXPECT_TRUE(Warnings().contains(S("U heeft geen orders geselecteerd voor het verzenden van aanvoerbrieven...")));
+    EXPECT_TRUE(Warnings().contains(S("U heeft geen orders geselecteerd voor het verzenden van aanvoerbrieven...")))
+        << Warnings().join(S("|")).toStdString();
     EXPECT_EQ(window->FieldText(4).trimmed(), S("0"));
 }
 
