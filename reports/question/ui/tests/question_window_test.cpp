@@ -24,8 +24,10 @@
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/edit_controls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -317,6 +319,31 @@ TEST_F(QuestionWindowTest, ConfirmingTwiceLeavesOnlyTheLastAnswersAndANewWindowS
     TVrgnMut *second = Open(12);
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->FieldText(23).trimmed().isEmpty());
+}
+
+TEST_F(QuestionWindowTest, TypingAndEnterOnTheLastFieldConfirms)
+{
+    int started = 0;
+    RegisterQuestionStart(12, [&started](TQuestionStartContext &) {
+        ++started;
+        return false;
+    });
+    TVrgnMut *window = Open(12);
+    ASSERT_NE(window, nullptr);
+    MutItem *editor = window->ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    for (QChar c : S("kwk")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+    }
+    EXPECT_TRUE(window->Model().Modified());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(window->ActiveEditor(), &enter);
+    Settle();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(StoredAnswers(23), QStringList{S("KWK")});
+    // The check has run: nothing is left to ask on Esc.
+    EXPECT_FALSE(window->Model().Modified());
 }
 
 TEST_F(QuestionWindowTest, EscapeRules)
