@@ -153,7 +153,9 @@ bool TVrgnMut::Build(int tableId, const QString &caption, int left, int top, QWi
         TMutLabel *date = ValueLabel(13);
         TMutLabel *choice = ValueLabel(59);
         if (date != nullptr && choice != nullptr)
-            date->resize(choice->width() + choice->height() + 1 - 1, date->height());
+            // The search button is a row high plus one and overlaps the
+            // value box by a pixel; one pixel less than both together.
+            date->resize(choice->width() + choice->height() - 1, date->height());
     }
     if (m_function.doubleSize && Venster)
         Venster->resize(Venster->width() * 2, Venster->height() * 2);

@@ -248,6 +248,8 @@ TEST_F(QuestionWindowTest, OpeningAFunctionShowsItsFieldsAndDefaults)
     TVrgnMut *registration = Open(37);
     ASSERT_NE(registration, nullptr);
     EXPECT_EQ(registration->CurrentField(), 59);
+    EXPECT_EQ(registration->ValueLabel(13)->width(),
+              registration->ValueLabel(59)->width() + registration->ValueLabel(59)->height() - 1);
     EXPECT_EQ(registration->FieldText(59).trimmed(), S("AVV"));
     EXPECT_EQ(registration->FieldDescription(59), S("Aanvoer veiling"));
     EXPECT_EQ(registration->FieldText(13).trimmed(), DateToText(8, QDateToDateTime(ProgramToday().addDays(-3))));
