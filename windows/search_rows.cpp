@@ -87,6 +87,12 @@ void TSearchRows::SetFilter(const QString &filterValue, int filterField, int req
     ApplyFilterToIndexes(requestedIndex);
 }
 
+void TSearchRows::SetRecordTest(std::function<bool()> test, const QString &lastLeadingValue)
+{
+    m_recordTest = std::move(test);
+    m_lastLeadingValue = lastLeadingValue;
+}
+
 void TSearchRows::ApplyFilterToIndexes(int requested)
 {
     const int count = IndexCount();
@@ -214,6 +220,9 @@ bool TSearchRows::RecordInUse() const
     if (m_table.RecNo() == 0) {
         return false;
     }
+    if (m_recordTest) {
+        return m_recordTest();
+    }
     const TKeyFields &key = m_definition.indexes.front().keyFields;
     bool used = false;
     for (int part = 1; part <= KeyPartCount(key) && !used; ++part) {
@@ -244,12 +253,17 @@ void TSearchRows::GoToLast()
     }
     const TKeyFields &key = m_table.KeyMap();
     std::vector<QString> values(std::size_t(std::max(1, KeyPartCount(key))));
-    values[0] = m_filterValue;
+    values[0] = m_recordTest ? m_lastLeadingValue : m_filterValue;
     for (int part = 2; part <= KeyPartCount(key); ++part) {
         values[std::size_t(part - 1)] = QString(m_definition.FieldWidth(key[std::size_t(part)]), QLatin1Char('z'));
     }
     m_table.FindKeyValues(values);
-    auto differs = [this]() { return m_table.GetFieldPadded(m_filterField) != m_filterValue; };
+    auto differs = [this]() {
+        if (m_recordTest) {
+            return m_table.RecNo() == 0 || !m_recordTest();
+        }
+        return m_table.GetFieldPadded(m_filterField) != m_filterValue;
+    };
     // Past the highest key of the value the seek may run off the end of the
     // index (the value's records are the last ones), where no Prior helps.
     if (m_table.Eof() || m_table.RecNo() == 0) {

@@ -84,6 +84,12 @@ public:
     // A new filter value (a two-part window's upper row moved); then the
     // caller searches its typed text again.
     void SetFilterValue(const QString &filterValue) { m_filterValue = filterValue; }
+    // A filter over a range instead of one value (the date-range selection):
+    // `test`, asked with the table standing on a record, decides whether the
+    // record is in use in place of the one-value test; the list still starts
+    // at the filter value and its end is sought at lastLeadingValue. The
+    // test must outlive this object. Call before Start.
+    void SetRecordTest(std::function<bool()> test, const QString &lastLeadingValue);
 
     // The opening position: on the record with the first-index key values
     // when they are not blank, else (blank start text) at the first record of
@@ -211,6 +217,8 @@ private:
     bool m_filtered = false;
     QString m_filterValue;
     int m_filterField = 0;
+    std::function<bool()> m_recordTest;
+    QString m_lastLeadingValue;
     // Linked lookup table.
     TDbfTb *m_linked = nullptr;
     TKeyFields m_linkKeyFields{0};

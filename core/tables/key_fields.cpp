@@ -65,3 +65,29 @@ void ClearKeyValues(std::span<QString> keyValues, const TKeyFields &keyFields) {
         keyValues[i].clear();
     }
 }
+
+
+int IndexNumberWithLeadingFields(TDbfTb &table, std::initializer_list<int> fields) {
+    if (!table.Active() || fields.size() == 0) {
+        return 0;
+    }
+    const int previous = table.SetIndexNr(1);
+    int found = 0;
+    for (int k = 1; k <= table.IndexCount() && found == 0; ++k) {
+        table.SetIndexNr(k);
+        const TKeyFields &key = table.KeyMap();
+        if (KeyPartCount(key) < int(fields.size())) {
+            continue;
+        }
+        bool leads = true;
+        int part = 1;
+        for (int field : fields) {
+            leads = leads && key[std::size_t(part++)] == field;
+        }
+        if (leads) {
+            found = k;
+        }
+    }
+    table.SetIndexNr(previous);
+    return found;
+}

@@ -48,3 +48,9 @@ bool KeyValuesBlank(std::span<const QString> keyValues, const TKeyFields &keyFie
 
 // Empties values 0 to n-1 (as far as the array holds).
 void ClearKeyValues(std::span<QString> keyValues, const TKeyFields &keyFields);
+
+// The number of the first index of the open table whose key begins with the
+// given fields in that order; 0 when none does (or the table is closed). The
+// table's own index is selected again afterwards. For callers that need an
+// order by its fields, whatever number the installation's dictionary gave it.
+int IndexNumberWithLeadingFields(TDbfTb &table, std::initializer_list<int> fields);

@@ -45,3 +45,16 @@ bool OpenAnswerSearch(TQuestionHost &host, int field, QPoint point);
 // (standing on it) or the selection table, its description and code.
 void ReceiveAnswerChoice(TQuestionHost &host, TDbfTb *chosen, const QString &description, const QString &code,
                          int field);
+
+// Moves fields 12 and 13 to whole weeks (field 71 "W": Monday to Sunday) or
+// months ("M"), with an information message for each date that moved; any
+// other field 71 leaves them.
+void AlignDatesToPeriod(TQuestionHost &host);
+
+// The orders of the delivery-note functions 40 and 43 for an auction date
+// (field 57; the time of field 58 is passed but not used): the window's
+// record selection is made or emptied and filled; answers its count.
+int SelectOrdersForLetterPrinting(TQuestionHost &host, const QString &auctionDate, const QString &time);
+// Takes the orders with sales method "FAC" out of a selection chosen by hand
+// and warns when it took any out; answers how many.
+int RemoveInvoiceOrdersFromSelection(TQuestionHost &host);

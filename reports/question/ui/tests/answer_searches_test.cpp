@@ -1,0 +1,257 @@
+// The searches and selections the question window's fields open, the
+// choices that come back from them (the invoice checks of functions 2 and
+// 32 among them), the order selections of the delivery-note functions 40
+// and 43 and the date-range selection of function 62.
+
+#include "reports/question/ui/answer_checks.h"
+
+#include "core/settings_file.h"
+#include "reports/question/ui/date_range_selector.h"
+#include "reports/question/ui/tests/answer_checks_support.h"
+#include "windows/record_selection.h"
+#include "windows/ui/record_selection.h"
+#include "windows/ui/search_worker.h"
+
+#include <gtest/gtest.h>
+
+namespace answer_checks_test {
+namespace {
+
+class Searches : public AnswerChecksTest {
+protected:
+    // The orders of the selected keys, in selection order.
+    static std::vector<int> SelectedOrders(TRcSlTb *selection)
+    {
+        std::vector<int> orders;
+        if (selection == nullptr) {
+            return orders;
+        }
+        TIndexScope order(*selection, 2);
+        for (selection->First(); !selection->Eof(); selection->Next()) {
+            const QString number = selection->GetFieldText(2).trimmed();
+            if (!number.isEmpty()) {
+                orders.push_back(number.toInt());
+            }
+        }
+        return orders;
+    }
+    std::unique_ptr<TDbfTb> OpenOn(const QString &name, std::initializer_list<QString> key)
+    {
+        auto table = std::make_unique<TDbfTb>();
+        table->SetDatabaseName(DataDirectory);
+        table->SetTableName(name + S(".DBF"));
+        table->Open();
+        table->SetIndexNr(1);
+        const std::vector<QString> values(key);
+        EXPECT_TRUE(table->FindKeyValues(values));
+        return table;
+    }
+};
+
+TEST_F(Searches, AnOrderOnACollectiveInvoiceIsTakenOutOfTheInvoiceSelection)
+{
+    AddOrder(1, {{27, N(100, 8)}});
+    AddOrder(2, {{27, N(100, 8)}});
+    AddOrder(3, {{27, N(101, 8)}});
+    AddOrder(4, {});
+    AddOrder(5, {{27, N(0, 8)}});
+    TFakeQuestionHost host(2, &m_main);
+    host.SetRecordSelection(OrderSelection({1, 3, 4, 5}));
+    ReceiveAnswerChoice(host, host.RecordSelection(), QString(), QString(), 4);
+    EXPECT_EQ(SelectedOrders(host.RecordSelection()), (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(Messages(), QStringList{S("Ordernummer 1 is reeds afgedrukt in een verzamelfactuur.")});
+    EXPECT_EQ(Glyphs().front().kind, 2);
+    EXPECT_FALSE(host.Modified());
+}
+
+TEST_F(Searches, TheOrdersOfACollectiveInvoiceMustShareTheirInvoiceNumber)
+{
+    AddOrder(1, {{27, N(100, 8)}});
+    AddOrder(2, {{27, N(100, 8)}});
+    AddOrder(3, {{27, N(101, 8)}});
+    AddOrder(4, {});
+    struct Case {
+        std::initializer_list<int> orders;
+        bool refused;
+        const char *invoice;
+    };
+    const Case cases[] = {
+        {{4, 1, 2}, false, "     100"},  // a blank number is passed over
+        {{4, 9}, false, ""},               // order 9 does not exist
+        {{1, 4, 3}, true, ""},
+    };
+    for (const Case &c : cases) {
+        m_ui->Clear();
+        TFakeQuestionHost host(32, &m_main);
+        host.SetRecordSelection(OrderSelection(c.orders));
+        ReceiveAnswerChoice(host, host.RecordSelection(), QString(), QString(), 4);
+        EXPECT_EQ(host.FieldText(85), S(c.invoice));
+        EXPECT_TRUE(host.Modified());
+        if (c.refused) {
+            EXPECT_EQ(Messages(), QStringList{S("De factuurnummers van de gekozen orders moeten overeen komen.")});
+            EXPECT_EQ(host.RecordSelection()->SelectionCount(), 0);
+        } else {
+            EXPECT_TRUE(Messages().isEmpty());
+            EXPECT_EQ(host.RecordSelection()->SelectionCount(), int(c.orders.size()));
+        }
+    }
+}
+
+TEST_F(Searches, LetterPrintingSelectsTheOrdersOfTheAuctionDateByTheirStatus)
+{
+    const QString monday = S("20250120");
+    AddOrder(1, {{22, monday}, {40, S("A")}, {14, S("KLK")}});
+    AddOrder(2, {{22, monday}, {40, S("Z")}, {14, S("FAC")}});
+    AddOrder(3, {{22, monday}, {14, S("KLK")}});
+    AddOrder(4, {{22, monday}, {14, S("KLK")}, {68, S("J")}});  // a template
+    AddOrder(5, {{22, monday}, {40, S("Z")}, {14, S("BB")}});
+    AddOrder(6, {{22, S("20250121")}, {14, S("KLK")}});
+    AddOrder(7, {{22, monday}, {14, S("KLK")}});
+    AddRecord(S("ORDREG"), {{1, S("001") + N(7, 6)}, {66, S("    2")}});
+    AddRecord(S("ORDREG"), {{1, S("001") + N(3, 6)}, {66, S("    1")}});
+
+    TFakeQuestionHost ready(40, &m_main);
+    EXPECT_TRUE(ready.Leave(57, S("20-01-25")).accepted);
+    EXPECT_EQ(SelectedOrders(ready.RecordSelection()), (std::vector<int>{1, 5}));
+    EXPECT_EQ(ready.FieldText(4), S("     2"));
+
+    TFakeQuestionHost letters(43, &m_main);
+    EXPECT_EQ(SelectOrdersForLetterPrinting(letters, S("20-01-25"), QString()), 2);
+    EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{3, 7}));
+
+    // At a production location a new order needs a line of that location.
+    IsProductionLocationFlag = true;
+    CurrentLocationCode = S("    2");
+    EXPECT_EQ(SelectOrdersForLetterPrinting(letters, S("20-01-25"), QString()), 1);
+    EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{7}));
+    IsProductionLocationFlag = false;
+    CurrentLocationCode.clear();
+
+    // The time is remembered: leaving it unchanged builds nothing again.
+    letters.SetFieldText(57, S("21-01-25"));
+    letters.Leave(58, S("9:00"));
+    EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{6}));
+    letters.SetFieldText(57, S("20-01-25"));
+    letters.Leave(58, S(" 9:00"));
+    EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{6}));
+}
+
+TEST_F(Searches, InvoiceOrdersLeaveAHandChosenLetterSelectionWithAWarning)
+{
+    for (int order = 1; order <= 5; ++order) {
+        AddOrder(order, {{14, order == 2 || order == 4 ? S("FAC") : S("KLK")}});
+    }
+    TFakeQuestionHost host(43, &m_main);
+    host.SetRecordSelection(OrderSelection({1, 2, 3, 4, 5}));
+    ReceiveAnswerChoice(host, host.RecordSelection(), QString(), QString(), 4);
+    EXPECT_EQ(SelectedOrders(host.RecordSelection()), (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(Messages(),
+              QStringList{S("Selectie is aangepast. Er zijn 2 order(s) met verkoopwijze factuur uit de selectie gehaald.")});
+    m_ui->Clear();
+    EXPECT_EQ(RemoveInvoiceOrdersFromSelection(host), 0);
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(Searches, TheDateRangeSelectionOffersTheOrdersFromTheFirstDateUpToTheLastIncluded)
+{
+    const char *dates[] = {"20250110", "20250113", "20250115", "20250119", "20250120", "20250113"};
+    int number = 1;
+    for (const char *date : dates) {
+        AddOrder(number++, {{21, S(date)}});
+    }
+    TFakeQuestionHost host(62, &m_main);
+    ASSERT_NE(OpenEditor(host), nullptr);
+    host.SetFieldText(12, S("13-01-25"));
+    host.SetFieldText(13, S("19-01-25"));
+    ASSERT_TRUE(OpenAnswerSearch(host, 4, QPoint(10, 10)));
+    ASSERT_TRUE(host.Editor().Helper);
+    auto *selector = dynamic_cast<TRcdFDatumBereikSlr *>(host.Editor().Helper->Werker);
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->LowerBound(), S("20250113"));
+    EXPECT_EQ(selector->UpperBound(), S("20250119"));
+    EXPECT_EQ(selector->RangeField(), 21);
+    EXPECT_EQ(selector->Rows()->FilledRows(), 4);
+    selector->ToggleAll(0);
+    std::vector<int> chosen = SelectedOrders(host.RecordSelection());
+    std::sort(chosen.begin(), chosen.end());
+    EXPECT_EQ(chosen, (std::vector<int>{2, 3, 4, 6}));
+}
+
+TEST_F(Searches, FieldsOpenTheirSearchesRestrictedAsTheFunctionNeeds)
+{
+    struct Case {
+        int function;
+        int field;
+        bool selection;
+        const char *filterValue;  // nullptr: no filter
+        int filterField;
+    };
+    const Case cases[] = {
+        {17, 4, true, "001", 1},         {2, 4, true, "001FAC", 76},   {32, 4, true, "001     5", 41},
+        {24, 32, true, "001", 1},        {4, 25, false, "J", 31},     {12, 23, false, nullptr, 0},
+        {39, 49, false, "001", 1},       {37, 59, false, "VERKWZ_S", 1}, {41, 92, false, "STAFDRUK", 1},
+        {5, 124, false, "J", 8},         {7, 72, true, nullptr, 0},   {4, 101, false, "001", 1},
+        {26, 54, false, "001     5", 14},       {62, 4, true, "001", 1},  // no dates: by company
+    };
+    for (const Case &c : cases) {
+        TFakeQuestionHost host(c.function, &m_main);
+        ASSERT_NE(OpenEditor(host), nullptr);
+        host.SetFieldText(1, S("001"));
+        host.SetFieldText(25, S("5"));
+        ASSERT_TRUE(OpenAnswerSearch(host, c.field, QPoint(10, 10))) << c.function << ":" << c.field;
+        ASSERT_TRUE(host.Editor().Helper) << c.function << ":" << c.field;
+        auto *search = dynamic_cast<TRcdZkr *>(host.Editor().Helper->Werker);
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(dynamic_cast<TRcdSlr *>(search) != nullptr, c.selection) << c.function << ":" << c.field;
+        if (c.filterValue != nullptr) {
+            EXPECT_EQ(search->FilterValue(), S(c.filterValue)) << c.function << ":" << c.field;
+            EXPECT_EQ(search->FilterField(), c.filterField) << c.function << ":" << c.field;
+        }
+        if (c.selection) {
+            EXPECT_NE(host.RecordSelection(), nullptr);
+        }
+        host.Editor().Helper->close();
+        QApplication::processEvents();
+        m_editorWindow->close();
+        QApplication::processEvents();
+    }
+    TFakeQuestionHost host(4, &m_main);
+    ASSERT_NE(OpenEditor(host), nullptr);
+    EXPECT_FALSE(OpenAnswerSearch(host, 14, QPoint(10, 10)));  // field 14 has none
+    EXPECT_TRUE(OpenAnswerSearch(host, 12, QPoint(10, 10)));   // the calendar
+}
+
+TEST_F(Searches, AChoiceFillsTheFieldsOfItsRecord)
+{
+    AddRecord(S("KEUZE"), {{1, S("VERKWZ_S")}, {2, S("AVV")}, {3, S("Aanvoer via veiling")}});
+    AddRecord(S("ARCFAK"), {{1, S("001")}, {2, S("2024")}, {3, N(500, 8)}, {4, N(5, 6)}});
+    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    2")}, {3, S("Kas Noord")}});
+    TFakeQuestionHost host(37, &m_main);
+    auto salesMethods = OpenOn(S("KEUZE"), {S("VERKWZ_S"), S("AVV")});
+    ReceiveAnswerChoice(host, salesMethods.get(), S("Aanvoer via veiling   "), S("VERKWZ_SAVV"), 59);
+    EXPECT_EQ(host.FieldText(59), S("AVV       "));
+    EXPECT_EQ(host.FieldDescription(59), S("Aanvoer via veiling"));
+
+    auto invoices = OpenOn(S("ARCFAK"), {S("001"), S("2024"), N(500, 8)});
+    ReceiveAnswerChoice(host, invoices.get(), QString(), QString(), 54);
+    EXPECT_EQ(host.FieldText(25), N(5, 6));
+    EXPECT_EQ(host.FieldText(55), S("2024"));
+    EXPECT_EQ(host.FieldText(54), N(500, 8));
+
+    auto locations = OpenOn(S("BEDRFLOC"), {S("001"), S("    2")});
+    ReceiveAnswerChoice(host, locations.get(), S("Kas Noord"), S("001    2"), 101);
+    EXPECT_EQ(host.FieldText(101), S("    2"));
+
+    ReceiveAnswerChoice(host, nullptr, S("Kopers    "), S("KOP"), 23);
+    EXPECT_EQ(host.FieldText(23), S("KOP"));
+    EXPECT_EQ(host.FieldDescription(23), S("Kopers"));
+
+    TFakeQuestionHost products(7, &m_main);
+    products.SetRecordSelection(OrderSelection({}));
+    ReceiveAnswerChoice(products, products.RecordSelection(), QString(), QString(), 72);
+    EXPECT_EQ(products.FieldText(72), S("     *"));
+    EXPECT_TRUE(products.Modified());
+}
+
+} // namespace
+} // namespace answer_checks_test
