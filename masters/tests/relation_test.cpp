@@ -20,7 +20,7 @@ TEST_F(RelationTest, NewDataDirectoryHasTheRelationTables)
         int fields;
         int indexes;
     } expected[] = {
-        {"RELATIE", 102, 15}, {"RELTYP", 8, 1}, {"RELMEMO", 2, 1}, {"RELMCD", 2, 1},
+        {"RELATIE", 102, 18}, {"RELTYP", 8, 1}, {"RELMEMO", 2, 1}, {"RELMCD", 2, 1},
         {"MAILCD", 2, 1},     {"AFLOC", 13, 3}, {"VSTLOC", 13, 3},
     };
     for (const auto &e : expected) {
@@ -36,7 +36,8 @@ TEST_F(RelationTest, NewDataDirectoryHasTheRelationTables)
         const char *expression;
     } indexes[] = {{1, "RLNR"},     {3, "RLEANNR+RLNR"},  {5, "RLADMFH"}, {6, "RLADMVBA"},
                    {10, "RLEANNR"}, {17, "RLADMVON"},     {18, "RLIBSINM+RLNR"},
-                   {31, "RLNAAM"},  {32, "RLADMVRM"}};
+                   {31, "RLNAAM"},  {32, "RLADMVRM"},    {8, "RLTTR+RLNAAM"},
+                   {9, "RLTZB+RLNAAM"}, {33, "RLTKW+RLNAAM"}};
     for (const auto &i : indexes) {
         ASSERT_TRUE(SelectRelationIndex(*relations, i.index)) << i.index;
         EXPECT_EQ(relations->IndexExpression(), S(i.expression));

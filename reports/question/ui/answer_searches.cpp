@@ -125,11 +125,11 @@ bool OpenInvoiceHistorySearch(TQuestionHost &host, QPoint point, const QString &
                                            none, company + RelationNumber(relation) + Padded(year, 4), 13);
 }
 
-// The selection table came back: the window's own (it passed it), so it
-// already is the record selection.
-void TakeRecordSelection(TQuestionHost &host, TDbfTb *chosen)
+// The selection table that came back is the window's own: every search
+// above passes the window's selection (making it first when there was none),
+// so the marks are in the record selection already.
+void SelectionChosen(TQuestionHost &host)
 {
-    Q_UNUSED(chosen);
     host.SetModified(true);
 }
 
@@ -331,7 +331,7 @@ void ReceiveAnswerChoice(TQuestionHost &host, TDbfTb *chosen, const QString &des
     const bool relationFunction = function == 6 || function == 7 || function == 8 || function == 29;
     switch (field) {
     case 4:
-        TakeRecordSelection(host, chosen);
+        SelectionChosen(host);
         if (function == 32) {
             CompareInvoiceNumbers(host);
         } else if (function == 2) {
@@ -345,7 +345,7 @@ void ReceiveAnswerChoice(TQuestionHost &host, TDbfTb *chosen, const QString &des
             TRcSlTb *relations = host.RelationSelection();
             host.SetFieldText(5, CountText(host, 5, relations != nullptr ? relations->SelectionCount() : 0, true));
         } else {
-            TakeRecordSelection(host, chosen);
+            SelectionChosen(host);
         }
         break;
     case 11:
@@ -353,11 +353,11 @@ void ReceiveAnswerChoice(TQuestionHost &host, TDbfTb *chosen, const QString &des
     case 32:
     case 38:
     case 39:
-        TakeRecordSelection(host, chosen);
+        SelectionChosen(host);
         break;
     case 72:
     case 74: {
-        TakeRecordSelection(host, chosen);
+        SelectionChosen(host);
         TRcSlTb *selection = host.RecordSelection();
         host.SetFieldText(field, CountText(host, field, selection != nullptr ? selection->SelectionCount() : 0, true));
         break;

@@ -151,7 +151,7 @@ TEST_F(Checks, ChoiceFieldsTakeTheirDefaultsAndRefuseOtherLetters)
         {30, 66, "", true, ""},   {30, 66, "V", true, "V"}, {30, 66, "X", false, "X"}, {27, 86, "N", true, "N"},
         {27, 86, "X", false, "X"}, {32, 42, "S", true, "S"}, {32, 42, "D", false, "D"}, {37, 42, "D", true, "D"},
         {37, 42, "S", false, "S"}, {6, 129, " 7", true, "0000000007"}, {6, 130, "abc", true, "abc"},
-        {30, 7, "8.5", true, " 8:05"},
+        {30, 7, "8.5", true, " 8:05"},       {5, 53, " 12 ", true, "000012"}, {5, 53, "", true, ""},
     };
     for (const Case &c : cases) {
         TFakeQuestionHost host(c.function, &m_main);
@@ -377,6 +377,33 @@ TEST_F(Checks, MandatoryFieldsPerFunction)
     for (const auto &[function, fields] : cases) {
         EXPECT_EQ(MandatoryAnswers(function), fields) << function;
     }
+}
+
+TEST_F(Checks, ALookupInATableThatCannotBeOpenedCountsAsNotFound)
+{
+    AddRecord(S("TEELT"), {{1, S("T1")}, {20, S("Rozen kas 1")}});
+    TFakeQuestionHost host(56, &m_main);
+    EXPECT_TRUE(host.Leave(126, S("T1")).accepted);
+    EXPECT_EQ(host.FieldDescription(126), S("Rozen kas 1"));
+    ASSERT_TRUE(QFile::remove(m_dir.FilePath(S("TEELT.DBF"))));
+    EXPECT_FALSE(host.Leave(126, S("T1")).accepted);
+    EXPECT_EQ(host.FieldDescription(126), QString());
+    EXPECT_FALSE(Messages().isEmpty());  // the table layer said why
+}
+
+TEST_F(Checks, TheLetterPrintTakesTheCompanySwitchesWhenFieldSixtyIsBlank)
+{
+    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}, {69, S("J")}, {103, S("J")}});
+    TFakeQuestionHost host(43, &m_main);
+    host.Leave(4, QString());
+    EXPECT_EQ(host.FieldText(60), S("J"));
+    EXPECT_EQ(host.FieldText(99), S("J"));
+    host.SetFieldText(99, S("N"));
+    host.Leave(4, QString());  // field 60 is filled: the switches stay as answered
+    EXPECT_EQ(host.FieldText(99), S("N"));
+    TFakeQuestionHost other(40, &m_main);
+    other.Leave(4, QString());
+    EXPECT_EQ(other.FieldText(60), QString());
 }
 
 TEST_F(Checks, FunctionSixtyTwoEmptiesItsSelectionWhenADateChanges)

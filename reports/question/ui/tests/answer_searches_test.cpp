@@ -9,6 +9,7 @@
 #include "reports/question/ui/date_range_selector.h"
 #include "reports/question/ui/tests/answer_checks_support.h"
 #include "windows/record_selection.h"
+#include "windows/search_rows.h"
 #include "windows/ui/record_selection.h"
 #include "windows/ui/search_worker.h"
 
@@ -124,6 +125,22 @@ TEST_F(Searches, LetterPrintingSelectsTheOrdersOfTheAuctionDateByTheirStatus)
     CurrentLocationCode = S("    2");
     EXPECT_EQ(SelectOrdersForLetterPrinting(letters, S("20-01-25"), QString()), 1);
     EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{7}));
+    // Order lines of an older installation, without the order on order key
+    // and location: the lines are searched one by one, never all taken.
+    {
+        plonix::dbase::TableDefinition definition;
+        ASSERT_TRUE(FieldDefsFromDictionary(S("ORDREG"), definition.fields));
+        IndexDefsFromDictionary(S("ORDREG"), definition.indexes);
+        std::erase_if(definition.indexes, [](const auto &index) {
+            return index.name.compare(S("ORDREG13"), Qt::CaseInsensitive) == 0;
+        });
+        plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, S("ORDREG.DBF")), definition, true);
+    }
+    AddRecord(S("ORDREG"), {{1, S("001") + N(3, 6)}, {3, S("  1")}, {66, S("    1")}});
+    AddRecord(S("ORDREG"), {{1, S("001") + N(7, 6)}, {3, S("  1")}, {66, S("    1")}});
+    AddRecord(S("ORDREG"), {{1, S("001") + N(7, 6)}, {3, S("  2")}, {66, S("    2")}});
+    EXPECT_EQ(SelectOrdersForLetterPrinting(letters, S("20-01-25"), QString()), 1);
+    EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{7}));
     IsProductionLocationFlag = false;
     CurrentLocationCode.clear();
 
@@ -219,6 +236,34 @@ TEST_F(Searches, FieldsOpenTheirSearchesRestrictedAsTheFunctionNeeds)
     ASSERT_NE(OpenEditor(host), nullptr);
     EXPECT_FALSE(OpenAnswerSearch(host, 14, QPoint(10, 10)));  // field 14 has none
     EXPECT_TRUE(OpenAnswerSearch(host, 12, QPoint(10, 10)));   // the calendar
+}
+
+TEST_F(Searches, RestrictedSearchesListOnlyTheRecordsOfTheirKind)
+{
+    AddRecord(S("RELATIE"), {{1, N(5, 6)}, {3, S("Jansen")}, {31, S("J")}, {33, S("N")}});
+    AddRecord(S("RELATIE"), {{1, N(6, 6)}, {3, S("Pietersen")}, {31, S("N")}, {33, S("J")}});
+    AddRecord(S("RELATIE"), {{1, N(7, 6)}, {3, S("Klaassen")}, {31, S("J")}, {33, S("J")}});
+    AddRecord(S("VEILING"), {{1, S("FH")}, {2, S("FloraHolland")}, {8, S("J")}});
+    AddRecord(S("VEILING"), {{1, S("PLA")}, {2, S("Plantion")}, {8, S("J")}});
+    AddRecord(S("VEILING"), {{1, S("OUD")}, {2, S("Opgeheven")}, {8, S("N")}});
+    struct Case {
+        int function;
+        int field;
+        int listed;
+    };
+    const Case cases[] = {{4, 25, 2}, {17, 5, 2}, {30, 38, 2}, {5, 124, 2}};
+    for (const Case &c : cases) {
+        TFakeQuestionHost host(c.function, &m_main);
+        ASSERT_NE(OpenEditor(host), nullptr);
+        ASSERT_TRUE(OpenAnswerSearch(host, c.field, QPoint(10, 10)));
+        auto *search = dynamic_cast<TRcdZkr *>(host.Editor().Helper->Werker);
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->Rows()->FilledRows(), c.listed) << c.function << ":" << c.field;
+        host.Editor().Helper->close();
+        QApplication::processEvents();
+        m_editorWindow->close();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(Searches, AChoiceFillsTheFieldsOfItsRecord)
