@@ -43,11 +43,14 @@ QString RelationNumber(const QString &text)
     return PadLeft(table_use::TrimBoth(text), 6, QLatin1Char(' '));
 }
 
-// Index 2 (by date) when the system setting asks for the date order of
-// orders, else index 1 (by order number).
+// The company's orders by supply date when the system setting asks for the
+// date order of orders, else by order number.
 int OrderIndexBySetting()
 {
-    return table_use::TrimBoth(GetOrderNumberOrDateMode(nullptr)) == QLatin1String("D") ? 2 : 1;
+    if (table_use::TrimBoth(GetOrderNumberOrDateMode(nullptr)) == QLatin1String("D")) {
+        return IndexByFields(TableIdORDER, {1, 21}, 2);
+    }
+    return IndexByFields(TableIdORDER, {1, 2}, 1);
 }
 
 bool OpenCalendarOf(TQuestionHost &host, int field, QPoint point)

@@ -176,22 +176,47 @@ TEST_F(Searches, TheDateRangeSelectionOffersTheOrdersFromTheFirstDateUpToTheLast
     for (const char *date : dates) {
         AddOrder(number++, {{21, S(date)}});
     }
-    TFakeQuestionHost host(62, &m_main);
-    ASSERT_NE(OpenEditor(host), nullptr);
-    host.SetFieldText(12, S("13-01-25"));
-    host.SetFieldText(13, S("19-01-25"));
-    ASSERT_TRUE(OpenAnswerSearch(host, 4, QPoint(10, 10)));
-    ASSERT_TRUE(host.Editor().Helper);
-    auto *selector = dynamic_cast<TRcdFDatumBereikSlr *>(host.Editor().Helper->Werker);
-    ASSERT_NE(selector, nullptr);
-    EXPECT_EQ(selector->LowerBound(), S("20250113"));
-    EXPECT_EQ(selector->UpperBound(), S("20250119"));
-    EXPECT_EQ(selector->RangeField(), 21);
-    EXPECT_EQ(selector->Rows()->FilledRows(), 4);
-    selector->ToggleAll(0);
-    std::vector<int> chosen = SelectedOrders(host.RecordSelection());
-    std::sort(chosen.begin(), chosen.end());
-    EXPECT_EQ(chosen, (std::vector<int>{2, 3, 4, 6}));
+    struct Case {
+        const char *from;
+        const char *to;
+        std::vector<int> orders;
+        int last;  // in the order of supply date, company, order number
+    };
+    const Case cases[] = {
+        {"13-01-25", "19-01-25", {2, 3, 4, 6}, 4},
+        {"14-01-25", "19-01-25", {3, 4}, 4},  // no order on the first date
+        {"20-01-25", "31-01-25", {5}, 5},     // the last orders of the table
+        {"16-01-25", "18-01-25", {}, 0},
+    };
+    for (const Case &c : cases) {
+        TFakeQuestionHost host(62, &m_main);
+        ASSERT_NE(OpenEditor(host), nullptr);
+        host.SetFieldText(12, S(c.from));
+        host.SetFieldText(13, S(c.to));
+        ASSERT_TRUE(OpenAnswerSearch(host, 4, QPoint(10, 10)));
+        ASSERT_TRUE(host.Editor().Helper);
+        auto *selector = dynamic_cast<TRcdFDatumBereikSlr *>(host.Editor().Helper->Werker);
+        ASSERT_NE(selector, nullptr);
+        EXPECT_EQ(selector->LowerBound(), DateTextToYmd(S(c.from)));
+        EXPECT_EQ(selector->UpperBound(), DateTextToYmd(S(c.to)));
+        EXPECT_EQ(selector->RangeField(), 21);
+        EXPECT_EQ(selector->Rows()->FilledRows(), int(c.orders.size())) << c.from << " " << c.to;
+        selector->ToggleAll(0);
+        std::vector<int> chosen = SelectedOrders(host.RecordSelection());
+        std::sort(chosen.begin(), chosen.end());
+        EXPECT_EQ(chosen, c.orders) << c.from << " " << c.to;
+        if (!c.orders.empty()) {
+            // End shows the last order of the range, not the first one after it.
+            selector->GoToLastPage();
+            EXPECT_EQ(selector->TRcdZkr::Rows()->FilledRows(), 1);
+            EXPECT_TRUE(selector->TRcdZkr::Rows()->RowTexts(1).contains(N(c.last, 6)))
+                << c.from << " " << c.to << " " << selector->TRcdZkr::Rows()->RowTexts(1).join(S("|")).toStdString();
+        }
+        host.Editor().Helper->close();
+        QApplication::processEvents();
+        m_editorWindow->close();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(Searches, FieldsOpenTheirSearchesRestrictedAsTheFunctionNeeds)
@@ -259,6 +284,28 @@ TEST_F(Searches, RestrictedSearchesListOnlyTheRecordsOfTheirKind)
         auto *search = dynamic_cast<TRcdZkr *>(host.Editor().Helper->Werker);
         ASSERT_NE(search, nullptr);
         EXPECT_EQ(search->Rows()->FilledRows(), c.listed) << c.function << ":" << c.field;
+        host.Editor().Helper->close();
+        QApplication::processEvents();
+        m_editorWindow->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(Searches, TheOrderSelectionFollowsTheSettingForTheOrderOfOrders)
+{
+    AddOrder(1, {{21, S("20250113")}});
+    for (const char *setting : {"N", "D"}) {
+        if (S(setting) == S("D")) {
+            AddRecord(S("INSTEL"), {{48, S("D")}});
+        }
+        TFakeQuestionHost host(17, &m_main);
+        ASSERT_NE(OpenEditor(host), nullptr);
+        ASSERT_TRUE(OpenAnswerSearch(host, 4, QPoint(10, 10)));
+        auto *search = dynamic_cast<TRcdZkr *>(host.Editor().Helper->Werker);
+        ASSERT_NE(search, nullptr);
+        TDbfTb *orders = search->Table();
+        ASSERT_NE(orders, nullptr);
+        EXPECT_EQ(orders->IndexName().toUpper(), S(setting) == S("D") ? S("ORDER2") : S("ORDER1")) << setting;
         host.Editor().Helper->close();
         QApplication::processEvents();
         m_editorWindow->close();
