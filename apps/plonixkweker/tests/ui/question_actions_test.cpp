@@ -22,6 +22,7 @@
 #include "core/tables/table_registry.h"
 #include "core/tests/template_data_directory.h"
 #include "platform/ini/ini_file.h"
+#include "reports/question/question_functions.h"
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/question_window.h"
 #include "testing/data_directory.h"
@@ -36,6 +37,9 @@
 #include <QPointer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -245,6 +249,61 @@ TEST_F(QuestionActionsTest, AnActionIsOnOnlyWhenItsStartIsRegistered)
     window->SetFieldText(23, S("KWK"));
     window->Save();
     EXPECT_EQ(started, 1);
+}
+
+TEST_F(QuestionActionsTest, EveryQuestionActionOfTheMenuOpensItsFunctionAndAConfirmationReachesItsStart)
+{
+    CurrentCompanyNumber = S("001");
+    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
+    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}, {3, S("Naaldwijk")}});
+    StartWindow();
+    std::map<int, int> started;
+    std::vector<int> functions;
+    for (const TMainActionDef &definition : MainActions()) {
+        if (definition.kind != TActionKind::Question)
+            continue;
+        const int function = definition.questionFunction;
+        functions.push_back(function);
+        RegisterQuestionStart(function, [function, &started](TQuestionStartContext &context) {
+            ++started[function];
+            return context.Host().FunctionNumber() == function;
+        });
+    }
+    ASSERT_GT(functions.size(), 40u);
+    m_window->EnableActions();
+    for (int function : functions) {
+        SCOPED_TRACE(function);
+        QAction *action = QuestionAction(function);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        FlushEvents();
+        TVrgnMut *window = QuestionWindow(function);
+        ASSERT_NE(window, nullptr) << m_ui->texts.join(S("|")).toStdString();
+        EXPECT_EQ(window->ShownFields(), QuestionFunction(function, window->AskDateKind())->fields);
+        EXPECT_FALSE(window->Venster->windowTitle().isEmpty());
+        QPointer<TAlgChldVen> open = window->Venster;
+        // The confirmation either reaches the start or, when a check
+        // refuses an answer, leaves the editor on a field of the function.
+        window->Save();
+        FlushEvents();
+        if (started[function] == 0) {
+            ASSERT_TRUE(open);
+            EXPECT_TRUE(window->ShowsField(window->CurrentField())) << window->CurrentField();
+        } else {
+            EXPECT_EQ(started[function], 1);
+        }
+        if (open) {
+            if (auto *worker = dynamic_cast<TAlgMut *>(open->Werker))
+                worker->Model().SetModified(false);
+            open->close();
+            FlushEvents();
+        }
+        UnregisterQuestionStart(function);
+    }
+    // Most functions start with their defaults or with nothing typed.
+    const auto reached = std::count_if(started.begin(), started.end(), [](const auto &entry) { return entry.second > 0; });
+    EXPECT_GT(std::size_t(reached), functions.size() / 2) << reached << " of " << functions.size();
 }
 
 } // namespace
