@@ -47,6 +47,7 @@
 #include "products/ui/photo_window.h"
 #include "products/ui/product_locations_table.h"
 #include "products/ui/product_window.h"
+#include "reports/question/question_starts.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -360,8 +361,11 @@ bool TfrmMainPlonixKweker::ActionAvailable(const TMainActionDef &action) const
         return EditClassNamed(action.workerClass) && TableIdOf(action.tableName) >= 0 &&
                TableDefinedInDictionary(action.tableName) && TablesDefinedInDictionary(WindowTables(action.workerClass));
     case TActionKind::Question:
-        // The question window keeps its questions in VRAGEN.
-        return bool(QuestionWindowClass()) && TableDefinedInDictionary(TableNameOf(TableIdVRAGEN));
+        // The question window keeps its questions in VRAGEN; what its
+        // confirmation starts must be there, with the tables it names.
+        return bool(QuestionWindowClass()) && TableDefinedInDictionary(TableNameOf(TableIdVRAGEN)) &&
+               QuestionStart(action.questionFunction) != nullptr &&
+               TablesDefinedInDictionary(QuestionStartTables(action.questionFunction));
     case TActionKind::Overview:
         return bool(ReportWindowClass(OverviewReportClassName(action.overview)));
     case TActionKind::Job:
@@ -369,7 +373,8 @@ bool TfrmMainPlonixKweker::ActionAvailable(const TMainActionDef &action) const
     case TActionKind::BuiltIn:
         // The company choice is a question window.
         if (action.name == QLatin1String("aKiesBedrijfEnLocatie")) {
-            return bool(QuestionWindowClass());
+            return bool(QuestionWindowClass()) && TableDefinedInDictionary(TableNameOf(TableIdVRAGEN)) &&
+                   QuestionStart(1) != nullptr && TablesDefinedInDictionary(QuestionStartTables(1));
         }
         return true;
     }

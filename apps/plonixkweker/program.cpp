@@ -7,6 +7,7 @@
 #include "apps/shell/program_icon.h"
 #include "apps/shell/qt_texts.h"
 #include "apps/plonixkweker/standard_dialogs.h"
+#include "apps/plonixkweker/window_services.h"
 #include "masters/company_services.h"
 #include "logistics/transport_orders.h"
 #include "logistics/purchase_orders.h"
@@ -108,6 +109,9 @@ void InstallProgramServices()
     InstallDeliveryNoteJobWindows();
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();
+    // The question window behind every print and job of the menus and the
+    // company choice at start-up.
+    InstallQuestionWindow();
 }
 
 // The choice of the data directory when the settings list more than one:

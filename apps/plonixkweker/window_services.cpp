@@ -8,6 +8,9 @@
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/ui/window_helpers.h"
+#include "reports/question/question_starts.h"
+#include "reports/question/ui/question_starts_built.h"
+#include "reports/question/ui/question_window.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/worker.h"
@@ -17,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <exception>
 #include <stdexcept>
@@ -242,18 +246,42 @@ void TfrmMainPlonixKweker::ChooseCompany()
     request.tableId = TableIdVRAGEN;
     request.left = 60;
     request.top = 60;
-    request.onResult = [this](TDbfTb *chosen) {
-        std::optional<TChosenCompany> company;
-        if (chosen != nullptr && !chosen->IsEmpty()) {
-            chosen->First();
-            company = TChosenCompany{chosen->GetFieldText(1), chosen->GetFieldText(2), chosen->GetFieldText(3),
-                                     chosen->GetFieldText(101)};
-        }
-        m_state.CompanyChosen(company);
+    request.onResult = [this](const QStringList &answers) {
+        m_state.CompanyChosen(TChosenCompany{answers.value(1), answers.value(2), answers.value(3), answers.value(101)});
+    };
+    // Without a company nothing can be worked on: the program ends, once the
+    // question window has gone.
+    request.onEndProgram = [this] {
+        QPointer<TfrmMainPlonixKweker> main(this);
+        QTimer::singleShot(0, this, [main] {
+            if (main) {
+                main->close();
+            }
+        });
     };
     try {
         BuildChildWindow(*this, [&](TAlgChldVen *owner) { return questionClass(owner, request); });
     } catch (const std::exception &) {
         ShowWindowError(kWindowNotCreated);
     }
+}
+
+void InstallQuestionWindow()
+{
+    SetQuestionWindowClass([](TAlgChldVen *owner, const TQuestionWindowRequest &request) -> TAlgWrkr * {
+        TQuestionAnswersCallback chosen;
+        if (request.onResult) {
+            chosen = [onResult = request.onResult](QWidget *, const QStringList &answers) { onResult(answers); };
+        }
+        auto *worker = new TVrgnMut(owner, std::move(chosen), request.functionNumber, request.caption,
+                                    request.tableId, request.left, request.top, request.maker);
+        worker->SetEndProgram(request.onEndProgram);
+        return worker;
+    });
+    // The company choice reports to the main window itself (its callback);
+    // its confirmation starts nothing else.
+    RegisterQuestionStart(1, [](TQuestionStartContext &) { return true; }, {QStringLiteral("BEDRF")});
+    // The reports and jobs that are built start from their function
+    // numbers; the others stay off until their start is registered.
+    RegisterBuiltQuestionStarts();
 }

@@ -16,6 +16,7 @@
 #include "core/lists.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,20 +37,29 @@ struct TQuestionWindowRequest {
     int tableId = -1;
     int left = 0;
     int top = 0;
-    // Called with the chosen data set when the window reports a result;
-    // empty for none.
-    std::function<void(TDbfTb *chosen)> onResult;
+    // Called with the window's own answers (item N is the text of VRAGEN
+    // field N) when the company choice is confirmed; empty for none. Not the
+    // shared VRAGEN record: another workstation may have confirmed its own
+    // question window in between.
+    std::function<void(const QStringList &answers)> onResult;
+    // The company choice: Esc while no company is current ends the program.
+    std::function<void()> onEndProgram;
 };
 // Builds the worker on the window (the window's Werker is stored by the
 // caller); the worker's class name is "TVrgnMut".
 using TQuestionWindowClass = std::function<TAlgWrkr *(TAlgChldVen *owner, const TQuestionWindowRequest &request)>;
 void SetQuestionWindowClass(TQuestionWindowClass questionClass);
 const TQuestionWindowClass &QuestionWindowClass();
+// Installs TVrgnMut as the question-window class and registers the start of
+// function 1 (the company choice, whose confirmation reports to the main
+// window itself).
+void InstallQuestionWindow();
 
 // What a report window is opened with.
 struct TReportWindowRequest {
     QWidget *maker = nullptr;
-    // The answers of the question window, answer n at index n - 1.
+    // The answers as the question window hands them on: item N is the text
+    // of VRAGEN field N (item 0 unused), as the print jobs read them.
     TStrList answers;
     QString title;
     int top = 0;
@@ -67,8 +77,8 @@ QString OverviewTitle(int overview);
 // name).
 bool WorkerIsOfClass(const TAlgWrkr *worker, const QString &className);
 
-// The answers of overview 1: answer 12 today ("dd-mm-yy") and 13 the day
-// two days ago in the same form.
+// The answers of overview 1: item 12 today and item 13 the day two days ago,
+// both "dd-mm-yy".
 TStrList RejectedDayStatementAnswers();
 
 // The texts of the window services.

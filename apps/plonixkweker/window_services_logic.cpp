@@ -75,7 +75,8 @@ TStrList RejectedDayStatementAnswers()
 {
     TStrList answers;
     const QDate today = ProgramToday();
-    answers.Put(11, DateToText(8, QDateToDateTime(today)));
-    answers.Put(12, DateToText(8, QDateToDateTime(today.addDays(-2))));
+    // Item N is answer N, as every report reads its answers.
+    answers.Put(12, DateToText(8, QDateToDateTime(today)));
+    answers.Put(13, DateToText(8, QDateToDateTime(today.addDays(-2))));
     return answers;
 }

@@ -1,0 +1,309 @@
+// The question window in the main window offscreen: the company choice at
+// start-up ("Kies Bedrijf") sets the company, its location and name and the
+// working date, Esc before any company ends the program, and a question
+// action is on only once its start is registered.
+
+#include "apps/plonixkweker/company_services.h"
+#include "apps/plonixkweker/main_actions.h"
+#include "apps/plonixkweker/main_menu.h"
+#include "apps/plonixkweker/main_window.h"
+#include "apps/plonixkweker/window_services.h"
+
+#include "core/command_line.h"
+#include "core/general/date_functions.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/globals_qzt.h"
+#include "core/interaction.h"
+#include "core/message_routing.h"
+#include "core/settings_file.h"
+#include "core/table_maker.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "core/tests/template_data_directory.h"
+#include "platform/ini/ini_file.h"
+#include "reports/question/question_functions.h"
+#include "reports/question/question_starts.h"
+#include "reports/question/ui/question_window.h"
+#include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+
+class QuietInteraction : public TInteraction {
+public:
+    bool IsUnattended() const override { return false; }
+    void ShowMessageWindow(const QString &text, const QStringList &, std::optional<TColor>, double) override
+    {
+        texts.append(text);
+    }
+    void ShowGlyphWindow(int, const QString &text, const QStringList &, double) override { texts.append(text); }
+    void ShowOkBox(TOkBoxKind, const QString &text) override { texts.append(text); }
+    int AskChoice(const TChoiceRequest &request) override
+    {
+        texts.append(request.question);
+        return kChoiceSecond;
+    }
+    QStringList texts;
+
+protected:
+    void OnProgressStart(const QString &, qint64) override {}
+    void OnProgressStep(qint64, qint64, const QString &) override {}
+    void OnProgressFinish() override {}
+};
+
+void FlushEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class QuestionActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + S("/locks")).toLocal8Bit());
+        m_data = m_dir.Root() + S("/Bedrijf/Data/");
+        m_settingsFile = m_dir.Root() + S("/PlonixKweker.INI");
+        SetProgramLogFilePath(m_dir.Root() + S("/Log/PlonixKweker.log"));
+        SetProgramBaseName(S("PlonixKweker"));
+        ClearProgramArguments();
+        SetProgramArguments({});
+        InstallMessageRouting();
+        ApplicationTitle = S("KRW-Plonix Kweker");
+        WorkstationNumber = 0;
+        CurrentCompanyNumber = S("   ");
+        CurrentCompanyName.clear();
+        CurrentLocationCode.clear();
+        DataDirectory.clear();
+        // The repository's dictionary, as a new installation gets it.
+        QString error;
+        ASSERT_TRUE(CreateDataDirectory(m_data, plonix::testing::SourcePath(S("dictionary")), &error))
+            << error.toStdString();
+        TheDictionaryTable.reset();
+        DataDirectory.clear();
+        plonix::ini::IniFile settings(m_settingsFile);
+        settings.WriteString(S("BestDefs"), S("Directory"), m_data);
+        ASSERT_TRUE(settings.UpdateFile().IsOk());
+        InstallQuestionWindow();
+    }
+
+    void TearDown() override
+    {
+        UnregisterQuestionStart(12);
+        m_window.reset();
+        FlushEvents();
+        SetQuestionWindowClass({});
+        UnregisterQuestionStart(1);
+        SetInteraction(nullptr);
+        RemoveMessageRouting();
+        SetProgramLogFilePath(QString());
+        SetProgramBaseName(QString());
+        DataDirectory.clear();
+        BackgroundFlag = false;
+        FreeGlobalsQZT();
+        ResetProgramClock();
+        qunsetenv("PLONIX_LOCK_DIR");
+        ClearProgramArguments();
+    }
+
+    void StartWindow()
+    {
+        m_window = std::make_unique<TfrmMainPlonixKweker>();
+        auto interaction = std::make_unique<QuietInteraction>();
+        m_ui = interaction.get();
+        SetInteraction(std::move(interaction));
+        TMainStartUp &state = m_window->State();
+        state.checkPreviousInstance = false;
+        state.HostedRun = true;
+        state.SettingsFile = m_settingsFile;
+        InstallStartUpCompanyServices(state.company);
+        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << m_ui->texts.join(S("|")).toStdString();
+        m_window->show();
+        FlushEvents();
+    }
+
+    void AddRecord(const QString &table, const std::map<int, QString> &fields)
+    {
+        const QString previous = DataDirectory;
+        DataDirectory = m_data;
+        plonix::testing::AddDataRecord(table, fields);
+        DataDirectory = previous;
+    }
+
+    TVrgnMut *QuestionWindow(int function) const
+    {
+        for (QMdiSubWindow *sub : m_window->MdiArea()->subWindowList())
+            if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget()); window && !window->IsClosing())
+                if (auto *question = dynamic_cast<TVrgnMut *>(window->Werker);
+                    question && question->FunctionNumber() == function)
+                    return question;
+        return nullptr;
+    }
+
+    QAction *QuestionAction(int function) const
+    {
+        for (const TMainActionDef &definition : MainActions())
+            if (definition.kind == TActionKind::Question && definition.questionFunction == function)
+                return m_window->Action(definition.name);
+        return nullptr;
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    QString m_data;
+    QString m_settingsFile;
+    std::unique_ptr<TfrmMainPlonixKweker> m_window;
+    QuietInteraction *m_ui = nullptr;
+};
+
+TEST_F(QuestionActionsTest, TheCompanyChoiceAtStartUpSetsCompanyLocationAndWorkingDate)
+{
+    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
+    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    2")}, {3, S("Naaldwijk")}});
+    StartWindow();
+    TVrgnMut *choice = QuestionWindow(1);
+    ASSERT_NE(choice, nullptr) << m_ui->texts.join(S("|")).toStdString();
+    EXPECT_EQ(choice->Venster->windowTitle(), S("Kies Bedrijf"));
+    QPointer<TAlgChldVen> window = choice->Venster;
+    // A second call brings the open choice forward instead of a second one.
+    m_window->ChooseCompany();
+    FlushEvents();
+    int choices = 0;
+    for (QMdiSubWindow *sub : m_window->MdiArea()->subWindowList())
+        if (auto *child = qobject_cast<TAlgChldVen *>(sub->widget()); child && dynamic_cast<TVrgnMut *>(child->Werker))
+            ++choices;
+    EXPECT_EQ(choices, 1);
+
+    choice->SetFieldText(1, S("001"));
+    choice->SetFieldText(101, S("    2"));
+    choice->SetFieldText(2, S("14-01-25"));
+    choice->SetFieldText(3, S("Kwekerij De Bloem"));
+    choice->Save();
+    FlushEvents();
+    EXPECT_FALSE(window);
+    EXPECT_EQ(CurrentCompanyNumber, S("001"));
+    EXPECT_EQ(CurrentLocationCode, S("    2"));
+    EXPECT_EQ(CurrentCompanyName.trimmed(), S("Kwekerij De Bloem"));
+    // The working date is the program's; the computer's clock stays.
+    EXPECT_EQ(ProgramToday(), QDate(2025, 1, 14));
+    EXPECT_EQ(DateTimeToQDate(WorkingDate), QDate(2025, 1, 14));
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+TEST_F(QuestionActionsTest, EscBeforeAnyCompanyEndsTheProgram)
+{
+    StartWindow();
+    TVrgnMut *choice = QuestionWindow(1);
+    ASSERT_NE(choice, nullptr);
+    choice->Cancel();
+    FlushEvents();
+    EXPECT_EQ(QuestionWindow(1), nullptr);
+    EXPECT_FALSE(m_window->isVisible());
+}
+
+TEST_F(QuestionActionsTest, AnActionIsOnOnlyWhenItsStartIsRegistered)
+{
+    CurrentCompanyNumber = S("001");
+    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
+    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}, {3, S("Naaldwijk")}});
+    AddRecord(S("RELTYP"), {{1, S("KWK")}, {2, S("Kwekers")}});
+    StartWindow();
+    QAction *types = QuestionAction(12);
+    ASSERT_NE(types, nullptr);
+    EXPECT_FALSE(types->isEnabled());
+    EXPECT_EQ(types->toolTip(), QString::fromUtf8(kNotAvailableInThisBuild));
+    EXPECT_TRUE(m_window->Action(S("aKiesBedrijfEnLocatie"))->isEnabled());
+
+    // A start over a table the dictionary lacks keeps the action off.
+    RegisterQuestionStart(12, [](TQuestionStartContext &) { return false; }, {S("GEENTABL")});
+    m_window->EnableActions();
+    EXPECT_FALSE(types->isEnabled());
+
+    int started = 0;
+    RegisterQuestionStart(12, [&started](TQuestionStartContext &) { ++started; return false; }, {S("RELTYP")});
+    m_window->EnableActions();
+    EXPECT_TRUE(types->isEnabled());
+    EXPECT_NE(types->toolTip(), QString::fromUtf8(kNotAvailableInThisBuild));
+    types->trigger();
+    FlushEvents();
+    TVrgnMut *window = QuestionWindow(12);
+    ASSERT_NE(window, nullptr);
+    window->SetFieldText(23, S("KWK"));
+    window->Save();
+    EXPECT_EQ(started, 1);
+}
+
+TEST_F(QuestionActionsTest, EveryQuestionActionOfTheMenuOpensItsFunctionAndAConfirmationReachesItsStart)
+{
+    CurrentCompanyNumber = S("001");
+    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
+    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}, {3, S("Naaldwijk")}});
+    StartWindow();
+    std::map<int, int> started;
+    std::vector<int> functions;
+    for (const TMainActionDef &definition : MainActions()) {
+        if (definition.kind != TActionKind::Question)
+            continue;
+        const int function = definition.questionFunction;
+        functions.push_back(function);
+        RegisterQuestionStart(function, [function, &started](TQuestionStartContext &context) {
+            ++started[function];
+            return context.Host().FunctionNumber() == function;
+        });
+    }
+    ASSERT_GT(functions.size(), 40u);
+    m_window->EnableActions();
+    for (int function : functions) {
+        SCOPED_TRACE(function);
+        QAction *action = QuestionAction(function);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        FlushEvents();
+        TVrgnMut *window = QuestionWindow(function);
+        ASSERT_NE(window, nullptr) << m_ui->texts.join(S("|")).toStdString();
+        EXPECT_EQ(window->ShownFields(), QuestionFunction(function, window->AskDateKind())->fields);
+        EXPECT_FALSE(window->Venster->windowTitle().isEmpty());
+        QPointer<TAlgChldVen> open = window->Venster;
+        // The confirmation either reaches the start or, when a check
+        // refuses an answer, leaves the editor on a field of the function.
+        window->Save();
+        FlushEvents();
+        if (started[function] == 0) {
+            ASSERT_TRUE(open);
+            EXPECT_TRUE(window->ShowsField(window->CurrentField())) << window->CurrentField();
+        } else {
+            EXPECT_EQ(started[function], 1);
+        }
+        if (open) {
+            if (auto *worker = dynamic_cast<TAlgMut *>(open->Werker))
+                worker->Model().SetModified(false);
+            open->close();
+            FlushEvents();
+        }
+        UnregisterQuestionStart(function);
+    }
+    // Most functions start with their defaults or with nothing typed.
+    const auto reached = std::count_if(started.begin(), started.end(), [](const auto &entry) { return entry.second > 0; });
+    EXPECT_GT(std::size_t(reached), functions.size() / 2) << reached << " of " << functions.size();
+}
+
+} // namespace

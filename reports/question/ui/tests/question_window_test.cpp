@@ -1,0 +1,655 @@
+// The question window offscreen on a data directory made from the default
+// dictionary: what a function shows when it opens, the answers it writes
+// into VRAGEN, the Esc rules, the starts it hands the answers to, the
+// selection warnings and the company choice's own answers.
+
+#include "reports/question/ui/question_window.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/file_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/scripted_interaction.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_messages.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/temp_tables.h"
+#include "core/tests/template_data_directory.h"
+#include "printing/jobs/general_document.h"
+#include "reports/question/question_starts.h"
+#include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_class_registry.h"
+#include "windows/ui/edit_controls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+QString S(const char *text) { return QString::fromUtf8(text); }
+
+// A report as the registered starts make one: it keeps what it was given.
+struct TReceived {
+    int made = 0;
+    QStringList answers;
+    int mode = 0;
+    QString title;
+    bool hadSelection = false;
+    bool hadRelationSelection = false;
+    int selectedCount = -1;
+};
+
+class TFakeReport : public TAlgWrkr {
+public:
+    TFakeReport(TAlgChldVen *window, TQuestionReportArgs &args, TReceived &received) : TAlgWrkr(window)
+    {
+        Maker = args.maker;
+        ++received.made;
+        received.answers = args.answers;
+        received.mode = args.mode;
+        received.title = args.title;
+        received.hadSelection = args.selection != nullptr;
+        received.hadRelationSelection = args.relationSelection != nullptr;
+        received.selectedCount = args.selection ? args.selection->SelectionCount() : -1;
+        m_selection = std::move(args.selection);
+        ShowAsMdiChild();
+    }
+    ~TFakeReport() override
+    {
+        if (m_selection)
+            m_selection->Close();
+    }
+
+private:
+    std::unique_ptr<TRcSlTb> m_selection;
+};
+
+// A general print job with a selection, as the order documents are: it
+// hands the selection back to the question window when it ends.
+class TSelectionReport : public TDrukAlgemeenMetSelectie {
+public:
+    using TDrukAlgemeenMetSelectie::TDrukAlgemeenMetSelectie;
+    void DeclareTables() override { SetTables({}); }
+    QString GetTitle() const override { return QStringLiteral("Selectie"); }
+};
+
+class QuestionWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.IsValid());
+        QString error;
+        const QString source = plonix::testing::TemplateDataDirectory(&error);
+        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
+        const QString notCopied = plonix::testing::CopyDataFiles(source, m_dir.DataDir());
+        ASSERT_TRUE(notCopied.isEmpty()) << notCopied.toStdString();
+        UnitGlobsInitialization();
+        EditClassRegistry().Clear();
+        RegisterApplicationTables();
+        DataDirectory = m_dir.DataDir();
+        CurrentCompanyNumber = S("001");
+        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
+        SetTableMessageHandler([this](const TableMessage &message) { m_tableMessages.append(message.text); });
+        bool ok = false;
+        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+        ASSERT_TRUE(ok);
+        TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+        m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
+        AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
+        AddRecord(S("BEDRF"), {{1, S("002")}, {2, S("Tweede Bedrijf")}});
+        AddRecord(S("RELTYP"), {{1, S("KWK")}, {2, S("Kwekers")}});
+        AddRecord(S("RELTYP"), {{1, S("KPR")}, {2, S("Kopers")}});
+        if (plonix::testing::OpenDataTable(S("INSTEL"))->IsEmpty())
+            AddRecord(S("INSTEL"), {});
+        if (plonix::testing::OpenDataTable(S("PAKKET"))->IsEmpty())
+            AddRecord(S("PAKKET"), {});
+        m_main.resize(1200, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        for (int function : {1, 12, 21, 29, 40, 62})
+            UnregisterQuestionStart(function);
+        for (QMdiSubWindow *sub : m_main.subWindowList())
+            if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget())) {
+                if (auto *worker = dynamic_cast<TAlgMut *>(window->Werker))
+                    worker->Model().SetModified(false);
+                window->close();
+            }
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        m_interaction.reset();
+        TheMessageLogger.reset();
+        TheDictionaryTable.reset();
+        SetTableMessageHandler({});
+        SetProgramLogFilePath(QString());
+        DataDirectory.clear();
+        CurrentCompanyNumber.clear();
+        ResetProgramClock();
+    }
+
+    void AddRecord(const QString &name, const std::map<int, QString> &fields)
+    {
+        plonix::testing::AddDataRecord(name, fields);
+    }
+    void SetPackageOption35(const QString &value)
+    {
+        auto table = plonix::testing::OpenDataTable(S("PAKKET"));
+        table->SetIndexNr(0);
+        table->First();
+        table->SetFieldAndPost(35, value);
+    }
+
+    TVrgnMut *Open(int function, TQuestionAnswersCallback onChosen = {})
+    {
+        QPointer<TAlgChldVen> window = OpenWorkerWindow<TVrgnMut>(&m_main, std::move(onChosen), function,
+                                                                  S("Vragen %1").arg(function), TableIdVRAGEN, 0, 0,
+                                                                  static_cast<QWidget *>(&m_main));
+        QCoreApplication::processEvents();
+        return window ? dynamic_cast<TVrgnMut *>(window->Werker) : nullptr;
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // The VRAGEN records in record order: field n of each.
+    QStringList StoredAnswers(int field)
+    {
+        QStringList values;
+        auto table = plonix::testing::OpenDataTable(S("VRAGEN"));
+        table->SetIndexNr(0);
+        for (table->First(); !table->Eof(); table->Next())
+            values.append(table->GetFieldPadded(field).trimmed());
+        return values;
+    }
+    // A start that makes a fake report through the window.
+    void RegisterReport(int function, bool selection)
+    {
+        RegisterQuestionStart(function, [this, selection](TQuestionStartContext &context) {
+            const TQuestionReportMaker make = [this](TAlgChldVen *window, TQuestionReportArgs &args) -> TAlgWrkr * {
+                return new TFakeReport(window, args, m_received);
+            };
+            return selection ? context.StartSelectionReport(make, 1) : context.StartReport(make, 1);
+        });
+    }
+    QStringList Warnings() const
+    {
+        QStringList texts;
+        for (const TShownItem &item : m_interaction->Get().ShownOf(TShownItem::What::GlyphWindow))
+            texts.append(item.text);
+        return texts;
+    }
+
+    plonix::testing::TempDataDirectory m_dir;
+    QStringList m_tableMessages;
+    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_interaction;
+    QMdiArea m_main;
+    TReceived m_received;
+};
+
+TEST_F(QuestionWindowTest, OpeningAFunctionShowsItsFieldsAndDefaults)
+{
+    const QString today = DateToText(8, QDateToDateTime(ProgramToday()));
+    TVrgnMut *window = Open(4);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ShownFields(), (std::vector<int>{12, 13, 11, 14, 15, 127, 25, 101}));
+    EXPECT_EQ(window->FieldText(12).trimmed(), today);
+    EXPECT_EQ(window->FieldText(13).trimmed(), today);
+    EXPECT_EQ(window->FieldText(11).trimmed(), S("*"));
+    EXPECT_EQ(window->FieldText(14).trimmed(), S("*"));
+    EXPECT_EQ(window->FieldText(15).trimmed(), S("N"));
+    EXPECT_TRUE(window->FieldText(25).trimmed().isEmpty());
+    EXPECT_EQ(window->PromptLabel(25)->text(), S("Koper :"));
+    EXPECT_EQ(window->SaveButton()->text(), S("Ok"));
+    ASSERT_NE(window->ItemButton(11), nullptr);
+    EXPECT_EQ(window->ItemButton(11)->text(), S("Selecteer"));
+    EXPECT_EQ(window->ValueLabel(14)->toolTip(),
+              S("Keuze uit: K = Klok / B = Bem. Buro / A = Administratief / * = Alles"));
+    EXPECT_EQ(window->CurrentField(), 12);
+    // Nothing typed yet: the window is not modified.
+    EXPECT_FALSE(window->Model().Modified());
+
+    // The sales overview without the date kind: each from/to pair on one row.
+    TVrgnMut *overview = Open(6);
+    ASSERT_NE(overview, nullptr);
+    EXPECT_FALSE(overview->AskDateKind());
+    EXPECT_FALSE(overview->ShowsField(66));
+    for (int from : {129, 131, 133, 135})
+        EXPECT_EQ(overview->ValueLabel(from)->y(), overview->ValueLabel(from + 1)->y()) << from;
+    EXPECT_EQ(overview->FieldText(5), S("*").rightJustified(overview->FieldWidth(5)));
+    SetPackageOption35(S("J"));
+    TVrgnMut *withKind = Open(6);
+    ASSERT_NE(withKind, nullptr);
+    EXPECT_TRUE(withKind->AskDateKind());
+    EXPECT_EQ(withKind->ShownFields(), (std::vector<int>{12, 13, 66, 5, 67, 68, 69, 71, 18}));
+
+    // Function 37 starts on field 59 and describes its sales method.
+    AddRecord(S("KEUZE"), {{1, S("VERKWZ_S")}, {2, S("AVV")}, {3, S("Aanvoer veiling")}});
+    TVrgnMut *registration = Open(37);
+    ASSERT_NE(registration, nullptr);
+    EXPECT_EQ(registration->CurrentField(), 59);
+    EXPECT_EQ(registration->ValueLabel(13)->width(),
+              registration->ValueLabel(59)->width() + registration->ValueLabel(59)->height() - 1);
+    EXPECT_EQ(registration->FieldText(59).trimmed(), S("AVV"));
+    EXPECT_EQ(registration->FieldDescription(59), S("Aanvoer veiling"));
+    EXPECT_EQ(registration->FieldText(13).trimmed(), DateToText(8, QDateToDateTime(ProgramToday().addDays(-3))));
+}
+
+TEST_F(QuestionWindowTest, AFunctionWithoutAnEntryOpensNoWindow)
+{
+    EXPECT_EQ(Open(3), nullptr);
+    EXPECT_EQ(Open(99), nullptr);
+}
+
+TEST_F(QuestionWindowTest, OnlyTablesTheDictionaryDefinesAreOpened)
+{
+    // AVBSEL and ARCHIEF are in no dictionary: the window opens all the same.
+    TVrgnMut *window = Open(12);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->Tables().GetTable(TableIdVRAGEN), nullptr);
+    EXPECT_NE(window->Tables().GetTable(TableIdORDER), nullptr);
+    EXPECT_EQ(window->Tables().GetTable(TableIdAVBSEL), nullptr);
+    // Function 48 works on VRAGEN alone.
+    TVrgnMut *correction = Open(48);
+    ASSERT_NE(correction, nullptr);
+    EXPECT_EQ(correction->Tables().GetTable(TableIdORDER), nullptr);
+}
+
+TEST_F(QuestionWindowTest, AnAnswersRecordHeldElsewhereIsReportedAndNothingStarts)
+{
+    RegisterReport(21, false);
+    TVrgnMut *window = Open(21);
+    ASSERT_NE(window, nullptr);
+    window->SetFieldText(75, S("REG1"));
+    window->Save();
+    ASSERT_EQ(m_received.made, 1);
+    window->Bzgven->close();
+    Settle();
+    // Another workstation holds the record past the table layer's retries.
+    auto other = plonix::testing::OpenDataTable(S("VRAGEN"));
+    other->SetIndexNr(0);
+    other->First();
+    other->Edit();
+    window->SetFieldText(75, S("REG2"));
+    window->Save();
+    other->Cancel();
+    EXPECT_EQ(m_received.made, 1);
+    EXPECT_TRUE((m_tableMessages + Warnings()).join(S("|")).contains(S("is op dit moment in Gebruik")))
+        << (m_tableMessages + Warnings()).join(S("|")).toStdString();
+    EXPECT_EQ(StoredAnswers(75), QStringList{S("REG1")});
+    // What was typed stays.
+    EXPECT_EQ(window->FieldText(75).trimmed(), S("REG2"));
+}
+
+TEST_F(QuestionWindowTest, ConfirmingTwiceLeavesOnlyTheLastAnswersAndANewWindowStartsEmpty)
+{
+    TVrgnMut *window = Open(12);
+    ASSERT_NE(window, nullptr);
+    window->SetFieldText(23, S("KWK"));
+    window->Save();
+    EXPECT_EQ(StoredAnswers(23), QStringList{S("KWK")});
+    EXPECT_EQ(window->Answers().value(23).trimmed(), S("KWK"));
+    window->SetFieldText(23, S("KPR"));
+    window->Save();
+    EXPECT_EQ(StoredAnswers(23), QStringList{S("KPR")});
+    // The whole record is the window's: a field it does not show is blank.
+    EXPECT_EQ(StoredAnswers(1), QStringList{S("001")});
+    EXPECT_EQ(StoredAnswers(13), QStringList{QString()});
+    // The window stays open with its answers.
+    EXPECT_EQ(window->FieldText(23).trimmed(), S("KPR"));
+
+    TVrgnMut *second = Open(12);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->FieldText(23).trimmed().isEmpty());
+}
+
+TEST_F(QuestionWindowTest, TypingAndEnterOnTheLastFieldConfirms)
+{
+    int started = 0;
+    RegisterQuestionStart(12, [&started](TQuestionStartContext &) {
+        ++started;
+        return false;
+    });
+    TVrgnMut *window = Open(12);
+    ASSERT_NE(window, nullptr);
+    MutItem *editor = window->ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    for (QChar c : S("kwk")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+    }
+    EXPECT_TRUE(window->Model().Modified());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(window->ActiveEditor(), &enter);
+    Settle();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(StoredAnswers(23), QStringList{S("KWK")});
+    // The check has run: nothing is left to ask on Esc.
+    EXPECT_FALSE(window->Model().Modified());
+}
+
+TEST_F(QuestionWindowTest, EscapeRules)
+{
+    // Function 40 keeps its cleared window open; the second Esc closes it.
+    TVrgnMut *letters = Open(40);
+    ASSERT_NE(letters, nullptr);
+    QPointer<TAlgChldVen> lettersWindow = letters->Venster;
+    letters->SetFieldText(57, S("15-01-25"));
+    letters->Cancel();
+    Settle();
+    ASSERT_TRUE(lettersWindow);
+    EXPECT_TRUE(letters->FieldText(57).trimmed().isEmpty());
+    letters->Cancel();
+    Settle();
+    EXPECT_FALSE(lettersWindow);
+
+    // Another function closes after clearing.
+    TVrgnMut *types = Open(12);
+    ASSERT_NE(types, nullptr);
+    QPointer<TAlgChldVen> typesWindow = types->Venster;
+    types->SetFieldText(23, S("KWK"));
+    types->Cancel();
+    Settle();
+    EXPECT_FALSE(typesWindow);
+
+    // The company choice: with a company the window only closes; before
+    // any company was chosen the program ends.
+    int ended = 0;
+    TVrgnMut *choice = Open(1);
+    ASSERT_NE(choice, nullptr);
+    choice->SetEndProgram([&ended] { ++ended; });
+    QPointer<TAlgChldVen> choiceWindow = choice->Venster;
+    choice->Cancel();
+    Settle();
+    EXPECT_FALSE(choiceWindow);
+    EXPECT_EQ(ended, 0);
+
+    CurrentCompanyNumber.clear();
+    choice = Open(1);
+    ASSERT_NE(choice, nullptr);
+    choice->SetEndProgram([&ended] { ++ended; });
+    choiceWindow = choice->Venster;
+    choice->Cancel();
+    Settle();
+    EXPECT_FALSE(choiceWindow);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(QuestionWindowTest, EscOnTypedAnswersAsksFirstAndYesConfirms)
+{
+    int started = 0;
+    RegisterQuestionStart(12, [&started](TQuestionStartContext &) {
+        ++started;
+        return false;
+    });
+    m_interaction->Get().AddAnswers({kChoiceFirst});
+    TVrgnMut *window = Open(12);
+    ASSERT_NE(window, nullptr);
+    QPointer<TAlgChldVen> open = window->Venster;
+    window->SetFieldText(23, S("KWK"));
+    window->Model().SetModified(true);
+    window->Cancel();
+    Settle();
+    const auto questions = m_interaction->Get().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].question.question, S("Wilt U Wijzigingen Bewaren ?"));
+    // "Ja" confirms as the button does: written, started, still open.
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(StoredAnswers(23), QStringList{S("KWK")});
+    EXPECT_TRUE(open);
+}
+
+TEST_F(QuestionWindowTest, TimesStandBesideTheDatesAndFunction43TakesTheCompanySwitches)
+{
+    TVrgnMut *planning = Open(30);
+    ASSERT_NE(planning, nullptr);
+    EXPECT_EQ(planning->ValueLabel(7)->y(), planning->ValueLabel(12)->y());
+    EXPECT_EQ(planning->ValueLabel(58)->y(), planning->ValueLabel(13)->y());
+    EXPECT_GT(planning->ValueLabel(7)->x(), planning->ValueLabel(12)->x() + planning->ValueLabel(12)->width());
+    EXPECT_TRUE(planning->PromptLabel(12)->text().endsWith(S(" - Tijd:"))) << planning->PromptLabel(12)->text().toStdString();
+    EXPECT_TRUE(planning->PromptLabel(7)->isHidden());
+    EXPECT_EQ(planning->FieldText(66).trimmed(), S("V"));
+
+    {
+        auto company = plonix::testing::OpenDataTable(S("BEDRF"));
+        company->First();
+        company->EditWithRetry(1000);
+        company->SetFieldText(69, S("J"));
+        company->SetFieldText(103, S("J"));
+        company->Post();
+    }
+    TVrgnMut *letters = Open(43);
+    ASSERT_NE(letters, nullptr);
+    EXPECT_EQ(letters->FieldText(60).trimmed(), S("J"));
+    EXPECT_EQ(letters->FieldText(99).trimmed(), S("J"));
+    {
+        auto company = plonix::testing::OpenDataTable(S("BEDRF"));
+        company->First();
+        company->EditWithRetry(1000);
+        company->SetFieldText(69, S(" "));
+        company->SetFieldText(103, S("N"));
+        company->Post();
+    }
+    // Every activation takes them again.
+    letters->FormActivate();
+    EXPECT_EQ(letters->FieldText(60).trimmed(), S("N"));
+    EXPECT_EQ(letters->FieldText(99).trimmed(), S("N"));
+}
+
+TEST_F(QuestionWindowTest, TheCompanyChoiceHandsOverItsOwnAnswersNotTheSharedRecord)
+{
+    QStringList handed;
+    QString storedWhenCalled;
+    TVrgnMut *choice = Open(1, [&](QWidget *, const QStringList &answers) {
+        // Another workstation confirms its own question window between this
+        // window's write and the callback: the shared record is theirs now.
+        auto other = plonix::testing::OpenDataTable(S("VRAGEN"));
+        other->SetIndexNr(0);
+        other->First();
+        other->EditWithRetry(1000);
+        other->SetFieldText(1, S("002"));
+        other->SetFieldText(2, S("01-01-20"));
+        other->Post();
+        storedWhenCalled = other->GetFieldPadded(1);
+        handed = answers;
+    });
+    ASSERT_NE(choice, nullptr);
+    QPointer<TAlgChldVen> window = choice->Venster;
+    choice->SetFieldText(1, S("001"));
+    choice->SetFieldText(101, S("    1"));
+    choice->SetFieldText(2, S("14-01-25"));
+    choice->SetFieldText(3, S("Kwekerij De Bloem"));
+    choice->Save();
+    Settle();
+    EXPECT_FALSE(window);
+    EXPECT_EQ(storedWhenCalled, S("002"));
+    ASSERT_GT(handed.size(), 101);
+    EXPECT_EQ(handed.at(1), S("001"));
+    EXPECT_EQ(handed.at(2).trimmed(), S("14-01-25"));
+    EXPECT_EQ(handed.at(3).trimmed(), S("Kwekerij De Bloem"));
+    EXPECT_EQ(handed.at(101), S("    1"));
+}
+
+TEST_F(QuestionWindowTest, ARegisteredStartGetsTheAnswersAtTheirFieldNumbers)
+{
+    RegisterReport(29, true);
+    TVrgnMut *window = Open(29);
+    ASSERT_NE(window, nullptr);
+    window->SetFieldText(75, S("REG1"));
+    window->Save();
+    ASSERT_EQ(m_received.made, 1);
+    EXPECT_EQ(m_received.mode, 1);
+    EXPECT_EQ(m_received.title, S("Vragen 29"));
+    EXPECT_EQ(m_received.answers.value(75).trimmed(), S("REG1"));
+    EXPECT_EQ(m_received.answers.value(12).trimmed(), DateToText(8, QDateToDateTime(LastWeekStart(ProgramToday()))));
+    EXPECT_EQ(m_received.answers.value(18).trimmed(), S("D"));
+    // The date kind is not asked: the report reads delivery dates.
+    EXPECT_EQ(m_received.answers.value(66), S("V"));
+    // Nothing chosen counts as all: two empty selections.
+    EXPECT_TRUE(m_received.hadSelection);
+    EXPECT_TRUE(m_received.hadRelationSelection);
+    EXPECT_EQ(m_received.selectedCount, 0);
+    // VRAGEN holds what the report got.
+    EXPECT_EQ(StoredAnswers(75), QStringList{S("REG1")});
+}
+
+TEST_F(QuestionWindowTest, ASecondConfirmationWhileTheReportIsOpenOnlyBringsItToTheFront)
+{
+    RegisterReport(21, false);
+    TVrgnMut *window = Open(21);
+    ASSERT_NE(window, nullptr);
+    window->Save();
+    ASSERT_EQ(m_received.made, 1);
+    QPointer<TAlgChldVen> report = window->Bzgven;
+    ASSERT_TRUE(report);
+    m_main.setActiveSubWindow(m_main.subWindowList().first());
+    window->SetFieldText(75, S("REG2"));
+    window->Save();
+    EXPECT_EQ(m_received.made, 1);
+    ASSERT_NE(m_main.activeSubWindow(), nullptr);
+    EXPECT_EQ(m_main.activeSubWindow()->widget(), report.data());
+    // The answers were written again all the same.
+    EXPECT_EQ(StoredAnswers(75), QStringList{S("REG2")});
+    // Once the report is closed the next confirmation starts a new one.
+    report->close();
+    Settle();
+    window->Save();
+    EXPECT_EQ(m_received.made, 2);
+    EXPECT_EQ(m_received.answers.value(75).trimmed(), S("REG2"));
+}
+
+TEST_F(QuestionWindowTest, NothingSelectedWarnsAndStillWritesTheAnswers)
+{
+    RegisterReport(62, true);
+    TVrgnMut *window = Open(62);
+    ASSERT_NE(window, nullptr);
+    window->SetFieldText(12, S("13-01-25"));
+    window->SetFieldText(13, S("19-01-25"));
+    window->Save();
+    EXPECT_EQ(m_received.made, 0);
+    EXPECT_TRUE(Warnings().contains(S("U heeft geen order(s) geselecteerd..."))) << Warnings().join(S("|")).toStdString();
+    EXPECT_EQ(StoredAnswers(12), QStringList{S("13-01-25")});
+    // The editor goes back to the first field.
+    EXPECT_EQ(window->CurrentField(), 12);
+}
+
+TEST_F(QuestionWindowTest, TheSelectionGoesWithTheReportAndFunction40ShowsZero)
+{
+    // An order of the auction date whose delivery note waits to be sent.
+    const QDate auction = ProgramToday().addDays(1);
+    AddRecord(S("ORDER"), {{1, S("001")}, {2, S("   100")}, {22, auction.toString(S("yyyyMMdd"))}, {40, S("A")}});
+    RegisterReport(40, true);
+    TVrgnMut *window = Open(40);
+    ASSERT_NE(window, nullptr);
+    window->SetFieldText(57, DateToText(8, QDateToDateTime(auction)));
+    bool ok = false;
+    auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
+    ASSERT_TRUE(ok);
+    const QString key[] = {S("001"), S("   100")};
+    selection->ToggleSelection(key);
+    window->SetRecordSelection(std::move(selection));
+    window->SetFieldText(4, S("     1"));
+    window->Save();
+    ASSERT_EQ(m_received.made, 1);
+    EXPECT_EQ(m_received.selectedCount, 1);
+    EXPECT_EQ(window->RecordSelection(), nullptr);
+    EXPECT_EQ(window->FieldText(4).trimmed(), S("0"));
+
+    // The report sent it; with the report closed nothing is left to send.
+    {
+        auto order = plonix::testing::OpenDataTable(S("ORDER"));
+        order->SetFieldAndPost(40, S("K"));
+    }
+    window->Bzgven->close();
+    Settle();
+    window->Save();
+    EXPECT_EQ(m_received.made, 1);
+    EXPECT_TRUE(Warnings().contains(S("U heeft geen orders geselecteerd voor het verzenden van aanvoerbrieven...")))
+        << Warnings().join(S("|")).toStdString();
+    EXPECT_EQ(window->FieldText(4).trimmed(), S("0"));
+}
+
+TEST_F(QuestionWindowTest, TheSelectionComesBackWhicheverWindowClosesFirst)
+{
+    AddRecord(S("ORDER"), {{1, S("001")}, {2, S("   100")}});
+    RegisterQuestionStart(20, [](TQuestionStartContext &context) {
+        return context.StartSelectionReport(
+            [](TAlgChldVen *window, TQuestionReportArgs &args) -> TAlgWrkr * {
+                auto *report = new TSelectionReport(window, args.maker, args.top, args.title, args.answers, 1,
+                                                    std::move(args.selection));
+                report->ShowAsMdiChild();
+                return report;
+            },
+            1);
+    });
+    const auto selectOrder = [](TVrgnMut *window) {
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
+        const QString key[] = {S("001"), S("   100")};
+        selection->ToggleSelection(key);
+        window->SetRecordSelection(std::move(selection));
+    };
+    // The report ends first: the window that has none gets it back.
+    TVrgnMut *window = Open(20);
+    ASSERT_NE(window, nullptr);
+    selectOrder(window);
+    window->Save();
+    ASSERT_TRUE(window->Bzgven);
+    EXPECT_EQ(window->RecordSelection(), nullptr);
+    window->Bzgven->close();
+    Settle();
+    ASSERT_NE(window->RecordSelection(), nullptr);
+    EXPECT_EQ(window->RecordSelection()->SelectionCount(), 1);
+
+    // The question window closes first: its report closes with it and frees
+    // the selection itself.
+    window->Save();
+    QPointer<TAlgChldVen> report = window->Bzgven;
+    QPointer<TAlgChldVen> question = window->Venster;
+    ASSERT_TRUE(report);
+    question->close();
+    Settle();
+    EXPECT_FALSE(question);
+    EXPECT_FALSE(report);
+    UnregisterQuestionStart(20);
+}
+
+TEST_F(QuestionWindowTest, AReportThatEndsHandsTheSelectionBack)
+{
+    TVrgnMut *window = Open(2);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->HoldsSelectionDataset());
+    bool ok = false;
+    auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
+    ASSERT_TRUE(ok);
+    TRcSlTb *raw = selection.get();
+    window->TakeSelectionDataset(std::move(selection));
+    EXPECT_TRUE(window->HoldsSelectionDataset());
+    EXPECT_EQ(window->RecordSelection(), raw);
+    // A window that holds one already keeps its own.
+    auto another = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
+    window->TakeSelectionDataset(std::move(another));
+    EXPECT_EQ(window->RecordSelection(), raw);
+}
+
+} // namespace
