@@ -306,4 +306,73 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheMenuOpensItsFunctionAndAConf
     EXPECT_GT(std::size_t(reached), functions.size() / 2) << reached << " of " << functions.size();
 }
 
+// The actions of the reports and jobs that are built, with their real
+// starts: each is on, opens its function and a confirmation reaches the
+// start the program registered; the direct reports make their report
+// window beside the question window.
+TEST_F(QuestionActionsTest, EveryBuiltReportAndJobStartsFromItsMenuAction)
+{
+    CurrentCompanyNumber = S("001");
+    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
+    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}, {3, S("Naaldwijk")}});
+    StartWindow();
+    const std::vector<int> built = {2,  5,  10, 16, 17, 19, 20, 26, 27, 28, 30, 32, 33, 34, 35, 37,
+                                    38, 39, 40, 41, 42, 43, 53, 54, 55, 58, 59, 60, 61, 62};
+    const std::vector<int> directReports = {19, 28, 53, 60};
+    std::map<int, int> started;
+    for (int function : built) {
+        const TQuestionStart *real = QuestionStart(function);
+        ASSERT_NE(real, nullptr) << function;
+        RegisterQuestionStart(function, [function, real = *real, &started](TQuestionStartContext &context) {
+            ++started[function];
+            return real(context);
+        }, QuestionStartTables(function));
+    }
+    m_window->EnableActions();
+    auto reportWindows = [this] {
+        // The report windows are children of the main window, in its work
+        // area or not.
+        std::vector<TAlgChldVen *> windows;
+        for (TAlgChldVen *window : m_window->findChildren<TAlgChldVen *>())
+            if (!window->IsClosing() && window->Werker && !dynamic_cast<TVrgnMut *>(window->Werker))
+                windows.push_back(window);
+        return windows;
+    };
+    for (int function : built) {
+        SCOPED_TRACE(function);
+        QAction *action = QuestionAction(function);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+        action->trigger();
+        FlushEvents();
+        TVrgnMut *window = QuestionWindow(function);
+        ASSERT_NE(window, nullptr) << m_ui->texts.join(S("|")).toStdString();
+        QPointer<TAlgChldVen> open = window->Venster;
+        window->Save();
+        FlushEvents();
+        if (started[function] == 0) {
+            ASSERT_TRUE(open);
+            EXPECT_TRUE(window->ShowsField(window->CurrentField())) << window->CurrentField();
+        }
+        const bool direct = std::find(directReports.begin(), directReports.end(), function) != directReports.end();
+        if (direct) {
+            EXPECT_EQ(started[function], 1);
+            EXPECT_FALSE(reportWindows().empty()) << m_ui->texts.join(S("|")).toStdString();
+        }
+        for (TAlgChldVen *report : reportWindows())
+            report->close();
+        FlushEvents();
+        if (open) {
+            if (auto *worker = dynamic_cast<TAlgMut *>(open->Werker))
+                worker->Model().SetModified(false);
+            open->close();
+            FlushEvents();
+        }
+    }
+    const auto reached = std::count_if(started.begin(), started.end(), [](const auto &entry) { return entry.second > 0; });
+    EXPECT_GT(std::size_t(reached), built.size() / 2) << reached << " of " << built.size();
+    for (int function : built)
+        UnregisterQuestionStart(function);
+}
+
 } // namespace
