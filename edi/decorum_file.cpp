@@ -20,12 +20,12 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using table_use::PaddedField;
 using table_use::TrimBoth;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // Field numbers of the tables read here.
 namespace order_f {
@@ -89,7 +89,7 @@ QString SortValue(TDbfTb &sorts, const QString &orderKey, const QString &line, c
 QString DecorumDate(const QString &stored)
 {
     const QDate date = DateTimeToQDate(TextToDate(stored));
-    return IsBlank(stored) || !date.isValid() ? QString() : date.toString(S("dd/MM/yyyy"));
+    return IsBlank(stored) || !date.isValid() ? QString() : date.toString(u"dd/MM/yyyy"_s);
 }
 
 } // namespace
@@ -112,7 +112,7 @@ bool TEdiDecorum::Init(QObject *owner, const QString &folder)
         m_folder += QLatin1Char('/');
     if (IsBlank(folder) || !QFileInfo(plonix::os::ResolvePath(m_folder)).isDir()) {
         if (TheMessageLogger)
-            TheMessageLogger->AddMessage(S("De bestandslocatie voor Decorum berichten is ongeldig."), {}, true, 10);
+            TheMessageLogger->AddMessage(u"De bestandslocatie voor Decorum berichten is ongeldig."_s, {}, true, 10);
         return false;
     }
     return OpenDbfTbls(owner,
@@ -171,7 +171,7 @@ void TEdiDecorum::WriteOrder(const QString &companyNumber, const QString &orderN
             vbn = PaddedField(*products, kProductVbn);
         const std::array<QString, 4> codes = VbnSortCodes(*vbnCodes, vbn);
         const QString lineNumber = PaddedField(*lines, line_f::kLineNumber);
-        QStringList fields{S("1001"), licence, buyerEan,
+        QStringList fields{u"1001"_s, licence, buyerEan,
                            CleanText(TrimBoth(PaddedField(*lines, line_f::kReference))),
                            CleanText(TrimBoth(vbn))};
         int pairs = 0;
@@ -192,7 +192,7 @@ void TEdiDecorum::WriteOrder(const QString &companyNumber, const QString &orderN
         fields << CleanText(TrimBoth(PaddedField(*lines, line_f::kDescription)))
                << (total == 0 ? QString() : QString::number(total)) << CleanText(packages)
                << CleanText(TrimBoth(PaddedField(*lines, line_f::kPackaging)))
-               << CleanText(TrimBoth(PaddedField(*lines, line_f::kPrice))) << deliveryDate << S("00") << QString()
+               << CleanText(TrimBoth(PaddedField(*lines, line_f::kPrice))) << deliveryDate << u"00"_s << QString()
                << cartType;
         payload += TextToAnsi(fields.join(QLatin1Char(',')) + QLatin1Char(';')) + "\r\n";
         reported.push_back(lines->RecNo());
@@ -208,14 +208,14 @@ void TEdiDecorum::WriteOrder(const QString &companyNumber, const QString &orderN
     TRelationAddressRecord address;
     GetRelationAddressRecord(relations, decorumRelation, address);
     const QString recipient = TrimBoth(GetRelationEmail(relations, decorumRelation));
-    const QByteArray addressRecord = TextToAnsi(S("1,") + CleanText(address.name) + QLatin1Char(',')
+    const QByteArray addressRecord = TextToAnsi(u"1,"_s + CleanText(address.name) + QLatin1Char(',')
                                                 + CleanText(address.address) + QLatin1Char(',')
                                                 + CleanText(address.postcode) + QLatin1Char(',')
-                                                + CleanText(address.city) + S(",,;"))
+                                                + CleanText(address.city) + u",,;"_s)
         + "\r\n";
     payload = addressRecord + payload + "2;\r\n";
 
-    const QString number = NextSequenceNumber(m_owner, S("DECORUM"), S("      "), 2).trimmed();
+    const QString number = NextSequenceNumber(m_owner, u"DECORUM"_s, u"      "_s, 2).trimmed();
     bool ok = false;
     const qint64 fileNumber = number.toLongLong(&ok);
     if (!ok)
@@ -223,7 +223,7 @@ void TEdiDecorum::WriteOrder(const QString &companyNumber, const QString &orderN
     const QString path = m_folder + DecorumOutboxName(fileNumber);
     QString reason;
     if (!WriteOutboxFile(path, DecorumOutboxHeader(recipient), payload, &reason))
-        throw EDecorumFileError(QString(S("Decorum bestand ") + path + S(" niet aangemaakt: ") + reason)
+        throw EDecorumFileError(QString(u"Decorum bestand "_s + path + u" niet aangemaakt: "_s + reason)
                                     .toStdString());
     m_lastFileName = path;
 
@@ -233,7 +233,7 @@ void TEdiDecorum::WriteOrder(const QString &companyNumber, const QString &orderN
             if (!lines->Engine().GoTo(record) || PaddedField(*lines, line_f::kOrderKey) != orderKey)
                 continue;
             lines->EditWithRetry(2000);
-            lines->SetFieldText(line_f::kDecorumStatus, S("V"));
+            lines->SetFieldText(line_f::kDecorumStatus, u"V"_s);
             lines->Post();
         }
         lines->SetIndexNr(1);

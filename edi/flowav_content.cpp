@@ -12,11 +12,11 @@
 #include <cmath>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 using table_use::TrimBoth;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 bool Is(const QString &text, const char *value) { return text == QLatin1String(value); }
 
@@ -50,7 +50,7 @@ bool IsFhOrVrm(const QString &auction) { return Is(auction, "FH    ") || Is(auct
 QString YmdOrToday(const QString &date)
 {
     if (IsBlank(date))
-        return ProgramToday().toString(S("yyyyMMdd"));
+        return ProgramToday().toString(u"yyyyMMdd"_s);
     return DateTextToYmd(date);
 }
 
@@ -58,7 +58,7 @@ QString YmdOrToday(const QString &date)
 QString TimeOrNow(const QString &time)
 {
     if (IsBlank(time))
-        return ProgramNow().toString(S("HHmm"));
+        return ProgramNow().toString(u"HHmm"_s);
     QString hhnn = time.mid(0, 2) + time.mid(3, 2);
     if (hhnn.startsWith(QLatin1Char(' ')))
         hhnn[0] = QLatin1Char('0');
@@ -71,13 +71,13 @@ QString FlowavFunctionCode(const QString &mutationKind)
 {
     const QString kind = mutationKind.trimmed();
     if (kind.isEmpty() || kind == QLatin1String("O"))
-        return S("9");
+        return u"9"_s;
     if (kind == QLatin1String("V"))
-        return S("3");
+        return u"3"_s;
     if (kind == QLatin1String("A"))
-        return S("5");
+        return u"5"_s;
     if (kind == QLatin1String("D"))
-        return S("2");
+        return u"2"_s;
     return QString();
 }
 
@@ -98,52 +98,52 @@ TFlowavCodes DeriveFlowavCodes(const TFlowavContext &c)
 
     if (Is(c.auctionCode, "FH    ") || Is(c.auctionCode, "VON   ") || Is(c.auctionCode, "VRM   ")) {
         if (cutFlowers)
-            codes.abmCode = codes.largeBatch ? S("2") : S("1");
+            codes.abmCode = codes.largeBatch ? u"2"_s : u"1"_s;
         else
-            codes.abmCode = codes.largeBatch ? S("4") : S("3");
+            codes.abmCode = codes.largeBatch ? u"4"_s : u"3"_s;
         if ((clock || direct) && !group25) {
-            codes.documentCode = S("102");
+            codes.documentCode = u"102"_s;
             if (Is(c.largeBatchMark, "+"))
-                codes.abmCode = cutFlowers ? S("8") : S("9");
+                codes.abmCode = cutFlowers ? u"8"_s : u"9"_s;
         } else {
             if (IsSalesMethodGroup36(m))
-                codes.abmCode = S("7");
+                codes.abmCode = u"7"_s;
             else if (group25)
-                codes.abmCode = S("10");
+                codes.abmCode = u"10"_s;
             else if (mediation)
-                codes.abmCode = S("5");
+                codes.abmCode = u"5"_s;
             else if (box)
-                codes.abmCode = S("6");
+                codes.abmCode = u"6"_s;
             if (pdmVon)
-                codes.documentCode = S("111");
+                codes.documentCode = u"111"_s;
             else if (IsKwkSalesMethod(m))
-                codes.documentCode = S("109");
+                codes.documentCode = u"109"_s;
             else if (group25)
-                codes.documentCode = S("108");
+                codes.documentCode = u"108"_s;
             else if (IsSalesMethodGroup456(m))
-                codes.documentCode = S("106");
+                codes.documentCode = u"106"_s;
             else if (mediation || box)
-                codes.documentCode = S("103");
+                codes.documentCode = u"103"_s;
         }
     } else if (Is(c.auctionCode, "VBA   ")) {
         if (clock || (direct && !directVbaL))
-            codes.documentCode = S("102");
+            codes.documentCode = u"102"_s;
         else if (IsKwkSalesMethod(m))
-            codes.documentCode = S("109");
+            codes.documentCode = u"109"_s;
         else if (directVbaL)
-            codes.documentCode = S("104");
+            codes.documentCode = u"104"_s;
         else if (mediation || box)
-            codes.documentCode = S("103");
+            codes.documentCode = u"103"_s;
         if (box && mediation)
-            codes.abmCode = S("7");
+            codes.abmCode = u"7"_s;
         else if (box)
-            codes.abmCode = S("6");
+            codes.abmCode = u"6"_s;
         else if (mediation)
-            codes.abmCode = S("5");
+            codes.abmCode = u"5"_s;
         else if (!Is(c.largeBatchMark, "N") && !IsBlank(c.largeBatchMark))
-            codes.abmCode = cutFlowers ? S("2") : S("4");
+            codes.abmCode = cutFlowers ? u"2"_s : u"4"_s;
         else
-            codes.abmCode = cutFlowers ? S("1") : S("3");
+            codes.abmCode = cutFlowers ? u"1"_s : u"3"_s;
     }
     return codes;
 }
@@ -210,15 +210,15 @@ void TFlowavEdiMkr212::BeginMessage()
     QDate workingDate = DateTimeToQDate(WorkingDate);
     if (IsNoDate(WorkingDate) || !workingDate.isValid())
         workingDate = ProgramToday();
-    const QString number = NextSequenceNumber(m_window, S("EDIBER") + workingDate.toString(S("yyyyMMdd")),
-                                              S("      "), 2);
+    const QString number = NextSequenceNumber(m_window, u"EDIBER"_s + workingDate.toString(u"yyyyMMdd"_s),
+                                              u"      "_s, 2);
     if (number.trimmed().isEmpty())
         throw std::runtime_error("Geen berichtreferentie (EDIBER) te verkrijgen");
     MessageReference = SpacesToLeadingZeros(number);
     MessageCount += 1;
     SegmentCount = 0;
-    AddSegment(S("UNH+") + MessageReference + S("+FLOWAV:002:012:EF'"));
-    AddSegment(S("BGM+") + DocumentCode + S("++") + FunctionCode + QLatin1Char('\''));
+    AddSegment(u"UNH+"_s + MessageReference + u"+FLOWAV:002:012:EF'"_s);
+    AddSegment(u"BGM+"_s + DocumentCode + u"++"_s + FunctionCode + QLatin1Char('\''));
     AdvanceBusyMill();
 }
 
@@ -238,121 +238,121 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
         n = n.size() > 6 ? n.left(6) : ZeroPadLeft(n, 6);
     const QString s = LetterForNumber(letter.letterSequence);
     const QString fullNumber = n + s;
-    AddSegment(S("PTY+") + n + QLatin1Char('+') + s + QLatin1Char('\''));
+    AddSegment(u"PTY+"_s + n + QLatin1Char('+') + s + QLatin1Char('\''));
 
     // 2. The receiving location; it stays for the notes after this one.
     QString code = RecipientCode;
     if (vba) {
         if (Is(c, "A"))
-            code = S("01");
+            code = u"01"_s;
         else if (Is(c, "V"))
-            code = S("08");
+            code = u"08"_s;
     } else if (Is(a, "VRM   ") && Is(c, "M")) {
-        code = S("24");
+        code = u"24"_s;
     } else if (Is(a, "FH    ")) {
         if (!Is(DocumentCode, "103") && !Is(DocumentCode, "106")) {
             if (Is(c, "N"))
-                code = S("02");
+                code = u"02"_s;
             else if (Is(c, "B"))
-                code = YmdOrToday(DeliveryDate) < QLatin1String("20140630") ? S("04") : S("02");
+                code = YmdOrToday(DeliveryDate) < QLatin1String("20140630") ? u"04"_s : u"02"_s;
             else if (Is(c, "R"))
-                code = S("03");
+                code = u"03"_s;
             else if (Is(c, "E"))
-                code = S("07");
+                code = u"07"_s;
             else if (Is(c, "Z"))
-                code = S("05");
+                code = u"05"_s;
             else if (Is(c, "O"))
-                code = S("06");
+                code = u"06"_s;
         } else if (Is(c, "E") && Is(AbmCode, "10")) {
-            code = S("07");
+            code = u"07"_s;
         } else if (Is(c, "Z") && Is(AbmCode, "10")) {
-            code = S("05");
+            code = u"05"_s;
         } else {
-            code = S("10");
+            code = u"10"_s;
         }
     }
     RecipientCode = code;
-    AddSegment(S("NAD+DO+") + code + QLatin1Char('\''));
+    AddSegment(u"NAD+DO+"_s + code + QLatin1Char('\''));
 
     // 3.-8. The parties.
     const QString supplier = Clean(SupplierNumber);
     if (!IsBlank(supplier))
-        AddSegment(S("NAD+MF+") + supplier + QLatin1Char('\''));
+        AddSegment(u"NAD+MF+"_s + supplier + QLatin1Char('\''));
     if (vba && !IsBlank(letter.intermediary)) {
         const QString vbaNumber = Clean(TrimLeftSpaces(GetRelationAdminNumberVBA(nullptr, letter.intermediary, false)));
         if (!IsBlank(vbaNumber) && vbaNumber.trimmed() != supplier.trimmed())
-            AddSegment(S("NAD+OV+") + vbaNumber + QLatin1Char('\''));
+            AddSegment(u"NAD+OV+"_s + vbaNumber + QLatin1Char('\''));
     }
     const QString buyer = Clean(TrimLeftSpaces(letter.buyerAdminNumber));
     if (!IsBlank(buyer) && (!StartsLikeNumber(buyer) || IsNonZero(TextToFloat(buyer))))
-        AddSegment(S("NAD+BY+") + buyer + QLatin1Char('\''));
+        AddSegment(u"NAD+BY+"_s + buyer + QLatin1Char('\''));
     if (fhVrm && (Is(DocumentCode, "103") || Is(DocumentCode, "106") || Is(DocumentCode, "108"))) {
         const std::pair<const char *, const QString *> parties[] = {
             {"CA", &letter.carrierEan}, {"HC", &letter.transshipmentEan}, {"CH", &letter.secondCarrierEan}};
         for (const auto &[qualifier, ean] : parties) {
             const QString value = Clean(ean->trimmed());
             if (!IsBlank(value))
-                AddSegment(S("NAD+") + QLatin1String(qualifier) + QLatin1Char('+') + ZeroPadLeft(value, 13)
-                           + S(":160:9'"));
+                AddSegment(u"NAD+"_s + QLatin1String(qualifier) + QLatin1Char('+') + ZeroPadLeft(value, 13)
+                           + u":160:9'"_s);
         }
     }
     const QString lc = Clean(letter.lcEan.trimmed());
     if (!IsBlank(lc))
-        AddSegment(S("NAD+LC+") + ZeroPadLeft(lc, 13) + S(":160:9'"));
+        AddSegment(u"NAD+LC+"_s + ZeroPadLeft(lc, 13) + u":160:9'"_s);
     const QString settlement = Clean(TrimLeftSpaces(letter.packagingSettlementNumber));
     if (!IsBlank(settlement) && (!StartsLikeNumber(settlement) || IsNonZero(TextToFloat(settlement))))
-        AddSegment(S("NAD+CW+") + settlement + QLatin1Char('\''));
+        AddSegment(u"NAD+CW+"_s + settlement + QLatin1Char('\''));
 
     // 9. Delivery terms.
     std::array<QString, 6> t;
     for (int i = 0; i < 6; ++i)
         t[i] = Clean(letter.deliveryTerms[i].trimmed());
     if (!IsBlank(t[0]) && !IsBlank(t[1]))
-        AddSegment(S("TOD+6++") + t[0] + QLatin1Char(':') + t[1] + S(":4'"));
+        AddSegment(u"TOD+6++"_s + t[0] + QLatin1Char(':') + t[1] + u":4'"_s);
     if (!IsBlank(t[2]) || !IsBlank(t[3]) || !IsBlank(t[4])) {
         QString location;
         if (!IsBlank(t[2]))
-            location = t[2] + S(":160:9");
+            location = t[2] + u":160:9"_s;
         else if (!IsBlank(t[3]))
-            location = t[3] + S(":229:5");
+            location = t[3] + u":229:5"_s;
         else
-            location = t[4] + S(":229:6");
+            location = t[4] + u":229:6"_s;
         if (!IsBlank(t[5]))
-            AddSegment(S("LOC+1+") + location + QLatin1Char(':') + t[5] + QLatin1Char('\''));
+            AddSegment(u"LOC+1+"_s + location + QLatin1Char(':') + t[5] + QLatin1Char('\''));
     }
 
     // 10.-14. Free texts.
     if (fhVrm && Is(DocumentCode, "102") && (Is(c, "R") || Is(c, "E") || Is(c, "Z"))) {
         if (letter.aayBSwitch.trimmed() == QLatin1String("J"))
-            AddSegment(S("FTX+AAY++B'"));
+            AddSegment(u"FTX+AAY++B'"_s);
         else if (!IsBlank(letter.aayMark))
-            AddSegment(S("FTX+AAY++J'"));
+            AddSegment(u"FTX+AAY++J'"_s);
     }
-    AddSegment(S("FTX+ABM++") + AbmCode + QLatin1Char('\''));
+    AddSegment(u"FTX+ABM++"_s + AbmCode + QLatin1Char('\''));
     const QString remarkCode = Clean(TrimLeftSpaces(letter.productRemarkCode));
     if (!IsBlank(remarkCode))
-        AddSegment(S("FTX+PRD++") + remarkCode + QLatin1Char('\''));
+        AddSegment(u"FTX+PRD++"_s + remarkCode + QLatin1Char('\''));
     if (Is(DocumentCode, "103") && vba) {
         if (letter.coiMark.trimmed() == QLatin1String("J"))
-            AddSegment(S("FTX+COI++J'"));
+            AddSegment(u"FTX+COI++J'"_s);
         else if (letter.coiMark.trimmed() == QLatin1String("N"))
-            AddSegment(S("FTX+COI++N'"));
+            AddSegment(u"FTX+COI++N'"_s);
     }
     QString remarks = Clean(TrimLeftSpaces(letter.remark1)).toUpper();
     const QString remark2 = Clean(TrimLeftSpaces(letter.remark2)).toUpper();
     if (!IsBlank(remark2))
         remarks += QLatin1Char(':') + remark2;
     if (!IsBlank(remarks))
-        AddSegment(S("FTX+ACB+++") + remarks + QLatin1Char('\''));
+        AddSegment(u"FTX+ACB+++"_s + remarks + QLatin1Char('\''));
 
     // 15.-17. Dates.
-    AddSegment(S("DTM+97:") + YmdOrToday(DeliveryDate) + S(":102'"));
-    AddSegment(S("DTM+50:") + YmdOrToday(DispatchDate) + S(":102'"));
-    AddSegment(S("DTM+50:") + TimeOrNow(DispatchTime) + S(":401'"));
+    AddSegment(u"DTM+97:"_s + YmdOrToday(DeliveryDate) + u":102'"_s);
+    AddSegment(u"DTM+50:"_s + YmdOrToday(DispatchDate) + u":102'"_s);
+    AddSegment(u"DTM+50:"_s + TimeOrNow(DispatchTime) + u":401'"_s);
 
     // 18.-21. The product.
     if (!IsBlank(letter.vbnCode))
-        AddSegment(S("GDS+") + WholeNumber(letter.vbnCode) + QLatin1Char('\''));
+        AddSegment(u"GDS+"_s + WholeNumber(letter.vbnCode) + QLatin1Char('\''));
     const std::pair<const QString *, const char *> productCodes[] = {
         {&letter.productCodeCc9, ":CC:57:9"},
         {&letter.productCodeCcDpd, ":CC:57:DPD"},
@@ -366,7 +366,7 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
             composites.append(v + QLatin1String(suffix));
     }
     if (!composites.isEmpty())
-        AddSegment(S("PIA+5+") + composites.mid(0, 4).join(QLatin1Char('+')) + QLatin1Char('\''));
+        AddSegment(u"PIA+5+"_s + composites.mid(0, 4).join(QLatin1Char('+')) + QLatin1Char('\''));
     for (qsizetype i = 0; i < letter.sortingCodes.size(); ++i) {
         const QString sortCode = Clean(letter.sortingCodes.at(i)).trimmed();
         const QString value = i < letter.sortingValues.size() ? Clean(letter.sortingValues.at(i)).trimmed() : QString();
@@ -374,55 +374,55 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
             continue;
         if (sortCode == QLatin1String("INF")) {
             if (fhVrm)
-                AddSegment(S("IMD++I01+") + value + QLatin1Char('\''));
+                AddSegment(u"IMD++I01+"_s + value + QLatin1Char('\''));
         } else if (sortCode == QLatin1String("S99")) {
-            AddSegment(S("IMD++S99+") + (vba ? S("000:::") : S(":::")) + value.toUpper() + QLatin1Char('\''));
+            AddSegment(u"IMD++S99+"_s + (vba ? u"000:::"_s : u":::"_s) + value.toUpper() + QLatin1Char('\''));
         } else if (value != QLatin1String("000")) {
-            AddSegment(S("IMD++") + sortCode + QLatin1Char('+') + value + QLatin1Char('\''));
+            AddSegment(u"IMD++"_s + sortCode + QLatin1Char('+') + value + QLatin1Char('\''));
         }
     }
     const QString quality = Clean(letter.quality);
     if (!IsBlank(quality))
-        AddSegment(S("IMD++S98+") + quality + QLatin1Char('\''));
+        AddSegment(u"IMD++S98+"_s + quality + QLatin1Char('\''));
 
     // 22.-23. Packaging and pieces.
     const QString packaging = Clean(letter.packagingCode.trimmed());
     if (packaging.isEmpty()) {
         if (fhVrm)
-            AddSegment(S("PAC+++800'"));
+            AddSegment(u"PAC+++800'"_s);
     } else {
-        AddSegment(S("PAC+++") + (packaging.size() < 4 ? packaging : S("800")) + QLatin1Char('\''));
+        AddSegment(u"PAC+++"_s + (packaging.size() < 4 ? packaging : u"800"_s) + QLatin1Char('\''));
     }
     const QString pieces = Clean(TrimBoth(letter.piecesPerPackage));
     if (!IsBlank(pieces))
-        AddSegment(S("QTY+52:") + pieces + QLatin1Char('\''));
+        AddSegment(u"QTY+52:"_s + pieces + QLatin1Char('\''));
 
     // 24.-27. References.
     const QString registration = Clean(letter.registrationCode.trimmed());
     if (!registration.isEmpty())
-        AddSegment(S("RFF+ACL:") + ZeroPadLeft(registration, 4) + QLatin1Char('\''));
+        AddSegment(u"RFF+ACL:"_s + ZeroPadLeft(registration, 4) + QLatin1Char('\''));
     const std::pair<const char *, const QString *> references[] = {
         {"AAG", &letter.aagReference}, {"AIR", &letter.airReference}, {"IL", &letter.ilReference}};
     for (const auto &[qualifier, value] : references) {
         const QString v = Clean(value->trimmed());
         if (!v.isEmpty())
-            AddSegment(S("RFF+") + QLatin1String(qualifier) + QLatin1Char(':') + v + QLatin1Char('\''));
+            AddSegment(u"RFF+"_s + QLatin1String(qualifier) + QLatin1Char(':') + v + QLatin1Char('\''));
     }
     const QString image = Clean(letter.imageReference.trimmed());
     if (image.size() > 13 && SendImageReferences)
-        AddSegment(S("RFF+IRN:") + image + S("::1'"));
+        AddSegment(u"RFF+IRN:"_s + image + u"::1'"_s);
     const QString orderReference = FlowavOrderReference(letter.orderReference);
     if (!orderReference.isEmpty())
-        AddSegment(S("RFF+ON:") + orderReference + QLatin1Char('\''));
+        AddSegment(u"RFF+ON:"_s + orderReference + QLatin1Char('\''));
 
     // 28.-29. Prices.
     if (!IsBlank(letter.price))
-        AddSegment(S("PRI+INV:") + QString::number(FlowavThousandths(letter.price)) + QLatin1Char('\''));
+        AddSegment(u"PRI+INV:"_s + QString::number(FlowavThousandths(letter.price)) + QLatin1Char('\''));
     const std::pair<const QString *, const char *> infoPrices[] = {
         {&letter.priceAp, "::AP'"}, {&letter.priceNe, "::NE'"}, {&letter.pricePro, "::PRO'"}};
     for (const auto &[value, suffix] : infoPrices) {
         if (TextToFloat(*value) >= 0.0005)
-            AddSegment(S("PRI+INF:") + QString::number(FlowavThousandths(*value)) + QLatin1String(suffix));
+            AddSegment(u"PRI+INF:"_s + QString::number(FlowavThousandths(*value)) + QLatin1String(suffix));
     }
 
     // 30. The batch group.
@@ -430,11 +430,11 @@ void TFlowavEdiMkr212::WriteLetter(TFlowavPartij &letter)
     if (fhVrm || Is(a, "VON   ")) {
         const QString ace = Clean(letter.aceReference.trimmed());
         if (fhVrm && !ace.isEmpty())
-            AddSegment(S("RFF+ACE:") + ace + QLatin1Char('\''));
+            AddSegment(u"RFF+ACE:"_s + ace + QLatin1Char('\''));
         if (!LargeBatch || letter.oneLetterOnSeveralCarts)
-            AddSegment(S("SGP+0+") + packageCount + QLatin1Char('\''));
+            AddSegment(u"SGP+0+"_s + packageCount + QLatin1Char('\''));
         else
-            AddSegment(S("SGP+") + Clean(letter.requestedLetterNumber).trimmed() + QLatin1Char('+') + packageCount
+            AddSegment(u"SGP+"_s + Clean(letter.requestedLetterNumber).trimmed() + QLatin1Char('+') + packageCount
                        + QLatin1Char('\''));
     } else if (vba) {
         WriteVbaBatchGroup(letter, n, fullNumber);
@@ -458,8 +458,8 @@ void TFlowavEdiMkr212::WriteVbaBatchGroup(const TFlowavPartij &letter, const QSt
                     continue;
                 const QString ref = IsBlank(row.virtualLetterNumber) ? row.letterNumber : row.virtualLetterNumber;
                 const QString id = supplier6 + fivePart(Clean(ref));
-                AddSegment(S("SGP+") + id + QLatin1Char('+') + QString::number(row.packageCount) + QLatin1Char('\''));
-                AddSegment(S("RFF+ACH:") + id + S("A'"));
+                AddSegment(u"SGP+"_s + id + QLatin1Char('+') + QString::number(row.packageCount) + QLatin1Char('\''));
+                AddSegment(u"RFF+ACH:"_s + id + u"A'"_s);
                 largeFound = true;
             } else if (row.letterNumber.mid(1, 5) == shortNumber && row.letterSequence == letter.letterSequence) {
                 sum += row.packageCount;
@@ -467,9 +467,9 @@ void TFlowavEdiMkr212::WriteVbaBatchGroup(const TFlowavPartij &letter, const QSt
             }
         }
         if (!largeFound) {
-            AddSegment(S("SGP+") + supplier6 + (main.isEmpty() ? shortNumber : main) + QLatin1Char('+')
+            AddSegment(u"SGP+"_s + supplier6 + (main.isEmpty() ? shortNumber : main) + QLatin1Char('+')
                        + QString::number(sum) + QLatin1Char('\''));
-            AddSegment(S("RFF+ACH:") + supplier6 + fullNumber + QLatin1Char('\''));
+            AddSegment(u"RFF+ACH:"_s + supplier6 + fullNumber + QLatin1Char('\''));
         }
         found = true;
     }
@@ -483,12 +483,12 @@ void TFlowavEdiMkr212::WriteVbaBatchGroup(const TFlowavPartij &letter, const QSt
         const QString number = Clean(cart.letterNumber);
         const QString id = supplier6 + (number.size() < 6 ? number : TrimLeftSpaces(number.mid(1, 5)));
         const QString quantity = several ? QString::number(cart.packageCount)
-                                         : (IsBlank(letter.packageCount) ? S("0") : Clean(letter.packageCount).trimmed());
-        AddSegment(S("SGP+") + id + QLatin1Char('+') + quantity + QLatin1Char('\''));
+                                         : (IsBlank(letter.packageCount) ? u"0"_s : Clean(letter.packageCount).trimmed());
+        AddSegment(u"SGP+"_s + id + QLatin1Char('+') + quantity + QLatin1Char('\''));
         if (several)
-            AddSegment(S("RFF+ACH:") + QString(id + QString(11, QLatin1Char('0'))).left(11) + S("A'"));
+            AddSegment(u"RFF+ACH:"_s + QString(id + QString(11, QLatin1Char('0'))).left(11) + u"A'"_s);
         else
-            AddSegment(S("RFF+ACH:") + supplier6 + fullNumber + QLatin1Char('\''));
+            AddSegment(u"RFF+ACH:"_s + supplier6 + fullNumber + QLatin1Char('\''));
     }
 }
 
@@ -498,16 +498,16 @@ void TFlowavEdiMkr212::WriteBatches(const TKarVerzendInfoList &carts, const QStr
     const QString &a = AuctionCode;
     QString reference = Clean(reference1.trimmed());
     if (!IsBlank(reference2))
-        reference += S("::") + Clean(reference2.trimmed());
+        reference += u"::"_s + Clean(reference2.trimmed());
     auto writeReference = [&] {
         if (!IsBlank(reference1))
-            AddSegment(S("RFF+AAQ:") + reference + QLatin1Char('\''));
+            AddSegment(u"RFF+AAQ:"_s + reference + QLatin1Char('\''));
     };
     const QString wanted = letterNumber.trimmed();
     auto matches = [&wanted](const TKarVerzendInfo &cart) { return cart.letterNumber.trimmed() == wanted; };
 
     if ((Is(DocumentCode, "103") || Is(DocumentCode, "106")) && intermediaryGiven && IsFhOrVrm(a)) {
-        AddSegment(S("EQD+BX++0'"));
+        AddSegment(u"EQD+BX++0'"_s);
         writeReference();
         int count = 0;
         int shelves = 0;
@@ -522,14 +522,14 @@ void TFlowavEdiMkr212::WriteBatches(const TKarVerzendInfoList &carts, const QStr
             const TKarVerzendInfo &last = carts.back();
             type = last.cartType.trimmed();
             if (matches(last) && (type < QLatin1String("001") || type > QLatin1String("006") || type.size() != 3))
-                type = S("001");
+                type = u"001"_s;
             type = WithoutLeadingZeros(Clean(type));
         }
-        AddSegment(S("EQD+999++") + type + QLatin1Char('\''));
-        AddSegment(S("EQN+") + QString::number(count) + QLatin1Char('\''));
+        AddSegment(u"EQD+999++"_s + type + QLatin1Char('\''));
+        AddSegment(u"EQN+"_s + QString::number(count) + QLatin1Char('\''));
         writeReference();
-        AddSegment(S("EQD+999++") + (type == QLatin1String("1") ? S("19") : S("11")) + QLatin1Char('\''));
-        AddSegment(S("EQN+") + QString::number(shelves) + QLatin1Char('\''));
+        AddSegment(u"EQD+999++"_s + (type == QLatin1String("1") ? u"19"_s : u"11"_s) + QLatin1Char('\''));
+        AddSegment(u"EQN+"_s + QString::number(shelves) + QLatin1Char('\''));
         writeReference();
         AdvanceBusyMill();
         return;
@@ -571,27 +571,27 @@ void TFlowavEdiMkr212::WriteBatches(const TKarVerzendInfoList &carts, const QStr
         } else {
             id = Clean(TrimLeftSpaces(cart->cartId));
             if (IsBlank(id) && Is(a, "VON   "))
-                id = S("0");
+                id = u"0"_s;
         }
         const QString originalType = cart->cartType.trimmed();
         QString type = TrimLeftSpaces(cart->cartType);
         int shelves = cart->shelfCount;
         if ((type != QLatin1String("001") && type != QLatin1String("002") && type != QLatin1String("006"))
             || (intermediaryGiven && !IsFhOrVrm(a))) {
-            type = S("001");
+            type = u"001"_s;
             shelves = 0;
         }
         if (type == QLatin1String("006"))
-            type = S("002");
+            type = u"002"_s;
         if (mixed && originalType == QLatin1String("001"))
             continue;
         type = WithoutLeadingZeros(Clean(type));
         if (intermediaryGiven)
-            type = Is(a, "VON   ") ? S("999") : S("0");
-        AddSegment(S("EQD+BX+") + id + QLatin1Char('+') + type + QLatin1Char('\''));
+            type = Is(a, "VON   ") ? u"999"_s : u"0"_s;
+        AddSegment(u"EQD+BX+"_s + id + QLatin1Char('+') + type + QLatin1Char('\''));
         if (shelves != 0)
-            AddSegment(S("EQN+") + QString::number(shelves) + QLatin1Char(':')
-                       + (type == QLatin1String("1") ? S("19") : S("11")) + QLatin1Char('\''));
+            AddSegment(u"EQN+"_s + QString::number(shelves) + QLatin1Char(':')
+                       + (type == QLatin1String("1") ? u"19"_s : u"11"_s) + QLatin1Char('\''));
         writeReference();
     }
     AdvanceBusyMill();

@@ -15,9 +15,9 @@
 #include <QCoreApplication>
 #include <QSaveFile>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 void LogMessage(const QString &text, double seconds)
 {
@@ -83,28 +83,28 @@ QString TFlowavEdiMkr::InterchangeRecipientCode(const QString &auctionCode, cons
     const QString c = locationLetter;
     if (auctionCode == QLatin1String("FH    ")) {
         if (c == QLatin1String("N"))
-            return S("02");
+            return u"02"_s;
         if (c == QLatin1String("B"))
-            return IsClockOrDirectSalesMethod(salesMethod) && today >= QDate(2014, 6, 30) ? S("02") : S("04");
+            return IsClockOrDirectSalesMethod(salesMethod) && today >= QDate(2014, 6, 30) ? u"02"_s : u"04"_s;
         if (c == QLatin1String("R"))
-            return S("03");
+            return u"03"_s;
         if (c == QLatin1String("E"))
-            return S("07");
+            return u"07"_s;
         if (c == QLatin1String("Z"))
-            return S("05");
+            return u"05"_s;
         return QString();
     }
     if (auctionCode == QLatin1String("VON   "))
-        return c == QLatin1String("O") ? S("06") : QString();
+        return c == QLatin1String("O") ? u"06"_s : QString();
     if (auctionCode == QLatin1String("VBA   ")) {
         if (c == QLatin1String("A"))
-            return S("01");
+            return u"01"_s;
         if (c == QLatin1String("V"))
-            return S("08");
+            return u"08"_s;
         return QString();
     }
     if (auctionCode == QLatin1String("VRM   "))
-        return S("24");
+        return u"24"_s;
     return QString();
 }
 
@@ -118,19 +118,19 @@ void TFlowavEdiMkr::BeginInterchange(const QString &auctionCode, const QString &
     const QDateTime now = ProgramNow();
     RecipientCode = InterchangeRecipientCode(auctionCode, locationLetter, salesMethod, now.date());
     AddRecipient(address);
-    AddLine(S("[subject]") + OutboxHeaderValue(subject));
-    AddLine(S("[attextension]") + QString::fromLatin1(kOutboxEdifactExtension));
-    AddLine(S("[conttype]") + QString::fromLatin1(kOutboxEdifactType));
+    AddLine(u"[subject]"_s + OutboxHeaderValue(subject));
+    AddLine(u"[attextension]"_s + QString::fromLatin1(kOutboxEdifactExtension));
+    AddLine(u"[conttype]"_s + QString::fromLatin1(kOutboxEdifactType));
     // The reference comes from the settings: it must not be able to break
     // the segment.
     const QString reference = CleanText(FlowavApplicationReference());
     if (reference.size() > 14)
-        LogMessage(S("Waarschuwing: applicatie-referentie is te lang. Hierdoor kan het bericht afgekeurd worden."),
+        LogMessage(u"Waarschuwing: applicatie-referentie is te lang. Hierdoor kan het bericht afgekeurd worden."_s,
                    10);
-    AddLine(S("UNB+UNOA:2+") + CleanText(SupplierNumber) + S(":ZZ+") + RecipientCode + S(":ZZ+")
-            + now.toString(S("yyMMdd")) + QLatin1Char(':') + now.toString(S("HHmm")) + QLatin1Char('+')
-            + QString::fromLatin1(kFlowavPlaceholder) + S("++") + reference + S("++")
-            + (acknowledgementRequest ? S("1") : QString()) + S("++0'"));
+    AddLine(u"UNB+UNOA:2+"_s + CleanText(SupplierNumber) + u":ZZ+"_s + RecipientCode + u":ZZ+"_s
+            + now.toString(u"yyMMdd"_s) + QLatin1Char(':') + now.toString(u"HHmm"_s) + QLatin1Char('+')
+            + QString::fromLatin1(kFlowavPlaceholder) + u"++"_s + reference + u"++"_s
+            + (acknowledgementRequest ? u"1"_s : QString()) + u"++0'"_s);
     MessageCount = 0;
     AdvanceBusyMill();
 }
@@ -167,13 +167,13 @@ void TFlowavEdiMkr::WriteBatches(const TKarVerzendInfoList &, const QString &, b
 
 void TFlowavEdiMkr::EndMessage()
 {
-    AddLine(S("UNT+") + QString::number(SegmentCount + 1) + QLatin1Char('+') + MessageReference + QLatin1Char('\''));
+    AddLine(u"UNT+"_s + QString::number(SegmentCount + 1) + QLatin1Char('+') + MessageReference + QLatin1Char('\''));
     AdvanceBusyMill();
 }
 
 void TFlowavEdiMkr::EndInterchange()
 {
-    AddLine(S("UNZ+") + QString::number(MessageCount) + QLatin1Char('+') + QString::fromLatin1(kFlowavPlaceholder)
+    AddLine(u"UNZ+"_s + QString::number(MessageCount) + QLatin1Char('+') + QString::fromLatin1(kFlowavPlaceholder)
             + QLatin1Char('\''));
     AdvanceBusyMill();
 }
@@ -189,13 +189,13 @@ int TFlowavEdiMkr::WriteFiles()
         if (FileNumber.trimmed().isEmpty()) {
             // Without a number the file would have no name of its own and
             // could replace another one.
-            ShowMessageWindow(S("Geen volgnummer voor Edi-Berichten Bestand; bericht voor ") + address
-                                  + S(" Niet Gemaakt"),
+            ShowMessageWindow(u"Geen volgnummer voor Edi-Berichten Bestand; bericht voor "_s + address
+                                  + u" Niet Gemaakt"_s,
                               10);
             continue;
         }
         FileName = DeliveryNoteOutboxName(FileNumber);
-        QByteArray bytes = TextToAnsi(S("[recipient]") + address) + "\r\n";
+        QByteArray bytes = TextToAnsi(u"[recipient]"_s + address) + "\r\n";
         const QString placeholder = QString::fromLatin1(kFlowavPlaceholder);
         for (const QString &line : std::as_const(m_lines)) {
             QString text = line;
@@ -204,11 +204,11 @@ int TFlowavEdiMkr::WriteFiles()
         }
         QSaveFile file(plonix::os::ResolvePath(SendFolder + FileName));
         if (!file.open(QIODevice::WriteOnly)) {
-            ShowMessageWindow(S("Edi-Berichten Bestand ") + SendFolder + FileName + S(" Niet Geopend"), 5);
+            ShowMessageWindow(u"Edi-Berichten Bestand "_s + SendFolder + FileName + u" Niet Geopend"_s, 5);
             continue;
         }
         if (file.write(bytes) != bytes.size() || !file.commit()) {
-            ShowMessageWindow(S("Edi-Berichten Bestand ") + SendFolder + FileName + S(" Niet Gemaakt"), 10);
+            ShowMessageWindow(u"Edi-Berichten Bestand "_s + SendFolder + FileName + u" Niet Gemaakt"_s, 10);
             continue;
         }
         ++written;

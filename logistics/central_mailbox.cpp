@@ -35,9 +35,9 @@
 #include <set>
 #include <stdexcept>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QString TrimRight(const QString &text)
 {
@@ -68,25 +68,25 @@ std::vector<TMailboxField> Numbered(std::vector<TMailboxField> fields, const cha
 void WriteFieldList(QXmlStreamWriter &w, const std::vector<TMailboxField> &fields)
 {
     for (const TMailboxField &f : fields) {
-        w.writeEmptyElement(S("FIELD"));
-        w.writeAttribute(S("attrname"), QString::fromLatin1(f.name));
-        w.writeAttribute(S("fieldtype"), S("string"));
-        w.writeAttribute(S("WIDTH"), QString::number(f.width));
+        w.writeEmptyElement(u"FIELD"_s);
+        w.writeAttribute(u"attrname"_s, QString::fromLatin1(f.name));
+        w.writeAttribute(u"fieldtype"_s, u"string"_s);
+        w.writeAttribute(u"WIDTH"_s, QString::number(f.width));
     }
 }
 
 void BeginNested(QXmlStreamWriter &w, const QString &name)
 {
-    w.writeStartElement(S("FIELD"));
-    w.writeAttribute(S("attrname"), name);
-    w.writeAttribute(S("fieldtype"), S("nested"));
-    w.writeStartElement(S("FIELDS"));
+    w.writeStartElement(u"FIELD"_s);
+    w.writeAttribute(u"attrname"_s, name);
+    w.writeAttribute(u"fieldtype"_s, u"nested"_s);
+    w.writeStartElement(u"FIELDS"_s);
 }
 
 void EndNested(QXmlStreamWriter &w)
 {
     w.writeEndElement(); // FIELDS
-    w.writeEmptyElement(S("PARAMS"));
+    w.writeEmptyElement(u"PARAMS"_s);
     w.writeEndElement(); // FIELD
 }
 
@@ -119,15 +119,15 @@ QHash<QString, QString> DeclaredTypes(const TNode *fields, const QString &nested
         return types;
     }
     for (const auto &field : fields->children) {
-        if (field->name.compare(S("FIELD"), Qt::CaseInsensitive) != 0) {
+        if (field->name.compare(u"FIELD"_s, Qt::CaseInsensitive) != 0) {
             continue;
         }
-        const QString name = field->attributes.value(S("attrname")).toString();
-        const QString type = field->attributes.value(S("fieldtype")).toString();
-        if (type.compare(S("nested"), Qt::CaseInsensitive) == 0) {
+        const QString name = field->attributes.value(u"attrname"_s).toString();
+        const QString type = field->attributes.value(u"fieldtype"_s).toString();
+        if (type.compare(u"nested"_s, Qt::CaseInsensitive) == 0) {
             if (inner != nullptr && name.compare(nested, Qt::CaseInsensitive) == 0) {
                 for (const auto &child : field->children) {
-                    if (child->name.compare(S("FIELDS"), Qt::CaseInsensitive) == 0) {
+                    if (child->name.compare(u"FIELDS"_s, Qt::CaseInsensitive) == 0) {
                         *inner = child.get();
                     }
                 }
@@ -173,7 +173,7 @@ QString NumberText(const QString &value, bool integer)
     if (text.endsWith(QLatin1Char('.'))) {
         text.chop(1);
     }
-    return text == S("-0") ? S("0") : text;
+    return text == u"-0"_s ? u"0"_s : text;
 }
 
 TMailboxRow RowOf(const TNode &node, const QHash<QString, QString> &types = {})
@@ -195,7 +195,7 @@ std::vector<const TNode *> NestedRows(const TNode &row, const QString &name)
             continue;
         }
         for (const auto &r : child->children) {
-            if (r->name.startsWith(S("ROW"), Qt::CaseInsensitive)) {
+            if (r->name.startsWith(u"ROW"_s, Qt::CaseInsensitive)) {
                 rows.push_back(r.get());
             }
         }
@@ -361,33 +361,33 @@ struct TPreparedOrder {
 
 QString CheckOrder(const TMailboxOrder &order)
 {
-    const QString company = order.row.Value(S("OBDRNR"));
+    const QString company = order.row.Value(u"OBDRNR"_s);
     if (!CompanyExists(company)) {
-        return S("Bedrijf '%1' van de verkooporder is geen bedrijf van deze installatie.").arg(company.trimmed());
+        return u"Bedrijf '%1' van de verkooporder is geen bedrijf van deze installatie."_s.arg(company.trimmed());
     }
-    if (order.row.Value(S("OID")).trimmed().isEmpty()) {
-        return S("De verkooporder heeft geen ordernummer.");
+    if (order.row.Value(u"OID"_s).trimmed().isEmpty()) {
+        return u"De verkooporder heeft geen ordernummer."_s;
     }
     std::set<QString> lineNumbers, sortKeys, cartNumbers;
     for (const TMailboxLine &line : order.lines) {
-        const QString number = line.row.Value(S("ORVNR")).trimmed();
+        const QString number = line.row.Value(u"ORVNR"_s).trimmed();
         if (number.isEmpty() || !lineNumbers.insert(number).second) {
-            return S("Regelnummer '%1' van verkooporder %2 ontbreekt of komt dubbel voor.")
-                .arg(number, order.row.Value(S("OID")).trimmed());
+            return u"Regelnummer '%1' van verkooporder %2 ontbreekt of komt dubbel voor."_s
+                .arg(number, order.row.Value(u"OID"_s).trimmed());
         }
         for (const TMailboxRow &sorting : line.sortings) {
-            const QString key = sorting.Value(S("OSVNR")).trimmed() + QLatin1Char('|') + sorting.Value(S("OSSORT")).trimmed();
+            const QString key = sorting.Value(u"OSVNR"_s).trimmed() + QLatin1Char('|') + sorting.Value(u"OSSORT"_s).trimmed();
             if (!sortKeys.insert(key).second) {
-                return S("Sorteerkenmerk '%1' van regel %2 komt dubbel voor.")
-                    .arg(sorting.Value(S("OSSORT")).trimmed(), number);
+                return u"Sorteerkenmerk '%1' van regel %2 komt dubbel voor."_s
+                    .arg(sorting.Value(u"OSSORT"_s).trimmed(), number);
             }
         }
     }
     for (const TMailboxRow &cart : order.carts) {
-        const QString number = cart.Value(S("KBVNR")).trimmed();
+        const QString number = cart.Value(u"KBVNR"_s).trimmed();
         if (number.isEmpty() || !cartNumbers.insert(number).second) {
-            return S("Karvolgnummer '%1' van verkooporder %2 ontbreekt of komt dubbel voor.")
-                .arg(number, order.row.Value(S("OID")).trimmed());
+            return u"Karvolgnummer '%1' van verkooporder %2 ontbreekt of komt dubbel voor."_s
+                .arg(number, order.row.Value(u"OID"_s).trimmed());
         }
     }
     return {};
@@ -431,9 +431,9 @@ QString ByName(TTable &t, const TStrList &list, const char *name)
 TPreparedOrder Prepare(QObject *owner, TStoreTables &tb, const TMailboxOrder &order)
 {
     TPreparedOrder p;
-    p.company = Left(order.row.Value(S("OBDRNR")), tb.orders->FieldSize(1));
-    const QString senderOrder = order.row.Value(S("OID"));
-    p.existingNumber = FindImportedOrder(tb.orders, p.company, senderOrder, order.row.Value(S("OTEELT")));
+    p.company = Left(order.row.Value(u"OBDRNR"_s), tb.orders->FieldSize(1));
+    const QString senderOrder = order.row.Value(u"OID"_s);
+    p.existingNumber = FindImportedOrder(tb.orders, p.company, senderOrder, order.row.Value(u"OTEELT"_s));
     p.header = BlankList(*tb.orders);
     if (!p.existingNumber.isEmpty()) {
         TIndexScope scope(*tb.orders, 1);
@@ -461,7 +461,7 @@ TPreparedOrder Prepare(QObject *owner, TStoreTables &tb, const TMailboxOrder &or
     const QString supplierAdmin = ByName(tb.orders, p.header, "OADMAV");
     if (!supplierAdmin.trimmed().isEmpty() && !auction.trimmed().isEmpty() && !location.trimmed().isEmpty()) {
         SetByName(tb.orders, p.header, "ORLAVR",
-            FindRelationByAdminNumber(&*tb.relations, supplierAdmin, auction, S("ZAV")));
+            FindRelationByAdminNumber(&*tb.relations, supplierAdmin, auction, u"ZAV"_s));
     }
 
     for (const TMailboxLine &line : order.lines) {
@@ -602,18 +602,18 @@ void CopyFieldValue(const TMailboxRow &source, const QString &name, TStrList &ta
     const QString value = source.values.value(upper);
     const QString type = source.types.value(upper).toLower();
     QString converted;
-    if (type == S("i1") || type == S("i2") || type == S("i4") || type == S("i8") || type == S("ui1")
-        || type == S("ui2") || type == S("ui4") || type == S("ui8")) {
+    if (type == u"i1"_s || type == u"i2"_s || type == u"i4"_s || type == u"i8"_s || type == u"ui1"_s
+        || type == u"ui2"_s || type == u"ui4"_s || type == u"ui8"_s) {
         converted = NumberText(value, true);
-    } else if (type == S("r4") || type == S("r8") || type == S("fixed") || type == S("fixedfmt")
-               || type == S("bcd")) {
+    } else if (type == u"r4"_s || type == u"r8"_s || type == u"fixed"_s || type == u"fixedfmt"_s
+               || type == u"bcd"_s) {
         converted = NumberText(value, false);
-    } else if (type == S("boolean")) {
+    } else if (type == u"boolean"_s) {
         const QString v = value.trimmed().toUpper();
-        converted = v == S("TRUE") ? S("T") : v == S("FALSE") ? S("F") : QString();
-    } else if (type == S("date") || type == S("datetime") || type == S("sqldatetime")) {
+        converted = v == u"TRUE"_s ? u"T"_s : v == u"FALSE"_s ? u"F"_s : QString();
+    } else if (type == u"date"_s || type == u"datetime"_s || type == u"sqldatetime"_s) {
         const QString ymd = value.trimmed().left(8);
-        if (QDate::fromString(ymd, S("yyyyMMdd")).isValid()) {
+        if (QDate::fromString(ymd, u"yyyyMMdd"_s).isValid()) {
             converted = ymd;
         }
     }
@@ -715,11 +715,11 @@ QByteArray WriteMailboxPacket(const std::vector<TMailboxOrder> &orders)
     QXmlStreamWriter w(&bytes);
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
-    w.writeStartDocument(S("1.0"), true);
-    w.writeStartElement(S("DATAPACKET"));
-    w.writeAttribute(S("Version"), S("2.0"));
-    w.writeStartElement(S("METADATA"));
-    w.writeStartElement(S("FIELDS"));
+    w.writeStartDocument(u"1.0"_s, true);
+    w.writeStartElement(u"DATAPACKET"_s);
+    w.writeAttribute(u"Version"_s, u"2.0"_s);
+    w.writeStartElement(u"METADATA"_s);
+    w.writeStartElement(u"FIELDS"_s);
     WriteFieldList(w, MailboxOrderFields());
     BeginNested(w, kLines);
     WriteFieldList(w, MailboxLineFields());
@@ -731,21 +731,21 @@ QByteArray WriteMailboxPacket(const std::vector<TMailboxOrder> &orders)
     WriteFieldList(w, MailboxCartFields());
     EndNested(w);
     w.writeEndElement(); // FIELDS
-    w.writeEmptyElement(S("PARAMS"));
+    w.writeEmptyElement(u"PARAMS"_s);
     w.writeEndElement(); // METADATA
-    w.writeStartElement(S("ROWDATA"));
+    w.writeStartElement(u"ROWDATA"_s);
     for (const TMailboxOrder &order : orders) {
-        w.writeStartElement(S("ROW"));
+        w.writeStartElement(u"ROW"_s);
         WriteRowAttributes(w, MailboxOrderFields(), order.row);
         if (!order.lines.empty()) {
             w.writeStartElement(kLines);
             for (const TMailboxLine &line : order.lines) {
-                w.writeStartElement(S("ROW") + kLines);
+                w.writeStartElement(u"ROW"_s + kLines);
                 WriteRowAttributes(w, MailboxLineFields(), line.row);
                 if (!line.sortings.empty()) {
                     w.writeStartElement(kSortings);
                     for (const TMailboxRow &sorting : line.sortings) {
-                        w.writeEmptyElement(S("ROW") + kSortings);
+                        w.writeEmptyElement(u"ROW"_s + kSortings);
                         WriteRowAttributes(w, MailboxSortingFields(), sorting);
                     }
                     w.writeEndElement();
@@ -757,7 +757,7 @@ QByteArray WriteMailboxPacket(const std::vector<TMailboxOrder> &orders)
         if (!order.carts.empty()) {
             w.writeStartElement(kCarts);
             for (const TMailboxRow &cart : order.carts) {
-                w.writeEmptyElement(S("ROW") + kCarts);
+                w.writeEmptyElement(u"ROW"_s + kCarts);
                 WriteRowAttributes(w, MailboxCartFields(), cart);
             }
             w.writeEndElement();
@@ -799,12 +799,12 @@ bool ReadMailboxPacket(const QByteArray &xml, std::vector<TMailboxOrder> &orders
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::DTD:
-            return fail(S("Het orderbestand bevat een DTD; zo'n bestand wordt niet gelezen."));
+            return fail(u"Het orderbestand bevat een DTD; zo'n bestand wordt niet gelezen."_s);
         case QXmlStreamReader::EntityReference:
-            return fail(S("Het orderbestand bevat een entiteitsverwijzing; zo'n bestand wordt niet gelezen."));
+            return fail(u"Het orderbestand bevat een entiteitsverwijzing; zo'n bestand wordt niet gelezen."_s);
         case QXmlStreamReader::StartElement: {
             if (open.size() > 16) {
-                return fail(S("Het orderbestand is te diep genest."));
+                return fail(u"Het orderbestand is te diep genest."_s);
             }
             auto node = std::make_unique<TNode>();
             node->name = r.name().toString();
@@ -822,15 +822,15 @@ bool ReadMailboxPacket(const QByteArray &xml, std::vector<TMailboxOrder> &orders
         }
     }
     if (r.hasError()) {
-        return fail(S("Het orderbestand is geen geldig XML-bestand (regel %1: %2).")
+        return fail(u"Het orderbestand is geen geldig XML-bestand (regel %1: %2)."_s
                         .arg(r.lineNumber())
                         .arg(r.errorString()));
     }
-    if (root.children.size() != 1 || root.children.front()->name.compare(S("DATAPACKET"), Qt::CaseInsensitive) != 0) {
-        return fail(S("Het orderbestand is geen orderpakket."));
+    if (root.children.size() != 1 || root.children.front()->name.compare(u"DATAPACKET"_s, Qt::CaseInsensitive) != 0) {
+        return fail(u"Het orderbestand is geen orderpakket."_s);
     }
     // The field types of the four data sets, as the packet declares them.
-    const TNode *orderFields = Child(Child(root.children.front().get(), S("METADATA")), S("FIELDS"));
+    const TNode *orderFields = Child(Child(root.children.front().get(), u"METADATA"_s), u"FIELDS"_s);
     const TNode *lineFields = nullptr;
     const TNode *sortingFields = nullptr;
     const TNode *cartFields = nullptr;
@@ -840,11 +840,11 @@ bool ReadMailboxPacket(const QByteArray &xml, std::vector<TMailboxOrder> &orders
     const QHash<QString, QString> sortingTypes = DeclaredTypes(sortingFields);
     const QHash<QString, QString> cartTypes = DeclaredTypes(cartFields);
     for (const auto &section : root.children.front()->children) {
-        if (section->name.compare(S("ROWDATA"), Qt::CaseInsensitive) != 0) {
+        if (section->name.compare(u"ROWDATA"_s, Qt::CaseInsensitive) != 0) {
             continue;
         }
         for (const auto &rowNode : section->children) {
-            if (rowNode->name.compare(S("ROW"), Qt::CaseInsensitive) != 0) {
+            if (rowNode->name.compare(u"ROW"_s, Qt::CaseInsensitive) != 0) {
                 continue;
             }
             TMailboxOrder order;
@@ -876,7 +876,7 @@ bool ReadMailboxOrder(const QString &company, const QString &orderNumber, TMailb
         return false;
     }
     order.row = RecordRow(*orders, MailboxOrderFields());
-    order.row.Set(S("BEDRNRORDNR"), c + n);
+    order.row.Set(u"BEDRNRORDNR"_s, c + n);
     const QString key = c + n;
     TTable lines(nullptr, TableIdORDREG);
     TTable sortings(nullptr, TableIdORDSORT);
@@ -904,7 +904,7 @@ bool ReadMailboxOrder(const QString &company, const QString &orderNumber, TMailb
             for (; !t.Eof() && table_use::PaddedField(t, keyField) == key; t.Next()) {
                 const QString lineNumber = table_use::PaddedField(t, lineField).trimmed();
                 for (TMailboxLine &line : order.lines) {
-                    if (line.row.Value(S("ORVNR")).trimmed() == lineNumber) {
+                    if (line.row.Value(u"ORVNR"_s).trimmed() == lineNumber) {
                         line.sortings.push_back(RecordRow(t, MailboxSortingFields()));
                         break;
                     }
@@ -953,7 +953,7 @@ public:
         if (m_windowId == 0) {
             m_windowId = NewLockWindowId();
         }
-        for (const QString &prefix : { S("ORDER:"), S("ORDERS:") }) {
+        for (const QString &prefix : { u"ORDER:"_s, u"ORDERS:"_s }) {
             const QString item = prefix + orderKey;
             if (m_items.contains(item)) {
                 continue;
@@ -989,13 +989,13 @@ TMailboxStoreResult StoreMailboxOrders(QObject *owner, const std::vector<TMailbo
         // packet waits for the next time.
         TOrderWindowLocks locks;
         for (const TMailboxOrder &order : orders) {
-            const QString company = Left(order.row.Value(S("OBDRNR")), tb.orders->FieldSize(1));
+            const QString company = Left(order.row.Value(u"OBDRNR"_s), tb.orders->FieldSize(1));
             const QString existing
-                = FindImportedOrder(tb.orders, company, order.row.Value(S("OID")), order.row.Value(S("OTEELT")));
+                = FindImportedOrder(tb.orders, company, order.row.Value(u"OID"_s), order.row.Value(u"OTEELT"_s));
             if (!existing.isEmpty() && !locks.Take(company + existing)) {
                 result.busy = true;
-                result.error = S("Verkooporder %1 is op dit moment in gebruik; het bestand wordt later opnieuw "
-                                 "ingelezen.")
+                result.error = u"Verkooporder %1 is op dit moment in gebruik; het bestand wordt later opnieuw "
+                                 "ingelezen."_s
                                    .arg(existing.trimmed());
                 return result;
             }
@@ -1008,7 +1008,7 @@ TMailboxStoreResult StoreMailboxOrders(QObject *owner, const std::vector<TMailbo
             if (number.isEmpty()) {
                 for (int tries = 0; tries < 100 && number.isEmpty(); ++tries) {
                     const QString taken
-                        = NextCompanySequenceNumber(owner, p.company, QString(width, QLatin1Char(' ')), 2, S("ORD"));
+                        = NextCompanySequenceNumber(owner, p.company, QString(width, QLatin1Char(' ')), 2, u"ORD"_s);
                     if (taken.trimmed().isEmpty()) {
                         break;
                     }
@@ -1018,7 +1018,7 @@ TMailboxStoreResult StoreMailboxOrders(QObject *owner, const std::vector<TMailbo
                     }
                 }
                 if (number.isEmpty()) {
-                    result.error = S("Er kon geen ordernummer worden uitgegeven voor bedrijf %1.").arg(p.company.trimmed());
+                    result.error = u"Er kon geen ordernummer worden uitgegeven voor bedrijf %1."_s.arg(p.company.trimmed());
                     return result;
                 }
             } else {
@@ -1048,16 +1048,16 @@ TMailboxStoreResult StoreMailboxOrders(QObject *owner, const std::vector<TMailbo
                 try {
                     Restore(tb, p, number, backup);
                 } catch (const std::exception &second) {
-                    restoreError = S(" Herstellen van de order is mislukt: ") + QString::fromLocal8Bit(second.what());
+                    restoreError = u" Herstellen van de order is mislukt: "_s + QString::fromLocal8Bit(second.what());
                 }
-                result.error = S("Verkooporder %1 kon niet worden opgeslagen: %2.%3")
+                result.error = u"Verkooporder %1 kon niet worden opgeslagen: %2.%3"_s
                                    .arg(number.trimmed(), QString::fromLocal8Bit(error.what()), restoreError);
                 return result;
             }
             result.orderKeys << p.company + number;
         }
     } catch (const std::exception &error) {
-        result.error = S("De verkooporder(s) konden niet worden opgeslagen: ") + QString::fromLocal8Bit(error.what());
+        result.error = u"De verkooporder(s) konden niet worden opgeslagen: "_s + QString::fromLocal8Bit(error.what());
         return result;
     }
     result.ok = true;
@@ -1105,12 +1105,12 @@ bool TCentralMailbox::ExportOrder(const QString &company, const QString &orderNu
     try {
         TMailboxOrder order;
         if (!ReadMailboxOrder(company, orderNumber, order)) {
-            return fail(S("Verkooporder %1 bestaat niet.").arg(orderNumber.trimmed()));
+            return fail(u"Verkooporder %1 bestaat niet."_s.arg(orderNumber.trimmed()));
         }
         const QByteArray packet = WriteMailboxPacket({ order });
         const QString number = NextSystemSequenceNumber(m_owner, 9);
         if (number.trimmed().isEmpty()) {
-            return fail(S("Er kon geen volgnummer voor het orderbestand worden uitgegeven."));
+            return fail(u"Er kon geen volgnummer voor het orderbestand worden uitgegeven."_s);
         }
         QString folder = m_sendFolder;
         if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) {
@@ -1135,11 +1135,11 @@ int TCentralMailbox::ExportSelected(const QStringList &orderKeys, const TUserInt
 {
     if (m_mailAddress.isEmpty()) {
         if (ui.error) {
-            ui.error(S("E-mailadres centrale postbus staat niet ingesteld in de bedrijfsgegevens."));
+            ui.error(u"E-mailadres centrale postbus staat niet ingesteld in de bedrijfsgegevens."_s);
         }
         return int(orderKeys.size());
     }
-    if (ui.ask && ui.ask(S("Wilt u de geselecteerde verkooporder(s) klaarzetten voor verzending?")) != kChoiceFirst) {
+    if (ui.ask && ui.ask(u"Wilt u de geselecteerde verkooporder(s) klaarzetten voor verzending?"_s) != kChoiceFirst) {
         return 0;
     }
     int failed = 0;
@@ -1157,7 +1157,7 @@ int TCentralMailbox::ExportSelected(const QStringList &orderKeys, const TUserInt
                 ui.log(error, 10);
             }
             if (ui.inform && !m_hidden) {
-                ui.inform(S("Klaarzetten voor verzending van verkooporder %1 is mislukt.").arg(number.trimmed()));
+                ui.inform(u"Klaarzetten voor verzending van verkooporder %1 is mislukt."_s.arg(number.trimmed()));
             }
         }
         if (ui.progress) {
@@ -1169,9 +1169,9 @@ int TCentralMailbox::ExportSelected(const QStringList &orderKeys, const TUserInt
     }
     if (ui.inform) {
         if (failed == 0) {
-            ui.inform(S("De geselecteerde verkooporder(s) zijn klaargezet voor verzending."));
+            ui.inform(u"De geselecteerde verkooporder(s) zijn klaargezet voor verzending."_s);
         } else {
-            ui.inform(S("%1 van de %2 verkooporder(s) zijn niet klaargezet voor verzending.")
+            ui.inform(u"%1 van de %2 verkooporder(s) zijn niet klaargezet voor verzending."_s
                           .arg(failed)
                           .arg(orderKeys.size()));
         }
@@ -1183,19 +1183,19 @@ bool TCentralMailbox::ImportFile(const QString &path, QString *error, bool *late
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = S("Bestand %1 kan niet worden gelezen: %2").arg(path, file.errorString());
+        *error = u"Bestand %1 kan niet worden gelezen: %2"_s.arg(path, file.errorString());
         return false;
     }
     const QByteArray bytes = file.readAll();
     file.close();
     std::vector<TMailboxOrder> orders;
     if (!ReadMailboxPacket(bytes, orders, error)) {
-        *error = S("Bestand %1: %2").arg(path, *error);
+        *error = u"Bestand %1: %2"_s.arg(path, *error);
         return false;
     }
     const TMailboxStoreResult stored = StoreMailboxOrders(m_owner, orders);
     if (!stored.ok) {
-        *error = S("Bestand %1: %2").arg(path, stored.error);
+        *error = u"Bestand %1: %2"_s.arg(path, stored.error);
         *later = stored.busy;
         return false;
     }
@@ -1225,18 +1225,18 @@ TCentralMailbox::TImportResult TCentralMailbox::ImportReceived(const TUserInterf
     result.files = int(orderFiles.size());
     if (orderFiles.isEmpty()) {
         if (!m_hidden && ui.inform) {
-            ui.inform(S("Er zijn geen verkooporder(s) ontvangen."));
+            ui.inform(u"Er zijn geen verkooporder(s) ontvangen."_s);
         }
         return result;
     }
     if (!m_hidden && ui.ask) {
         result.asked = true;
-        if (ui.ask(S("Wilt u %1 ontvangen verkooporder(s) importeren?").arg(orderFiles.size())) != kChoiceFirst) {
+        if (ui.ask(u"Wilt u %1 ontvangen verkooporder(s) importeren?"_s.arg(orderFiles.size())) != kChoiceFirst) {
             return result;
         }
     }
-    const QString processed = dir.filePath(S("Verwerkt"));
-    const QString invalid = dir.filePath(S("Ongeldig"));
+    const QString processed = dir.filePath(u"Verwerkt"_s);
+    const QString invalid = dir.filePath(u"Ongeldig"_s);
     for (const QString &path : std::as_const(orderFiles)) {
         const QString name = QFileInfo(path).fileName();
         QString error;
@@ -1247,8 +1247,8 @@ TCentralMailbox::TImportResult TCentralMailbox::ImportReceived(const TUserInterf
                 ++result.imported;
                 continue;
             }
-            error = S("Bestand %1 is geimporteerd, maar kan niet verplaatst worden. Herstart uw computer of "
-                      "server en verwijder handmatig dit bestand.")
+            error = u"Bestand %1 is geimporteerd, maar kan niet verplaatst worden. Herstart uw computer of "
+                      "server en verwijder handmatig dit bestand."_s
                         .arg(path);
         }
         log(error, 10);
@@ -1263,16 +1263,16 @@ TCentralMailbox::TImportResult TCentralMailbox::ImportReceived(const TUserInterf
     }
     if (!m_hidden) {
         if (result.deferred > 0) {
-            log(S("%1 van de %2 ontvangen verkooporder(s) zijn nog niet geimporteerd, omdat de order in gebruik is; "
-                  "ze worden later opnieuw ingelezen.")
+            log(u"%1 van de %2 ontvangen verkooporder(s) zijn nog niet geimporteerd, omdat de order in gebruik is; "
+                  "ze worden later opnieuw ingelezen."_s
                     .arg(result.deferred)
                     .arg(result.files),
                 10);
         }
         if (result.refused == 0 && result.deferred == 0) {
-            log(S("De verkooporder(s) zijn succesvol geimporteerd."), 10);
+            log(u"De verkooporder(s) zijn succesvol geimporteerd."_s, 10);
         } else {
-            log(S("%1 van de %2 ontvangen verkooporder(s) zijn niet geimporteerd (zie de map Ongeldig).")
+            log(u"%1 van de %2 ontvangen verkooporder(s) zijn niet geimporteerd (zie de map Ongeldig)."_s
                     .arg(result.refused)
                     .arg(result.files),
                 10);
@@ -1291,7 +1291,7 @@ void InstallCentralMailboxServices()
             QString error;
             if (!mailbox.ExportOrder(company, orderNumber, &error) && !error.isEmpty() && TheMessageLogger) {
                 TheMessageLogger->AddMessage(
-                    S("Centrale postbus, verkooporder %1: %2").arg(orderNumber.trimmed(), error), {}, true, 10);
+                    u"Centrale postbus, verkooporder %1: %2"_s.arg(orderNumber.trimmed(), error), {}, true, 10);
             }
         };
     }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr double kZeroTolerance = 0.0001;
 bool IsZero(double value) { return std::abs(value) < kZeroTolerance; }
@@ -31,7 +31,7 @@ QString CarriedMainLetter(const TAanvoerbrief &letter)
         return letter.MainLetterNumber;
     if (!IsBlank(letter.LetterNumber))
         return letter.LetterNumber;
-    return S("H-B-Brf");
+    return u"H-B-Brf"_s;
 }
 
 void FillBatch(TAanvoerbriefBatch &batch, const TAssemblyCart &cart)
@@ -76,7 +76,7 @@ int CartShelves(const TLetterAssembly &state, const QString &cartType, int layer
 
 QString LetterCartType(const TLetterAssembly &state, const TAssemblyCart &cart)
 {
-    return cart.lineKind == QLatin1String("L") ? S("002") : state.orderCartType;
+    return cart.lineKind == QLatin1String("L") ? u"002"_s : state.orderCartType;
 }
 
 TCartClassification ClassifyCart(TLetterAssembly &state, const TAanvoerbrief &letter, const TAssemblyCart &cart,
@@ -179,7 +179,7 @@ void StartLetter(TLetterAssembly &state, TAanvoerbrief &letter, const TAssemblyC
     state.batchIndex = 1;
     SetGroupFlags(letter, cart);
     if (letter.IsDirect)
-        letter.DirectKind = withLvLetter ? S("VV ") : S("MV ");
+        letter.DirectKind = withLvLetter ? u"VV "_s : u"MV "_s;
     letter.CartType = LetterCartType(state, cart);
     TAanvoerbriefBatch &batch = letter.Batch(1);
     FillBatch(batch, cart);
@@ -288,8 +288,8 @@ void StartLvLetter(TLetterAssembly &state, TAanvoerbrief &letter, const TAssembl
     letter.Reset();
     letter.MainLetterNumber = main;
     SetGroupFlags(letter, cart);
-    letter.DirectKind = S("LV ");
-    letter.CartType = S("002");
+    letter.DirectKind = u"LV "_s;
+    letter.CartType = u"002"_s;
     letter.CartNumber = cart.cartNumber;
     letter.CartId = cart.cartId;
     letter.Shelves = cart.layers;
@@ -366,9 +366,9 @@ void AppendCommitLines(const TLetterAssembly &state, const TAanvoerbrief &letter
         const QString sequence =
             PadLeft(QString::number(ownSequence ? batch.Sequence : slot), 2, QLatin1Char(' '));
         for (int i = 0; i < batch.CartKeys.Count(); ++i)
-            commitList.Add(S("K") + number + sequence + batch.CartKeys.Get(i) + letter.MainLetterNumber);
+            commitList.Add(u"K"_s + number + sequence + batch.CartKeys.Get(i) + letter.MainLetterNumber);
         if (!IsBlank(batch.OrderKey) && !IsBlank(batch.LineNumber))
-            commitList.Add(S("R") + number + sequence + batch.OrderKey + batch.LineNumber
+            commitList.Add(u"R"_s + number + sequence + batch.OrderKey + batch.LineNumber
                            + letter.MainLetterNumber);
     }
 }

@@ -19,12 +19,12 @@
 #include <array>
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 using table_use::PaddedField;
 using table_use::TrimBoth;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 void LogAndShow(const QString &text)
 {
@@ -39,13 +39,13 @@ void LogAndShow(const QString &text)
 
 QString NoContactText(const TLetterPhoto &photo)
 {
-    return S("Er is geen contact met Glimo. Foto %1 wordt niet verstuurd naar de beeldcentrale.")
+    return u"Er is geen contact met Glimo. Foto %1 wordt niet verstuurd naar de beeldcentrale."_s
         .arg(TrimBoth(photo.photoNumber));
 }
 
 void LogMissingData(const QString &reason)
 {
-    LogAndShow(S("Niet alle verplichte beeldbank-gegevens zijn ingevuld. De foto kan daardoor niet verzonden worden."));
+    LogAndShow(u"Niet alle verplichte beeldbank-gegevens zijn ingevuld. De foto kan daardoor niet verzonden worden."_s);
     LogAndShow(reason);
 }
 
@@ -59,14 +59,14 @@ bool SendDeliveryNotePhoto(QObject *owner, const TLetterPhoto &photo)
     if (!OpenDbfTbls(owner, {TableIdFOTO, TableIdFOTOREF, TableIdLOCATIE, TableIdKEUZE, TableIdINSTEL, TableIdBEDRF},
                      false, tables)) {
         LogAndShow(NoContactText(photo));
-        LogAndShow(S("De fototabellen konden niet geopend worden."));
+        LogAndShow(u"De fototabellen konden niet geopend worden."_s);
         return false;
     }
     try {
         TDbfTb &references = *tables.GetTable(TableIdFOTOREF);
         const int referenceWidth = references.FieldSize(1);
         if (photo.imageReference.size() > referenceWidth) {
-            LogMissingData(S("Beeldreferentie %1 is langer dan de fotoreferentietabel bewaren kan.")
+            LogMissingData(u"Beeldreferentie %1 is langer dan de fotoreferentietabel bewaren kan."_s
                                .arg(photo.imageReference));
             return false;
         }
@@ -79,27 +79,27 @@ bool SendDeliveryNotePhoto(QObject *owner, const TLetterPhoto &photo)
         GetAuctionCentreImageSettings(tables.GetTable(TableIdLOCATIE), photo.auctionCode, photo.locationLetter,
                                       centre);
         TDbfTb *choices = tables.GetTable(TableIdKEUZE);
-        QString typeText = TrimRightSpaces(GetChoiceText(choices, S("FOTO_TYP"), centre.photoType));
-        QString kindText = TrimRightSpaces(GetChoiceText(choices, S("FOTO_SRT"), centre.photoKind));
+        QString typeText = TrimRightSpaces(GetChoiceText(choices, u"FOTO_TYP"_s, centre.photoType));
+        QString kindText = TrimRightSpaces(GetChoiceText(choices, u"FOTO_SRT"_s, centre.photoKind));
 
         TDbfTb &photos = *tables.GetTable(TableIdFOTO);
         const QString number = PadLeft(TrimBoth(photo.photoNumber), std::uint16_t(photos.FieldSize(1)), QLatin1Char(' '));
         photos.SetIndexNr(1);
         if (!photos.FindKeyValues(std::array{number})) {
-            LogMissingData(S("Foto %1 staat niet in de fototabel.").arg(TrimBoth(photo.photoNumber)));
+            LogMissingData(u"Foto %1 staat niet in de fototabel."_s.arg(TrimBoth(photo.photoNumber)));
             return false;
         }
         if (IsBlank(typeText))
-            typeText = TrimRightSpaces(GetChoiceText(choices, S("FOTO_TYP"), PaddedField(photos, 5)));
+            typeText = TrimRightSpaces(GetChoiceText(choices, u"FOTO_TYP"_s, PaddedField(photos, 5)));
         if (IsBlank(kindText))
-            kindText = TrimRightSpaces(GetChoiceText(choices, S("FOTO_SRT"), PaddedField(photos, 4)));
+            kindText = TrimRightSpaces(GetChoiceText(choices, u"FOTO_SRT"_s, PaddedField(photos, 4)));
         const QString file = GetPhotoFilePath(tables.GetTable(TableIdINSTEL), &photos, number);
         if (IsBlank(typeText) || IsBlank(kindText)) {
-            LogMissingData(S("Fototype of fotosoort van foto %1 is onbekend.").arg(TrimBoth(photo.photoNumber)));
+            LogMissingData(u"Fototype of fotosoort van foto %1 is onbekend."_s.arg(TrimBoth(photo.photoNumber)));
             return false;
         }
         if (!QFileInfo(file).isFile()) {
-            LogMissingData(S("Fotobestand %1 van foto %2 niet gevonden.").arg(file, TrimBoth(photo.photoNumber)));
+            LogMissingData(u"Fotobestand %1 van foto %2 niet gevonden."_s.arg(file, TrimBoth(photo.photoNumber)));
             return false;
         }
 
@@ -112,10 +112,10 @@ bool SendDeliveryNotePhoto(QObject *owner, const TLetterPhoto &photo)
         if (MissingImageSettingsText(settings).isEmpty()) {
             const int width = companies->FieldSize(104);
             packet.messageNumber = TrimLeftSpaces(NextCompanySequenceNumber(
-                owner, photo.companyNumber, QString(width, QLatin1Char(' ')), 2, S("BVL")));
+                owner, photo.companyNumber, QString(width, QLatin1Char(' ')), 2, u"BVL"_s));
             if (IsBlank(packet.messageNumber)) {
                 LogAndShow(NoContactText(photo));
-                LogAndShow(S("Er is geen berichtnummer voor het fotobericht uitgegeven."));
+                LogAndShow(u"Er is geen berichtnummer voor het fotobericht uitgegeven."_s);
                 return false;
             }
         }

@@ -20,9 +20,9 @@
 #include <QFileInfo>
 #include <QImage>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 bool IsFamilyAuction(const QString &auction)
 {
@@ -79,11 +79,11 @@ bool OpenDocument(TDeliveryNotePrintRun &run, const QString &formCode, const QSt
 
 void ShowNoNumberMessage()
 {
-    ShowGlyphMessage(3, S("Het afdrukken wordt nu afgebroken"),
-        QStringList { S("Er is een probleem met het briefnummer of de briefnummers zijn op"),
-            QString(), S("Het volgende briefnummer is ongeldig of de aanvoerbriefnummers zijn op."),
-            S("Werk de instellingen en het papier bij zodat verder kan worden gegaan met "
-              "afdrukken.") },
+    ShowGlyphMessage(3, u"Het afdrukken wordt nu afgebroken"_s,
+        QStringList { u"Er is een probleem met het briefnummer of de briefnummers zijn op"_s,
+            QString(), u"Het volgende briefnummer is ongeldig of de aanvoerbriefnummers zijn op."_s,
+            u"Werk de instellingen en het papier bij zodat verder kan worden gegaan met "
+              "afdrukken."_s },
         0);
 }
 
@@ -181,7 +181,7 @@ bool PrintLetter(TDeliveryNotePrintRun &run, TAanvoerbrief &letter, const QStrin
                     auctionCode == QLatin1String("VBA   ") ? 2 : 1, QVariant(image));
             }
         }
-        const QString copyMark = copy == 1 ? S(" ") : S("KOPIE");
+        const QString copyMark = copy == 1 ? u" "_s : u"KOPIE"_s;
         if (auctionCode == QLatin1String("VBA   ")) {
             values.Put(5, copyMark);
         } else if (auctionCode == QLatin1String("FH    ")

@@ -43,13 +43,13 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace cf = cart_fields;
 namespace lf = order_line_fields;
 namespace of = order_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 bool IsBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
@@ -86,7 +86,7 @@ int DeliveryNoteNumbersNeeded(int carts)
 
 QString DeliveryNotePrintLockItem(const QString &auctionCode)
 {
-    return S("AVBRF:") + auctionCode.leftJustified(6, QLatin1Char(' '), true);
+    return u"AVBRF:"_s + auctionCode.leftJustified(6, QLatin1Char(' '), true);
 }
 
 TAvbrfDruk::TAvbrfDruk(QObject *window, const QString &printerText, const QStringList &cartFilter,
@@ -167,7 +167,7 @@ bool TAvbrfDruk::Prepare()
         // takes the place of the layout's printer column.
         m_printer->SetExplicitPrinterCode(m_printerText);
         if (!m_pdfFile.isEmpty()) {
-            m_printer->Output().SetPdfFile(m_pdfFile, S("Aanvoerbrieven"));
+            m_printer->Output().SetPdfFile(m_pdfFile, u"Aanvoerbrieven"_s);
         }
     }
     return true;
@@ -200,7 +200,7 @@ void TAvbrfDruk::SetPdfFile(const QString &fileName)
 {
     m_pdfFile = fileName;
     if (m_printer) {
-        m_printer->Output().SetPdfFile(fileName, S("Aanvoerbrieven"));
+        m_printer->Output().SetPdfFile(fileName, u"Aanvoerbrieven"_s);
     }
 }
 
@@ -208,7 +208,7 @@ QString TAvbrfDruk::ScriptFileName() const { return m_printer ? m_printer->GetSc
 
 void TAvbrfDruk::NoteNotPrinted(const QString &orderNumber, const QString &reason)
 {
-    const QString text = S("Order ") + orderNumber.trimmed() + S(": ") + reason;
+    const QString text = u"Order "_s + orderNumber.trimmed() + u": "_s + reason;
     if (!m_notPrinted.contains(text)) {
         m_notPrinted << text;
     }
@@ -247,7 +247,7 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     m_outputKind = kind;
     if (kind == kAvbrfCopy) {
         m_copyPrint = true;
-        m_answers.Put(99, S("J"));
+        m_answers.Put(99, u"J"_s);
         m_outputKind = kAvbrfPrinter;
     }
 
@@ -328,8 +328,8 @@ void TAvbrfDruk::DoeAfdruk(int kind)
     // as if it had printed.
     if (m_lettersPrinted == 0 && !m_cancelled && !m_notPrinted.isEmpty()) {
         ShowGlyphMessage(2,
-                         m_outputKind == kAvbrfScreen ? S("Er zijn geen aanvoerbrieven om te tonen.")
-                                                      : S("Er zijn geen aanvoerbrieven afgedrukt."),
+                         m_outputKind == kAvbrfScreen ? u"Er zijn geen aanvoerbrieven om te tonen."_s
+                                                      : u"Er zijn geen aanvoerbrieven afgedrukt."_s,
                          m_notPrinted, 0);
     }
     m_busy = false;
@@ -416,13 +416,13 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         + orderNumber.rightJustified(of::kOrderNumberWidth, QLatin1Char(' '), true);
 
     if (Item(order, of::kIsTemplate).trimmed() == QLatin1String("J")) {
-        GlyphMessage(firstPass, 3, S("Van sjablonen kan geen aanvoerbrief worden afgedrukt."));
+        GlyphMessage(firstPass, 3, u"Van sjablonen kan geen aanvoerbrief worden afgedrukt."_s);
         return;
     }
     if (!IsPackageSwitchOn(Table(TableIdPAKKET), 24)
         && !CheckCartNumbersConsecutive(Table(TableIdKARBEL), company, orderNumber)) {
         GlyphMessage(firstPass, 3,
-                     S("Karbelading-karnummers niet opvolgend bij order %1 van bedrijf %2.")
+                     u"Karbelading-karnummers niet opvolgend bij order %1 van bedrijf %2."_s
                          .arg(orderNumber.trimmed(), company.trimmed()));
         return;
     }
@@ -431,13 +431,13 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
                            IsBoxSalesMethod(Item(order, of::kSalesMethod)), !m_letter.Grouped, m_printNotLocal,
                            orderKey)) {
         GlyphMessage(firstPass, 3,
-                     S("Geen regels af te drukken bij order ") + orderNumber.trimmed()
-                         + S(". Waarschijnlijk geen orderregel aanwezig met dezelfde teeltlocatie als de huidige "
-                             "productielocatie."));
+                     u"Geen regels af te drukken bij order "_s + orderNumber.trimmed()
+                         + u". Waarschijnlijk geen orderregel aanwezig met dezelfde teeltlocatie als de huidige "
+                             "productielocatie."_s);
         return;
     }
     if (m_mode != 10) {
-        AppendProcessingLog(S("Afdrukken aanvoerbrief voor teeltlocatie ") + passLocation + S(". Order: ")
+        AppendProcessingLog(u"Afdrukken aanvoerbrief voor teeltlocatie "_s + passLocation + u". Order: "_s
                             + orderNumber);
     }
     if (m_copyPrint) {
@@ -446,13 +446,13 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
     }
     if (count.printed > 0 && m_outputKind == kAvbrfPrinter && !warned) {
         if (firstPass && m_mode != 16) {
-            ShowGlyphMessage(1, S("Reeds afgedrukte brieven worden niet nogmaals afgedrukt"), QStringList(), 0);
+            ShowGlyphMessage(1, u"Reeds afgedrukte brieven worden niet nogmaals afgedrukt"_s, QStringList(), 0);
         }
         warned = true;
     }
     if (count.toPrint <= 0 && m_outputKind != kAvbrfScreen) {
-        NoteNotPrinted(orderNumber, count.printed > 0 ? S("alle karren zijn al afgedrukt.")
-                                                      : S("de order heeft geen karren (belading) om af te drukken."));
+        NoteNotPrinted(orderNumber, count.printed > 0 ? u"alle karren zijn al afgedrukt."_s
+                                                      : u"de order heeft geen karren (belading) om af te drukken."_s);
         return;
     }
     m_companyNumber = company;
@@ -475,20 +475,20 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
         }
     }
     if (IsBlank(m_adminNumber)) {
-        GlyphMessage(firstPass, 3, S("Administratienummer niet gevuld bij veiling: ") + displayName);
+        GlyphMessage(firstPass, 3, u"Administratienummer niet gevuld bij veiling: "_s + displayName);
         m_runFlag = false;
         return;
     }
     m_letterTypeCode = GetLetterTypeCode(m_window, Table(TableIdLOCBDRBR), false, auctionCode, locationLetter, company);
     if (IsBlank(m_letterTypeCode)) {
-        GlyphMessage(firstPass, 3, S("Geen briefcode bij locatie: ") + displayName + S(" opgegeven."));
+        GlyphMessage(firstPass, 3, u"Geen briefcode bij locatie: "_s + displayName + u" opgegeven."_s);
         m_runFlag = false;
         return;
     }
     m_layoutCode = GetLetterTypeLayoutCode(Table(TableIdBRFTYPE), auctionCode, m_letterTypeCode);
     if (IsBlank(m_layoutCode)) {
         GlyphMessage(firstPass, 3,
-                     S("Aanvoerbrief lay-out: '") + m_letterTypeCode + S("'niet opgegeven bij veiling: ")
+                     u"Aanvoerbrief lay-out: '"_s + m_letterTypeCode + u"'niet opgegeven bij veiling: "_s
                          + displayName);
         m_runFlag = false;
         return;
@@ -512,8 +512,8 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
     const bool printer = m_outputKind == kAvbrfPrinter;
     const QString lockItem = DeliveryNotePrintLockItem(auctionCode);
     if (printer && !TakePrintLock(lockItem)) {
-        LogOrderMessage(S("Afdrukken aanvoerbrieven is geblokkeerd. Probeer het later opnieuw. Verwijder desnoods "
-                          "het blokkeerbestand."));
+        LogOrderMessage(u"Afdrukken aanvoerbrieven is geblokkeerd. Probeer het later opnieuw. Verwijder desnoods "
+                          "het blokkeerbestand."_s);
         return;
     }
     try {
@@ -525,8 +525,8 @@ void TAvbrfDruk::PrintOrder(const QStringList &order, bool firstPass, const QStr
             BuildLettersOfOrder(order, m_copyPrint, firstPass, passLocation, m_letterTypeCode, locationLetter,
                                 auctionCode);
             if (m_lettersPrinted == before && !m_cancelled) {
-                NoteNotPrinted(orderNumber, S("geen van de karren is nog af te drukken bij teeltlocatie %1 van deze "
-                                              "werkplek.")
+                NoteNotPrinted(orderNumber, u"geen van de karren is nog af te drukken bij teeltlocatie %1 van deze "
+                                              "werkplek."_s
                                                 .arg(CurrentLocationCode.trimmed()));
             }
         }
@@ -550,7 +550,7 @@ bool TAvbrfDruk::CheckNumberStock(const QString &auctionCode, const QString &let
                                   const QString &companyNumber)
 {
     const int needed = DeliveryNoteNumbersNeeded(carts);
-    const QString today = QDate::currentDate().toString(S("dd-MM-yy"));
+    const QString today = QDate::currentDate().toString(u"dd-MM-yy"_s);
     int available = 0;
     TDbfTb *types = Table(TableIdBRFTYPE);
     if (CheckDeliveryNoteNumberStock(m_window, types, auctionCode, letterTypeCode, today, needed, available)) {
@@ -559,11 +559,11 @@ bool TAvbrfDruk::CheckNumberStock(const QString &auctionCode, const QString &let
     bool fetchTried = false;
     if (IsFhOrVrm(auctionCode)) {
         if (IsA4DeliveryNoteLayout(m_layoutCode)) {
-            ShowGlyphMessage(2, S("Even geduld a.u.b."),
-                             QStringList { S("Aantal briefnummers op voorraad is onvoldoende voor het afdrukken van "
-                                             "deze reeks."),
-                                           S("Voor het afdrukken start, wordt eerste een nieuwe brievenreeks "
-                                             "opgehaald.") },
+            ShowGlyphMessage(2, u"Even geduld a.u.b."_s,
+                             QStringList { u"Aantal briefnummers op voorraad is onvoldoende voor het afdrukken van "
+                                             "deze reeks."_s,
+                                           u"Voor het afdrukken start, wordt eerste een nieuwe brievenreeks "
+                                             "opgehaald."_s },
                              0);
             FetchDeliveryNoteNumbers(m_window, Table(TableIdBEDRF), auctionCode, true);
             fetchTried = true;
@@ -574,15 +574,15 @@ bool TAvbrfDruk::CheckNumberStock(const QString &auctionCode, const QString &let
     }
     Q_UNUSED(companyNumber);
     const QStringList lines {
-        S("Aantal briefnummers op voorraad is mogelijk onvoldoende voor het afdrukken van deze reeks."),
-        fetchTried ? S("Het ophalen van een brievenreeks is niet gelukt.") : QString(),
+        u"Aantal briefnummers op voorraad is mogelijk onvoldoende voor het afdrukken van deze reeks."_s,
+        fetchTried ? u"Het ophalen van een brievenreeks is niet gelukt."_s : QString(),
         QString(),
-        S("De afdrukopdracht is voor: ") + QString::number(carts) + S(" karren/partijen."),
-        S("Volgens de instellingen zijn er nog: ") + QString::number(available)
-            + S(" brieven aanwezig \"in de printer\"."),
+        u"De afdrukopdracht is voor: "_s + QString::number(carts) + u" karren/partijen."_s,
+        u"Volgens de instellingen zijn er nog: "_s + QString::number(available)
+            + u" brieven aanwezig \"in de printer\"."_s,
     };
-    if (ShowChoiceWindow(m_window, 2, S("Mogelijk onvoldoende brieven aanwezig"), S("Wilt u TOCH doorgaan?"),
-                         S("Afdrukken afbreken"), S("Doorgaan"), 0, lines)
+    if (ShowChoiceWindow(m_window, 2, u"Mogelijk onvoldoende brieven aanwezig"_s, u"Wilt u TOCH doorgaan?"_s,
+                         u"Afdrukken afbreken"_s, u"Doorgaan"_s, 0, lines)
         == kChoiceSecond) {
         return true;
     }
@@ -594,18 +594,18 @@ void TAvbrfDruk::CheckMinimumStock(const QString &auctionCode, const QString &le
                                    const QString &companyNumber)
 {
     const int minimum = GetMinimumDeliveryNoteStock(Table(TableIdBEDRF), companyNumber);
-    const QString today = QDate::currentDate().toString(S("dd-MM-yy"));
+    const QString today = QDate::currentDate().toString(u"dd-MM-yy"_s);
     int available = 0;
     TDbfTb *types = Table(TableIdBRFTYPE);
     if (CheckDeliveryNoteNumberStock(m_window, types, auctionCode, letterTypeCode, today, minimum, available)) {
         return;
     }
-    const QString first = S("Aantal briefnummers op voorraad is minder dan ingesteld staat bij \"minimale voorraad\".");
+    const QString first = u"Aantal briefnummers op voorraad is minder dan ingesteld staat bij \"minimale voorraad\"."_s;
     bool fetchTried = false;
     if (IsFhOrVrm(auctionCode)) {
         if (IsA4DeliveryNoteLayout(m_layoutCode)) {
-            ShowGlyphMessage(2, S("Even geduld a.u.b."),
-                             QStringList { first, S("Er wordt eerste een nieuwe brievenreeks opgehaald.") }, 0);
+            ShowGlyphMessage(2, u"Even geduld a.u.b."_s,
+                             QStringList { first, u"Er wordt eerste een nieuwe brievenreeks opgehaald."_s }, 0);
             FetchDeliveryNoteNumbers(m_window, Table(TableIdBEDRF), auctionCode, true);
             fetchTried = true;
         }
@@ -615,7 +615,7 @@ void TAvbrfDruk::CheckMinimumStock(const QString &auctionCode, const QString &le
     }
     QStringList details;
     if (fetchTried) {
-        details << S("Het ophalen van een brievenreeks is niet gelukt.");
+        details << u"Het ophalen van een brievenreeks is niet gelukt."_s;
     }
     ShowGlyphMessage(3, first, details, 0);
 }
@@ -626,7 +626,7 @@ void TAvbrfDruk::FlushLetter(bool final, bool decided)
 {
     if (!final || (!m_cancelled && decided)) {
         m_run->Sources.FilterCartNumber = m_filterCartNumber;
-        if (!PrintLetter(*m_run, m_letter, m_auctionCode, m_copyPrint, m_printerNumber, m_layoutCode, S("AVBRF"),
+        if (!PrintLetter(*m_run, m_letter, m_auctionCode, m_copyPrint, m_printerNumber, m_layoutCode, u"AVBRF"_s,
                          m_letterTypeCode)) {
             m_cancelled = true;
             return;
@@ -647,8 +647,8 @@ void TAvbrfDruk::BuildLettersOfOrder(const QStringList &order, bool copyRun, boo
     const int limit = GetLetterTypeMaxLots(Table(TableIdBRFTYPE), auctionCode, letterTypeCode);
     if (limit <= 0) {
         ShowGlyphMessage(3,
-                         S("Max. aantal partijen staat niet ingesteld bij veiling ") + auctionCode.trimmed()
-                             + S(" met brieftype-code ") + letterTypeCode.trimmed(),
+                         u"Max. aantal partijen staat niet ingesteld bij veiling "_s + auctionCode.trimmed()
+                             + u" met brieftype-code "_s + letterTypeCode.trimmed(),
                          QStringList(), 0);
         m_cancelled = true;
         return;
@@ -730,8 +730,8 @@ void TAvbrfDruk::BuildLettersOfOrder(const QStringList &order, bool copyRun, boo
         m_lastDecision = PlaceCart(m_assembly, m_letter, cart, cartLimit, flush);
         if (m_lastDecision == TCartDecision::None) {
             ShowGlyphMessage(3,
-                             S("Er is een (onbekende) fout opgetreden waardoor de brieven niet goed kunnen worden "
-                               "afgedrukt."),
+                             u"Er is een (onbekende) fout opgetreden waardoor de brieven niet goed kunnen worden "
+                               "afgedrukt."_s,
                              QStringList(), 0);
         } else {
             decided = true;
@@ -763,7 +763,7 @@ void TAvbrfDruk::CommitCartLine(TDbfTb &carts, const QString &line)
     if (IsBlank(mainLetter)) {
         mainLetter = number;
     }
-    StampCartLetter(&carts, orderKey, cartSequence, mainLetter, S("A"), sequence, number);
+    StampCartLetter(&carts, orderKey, cartSequence, mainLetter, u"A"_s, sequence, number);
 }
 
 void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
@@ -781,7 +781,7 @@ void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
             return;
         }
         GetLineLetterFromCarts(m_window, &carts, orderKey, sequence, number, lineNumber);
-        m_answers.Put(60, S("J"));
+        m_answers.Put(60, u"J"_s);
     }
     lines.SetIndexNr(1);
     const QString key[2] = { orderKey, lineNumber };
@@ -793,7 +793,7 @@ void TAvbrfDruk::CommitOrderLine(TDbfTb &carts, const QString &line)
         const int further = int(lines.GetFieldNumber(lf::kLetterField)) + 1;
         lines.SetFieldText(lf::kLetterField, QString::number(further));
     } else {
-        lines.SetFieldText(45, S("A"));
+        lines.SetFieldText(45, u"A"_s);
         lines.SetFieldText(lf::kLetterNumber, number);
         lines.SetFieldText(56, sequence);
         lines.SetFieldText(lf::kLetterField, QString());
@@ -809,9 +809,9 @@ void TAvbrfDruk::Commit()
 {
     const bool ask = m_mode != 11 && m_mode != 18 && m_cartFilter.isEmpty()
         && AskDeliveryNotesPrintedOk(Table(TableIdBEDRF), CurrentCompanyNumber);
-    if (ask && AskYesNo(m_window, 2, QString(), S("Zijn alle brieven goed afgedrukt?"), 0) != kChoiceFirst) {
+    if (ask && AskYesNo(m_window, 2, QString(), u"Zijn alle brieven goed afgedrukt?"_s, 0) != kChoiceFirst) {
         AppendProcessingLog(
-            S("Brieven niet goed afgedrukt, briefnummer na afdrukken: Volgend briefnummer %1 : %2")
+            u"Brieven niet goed afgedrukt, briefnummer na afdrukken: Volgend briefnummer %1 : %2"_s
                 .arg(GetAuctionCentreDisplayName(Table(TableIdLOCATIE), m_auctionCode, m_locationLetter),
                      GetNextDeliveryNoteNumber(Table(TableIdBRFTYPE), m_auctionCode, m_letterTypeCode)));
         return;
@@ -937,8 +937,8 @@ void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview, TOpenDelivery
                 return previous(owner, job);
             }
             ShowGlyphMessage(2,
-                             S("Het afdrukken van RAK-stickers is in deze versie nog niet beschikbaar. Er is niets "
-                               "gewijzigd."),
+                             u"Het afdrukken van RAK-stickers is in deze versie nog niet beschikbaar. Er is niets "
+                               "gewijzigd."_s,
                              QStringList(), 10);
             return false;
         case TLinesJobKind::PickList:
@@ -946,13 +946,13 @@ void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview, TOpenDelivery
                 return previous(owner, job);
             }
             ShowGlyphMessage(2,
-                             S("Het afdrukken van de raaplijst is in deze versie nog niet beschikbaar. Er is niets "
-                               "gewijzigd."),
+                             u"Het afdrukken van de raaplijst is in deze versie nog niet beschikbaar. Er is niets "
+                               "gewijzigd."_s,
                              QStringList(), 10);
             return false;
         }
         if (mode == avbrf_mode::kPreviewNow && !openPreview) {
-            ShowGlyphMessage(2, S("Het afdrukvoorbeeld van aanvoerbrieven is in deze versie nog niet beschikbaar."),
+            ShowGlyphMessage(2, u"Het afdrukvoorbeeld van aanvoerbrieven is in deze versie nog niet beschikbaar."_s,
                              QStringList(), 10);
             return false;
         }
@@ -973,7 +973,7 @@ void InstallDeliveryNoteJobs(TOpenDeliveryNotePreview openPreview, TOpenDelivery
         for (const QString &answer : answers) {
             list.Add(answer);
         }
-        TAvbrfDruk job(owner, QString(), {}, {}, mode, list, S("Verwijderbericht aanvoerbrief aanmaken"));
+        TAvbrfDruk job(owner, QString(), {}, {}, mode, list, u"Verwijderbericht aanvoerbrief aanmaken"_s);
         return job.Start();
     };
     // The sales orders and order lines that the receive pass imports from

@@ -18,12 +18,12 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 using table_use::TrimBoth;
 using table_use::TTableUse;
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 constexpr std::array<const char *, TDeliveryNoteQr::kElementCount> kIdentifiers
     = { "253", "", "901", "902", "910", "903", "919", "410", "911", "912", "913", "920", "921",
@@ -59,9 +59,9 @@ QString BatchKindDigit(const TAanvoerbrief &letter, bool singleStem)
 {
     const bool plusOfFhGroup = letter.GroupBatchPlus && IsFhBvoVrmAuction(letter.DestAuction);
     if (!singleStem) {
-        return letter.GroupBatch ? S("4") : plusOfFhGroup ? S("9") : S("3");
+        return letter.GroupBatch ? u"4"_s : plusOfFhGroup ? u"9"_s : u"3"_s;
     }
-    return letter.GroupBatch ? S("2") : plusOfFhGroup ? S("8") : S("1");
+    return letter.GroupBatch ? u"2"_s : plusOfFhGroup ? u"8"_s : u"1"_s;
 }
 
 QString BatchText(const TAanvoerbrief &letter, const TDbfTb &line, bool singleStem)
@@ -73,27 +73,27 @@ QString BatchText(const TAanvoerbrief &letter, const TDbfTb &line, bool singleSt
         QString text;
         if (letter.IsDirect
             && LineField(line, order_line_fields::kKind).trimmed() == QLatin1String("L")) {
-            text = S("GPD");
+            text = u"GPD"_s;
         } else {
-            text = letter.GroupBatch ? S("GP") : S("GP+");
+            text = letter.GroupBatch ? u"GP"_s : u"GP+"_s;
         }
-        return text + (letter.MainLetterNumber.trimmed().isEmpty() ? S("/M") : S("/V"));
+        return text + (letter.MainLetterNumber.trimmed().isEmpty() ? u"/M"_s : u"/V"_s);
     }
     if (letter.DestAuction == QLatin1String("VBA   ")) {
-        const QString product = singleStem ? S("SNY") : S("PL ");
+        const QString product = singleStem ? u"SNY"_s : u"PL "_s;
         if (letter.DirectKind == QLatin1String("MV ")) {
-            return letter.GroupBatch ? product.left(2) + S("MVG") : product + S("MV");
+            return letter.GroupBatch ? product.left(2) + u"MVG"_s : product + u"MV"_s;
         }
         if (letter.DirectKind == QLatin1String("VV ")) {
-            return product + (letter.GroupSequence == 1 ? S("VV") : S("LV"));
+            return product + (letter.GroupSequence == 1 ? u"VV"_s : u"LV"_s);
         }
         if (letter.IsDirect) {
-            return product + S("CC");
+            return product + u"CC"_s;
         }
-        return letter.GroupBatch ? product + S("GP") : product;
+        return letter.GroupBatch ? product + u"GP"_s : product;
     }
     if (letter.DestAuction == QLatin1String("VON   ") && letter.GroupBatch) {
-        return S("GP");
+        return u"GP"_s;
     }
     return QString();
 }
@@ -114,7 +114,7 @@ QString DocumentTypeGln(const QString &locationLetter)
             { 'O', "8713783461181" }, { 'M', "8713783453094" } } };
     for (const auto &[letter, gln] : kTable) {
         if (locationLetter == QLatin1Char(letter)) {
-            return S(gln);
+            return QString::fromLatin1(gln);
         }
     }
     return QString();
@@ -128,7 +128,7 @@ QString ShipToGln(const QString &locationLetter)
             { 'O', "8713783875018" }, { 'M', "4002420001205" } } };
     for (const auto &[letter, gln] : kTable) {
         if (locationLetter == QLatin1Char(letter)) {
-            return S(gln);
+            return QString::fromLatin1(gln);
         }
     }
     return QString();
@@ -142,7 +142,7 @@ bool IsFhBvoVrmAuction(const QString &auctionCode)
 
 QString TDeliveryNoteQr::Identifier(int index)
 {
-    return index >= 0 && index < kElementCount ? S(kIdentifiers[std::size_t(index)]) : QString();
+    return index >= 0 && index < kElementCount ? QString::fromLatin1(kIdentifiers[std::size_t(index)]) : QString();
 }
 
 void TDeliveryNoteQr::AppendQrElement(
@@ -153,7 +153,7 @@ void TDeliveryNoteQr::AppendQrElement(
     }
     m_qrText += value;
     if (forceSeparator || !WithoutSeparator(index)) {
-        m_qrText += S(kSeparator);
+        m_qrText += QString::fromLatin1(kSeparator);
     }
 }
 
@@ -163,11 +163,11 @@ void TDeliveryNoteQr::BuildQrHeader(
     m_qrText.clear();
     const bool singleStem = IsSingleStemProduct(orderLine, sources);
     AppendQrElement(0, DocumentTypeGln(letter.DestLocation));
-    AppendQrElement(1, S("001"), false, false);
-    AppendQrElement(2, S("001"));
-    AppendQrElement(3, S("001"));
+    AppendQrElement(1, u"001"_s, false, false);
+    AppendQrElement(2, u"001"_s);
+    AppendQrElement(3, u"001"_s);
     AppendQrElement(4, AuctionLetterNumber(letter, letter.LetterNumber));
-    AppendQrElement(5, S("102"));
+    AppendQrElement(5, u"102"_s);
     AppendQrElement(6, TrimBoth(sources.AdminNumber));
     AppendQrElement(7, ShipToGln(letter.DestLocation));
     AppendQrElement(8, QString::number(letter.GroupSequence));
@@ -192,7 +192,7 @@ void TDeliveryNoteQr::BuildQrHeader(
             .arg(date.year() % 100, 2, 10, QLatin1Char('0'))
             .arg(date.month(), 2, 10, QLatin1Char('0'))
             .arg(date.day(), 2, 10, QLatin1Char('0')));
-    AppendQrElement(18, letter.CartType == QLatin1String("001") ? S("1") : S("2"));
+    AppendQrElement(18, letter.CartType == QLatin1String("001") ? u"1"_s : u"2"_s);
     if (letter.Shelves > 0) {
         AppendQrElement(19, QString::number(letter.Shelves));
     }
@@ -236,7 +236,7 @@ void TDeliveryNoteQr::BuildQrLine(
 void TDeliveryNoteQr::AppendSortGroups(
     const TAanvoerbrief &, int, const TDbfTb &orderLine, const TQrSources &sources)
 {
-    const QString quality = S("S98") + LineField(orderLine, order_line_fields::kQuality);
+    const QString quality = u"S98"_s + LineField(orderLine, order_line_fields::kQuality);
     AppendQrElement(32, quality.leftJustified(6, QLatin1Char(' ')));
     int entries = 1;
     TTableUse use(nullptr, sources.OrderSorts, TableIdORDSORT);
@@ -244,7 +244,7 @@ void TDeliveryNoteQr::AppendSortGroups(
         TDbfTb &sorts = *use.Table();
         const QString orderKey = LineField(orderLine, order_line_fields::kOrderKey);
         const QString lineNumber = LineField(orderLine, order_line_fields::kLineNumber);
-        const QString key[3] = { orderKey, lineNumber, S("ZZZ") };
+        const QString key[3] = { orderKey, lineNumber, u"ZZZ"_s };
         sorts.FindKeyFields(key,
             TKeyFields { 3, order_sort_fields::kOrderKey, order_sort_fields::kLineNumber,
                 order_sort_fields::kCode });
@@ -267,13 +267,13 @@ void TDeliveryNoteQr::AppendSortGroups(
         }
     }
     if (entries % 5 != 0) {
-        m_qrText += S(kSeparator);
+        m_qrText += QString::fromLatin1(kSeparator);
     }
 }
 
 void TDeliveryNoteQr::FinishQrText()
 {
-    if (m_qrText.endsWith(S(kSeparator))) {
+    if (m_qrText.endsWith(QString::fromLatin1(kSeparator))) {
         m_qrText.chop(2);
     }
 }
@@ -318,7 +318,7 @@ bool PutDeliveryNoteQrCode(
     picture.fill(Qt::white);
     const std::int32_t result = QrCodeToBitmap(qr.QrText(), picture, true);
     if (result != 0) {
-        AppendProcessingLog(S("Failed to draw QRcode") + QString::number(result));
+        AppendProcessingLog(u"Failed to draw QRcode"_s + QString::number(result));
     }
     pictures.Put(kQrPictureSlot, QVariant(picture));
     return true;

@@ -39,12 +39,12 @@
 #include <exception>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 using table_use::PaddedField;
 using table_use::TrimBoth;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 void LogMessage(const QString &text, double seconds)
 {
@@ -122,7 +122,7 @@ TAvbrfVerzender::TAvbrfVerzender(QObject *window, const TAvbrfVerzendInfoList &r
         try {
             SendDecorumMessages(requests, true);
         } catch (const std::exception &error) {
-            LogMessage(S("De volgende fout is opgetreden: ") + QString::fromStdString(error.what()), 10);
+            LogMessage(u"De volgende fout is opgetreden: "_s + QString::fromStdString(error.what()), 10);
         }
         return;
     }
@@ -151,7 +151,7 @@ QString TAvbrfVerzender::GetSendFolder()
 {
     QString folder = GetCompanyEdiSendDir(m_tables->GetTable(TableIdBEDRF), CurrentCompanyNumber);
     if (!folder.isEmpty() && IsDeleteMode(m_mode) && IsPackageSwitchOn(m_tables->GetTable(TableIdPAKKET), 61)) {
-        folder += S("Pending/");
+        folder += u"Pending/"_s;
         QDir().mkpath(plonix::os::ResolvePath(folder));
     }
     return folder;
@@ -162,12 +162,12 @@ void TAvbrfVerzender::Run(const TAvbrfVerzendInfoList &requests)
     try {
         m_sendFolder = GetSendFolder();
         if (IsBlank(m_sendFolder) || !QFileInfo(plonix::os::ResolvePath(m_sendFolder)).isDir()) {
-            ShowGlyphMessage(3, S("Geen of ongeldige map opgegeven voor te verzenden berichten"), QStringList(), 5);
+            ShowGlyphMessage(3, u"Geen of ongeldige map opgegeven voor te verzenden berichten"_s, QStringList(), 5);
             return;
         }
         // Warns about old files still waiting; the run goes on either way.
         CheckOutgoingFolder(true);
-        m_mutationKind = IsDeleteMode(m_mode) ? S("V") : S("O");
+        m_mutationKind = IsDeleteMode(m_mode) ? u"V"_s : u"O"_s;
         TDbfTb &auctions = *m_tables->GetTable(TableIdVEILING);
         auctions.SetIndexNr(1);
         QStringList auctionCodes;
@@ -179,7 +179,7 @@ void TAvbrfVerzender::Run(const TAvbrfVerzendInfoList &requests)
         // The busy window of the run; the print server (16) runs without one.
         std::optional<TProgressScope> busy;
         if (m_mode != 16)
-            busy.emplace(S("Aanmaken EDI-berichten van aanvoerbrieven"), qint64(requests.size()));
+            busy.emplace(u"Aanmaken EDI-berichten van aanvoerbrieven"_s, qint64(requests.size()));
         // Esc stops the run between requests only: a request is written,
         // filed and stamped whole or not touched at all. The Decorum files
         // and the mailbox export follow the requests that were reached.
@@ -220,7 +220,7 @@ void TAvbrfVerzender::Run(const TAvbrfVerzendInfoList &requests)
         SendDecorumMessages(done, IsDeleteMode(m_mode));
         ExportToCentralMailbox(done);
     } catch (const std::exception &error) {
-        LogMessage(S("De volgende fout is opgetreden: ") + QString::fromStdString(error.what()), 10);
+        LogMessage(u"De volgende fout is opgetreden: "_s + QString::fromStdString(error.what()), 10);
     }
 }
 
@@ -232,24 +232,24 @@ bool TAvbrfVerzender::GetAuctionAddressAndSubject(const QString &salesMethod, co
     QString channel;
     if (IsClockOrDirectSalesMethod(salesMethod)) {
         address = GetAuctionCentreClockAddress(centres, auctionCode, locationLetter);
-        channel = S("klok");
+        channel = u"klok"_s;
     } else if (IsSalesMethodGroup25(salesMethod)) {
         address = GetAuctionCentreClockServiceAddress(centres, auctionCode, locationLetter);
-        channel = S("klokservice");
+        channel = u"klokservice"_s;
     } else {
         address = GetAuctionCentreBbAddress(centres, auctionCode, locationLetter);
-        channel = S("BB");
+        channel = u"BB"_s;
     }
     address = TrimBoth(address);
     const QString centre = auctionCode.trimmed() + QLatin1Char(' ')
         + TrimBoth(GetAuctionCentreName(centres, auctionCode, locationLetter));
     if (address.isEmpty()) {
-        LogMessage(S("E-mail adres ") + channel + S(" onbekend bij ") + centre, 5);
+        LogMessage(u"E-mail adres "_s + channel + u" onbekend bij "_s + centre, 5);
         return false;
     }
     subject = TrimBoth(GetAuctionCentreMailSubject(centres, auctionCode, locationLetter));
     if (subject.isEmpty()) {
-        LogMessage(S("E-mail subject aanvoerbrieven onbekend bij ") + centre, 5);
+        LogMessage(u"E-mail subject aanvoerbrieven onbekend bij "_s + centre, 5);
         return false;
     }
     return true;
@@ -258,13 +258,13 @@ bool TAvbrfVerzender::GetAuctionAddressAndSubject(const QString &salesMethod, co
 bool TAvbrfVerzender::IsCartToSend(TDbfTb &carts, const TAvbrfVerzendInfo &request) const
 {
     if (PaddedField(carts, cf::kOrderKey) != request.OrderKey()
-        || PaddedField(carts, cf::kCompany) != request.companyNumber || PaddedField(carts, cf::kRemoved) == S("J")
-        || PaddedField(carts, cf::kPrinted) != S("A"))
+        || PaddedField(carts, cf::kCompany) != request.companyNumber || PaddedField(carts, cf::kRemoved) == u"J"_s
+        || PaddedField(carts, cf::kPrinted) != u"A"_s)
         return false;
     const QString status = PaddedField(carts, cf::kStatus);
     if (IsDeleteMode(m_mode))
-        return QStringList({S("K"), S("V"), S("B"), S("*"), S("X"), S("Z")}).contains(status);
-    return status == S(" ") || status.isEmpty() || status == S("Z");
+        return QStringList({u"K"_s, u"V"_s, u"B"_s, u"*"_s, u"X"_s, u"Z"_s}).contains(status);
+    return status == u" "_s || status.isEmpty() || status == u"Z"_s;
 }
 
 void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendInfo &request,
@@ -301,7 +301,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
         supplier = TrimLeftSpaces(number);
     }
     if (IsBlank(supplier)) {
-        LogMessage(S("Aanvoernummer staat niet ingesteld in de bedrijfsgegevens."), 5);
+        LogMessage(u"Aanvoernummer staat niet ingesteld in de bedrijfsgegevens."_s, 5);
         return;
     }
 
@@ -354,13 +354,13 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
         TDbfTb *settings = m_tables->GetTable(TableIdINSTEL);
         int value = 0;
         bool ok = false;
-        if (a == S("FH    "))
+        if (a == u"FH    "_s)
             ok = GetFreeShelvesPerCartFH(settings, value);
-        else if (a == S("VBA   "))
+        else if (a == u"VBA   "_s)
             ok = GetFreeShelvesPerCartVBA(settings, value);
-        else if (a == S("VON   "))
+        else if (a == u"VON   "_s)
             ok = GetFreeShelvesPerCartVON(settings, value);
-        else if (a == S("VRM   "))
+        else if (a == u"VRM   "_s)
             ok = GetFreeShelvesPerCartVRM(settings, value);
         if (ok)
             freeShelves = value;
@@ -386,8 +386,8 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             shelfSum += r.layers;
             cartSum += TextToFloat(line(lf::kCarts));
             const QString large = line(lf::kLargeBatch);
-            const bool skipLetter = a == S("VBA   ") && r.letter != r.mainLetter && !IsBlank(large) && large != S("N")
-                && (!m_letters.empty() || kind != S("L"));
+            const bool skipLetter = a == u"VBA   "_s && r.letter != r.mainLetter && !IsBlank(large) && large != u"N"_s
+                && (!m_letters.empty() || kind != u"L"_s);
             if (!skipLetter) {
                 auto found = std::find_if(m_letters.begin(), m_letters.end(), [&r](const TBriefVerzendInfo &l) {
                     return l.letterNumber == r.letter && l.letterSequence == r.sequence;
@@ -396,7 +396,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
                     found->packageCount += r.packages;
                 } else {
                     m_letters.push_back({r.letter, r.sequence, r.packages});
-                    if (r.sequence.trimmed() == S("1"))
+                    if (r.sequence.trimmed() == u"1"_s)
                         ++firstSequences;
                 }
             }
@@ -407,12 +407,12 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             if (!cartEnds)
                 continue;
             // The cart is complete.
-            QString type = kind == S("L") ? S("002") : order(of::kCartType);
+            QString type = kind == u"L"_s ? u"002"_s : order(of::kCartType);
             if (std::abs(cartSum) < 0.0001) {
-                type = S("001");
+                type = u"001"_s;
                 shelfSum = 0;
             }
-            if (type == S("001"))
+            if (type == u"001"_s)
                 shelfSum = std::max(0, shelfSum - freeShelves);
             TKarVerzendInfo cart;
             cart.letterNumber = currentLetter;
@@ -431,10 +431,10 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             if (byMainLetter && (virtualLetters || next.letter == currentLetter)) {
                 // A letter spread over carts gets a virtual number per cart.
                 virtualLetters = true;
-                QString number = NextSequenceNumber(m_window, S("DUMMYBRIEF"), S("      "), 2);
+                QString number = NextSequenceNumber(m_window, u"DUMMYBRIEF"_s, u"      "_s, 2);
                 const int value = number.trimmed().toInt();
                 if (value < 90000 || value > 99999)
-                    number = NextSequenceNumber(m_window, S("DUMMYBRIEF"), S(" 90001"), 2);
+                    number = NextSequenceNumber(m_window, u"DUMMYBRIEF"_s, u" 90001"_s, 2);
                 currentLetter = RightIn(number, 6);
                 next.virtualLetter = currentLetter;
                 carts.SetIndexNr(0);
@@ -468,7 +468,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
     base.packagingSettlementNumber = TrimLeftSpaces(GetAuctionCentrePackagingAdminNumber(centres, a, c));
     base.buyerAdminNumber = TrimLeftSpaces(order(of::kBuyerAdmin));
     base.intermediary = order(of::kIntermediary);
-    base.aayMark = (c == S("R") || c == S("E") || c == S("Z")) ? TrimBoth(GetAuctionCentreLayoutText(centres, a, c))
+    base.aayMark = (c == u"R"_s || c == u"E"_s || c == u"Z"_s) ? TrimBoth(GetAuctionCentreLayoutText(centres, a, c))
                                                                : QString();
     base.deliveryLocationEan = GetDeliveryLocationEan(deliveryLocations, deliveryBuyer, deliveryLocation);
     base.carrierEan = TrimBoth(GetRelationEan(relations, order(of::kTransporter1)));
@@ -506,7 +506,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
     base.oneLetterOnSeveralCarts = firstSequences == 1 && m_carts.size() > 1;
     const bool intermediaryGiven = !IsBlank(order(of::kIntermediary));
     const bool endsPerLetter =
-        (a == S("FH    ") || a == S("VRM   ") || a == S("VON   ")) && firstSequences > 1 && m_carts.size() > 1;
+        (a == u"FH    "_s || a == u"VRM   "_s || a == u"VON   "_s) && firstSequences > 1 && m_carts.size() > 1;
     auto firstRecordOf = [&records](const QString &letter, const QString &sequence) -> const TCartRecord * {
         for (const TCartRecord &r : records) {
             if (r.letter == letter && r.sequence == sequence)
@@ -537,7 +537,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
         }
         auto lineValue = [&](int field) { return lineFound ? line(field) : QString(); };
         lineKind = lineValue(lf::kKind);
-        if (a == S("VBA   ") && lineKind == S("L"))
+        if (a == u"VBA   "_s && lineKind == u"L"_s)
             letterNumber = requestedLetter;
         if (!m_interchangeOpen) {
             QString subject;
@@ -545,7 +545,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             writer.Init(m_window, m_sendFolder, m_services.busyMill, supplier);
             if (!GetAuctionAddressAndSubject(salesMethod, a, c, subject, address))
                 return;
-            writer.BeginInterchange(a, c, TrimBoth(PaddedField(*m_tables->GetTable(TableIdINSTEL), 17)) == S("J"),
+            writer.BeginInterchange(a, c, TrimBoth(PaddedField(*m_tables->GetTable(TableIdINSTEL), 17)) == u"J"_s,
                                     salesMethod, subject, address);
             m_interchangeOpen = true;
         }
@@ -561,11 +561,11 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             context.largeBatchMark = lineValue(lf::kLargeBatch);
             context.productKind = productKind;
             context.mutationKind =
-                (order(of::kStatus) == S("Z") || (first != nullptr && first->status == S("Z"))) ? S("A")
+                (order(of::kStatus) == u"Z"_s || (first != nullptr && first->status == u"Z"_s)) ? u"A"_s
                                                                                                   : m_mutationKind;
             context.locationLetter = c;
             context.agpPlusLocation = IsAgpPlusLocation(deliveryLocations, deliveryBuyer, deliveryLocation);
-            context.lineKindL = lineKind == S("L");
+            context.lineKindL = lineKind == u"L"_s;
             writer.SetContext(context);
             m_contextSet = true;
         }
@@ -574,10 +574,10 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             m_aceReference.clear();
             m_messageOpen = true;
         }
-        if (a == S("FH    ") && c == S("N") && direct) {
-            if (lineKind == S("P"))
+        if (a == u"FH    "_s && c == u"N"_s && direct) {
+            if (lineKind == u"P"_s)
                 m_rememberedPLetter = letterNumber;
-            else if (lineKind == S("L"))
+            else if (lineKind == u"L"_s)
                 m_aceReference = requestedLetter == letterNumber ? m_rememberedPLetter : QString();
             else
                 m_aceReference.clear();
@@ -642,7 +642,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
         letter.piecesPerPackage = TrimLeftSpaces(lineValue(lf::kPieces));
         letter.registrationCode = lineValue(lf::kRegistration);
         letter.ilReference = lineValue(lf::kIlReference);
-        if (!IsClockOrDirectSalesMethod(salesMethod) || (a == S("VRM   ") && IsSalesMethodGroup25(salesMethod)))
+        if (!IsClockOrDirectSalesMethod(salesMethod) || (a == u"VRM   "_s && IsSalesMethodGroup25(salesMethod)))
             letter.price = TrimLeftSpaces(lineValue(lf::kPrice));
         letter.productKind = productKind;
         letter.imageReference = imageReference;
@@ -686,7 +686,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
         letter.pricePro = TrimLeftSpaces(lineValue(lf::kPricePro));
         letter.letterSequence = brief.letterSequence.trimmed().toInt();
         const QString large = lineValue(lf::kLargeBatch);
-        letter.largeBatch = large == S("J") || large == S("+");
+        letter.largeBatch = large == u"J"_s || large == u"+"_s;
         if (lineFound)
             ListOrderLineSortCharacteristics(m_tables->GetTable(TableIdORDSORT), request.OrderKey(),
                                              lineValue(lf::kLine), &letter.sortingValues, &letter.sortingCodes);
@@ -696,13 +696,13 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
 
         // 10. The ACE reference of the next note.
         m_aceReference.clear();
-        if (direct && lineKind == S("P"))
+        if (direct && lineKind == u"P"_s)
             m_aceReference = requestedLetter;
 
         // 11. A message per letter when one request holds several first letters.
         if (endsPerLetter) {
             bool ends = i + 1 == m_letters.size();
-            if (!ends && m_letters[i + 1].letterSequence.trimmed() == S("1")) {
+            if (!ends && m_letters[i + 1].letterSequence.trimmed() == u"1"_s) {
                 const TCartRecord *next = firstRecordOf(m_letters[i + 1].letterNumber, m_letters[i + 1].letterSequence);
                 ends = next == nullptr || first == nullptr || next->cartNumber != first->cartNumber;
             }
@@ -714,7 +714,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             }
         }
         // 12.
-        if (a == S("VBA   ") && direct)
+        if (a == u"VBA   "_s && direct)
             m_contextSet = false;
     }
 
@@ -733,7 +733,7 @@ void TAvbrfVerzender::ProcessRequest(TFlowavEdiMkr &writer, const TAvbrfVerzendI
             stamp.letters.append(number);
     }
     m_pendingStamps.push_back(stamp);
-    if (!(direct && lineKind == S("P")))
+    if (!(direct && lineKind == u"P"_s))
         FinishInterchange(writer);
 }
 
@@ -750,9 +750,9 @@ void TAvbrfVerzender::FinishInterchange(TFlowavEdiMkr &writer)
         if (fileName.isEmpty()) {
             // Without a file the auction has nothing: the letters keep their
             // status, so they can be sent again.
-            LogMessage(S("Aanvoerbrief ") + stamp.letters.join(S(", ")).trimmed() + S(" van order ")
-                           + stamp.companyNumber + S("-") + stamp.orderNumber.trimmed()
-                           + S(" is niet verzonden: er is geen EDI-bestand geschreven."),
+            LogMessage(u"Aanvoerbrief "_s + stamp.letters.join(u", "_s).trimmed() + u" van order "_s
+                           + stamp.companyNumber + u"-"_s + stamp.orderNumber.trimmed()
+                           + u" is niet verzonden: er is geen EDI-bestand geschreven."_s,
                        10);
             continue;
         }
@@ -768,11 +768,11 @@ void TAvbrfVerzender::StampLetters(const TPendingStamp &stamp, const QString &fi
     TDbfTb &lines = *m_tables->GetTable(TableIdORDREG);
     TDbfTb &carts = *m_tables->GetTable(TableIdKARBEL);
     const bool deleting = IsDeleteMode(m_mode);
-    const QString timeStamp = deleting ? QString() : ProgramNow().toString(S("yyyyMMddHHmm"));
+    const QString timeStamp = deleting ? QString() : ProgramNow().toString(u"yyyyMMddHHmm"_s);
     for (const QString &letter : stamp.letters) {
         if (!FindBy(orders, 1, {stamp.companyNumber, stamp.orderNumber}, TKeyFields{2, of::kCompany, of::kNumber}))
             return;
-        SetDeliveryNoteStatus(orders, lines, carts, letter, deleting ? S(" ") : S("K"),
+        SetDeliveryNoteStatus(orders, lines, carts, letter, deleting ? u" "_s : u"K"_s,
                               deleting ? QString() : fileName, timeStamp, QString());
     }
 }

@@ -21,13 +21,13 @@
 #include <array>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 using table_use::PaddedField;
 using table_use::TrimBoth;
 using table_use::TTableUse;
 
 namespace {
-
-QString S(const char *text) { return QString::fromLatin1(text); }
 
 // A whole number as the layouts print counts: empty for 0.
 QString Count(double value)
@@ -36,7 +36,7 @@ QString Count(double value)
     return rounded == 0 ? QString() : QString::number(rounded);
 }
 
-QString SortValue(const QString &value) { return TrimLeadingText(value, S("0")); }
+QString SortValue(const QString &value) { return TrimLeadingText(value, u"0"_s); }
 
 bool IsGroupBatch(const TAanvoerbrief &letter)
 {
@@ -81,27 +81,27 @@ QString DeliveryNoteDestinationCode(
     const bool brokered = letter.IsMediation || letter.IsBox;
     QString code;
     if (fhVrmFamily && letter.DestAuction == QLatin1String("VRM   ")) {
-        code = S("VRM");
+        code = u"VRM"_s;
     } else if (letter.DestAuction == QLatin1String("VBA   ") && brokered) {
-        code = S("VBA");
+        code = u"VBA"_s;
     } else if (letter.DestAuction == QLatin1String("VON   ") && brokered) {
-        code = S("VON");
+        code = u"VON"_s;
     } else if (letter.DestLocation == QLatin1String("N")) {
-        code = S("NLD");
+        code = u"NLD"_s;
     } else if (letter.DestLocation == QLatin1String("B")) {
-        code = (letter.IsClock || letter.IsDirect) && DeliveredFromNaaldwijkDate(letter) ? S("NLD")
-                                                                                         : S("BLW");
+        code = (letter.IsClock || letter.IsDirect) && DeliveredFromNaaldwijkDate(letter) ? u"NLD"_s
+                                                                                         : u"BLW"_s;
     } else if (letter.DestLocation == QLatin1String("R")) {
-        code = S("RBG");
+        code = u"RBG"_s;
     } else if (letter.DestLocation == QLatin1String("E")) {
-        code = S("ELD");
+        code = u"ELD"_s;
     } else if (letter.DestLocation == QLatin1String("Z")) {
-        code = S("ZON");
+        code = u"ZON"_s;
     } else if (letter.DestLocation == QLatin1String("K")) {
-        code = S("BSKP");
+        code = u"BSKP"_s;
     }
     if (deliveryLocationCode.toUpper().contains(QLatin1String("THUIS"))) {
-        code = S("THUIS");
+        code = u"THUIS"_s;
     }
     return code;
 }
@@ -151,9 +151,9 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
     const TLetterValueSources &sources)
 {
     FillSenderValues(values, sources);
-    values.Put(63, letter.IsKbk ? S("BV") : letter.IsBx7Bb7 ? S("SV") : QString());
+    values.Put(63, letter.IsKbk ? u"BV"_s : letter.IsBx7Bb7 ? u"SV"_s : QString());
     values.Put(38, letter.LetterNumber);
-    values.Put(42, letter.Bradopbr ? S("J") : S("N"));
+    values.Put(42, letter.Bradopbr ? u"J"_s : u"N"_s);
     if (!letter.HasLdcRelation) {
         if (letter.CartType == QLatin1String("001")) {
             values.Put(1, Count(letter.Shelves));
@@ -188,7 +188,7 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
         values.Put(10,
             TrimLeftSpaces(GetRelationAdminNumber(
                 sources.Relations, letter.Buyer, sources.AuctionCode, false)));
-        values.Put(37, IsRelationField66Set(sources.Relations, letter.Buyer) ? S("J") : S("N"));
+        values.Put(37, IsRelationField66Set(sources.Relations, letter.Buyer) ? u"J"_s : u"N"_s);
     }
     if (brokered && !letter.DeliveryLocation.trimmed().isEmpty()) {
         values.Put(11,
@@ -207,20 +207,20 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
     const QString lineKind = LineField(orderLine, order_line_fields::kKind).trimmed();
     QString kind;
     if (letter.IsKsGroup) {
-        kind = S("KS");
+        kind = u"KS"_s;
     } else if (letter.IsBbmGroup) {
-        kind = S("FHCM");
+        kind = u"FHCM"_s;
     } else if (letter.IsIbGroup) {
-        kind = S("IB");
+        kind = u"IB"_s;
     } else if (letter.IsMediation || letter.IsBox) {
-        kind = S("FHC");
+        kind = u"FHC"_s;
     } else if (group) {
         if (letter.IsDirect && lineKind == QLatin1String("L")) {
-            kind = S("GPD");
+            kind = u"GPD"_s;
         } else {
-            kind = letter.GroupBatch ? S("GP") : S("GP+");
+            kind = letter.GroupBatch ? u"GP"_s : u"GP+"_s;
         }
-        kind += noMainLetter ? S("/M") : S("/V");
+        kind += noMainLetter ? u"/M"_s : u"/V"_s;
     }
     values.Put(14, kind);
 
@@ -242,7 +242,7 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
     const QString auctionGroup = TrimBoth(LineField(orderLine, order_line_fields::kAuctionGroup));
     const QString prefix
         = letter.DestLocation == QLatin1String("B") && DeliveredFromNaaldwijkDate(letter)
-        ? S("B")
+        ? u"B"_s
         : QString();
     if (letter.IsClock) {
         values.Put(16, prefix + auctionGroup);
@@ -251,24 +251,24 @@ void FillHeaderValuesFH(TPrgWrds &values, TAanvoerbrief &letter, const TDbfTb &o
         if (!letter.LetterNumber.trimmed().isEmpty()) {
             if (lineKind == QLatin1String("P")) {
                 values.Put(43,
-                    S("HOORT BIJ: ")
+                    u"HOORT BIJ: "_s
                         + GetNextDeliveryNoteNumber(
-                            sources.LetterTypes, S("FH    "), sources.LetterTypeCode));
+                            sources.LetterTypes, u"FH    "_s, sources.LetterTypeCode));
                 letter.BelongsTo = letter.LetterNumber;
             } else if (!letter.BelongsTo.trimmed().isEmpty()) {
-                values.Put(43, S("HOORT BIJ: ") + letter.BelongsTo);
+                values.Put(43, u"HOORT BIJ: "_s + letter.BelongsTo);
             }
         }
     } else if (letter.IsBox) {
-        values.Put(16, S("BLO"));
+        values.Put(16, u"BLO"_s);
     } else if (letter.IsMediation || letter.IsKsGroup) {
-        values.Put(16, S("LOG"));
+        values.Put(16, u"LOG"_s);
     }
     if ((letter.IsBox || letter.IsMediation || letter.IsKsGroup)
         && letter.DestAuction == QLatin1String("VRM   ")) {
-        values.Put(34, S("B"));
+        values.Put(34, u"B"_s);
     }
-    values.Put(35, letter.LetterNumber.trimmed().isEmpty() ? S("Brf-Nr") : letter.LetterNumber);
+    values.Put(35, letter.LetterNumber.trimmed().isEmpty() ? u"Brf-Nr"_s : letter.LetterNumber);
     const QString cartId = TrimLeftSpaces(letter.CartId);
     values.Put(36, cartId.size() > 5 ? letter.CartId : QString());
     for (int n = 50; n <= 54; ++n) {
@@ -341,7 +341,7 @@ void FillHeaderValuesVON(
     TPrgWrds &values, const TAanvoerbrief &letter, const TLetterValueSources &sources)
 {
     FillSenderValues(values, sources);
-    values.Put(63, letter.Bradopbr ? S("J") : S("N"));
+    values.Put(63, letter.Bradopbr ? u"J"_s : u"N"_s);
     const QString letterNumber = ZeroPadded(letter.LetterNumber, 6);
     values.Put(35, ZeroPadded(sources.AdminNumber, 5) + letterNumber);
     values.Put(38, letterNumber);
@@ -381,8 +381,8 @@ void FillHeaderValuesVON(
         values.Put(9, GetRelationName(sources.Relations, letter.Buyer));
         values.Put(10,
             TrimLeftSpaces(
-                GetRelationAdminNumber(sources.Relations, letter.Buyer, S("VON   "), false)));
-        values.Put(4, IsRelationField66Set(sources.Relations, letter.Buyer) ? S("J") : S("N"));
+                GetRelationAdminNumber(sources.Relations, letter.Buyer, u"VON   "_s, false)));
+        values.Put(4, IsRelationField66Set(sources.Relations, letter.Buyer) ? u"J"_s : u"N"_s);
     }
     if (brokered && !letter.DeliveryLocation.trimmed().isEmpty()) {
         values.Put(11,
@@ -400,23 +400,23 @@ void FillHeaderValuesVON(
     values.Put(15, DeliveryNoteDestinationCode(letter, false, locationCode));
     QString kind;
     if (letter.IsClock) {
-        kind = S("KLOK");
+        kind = u"KLOK"_s;
     } else if (letter.IsKsGroup) {
-        kind = S("KS");
+        kind = u"KS"_s;
     } else if (letter.IsBbmGroup) {
-        kind = S("BBM");
+        kind = u"BBM"_s;
     } else if (letter.IsIbGroup) {
-        kind = S("IB");
+        kind = u"IB"_s;
     } else if (letter.IsPdm) {
-        kind = S("PDM");
+        kind = u"PDM"_s;
     } else if (letter.IsMediation) {
-        kind = S("BB");
+        kind = u"BB"_s;
     } else if (letter.IsBox) {
-        kind = S("BOX");
+        kind = u"BOX"_s;
     } else if (letter.GroupBatch) {
-        kind = S("GP");
+        kind = u"GP"_s;
     } else if (letter.GroupBatchPlus) {
-        kind = S("GP+");
+        kind = u"GP+"_s;
     }
     values.Put(14, kind);
 
@@ -443,11 +443,11 @@ void FillHeaderValuesVON(
             continue;
         }
         if (!letter.HasLdcRelation) {
-            values.Put(47, S(cart.name));
+            values.Put(47, QString::fromLatin1(cart.name));
         }
         if (cart.shelves != nullptr) {
-            values.Put(48, S(cart.shelves));
-            values.Put(49, S(cart.deposit));
+            values.Put(48, QString::fromLatin1(cart.shelves));
+            values.Put(49, QString::fromLatin1(cart.deposit));
         }
     }
 }
@@ -472,8 +472,8 @@ int FillLineValuesVON(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
     values.Put(33, sorts.inf);
     const QString product = StoredProductNumber(LineField(orderLine, order_line_fields::kProduct));
     values.Put(34,
-        GetProductField4(sources.Products, product).trimmed() == QLatin1String("S") ? S("SNY")
-                                                                                    : S("PL"));
+        GetProductField4(sources.Products, product).trimmed() == QLatin1String("S") ? u"SNY"_s
+                                                                                    : u"PL"_s);
     return 2;
 }
 
@@ -499,27 +499,27 @@ bool IsSingleStem(const TDbfTb &orderLine, const TLetterValueSources &sources)
 void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TDbfTb &orderLine,
     const TLetterValueSources &sources)
 {
-    values.Put(46, letter.Bradopbr ? S("J") : S("N"));
+    values.Put(46, letter.Bradopbr ? u"J"_s : u"N"_s);
     FillSenderValues(values, sources);
     const QString letterPart = VbaLetterPart(letter.LetterNumber);
     values.Put(1, letterPart);
-    values.Put(44, Ean13BarcodeText(S("2") + ZeroPadded(sources.AdminNumber, 6) + letterPart));
+    values.Put(44, Ean13BarcodeText(u"2"_s + ZeroPadded(sources.AdminNumber, 6) + letterPart));
     const bool brokered = letter.IsMediation || letter.IsBox;
     const bool group = IsGroupBatch(letter);
     const bool noMainLetter = letter.MainLetterNumber.trimmed().isEmpty();
-    values.Put(2, brokered ? S("FHC") : QString());
+    values.Put(2, brokered ? u"FHC"_s : QString());
     if (group) {
         values.Put(3, letter.MainLetterNumber);
     }
     if (letter.IsMediation && letter.IsBox) {
-        values.Put(34, S("FHC"));
-        values.Put(36, S("FHC"));
+        values.Put(34, u"FHC"_s);
+        values.Put(36, u"FHC"_s);
     } else if (letter.IsBox) {
-        values.Put(34, S("BLO"));
-        values.Put(36, S("BLO"));
+        values.Put(34, u"BLO"_s);
+        values.Put(36, u"BLO"_s);
     } else if (letter.IsMediation) {
-        values.Put(34, S("FHC"));
-        values.Put(36, S("LOG"));
+        values.Put(34, u"FHC"_s);
+        values.Put(36, u"LOG"_s);
     } else if (letter.IsDirect) {
         values.Put(34, letter.DirectKind);
     }
@@ -528,10 +528,10 @@ void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TD
         const QString name = GetRelationName(sources.Relations, letter.Buyer);
         values.Put(28, name.left(24));
         values.Put(37, name.mid(24, 24));
-        values.Put(43, IsRelationField66Set(sources.Relations, letter.Buyer) ? S("J") : S("N"));
+        values.Put(43, IsRelationField66Set(sources.Relations, letter.Buyer) ? u"J"_s : u"N"_s);
     }
     if (letter.DestLocation == QLatin1String("V")) {
-        values.Put(29, S("VLEUTEN"));
+        values.Put(29, u"VLEUTEN"_s);
     }
     if (letter.CartType == QLatin1String("002") || letter.CartType == QLatin1String("006")
         || (letter.IsDirect && letter.DirectKind == QLatin1String("LV "))) {
@@ -542,7 +542,7 @@ void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TD
             values.Put(23, Count(letter.GroupCarts));
             values.Put(24, Count(letter.GroupShelves));
         } else {
-            values.Put(23, S("1"));
+            values.Put(23, u"1"_s);
             values.Put(24, Count(letter.Shelves));
         }
         if (!letter.LdcRelation.trimmed().isEmpty()) {
@@ -571,12 +571,12 @@ void FillHeaderValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, const TD
     }
     if (group && !letter.IsDirect) {
         const QString kind = values.Get(34);
-        values.Put(34, kind.isEmpty() ? S("GP") : S("GP/") + kind);
+        values.Put(34, kind.isEmpty() ? u"GP"_s : u"GP/"_s + kind);
         if (letter.GroupSequence > 1) {
-            values.Put(35, S("GP: ") + letter.MainLetterNumber);
+            values.Put(35, u"GP: "_s + letter.MainLetterNumber);
         }
     } else if (group && letter.DirectKind == QLatin1String("MV ")) {
-        values.Put(34, values.Get(34) + S("(GP)"));
+        values.Put(34, values.Get(34) + u"(GP)"_s);
     }
     values.Put(40, GetRelationName(sources.Relations, letter.Transporter1));
     values.Put(41,
@@ -603,27 +603,27 @@ int FillLineValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
     const bool brokered = letter.IsMediation || letter.IsBox;
     const bool group = IsGroupBatch(letter);
     const bool noMainLetter = letter.MainLetterNumber.trimmed().isEmpty();
-    QString kind = singleStem ? S("SNY") : S("PL");
+    QString kind = singleStem ? u"SNY"_s : u"PL"_s;
     values.Put(33, kind);
     if (letter.IsDirect) {
         if (letter.DirectKind == QLatin1String("LV ")) {
-            kind = S("VV: ") + letter.MainLetterNumber;
+            kind = u"VV: "_s + letter.MainLetterNumber;
         } else {
-            kind += S(", ") + letter.DirectKind;
+            kind += u", "_s + letter.DirectKind;
         }
     }
     if (brokered) {
         if (noMainLetter) {
-            kind += S(", ") + values.Get(34);
+            kind += u", "_s + values.Get(34);
         } else if (group) {
-            kind = S("GP: ") + letter.MainLetterNumber;
+            kind = u"GP: "_s + letter.MainLetterNumber;
         }
     } else if (group
         && (letter.DirectKind.trimmed().isEmpty() || letter.DirectKind == QLatin1String("MV "))) {
         if (letter.GroupSequence == 1) {
-            kind += S(", GP");
+            kind += u", GP"_s;
         } else {
-            kind = S("GP: ") + letter.MainLetterNumber;
+            kind = u"GP: "_s + letter.MainLetterNumber;
         }
     }
     values.Put(35, kind);
@@ -646,7 +646,7 @@ int FillLineValuesVBA(TPrgWrds &values, const TAanvoerbrief &letter, int batch,
         if (group) {
             values.Put(8, Count(letter.GroupCarts));
         } else if (!singleStem && letter.IsClock) {
-            values.Put(8, S("1"));
+            values.Put(8, u"1"_s);
         } else {
             values.Put(8, Count(letter.CartCount));
         }

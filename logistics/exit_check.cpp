@@ -15,13 +15,13 @@
 #include "orders/order_routines.h"
 #include "products/product.h"
 
+using namespace Qt::StringLiterals;
+
 namespace cf = cart_fields;
 namespace lf = order_line_fields;
 namespace of = order_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 bool IsBlank(const QString &text) { return text.trimmed().isEmpty(); }
 
@@ -277,7 +277,7 @@ TExitCheck::TScanOutcome TExitCheck::Scan(const QString &barcode,
     }
     TExitCheckBarcode parts;
     if (!ParseExitCheckBarcode(code, parts)) {
-        outcome.message = S("Ongeldige barcode");
+        outcome.message = u"Ongeldige barcode"_s;
         return outcome;
     }
     outcome.company = parts.company;
@@ -289,16 +289,16 @@ TExitCheck::TScanOutcome TExitCheck::Scan(const QString &barcode,
     const QString orderKey = OrderKey(parts.company, parts.orderNumber);
     const QString key[2] = { orderKey, parts.sequence.rightJustified(carts.FieldSize(cf::kSequence), QLatin1Char(' ')) };
     if (!carts.FindKeyFields(key, TKeyFields { 2, cf::kOrderKey, cf::kSequence })) {
-        outcome.message = S("Karbelading niet gevonden");
+        outcome.message = u"Karbelading niet gevonden"_s;
         return outcome;
     }
     const QString cartNumber = carts.GetFieldPadded(cf::kCartNumber);
     if (!IsBlank(carts.GetFieldPadded(cf::kScanned))) {
-        outcome.message = S("Kar ") + cartNumber.trimmed() + S(" was eerder al gescand");
+        outcome.message = u"Kar "_s + cartNumber.trimmed() + u" was eerder al gescand"_s;
         return outcome;
     }
     carts.EditWithRetry(2000);
-    carts.SetFieldText(cf::kScanned, S("1").rightJustified(carts.FieldSize(cf::kScanned), QLatin1Char(' ')));
+    carts.SetFieldText(cf::kScanned, u"1"_s.rightJustified(carts.FieldSize(cf::kScanned), QLatin1Char(' ')));
     carts.Post();
     outcome.counted = true;
     const QString lineNumber = carts.GetFieldPadded(cf::kLineNumber);
@@ -317,7 +317,7 @@ TExitCheck::TScanOutcome TExitCheck::Scan(const QString &barcode,
     lines.SetIndexNr(1);
     const QString lineKey[2] = { orderKey, lineNumber };
     if (lines.FindKeyFields(lineKey, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber })) {
-        outcome.message = S("Kar: ") + cartNumber.trimmed() + S(" - ")
+        outcome.message = u"Kar: "_s + cartNumber.trimmed() + u" - "_s
             + GetProductDescription(Table(TableIdPROD), lines.GetFieldPadded(lf::kProduct));
     }
     if (!boxPerOrder && IsCartScanComplete(parts.company, parts.orderNumber, cartNumber)) {
@@ -326,15 +326,15 @@ TExitCheck::TScanOutcome TExitCheck::Scan(const QString &barcode,
     if (IsOrderScanComplete(parts.company, parts.orderNumber)) {
         if (boxPerOrder) {
             if (!inList) {
-                LogOrderMessage(S("Order niet aangetroffen in dit venster"));
-                ShowGlyphMessage(2, S("Order niet aangetroffen in dit venster"), QStringList(), 5);
+                LogOrderMessage(u"Order niet aangetroffen in dit venster"_s);
+                ShowGlyphMessage(2, u"Order niet aangetroffen in dit venster"_s, QStringList(), 5);
             } else {
                 QueueScannedCarts(parts.orderNumber);
             }
         }
-        SetOrderField83(&orders, parts.company, parts.orderNumber, S("003"));
+        SetOrderField83(&orders, parts.company, parts.orderNumber, u"003"_s);
     } else {
-        SetOrderField83(&orders, parts.company, parts.orderNumber, S("002"));
+        SetOrderField83(&orders, parts.company, parts.orderNumber, u"002"_s);
     }
     return outcome;
 }
@@ -342,7 +342,7 @@ TExitCheck::TScanOutcome TExitCheck::Scan(const QString &barcode,
 int TExitCheck::QueueScannedCarts(const QString &orderNumber)
 {
     if (!IsOrderScanComplete(CurrentCompanyNumber, orderNumber)
-        && AskYesNo(m_window, 2, QString(), S("Order niet compleet gescand. Doorgaan?"), 0) != kChoiceFirst) {
+        && AskYesNo(m_window, 2, QString(), u"Order niet compleet gescand. Doorgaan?"_s, 0) != kChoiceFirst) {
         return -1;
     }
     const QStringList carts = ListScannedCartsToPrint(CurrentCompanyNumber, orderNumber);
@@ -370,27 +370,27 @@ int TExitCheck::RunPrintServer(bool &sendNext, const TPrintCart &print)
             TIndexScope orderScope(orders, order_indexes::kKey);
             const QString orderValues[2] = { request.company, request.orderNumber };
             if (!orders.FindKeyFields(orderValues, TKeyFields { 2, of::kCompany, of::kOrderNumber })) {
-                LogOrderMessage(S("Afdrukken van de aanvoerbrief is mislukt. De order %1 kon niet geselecteerd "
-                                  "worden.")
+                LogOrderMessage(u"Afdrukken van de aanvoerbrief is mislukt. De order %1 kon niet geselecteerd "
+                                  "worden."_s
                                     .arg(request.orderNumber.trimmed()));
             } else {
                 for (int i = 0; i <= 99; ++i) {
                     request.answers.Add(QString());
                 }
-                request.answers.Put(60, sendNext ? S("J") : S("N"));
+                request.answers.Put(60, sendNext ? u"J"_s : u"N"_s);
                 sendNext = false;
                 request.answers.Put(61, orders.GetFieldPadded(of::kOneLetter));
-                request.answers.Put(99, S("N"));
+                request.answers.Put(99, u"N"_s);
                 bool printed = false;
                 try {
                     printed = print && print(request);
                 } catch (const std::exception &error) {
-                    LogOrderMessage(S("De volgende fout is opgetreden: ") + QString::fromStdString(error.what()));
+                    LogOrderMessage(u"De volgende fout is opgetreden: "_s + QString::fromStdString(error.what()));
                 }
                 if (!printed) {
-                    LogOrderMessage(S("Afdrukken van de aanvoerbrief van kar %1 van order %2 (bedrijf %3) is "
+                    LogOrderMessage(u"Afdrukken van de aanvoerbrief van kar %1 van order %2 (bedrijf %3) is "
                                       "mislukt. De kar staat niet meer in de wachtrij: druk de brief af met "
-                                      "\"Afdrukken (F5)\" in de uitgangscontrole.")
+                                      "\"Afdrukken (F5)\" in de uitgangscontrole."_s
                                         .arg(request.cartNumber.trimmed(), request.orderNumber.trimmed(),
                                              request.company.trimmed()));
                 }

@@ -12,11 +12,11 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kSortKeyWidth = 6;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 TStrList JobAnswers(const QString &thirdOrderSwitch)
 {
@@ -25,7 +25,7 @@ TStrList JobAnswers(const QString &thirdOrderSwitch)
         answers.Add(QString());
     }
     answers.Put(60, thirdOrderSwitch);
-    answers.Put(99, S("N"));
+    answers.Put(99, u"N"_s);
     return answers;
 }
 
@@ -60,22 +60,22 @@ void PrintImportedOrders(TEdiPassContext &context, QStringList &printList, QStri
         printList.clear();
         const QStringList keys = ImportedOrderKeys(entries);
         const int mode = printOnly ? avbrf_mode::kImportPrintNoSend : avbrf_mode::kImportPrint;
-        Log(context, S("Afdrukken aanvoerbrieven van %1 ingelezen order(s)").arg(keys.size()));
+        Log(context, u"Afdrukken aanvoerbrieven van %1 ingelezen order(s)"_s.arg(keys.size()));
         TAvbrfDruk job(context.mainWindow, QString(), {}, keys, mode, JobAnswers(flag103),
-                       S("Afdrukken aanvoerbrieven"));
+                       u"Afdrukken aanvoerbrieven"_s);
         if (!job.Start()) {
-            Log(context, S("De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt"));
+            Log(context, u"De aanvoerbrieven van de ingelezen orders konden niet worden afgedrukt"_s);
         }
     }
 
     if (printOnly && !queueList.isEmpty()) {
         const QStringList keys = ImportedOrderKeys(queueList);
         queueList.clear();
-        Log(context, S("Klaarzetten voor verzending van %1 ingelezen order(s)").arg(keys.size()));
+        Log(context, u"Klaarzetten voor verzending van %1 ingelezen order(s)"_s.arg(keys.size()));
         TAvbrfDruk job(context.mainWindow, QString(), {}, keys, avbrf_mode::kQueue, JobAnswers(flag103),
-                       S("Klaarzetten voor verzending"));
+                       u"Klaarzetten voor verzending"_s);
         if (!job.Start()) {
-            Log(context, S("De aanvoerbrieven van de ingelezen orders konden niet worden klaargezet"));
+            Log(context, u"De aanvoerbrieven van de ingelezen orders konden niet worden klaargezet"_s);
         }
         ExportDeliveryNotesFile(context.mainWindow, keys);
     }

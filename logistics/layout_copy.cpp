@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr int kEditTimeoutMs = 3000;
 
@@ -66,7 +66,7 @@ bool FindLayout(TDbfTb &table, const TLayoutKey &key, bool indexed)
 
 QString LayoutText(const QString &kind, const TLayoutKey &key, const char *tail)
 {
-    return kind + S("-LayOut  ") + key.part1 + S("-") + key.part2 + S(tail);
+    return kind + u"-LayOut  "_s + key.part1 + u"-"_s + key.part2 + QString::fromUtf8(tail);
 }
 
 // Steps 3 and 4 of a copy, the same in both directions: the target record
@@ -77,7 +77,7 @@ int CopyRecord(TDbfTb &source, TDbfTb &target, bool targetIndexed, const TLayout
 {
     if (FindLayout(target, key, targetIndexed)) {
         if (!silent
-            && AskYesNo(nullptr, 2, QString(), S("Bestaande ") + LayoutText(kind, key, "  Vervangen ?"), 2)
+            && AskYesNo(nullptr, 2, QString(), u"Bestaande "_s + LayoutText(kind, key, "  Vervangen ?"), 2)
                 != kChoiceFirst) {
             return 0;
         }
@@ -89,7 +89,7 @@ int CopyRecord(TDbfTb &source, TDbfTb &target, bool targetIndexed, const TLayout
     }
     if (!FindLayout(target, key, targetIndexed)) {
         if (!silent) {
-            ShowMessageWindow(S("Kopieëren LayOut Niet gelukt"), 0);
+            ShowMessageWindow(u"Kopieëren LayOut Niet gelukt"_s, 0);
         }
         return -1;
     }
@@ -183,12 +183,12 @@ bool CopyPrintLayout(const QString &fileName, const QString &layoutKey, bool imp
     QString kind;
     int tableId = 0;
     if (upperName == QLatin1String("FORMLR.DBF")) {
-        tableName = S("FORMLR");
-        kind = S("Formulier");
+        tableName = u"FORMLR"_s;
+        kind = u"Formulier"_s;
         tableId = TableIdFORMLR;
     } else if (upperName == QLatin1String("ETIKS.DBF")) {
-        tableName = S("ETIKS");
-        kind = S("Etiket");
+        tableName = u"ETIKS"_s;
+        kind = u"Etiket"_s;
         tableId = TableIdETIKS;
     } else {
         return true;
@@ -239,7 +239,7 @@ bool CopyPrintLayout(const QString &fileName, const QString &layoutKey, bool imp
             ReportFile(silent, path);
             return false;
         }
-        QTemporaryDir work(QDir(folder).filePath(S(".layout-XXXXXX")));
+        QTemporaryDir work(QDir(folder).filePath(u".layout-XXXXXX"_s));
         if (!work.isValid()) {
             ReportFile(silent, path);
             return false;
@@ -268,7 +268,7 @@ bool CopyPrintLayout(const QString &fileName, const QString &layoutKey, bool imp
         }
         if (copied > 0 && !ReplaceByWorkCopies(path, workPath)) {
             if (!silent) {
-                ShowMessageWindow(S("Kopieëren LayOut Niet gelukt"), 0);
+                ShowMessageWindow(u"Kopieëren LayOut Niet gelukt"_s, 0);
             }
             return false;
         }
@@ -278,7 +278,7 @@ bool CopyPrintLayout(const QString &fileName, const QString &layoutKey, bool imp
         return true;
     } catch (const std::exception &error) {
         if (!silent) {
-            ShowGlyphMessage(3, S("Kopieëren LayOut Niet gelukt"), QStringList { QString::fromUtf8(error.what()) }, 0);
+            ShowGlyphMessage(3, u"Kopieëren LayOut Niet gelukt"_s, QStringList { QString::fromUtf8(error.what()) }, 0);
         }
         return false;
     }

@@ -12,25 +12,25 @@
 
 #include <functional>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 void Add(TVersionConversionRegistry &registry, const char *version, const char *name, std::function<bool()> run)
 {
-    if (registry.Contains(S(name))) {
+    if (registry.Contains(QString::fromUtf8(name))) {
         return;
     }
     TVersionConversion step;
-    step.name = S(name);
-    step.version = S(version);
+    step.name = QString::fromUtf8(name);
+    step.version = QString::fromUtf8(version);
     step.run = std::move(run);
     registry.Register(std::move(step));
 }
 
 bool DeleteAndPack(const char *auction, const char *location)
 {
-    DeleteAuctionCentre(nullptr, nullptr, S(auction), S(location));
+    DeleteAuctionCentre(nullptr, nullptr, QString::fromUtf8(auction), QString::fromUtf8(location));
     // A pack that fails has been reported; the blanked records are reused by
     // later writes, so the update goes on.
     PackAuctionCentreTable(nullptr, nullptr);
@@ -73,7 +73,7 @@ bool WriteSalesMethodEans()
     for (const TSalesMethodEan &line : kSalesMethodEans) {
         bool switches[8] = {};
         switches[line.field - 26] = true;
-        SetAuctionCentreSalesMethodEans(nullptr, S(line.auction), S(line.location), switches, S(line.ean));
+        SetAuctionCentreSalesMethodEans(nullptr, QString::fromUtf8(line.auction), QString::fromUtf8(line.location), switches, QString::fromUtf8(line.ean));
     }
     return true;
 }
@@ -84,8 +84,8 @@ bool FloraHollandImageService(std::initializer_list<std::pair<const char *, cons
 {
     const QString url = AuctionCentreInstallation().floraHollandImageServiceUrl;
     for (const auto &[auction, location] : centres) {
-        SetImageServiceEan(S(auction), S(location), S(kFloraHollandImageServiceEan));
-        SetImageServiceUrl(S(auction), S(location), url);
+        SetImageServiceEan(QString::fromUtf8(auction), QString::fromUtf8(location), QString::fromUtf8(kFloraHollandImageServiceEan));
+        SetImageServiceUrl(QString::fromUtf8(auction), QString::fromUtf8(location), url);
     }
     return true;
 }
@@ -93,10 +93,10 @@ bool FloraHollandImageService(std::initializer_list<std::pair<const char *, cons
 bool PlantionImageService()
 {
     const TAuctionCentreInstallation &settings = AuctionCentreInstallation();
-    SetImageServiceEan(S("VON   "), S("O"), S("8713782589916"));
-    SetImageServiceUrl(S("VON   "), S("O"), settings.plantionImageServiceUrl);
-    SetImageServiceUser(S("VON   "), S("O"), settings.plantionImageServiceUser);
-    SetImageServicePassword(S("VON   "), S("O"), settings.plantionImageServicePassword);
+    SetImageServiceEan(u"VON   "_s, u"O"_s, u"8713782589916"_s);
+    SetImageServiceUrl(u"VON   "_s, u"O"_s, settings.plantionImageServiceUrl);
+    SetImageServiceUser(u"VON   "_s, u"O"_s, settings.plantionImageServiceUser);
+    SetImageServicePassword(u"VON   "_s, u"O"_s, settings.plantionImageServicePassword);
     return true;
 }
 
@@ -109,7 +109,7 @@ bool ImportSoftwareAccountsIfSupplied()
     if (!QFileInfo(file).isFile()) {
         if (TheMessageLogger) {
             TheMessageLogger->AddMessage(
-                S("Het FloraHolland software-account bestand %1 is niet aangetroffen; er is niets ingelezen.").arg(file));
+                u"Het FloraHolland software-account bestand %1 is niet aangetroffen; er is niets ingelezen."_s.arg(file));
         }
         return true;
     }

@@ -15,13 +15,13 @@
 #include <optional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using masters_internal::KeyValueFor;
 using masters_internal::PaddedField;
 using masters_internal::TTableUse;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 const TKeyFields kCentreKey { 2, 1, 2 };
 const TKeyFields kAuctionKey { 1, 1 };
@@ -194,7 +194,7 @@ QString GetAuctionCentreNumber(const QString &auctionCode, const QString &locati
 {
     for (const FixedCentre &c : kFixedCentres) {
         if (auctionCode == QLatin1String(c.auction) && location == QLatin1String(c.location)) {
-            return S(c.number);
+            return QString::fromUtf8(c.number);
         }
     }
     return QString();
@@ -204,7 +204,7 @@ QString GetAuctionCentrePlaceName(const QString &centreKey)
 {
     for (const FixedCentre &c : kFixedCentres) {
         if (centreKey == QLatin1String(c.auction) + QLatin1String(c.location)) {
-            return S(c.place);
+            return QString::fromUtf8(c.place);
         }
     }
     return QString();
@@ -307,7 +307,7 @@ void SetDefaultAuctionDays(QObject *owner)
         const bool eelde = PaddedField(t, 1) == QLatin1String("FH    ") && PaddedField(t, 2) == QLatin1String("E");
         t.EditWithRetry(3000);
         for (int field = 36; field <= 40; ++field) {
-            t.SetFieldText(field, field == 38 && eelde ? S("N") : S("J"));
+            t.SetFieldText(field, field == 38 && eelde ? u"N"_s : u"J"_s);
         }
         t.Post();
     }
@@ -468,7 +468,7 @@ bool PackAuctionCentreTable(QObject *owner, TDbfTb *table, int *removed)
         packed = false;
     }
     if (!packed && TheMessageLogger) {
-        TheMessageLogger->AddMessage(S("Fout opgetreden bij het packen van de locatietabel"), {}, true, 5);
+        TheMessageLogger->AddMessage(u"Fout opgetreden bij het packen van de locatietabel"_s, {}, true, 5);
     }
     return packed;
 }
@@ -532,14 +532,14 @@ TAuctionCentreInstallation DefaultAuctionCentreInstallation()
         "edi.rijnsburg@veiling.example", "edi.eelde@veiling.example", "edi.aalsmeer@veiling.example",
         "edi@rheinmaas.example", "edi@plantion.example" };
     for (int i = 0; i < 7; ++i) {
-        d.ediAddresses[i] = S(addresses[i]);
+        d.ediAddresses[i] = QString::fromUtf8(addresses[i]);
     }
     d.rheinMaasEdiAddress = d.ediAddresses[5];
-    d.plantconnectImageServiceUrl = S("https://beeldveilen.plantconnect.example/service");
-    d.floraHollandImageServiceUrl = S("https://commercielaanvoerder.veiling.example/service");
-    d.plantionImageServiceUrl = S("https://upload.plantion.example/images");
-    d.plantionImageServiceUser = S("WQK00000");
-    d.plantionImageServicePassword = S("Tok@swe3");
+    d.plantconnectImageServiceUrl = u"https://beeldveilen.plantconnect.example/service"_s;
+    d.floraHollandImageServiceUrl = u"https://commercielaanvoerder.veiling.example/service"_s;
+    d.plantionImageServiceUrl = u"https://upload.plantion.example/images"_s;
+    d.plantionImageServiceUser = u"WQK00000"_s;
+    d.plantionImageServicePassword = u"Tok@swe3"_s;
     return d;
 }
 
@@ -567,14 +567,14 @@ bool EnsurePlantconnectAuctionCentre(QObject *owner)
         return false;
     }
     TDbfTb &t = *use.Table();
-    if (AuctionCentreExists(t, S("PLC   "), S("P"))) {
+    if (AuctionCentreExists(t, u"PLC   "_s, u"P"_s)) {
         return true;
     }
     const TAuctionCentreInstallation &settings = AuctionCentreInstallation();
     AppendAuctionCentreRecord(t,
-        { { 1, S("PLC   ") }, { 2, S("P") }, { 3, S("Plantconnect") }, { 12, S("N") },
+        { { 1, u"PLC   "_s }, { 2, u"P"_s }, { 3, u"Plantconnect"_s }, { 12, u"N"_s },
             { 13, settings.plantconnectImageServiceEan }, { 14, settings.plantconnectImageServiceUrl },
-            { 21, S("N") }, { 35, GetCompanyLabelRelation(nullptr, CurrentCompanyNumber).left(6) } });
+            { 21, u"N"_s }, { 35, GetCompanyLabelRelation(nullptr, CurrentCompanyNumber).left(6) } });
     return true;
 }
 
@@ -591,21 +591,21 @@ bool AddRheinMaasAuctionCentre(QObject *owner)
         for (t.First(); !t.Eof(); t.Next()) {
             if (!PaddedField(t, 1).trimmed().isEmpty() || !PaddedField(t, 2).trimmed().isEmpty()) {
                 t.EditWithRetry(3000);
-                t.SetFieldText(21, S("J"));
+                t.SetFieldText(21, u"J"_s);
                 t.Post();
             }
         }
     }
-    if (AuctionCentreExists(t, S("VRM   "), S("M"))) {
+    if (AuctionCentreExists(t, u"VRM   "_s, u"M"_s)) {
         return true;
     }
     const QString address = AuctionCentreInstallation().rheinMaasEdiAddress;
     // The mail subject is the message type and our own EDI identification,
     // as in every EDIFACT mail subject we send.
-    const QString subject = S("FLOWAV;") + (SupplierEdiId.trimmed().isEmpty() ? S("WQK") : SupplierEdiId.trimmed());
+    const QString subject = u"FLOWAV;"_s + (SupplierEdiId.trimmed().isEmpty() ? u"WQK"_s : SupplierEdiId.trimmed());
     AppendAuctionCentreRecord(t,
-        { { 1, S("VRM   ") }, { 2, S("M") }, { 3, S("Rhein Maas") }, { 4, address }, { 5, subject },
-            { 8, address }, { 11, address }, { 12, S("J") }, { 21, S("J") } });
+        { { 1, u"VRM   "_s }, { 2, u"M"_s }, { 3, u"Rhein Maas"_s }, { 4, address }, { 5, subject },
+            { 8, address }, { 11, address }, { 12, u"J"_s }, { 21, u"J"_s } });
 
     TDbfTb &printers = *list.GetTable(TableIdDRKGEG);
     TIndexScope byCode(printers, 1);
@@ -618,19 +618,19 @@ bool AddRheinMaasAuctionCentre(QObject *owner)
             lastName = TrimRightSpaces(PaddedField(printers, 2));
         }
     }
-    if (lastName == S("Rhein Maas A4")) {
+    if (lastName == u"Rhein Maas A4"_s) {
         return true;
     }
     const int codeWidth = printers.FieldSize(1);
     const QString newCode = RightAligned(QString::number(lastCode.trimmed().toInt() + 1), codeWidth);
     TStrList printer;
     printer.Put(1, newCode);
-    printer.Put(2, S("Rhein Maas A4"));
-    printer.Put(5, S("Verdana,10,Normaal"));
-    printer.Put(6, S("Verdana,10,Normaal"));
-    printer.Put(7, S("Arial,10,Normaal"));
-    printer.Put(8, S("Arial Narrow,24,Normaal"));
-    printer.Put(9, S("Arial Narrow,48,Normaal"));
+    printer.Put(2, u"Rhein Maas A4"_s);
+    printer.Put(5, u"Verdana,10,Normaal"_s);
+    printer.Put(6, u"Verdana,10,Normaal"_s);
+    printer.Put(7, u"Arial,10,Normaal"_s);
+    printer.Put(8, u"Arial Narrow,24,Normaal"_s);
+    printer.Put(9, u"Arial Narrow,48,Normaal"_s);
     printers.WriteListToFreeRecord(printer, printers.FieldCount(), TKeyFields { 1, 1 });
 
     TDbfTb &defaults = *list.GetTable(TableIdDEFDRUK);

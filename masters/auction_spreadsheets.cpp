@@ -21,11 +21,11 @@
 #include <cmath>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 using masters_internal::PaddedField;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 [[noreturn]] void Fail(const QString &text) { throw std::runtime_error(text.toStdString()); }
 
@@ -83,9 +83,9 @@ struct TNumberRow {
 
 bool TypeTakesPart(const QString &role, const QString &type)
 {
-    static const QStringList buyers { S("TR "), S("ZTR"), S("KP "), S("ZKP"), S("ZBK"), S("KPR"), S("   ") };
-    static const QStringList suppliers { S("AV "), S("ZAV"), S("KW "), S("ZKW"), S("LV "), S("ZLV"), S("LEV"),
-        S("ZBL") };
+    static const QStringList buyers { u"TR "_s, u"ZTR"_s, u"KP "_s, u"ZKP"_s, u"ZBK"_s, u"KPR"_s, u"   "_s };
+    static const QStringList suppliers { u"AV "_s, u"ZAV"_s, u"KW "_s, u"ZKW"_s, u"LV "_s, u"ZLV"_s, u"LEV"_s,
+        u"ZBL"_s };
     const QString padded = type.leftJustified(3, QLatin1Char(' '), true);
     if (role == QLatin1String("K")) {
         return buyers.contains(padded);
@@ -171,10 +171,10 @@ bool ConvertTable(TDbfTb &t, int field, const TPass &pass, TProgressScope &progr
 
 QString AuctionNumberConversionFile()
 {
-    return IncludeTrailingPathDelimiter(DataDirectory) + S("Conversie/Conversie.xls");
+    return IncludeTrailingPathDelimiter(DataDirectory) + u"Conversie/Conversie.xls"_s;
 }
 
-QString SoftwareAccountFile() { return IncludeTrailingPathDelimiter(DataDirectory) + S("Conversie/FHSwAccounts.xls"); }
+QString SoftwareAccountFile() { return IncludeTrailingPathDelimiter(DataDirectory) + u"Conversie/FHSwAccounts.xls"_s; }
 
 bool ReadSpreadsheetRows(const QString &path, int columns, QList<QStringList> &rows, QString &error)
 {
@@ -198,7 +198,7 @@ bool ReadSpreadsheetRows(const QString &path, int columns, QList<QStringList> &r
         status = freexl_worksheet_dimensions(xls.handle, &lastRow, &lastColumn);
     }
     if (status != FREEXL_OK) {
-        error = S("Het bestand %1 kan niet als Excel-bestand (.xls) gelezen worden (fout %2).").arg(path).arg(status);
+        error = u"Het bestand %1 kan niet als Excel-bestand (.xls) gelezen worden (fout %2)."_s.arg(path).arg(status);
         return false;
     }
     // Dimensions count rows and columns; an empty sheet has none.
@@ -224,10 +224,10 @@ bool ReadSpreadsheetRows(const QString &path, int columns, QList<QStringList> &r
 bool RunAuctionNumberConversion(QObject *owner, const QString &path)
 {
     if (GetSystemSetting(nullptr, 109).trimmed() == QLatin1String("J")) {
-        const int answer = ShowChoiceWindow(owner, 2, QString(), S("Wilt u de conversie nogmaals uitvoeren?"),
-            S("Ja"), S("Nee"), 2,
-            { S("De klantnummers van FloraHolland Aalsmeer zijn al eerder geconverteerd."),
-                S("Een tweede conversie geeft relaties die al een nieuw nummer hebben opnieuw een ander nummer.") });
+        const int answer = ShowChoiceWindow(owner, 2, QString(), u"Wilt u de conversie nogmaals uitvoeren?"_s,
+            u"Ja"_s, u"Nee"_s, 2,
+            { u"De klantnummers van FloraHolland Aalsmeer zijn al eerder geconverteerd."_s,
+                u"Een tweede conversie geeft relaties die al een nieuw nummer hebben opnieuw een ander nummer."_s });
         if (answer != kChoiceFirst) {
             return false;
         }
@@ -235,13 +235,13 @@ bool RunAuctionNumberConversion(QObject *owner, const QString &path)
     TDbList list;
     if (!OpenDbfTbls(owner, { TableIdBEDRF, TableIdRELATIE, TableIdLOCBDRBR }, true, list)
         || !list.GetTable(TableIdBEDRF) || !list.GetTable(TableIdRELATIE) || !list.GetTable(TableIdLOCBDRBR)) {
-        Fail(S("PlonixKweker tabellen konden niet geopend worden. Conversie is mislukt."));
+        Fail(u"PlonixKweker tabellen konden niet geopend worden. Conversie is mislukt."_s);
     }
-    Log(S("De klantnummers bij FloraHolland Aalsmeer zijn gewijzigd per 1-1-2010."));
-    Log(S("PlonixKweker gaat deze nu 1-malig bijwerken."));
-    Log(S("Laat deze conversie a.u.b. lopen totdat deze is afgerond."));
+    Log(u"De klantnummers bij FloraHolland Aalsmeer zijn gewijzigd per 1-1-2010."_s);
+    Log(u"PlonixKweker gaat deze nu 1-malig bijwerken."_s);
+    Log(u"Laat deze conversie a.u.b. lopen totdat deze is afgerond."_s);
     if (!QFileInfo(path).isFile()) {
-        Fail(S("Converteren is mislukt. Het FloraHolland nummerconversiebestand %1 is niet aangetroffen.").arg(path));
+        Fail(u"Converteren is mislukt. Het FloraHolland nummerconversiebestand %1 is niet aangetroffen."_s.arg(path));
     }
     TDbfTb &relations = *list.GetTable(TableIdRELATIE);
     TDbfTb &companies = *list.GetTable(TableIdBEDRF);
@@ -250,7 +250,7 @@ bool RunAuctionNumberConversion(QObject *owner, const QString &path)
     QList<QStringList> cells;
     QString error;
     if (!ReadSpreadsheetRows(path, 6, cells, error)) {
-        Fail(S("Converteren is mislukt. ") + error);
+        Fail(u"Converteren is mislukt. "_s + error);
     }
     const int width = relations.FieldSize(21);
     const auto number = [width](const QString &text) {
@@ -272,7 +272,7 @@ bool RunAuctionNumberConversion(QObject *owner, const QString &path)
         + letterTypes.Engine().RecordCount();
     const qint64 total = 2 * perPass;
     qint64 done = 0;
-    TProgressScope progress(S("Converteren Klantnummers FloraHolland"), total);
+    TProgressScope progress(u"Converteren Klantnummers FloraHolland"_s, total);
     bool cancelled = false;
     for (int passNumber = 1; passNumber <= 2 && !cancelled; ++passNumber) {
         TPass pass;
@@ -304,9 +304,9 @@ bool RunAuctionNumberConversion(QObject *owner, const QString &path)
         done = qint64(passNumber) * perPass;
     }
     if (cancelled) {
-        Fail(S("Conversie is door de gebruiker afgebroken."));
+        Fail(u"Conversie is door de gebruiker afgebroken."_s);
     }
-    SetSystemSetting(nullptr, 109, S("J"));
+    SetSystemSetting(nullptr, 109, u"J"_s);
     return true;
 }
 
@@ -314,23 +314,23 @@ bool RunSoftwareAccountImport(QObject *owner, const QString &path)
 {
     TDbList list;
     if (!OpenDbfTbls(owner, { TableIdLOCATIE }, true, list) || !list.GetTable(TableIdLOCATIE)) {
-        Fail(S("PlonixKweker tabellen konden niet geopend worden. Inlezen is mislukt."));
+        Fail(u"PlonixKweker tabellen konden niet geopend worden. Inlezen is mislukt."_s);
     }
     if (!QFileInfo(path).isFile()) {
-        Fail(S("Inlezen is mislukt. Het FloraHolland software-account bestand %1 is niet aangetroffen.").arg(path));
+        Fail(u"Inlezen is mislukt. Het FloraHolland software-account bestand %1 is niet aangetroffen."_s.arg(path));
     }
     TDbfTb &t = *list.GetTable(TableIdLOCATIE);
     QSet<QString> updated;
     bool cancelled = false;
     {
-        TProgressScope progress(S("Inlezen software-accounts FloraHolland"));
+        TProgressScope progress(u"Inlezen software-accounts FloraHolland"_s);
         // Once the progress shows, the grower is always told the outcome.
         struct TOutcome {
             const QSet<QString> &updated;
             ~TOutcome()
             {
-                Log(updated.isEmpty() ? S("Voor uw bedrijf is geen software-account aangetroffen.")
-                                      : S("Uw software-account is aangetroffen en ingelezen."));
+                Log(updated.isEmpty() ? u"Voor uw bedrijf is geen software-account aangetroffen."_s
+                                      : u"Uw software-account is aangetroffen en ingelezen."_s);
             }
         } outcome { updated };
 
@@ -367,7 +367,7 @@ bool RunSoftwareAccountImport(QObject *owner, const QString &path)
         }
     }
     if (cancelled) {
-        Fail(S("De inleesactie is door de gebruiker afgebroken."));
+        Fail(u"De inleesactie is door de gebruiker afgebroken."_s);
     }
     return !updated.isEmpty();
 }

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using masters_internal::PaddedField;
 using masters_internal::TTableUse;
 
@@ -23,8 +25,6 @@ const TKeyFields kCentreKey { 2, 1, 2 };
 const TKeyFields kGroupKey { 3, 1, 5, 2 };
 const TKeyFields kGroupByAuctionKey { 2, 1, 2 };
 constexpr int kGroupByAuctionIndex = 2;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 QString Fit(const QString &text, int width) { return PadRight(TrimRightSpaces(text), std::uint16_t(width), QLatin1Char(' ')).left(width); }
 
@@ -45,16 +45,16 @@ QString LocationOfAuction(const QString &auctionCode)
 {
     const QString code = Trimmed(auctionCode);
     if (code == QLatin1String("FH")) {
-        return S("N");
+        return u"N"_s;
     }
     if (code == QLatin1String("VBA")) {
-        return S("A");
+        return u"A"_s;
     }
     if (code == QLatin1String("VON")) {
-        return S("O");
+        return u"O"_s;
     }
     if (code == QLatin1String("VRM")) {
-        return S("M");
+        return u"M"_s;
     }
     return QString();
 }
@@ -66,7 +66,7 @@ std::unique_ptr<TDbfTb> OpenSourceGroups(const QString &fileName)
     const QString folder = QFileInfo(plonix::os::ResolvePath(fileName.trimmed())).absolutePath();
     auto source = std::make_unique<TDbfTb>();
     source->SetDatabaseName(folder + QLatin1Char('/'));
-    source->SetTableName(S("VEILGRP.DBF"));
+    source->SetTableName(u"VEILGRP.DBF"_s);
     if (!source->TryOpen()) {
         return nullptr;
     }
@@ -178,27 +178,27 @@ QString GetSalesMethodChoiceKey(const QString &auctionCode)
 {
     const QString code = Trimmed(auctionCode);
     if (code == QLatin1String("FH")) {
-        return S("VERKWZFH");
+        return u"VERKWZFH"_s;
     }
     if (code == QLatin1String("VBA")) {
-        return S("VERKWZVB");
+        return u"VERKWZVB"_s;
     }
     if (code == QLatin1String("VON")) {
-        return S("VERKWZVN");
+        return u"VERKWZVN"_s;
     }
     if (code == QLatin1String("VRM")) {
-        return S("VERKWZVR");
+        return u"VERKWZVR"_s;
     }
-    return S("VERKWZ  ");
+    return u"VERKWZ  "_s;
 }
 
 QString DefaultSalesMethodCode(const QString &salesKind, const QString &secondCode, const QString &auctionCode)
 {
     if (salesKind == QLatin1String("K") || !secondCode.trimmed().isEmpty()) {
-        return S("KLK");
+        return u"KLK"_s;
     }
     if (salesKind == QLatin1String("B")) {
-        return Trimmed(auctionCode) == QLatin1String("FH") ? S("BB1") : S("BB ");
+        return Trimmed(auctionCode) == QLatin1String("FH") ? u"BB1"_s : u"BB "_s;
     }
     return QString();
 }
@@ -229,12 +229,12 @@ bool EnsurePlantconnectAuction()
         return false;
     }
     TDbfTb &table = *list.GetTable(TableIdVEILING);
-    if (!AuctionExists(table, S("PLC   "))) {
+    if (!AuctionExists(table, u"PLC   "_s)) {
         TAuctionRecord record;
-        record.code = S("PLC   ");
-        record.name = S("Plantconnect");
-        record.inUse = S("N");
-        record.helpSwitches.fill(S("N"));
+        record.code = u"PLC   "_s;
+        record.name = u"Plantconnect"_s;
+        record.inUse = u"N"_s;
+        record.helpSwitches.fill(u"N"_s);
         AppendAuctionRecord(table, record);
     }
     return true;
@@ -245,11 +245,11 @@ QString GetAuctionLogoFile(const QString &auctionCode)
     const QString code = Trimmed(auctionCode);
     QString name;
     if (code == QLatin1String("FH") || code == QLatin1String("VBA")) {
-        name = S("FH_LOGO.BMP");
+        name = u"FH_LOGO.BMP"_s;
     } else if (code == QLatin1String("VRM")) {
-        name = S("VRM_LOGO.BMP");
+        name = u"VRM_LOGO.BMP"_s;
     } else if (code == QLatin1String("VON")) {
-        name = S("VON_LOGO.BMP");
+        name = u"VON_LOGO.BMP"_s;
     } else {
         return QString();
     }
@@ -309,8 +309,8 @@ bool ConvertAuctionGroupLocations()
     // are not visited by it.
     for (TStrList record : copies) {
         for (const char *location : { "R", "E" }) {
-            record.Put(5, S(location));
-            record.Put(6, Fit(record.Get(1), t.FieldSize(1)) + S(location));
+            record.Put(5, QString::fromUtf8(location));
+            record.Put(6, Fit(record.Get(1), t.FieldSize(1)) + QString::fromUtf8(location));
             t.SaveListByKey(record, fields, kGroupKey);
         }
     }
@@ -327,7 +327,7 @@ bool ImportAuctionGroupsForLocation(const QString &fileName, const QString &auct
     return ImportGroups(fileName, auctionCode, &location);
 }
 
-QString MissingGroupFileText(const QString &fileName) { return S("Bestand %1 is niet aangetroffen.").arg(fileName); }
+QString MissingGroupFileText(const QString &fileName) { return u"Bestand %1 is niet aangetroffen."_s.arg(fileName); }
 
 bool MayDeleteAuctionGroup(QObject *owner, const QString &groupCode)
 {

@@ -15,18 +15,18 @@
 
 #include <functional>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 void Add(TVersionConversionRegistry &registry, const char *version, const char *name, std::function<bool()> run)
 {
-    if (registry.Contains(S(name))) {
+    if (registry.Contains(QString::fromUtf8(name))) {
         return;
     }
     TVersionConversion step;
-    step.name = S(name);
-    step.version = S(version);
+    step.name = QString::fromUtf8(name);
+    step.version = QString::fromUtf8(version);
     step.run = std::move(run);
     registry.Register(std::move(step));
 }
@@ -36,7 +36,7 @@ std::function<bool()> Settings(std::initializer_list<std::pair<int, const char *
 {
     std::vector<std::pair<int, QString>> list;
     for (const auto &[field, text] : values) {
-        list.emplace_back(field, S(text));
+        list.emplace_back(field, QString::fromUtf8(text));
     }
     return [list] {
         for (const auto &[field, text] : list) {
@@ -55,7 +55,7 @@ bool RunAuctionGroupsUpdate(const QString &filePart, const QString &auctionCode,
         part.remove(0, 1);
     }
     const QString file
-        = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(DataDirectory) + S("UpdateBestanden/") + part);
+        = plonix::os::ResolvePath(IncludeTrailingPathDelimiter(DataDirectory) + u"UpdateBestanden/"_s + part);
     if (!QFileInfo(file).isFile()) {
         ShowMessageWindow(MissingGroupFileText(file), 10);
         return true;
@@ -64,11 +64,11 @@ bool RunAuctionGroupsUpdate(const QString &filePart, const QString &auctionCode,
                               : ImportAuctionGroupsForLocation(file, auctionCode, location);
 }
 
-bool RunAuctionGroupsRheinMaasUpdate() { return RunAuctionGroupsUpdate(S("VEILGRP.DBF"), S("VRM   "), QString()); }
+bool RunAuctionGroupsRheinMaasUpdate() { return RunAuctionGroupsUpdate(u"VEILGRP.DBF"_s, u"VRM   "_s, QString()); }
 
 bool RunAuctionGroupsBleiswijkUpdate()
 {
-    return RunAuctionGroupsUpdate(S("FloraHolland Bleiswijk/VEILGRP.DBF"), S("FH    "), S("B"));
+    return RunAuctionGroupsUpdate(u"FloraHolland Bleiswijk/VEILGRP.DBF"_s, u"FH    "_s, u"B"_s);
 }
 
 void RegisterMastersConversionSteps(TVersionConversionRegistry &registry)
@@ -87,7 +87,7 @@ void RegisterMastersConversionSteps(TVersionConversionRegistry &registry)
     });
     // A large AFLOC takes a while: the busy window shows how far it is.
     Add(registry, "17.0.7.41", "RunDeliveryLocationTextUpdate", [] {
-        TProgressScope progress(S("bijwerken afleverlocaties teksten << >>"));
+        TProgressScope progress(u"bijwerken afleverlocaties teksten << >>"_s);
         ClearDeliveryLocationPlaceholders(nullptr, [&](int done, int total) { progress.Step(done, total); });
         return true;
     });

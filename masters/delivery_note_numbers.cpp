@@ -26,6 +26,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 using masters_internal::KeyValueFor;
 using masters_internal::PaddedField;
 using masters_internal::TrimBoth;
@@ -58,8 +60,6 @@ constexpr int kSeriesLineCount = 759;
 
 QString g_clientFolder;
 std::chrono::milliseconds g_clientTimeout { 45000 };
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 bool IsAuction(const QString &code, const char *name)
 {
@@ -157,7 +157,7 @@ bool ParseSeriesLine(const QString &line, int countWidth, TSeriesLine &series)
 // filled; empty when there is none.
 QString FirstCompanyWithAccessCode(TDbfTb &companies, int accessField)
 {
-    const QString start[1] = { KeyValueFor(companies, 1, S("001")) };
+    const QString start[1] = { KeyValueFor(companies, 1, u"001"_s) };
     companies.FindKeyFields(start, kCompanyKey);
     for (; !companies.Eof(); companies.Next()) {
         const QString number = PaddedField(companies, 1);
@@ -212,7 +212,7 @@ void FetchDeliveryNoteNumbersIfNeeded(QObject *mainWindow)
     if (IsPackageSwitchOn(nullptr, kPackageSwitchNoAutomaticFetch)) {
         return;
     }
-    for (const QString &auction : { S("FH    "), S("VRM   ") }) {
+    for (const QString &auction : { u"FH    "_s, u"VRM   "_s }) {
         QString mask, date, count, first;
         if (!FindDeliveryNoteSeries(mainWindow, nullptr, auction, mask, date, count, first, false)) {
             FetchDeliveryNoteNumbers(mainWindow, nullptr, auction, false);
@@ -235,10 +235,10 @@ bool FetchDeliveryNoteNumbers(QObject *owner, TDbfTb *companyTable, const QStrin
     if (company.isEmpty()) {
         if (messages && TheMessageLogger) {
             TheMessageLogger->AddMessage(
-                S("'Wachtwoord ophalen briefnummers' staat niet ingesteld in de bedrijfsgegevens."), {}, true, 10);
+                u"'Wachtwoord ophalen briefnummers' staat niet ingesteld in de bedrijfsgegevens."_s, {}, true, 10);
         } else if (!messages) {
             WriteMessageToLogFile(
-                S("'Wachtwoord ophalen briefnummers' staat niet ingesteld in de bedrijfsgegevens."));
+                u"'Wachtwoord ophalen briefnummers' staat niet ingesteld in de bedrijfsgegevens."_s);
         }
         return false;
     }
@@ -263,32 +263,32 @@ bool FetchDeliveryNoteNumbers(QObject *owner, TDbfTb *companyTable, const QStrin
 
     QStringList missing;
     if (importDir.isEmpty()) {
-        missing.append(S("Import-map"));
+        missing.append(u"Import-map"_s);
     }
     if (supplier.isEmpty()) {
-        missing.append(S("Aanvoernummer"));
+        missing.append(u"Aanvoernummer"_s);
     }
     if (accessCode.isEmpty()) {
-        missing.append(S("Wachtwoord"));
+        missing.append(u"Wachtwoord"_s);
     }
     if (count.isEmpty()) {
-        missing.append(S("Aantal briefnummer op te halen"));
+        missing.append(u"Aantal briefnummer op te halen"_s);
     }
     if (receiveDir.isEmpty()) {
-        missing.append(S("Ontvang-map EDI-bestanden"));
+        missing.append(u"Ontvang-map EDI-bestanden"_s);
     }
     if (!missing.isEmpty()) {
-        QStringList details { S("Eén of meerdere van de volgende bedrijfgegevens ontbreken voor het ophalen van "
-                                "een briefnummerreeks:") };
+        QStringList details { u"Eén of meerdere van de volgende bedrijfgegevens ontbreken voor het ophalen van "
+                                "een briefnummerreeks:"_s };
         details.append(missing);
-        ShowTimed(3, S("Ophalen van briefnummers is afgebroken..."), details, 10, messages);
+        ShowTimed(3, u"Ophalen van briefnummers is afgebroken..."_s, details, 10, messages);
         return false;
     }
 
     const QString use = QFileInfo(plonix::os::ResolvePath(DeliveryNoteTestEnvironmentFolder())).isDir()
-        ? S("TEST")
-        : S("LIVE");
-    const QString logFile = InFolder(InFolder(receiveDir, S("Log")), S("VERW.LOG"));
+        ? u"TEST"_s
+        : u"LIVE"_s;
+    const QString logFile = InFolder(InFolder(receiveDir, u"Log"_s), u"VERW.LOG"_s);
     return RunDeliveryNoteNumberClient(
         owner, importDir, supplier, auctionCode, use, logFile, accessCode, count, messages);
 }
@@ -299,7 +299,7 @@ bool RunDeliveryNoteNumberClient(QObject *owner, const QString &importDir, const
 {
     const QString program = DeliveryNoteClientProgram();
     if (!QFileInfo(program).isFile()) {
-        ShowTimed(3, S("Het programma %1 is niet gevonden.").arg(program), {}, 2, messages);
+        ShowTimed(3, u"Het programma %1 is niet gevonden."_s.arg(program), {}, 2, messages);
         return false;
     }
     const QString resultFile = InFolder(importDir, kResultFileName);
@@ -315,7 +315,7 @@ bool RunDeliveryNoteNumberClient(QObject *owner, const QString &importDir, const
         // the lines that come after the import.
         QProcess client;
         client.setProgram(program);
-        client.setArguments({ S("RUN") });
+        client.setArguments({ u"RUN"_s });
         client.setProcessChannelMode(QProcess::ForwardedChannels);
         client.start();
         if (client.waitForStarted(5000)) {
@@ -330,22 +330,22 @@ bool RunDeliveryNoteNumberClient(QObject *owner, const QString &importDir, const
                 client.kill();
                 client.waitForFinished(5000);
                 WriteMessageToLogFile(
-                    S("Het briefnummerprogramma %1 is na %2 seconden gestopt.")
+                    u"Het briefnummerprogramma %1 is na %2 seconden gestopt."_s
                         .arg(program)
                         .arg(DeliveryNoteClientTimeout().count() / 1000));
             }
         } else {
-            WriteMessageToLogFile(S("Het programma %1 kon niet worden gestart: %2").arg(program, client.errorString()));
+            WriteMessageToLogFile(u"Het programma %1 kon niet worden gestart: %2"_s.arg(program, client.errorString()));
         }
     }
     if (QFileInfo::exists(resultFile)) {
         const bool imported = ImportDeliveryNoteNumberFile(owner, auctionCode, importDir);
         if (imported) {
-            ShowTimed(1, S("Het ophalen van nieuwe briefnummers is gelukt"), {}, 2, messages);
+            ShowTimed(1, u"Het ophalen van nieuwe briefnummers is gelukt"_s, {}, 2, messages);
         }
         return imported;
     }
-    ShowTimed(3, S("Het ophalen van nieuwe briefnummers is niet gelukt"), {}, 2, messages);
+    ShowTimed(3, u"Het ophalen van nieuwe briefnummers is niet gelukt"_s, {}, 2, messages);
     return false;
 }
 
@@ -361,7 +361,7 @@ bool WriteDeliveryNoteClientIni(const QString &iniFile, const QString &supplierN
         QFile create(path);
         if (!create.open(QIODevice::WriteOnly)) {
             if (error) {
-                *error = S("Fout opgetreden bij het benaderen van het %1 bestand.").arg(path);
+                *error = u"Fout opgetreden bij het benaderen van het %1 bestand."_s.arg(path);
             }
             return false;
         }
@@ -370,18 +370,18 @@ bool WriteDeliveryNoteClientIni(const QString &iniFile, const QString &supplierN
     QFile::setPermissions(path, ownerOnly);
     plonix::ini::IniFile ini(path);
     const QString section = QString::fromLatin1(kDrevonSection);
-    ini.WriteString(section, S("Kweker"), supplierNumber);
-    ini.WriteString(section, S("Wachtwoord"), accessCode);
-    ini.WriteString(section, S("Softwareleverancier"), S("WQK"));
-    ini.WriteString(section, S("Aantal"), count);
-    ini.WriteString(section, S("Doelfile"), resultFile);
-    ini.WriteString(section, S("Logfile"), logFile);
-    ini.WriteString(section, S("Gebruik"), use);
+    ini.WriteString(section, u"Kweker"_s, supplierNumber);
+    ini.WriteString(section, u"Wachtwoord"_s, accessCode);
+    ini.WriteString(section, u"Softwareleverancier"_s, u"WQK"_s);
+    ini.WriteString(section, u"Aantal"_s, count);
+    ini.WriteString(section, u"Doelfile"_s, resultFile);
+    ini.WriteString(section, u"Logfile"_s, logFile);
+    ini.WriteString(section, u"Gebruik"_s, use);
     const auto status = ini.UpdateFile();
     QFile::setPermissions(path, ownerOnly);
     if (!status.IsOk()) {
         if (error) {
-            *error = S("Fout opgetreden bij het benaderen van het %1 bestand.").arg(path);
+            *error = u"Fout opgetreden bij het benaderen van het %1 bestand."_s.arg(path);
         }
         return false;
     }
@@ -415,7 +415,7 @@ bool ImportDeliveryNoteNumberFile(QObject *owner, const QString &auctionCode, co
 
     const QString auction = AuctionKey(auctionCode);
     const int countWidth = series->FieldSize(kCountField);
-    for (const QString &raw : text.split(QRegularExpression(S("[\r\n]")), Qt::SkipEmptyParts)) {
+    for (const QString &raw : text.split(QRegularExpression(u"[\r\n]"_s), Qt::SkipEmptyParts)) {
         TSeriesLine line;
         if (!ParseSeriesLine(raw, countWidth, line)) {
             continue;
@@ -446,7 +446,7 @@ bool ImportDeliveryNoteNumberFile(QObject *owner, const QString &auctionCode, co
 
 QString DefaultNumberServiceUrl()
 {
-    return S("https://drevon.veiling.example/CcxRbu/FHDrevon.asmx?wsdl");
+    return u"https://drevon.veiling.example/CcxRbu/FHDrevon.asmx?wsdl"_s;
 }
 
 void WriteNumberServiceUrl()
@@ -454,13 +454,13 @@ void WriteNumberServiceUrl()
     const QString path = plonix::os::ResolvePath(DeliveryNoteClientIniFile());
     const bool existed = QFileInfo::exists(path);
     const auto status = plonix::ini::WriteIniString(
-        path, QString::fromLatin1(kDrevonSection), S("URLWebservice"), DefaultNumberServiceUrl());
+        path, QString::fromLatin1(kDrevonSection), u"URLWebservice"_s, DefaultNumberServiceUrl());
     if (!existed) {
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     if (!status.IsOk()) {
         throw std::runtime_error(
-            S("Fout opgetreden bij het benaderen van het %1 bestand.").arg(path).toStdString());
+            u"Fout opgetreden bij het benaderen van het %1 bestand."_s.arg(path).toStdString());
     }
 }
 
@@ -471,13 +471,13 @@ QString DeliveryNoteClientFolder()
 
 void SetDeliveryNoteClientFolder(const QString &folder) { g_clientFolder = folder; }
 
-QString DeliveryNoteClientProgram() { return InFolder(DeliveryNoteClientFolder(), S("Drevon")); }
+QString DeliveryNoteClientProgram() { return InFolder(DeliveryNoteClientFolder(), u"Drevon"_s); }
 
-QString DeliveryNoteClientIniFile() { return InFolder(DeliveryNoteClientFolder(), S("Drevon.ini")); }
+QString DeliveryNoteClientIniFile() { return InFolder(DeliveryNoteClientFolder(), u"Drevon.ini"_s); }
 
 QString DeliveryNoteTestEnvironmentFolder()
 {
-    return IncludeTrailingPathDelimiter(DataDirectory) + S("DrevonTest");
+    return IncludeTrailingPathDelimiter(DataDirectory) + u"DrevonTest"_s;
 }
 
 std::chrono::milliseconds DeliveryNoteClientTimeout() { return g_clientTimeout; }

@@ -10,12 +10,12 @@
 
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 using masters_internal::PaddedField;
 using masters_internal::TTableUse;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kSupplierField = 4;
 const TKeyFields kReceiptKey { 3, 1, 2, 3 };
@@ -25,7 +25,7 @@ const TKeyFields kReceiptKey { 3, 1, 2, 3 };
 // reported.
 QString PurchaseOrderField18(const QString &company, const QString &order)
 {
-    if (!QFileInfo::exists(IncludeTrailingPathDelimiter(DataDirectory) + S("BESTEL.DBF"))) {
+    if (!QFileInfo::exists(IncludeTrailingPathDelimiter(DataDirectory) + u"BESTEL.DBF"_s)) {
         return QString();
     }
     TTableUse use(nullptr, nullptr, TableIdBESTEL);
@@ -82,7 +82,7 @@ QString ProposeGoodsReceiptNumber(const QString &companyNumber)
 {
     TTableUse use(nullptr, nullptr, TableIdONTVNG);
     const int width = use ? use->FieldSize(3) : 6;
-    return NextCompanySequenceNumber(nullptr, companyNumber, QString(width, QLatin1Char(' ')), 1, S("ONT"));
+    return NextCompanySequenceNumber(nullptr, companyNumber, QString(width, QLatin1Char(' ')), 1, u"ONT"_s);
 }
 
 bool WriteGoodsReceipt(QObject *owner, TStrList &fields)
@@ -101,12 +101,12 @@ bool WriteGoodsReceipt(QObject *owner, TStrList &fields)
     if (fields.Get(7).trimmed() == QLatin1String("J")) {
         const QString typed = fields.Get(3).trimmed();
         const QString number = NextCompanySequenceNumber(
-            owner, fields.Get(1), typed.rightJustified(width, QLatin1Char(' ')), 2, S("ONT"));
+            owner, fields.Get(1), typed.rightJustified(width, QLatin1Char(' ')), 2, u"ONT"_s);
         if (number.trimmed().isEmpty()) {
             return false;
         }
         fields.Put(3, number.trimmed().rightJustified(width, QLatin1Char(' ')));
-        fields.Put(7, S("N"));
+        fields.Put(7, u"N"_s);
     }
     if (fields.Get(9).trimmed().isEmpty()) {
         fields.Put(9, PurchaseOrderField18(fields.Get(1), fields.Get(2)));

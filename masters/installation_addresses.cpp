@@ -4,9 +4,9 @@
 #include "core/globals_qzt.h"
 #include "platform/ini/ini_file.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 const char *const kMailboxSection = "VeilingMailboxen";
 const char *const kSection = "Installatie";
@@ -57,7 +57,7 @@ bool WriteAuctionCentreInstallation(
     error.clear();
     plonix::ini::IniFile ini(settingsFile);
     if (!ini.LoadStatus().IsOk()) {
-        error = S("Lezen van %1 Niet Mogelijk: %2").arg(settingsFile, ini.LoadStatus().Message());
+        error = u"Lezen van %1 Niet Mogelijk: %2"_s.arg(settingsFile, ini.LoadStatus().Message());
         return false;
     }
     for (int i = 0; i < 7; ++i) {
@@ -69,7 +69,7 @@ bool WriteAuctionCentreInstallation(
     }
     const plonix::ini::IniStatus status = ini.UpdateFile();
     if (!status.IsOk()) {
-        error = S("Schrijven naar %1 Niet Mogelijk").arg(settingsFile);
+        error = u"Schrijven naar %1 Niet Mogelijk"_s.arg(settingsFile);
         return false;
     }
     return true;
@@ -81,7 +81,7 @@ QStringList InstallationMailboxCaptions()
     for (const QString &location : AuctionMailboxLocations) {
         captions << location;
     }
-    captions << S("Rhein Maas (nieuw veilcentrum)");
+    captions << u"Rhein Maas (nieuw veilcentrum)"_s;
     return captions;
 }
 

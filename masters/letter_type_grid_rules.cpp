@@ -10,13 +10,13 @@
 
 #include <QDate>
 
+using namespace Qt::StringLiterals;
+
 using masters_internal::KeyValueFor;
 using masters_internal::PaddedField;
 using masters_internal::TTableUse;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 const TKeyFields kLetterTypeKey { 2, 1, 2 };
 // The fields the grid shows or carries.
@@ -164,7 +164,7 @@ bool SaveLetterTypeRows(QObject *owner, const QString &auctionCode, std::vector<
     TDbfTb &t = *use.Table();
     const QString auction = auctionCode.leftJustified(t.FieldSize(1), QLatin1Char(' '), true);
     const int windowId = NewLockWindowId();
-    const QString item = S("AVBRF:") + auction;
+    const QString item = u"AVBRF:"_s + auction;
     if (!LockTableItem(windowId, item, kLockAcquire, true)) {
         return false;
     }
@@ -192,8 +192,8 @@ bool SaveLetterTypeRows(QObject *owner, const QString &auctionCode, std::vector<
         }
         record.Put(1, auction);
         record.Put(2, location);
-        record.Put(4, S("J"));
-        record.Put(9, auction == QLatin1String("FH    ") ? S("J") : S("N"));
+        record.Put(4, u"J"_s);
+        record.Put(9, auction == QLatin1String("FH    ") ? u"J"_s : u"N"_s);
         t.SaveListByKey(record, t.FieldCount(), kLetterTypeKey);
         for (int field : kNumberFields) {
             row.loaded.Put(field, record.Get(field));

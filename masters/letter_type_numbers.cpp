@@ -9,14 +9,14 @@
 #include "core/trade_rules.h"
 #include "masters/table_use_p.h"
 
+using namespace Qt::StringLiterals;
+
 using masters_internal::KeyValueFor;
 using masters_internal::PaddedField;
 using masters_internal::TrimBoth;
 using masters_internal::TTableUse;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 enum : int {
     kMaxLotsField = 5, kNextNumberField = 6, kDateKindField = 7, kAddressField = 8, kDescriptionField = 10,
@@ -103,14 +103,14 @@ bool TakeStoredSeries(QObject *owner, const QString &auctionCode, StoredSeries &
         series.count = WholeNumber(PaddedField(t, kSeriesCountField));
         series.ymd = PaddedField(t, kSeriesYmdFieldOfSeries).trimmed();
         const QString mask = PaddedField(t, kSeriesMaskField);
-        series.mask = mask.trimmed().isEmpty() ? S("AAACCC") : mask;
+        series.mask = mask.trimmed().isEmpty() ? u"AAACCC"_s : mask;
         t.EditWithRetry(3000);
         t.BlankRecord();
         if (SeriesValidOn(series.ymd, today)) {
             return true;
         }
-        WriteMessageToLogFile(S("Verlopen briefnummerreeks van veiling ") + auction.trimmed() + S(" vanaf ")
-            + series.first.trimmed() + S(" (geldig tot ") + ShortDateOfYmd(series.ymd) + S(") overgeslagen."));
+        WriteMessageToLogFile(u"Verlopen briefnummerreeks van veiling "_s + auction.trimmed() + u" vanaf "_s
+            + series.first.trimmed() + u" (geldig tot "_s + ShortDateOfYmd(series.ymd) + u") overgeslagen."_s);
     }
 }
 
@@ -193,7 +193,7 @@ QString IncrementNumberUnderMask(const QString &number, const QString &mask, boo
     const int width = int(number.size());
     QString text = TrimBoth(number);
     if (text.isEmpty()) {
-        text = S("0");
+        text = u"0"_s;
     }
     bool carry = true;
     for (int p = int(text.size()) - 1; p >= 0 && carry; --p) {
@@ -246,8 +246,8 @@ bool TakeNextDeliveryNoteNumber(QObject *owner, TDbfTb *table, const QString &au
                 QString::number(series.count).rightJustified(t.FieldSize(kCountField), QLatin1Char(' ')));
             count = series.count;
         } else {
-            t.SetFieldAndPost(kNextNumberField, S(kNoNumbersLeft));
-            t.SetFieldAndPost(kMaskField, S(kNoNumbersMask));
+            t.SetFieldAndPost(kNextNumberField, QString::fromUtf8(kNoNumbersLeft));
+            t.SetFieldAndPost(kMaskField, QString::fromUtf8(kNoNumbersMask));
             t.SetFieldAndPost(kCountField, QString());
             count = 0;
         }
@@ -255,10 +255,10 @@ bool TakeNextDeliveryNoteNumber(QObject *owner, TDbfTb *table, const QString &au
     const QString stored = PaddedField(t, kNextNumberField);
     const QString trimmed = TrimBoth(stored);
     const QString auction = KeyValueFor(t, 1, auctionCode);
-    if ((auction == S("VBA   ") && trimmed.size() <= 4) || (auction == S("FH    ") && trimmed.size() <= 5)) {
+    if ((auction == u"VBA   "_s && trimmed.size() <= 4) || (auction == u"FH    "_s && trimmed.size() <= 5)) {
         if (TheMessageLogger) {
             TheMessageLogger->AddMessage(
-                S("Waarschuwing: het volgende briefnummer is niet goed ingesteld. U mag geen brieven afdrukken."), {},
+                u"Waarschuwing: het volgende briefnummer is niet goed ingesteld. U mag geen brieven afdrukken."_s, {},
                 true, 5);
         }
         return false;
@@ -274,7 +274,7 @@ bool TakeNextDeliveryNoteNumber(QObject *owner, TDbfTb *table, const QString &au
         // The mask has no number after this one: what the increment gives
         // is an earlier number of the auction, which must never be issued
         // again. The letter type is out of numbers instead.
-        t.SetFieldAndPost(kNextNumberField, S(kNoNumbersLeft));
+        t.SetFieldAndPost(kNextNumberField, QString::fromUtf8(kNoNumbersLeft));
         count = 0;
     } else {
         t.SetFieldAndPost(kNextNumberField, next);

@@ -8,6 +8,8 @@
 #include "core/tables/table_registry.h"
 #include "masters/table_use_p.h"
 
+using namespace Qt::StringLiterals;
+
 using masters_internal::PaddedField;
 using masters_internal::TTableUse;
 
@@ -17,8 +19,6 @@ const TKeyFields kNumberKey { 2, 1, 2 };
 const TKeyFields kEanFirstKey { 1, 12 };
 const TKeyFields kSendKey { 3, 1, 15, 2 };
 const TKeyFields kVisitKey { 3, 1, 16, 2 };
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 const char kUnknownContact[] = "<<Onbekende Contactpersoon>>";
 
@@ -59,7 +59,7 @@ QString FirstWithSwitch(TDbfTb *table, const QString &relationNumber, int index,
     TDbfTb &t = *use.Table();
     TIndexScope scope(t, index);
     const QString relation = Fit(relationNumber, t.FieldSize(1));
-    const QString values[2] = { relation, S("J") };
+    const QString values[2] = { relation, u"J"_s };
     if (relation.trimmed().isEmpty() || !t.FindKeyFields(values, key)) {
         return QString();
     }
@@ -88,7 +88,7 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
     // messages and the contact tab give them in any case, so a seek on the
     // name would miss and add the same contact on every message. A blank
     // name stands for the unknown contact it was stored as.
-    const QString wantedName = n.trimmed().isEmpty() ? Comparable(S(kUnknownContact)) : Comparable(n);
+    const QString wantedName = n.trimmed().isEmpty() ? Comparable(QString::fromUtf8(kUnknownContact)) : Comparable(n);
     const QString wantedEan = ean.trimmed().isEmpty() ? QString() : Fit(ean, t.FieldSize(12));
     {
         TIndexScope index(t, 1);
@@ -112,17 +112,17 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
     // window numbers new contacts from what it loaded and writes them by
     // key, so a contact numbered here without the lock could be overwritten.
     const int windowId = NewLockWindowId();
-    const QString item = S("RELATIE:") + relation;
+    const QString item = u"RELATIE:"_s + relation;
     if (!LockTableItem(windowId, item, kLockAcquire, false)) {
         WriteMessageToLogFile(
-            S("Contactpersoon van relatie %1 niet toegevoegd: de relatie is in gebruik.").arg(relation.trimmed()));
+            u"Contactpersoon van relatie %1 niet toegevoegd: de relatie is in gebruik."_s.arg(relation.trimmed()));
         return QString();
     }
     QString number;
     try {
         const int next = LastContactNumber(t, relation) + 1;
         number = PadLeft(QString::number(next), std::uint16_t(t.FieldSize(2)), QLatin1Char(' '));
-        const QString shownName = n.trimmed().isEmpty() ? S(kUnknownContact) : n;
+        const QString shownName = n.trimmed().isEmpty() ? QString::fromUtf8(kUnknownContact) : n;
         TStrList record;
         record.Put(1, relation);
         record.Put(2, number);
@@ -130,8 +130,8 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
         record.Put(6, tel);
         record.Put(11, f);
         record.Put(12, ean);
-        record.Put(13, S("N"));
-        record.Put(14, S("N"));
+        record.Put(13, u"N"_s);
+        record.Put(14, u"N"_s);
         TIndexScope index(t, 1);
         t.SaveListByKey(record, 14, kNumberKey);
     } catch (...) {
@@ -157,7 +157,7 @@ QString GetContactDisplayText(TDbfTb *table, const QString &relationNumber, cons
     QString text = t.GetFieldPadded(3).trimmed();
     const QString telephone = t.GetFieldPadded(6).trimmed();
     if (!telephone.isEmpty()) {
-        text += S("  ") + telephone;
+        text += u"  "_s + telephone;
     }
     return text;
 }

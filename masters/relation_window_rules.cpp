@@ -8,12 +8,12 @@
 
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 using masters_internal::KeyValueFor;
 using masters_internal::TTableUse;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 QString TrimRight(const QString &text)
 {
@@ -46,7 +46,7 @@ void BlankRelationRecords(int tableId, const QString &relationNumber)
 void ApplyRelationWriteRules(TStrList &fields)
 {
     if (!fields.Get(57).trimmed().isEmpty() || !fields.Get(61).trimmed().isEmpty()) {
-        fields.Put(60, S("J"));
+        fields.Put(60, u"J"_s);
     }
     if (!fields.Get(49).trimmed().isEmpty()) {
         fields.Put(7, CountryName(fields.Get(49)));
@@ -114,7 +114,7 @@ QString RelationAddressText(const QString &name, const QString &address, const Q
         return QString();
     }
     QStringList lines { TrimRight(name), TrimRight(address) };
-    lines.append(postcode.trimmed().isEmpty() ? TrimRight(city) : TrimRight(postcode) + S(" ") + TrimRight(city));
+    lines.append(postcode.trimmed().isEmpty() ? TrimRight(city) : TrimRight(postcode) + u" "_s + TrimRight(city));
     if (!country.trimmed().isEmpty()) {
         lines.append(TrimRight(country));
     }
@@ -129,12 +129,12 @@ QString RelationMapSearchText(const QString &address, const QString &city, const
             parts.append(part.trimmed());
         }
     }
-    return parts.join(S(", "));
+    return parts.join(u", "_s);
 }
 
 QString RelationMapSearchUrl(const QString &query)
 {
-    return S("https://www.openstreetmap.org/search?query=") + QString::fromLatin1(QUrl::toPercentEncoding(query));
+    return u"https://www.openstreetmap.org/search?query="_s + QString::fromLatin1(QUrl::toPercentEncoding(query));
 }
 
 QStringList RelationMailCodes(const QString &relationNumber)

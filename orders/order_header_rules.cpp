@@ -26,9 +26,9 @@
 
 #include <algorithm>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QString Pad(const QString &text, int width) { return text.leftJustified(width, QLatin1Char(' ')).left(width); }
 
@@ -56,17 +56,17 @@ TSendStatusText SendStatusText(const QString &letter, bool acknowledgementFound)
     const TColor blue = MakeColour(0, 0, 255);
     const TColor navy = MakeColour(0, 0, 128);
     const TColor red = MakeColour(255, 0, 0);
-    const QString l = letter.isEmpty() ? S(" ") : letter.left(1);
-    if (l == S(" ")) return { S("Status: Nieuw"), blue };
-    if (l == S("A")) return { S("Status: Afgedrukt"), blue };
-    if (l == S("K")) return { S("Status: Klaargezet"), blue };
-    if (l == S("V")) return { S("Status: Verzonden"), blue };
-    if (l == S("G")) return { S("Status: Veiling kan niet bevestigen"), navy };
-    if (l == S("F")) return { S("Status: Order is niet bevestigd"), red };
-    if (l == S("B")) return { S("Status: Bevestiging ontv. zonder fouten"), blue };
-    if (l == S("Z")) return { S("Status: Gewijzigd na verzending"), red };
-    if (l == S("*") || l == S("X")) {
-        return { acknowledgementFound ? S("Status: Fout via Bevestiging ontvangen") : S("Status: Order is niet bevestigd"),
+    const QString l = letter.isEmpty() ? u" "_s : letter.left(1);
+    if (l == u" "_s) return { u"Status: Nieuw"_s, blue };
+    if (l == u"A"_s) return { u"Status: Afgedrukt"_s, blue };
+    if (l == u"K"_s) return { u"Status: Klaargezet"_s, blue };
+    if (l == u"V"_s) return { u"Status: Verzonden"_s, blue };
+    if (l == u"G"_s) return { u"Status: Veiling kan niet bevestigen"_s, navy };
+    if (l == u"F"_s) return { u"Status: Order is niet bevestigd"_s, red };
+    if (l == u"B"_s) return { u"Status: Bevestiging ontv. zonder fouten"_s, blue };
+    if (l == u"Z"_s) return { u"Status: Gewijzigd na verzending"_s, red };
+    if (l == u"*"_s || l == u"X"_s) {
+        return { acknowledgementFound ? u"Status: Fout via Bevestiging ontvangen"_s : u"Status: Order is niet bevestigd"_s,
             red };
     }
     return { QString(), blue };
@@ -74,9 +74,9 @@ TSendStatusText SendStatusText(const QString &letter, bool acknowledgementFound)
 
 bool IsSentStatus(const QString &letter)
 {
-    static const QString kSent = S("KVGFB*X");
+    static const QString kSent = u"KVGFB*X"_s;
     const QString l = letter.left(1);
-    return !l.isEmpty() && l != S(" ") && kSent.contains(l);
+    return !l.isEmpty() && l != u" "_s && kSent.contains(l);
 }
 
 bool IsFieldKeptFromTemplate(int field)
@@ -296,15 +296,15 @@ TFieldExitResult TOrderHeaderRules::FieldExit(int field, int mode)
         Set(75, RightAlign(CurrentLocationCode, OrderFieldWidth(Table(TableIdORDER), 75, 5)));
     }
     if (Text(83).trimmed().isEmpty()) {
-        Set(83, S("001"));
+        Set(83, u"001"_s);
     }
     if (Text(84).trimmed().isEmpty()) {
         QString flag68, flag69, flag103;
         GetCompanyOrderFlags(Table(TableIdBEDRF), Company(), flag68, flag69, flag103);
-        Set(84, flag68.trimmed().isEmpty() ? S("N") : flag68.left(1));
+        Set(84, flag68.trimmed().isEmpty() ? u"N"_s : flag68.left(1));
     }
     if (IsChangedAfterSending()) {
-        Set(40, S("Z"));
+        Set(40, u"Z"_s);
     }
     RefreshHeaderDescriptions();
 
@@ -334,13 +334,13 @@ TFieldExitResult TOrderHeaderRules::FieldExit(int field, int mode)
     case 7:
         Describe(7, QString());
         if (blank) {
-            Set(44, S("N"));
+            Set(44, u"N"_s);
             return result;
         }
         Set(7, PaddedRelation(text));
         result.accepted = Lookup(7, TableIdRELATIE, { Text(7) }, 3)
             && !GetRelationAdminNumber(Table(TableIdRELATIE), Text(7), Auction(), true).trimmed().isEmpty();
-        Set(44, result.accepted ? S("J") : S("N"));
+        Set(44, result.accepted ? u"J"_s : u"N"_s);
         return result;
     case 8:
         return AdminNumberExit();
@@ -379,7 +379,7 @@ TFieldExitResult TOrderHeaderRules::FieldExit(int field, int mode)
         return SalesMethodExit();
     case 16:
         if (!blank) {
-            result.accepted = Lookup(16, TableIdKEUZE, { S("MEDIUM  "), text }, 3);
+            result.accepted = Lookup(16, TableIdKEUZE, { u"MEDIUM  "_s, text }, 3);
         }
         return result;
     case 17:
@@ -410,7 +410,7 @@ TFieldExitResult TOrderHeaderRules::FieldExit(int field, int mode)
         result.accepted = blank || StartsLikeNumber(text.trimmed());
         return result;
     case 37:
-        result.accepted = blank ? Text(36).trimmed().isEmpty() || Text(35).trimmed() != S("002")
+        result.accepted = blank ? Text(36).trimmed().isEmpty() || Text(35).trimmed() != u"002"_s
                                 : StartsLikeNumber(text.trimmed());
         return result;
     case 43:
@@ -425,9 +425,9 @@ TFieldExitResult TOrderHeaderRules::FieldExit(int field, int mode)
         return result;
     case 68: {
         const QString value = text.trimmed();
-        if (!Text(40).trimmed().isEmpty() && !value.isEmpty() && value != S("N")) {
-            ShowGlyphMessage(3, S("Van reeds afgedrukte orders kan geen sjabloon worden gemaakt."), QStringList(), 4);
-            Set(68, S("N"));
+        if (!Text(40).trimmed().isEmpty() && !value.isEmpty() && value != u"N"_s) {
+            ShowGlyphMessage(3, u"Van reeds afgedrukte orders kan geen sjabloon worden gemaakt."_s, QStringList(), 4);
+            Set(68, u"N"_s);
             result.advance = 0;
         }
         Set(70, Pad(Text(68), 1) + Company());
@@ -453,7 +453,7 @@ TFieldExitResult TOrderHeaderRules::FieldExit(int field, int mode)
         return result;
     case 83:
         if (!blank) {
-            result.accepted = Lookup(83, TableIdKEUZE, { S("UITGCONT"), text }, 3);
+            result.accepted = Lookup(83, TableIdKEUZE, { u"UITGCONT"_s, text }, 3);
         }
         return result;
     default:
@@ -463,7 +463,7 @@ TFieldExitResult TOrderHeaderRules::FieldExit(int field, int mode)
 
 std::vector<int> TOrderHeaderRules::RequiredFields() const
 {
-    if (Text(68).trimmed() == S("J")) {
+    if (Text(68).trimmed() == u"J"_s) {
         return { 2, 14, 35 };
     }
     const QString method = Text(14);
@@ -481,7 +481,7 @@ void TOrderHeaderRules::NewOrderDefaults()
     if (IsCopyOrderTimeToAuctionTime(Table(TableIdBEDRF), Company())) {
         Set(24, Text(23));
     }
-    Set(39, S(" "));
+    Set(39, u" "_s);
 }
 
 TFieldExitResult TOrderHeaderRules::OrderNumberExit()
@@ -493,14 +493,14 @@ TFieldExitResult TOrderHeaderRules::OrderNumberExit()
         // The counter's next number is shown, not taken: the store takes
         // the number (and passes over numbers in use meanwhile).
         const int width = OrderFieldWidth(Table(TableIdORDER), 2, 6);
-        number = NextCompanySequenceNumber(m_owner, Company(), QString(width, QLatin1Char(' ')), 1, S("ORD"));
+        number = NextCompanySequenceNumber(m_owner, Company(), QString(width, QLatin1Char(' ')), 1, u"ORD"_s);
         if (number.trimmed().isEmpty()) {
             result.accepted = false;
             return result;
         }
         Set(2, number);
         NewOrderDefaults();
-        Set(68, S("N"));
+        Set(68, u"N"_s);
         m_remembered.buyer.clear();
         m_remembered.templateNumber.clear();
         m_remembered.salesMethod.clear();
@@ -522,13 +522,13 @@ TFieldExitResult TOrderHeaderRules::OrderNumberExit()
             m_loadedCompany = Company();
             m_loadedNumber = number;
         }
-        Set(39, S("N"));
+        Set(39, u"N"_s);
     } else {
         m_loadedCompany.clear();
         m_loadedNumber.clear();
         Set(12, GetCompanyHomeCurrency(Table(TableIdBEDRF), Company()));
         NewOrderDefaults();
-        Set(26, S("N"));
+        Set(26, u"N"_s);
         const QString templateOrder = GetCompanyLocationTemplateOrder(
             Table(TableIdBEDRFLOC), Company(), RightAlign(CurrentLocationCode, 5));
         if (!templateOrder.trimmed().isEmpty()) {
@@ -537,7 +537,7 @@ TFieldExitResult TOrderHeaderRules::OrderNumberExit()
                 m_remembered.templateNumber = Text(3);
             }
         }
-        Describe(2, S("(nieuwe Order)"));
+        Describe(2, u"(nieuwe Order)"_s);
         RefreshHeaderDescriptions();
         result.advance = Text(3).trimmed().isEmpty() ? 1 : 2;
         return result;
@@ -594,9 +594,9 @@ void TOrderHeaderRules::ApplyBuyerDefaults()
     SetDefaultDeliveryTime();
     Set(5, field(45));
     Set(7, field(88));
-    Set(44, Text(7).trimmed().isEmpty() ? S("N") : S("J"));
+    Set(44, Text(7).trimmed().isEmpty() ? u"N"_s : u"J"_s);
     Set(35, field(46));
-    Describe(35, ChoiceText(S("KARTYPE "), Text(35)));
+    Describe(35, ChoiceText(u"KARTYPE "_s, Text(35)));
     const QString contact = GetSendToContact(m_owner, Table(TableIdRLCONT), buyer);
     Set(10, contact);
     Describe(10, contact.trimmed().isEmpty() ? QString() : GetContactDisplayText(Table(TableIdRLCONT), buyer, contact));
@@ -604,7 +604,7 @@ void TOrderHeaderRules::ApplyBuyerDefaults()
         SetAuctionCode(field(17));
         SetConsignorAdminNumber(Auction());
         Set(8, GetRelationAdminNumber(relations, buyer, Auction(), false));
-        Set(44, Text(7).trimmed().isEmpty() ? S("N") : S("J"));
+        Set(44, Text(7).trimmed().isEmpty() ? u"N"_s : u"J"_s);
     } else {
         Set(8, QString());
         if (Text(33).trimmed().isEmpty()) {
@@ -627,7 +627,7 @@ TFieldExitResult TOrderHeaderRules::TransporterExit(int field)
         return result;
     }
     Set(field, PaddedRelation(Text(field)));
-    result.accepted = Lookup(field, TableIdRELATIE, { Text(field) }, 3, 33, S("J"));
+    result.accepted = Lookup(field, TableIdRELATIE, { Text(field) }, 3, 33, u"J"_s);
     if (result.accepted && Text(field) != remembered) {
         OfferTransporterRemarks(Text(field));
     }
@@ -660,7 +660,7 @@ void TOrderHeaderRules::OfferTransporterRemarks(const QString &transporter)
         if (current.trimmed().isEmpty()) {
             Set(remark.orderField, standard);
         } else if (current.trimmed() != standard.trimmed()
-            && AskYesNo(m_owner, 1, QString(), S(remark.question), 2) == 1) {
+            && AskYesNo(m_owner, 1, QString(), QString::fromUtf8(remark.question), 2) == 1) {
             Set(remark.orderField, standard);
         }
     }
@@ -701,7 +701,7 @@ TFieldExitResult TOrderHeaderRules::AdminNumberExit()
                 if (relations->FindKeyFields(key, TKeyFields { 1, std::uint16_t(search.field) })
                     && relations->GetFieldPadded(search.field) == admin) {
                     Set(4, relations->GetFieldPadded(1));
-                    matchedCode = S(search.auction);
+                    matchedCode = QString::fromUtf8(search.auction);
                 }
             }
             relations->SetIndexNr(previous);
@@ -753,7 +753,7 @@ void TOrderHeaderRules::BuyerDefaultsByAdminNumber(const QString &matchedAuction
     Set(5, field(45));
     Set(7, field(88));
     Set(35, field(46));
-    Describe(35, ChoiceText(S("KARTYPE "), Text(35)));
+    Describe(35, ChoiceText(u"KARTYPE "_s, Text(35)));
     QString code = field(17);
     if (code.trimmed().isEmpty()) {
         // The auction of the number that matched.
@@ -762,7 +762,7 @@ void TOrderHeaderRules::BuyerDefaultsByAdminNumber(const QString &matchedAuction
             { 37, "VBA   V" }, { 48, "VON   O" }, { 89, "VRM   M" } };
         for (const auto &[f, auction] : kByField) {
             if (field(f) == admin) {
-                code = S(auction);
+                code = QString::fromUtf8(auction);
                 break;
             }
         }
@@ -774,7 +774,7 @@ void TOrderHeaderRules::BuyerDefaultsByAdminNumber(const QString &matchedAuction
     Set(8, GetRelationAdminNumber(relations, buyer, Auction(), false));
     SetConsignorAdminNumber(Auction());
     DeriveOrderDates();
-    Set(44, Text(7).trimmed().isEmpty() ? S("N") : S("J"));
+    Set(44, Text(7).trimmed().isEmpty() ? u"N"_s : u"J"_s);
 }
 
 TFieldExitResult TOrderHeaderRules::AuctionExit()
@@ -788,21 +788,21 @@ TFieldExitResult TOrderHeaderRules::AuctionExit()
     Set(13, Pad(Text(13).toUpper(), 7));
     const QString auction = Auction();
     const QString location = Location();
-    if (auction == kAuctionFH && location == S("K")) {
-        ShowGlyphMessage(2, S("Voor veiling Boskoop kan geen aanvoerbrief worden gemaakt."), QStringList(), 10);
+    if (auction == kAuctionFH && location == u"K"_s) {
+        ShowGlyphMessage(2, u"Voor veiling Boskoop kan geen aanvoerbrief worden gemaakt."_s, QStringList(), 10);
         result.accepted = false;
         return result;
     }
-    if (auction == kAuctionVBA && location == S("V") && Text(39).trimmed().isEmpty()) {
+    if (auction == kAuctionVBA && location == u"V"_s && Text(39).trimmed().isEmpty()) {
         ShowGlyphMessage(
-            2, S("Voor veiling Vleuten kan geen nieuwe aanvoerbrief meer worden gemaakt."), QStringList(), 10);
+            2, u"Voor veiling Vleuten kan geen nieuwe aanvoerbrief meer worden gemaakt."_s, QStringList(), 10);
         result.accepted = false;
         return result;
     }
-    if (auction == kAuctionVBA && location == S("V")) {
+    if (auction == kAuctionVBA && location == u"V"_s) {
         return result; // a stored order keeps its old centre as it is
     }
-    result.accepted = Lookup(13, TableIdLOCATIE, { auction, location }, 3, 21, S("J"));
+    result.accepted = Lookup(13, TableIdLOCATIE, { auction, location }, 3, 21, u"J"_s);
     if (!result.accepted) {
         return result;
     }
@@ -830,18 +830,18 @@ TFieldExitResult TOrderHeaderRules::SalesMethodExit()
     }
     result.accepted = Lookup(14, TableIdKEUZE, { GetSalesMethodChoiceKey(Auction()), method }, 3);
     if (IsDirectSalesMethod(method)) {
-        if (Text(35).trimmed() != S("001")) {
-            ShowGlyphMessage(3, S("Bij denenveilen moet in de order een stapelwagen ingevoerd zijn"), QStringList(), 10);
+        if (Text(35).trimmed() != u"001"_s) {
+            ShowGlyphMessage(3, u"Bij denenveilen moet in de order een stapelwagen ingevoerd zijn"_s, QStringList(), 10);
         }
-        Set(35, S("001"));
-        Describe(35, ChoiceText(S("KARTYPE "), Text(35)));
+        Set(35, u"001"_s);
+        Describe(35, ChoiceText(u"KARTYPE "_s, Text(35)));
     }
     if (result.accepted && IsSalesMethodGroup25(method)) {
         const QString location = Location();
         const bool allowed = Auction() == kAuctionVRM
-            || (Auction() == kAuctionFH && (location == S("Z") || location == S("E") || location == S("B")));
+            || (Auction() == kAuctionFH && (location == u"Z"_s || location == u"E"_s || location == u"B"_s));
         if (!allowed) {
-            ShowGlyphMessage(3, S("Klokservice is alleen toegestaan bij Venlo, Eelde en Bleiswijk"), QStringList(), 5);
+            ShowGlyphMessage(3, u"Klokservice is alleen toegestaan bij Venlo, Eelde en Bleiswijk"_s, QStringList(), 5);
             result.accepted = false;
         }
     }
@@ -891,7 +891,7 @@ TFieldExitResult TOrderHeaderRules::DateExit(int field)
     if (field == 18) {
         if (previousYmd != Text(21) && !Text(71).trimmed().isEmpty()) {
             ShowGlyphMessage(2,
-                S("Bij verandering van de Aanvoerdatum / Afleverdatum worden alle gekoppelde ritten losgekoppeld"),
+                u"Bij verandering van de Aanvoerdatum / Afleverdatum worden alle gekoppelde ritten losgekoppeld"_s,
                 QStringList(), 10);
             Set(71, QString());
         }
@@ -933,19 +933,19 @@ TFieldExitResult TOrderHeaderRules::CartTypeExit()
     }
     if (StartsLikeNumber(text.trimmed())) {
         QString code = RightAlign(text, 3).replace(QLatin1Char(' '), QLatin1Char('0'));
-        if (IsDirectSalesMethod(Text(14)) && code != S("001")) {
-            ShowGlyphMessage(2, S("Denen-veil-partijen moeten in de kop een stapelwagen hebben"), QStringList(), 10);
-            code = S("001");
+        if (IsDirectSalesMethod(Text(14)) && code != u"001"_s) {
+            ShowGlyphMessage(2, u"Denen-veil-partijen moeten in de kop een stapelwagen hebben"_s, QStringList(), 10);
+            code = u"001"_s;
         }
         Set(35, code);
-        result.accepted = Lookup(35, TableIdKEUZE, { S("KARTYPE "), code }, 3);
+        result.accepted = Lookup(35, TableIdKEUZE, { u"KARTYPE "_s, code }, 3);
         return result;
     }
     // A short name stands for its code (KEUZE index 3: list kind and field 4).
     result.accepted = false;
     if (TDbfTb *choices = Table(TableIdKEUZE)) {
         const int previous = choices->SetIndexNr(3);
-        const QString key[2] = { S("KARTYPE "), Pad(text, choices->FieldSize(4)) };
+        const QString key[2] = { u"KARTYPE "_s, Pad(text, choices->FieldSize(4)) };
         if (choices->FindKeyFields(key, TKeyFields { 2, 1, 4 }) && choices->GetFieldPadded(1) == key[0]
             && choices->GetFieldPadded(4).toUpper() == key[1].toUpper()) {
             Set(35, choices->GetFieldPadded(2));
@@ -967,7 +967,7 @@ TFieldExitResult TOrderHeaderRules::ConsignorExit()
         return result;
     }
     Set(72, PaddedRelation(Text(72)));
-    result.accepted = Lookup(72, TableIdRELATIE, { Text(72) }, 3, 68, S("J"));
+    result.accepted = Lookup(72, TableIdRELATIE, { Text(72) }, 3, 68, u"J"_s);
     if (result.accepted && Text(72) != m_remembered.consignor) {
         const QString code = RelationField(Text(72), 17);
         if (!code.trimmed().isEmpty()) {
@@ -1034,8 +1034,8 @@ bool TOrderHeaderRules::ApplyTemplateOrder(const QString &templateNumber)
     }
     bool copy = true;
     if (filled) {
-        copy = ShowChoiceWindow(m_owner, 1, S("Er zijn al gegevens ingevoerd..."), S("Wilt u doorgaan"), S("Ja"),
-                   S("Nee"), 2, { S("Het gekozen sjabloon zal de bestaande order overschrijven.") })
+        copy = ShowChoiceWindow(m_owner, 1, u"Er zijn al gegevens ingevoerd..."_s, u"Wilt u doorgaan"_s, u"Ja"_s,
+                   u"Nee"_s, 2, { u"Het gekozen sjabloon zal de bestaande order overschrijven."_s })
             == 1;
     }
     if (copy) {
@@ -1050,10 +1050,10 @@ bool TOrderHeaderRules::ApplyTemplateOrder(const QString &templateNumber)
         if (IsCopyOrderTimeToAuctionTime(Table(TableIdBEDRF), Company())) {
             Set(24, Text(23));
         }
-        Set(68, S("N"));
+        Set(68, u"N"_s);
         Set(69, QString());
-        Set(81, S("N"));
-        Set(82, S("N") + Company());
+        Set(81, u"N"_s);
+        Set(82, u"N"_s + Company());
         RefreshHeaderDescriptions();
     }
     DeriveOrderDates();
@@ -1072,10 +1072,10 @@ bool TOrderHeaderRules::IsChangedAfterSending()
 {
     TDbfTb *orders = Table(TableIdORDER);
     if (!OrderIsStored()) {
-        return Text(40).left(1) == S("Z");
+        return Text(40).left(1) == u"Z"_s;
     }
     const QString stored = orders->GetFieldPadded(40).left(1);
-    if (stored == S("Z") || Text(40).left(1) == S("Z")) {
+    if (stored == u"Z"_s || Text(40).left(1) == u"Z"_s) {
         return true;
     }
     if (!IsSentStatus(stored)) {
@@ -1109,9 +1109,9 @@ void TOrderHeaderRules::RefreshHeaderDescriptions()
             ? QString()
             : GetAuctionCentreDisplayName(Table(TableIdLOCATIE), Auction(), Location()));
     Describe(14, ChoiceText(GetSalesMethodChoiceKey(Auction()), Text(14)));
-    Describe(16, ChoiceText(S("MEDIUM  "), Text(16)));
-    Describe(35, ChoiceText(S("KARTYPE "), Text(35)));
-    Describe(83, ChoiceText(S("UITGCONT"), Text(83)));
+    Describe(16, ChoiceText(u"MEDIUM  "_s, Text(16)));
+    Describe(35, ChoiceText(u"KARTYPE "_s, Text(35)));
+    Describe(83, ChoiceText(u"UITGCONT"_s, Text(83)));
     for (int f : { 17, 18, 19 }) {
         Describe(f, Text(f).trimmed().isEmpty() ? QString() : DayNameText(Text(f)));
     }
@@ -1126,8 +1126,8 @@ void TOrderHeaderRules::ShowOrderSendStatus(const QString &letter, const QString
         return;
     }
     bool found = false;
-    const QString l = letter.isEmpty() ? S(" ") : letter.left(1);
-    if (l == S("*") || l == S("X")) {
+    const QString l = letter.isEmpty() ? u" "_s : letter.left(1);
+    if (l == u"*"_s || l == u"X"_s) {
         QString number, version;
         found = FindOrderAcknowledgement(number, version);
     }
@@ -1150,7 +1150,7 @@ bool TOrderHeaderRules::FindOrderAcknowledgement(QString &letterNumber, QString 
     lines->FindKeyFields(key, TKeyFields { 1, 1 });
     for (; !lines->Eof() && lines->GetFieldPadded(1) == orderKey; lines->Next()) {
         const QString status = lines->GetFieldPadded(57).left(1);
-        if (status == S("X") || status == S("*")) {
+        if (status == u"X"_s || status == u"*"_s) {
             letterNumber = lines->GetFieldPadded(29);
             letterVersion = lines->GetFieldPadded(56);
             break;
@@ -1204,7 +1204,7 @@ TOrderSearch TOrderHeaderRules::FieldSearch(int field, int mode, bool oneOrder)
             search.tableId = TableIdORDER;
             search.indexNumber = 19;
             search.filterField = 82;
-            search.filterValue = S("J") + company;
+            search.filterValue = u"J"_s + company;
             search.descriptionField = 15;
             return search;
         }
@@ -1213,20 +1213,20 @@ TOrderSearch TOrderHeaderRules::FieldSearch(int field, int mode, bool oneOrder)
             search.acknowledgementFound = FindOrderAcknowledgement(search.letterNumber, search.letterVersion);
             return search;
         }
-        record(TableIdORDER, GetOrderNumberOrDateMode(nullptr).trimmed() == S("D") ? 2 : 1, 15, 1, company);
+        record(TableIdORDER, GetOrderNumberOrDateMode(nullptr).trimmed() == u"D"_s ? 2 : 1, 15, 1, company);
         if (!search.startText.isEmpty() && search.startText.size() < 8) {
             search.indexNumber = 1;
         }
         if (!search.startText.isEmpty() && !IsNumericText(search.startText)) {
             search.indexNumber = 9;
-            search.startText += S("Z");
+            search.startText += u"Z"_s;
         }
         if (m_switches.searchWithLines) {
             search.kind = TOrderSearch::Kind::OrderWithLines;
         }
         return search;
     case 3:
-        record(TableIdORDER, numeric ? 14 : 11, 69, 70, S("J") + company);
+        record(TableIdORDER, numeric ? 14 : 11, 69, 70, u"J"_s + company);
         return search;
     case 4:
         if (m_switches.quickSearch) {
@@ -1238,12 +1238,12 @@ TOrderSearch TOrderHeaderRules::FieldSearch(int field, int mode, bool oneOrder)
         case kSearchFH: record(TableIdRELATIE, 5, 3); break;
         case kSearchPlantion: record(TableIdRELATIE, 7, 3); break;
         case kSearchRheinMaas: record(TableIdRELATIE, 32, 3); break;
-        default: record(TableIdRELATIE, numeric ? 8 : 9, 3, 31, S("J")); break;
+        default: record(TableIdRELATIE, numeric ? 8 : 9, 3, 31, u"J"_s); break;
         }
         return search;
     case 5:
     case 6:
-        record(TableIdRELATIE, numeric ? 13 : 14, 3, 33, S("J"));
+        record(TableIdRELATIE, numeric ? 13 : 14, 3, 33, u"J"_s);
         return search;
     case 7:
         record(TableIdRELATIE, 31, 3);
@@ -1287,13 +1287,13 @@ TOrderSearch TOrderHeaderRules::FieldSearch(int field, int mode, bool oneOrder)
         record(TableIdAFLOC, 1, 4, 1, Text(4));
         return search;
     case 13:
-        record(TableIdLOCATIE, 3, 3, 21, S("J"));
+        record(TableIdLOCATIE, 3, 3, 21, u"J"_s);
         return search;
     case 14:
         record(TableIdKEUZE, 1, 3, 1, GetSalesMethodChoiceKey(Auction()));
         return search;
     case 16:
-        record(TableIdKEUZE, 1, 3, 1, S("MEDIUM  "));
+        record(TableIdKEUZE, 1, 3, 1, u"MEDIUM  "_s);
         return search;
     case 17:
     case 18:
@@ -1302,7 +1302,7 @@ TOrderSearch TOrderHeaderRules::FieldSearch(int field, int mode, bool oneOrder)
         search.calendarStart = search.startText.isEmpty() ? TodayText(1) : search.startText;
         return search;
     case 35:
-        record(TableIdKEUZE, numeric ? 1 : 3, 3, 1, S("KARTYPE "));
+        record(TableIdKEUZE, numeric ? 1 : 3, 3, 1, u"KARTYPE "_s);
         return search;
     case 43:
     case 49:
@@ -1318,14 +1318,14 @@ TOrderSearch TOrderHeaderRules::FieldSearch(int field, int mode, bool oneOrder)
             quick(2, 5);
             return search;
         }
-        record(TableIdRELATIE, numeric ? 19 : 20, 3, 68, S("J"));
+        record(TableIdRELATIE, numeric ? 19 : 20, 3, 68, u"J"_s);
         return search;
     case 73:
         if (m_switches.quickSearch) {
             quick(2, plantion ? 3 : 2);
             return search;
         }
-        record(TableIdRELATIE, numeric ? 19 : 20, 3, 68, S("J"));
+        record(TableIdRELATIE, numeric ? 19 : 20, 3, 68, u"J"_s);
         m_consignorAdminSearchIndex = search.indexNumber;
         return search;
     case 75:
@@ -1335,7 +1335,7 @@ TOrderSearch TOrderHeaderRules::FieldSearch(int field, int mode, bool oneOrder)
         record(TableIdTROP, 1, 3, 1, company);
         return search;
     case 83:
-        record(TableIdKEUZE, 1, 3, 1, S("UITGCONT"));
+        record(TableIdKEUZE, 1, 3, 1, u"UITGCONT"_s);
         return search;
     default:
         return search;
@@ -1362,14 +1362,14 @@ bool TOrderHeaderRules::ReceiveChoice(
         for (const ByIndex &by : kByIndex) {
             if (by.index == index) {
                 Set(adminField, table->GetFieldPadded(by.field));
-                Set(13, S(by.auction));
+                Set(13, QString::fromUtf8(by.auction));
                 return;
             }
         }
         QString centre = GetDefaultAuctionCentre(nullptr);
         Set(13, Pad(centre, 7));
         const QString a = Auction();
-        const int f = a == kAuctionVBA ? (Location() == S("V") ? 37 : 21) : a == kAuctionVON ? 48 : 20;
+        const int f = a == kAuctionVBA ? (Location() == u"V"_s ? 37 : 21) : a == kAuctionVON ? 48 : 20;
         Set(adminField, table->GetFieldPadded(f));
     };
     switch (field) {

@@ -16,14 +16,14 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 namespace of = order_fields;
 
 namespace order_lines {
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 bool IsNegative(double value) { return value < -0.0005; }
 
@@ -91,7 +91,7 @@ bool TOrderLinesModel::CheckCartCount(const TOrderLine &line, double carts)
 {
     const QString printed = line.Trimmed(lf::kCartsPrinted);
     if (!printed.isEmpty() && carts > TextToFloat(printed)) {
-        ShowLogged(S("Het aantal karren mag niet meer worden dan %1, wat op de brief oorspronkelijk is afgedrukt.")
+        ShowLogged(u"Het aantal karren mag niet meer worden dan %1, wat op de brief oorspronkelijk is afgedrukt."_s
                        .arg(printed),
                    20);
         return false;
@@ -102,7 +102,7 @@ bool TOrderLinesModel::CheckCartCount(const TOrderLine &line, double carts)
         sent = sent || m_windowStatus == QLatin1String(s);
     }
     if (sent && line.Trimmed(lf::kPosition).isEmpty() && carts > 0) {
-        ShowLogged(S("U mag op een nieuwe regel in een order die verzonden is alleen 0 karren opgeven"));
+        ShowLogged(u"U mag op een nieuwe regel in een order die verzonden is alleen 0 karren opgeven"_s);
         return false;
     }
     return true;
@@ -125,12 +125,12 @@ void TOrderLinesModel::GroupCopy(int row)
 void TOrderLinesModel::SetKindByPosition(TOrderLine &line, int row)
 {
     const bool odd = row % 2 == 1;
-    line.Set(lf::kKind, odd ? S("P") : S("L"));
+    line.Set(lf::kKind, odd ? u"P"_s : u"L"_s);
     if (odd && row < m_rows.Count()) {
         TOrderLine next = m_rows.Read(row + 1);
         if (next.Trimmed(lf::kKind).isEmpty()) {
-            next.Set(lf::kKind, S("L"));
-            next.Set(lf::kDelivery, S("L"));
+            next.Set(lf::kKind, u"L"_s);
+            next.Set(lf::kDelivery, u"L"_s);
             m_rows.Write(row + 1, next);
         }
     }
@@ -148,10 +148,10 @@ TCellExitResult TOrderLinesModel::KindExit(TOrderLine &line, int row, TExitWay w
         if (direct) {
             SetKindByPosition(line, row);
         } else {
-            line.Set(lf::kKind, S("P"));
+            line.Set(lf::kKind, u"P"_s);
         }
-        line.Set(lf::kDelivery, S("L"));
-        line.Set(lf::kLargeLot, S("N"));
+        line.Set(lf::kDelivery, u"L"_s);
+        line.Set(lf::kLargeLot, u"N"_s);
         line.Set(lf::kTrip, HeaderField(of::kTrip));
     } else if (kind == QLatin1String("P")) {
         if (direct) {
@@ -165,15 +165,15 @@ TCellExitResult TOrderLinesModel::KindExit(TOrderLine &line, int row, TExitWay w
             first = first && !m_rows.Read(n).IsFilled();
         }
         if (first) {
-            ShowGlyph(3, S("Eerste regel mag geen Deelregel (D) zijn."));
+            ShowGlyph(3, u"Eerste regel mag geen Deelregel (D) zijn."_s);
             line.Set(lf::kKind, QString());
             result.accepted = false;
             return result;
         }
         if (!m_setup.PackageSwitch(29)) {
-            line.Set(lf::kThirdCount, S("0"));
-            line.Set(lf::kLayers, S("0"));
-            line.Set(lf::kCarts, S("0"));
+            line.Set(lf::kThirdCount, u"0"_s);
+            line.Set(lf::kLayers, u"0"_s);
+            line.Set(lf::kCarts, u"0"_s);
         }
     } else if ((kind == QLatin1String("T") || kind == QLatin1String("F")) && IsInvoice()) {
         // text and packaging lines belong to invoice orders
@@ -262,7 +262,7 @@ bool TOrderLinesModel::ApplyPackagingLoad(TOrderLine &line)
 {
     QString cartType = HeaderField(of::kCartType);
     if (SalesMethod() == QLatin1String("DV ")) {
-        cartType = line.Kind() == QLatin1String("P") ? S("001") : S("002");
+        cartType = line.Kind() == QLatin1String("P") ? u"001"_s : u"002"_s;
     }
     double units = 0, perLayer = 0, layers = 0;
     if (!m_hooks.packagingLoad || !m_hooks.packagingLoad(line, cartType, units, perLayer, layers)) {
@@ -304,7 +304,7 @@ TCellExitResult TOrderLinesModel::PackagingExit(TOrderLine &line, int row)
     if (!IsInvoice() && code.trimmed().size() > 3) {
         // The refused code never becomes the last-accepted one: typing it
         // again must be refused again.
-        ShowLogged(S("Foutieve invoer: fustcode van meer dan 3 posities wordt niet ondersteund in het EAB-bericht."));
+        ShowLogged(u"Foutieve invoer: fustcode van meer dan 3 posities wordt niet ondersteund in het EAB-bericht."_s);
         line.Set(lf::kPackaging, QString());
         result.accepted = false;
         return result;
@@ -372,8 +372,8 @@ TCellExitResult TOrderLinesModel::CartsExit(TOrderLine &line, int row)
             line.Set(lf::kFirstCart, Width(lf::kFirstCart, number, 0));
         }
         if (line.Number(lf::kLayers) != 0) {
-            line.SetBoth(lf::kThirdCount, S("0"));
-            line.SetBoth(lf::kLayers, S("0"));
+            line.SetBoth(lf::kThirdCount, u"0"_s);
+            line.SetBoth(lf::kLayers, u"0"_s);
         }
     }
     line.SetAccepted(lf::kCarts, line.Get(lf::kCarts));
@@ -390,7 +390,7 @@ TCellExitResult TOrderLinesModel::PrintStatusExit(TOrderLine &line, int row)
 {
     TCellExitResult result;
     if (line.Kind() == QLatin1String("F")) {
-        line.SetBoth(lf::kLetterPrinted, S(" "));
+        line.SetBoth(lf::kLetterPrinted, u" "_s);
         return result;
     }
     const QString value = line.Trimmed(lf::kLetterPrinted);
@@ -405,9 +405,9 @@ TCellExitResult TOrderLinesModel::PrintStatusExit(TOrderLine &line, int row)
                 line = m_rows.Read(row);
             }
         }
-        m_windowStatus = S(" ");
+        m_windowStatus = u" "_s;
     } else if (before.isEmpty()) {
-        ShowGlyph(2, S("U dient de brief af te drukken om de afdrukstatus \"Afgedrukt\" te krijgen"));
+        ShowGlyph(2, u"U dient de brief af te drukken om de afdrukstatus \"Afgedrukt\" te krijgen"_s);
         line.Set(lf::kLetterPrinted, QString());
     }
     line.SetAccepted(lf::kLetterPrinted, line.Get(lf::kLetterPrinted));
@@ -425,7 +425,7 @@ TCellExitResult TOrderLinesModel::SendStatusExit(TOrderLine &line, int row)
     const QString before = line.Accepted(lf::kSendStatus).trimmed();
     if (value.isEmpty() && !before.isEmpty()) {
         m_rows.Write(row, line);
-        if (ConfirmDeleteOfSentLine(row, S("Wilt u dit verwijderbericht versturen?"))) {
+        if (ConfirmDeleteOfSentLine(row, u"Wilt u dit verwijderbericht versturen?"_s)) {
             const QStringList letters = CollectLineLetters(line).split(QLatin1Char(','), Qt::SkipEmptyParts);
             if (m_hooks.createDeleteMessage) {
                 m_hooks.createDeleteMessage(letters, OrderKey());
@@ -449,7 +449,7 @@ TCellExitResult TOrderLinesModel::SendStatusExit(TOrderLine &line, int row)
             line.Set(lf::kSendStatus, line.Accepted(lf::kSendStatus));
         }
     } else if (!value.isEmpty() && before.isEmpty()) {
-        ShowGlyph(2, S("U dient de brief te verzenden om de afdrukstatus \"Verzonden\" te krijgen"));
+        ShowGlyph(2, u"U dient de brief te verzenden om de afdrukstatus \"Verzonden\" te krijgen"_s);
         line.Set(lf::kSendStatus, QString());
     }
     line.SetAccepted(lf::kSendStatus, line.Get(lf::kSendStatus));
@@ -497,8 +497,8 @@ TCellExitResult TOrderLinesModel::CultivationExit(TOrderLine &line, int row)
         result.accepted = Exists(TableIdPRDTLT, { product, cultivation, line.Get(lf::kRegistrationCode) });
         if (!result.accepted && Exists(TableIdPRDTLT, { product, cultivation, QString() })
             && !line.Trimmed(lf::kRegistrationCode).isEmpty()) {
-            ShowGlyph(3, S("De opgegeven teelt komt niet voor op deze afdeling / locatie (RC:")
-                             + line.Trimmed(lf::kRegistrationCode) + S(")"));
+            ShowGlyph(3, u"De opgegeven teelt komt niet voor op deze afdeling / locatie (RC:"_s
+                             + line.Trimmed(lf::kRegistrationCode) + u")"_s);
         }
     }
     result.advance = 2;
@@ -549,7 +549,7 @@ TCellExitResult TOrderLinesModel::CellExit(int field, int row, TExitWay way)
     case lf::kDescription:
         if (line.Trimmed(field).isEmpty() && way == TExitWay::Enter) {
             m_rows.Write(row, line);
-            if (ConfirmDeleteOfSentLine(row, S("Wilt u de orderregel echter toch nu al verwijderen?"))) {
+            if (ConfirmDeleteOfSentLine(row, u"Wilt u de orderregel echter toch nu al verwijderen?"_s)) {
                 line.Clear();
                 result.nextField = lf::kKind;
             } else {
@@ -584,7 +584,7 @@ TCellExitResult TOrderLinesModel::CellExit(int field, int row, TExitWay way)
         } else {
             double value = line.Number(field);
             if (!IsInvoice() && value > 9999) {
-                ShowLogged(S("Foutieve invoer: in het EAB-bericht mag u maximaal 9999 fusten per regel aanleveren"));
+                ShowLogged(u"Foutieve invoer: in het EAB-bericht mag u maximaal 9999 fusten per regel aanleveren"_s);
                 line.Set(field, QString());
                 result.accepted = false;
             } else {
@@ -624,12 +624,12 @@ TCellExitResult TOrderLinesModel::CellExit(int field, int row, TExitWay way)
         line.Set(field, FormatFixed(line.Number(field), FieldWidth(field), 3));
         if (field == 91 && line.Number(92) >= 0.0005) {
             line.Set(92, QString());
-            ShowLogged(S("Minimumprijzen doordraai en retour leverancier niet beiden toegestaan. Minimumprijs (retour "
-                         "leverancier) wordt nu leeggemaakt."));
+            ShowLogged(u"Minimumprijzen doordraai en retour leverancier niet beiden toegestaan. Minimumprijs (retour "
+                         "leverancier) wordt nu leeggemaakt."_s);
         } else if (field == 92 && line.Number(91) >= 0.0005) {
             line.Set(91, QString());
-            ShowLogged(S("Minimumprijzen doordraai en retour leverancier niet beiden toegestaan. Minimumprijs "
-                         "(doordraai) wordt nu leeggemaakt."));
+            ShowLogged(u"Minimumprijzen doordraai en retour leverancier niet beiden toegestaan. Minimumprijs "
+                         "(doordraai) wordt nu leeggemaakt."_s);
         }
         break;
     case lf::kVatCode:
@@ -690,12 +690,12 @@ TCellExitResult TOrderLinesModel::CellExit(int field, int row, TExitWay way)
     case lf::kLargeLot: {
         const QString flag = line.Trimmed(field);
         if (AuctionCode() == QLatin1String("FH    ") && IsDirectSale(SalesMethod())) {
-            line.Set(field, S("J"));
+            line.Set(field, u"J"_s);
         } else if (flag == QLatin1String("J") || flag == QLatin1String("+")) {
             const bool vbaMediation = (IsMediationSale(SalesMethod()) || IsBoxSale(SalesMethod()))
                                       && AuctionCode() == QLatin1String("VBA   ");
             if (!vbaMediation && std::abs(line.Number(lf::kCarts)) < 0.0005) {
-                ShowGlyph(3, S("GP of GP+ is niet toegestaan met 0 karren."));
+                ShowGlyph(3, u"GP of GP+ is niet toegestaan met 0 karren."_s);
                 result.accepted = false;
             }
         } else if (flag != QLatin1String("N")) {
@@ -727,9 +727,9 @@ TCellExitResult TOrderLinesModel::CellExit(int field, int row, TExitWay way)
             break;
         }
         if (line.Number(field) != 0 && std::abs(line.Number(lf::kCarts)) < 0.0005) {
-            line.SetBoth(lf::kThirdCount, S("0"));
-            line.SetBoth(lf::kLayers, S("0"));
-            ShowGlyph(3, S("U dient de platen bij de karregel op te geven."));
+            line.SetBoth(lf::kThirdCount, u"0"_s);
+            line.SetBoth(lf::kLayers, u"0"_s);
+            ShowGlyph(3, u"U dient de platen bij de karregel op te geven."_s);
         }
         line.SetAccepted(field, line.Get(field));
         m_rows.Write(row, line);
@@ -742,14 +742,14 @@ TCellExitResult TOrderLinesModel::CellExit(int field, int row, TExitWay way)
     case lf::kSendStatus: result = SendStatusExit(line, row); break;
     case lf::kOrderedByBuyer:
         if (line.Trimmed(field) != QLatin1String("J")) {
-            line.Set(field, S("N"));
+            line.Set(field, u"N"_s);
         }
         break;
     case 59:
     case 69:
         if (!line.Trimmed(field).isEmpty()) {
             result.accepted = m_hooks.labelLayoutExists
-                              && m_hooks.labelLayoutExists(field == 59 ? S("PRODETIKET") : S("PRODSTICKR"),
+                              && m_hooks.labelLayoutExists(field == 59 ? u"PRODETIKET"_s : u"PRODSTICKR"_s,
                                                            line.Get(field));
         }
         break;
@@ -792,8 +792,8 @@ TCellExitResult TOrderLinesModel::CellExit(int field, int row, TExitWay way)
         if (!line.Trimmed(field).isEmpty()) {
             result.accepted = Exists(TableIdRELATIE, { line.Get(field) });
             if (result.accepted && m_hooks.relationHasEan && !m_hooks.relationHasEan(line.Get(field))) {
-                ShowMessageWindow(S("Bij de gekozen relatie is geen EAN-nummer opgegeven en wordt hierdoor niet in de "
-                                    "EAB verzonden."),
+                ShowMessageWindow(u"Bij de gekozen relatie is geen EAN-nummer opgegeven en wordt hierdoor niet in de "
+                                    "EAB verzonden."_s,
                                   10);
             }
         }
@@ -840,7 +840,7 @@ TOrderLineSearch TOrderLinesModel::CellSearch(int field, int row)
     case lf::kPackaging:
         record(TableIdFUST, 3);
         search.filterField = 10;
-        search.filterValue = S("J");
+        search.filterValue = u"J"_s;
         break;
     case lf::kRegistrationCode: record(TableIdREGCD); break;
     case lf::kVatCode: record(TableIdBTWTRF); break;
@@ -871,7 +871,7 @@ TOrderLineSearch TOrderLinesModel::CellSearch(int field, int row)
         if (m_setup.PackageSwitch(26)) {
             record(TableIdTEELT, 2);
             search.filterField = 25;
-            search.filterValue = S("J");
+            search.filterValue = u"J"_s;
         } else {
             record(TableIdPRDTLT, 4);
             search.filterField = 5;
@@ -879,7 +879,7 @@ TOrderLineSearch TOrderLinesModel::CellSearch(int field, int row)
             // number in the product's width (a line without one keeps its
             // blank field).
             const QString product = StoredProductNumber(line.Get(lf::kProduct));
-            search.filterValue = S("J") + (product.isEmpty() ? line.Get(lf::kProduct) : product);
+            search.filterValue = u"J"_s + (product.isEmpty() ? line.Get(lf::kProduct) : product);
         }
         break;
     case lf::kPhoto: search.kind = TOrderLineSearch::Kind::NewPhoto; break;
@@ -889,7 +889,7 @@ TOrderLineSearch TOrderLinesModel::CellSearch(int field, int row)
     case 78: {
         const QString code = line.Get(lf::kSortCode1 + (field - 75));
         if (code.trimmed().isEmpty()) {
-            ShowLogged(S("Deze sortering kan niet worden ingevoerd"));
+            ShowLogged(u"Deze sortering kan niet worden ingevoerd"_s);
             break;
         }
         record(TableIdSRTKMGW);

@@ -15,13 +15,13 @@
 #include <array>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 using table_use::TrimBoth;
 using table_use::TTableUse;
 namespace sf = order_sort_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 const TKeyFields kSortKey { 3, sf::kOrderKey, sf::kLineNumber, sf::kCode };
 
@@ -29,7 +29,7 @@ QString CodeOf(const QString &text) { return TrimBoth(text).toUpper(); }
 
 bool IsFixedCode(const QString &code)
 {
-    static const QStringList fixed { S("K01"), S("K02"), S("P01"), S("P02"), S("P03"), S("INF") };
+    static const QStringList fixed { u"K01"_s, u"K02"_s, u"P01"_s, u"P02"_s, u"P03"_s, u"INF"_s };
     return fixed.contains(CodeOf(code));
 }
 
@@ -76,7 +76,7 @@ void TOrderLineSortRows::Describe(TOrderSortRow &row) const
         : GetVbnSortCodeField3(m_tables.vbnSortCodes, m_vbnCode, CodeOf(row.code));
     row.mandatory = TrimBoth(regulationCode) == QLatin1String("1");
     if (IsFixedCode(row.code)) {
-        row.regulation = S(kFreeRegulationText);
+        row.regulation = QString::fromUtf8(kFreeRegulationText);
     } else if (!IsBlank(regulationCode)) {
         row.regulation = GetRegulationCodeText(m_tables.regulations, regulationCode);
     }
@@ -88,7 +88,7 @@ std::vector<TOrderSortRow> TOrderLineSortRows::Load()
     TProductSortCharacteristics product;
     ReadProductSortCharacteristics(m_tables.products, StoredProductNumber(m_line.product), product);
     m_vbnCode = product.vbnCode;
-    const QString info = GetProductExtraSortValue(m_tables.extraSortings, StoredProductNumber(m_line.product), S("INF"));
+    const QString info = GetProductExtraSortValue(m_tables.extraSortings, StoredProductNumber(m_line.product), u"INF"_s);
 
     std::array<QString, 4> vbnCodes;
     {
@@ -151,12 +151,12 @@ std::vector<TOrderSortRow> TOrderLineSortRows::Load()
     for (std::size_t i = 0; i < 4; ++i) {
         add(product.codes[i], product.values[i]);
     }
-    add(S("K01"), product.k01);
-    add(S("K02"), product.k02);
-    add(S("P01"), product.p01);
-    add(S("P02"), product.p02);
-    add(S("P03"), product.p03);
-    add(S("INF"), info);
+    add(u"K01"_s, product.k01);
+    add(u"K02"_s, product.k02);
+    add(u"P01"_s, product.p01);
+    add(u"P02"_s, product.p02);
+    add(u"P03"_s, product.p03);
+    add(u"INF"_s, info);
 
     QStringList extraCodes;
     QStringList extraValues;

@@ -32,16 +32,12 @@
 #include <cmath>
 #include <set>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 namespace of = order_fields;
 
 namespace order_lines {
-
-namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
-
-} // namespace
 
 // ---- deleting ----
 
@@ -52,7 +48,7 @@ bool TOrderLinesModel::ConfirmDeleteOfSentLine(int row, const QString &question)
         || HeaderField(of::kOrderDate).trimmed().isEmpty()) {
         return true;
     }
-    const QDate date = QDate::fromString(orderDate, S("yyyyMMdd"));
+    const QDate date = QDate::fromString(orderDate, u"yyyyMMdd"_s);
     if (date.isValid() && date.addDays(14) < QDate::currentDate()) {
         return true;
     }
@@ -84,14 +80,14 @@ bool TOrderLinesModel::ConfirmDeleteOfSentLine(int row, const QString &question)
             const QString queued = BareFileInFolder(sendDir, messageFile);
             const QString name = QFileInfo(queued).fileName();
             if (!queued.isEmpty()) {
-                const QString copy = QDir(QDir::tempPath()).filePath(S("VERW") + name);
+                const QString copy = QDir(QDir::tempPath()).filePath(u"VERW"_s + name);
                 QFile::remove(copy);
                 if (QFile::copy(queued, copy)) {
                     QFile::remove(queued);
                     QFile::remove(copy);
                 }
                 if (QFileInfo::exists(queued)) {
-                    ShowGlyph(3, S("De bestanden worden NU verzonden, probeer het verwijderen over 1 minuut"));
+                    ShowGlyph(3, u"De bestanden worden NU verzonden, probeer het verwijderen over 1 minuut"_s);
                     return false;
                 }
                 return true;
@@ -109,12 +105,12 @@ bool TOrderLinesModel::ConfirmDeleteOfSentLine(int row, const QString &question)
             }
         }
     }
-    const QStringList lines = { S("De aanvoerbrief van deze regel is al naar de veiling verzonden."),
-                                S("U kunt nu - als u dat wilt - een verwijderbericht naar de veiling sturen"),
-                                S("voor deze aanvoerbrief zodat de veiling deze brief ook in hun administratie "
-                                  "verwijdert.") };
-    const int answer = m_hooks.choose ? m_hooks.choose(question, lines, S("Nee"), S("Ja"), 1)
-                                      : ShowChoiceWindow(m_owner, 2, QString(), question, S("Nee"), S("Ja"), 1, lines);
+    const QStringList lines = { u"De aanvoerbrief van deze regel is al naar de veiling verzonden."_s,
+                                u"U kunt nu - als u dat wilt - een verwijderbericht naar de veiling sturen"_s,
+                                u"voor deze aanvoerbrief zodat de veiling deze brief ook in hun administratie "
+                                  "verwijdert."_s };
+    const int answer = m_hooks.choose ? m_hooks.choose(question, lines, u"Nee"_s, u"Ja"_s, 1)
+                                      : ShowChoiceWindow(m_owner, 2, QString(), question, u"Nee"_s, u"Ja"_s, 1, lines);
     return answer == 2;
 }
 
@@ -138,7 +134,7 @@ QString TOrderLinesModel::CollectLineLetters(const TOrderLine &line)
 
 bool TOrderLinesModel::SendLineDeleteMessage(int row)
 {
-    if (!ConfirmDeleteOfSentLine(row, S("Wilt u dit verwijderbericht versturen?"))) {
+    if (!ConfirmDeleteOfSentLine(row, u"Wilt u dit verwijderbericht versturen?"_s)) {
         return false;
     }
     const TOrderLine line = m_rows.Read(row);
@@ -241,8 +237,8 @@ void TOrderLinesModel::DeleteAll()
     }
     if (!skipped.isEmpty()) {
         // A return that could not be booked is never lost without a word.
-        const QString text = S("De voorraad van de verwijderde order ") + OrderNumber().trimmed()
-                             + S(" kon niet worden teruggeboekt voor product: ") + skipped.join(S(", "));
+        const QString text = u"De voorraad van de verwijderde order "_s + OrderNumber().trimmed()
+                             + u" kon niet worden teruggeboekt voor product: "_s + skipped.join(u", "_s);
         if (TheMessageLogger) {
             TheMessageLogger->AddMessage(text);
         }
@@ -312,7 +308,7 @@ bool TOrderLinesModel::BookStockDifferences()
             booked.push_back({ { line.Get(lf::kCultivation), line.Get(lf::kProduct) }, units - oldUnits });
             old[key] = 0;
         } else {
-            ShowGlyph(3, S("Onvoldoende voorraad voor product ") + line.Trimmed(lf::kProduct));
+            ShowGlyph(3, u"Onvoldoende voorraad voor product "_s + line.Trimmed(lf::kProduct));
             ok = false;
             break;
         }
@@ -323,7 +319,7 @@ bool TOrderLinesModel::BookStockDifferences()
                 booked.push_back({ { QString(), stockProduct }, packages - oldPackages });
                 old[stockProduct] = 0;
             } else {
-                ShowGlyph(3, S("Onvoldoende voorraad voor fustproduct ") + stockProduct.trimmed());
+                ShowGlyph(3, u"Onvoldoende voorraad voor fustproduct "_s + stockProduct.trimmed());
                 ok = false;
                 break;
             }
@@ -336,14 +332,14 @@ bool TOrderLinesModel::BookStockDifferences()
             }
         };
         if (cartType != QLatin1String("002")) {
-            zero(S("KAR") + cartType), zero(S("LGB") + cartType), zero(S("OZS") + cartType);
+            zero(u"KAR"_s + cartType), zero(u"LGB"_s + cartType), zero(u"OZS"_s + cartType);
         }
         if (total002[0] != 0 || total002[1] != 0 || total002[2] != 0) {
-            zero(S("KAR002")), zero(S("LGB002")), zero(S("OZS002"));
+            zero(u"KAR002"_s), zero(u"LGB002"_s), zero(u"OZS002"_s);
         }
         for (const auto &[key, quantity] : old) {
-            if (std::abs(quantity) < 0.00001 || key.startsWith(S("KAR")) || key.startsWith(S("LGB"))
-                || key.startsWith(S("OZS"))) {
+            if (std::abs(quantity) < 0.00001 || key.startsWith(u"KAR"_s) || key.startsWith(u"LGB"_s)
+                || key.startsWith(u"OZS"_s)) {
                 continue;
             }
             // A cultivation + product key, or a packaging stock product.
@@ -353,7 +349,7 @@ bool TOrderLinesModel::BookStockDifferences()
             if (MutateStock(cultivation, product, 0, quantity)) {
                 booked.push_back({ { cultivation, product }, -quantity });
             } else {
-                ShowGlyph(3, S("Onvoldoende voorraad voor product / fustproduct ") + product.trimmed());
+                ShowGlyph(3, u"Onvoldoende voorraad voor product / fustproduct "_s + product.trimmed());
                 ok = false;
                 break;
             }
@@ -366,8 +362,8 @@ bool TOrderLinesModel::BookStockDifferences()
     // Undo what was booked, so the next attempt books the same differences.
     for (auto it = booked.rbegin(); it != booked.rend(); ++it) {
         if (!MutateStock(it->first.first, it->first.second, 0, it->second)) {
-            const QString text = S("De voorraadboeking van product ") + it->first.second.trimmed()
-                                 + S(" kon niet worden teruggedraaid.");
+            const QString text = u"De voorraadboeking van product "_s + it->first.second.trimmed()
+                                 + u" kon niet worden teruggedraaid."_s;
             if (TheMessageLogger) {
                 TheMessageLogger->AddMessage(text);
             }
@@ -396,7 +392,7 @@ void TOrderLinesModel::StoreOrderLetterStatus()
     }
     m_setup.header.Put(of::kSendStatus, m_windowStatus);
     if (m_windowStatus == QLatin1String("Z") && m_hooks.setCartSendStatus) {
-        m_hooks.setCartSendStatus(OrderKey(), S("Z"));
+        m_hooks.setCartSendStatus(OrderKey(), u"Z"_s);
     }
 }
 
@@ -406,7 +402,7 @@ TOrderLinesModel::TLineInfo TOrderLinesModel::LineInfo(const TOrderLine &line)
 {
     TLineInfo info;
     info.description = line.Get(lf::kDescription);
-    info.cartCaption = S("Belading [Karnr]-(At.Fu.): ");
+    info.cartCaption = u"Belading [Karnr]-(At.Fu.): "_s;
     if (line.Trimmed(lf::kProduct).isEmpty()) {
         return info;
     }
@@ -415,21 +411,21 @@ TOrderLinesModel::TLineInfo TOrderLinesModel::LineInfo(const TOrderLine &line)
     for (int i = 0; i < 4; ++i) {
         QString value = line.Trimmed(lf::kSortValue1 + i);
         if (value.isEmpty() && summary.at(i) == QLatin1Char('J')) {
-            value = S("???");
+            value = u"???"_s;
             info.sortSummaryRed = true;
         }
         values << value;
     }
     const auto part = [&](int from, int length) { return TrimLeftSpaces(summary.mid(from - 1, length)); };
-    info.sortSummary = values.join(S(" - ")) + S("  / ") + part(17, 3) + S(" - ") + part(20, 3) + S("  / ")
-                       + part(23, 1) + S(" - ") + part(24, 1) + S(" - ") + part(25, 1) + S("  / ") + part(26, 3);
+    info.sortSummary = values.join(u" - "_s) + u"  / "_s + part(17, 3) + u" - "_s + part(20, 3) + u"  / "_s
+                       + part(23, 1) + u" - "_s + part(24, 1) + u" - "_s + part(25, 1) + u"  / "_s + part(26, 3);
     info.cartCaption += line.cartList;
     TDbfTb *products = Table(TableIdPROD);
     if (products != nullptr && line.Trimmed(lf::kDelivery) == QLatin1String("L")
         && ProductKeepsStock(products, StoredProductNumber(line.Get(lf::kProduct)))) {
         const double stock = GetProductStockValue(products, StoredProductNumber(line.Get(lf::kProduct)));
         if (stock < line.Number(lf::kTotalUnits) - TextToFloat(line.Accepted(lf::kTotalUnits))) {
-            info.stockWarning = S("LET OP: Onvoldoende voorraad aanwezig voor product: ") + line.Trimmed(lf::kProduct);
+            info.stockWarning = u"LET OP: Onvoldoende voorraad aanwezig voor product: "_s + line.Trimmed(lf::kProduct);
         }
     }
     return info;
@@ -445,11 +441,11 @@ QString TOrderLinesModel::ColumnHintFor(int column, const QString &hint, const T
         const QString status = line.stickers[std::size_t(i)];
         QString text = shown.description;
         if (status == QLatin1String("A")) {
-            text += S(" (Afgedrukt)");
+            text += u" (Afgedrukt)"_s;
         } else if (status == QLatin1String("I")) {
-            text += S(" (Incompleet)");
+            text += u" (Incompleet)"_s;
         } else if (status == QLatin1String(" ")) {
-            text += S(" (niets afgedrukt)");
+            text += u" (niets afgedrukt)"_s;
         }
         return text;
     };
@@ -467,7 +463,7 @@ QString TOrderLinesModel::ColumnHintFor(int column, const QString &hint, const T
     }
     const int field = shown.field;
     if (field == lf::kRemark1 || field == lf::kRemark2 || field == lf::kRemark3) {
-        return hint + S(" ... (") + TrimRightSpaces(line.Get(field)) + S(")");
+        return hint + u" ... ("_s + TrimRightSpaces(line.Get(field)) + u")"_s;
     }
     if (field >= lf::kSortValue1 && field < lf::kSortValue1 + 4) {
         const QString code = line.Get(lf::kSortCode1 + (field - lf::kSortValue1));
@@ -475,7 +471,7 @@ QString TOrderLinesModel::ColumnHintFor(int column, const QString &hint, const T
         if (TDbfTb *codes = Table(TableIdSRTKM)) {
             description = GetSortCharacteristicDescription(codes, code);
         }
-        return hint + S(" ... (") + TrimRightSpaces(code) + S(" - ") + TrimRightSpaces(description) + S(")");
+        return hint + u" ... ("_s + TrimRightSpaces(code) + u" - "_s + TrimRightSpaces(description) + u")"_s;
     }
     return hint;
 }
@@ -495,7 +491,7 @@ QString PhotoRequest(int photoNumber, const QString &ean)
 {
     // The EAN comes from the company record: it is escaped, never trusted
     // as markup.
-    return S("<?xml version=\"1.0\"?><FOTOINFO><FOTOID>%1</FOTOID><EANNUMMER>%2</EANNUMMER></FOTOINFO>")
+    return u"<?xml version=\"1.0\"?><FOTOINFO><FOTOID>%1</FOTOID><EANNUMMER>%2</EANNUMMER></FOTOINFO>"_s
         .arg(photoNumber)
         .arg(ean.trimmed().toHtmlEscaped());
 }
@@ -533,7 +529,7 @@ QString ExistingImageFile(const QString &path)
         return QString();
     }
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent);
-    return type.name().startsWith(S("image/")) ? info.absoluteFilePath() : QString();
+    return type.name().startsWith(u"image/"_s) ? info.absoluteFilePath() : QString();
 }
 
 QString TOrderLinesModel::GetPhotoPath(const QString &photoNumber)
@@ -558,7 +554,7 @@ QString TOrderLinesModel::GetPhotoPath(const QString &photoNumber)
         // The photo is only shown: a failing look-up leaves the thumbnail
         // empty and is noted in the message log.
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Foto ") + photoNumber.trimmed() + S(": ") + QString::fromUtf8(error.what()));
+            TheMessageLogger->AddMessage(u"Foto "_s + photoNumber.trimmed() + u": "_s + QString::fromUtf8(error.what()));
         }
     }
     return QString();

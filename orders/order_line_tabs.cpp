@@ -13,6 +13,8 @@
 #include <optional>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 using table_use::PaddedField;
 using table_use::TrimBoth;
 using table_use::TTableUse;
@@ -20,8 +22,6 @@ namespace of = order_fields;
 namespace lf = order_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 const TKeyFields kOrderKeyFields { 2, of::kCompany, of::kOrderNumber };
 const TKeyFields kLineByPosition { 2, lf::kOrderKey, lf::kPosition };
@@ -161,10 +161,10 @@ std::vector<TRelationDeliveryRow> LoadRelationDeliveries(TDbfTb *ordersTable, TD
 
     TIndexScope lineIndex(lines, order_line_indexes::kKey);
     // Orders with rows are marked "Z", "B", "Z", ... from the oldest shown.
-    QString mark = S("Z");
+    QString mark = u"Z"_s;
     for (auto it = visited.rbegin(); it != visited.rend(); ++it) {
         const TStrList &order = it->record;
-        const QString dateTime = order.Get(of::kAuctionDate) + S(" ") + order.Get(of::kAuctionTime);
+        const QString dateTime = order.Get(of::kAuctionDate) + u" "_s + order.Get(of::kAuctionTime);
         const QString employee = EmployeeText(employees, order.Get(of::kEmployee));
         bool any = false;
         linesOf(it->key, [&] {
@@ -179,7 +179,7 @@ std::vector<TRelationDeliveryRow> LoadRelationDeliveries(TDbfTb *ordersTable, TD
             any = true;
         });
         if (any) {
-            mark = mark == S("Z") ? S("B") : S("Z");
+            mark = mark == u"Z"_s ? u"B"_s : u"Z"_s;
         }
     }
     return rows;
@@ -192,7 +192,7 @@ QString CartTypeLetter(const QString &cartType)
               { "005", "E  " }, { "006", "V  " }, { "999", "?" } };
     for (const auto &[code, letter] : letters) {
         if (cartType == QLatin1String(code)) {
-            return S(letter);
+            return QString::fromUtf8(letter);
         }
     }
     return QString();
@@ -202,7 +202,7 @@ QString LineCartType(
     const QString &salesMethod, const QString &lineKind, const QString &orderCartType)
 {
     if (IsDirectSalesMethod(salesMethod)) {
-        return TrimBoth(lineKind) == QLatin1String("P") ? S("001") : S("002");
+        return TrimBoth(lineKind) == QLatin1String("P") ? u"001"_s : u"002"_s;
     }
     return orderCartType;
 }

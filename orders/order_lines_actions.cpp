@@ -17,14 +17,14 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 namespace of = order_fields;
 
 namespace order_lines {
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 bool Yes(QObject *owner, const QString &question, int defaultButton)
 {
@@ -52,17 +52,17 @@ void ReportJobMissing(TLinesJobKind kind)
     QString text;
     switch (kind) {
     case TLinesJobKind::Stickers:
-        text = S("Het afdrukken van RAK-stickers is in deze versie nog niet beschikbaar. Er is "
-                 "niets gewijzigd.");
+        text = u"Het afdrukken van RAK-stickers is in deze versie nog niet beschikbaar. Er is "
+                 "niets gewijzigd."_s;
         break;
     case TLinesJobKind::PickList:
-        text = S("Het afdrukken van de raaplijst is in deze versie nog niet beschikbaar. Er is "
-                 "niets gewijzigd.");
+        text = u"Het afdrukken van de raaplijst is in deze versie nog niet beschikbaar. Er is "
+                 "niets gewijzigd."_s;
         break;
     default:
-        text = S("Het afdrukken en verzenden van aanvoerbrieven is in deze versie nog niet "
+        text = u"Het afdrukken en verzenden van aanvoerbrieven is in deze versie nog niet "
                  "beschikbaar. Er is niets "
-                 "gewijzigd.");
+                 "gewijzigd."_s;
         break;
     }
     ShowGlyphMessage(2, text, QStringList(), 10);
@@ -71,8 +71,8 @@ void ReportJobMissing(TLinesJobKind kind)
 void ReportNoPrinterSelection()
 {
     ShowGlyphMessage(2,
-        S("Het kiezen van een printerselectie is in deze versie nog niet beschikbaar. Er is niets "
-          "afgedrukt."),
+        u"Het kiezen van een printerselectie is in deze versie nog niet beschikbaar. Er is niets "
+          "afgedrukt."_s,
         QStringList(), 10);
 }
 
@@ -100,11 +100,11 @@ TLinesJob JobOf(
     if (kind == TLinesJobKind::Preview) {
         // The preview shows the order's letters, those printed before too,
         // and never queues anything.
-        job.keys.Put(60, S("N"));
-        job.keys.Put(99, S("J"));
+        job.keys.Put(60, u"N"_s);
+        job.keys.Put(99, u"J"_s);
     } else {
         job.keys.Put(60, window.printAndQueueSwitch);
-        job.keys.Put(99, S("N"));
+        job.keys.Put(99, u"N"_s);
     }
     if (kind == TLinesJobKind::Stickers) {
         job.done = window.stickersDone;
@@ -158,16 +158,16 @@ TLinesJobHook &DeliveryNoteJobHook()
 QString PrintLogLine(const QString &company, const QString &orderNumber,
     const QString &oneLetterSwitch, const QString &printAndQueueSwitch)
 {
-    return S("Afdrukken AVBrf order: ") + company + orderNumber + S(" - EK1B:") + oneLetterSwitch
-        + S(" - KZNP:") + printAndQueueSwitch;
+    return u"Afdrukken AVBrf order: "_s + company + orderNumber + u" - EK1B:"_s + oneLetterSwitch
+        + u" - KZNP:"_s + printAndQueueSwitch;
 }
 
 void WeekOfOrderDate(
     const QString &orderDateYmd, const QString &orderDate, QDate &monday, QDate &sunday)
 {
-    QDate date = QDate::fromString(orderDateYmd.trimmed(), S("yyyyMMdd"));
+    QDate date = QDate::fromString(orderDateYmd.trimmed(), u"yyyyMMdd"_s);
     if (!date.isValid()) {
-        date = QDate::fromString(orderDate.trimmed(), S("dd-MM-yy"));
+        date = QDate::fromString(orderDate.trimmed(), u"dd-MM-yy"_s);
         if (date.isValid() && date.year() < 1950) {
             date = date.addYears(100);
         }
@@ -189,9 +189,9 @@ void PrintButtonClick(TOrderLinesModel &model, TLinesWindowActions &window)
         // The trolley numbers go on the letters: no print without them.
         if (!window.openTrolleyNumbers) {
             ShowGlyphMessage(2,
-                S("Het venster Invoer stapelwagennummers is in deze versie nog niet beschikbaar. "
+                u"Het venster Invoer stapelwagennummers is in deze versie nog niet beschikbaar. "
                   "Er is "
-                  "niets afgedrukt."),
+                  "niets afgedrukt."_s,
                 QStringList(), 10);
             return;
         }
@@ -231,7 +231,7 @@ void CartLoadingButtonClick(TOrderLinesModel &, TLinesWindowActions &window)
 
 bool DeleteLineButtonClick(TOrderLinesModel &model, TLinesWindowActions &window, int row)
 {
-    if (!Yes(window.owner, S("Wilt u de regel wissen?"), 1)) {
+    if (!Yes(window.owner, u"Wilt u de regel wissen?"_s, 1)) {
         return false;
     }
     Call(window.leaveCell);
@@ -243,7 +243,7 @@ bool DeleteLineButtonClick(TOrderLinesModel &model, TLinesWindowActions &window,
             || !line.Trimmed(lf::kSendStatus).isEmpty()) {
             if (!model.SendLineDeleteMessage(row)) {
                 go = Yes(window.owner,
-                    S("Verwijderbericht is niet verstuurd. Wilt u de regel toch wissen?"), 2);
+                    u"Verwijderbericht is niet verstuurd. Wilt u de regel toch wissen?"_s, 2);
             }
             line = model.Rows().Read(row);
         }
@@ -286,7 +286,7 @@ void ResendButtonClick(TOrderLinesModel &model, TLinesWindowActions &window)
     if (model.WindowStatus() != QLatin1String("Z")) {
         if (TheMessageLogger) {
             TheMessageLogger->AddMessage(
-                S("Opnieuw klaarzetten EAB niet mogelijk. Deze order is (nog) niet gewijzigd."),
+                u"Opnieuw klaarzetten EAB niet mogelijk. Deze order is (nog) niet gewijzigd."_s,
                 QStringList(), true, 10);
         }
         return;
@@ -294,7 +294,7 @@ void ResendButtonClick(TOrderLinesModel &model, TLinesWindowActions &window)
     if (!JobAvailable(TLinesJobKind::Requeue)) {
         return;
     }
-    if (!Yes(window.owner, S("Wilt u deze order klaarzetten voor verzending?"), 1)) {
+    if (!Yes(window.owner, u"Wilt u deze order klaarzetten voor verzending?"_s, 1)) {
         return;
     }
     Call(window.leaveCell);
@@ -304,7 +304,7 @@ void ResendButtonClick(TOrderLinesModel &model, TLinesWindowActions &window)
     }
     model.StoreOrderLetterStatus();
     RunJob(model, window, TLinesJobKind::Requeue, 0);
-    model.SetWindowStatus(S("K"));
+    model.SetWindowStatus(u"K"_s);
     model.StoreOrderLetterStatus();
     if (window.notifyOwner) {
         window.notifyOwner(10);
@@ -348,7 +348,7 @@ void ForecastButtonClick(TOrderLinesModel &model, TLinesWindowActions &window, i
 {
     if (!window.openForecast) {
         ShowGlyphMessage(2,
-            S("Het venster Verkoopprognose is in deze versie nog niet beschikbaar."), QStringList(),
+            u"Het venster Verkoopprognose is in deze versie nog niet beschikbaar."_s, QStringList(),
             10);
         return;
     }
@@ -368,7 +368,7 @@ void ForecastButtonClick(TOrderLinesModel &model, TLinesWindowActions &window, i
 void DeleteOrder(TOrderLinesModel &model, TLinesWindowActions &window)
 {
     Call(window.leaveCell);
-    const int answer = AskYesNo(window.owner, 2, QString(), S("Wilt u deze order verwijderen?"), 2);
+    const int answer = AskYesNo(window.owner, 2, QString(), u"Wilt u deze order verwijderen?"_s, 2);
     if (answer == kChoiceEsc) {
         Call(window.enterCell);
         return;

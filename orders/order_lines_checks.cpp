@@ -21,14 +21,14 @@
 #include <map>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 namespace of = order_fields;
 
 namespace order_lines {
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 bool IsZero(double value) { return std::abs(value) < 0.0001; }
 
@@ -78,13 +78,13 @@ void CheckLine(
 {
     const QString kind = line.Kind();
     if (!line.IsFilled() || kind == QLatin1String("T") || kind == QLatin1String("F")) {
-        line.Set(lf::kCheckResult, S("G"));
+        line.Set(lf::kCheckResult, u"G"_s);
         return;
     }
     bool faulty = false;
     bool lineError = false;
     const auto text = [rowNumber](const QString &format) {
-        return QString(format).replace(S("%d"), QString::number(rowNumber));
+        return QString(format).replace(u"%d"_s, QString::number(rowNumber));
     };
     const auto error = [&](const QString &format, bool mark = true) {
         state.messages << text(format);
@@ -104,26 +104,26 @@ void CheckLine(
 
     // 1
     if (kind.isEmpty()) {
-        error(S("Regel %d - Fout: Geen regelsoort opgegeven."));
+        error(u"Regel %d - Fout: Geen regelsoort opgegeven."_s);
     }
     // 2: checks 3 to 10 only outside an invoice order.
     if (!invoice) {
         if (IsZero(line.Number(lf::kUnitsPerPackage))) {
-            error(S("Regel %d - Fout: Geen stuks per fust (St/Fu) opgegeven."));
+            error(u"Regel %d - Fout: Geen stuks per fust (St/Fu) opgegeven."_s);
         }
         if (line.Trimmed(lf::kPackaging).isEmpty()) {
-            error(S("Regel %d - Fout: Geen fustcode opgegeven."));
+            error(u"Regel %d - Fout: Geen fustcode opgegeven."_s);
         }
         if (line.Trimmed(lf::kVbnProductGroup).isEmpty() && kind != QLatin1String("D")) {
             error(
-                S("Regel %d - Fout: VBN-nummer of VBN-productgroep is onbekend bij dit product."));
+                u"Regel %d - Fout: VBN-nummer of VBN-productgroep is onbekend bij dit product."_s);
         }
         if (context.missingMandatorySort && !lineError && !kind.isEmpty()
             && kind != QLatin1String("D")) {
             const QString missing = context.missingMandatorySort(line);
             if (!missing.isEmpty()) {
-                error(S("Regel %d - Fout: Sorteringskenmerk ") + missing.trimmed()
-                    + S(" is niet opgegeven."));
+                error(u"Regel %d - Fout: Sorteringskenmerk "_s + missing.trimmed()
+                    + u" is niet opgegeven."_s);
             }
         }
         if (kind == QLatin1String("P") && fh && direct && line.Number(lf::kCarts) > 1 + 0.0001) {
@@ -131,59 +131,59 @@ void CheckLine(
             if (!line.Trimmed(lf::kPackagesPerLayer).isEmpty()
                 && !line.Trimmed(lf::kLayersPerCart).isEmpty()) {
                 state.messages << text(
-                    S("Regel %d - Fout: Bij Flora Holland DC Veilen mag de monsterpartij maximaal "
-                      "maar 1 kar zijn. (wel GP)"));
+                    u"Regel %d - Fout: Bij Flora Holland DC Veilen mag de monsterpartij maximaal "
+                      "maar 1 kar zijn. (wel GP)"_s);
             }
         }
         if (line.Trimmed(lf::kLargeLot) != QLatin1String("J") && fh && direct) {
-            error(S("Regel %d - Fout: Flora Holland DC Veilen altijd een grote partij."), false);
+            error(u"Regel %d - Fout: Flora Holland DC Veilen altijd een grote partij."_s, false);
         }
         if (state.previousLargeLot && Rounded(line.Number(lf::kCarts)) == 0) {
-            error(S("Regel %d - Fout: 0 karren op een regel na een GP of GP+ regel is niet "
-                    "toegestaan."));
+            error(u"Regel %d - Fout: 0 karren op een regel na een GP of GP+ regel is niet "
+                    "toegestaan."_s);
         }
         const qint64 carts = Rounded(line.Number(lf::kCarts));
         const qint64 perCart
             = Rounded(line.Number(lf::kPackagesPerLayer) * line.Number(lf::kLayersPerCart));
         const qint64 packages = Rounded(line.Number(lf::kPackages));
         if (carts * perCart < packages && carts != 0 && !context.cartCapacityCheckOff) {
-            error(S("Regel %d - Fout: Aantal fusten groter dan maximaal op de kar(ren) past."));
+            error(u"Regel %d - Fout: Aantal fusten groter dan maximaal op de kar(ren) past."_s);
         }
     }
     // 11
     if (line.Trimmed(lf::kFirstCart).isEmpty() && !context.isTemplate) {
-        warning(S("Regel %d - Waarschuwing: Geen Karnummer(s) opgegeven."));
+        warning(u"Regel %d - Waarschuwing: Geen Karnummer(s) opgegeven."_s);
     }
     // 12, 13
     if (IsZero(line.Number(lf::kPackagesPerLayer))) {
-        error(S("Regel %d - Fout: Geen geldige belading (Fu/Lg) opgegeven."));
+        error(u"Regel %d - Fout: Geen geldige belading (Fu/Lg) opgegeven."_s);
     }
     if (IsZero(line.Number(lf::kLayersPerCart))) {
-        error(S("Regel %d - Fout: Geen geldige belading (Lg/K) opgegeven."));
+        error(u"Regel %d - Fout: Geen geldige belading (Lg/K) opgegeven."_s);
     }
     // 14
     if (!line.Trimmed(lf::kPhoto).isEmpty() && context.photoNeedsCompanyEan) {
-        error(S("Regel %d - Fout: Foto is opgegeven, maar er is geen EAN-nummer bij "
-                "bedrijfsgegevens ingevuld."));
+        error(u"Regel %d - Fout: Foto is opgegeven, maar er is geen EAN-nummer bij "
+                "bedrijfsgegevens ingevuld."_s);
     }
     // 15
     if (clock || direct) {
         if (line.Trimmed(lf::kAuctionGroup).isEmpty() && kind == QLatin1String("P")
             && IsAuctionGroupRequired(method, context.auctionCode)) {
-            error(S("Regel %d - Fout: Geen veilgroep opgegeven."));
+            error(u"Regel %d - Fout: Geen veilgroep opgegeven."_s);
         }
         if (line.Trimmed(lf::kQuality).isEmpty() && kind == QLatin1String("P")) {
-            error(S("Regel %d - Fout: Geen kwaliteit opgegeven."));
+            error(u"Regel %d - Fout: Geen kwaliteit opgegeven."_s);
         }
     } else if (!context.priceCheckOff && IsZero(line.Number(lf::kUnitPrice)) && !invoice) {
-        error(S("Regel %d - Fout: Geen of ongeldige prijs opgegeven."));
+        error(u"Regel %d - Fout: Geen of ongeldige prijs opgegeven."_s);
     }
     // 16
     if (context.buyerOrderedCheck && line.Trimmed(lf::kOrderedByBuyer).isEmpty()) {
-        error(S("Regel %d - Fout: Koper Besteld is niet opgegeven."));
+        error(u"Regel %d - Fout: Koper Besteld is niet opgegeven."_s);
     }
     // 17
-    line.Set(lf::kCheckResult, faulty ? S("F") : S("G"));
+    line.Set(lf::kCheckResult, faulty ? u"F"_s : u"G"_s);
 }
 
 TLineCheckContext LineCheckContextOf(TOrderLinesModel &model, TDbList *tables, int mode)
@@ -243,7 +243,7 @@ bool RunPreSendChecks(TOrderLinesModel &model, TDbList *tables, int mode)
     TOrderLineRows &rows = model.Rows();
     const int count = rows.Count();
     {
-        TProgressScope progress(S("Controle orderregels"), count);
+        TProgressScope progress(u"Controle orderregels"_s, count);
         for (int n = 1; n <= count; ++n) {
             TOrderLine line = rows.Read(n);
             Interaction().ProgressStep(n, count);
@@ -255,15 +255,15 @@ bool RunPreSendChecks(TOrderLinesModel &model, TDbList *tables, int mode)
     }
     if (state.error || state.warning) {
         ShowGlyphMessage(state.error ? 3 : 2,
-            S("Er zijn één of meerdere regel(s) met waarschuwingen/fouten aangetroffen."),
+            u"Er zijn één of meerdere regel(s) met waarschuwingen/fouten aangetroffen."_s,
             state.messages, 0);
     }
     if (state.error) {
         return false;
     }
     if (state.warning) {
-        return AskYesNo(nullptr, 2, S("Regel(s) met waarschuwingen aangetroffen"),
-                   S("Wilt u doorgaan?"), 1)
+        return AskYesNo(nullptr, 2, u"Regel(s) met waarschuwingen aangetroffen"_s,
+                   u"Wilt u doorgaan?"_s, 1)
             == kChoiceFirst;
     }
     return true;

@@ -21,14 +21,14 @@
 #include <cmath>
 #include <set>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 namespace of = order_fields;
 
 namespace order_lines {
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 bool OneOf(const QString &value, std::initializer_list<const char *> list)
 {
@@ -124,19 +124,19 @@ TColumnSet SetUpColumns(const TOrderLinesSetup &setup)
         column.kind = kind;
         switch (kind) {
         case TColumnKind::PickSticker:
-            column.caption = S("R"), column.description = S("Raapsticker status"), column.width = 1;
+            column.caption = u"R"_s, column.description = u"Raapsticker status"_s, column.width = 1;
             break;
         case TColumnKind::DeliverySticker:
-            column.caption = S("A"), column.description = S("Afleversticker status"), column.width = 1;
+            column.caption = u"A"_s, column.description = u"Afleversticker status"_s, column.width = 1;
             break;
         case TColumnKind::CartSticker:
-            column.caption = S("K"), column.description = S("Karsticker status"), column.width = 1;
+            column.caption = u"K"_s, column.description = u"Karsticker status"_s, column.width = 1;
             break;
         case TColumnKind::SortSummary:
-            column.caption = S("Skm"), column.description = S("Sorteerkenmerken"), column.width = 30;
+            column.caption = u"Skm"_s, column.description = u"Sorteerkenmerken"_s, column.width = 30;
             break;
         case TColumnKind::CartList:
-            column.caption = S("KBel"), column.description = S("Karbelading"), column.width = 35;
+            column.caption = u"KBel"_s, column.description = u"Karbelading"_s, column.width = 35;
             break;
         default: break;
         }
@@ -291,28 +291,28 @@ TColumnSet SetUpColumns(const TOrderLinesSetup &setup)
         }
     }
     if (setup.writable) {
-        set.hints[lf::kDescription] = S("Regels zonder Omschrijving worden niet bewaard");
-        set.hints[86] = S("Wordt door de veilingmeester voorgelezen");
-        set.hints[lf::kProductSearchCode] = S("[Tab] = Zoeken");
-        set.hints[lf::kPackaging] = S("[Tab] = Zoeken");
-        set.hints[lf::kSortCount] = S("[Tab] = Invoeren Sorteerkenmerken");
-        set.hints[lf::kLargeLot] = S("(N)=Geen GP, (J)= GP, (+)= GP+");
-        set.hints[lf::kPhoto] = S("[Tab] = Foto maken, [F2] = Foto opzoeken");
+        set.hints[lf::kDescription] = u"Regels zonder Omschrijving worden niet bewaard"_s;
+        set.hints[86] = u"Wordt door de veilingmeester voorgelezen"_s;
+        set.hints[lf::kProductSearchCode] = u"[Tab] = Zoeken"_s;
+        set.hints[lf::kPackaging] = u"[Tab] = Zoeken"_s;
+        set.hints[lf::kSortCount] = u"[Tab] = Invoeren Sorteerkenmerken"_s;
+        set.hints[lf::kLargeLot] = u"(N)=Geen GP, (J)= GP, (+)= GP+"_s;
+        set.hints[lf::kPhoto] = u"[Tab] = Foto maken, [F2] = Foto opzoeken"_s;
         if (method == QLatin1String("DV ")) {
-            set.hints[lf::kKind] = S(" (P)=Monsterpartij (L)=Leverpartij [Tab]=Sjabloonregels overnemen");
+            set.hints[lf::kKind] = u" (P)=Monsterpartij (L)=Leverpartij [Tab]=Sjabloonregels overnemen"_s;
         } else if (invoice) {
-            set.hints[lf::kKind] = S(" (P)=Productregel (D)=Deelregel (T)=Tekstregel [Tab]=Sjabloonregels overnemen");
+            set.hints[lf::kKind] = u" (P)=Productregel (D)=Deelregel (T)=Tekstregel [Tab]=Sjabloonregels overnemen"_s;
         } else {
-            set.hints[lf::kKind] = S(" (P)=Productregel (D)=Deelregel [Tab]=Sjabloonregels overnemen");
+            set.hints[lf::kKind] = u" (P)=Productregel (D)=Deelregel [Tab]=Sjabloonregels overnemen"_s;
         }
         if (!invoice) {
-            set.hints[lf::kLetterPrinted] = S(" (A)=Afgedrukt");
+            set.hints[lf::kLetterPrinted] = u" (A)=Afgedrukt"_s;
             if (method == QLatin1String("DV ")) {
-                set.hints[lf::kSendStatus] = S(" (V)=Verzonden");
+                set.hints[lf::kSendStatus] = u" (V)=Verzonden"_s;
             } else {
                 set.hints[lf::kSendStatus]
-                    = S(" (A)=Afgedrukt (K)=Klaargezet (V)=Verzonden (Z)=Gewijzigd na verzending (B)=Goed bevestigd "
-                        "(X)=Fout bevestigd (F)=Andere fout");
+                    = u" (A)=Afgedrukt (K)=Klaargezet (V)=Verzonden (Z)=Gewijzigd na verzending (B)=Goed bevestigd "
+                        "(X)=Fout bevestigd (F)=Andere fout"_s;
             }
         }
         set.buttonFields = { 26, 7, 10, 20, 14, 67, 29, 34, 36, 57, 59, 65 };
@@ -325,7 +325,7 @@ TColumnSet SetUpColumns(const TOrderLinesSetup &setup)
         for (int f : set.buttonFields) {
             const bool selection = f == 26 || f == 20 || f == 29 || f == 57;
             set.buttonLetters += selection ? QLatin1Char('S') : QLatin1Char('Z');
-            set.buttonHints << (f == 89 ? QString() : (f == 26 || f == 20 || f == 29) ? S("Selecteer") : S("Zoeken"));
+            set.buttonHints << (f == 89 ? QString() : (f == 26 || f == 20 || f == 29) ? u"Selecteer"_s : u"Zoeken"_s);
         }
     }
     if (set.truncated) {
@@ -444,7 +444,7 @@ TOrderLinesModel::TOrderLinesModel(QObject *owner, TDbList &tables, TOrderLineRo
 {
     m_columns = SetUpColumns(m_setup);
     if (m_columns.truncated && TheMessageLogger) {
-        TheMessageLogger->AddMessage(S("Aantal velden in de lijst is te groot"));
+        TheMessageLogger->AddMessage(u"Aantal velden in de lijst is te groot"_s);
     }
 }
 
@@ -502,7 +502,7 @@ QString TOrderLinesModel::Width(int field, double value, int decimals) const
 QString TOrderLinesModel::CartTypeOf(const TOrderLine &line) const
 {
     if (IsDirectSale(SalesMethod())) {
-        return line.Kind() == QLatin1String("P") ? S("001") : S("002");
+        return line.Kind() == QLatin1String("P") ? u"001"_s : u"002"_s;
     }
     return HeaderField(of::kCartType);
 }
@@ -530,7 +530,7 @@ bool TOrderLinesModel::RecordTrip(const QString &trip)
     const QString date = HeaderField(of::kDeliveryDateYmd);
     bool locked = true;
     if (m_hooks.lockItem) {
-        locked = m_hooks.lockItem(S("RIT:") + date + trip);
+        locked = m_hooks.lockItem(u"RIT:"_s + date + trip);
     }
     TDbfTb *trips = Table(TableIdRIT);
     double limit = trips != nullptr ? TripLimit(trips, date, trip) : 0;
@@ -541,7 +541,7 @@ bool TOrderLinesModel::RecordTrip(const QString &trip)
 
 bool TOrderLinesModel::TakeOrderLocks()
 {
-    if (m_hooks.lockItem && !m_hooks.lockItem(S("ORDERS:") + Company() + OrderNumber())) {
+    if (m_hooks.lockItem && !m_hooks.lockItem(u"ORDERS:"_s + Company() + OrderNumber())) {
         return false;
     }
     const QString trip = HeaderField(of::kTrip);
@@ -564,10 +564,10 @@ void TOrderLinesModel::AddToBaseline(const TOrderLine &line)
     }
     m_baseline[StockKey(line.Get(lf::kCultivation), line.Get(lf::kProduct))] += line.Number(lf::kTotalUnits);
     const QString cartType = HeaderField(of::kCartType);
-    const QString suffix = (line.Kind() == QLatin1String("L") || cartType == QLatin1String("002")) ? S("002") : cartType;
-    m_baseline[S("KAR") + suffix] += line.Number(lf::kCarts);
-    m_baseline[S("LGB") + suffix] += line.Number(lf::kLayers);
-    m_baseline[S("OZS") + suffix] += line.Number(lf::kThirdCount);
+    const QString suffix = (line.Kind() == QLatin1String("L") || cartType == QLatin1String("002")) ? u"002"_s : cartType;
+    m_baseline[u"KAR"_s + suffix] += line.Number(lf::kCarts);
+    m_baseline[u"LGB"_s + suffix] += line.Number(lf::kLayers);
+    m_baseline[u"OZS"_s + suffix] += line.Number(lf::kThirdCount);
 }
 
 QString TOrderLinesModel::SortSummaryOf(TOrderLine &line, bool chosen, bool *matchesVbn)
@@ -633,7 +633,7 @@ QString TOrderLinesModel::SortSummaryOf(TOrderLine &line, bool chosen, bool *mat
     for (int i = 0; i < 4; ++i) {
         summary += line.Get(lf::kSortValue1 + i).leftJustified(3, QLatin1Char(' ')).left(3);
     }
-    const auto last = [](const QString &v) { return v.trimmed().isEmpty() ? S(" ") : v.trimmed().right(1); };
+    const auto last = [](const QString &v) { return v.trimmed().isEmpty() ? u" "_s : v.trimmed().right(1); };
     summary += values.k01.leftJustified(3, QLatin1Char(' ')).left(3);
     summary += values.k02.leftJustified(3, QLatin1Char(' ')).left(3);
     summary += last(values.p01) + last(values.p02) + last(values.p03);
@@ -654,8 +654,8 @@ bool TOrderLinesModel::SortCharacteristicsChosen(int row, const QString &count)
     line.summary = SortSummaryOf(line, true, &matches);
     m_rows.Write(row, line);
     if (!matches) {
-        ShowGlyph(2, S("De sorteerkenmerken in de stamgegevens komen niet overeen met de VBN-standaard, bij product: ")
-                         + line.Trimmed(lf::kProduct) + S("-") + line.Trimmed(lf::kProductSearchCode));
+        ShowGlyph(2, u"De sorteerkenmerken in de stamgegevens komen niet overeen met de VBN-standaard, bij product: "_s
+                         + line.Trimmed(lf::kProduct) + u"-"_s + line.Trimmed(lf::kProductSearchCode));
     }
     return matches;
 }
@@ -668,11 +668,11 @@ void TOrderLinesModel::FillStickerStatuses(TOrderLine &line) const
         const double count = line.Number(fields[i]);
         QString status;
         if (count < 0.005) {
-            status = S(" ");
+            status = u" "_s;
         } else if (std::abs(count - total) < 0.0001) {
-            status = S("A");
+            status = u"A"_s;
         } else {
-            status = S("I");
+            status = u"I"_s;
         }
         line.stickers[std::size_t(i)] = status;
     }
@@ -721,7 +721,7 @@ bool TOrderLinesModel::LoadOrderLines()
                     list += entry + QLatin1Char(' ');
                 }
                 if (list.size() > 35) {
-                    list = list.left(32) + S("...");
+                    list = list.left(32) + u"..."_s;
                 }
                 line.cartList = list;
             }
@@ -873,7 +873,7 @@ void TOrderLinesModel::RecomputeOrderLines()
         status = GetOrderLetterStatus(orders, Company(), OrderNumber());
     }
     if (status.trimmed().isEmpty() || status == QLatin1String("A")) {
-        status = S("K");
+        status = u"K"_s;
     }
     // The renumbering of the carts looks at the status the window had
     // before this pass (blank for a delivery note not yet printed).
@@ -907,14 +907,14 @@ void TOrderLinesModel::RecomputeOrderLines()
                     write = true;
                 }
             } else if (scan.changed && !invoice && IsLineOfThisLocation(line)) {
-                m_windowStatus = S("Z");
+                m_windowStatus = u"Z"_s;
                 const bool printedAndSent
                     = !line.Trimmed(lf::kLetterPrinted).isEmpty() && !line.Trimmed(lf::kSendStatus).isEmpty();
                 const bool onLetter
                     = !line.Trimmed(lf::kLetterNumber).isEmpty() && !line.Trimmed(lf::kLetterVersion).isEmpty();
                 if (printedAndSent || onLetter) {
-                    line.SetBoth(lf::kLetterPrinted, S("A"));
-                    line.SetBoth(lf::kSendStatus, S("Z"));
+                    line.SetBoth(lf::kLetterPrinted, u"A"_s);
+                    line.SetBoth(lf::kSendStatus, u"Z"_s);
                     write = true;
                 } else {
                     int maximum = 0;
@@ -935,10 +935,10 @@ void TOrderLinesModel::RecomputeOrderLines()
             }
             if (kind != QLatin1String("D")) {
                 if (line.Trimmed(lf::kSendStatus).isEmpty() && !m_windowStatus.trimmed().isEmpty()) {
-                    m_windowStatus = S("A");
+                    m_windowStatus = u"A"_s;
                 }
                 if (line.Trimmed(lf::kLetterPrinted).isEmpty()) {
-                    m_windowStatus = S(" ");
+                    m_windowStatus = u" "_s;
                 }
             }
         }
@@ -950,7 +950,7 @@ void TOrderLinesModel::RecomputeOrderLines()
                 }
             } else if (kind == QLatin1String("T")) {
             } else if (kind == QLatin1String("D")) {
-                line.Set(lf::kDelivery, S("L"));
+                line.Set(lf::kDelivery, u"L"_s);
                 if (m_hooks.computeLineCarts) {
                     m_hooks.computeLineCarts(line, n);
                 }
@@ -962,7 +962,7 @@ void TOrderLinesModel::RecomputeOrderLines()
                     currentIsPartial = true;
                 }
             } else if (kind == QLatin1String("P") || kind == QLatin1String("L")) {
-                line.Set(lf::kDelivery, S("L"));
+                line.Set(lf::kDelivery, u"L"_s);
                 if (m_hooks.computeLineCarts) {
                     m_hooks.computeLineCarts(line, n);
                 }
@@ -987,7 +987,7 @@ void TOrderLinesModel::RecomputeOrderLines()
     if (currentIsPartial) {
         const double rest = blockTotal - divided;
         m_remainder.visible = true;
-        m_remainder.text = S("Nog in te delen: ") + FormatFixed(rest, 0, 0).trimmed();
+        m_remainder.text = u"Nog in te delen: "_s + FormatFixed(rest, 0, 0).trimmed();
         m_remainder.green = std::abs(rest) < 0.0001;
     }
 
@@ -1014,7 +1014,7 @@ void TOrderLinesModel::RecomputeOrderLines()
             const double total = m_trips.load[trip] + m_trips.passLoad[trip] + load;
             double &limit = m_trips.limit[trip];
             if (limit > 0 && total >= limit) {
-                ShowGlyph(3, S("Rit: ") + trip + S(" is overbeladen, het maximaal aantal karren is:")
+                ShowGlyph(3, u"Rit: "_s + trip + u" is overbeladen, het maximaal aantal karren is:"_s
                                  + FormatFixed(limit, 4, 0));
                 limit = -limit;
             }
@@ -1033,7 +1033,7 @@ void TOrderLinesModel::RecomputeOrderLines()
         }
     }
     if (metFilled) {
-        m_windowStatus = scan.changed ? S("Z") : m_windowStatus;
+        m_windowStatus = scan.changed ? u"Z"_s : m_windowStatus;
     } else {
         m_windowStatus = status;
     }
@@ -1067,18 +1067,18 @@ QString TOrderLinesModel::TripLabel(bool &red) const
         }
     }
     if (trips.empty()) {
-        return S("Geen rit toegewezen");
+        return u"Geen rit toegewezen"_s;
     }
     if (trips.size() > 1) {
         red = true;
-        return S("Order verdeeld over verschillende ritten");
+        return u"Order verdeeld over verschillende ritten"_s;
     }
     const QString trip = *trips.begin();
     const auto load = m_trips.load.find(trip);
     const auto limit = m_trips.limit.find(trip);
-    QString text = S("Ritbelading: ") + FormatFixed(load != m_trips.load.end() ? load->second : 0, 5, 1);
+    QString text = u"Ritbelading: "_s + FormatFixed(load != m_trips.load.end() ? load->second : 0, 5, 1);
     if (limit != m_trips.limit.end() && std::abs(limit->second) < 1000) {
-        text += S("  (") + FormatFixed(std::abs(limit->second), 5, 1) + S("=vol)");
+        text += u"  ("_s + FormatFixed(std::abs(limit->second), 5, 1) + u"=vol)"_s;
     }
     return text;
 }

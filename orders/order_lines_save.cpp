@@ -27,14 +27,14 @@
 #include <memory>
 #include <set>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 namespace of = order_fields;
 
 namespace order_lines {
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The caller's tables, and the ones it does not hold opened for the call.
 class TSaveTables {
@@ -102,7 +102,7 @@ QString TimeDigits(const QString &time)
 {
     QString t = time.trimmed();
     if (t.isEmpty()) {
-        return S("0000");
+        return u"0000"_s;
     }
     if (t.indexOf(QLatin1Char(':')) == 1) {
         t.prepend(QLatin1Char('0'));
@@ -187,16 +187,16 @@ void SaveLine(TSaveRun &run, TOrderLine &row, int rowNumber)
             lf::kAmount, row.Number(lf::kUnitPrice) * row.Number(lf::kTotalUnits), 2));
     const QString date = model.HeaderField(of::kDeliveryDateYmd).trimmed();
     record.Put(lf::kDeliveryStamp,
-        (date.isEmpty() ? S("00000000") : date) + TimeDigits(model.HeaderField(of::kDeliveryTime)));
+        (date.isEmpty() ? u"00000000"_s : date) + TimeDigits(model.HeaderField(of::kDeliveryTime)));
     record.Put(lf::kVbnCode,
         GetProductVbnCode(run.tables.Get(TableIdPROD), StoredProductNumber(row.Get(lf::kProduct))));
     for (int f : { lf::kDelivered, lf::kDecorum }) {
         if (record.Get(f).trimmed().isEmpty()) {
-            record.Put(f, S("N"));
+            record.Put(f, u"N"_s);
         }
     }
     if (model.WindowStatus() == QLatin1String("Z") || model.IsLineChangedAfterSending(row, true)) {
-        record.Put(lf::kSendStatus, S("Z"));
+        record.Put(lf::kSendStatus, u"Z"_s);
     }
 
     const bool keepPrice = KeepsStoredPrice(method, model.AuctionCode());
@@ -222,7 +222,7 @@ void SaveLine(TSaveRun &run, TOrderLine &row, int rowNumber)
             record.Put(lf::kAmount, QString());
         }
         const int width = lines.FieldSize(lf::kSequence);
-        const QString number = NextSequenceNumber(nullptr, S("ORDREG"), RightIn(S("1"), width), 2);
+        const QString number = NextSequenceNumber(nullptr, u"ORDREG"_s, RightIn(u"1"_s, width), 2);
         if (number.trimmed().isEmpty()) {
             throw std::runtime_error("het volgnummer ORDREG kan niet worden genomen");
         }
@@ -411,7 +411,7 @@ bool StoreOrderLines(TOrderLinesModel &model, TDbList *tables, int mode)
         cart.registrationCode = line.Get(lf::kRegistrationCode);
         cart.kind
             = line.Kind() == QLatin1String("P") && line.Trimmed(lf::kDelivery) == QLatin1String("D")
-            ? S("P+D")
+            ? u"P+D"_s
             : line.Kind();
         cart.position = line.Get(lf::kPosition);
         cart.lineNumber = line.Get(lf::kLineNumber);
@@ -448,7 +448,7 @@ bool CheckAndSaveLines(TOrderLinesModel &model, TDbList *tables, int mode)
         return StoreOrderLines(model, tables, mode);
     } catch (const std::exception &error) {
         const QString text
-            = S("De volgende fout is opgetreden: ") + QString::fromLocal8Bit(error.what());
+            = u"De volgende fout is opgetreden: "_s + QString::fromLocal8Bit(error.what());
         // A failed save is an error: shown in red, not in the green window
         // of a plain message.
         ShowGlyphMessage(3, text, QStringList(), 10);

@@ -19,13 +19,13 @@
 #include <exception>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace order_registration {
 
 namespace lf = order_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 QString RightIn(const QString &text, int width)
 {
@@ -98,7 +98,7 @@ void SaveSplitLine(TDbfTb &lines, TDbfTb *sorts, TRegistrationRow &row)
     const QString sourceKey[2] = { row.orderKey,
         RightIn(row.sourceLineNumber, lines.FieldSize(lf::kLineNumber)) };
     if (!lines.FindKeyFields(sourceKey, kLineKey)) {
-        throw std::runtime_error(QString(S("regel %1 van order %2 bestaat niet meer"))
+        throw std::runtime_error(QString(u"regel %1 van order %2 bestaat niet meer"_s)
                                      .arg(row.sourceLineNumber.trimmed(), row.orderNumber.trimmed())
                                      .toStdString());
     }
@@ -113,7 +113,7 @@ void SaveSplitLine(TDbfTb &lines, TDbfTb *sorts, TRegistrationRow &row)
     // The new line is a line of its own: it takes its own sequence number
     // instead of sharing the source line's.
     const int width = lines.FieldSize(lf::kSequence);
-    const QString sequence = NextSequenceNumber(nullptr, S("ORDREG"), RightIn(S("1"), width), 2);
+    const QString sequence = NextSequenceNumber(nullptr, u"ORDREG"_s, RightIn(u"1"_s, width), 2);
     if (IsBlank(sequence)) {
         throw std::runtime_error("het volgnummer ORDREG kan niet worden genomen");
     }
@@ -236,7 +236,7 @@ public:
             row.sortCodes << codes[std::size_t(i)];
             row.sortValues << values.values[std::size_t(i)];
         }
-        row.sortCodes << S("P01") << S("P02") << S("P03") << S("K01") << S("K02");
+        row.sortCodes << u"P01"_s << u"P02"_s << u"P03"_s << u"K01"_s << u"K02"_s;
         row.sortValues << values.p01 << values.p02 << values.p03 << values.k01 << values.k02;
         return row;
     }
@@ -274,7 +274,7 @@ std::vector<TRegistrationRow> LoadRegistrationRows(
     }
     TDbfTb &orders = *tables.orders;
     TDbfTb &lines = *tables.lines;
-    const QString limit = selection.upTo.addDays(1).toString(S("yyyyMMdd"));
+    const QString limit = selection.upTo.addDays(1).toString(u"yyyyMMdd"_s);
     const QString company = selection.company;
     TRowReader reader(tables);
     const QString walk = selection.walk.trimmed();
@@ -382,12 +382,12 @@ bool AcceptUnitPrice(TRegistrationRow &row) { return AcceptNumber(row.unitPrice,
 
 QStringList NoDayStatementsLines()
 {
-    return { S("Geen dagafschriften gevonden bij deze aanvoerbrief."),
-        S("Om door te kunnen gaan wordt het aanvoerbriefnummer leeg gemaakt"),
-        S("en moet u zelf een verkoopprijs opgeven.") };
+    return { u"Geen dagafschriften gevonden bij deze aanvoerbrief."_s,
+        u"Om door te kunnen gaan wordt het aanvoerbriefnummer leeg gemaakt"_s,
+        u"en moet u zelf een verkoopprijs opgeven."_s };
 }
 
-QString NoDayStatementsQuestion() { return S("Wilt u doorgaan?"); }
+QString NoDayStatementsQuestion() { return u"Wilt u doorgaan?"_s; }
 
 TStatusExit AcceptPaymentStatus(TRegistrationRow &row,
     const std::function<bool(const QString &letterNumber)> &lotsExist,
@@ -398,7 +398,7 @@ TStatusExit AcceptPaymentStatus(TRegistrationRow &row,
     const bool lastPaid = last == QLatin1String("B") || last == QLatin1String("G");
     TStatusExit result = TStatusExit::NextRow;
     if (typed != QLatin1String("B") && typed != QLatin1String("G")) {
-        row.paymentStatus = IsBlank(row.orderNumber) ? QString() : S(" ");
+        row.paymentStatus = IsBlank(row.orderNumber) ? QString() : u" "_s;
     } else if (lastPaid || typed == QLatin1String("B")) {
         row.paymentStatus = typed;
     } else if (lotsExist && lotsExist(row.letterNumber)) {
@@ -408,7 +408,7 @@ TStatusExit AcceptPaymentStatus(TRegistrationRow &row,
         row.letterNumber.clear();
         result = TStatusExit::LetterCleared;
     } else {
-        row.paymentStatus = S(" ");
+        row.paymentStatus = u" "_s;
         result = TStatusExit::Refused;
     }
     row.lastStatus = row.paymentStatus;
@@ -450,11 +450,11 @@ std::vector<TInvoiceRegistrationRow> LoadInvoiceRegistrationRows(
             row.loadedStatus = row.paymentStatus;
             row.loadedDate = row.paymentDate;
             if (IsBlank(row.invoiceDate)) {
-                row.days = S("NVT");
+                row.days = u"NVT"_s;
             } else {
                 const TDateTime date = TextToDate(row.invoiceDate);
                 row.days = IsNoDate(date)
-                    ? S("NVT")
+                    ? u"NVT"_s
                     : QString::number(DaysBetween(date, QDateToDateTime(today))).rightJustified(4);
             }
             passed.push_back(row);
@@ -485,7 +485,7 @@ void AcceptInvoicePaymentStatus(TInvoiceRegistrationRow &row)
     row.paymentStatus = mark == QLatin1String("B") || mark == QLatin1String("G")
             || mark == QLatin1String("N")
         ? mark
-        : S("N");
+        : u"N"_s;
 }
 
 bool AcceptInvoicePaymentDate(TInvoiceRegistrationRow &row, const QDate &today)
@@ -494,7 +494,7 @@ bool AcceptInvoicePaymentDate(TInvoiceRegistrationRow &row, const QDate &today)
         return true;
     }
     if (IsBlank(row.paymentDate)) {
-        row.paymentDate = today.toString(S("dd-MM-yy"));
+        row.paymentDate = today.toString(u"dd-MM-yy"_s);
         return true;
     }
     QString text = row.paymentDate.trimmed();
@@ -603,8 +603,8 @@ QStringList DayStatementAnswers(const QString &auctionDate, const QString &lette
     const TDateTime date = TextToDate(auctionDate.trimmed());
     if (!IsNoDate(date)) {
         const QDate day = DateTimeToQDate(date);
-        answers[12] = day.addDays(-61).toString(S("dd-MM-yy"));
-        answers[13] = day.addDays(61).toString(S("dd-MM-yy"));
+        answers[12] = day.addDays(-61).toString(u"dd-MM-yy"_s);
+        answers[13] = day.addDays(61).toString(u"dd-MM-yy"_s);
     }
     answers[53] = letterNumber;
     answers[95] = letterVersion;
@@ -613,12 +613,12 @@ QStringList DayStatementAnswers(const QString &auctionDate, const QString &lette
 
 QString NoLotToSplitText()
 {
-    return S("U dient op een regel met een partij te staan om te kunnen splitsen.");
+    return u"U dient op een regel met een partij te staan om te kunnen splitsen."_s;
 }
 
 QString NoLineNumberLeftText()
 {
-    return S("Deze order heeft geen regelnummer meer vrij: de partij kan niet worden gesplitst.");
+    return u"Deze order heeft geen regelnummer meer vrij: de partij kan niet worden gesplitst."_s;
 }
 
 bool SplitRegistrationRow(TDbfTb &lines, std::vector<TRegistrationRow> &rows, int row,
@@ -646,7 +646,7 @@ bool SplitRegistrationRow(TDbfTb &lines, std::vector<TRegistrationRow> &rows, in
         }
         return false;
     }
-    source.mark = S("R");
+    source.mark = u"R"_s;
     TRegistrationRow copy = source;
     copy.sourceLineNumber = IsBlank(source.lineNumber) ? source.sourceLineNumber : source.lineNumber;
     copy.lineNumber.clear();
@@ -655,7 +655,7 @@ bool SplitRegistrationRow(TDbfTb &lines, std::vector<TRegistrationRow> &rows, in
     copy.letterNumber.clear();
     copy.letterVersion.clear();
     copy.loadedPackages.clear();
-    copy.mark = S("R");
+    copy.mark = u"R"_s;
     rows.insert(rows.begin() + row + 1, copy);
     return true;
 }
@@ -675,13 +675,13 @@ void BalanceSplitLines(std::vector<TRegistrationRow> &rows, int row)
     if (std::fabs(Number(source.packages) - loaded) > 0.0001) {
         const bool balanced
             = std::fabs(loaded - (Number(source.packages) + Number(split.packages))) <= 0.0001;
-        source.mark = split.mark = balanced ? S("B") : S("R");
+        source.mark = split.mark = balanced ? u"B"_s : u"R"_s;
         return;
     }
     const double rest = loaded - Number(split.packages);
     source.packages = OrderLineNumberText(lf::kPackages, rest, 0);
     source.totalUnits = OrderLineNumberText(lf::kTotalUnits, Number(split.unitsPerPackage) * rest, 0);
-    source.mark = split.mark = S("B");
+    source.mark = split.mark = u"B"_s;
 }
 
 bool SaveRegistrationRows(TDbfTb &lines, TDbfTb *sorts, std::vector<TRegistrationRow> &rows,

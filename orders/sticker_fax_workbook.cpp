@@ -19,8 +19,6 @@ namespace {
 // Every counter value at most once: then every number is in use.
 constexpr int kMaxNumberTries = 10000;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
-
 QString BaseName(const QString &number) { return QStringLiteral("KARST") + number; }
 
 // The names in the folder, upper-cased (the folder may come from Windows,
@@ -110,7 +108,7 @@ TStickerFaxWorkbook::TPrepared TStickerFaxWorkbook::Prepare(const QString &sendF
     const QString folder = sendFolder.trimmed();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         if (reason) {
-            *reason = S(kFaxWorkbookFolderError);
+            *reason = QString::fromUtf8(kFaxWorkbookFolderError);
         }
         return TPrepared::NoFolder;
     }
@@ -195,7 +193,7 @@ bool TStickerFaxWorkbook::Send(const QString &recipient, const QString &copyAddr
             throw std::runtime_error(problem.toStdString());
         }
         moved = true;
-        WriteMailEnvelope(envelope, recipient, copyAddress, S(kFaxWorkbookSubject), target);
+        WriteMailEnvelope(envelope, recipient, copyAddress, QString::fromUtf8(kFaxWorkbookSubject), target);
     } catch (const std::exception &error) {
         problem = QString::fromUtf8(error.what());
         if (problem.isEmpty()) {

@@ -28,12 +28,9 @@
 #include <array>
 #include <sys/stat.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 QString WithSlash(const QString &folder)
 {
@@ -87,7 +84,7 @@ bool Number(const QStringList &columns, int n, qint64 &value)
     return ok;
 }
 
-const QString kCompanyImport = S("Florecom Update Bedrijfscodes");
+const QString kCompanyImport = u"Florecom Update Bedrijfscodes"_s;
 
 } // namespace
 
@@ -126,7 +123,7 @@ bool TZipExtractor::Open(const QString &archivePath, QString &error)
     m_archive = archivePath;
     m_entries.clear();
     m_total = 0;
-    const QString damaged = S("Het bestand %1 is aangetroffen, maar is beschadigd of geen geldig zip-bestand.").arg(archivePath);
+    const QString damaged = u"Het bestand %1 is aangetroffen, maar is beschadigd of geen geldig zip-bestand."_s.arg(archivePath);
     int code = 0;
     zip_t *zip = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (zip == nullptr) {
@@ -145,7 +142,7 @@ bool TZipExtractor::Open(const QString &archivePath, QString &error)
         const QString name = QString::fromUtf8(st.name);
         if (!IsSafeArchiveEntryName(name)) {
             zip_discard(zip);
-            error = S("Het bestand %1 bevat de naam \"%2\", die buiten de map zou uitpakken; het wordt niet uitgepakt.")
+            error = u"Het bestand %1 bevat de naam \"%2\", die buiten de map zou uitpakken; het wordt niet uitgepakt."_s
                         .arg(archivePath, name);
             return false;
         }
@@ -154,7 +151,7 @@ bool TZipExtractor::Open(const QString &archivePath, QString &error)
         if (zip_file_get_external_attributes(zip, zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
             opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK) {
             zip_discard(zip);
-            error = S("Het bestand %1 bevat de koppeling \"%2\"; het wordt niet uitgepakt.").arg(archivePath, name);
+            error = u"Het bestand %1 bevat de koppeling \"%2\"; het wordt niet uitgepakt."_s.arg(archivePath, name);
             return false;
         }
         Entry entry;
@@ -164,7 +161,7 @@ bool TZipExtractor::Open(const QString &archivePath, QString &error)
         entry.index = zip_uint64_t(i);
         if (entry.size < 0 || entry.size > kMaxExtractedBytes || m_total + entry.size > kMaxExtractedBytes) {
             zip_discard(zip);
-            error = S("Het bestand %1 zou meer dan %2 MB uitpakken; het wordt niet uitgepakt.")
+            error = u"Het bestand %1 zou meer dan %2 MB uitpakken; het wordt niet uitgepakt."_s
                         .arg(archivePath)
                         .arg(kMaxExtractedBytes / (1024 * 1024));
             return false;
@@ -189,18 +186,18 @@ bool TZipExtractor::ExtractAll(const QString &targetFolder, QString &error) cons
 {
     const QString target = WithSlash(targetFolder);
     if (!QDir().mkpath(target)) {
-        error = S("De map %1 kan niet aangemaakt worden.").arg(target);
+        error = u"De map %1 kan niet aangemaakt worden."_s.arg(target);
         return false;
     }
     const QStorageInfo storage(target);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && m_total > storage.bytesAvailable()) {
-        error = S("Er is niet genoeg schijfruimte in %1 om %2 uit te pakken.").arg(target, m_archive);
+        error = u"Er is niet genoeg schijfruimte in %1 om %2 uit te pakken."_s.arg(target, m_archive);
         return false;
     }
     int code = 0;
     zip_t *zip = zip_open(QFile::encodeName(m_archive).constData(), ZIP_RDONLY, &code);
     if (zip == nullptr) {
-        error = S("Het bestand %1 is aangetroffen, maar is beschadigd of geen geldig zip-bestand.").arg(m_archive);
+        error = u"Het bestand %1 is aangetroffen, maar is beschadigd of geen geldig zip-bestand."_s.arg(m_archive);
         return false;
     }
     const auto fail = [&](const QString &text) {
@@ -212,20 +209,20 @@ bool TZipExtractor::ExtractAll(const QString &targetFolder, QString &error) cons
         const QString path = target + entry.name;
         if (entry.directory) {
             if (!QDir().mkpath(path)) {
-                return fail(S("De map %1 kan niet aangemaakt worden.").arg(path));
+                return fail(u"De map %1 kan niet aangemaakt worden."_s.arg(path));
             }
             continue;
         }
         QDir().mkpath(QFileInfo(path).path());
         zip_file_t *file = zip_fopen_index(zip, entry.index, 0);
         if (file == nullptr) {
-            return fail(S("%1 in %2 kan niet gelezen worden: %3").arg(entry.name, m_archive, QString::fromUtf8(zip_strerror(zip))));
+            return fail(u"%1 in %2 kan niet gelezen worden: %3"_s.arg(entry.name, m_archive, QString::fromUtf8(zip_strerror(zip))));
         }
         // Written under a temporary name and renamed when it is whole.
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly)) {
             zip_fclose(file);
-            return fail(S("Het bestand %1 kan niet geschreven worden: %2").arg(path, out.errorString()));
+            return fail(u"Het bestand %1 kan niet geschreven worden: %2"_s.arg(path, out.errorString()));
         }
         std::array<char, 64 * 1024> buffer{};
         qint64 written = 0;
@@ -245,21 +242,21 @@ bool TZipExtractor::ExtractAll(const QString &targetFolder, QString &error) cons
             // Never more than the entry says it holds.
             if (written > entry.size || out.write(buffer.data(), read) != read) {
                 ok = false;
-                reason = written > entry.size ? S("meer gegevens dan aangegeven") : out.errorString();
+                reason = written > entry.size ? u"meer gegevens dan aangegeven"_s : out.errorString();
                 break;
             }
         }
         zip_fclose(file);
         if (ok && written != entry.size) {
             ok = false;
-            reason = S("minder gegevens dan aangegeven");
+            reason = u"minder gegevens dan aangegeven"_s;
         }
         if (!ok) {
             out.cancelWriting();
-            return fail(S("%1 in %2 is beschadigd (%3); het is niet uitgepakt.").arg(entry.name, m_archive, reason));
+            return fail(u"%1 in %2 is beschadigd (%3); het is niet uitgepakt."_s.arg(entry.name, m_archive, reason));
         }
         if (!out.commit()) {
-            return fail(S("Het bestand %1 kan niet geschreven worden: %2").arg(path, out.errorString()));
+            return fail(u"Het bestand %1 kan niet geschreven worden: %2"_s.arg(path, out.errorString()));
         }
     }
     zip_discard(zip);
@@ -272,7 +269,7 @@ TFlorecomUpdate::TFlorecomUpdate(QObject *owner, const QString &updateFileName) 
 {
     QString local = GetFlorEcomFtpLocalDir(nullptr);
     if (local.isEmpty()) {
-        throw EFlorecomUpdate(S("De systeeminstelling 'FTP server Florecom lokale directory' staat niet ingesteld"));
+        throw EFlorecomUpdate(u"De systeeminstelling 'FTP server Florecom lokale directory' staat niet ingesteld"_s);
     }
     try {
         local = plonix::os::LinuxPathFromSetting(local);
@@ -283,18 +280,18 @@ TFlorecomUpdate::TFlorecomUpdate(QObject *owner, const QString &updateFileName) 
     m_localFolder = WithSlash(plonix::os::ResolvePath(WithSlash(local)));
     QDir().mkpath(m_localFolder);
     if (!QFileInfo(m_localFolder).isDir()) {
-        throw EFlorecomUpdate(S("De FlorEcom FTP directory lokaal %1 bestaat niet of kan niet aangemaakt worden.").arg(m_localFolder));
+        throw EFlorecomUpdate(u"De FlorEcom FTP directory lokaal %1 bestaat niet of kan niet aangemaakt worden."_s.arg(m_localFolder));
     }
-    m_extractFolder = WithSlash(plonix::os::ResolvePath(m_localFolder, S("EXTRACT/")));
+    m_extractFolder = WithSlash(plonix::os::ResolvePath(m_localFolder, u"EXTRACT/"_s));
     QDir().mkpath(m_extractFolder);
     if (!QFileInfo(m_extractFolder).isDir()) {
-        throw EFlorecomUpdate(S("De map %1 waarin de uitgepakte bestanden worden opgeslagen bestaat niet of kan niet "
-                                "aangemaakt worden.")
+        throw EFlorecomUpdate(u"De map %1 waarin de uitgepakte bestanden worden opgeslagen bestaat niet of kan niet "
+                                "aangemaakt worden."_s
                                   .arg(m_extractFolder));
     }
     m_updateFile = updateFileName.isEmpty() ? m_localFolder : plonix::os::ResolvePath(m_localFolder, updateFileName);
     if (updateFileName.isEmpty() || !QFileInfo(m_updateFile).isFile()) {
-        throw EFlorecomUpdate(S("Het FlorEcom Linnaeus updatebestand %1 is niet aangetroffen.").arg(m_updateFile));
+        throw EFlorecomUpdate(u"Het FlorEcom Linnaeus updatebestand %1 is niet aangetroffen."_s.arg(m_updateFile));
     }
     QString error;
     if (!m_zip.Open(m_updateFile, error)) {
@@ -306,7 +303,7 @@ TFlorecomUpdate::~TFlorecomUpdate() = default;
 
 QStringList TFlorecomUpdate::MethodNames()
 {
-    return {S("Actueel"), S("Actueel met vervallen")};
+    return {u"Actueel"_s, u"Actueel met vervallen"_s};
 }
 
 void TFlorecomUpdate::Report(const QString &text) const
@@ -330,11 +327,11 @@ void TFlorecomUpdate::PostToMessageLog(const QString &text)
 bool TFlorecomUpdate::Unpack()
 {
     if (!QFileInfo(m_updateFile).isFile()) {
-        Report(S("Het FlorEcom updatebestand %1 is niet aangetroffen.").arg(m_updateFile));
+        Report(u"Het FlorEcom updatebestand %1 is niet aangetroffen."_s.arg(m_updateFile));
         return false;
     }
     if (!QFileInfo(m_extractFolder).isDir()) {
-        Report(S("De FlorEcom FTP-directory is niet opgegeven in de systeeminstellingen of bestaat niet."));
+        Report(u"De FlorEcom FTP-directory is niet opgegeven in de systeeminstellingen of bestaat niet."_s);
         return false;
     }
     // The archive may have been replaced since the window was made.
@@ -344,24 +341,24 @@ bool TFlorecomUpdate::Unpack()
         return false;
     }
     if (m_unattended) {
-        WriteMessageToLogFile(S("Alle bestanden in de directory %1 worden verwijderd.").arg(m_extractFolder));
+        WriteMessageToLogFile(u"Alle bestanden in de directory %1 worden verwijderd."_s.arg(m_extractFolder));
     }
     const QDir extract(m_extractFolder);
     for (const QString &name : extract.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!QFile::remove(extract.filePath(name))) {
-            Report(S("Het bestand %1 kan niet verwijderd worden.").arg(extract.filePath(name)));
+            Report(u"Het bestand %1 kan niet verwijderd worden."_s.arg(extract.filePath(name)));
             return false;
         }
     }
     if (m_unattended) {
-        WriteMessageToLogFile(S("Alle bestanden in de directory %1 zijn verwijderd.").arg(m_extractFolder));
+        WriteMessageToLogFile(u"Alle bestanden in de directory %1 zijn verwijderd."_s.arg(m_extractFolder));
     }
     if (!m_zip.ExtractAll(m_extractFolder, error)) {
         Report(error);
         return false;
     }
     if (m_unattended) {
-        WriteMessageToLogFile(S("Het FlorEcom updatebestand is uitgepakt."));
+        WriteMessageToLogFile(u"Het FlorEcom updatebestand is uitgepakt."_s);
     }
     return true;
 }
@@ -369,7 +366,7 @@ bool TFlorecomUpdate::Unpack()
 void TFlorecomUpdate::UnpackAndImport()
 {
     m_unattended = true;
-    WriteMessageToLogFile(S("Voorbereiden uitpakken FlorEcom updatebestand."));
+    WriteMessageToLogFile(u"Voorbereiden uitpakken FlorEcom updatebestand."_s);
     if (!Unpack()) {
         return;
     }
@@ -378,11 +375,11 @@ void TFlorecomUpdate::UnpackAndImport()
     Method = 0;
     ImportWithoutDialog = true;
     try {
-        WriteMessageToLogFile(S("Voorbereiden importeren FlorEcom updatebestand."));
+        WriteMessageToLogFile(u"Voorbereiden importeren FlorEcom updatebestand."_s);
         if (QFileInfo(m_extractFolder).isDir()) {
             Import(m_extractFolder);
         } else {
-            PostToMessageLog(S("De volgende map bestaat niet of kon niet worden gemaakt: %1").arg(m_extractFolder));
+            PostToMessageLog(u"De volgende map bestaat niet of kon niet worden gemaakt: %1"_s.arg(m_extractFolder));
         }
     } catch (...) {
         Method = method;
@@ -398,7 +395,7 @@ QString TFlorecomUpdate::FindExtractedFile(const QString &folder, const QString 
     QDir dir(folder);
     const QStringList found = dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     if (found.isEmpty()) {
-        PostToMessageLog(S("Geen geldig updatebestand aangetroffen in opgehaald bestand. Importeren afgebroken."));
+        PostToMessageLog(u"Geen geldig updatebestand aangetroffen in opgehaald bestand. Importeren afgebroken."_s);
         return QString();
     }
     return found.constFirst();
@@ -412,7 +409,7 @@ QString LinnaeusFileName()
 {
     const QString name = GetFlorEcomUpdateFileProducts(nullptr);
     if (name.isEmpty()) {
-        throw EFlorecomUpdate(S("De systeeminstelling 'Florecom update bestand Linnaeus' staat niet ingesteld"));
+        throw EFlorecomUpdate(u"De systeeminstelling 'Florecom update bestand Linnaeus' staat niet ingesteld"_s);
     }
     return name;
 }
@@ -426,7 +423,7 @@ TFlorecomUpdateLinnaeus::TFlorecomUpdateLinnaeus(QObject *owner) : TFlorecomUpda
 void TFlorecomUpdateLinnaeus::Import(const QString &folder)
 {
     const bool current = Method == 0;
-    const QString file = FindExtractedFile(folder, (current ? S("C") : S("F")) + S("A*.*"));
+    const QString file = FindExtractedFile(folder, (current ? u"C"_s : u"F"_s) + u"A*.*"_s);
     if (file.isEmpty()) {
         return;
     }
@@ -434,7 +431,7 @@ void TFlorecomUpdateLinnaeus::Import(const QString &folder)
     if (!ImportVbnCodeLists(WithSlash(folder), version, current)) {
         return;
     }
-    TProgressScope progress(S("Sorteerkenmerken positioneren bij product"));
+    TProgressScope progress(u"Sorteerkenmerken positioneren bij product"_s);
     if (!PositionProductSortCodes(m_owner) || progress.Cancelled()) {
         return;
     }
@@ -452,7 +449,7 @@ std::vector<TCompanyCodeRecord> ReadCompanyCodeFile(const QByteArray &bytes, boo
     for (const QStringList &c : SplitRecords(bytes)) {
         ++line;
         if (c.size() < (newFormat ? 20 : 11)) {
-            error = S("regel %1 heeft %2 kolommen in plaats van %3").arg(line).arg(c.size()).arg(newFormat ? 20 : 11);
+            error = u"regel %1 heeft %2 kolommen in plaats van %3"_s.arg(line).arg(c.size()).arg(newFormat ? 20 : 11);
             break;
         }
         TCompanyCodeRecord r;
@@ -465,7 +462,7 @@ std::vector<TCompanyCodeRecord> ReadCompanyCodeFile(const QByteArray &bytes, boo
         bool ok = true;
         for (const auto &[column, target] : numbers) {
             if (!Number(c, column, *target)) {
-                error = S("regel %1, kolom %2: \"%3\" is geen geldig getal").arg(line).arg(column).arg(c.value(column - 1));
+                error = u"regel %1, kolom %2: \"%3\" is geen geldig getal"_s.arg(line).arg(column).arg(c.value(column - 1));
                 ok = false;
                 break;
             }
@@ -505,7 +502,7 @@ std::vector<TEmailAddressRecord> ReadEmailAddressFile(const QByteArray &bytes, Q
     for (const QStringList &c : SplitRecords(bytes)) {
         ++line;
         if (c.size() < 8) {
-            error = S("regel %1 heeft %2 kolommen in plaats van 16").arg(line).arg(c.size());
+            error = u"regel %1 heeft %2 kolommen in plaats van 16"_s.arg(line).arg(c.size());
             break;
         }
         TEmailAddressRecord r{Column(c, 2, 13), Column(c, 8, 1), Column(c, 16, 100)};
@@ -533,7 +530,7 @@ std::unique_ptr<TDbList> OpenUpdateTables(QObject *owner, const std::vector<TTab
         ok = false;
     }
     if (!ok) {
-        throw EFlorecomUpdate(S("PlonixKweker tabellen konden niet geopend worden."));
+        throw EFlorecomUpdate(u"PlonixKweker tabellen konden niet geopend worden."_s);
     }
     return list;
 }
@@ -560,9 +557,9 @@ bool RelationNumberInUse(TDbfTb &relations, const QString &number)
 QString FreeRelationNumber(QObject *owner, TDbfTb &relations)
 {
     const int width = relations.FieldSize(relation_fields::kNumber);
-    const QString templateText = PadLeft(S("1"), std::uint16_t(width), QLatin1Char(' '));
+    const QString templateText = PadLeft(u"1"_s, std::uint16_t(width), QLatin1Char(' '));
     for (int tries = 0; tries < 100000; ++tries) {
-        const QString number = NextSequenceNumber(owner, S("RELATIE"), templateText, 2);
+        const QString number = NextSequenceNumber(owner, u"RELATIE"_s, templateText, 2);
         if (IsBlank(number)) {
             return QString();
         }
@@ -621,26 +618,26 @@ bool TFlorecomUpdateBedrijfscodes::IsNewFormatFile(const QString &updateFileName
 
 void TFlorecomUpdateBedrijfscodes::Import(const QString &folder)
 {
-    const QString file = FindExtractedFile(folder, (Method == 0 ? S("CC") : S("FC")) + S("*.*"));
+    const QString file = FindExtractedFile(folder, (Method == 0 ? u"CC"_s : u"FC"_s) + u"*.*"_s);
     if (file.isEmpty()) {
         return;
     }
-    WriteMessageToLogFile(S("Begin import ") + kCompanyImport);
+    WriteMessageToLogFile(u"Begin import "_s + kCompanyImport);
     QFile input(QDir(folder).filePath(file));
     if (!input.open(QIODevice::ReadOnly)) {
-        PostToMessageLog(S("De volgende fout is opgetreden: %1").arg(input.errorString()));
+        PostToMessageLog(u"De volgende fout is opgetreden: %1"_s.arg(input.errorString()));
         return;
     }
     std::vector<TCompanyCodeRecord> records;
     {
-        TProgressScope reading(S("Bezig met importeren Florecom Update Bedrijfscodes..."));
+        TProgressScope reading(u"Bezig met importeren Florecom Update Bedrijfscodes..."_s);
         QString error;
         records = ReadCompanyCodeFile(input.readAll(), NewFormat, error);
         if (!error.isEmpty()) {
-            PostToMessageLog(S("De volgende fout is opgetreden: %1").arg(error));
+            PostToMessageLog(u"De volgende fout is opgetreden: %1"_s.arg(error));
         }
     }
-    WriteMessageToLogFile(S("Einde import ") + kCompanyImport);
+    WriteMessageToLogFile(u"Einde import "_s + kCompanyImport);
     Save(records);
 }
 
@@ -648,9 +645,9 @@ bool TFlorecomUpdateBedrijfscodes::Save(const std::vector<TCompanyCodeRecord> &r
 {
     using namespace relation_fields;
     TDbfTb &t = *m_relations;
-    TProgressScope progress(S("Importeren ") + kCompanyImport, qint64(records.size()));
-    WriteMessageToLogFile(S("Begin opslaan ") + kCompanyImport);
-    progress.Step(0, qint64(records.size()), S("Opslaan ") + kCompanyImport);
+    TProgressScope progress(u"Importeren "_s + kCompanyImport, qint64(records.size()));
+    WriteMessageToLogFile(u"Begin opslaan "_s + kCompanyImport);
+    progress.Step(0, qint64(records.size()), u"Opslaan "_s + kCompanyImport);
     const bool switch41 = IsPackageSwitchOn(nullptr, 41);
     bool aborted = false;
     qint64 done = 0;
@@ -665,7 +662,7 @@ bool TFlorecomUpdateBedrijfscodes::Save(const std::vector<TCompanyCodeRecord> &r
             continue;
         }
         if (IsBlank(r.gln)) {
-            WriteMessageToLogFile(S("%1: een regel zonder GLN-code (%2) is overgeslagen.").arg(kCompanyImport, r.name));
+            WriteMessageToLogFile(u"%1: een regel zonder GLN-code (%2) is overgeslagen."_s.arg(kCompanyImport, r.name));
             continue;
         }
         const QString gln = StoredEan(r.gln);
@@ -678,8 +675,8 @@ bool TFlorecomUpdateBedrijfscodes::Save(const std::vector<TCompanyCodeRecord> &r
             !RegistrationText(t, kAdminVBA, NewFormat ? r.fhNumber : r.fhaNumber, NewFormat ? fhInVba : fha) ||
             !RegistrationText(t, kAdminVON, r.plantionNumber, plantion) ||
             (NewFormat && !RegistrationText(t, kAdminVRM, r.fhNumber, fhInVrm))) {
-            WriteMessageToLogFile(S("%1: GLN-code %2 is overgeslagen: een registratienummer (%3, %4, %5) past niet in "
-                                    "het relatiebestand.")
+            WriteMessageToLogFile(u"%1: GLN-code %2 is overgeslagen: een registratienummer (%3, %4, %5) past niet in "
+                                    "het relatiebestand."_s
                                       .arg(kCompanyImport, r.gln)
                                       .arg(r.fhNumber)
                                       .arg(r.fhaNumber)
@@ -692,7 +689,7 @@ bool TFlorecomUpdateBedrijfscodes::Save(const std::vector<TCompanyCodeRecord> &r
         } else {
             const QString number = FreeRelationNumber(m_owner, t);
             if (number.isEmpty()) {
-                PostToMessageLog(S("%1: er is geen vrij relatienummer meer; het opslaan is gestopt.").arg(kCompanyImport));
+                PostToMessageLog(u"%1: er is geen vrij relatienummer meer; het opslaan is gestopt."_s.arg(kCompanyImport));
                 aborted = true;
                 break;
             }
@@ -700,26 +697,26 @@ bool TFlorecomUpdateBedrijfscodes::Save(const std::vector<TCompanyCodeRecord> &r
             SetText(t, kNumber, number);
             QString auction;
             if (r.fhNumber > 0) {
-                auction = S("FH    N");
+                auction = u"FH    N"_s;
             } else if (!NewFormat && r.fhaNumber > 0) {
-                auction = S("VBA   A");
+                auction = u"VBA   A"_s;
             } else if (r.plantionNumber > 0) {
-                auction = S("VON   O");
+                auction = u"VON   O"_s;
             }
             SetText(t, kAuctionCentre, auction);
-            SetText(t, kType, role == QLatin1String("S") ? S("KW ") : role == QLatin1String("B") ? S("KP ") : S("TR "));
+            SetText(t, kType, role == QLatin1String("S") ? u"KW "_s : role == QLatin1String("B") ? u"KP "_s : u"TR "_s);
             SetText(t, kEan, gln);
-            SetText(t, 31, S("N"));
-            SetText(t, 32, S("N"));
-            SetText(t, 68, S("N"));
+            SetText(t, 31, u"N"_s);
+            SetText(t, 32, u"N"_s);
+            SetText(t, 68, u"N"_s);
         }
         try {
             SetText(t, kName, r.name);
             SetText(t, kAdminFH, fh);
             SetText(t, kAdminVBA, NewFormat ? fhInVba : fha);
-            SetText(t, 29, role == QLatin1String("S") ? S("J") : S("N"));
-            SetText(t, 30, role == QLatin1String("B") ? S("J") : S("N"));
-            SetText(t, 33, role == QLatin1String("C") ? S("J") : S("N"));
+            SetText(t, 29, role == QLatin1String("S") ? u"J"_s : u"N"_s);
+            SetText(t, 30, role == QLatin1String("B") ? u"J"_s : u"N"_s);
+            SetText(t, 33, role == QLatin1String("C") ? u"J"_s : u"N"_s);
             SetText(t, kAdminVON, plantion);
             if (NewFormat) {
                 if (IsBlank(t.GetFieldPadded(kAdminVRM))) {
@@ -738,7 +735,7 @@ bool TFlorecomUpdateBedrijfscodes::Save(const std::vector<TCompanyCodeRecord> &r
                         SetText(t, kCountryNumber, countryNumber);
                     }
                 } else {
-                    SetText(t, 91, S("J"));
+                    SetText(t, 91, u"J"_s);
                 }
             }
             t.Post();
@@ -747,9 +744,9 @@ bool TFlorecomUpdateBedrijfscodes::Save(const std::vector<TCompanyCodeRecord> &r
             throw;
         }
     }
-    WriteMessageToLogFile(S("Einde opslaan ") + kCompanyImport + QLatin1Char('.'));
+    WriteMessageToLogFile(u"Einde opslaan "_s + kCompanyImport + QLatin1Char('.'));
     if (!aborted && NewFormat) {
-        SetPackageSetting(nullptr, 41, S("J"));
+        SetPackageSetting(nullptr, 41, u"J"_s);
     }
     return !aborted;
 }
@@ -767,35 +764,35 @@ TFlorecomUpdateEmailadressen::~TFlorecomUpdateEmailadressen() = default;
 
 void TFlorecomUpdateEmailadressen::Import(const QString &folder)
 {
-    const QString file = FindExtractedFile(folder, S("CM*.*"));
+    const QString file = FindExtractedFile(folder, u"CM*.*"_s);
     if (file.isEmpty()) {
         return;
     }
-    WriteMessageToLogFile(S("Begin import Florecom Update Emailadressen"));
+    WriteMessageToLogFile(u"Begin import Florecom Update Emailadressen"_s);
     QFile input(QDir(folder).filePath(file));
     if (!input.open(QIODevice::ReadOnly)) {
-        PostToMessageLog(S("De volgende fout is opgetreden: %1").arg(input.errorString()));
+        PostToMessageLog(u"De volgende fout is opgetreden: %1"_s.arg(input.errorString()));
         return;
     }
     std::vector<TEmailAddressRecord> records;
     {
-        TProgressScope reading(S("Importing..."));
+        TProgressScope reading(u"Importing..."_s);
         QString error;
         records = ReadEmailAddressFile(input.readAll(), error);
         if (!error.isEmpty()) {
-            PostToMessageLog(S("De volgende fout is opgetreden: %1").arg(error));
+            PostToMessageLog(u"De volgende fout is opgetreden: %1"_s.arg(error));
         }
     }
-    WriteMessageToLogFile(S("Einde import Florecom Update Emailadressen"));
+    WriteMessageToLogFile(u"Einde import Florecom Update Emailadressen"_s);
     Save(records);
 }
 
 bool TFlorecomUpdateEmailadressen::Save(const std::vector<TEmailAddressRecord> &records)
 {
     TDbfTb &t = *m_relations;
-    TProgressScope progress(S("Importeren Florecom Update Emailadressen"), qint64(records.size()));
-    WriteMessageToLogFile(S("Begin opslaan Florecom Update Emailadressen"));
-    progress.Step(0, qint64(records.size()), S("Opslaan Florecom Update Emailadressen"));
+    TProgressScope progress(u"Importeren Florecom Update Emailadressen"_s, qint64(records.size()));
+    WriteMessageToLogFile(u"Begin opslaan Florecom Update Emailadressen"_s);
+    progress.Step(0, qint64(records.size()), u"Opslaan Florecom Update Emailadressen"_s);
     qint64 done = 0;
     bool aborted = false;
     for (const TEmailAddressRecord &r : records) {
@@ -816,7 +813,7 @@ bool TFlorecomUpdateEmailadressen::Save(const std::vector<TEmailAddressRecord> &
             throw;
         }
     }
-    WriteMessageToLogFile(S("Einde opslaan Florecom Update Emailadressen."));
+    WriteMessageToLogFile(u"Einde opslaan Florecom Update Emailadressen."_s);
     return !aborted;
 }
 

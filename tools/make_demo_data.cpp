@@ -58,9 +58,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 void Print(FILE *to, const QString &text) { std::fprintf(to, "%s\n", text.toLocal8Bit().constData()); }
 
@@ -157,44 +157,44 @@ QString Right(const QString &text, int width) { return text.rightJustified(width
 // own), letter number, buyer, and carrier at the top, a line per batch, the packages at the foot.
 void AddDeliveryNoteLayout()
 {
-    const QStringList definitions{S("Brief=PROGWAARDE,38"),  S("Afzender=PROGWAARDE,55"), S("Adres=PROGWAARDE,56"),
-                                  S("Plaats=PROGWAARDE,58"), S("Admin=PROGWAARDE,62"),    S("Koper=PROGWAARDE,9"),
-                                  S("Vervoer=PROGWAARDE,12"), S("Partij=PROGWAARDE,18"),  S("Fust=PROGWAARDE,19"),
-                                  S("Vbn=PROGWAARDE,20"),     S("Oms=ORDREG,9"),           S("Stuks=PROGWAARDE,32"),
-                                  S("Totaal=PROGWAARDE,30"),  S("Kopie=PROGWAARDE,41")};
-    const QStringList lines{S("//KOP"),
-                            S("AANVOERBRIEF  Royal FloraHolland Naaldwijk                 @14"),
-                            S(""),
-                            S("Aanvoerder  @2"),
-                            S("            @3"),
-                            S("            @4"),
-                            S("Aanv.nr.    @5"),
-                            S(""),
-                            S("Briefnummer @1"),
-                            S("Koper       @6"),
-                            S("Vervoerder  @7"),
-                            S(""),
-                            S("Partij  Fust     VBN    Omschrijving                         Stuks"),
-                            S("//REGELS"),
-                            S("@8      @9    @10     @11                                  @12"),
-                            S("//SLOT"),
-                            S(""),
-                            S("Totaal fust @13")};
-    AddRecord(S("FORMLR"), {{1, S("AVBRF")},
-                            {2, S("A4F")},
-                            {3, S("Aanvoerbrief A4 FloraHolland")},
-                            {6, definitions.join(S("\r\n")) + S("\r\n")},
-                            {7, lines.join(S("\r\n")) + S("\r\n")}});
+    const QStringList definitions{u"Brief=PROGWAARDE,38"_s,  u"Afzender=PROGWAARDE,55"_s, u"Adres=PROGWAARDE,56"_s,
+                                  u"Plaats=PROGWAARDE,58"_s, u"Admin=PROGWAARDE,62"_s,    u"Koper=PROGWAARDE,9"_s,
+                                  u"Vervoer=PROGWAARDE,12"_s, u"Partij=PROGWAARDE,18"_s,  u"Fust=PROGWAARDE,19"_s,
+                                  u"Vbn=PROGWAARDE,20"_s,     u"Oms=ORDREG,9"_s,           u"Stuks=PROGWAARDE,32"_s,
+                                  u"Totaal=PROGWAARDE,30"_s,  u"Kopie=PROGWAARDE,41"_s};
+    const QStringList lines{u"//KOP"_s,
+                            u"AANVOERBRIEF  Royal FloraHolland Naaldwijk                 @14"_s,
+                            u""_s,
+                            u"Aanvoerder  @2"_s,
+                            u"            @3"_s,
+                            u"            @4"_s,
+                            u"Aanv.nr.    @5"_s,
+                            u""_s,
+                            u"Briefnummer @1"_s,
+                            u"Koper       @6"_s,
+                            u"Vervoerder  @7"_s,
+                            u""_s,
+                            u"Partij  Fust     VBN    Omschrijving                         Stuks"_s,
+                            u"//REGELS"_s,
+                            u"@8      @9    @10     @11                                  @12"_s,
+                            u"//SLOT"_s,
+                            u""_s,
+                            u"Totaal fust @13"_s};
+    AddRecord(u"FORMLR"_s, {{1, u"AVBRF"_s},
+                            {2, u"A4F"_s},
+                            {3, u"Aanvoerbrief A4 FloraHolland"_s},
+                            {6, definitions.join(u"\r\n"_s) + u"\r\n"_s},
+                            {7, lines.join(u"\r\n"_s) + u"\r\n"_s}});
 }
 
 void AddLayout(const char *form, const char *layoutCode, const char *description, const QStringList &definitions,
                const QStringList &lines)
 {
-    AddRecord(S("FORMLR"), {{1, S(form)},
-                            {2, S(layoutCode)},
-                            {3, S(description)},
-                            {6, definitions.join(S("\r\n")) + S("\r\n")},
-                            {7, lines.join(S("\r\n")) + S("\r\n")}});
+    AddRecord(u"FORMLR"_s, {{1, QString::fromUtf8(form)},
+                            {2, QString::fromUtf8(layoutCode)},
+                            {3, QString::fromUtf8(description)},
+                            {6, definitions.join(u"\r\n"_s) + u"\r\n"_s},
+                            {7, lines.join(u"\r\n"_s) + u"\r\n"_s}});
 }
 
 // The other documents the order window starts: the delivery docket of an
@@ -207,34 +207,34 @@ void AddOrderDocumentLayouts()
     // text line of the cart, 5 the closing part with the totals (program
     // values 4 carts, 5 layers, 7 packages, 8 pieces, 9 the contact).
     const QStringList docketDefinitions{
-        S("Order=ORDER,2"),     S("Koper=RELATIE,3"),   S("Adres=RELATIE,4"),   S("Plaats=RELATIE,6"),
-        S("Datum=ORDER,18"),    S("Tav=PROGWAARDE,9"),  S("Oms=ORDREG,9"),      S("Fust=ORDREG,10"),
-        S("Stf=ORDREG,11"),     S("Afu=ORDREG,12"),     S("Stuks=ORDREG,13"),   S("Karren=PROGWAARDE,4"),
-        S("Lagen=PROGWAARDE,5"), S("Totfu=PROGWAARDE,7"), S("Totst=PROGWAARDE,8"), S("Kar=PROGWAARDE,3"),
-        S("Bedrijf=BEDRF,2")};
-    const QStringList docketLines{S("//KOP"),
-                                  S("AFLEVERBON                                   @17"),
-                                  S(""),
-                                  S("Ordernummer  @1"),
-                                  S("Afleverdatum @5"),
-                                  S(""),
-                                  S("Koper        @2"),
-                                  S("             @3"),
-                                  S("             @4"),
-                                  S("             @6"),
-                                  S(""),
-                                  S("Omschrijving                         Fust   Stuks/fust     Fust       Stuks"),
-                                  S("//REGELS"),
-                                  S("@7                                   @8     @9             @10        @11"),
-                                  S("//SLOT"),
-                                  S(""),
-                                  S("Karren @12      Lagen @13      Fust @14         Stuks @15"),
-                                  S("//BLOKBEGIN"),
-                                  S("@7"),
-                                  S("//BLOKBEGIN"),
-                                  S("Kar @16"),
-                                  S("//BLOKBEGIN"),
-                                  S("@7")};
+        u"Order=ORDER,2"_s,     u"Koper=RELATIE,3"_s,   u"Adres=RELATIE,4"_s,   u"Plaats=RELATIE,6"_s,
+        u"Datum=ORDER,18"_s,    u"Tav=PROGWAARDE,9"_s,  u"Oms=ORDREG,9"_s,      u"Fust=ORDREG,10"_s,
+        u"Stf=ORDREG,11"_s,     u"Afu=ORDREG,12"_s,     u"Stuks=ORDREG,13"_s,   u"Karren=PROGWAARDE,4"_s,
+        u"Lagen=PROGWAARDE,5"_s, u"Totfu=PROGWAARDE,7"_s, u"Totst=PROGWAARDE,8"_s, u"Kar=PROGWAARDE,3"_s,
+        u"Bedrijf=BEDRF,2"_s};
+    const QStringList docketLines{u"//KOP"_s,
+                                  u"AFLEVERBON                                   @17"_s,
+                                  u""_s,
+                                  u"Ordernummer  @1"_s,
+                                  u"Afleverdatum @5"_s,
+                                  u""_s,
+                                  u"Koper        @2"_s,
+                                  u"             @3"_s,
+                                  u"             @4"_s,
+                                  u"             @6"_s,
+                                  u""_s,
+                                  u"Omschrijving                         Fust   Stuks/fust     Fust       Stuks"_s,
+                                  u"//REGELS"_s,
+                                  u"@7                                   @8     @9             @10        @11"_s,
+                                  u"//SLOT"_s,
+                                  u""_s,
+                                  u"Karren @12      Lagen @13      Fust @14         Stuks @15"_s,
+                                  u"//BLOKBEGIN"_s,
+                                  u"@7"_s,
+                                  u"//BLOKBEGIN"_s,
+                                  u"Kar @16"_s,
+                                  u"//BLOKBEGIN"_s,
+                                  u"@7"_s};
     AddLayout("AFBON", "ALG", "Afleverbon", docketDefinitions, docketLines);
     AddLayout("AFBON", "PDF", "Afleverbon PDF", docketDefinitions, docketLines);
 
@@ -242,49 +242,49 @@ void AddOrderDocumentLayouts()
     // VAT class (4 percentage, 5 net, 6 VAT), 11 the totals (7 total, 8
     // VAT), 5 the closing part; the other blocks stay as short as they can.
     const QStringList invoiceDefinitions{
-        S("Datum=PROGWAARDE,1"), S("Nummer=PROGWAARDE,2"), S("Order=ORDER,2"),       S("Koper=RELATIE,3"),
-        S("Adres=RELATIE,4"),    S("Plaats=RELATIE,6"),    S("Oms=ORDREG,9"),        S("Afu=ORDREG,12"),
-        S("Stuks=ORDREG,13"),    S("Prijs=ORDREG,15"),     S("Bedrag=ORDREG,16"),    S("Perc=PROGWAARDE,4"),
-        S("Netto=PROGWAARDE,5"), S("Btw=PROGWAARDE,6"),    S("Totaal=PROGWAARDE,7"), S("TotBtw=PROGWAARDE,8"),
-        S("Tav=PROGWAARDE,9"),   S("Bedrijf=BEDRF,2"),     S("Tekst=PROGWAARDE,22")};
-    const QStringList invoiceLines{S("//KOP"),
-                                   S("FACTUUR                                      @18"),
-                                   S("//REGELS"),
-                                   S("@7                                   @8         @9          @10         @11"),
-                                   S("//SLOT"),
-                                   S(""),
-                                   S("Betaling binnen 14 dagen onder vermelding van het factuurnummer."),
+        u"Datum=PROGWAARDE,1"_s, u"Nummer=PROGWAARDE,2"_s, u"Order=ORDER,2"_s,       u"Koper=RELATIE,3"_s,
+        u"Adres=RELATIE,4"_s,    u"Plaats=RELATIE,6"_s,    u"Oms=ORDREG,9"_s,        u"Afu=ORDREG,12"_s,
+        u"Stuks=ORDREG,13"_s,    u"Prijs=ORDREG,15"_s,     u"Bedrag=ORDREG,16"_s,    u"Perc=PROGWAARDE,4"_s,
+        u"Netto=PROGWAARDE,5"_s, u"Btw=PROGWAARDE,6"_s,    u"Totaal=PROGWAARDE,7"_s, u"TotBtw=PROGWAARDE,8"_s,
+        u"Tav=PROGWAARDE,9"_s,   u"Bedrijf=BEDRF,2"_s,     u"Tekst=PROGWAARDE,22"_s};
+    const QStringList invoiceLines{u"//KOP"_s,
+                                   u"FACTUUR                                      @18"_s,
+                                   u"//REGELS"_s,
+                                   u"@7                                   @8         @9          @10         @11"_s,
+                                   u"//SLOT"_s,
+                                   u""_s,
+                                   u"Betaling binnen 14 dagen onder vermelding van het factuurnummer."_s,
                                    // 6 the buyer's product note, 7 and 8 (nothing), 9 a VAT class
-                                   S("//BLOKBEGIN"),
-                                   S("@7"),
-                                   S("//BLOKBEGIN"),
-                                   S("//BLOKBEGIN"),
-                                   S("//BLOKBEGIN"),
-                                   S("BTW @12         netto @13           btw @14"),
+                                   u"//BLOKBEGIN"_s,
+                                   u"@7"_s,
+                                   u"//BLOKBEGIN"_s,
+                                   u"//BLOKBEGIN"_s,
+                                   u"//BLOKBEGIN"_s,
+                                   u"BTW @12         netto @13           btw @14"_s,
                                    // 10 packaging (nothing), 11 totals, 12 levy, 13 discount
-                                   S("//BLOKBEGIN"),
-                                   S("//BLOKBEGIN"),
-                                   S("Totaal @15           waarvan btw @16"),
-                                   S("//BLOKBEGIN"),
-                                   S("Heffing"),
-                                   S("//BLOKBEGIN"),
-                                   S("Korting"),
+                                   u"//BLOKBEGIN"_s,
+                                   u"//BLOKBEGIN"_s,
+                                   u"Totaal @15           waarvan btw @16"_s,
+                                   u"//BLOKBEGIN"_s,
+                                   u"Heffing"_s,
+                                   u"//BLOKBEGIN"_s,
+                                   u"Korting"_s,
                                    // 14 the heading, 15 a text line, 16 an F-line
-                                   S("//BLOKBEGIN"),
-                                   S(""),
-                                   S("Factuurnummer @2          Factuurdatum @1"),
-                                   S("Ordernummer   @3"),
-                                   S(""),
-                                   S("Koper         @4"),
-                                   S("              @5"),
-                                   S("              @6"),
-                                   S("              @17"),
-                                   S(""),
-                                   S("Omschrijving                         Fust       Stuks       Prijs       Bedrag"),
-                                   S("//BLOKBEGIN"),
-                                   S("@7"),
-                                   S("//BLOKBEGIN"),
-                                   S("@19                                                          @14")};
+                                   u"//BLOKBEGIN"_s,
+                                   u""_s,
+                                   u"Factuurnummer @2          Factuurdatum @1"_s,
+                                   u"Ordernummer   @3"_s,
+                                   u""_s,
+                                   u"Koper         @4"_s,
+                                   u"              @5"_s,
+                                   u"              @6"_s,
+                                   u"              @17"_s,
+                                   u""_s,
+                                   u"Omschrijving                         Fust       Stuks       Prijs       Bedrag"_s,
+                                   u"//BLOKBEGIN"_s,
+                                   u"@7"_s,
+                                   u"//BLOKBEGIN"_s,
+                                   u"@19                                                          @14"_s};
     AddLayout("FACTUUR", "ALG", "Factuur", invoiceDefinitions, invoiceLines);
     AddLayout("FACTUUR", "PDF", "Factuur PDF", invoiceDefinitions, invoiceLines);
 }
@@ -325,20 +325,20 @@ void AddChoiceLists()
         {"UITGCONT", "002", "Uitgangscontrole begonnen", "", ""},
         {"UITGCONT", "003", "Alle karren gescand", "", ""},
     };
-    auto choices = OpenTable(S("KEUZE"));
+    auto choices = OpenTable(u"KEUZE"_s);
     choices->SetIndexNr(1);
     for (const Entry &e : entries) {
         // An entry the table already holds is left as it is.
-        const QString code = S(e.code).leftJustified(choices->FieldSize(2), QLatin1Char(' '));
-        if (choices->FindKeyValues(std::array{S(e.list), code})) {
+        const QString code = QString::fromUtf8(e.code).leftJustified(choices->FieldSize(2), QLatin1Char(' '));
+        if (choices->FindKeyValues(std::array{QString::fromUtf8(e.list), code})) {
             continue;
         }
         choices->Append();
-        choices->SetFieldText(1, S(e.list));
-        choices->SetFieldText(2, S(e.code));
-        choices->SetFieldText(3, S(e.description));
-        choices->SetFieldText(4, S(e.abbreviation));
-        choices->SetFieldText(5, S(e.field5));
+        choices->SetFieldText(1, QString::fromUtf8(e.list));
+        choices->SetFieldText(2, QString::fromUtf8(e.code));
+        choices->SetFieldText(3, QString::fromUtf8(e.description));
+        choices->SetFieldText(4, QString::fromUtf8(e.abbreviation));
+        choices->SetFieldText(5, QString::fromUtf8(e.field5));
         choices->Post();
     }
 }
@@ -347,112 +347,112 @@ void AddChoiceLists()
 // False when a letter type could not be saved.
 bool WriteCompany(const QString &root)
 {
-    const QString import = root + S("/Bedrijf/Import/");
-    const QString exchange = root + S("/Bedrijf/Uitwisseling/");
+    const QString import = root + u"/Bedrijf/Import/"_s;
+    const QString exchange = root + u"/Bedrijf/Uitwisseling/"_s;
     QDir().mkpath(import);
     QDir().mkpath(exchange);
-    QDir().mkpath(root + S("/Edi/Data/Out/"));
-    QDir().mkpath(root + S("/Edi/Data/In/"));
-    AddRecord(S("BEDRF"), {{1, S("001")},
-                           {2, S("Kwekerij De Vier Seizoenen")},
-                           {3, S("Glasweg 14")},
-                           {4, S("2671 LM")},
-                           {5, S("Naaldwijk")},
-                           {6, S("0174-620140")},
-                           {8, S("info@vierseizoenen.example")},
-                           {9, Right(S("0"), 10)},
-                           {10, Right(S("2000"), 10)},
-                           {11, Right(S("0"), 10)},
-                           {13, S(" 1")},
-                           {14, S("EUR")},
-                           {17, root + S("/Edi/Data/Out/")},
-                           {19, S("FH    ")},
-                           {20, S("N")},
-                           {22, root + S("/Edi/Data/In/")},
-                           {23, S("  8123")},
-                           {30, S("8712345000017")},
+    QDir().mkpath(root + u"/Edi/Data/Out/"_s);
+    QDir().mkpath(root + u"/Edi/Data/In/"_s);
+    AddRecord(u"BEDRF"_s, {{1, u"001"_s},
+                           {2, u"Kwekerij De Vier Seizoenen"_s},
+                           {3, u"Glasweg 14"_s},
+                           {4, u"2671 LM"_s},
+                           {5, u"Naaldwijk"_s},
+                           {6, u"0174-620140"_s},
+                           {8, u"info@vierseizoenen.example"_s},
+                           {9, Right(u"0"_s, 10)},
+                           {10, Right(u"2000"_s, 10)},
+                           {11, Right(u"0"_s, 10)},
+                           {13, u" 1"_s},
+                           {14, u"EUR"_s},
+                           {17, root + u"/Edi/Data/Out/"_s},
+                           {19, u"FH    "_s},
+                           {20, u"N"_s},
+                           {22, root + u"/Edi/Data/In/"_s},
+                           {23, u"  8123"_s},
+                           {30, u"8712345000017"_s},
                            {67, exchange},
-                           {82, S("528")},
-                           {89, S("J")},
+                           {82, u"528"_s},
+                           {89, u"J"_s},
                            {92, import}});
-    AddRecord(S("BEDRFLOC"), {{1, S("001")},
-                              {2, S("    1")},
-                              {3, S("Naaldwijk")},
-                              {4, S("Glasweg 14")},
-                              {5, S("2671 LM")},
-                              {6, S("Naaldwijk")},
-                              {7, S("0174-620140")},
-                              {9, S("N")},
-                              {10, S("J")},
-                              {15, Right(S("42000"), 10)},
-                              {17, S("528")},
-                              {18, S("8712345000017")}});
-    if (OpenTable(S("INSTEL"))->IsEmpty()) {
-        AddRecord(S("INSTEL"), {});
+    AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s},
+                              {2, u"    1"_s},
+                              {3, u"Naaldwijk"_s},
+                              {4, u"Glasweg 14"_s},
+                              {5, u"2671 LM"_s},
+                              {6, u"Naaldwijk"_s},
+                              {7, u"0174-620140"_s},
+                              {9, u"N"_s},
+                              {10, u"J"_s},
+                              {15, Right(u"42000"_s, 10)},
+                              {17, u"528"_s},
+                              {18, u"8712345000017"_s}});
+    if (OpenTable(u"INSTEL"_s)->IsEmpty()) {
+        AddRecord(u"INSTEL"_s, {});
     }
-    SetSystemSetting(nullptr, 30, S("FH    N"));
-    SetSystemSetting(nullptr, 87, S("J"));
-    SetSystemSetting(nullptr, 88, S("J"));
+    SetSystemSetting(nullptr, 30, u"FH    N"_s);
+    SetSystemSetting(nullptr, 87, u"J"_s);
+    SetSystemSetting(nullptr, 88, u"J"_s);
     // The VAT of the invoices: flowers and packaging at the low tariff, the
     // levy at the high one, Dutch buyers in group "NL" (21, 9 and 0 %).
-    AddRecord(S("BTWCODE"), {{1, S("H")}, {2, S("Hoog tarief")}, {3, S("21.00")}});
-    AddRecord(S("BTWCODE"), {{1, S("L")}, {2, S("Laag tarief")}, {3, S("9.00")}});
-    AddRecord(S("BTWCODE"), {{1, S("0")}, {2, S("Nultarief")}, {3, S("0.00")}});
-    AddRecord(S("BTWGRP"), {{1, S("NL")}, {2, S("Nederland")}, {3, S("H")}, {4, S("L")}, {5, S("0")}});
+    AddRecord(u"BTWCODE"_s, {{1, u"H"_s}, {2, u"Hoog tarief"_s}, {3, u"21.00"_s}});
+    AddRecord(u"BTWCODE"_s, {{1, u"L"_s}, {2, u"Laag tarief"_s}, {3, u"9.00"_s}});
+    AddRecord(u"BTWCODE"_s, {{1, u"0"_s}, {2, u"Nultarief"_s}, {3, u"0.00"_s}});
+    AddRecord(u"BTWGRP"_s, {{1, u"NL"_s}, {2, u"Nederland"_s}, {3, u"H"_s}, {4, u"L"_s}, {5, u"0"_s}});
     for (const auto &[field, text] : std::map<int, QString>{
-             {2, S("L")}, {3, S("L")}, {4, S("L")}, {5, S("L")}, {6, S("NL")}, {47, S("H")}}) {
+             {2, u"L"_s}, {3, u"L"_s}, {4, u"L"_s}, {5, u"L"_s}, {6, u"NL"_s}, {47, u"H"_s}}) {
         SetSystemSetting(nullptr, field, text);
     }
-    if (OpenTable(S("PAKKET"))->IsEmpty()) {
-        AddRecord(S("PAKKET"), {});
+    if (OpenTable(u"PAKKET"_s)->IsEmpty()) {
+        AddRecord(u"PAKKET"_s, {});
     }
-    SetPackageSetting(nullptr, 3, S("J"));  // search in orders
-    SetPackageSetting(nullptr, 6, S("J"));  // order lines may be changed
-    SetPackageSetting(nullptr, 8, S("J"));  // invoice button in orders
+    SetPackageSetting(nullptr, 3, u"J"_s);  // search in orders
+    SetPackageSetting(nullptr, 6, u"J"_s);  // order lines may be changed
+    SetPackageSetting(nullptr, 8, u"J"_s);  // invoice button in orders
 
     // The auction centre Naaldwijk, its letter type and number series. The
     // series run a year: a demo made today still prints next month.
     // Numbers are digits only (mask "C" per position).
     const QDate validUntil = QDate::currentDate().addYears(1);
-    const QString untilYmd = validUntil.toString(S("yyyyMMdd"));
-    AddRecord(S("VEILING"), {{1, S("FH    ")}, {2, S("Royal FloraHolland")}, {4, S("J")}, {6, S("J")}, {8, S("J")}});
+    const QString untilYmd = validUntil.toString(u"yyyyMMdd"_s);
+    AddRecord(u"VEILING"_s, {{1, u"FH    "_s}, {2, u"Royal FloraHolland"_s}, {4, u"J"_s}, {6, u"J"_s}, {8, u"J"_s}});
     // The mail subject of the delivery notes: the message type and our own
     // EDI identification.
-    const QString subject = S("FLOWAV;") + (SupplierEdiId.trimmed().isEmpty() ? S("WQK") : SupplierEdiId.trimmed());
-    std::map<int, QString> centre{{1, S("FH    ")}, {2, S("N")},  {3, S("Naaldwijk")}, {5, subject},
-                                  {9, S("J")},       {17, S("J")}, {21, S("J")},       {35, S("   117")}};
+    const QString subject = u"FLOWAV;"_s + (SupplierEdiId.trimmed().isEmpty() ? u"WQK"_s : SupplierEdiId.trimmed());
+    std::map<int, QString> centre{{1, u"FH    "_s}, {2, u"N"_s},  {3, u"Naaldwijk"_s}, {5, subject},
+                                  {9, u"J"_s},       {17, u"J"_s}, {21, u"J"_s},       {35, u"   117"_s}};
     for (int day = 36; day <= 40; ++day) {
-        centre[day] = S("J");
+        centre[day] = u"J"_s;
     }
-    AddRecord(S("LOCATIE"), centre);
+    AddRecord(u"LOCATIE"_s, centre);
     // The mailboxes of the installation (settings file, else the program's).
     SetAuctionCentreEdiAddresses(nullptr);
     // Two series as fetched from the auction; the letter type is saved as
     // the auction window's letter-type tab saves it and takes the first
     // series over, as its button does.
     for (const char *first : {"500001", "500501"}) {
-        AddRecord(S("BRFREEKS"), {{1, S("FH    ")},
-                                  {2, S(first)},
-                                  {3, S("  500")},
-                                  {4, validUntil.toString(S("dd-MM-yyyy"))},
+        AddRecord(u"BRFREEKS"_s, {{1, u"FH    "_s},
+                                  {2, QString::fromUtf8(first)},
+                                  {3, u"  500"_s},
+                                  {4, validUntil.toString(u"dd-MM-yyyy"_s)},
                                   {5, untilYmd},
-                                  {6, S("CCCCCC")}});
+                                  {6, u"CCCCCC"_s}});
     }
     std::vector<TLetterTypeRow> letterTypes(1);
-    for (const auto &[field, text] : std::map<int, QString>{{2, S("K")},
-                                                            {3, S("J")},
-                                                            {5, S("10")},
-                                                            {7, S("V")},
-                                                            {10, S("Aanvoerbrief klok")},
-                                                            {12, S("A4F")}}) {
+    for (const auto &[field, text] : std::map<int, QString>{{2, u"K"_s},
+                                                            {3, u"J"_s},
+                                                            {5, u"10"_s},
+                                                            {7, u"V"_s},
+                                                            {10, u"Aanvoerbrief klok"_s},
+                                                            {12, u"A4F"_s}}) {
         letterTypes[0].fields.Put(field, text);
     }
-    if (!SaveLetterTypeRows(nullptr, S("FH    "), letterTypes, {}) ||
-        !TakeOverLetterTypeSeries(nullptr, S("FH    "), S("K"), &letterTypes[0])) {
+    if (!SaveLetterTypeRows(nullptr, u"FH    "_s, letterTypes, {}) ||
+        !TakeOverLetterTypeSeries(nullptr, u"FH    "_s, u"K"_s, &letterTypes[0])) {
         return false;
     }
-    TCompanyLetterTypes companyLetterTypes(S("FH    "), S("N"));
-    if (!companyLetterTypes.Save(nullptr, {{S("001"), S("K")}})) {
+    TCompanyLetterTypes companyLetterTypes(u"FH    "_s, u"N"_s);
+    if (!companyLetterTypes.Save(nullptr, {{u"001"_s, u"K"_s}})) {
         return false;
     }
     AddDeliveryNoteLayout();
@@ -467,7 +467,7 @@ bool WriteCompany(const QString &root)
                                   {"752", "Zweden", "SE"},
                                   {"826", "Verenigd Koninkrijk", "GB"}};
     for (const auto &c : countries) {
-        AddRecord(S("LAND"), {{1, S(c[0])}, {2, S(c[1])}, {3, S(c[2])}, {4, S(c[1]).toUpper()}});
+        AddRecord(u"LAND"_s, {{1, QString::fromUtf8(c[0])}, {2, QString::fromUtf8(c[1])}, {3, QString::fromUtf8(c[2])}, {4, QString::fromUtf8(c[1]).toUpper()}});
     }
     // code, description, grower, buyer, independent buyer, supplier, carrier, aanvoerder
     const char *types[][8] = {{"KW ", "Kweker", "J", "N", "N", "N", "N", "N"},
@@ -476,11 +476,11 @@ bool WriteCompany(const QString &root)
                               {"LEV", "Leverancier / veiling", "N", "N", "N", "J", "N", "N"},
                               {"TR ", "Transporteur", "N", "N", "N", "N", "J", "N"}};
     for (const auto &t : types) {
-        std::map<int, QString> fields{{1, S(t[0])}, {2, S(t[1])}};
+        std::map<int, QString> fields{{1, QString::fromUtf8(t[0])}, {2, QString::fromUtf8(t[1])}};
         for (int i = 2; i < 8; ++i) {
-            fields[i + 1] = S(t[i]);
+            fields[i + 1] = QString::fromUtf8(t[i]);
         }
-        AddRecord(S("RELTYP"), fields);
+        AddRecord(u"RELTYP"_s, fields);
     }
     // VBN number, group, description, application (1 cut flowers, 3 pot plants)
     const char *vbn[][4] = {{"1010", "10302", "Chrysanthemum tros", "1"},
@@ -509,12 +509,12 @@ bool WriteCompany(const QString &root)
                             {"21070", "30901", "Euphorbia pulcherrima", "3"},
                             {"21180", "31001", "Sansevieria", "3"}};
     for (const auto &v : vbn) {
-        AddRecord(S("VBNPROD"), {{1, Right(S(v[0]), 6)},
-                                 {2, Right(S(v[1]), 6)},
-                                 {3, S(v[2])},
-                                 {6, S(v[2])},
-                                 {8, S(v[3])},
-                                 {11, S("L")}});
+        AddRecord(u"VBNPROD"_s, {{1, Right(QString::fromUtf8(v[0]), 6)},
+                                 {2, Right(QString::fromUtf8(v[1]), 6)},
+                                 {3, QString::fromUtf8(v[2])},
+                                 {6, QString::fromUtf8(v[2])},
+                                 {8, QString::fromUtf8(v[3])},
+                                 {11, u"L"_s}});
     }
     const char *characteristics[][2] = {{"K01", "Kleur 1"},
                                         {"K02", "Kleur 2"},
@@ -522,10 +522,10 @@ bool WriteCompany(const QString &root)
                                         {"P02", "Productkenmerk 2"},
                                         {"P03", "Productkenmerk 3"}};
     for (const auto &c : characteristics) {
-        AddRecord(S("SRTKM"), {{1, S(c[0])}, {2, S(c[1])}, {3, S("N")}});
+        AddRecord(u"SRTKM"_s, {{1, QString::fromUtf8(c[0])}, {2, QString::fromUtf8(c[1])}, {3, u"N"_s}});
     }
-    AddRecord(S("KWAL"), {{1, S("A1")}, {2, S("Eerste kwaliteit")}});
-    AddRecord(S("KWAL"), {{1, S("A2")}, {2, S("Tweede kwaliteit")}});
+    AddRecord(u"KWAL"_s, {{1, u"A1"_s}, {2, u"Eerste kwaliteit"_s}});
+    AddRecord(u"KWAL"_s, {{1, u"A2"_s}, {2, u"Tweede kwaliteit"_s}});
     return true;
 }
 
@@ -536,14 +536,14 @@ bool WriteCompany(const QString &root)
 // location leave it out.
 void AddRegistrationCode()
 {
-    AddRecord(S("REGCD"), {{1, S("KAS1")}, {3, S("Kas Glasweg 14")}, {4, S("001    1")}});
-    auto products = OpenTable(S("PROD"));
+    AddRecord(u"REGCD"_s, {{1, u"KAS1"_s}, {3, u"Kas Glasweg 14"_s}, {4, u"001    1"_s}});
+    auto products = OpenTable(u"PROD"_s);
     for (products->First(); !products->Eof(); products->Next()) {
         if (products->GetFieldPadded(1).trimmed().isEmpty() || !products->GetFieldPadded(32).trimmed().isEmpty()) {
             continue;
         }
         products->Edit();
-        products->SetFieldText(32, S("KAS1"));
+        products->SetFieldText(32, u"KAS1"_s);
         products->Post();
     }
 }
@@ -553,16 +553,16 @@ bool PlaceImportFile(const QString &source, const QString &importFolder, const Q
 {
     QFile in(source + QLatin1Char('/') + name);
     if (!in.open(QIODevice::ReadOnly)) {
-        Print(stderr, S("Demobestand ") + in.fileName() + S(" kan niet gelezen worden"));
+        Print(stderr, u"Demobestand "_s + in.fileName() + u" kan niet gelezen worden"_s);
         return false;
     }
     QByteArray text = in.readAll();
     const QDate today = QDate::currentDate();
-    text.replace("@VANDAAG", today.toString(S("yyyyMMdd")).toLatin1());
-    text.replace("@MORGEN.", today.addDays(1).toString(S("yyyyMMdd")).toLatin1());
+    text.replace("@VANDAAG", today.toString(u"yyyyMMdd"_s).toLatin1());
+    text.replace("@MORGEN.", today.addDays(1).toString(u"yyyyMMdd"_s).toLatin1());
     QSaveFile out(importFolder + name);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
-        Print(stderr, S("Importbestand ") + out.fileName() + S(" kan niet geschreven worden"));
+        Print(stderr, u"Importbestand "_s + out.fileName() + u" kan niet geschreven worden"_s);
         return false;
     }
     return true;
@@ -571,13 +571,13 @@ bool PlaceImportFile(const QString &source, const QString &importFolder, const Q
 // A report without refused lines ends well.
 bool ReportOk(const QString &what, const TReport &report)
 {
-    if (report.m_lines.contains(S("Alle regels zijn goedgekeurd en geimporteerd"))) {
-        Print(stdout, what + S(": alle regels geimporteerd"));
+    if (report.m_lines.contains(u"Alle regels zijn goedgekeurd en geimporteerd"_s)) {
+        Print(stdout, what + u": alle regels geimporteerd"_s);
         return true;
     }
-    Print(stderr, what + S(": niet alle regels zijn geimporteerd"));
+    Print(stderr, what + u": niet alle regels zijn geimporteerd"_s);
     for (const QString &line : report.m_lines) {
-        Print(stderr, S("  ") + line);
+        Print(stderr, u"  "_s + line);
     }
     return false;
 }
@@ -599,38 +599,38 @@ bool PrintDeliveryNotes(const QString &orderNumber, const QString &pdfFile, bool
         answers.Add(QString());
     }
     if (queue) {
-        answers.Put(60, S("J"));
+        answers.Put(60, u"J"_s);
     }
     TAvbrfDruk job(nullptr, QString(), {}, {OrderKey(CurrentCompanyNumber, orderNumber)}, avbrf_mode::kPrintNow,
-                   answers, S("Aanvoerbrieven"));
+                   answers, u"Aanvoerbrieven"_s);
     job.SetPdfFile(pdfFile);
     const bool done = job.Start() && job.LettersPrinted() > 0 && !job.Cancelled() && user->m_closingQuestions == 1;
     if (!done) {
-        Print(stderr, S("Aanvoerbrieven van order ") + orderNumber + S(" zijn niet afgedrukt"));
+        Print(stderr, u"Aanvoerbrieven van order "_s + orderNumber + u" zijn niet afgedrukt"_s);
         for (const QString &text : user->m_shown) {
-            Print(stderr, S("  ") + text);
+            Print(stderr, u"  "_s + text);
         }
         return false;
     }
-    Print(stdout, S("Order ") + orderNumber + S(": ") + QString::number(job.LettersPrinted()) +
-                      S(" aanvoerbrief(en) afgedrukt in ") + pdfFile);
+    Print(stdout, u"Order "_s + orderNumber + u": "_s + QString::number(job.LettersPrinted()) +
+                      u" aanvoerbrief(en) afgedrukt in "_s + pdfFile);
     return true;
 }
 
 // Moves two orders on: 1001 printed, 1002 printed and queued for sending.
 bool MoveOrdersOn(const QString &root)
 {
-    const QString printFolder = root + S("/Afdrukken/");
-    const QString sendFolder = root + S("/Edi/Data/Out/");
+    const QString printFolder = root + u"/Afdrukken/"_s;
+    const QString sendFolder = root + u"/Edi/Data/Out/"_s;
     if (!QDir().mkpath(printFolder)) {
-        Print(stderr, S("De map ") + printFolder + S(" kan niet gemaakt worden"));
+        Print(stderr, u"De map "_s + printFolder + u" kan niet gemaakt worden"_s);
         return false;
     }
-    if (!PrintDeliveryNotes(S("1001"), printFolder + S("Aanvoerbrieven order 1001.pdf"), false)) {
+    if (!PrintDeliveryNotes(u"1001"_s, printFolder + u"Aanvoerbrieven order 1001.pdf"_s, false)) {
         return false;
     }
     const QStringList before = FilesIn(sendFolder);
-    if (!PrintDeliveryNotes(S("1002"), printFolder + S("Aanvoerbrieven order 1002.pdf"), true)) {
+    if (!PrintDeliveryNotes(u"1002"_s, printFolder + u"Aanvoerbrieven order 1002.pdf"_s, true)) {
         return false;
     }
     QStringList written = FilesIn(sendFolder);
@@ -638,10 +638,10 @@ bool MoveOrdersOn(const QString &root)
         written.removeAll(name);
     }
     if (written.isEmpty()) {
-        Print(stderr, S("Order 1002: de aanvoerbrieven zijn niet klaargezet voor verzending in ") + sendFolder);
+        Print(stderr, u"Order 1002: de aanvoerbrieven zijn niet klaargezet voor verzending in "_s + sendFolder);
         return false;
     }
-    Print(stdout, S("Order 1002: klaargezet voor verzending in ") + sendFolder + S(": ") + written.join(S(", ")));
+    Print(stdout, u"Order 1002: klaargezet voor verzending in "_s + sendFolder + u": "_s + written.join(u", "_s));
     return true;
 }
 
@@ -650,15 +650,15 @@ int Run(const QString &dataDir, const QString &demoFiles)
     UnitGlobsInitialization();
     RegisterApplicationTables();
     DataDirectory = QDir(dataDir).absolutePath() + QLatin1Char('/');
-    CurrentCompanyNumber = S("001");
-    CurrentLocationCode = S("    1");
-    SetProgramLogFilePath(DataDirectory + S("make_demo_data.log"));
+    CurrentCompanyNumber = u"001"_s;
+    CurrentLocationCode = u"    1"_s;
+    SetProgramLogFilePath(DataDirectory + u"make_demo_data.log"_s);
     QStringList tableMessages;
     SetTableMessageHandler([&tableMessages](const TableMessage &message) { tableMessages.append(message.text); });
     bool ok = false;
     TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
     if (!ok) {
-        Print(stderr, S("Geen datadirectory in ") + DataDirectory);
+        Print(stderr, u"Geen datadirectory in "_s + DataDirectory);
         for (const QString &message : tableMessages) {
             Print(stderr, message);
         }
@@ -667,30 +667,30 @@ int Run(const QString &dataDir, const QString &demoFiles)
     TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
 
     for (const char *table : {"BEDRF", "RELATIE", "PROD", "FUST", "ORDER", "ORDREG"}) {
-        if (HoldsData(S(table))) {
-            Print(stdout, S("De datadirectory ") + DataDirectory +
-                              S(" bevat al gegevens; er is niets aan veranderd"));
+        if (HoldsData(QString::fromUtf8(table))) {
+            Print(stdout, u"De datadirectory "_s + DataDirectory +
+                              u" bevat al gegevens; er is niets aan veranderd"_s);
             return 0;
         }
     }
 
     // The root of the installation: <root>/Bedrijf/Data/.
-    const QString root = QDir::cleanPath(DataDirectory + S("../.."));
+    const QString root = QDir::cleanPath(DataDirectory + u"../.."_s);
     // The company record keeps its folders in fields of 80 characters: a
     // longer path would be stored cut and name a folder that is not there.
     for (const char *folder : {"/Edi/Data/Out/", "/Edi/Data/In/", "/Bedrijf/Uitwisseling/", "/Bedrijf/Import/"}) {
-        const QString path = root + S(folder);
+        const QString path = root + QString::fromUtf8(folder);
         if (path.size() > 80) {
-            Print(stderr, S("De map ") + path + S(" is langer dan 80 tekens en past niet in het bedrijfsrecord; ") +
-                              S("kies een kortere map voor de demo-gegevens. Er is niets aan veranderd."));
+            Print(stderr, u"De map "_s + path + u" is langer dan 80 tekens en past niet in het bedrijfsrecord; "_s +
+                              u"kies een kortere map voor de demo-gegevens. Er is niets aan veranderd."_s);
             return 1;
         }
     }
     if (!WriteCompany(root)) {
-        Print(stderr, S("Het brieftype van de veiling kan niet bewaard worden"));
+        Print(stderr, u"Het brieftype van de veiling kan niet bewaard worden"_s);
         return 1;
     }
-    const QString importFolder = root + S("/Bedrijf/Import/");
+    const QString importFolder = root + u"/Bedrijf/Import/"_s;
 
     struct Step {
         const char *file;
@@ -702,7 +702,7 @@ int Run(const QString &dataDir, const QString &demoFiles)
                           {"VERKOOPORDERS.TXT", "Verkooporders"},
                           {"ORDERREGELS.TXT", "Orderregels"}};
     for (const Step &step : steps) {
-        if (!PlaceImportFile(demoFiles, importFolder, S(step.file))) {
+        if (!PlaceImportFile(demoFiles, importFolder, QString::fromUtf8(step.file))) {
             return 1;
         }
     }
@@ -711,33 +711,33 @@ int Run(const QString &dataDir, const QString &demoFiles)
     TReport packaging;
     ImportFustFile(&packaging);
     // The packaging import reports only what it refused.
-    bool good = ReportOk(S("Relaties"), relations);
-    if (packaging.m_lines.join(QLatin1Char('\n')).contains(S("ongeldig")) ||
-        QFileInfo::exists(importFolder + S("FUSTEN.TXT"))) {
-        Print(stderr, S("Fusten: niet alle regels zijn geimporteerd"));
+    bool good = ReportOk(u"Relaties"_s, relations);
+    if (packaging.m_lines.join(QLatin1Char('\n')).contains(u"ongeldig"_s) ||
+        QFileInfo::exists(importFolder + u"FUSTEN.TXT"_s)) {
+        Print(stderr, u"Fusten: niet alle regels zijn geimporteerd"_s);
         for (const QString &line : packaging.m_lines) {
-            Print(stderr, S("  ") + line);
+            Print(stderr, u"  "_s + line);
         }
         good = false;
     } else {
-        Print(stdout, S("Fusten: geimporteerd"));
+        Print(stdout, u"Fusten: geimporteerd"_s);
     }
     TReport products;
     ImportProductsFile(&products);
-    good = ReportOk(S("Producten"), products) && good;
+    good = ReportOk(u"Producten"_s, products) && good;
     AddRegistrationCode();
     TReport orders;
     QStringList printList;
     QStringList secondList;
     ImportSalesOrdersFile(nullptr, &orders, printList, secondList);
-    good = ReportOk(S("Verkooporders"), orders) && good;
+    good = ReportOk(u"Verkooporders"_s, orders) && good;
     TReport lines;
     ImportOrderLinesFile(nullptr, &lines, printList);
-    good = ReportOk(S("Orderregels"), lines) && good;
+    good = ReportOk(u"Orderregels"_s, lines) && good;
     if (!good || !MoveOrdersOn(root)) {
         return 1;
     }
-    Print(stdout, S("Demogegevens geschreven in ") + DataDirectory);
+    Print(stdout, u"Demogegevens geschreven in "_s + DataDirectory);
     return 0;
 }
 

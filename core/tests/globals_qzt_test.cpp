@@ -8,12 +8,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 class GlobalsQZTTest : public ::testing::Test {
 protected:
@@ -34,24 +31,24 @@ TEST_F(GlobalsQZTTest, FoldersOfAnInstallation)
     EXPECT_FALSE(g.HandHeldMode);
     EXPECT_FALSE(g.MessageProcessingMode);
     EXPECT_EQ(g.DataDir, m_dir.DataDir());
-    EXPECT_EQ(g.BaseDir, root + S("Bedrijf/"));
-    EXPECT_EQ(g.ExcelDir, root + S("Bedrijf/Excel/"));
-    EXPECT_EQ(g.PhotoDir, root + S("Bedrijf/Foto/"));
+    EXPECT_EQ(g.BaseDir, root + u"Bedrijf/"_s);
+    EXPECT_EQ(g.ExcelDir, root + u"Bedrijf/Excel/"_s);
+    EXPECT_EQ(g.PhotoDir, root + u"Bedrijf/Foto/"_s);
     EXPECT_EQ(g.RootDir, root);
-    EXPECT_EQ(g.PlonixEdiDir, root + S("PlonixEdi/"));
-    EXPECT_EQ(g.ZunoCommDir, root + S("ZunoComm/"));
-    EXPECT_EQ(g.ZunoCommDataDir, root + S("ZunoComm/Data/"));
-    EXPECT_EQ(g.EdiDir, root + S("Edi/"));
-    EXPECT_EQ(g.EdiDataDir, root + S("Edi/Data/"));
-    EXPECT_EQ(g.EdiInDir, root + S("Edi/Data/In/"));
-    EXPECT_EQ(g.EdiInLogDir, root + S("Edi/Data/In/Log/"));
-    EXPECT_EQ(g.EdiInInvalidDir, root + S("Edi/Data/In/Ongeldig/"));
-    EXPECT_EQ(g.EdiInProcessedDir, root + S("Edi/Data/In/Verwerkt/"));
-    EXPECT_EQ(g.EdiOutDir, root + S("Edi/Data/Uit/"));
-    EXPECT_EQ(g.EdiOutProcessedDir, root + S("Edi/Data/Uit/Verwerkt/"));
-    EXPECT_EQ(g.ImportDir, root + S("Import/"));
-    EXPECT_EQ(g.ExportDir, root + S("Export/"));
-    EXPECT_EQ(g.ConversionDir, root + S("Conversie/"));
+    EXPECT_EQ(g.PlonixEdiDir, root + u"PlonixEdi/"_s);
+    EXPECT_EQ(g.ZunoCommDir, root + u"ZunoComm/"_s);
+    EXPECT_EQ(g.ZunoCommDataDir, root + u"ZunoComm/Data/"_s);
+    EXPECT_EQ(g.EdiDir, root + u"Edi/"_s);
+    EXPECT_EQ(g.EdiDataDir, root + u"Edi/Data/"_s);
+    EXPECT_EQ(g.EdiInDir, root + u"Edi/Data/In/"_s);
+    EXPECT_EQ(g.EdiInLogDir, root + u"Edi/Data/In/Log/"_s);
+    EXPECT_EQ(g.EdiInInvalidDir, root + u"Edi/Data/In/Ongeldig/"_s);
+    EXPECT_EQ(g.EdiInProcessedDir, root + u"Edi/Data/In/Verwerkt/"_s);
+    EXPECT_EQ(g.EdiOutDir, root + u"Edi/Data/Uit/"_s);
+    EXPECT_EQ(g.EdiOutProcessedDir, root + u"Edi/Data/Uit/Verwerkt/"_s);
+    EXPECT_EQ(g.ImportDir, root + u"Import/"_s);
+    EXPECT_EQ(g.ExportDir, root + u"Export/"_s);
+    EXPECT_EQ(g.ConversionDir, root + u"Conversie/"_s);
 }
 
 TEST_F(GlobalsQZTTest, DataDirectoryWithoutSeparatorAndDirectlyUnderTheRoot)
@@ -60,9 +57,9 @@ TEST_F(GlobalsQZTTest, DataDirectoryWithoutSeparatorAndDirectlyUnderTheRoot)
     EXPECT_EQ(g.DataDir, m_dir.DataDir());
     // The parent of "/" is "/".
     const TGlobalsQZT top(QStringLiteral("/Data/"));
-    EXPECT_EQ(top.BaseDir, S("/"));
-    EXPECT_EQ(top.RootDir, S("/"));
-    EXPECT_EQ(top.EdiInDir, S("/Edi/Data/In/"));
+    EXPECT_EQ(top.BaseDir, u"/"_s);
+    EXPECT_EQ(top.RootDir, u"/"_s);
+    EXPECT_EQ(top.EdiInDir, u"/Edi/Data/In/"_s);
 }
 
 TEST_F(GlobalsQZTTest, FolderTreeIsCreatedWhereMissingAndExistingSpellingsAreKept)
@@ -70,13 +67,13 @@ TEST_F(GlobalsQZTTest, FolderTreeIsCreatedWhereMissingAndExistingSpellingsAreKep
     // A tree copied from another system, partly in capitals.
     ASSERT_TRUE(QDir().mkpath(m_dir.Root() + QStringLiteral("/EDI/DATA/IN/VERWERKT")));
     const TGlobalsQZT g(m_dir.DataDir());
-    EXPECT_EQ(g.EdiInProcessedDir, m_dir.Root() + S("/EDI/DATA/IN/VERWERKT/"));
+    EXPECT_EQ(g.EdiInProcessedDir, m_dir.Root() + u"/EDI/DATA/IN/VERWERKT/"_s);
     QString error;
     ASSERT_TRUE(g.CreateMissingFolders(&error)) << error.toStdString();
     for (const char *folder : {"/EDI/DATA/IN/VERWERKT", "/EDI/DATA/IN/Ongeldig", "/EDI/DATA/IN/Log",
                                "/EDI/DATA/Uit/Verwerkt"})
-        EXPECT_TRUE(QFileInfo(m_dir.Root() + S(folder)).isDir()) << folder;
-    EXPECT_FALSE(QFileInfo::exists(m_dir.Root() + S("/Edi")));
+        EXPECT_TRUE(QFileInfo(m_dir.Root() + QString::fromUtf8(folder)).isDir()) << folder;
+    EXPECT_FALSE(QFileInfo::exists(m_dir.Root() + u"/Edi"_s));
     // Made again: nothing changes, and it still succeeds.
     EXPECT_TRUE(g.CreateMissingFolders());
 }
@@ -87,7 +84,7 @@ TEST_F(GlobalsQZTTest, FreshTreeInTheSpellingOfTheSystem)
     ASSERT_TRUE(g.CreateMissingFolders());
     for (const QString &folder : {g.EdiInProcessedDir, g.EdiInInvalidDir, g.EdiInLogDir, g.EdiOutProcessedDir})
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
-    EXPECT_TRUE(QFileInfo(m_dir.Root() + S("/Edi/Data/In/Verwerkt")).isDir());
+    EXPECT_TRUE(QFileInfo(m_dir.Root() + u"/Edi/Data/In/Verwerkt"_s).isDir());
 }
 
 TEST_F(GlobalsQZTTest, FolderThatCannotBeMadeIsReported)
@@ -99,7 +96,7 @@ TEST_F(GlobalsQZTTest, FolderThatCannotBeMadeIsReported)
     const TGlobalsQZT g(m_dir.DataDir());
     QString error;
     EXPECT_FALSE(g.CreateMissingFolders(&error));
-    EXPECT_TRUE(error.startsWith(S("De map "))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(u"De map "_s)) << error.toStdString();
 }
 
 TEST_F(GlobalsQZTTest, UnknownOrWindowsDataDirectoryIsRefused)
@@ -108,7 +105,7 @@ TEST_F(GlobalsQZTTest, UnknownOrWindowsDataDirectoryIsRefused)
         TGlobalsQZT g(QStringLiteral("  "));
         FAIL();
     } catch (const EGlobalsError &e) {
-        EXPECT_EQ(e.Message(), S("Fout: de datadirectory is onbekend tijdens de initialisatie."));
+        EXPECT_EQ(e.Message(), u"Fout: de datadirectory is onbekend tijdens de initialisatie."_s);
     }
     EXPECT_THROW(TGlobalsQZT(QStringLiteral("C:\\K\\Bedrijf\\Data\\")), EGlobalsError);
 }

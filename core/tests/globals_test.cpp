@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 class GlobalsTest : public ::testing::Test {
 protected:
@@ -17,11 +14,11 @@ protected:
 
 TEST_F(GlobalsTest, DefaultsBeforeStartUp)
 {
-    EXPECT_EQ(CurrentCompanyNumber, S("   "));
+    EXPECT_EQ(CurrentCompanyNumber, u"   "_s);
     EXPECT_EQ(WorkstationNumber, 1);
     EXPECT_EQ(DateTimeToQDate(WorkingDate), ProgramToday());
     EXPECT_TRUE(NetworkUserName.isEmpty());
-    EXPECT_EQ(DefaultRightsSection, S("EVERYONE"));
+    EXPECT_EQ(DefaultRightsSection, u"EVERYONE"_s);
     EXPECT_FALSE(ErrorAcknowledgementSignalled);
     ASSERT_TRUE(TableNames && DirectoryKeys && UserRightsList);
     EXPECT_EQ(TableNames->Count(), 0);
@@ -36,7 +33,7 @@ TEST_F(GlobalsTest, DefaultsBeforeStartUp)
 TEST_F(GlobalsTest, HandHeldLayoutChangesTheSixLayoutValuesAndTheBoldFont)
 {
     ApplyHandHeldLayoutValues();
-    EXPECT_EQ(BoldFontText, S("Arial Narrow,8,Normaal"));
+    EXPECT_EQ(BoldFontText, u"Arial Narrow,8,Normaal"_s);
     EXPECT_EQ(EditRowHeightCorrection, -1);
     EXPECT_EQ(ButtonHeight, 17);
     EXPECT_EQ(ButtonWidth, 45);
@@ -46,7 +43,7 @@ TEST_F(GlobalsTest, HandHeldLayoutChangesTheSixLayoutValuesAndTheBoldFont)
     // The grid values are no part of it.
     EXPECT_EQ(GridCaptionTextTop, 3);
     EXPECT_EQ(GridRowHeightCorrection, 0);
-    EXPECT_EQ(DefaultFontText, S("MS Sans Serif,8,Normaal"));
+    EXPECT_EQ(DefaultFontText, u"MS Sans Serif,8,Normaal"_s);
 }
 
 TEST_F(GlobalsTest, FontsAndFontDescriptions)
@@ -55,19 +52,19 @@ TEST_F(GlobalsTest, FontsAndFontDescriptions)
     EXPECT_TRUE(SearchFont->bold);
     EXPECT_FALSE(PanelFont->bold);
     EXPECT_FALSE(MemoFont->bold);
-    EXPECT_EQ(SearchFont->family, S("MS Sans Serif"));
+    EXPECT_EQ(SearchFont->family, u"MS Sans Serif"_s);
     EXPECT_EQ(MemoFont->pointSize, 8);
-    EXPECT_EQ(*FixedFont, (TFontDescription{S("Fixedsys"), 9, false, true}));
+    EXPECT_EQ(*FixedFont, (TFontDescription{u"Fixedsys"_s, 9, false, true}));
     EXPECT_FALSE(WindowFont.has_value());
-    EXPECT_EQ(DefaultFontText, S("MS Sans Serif,8,Normaal"));
-    EXPECT_EQ(BoldFontText, S("MS Sans Serif,8,Vet"));
+    EXPECT_EQ(DefaultFontText, u"MS Sans Serif,8,Normaal"_s);
+    EXPECT_EQ(BoldFontText, u"MS Sans Serif,8,Vet"_s);
 }
 
 TEST_F(GlobalsTest, ColourRecordsInTheirOrder)
 {
-    EXPECT_EQ(GlobalColourSetNames.front(), S("WindowColours"));
-    EXPECT_EQ(GlobalColourSetNames[11], S("SelectionMarkedColours"));
-    EXPECT_EQ(GlobalColourSetNames.back(), S("SpareColours"));
+    EXPECT_EQ(GlobalColourSetNames.front(), u"WindowColours"_s);
+    EXPECT_EQ(GlobalColourSetNames[11], u"SelectionMarkedColours"_s);
+    EXPECT_EQ(GlobalColourSetNames.back(), u"SpareColours"_s);
     EXPECT_EQ(WindowColours, (ColourQuad{0xC0C0C0, 0, 0, 0xC8C8C8}));
     EXPECT_EQ(SearchHeaderColours, (ColourQuad{0xFF0000, 0x00FFFF, 0x00FFFF, 0xFF0000}));
     // $FF0000 is blue and $00FFFF yellow: red sits in the lowest byte.
@@ -85,16 +82,16 @@ TEST_F(GlobalsTest, ColourRecordsInTheirOrder)
 
 TEST_F(GlobalsTest, DutchDateNames)
 {
-    EXPECT_EQ(LongDayName(QDate(2024, 1, 1).dayOfWeek()), S("Maandag"));
-    EXPECT_EQ(LongMonthName(QDate(2024, 1, 1).month()), S("januari"));
-    EXPECT_EQ(DateSettings.longDayNames.front(), S("Zondag"));
-    EXPECT_EQ(DateSettings.shortDateFormat, S("dd-MM-yy"));
-    EXPECT_EQ(DateSettings.longDateFormat, S("dd-MM-yyyy"));
+    EXPECT_EQ(LongDayName(QDate(2024, 1, 1).dayOfWeek()), u"Maandag"_s);
+    EXPECT_EQ(LongMonthName(QDate(2024, 1, 1).month()), u"januari"_s);
+    EXPECT_EQ(DateSettings.longDayNames.front(), u"Zondag"_s);
+    EXPECT_EQ(DateSettings.shortDateFormat, u"dd-MM-yy"_s);
+    EXPECT_EQ(DateSettings.longDateFormat, u"dd-MM-yyyy"_s);
 }
 
 TEST_F(GlobalsTest, FreeAndFinalize)
 {
-    TableNames->Add(S("??????"));
+    TableNames->Add(u"??????"_s);
     FreeGlobalLists();
     EXPECT_FALSE(TableNames);
     EXPECT_FALSE(DirectoryKeys);

@@ -11,12 +11,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 // Every test gets its own program log and leaves the run modes as it found
 // them.
@@ -56,36 +53,36 @@ TEST_F(InteractionTest, ScriptedServiceAnswersQuestionsInOrderAndRecordsThem)
 {
     TInteractionScope<TScriptedInteraction> script(std::initializer_list<int>{kChoiceSecond, kChoiceFirst});
     EXPECT_EQ(ConfirmDeleteData(), kChoiceSecond);
-    EXPECT_EQ(AskSaveData(S("Orders"), S("de order")), kChoiceFirst);
+    EXPECT_EQ(AskSaveData(u"Orders"_s, u"de order"_s), kChoiceFirst);
     // No answer left: Esc, and the test can see that it forgot one.
-    EXPECT_EQ(ConfirmReindex(S("DBFS")), kChoiceEsc);
+    EXPECT_EQ(ConfirmReindex(u"DBFS"_s), kChoiceEsc);
     EXPECT_EQ(script->UnansweredQuestions(), 1);
 
     const auto questions = script->ShownOf(TShownItem::What::Question);
     ASSERT_EQ(questions.size(), 3u);
-    EXPECT_EQ(questions[0].question.question, S("Deze Gegevens Verwijderen ?"));
+    EXPECT_EQ(questions[0].question.question, u"Deze Gegevens Verwijderen ?"_s);
     EXPECT_EQ(questions[0].question.kind, 2);
     EXPECT_EQ(questions[0].question.defaultButton, kChoiceSecond);
-    EXPECT_EQ(questions[0].question.firstCaption, S("Ja"));
-    EXPECT_EQ(questions[0].question.secondCaption, S("Nee"));
-    EXPECT_EQ(questions[1].question.question, S("Wilt U de order Bewaren ?"));
-    EXPECT_EQ(questions[1].question.caption, S("Orders"));
+    EXPECT_EQ(questions[0].question.firstCaption, u"Ja"_s);
+    EXPECT_EQ(questions[0].question.secondCaption, u"Nee"_s);
+    EXPECT_EQ(questions[1].question.question, u"Wilt U de order Bewaren ?"_s);
+    EXPECT_EQ(questions[1].question.caption, u"Orders"_s);
     EXPECT_EQ(questions[1].question.kind, 3);
     EXPECT_EQ(questions[1].question.defaultButton, 0);
-    EXPECT_EQ(questions[2].question.question, S("Beginnen met Herindexeren Bestanden + DBFS ?"));
+    EXPECT_EQ(questions[2].question.question, u"Beginnen met Herindexeren Bestanden + DBFS ?"_s);
 }
 
 TEST_F(InteractionTest, FixedQuestionTexts)
 {
     TInteractionScope<TScriptedInteraction> script;
     ConfirmDataCorrect();
-    ConfirmReindex(S("   "));
+    ConfirmReindex(u"   "_s);
     const auto questions = script->ShownOf(TShownItem::What::Question);
     ASSERT_EQ(questions.size(), 2u);
-    EXPECT_EQ(questions[0].text, S("Bent U Akkoord met deze Gegevens ?"));
+    EXPECT_EQ(questions[0].text, u"Bent U Akkoord met deze Gegevens ?"_s);
     EXPECT_EQ(questions[0].question.kind, 2);
     EXPECT_EQ(questions[0].question.defaultButton, 0);
-    EXPECT_EQ(questions[1].text, S("Beginnen met Herindexeren Bestanden ?"));
+    EXPECT_EQ(questions[1].text, u"Beginnen met Herindexeren Bestanden ?"_s);
     EXPECT_EQ(questions[1].question.kind, 1);
     EXPECT_EQ(questions[1].question.defaultButton, kChoiceSecond);
 }
@@ -93,8 +90,8 @@ TEST_F(InteractionTest, FixedQuestionTexts)
 TEST_F(InteractionTest, AnswerOutsideOneToThreeCountsAsEsc)
 {
     TInteractionScope<TScriptedInteraction> script(std::initializer_list<int>{0, 7});
-    EXPECT_EQ(AskYesNo(nullptr, 1, QString(), S("Vraag"), 1), kChoiceEsc);
-    EXPECT_EQ(AskYesNo(nullptr, 1, QString(), S("Vraag"), 1), kChoiceEsc);
+    EXPECT_EQ(AskYesNo(nullptr, 1, QString(), u"Vraag"_s, 1), kChoiceEsc);
+    EXPECT_EQ(AskYesNo(nullptr, 1, QString(), u"Vraag"_s, 1), kChoiceEsc);
 }
 
 TEST_F(InteractionTest, ChoiceWindowGetsAtMostEightLines)
@@ -103,7 +100,7 @@ TEST_F(InteractionTest, ChoiceWindowGetsAtMostEightLines)
     QStringList lines;
     for (int i = 1; i <= 12; ++i)
         lines << QString::number(i);
-    ShowChoiceWindow(nullptr, 1, QString(), S("Doorgaan?"), S("Ja"), S("Nee"), 1, lines);
+    ShowChoiceWindow(nullptr, 1, QString(), u"Doorgaan?"_s, u"Ja"_s, u"Nee"_s, 1, lines);
     ASSERT_EQ(script->Shown().size(), 1u);
     EXPECT_EQ(script->Shown()[0].question.lines, lines.mid(0, 8));
 }
@@ -116,21 +113,21 @@ TEST_F(InteractionTest, GlyphMessageWithNineLinesWarnsFirstAndCutsTheCallersList
     for (int i = 1; i <= 9; ++i)
         details << QStringLiteral("regel %1").arg(i);
 
-    ShowGlyphMessage(2, S("Let op"), details, 10);
+    ShowGlyphMessage(2, u"Let op"_s, details, 10);
 
     const auto windows = script->ShownOf(TShownItem::What::GlyphWindow);
     ASSERT_EQ(windows.size(), 2u);
-    EXPECT_EQ(windows[0].text, S("Teveel regels meegegeven aan de melding !!!!"));
+    EXPECT_EQ(windows[0].text, u"Teveel regels meegegeven aan de melding !!!!"_s);
     EXPECT_EQ(windows[0].kind, 3);
     EXPECT_TRUE(windows[0].details.isEmpty());
     EXPECT_EQ(windows[0].seconds, 10);
-    EXPECT_EQ(windows[1].text, S("Let op"));
+    EXPECT_EQ(windows[1].text, u"Let op"_s);
     EXPECT_EQ(windows[1].kind, 2);
     EXPECT_EQ(windows[1].details.size(), 8);
     EXPECT_EQ(details.size(), 8);
     // The message log got the text and all nine lines, before the cut.
     EXPECT_EQ(TheMessageLogger->Lines().Count(), 10);
-    EXPECT_TRUE(TheMessageLogger->Lines().Get(9).endsWith(S(" regel 9")));
+    EXPECT_TRUE(TheMessageLogger->Lines().Get(9).endsWith(u" regel 9"_s));
     EXPECT_TRUE(LogLines().isEmpty());
 }
 
@@ -152,14 +149,14 @@ TEST_P(MessagesToLogTest, MessagesAreWrittenToTheLogInsteadOfShown)
     QStringList details;
     for (int i = 1; i <= 9; ++i)
         details << QStringLiteral("regel %1").arg(i);
-    ShowGlyphMessage(3, S("Fout bij verwerken"), details, 5);
-    ShowFileNotFound(S("ORDER.DBF"));
-    TheMessageLogger->AddMessage(S("Onvoldoende file-handles"), {}, true, 10);
+    ShowGlyphMessage(3, u"Fout bij verwerken"_s, details, 5);
+    ShowFileNotFound(u"ORDER.DBF"_s);
+    TheMessageLogger->AddMessage(u"Onvoldoende file-handles"_s, {}, true, 10);
 
     EXPECT_TRUE(script->MessageTexts().isEmpty());
-    QStringList expected{S("Fout bij verwerken")};
+    QStringList expected{u"Fout bij verwerken"_s};
     expected << details;  // every line: nothing is cut when nothing is shown
-    expected << S("Bestand ORDER.DBF Niet Gevonden !") << S("Onvoldoende file-handles");
+    expected << u"Bestand ORDER.DBF Niet Gevonden !"_s << u"Onvoldoende file-handles"_s;
     EXPECT_EQ(LogLines(), expected);
     EXPECT_EQ(details.size(), 9);
     // The message log keeps its lines in every mode.
@@ -175,43 +172,43 @@ TEST_F(InteractionTest, BackgroundRunAnswersQuestionsWithEscAndLogsThem)
 {
     TInteractionScope<TScriptedInteraction> script(std::initializer_list<int>{1});
     BackgroundFlag = true;
-    const int answer = ShowChoiceWindow(nullptr, 2, QString(), S("Wilt u toch afsluiten?"), S("Ja"), S("Nee"), 2,
-                                        {S("Er worden op het moment EDI-berichten vertaald!")});
+    const int answer = ShowChoiceWindow(nullptr, 2, QString(), u"Wilt u toch afsluiten?"_s, u"Ja"_s, u"Nee"_s, 2,
+                                        {u"Er worden op het moment EDI-berichten vertaald!"_s});
     EXPECT_EQ(answer, kChoiceEsc);
     // The installed script was not asked: nothing may wait for a user.
     EXPECT_TRUE(script->Shown().empty());
-    EXPECT_EQ(LogLines(), (QStringList{S("Er worden op het moment EDI-berichten vertaald!"),
-                                       UnansweredQuestionLogText(S("Wilt u toch afsluiten?"))}));
+    EXPECT_EQ(LogLines(), (QStringList{u"Er worden op het moment EDI-berichten vertaald!"_s,
+                                       UnansweredQuestionLogText(u"Wilt u toch afsluiten?"_s)}));
 }
 
 TEST_F(InteractionTest, PackageSwitch10StillAsksQuestions)
 {
     TInteractionScope<TScriptedInteraction> script(std::initializer_list<int>{1});
     PackageSwitch10 = true;
-    EXPECT_EQ(AskYesNo(nullptr, 1, QString(), S("Verwerken?"), 0), kChoiceFirst);
+    EXPECT_EQ(AskYesNo(nullptr, 1, QString(), u"Verwerken?"_s, 0), kChoiceFirst);
 }
 
 TEST_F(InteractionTest, PlainMessageWindowsCarryTheirTextsTimesAndColours)
 {
     TInteractionScope<TScriptedInteraction> script;
-    ShowMessageWindow(S("Klaar"), 0);
-    ShowCannotDeleteMessage(S("Order 12"));
-    ShowFileNotOpened(S("A.DBF"));
-    ShowFileNotAccessible(S("B.DBF"));
-    ShowFileInUse(S("C.DBF"));
-    ShowColouredMessageWindow(S("Groen"), kMessageGreen, 2.5);
+    ShowMessageWindow(u"Klaar"_s, 0);
+    ShowCannotDeleteMessage(u"Order 12"_s);
+    ShowFileNotOpened(u"A.DBF"_s);
+    ShowFileNotAccessible(u"B.DBF"_s);
+    ShowFileInUse(u"C.DBF"_s);
+    ShowColouredMessageWindow(u"Groen"_s, kMessageGreen, 2.5);
 
     const auto &shown = script->Shown();
     ASSERT_EQ(shown.size(), 6u);
     EXPECT_EQ(shown[0].seconds, 0);
     EXPECT_FALSE(shown[0].colour.has_value());
-    EXPECT_EQ(shown[1].text, S("Order 12"));
-    EXPECT_EQ(shown[1].details, QStringList{S("Deze Gegevens kunnen nog niet verwijderd worden !")});
+    EXPECT_EQ(shown[1].text, u"Order 12"_s);
+    EXPECT_EQ(shown[1].details, QStringList{u"Deze Gegevens kunnen nog niet verwijderd worden !"_s});
     EXPECT_EQ(shown[1].seconds, 4.5);
-    EXPECT_EQ(shown[2].text, S("Bestand A.DBF Niet Geopend !"));
+    EXPECT_EQ(shown[2].text, u"Bestand A.DBF Niet Geopend !"_s);
     EXPECT_EQ(shown[2].seconds, 10);
-    EXPECT_EQ(shown[3].text, S("Kan bestand B.DBF Niet Benaderen !"));
-    EXPECT_EQ(shown[4].text, S(" C.DBF is op dit moment in Gebruik  !"));
+    EXPECT_EQ(shown[3].text, u"Kan bestand B.DBF Niet Benaderen !"_s);
+    EXPECT_EQ(shown[4].text, u" C.DBF is op dit moment in Gebruik  !"_s);
     EXPECT_EQ(shown[5].colour, kMessageGreen);
     EXPECT_EQ(shown[5].seconds, 2.5);
     // The plain windows are not entered in a message log (there is none here,
@@ -225,10 +222,10 @@ TEST_F(InteractionTest, ProgressNestsAndStopsOnTheCancelFlag)
     script->CancelAtStep(3);
     int done = 0;
     {
-        TProgressScope outer(S("Herindexeren"), 10);
+        TProgressScope outer(u"Herindexeren"_s, 10);
         {
             // A job called by a job shares the display.
-            TProgressScope inner(S("ORDER.DBF"), 5);
+            TProgressScope inner(u"ORDER.DBF"_s, 5);
             EXPECT_EQ(script->ProgressDepth(), 2);
         }
         EXPECT_EQ(script->ShownOf(TShownItem::What::ProgressFinish).size(), 0u);
@@ -242,7 +239,7 @@ TEST_F(InteractionTest, ProgressNestsAndStopsOnTheCancelFlag)
     EXPECT_EQ(script->ShownOf(TShownItem::What::ProgressFinish).size(), 1u);
     EXPECT_EQ(script->ProgressDepth(), 0);
     // A new job starts with the flag cleared.
-    TProgressScope again(S("Opnieuw"));
+    TProgressScope again(u"Opnieuw"_s);
     EXPECT_FALSE(again.Cancelled());
 }
 
@@ -250,8 +247,8 @@ TEST_F(InteractionTest, DefaultServiceIsTheLogFile)
 {
     ASSERT_FALSE(SetInteraction(nullptr));
     EXPECT_TRUE(Interaction().IsUnattended());
-    ShowGlyphMessage(1, S("Zonder venster"), QStringList(), 5);
-    EXPECT_EQ(LogLines(), QStringList{S("Zonder venster")});
+    ShowGlyphMessage(1, u"Zonder venster"_s, QStringList(), 5);
+    EXPECT_EQ(LogLines(), QStringList{u"Zonder venster"_s});
 }
 
 }  // namespace
@@ -265,24 +262,24 @@ TEST_F(InteractionTest, TableAndFileMessagesReachTheService)
 {
     TInteractionScope<TScriptedInteraction> script;
     InstallMessageRouting();
-    table_messages::ShowFileNotFound(S("ORDER.DBF"));
-    table_messages::ShowInformationBox(S("Bestands Definitie X Niet gevonden"));
-    table_messages::ShowGlyphMessage(3, S("Fout"), {S("regel")}, 10);
-    EXPECT_FALSE(MoveFileWithMessage(QString(), m_dir.Root() + S("/geen"), QString(), m_dir.Root() + S("/doel")));
+    table_messages::ShowFileNotFound(u"ORDER.DBF"_s);
+    table_messages::ShowInformationBox(u"Bestands Definitie X Niet gevonden"_s);
+    table_messages::ShowGlyphMessage(3, u"Fout"_s, {u"regel"_s}, 10);
+    EXPECT_FALSE(MoveFileWithMessage(QString(), m_dir.Root() + u"/geen"_s, QString(), m_dir.Root() + u"/doel"_s));
     RemoveMessageRouting();
 
     const auto &shown = script->Shown();
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0].what, TShownItem::What::MessageWindow);
-    EXPECT_EQ(shown[0].text, S("Bestand ORDER.DBF Niet Gevonden !"));
+    EXPECT_EQ(shown[0].text, u"Bestand ORDER.DBF Niet Gevonden !"_s);
     EXPECT_EQ(shown[0].seconds, 10);
     EXPECT_EQ(shown[1].what, TShownItem::What::OkBox);
     EXPECT_EQ(shown[1].kind, 1);
     EXPECT_EQ(shown[2].what, TShownItem::What::GlyphWindow);
-    EXPECT_EQ(shown[2].details, QStringList{S("regel")});
+    EXPECT_EQ(shown[2].details, QStringList{u"regel"_s});
     EXPECT_EQ(shown[3].what, TShownItem::What::OkBox);
     EXPECT_EQ(shown[3].kind, 2);
-    EXPECT_TRUE(shown[3].text.startsWith(S("Kan  ")));
+    EXPECT_TRUE(shown[3].text.startsWith(u"Kan  "_s));
 }
 
 }  // namespace

@@ -12,12 +12,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 QString ReadAll(const QString &path)
 {
@@ -43,7 +40,7 @@ protected:
         TheMessageLogger.reset();
     }
 
-    QString File(const char *name) const { return m_dir.Root() + QLatin1Char('/') + S(name); }
+    QString File(const char *name) const { return m_dir.Root() + QLatin1Char('/') + QString::fromUtf8(name); }
 
     plonix::testing::TempDataDirectory m_dir;
 };
@@ -51,22 +48,22 @@ protected:
 TEST_F(InvisibleBusyTaskTest, HiddenKindCollectsStampedLinesAndWritesThem)
 {
     TInteractionScope<TScriptedInteraction> script;
-    TInvisibleBzg task(S("de achtergrondsverwerking"), 1);
+    TInvisibleBzg task(u"de achtergrondsverwerking"_s, 1);
     EXPECT_FALSE(task.IsShown());
-    EXPECT_EQ(task.HeaderText(), S("Bezig met de achtergrondsverwerking"));
+    EXPECT_EQ(task.HeaderText(), u"Bezig met de achtergrondsverwerking"_s);
     task.ShowLog(86, 11);
-    EXPECT_EQ(task.AddLogLines({S("Start"), S("Bericht 1"), S("niet")}, 1, 1), 0);
+    EXPECT_EQ(task.AddLogLines({u"Start"_s, u"Bericht 1"_s, u"niet"_s}, 1, 1), 0);
     ASSERT_TRUE(task.WriteLogFile(File("EDI_VERW.LOG"), true));
     EXPECT_EQ(ReadAll(File("EDI_VERW.LOG")),
-              S("  7 03-05-2024 14:07:09 Start\r\n  7 03-05-2024 14:07:09 Bericht 1\r\n"));
+              u"  7 03-05-2024 14:07:09 Start\r\n  7 03-05-2024 14:07:09 Bericht 1\r\n"_s);
     EXPECT_TRUE(task.LogLines().isEmpty());
     // Nothing was shown during the job.
     EXPECT_TRUE(script->Shown().empty());
 
     // The next run appends after an empty line.
-    task.AddLogLines({S("Tweede")}, 0, 1);
+    task.AddLogLines({u"Tweede"_s}, 0, 1);
     ASSERT_TRUE(task.WriteLogFile(QString(), false));
-    EXPECT_TRUE(ReadAll(File("EDI_VERW.LOG")).endsWith(S("Bericht 1\r\n\r\n  7 03-05-2024 14:07:09 Tweede\r\n")));
+    EXPECT_TRUE(ReadAll(File("EDI_VERW.LOG")).endsWith(u"Bericht 1\r\n\r\n  7 03-05-2024 14:07:09 Tweede\r\n"_s));
     EXPECT_EQ(task.LogLines().size(), 1);
 }
 
@@ -74,13 +71,13 @@ TEST_F(InvisibleBusyTaskTest, ShownKindUsesTheBusyDisplay)
 {
     TInteractionScope<TScriptedInteraction> script;
     {
-        TInvisibleBzg task(S("Controleren Dagafschriften"), 11);
+        TInvisibleBzg task(u"Controleren Dagafschriften"_s, 11);
         EXPECT_EQ(task.BaseKind(), 1);
         EXPECT_EQ(script->ProgressDepth(), 1);
     }
     const auto starts = script->ShownOf(TShownItem::What::ProgressStart);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].text, S("Controleren Dagafschriften"));
+    EXPECT_EQ(starts[0].text, u"Controleren Dagafschriften"_s);
     EXPECT_EQ(script->ProgressDepth(), 0);
 }
 
@@ -103,22 +100,22 @@ TEST_F(InvisibleBusyTaskTest, FullLogMovesItsOldestLinesAndTheFileGetsEveryLineI
 
 TEST_F(InvisibleBusyTaskTest, EmptyLogAddsNothingAndNoFileNameWritesNothing)
 {
-    ASSERT_TRUE(SaveTextToFile(File("b.log"), S("oud\r\n"), false));
+    ASSERT_TRUE(SaveTextToFile(File("b.log"), u"oud\r\n"_s, false));
     TInvisibleBzg task(QString(), 1);
     EXPECT_TRUE(task.WriteLogFile(File("b.log"), false));
-    EXPECT_EQ(ReadAll(File("b.log")), S("oud\r\n"));  // no separator without lines
+    EXPECT_EQ(ReadAll(File("b.log")), u"oud\r\n"_s);  // no separator without lines
     TInvisibleBzg none(QString(), 1);
-    none.AddLogLines({S("a")}, 0, 1);
-    EXPECT_FALSE(none.WriteLogFile(S("  "), false));
+    none.AddLogLines({u"a"_s}, 0, 1);
+    EXPECT_FALSE(none.WriteLogFile(u"  "_s, false));
     EXPECT_EQ(none.LogLines().size(), 1);
 }
 
 TEST_F(InvisibleBusyTaskTest, CloseLockKeepsTheWindowOpenAndClosingWritesAndCancels)
 {
     bool cancel = false;
-    TInvisibleBzg task(S("export"), 1, &cancel);
+    TInvisibleBzg task(u"export"_s, 1, &cancel);
     task.SetLogFile(File("c.log"), true);
-    task.AddLogLines({S("regel")}, 0, 1);
+    task.AddLogLines({u"regel"_s}, 0, 1);
     task.SetCloseLock(true);
     EXPECT_FALSE(task.CloseQuery(true));
     EXPECT_TRUE(task.Closing());
@@ -128,7 +125,7 @@ TEST_F(InvisibleBusyTaskTest, CloseLockKeepsTheWindowOpenAndClosingWritesAndCanc
     EXPECT_TRUE(task.CloseQuery(true));
     EXPECT_TRUE(cancel);
     EXPECT_TRUE(task.ContinueFlag());
-    EXPECT_TRUE(ReadAll(File("c.log")).endsWith(S(" regel\r\n")));
+    EXPECT_TRUE(ReadAll(File("c.log")).endsWith(u" regel\r\n"_s));
 }
 
 TEST_F(InvisibleBusyTaskTest, ReportMessageRoutes)
@@ -138,28 +135,28 @@ TEST_F(InvisibleBusyTaskTest, ReportMessageRoutes)
     TInvisibleBzg task(QString(), 1);
 
     // Level 2 stays in the hidden log only.
-    EXPECT_FALSE(ReportMessage(2, S("Verwerkt: 3"), &task));
+    EXPECT_FALSE(ReportMessage(2, u"Verwerkt: 3"_s, &task));
     EXPECT_EQ(task.LogLines().size(), 1);
     EXPECT_TRUE(script->Shown().empty());
     // Level 3 is also shown as a warning for 10 seconds.
-    EXPECT_TRUE(ReportMessage(3, S("Fout in bericht"), &task));
+    EXPECT_TRUE(ReportMessage(3, u"Fout in bericht"_s, &task));
     EXPECT_EQ(task.LogLines().size(), 2);
     ASSERT_EQ(script->Shown().size(), 1u);
     EXPECT_EQ(script->Shown()[0].kind, 2);
     EXPECT_EQ(script->Shown()[0].seconds, 10);
     // Level 1 without a job: a warning for 5 seconds; levels 0 and 2 dropped.
-    EXPECT_TRUE(ReportMessage(1, S("Let op")));
+    EXPECT_TRUE(ReportMessage(1, u"Let op"_s));
     EXPECT_EQ(script->Shown().back().seconds, 5);
-    EXPECT_FALSE(ReportMessage(0, S("status")));
+    EXPECT_FALSE(ReportMessage(0, u"status"_s));
     EXPECT_EQ(script->Shown().size(), 2u);
 
     // With package switch 10 an error goes to the message log and the log file.
     PackageSwitch10 = true;
     const int logged = TheMessageLogger->Lines().Count();
-    EXPECT_TRUE(ReportMessage(4, S("Geen verbinding"), &task));
+    EXPECT_TRUE(ReportMessage(4, u"Geen verbinding"_s, &task));
     EXPECT_EQ(script->Shown().size(), 2u);
     EXPECT_EQ(TheMessageLogger->Lines().Count(), logged + 1);
-    EXPECT_TRUE(ReadAll(m_dir.Root() + S("/Log/test.log")).contains(S(" : Geen verbinding")));
+    EXPECT_TRUE(ReadAll(m_dir.Root() + u"/Log/test.log"_s).contains(u" : Geen verbinding"_s));
 }
 
 }  // namespace

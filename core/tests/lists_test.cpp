@@ -6,12 +6,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 TEST(TIntListTest, ReadsBeyondTheEndGiveZeroAndWritesGrow)
 {
@@ -80,9 +77,9 @@ TEST(TPictListTest, HoldsAtMostTwentyPictures)
 {
     TPictList list;
     EXPECT_FALSE(list.GetGraphic(3).isValid());
-    list.Put(19, QVariant(S("plaatje")));
+    list.Put(19, QVariant(u"plaatje"_s));
     EXPECT_EQ(list.Count(), 20);
-    EXPECT_EQ(list.GetGraphic(19).toString(), S("plaatje"));
+    EXPECT_EQ(list.GetGraphic(19).toString(), u"plaatje"_s);
     EXPECT_FALSE(list.GetGraphic(0).isValid());
 
     TPictList other;
@@ -94,51 +91,51 @@ TEST(TPictListTest, HoldsAtMostTwentyPictures)
 
 TEST(TStrListTest, ReadsBeyondTheEndGiveEmptyTextAndWritesGrow)
 {
-    TStrList list(QStringList{S("a"), S("b"), S("c")});
+    TStrList list(QStringList{u"a"_s, u"b"_s, u"c"_s});
     EXPECT_EQ(list.Get(10), QString());
-    EXPECT_EQ(list[1], S("b"));
+    EXPECT_EQ(list[1], u"b"_s);
     EXPECT_EQ(list.Count(), 3);
-    list.Put(5, S("f"));
+    list.Put(5, u"f"_s);
     ASSERT_EQ(list.Count(), 6);
     EXPECT_EQ(list.Get(3), QString());
     EXPECT_EQ(list.Get(4), QString());
-    EXPECT_EQ(list.Get(5), S("f"));
-    EXPECT_THROW(list.Put(-1, S("x")), EListError);
+    EXPECT_EQ(list.Get(5), u"f"_s);
+    EXPECT_THROW(list.Put(-1, u"x"_s), EListError);
     EXPECT_THROW(list.Get(-1), EListError);
     EXPECT_THROW(list.Delete(6), EListError);
     list.Delete(0);
-    EXPECT_EQ(list.Get(0), S("b"));
+    EXPECT_EQ(list.Get(0), u"b"_s);
 }
 
 TEST(TStrListTest, SearchesIgnoreCaseAndNameValueLinesWork)
 {
     TStrList list;
-    list.Add(S("Één"));
-    list.Add(S("K=C:/data"));
-    list.AddObject(S("E=/edi"), QVariant(16));
-    EXPECT_EQ(list.IndexOf(S("ééN")), 0);
-    EXPECT_EQ(list.IndexOf(S("twee")), -1);
-    EXPECT_EQ(list.Values(S("k")), S("C:/data"));
-    EXPECT_EQ(list.Names(1), S("K"));
-    EXPECT_EQ(list.ValueFromIndex(2), S("/edi"));
+    list.Add(u"Één"_s);
+    list.Add(u"K=C:/data"_s);
+    list.AddObject(u"E=/edi"_s, QVariant(16));
+    EXPECT_EQ(list.IndexOf(u"ééN"_s), 0);
+    EXPECT_EQ(list.IndexOf(u"twee"_s), -1);
+    EXPECT_EQ(list.Values(u"k"_s), u"C:/data"_s);
+    EXPECT_EQ(list.Names(1), u"K"_s);
+    EXPECT_EQ(list.ValueFromIndex(2), u"/edi"_s);
     EXPECT_EQ(list.Objects(2).toInt(), 16);
     EXPECT_FALSE(list.Objects(9).isValid());
-    list.SetValue(S("K"), S("/data"));
-    EXPECT_EQ(list.Get(1), S("K=/data"));
-    list.SetValue(S("X"), S("1"));
-    EXPECT_EQ(list.Get(3), S("X=1"));
-    list.SetValue(S("E"), QString());
-    EXPECT_EQ(list.IndexOfName(S("E")), -1);
+    list.SetValue(u"K"_s, u"/data"_s);
+    EXPECT_EQ(list.Get(1), u"K=/data"_s);
+    list.SetValue(u"X"_s, u"1"_s);
+    EXPECT_EQ(list.Get(3), u"X=1"_s);
+    list.SetValue(u"E"_s, QString());
+    EXPECT_EQ(list.IndexOfName(u"E"_s), -1);
     EXPECT_EQ(list.Count(), 3);
 }
 
 TEST(TStrListTest, TextAndFilesRoundTrip)
 {
     TStrList list;
-    list.SetText(S("één\r\ntwee\nthree\rvier\r\n"));
+    list.SetText(u"één\r\ntwee\nthree\rvier\r\n"_s);
     EXPECT_EQ(list.ToStringList(),
-              (QStringList{S("één"), S("twee"), S("three"), S("vier")}));
-    EXPECT_EQ(list.Text(), S("één\r\ntwee\r\nthree\r\nvier\r\n"));
+              (QStringList{u"één"_s, u"twee"_s, u"three"_s, u"vier"_s}));
+    EXPECT_EQ(list.Text(), u"één\r\ntwee\r\nthree\r\nvier\r\n"_s);
 
     plonix::testing::TempDataDirectory dir;
     ASSERT_TRUE(dir.IsValid());
@@ -151,7 +148,7 @@ TEST(TStrListTest, TextAndFilesRoundTrip)
     // A file of the old programs is Windows-1252.
     const QString ansiPath = dir.WriteFile(QStringLiteral("oud.txt"), QByteArray("caf\xe9\r\n\x80 5\r\n"));
     ASSERT_TRUE(back.LoadFromFile(ansiPath));
-    EXPECT_EQ(back.ToStringList(), (QStringList{S("café"), S("€ 5")}));
+    EXPECT_EQ(back.ToStringList(), (QStringList{u"café"_s, u"€ 5"_s}));
     ASSERT_TRUE(back.SaveToFile(ansiPath, true));
     QFile file(ansiPath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -165,36 +162,36 @@ TEST(TStrListTest, TextAndFilesRoundTrip)
 TEST(TStrNumListTest, AddToNumberIgnoresCase)
 {
     TStrNumList list;
-    EXPECT_EQ(list.AddToNumber(S("abc"), 2), 0);
-    EXPECT_EQ(list.AddToNumber(S("ABC"), 3), 0);
+    EXPECT_EQ(list.AddToNumber(u"abc"_s, 2), 0);
+    EXPECT_EQ(list.AddToNumber(u"ABC"_s, 3), 0);
     ASSERT_EQ(list.Count(), 1);
-    EXPECT_EQ(list.Get(0), S("abc"));
+    EXPECT_EQ(list.Get(0), u"abc"_s);
     EXPECT_DOUBLE_EQ(list.GetNumber(0), 5.0);
-    EXPECT_DOUBLE_EQ(list.NumberOf(S("aBc")), 5.0);
-    EXPECT_DOUBLE_EQ(list.NumberOf(S("xyz")), 0.0);
-    EXPECT_EQ(list.AddToNumber(S("xyz"), 1.5), 1);
-    EXPECT_DOUBLE_EQ(list.NumberOf(S("XYZ")), 1.5);
+    EXPECT_DOUBLE_EQ(list.NumberOf(u"aBc"_s), 5.0);
+    EXPECT_DOUBLE_EQ(list.NumberOf(u"xyz"_s), 0.0);
+    EXPECT_EQ(list.AddToNumber(u"xyz"_s, 1.5), 1);
+    EXPECT_DOUBLE_EQ(list.NumberOf(u"XYZ"_s), 1.5);
 }
 
 TEST(TStrNumListTest, NumbersStayWithTheirLines)
 {
     TStrNumList list;
-    list.AddNumber(S("b"), 2);
-    list.AddNumber(S("a"), 1);
-    list.Insert(0, S("c"));
+    list.AddNumber(u"b"_s, 2);
+    list.AddNumber(u"a"_s, 1);
+    list.Insert(0, u"c"_s);
     EXPECT_DOUBLE_EQ(list.GetNumber(0), 0.0);
     EXPECT_DOUBLE_EQ(list.GetNumber(1), 2.0);
     list.Sort();
-    EXPECT_EQ(list.Get(0), S("a"));
+    EXPECT_EQ(list.Get(0), u"a"_s);
     EXPECT_DOUBLE_EQ(list.GetNumber(0), 1.0);
     list.Delete(0);
-    EXPECT_DOUBLE_EQ(list.NumberOf(S("b")), 2.0);
+    EXPECT_DOUBLE_EQ(list.NumberOf(u"b"_s), 2.0);
     list.SetNumber(4, 9);
     EXPECT_EQ(list.Count(), 5);
     EXPECT_EQ(list.Get(4), QString());
     EXPECT_DOUBLE_EQ(list.GetNumber(4), 9.0);
     EXPECT_DOUBLE_EQ(list.GetNumber(40), 0.0);
-    list.Put(6, S("g"));
+    list.Put(6, u"g"_s);
     EXPECT_DOUBLE_EQ(list.GetNumber(6), 0.0);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);

@@ -15,12 +15,9 @@
 
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 class MessageLoggerTest : public ::testing::Test {
 protected:
@@ -50,15 +47,15 @@ TEST_F(MessageLoggerTest, KeepsTheNewestThousandLines)
     for (int i = 1; i <= 1001; ++i)
         logger.AddMessage(QString::number(i));
     ASSERT_EQ(logger.Lines().Count(), kMessageLogMaxLines);
-    EXPECT_EQ(logger.Lines().Get(0), S("03-05-2024 14:07:09 2"));
-    EXPECT_EQ(logger.Lines().Get(999), S("03-05-2024 14:07:09 1001"));
+    EXPECT_EQ(logger.Lines().Get(0), u"03-05-2024 14:07:09 2"_s);
+    EXPECT_EQ(logger.Lines().Get(999), u"03-05-2024 14:07:09 1001"_s);
 }
 
 TEST_F(MessageLoggerTest, ChangedIsTakenOnce)
 {
     TMeldingLogger logger{QString()};
     EXPECT_FALSE(logger.TakeChanged());
-    logger.AddMessage(S("a"));
+    logger.AddMessage(u"a"_s);
     EXPECT_TRUE(logger.TakeChanged());
     EXPECT_FALSE(logger.TakeChanged());
 }
@@ -66,11 +63,11 @@ TEST_F(MessageLoggerTest, ChangedIsTakenOnce)
 TEST_F(MessageLoggerTest, EveryLineIsOnDiskBeforeTheLoggerIsFreed)
 {
     auto logger = std::make_unique<TMeldingLogger>(LogFile());
-    logger->AddMessage(S("één"));
-    logger->AddMessage(S("twee"));
+    logger->AddMessage(u"één"_s);
+    logger->AddMessage(u"twee"_s);
     // What a crash at this point leaves behind.
     EXPECT_EQ(LoadTextFromFile(LogFile()),
-              S("03-05-2024 14:07:09 één\r\n03-05-2024 14:07:09 twee\r\n"));
+              u"03-05-2024 14:07:09 één\r\n03-05-2024 14:07:09 twee\r\n"_s);
     logger.reset();
     TMeldingLogger reopened(LogFile());
     EXPECT_EQ(reopened.Lines().Count(), 2);
@@ -80,14 +77,14 @@ TEST_F(MessageLoggerTest, SurvivesARestartInItsFileAndCutsAnOverlongFile)
 {
     {
         TMeldingLogger logger(LogFile());
-        logger.AddMessage(S("één"), {S("alleen getoond")});
-        logger.AddMessage(S("twee"));
+        logger.AddMessage(u"één"_s, {u"alleen getoond"_s});
+        logger.AddMessage(u"twee"_s);
     }
     {
         TMeldingLogger logger(LogFile());
         EXPECT_TRUE(logger.TakeChanged());
         EXPECT_EQ(logger.Lines().ToStringList(),
-                  (QStringList{S("03-05-2024 14:07:09 één"), S("03-05-2024 14:07:09 twee")}));
+                  (QStringList{u"03-05-2024 14:07:09 één"_s, u"03-05-2024 14:07:09 twee"_s}));
     }
     // A file that grew elsewhere gives the newest 1,000 lines.
     QStringList many;
@@ -96,15 +93,15 @@ TEST_F(MessageLoggerTest, SurvivesARestartInItsFileAndCutsAnOverlongFile)
     ASSERT_TRUE(SaveTextToFile(LogFile(), many.join(QStringLiteral("\r\n")), false));
     TMeldingLogger logger(LogFile());
     ASSERT_EQ(logger.Lines().Count(), kMessageLogMaxLines);
-    EXPECT_EQ(logger.Lines().Get(0), S("201"));
+    EXPECT_EQ(logger.Lines().Get(0), u"201"_s);
 }
 
 TEST_F(MessageLoggerTest, PerUserFileBesideTheDataDirectory)
 {
     DataDirectory = m_dir.DataDir();
-    EXPECT_EQ(MessageLogFileName(GetGlobalsQZT().BaseDir, S("jan")), LogFile());
-    EXPECT_NE(MessageLogFileName(GetGlobalsQZT().BaseDir, S("piet")), LogFile());
-    EXPECT_TRUE(MessageLogFileName(GetGlobalsQZT().BaseDir, S(" ")).isEmpty());
+    EXPECT_EQ(MessageLogFileName(GetGlobalsQZT().BaseDir, u"jan"_s), LogFile());
+    EXPECT_NE(MessageLogFileName(GetGlobalsQZT().BaseDir, u"piet"_s), LogFile());
+    EXPECT_TRUE(MessageLogFileName(GetGlobalsQZT().BaseDir, u" "_s).isEmpty());
     // The default logger takes the logged-on user.
     TMeldingLogger logger;
     if (!GetWindowsUserName().trimmed().isEmpty()) {
@@ -116,14 +113,14 @@ TEST_F(MessageLoggerTest, PopUpsAreGreenWithATimeAndRedWithout)
 {
     TInteractionScope<TScriptedInteraction> script;
     TMeldingLogger logger{QString()};
-    logger.AddMessage(S("Klaar"), {S("detail")}, true, 10);
-    logger.AddMessage(S("Fout"), {}, true, 0);
-    logger.AddMessage(S("Stil"), {}, false, 10);
+    logger.AddMessage(u"Klaar"_s, {u"detail"_s}, true, 10);
+    logger.AddMessage(u"Fout"_s, {}, true, 0);
+    logger.AddMessage(u"Stil"_s, {}, false, 10);
     const auto &shown = script->Shown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].colour, kMessageGreen);
     EXPECT_EQ(shown[0].seconds, 10);
-    EXPECT_EQ(shown[0].details, QStringList{S("detail")});
+    EXPECT_EQ(shown[0].details, QStringList{u"detail"_s});
     EXPECT_EQ(shown[1].colour, kMessageRed);
     EXPECT_EQ(shown[1].seconds, 0);
     EXPECT_EQ(logger.Lines().Count(), 3);
@@ -134,15 +131,15 @@ TEST_F(MessageLoggerTest, BackgroundRunPopsNothingUp)
     TInteractionScope<TScriptedInteraction> script;
     BackgroundFlag = true;
     TMeldingLogger logger{QString()};
-    logger.AddMessage(S("Start"), {}, true, 10);
+    logger.AddMessage(u"Start"_s, {}, true, 10);
     EXPECT_TRUE(script->Shown().empty());
     EXPECT_EQ(logger.Lines().Count(), 1);
 }
 
 TEST_F(MessageLoggerTest, MidnightIsWrittenAsTheDateAlone)
 {
-    EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(2024, 1, 2), QTime(0, 0))), S("02-01-2024"));
-    EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(2024, 1, 2), QTime(0, 0, 1))), S("02-01-2024 00:00:01"));
+    EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(2024, 1, 2), QTime(0, 0))), u"02-01-2024"_s);
+    EXPECT_EQ(GeneralDateTimeText(QDateTime(QDate(2024, 1, 2), QTime(0, 0, 1))), u"02-01-2024 00:00:01"_s);
 }
 
 }  // namespace

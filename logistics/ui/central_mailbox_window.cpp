@@ -29,9 +29,9 @@
 #include <memory>
 #include <stdexcept>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // The columns of the order list (ORDER fields by name).
 const char *const kColumns[] = { "OBDRNR", "OID", "OADMIN", "OMEDE", "OVAL", "OVCNT", "OVW", "OREF", "OBRON",
@@ -178,15 +178,15 @@ TfrmCentralePostbus::TfrmCentralePostbus(QWidget *parent)
     : TQGridForm(parent)
     , m_mailbox(std::make_unique<TCentralMailbox>(this, CurrentCompanyNumber, false))
 {
-    setObjectName(S("frmCentralePostbus"));
-    setWindowTitle(S("Centrale Postbus"));
+    setObjectName(u"frmCentralePostbus"_s);
+    setWindowTitle(u"Centrale Postbus"_s);
     cdsOrders = new TGridDataSet(this);
-    cdsOrders->Name = S("qryOrders");
-    cdsOrders->KeyField = S("BEDRNRORDNR");
+    cdsOrders->Name = u"qryOrders"_s;
+    cdsOrders->KeyField = u"BEDRNRORDNR"_s;
     std::vector<TGridField> fields;
     for (const char *name : kColumns) {
         TGridField f;
-        f.FieldName = S(name);
+        f.FieldName = QString::fromUtf8(name);
         f.DisplayLabel = ColumnCaption("ORDER", f.FieldName);
         f.DataType = QMetaType::QString;
         f.ReadOnly = true;
@@ -207,26 +207,26 @@ TfrmCentralePostbus::TfrmCentralePostbus(QWidget *parent)
 
     // The lines (with the sorting rows of the focused line) and the carts
     // of the focused order.
-    cdsLines = TextDataSet(this, S("qryOrdreg"), "ORDREG", [] {
+    cdsLines = TextDataSet(this, u"qryOrdreg"_s, "ORDREG", [] {
         QStringList names = GridFieldNames(MailboxLineFields());
         for (const char *hidden : kHiddenLineFields) {
             names.removeAll(QString::fromLatin1(hidden));
         }
         return names;
     }());
-    cdsSortings = TextDataSet(this, S("qryOrdsort"), "ORDSORT", { S("OSVNR"), S("OSSORT"), S("OSWRD"), S("OSOMS") });
-    cdsCarts = TextDataSet(this, S("qryKarbel"), "KARBEL", GridFieldNames(MailboxCartFields()));
+    cdsSortings = TextDataSet(this, u"qryOrdsort"_s, "ORDSORT", { u"OSVNR"_s, u"OSSORT"_s, u"OSWRD"_s, u"OSOMS"_s });
+    cdsCarts = TextDataSet(this, u"qryKarbel"_s, "KARBEL", GridFieldNames(MailboxCartFields()));
     auto *details = new QTabWidget(pnlGrid);
-    details->setObjectName(S("pcDetails"));
+    details->setObjectName(u"pcDetails"_s);
     auto *linesPage = new QWidget(details);
     auto *linesLayout = new QVBoxLayout(linesPage);
-    grdLinesView = DetailView(linesPage, S("grdOrdregView"), cdsLines);
-    grdSortingsView = DetailView(linesPage, S("grdOrdsortView"), cdsSortings);
+    grdLinesView = DetailView(linesPage, u"grdOrdregView"_s, cdsLines);
+    grdSortingsView = DetailView(linesPage, u"grdOrdsortView"_s, cdsSortings);
     linesLayout->addWidget(grdLinesView, 2);
     linesLayout->addWidget(grdSortingsView, 1);
-    details->addTab(linesPage, S("Orderregels"));
-    grdCartsView = DetailView(details, S("grdKarbelView"), cdsCarts);
-    details->addTab(grdCartsView, S("Karbelading"));
+    details->addTab(linesPage, u"Orderregels"_s);
+    grdCartsView = DetailView(details, u"grdKarbelView"_s, cdsCarts);
+    details->addTab(grdCartsView, u"Karbelading"_s);
     if (pnlGrid->layout() != nullptr) {
         pnlGrid->layout()->addWidget(details);
     }
@@ -242,15 +242,15 @@ TfrmCentralePostbus::TfrmCentralePostbus(QWidget *parent)
     });
 
     auto *dates = new QFrame(pnlTop);
-    dates->setObjectName(S("pnlDatums"));
+    dates->setObjectName(u"pnlDatums"_s);
     auto *datesLayout = new QHBoxLayout(dates);
     edtDatumVA = new QLineEdit(dates);
-    edtDatumVA->setObjectName(S("edtDatumVA"));
+    edtDatumVA->setObjectName(u"edtDatumVA"_s);
     edtDatumTM = new QLineEdit(dates);
-    edtDatumTM->setObjectName(S("edtDatumTM"));
-    datesLayout->addWidget(new QLabel(S("Datum vanaf:"), dates));
+    edtDatumTM->setObjectName(u"edtDatumTM"_s);
+    datesLayout->addWidget(new QLabel(u"Datum vanaf:"_s, dates));
     datesLayout->addWidget(edtDatumVA);
-    datesLayout->addWidget(new QLabel(S("Datum t/m:"), dates));
+    datesLayout->addWidget(new QLabel(u"Datum t/m:"_s, dates));
     datesLayout->addWidget(edtDatumTM);
     if (pnlTop->layout() != nullptr) {
         pnlTop->layout()->addWidget(dates);
@@ -262,16 +262,16 @@ TfrmCentralePostbus::TfrmCentralePostbus(QWidget *parent)
     connect(edtDatumVA, &QLineEdit::editingFinished, this, [this] { Reload(); });
     connect(edtDatumTM, &QLineEdit::editingFinished, this, [this] { Reload(); });
 
-    aExporteer = new QAction(S("Verzenden"), this);
-    aExporteer->setObjectName(S("aExporteer"));
-    aImporteer = new QAction(S("Ontvangen"), this);
-    aImporteer->setObjectName(S("aImporteer"));
+    aExporteer = new QAction(u"Verzenden"_s, this);
+    aExporteer->setObjectName(u"aExporteer"_s);
+    aImporteer = new QAction(u"Ontvangen"_s, this);
+    aImporteer->setObjectName(u"aImporteer"_s);
     addAction(aExporteer);
     addAction(aImporteer);
     auto *sendButton = new QPushButton(aExporteer->text(), pnlBottom);
-    sendButton->setObjectName(S("btnVerzenden"));
+    sendButton->setObjectName(u"btnVerzenden"_s);
     auto *receiveButton = new QPushButton(aImporteer->text(), pnlBottom);
-    receiveButton->setObjectName(S("btnOntvangen"));
+    receiveButton->setObjectName(u"btnOntvangen"_s);
     if (pnlBottom->layout() != nullptr) {
         pnlBottom->layout()->addWidget(sendButton);
         pnlBottom->layout()->addWidget(receiveButton);
@@ -287,7 +287,7 @@ TfrmCentralePostbus::~TfrmCentralePostbus() = default;
 void TfrmCentralePostbus::FormShow()
 {
     Reload();
-    setWindowTitle(windowTitle() + S(" [") + m_mailbox->MailAddress() + S("]"));
+    setWindowTitle(windowTitle() + u" ["_s + m_mailbox->MailAddress() + u"]"_s);
     if (!FolderExists(m_mailbox->SendFolder())) {
         throw std::runtime_error("Geen of ongeldige map opgegeven voor te verzenden berichten");
     }
@@ -418,7 +418,7 @@ TCentralMailbox::TUserInterface TfrmCentralePostbus::Ui()
     };
     auto busy = std::make_shared<std::unique_ptr<TProgressScope>>();
     ui.begin = [busy](int total) {
-        *busy = std::make_unique<TProgressScope>(S("Bezig met klaarzetten voor verzending"), total);
+        *busy = std::make_unique<TProgressScope>(u"Bezig met klaarzetten voor verzending"_s, total);
     };
     ui.progress = [](int done, int total) { Interaction().ProgressStep(done, total); };
     ui.end = [busy] { busy->reset(); };

@@ -19,9 +19,9 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 const char *const kLockPrefix = "VAL-KOERS:";
 
@@ -46,7 +46,7 @@ TkoersTbl::TkoersTbl(const TTblCtrlArgs &args, int &rightEdge) : TTblCtrl(args)
 TkoersTbl::~TkoersTbl()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
 }
 
@@ -63,20 +63,20 @@ bool TkoersTbl::DefineColumns()
     }
     for (int column : { kRateColumn, kDateColumn }) {
         const QString prompt = TrimRightSpaces(ColumnCaptions.Get(column));
-        ColumnHints.Put(column, prompt + S("  ..  Regels zonder ") + prompt + S(" worden Niet Bewaard"));
+        ColumnHints.Put(column, prompt + u"  ..  Regels zonder "_s + prompt + u" worden Niet Bewaard"_s);
     }
     return true;
 }
 
 void TkoersTbl::SetSaveQuestion()
 {
-    SaveQuestion = QString(S("Wijzigingen in Koers van Valuta ") + TrimLeftSpaces(Currency())).left(120);
+    SaveQuestion = QString(u"Wijzigingen in Koers van Valuta "_s + TrimLeftSpaces(Currency())).left(120);
 }
 
 bool TkoersTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
     m_loadFailed = false;
     SetSaveQuestion();
@@ -85,7 +85,7 @@ bool TkoersTbl::LoadRows()
     if (IsBlank(Currency())) {
         return true;
     }
-    if (!LockItem(S(kLockPrefix) + Currency())) {
+    if (!LockItem(QString::fromUtf8(kLockPrefix) + Currency())) {
         m_loadFailed = true;
         return false;
     }
@@ -179,7 +179,7 @@ bool TkoersTbl::SaveAll()
     try {
         m_rates->Save(BrowseTables().GetTable(TableIdKOERS), lines);
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Koersen konden niet bewaard worden"), QStringList { QString::fromUtf8(error.what()) }, 0);
+        ShowGlyphMessage(3, u"Koersen konden niet bewaard worden"_s, QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
     Modified = false;
@@ -214,7 +214,7 @@ bool TVltMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
         return false;
     }
     SetMainFields({ c::kCode, 7, c::kDescription, c::kExportCode, 4, 6 });
-    AddTableTab(S("Koers"), c::kRatesTab, TblCtrlClass<TkoersTbl>(), 13);
+    AddTableTab(u"Koers"_s, c::kRatesTab, TblCtrlClass<TkoersTbl>(), 13);
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
         return false;
     }
@@ -279,7 +279,7 @@ int TVltMut::FieldExit(int field, int mode)
                 SetFieldText(c::kCode, text);
             }
             Model().ClearCurrentKey();
-            SetFieldDescription(c::kCode, S("(nieuw valuta)"));
+            SetFieldDescription(c::kCode, u"(nieuw valuta)"_s);
         }
         break;
     }
@@ -355,7 +355,7 @@ QStringList TVltMut::AddressLines()
     lines << (IsBlank(field(13)) ? field(4) : field(13));
     const QString place = Model().RowCount() > 14 ? field(14) : field(5);
     const QString country = Model().RowCount() > 15 ? field(15) : field(6);
-    lines << TrimRightSpaces(place + S(" ") + country);
+    lines << TrimRightSpaces(place + u" "_s + country);
     if (!IsBlank(field(7))) {
         lines << field(7);
     }
@@ -370,7 +370,7 @@ void TVltMut::InitMenu()
             present = present || item->data().toInt() == 4;
         }
         if (!present) {
-            QAction *item = Venster->Klembord1->addAction(S("NAW naar Klembord"));
+            QAction *item = Venster->Klembord1->addAction(u"NAW naar Klembord"_s);
             item->setData(4);
         }
     }

@@ -9,9 +9,9 @@
 #include <QApplication>
 #include <QPointer>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QStringList AnswerTexts(const TStrList &answers)
 {
@@ -62,7 +62,7 @@ bool TAvbrfDrukWindow::Start()
         Close();
         return false;
     }
-    SetDocumentName(S("Aanvoerbrieven"));
+    SetDocumentName(u"Aanvoerbrieven"_s);
     SetMenu(BuildOutputMenu(DocumentName(), m_progressTexts));
     const int immediate = m_job->ImmediateOutputKind();
     HookEvents();
@@ -76,10 +76,10 @@ bool TAvbrfDrukWindow::Start()
 
 TSmnPan *TAvbrfDrukWindow::BuildOutputMenu(const QString &name, QStringList &progressTexts)
 {
-    const QStringList entries = { S("Overzicht op Scherm"),
-                                  name.isEmpty() ? S("Afdrukken Overzicht") : S("Afdrukken ") + name,
-                                  S("Kopie Afdrukken ") + name };
-    progressTexts = { S("Samenstellen "), S("Afdrukken "), S("Kopie Afdrukken ") };
+    const QStringList entries = { u"Overzicht op Scherm"_s,
+                                  name.isEmpty() ? u"Afdrukken Overzicht"_s : u"Afdrukken "_s + name,
+                                  u"Kopie Afdrukken "_s + name };
+    progressTexts = { u"Samenstellen "_s, u"Afdrukken "_s, u"Kopie Afdrukken "_s };
     const int frame = Venster ? Venster->frameGeometry().width() - Venster->width() : 0;
     return new TSmnPan(Venster.data(), WorkPanel(), frame, frame, entries);
 }
@@ -97,7 +97,7 @@ void TAvbrfDrukWindow::DoeAfdruk(int outputKind)
         Menu()->hide();
     }
     const QString progress = m_progressTexts.value(outputKind - 1);
-    TAlgBzg::Start(progress + S(" ") + DocumentName());
+    TAlgBzg::Start(progress + u" "_s + DocumentName());
     // On a hand-held the screen is narrow: the job stands at its left edge.
     if (GetGlobalsQZT().HandHeldMode && Venster) {
         Venster->move(0, Venster->y());

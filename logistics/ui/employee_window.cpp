@@ -10,9 +10,9 @@
 #include "windows/record_edit_pictures.h"
 #include "windows/ui/child_window.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 namespace f = employee_fields;
 
@@ -47,14 +47,14 @@ bool TMedeMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     if (!LayoutFields(top, left)) {
         return false;
     }
-    SetFieldHint(f::kMailWithErrors, S("Geeft aan of deze medewerker per e-mail de EDI bevestigingen wilt ontvangen "
-                                       "van verzonden berichten MET fouten."));
-    SetFieldHint(f::kMailWithoutErrors, S("Geeft aan of deze medewerker per e-mail de EDI bevestigingen wilt "
-                                          "ontvangen van verzonden berichten ZONDER fouten."));
+    SetFieldHint(f::kMailWithErrors, u"Geeft aan of deze medewerker per e-mail de EDI bevestigingen wilt ontvangen "
+                                       "van verzonden berichten MET fouten."_s);
+    SetFieldHint(f::kMailWithoutErrors, u"Geeft aan of deze medewerker per e-mail de EDI bevestigingen wilt "
+                                          "ontvangen van verzonden berichten ZONDER fouten."_s);
     SetFieldHint(f::kMailFailures,
-        S("Geeft aan of deze medewerker per e-mail de meldingen wilt ontvangen van communicatie storingen."));
+        u"Geeft aan of deze medewerker per e-mail de meldingen wilt ontvangen van communicatie storingen."_s);
     if (openMode != 0 && !keyValues.isEmpty()) {
-        Venster->setWindowTitle(kindWord == 2 ? S("Verwijderen Medewerker") : S("Muteren Medewerker"));
+        Venster->setWindowTitle(kindWord == 2 ? u"Verwijderen Medewerker"_s : u"Muteren Medewerker"_s);
         TSltlArr key;
         key[0] = keyValues.first().leftJustified(Table()->FieldSize(f::kKey), QLatin1Char(' '), true);
         if (LocateRecord(key)) {
@@ -116,7 +116,7 @@ int TMedeMut::FieldExit(int field, int mode)
                 SetFieldText(f::kNumber, text);
             }
             Model().ClearCurrentKey();
-            SetFieldDescription(f::kNumber, S("(nieuwe medewerker)"));
+            SetFieldDescription(f::kNumber, u"(nieuwe medewerker)"_s);
         }
         break;
     }
@@ -127,9 +127,9 @@ int TMedeMut::FieldExit(int field, int mode)
     case f::kMailWithoutErrors:
     case f::kMailFailures:
         if (!MailSwitchAllowed(text, GetFieldText(f::kEmail))) {
-            ShowMessageWindow(S("Er staat geen geldig adres opgegeven bij deze Medewerker."), 0);
+            ShowMessageWindow(u"Er staat geen geldig adres opgegeven bij deze Medewerker."_s, 0);
             for (int mail : { f::kMailWithErrors, f::kMailWithoutErrors, f::kMailFailures }) {
-                SetFieldText(mail, S("N"));
+                SetFieldText(mail, u"N"_s);
             }
             valid = false;
         }

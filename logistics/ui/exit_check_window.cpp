@@ -18,14 +18,14 @@
 
 #include <stdexcept>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QAction *NewAction(QWidget *owner, const char *name, const char *caption, Qt::Key key)
 {
-    auto *action = new QAction(S(caption), owner);
-    action->setObjectName(S(name));
+    auto *action = new QAction(QString::fromUtf8(caption), owner);
+    action->setObjectName(QString::fromUtf8(name));
     if (key != Qt::Key_unknown) {
         action->setShortcut(QKeySequence(key));
     }
@@ -39,15 +39,15 @@ TfrmUitgangscontrole::TfrmUitgangscontrole(QWidget *parent)
     : TQGridForm(parent)
     , m_check(std::make_unique<TExitCheck>(this))
 {
-    setObjectName(S("frmUitgangscontrole"));
-    setWindowTitle(S("Uitgangscontrole"));
+    setObjectName(u"frmUitgangscontrole"_s);
+    setWindowTitle(u"Uitgangscontrole"_s);
     cdsUitgContr = new TGridDataSet(this);
-    cdsUitgContr->Name = S("cdsUitgContr");
-    cdsUitgContr->KeyField = S("OrderNr");
+    cdsUitgContr->Name = u"cdsUitgContr"_s;
+    cdsUitgContr->KeyField = u"OrderNr"_s;
     const auto field = [](const char *name, const char *label, QMetaType::Type type) {
         TGridField f;
-        f.FieldName = S(name);
-        f.DisplayLabel = S(label);
+        f.FieldName = QString::fromUtf8(name);
+        f.DisplayLabel = QString::fromUtf8(label);
         f.DataType = type;
         f.ReadOnly = true;
         return f;
@@ -66,12 +66,12 @@ TfrmUitgangscontrole::TfrmUitgangscontrole(QWidget *parent)
     aDelete->setEnabled(false);
 
     pnlScan = new QFrame(pnlBottom);
-    pnlScan->setObjectName(S("pnlScan"));
+    pnlScan->setObjectName(u"pnlScan"_s);
     auto *scanLayout = new QHBoxLayout(pnlScan);
     edtBarcode = new QLineEdit(pnlScan);
-    edtBarcode->setObjectName(S("edtBarcode"));
+    edtBarcode->setObjectName(u"edtBarcode"_s);
     lblScanMessage = new QLabel(pnlScan);
-    lblScanMessage->setObjectName(S("lblScanMessage"));
+    lblScanMessage->setObjectName(u"lblScanMessage"_s);
     scanLayout->addWidget(edtBarcode);
     scanLayout->addWidget(lblScanMessage, 1);
     pnlScan->hide();
@@ -92,9 +92,9 @@ TfrmUitgangscontrole::TfrmUitgangscontrole(QWidget *parent)
     aAfdrukken->setEnabled(false);
 
     auto *scanButton = new QPushButton(aScannenAan->text(), pnlBottom);
-    scanButton->setObjectName(S("btnScannen"));
+    scanButton->setObjectName(u"btnScannen"_s);
     auto *printButton = new QPushButton(aAfdrukken->text(), pnlBottom);
-    printButton->setObjectName(S("btnAfdrukken"));
+    printButton->setObjectName(u"btnAfdrukken"_s);
     auto *serverButton = new QPushButton(aPrintserver->text(), pnlBottom);
     serverButton->setCheckable(true);
     if (pnlBottom->layout() != nullptr) {
@@ -127,7 +127,7 @@ TfrmUitgangscontrole::TfrmUitgangscontrole(QWidget *parent)
     PrintCart = [this](const TExitCheckPrintRequest &request) {
         return PrintExitCheckCart(this, request, windowTitle());
     };
-    SetPanelText(7, S("Printserver staat uit"));
+    SetPanelText(7, u"Printserver staat uit"_s);
     if (GetGlobalsQZT().HandHeldMode) {
         BuildHandHeldLayout();
     }
@@ -142,22 +142,22 @@ void TfrmUitgangscontrole::BuildHandHeldLayout()
         child->hide();
     }
     pnlHandHeld = new QFrame(this);
-    pnlHandHeld->setObjectName(S("pnlHandHeld"));
+    pnlHandHeld->setObjectName(u"pnlHandHeld"_s);
     auto *panelLayout = new QVBoxLayout(pnlHandHeld);
     panelLayout->setContentsMargins(2, 2, 2, 2);
     grdHandHeld = new TcxGridDBTableView(pnlHandHeld);
-    grdHandHeld->setObjectName(S("grdHandHeld"));
+    grdHandHeld->setObjectName(u"grdHandHeld"_s);
     grdHandHeld->SetDataSet(cdsUitgContr);
     panelLayout->addWidget(grdHandHeld, 1);
 
     pnlScanHandHeld = new QFrame(pnlHandHeld);
-    pnlScanHandHeld->setObjectName(S("pnlScanHandHeld"));
+    pnlScanHandHeld->setObjectName(u"pnlScanHandHeld"_s);
     auto *scanLayout = new QVBoxLayout(pnlScanHandHeld);
     scanLayout->setContentsMargins(0, 0, 0, 0);
     edtBarcodeHandHeld = new QLineEdit(pnlScanHandHeld);
-    edtBarcodeHandHeld->setObjectName(S("edtBarcodeHandHeld"));
+    edtBarcodeHandHeld->setObjectName(u"edtBarcodeHandHeld"_s);
     lblScanMessageHandHeld = new QLabel(pnlScanHandHeld);
-    lblScanMessageHandHeld->setObjectName(S("lblScanMessageHandHeld"));
+    lblScanMessageHandHeld->setObjectName(u"lblScanMessageHandHeld"_s);
     lblScanMessageHandHeld->setWordWrap(true);
     scanLayout->addWidget(edtBarcodeHandHeld);
     scanLayout->addWidget(lblScanMessageHandHeld);
@@ -168,7 +168,7 @@ void TfrmUitgangscontrole::BuildHandHeldLayout()
     for (QAction *action : { aScannenAan, aScannenUit, aAfdrukken, aEABVerzendenNaScannen,
                              aUitgesteldAfdrukkenAvbrf, aPrintserver, aSluiten }) {
         auto *button = new QPushButton(action->text(), pnlHandHeld);
-        button->setObjectName(S("btnHandHeld") + action->objectName().mid(1));
+        button->setObjectName(u"btnHandHeld"_s + action->objectName().mid(1));
         button->setCheckable(action->isCheckable());
         button->setChecked(action->isChecked());
         button->setEnabled(action->isEnabled());
@@ -343,7 +343,7 @@ void TfrmUitgangscontrole::aPrintserverExecute()
     } else {
         PrintServerTimer->stop();
     }
-    SetPanelText(7, on ? S("Printserver is actief") : S("Printserver staat uit"));
+    SetPanelText(7, on ? u"Printserver is actief"_s : u"Printserver staat uit"_s);
 }
 
 void TfrmUitgangscontrole::PrintServerTimerTimer()

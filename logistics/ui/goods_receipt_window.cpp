@@ -20,12 +20,12 @@
 #include <algorithm>
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 namespace h = purchase_order_fields;
 namespace l = purchase_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // ONTVNG fields.
 constexpr int kCompany = 1;
@@ -79,7 +79,7 @@ bool TOntvMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         return false;
     }
     if (QPushButton *lines = LinesButton(); lines != nullptr && !lines->text().startsWith(QLatin1Char('&'))) {
-        lines->setText(S("&") + lines->text());
+        lines->setText(u"&"_s + lines->text());
     }
     std::vector<int> searches { kSupplier, kOrder, kLine };
     if (openMode == 0) {
@@ -87,7 +87,7 @@ bool TOntvMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     }
     AddSearchButtons(searches);
     if (openMode == 0 && kindWord != 2) {
-        SetFieldHint(kNumber, S("[Tab] = Zoeken") + S("   ..   [Enter] op Leeg = Volgend Vrij Nr."));
+        SetFieldHint(kNumber, u"[Tab] = Zoeken"_s + u"   ..   [Enter] op Leeg = Volgend Vrij Nr."_s);
     }
     if (openMode != 0 && keyValues.size() >= 3 && Venster) {
         Venster->setWindowTitle(MakeCaption(tableId, kindWord));
@@ -125,7 +125,7 @@ void TOntvMut::ShowDescriptions()
 {
     TStrList order;
     if (ReadOrder(order)) {
-        const QString text = order.Get(5).trimmed() + S(" - ") + order.Get(6).trimmed();
+        const QString text = order.Get(5).trimmed() + u" - "_s + order.Get(6).trimmed();
         SetFieldDescription(kOrder, text.trimmed());
     } else {
         SetFieldDescription(kOrder, QString());
@@ -187,14 +187,14 @@ bool TOntvMut::CheckReceiptNumber()
             LoadRecord(*Table());
             SetFieldText(kLine, line);
         }
-        SetFieldText(kNew, S("N"));
+        SetFieldText(kNew, u"N"_s);
         SetFieldDescription(kNumber, QString());
         return true;
     }
-    SetFieldDescription(kNumber, S("(nieuwe ontvangst)"));
+    SetFieldDescription(kNumber, u"(nieuwe ontvangst)"_s);
     SetFieldText(kDate, DateToText(Table()->FieldSize(kDate), QDateToDateTime(ProgramToday())));
     SetFieldText(kCompanyOrder, QString());
-    SetFieldText(kNew, S("J"));
+    SetFieldText(kNew, u"J"_s);
     for (int field = kFirstLineField; field < Model().RowCount(); ++field) {
         SetFieldText(field, QString());
     }
@@ -284,7 +284,7 @@ bool TOntvMut::FieldSearch(int field, int mode)
                                         company + RightAligned(GetFieldText(kOrder), Table()->FieldSize(kOrder)),
                                         kCompanyOrder);
     case kSupplier:
-        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 1, 1, kNone, S("J"), 32);
+        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 1, 1, kNone, u"J"_s, 32);
     case kLine:
         if (!IsBlank(GetFieldText(kOrder))) {
             return OpenFilteredRecordSearch(TableIdBSTRGL, point, field, text, l::kLineNumber, 5, kNone, OrderKey(),
@@ -345,11 +345,11 @@ bool TOntvMut::WriteRecord()
         written = WriteGoodsReceipt(Venster.data(), fields);
     } catch (const std::exception &error) {
         // The company's counter or the receipt held by another workstation.
-        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), { QString::fromLocal8Bit(error.what()) }, 0);
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s, { QString::fromLocal8Bit(error.what()) }, 0);
         return false;
     }
     if (!written) {
-        ShowGlyphMessage(3, S("Opslaan niet gelukt, er kon geen ontvangstnummer worden uitgegeven."), {}, 0);
+        ShowGlyphMessage(3, u"Opslaan niet gelukt, er kon geen ontvangstnummer worden uitgegeven."_s, {}, 0);
         return false;
     }
     for (int field = 1; field < Model().RowCount(); ++field) {
@@ -369,7 +369,7 @@ bool TOntvMut::WriteRecord()
 bool TOntvMut::MayDelete()
 {
     ShowGlyphMessage(3,
-        S("Een ontvangst kan niet verwijderd worden; wijzig de ontvangen aantallen in de regels van de ontvangst."),
+        u"Een ontvangst kan niet verwijderd worden; wijzig de ontvangen aantallen in de regels van de ontvangst."_s,
         {}, 0);
     return false;
 }
@@ -432,7 +432,7 @@ void TOntvMut::FormActivate()
 
 void BindGoodsReceiptWindowClasses()
 {
-    BindEditClass(S("TOntvMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+    BindEditClass(u"TOntvMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TOntvMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                             request.caption, request.keyValues, request.kind, request.onChosen);
     });

@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 const char *const kLockPrefix = "LOCBLOC:";
 
@@ -44,7 +44,7 @@ TLcBLocTbl::TLcBLocTbl(const TTblCtrlArgs &args, int &rightEdge)
 TLcBLocTbl::~TLcBLocTbl()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
 }
 
@@ -67,16 +67,16 @@ bool TLcBLocTbl::DefineColumns()
     }
     TDbfTb *locations = BrowseTables().GetTable(TableIdBEDRFLOC);
     Grid.SetColumnWidth(kNameColumn, locations != nullptr ? locations->FieldSize(3) : 40);
-    ColumnCaptions.Put(kNameColumn, S("Naam bedrijfslocatie"));
-    ColumnHints.Put(kNameColumn, S("Naam bedrijfslocatie"));
-    AddColumnButtons({ f::kBusinessLocation }, { S("Zoeken") }, S("Z"));
+    ColumnCaptions.Put(kNameColumn, u"Naam bedrijfslocatie"_s);
+    ColumnHints.Put(kNameColumn, u"Naam bedrijfslocatie"_s);
+    AddColumnButtons({ f::kBusinessLocation }, { u"Zoeken"_s }, u"Z"_s);
     return true;
 }
 
 void TLcBLocTbl::SetSaveQuestion()
 {
-    SaveQuestion = TrimRightSpaces(S("Wijzigingen in locatie - bedrijfslocatie ")
-        + KeyValues().Get(1) + S(" ") + KeyValues().Get(2))
+    SaveQuestion = TrimRightSpaces(u"Wijzigingen in locatie - bedrijfslocatie "_s
+        + KeyValues().Get(1) + u" "_s + KeyValues().Get(2))
                        .left(120);
 }
 
@@ -92,7 +92,7 @@ QString TLcBLocTbl::NameOf(const QString &code) const
 bool TLcBLocTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();
@@ -214,7 +214,7 @@ bool TLcBLocTbl::SaveAll()
     try {
         m_links->Save(BrowseTables().GetTable(TableIdLOCBLOC), rows);
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Administratienummers konden niet bewaard worden"),
+        ShowGlyphMessage(3, u"Administratienummers konden niet bewaard worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }

@@ -27,9 +27,9 @@
 
 #include <cmath>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr int kScreen = 1;
 constexpr int kPdf = 3;
@@ -90,9 +90,9 @@ bool PositionExactly(TDbfTb *table, const QStringList &keys)
 // The countries whose layout carries the country picture.
 bool IsCountryLayout(const QString &code)
 {
-    static const QStringList kCountries = { S("AT"), S("BE"), S("CH"), S("CZ"), S("DE"), S("ES"),
-                                            S("FR"), S("GB"), S("GR"), S("HU"), S("IT"), S("NL"),
-                                            S("PL"), S("PT"), S("RU"), S("SK") };
+    static const QStringList kCountries = { u"AT"_s, u"BE"_s, u"CH"_s, u"CZ"_s, u"DE"_s, u"ES"_s,
+                                            u"FR"_s, u"GB"_s, u"GR"_s, u"HU"_s, u"IT"_s, u"NL"_s,
+                                            u"PL"_s, u"PT"_s, u"RU"_s, u"SK"_s };
     return (code.size() == 3 && code.startsWith(QLatin1Char('1')) && kCountries.contains(code.mid(1))) ||
            code == QLatin1String("2DE") || code == QLatin1String("3DE");
 }
@@ -100,12 +100,12 @@ bool IsCountryLayout(const QString &code)
 QString CountryPicture(const QString &code)
 {
     if (code == QLatin1String("2DE")) {
-        return S("PICTURES/Draceana-5stam-DE-BM-600527.bmp");
+        return u"PICTURES/Draceana-5stam-DE-BM-600527.bmp"_s;
     }
     if (code == QLatin1String("3DE")) {
-        return S("PICTURES/Draceana-DE-BM-600527-V01.bmp");
+        return u"PICTURES/Draceana-DE-BM-600527-V01.bmp"_s;
     }
-    return S("PICTURES/Dracaenamarginata-5stam-") + code.mid(1) + S("-BA-600527.bmp");
+    return u"PICTURES/Dracaenamarginata-5stam-"_s + code.mid(1) + u"-BA-600527.bmp"_s;
 }
 
 } // namespace
@@ -123,13 +123,13 @@ TProductLabelCount ProductLabelCount(const QString &mode, bool onlyRemaining, do
         } else {
             result.count = RoundHalfAway(piecesPerPackage == 0 ? remaining : remaining / piecesPerPackage);
         }
-        result.text = S("1 x ") + perPackage;
+        result.text = u"1 x "_s + perPackage;
     } else if (mode == QLatin1String("S")) {
         result.count = RoundHalfAway(onlyRemaining ? remaining : totalPieces);
-        result.text = S("1");
+        result.text = u"1"_s;
     } else {
         result.count = 1;
-        result.text = packagesText.trimmed() + S(" x ") + perPackage;
+        result.text = packagesText.trimmed() + u" x "_s + perPackage;
     }
     return result;
 }
@@ -173,8 +173,8 @@ bool TLabelJob::Start()
 
 TSmnPan *TLabelJob::BuildOutputMenu(const QString &name, QStringList &progressTexts)
 {
-    const QStringList entries = { S("Overzicht op Scherm"), S("Afdrukken ") + name, S("PDF ") + name };
-    progressTexts = { S("Samenstellen "), S("Afdrukken "), S("Samenstellen PDF-document ") };
+    const QStringList entries = { u"Overzicht op Scherm"_s, u"Afdrukken "_s + name, u"PDF "_s + name };
+    progressTexts = { u"Samenstellen "_s, u"Afdrukken "_s, u"Samenstellen PDF-document "_s };
     const int frame = Venster ? Venster->frameGeometry().width() - Venster->width() : 0;
     return new TSmnPan(Venster.data(), WorkPanel(), frame, frame, entries);
 }
@@ -184,31 +184,31 @@ bool TLabelJob::BeginRun(int outputKind, const QString &labelCode)
     SetAbortRequested(false);
     m_outputKind = outputKind;
     SetJobState(Printing);
-    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TEtikDrkr &printer = *m_labelPrinter;
     QString file;
     if (outputKind == kPdf) {
         file = m_pdfFile;
         if (file.isEmpty() && HasScreen() && Venster) {
-            file = QFileDialog::getSaveFileName(Venster.data(), S("PDF-document opslaan"),
-                                                QDir::home().filePath(DocumentName() + S(".pdf")),
-                                                S("PDF-documenten (*.pdf)"));
+            file = QFileDialog::getSaveFileName(Venster.data(), u"PDF-document opslaan"_s,
+                                                QDir::home().filePath(DocumentName() + u".pdf"_s),
+                                                u"PDF-documenten (*.pdf)"_s);
             if (file.isEmpty()) {
                 SetAbortRequested(true);
                 return false;
             }
         } else if (file.isEmpty()) {
             file = QDir::temp().filePath(QString(DocumentName()).replace(QLatin1Char(' '), QLatin1Char('_')) +
-                                         S(".pdf"));
+                                         u".pdf"_s);
         }
     }
     printer.Output().SetPdfFile(file, DocumentName());
     // A PDF is a printer document written into the file.
     const int kind = outputKind == kPdf ? 2 : outputKind;
     m_formCode = labelCode;
-    m_layoutCode = S("ALG");
-    if (!printer.OpenLayoutWhenFree(labelCode, S("ALG"), AbortFlag(), &Tables(), kind)) {
+    m_layoutCode = u"ALG"_s;
+    if (!printer.OpenLayoutWhenFree(labelCode, u"ALG"_s, AbortFlag(), &Tables(), kind)) {
         SetAbortRequested(true);
         return false;
     }
@@ -256,7 +256,7 @@ void TEEGPlPaspEtikDruk::DoeAfdruk(int outputKind)
         return;
     }
     try {
-        if (BeginRun(outputKind, S("EEGPLPASP"))) {
+        if (BeginRun(outputKind, u"EEGPLPASP"_s)) {
             TEtikDrkr &printer = *LabelPrinter();
             const int count = outputKind == kScreen ? 1 : RoundHalfAway(TextToFloat(Answers().value(48)));
             if (count >= 1) {
@@ -272,7 +272,7 @@ void TEEGPlPaspEtikDruk::DoeAfdruk(int outputKind)
         }
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("EEG plantenpaspoort: ") + QString::fromLocal8Bit(error.what()));
+            TheMessageLogger->AddMessage(u"EEG plantenpaspoort: "_s + QString::fromLocal8Bit(error.what()));
         }
         SetAbortRequested(true);
     }
@@ -318,17 +318,17 @@ void TOrdProdEtikDruk::LoadPictures(const QString &layoutCode, const QString &de
     };
     load(1, CountryPicture(layoutCode));
     int isoYear = 0;
-    const QDate date = QDate::fromString(deliveryYmd.trimmed(), S("yyyyMMdd"));
+    const QDate date = QDate::fromString(deliveryYmd.trimmed(), u"yyyyMMdd"_s);
     if (!date.isValid()) {
         return;
     }
     const int week = date.weekNumber(&isoYear);
     // "yyyy-ww": the digits of the year's last two and of the week.
-    const QString yearWeek = QString::number(isoYear).rightJustified(4, QLatin1Char('0')) + S("-") +
+    const QString yearWeek = QString::number(isoYear).rightJustified(4, QLatin1Char('0')) + u"-"_s +
                              QString::number(week).rightJustified(2, QLatin1Char('0'));
     const QString digits = yearWeek.mid(2, 2) + yearWeek.mid(5, 2);
     for (int i = 0; i < 4; ++i) {
-        load(2 + i, S("PICTURES/") + digits.at(i) + S(".bmp"));
+        load(2 + i, u"PICTURES/"_s + digits.at(i) + u".bmp"_s);
     }
 }
 
@@ -339,7 +339,7 @@ void TOrdProdEtikDruk::DoeAfdruk(int outputKind)
     }
     m_counts.clear();
     try {
-        if (BeginRun(outputKind, S("PRODETIKET"))) {
+        if (BeginRun(outputKind, u"PRODETIKET"_s)) {
             TEtikDrkr &printer = *LabelPrinter();
             TDbfTb *orders = Tables().GetTable(TableIdORDER);
             TDbfTb *lines = Tables().GetTable(TableIdORDREG);
@@ -356,7 +356,7 @@ void TOrdProdEtikDruk::DoeAfdruk(int outputKind)
                 PositionExactly(Tables().GetTable(TableIdRELATIE), { orders->GetFieldPadded(4) });
             }
             const QString orderKey = OrderKey(company, number);
-            QString layoutInUse = S("ALG");
+            QString layoutInUse = u"ALG"_s;
             lines->SetIndexNr(1);
             lines->GoToFirstWithLeadingKey(orderKey);
             while (orderFound && !lines->Eof() && lines->GetFieldPadded(kLineOrderKey) == orderKey &&
@@ -384,7 +384,7 @@ void TOrdProdEtikDruk::DoeAfdruk(int outputKind)
                     continue;
                 }
                 if (layout != layoutInUse) {
-                    if (!printer.ReloadLayout(S("PRODETIKET"), layout, &Tables())) {
+                    if (!printer.ReloadLayout(u"PRODETIKET"_s, layout, &Tables())) {
                         SetAbortRequested(true);
                         break;
                     }
@@ -430,7 +430,7 @@ void TOrdProdEtikDruk::DoeAfdruk(int outputKind)
         }
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Order-productetiketten: ") + QString::fromLocal8Bit(error.what()));
+            TheMessageLogger->AddMessage(u"Order-productetiketten: "_s + QString::fromLocal8Bit(error.what()));
         }
         SetAbortRequested(true);
     }

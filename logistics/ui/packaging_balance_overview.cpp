@@ -18,9 +18,9 @@
 
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // DCSALDO fields of the eight counters, in the order of the balances.
 constexpr std::array<int, 8> kEntryFields { 8, 9, 10, 12, 13, 14, 15, 16 };
@@ -91,7 +91,7 @@ void TDCSaldoDruk::DeclareTables()
 
 int TDCSaldoDruk::FreeShelves(const QString &auctionCode)
 {
-    static const QString kAuctions[4] = { S("FH    "), S("VBA   "), S("VON   "), S("VRM   ") };
+    static const QString kAuctions[4] = { u"FH    "_s, u"VBA   "_s, u"VON   "_s, u"VRM   "_s };
     const QString code = auctionCode.leftJustified(6, QLatin1Char(' '), true);
     for (int i = 0; i < 4; ++i) {
         if (code != kAuctions[i]) {
@@ -174,7 +174,7 @@ void TDCSaldoDruk::DoeAfdruk(int outputKind)
         return;
     }
     StartPrint(outputKind);
-    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     m_company = CurrentCompanyNumber;
     m_first = DateTextToYmd(Answers().value(12));
     m_last = DateTextToYmd(Answers().value(13));
@@ -221,7 +221,7 @@ void TDCSaldoDruk::DoeAfdruk(int outputKind)
         }
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Overzicht DC Saldo: ") + QString::fromLocal8Bit(error.what()));
+            TheMessageLogger->AddMessage(u"Overzicht DC Saldo: "_s + QString::fromLocal8Bit(error.what()));
         }
         SetAbortRequested(true);
     }
@@ -248,7 +248,7 @@ bool TDCSaldoDruk::PrintRelation(const QString &relation)
     auto entryOfRelation = [&] { return !filter || entries->GetFieldPadded(kEntryRelation) == relationKey; };
     auto entryInCompany = [&] { return !entries->Eof() && entries->GetFieldPadded(kEntryCompany) == companyKey; };
     {
-        const QString key[2] = { companyKey, filter ? m_start : S("00000000") };
+        const QString key[2] = { companyKey, filter ? m_start : u"00000000"_s };
         entries->FindKeyFields(key, TKeyFields { 2, 1, 5 });
     }
     while (!AbortRequested() && entryInCompany() && entries->GetFieldText(kEntryDate) < m_first) {
@@ -356,13 +356,13 @@ bool TDCSaldoDruk::PrintRelation(const QString &relation)
             Add(m_b, counts, -1);
             if (CountsForOwnStock(orders)) {
                 Add(m_a, counts, -1);
-                printer.ProgramValues().Put(23, S("L"));
-                printer.ProgramValues().Put(24, S("-"));
+                printer.ProgramValues().Put(23, u"L"_s);
+                printer.ProgramValues().Put(24, u"-"_s);
             } else {
-                printer.ProgramValues().Put(23, S("R"));
-                printer.ProgramValues().Put(24, S("x"));
+                printer.ProgramValues().Put(23, u"R"_s);
+                printer.ProgramValues().Put(24, u"x"_s);
             }
-            printer.ProgramValues().Put(17, S("Order ") + orders->GetFieldText(kOrderNumber).trimmed() + S("  ") +
+            printer.ProgramValues().Put(17, u"Order "_s + orders->GetFieldText(kOrderNumber).trimmed() + u"  "_s +
                                                 orders->GetFieldText(kOrderReference).trimmed());
             printer.PrintDetail(6);
             TurnMill(1);
@@ -375,15 +375,15 @@ bool TDCSaldoDruk::PrintRelation(const QString &relation)
             QString sign;
             if (kind == QLatin1String("H")) {
                 Add(m_b, counts, 1);
-                sign = S("+");
+                sign = u"+"_s;
             } else if (kind == QLatin1String("L")) {
                 Add(m_a, counts, -1);
                 Add(m_b, counts, -1);
-                sign = S("-");
+                sign = u"-"_s;
             } else if (kind == QLatin1String("R")) {
                 Add(m_a, counts, 1);
                 Add(m_b, counts, 1);
-                sign = S("+");
+                sign = u"+"_s;
             }
             printer.ProgramValues().Put(24, sign);
             printer.PrintDetail(2);

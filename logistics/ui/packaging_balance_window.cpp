@@ -14,11 +14,11 @@
 #include "windows/ui/date_chooser.h"
 #include "windows/ui/edit_controls.h"
 
+using namespace Qt::StringLiterals;
+
 namespace pc = packaging_columns;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The DCSALDO field of each column; 0 for the computed and remembered ones.
 std::vector<int> ColumnFields()
@@ -105,16 +105,16 @@ bool TDCSaldo::DefineColumns()
     };
     for (const Computed &c : computed) {
         Grid.SetColumnWidth(c.column, c.width);
-        SetColumnPicture(c.column, S("a-"));
+        SetColumnPicture(c.column, u"a-"_s);
         Grid.SetColumnEditable(c.column, false);
-        ColumnCaptions.Put(c.column, S(c.caption));
-        ColumnHints.Put(c.column, S(c.hint));
+        ColumnCaptions.Put(c.column, QString::fromUtf8(c.caption));
+        ColumnHints.Put(c.column, QString::fromUtf8(c.hint));
     }
     for (int column = pc::kKind; column < pc::kCount; ++column) {
         Grid.SetColumnEditable(column, false);
         if (column >= pc::kRememberedMode) {
             Grid.SetColumnWidth(column, 8);
-            SetColumnPicture(column, S("a-"));
+            SetColumnPicture(column, u"a-"_s);
         }
     }
     ColumnWidthFactor.Put(pc::kDescription, 0.5);
@@ -124,14 +124,14 @@ bool TDCSaldo::DefineColumns()
         ColumnWidthFactor.Put(pc::kFirstQuantity + i, 1.5);
     }
     auto hint = [&](int column, const QString &tail) {
-        ColumnHints.Put(column, ColumnCaptions.Get(column) + S(" ... ") + tail);
+        ColumnHints.Put(column, ColumnCaptions.Get(column) + u" ... "_s + tail);
     };
-    hint(pc::kDate, S("[Tab] = Zoeken"));
-    hint(pc::kDescription, S("Regels zonder Omschrijving worden niet bewaard"));
-    hint(pc::kMode, S("Keuze uit: 'L' = Levering / 'H' = Huur / 'R' = Retourlevering / ('O' = Overgenomen)"));
-    hint(pc::kRelation, S("[Tab] = Zoeken"));
+    hint(pc::kDate, u"[Tab] = Zoeken"_s);
+    hint(pc::kDescription, u"Regels zonder Omschrijving worden niet bewaard"_s);
+    hint(pc::kMode, u"Keuze uit: 'L' = Levering / 'H' = Huur / 'R' = Retourlevering / ('O' = Overgenomen)"_s);
+    hint(pc::kRelation, u"[Tab] = Zoeken"_s);
     if (MaySave) {
-        AddColumnButtons({ 4, 11 }, { S("Zoeken"), S("Zoeken") }, S("ZZ"));
+        AddColumnButtons({ 4, 11 }, { u"Zoeken"_s, u"Zoeken"_s }, u"ZZ"_s);
     }
     m_editable.assign(std::size_t(ColumnCount), false);
     for (int column = 0; column < ColumnCount; ++column) {
@@ -263,7 +263,7 @@ bool TDCSaldo::CellExit(int column, int row, int mode, int &nextColumn, int &nex
     TPackagingRow r = RowFromGrid(row);
     TPackagingBalances &b = m_balances;
     if (b.OpeningBalanceMode() && IsBlank(r.mode)) {
-        r.mode = S("B");
+        r.mode = u"B"_s;
     }
     bool accepted = true;
     if (column == pc::kDate) {
@@ -349,7 +349,7 @@ bool TDCSaldo::SaveAll()
     const bool saved = m_balances.Save(error);
     RestoreCursor(previous);
     if (!saved) {
-        ShowGlyphMessage(3, S("Opslaan niet gelukt."), { error }, 0);
+        ShowGlyphMessage(3, u"Opslaan niet gelukt."_s, { error }, 0);
         return false;
     }
     Modified = false;

@@ -17,12 +17,12 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 namespace f = purchase_line_fields;
 namespace h = purchase_order_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kSupplierArticle = 22;
 constexpr int kPurchasePrice = 23;
@@ -42,7 +42,7 @@ TBstrTbl::TBstrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const 
 {
     const bool receipt = kindWord == kPurchaseLinesReceipt;
     if (!m_lines.Open()) {
-        ShowGlyphMessage(3, S("Inkooporder van deze ontvangst bestaat niet."), {}, 0);
+        ShowGlyphMessage(3, u"Inkooporder van deze ontvangst bestaat niet."_s, {}, 0);
         Fail();
         return;
     }
@@ -118,12 +118,12 @@ bool TBstrTbl::DefineColumns()
         Grid.SetColumnEditable(column, false);
         if (m_fields.size() > std::size_t(column) && m_fields[std::size_t(column)] >= kLastProduct) {
             Grid.SetColumnWidth(column, 10);
-            SetColumnPicture(column, S("a-"));
+            SetColumnPicture(column, u"a-"_s);
         }
     }
     Grid.SetColumnEditable(ColumnOf(f::kAmount), false);
     if (receipt) {
-        ColumnCaptions.Put(ColumnOf(f::kReceived), S("Eerder ontv."));
+        ColumnCaptions.Put(ColumnOf(f::kReceived), u"Eerder ontv."_s);
     } else {
         Grid.SetColumnEditable(ColumnOf(f::kReceived), false);
     }
@@ -134,10 +134,10 @@ bool TBstrTbl::DefineColumns()
     }
     const int product = ColumnOf(f::kProduct);
     const int description = ColumnOf(f::kDescription);
-    ColumnHints.Put(product, ColumnCaptions.Get(product) + S("  ..  [Tab] = Zoeken"));
-    ColumnHints.Put(description, ColumnCaptions.Get(description) + S(" ... [Enter] op Leeg = Hele Regel Wissen"));
+    ColumnHints.Put(product, ColumnCaptions.Get(product) + u"  ..  [Tab] = Zoeken"_s);
+    ColumnHints.Put(description, ColumnCaptions.Get(description) + u" ... [Enter] op Leeg = Hele Regel Wissen"_s);
     if (MaySave && !receipt) {
-        AddColumnButtons({ f::kProduct }, { S("Zoeken") }, S("Z"));
+        AddColumnButtons({ f::kProduct }, { u"Zoeken"_s }, u"Z"_s);
     }
     return true;
 }
@@ -150,19 +150,19 @@ void TBstrTbl::ShowHeader()
     if (!IsBlank(header.Get(h::kSupplier))) {
         const QString name = GetRelationName(BrowseTables().GetTable(TableIdRELATIE), header.Get(h::kSupplier));
         if (!name.isEmpty()) {
-            supplier = S(" - ") + name;
+            supplier = u" - "_s + name;
         }
     }
     QString right;
     if (m_lines.Kind() == kPurchaseLinesReceipt) {
-        m_headerLeft = S("Ink.order: ") + order + S(", Ontvangst: ") + TrimLeftSpaces(m_lines.ReceiptHeader().Get(3)) +
+        m_headerLeft = u"Ink.order: "_s + order + u", Ontvangst: "_s + TrimLeftSpaces(m_lines.ReceiptHeader().Get(3)) +
                        supplier;
-        right = header.Get(h::kOrderDate) + S(" / ") + m_lines.ReceiptHeader().Get(5);
+        right = header.Get(h::kOrderDate) + u" / "_s + m_lines.ReceiptHeader().Get(5);
     } else {
-        m_headerLeft = S("INK.ORDER: ") + order + supplier;
-        right = S("DATUM:") + header.Get(h::kOrderDate);
+        m_headerLeft = u"INK.ORDER: "_s + order + supplier;
+        right = u"DATUM:"_s + header.Get(h::kOrderDate);
     }
-    SaveQuestion = QString(S("Wijzigingen in Order ") + order).left(120);
+    SaveQuestion = QString(u"Wijzigingen in Order "_s + order).left(120);
     if (HeadingLabels[0] != nullptr) {
         HeadingLabels[0]->SetLeftText(m_headerLeft);
         HeadingLabels[0]->SetRightText(right);

@@ -26,11 +26,11 @@
 
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 namespace h = purchase_order_fields;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kPrinterKind = 2;
 constexpr int kFaxKind = 3;
@@ -140,13 +140,13 @@ void TBestDruk::DoeAfdruk(int outputKind)
     try {
         const QString faxMethod = GetFaxMethod(nullptr);
         const bool winFax = IsBlank(faxMethod) || faxMethod.trimmed() == QLatin1String("WFX");
-        m_formCode = fax && !winFax ? S("BESTELFX") : S("BESTEL");
-        ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+        m_formCode = fax && !winFax ? u"BESTELFX"_s : u"BESTEL"_s;
+        ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
         QString companyAddress;
         if (mail) {
             companyAddress = GetCompanyEmail(companies, companyNumber).trimmed();
             if (!ValidEmailAddress(companyAddress)) {
-                ShowGlyphMessage(2, S("Geen geldig e-mail adres ingevuld bij bedrijf %1").arg(companyNumber), {}, 0);
+                ShowGlyphMessage(2, u"Geen geldig e-mail adres ingevuld bij bedrijf %1"_s.arg(companyNumber), {}, 0);
                 SetAbortRequested(true);
             }
         }
@@ -156,7 +156,7 @@ void TBestDruk::DoeAfdruk(int outputKind)
             orderFound = orders != nullptr && lines != nullptr && Position(TableIdBESTEL, { company, number });
             if (!orderFound) {
                 ShowGlyphMessage(
-                    3, S("Inkoopopdracht %1 is niet aangetroffen. Er wordt niets afgedrukt.").arg(number.trimmed()), {},
+                    3, u"Inkoopopdracht %1 is niet aangetroffen. Er wordt niets afgedrukt."_s.arg(number.trimmed()), {},
                     0);
                 SetAbortRequested(true);
             }
@@ -165,8 +165,8 @@ void TBestDruk::DoeAfdruk(int outputKind)
             supplierFound = Position(TableIdRELATIE, { supplierNumber });
             if (!supplierFound && (fax || mail)) {
                 ShowGlyphMessage(3,
-                                 S("Leverancier %1 is niet aangetroffen. %2")
-                                     .arg(supplierNumber.trimmed(), fax ? S("Faxen afgebroken") : S("Mailen afgebroken")),
+                                 u"Leverancier %1 is niet aangetroffen. %2"_s
+                                     .arg(supplierNumber.trimmed(), fax ? u"Faxen afgebroken"_s : u"Mailen afgebroken"_s),
                                  {}, 0);
                 SetAbortRequested(true);
             }
@@ -177,13 +177,13 @@ void TBestDruk::DoeAfdruk(int outputKind)
             supplierAddress = TrimRightSpaces(suppliers->GetFieldText(12)).trimmed();
             if (!ValidEmailAddress(supplierAddress)) {
                 supplierAddress.clear();
-                ShowGlyphMessage(2, S("Geen geldig e-mail adres ingevuld bij leverancier %1").arg(supplierName), {}, 0);
+                ShowGlyphMessage(2, u"Geen geldig e-mail adres ingevuld bij leverancier %1"_s.arg(supplierName), {}, 0);
                 SetAbortRequested(true);
             }
         }
         if (!AbortRequested() && fax) {
             const QString faxNumber = TrimRightSpaces(suppliers->GetFieldText(10)).trimmed();
-            if (!StartFax(faxNumber, supplierName, QString(), S("Bestelling"))) {
+            if (!StartFax(faxNumber, supplierName, QString(), u"Bestelling"_s)) {
                 SetAbortRequested(true);
             }
         }
@@ -244,10 +244,10 @@ void TBestDruk::DoeAfdruk(int outputKind)
                 const QStringList pages = printer.GetScriptPages(true);
                 QTemporaryDir folder;
                 const QString fileName = QStringLiteral("AFDmail.htm");
-                const QString subject = S("Inkoopopdracht van ") + LookupCompanyName(companyNumber);
+                const QString subject = u"Inkoopopdracht van "_s + LookupCompanyName(companyNumber);
                 if (pages.isEmpty() || !folder.isValid() ||
                     !TAfdrukScriptFile::ExportHtml(pages, folder.path(), fileName, subject, AbortFlag())) {
-                    ShowGlyphMessage(3, S("HTML-Bestand Niet goed aangemaakt !!!"), {}, 0);
+                    ShowGlyphMessage(3, u"HTML-Bestand Niet goed aangemaakt !!!"_s, {}, 0);
                     SetAbortRequested(true);
                 } else if (!SendMapiMail(companyAddress, supplierAddress, QString(), subject, QString(),
                                          { QDir(folder.path()).filePath(fileName) }, 32)) {
@@ -271,7 +271,7 @@ void TBestDruk::DoeAfdruk(int outputKind)
         }
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Bestelling: ") + QString::fromLocal8Bit(error.what()));
+            TheMessageLogger->AddMessage(u"Bestelling: "_s + QString::fromLocal8Bit(error.what()));
         }
         SetAbortRequested(true);
     }
@@ -292,6 +292,6 @@ void TBestDruk::WriteSendStatus(int outputKind)
     }
     TDbfTb *orders = Tables().GetTable(TableIdBESTEL);
     const QString status = orders->GetFieldPadded(h::kPrintMarks).leftJustified(2, QLatin1Char(' '));
-    const QString text = outputKind == kPrinterKind ? S("A") + status.mid(1, 1) : status.left(1) + S("F");
+    const QString text = outputKind == kPrinterKind ? u"A"_s + status.mid(1, 1) : status.left(1) + u"F"_s;
     orders->SetFieldAndPost(h::kPrintMarks, text);
 }

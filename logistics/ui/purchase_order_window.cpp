@@ -24,11 +24,11 @@
 #include <array>
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 namespace h = purchase_order_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kPrintKind = 4;
 
@@ -102,7 +102,7 @@ bool TBstkMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
             DeleteButton()->hide();
         }
         if (SaveButton() != nullptr) {
-            SaveButton()->setText(S("Afdrukken"));
+            SaveButton()->setText(u"Afdrukken"_s);
         }
         if (openMode == 0) {
             AddSearchButtons({ 2 });
@@ -113,11 +113,11 @@ bool TBstkMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
             searches.insert(searches.begin(), 2);
         }
         AddSearchButtons(searches);
-        AddItemButtons({ 15 }, { S("Wijzigen") });
-        SetFieldHint(15, S("[Tab] = Invoeren / Wijzigen ") + Model().Row(15).prompt);
+        AddItemButtons({ 15 }, { u"Wijzigen"_s });
+        SetFieldHint(15, u"[Tab] = Invoeren / Wijzigen "_s + Model().Row(15).prompt);
     }
     if (openMode != 0 && Venster) {
-        Venster->setWindowTitle(kindWord == 2 ? S("Verwijderen Order") : S("Muteren Order"));
+        Venster->setWindowTitle(kindWord == 2 ? u"Verwijderen Order"_s : u"Muteren Order"_s);
         TSltlArr key;
         key[0] = keyValues.value(1).leftJustified(Table()->FieldSize(h::kCompany), QLatin1Char(' '), true);
         key[1] = keyValues.value(2).trimmed().rightJustified(Table()->FieldSize(h::kNumber), QLatin1Char(' '), true);
@@ -170,11 +170,11 @@ bool TBstkMut::CheckNumber(int)
         if (key[1] != Model().CurrentKey()[1] || key[0] != Model().CurrentKey()[0]) {
             LoadRecord(*Table());
         }
-        SetFieldText(h::kNew, S("N"));
+        SetFieldText(h::kNew, u"N"_s);
         SetFieldDescription(h::kNumber, QString());
         return true;
     }
-    SetFieldDescription(h::kNumber, S("(nieuwe bestelling)"));
+    SetFieldDescription(h::kNumber, u"(nieuwe bestelling)"_s);
     TStrList header;
     Model().CollectFields(header);
     PrepareNewPurchaseOrder(header, WorkingDate, m_employee);
@@ -288,9 +288,9 @@ bool TBstkMut::FieldSearch(int field, int mode)
         }
         if (mode == 5 && m_supplierSearchMode == 1) {
             // Products marked to be ordered; the chosen one's supplier comes back.
-            return OpenFilteredRecordSearch(TableIdPROD, point, field, text, 3, 5, {}, S("J"), 24);
+            return OpenFilteredRecordSearch(TableIdPROD, point, field, text, 3, 5, {}, u"J"_s, 24);
         }
-        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 1, 1, {}, S("J"), 32);
+        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 1, 1, {}, u"J"_s, 32);
     }
     if (field == h::kDeliveryMethod) {
         return OpenRecordSearch(TableIdLEVWYZ, point, field, text, 1, 1);
@@ -304,7 +304,7 @@ bool TBstkMut::FieldSearch(int field, int mode)
     if (field == h::kNoteMarker) {
         CompanyIfBlank();
         TMemoEditorParameters memo;
-        memo.caption = S("Notities");
+        memo.caption = u"Notities"_s;
         memo.columns = 50;
         memo.tableId = TableIdBSTMEM;
         memo.keyValues = { PurchaseOrderKey(GetFieldText(h::kCompany), GetFieldText(h::kNumber)) };
@@ -324,9 +324,9 @@ void TBstkMut::ShowSupplierMenu(const QPoint &point)
     auto *menu = new QMenu(Venster.data());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_supplierMenu = menu;
-    QAction *suppliers = menu->addAction(S("Zoeken Leverancier"));
+    QAction *suppliers = menu->addAction(u"Zoeken Leverancier"_s);
     suppliers->setData(0);
-    QAction *products = menu->addAction(S("Leverancier via Producten (te bestellen)"));
+    QAction *products = menu->addAction(u"Leverancier via Producten (te bestellen)"_s);
     products->setData(1);
     products->setEnabled(GetFieldText(h::kNew).trimmed() != QLatin1String("N"));
     QPointer<TBstkMut> self(this);
@@ -388,14 +388,14 @@ bool TBstkMut::WriteRecord()
     header.Put(h::kCompanySupplier, header.Get(h::kCompany) + header.Get(h::kSupplier));
     bool written = false;
     try {
-        written = WritePurchaseOrderHeader(Venster.data(), Table(), header, S("K"));
+        written = WritePurchaseOrderHeader(Venster.data(), Table(), header, u"K"_s);
     } catch (const std::exception &error) {
         // The company's counter or the order held by another workstation.
-        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), { QString::fromLocal8Bit(error.what()) }, 0);
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s, { QString::fromLocal8Bit(error.what()) }, 0);
         return false;
     }
     if (!written) {
-        ShowGlyphMessage(3, S("Opslaan niet gelukt, er kon geen inkoopordernummer worden uitgegeven."), {}, 0);
+        ShowGlyphMessage(3, u"Opslaan niet gelukt, er kon geen inkoopordernummer worden uitgegeven."_s, {}, 0);
         return false;
     }
     ShowAll(header);
@@ -526,7 +526,7 @@ void TBstkMut::FormActivate()
 
 void BindPurchaseOrderWindowClasses()
 {
-    BindEditClass(S("TBstkMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+    BindEditClass(u"TBstkMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TBstkMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                             request.caption, request.keyValues, request.kind, request.onChosen);
     });

@@ -7,9 +7,9 @@
 #include "masters/relation.h"
 #include "windows/ui/child_window.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 namespace f = transport_means_fields;
 
@@ -45,7 +45,7 @@ bool TTrnspmMut::Build(QWidget *maker, int top, int left, int tableId, int openM
         return false;
     }
     if (openMode != 0 && !keyValues.isEmpty()) {
-        Venster->setWindowTitle(kindWord == 2 ? S("Verwijderen Transportmiddel") : S("Muteren Transportmiddel"));
+        Venster->setWindowTitle(kindWord == 2 ? u"Verwijderen Transportmiddel"_s : u"Muteren Transportmiddel"_s);
         TSltlArr key;
         key[0] = keyValues.first().leftJustified(Table()->FieldSize(f::kCode), QLatin1Char(' '), true);
         if (LocateRecord(key)) {
@@ -61,7 +61,7 @@ bool TTrnspmMut::Build(QWidget *maker, int top, int left, int tableId, int openM
 void TTrnspmMut::ShowDescriptions()
 {
     QString kind;
-    FindChoiceCode(S("TRANSPRT"), GetFieldText(f::kKind), kind);
+    FindChoiceCode(u"TRANSPRT"_s, GetFieldText(f::kKind), kind);
     SetFieldDescription(f::kKind, kind);
     SetFieldDescription(f::kCarrier, GetRelationName(Tables().GetTable(TableIdRELATIE), GetFieldText(f::kCarrier)));
 }
@@ -99,13 +99,13 @@ int TTrnspmMut::FieldExit(int field, int mode)
             } else {
                 Model().ClearCurrentKey();
             }
-            SetFieldDescription(f::kCode, S("(nieuw Transportmiddel)"));
+            SetFieldDescription(f::kCode, u"(nieuw Transportmiddel)"_s);
         }
         break;
     }
     case f::kKind: {
         QString description;
-        valid = FindChoiceCode(S("TRANSPRT"), text, description);
+        valid = FindChoiceCode(u"TRANSPRT"_s, text, description);
         SetFieldDescription(f::kKind, description);
         if (!valid) {
             SetFieldText(f::kKind, QString());
@@ -139,10 +139,10 @@ bool TTrnspmMut::FieldSearch(int field, int mode)
     case f::kCode:
         return OpenMode() == 0 && OpenRecordSearch(TableIdTRNSPM, point, f::kCode, text, 1, 1);
     case f::kKind:
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, f::kKind, text, 3, 1, none, S("TRANSPRT"), 1);
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, f::kKind, text, 3, 1, none, u"TRANSPRT"_s, 1);
     case f::kCarrier:
         return OpenFilteredRecordSearch(TableIdRELATIE, point, f::kCarrier, text, 3,
-            StartsLikeNumber(text) ? 1 : 14, none, S("J"), 33);
+            StartsLikeNumber(text) ? 1 : 14, none, u"J"_s, 33);
     default:
         return TAlgMut::FieldSearch(field, mode);
     }

@@ -29,9 +29,9 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // TROP
 constexpr int kCompany = 1, kNumber = 2, kFree = 3, kDate = 4, kCarrier = 5, kStatus = 6, kLinesTab = 7,
@@ -137,17 +137,17 @@ bool TTroprTbl::DefineColumns()
         return false;
     }
     const int company = ColumnOf(5);
-    ColumnHints.Put(company, TrimRightSpaces(ColumnCaptions.Get(company)) + S(" ... ")
-            + S("Regels zonder 'GLN Leverancier' worden niet bewaard"));
-    AddColumnButtons({ 3 }, { S("Selecteer") }, S("S"));
+    ColumnHints.Put(company, TrimRightSpaces(ColumnCaptions.Get(company)) + u" ... "_s
+            + u"Regels zonder 'GLN Leverancier' worden niet bewaard"_s);
+    AddColumnButtons({ 3 }, { u"Selecteer"_s }, u"S"_s);
     AddColumnButtons({ 5, 6, 7, 8, 9, 10, 11, 12, 16, 18, 20, 22 },
-        QStringList(12, S("Zoeken")), S("ZZZZZZZZZZZZ"));
+        QStringList(12, u"Zoeken"_s), u"ZZZZZZZZZZZZ"_s);
     return true;
 }
 
 void TTroprTbl::SetSaveQuestion()
 {
-    SaveQuestion = QString(S("Wijzigingen in regels van Transportopdracht ")
+    SaveQuestion = QString(u"Wijzigingen in regels van Transportopdracht "_s
                         + KeyValues().Get(kNumber).trimmed())
                        .left(120);
 }
@@ -380,12 +380,12 @@ void TTroprTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QSt
 // ---- the crate orders of a line ----
 
 TTroprfTbl::TTroprfTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &lineKey)
-    : TTableBrowse(owner, maker, top, left, TableIdTROPRF, 0, S("Fustbestelling muteren"), 1,
+    : TTableBrowse(owner, maker, top, left, TableIdTROPRF, 0, u"Fustbestelling muteren"_s, 1,
           QStringList { QString(), lineKey }, TBrowseChosen(), { 2, 3 }, 10),
       m_lineKey(lineKey)
 {
     if (Venster != nullptr) {
-        SaveQuestion = S("Wijzigingen in Fustbestelling");
+        SaveQuestion = u"Wijzigingen in Fustbestelling"_s;
     }
 }
 
@@ -432,7 +432,7 @@ bool TTroprfTbl::SaveAll()
     } catch (const std::exception &error) {
         // A crate order another workstation holds: nothing more is written
         // and the grid keeps what was typed.
-        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), { QString::fromLocal8Bit(error.what()) }, 0);
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s, { QString::fromLocal8Bit(error.what()) }, 0);
         return false;
     }
     Modified = false;
@@ -470,12 +470,12 @@ bool TTropMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         return false;
     }
     SetMainFields({ kNumber, kFree, kDate, kCarrier, kStatus, kKind });
-    AddTableTab(S("Regels"), kLinesTab, TblCtrlClass<TTroprTbl>(), 10);
-    if (!Initialise(maker, tableId, openMode, caption.isEmpty() ? S("Transportopdracht") : caption, kindWord,
+    AddTableTab(u"Regels"_s, kLinesTab, TblCtrlClass<TTroprTbl>(), 10);
+    if (!Initialise(maker, tableId, openMode, caption.isEmpty() ? u"Transportopdracht"_s : caption, kindWord,
             std::move(onChosen), true)) {
         return false;
     }
-    Venster->setWindowTitle(S("Transportopdracht"));
+    Venster->setWindowTitle(u"Transportopdracht"_s);
     SetDescriptionWidth(kNumber, 25);
     SetDescriptionWidth(kCarrier, 30);
     SetDescriptionWidth(kStatus, 25);
@@ -486,9 +486,9 @@ bool TTropMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     AddSearchButtons({ kNumber, kDate, kCarrier, kStatus, kKind });
     if (SaveButton() != nullptr && ButtonBar() != nullptr) {
         int x = SaveButton()->geometry().right() + 1;
-        m_sendButton = AddButton(Venster.data(), ButtonBar(), S("&Verzend"), SaveButton()->width(),
+        m_sendButton = AddButton(Venster.data(), ButtonBar(), u"&Verzend"_s, SaveButton()->width(),
             SaveButton()->height(), x);
-        m_sendButton->setObjectName(S("Verzend"));
+        m_sendButton->setObjectName(u"Verzend"_s);
         m_sendButton->show();
         if (QPushButton *deleteButton = DeleteButton()) {
             const int shift = x - deleteButton->x();
@@ -580,7 +580,7 @@ bool TTropMut::CheckNumber()
         }
         Model().ClearCurrentKey();
         m_new = true;
-        SetFieldDescription(kNumber, S("(nieuwe Transportopdracht)"));
+        SetFieldDescription(kNumber, u"(nieuwe Transportopdracht)"_s);
     }
     ShowDescriptions();
     return true;
@@ -652,7 +652,7 @@ bool TTropMut::FieldSearch(int field, int mode)
     }
     case kCarrier:
         return OpenFilteredRecordSearch(TableIdRELATIE, point, kCarrier, text, 3,
-            StartsLikeNumber(text) ? 13 : 14, none, S("J"), 33);
+            StartsLikeNumber(text) ? 13 : 14, none, u"J"_s, 33);
     case kStatus:
         return OpenFilteredRecordSearch(TableIdKEUZE, point, kStatus, text, 3, 1, none, kStatusList, 1);
     case kKind:
@@ -698,12 +698,12 @@ bool TTropMut::WriteRecord()
     }
     try {
         if (!SaveTransportOrder(Venster.data(), header, m_new, lines)) {
-            ShowGlyphMessage(3, S("Opslaan niet gelukt, er kon geen transportopdrachtnummer worden uitgegeven."),
+            ShowGlyphMessage(3, u"Opslaan niet gelukt, er kon geen transportopdrachtnummer worden uitgegeven."_s,
                 {}, 0);
             return false;
         }
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Transportopdracht kon niet bewaard worden"),
+        ShowGlyphMessage(3, u"Transportopdracht kon niet bewaard worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
@@ -791,13 +791,13 @@ bool TTropMut::SaveShownLines()
     }
     const TSltlArr shown = Model().CurrentKey();
     if (IsBlank(shown[1])) {
-        ShowGlyphMessage(2, S("Bewaar eerst de transportopdracht; de regels worden met de transportopdracht bewaard."),
+        ShowGlyphMessage(2, u"Bewaar eerst de transportopdracht; de regels worden met de transportopdracht bewaard."_s,
             {}, 0);
         return false;
     }
     TTransportOrderLines rows = lines->CollectLines();
     if (!SaveTransportOrderLines(shown[0], shown[1], rows)) {
-        ShowGlyphMessage(3, S("De regels van de transportopdracht konden niet bewaard worden."), {}, 0);
+        ShowGlyphMessage(3, u"De regels van de transportopdracht konden niet bewaard worden."_s, {}, 0);
         return false;
     }
     lines->LinesStored(rows);
@@ -844,7 +844,7 @@ bool TTropMut::OpenCrateOrders(int row)
 
 void BindTransportOrderWindowClasses()
 {
-    BindEditClass(S("TTropMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+    BindEditClass(u"TTropMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TTropMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
             request.caption, request.keyValues, request.kind, request.onChosen);
     });

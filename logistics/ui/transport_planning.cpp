@@ -22,9 +22,9 @@
 
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr int kScreen = 1;
 constexpr int kFax = 3;
@@ -56,7 +56,7 @@ QString CartTypeText(const QString &code)
                                                                      { "999", "???" } };
     for (const auto &[type, text] : kTexts) {
         if (code == QLatin1String(type)) {
-            return S(text);
+            return QString::fromUtf8(text);
         }
     }
     return QString();
@@ -127,12 +127,12 @@ void TTransPlanning::DeclareTables()
 
 QString TTransPlanning::GetLayoutCode() const
 {
-    return OutputKind() == kFax ? S("FAX") : S("ALG");
+    return OutputKind() == kFax ? u"FAX"_s : u"ALG"_s;
 }
 
 QString TTransPlanning::WorkbookPath()
 {
-    return QDir(QDir::tempPath()).filePath(WorkbookFileName(S("TransPl.xls")));
+    return QDir(QDir::tempPath()).filePath(WorkbookFileName(u"TransPl.xls"_s));
 }
 
 void TTransPlanning::DoeAfdruk(int outputKind)
@@ -146,7 +146,7 @@ void TTransPlanning::DoeAfdruk(int outputKind)
     const bool mail = outputKind == kMail;
     const bool oneDocument = !fax && !mail;
     bool begun = false;
-    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     try {
         TDbfTb *company = Tables().GetTable(TableIdBEDRF);
         const QString companyNumber = CurrentCompanyNumber;
@@ -157,8 +157,8 @@ void TTransPlanning::DoeAfdruk(int outputKind)
         m_timeField = vDates ? 24 : 25;
         m_companyAddress = company != nullptr ? company->GetFieldText(8).trimmed() : QString();
         if (mail && m_companyAddress.isEmpty()) {
-            const QString text = S("E-mail adres bij bedrijf ") + companyNumber +
-                                 S(" onbekend. Vul eerst een e-mail adres in bij dit bedrijf.");
+            const QString text = u"E-mail adres bij bedrijf "_s + companyNumber +
+                                 u" onbekend. Vul eerst een e-mail adres in bij dit bedrijf."_s;
             if (TheMessageLogger) {
                 TheMessageLogger->AddMessage(text);
             }
@@ -187,7 +187,7 @@ void TTransPlanning::DoeAfdruk(int outputKind)
             m_first = DateTextToYmd(Answers().value(12));
             m_last = DateTextToYmd(Answers().value(13));
             m_startTime = Answers().value(7);
-            m_endTime = IsBlank(Answers().value(58)) ? S("24:00") : Answers().value(58);
+            m_endTime = IsBlank(Answers().value(58)) ? u"24:00"_s : Answers().value(58);
             selection->SetIndexNr(1);
             std::vector<QString> key(std::size_t(std::max(1, KeyPartCount(selection->OwnKey()))));
             bool more = selection->FirstSelection(key);
@@ -206,7 +206,7 @@ void TTransPlanning::DoeAfdruk(int outputKind)
         }
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Transplanning: ") + QString::fromLocal8Bit(error.what()));
+            TheMessageLogger->AddMessage(u"Transplanning: "_s + QString::fromLocal8Bit(error.what()));
         }
         SetAbortRequested(true);
     }
@@ -228,17 +228,17 @@ void TTransPlanning::PlanTransporter(const QString &transporter, int outputKind)
     const QString address = known ? relations->GetFieldText(12).trimmed() : QString();
     const QString faxNumber = known ? relations->GetFieldText(10).trimmed() : QString();
     if (!mail) {
-        printer.ProgramValues().Put(4, known ? TrimRightSpaces(name) : S("<<Onbekende Relatie>>"));
+        printer.ProgramValues().Put(4, known ? TrimRightSpaces(name) : u"<<Onbekende Relatie>>"_s);
     }
     if (fax) {
         if (faxNumber.isEmpty()) {
-            ShowGlyphMessage(3, S("Geen Faxnr. opgegeven bij relatie: ") + name.leftJustified(relations->FieldSize(3)) +
-                                    S(". Faxen afgebroken"),
+            ShowGlyphMessage(3, u"Geen Faxnr. opgegeven bij relatie: "_s + name.leftJustified(relations->FieldSize(3)) +
+                                    u". Faxen afgebroken"_s,
                              {}, 20);
             SetAbortRequested(true);
             return;
         }
-        if (!StartFax(faxNumber, TrimRightSpaces(name), QString(), S("Transportplanning")) ||
+        if (!StartFax(faxNumber, TrimRightSpaces(name), QString(), u"Transportplanning"_s) ||
             !PrepareOutputFile(outputKind) ||
             !printer.OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
             SetAbortRequested(true);
@@ -249,7 +249,7 @@ void TTransPlanning::PlanTransporter(const QString &transporter, int outputKind)
     }
     if (mail) {
         if (address.isEmpty()) {
-            ShowGlyphMessage(3, S("Geen E-mail adres opgegeven bij relatie: ") + name + S(". Mailen afgebroken"), {},
+            ShowGlyphMessage(3, u"Geen E-mail adres opgegeven bij relatie: "_s + name + u". Mailen afgebroken"_s, {},
                              20);
             SetAbortRequested(true);
             return;
@@ -266,8 +266,8 @@ void TTransPlanning::PlanTransporter(const QString &transporter, int outputKind)
         printer.ProgramValues().Put(13, Answers().value(66));
         printer.ProgramValues().Put(8, NowTimeText(2));
         printer.ProgramValues().Put(5, transporter);
-        printer.ProgramValues().Put(1, Answers().value(12) + S(" ") + m_startTime);
-        printer.ProgramValues().Put(2, Answers().value(13) + S(" ") + m_endTime);
+        printer.ProgramValues().Put(1, Answers().value(12) + u" "_s + m_startTime);
+        printer.ProgramValues().Put(2, Answers().value(13) + u" "_s + m_endTime);
     }
 
     // The transporter's orders by date and time (the index has no company:
@@ -357,10 +357,10 @@ void TTransPlanning::PlanTransporter(const QString &transporter, int outputKind)
                     printer.ProgramValues().Put(7, code);
                     printer.ProgramValues().Put(14, trip);
                     printer.ProgramValues().Put(3, Count(stw));
-                    printer.ProgramValues().Put(6, S("STW"));
+                    printer.ProgramValues().Put(6, u"STW"_s);
                     printLine(time);
                     printer.ProgramValues().Put(3, Count(dc));
-                    printer.ProgramValues().Put(6, S("DC "));
+                    printer.ProgramValues().Put(6, u"DC "_s);
                     printer.PrintDetail(2);
                 } else {
                     printer.ProgramValues().Put(3, Count(carts));
@@ -414,19 +414,19 @@ void TTransPlanning::WorkbookHeader()
 {
     TDbfTb *company = Tables().GetTable(TableIdBEDRF);
     auto field = [&](int n) { return company != nullptr ? company->GetFieldPadded(n) : QString(); };
-    m_book.SetCell(1, 1, S("TRANSPORTPLANNING"));
+    m_book.SetCell(1, 1, u"TRANSPORTPLANNING"_s);
     m_book.FontSizes[{ 1, 1 }] = 12;
     m_book.SetCell(3, 1, field(2));
     m_book.SetCell(4, 1, field(3));
-    m_book.SetCell(5, 1, field(4) + S(" ") + field(5));
-    m_book.SetCell(6, 1, S("Tel: ") + field(6));
-    m_book.SetCell(7, 1, S("Fax: ") + field(7));
-    m_book.SetCell(8, 1, S("Van: ") + Answers().value(12) + S(" ") + m_startTime + S(" tot en met:  ") +
-                             Answers().value(13) + S(" ") + m_endTime);
+    m_book.SetCell(5, 1, field(4) + u" "_s + field(5));
+    m_book.SetCell(6, 1, u"Tel: "_s + field(6));
+    m_book.SetCell(7, 1, u"Fax: "_s + field(7));
+    m_book.SetCell(8, 1, u"Van: "_s + Answers().value(12) + u" "_s + m_startTime + u" tot en met:  "_s +
+                             Answers().value(13) + u" "_s + m_endTime);
     const char *titles[] = { "Datum", "Vertr.tijd", "Order", "Rit", "RC", "STW", "DC", "Overig", "Vw", "Koper",
                              "Locatie" };
     for (int column = 1; column <= 11; ++column) {
-        m_book.SetCell(11, column, S(titles[column - 1]));
+        m_book.SetCell(11, column, QString::fromUtf8(titles[column - 1]));
     }
     m_book.AddTopBorder(1, 11, 11);
     m_book.AddTopBorder(1, 11, 12);
@@ -444,7 +444,7 @@ void TTransPlanning::WorkbookRow(TDbfTb *orders, const QString &trip, const QStr
     m_book.SetCell(row, 5, code.trimmed());
     const double counts[3] = { stw, dc, other };
     for (int i = 0; i < 3; ++i) {
-        m_book.SetCell(row, 6 + i, counts[i] == 0 ? S("0") : Count(counts[i]).trimmed());
+        m_book.SetCell(row, 6 + i, counts[i] == 0 ? u"0"_s : Count(counts[i]).trimmed());
         m_totals[i] += counts[i];
     }
     m_book.FontSizes[{ row, 3 }] = 8;
@@ -466,9 +466,9 @@ bool TTransPlanning::SendWorkbook(const QString &transporter, const QString &add
             templateFile = xlsx;
         } else {
             if (QFileInfo::exists(templateFile) && TheMessageLogger) {
-                TheMessageLogger->AddMessage(S("Het sjabloon ") + templateFile +
-                                             S(" is geen .xlsx-werkmap; sla het eenmaal op als .xlsx. De werkmap wordt "
-                                               "zonder sjabloon gemaakt."));
+                TheMessageLogger->AddMessage(u"Het sjabloon "_s + templateFile +
+                                             u" is geen .xlsx-werkmap; sla het eenmaal op als .xlsx. De werkmap wordt "
+                                               "zonder sjabloon gemaakt."_s);
             }
             templateFile.clear();
         }
@@ -481,9 +481,9 @@ bool TTransPlanning::SendWorkbook(const QString &transporter, const QString &add
             FillWorkbookTemplate(templateFile, file, m_book);
         }
     } catch (const std::exception &error) {
-        const QString text = S("Niet mogelijk om op deze computer Excel bestanden te maken");
+        const QString text = u"Niet mogelijk om op deze computer Excel bestanden te maken"_s;
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(text + S(": ") + QString::fromLocal8Bit(error.what()));
+            TheMessageLogger->AddMessage(text + u": "_s + QString::fromLocal8Bit(error.what()));
         }
         ShowMessageWindow(text, 5);
         SetAbortRequested(true);
@@ -494,8 +494,8 @@ bool TTransPlanning::SendWorkbook(const QString &transporter, const QString &add
         return false;
     }
     if (!IsValidEmail(address)) {
-        const QString text = S("Voor de relatie: ") + searchCode +
-                             S(" is geen (geldig) E-mail adres aangetroffen. Het Excelbestand wordt niet verzonden.");
+        const QString text = u"Voor de relatie: "_s + searchCode +
+                             u" is geen (geldig) E-mail adres aangetroffen. Het Excelbestand wordt niet verzonden."_s;
         if (TheMessageLogger) {
             TheMessageLogger->AddMessage(text);
         }
@@ -503,7 +503,7 @@ bool TTransPlanning::SendWorkbook(const QString &transporter, const QString &add
         return false;
     }
     (void)transporter;
-    if (!SendMapiMail(m_companyAddress, S("SMTP:") + address, QString(), S("Transportplanning"), QString(), { file },
+    if (!SendMapiMail(m_companyAddress, u"SMTP:"_s + address, QString(), u"Transportplanning"_s, QString(), { file },
                       32)) {
         // The mail layer said why; the workbook stays to be sent again.
         return false;

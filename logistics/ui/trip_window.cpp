@@ -19,9 +19,9 @@
 #include <QApplication>
 #include <QCursor>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 namespace t = trip_fields;
 namespace rf = trip_record_fields;
@@ -49,7 +49,7 @@ bool TRitMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
     if (m_kind == 1) {
         SetMainFields({ rf::kSearchAll, t::kDateText, t::kNumber, t::kDeparture, t::kCarrier, t::kTransportMeans,
                         t::kMaximum, t::kLimitCheck });
-        AddTableTab(S("Partijen"), rf::kLots, TblCtrlClass<TRitOrdRTbl>(), 10);
+        AddTableTab(u"Partijen"_s, rf::kLots, TblCtrlClass<TRitOrdRTbl>(), 10);
     } else {
         SetMainFields({ rf::kSearchAll, rf::kWeekday, t::kNumber, t::kDeparture, t::kCarrier, t::kTransportMeans,
                         t::kMaximum, t::kLimitCheck });
@@ -70,7 +70,7 @@ bool TRitMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
     if (!LayoutFields(top, left)) {
         return false;
     }
-    AddItemButtons({ rf::kSearchAll }, { S("Zoek alle ritten") });
+    AddItemButtons({ rf::kSearchAll }, { u"Zoek alle ritten"_s });
     if (openMode != 0 && !keyValues.isEmpty()) {
         Venster->setWindowTitle(MakeCaption(tableId, 1));
         TSltlArr key;
@@ -182,7 +182,7 @@ int TRitMut::FieldExit(int field, int mode)
     case rf::kWeekday: {
         QString description;
         const int day = TripWeekdayOfCode(text);
-        valid = day > 0 && FindChoiceCode(S("WEEKDAG "), text, description);
+        valid = day > 0 && FindChoiceCode(u"WEEKDAG "_s, text, description);
         SetFieldDescription(rf::kWeekday, description);
         if (!valid) {
             SetFieldText(rf::kWeekday, QString());
@@ -224,9 +224,9 @@ int TRitMut::FieldExit(int field, int mode)
             }
         } else {
             Model().ClearCurrentKey();
-            SetFieldDescription(t::kNumber, S("(nieuwe rit)"));
+            SetFieldDescription(t::kNumber, u"(nieuwe rit)"_s);
             ClearTripFields();
-            SetFieldText(t::kLimitCheck, S("N"));
+            SetFieldText(t::kLimitCheck, u"N"_s);
         }
         break;
     }
@@ -259,14 +259,14 @@ int TRitMut::FieldExit(int field, int mode)
         }
         const QString capacity = GetTransportMeansCapacity(means, text);
         SetFieldText(t::kMaximum, capacity);
-        SetFieldText(t::kLimitCheck, TextToFloat(capacity) > 0 ? S("J") : S("N"));
+        SetFieldText(t::kLimitCheck, TextToFloat(capacity) > 0 ? u"J"_s : u"N"_s);
         break;
     }
     case t::kMaximum:
         if (IsBlank(text)) {
-            SetFieldText(t::kLimitCheck, S("N"));
+            SetFieldText(t::kLimitCheck, u"N"_s);
         } else if (StartsLikeNumber(text)) {
-            SetFieldText(t::kLimitCheck, TextToFloat(text) > 0 ? S("J") : S("N"));
+            SetFieldText(t::kLimitCheck, TextToFloat(text) > 0 ? u"J"_s : u"N"_s);
         } else {
             valid = false;
         }
@@ -299,16 +299,16 @@ bool TRitMut::FieldSearch(int field, int mode)
                 DateKey(), t::kDate);
     case t::kCarrier:
         return OpenFilteredRecordSearch(TableIdRELATIE, point, t::kCarrier, text, 3, StartsLikeNumber(text) ? 1 : 14,
-            none, S("J"), 33);
+            none, u"J"_s, 33);
     case t::kTransportMeans: {
         const QString carrier = GetFieldText(t::kCarrier).trimmed().rightJustified(6, QLatin1Char(' '));
         return OpenFilteredRecordSearch(TableIdTRNSPM, point, t::kTransportMeans, text, 2, 2, none, carrier, 3);
     }
     case rf::kSearchAll:
         return OpenFilteredRecordSearch(TableIdRIT, point, rf::kSearchAll, text, t::kDeparture, m_kind == 2 ? 6 : 3,
-            none, m_kind == 2 ? S("J") : S("N"), rf::kStandardFlag);
+            none, m_kind == 2 ? u"J"_s : u"N"_s, rf::kStandardFlag);
     case rf::kWeekday:
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, rf::kWeekday, text, 3, 1, none, S("WEEKDAG "), 1);
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, rf::kWeekday, text, 3, 1, none, u"WEEKDAG "_s, 1);
     default:
         return TAlgMut::FieldSearch(field, mode);
     }
@@ -347,7 +347,7 @@ bool TRitMut::WriteRecord()
     TDbfTb *rit = Table();
     const double load = m_kind == 1 && Lots() != nullptr ? Lots()->GetTotalCarts() : 0.0;
     SetFieldText(t::kLoad, FormatFixed(load, rit->FieldSize(t::kLoad), 2));
-    SetFieldText(rf::kStandardFlag, m_kind == 2 ? S("J") : S("N"));
+    SetFieldText(rf::kStandardFlag, m_kind == 2 ? u"J"_s : u"N"_s);
     if (!TAlgMut::WriteRecord()) {
         return false;
     }
@@ -401,7 +401,7 @@ bool OpenOrderSearchWithLines(TAlgWrkr &orderWindow, QPoint screenPoint, int tag
         window->close();
         return false;
     }
-    window->setWindowTitle(S(". . ."));
+    window->setWindowTitle(u". . ."_s);
     if (!IsLiveWindowOf(owner, guard)) {
         return false;
     }
@@ -413,9 +413,9 @@ TStandardTripsResult RunStandardTripsJob(QWidget *owner, int week, const std::ar
 {
     bool cancel = false;
     QPointer<TAlgChldVen> busy
-        = OpenBusyWindow(owner, owner, -1, S("Standaard ritten overnemen"), 1, &cancel);
+        = OpenBusyWindow(owner, owner, -1, u"Standaard ritten overnemen"_s, 1, &cancel);
     if (busy) {
-        busy->setWindowTitle(S("Standaard ritten overnemen"));
+        busy->setWindowTitle(u"Standaard ritten overnemen"_s);
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TStandardTripsResult result = CreateStandardTrips(nullptr, week, daySwitches, [&](int, int) {
@@ -427,9 +427,9 @@ TStandardTripsResult RunStandardTripsJob(QWidget *owner, int week, const std::ar
     if (busy) {
         busy->close();
     }
-    QString text = QString::number(result.written) + S(" ritten overgenomen naar week ") + QString::number(week);
+    QString text = QString::number(result.written) + u" ritten overgenomen naar week "_s + QString::number(week);
     if (result.skipped > 0) {
-        text += S(", ") + QString::number(result.skipped) + S(" ritten bestonden al");
+        text += u", "_s + QString::number(result.skipped) + u" ritten bestonden al"_s;
     }
     if (!result.completed) {
         QStringList details;
@@ -437,9 +437,9 @@ TStandardTripsResult RunStandardTripsJob(QWidget *owner, int week, const std::ar
             details << result.error;
         }
         details << text;
-        ShowGlyphMessage(3, S("Overnemen standaard ritten is niet voltooid."), details, 0);
+        ShowGlyphMessage(3, u"Overnemen standaard ritten is niet voltooid."_s, details, 0);
     } else {
-        ShowGlyphMessage(1, text + S("."), QStringList(), 0);
+        ShowGlyphMessage(1, text + u"."_s, QStringList(), 0);
     }
     return result;
 }

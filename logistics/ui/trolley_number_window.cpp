@@ -15,33 +15,29 @@
 
 #include <stdexcept>
 
-namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
-
-} // namespace
+using namespace Qt::StringLiterals;
 
 TfrmStapelwagenNrInvoer::TfrmStapelwagenNrInvoer(QWidget *parent)
     : TQGridForm(parent)
     , m_tables(std::make_unique<TDbList>())
 {
-    setObjectName(S("frmStapelwagenNrInvoer"));
-    setWindowTitle(S("Invoer stapelwagennummers"));
+    setObjectName(u"frmStapelwagenNrInvoer"_s);
+    setWindowTitle(u"Invoer stapelwagennummers"_s);
     if (!OpenDbfTbls(this, { TTableSpec(TableIdKARBEL) }, true, *m_tables)
         || m_tables->GetTable(TableIdKARBEL) == nullptr) {
         throw std::runtime_error("Venster kon niet gemaakt worden.");
     }
     cdsSTWNrs = new TGridDataSet(this);
-    cdsSTWNrs->Name = S("cdsSTWNrs");
-    cdsSTWNrs->KeyField = S("KarNr");
+    cdsSTWNrs->Name = u"cdsSTWNrs"_s;
+    cdsSTWNrs->KeyField = u"KarNr"_s;
     TGridField cart;
-    cart.FieldName = S("KarNr");
-    cart.DisplayLabel = S("Volgnummer");
+    cart.FieldName = u"KarNr"_s;
+    cart.DisplayLabel = u"Volgnummer"_s;
     cart.DataType = QMetaType::Int;
     cart.ReadOnly = true;
     TGridField trolley;
-    trolley.FieldName = S("FysiekKarNr");
-    trolley.DisplayLabel = S("Stapelwagennummer");
+    trolley.FieldName = u"FysiekKarNr"_s;
+    trolley.DisplayLabel = u"Stapelwagennummer"_s;
     trolley.DataType = QMetaType::LongLong;
     cdsSTWNrs->SetFields({ cart, trolley });
     cdsSTWNrs->SetFetcher([] { return std::vector<QVariantList>(); });
@@ -54,10 +50,10 @@ TfrmStapelwagenNrInvoer::TfrmStapelwagenNrInvoer(QWidget *parent)
     aNew->setEnabled(false);
     aDelete->setEnabled(false);
     btnClose->hide();
-    btnOpslaan = new QPushButton(S("Opslaan"), pnlBottom);
-    btnOpslaan->setObjectName(S("btnClose"));
-    btnAnnuleren = new QPushButton(S("Annuleren"), pnlBottom);
-    btnAnnuleren->setObjectName(S("btnCancel"));
+    btnOpslaan = new QPushButton(u"Opslaan"_s, pnlBottom);
+    btnOpslaan->setObjectName(u"btnClose"_s);
+    btnAnnuleren = new QPushButton(u"Annuleren"_s, pnlBottom);
+    btnAnnuleren->setObjectName(u"btnCancel"_s);
     if (pnlBottom->layout() != nullptr) {
         pnlBottom->layout()->addWidget(btnOpslaan);
         pnlBottom->layout()->addWidget(btnAnnuleren);
@@ -112,7 +108,7 @@ bool TfrmStapelwagenNrInvoer::btnCloseClick()
     try {
         SaveTrolleyNumbers(m_tables->GetTable(TableIdKARBEL), m_company, m_orderNumber, rows);
     } catch (const plonix::dbase::DbaseError &error) {
-        ShowGlyphMessage(3, S("De stapelwagennummers konden niet allemaal bewaard worden."),
+        ShowGlyphMessage(3, u"De stapelwagennummers konden niet allemaal bewaard worden."_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }

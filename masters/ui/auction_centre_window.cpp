@@ -12,9 +12,9 @@
 #include "masters/ui/non_auction_days_tab.h"
 #include "windows/ui/child_window.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // The auction's name (VEILING field 2); empty for an unknown auction.
 QString AuctionName(const QString &code)
@@ -61,15 +61,15 @@ bool TLocatieMut::Build(QWidget *maker, int top, int left, int tableId, int open
         return false;
     }
     SetMainFields({ 1, 2, 3, 4, 8, 11, 5, 10, 6, 7, 12, 19, 20, 25, 18, 24, 34 });
-    AddTableTab(S("Bedrijf - Brieftypen"), 9, TblCtrlClass<TLcBdBtTbl>(), 8);
+    AddTableTab(u"Bedrijf - Brieftypen"_s, 9, TblCtrlClass<TLcBdBtTbl>(), 8);
     if (TTblCtrlClass adminGrid = LocationAdminGridClass()) {
-        AddTableTab(S("Bedrijfslocatie - Administratienummers"), 17, std::move(adminGrid), 8);
+        AddTableTab(u"Bedrijfslocatie - Administratienummers"_s, 17, std::move(adminGrid), 8);
     }
-    AddTab(S("Beeldveilen"), { 13, 14, 15, 16, 22, 23 }, QLatin1Char(' '), 0);
-    AddTab(S("Veildagen"), { 36, 37, 38, 39, 40 }, QLatin1Char(' '), 0);
-    AddTableTab(S("Niet veildagen"), 41, TblCtrlClass<TNietVeilTbl>(), 7);
-    AddTab(S("Overig"), { 26, 27, 28, 29, 30, 31, 32, 33 }, QLatin1Char(' '), 0);
-    AddTab(S("Koppeling"), { 35 }, QLatin1Char(' '), 0);
+    AddTab(u"Beeldveilen"_s, { 13, 14, 15, 16, 22, 23 }, QLatin1Char(' '), 0);
+    AddTab(u"Veildagen"_s, { 36, 37, 38, 39, 40 }, QLatin1Char(' '), 0);
+    AddTableTab(u"Niet veildagen"_s, 41, TblCtrlClass<TNietVeilTbl>(), 7);
+    AddTab(u"Overig"_s, { 26, 27, 28, 29, 30, 31, 32, 33 }, QLatin1Char(' '), 0);
+    AddTab(u"Koppeling"_s, { 35 }, QLatin1Char(' '), 0);
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
         return false;
     }
@@ -98,7 +98,7 @@ bool TLocatieMut::Build(QWidget *maker, int top, int left, int tableId, int open
             LoadRecord(*Table());
         }
     } else {
-        SetFieldHint(18, S("Al het fust bij de gekozen veilinglocatie verrekenen op het gekozen administratienummer"));
+        SetFieldHint(18, u"Al het fust bij de gekozen veilinglocatie verrekenen op het gekozen administratienummer"_s);
         AddSearchButtons({ 1, 2, 22, 23, 24, 35 });
     }
     EnterField(CurrentField());
@@ -139,14 +139,14 @@ int TLocatieMut::FieldExit(int field, int mode)
         if (!address.isEmpty() && !ValidEmailAddress(address)) {
             valid = false;
             if (TheMessageLogger) {
-                TheMessageLogger->AddMessage(S("Het opgegeven e-mail adres is ongeldig"), {}, true, 5);
+                TheMessageLogger->AddMessage(u"Het opgegeven e-mail adres is ongeldig"_s, {}, true, 5);
             }
         }
         break;
     }
     case 22:
     case 23: {
-        const QString list = field == 22 ? S("FOTO_SRT") : S("FOTO_TYP");
+        const QString list = field == 22 ? u"FOTO_SRT"_s : u"FOTO_TYP"_s;
         const QString description = ListedCodeDescription(TableIdKEUZE, list, false, text);
         SetFieldDescription(field, description);
         valid = !description.isEmpty()
@@ -158,7 +158,7 @@ int TLocatieMut::FieldExit(int field, int mode)
         if (text.trimmed().isEmpty()) {
             break;
         }
-        const QString description = ListedCodeDescription(TableIdSRTKMGW, S("S97"), false, text);
+        const QString description = ListedCodeDescription(TableIdSRTKMGW, u"S97"_s, false, text);
         SetFieldDescription(24, description);
         valid = !description.isEmpty();
         break;
@@ -217,11 +217,11 @@ bool TLocatieMut::FieldSearch(int field, int mode)
         return OpenFilteredRecordSearch(TableIdLOCATIE, point, 2, text, 3, 1, none,
             GetFieldText(1).leftJustified(Table()->FieldSize(1), QLatin1Char(' '), true), 1);
     case 22:
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, 22, text, 3, 1, none, S("FOTO_SRT"), 1);
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, 22, text, 3, 1, none, u"FOTO_SRT"_s, 1);
     case 23:
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, 23, text, 3, 1, none, S("FOTO_TYP"), 1);
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, 23, text, 3, 1, none, u"FOTO_TYP"_s, 1);
     case 24:
-        return OpenFilteredRecordSearch(TableIdSRTKMGW, point, 24, text, 3, 1, none, S("S97"), 1);
+        return OpenFilteredRecordSearch(TableIdSRTKMGW, point, 24, text, 3, 1, none, u"S97"_s, 1);
     case 35:
         return OpenRecordSearch(TableIdRELATIE, point, 35, text, 3, 1);
     default:

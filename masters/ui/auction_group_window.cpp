@@ -7,9 +7,9 @@
 #include "windows/record_edit_model.h"
 #include "windows/ui/child_window.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr const char *kNewGroup = "(nieuwe veilgroep)";
 
@@ -142,7 +142,7 @@ int TVgrpMut::FieldExit(int field, int mode)
                 }
             }
         } else {
-            SetFieldDescription(2, S(kNewGroup));
+            SetFieldDescription(2, QString::fromUtf8(kNewGroup));
             Model().ClearCurrentKey();
         }
         break;
@@ -164,7 +164,7 @@ bool TVgrpMut::FieldSearch(int field, int mode)
     switch (field) {
     case 1:
         // Only the auctions in use.
-        return OpenFilteredRecordSearch(TableIdVEILING, point, 1, text, 2, 1, none, S("J"), 8);
+        return OpenFilteredRecordSearch(TableIdVEILING, point, 1, text, 2, 1, none, u"J"_s, 8);
     case 5: {
         TDbfTb *centres = Tables().GetTable(TableIdLOCATIE);
         const int width = centres != nullptr ? centres->FieldSize(1) : Table()->FieldSize(1);

@@ -13,9 +13,9 @@
 
 #include <utility>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr int kLetterTypesField = 6;
 constexpr int kSeriesField = 4;
@@ -41,8 +41,8 @@ bool TVeilMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         return false;
     }
     SetMainFields({ 1, 2 });
-    AddTableTab(S("Brief Typen"), kLetterTypesField, TblCtrlClass<TBrfTTbl>(), 8);
-    AddTableTab(S("Brief reeks"), kSeriesField, TblCtrlClass<TBrfRTbl>(), 8);
+    AddTableTab(u"Brief Typen"_s, kLetterTypesField, TblCtrlClass<TBrfTTbl>(), 8);
+    AddTableTab(u"Brief reeks"_s, kSeriesField, TblCtrlClass<TBrfRTbl>(), 8);
     const bool oneAuction = !keyValues.isEmpty() && (openMode != 0 || kindWord == kLetterEditingKind);
     if (!Initialise(maker, tableId, oneAuction && openMode == 0 ? 1 : openMode, caption, kindWord,
             std::move(onChosen), true)) {
@@ -174,7 +174,7 @@ void TVeilMut::LoadRecord(TDbfTb &table)
         for (const auto &[field, prefix] : { std::pair { kLetterTypesField, "BRFTYPE:" },
                  std::pair { kSeriesField, "BRFREEKS:" } }) {
             if (TTblCtrl *rows = EmbeddedTable(field); rows != nullptr && rows->LockWindowId() != 0) {
-                LockTableItem(rows->LockWindowId(), S(prefix), kLockReleasePrefix, false);
+                LockTableItem(rows->LockWindowId(), QString::fromUtf8(prefix), kLockReleasePrefix, false);
             }
         }
         return;

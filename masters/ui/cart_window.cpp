@@ -16,9 +16,9 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 const char *const kLockPrefix = "KARVRD:";
 constexpr int kFigureCount = 6;
@@ -52,7 +52,7 @@ TKarVrdTbl::TKarVrdTbl(const TTblCtrlArgs &args, int &rightEdge)
 TKarVrdTbl::~TKarVrdTbl()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
 }
 
@@ -67,23 +67,23 @@ bool TKarVrdTbl::DefineColumns()
     if (!InitTblArrays(TableIdKARVRD, descriptions, pictures)) {
         return false;
     }
-    AddColumnButtons({ 3 }, { S("Zoeken") }, S("Z"));
+    AddColumnButtons({ 3 }, { u"Zoeken"_s }, u"Z"_s);
     ColumnHints.Put(kLocationColumn,
-        ColumnCaptions.Get(kLocationColumn) + S(" ... ") + S("[Tab] = Zoeken") + S(" ... ")
-            + S("[Enter] op Leeg = Hele Regel Wissen"));
+        ColumnCaptions.Get(kLocationColumn) + u" ... "_s + u"[Tab] = Zoeken"_s + u" ... "_s
+            + u"[Enter] op Leeg = Hele Regel Wissen"_s);
     return true;
 }
 
 void TKarVrdTbl::SetSaveQuestion()
 {
-    const QString question = S("Wijzigingen in Kar-Voorraad ") + TrimRightSpaces(CartType());
+    const QString question = u"Wijzigingen in Kar-Voorraad "_s + TrimRightSpaces(CartType());
     SaveQuestion = question.left(120);
 }
 
 bool TKarVrdTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();
@@ -205,7 +205,7 @@ bool TKarVrdTbl::SaveAll()
             return false;
         }
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Kar-voorraad kon niet bewaard worden"), QStringList { QString::fromUtf8(error.what()) }, 0);
+        ShowGlyphMessage(3, u"Kar-voorraad kon niet bewaard worden"_s, QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
     m_loadedType = CartType();
@@ -239,7 +239,7 @@ bool TKarMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
     }
     SetMainFields({ 2 });
     if (Tables().GetTable(TableIdKEUZE)->FieldCount() >= kStockTabField) {
-        AddTableTab(S("Voorraad"), kStockTabField, TblCtrlClass<TKarVrdTbl>(), 10);
+        AddTableTab(u"Voorraad"_s, kStockTabField, TblCtrlClass<TKarVrdTbl>(), 10);
     }
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
         return false;
@@ -372,7 +372,7 @@ void TKarMut::ClearFields(int first, int last)
 
 void BindCartWindowClasses()
 {
-    BindEditClass(S("TKarMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+    BindEditClass(u"TKarMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TKarMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
             r.onChosen);
     });

@@ -16,9 +16,9 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 const char *const kLockPrefix = "LOCBDBT:";
 
@@ -61,7 +61,7 @@ TLcBdBtTbl::TLcBdBtTbl(const TTblCtrlArgs &args, int &rightEdge)
 TLcBdBtTbl::~TLcBdBtTbl()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
 }
 
@@ -85,18 +85,18 @@ bool TLcBdBtTbl::DefineColumns()
     TDbfTb *letterTypes = BrowseTables().GetTable(TableIdBRFTYPE);
     Grid.SetColumnWidth(kNameColumn, companies != nullptr ? companies->FieldSize(2) : 30);
     Grid.SetColumnWidth(kDescriptionColumn, letterTypes != nullptr ? letterTypes->FieldSize(10) : 30);
-    ColumnCaptions.Put(kNameColumn, S("Bedrijfsnaam"));
-    ColumnHints.Put(kNameColumn, S("Bedrijfsnaam"));
-    ColumnCaptions.Put(kDescriptionColumn, S("Brieftype omschrijving"));
-    ColumnHints.Put(kDescriptionColumn, S("Brieftype omschrijving"));
-    AddColumnButtons({ 3, 4 }, { S("Zoeken"), S("Zoeken") }, S("Z"));
+    ColumnCaptions.Put(kNameColumn, u"Bedrijfsnaam"_s);
+    ColumnHints.Put(kNameColumn, u"Bedrijfsnaam"_s);
+    ColumnCaptions.Put(kDescriptionColumn, u"Brieftype omschrijving"_s);
+    ColumnHints.Put(kDescriptionColumn, u"Brieftype omschrijving"_s);
+    AddColumnButtons({ 3, 4 }, { u"Zoeken"_s, u"Zoeken"_s }, u"Z"_s);
     return true;
 }
 
 void TLcBdBtTbl::SetSaveQuestion()
 {
-    SaveQuestion = TrimRightSpaces(S("Wijzigingen in locatie - bedrijf - brieftypen ")
-        + KeyValues().Get(1) + S(" ") + KeyValues().Get(2))
+    SaveQuestion = TrimRightSpaces(u"Wijzigingen in locatie - bedrijf - brieftypen "_s
+        + KeyValues().Get(1) + u" "_s + KeyValues().Get(2))
                        .left(120);
 }
 
@@ -134,7 +134,7 @@ QString TLcBdBtTbl::DescriptionOf(const QString &code) const
 bool TLcBdBtTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();
@@ -272,7 +272,7 @@ bool TLcBdBtTbl::SaveAll()
             return false;
         }
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Brieftypen per bedrijf konden niet bewaard worden"),
+        ShowGlyphMessage(3, u"Brieftypen per bedrijf konden niet bewaard worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }

@@ -9,9 +9,9 @@
 
 #include <QPoint>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 const std::vector<int> kLocationColumns { 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 15, 18, 19 };
 const std::vector<int> kPrinterFields { 11, 12, 13, 14, 20 };
@@ -24,7 +24,7 @@ bool IsPrinterField(int field)
 } // namespace
 
 TBdrLocTbl::TBdrLocTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdBEDRFLOC, kLocationColumns, { 1 }, S("Bedrijfslocaties van Bedrijf"))
+    : TDetailTblCtrl(args, rightEdge, TableIdBEDRFLOC, kLocationColumns, { 1 }, u"Bedrijfslocaties van Bedrijf"_s)
 {
 }
 
@@ -42,7 +42,7 @@ bool TBdrLocTbl::DefineColumns()
         ColumnWidthFactor.Put(FieldColumn.Get(field), 2.0);
     }
     const int codeColumn = FieldColumn.Get(2);
-    ColumnHints.Put(codeColumn, ColumnHints.Get(codeColumn) + S(company_locations::kLocationCodeHintEnd));
+    ColumnHints.Put(codeColumn, ColumnHints.Get(codeColumn) + QString::fromUtf8(company_locations::kLocationCodeHintEnd));
     std::vector<int> searched = kPrinterFields;
     searched.push_back(19);
     QStringList hints;
@@ -56,7 +56,7 @@ bool TBdrLocTbl::DefineColumns()
 void TBdrLocTbl::SetSaveQuestion()
 {
     const QString company = CompanyNumber().trimmed();
-    SaveQuestion = company.isEmpty() ? S("Wijzigingen") : S("Wijzigingen in Bedrijfslocaties van Bedrijf ") + company;
+    SaveQuestion = company.isEmpty() ? u"Wijzigingen"_s : u"Wijzigingen in Bedrijfslocaties van Bedrijf "_s + company;
 }
 
 bool TBdrLocTbl::LoadRows()
@@ -142,7 +142,7 @@ bool TBdrLocTbl::SaveAll()
         }
     } catch (const std::exception &error) {
         table->SetIndexNr(previous);
-        ShowGlyphMessage(3, S("Bedrijfslocaties konden niet bewaard worden"),
+        ShowGlyphMessage(3, u"Bedrijfslocaties konden niet bewaard worden"_s,
                          QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
@@ -166,22 +166,22 @@ bool TBdrLocTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
         if (valid) {
             SetCell(column, row, stored);
             if (stored == QLatin1String("J") && field == 9) {
-                ShowGlyphMessage(1, S(company_locations::kExternalLocationMessage),
-                    QStringList { S("- INFORMATIE -"),
-                        S("U heeft deze bedrijfslocatie als extern gemarkeerd. Dit heeft tot gevolg dat de raap-, "
-                          "aflever- en/of"),
-                        S("karstickers gefaxt worden naar het faxnummer dat bij deze bedrijfslocatie is opgegeven.") },
+                ShowGlyphMessage(1, QString::fromUtf8(company_locations::kExternalLocationMessage),
+                    QStringList { u"- INFORMATIE -"_s,
+                        u"U heeft deze bedrijfslocatie als extern gemarkeerd. Dit heeft tot gevolg dat de raap-, "
+                          "aflever- en/of"_s,
+                        u"karstickers gefaxt worden naar het faxnummer dat bij deze bedrijfslocatie is opgegeven."_s },
                     60);
             } else if (stored == QLatin1String("J")) {
-                ShowGlyphMessage(2, S(company_locations::kProductionLocationMessage),
-                    QStringList { S("- WAARSCHUWING -"),
-                        S("Indien u in PlonixKweker aan het werk bent in deze bedrijfslocatie en het is een "
-                          "productielocatie,"),
-                        S("dan worden bij het afdrukken van een aanvoerbrief alleen de verkooporderregels "
-                          "afgedrukt met"),
-                        S("dezelfde teeltlocatie (T.Loc). Wanneer er geen regels aangetroffen zijn bij het "
-                          "afdrukken krijgt u anders"),
-                        S("de volgende melding: Geen regels af te drukken bij order: ...") },
+                ShowGlyphMessage(2, QString::fromUtf8(company_locations::kProductionLocationMessage),
+                    QStringList { u"- WAARSCHUWING -"_s,
+                        u"Indien u in PlonixKweker aan het werk bent in deze bedrijfslocatie en het is een "
+                          "productielocatie,"_s,
+                        u"dan worden bij het afdrukken van een aanvoerbrief alleen de verkooporderregels "
+                          "afgedrukt met"_s,
+                        u"dezelfde teeltlocatie (T.Loc). Wanneer er geen regels aangetroffen zijn bij het "
+                          "afdrukken krijgt u anders"_s,
+                        u"de volgende melding: Geen regels af te drukken bij order: ..."_s },
                     60);
             }
         }

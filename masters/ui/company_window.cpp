@@ -23,9 +23,9 @@
 #include <QApplication>
 #include <QFileInfo>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 using namespace company_window;
 
@@ -52,23 +52,23 @@ bool TBdrMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
         return false;
     }
     SetMainFields({ 1, 2, 3, 4, 5, 82, 6, 29, 7, 8, 50, 14, 52, 63, 30 });
-    AddTab(S("Corr. Adres"), { 36, 37, 38 }, QLatin1Char(' '), 0);
-    AddTableTab(S("Locaties"), 89, TblCtrlClass<TBdrLocTbl>(), 6);
-    AddTab(S("Veilinggegevens"), { 23, 25, 81, 110, 66, 117, 68, 69, 118, 53, 111, 15, 16 }, QLatin1Char(' '), 0);
-    AddTab(S("Aanvoerbrieven"), { 85, 86, 87, 112, 96, 97, 98, 113, 99, 100, 101, 114 }, QLatin1Char(' '), 0);
-    AddTab(S("EDI/Imp./Export"), { 17, 22, 28, 80, 92, 70, 67 }, QLatin1Char(' '), 0);
-    AddTab(S("Volgnummers"), { 10, 21, 11, 33, 34, 65, 51, 83, 84, 102, 104, 106 }, QLatin1Char(' '), 0);
-    AddTab(S("FlorEcom"), { 31, 32, 39, 64, 127 }, QLatin1Char(' '), 0);
-    AddTab(S("Decorum"), { 54, 55 }, QLatin1Char(' '), 0);
-    AddTab(S("Lay-out"), { 40, 41, 42, 43, 44, 93, 94, 95, 115 }, QLatin1Char(' '), 0);
-    AddTab(S("Afdrukken / Logo"), { 56, 13, 57, 58, 59, 60, 61, 62 }, QLatin1Char(' '), 0);
-    AddTab(S("Overige"), { 12, 90, 103, 88 }, QLatin1Char(' '), 0);
-    AddTab(S("Boekhouding"), { 71, 72, 73, 74, 75, 76, 77, 78, 79 }, QLatin1Char(' '), 0);
-    AddTab(S("IBS"), { 91 }, QLatin1Char('M'), 0);
-    AddTab(S("Postbus"), { 45 }, QLatin1Char(' '), 0);
-    AddTab(S("Virtuele marktplaats"), { 46, 47, 48 }, QLatin1Char(' '), 0);
+    AddTab(u"Corr. Adres"_s, { 36, 37, 38 }, QLatin1Char(' '), 0);
+    AddTableTab(u"Locaties"_s, 89, TblCtrlClass<TBdrLocTbl>(), 6);
+    AddTab(u"Veilinggegevens"_s, { 23, 25, 81, 110, 66, 117, 68, 69, 118, 53, 111, 15, 16 }, QLatin1Char(' '), 0);
+    AddTab(u"Aanvoerbrieven"_s, { 85, 86, 87, 112, 96, 97, 98, 113, 99, 100, 101, 114 }, QLatin1Char(' '), 0);
+    AddTab(u"EDI/Imp./Export"_s, { 17, 22, 28, 80, 92, 70, 67 }, QLatin1Char(' '), 0);
+    AddTab(u"Volgnummers"_s, { 10, 21, 11, 33, 34, 65, 51, 83, 84, 102, 104, 106 }, QLatin1Char(' '), 0);
+    AddTab(u"FlorEcom"_s, { 31, 32, 39, 64, 127 }, QLatin1Char(' '), 0);
+    AddTab(u"Decorum"_s, { 54, 55 }, QLatin1Char(' '), 0);
+    AddTab(u"Lay-out"_s, { 40, 41, 42, 43, 44, 93, 94, 95, 115 }, QLatin1Char(' '), 0);
+    AddTab(u"Afdrukken / Logo"_s, { 56, 13, 57, 58, 59, 60, 61, 62 }, QLatin1Char(' '), 0);
+    AddTab(u"Overige"_s, { 12, 90, 103, 88 }, QLatin1Char(' '), 0);
+    AddTab(u"Boekhouding"_s, { 71, 72, 73, 74, 75, 76, 77, 78, 79 }, QLatin1Char(' '), 0);
+    AddTab(u"IBS"_s, { 91 }, QLatin1Char('M'), 0);
+    AddTab(u"Postbus"_s, { 45 }, QLatin1Char(' '), 0);
+    AddTab(u"Virtuele marktplaats"_s, { 46, 47, 48 }, QLatin1Char(' '), 0);
     if (IsPackageSwitchOn(nullptr, 58)) {
-        AddTab(S("Afdrukken/verzenden"), { 119, 120, 121, 122, 123, 124, 125, 126 }, QLatin1Char(' '), 0);
+        AddTab(u"Afdrukken/verzenden"_s, { 119, 120, 121, 122, 123, 124, 125, 126 }, QLatin1Char(' '), 0);
     }
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
         return false;
@@ -89,7 +89,7 @@ bool TBdrMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
         return false;
     }
     AddItemButtons({ 8, 50, 53, 111 },
-        { S("Verstuur"), S("Bezoek"), S("Briefnummers ophalen"), S("Briefnummers ophalen") });
+        { u"Verstuur"_s, u"Bezoek"_s, u"Briefnummers ophalen"_s, u"Briefnummers ophalen"_s });
     std::vector<int> searched { 14, 17, 22, 39, 40, 52, 55, 67, 70, 82, 92 };
     if (openMode == 0) {
         searched.insert(searched.begin(), 1);
@@ -201,10 +201,10 @@ int TBdrMut::FieldExit(int field, int mode)
             } else if (!Model().CurrentKey()[0].trimmed().isEmpty()) {
                 // Another company was shown: the new one starts empty.
                 ClearFields(2, Model().RowCount() - 1);
-                SetFieldDescription(1, S(kNewCompany));
+                SetFieldDescription(1, QString::fromUtf8(kNewCompany));
             } else {
                 Model().ClearCurrentKey();
-                SetFieldDescription(1, S(kNewCompany));
+                SetFieldDescription(1, QString::fromUtf8(kNewCompany));
             }
         }
         break;
@@ -214,7 +214,7 @@ int TBdrMut::FieldExit(int field, int mode)
         break;
     case 8:
         if (!blank && !ValidEmailAddress(text.trimmed())) {
-            ShowGlyphMessage(2, S("Ongeldig E-mail adres"), QStringList(), 5);
+            ShowGlyphMessage(2, u"Ongeldig E-mail adres"_s, QStringList(), 5);
             valid = false;
         }
         break;
@@ -224,7 +224,7 @@ int TBdrMut::FieldExit(int field, int mode)
     case 16:
         valid = IsValidNumberFetchCount(text);
         if (!valid) {
-            ShowGlyphMessage(3, S(kNumberFetchCountMessage), QStringList(), 20);
+            ShowGlyphMessage(3, QString::fromUtf8(kNumberFetchCountMessage), QStringList(), 20);
         }
         break;
     case 17:
@@ -265,7 +265,7 @@ int TBdrMut::FieldExit(int field, int mode)
     case 52:
         SetFieldDescription(52, QString());
         if (!blank) {
-            valid = Lookup(52, TableIdKEUZE, { S("PRYSCOND"), text }, 3);
+            valid = Lookup(52, TableIdKEUZE, { u"PRYSCOND"_s, text }, 3);
             if (!valid) {
                 SetFieldText(52, QString());
                 QApplication::beep();
@@ -315,11 +315,11 @@ int TBdrMut::FieldExit(int field, int mode)
     default:
         if (const int send = SendSwitchOf(field); send != 0) {
             if (text.trimmed() == QLatin1String("N") && GetFieldText(send).trimmed() == QLatin1String("J")) {
-                SetFieldText(send, S("N"));
+                SetFieldText(send, u"N"_s);
             }
         } else if (const int print = PrintSwitchOf(field); print != 0) {
             if (text.trimmed() == QLatin1String("J") && GetFieldText(print).trimmed() != QLatin1String("J")) {
-                ShowGlyphMessage(2, S(kSendWithoutPrintMessage), QStringList(), 5);
+                ShowGlyphMessage(2, QString::fromUtf8(kSendWithoutPrintMessage), QStringList(), 5);
                 valid = false;
             }
         }
@@ -346,11 +346,11 @@ bool TBdrMut::FieldSearch(int field, int mode)
     case 22:
     case 67:
     case 92: {
-        const QString name = field == 17 ? S("Verzend-directory EDI-bestanden")
-            : field == 22                ? S("Ontvang-directory EDI-bestanden")
-            : field == 67                ? S("Export-directory")
-                                         : S("Import-directory");
-        const QString chosen = ChooseFolder(Venster.data(), S("Kies Directory"), text, name);
+        const QString name = field == 17 ? u"Verzend-directory EDI-bestanden"_s
+            : field == 22                ? u"Ontvang-directory EDI-bestanden"_s
+            : field == 67                ? u"Export-directory"_s
+                                         : u"Import-directory"_s;
+        const QString chosen = ChooseFolder(Venster.data(), u"Kies Directory"_s, text, name);
         if (!chosen.isEmpty()) {
             TakeDialogValue(field, FolderFieldText(chosen));
         }
@@ -360,8 +360,8 @@ bool TBdrMut::FieldSearch(int field, int mode)
     case 55:
         return OpenRecordSearch(TableIdRELATIE, point, field, text, 3, 1);
     case 40: {
-        const QString chosen = ChooseExistingFile(Venster.data(), S("Selecteer Bitmap"),
-                                                  S("Windows OS/2 Bitmap (*.bmp)"), text);
+        const QString chosen = ChooseExistingFile(Venster.data(), u"Selecteer Bitmap"_s,
+                                                  u"Windows OS/2 Bitmap (*.bmp)"_s, text);
         if (!chosen.isEmpty()) {
             TakeDialogValue(field, chosen);
         }
@@ -370,15 +370,15 @@ bool TBdrMut::FieldSearch(int field, int mode)
     case 50:
         return !text.isEmpty() && OpenWebAddress(Venster.data(), text);
     case 52:
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, S("PRYSCOND"), 1);
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, u"PRYSCOND"_s, 1);
     case 53:
     case 111:
-        FetchDeliveryNoteNumbersByHand(field == 53 ? S("FH    ") : S("VRM   "));
+        FetchDeliveryNoteNumbersByHand(field == 53 ? u"FH    "_s : u"VRM   "_s);
         return false;
     case 70: {
         const QString prompt = Model().Row(70).prompt.trimmed();
-        const QString chosen = ChooseExistingFile(Venster.data(), S("Selecteer ") + prompt + S(" Bestand "),
-                                                  prompt + S(" (*)"), text);
+        const QString chosen = ChooseExistingFile(Venster.data(), u"Selecteer "_s + prompt + u" Bestand "_s,
+                                                  prompt + u" (*)"_s, text);
         if (!chosen.isEmpty()) {
             TakeDialogValue(field, chosen);
         }
@@ -401,7 +401,7 @@ bool TBdrMut::FetchDeliveryNoteNumbersByHand(const QString &auctionCode)
 {
     const QString company = GetFieldText(1);
     if (!MayFetchDeliveryNoteNumbers(company)) {
-        ShowGlyphMessage(1, S(kOnlyCompanyOneFetches), QStringList(), 20);
+        ShowGlyphMessage(1, QString::fromUtf8(kOnlyCompanyOneFetches), QStringList(), 20);
         return false;
     }
     // The fetch reads the company's access code and folders from its stored
@@ -461,7 +461,7 @@ void TBdrMut::LoadRecord(TDbfTb &table)
         }
     }
     if (!GetFieldText(52).trimmed().isEmpty()) {
-        Lookup(52, TableIdKEUZE, { S("PRYSCOND"), GetFieldText(52) }, 3);
+        Lookup(52, TableIdKEUZE, { u"PRYSCOND"_s, GetFieldText(52) }, 3);
     }
     if (!GetFieldText(82).trimmed().isEmpty()) {
         Lookup(82, TableIdLAND, { GetFieldText(82) }, 4);
@@ -480,7 +480,7 @@ void TBdrMut::LoadRecord(TDbfTb &table)
 bool TBdrMut::WriteRecord()
 {
     if (GetFieldText(32).trimmed().isEmpty()) {
-        SetFieldText(32, S("T"));
+        SetFieldText(32, u"T"_s);
     }
     // The locations first: a company is not stored with locations that
     // could not be.

@@ -13,9 +13,9 @@
 #include <exception>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr const char *kLockPrefix = "BRFREEKS:";
 
@@ -29,7 +29,7 @@ class TPrintLockScope {
 public:
     explicit TPrintLockScope(const QString &auction)
         : m_windowId(NewLockWindowId())
-        , m_item(S("AVBRF:") + auction)
+        , m_item(u"AVBRF:"_s + auction)
     {
         m_held = LockTableItem(m_windowId, m_item, kLockAcquire, true);
     }
@@ -52,7 +52,7 @@ private:
 } // namespace
 
 TBrfRTbl::TBrfRTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdBRFREEKS, kSeriesColumns, { 1 }, S("Brief reeks"))
+    : TDetailTblCtrl(args, rightEdge, TableIdBRFREEKS, kSeriesColumns, { 1 }, u"Brief reeks"_s)
 {
 }
 
@@ -79,13 +79,13 @@ bool TBrfRTbl::DefineColumns()
 
 void TBrfRTbl::SetSaveQuestion()
 {
-    SaveQuestion = QString(S("Wijzigingen in Brief reeks ") + TrimRightSpaces(AuctionCode())).left(120);
+    SaveQuestion = QString(u"Wijzigingen in Brief reeks "_s + TrimRightSpaces(AuctionCode())).left(120);
 }
 
 bool TBrfRTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();
@@ -94,7 +94,7 @@ bool TBrfRTbl::LoadRows()
     if (auction.trimmed().isEmpty()) {
         return true;
     }
-    if (!LockItem(S(kLockPrefix) + auction) || !Rows().Load({ auction }, false)) {
+    if (!LockItem(QString::fromUtf8(kLockPrefix) + auction) || !Rows().Load({ auction }, false)) {
         return false;
     }
     FillVisibleRows();
@@ -174,16 +174,16 @@ bool TBrfRTbl::SaveAll()
             return false;
         }
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Briefnummerreeksen konden niet bewaard worden"),
+        ShowGlyphMessage(3, u"Briefnummerreeksen konden niet bewaard worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
     if (!takenOver.isEmpty()) {
         const QString text = takenOver.size() == 1
-            ? S("De briefnummerreeks %1 is intussen door een brieftype overgenomen en wordt niet opnieuw bewaard.")
-            : S("De briefnummerreeksen %1 zijn intussen door een brieftype overgenomen en worden niet opnieuw "
-                "bewaard.");
-        ShowGlyphMessage(2, text.arg(takenOver.join(S(", "))), QStringList(), 0);
+            ? u"De briefnummerreeks %1 is intussen door een brieftype overgenomen en wordt niet opnieuw bewaard."_s
+            : u"De briefnummerreeksen %1 zijn intussen door een brieftype overgenomen en worden niet opnieuw "
+                "bewaard."_s;
+        ShowGlyphMessage(2, text.arg(takenOver.join(u", "_s)), QStringList(), 0);
     }
     Modified = false;
     return true;

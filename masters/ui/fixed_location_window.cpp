@@ -7,9 +7,7 @@
 #include "masters/relation_window_rules.h"
 #include "windows/ui/child_window.h"
 
-namespace {
-QString S(const char *text) { return QString::fromUtf8(text); }
-} // namespace
+using namespace Qt::StringLiterals;
 
 TVstLMut::TVstLMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
                    const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
@@ -87,10 +85,10 @@ int TVstLMut::FieldExit(int field, int mode)
             const int previous = centres->SetIndexNr(2);
             const QString key[2] = { code, location };
             valid = centres->FindKeyFields(key, TKeyFields { 2, 1, 2 }) && centres->GetFieldPadded(1) == code
-                && centres->GetFieldPadded(2) == location && centres->GetFieldPadded(21).trimmed() == S("J");
+                && centres->GetFieldPadded(2) == location && centres->GetFieldPadded(21).trimmed() == u"J"_s;
             centres->SetIndexNr(previous);
             if (valid) {
-                SetFieldDescription(6, code.trimmed() + S(" ") + GetAuctionCentreDisplayName(centres, code, location));
+                SetFieldDescription(6, code.trimmed() + u" "_s + GetAuctionCentreDisplayName(centres, code, location));
             }
         }
         break;
@@ -119,7 +117,7 @@ bool TVstLMut::FieldSearch(int field, int mode)
     case 1:
         return OpenMode() == 0 && OpenRecordSearch(TableIdVSTLOC, point, 1, text, 4, 1);
     case 6:
-        return OpenFilteredRecordSearch(TableIdLOCATIE, point, 6, text, 3, 3, none, S("J"), 21);
+        return OpenFilteredRecordSearch(TableIdLOCATIE, point, 6, text, 3, 3, none, u"J"_s, 21);
     case 10:
         return OpenRecordSearch(TableIdLAND, point, 10, text, 4, 1);
     default:

@@ -9,18 +9,18 @@
 #include "masters/ui/listed_codes.h"
 #include "windows/ui/child_window.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QString TermsOfDeliveryDescription(const QString &code)
 {
-    return ListedCodeDescription(TableIdEDIDEF, S("4053"), true, code);
+    return ListedCodeDescription(TableIdEDIDEF, u"4053"_s, true, code);
 }
 
 QString PlaceKindDescription(const QString &code)
 {
-    return ListedCodeDescription(TableIdKEUZE, S("INCOTERM"), false, code);
+    return ListedCodeDescription(TableIdKEUZE, u"INCOTERM"_s, false, code);
 }
 
 } // namespace
@@ -83,7 +83,7 @@ int TIncoMut::FieldExit(int field, int mode)
             }
             SetFieldDescription(1, QString());
         } else {
-            SetFieldDescription(1, S("(nieuwe Incoterm)"));
+            SetFieldDescription(1, u"(nieuwe Incoterm)"_s);
         }
         break;
     }
@@ -97,7 +97,7 @@ int TIncoMut::FieldExit(int field, int mode)
         const QString description = PlaceKindDescription(text);
         SetFieldDescription(5, description);
         valid = !description.isEmpty()
-            || (text.trimmed().isEmpty() && !ListHoldsCodes(TableIdKEUZE, S("INCOTERM"), false));
+            || (text.trimmed().isEmpty() && !ListHoldsCodes(TableIdKEUZE, u"INCOTERM"_s, false));
         break;
     }
     case 7: {
@@ -115,7 +115,7 @@ int TIncoMut::FieldExit(int field, int mode)
     }
     // A kind of place is required once the list holds any to choose from.
     std::vector<int> required { 1, 4 };
-    if (ListHoldsCodes(TableIdKEUZE, S("INCOTERM"), false)) {
+    if (ListHoldsCodes(TableIdKEUZE, u"INCOTERM"_s, false)) {
         required.push_back(5);
     }
     const int position = Model().PositionOf(field);
@@ -136,10 +136,10 @@ bool TIncoMut::FieldSearch(int field, int mode)
         table_use::TTableUse use(nullptr, nullptr, TableIdEDIDEF);
         const int width = use ? use->FieldSize(1) : 4;
         return OpenFilteredRecordSearch(TableIdEDIDEF, point, 4, text, 3, 1, none,
-            S("4053").rightJustified(width, QLatin1Char(' ')), 1);
+            u"4053"_s.rightJustified(width, QLatin1Char(' ')), 1);
     }
     case 5:
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, 5, text, 3, 1, none, S("INCOTERM"), 1);
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, 5, text, 3, 1, none, u"INCOTERM"_s, 1);
     case 7:
         return OpenRecordSearch(TableIdLAND, point, 7, text, 4, 1);
     default:
@@ -175,7 +175,7 @@ void TIncoMut::Save()
 {
     if (GetFieldText(6).trimmed().isEmpty() && GetFieldText(7).trimmed().isEmpty()
         && GetFieldText(8).trimmed().isEmpty()) {
-        ShowMessageWindow(S("U dient minimaal één van de GLN locatiecode-, Landcode- of UN LOCCODE-velden in te vullen."),
+        ShowMessageWindow(u"U dient minimaal één van de GLN locatiecode-, Landcode- of UN LOCCODE-velden in te vullen."_s,
             10);
         return;
     }

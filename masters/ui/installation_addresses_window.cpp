@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 bool IsEan(const QString &text)
 {
@@ -33,11 +33,11 @@ TInstallationAddressesDialog::TInstallationAddressesDialog(QWidget *parent, cons
     : QDialog(parent)
     , m_settingsFile(settingsFile)
 {
-    setWindowTitle(S("Installatie-adressen"));
+    setWindowTitle(u"Installatie-adressen"_s);
     const TAuctionCentreInstallation values = ReadAuctionCentreInstallation(settingsFile);
     auto *layout = new QVBoxLayout(this);
 
-    auto *mailboxes = new QGroupBox(S("EDI-mailboxen van de veilcentra"), this);
+    auto *mailboxes = new QGroupBox(u"EDI-mailboxen van de veilcentra"_s, this);
     auto *mailboxForm = new QFormLayout(mailboxes);
     const QStringList captions = InstallationMailboxCaptions();
     for (int i = 0; i < 8; ++i) {
@@ -48,7 +48,7 @@ TInstallationAddressesDialog::TInstallationAddressesDialog(QWidget *parent, cons
     }
     layout->addWidget(mailboxes);
 
-    auto *services = new QGroupBox(S("Beeldveilen"), this);
+    auto *services = new QGroupBox(u"Beeldveilen"_s, this);
     auto *serviceForm = new QFormLayout(services);
     const std::pair<const char *, QString> rows[] = {
         { "EAN-code Plantconnect", values.plantconnectImageServiceEan },
@@ -61,7 +61,7 @@ TInstallationAddressesDialog::TInstallationAddressesDialog(QWidget *parent, cons
     for (const auto &[caption, value] : rows) {
         auto *editor = new QLineEdit(value, services);
         editor->setMinimumWidth(320);
-        serviceForm->addRow(S(caption), editor);
+        serviceForm->addRow(QString::fromUtf8(caption), editor);
         m_editors.push_back(editor);
     }
     m_editors[kPlantconnectEan]->setMaxLength(13);
@@ -70,8 +70,8 @@ TInstallationAddressesDialog::TInstallationAddressesDialog(QWidget *parent, cons
     layout->addWidget(services);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *save = buttons->addButton(S("&Bewaar"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(S("&Annuleren"), QDialogButtonBox::RejectRole);
+    QPushButton *save = buttons->addButton(u"&Bewaar"_s, QDialogButtonBox::AcceptRole);
+    buttons->addButton(u"&Annuleren"_s, QDialogButtonBox::RejectRole);
     save->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { Save(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -99,11 +99,11 @@ bool TInstallationAddressesDialog::Save()
     const TAuctionCentreInstallation values = Collect();
     const QStringList invalid = InvalidInstallationMailboxes(values);
     if (!invalid.isEmpty()) {
-        ShowGlyphMessage(3, S("Het opgegeven e-mail adres is ongeldig bij: ") + invalid.join(S(", ")), {}, 0);
+        ShowGlyphMessage(3, u"Het opgegeven e-mail adres is ongeldig bij: "_s + invalid.join(u", "_s), {}, 0);
         return false;
     }
     if (!values.plantconnectImageServiceEan.isEmpty() && !IsEan(values.plantconnectImageServiceEan)) {
-        ShowGlyphMessage(3, S("De EAN-code van Plantconnect moet uit 13 cijfers bestaan."), {}, 0);
+        ShowGlyphMessage(3, u"De EAN-code van Plantconnect moet uit 13 cijfers bestaan."_s, {}, 0);
         m_editors[kPlantconnectEan]->setFocus();
         return false;
     }

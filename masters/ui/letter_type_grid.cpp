@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // Shown, then carried unseen (and the placeholder).
 const std::vector<int> kShownFields { 2, 10, 5, 12, 6, 21, 17, 19, 7, 18, 8 };
@@ -64,7 +64,7 @@ TBrfTTbl::TBrfTTbl(const TTblCtrlArgs &args, int &rightEdge) : TTblCtrl(args)
         return;
     }
     m_menu = new QMenu(Venster.data());
-    QAction *takeOver = m_menu->addAction(S("&Nieuwe Brievenreeks overnemen"));
+    QAction *takeOver = m_menu->addAction(u"&Nieuwe Brievenreeks overnemen"_s);
     connect(takeOver, &QAction::triggered, this, [this] { TakeOverSeriesClick(); });
 }
 
@@ -100,25 +100,25 @@ bool TBrfTTbl::DefineColumns()
     }
     for (int field : { 7, 18 }) {
         const int column = FieldColumn.Get(field);
-        ColumnHints.Put(column, ColumnHints.Get(column) + S(" ... ") + S("[Tab] = Zoeken"));
+        ColumnHints.Put(column, ColumnHints.Get(column) + u" ... "_s + u"[Tab] = Zoeken"_s);
     }
     const int maskColumn = FieldColumn.Get(17);
     ColumnHints.Put(maskColumn,
-        ColumnHints.Get(maskColumn) + S(" ... ") + S("(A) 0..9-A..Z,  (L) A..Z,  (C) 0..9  (X) vast"));
+        ColumnHints.Get(maskColumn) + u" ... "_s + u"(A) 0..9-A..Z,  (L) A..Z,  (C) 0..9  (X) vast"_s);
     // Field 11 has no column: its search button has no cell to sit in.
-    AddColumnButtons({ 6, 7, 12, 18 }, { S("Selecteer"), S("Zoeken"), S("Zoeken"), S("Zoeken") }, S("SZZZ"));
+    AddColumnButtons({ 6, 7, 12, 18 }, { u"Selecteer"_s, u"Zoeken"_s, u"Zoeken"_s, u"Zoeken"_s }, u"SZZZ"_s);
     return true;
 }
 
 void TBrfTTbl::SetSaveQuestion()
 {
-    SaveQuestion = QString(S("Wijzigingen in Brief Typen ") + AuctionName(AuctionCode())).left(120);
+    SaveQuestion = QString(u"Wijzigingen in Brief Typen "_s + AuctionName(AuctionCode())).left(120);
 }
 
 bool TBrfTTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S("BRFTYPE:"), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), u"BRFTYPE:"_s, kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();
@@ -129,7 +129,7 @@ bool TBrfTTbl::LoadRows()
     if (auction.trimmed().isEmpty()) {
         return true;
     }
-    if (!LockItem(S("BRFTYPE:") + auction)) {
+    if (!LockItem(u"BRFTYPE:"_s + auction)) {
         return false;
     }
     auto rows = std::make_shared<std::vector<TLetterTypeRow>>(LoadLetterTypeRows(Venster.data(), auction));
@@ -244,7 +244,7 @@ bool TBrfTTbl::CellSearch(int column, int row, int mode)
             }
             return true;
         }
-        ShowGlyphMessage(1, S("Alleen FloraHolland en Rhein Maas A4 afdruk werkt met opgehaalde briefreeksen. "),
+        ShowGlyphMessage(1, u"Alleen FloraHolland en Rhein Maas A4 afdruk werkt met opgehaalde briefreeksen. "_s,
             QStringList(), 0);
         return false;
     case 7:
@@ -252,7 +252,7 @@ bool TBrfTTbl::CellSearch(int column, int row, int mode)
         return OpenRecordSearch(TableIdVEILDAT, point, TBrowseSearchArguments { 1, 1, {} }, start, column);
     case 12:
         return OpenFilteredRecordSearch(TableIdFORMLR, point, TBrowseSearchArguments { 2, 1, {} }, start, column,
-            S("AVBRF     "), 1);
+            u"AVBRF     "_s, 1);
     default:
         return false;
     }
@@ -288,9 +288,9 @@ bool TBrfTTbl::TakeOverSeriesClick()
 
 bool TBrfTTbl::TakeOverSeries(int row)
 {
-    const int answer = ShowChoiceWindow(Venster.data(), 2, QString(), S("Wilt u doorgaan?"), S("Ja"), S("Nee"), 0,
-        { S("U staat op het punt een briefnr reeks over te nemen."),
-            S("Eventueel nog geldige briefnummers van de huidige reeks komen daarmee te vervallen.") });
+    const int answer = ShowChoiceWindow(Venster.data(), 2, QString(), u"Wilt u doorgaan?"_s, u"Ja"_s, u"Nee"_s, 0,
+        { u"U staat op het punt een briefnr reeks over te nemen."_s,
+            u"Eventueel nog geldige briefnummers van de huidige reeks komen daarmee te vervallen."_s });
     if (answer != kChoiceFirst) {
         return false;
     }
@@ -371,7 +371,7 @@ bool TBrfTTbl::SaveAll()
         GridRow(scratch)->Clear();
         m_loadedAuction = auction;
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Brief Typen konden niet bewaard worden"), QStringList { QString::fromUtf8(error.what()) },
+        ShowGlyphMessage(3, u"Brief Typen konden niet bewaard worden"_s, QStringList { QString::fromUtf8(error.what()) },
             0);
         return false;
     }

@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr int kDateColumn = 0;
 constexpr int kTextColumn = 1;
@@ -49,11 +49,11 @@ bool TNietVeilTbl::DefineColumns()
     if (!InitTblArrays(TableIdNIETVEIL, descriptions, pictures)) {
         return false;
     }
-    AddColumnButtons({ 2 }, { S("Zoeken") }, S("Z"));
+    AddColumnButtons({ 2 }, { u"Zoeken"_s }, u"Z"_s);
     return true;
 }
 
-void TNietVeilTbl::SetSaveQuestion() { SaveQuestion = S("Wijzigingen in Niet veildagen"); }
+void TNietVeilTbl::SetSaveQuestion() { SaveQuestion = u"Wijzigingen in Niet veildagen"_s; }
 
 bool TNietVeilTbl::LoadRows()
 {
@@ -157,7 +157,7 @@ bool TNietVeilTbl::SaveAll()
             return false;
         }
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Niet veildagen konden niet bewaard worden"),
+        ShowGlyphMessage(3, u"Niet veildagen konden niet bewaard worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }

@@ -15,9 +15,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr int kClientWidth = 464;
 constexpr int kClientHeight = 453;
@@ -55,37 +55,37 @@ void TOrderFormPicture::paintEvent(QPaintEvent *event)
 
 TOrdHlpVen::TOrdHlpVen(QWidget *owner, bool vba, int field) : QDialog(owner)
 {
-    setWindowTitle(S("Veilbrief"));
+    setWindowTitle(u"Veilbrief"_s);
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *topPanel = new QFrame(this);
-    topPanel->setObjectName(S("pnl_TopLabel"));
+    topPanel->setObjectName(u"pnl_TopLabel"_s);
     topPanel->setFixedHeight(kTopPanelHeight);
     auto *topLayout = new QHBoxLayout(topPanel);
     topLayout->setContentsMargins(4, 2, 4, 2);
-    Label1 = new QLabel(S(order_form::kNotSpecificLabel), topPanel);
-    Label1->setObjectName(S("Label1"));
+    Label1 = new QLabel(QString::fromUtf8(order_form::kNotSpecificLabel), topPanel);
+    Label1->setObjectName(u"Label1"_s);
     topLayout->addWidget(Label1);
     layout->addWidget(topPanel);
     // Both pictures stand at the same place; only the loaded one shows.
     auto *pictures = new QWidget(this);
     ImageVBA = new TOrderFormPicture(pictures);
-    ImageVBA->setObjectName(S("ImageVBA"));
+    ImageVBA->setObjectName(u"ImageVBA"_s);
     ImageFH = new TOrderFormPicture(pictures);
-    ImageFH->setObjectName(S("ImageFH"));
+    ImageFH->setObjectName(u"ImageFH"_s);
     ImageVBA->hide();
     ImageFH->hide();
     layout->addWidget(pictures, 1);
     auto *buttonPanel = new QFrame(this);
-    buttonPanel->setObjectName(S("Panel1"));
+    buttonPanel->setObjectName(u"Panel1"_s);
     auto *buttonLayout = new QHBoxLayout(buttonPanel);
     buttonLayout->setContentsMargins(4, 2, 4, 2);
     buttonLayout->addStretch();
-    Button1 = new QPushButton(S("Esc"), buttonPanel);
-    Button1->setObjectName(S("Button1"));
+    Button1 = new QPushButton(u"Esc"_s, buttonPanel);
+    Button1->setObjectName(u"Button1"_s);
     buttonLayout->addWidget(Button1);
     layout->addWidget(buttonPanel);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -96,7 +96,7 @@ TOrdHlpVen::TOrdHlpVen(QWidget *owner, bool vba, int field) : QDialog(owner)
     QPixmap picture;
     const bool loaded = QFileInfo(file).isFile() && picture.load(file);
     if (!loaded) {
-        Label1->setText(S("Bestand '") + IncludeTrailingBackslash(DataDirectory) + name + S("' t.b.v. extra informatie niet gevonden"));
+        Label1->setText(u"Bestand '"_s + IncludeTrailingBackslash(DataDirectory) + name + u"' t.b.v. extra informatie niet gevonden"_s);
         return;
     }
     TOrderFormPicture *image = vba ? ImageVBA : ImageFH;

@@ -6,9 +6,9 @@
 #include "masters/printer_jobs.h"
 #include "windows/ui/child_window.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr int kCopiesView = 4;
 // The printer code with the printer's description beside it.
@@ -70,7 +70,7 @@ bool TDfprMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     for (int field : m_fields) {
         record_edit::TMutRow &row = Model().Row(field);
         if (CopiesView()) {
-            row.picture = S("NN");
+            row.picture = u"NN"_s;
             row.width = 2;
         } else {
             row.descriptionWidth = std::max(kPrinterLayoutWidth - row.width, 1);
@@ -80,10 +80,10 @@ bool TDfprMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         return false;
     }
     for (int field : m_fields) {
-        SetFieldHint(field, S(CopiesView() ? printer_jobs::kCopiesHint : printer_jobs::kPrinterHint));
+        SetFieldHint(field, QString::fromUtf8(CopiesView() ? printer_jobs::kCopiesHint : printer_jobs::kPrinterHint));
     }
     if (openMode != 0) {
-        Venster->setWindowTitle(S(CopiesView() ? printer_jobs::kCopiesCaption : printer_jobs::kPrinterCaption));
+        Venster->setWindowTitle(QString::fromUtf8(CopiesView() ? printer_jobs::kCopiesCaption : printer_jobs::kPrinterCaption));
     }
     LoadRecordNumber(CopiesView() ? 2 : 1);
     EnterField(m_fields.front());
@@ -178,7 +178,7 @@ bool TDfprMut::WriteRecord()
             columns->WriteListToFreeRecord(fields, count, TKeyFields { 0 });
         }
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), QStringList { QString::fromUtf8(error.what()) },
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s, QStringList { QString::fromUtf8(error.what()) },
                          0);
         return false;
     }

@@ -17,9 +17,9 @@
 #include <QCursor>
 #include <QScopeGuard>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr const char *kNewCode = "(nieuwe Registratiecode)";
 constexpr const char *kLockPrefix = "REGCD:";
@@ -35,7 +35,7 @@ QString Padded(const QString &text, int width) { return text.leftJustified(width
 // ---- the surfaces per period ----
 
 TRgCOTbl::TRgCOTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdRGCO, kSurfaceColumns, { 1 }, S("Oppervlakte van Registratiecode"))
+    : TDetailTblCtrl(args, rightEdge, TableIdRGCO, kSurfaceColumns, { 1 }, u"Oppervlakte van Registratiecode"_s)
 {
 }
 
@@ -50,20 +50,20 @@ bool TRgCOTbl::DefineColumns()
         Grid.SetColumnEditable(FieldColumn.Get(field), false);
     }
     const int beginColumn = FieldColumn.Get(3);
-    ColumnHints.Put(beginColumn, ColumnHints.Get(beginColumn) + S(" .. Regels zonder Begindatum worden niet bewaard"));
-    AddColumnButtons({ 3, 4 }, { S("Zoeken"), S("Zoeken") }, QString());
+    ColumnHints.Put(beginColumn, ColumnHints.Get(beginColumn) + u" .. Regels zonder Begindatum worden niet bewaard"_s);
+    AddColumnButtons({ 3, 4 }, { u"Zoeken"_s, u"Zoeken"_s }, QString());
     return true;
 }
 
 void TRgCOTbl::SetSaveQuestion()
 {
-    SaveQuestion = QString(S("Wijzigingen in Oppervlakte van Registratiecode ") + TrimLeftSpaces(Code())).left(120);
+    SaveQuestion = QString(u"Wijzigingen in Oppervlakte van Registratiecode "_s + TrimLeftSpaces(Code())).left(120);
 }
 
 bool TRgCOTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();
@@ -73,7 +73,7 @@ bool TRgCOTbl::LoadRows()
     if (code.trimmed().isEmpty()) {
         return true;
     }
-    if (!LockItem(S(kLockPrefix) + code) || !Rows().Load({ code }, false)) {
+    if (!LockItem(QString::fromUtf8(kLockPrefix) + code) || !Rows().Load({ code }, false)) {
         return false;
     }
     FillVisibleRows();
@@ -174,7 +174,7 @@ bool TRgCOTbl::SaveAll()
         }
     } catch (const std::exception &error) {
         table->SetIndexNr(previous);
-        ShowGlyphMessage(3, S("Oppervlakten konden niet bewaard worden"), QStringList { QString::fromUtf8(error.what()) },
+        ShowGlyphMessage(3, u"Oppervlakten konden niet bewaard worden"_s, QStringList { QString::fromUtf8(error.what()) },
                          0);
         return false;
     }
@@ -211,7 +211,7 @@ bool TRgCOTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nex
                 const QString begin = GetCell(FieldColumn.Get(3), row);
                 if (!begin.trimmed().isEmpty() && DateTextToYmd(text) < DateTextToYmd(begin)) {
                     SetCell(column, row, QString());
-                    ShowMessageWindow(S("De ingevoerde datum valt voor de begindatum"), 5);
+                    ShowMessageWindow(u"De ingevoerde datum valt voor de begindatum"_s, 5);
                     valid = false;
                 }
             }
@@ -278,7 +278,7 @@ bool TRegCdMut::Build(QWidget *maker, int top, int left, int tableId, int openMo
         return false;
     }
     SetMainFields({ 1, 3, 4 });
-    AddTableTab(S("Oppervlakte"), 2, TblCtrlClass<TRgCOTbl>(), 6);
+    AddTableTab(u"Oppervlakte"_s, 2, TblCtrlClass<TRgCOTbl>(), 6);
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
         return false;
     }
@@ -330,7 +330,7 @@ int TRegCdMut::FieldExit(int field, int mode)
         TSltlArr key;
         Model().BuildKey(key);
         if (!Model().LocateRecord(key)) {
-            SetFieldDescription(1, S(kNewCode));
+            SetFieldDescription(1, QString::fromUtf8(kNewCode));
             Model().ClearCurrentKey();
         } else if (key[0] != Model().CurrentKey()[0]) {
             LoadRecord(*Table());

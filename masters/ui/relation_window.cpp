@@ -34,9 +34,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // Walks every row of a browse in the scratch row and writes it back.
 template <class Change>
@@ -141,7 +141,7 @@ constexpr int kContactWalkedColumns = 12;
 // ---- contact persons ----
 
 TRlContTbl::TRlContTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdRLCONT, kContactColumns, { 1 }, S("Contactpersonen van Relatie"))
+    : TDetailTblCtrl(args, rightEdge, TableIdRLCONT, kContactColumns, { 1 }, u"Contactpersonen van Relatie"_s)
 {
 }
 
@@ -160,8 +160,8 @@ bool TRlContTbl::DefineColumns()
         ColumnWidthFactor.Put(FieldColumn.Get(field), factor);
     }
     const int nameColumn = FieldColumn.Get(3);
-    ColumnHints.Put(nameColumn, ColumnHints.Get(nameColumn) + S(" .. Regels zonder Naam worden niet bewaard"));
-    AddColumnButtons({ 9, 10 }, { S("Verstuur"), S("Bezoek") }, S("VB"));
+    ColumnHints.Put(nameColumn, ColumnHints.Get(nameColumn) + u" .. Regels zonder Naam worden niet bewaard"_s);
+    AddColumnButtons({ 9, 10 }, { u"Verstuur"_s, u"Bezoek"_s }, u"VB"_s);
     return true;
 }
 
@@ -215,7 +215,7 @@ bool TRlContTbl::CellSearch(int column, int row, int)
 
 void TRlContTbl::SetSaveQuestion()
 {
-    SaveQuestion = QString(S("Wijzigingen in Contactpersonen van Relatie ") + FirstRecordOf(*this).trimmed()).left(120);
+    SaveQuestion = QString(u"Wijzigingen in Contactpersonen van Relatie "_s + FirstRecordOf(*this).trimmed()).left(120);
 }
 
 bool TRlContTbl::LoadRows()
@@ -224,7 +224,7 @@ bool TRlContTbl::LoadRows()
     // elsewhere (messages, imports) take it too, so they never get a number
     // that this tab hands out as well.
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S("RELATIE:"), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), u"RELATIE:"_s, kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();
@@ -232,7 +232,7 @@ bool TRlContTbl::LoadRows()
     if (relation.trimmed().isEmpty()) {
         return true;
     }
-    if (!LockItem(S("RELATIE:") + relation) || !Rows().Load({ relation }, false)) {
+    if (!LockItem(u"RELATIE:"_s + relation) || !Rows().Load({ relation }, false)) {
         return false;
     }
     FillVisibleRows();
@@ -273,7 +273,7 @@ bool TRlContTbl::SaveAll()
 // ---- delivery locations ----
 
 TRlAflocTbl::TRlAflocTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdAFLOC, kLocationColumns, { 1 }, S("Afleverlocaties van Relatie"))
+    : TDetailTblCtrl(args, rightEdge, TableIdAFLOC, kLocationColumns, { 1 }, u"Afleverlocaties van Relatie"_s)
 {
 }
 
@@ -289,11 +289,11 @@ bool TRlAflocTbl::DefineColumns()
         ColumnHints.Put(column, ColumnHints.Get(column) + text);
     };
     for (int field : kLocationSearchFields) {
-        addHint(field, S(" ... ") + S("[Tab] = Zoeken"));
+        addHint(field, u" ... "_s + u"[Tab] = Zoeken"_s);
     }
-    addHint(4, S(" ... leegmaken = regel wissen"));
-    addHint(9, S(" ... 1 regel (S) de overige leeg"));
-    AddColumnButtons(kLocationSearchFields, { S("Zoeken"), S("Zoeken"), S("Zoeken"), S("Zoeken") }, S("ZZZZ"));
+    addHint(4, u" ... leegmaken = regel wissen"_s);
+    addHint(9, u" ... 1 regel (S) de overige leeg"_s);
+    AddColumnButtons(kLocationSearchFields, { u"Zoeken"_s, u"Zoeken"_s, u"Zoeken"_s, u"Zoeken"_s }, u"ZZZZ"_s);
     return true;
 }
 
@@ -313,7 +313,7 @@ bool TRlAflocTbl::CellSearch(int column, int row, int)
     case 10:
         // Only the centres offered for choosing.
         return OpenFilteredRecordSearch(TableIdLOCATIE, point, TBrowseSearchArguments { 3, 3, {} }, text, column,
-                                        S("J"), 21);
+                                        u"J"_s, 21);
     case 11:
         return OpenRecordSearch(TableIdLAND, point, TBrowseSearchArguments { 4, 1, {} }, text, column);
     default:
@@ -337,7 +337,7 @@ void TRlAflocTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const Q
 
 void TRlAflocTbl::SetSaveQuestion()
 {
-    SaveQuestion = QString(S("Wijzigingen in Afleverlocaties van Relatie ") + FirstRecordOf(*this).trimmed()).left(120);
+    SaveQuestion = QString(u"Wijzigingen in Afleverlocaties van Relatie "_s + FirstRecordOf(*this).trimmed()).left(120);
 }
 
 bool TRlAflocTbl::LoadRows()
@@ -376,7 +376,7 @@ bool TRlAflocTbl::SaveAll()
     GridRow(scratch)->Clear();
     QString failure;
     if (!SaveDeliveryLocationRows(Venster.data(), *table, relation, rows, m_loadedNumbers, &failure)) {
-        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), QStringList { failure }, 0);
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s, QStringList { failure }, 0);
         return false;
     }
     // Shown again as stored: the numbers handed out, the one standard
@@ -388,11 +388,11 @@ bool TRlAflocTbl::SaveAll()
 bool TRlAflocTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
 {
     const int field = ColumnField.Get(column);
-    const QString vba = S("VBA   A");
+    const QString vba = u"VBA   A"_s;
     const QString text = RowCellText(*this, field, row).trimmed();
     auto agpRefused = [&](const QString &message) {
         ShowGlyphMessage(2, message, QStringList(), 5);
-        SetRowCell(*this, 12, row, S("N"));
+        SetRowCell(*this, 12, row, u"N"_s);
     };
     bool valid = true;
     switch (field) {
@@ -416,12 +416,12 @@ bool TRlAflocTbl::CellExit(int column, int row, int mode, int &nextColumn, int &
         }
         break;
     case 5:
-        if (text.isEmpty() && RowCellText(*this, 12, row).trimmed() == S("J")) {
-            agpRefused(S("Bij een AGP+ locaties is een EAN code verplicht."));
+        if (text.isEmpty() && RowCellText(*this, 12, row).trimmed() == u"J"_s) {
+            agpRefused(u"Bij een AGP+ locaties is een EAN code verplicht."_s);
         }
         break;
     case 9:
-        SetRowCell(*this, 9, row, text.isEmpty() ? QString() : S("S"));
+        SetRowCell(*this, 9, row, text.isEmpty() ? QString() : u"S"_s);
         break;
     case 10:
     case 12: {
@@ -438,11 +438,11 @@ bool TRlAflocTbl::CellExit(int column, int row, int mode, int &nextColumn, int &
         }
         const QString agp = RowCellText(*this, 12, row).trimmed().toUpper();
         if (field == 12 && agp.isEmpty()) {
-            SetRowCell(*this, 12, row, S("N"));
-        } else if (agp == S("J") && RowCellText(*this, 10, row).leftJustified(7, QLatin1Char(' ')).left(7) != vba) {
-            agpRefused(S("AGP+ locaties kunnen alleen voor bloemenveiling Aalsmeer worden aangegeven"));
-        } else if (field == 12 && agp == S("J") && RowCellText(*this, 5, row).trimmed().isEmpty()) {
-            agpRefused(S("Bij een AGP+ locaties is een EAN code verplicht."));
+            SetRowCell(*this, 12, row, u"N"_s);
+        } else if (agp == u"J"_s && RowCellText(*this, 10, row).leftJustified(7, QLatin1Char(' ')).left(7) != vba) {
+            agpRefused(u"AGP+ locaties kunnen alleen voor bloemenveiling Aalsmeer worden aangegeven"_s);
+        } else if (field == 12 && agp == u"J"_s && RowCellText(*this, 5, row).trimmed().isEmpty()) {
+            agpRefused(u"Bij een AGP+ locaties is een EAN code verplicht."_s);
         }
         break;
     }
@@ -481,7 +481,7 @@ bool TRlAflocTbl::CellExit(int column, int row, int mode, int &nextColumn, int &
 
 TRlRgcdTbl::TRlRgcdTbl(const TTblCtrlArgs &args, int &rightEdge)
     : TDetailTblCtrl(args, rightEdge, TableIdRELREGCD, kRegistrationColumns, { 1 },
-                     S("Registratiecodes van Relatie"))
+                     u"Registratiecodes van Relatie"_s)
 {
 }
 
@@ -493,11 +493,11 @@ bool TRlRgcdTbl::DefineColumns()
     ShownColumns = kRegistrationShownColumns;
     TDbfTb *codes = BrowseTables().GetTable(TableIdREGCD);
     Grid.SetColumnWidth(kDescriptionColumn, codes != nullptr ? codes->FieldSize(3) : 30);
-    ColumnCaptions.Put(kDescriptionColumn, S("Omschrijving"));
-    ColumnHints.Put(kDescriptionColumn, S("Registratiecode-omschrijving"));
+    ColumnCaptions.Put(kDescriptionColumn, u"Omschrijving"_s);
+    ColumnHints.Put(kDescriptionColumn, u"Registratiecode-omschrijving"_s);
     ColumnWidthFactor.Put(FieldColumn.Get(2), 1.2);
     ColumnWidthFactor.Put(FieldColumn.Get(3), 0.5);
-    AddColumnButtons({ 2 }, { S("Zoeken") }, S("Z"));
+    AddColumnButtons({ 2 }, { u"Zoeken"_s }, u"Z"_s);
     return true;
 }
 
@@ -572,7 +572,7 @@ bool TRlRgcdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
             codes->SetIndexNr(previous);
         }
     } else if (field == 3 && !text.isEmpty() && !ValidEmailAddress(text)) {
-        ShowGlyphMessage(2, S("Ongeldig E-mail Adres"), QStringList(), 5);
+        ShowGlyphMessage(2, u"Ongeldig E-mail Adres"_s, QStringList(), 5);
         valid = false;
     }
     if (!valid) {
@@ -619,39 +619,39 @@ bool TRelMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
     if (!handHeld) {
         SetMainFields({ 1, 2, 3, 4, 5, 6, 49, 8, 9, 10, 11, 12, 13, 92, 88, 18, 17, 28, 46, 45, 67, 66, 85, 91 });
         SetRightColumnFields({ 88, 18, 28, 46, 17, 45, 67, 66, 85, 91 });
-        AddTab(S("Administratienummers"), { 22, 69, 20, 21, 48, 89, 70, 71, 73, 90 }, QLatin1Char(' '), 0);
-        AddTab(S("Aanvoerbriefadres"), { 74, 75, 76, 77, 78, 79 }, QLatin1Char(' '), 0);
+        AddTab(u"Administratienummers"_s, { 22, 69, 20, 21, 48, 89, 70, 71, 73, 90 }, QLatin1Char(' '), 0);
+        AddTab(u"Aanvoerbriefadres"_s, { 74, 75, 76, 77, 78, 79 }, QLatin1Char(' '), 0);
         if (m_registrationCodes) {
-            AddTab(S("EAB"), { 87 }, QLatin1Char(' '), 0);
-            AddTableTab(S("Registratiecode"), 86, TblCtrlClass<TRlRgcdTbl>(), rows);
+            AddTab(u"EAB"_s, { 87 }, QLatin1Char(' '), 0);
+            AddTableTab(u"Registratiecode"_s, 86, TblCtrlClass<TRlRgcdTbl>(), rows);
         }
-        AddTab(S("Financieel"), { 14, 15, 16, 34, 40, 42, 65 }, QLatin1Char(' '), 0);
-        AddTab(S("Boekhouding"), { 39, 41, 43, 44 }, QLatin1Char(' '), 0);
-        AddTab(S("FlorEcom"), { 23, 38, 93, 94, 95 }, QLatin1Char(' '), 0);
-        AddTab(S("EKT"), { 100, 96, 97, 98, 99, 101, 102 }, QLatin1Char(' '), 0);
-        AddTab(S("Decorum"), { 35, 36 }, QLatin1Char(' '), 0);
-        AddTableTab(S("Contactpersonen"), 26, TblCtrlClass<TRlContTbl>(), rows);
-        AddTableTab(S("Afleverlocaties"), 19, TblCtrlClass<TRlAflocTbl>(), rows);
-        AddTab(S("Logiflor"), { 50, 51, 52, 53, 54, 55, 56 }, QLatin1Char(' '), 0);
-        AddTab(S("Transportopdracht"), { 80, 81, 82, 83 }, QLatin1Char(' '), 0);
-        AddTab(S("IBS"), { 57, 58, 59, 60 }, QLatin1Char(' '), 0);
+        AddTab(u"Financieel"_s, { 14, 15, 16, 34, 40, 42, 65 }, QLatin1Char(' '), 0);
+        AddTab(u"Boekhouding"_s, { 39, 41, 43, 44 }, QLatin1Char(' '), 0);
+        AddTab(u"FlorEcom"_s, { 23, 38, 93, 94, 95 }, QLatin1Char(' '), 0);
+        AddTab(u"EKT"_s, { 100, 96, 97, 98, 99, 101, 102 }, QLatin1Char(' '), 0);
+        AddTab(u"Decorum"_s, { 35, 36 }, QLatin1Char(' '), 0);
+        AddTableTab(u"Contactpersonen"_s, 26, TblCtrlClass<TRlContTbl>(), rows);
+        AddTableTab(u"Afleverlocaties"_s, 19, TblCtrlClass<TRlAflocTbl>(), rows);
+        AddTab(u"Logiflor"_s, { 50, 51, 52, 53, 54, 55, 56 }, QLatin1Char(' '), 0);
+        AddTab(u"Transportopdracht"_s, { 80, 81, 82, 83 }, QLatin1Char(' '), 0);
+        AddTab(u"IBS"_s, { 57, 58, 59, 60 }, QLatin1Char(' '), 0);
         if (RelationWindowServices().deliveriesTable) {
-            AddTableTab(S("Leveringen"), 64, RelationWindowServices().deliveriesTable, 8);
+            AddTableTab(u"Leveringen"_s, 64, RelationWindowServices().deliveriesTable, 8);
         }
-        AddTab(S("Notities"), { 25 }, QLatin1Char('M'), 0);
-        AddTab(S("Plantconnect"), { 27 }, QLatin1Char(' '), 0);
+        AddTab(u"Notities"_s, { 25 }, QLatin1Char('M'), 0);
+        AddTab(u"Plantconnect"_s, { 27 }, QLatin1Char(' '), 0);
     } else {
         SetMainFields({ 1, 2, 3, 4, 5, 6, 49, 8, 9, 10, 11, 12, 13, 18, 17, 28, 45, 67, 46, 47, 66, 88 });
-        AddTab(S("Adm"), { 22, 20, 21, 48, 89 }, QLatin1Char(' '), 0);
-        AddTab(S("FlorEcom"), { 23, 38, 93, 94, 95 }, QLatin1Char(' '), 0);
-        AddTab(S("EKT"), { 100, 96, 97, 98, 99, 101, 102 }, QLatin1Char(' '), 0);
-        AddTab(S("Dec"), { 35, 36 }, QLatin1Char(' '), 0);
-        AddTab(S("Plc"), { 27 }, QLatin1Char(' '), 0);
-        AddTab(S("Trnsp"), { 50, 51, 52, 53, 54, 55, 56 }, QLatin1Char(' '), 0);
-        AddTableTab(S("Cont.p."), 26, TblCtrlClass<TRlContTbl>(), rows);
-        AddTableTab(S("Afl.l."), 19, TblCtrlClass<TRlAflocTbl>(), rows);
-        AddTab(S("Not."), { 25 }, QLatin1Char('M'), 0);
-        AddTab(S("IBS"), { 57, 58, 59, 60 }, QLatin1Char(' '), 0);
+        AddTab(u"Adm"_s, { 22, 20, 21, 48, 89 }, QLatin1Char(' '), 0);
+        AddTab(u"FlorEcom"_s, { 23, 38, 93, 94, 95 }, QLatin1Char(' '), 0);
+        AddTab(u"EKT"_s, { 100, 96, 97, 98, 99, 101, 102 }, QLatin1Char(' '), 0);
+        AddTab(u"Dec"_s, { 35, 36 }, QLatin1Char(' '), 0);
+        AddTab(u"Plc"_s, { 27 }, QLatin1Char(' '), 0);
+        AddTab(u"Trnsp"_s, { 50, 51, 52, 53, 54, 55, 56 }, QLatin1Char(' '), 0);
+        AddTableTab(u"Cont.p."_s, 26, TblCtrlClass<TRlContTbl>(), rows);
+        AddTableTab(u"Afl.l."_s, 19, TblCtrlClass<TRlAflocTbl>(), rows);
+        AddTab(u"Not."_s, { 25 }, QLatin1Char('M'), 0);
+        AddTab(u"IBS"_s, { 57, 58, 59, 60 }, QLatin1Char(' '), 0);
     }
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
         return false;
@@ -700,7 +700,7 @@ bool TRelMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
              { 12, "Verstuur" }, { 13, "Bezoek" }, { 27, "Selecteer" }, { 65, "Bewerken" } }) {
         if (Model().IsPosition(Model().PositionOf(field))) {
             buttons.push_back(field);
-            captions.append(S(text));
+            captions.append(QString::fromUtf8(text));
         }
     }
     AddItemButtons(buttons, captions);
@@ -713,7 +713,7 @@ bool TRelMut::Build(QWidget *maker, int top, int left, int tableId, int openMode
         }
     } else {
         AddSearchButtons({ 1 });
-        SetFieldHint(38, S("'V'=Verzamelen  ' '=Niet verzamelen"));
+        SetFieldHint(38, u"'V'=Verzamelen  ' '=Niet verzamelen"_s);
     }
     EnterField(CurrentField());
     return true;
@@ -727,7 +727,7 @@ void TRelMut::InitMenu()
             present = present || item->data().toInt() == 4;
         }
         if (!present) {
-            QAction *item = Venster->Klembord1->addAction(S("NAW naar Klembord"));
+            QAction *item = Venster->Klembord1->addAction(u"NAW naar Klembord"_s);
             item->setData(4);
         }
     }
@@ -829,10 +829,10 @@ int TRelMut::FieldExit(int field, int mode)
             }
             if (!valid) {
                 m_unknownNumber = true;
-                ShowGlyphMessage(2, S("Relatie ") + number.trimmed() + S(" bestaat niet"),
-                                 { S("Nieuwe relaties worden niet in dit venster gemaakt:"),
-                                   S("ze komen binnen met de relatie-import (RELATIES.TXT)."),
-                                   S("Hier worden bestaande relaties gewijzigd.") },
+                ShowGlyphMessage(2, u"Relatie "_s + number.trimmed() + u" bestaat niet"_s,
+                                 { u"Nieuwe relaties worden niet in dit venster gemaakt:"_s,
+                                   u"ze komen binnen met de relatie-import (RELATIES.TXT)."_s,
+                                   u"Hier worden bestaande relaties gewijzigd."_s },
                                  0);
             }
         }
@@ -845,7 +845,7 @@ int TRelMut::FieldExit(int field, int mode)
     case 12:
     case 87:
         if (!blank && !ValidEmailAddress(text.trimmed())) {
-            Warn(S("Ongeldig E-mail Adres"));
+            Warn(u"Ongeldig E-mail Adres"_s);
         }
         break;
     case 14:
@@ -854,11 +854,11 @@ int TRelMut::FieldExit(int field, int mode)
     case 17: {
         if (!blank) {
             const QString auction = text.leftJustified(7, QLatin1Char(' ')).left(6);
-            valid = (auction == S("FH    ") || auction == S("VON   ") || auction == S("VBA   ")
-                        || auction == S("VRM   "))
+            valid = (auction == u"FH    "_s || auction == u"VON   "_s || auction == u"VBA   "_s
+                        || auction == u"VRM   "_s)
                 && Lookup(17, TableIdLOCATIE, { auction, text.leftJustified(7, QLatin1Char(' ')).mid(6, 1) }, 3);
             if (!valid) {
-                Warn(S("Ongeldig veilcentrum"));
+                Warn(u"Ongeldig veilcentrum"_s);
             }
         }
         if (text != m_auctionCentre) {
@@ -894,8 +894,8 @@ int TRelMut::FieldExit(int field, int mode)
             const QString other = GetFieldText(field == 20 ? 21 : 20);
             if (!IsAdminNumberFree(Table(), GetFieldText(1), text) || other == text) {
                 QApplication::beep();
-                valid = ShowChoiceWindow(Venster.data(), 2, S("Dubbel administratienummer"), S("Wilt u doorgaan"),
-                            S("Nee"), S("Ja"), 0, { S("Dit administratienummer wordt al gebruikt.") })
+                valid = ShowChoiceWindow(Venster.data(), 2, u"Dubbel administratienummer"_s, u"Wilt u doorgaan"_s,
+                            u"Nee"_s, u"Ja"_s, 0, { u"Dit administratienummer wordt al gebruikt."_s })
                     == 2;
             }
         }
@@ -916,7 +916,7 @@ int TRelMut::FieldExit(int field, int mode)
         break;
     case 38:
         if (!blank) {
-            SetFieldText(38, S("V"));
+            SetFieldText(38, u"V"_s);
         }
         break;
     case 39:
@@ -925,13 +925,13 @@ int TRelMut::FieldExit(int field, int mode)
     case 40:
         if (!blank && !IsValidBankAccount(text)) {
             QApplication::beep();
-            Warn(S("Let op, bankrekeningnummer voldoet niet aan de 11-proef test, deze is mogelijk fout ingevoerd."));
+            Warn(u"Let op, bankrekeningnummer voldoet niet aan de 11-proef test, deze is mogelijk fout ingevoerd."_s);
         }
         break;
     case 45:
         valid = blank
             || Lookup(45, TableIdRELATIE, { text.trimmed().rightJustified(Table()->FieldSize(1), QLatin1Char(' ')) },
-                3, 33, S("J"));
+                3, 33, u"J"_s);
         break;
     case 46: {
         SetFieldDescription(46, QString());
@@ -939,14 +939,14 @@ int TRelMut::FieldExit(int field, int mode)
             break;
         }
         if (StartsLikeNumber(text.trimmed())) {
-            valid = LookupChoice(46, S("KARTYPE "));
+            valid = LookupChoice(46, u"KARTYPE "_s);
             break;
         }
         // An abbreviation stands for its code.
         valid = false;
         if (TDbfTb *choices = Tables().GetTable(TableIdKEUZE)) {
             const int previous = choices->SetIndexNr(3);
-            const QString key[2] = { S("KARTYPE "), text.leftJustified(choices->FieldSize(4), QLatin1Char(' ')).left(choices->FieldSize(4)) };
+            const QString key[2] = { u"KARTYPE "_s, text.leftJustified(choices->FieldSize(4), QLatin1Char(' ')).left(choices->FieldSize(4)) };
             if (choices->FindKeyFields(key, TKeyFields { 2, 1, 4 }) && choices->GetFieldPadded(1) == key[0]
                 && choices->GetFieldPadded(4).toUpper() == key[1].toUpper()) {
                 SetFieldText(46, choices->GetFieldPadded(2));
@@ -961,7 +961,7 @@ int TRelMut::FieldExit(int field, int mode)
         SetFieldDescription(49, QString());
         if (blank) {
             QString number, name;
-            FindCountry(Venster.data(), Tables().GetTable(TableIdLAND), S("NL"), number, name);
+            FindCountry(Venster.data(), Tables().GetTable(TableIdLAND), u"NL"_s, number, name);
             SetFieldText(49, number);
         }
         const QString number = GetFieldText(49).trimmed();
@@ -970,16 +970,16 @@ int TRelMut::FieldExit(int field, int mode)
         break;
     }
     case 51:
-        valid = blank || LookupChoice(51, S("LFLORBET"));
+        valid = blank || LookupChoice(51, u"LFLORBET"_s);
         break;
     case 52:
-        if (blank && GetFieldText(51).trimmed() == S("ZZZ")) {
-            Warn(S("Dit veld moet gevuld worden indien de transportbetalingsmethode 'ZZZ' is"));
+        if (blank && GetFieldText(51).trimmed() == u"ZZZ"_s) {
+            Warn(u"Dit veld moet gevuld worden indien de transportbetalingsmethode 'ZZZ' is"_s);
             valid = false;
         }
         break;
     case 53:
-        valid = blank || LookupChoice(53, S("LFLORLTV"));
+        valid = blank || LookupChoice(53, u"LFLORLTV"_s);
         break;
     case 70:
     case 71:
@@ -992,7 +992,7 @@ int TRelMut::FieldExit(int field, int mode)
         const QString number = text.trimmed().rightJustified(Table()->FieldSize(1), QLatin1Char(' '));
         valid = Lookup(field, TableIdRELATIE, { number }, 3);
         if (valid) {
-            const QString auction = field == 70 ? S("FH    ") : field == 71 ? S("VBA   ") : field == 73 ? S("VON   ") : S("VRM   ");
+            const QString auction = field == 70 ? u"FH    "_s : field == 71 ? u"VBA   "_s : field == 73 ? u"VON   "_s : u"VRM   "_s;
             valid = !GetRelationAdminNumber(nullptr, number, auction, true).trimmed().isEmpty();
         }
         break;
@@ -1000,7 +1000,7 @@ int TRelMut::FieldExit(int field, int mode)
     case 88:
         valid = blank
             || Lookup(88, TableIdRELATIE, { text.trimmed().rightJustified(Table()->FieldSize(1), QLatin1Char(' ')) },
-                3, 30, S("J"));
+                3, 30, u"J"_s);
         break;
     default:
         break;
@@ -1037,7 +1037,7 @@ bool TRelMut::FieldSearch(int field, int mode)
         const QString query
             = RelationMapSearchText(GetFieldText(4), GetFieldText(6), CountryName(GetFieldText(49)));
         if (query.isEmpty()) {
-            ShowMessageWindow(S("Voer eerst een adres, plaats en eventueel een land in."), 5);
+            ShowMessageWindow(u"Voer eerst een adres, plaats en eventueel een land in."_s, 5);
             return false;
         }
         return OpenWebAddress(Venster.data(), RelationMapSearchUrl(query));
@@ -1054,22 +1054,22 @@ bool TRelMut::FieldSearch(int field, int mode)
         return OpenRecordSearch(TableIdBTWGRP, point, field, text, 2, 1);
     case 17:
     case 19:
-        return OpenFilteredRecordSearch(TableIdLOCATIE, point, field, text, 3, 3, none, S("J"), 21);
+        return OpenFilteredRecordSearch(TableIdLOCATIE, point, field, text, 3, 3, none, u"J"_s, 21);
     case 28:
         return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none,
                                         GetSalesMethodChoiceKey(GetFieldText(17).left(6)), 1);
     case 39:
         return OpenRecordSearch(TableIdOMZREK, point, field, text, 2, 1);
     case 45:
-        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 3, 1, none, S("J"), 33);
+        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 3, 1, none, u"J"_s, 33);
     case 46:
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, S("KARTYPE "), 1);
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, u"KARTYPE "_s, 1);
     case 51:
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, S("LFLORBET"), 1);
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, u"LFLORBET"_s, 1);
     case 53:
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, S("LFLORLTV"), 1);
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, u"LFLORLTV"_s, 1);
     case 88:
-        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 3, 1, none, S("J"), 30);
+        return OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 3, 1, none, u"J"_s, 30);
     case 65:
         return !GetFieldText(1).trimmed().isEmpty() && RelationWindowServices().openRelationProducts
                && RelationWindowServices().openRelationProducts(*this, GetFieldText(1));
@@ -1156,7 +1156,7 @@ void TRelMut::Save()
     const QString login = GetFieldText(57);
     if (!login.trimmed().isEmpty() && !IsIbsLoginUnique(Table(), GetFieldText(1), login)) {
         EnterField(57);
-        Warn(S("De ingevoerde IBS Inlognaam bestaat al bij een andere relatie."));
+        Warn(u"De ingevoerde IBS Inlognaam bestaat al bij een andere relatie."_s);
         return;
     }
     TAlgMut::Save();
@@ -1184,8 +1184,8 @@ bool TRelMut::WriteRecord()
     const QStringList mailCodes = RelationMailCodes(GetFieldText(1));
     if (!MarkOffersOfChangedMailCodes(Venster.data(), Tables().GetTable(TableIdAANB), m_loadedMailCodes, mailCodes)) {
         ShowGlyphMessage(3,
-                         S("De aanbiedingen van de inkoopgroepen van deze relatie konden niet als gewijzigd worden "
-                           "gemarkeerd (mogelijk in gebruik op een andere werkplek). De relatie is niet bewaard."),
+                         u"De aanbiedingen van de inkoopgroepen van deze relatie konden niet als gewijzigd worden "
+                           "gemarkeerd (mogelijk in gebruik op een andere werkplek). De relatie is niet bewaard."_s,
                          QStringList(), 0);
         return false;
     }

@@ -23,9 +23,9 @@
 
 #include <cmath>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 using namespace settings_window;
 
@@ -78,25 +78,25 @@ bool TInstMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     }
     SetMainFields({ 27, 1, 35, 36, 48, 10, 9, 8, 15, 16, 23, 17, 18, 52, 131, 53, 54, 55, 56, 125, 57, 78, 87, 88,
         89, 111, 100, 101, 110, 118, 126 });
-    AddTab(S("Volgnummers"), { 7, 12, 14, 49, 60, 130 }, 0);
-    AddTab(S("BTW"), { 2, 3, 4, 5, 47, 6 }, 0);
-    AddTab(S("Dagafschrift"), { 21, 33, 34, 13 }, 0);
+    AddTab(u"Volgnummers"_s, { 7, 12, 14, 49, 60, 130 }, 0);
+    AddTab(u"BTW"_s, { 2, 3, 4, 5, 47, 6 }, 0);
+    AddTab(u"Dagafschrift"_s, { 21, 33, 34, 13 }, 0);
     TDbfTb *layouts = Tables().GetTable(TableIdFORMLR);
-    AddTab(S("Excel sjablonen"),
+    AddTab(u"Excel sjablonen"_s,
         ExcelTemplateFields([layouts](const QString &code) { return HasOverviewLayout(layouts, code); }), 0);
-    AddTab(S("FTP server Plonix"), { 90, 91, 92, 93, 94, 107 }, 0);
-    AddTab(S("FTP server Florecom"), { 95, 96, 97, 98, 99, 108, 65, 102, 128 }, 0);
-    AddTab(S("Berichtversies"), { 135 }, 0);
-    AddTab(S("IBS"), { 50, 51 }, 7);
-    AddTab(S("Printers/Faxen"), { 19, 20, 80, 81, 85, 86 }, 0);
-    AddTab(S("Melder"), { 105, 123, 124 }, 7);
-    AddTab(S("SMS"), { 112, 113, 114, 115, 116, 117 }, 7);
-    AddTab(S("Sticker Voorkeur"), { 24, 25, 26, 37, 11, 133, 79, 127, 134, 132 }, 7);
-    AddTab(S("Transportopdracht"), { 106 }, 0);
-    AddTab(S("Vaste codes"), { 28, 29, 30, 31, 32 }, 0);
-    AddTab(S("Vaste kenmerken"), { 66, 67, 68, 69, 70, 71, 72, 73, 74, 75 }, 10);
-    AddTab(S("Voorraad"), { 22 }, 0);
-    AddTab(S("Zoekvensters"), { 119, 120, 121, 122 }, 0);
+    AddTab(u"FTP server Plonix"_s, { 90, 91, 92, 93, 94, 107 }, 0);
+    AddTab(u"FTP server Florecom"_s, { 95, 96, 97, 98, 99, 108, 65, 102, 128 }, 0);
+    AddTab(u"Berichtversies"_s, { 135 }, 0);
+    AddTab(u"IBS"_s, { 50, 51 }, 7);
+    AddTab(u"Printers/Faxen"_s, { 19, 20, 80, 81, 85, 86 }, 0);
+    AddTab(u"Melder"_s, { 105, 123, 124 }, 7);
+    AddTab(u"SMS"_s, { 112, 113, 114, 115, 116, 117 }, 7);
+    AddTab(u"Sticker Voorkeur"_s, { 24, 25, 26, 37, 11, 133, 79, 127, 134, 132 }, 7);
+    AddTab(u"Transportopdracht"_s, { 106 }, 0);
+    AddTab(u"Vaste codes"_s, { 28, 29, 30, 31, 32 }, 0);
+    AddTab(u"Vaste kenmerken"_s, { 66, 67, 68, 69, 70, 71, 72, 73, 74, 75 }, 10);
+    AddTab(u"Voorraad"_s, { 22 }, 0);
+    AddTab(u"Zoekvensters"_s, { 119, 120, 121, 122 }, 0);
     // The settings have no key: the window edits the table's one record.
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), false)) {
         return false;
@@ -151,20 +151,20 @@ bool TInstMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         }
     }
     AddSearchButtons(shown);
-    const QString tabSearch = S("[Tab] = Zoeken ... ");
-    const QString iniHint = S("indien de juiste map er niet in staat, pas dan de inifile aan.");
-    SetFieldHint(1, S("Percentage"));
-    SetFieldHint(48, S("(N) Nummer / (D) Datum"));
-    SetFieldHint(53, S("Aantal regels zichtbaar in de ordervensters. (Min 5 / Max 20)"));
+    const QString tabSearch = u"[Tab] = Zoeken ... "_s;
+    const QString iniHint = u"indien de juiste map er niet in staat, pas dan de inifile aan."_s;
+    SetFieldHint(1, u"Percentage"_s);
+    SetFieldHint(48, u"(N) Nummer / (D) Datum"_s);
+    SetFieldHint(53, u"Aantal regels zichtbaar in de ordervensters. (Min 5 / Max 20)"_s);
     for (int field : { 54, 55 }) {
-        SetFieldHint(field, S("Aantal legborden per kar, die niet los gehuurd worden (99=alle legborden vrij van huur)"));
+        SetFieldHint(field, u"Aantal legborden per kar, die niet los gehuurd worden (99=alle legborden vrij van huur)"_s);
     }
-    SetFieldHint(118, S("Toegestane invoer: K - Koper, T - Teelt, P - Product"));
-    SetFieldHint(19, tabSearch + S("QPF (QP-Fax) of WFX (WinFax)"));
-    SetFieldHint(20, tabSearch + S("H (Hoog) of L (Laag)"));
-    SetFieldHint(21, tabSearch + S("(T) Transactiedatum / (B) Berichtdatum"));
-    SetFieldHint(85, tabSearch + S(" Koppeling Plonix Kweker-printer met overzicht ") + S(" ... ") + iniHint);
-    SetFieldHint(86, tabSearch + S(" Lijst met Plonix Kweker-printers (instellingen lettertype enz.)") + S(" ... ") + iniHint);
+    SetFieldHint(118, u"Toegestane invoer: K - Koper, T - Teelt, P - Product"_s);
+    SetFieldHint(19, tabSearch + u"QPF (QP-Fax) of WFX (WinFax)"_s);
+    SetFieldHint(20, tabSearch + u"H (Hoog) of L (Laag)"_s);
+    SetFieldHint(21, tabSearch + u"(T) Transactiedatum / (B) Berichtdatum"_s);
+    SetFieldHint(85, tabSearch + u" Koppeling Plonix Kweker-printer met overzicht "_s + u" ... "_s + iniHint);
+    SetFieldHint(86, tabSearch + u" Lijst met Plonix Kweker-printers (instellingen lettertype enz.)"_s + u" ... "_s + iniHint);
 
     TDbfTb *settings = Table();
     if (!settings->IsEmpty()) {
@@ -173,10 +173,10 @@ bool TInstMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         LoadRecord(*settings);
     }
     SetOpenMode(1);
-    SetFieldDescription(1, S("%"));
-    SetFieldDescription(85, S("Bij de gebruike printers wordt opgegeven welk printer-nummer wordt gebruikt bij welk overzicht."));
-    SetFieldDescription(86, S("Bij de printerinstellingen wordt per printer-nr opgegeven welk apperaat en welke "
-                              "lettertypes worden gebruikt."));
+    SetFieldDescription(1, u"%"_s);
+    SetFieldDescription(85, u"Bij de gebruike printers wordt opgegeven welk printer-nummer wordt gebruikt bij welk overzicht."_s);
+    SetFieldDescription(86, u"Bij de printerinstellingen wordt per printer-nr opgegeven welk apperaat en welke "
+                              "lettertypes worden gebruikt."_s);
     m_loaded86 = GetFieldText(86);
     m_loaded85 = GetFieldText(85);
     Model().SetModified(false);
@@ -254,16 +254,16 @@ int TInstMut::FieldExit(int field, int mode)
     case 33:
     case 34:
         if (blank) {
-            SetFieldText(field, S("N"));
+            SetFieldText(field, u"N"_s);
         }
         break;
     case 19:
     case 20:
         SetFieldDescription(field, QString());
         if (blank) {
-            SetFieldText(field, field == 19 ? S("WFX") : S("L  "));
+            SetFieldText(field, field == 19 ? u"WFX"_s : u"L  "_s);
         } else {
-            valid = LookupChoice(field, field == 19 ? S("FAXMETHD") : S("FAXRESLT"), false);
+            valid = LookupChoice(field, field == 19 ? u"FAXMETHD"_s : u"FAXRESLT"_s, false);
         }
         break;
     case 21:
@@ -283,7 +283,7 @@ int TInstMut::FieldExit(int field, int mode)
         break;
     }
     case 29:
-        valid = LookupChoice(29, S("KARTYPE "), false);
+        valid = LookupChoice(29, u"KARTYPE "_s, false);
         break;
     case 30: {
         TDbfTb *centres = Tables().GetTable(TableIdLOCATIE);
@@ -296,11 +296,11 @@ int TInstMut::FieldExit(int field, int mode)
     case 32:
         SetFieldDescription(field, QString());
         if (!blank) {
-            valid = LookupChoice(field, S("VERKWZFH"), false);
+            valid = LookupChoice(field, u"VERKWZFH"_s, false);
             const QString code = text.leftJustified(3, QLatin1Char(' ')).left(3);
             const bool right = field == 31 ? IsMediationSalesMethod(code) : IsBoxSalesMethod(code);
             if (valid && !right) {
-                ShowGlyphMessage(2, S(field == 31 ? kNotMediationMessage : kNotBoxMessage), QStringList(), 5);
+                ShowGlyphMessage(2, QString::fromUtf8(field == 31 ? kNotMediationMessage : kNotBoxMessage), QStringList(), 5);
                 valid = false;
             }
         }
@@ -344,14 +344,14 @@ int TInstMut::FieldExit(int field, int mode)
         valid = blank || Lookup(field, TableIdSRTKMG, { text }, 2);
         break;
     case 79:
-        valid = LookupChoice(79, S("STAFDRUK"), true);
+        valid = LookupChoice(79, u"STAFDRUK"_s, true);
         break;
     case 80:
         SetFieldText(80, FaxDomainText(text));
         break;
     case 85:
     case 86:
-        valid = LookupChoice(field, S("DBF_DIRS"), true);
+        valid = LookupChoice(field, u"DBF_DIRS"_s, true);
         break;
     case 118:
         valid = text.trimmed() == QLatin1String("K") || text.trimmed() == QLatin1String("T")
@@ -363,7 +363,7 @@ int TInstMut::FieldExit(int field, int mode)
     case 122:
         valid = IsValidSearchRowCount(text);
         if (!valid) {
-            const QString message = S(kSearchRowsMessage).replace(S("%d"), QString::number(kMaximumSearchRows));
+            const QString message = QString::fromUtf8(kSearchRowsMessage).replace(u"%d"_s, QString::number(kMaximumSearchRows));
             if (TheMessageLogger) {
                 TheMessageLogger->AddMessage(message, QStringList(), true, 5);
             }
@@ -372,9 +372,9 @@ int TInstMut::FieldExit(int field, int mode)
     case 135:
         SetFieldDescription(135, QString());
         if (blank) {
-            SetFieldText(135, S("132"));
+            SetFieldText(135, u"132"_s);
         } else {
-            valid = LookupChoice(135, S("QUOTEVER"), false);
+            valid = LookupChoice(135, u"QUOTEVER"_s, false);
         }
         break;
     default:
@@ -400,7 +400,7 @@ bool TInstMut::FieldSearch(int field, int mode)
     const QString text = GetFieldText(field).trimmed();
     const quint16 none[5] = { 0, 0, 0, 0, 0 };
     auto choices = [&](const char *list) {
-        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, S(list), 1);
+        return OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, QString::fromUtf8(list), 1);
     };
     switch (field) {
     case 2:
@@ -431,18 +431,18 @@ bool TInstMut::FieldSearch(int field, int mode)
     case 28:
         return OpenRecordSearch(TableIdFUST, point, field, text, 2, 1);
     case 30:
-        return OpenFilteredRecordSearch(TableIdLOCATIE, point, field, text, 3, 1, none, S("J"), 21);
+        return OpenFilteredRecordSearch(TableIdLOCATIE, point, field, text, 3, 1, none, u"J"_s, 21);
     case 50:
     case 52: {
-        const QString chosen = ChooseFolder(Venster.data(), S("Kies Directory"), text,
-                                            field == 50 ? S("Directory exportbestanden IBS") : S("Directory fotobestanden"));
+        const QString chosen = ChooseFolder(Venster.data(), u"Kies Directory"_s, text,
+                                            field == 50 ? u"Directory exportbestanden IBS"_s : u"Directory fotobestanden"_s);
         if (!chosen.isEmpty()) {
             TakeDialogValue(field, company_window::FolderFieldText(chosen));
         }
         return false;
     }
     case 51: {
-        const QString chosen = ChooseExistingFile(Venster.data(), S("Exportbestand IBS"), S("Exportbestanden (*)"),
+        const QString chosen = ChooseExistingFile(Venster.data(), u"Exportbestand IBS"_s, u"Exportbestanden (*)"_s,
                                                   text);
         if (!chosen.isEmpty()) {
             TakeDialogValue(field, QFileInfo(chosen).fileName());
@@ -469,9 +469,9 @@ bool TInstMut::FieldSearch(int field, int mode)
             const bool program = field == 105 || field == 106;
             const bool sound = field == 131;
             const QString chosen = ChooseExistingFile(Venster.data(),
-                program ? S("Kies een toepassing") : sound ? S("Kies een geluidsbestand") : S("Kies Excel Sjabloon"),
-                program ? S("Toepassingen (*.exe *.bat *.sh)")
-                        : sound ? S("Geluidsbestanden (*.wav *.mp3)") : S("Excel bestanden (*.xls *.xlsx)"),
+                program ? u"Kies een toepassing"_s : sound ? u"Kies een geluidsbestand"_s : u"Kies Excel Sjabloon"_s,
+                program ? u"Toepassingen (*.exe *.bat *.sh)"_s
+                        : sound ? u"Geluidsbestanden (*.wav *.mp3)"_s : u"Excel bestanden (*.xls *.xlsx)"_s,
                 text);
             if (!chosen.isEmpty()) {
                 TakeDialogValue(field, chosen);
@@ -516,7 +516,7 @@ void TInstMut::RefreshDirectoryChoices()
     try {
         settings_window::RefreshDirectoryChoices(*choices, DirectoryKeys ? *DirectoryKeys : TStrList(), DataDirectory);
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("De keuzelijst van de directories kon niet bijgewerkt worden"),
+        ShowGlyphMessage(3, u"De keuzelijst van de directories kon niet bijgewerkt worden"_s,
                          QStringList { QString::fromUtf8(error.what()) }, 0);
     }
 }
@@ -537,7 +537,7 @@ bool TInstMut::WriteRecord()
         }
         settings->SetIndexNr(previous);
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), QStringList { QString::fromUtf8(error.what()) },
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s, QStringList { QString::fromUtf8(error.what()) },
                          0);
         return false;
     }

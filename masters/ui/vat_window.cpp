@@ -9,8 +9,6 @@
 
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
-
 constexpr const char *kNewGroup = "(nieuwe groep)";
 
 bool IsVatCodeField(int field) { return field >= 3 && field <= 5; }
@@ -116,7 +114,7 @@ int TBtwgMut::FieldExit(int field, int mode)
                 } else {
                     Model().ClearCurrentKey();
                 }
-                SetFieldDescription(1, S(kNewGroup));
+                SetFieldDescription(1, QString::fromUtf8(kNewGroup));
             }
         }
     } else if (IsVatCodeField(field)) {

@@ -15,13 +15,13 @@
 
 #include <QLabel>
 
+using namespace Qt::StringLiterals;
+
 namespace cc = cart_columns;
 namespace cf = cart_fields;
 namespace lf = order_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The columns, in order; 0 for a column without ORDREG field.
 const std::vector<int> kColumnFields = { lf::kKind, lf::kProductSearchCode, lf::kBuyerRemark,
@@ -122,10 +122,10 @@ bool TKarBelTbl::DefineColumns()
     }
     for (const TCartColumn &c : kCartColumns) {
         Grid.SetColumnWidth(c.column, carts->FieldSize(c.field));
-        SetColumnPicture(c.column, S(c.picture));
+        SetColumnPicture(c.column, QString::fromUtf8(c.picture));
         Grid.SetColumnEditable(c.column, c.editable);
-        ColumnCaptions.Put(c.column, S(c.caption));
-        ColumnHints.Put(c.column, S(c.hint));
+        ColumnCaptions.Put(c.column, QString::fromUtf8(c.caption));
+        ColumnHints.Put(c.column, QString::fromUtf8(c.hint));
         if (c.factor > 0) {
             ColumnWidthFactor.Put(c.column, c.factor);
         }
@@ -153,7 +153,7 @@ void TKarBelTbl::ShowHeader()
         font.setBold(true);
         font.setPointSizeF(font.pointSizeF() + 2);
         HeadingLabels[1]->setFont(font);
-        HeadingLabels[1]->setStyleSheet(S("color: red;"));
+        HeadingLabels[1]->setStyleSheet(u"color: red;"_s);
         HeadingLabels[1]->SetLeftText(QString());
         HeadingLabels[1]->show();
     }
@@ -238,7 +238,7 @@ bool TKarBelTbl::CellSearch(int column, int row, int)
     const QPoint point
         = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
     return OpenFilteredRecordSearch(TableIdKEUZE, point, TBrowseSearchArguments { 2, 1, {} },
-        GetCell(column, row).trimmed(), column, S("RFIDRVER"), 1);
+        GetCell(column, row).trimmed(), column, u"RFIDRVER"_s, 1);
 }
 
 void TKarBelTbl::ReceiveChoice(
@@ -296,7 +296,7 @@ TAlgChldVen *OpenCartLoadingWindow(QWidget *owner, QWidget *maker, int top, int 
     TBrowseChosen onChosen)
 {
     return OpenWorkerWindow<TKarBelTbl>(owner, maker, top, left, orderKeyValues, kindWord,
-        openerCaption + S(" - Belading"), std::move(onChosen));
+        openerCaption + u" - Belading"_s, std::move(onChosen));
 }
 
 void BindCartLoadingWindow()

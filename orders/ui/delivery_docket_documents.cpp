@@ -33,13 +33,13 @@
 
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 namespace of = order_fields;
 namespace lf = order_line_fields;
 namespace cf = cart_fields;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 using order_documents::Position;
 using order_documents::PositionOnProduct;
@@ -89,7 +89,7 @@ void TAfBonDruk::Prepare()
 
 std::unique_ptr<TFrmlDrkr> TAfBonDruk::MakeLayoutPrinter() { return std::make_unique<TMtmlDrkr>(Venster.data()); }
 
-QString TAfBonDruk::GetLayoutCode() const { return OutputKind() == kPdfKind ? S("PDF") : S("ALG"); }
+QString TAfBonDruk::GetLayoutCode() const { return OutputKind() == kPdfKind ? u"PDF"_s : u"ALG"_s; }
 
 void TAfBonDruk::ArchiveDeliveryDocket()
 {
@@ -120,11 +120,11 @@ void TAfBonDruk::DoeAfdruk(int outputKind)
         const QString companyKey[1] = {companyNumber};
         bool stop = false;
         if (company == nullptr || (company->SetIndexNr(1), !company->FindKeyFields(companyKey, TKeyFields{1, 1}))) {
-            ShowMessageWindow(S("Bedrijf ") + companyNumber + S(" niet aangetroffen. Er wordt niets afgedrukt."), 5);
+            ShowMessageWindow(u"Bedrijf "_s + companyNumber + u" niet aangetroffen. Er wordt niets afgedrukt."_s, 5);
             stop = true;
         } else if (mail && IsBlank(company->GetFieldText(8))) {
-            ShowMessageWindow(S("E-mail adres bij bedrijf ") + companyNumber +
-                                  S(" onbekend. Vul eerst een e-mail adres in bij dit bedrijf."),
+            ShowMessageWindow(u"E-mail adres bij bedrijf "_s + companyNumber +
+                                  u" onbekend. Vul eerst een e-mail adres in bij dit bedrijf."_s,
                               5);
             stop = true;
         } else if (fax && !TWinFaxSender().IsAvailable()) {
@@ -198,21 +198,21 @@ void TAfBonDruk::DoeAfdruk(int outputKind)
             CollectContactEmailAddresses(Venster.data(), contacts, buyer, addresses, switches);
             const QString shownNumber = orderNumber.trimmed();
             if (fax && relationFax.isEmpty()) {
-                ShowMessageWindow(S("Faxnummer bij relatie ") + buyer + S(" onbekend. Order ") + shownNumber +
-                                      S(" zal niet gefaxt worden."),
+                ShowMessageWindow(u"Faxnummer bij relatie "_s + buyer + u" onbekend. Order "_s + shownNumber +
+                                      u" zal niet gefaxt worden."_s,
                                   5);
                 continue;
             }
             if (mail && relationMail.isEmpty() && addresses.isEmpty()) {
-                ShowMessageWindow(S("E-mail adres bij relatie ") + buyer + S(" onbekend. Order ") + shownNumber +
-                                      S(" zal niet gemaild worden."),
+                ShowMessageWindow(u"E-mail adres bij relatie "_s + buyer + u" onbekend. Order "_s + shownNumber +
+                                      u" zal niet gemaild worden."_s,
                                   5);
                 continue;
             }
             printer.ProgramValues().Put(1, QString());
             printer.ProgramValues().Put(2, QString());
             if (fax) {
-                if (!StartFax(relationFax, relationName, QString(), S("Afleverbon")) || !PrepareOutputFile(outputKind) ||
+                if (!StartFax(relationFax, relationName, QString(), u"Afleverbon"_s) || !PrepareOutputFile(outputKind) ||
                     !printer.OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
                     SetAbortRequested(true);
                     break;
@@ -229,11 +229,11 @@ void TAfBonDruk::DoeAfdruk(int outputKind)
                     for (int i = 0; i < addresses.size(); ++i) {
                         if (switches.value(i).startsWith(QLatin1Char('J'))) {
                             printer.SendDocument(relationName, addresses[i], AbortFlag(), false, QString(),
-                                                 S("Afleverbon"));
+                                                 u"Afleverbon"_s);
                         }
                     }
                     if (!relationMail.isEmpty()) {
-                        printer.SendDocument(relationName, relationMail, AbortFlag(), true, QString(), S("Afleverbon"));
+                        printer.SendDocument(relationName, relationMail, AbortFlag(), true, QString(), u"Afleverbon"_s);
                     }
                 }
                 if (outputKind == kPrinterKind) {
@@ -267,13 +267,13 @@ void TAfBonDruk::DoeAfdruk(int outputKind)
             const int missed = delivery_dockets::MarkCartsOnDocket(*Tables().GetTable(TableIdKARBEL), paperCarts);
             if (missed > 0 && TheMessageLogger) {
                 TheMessageLogger->AddMessage(
-                    S("Afleverbon: %1 kar(ren) konden niet als afgedrukt worden gemarkeerd.").arg(missed),
+                    u"Afleverbon: %1 kar(ren) konden niet als afgedrukt worden gemarkeerd."_s.arg(missed),
                     QStringList(), true, 0);
             }
         }
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Afleverbon: ") + QString::fromLocal8Bit(error.what()), QStringList(), true,
+            TheMessageLogger->AddMessage(u"Afleverbon: "_s + QString::fromLocal8Bit(error.what()), QStringList(), true,
                                          0);
         }
         SetAbortRequested(true);
@@ -294,7 +294,7 @@ bool TAfBonDruk::PrintCopy(std::vector<delivery_dockets::TDocketCart> &carts)
     printer.ResetTotals();
     const bool contactFound = Position(contacts, {buyer, orders->GetFieldPadded(of::kContact)});
     const QString contactName = contactFound ? contacts->GetFieldText(3).trimmed() : QString();
-    printer.ProgramValues().Put(9, contactName.isEmpty() ? QString() : S("T.a.v.: ") + contactName);
+    printer.ProgramValues().Put(9, contactName.isEmpty() ? QString() : u"T.a.v.: "_s + contactName);
     bool printed = false;
     if (m_mode == 2) {
         PrintIncrementalCarts(carts, printed);
@@ -302,7 +302,7 @@ bool TAfBonDruk::PrintCopy(std::vector<delivery_dockets::TDocketCart> &carts)
         PrintLines(printed);
     }
     if (printed) {
-        Position(Tables().GetTable(TableIdKEUZE), {S("KARTYPE "), orders->GetFieldPadded(of::kCartType)});
+        Position(Tables().GetTable(TableIdKEUZE), {u"KARTYPE "_s, orders->GetFieldPadded(of::kCartType)});
         Position(relations, {orders->GetFieldPadded(of::kTransporter1)});
         TPrgWrds &values = printer.ProgramValues();
         values.Put(4, FormatFixed(m_carts, 3, 0));

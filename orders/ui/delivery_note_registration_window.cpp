@@ -30,9 +30,9 @@
 #include <exception>
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 namespace lf = order_line_fields;
 namespace of = order_fields;
@@ -125,9 +125,9 @@ TOrdRRegistrTbl::TOrdRRegistrTbl(TAlgChldVen *owner, QWidget *maker, const QStri
         // "&Splits partij" directly after "Bewaar"; the list deletes
         // nothing, so the navigation keeps its place right of it.
         int x = SaveButton()->geometry().right() + 1;
-        m_splitButton = AddButton(Venster.data(), ButtonBar(), S("&Splits partij"),
+        m_splitButton = AddButton(Venster.data(), ButtonBar(), u"&Splits partij"_s,
             int(std::lround(SaveButton()->width() * 2.5)), SaveButton()->height(), x);
-        m_splitButton->setObjectName(S("SplitsPartij"));
+        m_splitButton->setObjectName(u"SplitsPartij"_s);
         m_splitButton->show();
         if (QPushButton *deleteButton = DeleteButton(); deleteButton != nullptr && !MayDelete) {
             deleteButton->setGeometry(m_splitButton->geometry());
@@ -190,11 +190,11 @@ bool TOrdRRegistrTbl::DefineColumns()
     }
     for (const TOwnColumn &column : own) {
         Grid.SetColumnWidth(column.column, column.width);
-        SetColumnPicture(column.column, S("a-"));
+        SetColumnPicture(column.column, u"a-"_s);
         Grid.SetColumnEditable(column.column, false);
         if (column.column < kShownColumns) {
-            ColumnCaptions.Put(column.column, S(column.caption));
-            ColumnHints.Put(column.column, S(column.hint));
+            ColumnCaptions.Put(column.column, QString::fromUtf8(column.caption));
+            ColumnHints.Put(column.column, QString::fromUtf8(column.hint));
         }
     }
     for (int column : { kOrderColumn, kDescriptionColumn, kRemarkColumn }) {
@@ -216,10 +216,10 @@ bool TOrdRRegistrTbl::DefineColumns()
         ColumnWidthFactor.Put(column, factor);
     }
     ColumnHints.Put(kStatusColumn,
-        FieldDescriptionText(S("ORDREG"), lf::kPaymentStatus) + S(" ... ")
-            + S("(N of leeg)=Niet betaald   (B)=Betaald   (G)=Goedgekeurd ondanks verschil."));
+        FieldDescriptionText(u"ORDREG"_s, lf::kPaymentStatus) + u" ... "_s
+            + u"(N of leeg)=Niet betaald   (B)=Betaald   (G)=Goedgekeurd ondanks verschil."_s);
     AddColumnButtons({ lf::kOrderNumber, lf::kPackaging, lf::kLetterNumber },
-        { S("Selecteer"), S("Zoeken"), S("Selecteer") }, S("SZS"));
+        { u"Selecteer"_s, u"Zoeken"_s, u"Selecteer"_s }, u"SZS"_s);
     return true;
 }
 
@@ -250,7 +250,7 @@ bool TOrdRRegistrTbl::LoadRows()
         rows = order_registration::LoadRegistrationRows(tables, selection);
     } catch (const std::exception &error) {
         RestoreCursor(previous);
-        ShowGlyphMessage(3, S("Gegevens konden niet gelezen worden"), QStringList { QString::fromUtf8(error.what()) },
+        ShowGlyphMessage(3, u"Gegevens konden niet gelezen worden"_s, QStringList { QString::fromUtf8(error.what()) },
             0);
         return false;
     }
@@ -412,7 +412,7 @@ bool TOrdRRegistrTbl::CellExit(int column, int row, int, int &nextColumn, int &n
             },
             [this] {
                 return ShowChoiceWindow(Venster.data(), 2, QString(), order_registration::NoDayStatementsQuestion(),
-                           S("Ja"), S("Nee"), 1, order_registration::NoDayStatementsLines())
+                           u"Ja"_s, u"Nee"_s, 1, order_registration::NoDayStatementsLines())
                     == kChoiceFirst;
             });
         if (result == order_registration::TStatusExit::Refused) {
@@ -454,7 +454,7 @@ bool TOrdRRegistrTbl::CellSearch(int column, int row, int)
         TTblLabel *label = Label(column, row);
         const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
         return OpenFilteredRecordSearch(TableIdFUST, point, TBrowseSearchArguments { 0, 2, {} },
-            GetCell(column, row).trimmed(), column, S("J"), 10);
+            GetCell(column, row).trimmed(), column, u"J"_s, 10);
     }
     return false;
 }
@@ -515,12 +515,12 @@ void TOrdRRegistrTbl::SplitLotClick()
         ShowGlyphMessage(2, order_registration::NoLotToSplitText(), QStringList(), 0);
         return;
     }
-    const QStringList lines = { S("Wilt u deze partij splitsen in 2 partijen?"), QString(),
-        S("Dit kan gebruikt worden als een (deel van) de partij is overgeveild."),
-        S("Geef dan op de nieuwe regel het briefnummer van de over-veil-partij op,"),
-        S("en corrigeer op beide regels de aantallen.") };
-    if (ShowChoiceWindow(Venster.data(), 2, S("PARTIJ SPLITSEN"), S("Wilt u doorgaan met het splitsen van de partij?"),
-            S("Ja"), S("Nee"), 2, lines)
+    const QStringList lines = { u"Wilt u deze partij splitsen in 2 partijen?"_s, QString(),
+        u"Dit kan gebruikt worden als een (deel van) de partij is overgeveild."_s,
+        u"Geef dan op de nieuwe regel het briefnummer van de over-veil-partij op,"_s,
+        u"en corrigeer op beide regels de aantallen."_s };
+    if (ShowChoiceWindow(Venster.data(), 2, u"PARTIJ SPLITSEN"_s, u"Wilt u doorgaan met het splitsen van de partij?"_s,
+            u"Ja"_s, u"Nee"_s, 2, lines)
         != kChoiceFirst) {
         return;
     }
@@ -576,7 +576,7 @@ void TOrdRRegistrTbl::ShowDayStatements(int row)
     }
     const TDayStatementWindow &open = DayStatementWindowHook();
     if (!open) {
-        ShowGlyphMessage(2, S("Het bekijken van de dagafschriften is in deze versie nog niet beschikbaar."),
+        ShowGlyphMessage(2, u"Het bekijken van de dagafschriften is in deze versie nog niet beschikbaar."_s,
             QStringList(), 5);
         return;
     }
@@ -631,7 +631,7 @@ bool TOrdRRegistrTbl::SaveAll()
     }
     if (lots != nullptr) {
         services.markDayStatementLots = [lots](const QString &letter) {
-            order_registration::MarkDayStatementLots(*lots, CurrentCompanyNumber, letter, S("J"));
+            order_registration::MarkDayStatementLots(*lots, CurrentCompanyNumber, letter, u"J"_s);
         };
     }
     QString error;
@@ -644,7 +644,7 @@ bool TOrdRRegistrTbl::SaveAll()
     }
     RestoreCursor(previous);
     if (!saved) {
-        ShowGlyphMessage(3, S("De orderregistratie kon niet (volledig) bewaard worden"),
+        ShowGlyphMessage(3, u"De orderregistratie kon niet (volledig) bewaard worden"_s,
             error.isEmpty() ? QStringList() : QStringList { error }, 0);
         // The list keeps its changes: they are saved again on the next try.
         return false;
@@ -659,7 +659,7 @@ TAlgChldVen *OpenDeliveryNoteLineRegistration(QWidget *owner, QWidget *maker, co
     int left, int top, TBrowseChosen onChosen)
 {
     return OpenWorkerWindow<TOrdRRegistrTbl>(owner, maker, answers, quint16(1),
-        S("Orderregistratie - Aanvoerbriefregels"), left, top, std::move(onChosen));
+        u"Orderregistratie - Aanvoerbriefregels"_s, left, top, std::move(onChosen));
 }
 
 bool RecomputeOrderPaymentStatusInBusyWindow(QWidget *owner)

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 // Program values of the invoice layout:
 //   1 invoice date "d mmmm yyyy" (dots on a screen run without number)
 //   2 invoice number (dots likewise)      3 VAT code of the line
@@ -45,8 +47,6 @@ namespace {
 
 namespace of = order_fields;
 namespace lf = order_line_fields;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 using order_documents::Position;
 using order_documents::PositionOnProduct;
@@ -151,7 +151,7 @@ struct TInvoiceRun {
     bool StartPass(int pass, const QString &formCode)
     {
         lastPass = pass == passes;
-        if (pass == 2 && !printer->ReloadLayout(formCode, S("KPI"), tables)) {
+        if (pass == 2 && !printer->ReloadLayout(formCode, u"KPI"_s, tables)) {
             return false;
         }
         Values().Put(15, QString::number(pass));
@@ -188,7 +188,7 @@ struct TInvoiceRun {
         TDbfTb *contacts = Table(TableIdRLCONT);
         const bool found = Position(contacts, { buyer, contact });
         const QString name = found ? contacts->GetFieldText(3).trimmed() : QString();
-        Values().Put(9, name.isEmpty() ? QString() : S("T.a.v.: ") + name);
+        Values().Put(9, name.isEmpty() ? QString() : u"T.a.v.: "_s + name);
     }
 
     // The VAT percentages of the current order: the stored three when all
@@ -278,7 +278,7 @@ struct TInvoiceRun {
             orderDiscount += lineDiscount;
             const bool priced = !pricedOnly || !IsBlank(lines->GetFieldText(lf::kUnitPrice));
             Values().Put(3, priced ? lines->GetFieldText(lf::kVatCode) : QString());
-            Values().Put(13, priced ? (levied ? S("J") : S("N")) : QString());
+            Values().Put(13, priced ? (levied ? u"J"_s : u"N"_s) : QString());
             if (!IsBlank(lines->GetFieldText(lf::kBuyerRemark))) {
                 printer->PrintDetail(6);
             }
@@ -367,7 +367,7 @@ void TFactDruk::Prepare()
     TDrukAlgemeenMetSelectie::Prepare();
 }
 
-QString TFactDruk::GetLayoutCode() const { return OutputKind() == 3 ? S("PDF") : S("ALG"); }
+QString TFactDruk::GetLayoutCode() const { return OutputKind() == 3 ? u"PDF"_s : u"ALG"_s; }
 
 void TFactDruk::DoeAfdruk(int outputKind)
 {
@@ -376,7 +376,7 @@ void TFactDruk::DoeAfdruk(int outputKind)
     }
     StartPrint(outputKind);
     m_doneText = QString(8, QLatin1Char(' '));
-    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     TInvoiceRun run;
     run.tables = &Tables();
     run.printer = FormPrinter();
@@ -417,9 +417,9 @@ void TFactDruk::DoeAfdruk(int outputKind)
             selection->SetIndexNr(1);
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(S("Facturen: ") + QString::fromLocal8Bit(error.what()));
+        LogOrderMessage(u"Facturen: "_s + QString::fromLocal8Bit(error.what()));
         ShowMessageWindow(
-            S("Facturen afdrukken is mislukt: ") + QString::fromLocal8Bit(error.what()), 0);
+            u"Facturen afdrukken is mislukt: "_s + QString::fromLocal8Bit(error.what()), 0);
         SetAbortRequested(true);
     }
     FinishPrint();
@@ -458,7 +458,7 @@ void TFactDruk::PrintOrder(
             run.chosenDate = ChooseInvoiceDate(Venster.data(), StartUpDate, ProgramToday());
             run.dateChosen = true;
         }
-        invoiceDate = run.chosenDate.toString(S("dd-MM-yy"));
+        invoiceDate = run.chosenDate.toString(u"dd-MM-yy"_s);
     }
     m_doneText = invoiceNumber;
     m_archiveCompany = company;
@@ -470,8 +470,8 @@ void TFactDruk::PrintOrder(
 
     const std::array<double, 3> percentages = run.Percentages(true);
     const bool noNumberOnScreen = run.screen && IsUnnumberedInvoice(invoiceNumber);
-    pv.Put(1, noNumberOnScreen ? S("..............") : LongDateText(invoiceDate));
-    pv.Put(2, noNumberOnScreen ? S("..........") : invoiceNumber);
+    pv.Put(1, noNumberOnScreen ? u".............."_s : LongDateText(invoiceDate));
+    pv.Put(2, noNumberOnScreen ? u".........."_s : invoiceNumber);
     printer.PrintDetail(14);
     run.PrintLines(OrderKey(company, orderNumber), discountText, true);
     if (run.printedLine) {
@@ -494,8 +494,8 @@ void TFactDruk::PrintOrder(
             Amount(Cents(total), 10) } };
         if (!run.screen) {
             fields.push_back({ of::kInvoiceNumber, invoiceNumber });
-            fields.push_back({ of::kInvoiceDate, run.chosenDate.toString(S("dd-MM-yy")) });
-            fields.push_back({ of::kInvoiceDateYmd, run.chosenDate.toString(S("yyyyMMdd")) });
+            fields.push_back({ of::kInvoiceDate, run.chosenDate.toString(u"dd-MM-yy"_s) });
+            fields.push_back({ of::kInvoiceDateYmd, run.chosenDate.toString(u"yyyyMMdd"_s) });
             fields.push_back({ of::kPaymentDate, QString() });
             fields.push_back({ of::kInvoiceDiscountAmount, Amount(run.discountTotal, 8) });
         }
@@ -524,7 +524,7 @@ void TFactDruk::ArchiveInvoice(TInvoiceRun &run)
     TInvoiceArchiveTexts texts;
     texts.company = m_archiveCompany;
     texts.invoiceDate = m_archiveDate;
-    texts.invoiceDateYmd = run.chosenDate.toString(S("yyyyMMdd"));
+    texts.invoiceDateYmd = run.chosenDate.toString(u"yyyyMMdd"_s);
     texts.orderNumber = m_archiveOrder;
     texts.invoiceNumber = m_archiveInvoice;
     texts.buyer = m_archiveBuyer;
@@ -551,7 +551,7 @@ void TVerzFact::Prepare()
     TDrukAlgemeenMetSelectie::Prepare();
 }
 
-QString TVerzFact::GetLayoutCode() const { return OutputKind() == 3 ? S("PDF") : S("ALG"); }
+QString TVerzFact::GetLayoutCode() const { return OutputKind() == 3 ? u"PDF"_s : u"ALG"_s; }
 
 QList<QStringList> TVerzFact::SelectedOrders(bool selectionOrder) const
 {
@@ -609,8 +609,8 @@ void TVerzFact::TakeOffReprintedOrders(TInvoiceRun &run, const QString &number,
         if (orders.FindKeyFields(values, TKeyFields { 2, 1, 2 })) {
             StoreFields(orders,
                 { { of::kInvoiceNumber, FormatFixed(0, orders.FieldWidth(of::kInvoiceNumber), 0) },
-                    { of::kInvoiceDate, QString() }, { of::kPaymentStatus, S("N") },
-                    { of::kExported, S("N") } });
+                    { of::kInvoiceDate, QString() }, { of::kPaymentStatus, u"N"_s },
+                    { of::kExported, u"N"_s } });
         }
     }
 }
@@ -622,7 +622,7 @@ void TVerzFact::DoeAfdruk(int outputKind)
     }
     StartPrint(outputKind);
     m_doneText = QString(8, QLatin1Char(' '));
-    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     TInvoiceRun run;
     run.tables = &Tables();
     run.printer = FormPrinter();
@@ -685,7 +685,7 @@ void TVerzFact::DoeAfdruk(int outputKind)
                                 run.chosenDate = ChooseInvoiceDate(
                                     Venster.data(), StartUpDate, ProgramToday());
                                 run.dateChosen = true;
-                                dateText = run.chosenDate.toString(S("dd-MM-yy"));
+                                dateText = run.chosenDate.toString(u"dd-MM-yy"_s);
                             }
                             m_archiveCompany = key[0];
                             m_archiveOrder = key[1];
@@ -699,8 +699,8 @@ void TVerzFact::DoeAfdruk(int outputKind)
                     }
                     percentages = run.Percentages(false);
                     const bool noNumberOnScreen = run.screen && IsUnnumberedInvoice(m_doneText);
-                    pv.Put(1, noNumberOnScreen ? S("..............") : LongDateText(dateText));
-                    pv.Put(2, noNumberOnScreen ? S("..........") : m_doneText);
+                    pv.Put(1, noNumberOnScreen ? u".............."_s : LongDateText(dateText));
+                    pv.Put(2, noNumberOnScreen ? u".........."_s : m_doneText);
                     printer.PrintDetail(14);
                     run.PrintLines(OrderKey(key[0], key[1]),
                         orders.GetFieldText(of::kInvoiceDiscountPercentage), false);
@@ -754,7 +754,7 @@ void TVerzFact::DoeAfdruk(int outputKind)
             } else if (!AbortRequested() && !m_archiveCompany.isEmpty()) {
                 if (TDbfTb *archive = Tables().GetTable(TableIdARCFAK)) {
                     TInvoiceArchiveTexts texts { m_archiveCompany, m_archiveDate,
-                        run.chosenDate.toString(S("yyyyMMdd")), m_archiveOrder, m_archiveInvoice,
+                        run.chosenDate.toString(u"yyyyMMdd"_s), m_archiveOrder, m_archiveInvoice,
                         m_archiveBuyer, m_archiveReference };
                     WriteInvoiceArchive(*archive, Tables().GetTable(TableIdRELATIE), texts, pages);
                 }
@@ -766,18 +766,18 @@ void TVerzFact::DoeAfdruk(int outputKind)
                     }
                     StoreFields(orders,
                         { { of::kInvoiceNumber, m_doneText }, { of::kInvoiceDate, dateText },
-                            { of::kInvoiceDateYmd, run.chosenDate.toString(S("yyyyMMdd")) },
-                            { of::kPaymentStatus, anyPaid ? S("B") : S("N") },
-                            { of::kExported, anyExported ? S("J") : S("N") },
+                            { of::kInvoiceDateYmd, run.chosenDate.toString(u"yyyyMMdd"_s) },
+                            { of::kPaymentStatus, anyPaid ? u"B"_s : u"N"_s },
+                            { of::kExported, anyExported ? u"J"_s : u"N"_s },
                             { of::kPaymentDate, QString() },
                             { of::kInvoiceDiscountAmount, Amount(run.discountTotal, 8) } });
                 }
             }
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(S("Verzamelfacturen: ") + QString::fromLocal8Bit(error.what()));
+        LogOrderMessage(u"Verzamelfacturen: "_s + QString::fromLocal8Bit(error.what()));
         ShowMessageWindow(
-            S("Verzamelfacturen afdrukken is mislukt: ") + QString::fromLocal8Bit(error.what()), 0);
+            u"Verzamelfacturen afdrukken is mislukt: "_s + QString::fromLocal8Bit(error.what()), 0);
         SetAbortRequested(true);
     }
     FinishPrint();
@@ -795,7 +795,7 @@ void TArchiefFactuurDruk::DoeAfdruk(int outputKind)
         return;
     }
     StartPrint(outputKind);
-    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     try {
         if (!PrepareOutputFile(outputKind)
             || !FormPrinter()->OpenLayoutWhenFree(
@@ -822,7 +822,7 @@ void TArchiefFactuurDruk::DoeAfdruk(int outputKind)
             }
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(S("Archief-Factuur: ") + QString::fromLocal8Bit(error.what()));
+        LogOrderMessage(u"Archief-Factuur: "_s + QString::fromLocal8Bit(error.what()));
         SetAbortRequested(true);
     }
     FinishPrint();

@@ -21,9 +21,9 @@
 #include <exception>
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 namespace of = order_fields;
 using order_registration::TInvoiceRegistrationRow;
@@ -61,8 +61,8 @@ bool TOrdKRegistrTbl::DefineColumns()
     if (!InitTblArrays(TableIdORDER, descriptions, pictures)) {
         return false;
     }
-    ColumnCaptions.Put(kDaysColumn, S("Dag"));
-    ColumnHints.Put(kDaysColumn, S("Aantal openstaande dagen"));
+    ColumnCaptions.Put(kDaysColumn, u"Dag"_s);
+    ColumnHints.Put(kDaysColumn, u"Aantal openstaande dagen"_s);
     Grid.SetColumnWidth(kDaysColumn, 4);
     for (int column = 0; column < ColumnCount; ++column) {
         if (column != kMarkColumn && column != kDateColumn && column != kRemarkColumn) {
@@ -70,9 +70,9 @@ bool TOrdKRegistrTbl::DefineColumns()
         }
     }
     ColumnHints.Put(kMarkColumn,
-        FieldDescriptionText(S("ORDER"), of::kPaymentStatus) + S(" ... ")
-            + S("(N of leeg)=Niet betaald   (B)=Betaald   (G)=Goedgekeurd ondanks verschil."));
-    AddColumnButtons({ of::kInvoiceNumber }, { S("Toon factuur") }, S("Z"));
+        FieldDescriptionText(u"ORDER"_s, of::kPaymentStatus) + u" ... "_s
+            + u"(N of leeg)=Niet betaald   (B)=Betaald   (G)=Goedgekeurd ondanks verschil."_s);
+    AddColumnButtons({ of::kInvoiceNumber }, { u"Toon factuur"_s }, u"Z"_s);
     return true;
 }
 
@@ -93,7 +93,7 @@ bool TOrdKRegistrTbl::LoadRows()
             m_answers.value(59), ProgramToday());
     } catch (const std::exception &error) {
         RestoreCursor(previous);
-        ShowGlyphMessage(3, S("Gegevens konden niet gelezen worden"),
+        ShowGlyphMessage(3, u"Gegevens konden niet gelezen worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
@@ -176,7 +176,7 @@ bool TOrdKRegistrTbl::CellSearch(int column, int row, int mode)
     }
     if (column == kDateColumn) {
         const QString text = GetCell(kDateColumn, row).trimmed();
-        const QString start = text.isEmpty() ? ProgramToday().toString(S("dd-MM-yy")) : text;
+        const QString start = text.isEmpty() ? ProgramToday().toString(u"dd-MM-yy"_s) : text;
         const QPoint point = Venster ? Venster->mapToGlobal(QPoint(0, 0)) : QPoint();
         const int target = row;
         return OpenCalendar(this, point, kDateColumn, start, [this, target](QObject *, TDbfTb *, int, const QString &date, const QString &) {
@@ -231,7 +231,7 @@ bool TOrdKRegistrTbl::SaveAll()
     } catch (const std::exception &error) {
         GridRow(scratch)->Clear();
         RestoreCursor(previous);
-        ShowGlyphMessage(3, S("Betaalgegevens konden niet bewaard worden"),
+        ShowGlyphMessage(3, u"Betaalgegevens konden niet bewaard worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
@@ -246,5 +246,5 @@ TAlgChldVen *OpenInvoiceRegistration(QWidget *owner, QWidget *maker, const QStri
     int left, int top, TBrowseChosen onChosen)
 {
     return OpenWorkerWindow<TOrdKRegistrTbl>(owner, maker, answers, quint16(1),
-        S("Orderregistratie - Facturen"), left, top, std::move(onChosen));
+        u"Orderregistratie - Facturen"_s, left, top, std::move(onChosen));
 }

@@ -16,12 +16,12 @@
 #include <QFileInfo>
 #include <QImage>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 namespace of = order_fields;
 namespace lf = order_line_fields;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kFaxKind = 3;
 constexpr int kMailKind = 4;
@@ -54,7 +54,7 @@ std::unique_ptr<TFrmlDrkr> TOrdBevDruk::MakeLayoutPrinter()
 
 QString TOrdBevDruk::GetLayoutCode() const
 {
-    return OutputKind() == kFaxKind ? S("FAX") : S("ALG");
+    return OutputKind() == kFaxKind ? u"FAX"_s : u"ALG"_s;
 }
 
 void TOrdBevDruk::StartPrint(int outputKind)
@@ -70,7 +70,7 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
     }
     StartPrint(outputKind);
     m_sentOrders.clear();
-    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     const bool fax = outputKind == kFaxKind;
     const bool mail = outputKind == kMailKind;
     TDbfTb *company = Tables().GetTable(TableIdBEDRF);
@@ -85,12 +85,12 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
         if (company == nullptr
             || (company->SetIndexNr(1), !company->FindKeyFields(companyKey, TKeyFields { 1, 1 }))) {
             ShowMessageWindow(
-                S("Bedrijf ") + companyNumber + S(" niet aangetroffen. Er wordt niets afgedrukt."),
+                u"Bedrijf "_s + companyNumber + u" niet aangetroffen. Er wordt niets afgedrukt."_s,
                 5);
             stop = true;
         } else if (mail && IsBlank(company->GetFieldText(8))) {
-            ShowMessageWindow(S("E-mail adres bij bedrijf ") + companyNumber
-                    + S(" onbekend. Vul eerst een e-mail adres in bij dit bedrijf."),
+            ShowMessageWindow(u"E-mail adres bij bedrijf "_s + companyNumber
+                    + u" onbekend. Vul eerst een e-mail adres in bij dit bedrijf."_s,
                 5);
             stop = true;
         } else if (fax && !TWinFaxSender().IsAvailable()) {
@@ -154,21 +154,21 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
                 const QString contactName
                     = contactFound ? contacts->GetFieldText(3).trimmed() : QString();
                 printer.ProgramValues().Put(
-                    9, contactName.isEmpty() ? QString() : S("T.a.v.: ") + contactName);
+                    9, contactName.isEmpty() ? QString() : u"T.a.v.: "_s + contactName);
                 Position(relations, { buyer });
                 const QString relationName = relations->GetFieldText(3).trimmed();
                 const QString faxNumber = relations->GetFieldText(10).trimmed();
                 const QString address = relations->GetFieldText(12).trimmed();
                 const QString shownNumber = orderNumber.trimmed();
                 if (fax && faxNumber.isEmpty()) {
-                    ShowMessageWindow(S("Faxnummer bij relatie ") + buyer + S(" onbekend. ")
-                            + S("Order ") + shownNumber + S(" zal niet gefaxt worden."),
+                    ShowMessageWindow(u"Faxnummer bij relatie "_s + buyer + u" onbekend. "_s
+                            + u"Order "_s + shownNumber + u" zal niet gefaxt worden."_s,
                         5);
                     continue;
                 }
                 if (mail && address.isEmpty()) {
-                    ShowMessageWindow(S("E-mail adres bij relatie ") + buyer + S(" onbekend. ")
-                            + S("Order ") + shownNumber + S(" zal niet gemaild worden."),
+                    ShowMessageWindow(u"E-mail adres bij relatie "_s + buyer + u" onbekend. "_s
+                            + u"Order "_s + shownNumber + u" zal niet gemaild worden."_s,
                         5);
                     continue;
                 }
@@ -176,7 +176,7 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
                 printer.ProgramValues().Put(2, QString());
                 if (fax) {
                     // One fax per order: its own document for the fax command.
-                    if (!StartFax(faxNumber, relationName, contactName, S("Orderbevestiging"))
+                    if (!StartFax(faxNumber, relationName, contactName, u"Orderbevestiging"_s)
                         || !PrepareOutputFile(outputKind)
                         || !printer.OpenLayoutWhenFree(
                             FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
@@ -195,7 +195,7 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
                 } else if (mail) {
                     if (printed
                         && printer.SendDocument(relationName, address, AbortFlag(), true, QString(),
-                            S("Orderbevestiging"))) {
+                            u"Orderbevestiging"_s)) {
                         m_sentOrders << shownNumber;
                     } else {
                         printer.MarkScriptPosition();
@@ -211,7 +211,7 @@ void TOrdBevDruk::DoeAfdruk(int outputKind)
             }
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(S("Orderbevestiging: ") + QString::fromLocal8Bit(error.what()));
+        LogOrderMessage(u"Orderbevestiging: "_s + QString::fromLocal8Bit(error.what()));
         SetAbortRequested(true);
     }
     FinishPrint();

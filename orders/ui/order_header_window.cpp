@@ -32,9 +32,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QColor ToQColor(TColor colour) { return QColor(RedPart(colour), GreenPart(colour), BluePart(colour)); }
 
@@ -98,7 +98,7 @@ bool TOrdkMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         return false;
     }
     if (kindWord == 2 && openMode != 0 && Venster) {
-        Venster->setWindowTitle(S("Verwijderen Order"));
+        Venster->setWindowTitle(u"Verwijderen Order"_s);
     }
     const std::pair<int, int> descriptionWidths[] = { { 2, 35 }, { 3, 40 }, { 4, 27 }, { 5, 27 }, { 6, 27 }, { 7, 27 },
         { 9, 27 }, { 10, 27 }, { 11, 27 }, { 13, 27 }, { 14, 27 }, { 16, 27 }, { 17, 15 }, { 18, 15 }, { 19, 15 },
@@ -115,7 +115,7 @@ bool TOrdkMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         }
     }
     if (Model().IsField(4)) {
-        Model().Row(4).prompt = S("Veiling  of  ") + Model().Row(4).prompt;
+        Model().Row(4).prompt = u"Veiling  of  "_s + Model().Row(4).prompt;
     }
     if (!LayoutFields(top, left)) {
         return false;
@@ -159,18 +159,18 @@ bool TOrdkMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
         };
     }
     if (kindWord != 2) {
-        const QString tab = S("[Tab] = Zoeken");
-        const QString emptySearch = tab + S(" ... ") + S("[Enter] op Leeg = Zoeken");
-        SetFieldHint(2, S("[Tab] = Alle verkooporders zoeken / [F2] = Alleen prognose-orders zoeken ... [Enter] op Leeg "
-                          "= Nieuwe Order"));
-        SetFieldHint(4, S("[Tab] / [F2] / [Enter] op leeg = Zoeken, Bij klokverkoop: veilingrelatie, bij "
-                          "BB/MVA/Factuur: relatienummer koper"));
+        const QString tab = u"[Tab] = Zoeken"_s;
+        const QString emptySearch = tab + u" ... "_s + u"[Enter] op Leeg = Zoeken"_s;
+        SetFieldHint(2, u"[Tab] = Alle verkooporders zoeken / [F2] = Alleen prognose-orders zoeken ... [Enter] op Leeg "
+                          "= Nieuwe Order"_s);
+        SetFieldHint(4, u"[Tab] / [F2] / [Enter] op leeg = Zoeken, Bij klokverkoop: veilingrelatie, bij "
+                          "BB/MVA/Factuur: relatienummer koper"_s);
         for (int field : { 3, 5, 6, 7, 8, 10, 11, 13, 14, 16, 35, 43, 49, 78, 79 }) {
             SetFieldHint(field, emptySearch);
         }
-        SetFieldHint(17, tab + S(" ... ") + S("[Enter] op Leeg = Datum van Vandaag (systeemdatum)"));
-        SetFieldHint(18, tab + S(" ... ") + S("[Enter] op Leeg = Volgende Veildatum"));
-        SetFieldHint(19, tab + S(" ... ") + S("[Enter] op Leeg = Volgende Veildatum"));
+        SetFieldHint(17, tab + u" ... "_s + u"[Enter] op Leeg = Datum van Vandaag (systeemdatum)"_s);
+        SetFieldHint(18, tab + u" ... "_s + u"[Enter] op Leeg = Volgende Veildatum"_s);
+        SetFieldHint(19, tab + u" ... "_s + u"[Enter] op Leeg = Volgende Veildatum"_s);
         SetFieldHint(75, tab);
     }
     SetFieldDescription(3, GetCompanyName(Tables().GetTable(TableIdBEDRF), CurrentCompanyNumber).trimmed());
@@ -197,15 +197,15 @@ void TOrdkMut::DeclareLayout(bool handHeld)
     }
     SetMainFields({ 2, 3, 9, 72, 73, 4, 8, 10, 13, 14, 35, 17, 23, 18, 24, 19, 25, 15, 7 });
     SetRightColumnFields({ 17, 23, 18, 24, 19, 25, 15, 7 });
-    AddTab(S("Transport"), { 5, 43, 6, 11, 74 }, QLatin1Char(' '), 6);
-    AddTab(S("Overig"), { 68, 81, 84, 69, 75, 77, 83 }, QLatin1Char(' '), 0);
+    AddTab(u"Transport"_s, { 5, 43, 6, 11, 74 }, QLatin1Char(' '), 6);
+    AddTab(u"Overig"_s, { 68, 81, 84, 69, 75, 77, 83 }, QLatin1Char(' '), 0);
 }
 
 void TOrdkMut::AddBottomButtons(bool handHeld)
 {
     QPushButton *lines = LinesButton();
     if (lines != nullptr) {
-        lines->setText(S("&Regels"));
+        lines->setText(u"&Regels"_s);
         // A window of one order still offers its lines (the header is
         // stored first).
         lines->setVisible(true);
@@ -213,21 +213,21 @@ void TOrdkMut::AddBottomButtons(bool handHeld)
     const int width = DeleteButton() != nullptr ? DeleteButton()->width() : 73;
     const int height = DeleteButton() != nullptr ? DeleteButton()->height() : 32;
     int left = lines != nullptr ? lines->geometry().right() + 1 : 0;
-    QPushButton *cart = AddButton(Venster.data(), m_buttonBar, S("&Belading"), width, height, left);
+    QPushButton *cart = AddButton(Venster.data(), m_buttonBar, u"&Belading"_s, width, height, left);
     if (DeleteButton() != nullptr) {
         DeleteButton()->move(left, DeleteButton()->y());
         left = DeleteButton()->geometry().right() + 1 + 10;
     }
     QPushButton *docket = AddButton(
-        Venster.data(), m_buttonBar, handHeld ? S("Afl.b. Afdr.") : S("Afleverbon"), int(width * 1.2), height, left);
+        Venster.data(), m_buttonBar, handHeld ? u"Afl.b. Afdr."_s : u"Afleverbon"_s, int(width * 1.2), height, left);
     QPushButton *invoice = nullptr;
     if (m_rules->Switches().invoiceButton) {
-        invoice = AddButton(Venster.data(), m_buttonBar, handHeld ? S("Fact. Afdr.") : S("Factuur Afdrukken"),
+        invoice = AddButton(Venster.data(), m_buttonBar, handHeld ? u"Fact. Afdr."_s : u"Factuur Afdrukken"_s,
             int(width * (handHeld ? 2 : 1.3)), height, left);
     }
     QPushButton *forecast
-        = AddButton(Venster.data(), m_buttonBar, handHeld ? S("Progn.") : S("Prognose"), width, height, left);
-    QPushButton *ekt = AddButton(Venster.data(), m_buttonBar, S("EKT"), width, height, left);
+        = AddButton(Venster.data(), m_buttonBar, handHeld ? u"Progn."_s : u"Prognose"_s, width, height, left);
+    QPushButton *ekt = AddButton(Venster.data(), m_buttonBar, u"EKT"_s, width, height, left);
     m_buttons = { { kCartLoading, cart }, { kDeliveryDocket, docket }, { kInvoice, invoice }, { kForecast, forecast },
         { kEkt, ekt } };
     for (const auto &[kind, button] : m_buttons) {
@@ -300,11 +300,11 @@ void TOrdkMut::AddSmallButtons()
         }
         offset = small.rowField == lastRow ? offset + 1 : 0;
         lastRow = small.rowField;
-        auto *button = new QPushButton(S(small.caption), value->parentWidget());
+        auto *button = new QPushButton(QString::fromUtf8(small.caption), value->parentWidget());
         const int size = value->height();
         // After the field's own search button, which is as wide as the row is high.
         button->setGeometry(value->geometry().right() + size + 6 + offset * (size + 1), value->y(), size, size);
-        button->setToolTip(S(small.hint));
+        button->setToolTip(QString::fromUtf8(small.hint));
         button->setFocusPolicy(Qt::NoFocus);
         button->show();
         const int field = small.field;
@@ -413,7 +413,7 @@ void TOrdkMut::ShowBuyerMemo(const QString &memo)
         buyer->setToolTip(QString());
         palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Base));
     } else {
-        buyer->setToolTip(memo + S("|") + S("[Tab] / [F2] / [Enter] op leeg = Zoeken"));
+        buyer->setToolTip(memo + u"|"_s + u"[Tab] / [F2] / [Enter] op leeg = Zoeken"_s);
         palette.setColor(QPalette::Window, QColor(253, 255, 232));
     }
     buyer->setAutoFillBackground(!memo.isEmpty());
@@ -438,8 +438,8 @@ void TOrdkMut::LoadRecord(TDbfTb &table)
     m_rules->SetLoadedOrder(GetFieldText(1), GetFieldText(2));
     if (TMutLabel *number = ValueLabel(2)) {
         QPalette palette = number->palette();
-        const bool forecast = GetFieldText(81).trimmed() == S("J");
-        const bool templateOrder = GetFieldText(68).trimmed() == S("J");
+        const bool forecast = GetFieldText(81).trimmed() == u"J"_s;
+        const bool templateOrder = GetFieldText(68).trimmed() == u"J"_s;
         number->setAutoFillBackground(forecast || templateOrder);
         palette.setColor(QPalette::Window, forecast ? QColor(Qt::magenta) : templateOrder ? QColor(Qt::yellow)
                                                                                            : QApplication::palette().color(QPalette::Base));
@@ -482,7 +482,7 @@ bool TOrdkMut::WriteRecord()
     // numbers it. Whether the number is in ORDER decides, not the
     // description text beside it.
     if (!m_rules->OrderIsStored()) {
-        fields.Put(39, S(" "));
+        fields.Put(39, u" "_s);
     }
     if (!WriteOrderRecord(Venster.data(), Model().LockWindowId(), fields)) {
         return false;
@@ -562,15 +562,15 @@ bool TOrdkMut::RunFollowUp(int kind)
     const TOrderWindowHooks &hooks = OrderWindowHooks();
     switch (kind) {
     case kCartLoading:
-        return RunHook(hooks.openCartLoading, S("De belading"), 1);
+        return RunHook(hooks.openCartLoading, u"De belading"_s, 1);
     case kDeliveryDocket:
-        return RunHook(hooks.printDeliveryDocket, S("Het afdrukken van de afleverbon"), 10);
+        return RunHook(hooks.printDeliveryDocket, u"Het afdrukken van de afleverbon"_s, 10);
     case kInvoice:
-        return RunHook(hooks.printInvoice, S("Het afdrukken van de factuur"), 1);
+        return RunHook(hooks.printInvoice, u"Het afdrukken van de factuur"_s, 1);
     case kForecast:
-        return RunHook(hooks.showSalesForecast, S("De verkoopprognose"), 0);
+        return RunHook(hooks.showSalesForecast, u"De verkoopprognose"_s, 0);
     case kEkt:
-        return RunHook(hooks.createEktMessage, S("Het EKT-bericht"), 0);
+        return RunHook(hooks.createEktMessage, u"Het EKT-bericht"_s, 0);
     default:
         OpenLines(header_lines::kLinesEdit);
         return true;
@@ -580,7 +580,7 @@ bool TOrdkMut::RunFollowUp(int kind)
 bool TOrdkMut::RunHook(const TOrderWindowHooks::THook &hook, const QString &what, int mode)
 {
     if (!hook) {
-        ShowGlyphMessage(2, what + S(kActionNotAvailable), QStringList(), 5);
+        ShowGlyphMessage(2, what + QString::fromUtf8(kActionNotAvailable), QStringList(), 5);
         return false;
     }
     try {
@@ -591,12 +591,12 @@ bool TOrdkMut::RunHook(const TOrderWindowHooks::THook &hook, const QString &what
         // The print windows report their own trouble; what escapes them is
         // logged, never swallowed.
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(what + S(": ") + QString::fromLocal8Bit(error.what()), QStringList(), true, 0);
+            TheMessageLogger->AddMessage(what + u": "_s + QString::fromLocal8Bit(error.what()), QStringList(), true, 0);
         }
         return false;
     }
     if (TheMessageLogger) {
-        TheMessageLogger->AddMessage(what + S(" kon niet worden gestart."), QStringList(), true, 0);
+        TheMessageLogger->AddMessage(what + u" kon niet worden gestart."_s, QStringList(), true, 0);
     }
     return false;
 }
@@ -661,14 +661,14 @@ bool TOrdkMut::CreateLinesWindow(int mode)
     }
     const TOrderWindowHooks::THook &hook = OrderWindowHooks().openLines;
     if (!hook) {
-        ShowGlyphMessage(2, S(kLinesNotAvailable), QStringList(), 5);
+        ShowGlyphMessage(2, QString::fromUtf8(kLinesNotAvailable), QStringList(), 5);
         return false;
     }
     try {
         return hook(*this, header, mode);
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Orderregels: ") + QString::fromLocal8Bit(error.what()), QStringList(), true, 0);
+            TheMessageLogger->AddMessage(u"Orderregels: "_s + QString::fromLocal8Bit(error.what()), QStringList(), true, 0);
         }
         return false;
     }
@@ -784,7 +784,7 @@ bool TOrdkMut::StartSearch(const TOrderSearch &search, int field)
         }
         // The tag is not in this data dictionary: by number or by name.
         if (tableId == TableIdRELATIE) {
-            const int byName = table->Engine().FindIndex(S("RELATIE31"));
+            const int byName = table->Engine().FindIndex(u"RELATIE31"_s);
             return StartsLikeNumber(search.startText) || byName < 0 ? 1 : byName + 1;
         }
         return number <= table->IndexCount() ? number : 1;
@@ -840,11 +840,11 @@ bool TOrdkMut::StartSearch(const TOrderSearch &search, int field)
     }
     case TOrderSearch::Kind::Acknowledgement:
         if (!search.acknowledgementFound) {
-            ShowGlyphMessage(1, S("Order is niet bevestigd"), QStringList(), 5);
+            ShowGlyphMessage(1, u"Order is niet bevestigd"_s, QStringList(), 5);
             return true;
         }
         if (!ShowAperakForReference(Venster.data(), Eignr.data(), search.letterNumber, search.letterVersion)) {
-            ShowGlyphMessage(2, S("Foutbevestiging is niet aangetroffen"), QStringList(), 5);
+            ShowGlyphMessage(2, u"Foutbevestiging is niet aangetroffen"_s, QStringList(), 5);
         }
         return true;
     }
@@ -931,13 +931,13 @@ void TOrdkMut::TimerTick()
 void TOrdkMut::ShowOrderFieldHelp(int field)
 {
     if (IsFacSalesMethod(GetFieldText(14))) {
-        ShowGlyphMessage(2, S("Er is geen invoerhulp beschikbaar bij het maken van een factuur."), QStringList(), 5);
+        ShowGlyphMessage(2, u"Er is geen invoerhulp beschikbaar bij het maken van een factuur."_s, QStringList(), 5);
         return;
     }
     static const int kHelped[] = { 1, 4, 5, 6, 7, 8, 14, 19, 25 };
     if (std::find(std::begin(kHelped), std::end(kHelped), field) == std::end(kHelped)) {
         ShowGlyphMessage(
-            2, S("De informatie uit deze kolom heeft niet direct invloed op de aanvoerbrief."), QStringList(), 5);
+            2, u"De informatie uit deze kolom heeft niet direct invloed op de aanvoerbrief."_s, QStringList(), 5);
         return;
     }
     std::array<bool, 4> switches { false, false, false, false };
@@ -967,7 +967,7 @@ void BindOrderWindowClasses()
 {
     BindOrderLinesWindow();
     BindOrderHeaderInvoice();
-    BindEditClass(S("TOrdkMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+    BindEditClass(u"TOrdkMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TOrdkMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
             request.caption, request.keyValues, request.kind, request.onChosen);
     });

@@ -19,13 +19,13 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace of = order_fields;
 namespace lf = order_line_fields;
 namespace tf = trip_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 int OrderWidth(TDbList &tables, int field, int fallback)
 {
@@ -118,10 +118,10 @@ bool TRlOrdRTbl::DefineColumns()
         { kMarkColumn, "K", "Kleur", 1, 0 },
     };
     for (const auto &c : computed) {
-        ColumnCaptions.Put(c.column, S(c.caption));
-        ColumnHints.Put(c.column, S(c.hint));
+        ColumnCaptions.Put(c.column, QString::fromUtf8(c.caption));
+        ColumnHints.Put(c.column, QString::fromUtf8(c.hint));
         Grid.SetColumnWidth(c.column, c.width);
-        SetColumnPicture(c.column, S("A"));
+        SetColumnPicture(c.column, u"A"_s);
         if (c.factor > 0) {
             ColumnWidthFactor.Put(c.column, c.factor);
         }
@@ -253,23 +253,23 @@ bool TRitOrdRTbl::DefineColumns()
         { kOrderCopyColumn, "Order", "Order", OrderWidth(tables, of::kOrderNumber, 6), "a-" },
     };
     for (const auto &c : computed) {
-        ColumnCaptions.Put(c.column, S(c.caption));
-        ColumnHints.Put(c.column, S(c.hint));
+        ColumnCaptions.Put(c.column, QString::fromUtf8(c.caption));
+        ColumnHints.Put(c.column, QString::fromUtf8(c.hint));
         Grid.SetColumnWidth(c.column, c.width);
-        SetColumnPicture(c.column, S(c.picture));
+        SetColumnPicture(c.column, QString::fromUtf8(c.picture));
     }
-    SetColumnPicture(kPositionCopyColumn, S("a-"));
+    SetColumnPicture(kPositionCopyColumn, u"a-"_s);
     for (int column = 0; column < ColumnCount; ++column) {
         Grid.SetColumnEditable(
             column, MaySave && (column == kOrderColumn || column == kPositionColumn));
     }
-    AddColumnButtons({ lf::kPosition }, { S("Zoeken") }, S("Z"));
+    AddColumnButtons({ lf::kPosition }, { u"Zoeken"_s }, u"Z"_s);
     return true;
 }
 
 void TRitOrdRTbl::SetSaveQuestion()
 {
-    SaveQuestion = S("Wijzigingen in Partijen van Rit ") + TripNumber().trimmed();
+    SaveQuestion = u"Wijzigingen in Partijen van Rit "_s + TripNumber().trimmed();
 }
 
 void TRitOrdRTbl::Reset()
@@ -288,7 +288,7 @@ void TRitOrdRTbl::ShowTotal()
 void TRitOrdRTbl::WarnWhenOverloaded()
 {
     if (m_lots->Overloaded(KeyValues().Get(tf::kLimitCheck), KeyValues().Get(tf::kMaximum))) {
-        ShowGlyphMessage(2, S("Deze rit is overbeladen"), QStringList(), 10);
+        ShowGlyphMessage(2, u"Deze rit is overbeladen"_s, QStringList(), 10);
     }
 }
 
@@ -351,8 +351,8 @@ bool TRitOrdRTbl::CellExit(int column, int row, int mode, int &nextColumn, int &
             }
             if (deliveryDate.trimmed() != TripDate()) {
                 ShowGlyphMessage(3,
-                    S("De Aanvoerdatum / Afleverdatum van deze order komt niet overeen met de "
-                      "Aanvoerdatum / Afleverdatum van de Rit."),
+                    u"De Aanvoerdatum / Afleverdatum van deze order komt niet overeen met de "
+                      "Aanvoerdatum / Afleverdatum van de Rit."_s,
                     QStringList(), 10);
                 return stay();
             }
@@ -389,13 +389,13 @@ bool TRitOrdRTbl::CellExit(int column, int row, int mode, int &nextColumn, int &
         if (text != GetCell(kPositionCopyColumn, row).trimmed()) {
             if (!currentTrip.isEmpty() && currentTrip != TripNumber().trimmed()) {
                 const int answer = ShowChoiceWindow(Venster.data(), 2,
-                    S("Geselecteerde regel is al toegewezen aan een rit..."), S("Wilt u doorgaan?"),
-                    S("Nee"), S("Ja"), 0,
-                    { S("Deze orderregel is reeds gekoppeld aan rit: ") + currentTrip,
-                        S("Wilt u deze overzetten naar deze rit?") });
+                    u"Geselecteerde regel is al toegewezen aan een rit..."_s, u"Wilt u doorgaan?"_s,
+                    u"Nee"_s, u"Ja"_s, 0,
+                    { u"Deze orderregel is reeds gekoppeld aan rit: "_s + currentTrip,
+                        u"Wilt u deze overzetten naar deze rit?"_s });
                 if (answer != 2
                     || !LockItem(
-                        S("RIT:") + TripDate() + PadLeft(currentTrip, 3, QLatin1Char(' ')))) {
+                        u"RIT:"_s + TripDate() + PadLeft(currentTrip, 3, QLatin1Char(' ')))) {
                     return stay();
                 }
             }
@@ -494,7 +494,7 @@ bool TRitOrdRTbl::SaveAll()
         m_lots->SaveAll(rows, tables.GetTable(TableIdORDREG), tables.GetTable(TableIdORDER),
             tables.GetTable(TableIdRIT));
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Partijen konden niet bewaard worden"),
+        ShowGlyphMessage(3, u"Partijen konden niet bewaard worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }

@@ -19,12 +19,12 @@
 #include <QPointer>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 namespace of = order_fields;
 namespace lf = order_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 bool SaveWindow(TOrdrTbl &window, int mode)
 {
@@ -149,8 +149,8 @@ std::vector<TLinesWindowButton> LinesWindowButtons(const TLinesWindowButtonSwitc
     std::vector<TLinesWindowButton> buttons;
     for (const TButtonDef &definition : definitions) {
         TLinesWindowButton button;
-        button.caption = S(sw.handHeld ? definition.shortCaption : definition.caption);
-        button.name = S(definition.name);
+        button.caption = QString::fromUtf8(sw.handHeld ? definition.shortCaption : definition.caption);
+        button.name = QString::fromUtf8(definition.name);
         button.widthFactor = sw.handHeld ? definition.shortFactor : definition.factor;
         // A window without write rights only forecasts.
         button.shown = definition.shown && (sw.writable || button.name == QLatin1String("Prognose"));
@@ -168,12 +168,12 @@ order_lines::TPrintSwitches PrintSwitchesOf(TOrdrTbl &window)
     QString dateYmd = model.HeaderField(of::kAuctionDateYmd).trimmed();
     if (dateYmd.isEmpty()) {
         const TDateTime date = TextToDate(model.HeaderField(of::kAuctionDate).trimmed());
-        dateYmd = IsNoDate(date) ? QString() : DateTimeToQDate(date).toString(S("yyyyMMdd"));
+        dateYmd = IsNoDate(date) ? QString() : DateTimeToQDate(date).toString(u"yyyyMMdd"_s);
     }
     std::array<bool, 8> company {};
     TDbfTb *companies = window.Tables().GetTable(TableIdBEDRF);
     const bool read = companies != nullptr && GetCompanyOrderLineSwitches(companies, model.Company(), company);
-    return order_lines::DecidePrintSwitches(dateYmd, ProgramToday().toString(S("yyyyMMdd")),
+    return order_lines::DecidePrintSwitches(dateYmd, ProgramToday().toString(u"yyyyMMdd"_s),
         model.Setup().PackageSwitch(58), read ? &company : nullptr, order_lines::IsClockSale(model.SalesMethod()));
 }
 

@@ -52,16 +52,12 @@
 #include <algorithm>
 #include <set>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 namespace of = order_fields;
 using order_lines::TColumnKind;
 using order_lines::TOrderLine;
-
-namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
-
-} // namespace
 
 // ---- the browse's rows as the model's logical rows ----
 
@@ -204,7 +200,7 @@ TOrdrTbl::TOrdrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, int ta
         ok = Build(maker, top, left, headerValues, kindWord, caption, colourScheme, std::move(onChosen));
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Orderregels: ") + QString::fromLocal8Bit(error.what()), QStringList(),
+            TheMessageLogger->AddMessage(u"Orderregels: "_s + QString::fromLocal8Bit(error.what()), QStringList(),
                                          true, 0);
         }
         ok = false;
@@ -279,7 +275,7 @@ void TOrdrTbl::PrintProductLabels()
         GetStickerPreferenceTexts(nullptr, mode, wanted, onlyRemaining);
         if (wanted.trimmed().toUpper() == QLatin1String("J")) {
             ShowGlyphMessage(2,
-                             S("Het afdrukken van order-productetiketten is in deze versie nog niet beschikbaar."),
+                             u"Het afdrukken van order-productetiketten is in deze versie nog niet beschikbaar."_s,
                              QStringList(), 10);
         }
         RefreshAfterPrint();
@@ -304,7 +300,7 @@ void TOrdrTbl::RefreshAfterPrint()
         const int row = CurrentRow;
         if (!m_model->ReloadOrderLines()) {
             // Half a list must never be stored over the order's lines.
-            ShowGlyphMessage(3, S("De orderregels konden niet opnieuw worden ingelezen. Het venster wordt gesloten."),
+            ShowGlyphMessage(3, u"De orderregels konden niet opnieuw worden ingelezen. Het venster wordt gesloten."_s,
                              QStringList(), 10);
             m_model->Modified = false;
             Modified = false;
@@ -319,7 +315,7 @@ void TOrdrTbl::RefreshAfterPrint()
         CurrentRow = std::clamp(row, 1, std::max(VisibleRows, 1));
     }
     EnterCell();
-    if (auto *button = Venster->findChild<QPushButton *>(S("RAK-stickers"))) {
+    if (auto *button = Venster->findChild<QPushButton *>(u"RAK-stickers"_s)) {
         button->setEnabled(true);
     }
 }
@@ -345,7 +341,7 @@ order_lines::TOrderLinesSetup TOrdrTbl::ReadSetup(const QStringList &headerValue
     if (TDbfTb *relations = Tables().GetTable(TableIdRELATIE)) {
         setup.decorumBuyer = IsDecorumRelation(relations, setup.header.Get(of::kBuyer));
     }
-    if (TDbfTb *labels = Tables().GetTable(TableIdOf(S("ETIKS")))) {
+    if (TDbfTb *labels = Tables().GetTable(TableIdOf(u"ETIKS"_s))) {
         labels->SetIndexNr(0);
         for (labels->First(); !labels->Eof(); labels->Next()) {
             const QString kind = labels->GetFieldPadded(1).trimmed();
@@ -397,7 +393,7 @@ void TOrdrTbl::InstallTableHooks(order_lines::TOrderLinesHooks &hooks)
         TDbfTb *lines = Tables().GetTable(TableIdORDREG);
         TDbfTb *carts = Tables().GetTable(TableIdKARBEL);
         if (orders != nullptr && lines != nullptr && carts != nullptr) {
-            SetDeliveryNoteStatus(*orders, *lines, *carts, letter, S("V"), file, time, QString());
+            SetDeliveryNoteStatus(*orders, *lines, *carts, letter, u"V"_s, file, time, QString());
         }
     };
     hooks.setCartSendStatus = [this](const QString &, const QString &status) {
@@ -430,7 +426,7 @@ void TOrdrTbl::InstallTableHooks(order_lines::TOrderLinesHooks &hooks)
                        .isEmpty();
     };
     hooks.labelLayoutExists = [this](const QString &kind, const QString &layout) {
-        TDbfTb *labels = Tables().GetTable(TableIdOf(S("ETIKS")));
+        TDbfTb *labels = Tables().GetTable(TableIdOf(u"ETIKS"_s));
         if (labels == nullptr) {
             return false;
         }
@@ -471,7 +467,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
                     TableIdAFLOC, TableIdLOCBDRBR }) {
         tables.emplace_back(id);
     }
-    tables.emplace_back(S("ETIKS"));
+    tables.emplace_back(u"ETIKS"_s);
     int rows = 5;
     if (!OpenTables(tables)) {
         return false;
@@ -508,7 +504,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
     for (int j = 0; j < int(set.columns.size()); ++j) {
         const order_lines::TColumn &column = set.columns[std::size_t(j)];
         if (column.field == 0) {
-            SetColumnPicture(j, j < set.shown ? S("A") : S("A-"));
+            SetColumnPicture(j, j < set.shown ? u"A"_s : u"A-"_s);
             Grid.SetColumnEditable(j, j < set.shown && MaySave);
             Grid.SetColumnWidth(j, column.width);
             if (j < ColumnCaptions.Count()) {
@@ -524,7 +520,7 @@ bool TOrdrTbl::Build(QWidget *maker, int top, int left, const QStringList &heade
         }
         const auto hint = set.hints.find(column.field);
         if (hint != set.hints.end()) {
-            ColumnHints.Put(j, ColumnHints.Get(j) + S(" ... ") + hint->second);
+            ColumnHints.Put(j, ColumnHints.Get(j) + u" ... "_s + hint->second);
         }
     }
     for (int j : set.readOnly) {
@@ -668,28 +664,28 @@ void TOrdrTbl::ShowHeaderLegend()
 {
     const QString order = m_model->OrderNumber().trimmed();
     if (Venster) {
-        Venster->setWindowTitle(QString(S("Wijzigingen in Orders ") + order).left(120));
+        Venster->setWindowTitle(QString(u"Wijzigingen in Orders "_s + order).left(120));
     }
     QString buyer;
     if (TDbfTb *relations = Tables().GetTable(TableIdRELATIE)) {
         buyer = GetRelationName(relations, m_model->HeaderField(of::kBuyer));
     }
-    HeadingLabels[0]->SetLeftText(S("Order Nr.: ") + order + S("   Relatie: ") + buyer);
+    HeadingLabels[0]->SetLeftText(u"Order Nr.: "_s + order + u"   Relatie: "_s + buyer);
     const QString time = m_model->HeaderField(of::kDeliveryTime).trimmed();
     HeadingLabels[0]->SetRightText(
-        time.isEmpty() ? QString(S("Aanvoerdatum / Afleverdatum: ") + m_model->HeaderField(of::kDeliveryDate))
-                       : QString(S("Aanvoerdatum / Afleverdatum & tijd: ") + m_model->HeaderField(of::kDeliveryDate)
-                                 + S("  ") + time));
+        time.isEmpty() ? QString(u"Aanvoerdatum / Afleverdatum: "_s + m_model->HeaderField(of::kDeliveryDate))
+                       : QString(u"Aanvoerdatum / Afleverdatum & tijd: "_s + m_model->HeaderField(of::kDeliveryDate)
+                                 + u"  "_s + time));
     HeadingLabels[0]->show();
     if (m_legend == nullptr) {
         // The text colours of the rows (RowColours).
         const std::vector<TLegendEntry> entries = m_model->IsInvoice()
-            ? std::vector<TLegendEntry> { { TColor(0xFF0000), S("= Factuur niet Afgedrukt") },
-                                          { TColor(0x000000), S("= Factuur Afgedrukt") } }
-            : std::vector<TLegendEntry> { { TColor(0x535353), S("= Deelregel") },
-                                          { TColor(0x000080), S("= Avbrf niet afgedrukt") },
-                                          { TColor(0xFF0000), S("= Avbrf niet verzonden") },
-                                          { TColor(0x000000), S("= Avbrf verzonden") } };
+            ? std::vector<TLegendEntry> { { TColor(0xFF0000), u"= Factuur niet Afgedrukt"_s },
+                                          { TColor(0x000000), u"= Factuur Afgedrukt"_s } }
+            : std::vector<TLegendEntry> { { TColor(0x535353), u"= Deelregel"_s },
+                                          { TColor(0x000080), u"= Avbrf niet afgedrukt"_s },
+                                          { TColor(0xFF0000), u"= Avbrf niet verzonden"_s },
+                                          { TColor(0x000000), u"= Avbrf verzonden"_s } };
         m_legend = AddLegendBelowGrid(*this, entries, TColourLegend::kEntryGap, true);
     }
 }
@@ -719,7 +715,7 @@ void TOrdrTbl::ShowTripLabel()
     bool red = false;
     m_tripText = m_model->TripLabel(red);
     HeadingLabels[1]->SetLeftText(m_tripText);
-    HeadingLabels[1]->setStyleSheet(red ? S("color: red;") : QString());
+    HeadingLabels[1]->setStyleSheet(red ? u"color: red;"_s : QString());
     HeadingLabels[1]->show();
 }
 
@@ -822,11 +818,11 @@ bool TOrdrTbl::OpenAuctionLetterWindow(const QString &auctionCode, const QString
 {
     const QCursor previous = SetHourglassCursor();
     TAlgChldVen *window = OpenWorkerWindow<TVeilMut>(Eignr.data(), Venster.data(), 0, 0, int(TableIdVEILING), 0,
-                                                     S("Veilingbrief muteren"), QStringList { auctionCode, location },
+                                                     u"Veilingbrief muteren"_s, QStringList { auctionCode, location },
                                                      quint16(10), TOnChosen());
     RestoreCursor(previous);
     if (window == nullptr) {
-        ShowGlyphMessage(3, S("Nieuw Venster kon Niet gemaakt worden"), QStringList(), 10);
+        ShowGlyphMessage(3, u"Nieuw Venster kon Niet gemaakt worden"_s, QStringList(), 10);
         return false;
     }
     return true;
@@ -837,7 +833,7 @@ bool TOrdrTbl::ShowLineAcknowledgement(int logicalRow)
     const TOrderLine line = m_rows->Read(logicalRow);
     if (!ShowAperakForReference(Venster.data(), Eignr.data(), line.Get(lf::kLetterNumber),
                                 line.Get(lf::kLetterVersion))) {
-        ShowGlyphMessage(2, S("Foutbevestiging is niet aangetroffen"), QStringList(), 5);
+        ShowGlyphMessage(2, u"Foutbevestiging is niet aangetroffen"_s, QStringList(), 5);
     }
     return true;
 }
@@ -902,7 +898,7 @@ void TOrdrTbl::EnterCell()
             const order_lines::TOrderLinesModel::TLineInfo info = m_model->LineInfo(line);
             m_infoLabels[0]->SetLeftText(info.description);
             m_infoLabels[0]->SetRightText(info.sortSummary);
-            m_infoLabels[0]->setStyleSheet(info.sortSummaryRed ? S("color: red;") : QString());
+            m_infoLabels[0]->setStyleSheet(info.sortSummaryRed ? u"color: red;"_s : QString());
             m_infoLabels[1]->SetLeftText(info.stockWarning);
             m_infoLabels[1]->SetRightText(info.cartCaption);
             m_infoLabels[0]->show();
@@ -921,7 +917,7 @@ void TOrdrTbl::EnterCell()
         ColourSortValueCells();
         // "Herzenden" only while the delivery note was changed after sending.
         if (!m_resendButton && Venster) {
-            m_resendButton = Venster->findChild<QPushButton *>(S("Herzenden"));
+            m_resendButton = Venster->findChild<QPushButton *>(u"Herzenden"_s);
         }
         if (m_resendButton) {
             m_resendButton->setEnabled(m_model->ResendEnabled());
@@ -971,7 +967,7 @@ void TOrdrTbl::OpenSortCharacteristics(int logicalRow)
     if (line.Trimmed(lf::kLineNumber).isEmpty()) {
         // The characteristics hang on the line number, which a line gets
         // when it is stored.
-        ShowGlyphMessage(2, S("Bewaar de regel eerst; daarna kunt u de sorteerkenmerken invoeren."), QStringList(),
+        ShowGlyphMessage(2, u"Bewaar de regel eerst; daarna kunt u de sorteerkenmerken invoeren."_s, QStringList(),
                          5);
         EnterCell();
         return;
@@ -1027,7 +1023,7 @@ bool TOrdrTbl::PickTemplateLines(int column, int row)
         prepared = PrepareTemplatePick(context, written);
     } catch (const std::exception &error) {
         // A pick that could not be filled shows what it has.
-        LogOrderMessage(S("Sjabloonregels: ") + QString::fromLocal8Bit(error.what()));
+        LogOrderMessage(u"Sjabloonregels: "_s + QString::fromLocal8Bit(error.what()));
         prepared = true;
     }
     RestoreCursor(previous);
@@ -1210,8 +1206,8 @@ bool TOrdrTbl::SaveAll()
 
     const TStoreLines &store = OrderLinesStoreHook();
     if (!store) {
-        ShowGlyphMessage(2, S("Het bewaren van de orderregels is in deze versie nog niet beschikbaar. Er is niets "
-                              "gewijzigd."),
+        ShowGlyphMessage(2, u"Het bewaren van de orderregels is in deze versie nog niet beschikbaar. Er is niets "
+                              "gewijzigd."_s,
                          QStringList(), 10);
         return false;
     }
@@ -1263,13 +1259,13 @@ void TOrdrTbl::ShowColumnHelp(int field)
 {
     StopAutoScroll();
     if (m_model->IsInvoice()) {
-        ShowGlyphMessage(2, S("Er is geen invoerhulp beschikbaar bij het maken van een factuur."), QStringList(), 10);
+        ShowGlyphMessage(2, u"Er is geen invoerhulp beschikbaar bij het maken van een factuur."_s, QStringList(), 10);
         return;
     }
     static const std::set<int> kHelped = { 7, 9, 10, 11, 12, 14, 15, 20, 21, 22, 29, 34, 36, 37, 39,
                                            71, 72, 73, 74, 75, 76, 77, 78 };
     if (kHelped.count(field) == 0) {
-        ShowGlyphMessage(3, S("De informatie uit deze kolom heeft niet direct invloed op de aanvoerbrief."),
+        ShowGlyphMessage(3, u"De informatie uit deze kolom heeft niet direct invloed op de aanvoerbrief."_s,
                          QStringList(), 10);
         return;
     }
@@ -1327,7 +1323,7 @@ bool TOrdrTbl::EditorKeyDown(QKeyEvent *event)
             for (int n : { UpperCount() + CurrentRow, UpperCount() + CurrentRow + 1 }) {
                 TOrderLine line = m_rows->Read(n);
                 if (n <= m_rows->Count() && (line.IsFilled() || n == UpperCount() + CurrentRow)) {
-                    line.Set(lf::kKind, n % 2 == 1 ? S("P") : S("L"));
+                    line.Set(lf::kKind, n % 2 == 1 ? u"P"_s : u"L"_s);
                     m_rows->Write(n, line);
                 }
             }

@@ -26,12 +26,12 @@
 #include <exception>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace of = order_fields;
 namespace lf = order_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 using order_documents::Position;
 
@@ -53,7 +53,7 @@ void TDrukOrdOvz::DoeAfdruk(int outputKind)
         return;
     }
     StartPrint(outputKind);
-    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     try {
         if (!PrepareOutputFile(outputKind)
             || !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
@@ -92,7 +92,7 @@ void TDrukOrdOvz::DoeAfdruk(int outputKind)
             }
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(S("Overzicht Orders: ") + QString::fromLocal8Bit(error.what()));
+        LogOrderMessage(u"Overzicht Orders: "_s + QString::fromLocal8Bit(error.what()));
         SetAbortRequested(true);
     }
     FinishPrint();
@@ -194,7 +194,7 @@ void TAvbrfOverzDruk::DoeAfdruk(int outputKind)
         return;
     }
     StartPrint(outputKind);
-    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     try {
         if (!PrepareOutputFile(outputKind)
             || !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
@@ -252,7 +252,7 @@ void TAvbrfOverzDruk::DoeAfdruk(int outputKind)
             }
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(S("Aanvoerbrieven overzicht: ") + QString::fromLocal8Bit(error.what()));
+        LogOrderMessage(u"Aanvoerbrieven overzicht: "_s + QString::fromLocal8Bit(error.what()));
         SetAbortRequested(true);
     }
     FinishPrint();
@@ -346,7 +346,7 @@ void TArchiefAfleverbDruk::DoeAfdruk(int outputKind)
         return;
     }
     StartPrint(outputKind);
-    ShowText(ProgressTexts().value(outputKind - 1) + S(" ") + DocumentName());
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
     try {
         if (!PrepareOutputFile(outputKind)
             || !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
@@ -359,7 +359,7 @@ void TArchiefAfleverbDruk::DoeAfdruk(int outputKind)
                 namespace af = docket_archive_fields;
                 archive->SetIndexNr(1);
                 const QString number = Answers().value(96).trimmed().rightJustified(of::kOrderNumberWidth, QLatin1Char(' '));
-                const QString key[3] = { S(delivery_dockets::kDocketKind), CurrentCompanyNumber, number };
+                const QString key[3] = { QString::fromUtf8(delivery_dockets::kDocketKind), CurrentCompanyNumber, number };
                 if (archive->FindKeyFields(key, TKeyFields { 3, af::kKind, af::kCompany, af::kOrderNumber })) {
                     order_documents::ReplayKeptScript(*FormPrinter(), archive->GetFieldText(af::kScript), AbortFlag());
                 }
@@ -371,7 +371,7 @@ void TArchiefAfleverbDruk::DoeAfdruk(int outputKind)
             }
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(S("Archief-Afleverbon: ") + QString::fromLocal8Bit(error.what()));
+        LogOrderMessage(u"Archief-Afleverbon: "_s + QString::fromLocal8Bit(error.what()));
         SetAbortRequested(true);
     }
     FinishPrint();

@@ -16,9 +16,9 @@
 
 #include <QWidget>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // ORDSORT fields.
 constexpr int kOrderKeyField = 1;
@@ -107,34 +107,34 @@ bool TOrdsTbl::DefineColumns()
         return false;
     }
     TDbList &tables = BrowseTables();
-    ColumnCaptions.Put(kDescriptionColumn, S("Omschrijving"));
+    ColumnCaptions.Put(kDescriptionColumn, u"Omschrijving"_s);
     Grid.SetColumnWidth(kDescriptionColumn, TableFieldWidth(tables, TableIdSRTKM, 2, 40));
-    ColumnCaptions.Put(kRegulationColumn, S("Regelgeving"));
+    ColumnCaptions.Put(kRegulationColumn, u"Regelgeving"_s);
     Grid.SetColumnWidth(kRegulationColumn, TableFieldWidth(tables, TableIdVBNRGLG, 2, 40));
-    ColumnCaptions.Put(kValueColumn, S("Waarde"));
+    ColumnCaptions.Put(kValueColumn, u"Waarde"_s);
     ColumnWidthFactor.Put(kCodeColumn, 1.1);
     ColumnWidthFactor.Put(kRegulationColumn, 0.75);
     ColumnWidthFactor.Put(kValueColumn, 2.0);
     ColumnWidthFactor.Put(kFreeTextColumn, 0.75);
     for (int column :
         { kDescriptionColumn, kRegulationColumn, kLoadedCodeColumn, kMandatoryColumn }) {
-        SetColumnPicture(column, S("a-"));
+        SetColumnPicture(column, u"a-"_s);
         Grid.SetColumnEditable(column, false);
     }
     if (MaySave) {
         ColumnHints.Put(kCodeColumn,
-            FieldDescriptionText(S("ORDSORT"), kCodeField) + S(" ... ") + S("[Tab] = Zoeken")
-                + S("     ") + S("[Enter] op Leeg = Hele Regel Wissen"));
+            FieldDescriptionText(u"ORDSORT"_s, kCodeField) + u" ... "_s + u"[Tab] = Zoeken"_s
+                + u"     "_s + u"[Enter] op Leeg = Hele Regel Wissen"_s);
         ColumnHints.Put(kValueColumn,
-            FieldDescriptionText(S("ORDSORT"), kValueField) + S(" ... ") + S("[Tab] = Zoeken")
-                + S(" Regels zonder waarde worden niet bewaard"));
+            FieldDescriptionText(u"ORDSORT"_s, kValueField) + u" ... "_s + u"[Tab] = Zoeken"_s
+                + u" Regels zonder waarde worden niet bewaard"_s);
         ColumnHints.Put(kFreeTextColumn,
-            S("U kunt alleen bij sortering S99 een afwijkende productomschrijving opgeven."));
-        AddColumnButtons({ kCodeField, kValueField }, { S("Zoeken"), S("Zoeken") }, S("ZZ"));
+            u"U kunt alleen bij sortering S99 een afwijkende productomschrijving opgeven."_s);
+        AddColumnButtons({ kCodeField, kValueField }, { u"Zoeken"_s, u"Zoeken"_s }, u"ZZ"_s);
     } else {
         for (int column = 0; column < ShownColumns; ++column) {
             SetColumnPicture(
-                column, GetColumnPicture(column).startsWith(QLatin1Char('N')) ? S("N-") : S("-"));
+                column, GetColumnPicture(column).startsWith(QLatin1Char('N')) ? u"N-"_s : u"-"_s);
             Grid.SetColumnEditable(column, false);
         }
     }
@@ -144,9 +144,9 @@ bool TOrdsTbl::DefineColumns()
 void TOrdsTbl::ShowHeaderLabels()
 {
     const TStrList &line = KeyValues();
-    m_orderText = S("Order Nr.: ") + TrimLeftSpaces(line.Get(2));
+    m_orderText = u"Order Nr.: "_s + TrimLeftSpaces(line.Get(2));
     m_productText
-        = S("Product: ") + TrimLeftSpaces(line.Get(6)) + S(" - ") + TrimRightSpaces(line.Get(9));
+        = u"Product: "_s + TrimLeftSpaces(line.Get(6)) + u" - "_s + TrimRightSpaces(line.Get(9));
     if (HeadingLabels[0] != nullptr) {
         HeadingLabels[0]->SetLeftText(m_orderText);
         HeadingLabels[0]->show();
@@ -165,7 +165,7 @@ void TOrdsTbl::ShowRow(int row, const TOrderSortRow &values)
     SetCell(kValueColumn, row, values.value);
     SetCell(kFreeTextColumn, row, values.freeText);
     SetCell(kLoadedCodeColumn, row, values.loadedCode);
-    SetCell(kMandatoryColumn, row, values.mandatory ? S("J") : QString());
+    SetCell(kMandatoryColumn, row, values.mandatory ? u"J"_s : QString());
 }
 
 TOrderSortRow TOrdsTbl::RowOf(int row)
@@ -190,7 +190,7 @@ bool TOrdsTbl::LoadRows()
         rows = m_rows->Load();
     } catch (const std::exception &error) {
         RestoreCursor(previous);
-        ShowGlyphMessage(3, S("Gegevens konden niet gelezen worden"),
+        ShowGlyphMessage(3, u"Gegevens konden niet gelezen worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
@@ -343,7 +343,7 @@ bool TOrdsTbl::SaveAll()
         count = m_rows->SaveAll(rows);
     } catch (const std::exception &error) {
         RestoreCursor(previous);
-        ShowGlyphMessage(3, S("Sorteerkenmerken konden niet bewaard worden"),
+        ShowGlyphMessage(3, u"Sorteerkenmerken konden niet bewaard worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }
@@ -388,7 +388,7 @@ void TOrdsTbl::Delete()
         try {
             DeleteAll();
         } catch (const std::exception &error) {
-            ShowGlyphMessage(3, S("Gegevens konden niet verwijderd worden"),
+            ShowGlyphMessage(3, u"Gegevens konden niet verwijderd worden"_s,
                 QStringList { QString::fromUtf8(error.what()) }, 0);
             EnterCell();
             return;
@@ -431,5 +431,5 @@ TAlgChldVen *OpenOrderSortCharacteristics(QWidget *owner, QWidget *maker, const 
     const QStringList &line, quint16 kindWord, int left, int top, TBrowseChosen onChosen)
 {
     return OpenWorkerWindow<TOrdsTbl>(owner, maker, header, line, kindWord,
-        S("Sorteringkenmerken Muteren"), 0, left, top, std::move(onChosen));
+        u"Sorteringkenmerken Muteren"_s, 0, left, top, std::move(onChosen));
 }

@@ -34,13 +34,13 @@
 
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 namespace of = order_fields;
 namespace lf = order_line_fields;
 using picking_lists::TPickLine;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kScreenKind = 1;
 
@@ -138,7 +138,7 @@ void TRaaplAlgemeenDruk::PrintPickLine(const TPickLine &line, bool useDescriptio
     const QString buyer = orders->GetFieldPadded(of::kBuyer);
     const QString location = orders->GetFieldPadded(of::kDeliveryLocation);
     if (lines->GetFieldText(lf::kComposition).trimmed().toUpper() == QLatin1String("M")) {
-        values.Put(14, S("-- MIX PARTIJ  -------------"));
+        values.Put(14, u"-- MIX PARTIJ  -------------"_s);
         values.Put(15, QString());
         Position(locations, {buyer, location});
         printer.PrintDetail(6);
@@ -158,7 +158,7 @@ void TRaaplAlgemeenDruk::PrintPickLine(const TPickLine &line, bool useDescriptio
     values.Put(5, product);
     values.Put(6, Position(packagings, {lines->GetFieldPadded(lf::kPackaging)}) ? packagings->GetFieldText(1).trimmed()
                                                                                  : QString());
-    values.Put(7, GetChoiceField4(Tables().GetTable(TableIdKEUZE), S("KARTYPE "), orders->GetFieldPadded(of::kCartType)));
+    values.Put(7, GetChoiceField4(Tables().GetTable(TableIdKEUZE), u"KARTYPE "_s, orders->GetFieldPadded(of::kCartType)));
     values.Put(8, Position(relations, {buyer}) ? relations->GetFieldText(3).trimmed() : QString());
     values.Put(9, orders->GetFieldText(of::kOrderNumber).trimmed());
     values.Put(10, GetDeliveryLocationCode(locations, buyer, location));
@@ -200,8 +200,8 @@ void TRaaplAlgemeenDruk::MarkListedLines()
     }
     const int missed = picking_lists::MarkLinesListed(*Tables().GetTable(TableIdORDREG), m_listed);
     if (missed > 0 && TheMessageLogger) {
-        TheMessageLogger->AddMessage(S("Raaplijst: bij %1 regel(s) kon niet worden vastgelegd dat zij op een "
-                                       "raaplijst staan; zij komen op de volgende lijst opnieuw.")
+        TheMessageLogger->AddMessage(u"Raaplijst: bij %1 regel(s) kon niet worden vastgelegd dat zij op een "
+                                       "raaplijst staan; zij komen op de volgende lijst opnieuw."_s
                                          .arg(missed),
                                      QStringList(), true, 0);
     }
@@ -210,7 +210,7 @@ void TRaaplAlgemeenDruk::MarkListedLines()
 
 // ---- TRaaplDruk ----
 
-QString TRaaplDruk::GetLayoutCode() const { return m_mode == 3 ? S("PFI") : S("ALG"); }
+QString TRaaplDruk::GetLayoutCode() const { return m_mode == 3 ? u"PFI"_s : u"ALG"_s; }
 
 void TRaaplDruk::DoeAfdruk(int outputKind)
 {
@@ -233,7 +233,7 @@ void TRaaplDruk::DoeAfdruk(int outputKind)
         const QString last = Answers().value(13);
         printer.ProgramValues().Put(1, LongDateText(first));
         printer.ProgramValues().Put(2, LongDateText(last));
-        printer.ProgramValues().Put(3, QTime::currentTime().toString(S("hh:mm")));
+        printer.ProgramValues().Put(3, QTime::currentTime().toString(u"hh:mm"_s));
         printer.BeginDocument();
         if (m_mode == 3) {
             for (const QStringList &key : SelectedOrders(m_selection.get())) {
@@ -296,7 +296,7 @@ void TRaaplDruk::DoeAfdruk(int outputKind)
         MarkListedLines();
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Raaplijst: ") + QString::fromLocal8Bit(error.what()), QStringList(), true,
+            TheMessageLogger->AddMessage(u"Raaplijst: "_s + QString::fromLocal8Bit(error.what()), QStringList(), true,
                                          0);
         }
         MarkListedLines();
@@ -421,7 +421,7 @@ void TRaaplDrukOrd::DoeAfdruk(int outputKind)
                     continue;
                 }
                 PositionOrderTables();
-                printer.ProgramValues().Put(3, QTime::currentTime().toString(S("hh:mm")));
+                printer.ProgramValues().Put(3, QTime::currentTime().toString(u"hh:mm"_s));
                 printer.ProgramValues().Put(18, pick.company.trimmed().rightJustified(3, QLatin1Char('0')) +
                                                     pick.number.trimmed().rightJustified(6, QLatin1Char('0')));
                 for (const TPickLine &line : pick.lines) {
@@ -444,7 +444,7 @@ void TRaaplDrukOrd::DoeAfdruk(int outputKind)
         MarkListedLines();
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Raaplijst: ") + QString::fromLocal8Bit(error.what()), QStringList(), true,
+            TheMessageLogger->AddMessage(u"Raaplijst: "_s + QString::fromLocal8Bit(error.what()), QStringList(), true,
                                          0);
         }
         MarkListedLines();

@@ -24,9 +24,9 @@
 #include <cmath>
 #include <exception>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // FEORD fields of the key and of the sender.
 constexpr int kFeCompany = 1;
@@ -61,7 +61,7 @@ QString NumberedText(const QString &code, const std::initializer_list<std::pair<
     }
     for (const auto &[number, name] : names) {
         if (value == number) {
-            return S(name);
+            return QString::fromUtf8(name);
         }
     }
     return QString::number(qint64(value));
@@ -92,12 +92,12 @@ void TOrderBonDruk::DeclareTables()
 
 TSmnPan *TOrderBonDruk::BuildOutputMenu(const QString &, QStringList &progressTexts)
 {
-    const QStringList entries = {S("Alle regels op scherm"),          S("Geaccepteerde regels op scherm"),
-                                 S("Alle regels afdrukken"),          S("Geaccepteerde regels afdrukken"),
-                                 S("Alle regels naar PDF"),           S("Geaccepteerde regels naar PDF")};
-    progressTexts = {S("Samenstellen alle regels"),     S("Samenstellen geaccepteerde regels"),
-                     S("Afdrukken alle regels"),        S("Afdrukken geaccepteerde regels"),
-                     S("Samenstellen PDF alle regels"), S("Samenstellen PDF geaccepteerde regels")};
+    const QStringList entries = {u"Alle regels op scherm"_s,          u"Geaccepteerde regels op scherm"_s,
+                                 u"Alle regels afdrukken"_s,          u"Geaccepteerde regels afdrukken"_s,
+                                 u"Alle regels naar PDF"_s,           u"Geaccepteerde regels naar PDF"_s};
+    progressTexts = {u"Samenstellen alle regels"_s,     u"Samenstellen geaccepteerde regels"_s,
+                     u"Afdrukken alle regels"_s,        u"Afdrukken geaccepteerde regels"_s,
+                     u"Samenstellen PDF alle regels"_s, u"Samenstellen PDF geaccepteerde regels"_s};
     const int frame = Venster ? Venster->frameGeometry().width() - Venster->width() : 0;
     return new TSmnPan(Venster.data(), WorkPanel(), frame, frame, entries);
 }
@@ -141,8 +141,8 @@ void TOrderBonDruk::DoeAfdruk(int entry)
     const bool acceptedOnly = entry % 2 == 0;
     m_entry = entry;
     StartPrint(kind);
-    ShowText(m_mode == 2 ? S("Afdrukken FlorEcom Order")
-                         : ProgressTexts().value(entry - 1) + S(" ") + DocumentName());
+    ShowText(m_mode == 2 ? u"Afdrukken FlorEcom Order"_s
+                         : ProgressTexts().value(entry - 1) + u" "_s + DocumentName());
     try {
         TDbfTb *orders = Tables().GetTable(TableIdFEORD);
         TDbfTb *relations = Tables().GetTable(TableIdRELATIE);
@@ -200,7 +200,7 @@ void TOrderBonDruk::DoeAfdruk(int entry)
             ShowPreview(-1, -1, failed);
         }
     } catch (const std::exception &error) {
-        LogOrderMessage(GetTitle() + S(": ") + QString::fromLocal8Bit(error.what()));
+        LogOrderMessage(GetTitle() + u": "_s + QString::fromLocal8Bit(error.what()));
         SetAbortRequested(true);
     }
     FinishPrint();
@@ -296,8 +296,8 @@ void TOrderBonDruk::PrintLine(const QString &lineKey)
         if (IsBlank(code)) {
             continue;
         }
-        values.Put(11, S("    BELADINGSINSTRUCTIE: ") +
-                           GetChoiceText(choices, S("BELSOORT"), code.trimmed()).trimmed().toUpper());
+        values.Put(11, u"    BELADINGSINSTRUCTIE: "_s +
+                           GetChoiceText(choices, u"BELSOORT"_s, code.trimmed()).trimmed().toUpper());
         printer.PrintDetail(6);
     }
 }

@@ -17,11 +17,11 @@
 
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace rf = relation_product_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 const char *const kLabelKind = "PRODETIKET";
 const char *const kStickerKind = "PRODSTICKR";
@@ -116,7 +116,7 @@ bool TRlPrdTbl::DefineColumns()
     }
     ShownColumns = int(kShownFields.size());
     for (int copy : { ProductCopyColumn(), PackagingCopyColumn() }) {
-        SetColumnPicture(copy, S("a-"));
+        SetColumnPicture(copy, u"a-"_s);
         Grid.SetColumnEditable(copy, false);
     }
     for (int field : { rf::kRemark1, rf::kRemark2, rf::kRemark3 }) {
@@ -124,15 +124,15 @@ bool TRlPrdTbl::DefineColumns()
     }
     if (MaySave) {
         AddColumnButtons({ rf::kProduct, rf::kPackaging, rf::kLabelLayout, rf::kStickerLayout },
-            { S("Zoeken"), S("Zoeken"), S("Zoeken"), S("Zoeken") }, S("ZZZZ"));
+            { u"Zoeken"_s, u"Zoeken"_s, u"Zoeken"_s, u"Zoeken"_s }, u"ZZZZ"_s);
         const int description = ColumnOf(rf::kDescription);
         ColumnHints.Put(description,
-            FieldDescriptionText(S("RELPROD"), rf::kDescription) + S(" ... ")
-                + S(" leegmaken = regel wissen"));
+            FieldDescriptionText(u"RELPROD"_s, rf::kDescription) + u" ... "_s
+                + u" leegmaken = regel wissen"_s);
     } else {
         for (int column = 0; column < ShownColumns; ++column) {
             SetColumnPicture(
-                column, GetColumnPicture(column).startsWith(QLatin1Char('N')) ? S("N-") : S("-"));
+                column, GetColumnPicture(column).startsWith(QLatin1Char('N')) ? u"N-"_s : u"-"_s);
             Grid.SetColumnEditable(column, false);
         }
     }
@@ -141,7 +141,7 @@ bool TRlPrdTbl::DefineColumns()
 
 void TRlPrdTbl::ShowHeaderLabel()
 {
-    m_headerText = S("Relatienummer: ") + TrimLeftSpaces(m_relation) + S(" - ")
+    m_headerText = u"Relatienummer: "_s + TrimLeftSpaces(m_relation) + u" - "_s
         + GetRelationName(BrowseTables().GetTable(TableIdRELATIE), Right(m_relation, 6));
     if (HeadingLabels[0] != nullptr) {
         HeadingLabels[0]->SetLeftText(m_headerText);
@@ -257,7 +257,7 @@ bool TRlPrdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
                     LoadingSortValues(GetCell(productColumn, row), first, second);
                     SetCell(units, row,
                         GetFustPiecesPerUnit(packagings, BrowseTables().GetTable(TableIdFUSTBEL),
-                            code, first, second, S("001")));
+                            code, first, second, u"001"_s));
                 }
                 SetCell(PackagingCopyColumn(), row, code);
             }
@@ -271,13 +271,13 @@ bool TRlPrdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
         }
         break;
     case rf::kDecorum:
-        accepted = IsBlank(text) || text.trimmed().toUpper() == S("D");
+        accepted = IsBlank(text) || text.trimmed().toUpper() == u"D"_s;
         break;
     case rf::kLabelLayout:
-        accepted = IsBlank(text) || LayoutExists(S(kLabelKind), text);
+        accepted = IsBlank(text) || LayoutExists(QString::fromUtf8(kLabelKind), text);
         break;
     case rf::kStickerLayout:
-        accepted = IsBlank(text) || LayoutExists(S(kStickerKind), text);
+        accepted = IsBlank(text) || LayoutExists(QString::fromUtf8(kStickerKind), text);
         break;
     default:
         break;
@@ -307,18 +307,18 @@ bool TRlPrdTbl::CellSearch(int column, int row, int mode)
     case rf::kProduct:
         // Numbers in number order, other texts by search code.
         arguments.indexNr = StartsLikeNumber(text) || text.isEmpty() ? 1 : 3;
-        return OpenFilteredRecordSearch(TableIdPROD, point, arguments, text, column, S("J"), 39);
+        return OpenFilteredRecordSearch(TableIdPROD, point, arguments, text, column, u"J"_s, 39);
     case rf::kPackaging:
         arguments.indexNr = StartsLikeNumber(text) || text.isEmpty() ? 1 : 2;
         return OpenRecordSearch(TableIdFUST, point, arguments, text, column);
     case rf::kLabelLayout:
         arguments.returnField = 2;
         return OpenFilteredRecordSearch(
-            TableIdETIKS, point, arguments, text, column, S(kLabelKind), 1);
+            TableIdETIKS, point, arguments, text, column, QString::fromUtf8(kLabelKind), 1);
     case rf::kStickerLayout:
         arguments.returnField = 2;
         return OpenFilteredRecordSearch(
-            TableIdETIKS, point, arguments, text, column, S(kStickerKind), 1);
+            TableIdETIKS, point, arguments, text, column, QString::fromUtf8(kStickerKind), 1);
     default:
         return false;
     }

@@ -22,9 +22,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // The grid's own columns: field, title, width in characters.
 struct TColumn {
@@ -58,20 +58,20 @@ TzfrmRelatie::TzfrmRelatie(QWidget *owner, TChosen chosen, QObject *requester, i
     , m_owner(owner)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(S("Relaties"));
+    setWindowTitle(u"Relaties"_s);
     auto *layout = new QVBoxLayout(this);
     auto *panel = new QWidget(this);
-    panel->setObjectName(S("pnlZoek"));
+    panel->setObjectName(u"pnlZoek"_s);
     auto *row = new QHBoxLayout(panel);
-    row->addWidget(new QLabel(S("Zoek:"), panel));
+    row->addWidget(new QLabel(u"Zoek:"_s, panel));
     edtSearch = new QLineEdit(panel);
-    edtSearch->setObjectName(S("edtSearch"));
+    edtSearch->setObjectName(u"edtSearch"_s);
     row->addWidget(edtSearch, 2);
-    row->addWidget(new QLabel(S("Zoeken op:"), panel));
+    row->addWidget(new QLabel(u"Zoeken op:"_s, panel));
     cbxZoekenOp = new QComboBox(panel);
-    cbxZoekenOp->setObjectName(S("cbxZoekenOp"));
+    cbxZoekenOp->setObjectName(u"cbxZoekenOp"_s);
     for (const quick_search::TSearchKey &key : quick_search::SearchKeys()) {
-        cbxZoekenOp->addItem(S(key.text));
+        cbxZoekenOp->addItem(QString::fromUtf8(key.text));
     }
     row->addWidget(cbxZoekenOp, 1);
     // The navigator: first, prior, next, last, refresh.
@@ -79,7 +79,7 @@ TzfrmRelatie::TzfrmRelatie(QWidget *owner, TChosen chosen, QObject *requester, i
         { "R", 0 } };
     for (const auto &[caption, step] : navigation) {
         auto *button = new QToolButton(panel);
-        button->setText(S(caption));
+        button->setText(QString::fromUtf8(caption));
         button->setFocusPolicy(Qt::NoFocus);
         const int move = step;
         connect(button, &QToolButton::clicked, this, [this, move] {
@@ -99,14 +99,14 @@ TzfrmRelatie::TzfrmRelatie(QWidget *owner, TChosen chosen, QObject *requester, i
         });
         row->addWidget(button);
     }
-    btnWijzig = new QPushButton(S("Wijzig geselecteerde relatie"), panel);
-    btnWijzig->setObjectName(S("btnWijzig"));
+    btnWijzig = new QPushButton(u"Wijzig geselecteerde relatie"_s, panel);
+    btnWijzig->setObjectName(u"btnWijzig"_s);
     btnWijzig->setFocusPolicy(Qt::NoFocus);
     row->addWidget(btnWijzig);
     layout->addWidget(panel);
 
     grdMain = new QTableWidget(this);
-    grdMain->setObjectName(S("grdMain"));
+    grdMain->setObjectName(u"grdMain"_s);
     grdMain->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdMain->setSelectionMode(QAbstractItemView::SingleSelection);
     grdMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -123,7 +123,7 @@ TzfrmRelatie::TzfrmRelatie(QWidget *owner, TChosen chosen, QObject *requester, i
         const int charWidth = fontMetrics().averageCharWidth();
         for (const TColumn &column : kColumns) {
             m_columnFields.push_back(column.field);
-            titles.append(S(column.title));
+            titles.append(QString::fromUtf8(column.title));
         }
         for (int f = 1; f <= relations->FieldCount(); ++f) {
             if (std::find(m_columnFields.begin(), m_columnFields.end(), f) == m_columnFields.end()) {
@@ -159,7 +159,7 @@ void TzfrmRelatie::SetRelationTypeFilter(int kind)
 {
     if (m_search) {
         m_search->SetTypeFilter(kind);
-        m_search->Search(edtSearch->text().isEmpty() ? S(" ") : edtSearch->text());
+        m_search->Search(edtSearch->text().isEmpty() ? u" "_s : edtSearch->text());
         if (!m_search->HasCurrent()) {
             m_search->First();
         }
@@ -403,13 +403,13 @@ void TzfrmRelatie::OpenRelationWindow()
     try {
         if (OpenEditClassWindow(m_owner, this, TableIdRELATIE, 0, 0, { number }, 3, TEditClassChosen()) == nullptr) {
             if (TheMessageLogger) {
-                TheMessageLogger->AddMessage(S("Nieuw Venster kon Niet gemaakt worden"), QStringList(), true, 0);
+                TheMessageLogger->AddMessage(u"Nieuw Venster kon Niet gemaakt worden"_s, QStringList(), true, 0);
             }
         }
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
             TheMessageLogger->AddMessage(
-                QString::fromLocal8Bit(error.what()) + S("Nieuw Venster kon Niet gemaakt worden"), QStringList(), true, 0);
+                QString::fromLocal8Bit(error.what()) + u"Nieuw Venster kon Niet gemaakt worden"_s, QStringList(), true, 0);
         }
     }
     QApplication::restoreOverrideCursor();

@@ -52,6 +52,8 @@
 #include <array>
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 namespace of = order_fields;
@@ -60,8 +62,6 @@ namespace cf = cart_fields;
 using stickers::TPickAction;
 using stickers::TStickerEntryParts;
 using stickers::TStickerKind;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kPickPrinted = 62;
 constexpr int kCartPrinted = 63;
@@ -116,11 +116,11 @@ QString LayoutOfKind(TStickerKind kind)
 {
     switch (kind) {
     case TStickerKind::Pick:
-        return S("RAA");
+        return u"RAA"_s;
     case TStickerKind::Transport:
-        return S("TRS");
+        return u"TRS"_s;
     default:
-        return S("AKR");
+        return u"AKR"_s;
     }
 }
 
@@ -135,7 +135,7 @@ TRaapAflvKarStickDruk::TRaapAflvKarStickDruk(TAlgChldVen *owner, QWidget *maker,
 
 TRaapAflvKarStickDruk::~TRaapAflvKarStickDruk() = default;
 
-QString TRaapAflvKarStickDruk::GetTitle() const { return S("Raap-, Aflever-, Kar- en of Transportstickers"); }
+QString TRaapAflvKarStickDruk::GetTitle() const { return u"Raap-, Aflever-, Kar- en of Transportstickers"_s; }
 
 void TRaapAflvKarStickDruk::DeclareTables()
 {
@@ -147,10 +147,10 @@ void TRaapAflvKarStickDruk::DeclareTables()
 
 TSmnPan *TRaapAflvKarStickDruk::BuildOutputMenu(const QString &name, QStringList &progressTexts)
 {
-    QStringList entries = {S("Overzicht op Scherm"),
-                                 name.isEmpty() ? S("Afdrukken Overzicht") : S("Afdrukken ") + name,
-                                 S("Faxen ") + name};
-    progressTexts = {S("Samenstellen "), S("Afdrukken "), S("Samenstellen Fax ")};
+    QStringList entries = {u"Overzicht op Scherm"_s,
+                                 name.isEmpty() ? u"Afdrukken Overzicht"_s : u"Afdrukken "_s + name,
+                                 u"Faxen "_s + name};
+    progressTexts = {u"Samenstellen "_s, u"Afdrukken "_s, u"Samenstellen Fax "_s};
     const int frame = Venster ? Venster->frameGeometry().width() - Venster->width() : 0;
     return new TSmnPan(Venster.data(), WorkPanel(), frame, frame, entries);
 }
@@ -171,7 +171,7 @@ void TRaapAflvKarStickDruk::DoeAfdruk(int outputKind)
     m_formCode = GetFormCode();
     TDbfTb *settings = Tables().GetTable(TableIdINSTEL);
     m_faxMethod = outputKind == kFaxKind ? GetFaxMethod(settings).trimmed().toUpper() : QString();
-    m_resolution = GetFaxResolution(settings) == S("H  ") ? S("H") : QString();
+    m_resolution = GetFaxResolution(settings) == u"H  "_s ? u"H"_s : QString();
     m_fax.reset();
     m_pendingWrites.clear();
     m_workbook.Discard();
@@ -232,7 +232,7 @@ void TRaapAflvKarStickDruk::DoeAfdruk(int outputKind)
         }
     } catch (const std::exception &error) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Stickers: ") + QString::fromLocal8Bit(error.what()), QStringList(), true,
+            TheMessageLogger->AddMessage(u"Stickers: "_s + QString::fromLocal8Bit(error.what()), QStringList(), true,
                                          0);
         }
         SetAbortRequested(true);
@@ -267,7 +267,7 @@ void TRaapAflvKarStickDruk::RegistrationCodePass(const QString &code)
     QString fax;
     GetExternalLocationFax(locations, location, fax);
     m_faxNumber = fax.trimmed();
-    m_workbookMode = OutputKind() == kFaxKind && !m_faxNumber.isEmpty() && m_faxMethod == S("EFX");
+    m_workbookMode = OutputKind() == kFaxKind && !m_faxNumber.isEmpty() && m_faxMethod == u"EFX"_s;
     const struct {
         TStickerKind kind;
         int answer;
@@ -277,7 +277,7 @@ void TRaapAflvKarStickDruk::RegistrationCodePass(const QString &code)
         if (AbortRequested()) {
             break;
         }
-        if (Answers().value(kind.answer).trimmed().toUpper() == S("J")) {
+        if (Answers().value(kind.answer).trimmed().toUpper() == u"J"_s) {
             KindPass(kind.kind, code);
         }
     }
@@ -301,7 +301,7 @@ void TRaapAflvKarStickDruk::KindPass(TStickerKind kind, const QString &code)
     case TStickerKind::Transport:
         list = &m_lists.transport;
         m_transportCounter = 0;
-        m_skipFirstTransport = Answers().value(100).trimmed().toUpper() == S("N");
+        m_skipFirstTransport = Answers().value(100).trimmed().toUpper() == u"N"_s;
         break;
     default:
         break;
@@ -326,9 +326,9 @@ void TRaapAflvKarStickDruk::KindPass(TStickerKind kind, const QString &code)
             break;
         }
         if (kind == TStickerKind::Delivery) {
-            FormPrinter()->ProgramValues().Put(1, S("A"));
+            FormPrinter()->ProgramValues().Put(1, u"A"_s);
         } else if (kind == TStickerKind::Cart) {
-            FormPrinter()->ProgramValues().Put(1, S("K"));
+            FormPrinter()->ProgramValues().Put(1, u"K"_s);
         }
         if (m_previous.present) {
             if (stickers::IsStickerBreak(m_previous, entry, m_mode, kind, true)) {
@@ -352,7 +352,7 @@ void TRaapAflvKarStickDruk::KindPass(TStickerKind kind, const QString &code)
                 }
                 PositionLine(m_currentOrderKey, m_currentLine);
             }
-            if (m_faxMethod != S("EFX")) {
+            if (m_faxMethod != u"EFX"_s) {
                 FormPrinter()->ResetTotals();
             }
             m_startPending = true;
@@ -416,11 +416,11 @@ bool TRaapAflvKarStickDruk::OpenStickerOutput(const QString &layoutCode)
             return true;
         }
         const bool toFaxNumber = OutputKind() == kFaxKind && !m_faxNumber.isEmpty();
-        const QString formCode = toFaxNumber ? S("RAKST_FX") : S("RAKSTICKER");
-        const bool byFaxCommand = toFaxNumber && (m_faxMethod.isEmpty() || m_faxMethod == S("WFX"));
+        const QString formCode = toFaxNumber ? u"RAKST_FX"_s : u"RAKSTICKER"_s;
+        const bool byFaxCommand = toFaxNumber && (m_faxMethod.isEmpty() || m_faxMethod == u"WFX"_s);
         printer.Output().SetPdfFile(QString());
         if (byFaxCommand) {
-            if (!StartFax(m_faxNumber, QString(), QString(), S("Raap- Afl.- Kar info"))) {
+            if (!StartFax(m_faxNumber, QString(), QString(), u"Raap- Afl.- Kar info"_s)) {
                 return false;
             }
             if (!m_resolution.isEmpty() && FaxSender() != nullptr) {
@@ -439,7 +439,7 @@ bool TRaapAflvKarStickDruk::OpenStickerOutput(const QString &layoutCode)
             return false;
         }
         printer.BeginDocument();
-        printer.ProgramValues().Put(15, toFaxNumber && m_faxMethod == S("QPF") ? m_faxNumber : QString());
+        printer.ProgramValues().Put(15, toFaxNumber && m_faxMethod == u"QPF"_s ? m_faxNumber : QString());
         m_startPending = true;
         m_codeChange = false;
         m_openFormCode = formCode;
@@ -542,11 +542,11 @@ void TRaapAflvKarStickDruk::SetStickerValues(const TStickerEntryParts &entry, TS
     PositionOn(relations, {buyer}, {1});
     if (m_workbookMode) {
         TDbfTb *locations = Tables().GetTable(TableIdAFLOC);
-        const QString dateLine1 = DayNameText(orders->GetFieldText(of::kDeliveryDate)) + S("   ") +
-                                  orders->GetFieldText(of::kDeliveryDate) + S("   ") +
+        const QString dateLine1 = DayNameText(orders->GetFieldText(of::kDeliveryDate)) + u"   "_s +
+                                  orders->GetFieldText(of::kDeliveryDate) + u"   "_s +
                                   orders->GetFieldText(of::kDeliveryTime);
-        const QString dateLine2 = DayNameText(orders->GetFieldText(of::kAuctionDate)) + S("   ") +
-                                  orders->GetFieldText(of::kAuctionDate) + S("   ") +
+        const QString dateLine2 = DayNameText(orders->GetFieldText(of::kAuctionDate)) + u"   "_s +
+                                  orders->GetFieldText(of::kAuctionDate) + u"   "_s +
                                   orders->GetFieldText(of::kAuctionTime);
         m_workbook.SetCell(7, 3, transporter1);
         m_workbook.SetCell(8, 3, transporter2);
@@ -564,12 +564,12 @@ void TRaapAflvKarStickDruk::SetStickerValues(const TStickerEntryParts &entry, TS
     values.Put(2, entry.cartNumber.trimmed());
     values.Put(4, transporter1);
     values.Put(5, transporter2);
-    QString cartType = GetChoiceField5(Tables().GetTable(TableIdKEUZE), S("KARTYPE "), orders->GetFieldPadded(of::kCartType))
+    QString cartType = GetChoiceField5(Tables().GetTable(TableIdKEUZE), u"KARTYPE "_s, orders->GetFieldPadded(of::kCartType))
                            .trimmed();
-    values.Put(6, cartType.isEmpty() ? S("ONBEKEND") : cartType);
+    values.Put(6, cartType.isEmpty() ? u"ONBEKEND"_s : cartType);
     values.Put(16, DayNameText(orders->GetFieldText(of::kDeliveryDate)));
     values.Put(17, DayNameText(orders->GetFieldText(of::kAuctionDate)));
-    if (entry.marker != S("D-Rgl")) {
+    if (entry.marker != u"D-Rgl"_s) {
         const QString product = StoredProductNumber(lines->GetFieldPadded(lf::kProduct));
         TDbfTb *products = Tables().GetTable(TableIdPROD);
         std::array<QString, 4> flags;
@@ -588,10 +588,10 @@ void TRaapAflvKarStickDruk::SetStickerValues(const TStickerEntryParts &entry, TS
             values.Put(22 + i, StripLeadingZeros(sortValues.values[std::size_t(i)]));
         }
         TDbfTb *labels = Tables().GetTable(TableIdETIKS);
-        values.Put(10, PositionOn(labels, {S("PRODETIKET"), lines->GetFieldPadded(kProductLabel)}, {1, 2})
+        values.Put(10, PositionOn(labels, {u"PRODETIKET"_s, lines->GetFieldPadded(kProductLabel)}, {1, 2})
                            ? labels->GetFieldText(3)
                            : QString());
-        values.Put(27, PositionOn(labels, {S("PRODSTICKR"), lines->GetFieldPadded(kProductSticker)}, {1, 2})
+        values.Put(27, PositionOn(labels, {u"PRODSTICKR"_s, lines->GetFieldPadded(kProductSticker)}, {1, 2})
                            ? labels->GetFieldText(3)
                            : QString());
         values.Put(31, GetProductField95(products, product));
@@ -635,15 +635,15 @@ void TRaapAflvKarStickDruk::PrintPick(const TStickerEntryParts &entry)
     const double current = lines->GetFieldNumber(lf::kTotalUnits);
     const double packages = carts->GetFieldNumber(cf::kPackages);
     const double perPackage = lines->GetFieldNumber(lf::kUnitsPerPackage);
-    const bool delivered = lines->GetFieldText(lf::kDelivery).trimmed().toUpper() == S("L");
+    const bool delivered = lines->GetFieldText(lf::kDelivery).trimmed().toUpper() == u"L"_s;
     const TPickAction action
         = stickers::PickStickerAction(rule, entry.printed, delivered, current, lines->GetFieldNumber(kPickPrinted));
-    if (!IsZeroValue(entry.printed) && rule.trimmed().toUpper() == S("N")) {
+    if (!IsZeroValue(entry.printed) && rule.trimmed().toUpper() == u"N"_s) {
         if (action == TPickAction::Mutation) {
             if (m_workbookMode) {
                 MutationRows();
             } else {
-                values.Put(11, QTime::currentTime().toString(S("hh:mm")));
+                values.Put(11, QTime::currentTime().toString(u"hh:mm"_s));
                 values.Put(12, Eight(lines->GetFieldNumber(kPickPrinted)));
                 values.Put(13, Eight(perPackage * packages));
                 values.Put(28, Eight(packages));
@@ -671,7 +671,7 @@ void TRaapAflvKarStickDruk::PrintPick(const TStickerEntryParts &entry)
             }
             m_startPending = false;
         }
-        if (entry.marker == S("D-Rgl")) {
+        if (entry.marker == u"D-Rgl"_s) {
             if (m_workbookMode) {
                 PickLineRows(true);
             } else {
@@ -705,14 +705,14 @@ void TRaapAflvKarStickDruk::PickLineRows(bool dRegel)
         const double size = 9;
         m_workbook.SetCell(row, 2, description, size);
         m_workbook.SetCell(row, 6, packages, size);
-        m_workbook.SetCell(row, 7, S("x"), size);
+        m_workbook.SetCell(row, 7, u"x"_s, size);
         m_workbook.SetCell(row, 8, perPackage, size);
         return;
     }
     m_workbook.SetCell(row, 1, description);
     m_workbook.SetCell(row, 5, lines->GetFieldText(lf::kPackaging).trimmed());
     m_workbook.SetCell(row, 6, packages);
-    m_workbook.SetCell(row, 7, S("x"));
+    m_workbook.SetCell(row, 7, u"x"_s);
     m_workbook.SetCell(row, 8, perPackage);
     m_workbook.SetCell(row, 10, CodeDescription());
     m_workbook.SetCell(m_workbook.TakeRow(), 2, lines->GetFieldText(lf::kRemark1).trimmed());
@@ -724,13 +724,13 @@ void TRaapAflvKarStickDruk::MutationRows()
     TDbfTb *lines = Tables().GetTable(TableIdORDREG);
     m_workbook.SetCell(m_workbook.TakeRow(), 1, lines->GetFieldText(lf::kDescription).trimmed());
     const int old = m_workbook.TakeRow();
-    m_workbook.SetCell(old, 1, S("MUTATIE -- OUD AANTAL --"));
+    m_workbook.SetCell(old, 1, u"MUTATIE -- OUD AANTAL --"_s);
     m_workbook.SetCell(old, 8, lines->GetFieldText(kPickPrinted).trimmed());
     const int now = m_workbook.TakeRow();
-    m_workbook.SetCell(now, 1, S("MUTATIE -- NIEUW AANTAL --"));
+    m_workbook.SetCell(now, 1, u"MUTATIE -- NIEUW AANTAL --"_s);
     m_workbook.SetCell(now, 5, lines->GetFieldText(lf::kPackaging).trimmed());
     m_workbook.SetCell(now, 6, lines->GetFieldText(lf::kPackages).trimmed());
-    m_workbook.SetCell(now, 7, S("x"));
+    m_workbook.SetCell(now, 7, u"x"_s);
     m_workbook.SetCell(now, 8, lines->GetFieldText(lf::kUnitsPerPackage).trimmed());
     m_workbook.SetCell(now, 10, CodeDescription());
     m_workbook.SetCell(m_workbook.TakeRow(), 2, lines->GetFieldText(lf::kRemark1).trimmed());
@@ -827,8 +827,8 @@ void TRaapAflvKarStickDruk::WriteQuantity(const TQuantityWrite &write)
         // The line keeps its old count: its stickers come again next time,
         // which is safer than counting stickers that were not written down.
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(S("Stickers: het aantal afgedrukte stickers van %1 kon niet worden "
-                                           "vastgelegd: %2")
+            TheMessageLogger->AddMessage(u"Stickers: het aantal afgedrukte stickers van %1 kon niet worden "
+                                           "vastgelegd: %2"_s
                                              .arg(QString(write.key1 + write.key2).simplified(),
                                                   QString::fromLocal8Bit(error.what())),
                                          QStringList(), false, 0);
@@ -849,7 +849,7 @@ void TRaapAflvKarStickDruk::WritePendingQuantities()
 void TRaapAflvKarStickDruk::ShowFailure(const QString &text, const QString &reason, double seconds)
 {
     if (TheMessageLogger) {
-        TheMessageLogger->AddMessage(reason.isEmpty() ? text : text + S(": ") + reason, QStringList(), false, 0);
+        TheMessageLogger->AddMessage(reason.isEmpty() ? text : text + u": "_s + reason, QStringList(), false, 0);
     }
     ShowGlyphMessage(3, text, reason.isEmpty() ? QStringList() : QStringList{reason}, seconds);
 }
@@ -864,16 +864,16 @@ bool TRaapAflvKarStickDruk::PrepareWorkbook()
     QObject *owner = this;
     QString reason;
     const auto prepared = m_workbook.Prepare(
-        folder, templateFile, [owner] { return NextSequenceNumber(owner, S("FAX"), S("   1"), 2); }, &reason);
+        folder, templateFile, [owner] { return NextSequenceNumber(owner, u"FAX"_s, u"   1"_s, 2); }, &reason);
     switch (prepared) {
     case stickers::TStickerFaxWorkbook::TPrepared::Ready:
         m_pendingWrites.clear();
         return true;
     case stickers::TStickerFaxWorkbook::TPrepared::NoFolder:
-        ShowGlyphMessage(3, S(stickers::kFaxWorkbookFolderError), QStringList(), 5);
+        ShowGlyphMessage(3, QString::fromUtf8(stickers::kFaxWorkbookFolderError), QStringList(), 5);
         return false;
     default:
-        ShowFailure(S(stickers::kFaxWorkbookExcelError), reason, 5);
+        ShowFailure(QString::fromUtf8(stickers::kFaxWorkbookExcelError), reason, 5);
         return false;
     }
 }
@@ -884,13 +884,13 @@ bool TRaapAflvKarStickDruk::SendWorkbook()
     TDbfTb *orders = Tables().GetTable(TableIdORDER);
     const QString recipient = m_faxNumber + TrimRightSpaces(GetSystemSetting(settings, 80)).trimmed();
     QString copy;
-    if (GetSystemSetting(settings, 81).trimmed().toUpper() != S("N")) {
+    if (GetSystemSetting(settings, 81).trimmed().toUpper() != u"N"_s) {
         copy = TrimRightSpaces(GetCompanyEmail(Tables().GetTable(TableIdBEDRF), orders->GetFieldPadded(of::kCompany)));
     }
     QString reason;
     if (!m_workbook.Send(recipient, copy, &reason)) {
         m_pendingWrites.clear();
-        ShowFailure(S(stickers::kFaxWorkbookSendError), reason, 10);
+        ShowFailure(QString::fromUtf8(stickers::kFaxWorkbookSendError), reason, 10);
         return false;
     }
     ++m_faxesReady;
@@ -928,7 +928,7 @@ bool PrintOrderStickers(QObject *owner, const order_lines::TLinesJob &job)
     const QString key[2] = {job.company.leftJustified(order_fields::kCompanyWidth, QLatin1Char(' '), true),
                             PadOrderNumber(job.orderNumber.trimmed())};
     selection->ToggleSelection(key);
-    const QStringList answers = stickers::StickerAnswersFromPreferences(GetStickerPreferenceCodes(nullptr), S("A"));
+    const QStringList answers = stickers::StickerAnswersFromPreferences(GetStickerPreferenceCodes(nullptr), u"A"_s);
     TDrukAlgemeen::TDoneCallback done;
     if (job.done) {
         done = [notify = job.done](const QString &) { notify(); };

@@ -25,12 +25,12 @@
 #include <QDateTime>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 namespace tc = tracking_columns;
 namespace lf = order_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The ORDREG field of each column; 0 for the computed ones.
 std::vector<int> ColumnFields()
@@ -59,7 +59,7 @@ bool TripExists(TDbfTb *rit, const QString &dateYmd, const QString &trip)
 QString DutchDayName(const QDate &date)
 {
     static const char *names[] = {"maandag", "dinsdag", "woensdag", "donderdag", "vrijdag", "zaterdag", "zondag"};
-    return S(names[date.dayOfWeek() - 1]);
+    return QString::fromUtf8(names[date.dayOfWeek() - 1]);
 }
 
 } // namespace
@@ -116,17 +116,17 @@ TTrEnTrTbl::TTrEnTrTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, co
         {"O", "= Rit zonder max. aantal karren"}, {"P", "= P-Regel met D-Regels"}};
     std::vector<TLegendEntry> entries;
     for (const auto &[code, text] : legend) {
-        entries.push_back({TColor(TrackColourValue(S(code))), S(text)});
+        entries.push_back({TColor(TrackColourValue(QString::fromUtf8(code))), QString::fromUtf8(text)});
     }
     m_legend = AddLegendBelowGrid(*this, entries, 60);
     if (SaveButton() != nullptr) {
-        m_refreshButton = new QPushButton(S("&NU verversen"), SaveButton()->parentWidget());
+        m_refreshButton = new QPushButton(u"&NU verversen"_s, SaveButton()->parentWidget());
         m_refreshButton->setFixedWidth(int(SaveButton()->width() * 2.5));
         if (auto *layout = SaveButton()->parentWidget()->layout()) {
             layout->addWidget(m_refreshButton);
         }
         connect(m_refreshButton, &QPushButton::clicked, this, [this] { Refresh(); });
-        m_stickerButton = new QPushButton(S("&Karstickers"), SaveButton()->parentWidget());
+        m_stickerButton = new QPushButton(u"&Karstickers"_s, SaveButton()->parentWidget());
         m_stickerButton->setFixedWidth(int(SaveButton()->width() * 1.5));
         if (auto *layout = SaveButton()->parentWidget()->layout()) {
             layout->addWidget(m_stickerButton);
@@ -202,10 +202,10 @@ bool TTrEnTrTbl::DefineColumns()
     for (const Computed &c : computed) {
         const int column = GridColumn(c.column);
         Grid.SetColumnWidth(column, c.width);
-        SetColumnPicture(column, S("a-"));
+        SetColumnPicture(column, u"a-"_s);
         if (column < ShownColumns) {
-            ColumnCaptions.Put(column, S(c.caption));
-            ColumnHints.Put(column, S(c.hint));
+            ColumnCaptions.Put(column, QString::fromUtf8(c.caption));
+            ColumnHints.Put(column, QString::fromUtf8(c.hint));
         }
     }
     const std::pair<int, double> factors[] = {
@@ -221,7 +221,7 @@ bool TTrEnTrTbl::DefineColumns()
                               column == tc::kDeparted || column == tc::kDelivered;
         Grid.SetColumnEditable(GridColumn(column), editable && MaySave);
     }
-    AddColumnButtons({lf::kTrip, lf::kCultivationLocation}, {S("Zoeken"), S("Zoeken")}, S("ZZ"));
+    AddColumnButtons({lf::kTrip, lf::kCultivationLocation}, {u"Zoeken"_s, u"Zoeken"_s}, u"ZZ"_s);
     return true;
 }
 
@@ -284,7 +284,7 @@ bool TTrEnTrTbl::LoadRows()
     m_loaded = m_rows;
     m_remark = TrackCapRemark(int(m_rows.size()));
     const QDateTime now = QDateTime::currentDateTime();
-    m_loadedAt = DutchDayName(now.date()) + now.toString(S(" dd-MM-yyyy  hh:mm"));
+    m_loadedAt = DutchDayName(now.date()) + now.toString(u" dd-MM-yyyy  hh:mm"_s);
     if (BufferFiles) {
         auto next = std::make_shared<std::size_t>(0);
         BufferFiles->SetLowerSource([this, next](TTblTmpFiles &files) {
@@ -310,7 +310,7 @@ bool TTrEnTrTbl::LoadRows()
 void TTrEnTrTbl::ShowLabels()
 {
     if (HeadingLabels[0] != nullptr) {
-        HeadingLabels[0]->SetLeftText(S("Ingelezen op: ") + m_loadedAt);
+        HeadingLabels[0]->SetLeftText(u"Ingelezen op: "_s + m_loadedAt);
         HeadingLabels[0]->SetRightText(m_remark);
         HeadingLabels[0]->show();
     }
@@ -375,7 +375,7 @@ bool TTrEnTrTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
         if (IsBlank(text)) {
             value.clear();
         } else {
-            value = S(letter);
+            value = QString::fromUtf8(letter);
             SetCell(column, row, value);
             SetModifiedState(Modified || value.trimmed() != loadedValue.trimmed());
         }
@@ -471,7 +471,7 @@ bool TTrEnTrTbl::SaveAll()
     const bool tripsSaved = rowsSaved && m_trips->Save();
     RestoreCursor(previous);
     if (!rowsSaved || !tripsSaved) {
-        ShowGlyphMessage(3, S("Opslaan niet gelukt."), QStringList(), 0);
+        ShowGlyphMessage(3, u"Opslaan niet gelukt."_s, QStringList(), 0);
         return false;
     }
     m_loaded = m_rows;
@@ -500,7 +500,7 @@ void TTrEnTrTbl::PrintStickers()
                                     line->orderKey.mid(order_fields::kCompanyWidth, order_fields::kOrderNumberWidth)};
             selection->ToggleSelection(key);
             const QStringList answers
-                = stickers::StickerAnswersFromPreferences(GetStickerPreferenceCodes(nullptr), S("N"));
+                = stickers::StickerAnswersFromPreferences(GetStickerPreferenceCodes(nullptr), u"N"_s);
             m_stickerWindow = StartStickerPrintRun(this, Venster->windowTitle(), answers, std::move(selection));
         }
     }

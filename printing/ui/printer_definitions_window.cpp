@@ -22,9 +22,9 @@
 #include <algorithm>
 #include <array>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // The width of a bin's name in the chooser.
 constexpr int kBinNameWidth = 24;
@@ -53,7 +53,7 @@ TDrggMut::TDrggMut(TAlgChldVen *owner, TDeferred)
 
 QString TDrggMut::SearchHint()
 {
-    return S("Dubbel-klik of [Tab] = Zoeken");
+    return u"Dubbel-klik of [Tab] = Zoeken"_s;
 }
 
 int TDrggMut::BinField() const
@@ -104,7 +104,7 @@ bool TDrggMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     }
     if (openMode != 0 && !keyValues.isEmpty()) {
         if (!m_kalvorStyle) {
-            Venster->setWindowTitle(kindWord == 2 ? S("Verwijderen Printer") : S("Muteren Printer"));
+            Venster->setWindowTitle(kindWord == 2 ? u"Verwijderen Printer"_s : u"Muteren Printer"_s);
         }
         TSltlArr key;
         key[0] = keyValues.first().leftJustified(printers->FieldSize(printing::kPrinterCodeField), QLatin1Char(' '),
@@ -192,7 +192,7 @@ void TDrggMut::FillBinList(const QString &printerName)
     m_binsFilled = true;
     if (printerName.isEmpty() || !InstalledPrinters().contains(printerName)) {
         if (m_kalvorStyle && !printerName.isEmpty()) {
-            ShowMessageWindow(S("Printer ") + printerName + S(" Niet Gevonden !"), 4);
+            ShowMessageWindow(u"Printer "_s + printerName + u" Niet Gevonden !"_s, 4);
         }
         return;
     }
@@ -298,8 +298,8 @@ bool TDrggMut::PrinterSearch()
             return false;
         }
         Interaction().ShowOkBox(TOkBoxKind::Error,
-            S("Fout opgetreden bij het zetten van de printer. Controleer of een standaard printer is gedefinieerd "
-              "in Windows"));
+            u"Fout opgetreden bij het zetten van de printer. Controleer of een standaard printer is gedefinieerd "
+              "in Windows"_s);
         return false;
     }
     // The queue's own settings, with the stored ones laid over them.
@@ -325,7 +325,7 @@ bool TDrggMut::PrinterSearch()
     const TPrinterSetup chosen = PrinterSetupFromPrinter(printer);
     SetFieldText(printing::kPrinterSetupField, PrinterSetupToText(chosen));
     if (m_oldStructure) {
-        SetFieldText(4, printer.pageLayout().orientation() == QPageLayout::Landscape ? S("L") : S("P"));
+        SetFieldText(4, printer.pageLayout().orientation() == QPageLayout::Landscape ? u"L"_s : u"P"_s);
     }
     const QString chosenName = printer.printerName();
     SetFieldText(nameField, chosenName.isEmpty() ? typed : chosenName);
@@ -369,7 +369,7 @@ bool TDrggMut::BinSearch(int field)
     widths.Add(kBinNameWidth);
     const std::array<quint16, 3> switches { 0, 0, 0 };
     TAlgChldVen *window = OpenWorkerWindow<TKiezer>(Eignr.data(), Venster.data(), top, 4 + kBinNameWidth + 2,
-        S("Papier Invoer"), field, QString(), bins, widths, S("ANa"), startItem,
+        u"Papier Invoer"_s, field, QString(), bins, widths, u"ANa"_s, startItem,
         std::span<const quint16>(switches), ChoiceCallbackOf(this));
     if (window == nullptr) {
         return false;

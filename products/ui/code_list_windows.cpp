@@ -9,9 +9,9 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 TSimpleMasterRecipe GroupRecipe()
 {
@@ -23,9 +23,9 @@ TSimpleMasterRecipe GroupRecipe()
     r.descriptionWidths = {{1, 20}, {4, 20}, {5, 20}};
     r.widthFactors = {{4, 1.5}, {5, 1.5}};
     r.searchButtons = {4, 5};
-    r.newRecordText = S("(nieuwe VBN Groep)");
+    r.newRecordText = u"(nieuwe VBN Groep)"_s;
     r.requiredText = {2};
-    r.codeFields = {{4, {TableIdVBNEENH, QString(), 2}}, {5, {TableIdKEUZE, S("PRDSOORT"), 3}}};
+    r.codeFields = {{4, {TableIdVBNEENH, QString(), 2}}, {5, {TableIdKEUZE, u"PRDSOORT"_s, 3}}};
     return r;
 }
 
@@ -40,7 +40,7 @@ TSimpleMasterRecipe CropRecipe()
     r.descriptionWidths = {{1, 35}, {2, 35}, {3, 35}, {4, 35}, {5, 35}};
     r.widthFactors = {{1, 1.2}};
     r.searchButtons = {3, 4, 5};
-    r.newRecordText = S("(nieuwe gewas)");
+    r.newRecordText = u"(nieuwe gewas)"_s;
     r.codeFields = {{3, {TableIdCULTIVAR, QString(), 2}}, {4, {TableIdGESLACHT, QString(), 2}},
                     {5, {TableIdSOORT, QString(), 3}}};
     return r;
@@ -56,7 +56,7 @@ TSimpleMasterRecipe SpeciesRecipe()
     r.descriptionWidths = {{1, 35}, {2, 35}};
     r.widthFactors = {{1, 1.2}};
     r.searchButtons = {2};
-    r.newRecordText = S("(nieuwe soort)");
+    r.newRecordText = u"(nieuwe soort)"_s;
     r.codeFields = {{2, {TableIdGESLACHT, QString(), 2}}};
     return r;
 }
@@ -205,27 +205,27 @@ void TSrtMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QStri
 
 void BindProductCodeListWindowClasses()
 {
-    BindEditClass(S("TPrgrpMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+    BindEditClass(u"TPrgrpMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TPrgrpMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
                              r.onChosen);
     });
-    BindEditClass(S("TGwsMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+    BindEditClass(u"TGwsMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TGwsMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
                            r.onChosen);
     });
-    BindEditClass(S("TSrtMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+    BindEditClass(u"TSrtMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TSrtMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
                            r.onChosen);
     });
-    BindEditClass(S("TPrvbnMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+    BindEditClass(u"TPrvbnMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TPrvbnMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
                              r.onChosen);
     });
-    BindEditClass(S("TTeeltMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+    BindEditClass(u"TTeeltMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TTeeltMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
                              r.onChosen);
     });
-    BindEditClass(S("TSKnmrkMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+    BindEditClass(u"TSKnmrkMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TSKnmrkMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption, r.keyValues, r.kind,
                               r.onChosen);
     });

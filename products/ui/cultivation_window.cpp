@@ -16,9 +16,9 @@
 
 #include <QCursor>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr int kPhaseTabField = 24;
 // The columns of the phase grid: start date, surface, and the hidden key.
@@ -40,7 +40,7 @@ TSimpleMasterRecipe CultivationRecipe(bool phases, bool forOneRecord)
     if (!forOneRecord) {
         r.searchButtons = {18, 21, 22, 23};
     }
-    r.newRecordText = S("(nieuwe Teelt)");
+    r.newRecordText = u"(nieuwe Teelt)"_s;
     return r;
 }
 
@@ -51,7 +51,7 @@ bool BlankOrNumber(const QString &text) { return IsBlank(text) || StartsLikeNumb
 // ---- the phase grid ----
 
 TTltFTbl::TTltFTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdTLTFASE, {3, 4, 5}, {19, 1}, S("Teeltfasen"))
+    : TDetailTblCtrl(args, rightEdge, TableIdTLTFASE, {3, 4, 5}, {19, 1}, u"Teeltfasen"_s)
 {
 }
 
@@ -65,15 +65,15 @@ bool TTltFTbl::DefineColumns()
     return true;
 }
 
-void TTltFTbl::SetSaveQuestion() { SaveQuestion = S("Wijzigingen in Teeltfasen"); }
+void TTltFTbl::SetSaveQuestion() { SaveQuestion = u"Wijzigingen in Teeltfasen"_s; }
 
 bool TTltFTbl::LoadRows()
 {
     const TStrList &owner = KeyValues();
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S("TLTFTBL:"), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), u"TLTFTBL:"_s, kLockReleasePrefix, false);
     }
-    if (!IsBlank(owner.Get(1)) && !LockItem(S("TLTFTBL:") + owner.Get(19) + owner.Get(1))) {
+    if (!IsBlank(owner.Get(1)) && !LockItem(u"TLTFTBL:"_s + owner.Get(19) + owner.Get(1))) {
         Reset();
         return false;
     }
@@ -159,14 +159,14 @@ TTeeltMut::TTeeltMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int,
         return;
     }
     if (openMode == 0) {
-        SetFieldHint(1, S("Regels zonder code worden niet bewaard"));
+        SetFieldHint(1, u"Regels zonder code worden niet bewaard"_s);
     }
 }
 
 void TTeeltMut::DeclareTabs()
 {
     if (m_phaseLayout) {
-        AddTableTab(S("Teeltfasen"), kPhaseTabField, TblCtrlClass<TTltFTbl>(), 6);
+        AddTableTab(u"Teeltfasen"_s, kPhaseTabField, TblCtrlClass<TTltFTbl>(), 6);
     }
 }
 
@@ -221,9 +221,9 @@ int TTeeltMut::FieldExit(int field, int mode)
             break;
         }
         const int answer =
-            ShowChoiceWindow(this, 1, S("Mutatie in aantal verkochte planten!"),
-                             S("Waar wilt u het verschil naar toe boeken?"), S("Uitval"), S("Voorraad"), 0,
-                             {S("U heeft het aantal verkochte planten aangepast")});
+            ShowChoiceWindow(this, 1, u"Mutatie in aantal verkochte planten!"_s,
+                             u"Waar wilt u het verschil naar toe boeken?"_s, u"Uitval"_s, u"Voorraad"_s, 0,
+                             {u"U heeft het aantal verkochte planten aangepast"_s});
         valid = ApplyCultivationSoldChange(counts, sold, m_sold, answer == kChoiceSecond).isEmpty();
         if (valid) {
             ShowCounts(counts);

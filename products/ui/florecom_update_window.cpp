@@ -15,35 +15,28 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
+using namespace Qt::StringLiterals;
 
 TfrmFlorecomUpdate::TfrmFlorecomUpdate(QWidget *parent, const QString &caption, std::unique_ptr<TFlorecomUpdate> update)
     : TPlonixForm(parent), m_update(std::move(update))
 {
-    setObjectName(S("frmFlorecomUpdate"));
+    setObjectName(u"frmFlorecomUpdate"_s);
     setWindowTitle(caption);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     cbUpdateMethod = new QComboBox(this);
     cbUpdateMethod->addItems(TFlorecomUpdate::MethodNames());
-    cbImportWithoutDialog = new QCheckBox(S("Importeren zonder dialoogvenster"), this);
+    cbImportWithoutDialog = new QCheckBox(u"Importeren zonder dialoogvenster"_s, this);
     lblUpdateFile = new QLabel(m_update->UpdateFile(), this);
-    form->addRow(S("Updatemethode:"), cbUpdateMethod);
+    form->addRow(u"Updatemethode:"_s, cbUpdateMethod);
     form->addRow(QString(), cbImportWithoutDialog);
-    form->addRow(S("FlorEcom update bestand:"), lblUpdateFile);
+    form->addRow(u"FlorEcom update bestand:"_s, lblUpdateFile);
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout;
-    btnUitpakken = new QPushButton(S("Uitpakken FlorEcom update bestand"), this);
-    btnUitpakkenEnImporteren = new QPushButton(S("FlorEcom updatebestand uitpakken en importeren"), this);
-    btnImporteren = new QPushButton(S("&Importeren"), this);
-    btnSluiten = new QPushButton(S("&Sluiten"), this);
+    btnUitpakken = new QPushButton(u"Uitpakken FlorEcom update bestand"_s, this);
+    btnUitpakkenEnImporteren = new QPushButton(u"FlorEcom updatebestand uitpakken en importeren"_s, this);
+    btnImporteren = new QPushButton(u"&Importeren"_s, this);
+    btnSluiten = new QPushButton(u"&Sluiten"_s, this);
     for (QPushButton *b : {btnUitpakken, btnUitpakkenEnImporteren, btnImporteren, btnSluiten}) {
         buttons->addWidget(b);
     }
@@ -53,7 +46,7 @@ TfrmFlorecomUpdate::TfrmFlorecomUpdate(QWidget *parent, const QString &caption, 
     connect(btnUitpakkenEnImporteren, &QPushButton::clicked, this,
             [this] { RunReported([this] { aUitpakkenEnImporterenExecute(); }); });
     connect(btnImporteren, &QPushButton::clicked, this, [this] { RunReported([this] { aImporterenExecute(); }); });
-    PlonixFormSaver()->Items = {S("frmFlorecomUpdate;UpdateMethod"), S("frmFlorecomUpdate;ImportWithoutDialog")};
+    PlonixFormSaver()->Items = {u"frmFlorecomUpdate;UpdateMethod"_s, u"frmFlorecomUpdate;ImportWithoutDialog"_s};
 }
 
 TfrmFlorecomUpdate::~TfrmFlorecomUpdate() = default;
@@ -104,12 +97,12 @@ bool TfrmFlorecomUpdate::ImportWithoutDialog() const { return cbImportWithoutDia
 void TfrmFlorecomUpdate::SetImportWithoutDialog(bool on) { cbImportWithoutDialog->setChecked(on); }
 
 TfrmFlorecomUpdateLinnaeus::TfrmFlorecomUpdateLinnaeus(QWidget *parent)
-    : TfrmFlorecomUpdate(parent, S("Florecom Update Linnaeus"), std::make_unique<TFlorecomUpdateLinnaeus>(parent))
+    : TfrmFlorecomUpdate(parent, u"Florecom Update Linnaeus"_s, std::make_unique<TFlorecomUpdateLinnaeus>(parent))
 {
 }
 
 TfrmFlorecomUpdateBedrijfscodes::TfrmFlorecomUpdateBedrijfscodes(QWidget *parent)
-    : TfrmFlorecomUpdate(parent, S("Florecom Update Bedrijfscodes"), std::make_unique<TFlorecomUpdateBedrijfscodes>(parent))
+    : TfrmFlorecomUpdate(parent, u"Florecom Update Bedrijfscodes"_s, std::make_unique<TFlorecomUpdateBedrijfscodes>(parent))
 {
 }
 
@@ -124,7 +117,7 @@ void TfrmFlorecomUpdateBedrijfscodes::SetNewFormat(bool on)
 }
 
 TfrmFlorecomUpdateEmailadressen::TfrmFlorecomUpdateEmailadressen(QWidget *parent)
-    : TfrmFlorecomUpdate(parent, S("Florecom Update Emailadressen"), std::make_unique<TFlorecomUpdateEmailadressen>(parent))
+    : TfrmFlorecomUpdate(parent, u"Florecom Update Emailadressen"_s, std::make_unique<TFlorecomUpdateEmailadressen>(parent))
 {
 }
 
@@ -132,11 +125,11 @@ QString FlorecomUpdateKindName(int kind)
 {
     switch (kind) {
     case 0:
-        return S("Linnaeus");
+        return u"Linnaeus"_s;
     case 1:
-        return S("Bedrijfscodes");
+        return u"Bedrijfscodes"_s;
     case 2:
-        return S("Emailadressen");
+        return u"Emailadressen"_s;
     default:
         return QString();
     }
@@ -148,18 +141,18 @@ void RunFlorecomUpdate(QWidget *mainWindow, int kind, bool silent, const std::fu
     if (name.isEmpty()) {
         return;
     }
-    if (!silent && AskYesNo(mainWindow, 1, QString(), S("Beginnen met Downloaden van de Florecom Update %1?").arg(name), 2) !=
+    if (!silent && AskYesNo(mainWindow, 1, QString(), u"Beginnen met Downloaden van de Florecom Update %1?"_s.arg(name), 2) !=
                        kChoiceFirst) {
         return;
     }
     {
-        TProgressScope busy(S("Bezig met kopieren"));
+        TProgressScope busy(u"Bezig met kopieren"_s);
         TfrmFTP ftp(mainWindow);
         ftp.DownloadCodeListUpdate(kind);
     }
     QCoreApplication::processEvents();
     if (!silent &&
-        AskYesNo(mainWindow, 1, QString(), S("Beginnen met Uitpakken en Importeren van de Florecom Update %1?").arg(name), 2) !=
+        AskYesNo(mainWindow, 1, QString(), u"Beginnen met Uitpakken en Importeren van de Florecom Update %1?"_s.arg(name), 2) !=
             kChoiceFirst) {
         return;
     }
@@ -185,7 +178,7 @@ void RunFlorecomUpdate(QWidget *mainWindow, int kind, bool silent, const std::fu
         }
         if (TheMessageLogger) {
             TheMessageLogger->AddMessage(error.Message());
-            TheMessageLogger->AddMessage(S("Er is een fout opgetreden. De update kon niet worden uitgevoerd."),
+            TheMessageLogger->AddMessage(u"Er is een fout opgetreden. De update kon niet worden uitgevoerd."_s,
                                          QStringList(), true, 10);
         } else {
             ShowGlyphMessage(3, error.Message(), QStringList(), 0);

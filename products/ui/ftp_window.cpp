@@ -26,12 +26,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 const QColor kSelection(10, 95, 137);
 
@@ -44,15 +41,15 @@ QString WithSlash(const QString &folder)
 
 TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
 {
-    setObjectName(S("frmFTP"));
-    setWindowTitle(S("FTP client"));
+    setObjectName(u"frmFTP"_s);
+    setWindowTitle(u"FTP client"_s);
     resize(900, 640);
 
     auto *layout = new QVBoxLayout(this);
     auto *connection = new QGroupBox(this);
     auto *form = new QGridLayout(connection);
     ComboBoxAccount = new QComboBox(connection);
-    ComboBoxAccount->setObjectName(S("ComboBoxAccount"));
+    ComboBoxAccount->setObjectName(u"ComboBoxAccount"_s);
     ComboBoxAccount->addItems(FtpProfileNames());
     edtServer = new QLineEdit(connection);
     edtUser = new QLineEdit(connection);
@@ -60,17 +57,17 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
     edtPassword->setEchoMode(QLineEdit::Password);
     edtRemoteDir = new QLineEdit(connection);
     lblLocalDir = new QLabel(connection);
-    form->addWidget(new QLabel(S("Actual FTP profile:"), connection), 0, 0);
+    form->addWidget(new QLabel(u"Actual FTP profile:"_s, connection), 0, 0);
     form->addWidget(ComboBoxAccount, 0, 1);
-    form->addWidget(new QLabel(S("FTP server:"), connection), 1, 0);
+    form->addWidget(new QLabel(u"FTP server:"_s, connection), 1, 0);
     form->addWidget(edtServer, 1, 1);
-    form->addWidget(new QLabel(S("Username:"), connection), 2, 0);
+    form->addWidget(new QLabel(u"Username:"_s, connection), 2, 0);
     form->addWidget(edtUser, 2, 1);
-    form->addWidget(new QLabel(S("Password:"), connection), 3, 0);
+    form->addWidget(new QLabel(u"Password:"_s, connection), 3, 0);
     form->addWidget(edtPassword, 3, 1);
-    form->addWidget(new QLabel(S("Remote directory:"), connection), 4, 0);
+    form->addWidget(new QLabel(u"Remote directory:"_s, connection), 4, 0);
     form->addWidget(edtRemoteDir, 4, 1);
-    form->addWidget(new QLabel(S("Local directory:"), connection), 5, 0);
+    form->addWidget(new QLabel(u"Local directory:"_s, connection), 5, 0);
     form->addWidget(lblLocalDir, 5, 1);
 
     edtProxyHost = new QLineEdit(connection);
@@ -81,20 +78,20 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
     cbProxyType = new QComboBox(connection);
     cbProxyType->addItems(FtpProxyTypeNames());
     cbProxyType->setCurrentIndex(int(TFtpProxyType::None));
-    form->addWidget(new QLabel(S("Proxy host:"), connection), 0, 2);
+    form->addWidget(new QLabel(u"Proxy host:"_s, connection), 0, 2);
     form->addWidget(edtProxyHost, 0, 3);
-    form->addWidget(new QLabel(S("Proxy username:"), connection), 1, 2);
+    form->addWidget(new QLabel(u"Proxy username:"_s, connection), 1, 2);
     form->addWidget(edtProxyUser, 1, 3);
-    form->addWidget(new QLabel(S("Proxy password:"), connection), 2, 2);
+    form->addWidget(new QLabel(u"Proxy password:"_s, connection), 2, 2);
     form->addWidget(edtProxyPassword, 2, 3);
-    form->addWidget(new QLabel(S("Proxy portnumber:"), connection), 3, 2);
+    form->addWidget(new QLabel(u"Proxy portnumber:"_s, connection), 3, 2);
     form->addWidget(edtProxyPort, 3, 3);
-    form->addWidget(new QLabel(S("Proxy type:"), connection), 4, 2);
+    form->addWidget(new QLabel(u"Proxy type:"_s, connection), 4, 2);
     form->addWidget(cbProxyType, 4, 3);
-    TraceCheckBox = new QCheckBox(S("Trace connection"), connection);
+    TraceCheckBox = new QCheckBox(u"Trace connection"_s, connection);
     TraceCheckBox->setChecked(true);
-    UsePassive = new QCheckBox(S("Passive"), connection);
-    ResumeCheckBox = new QCheckBox(S("Resume downloads"), connection);
+    UsePassive = new QCheckBox(u"Passive"_s, connection);
+    ResumeCheckBox = new QCheckBox(u"Resume downloads"_s, connection);
     auto *checks = new QHBoxLayout;
     checks->addWidget(TraceCheckBox);
     checks->addWidget(UsePassive);
@@ -104,7 +101,7 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
 
     auto *buttons = new QHBoxLayout;
     const auto button = [&](QPushButton *&target, const char *caption) {
-        target = new QPushButton(S(caption), this);
+        target = new QPushButton(QString::fromUtf8(caption), this);
         buttons->addWidget(target);
     };
     button(btnConnect, "&Connect");
@@ -123,17 +120,17 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     DirectoryListBox = new QTreeWidget(splitter);
-    DirectoryListBox->setObjectName(S("DirectoryListBox"));
+    DirectoryListBox->setObjectName(u"DirectoryListBox"_s);
     DirectoryListBox->setRootIsDecorated(false);
     DirectoryListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     DirectoryListBox->setHeaderLabels(
-        {S("File"), S("Size"), S("Type"), S("Date"), S("Group"), S("Owner"), S("Rights")});
-    DirectoryListBox->setStyleSheet(S("QTreeWidget::item:selected { background: rgb(10, 95, 137); color: white; }"));
+        {u"File"_s, u"Size"_s, u"Type"_s, u"Date"_s, u"Group"_s, u"Owner"_s, u"Rights"_s});
+    DirectoryListBox->setStyleSheet(u"QTreeWidget::item:selected { background: rgb(10, 95, 137); color: white; }"_s);
     DebugPanel = new QWidget(splitter);
     auto *debugLayout = new QVBoxLayout(DebugPanel);
     debugLayout->setContentsMargins(0, 0, 0, 0);
     DebugListBox = new QListWidget(DebugPanel);
-    DebugListBox->setStyleSheet(S("QListWidget::item:selected { background: rgb(10, 95, 137); color: white; }"));
+    DebugListBox->setStyleSheet(u"QListWidget::item:selected { background: rgb(10, 95, 137); color: white; }"_s);
     debugLayout->addWidget(DebugListBox);
     layout->addWidget(splitter, 1);
 
@@ -165,16 +162,16 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
             [this](QTreeWidgetItem *item) { RunCommand([this, item] { DirectoryListBoxDblClick(item); }); });
 
     // Per user: the proxy (its password encrypted) and the three check boxes.
-    PlonixFormSaver()->Items = {S("frmFTP;ProxyHost"),       S("frmFTP;ProxyUser"),          S("frmFTP;ProxyPort"),
-                                S("frmFTP;ProxyType"),       S("frmFTP;ProxyPasswordStored"), S("frmFTP;TraceConnection"),
-                                S("frmFTP;Passive"),         S("frmFTP;ResumeDownloads")};
+    PlonixFormSaver()->Items = {u"frmFTP;ProxyHost"_s,       u"frmFTP;ProxyUser"_s,          u"frmFTP;ProxyPort"_s,
+                                u"frmFTP;ProxyType"_s,       u"frmFTP;ProxyPasswordStored"_s, u"frmFTP;TraceConnection"_s,
+                                u"frmFTP;Passive"_s,         u"frmFTP;ResumeDownloads"_s};
 
     TFtpListener listener;
     listener.status = [this](const QString &text) {
         AddDebugLine(text);
         StatusPanel2->setText(text);
     };
-    listener.trace = [this](bool sent, const QString &line) { AddDebugLine((sent ? S("->> ") : S("<<- ")) + line); };
+    listener.trace = [this](bool sent, const QString &line) { AddDebugLine((sent ? u"->> "_s : u"<<- "_s) + line); };
     listener.workBegin = [this](TFtpDirection, qint64 size) {
         m_transferRunning = true;
         btnAbort->setVisible(true);
@@ -192,13 +189,13 @@ TfrmFTP::TfrmFTP(QWidget *parent) : TPlonixForm(parent)
     };
     listener.workEnd = [this] {
         btnAbort->setVisible(false);
-        StatusPanel2->setText(S("Transfer complete."));
+        StatusPanel2->setText(u"Transfer complete."_s);
         m_expectedSize = 0;
         m_transferRunning = false;
         ProgressBar->setValue(0);
         m_speed = 0;
     };
-    listener.disconnected = [this] { StatusPanel2->setText(S("Disconnected")); };
+    listener.disconnected = [this] { StatusPanel2->setText(u"Disconnected"_s); };
     m_client.SetListener(std::move(listener));
 
     FormCreate();
@@ -258,7 +255,7 @@ void TfrmFTP::RunCommand(const std::function<void()> &work)
     RunReported(work);
     if (m_client.Connected()) {
         EnableCommands(true);
-    } else if (btnConnect->text() != S("&Connect")) {
+    } else if (btnConnect->text() != u"&Connect"_s) {
         Disconnected();
     }
 }
@@ -278,7 +275,7 @@ TFtpProxy TfrmFTP::Proxy()
         if (ok && value > 0 && value < 65536) {
             proxy.port = value;
         } else {
-            Interaction().ShowGlyphWindow(2, S("Invalid proxy portnumber."), QStringList(), 0);
+            Interaction().ShowGlyphWindow(2, u"Invalid proxy portnumber."_s, QStringList(), 0);
         }
     }
     return proxy;
@@ -297,7 +294,7 @@ TFtpConnectionSettings TfrmFTP::ConnectionSettings()
 
 void TfrmFTP::Connected()
 {
-    btnConnect->setText(S("Disconnect"));
+    btnConnect->setText(u"Disconnect"_s);
     btnConnect->setDefault(false);
     EnableCommands(true);
 }
@@ -307,7 +304,7 @@ void TfrmFTP::Disconnected()
     DirectoryListBox->clear();
     m_entries.clear();
     EnableCommands(false);
-    btnConnect->setText(S("&Connect"));
+    btnConnect->setText(u"&Connect"_s);
     btnConnect->setEnabled(true);
     btnConnect->setDefault(true);
 }
@@ -356,8 +353,8 @@ void TfrmFTP::ShowEntries()
         auto *item = new QTreeWidgetItem(DirectoryListBox);
         item->setText(0, entry.name);
         item->setText(1, entry.directory ? QString() : QString::number(entry.size));
-        item->setText(2, entry.directory ? S("Directory") : S("File"));
-        item->setText(3, entry.modified.toString(S("dd/MM/yyyy hh:mm")));
+        item->setText(2, entry.directory ? u"Directory"_s : u"File"_s);
+        item->setText(3, entry.modified.toString(u"dd/MM/yyyy hh:mm"_s));
         item->setText(4, entry.group);
         item->setText(5, entry.owner);
         item->setText(6, entry.rights);
@@ -373,7 +370,7 @@ int TfrmFTP::AskResume(const QString &localPath)
         return askResume(localPath);
     }
     const int answer = ShowMessageForm(
-        S("File %1 aready exists. Do you want to resume the download operation?").arg(localPath), 4, 0, 0);
+        u"File %1 aready exists. Do you want to resume the download operation?"_s.arg(localPath), 4, 0, 0);
     return answer == mrYes ? 1 : answer == mrNo ? 2 : 3;
 }
 
@@ -418,7 +415,7 @@ void TfrmFTP::DownloadSelection(bool ask)
         if (entry.directory || !ask) {
             DownloadEntry(entry, QString());
         } else {
-            const QString chosen = QFileDialog::getSaveFileName(this, S("FTP download filename"), m_localDir + entry.name);
+            const QString chosen = QFileDialog::getSaveFileName(this, u"FTP download filename"_s, m_localDir + entry.name);
             if (chosen.isEmpty()) {
                 return;
             }
@@ -426,7 +423,7 @@ void TfrmFTP::DownloadSelection(bool ask)
             DownloadEntry(entry, QFileInfo(chosen).fileName());
         }
     } else {
-        const QString folder = QFileDialog::getExistingDirectory(this, S("FTP download filename"), m_localDir);
+        const QString folder = QFileDialog::getExistingDirectory(this, u"FTP download filename"_s, m_localDir);
         if (folder.isEmpty()) {
             return;
         }
@@ -455,7 +452,7 @@ void TfrmFTP::btnUploadClick()
     if (!m_client.Connected()) {
         return;
     }
-    const QString chosen = QFileDialog::getOpenFileName(this, S("FTP upload filename"), m_localDir);
+    const QString chosen = QFileDialog::getOpenFileName(this, u"FTP upload filename"_s, m_localDir);
     if (chosen.isEmpty()) {
         return;
     }
@@ -489,7 +486,7 @@ void TfrmFTP::btnCreateDirClick()
         return;
     }
     bool ok = false;
-    const QString name = QInputDialog::getText(this, S("Make new directory"), S("Name"), QLineEdit::Normal, QString(), &ok);
+    const QString name = QInputDialog::getText(this, u"Make new directory"_s, u"Name"_s, QLineEdit::Normal, QString(), &ok);
     if (!ok || name.trimmed().isEmpty()) {
         return;
     }
@@ -505,7 +502,7 @@ void TfrmFTP::btnChDirClick()
 void TfrmFTP::btnBackClick()
 {
     if (m_client.Connected()) {
-        ChangeDirAndList(S(".."));
+        ChangeDirAndList(u".."_s);
     }
 }
 
@@ -593,7 +590,7 @@ void TfrmFTP::btnUploadLayoutClick()
 {
     bool asked = false;
     if (LayoutFile.trimmed().isEmpty()) {
-        const QString chosen = QFileDialog::getOpenFileName(this, S("Upload layout(s)"), m_localDir);
+        const QString chosen = QFileDialog::getOpenFileName(this, u"Upload layout(s)"_s, m_localDir);
         if (chosen.isEmpty()) {
             return;
         }
@@ -621,7 +618,7 @@ void TfrmFTP::btnDownloadLayoutClick()
     if (LayoutFile.trimmed().isEmpty()) {
         bool ok = false;
         const QString name =
-            QInputDialog::getText(this, S("Download layout(s)"), S("Name"), QLineEdit::Normal, QString(), &ok);
+            QInputDialog::getText(this, u"Download layout(s)"_s, u"Name"_s, QLineEdit::Normal, QString(), &ok);
         if (!ok || name.trimmed().isEmpty()) {
             return;
         }

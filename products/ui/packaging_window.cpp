@@ -9,12 +9,12 @@
 
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 namespace ff = fust_fields;
 namespace bf = fust_load_fields;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kLoadTabField = ff::kLoadTab;
 // What the packaging import keeps.
@@ -44,7 +44,7 @@ TSimpleMasterRecipe PackagingRecipe()
 
 TFstBlTbl::TFstBlTbl(const TTblCtrlArgs &args, int &rightEdge)
     : TDetailTblCtrl(
-        args, rightEdge, TableIdFUSTBEL, kLoadColumns, { ff::kCode }, S("Fust Belading"))
+        args, rightEdge, TableIdFUSTBEL, kLoadColumns, { ff::kCode }, u"Fust Belading"_s)
 {
 }
 
@@ -54,7 +54,7 @@ bool TFstBlTbl::DefineColumns()
         return false;
     }
     const int first = FieldColumn.Get(bf::kFirstSort);
-    ColumnHints.Put(first, ColumnHints.Get(first) + S(" ... ") + S("Leeg = alle waarden"));
+    ColumnHints.Put(first, ColumnHints.Get(first) + u" ... "_s + u"Leeg = alle waarden"_s);
     return true;
 }
 
@@ -160,13 +160,13 @@ TFustMut::TFustMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, i
         Venster->close();
         return;
     }
-    SetFieldHint(ff::kStockProduct, S("Productcode (voor koppeling met voorraad)"));
+    SetFieldHint(ff::kStockProduct, u"Productcode (voor koppeling met voorraad)"_s);
 }
 
 void TFustMut::DeclareTabs()
 {
-    AddTableTab(S("Belading"), kLoadTabField, TblCtrlClass<TFstBlTbl>(), 10);
-    AddTab(S("Boekhouding"), { ff::kRevenueAccount }, QLatin1Char(' '), 0);
+    AddTableTab(u"Belading"_s, kLoadTabField, TblCtrlClass<TFstBlTbl>(), 10);
+    AddTab(u"Boekhouding"_s, { ff::kRevenueAccount }, QLatin1Char(' '), 0);
 }
 
 bool TFustMut::LayoutFields(int top, int left)
@@ -200,8 +200,8 @@ bool TFustMut::CheckField(int field)
     case ff::kCode:
         return ExitKeyField();
     case ff::kUsage:
-        if (text != S("E") && text != S("M")) {
-            SetFieldText(field, S("M"));
+        if (text != u"E"_s && text != u"M"_s) {
+            SetFieldText(field, u"M"_s);
         }
         return true;
     case ff::kPrice:
@@ -336,7 +336,7 @@ void TFustMut::BeforeDelete(std::span<const QString> keyValues, const TKeyFields
 
 void BindPackagingWindowClasses()
 {
-    BindEditClass(S("TFustMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+    BindEditClass(u"TFustMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TFustMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption,
             r.keyValues, r.kind, r.onChosen);
     });

@@ -28,11 +28,11 @@
 #include <QFontMetrics>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 namespace pf = photo_fields;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 const QString kKindList = QStringLiteral("FOTO_SRT");
 const QString kTypeList = QStringLiteral("FOTO_TYP");
@@ -71,7 +71,7 @@ TSimpleMasterRecipe PhotoRecipe()
     r.widthFactors = { { pf::kFileName, 0.4 }, { pf::kKind, 1.2 }, { pf::kType, 1.2 },
         { pf::kFree9, 0.6 }, { pf::kWebAddress, 0.6 } };
     r.searchButtons = { pf::kFileName, pf::kKind, pf::kType, pf::kVbnProduct };
-    r.newRecordText = S("(nieuwe foto)");
+    r.newRecordText = u"(nieuwe foto)"_s;
     r.codeFields = { { pf::kKind, TCodeLookup { TableIdKEUZE, kKindList, 3 } },
         { pf::kType, TCodeLookup { TableIdKEUZE, kTypeList, 3 } } };
     return r;
@@ -136,8 +136,8 @@ bool TFotoKmTbl::DefineColumns()
         return false;
     }
     ShownColumns = 3;
-    ColumnCaptions.Put(kDescriptionColumn, S("Omschrijving"));
-    ColumnCaptions.Put(kValueColumn, S("Waarde"));
+    ColumnCaptions.Put(kDescriptionColumn, u"Omschrijving"_s);
+    ColumnCaptions.Put(kValueColumn, u"Waarde"_s);
     TDbfTb *codes = BrowseTables().GetTable(TableIdSRTKM);
     Grid.SetColumnWidth(kDescriptionColumn, codes != nullptr ? codes->FieldSize(2) : 40);
     Grid.SetColumnEditable(kDescriptionColumn, false);
@@ -146,12 +146,12 @@ bool TFotoKmTbl::DefineColumns()
     const int kind = KindWord();
     if (kind == 1 || kind == 3) {
         ColumnHints.Put(kCodeColumn,
-            ColumnHints.Get(kCodeColumn) + S(" ... ") + S("[Tab] = Zoeken") + S("     ")
-                + S("[Enter] op Leeg = Hele Regel Wissen"));
+            ColumnHints.Get(kCodeColumn) + u" ... "_s + u"[Tab] = Zoeken"_s + u"     "_s
+                + u"[Enter] op Leeg = Hele Regel Wissen"_s);
         ColumnHints.Put(kValueColumn,
-            ColumnHints.Get(kValueColumn) + S(" ... ") + S("[Tab] = Zoeken")
-                + S(" Regels zonder waarde worden niet bewaard"));
-        AddColumnButtons({ 2, 3 }, { S("Zoeken"), S("Zoeken") }, S("ZZ"));
+            ColumnHints.Get(kValueColumn) + u" ... "_s + u"[Tab] = Zoeken"_s
+                + u" Regels zonder waarde worden niet bewaard"_s);
+        AddColumnButtons({ 2, 3 }, { u"Zoeken"_s, u"Zoeken"_s }, u"ZZ"_s);
     } else {
         for (int column = 0; column < ShownColumns; ++column) {
             Grid.SetColumnEditable(column, false);
@@ -165,7 +165,7 @@ QString TFotoKmTbl::Photo() const { return KeyValues().Get(pf::kNumber); }
 void TFotoKmTbl::SetSaveQuestion()
 {
     SaveQuestion
-        = QString(S("Wijzigingen in Sorteerkenmerken voor foto: ") + TrimRightSpaces(Photo()))
+        = QString(u"Wijzigingen in Sorteerkenmerken voor foto: "_s + TrimRightSpaces(Photo()))
               .left(120);
 }
 
@@ -218,8 +218,8 @@ bool TFotoKmTbl::SaveAll()
     GridRow(scratch)->Clear();
     if (!SavePhotoCharacteristics(Venster.data(), BrowseTables().GetTable(TableIdFOTOKM), Photo(), rows,
             m_storedCodes)) {
-        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"),
-            QStringList { S("Sorteerkenmerken voor foto: ") + TrimRightSpaces(Photo()) }, 0);
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s,
+            QStringList { u"Sorteerkenmerken voor foto: "_s + TrimRightSpaces(Photo()) }, 0);
         return false;
     }
     // Shown again as stored, in code order.
@@ -357,7 +357,7 @@ TFotoMut::TFotoMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, i
         Venster->close();
         return;
     }
-    AddItemButtons({ pf::kDescription, pf::kWebAddress }, { S("Foto openen"), S("Bekijken") });
+    AddItemButtons({ pf::kDescription, pf::kWebAddress }, { u"Foto openen"_s, u"Bekijken"_s });
     BuildFrame();
     m_ready = true;
     EnterField(CurrentField());
@@ -365,7 +365,7 @@ TFotoMut::TFotoMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, i
 
 void TFotoMut::DeclareTabs()
 {
-    AddTableTab(S("Kenmerken"), pf::kCharacteristicsTab, TblCtrlClass<TFotoKmTbl>(), 6);
+    AddTableTab(u"Kenmerken"_s, pf::kCharacteristicsTab, TblCtrlClass<TFotoKmTbl>(), 6);
 }
 
 void TFotoMut::BuildFrame()
@@ -450,7 +450,7 @@ bool TFotoMut::CheckFileField()
         if (shownFolder.endsWith(QLatin1Char('/'))) {
             shownFolder.chop(1);
         }
-        LogRed(S("Bestand ") + name + S(" In Map ") + shownFolder + S(" Niet Gevonden"));
+        LogRed(u"Bestand "_s + name + u" In Map "_s + shownFolder + u" Niet Gevonden"_s);
     }
     return valid;
 }
@@ -561,8 +561,8 @@ bool TFotoMut::FieldSearch(int field, int mode)
             folder = plonix::os::ResolvePath(folder);
         } catch (const std::exception &) {
         }
-        const QString chosen = FileChooser()(Venster.data(), S("Kies Afbeelding"),
-            S("Afbeeldingen (*.jpg *.jpeg *.JPG *.JPEG)"), folder, PhotoFileNameOf(text));
+        const QString chosen = FileChooser()(Venster.data(), u"Kies Afbeelding"_s,
+            u"Afbeeldingen (*.jpg *.jpeg *.JPG *.JPEG)"_s, folder, PhotoFileNameOf(text));
         if (!chosen.isEmpty()) {
             SetFieldText(field, chosen);
             Model().SetModified(true);
@@ -666,7 +666,7 @@ void TFotoMut::BeforeDelete(std::span<const QString> keyValues, const TKeyFields
 
 void BindPhotoWindowClasses()
 {
-    BindEditClass(S("TFotoMut"), [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
+    BindEditClass(u"TFotoMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &r) -> TAlgWrkr * {
         return new TFotoMut(owner, r.maker, r.top, r.left, r.tableId, r.openMode, r.caption,
             r.keyValues, r.kind, r.onChosen);
     });

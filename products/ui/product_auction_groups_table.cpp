@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace gf = product_auction_group_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 constexpr int kCopyColumn = 0;
 const char *const kLockPrefix = "PRODVGRP:";
@@ -107,10 +107,10 @@ bool TPrdVgTbl::DefineColumns()
     }
     // "Kopie": a product number typed or chosen here takes over that
     // product's rules.
-    ColumnCaptions.Put(kCopyColumn, S("Kopie"));
-    ColumnHints.Put(kCopyColumn, S("Kopie ... [Tab] = Zoeken"));
+    ColumnCaptions.Put(kCopyColumn, u"Kopie"_s);
+    ColumnHints.Put(kCopyColumn, u"Kopie ... [Tab] = Zoeken"_s);
     Grid.SetColumnWidth(kCopyColumn, 5);
-    SetColumnPicture(kCopyColumn, S("N"));
+    SetColumnPicture(kCopyColumn, u"N"_s);
     Grid.SetColumnEditable(kCopyColumn, true);
     ColumnWidthFactor.Put(ColumnOf(gf::kMinimumPackages), 2.0);
     ColumnWidthFactor.Put(ColumnOf(gf::kMinimumCarts), 2.0);
@@ -119,14 +119,14 @@ bool TPrdVgTbl::DefineColumns()
     QStringList hints;
     QString letters;
     for (std::size_t i = 0; i < searched.size(); ++i) {
-        hints.append(i + 1 < searched.size() ? S("Zoeken") : QString());
+        hints.append(i + 1 < searched.size() ? u"Zoeken"_s : QString());
         letters.append(QLatin1Char('Z'));
     }
     AddColumnButtons(searched, hints, letters);
     const int group = ColumnOf(gf::kGroup);
     ColumnHints.Put(group,
-        ColumnHints.Get(group) + S(" ... ") + S("[Tab] = Zoeken")
-            + S("     Regels zonder waarde worden niet bewaard"));
+        ColumnHints.Get(group) + u" ... "_s + u"[Tab] = Zoeken"_s
+            + u"     Regels zonder waarde worden niet bewaard"_s);
     Grid.SetColumnEditable(ColumnOf(gf::kGroupDescription), false);
     return true;
 }
@@ -134,7 +134,7 @@ bool TPrdVgTbl::DefineColumns()
 void TPrdVgTbl::SetSaveQuestion()
 {
     SaveQuestion
-        = QString(S("Wijzigingen in Product Belading ") + TrimRightSpaces(Product())).left(120);
+        = QString(u"Wijzigingen in Product Belading "_s + TrimRightSpaces(Product())).left(120);
 }
 
 std::vector<TStrList> TPrdVgTbl::AllRows()
@@ -202,9 +202,9 @@ bool TPrdVgTbl::LoadRows()
         return true;
     }
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S(kLockPrefix), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), QString::fromUtf8(kLockPrefix), kLockReleasePrefix, false);
     }
-    if (!LockItem(S(kLockPrefix) + Product())) {
+    if (!LockItem(QString::fromUtf8(kLockPrefix) + Product())) {
         // Another workstation edits these rules: none are shown, and none
         // can be typed over them.
         for (int column = 0; column < ShownColumns; ++column) {
@@ -322,7 +322,7 @@ bool TPrdVgTbl::CellSearch(int column, int row, int mode)
     if (IsMinimumField(field)) {
         const QString code = GetCell(column - 1, row);
         if (IsBlank(code)) {
-            ShowGlyphMessage(2, S("Geef eerst een sorteringscode in"), QStringList(), 5);
+            ShowGlyphMessage(2, u"Geef eerst een sorteringscode in"_s, QStringList(), 5);
             return false;
         }
         arguments.returnField = 2;
@@ -347,13 +347,13 @@ bool TPrdVgTbl::CellSearch(int column, int row, int mode)
     }
     if (field == gf::kSalesMethod) {
         const QString code = RowAuctionCode(row);
-        QString list = S("VERKWZ  ");
-        if (code == S("VBA   ")) {
-            list = S("VERKWZVB");
-        } else if (code == S("FH    ")) {
-            list = S("VERKWZFH");
-        } else if (code == S("VON   ")) {
-            list = S("VERKWZVN");
+        QString list = u"VERKWZ  "_s;
+        if (code == u"VBA   "_s) {
+            list = u"VERKWZVB"_s;
+        } else if (code == u"FH    "_s) {
+            list = u"VERKWZFH"_s;
+        } else if (code == u"VON   "_s) {
+            list = u"VERKWZVN"_s;
         }
         arguments.returnField = 2;
         return OpenFilteredRecordSearch(TableIdKEUZE, point, arguments, text, column, list, 1);
@@ -401,12 +401,12 @@ bool TPrdVgTbl::CopyProductAuctionGroupRules(
     if (!m_locked || !m_rules || IsBlank(sourceProduct)) {
         return false;
     }
-    const QString text = S("U staat op het punt alle veilgroepinstellingen van: ")
-        + TrimLeftSpaces(sourceProduct) + S(", ") + sourceSearchName
-        + S(" overnemen bij dit product?");
+    const QString text = u"U staat op het punt alle veilgroepinstellingen van: "_s
+        + TrimLeftSpaces(sourceProduct) + u", "_s + sourceSearchName
+        + u" overnemen bij dit product?"_s;
     const int answer
-        = ShowChoiceWindow(Venster.data(), 2, S("Veilgroep instellingen overnemen... "),
-            S("Wilt u doorgaan met overnemen ?"), S("Nee"), S("Ja"), 0, { text });
+        = ShowChoiceWindow(Venster.data(), 2, u"Veilgroep instellingen overnemen... "_s,
+            u"Wilt u doorgaan met overnemen ?"_s, u"Nee"_s, u"Ja"_s, 0, { text });
     if (answer != 2) {
         return false;
     }
@@ -427,7 +427,7 @@ bool TPrdVgTbl::SaveAll()
     try {
         m_rules->SaveAll(*BrowseTables().GetTable(TableIdPRODVG), AllRows());
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Veilgroepen konden niet bewaard worden"),
+        ShowGlyphMessage(3, u"Veilgroepen konden niet bewaard worden"_s,
             QStringList { QString::fromUtf8(error.what()) }, 0);
         return false;
     }

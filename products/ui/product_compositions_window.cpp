@@ -9,9 +9,9 @@
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/table_browse_rows.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // PRDSS fields.
 constexpr int kComponent = 2;
@@ -51,17 +51,17 @@ TProdSSTbl::TProdSSTbl(TAlgChldVen *owner, TProdMut *productWindow, int top, int
     ColumnWidthFactor.Put(ColumnOf(kUnit), 1.5);
     for (int field : {kComponent, kUnit}) {
         const int column = ColumnOf(field);
-        ColumnHints.Put(column, ColumnHints.Get(column) + S(" ... ") + S("[Tab] = Zoeken"));
+        ColumnHints.Put(column, ColumnHints.Get(column) + u" ... "_s + u"[Tab] = Zoeken"_s);
     }
-    AddColumnButtons({kComponent, kUnit}, {S("Zoeken"), S("Zoeken")}, S("ZZ"));
+    AddColumnButtons({kComponent, kUnit}, {u"Zoeken"_s, u"Zoeken"_s}, u"ZZ"_s);
     const int description = ColumnOf(kDescription);
     ColumnHints.Put(description,
-                    ColumnHints.Get(description) + S(" ... ") + S("[Enter] op Leeg veld = Hele Regel Wissen"));
+                    ColumnHints.Get(description) + u" ... "_s + u"[Enter] op Leeg veld = Hele Regel Wissen"_s);
     const int kind = ColumnOf(kKind);
-    ColumnHints.Put(kind, ColumnHints.Get(kind) + S(" ... ")
-                              + S("[O] Onderdeel (Mixen in fust)   [L] Los product (los leveren)   [A] Accessoire"));
-    SaveQuestion = S("Wijzigingen in Productsamenstelling ") + product.trimmed();
-    if (!Show(top, left, S("Productnummer: ") + product.trimmed() + S("   ") + S("VBN product: ")
+    ColumnHints.Put(kind, ColumnHints.Get(kind) + u" ... "_s
+                              + u"[O] Onderdeel (Mixen in fust)   [L] Los product (los leveren)   [A] Accessoire"_s);
+    SaveQuestion = u"Wijzigingen in Productsamenstelling "_s + product.trimmed();
+    if (!Show(top, left, u"Productnummer: "_s + product.trimmed() + u"   "_s + u"VBN product: "_s
                              + TrimLeftSpaces(vbn))) {
         Fail();
         return;
@@ -152,7 +152,7 @@ bool TProdSSTbl::CellExit(int column, int row, int mode, int &nextColumn, int &n
         break;
     case kPrice:
         if (hasComponent) {
-            const bool part = GetCell(ColumnOf(kKind), row).trimmed().toUpper() == S("O");
+            const bool part = GetCell(ColumnOf(kKind), row).trimmed().toUpper() == u"O"_s;
             if (!(IsBlank(text) && part)) {
                 const QString price = FormatCompositionPrice(text, ColumnWidth(column));
                 SetCell(column, row, price);

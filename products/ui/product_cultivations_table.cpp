@@ -9,9 +9,9 @@
 
 #include <QWidget>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // PRDTLT fields.
 constexpr int kCode = 2;
@@ -65,16 +65,16 @@ bool TPrdTltTbl::DefineColumns()
     }
     for (int k = 0; k < 3; ++k) {
         const int column = kFirstCountColumn + k;
-        ColumnCaptions.Put(column, S(kCountCaptions[k]));
-        ColumnHints.Put(column, S(kCountHints[k]));
-        SetColumnPicture(column, S("N-"));
+        ColumnCaptions.Put(column, QString::fromUtf8(kCountCaptions[k]));
+        ColumnHints.Put(column, QString::fromUtf8(kCountHints[k]));
+        SetColumnPicture(column, u"N-"_s);
         Grid.SetColumnEditable(column, false);
         Grid.SetColumnWidth(column, 9);
     }
     const int code = ColumnOf(kCode);
-    ColumnHints.Put(code, ColumnHints.Get(code) + S(" ... ") + S("[Tab] = Zoeken") + S(" ... ")
-                              + S("[Enter] op Leeg = Hele Regel Wissen"));
-    AddColumnButtons({kCode, kRegistration}, {S("Zoeken"), S("Zoeken")}, S("ZZ"));
+    ColumnHints.Put(code, ColumnHints.Get(code) + u" ... "_s + u"[Tab] = Zoeken"_s + u" ... "_s
+                              + u"[Enter] op Leeg = Hele Regel Wissen"_s);
+    AddColumnButtons({kCode, kRegistration}, {u"Zoeken"_s, u"Zoeken"_s}, u"ZZ"_s);
     return true;
 }
 
@@ -83,7 +83,7 @@ QString TPrdTltTbl::Product() const { return KeyValues().Get(1); }
 void TPrdTltTbl::SetSaveQuestion()
 {
     const QString product = Product().trimmed();
-    SaveQuestion = product.isEmpty() ? S("Wijzigingen") : S("Wijzigingen in Teelten van Product ") + product;
+    SaveQuestion = product.isEmpty() ? u"Wijzigingen"_s : u"Wijzigingen in Teelten van Product "_s + product;
 }
 
 QStringList TPrdTltTbl::CountsOfRow(int row)
@@ -231,7 +231,7 @@ bool TPrdTltTbl::SaveAll()
     for (const QString &code : codes) {
         UpdateCultivationLinks(this, links, code,
                                FindCultivation(cultivations, code) ? cultivations->GetFieldPadded(kCultivationFlag)
-                                                                   : S("N"));
+                                                                   : u"N"_s);
     }
     // Shown again as stored.
     LoadRows();

@@ -16,11 +16,11 @@
 #include <QTimer>
 #include <QWidget>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 namespace lf = product_load_fields;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The columns as the grid shows them, with the factor of their width.
 const std::vector<int> kLoadColumns{lf::kPackaging, lf::kTrolleyDefault, lf::kContainerDefault, lf::kFirstSort,
@@ -37,16 +37,16 @@ constexpr int kLoadSelectionTag = 1000;
 } // namespace
 
 TPrdBlTbl::TPrdBlTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdPRODBEL, kLoadColumns, {1}, S("Product Belading"))
+    : TDetailTblCtrl(args, rightEdge, TableIdPRODBEL, kLoadColumns, {1}, u"Product Belading"_s)
 {
     m_menu = new QMenu(Venster.data());
-    QAction *search = m_menu->addAction(S("Zoeken Fusten"));
+    QAction *search = m_menu->addAction(u"Zoeken Fusten"_s);
     connect(search, &QAction::triggered, this, [this] {
         if (!OpenPackagingSearch(m_menuColumn, CurrentRow)) {
             EnterCell();
         }
     });
-    QAction *select = m_menu->addAction(S("Selecteren Fustbelading"));
+    QAction *select = m_menu->addAction(u"Selecteren Fustbelading"_s);
     connect(select, &QAction::triggered, this, [this] {
         if (!OpenLoadSelection(m_menuColumn, CurrentRow)) {
             EnterCell();
@@ -76,17 +76,17 @@ bool TPrdBlTbl::DefineColumns()
         ColumnWidthFactor.Put(int(c), kLoadWidthFactors[c]);
     }
     const int packaging = FieldColumn.Get(lf::kPackaging);
-    ColumnHints.Put(packaging, ColumnHints.Get(packaging) + S(" ... [Tab] = Zoeken / Selecteren ... ")
-                                   + S("[Enter] op Leeg = Hele Regel Wissen"));
+    ColumnHints.Put(packaging, ColumnHints.Get(packaging) + u" ... [Tab] = Zoeken / Selecteren ... "_s
+                                   + u"[Enter] op Leeg = Hele Regel Wissen"_s);
     if (PackagingTableDefined()) {
-        AddColumnButtons({lf::kPackaging}, {S("Zoeken / Selecteer")}, S("S"));
+        AddColumnButtons({lf::kPackaging}, {u"Zoeken / Selecteer"_s}, u"S"_s);
     }
     return true;
 }
 
 void TPrdBlTbl::SetSaveQuestion()
 {
-    SaveQuestion = S("Wijzigingen in Product Belading ") + KeyValues().Get(1).trimmed();
+    SaveQuestion = u"Wijzigingen in Product Belading "_s + KeyValues().Get(1).trimmed();
 }
 
 QString TPrdBlTbl::CellOfField(int field, int row)
@@ -137,7 +137,7 @@ bool TPrdBlTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
         break;
     case lf::kTrolleyDefault:
         if (trimmed.isEmpty() && !CellOfField(lf::kPackaging, row).trimmed().isEmpty()) {
-            SetCell(column, row, S("N"));
+            SetCell(column, row, u"N"_s);
         }
         break;
     case lf::kPiecesPerPackage:
@@ -265,7 +265,7 @@ void TPrdBlTbl::InsertChosenLoads(TDbfTb *selection)
         for (int f = 1; f <= fust_load_fields::kFieldCount; ++f) {
             SetCellOfField(f <= 3 ? f + 1 : f + 2, CurrentRow, it->fields[std::size_t(f)]);
         }
-        SetCellOfField(lf::kTrolleyDefault, CurrentRow, S("N"));
+        SetCellOfField(lf::kTrolleyDefault, CurrentRow, u"N"_s);
     }
     Modified = true;
     EnterCell();
@@ -323,8 +323,8 @@ bool TPrdBlTbl::SaveAll()
     GridRow(scratch)->Clear();
     if (!SaveProductLoadRows(Venster.data(), BrowseTables().GetTable(TableIdPRODBEL), product, rows,
                              m_loadedKeys)) {
-        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"),
-                         QStringList{S("Product Belading ") + product.trimmed()}, 0);
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s,
+                         QStringList{u"Product Belading "_s + product.trimmed()}, 0);
         return false;
     }
     // Shown again as stored, with the one default per cart family.

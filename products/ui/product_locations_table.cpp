@@ -15,11 +15,11 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 namespace lf = product_location_fields;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 } // namespace
 
@@ -37,12 +37,12 @@ bool TPrdLocTbl::DefineColumns()
     if (!TDetailTblCtrl::DefineColumns()) {
         return false;
     }
-    ColumnCaptions.Put(kNameColumn, S("Naam veilcentrum"));
+    ColumnCaptions.Put(kNameColumn, u"Naam veilcentrum"_s);
     TDbfTb *centres = BrowseTables().GetTable(TableIdLOCATIE);
     Grid.SetColumnWidth(kNameColumn, centres != nullptr ? centres->FieldSize(3) : 30);
     Grid.SetColumnEditable(kNameColumn, false);
     ColumnWidthFactor.Put(kCentreColumn, 1.2);
-    AddColumnButtons({ lf::kAuctionCentre }, { S("Zoeken") }, S("Z"));
+    AddColumnButtons({ lf::kAuctionCentre }, { u"Zoeken"_s }, u"Z"_s);
     return true;
 }
 
@@ -51,8 +51,8 @@ QString TPrdLocTbl::Product() const { return KeyValues().Get(lf::kProduct); }
 void TPrdLocTbl::SetSaveQuestion()
 {
     const QString subject
-        = TrimRightSpaces(KeyValues().Get(1) + S(" ") + TrimRightSpaces(KeyValues().Get(2)));
-    SaveQuestion = QString(S("Wijzigingen in locatie - bedrijfslocatie ") + subject).left(120);
+        = TrimRightSpaces(KeyValues().Get(1) + u" "_s + TrimRightSpaces(KeyValues().Get(2)));
+    SaveQuestion = QString(u"Wijzigingen in locatie - bedrijfslocatie "_s + subject).left(120);
 }
 
 bool TPrdLocTbl::ShowCentreName(int row)
@@ -75,7 +75,7 @@ bool TPrdLocTbl::ShowCentreName(int row)
 bool TPrdLocTbl::LoadRows()
 {
     if (LockWindowId() != 0) {
-        LockTableItem(LockWindowId(), S("PRODLOC:"), kLockReleasePrefix, false);
+        LockTableItem(LockWindowId(), u"PRODLOC:"_s, kLockReleasePrefix, false);
     }
     SetSaveQuestion();
     Reset();
@@ -159,7 +159,7 @@ bool TPrdLocTbl::CellSearch(int column, int row, int mode)
         arguments.indexNr = 1;
     }
     return OpenFilteredRecordSearch(
-        TableIdLOCATIE, point, arguments, GetCell(column, row).trimmed(), column, S("J"), 21);
+        TableIdLOCATIE, point, arguments, GetCell(column, row).trimmed(), column, u"J"_s, 21);
 }
 
 void TPrdLocTbl::ReceiveChoice(

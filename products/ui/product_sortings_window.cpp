@@ -10,9 +10,9 @@
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr int kCode = 2;
 constexpr int kValue = 3;
@@ -41,8 +41,8 @@ TProdsTbl::TProdsTbl(TAlgChldVen *owner, TProdMut *productWindow, int top, int l
             }
         }
     }
-    ColumnCaptions.Put(kDescriptionColumn, S("Omschrijving"));
-    ColumnCaptions.Put(ColumnOf(kValue), S("Waarde"));
+    ColumnCaptions.Put(kDescriptionColumn, u"Omschrijving"_s);
+    ColumnCaptions.Put(ColumnOf(kValue), u"Waarde"_s);
     if (TDbfTb *characteristics = Lookup(TableIdSRTKM)) {
         Grid.SetColumnWidth(kDescriptionColumn, characteristics->FieldSize(2));
     }
@@ -50,20 +50,20 @@ TProdsTbl::TProdsTbl(TAlgChldVen *owner, TProdMut *productWindow, int top, int l
     ColumnWidthFactor.Put(kDescriptionColumn, 1.5);
     ColumnWidthFactor.Put(ColumnOf(kValue), 2.0);
     if (MaySave) {
-        AddColumnButtons({kCode, kValue}, {S("Zoeken"), S("Zoeken")}, S("ZZ"));
+        AddColumnButtons({kCode, kValue}, {u"Zoeken"_s, u"Zoeken"_s}, u"ZZ"_s);
         const int code = ColumnOf(kCode);
-        ColumnHints.Put(code, ColumnHints.Get(code) + S(" ... ") + S("[Tab] = Zoeken") + S(" ")
-                                  + S("[Enter] op Leeg = Hele Regel Wissen"));
+        ColumnHints.Put(code, ColumnHints.Get(code) + u" ... "_s + u"[Tab] = Zoeken"_s + u" "_s
+                                  + u"[Enter] op Leeg = Hele Regel Wissen"_s);
         const int value = ColumnOf(kValue);
-        ColumnHints.Put(value, ColumnHints.Get(value) + S(" ... ") + S("[Tab] = Zoeken")
-                                   + S(" Regels zonder waarde worden niet bewaard"));
+        ColumnHints.Put(value, ColumnHints.Get(value) + u" ... "_s + u"[Tab] = Zoeken"_s
+                                   + u" Regels zonder waarde worden niet bewaard"_s);
     } else {
         for (int c = 0; c < ShownColumns; ++c) {
             Grid.SetColumnEditable(c, false);
         }
     }
-    SaveQuestion = S("Wijzigingen in Aanvullende sorteringen ") + product.trimmed();
-    if (!Show(top, left, S("Productnummer: ") + product.trimmed() + S("   ") + S("VBN product: ")
+    SaveQuestion = u"Wijzigingen in Aanvullende sorteringen "_s + product.trimmed();
+    if (!Show(top, left, u"Productnummer: "_s + product.trimmed() + u"   "_s + u"VBN product: "_s
                              + TrimLeftSpaces(vbn))) {
         Fail();
         return;

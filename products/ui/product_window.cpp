@@ -30,9 +30,9 @@
 #include <QClipboard>
 #include <QMenu>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 TProductWindowServices &Services()
 {
@@ -56,11 +56,11 @@ bool AuctionOfGroupField(int field, QString &auction, QString &location)
                                                 {"VON   ", "O"}, {"VBA   ", "A"}, {"VBA   ", "V"}, {"VRM   ", "M"}};
     for (const auto &entry : kAuctions) {
         for (int row = 0; row < 5; ++row) {
-            const QString flag = row == 1 ? S("J") : row == 2 ? S("+") : S("N");
-            if (AuctionGroupField(S(entry[0]), S(entry[1]), flag, row == 3, row == 4) == field) {
-                auction = S(entry[0]);
+            const QString flag = row == 1 ? u"J"_s : row == 2 ? u"+"_s : u"N"_s;
+            if (AuctionGroupField(QString::fromUtf8(entry[0]), QString::fromUtf8(entry[1]), flag, row == 3, row == 4) == field) {
+                auction = QString::fromUtf8(entry[0]);
                 // The groups of both Aalsmeer locations are kept under "A".
-                location = auction == S("VBA   ") ? S("A") : S(entry[1]);
+                location = auction == u"VBA   "_s ? u"A"_s : QString::fromUtf8(entry[1]);
                 return true;
             }
         }
@@ -120,7 +120,7 @@ bool TProdMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     // The label layout is offered only where a product label layout exists.
     if (TDbfTb *labels = Tables().GetTable(TableIdETIKS)) {
         const int previous = labels->SetIndexNr(1);
-        const QString key[1] = {PadRight(S("PRODETIKET"), std::uint16_t(labels->FieldSize(1)), QLatin1Char(' '))};
+        const QString key[1] = {PadRight(u"PRODETIKET"_s, std::uint16_t(labels->FieldSize(1)), QLatin1Char(' '))};
         m_labelLayouts = labels->FindKeyFields(key, TKeyFields{1, 1}) && labels->GetFieldPadded(1) == key[0];
         labels->SetIndexNr(previous);
     }
@@ -131,11 +131,11 @@ bool TProdMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     main.insert(main.end(), {42, 15, 34, 39, 35});
     SetMainFields(main);
     Model().SetHeaderPositions(3);
-    AddTab(S("Keur/barcodes"), {48, 49, 20, 45, 46, 47, 96}, QLatin1Char(' '), 0);
-    AddTab(S("Sorteringen"), {16, 8, 17, 9, 18, 10, 19, 11, 37}, QLatin1Char(' '), 0);
-    AddTab(S("Productherkenning"), {50, 51, 52, 53, 127, 128, 129, 130, 131, 126}, QLatin1Char(' '), 0);
-    AddTab(S("Bestelinformatie"), {21, 22, 23, 24}, QLatin1Char(' '), 0);
-    AddTab(S("Voorraad"), {40, 27, 26, 28, 29, 38}, QLatin1Char(' '), 0);
+    AddTab(u"Keur/barcodes"_s, {48, 49, 20, 45, 46, 47, 96}, QLatin1Char(' '), 0);
+    AddTab(u"Sorteringen"_s, {16, 8, 17, 9, 18, 10, 19, 11, 37}, QLatin1Char(' '), 0);
+    AddTab(u"Productherkenning"_s, {50, 51, 52, 53, 127, 128, 129, 130, 131, 126}, QLatin1Char(' '), 0);
+    AddTab(u"Bestelinformatie"_s, {21, 22, 23, 24}, QLatin1Char(' '), 0);
+    AddTab(u"Voorraad"_s, {40, 27, 26, 28, 29, 38}, QLatin1Char(' '), 0);
     const TProductWindowServices &services = Services();
     auto plainRows = [](int detailTableId, const char *subject) -> TTblCtrlClass {
         return products_internal::DictionaryDefines(detailTableId)
@@ -145,26 +145,26 @@ bool TProdMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
     const TTblCtrlClass groups = services.auctionGroupTable ? services.auctionGroupTable
                                                             : plainRows(TableIdPRODVG, "Veilgroepen van Product");
     if (groups) {
-        AddTableTab(S("Veilgroep"), 118, groups, 8);
+        AddTableTab(u"Veilgroep"_s, 118, groups, 8);
     }
-    AddTab(S("Boekhouding"), {54}, QLatin1Char(' '), 0);
-    AddTableTab(S("Belading"), 13, TblCtrlClass<TPrdBlTbl>(), 8);
+    AddTab(u"Boekhouding"_s, {54}, QLatin1Char(' '), 0);
+    AddTableTab(u"Belading"_s, 13, TblCtrlClass<TPrdBlTbl>(), 8);
     if (m_cultivations) {
         const TTblCtrlClass cultivations = services.cultivationTable
                                                ? services.cultivationTable
                                                : plainRows(TableIdPRDTLT, "Teelten van Product");
         if (cultivations) {
-            AddTableTab(S("Teelten"), 5, cultivations, 8);
+            AddTableTab(u"Teelten"_s, 5, cultivations, 8);
         }
     }
     const TTblCtrlClass locations = services.pictureAuctionTable
                                         ? services.pictureAuctionTable
                                         : plainRows(TableIdPRODLOC, "Beeldveillocaties van Product");
     if (locations) {
-        AddTableTab(S("Beeldveilen"), 6, locations, 8);
+        AddTableTab(u"Beeldveilen"_s, 6, locations, 8);
     }
-    AddTab(S("Prijzen"), {12, 125, 124, 123}, QLatin1Char(' '), 0);
-    AddTab(S("Overig"), {120, 121, 122}, QLatin1Char(' '), 0);
+    AddTab(u"Prijzen"_s, {12, 125, 124, 123}, QLatin1Char(' '), 0);
+    AddTab(u"Overig"_s, {120, 121, 122}, QLatin1Char(' '), 0);
     // The values stand beside their codes on the sortings tab.
     SetRightColumnFields({8, 9, 10, 11});
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
@@ -223,13 +223,13 @@ bool TProdMut::Build(QWidget *maker, int top, int left, int tableId, int openMod
          std::initializer_list<std::pair<int, const char *>>{{16, "Bijwerken"}, {36, "Selecteer"}, {37, "Selecteer"}}) {
         if (shown(field)) {
             buttons.push_back(field);
-            captions.append(S(text));
+            captions.append(QString::fromUtf8(text));
         }
     }
     AddItemButtons(buttons, captions);
-    SetFieldHint(24, S("Bestellen - Keuze uit: 'J' = Ja / 'N' = Nee"));
+    SetFieldHint(24, u"Bestellen - Keuze uit: 'J' = Ja / 'N' = Nee"_s);
     if (m_cultivations) {
-        SetFieldHint(27, S("Voorraad wordt berekend door optelling van teelt-gegevens."));
+        SetFieldHint(27, u"Voorraad wordt berekend door optelling van teelt-gegevens."_s);
     }
     if (TMutLabel *label = ValueLabel(16)) {
         m_normalColour = FromQColor(label->palette().color(QPalette::Window));
@@ -266,7 +266,7 @@ void TProdMut::InitMenu()
             present = present || item->data().toInt() == 4;
         }
         if (!present) {
-            QAction *item = Venster->Klembord1->addAction(S("NAW naar Klembord"));
+            QAction *item = Venster->Klembord1->addAction(u"NAW naar Klembord"_s);
             item->setData(4);
         }
     }
@@ -282,7 +282,7 @@ QString TProdMut::ClipboardText()
     // Number fields stand right-aligned: the line takes their digits only.
     const QString third = (GetFieldText(15).trimmed().isEmpty() ? GetFieldText(6) : GetFieldText(15)).trimmed();
     const QString fifth = GetFieldText(5).trimmed();
-    lines.append(fifth.isEmpty() ? third : third.isEmpty() ? fifth : fifth + S(" ") + third);
+    lines.append(fifth.isEmpty() ? third : third.isEmpty() ? fifth : fifth + u" "_s + third);
     if (!GetFieldText(7).trimmed().isEmpty()) {
         lines.append(TrimRightSpaces(GetFieldText(7)));
     }
@@ -404,11 +404,11 @@ bool TProdMut::CheckStockField(int field)
         return false;
     }
     const double value = TextToFloat(text);
-    if (value < 0 && GetSystemSetting(Tables().GetTable(TableIdINSTEL), 22).trimmed() == S("N")) {
+    if (value < 0 && GetSystemSetting(Tables().GetTable(TableIdINSTEL), 22).trimmed() == u"N"_s) {
         if (TheMessageLogger != nullptr) {
-            TheMessageLogger->AddMessage(S("Geen negatieve voorraad toegestaan."), QStringList(), true, 0);
+            TheMessageLogger->AddMessage(u"Geen negatieve voorraad toegestaan."_s, QStringList(), true, 0);
         } else {
-            ShowMessageWindow(S("Geen negatieve voorraad toegestaan."), 0);
+            ShowMessageWindow(u"Geen negatieve voorraad toegestaan."_s, 0);
         }
         return false;
     }
@@ -424,7 +424,7 @@ QString TProdMut::NextFreeNumber(const QString &from)
     // number in use is passed over, never overwritten.
     QString number = from;
     for (int tries = 0; tries < 1000; ++tries) {
-        number = NextSequenceNumber(Venster.data(), S("PROD"), StoredProductNumber(number), 2);
+        number = NextSequenceNumber(Venster.data(), u"PROD"_s, StoredProductNumber(number), 2);
         if (number.trimmed().isEmpty()) {
             return QString();
         }
@@ -452,12 +452,12 @@ int TProdMut::EnterProductNumber()
         table->SetIndexNr(previous);
     }
     const QString typed = GetFieldText(1).trimmed();
-    const QString minimum = StartsLikeNumber(typed) ? typed : S("1");
+    const QString minimum = StartsLikeNumber(typed) ? typed : u"1"_s;
     const QString counter
-        = NextSequenceNumber(Venster.data(), S("PROD"), PadLeft(minimum, std::uint16_t(width), QLatin1Char(' ')), 1);
+        = NextSequenceNumber(Venster.data(), u"PROD"_s, PadLeft(minimum, std::uint16_t(width), QLatin1Char(' ')), 1);
     double next = TextToFloat(counter);
     if (!counter.trimmed().isEmpty() && next < highest + 1) {
-        SetSequenceNumber(Venster.data(), S("PROD"), QString::number(highest + 1, 'f', 0));
+        SetSequenceNumber(Venster.data(), u"PROD"_s, QString::number(highest + 1, 'f', 0));
         next = highest + 1;
     }
     QString number;
@@ -492,7 +492,7 @@ int TProdMut::EnterProductNumber()
             SetFieldText(1, shownBefore);
             return Model().PositionOf(1);
         }
-        SetFieldDescription(1, S("(nieuw product)"));
+        SetFieldDescription(1, u"(nieuw product)"_s);
         SetFieldText(126, number.trimmed());
         Model().ClearCurrentKey();
         RememberValues();
@@ -501,7 +501,7 @@ int TProdMut::EnterProductNumber()
     return Model().PositionOf(1) + 1;
 }
 
-bool TProdMut::NewProduct() const { return GetFieldDescription(1).toUpper().contains(S("NIEUW")); }
+bool TProdMut::NewProduct() const { return GetFieldDescription(1).toUpper().contains(u"NIEUW"_s); }
 
 void TProdMut::RememberValues()
 {
@@ -521,7 +521,7 @@ int TProdMut::FieldExit(int field, int mode)
     bool valid = CheckField(field, next);
     std::vector<int> required{1, 4, 126};
     const QString kind = GetFieldText(4).trimmed();
-    if (!kind.isEmpty() && kind != S("O")) {
+    if (!kind.isEmpty() && kind != u"O"_s) {
         required = {1, 4, 2, 126};
     }
     return NextPosition(field, mode, valid, required, valid ? next : position);
@@ -545,12 +545,12 @@ bool TProdMut::CheckField(int field, int &next)
         if (valid && text != m_lastVbn) {
             ApplyVbnProduct();
             const QString application = GetVbnProductApplicationCode(Tables().GetTable(TableIdVBNPROD), text).trimmed();
-            if (application == S("0")) {
-                SetFieldText(25, S("0"));
-            } else if (application == S("1")) {
-                SetFieldText(25, S("L"));
-            } else if (application == S("2")) {
-                SetFieldText(25, S("H"));
+            if (application == u"0"_s) {
+                SetFieldText(25, u"0"_s);
+            } else if (application == u"1"_s) {
+                SetFieldText(25, u"L"_s);
+            } else if (application == u"2"_s) {
+                SetFieldText(25, u"H"_s);
             }
             m_lastVbn = text;
         }
@@ -560,7 +560,7 @@ bool TProdMut::CheckField(int field, int &next)
         valid = !blank;
         break;
     case 4:
-        valid = blank || Lookup(4, TableIdKEUZE, {S("PRDSOORT"), text}, 3);
+        valid = blank || Lookup(4, TableIdKEUZE, {u"PRDSOORT"_s, text}, 3);
         if (blank) {
             SetFieldDescription(4, QString());
         }
@@ -581,10 +581,10 @@ bool TProdMut::CheckField(int field, int &next)
         FormatDecimals(field);
         const int other = field == 123 ? 124 : 123;
         if (!GetFieldText(field).trimmed().isEmpty() && GetFieldFloat(other) >= 0.0005) {
-            LogGreen(field == 123 ? S("Minimumprijzen doordraai en retour leverancier niet beiden toegestaan. "
-                                      "Minimumprijs (retour leverancier) wordt nu leeggemaakt.")
-                                  : S("Minimumprijzen doordraai en retour leverancier niet beiden toegestaan. "
-                                      "Minimumprijs (doordraai) wordt nu leeggemaakt."),
+            LogGreen(field == 123 ? u"Minimumprijzen doordraai en retour leverancier niet beiden toegestaan. "
+                                      "Minimumprijs (retour leverancier) wordt nu leeggemaakt."_s
+                                  : u"Minimumprijzen doordraai en retour leverancier niet beiden toegestaan. "
+                                      "Minimumprijs (doordraai) wordt nu leeggemaakt."_s,
                      10);
             SetFieldText(other, QString());
         }
@@ -614,7 +614,7 @@ bool TProdMut::CheckField(int field, int &next)
         ColourSortCodes();
         break;
     case 20:
-        valid = CheckSortValue(20, S("S98"), 3, QLatin1Char(' '), 2);
+        valid = CheckSortValue(20, u"S98"_s, 3, QLatin1Char(' '), 2);
         break;
     case 21:
         valid = blank || Lookup(21, TableIdRELATIE, {PadLeft(text.trimmed(), 6, QLatin1Char(' '))}, 3);
@@ -653,7 +653,7 @@ bool TProdMut::CheckField(int field, int &next)
         break;
     case 41:
     case 42:
-        valid = blank || Lookup(field, TableIdETIKS, {field == 41 ? S("PRODETIKET") : S("PRODSTICKR"), text}, 3);
+        valid = blank || Lookup(field, TableIdETIKS, {field == 41 ? u"PRODETIKET"_s : u"PRODSTICKR"_s, text}, 3);
         if (blank) {
             SetFieldDescription(field, QString());
         }
@@ -661,12 +661,12 @@ bool TProdMut::CheckField(int field, int &next)
     case 45:
     case 46:
     case 47:
-        valid = CheckSortValue(field, field == 45 ? S("P01") : field == 46 ? S("P02") : S("P03"), 3,
+        valid = CheckSortValue(field, field == 45 ? u"P01"_s : field == 46 ? u"P02"_s : u"P03"_s, 3,
                                QLatin1Char('0'), 1);
         break;
     case 48:
     case 49:
-        valid = CheckSortValue(field, field == 48 ? S("K01") : S("K02"), 0, QLatin1Char(' '), 0);
+        valid = CheckSortValue(field, field == 48 ? u"K01"_s : u"K02"_s, 0, QLatin1Char(' '), 0);
         break;
     case 54:
         valid = blank || Lookup(54, TableIdOMZREK, {text}, 2);
@@ -686,15 +686,15 @@ bool TProdMut::CheckField(int field, int &next)
         }
         break;
     case 75:
-        if (text.trimmed() == S("J") && GetFieldText(76).trimmed() != S("J")) {
-            SetFieldText(75, S("N"));
+        if (text.trimmed() == u"J"_s && GetFieldText(76).trimmed() != u"J"_s) {
+            SetFieldText(75, u"N"_s);
             QApplication::beep();
             valid = false;
         }
         break;
     case 76:
-        if (text.trimmed() != S("J")) {
-            SetFieldText(75, S("N"));
+        if (text.trimmed() != u"J"_s) {
+            SetFieldText(75, u"N"_s);
         }
         break;
     case 85:
@@ -705,11 +705,11 @@ bool TProdMut::CheckField(int field, int &next)
             const double value = TextToFloat(text);
             const double limit = GetFieldFloat(other);
             if (field == 85 && value > limit) {
-                ShowGlyphMessage(3, S("Aantal karren moet kleiner dan dan het aantal voor een GP+ partij"),
+                ShowGlyphMessage(3, u"Aantal karren moet kleiner dan dan het aantal voor een GP+ partij"_s,
                                  QStringList(), 10);
                 valid = false;
             } else if (field == 86 && value < limit) {
-                ShowGlyphMessage(3, S("Aantal karren moet groter dan dan het aantal voor een GP partij"),
+                ShowGlyphMessage(3, u"Aantal karren moet groter dan dan het aantal voor een GP partij"_s,
                                  QStringList(), 10);
                 valid = false;
             }
@@ -721,7 +721,7 @@ bool TProdMut::CheckField(int field, int &next)
         if (valid) {
             const QString other = FindProductByPlainNumber(Table(), text.trimmed());
             if (!other.isEmpty() && other != StoredProductNumber(GetFieldText(1))) {
-                ShowGlyphMessage(3, S("Deze code is al in gebruik bij product: %1.").arg(other.trimmed()),
+                ShowGlyphMessage(3, u"Deze code is al in gebruik bij product: %1."_s.arg(other.trimmed()),
                                  QStringList(), 10);
                 valid = false;
             }
@@ -878,7 +878,7 @@ bool TProdMut::FieldSearch(int field, int mode)
     auto values = [&](const char *characteristic, const QString &start) {
         return Tables().GetTable(TableIdSRTKMGW) != nullptr
                && OpenFilteredRecordSearch(TableIdSRTKMGW, point, field, start, 3, 1, none,
-                                           PadRight(S(characteristic), 3, QLatin1Char(' ')), 1);
+                                           PadRight(QString::fromUtf8(characteristic), 3, QLatin1Char(' ')), 1);
     };
     auto search = [&](int tableId, int returnField, int index = 1) {
         return Tables().GetTable(tableId) != nullptr
@@ -892,7 +892,7 @@ bool TProdMut::FieldSearch(int field, int mode)
         return search(TableIdVBNPROD, 3, text.isEmpty() || StartsLikeNumber(text) ? 1 : 2);
     case 4:
         return Tables().GetTable(TableIdKEUZE) != nullptr
-               && OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, S("PRDSOORT"), 1);
+               && OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none, u"PRDSOORT"_s, 1);
     case 8:
     case 9:
     case 10:
@@ -915,7 +915,7 @@ bool TProdMut::FieldSearch(int field, int mode)
     case 21:
         return Tables().GetTable(TableIdRELATIE) != nullptr
                && OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 3, StartsLikeNumber(text) ? 11 : 12,
-                                           none, S("J"), 32);
+                                           none, u"J"_s, 32);
     case 25:
         return search(TableIdBTWTRF, 2);
     case 32:
@@ -927,7 +927,7 @@ bool TProdMut::FieldSearch(int field, int mode)
     case 42:
         return Tables().GetTable(TableIdETIKS) != nullptr
                && OpenFilteredRecordSearch(TableIdETIKS, point, field, text, 3, 1, none,
-                                           PadRight(field == 41 ? S("PRODETIKET") : S("PRODSTICKR"),
+                                           PadRight(field == 41 ? u"PRODETIKET"_s : u"PRODSTICKR"_s,
                                                     std::uint16_t(Tables().GetTable(TableIdETIKS)->FieldSize(1)),
                                                     QLatin1Char(' ')),
                                            1);
@@ -1012,7 +1012,7 @@ bool TProdMut::OpenSubWindow(int kind)
     }
     const QString description = GetFieldText(3).trimmed();
     const QString caption
-        = (kind == 1 ? S("Productsamenstelling voor ") : S("Aanvullende sorteringen voor ")) + description;
+        = (kind == 1 ? u"Productsamenstelling voor "_s : u"Aanvullende sorteringen voor "_s) + description;
     // The opened window reports a save through SubWindowSaved.
     m_subWindow = kind == 1 ? OpenProductCompositions(*this, caption) : OpenProductSortings(*this, caption);
     m_subKind = m_subWindow ? kind : 0;
@@ -1125,7 +1125,7 @@ bool TProdMut::WriteRecord()
         // A number taken meanwhile by another workstation gives way to the
         // counter's next free number; a typed number below the counter is
         // kept when it is free.
-        const QString peek = NextSequenceNumber(Venster.data(), S("PROD"), number, 1);
+        const QString peek = NextSequenceNumber(Venster.data(), u"PROD"_s, number, 1);
         const bool taken = ProductExists(table, number);
         if (taken || peek.trimmed().isEmpty() || TextToFloat(number) >= TextToFloat(peek)) {
             const QString free = NextFreeNumber(taken ? QString::number(TextToFloat(peek), 'f', 0) : number.trimmed());
@@ -1299,7 +1299,7 @@ void TProdMut::SubWindowSaved(int kind, const QString &product)
                 lines->FindKeyFields(first, TKeyFields{1, 1});
                 for (; !lines->Eof() && lines->GetFieldPadded(1) == number; lines->Next()) {
                     ++count;
-                    if (lines->GetFieldPadded(7).trimmed() == S("O")) {
+                    if (lines->GetFieldPadded(7).trimmed() == u"O"_s) {
                         sum += StoredNumber(lines, 4) * StoredNumber(lines, 6);
                     }
                 }
@@ -1325,7 +1325,7 @@ void TProdMut::SubWindowSaved(int kind, const QString &product)
             table->Post();
         }
     } catch (const std::exception &) {
-        ShowGlyphMessage(3, S("Gegevens konden niet bewaard worden"), QStringList(), 10);
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s, QStringList(), 10);
         return;
     }
     if (!shown) {
@@ -1354,7 +1354,7 @@ void BindProductWindowClasses()
         services.auctionGroupTable = TblCtrlClass<TPrdVgTbl>();
     }
     SetProductWindowServices(std::move(services));
-    BindEditClass(S("TProdMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
+    BindEditClass(u"TProdMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TProdMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
                             request.caption, request.keyValues, request.kind, request.onChosen);
     });

@@ -13,9 +13,9 @@
 
 #include <QApplication>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 TSimpleMasterRecipe CharacteristicRecipe()
 {
@@ -26,7 +26,7 @@ TSimpleMasterRecipe CharacteristicRecipe()
     r.fixedHeaderPositions = 2;
     r.descriptionWidths = {{1, 30}};
     r.widthFactors = {{1, 1.2}};
-    r.newRecordText = S("(nieuw sorteringskenmerk)");
+    r.newRecordText = u"(nieuw sorteringskenmerk)"_s;
     return r;
 }
 
@@ -36,7 +36,7 @@ TSimpleMasterRecipe CharacteristicRecipe()
 
 TSKngwTbl::TSKngwTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QStringList &keyValues)
     : TTableBrowse(owner, maker, top, left, TableIdSRTKMGW, 0,
-                   S("Geldige Waarden voor  ") + keyValues.value(0) + S(" - ") + TrimRightSpaces(keyValues.value(1)),
+                   u"Geldige Waarden voor  "_s + keyValues.value(0) + u" - "_s + TrimRightSpaces(keyValues.value(1)),
                    1, QStringList{QString(), keyValues.value(0)}, TBrowseChosen(), {2, 3}, 12),
       m_code(keyValues.value(0)), m_description(keyValues.value(1))
 {
@@ -44,7 +44,7 @@ TSKngwTbl::TSKngwTbl(TAlgChldVen *owner, QWidget *maker, int top, int left, cons
         return;
     }
     // The values of one characteristic are edited at one place at a time.
-    if (!LockItem(S("SORTERING-KENM:") + keyValues.value(0))) {
+    if (!LockItem(u"SORTERING-KENM:"_s + keyValues.value(0))) {
         BrowseTables().CloseAll();
         Venster->close();
         return;
@@ -75,10 +75,10 @@ bool TSKngwTbl::SaveAll()
 void TSKngwTbl::ShowHeader(const QString &code, const QString &description)
 {
     if (HeadingLabels[0] != nullptr) {
-        HeadingLabels[0]->SetLeftText(S("Code/Nr: ") + TrimLeftSpaces(code) + S("       Omschrijving: ") +
+        HeadingLabels[0]->SetLeftText(u"Code/Nr: "_s + TrimLeftSpaces(code) + u"       Omschrijving: "_s +
                                       TrimRightSpaces(description));
     }
-    SaveQuestion = QString(S("Wijzigingen in Sorteringskenmerken ") + TrimLeftSpaces(TrimRightSpaces(code))).left(120);
+    SaveQuestion = QString(u"Wijzigingen in Sorteringskenmerken "_s + TrimLeftSpaces(TrimRightSpaces(code))).left(120);
 }
 
 void TSKngwTbl::HeaderChanged(quint16 kindWord, TDbfTb *record)
@@ -106,8 +106,8 @@ TSKnmrkMut::TSKnmrkMut(TAlgChldVen *owner, QWidget *maker, int top, int left, in
         Venster->close();
         return;
     }
-    AddItemButtons({3}, {S("Wijzigen")});
-    SetFieldHint(3, S("[Tab] = Invoeren / Wijzigen") + S(" Geldige Waarden"));
+    AddItemButtons({3}, {u"Wijzigen"_s});
+    SetFieldHint(3, u"[Tab] = Invoeren / Wijzigen"_s + u" Geldige Waarden"_s);
 }
 
 bool TSKnmrkMut::FieldSearch(int field, int mode)

@@ -12,9 +12,9 @@
 
 #include <cmath>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 constexpr int kSortCodesField = 12;
 
@@ -37,9 +37,9 @@ TSimpleMasterRecipe VbnProductRecipe()
     r.descriptionWidths = {{1, 35}, {2, 25}, {8, 35}};
     r.widthFactors = {{6, 0.5}};
     r.searchButtons = {2, 7, 8, 9};
-    r.newRecordText = S("(nieuw VBN product)");
+    r.newRecordText = u"(nieuw VBN product)"_s;
     r.requiredText = {3};
-    r.codeFields = {{2, {TableIdVBNPGRP, QString(), 2}}, {8, {TableIdKEUZE, S("TOEPAS  "), 3}}};
+    r.codeFields = {{2, {TableIdVBNPGRP, QString(), 2}}, {8, {TableIdKEUZE, u"TOEPAS  "_s, 3}}};
     return r;
 }
 
@@ -58,7 +58,7 @@ bool ExistsByKey(TDbfTb *table, const QString &code)
 // ---- the sort-codes tab ----
 
 TVBNScTbl::TVBNScTbl(const TTblCtrlArgs &args, int &rightEdge)
-    : TDetailTblCtrl(args, rightEdge, TableIdVBNSCD, {2, 0, 3, 4}, {1}, S("VBN Sorteringscodes"))
+    : TDetailTblCtrl(args, rightEdge, TableIdVBNSCD, {2, 0, 3, 4}, {1}, u"VBN Sorteringscodes"_s)
 {
 }
 
@@ -67,7 +67,7 @@ bool TVBNScTbl::DefineColumns()
     if (!TDetailTblCtrl::DefineColumns()) {
         return false;
     }
-    ColumnCaptions.Put(kDescriptionColumn, S("Sorteringsomschrijving"));
+    ColumnCaptions.Put(kDescriptionColumn, u"Sorteringsomschrijving"_s);
     TDbfTb *characteristics = BrowseTables().GetTable(TableIdSRTKM);
     Grid.SetColumnWidth(kDescriptionColumn, characteristics != nullptr ? characteristics->FieldSize(2) : 30);
     Grid.SetColumnEditable(kDescriptionColumn, false);
@@ -204,13 +204,13 @@ TPrvbnMut::TPrvbnMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int,
         return;
     }
     if (openMode == 0 && kindWord != 2) {
-        SetFieldHint(1, S("[Tab] = Zoeken"));
+        SetFieldHint(1, u"[Tab] = Zoeken"_s);
     }
 }
 
 void TPrvbnMut::DeclareTabs()
 {
-    AddTableTab(S("VBN Sorteringscodes"), kSortCodesField, TblCtrlClass<TVBNScTbl>(), 6);
+    AddTableTab(u"VBN Sorteringscodes"_s, kSortCodesField, TblCtrlClass<TVBNScTbl>(), 6);
 }
 
 int TPrvbnMut::FieldExit(int field, int mode)
@@ -238,7 +238,7 @@ int TPrvbnMut::FieldExit(int field, int mode)
     case 8: {
         // A blank application code is looked up as any other.
         QString description;
-        const bool valid = LookupDescription(8, GetFieldText(8).isEmpty() ? S(" ") : GetFieldText(8), description);
+        const bool valid = LookupDescription(8, GetFieldText(8).isEmpty() ? u" "_s : GetFieldText(8), description);
         SetFieldDescription(8, description);
         return Next(field, mode, valid);
     }

@@ -36,11 +36,11 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 void Settle()
 {
@@ -52,7 +52,7 @@ void Settle()
 
 class DemoDataDirectoryTest : public TDemoSessionTest {
 protected:
-    DemoDataDirectoryTest() : TDemoSessionTest(S("/tmp/plonix-demo-order-XXXXXX")) {}
+    DemoDataDirectoryTest() : TDemoSessionTest(u"/tmp/plonix-demo-order-XXXXXX"_s) {}
 
     void SetUp() override
     {
@@ -60,7 +60,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        CurrentLocationCode = S("    1");
+        CurrentLocationCode = u"    1"_s;
         OrderWindowHooks() = TOrderWindowHooks();
         TOrdrTbl::OrderLinesStoreHook() = {};
         m_main.resize(1400, 900);
@@ -98,7 +98,7 @@ protected:
     {
         auto records = std::make_unique<TDbfTb>();
         records->SetDatabaseName(DataDirectory);
-        records->SetTableName(table + S(".DBF"));
+        records->SetTableName(table + u".DBF"_s);
         records->Open();
         records->SetIndexNr(1);
         TKeyFields fields{std::uint16_t(key.size())};
@@ -108,11 +108,11 @@ protected:
             values.push_back(value);
         }
         if (!records->FindKeyFields(values, fields)) {
-            return S("<none>");
+            return u"<none>"_s;
         }
         for (const auto &[number, value] : key) {
             if (records->GetFieldPadded(number) != value) {
-                return S("<none>");
+                return u"<none>"_s;
             }
         }
         return records->GetFieldPadded(field);
@@ -123,10 +123,10 @@ protected:
         QStringList texts;
         for (auto what : {TShownItem::What::MessageWindow, TShownItem::What::GlyphWindow, TShownItem::What::OkBox}) {
             for (const TShownItem &item : m_interaction->Get().ShownOf(what)) {
-                texts << item.text + (item.details.isEmpty() ? QString() : S(": ") + item.details.join(S("; ")));
+                texts << item.text + (item.details.isEmpty() ? QString() : u": "_s + item.details.join(u"; "_s));
             }
         }
-        return texts.join(S(" | "));
+        return texts.join(u" | "_s);
     }
 
     QMdiArea m_main;
@@ -135,33 +135,33 @@ protected:
 TEST_F(DemoDataDirectoryTest, ANewOrderForADemoBuyerWithALineIsStored)
 {
     QPointer<TAlgChldVen> headerWindow = OpenWorkerWindow<TOrdkMut>(
-        &m_main, &m_main, 0, 0, TableIdORDER, 0, S("Aanvoerbrieven"), QStringList{QString()}, 3, TOnChosen());
+        &m_main, &m_main, 0, 0, TableIdORDER, 0, u"Aanvoerbrieven"_s, QStringList{QString()}, 3, TOnChosen());
     ASSERT_TRUE(headerWindow);
     auto *header = static_cast<TOrdkMut *>(headerWindow->Werker);
     Enter(*header, 2, QString());
     const QString number = header->GetFieldText(2);
     ASSERT_FALSE(number.trimmed().isEmpty());
-    Enter(*header, 4, S("100"));
-    Enter(*header, 13, S("FH    N"));
-    Enter(*header, 14, S("BB"));
-    EXPECT_EQ(header->GetFieldText(14), S("BB ")) << Shown().toStdString();
-    Enter(*header, 8, S("4101"));
-    Enter(*header, 35, S("002"));
+    Enter(*header, 4, u"100"_s);
+    Enter(*header, 13, u"FH    N"_s);
+    Enter(*header, 14, u"BB"_s);
+    EXPECT_EQ(header->GetFieldText(14), u"BB "_s) << Shown().toStdString();
+    Enter(*header, 8, u"4101"_s);
+    Enter(*header, 35, u"002"_s);
     header->SaveButtonClick();
-    const std::vector<std::pair<int, QString>> orderKey{{1, S("001")}, {2, number}};
-    ASSERT_EQ(Stored(S("ORDER"), orderKey, 4), S("   100")) << Shown().toStdString();
-    EXPECT_EQ(Stored(S("ORDER"), orderKey, 14), S("BB "));
-    EXPECT_EQ(Stored(S("ORDER"), orderKey, 35), S("002"));
+    const std::vector<std::pair<int, QString>> orderKey{{1, u"001"_s}, {2, number}};
+    ASSERT_EQ(Stored(u"ORDER"_s, orderKey, 4), u"   100"_s) << Shown().toStdString();
+    EXPECT_EQ(Stored(u"ORDER"_s, orderKey, 14), u"BB "_s);
+    EXPECT_EQ(Stored(u"ORDER"_s, orderKey, 35), u"002"_s);
 
     // The lines of the stored order: product 1 by its search code, its load
     // taken from the product (cart type 002), 40 packages at 0.35 on cart 1.
     QStringList headerFields{QString()};
     for (int f = 1; f <= 84; ++f) {
-        headerFields << Stored(S("ORDER"), orderKey, f);
+        headerFields << Stored(u"ORDER"_s, orderKey, f);
     }
     InstallOrderLinesStore();
     QPointer<TAlgChldVen> linesWindow = OpenWorkerWindow<TOrdrTbl>(
-        &m_main, &m_main, 0, 0, TableIdORDREG, 0, S("Orders - Regels"), 1, headerFields, TBrowseChosen());
+        &m_main, &m_main, 0, 0, TableIdORDREG, 0, u"Orders - Regels"_s, 1, headerFields, TBrowseChosen());
     Settle();
     ASSERT_TRUE(linesWindow && linesWindow->isVisible());
     auto *lines = static_cast<TOrdrTbl *>(linesWindow->Werker);
@@ -175,18 +175,18 @@ TEST_F(DemoDataDirectoryTest, ANewOrderForADemoBuyerWithALineIsStored)
         ASSERT_TRUE(lines->CellExit(column, 1, 1, nextColumn, nextRow)) << field << " " << Shown().toStdString();
     };
     lines->CurrentRow = 1;
-    ASSERT_NO_FATAL_FAILURE(type(lf::kKind, S("P")));
-    ASSERT_NO_FATAL_FAILURE(type(lf::kProductSearchCode, S("ROSA AVALA")));
-    EXPECT_EQ(lines->Model().Rows().Read(1).Trimmed(lf::kProduct), S("1"));
-    EXPECT_EQ(lines->Model().Rows().Read(1).Get(lf::kPackaging), S(" 566")) << "the product's load";
-    ASSERT_NO_FATAL_FAILURE(type(lf::kPackages, S("40")));
-    ASSERT_NO_FATAL_FAILURE(type(lf::kUnitPrice, S("0.35")));
-    ASSERT_NO_FATAL_FAILURE(type(lf::kFirstCart, S("1")));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kKind, u"P"_s));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kProductSearchCode, u"ROSA AVALA"_s));
+    EXPECT_EQ(lines->Model().Rows().Read(1).Trimmed(lf::kProduct), u"1"_s);
+    EXPECT_EQ(lines->Model().Rows().Read(1).Get(lf::kPackaging), u" 566"_s) << "the product's load";
+    ASSERT_NO_FATAL_FAILURE(type(lf::kPackages, u"40"_s));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kUnitPrice, u"0.35"_s));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kFirstCart, u"1"_s));
     lines->Model().RecomputeOrderLines();
     EXPECT_TRUE(lines->SaveAll()) << Shown().toStdString();
-    const QString lineKey = S("001") + number;
-    EXPECT_EQ(Stored(S("ORDREG"), {{lf::kOrderKey, lineKey}, {lf::kLineNumber, S("  1")}}, lf::kPackages).trimmed(),
-              S("40"))
+    const QString lineKey = u"001"_s + number;
+    EXPECT_EQ(Stored(u"ORDREG"_s, {{lf::kOrderKey, lineKey}, {lf::kLineNumber, u"  1"_s}}, lf::kPackages).trimmed(),
+              u"40"_s)
         << Shown().toStdString();
 }
 

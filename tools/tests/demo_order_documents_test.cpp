@@ -54,11 +54,11 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 void Settle()
 {
@@ -71,7 +71,7 @@ void Settle()
 QString PdfText(const QString &file)
 {
     QProcess process;
-    process.start(S("pdftotext"), { S("-layout"), file, S("-") });
+    process.start(u"pdftotext"_s, { u"-layout"_s, file, u"-"_s });
     process.waitForFinished(20000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -83,7 +83,7 @@ QString ScriptPageText(const QString &fileName, int page)
     TAfdrukScriptFile file;
     file.SetFileName(fileName);
     QStringList records;
-    const bool read = file.Open(S("R")) && file.ReadPage(page, records);
+    const bool read = file.Open(u"R"_s) && file.ReadPage(page, records);
     file.Close(false);
     file.SetFileName(QString());
     if (!read) {
@@ -114,7 +114,7 @@ int Ink(const QImage &page)
 
 class DemoOrderDocumentsTest : public TDemoSessionTest {
 protected:
-    DemoOrderDocumentsTest() : TDemoSessionTest(S("/tmp/plonix-docs-XXXXXX")) {}
+    DemoOrderDocumentsTest() : TDemoSessionTest(u"/tmp/plonix-docs-XXXXXX"_s) {}
 
     void SetUp() override
     {
@@ -122,7 +122,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        CurrentLocationCode = S("    1");
+        CurrentLocationCode = u"    1"_s;
         // The windows and jobs behind the order window's buttons, as the
         // main program binds them.
         OrderWindowHooks() = TOrderWindowHooks();
@@ -130,7 +130,7 @@ protected:
         BindDeliveryDocketPrint();
         BindOrderHeaderInvoice();
         InstallDeliveryNoteJobWindows();
-        m_printed = m_root.path() + S("/printer.pdf");
+        m_printed = m_root.path() + u"/printer.pdf"_s;
         TDrkrOutput::SetDeviceFactory([printed = m_printed](QObject *, const TStrList &, bool,
                                           int outputKind) -> std::unique_ptr<TOutputDevice> {
             if (outputKind <= 1) {
@@ -170,7 +170,7 @@ protected:
     TOrdkMut *OpenOrder(const QString &number)
     {
         QPointer<TAlgChldVen> window = OpenWorkerWindow<TOrdkMut>(&m_main, &m_main, 0, 0,
-            TableIdORDER, 0, S("Aanvoerbrieven"), QStringList { QString() }, 3, TOnChosen());
+            TableIdORDER, 0, u"Aanvoerbrieven"_s, QStringList { QString() }, 3, TOnChosen());
         if (!window) {
             return nullptr;
         }
@@ -205,7 +205,7 @@ protected:
     }
     static void Press(TOrdrTbl &lines, const char *button)
     {
-        auto *control = lines.Venster->findChild<QPushButton *>(S(button));
+        auto *control = lines.Venster->findChild<QPushButton *>(QString::fromUtf8(button));
         ASSERT_NE(control, nullptr) << button;
         ASSERT_TRUE(control->isVisible()) << button;
         control->click();
@@ -230,7 +230,7 @@ protected:
     {
         TDbfTb records;
         records.SetDatabaseName(DataDirectory);
-        records.SetTableName(table + S(".DBF"));
+        records.SetTableName(table + u".DBF"_s);
         records.Open();
         records.SetIndexNr(0);
         QStringList values;
@@ -243,14 +243,14 @@ protected:
     }
     static QString LineKey(const QString &number)
     {
-        return S("001") + number.trimmed().rightJustified(6);
+        return u"001"_s + number.trimmed().rightJustified(6);
     }
     // The stored order: its header, lines, carts and sort values.
     QByteArray OrderTables() const
     {
         QByteArray all;
         for (const char *name : { "ORDER.DBF", "ORDREG.DBF", "KARBEL.DBF", "ORDSORT.DBF" }) {
-            QFile file(m_data + QLatin1Char('/') + S(name));
+            QFile file(m_data + QLatin1Char('/') + QString::fromUtf8(name));
             EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
             all += file.readAll();
         }
@@ -265,10 +265,10 @@ protected:
             for (const TShownItem &item : m_interaction->Get().ShownOf(what)) {
                 texts << item.text
                         + (item.details.isEmpty() ? QString()
-                                                  : S(": ") + item.details.join(S("; ")));
+                                                  : u": "_s + item.details.join(u"; "_s));
             }
         }
-        return texts.join(S(" | "));
+        return texts.join(u" | "_s);
     }
 
     QString m_printed;
@@ -280,12 +280,12 @@ protected:
 // before), with the text drawn on the page, in a window on the screen.
 TEST_F(DemoOrderDocumentsTest, PreviewOfAPrintedOrderShowsItsLettersOnTheScreen)
 {
-    TOrdkMut *header = OpenOrder(S("1001"));
+    TOrdkMut *header = OpenOrder(u"1001"_s);
     ASSERT_NE(header, nullptr);
     TOrdrTbl *lines = OpenLines(*header);
     ASSERT_NE(lines, nullptr);
     const QStringList letters
-        = Column(S("ORDREG"), lf::kOrderKey, LineKey(S("1001")), lf::kLetterNumber);
+        = Column(u"ORDREG"_s, lf::kOrderKey, LineKey(u"1001"_s), lf::kLetterNumber);
     ASSERT_EQ(letters.size(), 3);
     ASSERT_FALSE(letters[0].isEmpty());
 
@@ -301,10 +301,10 @@ TEST_F(DemoOrderDocumentsTest, PreviewOfAPrintedOrderShowsItsLettersOnTheScreen)
     EXPECT_EQ(preview->geometry(), preview->parentWidget()->rect());
     EXPECT_EQ(preview->PageCount(), 3);
     // The pages the PDF of the demo's print got, one letter each.
-    const QString printed = PdfText(m_root.path() + S("/Afdrukken/Aanvoerbrieven order 1001.pdf"));
+    const QString printed = PdfText(m_root.path() + u"/Afdrukken/Aanvoerbrieven order 1001.pdf"_s);
     for (int page = 1; page <= 3; ++page) {
         const QString text = ScriptPageText(preview->HeldFileName(), page);
-        EXPECT_TRUE(text.contains(S("Briefnummer")) && text.contains(letters[page - 1]))
+        EXPECT_TRUE(text.contains(u"Briefnummer"_s) && text.contains(letters[page - 1]))
             << text.toStdString();
         EXPECT_TRUE(printed.contains(letters[page - 1])) << printed.toStdString();
     }
@@ -327,7 +327,7 @@ TEST_F(DemoOrderDocumentsTest, PreviewOfAPrintedOrderShowsItsLettersOnTheScreen)
 TEST_F(DemoOrderDocumentsTest, AnOrderOnlyLookedAtStaysAsStored)
 {
     const QByteArray before = OrderTables();
-    TOrdkMut *header = OpenOrder(S("1001"));
+    TOrdkMut *header = OpenOrder(u"1001"_s);
     ASSERT_NE(header, nullptr);
     QPointer<TAlgChldVen> headerWindow = header->Venster;
     TOrdrTbl *lines = OpenLines(*header);
@@ -344,7 +344,7 @@ TEST_F(DemoOrderDocumentsTest, AnOrderOnlyLookedAtStaysAsStored)
     Settle();
     EXPECT_EQ(m_interaction->Get().ShownOf(TShownItem::What::Question).size(), 0u);
     EXPECT_EQ(OrderTables(), before);
-    EXPECT_EQ(Column(S("ORDER"), 2, S("  1001"), 37), QStringList { S("25") });
+    EXPECT_EQ(Column(u"ORDER"_s, 2, u"  1001"_s, 37), QStringList { u"25"_s });
 }
 
 // A new order typed in the windows: "Afdrukken" prints its letter on the
@@ -357,11 +357,11 @@ TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIs
     ASSERT_NE(header, nullptr);
     const QString number = header->GetFieldText(2).trimmed();
     ASSERT_FALSE(number.isEmpty());
-    Enter(*header, 4, S("100"));
-    Enter(*header, 13, S("FH    N"));
-    Enter(*header, 14, S("BB"));
-    Enter(*header, 8, S("4101"));
-    Enter(*header, 35, S("002"));
+    Enter(*header, 4, u"100"_s);
+    Enter(*header, 13, u"FH    N"_s);
+    Enter(*header, 14, u"BB"_s);
+    Enter(*header, 8, u"4101"_s);
+    Enter(*header, 35, u"002"_s);
     TOrdrTbl *lines = OpenLines(*header);
     ASSERT_NE(lines, nullptr) << Shown().toStdString();
     int nextColumn = 0;
@@ -375,11 +375,11 @@ TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIs
             << field << " " << Shown().toStdString();
     };
     lines->CurrentRow = 1;
-    ASSERT_NO_FATAL_FAILURE(type(lf::kKind, S("P")));
-    ASSERT_NO_FATAL_FAILURE(type(lf::kProductSearchCode, S("ROSA AVALA")));
-    ASSERT_NO_FATAL_FAILURE(type(lf::kPackages, S("40")));
-    ASSERT_NO_FATAL_FAILURE(type(lf::kUnitPrice, S("0.35")));
-    ASSERT_NO_FATAL_FAILURE(type(lf::kFirstCart, S("1")));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kKind, u"P"_s));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kProductSearchCode, u"ROSA AVALA"_s));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kPackages, u"40"_s));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kUnitPrice, u"0.35"_s));
+    ASSERT_NO_FATAL_FAILURE(type(lf::kFirstCart, u"1"_s));
     lines->Modified = true;
 
     m_interaction->Get().AddAnswers({ kChoiceFirst });
@@ -388,15 +388,15 @@ TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIs
     EXPECT_TRUE(linesWindow.isNull() || !linesWindow->isVisible());
     EXPECT_EQ(OpenJob<TAvbrfDrukWindow>(), nullptr) << "the print window closes when the run ends";
     const QStringList letters
-        = Column(S("ORDREG"), lf::kOrderKey, LineKey(number), lf::kLetterNumber);
+        = Column(u"ORDREG"_s, lf::kOrderKey, LineKey(number), lf::kLetterNumber);
     ASSERT_EQ(letters.size(), 1) << Shown().toStdString();
     ASSERT_FALSE(letters[0].isEmpty()) << Shown().toStdString();
     // 40 packages of 10 roses fit one Danish container: one cart, one letter.
-    EXPECT_EQ(Column(S("KARBEL"), 1, LineKey(number), 7), QStringList { S("40") });
+    EXPECT_EQ(Column(u"KARBEL"_s, 1, LineKey(number), 7), QStringList { u"40"_s });
     const QString text = PdfText(m_printed);
-    EXPECT_TRUE(text.contains(S("Briefnummer ") + letters[0])) << text.toStdString();
-    EXPECT_EQ(text.count(S("Briefnummer")), 1) << text.toStdString();
-    EXPECT_TRUE(text.contains(S("Rosa Avalanche+ 60cm"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Briefnummer "_s + letters[0])) << text.toStdString();
+    EXPECT_EQ(text.count(u"Briefnummer"_s), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Rosa Avalanche+ 60cm"_s)) << text.toStdString();
 
     // Once more: every cart is printed, and the window says so.
     m_interaction->Get().Clear();
@@ -405,8 +405,8 @@ TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIs
     ASSERT_NE(lines, nullptr);
     ASSERT_NO_FATAL_FAILURE(Press(*lines, "Afdrukken"));
     EXPECT_FALSE(QFile::exists(m_printed));
-    EXPECT_TRUE(Shown().contains(S("Er zijn geen aanvoerbrieven afgedrukt.: Order ") + number
-        + S(": alle karren zijn al afgedrukt.")))
+    EXPECT_TRUE(Shown().contains(u"Er zijn geen aanvoerbrieven afgedrukt.: Order "_s + number
+        + u": alle karren zijn al afgedrukt."_s))
         << Shown().toStdString();
 }
 
@@ -416,7 +416,7 @@ TEST_F(DemoOrderDocumentsTest, PrintOfANewOrderPrintsItsLetterAndSaysWhenThereIs
 // both naming the order; the choice window closes with the order window.
 TEST_F(DemoOrderDocumentsTest, EveryDocumentButtonOfTheOrderWindowGivesItsDocument)
 {
-    TOrdkMut *header = OpenOrder(S("1001"));
+    TOrdkMut *header = OpenOrder(u"1001"_s);
     ASSERT_NE(header, nullptr);
     QPointer<TAlgChldVen> headerWindow = header->Venster;
     struct TCase {
@@ -438,23 +438,23 @@ TEST_F(DemoOrderDocumentsTest, EveryDocumentButtonOfTheOrderWindowGivesItsDocume
         Settle();
         ASSERT_EQ(job->State(), TAlgDruk::PreviewShown) << Shown().toStdString();
         const QString screen = ScriptPageText(job->Preview()->HeldFileName(), 1);
-        EXPECT_TRUE(screen.contains(S(c.title))) << screen.toStdString();
-        EXPECT_TRUE(screen.contains(S("1001"))) << screen.toStdString();
+        EXPECT_TRUE(screen.contains(QString::fromUtf8(c.title))) << screen.toStdString();
+        EXPECT_TRUE(screen.contains(u"1001"_s)) << screen.toStdString();
         job->Cancel();
         Settle();
         ASSERT_EQ(job->State(), TAlgDruk::MenuShown);
 
-        const QString pdf = m_root.path() + S("/") + S(c.title) + S(".pdf");
+        const QString pdf = m_root.path() + u"/"_s + QString::fromUtf8(c.title) + u".pdf"_s;
         job->SetPdfFile(pdf);
         job->DoeAfdruk(job->HasMailFaxMenu() ? 5 : 3);
         Settle();
         const QString text = PdfText(pdf);
-        EXPECT_TRUE(text.contains(S(c.title))) << text.toStdString() << Shown().toStdString();
-        EXPECT_TRUE(text.contains(S("Ordernummer   1001"))
-            || text.contains(S("Ordernummer    1001")) || text.contains(S("Ordernummer     1001")))
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.title))) << text.toStdString() << Shown().toStdString();
+        EXPECT_TRUE(text.contains(u"Ordernummer   1001"_s)
+            || text.contains(u"Ordernummer    1001"_s) || text.contains(u"Ordernummer     1001"_s))
             << text.toStdString();
-        EXPECT_FALSE(Shown().contains(S("Niet Gevonden"))) << Shown().toStdString();
-        EXPECT_FALSE(Shown().contains(S("niet ingesteld"))) << Shown().toStdString();
+        EXPECT_FALSE(Shown().contains(u"Niet Gevonden"_s)) << Shown().toStdString();
+        EXPECT_FALSE(Shown().contains(u"niet ingesteld"_s)) << Shown().toStdString();
     }
 
     // The choice window of the docket goes when its order window goes.

@@ -27,17 +27,17 @@
 #include <map>
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 class DemoRelationCleanupTest : public TDemoSessionTest {
 protected:
-    DemoRelationCleanupTest() : TDemoSessionTest(S("/tmp/plonix-demo-relations-XXXXXX")) {}
+    DemoRelationCleanupTest() : TDemoSessionTest(u"/tmp/plonix-demo-relations-XXXXXX"_s) {}
     QByteArray RelationBytes() const
     {
         for (const QString &name : QDir(m_data).entryList(QDir::Files)) {
-            if (name.compare(S("RELATIE.DBF"), Qt::CaseInsensitive) == 0) {
+            if (name.compare(u"RELATIE.DBF"_s, Qt::CaseInsensitive) == 0) {
                 QFile file(m_data + QLatin1Char('/') + name);
                 return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             }
@@ -50,7 +50,7 @@ protected:
         std::multimap<QString, QString> relations;
         TDbfTb table;
         table.SetDatabaseName(DataDirectory);
-        table.SetTableName(S("RELATIE.DBF"));
+        table.SetTableName(u"RELATIE.DBF"_s);
         table.Open();
         table.SetIndexNr(0);
         for (table.First(); !table.Eof(); table.Next()) {
@@ -65,7 +65,7 @@ protected:
         QStringList numbers;
         TDbfTb orders;
         orders.SetDatabaseName(DataDirectory);
-        orders.SetTableName(S("ORDER.DBF"));
+        orders.SetTableName(u"ORDER.DBF"_s);
         orders.Open();
         orders.SetIndexNr(0);
         for (orders.First(); !orders.Eof(); orders.Next()) {
@@ -101,7 +101,7 @@ TEST_F(DemoRelationCleanupTest, TheJobSaysWhatItWouldDeleteAndWritesNothingUnles
     EXPECT_TRUE(declined.declined);
     // The demo's relations each have an identification number of their own
     // or none: relations with a blank number are no group.
-    EXPECT_TRUE(shown.duplicateGroups.isEmpty()) << shown.duplicateGroups.join(S("; ")).toStdString();
+    EXPECT_TRUE(shown.duplicateGroups.isEmpty()) << shown.duplicateGroups.join(u"; "_s).toStdString();
     ASSERT_FALSE(shown.unused.isEmpty());
     for (const QString &entry : std::as_const(shown.unused)) {
         const QString number = entry.section(QLatin1Char(' '), 0, 0);

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace header_lines;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 class HeaderLinesLogicTest : public header_lines_test::HeaderLinesTablesTest {
 protected:
@@ -21,48 +21,48 @@ protected:
     {
         HeaderLinesTablesTest::SetUp();
         for (const char *order : { "ORD1", "ORD10", "ORD2" })
-            AddRecord(S("ORDER"), { S(order), S("REL"), S("Order ") + S(order) });
-        AddRecord(S("ORDREG"), { S("ORD1"), S("001"), S("Rozen") });
-        AddRecord(S("ORDREG"), { S("ORD10"), S("001"), S("Tulpen") });
-        AddRecord(S("ORDREG"), { S("ORD1"), S("002"), S("Lelies") });
-        AddRecord(S("ORDREG"), { S("ORD2"), S("001"), S("Gerbera") });
-        AddRecord(S("ORDREG"), { S("ORD1"), S("003"), S("Chrysant") });
+            AddRecord(u"ORDER"_s, { QString::fromUtf8(order), u"REL"_s, u"Order "_s + QString::fromUtf8(order) });
+        AddRecord(u"ORDREG"_s, { u"ORD1"_s, u"001"_s, u"Rozen"_s });
+        AddRecord(u"ORDREG"_s, { u"ORD10"_s, u"001"_s, u"Tulpen"_s });
+        AddRecord(u"ORDREG"_s, { u"ORD1"_s, u"002"_s, u"Lelies"_s });
+        AddRecord(u"ORDREG"_s, { u"ORD2"_s, u"001"_s, u"Gerbera"_s });
+        AddRecord(u"ORDREG"_s, { u"ORD1"_s, u"003"_s, u"Chrysant"_s });
     }
 
     // The header key as a header window builds it: padded to the width.
     static TSltlArr Key(const char *order)
     {
         TSltlArr key;
-        key[0] = S(order).leftJustified(6);
+        key[0] = QString::fromUtf8(order).leftJustified(6);
         return key;
     }
 };
 
 TEST_F(HeaderLinesLogicTest, TheLinesOfOneHeaderAreCountedAndDeletedAndNoOthers)
 {
-    auto lines = OpenTable(S("ORDREG"));
+    auto lines = OpenTable(u"ORDREG"_s);
     const TSltlArr key = Key("ORD1");
     const auto one = std::span<const QString>(key).first(1);
     EXPECT_EQ(CountLinesOfHeader(*lines, 1, one), 3);
     EXPECT_EQ(DeleteLinesOfHeader(*lines, 1, one), 3);
     EXPECT_EQ(CountLinesOfHeader(*lines, 1, one), 0);
     EXPECT_EQ(
-        UsedRecords(S("ORDREG")), (QStringList { S("ORD10|001|Tulpen"), S("ORD2|001|Gerbera") }));
+        UsedRecords(u"ORDREG"_s), (QStringList { u"ORD10|001|Tulpen"_s, u"ORD2|001|Gerbera"_s }));
 
     // A header without lines, and a blank key, delete nothing.
     EXPECT_EQ(DeleteLinesOfHeader(*lines, 1, one), 0);
     const TSltlArr blank;
     EXPECT_EQ(DeleteLinesOfHeader(*lines, 1, std::span<const QString>(blank).first(1)), 0);
-    EXPECT_EQ(UsedRecords(S("ORDREG")).size(), 2);
+    EXPECT_EQ(UsedRecords(u"ORDREG"_s).size(), 2);
 }
 
 TEST_F(HeaderLinesLogicTest, AHeaderWhoseKeyPrefixesAnotherDoesNotTakeItsLines)
 {
-    auto lines = OpenTable(S("ORDREG"));
+    auto lines = OpenTable(u"ORDREG"_s);
     // Unpadded, "ORD1" is a prefix of "ORD10": only whole key parts count.
-    const QString unpadded[1] = { S("ORD1") };
+    const QString unpadded[1] = { u"ORD1"_s };
     EXPECT_EQ(DeleteLinesOfHeader(*lines, 1, unpadded), 3);
-    EXPECT_TRUE(UsedRecords(S("ORDREG")).contains(S("ORD10|001|Tulpen")));
+    EXPECT_TRUE(UsedRecords(u"ORDREG"_s).contains(u"ORD10|001|Tulpen"_s));
     // The index that was selected before comes back.
     lines->SetIndexNr(0);
     DeleteLinesOfHeader(*lines, 1, unpadded);
@@ -71,7 +71,7 @@ TEST_F(HeaderLinesLogicTest, AHeaderWhoseKeyPrefixesAnotherDoesNotTakeItsLines)
 
 TEST_F(HeaderLinesLogicTest, TheCaptionOfALinesWindow)
 {
-    EXPECT_EQ(LinesCaption(S("Orders")), S("Orders - Regels"));
+    EXPECT_EQ(LinesCaption(u"Orders"_s), u"Orders - Regels"_s);
 }
 
 struct HeaderDeleteCase {
@@ -90,16 +90,16 @@ TEST_P(HeaderDeleteTest, TheHeaderGoesThroughTheOneDeleteRoutine)
 {
     const HeaderDeleteCase &c = GetParam();
     if (c.referenced)
-        AddRecord(S("ARCFAK"), { S("ORD2"), S("F100") });
-    auto table = OpenTable(S("ORDER"));
+        AddRecord(u"ARCFAK"_s, { u"ORD2"_s, u"F100"_s });
+    auto table = OpenTable(u"ORDER"_s);
     record_edit::TRecordEditModel model;
     ASSERT_TRUE(model.LoadDefinition(TableIdORDER, *table, true));
     m_ui->Clear();
 
     TStrList values;
     values.Add(QString());
-    values.Add(S(c.order).leftJustified(6));
-    values.Add(S("REL"));
+    values.Add(QString::fromUtf8(c.order).leftJustified(6));
+    values.Add(u"REL"_s);
     QStringList seen;
     const THeaderDelete result = DeleteHeaderOfLines(
         model, values, [&](std::span<const QString> key, const TKeyFields &fields) {
@@ -109,18 +109,18 @@ TEST_P(HeaderDeleteTest, TheHeaderGoesThroughTheOneDeleteRoutine)
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(seen.size(), c.beforeDeleteRuns ? 1 : 0);
     if (c.beforeDeleteRuns) {
-        EXPECT_EQ(seen.value(0), S(c.order));
+        EXPECT_EQ(seen.value(0), QString::fromUtf8(c.order));
     }
-    if (S(c.order) == S("ORD2")) {
-        EXPECT_EQ(!StoredRecord(S("ORDER"), S("ORD2  ")).isEmpty(), c.headerStays);
+    if (QString::fromUtf8(c.order) == u"ORD2"_s) {
+        EXPECT_EQ(!StoredRecord(u"ORDER"_s, u"ORD2  "_s).isEmpty(), c.headerStays);
     }
     if (c.referenced) {
         ASSERT_FALSE(m_ui->MessageTexts().isEmpty());
-        EXPECT_TRUE(m_ui->MessageTexts().front().startsWith(S("Er zijn nog ")))
+        EXPECT_TRUE(m_ui->MessageTexts().front().startsWith(u"Er zijn nog "_s))
             << m_ui->MessageTexts().front().toStdString();
     }
     // The other headers are never touched.
-    EXPECT_FALSE(StoredRecord(S("ORDER"), S("ORD10 ")).isEmpty());
+    EXPECT_FALSE(StoredRecord(u"ORDER"_s, u"ORD10 "_s).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeaderDeleteTest,

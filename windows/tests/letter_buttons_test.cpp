@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 QStringList Items(std::initializer_list<const char *> items)
 {
     QStringList list;
     for (const char *item : items)
-        list << S(item);
+        list << QString::fromUtf8(item);
     return list;
 }
 
@@ -23,7 +20,7 @@ TEST(LetterButtons, PairsGiveButtonsValuesAndHint)
     ASSERT_EQ(yesNo.ButtonCount(), 2);
     EXPECT_EQ(yesNo.ButtonAt(0).value, QLatin1Char('J'));
     EXPECT_EQ(yesNo.ButtonAt(1).value, QLatin1Char('N'));
-    EXPECT_EQ(yesNo.Hint(), S("Typ een  'J'  of een  'N'"));
+    EXPECT_EQ(yesNo.Hint(), u"Typ een  'J'  of een  'N'"_s);
     EXPECT_EQ(yesNo.FieldNumber(), 7);
     EXPECT_EQ(yesNo.CurrentIndex(), 0);
 
@@ -32,16 +29,16 @@ TEST(LetterButtons, PairsGiveButtonsValuesAndHint)
     ASSERT_EQ(open.ButtonCount(), 2);
     EXPECT_EQ(open.ButtonAt(1).value, QLatin1Char(' '));
     EXPECT_TRUE(open.ButtonAt(1).hintLetter.isNull());
-    EXPECT_EQ(open.Hint(), S("Typ een  'J'"));
+    EXPECT_EQ(open.Hint(), u"Typ een  'J'"_s);
 
     // Several letters per button, taken in upper case: first is the value,
     // last the hint letter; each selects the button.
     TLetterButtonModel kinds(1, Items({"Klok", "kv", "Bemiddeling", "bm", "Geen", ""}), 3);
-    EXPECT_EQ(kinds.Letters(), S("KVBM"));
+    EXPECT_EQ(kinds.Letters(), u"KVBM"_s);
     EXPECT_EQ(kinds.ButtonAt(0).value, QLatin1Char('K'));
     EXPECT_EQ(kinds.ButtonAt(0).hintLetter, QLatin1Char('V'));
     EXPECT_EQ(kinds.ButtonOfLetter(QLatin1Char('M')), 1);
-    EXPECT_EQ(kinds.Hint(), S("Typ een  'V'  of een  'M'"));
+    EXPECT_EQ(kinds.Hint(), u"Typ een  'V'  of een  'M'"_s);
 
     EXPECT_EQ(TLetterButtonModel(1, QStringList(), 1).ButtonCount(), 0);
 }
@@ -64,7 +61,7 @@ TEST_P(LetterButtonText, SelectsAsTheKeyboardAsks)
     QChar value;
     model.SelectIndex(c.startIndex, value);
     value = QLatin1Char('?');
-    EXPECT_EQ(model.SelectByText(S(c.text), value), c.selected);
+    EXPECT_EQ(model.SelectByText(QString::fromUtf8(c.text), value), c.selected);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(model.CurrentIndex(), c.currentAfter);
 }

@@ -20,11 +20,11 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace drevon;
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 QString ReadAll(const QString &file)
 {
@@ -34,8 +34,8 @@ QString ReadAll(const QString &file)
 
 QStringList Wrapped(const QString &inner)
 {
-    return { S("<?xml version=\"1.0\"?>"), S("<soap:Envelope><soap:Body><R>"), inner,
-        S("</R></soap:Body></soap:Envelope>") };
+    return { u"<?xml version=\"1.0\"?>"_s, u"<soap:Envelope><soap:Body><R>"_s, inner,
+        u"</R></soap:Body></soap:Envelope>"_s };
 }
 
 TEST(NumberResponse, SeriesBlocksBecomeResultLines)
@@ -48,29 +48,29 @@ TEST(NumberResponse, SeriesBlocksBecomeResultLines)
         bool append;
     } cases[] = {
         { "six characters as they are",
-            Wrapped(S("<Briefnummers><Reeks>ABC123</Reeks><Einddatum>20250101</Einddatum></Briefnummers>")),
-            { S("<REEKS>ABC123<DATUM>20250101") }, { S("Ophalen gelukt: <REEKS>ABC123<DATUM>20250101") }, true },
+            Wrapped(u"<Briefnummers><Reeks>ABC123</Reeks><Einddatum>20250101</Einddatum></Briefnummers>"_s),
+            { u"<REEKS>ABC123<DATUM>20250101"_s }, { u"Ophalen gelukt: <REEKS>ABC123<DATUM>20250101"_s }, true },
         { "five with A, four with 0A, in the order of the answer, across line breaks",
-            { S("<Briefnummers><Reeks>12345</Reeks>"), S("<Einddatum>20250101</Einddatum></Briefnummers>"),
-                S("<briefnummers><reeks>7890</reeks><einddatum>20250315xx</einddatum></briefnummers>") },
-            { S("<REEKS>12345A<DATUM>20250101"), S("<REEKS>78900A<DATUM>20250315XX") },
-            { S("Ophalen gelukt: <REEKS>12345A<DATUM>20250101"), S("Ophalen gelukt: <REEKS>78900A<DATUM>20250315XX") },
+            { u"<Briefnummers><Reeks>12345</Reeks>"_s, u"<Einddatum>20250101</Einddatum></Briefnummers>"_s,
+                u"<briefnummers><reeks>7890</reeks><einddatum>20250315xx</einddatum></briefnummers>"_s },
+            { u"<REEKS>12345A<DATUM>20250101"_s, u"<REEKS>78900A<DATUM>20250315XX"_s },
+            { u"Ophalen gelukt: <REEKS>12345A<DATUM>20250101"_s, u"Ophalen gelukt: <REEKS>78900A<DATUM>20250315XX"_s },
             true },
         { "three or seven characters leave the block whole",
-            Wrapped(S("<Briefnummers><Reeks>123</Reeks><Einddatum>1</Einddatum></Briefnummers>"
-                      "<Briefnummers><Reeks>1234567</Reeks><Einddatum>2</Einddatum></Briefnummers>")),
-            { S("<BRIEFNUMMERS><REEKS>123</REEKS><EINDDATUM>1</EINDDATUM></BRIEFNUMMERS>"),
-                S("<BRIEFNUMMERS><REEKS>1234567</REEKS><EINDDATUM>2</EINDDATUM></BRIEFNUMMERS>") },
+            Wrapped(u"<Briefnummers><Reeks>123</Reeks><Einddatum>1</Einddatum></Briefnummers>"
+                      "<Briefnummers><Reeks>1234567</Reeks><Einddatum>2</Einddatum></Briefnummers>"_s),
+            { u"<BRIEFNUMMERS><REEKS>123</REEKS><EINDDATUM>1</EINDDATUM></BRIEFNUMMERS>"_s,
+                u"<BRIEFNUMMERS><REEKS>1234567</REEKS><EINDDATUM>2</EINDDATUM></BRIEFNUMMERS>"_s },
             {}, true },
         { "no end date leaves the block whole",
-            Wrapped(S("<Briefnummers>000100<MaxAantal>500<Datum>20240315</Datum></Briefnummers>")),
-            { S("<BRIEFNUMMERS>000100<MAXAANTAL>500<DATUM>20240315</DATUM></BRIEFNUMMERS>") }, {}, true },
-        { "an answer without blocks appends nothing", Wrapped(S("<Niets/>")), {}, {}, true },
+            Wrapped(u"<Briefnummers>000100<MaxAantal>500<Datum>20240315</Datum></Briefnummers>"_s),
+            { u"<BRIEFNUMMERS>000100<MAXAANTAL>500<DATUM>20240315</DATUM></BRIEFNUMMERS>"_s }, {}, true },
+        { "an answer without blocks appends nothing", Wrapped(u"<Niets/>"_s), {}, {}, true },
         { "a fault logs its messages and appends nothing",
-            Wrapped(S("<soap:Fault><detail><Message>Onbekend</Message><Message>Twee</Message></detail></soap:Fault>")),
-            { S("FOUT: ONBEKEND"), S("FOUT: TWEE") }, { S("FOUT: ONBEKEND"), S("FOUT: TWEE") }, false },
-        { "a fault without message logs one line", Wrapped(S("<soap:Fault><faultstring>x</faultstring></soap:Fault>")),
-            { S("FOUT: ") }, { S("FOUT: ") }, false },
+            Wrapped(u"<soap:Fault><detail><Message>Onbekend</Message><Message>Twee</Message></detail></soap:Fault>"_s),
+            { u"FOUT: ONBEKEND"_s, u"FOUT: TWEE"_s }, { u"FOUT: ONBEKEND"_s, u"FOUT: TWEE"_s }, false },
+        { "a fault without message logs one line", Wrapped(u"<soap:Fault><faultstring>x</faultstring></soap:Fault>"_s),
+            { u"FOUT: "_s }, { u"FOUT: "_s }, false },
     };
     for (const auto &c : cases) {
         const TParsedResponse parsed = ParseNumberResponse(c.response);
@@ -82,13 +82,13 @@ TEST(NumberResponse, SeriesBlocksBecomeResultLines)
 
 TEST(RunFlags, ArgumentsAreSearchedInAnyCase)
 {
-    EXPECT_TRUE(ReadRunFlags({ S("xrunx") }).runMode);
-    EXPECT_FALSE(ReadRunFlags({ S("xrunx") }).showMode);
-    const TRunFlags both = ReadRunFlags({ S("RunShow") });
+    EXPECT_TRUE(ReadRunFlags({ u"xrunx"_s }).runMode);
+    EXPECT_FALSE(ReadRunFlags({ u"xrunx"_s }).showMode);
+    const TRunFlags both = ReadRunFlags({ u"RunShow"_s });
     EXPECT_TRUE(both.runMode && both.showMode);
-    const TRunFlags apart = ReadRunFlags({ S("RUN"), S("other"), S("show") });
+    const TRunFlags apart = ReadRunFlags({ u"RUN"_s, u"other"_s, u"show"_s });
     EXPECT_TRUE(apart.runMode && apart.showMode);
-    EXPECT_FALSE(ReadRunFlags({ S("/BACKGROUND") }).runMode);
+    EXPECT_FALSE(ReadRunFlags({ u"/BACKGROUND"_s }).runMode);
 }
 
 class SettingsTest : public ::testing::Test {
@@ -100,7 +100,7 @@ protected:
         f.write(text);
     }
     QTemporaryDir m_dir;
-    QString m_file = m_dir.filePath(S("Drevon.ini"));
+    QString m_file = m_dir.filePath(u"Drevon.ini"_s);
 };
 
 TEST_F(SettingsTest, ReadingDefaultsToTheLiveServiceAndTheBuiltInAddress)
@@ -112,8 +112,8 @@ TEST_F(SettingsTest, ReadingDefaultsToTheLiveServiceAndTheBuiltInAddress)
     EXPECT_TRUE(s.Complete());
     EXPECT_FALSE(s.test);
     EXPECT_TRUE(s.urlWebservice.isEmpty());
-    EXPECT_EQ(LocationWithScheme(S("host.example/a.asmx?wsdl")), S("https://host.example/a.asmx?wsdl"));
-    EXPECT_EQ(LocationWithScheme(S("http://h/x")), S("http://h/x"));
+    EXPECT_EQ(LocationWithScheme(u"host.example/a.asmx?wsdl"_s), u"https://host.example/a.asmx?wsdl"_s);
+    EXPECT_EQ(LocationWithScheme(u"http://h/x"_s), u"http://h/x"_s);
 }
 
 TEST_F(SettingsTest, SavingRefusesANonNumericCountAndKeepsTheFileOwnerOnly)
@@ -122,17 +122,17 @@ TEST_F(SettingsTest, SavingRefusesANonNumericCountAndKeepsTheFileOwnerOnly)
     TDrevonSettings s;
     ASSERT_TRUE(LoadSettings(m_file, s));
     const QString before = ReadAll(m_file);
-    s.aantal = S("veel");
+    s.aantal = u"veel"_s;
     EXPECT_FALSE(SaveSettings(m_file, s));
     EXPECT_EQ(ReadAll(m_file), before);
 
-    s.aantal = S(" 200 ");
-    s.wachtwoord = S("geheim");
+    s.aantal = u" 200 "_s;
+    s.wachtwoord = u"geheim"_s;
     ASSERT_TRUE(SaveSettings(m_file, s));
     plonix::ini::IniFile ini(m_file);
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Aantal"), S("")), S("200"));
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Gebruik"), S("")), S("LIVE"));
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("URLWebservice"), S("")), S("http://h/x?wsdl"));
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Aantal"_s, u""_s), u"200"_s);
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Gebruik"_s, u""_s), u"LIVE"_s);
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"URLWebservice"_s, u""_s), u"http://h/x?wsdl"_s);
     EXPECT_EQ(QFileInfo(m_file).permissions() & 0x0077, QFileDevice::Permissions());
 }
 
@@ -144,10 +144,10 @@ TEST_F(SettingsTest, MissingSettingsAreFilledWithDefaultsAndTheRunEnds)
     EXPECT_FALSE(client.Initialise(error));
     EXPECT_EQ(error, MissingSettingsText());
     plonix::ini::IniFile ini(m_file);
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Kweker"), S("")), S("1234"));
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Aantal"), S("")), S("100"));
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Wachtwoord"), S("")), S("<leeg>"));
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Gebruik"), S("")), S("TEST"));
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Kweker"_s, u""_s), u"1234"_s);
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Aantal"_s, u""_s), u"100"_s);
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Wachtwoord"_s, u""_s), u"<leeg>"_s);
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Gebruik"_s, u""_s), u"TEST"_s);
 }
 
 class ServiceTest : public ::testing::Test {
@@ -157,9 +157,9 @@ protected:
     {
         TNumberRequest r;
         r.location = m_server.DescriptionUrl();
-        r.kweker = S(" 1234 ");
-        r.softwarecode = S("WQK");
-        r.toegangscode = S(code);
+        r.kweker = u" 1234 "_s;
+        r.softwarecode = u"WQK"_s;
+        r.toegangscode = QString::fromUtf8(code);
         r.test = test;
         return r;
     }
@@ -172,47 +172,47 @@ TEST_F(ServiceTest, TheCallReadsTheDescriptionAndSendsTheOperationWithItsAction)
     EXPECT_TRUE(live.error.isEmpty()) << live.error.toStdString();
     const TParsedResponse parsed = ParseNumberResponse(ResponseLines(live.body));
     EXPECT_EQ(parsed.lines,
-        QStringList({ S("<REEKS>12345A<DATUM>20250101"), S("<REEKS>78900A<DATUM>20250315"),
-            S("<BRIEFNUMMERS>000100<MAXAANTAL>500<DATUM>20240315</DATUM></BRIEFNUMMERS>") }));
+        QStringList({ u"<REEKS>12345A<DATUM>20250101"_s, u"<REEKS>78900A<DATUM>20250315"_s,
+            u"<BRIEFNUMMERS>000100<MAXAANTAL>500<DATUM>20240315</DATUM></BRIEFNUMMERS>"_s }));
     const TNumberResponse test = CallNumberService(Request("GOED", true));
     EXPECT_TRUE(test.error.isEmpty());
 
     const auto calls = m_server.Calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0][S("path")].toString(), S("/CcxRbu/FHDrevon.asmx")); // the SOAP port, not the SOAP 1.2 one
-    EXPECT_EQ(calls[0][S("operation")].toString(), S("FHOpvragenDrevon"));
-    EXPECT_EQ(calls[0][S("soapaction")].toString(), S("\"") + NumberServiceNamespace() + S("/FHOpvragenDrevon\""));
-    EXPECT_EQ(calls[0][S("Aanvoerdernr")].toString(), S("1234"));
-    EXPECT_EQ(calls[0][S("Softwarecode")].toString(), S("WQK"));
-    EXPECT_EQ(calls[0][S("Toegangscode")].toString(), S("GOED"));
-    EXPECT_EQ(calls[1][S("operation")].toString(), S("FHOpvragenDrevonTest"));
+    EXPECT_EQ(calls[0][u"path"_s].toString(), u"/CcxRbu/FHDrevon.asmx"_s); // the SOAP port, not the SOAP 1.2 one
+    EXPECT_EQ(calls[0][u"operation"_s].toString(), u"FHOpvragenDrevon"_s);
+    EXPECT_EQ(calls[0][u"soapaction"_s].toString(), u"\""_s + NumberServiceNamespace() + u"/FHOpvragenDrevon\""_s);
+    EXPECT_EQ(calls[0][u"Aanvoerdernr"_s].toString(), u"1234"_s);
+    EXPECT_EQ(calls[0][u"Softwarecode"_s].toString(), u"WQK"_s);
+    EXPECT_EQ(calls[0][u"Toegangscode"_s].toString(), u"GOED"_s);
+    EXPECT_EQ(calls[1][u"operation"_s].toString(), u"FHOpvragenDrevonTest"_s);
 }
 
 TEST_F(ServiceTest, FailuresComeBackAsDutchTexts)
 {
     const TNumberResponse fault = CallNumberService(Request("FOUT"));
-    EXPECT_EQ(fault.error, S("Toegang geweigerd"));
+    EXPECT_EQ(fault.error, u"Toegang geweigerd"_s);
     EXPECT_EQ(ParseNumberResponse(ResponseLines(fault.body)).logLines,
-        QStringList({ S("FOUT: ONBEKENDE TOEGANGSCODE"), S("FOUT: KWEKER NIET GEVONDEN") }));
+        QStringList({ u"FOUT: ONBEKENDE TOEGANGSCODE"_s, u"FOUT: KWEKER NIET GEVONDEN"_s }));
 
     const TNumberResponse http = CallNumberService(Request("HTTP"));
     EXPECT_TRUE(http.body.isEmpty());
-    EXPECT_TRUE(http.error.contains(S("503"))) << http.error.toStdString();
+    EXPECT_TRUE(http.error.contains(u"503"_s)) << http.error.toStdString();
 
     TNumberRequest hang = Request("HANG");
     hang.timeoutSeconds = 1;
     const TNumberResponse late = CallNumberService(hang);
-    EXPECT_TRUE(late.error.contains(S("niet binnen 1 seconden"))) << late.error.toStdString();
+    EXPECT_TRUE(late.error.contains(u"niet binnen 1 seconden"_s)) << late.error.toStdString();
 
     TNumberRequest letters = Request("GOED");
-    letters.kweker = S("12a");
+    letters.kweker = u"12a"_s;
     const std::size_t before = m_server.Calls().size();
     EXPECT_FALSE(CallNumberService(letters).error.isEmpty());
     EXPECT_EQ(m_server.Calls().size(), before);
 
     TNumberRequest nowhere = Request("GOED");
-    nowhere.location = S("http://127.0.0.1:1/CcxRbu/FHDrevon.asmx?wsdl");
-    EXPECT_TRUE(CallNumberService(nowhere).error.startsWith(S("Geen verbinding")));
+    nowhere.location = u"http://127.0.0.1:1/CcxRbu/FHDrevon.asmx?wsdl"_s;
+    EXPECT_TRUE(CallNumberService(nowhere).error.startsWith(u"Geen verbinding"_s));
 }
 
 // The program itself, copied into a folder of its own so that its settings
@@ -222,66 +222,66 @@ protected:
     void SetUp() override
     {
         ServiceTest::SetUp();
-        const QString program = plonix::testing::BinaryDir() + S("/bin/Drevon");
-        ASSERT_TRUE(QFile::copy(program, m_dir.filePath(S("Drevon"))));
-        QFile::setPermissions(m_dir.filePath(S("Drevon")), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+        const QString program = plonix::testing::BinaryDir() + u"/bin/Drevon"_s;
+        ASSERT_TRUE(QFile::copy(program, m_dir.filePath(u"Drevon"_s)));
+        QFile::setPermissions(m_dir.filePath(u"Drevon"_s), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     }
     int Run(const QStringList &arguments)
     {
         QProcess p;
-        p.start(m_dir.filePath(S("Drevon")), arguments);
+        p.start(m_dir.filePath(u"Drevon"_s), arguments);
         EXPECT_TRUE(p.waitForFinished(30000));
         return p.exitCode();
     }
     void Settings(const char *code)
     {
-        QFile f(m_dir.filePath(S("Drevon.ini")));
+        QFile f(m_dir.filePath(u"Drevon.ini"_s));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("[Drevon_FH]\r\nKweker=1234\r\nWachtwoord=%1\r\nSoftwareleverancier=WQK\r\nAantal=100\r\n"
                                "Doelfile=%2\r\nLogfile=%3\r\nGebruik=LIVE\r\nURLWebservice=%4\r\n")
-                    .arg(S(code), m_result, m_log, m_server.DescriptionUrl())
+                    .arg(QString::fromUtf8(code), m_result, m_log, m_server.DescriptionUrl())
                     .toUtf8());
     }
     QTemporaryDir m_dir;
-    QString m_result = m_dir.filePath(S("import/nieuw/DREVON.TXT"));
-    QString m_log = m_dir.filePath(S("Log/VERW.LOG"));
+    QString m_result = m_dir.filePath(u"import/nieuw/DREVON.TXT"_s);
+    QString m_log = m_dir.filePath(u"Log/VERW.LOG"_s);
 };
 
 TEST_F(ProgramTest, ARunAppendsTheSeriesAndLogsWithoutTheAccessCode)
 {
     Settings("GOED");
-    EXPECT_EQ(Run({ S("RUN") }), 0);
-    EXPECT_EQ(Run({ S("run") }), 0);
-    const QString series = S("<REEKS>12345A<DATUM>20250101\r\n<REEKS>78900A<DATUM>20250315\r\n"
-                             "<BRIEFNUMMERS>000100<MAXAANTAL>500<DATUM>20240315</DATUM></BRIEFNUMMERS>\r\n");
+    EXPECT_EQ(Run({ u"RUN"_s }), 0);
+    EXPECT_EQ(Run({ u"run"_s }), 0);
+    const QString series = u"<REEKS>12345A<DATUM>20250101\r\n<REEKS>78900A<DATUM>20250315\r\n"
+                             "<BRIEFNUMMERS>000100<MAXAANTAL>500<DATUM>20240315</DATUM></BRIEFNUMMERS>\r\n"_s;
     EXPECT_EQ(ReadAll(m_result), series + series); // appended, never truncated
-    const QStringList log = ReadAll(m_log).split(S("\r\n"), Qt::SkipEmptyParts);
+    const QStringList log = ReadAll(m_log).split(u"\r\n"_s, Qt::SkipEmptyParts);
     ASSERT_EQ(log.size(), 6);
-    EXPECT_TRUE(QRegularExpression(S("^ \\*\\d{6} \\d{6} Opstarten briefnummer programma\\.$")).match(log[0]).hasMatch())
+    EXPECT_TRUE(QRegularExpression(u"^ \\*\\d{6} \\d{6} Opstarten briefnummer programma\\.$"_s).match(log[0]).hasMatch())
         << log[0].toStdString();
-    EXPECT_TRUE(log[1].endsWith(S(" Ophalen gelukt: <REEKS>12345A<DATUM>20250101")));
-    EXPECT_FALSE(ReadAll(m_log).contains(S("GOED")));
+    EXPECT_TRUE(log[1].endsWith(u" Ophalen gelukt: <REEKS>12345A<DATUM>20250101"_s));
+    EXPECT_FALSE(ReadAll(m_log).contains(u"GOED"_s));
 }
 
 TEST_F(ProgramTest, AFaultAndALostConnectionAreLoggedAndAppendNothing)
 {
     Settings("FOUT");
-    EXPECT_EQ(Run({ S("RUN") }), 0);
+    EXPECT_EQ(Run({ u"RUN"_s }), 0);
     Settings("HTTP");
-    EXPECT_EQ(Run({ S("RUN") }), 0);
+    EXPECT_EQ(Run({ u"RUN"_s }), 0);
     EXPECT_FALSE(QFileInfo::exists(m_result));
     const QString log = ReadAll(m_log);
-    EXPECT_TRUE(log.contains(S(" FOUT: ONBEKENDE TOEGANGSCODE\r\n"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(S(" FOUT: KWEKER NIET GEVONDEN\r\n")));
-    EXPECT_TRUE(log.contains(S("HTTP-fout 503")));
+    EXPECT_TRUE(log.contains(u" FOUT: ONBEKENDE TOEGANGSCODE\r\n"_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u" FOUT: KWEKER NIET GEVONDEN\r\n"_s));
+    EXPECT_TRUE(log.contains(u"HTTP-fout 503"_s));
 }
 
 TEST_F(ProgramTest, WithoutSettingsTheRunSavesDefaultsAndEnds)
 {
-    EXPECT_EQ(Run({ S("RUN") }), 0);
-    plonix::ini::IniFile ini(m_dir.filePath(S("Drevon.ini")));
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Kweker"), S("")), S("0"));
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Doelfile"), S("")), S("<leeg>"));
+    EXPECT_EQ(Run({ u"RUN"_s }), 0);
+    plonix::ini::IniFile ini(m_dir.filePath(u"Drevon.ini"_s));
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Kweker"_s, u""_s), u"0"_s);
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Doelfile"_s, u""_s), u"<leeg>"_s);
     EXPECT_EQ(m_server.Calls().size(), 0u);
 }
 
@@ -293,31 +293,31 @@ class HttpsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(S("openssl")).isEmpty(), "openssl");
-        ASSERT_TRUE(MakeCertificate(S("dienst"))) << "openssl could not make a certificate";
-        ASSERT_TRUE(MakeCertificate(S("ander")));
-        m_server = std::make_unique<drevon_test::TNumberServiceServer>(Pem(S("dienst.crt")), Pem(S("dienst.key")));
+        PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(u"openssl"_s).isEmpty(), "openssl");
+        ASSERT_TRUE(MakeCertificate(u"dienst"_s)) << "openssl could not make a certificate";
+        ASSERT_TRUE(MakeCertificate(u"ander"_s));
+        m_server = std::make_unique<drevon_test::TNumberServiceServer>(Pem(u"dienst.crt"_s), Pem(u"dienst.key"_s));
         ASSERT_TRUE(m_server->Running());
-        ASSERT_TRUE(m_server->DescriptionUrl().startsWith(S("https://127.0.0.1:")));
+        ASSERT_TRUE(m_server->DescriptionUrl().startsWith(u"https://127.0.0.1:"_s));
     }
     QString Pem(const QString &name) const { return m_dir.filePath(name); }
     bool MakeCertificate(const QString &name)
     {
         QProcess p;
-        p.start(S("openssl"),
-            { S("req"), S("-x509"), S("-newkey"), S("ec"), S("-pkeyopt"), S("ec_paramgen_curve:prime256v1"),
-                S("-nodes"), S("-days"), S("2"), S("-subj"), S("/CN=127.0.0.1"), S("-addext"),
-                S("subjectAltName=IP:127.0.0.1"), S("-keyout"), Pem(name + S(".key")), S("-out"),
-                Pem(name + S(".crt")) });
-        return p.waitForFinished(30000) && p.exitCode() == 0 && QFileInfo::exists(Pem(name + S(".crt")));
+        p.start(u"openssl"_s,
+            { u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_curve:prime256v1"_s,
+                u"-nodes"_s, u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+                u"subjectAltName=IP:127.0.0.1"_s, u"-keyout"_s, Pem(name + u".key"_s), u"-out"_s,
+                Pem(name + u".crt"_s) });
+        return p.waitForFinished(30000) && p.exitCode() == 0 && QFileInfo::exists(Pem(name + u".crt"_s));
     }
     TNumberRequest Request(const QString &certificate) const
     {
         TNumberRequest r;
         r.location = m_server->DescriptionUrl();
-        r.kweker = S("1234");
-        r.softwarecode = S("WQK");
-        r.toegangscode = S("GOED");
+        r.kweker = u"1234"_s;
+        r.softwarecode = u"WQK"_s;
+        r.toegangscode = u"GOED"_s;
         r.certificateFile = certificate;
         return r;
     }
@@ -332,26 +332,26 @@ TEST_F(HttpsTest, OnlyTheNamedCertificateIsAccepted)
         QString certificate;
         bool accepted;
     } cases[] = { { "the system's certificates", QString(), false },
-                  { "another self-signed certificate", Pem(S("ander.crt")), false },
-                  { "the server's certificate", Pem(S("dienst.crt")), true } };
+                  { "another self-signed certificate", Pem(u"ander.crt"_s), false },
+                  { "the server's certificate", Pem(u"dienst.crt"_s), true } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const TNumberResponse response = CallNumberService(Request(c.certificate));
         if (c.accepted) {
             EXPECT_TRUE(response.error.isEmpty()) << response.error.toStdString();
-            EXPECT_EQ(ParseNumberResponse(ResponseLines(response.body)).lines.value(0), S("<REEKS>12345A<DATUM>20250101"));
+            EXPECT_EQ(ParseNumberResponse(ResponseLines(response.body)).lines.value(0), u"<REEKS>12345A<DATUM>20250101"_s);
         } else {
-            EXPECT_TRUE(response.error.startsWith(S("Geen verbinding met de nummerservice"))) << response.error.toStdString();
+            EXPECT_TRUE(response.error.startsWith(u"Geen verbinding met de nummerservice"_s)) << response.error.toStdString();
             EXPECT_TRUE(response.body.isEmpty());
         }
     }
     // Only the accepted connection got as far as the call.
     ASSERT_EQ(m_server->Calls().size(), 1u);
-    EXPECT_EQ(m_server->Calls()[0][S("Toegangscode")].toString(), S("GOED"));
+    EXPECT_EQ(m_server->Calls()[0][u"Toegangscode"_s].toString(), u"GOED"_s);
 
-    const TNumberResponse missing = CallNumberService(Request(Pem(S("weg.crt"))));
+    const TNumberResponse missing = CallNumberService(Request(Pem(u"weg.crt"_s)));
     EXPECT_EQ(missing.error,
-        S("Het certificaatbestand %1 van de nummerservice is niet gevonden.").arg(Pem(S("weg.crt"))));
+        u"Het certificaatbestand %1 van de nummerservice is niet gevonden."_s.arg(Pem(u"weg.crt"_s)));
     EXPECT_EQ(m_server->Calls().size(), 1u);
 }
 
@@ -359,20 +359,20 @@ TEST_F(HttpsTest, OnlyTheNamedCertificateIsAccepted)
 // file, fetches the series; its own save keeps the setting.
 TEST_F(HttpsTest, TheProgramUsesTheCertificateOfItsSettings)
 {
-    ASSERT_TRUE(QFile::copy(plonix::testing::BinaryDir() + S("/bin/Drevon"), m_dir.filePath(S("Drevon"))));
-    QFile::setPermissions(m_dir.filePath(S("Drevon")), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-    const QString result = m_dir.filePath(S("import/DREVON.TXT"));
-    const QString ini = m_dir.filePath(S("Drevon.ini"));
+    ASSERT_TRUE(QFile::copy(plonix::testing::BinaryDir() + u"/bin/Drevon"_s, m_dir.filePath(u"Drevon"_s)));
+    QFile::setPermissions(m_dir.filePath(u"Drevon"_s), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    const QString result = m_dir.filePath(u"import/DREVON.TXT"_s);
+    const QString ini = m_dir.filePath(u"Drevon.ini"_s);
     {
         QFile f(ini);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("[Drevon_FH]\r\nKweker=1234\r\nWachtwoord=GOED\r\nSoftwareleverancier=WQK\r\nAantal=100\r\n"
                                "Doelfile=%1\r\nLogfile=%2\r\nGebruik=LIVE\r\nURLWebservice=%3\r\nCertificaat=%4\r\n")
-                    .arg(result, m_dir.filePath(S("Log/VERW.LOG")), m_server->DescriptionUrl(), Pem(S("dienst.crt")))
+                    .arg(result, m_dir.filePath(u"Log/VERW.LOG"_s), m_server->DescriptionUrl(), Pem(u"dienst.crt"_s))
                     .toUtf8());
     }
     QProcess p;
-    p.start(m_dir.filePath(S("Drevon")), { S("RUN") });
+    p.start(m_dir.filePath(u"Drevon"_s), { u"RUN"_s });
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
     QFile file(result);
@@ -382,11 +382,11 @@ TEST_F(HttpsTest, TheProgramUsesTheCertificateOfItsSettings)
 
     TDrevonSettings settings;
     ASSERT_TRUE(LoadSettings(ini, settings));
-    EXPECT_EQ(settings.certificaat, Pem(S("dienst.crt")));
+    EXPECT_EQ(settings.certificaat, Pem(u"dienst.crt"_s));
     ASSERT_TRUE(SaveSettings(ini, settings));
     TDrevonSettings again;
     ASSERT_TRUE(LoadSettings(ini, again));
-    EXPECT_EQ(again.certificaat, Pem(S("dienst.crt")));
+    EXPECT_EQ(again.certificaat, Pem(u"dienst.crt"_s));
 }
 
 } // namespace

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-using admin_test::S;
+namespace {
 
 class ControlPanelLightsTest : public ::testing::Test {
 protected:
@@ -149,9 +149,9 @@ class ControlPanelLabelTest : public admin_test::AdminDataTest { };
 
 TEST_F(ControlPanelLabelTest, ClickClearsTheLightAndBothPlacesOfTheCompanysFlag)
 {
-    AddRecord(S("BEDRF"), { { 1, S("001") }, { 3, S("Kwekerij") } });
+    AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 3, u"Kwekerij"_s } });
     for (int flag : { 0, 3 }) {
-        SetCommunicationStatusFlag(nullptr, S("001"), flag, true, true, true);
+        SetCommunicationStatusFlag(nullptr, u"001"_s, flag, true, true, true);
     }
     TControlPanelLights lights;
     lights.playSound = [](const QString &) {};
@@ -162,15 +162,15 @@ TEST_F(ControlPanelLabelTest, ClickClearsTheLightAndBothPlacesOfTheCompanysFlag)
     lights.LabelClicked(3);
     EXPECT_FALSE(lights.GetLight(3));
     EXPECT_FALSE(lights.MediaTimerEnabled());
-    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, S("001"), 3, true, false));
-    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, S("001"), 3, false, true));
-    EXPECT_TRUE(GetCommunicationStatusFlag(nullptr, S("001"), 0, true, false));
+    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, u"001"_s, 3, true, false));
+    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, u"001"_s, 3, false, true));
+    EXPECT_TRUE(GetCommunicationStatusFlag(nullptr, u"001"_s, 0, true, false));
     EXPECT_TRUE(lights.GetLight(4));
 
     lights.LabelClicked(4);
     EXPECT_FALSE(lights.GetLight(4));
-    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, S("001"), 0, true, false));
-    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, S("001"), 0, false, true));
+    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, u"001"_s, 0, true, false));
+    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, u"001"_s, 0, false, true));
 
     // The other labels leave everything as it is.
     lights.SetLight(1, true);
@@ -187,10 +187,10 @@ TEST_F(ControlPanelLabelTest, SoundFileOfTheSystemSettings)
     QFile file(sound);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    if (OpenTable(S("INSTEL"))->IsEmpty()) {
-        AddRecord(S("INSTEL"), {});
+    if (OpenTable(u"INSTEL"_s)->IsEmpty()) {
+        AddRecord(u"INSTEL"_s, {});
     }
-    SetSystemSetting(nullptr, 131, S("C:\\Geluid\\bel.wav"));
+    SetSystemSetting(nullptr, 131, u"C:\\Geluid\\bel.wav"_s);
     EXPECT_EQ(ControlPanelSoundFile(), QString());
     SetSystemSetting(nullptr, 131, m_dir.Root() + QStringLiteral("/geluid/BEL.WAV"));
     // Found without regard to case, as the Windows installation named it.

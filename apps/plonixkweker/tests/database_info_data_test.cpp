@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-using admin_test::S;
+namespace {
 
 class DatabaseInfoDataTest : public admin_test::AdminDataTest {
 protected:
@@ -18,7 +18,7 @@ protected:
     void AddCompanies()
     {
         for (const char *number : { "003", "001", "002" }) {
-            AddRecord(S("BEDRF"), { { 1, S(number) }, { 3, S("Kwekerij ") + S(number) } });
+            AddRecord(u"BEDRF"_s, { { 1, QString::fromUtf8(number) }, { 3, u"Kwekerij "_s + QString::fromUtf8(number) } });
         }
     }
     int Column(const TDatabaseInfoData &data, const QString &name)
@@ -36,8 +36,8 @@ TEST_F(DatabaseInfoDataTest, NamesOfTheDictionary)
 {
     TDatabaseInfoData data;
     const QStringList tables = data.TableNames();
-    EXPECT_TRUE(tables.contains(S("PAKKET")));
-    EXPECT_TRUE(tables.contains(S("DBFS")));
+    EXPECT_TRUE(tables.contains(u"PAKKET"_s));
+    EXPECT_TRUE(tables.contains(u"DBFS"_s));
     EXPECT_FALSE(tables.contains(QString()));
     QStringList unique = tables;
     EXPECT_EQ(unique.removeDuplicates(), 0);
@@ -45,27 +45,27 @@ TEST_F(DatabaseInfoDataTest, NamesOfTheDictionary)
     sorted.sort();
     EXPECT_EQ(tables, sorted);
 
-    const QStringList fields = data.FieldNames(S("PAKKET"));
-    EXPECT_TRUE(fields.contains(S("PAKDAGJN")));
-    EXPECT_TRUE(fields.contains(S("PAKEXPFEB")));
-    EXPECT_FALSE(fields.contains(S("----DB"))); // the directory key of the "A" record
-    EXPECT_TRUE(data.FieldNames(S("BESTAATNIET")).isEmpty());
+    const QStringList fields = data.FieldNames(u"PAKKET"_s);
+    EXPECT_TRUE(fields.contains(u"PAKDAGJN"_s));
+    EXPECT_TRUE(fields.contains(u"PAKEXPFEB"_s));
+    EXPECT_FALSE(fields.contains(u"----DB"_s)); // the directory key of the "A" record
+    EXPECT_TRUE(data.FieldNames(u"BESTAATNIET"_s).isEmpty());
 }
 
 TEST_F(DatabaseInfoDataTest, DictionaryShownWithItsColumnsAndKeyFields)
 {
     TDatabaseInfoData data;
-    ASSERT_TRUE(data.OpenTable(S("DBFS")));
-    EXPECT_EQ(data.TableFileName(), S("DBFS.DBF"));
-    const QStringList expected { S("BESTNAAM"), S("SRTREC"), S("DIVNAAM"), S("VELDLENGTE"),
-        S("OMSCHRYVIN"), S("SRTVELDOFI"), S("WVLDMUTBLK"), S("DELBLK"), S("KOLOMSCHR") };
+    ASSERT_TRUE(data.OpenTable(u"DBFS"_s));
+    EXPECT_EQ(data.TableFileName(), u"DBFS.DBF"_s);
+    const QStringList expected { u"BESTNAAM"_s, u"SRTREC"_s, u"DIVNAAM"_s, u"VELDLENGTE"_s,
+        u"OMSCHRYVIN"_s, u"SRTVELDOFI"_s, u"WVLDMUTBLK"_s, u"DELBLK"_s, u"KOLOMSCHR"_s };
     QStringList columns;
     for (int c = 0; c < data.ColumnCount(); ++c) {
         columns.append(data.ColumnName(c));
     }
     EXPECT_EQ(columns, expected);
     EXPECT_GT(data.RowCount(), 100);
-    EXPECT_EQ(data.KeyFields(), S("BESTNAAM;SRTREC"));
+    EXPECT_EQ(data.KeyFields(), u"BESTNAAM;SRTREC"_s);
     // Rows in the order of the first index.
     for (int row = 1; row < data.RowCount(); ++row) {
         const QString before = data.Cell(row - 1, 0).leftJustified(8) + data.Cell(row - 1, 1);
@@ -76,93 +76,93 @@ TEST_F(DatabaseInfoDataTest, DictionaryShownWithItsColumnsAndKeyFields)
 
 TEST_F(DatabaseInfoDataTest, KeyFieldsOfIndexExpressions)
 {
-    EXPECT_EQ(TDatabaseInfoData::KeyFieldsOfExpression(S("UPPER(BESTNAAM+SRTREC)")),
-        S("BESTNAAM;SRTREC"));
-    EXPECT_EQ(TDatabaseInfoData::KeyFieldsOfExpression(S("BDRNR")), S("BDRNR"));
-    EXPECT_EQ(TDatabaseInfoData::KeyFieldsOfExpression(S("A+UPPER(B)+C")), S("A;B;C"));
+    EXPECT_EQ(TDatabaseInfoData::KeyFieldsOfExpression(u"UPPER(BESTNAAM+SRTREC)"_s),
+        u"BESTNAAM;SRTREC"_s);
+    EXPECT_EQ(TDatabaseInfoData::KeyFieldsOfExpression(u"BDRNR"_s), u"BDRNR"_s);
+    EXPECT_EQ(TDatabaseInfoData::KeyFieldsOfExpression(u"A+UPPER(B)+C"_s), u"A;B;C"_s);
     EXPECT_EQ(TDatabaseInfoData::KeyFieldsOfExpression(QString()), QString());
 }
 
 TEST_F(DatabaseInfoDataTest, MissingTableLeavesNothingShownWithAReason)
 {
     TDatabaseInfoData data;
-    ASSERT_TRUE(data.OpenTable(S("DBFS")));
+    ASSERT_TRUE(data.OpenTable(u"DBFS"_s));
     QString error;
-    EXPECT_FALSE(data.OpenTable(S("BESTAATNIET"), &error));
+    EXPECT_FALSE(data.OpenTable(u"BESTAATNIET"_s, &error));
     EXPECT_FALSE(data.IsOpen());
     EXPECT_EQ(data.RowCount(), 0);
     EXPECT_EQ(data.ColumnCount(), 0);
-    EXPECT_TRUE(error.contains(S("niet gevonden"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(u"niet gevonden"_s)) << error.toStdString();
     EXPECT_EQ(data.Cell(0, 0), QString());
 }
 
 TEST_F(DatabaseInfoDataTest, FillFieldWritesExactlyTheChosenRecords)
 {
     AddCompanies();
-    AddRecord(S("BEDRF"), { { 1, S("004") }, { 3, S("Vierde") } });
+    AddRecord(u"BEDRF"_s, { { 1, u"004"_s }, { 3, u"Vierde"_s } });
     TDatabaseInfoData data;
-    ASSERT_TRUE(data.OpenTable(S("BEDRF")));
+    ASSERT_TRUE(data.OpenTable(u"BEDRF"_s));
     ASSERT_EQ(data.RowCount(), 4);
     const int name = Column(data, data.ColumnName(2));
     ASSERT_EQ(name, 2);
-    EXPECT_EQ(data.Cell(0, 0), S("001")); // index order
-    EXPECT_EQ(data.Cell(2, 0), S("003"));
+    EXPECT_EQ(data.Cell(0, 0), u"001"_s); // index order
+    EXPECT_EQ(data.Cell(2, 0), u"003"_s);
 
-    EXPECT_EQ(data.FillField({ 0, 2, 3 }, data.ColumnName(2), S("Gevuld")), 3);
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 3), S("Gevuld")); // 003
-    EXPECT_EQ(StoredField(S("BEDRF"), 2, 3), S("Gevuld")); // 001
-    EXPECT_EQ(StoredField(S("BEDRF"), 3, 3), S("Kwekerij 002"));
-    EXPECT_EQ(StoredField(S("BEDRF"), 4, 3), S("Gevuld")); // 004
-    EXPECT_EQ(data.Cell(1, 2), S("Kwekerij 002"));
+    EXPECT_EQ(data.FillField({ 0, 2, 3 }, data.ColumnName(2), u"Gevuld"_s), 3);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 3), u"Gevuld"_s); // 003
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 2, 3), u"Gevuld"_s); // 001
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 3, 3), u"Kwekerij 002"_s);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 4, 3), u"Gevuld"_s); // 004
+    EXPECT_EQ(data.Cell(1, 2), u"Kwekerij 002"_s);
 }
 
 TEST_F(DatabaseInfoDataTest, FillingTheKeyFieldOfRowsWithTheSameKeyHitsEachOnce)
 {
     // Two records with one key: each chosen row is its own record.
-    AddRecord(S("BEDRF"), { { 1, S("005") }, { 3, S("Een") } });
-    AddRecord(S("BEDRF"), { { 1, S("005") }, { 3, S("Twee") } });
+    AddRecord(u"BEDRF"_s, { { 1, u"005"_s }, { 3, u"Een"_s } });
+    AddRecord(u"BEDRF"_s, { { 1, u"005"_s }, { 3, u"Twee"_s } });
     TDatabaseInfoData data;
-    ASSERT_TRUE(data.OpenTable(S("BEDRF")));
+    ASSERT_TRUE(data.OpenTable(u"BEDRF"_s));
     ASSERT_EQ(data.RowCount(), 2);
-    EXPECT_EQ(data.FillField({ 0, 1 }, data.ColumnName(0), S("006")), 2);
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 1), S("006"));
-    EXPECT_EQ(StoredField(S("BEDRF"), 2, 1), S("006"));
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 3), S("Een"));
+    EXPECT_EQ(data.FillField({ 0, 1 }, data.ColumnName(0), u"006"_s), 2);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 1), u"006"_s);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 2, 1), u"006"_s);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 3), u"Een"_s);
 }
 
 TEST_F(DatabaseInfoDataTest, UnknownFieldOrLockedRecordStopsWithTheDatabaseError)
 {
     AddCompanies();
     TDatabaseInfoData data;
-    ASSERT_TRUE(data.OpenTable(S("BEDRF")));
-    EXPECT_THROW(data.FillField({ 0 }, S("GEENVELD"), S("x")), plonix::dbase::DbaseError);
+    ASSERT_TRUE(data.OpenTable(u"BEDRF"_s));
+    EXPECT_THROW(data.FillField({ 0 }, u"GEENVELD"_s, u"x"_s), plonix::dbase::DbaseError);
 
     // Another workstation holds the second record (001 in record order).
-    auto other = OpenTable(S("BEDRF"));
+    auto other = OpenTable(u"BEDRF"_s);
     other->Engine().GoTo(2);
     other->Edit();
     try {
-        data.FillField({ 1, 0 }, data.ColumnName(2), S("Nieuw")); // 002 first, then 001
+        data.FillField({ 1, 0 }, data.ColumnName(2), u"Nieuw"_s); // 002 first, then 001
         FAIL() << "no error";
     } catch (const plonix::dbase::DbaseError &error) {
         EXPECT_EQ(error.Code(), plonix::dbase::ErrorCode::RecordLocked);
-        EXPECT_TRUE(DatabaseErrorText(error).contains(S("in gebruik")));
+        EXPECT_TRUE(DatabaseErrorText(error).contains(u"in gebruik"_s));
     }
     other->Cancel();
-    EXPECT_EQ(StoredField(S("BEDRF"), 3, 3), S("Nieuw")); // 002 was written
-    EXPECT_EQ(StoredField(S("BEDRF"), 2, 3), S("Kwekerij 001"));
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 3, 3), u"Nieuw"_s); // 002 was written
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 2, 3), u"Kwekerij 001"_s);
 }
 
 TEST(MainDataModuleTest, PathPointsAtTheDataDirectory)
 {
     const QString saved = DataDirectory;
-    DataDirectory = S("/data/Bedrijf/Data/");
+    DataDirectory = u"/data/Bedrijf/Data/"_s;
     TdmPlonixKweker module;
-    EXPECT_EQ(module.DatabaseName(), S("PlonixKweker"));
+    EXPECT_EQ(module.DatabaseName(), u"PlonixKweker"_s);
     module.DataModuleCreate();
-    EXPECT_EQ(module.Path(), S("/data/Bedrijf/Data/"));
-    EXPECT_EQ(module.Params().filter(S("PATH=")).size(), 1);
-    EXPECT_TRUE(module.Params().contains(S("DEFAULT DRIVER=PARADOX")));
+    EXPECT_EQ(module.Path(), u"/data/Bedrijf/Data/"_s);
+    EXPECT_EQ(module.Params().filter(u"PATH="_s).size(), 1);
+    EXPECT_TRUE(module.Params().contains(u"DEFAULT DRIVER=PARADOX"_s));
     DataDirectory = saved;
 }
 

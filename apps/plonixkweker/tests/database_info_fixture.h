@@ -31,8 +31,6 @@
 
 namespace admin_test {
 
-inline QString S(const char *text) { return QString::fromUtf8(text); }
-
 using plonix::testing::TemplateDataDirectory;
 
 class AdminDataTest : public ::testing::Test {
@@ -48,7 +46,7 @@ protected:
         UnitGlobsInitialization();
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
+        CurrentCompanyNumber = QStringLiteral("001");
         SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
         SetTableMessageHandler(
             [this](const TableMessage &message) { m_tableMessages.append(message.text); });
@@ -98,7 +96,7 @@ protected:
         for (int i = 1; i < record && !table->Eof(); ++i) {
             table->Next();
         }
-        return table->Eof() ? S("<no record>") : table->GetFieldPadded(n).trimmed();
+        return table->Eof() ? QStringLiteral("<no record>") : table->GetFieldPadded(n).trimmed();
     }
 
     TScriptedInteraction &Shown() { return m_interaction->Get(); }

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 class FileListTest : public ::testing::Test {
 protected:
@@ -24,7 +24,7 @@ protected:
         m_root = m_dir.path() + QLatin1Char('/');
         for (const char *name :
             { "b.DBF", "a.dbf", "a.DBT", "readme.txt", "Sub/c.dbf", "Sub/Deep/d.DBF" }) {
-            Touch(S(name));
+            Touch(QString::fromUtf8(name));
         }
         // The trash of this test, not the user's.
         qputenv("XDG_DATA_HOME", (m_root + QStringLiteral("xdg")).toLocal8Bit());
@@ -55,35 +55,35 @@ protected:
 TEST_F(FileListTest, MasksInTheirOrderAndTheFolderWithOrWithoutSlash)
 {
     QStringList list;
-    ListFiles(list, m_root, S("*.DBF;*.DBT"), false, false);
-    EXPECT_EQ(Relative(list), (QStringList { S("a.dbf"), S("b.DBF"), S("a.DBT") }));
+    ListFiles(list, m_root, u"*.DBF;*.DBT"_s, false, false);
+    EXPECT_EQ(Relative(list), (QStringList { u"a.dbf"_s, u"b.DBF"_s, u"a.DBT"_s }));
     QStringList again;
-    ListFiles(again, m_dir.path(), S("*.DBF;*.DBT"), false, false);
+    ListFiles(again, m_dir.path(), u"*.DBF;*.DBT"_s, false, false);
     EXPECT_EQ(again, list);
 
     // Append keeps what was there; without it the list starts empty.
-    ListFiles(list, m_root, S("*.txt"), true, false);
-    EXPECT_EQ(Relative(list).last(), S("readme.txt"));
+    ListFiles(list, m_root, u"*.txt"_s, true, false);
+    EXPECT_EQ(Relative(list).last(), u"readme.txt"_s);
     EXPECT_EQ(list.size(), 4);
-    ListFiles(list, m_root, S("*.txt"), false, false);
-    EXPECT_EQ(Relative(list), QStringList { S("readme.txt") });
+    ListFiles(list, m_root, u"*.txt"_s, false, false);
+    EXPECT_EQ(Relative(list), QStringList { u"readme.txt"_s });
 }
 
 TEST_F(FileListTest, EmptyMasksListEverythingWithFoldersMarked)
 {
     QStringList list;
     ListFiles(list, m_root, QString(), false, false);
-    EXPECT_TRUE(Relative(list).contains(S("Sub/")));
+    EXPECT_TRUE(Relative(list).contains(u"Sub/"_s));
     EXPECT_EQ(list.size(), 5);
-    EXPECT_FALSE(list.contains(m_root + S(".")));
+    EXPECT_FALSE(list.contains(m_root + u"."_s));
 }
 
 TEST_F(FileListTest, RecursiveGoesDepthFirst)
 {
     QStringList list;
-    ListFiles(list, m_root, S("*.dbf"), false, true);
+    ListFiles(list, m_root, u"*.dbf"_s, false, true);
     EXPECT_EQ(Relative(list),
-        (QStringList { S("a.dbf"), S("b.DBF"), S("Sub/c.dbf"), S("Sub/Deep/d.DBF") }));
+        (QStringList { u"a.dbf"_s, u"b.DBF"_s, u"Sub/c.dbf"_s, u"Sub/Deep/d.DBF"_s }));
 }
 
 TEST_F(FileListTest, DeleteAsksFirstAndMovesToTheTrash)
@@ -92,30 +92,30 @@ TEST_F(FileListTest, DeleteAsksFirstAndMovesToTheTrash)
     EXPECT_TRUE(DeleteFilesToRecycleBin(nullptr, QStringList(), true));
     EXPECT_TRUE(scripted.Get().Shown().empty()); // an empty list asks nothing
 
-    const QStringList list { m_root + S("a.dbf"), m_root + S("Sub/") };
+    const QStringList list { m_root + u"a.dbf"_s, m_root + u"Sub/"_s };
     scripted.Get().AddAnswers({ kChoiceSecond });
     EXPECT_FALSE(DeleteFilesToRecycleBin(nullptr, list, true));
-    EXPECT_TRUE(QFile::exists(m_root + S("a.dbf")));
+    EXPECT_TRUE(QFile::exists(m_root + u"a.dbf"_s));
 
     scripted.Get().AddAnswers({ kChoiceFirst });
     EXPECT_TRUE(DeleteFilesToRecycleBin(nullptr, list, true));
-    EXPECT_FALSE(QFile::exists(m_root + S("a.dbf")));
-    EXPECT_FALSE(QFileInfo::exists(m_root + S("Sub")));
-    EXPECT_TRUE(QFile::exists(m_root + S("xdg/Trash/files/a.dbf")));
-    EXPECT_TRUE(QFileInfo(m_root + S("xdg/Trash/files/Sub")).isDir());
+    EXPECT_FALSE(QFile::exists(m_root + u"a.dbf"_s));
+    EXPECT_FALSE(QFileInfo::exists(m_root + u"Sub"_s));
+    EXPECT_TRUE(QFile::exists(m_root + u"xdg/Trash/files/a.dbf"_s));
+    EXPECT_TRUE(QFileInfo(m_root + u"xdg/Trash/files/Sub"_s).isDir());
 }
 
 TEST_F(FileListTest, DeleteForGoodAndReportWhatWasNotThere)
 {
     TInteractionScope<TScriptedInteraction> scripted;
     scripted.Get().AddAnswers({ kChoiceFirst });
-    const QStringList list { m_root + S("b.DBF"), m_root + S("weg.dbf") };
+    const QStringList list { m_root + u"b.DBF"_s, m_root + u"weg.dbf"_s };
     EXPECT_FALSE(DeleteFilesToRecycleBin(nullptr, list, false));
-    EXPECT_FALSE(QFile::exists(m_root + S("b.DBF")));
-    EXPECT_FALSE(QDir(m_root + S("xdg")).exists());
+    EXPECT_FALSE(QFile::exists(m_root + u"b.DBF"_s));
+    EXPECT_FALSE(QDir(m_root + u"xdg"_s).exists());
     const auto messages = scripted.Get().ShownOf(TShownItem::What::GlyphWindow);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].details, QStringList { m_root + S("weg.dbf") });
+    EXPECT_EQ(messages[0].details, QStringList { m_root + u"weg.dbf"_s });
 }
 
 } // namespace

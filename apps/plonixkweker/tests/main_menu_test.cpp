@@ -11,12 +11,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 // The names of a menu's nodes: actions by name, submenus by caption, "-" for
 // separators.
@@ -24,7 +21,7 @@ QStringList NodeNames(const std::vector<TMainMenuNode> &nodes)
 {
     QStringList names;
     for (const TMainMenuNode &node : nodes) {
-        names.append(node.kind == TMainMenuNode::Kind::Separator ? S("-") : node.text);
+        names.append(node.kind == TMainMenuNode::Kind::Separator ? u"-"_s : node.text);
     }
     return names;
 }
@@ -32,7 +29,7 @@ QStringList NodeNames(const std::vector<TMainMenuNode> &nodes)
 const TMainMenuNode *Menu(const std::vector<TMainMenuNode> &nodes, const char *caption)
 {
     for (const TMainMenuNode &node : nodes) {
-        if (node.kind == TMainMenuNode::Kind::Menu && node.text == S(caption)) {
+        if (node.kind == TMainMenuNode::Kind::Menu && node.text == QString::fromUtf8(caption)) {
             return &node;
         }
     }
@@ -62,8 +59,8 @@ TEST(MainMenuTest, EveryRightsKeyOfTheCatalogueBelongsToExactlyOneActionAndFourH
         keys.insert(action.rightsKey);
     }
     keyless.sort();
-    EXPECT_EQ(keyless, (QStringList{S("aAfdrukkenRaapLstProd"), S("aInvoerenWijzigenGebruikersrechtenPDA"),
-                                    S("aKALVOR"), S("aPrinterSelecties")}));
+    EXPECT_EQ(keyless, (QStringList{u"aAfdrukkenRaapLstProd"_s, u"aInvoerenWijzigenGebruikersrechtenPDA"_s,
+                                    u"aKALVOR"_s, u"aPrinterSelecties"_s}));
     const QStringList catalogueKeys = RightsKeys();
     EXPECT_EQ(keys.size(), catalogueKeys.size());
     for (const QString &key : catalogueKeys) {
@@ -81,48 +78,48 @@ TEST(MainMenuTest, EveryActionStandsInTheMenuOnceAndTheSpeedBarUsesKnownActions)
     for (const TSpeedButtonDef &button : SpeedBarButtons()) {
         EXPECT_NE(FindMainAction(button.action), nullptr) << button.action.toStdString();
     }
-    EXPECT_EQ(SpeedBarButtons().front().action, S("aAfsluiten2"));
-    EXPECT_EQ(SpeedBarButtons().back().action, S("aKALVOR"));
+    EXPECT_EQ(SpeedBarButtons().front().action, u"aAfsluiten2"_s);
+    EXPECT_EQ(SpeedBarButtons().back().action, u"aKALVOR"_s);
 }
 
 TEST(MainMenuTest, MenusStandInOrderWithTheirSubmenusAndSeparators)
 {
     const std::vector<TMainMenuNode> tree = MainMenuTree();
     EXPECT_EQ(NodeNames(tree),
-              (QStringList{S("&Programma"), S("&Inkoop"), S("&Aanbod"), S("&Verkoop"), S("&Etiketten"),
-                           S("E&xpeditie"), S("&Stambestanden"), S("&Management"), S("&Controle"), S("S&upport"),
-                           S("Ve&nsters")}));
+              (QStringList{u"&Programma"_s, u"&Inkoop"_s, u"&Aanbod"_s, u"&Verkoop"_s, u"&Etiketten"_s,
+                           u"E&xpeditie"_s, u"&Stambestanden"_s, u"&Management"_s, u"&Controle"_s, u"S&upport"_s,
+                           u"Ve&nsters"_s}));
 
     const TMainMenuNode *program = Menu(tree, "&Programma");
     ASSERT_NE(program, nullptr);
-    EXPECT_EQ(NodeNames(program->children), (QStringList{S("aKiesBedrijfEnLocatie"), S("&Systeembeheer"),
-                                                         S("aVerwerkenBerichten"), S("-"), S("aAfsluiten2")}));
+    EXPECT_EQ(NodeNames(program->children), (QStringList{u"aKiesBedrijfEnLocatie"_s, u"&Systeembeheer"_s,
+                                                         u"aVerwerkenBerichten"_s, u"-"_s, u"aAfsluiten2"_s}));
 
     const TMainMenuNode *system = Menu(program->children, "&Systeembeheer");
     ASSERT_NE(system, nullptr);
     const QStringList systemNodes = NodeNames(system->children);
-    const auto after = [&](const char *item) { return systemNodes.value(systemNodes.indexOf(S(item)) + 1); };
-    EXPECT_EQ(after("aZoekNaarTekstInBestanden"), S("-"));
-    EXPECT_EQ(after("aLettertypeZoekVenster"), S("-"));
-    EXPECT_EQ(after("aInvoerenWijzigenGebruikersrechtenPDA"), S("-"));
-    EXPECT_EQ(systemNodes.mid(systemNodes.indexOf(S("I&mporteren"))),
-              (QStringList{S("I&mporteren"), S("E&xporteren"), S("-"), S("aArchiefOpschonen"), S("&Conversie")}));
+    const auto after = [&](const char *item) { return systemNodes.value(systemNodes.indexOf(QString::fromUtf8(item)) + 1); };
+    EXPECT_EQ(after("aZoekNaarTekstInBestanden"), u"-"_s);
+    EXPECT_EQ(after("aLettertypeZoekVenster"), u"-"_s);
+    EXPECT_EQ(after("aInvoerenWijzigenGebruikersrechtenPDA"), u"-"_s);
+    EXPECT_EQ(systemNodes.mid(systemNodes.indexOf(u"I&mporteren"_s)),
+              (QStringList{u"I&mporteren"_s, u"E&xporteren"_s, u"-"_s, u"aArchiefOpschonen"_s, u"&Conversie"_s}));
 
     const TMainMenuNode *sales = Menu(tree, "&Verkoop");
     ASSERT_NE(sales, nullptr);
     EXPECT_EQ(NodeNames(sales->children),
-              (QStringList{S("aAanvoerbrievenVerkOrd"), S("aCentralePostbus2"), S("aFlorecomOrders"),
-                           S("aVerkoopPrognose2"), S("aVerkoopStatus2"), S("-"), S("Af&drukken"), S("-"),
-                           S("aAanvBrfKlaarZetten"), S("aAanvBrfOmnummeren"), S("aFotoKoppelen"),
-                           S("aOrdZoekenPerAvbrf"), S("-"), S("Da&gafschriften")}));
+              (QStringList{u"aAanvoerbrievenVerkOrd"_s, u"aCentralePostbus2"_s, u"aFlorecomOrders"_s,
+                           u"aVerkoopPrognose2"_s, u"aVerkoopStatus2"_s, u"-"_s, u"Af&drukken"_s, u"-"_s,
+                           u"aAanvBrfKlaarZetten"_s, u"aAanvBrfOmnummeren"_s, u"aFotoKoppelen"_s,
+                           u"aOrdZoekenPerAvbrf"_s, u"-"_s, u"Da&gafschriften"_s}));
     const QStringList printing = NodeNames(Menu(sales->children, "Af&drukken")->children);
-    EXPECT_EQ(printing.indexOf(S("Raa&plijst")), printing.indexOf(S("aAfdrukkenOrderBev")) + 1);
-    EXPECT_EQ(printing.last(), S("aAfdrukkenVerzamelFactuur"));
+    EXPECT_EQ(printing.indexOf(u"Raa&plijst"_s), printing.indexOf(u"aAfdrukkenOrderBev"_s) + 1);
+    EXPECT_EQ(printing.last(), u"aAfdrukkenVerzamelFactuur"_s);
 
     const TMainMenuNode *products = Menu(Menu(tree, "&Stambestanden")->children, "&Productgegevens");
     ASSERT_NE(products, nullptr);
     const QStringList productNodes = NodeNames(products->children);
-    EXPECT_EQ(productNodes.indexOf(S("&Gewasgegevens")), productNodes.indexOf(S("aFotos")) + 1);
+    EXPECT_EQ(productNodes.indexOf(u"&Gewasgegevens"_s), productNodes.indexOf(u"aFotos"_s) + 1);
     const TMainMenuNode *lists = Menu(Menu(Menu(tree, "&Management")->children, "O&verzichten")->children,
                                       "&Lijsten uit stambestanden");
     ASSERT_NE(lists, nullptr);
@@ -147,11 +144,11 @@ TEST(MainMenuTest, WindowActionsNameTheirClassTableKindAndReuse)
         {"aVBNSortKenm", "TSKnmrkMut", "SRTKM", 3, TWindowReuse::SameKind},
     };
     for (const Case &c : cases) {
-        const TMainActionDef *action = FindMainAction(S(c.action));
+        const TMainActionDef *action = FindMainAction(QString::fromUtf8(c.action));
         ASSERT_NE(action, nullptr) << c.action;
         EXPECT_EQ(action->kind, TActionKind::Window) << c.action;
-        EXPECT_EQ(action->workerClass, S(c.workerClass)) << c.action;
-        EXPECT_EQ(action->tableName, S(c.table)) << c.action;
+        EXPECT_EQ(action->workerClass, QString::fromUtf8(c.workerClass)) << c.action;
+        EXPECT_EQ(action->tableName, QString::fromUtf8(c.table)) << c.action;
         EXPECT_EQ(action->kindWord, c.kind) << c.action;
         EXPECT_EQ(action->reuse, c.reuse) << c.action;
     }
@@ -164,36 +161,36 @@ TEST(MainMenuTest, WindowActionsNameTheirClassTableKindAndReuse)
             sameKind.append(action.name);
         }
     }
-    EXPECT_EQ(alwaysNew, (QStringList{S("aSysteemInstellingen"), S("aInvoerenWijzigenInkoopOpdr"),
-                                      S("aOntvangenProd"), S("aAanvoerbrievenVerkOrd"), S("aValutas"),
-                                      S("aVasteLocaties")}));
-    EXPECT_EQ(sameKind, (QStringList{S("aInvoerenWijzigenAanbieding"), S("aFlorecomOrders"), S("aVBNSortKenm")}));
+    EXPECT_EQ(alwaysNew, (QStringList{u"aSysteemInstellingen"_s, u"aInvoerenWijzigenInkoopOpdr"_s,
+                                      u"aOntvangenProd"_s, u"aAanvoerbrievenVerkOrd"_s, u"aValutas"_s,
+                                      u"aVasteLocaties"_s}));
+    EXPECT_EQ(sameKind, (QStringList{u"aInvoerenWijzigenAanbieding"_s, u"aFlorecomOrders"_s, u"aVBNSortKenm"_s}));
 }
 
 TEST(MainMenuTest, CaptionsShortcutsAndHints)
 {
-    const TMainActionDef *quit = FindMainAction(S("aAfsluiten2"));
+    const TMainActionDef *quit = FindMainAction(u"aAfsluiten2"_s);
     ASSERT_NE(quit, nullptr);
-    EXPECT_EQ(quit->hint, S("Sluit het programma af"));
-    const TMainActionDef *process = FindMainAction(S("aVerwerkenBerichten"));
-    EXPECT_EQ(process->shortcut, S("Ctrl+W"));
-    const TMainActionDef *question = FindMainAction(S("aAfdrukkenDagafsSel"));
+    EXPECT_EQ(quit->hint, u"Sluit het programma af"_s);
+    const TMainActionDef *process = FindMainAction(u"aVerwerkenBerichten"_s);
+    EXPECT_EQ(process->shortcut, u"Ctrl+W"_s);
+    const TMainActionDef *question = FindMainAction(u"aAfdrukkenDagafsSel"_s);
     EXPECT_EQ(question->kind, TActionKind::Question);
     EXPECT_EQ(question->questionFunction, 4);
     EXPECT_EQ(question->captionDepth, 3);
-    EXPECT_EQ(question->shortcut, S("Shift+F2"));
-    EXPECT_EQ(question->hint, S("Dagafschriften (selectie)"));
-    EXPECT_EQ(question->category, S("Afdrukken"));
-    EXPECT_TRUE(FindMainAction(S("aSnelKnoppenBalk"))->checkedAtStart);
-    EXPECT_TRUE(FindMainAction(S("aLaatsteMeldingen"))->checkable);
-    EXPECT_FALSE(FindMainAction(S("aLaatsteMeldingen"))->checkedAtStart);
-    EXPECT_EQ(FindMainAction(S("nothing")), nullptr);
+    EXPECT_EQ(question->shortcut, u"Shift+F2"_s);
+    EXPECT_EQ(question->hint, u"Dagafschriften (selectie)"_s);
+    EXPECT_EQ(question->category, u"Afdrukken"_s);
+    EXPECT_TRUE(FindMainAction(u"aSnelKnoppenBalk"_s)->checkedAtStart);
+    EXPECT_TRUE(FindMainAction(u"aLaatsteMeldingen"_s)->checkable);
+    EXPECT_FALSE(FindMainAction(u"aLaatsteMeldingen"_s)->checkedAtStart);
+    EXPECT_EQ(FindMainAction(u"nothing"_s), nullptr);
 
     const std::pair<const char *, const char *> accelerators[] = {
         {"&Afsluiten", "Afsluiten"}, {"Le&ttertype Zoekvenster...", "Lettertype Zoekvenster..."},
         {"Tom && Jerry", "Tom & Jerry"}, {"KALVOR", "KALVOR"}, {"", ""}};
     for (const auto &[caption, stripped] : accelerators) {
-        EXPECT_EQ(StripAccelerator(S(caption)), S(stripped)) << caption;
+        EXPECT_EQ(StripAccelerator(QString::fromUtf8(caption)), QString::fromUtf8(stripped)) << caption;
     }
 }
 
@@ -211,16 +208,16 @@ TEST(MainMenuTest, EnablingHidesPhotosAndShowsProcessingOnlyInProcessingMode)
         {"aLanden", false, true, true},
     };
     for (const Case &c : cases) {
-        const TActionState state = ActionStateAfterEnable(S(c.action), c.processingMode);
+        const TActionState state = ActionStateAfterEnable(QString::fromUtf8(c.action), c.processingMode);
         EXPECT_EQ(state.visible, c.visible) << c.action << " " << c.processingMode;
         EXPECT_EQ(state.enabled, c.enabled) << c.action << " " << c.processingMode;
     }
-    const TMainActionDef *dayStatements = FindMainAction(S("aDagafsInvoerenWijzigen"));
+    const TMainActionDef *dayStatements = FindMainAction(u"aDagafsInvoerenWijzigen"_s);
     ASSERT_NE(dayStatements, nullptr);
-    EXPECT_EQ(GuardedKindWord(*dayStatements, S("J")), 4);
-    EXPECT_EQ(GuardedKindWord(*dayStatements, S("N")), 3);
+    EXPECT_EQ(GuardedKindWord(*dayStatements, u"J"_s), 4);
+    EXPECT_EQ(GuardedKindWord(*dayStatements, u"N"_s), 3);
     EXPECT_EQ(GuardedKindWord(*dayStatements, QString()), 3);
-    EXPECT_EQ(GuardedKindWord(*FindMainAction(S("aLanden")), S("J")), 3);
+    EXPECT_EQ(GuardedKindWord(*FindMainAction(u"aLanden"_s), u"J"_s), 3);
 }
 
 TEST(StatusLightsTest, LightsFollowFlagsFoldersAndOrderStatus)
@@ -266,8 +263,8 @@ TEST(StatusLightsTest, LightsFollowFlagsFoldersAndOrderStatus)
 
 TEST(StatusLightsTest, PanelTextsRightAlignTheInterval)
 {
-    EXPECT_EQ(AutoPrintPanelText(90), S("Dagafschr. afdr.     90 sec."));
-    EXPECT_EQ(ProcessingPanelText(120), S("Berichtverwerking    120 sec."));
+    EXPECT_EQ(AutoPrintPanelText(90), u"Dagafschr. afdr.     90 sec."_s);
+    EXPECT_EQ(ProcessingPanelText(120), u"Berichtverwerking    120 sec."_s);
 }
 
 TEST(StatusLightsTest, DayStatementPrintingNeedsTheSwitchAndOneSettingOn)
@@ -276,10 +273,10 @@ TEST(StatusLightsTest, DayStatementPrintingNeedsTheSwitchAndOneSettingOn)
     const auto on = [&] { return ++asked, true; };
     const auto off = [] { return false; };
     ClearProgramArguments();
-    SetProgramArguments({S("EDI=120")});
+    SetProgramArguments({u"EDI=120"_s});
     EXPECT_EQ(AutoPrintInterval(on), std::nullopt);
     EXPECT_EQ(asked, 0) << "without the switch the settings are not read";
-    SetProgramArguments({S("DRKDATYD=90")});
+    SetProgramArguments({u"DRKDATYD=90"_s});
     EXPECT_EQ(AutoPrintInterval(off), std::nullopt);
     EXPECT_EQ(AutoPrintInterval(on), std::optional<int>(90));
     ClearProgramArguments();

@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-using admin_test::S;
+namespace {
 
 class PackageSettingsDataTest : public admin_test::AdminDataTest {
 protected:
     void SetUp() override
     {
         AdminDataTest::SetUp();
-        if (OpenTable(S("PAKKET"))->IsEmpty()) {
-            AddRecord(S("PAKKET"), {});
+        if (OpenTable(u"PAKKET"_s)->IsEmpty()) {
+            AddRecord(u"PAKKET"_s, {});
         }
     }
     int RowOf(const TPakketInstData &data, const QString &kind)
@@ -37,22 +37,22 @@ TEST_F(PackageSettingsDataTest, RowsFollowTheDictionaryInRecordKindOrder)
     TPakketInstData data;
     ASSERT_TRUE(data.Load());
     ASSERT_GE(data.Rows().size(), 61u);
-    EXPECT_EQ(data.Rows()[0].srtRec, S("F001"));
-    EXPECT_EQ(data.Rows()[0].description, S("Dagafschrift functies"));
-    EXPECT_EQ(data.Rows()[9].srtRec, S("F010")); // field 10 follows field 9
+    EXPECT_EQ(data.Rows()[0].srtRec, u"F001"_s);
+    EXPECT_EQ(data.Rows()[0].description, u"Dagafschrift functies"_s);
+    EXPECT_EQ(data.Rows()[9].srtRec, u"F010"_s); // field 10 follows field 9
     for (std::size_t i = 1; i < data.Rows().size(); ++i) {
         EXPECT_LT(data.Rows()[i - 1].srtRec, data.Rows()[i].srtRec);
-        EXPECT_NE(data.Rows()[i].srtRec, S("A"));
+        EXPECT_NE(data.Rows()[i].srtRec, u"A"_s);
     }
 }
 
 TEST_F(PackageSettingsDataTest, OnlyJShowsTicked)
 {
-    SetPackageSetting(nullptr, 1, S("J"));
-    SetPackageSetting(nullptr, 2, S("N"));
-    SetPackageSetting(nullptr, 3, S(""));
-    SetPackageSetting(nullptr, 4, S("j"));
-    SetPackageSetting(nullptr, 5, S("X"));
+    SetPackageSetting(nullptr, 1, u"J"_s);
+    SetPackageSetting(nullptr, 2, u"N"_s);
+    SetPackageSetting(nullptr, 3, u""_s);
+    SetPackageSetting(nullptr, 4, u"j"_s);
+    SetPackageSetting(nullptr, 5, u"X"_s);
     TPakketInstData data;
     ASSERT_TRUE(data.Load());
     const std::vector<bool> expected { true, false, false, false, false };
@@ -69,50 +69,50 @@ TEST_F(PackageSettingsDataTest, ToggleWritesNForJAndJForAnythingElse)
     };
     for (const Case &c : { Case { "J", "N" }, Case { "N", "J" }, Case { "", "J" },
              Case { "X", "J" }, Case { "j", "J" } }) {
-        SetPackageSetting(nullptr, 7, S(c.stored));
+        SetPackageSetting(nullptr, 7, QString::fromUtf8(c.stored));
         TPakketInstData data;
         ASSERT_TRUE(data.Load());
-        const int row = RowOf(data, S("F007"));
+        const int row = RowOf(data, u"F007"_s);
         ASSERT_GE(row, 0);
         EXPECT_TRUE(data.Toggle(row));
-        EXPECT_EQ(GetPackageSetting(nullptr, 7).trimmed(), S(c.written)) << c.stored;
-        EXPECT_EQ(data.Rows()[std::size_t(row)].value, QString::fromUtf8(c.written) == S("J"));
+        EXPECT_EQ(GetPackageSetting(nullptr, 7).trimmed(), QString::fromUtf8(c.written)) << c.stored;
+        EXPECT_EQ(data.Rows()[std::size_t(row)].value, QString::fromUtf8(c.written) == u"J"_s);
     }
     // Switch 10 also moves the program's own flag.
-    SetPackageSetting(nullptr, 10, S("N"));
+    SetPackageSetting(nullptr, 10, u"N"_s);
     TPakketInstData data;
     ASSERT_TRUE(data.Load());
-    data.Toggle(RowOf(data, S("F010")));
+    data.Toggle(RowOf(data, u"F010"_s));
     EXPECT_TRUE(PackageSwitch10);
 }
 
 TEST_F(PackageSettingsDataTest, RecordKindsWithoutAFieldNumberNeverToggle)
 {
-    EXPECT_EQ(TPakketInstData::FieldNumberOf(S("F001")), 1);
-    EXPECT_EQ(TPakketInstData::FieldNumberOf(S("F062")), 62);
+    EXPECT_EQ(TPakketInstData::FieldNumberOf(u"F001"_s), 1);
+    EXPECT_EQ(TPakketInstData::FieldNumberOf(u"F062"_s), 62);
     for (const char *kind : { "I001", "FXYZ", "F", "F000", "", "A" }) {
-        EXPECT_EQ(TPakketInstData::FieldNumberOf(S(kind)), 0) << kind;
+        EXPECT_EQ(TPakketInstData::FieldNumberOf(QString::fromUtf8(kind)), 0) << kind;
     }
     // An index record of PAKKET and a field record without a number.
     AddRecord(
-        S("DBFS"), { { 1, S("PAKKET") }, { 2, S("I001") }, { 3, S("PAKIDX") }, { 5, S("Index") } });
-    AddRecord(S("DBFS"),
-        { { 1, S("PAKKET") }, { 2, S("FXYZ") }, { 3, S("PAKXYZ") }, { 5, S("Zonder nummer") } });
-    SetPackageSetting(nullptr, 1, S("J"));
+        u"DBFS"_s, { { 1, u"PAKKET"_s }, { 2, u"I001"_s }, { 3, u"PAKIDX"_s }, { 5, u"Index"_s } });
+    AddRecord(u"DBFS"_s,
+        { { 1, u"PAKKET"_s }, { 2, u"FXYZ"_s }, { 3, u"PAKXYZ"_s }, { 5, u"Zonder nummer"_s } });
+    SetPackageSetting(nullptr, 1, u"J"_s);
     TPakketInstData data;
     ASSERT_TRUE(data.Load());
     for (const char *kind : { "I001", "FXYZ" }) {
-        const int row = RowOf(data, S(kind));
+        const int row = RowOf(data, QString::fromUtf8(kind));
         ASSERT_GE(row, 0) << kind;
         EXPECT_FALSE(data.Rows()[std::size_t(row)].value);
         EXPECT_FALSE(data.Toggle(row));
     }
-    EXPECT_EQ(GetPackageSetting(nullptr, 1).trimmed(), S("J"));
+    EXPECT_EQ(GetPackageSetting(nullptr, 1).trimmed(), u"J"_s);
 }
 
 TEST_F(PackageSettingsDataTest, MissingTableIsReported)
 {
-    ASSERT_TRUE(QFile::remove(m_dir.FilePath(S("PAKKET.DBF"))));
+    ASSERT_TRUE(QFile::remove(m_dir.FilePath(u"PAKKET.DBF"_s)));
     TPakketInstData data;
     QString error;
     EXPECT_FALSE(data.Load(&error));

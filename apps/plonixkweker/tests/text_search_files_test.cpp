@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 class TextSearchFilesTest : public ::testing::Test {
 protected:
@@ -42,7 +42,7 @@ TEST_P(FindTextTest, GivesTheFirstOffset)
 {
     const FindCase &c = GetParam();
     const QString path = Write(QStringLiteral("f.txt"), c.content);
-    EXPECT_EQ(FindTextInFile(S(c.text), path, c.caseSensitive), c.offset);
+    EXPECT_EQ(FindTextInFile(QString::fromUtf8(c.text), path, c.caseSensitive), c.offset);
 }
 
 QByteArray Across(int at, const QByteArray &text)
@@ -73,7 +73,7 @@ TEST_F(TextSearchFilesTest, ProgressRunsToTheEndAndBackToZero)
 {
     const QString path = Write(QStringLiteral("groot.txt"), QByteArray(3000, 'a'));
     QList<qint64> positions;
-    EXPECT_EQ(FindTextInFile(S("b"), path, true,
+    EXPECT_EQ(FindTextInFile(u"b"_s, path, true,
                   [&](qint64 position, qint64 size) {
                       EXPECT_EQ(size, 3000);
                       positions.append(position);
@@ -84,8 +84,8 @@ TEST_F(TextSearchFilesTest, ProgressRunsToTheEndAndBackToZero)
 
 TEST_F(TextSearchFilesTest, UnreadableFileIsNotFound)
 {
-    EXPECT_EQ(FindTextInFile(S("a"), m_dir.filePath(QStringLiteral("weg.txt")), true), -1);
-    EXPECT_EQ(FindTextInFile(S("a"), m_dir.path(), true), -1);
+    EXPECT_EQ(FindTextInFile(u"a"_s, m_dir.filePath(QStringLiteral("weg.txt")), true), -1);
+    EXPECT_EQ(FindTextInFile(u"a"_s, m_dir.path(), true), -1);
 }
 
 TEST_F(TextSearchFilesTest, FileListHasNoFoldersAndDatesShowDots)
@@ -96,9 +96,9 @@ TEST_F(TextSearchFilesTest, FileListHasNoFoldersAndDatesShowDots)
     QDir(m_dir.path()).mkdir(QStringLiteral("Verwerkt"));
     QStringList names = FolderFileNames(m_dir.path());
     names.sort();
-    EXPECT_EQ(names, (QStringList { S(".verborgen"), S("b.edi") }));
+    EXPECT_EQ(names, (QStringList { u".verborgen"_s, u"b.edi"_s }));
 
-    EXPECT_EQ(FileDateText(m_dir.filePath(QStringLiteral("weg"))), S("..."));
+    EXPECT_EQ(FileDateText(m_dir.filePath(QStringLiteral("weg"))), u"..."_s);
     const QString stamp = FileDateText(m_dir.filePath(QStringLiteral("b.edi")));
     EXPECT_EQ(stamp,
         QFileInfo(m_dir.filePath(QStringLiteral("b.edi")))

@@ -8,12 +8,9 @@
 
 #include <cmath>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 TDateTime D(int year, int month, int day)
 {
@@ -54,16 +51,16 @@ TEST_F(DateFunctionsTest, DateTimeNumbersMatchTheStoredDates)
 
 TEST_F(DateFunctionsTest, DisplayAndSortableTexts)
 {
-    EXPECT_EQ(DateToText(10, D(2024, 3, 5)), S("05-03-2024"));
-    EXPECT_EQ(DateToText(8, D(2024, 3, 5)), S("05-03-24"));
-    EXPECT_EQ(DateToText(12, D(2005, 11, 30)), S("30-11-2005"));
-    EXPECT_EQ(DateToYmd(D(2024, 3, 5)), S("20240305"));
-    EXPECT_EQ(DateToText(10, std::nan("")), S("          "));
-    EXPECT_EQ(YmdToDateText(S("20240305"), 10), S("05-03-2024"));
-    EXPECT_EQ(YmdToDateText(S("20240305"), 8), S("05-03-24"));
-    EXPECT_EQ(YmdToDateText(S("2024"), 10), S("--2024")); // short input: no crash
-    EXPECT_EQ(DateTextToYmd(QString()), S("18991231"));
-    EXPECT_EQ(DateTextToYmd(S("3-4-24")), S("20240403"));
+    EXPECT_EQ(DateToText(10, D(2024, 3, 5)), u"05-03-2024"_s);
+    EXPECT_EQ(DateToText(8, D(2024, 3, 5)), u"05-03-24"_s);
+    EXPECT_EQ(DateToText(12, D(2005, 11, 30)), u"30-11-2005"_s);
+    EXPECT_EQ(DateToYmd(D(2024, 3, 5)), u"20240305"_s);
+    EXPECT_EQ(DateToText(10, std::nan("")), u"          "_s);
+    EXPECT_EQ(YmdToDateText(u"20240305"_s, 10), u"05-03-2024"_s);
+    EXPECT_EQ(YmdToDateText(u"20240305"_s, 8), u"05-03-24"_s);
+    EXPECT_EQ(YmdToDateText(u"2024"_s, 10), u"--2024"_s); // short input: no crash
+    EXPECT_EQ(DateTextToYmd(QString()), u"18991231"_s);
+    EXPECT_EQ(DateTextToYmd(u"3-4-24"_s), u"20240403"_s);
     const TDateTime from = D(2024, 3, 1) + 0.5;
     const TDateTime to = D(2024, 3, 3) + 0.25;
     EXPECT_EQ(DaysBetween(from, to), 1);
@@ -101,15 +98,15 @@ TEST_F(DateFunctionsTest, ParsesTypedDates)
         {"١٢-٠٣-٢٠٢٤", QDate()}, // only the digits 0 to 9 count
     };
     for (const auto &c : cases) {
-        const TDateTime value = TextToDate(S(c.text));
+        const TDateTime value = TextToDate(QString::fromUtf8(c.text));
         if (c.expected.isValid())
             EXPECT_DOUBLE_EQ(value, QDateToDateTime(c.expected)) << c.text;
         else
             EXPECT_DOUBLE_EQ(value, kNoDate) << c.text;
     }
     // Narrow windows move two-digit years the other way.
-    EXPECT_DOUBLE_EQ(ParseDateText(S("3-4-30"), 10, 5), D(1930, 4, 3));
-    EXPECT_DOUBLE_EQ(ParseDateText(S("3-4-90"), 10, 80), D(2090, 4, 3));
+    EXPECT_DOUBLE_EQ(ParseDateText(u"3-4-30"_s, 10, 5), D(1930, 4, 3));
+    EXPECT_DOUBLE_EQ(ParseDateText(u"3-4-90"_s, 10, 80), D(2090, 4, 3));
 }
 
 TEST_F(DateFunctionsTest, NormalizesTypedDatesInPlace)
@@ -126,27 +123,27 @@ TEST_F(DateFunctionsTest, NormalizesTypedDatesInPlace)
         {"", "", false},
     };
     for (const auto &c : cases) {
-        QString text = S(c.text);
+        QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(NormalizeDateText(text), c.valid) << c.text;
-        EXPECT_EQ(text, S(c.expected)) << c.text;
+        EXPECT_EQ(text, QString::fromUtf8(c.expected)) << c.text;
     }
 }
 
 TEST_F(DateFunctionsTest, DutchNames)
 {
-    EXPECT_EQ(DayNameText(S("01-01-2024")), S("Maandag"));
-    EXPECT_EQ(MonthNameText(S("01-01-2024")), S("januari"));
-    EXPECT_EQ(DayNameText(S("05-05-2024")), S("Zondag"));
-    EXPECT_EQ(LongDateText(S("05-05-2024")), S("5 mei 2024"));
-    EXPECT_EQ(LongDateText(S("31-12-2024")), S("31 december 2024"));
-    EXPECT_EQ(DayNameText(S("31-02-2024")), QString());
+    EXPECT_EQ(DayNameText(u"01-01-2024"_s), u"Maandag"_s);
+    EXPECT_EQ(MonthNameText(u"01-01-2024"_s), u"januari"_s);
+    EXPECT_EQ(DayNameText(u"05-05-2024"_s), u"Zondag"_s);
+    EXPECT_EQ(LongDateText(u"05-05-2024"_s), u"5 mei 2024"_s);
+    EXPECT_EQ(LongDateText(u"31-12-2024"_s), u"31 december 2024"_s);
+    EXPECT_EQ(DayNameText(u"31-02-2024"_s), QString());
     EXPECT_EQ(LongDateText(QString()), QString());
-    EXPECT_EQ(LongDayName(6), S("Zaterdag"));
+    EXPECT_EQ(LongDayName(6), u"Zaterdag"_s);
     EXPECT_EQ(LongDayName(0), QString());
     EXPECT_EQ(LongMonthName(13), QString());
-    EXPECT_EQ(ShortDateText(D(2024, 1, 2)), S("02-01-24"));
+    EXPECT_EQ(ShortDateText(D(2024, 1, 2)), u"02-01-24"_s);
     DateSettings.shortDateFormat = QStringLiteral("dd-MM-yyyy");
-    EXPECT_EQ(ShortDateText(D(2024, 1, 2)), S("02-01-2024"));
+    EXPECT_EQ(ShortDateText(D(2024, 1, 2)), u"02-01-2024"_s);
 }
 
 // Weeks across year ends: week 53 only where the year has one, and the first
@@ -161,7 +158,7 @@ TEST_F(DateFunctionsTest, WeekNumbersAcrossYearEnds)
         {"3-4-2024", "14"},   {"31-02-2024", "  "},
     };
     for (const auto &[text, expected] : cases)
-        EXPECT_EQ(WeekNumberText(S(text)), S(expected)) << text;
+        EXPECT_EQ(WeekNumberText(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
 }
 
 TEST_F(DateFunctionsTest, YearWeekTexts)
@@ -190,17 +187,17 @@ TEST_F(DateFunctionsTest, YearWeekTexts)
         {"  2-1-2021  ", "2020-53"},
     };
     for (const auto &[text, expected] : cases)
-        EXPECT_EQ(YearWeekText(S(text)), S(expected)) << text;
+        EXPECT_EQ(YearWeekText(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
 }
 
 TEST_F(DateFunctionsTest, WeekStartDates)
 {
-    EXPECT_EQ(WeekStartDateText(S("2024-01"), 10), S("01-01-2024"));
-    EXPECT_EQ(WeekStartDateText(S("2021-01"), 8), S("04-01-21"));
-    EXPECT_EQ(WeekStartDateText(S("2020-53"), 10), S("28-12-2020"));
-    EXPECT_EQ(WeekStartDateText(S("2025-01"), 10), S("30-12-2024"));
-    EXPECT_EQ(WeekStartDateText(S("01-01-2021"), 10), S("28-12-2020"));
-    EXPECT_EQ(WeekStartDateText(S("2021-53"), 10), S("          "));
+    EXPECT_EQ(WeekStartDateText(u"2024-01"_s, 10), u"01-01-2024"_s);
+    EXPECT_EQ(WeekStartDateText(u"2021-01"_s, 8), u"04-01-21"_s);
+    EXPECT_EQ(WeekStartDateText(u"2020-53"_s, 10), u"28-12-2020"_s);
+    EXPECT_EQ(WeekStartDateText(u"2025-01"_s, 10), u"30-12-2024"_s);
+    EXPECT_EQ(WeekStartDateText(u"01-01-2021"_s, 10), u"28-12-2020"_s);
+    EXPECT_EQ(WeekStartDateText(u"2021-53"_s, 10), u"          "_s);
 }
 
 TEST_F(DateFunctionsTest, NormalizesTypedTimes)
@@ -217,26 +214,26 @@ TEST_F(DateFunctionsTest, NormalizesTypedTimes)
     };
     for (const auto &c : cases) {
         bool invalid = !c.invalid;
-        EXPECT_EQ(NormalizeTimeText(S(c.text), &invalid), S(c.expected)) << c.text;
+        EXPECT_EQ(NormalizeTimeText(QString::fromUtf8(c.text), &invalid), QString::fromUtf8(c.expected)) << c.text;
         EXPECT_EQ(invalid, c.invalid) << c.text;
     }
-    EXPECT_EQ(NormalizeTimeText(S("7:5")), S(" 7:05"));
+    EXPECT_EQ(NormalizeTimeText(u"7:5"_s), u" 7:05"_s);
 }
 
 // Choosing a company moves the program's date, never the computer's clock.
 TEST_F(DateFunctionsTest, SetSystemDateMovesTheProgramDateOnly)
 {
     const TDateTime before = WorkingDate;
-    EXPECT_FALSE(SetSystemDate(S("31-02-2024")));
+    EXPECT_FALSE(SetSystemDate(u"31-02-2024"_s));
     EXPECT_DOUBLE_EQ(WorkingDate, before);
     EXPECT_EQ(ProgramToday(), QDate(2024, 6, 15));
 
-    EXPECT_TRUE(SetSystemDate(S("02-01-2025")));
+    EXPECT_TRUE(SetSystemDate(u"02-01-2025"_s));
     EXPECT_DOUBLE_EQ(WorkingDate, D(2025, 1, 2));
     EXPECT_EQ(ProgramNow(), QDateTime(QDate(2025, 1, 2), QTime(10, 30)));
     // "Today" of the parser follows the program's date.
-    EXPECT_DOUBLE_EQ(TextToDate(S("3")), D(2025, 1, 3));
-    EXPECT_EQ(YearWeekText(S("5")), S("2025-05"));
+    EXPECT_DOUBLE_EQ(TextToDate(u"3"_s), D(2025, 1, 3));
+    EXPECT_EQ(YearWeekText(u"5"_s), u"2025-05"_s);
 
     ResetProgramClock();
     EXPECT_EQ(ProgramToday(), QDate::currentDate());

@@ -9,12 +9,9 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 struct FixedCase {
     double value;
@@ -48,19 +45,19 @@ TEST(FormatFixedTest, RoundsOnceHalfAwayFromZero)
         {1e-7, 4, 2, "0.00"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(FormatFixed(c.value, c.width, c.decimals), S(c.expected))
+        EXPECT_EQ(FormatFixed(c.value, c.width, c.decimals), QString::fromUtf8(c.expected))
             << c.value << " width " << c.width << " decimals " << c.decimals;
     }
 }
 
 TEST(FormatFixedTest, WiderTextIsReturnedWholeAndWidthIsRounded)
 {
-    EXPECT_EQ(FormatFixed(1234567, 5, 0), S("1234567"));
-    EXPECT_EQ(FormatFixed(-12.5, 2, 1), S("-12.5"));
+    EXPECT_EQ(FormatFixed(1234567, 5, 0), u"1234567"_s);
+    EXPECT_EQ(FormatFixed(-12.5, 2, 1), u"-12.5"_s);
     // Width and decimals are reals rounded half away from zero.
-    EXPECT_EQ(FormatFixed(3.14159, 5.5, 1.5), S("  3.14"));
-    EXPECT_EQ(FormatFixed(3.7, 2, -1), S(" 4"));
-    EXPECT_EQ(FormatFixed(std::nan(""), 4, 2), S(" NAN"));
+    EXPECT_EQ(FormatFixed(3.14159, 5.5, 1.5), u"  3.14"_s);
+    EXPECT_EQ(FormatFixed(3.7, 2, -1), u" 4"_s);
+    EXPECT_EQ(FormatFixed(std::nan(""), 4, 2), u" NAN"_s);
 }
 
 TEST(FormatFixedBlankZeroTest, ZeroBecomesBlanksAndOtherValuesFillTheWidth)
@@ -77,7 +74,7 @@ TEST(FormatFixedBlankZeroTest, ZeroBecomesBlanksAndOtherValuesFillTheWidth)
         {0.5, 3, 0, "  1"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(FormatFixedBlankZero(c.value, c.width, c.decimals), S(c.expected))
+        EXPECT_EQ(FormatFixedBlankZero(c.value, c.width, c.decimals), QString::fromUtf8(c.expected))
             << c.value << " width " << c.width << " decimals " << c.decimals;
     }
 }
@@ -89,8 +86,8 @@ TEST(FormatFixedBlankZeroTest, NumberTooWideForItsFieldRaises)
         FormatFixedBlankZero(1234567, 5, 0);
         FAIL() << "no exception";
     } catch (const ENumberTooWide &e) {
-        EXPECT_EQ(e.Message(), S("Getal 1234567 past niet in 5 posities"));
-        EXPECT_EQ(e.NumberText(), S("1234567"));
+        EXPECT_EQ(e.Message(), u"Getal 1234567 past niet in 5 posities"_s);
+        EXPECT_EQ(e.NumberText(), u"1234567"_s);
         EXPECT_EQ(e.Width(), 5);
     }
     // Rounding up can make the number one digit wider.
@@ -113,7 +110,7 @@ TEST(FormatFixedTrimZerosTest, DropsTrailingZerosAndPoint)
         {123.4, 5, 2, "123.4"}, // fits once the zero is gone
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(FormatFixedTrimZeros(c.value, c.width, c.decimals), S(c.expected))
+        EXPECT_EQ(FormatFixedTrimZeros(c.value, c.width, c.decimals), QString::fromUtf8(c.expected))
             << c.value << " width " << c.width << " decimals " << c.decimals;
     }
 }
@@ -151,18 +148,18 @@ TEST(TextToFloatTest, ReadsTheValidLeadingPart)
         {"007", 7.0},    {"1.2.3", 1.2},
     };
     for (const auto &[text, expected] : cases)
-        EXPECT_DOUBLE_EQ(TextToFloat(S(text)), expected) << text;
+        EXPECT_DOUBLE_EQ(TextToFloat(QString::fromUtf8(text)), expected) << text;
 }
 
 TEST(TrimTest, OnlyCode32CountsAsSpace)
 {
-    EXPECT_EQ(TrimRightSpaces(S("  ab  ")), S("  ab"));
-    EXPECT_EQ(TrimLeftSpaces(S("  ab  ")), S("ab  "));
-    EXPECT_EQ(TrimRightSpaces(S("ab\t")), S("ab\t"));
-    EXPECT_EQ(RemoveDots(S(" 12.34.56 ")), S("123456"));
-    EXPECT_EQ(TrimLeadingText(S("00120"), S("0")), S("120"));
-    EXPECT_EQ(TrimLeadingText(S("00120"), S("00")), S("00120"));
-    EXPECT_EQ(TrimLeadingText(S("00120"), QString()), S("00120"));
+    EXPECT_EQ(TrimRightSpaces(u"  ab  "_s), u"  ab"_s);
+    EXPECT_EQ(TrimLeftSpaces(u"  ab  "_s), u"ab  "_s);
+    EXPECT_EQ(TrimRightSpaces(u"ab\t"_s), u"ab\t"_s);
+    EXPECT_EQ(RemoveDots(u" 12.34.56 "_s), u"123456"_s);
+    EXPECT_EQ(TrimLeadingText(u"00120"_s, u"0"_s), u"120"_s);
+    EXPECT_EQ(TrimLeadingText(u"00120"_s, u"00"_s), u"00120"_s);
+    EXPECT_EQ(TrimLeadingText(u"00120"_s, QString()), u"00120"_s);
 }
 
 struct PadCase {
@@ -187,14 +184,14 @@ TEST(PadTest, PadsAndCutsToWidthInCharacters)
         {"abc", 0, ' ', "", ""},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(PadLeft(S(c.text), c.width, QLatin1Char(c.fill)), S(c.left)) << c.text;
-        EXPECT_EQ(PadRight(S(c.text), c.width, QLatin1Char(c.fill)), S(c.right)) << c.text;
+        EXPECT_EQ(PadLeft(QString::fromUtf8(c.text), c.width, QLatin1Char(c.fill)), QString::fromUtf8(c.left)) << c.text;
+        EXPECT_EQ(PadRight(QString::fromUtf8(c.text), c.width, QLatin1Char(c.fill)), QString::fromUtf8(c.right)) << c.text;
     }
-    EXPECT_EQ(RepeatChar(QLatin1Char('x'), 3), S("xxx"));
+    EXPECT_EQ(RepeatChar(QLatin1Char('x'), 3), u"xxx"_s);
     EXPECT_EQ(RepeatChar(QLatin1Char('x'), 0), QString());
     EXPECT_EQ(RepeatChar(QLatin1Char('x'), -2), QString());
-    EXPECT_EQ(SpacesToLeadingZeros(S("  12")), S("0012"));
-    EXPECT_EQ(SpacesToLeadingZeros(S(" 12 ")), S("012 "));
+    EXPECT_EQ(SpacesToLeadingZeros(u"  12"_s), u"0012"_s);
+    EXPECT_EQ(SpacesToLeadingZeros(u" 12 "_s), u"012 "_s);
 }
 
 TEST(CopyFromRightTest, CountsBackFromTheEnd)
@@ -210,46 +207,46 @@ TEST(CopyFromRightTest, CountsBackFromTheEnd)
         {"éëabc", 3, 2, "ëa"},   {"", 1, 2, ""},          {"ABCDEF", 0, 3, "EF"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(CopyFromRight(S(c.text), c.distance, c.count), S(c.expected))
+        EXPECT_EQ(CopyFromRight(QString::fromUtf8(c.text), c.distance, c.count), QString::fromUtf8(c.expected))
             << c.text << " " << c.distance << " " << c.count;
     }
 }
 
 TEST(ReplaceAllTextTest, ReplacesUntilNoneIsLeft)
 {
-    EXPECT_EQ(ReplaceAllText(S("a--b---c"), S("--"), S("-")), S("a-b-c"));
-    EXPECT_EQ(ReplaceAllText(S("x.y.z"), S("."), S("")), S("xyz"));
+    EXPECT_EQ(ReplaceAllText(u"a--b---c"_s, u"--"_s, u"-"_s), u"a-b-c"_s);
+    EXPECT_EQ(ReplaceAllText(u"x.y.z"_s, u"."_s, u""_s), u"xyz"_s);
     // A replacement containing the searched text would loop: unchanged.
-    EXPECT_EQ(ReplaceAllText(S("aaa"), S("a"), S("aa")), S("aaa"));
-    EXPECT_EQ(ReplaceAllText(S("abc"), QString(), S("x")), S("abc"));
+    EXPECT_EQ(ReplaceAllText(u"aaa"_s, u"a"_s, u"aa"_s), u"aaa"_s);
+    EXPECT_EQ(ReplaceAllText(u"abc"_s, QString(), u"x"_s), u"abc"_s);
     // A new occurrence formed with the text before it is replaced as well.
-    EXPECT_EQ(ReplaceAllText(S("aab"), S("ab"), S("b")), S("b"));
+    EXPECT_EQ(ReplaceAllText(u"aab"_s, u"ab"_s, u"b"_s), u"b"_s);
 }
 
 TEST(ChoiceTest, IfThenAndFill)
 {
-    EXPECT_EQ(IfThenText(true, S("a"), S("b")), S("a"));
+    EXPECT_EQ(IfThenText(true, u"a"_s, u"b"_s), u"a"_s);
     EXPECT_EQ(IfThenInt(false, 1, 2), 2);
-    QStringList list{S("a"), S("b")};
-    FillTextArray(list, S("z"));
-    EXPECT_EQ(list, (QStringList{S("z"), S("z")}));
+    QStringList list{u"a"_s, u"b"_s};
+    FillTextArray(list, u"z"_s);
+    EXPECT_EQ(list, (QStringList{u"z"_s, u"z"_s}));
     std::array<QString, 9> key;
-    FillTextArray(key, S(" "));
+    FillTextArray(key, u" "_s);
     for (const QString &item : key)
-        EXPECT_EQ(item, S(" "));
+        EXPECT_EQ(item, u" "_s);
 }
 
 TEST(TextTestsTest, BlankAndNumberShape)
 {
     EXPECT_TRUE(IsBlank(QString()));
-    EXPECT_TRUE(IsBlank(S("   ")));
-    EXPECT_FALSE(IsBlank(S("\t")));
-    EXPECT_FALSE(IsBlank(S(" x ")));
-    EXPECT_TRUE(StartsLikeNumber(S("  -5")));
-    EXPECT_TRUE(StartsLikeNumber(S(".5")));
-    EXPECT_TRUE(StartsLikeNumber(S("7x")));
-    EXPECT_FALSE(StartsLikeNumber(S("  x5")));
-    EXPECT_FALSE(StartsLikeNumber(S("   ")));
+    EXPECT_TRUE(IsBlank(u"   "_s));
+    EXPECT_FALSE(IsBlank(u"\t"_s));
+    EXPECT_FALSE(IsBlank(u" x "_s));
+    EXPECT_TRUE(StartsLikeNumber(u"  -5"_s));
+    EXPECT_TRUE(StartsLikeNumber(u".5"_s));
+    EXPECT_TRUE(StartsLikeNumber(u"7x"_s));
+    EXPECT_FALSE(StartsLikeNumber(u"  x5"_s));
+    EXPECT_FALSE(StartsLikeNumber(u"   "_s));
     EXPECT_FALSE(StartsLikeNumber(QString()));
 }
 
@@ -262,7 +259,7 @@ TEST(IsValidEmailTest, ChecksTheShape)
         {"a.b@kweker", false},
     };
     for (const auto &[text, expected] : cases)
-        EXPECT_EQ(IsValidEmail(S(text)), expected) << text;
+        EXPECT_EQ(IsValidEmail(QString::fromUtf8(text)), expected) << text;
 }
 
 TEST(IsEmptyVariantTest, NoValueOnlyWhenNothingIsHeld)
@@ -288,24 +285,24 @@ TEST(SplitTextTest, SplitsAtTheSeparator)
         bool dropEmpty;
         QStringList expected;
     } cases[] = {
-        {"a,,b,", false, false, {S("a"), S(""), S("b")}},
-        {",a", false, false, {S(""), S("a")}},
-        {"a,  ", false, false, {S("a")}},
+        {"a,,b,", false, false, {u"a"_s, u""_s, u"b"_s}},
+        {",a", false, false, {u""_s, u"a"_s}},
+        {"a,  ", false, false, {u"a"_s}},
         {"", false, false, {}},
-        {" a , b ", false, false, {S(" a "), S(" b")}},
-        {" a , b ", true, false, {S("a"), S("b")}},
-        {"a, ,b", false, true, {S("a"), S("b")}},
-        {"a, ,b", true, true, {S("a"), S("b")}},
-        {"é,ë", false, false, {S("é"), S("ë")}},
+        {" a , b ", false, false, {u" a "_s, u" b"_s}},
+        {" a , b ", true, false, {u"a"_s, u"b"_s}},
+        {"a, ,b", false, true, {u"a"_s, u"b"_s}},
+        {"a, ,b", true, true, {u"a"_s, u"b"_s}},
+        {"é,ë", false, false, {u"é"_s, u"ë"_s}},
     };
     for (const auto &c : cases) {
-        QStringList list{S("old")};
-        SplitText(S(c.text), QLatin1Char(','), list, c.trim, c.dropEmpty);
+        QStringList list{u"old"_s};
+        SplitText(QString::fromUtf8(c.text), QLatin1Char(','), list, c.trim, c.dropEmpty);
         EXPECT_EQ(list, c.expected) << c.text << " trim " << c.trim << " drop " << c.dropEmpty;
     }
     QStringList list;
-    SplitCommaText(S("1,2,3"), list);
-    EXPECT_EQ(list, (QStringList{S("1"), S("2"), S("3")}));
+    SplitCommaText(u"1,2,3"_s, list);
+    EXPECT_EQ(list, (QStringList{u"1"_s, u"2"_s, u"3"_s}));
 }
 
 } // namespace

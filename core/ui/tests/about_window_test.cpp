@@ -16,24 +16,24 @@
 
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+namespace {
 
 // The number in "Totaal geheugen: 123 Bytes".
 qint64 FigureOf(const QLabel *label)
 {
-    const QRegularExpressionMatch match = QRegularExpression(S(": (\\d+) Bytes$")).match(label->text());
+    const QRegularExpressionMatch match = QRegularExpression(u": (\\d+) Bytes$"_s).match(label->text());
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 TEST(AboutWindowTest, ShowsTheMachinesMemoryAndThePathsAsTheyAre)
 {
     const QString oldDirectory = DataDirectory;
-    DataDirectory = S("/srv/Kweker/Data/");
+    DataDirectory = u"/srv/Kweker/Data/"_s;
     auto oldKeys = std::move(DirectoryKeys);
     DirectoryKeys = std::make_unique<TStrList>();
-    DirectoryKeys->Add(S("f=/srv/Kweker/Foto's"));
+    DirectoryKeys->Add(u"f=/srv/Kweker/Foto's"_s);
 
     TInfoVen window;
     window.show();
@@ -43,8 +43,8 @@ TEST(AboutWindowTest, ShowsTheMachinesMemoryAndThePathsAsTheyAre)
     EXPECT_GT(available, 0) << window.lblAvailMemory->text().toStdString();
     EXPECT_LE(available, total);
     const QStringList lines = window.mmBestandsLocLicenties->toPlainText().split(QLatin1Char('\n'));
-    EXPECT_TRUE(lines.contains(S("Def=/srv/Kweker/Data/"))) << lines.join(S(" | ")).toStdString();
-    EXPECT_TRUE(lines.contains(S("F=/srv/Kweker/Foto's"))) << lines.join(S(" | ")).toStdString();
+    EXPECT_TRUE(lines.contains(u"Def=/srv/Kweker/Data/"_s)) << lines.join(u" | "_s).toStdString();
+    EXPECT_TRUE(lines.contains(u"F=/srv/Kweker/Foto's"_s)) << lines.join(u" | "_s).toStdString();
     window.hide();
 
     DataDirectory = oldDirectory;

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 TEST(StandardDialogsTest, MakingTheFormFillsTheKeyPictures)
 {
@@ -30,7 +30,7 @@ TEST(StandardDialogsTest, MakingTheFormFillsTheKeyPictures)
         EXPECT_EQ(form.OpenDlg()->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(form.SaveDlg()->acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(form.PictureOpenDlg()->nameFilters().size(), 5);
-        EXPECT_TRUE(form.PictureOpenDlg()->nameFilters().first().startsWith(S("All (")));
+        EXPECT_TRUE(form.PictureOpenDlg()->nameFilters().first().startsWith(u"All ("_s));
     }
     EXPECT_EQ(GlobVens, nullptr);
 }
@@ -58,20 +58,20 @@ TEST(StandardDialogsTest, HandHeldLayoutReplacesTenKeyPicturesWithSmallOnes)
 TEST(StandardDialogsTest, ChooseFontCopiesOnlyOnOk)
 {
     TGlobVens form;
-    TFontDescription font { S("MS Sans Serif"), 8, false, false };
+    TFontDescription font { u"MS Sans Serif"_s, 8, false, false };
     form.askFont
         = [](QWidget *, const TFontDescription &) { return std::optional<TFontDescription>(); };
     EXPECT_FALSE(form.ChooseFont(font));
-    EXPECT_EQ(font, (TFontDescription { S("MS Sans Serif"), 8, false, false }));
+    EXPECT_EQ(font, (TFontDescription { u"MS Sans Serif"_s, 8, false, false }));
 
     form.askFont = [](QWidget *, const TFontDescription &given) {
         TFontDescription chosen = given;
-        chosen.family = S("DejaVu Sans");
+        chosen.family = u"DejaVu Sans"_s;
         chosen.bold = true;
         return std::optional<TFontDescription>(chosen);
     };
     EXPECT_TRUE(form.ChooseFont(font));
-    EXPECT_EQ(font, (TFontDescription { S("DejaVu Sans"), 8, true, false }));
+    EXPECT_EQ(font, (TFontDescription { u"DejaVu Sans"_s, 8, true, false }));
 }
 
 } // namespace

@@ -16,20 +16,17 @@
 
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 TChoiceRequest YesNo(int defaultButton, int kind = 1)
 {
     TChoiceRequest request;
     request.kind = kind;
-    request.question = S("Doorgaan ?");
-    request.firstCaption = S("Ja");
-    request.secondCaption = S("Nee");
+    request.question = u"Doorgaan ?"_s;
+    request.firstCaption = u"Ja"_s;
+    request.secondCaption = u"Nee"_s;
     request.defaultButton = defaultButton;
     return request;
 }
@@ -59,7 +56,7 @@ TEST_P(TwoChoiceKeys, Answer)
     window.setResult(0);
     window.show();
     for (const auto &[key, text] : c.keys)
-        Type(&window, key, S(text));
+        Type(&window, key, QString::fromUtf8(text));
     EXPECT_EQ(window.result(), c.answer);
 }
 
@@ -83,14 +80,14 @@ TEST(TwoChoiceWindow, DefaultButtonIsSelectedAndPressingWaitsForTheRelease)
     EXPECT_EQ(window.SelectedButton(), 2);
     EXPECT_TRUE(window.SecondButton()->Selected());
     EXPECT_FALSE(window.FirstButton()->Selected());
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, S("\r"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
     QCoreApplication::sendEvent(&window, &press);
     EXPECT_TRUE(window.SecondButton()->Pressed());
     EXPECT_EQ(window.result(), 0);
     // Moving away before the release: the pressed button lets go, no answer.
     QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &left);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, S("\r"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, u"\r"_s);
     QCoreApplication::sendEvent(&window, &release);
     EXPECT_EQ(window.result(), 0);
     EXPECT_EQ(window.SelectedButton(), 1);
@@ -135,11 +132,11 @@ TEST(TwoChoiceWindow, MouseClickAndEscButton)
 
 TEST(MessageWindow, TimeOutAndClosingOnce)
 {
-    EXPECT_EQ(TMldng(nullptr, S("x"), 0).TimeoutMilliseconds(), 5000);
-    EXPECT_EQ(TMldng(nullptr, S("x"), 2.5).TimeoutMilliseconds(), 2500);
+    EXPECT_EQ(TMldng(nullptr, u"x"_s, 0).TimeoutMilliseconds(), 5000);
+    EXPECT_EQ(TMldng(nullptr, u"x"_s, 2.5).TimeoutMilliseconds(), 2500);
 
-    TMldng window(nullptr, S("Klaar"), 0.2, {S("regel 1"), S("regel 2")});
-    EXPECT_EQ(window.DetailLines(), (QStringList{S("regel 1"), S("regel 2")}));
+    TMldng window(nullptr, u"Klaar"_s, 0.2, {u"regel 1"_s, u"regel 2"_s});
+    EXPECT_EQ(window.DetailLines(), (QStringList{u"regel 1"_s, u"regel 2"_s}));
     QElapsedTimer clock;
     clock.start();
     window.Show();  // closes by itself
@@ -150,8 +147,8 @@ TEST(MessageWindow, TimeOutAndClosingOnce)
 
 TEST(MessageWindow, AnyKeyClosesIt)
 {
-    TMldng window(nullptr, S("Klaar"), 30);
-    QTimer::singleShot(50, &window, [&window] { Type(&window, Qt::Key_Space, S(" ")); });
+    TMldng window(nullptr, u"Klaar"_s, 30);
+    QTimer::singleShot(50, &window, [&window] { Type(&window, Qt::Key_Space, u" "_s); });
     QElapsedTimer clock;
     clock.start();
     window.Show();
@@ -161,14 +158,14 @@ TEST(MessageWindow, AnyKeyClosesIt)
 TEST(MessageWindow, GlyphByKind)
 {
     const std::optional<TFontDescription> font;
-    EXPECT_EQ(TMldngMtGlyph(nullptr, 1, S("i"), 1, {}, font).VisibleGlyph(), 0);
-    EXPECT_EQ(TMldngMtGlyph(nullptr, 2, S("w"), 1, {}, font).VisibleGlyph(), 1);
-    EXPECT_EQ(TMldngMtGlyph(nullptr, 3, S("e"), 1, {}, font).VisibleGlyph(), 2);
-    EXPECT_EQ(TMldngMtGlyph(nullptr, 7, S("e"), 1, {}, font).VisibleGlyph(), 2);
+    EXPECT_EQ(TMldngMtGlyph(nullptr, 1, u"i"_s, 1, {}, font).VisibleGlyph(), 0);
+    EXPECT_EQ(TMldngMtGlyph(nullptr, 2, u"w"_s, 1, {}, font).VisibleGlyph(), 1);
+    EXPECT_EQ(TMldngMtGlyph(nullptr, 3, u"e"_s, 1, {}, font).VisibleGlyph(), 2);
+    EXPECT_EQ(TMldngMtGlyph(nullptr, 7, u"e"_s, 1, {}, font).VisibleGlyph(), 2);
     // Room for the glyph beside the widest text.
-    TMldngMtGlyph wide(nullptr, 1, S("Een melding"), 1, {S("met een veel langere detailregel")}, font);
+    TMldngMtGlyph wide(nullptr, 1, u"Een melding"_s, 1, {u"met een veel langere detailregel"_s}, font);
     const QFontMetrics metrics(wide.font());
-    EXPECT_GE(wide.width(), metrics.horizontalAdvance(S("met een veel langere detailregel")) + 2 * 41);
+    EXPECT_GE(wide.width(), metrics.horizontalAdvance(u"met een veel langere detailregel"_s) + 2 * 41);
 }
 
 TEST(QtInteraction, QuestionThroughTheServiceIsAnsweredByTheWindow)
@@ -178,9 +175,9 @@ TEST(QtInteraction, QuestionThroughTheServiceIsAnsweredByTheWindow)
     QTimer::singleShot(50, [] {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *window = qobject_cast<TTk12Esc *>(widget); window && window->isVisible())
-                Type(window, Qt::Key_N, S("n"));
+                Type(window, Qt::Key_N, u"n"_s);
     });
-    EXPECT_EQ(AskYesNo(nullptr, 2, S("Vraag"), S("Verwerken?"), 1), kChoiceSecond);
+    EXPECT_EQ(AskYesNo(nullptr, 2, u"Vraag"_s, u"Verwerken?"_s, 1), kChoiceSecond);
 }
 
 TEST(QtInteraction, GlyphMessageShowsAndClosesByItself)
@@ -188,17 +185,17 @@ TEST(QtInteraction, GlyphMessageShowsAndClosesByItself)
     TInteractionScope<TQtInteraction> service;
     QElapsedTimer clock;
     clock.start();
-    ShowGlyphMessage(1, S("Klaar"), QStringList{S("detail")}, 0.1);
+    ShowGlyphMessage(1, u"Klaar"_s, QStringList{u"detail"_s}, 0.1);
     EXPECT_LT(clock.elapsed(), 3000);
 }
 
 TEST(QtInteraction, ProgressWindowSetsTheCancelFlag)
 {
     TInteractionScope<TQtInteraction> service;
-    TProgressScope progress(S("herindexeren"), 100);
+    TProgressScope progress(u"herindexeren"_s, 100);
     ASSERT_TRUE(service->ProgressWindow());
     EXPECT_FALSE(progress.Cancelled());
-    progress.Step(10, 100, S("ORDER.DBF"));
+    progress.Step(10, 100, u"ORDER.DBF"_s);
     service->ProgressWindow()->cancel();
     EXPECT_TRUE(progress.Cancelled());
 }

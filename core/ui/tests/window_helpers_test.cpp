@@ -14,23 +14,20 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 // --- Fonts ----------------------------------------------------------------------
 
 TEST(FontStyleText, WordsInTheirOrderOrNormaal)
 {
-    EXPECT_EQ(FontStyleToText({}), S("Normaal"));
-    EXPECT_EQ(FontStyleToText({true, false, true, false}), S("Vet+Onderstreept"));
-    EXPECT_EQ(FontStyleToText({true, true, true, true}), S("Vet+Italic+Onderstreept+Doorgehaald"));
-    EXPECT_EQ(TextToFontStyle(S("onderstreept+vet")), (TFontStyles{true, false, true, false}));
-    EXPECT_EQ(TextToFontStyle(S("Normaal")), TFontStyles{});
-    EXPECT_EQ(TextToFontStyle(S("DoorGehaald Italic")), (TFontStyles{false, true, false, true}));
+    EXPECT_EQ(FontStyleToText({}), u"Normaal"_s);
+    EXPECT_EQ(FontStyleToText({true, false, true, false}), u"Vet+Onderstreept"_s);
+    EXPECT_EQ(FontStyleToText({true, true, true, true}), u"Vet+Italic+Onderstreept+Doorgehaald"_s);
+    EXPECT_EQ(TextToFontStyle(u"onderstreept+vet"_s), (TFontStyles{true, false, true, false}));
+    EXPECT_EQ(TextToFontStyle(u"Normaal"_s), TFontStyles{});
+    EXPECT_EQ(TextToFontStyle(u"DoorGehaald Italic"_s), (TFontStyles{false, true, false, true}));
 }
 
 struct FontCase {
@@ -42,8 +39,8 @@ class TextToFontTest : public ::testing::TestWithParam<FontCase> {};
 
 TEST_P(TextToFontTest, ChangesOnlyWhatTheDescriptionGives)
 {
-    TFontParts font{S("MS Sans Serif"), 8, {false, false, true, false}};
-    TextToFont(S(GetParam().description), font);
+    TFontParts font{u"MS Sans Serif"_s, 8, {false, false, true, false}};
+    TextToFont(QString::fromUtf8(GetParam().description), font);
     EXPECT_EQ(font.name, GetParam().expected.name);
     EXPECT_EQ(font.size, GetParam().expected.size);
     EXPECT_EQ(font.style, GetParam().expected.style);
@@ -51,35 +48,35 @@ TEST_P(TextToFontTest, ChangesOnlyWhatTheDescriptionGives)
 
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, TextToFontTest,
-    ::testing::Values(FontCase{"Arial,10,vet+italic", {S("Arial"), 10, {true, true, false, false}}},
-                      FontCase{"Arial", {S("Arial"), 8, {false, false, true, false}}},
-                      FontCase{"Arial   ", {S("Arial"), 8, {false, false, true, false}}},
-                      FontCase{",12", {S("MS Sans Serif"), 12, {false, false, true, false}}},
-                      FontCase{"Arial,10,Normaal", {S("Arial"), 10, {}}},
-                      FontCase{"Arial,9.6", {S("Arial"), 10, {false, false, true, false}}},
-                      FontCase{"Arial,0,Vet", {S("Arial"), 8, {true, false, false, false}}},
-                      FontCase{"Arial,10,   ", {S("Arial"), 10, {false, false, true, false}}},
-                      FontCase{"", {S("MS Sans Serif"), 8, {false, false, true, false}}}));
+    ::testing::Values(FontCase{"Arial,10,vet+italic", {u"Arial"_s, 10, {true, true, false, false}}},
+                      FontCase{"Arial", {u"Arial"_s, 8, {false, false, true, false}}},
+                      FontCase{"Arial   ", {u"Arial"_s, 8, {false, false, true, false}}},
+                      FontCase{",12", {u"MS Sans Serif"_s, 12, {false, false, true, false}}},
+                      FontCase{"Arial,10,Normaal", {u"Arial"_s, 10, {}}},
+                      FontCase{"Arial,9.6", {u"Arial"_s, 10, {false, false, true, false}}},
+                      FontCase{"Arial,0,Vet", {u"Arial"_s, 8, {true, false, false, false}}},
+                      FontCase{"Arial,10,   ", {u"Arial"_s, 10, {false, false, true, false}}},
+                      FontCase{"", {u"MS Sans Serif"_s, 8, {false, false, true, false}}}));
 
 TEST(FontText, RoundTripsThroughQFontAndTheGlobalRecords)
 {
-    EXPECT_EQ(FontToText(TFontParts{S("MS Sans Serif"), 8, {}}), S("MS Sans Serif,8,Normaal"));
+    EXPECT_EQ(FontToText(TFontParts{u"MS Sans Serif"_s, 8, {}}), u"MS Sans Serif,8,Normaal"_s);
 
-    QFont font(S("Arial"));
+    QFont font(u"Arial"_s);
     font.setPointSize(8);
-    TextToFont(S("Courier New,11,Vet+Doorgehaald"), font);
-    EXPECT_EQ(font.family(), S("Courier New"));
+    TextToFont(u"Courier New,11,Vet+Doorgehaald"_s, font);
+    EXPECT_EQ(font.family(), u"Courier New"_s);
     EXPECT_EQ(font.pointSize(), 11);
     EXPECT_TRUE(font.bold());
     EXPECT_TRUE(font.strikeOut());
     EXPECT_FALSE(font.italic());
-    EXPECT_EQ(FontToText(font), S("Courier New,11,Vet+Doorgehaald"));
+    EXPECT_EQ(FontToText(font), u"Courier New,11,Vet+Doorgehaald"_s);
 
-    TFontDescription record{S("MS Sans Serif"), 8, false, false};
-    TextToFont(S("Arial Narrow,8,Vet"), record);
-    EXPECT_EQ(record.family, S("Arial Narrow"));
+    TFontDescription record{u"MS Sans Serif"_s, 8, false, false};
+    TextToFont(u"Arial Narrow,8,Vet"_s, record);
+    EXPECT_EQ(record.family, u"Arial Narrow"_s);
     EXPECT_TRUE(record.bold);
-    EXPECT_EQ(FontToText(record), S("Arial Narrow,8,Vet"));
+    EXPECT_EQ(FontToText(record), u"Arial Narrow,8,Vet"_s);
 }
 
 // --- Printer setup ----------------------------------------------------------------
@@ -87,7 +84,7 @@ TEST(FontText, RoundTripsThroughQFontAndTheGlobalRecords)
 TPrinterSetup SampleSetup()
 {
     TPrinterSetup setup;
-    setup.deviceName = S("Kantoorprinter");
+    setup.deviceName = u"Kantoorprinter"_s;
     setup.dmSpecVersion = 1025;
     setup.dmDriverVersion = 3;
     setup.dmSize = 156;
@@ -103,7 +100,7 @@ TPrinterSetup SampleSetup()
     setup.dmPrintQuality = -3;
     setup.dmColor = 1;
     setup.dmDuplex = 1;
-    setup.formName = S("A4");
+    setup.formName = u"A4"_s;
     return setup;
 }
 
@@ -111,7 +108,7 @@ TEST(PrinterSetupText, WritesSeventeenItemsAndReadsThemBack)
 {
     const TPrinterSetup setup = SampleSetup();
     const QString text = PrinterSetupToText(setup);
-    EXPECT_EQ(text, S("Kantoorprinter,1025,3,156,0,130819,2,9,2970,2100,100,2,7,-3,1,1,A4"));
+    EXPECT_EQ(text, u"Kantoorprinter,1025,3,156,0,130819,2,9,2970,2100,100,2,7,-3,1,1,A4"_s);
     TPrinterSetup read;
     TextToPrinterSetup(text, read);
     EXPECT_EQ(read, setup);
@@ -124,23 +121,23 @@ TEST(PrinterSetupText, WritesSeventeenItemsAndReadsThemBack)
 TEST(PrinterSetupText, ShortTextsLeaveTheRecordAndLongNamesAreCut)
 {
     TPrinterSetup setup = SampleSetup();
-    TextToPrinterSetup(S("Ander,1,2,3,4,5,6,7,8,9,10,11,12,13,14"), setup); // 15 items
+    TextToPrinterSetup(u"Ander,1,2,3,4,5,6,7,8,9,10,11,12,13,14"_s, setup); // 15 items
     EXPECT_EQ(setup, SampleSetup());
 
     // 16 items: the form name is not given and stays.
-    TextToPrinterSetup(S("Ander,1,2,3,4,5,1,7,8,9,10,11,12,13,14,15"), setup);
-    EXPECT_EQ(setup.deviceName, S("Ander"));
+    TextToPrinterSetup(u"Ander,1,2,3,4,5,1,7,8,9,10,11,12,13,14,15"_s, setup);
+    EXPECT_EQ(setup.deviceName, u"Ander"_s);
     EXPECT_EQ(setup.dmOrientation, 1);
     EXPECT_EQ(setup.dmDuplex, 15);
-    EXPECT_EQ(setup.formName, S("A4"));
+    EXPECT_EQ(setup.formName, u"A4"_s);
 
     const QString longName = QString(40, QLatin1Char('X'));
-    TextToPrinterSetup(longName + S(",1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,") + longName, setup);
+    TextToPrinterSetup(longName + u",1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,"_s + longName, setup);
     EXPECT_EQ(setup.deviceName.size(), 31);
     EXPECT_EQ(setup.formName.size(), 31);
 
     // Numbers beyond a field's range are held at its limits, not wrapped.
-    TextToPrinterSetup(S("P,70000,-1,3,4,5,99999,7,8,9,10,11,12,13,14,15,"), setup);
+    TextToPrinterSetup(u"P,70000,-1,3,4,5,99999,7,8,9,10,11,12,13,14,15,"_s, setup);
     EXPECT_EQ(setup.dmSpecVersion, 65535);
     EXPECT_EQ(setup.dmDriverVersion, 0);
     EXPECT_EQ(setup.dmOrientation, 32767);
@@ -160,7 +157,7 @@ TEST(PrinterSetupCopy, SameDeviceTakesTheSettingsOtherDeviceOnlyTheOrientation)
     EXPECT_EQ(same.dmSpecVersion, 7); // not among the settings
 
     TPrinterSetup other;
-    other.deviceName = S("kantoorprinter"); // names compare case-sensitively
+    other.deviceName = u"kantoorprinter"_s; // names compare case-sensitively
     CopyPrinterSetup(source, other);
     EXPECT_EQ(other.dmOrientation, source.dmOrientation);
     EXPECT_EQ(other.dmCopies, 0);
@@ -206,32 +203,32 @@ TEST(PrinterSetupOnAPrinter, SettingsReachThePrinterAndComeBack)
 TEST(WindowCaptions, MenuItemsActionsAndTheirLetters)
 {
     QMenuBar bar;
-    QMenu *program = bar.addMenu(S("&Programma"));
-    QMenu *system = program->addMenu(S("&Systeembeheer"));
-    QAction *backup = system->addAction(S("&Backup maken..."));
-    QAction *font = system->addAction(S("L&ettertype Muteervenster..."));
-    QAction *noAmp = system->addAction(S("  info"));
+    QMenu *program = bar.addMenu(u"&Programma"_s);
+    QMenu *system = program->addMenu(u"&Systeembeheer"_s);
+    QAction *backup = system->addAction(u"&Backup maken..."_s);
+    QAction *font = system->addAction(u"L&ettertype Muteervenster..."_s);
+    QAction *noAmp = system->addAction(u"  info"_s);
 
-    EXPECT_EQ(MenuCaptionPath(font, 1), S("Lettertype Muteervenster"));
-    EXPECT_EQ(MenuCaptionPath(font, 2), S("Systeembeheer - Lettertype Muteervenster"));
-    EXPECT_EQ(MenuCaptionPath(font, 9), S("Programma - Systeembeheer - Lettertype Muteervenster"));
-    EXPECT_EQ(AcceleratorPath(backup), S("PSB"));
-    EXPECT_EQ(AcceleratorPath(font), S("PSE"));
-    EXPECT_EQ(AcceleratorPath(noAmp), S("PSi")); // first character, not upper-cased
+    EXPECT_EQ(MenuCaptionPath(font, 1), u"Lettertype Muteervenster"_s);
+    EXPECT_EQ(MenuCaptionPath(font, 2), u"Systeembeheer - Lettertype Muteervenster"_s);
+    EXPECT_EQ(MenuCaptionPath(font, 9), u"Programma - Systeembeheer - Lettertype Muteervenster"_s);
+    EXPECT_EQ(AcceleratorPath(backup), u"PSB"_s);
+    EXPECT_EQ(AcceleratorPath(font), u"PSE"_s);
+    EXPECT_EQ(AcceleratorPath(noAmp), u"PSi"_s); // first character, not upper-cased
     EXPECT_EQ(MenuCaptionPath(nullptr, 1), QString());
     EXPECT_EQ(AcceleratorPath(nullptr), QString());
 
     // The main window names an action through its bar: hint or caption
     // without "&", letters of the path through the bar.
-    backup->setStatusTip(S("Backup maken van de gegevens"));
-    EXPECT_EQ(BuildWindowCaption(backup, 1, &bar), S("Backup maken van de gegevens  - [PSB]"));
+    backup->setStatusTip(u"Backup maken van de gegevens"_s);
+    EXPECT_EQ(BuildWindowCaption(backup, 1, &bar), u"Backup maken van de gegevens  - [PSB]"_s);
     backup->setStatusTip(QString());
-    EXPECT_EQ(BuildWindowCaption(backup, 1, &bar), S("Backup maken...  - [PSB]"));
-    EXPECT_EQ(BuildWindowCaption(backup, 1, nullptr), S("Backup maken  - [PSB]"));
+    EXPECT_EQ(BuildWindowCaption(backup, 1, &bar), u"Backup maken...  - [PSB]"_s);
+    EXPECT_EQ(BuildWindowCaption(backup, 1, nullptr), u"Backup maken  - [PSB]"_s);
 
-    QAction loose(S("&Losse actie"));
-    EXPECT_EQ(MenuCaptionPath(&loose, 1), S("Losse actie"));
-    EXPECT_EQ(BuildWindowCaption(&loose, 1, &bar), S("Losse actie  - []"));
+    QAction loose(u"&Losse actie"_s);
+    EXPECT_EQ(MenuCaptionPath(&loose, 1), u"Losse actie"_s);
+    EXPECT_EQ(BuildWindowCaption(&loose, 1, &bar), u"Losse actie  - []"_s);
 }
 
 // --- Windows --------------------------------------------------------------------

@@ -12,25 +12,25 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 using namespace worker_test;
 
 namespace {
-
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 class CodeTableRoundTripTest : public WorkerTablesTest {
 protected:
     void SetUp() override
     {
         WorkerTablesTest::SetUp();
-        MakeTable(S("LAND"));
+        MakeTable(u"LAND"_s);
         m_ui->Clear();
     }
 
     TStdcMut *OpenMaintenance()
     {
         TAlgChldVen *window = OpenWorkerWindow<TStdcMut>(&m_main, &m_main, 0, 0, TableIdLAND, 0,
-            S("Landen"), QStringList {}, 0, quint16(3), TOnChosen {});
+            u"Landen"_s, QStringList {}, 0, quint16(3), TOnChosen {});
         return window != nullptr ? static_cast<TStdcMut *>(window->Werker) : nullptr;
     }
 
@@ -55,7 +55,7 @@ protected:
     {
         TDbfTb table;
         table.SetDatabaseName(DataDirectory);
-        table.SetTableName(S("LAND.DBF"));
+        table.SetTableName(u"LAND.DBF"_s);
         table.Open();
         table.SetIndexNr(1);
         const QString key[1] = { code };
@@ -72,22 +72,22 @@ TEST_F(CodeTableRoundTripTest, ACountryTypedAndSavedIsStoredAndShowsAgain)
 {
     TStdcMut *worker = OpenMaintenance();
     ASSERT_NE(worker, nullptr);
-    Type(worker, S("be"));
+    Type(worker, u"be"_s);
     Enter(worker);
-    EXPECT_EQ(worker->GetFieldDescription(1), S("(nieuw record)"));
-    Type(worker, S("Belgie"));
+    EXPECT_EQ(worker->GetFieldDescription(1), u"(nieuw record)"_s);
+    Type(worker, u"Belgie"_s);
     Enter(worker);
-    Type(worker, S("Belgium"));
+    Type(worker, u"Belgium"_s);
     m_ui->AddAnswers({ kChoiceFirst }); // "Bent U Akkoord met deze Gegevens ?"
     Key(worker, Qt::Key_F7);
     EXPECT_EQ(m_ui->UnansweredQuestions(), 0);
     EXPECT_TRUE(worker->Model().AllFieldsBlank()); // ready for the next country
 
-    QStringList stored = StoredCountry(S("BE"));
+    QStringList stored = StoredCountry(u"BE"_s);
     ASSERT_EQ(stored.size(), 12);
-    EXPECT_EQ(stored[0], S("BE")); // "A" stores capitals
-    EXPECT_EQ(stored[1], S("Belgie"));
-    EXPECT_EQ(stored[2], S("Belgium"));
+    EXPECT_EQ(stored[0], u"BE"_s); // "A" stores capitals
+    EXPECT_EQ(stored[1], u"Belgie"_s);
+    EXPECT_EQ(stored[2], u"Belgium"_s);
 
     // Closed and opened again, the typed key brings the country back.
     QPointer<TAlgChldVen> first = worker->Venster;
@@ -96,28 +96,28 @@ TEST_F(CodeTableRoundTripTest, ACountryTypedAndSavedIsStoredAndShowsAgain)
     EXPECT_TRUE(first.isNull());
     TStdcMut *again = OpenMaintenance();
     ASSERT_NE(again, nullptr);
-    Type(again, S("BE"));
+    Type(again, u"BE"_s);
     Enter(again);
-    EXPECT_EQ(again->GetFieldText(2).trimmed(), S("Belgie"));
-    EXPECT_EQ(again->GetFieldText(3).trimmed(), S("Belgium"));
+    EXPECT_EQ(again->GetFieldText(2).trimmed(), u"Belgie"_s);
+    EXPECT_EQ(again->GetFieldText(3).trimmed(), u"Belgium"_s);
     EXPECT_FALSE(again->Model().Modified());
 
     // The window for one record that the registry opens changes it.
     ClearEditClassBindings();
     BindCodeTableClasses();
     QList<QStringList> reported;
-    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdLAND, 10, 10, { S("BE") }, 1,
+    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdLAND, 10, 10, { u"BE"_s }, 1,
         [&](QWidget *, TDbfTb *, const QStringList &key) { reported.append(key); });
     ASSERT_NE(window, nullptr);
     auto *editor = static_cast<TAlgMut *>(window->Werker);
-    EXPECT_EQ(editor->GetFieldText(2).trimmed(), S("Belgie"));
+    EXPECT_EQ(editor->GetFieldText(2).trimmed(), u"Belgie"_s);
     editor->EnterField(2);
-    Type(editor, S("Belgi\u00eb"));
+    Type(editor, u"Belgi\u00eb"_s);
     m_ui->AddAnswers({ kChoiceFirst });
     Key(editor, Qt::Key_F7);
     ASSERT_EQ(reported.size(), 1);
-    EXPECT_EQ(reported[0].value(0).trimmed(), S("BE"));
-    EXPECT_EQ(StoredCountry(S("BE")).value(1), S("Belgi\u00eb"));
+    EXPECT_EQ(reported[0].value(0).trimmed(), u"BE"_s);
+    EXPECT_EQ(StoredCountry(u"BE"_s).value(1), u"Belgi\u00eb"_s);
     ClearEditClassBindings();
 }
 

@@ -9,29 +9,26 @@
 
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 using namespace worker_test;
 
 namespace {
-
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class CodeTableWindowsTest : public WorkerTablesTest {
 protected:
     void SetUp() override
     {
         WorkerTablesTest::SetUp();
-        MakeTable(S("LAND"));
+        MakeTable(u"LAND"_s);
         TDbfTb table;
         table.SetDatabaseName(DataDirectory);
-        table.SetTableName(S("LAND.DBF"));
+        table.SetTableName(u"LAND.DBF"_s);
         table.Open();
         table.Append();
-        table.SetFieldText(1, S("NL "));
-        table.SetFieldText(2, S("Nederland"));
-        table.SetFieldText(12, S("1"));
+        table.SetFieldText(1, u"NL "_s);
+        table.SetFieldText(2, u"Nederland"_s);
+        table.SetFieldText(12, u"1"_s);
         table.Post();
         m_ui->Clear();
     }
@@ -39,7 +36,7 @@ protected:
     template <class W>
     W *Open(int openMode, const QStringList &keyValues = {}, quint16 kind = 3, TOnChosen onChosen = {})
     {
-        TAlgChldVen *window = OpenWorkerWindow<W>(&m_main, &m_main, 0, 0, TableIdLAND, openMode, S("Landen"),
+        TAlgChldVen *window = OpenWorkerWindow<W>(&m_main, &m_main, 0, 0, TableIdLAND, openMode, u"Landen"_s,
                                                   keyValues, int(keyValues.size()), kind, std::move(onChosen));
         return window != nullptr ? static_cast<W *>(window->Werker) : nullptr;
     }
@@ -65,10 +62,10 @@ TEST_F(CodeTableWindowsTest, MaintenanceWindowShowsEveryFieldInTableOrder)
             << field;
     }
     EXPECT_EQ(SearchButtons(worker), 1);
-    EXPECT_EQ(worker->Venster->windowTitle(), S("Landen"));
+    EXPECT_EQ(worker->Venster->windowTitle(), u"Landen"_s);
     EXPECT_EQ(worker->OpenMode(), 0);
     EXPECT_TRUE(worker->Venster->IsMdiChild());
-    EXPECT_TRUE(m_ui->MessageTexts().isEmpty()) << m_ui->MessageTexts().join(S("|")).toStdString();
+    EXPECT_TRUE(m_ui->MessageTexts().isEmpty()) << m_ui->MessageTexts().join(u"|"_s).toStdString();
 }
 
 TEST_F(CodeTableWindowsTest, TheCodeIsWiderInTheCodeWindow)
@@ -83,25 +80,25 @@ TEST_F(CodeTableWindowsTest, TheCodeIsWiderInTheCodeWindow)
 
 TEST_F(CodeTableWindowsTest, AWindowForOneRecordLoadsItAndCaptionsByKind)
 {
-    auto *worker = Open<TStdcMut>(1, {S("NL")}, 1);
+    auto *worker = Open<TStdcMut>(1, {u"NL"_s}, 1);
     ASSERT_NE(worker, nullptr);
-    EXPECT_EQ(worker->Venster->windowTitle(), S("Muteren  Landen"));
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("Nederland"));
+    EXPECT_EQ(worker->Venster->windowTitle(), u"Muteren  Landen"_s);
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"Nederland"_s);
     EXPECT_EQ(SearchButtons(worker), 0);
 
-    auto *remover = Open<TStdMut>(1, {S("NL")}, 2);
+    auto *remover = Open<TStdMut>(1, {u"NL"_s}, 2);
     ASSERT_NE(remover, nullptr);
-    EXPECT_EQ(remover->Venster->windowTitle(), S("Verwijderen  Landen"));
+    EXPECT_EQ(remover->Venster->windowTitle(), u"Verwijderen  Landen"_s);
 
     // An unknown key starts empty.
-    auto *fresh = Open<TStdMut>(1, {S("XX")}, 1);
+    auto *fresh = Open<TStdMut>(1, {u"XX"_s}, 1);
     ASSERT_NE(fresh, nullptr);
     EXPECT_TRUE(fresh->GetFieldText(2).trimmed().isEmpty());
 }
 
 TEST_F(CodeTableWindowsTest, AMissingTableClosesTheWindowBeforeItShows)
 {
-    QFile::remove(JoinDirectory(DataDirectory, S("LAND.DBF")));
+    QFile::remove(JoinDirectory(DataDirectory, u"LAND.DBF"_s));
     EXPECT_EQ(Open<TStdcMut>(0), nullptr);
     FlushDeletes();
     EXPECT_TRUE(m_main.subWindowList().isEmpty());
@@ -112,11 +109,11 @@ TEST_F(CodeTableWindowsTest, TheRegistryOpensTheRegisteredClass)
 {
     ClearEditClassBindings();
     BindCodeTableClasses();
-    ASSERT_EQ(EditClassRegistry().GetClass(TableIdLAND), S("TStdcMut"));
-    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdLAND, 10, 10, {S("NL")}, 1, {});
+    ASSERT_EQ(EditClassRegistry().GetClass(TableIdLAND), u"TStdcMut"_s);
+    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdLAND, 10, 10, {u"NL"_s}, 1, {});
     ASSERT_NE(window, nullptr);
     EXPECT_NE(dynamic_cast<TStdcMut *>(window->Werker), nullptr);
-    EXPECT_EQ(window->windowTitle(), S("Muteren  Landen"));
+    EXPECT_EQ(window->windowTitle(), u"Muteren  Landen"_s);
     ClearEditClassBindings();
 }
 

@@ -10,14 +10,11 @@
 
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 using namespace worker_test;
 
 namespace {
-
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 class TRequestWorker : public TAlgWrkr {
 public:
@@ -25,7 +22,7 @@ public:
     {
         Maker = request.maker;
         m_kind = request.kind;
-        if (request.keyValues.value(0) == S("WEG")) {
+        if (request.keyValues.value(0) == u"WEG"_s) {
             owner->close();
             return;
         }
@@ -55,27 +52,27 @@ protected:
 
 TEST_F(EditClassRegistryTest, TablesWithoutABoundClassHaveNone)
 {
-    BindEditClass(S("TTestMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) {
+    BindEditClass(u"TTestMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &request) {
         return new TRequestWorker(owner, request);
     });
-    EditClassRegistry().SetClass(40, S("TTestMut"));
-    EditClassRegistry().SetClass(12, S("TNogNietGebouwd"));
+    EditClassRegistry().SetClass(40, u"TTestMut"_s);
+    EditClassRegistry().SetClass(12, u"TNogNietGebouwd"_s);
     EXPECT_TRUE(GetEditClass(40));
     EXPECT_FALSE(GetEditClass(41)); // beyond the list
     EXPECT_FALSE(GetEditClass(39)); // in between, never registered
     EXPECT_FALSE(GetEditClass(12)); // registered, but its class is not bound
-    EXPECT_TRUE(EditClassNamed(S("ttestmut")));
+    EXPECT_TRUE(EditClassNamed(u"ttestmut"_s));
     EXPECT_EQ(OpenEditClassWindow(&m_main, &m_main, 41, 0, 0, {}, 1, {}), nullptr);
 }
 
 TEST_F(EditClassRegistryTest, OpensTheRecordWindowAsTheSearchWindowAsks)
 {
-    BindEditClass(S("TTestMut"), [](TAlgChldVen *owner, const TEditClassRequest &request) {
+    BindEditClass(u"TTestMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &request) {
         return new TRequestWorker(owner, request);
     });
-    EditClassRegistry().SetClass(7, S("TTestMut"));
+    EditClassRegistry().SetClass(7, u"TTestMut"_s);
     int called = 0;
-    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, 7, 20, 30, {S("K1"), S("V2")}, 2,
+    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, 7, 20, 30, {u"K1"_s, u"V2"_s}, 2,
                                               [&called](QWidget *, TDbfTb *, const QStringList &) { ++called; });
     ASSERT_NE(window, nullptr);
     auto *worker = dynamic_cast<TRequestWorker *>(window->Werker);
@@ -87,18 +84,18 @@ TEST_F(EditClassRegistryTest, OpensTheRecordWindowAsTheSearchWindowAsks)
     EXPECT_EQ(worker->seen.left, 30);
     EXPECT_EQ(worker->seen.kind, 2);
     ASSERT_EQ(worker->seen.keyValues.size(), kEditClassKeyCount);
-    EXPECT_EQ(worker->seen.keyValues.at(1), S("V2"));
+    EXPECT_EQ(worker->seen.keyValues.at(1), u"V2"_s);
     EXPECT_TRUE(worker->seen.keyValues.at(8).isEmpty());
     EXPECT_EQ(worker->Maker, &m_main);
     worker->seen.onChosen(window, nullptr, {});
     EXPECT_EQ(called, 1);
 
     // A class that gives up closes its window; the opener gets nothing.
-    EXPECT_EQ(OpenEditClassWindow(&m_main, &m_main, 7, 0, 0, {S("WEG")}, 1, {}), nullptr);
+    EXPECT_EQ(OpenEditClassWindow(&m_main, &m_main, 7, 0, 0, {u"WEG"_s}, 1, {}), nullptr);
 
     // A later binding of a name replaces the earlier one.
     bool replaced = false;
-    BindEditClass(S("TTestMut"), [&replaced](TAlgChldVen *owner, const TEditClassRequest &request) {
+    BindEditClass(u"TTestMut"_s, [&replaced](TAlgChldVen *owner, const TEditClassRequest &request) {
         replaced = true;
         return new TRequestWorker(owner, request);
     });

@@ -14,14 +14,11 @@
 
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using namespace worker_test;
 
 namespace {
-
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // A key as the keyboard gives it to the focused control.
 void Press(QWidget *widget, int key, const QString &text = QString(), Qt::KeyboardModifiers modifiers = {})
@@ -71,14 +68,14 @@ TYPED_TEST(HookTest, AConsumedKeyNeverBecomesACharacter)
         return event->key() == Qt::Key_Return || event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab
                || event->key() == Qt::Key_F7 || event->key() == Qt::Key_X;
     };
-    Press(editor, Qt::Key_A, S("a"));
-    Press(editor, Qt::Key_X, S("x"));
-    Press(editor, Qt::Key_Return, S("\r"));
-    Press(editor, Qt::Key_Tab, S("\t"));
+    Press(editor, Qt::Key_A, u"a"_s);
+    Press(editor, Qt::Key_X, u"x"_s);
+    Press(editor, Qt::Key_Return, u"\r"_s);
+    Press(editor, Qt::Key_Tab, u"\t"_s);
     Press(editor, Qt::Key_Backtab, QString(), Qt::ShiftModifier);
     Press(editor, Qt::Key_F7);
-    Press(editor, Qt::Key_B, S("b"));
-    EXPECT_EQ(this->Text(*editor), S("ab"));
+    Press(editor, Qt::Key_B, u"b"_s);
+    EXPECT_EQ(this->Text(*editor), u"ab"_s);
     EXPECT_EQ(seen, (std::vector<int>{Qt::Key_A, Qt::Key_X, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Backtab,
                                       Qt::Key_F7, Qt::Key_B}));
     // Tab went to the hook, not to the focus chain.
@@ -164,21 +161,21 @@ TEST(CheckButtons, RadioButtonsFollowTheChoiceAndTheHintNamesTheLetters)
 {
     QWidget parent;
     TCheckButtons buttons(&parent, 5, WindowColours, FieldColours,
-                          {S("Ja"), S("J"), S("Nee"), S("N")}, 1, true);
+                          {u"Ja"_s, u"J"_s, u"Nee"_s, u"N"_s}, 1, true);
     ASSERT_EQ(buttons.ButtonCount(), 2);
-    EXPECT_EQ(buttons.Button(0)->text(), S("Ja"));
+    EXPECT_EQ(buttons.Button(0)->text(), u"Ja"_s);
     EXPECT_TRUE(buttons.Button(0)->isChecked());
-    EXPECT_EQ(buttons.toolTip(), S("Typ een  'J'  of een  'N'"));
+    EXPECT_EQ(buttons.toolTip(), u"Typ een  'J'  of een  'N'"_s);
     EXPECT_EQ(buttons.property("tag").toInt(), 5);
     EXPECT_EQ(buttons.width(), buttons.Button(1)->geometry().right() + 1 + 4);
     EXPECT_EQ(buttons.Button(0)->x(), 1);
 
     QChar value;
-    EXPECT_TRUE(buttons.SelectByText(S("n"), value));
+    EXPECT_TRUE(buttons.SelectByText(u"n"_s, value));
     EXPECT_EQ(value, QLatin1Char('N'));
     EXPECT_FALSE(buttons.Button(0)->isChecked());
     EXPECT_TRUE(buttons.Button(1)->isChecked());
-    EXPECT_FALSE(buttons.SelectByText(S("RIGHT"), value));
+    EXPECT_FALSE(buttons.SelectByText(u"RIGHT"_s, value));
     EXPECT_EQ(buttons.CurrentValue(), QLatin1Char('N'));
 
     // A click while active makes the button current and tells the worker.
@@ -197,10 +194,10 @@ TEST(CheckButtons, RadioButtonsFollowTheChoiceAndTheHintNamesTheLetters)
 
     // Rebuilding reuses buttons and drops the ones no longer needed.
     QRadioButton *first = buttons.Button(0);
-    buttons.BuildButtons({S("Aan"), S("A")});
+    buttons.BuildButtons({u"Aan"_s, u"A"_s});
     EXPECT_EQ(buttons.ButtonCount(), 1);
     EXPECT_EQ(buttons.Button(0), first);
-    EXPECT_EQ(first->text(), S("Aan"));
+    EXPECT_EQ(first->text(), u"Aan"_s);
 }
 
 // --- Memo field -------------------------------------------------------------------
@@ -209,20 +206,20 @@ class MemoFieldTest : public WorkerTablesTest {};
 
 TEST_F(MemoFieldTest, CaretPositionShowsLineAndColumn)
 {
-    EXPECT_EQ(TMmoCtrl::CaretPositionText(3, 0), S("Rgl   3    Pos  0"));
+    EXPECT_EQ(TMmoCtrl::CaretPositionText(3, 0), u"Rgl   3    Pos  0"_s);
     QWidget parent;
     QLabel status(&parent);
     TMmoCtrl memo(&parent, &status, 0, 2);
-    memo.setPlainText(S("een\ntwee\ndrie"));
+    memo.setPlainText(u"een\ntwee\ndrie"_s);
     QTextCursor cursor = memo.textCursor();
     cursor.setPosition(9); // start of the third line
     memo.setTextCursor(cursor);
     memo.ShowCaretPosition();
-    EXPECT_EQ(status.text(), S("Rgl   3    Pos  0"));
+    EXPECT_EQ(status.text(), u"Rgl   3    Pos  0"_s);
     cursor.setPosition(6);
     memo.setTextCursor(cursor);
     memo.ShowCaretPosition();
-    EXPECT_EQ(status.text(), S("Rgl   2    Pos  2"));
+    EXPECT_EQ(status.text(), u"Rgl   2    Pos  2"_s);
 }
 
 TEST_F(MemoFieldTest, ModesSetWrappingReadOnlyAndScrollBar)
@@ -243,41 +240,41 @@ TEST_F(MemoFieldTest, ModesSetWrappingReadOnlyAndScrollBar)
 TEST_F(MemoFieldTest, SavesAndLoadsByKeyAndAnEmptyTextBlanksTheRecord)
 {
     TDbList list;
-    ASSERT_TRUE(OpenDbfTbls(nullptr, {S("WRKTAB")}, false, list));
-    TDbfTb *table = list.GetTable(TableIdOf(S("WRKTAB")));
+    ASSERT_TRUE(OpenDbfTbls(nullptr, {u"WRKTAB"_s}, false, list));
+    TDbfTb *table = list.GetTable(TableIdOf(u"WRKTAB"_s));
     ASSERT_NE(table, nullptr);
     const TKeyFields key{1, 1};
     QWidget parent;
     TMmoCtrl memo(&parent, nullptr, 0, 2);
 
-    memo.insertPlainText(S("Eerste regel €\nTweede regel"));
+    memo.insertPlainText(u"Eerste regel €\nTweede regel"_s);
     EXPECT_TRUE(memo.Modified());
-    memo.SaveToTable(*table, 3, key, {S("K1")});
+    memo.SaveToTable(*table, 3, key, {u"K1"_s});
     EXPECT_FALSE(memo.Modified());
 
     memo.Clear();
-    memo.LoadFromTable(*table, 3, key, {S("K1")});
-    EXPECT_EQ(memo.toPlainText(), S("Eerste regel €\nTweede regel"));
+    memo.LoadFromTable(*table, 3, key, {u"K1"_s});
+    EXPECT_EQ(memo.toPlainText(), u"Eerste regel €\nTweede regel"_s);
     EXPECT_FALSE(memo.Modified());
     EXPECT_EQ(memo.textCursor().position(), 0);
 
     // Stored with Windows line ends for the other programs.
-    ASSERT_TRUE(table->FindKeyFields(std::vector<QString>{S("K1")}, key));
-    EXPECT_EQ(table->GetFieldText(3), S("Eerste regel €\r\nTweede regel"));
+    ASSERT_TRUE(table->FindKeyFields(std::vector<QString>{u"K1"_s}, key));
+    EXPECT_EQ(table->GetFieldText(3), u"Eerste regel €\r\nTweede regel"_s);
 
-    memo.LoadFromTable(*table, 3, key, {S("ZZ")});
+    memo.LoadFromTable(*table, 3, key, {u"ZZ"_s});
     EXPECT_TRUE(memo.toPlainText().isEmpty());
 
-    memo.LoadFromTable(*table, 3, key, {S("K1")});
+    memo.LoadFromTable(*table, 3, key, {u"K1"_s});
     memo.clear();
-    memo.SaveToTable(*table, 3, key, {S("K1")});
-    memo.LoadFromTable(*table, 3, key, {S("K1")});
+    memo.SaveToTable(*table, 3, key, {u"K1"_s});
+    memo.LoadFromTable(*table, 3, key, {u"K1"_s});
     EXPECT_TRUE(memo.toPlainText().isEmpty());
 
     // Blank key values touch nothing.
-    memo.setPlainText(S("zonder sleutel"));
-    memo.SaveToTable(*table, 3, key, {S("    ")});
-    memo.LoadFromTable(*table, 3, key, {S("    ")});
+    memo.setPlainText(u"zonder sleutel"_s);
+    memo.SaveToTable(*table, 3, key, {u"    "_s});
+    memo.LoadFromTable(*table, 3, key, {u"    "_s});
     EXPECT_TRUE(memo.toPlainText().isEmpty());
 }
 
@@ -285,12 +282,12 @@ TEST_F(MemoFieldTest, ClipboardCommandsFollowSelectionAndClipboard)
 {
     QWidget parent;
     TMmoCtrl memo(&parent, nullptr, 0, 2);
-    memo.setPlainText(S("knippen"));
+    memo.setPlainText(u"knippen"_s);
     EXPECT_FALSE(memo.ClipboardCommand(2, false));
     memo.selectAll();
     EXPECT_TRUE(memo.ClipboardCommand(1, false));
     EXPECT_TRUE(memo.ClipboardCommand(2, true));
-    EXPECT_EQ(QApplication::clipboard()->text(), S("knippen"));
+    EXPECT_EQ(QApplication::clipboard()->text(), u"knippen"_s);
     EXPECT_TRUE(memo.ClipboardCommand(3, false));
     EXPECT_FALSE(memo.ClipboardCommand(4, false));
 }
@@ -411,10 +408,10 @@ TEST(Labels, LeftRightLabelKeepsBothTexts)
     QWidget panel;
     TLftRgtLabel label(&panel);
     EXPECT_TRUE(label.isHidden());
-    label.SetLeftText(S("Links"));
-    label.SetRightText(S("Rechts"));
-    EXPECT_EQ(label.GetLeftText(), S("Links"));
-    EXPECT_EQ(label.GetRightText(), S("Rechts"));
+    label.SetLeftText(u"Links"_s);
+    label.SetRightText(u"Rechts"_s);
+    EXPECT_EQ(label.GetLeftText(), u"Links"_s);
+    EXPECT_EQ(label.GetRightText(), u"Rechts"_s);
 }
 
 } // namespace

@@ -22,11 +22,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace header_lines;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 // The lines of one order: a browse of the order's lines that notes what
 // its header window asked of it and, as the program's lines windows do,
@@ -74,7 +74,7 @@ public:
     {
         bool ok = OpenTables({ TTableSpec(TableIdORDER) })
             && Initialise(
-                maker, TableIdORDER, openMode, S("Orders"), kind, std::move(onChosen), true)
+                maker, TableIdORDER, openMode, u"Orders"_s, kind, std::move(onChosen), true)
             && LayoutFields(-1, -1);
         if (!ok) {
             Venster->close();
@@ -156,7 +156,7 @@ protected:
     // The stored order loaded by typing its number.
     void LoadOrder(const char *order)
     {
-        Type(S(order));
+        Type(QString::fromUtf8(order));
         Enter();
     }
     bool Closed(const QPointer<TAlgChldVen> &window)
@@ -174,7 +174,7 @@ TEST_F(HeaderLinesWindowTest, TheBarReadsEscBewaarRegelsVerwijderWithoutBrowsePa
     TestOrderKop *kop = Open();
     ASSERT_NE(kop, nullptr);
     ASSERT_NE(kop->LinesButton(), nullptr);
-    EXPECT_EQ(kop->LinesButton()->text(), S("Regels"));
+    EXPECT_EQ(kop->LinesButton()->text(), u"Regels"_s);
     const int esc = kop->EscButton()->x();
     const int save = kop->SaveButton()->x();
     const int lines = kop->LinesButton()->x();
@@ -194,26 +194,26 @@ TEST_F(HeaderLinesWindowTest, SavingFromTheKeyboardOpensTheLinesAndTheSaveButton
     TestOrderKop *kop = Open();
     ASSERT_NE(kop, nullptr);
     LoadOrder("ORD1");
-    Type(S("KLANT"));
+    Type(u"KLANT"_s);
     m_ui->AddAnswers({ kChoiceFirst }); // "Bent U Akkoord met deze Gegevens ?"
     kop->SaveButtonClick();
     EXPECT_EQ(m_ui->UnansweredQuestions(), 0);
-    EXPECT_EQ(StoredRecord(S("ORDER"), S("ORD1")).value(1), S("KLANT"));
+    EXPECT_EQ(StoredRecord(u"ORDER"_s, u"ORD1"_s).value(1), u"KLANT"_s);
     EXPECT_EQ(kop->LinesWindowsAsked, 0);
     EXPECT_EQ(kop->RglTbl.data(), nullptr);
     // The header stays in the window, on its first field.
-    EXPECT_EQ(kop->GetFieldText(1).trimmed(), S("ORD1"));
+    EXPECT_EQ(kop->GetFieldText(1).trimmed(), u"ORD1"_s);
     EXPECT_EQ(kop->CurrentField(), 1);
 
     Key(Qt::Key_F7); // unchanged: stored without a question, then the lines
     EXPECT_EQ(m_ui->UnansweredQuestions(), 0);
     TestOrderLines *lines = kop->Lines();
     ASSERT_NE(lines, nullptr);
-    EXPECT_EQ(lines->Venster->windowTitle(), S("Orders - Regels"));
+    EXPECT_EQ(lines->Venster->windowTitle(), u"Orders - Regels"_s);
     EXPECT_EQ(lines->KindWord(), kLinesEdit);
     EXPECT_EQ(lines->ColourSchemeGiven, 0);
-    EXPECT_EQ(lines->HeaderValues.value(1), S("ORD1  "));
-    EXPECT_EQ(lines->HeaderValues.value(2), S("KLANT     "));
+    EXPECT_EQ(lines->HeaderValues.value(1), u"ORD1  "_s);
+    EXPECT_EQ(lines->HeaderValues.value(2), u"KLANT     "_s);
     EXPECT_GT(lines->Top, 0);
     EXPECT_EQ(lines->Maker.data(), m_window.data());
 
@@ -223,41 +223,41 @@ TEST_F(HeaderLinesWindowTest, SavingFromTheKeyboardOpensTheLinesAndTheSaveButton
     kop->EnterField(1);
     Key(Qt::Key_F7);
     EXPECT_EQ(kop->RglTbl, first);
-    EXPECT_EQ(lines->Changes, QStringList { S("1:ORD1") });
+    EXPECT_EQ(lines->Changes, QStringList { u"1:ORD1"_s });
 }
 
 TEST_F(HeaderLinesWindowTest, EnterOnTheLastFieldSavesAndOpensTheLines)
 {
     TestOrderKop *kop = Open();
     LoadOrder("ORD5");
-    EXPECT_EQ(kop->GetFieldDescription(1), S("(nieuw record)"));
-    Type(S("REL"));
+    EXPECT_EQ(kop->GetFieldDescription(1), u"(nieuw record)"_s);
+    Type(u"REL"_s);
     Enter();
-    Type(S("Nieuw"));
+    Type(u"Nieuw"_s);
     m_ui->AddAnswers({ kChoiceFirst });
     Enter();
-    EXPECT_EQ(StoredRecord(S("ORDER"), S("ORD5")).value(2), S("Nieuw"));
+    EXPECT_EQ(StoredRecord(u"ORDER"_s, u"ORD5"_s).value(2), u"Nieuw"_s);
     ASSERT_NE(kop->Lines(), nullptr);
-    EXPECT_EQ(kop->Lines()->HeaderValues.value(1).trimmed(), S("ORD5"));
+    EXPECT_EQ(kop->Lines()->HeaderValues.value(1).trimmed(), u"ORD5"_s);
 }
 
 TEST_F(HeaderLinesWindowTest, DeleteGoesThroughTheLinesAndRunsTheBeforeDeleteWork)
 {
-    AddRecord(S("ORDER"), { S("ORD1"), S("REL"), S("Eerste") });
-    AddRecord(S("ORDER"), { S("ORD2"), S("REL"), S("Tweede") });
-    AddRecord(S("ORDREG"), { S("ORD1"), S("001"), S("Rozen") });
-    AddRecord(S("ORDREG"), { S("ORD1"), S("002"), S("Tulpen") });
-    AddRecord(S("ORDREG"), { S("ORD2"), S("001"), S("Lelies") });
+    AddRecord(u"ORDER"_s, { u"ORD1"_s, u"REL"_s, u"Eerste"_s });
+    AddRecord(u"ORDER"_s, { u"ORD2"_s, u"REL"_s, u"Tweede"_s });
+    AddRecord(u"ORDREG"_s, { u"ORD1"_s, u"001"_s, u"Rozen"_s });
+    AddRecord(u"ORDREG"_s, { u"ORD1"_s, u"002"_s, u"Tulpen"_s });
+    AddRecord(u"ORDREG"_s, { u"ORD2"_s, u"001"_s, u"Lelies"_s });
     TestOrderKop *kop = Open();
     LoadOrder("ORD1");
     m_ui->AddAnswers({ kChoiceFirst }); // the lines' "Deze Gegevens Verwijderen ?"
     kop->DeleteButtonClick();
     EXPECT_EQ(m_ui->UnansweredQuestions(), 0);
     EXPECT_EQ(kop->LinesWindowsAsked, 1);
-    EXPECT_EQ(kop->BeforeDeleteKeys, QStringList { S("ORD1") });
-    EXPECT_TRUE(StoredRecord(S("ORDER"), S("ORD1")).isEmpty());
-    EXPECT_FALSE(StoredRecord(S("ORDER"), S("ORD2")).isEmpty());
-    EXPECT_EQ(UsedRecords(S("ORDREG")), QStringList { S("ORD2|001|Lelies") });
+    EXPECT_EQ(kop->BeforeDeleteKeys, QStringList { u"ORD1"_s });
+    EXPECT_TRUE(StoredRecord(u"ORDER"_s, u"ORD1"_s).isEmpty());
+    EXPECT_FALSE(StoredRecord(u"ORDER"_s, u"ORD2"_s).isEmpty());
+    EXPECT_EQ(UsedRecords(u"ORDREG"_s), QStringList { u"ORD2|001|Lelies"_s });
     // The window is empty again, on its first field.
     EXPECT_TRUE(kop->Model().AllFieldsBlank());
     EXPECT_EQ(kop->CurrentField(), 1);
@@ -267,8 +267,8 @@ TEST_F(HeaderLinesWindowTest, DeleteGoesThroughTheLinesAndRunsTheBeforeDeleteWor
 
 TEST_F(HeaderLinesWindowTest, AReferenceThatCameWhileTheLinesWereDeletedKeepsTheHeader)
 {
-    AddRecord(S("ORDER"), { S("ORD1"), S("REL"), S("Eerste") });
-    AddRecord(S("ORDREG"), { S("ORD1"), S("001"), S("Rozen") });
+    AddRecord(u"ORDER"_s, { u"ORD1"_s, u"REL"_s, u"Eerste"_s });
+    AddRecord(u"ORDREG"_s, { u"ORD1"_s, u"001"_s, u"Rozen"_s });
     TestOrderKop *kop = Open();
     LoadOrder("ORD1");
     m_ui->AddAnswers({ kChoiceEsc }); // the lines' "Deze Gegevens Verwijderen ?", not yet
@@ -277,22 +277,22 @@ TEST_F(HeaderLinesWindowTest, AReferenceThatCameWhileTheLinesWereDeletedKeepsThe
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->KindWord(), kLinesDelete);
     // Another workstation archives an invoice of the order meanwhile.
-    AddRecord(S("ARCFAK"), { S("ORD1"), S("F100") });
+    AddRecord(u"ARCFAK"_s, { u"ORD1"_s, u"F100"_s });
     m_ui->Clear();
     m_ui->AddAnswers({ kChoiceFirst });
     lines->Delete();
-    EXPECT_TRUE(UsedRecords(S("ORDREG")).isEmpty()); // the lines went
+    EXPECT_TRUE(UsedRecords(u"ORDREG"_s).isEmpty()); // the lines went
     ASSERT_FALSE(m_ui->MessageTexts().isEmpty());
-    EXPECT_TRUE(m_ui->MessageTexts().front().startsWith(S("Er zijn nog ")));
-    EXPECT_FALSE(StoredRecord(S("ORDER"), S("ORD1")).isEmpty());
+    EXPECT_TRUE(m_ui->MessageTexts().front().startsWith(u"Er zijn nog "_s));
+    EXPECT_FALSE(StoredRecord(u"ORDER"_s, u"ORD1"_s).isEmpty());
     EXPECT_TRUE(kop->BeforeDeleteKeys.isEmpty());
-    EXPECT_EQ(kop->GetFieldText(3).trimmed(), S("Eerste")); // still shown
+    EXPECT_EQ(kop->GetFieldText(3).trimmed(), u"Eerste"_s); // still shown
 }
 
 TEST_F(HeaderLinesWindowTest, LinesDeletedOfAnotherHeaderLeaveTheInputShown)
 {
-    AddRecord(S("ORDER"), { S("ORD1"), S("REL"), S("Eerste") });
-    AddRecord(S("ORDER"), { S("ORD2"), S("REL"), S("Tweede") });
+    AddRecord(u"ORDER"_s, { u"ORD1"_s, u"REL"_s, u"Eerste"_s });
+    AddRecord(u"ORDER"_s, { u"ORD2"_s, u"REL"_s, u"Tweede"_s });
     TestOrderKop *kop = Open();
     LoadOrder("ORD1");
     kop->LinesButton()->click();
@@ -302,28 +302,28 @@ TEST_F(HeaderLinesWindowTest, LinesDeletedOfAnotherHeaderLeaveTheInputShown)
     m_window->activateWindow();
     kop->EnterField(1);
     LoadOrder("ORD2");
-    Type(S("X"));
+    Type(u"X"_s);
     m_ui->AddAnswers({ kChoiceFirst });
     lines->Delete(); // the lines window still held ORD1
-    EXPECT_TRUE(StoredRecord(S("ORDER"), S("ORD1")).isEmpty());
-    EXPECT_EQ(kop->BeforeDeleteKeys, QStringList { S("ORD1") });
-    EXPECT_EQ(kop->GetFieldText(1).trimmed(), S("ORD2"));
+    EXPECT_TRUE(StoredRecord(u"ORDER"_s, u"ORD1"_s).isEmpty());
+    EXPECT_EQ(kop->BeforeDeleteKeys, QStringList { u"ORD1"_s });
+    EXPECT_EQ(kop->GetFieldText(1).trimmed(), u"ORD2"_s);
     EXPECT_TRUE(kop->Model().Modified());
 }
 
 TEST_F(HeaderLinesWindowTest, DeleteRefusedBeforeTheLinesOpen)
 {
-    AddRecord(S("ORDER"), { S("ORD1"), S("REL"), S("Eerste") });
-    AddRecord(S("ARCFAK"), { S("ORD1"), S("F100") });
+    AddRecord(u"ORDER"_s, { u"ORD1"_s, u"REL"_s, u"Eerste"_s });
+    AddRecord(u"ARCFAK"_s, { u"ORD1"_s, u"F100"_s });
     TestOrderKop *kop = Open();
     // A referenced header: the reference message, no lines window.
     LoadOrder("ORD1");
     m_ui->Clear();
     kop->DeleteButtonClick();
     ASSERT_FALSE(m_ui->MessageTexts().isEmpty());
-    EXPECT_TRUE(m_ui->MessageTexts().front().startsWith(S("Er zijn nog ")));
+    EXPECT_TRUE(m_ui->MessageTexts().front().startsWith(u"Er zijn nog "_s));
     EXPECT_EQ(kop->LinesWindowsAsked, 0);
-    EXPECT_FALSE(StoredRecord(S("ORDER"), S("ORD1")).isEmpty());
+    EXPECT_FALSE(StoredRecord(u"ORDER"_s, u"ORD1"_s).isEmpty());
     // A header that was never stored: nothing opens, nothing is asked.
     Key(Qt::Key_Escape);
     LoadOrder("ORD7");
@@ -342,7 +342,7 @@ TEST_F(HeaderLinesWindowTest, DeleteRefusedBeforeTheLinesOpen)
 
 TEST_F(HeaderLinesWindowTest, ADeleteAskedOfAnOpenLinesWindowStartsThere)
 {
-    AddRecord(S("ORDER"), { S("ORD1"), S("REL"), S("Eerste") });
+    AddRecord(u"ORDER"_s, { u"ORD1"_s, u"REL"_s, u"Eerste"_s });
     TestOrderKop *kop = Open();
     LoadOrder("ORD1");
     kop->LinesButton()->click();
@@ -354,17 +354,17 @@ TEST_F(HeaderLinesWindowTest, ADeleteAskedOfAnOpenLinesWindowStartsThere)
     m_ui->AddAnswers({ kChoiceEsc }); // "Deze Gegevens Verwijderen ?": not now
     kop->DeleteButtonClick();
     EXPECT_EQ(kop->LinesWindowsAsked, 2);
-    EXPECT_EQ(lines->Changes, QStringList { S("2:ORD1") });
+    EXPECT_EQ(lines->Changes, QStringList { u"2:ORD1"_s });
     EXPECT_EQ(m_ui->UnansweredQuestions(), 0);
     ASSERT_FALSE(m_ui->Shown().empty());
-    EXPECT_EQ(m_ui->Shown().back().question.question, S("Deze Gegevens Verwijderen ?"));
+    EXPECT_EQ(m_ui->Shown().back().question.question, u"Deze Gegevens Verwijderen ?"_s);
     EXPECT_EQ(kop->Lines(), lines); // no second lines window
-    EXPECT_FALSE(StoredRecord(S("ORDER"), S("ORD1")).isEmpty());
+    EXPECT_FALSE(StoredRecord(u"ORDER"_s, u"ORD1"_s).isEmpty());
 }
 
 TEST_F(HeaderLinesWindowTest, TheHeaderDoesNotCloseWhileItsLinesRefuse)
 {
-    AddRecord(S("ORDER"), { S("ORD1"), S("REL"), S("Eerste") });
+    AddRecord(u"ORDER"_s, { u"ORD1"_s, u"REL"_s, u"Eerste"_s });
     TestOrderKop *kop = Open();
     LoadOrder("ORD1");
     kop->LinesButton()->click();
@@ -385,7 +385,7 @@ TEST_F(HeaderLinesWindowTest, TheHeaderDoesNotCloseWhileItsLinesRefuse)
     ASSERT_FALSE(Closed(m_window));
     ASSERT_FALSE(Closed(linesWindow));
     ASSERT_FALSE(m_ui->Shown().empty());
-    EXPECT_EQ(m_ui->Shown().back().question.question, S("Wilt U Wijzigingen Bewaren ?"));
+    EXPECT_EQ(m_ui->Shown().back().question.question, u"Wilt U Wijzigingen Bewaren ?"_s);
 
     // The next Esc asks again; No to the lines' question closes both.
     kop->EnterField(1);
@@ -398,7 +398,7 @@ TEST_F(HeaderLinesWindowTest, TheHeaderDoesNotCloseWhileItsLinesRefuse)
 
 TEST_F(HeaderLinesWindowTest, ClosingTheHeaderClosesItsLinesWithoutAQuestion)
 {
-    AddRecord(S("ORDER"), { S("ORD1"), S("REL"), S("Eerste") });
+    AddRecord(u"ORDER"_s, { u"ORD1"_s, u"REL"_s, u"Eerste"_s });
     TestOrderKop *kop = Open();
     LoadOrder("ORD1");
     kop->LinesButton()->click();
@@ -412,18 +412,18 @@ TEST_F(HeaderLinesWindowTest, ClosingTheHeaderClosesItsLinesWithoutAQuestion)
 
 TEST_F(HeaderLinesWindowTest, AWindowForOneRecordHasNeitherLinesNorDeleteAndReportsItsKey)
 {
-    AddRecord(S("ORDER"), { S("ORD1"), S("REL"), S("Eerste") });
-    TestOrderKop *kop = Open(1, 3, { S("ORD1") });
+    AddRecord(u"ORDER"_s, { u"ORD1"_s, u"REL"_s, u"Eerste"_s });
+    TestOrderKop *kop = Open(1, 3, { u"ORD1"_s });
     ASSERT_NE(kop, nullptr);
     EXPECT_TRUE(kop->LinesButton()->isHidden());
     EXPECT_TRUE(kop->DeleteButton()->isHidden());
     EXPECT_FALSE(kop->BrowsePanelShown());
     EXPECT_FALSE(kop->LinesAllowed());
-    EXPECT_EQ(kop->GetFieldText(3).trimmed(), S("Eerste"));
+    EXPECT_EQ(kop->GetFieldText(3).trimmed(), u"Eerste"_s);
     Key(Qt::Key_F7); // saves, reports and closes; no lines
     EXPECT_EQ(kop->LinesWindowsAsked, 0);
     ASSERT_EQ(m_reported.size(), 1);
-    EXPECT_EQ(m_reported[0].value(0).trimmed(), S("ORD1"));
+    EXPECT_EQ(m_reported[0].value(0).trimmed(), u"ORD1"_s);
     EXPECT_TRUE(worker_test::WaitFor([&] { return Closed(m_window); }));
 }
 

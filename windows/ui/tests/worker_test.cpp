@@ -18,14 +18,11 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace worker_test;
 
 namespace {
-
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 struct Received {
     QObject *sender = nullptr;
@@ -96,7 +93,7 @@ public:
     void ChooseAndReturn(const QString &key)
     {
         if (TAlgWrkr *maker = MakerWorker())
-            maker->ReceiveChoice(Venster.data(), nullptr, 4, key, S("veld"));
+            maker->ReceiveChoice(Venster.data(), nullptr, 4, key, u"veld"_s);
         Venster->close();
     }
 
@@ -155,7 +152,7 @@ TEST_F(WorkerTest, OpensAsMdiChildAtItsPlaceWithTheBaseControls)
     EXPECT_EQ(window->RememberedPosition, QPoint(30, 40));
     EXPECT_TRUE(IsChildFormOf(&m_main, window));
     EXPECT_EQ(worker->KindWord(), 3);
-    EXPECT_EQ(worker->RightsLetter(), S("W"));
+    EXPECT_EQ(worker->RightsLetter(), u"W"_s);
     EXPECT_EQ(worker->RowHeight(), 32);
 
     // The base's controls as the frame shows them.
@@ -165,10 +162,10 @@ TEST_F(WorkerTest, OpensAsMdiChildAtItsPlaceWithTheBaseControls)
     EXPECT_EQ(worker->EscButton()->width(), 73);
     EXPECT_TRUE(worker->WorkPanel()->isVisible());
     EXPECT_FALSE(worker->WaitMemo()->isVisible());
-    EXPECT_TRUE(worker->WaitMemo()->toPlainText().endsWith(S("Even Geduld a.u.b. . .")));
+    EXPECT_TRUE(worker->WaitMemo()->toPlainText().endsWith(u"Even Geduld a.u.b. . ."_s));
     EXPECT_GT(worker->StatusLine()->geometry().top(), worker->WorkPanel()->geometry().top());
     EXPECT_GT(worker->ButtonBar()->geometry().top(), worker->StatusLine()->geometry().top());
-    EXPECT_EQ(window->windowTitle(), S(". . ."));
+    EXPECT_EQ(window->windowTitle(), u". . ."_s);
 }
 
 // A window asked for wider or taller than the MDI area, or placed past its
@@ -222,12 +219,12 @@ TEST_F(WorkerTest, HelperLinksBackAndItsResultReachesTheMaker)
     EXPECT_FALSE(maker->MakerIsWorkerWindow()); // opened by the main window
 
     QPointer<TAlgChldVen> helperWindow = maker->Helper;
-    helper->ChooseAndReturn(S("K01"));
+    helper->ChooseAndReturn(u"K01"_s);
     EXPECT_EQ(maker->received.count, 1);
     EXPECT_EQ(maker->received.sender, helperWindow.data());
     EXPECT_EQ(maker->received.tag, 4);
-    EXPECT_EQ(maker->received.keyText, S("K01"));
-    EXPECT_EQ(maker->received.fieldText, S("veld"));
+    EXPECT_EQ(maker->received.keyText, u"K01"_s);
+    EXPECT_EQ(maker->received.fieldText, u"veld"_s);
 
     // Closed: no longer the maker's helper at once, freed from the loop.
     EXPECT_FALSE(maker->IsOwnHelper(maker->Helper));
@@ -287,18 +284,18 @@ TEST_F(WorkerTest, ClosingFreesTheWorkersAndClosesTheirTables)
     std::vector<QString> destroyed;
     TTestWorker::Options options;
     options.maker = &m_main;
-    options.table = S("WRKTAB");
+    options.table = u"WRKTAB"_s;
     options.destroyed = &destroyed;
-    options.name = S("Werker");
+    options.name = u"Werker"_s;
     QPointer<TAlgChldVen> window = OpenWorkerWindow<TTestWorker>(&m_main, options);
     ASSERT_TRUE(window);
     auto *worker = static_cast<TTestWorker *>(window->Werker);
-    ASSERT_NE(worker->Tables().GetTable(TableIdOf(S("WRKTAB"))), nullptr);
-    EXPECT_FALSE(NobodyHolds(S("WRKTAB")));
+    ASSERT_NE(worker->Tables().GetTable(TableIdOf(u"WRKTAB"_s)), nullptr);
+    EXPECT_FALSE(NobodyHolds(u"WRKTAB"_s));
 
     // A second worker in the same window goes first.
     options.table.clear();
-    options.name = S("MeeWerker");
+    options.name = u"MeeWerker"_s;
     window->MeeWerker = new TTestWorker(window, options);
 
     QPointer<QMdiSubWindow> frame = window->SubWindow();
@@ -306,8 +303,8 @@ TEST_F(WorkerTest, ClosingFreesTheWorkersAndClosesTheirTables)
     EXPECT_TRUE(window->IsClosing());
     EXPECT_FALSE(IsChildFormOf(&m_main, window));
     EXPECT_TRUE(WaitFor([&] { return window.isNull() && frame.isNull(); }));
-    EXPECT_EQ(destroyed, (std::vector<QString>{S("MeeWerker"), S("Werker")}));
-    EXPECT_TRUE(NobodyHolds(S("WRKTAB")));
+    EXPECT_EQ(destroyed, (std::vector<QString>{u"MeeWerker"_s, u"Werker"_s}));
+    EXPECT_TRUE(NobodyHolds(u"WRKTAB"_s));
     EXPECT_TRUE(m_main.subWindowList().isEmpty());
 }
 
@@ -346,32 +343,32 @@ TEST_F(WorkerTest, ActivationAndResizeReachTheWorkersHandlers)
     TTestWorker *second = Open();
     ASSERT_TRUE(first && second);
     std::vector<QString> events;
-    first->Venster->OnActivate = [&events] { events.push_back(S("aan")); };
-    first->Venster->OnDeactivate = [&events] { events.push_back(S("uit")); };
+    first->Venster->OnActivate = [&events] { events.push_back(u"aan"_s); };
+    first->Venster->OnDeactivate = [&events] { events.push_back(u"uit"_s); };
     int resized = 0;
     first->Venster->OnResize = [&resized] { ++resized; };
 
     m_main.setActiveSubWindow(first->Venster->SubWindow());
     m_main.setActiveSubWindow(second->Venster->SubWindow());
-    EXPECT_EQ(events, (std::vector<QString>{S("aan"), S("uit")}));
+    EXPECT_EQ(events, (std::vector<QString>{u"aan"_s, u"uit"_s}));
     first->Venster->SetFrameGeometry(0, 0, 400, 300);
     EXPECT_GE(resized, 1);
 }
 
 TEST_F(WorkerTest, TheRightsLetterRefusesATableWithoutRights)
 {
-    EXPECT_EQ(TAlgWrkr::NoRightsMessage(S("GEHEIM  ")), S("Geen Rechten voor de gegevens in dit bestand (GEHEIM)"));
-    EXPECT_EQ(Open(1, S("GEHEIM")), nullptr);
-    EXPECT_EQ(m_ui->MessageTexts(), QStringList{S("Geen Rechten voor de gegevens in dit bestand (GEHEIM)")});
+    EXPECT_EQ(TAlgWrkr::NoRightsMessage(u"GEHEIM  "_s), u"Geen Rechten voor de gegevens in dit bestand (GEHEIM)"_s);
+    EXPECT_EQ(Open(1, u"GEHEIM"_s), nullptr);
+    EXPECT_EQ(m_ui->MessageTexts(), QStringList{u"Geen Rechten voor de gegevens in dit bestand (GEHEIM)"_s});
     FlushDeletes();
     EXPECT_TRUE(m_main.subWindowList().isEmpty());
-    EXPECT_TRUE(NobodyHolds(S("GEHEIM")));
+    EXPECT_TRUE(NobodyHolds(u"GEHEIM"_s));
 
     m_ui->Clear();
-    UserRightsList->Add(S("GEHEIM=R"));
-    TTestWorker *reader = Open(1, S("GEHEIM"));
+    UserRightsList->Add(u"GEHEIM=R"_s);
+    TTestWorker *reader = Open(1, u"GEHEIM"_s);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->RightsLetter(), S("R"));
+    EXPECT_EQ(reader->RightsLetter(), u"R"_s);
     EXPECT_FALSE(reader->MayChange());
     EXPECT_TRUE(m_ui->MessageTexts().isEmpty());
 }
@@ -427,9 +424,9 @@ TEST_F(WorkerTest, ClipboardMenuAsksTheWorker)
     EXPECT_TRUE(window->Klembord1->menuAction()->isVisible());
     const QList<QAction *> items = window->Klembord1->actions();
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items.at(0)->text(), S("Uitknippen naar Klembord"));
-    EXPECT_EQ(items.at(1)->text(), S("Kopiëren naar Klembord"));
-    EXPECT_EQ(items.at(2)->text(), S("Plakken vanaf Klembord"));
+    EXPECT_EQ(items.at(0)->text(), u"Uitknippen naar Klembord"_s);
+    EXPECT_EQ(items.at(1)->text(), u"Kopiëren naar Klembord"_s);
+    EXPECT_EQ(items.at(2)->text(), u"Plakken vanaf Klembord"_s);
     emit window->Klembord1->aboutToShow();
     for (QAction *item : items)
         EXPECT_FALSE(item->isEnabled()) << item->text().toStdString(); // the base offers nothing
@@ -442,15 +439,15 @@ TEST_F(WorkerTest, ButtonsOfTheBarAdvanceTheirLeft)
     ASSERT_NE(worker, nullptr);
     QWidget *bar = worker->ButtonBar();
     int left = 73;
-    QPushButton *save = TAlgWrkr::AddButton(worker->Venster, bar, S("Bewaar gegevens en ga verder"), 60, 32, left);
+    QPushButton *save = TAlgWrkr::AddButton(worker->Venster, bar, u"Bewaar gegevens en ga verder"_s, 60, 32, left);
     EXPECT_EQ(left, 133);
     EXPECT_EQ(save->geometry(), QRect(73, 0, 60, 32));
     EXPECT_FALSE(save->isVisible());
     EXPECT_EQ(save->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(save->text().contains(QLatin1Char('\n'))); // wrapped to the width
-    QToolButton *next = TAlgWrkr::AddSpeedButton(worker->Venster, bar, S("Volgende"), 50, 28, left);
+    QToolButton *next = TAlgWrkr::AddSpeedButton(worker->Venster, bar, u"Volgende"_s, 50, 28, left);
     EXPECT_EQ(next->geometry(), QRect(133, 2, 50, 28));
-    RepButton *prior = TAlgWrkr::AddRepeatButton(worker->Venster, bar, S("Vorige"), 50, 28, left);
+    RepButton *prior = TAlgWrkr::AddRepeatButton(worker->Venster, bar, u"Vorige"_s, 50, 28, left);
     EXPECT_EQ(prior->geometry(), QRect(183, 2, 50, 28));
     EXPECT_EQ(left, 233);
     EXPECT_EQ(prior->RepPause(), 100);

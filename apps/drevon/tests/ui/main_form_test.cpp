@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QString ReadAll(const QString &file)
 {
@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("[Drevon_FH]\r\nKweker=1234\r\nWachtwoord=FOUT\r\nSoftwareleverancier=WQK\r\nAantal=100\r\n"
                                "Doelfile=%1\r\nLogfile=%2\r\nGebruik=LIVE\r\nURLWebservice=%3\r\n")
-                    .arg(m_result, m_dir.filePath(S("Log/VERW.LOG")), m_server.DescriptionUrl())
+                    .arg(m_result, m_dir.filePath(u"Log/VERW.LOG"_s), m_server.DescriptionUrl())
                     .toUtf8());
         f.close();
         // Every message box is read and confirmed, as the user would.
@@ -55,7 +55,7 @@ protected:
     QLineEdit *Edit(drevon::TMainform &window, const char *caption)
     {
         for (QLineEdit *edit : window.findChildren<QLineEdit *>()) {
-            if (edit->accessibleName() == S(caption)) {
+            if (edit->accessibleName() == QString::fromUtf8(caption)) {
                 return edit;
             }
         }
@@ -66,7 +66,7 @@ protected:
     QPushButton *Button(drevon::TMainform &window, const char *caption)
     {
         for (QPushButton *button : window.findChildren<QPushButton *>()) {
-            if (button->text() == S(caption)) {
+            if (button->text() == QString::fromUtf8(caption)) {
                 return button;
             }
         }
@@ -77,13 +77,13 @@ protected:
     QString Key(const char *key)
     {
         plonix::ini::IniFile ini(m_ini);
-        return ini.ReadString(S("Drevon_FH"), S(key), S("?"));
+        return ini.ReadString(u"Drevon_FH"_s, QString::fromUtf8(key), u"?"_s);
     }
 
     drevon_test::TNumberServiceServer m_server;
     QTemporaryDir m_dir;
-    QString m_ini = m_dir.filePath(S("Drevon.ini"));
-    QString m_result = m_dir.filePath(S("import/DREVON.TXT"));
+    QString m_ini = m_dir.filePath(u"Drevon.ini"_s);
+    QString m_result = m_dir.filePath(u"import/DREVON.TXT"_s);
     QTimer m_boxes;
     QStringList m_messages;
 };
@@ -94,8 +94,8 @@ TEST_F(DrevonWindowTest, ByHandTheButtonsFetchWithTheEditsAndSaveThem)
     ASSERT_TRUE(window.Initialise());
     window.show();
     QApplication::processEvents();
-    EXPECT_EQ(window.windowTitle(), S("Ophalen briefnummers"));
-    EXPECT_EQ(Edit(window, "Kweker nr.:")->text(), S("1234"));
+    EXPECT_EQ(window.windowTitle(), u"Ophalen briefnummers"_s);
+    EXPECT_EQ(Edit(window, "Kweker nr.:")->text(), u"1234"_s);
     bool addressShown = false;
     for (QLabel *label : window.findChildren<QLabel *>()) {
         addressShown = addressShown || label->text() == m_server.DescriptionUrl();
@@ -104,35 +104,35 @@ TEST_F(DrevonWindowTest, ByHandTheButtonsFetchWithTheEditsAndSaveThem)
 
     // The fault of the service: a message box, nothing appended.
     Button(window, "Haal briefnummers")->click();
-    EXPECT_EQ(m_messages, QStringList({ S("Toegang geweigerd") }));
+    EXPECT_EQ(m_messages, QStringList({ u"Toegang geweigerd"_s }));
     EXPECT_FALSE(QFile::exists(m_result));
 
     // The edits, not the file, are what the fetch sends.
-    Edit(window, "Wachtwoord:")->setText(S("GOED"));
-    Edit(window, "Kweker nr.:")->setText(S("4321"));
+    Edit(window, "Wachtwoord:")->setText(u"GOED"_s);
+    Edit(window, "Kweker nr.:")->setText(u"4321"_s);
     Button(window, "Haal briefnummers")->click();
-    EXPECT_EQ(m_messages.size(), 1) << m_messages.join(S("|")).toStdString();
-    const QString memo = window.findChild<QPlainTextEdit *>(S("Memo"))->toPlainText();
-    EXPECT_TRUE(memo.startsWith(S("<REEKS>12345A<DATUM>20250101"))) << memo.toStdString();
-    EXPECT_TRUE(ReadAll(m_result).startsWith(S("<REEKS>12345A<DATUM>20250101\r\n")));
+    EXPECT_EQ(m_messages.size(), 1) << m_messages.join(u"|"_s).toStdString();
+    const QString memo = window.findChild<QPlainTextEdit *>(u"Memo"_s)->toPlainText();
+    EXPECT_TRUE(memo.startsWith(u"<REEKS>12345A<DATUM>20250101"_s)) << memo.toStdString();
+    EXPECT_TRUE(ReadAll(m_result).startsWith(u"<REEKS>12345A<DATUM>20250101\r\n"_s));
     const auto calls = m_server.Calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1][S("Aanvoerdernr")].toString(), S("4321"));
-    EXPECT_EQ(calls[1][S("Toegangscode")].toString(), S("GOED"));
+    EXPECT_EQ(calls[1][u"Aanvoerdernr"_s].toString(), u"4321"_s);
+    EXPECT_EQ(calls[1][u"Toegangscode"_s].toString(), u"GOED"_s);
 
     // A count that is no number is refused and nothing is written.
-    Edit(window, "Aantal brieven:")->setText(S("veel"));
+    Edit(window, "Aantal brieven:")->setText(u"veel"_s);
     Button(window, "Bewaar instellingen")->click();
-    EXPECT_EQ(m_messages.value(1), S("Fout opgetreden bij het benaderen van het ini bestand."));
-    EXPECT_EQ(Key("Wachtwoord"), S("FOUT"));
-    EXPECT_EQ(Key("Aantal"), S("100"));
+    EXPECT_EQ(m_messages.value(1), u"Fout opgetreden bij het benaderen van het ini bestand."_s);
+    EXPECT_EQ(Key("Wachtwoord"), u"FOUT"_s);
+    EXPECT_EQ(Key("Aantal"), u"100"_s);
 
-    Edit(window, "Aantal brieven:")->setText(S("250"));
+    Edit(window, "Aantal brieven:")->setText(u"250"_s);
     Button(window, "Bewaar instellingen")->click();
-    EXPECT_EQ(m_messages.value(2), S("De instellingen zijn opgeslagen."));
-    EXPECT_EQ(Key("Aantal"), S("250"));
-    EXPECT_EQ(Key("Wachtwoord"), S("GOED"));
-    EXPECT_EQ(Key("Kweker"), S("4321"));
+    EXPECT_EQ(m_messages.value(2), u"De instellingen zijn opgeslagen."_s);
+    EXPECT_EQ(Key("Aantal"), u"250"_s);
+    EXPECT_EQ(Key("Wachtwoord"), u"GOED"_s);
+    EXPECT_EQ(Key("Kweker"), u"4321"_s);
     EXPECT_EQ(Key("URLWebservice"), m_server.DescriptionUrl()); // not the program's to write
 }
 

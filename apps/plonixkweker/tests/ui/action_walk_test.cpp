@@ -49,12 +49,9 @@
 #include <functional>
 #include <map>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 // Records every text shown and answers every question with its second
 // button ("Nee"), so no job changes the data directory.
@@ -127,7 +124,7 @@ void FlushEvents()
 // folder below the build root, the programs lie in bin/).
 QString Kalvor32Program()
 {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(S("../../bin/Kalvor32"));
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u"../../bin/Kalvor32"_s);
 }
 
 class ActionWalkTest : public ::testing::Test {
@@ -135,28 +132,28 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.IsValid());
-        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + S("/locks")).toLocal8Bit());
-        m_data = m_dir.Root() + S("/Bedrijf/Data/");
-        m_settingsFile = m_dir.Root() + S("/PlonixKweker.INI");
-        SetProgramLogFilePath(m_dir.Root() + S("/Log/PlonixKweker.log"));
-        SetProgramBaseName(S("PlonixKweker"));
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + u"/locks"_s).toLocal8Bit());
+        m_data = m_dir.Root() + u"/Bedrijf/Data/"_s;
+        m_settingsFile = m_dir.Root() + u"/PlonixKweker.INI"_s;
+        SetProgramLogFilePath(m_dir.Root() + u"/Log/PlonixKweker.log"_s);
+        SetProgramBaseName(u"PlonixKweker"_s);
         ClearProgramArguments();
         SetProgramArguments({});
         InstallMessageRouting();
-        ApplicationTitle = S("KRW-Plonix Kweker");
+        ApplicationTitle = u"KRW-Plonix Kweker"_s;
         WorkstationNumber = 0;
-        CurrentCompanyNumber = S("   ");
+        CurrentCompanyNumber = u"   "_s;
         DataDirectory.clear();
         // Documents and log files "opened" by a job go nowhere.
-        plonix::os::SetShellOpenProgram(S("true"));
+        plonix::os::SetShellOpenProgram(u"true"_s);
 
         QProcess tool;
-        tool.start(Kalvor32Program(), {S("--create-data"), m_data});
+        tool.start(Kalvor32Program(), {u"--create-data"_s, m_data});
         ASSERT_TRUE(tool.waitForFinished(60000)) << Kalvor32Program().toStdString();
         ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
         TheDictionaryTable.reset();
         plonix::ini::IniFile settings(m_settingsFile);
-        settings.WriteString(S("BestDefs"), S("Directory"), m_data);
+        settings.WriteString(u"BestDefs"_s, u"Directory"_s, m_data);
         ASSERT_TRUE(settings.UpdateFile().IsOk());
     }
 
@@ -186,7 +183,7 @@ protected:
         state.HostedRun = true;
         state.SettingsFile = m_settingsFile;
         InstallStartUpCompanyServices(state.company);
-        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << m_ui->texts.join(S("|")).toStdString();
+        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << m_ui->texts.join(u"|"_s).toStdString();
         m_window->show();
         FlushEvents();
     }
@@ -197,7 +194,7 @@ protected:
     {
         TDbfTb dictionary;
         dictionary.SetDatabaseName(m_data);
-        dictionary.SetTableName(S("DBFS.DBF"));
+        dictionary.SetTableName(u"DBFS.DBF"_s);
         dictionary.Open();
         dictionary.SetIndexNr(0);
         int blanked = 0;
@@ -223,7 +220,7 @@ protected:
 
     QAction *Action(const char *name)
     {
-        QAction *action = m_window->Action(S(name));
+        QAction *action = m_window->Action(QString::fromUtf8(name));
         EXPECT_NE(action, nullptr) << name;
         return action;
     }
@@ -240,7 +237,7 @@ protected:
 
 // Not clicked: closing the program ends the walk, and the two tools are
 // programs of their own, started beside this one.
-const QSet<QString> kNotClicked = {S("aAfsluiten2"), S("aKALVOR"), S("aTeamviewer")};
+const QSet<QString> kNotClicked = {u"aAfsluiten2"_s, u"aKALVOR"_s, u"aTeamviewer"_s};
 
 // Triggers every enabled, visible action of the main window once (but those
 // in notClicked), closes the windows it opened, calls afterEach with the
@@ -278,13 +275,13 @@ QStringList ActionWalkTest::WalkActions(const QSet<QString> &notClicked,
         action->trigger();
         FlushEvents();
         for (const QString &text : std::as_const(m_ui->texts)) {
-            EXPECT_FALSE(text.contains(S("Niet gevonden"), Qt::CaseInsensitive)) << text.toStdString();
-            EXPECT_FALSE(text.contains(S("Niet gemaakt"), Qt::CaseInsensitive)) << text.toStdString();
-            EXPECT_FALSE(text.contains(S("nog niet beschikbaar"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(u"Niet gevonden"_s, Qt::CaseInsensitive)) << text.toStdString();
+            EXPECT_FALSE(text.contains(u"Niet gemaakt"_s, Qt::CaseInsensitive)) << text.toStdString();
+            EXPECT_FALSE(text.contains(u"nog niet beschikbaar"_s)) << text.toStdString();
         }
         const QList<TAlgChldVen *> opened = WorkWindows();
         if (definition.kind == TActionKind::Window) {
-            EXPECT_EQ(opened.size(), 1) << m_ui->texts.join(S("|")).toStdString();
+            EXPECT_EQ(opened.size(), 1) << m_ui->texts.join(u"|"_s).toStdString();
         }
         for (TAlgChldVen *window : opened) {
             QPointer<TAlgChldVen> guard(window);
@@ -306,40 +303,40 @@ TEST_F(ActionWalkTest, EveryEnabledActionOpensItsWindowAndClosesItWithoutAMissin
     StartWindow();
     // The order window asks for a company location first and the purchase
     // orders for a company, as a user has chosen them before entering orders.
-    CurrentLocationCode = S("1");
-    CurrentCompanyNumber = S("001");
+    CurrentLocationCode = u"1"_s;
+    CurrentCompanyNumber = u"001"_s;
     const auto noLocation = qScopeGuard([] {
         CurrentLocationCode.clear();
-        CurrentCompanyNumber = S("   ");
+        CurrentCompanyNumber = u"   "_s;
     });
     const QStringList walked = WalkActions(kNotClicked);
     // The code-table windows of this build are among them.
     for (const char *name : {"aLanden", "aInvoerenWijzigenKwal", "aCultivars", "aGeslachten",
                              "aVBNRegelgevingcodes", "aVBNBTWCodes", "aVBNVerkEenh", "aGrootboekrekeningen"}) {
-        EXPECT_TRUE(walked.contains(S(name))) << name;
+        EXPECT_TRUE(walked.contains(QString::fromUtf8(name))) << name;
     }
 }
 
 TEST_F(ActionWalkTest, AWindowOverATableTheDictionaryDoesNotDefineStaysGreyed)
 {
-    RemoveDefinition(S("LAND"));
+    RemoveDefinition(u"LAND"_s);
     StartWindow();
     QAction *countries = Action("aLanden");
     EXPECT_FALSE(countries->isEnabled());
     EXPECT_TRUE(countries->isVisible());
-    EXPECT_EQ(countries->toolTip(), S(kNotAvailableInThisBuild));
+    EXPECT_EQ(countries->toolTip(), QString::fromUtf8(kNotAvailableInThisBuild));
     countries->trigger();
     FlushEvents();
     EXPECT_TRUE(WorkWindows().isEmpty());
-    EXPECT_TRUE(m_ui->texts.isEmpty()) << m_ui->texts.join(S("|")).toStdString();
+    EXPECT_TRUE(m_ui->texts.isEmpty()) << m_ui->texts.join(u"|"_s).toStdString();
     // The other code tables on the same window class are not affected.
     EXPECT_TRUE(Action("aInvoerenWijzigenKwal")->isEnabled());
 
     // A table a window class needs besides its own counts as much.
-    DeclareWindowTables(S("TStdMut"), {S("LAND")});
+    DeclareWindowTables(u"TStdMut"_s, {u"LAND"_s});
     m_window->EnableActions();
     EXPECT_FALSE(Action("aGrootboekrekeningen")->isEnabled()) << "a TStdMut window";
-    DeclareWindowTables(S("TStdMut"), {});
+    DeclareWindowTables(u"TStdMut"_s, {});
     m_window->EnableActions();
     EXPECT_TRUE(Action("aGrootboekrekeningen")->isEnabled());
 }
@@ -374,7 +371,7 @@ protected:
         }
         // The demo directory as "make run" makes it.
         QString error;
-        ASSERT_TRUE(plonix::testing::FillDemoDataDirectory(m_data, m_dir.Root() + S("/programs"), &error))
+        ASSERT_TRUE(plonix::testing::FillDemoDataDirectory(m_data, m_dir.Root() + u"/programs"_s, &error))
             << error.toStdString();
         TheDictionaryTable.reset();
     }
@@ -385,11 +382,11 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
     auto interaction = std::make_unique<NoSayingInteraction>();
     NoSayingInteraction *ui = interaction.get();
     StartWindow(std::move(interaction));
-    CurrentLocationCode = S("    1");
-    CurrentCompanyNumber = S("001");
+    CurrentLocationCode = u"    1"_s;
+    CurrentCompanyNumber = u"001"_s;
     const auto noLocation = qScopeGuard([] {
         CurrentLocationCode.clear();
-        CurrentCompanyNumber = S("   ");
+        CurrentCompanyNumber = u"   "_s;
     });
     // What start-up wrote is the state a user meets; the walk starts there.
     FlushEvents();
@@ -403,7 +400,7 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
     const QSet<QString> knownWriters = {};
     // Tables a walk may change without any user data changing: the
     // record locks of the windows opened and the processes behind them.
-    const QSet<QString> bookkeeping = {S("LOCKS.DBF"), S("LOCKPROC.DBF")};
+    const QSet<QString> bookkeeping = {u"LOCKS.DBF"_s, u"LOCKPROC.DBF"_s};
 
     QSet<QString> notClicked = kNotClicked;
     notClicked.unite(knownWriters);
@@ -421,15 +418,15 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
             }
         }
         if (!files.isEmpty()) {
-            writers.append(action + S(": ") + files.join(S(" ")));
+            writers.append(action + u": "_s + files.join(u" "_s));
         }
         previous = std::move(now);
     });
-    EXPECT_TRUE(writers.isEmpty()) << writers.join(S("\n")).toStdString();
+    EXPECT_TRUE(writers.isEmpty()) << writers.join(u"\n"_s).toStdString();
     EXPECT_GT(walked.size(), 60);
-    EXPECT_TRUE(walked.contains(S("aDubbeleRelatiesVerwijderen")));
-    EXPECT_TRUE(walked.contains(S("aOpschonenLocaties")));
-    EXPECT_TRUE(walked.contains(S("aConversieFANSDagAfs")));
+    EXPECT_TRUE(walked.contains(u"aDubbeleRelatiesVerwijderen"_s));
+    EXPECT_TRUE(walked.contains(u"aOpschonenLocaties"_s));
+    EXPECT_TRUE(walked.contains(u"aConversieFANSDagAfs"_s));
     EXPECT_FALSE(ui->questions.isEmpty());
 
     const std::map<QString, QByteArray> after = TableFiles(m_data);
@@ -440,28 +437,28 @@ TEST_F(DemoActionWalkTest, EveryActionAnsweredNoLeavesEveryTableOfTheDemoAsItWas
         }
         const auto found = before.find(path);
         if (found == before.end()) {
-            changed.append(path + S(" (nieuw)"));
+            changed.append(path + u" (nieuw)"_s);
         } else if (found->second != bytes) {
             changed.append(path);
         }
     }
     for (const auto &[path, bytes] : before) {
         if (after.count(path) == 0 && !bookkeeping.contains(QFileInfo(path).fileName().toUpper())) {
-            changed.append(path + S(" (weg)"));
+            changed.append(path + u" (weg)"_s);
         }
     }
-    EXPECT_TRUE(changed.isEmpty()) << changed.join(S(", ")).toStdString();
+    EXPECT_TRUE(changed.isEmpty()) << changed.join(u", "_s).toStdString();
 }
 
 // The maintenance jobs that rewrite a table ask first (the walk above
 // answers "Nee") and, on "Ja", end with what they did.
 TEST_F(DemoActionWalkTest, MaintenanceJobsAnsweredYesSayWhatTheyDid)
 {
-    auto interaction = std::make_unique<NoSayingInteraction>(S("Ja"));
+    auto interaction = std::make_unique<NoSayingInteraction>(u"Ja"_s);
     NoSayingInteraction *ui = interaction.get();
     StartWindow(std::move(interaction));
-    CurrentCompanyNumber = S("001");
-    const auto noCompany = qScopeGuard([] { CurrentCompanyNumber = S("   "); });
+    CurrentCompanyNumber = u"001"_s;
+    const auto noCompany = qScopeGuard([] { CurrentCompanyNumber = u"   "_s; });
     const struct {
         const char *action;
         const char *done;
@@ -480,11 +477,11 @@ TEST_F(DemoActionWalkTest, MaintenanceJobsAnsweredYesSayWhatTheyDid)
         ASSERT_TRUE(action->isEnabled());
         action->trigger();
         FlushEvents();
-        ASSERT_EQ(ui->questions.size(), 1) << ui->texts.join(S("|")).toStdString();
-        const qsizetype done = ui->texts.indexOf(S(job.done));
-        ASSERT_GE(done, 0) << ui->texts.join(S("|")).toStdString();
+        ASSERT_EQ(ui->questions.size(), 1) << ui->texts.join(u"|"_s).toStdString();
+        const qsizetype done = ui->texts.indexOf(QString::fromUtf8(job.done));
+        ASSERT_GE(done, 0) << ui->texts.join(u"|"_s).toStdString();
         ASSERT_LT(done + 1, ui->texts.size());
-        EXPECT_TRUE(ui->texts.at(done + 1).endsWith(S(job.outcome))) << ui->texts.at(done + 1).toStdString();
+        EXPECT_TRUE(ui->texts.at(done + 1).endsWith(QString::fromUtf8(job.outcome))) << ui->texts.at(done + 1).toStdString();
     }
 }
 
@@ -492,7 +489,7 @@ TEST_F(DemoActionWalkTest, MaintenanceJobsAnsweredYesSayWhatTheyDid)
 // without the delivered update file it says so instead of doing nothing.
 TEST_F(DemoActionWalkTest, ReadingTheDeliveredLayoutsAsksAndNamesAMissingUpdateFile)
 {
-    auto interaction = std::make_unique<NoSayingInteraction>(S("Ja"));
+    auto interaction = std::make_unique<NoSayingInteraction>(u"Ja"_s);
     NoSayingInteraction *ui = interaction.get();
     StartWindow(std::move(interaction));
     QAction *action = Action("aInlezenLayouts2");
@@ -500,9 +497,9 @@ TEST_F(DemoActionWalkTest, ReadingTheDeliveredLayoutsAsksAndNamesAMissingUpdateF
     ASSERT_TRUE(action->isEnabled());
     action->trigger();
     FlushEvents();
-    EXPECT_EQ(ui->questions.size(), 1) << ui->texts.join(S("|")).toStdString();
-    EXPECT_TRUE(ui->texts.contains(S("Het layout-updatebestand is niet aangetroffen.")))
-        << ui->texts.join(S("|")).toStdString();
+    EXPECT_EQ(ui->questions.size(), 1) << ui->texts.join(u"|"_s).toStdString();
+    EXPECT_TRUE(ui->texts.contains(u"Het layout-updatebestand is niet aangetroffen."_s))
+        << ui->texts.join(u"|"_s).toStdString();
 }
 
 }  // namespace

@@ -14,19 +14,19 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 TEST(BusyWindowTest, EscRequestsCancelUntilShownAgain)
 {
     TfrmBezigMet window;
     EXPECT_EQ(window.size(), QSize(620, 88));
-    EXPECT_EQ(window.pnlTop->text(), S("Bezig met verwerking gegevens"));
-    window.pnlTop->setText(S("Bezig met verzamelen gegevens"));
+    EXPECT_EQ(window.pnlTop->text(), u"Bezig met verwerking gegevens"_s);
+    window.pnlTop->setText(u"Bezig met verzamelen gegevens"_s);
     window.show();
     QApplication::processEvents();
-    EXPECT_EQ(window.pnlTop->text(), S("Bezig met verzamelen gegevens"));
+    EXPECT_EQ(window.pnlTop->text(), u"Bezig met verzamelen gegevens"_s);
     EXPECT_FALSE(window.CancelRequested());
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&window, &esc);
@@ -56,16 +56,16 @@ TEST(WebPageWindowTest, ShowsTheAddressAndHandsItToTheBrowser)
         opened.append(address);
         return true;
     };
-    window.Navigate(S("www.example.nl/veiling"));
-    EXPECT_EQ(opened, QStringList { S("http://www.example.nl/veiling") });
-    EXPECT_TRUE(window.WebBrowser1->text().contains(S("http://www.example.nl/veiling")));
-    EXPECT_EQ(window.windowTitle(), S("Internet"));
-    EXPECT_EQ(window.btnClose->text(), S("Sluiten"));
+    window.Navigate(u"www.example.nl/veiling"_s);
+    EXPECT_EQ(opened, QStringList { u"http://www.example.nl/veiling"_s });
+    EXPECT_TRUE(window.WebBrowser1->text().contains(u"http://www.example.nl/veiling"_s));
+    EXPECT_EQ(window.windowTitle(), u"Internet"_s);
+    EXPECT_EQ(window.btnClose->text(), u"Sluiten"_s);
 
     window.openInBrowser = [](const QString &) { return false; };
     window.btnOpen->click();
-    EXPECT_TRUE(window.WebBrowser1->text().startsWith(S("De webbrowser kon niet gestart worden.")));
-    EXPECT_TRUE(window.WebBrowser1->text().contains(S("http://www.example.nl/veiling")));
+    EXPECT_TRUE(window.WebBrowser1->text().startsWith(u"De webbrowser kon niet gestart worden."_s));
+    EXPECT_TRUE(window.WebBrowser1->text().contains(u"http://www.example.nl/veiling"_s));
 
     window.show();
     window.btnClose->click();
@@ -80,15 +80,15 @@ TEST(WebPageWindowTest, ShowWebPageOpensTheWindowModally)
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *window = qobject_cast<TfrmInternet *>(widget);
                 window != nullptr && window->isVisible()) {
-                seen = window->Address() == S("https://example.nl");
+                seen = window->Address() == u"https://example.nl"_s;
                 window->btnClose->click();
             }
         }
     });
     // The window hands the address to the desktop's opener; here one that
     // does nothing.
-    plonix::os::SetShellOpenProgram(S("true"));
-    ShowWebPage(nullptr, S("https://example.nl"));
+    plonix::os::SetShellOpenProgram(u"true"_s);
+    ShowWebPage(nullptr, u"https://example.nl"_s);
     plonix::os::SetShellOpenProgram(QString());
     EXPECT_TRUE(seen);
     SetWebPageViewer({});

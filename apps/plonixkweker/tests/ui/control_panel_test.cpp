@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 class ControlPanelTest : public ::testing::Test {
 protected:
@@ -66,7 +66,7 @@ TEST_F(ControlPanelTest, LabelsAndLightsAsTheyStart)
 {
     EXPECT_EQ(ShowControlPanel(m_area.get()), m_panel); // one panel only
     EXPECT_EQ(ControlPanel(), m_panel);
-    EXPECT_EQ(m_panel->SubWindow()->windowTitle(), S("Controlepaneel"));
+    EXPECT_EQ(m_panel->SubWindow()->windowTitle(), u"Controlepaneel"_s);
     struct Row {
         QLabel *label;
         const char *caption;
@@ -78,7 +78,7 @@ TEST_F(ControlPanelTest, LabelsAndLightsAsTheyStart)
              Row { m_panel->lblBerichten, "Berichten", 58, 1 },
              Row { m_panel->lblFotoBerichten, "Fotoberichten", 83, 2 },
              Row { m_panel->lblFlorecomOrder, "Florecom", 108, 3 } }) {
-        EXPECT_EQ(row.label->text(), S(row.caption));
+        EXPECT_EQ(row.label->text(), QString::fromUtf8(row.caption));
         EXPECT_EQ(row.label->geometry().topLeft(), QPoint(21, row.top));
         EXPECT_TRUE(row.label->isVisible());
         EXPECT_EQ(m_panel->Light(row.light)->geometry(), QRect(5, row.top + 2, 10, 10))

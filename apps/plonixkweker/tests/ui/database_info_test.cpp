@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-using admin_test::S;
+namespace {
 
 class DatabaseInfoWindowTest : public admin_test::AdminDataTest {
 protected:
@@ -45,17 +45,17 @@ TEST_F(DatabaseInfoWindowTest, ShowsTheDictionaryAndOffersItsTables)
     TfrmDatabaseInfo window;
     window.show();
     QApplication::processEvents();
-    EXPECT_EQ(window.windowTitle(), S("Database-informatie"));
-    EXPECT_EQ(window.Data().TableFileName(), S("DBFS.DBF"));
+    EXPECT_EQ(window.windowTitle(), u"Database-informatie"_s);
+    EXPECT_EQ(window.Data().TableFileName(), u"DBFS.DBF"_s);
     EXPECT_EQ(window.grdMain->model()->columnCount(), 9);
-    EXPECT_EQ(window.grdMain->model()->headerData(0, Qt::Horizontal).toString(), S("BESTNAAM"));
-    EXPECT_GE(window.cbxTabelNaam->findText(S("PAKKET")), 0);
+    EXPECT_EQ(window.grdMain->model()->headerData(0, Qt::Horizontal).toString(), u"BESTNAAM"_s);
+    EXPECT_GE(window.cbxTabelNaam->findText(u"PAKKET"_s), 0);
     EXPECT_EQ(window.cbxVeldNaam->count(), 0);
     // Nine columns keep their own widths.
     EXPECT_EQ(window.grdMain->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
 
-    Choose(window, S("VOLGNR"));
-    EXPECT_EQ(window.Data().TableFileName(), S("VOLGNR.DBF"));
+    Choose(window, u"VOLGNR"_s);
+    EXPECT_EQ(window.Data().TableFileName(), u"VOLGNR.DBF"_s);
     EXPECT_EQ(window.grdMain->model()->columnCount(), 2);
     EXPECT_EQ(window.grdMain->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
     EXPECT_EQ(window.cbxVeldNaam->count(), 2);
@@ -67,56 +67,56 @@ TEST_F(DatabaseInfoWindowTest, TableThatCannotBeOpenedShowsItsErrorAndAnEmptyGri
     TfrmDatabaseInfo window;
     window.show();
     QApplication::processEvents();
-    ASSERT_TRUE(QFile::remove(m_dir.FilePath(S("VOLGNR.DBF"))));
-    Choose(window, S("VOLGNR"));
+    ASSERT_TRUE(QFile::remove(m_dir.FilePath(u"VOLGNR.DBF"_s)));
+    Choose(window, u"VOLGNR"_s);
     EXPECT_EQ(window.grdMain->model()->rowCount(), 0);
     ASSERT_EQ(Shown().ShownOf(TShownItem::What::OkBox).size(), 1u);
-    EXPECT_TRUE(Shown().MessageTexts().first().contains(S("VOLGNR")));
+    EXPECT_TRUE(Shown().MessageTexts().first().contains(u"VOLGNR"_s));
 }
 
 TEST_F(DatabaseInfoWindowTest, FillsTheChosenFieldOfExactlyTheSelectedRows)
 {
     for (const char *number : { "001", "002", "003", "004" }) {
-        AddRecord(S("BEDRF"), { { 1, S(number) }, { 3, S("Kwekerij") } });
+        AddRecord(u"BEDRF"_s, { { 1, QString::fromUtf8(number) }, { 3, u"Kwekerij"_s } });
     }
     TfrmDatabaseInfo window;
     window.show();
     QApplication::processEvents();
-    Choose(window, S("BEDRF"));
+    Choose(window, u"BEDRF"_s);
     ASSERT_EQ(window.grdMain->model()->rowCount(), 4);
     const QString nameField = window.grdMain->model()->headerData(2, Qt::Horizontal).toString();
     window.cbxVeldNaam->setCurrentIndex(window.cbxVeldNaam->findText(nameField));
     ASSERT_EQ(window.cbxVeldNaam->currentText(), nameField);
-    window.edtWaarde->setText(S("Nieuwe naam"));
+    window.edtWaarde->setText(u"Nieuwe naam"_s);
 
     // No rows: a warning; "Nee": nothing written.
     window.grdMain->selectionModel()->clearSelection();
     window.btnVeldVullenClick();
-    EXPECT_EQ(Shown().MessageTexts().last(), S("Selecteer eerst 1 of meerdere regels."));
+    EXPECT_EQ(Shown().MessageTexts().last(), u"Selecteer eerst 1 of meerdere regels."_s);
     SelectRows(window, { 0, 1, 3 });
     Shown().AddAnswers({ kChoiceSecond });
     window.btnVeldVullenClick();
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 3), S("Kwekerij"));
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 3), u"Kwekerij"_s);
 
     Shown().AddAnswers({ kChoiceFirst });
     window.btnVeldVullenClick();
     const auto questions = Shown().ShownOf(TShownItem::What::Question);
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_EQ(questions[1].question.question,
-        S("Wilt u het gekozen veld uit de gekozen tabel vullen met de ingevoerde waarde?"));
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 3), S("Nieuwe naam"));
-    EXPECT_EQ(StoredField(S("BEDRF"), 2, 3), S("Nieuwe naam"));
-    EXPECT_EQ(StoredField(S("BEDRF"), 3, 3), S("Kwekerij"));
-    EXPECT_EQ(StoredField(S("BEDRF"), 4, 3), S("Nieuwe naam"));
-    EXPECT_EQ(window.grdMain->model()->index(0, 2).data().toString(), S("Nieuwe naam"));
+        u"Wilt u het gekozen veld uit de gekozen tabel vullen met de ingevoerde waarde?"_s);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 3), u"Nieuwe naam"_s);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 2, 3), u"Nieuwe naam"_s);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 3, 3), u"Kwekerij"_s);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 4, 3), u"Nieuwe naam"_s);
+    EXPECT_EQ(window.grdMain->model()->index(0, 2).data().toString(), u"Nieuwe naam"_s);
 
     // Ctrl+A selects every row; a blank field name is refused.
-    QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, S("a"));
+    QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, u"a"_s);
     QApplication::sendEvent(&window, &ctrlA);
     EXPECT_EQ(window.grdMain->selectionModel()->selectedRows().size(), 4);
     window.cbxVeldNaam->setCurrentIndex(-1);
     window.btnVeldVullenClick();
-    EXPECT_EQ(Shown().MessageTexts().last(), S("Kies eerst een tabel en een veld."));
+    EXPECT_EQ(Shown().MessageTexts().last(), u"Kies eerst een tabel en een veld."_s);
     EXPECT_EQ(Shown().UnansweredQuestions(), 0);
 }
 

@@ -29,34 +29,34 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+namespace {
 
 class LinnaeusUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.IsValid());
-        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + S("/locks")).toLocal8Bit());
-        m_data = m_dir.Root() + S("/Bedrijf/Data/");
-        m_settingsFile = m_dir.Root() + S("/PlonixKweker.INI");
-        SetProgramLogFilePath(m_dir.Root() + S("/Log/PlonixKweker.log"));
-        SetProgramBaseName(S("PlonixKweker"));
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + u"/locks"_s).toLocal8Bit());
+        m_data = m_dir.Root() + u"/Bedrijf/Data/"_s;
+        m_settingsFile = m_dir.Root() + u"/PlonixKweker.INI"_s;
+        SetProgramLogFilePath(m_dir.Root() + u"/Log/PlonixKweker.log"_s);
+        SetProgramBaseName(u"PlonixKweker"_s);
         ClearProgramArguments();
         SetProgramArguments({});
         InstallMessageRouting();
         WorkstationNumber = 0;
-        CurrentCompanyNumber = S("   ");
+        CurrentCompanyNumber = u"   "_s;
         DataDirectory.clear();
         const QString dictionary
             = QDir(plonix::testing::SourcePath(QStringLiteral("apps/plonixkweker/tests/ui")))
-                  .absoluteFilePath(S("../../../../dictionary"));
+                  .absoluteFilePath(u"../../../../dictionary"_s);
         QString error;
         ASSERT_TRUE(CreateDataDirectory(m_data, dictionary, &error)) << error.toStdString();
         TheDictionaryTable.reset();
         plonix::ini::IniFile settings(m_settingsFile);
-        settings.WriteString(S("BestDefs"), S("Directory"), m_data);
+        settings.WriteString(u"BestDefs"_s, u"Directory"_s, m_data);
         ASSERT_TRUE(settings.UpdateFile().IsOk());
     }
 
@@ -93,36 +93,36 @@ TEST_F(LinnaeusUpdateTest, DataBelowTheVersionWithTheCodeListTablesPassesWithout
     InstallStartUpCompanyServices(state.company);
     {
         TInteractionScope<TScriptedInteraction> start;
-        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << start->MessageTexts().join(S("|")).toStdString();
+        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << start->MessageTexts().join(u"|"_s).toStdString();
     }
     for (const char *table : {"GEWAS", "GESLACHT", "SOORT", "CULTIVAR", "SRTKMGW"}) {
-        ASSERT_TRUE(QFileInfo::exists(m_data + QString::fromLatin1(table) + S(".DBF"))) << table;
+        ASSERT_TRUE(QFileInfo::exists(m_data + QString::fromLatin1(table) + u".DBF"_s)) << table;
     }
 
     // The program's other steps as no-ops: the outcome is the Linnaeus step's.
     TVersionConversionRegistry registry;
     for (const TKnownConversionStep &known : KnownConversionStepTable()) {
-        if (known.name != S("RunFlorecomUpdate Linnaeus") && !registry.Contains(known.name)) {
+        if (known.name != u"RunFlorecomUpdate Linnaeus"_s && !registry.Contains(known.name)) {
             registry.Register({known.name, known.version, TConversionPhase::Convert, [] { return true; }});
         }
     }
     RegisterLinnaeusUpdateConversion(registry);
     TProgramSettings settings;
-    settings.dataVersion = S("7.1.15.14");
+    settings.dataVersion = u"7.1.15.14"_s;
     TDataUpdateOptions options;
     options.settings = &settings;
     options.settingsFile = m_settingsFile;
     options.dataDirectory = m_data;
-    options.programVersion = S("7.1.15.15");
+    options.programVersion = u"7.1.15.15"_s;
     options.registry = &registry;
     options.host.restructure = [] { return true; };
     TInteractionScope<TScriptedInteraction> interaction;
     interaction->AddAnswers({kChoiceFirst});
 
-    EXPECT_TRUE(RunDataUpdate(options)) << interaction->MessageTexts().join(S("|")).toStdString();
-    EXPECT_EQ(settings.dataVersion, S("7.1.15.15"));
-    EXPECT_TRUE(interaction->MessageTexts().join(S("|")).contains(S("De update kon niet worden uitgevoerd.")))
-        << interaction->MessageTexts().join(S("|")).toStdString();
+    EXPECT_TRUE(RunDataUpdate(options)) << interaction->MessageTexts().join(u"|"_s).toStdString();
+    EXPECT_EQ(settings.dataVersion, u"7.1.15.15"_s);
+    EXPECT_TRUE(interaction->MessageTexts().join(u"|"_s).contains(u"De update kon niet worden uitgevoerd."_s))
+        << interaction->MessageTexts().join(u"|"_s).toStdString();
 }
 
 } // namespace

@@ -54,12 +54,9 @@
 #include <array>
 #include <span>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+namespace {
 
 // Records what is shown and answers every question with "Nee".
 class RecordingInteraction : public TInteraction {
@@ -97,32 +94,32 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.IsValid());
-        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + S("/locks")).toLocal8Bit());
-        m_data = m_dir.Root() + S("/Bedrijf/Data/");
-        m_settingsFile = m_dir.Root() + S("/PlonixKweker.INI");
-        SetProgramLogFilePath(m_dir.Root() + S("/Log/PlonixKweker.log"));
-        SetProgramBaseName(S("PlonixKweker"));
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + u"/locks"_s).toLocal8Bit());
+        m_data = m_dir.Root() + u"/Bedrijf/Data/"_s;
+        m_settingsFile = m_dir.Root() + u"/PlonixKweker.INI"_s;
+        SetProgramLogFilePath(m_dir.Root() + u"/Log/PlonixKweker.log"_s);
+        SetProgramBaseName(u"PlonixKweker"_s);
         ClearProgramArguments();
         SetProgramArguments({});
         InstallMessageRouting();
-        ApplicationTitle = S("KRW-Plonix Kweker");
+        ApplicationTitle = u"KRW-Plonix Kweker"_s;
         WorkstationNumber = 0;
-        CurrentCompanyNumber = S("   ");
+        CurrentCompanyNumber = u"   "_s;
         DataDirectory.clear();
 
         // The repository's dictionary, as a new installation gets it.
         const QDir here = QDir(plonix::testing::SourcePath(QStringLiteral("apps/plonixkweker/tests/ui")));
-        m_dictionary = m_dir.Root() + S("/dictionary");
+        m_dictionary = m_dir.Root() + u"/dictionary"_s;
         ASSERT_TRUE(QDir().mkpath(m_dictionary));
-        const QDir source(here.absoluteFilePath(S("../../../../dictionary")));
-        for (const QString &name : source.entryList({S("*.txt")}, QDir::Files)) {
+        const QDir source(here.absoluteFilePath(u"../../../../dictionary"_s));
+        for (const QString &name : source.entryList({u"*.txt"_s}, QDir::Files)) {
             ASSERT_TRUE(QFile::copy(source.filePath(name), m_dictionary + QLatin1Char('/') + name));
         }
         QString error;
         ASSERT_TRUE(CreateDataDirectory(m_data, m_dictionary, &error)) << error.toStdString();
         TheDictionaryTable.reset();
         plonix::ini::IniFile settings(m_settingsFile);
-        settings.WriteString(S("BestDefs"), S("Directory"), m_data);
+        settings.WriteString(u"BestDefs"_s, u"Directory"_s, m_data);
         ASSERT_TRUE(settings.UpdateFile().IsOk());
     }
 
@@ -144,8 +141,8 @@ protected:
     // Sets a rights key of everyone's section to the value.
     void SetRight(const char *key, const char *value)
     {
-        plonix::ini::IniFile rights(m_data + S("RIGHTS/PlonixKweker.URG"));
-        rights.WriteString(S("EVERYONE"), S(key), S(value));
+        plonix::ini::IniFile rights(m_data + u"RIGHTS/PlonixKweker.URG"_s);
+        rights.WriteString(u"EVERYONE"_s, QString::fromUtf8(key), QString::fromUtf8(value));
         ASSERT_TRUE(rights.UpdateFile().IsOk());
     }
 
@@ -161,14 +158,14 @@ protected:
         state.SettingsFile = m_settingsFile;
         // The company layer of the program itself: settings, version, companies.
         InstallStartUpCompanyServices(state.company);
-        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << m_ui->texts.join(S("|")).toStdString();
+        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << m_ui->texts.join(u"|"_s).toStdString();
         m_window->show();
         FlushEvents();
     }
 
     QAction *Action(const char *name)
     {
-        QAction *action = m_window->Action(S(name));
+        QAction *action = m_window->Action(QString::fromUtf8(name));
         EXPECT_NE(action, nullptr) << name;
         return action;
     }
@@ -208,24 +205,24 @@ TEST_F(MainWindowTest, RightsDisableTheirActionsAndActionsWithoutAKeyStayOn)
     EXPECT_FALSE(Action("aInvoerenWijzigenKwal")->isEnabled());
     EXPECT_FALSE(Action("aAfsluiten2")->isEnabled());
     EXPECT_TRUE(Action("aPrinterSelecties")->isVisible());
-    EXPECT_EQ(Action("aKALVOR")->isEnabled(), MainWindowJobAvailable(S("aKALVOR")));
+    EXPECT_EQ(Action("aKALVOR")->isEnabled(), MainWindowJobAvailable(u"aKALVOR"_s));
 }
 
 TEST_F(MainWindowTest, APrinterDefinitionFoundInASearchOpensInItsRecordWindow)
 {
     StartWindow();
-    plonix::testing::AddDataRecord(S("DRKGEG"), {{1, S("   3")}, {2, S("Kantoor")}, {3, S("Laser 2")}});
+    plonix::testing::AddDataRecord(u"DRKGEG"_s, {{1, u"   3"_s}, {2, u"Kantoor"_s}, {3, u"Laser 2"_s}});
     // The record search of the printer definitions, with its change and
     // delete buttons, as a field's search opens it in the main window.
     const std::array<QString, 1> noKey;
     const std::array<quint16, 2> switches = {1, 1};
     QPointer<TAlgChldVen> searchWindow = OpenWorkerWindow<TRcdZkr>(m_window->MdiArea(), m_window.get(),
-        TableIdOf(S("DRKGEG")), 40, 7, QString(), 2, std::span<const QString>(noKey), 1,
+        TableIdOf(u"DRKGEG"_s), 40, 7, QString(), 2, std::span<const QString>(noKey), 1,
         std::span<const quint16>(switches), TChoiceCallback());
-    ASSERT_TRUE(searchWindow) << m_ui->texts.join(S("|")).toStdString();
+    ASSERT_TRUE(searchWindow) << m_ui->texts.join(u"|"_s).toStdString();
     auto *search = dynamic_cast<TRcdZkr *>(searchWindow->Werker);
     ASSERT_NE(search, nullptr);
-    ASSERT_EQ(search->Row(1)->Texts.value(0).trimmed(), S("3"));
+    ASSERT_EQ(search->Row(1)->Texts.value(0).trimmed(), u"3"_s);
     EXPECT_FALSE(search->EditButton()->isHidden());
     // The row chosen for a change: its record window opens on that record.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
@@ -237,10 +234,10 @@ TEST_F(MainWindowTest, APrinterDefinitionFoundInASearchOpensInItsRecordWindow)
             record = worker;
         }
     }
-    ASSERT_NE(record, nullptr) << m_ui->texts.join(S("|")).toStdString();
-    EXPECT_EQ(record->Venster->windowTitle(), S("Muteren Printer"));
-    EXPECT_EQ(record->GetFieldText(1), S("   3"));
-    EXPECT_EQ(record->GetFieldText(2).trimmed(), S("Kantoor"));
+    ASSERT_NE(record, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+    EXPECT_EQ(record->Venster->windowTitle(), u"Muteren Printer"_s);
+    EXPECT_EQ(record->GetFieldText(1), u"   3"_s);
+    EXPECT_EQ(record->GetFieldText(2).trimmed(), u"Kantoor"_s);
     EXPECT_EQ(search->Helper.data(), record->Venster.data());
 }
 
@@ -262,7 +259,7 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     QAction *greyed = m_window->Action(missing->name);
     ASSERT_NE(greyed, nullptr);
     EXPECT_FALSE(greyed->isEnabled()) << missing->name.toStdString();
-    EXPECT_EQ(greyed->toolTip(), S(kNotAvailableInThisBuild));
+    EXPECT_EQ(greyed->toolTip(), QString::fromUtf8(kNotAvailableInThisBuild));
     EXPECT_TRUE(Action("aMedewerkers")->isEnabled());
     EXPECT_TRUE(Action("aBedrijfsgegevens")->isEnabled());
     EXPECT_TRUE(Action("aSysteemInstellingen")->isEnabled());
@@ -276,21 +273,21 @@ TEST_F(MainWindowTest, ProcessingActionAndPhotosAreHiddenAndMissingPartsAreGreye
     EXPECT_TRUE(Action("aKarren")->isEnabled());
     EXPECT_TRUE(Action("aInstallatieAdressen")->isEnabled());
     EXPECT_TRUE(Action("aLanden")->isEnabled());
-    EXPECT_EQ(Action("aLanden")->toolTip(), S("Landen"));
+    EXPECT_EQ(Action("aLanden")->toolTip(), u"Landen"_s);
     // A job bound later is on after the next enabling, and runs on a click.
     int runs = 0;
-    BindMainWindowJob(S("aFotoKoppelen"), [&](TfrmMainPlonixKweker &, QAction *sender) {
-        EXPECT_EQ(sender->objectName(), S("aFotoKoppelen"));
+    BindMainWindowJob(u"aFotoKoppelen"_s, [&](TfrmMainPlonixKweker &, QAction *sender) {
+        EXPECT_EQ(sender->objectName(), u"aFotoKoppelen"_s);
         ++runs;
     });
     m_window->EnableActions();
     EXPECT_FALSE(Action("aFotoKoppelen")->isEnabled()) << "a question action needs the question window";
-    UnbindMainWindowJob(S("aFotoKoppelen"));
-    BindMainWindowJob(S("aVerkoopStatus2"), [&](TfrmMainPlonixKweker &, QAction *) { ++runs; });
+    UnbindMainWindowJob(u"aFotoKoppelen"_s);
+    BindMainWindowJob(u"aVerkoopStatus2"_s, [&](TfrmMainPlonixKweker &, QAction *) { ++runs; });
     m_window->EnableActions();
     Action("aVerkoopStatus2")->trigger();
     EXPECT_EQ(runs, 1);
-    UnbindMainWindowJob(S("aVerkoopStatus2"));
+    UnbindMainWindowJob(u"aVerkoopStatus2"_s);
 }
 
 TEST_F(MainWindowTest, TheNumberSeriesActionsFetchForTheirOwnAuctionWithMessages)
@@ -299,13 +296,13 @@ TEST_F(MainWindowTest, TheNumberSeriesActionsFetchForTheirOwnAuctionWithMessages
     // Company 001 has the access code of FloraHolland only and none of the
     // other data a fetch needs.
     {
-        auto companies = plonix::testing::OpenDataTable(S("BEDRF"));
+        auto companies = plonix::testing::OpenDataTable(u"BEDRF"_s);
         companies->SetIndexNr(0);
         for (companies->First(); !companies->Eof(); companies->First()) {
             companies->Engine().Delete();
         }
     }
-    plonix::testing::AddDataRecord(S("BEDRF"), {{1, S("001")}, {53, S("geheim")}});
+    plonix::testing::AddDataRecord(u"BEDRF"_s, {{1, u"001"_s}, {53, u"geheim"_s}});
     for (const char *name : {"aBriefnummerReeks", "aBriefnummerreeksRheinMaas"}) {
         EXPECT_TRUE(Action(name)->isEnabled()) << name;
     }
@@ -313,13 +310,13 @@ TEST_F(MainWindowTest, TheNumberSeriesActionsFetchForTheirOwnAuctionWithMessages
     m_ui->texts.clear();
     Action("aBriefnummerReeks")->trigger();
     FlushEvents();
-    EXPECT_TRUE(m_ui->texts.contains(S("Ophalen van briefnummers is afgebroken..."))) << m_ui->texts.join(S("|")).toStdString();
+    EXPECT_TRUE(m_ui->texts.contains(u"Ophalen van briefnummers is afgebroken..."_s)) << m_ui->texts.join(u"|"_s).toStdString();
 
     // Rhein Maas has no access code, so the fetch stops before it checks the rest.
     m_ui->texts.clear();
     Action("aBriefnummerreeksRheinMaas")->trigger();
     FlushEvents();
-    EXPECT_FALSE(m_ui->texts.contains(S("Ophalen van briefnummers is afgebroken..."))) << m_ui->texts.join(S("|")).toStdString();
+    EXPECT_FALSE(m_ui->texts.contains(u"Ophalen van briefnummers is afgebroken..."_s)) << m_ui->texts.join(u"|"_s).toStdString();
 }
 
 TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
@@ -328,9 +325,9 @@ TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
     QAction *countries = Action("aLanden");
     countries->trigger();
     FlushEvents();
-    ASSERT_EQ(WorkWindows().size(), 1) << m_ui->texts.join(S("|")).toStdString();
+    ASSERT_EQ(WorkWindows().size(), 1) << m_ui->texts.join(u"|"_s).toStdString();
     TAlgChldVen *first = WorkWindows().first();
-    EXPECT_TRUE(first->windowTitle().startsWith(S("Landen"))) << first->windowTitle().toStdString();
+    EXPECT_TRUE(first->windowTitle().startsWith(u"Landen"_s)) << first->windowTitle().toStdString();
 
     // Another code table on the same window class is a window of its own.
     Action("aInvoerenWijzigenKwal")->trigger();
@@ -351,32 +348,32 @@ TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
     ASSERT_NE(first->Werker, nullptr);
     EXPECT_EQ(first->Werker->KindWord(), 3);
     EXPECT_STREQ(first->Werker->metaObject()->className(), "TStdcMut");
-    EXPECT_TRUE(m_window->FindWorkWindow(S("TStdMut"), 3, uncertain, found, true, TableIdOf(S("LAND"))))
+    EXPECT_TRUE(m_window->FindWorkWindow(u"TStdMut"_s, 3, uncertain, found, true, TableIdOf(u"LAND"_s)))
         << "a descendant of the class counts";
     EXPECT_EQ(found, first);
     EXPECT_FALSE(uncertain);
-    EXPECT_FALSE(m_window->FindWorkWindow(S("TStdcMut"), 4, uncertain, found, true));
-    EXPECT_TRUE(m_window->ActiveChildHasWorker(S("TStdcMut"), 0, uncertain, found, false));
+    EXPECT_FALSE(m_window->FindWorkWindow(u"TStdcMut"_s, 4, uncertain, found, true));
+    EXPECT_TRUE(m_window->ActiveChildHasWorker(u"TStdcMut"_s, 0, uncertain, found, false));
     EXPECT_EQ(found, first);
 }
 
 TEST_F(MainWindowTest, AWindowThatCannotBeMadeIsReportedAndLeavesNothingBehind)
 {
     StartWindow();
-    TAlgChldVen *window = m_window->OpenWorkWindow(Action("aLanden"), S("TGeenKlasse"), false, true, 3, TableIdOf(S("LAND")));
+    TAlgChldVen *window = m_window->OpenWorkWindow(Action("aLanden"), u"TGeenKlasse"_s, false, true, 3, TableIdOf(u"LAND"_s));
     FlushEvents();
     EXPECT_EQ(window, nullptr);
     EXPECT_TRUE(WorkWindows().isEmpty());
-    EXPECT_TRUE(m_ui->texts.contains(S("Nieuw Venster kon Niet gemaakt worden")));
+    EXPECT_TRUE(m_ui->texts.contains(u"Nieuw Venster kon Niet gemaakt worden"_s));
 }
 
 TEST_F(MainWindowTest, TheProcessingTimerStartsNoPassWhileOneRuns)
 {
-    SetProgramArguments({S("EDI=60")});
+    SetProgramArguments({u"EDI=60"_s});
     StartWindow();
     ASSERT_NE(m_window->State().TheMessageProcessor, nullptr);
     EXPECT_EQ(m_window->EDIContrTimer->interval(), 60000);
-    EXPECT_EQ(m_window->StatusPanelText(2), S("Berichtverwerking     60 sec."));
+    EXPECT_EQ(m_window->StatusPanelText(2), u"Berichtverwerking     60 sec."_s);
     EXPECT_TRUE(Action("aVerwerkenBerichten")->isVisible());
 
     TEdiPassSteps &steps = PassSteps();
@@ -415,7 +412,7 @@ TEST_F(MainWindowTest, WithoutProcessorTheTimerWarnsAndGoesOn)
     StartWindow();
     m_window->State().TheMessageProcessor.reset();
     m_window->EDIContrTimerTimer();
-    EXPECT_TRUE(m_ui->texts.contains(S("Berichtverwerker is niet geactiveerd. Berichten kunnen niet verwerkt worden.")));
+    EXPECT_TRUE(m_ui->texts.contains(u"Berichtverwerker is niet geactiveerd. Berichten kunnen niet verwerkt worden."_s));
     EXPECT_TRUE(m_window->EDIContrTimer->isActive());
 }
 
@@ -429,14 +426,14 @@ TEST_F(MainWindowTest, ChecksToggleTheSpeedBarAndTheMessagePane)
     EXPECT_FALSE(m_window->SpeedBar1->isVisible());
     EXPECT_FALSE(m_window->pnlMeldingen->isVisible());
     ASSERT_TRUE(TheMessageLogger);
-    TheMessageLogger->AddMessage(S("eerste"));
-    TheMessageLogger->AddMessage(S("tweede"));
+    TheMessageLogger->AddMessage(u"eerste"_s);
+    TheMessageLogger->AddMessage(u"tweede"_s);
     Action("aLaatsteMeldingen")->trigger();
     EXPECT_TRUE(m_window->pnlMeldingen->isVisible());
     const QStringList lines = m_window->mmoMeldingen->toPlainText().split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(lines.at(0).endsWith(S("tweede"))) << "newest first";
-    EXPECT_TRUE(lines.at(1).endsWith(S("eerste")));
+    EXPECT_TRUE(lines.at(0).endsWith(u"tweede"_s)) << "newest first";
+    EXPECT_TRUE(lines.at(1).endsWith(u"eerste"_s));
     EXPECT_FALSE(m_window->StatusPanelText(0).isEmpty());
 }
 
@@ -452,7 +449,7 @@ TEST_F(MainWindowTest, CascadeKeepsEveryWindowsSize)
     Action("aInvoerenWijzigenKwal")->trigger();
     FlushEvents();
     const QList<TAlgChldVen *> windows = WorkWindows();
-    ASSERT_EQ(windows.size(), 2) << m_ui->texts.join(S("|")).toStdString();
+    ASSERT_EQ(windows.size(), 2) << m_ui->texts.join(u"|"_s).toStdString();
     std::vector<QSize> before;
     for (TAlgChldVen *window : windows) {
         before.push_back(window->SubWindow()->size());

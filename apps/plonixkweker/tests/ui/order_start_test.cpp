@@ -30,9 +30,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+namespace {
 
 class Recording : public TInteraction {
 public:
@@ -68,35 +68,35 @@ TEST(OrderStartTest, OnlyTheOrderWindowOpensOnTheOrderOfTheValue)
 {
     plonix::testing::TempDataDirectory dir;
     ASSERT_TRUE(dir.IsValid());
-    qputenv("PLONIX_LOCK_DIR", (dir.Root() + S("/locks")).toLocal8Bit());
-    const QString data = dir.Root() + S("/Bedrijf/Data/");
-    const QString settingsFile = dir.Root() + S("/PlonixKweker.INI");
-    SetProgramLogFilePath(dir.Root() + S("/Log/PlonixKweker.log"));
-    SetProgramBaseName(S("PlonixKweker"));
+    qputenv("PLONIX_LOCK_DIR", (dir.Root() + u"/locks"_s).toLocal8Bit());
+    const QString data = dir.Root() + u"/Bedrijf/Data/"_s;
+    const QString settingsFile = dir.Root() + u"/PlonixKweker.INI"_s;
+    SetProgramLogFilePath(dir.Root() + u"/Log/PlonixKweker.log"_s);
+    SetProgramBaseName(u"PlonixKweker"_s);
     ClearProgramArguments();
     SetProgramArguments({});
     InstallMessageRouting();
-    ApplicationTitle = S("KRW-Plonix Kweker");
-    CurrentCompanyNumber = S("   ");
+    ApplicationTitle = u"KRW-Plonix Kweker"_s;
+    CurrentCompanyNumber = u"   "_s;
     DataDirectory.clear();
     QString error;
-    ASSERT_TRUE(CreateDataDirectory(data, plonix::testing::SourcePath(S("dictionary")), &error)) << error.toStdString();
+    ASSERT_TRUE(CreateDataDirectory(data, plonix::testing::SourcePath(u"dictionary"_s), &error)) << error.toStdString();
     TheDictionaryTable.reset();
     {
         plonix::ini::IniFile settings(settingsFile);
-        settings.WriteString(S("BestDefs"), S("Directory"), data);
+        settings.WriteString(u"BestDefs"_s, u"Directory"_s, data);
         ASSERT_TRUE(settings.UpdateFile().IsOk());
     }
     {
         TDbfTb orders;
         orders.SetDatabaseName(data);
-        orders.SetTableName(S("ORDER.DBF"));
+        orders.SetTableName(u"ORDER.DBF"_s);
         orders.Open();
         orders.Append();
-        orders.SetFieldText(1, S("001"));
-        orders.SetFieldText(2, S("   123"));
-        orders.SetFieldText(15, S("De order van de start"));
-        orders.SetFieldText(39, S("N"));
+        orders.SetFieldText(1, u"001"_s);
+        orders.SetFieldText(2, u"   123"_s);
+        orders.SetFieldText(15, u"De order van de start"_s);
+        orders.SetFieldText(39, u"N"_s);
         orders.Post();
     }
     auto window = std::make_unique<TfrmMainPlonixKweker>();
@@ -108,7 +108,7 @@ TEST(OrderStartTest, OnlyTheOrderWindowOpensOnTheOrderOfTheValue)
     state.HostedRun = true;
     state.SettingsFile = settingsFile;
     InstallStartUpCompanyServices(state.company);
-    ASSERT_TRUE(window->StartUp(false, false, S("001000123"))) << shown->texts.join(S("|")).toStdString();
+    ASSERT_TRUE(window->StartUp(false, false, u"001000123"_s)) << shown->texts.join(u"|"_s).toStdString();
     window->show();
     Flush();
 
@@ -124,7 +124,7 @@ TEST(OrderStartTest, OnlyTheOrderWindowOpensOnTheOrderOfTheValue)
     }
     ASSERT_EQ(workers.size(), 1);
     EXPECT_EQ(workers[0]->StartKind(), 4);
-    EXPECT_EQ(workers[0]->GetFieldText(15).trimmed(), S("De order van de start"));
+    EXPECT_EQ(workers[0]->GetFieldText(15).trimmed(), u"De order van de start"_s);
     // The order's lines window opens with it.
     int linesWindows = 0;
     for (QMdiSubWindow *sub : window->MdiArea()->subWindowList()) {
@@ -133,7 +133,7 @@ TEST(OrderStartTest, OnlyTheOrderWindowOpensOnTheOrderOfTheValue)
         }
     }
     EXPECT_EQ(linesWindows, 1);
-    EXPECT_FALSE(shown->texts.contains(S(kLinesNotAvailable))) << shown->texts.join(S("|")).toStdString();
+    EXPECT_FALSE(shown->texts.contains(QString::fromUtf8(kLinesNotAvailable))) << shown->texts.join(u"|"_s).toStdString();
 
     window.reset();
     Flush();

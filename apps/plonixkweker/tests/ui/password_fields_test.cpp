@@ -21,9 +21,9 @@
 
 #include <functional>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-using masters_test::S;
+namespace {
 
 const QString kSecret = QStringLiteral("Geheim-42");
 
@@ -35,10 +35,10 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Roos")}, {53, kSecret}, {111, kSecret}});
-        AddRecord(S("VEILING"), {{1, S("FH    ")}, {2, S("FloraHolland")}});
-        AddRecord(S("LOCATIE"), {{1, S("FH    ")}, {2, S("N")}, {3, S("Naaldwijk")}, {16, kSecret}});
-        auto settings = OpenTable(S("INSTEL"));
+        AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Roos"_s}, {53, kSecret}, {111, kSecret}});
+        AddRecord(u"VEILING"_s, {{1, u"FH    "_s}, {2, u"FloraHolland"_s}});
+        AddRecord(u"LOCATIE"_s, {{1, u"FH    "_s}, {2, u"N"_s}, {3, u"Naaldwijk"_s}, {16, kSecret}});
+        auto settings = OpenTable(u"INSTEL"_s);
         settings->SetIndexNr(0);
         settings->First();
         for (int field : {92, 97, 113}) {
@@ -97,19 +97,19 @@ QLineEdit *EditorBeside(QWidget *form, const QString &caption)
 
 TEST_F(PasswordFieldsTest, EveryPasswordFieldIsDrawnMasked)
 {
-    TBdrMut *company = Open<TBdrMut>(TableIdBEDRF, 1, QStringList{S("001")}, 3);
+    TBdrMut *company = Open<TBdrMut>(TableIdBEDRF, 1, QStringList{u"001"_s}, 3);
     TInstMut *settings = Open<TInstMut>(TableIdINSTEL, 0, {}, 1);
     TLocatieMut *location = Open<TLocatieMut>(TableIdLOCATIE, 0, {}, 1);
     ASSERT_NE(company, nullptr);
     ASSERT_NE(settings, nullptr);
     ASSERT_NE(location, nullptr);
-    location->SetFieldText(1, S("FH"));
+    location->SetFieldText(1, u"FH"_s);
     location->FieldExit(1, 1);
-    location->SetFieldText(2, S("N"));
+    location->SetFieldText(2, u"N"_s);
     location->FieldExit(2, 1);
     TfrmFTP ftp;
     ftp.show();
-    drevon::TMainform numbers(m_dir.Root() + S("/Drevon.ini"), drevon::TRunFlags());
+    drevon::TMainform numbers(m_dir.Root() + u"/Drevon.ini"_s, drevon::TRunFlags());
     numbers.show();
     QCoreApplication::processEvents();
 
@@ -128,8 +128,8 @@ TEST_F(PasswordFieldsTest, EveryPasswordFieldIsDrawnMasked)
         {"locatie 16, beeldveilen", location, 16, [&] { return EditorOfField(location, 16); }},
         {"FTP, wachtwoord", nullptr, 0, [&] { return ftp.edtPassword; }},
         {"FTP, proxy-wachtwoord", nullptr, 0, [&] { return ftp.edtProxyPassword; }},
-        {"briefnummers, wachtwoord", nullptr, 0, [&] { return EditorBeside(&numbers, S("Wachtwoord:")); }},
-        {"briefnummers, RAS-wachtwoord", nullptr, 0, [&] { return EditorBeside(&numbers, S("RAS password:")); }},
+        {"briefnummers, wachtwoord", nullptr, 0, [&] { return EditorBeside(&numbers, u"Wachtwoord:"_s); }},
+        {"briefnummers, RAS-wachtwoord", nullptr, 0, [&] { return EditorBeside(&numbers, u"RAS password:"_s); }},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QStringList Items(const QListWidget *list)
 {
@@ -39,10 +39,10 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_folder = m_dir.path() + QLatin1Char('/');
-        Write(S("een.edi"), "UNH+1+ORDERS'zoekterm");
-        Write(S("twee.edi"), "niets");
-        Write(S("drie.xml"), "<a>ZOEKTERM</a>");
-        QDir(m_folder).mkdir(S("Verwerkt"));
+        Write(u"een.edi"_s, "UNH+1+ORDERS'zoekterm");
+        Write(u"twee.edi"_s, "niets");
+        Write(u"drie.xml"_s, "<a>ZOEKTERM</a>");
+        QDir(m_folder).mkdir(u"Verwerkt"_s);
     }
     void Write(const QString &name, const QByteArray &bytes)
     {
@@ -63,41 +63,41 @@ TEST_F(TextSearchWindowTest, FindsTheFilesThatHoldTheText)
     window.FillFileList();
     EXPECT_EQ(window.lblDir->text(), m_folder);
     EXPECT_EQ(
-        Items(window.lbBestanden), (QStringList { S("drie.xml"), S("een.edi"), S("twee.edi") }));
+        Items(window.lbBestanden), (QStringList { u"drie.xml"_s, u"een.edi"_s, u"twee.edi"_s }));
     EXPECT_EQ(window.lbBestanden->currentRow(), 0);
-    EXPECT_EQ(window.lblBestDatum1->text(), S("..."));
+    EXPECT_EQ(window.lblBestDatum1->text(), u"..."_s);
 
-    window.edtZoek->setText(S("zoekterm"));
+    window.edtZoek->setText(u"zoekterm"_s);
     window.btnZoekClick();
-    EXPECT_EQ(Items(window.lbGevondenBestanden), (QStringList { S("drie.xml"), S("een.edi") }));
+    EXPECT_EQ(Items(window.lbGevondenBestanden), (QStringList { u"drie.xml"_s, u"een.edi"_s }));
     EXPECT_EQ(window.lbGevondenBestanden->currentRow(), 0);
     EXPECT_EQ(window.ProgressBar1->value(), 0);
 
     window.cbxCaseSensitive->setChecked(true);
     window.btnZoekClick();
-    EXPECT_EQ(Items(window.lbGevondenBestanden), QStringList { S("een.edi") });
+    EXPECT_EQ(Items(window.lbGevondenBestanden), QStringList { u"een.edi"_s });
 
     // Clicking an entry shows its file date.
     window.lbBestanden->setCurrentRow(1);
     EXPECT_EQ(window.lblBestDatum1->text().size(), 19);
-    EXPECT_EQ(window.lblBestDatum2->text(), S("..."));
+    EXPECT_EQ(window.lblBestDatum2->text(), u"..."_s);
 }
 
 TEST_F(TextSearchWindowTest, EmptyTextWarnsAndEmptyFolderGivesEmptyLists)
 {
     TfrmZoekTekstBestand window;
     window.btnZoekClick();
-    EXPECT_EQ(m_shown.Get().MessageTexts(), QStringList { S("Geef een zoekterm op") });
+    EXPECT_EQ(m_shown.Get().MessageTexts(), QStringList { u"Geef een zoekterm op"_s });
 
     QTemporaryDir empty;
     window.SetDirectory(empty.path());
     window.FillFileList();
-    window.edtZoek->setText(S("x"));
+    window.edtZoek->setText(u"x"_s);
     window.btnZoekClick();
     EXPECT_EQ(window.lbBestanden->count(), 0);
     EXPECT_EQ(window.lbGevondenBestanden->count(), 0);
-    EXPECT_EQ(window.lblBestDatum1->text(), S("..."));
-    EXPECT_EQ(window.lblBestDatum2->text(), S("..."));
+    EXPECT_EQ(window.lblBestDatum1->text(), u"..."_s);
+    EXPECT_EQ(window.lblBestDatum2->text(), u"..."_s);
 }
 
 TEST_F(TextSearchWindowTest, ChosenFolderAndOpeningAFile)
@@ -106,7 +106,7 @@ TEST_F(TextSearchWindowTest, ChosenFolderAndOpeningAFile)
     window.chooseFolder = [this](QWidget *, const QString &) { return m_dir.path(); };
     QStringList opened;
     window.openFile = [&](const QString &path, bool editor) {
-        opened.append(path + (editor ? S(" editor") : S(" shell")));
+        opened.append(path + (editor ? u" editor"_s : u" shell"_s));
     };
     window.Button2Click();
     EXPECT_EQ(window.Directory(), m_folder);
@@ -123,7 +123,7 @@ TEST_F(TextSearchWindowTest, ChosenFolderAndOpeningAFile)
     window.cbxNotepad->setChecked(true);
     emit window.lbBestanden->itemDoubleClicked(window.lbBestanden->currentItem());
     EXPECT_EQ(
-        opened, (QStringList { m_folder + name + S(" shell"), m_folder + name + S(" editor") }));
+        opened, (QStringList { m_folder + name + u" shell"_s, m_folder + name + u" editor"_s }));
 }
 
 } // namespace
