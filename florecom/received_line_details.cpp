@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QString Padded(const QString &text, int width) { return PadRight(text, std::uint16_t(width), QLatin1Char(' ')); }
 
@@ -80,11 +80,11 @@ std::vector<TFeCharacteristicRow> TFeLineCharacteristics::Load()
             own.emplace_back(products->GetFieldPadded(16 + p), products->GetFieldPadded(8 + p));
         }
     }
-    own.emplace_back(S("K01"), products->GetFieldPadded(48));
-    own.emplace_back(S("K02"), products->GetFieldPadded(49));
-    own.emplace_back(S("P01"), S("  ") + products->GetFieldPadded(45));
-    own.emplace_back(S("P02"), S("  ") + products->GetFieldPadded(46));
-    own.emplace_back(S("P03"), S("  ") + products->GetFieldPadded(47));
+    own.emplace_back(u"K01"_s, products->GetFieldPadded(48));
+    own.emplace_back(u"K02"_s, products->GetFieldPadded(49));
+    own.emplace_back(u"P01"_s, u"  "_s + products->GetFieldPadded(45));
+    own.emplace_back(u"P02"_s, u"  "_s + products->GetFieldPadded(46));
+    own.emplace_back(u"P03"_s, u"  "_s + products->GetFieldPadded(47));
     for (const auto &[code, value] : own) {
         if (loadedCodes.contains(code.trimmed())) {
             continue;
@@ -112,7 +112,7 @@ bool TFeLineCharacteristics::AcceptCode(TFeCharacteristicRow &row, bool enter)
         if (!SortValueExists(m_tables.GetTable(TableIdSRTKMGW), row.code.trimmed(), row.value.trimmed())) {
             row.value.clear();
         }
-        row.origin = S("G");
+        row.origin = u"G"_s;
     }
     row.loadedCode = row.code;
     return true;
@@ -132,7 +132,7 @@ bool TFeLineCharacteristics::AcceptValue(TFeCharacteristicRow &row, bool enter)
         }
     }
     if (row.value.trimmed() != row.loadedValue.trimmed()) {
-        row.origin = S("G");
+        row.origin = u"G"_s;
     }
     row.loadedValue = row.value;
     return true;
@@ -171,7 +171,7 @@ TFeLineCharacteristics::TSaved TFeLineCharacteristics::SaveAll(std::vector<TFeCh
         record.Put(2, number);
         record.Put(3, row.code.trimmed());
         record.Put(4, row.value);
-        record.Put(5, IsBlank(row.origin) ? S("G") : row.origin);
+        record.Put(5, IsBlank(row.origin) ? u"G"_s : row.origin);
         TIndexScope scope(records, 1);
         const QString search[2] = {key, number};
         if (records.FindKeyFields(search, TKeyFields{2, 1, 2}) && records.GetFieldPadded(1) == key &&
@@ -235,7 +235,7 @@ QString FePartyRole(int slot)
 {
     static const char *const kRoles[] = {"Koper",       "Afleveradres",     "Verkoper", "Verkoopagent", "Controleur",
                                          "Overslagloc.", "Plantconnect/LAB", "Kweker",   "Eindklant"};
-    return slot >= 0 && slot < 9 ? S(kRoles[slot]) : QString();
+    return slot >= 0 && slot < 9 ? QString::fromUtf8(kRoles[slot]) : QString();
 }
 
 namespace {
@@ -331,7 +331,7 @@ std::vector<TFePartyRow> LoadFeLineParties(TDbList &tables, const QString &lineK
                 QString text1;
                 QString text2;
                 LookupEdiCodeText(codes, 1153, qualifier.trimmed(), text1, text2);
-                row.f[19] = TrimRightSpaces(text1 + S(" ") + text2).left(width1);
+                row.f[19] = TrimRightSpaces(text1 + u" "_s + text2).left(width1);
                 const QString rest = colon >= 0 ? text.mid(colon + 1).trimmed() : QString();
                 QString part;
                 int slotOfPart = 20;
@@ -358,14 +358,14 @@ std::vector<TFePartyRow> LoadFeLineParties(TDbList &tables, const QString &lineK
                 TFePartyRow row;
                 const int colon = int(text.indexOf(QLatin1Char(':')));
                 row.f[20] = colon >= 0 ? text.left(colon) : text.trimmed();
-                QString type = colon >= 0 ? text.mid(colon + 1, 3).leftJustified(3) : S("   ");
+                QString type = colon >= 0 ? text.mid(colon + 1, 3).leftJustified(3) : u"   "_s;
                 if (type[2] == QLatin1Char(':') || type[2] == QLatin1Char('+')) {
                     type[2] = QLatin1Char(' ');
                 }
                 QString text1;
                 QString text2;
                 LookupEdiCodeText(codes, 7143, type, text1, text2);
-                row.f[19] = TrimRightSpaces(text1 + S(" ") + text2).left(width1);
+                row.f[19] = TrimRightSpaces(text1 + u" "_s + text2).left(width1);
                 references.push_back(row);
             }
         }

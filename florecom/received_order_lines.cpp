@@ -31,6 +31,8 @@
 #include <cmath>
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 using namespace fe_lines;
 
 namespace fe_lines {
@@ -60,8 +62,6 @@ int ColumnOfField(int field)
 } // namespace fe_lines
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 QString Padded(const QString &text, int width) { return PadRight(text, std::uint16_t(width), QLatin1Char(' ')); }
 
@@ -143,16 +143,16 @@ void TFeLine::SetCell(int column, const QString &text)
 QString FeOrderLockItem(const QString &orderKey)
 {
     const QByteArray hash = QCryptographicHash::hash(orderKey.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return S("FEORD:") + QString::fromLatin1(hash.left(24)).toUpper();
+    return u"FEORD:"_s + QString::fromLatin1(hash.left(24)).toUpper();
 }
 
 // ---- tables ----
 
 QStringList FeOrderLineTableNames()
 {
-    return {S("FEORDR"), S("FEORDS"), S("FEORDL"), S("FEORDC"),  S("FEORDRC"), S("FUST"),   S("VBNPROD"),
-            S("RELATIE"), S("PROD"),  S("PRDSRT"), S("PRDSS"),   S("SRTKMGW"), S("KEUZE"),  S("DCSALDO"),
-            S("INSTEL"), S("RELPROD"), S("REGCD"), S("PRODBEL"), S("VBNSCD")};
+    return {u"FEORDR"_s, u"FEORDS"_s, u"FEORDL"_s, u"FEORDC"_s,  u"FEORDRC"_s, u"FUST"_s,   u"VBNPROD"_s,
+            u"RELATIE"_s, u"PROD"_s,  u"PRDSRT"_s, u"PRDSS"_s,   u"SRTKMGW"_s, u"KEUZE"_s,  u"DCSALDO"_s,
+            u"INSTEL"_s, u"RELPROD"_s, u"REGCD"_s, u"PRODBEL"_s, u"VBNSCD"_s};
 }
 
 bool OpenFeOrderLineTables(QObject *owner, TDbList &tables)
@@ -318,27 +318,27 @@ QString TFeOrderLinesModel::ChoiceField4(const QString &list, const QString &cod
 void TFeOrderLinesModel::ApplyCodeChecks(TFeLine &line)
 {
     QString invalid;
-    if (!ChoiceExists(S("PRYSCOND"), line.Get(kPriceCondition))) {
-        invalid += S(",Prijsconditie verkoopprijs");
+    if (!ChoiceExists(u"PRYSCOND"_s, line.Get(kPriceCondition))) {
+        invalid += u",Prijsconditie verkoopprijs"_s;
     }
     if (!line.Trimmed(kCurrency).isEmpty() && !CodeExists(TableIdVALUTA, 1, {line.Get(kCurrency)})) {
-        invalid += S(",Valuta verkoopprijs");
+        invalid += u",Valuta verkoopprijs"_s;
     }
-    const bool cartTypeKnown = ChoiceExists(S("KARTYPE "), line.Get(kCartType));
-    line.cartTypeText = cartTypeKnown ? ChoiceField4(S("KARTYPE "), line.Get(kCartType)) : S("***");
+    const bool cartTypeKnown = ChoiceExists(u"KARTYPE "_s, line.Get(kCartType));
+    line.cartTypeText = cartTypeKnown ? ChoiceField4(u"KARTYPE "_s, line.Get(kCartType)) : u"***"_s;
     if (!cartTypeKnown) {
-        invalid += S(",Kartype");
+        invalid += u",Kartype"_s;
     }
-    const bool unitKnown = ChoiceExists(S("MEASURE "), line.Get(kOrderUnit));
-    line.unitText = unitKnown ? ChoiceField4(S("MEASURE "), line.Get(kOrderUnit)) : S("***");
+    const bool unitKnown = ChoiceExists(u"MEASURE "_s, line.Get(kOrderUnit));
+    line.unitText = unitKnown ? ChoiceField4(u"MEASURE "_s, line.Get(kOrderUnit)) : u"***"_s;
     if (!unitKnown) {
-        invalid += S(",Eenheid");
+        invalid += u",Eenheid"_s;
     }
     if (IsBlank(line.Get(kVbnCode)) || !CodeExists(TableIdVBNPROD, 1, {line.Get(kVbnCode)})) {
-        invalid += S(",VBN Product");
+        invalid += u",VBN Product"_s;
     }
     if (IsBlank(line.Get(kPackaging)) || !CodeExists(TableIdFUST, 1, {line.Get(kPackaging)})) {
-        invalid += S(",Fustcode");
+        invalid += u",Fustcode"_s;
     }
     if (invalid.isEmpty()) {
         if (line.Trimmed(kPiecesPerPackage).isEmpty() || line.Trimmed(kPiecesPerCart).isEmpty() ||
@@ -348,9 +348,9 @@ void TFeOrderLinesModel::ApplyCodeChecks(TFeLine &line)
         return;
     }
     const int width = FieldWidth(kRemark);
-    line.Set(kRemark, Padded(S("Ongeldige waarde gevonden bij: ") + invalid.mid(1).left(std::max(0, width - 32)),
+    line.Set(kRemark, Padded(u"Ongeldige waarde gevonden bij: "_s + invalid.mid(1).left(std::max(0, width - 32)),
                              width));
-    line.Set(kStatus, S("A"));
+    line.Set(kStatus, u"A"_s);
     line.marker = kMarkerInvalidCode;
 }
 
@@ -427,8 +427,8 @@ int TFeOrderLinesModel::CheckAgreedPrices()
             continue;
         }
         ++differing;
-        ShowLogged((price > agreedPrice ? S("De prijs op regel %1 is hoger dan afgesproken met deze koper.")
-                                        : S("De prijs op regel %1 is lager dan afgesproken met deze koper."))
+        ShowLogged((price > agreedPrice ? u"De prijs op regel %1 is hoger dan afgesproken met deze koper."_s
+                                        : u"De prijs op regel %1 is lager dan afgesproken met deze koper."_s)
                        .arg(count),
                    10);
         if (line.marker != kMarkerInvalidCode) {
@@ -458,7 +458,7 @@ QString TFeOrderLinesModel::EndCustomerOf(TFeLine &line)
     QString found;
     if (!party.isEmpty()) {
         QString ean = party.mid(3);
-        const int end = int(ean.indexOf(QRegularExpression(S("[:+']"))));
+        const int end = int(ean.indexOf(QRegularExpression(u"[:+']"_s)));
         if (end >= 0) {
             ean = ean.left(end);
         }
@@ -471,30 +471,30 @@ QString TFeOrderLinesModel::EndCustomerOf(TFeLine &line)
             found = translate(parties[8].gln);
         }
     }
-    return found.isEmpty() ? S(" ") : found;
+    return found.isEmpty() ? u" "_s : found;
 }
 
 QString TFeOrderLinesModel::TestOrderText() const
 {
-    return m_header.Get(32).trimmed() == QLatin1String("J") ? S("-- TESTORDER --   ") : QString();
+    return m_header.Get(32).trimmed() == QLatin1String("J") ? u"-- TESTORDER --   "_s : QString();
 }
 
-QString TFeOrderLinesModel::DateText() const { return S("Datum: ") + m_header.Get(8); }
+QString TFeOrderLinesModel::DateText() const { return u"Datum: "_s + m_header.Get(8); }
 
-QString TFeOrderLinesModel::ReactionTimeText() const { return S("Uiterlijke Reactie Tijd: ") + m_header.Get(10); }
+QString TFeOrderLinesModel::ReactionTimeText() const { return u"Uiterlijke Reactie Tijd: "_s + m_header.Get(10); }
 
 QString TFeOrderLinesModel::DeliveryAndContactText(TFeLine &line)
 {
     if (m_header.Get(53).trimmed() != QLatin1String("J") || line.Trimmed(kLineNumber).isEmpty()) {
         return QString();
     }
-    QString text = S("Leverdatum/tijd: %1 - %2").arg(line.Get(78), line.Get(79));
+    QString text = u"Leverdatum/tijd: %1 - %2"_s.arg(line.Get(78), line.Get(79));
     std::array<TFeParty, kFePartySlots> parties;
     ReadFeLineParties(Table(TableIdFEORDRC), LineKey(line), parties);
     for (int slot : {0, 1, 3, 8, 4, 5, 6}) {
         const TFeParty &party = parties[std::size_t(slot)];
         if (!party.contact1Name.trimmed().isEmpty()) {
-            text = S("%1 Contactpersoon: %2 Telefoon: %3 Fax: %4")
+            text = u"%1 Contactpersoon: %2 Telefoon: %3 Fax: %4"_s
                        .arg(text, party.contact1Name, party.contact1Phone, party.contact1Fax);
             break;
         }
@@ -504,7 +504,7 @@ QString TFeOrderLinesModel::DeliveryAndContactText(TFeLine &line)
 
 QString TFeOrderLinesModel::OfferReferenceText(const TFeLine &line) const
 {
-    return line.Trimmed(62).isEmpty() ? QString() : S("Gebaseerd op LABnr. ") + line.Get(62);
+    return line.Trimmed(62).isEmpty() ? QString() : u"Gebaseerd op LABnr. "_s + line.Get(62);
 }
 
 QString TFeOrderLinesModel::ProductText(const TFeLine &line) const
@@ -513,7 +513,7 @@ QString TFeOrderLinesModel::ProductText(const TFeLine &line) const
     if (!line.Trimmed(kProduct).isEmpty() && CodeExists(TableIdPROD, 1, {line.Get(kProduct)})) {
         searchCode = Table(TableIdPROD)->GetFieldPadded(31);
     }
-    return S("(") + searchCode + S(")  ") + line.Get(kDescription);
+    return u"("_s + searchCode + u")  "_s + line.Get(kDescription);
 }
 
 QString TFeOrderLinesModel::CharacteristicSummary(TFeLine &line)
@@ -538,7 +538,7 @@ QString TFeOrderLinesModel::CharacteristicSummary(TFeLine &line)
         }
         parts << value;
     }
-    line.summary = parts.join(S(" - "));
+    line.summary = parts.join(u" - "_s);
     return line.summary;
 }
 
@@ -657,9 +657,9 @@ TFeCellExit TFeOrderLinesModel::StatusExit(int column, int row, bool enter)
         line.Set(kStatus, line.Remembered(kStatus));
         return Next(column, row, 2);
     }
-    const int answer = ShowChoiceWindow(m_owner, 2, QString(), S("Wilt u verder gaan?"), S("Ja"), S("Nee"), 2,
-                                        {S("De regel wordt gemarkeerd als (Afgewezen).")});
-    line.Set(kStatus, answer == kChoiceFirst ? S("A") : line.Remembered(kStatus));
+    const int answer = ShowChoiceWindow(m_owner, 2, QString(), u"Wilt u verder gaan?"_s, u"Ja"_s, u"Nee"_s, 2,
+                                        {u"De regel wordt gemarkeerd als (Afgewezen)."_s});
+    line.Set(kStatus, answer == kChoiceFirst ? u"A"_s : line.Remembered(kStatus));
     // The VBN code is not to be typed: the cursor passes it.
     return Next(column, row, 2);
 }
@@ -710,7 +710,7 @@ TFeCellExit TFeOrderLinesModel::CellExit(int column, int row, bool enter)
         if (empty && !enter) {
             return Next(column, row, 1);
         }
-        const QString code = FindChoiceCodeByField4(Table(TableIdKEUZE), S("KARTYPE "), line.cartTypeText.trimmed());
+        const QString code = FindChoiceCodeByField4(Table(TableIdKEUZE), u"KARTYPE "_s, line.cartTypeText.trimmed());
         if (IsBlank(code)) {
             return Stay(column, row);
         }
@@ -750,7 +750,7 @@ TFeCellExit TFeOrderLinesModel::CellExit(int column, int row, bool enter)
         if (empty && !enter) {
             return Next(column, row, 1);
         }
-        return byCode(ChoiceExists(S("PRYSCOND"), line.Get(field)));
+        return byCode(ChoiceExists(u"PRYSCOND"_s, line.Get(field)));
     case kCurrency:
     case kSecondCurrency:
         if (empty && !enter) {
@@ -772,8 +772,8 @@ TFeCellExit TFeOrderLinesModel::CellExit(int column, int row, bool enter)
         }
         const double perCart = std::round(line.Number(kPiecesPerCart));
         if (std::fmod(perCart, layers) != 0) {
-            ShowLogged(S("Het aantal stuks (per volle kar) kan niet gelijkmatig worden verdeeld over dit aantal "
-                         "lagen."),
+            ShowLogged(u"Het aantal stuks (per volle kar) kan niet gelijkmatig worden verdeeld over dit aantal "
+                         "lagen."_s,
                        10);
             return Stay(column, row);
         }
@@ -789,7 +789,7 @@ TFeCellExit TFeOrderLinesModel::CellExit(int column, int row, bool enter)
         if (empty && !enter) {
             return Next(column, row, 1);
         }
-        return byCode(ChoiceExists(S("FEDOCTYP"), line.Get(field)));
+        return byCode(ChoiceExists(u"FEDOCTYP"_s, line.Get(field)));
     case 36:
     case 38: line.Set(field, line.Get(field).toUpper()); return Next(column, row, 1);
     case 37:
@@ -797,12 +797,12 @@ TFeCellExit TFeOrderLinesModel::CellExit(int column, int row, bool enter)
         if (empty && !enter) {
             return Next(column, row, 1);
         }
-        return byCode(ChoiceExists(S("MARKTEXT"), line.Get(field)));
+        return byCode(ChoiceExists(u"MARKTEXT"_s, line.Get(field)));
     case kLabelCode:
         if (empty) {
             return Next(column, row, 1);
         }
-        return byCode(CodeExists(TableIdETIKS, 1, {S("PRODETIKET"), line.Get(field)}));
+        return byCode(CodeExists(TableIdETIKS, 1, {u"PRODETIKET"_s, line.Get(field)}));
     default: return Next(column, row, 1);
     }
 }
@@ -825,24 +825,24 @@ TFeLineSearch TFeOrderLinesModel::CellSearch(int column, int row) const
         search.filterValue = value;
     };
     if (column == kCartTypeTextColumn) {
-        filtered(TableIdKEUZE, StartsLikeNumber(search.startText) ? 1 : 3, 1, S("KARTYPE "));
+        filtered(TableIdKEUZE, StartsLikeNumber(search.startText) ? 1 : 3, 1, u"KARTYPE "_s);
         return search;
     }
     switch (kColumnFields[std::size_t(column)]) {
-    case kProduct: filtered(TableIdPROD, StartsLikeNumber(search.startText) ? 8 : 9, 39, S("J")); break;
+    case kProduct: filtered(TableIdPROD, StartsLikeNumber(search.startText) ? 8 : 9, 39, u"J"_s); break;
     case kPriceCondition:
-    case kSecondCondition: filtered(TableIdKEUZE, 1, 1, S("PRYSCOND")); break;
-    case kPackaging: filtered(TableIdFUST, 3, 10, S("J")); break;
+    case kSecondCondition: filtered(TableIdKEUZE, 1, 1, u"PRYSCOND"_s); break;
+    case kPackaging: filtered(TableIdFUST, 3, 10, u"J"_s); break;
     case kCharacteristicCount: search.kind = TFeLineSearch::Kind::Characteristics; break;
     case kRegistrationCode:
         search.kind = TFeLineSearch::Kind::Record;
         search.tableId = TableIdREGCD;
         break;
-    case kDocumentType: filtered(TableIdKEUZE, 1, 1, S("FEDOCTYP")); break;
+    case kDocumentType: filtered(TableIdKEUZE, 1, 1, u"FEDOCTYP"_s); break;
     case 37:
-    case 39: filtered(TableIdKEUZE, 1, 1, S("MARKTEXT")); break;
+    case 39: filtered(TableIdKEUZE, 1, 1, u"MARKTEXT"_s); break;
     case kExtraRequirements: search.kind = TFeLineSearch::Kind::Requirements; break;
-    case kLabelCode: filtered(TableIdETIKS, 1, 1, S("PRODETIKET")); break;
+    case kLabelCode: filtered(TableIdETIKS, 1, 1, u"PRODETIKET"_s); break;
     case kReferenceCount: search.kind = TFeLineSearch::Kind::Contacts; break;
     default: break;
     }
@@ -894,7 +894,7 @@ void TFeOrderLinesModel::AddProductCharacteristics(const QString &product, const
         codes << sorts.codes[i];
         values << sorts.values[i];
     }
-    codes << S("P01") << S("P02") << S("P03") << S("K01") << S("K02");
+    codes << u"P01"_s << u"P02"_s << u"P03"_s << u"K01"_s << u"K02"_s;
     values << sorts.p01 << sorts.p02 << sorts.p03 << sorts.k01 << sorts.k02;
     ListProductSortOverrides(Table(TableIdPRDSRT), product, codes, values, false);
 
@@ -933,7 +933,7 @@ void TFeOrderLinesModel::AddProductCharacteristics(const QString &product, const
         record.Put(2, FormatFixed(++last, numberWidth, 0));
         record.Put(3, code);
         record.Put(4, values[i]);
-        record.Put(5, S("G"));
+        record.Put(5, u"G"_s);
         records.WriteListToFreeRecord(record, records.FieldCount(), TKeyFields{2, 1, 2});
     }
 }
@@ -1072,35 +1072,35 @@ bool TFeOrderLinesModel::CheckLine(int row, int mode, bool rejected)
     };
     if (mode == 0) {
         if (line.Trimmed(kProduct).isEmpty()) {
-            messages << S("- Het Product moet ingevuld worden.");
+            messages << u"- Het Product moet ingevuld worden."_s;
         }
         if (line.Trimmed(kPrice).isEmpty() && priceToBeSupplied) {
-            messages << S("- De prijs moet aangevuld worden.");
+            messages << u"- De prijs moet aangevuld worden."_s;
         }
         if (!rejected) {
             if (line.Trimmed(kPackaging) == QLatin1String("800") && line.Trimmed(kPiecesPerPackage) != QLatin1String("1")) {
-                messages << S("- Het aantal per fust bij fustcode 800 moet 1 zijn.");
+                messages << u"- Het aantal per fust bij fustcode 800 moet 1 zijn."_s;
             }
             if (bothEmpty(kReceivedPackages, kPackages)) {
-                messages << S("- Het aantal fust moet ingevuld worden.");
+                messages << u"- Het aantal fust moet ingevuld worden."_s;
             }
             if (bothEmpty(kReceivedPiecesPerPackage, kPiecesPerPackage)) {
-                messages << S("- Het aantal per fust moet ingevuld worden.");
+                messages << u"- Het aantal per fust moet ingevuld worden."_s;
             }
             if (bothEmpty(kReceivedCarts, kCarts) && line.Trimmed(kCartType) != QLatin1String("999")) {
-                messages << S("- Het aantal karren moet ingevuld worden.");
+                messages << u"- Het aantal karren moet ingevuld worden."_s;
             }
             if (bothEmpty(kReceivedTotalPieces, kTotalPieces)) {
-                messages << S("- Het totaal aantal stuks moet ingevuld worden.");
+                messages << u"- Het totaal aantal stuks moet ingevuld worden."_s;
             }
         }
         if (messages.isEmpty()) {
             return true;
         }
-        messages.prepend(S("De volgende items van regelnummer %1 moeten behandeld worden:").arg(number));
-        if (ShowChoiceWindow(m_owner, 2, QString(), QString(), S("Regel Afkeuren"), S("Regel wijzigen"), 2,
+        messages.prepend(u"De volgende items van regelnummer %1 moeten behandeld worden:"_s.arg(number));
+        if (ShowChoiceWindow(m_owner, 2, QString(), QString(), u"Regel Afkeuren"_s, u"Regel wijzigen"_s, 2,
                              messages) == kChoiceFirst) {
-            line.Set(kStatus, S("A"));
+            line.Set(kStatus, u"A"_s);
             return true;
         }
         return false;
@@ -1111,25 +1111,25 @@ bool TFeOrderLinesModel::CheckLine(int row, int mode, bool rejected)
     auto given = [&](int received) { return !line.Trimmed(received).isEmpty(); };
     auto givenCode = [&](int received) { return given(received) && line.Trimmed(received) != QLatin1String("999"); };
     if (TrimLeftSpaces(line.Get(kVbnCode)).trimmed() != TrimLeftSpaces(line.Get(kReceivedVbn)).trimmed()) {
-        messages << S("- De VBN code is gewijzigd.");
+        messages << u"- De VBN code is gewijzigd."_s;
     }
     if (!priceToBeSupplied && line.Number(kPrice) > line.Number(kReceivedPrice)) {
-        messages << S("- De verkoopprijs is verhoogd.");
+        messages << u"- De verkoopprijs is verhoogd."_s;
     }
     if (givenCode(kReceivedPackaging) && differs(kPackaging, kReceivedPackaging)) {
-        messages << S("- De fustcode is gewijzigd.");
+        messages << u"- De fustcode is gewijzigd."_s;
     }
     if (givenCode(kReceivedCartType) && differs(kCartType, kReceivedCartType)) {
-        messages << S("- Het kartype is gewijzigd.");
+        messages << u"- Het kartype is gewijzigd."_s;
     }
     if (given(kReceivedPackages) && numberDiffers(kPackages, kReceivedPackages)) {
-        messages << S("- Het aantal fust is gewijzigd.");
+        messages << u"- Het aantal fust is gewijzigd."_s;
     }
     if (given(kReceivedPiecesPerPackage) && numberDiffers(kPiecesPerPackage, kReceivedPiecesPerPackage)) {
-        messages << S("- Het aantal per fust is gewijzigd.");
+        messages << u"- Het aantal per fust is gewijzigd."_s;
     }
     if (given(kReceivedQuantity) && numberDiffers(kQuantity, kReceivedQuantity)) {
-        messages << S("- Het aantal eenheden is gewijzigd.");
+        messages << u"- Het aantal eenheden is gewijzigd."_s;
     }
     {
         const QString unit = line.Trimmed(kOrderUnit);
@@ -1153,36 +1153,36 @@ bool TFeOrderLinesModel::CheckLine(int row, int mode, bool rejected)
             }
         }
         if (noLoading) {
-            messages << S("- Karbelading is niet (correct) opgegeven.");
+            messages << u"- Karbelading is niet (correct) opgegeven."_s;
         } else if (changed) {
-            messages << S("- Het aantal (te leveren) eenheden is gewijzigd.");
+            messages << u"- Het aantal (te leveren) eenheden is gewijzigd."_s;
         }
     }
     if (given(kReceivedBunches) && numberDiffers(kBunches, kReceivedBunches)) {
-        messages << S("- Het aantal bossen is gewijzigd.");
+        messages << u"- Het aantal bossen is gewijzigd."_s;
     }
     if (differs(kPriceCondition, kReceivedCondition)) {
-        messages << S("- De verkoopprijs conditie is gewijzigd.");
+        messages << u"- De verkoopprijs conditie is gewijzigd."_s;
     }
     if (given(kReceivedCurrency) && differs(kCurrency, kReceivedCurrency)) {
-        messages << S("- De verkoopprijs valuta is gewijzigd.");
+        messages << u"- De verkoopprijs valuta is gewijzigd."_s;
     }
     if (given(kReceivedTotalPieces) && numberDiffers(kTotalPieces, kReceivedTotalPieces)) {
-        messages << S("- Het totaal aantal stuks is gewijzigd.");
+        messages << u"- Het totaal aantal stuks is gewijzigd."_s;
     }
     if (messages.isEmpty()) {
-        line.Set(kStatus, S("G"));
+        line.Set(kStatus, u"G"_s);
         return true;
     }
-    messages.prepend(S("Regelnummer %1 kan niet worden geaccepteerd omdat:").arg(number));
-    if (ShowChoiceWindow(m_owner, 2, QString(), S("Wilt u verder gaan ?"), S(" Doorgaan "), S(" Wijzigen "), 2,
+    messages.prepend(u"Regelnummer %1 kan niet worden geaccepteerd omdat:"_s.arg(number));
+    if (ShowChoiceWindow(m_owner, 2, QString(), u"Wilt u verder gaan ?"_s, u" Doorgaan "_s, u" Wijzigen "_s, 2,
                          messages) != kChoiceFirst) {
         return false;
     }
-    const int how = ShowChoiceWindow(m_owner, 2, S("Doorgaan met aangepaste regel..."),
-                                     S("of in overleg (met de koper) de regel aanpassen..."), S("Tegenvoorstel"),
-                                     S("Goedgekeurd na overleg"), 0, {S("U kunt een tegenvoorstel doen,")});
-    line.Set(kStatus, how == kChoiceFirst ? S("V") : S("B"));
+    const int how = ShowChoiceWindow(m_owner, 2, u"Doorgaan met aangepaste regel..."_s,
+                                     u"of in overleg (met de koper) de regel aanpassen..."_s, u"Tegenvoorstel"_s,
+                                     u"Goedgekeurd na overleg"_s, 0, {u"U kunt een tegenvoorstel doen,"_s});
+    line.Set(kStatus, how == kChoiceFirst ? u"V"_s : u"B"_s);
     return true;
 }
 
@@ -1300,7 +1300,7 @@ bool TFeOrderLinesModel::SaveAll()
                 return false;
             }
         }
-        QString allAccepted = S("J");
+        QString allAccepted = u"J"_s;
         bool refused = false;
         for (int row = 0; row < Count() && !refused; ++row) {
             TFeLine &line = Row(row);
@@ -1309,16 +1309,16 @@ bool TFeOrderLinesModel::SaveAll()
             }
             const QString status = line.Trimmed(kStatus);
             if (status.isEmpty() || status == QLatin1String("U")) {
-                line.Set(kStatus, S("G"));
+                line.Set(kStatus, u"G"_s);
             }
             if (line.Trimmed(kStatus) != QLatin1String("A") && !CheckLine(row, 1, false)) {
                 refused = true;
             }
             if (line.Trimmed(kCharacteristicCount) == QLatin1String("F")) {
-                line.Set(kStatus, S("V"));
+                line.Set(kStatus, u"V"_s);
             }
             if (!IsOneOf(line.Trimmed(kStatus), {"G", "B"})) {
-                allAccepted = S("N");
+                allAccepted = u"N"_s;
             }
             SaveRow(row);
         }
@@ -1327,7 +1327,7 @@ bool TFeOrderLinesModel::SaveAll()
             // handled until every line has been reviewed.
             return false;
         }
-        m_header.Put(11, S("J"));
+        m_header.Put(11, u"J"_s);
         m_header.Put(12, allAccepted);
         if (!SaveFeOrderHeaderRecord(m_header)) {
             return false;

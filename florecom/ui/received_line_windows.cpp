@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 int TableFieldWidth(TDbList &tables, int tableId, int field, int fallback)
 {
@@ -43,7 +43,7 @@ QString LineKeyOf(const QStringList &line, TDbList &tables)
 void MakeReadOnly(TAlgTbl &grid)
 {
     for (int column = 0; column < grid.ShownColumns; ++column) {
-        grid.SetColumnPicture(column, grid.GetColumnPicture(column).startsWith(QLatin1Char('N')) ? S("N-") : S("-"));
+        grid.SetColumnPicture(column, grid.GetColumnPicture(column).startsWith(QLatin1Char('N')) ? u"N-"_s : u"-"_s);
         grid.Grid.SetColumnEditable(column, false);
     }
 }
@@ -53,12 +53,12 @@ void MakeReadOnly(TAlgTbl &grid)
 void ShowLineLabels(TAlgTbl &grid, const QStringList &line, int productItem, QString &productText,
                     QString &registrationText)
 {
-    productText = S("Product Code: ") + TrimLeftSpaces(line.value(productItem)) + S(" ") +
+    productText = u"Product Code: "_s + TrimLeftSpaces(line.value(productItem)) + u" "_s +
                   TrimLeftSpaces(line.value(8));
-    registrationText = S("Registratiecode: ") + line.value(27);
+    registrationText = u"Registratiecode: "_s + line.value(27);
     if (grid.HeadingLabels[0] != nullptr) {
         grid.HeadingLabels[0]->SetLeftText(productText);
-        grid.HeadingLabels[0]->SetRightText(S("Fust: ") + line.value(17));
+        grid.HeadingLabels[0]->SetRightText(u"Fust: "_s + line.value(17));
         grid.HeadingLabels[0]->show();
     }
     if (grid.HeadingLabels[1] != nullptr) {
@@ -129,21 +129,21 @@ bool TFEOrdsTbl::DefineColumns()
     if (!InitTblArrays(TableIdFEORDS, descriptions, pictures)) {
         return false;
     }
-    ColumnCaptions.Put(kDescriptionColumn, S("Omschrijving"));
+    ColumnCaptions.Put(kDescriptionColumn, u"Omschrijving"_s);
     Grid.SetColumnWidth(kDescriptionColumn, TableFieldWidth(BrowseTables(), TableIdSRTKM, 2, 40));
     ColumnWidthFactor.Put(kCodeColumn, 2.2);
     ColumnWidthFactor.Put(kDescriptionColumn, 1.2);
     ColumnWidthFactor.Put(kValueColumn, 2.2);
     ColumnWidthFactor.Put(kOriginColumn, 1.8);
-    SetColumnPicture(kDescriptionColumn, S("a-"));
+    SetColumnPicture(kDescriptionColumn, u"a-"_s);
     Grid.SetColumnEditable(kDescriptionColumn, false);
     if (KindWord() == 1 || KindWord() == 3) {
-        const QString rest = S("  ..  Regels zonder kenmerk of waarde worden niet bewaard");
-        ColumnHints.Put(kCodeColumn, FieldDescriptionText(S("FEORDS"), 3) + S("  ..  ") + S("[Tab] = Zoeken") + rest);
-        ColumnHints.Put(kValueColumn, FieldDescriptionText(S("FEORDS"), 4) + S("  ..  ") + S("[Tab] = Zoeken") + rest);
-        AddColumnButtons({3, 4}, {S("Zoeken"), S("Zoeken")}, S("ZZ"));
+        const QString rest = u"  ..  Regels zonder kenmerk of waarde worden niet bewaard"_s;
+        ColumnHints.Put(kCodeColumn, FieldDescriptionText(u"FEORDS"_s, 3) + u"  ..  "_s + u"[Tab] = Zoeken"_s + rest);
+        ColumnHints.Put(kValueColumn, FieldDescriptionText(u"FEORDS"_s, 4) + u"  ..  "_s + u"[Tab] = Zoeken"_s + rest);
+        AddColumnButtons({3, 4}, {u"Zoeken"_s, u"Zoeken"_s}, u"ZZ"_s);
         for (int column : {kNumberColumn, kOriginColumn}) {
-            SetColumnPicture(column, GetColumnPicture(column).startsWith(QLatin1Char('N')) ? S("N-") : S("-"));
+            SetColumnPicture(column, GetColumnPicture(column).startsWith(QLatin1Char('N')) ? u"N-"_s : u"-"_s);
             Grid.SetColumnEditable(column, false);
         }
     } else {
@@ -194,7 +194,7 @@ bool TFEOrdsTbl::LoadRows()
         rows = m_rows->Load();
     } catch (const std::exception &error) {
         RestoreCursor(previous);
-        ShowGlyphMessage(3, S("Gegevens konden niet gelezen worden"), QStringList{QString::fromUtf8(error.what())}, 0);
+        ShowGlyphMessage(3, u"Gegevens konden niet gelezen worden"_s, QStringList{QString::fromUtf8(error.what())}, 0);
         return false;
     }
     if (BufferFiles) {
@@ -379,9 +379,9 @@ bool TFEOrdrcTbl::DefineColumns()
     if (!InitTblArrays(TableIdFEORDRC, descriptions, pictures)) {
         return false;
     }
-    ColumnCaptions.Put(kRoleColumn, S("Relatietype"));
+    ColumnCaptions.Put(kRoleColumn, u"Relatietype"_s);
     Grid.SetColumnWidth(kRoleColumn, 12);
-    ColumnCaptions.Put(kNameColumn, S("Naam"));
+    ColumnCaptions.Put(kNameColumn, u"Naam"_s);
     Grid.SetColumnWidth(kNameColumn, TableFieldWidth(BrowseTables(), TableIdRELATIE, 3, 40));
     // The free fields 19 to 22 carry the line's references on the rows
     // below the parties: their columns are as wide as those texts.
@@ -406,7 +406,7 @@ bool TFEOrdrcTbl::LoadRows()
     try {
         rows = LoadFeLineParties(BrowseTables(), LineKeyOf(line, BrowseTables()), m_buyerRelation);
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Gegevens konden niet gelezen worden"), QStringList{QString::fromUtf8(error.what())}, 0);
+        ShowGlyphMessage(3, u"Gegevens konden niet gelezen worden"_s, QStringList{QString::fromUtf8(error.what())}, 0);
         return false;
     }
     m_loadedSlots.clear();
@@ -495,9 +495,9 @@ bool TFEOrdlTbl::DefineColumns()
     if (!InitTblArrays(TableIdFEORDL, descriptions, pictures)) {
         return false;
     }
-    ColumnCaptions.Put(kDescriptionColumn, S("Omschrijving"));
+    ColumnCaptions.Put(kDescriptionColumn, u"Omschrijving"_s);
     Grid.SetColumnWidth(kDescriptionColumn, TableFieldWidth(BrowseTables(), TableIdSRTKM, 2, 40));
-    ColumnHints.Put(kDescriptionColumn, S("Sorterings omschrijving"));
+    ColumnHints.Put(kDescriptionColumn, u"Sorterings omschrijving"_s);
     ColumnWidthFactor.Put(kCodeColumn, 2.0);
     ColumnWidthFactor.Put(kTextColumn, 0.5);
     // The requirements are the buyer's: shown, not changed.
@@ -514,7 +514,7 @@ bool TFEOrdlTbl::LoadRows()
     try {
         rows = LoadFeLineRequirements(BrowseTables(), LineKeyOf(m_line, BrowseTables()));
     } catch (const std::exception &error) {
-        ShowGlyphMessage(3, S("Gegevens konden niet gelezen worden"), QStringList{QString::fromUtf8(error.what())}, 0);
+        ShowGlyphMessage(3, u"Gegevens konden niet gelezen worden"_s, QStringList{QString::fromUtf8(error.what())}, 0);
         return false;
     }
     if (BufferFiles) {
@@ -549,7 +549,7 @@ void TFEOrdlTbl::SaveRow(int, int) {}
 TAlgChldVen *OpenFeLineCharacteristics(QWidget *owner, QWidget *maker, const QStringList &line, int left, int top,
                                        TBrowseChosen onChosen)
 {
-    return OpenWorkerWindow<TFEOrdsTbl>(owner, maker, line, quint16(1), S("Sorteringkenmerken Muteren"), 0, left, top,
+    return OpenWorkerWindow<TFEOrdsTbl>(owner, maker, line, quint16(1), u"Sorteringkenmerken Muteren"_s, 0, left, top,
                                         std::move(onChosen));
 }
 
@@ -558,11 +558,11 @@ TAlgChldVen *OpenFeLineContacts(QWidget *owner, QWidget *maker, const QStringLis
 {
     const quint16 kind = header.value(30).trimmed() == QLatin1String("J") ? 0 : 1;
     const QString buyer = GetRelationInfoByEan(nullptr, header.value(17).trimmed()).number;
-    return OpenWorkerWindow<TFEOrdrcTbl>(owner, maker, line, buyer, kind, S("Contactpersonen"), 0, left, top);
+    return OpenWorkerWindow<TFEOrdrcTbl>(owner, maker, line, buyer, kind, u"Contactpersonen"_s, 0, left, top);
 }
 
 TAlgChldVen *OpenFeLineRequirements(QWidget *owner, QWidget *maker, const QStringList &header,
                                     const QStringList &line, int left, int top)
 {
-    return OpenWorkerWindow<TFEOrdlTbl>(owner, maker, header, line, quint16(1), S("Extra vereiste"), 0, left, top);
+    return OpenWorkerWindow<TFEOrdlTbl>(owner, maker, header, line, quint16(1), u"Extra vereiste"_s, 0, left, top);
 }

@@ -21,6 +21,8 @@
 #include <exception>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace answer_checks_internal;
 
 // ---- shared helpers ----------------------------------------------------------------------
@@ -89,7 +91,7 @@ QString RightAligned(TQuestionHost &host, int field, const QString &text)
 QString CountText(TQuestionHost &host, int field, int count, bool starForNone)
 {
     if (count <= 0 && starForNone) {
-        return RightAligned(host, field, S("*"));
+        return RightAligned(host, field, u"*"_s);
     }
     return RightAligned(host, field, QString::number(std::max(count, 0)));
 }
@@ -183,13 +185,13 @@ QString PeriodName(QChar letter)
 {
     switch (letter.unicode()) {
     case 'D':
-        return S("Dag");
+        return u"Dag"_s;
     case 'G':
-        return S("Geen");
+        return u"Geen"_s;
     case 'M':
-        return S("Maand");
+        return u"Maand"_s;
     case 'W':
-        return S("Week");
+        return u"Week"_s;
     default:
         return QString();
     }
@@ -292,7 +294,7 @@ bool CheckChoiceList(TQuestionHost &host, int field, const QString &text, const 
         return blankAccepted;
     }
     QString description;
-    const bool found = LookupDescription(TableIdKEUZE, {{S(list)}, {text}}, 3, description);
+    const bool found = LookupDescription(TableIdKEUZE, {{QString::fromUtf8(list)}, {text}}, 3, description);
     if (found) {
         host.SetFieldDescription(field, description);
     }
@@ -311,7 +313,7 @@ bool CheckSubtotal(TQuestionHost &host, const QString &text)
     const bool tooFine = (split == QLatin1Char('W') || split == QLatin1Char('M')) && letter == QLatin1Char('D');
     const bool notNone = split == QLatin1Char('G') && letter != QLatin1Char('G');
     if (tooFine || notNone) {
-        ShowGlyphMessage(3, S("Ongeldige keuze, omdat 'Splitsen per Periode' = ") + host.FieldText(71), QStringList(),
+        ShowGlyphMessage(3, u"Ongeldige keuze, omdat 'Splitsen per Periode' = "_s + host.FieldText(71), QStringList(),
                          0);
         return false;
     }
@@ -333,7 +335,7 @@ bool CheckSplit(TQuestionHost &host, const QString &text)
     if (tooFine || notNone) {
         host.SetFieldText(18, QString());
         host.SetFieldDescription(18, QString());
-        ShowGlyphMessage(2, S("In veld 'Subtotaal per' is de opgegeven keuze leeggemaakt. Ongeldige combinatie."),
+        ShowGlyphMessage(2, u"In veld 'Subtotaal per' is de opgegeven keuze leeggemaakt. Ongeldige combinatie."_s,
                          QStringList(), 0);
     }
     AlignDatesToPeriod(host);
@@ -380,14 +382,14 @@ bool CheckMergedProduct(TQuestionHost &host, int field, const QString &text)
         return true;
     }
     if (table_use::TrimBoth(otherText) == table_use::TrimBoth(text)) {
-        ShowGlyphMessage(3, S("De gekozen producten mogen niet dezelfde zijn."), QStringList(), 0);
+        ShowGlyphMessage(3, u"De gekozen producten mogen niet dezelfde zijn."_s, QStringList(), 0);
         return false;
     }
     QString otherVbnCode;
     LookupRecord(TableIdPROD, {{otherText, true}},
                  [&](const TDbfTb &table) { otherVbnCode = table_use::PaddedField(table, 2); });
     if (otherVbnCode != vbnCode) {
-        ShowGlyphMessage(3, S("De VBN code van gekozen producten is niet gelijk aan elkaar"), QStringList(), 0);
+        ShowGlyphMessage(3, u"De VBN code van gekozen producten is niet gelijk aan elkaar"_s, QStringList(), 0);
         return false;
     }
     return true;
@@ -399,17 +401,17 @@ void ConfirmWithoutCheck(TQuestionHost &host, int field, const QString &text, co
     if (table_use::TrimBoth(text) != QLatin1String("N")) {
         return;
     }
-    const int answer = ShowChoiceWindow(host.Window(), 2, S("Archiveren zonder controle?"), S(question), S("Nee"),
-                                        S("Ja"), 1);
+    const int answer = ShowChoiceWindow(host.Window(), 2, u"Archiveren zonder controle?"_s, QString::fromUtf8(question), u"Nee"_s,
+                                        u"Ja"_s, 1);
     if (answer != kChoiceSecond) {
-        host.SetFieldText(field, S("J"));
+        host.SetFieldText(field, u"J"_s);
     }
 }
 
 int DeliveryNoteNumberWidth()
 {
     std::vector<plonix::dbase::FieldDefinition> fields;
-    if (FieldDefsFromDictionary(S("ORDREG"), fields) && fields.size() >= 29) {
+    if (FieldDefsFromDictionary(u"ORDREG"_s, fields) && fields.size() >= 29) {
         return fields[28].length;
     }
     return 0;
@@ -450,11 +452,11 @@ bool CheckRelation(TQuestionHost &host, const QString &text)
     }
     if (function == 32) {
         if (!buyer && !IsBlank(text) && TheMessageLogger != nullptr) {
-            TheMessageLogger->AddMessage(S("De gekozen relatie is geen koper"));
+            TheMessageLogger->AddMessage(u"De gekozen relatie is geen koper"_s);
         }
         // The collective invoice's orders belong to the buyer: another buyer
         // starts the choice of orders again.
-        EmptyRecordSelection(host, RightAligned(host, 4, S("0")));
+        EmptyRecordSelection(host, RightAligned(host, 4, u"0"_s));
         host.SetFieldText(85, QString());
     }
     return buyer;
@@ -551,7 +553,7 @@ TAnswerCheck CheckAnswer(TQuestionHost &host, int field, int mode)
         break;
     case 14:
         if (IsBlank(text)) {
-            host.SetFieldText(14, S("*"));
+            host.SetFieldText(14, u"*"_s);
         } else {
             accepted = QStringLiteral("*ABK").contains(text.at(0));
         }
@@ -559,7 +561,7 @@ TAnswerCheck CheckAnswer(TQuestionHost &host, int field, int mode)
     case 15:
     case 60:
         if (IsBlank(text)) {
-            host.SetFieldText(field, S("N"));
+            host.SetFieldText(field, u"N"_s);
         }
         break;
     case 18:
@@ -605,7 +607,7 @@ TAnswerCheck CheckAnswer(TQuestionHost &host, int field, int mode)
         break;
     case 50:
         if (IsBlank(text)) {
-            host.SetFieldText(50, S("P"));
+            host.SetFieldText(50, u"P"_s);
         }
         break;
     case 53:
@@ -741,14 +743,14 @@ void AlignDatesToPeriod(TQuestionHost &host)
     const QString to = host.FieldText(13);
     if (split == QLatin1Char('W')) {
         MoveDate(host, 12, MondayText(from, 0),
-                 S("De datum in het veld 'Beginnen met Datum' is aangepast naar de eerste dag van de week"));
+                 u"De datum in het veld 'Beginnen met Datum' is aangepast naar de eerste dag van de week"_s);
         MoveDate(host, 13, MondayText(to, 6),
-                 S("De datum in het veld 'Tot en met Datum' is aangepast naar de laatste dag van de week"));
+                 u"De datum in het veld 'Tot en met Datum' is aangepast naar de laatste dag van de week"_s);
     } else if (split == QLatin1Char('M')) {
-        const QString first = IsBlank(from) || IsNoDate(TextToDate(from)) ? QString() : S("01-") + table_use::TrimBoth(from).mid(3);
+        const QString first = IsBlank(from) || IsNoDate(TextToDate(from)) ? QString() : u"01-"_s + table_use::TrimBoth(from).mid(3);
         MoveDate(host, 12, first,
-                 S("De datum in het veld 'Beginnen met Datum' is aangepast naar de eerste dag van de maand"));
+                 u"De datum in het veld 'Beginnen met Datum' is aangepast naar de eerste dag van de maand"_s);
         MoveDate(host, 13, LastDayOfMonthText(to),
-                 S("De datum in het veld 'Tot en met Datum' is aangepast naar de laatste dag van de maand"));
+                 u"De datum in het veld 'Tot en met Datum' is aangepast naar de laatste dag van de maand"_s);
     }
 }

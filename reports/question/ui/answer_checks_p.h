@@ -16,8 +16,6 @@ class TRcSlTb;
 
 namespace answer_checks_internal {
 
-inline QString S(const char *text) { return QString::fromUtf8(text); }
-
 // One part of a lookup key: the text, right-aligned to the key field's width
 // when it is a number (codes of number fields are stored so, typed answers
 // often are not).

@@ -20,6 +20,8 @@
 
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 using namespace answer_checks_internal;
 
 namespace {
@@ -153,8 +155,8 @@ int RemoveInvoiceOrdersFromSelection(TQuestionHost &host)
     }
     if (removed > 0) {
         ShowGlyphMessage(2,
-                         S("Selectie is aangepast. Er zijn ") + QString::number(removed) +
-                             S(" order(s) met verkoopwijze factuur uit de selectie gehaald."),
+                         u"Selectie is aangepast. Er zijn "_s + QString::number(removed) +
+                             u" order(s) met verkoopwijze factuur uit de selectie gehaald."_s,
                          QStringList(), 0);
     }
     return removed;

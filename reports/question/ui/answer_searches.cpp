@@ -21,6 +21,8 @@
 
 #include <array>
 
+using namespace Qt::StringLiterals;
+
 using namespace answer_checks_internal;
 
 namespace {
@@ -83,7 +85,7 @@ bool OpenOrderSelection(TQuestionHost &host, QPoint point)
     if (function == 2) {
         return editor.OpenFilteredRecordSelectorPreset(
             TableIdORDER, point, selection, 4, DateToYmd(QDateToDateTime(ProgramToday())), 0,
-            IndexByFields(TableIdORDER, {76, 20}, 1), switches, company + S("FAC"), 76, TableIdRELATIE, 4);
+            IndexByFields(TableIdORDER, {76, 20}, 1), switches, company + u"FAC"_s, 76, TableIdRELATIE, 4);
     }
     if (function == 32) {
         // Field 41 holds company and buyer only, so the orders of the buyer
@@ -163,7 +165,7 @@ void CompareInvoiceNumbers(TQuestionHost &host)
         }
     }
     if (differs) {
-        ShowGlyphMessage(3, S("De factuurnummers van de gekozen orders moeten overeen komen."), QStringList(), 0);
+        ShowGlyphMessage(3, u"De factuurnummers van de gekozen orders moeten overeen komen."_s, QStringList(), 0);
         ClearSelection(selection);
         host.SetFieldText(85, QString());
         return;
@@ -212,8 +214,8 @@ void RemoveCollectiveInvoiceOrders(TQuestionHost &host)
             }
             selection->ToggleSelection(key);
             ShowGlyphMessage(2,
-                             S("Ordernummer ") + table_use::TrimBoth(orderNumber) +
-                                 S(" is reeds afgedrukt in een verzamelfactuur."),
+                             u"Ordernummer "_s + table_use::TrimBoth(orderNumber) +
+                                 u" is reeds afgedrukt in een verzamelfactuur."_s,
                              QStringList(), 0);
         }
     } catch (const std::exception &) {
@@ -243,7 +245,7 @@ bool OpenAnswerSearch(TQuestionHost &host, int field, QPoint point)
         }
         return editor.OpenFilteredRecordSelector(TableIdRELATIE, point, EnsureRecordSelection(host, TableIdRELATIE),
                                                  field, QString(), 0, IndexByFields(TableIdRELATIE, {31}, 1),
-                                                 selecting, S("J"), 31);
+                                                 selecting, u"J"_s, 31);
     case 11:
         return editor.OpenRecordSelector(TableIdLOCATIE, point, EnsureRecordSelection(host, TableIdLOCATIE), field,
                                          QString(), 0, 1, selecting);
@@ -268,7 +270,7 @@ bool OpenAnswerSearch(TQuestionHost &host, int field, QPoint point)
         return editor.OpenRecordSearch(TableIdMAILCD, point, field, text, 2, 1);
     case 25:
         return editor.OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 3,
-                                               IndexByFields(TableIdRELATIE, {31}, 1), none, S("J"), 31);
+                                               IndexByFields(TableIdRELATIE, {31}, 1), none, u"J"_s, 31);
     case 32:
         return editor.OpenFilteredRecordSelector(TableIdAANB, point, EnsureRecordSelection(host, TableIdAANB), field,
                                                  QString(), 0, 1, selecting, company, 1);
@@ -280,10 +282,10 @@ bool OpenAnswerSearch(TQuestionHost &host, int field, QPoint point)
     case 38:
         return editor.OpenFilteredRecordSelector(TableIdRELATIE, point, EnsureRecordSelection(host, TableIdRELATIE),
                                                  field, QString(), 0, IndexByFields(TableIdRELATIE, {33}, 1),
-                                                 selecting, S("J"), 33);
+                                                 selecting, u"J"_s, 33);
     case 39:
         return editor.OpenFilteredRecordSelector(TableIdKEUZE, point, EnsureRecordSelection(host, TableIdKEUZE), field,
-                                                 QString(), 0, 1, selecting, Padded(S("PRDSOORT"), 8), 1);
+                                                 QString(), 0, 1, selecting, Padded(u"PRDSOORT"_s, 8), 1);
     case 44:
     case 122:
     case 123:
@@ -295,7 +297,7 @@ bool OpenAnswerSearch(TQuestionHost &host, int field, QPoint point)
         return OpenInvoiceHistorySearch(host, point, text);
     case 59:
         return editor.OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none,
-                                               Padded(S("VERKWZ_S"), 8), 1);
+                                               Padded(u"VERKWZ_S"_s, 8), 1);
     case 72:
         return editor.OpenRecordSelector(TableIdPROD, point, EnsureRecordSelection(host, TableIdPROD), field,
                                          QString(), 0, 1, selecting);
@@ -306,20 +308,20 @@ bool OpenAnswerSearch(TQuestionHost &host, int field, QPoint point)
         return editor.OpenRecordSearch(TableIdREGCD, point, field, text, 3, 1);
     case 92:
         return editor.OpenFilteredRecordSearch(TableIdKEUZE, point, field, text, 3, 1, none,
-                                               Padded(S("STAFDRUK"), 8), 1);
+                                               Padded(u"STAFDRUK"_s, 8), 1);
     case 96:
         return editor.OpenFilteredRecordSearchPreset(TableIdARCBON, point, field, text, 0,
                                                      IndexByFields(TableIdARCBON, {9}, 1), none,
-                                                     Padded(S("AFBON"), 8) + company, 9, TableIdRELATIE, 4);
+                                                     Padded(u"AFBON"_s, 8) + company, 9, TableIdRELATIE, 4);
     case 101:
         return editor.OpenFilteredRecordSearch(TableIdBEDRFLOC, point, field, text, 3, 1, none,
                                                Padded(host.FieldText(1), 3), 1);
     case 106:
         return editor.OpenFilteredRecordSearch(TableIdRELATIE, point, field, text, 3,
-                                               IndexByFields(TableIdRELATIE, {29}, 1), none, S("J"), 29);
+                                               IndexByFields(TableIdRELATIE, {29}, 1), none, u"J"_s, 29);
     case 124:
         return editor.OpenFilteredRecordSearch(TableIdVEILING, point, field, text, 2,
-                                               IndexByFields(TableIdVEILING, {8}, 1), none, S("J"), 8);
+                                               IndexByFields(TableIdVEILING, {8}, 1), none, u"J"_s, 8);
     case 126:
         return editor.OpenRecordSearch(TableIdTEELT, point, field, text, 20, 1);
     default:
