@@ -5,6 +5,8 @@
 #include "edi/florecom_orders.h"
 #include "edi/tests/flowav_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace flowav_test;
 
 namespace {
@@ -17,32 +19,32 @@ protected:
     QString StoreOrder(const char *version)
     {
         TAlgIchHdr interchange;
-        interchange.SenderId = S("8712222000003");
+        interchange.SenderId = u"8712222000003"_s;
         interchange.TestIndicator = false;
-        interchange.ControlReference = S("ICH1");
+        interchange.ControlReference = u"ICH1"_s;
         TFlcmMsgHdr header;
-        header.OrderNumber = S("ORD77");
-        header.OrderVersion = S(version);
-        header.OrderDate = S("10-03-26");
-        header.OrderTime = S("10:15:00");
-        header.AssociationCode2 = S("DF0220");
-        header.PreviousResponseNumber = S("RSP5");
-        header.PreviousResponseVersion = S("2");
+        header.OrderNumber = u"ORD77"_s;
+        header.OrderVersion = QString::fromUtf8(version);
+        header.OrderDate = u"10-03-26"_s;
+        header.OrderTime = u"10:15:00"_s;
+        header.AssociationCode2 = u"DF0220"_s;
+        header.PreviousResponseNumber = u"RSP5"_s;
+        header.PreviousResponseVersion = u"2"_s;
         TFlcmMsgLin line;
-        TVeilNadGeg &buyer = line.Parties.Items(line.Parties.FindOrAdd(S("BY")));
-        buyer.PartyId = S(kBuyer);
-        EXPECT_TRUE(StoreFeOrderHeader(nullptr, interchange, header, true, S("V"), S("Bloemenhandel"), S("001"), line));
+        TVeilNadGeg &buyer = line.Parties.Items(line.Parties.FindOrAdd(u"BY"_s));
+        buyer.PartyId = QString::fromUtf8(kBuyer);
+        EXPECT_TRUE(StoreFeOrderHeader(nullptr, interchange, header, true, u"V"_s, u"Bloemenhandel"_s, u"001"_s, line));
         return header.OrderKey;
     }
     QString OrderId(const QString &orderKey)
     {
-        auto orders = Open(S("FEORD"));
+        auto orders = Open(u"FEORD"_s);
         return orderKey.mid(orders->FieldWidth(1), orders->FieldWidth(2));
     }
     void AddParty(const QString &orderKey, const char *slot, const char *gln, const char *name)
     {
-        Add(S("FEORDC"), {{1, orderKey}, {2, S(slot)}, {3, S(gln)}, {7, S(name)}, {8, S("0297-123456")},
-                          {14, S("ABCDE")}});
+        Add(u"FEORDC"_s, {{1, orderKey}, {2, QString::fromUtf8(slot)}, {3, QString::fromUtf8(gln)}, {7, QString::fromUtf8(name)}, {8, u"0297-123456"_s},
+                          {14, u"ABCDE"_s}});
     }
 };
 
@@ -56,20 +58,20 @@ TEST_F(FeOrderQueriesTest, TheHeaderReadsAsStoredAndAnOriginalOrderHasNoPrevious
         SCOPED_TRACE(c.version);
         const QString key = StoreOrder(c.version);
         TFeOrderHeaderRecord record;
-        record.remark = S("from before");
-        ASSERT_TRUE(ReadFeOrderHeader(nullptr, S("001"), OrderId(key), record, S(kBuyer)));
-        EXPECT_EQ(record.orderNumber, S("ORD77"));
-        EXPECT_EQ(record.orderVersion, S(c.version));
-        EXPECT_EQ(record.senderGln, S("8712222000003"));
-        EXPECT_EQ(record.associationCode, S("DF0220"));
-        EXPECT_EQ(record.testFlag, S("N"));
+        record.remark = u"from before"_s;
+        ASSERT_TRUE(ReadFeOrderHeader(nullptr, u"001"_s, OrderId(key), record, QString::fromUtf8(kBuyer)));
+        EXPECT_EQ(record.orderNumber, u"ORD77"_s);
+        EXPECT_EQ(record.orderVersion, QString::fromUtf8(c.version));
+        EXPECT_EQ(record.senderGln, u"8712222000003"_s);
+        EXPECT_EQ(record.associationCode, u"DF0220"_s);
+        EXPECT_EQ(record.testFlag, u"N"_s);
         EXPECT_TRUE(record.lineLevelForm);
-        EXPECT_EQ(record.remark, S(""));
-        EXPECT_EQ(record.parties[0].gln, S(kBuyer));
-        EXPECT_EQ(record.previousResponseNumber, S(c.previousNumber));
+        EXPECT_EQ(record.remark, u""_s);
+        EXPECT_EQ(record.parties[0].gln, QString::fromUtf8(kBuyer));
+        EXPECT_EQ(record.previousResponseNumber, QString::fromUtf8(c.previousNumber));
         {
-            auto orders = Open(S("FEORD"));
-            EXPECT_EQ(FeOrderKeyOf(*orders, S("001"), OrderId(key), S(kBuyer)), key);
+            auto orders = Open(u"FEORD"_s);
+            EXPECT_EQ(FeOrderKeyOf(*orders, u"001"_s, OrderId(key), QString::fromUtf8(kBuyer)), key);
         }
     }
 }
@@ -78,11 +80,11 @@ TEST_F(FeOrderQueriesTest, AnOrderThatIsNotThereOrABlankIdentificationReadsNothi
 {
     const QString key = StoreOrder("1");
     TFeOrderHeaderRecord record;
-    record.orderNumber = S("old");
-    EXPECT_FALSE(ReadFeOrderHeader(nullptr, S("001"), OrderId(key), record, S("8719999000009")));
-    EXPECT_EQ(record.orderNumber, S(""));
-    EXPECT_FALSE(ReadFeOrderHeader(nullptr, S("002"), OrderId(key), record, S(kBuyer)));
-    EXPECT_FALSE(ReadFeOrderHeader(nullptr, S("001"), S("   "), record, S(kBuyer)));
+    record.orderNumber = u"old"_s;
+    EXPECT_FALSE(ReadFeOrderHeader(nullptr, u"001"_s, OrderId(key), record, u"8719999000009"_s));
+    EXPECT_EQ(record.orderNumber, u""_s);
+    EXPECT_FALSE(ReadFeOrderHeader(nullptr, u"002"_s, OrderId(key), record, QString::fromUtf8(kBuyer)));
+    EXPECT_FALSE(ReadFeOrderHeader(nullptr, u"001"_s, u"   "_s, record, QString::fromUtf8(kBuyer)));
 }
 
 TEST_F(FeOrderQueriesTest, ThePartiesFillTheirSlotsAndOddRecordsArePassedOver)
@@ -93,21 +95,21 @@ TEST_F(FeOrderQueriesTest, ThePartiesFillTheirSlotsAndOddRecordsArePassedOver)
     AddParty(key, "  9", "8714444000007", "Slot negen");
     AddParty(key, "  1", "", "Zonder GLN");
     // A party of another order right after this one.
-    AddParty(key.left(key.size() - 1) + S("2"), "  2", "8715555000009", "Ander");
+    AddParty(key.left(key.size() - 1) + u"2"_s, "  2", "8715555000009", "Ander");
     TFeOrderHeaderRecord record;
-    ASSERT_TRUE(ReadFeOrderHeader(nullptr, S("001"), OrderId(key), record, S(kBuyer)));
+    ASSERT_TRUE(ReadFeOrderHeader(nullptr, u"001"_s, OrderId(key), record, QString::fromUtf8(kBuyer)));
     ReadFeOrderContacts(nullptr, key, record);
-    EXPECT_EQ(record.parties[0].contact1Name, S("Piet Jansen"));
-    EXPECT_EQ(record.parties[0].contact1Phone, S("0297-123456"));
-    EXPECT_EQ(record.parties[0].codes[0], S("ABC"));
-    EXPECT_EQ(record.parties[3].gln, S("8713333000005"));
-    EXPECT_EQ(record.parties[3].contact1Name, S("Agent Klaas"));
-    EXPECT_EQ(record.parties[1].contact1Name, S(""));
-    EXPECT_EQ(record.parties[2].gln, S(""));
+    EXPECT_EQ(record.parties[0].contact1Name, u"Piet Jansen"_s);
+    EXPECT_EQ(record.parties[0].contact1Phone, u"0297-123456"_s);
+    EXPECT_EQ(record.parties[0].codes[0], u"ABC"_s);
+    EXPECT_EQ(record.parties[3].gln, u"8713333000005"_s);
+    EXPECT_EQ(record.parties[3].contact1Name, u"Agent Klaas"_s);
+    EXPECT_EQ(record.parties[1].contact1Name, u""_s);
+    EXPECT_EQ(record.parties[2].gln, u""_s);
 
     TFeOrderHeaderRecord untouched;
-    ReadFeOrderContacts(nullptr, S("  "), untouched);
-    EXPECT_EQ(untouched.parties[0].gln, S(""));
+    ReadFeOrderContacts(nullptr, u"  "_s, untouched);
+    EXPECT_EQ(untouched.parties[0].gln, u""_s);
 }
 
 } // namespace

@@ -10,35 +10,35 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 class RecordingOrders : public TFlrcmOrd {
 public:
     explicit RecordingOrders(bool &ok) : TFlrcmOrd(nullptr, nullptr, -1, QString(), QString(), nullptr, ok) { }
     bool CheckLine(TAlgIchHdr &, TFlcmMsgHdr &header, bool &, const QString &, TFlcmMsgLin &line) override
     {
-        number = header.OrderNumber + S("/") + header.OrderVersion + S(" ") + header.OrderDate + S(" ") +
-                 header.OrderTime + (header.IsResponse ? S(" response") : QString());
+        number = header.OrderNumber + u"/"_s + header.OrderVersion + u" "_s + header.OrderDate + u" "_s +
+                 header.OrderTime + (header.IsResponse ? u" response"_s : QString());
         QStringList parties;
         for (int i = 0; i < line.Parties.Count(); ++i)
-            parties << line.Parties.At(i).Qualifier + S("=") + line.Parties.At(i).PartyId;
+            parties << line.Parties.At(i).Qualifier + u"="_s + line.Parties.At(i).PartyId;
         QStringList characteristics;
         for (int i = 0; i < line.Characteristics.Count(); ++i)
-            characteristics << line.Characteristics.At(i).Code + S("=") + line.Characteristics.At(i).Value;
-        lines << S("%1/%2/%3%4 qty %5 inner %6:%7 outer %8:%9:%10 layers %11 parties %12 sorts %13")
+            characteristics << line.Characteristics.At(i).Code + u"="_s + line.Characteristics.At(i).Value;
+        lines << u"%1/%2/%3%4 qty %5 inner %6:%7 outer %8:%9:%10 layers %11 parties %12 sorts %13"_s
                      .arg(line.LineNumber)
                      .arg(line.SubLineNumber)
-                     .arg(line.SubLineIndicator, line.SubLine ? S(" sub") : QString())
+                     .arg(line.SubLineIndicator, line.SubLine ? u" sub"_s : QString())
                      .arg(line.Quantity)
                      .arg(line.InnerPackageType)
                      .arg(line.PiecesPerInnerPackage)
                      .arg(line.OuterPackageType, line.OuterPackageGeneralCode)
                      .arg(line.PiecesPerOuterPackage)
                      .arg(line.LayersPerOuterPackage)
-                     .arg(parties.join(S(",")), characteristics.join(S(",")));
-        references << S("%1|%2|%3").arg(line.BuyerOrderNumber, line.OfferReference,
+                     .arg(parties.join(u","_s), characteristics.join(u","_s));
+        references << u"%1|%2|%3"_s.arg(line.BuyerOrderNumber, line.OfferReference,
                                         line.OtherReferences.Count() > 0 ? line.OtherReferences.Get(0) : QString());
         return accept;
     }
@@ -62,7 +62,7 @@ class FlorecomOrderReaderTest : public ::testing::Test {
 protected:
     bool Read(RecordingOrders &reader, const QByteArray &message, int &messages, bool &notMine)
     {
-        const QString path = m_dir.path() + S("/order.edi");
+        const QString path = m_dir.path() + u"/order.edi"_s;
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("UNB+UNOA:2+8711111000001:14+8712345000008:14+260310:1130+REF1'" + message + "UNZ+1+REF1'");
@@ -121,14 +121,14 @@ TEST_F(FlorecomOrderReaderTest, EachLineHandsItsOwnPartiesPackagesAndCharacteris
                      messages, notMine));
     EXPECT_EQ(messages, 1);
     EXPECT_EQ(reader.stored, 0) << "StoreMessage only after an accepted CheckLine";
-    EXPECT_EQ(reader.number, S("ORD9/2 10-03-26 10:15:00 response"));
+    EXPECT_EQ(reader.number, u"ORD9/2 10-03-26 10:15:00 response"_s);
     EXPECT_EQ(reader.lines,
-              (QStringList{S("1/0/ qty 7 inner 565:25 outer CC:VBN:600 layers 3 parties BY=8711111000001,"
-                             "GX=8700000000009 sorts S20=070,S05="),
-                           S("1/2/1 sub qty 1 inner :0 outer ::0 layers 0 parties  sorts ")}))
+              (QStringList{u"1/0/ qty 7 inner 565:25 outer CC:VBN:600 layers 3 parties BY=8711111000001,"
+                             "GX=8700000000009 sorts S20=070,S05="_s,
+                           u"1/2/1 sub qty 1 inner :0 outer ::0 layers 0 parties  sorts "_s}))
         << "the last QTY wins, a MEA after a DTM and a CAV after a DTM count for nothing, a NAD without "
            "code list names no party";
-    EXPECT_EQ(reader.references.value(0), S("4711-A|0010001230001|ZZZ:ABC'"));
+    EXPECT_EQ(reader.references.value(0), u"4711-A|0010001230001|ZZZ:ABC'"_s);
 
     // Without lines nothing reaches the hooks, yet the message is read.
     RecordingOrders empty(ok);
@@ -192,7 +192,7 @@ TEST_F(FlorecomOrderReaderTest, ANumberTooLargeForItsFieldRefusesTheMessage)
         EXPECT_FALSE(notMine) << "the file goes to the invalid folder";
         EXPECT_EQ(messages, 0);
         for (const QString &line : reader.lines)
-            EXPECT_FALSE(line.startsWith(S("2/")) || line.contains(S("qty 1 "))) << line.toStdString();
+            EXPECT_FALSE(line.startsWith(u"2/"_s) || line.contains(u"qty 1 "_s)) << line.toStdString();
     }
 }
 

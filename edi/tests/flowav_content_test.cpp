@@ -9,9 +9,9 @@
 
 #include <functional>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-using flowav_test::S;
+namespace {
 
 // ---- document, function and ABM codes -----------------------------------------------------
 
@@ -35,17 +35,17 @@ TEST_P(FlowavCodeTest, FollowTheAuctionAndSalesMethod)
 {
     const CodeCase &c = GetParam();
     TFlowavContext context;
-    context.auctionCode = S(c.auction);
-    context.salesMethod = S(c.method);
-    context.productKind = S(c.kind);
-    context.largeBatchMark = S(c.mark);
+    context.auctionCode = QString::fromUtf8(c.auction);
+    context.salesMethod = QString::fromUtf8(c.method);
+    context.productKind = QString::fromUtf8(c.kind);
+    context.largeBatchMark = QString::fromUtf8(c.mark);
     context.agpPlusLocation = c.agp;
     context.lineKindL = c.lineL;
-    context.mutationKind = S(c.mutation);
+    context.mutationKind = QString::fromUtf8(c.mutation);
     const TFlowavCodes codes = DeriveFlowavCodes(context);
-    EXPECT_EQ(codes.documentCode, S(c.document));
-    EXPECT_EQ(codes.functionCode, S(c.function));
-    EXPECT_EQ(codes.abmCode, S(c.abm));
+    EXPECT_EQ(codes.documentCode, QString::fromUtf8(c.document));
+    EXPECT_EQ(codes.functionCode, QString::fromUtf8(c.function));
+    EXPECT_EQ(codes.abmCode, QString::fromUtf8(c.abm));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,22 +84,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FlowavValueTest, ThousandthsRoundHalfAwayFromZero)
 {
-    EXPECT_EQ(FlowavThousandths(S("1.2345")), 1235);
-    EXPECT_EQ(FlowavThousandths(S("0")), 0);
-    EXPECT_EQ(FlowavThousandths(S("0.0005")), 1);
-    EXPECT_EQ(FlowavThousandths(S("-1.2345")), -1235);
-    EXPECT_EQ(FlowavThousandths(S("  12.5")), 12500);
+    EXPECT_EQ(FlowavThousandths(u"1.2345"_s), 1235);
+    EXPECT_EQ(FlowavThousandths(u"0"_s), 0);
+    EXPECT_EQ(FlowavThousandths(u"0.0005"_s), 1);
+    EXPECT_EQ(FlowavThousandths(u"-1.2345"_s), -1235);
+    EXPECT_EQ(FlowavThousandths(u"  12.5"_s), 12500);
 }
 
 TEST(FlowavValueTest, OrderReferenceParts)
 {
-    EXPECT_EQ(FlowavOrderReference(S("A:1234567:B")), S("A:123456"));
-    EXPECT_EQ(FlowavOrderReference(S("A:12:345678")), S("A:12:345"));
-    EXPECT_EQ(FlowavOrderReference(S("A::B")), S("A::B"));
-    EXPECT_EQ(FlowavOrderReference(S("ORDER 12")), S("ORDER 12"));
-    EXPECT_EQ(FlowavOrderReference(S("A:12345:")), S("A:12345"));
-    EXPECT_EQ(FlowavOrderReference(S("  ")), QString());
-    EXPECT_EQ(FlowavOrderReference(S("A+B'C")), S("A B C"));
+    EXPECT_EQ(FlowavOrderReference(u"A:1234567:B"_s), u"A:123456"_s);
+    EXPECT_EQ(FlowavOrderReference(u"A:12:345678"_s), u"A:12:345"_s);
+    EXPECT_EQ(FlowavOrderReference(u"A::B"_s), u"A::B"_s);
+    EXPECT_EQ(FlowavOrderReference(u"ORDER 12"_s), u"ORDER 12"_s);
+    EXPECT_EQ(FlowavOrderReference(u"A:12345:"_s), u"A:12345"_s);
+    EXPECT_EQ(FlowavOrderReference(u"  "_s), QString());
+    EXPECT_EQ(FlowavOrderReference(u"A+B'C"_s), u"A B C"_s);
 }
 
 // ---- one delivery note in its file ------------------------------------------------------------
@@ -109,27 +109,27 @@ protected:
     void SetUp() override
     {
         flowav_test::WriterTableTest::SetUp();
-        m_context.salesMethod = S("KLK");
-        m_context.auctionCode = S("FH    ");
-        m_context.dispatchTime = S("14:30");
-        m_context.deliveryDate = S("11-03-2026");
-        m_context.dispatchDate = S("10-03-2026");
-        m_context.largeBatchMark = S("N");
-        m_context.productKind = S("S");
-        m_context.mutationKind = S("O");
-        m_context.locationLetter = S("N");
-        m_letter.letterNumber = S("123456");
-        m_letter.requestedLetterNumber = S("123456");
+        m_context.salesMethod = u"KLK"_s;
+        m_context.auctionCode = u"FH    "_s;
+        m_context.dispatchTime = u"14:30"_s;
+        m_context.deliveryDate = u"11-03-2026"_s;
+        m_context.dispatchDate = u"10-03-2026"_s;
+        m_context.largeBatchMark = u"N"_s;
+        m_context.productKind = u"S"_s;
+        m_context.mutationKind = u"O"_s;
+        m_context.locationLetter = u"N"_s;
+        m_letter.letterNumber = u"123456"_s;
+        m_letter.requestedLetterNumber = u"123456"_s;
         m_letter.letterSequence = 1;
-        m_letter.vbnCode = S("   123");
-        m_letter.packagingCode = S("551");
-        m_letter.packageCount = S("10");
-        m_letter.piecesPerPackage = S("50");
-        m_letter.productKind = S("S");
+        m_letter.vbnCode = u"   123"_s;
+        m_letter.packagingCode = u"551"_s;
+        m_letter.packageCount = u"10"_s;
+        m_letter.piecesPerPackage = u"50"_s;
+        m_letter.productKind = u"S"_s;
         TKarVerzendInfo cart;
-        cart.letterNumber = S("123456");
-        cart.cartId = S("  4711");
-        cart.cartType = S("001");
+        cart.letterNumber = u"123456"_s;
+        cart.cartId = u"  4711"_s;
+        cart.cartType = u"001"_s;
         cart.packageCount = 10;
         cart.shelfCount = 3;
         cart.cartCount = 1;
@@ -143,7 +143,7 @@ protected:
         TFlowavEdiMkr &writer = *m_factory.GetMaker();
         writer.Init(nullptr, m_send, {}, m_supplier);
         writer.BeginInterchange(m_context.auctionCode, m_context.locationLetter, true, m_context.salesMethod,
-                                S("FLOWAV;WQK"), S("klok@fh.nl"));
+                                u"FLOWAV;WQK"_s, u"klok@fh.nl"_s);
         writer.SetContext(m_context);
         writer.BeginMessage();
         writer.WriteLetter(m_letter);
@@ -151,7 +151,7 @@ protected:
         writer.EndMessage();
         writer.EndInterchange();
         QStringList lines = writer.Lines();
-        while (!lines.isEmpty() && !lines.first().startsWith(S("UNH+")))
+        while (!lines.isEmpty() && !lines.first().startsWith(u"UNH+"_s))
             lines.removeFirst();
         lines.removeLast();
         return lines;
@@ -163,11 +163,11 @@ protected:
         return lines.mid(2, lines.size() - 3);
     }
 
-    TFlowavEdiMkrFactory m_factory{S("212")};
+    TFlowavEdiMkrFactory m_factory{u"212"_s};
     TFlowavContext m_context;
     TFlowavPartij m_letter;
     TKarVerzendInfoList m_carts;
-    QString m_supplier = S("12345");
+    QString m_supplier = u"12345"_s;
     QString m_batchLetter;
     bool m_intermediaryGiven = false;
     QString m_reference1;
@@ -176,17 +176,17 @@ protected:
 
 TEST_F(FlowavContentTest, MinimalClockLetterByteForByte)
 {
-    SetField(S("INSTEL"), 7, S("41"));
+    SetField(u"INSTEL"_s, 7, u"41"_s);
     Message();
     TFlowavEdiMkr &writer = *m_factory.GetMaker();
     ASSERT_EQ(writer.WriteFiles(), 1);
-    const QByteArray expected = (S("[recipient]klok@fh.nl\r\n"
+    const QByteArray expected = (u"[recipient]klok@fh.nl\r\n"
                                    "[subject]FLOWAV;WQK\r\n"
                                    "[attextension]att\r\n"
                                    "[conttype]application/EDIFACT\r\n"
-                                   "UNB+UNOA:2+12345:ZZ+02:ZZ+260310:1200+0000000041++")
+                                   "UNB+UNOA:2+12345:ZZ+02:ZZ+260310:1200+0000000041++"_s
                                  + FlowavApplicationReference()
-                                 + S("++1++0'\r\n"
+                                 + u"++1++0'\r\n"
                                      "UNH+000001+FLOWAV:002:012:EF'\r\n"
                                      "BGM+102++9'\r\n"
                                      "PTY+123456+A'\r\n"
@@ -203,39 +203,39 @@ TEST_F(FlowavContentTest, MinimalClockLetterByteForByte)
                                      "EQD+BX+4711+1'\r\n"
                                      "EQN+3:19'\r\n"
                                      "UNT+16+000001'\r\n"
-                                     "UNZ+1+0000000041'\r\n"))
+                                     "UNZ+1+0000000041'\r\n"_s)
                                     .toLatin1();
-    EXPECT_EQ(ReadSendFile(S("AANVBR-0000000041.TXT")), expected);
+    EXPECT_EQ(ReadSendFile(u"AANVBR-0000000041.TXT"_s), expected);
 }
 
 TEST_F(FlowavContentTest, DeleteAndChangeMessagesCarryTheirFunctionCode)
 {
-    m_context.mutationKind = S("V");
-    EXPECT_EQ(Message().value(1), S("BGM+102++3'"));
+    m_context.mutationKind = u"V"_s;
+    EXPECT_EQ(Message().value(1), u"BGM+102++3'"_s);
     // A note with order or cart status "Z" goes as a change.
-    m_context.mutationKind = S("A");
-    EXPECT_EQ(Message().value(1), S("BGM+102++5'"));
+    m_context.mutationKind = u"A"_s;
+    EXPECT_EQ(Message().value(1), u"BGM+102++5'"_s);
 }
 
 TEST_F(FlowavContentTest, UnsupportedSalesMethodWarnsAndStillWrites)
 {
-    m_context.salesMethod = S("FAC");
+    m_context.salesMethod = u"FAC"_s;
     const QStringList lines = Message();
-    EXPECT_EQ(lines.value(1), S("BGM+++9'"));
-    EXPECT_TRUE(LoggedMessages().join(S("|")).contains(QString::fromUtf8(kFlowavUnsupportedSalesMethod)));
+    EXPECT_EQ(lines.value(1), u"BGM+++9'"_s);
+    EXPECT_TRUE(LoggedMessages().join(u"|"_s).contains(QString::fromUtf8(kFlowavUnsupportedSalesMethod)));
 }
 
 TEST_F(FlowavContentTest, UntCountsEverySegment)
 {
     const QStringList lines = Message();
-    EXPECT_EQ(lines.last(), S("UNT+%1+000001'").arg(lines.size()));
+    EXPECT_EQ(lines.last(), u"UNT+%1+000001'"_s.arg(lines.size()));
     // A blank packaging code at VBA writes no PAC and does not count it.
-    m_context.auctionCode = S("VBA   ");
-    m_context.locationLetter = S("A");
-    m_letter.packagingCode = S("   ");
+    m_context.auctionCode = u"VBA   "_s;
+    m_context.locationLetter = u"A"_s;
+    m_letter.packagingCode = u"   "_s;
     const QStringList vba = Message();
-    EXPECT_TRUE(vba.filter(S("PAC+")).isEmpty());
-    EXPECT_EQ(vba.last(), S("UNT+%1+000002'").arg(vba.size()));
+    EXPECT_TRUE(vba.filter(u"PAC+"_s).isEmpty());
+    EXPECT_EQ(vba.last(), u"UNT+%1+000002'"_s.arg(vba.size()));
 }
 
 struct ValueCase {
@@ -257,78 +257,78 @@ TEST_P(FlowavValueCaseTest, WritesTheValueAsTheMessageWantsIt)
     c.change(m_context, m_letter);
     const QStringList segments = Segments();
     if (*c.present) {
-        EXPECT_TRUE(segments.contains(S(c.present))) << segments.join(S(" ")).toStdString();
+        EXPECT_TRUE(segments.contains(QString::fromUtf8(c.present))) << segments.join(u" "_s).toStdString();
     }
     if (*c.absent) {
-        EXPECT_TRUE(segments.filter(S(c.absent)).isEmpty()) << segments.join(S(" ")).toStdString();
+        EXPECT_TRUE(segments.filter(QString::fromUtf8(c.absent)).isEmpty()) << segments.join(u" "_s).toStdString();
     }
 }
 
-const auto kMediation = [](TFlowavContext &c) { c.salesMethod = S("BB "); };
+const auto kMediation = [](TFlowavContext &c) { c.salesMethod = u"BB "_s; };
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FlowavValueCaseTest,
     ::testing::Values(
         ValueCase{"PriceRounded",
-                  [](TFlowavContext &c, TFlowavPartij &l) { kMediation(c); l.price = S("1.2345"); },
+                  [](TFlowavContext &c, TFlowavPartij &l) { kMediation(c); l.price = u"1.2345"_s; },
                   "PRI+INV:1235'", ""},
         ValueCase{"PriceZeroIsWritten",
-                  [](TFlowavContext &c, TFlowavPartij &l) { kMediation(c); l.price = S("0"); }, "PRI+INV:0'", ""},
+                  [](TFlowavContext &c, TFlowavPartij &l) { kMediation(c); l.price = u"0"_s; }, "PRI+INV:0'", ""},
         ValueCase{"PriceBlank", [](TFlowavContext &c, TFlowavPartij &) { kMediation(c); }, "", "PRI+INV"},
-        ValueCase{"PriceApTooSmall", [](TFlowavContext &, TFlowavPartij &l) { l.priceAp = S("0.0004"); }, "",
+        ValueCase{"PriceApTooSmall", [](TFlowavContext &, TFlowavPartij &l) { l.priceAp = u"0.0004"_s; }, "",
                   "PRI+INF"},
-        ValueCase{"PriceApSmallest", [](TFlowavContext &, TFlowavPartij &l) { l.priceAp = S("0.0005"); },
+        ValueCase{"PriceApSmallest", [](TFlowavContext &, TFlowavPartij &l) { l.priceAp = u"0.0005"_s; },
                   "PRI+INF:1::AP'", ""},
-        ValueCase{"PricePro", [](TFlowavContext &, TFlowavPartij &l) { l.pricePro = S("2.5"); },
+        ValueCase{"PricePro", [](TFlowavContext &, TFlowavPartij &l) { l.pricePro = u"2.5"_s; },
                   "PRI+INF:2500::PRO'", ""},
         ValueCase{"OrderReferenceLongMiddle",
-                  [](TFlowavContext &, TFlowavPartij &l) { l.orderReference = S("A:1234567:B"); },
+                  [](TFlowavContext &, TFlowavPartij &l) { l.orderReference = u"A:1234567:B"_s; },
                   "RFF+ON:A:123456'", ""},
         ValueCase{"OrderReferenceThirdPart",
-                  [](TFlowavContext &, TFlowavPartij &l) { l.orderReference = S("A:12:345678"); },
+                  [](TFlowavContext &, TFlowavPartij &l) { l.orderReference = u"A:12:345678"_s; },
                   "RFF+ON:A:12:345'", ""},
         ValueCase{"OrderReferenceEmptyMiddle",
-                  [](TFlowavContext &, TFlowavPartij &l) { l.orderReference = S("A::B"); }, "RFF+ON:A::B'", ""},
+                  [](TFlowavContext &, TFlowavPartij &l) { l.orderReference = u"A::B"_s; }, "RFF+ON:A::B'", ""},
         ValueCase{"SortS99AtFh",
                   [](TFlowavContext &, TFlowavPartij &l) {
-                      l.sortingCodes = {S("S99")};
-                      l.sortingValues = {S("rood")};
+                      l.sortingCodes = {u"S99"_s};
+                      l.sortingValues = {u"rood"_s};
                   },
                   "IMD++S99+:::ROOD'", ""},
         ValueCase{"SortS99AtVba",
                   [](TFlowavContext &c, TFlowavPartij &l) {
-                      c.auctionCode = S("VBA   ");
-                      c.locationLetter = S("A");
-                      l.sortingCodes = {S("S99")};
-                      l.sortingValues = {S("rood")};
+                      c.auctionCode = u"VBA   "_s;
+                      c.locationLetter = u"A"_s;
+                      l.sortingCodes = {u"S99"_s};
+                      l.sortingValues = {u"rood"_s};
                   },
                   "IMD++S99+000:::ROOD'", ""},
         ValueCase{"SortValue000Skipped",
                   [](TFlowavContext &, TFlowavPartij &l) {
-                      l.sortingCodes = {S("S20"), S("S21")};
-                      l.sortingValues = {S("000"), S("040")};
+                      l.sortingCodes = {u"S20"_s, u"S21"_s};
+                      l.sortingValues = {u"000"_s, u"040"_s};
                   },
                   "IMD++S21+040'", "IMD++S20"},
         ValueCase{"SortInfOnlyAtFhAndVrm",
                   [](TFlowavContext &c, TFlowavPartij &l) {
-                      c.auctionCode = S("VON   ");
-                      c.locationLetter = S("O");
-                      l.sortingCodes = {S("INF")};
-                      l.sortingValues = {S("X")};
+                      c.auctionCode = u"VON   "_s;
+                      c.locationLetter = u"O"_s;
+                      l.sortingCodes = {u"INF"_s};
+                      l.sortingValues = {u"X"_s};
                   },
                   "", "IMD++I01"},
-        ValueCase{"PackagingCodeTooLong", [](TFlowavContext &, TFlowavPartij &l) { l.packagingCode = S("1234"); },
+        ValueCase{"PackagingCodeTooLong", [](TFlowavContext &, TFlowavPartij &l) { l.packagingCode = u"1234"_s; },
                   "PAC+++800'", ""},
-        ValueCase{"PackagingBlankAtFh", [](TFlowavContext &, TFlowavPartij &l) { l.packagingCode = S(""); },
+        ValueCase{"PackagingBlankAtFh", [](TFlowavContext &, TFlowavPartij &l) { l.packagingCode = u""_s; },
                   "PAC+++800'", ""},
         ValueCase{"DeliveryTermFiveOnly",
                   [](TFlowavContext &, TFlowavPartij &l) {
-                      l.deliveryTerms = {S(""), S(""), S(""), S(""), S("BLEISWIJK"), S("NL")};
+                      l.deliveryTerms = {u""_s, u""_s, u""_s, u""_s, u"BLEISWIJK"_s, u"NL"_s};
                   },
                   "LOC+1+BLEISWIJK:229:6:NL'", "TOD+"},
         ValueCase{"DeliveryTermsOneAndTwo",
                   [](TFlowavContext &, TFlowavPartij &l) {
-                      l.deliveryTerms = {S("FCA"), S("2020"), S("8712345000004"), S(""), S(""), S("NL")};
+                      l.deliveryTerms = {u"FCA"_s, u"2020"_s, u"8712345000004"_s, u""_s, u""_s, u"NL"_s};
                   },
                   "TOD+6++FCA:2020:4'", ""},
         ValueCase{"SequenceAboveTwentySix", [](TFlowavContext &, TFlowavPartij &l) { l.letterSequence = 27; },
@@ -336,59 +336,59 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"SequenceTwo", [](TFlowavContext &, TFlowavPartij &l) { l.letterSequence = 2; },
                   "PTY+123456+B'", ""},
         ValueCase{"BuyerAdministrationZero",
-                  [](TFlowavContext &, TFlowavPartij &l) { l.buyerAdminNumber = S("000000"); }, "", "NAD+BY"},
+                  [](TFlowavContext &, TFlowavPartij &l) { l.buyerAdminNumber = u"000000"_s; }, "", "NAD+BY"},
         ValueCase{"BuyerAdministration",
-                  [](TFlowavContext &, TFlowavPartij &l) { l.buyerAdminNumber = S("  4711"); }, "NAD+BY+4711'", ""},
-        ValueCase{"ShortLetterNumberPadded", [](TFlowavContext &, TFlowavPartij &l) { l.letterNumber = S("123"); },
+                  [](TFlowavContext &, TFlowavPartij &l) { l.buyerAdminNumber = u"  4711"_s; }, "NAD+BY+4711'", ""},
+        ValueCase{"ShortLetterNumberPadded", [](TFlowavContext &, TFlowavPartij &l) { l.letterNumber = u"123"_s; },
                   "PTY+000123+A'", ""},
         ValueCase{"VbaLetterNumberLastFive",
                   [](TFlowavContext &c, TFlowavPartij &) {
-                      c.auctionCode = S("VBA   ");
-                      c.locationLetter = S("V");
+                      c.auctionCode = u"VBA   "_s;
+                      c.locationLetter = u"V"_s;
                   },
                   "PTY+23456+A'", ""},
         ValueCase{"FhBBeforeJune2014",
                   [](TFlowavContext &c, TFlowavPartij &) {
-                      c.locationLetter = S("B");
-                      c.deliveryDate = S("27-06-2014");
+                      c.locationLetter = u"B"_s;
+                      c.deliveryDate = u"27-06-2014"_s;
                   },
                   "NAD+DO+04'", ""},
         ValueCase{"FhMediationGoesToTen", [](TFlowavContext &c, TFlowavPartij &) { kMediation(c); },
                   "NAD+DO+10'", ""},
         ValueCase{"FhAayB",
                   [](TFlowavContext &c, TFlowavPartij &l) {
-                      c.locationLetter = S("R");
-                      l.aayBSwitch = S("J");
-                      l.aayMark = S("X");
+                      c.locationLetter = u"R"_s;
+                      l.aayBSwitch = u"J"_s;
+                      l.aayMark = u"X"_s;
                   },
                   "FTX+AAY++B'", "FTX+AAY++J"},
         ValueCase{"Remarks",
                   [](TFlowavContext &, TFlowavPartij &l) {
-                      l.remark1 = S("  eerst bellen");
-                      l.remark2 = S("achterom");
+                      l.remark1 = u"  eerst bellen"_s;
+                      l.remark2 = u"achterom"_s;
                   },
                   "FTX+ACB+++EERST BELLEN:ACHTEROM'", ""},
         ValueCase{"RegistrationCodePadded",
-                  [](TFlowavContext &, TFlowavPartij &l) { l.registrationCode = S(" 12 "); }, "RFF+ACL:0012'", ""},
+                  [](TFlowavContext &, TFlowavPartij &l) { l.registrationCode = u" 12 "_s; }, "RFF+ACL:0012'", ""},
         ValueCase{"ProductCodes",
                   [](TFlowavContext &, TFlowavPartij &l) {
-                      l.productCodeCc9 = S("A");
-                      l.productCodeSa91 = S("B");
-                      l.relationProductCodeIn92 = S("C");
-                      l.relationProductCodeUa92 = S("D");
+                      l.productCodeCc9 = u"A"_s;
+                      l.productCodeSa91 = u"B"_s;
+                      l.relationProductCodeIn92 = u"C"_s;
+                      l.relationProductCodeUa92 = u"D"_s;
                   },
                   "PIA+5+A:CC:57:9+B:SA:57:91+C:IN:57:92+D:UA:57:92'", ""},
         ValueCase{"DataValuesAreCleaned",
-                  [](TFlowavContext &, TFlowavPartij &l) { l.quality = S("A1+'"); }, "IMD++S98+A1  '", ""},
+                  [](TFlowavContext &, TFlowavPartij &l) { l.quality = u"A1+'"_s; }, "IMD++S98+A1  '", ""},
         ValueCase{"LargeBatchAtVon",
                   [](TFlowavContext &c, TFlowavPartij &l) {
-                      c.auctionCode = S("VON   ");
-                      c.locationLetter = S("O");
-                      c.largeBatchMark = S("J");
-                      l.requestedLetterNumber = S("123400");
+                      c.auctionCode = u"VON   "_s;
+                      c.locationLetter = u"O"_s;
+                      c.largeBatchMark = u"J"_s;
+                      l.requestedLetterNumber = u"123400"_s;
                   },
                   "SGP+123400+10'", "SGP+0"},
-        ValueCase{"AceAtFh", [](TFlowavContext &, TFlowavPartij &l) { l.aceReference = S("654321"); },
+        ValueCase{"AceAtFh", [](TFlowavContext &, TFlowavPartij &l) { l.aceReference = u"654321"_s; },
                   "RFF+ACE:654321'", ""}),
     [](const ::testing::TestParamInfo<ValueCase> &p) { return std::string(p.param.name); });
 
@@ -396,68 +396,68 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FlowavContentTest, SummaryCartFormWithAnIntermediary)
 {
-    m_context.salesMethod = S("BB ");
+    m_context.salesMethod = u"BB "_s;
     m_intermediaryGiven = true;
-    m_reference1 = S("REF1");
-    m_reference2 = S("REF2");
+    m_reference1 = u"REF1"_s;
+    m_reference2 = u"REF2"_s;
     TKarVerzendInfo second = m_carts.front();
     second.shelfCount = 4;
-    second.cartType = S("009");
+    second.cartType = u"009"_s;
     m_carts.push_back(second);
-    m_batchLetter = S("123456");
+    m_batchLetter = u"123456"_s;
     const QStringList segments = Segments();
-    const qsizetype at = segments.indexOf(S("EQD+BX++0'"));
-    ASSERT_GE(at, 0) << segments.join(S(" ")).toStdString();
-    EXPECT_EQ(segments.mid(at), QStringList({S("EQD+BX++0'"), S("RFF+AAQ:REF1::REF2'"), S("EQD+999++1'"),
-                                             S("EQN+2'"), S("RFF+AAQ:REF1::REF2'"), S("EQD+999++19'"),
-                                             S("EQN+7'"), S("RFF+AAQ:REF1::REF2'")}));
+    const qsizetype at = segments.indexOf(u"EQD+BX++0'"_s);
+    ASSERT_GE(at, 0) << segments.join(u" "_s).toStdString();
+    EXPECT_EQ(segments.mid(at), QStringList({u"EQD+BX++0'"_s, u"RFF+AAQ:REF1::REF2'"_s, u"EQD+999++1'"_s,
+                                             u"EQN+2'"_s, u"RFF+AAQ:REF1::REF2'"_s, u"EQD+999++19'"_s,
+                                             u"EQN+7'"_s, u"RFF+AAQ:REF1::REF2'"_s}));
 }
 
 TEST_F(FlowavContentTest, MixedCartsLeaveOutTheStandardCarts)
 {
     TKarVerzendInfo danish = m_carts.front();
-    danish.cartId = S("  4712");
-    danish.cartType = S("006");
+    danish.cartId = u"  4712"_s;
+    danish.cartType = u"006"_s;
     danish.shelfCount = 2;
     TKarVerzendInfo other = m_carts.front();
-    other.cartId = S("  4713");
-    other.cartType = S("004");
+    other.cartId = u"  4713"_s;
+    other.cartType = u"004"_s;
     m_carts.push_back(danish);
     m_carts.push_back(other);
     const QStringList segments = Segments();
-    const qsizetype at = segments.indexOf(S("SGP+0+10'"));
+    const qsizetype at = segments.indexOf(u"SGP+0+10'"_s);
     ASSERT_GE(at, 0);
     // The "001" cart is left out; "006" goes as "002"; an unknown type as a
     // standard cart without shelves.
-    EXPECT_EQ(segments.mid(at + 1), QStringList({S("EQD+BX+4712+2'"), S("EQN+2:11'"), S("EQD+BX+4713+1'")}));
+    EXPECT_EQ(segments.mid(at + 1), QStringList({u"EQD+BX+4712+2'"_s, u"EQN+2:11'"_s, u"EQD+BX+4713+1'"_s}));
 }
 
 TEST_F(FlowavContentTest, VbaBatchGroupFromTheCartRows)
 {
-    m_context.auctionCode = S("VBA   ");
-    m_context.locationLetter = S("A");
-    m_supplier = S("123");
+    m_context.auctionCode = u"VBA   "_s;
+    m_context.locationLetter = u"A"_s;
+    m_supplier = u"123"_s;
     TFlowavCartRows rows;
-    rows.push_back({6, S("123456"), 1, S("122222"), QString()});
-    rows.push_back({4, S("123456"), 1, S("122222"), QString()});
-    rows.push_back({9, S("123456"), 2, S("122222"), QString()});
+    rows.push_back({6, u"123456"_s, 1, u"122222"_s, QString()});
+    rows.push_back({4, u"123456"_s, 1, u"122222"_s, QString()});
+    rows.push_back({9, u"123456"_s, 2, u"122222"_s, QString()});
     m_letter.cartRows = &rows;
     const QStringList segments = Segments();
-    EXPECT_TRUE(segments.contains(S("SGP+00012322222+10'"))) << segments.join(S(" ")).toStdString();
-    EXPECT_TRUE(segments.contains(S("RFF+ACH:00012323456A'"))) << segments.join(S(" ")).toStdString();
+    EXPECT_TRUE(segments.contains(u"SGP+00012322222+10'"_s)) << segments.join(u" "_s).toStdString();
+    EXPECT_TRUE(segments.contains(u"RFF+ACH:00012323456A'"_s)) << segments.join(u" "_s).toStdString();
 }
 
 TEST_F(FlowavContentTest, VbaBatchGroupFromTheCartsWithoutRows)
 {
-    m_context.auctionCode = S("VBA   ");
-    m_context.locationLetter = S("A");
-    m_supplier = S("123");
+    m_context.auctionCode = u"VBA   "_s;
+    m_context.locationLetter = u"A"_s;
+    m_supplier = u"123"_s;
     TKarVerzendInfo second = m_carts.front();
     second.packageCount = 7;
     m_carts.push_back(second);
     const QStringList segments = Segments();
-    EXPECT_EQ(segments.filter(S("SGP+")), QStringList({S("SGP+00012323456+10'"), S("SGP+00012323456+7'")}));
-    EXPECT_EQ(segments.filter(S("RFF+ACH")).value(0), S("RFF+ACH:00012323456A'"));
+    EXPECT_EQ(segments.filter(u"SGP+"_s), QStringList({u"SGP+00012323456+10'"_s, u"SGP+00012323456+7'"_s}));
+    EXPECT_EQ(segments.filter(u"RFF+ACH"_s).value(0), u"RFF+ACH:00012323456A'"_s);
 }
 
 } // namespace

@@ -28,8 +28,6 @@
 
 namespace flowav_test {
 
-inline QString S(const char *text) { return QString::fromUtf8(text); }
-
 class WriterTableTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,16 +40,16 @@ protected:
         UnitGlobsInitialization();
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
-        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + S("/locks")).toLocal8Bit());
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + QStringLiteral("/locks")).toLocal8Bit());
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
-        m_send = m_dir.Root() + S("/Edi/Uit/");
+        m_send = m_dir.Root() + QStringLiteral("/Edi/Uit/");
         QDir().mkpath(m_send);
         m_savedSupplierEdiId = SupplierEdiId;
-        SupplierEdiId = S("WQK");
+        SupplierEdiId = QStringLiteral("WQK");
         SetNow(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
     }
 

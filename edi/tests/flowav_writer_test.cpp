@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-using flowav_test::S;
+namespace {
 
 // ---- recipient codes --------------------------------------------------------------------
 
@@ -28,8 +28,8 @@ class RecipientCodeTest : public ::testing::TestWithParam<RecipientCase> {};
 TEST_P(RecipientCodeTest, FollowsTheAuctionAndLocation)
 {
     const RecipientCase &c = GetParam();
-    EXPECT_EQ(TFlowavEdiMkr::InterchangeRecipientCode(S(c.auction), S(c.location), S(c.salesMethod), c.today),
-              S(c.expected));
+    EXPECT_EQ(TFlowavEdiMkr::InterchangeRecipientCode(QString::fromUtf8(c.auction), QString::fromUtf8(c.location), QString::fromUtf8(c.salesMethod), c.today),
+              QString::fromUtf8(c.expected));
 }
 
 const QDate kToday(2026, 3, 10);
@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FlowavCleanTextTest, TurnsTheSyntaxCharactersIntoBlanks)
 {
-    EXPECT_EQ(TFlowavEdiMkr::CleanText(S("A:B+C'D-E?F")), S("A B C D E F"));
-    EXPECT_EQ(TFlowavEdiMkr::CleanText(S("Rozen rood")), S("Rozen rood"));
+    EXPECT_EQ(TFlowavEdiMkr::CleanText(u"A:B+C'D-E?F"_s), u"A B C D E F"_s);
+    EXPECT_EQ(TFlowavEdiMkr::CleanText(u"Rozen rood"_s), u"Rozen rood"_s);
 }
 
 // ---- the interchange on the counter tables -------------------------------------------------
@@ -64,16 +64,16 @@ TEST(FlowavCleanTextTest, TurnsTheSyntaxCharactersIntoBlanks)
 class FlowavWriterTest : public flowav_test::WriterTableTest {
 protected:
     // One interchange with the given number of empty messages.
-    void BuildInterchange(TFlowavEdiMkr &writer, int messages, const QString &supplier = S("12345"))
+    void BuildInterchange(TFlowavEdiMkr &writer, int messages, const QString &supplier = u"12345"_s)
     {
         writer.Init(nullptr, m_send, {}, supplier);
-        writer.BeginInterchange(S("FH    "), S("N"), true, S("KLK"), S("FLOWAV;WQK"), S("klok@fh.nl"));
+        writer.BeginInterchange(u"FH    "_s, u"N"_s, true, u"KLK"_s, u"FLOWAV;WQK"_s, u"klok@fh.nl"_s);
         TFlowavContext context;
-        context.salesMethod = S("KLK");
-        context.auctionCode = S("FH    ");
-        context.productKind = S("S");
-        context.mutationKind = S("O");
-        context.locationLetter = S("N");
+        context.salesMethod = u"KLK"_s;
+        context.auctionCode = u"FH    "_s;
+        context.productKind = u"S"_s;
+        context.mutationKind = u"O"_s;
+        context.locationLetter = u"N"_s;
         writer.SetContext(context);
         for (int i = 0; i < messages; ++i) {
             writer.BeginMessage();
@@ -82,50 +82,50 @@ protected:
         writer.EndInterchange();
     }
 
-    TFlowavEdiMkrFactory m_factory{S("212")};
+    TFlowavEdiMkrFactory m_factory{u"212"_s};
 };
 
 TEST_F(FlowavWriterTest, TwoRecipientsGiveTwoFilesWithConsecutiveNumbers)
 {
-    SetField(S("INSTEL"), 7, S("41"));
+    SetField(u"INSTEL"_s, 7, u"41"_s);
     TFlowavEdiMkr &writer = *m_factory.GetMaker();
     BuildInterchange(writer, 1);
-    writer.AddRecipient(S("kopie@kweker.nl"));
+    writer.AddRecipient(u"kopie@kweker.nl"_s);
     EXPECT_EQ(writer.WriteFiles(), 2);
 
-    ASSERT_EQ(SendFiles(), QStringList({S("AANVBR-0000000041.TXT"), S("AANVBR-0000000042.TXT")}));
-    EXPECT_EQ(writer.FileName, S("AANVBR-0000000042.TXT"));
+    ASSERT_EQ(SendFiles(), QStringList({u"AANVBR-0000000041.TXT"_s, u"AANVBR-0000000042.TXT"_s}));
+    EXPECT_EQ(writer.FileName, u"AANVBR-0000000042.TXT"_s);
     const QString reference = FlowavApplicationReference();
     auto expected = [&](const char *address, const char *number) {
-        return (S("[recipient]") + S(address) + S("\r\n[subject]FLOWAV;WQK\r\n[attextension]att\r\n"
+        return (u"[recipient]"_s + QString::fromUtf8(address) + u"\r\n[subject]FLOWAV;WQK\r\n[attextension]att\r\n"
                                                  "[conttype]application/EDIFACT\r\n"
-                                                 "UNB+UNOA:2+12345:ZZ+02:ZZ+260310:1200+")
-                + S(number) + S("++") + reference + S("++1++0'\r\n"
+                                                 "UNB+UNOA:2+12345:ZZ+02:ZZ+260310:1200+"_s
+                + QString::fromUtf8(number) + u"++"_s + reference + u"++1++0'\r\n"
                                                       "UNH+000001+FLOWAV:002:012:EF'\r\n"
                                                       "BGM+102++9'\r\n"
                                                       "UNT+3+000001'\r\n"
-                                                      "UNZ+1+")
-                + S(number) + S("'\r\n"))
+                                                      "UNZ+1+"_s
+                + QString::fromUtf8(number) + u"'\r\n"_s)
             .toLatin1();
     };
-    EXPECT_EQ(ReadSendFile(S("AANVBR-0000000041.TXT")), expected("klok@fh.nl", "0000000041"));
-    EXPECT_EQ(ReadSendFile(S("AANVBR-0000000042.TXT")), expected("kopie@kweker.nl", "0000000042"));
+    EXPECT_EQ(ReadSendFile(u"AANVBR-0000000041.TXT"_s), expected("klok@fh.nl", "0000000041"));
+    EXPECT_EQ(ReadSendFile(u"AANVBR-0000000042.TXT"_s), expected("kopie@kweker.nl", "0000000042"));
     EXPECT_TRUE(writer.Recipients().isEmpty());
 }
 
 TEST_F(FlowavWriterTest, RecipientsMustLookLikeAddressesAndCountOnce)
 {
     TFlowavEdiMkr &writer = *m_factory.GetMaker();
-    writer.Init(nullptr, m_send, {}, S("12345"));
-    writer.AddRecipient(S("geen-adres"));
-    writer.AddRecipient(S("klok@fh.nl"));
-    writer.AddRecipient(S("klok@fh.nl"));
-    EXPECT_EQ(writer.Recipients(), QStringList({S("klok@fh.nl")}));
+    writer.Init(nullptr, m_send, {}, u"12345"_s);
+    writer.AddRecipient(u"geen-adres"_s);
+    writer.AddRecipient(u"klok@fh.nl"_s);
+    writer.AddRecipient(u"klok@fh.nl"_s);
+    EXPECT_EQ(writer.Recipients(), QStringList({u"klok@fh.nl"_s}));
 
     // An address without "@" as the only one: nothing is written, nothing shown.
     TFlowavEdiMkr second;
-    second.Init(nullptr, m_send, {}, S("12345"));
-    second.BeginInterchange(S("FH    "), S("N"), false, S("KLK"), S("FLOWAV;WQK"), S("klok.fh.nl"));
+    second.Init(nullptr, m_send, {}, u"12345"_s);
+    second.BeginInterchange(u"FH    "_s, u"N"_s, false, u"KLK"_s, u"FLOWAV;WQK"_s, u"klok.fh.nl"_s);
     second.EndInterchange();
     EXPECT_EQ(second.WriteFiles(), 0);
     EXPECT_TRUE(second.FileName.isEmpty());
@@ -136,54 +136,54 @@ TEST_F(FlowavWriterTest, RecipientsMustLookLikeAddressesAndCountOnce)
 TEST_F(FlowavWriterTest, EnvelopeValues)
 {
     TFlowavEdiMkr &writer = *m_factory.GetMaker();
-    BuildInterchange(writer, 2, S("12-3+4"));
+    BuildInterchange(writer, 2, u"12-3+4"_s);
     const QStringList lines = writer.Lines();
     ASSERT_GE(lines.size(), 5);
     // A supplier number with "-" or "+" stands with blanks; no acknowledgement
     // request gives an empty element.
-    EXPECT_TRUE(lines[3].startsWith(S("UNB+UNOA:2+12 3 4:ZZ+02:ZZ+260310:1200+@@@VOLGNR@@@++"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(u"UNB+UNOA:2+12 3 4:ZZ+02:ZZ+260310:1200+@@@VOLGNR@@@++"_s)) << lines[3].toStdString();
     // Two messages on one working date: consecutive references.
-    EXPECT_EQ(lines.filter(S("UNH+")), QStringList({S("UNH+000001+FLOWAV:002:012:EF'"),
-                                                    S("UNH+000002+FLOWAV:002:012:EF'")}));
-    EXPECT_EQ(lines.last(), S("UNZ+2+@@@VOLGNR@@@'"));
+    EXPECT_EQ(lines.filter(u"UNH+"_s), QStringList({u"UNH+000001+FLOWAV:002:012:EF'"_s,
+                                                    u"UNH+000002+FLOWAV:002:012:EF'"_s}));
+    EXPECT_EQ(lines.last(), u"UNZ+2+@@@VOLGNR@@@'"_s);
 
     // A new working date starts the references again.
     SetNow(QDateTime(QDate(2026, 3, 11), QTime(7, 5)));
     BuildInterchange(writer, 1);
-    EXPECT_EQ(writer.Lines().filter(S("UNH+")), QStringList({S("UNH+000001+FLOWAV:002:012:EF'")}));
-    EXPECT_TRUE(writer.Lines()[3].contains(S("+260311:0705+"))) << writer.Lines()[3].toStdString();
+    EXPECT_EQ(writer.Lines().filter(u"UNH+"_s), QStringList({u"UNH+000001+FLOWAV:002:012:EF'"_s}));
+    EXPECT_TRUE(writer.Lines()[3].contains(u"+260311:0705+"_s)) << writer.Lines()[3].toStdString();
 }
 
 TEST_F(FlowavWriterTest, LongApplicationReferenceWarnsAndStillWrites)
 {
-    SupplierEdiId = S("8712345000004");
+    SupplierEdiId = u"8712345000004"_s;
     TFlowavEdiMkr &writer = *m_factory.GetMaker();
     BuildInterchange(writer, 1);
-    EXPECT_TRUE(LoggedMessages().join(S("|")).contains(
-        S("Waarschuwing: applicatie-referentie is te lang. Hierdoor kan het bericht afgekeurd worden.")));
-    EXPECT_TRUE(writer.Lines()[3].contains(S("++8712345000004 "))) << writer.Lines()[3].toStdString();
+    EXPECT_TRUE(LoggedMessages().join(u"|"_s).contains(
+        u"Waarschuwing: applicatie-referentie is te lang. Hierdoor kan het bericht afgekeurd worden."_s));
+    EXPECT_TRUE(writer.Lines()[3].contains(u"++8712345000004 "_s)) << writer.Lines()[3].toStdString();
     EXPECT_EQ(writer.WriteFiles(), 1);
 }
 
 TEST_F(FlowavWriterTest, SupplierIdComesFromTheSetting)
 {
-    SupplierEdiId = S("ABC");
-    EXPECT_TRUE(FlowavApplicationReference().startsWith(S("ABC "))) << FlowavApplicationReference().toStdString();
+    SupplierEdiId = u"ABC"_s;
+    EXPECT_TRUE(FlowavApplicationReference().startsWith(u"ABC "_s)) << FlowavApplicationReference().toStdString();
 }
 
 TEST_F(FlowavWriterTest, AFileThatCannotBeWrittenLeavesNoFileName)
 {
     TFlowavEdiMkr &writer = *m_factory.GetMaker();
-    const QString missing = m_dir.Root() + S("/Geen/Map/");
-    writer.Init(nullptr, missing, {}, S("12345"));
-    writer.BeginInterchange(S("FH    "), S("N"), false, S("KLK"), S("FLOWAV;WQK"), S("klok@fh.nl"));
+    const QString missing = m_dir.Root() + u"/Geen/Map/"_s;
+    writer.Init(nullptr, missing, {}, u"12345"_s);
+    writer.BeginInterchange(u"FH    "_s, u"N"_s, false, u"KLK"_s, u"FLOWAV;WQK"_s, u"klok@fh.nl"_s);
     writer.EndInterchange();
     EXPECT_EQ(writer.WriteFiles(), 0);
     EXPECT_TRUE(writer.FileName.isEmpty());
     const QStringList shown = MessageWindows();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith(S("Edi-Berichten Bestand ") + missing + S("AANVBR-"))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].endsWith(S(" Niet Geopend"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].startsWith(u"Edi-Berichten Bestand "_s + missing + u"AANVBR-"_s)) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].endsWith(u" Niet Geopend"_s)) << shown[0].toStdString();
 }
 
 TEST_F(FlowavWriterTest, FactoryKeepsOneWriterAndObserversSeeEveryLetter)
@@ -196,21 +196,21 @@ TEST_F(FlowavWriterTest, FactoryKeepsOneWriterAndObserversSeeEveryLetter)
     first->AddObserver([&seen](const TFlowavPartij &letter) {
         seen << letter.functionCode + QLatin1Char('/') + letter.auctionKey + QLatin1Char('/') + letter.deliveryDate;
     });
-    first->Init(nullptr, m_send, {}, S("12345"));
-    first->BeginInterchange(S("FH    "), S("N"), false, S("KLK"), S("FLOWAV;WQK"), S("klok@fh.nl"));
+    first->Init(nullptr, m_send, {}, u"12345"_s);
+    first->BeginInterchange(u"FH    "_s, u"N"_s, false, u"KLK"_s, u"FLOWAV;WQK"_s, u"klok@fh.nl"_s);
     TFlowavContext context;
-    context.salesMethod = S("KLK");
-    context.auctionCode = S("FH    ");
-    context.productKind = S("S");
-    context.mutationKind = S("V");
-    context.locationLetter = S("N");
-    context.deliveryDate = S("11-03-2026");
+    context.salesMethod = u"KLK"_s;
+    context.auctionCode = u"FH    "_s;
+    context.productKind = u"S"_s;
+    context.mutationKind = u"V"_s;
+    context.locationLetter = u"N"_s;
+    context.deliveryDate = u"11-03-2026"_s;
     first->SetContext(context);
     first->BeginMessage();
     TFlowavPartij letter;
-    letter.letterNumber = S("123456");
+    letter.letterNumber = u"123456"_s;
     first->WriteLetter(letter);
-    EXPECT_EQ(seen, QStringList({S("3/FH    N/11-03-2026")}));
+    EXPECT_EQ(seen, QStringList({u"3/FH    N/11-03-2026"_s}));
 }
 
 } // namespace

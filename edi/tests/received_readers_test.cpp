@@ -12,9 +12,9 @@
 
 #include <stdexcept>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // Each hook call as one line of text.
 class RecordingAperak : public TEdiAperak {
@@ -25,9 +25,9 @@ public:
         QStringList details;
         for (int i = 0; i < line.ErrorDetails.Count(); ++i) {
             const TVeilErrSpc &detail = line.ErrorDetails.At(i);
-            details << S("[%1|%2|%3|%4]").arg(detail.TextReference, detail.ErrorCode, detail.ErrorText, detail.ErrorText2);
+            details << u"[%1|%2|%3|%4]"_s.arg(detail.TextReference, detail.ErrorCode, detail.ErrorText, detail.ErrorText2);
         }
-        calls << S("line %1 %2:%3:%4 #%5 %6")
+        calls << u"line %1 %2:%3:%4 #%5 %6"_s
                      .arg(interchange.SenderId, line.LineReferenceQualifier, line.LineReference, line.LineNumber)
                      .arg(line.ReferenceCount)
                      .arg(details.join(QString()));
@@ -35,13 +35,13 @@ public:
     }
     bool HandleMessageEnd(TAprkMsgHdr &header, TAprkMsgLin &line) override
     {
-        calls << S("end %1%2 %3 %4 %5 ref %6:%7 details %8")
-                     .arg(header.DeliveryNoteAcknowledgement ? S("ACL") : QString(),
-                          header.DocumentAcknowledgement ? S("DM") : QString(), header.DocumentDate,
-                          header.DocumentTime.isEmpty() ? S("-") : header.DocumentTime, header.DocumentNumber,
+        calls << u"end %1%2 %3 %4 %5 ref %6:%7 details %8"_s
+                     .arg(header.DeliveryNoteAcknowledgement ? u"ACL"_s : QString(),
+                          header.DocumentAcknowledgement ? u"DM"_s : QString(), header.DocumentDate,
+                          header.DocumentTime.isEmpty() ? u"-"_s : header.DocumentTime, header.DocumentNumber,
                           header.ReferenceQualifier, header.ReferenceNumber)
                      .arg(line.ErrorDetails.Count());
-        parties = header.Parties.Get(0) + S("/") + header.Parties.Get(1) + S("/") + header.Parties.Get(2) + S("/") +
+        parties = header.Parties.Get(0) + u"/"_s + header.Parties.Get(1) + u"/"_s + header.Parties.Get(2) + u"/"_s +
                   header.SendingParty;
         return true;
     }
@@ -57,11 +57,11 @@ public:
         QStringList sets;
         for (int i = 0; i < line.References.Count(); ++i) {
             const TPrdtNawRef &set = line.References.At(i);
-            sets << S("%1=%2/%3/%4").arg(i).arg(set.Awo, set.It, set.Ws);
+            sets << u"%1=%2/%3/%4"_s.arg(i).arg(set.Awo, set.It, set.Ws);
         }
-        calls << S("%1 %2 %3|%4|%5|%6|%7 %8")
+        calls << u"%1 %2 %3|%4|%5|%6|%7 %8"_s
                      .arg(line.PartyQualifier, line.PartyId, line.Name, line.Street, line.City, line.Postcode,
-                          line.Country, sets.join(S(" ")));
+                          line.Country, sets.join(u" "_s));
         return true;
     }
     QStringList calls;
@@ -75,22 +75,22 @@ public:
         QStringList buyers;
         for (int i = 0; i < batch.Buyers.Count(); ++i) {
             const TPricatBuyer &b = batch.Buyers.At(i);
-            buyers << S("%1/%2/%3/%4/%5/%6/%7/%8")
+            buyers << u"%1/%2/%3/%4/%5/%6/%7/%8"_s
                           .arg(b.ParentLineNumber)
                           .arg(b.BuyerNumber, b.BuyerName, b.AuctionTime, b.AuctionDate, b.ChargeCode)
                           .arg(b.Price)
                           .arg(b.Packages);
         }
-        calls << S("%1 %2 %3 %4 %5 %6 %7 %8|%9")
+        calls << u"%1 %2 %3 %4 %5 %6 %7 %8|%9"_s
                      .arg(header.MessageReference, header.MessageFunction, InterchangeControlReference,
                           batch.Sequence, batch.DeliveryNoteNumber, batch.AuctionLocationCode,
-                          batch.SaleDate + S(" ") + batch.SaleTime, batch.Characteristics.ValueOf(S("S20")),
-                          buyers.join(S(";")));
+                          batch.SaleDate + u" "_s + batch.SaleTime, batch.Characteristics.ValueOf(u"S20"_s),
+                          buyers.join(u";"_s));
         return true;
     }
     bool HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &) override
     {
-        calls << S("end ") + header.DocumentDate + S(" ") + header.CompilationDate;
+        calls << u"end "_s + header.DocumentDate + u" "_s + header.CompilationDate;
         return true;
     }
     QStringList calls;
@@ -100,7 +100,7 @@ class ReceivedReadersTest : public ::testing::Test {
 protected:
     QString Write(const QByteArray &body)
     {
-        const QString path = m_dir.path() + S("/bericht.edi");
+        const QString path = m_dir.path() + u"/bericht.edi"_s;
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("UNB+UNOA:2+02+8712345000008:14+260310:1130+REF1'" + body + "UNZ+1+REF1'");
@@ -125,23 +125,23 @@ TEST_F(ReceivedReadersTest, AperakGroupsHandTheirReferencesAndTextsToTheHooks)
         {"delivery note, no error texts, time of format 203",
          "UNH+1+APERAK:10:1:VBN:EABRSP'BGM+313+AB1+9'DTM+137:202603101125:203'RFF+ACL:123456'"
          "ERC+000'RFF+ACL:123456:A'UNT+6+1'",
-         {S("line 02 ACL:123456:A #1 "), S("end ACL 10-03-26 11:25 AB1 ref ACL:123456 details 0")}},
+         {u"line 02 ACL:123456:A #1 "_s, u"end ACL 10-03-26 11:25 AB1 ref ACL:123456 details 0"_s}},
         {"no ERC: only the message end, with an empty line; format 102 has no time",
          "UNH+1+APERAK:D:96A:UN:DF0930'DTM+137:20260310:102'RFF+DM:X1'UNT+4+1'",
-         {S("end DM 10-03-26 -  ref DM:X1 details 0")}},
+         {u"end DM 10-03-26 -  ref DM:X1 details 0"_s}},
         {"delivery note: FTX codes and both text lines, never ERC codes; a text-less FTX fills the first "
          "error detail and the next FTX with text fills the same one",
          "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+ACL:123456'ERC+77'RFF+ACL:123456:B'FTX+AAO+1'FTX+AAO+3+E01+Fout:x'"
          "FTX+AAO+1+E02+Tweede'UNT+8+1'",
-         {S("line 02 ACL:123456:B #1 [3|E01|Fout|x][1|E02|Tweede|]"), S("end ACL  -  ref ACL:123456 details 2")}},
+         {u"line 02 ACL:123456:B #1 [3|E01|Fout|x][1|E02|Tweede|]"_s, u"end ACL  -  ref ACL:123456 details 2"_s}},
         {"document: ERC codes, one text line; the reference count runs over the groups",
          "UNH+1+APERAK:D:96A:UN:DF0911'RFF+DM:OFF'NAD+BY+8700000000011'NAD+SR+SR1'NAD+GX+GX1'NAD+SE+SE1'"
          "ERC+13'RFF+AAG:0010000120001'RFF+AAG:0010000120002'FTX+AAO+1+X+Een:twee'"
          "ERC+14'RFF+AAG:0010000120003'UNT+12+1'",
-         {S("line 02 AAG:0010000120002: #2 [1|13|Een|]"), S("line 02 AAG:0010000120003: #3 [|14||]"),
-          S("end DM  -  ref DM:OFF details 1")}},
+         {u"line 02 AAG:0010000120002: #2 [1|13|Een|]"_s, u"line 02 AAG:0010000120003: #3 [|14||]"_s,
+          u"end DM  -  ref DM:OFF details 1"_s}},
         {"a header RFF DM followed by ACL leaves only the delivery-note flag",
-         "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+DM:1'RFF+ACL:2'UNT+4+1'", {S("end ACL  -  ref ACL:2 details 0")}},
+         "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+DM:1'RFF+ACL:2'UNT+4+1'", {u"end ACL  -  ref ACL:2 details 0"_s}},
     };
     for (const Case &c : cases) {
         bool ok = false;
@@ -164,12 +164,12 @@ TEST_F(ReceivedReadersTest, AperakDocumentPartiesAndRefusedVersions)
     EXPECT_TRUE(Read(reader,
                      "UNH+1+APERAK:D:96A:UN:DF0930'RFF+DM:1'NAD+BY+B1'NAD+SR+S1'NAD+GX+G1'NAD+SE+E1'NAD+XX+Z'UNT+7+1'",
                      messages, notMine));
-    EXPECT_EQ(reader.parties, S("B1/S1/G1/E1"));
+    EXPECT_EQ(reader.parties, u"B1/S1/G1/E1"_s);
 
     // Parties of a delivery-note acknowledgement are not kept.
     RecordingAperak notes(ok);
     EXPECT_TRUE(Read(notes, "UNH+1+APERAK:10:1:VBN:EABRSP'RFF+ACL:1'NAD+BY+B1'UNT+4+1'", messages, notMine));
-    EXPECT_EQ(notes.parties, S("///"));
+    EXPECT_EQ(notes.parties, u"///"_s);
 
     for (const QByteArray &unh : {QByteArray("UNH+1+APERAK:D:96A:UN:EABRSP'"), QByteArray("UNH+1+APERAK:10:1:VBN:DF0930'")}) {
         RecordingAperak refused(ok);
@@ -200,9 +200,9 @@ TEST_F(ReceivedReadersTest, ProdatBlocksWithAnAcceptedPartyAndTheirNumberedRefer
                      "LIN+3'NAD+BY+8712345000035:160:FE++Kaal'"
                      "UNT+14+1'",
                      messages, notMine));
-    EXPECT_EQ(reader.calls, (QStringList{S("BY 8712345000011 Bloem BV|Weg 1|Aalsmeer|1431AB|NL 0=// 1=/12/ "
-                                           "2=8713783000005/4711/"),
-                                         S("BY 8712345000035 Kaal|||| ")}));
+    EXPECT_EQ(reader.calls, (QStringList{u"BY 8712345000011 Bloem BV|Weg 1|Aalsmeer|1431AB|NL 0=// 1=/12/ "
+                                           "2=8713783000005/4711/"_s,
+                                         u"BY 8712345000035 Kaal|||| "_s}));
     RecordingProdat refused(ok);
     EXPECT_FALSE(Read(refused, "UNH+1+PRODAT:D:96A:UN:DF1030'UNT+2+1'", messages, notMine));
     EXPECT_TRUE(notMine) << "a version this reader does not take is not a damaged file";
@@ -226,8 +226,8 @@ TEST_F(ReceivedReadersTest, PricatBatchesWithTheirBuyerLines)
     EXPECT_EQ(messages, 1);
     // The reference "1" becomes the first batch's note and sequence.
     EXPECT_EQ(reader.calls,
-              (QStringList{S("123456B 47 REF1 B 123456 02 10-03-26 08:30:00 040|1/301/Koper/08:45:12/10-03-2026/K1/0.4/10"),
-                           S("123456B 47 REF1 C 123456    050|"), S("end 10-03-26 09-03-26")}));
+              (QStringList{u"123456B 47 REF1 B 123456 02 10-03-26 08:30:00 040|1/301/Koper/08:45:12/10-03-2026/K1/0.4/10"_s,
+                           u"123456B 47 REF1 C 123456    050|"_s, u"end 10-03-26 09-03-26"_s}));
     RecordingPricat refused(ok);
     EXPECT_FALSE(Read(refused, "UNH+1+PRICAT:20:1:VBN:DAGSTA'UNT+2+1'", messages, notMine));
     EXPECT_TRUE(notMine) << "a version this reader does not take is not a damaged file";

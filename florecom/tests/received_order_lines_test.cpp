@@ -10,6 +10,8 @@
 #include "edi/florecom_order_queries.h"
 #include "products/product_installation.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace edi_cycle_test;
 using namespace fe_lines;
 
@@ -34,24 +36,24 @@ protected:
     {
         CycleTest::SetUp();
         InstallFlorecomProductLookups();
-        SetField(S("BEDRF"), 30, S(kCompanyEan));
-        Add(S("RELATIE"), {{1, S("    10")}, {3, S("Bloemenhandel Jansen")}, {22, S(kBuyerEan)}, {38, S("V")}});
-        Add(S("PROD"), {{1, S("    100")}, {2, S("   123")}, {3, S("Roos Avalanche")}, {8, S("050")}, {9, S("B")},
-                        {16, S("S20")}, {17, S("S05")}, {32, S("REG1")}, {39, S("J")}, {126, S("A100")}});
-        Add(S("PROD"), {{1, S("    200")}, {2, S("   124")}, {3, S("Tulp geel")}, {8, S("060")}, {16, S("S20")},
-                        {18, S("S98")}, {10, S("X")}, {39, S("J")}});
-        Add(S("VBNPROD"), {{1, S("   123")}, {3, S("Rosa")}});
-        Add(S("VBNPROD"), {{1, S("   124")}, {3, S("Tulipa")}});
-        Add(S("FUST"), {{1, S("565")}, {2, S("Emmer")}, {10, S("J")}});
-        Add(S("FUST"), {{1, S("800")}, {2, S("Stuks")}, {10, S("J")}});
-        Add(S("VALUTA"), {{1, S("EUR")}, {2, S("Euro")}});
-        Add(S("KEUZE"), {{1, S("PRYSCOND")}, {2, S("014")}, {3, S("Per stuk")}});
-        Add(S("KEUZE"), {{1, S("KARTYPE ")}, {2, S("001")}, {3, S("Stapelwagen")}, {4, S("DC")}});
-        Add(S("KEUZE"), {{1, S("KARTYPE ")}, {2, S("999")}, {3, S("Geen kar")}, {4, S("GK")}});
+        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kCompanyEan));
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kBuyerEan)}, {38, u"V"_s}});
+        Add(u"PROD"_s, {{1, u"    100"_s}, {2, u"   123"_s}, {3, u"Roos Avalanche"_s}, {8, u"050"_s}, {9, u"B"_s},
+                        {16, u"S20"_s}, {17, u"S05"_s}, {32, u"REG1"_s}, {39, u"J"_s}, {126, u"A100"_s}});
+        Add(u"PROD"_s, {{1, u"    200"_s}, {2, u"   124"_s}, {3, u"Tulp geel"_s}, {8, u"060"_s}, {16, u"S20"_s},
+                        {18, u"S98"_s}, {10, u"X"_s}, {39, u"J"_s}});
+        Add(u"VBNPROD"_s, {{1, u"   123"_s}, {3, u"Rosa"_s}});
+        Add(u"VBNPROD"_s, {{1, u"   124"_s}, {3, u"Tulipa"_s}});
+        Add(u"FUST"_s, {{1, u"565"_s}, {2, u"Emmer"_s}, {10, u"J"_s}});
+        Add(u"FUST"_s, {{1, u"800"_s}, {2, u"Stuks"_s}, {10, u"J"_s}});
+        Add(u"VALUTA"_s, {{1, u"EUR"_s}, {2, u"Euro"_s}});
+        Add(u"KEUZE"_s, {{1, u"PRYSCOND"_s}, {2, u"014"_s}, {3, u"Per stuk"_s}});
+        Add(u"KEUZE"_s, {{1, u"KARTYPE "_s}, {2, u"001"_s}, {3, u"Stapelwagen"_s}, {4, u"DC"_s}});
+        Add(u"KEUZE"_s, {{1, u"KARTYPE "_s}, {2, u"999"_s}, {3, u"Geen kar"_s}, {4, u"GK"_s}});
         for (const char *unit : {"001", "003", "004", "005"})
-            Add(S("KEUZE"), {{1, S("MEASURE ")}, {2, S(unit)}, {3, S("Eenheid")}, {4, S(unit)}});
+            Add(u"KEUZE"_s, {{1, u"MEASURE "_s}, {2, QString::fromUtf8(unit)}, {3, u"Eenheid"_s}, {4, QString::fromUtf8(unit)}});
         RunPass(Message(kTwoLines));
-        ASSERT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/orders.edi"))) << ProcessingLog().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/orders.edi"_s)) << ProcessingLog().toStdString();
         KeepStoredOrder();
         OpenModel();
     }
@@ -60,21 +62,21 @@ protected:
     // several cases from.
     QStringList OrderTableFiles() const
     {
-        return QDir(m_dir.DataDir()).entryList({S("FEORD*")}, QDir::Files);
+        return QDir(m_dir.DataDir()).entryList({u"FEORD*"_s}, QDir::Files);
     }
     void KeepStoredOrder()
     {
-        QDir().mkpath(m_dir.Root() + S("/kept"));
+        QDir().mkpath(m_dir.Root() + u"/kept"_s);
         for (const QString &file : OrderTableFiles())
-            ASSERT_TRUE(QFile::copy(m_dir.DataDir() + S("/") + file, m_dir.Root() + S("/kept/") + file));
+            ASSERT_TRUE(QFile::copy(m_dir.DataDir() + u"/"_s + file, m_dir.Root() + u"/kept/"_s + file));
     }
     void RestoreStoredOrder()
     {
         m_model.reset();
         m_tables.CloseAll();
         for (const QString &file : OrderTableFiles()) {
-            QFile::remove(m_dir.DataDir() + S("/") + file);
-            ASSERT_TRUE(QFile::copy(m_dir.Root() + S("/kept/") + file, m_dir.DataDir() + S("/") + file));
+            QFile::remove(m_dir.DataDir() + u"/"_s + file);
+            ASSERT_TRUE(QFile::copy(m_dir.Root() + u"/kept/"_s + file, m_dir.DataDir() + u"/"_s + file));
         }
     }
 
@@ -97,7 +99,7 @@ protected:
 
     void RunPass(const QByteArray &text)
     {
-        Touch(m_receive + S("orders.edi"), m_now, text);
+        Touch(m_receive + u"orders.edi"_s, m_now, text);
         TEdiVerwerker processor(nullptr);
         int counter = 0;
         processor.Run(kEdiPassTimer, counter, false);
@@ -107,7 +109,7 @@ protected:
     TStrList StoredHeader()
     {
         TStrList header;
-        auto orders = Open(S("FEORD"));
+        auto orders = Open(u"FEORD"_s);
         orders->SetIndexNr(0);
         for (orders->First(); !orders->Eof(); orders->Next()) {
             if (!orders->GetFieldText(2).trimmed().isEmpty()) {
@@ -122,7 +124,7 @@ protected:
     {
         m_model.reset();
         m_tables.CloseAll();
-        ASSERT_TRUE(OpenFeOrderLineTables(nullptr, m_tables)) << m_tableMessages.join(S("|")).toStdString();
+        ASSERT_TRUE(OpenFeOrderLineTables(nullptr, m_tables)) << m_tableMessages.join(u"|"_s).toStdString();
         m_model = std::make_unique<TFeOrderLinesModel>(nullptr, m_tables, StoredHeader());
         ASSERT_TRUE(m_model->LoadLines());
         ASSERT_EQ(m_model->Count(), 2);
@@ -131,8 +133,8 @@ protected:
     TScriptedInteraction &Script() { return m_interaction->Get(); }
 
     // The trimmed field of every stored line, in line order.
-    QStringList LineFields(int field) { return Fields(S("FEORDR"), field); }
-    QString OrderField(int field) { return Fields(S("FEORD"), field).value(0); }
+    QStringList LineFields(int field) { return Fields(u"FEORDR"_s, field); }
+    QString OrderField(int field) { return Fields(u"FEORD"_s, field).value(0); }
 
     QStringList QuestionLines() const
     {
@@ -151,33 +153,33 @@ protected:
 TEST_F(ReceivedOrderLinesTest, TheIntakesOrderLoadsWithItsCodesKnownAndItsRememberedValues)
 {
     const TFeLine &line = Line(0);
-    EXPECT_EQ(line.Trimmed(kLineNumber), S("1"));
-    EXPECT_EQ(line.unitText, S("003"));
-    EXPECT_EQ(line.cartTypeText, S("DC"));
+    EXPECT_EQ(line.Trimmed(kLineNumber), u"1"_s);
+    EXPECT_EQ(line.unitText, u"003"_s);
+    EXPECT_EQ(line.cartTypeText, u"DC"_s);
     EXPECT_EQ(line.marker, QString()) << line.Get(kRemark).toStdString();
     EXPECT_EQ(line.Trimmed(kStatus), QString());
-    EXPECT_EQ(line.Trimmed(kTotalPieces), S("500"));
-    EXPECT_EQ(line.Remembered(kPackages).trimmed(), S("10"));
-    EXPECT_EQ(m_model->LoadedLineNumbers(), (QStringList{S("   1"), S("   2")}));
+    EXPECT_EQ(line.Trimmed(kTotalPieces), u"500"_s);
+    EXPECT_EQ(line.Remembered(kPackages).trimmed(), u"10"_s);
+    EXPECT_EQ(m_model->LoadedLineNumbers(), (QStringList{u"   1"_s, u"   2"_s}));
 }
 
 TEST_F(ReceivedOrderLinesTest, ALineWithCodesOutsideTheirListsLoadsRejectedAndNamesThem)
 {
     {
-        auto lines = Open(S("FEORDR"));
+        auto lines = Open(u"FEORDR"_s);
         lines->SetIndexNr(1);
         lines->Last();
-        lines->SetFieldAndPost(kCartType, S("777"));
-        lines->SetFieldAndPost(kOrderUnit, S("009"));
+        lines->SetFieldAndPost(kCartType, u"777"_s);
+        lines->SetFieldAndPost(kOrderUnit, u"009"_s);
     }
     OpenModel();
     const TFeLine &line = Line(1);
-    EXPECT_EQ(line.cartTypeText, S("***"));
-    EXPECT_EQ(line.unitText, S("***"));
-    EXPECT_EQ(line.Trimmed(kStatus), S("A"));
+    EXPECT_EQ(line.cartTypeText, u"***"_s);
+    EXPECT_EQ(line.unitText, u"***"_s);
+    EXPECT_EQ(line.Trimmed(kStatus), u"A"_s);
     EXPECT_EQ(line.marker, kMarkerInvalidCode);
     // The names are cut to the remark's width less 32: 8 of the 40.
-    EXPECT_EQ(line.Get(kRemark), S("Ongeldige waarde gevonden bij: Kartype,").leftJustified(40));
+    EXPECT_EQ(line.Get(kRemark), u"Ongeldige waarde gevonden bij: Kartype,"_s.leftJustified(40));
     EXPECT_EQ(Line(0).marker, QString());
 }
 
@@ -197,40 +199,40 @@ TEST_F(ReceivedOrderLinesTest, CellRulesAndLineChecks)
     const int statusColumn = ColumnOfField(kStatus);
     const int layersColumn = ColumnOfField(kLayersPerCart);
     const std::vector<Case> cases = {
-        {"X in the status puts the loaded status back", [](TFeLine &l) { l.Set(kStatus, S("X")); },
+        {"X in the status puts the loaded status back", [](TFeLine &l) { l.Set(kStatus, u"X"_s); },
          [&](TFeOrderLinesModel &m) { return m.CellExit(statusColumn, 0, true).accepted; }, true, {}, "", "",
          [](const TFeLine &l) { EXPECT_EQ(l.Trimmed(kStatus), QString()); }},
-        {"A answered Nee puts the loaded status back", [](TFeLine &l) { l.Set(kStatus, S("A")); },
+        {"A answered Nee puts the loaded status back", [](TFeLine &l) { l.Set(kStatus, u"A"_s); },
          [&](TFeOrderLinesModel &m) {
              const TFeCellExit exit = m.CellExit(statusColumn, 0, true);
              EXPECT_EQ(exit.nextColumn, statusColumn + 2) << "the VBN code is passed";
              return exit.accepted;
          },
          true, {kChoiceSecond}, "", "", [](const TFeLine &l) { EXPECT_EQ(l.Trimmed(kStatus), QString()); }},
-        {"A answered Ja rejects the line", [](TFeLine &l) { l.Set(kStatus, S("A")); },
+        {"A answered Ja rejects the line", [](TFeLine &l) { l.Set(kStatus, u"A"_s); },
          [&](TFeOrderLinesModel &m) { return m.CellExit(statusColumn, 0, true).accepted; }, true, {kChoiceFirst},
          "De regel wordt gemarkeerd als (Afgewezen).", "",
-         [](const TFeLine &l) { EXPECT_EQ(l.Trimmed(kStatus), S("A")); }},
+         [](const TFeLine &l) { EXPECT_EQ(l.Trimmed(kStatus), u"A"_s); }},
         {"packaging 800 with 5 pieces is incomplete",
          [](TFeLine &l) {
-             l.Set(kPackaging, S("   800"));
-             l.Set(kPiecesPerPackage, S("       5"));
+             l.Set(kPackaging, u"   800"_s);
+             l.Set(kPiecesPerPackage, u"       5"_s);
          },
          [](TFeOrderLinesModel &m) { return m.CheckLine(0, 0, false); }, false, {kChoiceSecond},
          "- Het aantal per fust bij fustcode 800 moet 1 zijn.", "", nullptr},
         {"packaging 800 with 5 pieces passes on a rejected line",
          [](TFeLine &l) {
-             l.Set(kPackaging, S("   800"));
-             l.Set(kPiecesPerPackage, S("       5"));
+             l.Set(kPackaging, u"   800"_s);
+             l.Set(kPiecesPerPackage, u"       5"_s);
          },
          [](TFeOrderLinesModel &m) { return m.CheckLine(0, 0, true); }, true, {}, "", "", nullptr},
         {"Regel Afkeuren rejects an incomplete line",
          [](TFeLine &l) { l.Set(kProduct, QString()); }, [](TFeOrderLinesModel &m) { return m.CheckLine(0, 0, false); },
          true, {kChoiceFirst}, "- Het Product moet ingevuld worden.", "",
-         [](const TFeLine &l) { EXPECT_EQ(l.Trimmed(kStatus), S("A")); }},
+         [](const TFeLine &l) { EXPECT_EQ(l.Trimmed(kStatus), u"A"_s); }},
         {"cart type 999 needs no carts",
          [](TFeLine &l) {
-             l.Set(kCartType, S("999"));
+             l.Set(kCartType, u"999"_s);
              l.Set(kCarts, QString());
              l.Set(kReceivedCarts, QString());
          },
@@ -244,63 +246,63 @@ TEST_F(ReceivedOrderLinesTest, CellRulesAndLineChecks)
          "- Het aantal karren moet ingevuld worden.", "", nullptr},
         {"100 pieces a cart over 3 layers keep the cursor",
          [](TFeLine &l) {
-             l.Set(kPiecesPerCart, S("     100"));
-             l.Set(kLayersPerCart, S("       3"));
+             l.Set(kPiecesPerCart, u"     100"_s);
+             l.Set(kLayersPerCart, u"       3"_s);
          },
          [&](TFeOrderLinesModel &m) { return m.CellExit(layersColumn, 0, true).accepted; }, false, {},
          "Het aantal stuks (per volle kar) kan niet gelijkmatig worden verdeeld over dit aantal lagen.", "", nullptr},
         {"100 pieces a cart over 4 layers are accepted",
          [](TFeLine &l) {
-             l.Set(kPiecesPerCart, S("     100"));
-             l.Set(kLayersPerCart, S("       4"));
+             l.Set(kPiecesPerCart, u"     100"_s);
+             l.Set(kLayersPerCart, u"       4"_s);
          },
          [&](TFeOrderLinesModel &m) { return m.CellExit(layersColumn, 0, true).accepted; }, true, {}, "",
          "Het aantal stuks (per volle kar) kan niet gelijkmatig worden verdeeld over dit aantal lagen.", nullptr},
         {"unit 004, 2 layers of 25 are not 60 pieces",
          [](TFeLine &l) {
-             l.Set(kOrderUnit, S("004"));
-             l.Set(kQuantity, S("       2"));
-             l.Set(kReceivedQuantity, S("       2"));
-             l.Set(kPiecesPerCart, S("     100"));
-             l.Set(kLayersPerCart, S("       4"));
-             l.Set(kTotalPieces, S("        60"));
-             l.Set(kReceivedTotalPieces, S("        60"));
+             l.Set(kOrderUnit, u"004"_s);
+             l.Set(kQuantity, u"       2"_s);
+             l.Set(kReceivedQuantity, u"       2"_s);
+             l.Set(kPiecesPerCart, u"     100"_s);
+             l.Set(kLayersPerCart, u"       4"_s);
+             l.Set(kTotalPieces, u"        60"_s);
+             l.Set(kReceivedTotalPieces, u"        60"_s);
          },
          [](TFeOrderLinesModel &m) { return m.CheckLine(0, 1, false); }, false, {kChoiceSecond},
          "- Het aantal (te leveren) eenheden is gewijzigd.", "", nullptr},
         {"unit 004, 2 layers of 25 are 50 pieces",
          [](TFeLine &l) {
-             l.Set(kOrderUnit, S("004"));
-             l.Set(kQuantity, S("       2"));
-             l.Set(kReceivedQuantity, S("       2"));
-             l.Set(kPiecesPerCart, S("     100"));
-             l.Set(kLayersPerCart, S("       4"));
-             l.Set(kTotalPieces, S("        50"));
-             l.Set(kReceivedTotalPieces, S("        50"));
-             l.Set(kPiecesPerPackage, S("       5"));
-             l.Set(kReceivedPiecesPerPackage, S("       5"));
+             l.Set(kOrderUnit, u"004"_s);
+             l.Set(kQuantity, u"       2"_s);
+             l.Set(kReceivedQuantity, u"       2"_s);
+             l.Set(kPiecesPerCart, u"     100"_s);
+             l.Set(kLayersPerCart, u"       4"_s);
+             l.Set(kTotalPieces, u"        50"_s);
+             l.Set(kReceivedTotalPieces, u"        50"_s);
+             l.Set(kPiecesPerPackage, u"       5"_s);
+             l.Set(kReceivedPiecesPerPackage, u"       5"_s);
          },
          [](TFeOrderLinesModel &m) { return m.CheckLine(0, 1, false); }, true, {}, "",
          "- Het aantal (te leveren) eenheden is gewijzigd.",
-         [](const TFeLine &l) { EXPECT_EQ(l.Trimmed(kStatus), S("G")); }},
+         [](const TFeLine &l) { EXPECT_EQ(l.Trimmed(kStatus), u"G"_s); }},
         {"a price to be supplied may be raised",
          [](TFeLine &l) {
              l.Set(kReceivedPrice, QString());
-             l.Set(kPriceToBeSupplied, S("J"));
-             l.Set(kPrice, S("     0.600"));
+             l.Set(kPriceToBeSupplied, u"J"_s);
+             l.Set(kPrice, u"     0.600"_s);
          },
          [](TFeOrderLinesModel &m) { return m.CheckLine(0, 1, false); }, true, {}, "",
          "- De verkoopprijs is verhoogd.", nullptr},
         {"a price to be supplied must be filled in",
          [](TFeLine &l) {
              l.Set(kReceivedPrice, QString());
-             l.Set(kPriceToBeSupplied, S("J"));
+             l.Set(kPriceToBeSupplied, u"J"_s);
              l.Set(kPrice, QString());
          },
          [](TFeOrderLinesModel &m) { return m.CheckLine(0, 0, false); }, false, {kChoiceSecond},
          "- De prijs moet aangevuld worden.", "", nullptr},
         {"a raised price is a difference",
-         [](TFeLine &l) { l.Set(kPrice, S("     0.600")); },
+         [](TFeLine &l) { l.Set(kPrice, u"     0.600"_s); },
          [](TFeOrderLinesModel &m) { return m.CheckLine(0, 1, false); }, false, {kChoiceSecond},
          "- De verkoopprijs is verhoogd.", "", nullptr},
     };
@@ -319,11 +321,11 @@ TEST_F(ReceivedOrderLinesTest, CellRulesAndLineChecks)
         QStringList shown = QuestionLines();
         for (int i = loggedBefore; i < TheMessageLogger->Lines().Count(); ++i)
             shown << TheMessageLogger->Lines().Get(i);
-        const QString all = shown.join(S("\n"));
+        const QString all = shown.join(u"\n"_s);
         if (*c.expectedMessage)
-            EXPECT_TRUE(all.contains(S(c.expectedMessage))) << all.toStdString();
+            EXPECT_TRUE(all.contains(QString::fromUtf8(c.expectedMessage))) << all.toStdString();
         if (*c.absentMessage)
-            EXPECT_FALSE(all.contains(S(c.absentMessage))) << all.toStdString();
+            EXPECT_FALSE(all.contains(QString::fromUtf8(c.absentMessage))) << all.toStdString();
         if (c.after)
             c.after(Line(0));
     }
@@ -343,30 +345,30 @@ TEST_F(ReceivedOrderLinesTest, TheStatesOfTheLinesAndTheOrderThroughTheSave)
         const char *handled;  // FEORD 11
         const char *allAccepted;  // FEORD 12
     };
-    auto morePackages = [](TFeLine &l) { l.Set(kPackages, S("      12")); };
+    auto morePackages = [](TFeLine &l) { l.Set(kPackages, u"      12"_s); };
     const std::vector<Case> cases = {
-        {"unchanged lines are accepted", nullptr, {}, true, {S("G"), S("G")}, "J", "J"},
+        {"unchanged lines are accepted", nullptr, {}, true, {u"G"_s, u"G"_s}, "J", "J"},
         {"a difference offered as a counter-proposal", morePackages, {kChoiceFirst, kChoiceFirst}, true,
-         {S("V"), S("G")}, "J", "N"},
+         {u"V"_s, u"G"_s}, "J", "N"},
         {"a difference approved after discussion", morePackages, {kChoiceFirst, kChoiceSecond}, true,
-         {S("B"), S("G")}, "J", "J"},
+         {u"B"_s, u"G"_s}, "J", "J"},
         {"a difference approved, the second question closed with Esc", morePackages, {kChoiceFirst, kChoiceEsc},
-         true, {S("B"), S("G")}, "J", "J"},
+         true, {u"B"_s, u"G"_s}, "J", "J"},
         // The refused line is written with the status it had by then; the
         // order stays unhandled so that it is not answered half reviewed.
-        {"a difference to change stops the save", morePackages, {kChoiceSecond}, false, {S("G"), QString()}, "N",
+        {"a difference to change stops the save", morePackages, {kChoiceSecond}, false, {u"G"_s, QString()}, "N",
          "N"},
         {"an incomplete line rejected", [](TFeLine &l) { l.Set(kProduct, QString()); }, {kChoiceFirst}, true,
-         {S("A"), S("G")}, "J", "N"},
+         {u"A"_s, u"G"_s}, "J", "N"},
         {"an incomplete line to change writes nothing", [](TFeLine &l) { l.Set(kProduct, QString()); },
          {kChoiceSecond}, false, {QString(), QString()}, "N", "N"},
         {"a rejected line is not checked again", [](TFeLine &l) {
-             l.Set(kStatus, S("A"));
-             l.Set(kPackages, S("      12"));
+             l.Set(kStatus, u"A"_s);
+             l.Set(kPackages, u"      12"_s);
          },
-         {}, true, {S("A"), S("G")}, "J", "N"},
-        {"deleted characteristics make a counter-proposal", [](TFeLine &l) { l.Set(kCharacteristicCount, S("F")); },
-         {}, true, {S("V"), S("G")}, "J", "N"},
+         {}, true, {u"A"_s, u"G"_s}, "J", "N"},
+        {"deleted characteristics make a counter-proposal", [](TFeLine &l) { l.Set(kCharacteristicCount, u"F"_s); },
+         {}, true, {u"V"_s, u"G"_s}, "J", "N"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,8 +384,8 @@ TEST_F(ReceivedOrderLinesTest, TheStatesOfTheLinesAndTheOrderThroughTheSave)
         EXPECT_EQ(Script().RemainingAnswers(), 0);
         EXPECT_EQ(Script().UnansweredQuestions(), 0);
         EXPECT_EQ(LineFields(kStatus), c.statuses);
-        EXPECT_EQ(OrderField(11), S(c.handled));
-        EXPECT_EQ(OrderField(12), S(c.allAccepted));
+        EXPECT_EQ(OrderField(11), QString::fromUtf8(c.handled));
+        EXPECT_EQ(OrderField(12), QString::fromUtf8(c.allAccepted));
     }
 }
 
@@ -399,26 +401,26 @@ TEST_F(ReceivedOrderLinesTest, ARemovedLineTakesItsPartiesAlongSoANewLineInherit
         }
         return glns;
     };
-    ASSERT_EQ(partiesOfLine(S("   2")), (QStringList{S(kBuyerEan), S(kCompanyEan)}));
+    ASSERT_EQ(partiesOfLine(u"   2"_s), (QStringList{QString::fromUtf8(kBuyerEan), QString::fromUtf8(kCompanyEan)}));
     TFeLine copy = Line(0);
     m_model->RemoveRow(1);
     ASSERT_TRUE(m_model->SaveAll());
-    EXPECT_EQ(LineFields(kLineNumber), QStringList{S("1")});
-    EXPECT_TRUE(partiesOfLine(S("   2")).isEmpty()) << "the removed line's parties are gone";
+    EXPECT_EQ(LineFields(kLineNumber), QStringList{u"1"_s});
+    EXPECT_TRUE(partiesOfLine(u"   2"_s).isEmpty()) << "the removed line's parties are gone";
 
     // The grower adds a line: it takes number 2 and has no parties. An empty
     // row left below it is no line.
     const int row = m_model->AppendRow();
     for (int field = 3; field < kFieldSlots; ++field)
         Line(row).Set(field, copy.Get(field));
-    Line(row).Set(kProduct, S("100"));
+    Line(row).Set(kProduct, u"100"_s);
     ASSERT_TRUE(m_model->CellExit(ColumnOfField(kProduct), row, true).accepted);
     m_model->AppendRow();
     ASSERT_TRUE(m_model->SaveAll());
     EXPECT_EQ(Script().UnansweredQuestions(), 0);
-    EXPECT_EQ(LineFields(kLineNumber), (QStringList{S("1"), S("2")}));
-    EXPECT_TRUE(partiesOfLine(S("   2")).isEmpty());
-    EXPECT_FALSE(partiesOfLine(S("   1")).isEmpty()) << "the kept line keeps its own";
+    EXPECT_EQ(LineFields(kLineNumber), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_TRUE(partiesOfLine(u"   2"_s).isEmpty());
+    EXPECT_FALSE(partiesOfLine(u"   1"_s).isEmpty()) << "the kept line keeps its own";
 }
 
 // What a new line's product brings is kept under a key of its own until the
@@ -428,11 +430,11 @@ TEST_F(ReceivedOrderLinesTest, ANewLinesCharacteristicsFollowItToItsNumber)
 {
     auto keysOfCharacteristics = [this] {
         QStringList keys;
-        auto table = Open(S("FEORDS"));
+        auto table = Open(u"FEORDS"_s);
         table->SetIndexNr(1);
         for (table->First(); !table->Eof(); table->Next()) {
             if (!table->GetFieldText(1).trimmed().isEmpty())
-                keys << table->GetFieldPadded(1).mid(46).trimmed() + S(":") + table->GetFieldText(3).trimmed();
+                keys << table->GetFieldPadded(1).mid(46).trimmed() + u":"_s + table->GetFieldText(3).trimmed();
         }
         return keys;
     };
@@ -444,7 +446,7 @@ TEST_F(ReceivedOrderLinesTest, ANewLinesCharacteristicsFollowItToItsNumber)
             if (field != kProduct)
                 Line(row).Set(field, copy.Get(field));
         }
-        Line(row).Set(kProduct, S("200"));
+        Line(row).Set(kProduct, u"200"_s);
         EXPECT_TRUE(m_model->CellExit(ColumnOfField(kProduct), row, true).accepted);
         return row;
     };
@@ -454,77 +456,77 @@ TEST_F(ReceivedOrderLinesTest, ANewLinesCharacteristicsFollowItToItsNumber)
     addLine();
     Script().AddAnswers({kChoiceFirst, kChoiceFirst});  // the VBN code differs: a counter-proposal
     ASSERT_TRUE(m_model->SaveAll());
-    EXPECT_EQ(LineFields(kLineNumber), (QStringList{S("1"), S("2"), S("3")}));
-    EXPECT_EQ(keysOfCharacteristics(), (before + QStringList{S("3:S20"), S("3:S98")}));
+    EXPECT_EQ(LineFields(kLineNumber), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    EXPECT_EQ(keysOfCharacteristics(), (before + QStringList{u"3:S20"_s, u"3:S98"_s}));
 }
 
 TEST_F(ReceivedOrderLinesTest, TheProductsLoadGivesPiecesPerFullCartNotPackagesPerLayer)
 {
     // 50 a package, 4 packages a layer, 3 layers on the stacking trolley.
-    Add(S("PRODBEL"), {{1, S("    100")}, {2, S("565")}, {3, S("007")}, {6, S("   50")}, {8, S("   4")},
-                       {10, S("   3")}});
+    Add(u"PRODBEL"_s, {{1, u"    100"_s}, {2, u"565"_s}, {3, u"007"_s}, {6, u"   50"_s}, {8, u"   4"_s},
+                       {10, u"   3"_s}});
     OpenModel();
     TFeLine &line = Line(0);
     // 25 packages, 10 to a cart: no equal loading of the line's own figures.
-    line.Set(kPackages, S("      25"));
-    line.Set(kPiecesPerCart, S("     500"));
-    line.Set(kLayersPerCart, S("       2"));
+    line.Set(kPackages, u"      25"_s);
+    line.Set(kPiecesPerCart, u"     500"_s);
+    line.Set(kLayersPerCart, u"       2"_s);
     m_model->RecomputeCartLoading(0, false, false);
-    EXPECT_EQ(line.Trimmed(kPiecesPerCart), S("600")) << "4 x 3 x 50";
-    EXPECT_EQ(line.Trimmed(kLayersPerCart), S("3"));
-    EXPECT_EQ(line.Trimmed(kTotalPieces), S("1250"));
-    EXPECT_EQ(line.Trimmed(kCarts), S("2.1"));
+    EXPECT_EQ(line.Trimmed(kPiecesPerCart), u"600"_s) << "4 x 3 x 50";
+    EXPECT_EQ(line.Trimmed(kLayersPerCart), u"3"_s);
+    EXPECT_EQ(line.Trimmed(kTotalPieces), u"1250"_s);
+    EXPECT_EQ(line.Trimmed(kCarts), u"2.1"_s);
     EXPECT_EQ(line.Remembered(kCarts), line.Get(kCarts));
 }
 
 TEST_F(ReceivedOrderLinesTest, AnEqualLoadingOfTheLinesOwnFiguresIsKept)
 {
     TFeLine &line = Line(0);
-    line.Set(kPackages, S("      24"));
+    line.Set(kPackages, u"      24"_s);
     m_model->RecomputeCartLoading(0, false, false);
-    EXPECT_EQ(line.Trimmed(kPiecesPerCart), S("600"));
-    EXPECT_EQ(line.Trimmed(kCarts), S("2.0"));
-    EXPECT_EQ(line.Trimmed(kTotalPieces), S("1200"));
-    EXPECT_EQ(line.Trimmed(kPackagesPerCart), S("12"));
+    EXPECT_EQ(line.Trimmed(kPiecesPerCart), u"600"_s);
+    EXPECT_EQ(line.Trimmed(kCarts), u"2.0"_s);
+    EXPECT_EQ(line.Trimmed(kTotalPieces), u"1200"_s);
+    EXPECT_EQ(line.Trimmed(kPackagesPerCart), u"12"_s);
 }
 
 TEST_F(ReceivedOrderLinesTest, ANewProductAddsTheSortCodesTheLineLacksNumberedAfterItsLast)
 {
     auto characteristics = [this] {
         QStringList rows;
-        auto table = Open(S("FEORDS"));
+        auto table = Open(u"FEORDS"_s);
         table->SetIndexNr(1);
         const QString key = m_model->LineKey(Line(0));
         for (table->First(); !table->Eof(); table->Next()) {
             if (table->GetFieldPadded(1) == key.leftJustified(table->FieldWidth(1)))
-                rows << table->GetFieldText(2).trimmed() + S(":") + table->GetFieldText(3).trimmed() + S("=") +
-                            table->GetFieldText(4).trimmed() + S("/") + table->GetFieldText(5).trimmed();
+                rows << table->GetFieldText(2).trimmed() + u":"_s + table->GetFieldText(3).trimmed() + u"="_s +
+                            table->GetFieldText(4).trimmed() + u"/"_s + table->GetFieldText(5).trimmed();
         }
         return rows;
     };
     const QStringList before = characteristics();
-    ASSERT_EQ(before, (QStringList{S("1:S20=007/F"), S("2:S05=B/F")}));
-    Line(0).Set(kProduct, S("200"));
+    ASSERT_EQ(before, (QStringList{u"1:S20=007/F"_s, u"2:S05=B/F"_s}));
+    Line(0).Set(kProduct, u"200"_s);
     const TFeCellExit exit = m_model->CellExit(ColumnOfField(kProduct), 0, true);
     EXPECT_TRUE(exit.accepted);
-    EXPECT_EQ(Line(0).Trimmed(kVbnCode), S("124"));
-    EXPECT_EQ(Line(0).Trimmed(kDescription), S("Roos rood")) << "the buyer's description stays";
-    EXPECT_EQ(characteristics(), (QStringList{S("1:S20=007/F"), S("2:S05=B/F"), S("3:S98=X/G")}));
+    EXPECT_EQ(Line(0).Trimmed(kVbnCode), u"124"_s);
+    EXPECT_EQ(Line(0).Trimmed(kDescription), u"Roos rood"_s) << "the buyer's description stays";
+    EXPECT_EQ(characteristics(), (QStringList{u"1:S20=007/F"_s, u"2:S05=B/F"_s, u"3:S98=X/G"_s}));
 
     // An unknown product keeps the cursor.
-    Line(0).Set(kProduct, S("999"));
+    Line(0).Set(kProduct, u"999"_s);
     EXPECT_FALSE(m_model->CellExit(ColumnOfField(kProduct), 0, true).accepted);
 }
 
 TEST_F(ReceivedOrderLinesTest, TwoLinesAskingMoreThanTheStockGiveOneWarningAndTheSaveGoesOn)
 {
     {
-        auto products = Open(S("PROD"));
+        auto products = Open(u"PROD"_s);
         products->SetIndexNr(1);
         for (products->First(); !products->Eof(); products->Next()) {
-            if (products->GetFieldText(1).trimmed() == S("100")) {
-                products->SetFieldAndPost(38, S("J"));
-                products->SetFieldAndPost(27, S("600"));
+            if (products->GetFieldText(1).trimmed() == u"100"_s) {
+                products->SetFieldAndPost(38, u"J"_s);
+                products->SetFieldAndPost(27, u"600"_s);
             }
         }
     }
@@ -533,9 +535,9 @@ TEST_F(ReceivedOrderLinesTest, TwoLinesAskingMoreThanTheStockGiveOneWarningAndTh
     ASSERT_TRUE(m_model->SaveAll());
     int warnings = 0;
     for (const QString &text : Script().MessageTexts())
-        warnings += text.contains(S("ontoereikend")) ? 1 : 0;
-    EXPECT_EQ(warnings, 1) << Script().MessageTexts().join(S("|")).toStdString();
-    EXPECT_EQ(LineFields(kStatus), (QStringList{S("G"), S("G")}));
+        warnings += text.contains(u"ontoereikend"_s) ? 1 : 0;
+    EXPECT_EQ(warnings, 1) << Script().MessageTexts().join(u"|"_s).toStdString();
+    EXPECT_EQ(LineFields(kStatus), (QStringList{u"G"_s, u"G"_s}));
 }
 
 // The lock table keeps 30 characters: the item names the order, so that two
@@ -544,11 +546,11 @@ TEST_F(ReceivedOrderLinesTest, TwoLinesAskingMoreThanTheStockGiveOneWarningAndTh
 TEST_F(ReceivedOrderLinesTest, TheLockNamesTheOrderNotItsSender)
 {
     TStrList other = m_model->Header();
-    other.Put(2, other.Get(2).replace(S("ORD77"), S("ORD78")));
+    other.Put(2, other.Get(2).replace(u"ORD77"_s, u"ORD78"_s));
     TFeOrderLinesModel second(nullptr, m_tables, other);
     const QString item = FeOrderLockItem(m_model->OrderKey());
     EXPECT_EQ(item.size(), 30);
-    EXPECT_TRUE(item.startsWith(S("FEORD:")));
+    EXPECT_TRUE(item.startsWith(u"FEORD:"_s));
     EXPECT_NE(FeOrderLockItem(second.OrderKey()), item);
     EXPECT_EQ(FeOrderLockItem(m_model->OrderKey()), item);
 
@@ -576,18 +578,18 @@ TEST_F(ReceivedOrderLinesTest, PricesAgainstTheAgreementWithTheBuyerInThousandth
     for (const Case &c : cases) {
         SCOPED_TRACE(c.agreed);
         RestoreStoredOrder();
-        Add(S("RELPROD"), {{1, S("    10")}, {2, S("    100")}, {6, S(c.agreed)}});
+        Add(u"RELPROD"_s, {{1, u"    10"_s}, {2, u"    100"_s}, {6, QString::fromUtf8(c.agreed)}});
         OpenModel();
-        Line(0).Set(kPrice, S("     2.500"));
+        Line(0).Set(kPrice, u"     2.500"_s);
         Line(1).Set(kVbnCode, QString());  // not counted
         const int before = TheMessageLogger->Lines().Count();
         EXPECT_EQ(m_model->CheckAgreedPrices(), *c.message ? 1 : 0);
         QStringList logged;
         for (int i = before; i < TheMessageLogger->Lines().Count(); ++i)
             logged << TheMessageLogger->Lines().Get(i).section(QLatin1Char(' '), 2);  // without date and time
-        EXPECT_EQ(logged, *c.message ? QStringList{S(c.message)} : QStringList());
-        EXPECT_EQ(Line(0).marker, S(c.marker));
-        auto relationProducts = Open(S("RELPROD"));
+        EXPECT_EQ(logged, *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+        EXPECT_EQ(Line(0).marker, QString::fromUtf8(c.marker));
+        auto relationProducts = Open(u"RELPROD"_s);
         relationProducts->SetIndexNr(0);
         for (relationProducts->First(); !relationProducts->Eof(); relationProducts->Next()) {
             if (!relationProducts->GetFieldText(1).trimmed().isEmpty())
@@ -599,19 +601,19 @@ TEST_F(ReceivedOrderLinesTest, PricesAgainstTheAgreementWithTheBuyerInThousandth
 TEST_F(ReceivedOrderLinesTest, TheEndCustomerIsTheBuyersCustomerByNameOrEan)
 {
     TFeLine &line = Line(0);
-    EXPECT_EQ(m_model->EndCustomerOf(line), S(" ")) << "no MA party";
-    line.Set(42, S("MA+8799999999994:160:9"));
-    EXPECT_EQ(m_model->EndCustomerOf(line), S("8799999999994")) << "no relation: the bare EAN";
-    line.Set(41, S("MA+") + S(kBuyerEan) + S("+160"));
+    EXPECT_EQ(m_model->EndCustomerOf(line), u" "_s) << "no MA party";
+    line.Set(42, u"MA+8799999999994:160:9"_s);
+    EXPECT_EQ(m_model->EndCustomerOf(line), u"8799999999994"_s) << "no relation: the bare EAN";
+    line.Set(41, u"MA+"_s + QString::fromUtf8(kBuyerEan) + u"+160"_s);
     line.Set(42, QString());
-    EXPECT_EQ(m_model->EndCustomerOf(line), S("Bloemenhandel Jansen"));
+    EXPECT_EQ(m_model->EndCustomerOf(line), u"Bloemenhandel Jansen"_s);
 }
 
 TEST_F(ReceivedOrderLinesTest, DeletingTheOrderRemovesItsRecordsAndNoOtherOrders)
 {
     QByteArray other = Message(kTwoLines);
     other.replace("ORD77", "ORD78");
-    Touch(m_receive + S("orders-78.edi"), m_now, other);
+    Touch(m_receive + u"orders-78.edi"_s, m_now, other);
     {
         TEdiVerwerker processor(nullptr);
         int counter = 0;
@@ -620,66 +622,66 @@ TEST_F(ReceivedOrderLinesTest, DeletingTheOrderRemovesItsRecordsAndNoOtherOrders
     OpenModel();
     auto keysIn = [this](const char *name) {
         QStringList keys;
-        auto table = Open(S(name));
+        auto table = Open(QString::fromUtf8(name));
         table->SetIndexNr(0);
         for (table->First(); !table->Eof(); table->Next()) {
             const QString key = table->GetFieldText(1);
             if (!key.trimmed().isEmpty())
-                keys << (key.contains(S("ORD77")) ? S("77") : S("78"));
+                keys << (key.contains(u"ORD77"_s) ? u"77"_s : u"78"_s);
         }
         keys.removeDuplicates();
         std::sort(keys.begin(), keys.end());
         return keys;
     };
     for (const char *name : {"FEORDR", "FEORDS", "FEORDRC"})
-        ASSERT_EQ(keysIn(name), (QStringList{S("77"), S("78")})) << name;
+        ASSERT_EQ(keysIn(name), (QStringList{u"77"_s, u"78"_s})) << name;
     m_model->DeleteAll();
     for (const char *name : {"FEORDR", "FEORDS", "FEORDRC"})
-        EXPECT_EQ(keysIn(name), QStringList{S("78")}) << name;
-    EXPECT_EQ(Fields(S("FEORD"), 3).size(), 2) << "the headers are the header window's";
+        EXPECT_EQ(keysIn(name), QStringList{u"78"_s}) << name;
+    EXPECT_EQ(Fields(u"FEORD"_s, 3).size(), 2) << "the headers are the header window's";
     EXPECT_EQ(m_model->Count(), 0);
 
     // Without a key nothing goes.
     TFeOrderLinesModel empty(nullptr, m_tables, TStrList());
     empty.DeleteAll();
-    EXPECT_EQ(keysIn("FEORDR"), QStringList{S("78")});
+    EXPECT_EQ(keysIn("FEORDR"), QStringList{u"78"_s});
 }
 
 TEST_F(ReceivedOrderLinesTest, TheTextsAboveTheGridNameTheOrderTheDeliveryAndTheContact)
 {
     EXPECT_EQ(m_model->TestOrderText(), QString());
-    EXPECT_EQ(m_model->DateText(), S("Datum: 10-03-26  "));
-    EXPECT_EQ(m_model->ReactionTimeText(), S("Uiterlijke Reactie Tijd: 10:45"));
+    EXPECT_EQ(m_model->DateText(), u"Datum: 10-03-26  "_s);
+    EXPECT_EQ(m_model->ReactionTimeText(), u"Uiterlijke Reactie Tijd: 10:45"_s);
     TFeLine &line = Line(0);
-    line.Set(78, S("12-03-26"));
-    line.Set(79, S("08:00"));
-    EXPECT_EQ(m_model->DeliveryAndContactText(line), S("Leverdatum/tijd: 12-03-26 - 08:00"));
+    line.Set(78, u"12-03-26"_s);
+    line.Set(79, u"08:00"_s);
+    EXPECT_EQ(m_model->DeliveryAndContactText(line), u"Leverdatum/tijd: 12-03-26 - 08:00"_s);
     {
         // The seller's contact.
-        auto parties = Open(S("FEORDRC"));
+        auto parties = Open(u"FEORDRC"_s);
         parties->SetIndexNr(1);
         for (parties->First(); !parties->Eof(); parties->Next()) {
-            if (parties->GetFieldText(2).trimmed() == S("2")) {
-                parties->SetFieldAndPost(7, S("Jan de Vries"));
-                parties->SetFieldAndPost(8, S("0172123456"));
+            if (parties->GetFieldText(2).trimmed() == u"2"_s) {
+                parties->SetFieldAndPost(7, u"Jan de Vries"_s);
+                parties->SetFieldAndPost(8, u"0172123456"_s);
                 break;
             }
         }
     }
-    EXPECT_EQ(m_model->DeliveryAndContactText(line), S("Leverdatum/tijd: 12-03-26 - 08:00"))
+    EXPECT_EQ(m_model->DeliveryAndContactText(line), u"Leverdatum/tijd: 12-03-26 - 08:00"_s)
         << "the seller is not among the parties named";
     {
-        auto parties = Open(S("FEORDRC"));
+        auto parties = Open(u"FEORDRC"_s);
         parties->SetIndexNr(1);
         parties->First();
-        parties->SetFieldAndPost(7, S("Piet Jansen"));
-        parties->SetFieldAndPost(9, S("0297999999"));
+        parties->SetFieldAndPost(7, u"Piet Jansen"_s);
+        parties->SetFieldAndPost(9, u"0297999999"_s);
     }
     EXPECT_EQ(m_model->DeliveryAndContactText(line),
-              S("Leverdatum/tijd: 12-03-26 - 08:00 Contactpersoon: Piet Jansen Telefoon:  Fax: 0297999999"));
+              u"Leverdatum/tijd: 12-03-26 - 08:00 Contactpersoon: Piet Jansen Telefoon:  Fax: 0297999999"_s);
     EXPECT_EQ(m_model->OfferReferenceText(line), QString());
-    line.Set(62, S("0010001230001"));
-    EXPECT_EQ(m_model->OfferReferenceText(line).trimmed(), S("Gebaseerd op LABnr. 0010001230001"));
+    line.Set(62, u"0010001230001"_s);
+    EXPECT_EQ(m_model->OfferReferenceText(line).trimmed(), u"Gebaseerd op LABnr. 0010001230001"_s);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -26,33 +28,33 @@ protected:
     {
         OrdersTest::SetUp();
         ASSERT_TRUE(m_folders.isValid());
-        m_send = m_folders.filePath(S("uit"));
-        m_receive = m_folders.filePath(S("in"));
+        m_send = m_folders.filePath(u"uit"_s);
+        m_receive = m_folders.filePath(u"in"_s);
         QDir().mkpath(m_send);
         QDir().mkpath(m_receive);
-        auto bedrf = Open(S("BEDRF"));
+        auto bedrf = Open(u"BEDRF"_s);
         bedrf->First();
         bedrf->Edit();
         bedrf->SetFieldText(17, m_send);
         bedrf->SetFieldText(22, m_receive);
-        bedrf->SetFieldText(45, S("postbus@centraal.nl"));
+        bedrf->SetFieldText(45, u"postbus@centraal.nl"_s);
         bedrf->Post();
         bedrf.reset();
-        auto instel = Open(S("INSTEL"));
+        auto instel = Open(u"INSTEL"_s);
         instel->First();
         if (instel->Eof()) {
             instel.reset();
-            Add(S("INSTEL"), { { 1, S("0") }, { 60, S("         7") } });
+            Add(u"INSTEL"_s, { { 1, u"0"_s }, { 60, u"         7"_s } });
         } else {
-            instel->SetFieldAndPost(60, S("         7"));
+            instel->SetFieldAndPost(60, u"         7"_s);
         }
-        Add(S("VBNSCD"), { { 1, S("   123") }, { 2, S("S20") }, { 4, S(" 1") } });
-        Add(S("VBNPROD"), { { 1, S("   123") }, { 2, S("ROS") }, { 3, S("Rosa") } });
+        Add(u"VBNSCD"_s, { { 1, u"   123"_s }, { 2, u"S20"_s }, { 4, u" 1"_s } });
+        Add(u"VBNPROD"_s, { { 1, u"   123"_s }, { 2, u"ROS"_s }, { 3, u"Rosa"_s } });
         // Two products of the VBN code, told apart by their length (S20).
-        Add(S("PROD"), { { 1, S("     60") }, { 2, S("   123") }, { 3, S("Rosa 60") }, { 8, S("060") },
-                           { 31, S("ROSA60") }, { 39, S("J") }, { 50, S("J") } });
-        Add(S("PROD"), { { 1, S("     70") }, { 2, S("   123") }, { 3, S("Rosa 70") }, { 8, S("070") },
-                           { 31, S("ROSA70") }, { 39, S("J") }, { 50, S("J") } });
+        Add(u"PROD"_s, { { 1, u"     60"_s }, { 2, u"   123"_s }, { 3, u"Rosa 60"_s }, { 8, u"060"_s },
+                           { 31, u"ROSA60"_s }, { 39, u"J"_s }, { 50, u"J"_s } });
+        Add(u"PROD"_s, { { 1, u"     70"_s }, { 2, u"   123"_s }, { 3, u"Rosa 70"_s }, { 8, u"070"_s },
+                           { 31, u"ROSA70"_s }, { 39, u"J"_s }, { 50, u"J"_s } });
     }
     void TearDown() override
     {
@@ -62,45 +64,45 @@ protected:
 
     // The order as another installation sends it: its own order number 500,
     // two lines (the first with two sorting rows), one cart.
-    static TMailboxOrder SentOrder(int lineCount = 2, const QString &site = S("T1"))
+    static TMailboxOrder SentOrder(int lineCount = 2, const QString &site = u"T1"_s)
     {
         TMailboxOrder order;
-        order.row.Set(S("BEDRNRORDNR"), S("001   500"));
-        order.row.Set(S("OBDRNR"), S("001"));
-        order.row.Set(S("OID"), S("   500"));
-        order.row.Set(S("OREF"), S("Week 51 <spoed> & \"extra\""));
-        order.row.Set(S("OTEELT"), site);
-        order.row.Set(S("OIODTM"), S("20261215"));
-        order.row.Set(S("ORLKPR"), S("   777")); // the sender's buyer number
-        order.row.Set(S("ONBEKEND"), S("x"));   // a field this version lacks
+        order.row.Set(u"BEDRNRORDNR"_s, u"001   500"_s);
+        order.row.Set(u"OBDRNR"_s, u"001"_s);
+        order.row.Set(u"OID"_s, u"   500"_s);
+        order.row.Set(u"OREF"_s, u"Week 51 <spoed> & \"extra\""_s);
+        order.row.Set(u"OTEELT"_s, site);
+        order.row.Set(u"OIODTM"_s, u"20261215"_s);
+        order.row.Set(u"ORLKPR"_s, u"   777"_s); // the sender's buyer number
+        order.row.Set(u"ONBEKEND"_s, u"x"_s);   // a field this version lacks
         for (int n = 1; n <= lineCount; ++n) {
             TMailboxLine line;
-            line.row.Set(S("ORBDOR"), S("001   500"));
-            line.row.Set(S("ORID"), S("   500"));
-            line.row.Set(S("ORVNR"), QString::number(n).rightJustified(3));
-            line.row.Set(S("ORPRD"), S("    9999"));
-            line.row.Set(S("ORPRDVBN"), S("    123"));
-            line.row.Set(S("ORSC1"), S("S20"));
-            line.row.Set(S("ORSW1"), n == 1 ? S("070") : S("060"));
-            line.row.Set(S("ORTOTST"), QString::number(100 * n).rightJustified(8));
+            line.row.Set(u"ORBDOR"_s, u"001   500"_s);
+            line.row.Set(u"ORID"_s, u"   500"_s);
+            line.row.Set(u"ORVNR"_s, QString::number(n).rightJustified(3));
+            line.row.Set(u"ORPRD"_s, u"    9999"_s);
+            line.row.Set(u"ORPRDVBN"_s, u"    123"_s);
+            line.row.Set(u"ORSC1"_s, u"S20"_s);
+            line.row.Set(u"ORSW1"_s, n == 1 ? u"070"_s : u"060"_s);
+            line.row.Set(u"ORTOTST"_s, QString::number(100 * n).rightJustified(8));
             if (n == 1) {
                 for (const char *code : { "S20", "S05" }) {
                     TMailboxRow sorting;
-                    sorting.Set(S("ORBDOR"), S("001   500"));
-                    sorting.Set(S("OSVNR"), S("  1"));
-                    sorting.Set(S("OSSORT"), S(code));
-                    sorting.Set(S("OSWRD"), S("070"));
+                    sorting.Set(u"ORBDOR"_s, u"001   500"_s);
+                    sorting.Set(u"OSVNR"_s, u"  1"_s);
+                    sorting.Set(u"OSSORT"_s, QString::fromUtf8(code));
+                    sorting.Set(u"OSWRD"_s, u"070"_s);
                     line.sortings.push_back(sorting);
                 }
             }
             order.lines.push_back(line);
         }
         TMailboxRow cart;
-        cart.Set(S("KBBDOR"), S("001   500"));
-        cart.Set(S("KBORNR"), S("   500"));
-        cart.Set(S("KBVNR"), S("  1"));
-        cart.Set(S("KBNR"), S("    12"));
-        cart.Set(S("KBBNR"), S("009"));
+        cart.Set(u"KBBDOR"_s, u"001   500"_s);
+        cart.Set(u"KBORNR"_s, u"   500"_s);
+        cart.Set(u"KBVNR"_s, u"  1"_s);
+        cart.Set(u"KBNR"_s, u"    12"_s);
+        cart.Set(u"KBBNR"_s, u"009"_s);
         order.carts.push_back(cart);
         return order;
     }
@@ -134,7 +136,7 @@ protected:
     }
     bool InFolder(const QString &sub, const QString &name) const
     {
-        return QFile::exists(QDir(m_receive).filePath(sub + S("/") + name));
+        return QFile::exists(QDir(m_receive).filePath(sub + u"/"_s + name));
     }
 
     QTemporaryDir m_folders;
@@ -150,12 +152,12 @@ TEST_F(CentralMailboxTest, PacketReadsBackByNameAndRefusesDtdsAndEntities)
     QString error;
     ASSERT_TRUE(ReadMailboxPacket(xml, orders, &error)) << error.toStdString();
     ASSERT_EQ(orders.size(), 1u);
-    EXPECT_EQ(orders[0].row.Value(S("OREF")), S("Week 51 <spoed> & \"extra\""));
-    EXPECT_EQ(orders[0].row.Value(S("OID")), S("   500"));
-    EXPECT_TRUE(orders[0].row.Value(S("ONBEKEND")).isEmpty()); // not a packet field
+    EXPECT_EQ(orders[0].row.Value(u"OREF"_s), u"Week 51 <spoed> & \"extra\""_s);
+    EXPECT_EQ(orders[0].row.Value(u"OID"_s), u"   500"_s);
+    EXPECT_TRUE(orders[0].row.Value(u"ONBEKEND"_s).isEmpty()); // not a packet field
     ASSERT_EQ(orders[0].lines.size(), 2u);
     EXPECT_EQ(orders[0].lines[0].sortings.size(), 2u);
-    EXPECT_EQ(orders[0].lines[1].row.Value(S("ORSW1")), S("060"));
+    EXPECT_EQ(orders[0].lines[1].row.Value(u"ORSW1"_s), u"060"_s);
     ASSERT_EQ(orders[0].carts.size(), 1u);
 
     // Another writer: lower-case names, another order, an unknown field.
@@ -164,15 +166,15 @@ TEST_F(CentralMailboxTest, PacketReadsBackByNameAndRefusesDtdsAndEntities)
                              "</qryKarbel></ROW></ROWDATA></DATAPACKET>";
     ASSERT_TRUE(ReadMailboxPacket(other, orders, &error));
     ASSERT_EQ(orders.size(), 1u);
-    EXPECT_EQ(orders[0].row.Value(S("OBDRNR")), S("001"));
-    EXPECT_EQ(orders[0].carts.at(0).Value(S("KBVNR")), S("  2"));
+    EXPECT_EQ(orders[0].row.Value(u"OBDRNR"_s), u"001"_s);
+    EXPECT_EQ(orders[0].carts.at(0).Value(u"KBVNR"_s), u"  2"_s);
 
     // A writer in the Windows code page that names no encoding.
     ASSERT_TRUE(ReadMailboxPacket(QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET><ROWDATA>"
                                              "<ROW OBDRNR=\"001\" OREF=\"Caf\xe9\"/></ROWDATA></DATAPACKET>"),
         orders, &error))
         << error.toStdString();
-    EXPECT_EQ(orders.at(0).row.Value(S("OREF")), S("Café"));
+    EXPECT_EQ(orders.at(0).row.Value(u"OREF"_s), u"Café"_s);
 
     const char *const refused[] = {
         "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e \"ha\">]><DATAPACKET><ROWDATA><ROW OREF=\"&e;\"/>"
@@ -222,15 +224,15 @@ TEST(CentralMailboxFieldCopy, ConvertsByTheDeclaredTypeAndClearsNullFields)
         SCOPED_TRACE(std::string(c.type ? c.type : "-") + " " + (c.value ? c.value : "<null>"));
         TMailboxRow row;
         if (c.type != nullptr) {
-            row.types.insert(S("OREF"), S(c.type));
+            row.types.insert(u"OREF"_s, QString::fromUtf8(c.type));
         }
         if (c.value != nullptr) {
-            row.Set(S("OREF"), S(c.value));
+            row.Set(u"OREF"_s, QString::fromUtf8(c.value));
         }
         TStrList target;
-        target.Put(1, S("OUD"));
-        CopyFieldValue(row, S("oref"), target, c.targetField);
-        EXPECT_EQ(target.Get(1), S(c.expected));
+        target.Put(1, u"OUD"_s);
+        CopyFieldValue(row, u"oref"_s, target, c.targetField);
+        EXPECT_EQ(target.Get(1), QString::fromUtf8(c.expected));
     }
 }
 
@@ -257,30 +259,30 @@ TEST_F(CentralMailboxTest, PacketFieldTypesAreReadPerDataSet)
     ASSERT_EQ(orders[0].lines.size(), 1u);
     ASSERT_EQ(orders[0].lines[0].sortings.size(), 1u);
     ASSERT_EQ(orders[0].carts.size(), 1u);
-    EXPECT_EQ(orders[0].row.types.value(S("OREF")), S("string"));
-    EXPECT_FALSE(orders[0].row.types.contains(S("QRYORDREG")));
+    EXPECT_EQ(orders[0].row.types.value(u"OREF"_s), u"string"_s);
+    EXPECT_FALSE(orders[0].row.types.contains(u"QRYORDREG"_s));
     TStrList list;
-    CopyFieldValue(orders[0].lines[0].row, S("ORTOTST"), list, 1);
-    CopyFieldValue(orders[0].lines[0].sortings[0], S("OSWRD"), list, 2);
-    CopyFieldValue(orders[0].carts[0], S("KBVNR"), list, 3);
-    list.Put(4, S("OUD"));
-    CopyFieldValue(orders[0].row, S("OREF"), list, 4);
-    EXPECT_EQ(list.Get(1) + S("|") + list.Get(2) + S("|") + list.Get(3) + S("|") + list.Get(4), S("100|7.5|2|"));
+    CopyFieldValue(orders[0].lines[0].row, u"ORTOTST"_s, list, 1);
+    CopyFieldValue(orders[0].lines[0].sortings[0], u"OSWRD"_s, list, 2);
+    CopyFieldValue(orders[0].carts[0], u"KBVNR"_s, list, 3);
+    list.Put(4, u"OUD"_s);
+    CopyFieldValue(orders[0].row, u"OREF"_s, list, 4);
+    EXPECT_EQ(list.Get(1) + u"|"_s + list.Get(2) + u"|"_s + list.Get(3) + u"|"_s + list.Get(4), u"100|7.5|2|"_s);
 }
 
 TEST_F(CentralMailboxTest, ExportWritesTheOutboxFileOnceForAHiddenEngine)
 {
-    AddOrder(8, { { 75, S("T1") }, { 15, S("Ref") } });
-    AddLine(8, 1, { { 81, S("    123") } });
-    Add(S("ORDSORT"), { { 1, OrderKey(S("001"), S("8")) }, { 2, S("     8") }, { 3, S("  1") }, { 4, S("S20") } });
-    Add(S("KARBEL"), { { 1, OrderKey(S("001"), S("8")) }, { 2, S("     8") }, { 4, S("  1") }, { 5, S("    33") } });
+    AddOrder(8, { { 75, u"T1"_s }, { 15, u"Ref"_s } });
+    AddLine(8, 1, { { 81, u"    123"_s } });
+    Add(u"ORDSORT"_s, { { 1, OrderKey(u"001"_s, u"8"_s) }, { 2, u"     8"_s }, { 3, u"  1"_s }, { 4, u"S20"_s } });
+    Add(u"KARBEL"_s, { { 1, OrderKey(u"001"_s, u"8"_s) }, { 2, u"     8"_s }, { 4, u"  1"_s }, { 5, u"    33"_s } });
 
-    TCentralMailbox hidden(nullptr, S("001"), true);
+    TCentralMailbox hidden(nullptr, u"001"_s, true);
     QString error;
-    ASSERT_TRUE(hidden.ExportOrder(S("001"), S("     8"), &error)) << error.toStdString();
-    ASSERT_TRUE(hidden.ExportOrder(S("001"), S("     8"), &error));
+    ASSERT_TRUE(hidden.ExportOrder(u"001"_s, u"     8"_s, &error)) << error.toStdString();
+    ASSERT_TRUE(hidden.ExportOrder(u"001"_s, u"     8"_s, &error));
     QStringList files = QDir(m_send).entryList(QDir::Files);
-    ASSERT_EQ(files, QStringList { S("QZTXMLORDER-0000000007.TXT") });
+    ASSERT_EQ(files, QStringList { u"QZTXMLORDER-0000000007.TXT"_s });
     QFile file(QDir(m_send).filePath(files[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -289,171 +291,171 @@ TEST_F(CentralMailboxTest, ExportWritesTheOutboxFileOnceForAHiddenEngine)
     std::vector<TMailboxOrder> orders;
     ASSERT_TRUE(ReadMailboxPacket(bytes.mid(bytes.indexOf("<?xml")), orders, &error));
     ASSERT_EQ(orders.size(), 1u);
-    EXPECT_EQ(orders[0].row.Value(S("BEDRNRORDNR")), S("001     8"));
-    EXPECT_EQ(orders[0].row.Value(S("OREF")), S("Ref"));
+    EXPECT_EQ(orders[0].row.Value(u"BEDRNRORDNR"_s), u"001     8"_s);
+    EXPECT_EQ(orders[0].row.Value(u"OREF"_s), u"Ref"_s);
     ASSERT_EQ(orders[0].lines.size(), 1u);
     EXPECT_EQ(orders[0].lines[0].sortings.size(), 1u);
     EXPECT_EQ(orders[0].carts.size(), 1u);
 
     // A visible engine writes a new file each time; an unknown order fails.
-    TCentralMailbox shown(nullptr, S("001"), false);
-    ASSERT_TRUE(shown.ExportOrder(S("001"), S("     8")));
-    EXPECT_FALSE(shown.ExportOrder(S("001"), S("     9"), &error));
+    TCentralMailbox shown(nullptr, u"001"_s, false);
+    ASSERT_TRUE(shown.ExportOrder(u"001"_s, u"     8"_s));
+    EXPECT_FALSE(shown.ExportOrder(u"001"_s, u"     9"_s, &error));
     EXPECT_EQ(QDir(m_send).entryList(QDir::Files).size(), 2);
 
     // "Verzenden": the success text only when every order was written.
     QStringList texts;
-    EXPECT_EQ(shown.ExportSelected({ S("001     8"), S("001     9") }, Ui(texts)), 1);
-    EXPECT_TRUE(texts.contains(S("Klaarzetten voor verzending van verkooporder 9 is mislukt.")));
-    EXPECT_FALSE(texts.contains(S("De geselecteerde verkooporder(s) zijn klaargezet voor verzending.")));
-    EXPECT_TRUE(texts.contains(S("1 van de 2 verkooporder(s) zijn niet klaargezet voor verzending.")));
+    EXPECT_EQ(shown.ExportSelected({ u"001     8"_s, u"001     9"_s }, Ui(texts)), 1);
+    EXPECT_TRUE(texts.contains(u"Klaarzetten voor verzending van verkooporder 9 is mislukt."_s));
+    EXPECT_FALSE(texts.contains(u"De geselecteerde verkooporder(s) zijn klaargezet voor verzending."_s));
+    EXPECT_TRUE(texts.contains(u"1 van de 2 verkooporder(s) zijn niet klaargezet voor verzending."_s));
     texts.clear();
-    EXPECT_EQ(shown.ExportSelected({ S("001     8") }, Ui(texts)), 0);
-    EXPECT_TRUE(texts.contains(S("De geselecteerde verkooporder(s) zijn klaargezet voor verzending.")));
+    EXPECT_EQ(shown.ExportSelected({ u"001     8"_s }, Ui(texts)), 0);
+    EXPECT_TRUE(texts.contains(u"De geselecteerde verkooporder(s) zijn klaargezet voor verzending."_s));
 }
 
 TEST_F(CentralMailboxTest, ImportRenumbersFindsProductsAndReplacesAResentOrder)
 {
-    Receive(S("QZTXMLORDER-01.TXT"), WriteMailboxPacket({ SentOrder() }));
-    Receive(S("AANVBR-1.TXT"), QByteArray("UNA:+.? 'UNB+UNOC:3'"));
-    TCentralMailbox mailbox(nullptr, S("001"), false);
+    Receive(u"QZTXMLORDER-01.TXT"_s, WriteMailboxPacket({ SentOrder() }));
+    Receive(u"AANVBR-1.TXT"_s, QByteArray("UNA:+.? 'UNB+UNOC:3'"));
+    TCentralMailbox mailbox(nullptr, u"001"_s, false);
     QStringList texts;
     const TCentralMailbox::TImportResult result = mailbox.ImportReceived(Ui(texts));
     EXPECT_EQ(result.files, 1);
     EXPECT_EQ(result.imported, 1);
-    EXPECT_TRUE(texts.contains(S("Wilt u 1 ontvangen verkooporder(s) importeren?")));
-    EXPECT_TRUE(texts.contains(S("De verkooporder(s) zijn succesvol geimporteerd.")));
-    EXPECT_TRUE(InFolder(S("Verwerkt"), S("QZTXMLORDER-01.TXT")));
-    EXPECT_TRUE(QFile::exists(QDir(m_receive).filePath(S("AANVBR-1.TXT")))); // not ours: left alone
+    EXPECT_TRUE(texts.contains(u"Wilt u 1 ontvangen verkooporder(s) importeren?"_s));
+    EXPECT_TRUE(texts.contains(u"De verkooporder(s) zijn succesvol geimporteerd."_s));
+    EXPECT_TRUE(InFolder(u"Verwerkt"_s, u"QZTXMLORDER-01.TXT"_s));
+    EXPECT_TRUE(QFile::exists(QDir(m_receive).filePath(u"AANVBR-1.TXT"_s))); // not ours: left alone
 
     // Order 41 of the company counter, the sender's number kept beside it.
-    EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    41") }, { 77, 75, 15 }),
-        S("500|T1|Week 51 <spoed> & \"extra\""));
-    const QString key = OrderKey(S("001"), S("41"));
-    EXPECT_EQ(Count(S("ORDREG"), 1, key), 2);
-    EXPECT_EQ(Count(S("ORDSORT"), 1, key), 2);
-    EXPECT_EQ(Count(S("KARBEL"), 1, key), 1);
+    EXPECT_EQ(Row(u"ORDER"_s, { u"001"_s, u"    41"_s }, { 77, 75, 15 }),
+        u"500|T1|Week 51 <spoed> & \"extra\""_s);
+    const QString key = OrderKey(u"001"_s, u"41"_s);
+    EXPECT_EQ(Count(u"ORDREG"_s, 1, key), 2);
+    EXPECT_EQ(Count(u"ORDSORT"_s, 1, key), 2);
+    EXPECT_EQ(Count(u"KARBEL"_s, 1, key), 1);
     // Each line's product found again by its VBN code and length.
-    EXPECT_EQ(Row(S("ORDREG"), { key, S("  1") }, { 2, 6, 7, 9 }), S("41|70|ROSA70|Rosa 70"));
-    EXPECT_EQ(Row(S("ORDREG"), { key, S("  2") }, { 6 }), S("60"));
-    EXPECT_EQ(Row(S("KARBEL"), { key, S("  1") }, { 2, 11 }), S("41|001"));
+    EXPECT_EQ(Row(u"ORDREG"_s, { key, u"  1"_s }, { 2, 6, 7, 9 }), u"41|70|ROSA70|Rosa 70"_s);
+    EXPECT_EQ(Row(u"ORDREG"_s, { key, u"  2"_s }, { 6 }), u"60"_s);
+    EXPECT_EQ(Row(u"KARBEL"_s, { key, u"  1"_s }, { 2, 11 }), u"41|001"_s);
 
     // Sent again with one line: the same order, its lines replaced.
-    Receive(S("QZTXMLORDER-02.TXT"), WriteMailboxPacket({ SentOrder(1) }));
+    Receive(u"QZTXMLORDER-02.TXT"_s, WriteMailboxPacket({ SentOrder(1) }));
     // Another site's order of the same number is another order.
-    Receive(S("QZTXMLORDER-03.TXT"), WriteMailboxPacket({ SentOrder(1, S("T2")) }));
+    Receive(u"QZTXMLORDER-03.TXT"_s, WriteMailboxPacket({ SentOrder(1, u"T2"_s) }));
     texts.clear();
     EXPECT_EQ(mailbox.ImportReceived(Ui(texts)).imported, 2);
-    EXPECT_EQ(Count(S("ORDREG"), 1, key), 1);
-    EXPECT_EQ(Count(S("ORDSORT"), 1, key), 2);
-    EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    42") }, { 77, 75 }), S("500|T2"));
+    EXPECT_EQ(Count(u"ORDREG"_s, 1, key), 1);
+    EXPECT_EQ(Count(u"ORDSORT"_s, 1, key), 2);
+    EXPECT_EQ(Row(u"ORDER"_s, { u"001"_s, u"    42"_s }, { 77, 75 }), u"500|T2"_s);
 
     // Sent again with its reference emptied: the stored reference goes too.
     TMailboxOrder cleared = SentOrder(1);
-    cleared.row.values.insert(S("OREF"), QString());
-    Receive(S("QZTXMLORDER-04.TXT"), WriteMailboxPacket({ cleared }));
+    cleared.row.values.insert(u"OREF"_s, QString());
+    Receive(u"QZTXMLORDER-04.TXT"_s, WriteMailboxPacket({ cleared }));
     EXPECT_EQ(mailbox.ImportReceived(Ui(texts)).imported, 1);
-    EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    41") }, { 77, 15 }), S("500|"));
-    EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    43") }, { 77 }), S("<none>"));
+    EXPECT_EQ(Row(u"ORDER"_s, { u"001"_s, u"    41"_s }, { 77, 15 }), u"500|"_s);
+    EXPECT_EQ(Row(u"ORDER"_s, { u"001"_s, u"    43"_s }, { 77 }), u"<none>"_s);
 }
 
 TEST_F(CentralMailboxTest, RefusedFilesGoToOngeldigAndTheSuccessTextIsNotShown)
 {
     TMailboxOrder foreign = SentOrder();
-    foreign.row.Set(S("OBDRNR"), S("077")); // not a company of this installation
+    foreign.row.Set(u"OBDRNR"_s, u"077"_s); // not a company of this installation
     TMailboxOrder doubled = SentOrder();
-    doubled.lines[1].row.Set(S("ORVNR"), S("  1"));
-    Receive(S("QZTXMLORDER-10.TXT"), WriteMailboxPacket({ foreign }));
-    Receive(S("QZTXMLORDER-11.TXT"), WriteMailboxPacket({ doubled }));
-    Receive(S("QZTXMLORDER-12.TXT"), QByteArray("<?xml version=\"1.0\"?><DATAPACKET><ROWDATA>"));
-    Receive(S("QZTXMLORDER-13.TXT"), WriteMailboxPacket({}));
-    TCentralMailbox mailbox(nullptr, S("001"), false);
+    doubled.lines[1].row.Set(u"ORVNR"_s, u"  1"_s);
+    Receive(u"QZTXMLORDER-10.TXT"_s, WriteMailboxPacket({ foreign }));
+    Receive(u"QZTXMLORDER-11.TXT"_s, WriteMailboxPacket({ doubled }));
+    Receive(u"QZTXMLORDER-12.TXT"_s, QByteArray("<?xml version=\"1.0\"?><DATAPACKET><ROWDATA>"));
+    Receive(u"QZTXMLORDER-13.TXT"_s, WriteMailboxPacket({}));
+    TCentralMailbox mailbox(nullptr, u"001"_s, false);
     QStringList texts;
     const TCentralMailbox::TImportResult result = mailbox.ImportReceived(Ui(texts));
     EXPECT_EQ(result.files, 4);
     EXPECT_EQ(result.refused, 3);
     EXPECT_EQ(result.imported, 1); // a packet without orders stores nothing
     for (const char *name : { "QZTXMLORDER-10.TXT", "QZTXMLORDER-11.TXT", "QZTXMLORDER-12.TXT" }) {
-        EXPECT_TRUE(InFolder(S("Ongeldig"), S(name))) << name;
+        EXPECT_TRUE(InFolder(u"Ongeldig"_s, QString::fromUtf8(name))) << name;
     }
-    EXPECT_TRUE(InFolder(S("Verwerkt"), S("QZTXMLORDER-13.TXT")));
-    EXPECT_FALSE(texts.contains(S("De verkooporder(s) zijn succesvol geimporteerd.")));
-    EXPECT_TRUE(texts.contains(S("3 van de 4 ontvangen verkooporder(s) zijn niet geimporteerd (zie de map Ongeldig).")));
-    EXPECT_EQ(Count(S("ORDER"), 77, S("500   ")), 0);
+    EXPECT_TRUE(InFolder(u"Verwerkt"_s, u"QZTXMLORDER-13.TXT"_s));
+    EXPECT_FALSE(texts.contains(u"De verkooporder(s) zijn succesvol geimporteerd."_s));
+    EXPECT_TRUE(texts.contains(u"3 van de 4 ontvangen verkooporder(s) zijn niet geimporteerd (zie de map Ongeldig)."_s));
+    EXPECT_EQ(Count(u"ORDER"_s, 77, u"500   "_s), 0);
     // No order number was used up by a refused file.
-    EXPECT_EQ(Row(S("BEDRF"), { S("001") }, { 10 }), S("41"));
+    EXPECT_EQ(Row(u"BEDRF"_s, { u"001"_s }, { 10 }), u"41"_s);
 
     // A hidden engine asks nothing and tells no outcome.
     texts.clear();
-    TCentralMailbox hidden(nullptr, S("001"), true);
+    TCentralMailbox hidden(nullptr, u"001"_s, true);
     EXPECT_EQ(hidden.ImportReceived(Ui(texts)).files, 0);
     EXPECT_TRUE(texts.isEmpty());
 }
 
 TEST_F(CentralMailboxTest, AResentOrderOpenInAWindowWaitsInTheReceiveFolder)
 {
-    Receive(S("QZTXMLORDER-01.TXT"), WriteMailboxPacket({ SentOrder(2) }));
-    TCentralMailbox mailbox(nullptr, S("001"), false);
+    Receive(u"QZTXMLORDER-01.TXT"_s, WriteMailboxPacket({ SentOrder(2) }));
+    TCentralMailbox mailbox(nullptr, u"001"_s, false);
     QStringList texts;
     ASSERT_EQ(mailbox.ImportReceived(Ui(texts)).imported, 1);
-    const QString key = OrderKey(S("001"), S("41"));
+    const QString key = OrderKey(u"001"_s, u"41"_s);
     // The cart window and the order lines window each hold their own item.
-    const std::pair<QString, int> cases[] = { { S("ORDER:") + key, 1 }, { S("ORDERS:") + key, 3 } };
+    const std::pair<QString, int> cases[] = { { u"ORDER:"_s + key, 1 }, { u"ORDERS:"_s + key, 3 } };
     for (const auto &[item, lineCount] : cases) {
         SCOPED_TRACE(item.toStdString());
-        const int before = Count(S("ORDREG"), 1, key);
+        const int before = Count(u"ORDREG"_s, 1, key);
         const int window = NewLockWindowId();
         ASSERT_TRUE(LockTableItem(window, item, kLockAcquire, false));
-        Receive(S("QZTXMLORDER-02.TXT"), WriteMailboxPacket({ SentOrder(lineCount) }));
+        Receive(u"QZTXMLORDER-02.TXT"_s, WriteMailboxPacket({ SentOrder(lineCount) }));
         texts.clear();
         const TCentralMailbox::TImportResult waiting = mailbox.ImportReceived(Ui(texts));
         EXPECT_EQ(waiting.deferred, 1);
         EXPECT_EQ(waiting.imported + waiting.refused, 0);
-        EXPECT_TRUE(QFile::exists(QDir(m_receive).filePath(S("QZTXMLORDER-02.TXT"))));
-        EXPECT_FALSE(InFolder(S("Ongeldig"), S("QZTXMLORDER-02.TXT")));
-        EXPECT_EQ(Count(S("ORDREG"), 1, key), before) << "the window's order untouched";
-        EXPECT_FALSE(texts.contains(S("De verkooporder(s) zijn succesvol geimporteerd.")));
-        EXPECT_TRUE(texts.join(S("|")).contains(S("in gebruik"))) << texts.join(S("|")).toStdString();
+        EXPECT_TRUE(QFile::exists(QDir(m_receive).filePath(u"QZTXMLORDER-02.TXT"_s)));
+        EXPECT_FALSE(InFolder(u"Ongeldig"_s, u"QZTXMLORDER-02.TXT"_s));
+        EXPECT_EQ(Count(u"ORDREG"_s, 1, key), before) << "the window's order untouched";
+        EXPECT_FALSE(texts.contains(u"De verkooporder(s) zijn succesvol geimporteerd."_s));
+        EXPECT_TRUE(texts.join(u"|"_s).contains(u"in gebruik"_s)) << texts.join(u"|"_s).toStdString();
         // The window closed: the next import takes it.
         LockTableItem(window, item, kLockRelease, false);
         texts.clear();
         EXPECT_EQ(mailbox.ImportReceived(Ui(texts)).imported, 1);
-        EXPECT_TRUE(InFolder(S("Verwerkt"), S("QZTXMLORDER-02.TXT")));
-        EXPECT_EQ(Count(S("ORDREG"), 1, key), lineCount);
+        EXPECT_TRUE(InFolder(u"Verwerkt"_s, u"QZTXMLORDER-02.TXT"_s));
+        EXPECT_EQ(Count(u"ORDREG"_s, 1, key), lineCount);
         // The import let go of the items again.
         EXPECT_TRUE(LockTableItem(window, item, kLockAcquire, false));
         LockTableItem(window, item, kLockRelease, false);
-        QFile::remove(QDir(m_receive).filePath(S("Verwerkt/QZTXMLORDER-02.TXT")));
+        QFile::remove(QDir(m_receive).filePath(u"Verwerkt/QZTXMLORDER-02.TXT"_s));
     }
 }
 
 TEST_F(CentralMailboxTest, AWriteFailingMidwayPutsTheOrderBack)
 {
-    Receive(S("QZTXMLORDER-01.TXT"), WriteMailboxPacket({ SentOrder(2) }));
-    TCentralMailbox mailbox(nullptr, S("001"), true);
+    Receive(u"QZTXMLORDER-01.TXT"_s, WriteMailboxPacket({ SentOrder(2) }));
+    TCentralMailbox mailbox(nullptr, u"001"_s, true);
     QStringList texts;
     ASSERT_EQ(mailbox.ImportReceived(Ui(texts)).imported, 1);
-    const QString key = OrderKey(S("001"), S("41"));
-    ASSERT_EQ(Count(S("ORDREG"), 1, key), 2);
+    const QString key = OrderKey(u"001"_s, u"41"_s);
+    ASSERT_EQ(Count(u"ORDREG"_s, 1, key), 2);
 
     // The re-sent order has three lines; writing stops after the first.
     TMailboxOrder resent = SentOrder(3);
-    resent.row.Set(S("OREF"), S("gewijzigd"));
+    resent.row.Set(u"OREF"_s, u"gewijzigd"_s);
     SetMailboxLineWriteFailureForTest(1);
     const TMailboxStoreResult stored = StoreMailboxOrders(nullptr, { resent });
     EXPECT_FALSE(stored.ok);
     EXPECT_FALSE(stored.error.isEmpty());
-    EXPECT_EQ(Count(S("ORDREG"), 1, key), 2);
-    EXPECT_EQ(Count(S("ORDSORT"), 1, key), 2);
-    EXPECT_EQ(Count(S("KARBEL"), 1, key), 1);
-    EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    41") }, { 15 }), S("Week 51 <spoed> & \"extra\""));
+    EXPECT_EQ(Count(u"ORDREG"_s, 1, key), 2);
+    EXPECT_EQ(Count(u"ORDSORT"_s, 1, key), 2);
+    EXPECT_EQ(Count(u"KARBEL"_s, 1, key), 1);
+    EXPECT_EQ(Row(u"ORDER"_s, { u"001"_s, u"    41"_s }, { 15 }), u"Week 51 <spoed> & \"extra\""_s);
 
     // A new order that fails is not left behind either.
-    TMailboxOrder fresh = SentOrder(3, S("T9"));
+    TMailboxOrder fresh = SentOrder(3, u"T9"_s);
     const TMailboxStoreResult failed = StoreMailboxOrders(nullptr, { fresh });
     EXPECT_FALSE(failed.ok);
-    EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    42") }, { 75 }), S("<none>"));
-    EXPECT_EQ(Count(S("ORDREG"), 1, OrderKey(S("001"), S("42"))), 0);
+    EXPECT_EQ(Row(u"ORDER"_s, { u"001"_s, u"    42"_s }, { 75 }), u"<none>"_s);
+    EXPECT_EQ(Count(u"ORDREG"_s, 1, OrderKey(u"001"_s, u"42"_s)), 0);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "logistics/currencies.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -14,7 +16,7 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        Add(S("VALUTA"), { { 1, S("USD") }, { 2, S("Amerikaanse dollar") }, { 3, S("840") } });
+        Add(u"VALUTA"_s, { { 1, u"USD"_s }, { 2, u"Amerikaanse dollar"_s }, { 3, u"840"_s } });
         AddRate("USD", "20240101", "01-01-2024", 1.10, 1.11);
         AddRate("USD", "20240301", "01-03-2024", 1.20, 1.21);
         AddRate("GBP", "20230601", "01-06-2023", 0.85, 0.86);
@@ -22,8 +24,8 @@ protected:
     }
     void AddRate(const char *currency, const char *ymd, const char *date, double rate, double rate2)
     {
-        Add(S("KOERS"), { { 1, S(currency) }, { 2, S(ymd) }, { 3, RateCellText(QString::number(rate), 16) },
-                            { 4, RateCellText(QString::number(rate2), 16) }, { 5, S(date) } });
+        Add(u"KOERS"_s, { { 1, QString::fromUtf8(currency) }, { 2, QString::fromUtf8(ymd) }, { 3, RateCellText(QString::number(rate), 16) },
+                            { 4, RateCellText(QString::number(rate2), 16) }, { 5, QString::fromUtf8(date) } });
     }
 };
 
@@ -42,7 +44,7 @@ TEST_P(RateOnDateTest, LatestRateOnOrBeforeTheDate)
     const RateCase &c = GetParam();
     double rate = -1;
     double rate2 = -1;
-    GetExchangeRate(nullptr, rate, rate2, S(c.date), S(c.currency));
+    GetExchangeRate(nullptr, rate, rate2, QString::fromUtf8(c.date), QString::fromUtf8(c.currency));
     EXPECT_DOUBLE_EQ(rate, c.rate);
     EXPECT_DOUBLE_EQ(rate2, c.rate2);
 }
@@ -64,69 +66,69 @@ TEST_F(CurrenciesTest, BlankCurrencyLeavesTheOutputsAlone)
 {
     double rate = 7;
     double rate2 = 8;
-    GetExchangeRate(nullptr, rate, rate2, S("20240215"), S("   "));
+    GetExchangeRate(nullptr, rate, rate2, u"20240215"_s, u"   "_s);
     EXPECT_DOUBLE_EQ(rate, 7);
     EXPECT_DOUBLE_EQ(rate2, 8);
 }
 
 TEST_F(CurrenciesTest, DescriptionAndExportCodeOfKnownCurrenciesOnly)
 {
-    QString text = S("x");
-    CurrencyDescription(nullptr, S("USD"), text);
-    EXPECT_EQ(text.trimmed(), S("Amerikaanse dollar"));
-    CurrencyExportCode(nullptr, S("USD"), text);
-    EXPECT_EQ(text.trimmed(), S("840"));
-    CurrencyDescription(nullptr, S("US"), text);
+    QString text = u"x"_s;
+    CurrencyDescription(nullptr, u"USD"_s, text);
+    EXPECT_EQ(text.trimmed(), u"Amerikaanse dollar"_s);
+    CurrencyExportCode(nullptr, u"USD"_s, text);
+    EXPECT_EQ(text.trimmed(), u"840"_s);
+    CurrencyDescription(nullptr, u"US"_s, text);
     EXPECT_TRUE(text.isEmpty());
-    CurrencyExportCode(nullptr, S("USDX"), text);
+    CurrencyExportCode(nullptr, u"USDX"_s, text);
     EXPECT_TRUE(text.isEmpty());
 }
 
 TEST_F(CurrenciesTest, RateLinesLoadNewestFirstAndSaveAsAWhole)
 {
-    TCurrencyRates rates(S("USD"));
+    TCurrencyRates rates(u"USD"_s);
     std::vector<TRateLine> lines = rates.Load(nullptr);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].sortDate, S("20240301"));
-    EXPECT_EQ(lines[1].sortDate, S("20240101"));
+    EXPECT_EQ(lines[0].sortDate, u"20240301"_s);
+    EXPECT_EQ(lines[1].sortDate, u"20240101"_s);
 
     // The March rate is cleared, the January one changed, a new one added,
     // and a line without date is not saved.
     lines[0].rate.clear();
-    lines[1].rate = RateCellText(S("1.15"), 16);
-    lines.push_back({ S("01-06-2024"), RateCellText(S("1.3"), 16), QString(), QString() });
-    lines.push_back({ QString(), RateCellText(S("9"), 16), QString(), QString() });
+    lines[1].rate = RateCellText(u"1.15"_s, 16);
+    lines.push_back({ u"01-06-2024"_s, RateCellText(u"1.3"_s, 16), QString(), QString() });
+    lines.push_back({ QString(), RateCellText(u"9"_s, 16), QString(), QString() });
     rates.Save(nullptr, lines);
 
     double rate = 0;
     double rate2 = 0;
-    GetExchangeRate(nullptr, rate, rate2, S("20240315"), S("USD"));
+    GetExchangeRate(nullptr, rate, rate2, u"20240315"_s, u"USD"_s);
     EXPECT_DOUBLE_EQ(rate, 1.15);
-    GetExchangeRate(nullptr, rate, rate2, S("20240601"), S("USD"));
+    GetExchangeRate(nullptr, rate, rate2, u"20240601"_s, u"USD"_s);
     EXPECT_DOUBLE_EQ(rate, 1.3);
-    EXPECT_EQ(Row(S("KOERS"), { S("USD"), S("20240301") }, { 3 }), S("<none>"));
-    EXPECT_EQ(rates.LoadedSortDates(), (std::vector<QString> { S("20240101"), S("20240601") }));
+    EXPECT_EQ(Row(u"KOERS"_s, { u"USD"_s, u"20240301"_s }, { 3 }), u"<none>"_s);
+    EXPECT_EQ(rates.LoadedSortDates(), (std::vector<QString> { u"20240101"_s, u"20240601"_s }));
 
     // A line that is taken out of the list disappears on the next save.
     lines.erase(lines.begin() + 1);
     rates.Save(nullptr, lines);
-    EXPECT_EQ(Row(S("KOERS"), { S("USD"), S("20240101") }, { 3 }), S("<none>"));
-    EXPECT_EQ(TCurrencyRates(S("GBP")).Load(nullptr).size(), 1u);
+    EXPECT_EQ(Row(u"KOERS"_s, { u"USD"_s, u"20240101"_s }, { 3 }), u"<none>"_s);
+    EXPECT_EQ(TCurrencyRates(u"GBP"_s).Load(nullptr).size(), 1u);
 
     rates.DeleteAll(nullptr);
-    EXPECT_TRUE(TCurrencyRates(S("USD")).Load(nullptr).empty());
-    EXPECT_EQ(TCurrencyRates(S("GBP")).Load(nullptr).size(), 1u);
+    EXPECT_TRUE(TCurrencyRates(u"USD"_s).Load(nullptr).empty());
+    EXPECT_EQ(TCurrencyRates(u"GBP"_s).Load(nullptr).size(), 1u);
 }
 
 TEST_F(CurrenciesTest, RateAndDateCellsAreNormalised)
 {
-    EXPECT_EQ(RateCellText(S("1,5"), 16).trimmed(), S("1.50000000"));
-    EXPECT_EQ(RateCellText(S("1.1"), 16), S("      1.10000000"));
-    EXPECT_TRUE(RateCellText(S("  "), 16).isEmpty());
-    EXPECT_EQ(RateDateCellText(S("3-2-24"), 10), S("03-02-24"));
-    EXPECT_EQ(RateDateCellText(S("03-02-2024"), 10), S("03-02-2024"));
+    EXPECT_EQ(RateCellText(u"1,5"_s, 16).trimmed(), u"1.50000000"_s);
+    EXPECT_EQ(RateCellText(u"1.1"_s, 16), u"      1.10000000"_s);
+    EXPECT_TRUE(RateCellText(u"  "_s, 16).isEmpty());
+    EXPECT_EQ(RateDateCellText(u"3-2-24"_s, 10), u"03-02-24"_s);
+    EXPECT_EQ(RateDateCellText(u"03-02-2024"_s, 10), u"03-02-2024"_s);
     WorkingDate = QDateToDateTime(QDate(2024, 5, 6));
-    EXPECT_EQ(RateDateCellText(S("abc"), 10), S("06-05-2024"));
+    EXPECT_EQ(RateDateCellText(u"abc"_s, 10), u"06-05-2024"_s);
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // ---- the decision for one cart ------------------------------------------------------------------
 
@@ -48,14 +48,14 @@ TEST_P(ClassifyCartTest, PlacesTheCartAsTheRulesSay)
 {
     const ClassifyCase &c = GetParam();
     TLetterAssembly state;
-    state.auctionCode = S(c.auction);
+    state.auctionCode = QString::fromUtf8(c.auction);
     state.grouping = c.grouping;
     state.firstCart = c.firstCart;
-    state.previousCart = S(c.previousCart);
-    state.previousLine = S(c.previousLine);
+    state.previousCart = QString::fromUtf8(c.previousCart);
+    state.previousLine = QString::fromUtf8(c.previousLine);
     state.previousLineCarts = c.previousLineCarts;
-    state.previousProductKind = S("S");
-    state.previousAuctionGroup = S("A1");
+    state.previousProductKind = u"S"_s;
+    state.previousAuctionGroup = u"A1"_s;
     state.batchIndex = c.batchIndex;
     TAanvoerbrief letter;
     letter.IsClock = c.method == Method::Clock;
@@ -65,13 +65,13 @@ TEST_P(ClassifyCartTest, PlacesTheCartAsTheRulesSay)
     letter.CartCount = c.letterCarts;
     letter.GroupBatch = c.letterGroupBatch;
     TAssemblyCart cart;
-    cart.cartNumber = S(c.cart);
-    cart.lineNumber = S(c.line);
-    cart.groupMark = S(c.groupMark);
-    cart.lineKind = S(c.lineKind);
+    cart.cartNumber = QString::fromUtf8(c.cart);
+    cart.lineNumber = QString::fromUtf8(c.line);
+    cart.groupMark = QString::fromUtf8(c.groupMark);
+    cart.lineKind = QString::fromUtf8(c.lineKind);
     cart.lineCarts = c.lineCarts;
-    cart.productKind = S(c.productKind);
-    cart.auctionGroup = S(c.auctionGroup);
+    cart.productKind = QString::fromUtf8(c.productKind);
+    cart.auctionGroup = QString::fromUtf8(c.auctionGroup);
     const TCartClassification result = ClassifyCart(state, letter, cart, c.limit);
     EXPECT_EQ(int(result.decision), int(c.expected));
     EXPECT_EQ(result.extraLvLetter, c.extraLv);
@@ -156,20 +156,20 @@ protected:
     TAssemblyCart Cart(const QString &cartNumber, const QString &line, int packages, int layers = 5)
     {
         TAssemblyCart cart;
-        cart.cartKey = S("001   123") + cartNumber.rightJustified(3, QLatin1Char(' ')) + line;
+        cart.cartKey = u"001   123"_s + cartNumber.rightJustified(3, QLatin1Char(' ')) + line;
         cart.cartNumber = cartNumber;
-        cart.cartId = S("  4711");
+        cart.cartId = u"  4711"_s;
         cart.packages = packages;
         cart.layers = layers;
-        cart.orderKey = S("001   123");
+        cart.orderKey = u"001   123"_s;
         cart.lineNumber = line.rightJustified(3, QLatin1Char(' '));
-        cart.lineKind = S("P");
-        cart.groupMark = S("N");
-        cart.quality = S("A1");
-        cart.auctionGroup = S("G1");
+        cart.lineKind = u"P"_s;
+        cart.groupMark = u"N"_s;
+        cart.quality = u"A1"_s;
+        cart.auctionGroup = u"G1"_s;
         cart.lineCarts = 1;
-        cart.productKind = S("S");
-        cart.supplier = S("   100");
+        cart.productKind = u"S"_s;
+        cart.supplier = u"   100"_s;
         return cart;
     }
 
@@ -197,13 +197,13 @@ protected:
 
 TEST_F(AssemblyTest, BoxWithoutGroupingFillsFourBatchesThenFollowsUp)
 {
-    m_state.auctionCode = S("FH    ");
-    m_state.orderCartType = S("003");
+    m_state.auctionCode = u"FH    "_s;
+    m_state.orderCartType = u"003"_s;
     m_letter.IsBox = true;
     std::vector<TAssemblyCart> carts;
     for (int line = 1; line <= 5; ++line) {
-        carts.push_back(Cart(S("1"), QString::number(line), 9 + line));
-        carts.back().groupMark = S(" ");
+        carts.push_back(Cart(u"1"_s, QString::number(line), 9 + line));
+        carts.back().groupMark = u" "_s;
     }
     Place(carts, 4);
     ASSERT_EQ(m_printed.size(), 2u);
@@ -215,7 +215,7 @@ TEST_F(AssemblyTest, BoxWithoutGroupingFillsFourBatchesThenFollowsUp)
     EXPECT_FALSE(first.Batch(5).InUse());
     EXPECT_EQ(first.TotalPackages, 46);
     const TAanvoerbrief &second = m_printed[1];
-    EXPECT_EQ(second.MainLetterNumber, S("100001"));
+    EXPECT_EQ(second.MainLetterNumber, u"100001"_s);
     EXPECT_EQ(second.Batch(1).Sequence, 5);
     EXPECT_EQ(second.GroupSequence, 2);
     EXPECT_EQ(second.TotalPackages, 14);
@@ -223,14 +223,14 @@ TEST_F(AssemblyTest, BoxWithoutGroupingFillsFourBatchesThenFollowsUp)
 
 TEST_F(AssemblyTest, ClockGroupBatchGivesFollowUpLettersPerCart)
 {
-    m_state.auctionCode = S("FH    ");
-    m_state.orderCartType = S("001");
+    m_state.auctionCode = u"FH    "_s;
+    m_state.orderCartType = u"001"_s;
     m_state.grouping = true;
     m_letter.IsClock = true;
     std::vector<TAssemblyCart> carts;
     for (const char *number : {"1", "2", "3"}) {
-        TAssemblyCart cart = Cart(S(number), S("1"), 20, 6);
-        cart.groupMark = S("J");
+        TAssemblyCart cart = Cart(QString::fromUtf8(number), u"1"_s, 20, 6);
+        cart.groupMark = u"J"_s;
         cart.lineCarts = 3;
         cart.linePackages = 60;
         cart.lineShelves = 18;
@@ -245,7 +245,7 @@ TEST_F(AssemblyTest, ClockGroupBatchGivesFollowUpLettersPerCart)
     EXPECT_EQ(m_printed[0].Shelves, 3);
     EXPECT_TRUE(m_printed[0].MainLetterNumber.isEmpty());
     for (int i = 1; i < 3; ++i) {
-        EXPECT_EQ(m_printed[size_t(i)].MainLetterNumber, S("100001"));
+        EXPECT_EQ(m_printed[size_t(i)].MainLetterNumber, u"100001"_s);
         EXPECT_EQ(m_printed[size_t(i)].GroupSequence, i + 1);
         EXPECT_EQ(m_printed[size_t(i)].Batch(1).Sequence, 1);
         EXPECT_EQ(m_printed[size_t(i)].TotalPackages, 20);
@@ -254,29 +254,29 @@ TEST_F(AssemblyTest, ClockGroupBatchGivesFollowUpLettersPerCart)
 
 TEST_F(AssemblyTest, TwoRecordsOfOneCartOnOneLineShareTheBatch)
 {
-    m_state.auctionCode = S("FH    ");
-    m_state.orderCartType = S("001");
+    m_state.auctionCode = u"FH    "_s;
+    m_state.orderCartType = u"001"_s;
     m_letter.IsClock = true;
-    TAssemblyCart first = Cart(S("1"), S("1"), 10, 6);
-    TAssemblyCart second = Cart(S("1"), S("1"), 5, 4);
-    second.cartKey = S("001   123  1  2");
+    TAssemblyCart first = Cart(u"1"_s, u"1"_s, 10, 6);
+    TAssemblyCart second = Cart(u"1"_s, u"1"_s, 5, 4);
+    second.cartKey = u"001   123  1  2"_s;
     Place({first, second}, 4);
     ASSERT_EQ(m_printed.size(), 1u);
     EXPECT_EQ(m_printed[0].Batch(1).CartKeys.Count(), 2);
     EXPECT_EQ(m_printed[0].Batch(1).Packages, 15);
     EXPECT_EQ(m_printed[0].Shelves, 4);
     EXPECT_EQ(m_commits.Count(), 3);
-    EXPECT_EQ(m_commits.Get(0), S("K100001 1001   123  11"));
-    EXPECT_EQ(m_commits.Get(1), S("K100001 1001   123  1  2"));
-    EXPECT_EQ(m_commits.Get(2), S("R100001 1001   123  1"));
+    EXPECT_EQ(m_commits.Get(0), u"K100001 1001   123  11"_s);
+    EXPECT_EQ(m_commits.Get(1), u"K100001 1001   123  1  2"_s);
+    EXPECT_EQ(m_commits.Get(2), u"R100001 1001   123  1"_s);
 }
 
 TEST_F(AssemblyTest, FullClockLetterOfFloraHollandCarriesItsPackages)
 {
-    m_state.auctionCode = S("FH    ");
-    m_state.orderCartType = S("001");
+    m_state.auctionCode = u"FH    "_s;
+    m_state.orderCartType = u"001"_s;
     m_letter.IsClock = true;
-    Place({Cart(S("1"), S("1"), 10), Cart(S("1"), S("2"), 11)}, 1);
+    Place({Cart(u"1"_s, u"1"_s, 10), Cart(u"1"_s, u"2"_s, 11)}, 1);
     ASSERT_EQ(m_printed.size(), 2u);
     EXPECT_EQ(m_printed[0].TotalPackages, 0);
     EXPECT_EQ(m_printed[1].TotalPackages, 21);
@@ -285,19 +285,19 @@ TEST_F(AssemblyTest, FullClockLetterOfFloraHollandCarriesItsPackages)
 
 TEST_F(AssemblyTest, VonLetterStampsTheBatchSequence)
 {
-    m_state.auctionCode = S("VON   ");
-    m_letter.LetterNumber = S("200001");
+    m_state.auctionCode = u"VON   "_s;
+    m_letter.LetterNumber = u"200001"_s;
     m_letter.Batch(1).Sequence = 7;
-    m_letter.Batch(1).OrderKey = S("001   123");
-    m_letter.Batch(1).LineNumber = S("  1");
+    m_letter.Batch(1).OrderKey = u"001   123"_s;
+    m_letter.Batch(1).LineNumber = u"  1"_s;
     TStrList lines;
     AppendCommitLines(m_state, m_letter, lines);
     ASSERT_EQ(lines.Count(), 1);
-    EXPECT_EQ(lines.Get(0), S("R200001 7001   123  1"));
-    m_state.auctionCode = S("FH    ");
+    EXPECT_EQ(lines.Get(0), u"R200001 7001   123  1"_s);
+    m_state.auctionCode = u"FH    "_s;
     lines.Clear();
     AppendCommitLines(m_state, m_letter, lines);
-    EXPECT_EQ(lines.Get(0), S("R200001 1001   123  1"));
+    EXPECT_EQ(lines.Get(0), u"R200001 1001   123  1"_s);
     // A letter without number leaves nothing.
     m_letter.LetterNumber.clear();
     lines.Clear();

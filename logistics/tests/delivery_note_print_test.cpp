@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QImage>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -49,25 +51,25 @@ protected:
         TDrkrOutput::SetDeviceFactory([this](QObject *, const TStrList &, bool, int) {
             return std::make_unique<TRecordingDevice>(&m_printed);
         });
-        Add(S("FORMLR"),
-            { { 1, S("AVBRF") }, { 2, S("TST") },
+        Add(u"FORMLR"_s,
+            { { 1, u"AVBRF"_s }, { 2, u"TST"_s },
                 { 6,
                     Lines({ "Brief=PROGWAARDE,38", "Kopie=PROGWAARDE,41", "Fust=PROGWAARDE,19",
                         "Totaal=PROGWAARDE,30" }) },
                 { 7,
                     Lines({ "//KOP", "Brief @1", "//REGELS", "Fust @3 @2", "//SLOT",
                         "Totaal @4" }) } });
-        Add(S("BRFTYPE"),
-            { { 1, S("FH    ") }, { 2, S("N") }, { 6, S("000100") }, { 17, S("AAACCC") },
-                { 21, S("   50") }, { 20, S("20991231") }, { 19, S("31-12-99") } });
-        Add(S("PROD"), { { 1, S("    101") }, { 2, S("  1234") }, { 4, S("P") } });
+        Add(u"BRFTYPE"_s,
+            { { 1, u"FH    "_s }, { 2, u"N"_s }, { 6, u"000100"_s }, { 17, u"AAACCC"_s },
+                { 21, u"   50"_s }, { 20, u"20991231"_s }, { 19, u"31-12-99"_s } });
+        Add(u"PROD"_s, { { 1, u"    101"_s }, { 2, u"  1234"_s }, { 4, u"P"_s } });
         AddLine(7, 1,
-            { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") },
-                { 36, S("A1") } });
+            { { 6, u"101"_s }, { 10, u"0575"_s }, { 11, u"  10"_s }, { 34, u"12 "_s },
+                { 36, u"A1"_s } });
         m_run.Printer = &m_printer;
-        m_run.Sources.AuctionCode = S("FH    ");
-        m_run.Sources.AdminNumber = S("4711");
-        m_run.Sources.CompanyNumber = S("001");
+        m_run.Sources.AuctionCode = u"FH    "_s;
+        m_run.Sources.AdminNumber = u"4711"_s;
+        m_run.Sources.CompanyNumber = u"001"_s;
     }
     void TearDown() override
     {
@@ -77,11 +79,11 @@ protected:
     TAanvoerbrief Letter()
     {
         TAanvoerbrief letter;
-        letter.DestAuction = S("FH    ");
-        letter.DestLocation = S("N");
-        letter.LetterNumber = S("012345");
+        letter.DestAuction = u"FH    "_s;
+        letter.DestLocation = u"N"_s;
+        letter.LetterNumber = u"012345"_s;
         letter.IsClock = true;
-        letter.CartType = S("001");
+        letter.CartType = u"001"_s;
         letter.DeliveryDate = QDate(2026, 12, 15);
         letter.TotalPackages = 24;
         TAanvoerbriefBatch &b = letter.Batch(1);
@@ -94,7 +96,7 @@ protected:
     bool Print(TAanvoerbrief &letter, bool copyRun = false)
     {
         return PrintLetter(
-            m_run, letter, S("FH    "), copyRun, QString(), S("TST"), S("AVBRF"), S("N"));
+            m_run, letter, u"FH    "_s, copyRun, QString(), u"TST"_s, u"AVBRF"_s, u"N"_s);
     }
     // The texts of the script's text records, in order.
     QStringList Texts()
@@ -116,7 +118,7 @@ protected:
     }
     QString NextNumber()
     {
-        auto types = Open(S("BRFTYPE"));
+        auto types = Open(u"BRFTYPE"_s);
         return types->GetFieldPadded(6);
     }
 
@@ -133,25 +135,25 @@ TEST_F(DeliveryNotePrintTest, OnTheScreenTheLetterShowsItsOwnNumberOnce)
     const QImage qr = m_printer.Pictures().GetGraphic(3).value<QImage>();
     EXPECT_EQ(qr.size(), QSize(500, 500));
     EXPECT_EQ(Texts(),
-        QStringList({ S("Brief"), S("012345"), S("Fust"), S("24"), S("Totaal"), S("24") }));
-    EXPECT_EQ(NextNumber(), S("000100")); // nothing taken
+        QStringList({ u"Brief"_s, u"012345"_s, u"Fust"_s, u"24"_s, u"Totaal"_s, u"24"_s }));
+    EXPECT_EQ(NextNumber(), u"000100"_s); // nothing taken
 }
 
 TEST_F(DeliveryNotePrintTest, ThePrinterTakesTheNumberAndPrintsTheCopies)
 {
-    auto companies = Open(S("BEDRF"));
-    companies->SetFieldAndPost(99, S("2")); // FH, neither box nor mediation
+    auto companies = Open(u"BEDRF"_s);
+    companies->SetFieldAndPost(99, u"2"_s); // FH, neither box nor mediation
     TAanvoerbrief letter = Letter();
     m_run.OutputKind = 2;
     ASSERT_TRUE(Print(letter));
-    EXPECT_EQ(letter.LetterNumber, S("000100"));
-    EXPECT_EQ(letter.PreviousLetterNumber, S("000100"));
-    EXPECT_EQ(NextNumber(), S("000101"));
+    EXPECT_EQ(letter.LetterNumber, u"000100"_s);
+    EXPECT_EQ(letter.PreviousLetterNumber, u"000100"_s);
+    EXPECT_EQ(NextNumber(), u"000101"_s);
     m_printer.EndDocument();
     // The first copy's mark is a blank, the second's "KOPIE".
     EXPECT_EQ(m_printed,
-        QStringList({ S("Brief"), S("000100"), S("Fust"), S("24"), S(""), S("Totaal"), S("24"),
-            S("Brief"), S("000100"), S("Fust"), S("24"), S("KOPIE"), S("Totaal"), S("24") }));
+        QStringList({ u"Brief"_s, u"000100"_s, u"Fust"_s, u"24"_s, u""_s, u"Totaal"_s, u"24"_s,
+            u"Brief"_s, u"000100"_s, u"Fust"_s, u"24"_s, u"KOPIE"_s, u"Totaal"_s, u"24"_s }));
 }
 
 TEST_F(DeliveryNotePrintTest, ACopyRunKeepsItsNumberAndAUsedUpSeriesStopsTheRun)
@@ -159,15 +161,15 @@ TEST_F(DeliveryNotePrintTest, ACopyRunKeepsItsNumberAndAUsedUpSeriesStopsTheRun)
     TAanvoerbrief copy = Letter();
     m_run.OutputKind = 2;
     ASSERT_TRUE(Print(copy, true));
-    EXPECT_EQ(copy.LetterNumber, S("012345"));
-    EXPECT_EQ(NextNumber(), S("000100"));
+    EXPECT_EQ(copy.LetterNumber, u"012345"_s);
+    EXPECT_EQ(NextNumber(), u"000100"_s);
 
-    auto types = Open(S("BRFTYPE"));
-    types->SetFieldAndPost(6, S("******"));
+    auto types = Open(u"BRFTYPE"_s);
+    types->SetFieldAndPost(6, u"******"_s);
     TAanvoerbrief letter = Letter();
     EXPECT_FALSE(Print(letter));
     EXPECT_TRUE(m_run.Cancelled);
-    EXPECT_EQ(m_interaction->Get().MessageTexts().value(0), S("Het afdrukken wordt nu afgebroken"));
+    EXPECT_EQ(m_interaction->Get().MessageTexts().value(0), u"Het afdrukken wordt nu afgebroken"_s);
 }
 
 TEST(DeliveryNotePrintRules, VenloSequencedLetters)

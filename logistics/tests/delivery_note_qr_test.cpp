@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -32,16 +34,16 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        auto companies = Open(S("BEDRF"));
-        companies->SetFieldAndPost(30, S("8712345000003"));
-        Add(S("PROD"), { { 1, S("    101") }, { 2, S("  1234") }, { 4, S("P") } });
-        Add(S("PROD"), { { 1, S("    102") }, { 2, S("  5678") }, { 4, S("S") } });
+        auto companies = Open(u"BEDRF"_s);
+        companies->SetFieldAndPost(30, u"8712345000003"_s);
+        Add(u"PROD"_s, { { 1, u"    101"_s }, { 2, u"  1234"_s }, { 4, u"P"_s } });
+        Add(u"PROD"_s, { { 1, u"    102"_s }, { 2, u"  5678"_s }, { 4, u"S"_s } });
     }
 
     void AddSort(int line, const char *code, const char *value)
     {
-        Add(S("ORDSORT"),
-            { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, S(code) }, { 5, S(value) } });
+        Add(u"ORDSORT"_s,
+            { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, QString::fromUtf8(code) }, { 5, QString::fromUtf8(value) } });
     }
 
     // The letter's text: header with the line of batch 1, then each batch
@@ -50,7 +52,7 @@ protected:
     {
         TQrSources sources;
         sources.AdminNumber = adminNumber;
-        auto lines = Open(S("ORDREG"));
+        auto lines = Open(u"ORDREG"_s);
         TDeliveryNoteQr qr;
         for (int batch = 1; batch <= TAanvoerbrief::kBatchCount; ++batch) {
             const TAanvoerbriefBatch &b = letter.Batch(batch);
@@ -83,26 +85,26 @@ protected:
 TEST_F(DeliveryNoteQrTest, ClockSaleAtFloraHollandWritesEveryElementInOrder)
 {
     AddLine(7, 1,
-        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") },
-            { 70, S("12345") }, { 91, S("    0.25") }, { 93, S("0") } });
+        { { 6, u"101"_s }, { 10, u"0575"_s }, { 11, u"  10"_s }, { 34, u"12 "_s }, { 36, u"A1"_s },
+            { 70, u"12345"_s }, { 91, u"    0.25"_s }, { 93, u"0"_s } });
     AddSort(1, "S20", "060");
     AddSort(1, "S05", "A1 ");
     AddSort(1, "INF", "xyz");
     TAanvoerbrief letter;
-    letter.DestAuction = S("FH    ");
-    letter.DestLocation = S("N");
-    letter.LetterNumber = S("012345");
+    letter.DestAuction = u"FH    "_s;
+    letter.DestLocation = u"N"_s;
+    letter.LetterNumber = u"012345"_s;
     letter.IsClock = true;
-    letter.CartType = S("001");
+    letter.CartType = u"001"_s;
     letter.Shelves = 12;
     letter.DeliveryDate = QDate(2026, 12, 15);
     UseBatch(letter, 1, 1, 1, 24);
 
-    EXPECT_EQ(Bars(Build(letter, S("  4711"))),
-        S("2538714231140184001|901001|902001|910012345|903102|9194711|4108713783479070"
+    EXPECT_EQ(Bars(Build(letter, u"  4711"_s)),
+        u"2538714231140184001|901001|902001|910012345|903102|9194711|4108713783479070"
           "9111|9143|91612|122612159221|92312|"
           "10A|2401234|9250575|3010|3724|941250|91887123450000030000000012345|93S98A1 "
-          "S20060S05A1 "));
+          "S20060S05A1 "_s);
 }
 
 // Vleuten (VBA): letter numbers in their last five digits, the belongs-to
@@ -111,30 +113,30 @@ TEST_F(DeliveryNoteQrTest, ClockSaleAtFloraHollandWritesEveryElementInOrder)
 TEST_F(DeliveryNoteQrTest, VbaDirectGroupBatchWritesItsOwnElements)
 {
     AddLine(7, 1,
-        { { 6, S("102") }, { 10, S("0575") }, { 11, S("   5") }, { 34, S(" 7 ") },
-            { 36, S("B2") } });
+        { { 6, u"102"_s }, { 10, u"0575"_s }, { 11, u"   5"_s }, { 34, u" 7 "_s },
+            { 36, u"B2"_s } });
     TAanvoerbrief letter;
-    letter.DestAuction = S("VBA   ");
-    letter.DestLocation = S("R");
-    letter.LetterNumber = S("123456");
-    letter.MainLetterNumber = S("120000");
-    letter.BelongsTo = S("111111");
-    letter.LdcRelation = S("  8800");
-    letter.PlantPassport = S("NL-123  ");
+    letter.DestAuction = u"VBA   "_s;
+    letter.DestLocation = u"R"_s;
+    letter.LetterNumber = u"123456"_s;
+    letter.MainLetterNumber = u"120000"_s;
+    letter.BelongsTo = u"111111"_s;
+    letter.LdcRelation = u"  8800"_s;
+    letter.PlantPassport = u"NL-123  "_s;
     letter.IsDirect = true;
-    letter.DirectKind = S("MV ");
+    letter.DirectKind = u"MV "_s;
     letter.GroupBatch = true;
     letter.GroupSequence = 2;
     letter.GroupCarts = 3;
-    letter.CartType = S("002");
+    letter.CartType = u"002"_s;
     letter.DeliveryDate = QDate(2027, 1, 4);
     UseBatch(letter, 1, 1, 1, 40);
 
-    EXPECT_EQ(Bars(Build(letter, S("12345"))),
-        S("2538713783439081001|901001|902001|91023456|903102|91912345|4108713783479087"
+    EXPECT_EQ(Bars(Build(letter, u"12345"_s)),
+        u"2538713783439081001|901001|902001|91023456|903102|91912345|4108713783479087"
           "9112|91220000|913111111|9208800|9142|915SNMVG|9167|"
           "122701049222|9243|917NL-123|"
-          "10A|2405678|9250575|305|3740|93S98B2 "));
+          "10A|2405678|9250575|305|3740|93S98B2 "_s);
 }
 
 // Venlo (VON): an unknown location gives empty GLNs, the batch letter comes
@@ -142,32 +144,32 @@ TEST_F(DeliveryNoteQrTest, VbaDirectGroupBatchWritesItsOwnElements)
 TEST_F(DeliveryNoteQrTest, VonBatchesUseTheirSequenceAndGroupSortsByFive)
 {
     AddLine(7, 1,
-        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("3  ") },
-            { 36, S("A1") } });
+        { { 6, u"101"_s }, { 10, u"0575"_s }, { 11, u"  10"_s }, { 34, u"3  "_s },
+            { 36, u"A1"_s } });
     AddLine(7, 2,
-        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("3  ") },
-            { 36, S("A2") } });
+        { { 6, u"101"_s }, { 10, u"0575"_s }, { 11, u"  10"_s }, { 34, u"3  "_s },
+            { 36, u"A2"_s } });
     for (const char *code : { "S01", "S02", "S03", "S04", "S05", "S06" }) {
         AddSort(1, code, "001");
     }
     TAanvoerbrief letter;
-    letter.DestAuction = S("VON   ");
-    letter.DestLocation = S("X");
-    letter.LetterNumber = S("000777");
+    letter.DestAuction = u"VON   "_s;
+    letter.DestLocation = u"X"_s;
+    letter.LetterNumber = u"000777"_s;
     letter.IsClock = true;
     letter.GroupBatch = true;
     letter.GroupCarts = 2;
-    letter.CartType = S("001");
+    letter.CartType = u"001"_s;
     letter.DeliveryDate = QDate(2026, 3, 9);
     UseBatch(letter, 1, 1, 9, 10);
     UseBatch(letter, 2, 2, 10, 5);
 
-    EXPECT_EQ(Bars(Build(letter, S("501"))),
-        S("253001|901001|902001|910000777|903102|919501|410"
+    EXPECT_EQ(Bars(Build(letter, u"501"_s)),
+        u"253001|901001|902001|910000777|903102|919501|410"
           "9111|9144|915GP|9163|"
           "122603099221|9242|"
           "10I|2401234|9250575|3010|3710|93S98A1 S06001S05001S04001S03001|93S02001S01001|"
-          "10J|2401234|9250575|3010|375|93S98A2 "));
+          "10J|2401234|9250575|3010|375|93S98A2 "_s);
 }
 
 TEST(DeliveryNoteQrTables, GlnsBatchTextsAndSeparators)
@@ -225,8 +227,8 @@ TEST_F(DeliveryNoteQrTest, DrawnSymbolsReadBackAsTheirTextWithFnc1First)
     PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(QStringLiteral("zbarimg")).isEmpty(),
                         "zbarimg (Debian package zbar-tools): the drawn QR codes are not read back");
     AddLine(7, 1,
-        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") }, { 36, S("A1") },
-            { 70, S("12345") } });
+        { { 6, u"101"_s }, { 10, u"0575"_s }, { 11, u"  10"_s }, { 34, u"12 "_s }, { 36, u"A1"_s },
+            { 70, u"12345"_s } });
     for (const char *code : { "S01", "S02", "S03", "S04", "S05", "S06" }) {
         AddSort(1, code, "001");
     }
@@ -237,16 +239,16 @@ TEST_F(DeliveryNoteQrTest, DrawnSymbolsReadBackAsTheirTextWithFnc1First)
     } cases[] = { { "FH    ", "N", false }, { "VBA   ", "R", true }, { "VON   ", "X", true } };
     for (const auto &c : cases) {
         TAanvoerbrief letter;
-        letter.DestAuction = S(c.auction);
-        letter.DestLocation = S(c.location);
-        letter.LetterNumber = S("123456");
+        letter.DestAuction = QString::fromUtf8(c.auction);
+        letter.DestLocation = QString::fromUtf8(c.location);
+        letter.LetterNumber = u"123456"_s;
         letter.GroupBatch = c.group;
         letter.IsDirect = c.group;
-        letter.DirectKind = c.group ? S("VV ") : QString();
-        letter.CartType = S("001");
+        letter.DirectKind = c.group ? u"VV "_s : QString();
+        letter.CartType = u"001"_s;
         letter.DeliveryDate = QDate(2026, 12, 15);
         UseBatch(letter, 1, 1, 1, 24);
-        const QString text = Build(letter, S("4711"));
+        const QString text = Build(letter, u"4711"_s);
         QImage picture(500, 500, QImage::Format_RGB32);
         picture.fill(Qt::gray);
         ASSERT_EQ(QrCodeToBitmap(text, picture, true), 0) << c.auction;
@@ -264,18 +266,18 @@ TEST_F(DeliveryNoteQrTest, DrawnSymbolsReadBackAsTheirTextWithFnc1First)
 TEST_F(DeliveryNoteQrTest, LetterPictureGoesIntoSlotThreeFromTheLinesFound)
 {
     AddLine(7, 1,
-        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") },
-            { 36, S("A1") } });
+        { { 6, u"101"_s }, { 10, u"0575"_s }, { 11, u"  10"_s }, { 34, u"12 "_s },
+            { 36, u"A1"_s } });
     TAanvoerbrief letter;
-    letter.DestAuction = S("FH    ");
-    letter.DestLocation = S("N");
-    letter.LetterNumber = S("012345");
-    letter.CartType = S("001");
+    letter.DestAuction = u"FH    "_s;
+    letter.DestLocation = u"N"_s;
+    letter.LetterNumber = u"012345"_s;
+    letter.CartType = u"001"_s;
     letter.DeliveryDate = QDate(2026, 12, 15);
     UseBatch(letter, 1, 1, 1, 24);
     UseBatch(letter, 2, 9, 2, 5); // its line is gone
     TQrSources sources;
-    sources.AdminNumber = S("4711");
+    sources.AdminNumber = u"4711"_s;
     TPictList pictures;
     EXPECT_FALSE(
         PutDeliveryNoteQrCode(letter, sources, nullptr, pictures)); // neither clock nor direct
@@ -290,7 +292,7 @@ TEST_F(DeliveryNoteQrTest, LetterPictureGoesIntoSlotThreeFromTheLinesFound)
                         "zbarimg (Debian package zbar-tools): the drawn QR code is not read back");
     TAanvoerbrief first = letter;
     first.Batch(2).Clear();
-    const QByteArray expected = Build(first, S("4711"))
+    const QByteArray expected = Build(first, u"4711"_s)
                                     .replace(QStringLiteral("\\F"), QStringLiteral("\x1d"))
                                     .toLatin1();
     EXPECT_EQ(ReadWithZbar(picture, m_dir.Root()).data, expected);
@@ -298,16 +300,16 @@ TEST_F(DeliveryNoteQrTest, LetterPictureGoesIntoSlotThreeFromTheLinesFound)
 
 TEST_F(DeliveryNoteQrTest, AFailedDrawingLeavesTheCrossAndALogLine)
 {
-    const QString logDir = m_dir.Root() + S("/log");
+    const QString logDir = m_dir.Root() + u"/log"_s;
     ASSERT_TRUE(QDir().mkpath(logDir));
     SetCompanyEdiLogDirProvider([logDir](const QString &) { return logDir; });
     AddLine(7, 1,
-        { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 34, S("12 ") },
-            { 36, S("A1") } });
+        { { 6, u"101"_s }, { 10, u"0575"_s }, { 11, u"  10"_s }, { 34, u"12 "_s },
+            { 36, u"A1"_s } });
     AddSort(1, "S20", "[1]"); // a bracket cannot be written in GS1 form
     TAanvoerbrief letter;
-    letter.DestAuction = S("FH    ");
-    letter.DestLocation = S("N");
+    letter.DestAuction = u"FH    "_s;
+    letter.DestLocation = u"N"_s;
     letter.IsDirect = true;
     letter.DeliveryDate = QDate(2026, 12, 15);
     UseBatch(letter, 1, 1, 1, 24);
@@ -316,7 +318,7 @@ TEST_F(DeliveryNoteQrTest, AFailedDrawingLeavesTheCrossAndALogLine)
     SetCompanyEdiLogDirProvider({});
     const QImage picture = pictures.GetGraphic(kQrPictureSlot).value<QImage>();
     EXPECT_EQ(picture.pixelColor(250, 250), QColor(Qt::red));
-    QFile log(logDir + S("/VERW.LOG"));
+    QFile log(logDir + u"/VERW.LOG"_s);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Failed to draw QRcode-2147024809"));
 }

@@ -5,6 +5,8 @@
 #include "logistics/employees.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -14,52 +16,52 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        Add(S("MEDE"), { { 1, S("JAN") }, { 2, S("Jan de Vries") }, { 3, S("JAN DE VRIES") }, { 4, S("     1") },
-                           { 9, S("jan@kwekerij.nl") }, { 10, S("J") }, { 11, S("J") } });
-        Add(S("MEDE"), { { 1, S("PIET") }, { 2, S("Piet Bos") }, { 3, S("PIET BOS") }, { 4, S("     2") },
-                           { 9, S("piet@kwekerij.nl") }, { 10, S("N") }, { 11, S("J") } });
-        Add(S("MEDE"), { { 1, S("KEES") }, { 2, S("Kees") }, { 3, S("KEES") }, { 4, S("     3") }, { 10, S("J") } });
+        Add(u"MEDE"_s, { { 1, u"JAN"_s }, { 2, u"Jan de Vries"_s }, { 3, u"JAN DE VRIES"_s }, { 4, u"     1"_s },
+                           { 9, u"jan@kwekerij.nl"_s }, { 10, u"J"_s }, { 11, u"J"_s } });
+        Add(u"MEDE"_s, { { 1, u"PIET"_s }, { 2, u"Piet Bos"_s }, { 3, u"PIET BOS"_s }, { 4, u"     2"_s },
+                           { 9, u"piet@kwekerij.nl"_s }, { 10, u"N"_s }, { 11, u"J"_s } });
+        Add(u"MEDE"_s, { { 1, u"KEES"_s }, { 2, u"Kees"_s }, { 3, u"KEES"_s }, { 4, u"     3"_s }, { 10, u"J"_s } });
     }
 };
 
 TEST_F(EmployeesTest, LookupsByKeyAndByName)
 {
     QString text;
-    EmployeeDisplayText(S("JAN"), text);
-    EXPECT_EQ(text, S("Jan de Vries"));
-    EmployeeDisplayText(S("JA"), text);
+    EmployeeDisplayText(u"JAN"_s, text);
+    EXPECT_EQ(text, u"Jan de Vries"_s);
+    EmployeeDisplayText(u"JA"_s, text);
     EXPECT_TRUE(text.isEmpty());
-    EmployeeDisplayText(S(" "), text);
+    EmployeeDisplayText(u" "_s, text);
     EXPECT_TRUE(text.isEmpty());
-    ExistingEmployeeKeyInTable(nullptr, S("PIET"), text);
-    EXPECT_EQ(text, S("PIET"));
-    ExistingEmployeeKeyInTable(nullptr, S("PIETJE"), text);
+    ExistingEmployeeKeyInTable(nullptr, u"PIET"_s, text);
+    EXPECT_EQ(text, u"PIET"_s);
+    ExistingEmployeeKeyInTable(nullptr, u"PIETJE"_s, text);
     EXPECT_TRUE(text.isEmpty());
-    FindEmployeeNumberByName(S("Piet Bos"), text);
-    EXPECT_EQ(text.trimmed(), S("2"));
-    FindEmployeeNumberByName(S("Piet"), text);
+    FindEmployeeNumberByName(u"Piet Bos"_s, text);
+    EXPECT_EQ(text.trimmed(), u"2"_s);
+    FindEmployeeNumberByName(u"Piet"_s, text);
     EXPECT_TRUE(text.isEmpty());
 }
 
 TEST_F(EmployeesTest, ConfirmationRecipientsNeedAnAddressAndTheirSwitch)
 {
-    QStringList withErrors { S("oud") };
+    QStringList withErrors { u"oud"_s };
     QStringList withoutErrors;
     ASSERT_TRUE(CollectConfirmationRecipients(nullptr, nullptr, withErrors, withoutErrors));
-    EXPECT_EQ(withErrors, QStringList { S("jan@kwekerij.nl") });
-    EXPECT_EQ(withoutErrors, (QStringList { S("jan@kwekerij.nl"), S("piet@kwekerij.nl") }));
+    EXPECT_EQ(withErrors, QStringList { u"jan@kwekerij.nl"_s });
+    EXPECT_EQ(withoutErrors, (QStringList { u"jan@kwekerij.nl"_s, u"piet@kwekerij.nl"_s }));
 }
 
 TEST_F(EmployeesTest, WindowRulesOnNumbersAndMailSwitches)
 {
-    EXPECT_EQ(NormalisedEmployeeNumber(S("12"), 6), S("    12"));
-    EXPECT_TRUE(NormalisedEmployeeNumber(S("abc"), 6).isEmpty());
+    EXPECT_EQ(NormalisedEmployeeNumber(u"12"_s, 6), u"    12"_s);
+    EXPECT_TRUE(NormalisedEmployeeNumber(u"abc"_s, 6).isEmpty());
     const QString proposed = ProposedEmployeeNumber(6);
     EXPECT_EQ(proposed.size(), 6);
     EXPECT_EQ(ProposedEmployeeNumber(6), proposed); // looked at, not taken
-    EXPECT_TRUE(MailSwitchAllowed(S("N"), QString()));
-    EXPECT_FALSE(MailSwitchAllowed(S("J"), S("geen adres")));
-    EXPECT_TRUE(MailSwitchAllowed(S("J"), S("jan@kwekerij.nl")));
+    EXPECT_TRUE(MailSwitchAllowed(u"N"_s, QString()));
+    EXPECT_FALSE(MailSwitchAllowed(u"J"_s, u"geen adres"_s));
+    EXPECT_TRUE(MailSwitchAllowed(u"J"_s, u"jan@kwekerij.nl"_s));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -18,24 +20,24 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        m_folder = m_dir.Root() + S("/uitwissel");
+        m_folder = m_dir.Root() + u"/uitwissel"_s;
         QDir().mkpath(m_folder);
-        Add(S("FORMLR"), { { 1, S("FACTUUR") }, { 2, S("PDF") }, { 3, S("Factuur op papier") }, { 5, S("   12") },
-                             { 6, S("VELD1=Naam\nVELD2=Adres") }, { 7, S("regel 1\nregel 2") } });
+        Add(u"FORMLR"_s, { { 1, u"FACTUUR"_s }, { 2, u"PDF"_s }, { 3, u"Factuur op papier"_s }, { 5, u"   12"_s },
+                             { 6, u"VELD1=Naam\nVELD2=Adres"_s }, { 7, u"regel 1\nregel 2"_s } });
     }
-    QString FilePath() const { return m_folder + S("/FORMLR.DBF"); }
+    QString FilePath() const { return m_folder + u"/FORMLR.DBF"_s; }
     QString Layout(const char *name, const char *variant, int field)
     {
-        auto t = Open(S("FORMLR"));
-        const QString key[2] = { S(name).leftJustified(10), S(variant).leftJustified(3) };
+        auto t = Open(u"FORMLR"_s);
+        const QString key[2] = { QString::fromUtf8(name).leftJustified(10), QString::fromUtf8(variant).leftJustified(3) };
         if (!t->FindKeyFields(key, TKeyFields { 2, 1, 2 }) || t->GetFieldPadded(1) != key[0]) {
-            return S("<none>");
+            return u"<none>"_s;
         }
         return t->GetFieldText(field).trimmed();
     }
     void EmptyProgramTable()
     {
-        auto t = Open(S("FORMLR"));
+        auto t = Open(u"FORMLR"_s);
         for (t->First(); !t->Eof(); t->Next()) {
             t->BlankRecord();
         }
@@ -47,55 +49,55 @@ protected:
 
 TEST_F(LayoutCopyTest, RoundTripThroughANewFileIntoAnEmptiedTable)
 {
-    ASSERT_TRUE(CopyPrintLayout(FilePath(), S("FACTUUR   PDF"), false, false));
+    ASSERT_TRUE(CopyPrintLayout(FilePath(), u"FACTUUR   PDF"_s, false, false));
     EXPECT_TRUE(plonix::dbase::DbfTable::Exists(FilePath()));
     // No work folder is left beside the file.
     EXPECT_EQ(QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size(), 0);
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Formulier-LayOut  FACTUUR   -PDF  Gekopieerd")));
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Formulier-LayOut  FACTUUR   -PDF  Gekopieerd"_s));
 
     EmptyProgramTable();
-    ASSERT_EQ(Layout("FACTUUR", "PDF", 3), S("<none>"));
-    ASSERT_TRUE(CopyPrintLayout(FilePath(), S("FACTUUR   PDF"), true, true));
-    EXPECT_EQ(Layout("FACTUUR", "PDF", 3), S("Factuur op papier"));
-    EXPECT_EQ(Layout("FACTUUR", "PDF", 6), S("VELD1=Naam\nVELD2=Adres"));
-    EXPECT_EQ(Layout("FACTUUR", "PDF", 7), S("regel 1\nregel 2"));
-    EXPECT_EQ(Layout("FACTUUR", "PDF", 5), S("12"));
+    ASSERT_EQ(Layout("FACTUUR", "PDF", 3), u"<none>"_s);
+    ASSERT_TRUE(CopyPrintLayout(FilePath(), u"FACTUUR   PDF"_s, true, true));
+    EXPECT_EQ(Layout("FACTUUR", "PDF", 3), u"Factuur op papier"_s);
+    EXPECT_EQ(Layout("FACTUUR", "PDF", 6), u"VELD1=Naam\nVELD2=Adres"_s);
+    EXPECT_EQ(Layout("FACTUUR", "PDF", 7), u"regel 1\nregel 2"_s);
+    EXPECT_EQ(Layout("FACTUUR", "PDF", 5), u"12"_s);
 }
 
 TEST_F(LayoutCopyTest, ExistingLayoutIsReplacedOnlyWhenTheUserSaysYes)
 {
-    ASSERT_TRUE(CopyPrintLayout(FilePath(), S("FACTUUR   PDF"), false, true));
+    ASSERT_TRUE(CopyPrintLayout(FilePath(), u"FACTUUR   PDF"_s, false, true));
     {
-        auto t = Open(S("FORMLR"));
-        const QString key[2] = { S("FACTUUR   "), S("PDF") };
+        auto t = Open(u"FORMLR"_s);
+        const QString key[2] = { u"FACTUUR   "_s, u"PDF"_s };
         ASSERT_TRUE(t->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
-        t->SetFieldAndPost(3, S("Gewijzigd"));
+        t->SetFieldAndPost(3, u"Gewijzigd"_s);
     }
     Shown().AddAnswers({ kChoiceSecond });
-    EXPECT_TRUE(CopyPrintLayout(FilePath(), S("FACTUUR   PDF"), true, false));
-    EXPECT_EQ(Layout("FACTUUR", "PDF", 3), S("Gewijzigd"));
+    EXPECT_TRUE(CopyPrintLayout(FilePath(), u"FACTUUR   PDF"_s, true, false));
+    EXPECT_EQ(Layout("FACTUUR", "PDF", 3), u"Gewijzigd"_s);
     EXPECT_EQ(Shown().ShownOf(TShownItem::What::Question).at(0).question.question,
-        S("Bestaande Formulier-LayOut  FACTUUR   -PDF  Vervangen ?"));
+        u"Bestaande Formulier-LayOut  FACTUUR   -PDF  Vervangen ?"_s);
 
     Shown().AddAnswers({ kChoiceFirst });
-    EXPECT_TRUE(CopyPrintLayout(FilePath(), S("FACTUUR   PDF"), true, false));
-    EXPECT_EQ(Layout("FACTUUR", "PDF", 3), S("Factuur op papier"));
+    EXPECT_TRUE(CopyPrintLayout(FilePath(), u"FACTUUR   PDF"_s, true, false));
+    EXPECT_EQ(Layout("FACTUUR", "PDF", 3), u"Factuur op papier"_s);
 
     // Out again into the existing file: the file's copy is replaced.
-    ASSERT_TRUE(CopyPrintLayout(FilePath(), S("FACTUUR   PDF"), false, true));
+    ASSERT_TRUE(CopyPrintLayout(FilePath(), u"FACTUUR   PDF"_s, false, true));
     auto file = plonix::dbase::DbfTable::Open(FilePath(), plonix::dbase::OpenMode::ReadOnly);
     EXPECT_EQ(file->RecordCount(), 1u);
 }
 
 TEST_F(LayoutCopyTest, MissingLayoutsAndForeignFiles)
 {
-    EXPECT_FALSE(CopyPrintLayout(FilePath(), S("ONBEKEND  ALG"), false, false));
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Formulier-LayOut  ONBEKEND  -ALG  Niet Gevonden")));
+    EXPECT_FALSE(CopyPrintLayout(FilePath(), u"ONBEKEND  ALG"_s, false, false));
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Formulier-LayOut  ONBEKEND  -ALG  Niet Gevonden"_s));
     EXPECT_FALSE(plonix::dbase::DbfTable::Exists(FilePath()));
     // Importing from a file that is not there is no success.
-    EXPECT_FALSE(CopyPrintLayout(m_folder + S("/etiks.dbf"), S("ETIKET1   ALG"), true, true));
+    EXPECT_FALSE(CopyPrintLayout(m_folder + u"/etiks.dbf"_s, u"ETIKET1   ALG"_s, true, true));
     // Only the two layout tables are handled.
-    EXPECT_TRUE(CopyPrintLayout(m_folder + S("/RELATIE.DBF"), S("FACTUUR   PDF"), true, true));
+    EXPECT_TRUE(CopyPrintLayout(m_folder + u"/RELATIE.DBF"_s, u"FACTUUR   PDF"_s, true, true));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "logistics/location_admin_numbers.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -14,8 +16,8 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        Add(S("BEDRFLOC"), { { 1, S("001") }, { 2, S("    1") }, { 3, S("Kas Noord") } });
-        Add(S("BEDRFLOC"), { { 1, S("001") }, { 2, S("    2") }, { 3, S("Kas Zuid") } });
+        Add(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, u"    1"_s }, { 3, u"Kas Noord"_s } });
+        Add(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, u"    2"_s }, { 3, u"Kas Zuid"_s } });
         AddLink("FH    ", "N", "001", "    1", "4711");
         AddLink("FH    ", "N", "002", "    1", "9999"); // another company
         AddLink("FH    ", "A", "001", "    1", "5000"); // another location
@@ -23,70 +25,70 @@ protected:
     void AddLink(const char *auction, const char *location, const char *company, const char *code,
         const char *number)
     {
-        Add(S("LOCBLOC"),
-            { { 1, S(auction) }, { 2, S(location) }, { 3, S(company) }, { 4, S(code) },
-                { 5, S(number) } });
+        Add(u"LOCBLOC"_s,
+            { { 1, QString::fromUtf8(auction) }, { 2, QString::fromUtf8(location) }, { 3, QString::fromUtf8(company) }, { 4, QString::fromUtf8(code) },
+                { 5, QString::fromUtf8(number) } });
     }
     QString Number(const char *location, const char *company, const char *code)
     {
         QString number;
-        LookupAdministrationNumber(nullptr, S("FH    "), S(location), S(company), S(code), number);
+        LookupAdministrationNumber(nullptr, u"FH    "_s, QString::fromUtf8(location), QString::fromUtf8(company), QString::fromUtf8(code), number);
         return number;
     }
 };
 
 TEST_F(LocationAdminNumbersTest, LookupFindsTheLinkOfAllFourKeyParts)
 {
-    EXPECT_EQ(Number("N", "001", "1"), S("4711"));
-    EXPECT_EQ(Number("N", "002", "    1"), S("9999"));
-    EXPECT_EQ(Number("A", "001", "1"), S("5000"));
+    EXPECT_EQ(Number("N", "001", "1"), u"4711"_s);
+    EXPECT_EQ(Number("N", "002", "    1"), u"9999"_s);
+    EXPECT_EQ(Number("A", "001", "1"), u"5000"_s);
     EXPECT_EQ(Number("N", "001", "2"), QString()); // no link
-    QString number = S("old");
+    QString number = u"old"_s;
     EXPECT_FALSE(
-        LookupAdministrationNumber(nullptr, S("VBA   "), S("N"), S("001"), S("1"), number));
+        LookupAdministrationNumber(nullptr, u"VBA   "_s, u"N"_s, u"001"_s, u"1"_s, number));
     EXPECT_TRUE(number.isEmpty());
 }
 
 TEST_F(LocationAdminNumbersTest, SavingUpdatesAddsAndRemovesTheCompanysLinksOnly)
 {
-    TLocationAdminNumbers links(S("FH    "), S("N"), S("001"));
+    TLocationAdminNumbers links(u"FH    "_s, u"N"_s, u"001"_s);
     const std::vector<TLocationAdminRow> loaded = links.Load(nullptr);
     ASSERT_EQ(loaded.size(), 1u); // the other company's link is not shown
-    EXPECT_EQ(loaded[0].BusinessLocation, S("1"));
-    EXPECT_EQ(loaded[0].AdminNumber, S("4711"));
+    EXPECT_EQ(loaded[0].BusinessLocation, u"1"_s);
+    EXPECT_EQ(loaded[0].AdminNumber, u"4711"_s);
 
-    links.Save(nullptr, { { S("1"), S("4712") }, { S("2"), S("6000") }, { S(""), S("123") } });
-    EXPECT_EQ(Number("N", "001", "1"), S("4712"));
-    EXPECT_EQ(Number("N", "001", "2"), S("6000"));
-    EXPECT_EQ(links.LoadedCodes(), QStringList({ S("1"), S("2") }));
+    links.Save(nullptr, { { u"1"_s, u"4712"_s }, { u"2"_s, u"6000"_s }, { u""_s, u"123"_s } });
+    EXPECT_EQ(Number("N", "001", "1"), u"4712"_s);
+    EXPECT_EQ(Number("N", "001", "2"), u"6000"_s);
+    EXPECT_EQ(links.LoadedCodes(), QStringList({ u"1"_s, u"2"_s }));
 
     // A cleared number removes the link.
-    links.Save(nullptr, { { S("1"), S("") }, { S("2"), S("6000") } });
+    links.Save(nullptr, { { u"1"_s, u""_s }, { u"2"_s, u"6000"_s } });
     EXPECT_EQ(Number("N", "001", "1"), QString());
-    EXPECT_EQ(Number("N", "001", "2"), S("6000"));
-    EXPECT_EQ(Number("N", "002", "1"), S("9999"));
-    EXPECT_EQ(Number("A", "001", "1"), S("5000"));
-    EXPECT_EQ(Count(S("LOCBLOC")), 3);
+    EXPECT_EQ(Number("N", "001", "2"), u"6000"_s);
+    EXPECT_EQ(Number("N", "002", "1"), u"9999"_s);
+    EXPECT_EQ(Number("A", "001", "1"), u"5000"_s);
+    EXPECT_EQ(Count(u"LOCBLOC"_s), 3);
 }
 
 TEST_F(LocationAdminNumbersTest, BusinessLocationMustBeOneOfTheCompany)
 {
-    TLocationAdminNumbers links(S("FH    "), S("N"), S("001"));
-    EXPECT_TRUE(links.IsKnownBusinessLocation(nullptr, S("")));
-    EXPECT_TRUE(links.IsKnownBusinessLocation(nullptr, S("2")));
-    EXPECT_FALSE(links.IsKnownBusinessLocation(nullptr, S("3")));
-    TLocationAdminNumbers other(S("FH    "), S("N"), S("002"));
-    EXPECT_FALSE(other.IsKnownBusinessLocation(nullptr, S("1")));
+    TLocationAdminNumbers links(u"FH    "_s, u"N"_s, u"001"_s);
+    EXPECT_TRUE(links.IsKnownBusinessLocation(nullptr, u""_s));
+    EXPECT_TRUE(links.IsKnownBusinessLocation(nullptr, u"2"_s));
+    EXPECT_FALSE(links.IsKnownBusinessLocation(nullptr, u"3"_s));
+    TLocationAdminNumbers other(u"FH    "_s, u"N"_s, u"002"_s);
+    EXPECT_FALSE(other.IsKnownBusinessLocation(nullptr, u"1"_s));
 }
 
 TEST_F(LocationAdminNumbersTest, DeletingALocationRemovesTheLinksOfEveryCompany)
 {
-    TLocationAdminNumbers links(S("FH    "), S("N"), S("001"));
+    TLocationAdminNumbers links(u"FH    "_s, u"N"_s, u"001"_s);
     links.DeleteAll(nullptr);
     EXPECT_EQ(Number("N", "001", "1"), QString());
     EXPECT_EQ(Number("N", "002", "1"), QString());
-    EXPECT_EQ(Number("A", "001", "1"), S("5000"));
-    EXPECT_EQ(LocationAdminLockItem(S("FH    "), S("N")), S("LOCBLOC:FH    N"));
+    EXPECT_EQ(Number("A", "001", "1"), u"5000"_s);
+    EXPECT_EQ(LocationAdminLockItem(u"FH    "_s, u"N"_s), u"LOCBLOC:FH    N"_s);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "masters/relation_cleanup.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -24,12 +26,12 @@ protected:
     }
     void AddRelation(int number, const QString &searchCode, const QString &ean)
     {
-        Add(S("RELATIE"), { { 1, N(number, 6) }, { 2, searchCode }, { 3, searchCode + S(" BV") }, { 22, ean } });
+        Add(u"RELATIE"_s, { { 1, N(number, 6) }, { 2, searchCode }, { 3, searchCode + u" BV"_s }, { 22, ean } });
     }
     void AddPurchaseOrder(const char *company, int number, int supplier)
     {
-        Add(S("BESTEL"), { { 1, S(company) }, { 2, N(number, 6) }, { 4, N(supplier, 6) },
-                           { 19, S(company) + N(supplier, 6) } });
+        Add(u"BESTEL"_s, { { 1, QString::fromUtf8(company) }, { 2, N(number, 6) }, { 4, N(supplier, 6) },
+                           { 19, QString::fromUtf8(company) + N(supplier, 6) } });
     }
     TRelationCleanupResult Run()
     {
@@ -42,10 +44,10 @@ protected:
 
 TEST_F(PurchaseOrderRelationMergeTest, MergedSupplierCarriesTheCompanySupplierKey)
 {
-    const QString ean = S("8712345678901");
-    AddRelation(1, S("KWEEK"), ean);
-    AddRelation(2, S("KWEEKOUD"), ean);
-    AddRelation(3, S("ANDER"), S("8712345678918"));
+    const QString ean = u"8712345678901"_s;
+    AddRelation(1, u"KWEEK"_s, ean);
+    AddRelation(2, u"KWEEKOUD"_s, ean);
+    AddRelation(3, u"ANDER"_s, u"8712345678918"_s);
     AddPurchaseOrder("001", 10, 2);
     AddPurchaseOrder("002", 11, 2);
     AddPurchaseOrder("001", 12, 1);
@@ -58,10 +60,10 @@ TEST_F(PurchaseOrderRelationMergeTest, MergedSupplierCarriesTheCompanySupplierKe
 
     // Both orders of the merged supplier are under the survivor, by supplier
     // and by the combined key; the others are as they were.
-    EXPECT_EQ(Row(S("BESTEL"), { S("001"), N(10, 6) }, { 4, 19 }), S("1|001     1"));
-    EXPECT_EQ(Row(S("BESTEL"), { S("002"), N(11, 6) }, { 4, 19 }), S("1|002     1"));
-    EXPECT_EQ(Row(S("BESTEL"), { S("001"), N(12, 6) }, { 4, 19 }), S("1|001     1"));
-    EXPECT_EQ(Row(S("BESTEL"), { S("001"), N(13, 6) }, { 4, 19 }), S("3|001     3"));
+    EXPECT_EQ(Row(u"BESTEL"_s, { u"001"_s, N(10, 6) }, { 4, 19 }), u"1|001     1"_s);
+    EXPECT_EQ(Row(u"BESTEL"_s, { u"002"_s, N(11, 6) }, { 4, 19 }), u"1|002     1"_s);
+    EXPECT_EQ(Row(u"BESTEL"_s, { u"001"_s, N(12, 6) }, { 4, 19 }), u"1|001     1"_s);
+    EXPECT_EQ(Row(u"BESTEL"_s, { u"001"_s, N(13, 6) }, { 4, 19 }), u"3|001     3"_s);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include "core/general/text_functions.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -20,47 +22,47 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        Open(S("BEDRF")); // the fixture's company 001
-        auto bedrf = Open(S("BEDRF"));
+        Open(u"BEDRF"_s); // the fixture's company 001
+        auto bedrf = Open(u"BEDRF"_s);
         bedrf->SetIndexNr(0);
         bedrf->First();
         bedrf->Edit();
-        bedrf->SetFieldText(33, S("41"));
+        bedrf->SetFieldText(33, u"41"_s);
         bedrf->Post();
-        Add(S("INSTEL"), { { 1, S("0") }, { 22, S("N") } });
+        Add(u"INSTEL"_s, { { 1, u"0"_s }, { 22, u"N"_s } });
         AddProduct("1", 0);
         AddProduct("2", 0);
         AddProduct("3", 0);
     }
     void AddProduct(const char *number, double stock)
     {
-        Add(S("PROD"), { { 1, Product(number) }, { 3, S("Product ") + S(number) }, { 27, Whole(stock) },
-                         { 38, S("J") } });
+        Add(u"PROD"_s, { { 1, Product(number) }, { 3, u"Product "_s + QString::fromUtf8(number) }, { 27, Whole(stock) },
+                         { 38, u"J"_s } });
     }
-    static QString Product(const char *number) { return S(number).rightJustified(7, QLatin1Char(' ')); }
+    static QString Product(const char *number) { return QString::fromUtf8(number).rightJustified(7, QLatin1Char(' ')); }
     static QString Whole(double value) { return QString::number(value, 'f', 0).rightJustified(8); }
     // Stock (field 27) and on order (field 28) of a product.
     QString Figures(const char *number)
     {
-        const QString row = Row(S("PROD"), { Product(number) }, { 27, 28 });
+        const QString row = Row(u"PROD"_s, { Product(number) }, { 27, 28 });
         const QStringList parts = row.split(QLatin1Char('|'));
-        return QString::number(TextToFloat(parts.value(0))) + S("/") + QString::number(TextToFloat(parts.value(1)));
+        return QString::number(TextToFloat(parts.value(0))) + u"/"_s + QString::number(TextToFloat(parts.value(1)));
     }
     TStrList NewHeader(const QString &number)
     {
         TStrList header;
-        header.Put(h::kCompany, S("001"));
+        header.Put(h::kCompany, u"001"_s);
         header.Put(h::kNumber, number);
-        header.Put(h::kSupplier, S("     7"));
-        header.Put(h::kSupplierCode, S("KWEEK"));
-        PrepareNewPurchaseOrder(header, WorkingDate, S("JAN"));
+        header.Put(h::kSupplier, u"     7"_s);
+        header.Put(h::kSupplierCode, u"KWEEK"_s);
+        PrepareNewPurchaseOrder(header, WorkingDate, u"JAN"_s);
         return header;
     }
     static TPurchaseLineRow Line(const char *product, double ordered, double price = 1.5)
     {
         TPurchaseLineRow row;
         row.product = Product(product);
-        row.description = S("Regel ") + S(product);
+        row.description = u"Regel "_s + QString::fromUtf8(product);
         row.ordered = ordered;
         row.price = price;
         return row;
@@ -79,7 +81,7 @@ protected:
         TStrList header;
         header.Put(1, order.Get(h::kCompany));
         header.Put(2, order.Get(h::kNumber));
-        header.Put(3, S(receipt));
+        header.Put(3, QString::fromUtf8(receipt));
         return header;
     }
     // Opens the receipt window of the order, sets the received-now quantity
@@ -98,55 +100,55 @@ protected:
 
 TEST_F(PurchaseOrdersTest, CounterIsPeekedAndTakenNeverTwice)
 {
-    const QString proposed = ProposePurchaseOrderNumber(nullptr, S("001"));
-    EXPECT_EQ(proposed, S("    41"));
-    EXPECT_EQ(ProposePurchaseOrderNumber(nullptr, S("001")), proposed) << "a proposal takes nothing";
+    const QString proposed = ProposePurchaseOrderNumber(nullptr, u"001"_s);
+    EXPECT_EQ(proposed, u"    41"_s);
+    EXPECT_EQ(ProposePurchaseOrderNumber(nullptr, u"001"_s), proposed) << "a proposal takes nothing";
 
     // Two workstations were offered the same number: the second write gets
     // the next one.
     TStrList first = NewHeader(proposed);
     TStrList second = NewHeader(proposed);
-    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, first, S("K")));
-    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, second, S("K")));
-    EXPECT_EQ(first.Get(h::kNumber), S("    41"));
-    EXPECT_EQ(second.Get(h::kNumber), S("    42"));
-    EXPECT_EQ(first.Get(h::kNew), S("N"));
-    EXPECT_EQ(Count(S("BESTEL")), 2);
+    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, first, u"K"_s));
+    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, second, u"K"_s));
+    EXPECT_EQ(first.Get(h::kNumber), u"    41"_s);
+    EXPECT_EQ(second.Get(h::kNumber), u"    42"_s);
+    EXPECT_EQ(first.Get(h::kNew), u"N"_s);
+    EXPECT_EQ(Count(u"BESTEL"_s), 2);
 
     // Written again: the order keeps its number and its record.
-    first.Put(6, S("referentie"));
-    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, first, S("R")));
-    EXPECT_EQ(Count(S("BESTEL")), 2);
-    EXPECT_EQ(ProposePurchaseOrderNumber(nullptr, S("001")), S("    43"));
+    first.Put(6, u"referentie"_s);
+    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, first, u"R"_s));
+    EXPECT_EQ(Count(u"BESTEL"_s), 2);
+    EXPECT_EQ(ProposePurchaseOrderNumber(nullptr, u"001"_s), u"    43"_s);
 
     // A typed number above the counter is kept and moves the counter; one
     // below it gets the counter's number.
-    TStrList high = NewHeader(S("60"));
-    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, high, S("K")));
-    EXPECT_EQ(high.Get(h::kNumber), S("    60"));
-    TStrList low = NewHeader(S("5"));
-    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, low, S("K")));
-    EXPECT_EQ(low.Get(h::kNumber), S("    61"));
+    TStrList high = NewHeader(u"60"_s);
+    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, high, u"K"_s));
+    EXPECT_EQ(high.Get(h::kNumber), u"    60"_s);
+    TStrList low = NewHeader(u"5"_s);
+    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, low, u"K"_s));
+    EXPECT_EQ(low.Get(h::kNumber), u"    61"_s);
 }
 
 TEST_F(PurchaseOrdersTest, HeaderGetsItsComputedFields)
 {
     TStrList header = NewHeader(QString());
     header.Put(h::kOrderDate, QString());
-    header.Put(h::kDeliveryDate, S("17-03-2026"));
-    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, header, S("K")));
+    header.Put(h::kDeliveryDate, u"17-03-2026"_s);
+    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, header, u"K"_s));
     EXPECT_EQ(header.Get(h::kOrderDate), DateToText(10, WorkingDate));
-    EXPECT_EQ(header.Get(h::kDeliverySortDate), S("20260317"));
+    EXPECT_EQ(header.Get(h::kDeliverySortDate), u"20260317"_s);
     EXPECT_EQ(header.Get(h::kYear), DateToYmd(WorkingDate).left(4));
-    EXPECT_EQ(header.Get(h::kNoteMarker), S("*"));
+    EXPECT_EQ(header.Get(h::kNoteMarker), u"*"_s);
 
     header.Put(h::kDeliveryDate, QString());
-    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, header, S("K")));
-    EXPECT_EQ(header.Get(h::kDeliverySortDate), S("        "));
+    ASSERT_TRUE(WritePurchaseOrderHeader(nullptr, nullptr, header, u"K"_s));
+    EXPECT_EQ(header.Get(h::kDeliverySortDate), u"        "_s);
     TStrList read;
-    ASSERT_TRUE(ReadPurchaseOrderHeader(nullptr, S("001"), S("41"), read));
-    EXPECT_EQ(read.Get(h::kSupplier), S("     7"));
-    EXPECT_FALSE(ReadPurchaseOrderHeader(nullptr, S("001"), S("40"), read)) << "no nearest order";
+    ASSERT_TRUE(ReadPurchaseOrderHeader(nullptr, u"001"_s, u"41"_s, read));
+    EXPECT_EQ(read.Get(h::kSupplier), u"     7"_s);
+    EXPECT_FALSE(ReadPurchaseOrderHeader(nullptr, u"001"_s, u"40"_s, read)) << "no nearest order";
 }
 
 TEST_F(PurchaseOrdersTest, DeliveryDateFollowsTheWorkingDay)
@@ -170,29 +172,29 @@ TEST_F(PurchaseOrdersTest, DeliveryDateFollowsTheWorkingDay)
 
 TEST_F(PurchaseOrdersTest, RenumberedSuppliersRebuildTheCompanySupplierField)
 {
-    Add(S("BESTEL"), { { 1, S("001") }, { 2, S("     1") }, { 4, S("    10") }, { 19, S("001    10") } });
-    Add(S("BESTEL"), { { 1, S("002") }, { 2, S("     1") }, { 4, S("    20") }, { 19, S("002    20") } });
-    Add(S("BESTEL"), { { 1, S("001") }, { 2, S("     2") }, { 4, S("    11") }, { 19, S("001    11") } });
-    QStringList collected { S("    11") };
+    Add(u"BESTEL"_s, { { 1, u"001"_s }, { 2, u"     1"_s }, { 4, u"    10"_s }, { 19, u"001    10"_s } });
+    Add(u"BESTEL"_s, { { 1, u"002"_s }, { 2, u"     1"_s }, { 4, u"    20"_s }, { 19, u"002    20"_s } });
+    Add(u"BESTEL"_s, { { 1, u"001"_s }, { 2, u"     2"_s }, { 4, u"    11"_s }, { 19, u"001    11"_s } });
+    QStringList collected { u"    11"_s };
     ASSERT_TRUE(CollectRelationsInBestel(nullptr, collected));
-    EXPECT_EQ(collected, QStringList({ S("    11"), S("    10"), S("    20") }));
-    ASSERT_TRUE(RenumberRelationsInBestel(nullptr, { S("    10"), S("    20") }, { S("    30"), S("    40") }));
-    EXPECT_EQ(Row(S("BESTEL"), { S("001"), S("     1") }, { 4, 19 }), S("30|001    30"));
-    EXPECT_EQ(Row(S("BESTEL"), { S("002"), S("     1") }, { 4, 19 }), S("40|002    40"));
-    EXPECT_EQ(Row(S("BESTEL"), { S("001"), S("     2") }, { 4, 19 }), S("11|001    11"));
+    EXPECT_EQ(collected, QStringList({ u"    11"_s, u"    10"_s, u"    20"_s }));
+    ASSERT_TRUE(RenumberRelationsInBestel(nullptr, { u"    10"_s, u"    20"_s }, { u"    30"_s, u"    40"_s }));
+    EXPECT_EQ(Row(u"BESTEL"_s, { u"001"_s, u"     1"_s }, { 4, 19 }), u"30|001    30"_s);
+    EXPECT_EQ(Row(u"BESTEL"_s, { u"002"_s, u"     1"_s }, { 4, 19 }), u"40|002    40"_s);
+    EXPECT_EQ(Row(u"BESTEL"_s, { u"001"_s, u"     2"_s }, { 4, 19 }), u"11|001    11"_s);
 }
 
 TEST_F(PurchaseOrdersTest, RenumberedSuppliersOfTheLinesChangeOnlyTheirSupplier)
 {
-    const QString key = PurchaseOrderKey(S("001"), S("5"));
-    Add(S("BSTRGL"), { { 1, key }, { 2, S("   1") }, { 9, S("ROOS") }, { 16, S("    10") } });
-    Add(S("BSTRGL"), { { 1, key }, { 2, S("   2") }, { 9, S("TULP") }, { 16, S("    12") } });
+    const QString key = PurchaseOrderKey(u"001"_s, u"5"_s);
+    Add(u"BSTRGL"_s, { { 1, key }, { 2, u"   1"_s }, { 9, u"ROOS"_s }, { 16, u"    10"_s } });
+    Add(u"BSTRGL"_s, { { 1, key }, { 2, u"   2"_s }, { 9, u"TULP"_s }, { 16, u"    12"_s } });
     QStringList collected;
     ASSERT_TRUE(CollectRelationsInBstrgl(nullptr, collected));
-    EXPECT_EQ(collected, QStringList({ S("    10"), S("    12") }));
-    ASSERT_TRUE(RenumberRelationsInBstrgl(nullptr, { S("    10") }, { S("    30") }));
-    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   1") }, { 9, 16 }), S("ROOS|30"));
-    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   2") }, { 9, 16 }), S("TULP|12"));
+    EXPECT_EQ(collected, QStringList({ u"    10"_s, u"    12"_s }));
+    ASSERT_TRUE(RenumberRelationsInBstrgl(nullptr, { u"    10"_s }, { u"    30"_s }));
+    EXPECT_EQ(Row(u"BSTRGL"_s, { key, u"   1"_s }, { 9, 16 }), u"ROOS|30"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { key, u"   2"_s }, { 9, 16 }), u"TULP|12"_s);
 }
 
 TEST(PurchaseLineRulesTest, ProposedQuantityAndOpenMark)
@@ -220,31 +222,31 @@ TEST(PurchaseLineRulesTest, ProposedQuantityAndOpenMark)
 TEST_F(PurchaseOrdersTest, ReceiptBookedChangedAndEmptiedPutsStockBack)
 {
     const TStrList order = StoreOrder({ Line("1", 10) });
-    EXPECT_EQ(order.Get(h::kNumber), S("    41")) << "the lines' save issues the number";
-    EXPECT_EQ(Figures("1"), S("0/10"));
-    const QString key = PurchaseOrderKey(S("001"), S("41"));
-    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   1") }, { 8, 11, 12, 15, 16 }), S("15.00||1|J|7"));
+    EXPECT_EQ(order.Get(h::kNumber), u"    41"_s) << "the lines' save issues the number";
+    EXPECT_EQ(Figures("1"), u"0/10"_s);
+    const QString key = PurchaseOrderKey(u"001"_s, u"41"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { key, u"   1"_s }, { 8, 11, 12, 15, 16 }), u"15.00||1|J|7"_s);
 
     Receive(order, "1", 4);
-    EXPECT_EQ(Figures("1"), S("4/6"));
-    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   1") }, { 13, 15 }), S("4|J"));
+    EXPECT_EQ(Figures("1"), u"4/6"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { key, u"   1"_s }, { 13, 15 }), u"4|J"_s);
     Receive(order, "1", 10); // the same receipt changed
-    EXPECT_EQ(Figures("1"), S("10/0"));
-    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   1") }, { 13, 15 }), S("10|N"));
+    EXPECT_EQ(Figures("1"), u"10/0"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { key, u"   1"_s }, { 13, 15 }), u"10|N"_s);
     Receive(order, "1", 0); // and undone
-    EXPECT_EQ(Figures("1"), S("0/10"));
-    EXPECT_EQ(Row(S("RGAANT"), { S("B") + key + S("   1"), S("O"), S("     1") }, { 4 }), S(""));
+    EXPECT_EQ(Figures("1"), u"0/10"_s);
+    EXPECT_EQ(Row(u"RGAANT"_s, { u"B"_s + key + u"   1"_s, u"O"_s, u"     1"_s }, { 4 }), u""_s);
 
     // A second receipt adds to the first one's.
     Receive(order, "1", 4);
     Receive(order, "2", 3);
-    EXPECT_EQ(Figures("1"), S("7/3"));
+    EXPECT_EQ(Figures("1"), u"7/3"_s);
     TPurchaseOrderLines second(nullptr, 0, kPurchaseLinesReceipt, Receipt(order, "2"));
     ASSERT_TRUE(second.Open());
     second.Load();
     EXPECT_DOUBLE_EQ(second.Rows()[0].receivedBefore, 4);
     EXPECT_DOUBLE_EQ(second.Rows()[0].receivedNow, 3);
-    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   1") }, { 13 }), S("7"));
+    EXPECT_EQ(Row(u"BSTRGL"_s, { key, u"   1"_s }, { 13 }), u"7"_s);
 
     // The line emptied and saved: line and receipts gone, stock as before.
     TPurchaseOrderLines lines(nullptr, 0, kPurchaseLinesEntry, order);
@@ -252,9 +254,9 @@ TEST_F(PurchaseOrdersTest, ReceiptBookedChangedAndEmptiedPutsStockBack)
     lines.Rows()[0].description.clear();
     QString message;
     ASSERT_TRUE(lines.Save(message));
-    EXPECT_EQ(Figures("1"), S("0/0"));
-    EXPECT_EQ(Count(S("BSTRGL")), 0);
-    EXPECT_EQ(Count(S("RGAANT")), 0);
+    EXPECT_EQ(Figures("1"), u"0/0"_s);
+    EXPECT_EQ(Count(u"BSTRGL"_s), 0);
+    EXPECT_EQ(Count(u"RGAANT"_s), 0);
 }
 
 TEST_F(PurchaseOrdersTest, ChangedProductMovesStockAndOnOrder)
@@ -266,11 +268,11 @@ TEST_F(PurchaseOrdersTest, ChangedProductMovesStockAndOnOrder)
     lines.Rows()[0].product = Product("2");
     QString message;
     ASSERT_TRUE(lines.Save(message)) << message.toStdString();
-    EXPECT_EQ(Figures("1"), S("0/0"));
-    EXPECT_EQ(Figures("2"), S("4/6"));
+    EXPECT_EQ(Figures("1"), u"0/0"_s);
+    EXPECT_EQ(Figures("2"), u"4/6"_s);
     // A second save books nothing more.
     ASSERT_TRUE(lines.Save(message));
-    EXPECT_EQ(Figures("2"), S("4/6"));
+    EXPECT_EQ(Figures("2"), u"4/6"_s);
 }
 
 TEST_F(PurchaseOrdersTest, RefusedStockBookingUndoesEarlierRowsAndWritesNothing)
@@ -286,7 +288,7 @@ TEST_F(PurchaseOrdersTest, RefusedStockBookingUndoesEarlierRowsAndWritesNothing)
         QString message;
         ASSERT_TRUE(receipt.Save(message));
     }
-    auto prod = Open(S("PROD"));
+    auto prod = Open(u"PROD"_s);
     const QString key[1] = { Product("3") };
     ASSERT_TRUE(prod->FindKeyFields(key, TKeyFields { 1, 1 }));
     prod->Edit();
@@ -301,13 +303,13 @@ TEST_F(PurchaseOrdersTest, RefusedStockBookingUndoesEarlierRowsAndWritesNothing)
     lines.Rows()[2].product = Product("1"); // 4 of product 3 must leave: only 1 there
     QString message;
     EXPECT_FALSE(lines.Save(message));
-    EXPECT_EQ(message, S("Opslaan niet gelukt, onvoldoende voorraad. Te weinig producten ontvangen op regel: 3."));
-    EXPECT_EQ(Figures("1"), S("0/5"));
-    EXPECT_EQ(Figures("2"), S("0/5"));
-    EXPECT_EQ(Figures("3"), S("1/6"));
-    const QString orderKey = PurchaseOrderKey(S("001"), S("41"));
-    EXPECT_EQ(Row(S("BSTRGL"), { orderKey, S("   1") }, { 6 }), S("5"));
-    EXPECT_EQ(Row(S("BSTRGL"), { orderKey, S("   3") }, { 3 }), S("3"));
+    EXPECT_EQ(message, u"Opslaan niet gelukt, onvoldoende voorraad. Te weinig producten ontvangen op regel: 3."_s);
+    EXPECT_EQ(Figures("1"), u"0/5"_s);
+    EXPECT_EQ(Figures("2"), u"0/5"_s);
+    EXPECT_EQ(Figures("3"), u"1/6"_s);
+    const QString orderKey = PurchaseOrderKey(u"001"_s, u"41"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { orderKey, u"   1"_s }, { 6 }), u"5"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { orderKey, u"   3"_s }, { 3 }), u"3"_s);
 }
 
 TEST_F(PurchaseOrdersTest, LinesAreNumberedAfterTheHighestAndResequenced)
@@ -319,21 +321,21 @@ TEST_F(PurchaseOrdersTest, LinesAreNumberedAfterTheHighestAndResequenced)
     lines.Rows().insert(lines.Rows().begin(), Line("2", 4));
     QString message;
     ASSERT_TRUE(lines.Save(message));
-    const QString key = PurchaseOrderKey(S("001"), S("41"));
-    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   4") }, { 6, 12 }), S("4|1"));
-    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   1") }, { 12 }), S("2"));
-    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   3") }, { 12 }), S("3"));
-    EXPECT_EQ(Count(S("BSTRGL")), 3);
-    EXPECT_EQ(LookupPurchaseLine(key, S("4")).trimmed(), S("Regel 2"));
-    EXPECT_EQ(LookupPurchaseLine(key, S("2")), QString());
-    EXPECT_EQ(Row(S("BESTEL"), { S("001"), S("    41") }, { 14 }), S("12.00"));
+    const QString key = PurchaseOrderKey(u"001"_s, u"41"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { key, u"   4"_s }, { 6, 12 }), u"4|1"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { key, u"   1"_s }, { 12 }), u"2"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { key, u"   3"_s }, { 12 }), u"3"_s);
+    EXPECT_EQ(Count(u"BSTRGL"_s), 3);
+    EXPECT_EQ(LookupPurchaseLine(key, u"4"_s).trimmed(), u"Regel 2"_s);
+    EXPECT_EQ(LookupPurchaseLine(key, u"2"_s), QString());
+    EXPECT_EQ(Row(u"BESTEL"_s, { u"001"_s, u"    41"_s }, { 14 }), u"12.00"_s);
 
     // A text line: no product and no price.
     TPurchaseLineRow text;
-    text.description = S("Levering graag voor 8 uur");
+    text.description = u"Levering graag voor 8 uur"_s;
     lines.Rows().push_back(text);
     ASSERT_TRUE(lines.Save(message));
-    EXPECT_EQ(Row(S("BSTRGL"), { key, S("   5") }, { 11 }), S("T"));
+    EXPECT_EQ(Row(u"BSTRGL"_s, { key, u"   5"_s }, { 11 }), u"T"_s);
 }
 
 TEST_F(PurchaseOrdersTest, DeletingAnOrderTakesBackTheOpenLinesOnly)
@@ -348,17 +350,17 @@ TEST_F(PurchaseOrdersTest, DeletingAnOrderTakesBackTheOpenLinesOnly)
         QString message;
         ASSERT_TRUE(receipt.Save(message));
     }
-    Add(S("ONTVNG"), { { 1, S("001") }, { 2, S("    41") }, { 3, S("     1") } });
-    EXPECT_EQ(Figures("1"), S("4/6"));
-    EXPECT_EQ(Figures("2"), S("5/0"));
+    Add(u"ONTVNG"_s, { { 1, u"001"_s }, { 2, u"    41"_s }, { 3, u"     1"_s } });
+    EXPECT_EQ(Figures("1"), u"4/6"_s);
+    EXPECT_EQ(Figures("2"), u"5/0"_s);
     TPurchaseOrderLines lines(nullptr, 0, kPurchaseLinesDelete, order);
     QString message;
     ASSERT_TRUE(lines.DeleteOrder(message)) << message.toStdString();
-    EXPECT_EQ(Figures("1"), S("0/0"));
-    EXPECT_EQ(Figures("2"), S("5/0")) << "a complete line keeps its goods";
-    EXPECT_EQ(Count(S("BSTRGL")), 0);
-    EXPECT_EQ(Count(S("RGAANT")), 0);
-    EXPECT_EQ(Count(S("ONTVNG")), 0);
+    EXPECT_EQ(Figures("1"), u"0/0"_s);
+    EXPECT_EQ(Figures("2"), u"5/0"_s) << "a complete line keeps its goods";
+    EXPECT_EQ(Count(u"BSTRGL"_s), 0);
+    EXPECT_EQ(Count(u"RGAANT"_s), 0);
+    EXPECT_EQ(Count(u"ONTVNG"_s), 0);
 }
 
 TEST_F(PurchaseOrdersTest, NumberTooWideIsRefusedBeforeAnyBooking)
@@ -370,18 +372,18 @@ TEST_F(PurchaseOrdersTest, NumberTooWideIsRefusedBeforeAnyBooking)
     lines.Rows()[0].ordered = 123456789; // 9 digits in a field of 8
     QString message;
     EXPECT_FALSE(lines.Save(message));
-    EXPECT_EQ(message, S("Opslaan niet gelukt, een getal op regel 1 is te groot."));
-    EXPECT_EQ(Figures("1"), S("0/10"));
-    EXPECT_EQ(Figures("2"), S("0/0"));
-    EXPECT_EQ(Row(S("BSTRGL"), { PurchaseOrderKey(S("001"), S("41")), S("   1") }, { 6 }), S("10"));
+    EXPECT_EQ(message, u"Opslaan niet gelukt, een getal op regel 1 is te groot."_s);
+    EXPECT_EQ(Figures("1"), u"0/10"_s);
+    EXPECT_EQ(Figures("2"), u"0/0"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { PurchaseOrderKey(u"001"_s, u"41"_s), u"   1"_s }, { 6 }), u"10"_s);
 }
 
 TEST_F(PurchaseOrdersTest, ReceiptOfAMissingOrderDoesNotOpen)
 {
     TStrList receipt;
-    receipt.Put(1, S("001"));
-    receipt.Put(2, S("    99"));
-    receipt.Put(3, S("     1"));
+    receipt.Put(1, u"001"_s);
+    receipt.Put(2, u"    99"_s);
+    receipt.Put(3, u"     1"_s);
     TPurchaseOrderLines lines(nullptr, 0, kPurchaseLinesReceipt, receipt);
     EXPECT_FALSE(lines.Open());
 }

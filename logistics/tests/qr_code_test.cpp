@@ -7,16 +7,16 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 TEST(QrCodeTest, FieldsAreSplitAtTheSeparatorWithEscapesTranslated)
 {
-    EXPECT_EQ(QrTextFields(S("2531\\F9012\\\\x\\Q")), QStringList({ S("2531"), S("9012\\x\\Q") }));
-    EXPECT_EQ(QrTextFields(S("93S98A1 ")), QStringList({ S("93S98A1 ") }));
-    EXPECT_TRUE(QrTextFields(S("915[x]")).isEmpty());
-    EXPECT_TRUE(QrTextFields(S("917\u00e9")).isEmpty());
+    EXPECT_EQ(QrTextFields(u"2531\\F9012\\\\x\\Q"_s), QStringList({ u"2531"_s, u"9012\\x\\Q"_s }));
+    EXPECT_EQ(QrTextFields(u"93S98A1 "_s), QStringList({ u"93S98A1 "_s }));
+    EXPECT_TRUE(QrTextFields(u"915[x]"_s).isEmpty());
+    EXPECT_TRUE(QrTextFields(u"917\u00e9"_s).isEmpty());
     EXPECT_TRUE(QrTextFields(QString(QChar(0x1d))).isEmpty());
 }
 
@@ -34,7 +34,7 @@ TEST(QrCodeTest, AFailureDrawsTheRedCrossAndGivesItsCode)
     for (const auto &c : cases) {
         QImage picture(500, 500, QImage::Format_RGB32);
         picture.fill(Qt::blue);
-        EXPECT_EQ(QrCodeToBitmap(S(c.text), picture, true), c.result) << c.text;
+        EXPECT_EQ(QrCodeToBitmap(QString::fromUtf8(c.text), picture, true), c.result) << c.text;
         if (c.result != 0) {
             EXPECT_EQ(picture.pixelColor(250, 250), QColor(Qt::red)) << c.text;
             EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::red)) << c.text;
@@ -46,12 +46,12 @@ TEST(QrCodeTest, AFailureDrawsTheRedCrossAndGivesItsCode)
     EXPECT_EQ(QrCodeToBitmap(QString(), untouched, false), kQrInvalidText);
     EXPECT_EQ(untouched.pixelColor(50, 50), QColor(Qt::blue));
     QImage none;
-    EXPECT_EQ(QrCodeToBitmap(S("901001"), none, true), kQrInvalidPicture);
+    EXPECT_EQ(QrCodeToBitmap(u"901001"_s, none, true), kQrInvalidPicture);
 }
 
 TEST(QrCodeTest, TooLongATextIsRefusedByTheEncoder)
 {
-    QString text = S("93");
+    QString text = u"93"_s;
     text += QString(4000, QLatin1Char('A'));
     QImage picture(500, 500, QImage::Format_RGB32);
     const std::int32_t result = QrCodeToBitmap(text, picture, true);

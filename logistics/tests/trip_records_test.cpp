@@ -5,6 +5,8 @@
 #include "logistics/trip_records.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -22,13 +24,13 @@ protected:
     }
     void AddStandardTrip(int day, int number, const char *time, const char *carrier)
     {
-        Add(S("RIT"), { { 1, StandardTripDateKey(day) }, { 2, N(number, 3) }, { 4, S(time) }, { 5, S(carrier) },
-                          { 6, S("VR1") }, { 7, S("J") }, { 8, S("    20") }, { 12, S("J") },
+        Add(u"RIT"_s, { { 1, StandardTripDateKey(day) }, { 2, N(number, 3) }, { 4, QString::fromUtf8(time) }, { 5, QString::fromUtf8(carrier) },
+                          { 6, u"VR1"_s }, { 7, u"J"_s }, { 8, u"    20"_s }, { 12, u"J"_s },
                           { 13, TripWeekdayCode(day) } });
     }
     int TripsOfDate(const QString &dateKey)
     {
-        auto rit = Open(S("RIT"));
+        auto rit = Open(u"RIT"_s);
         rit->SetIndexNr(0);
         int count = 0;
         for (rit->First(); !rit->Eof(); rit->Next()) {
@@ -42,23 +44,23 @@ protected:
 
 TEST_F(TripRecordsTest, NextNumberFollowsTheHighestOfTheDate)
 {
-    EXPECT_EQ(NextTripNumber(nullptr, S("20240506")), S("  1"));
-    AddTrip(S("20240506"), 1, 0);
-    AddTrip(S("20240506"), 3, 0);
-    AddTrip(S("20240507"), 9, 0); // the next date is not looked at
-    EXPECT_EQ(NextTripNumber(nullptr, S("20240506")), S("  4"));
-    EXPECT_EQ(NextTripNumber(nullptr, S("20240507")), S(" 10"));
-    EXPECT_EQ(NextTripNumber(nullptr, S("20240505")), S("  1"));
+    EXPECT_EQ(NextTripNumber(nullptr, u"20240506"_s), u"  1"_s);
+    AddTrip(u"20240506"_s, 1, 0);
+    AddTrip(u"20240506"_s, 3, 0);
+    AddTrip(u"20240507"_s, 9, 0); // the next date is not looked at
+    EXPECT_EQ(NextTripNumber(nullptr, u"20240506"_s), u"  4"_s);
+    EXPECT_EQ(NextTripNumber(nullptr, u"20240507"_s), u" 10"_s);
+    EXPECT_EQ(NextTripNumber(nullptr, u"20240505"_s), u"  1"_s);
 }
 
 TEST_F(TripRecordsTest, WeekdayCodesAndKeys)
 {
-    EXPECT_EQ(TripWeekdayCode(1), S("MA"));
-    EXPECT_EQ(TripWeekdayCode(7), S("ZO"));
-    EXPECT_EQ(TripWeekdayOfCode(S("vr")), 5);
-    EXPECT_EQ(TripWeekdayOfCode(S("XX")), 0);
-    EXPECT_EQ(StandardTripDateKey(3), S("00000003"));
-    EXPECT_EQ(TripLockItem(S("20240506"), S("  2")), S("RIT:20240506  2"));
+    EXPECT_EQ(TripWeekdayCode(1), u"MA"_s);
+    EXPECT_EQ(TripWeekdayCode(7), u"ZO"_s);
+    EXPECT_EQ(TripWeekdayOfCode(u"vr"_s), 5);
+    EXPECT_EQ(TripWeekdayOfCode(u"XX"_s), 0);
+    EXPECT_EQ(StandardTripDateKey(3), u"00000003"_s);
+    EXPECT_EQ(TripLockItem(u"20240506"_s, u"  2"_s), u"RIT:20240506  2"_s);
 }
 
 TEST_F(TripRecordsTest, MondayOfTheWeekInTheYearOfTodaysWeek)
@@ -79,28 +81,28 @@ TEST_F(TripRecordsTest, WeekJobCopiesTheSwitchedOnDaysAndSkipsExistingTrips)
     AddStandardTrip(1, 2, " 8:30", "   102");
     AddStandardTrip(2, 1, " 7:00", "   101");
     AddStandardTrip(3, 1, " 7:00", "   103");
-    AddTrip(S("20240506"), 7, 0); // an ordinary trip of that Monday stays
+    AddTrip(u"20240506"_s, 7, 0); // an ordinary trip of that Monday stays
 
-    const std::array<QString, 7> switches { S("J"), S("J"), S("N"), S("J"), S("J"), S("J"), S("J") };
+    const std::array<QString, 7> switches { u"J"_s, u"J"_s, u"N"_s, u"J"_s, u"J"_s, u"J"_s, u"J"_s };
     TStandardTripsResult result = CreateStandardTrips(nullptr, 19, switches);
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(result.written, 3);
     EXPECT_EQ(result.skipped, 0);
-    EXPECT_EQ(Row(S("RIT"), { S("20240506"), S("  2") }, { 3, 4, 5, 6, 7, 8, 12, 13 }),
-        S("06-05-24|8:30|102|VR1|J|20|N|MA"));
-    EXPECT_EQ(Row(S("RIT"), { S("20240507"), S("  1") }, { 3, 12, 13 }), S("07-05-24|N|DI"));
-    EXPECT_EQ(TripsOfDate(S("20240508")), 0); // Wednesday switched off
-    EXPECT_EQ(TripsOfDate(S("20240506")), 3);
+    EXPECT_EQ(Row(u"RIT"_s, { u"20240506"_s, u"  2"_s }, { 3, 4, 5, 6, 7, 8, 12, 13 }),
+        u"06-05-24|8:30|102|VR1|J|20|N|MA"_s);
+    EXPECT_EQ(Row(u"RIT"_s, { u"20240507"_s, u"  1"_s }, { 3, 12, 13 }), u"07-05-24|N|DI"_s);
+    EXPECT_EQ(TripsOfDate(u"20240508"_s), 0); // Wednesday switched off
+    EXPECT_EQ(TripsOfDate(u"20240506"_s), 3);
     // The templates themselves are untouched.
-    EXPECT_EQ(Row(S("RIT"), { S("00000001"), S("  1") }, { 12, 13 }), S("J|MA"));
+    EXPECT_EQ(Row(u"RIT"_s, { u"00000001"_s, u"  1"_s }, { 12, 13 }), u"J|MA"_s);
 
     // A second run writes nothing and counts what it found.
     result = CreateStandardTrips(nullptr, 19, switches);
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(result.written, 0);
     EXPECT_EQ(result.skipped, 3);
-    EXPECT_EQ(TripsOfDate(S("20240506")), 3);
-    EXPECT_EQ(TripsOfDate(S("20240507")), 1);
+    EXPECT_EQ(TripsOfDate(u"20240506"_s), 3);
+    EXPECT_EQ(TripsOfDate(u"20240507"_s), 1);
 }
 
 TEST_F(TripRecordsTest, WeekJobStopsWhenAskedAndOnAWeekTheYearLacks)
@@ -108,7 +110,7 @@ TEST_F(TripRecordsTest, WeekJobStopsWhenAskedAndOnAWeekTheYearLacks)
     SetToday(QDate(2024, 5, 8));
     AddStandardTrip(1, 1, " 6:00", "   101");
     AddStandardTrip(2, 1, " 7:00", "   101");
-    const std::array<QString, 7> all { S("J"), S("J"), S("J"), S("J"), S("J"), S("J"), S("J") };
+    const std::array<QString, 7> all { u"J"_s, u"J"_s, u"J"_s, u"J"_s, u"J"_s, u"J"_s, u"J"_s };
     TStandardTripsResult result = CreateStandardTrips(nullptr, 19, all, [](int done, int) { return done < 2; });
     EXPECT_FALSE(result.completed);
     EXPECT_EQ(result.written, 1); // Monday's trip stays written

@@ -5,6 +5,8 @@
 #include "orders/cart_loading.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -16,22 +18,22 @@ protected:
     void AddCart(const QString &orderKey, int sequence, int line, int cart, const QString &trolley,
         bool removed = false)
     {
-        Add(S("KARBEL"),
+        Add(u"KARBEL"_s,
             { { cart_fields::kOrderKey, orderKey }, { cart_fields::kOrderNumber, orderKey.mid(3) },
                 { cart_fields::kLineNumber, N(line, 3) },
                 { cart_fields::kSequence, N(sequence, 3) },
                 { cart_fields::kCartNumber, N(cart, 6) }, { cart_fields::kTrolley, trolley },
-                { cart_fields::kRemoved, removed ? S("J") : S("N") } });
+                { cart_fields::kRemoved, removed ? u"J"_s : u"N"_s } });
     }
     // KBID of every record of the order in cart-number order, as stored.
     QStringList Trolleys(const QString &orderKey)
     {
-        auto t = Open(S("KARBEL"));
+        auto t = Open(u"KARBEL"_s);
         t->SetIndexNr(3);
         QStringList ids;
         for (t->First(); !t->Eof(); t->Next()) {
             if (t->GetFieldPadded(cart_fields::kOrderKey) == orderKey) {
-                ids << t->GetFieldPadded(cart_fields::kCartNumber).trimmed() + S(":")
+                ids << t->GetFieldPadded(cart_fields::kCartNumber).trimmed() + u":"_s
                         + t->GetFieldPadded(cart_fields::kTrolley);
             }
         }
@@ -41,13 +43,13 @@ protected:
 
 TEST_F(TrolleyNumbersTest, ACartSharedByLinesIsOneRowAndSavedIntoEachRecord)
 {
-    AddCart(kOrder7, 1, 1, 1, S("    11"));
-    AddCart(kOrder7, 2, 1, 2, S("   300"));
-    AddCart(kOrder7, 3, 2, 2, S("   301"), true);
-    AddCart(kOrder7, 4, 2, 3, S(""));
-    AddCart(S("001     8"), 5, 1, 2, S("    99"));
+    AddCart(kOrder7, 1, 1, 1, u"    11"_s);
+    AddCart(kOrder7, 2, 1, 2, u"   300"_s);
+    AddCart(kOrder7, 3, 2, 2, u"   301"_s, true);
+    AddCart(kOrder7, 4, 2, 3, u""_s);
+    AddCart(u"001     8"_s, 5, 1, 2, u"    99"_s);
 
-    const std::vector<TTrolleyNumberRow> rows = LoadTrolleyNumbers(nullptr, S("001"), S("7"));
+    const std::vector<TTrolleyNumberRow> rows = LoadTrolleyNumbers(nullptr, u"001"_s, u"7"_s);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].CartNumber, 1);
     EXPECT_EQ(rows[0].TrolleyNumber, 11);
@@ -55,28 +57,28 @@ TEST_F(TrolleyNumbersTest, ACartSharedByLinesIsOneRowAndSavedIntoEachRecord)
     EXPECT_EQ(rows[1].TrolleyNumber, 300); // the first record's number
     EXPECT_EQ(rows[2].TrolleyNumber, 0); // blank
 
-    SaveTrolleyNumbers(nullptr, S("001"), S("7"), { { 2, 512 }, { 3, 0 } });
+    SaveTrolleyNumbers(nullptr, u"001"_s, u"7"_s, { { 2, 512 }, { 3, 0 } });
     EXPECT_EQ(Trolleys(kOrder7),
-        QStringList({ S("1:    11"), S("2:   512"), S("2:   512"), S("3:     0") }));
-    EXPECT_EQ(Trolleys(S("001     8")), QStringList({ S("2:    99") }));
+        QStringList({ u"1:    11"_s, u"2:   512"_s, u"2:   512"_s, u"3:     0"_s }));
+    EXPECT_EQ(Trolleys(u"001     8"_s), QStringList({ u"2:    99"_s }));
 }
 
 TEST_F(TrolleyNumbersTest, AnOrderWithoutCartsHasNoRowsAndSavesNothing)
 {
-    AddCart(S("001     8"), 1, 1, 1, S("     5"));
-    EXPECT_TRUE(LoadTrolleyNumbers(nullptr, S("001"), S("7")).empty());
-    SaveTrolleyNumbers(nullptr, S("001"), S("7"), {});
-    EXPECT_EQ(Trolleys(S("001     8")), QStringList({ S("1:     5") }));
+    AddCart(u"001     8"_s, 1, 1, 1, u"     5"_s);
+    EXPECT_TRUE(LoadTrolleyNumbers(nullptr, u"001"_s, u"7"_s).empty());
+    SaveTrolleyNumbers(nullptr, u"001"_s, u"7"_s, {});
+    EXPECT_EQ(Trolleys(u"001     8"_s), QStringList({ u"1:     5"_s }));
 }
 
 // KBID holds six positions: a longer number would lose its last digits.
 TEST_F(TrolleyNumbersTest, ANumberThatDoesNotFitIsRefusedBeforeAnythingIsWritten)
 {
-    AddCart(kOrder7, 1, 1, 1, S("     4"));
-    AddCart(kOrder7, 2, 1, 2, S("     5"));
-    EXPECT_THROW(SaveTrolleyNumbers(nullptr, S("001"), S("7"), { { 1, 6 }, { 2, 1234567 } }),
+    AddCart(kOrder7, 1, 1, 1, u"     4"_s);
+    AddCart(kOrder7, 2, 1, 2, u"     5"_s);
+    EXPECT_THROW(SaveTrolleyNumbers(nullptr, u"001"_s, u"7"_s, { { 1, 6 }, { 2, 1234567 } }),
         std::out_of_range);
-    EXPECT_EQ(Trolleys(kOrder7), QStringList({ S("1:     4"), S("2:     5") }));
+    EXPECT_EQ(Trolleys(kOrder7), QStringList({ u"1:     4"_s, u"2:     5"_s }));
 
     const struct {
         const char *text;
@@ -84,7 +86,7 @@ TEST_F(TrolleyNumbersTest, ANumberThatDoesNotFitIsRefusedBeforeAnythingIsWritten
     } cases[] = { { "", true }, { " 512 ", true }, { "999999", true }, { "1000000", false },
         { "-1", false }, { "12a", false }, { "1.5", false } };
     for (const auto &c : cases) {
-        EXPECT_EQ(CheckTrolleyNumberText(S(c.text)).isEmpty(), c.accepted) << c.text;
+        EXPECT_EQ(CheckTrolleyNumberText(QString::fromUtf8(c.text)).isEmpty(), c.accepted) << c.text;
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include "masters_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -23,14 +25,14 @@ protected:
     void TearDown() override
     {
         SetAuctionCentreInstallation(m_installation);
-        SupplierEdiId = S("WQK");
+        SupplierEdiId = u"WQK"_s;
         MastersTest::TearDown();
     }
     void AddCentre(const QString &auction, const QString &location, std::map<int, QString> fields = {})
     {
         fields[1] = auction;
         fields[2] = location;
-        AddRecord(S("LOCATIE"), fields);
+        AddRecord(u"LOCATIE"_s, fields);
     }
     // The keys of the records of a table in record order; blank keys as "-".
     QStringList Keys(const QString &table, int first, int second)
@@ -40,7 +42,7 @@ protected:
         QStringList keys;
         for (t->First(); !t->Eof(); t->Next()) {
             const QString key = t->GetFieldPadded(first) + (second ? t->GetFieldPadded(second) : QString());
-            keys.append(key.trimmed().isEmpty() ? S("-") : key);
+            keys.append(key.trimmed().isEmpty() ? u"-"_s : key);
         }
         return keys;
     }
@@ -49,127 +51,127 @@ protected:
 
 TEST_F(AuctionCentreConversionsTest, WritersChangeOnlyAnExistingCentre)
 {
-    AddCentre(S("VON   "), S("O"), { { 35, S("   812") } });
-    AddCentre(S("FH    "), S("N"), { { 35, S("   700") } });
-    EXPECT_TRUE(SetImageServiceEan(S("VON   "), S("O"), S("8713782589916")));
-    EXPECT_TRUE(SetImageServiceUser(S("VON   "), S("O"), S("WQK00000")));
-    EXPECT_TRUE(SetImageServicePassword(S("VON   "), S("O"), S("geheim")));
-    EXPECT_FALSE(SetImageServiceUrl(S("VON   "), S("X"), S("https://elders.example")));
-    EXPECT_EQ(GetAuctionCentreImageServiceEan(nullptr, S("VON   "), S("O")), S("8713782589916"));
-    EXPECT_EQ(GetAuctionCentreImageServiceUser(nullptr, S("VON   "), S("O")).trimmed(), S("WQK00000"));
-    EXPECT_EQ(GetAuctionCentreImageServicePassword(nullptr, S("VON   "), S("O")).trimmed(), S("geheim"));
-    EXPECT_EQ(GetAuctionCentreImageServiceUrl(nullptr, S("VON   "), S("O")).trimmed(), S(""));
-    EXPECT_EQ(Keys(S("LOCATIE"), 1, 2).size(), 2);
+    AddCentre(u"VON   "_s, u"O"_s, { { 35, u"   812"_s } });
+    AddCentre(u"FH    "_s, u"N"_s, { { 35, u"   700"_s } });
+    EXPECT_TRUE(SetImageServiceEan(u"VON   "_s, u"O"_s, u"8713782589916"_s));
+    EXPECT_TRUE(SetImageServiceUser(u"VON   "_s, u"O"_s, u"WQK00000"_s));
+    EXPECT_TRUE(SetImageServicePassword(u"VON   "_s, u"O"_s, u"geheim"_s));
+    EXPECT_FALSE(SetImageServiceUrl(u"VON   "_s, u"X"_s, u"https://elders.example"_s));
+    EXPECT_EQ(GetAuctionCentreImageServiceEan(nullptr, u"VON   "_s, u"O"_s), u"8713782589916"_s);
+    EXPECT_EQ(GetAuctionCentreImageServiceUser(nullptr, u"VON   "_s, u"O"_s).trimmed(), u"WQK00000"_s);
+    EXPECT_EQ(GetAuctionCentreImageServicePassword(nullptr, u"VON   "_s, u"O"_s).trimmed(), u"geheim"_s);
+    EXPECT_EQ(GetAuctionCentreImageServiceUrl(nullptr, u"VON   "_s, u"O"_s).trimmed(), u""_s);
+    EXPECT_EQ(Keys(u"LOCATIE"_s, 1, 2).size(), 2);
 
     // The first switch set chooses the field: switches 2 and 8 give 27.
     const bool switches[8] = { false, true, false, false, false, false, false, true };
-    SetAuctionCentreSalesMethodEans(nullptr, S("FH    "), S("N"), switches, S("8714231140184"));
+    SetAuctionCentreSalesMethodEans(nullptr, u"FH    "_s, u"N"_s, switches, u"8714231140184"_s);
     const bool none[8] = {};
-    SetAuctionCentreSalesMethodEans(nullptr, S("FH    "), S("N"), none, S("9999999999999"));
-    EXPECT_EQ(StoredField(S("LOCATIE"), 2, 27), S("8714231140184"));
+    SetAuctionCentreSalesMethodEans(nullptr, u"FH    "_s, u"N"_s, none, u"9999999999999"_s);
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 2, 27), u"8714231140184"_s);
     for (int field : { 26, 28, 33 }) {
-        EXPECT_EQ(StoredField(S("LOCATIE"), 2, field).trimmed(), S("")) << field;
+        EXPECT_EQ(StoredField(u"LOCATIE"_s, 2, field).trimmed(), u""_s) << field;
     }
 
-    auto table = OpenTable(S("LOCATIE"));
+    auto table = OpenTable(u"LOCATIE"_s);
     QString auction;
     QString location;
-    EXPECT_TRUE(FindAuctionCentreByLinkCode(table.get(), S("   700"), auction, location));
-    EXPECT_EQ(auction + location, S("FH    N"));
-    EXPECT_FALSE(FindAuctionCentreByLinkCode(table.get(), S("700"), auction, location));
+    EXPECT_TRUE(FindAuctionCentreByLinkCode(table.get(), u"   700"_s, auction, location));
+    EXPECT_EQ(auction + location, u"FH    N"_s);
+    EXPECT_FALSE(FindAuctionCentreByLinkCode(table.get(), u"700"_s, auction, location));
 }
 
 TEST_F(AuctionCentreConversionsTest, DeleteTakesLocationsAsPrefixAndPackRemovesBlankRecords)
 {
-    AddCentre(S("VBA   "), S("A"), { { 3, S("Aalsmeer") } });
-    AddCentre(S("VBA   "), S("V"), { { 3, S("Vleuten") } });
-    AddCentre(S("      "), S("T"), { { 3, S("Oud") } });
-    AddCentre(S("FH    "), S("N"), { { 3, S("Naaldwijk") } });
-    AddCentre(S("FH    "), S("B"), { { 3, S("Bleiswijk") } });
+    AddCentre(u"VBA   "_s, u"A"_s, { { 3, u"Aalsmeer"_s } });
+    AddCentre(u"VBA   "_s, u"V"_s, { { 3, u"Vleuten"_s } });
+    AddCentre(u"      "_s, u"T"_s, { { 3, u"Oud"_s } });
+    AddCentre(u"FH    "_s, u"N"_s, { { 3, u"Naaldwijk"_s } });
+    AddCentre(u"FH    "_s, u"B"_s, { { 3, u"Bleiswijk"_s } });
 
-    DeleteAuctionCentre(nullptr, nullptr, S("VBA   "), S("V"));
-    DeleteAuctionCentre(nullptr, nullptr, S("      "), S("T"));
-    EXPECT_EQ(Keys(S("LOCATIE"), 1, 2), QStringList({ S("VBA   A"), S("-"), S("-"), S("FH    N"), S("FH    B") }));
+    DeleteAuctionCentre(nullptr, nullptr, u"VBA   "_s, u"V"_s);
+    DeleteAuctionCentre(nullptr, nullptr, u"      "_s, u"T"_s);
+    EXPECT_EQ(Keys(u"LOCATIE"_s, 1, 2), QStringList({ u"VBA   A"_s, u"-"_s, u"-"_s, u"FH    N"_s, u"FH    B"_s }));
     // A blank location removes every location of the auction.
-    DeleteAuctionCentre(nullptr, nullptr, S("FH    "), S(" "));
-    EXPECT_EQ(Keys(S("LOCATIE"), 1, 2), QStringList({ S("VBA   A"), S("-"), S("-"), S("-"), S("-") }));
+    DeleteAuctionCentre(nullptr, nullptr, u"FH    "_s, u" "_s);
+    EXPECT_EQ(Keys(u"LOCATIE"_s, 1, 2), QStringList({ u"VBA   A"_s, u"-"_s, u"-"_s, u"-"_s, u"-"_s }));
 
     EXPECT_TRUE(PackAuctionCentreTable(nullptr, nullptr));
-    EXPECT_EQ(Keys(S("LOCATIE"), 1, 2), QStringList({ S("VBA   A") }));
+    EXPECT_EQ(Keys(u"LOCATIE"_s, 1, 2), QStringList({ u"VBA   A"_s }));
     // The indexes were rebuilt with the records.
-    EXPECT_EQ(GetAuctionCentreName(nullptr, S("VBA   "), S("A")), S("Aalsmeer"));
-    EXPECT_EQ(FindAuctionByLocation(nullptr, nullptr, S("A")), S("VBA   "));
+    EXPECT_EQ(GetAuctionCentreName(nullptr, u"VBA   "_s, u"A"_s), u"Aalsmeer"_s);
+    EXPECT_EQ(FindAuctionByLocation(nullptr, nullptr, u"A"_s), u"VBA   "_s);
 }
 
 TEST_F(AuctionCentreConversionsTest, PackThatCannotHaveTheTableIsReported)
 {
-    AddCentre(S("FH    "), S("N"));
-    AddRecord(S("LOCATIE"), {});
+    AddCentre(u"FH    "_s, u"N"_s);
+    AddRecord(u"LOCATIE"_s, {});
     {
         // Another handle keeps the table open: the pack cannot have it.
-        auto holder = OpenTable(S("LOCATIE"));
+        auto holder = OpenTable(u"LOCATIE"_s);
         EXPECT_FALSE(PackAuctionCentreTable(nullptr, nullptr));
     }
-    EXPECT_TRUE(LoggedMessages().join(S("\n")).contains(S("Fout opgetreden bij het packen van de locatietabel")));
-    EXPECT_EQ(Keys(S("LOCATIE"), 1, 2), QStringList({ S("FH    N"), S("-") }));
+    EXPECT_TRUE(LoggedMessages().join(u"\n"_s).contains(u"Fout opgetreden bij het packen van de locatietabel"_s));
+    EXPECT_EQ(Keys(u"LOCATIE"_s, 1, 2), QStringList({ u"FH    N"_s, u"-"_s }));
 }
 
 TEST_F(AuctionCentreConversionsTest, RheinMaasIsAddedOnceWithOurSupplierIdAndOnePrinter)
 {
-    AddCentre(S("FH    "), S("N"), { { 21, S("N") } });
-    AddRecord(S("DRKGEG"), { { 1, S("   7") }, { 2, S("Laser") } });
-    AddRecord(S("DRKGEG"), { { 1, S("  12") }, { 2, S("Etiket") } });
-    AddRecord(S("DEFDRUK"), { { 1, S("   7") } });
-    SupplierEdiId = S("KWK123");
+    AddCentre(u"FH    "_s, u"N"_s, { { 21, u"N"_s } });
+    AddRecord(u"DRKGEG"_s, { { 1, u"   7"_s }, { 2, u"Laser"_s } });
+    AddRecord(u"DRKGEG"_s, { { 1, u"  12"_s }, { 2, u"Etiket"_s } });
+    AddRecord(u"DEFDRUK"_s, { { 1, u"   7"_s } });
+    SupplierEdiId = u"KWK123"_s;
     TAuctionCentreInstallation installation = AuctionCentreInstallation();
-    installation.rheinMaasEdiAddress = S("edi@rm.example");
+    installation.rheinMaasEdiAddress = u"edi@rm.example"_s;
     SetAuctionCentreInstallation(installation);
 
     ASSERT_TRUE(AddRheinMaasAuctionCentre(nullptr));
     ASSERT_TRUE(AddRheinMaasAuctionCentre(nullptr));
 
-    EXPECT_EQ(Keys(S("LOCATIE"), 1, 2), QStringList({ S("FH    N"), S("VRM   M") }));
-    EXPECT_EQ(StoredField(S("LOCATIE"), 1, 21), S("J"));
-    EXPECT_EQ(StoredField(S("LOCATIE"), 2, 5).trimmed(), S("FLOWAV;KWK123"));
+    EXPECT_EQ(Keys(u"LOCATIE"_s, 1, 2), QStringList({ u"FH    N"_s, u"VRM   M"_s }));
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 1, 21), u"J"_s);
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 2, 5).trimmed(), u"FLOWAV;KWK123"_s);
     for (int field : { 4, 8, 11 }) {
-        EXPECT_EQ(StoredField(S("LOCATIE"), 2, field).trimmed(), S("edi@rm.example")) << field;
+        EXPECT_EQ(StoredField(u"LOCATIE"_s, 2, field).trimmed(), u"edi@rm.example"_s) << field;
     }
-    EXPECT_EQ(StoredField(S("LOCATIE"), 2, 12), S("J"));
-    EXPECT_EQ(Keys(S("DRKGEG"), 1, 0), QStringList({ S("   7"), S("  12"), S("  13") }));
-    EXPECT_EQ(StoredField(S("DRKGEG"), 3, 2).trimmed(), S("Rhein Maas A4"));
-    EXPECT_EQ(StoredField(S("DRKGEG"), 3, 9).trimmed(), S("Arial Narrow,48,Normaal"));
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 2, 12), u"J"_s);
+    EXPECT_EQ(Keys(u"DRKGEG"_s, 1, 0), QStringList({ u"   7"_s, u"  12"_s, u"  13"_s }));
+    EXPECT_EQ(StoredField(u"DRKGEG"_s, 3, 2).trimmed(), u"Rhein Maas A4"_s);
+    EXPECT_EQ(StoredField(u"DRKGEG"_s, 3, 9).trimmed(), u"Arial Narrow,48,Normaal"_s);
 }
 
 TEST_F(AuctionCentreConversionsTest, MailboxAddressesAndPlantconnect)
 {
-    AddCentre(S("FH    "), S("B"));
-    AddCentre(S("VON   "), S("O"));
-    AddCentre(S("XYZ   "), S("Q"), { { 4, S("eigen@adres.example") } });
-    AddRecord(S("BEDRF"), { { 1, S("001") }, { 39, S("   345") } });
+    AddCentre(u"FH    "_s, u"B"_s);
+    AddCentre(u"VON   "_s, u"O"_s);
+    AddCentre(u"XYZ   "_s, u"Q"_s, { { 4, u"eigen@adres.example"_s } });
+    AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 39, u"   345"_s } });
     TAuctionCentreInstallation installation = AuctionCentreInstallation();
     const char *addresses[7] = { "n@x.example", "b@x.example", "r@x.example", "e@x.example", "a@x.example",
         "m@x.example", "o@x.example" };
     for (int i = 0; i < 7; ++i) {
-        installation.ediAddresses[i] = S(addresses[i]);
+        installation.ediAddresses[i] = QString::fromUtf8(addresses[i]);
     }
-    installation.plantconnectImageServiceEan = S("8710000000001");
+    installation.plantconnectImageServiceEan = u"8710000000001"_s;
     SetAuctionCentreInstallation(installation);
 
     ASSERT_TRUE(SetAuctionCentreEdiAddresses(nullptr));
-    EXPECT_EQ(StoredField(S("LOCATIE"), 1, 4).trimmed(), S("b@x.example"));
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 1, 4).trimmed(), u"b@x.example"_s);
     for (int field : { 8, 10, 11 }) {
-        EXPECT_EQ(StoredField(S("LOCATIE"), 1, field).trimmed(), S("n@x.example")) << field;
-        EXPECT_EQ(StoredField(S("LOCATIE"), 2, field).trimmed(), S("o@x.example")) << field;
+        EXPECT_EQ(StoredField(u"LOCATIE"_s, 1, field).trimmed(), u"n@x.example"_s) << field;
+        EXPECT_EQ(StoredField(u"LOCATIE"_s, 2, field).trimmed(), u"o@x.example"_s) << field;
     }
-    EXPECT_EQ(StoredField(S("LOCATIE"), 3, 4).trimmed(), S("eigen@adres.example"));
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 3, 4).trimmed(), u"eigen@adres.example"_s);
 
     ASSERT_TRUE(EnsurePlantconnectAuctionCentre(nullptr));
     ASSERT_TRUE(EnsurePlantconnectAuctionCentre(nullptr));
-    EXPECT_EQ(Keys(S("LOCATIE"), 1, 2), QStringList({ S("FH    B"), S("VON   O"), S("XYZ   Q"), S("PLC   P") }));
-    EXPECT_EQ(StoredField(S("LOCATIE"), 4, 3).trimmed(), S("Plantconnect"));
-    EXPECT_EQ(StoredField(S("LOCATIE"), 4, 13), S("8710000000001"));
-    EXPECT_EQ(StoredField(S("LOCATIE"), 4, 21), S("N"));
-    EXPECT_EQ(StoredField(S("LOCATIE"), 4, 35), S("   345"));
+    EXPECT_EQ(Keys(u"LOCATIE"_s, 1, 2), QStringList({ u"FH    B"_s, u"VON   O"_s, u"XYZ   Q"_s, u"PLC   P"_s }));
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 4, 3).trimmed(), u"Plantconnect"_s);
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 4, 13), u"8710000000001"_s);
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 4, 21), u"N"_s);
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 4, 35), u"   345"_s);
 }
 
 TEST_F(AuctionCentreConversionsTest, EveryStepOnTheCentresIsRegisteredAndRuns)
@@ -178,26 +180,26 @@ TEST_F(AuctionCentreConversionsTest, EveryStepOnTheCentresIsRegisteredAndRuns)
     RegisterAuctionCentreConversionSteps(registry);
     RegisterAuctionCentreConversionSteps(registry);
     for (const TKnownConversionStep &step : KnownConversionStepTable()) {
-        if (step.tables == QStringList({ S("LOCATIE") })) {
+        if (step.tables == QStringList({ u"LOCATIE"_s })) {
             EXPECT_TRUE(registry.Contains(step.name)) << step.name.toStdString();
         }
     }
-    AddCentre(S("FH    "), S("N"));
-    AddCentre(S("VBA   "), S("V"));
-    AddCentre(S("VON   "), S("O"));
+    AddCentre(u"FH    "_s, u"N"_s);
+    AddCentre(u"VBA   "_s, u"V"_s);
+    AddCentre(u"VON   "_s, u"O"_s);
     for (const TVersionConversion *step : registry.Steps(TConversionPhase::Convert)) {
         EXPECT_TRUE(step->run()) << step->name.toStdString();
     }
-    const QStringList keys = Keys(S("LOCATIE"), 1, 2);
-    EXPECT_FALSE(keys.contains(S("VBA   V")));
-    EXPECT_TRUE(keys.contains(S("VRM   M")));
-    EXPECT_TRUE(keys.contains(S("PLC   P")));
-    EXPECT_EQ(GetAuctionCentreImageServiceEan(nullptr, S("FH    "), S("N")), S("8713783803622"));
-    EXPECT_EQ(GetAuctionCentreImageServiceUser(nullptr, S("VON   "), S("O")).trimmed(), S("WQK00000"));
+    const QStringList keys = Keys(u"LOCATIE"_s, 1, 2);
+    EXPECT_FALSE(keys.contains(u"VBA   V"_s));
+    EXPECT_TRUE(keys.contains(u"VRM   M"_s));
+    EXPECT_TRUE(keys.contains(u"PLC   P"_s));
+    EXPECT_EQ(GetAuctionCentreImageServiceEan(nullptr, u"FH    "_s, u"N"_s), u"8713783803622"_s);
+    EXPECT_EQ(GetAuctionCentreImageServiceUser(nullptr, u"VON   "_s, u"O"_s).trimmed(), u"WQK00000"_s);
     QString ean;
     const bool third[8] = { false, false, true };
-    GetAuctionCentreSalesMethodEan(nullptr, S("FH    "), S("N"), third, ean);
-    EXPECT_EQ(ean, S("8713783439036"));
+    GetAuctionCentreSalesMethodEan(nullptr, u"FH    "_s, u"N"_s, third, ean);
+    EXPECT_EQ(ean, u"8713783439036"_s);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "masters_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -13,24 +15,24 @@ class AuctionCentresTest : public MastersTest {
 protected:
     void AddCentre(const QString &auction, const QString &location, const QString &days)
     {
-        std::map<int, QString> fields { { 1, auction }, { 2, location }, { 3, S("Centrum ") + location } };
+        std::map<int, QString> fields { { 1, auction }, { 2, location }, { 3, u"Centrum "_s + location } };
         for (int i = 0; i < days.size(); ++i) {
             fields[36 + i] = days.mid(i, 1);
         }
-        AddRecord(S("LOCATIE"), fields);
+        AddRecord(u"LOCATIE"_s, fields);
     }
     void AddNonAuctionDay(const QString &centreKey, const QString &ymd)
     {
-        AddRecord(S("NIETVEIL"), { { 1, centreKey }, { 2, S("") }, { 4, ymd } });
+        AddRecord(u"NIETVEIL"_s, { { 1, centreKey }, { 2, u""_s }, { 4, ymd } });
     }
 };
 
 TEST_F(AuctionCentresTest, NextAuctionDateFollowsWeekendsAuctionDaysAndNonAuctionDays)
 {
-    AddCentre(S("FH    "), S("N"), S("JJJJJ"));
-    AddCentre(S("FH    "), S("E"), S("JJNJJ"));
-    AddCentre(S("VBA   "), S("A"), S("NNNNN"));
-    AddNonAuctionDay(S("FH    N"), S("20090615"));
+    AddCentre(u"FH    "_s, u"N"_s, u"JJJJJ"_s);
+    AddCentre(u"FH    "_s, u"E"_s, u"JJNJJ"_s);
+    AddCentre(u"VBA   "_s, u"A"_s, u"NNNNN"_s);
+    AddNonAuctionDay(u"FH    N"_s, u"20090615"_s);
     struct Case {
         const char *date;
         const char *auction;
@@ -51,36 +53,36 @@ TEST_F(AuctionCentresTest, NextAuctionDateFollowsWeekendsAuctionDaysAndNonAuctio
         { "12-06-2009", "FH    ", "B", "O", "15-06-09" },   // unknown centre: every working day
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(NextAuctionDate(S(c.date), nullptr, S(c.auction), S(c.location), S(c.kind)), S(c.expected))
+        EXPECT_EQ(NextAuctionDate(QString::fromUtf8(c.date), nullptr, QString::fromUtf8(c.auction), QString::fromUtf8(c.location), QString::fromUtf8(c.kind)), QString::fromUtf8(c.expected))
             << c.date << " " << c.auction << c.location << " " << c.kind;
     }
 }
 
 TEST_F(AuctionCentresTest, FixedNumbersPlaceNamesAndFields)
 {
-    EXPECT_EQ(GetAuctionCentreNumber(S("FH    "), S("N")), S("02"));
-    EXPECT_EQ(GetAuctionCentreNumber(S("VRM   "), S("M")), S("24"));
-    EXPECT_EQ(GetAuctionCentreNumber(S("FH    "), S("A")), S(""));
-    EXPECT_EQ(GetAuctionCentrePlaceName(S("FH    Z")), S("Venlo (ZON)"));
-    EXPECT_EQ(GetAuctionCentrePlaceName(S("FH    A")), S(""));
+    EXPECT_EQ(GetAuctionCentreNumber(u"FH    "_s, u"N"_s), u"02"_s);
+    EXPECT_EQ(GetAuctionCentreNumber(u"VRM   "_s, u"M"_s), u"24"_s);
+    EXPECT_EQ(GetAuctionCentreNumber(u"FH    "_s, u"A"_s), u""_s);
+    EXPECT_EQ(GetAuctionCentrePlaceName(u"FH    Z"_s), u"Venlo (ZON)"_s);
+    EXPECT_EQ(GetAuctionCentrePlaceName(u"FH    A"_s), u""_s);
 
-    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 7, S("Tekst FH") },
-        { 27, S("8713783000027") }, { 33, S("8713783000033") } });
-    AddRecord(S("LOCATIE"), { { 1, S("VBA   ") }, { 2, S("A") }, { 12, S("N") } });
-    EXPECT_EQ(GetAuctionCentreName(nullptr, S("FH    "), S("N")), S("Naaldwijk"));
-    EXPECT_EQ(GetAuctionLetterText(nullptr, S("FH    ")).trimmed(), S("Tekst FH"));
-    EXPECT_TRUE(IsAuctionCentreField12Set(nullptr, S("FH    N")));
-    EXPECT_FALSE(IsAuctionCentreField12Set(nullptr, S("VBA   A")));
-    EXPECT_FALSE(IsAuctionCentreField12Set(nullptr, S("VON   O")));
+    AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s }, { 7, u"Tekst FH"_s },
+        { 27, u"8713783000027"_s }, { 33, u"8713783000033"_s } });
+    AddRecord(u"LOCATIE"_s, { { 1, u"VBA   "_s }, { 2, u"A"_s }, { 12, u"N"_s } });
+    EXPECT_EQ(GetAuctionCentreName(nullptr, u"FH    "_s, u"N"_s), u"Naaldwijk"_s);
+    EXPECT_EQ(GetAuctionLetterText(nullptr, u"FH    "_s).trimmed(), u"Tekst FH"_s);
+    EXPECT_TRUE(IsAuctionCentreField12Set(nullptr, u"FH    N"_s));
+    EXPECT_FALSE(IsAuctionCentreField12Set(nullptr, u"VBA   A"_s));
+    EXPECT_FALSE(IsAuctionCentreField12Set(nullptr, u"VON   O"_s));
     const bool switches[8] = { false, true, false, false, false, false, false, true };
-    QString ean = S("onveranderd");
-    GetAuctionCentreSalesMethodEan(nullptr, S("FH    "), S("N"), switches, ean);
-    EXPECT_EQ(ean, S("8713783000027"));
+    QString ean = u"onveranderd"_s;
+    GetAuctionCentreSalesMethodEan(nullptr, u"FH    "_s, u"N"_s, switches, ean);
+    EXPECT_EQ(ean, u"8713783000027"_s);
     const bool none[8] = {};
-    GetAuctionCentreSalesMethodEan(nullptr, S("FH    "), S("N"), none, ean);
-    EXPECT_EQ(ean, S("8713783000027"));
-    EXPECT_EQ(FindAuctionByLocation(nullptr, nullptr, S("A")), S("VBA   "));
-    EXPECT_EQ(FindAuctionByLocation(nullptr, nullptr, S("Q")), S(""));
+    GetAuctionCentreSalesMethodEan(nullptr, u"FH    "_s, u"N"_s, none, ean);
+    EXPECT_EQ(ean, u"8713783000027"_s);
+    EXPECT_EQ(FindAuctionByLocation(nullptr, nullptr, u"A"_s), u"VBA   "_s);
+    EXPECT_EQ(FindAuctionByLocation(nullptr, nullptr, u"Q"_s), u""_s);
 }
 
 } // namespace
@@ -91,16 +93,16 @@ using namespace masters_test;
 
 TEST_F(AuctionCentresTest, DefaultAuctionDaysLeaveOnlyEeldeWithoutWednesday)
 {
-    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("E") }, { 36, S("N") } });
-    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") } });
+    AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"E"_s }, { 36, u"N"_s } });
+    AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s } });
     SetDefaultAuctionDays(nullptr);
     QString eelde, naaldwijk;
     for (int field = 36; field <= 40; ++field) {
-        eelde += StoredField(S("LOCATIE"), 1, field);
-        naaldwijk += StoredField(S("LOCATIE"), 2, field);
+        eelde += StoredField(u"LOCATIE"_s, 1, field);
+        naaldwijk += StoredField(u"LOCATIE"_s, 2, field);
     }
-    EXPECT_EQ(eelde, S("JJNJJ"));
-    EXPECT_EQ(naaldwijk, S("JJJJJ"));
+    EXPECT_EQ(eelde, u"JJNJJ"_s);
+    EXPECT_EQ(naaldwijk, u"JJJJJ"_s);
 }
 
 } // namespace

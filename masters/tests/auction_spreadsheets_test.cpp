@@ -11,27 +11,29 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
 
 QString Fixture(const char *name)
 {
-    return plonix::testing::FixtureDir() + S("/spreadsheets/") + S(name);
+    return plonix::testing::FixtureDir() + u"/spreadsheets/"_s + QString::fromUtf8(name);
 }
 
 class AuctionSpreadsheetsTest : public MastersTest {
 protected:
     void AddRelation(const char *number, const char *type, const char *aalsmeer)
     {
-        AddRecord(S("RELATIE"), { { 1, S(number) }, { 18, S(type) }, { 21, S(aalsmeer) } });
+        AddRecord(u"RELATIE"_s, { { 1, QString::fromUtf8(number) }, { 18, QString::fromUtf8(type) }, { 21, QString::fromUtf8(aalsmeer) } });
     }
     // Field 21 and 84 of the relations in record order.
     QStringList AalsmeerNumbers(int field = 21)
     {
         QStringList numbers;
         for (int record = 1; record <= 6; ++record) {
-            numbers.append(StoredField(S("RELATIE"), record, field).trimmed());
+            numbers.append(StoredField(u"RELATIE"_s, record, field).trimmed());
         }
         return numbers;
     }
@@ -54,12 +56,12 @@ protected:
         AddRelation("     4", "AV ", "   700");
         AddRelation("     5", "ZTR", "   500");
         AddRelation("     6", "   ", "    40");
-        AddRecord(S("BEDRF"), { { 1, S("001") }, { 25, S("500") } });
-        AddRecord(S("BEDRF"), { { 1, S("002") }, { 25, S("700") } });
+        AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 25, u"500"_s } });
+        AddRecord(u"BEDRF"_s, { { 1, u"002"_s }, { 25, u"700"_s } });
         // The companies' customer numbers at the auction centres.
-        AddRecord(S("LOCBDRBR"), { { 1, S("VBA   ") }, { 2, S("A") }, { 3, S("001") }, { 4, S("A") }, { 5, S("   500") } });
-        AddRecord(S("LOCBDRBR"), { { 1, S("VBA   ") }, { 2, S("A") }, { 3, S("002") }, { 4, S("A") }, { 5, S("   700") } });
-        AddRecord(S("LOCBDRBR"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("001") }, { 4, S("A") }, { 5, S("   500") } });
+        AddRecord(u"LOCBDRBR"_s, { { 1, u"VBA   "_s }, { 2, u"A"_s }, { 3, u"001"_s }, { 4, u"A"_s }, { 5, u"   500"_s } });
+        AddRecord(u"LOCBDRBR"_s, { { 1, u"VBA   "_s }, { 2, u"A"_s }, { 3, u"002"_s }, { 4, u"A"_s }, { 5, u"   700"_s } });
+        AddRecord(u"LOCBDRBR"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"001"_s }, { 4, u"A"_s }, { 5, u"   500"_s } });
     }
 };
 
@@ -69,12 +71,12 @@ TEST_F(AuctionSpreadsheetsTest, ReaderGivesRowsFromTheSecondAsText)
     QString error;
     ASSERT_TRUE(ReadSpreadsheetRows(Fixture("Conversie.xls"), 6, rows, error)) << error.toStdString();
     ASSERT_EQ(rows.size(), 5);
-    EXPECT_EQ(rows[0], QStringList({ S("1"), S("100"), S("K"), S("200"), S("N"), S("") }));
-    EXPECT_EQ(rows[3], QStringList({ S("4"), S("700"), S("K"), S("800"), S("N"), S("") }));
-    EXPECT_EQ(rows[4].first(), S("6"));
+    EXPECT_EQ(rows[0], QStringList({ u"1"_s, u"100"_s, u"K"_s, u"200"_s, u"N"_s, u""_s }));
+    EXPECT_EQ(rows[3], QStringList({ u"4"_s, u"700"_s, u"K"_s, u"800"_s, u"N"_s, u""_s }));
+    EXPECT_EQ(rows[4].first(), u"6"_s);
 
     // Anything that is no .xls file is refused with its name.
-    const QString notXls = m_dir.Root() + S("/Conversie.xls");
+    const QString notXls = m_dir.Root() + u"/Conversie.xls"_s;
     QFile file(notXls);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("RegelNr;Huidig\n1;100\n");
@@ -92,70 +94,70 @@ TEST_F(AuctionSpreadsheetsTest, NumberConversionConvertsEachRelationOncePerPass)
     // 100 becomes 200 and is not caught by the row 200 -> 300 after it; a
     // buyer row leaves the supplier with 700; a supplier row leaves the
     // buyer type ZTR with 500; a blank type counts as buyer, not supplier.
-    EXPECT_EQ(AalsmeerNumbers(), QStringList({ S("200"), S("300"), S("600"), S("700"), S("500"), S("40") }));
-    EXPECT_EQ(AalsmeerNumbers(84), QStringList({ S("100"), S("200"), S("500"), S(""), S(""), S("") }));
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 25).trimmed(), S("600"));
-    EXPECT_EQ(StoredField(S("BEDRF"), 2, 25).trimmed(), S("700"));
+    EXPECT_EQ(AalsmeerNumbers(), QStringList({ u"200"_s, u"300"_s, u"600"_s, u"700"_s, u"500"_s, u"40"_s }));
+    EXPECT_EQ(AalsmeerNumbers(84), QStringList({ u"100"_s, u"200"_s, u"500"_s, u""_s, u""_s, u""_s }));
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 25).trimmed(), u"600"_s);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 2, 25).trimmed(), u"700"_s);
     // A supplier row changes the Aalsmeer letter-type record, a buyer row
     // and other centres are left alone.
-    EXPECT_EQ(StoredField(S("LOCBDRBR"), 1, 5).trimmed(), S("600"));
-    EXPECT_EQ(StoredField(S("LOCBDRBR"), 2, 5).trimmed(), S("700"));
-    EXPECT_EQ(StoredField(S("LOCBDRBR"), 3, 5).trimmed(), S("500"));
-    EXPECT_EQ(GetSystemSetting(nullptr, 109).trimmed(), S("J"));
+    EXPECT_EQ(StoredField(u"LOCBDRBR"_s, 1, 5).trimmed(), u"600"_s);
+    EXPECT_EQ(StoredField(u"LOCBDRBR"_s, 2, 5).trimmed(), u"700"_s);
+    EXPECT_EQ(StoredField(u"LOCBDRBR"_s, 3, 5).trimmed(), u"500"_s);
+    EXPECT_EQ(GetSystemSetting(nullptr, 109).trimmed(), u"J"_s);
     const QStringList log = LoggedMessages();
-    EXPECT_TRUE(log.join(S("\n")).contains(S("PlonixKweker gaat deze nu 1-malig bijwerken.")));
+    EXPECT_TRUE(log.join(u"\n"_s).contains(u"PlonixKweker gaat deze nu 1-malig bijwerken."_s));
 
     // A second run asks first; "Nee" (and no answer at all) changes nothing.
     Shown().AddAnswers({ kChoiceSecond });
     EXPECT_FALSE(RunAuctionNumberConversion(nullptr, Fixture("Conversie.xls")));
     EXPECT_FALSE(RunAuctionNumberConversion(nullptr, Fixture("Conversie.xls")));
     EXPECT_EQ(Shown().ShownOf(TShownItem::What::Question).size(), 2u);
-    EXPECT_EQ(AalsmeerNumbers(), QStringList({ S("200"), S("300"), S("600"), S("700"), S("500"), S("40") }));
+    EXPECT_EQ(AalsmeerNumbers(), QStringList({ u"200"_s, u"300"_s, u"600"_s, u"700"_s, u"500"_s, u"40"_s }));
 }
 
 TEST_F(AuctionSpreadsheetsTest, NumberConversionFailuresNameTheFileAndKeepTheSetting)
 {
     AddNumberFixtureData();
-    const QString missing = DataDirectory + S("/Conversie/Conversie.xls");
+    const QString missing = DataDirectory + u"/Conversie/Conversie.xls"_s;
     EXPECT_EQ(ErrorOf([&] { RunAuctionNumberConversion(nullptr, missing); }),
-        S("Converteren is mislukt. Het FloraHolland nummerconversiebestand %1 is niet aangetroffen.").arg(missing));
+        u"Converteren is mislukt. Het FloraHolland nummerconversiebestand %1 is niet aangetroffen."_s.arg(missing));
 
     Shown().CancelAtStep(2);
     EXPECT_EQ(ErrorOf([&] { RunAuctionNumberConversion(nullptr, Fixture("Conversie.xls")); }),
-        S("Conversie is door de gebruiker afgebroken."));
+        u"Conversie is door de gebruiker afgebroken."_s);
     // The first relation was done before the cancel; the rest stays.
-    EXPECT_EQ(AalsmeerNumbers(), QStringList({ S("200"), S("200"), S("500"), S("700"), S("500"), S("40") }));
-    EXPECT_NE(GetSystemSetting(nullptr, 109).trimmed(), S("J"));
+    EXPECT_EQ(AalsmeerNumbers(), QStringList({ u"200"_s, u"200"_s, u"500"_s, u"700"_s, u"500"_s, u"40"_s }));
+    EXPECT_NE(GetSystemSetting(nullptr, 109).trimmed(), u"J"_s);
 }
 
 TEST_F(AuctionSpreadsheetsTest, SoftwareAccountsGoToTheGrowersOwnCentresOnce)
 {
-    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 15, S("WQK12345") } });
-    AddRecord(S("LOCATIE"), { { 1, S("VBA   ") }, { 2, S("A") }, { 15, S("wqk12345") } });
-    AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("B") } });
-    AddRecord(S("LOCATIE"), { { 1, S("VON   ") }, { 2, S("O") }, { 15, S("WQK12345") } });
+    AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 15, u"WQK12345"_s } });
+    AddRecord(u"LOCATIE"_s, { { 1, u"VBA   "_s }, { 2, u"A"_s }, { 15, u"wqk12345"_s } });
+    AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"B"_s } });
+    AddRecord(u"LOCATIE"_s, { { 1, u"VON   "_s }, { 2, u"O"_s }, { 15, u"WQK12345"_s } });
 
     EXPECT_TRUE(RunSoftwareAccountImport(nullptr, Fixture("FHSwAccounts.xls")));
     QStringList users;
     QStringList previous;
     for (int record = 1; record <= 4; ++record) {
-        users.append(StoredField(S("LOCATIE"), record, 15).trimmed());
-        previous.append(StoredField(S("LOCATIE"), record, 34).trimmed());
+        users.append(StoredField(u"LOCATIE"_s, record, 15).trimmed());
+        previous.append(StoredField(u"LOCATIE"_s, record, 34).trimmed());
     }
     // The first row wins over the second with the same account; the row
     // without main account does not fill the centre without user.
-    EXPECT_EQ(users, QStringList({ S("SW-001"), S("SW-001"), S(""), S("WQK12345") }));
-    EXPECT_EQ(previous, QStringList({ S("WQK12345"), S("wqk12345"), S(""), S("") }));
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Uw software-account is aangetroffen en ingelezen.")));
+    EXPECT_EQ(users, QStringList({ u"SW-001"_s, u"SW-001"_s, u""_s, u"WQK12345"_s }));
+    EXPECT_EQ(previous, QStringList({ u"WQK12345"_s, u"wqk12345"_s, u""_s, u""_s }));
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Uw software-account is aangetroffen en ingelezen."_s));
 
     Shown().Clear();
     EXPECT_FALSE(RunSoftwareAccountImport(nullptr, Fixture("FHSwAccounts.xls")));
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Voor uw bedrijf is geen software-account aangetroffen.")));
-    EXPECT_EQ(StoredField(S("LOCATIE"), 1, 15).trimmed(), S("SW-001"));
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Voor uw bedrijf is geen software-account aangetroffen."_s));
+    EXPECT_EQ(StoredField(u"LOCATIE"_s, 1, 15).trimmed(), u"SW-001"_s);
 
-    const QString missing = DataDirectory + S("/Conversie/FHSwAccounts.xls");
+    const QString missing = DataDirectory + u"/Conversie/FHSwAccounts.xls"_s;
     EXPECT_EQ(ErrorOf([&] { RunSoftwareAccountImport(nullptr, missing); }),
-        S("Inlezen is mislukt. Het FloraHolland software-account bestand %1 is niet aangetroffen.").arg(missing));
+        u"Inlezen is mislukt. Het FloraHolland software-account bestand %1 is niet aangetroffen."_s.arg(missing));
 }
 
 } // namespace

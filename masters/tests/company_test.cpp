@@ -11,6 +11,8 @@
 
 #include "masters_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -23,18 +25,18 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        AddRecord(S("BEDRF"),
-            { { 1, S("001") }, { 2, S("  Kwekerij De Linde") }, { 3, S("Dorpsstraat 1") },
-                { 4, S("2671 AB") }, { 5, S("Naaldwijk") }, { 6, S("0174-123456") },
-                { 8, S("verkoop.afdeling.kwekerij@delinde.example.nl") }, { 10, S("41") },
-                { 17, S("  /data/edi/uit  ") }, { 22, S("/data/edi/in/") }, { 23, S("1234") },
-                { 25, S("5678") }, { 28, S(" 14 ") }, { 30, S("8712345000017") }, { 69, S("J") },
-                { 81, S("9012") }, { 82, S("NL") }, { 85, S("2") }, { 96, S("3") },
-                { 88, S("31-12-2023") }, { 103, S("X") }, { 110, S("3456") }, { 112, S("4") },
-                { 119, S("J") }, { 121, S("J") }, { 126, S("J") } });
-        AddRecord(S("BEDRF"),
-            { { 1, S("002") }, { 2, S("Tweede bedrijf") }, { 19, S("VBA   ") }, { 23, S("1234") },
-                { 30, S("8712345000017 ") } });
+        AddRecord(u"BEDRF"_s,
+            { { 1, u"001"_s }, { 2, u"  Kwekerij De Linde"_s }, { 3, u"Dorpsstraat 1"_s },
+                { 4, u"2671 AB"_s }, { 5, u"Naaldwijk"_s }, { 6, u"0174-123456"_s },
+                { 8, u"verkoop.afdeling.kwekerij@delinde.example.nl"_s }, { 10, u"41"_s },
+                { 17, u"  /data/edi/uit  "_s }, { 22, u"/data/edi/in/"_s }, { 23, u"1234"_s },
+                { 25, u"5678"_s }, { 28, u" 14 "_s }, { 30, u"8712345000017"_s }, { 69, u"J"_s },
+                { 81, u"9012"_s }, { 82, u"NL"_s }, { 85, u"2"_s }, { 96, u"3"_s },
+                { 88, u"31-12-2023"_s }, { 103, u"X"_s }, { 110, u"3456"_s }, { 112, u"4"_s },
+                { 119, u"J"_s }, { 121, u"J"_s }, { 126, u"J"_s } });
+        AddRecord(u"BEDRF"_s,
+            { { 1, u"002"_s }, { 2, u"Tweede bedrijf"_s }, { 19, u"VBA   "_s }, { 23, u"1234"_s },
+                { 30, u"8712345000017 "_s } });
     }
 };
 
@@ -62,23 +64,23 @@ TEST_F(CompanyTest, TextAccessorsPadTrimAndGiveEmptyForAMissingCompany)
         { "EDI retention blank",
             [](const QString &c) { return GetEdiFileRetentionDays(nullptr, c); }, "" },
         { "supplier FH",
-            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("FH    ")); },
+            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, u"FH    "_s); },
             "1234  " },
         { "supplier VBA unpadded code",
-            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("VBA")); },
+            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, u"VBA"_s); },
             "5678  " },
         { "supplier VON",
-            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("VON   ")); },
+            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, u"VON   "_s); },
             "9012  " },
         { "supplier VRM",
-            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("VRM   ")); },
+            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, u"VRM   "_s); },
             "3456  " },
         { "supplier other auction",
-            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, S("XYZ   ")); },
+            [](const QString &c) { return GetCompanySupplierNumber(nullptr, c, u"XYZ   "_s); },
             "" },
         { "reference other auction",
             [](const QString &c) {
-                return GetCompanyAuctionOrderReference(nullptr, c, S("PLC   "));
+                return GetCompanyAuctionOrderReference(nullptr, c, u"PLC   "_s);
             },
             "" },
         { "field 88 as ymd", [](const QString &c) { return GetCompanyField88Date(nullptr, c); },
@@ -86,130 +88,130 @@ TEST_F(CompanyTest, TextAccessorsPadTrimAndGiveEmptyForAMissingCompany)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.get(S("001")), S(c.company001));
-        EXPECT_EQ(c.get(S("009")), QString());
+        EXPECT_EQ(c.get(u"001"_s), QString::fromUtf8(c.company001));
+        EXPECT_EQ(c.get(u"009"_s), QString());
         // A number longer than the key never finds the company of its first
         // characters.
-        EXPECT_EQ(c.get(S("0010")), QString());
+        EXPECT_EQ(c.get(u"0010"_s), QString());
     }
     EXPECT_TRUE(m_tableMessages.isEmpty()) << m_tableMessages.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(CompanyTest, BlankFoldersGiveEmptyTextsNotTheRootFolder)
 {
-    EXPECT_EQ(GetCompanyEdiSendDir(nullptr, S("002")), QString());
-    EXPECT_EQ(GetCompanyEdiReceiveDir(nullptr, S("002")), QString());
-    EXPECT_EQ(GetCompanyEdiLogDir(nullptr, S("002")), QString());
+    EXPECT_EQ(GetCompanyEdiSendDir(nullptr, u"002"_s), QString());
+    EXPECT_EQ(GetCompanyEdiReceiveDir(nullptr, u"002"_s), QString());
+    EXPECT_EQ(GetCompanyEdiLogDir(nullptr, u"002"_s), QString());
 }
 
 TEST_F(CompanyTest, WindowsFoldersReadAsMissingAndAreReportedOnce)
 {
     AddRecord(
-        S("BEDRF"), { { 1, S("003") }, { 17, S("F:\\PLONIX\\EDI\\UIT\\") }, { 22, S("edi\\in") } });
-    EXPECT_EQ(GetCompanyEdiSendDir(nullptr, S("003")), QString());
-    EXPECT_EQ(GetCompanyEdiSendDir(nullptr, S("003")), QString());
+        u"BEDRF"_s, { { 1, u"003"_s }, { 17, u"F:\\PLONIX\\EDI\\UIT\\"_s }, { 22, u"edi\\in"_s } });
+    EXPECT_EQ(GetCompanyEdiSendDir(nullptr, u"003"_s), QString());
+    EXPECT_EQ(GetCompanyEdiSendDir(nullptr, u"003"_s), QString());
     // A relative folder keeps its place, in Linux form.
-    EXPECT_EQ(GetCompanyEdiReceiveDir(nullptr, S("003")), S("edi/in/"));
-    const QStringList logged = LoggedMessages().filter(S("Windows-pad"));
+    EXPECT_EQ(GetCompanyEdiReceiveDir(nullptr, u"003"_s), u"edi/in/"_s);
+    const QStringList logged = LoggedMessages().filter(u"Windows-pad"_s);
     ASSERT_EQ(logged.size(), 1) << LoggedMessages().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(logged[0].contains(S("bedrijf 003, veld 17")));
+    EXPECT_TRUE(logged[0].contains(u"bedrijf 003, veld 17"_s));
 }
 
 TEST_F(CompanyTest, DefaultsOfAuctionsFlagsCountsAndSwitches)
 {
     QString auction;
     QString location;
-    ASSERT_TRUE(GetCompanyDefaultAuction(nullptr, S("001"), auction, location));
-    EXPECT_EQ(auction, S("FH    "));
-    EXPECT_EQ(location, S("N"));
-    ASSERT_TRUE(GetCompanyDefaultAuction(nullptr, S("002"), auction, location));
-    EXPECT_EQ(auction, S("VBA   "));
-    EXPECT_EQ(location, S("A"));
-    EXPECT_FALSE(GetCompanyDefaultAuction(nullptr, S("009"), auction, location));
+    ASSERT_TRUE(GetCompanyDefaultAuction(nullptr, u"001"_s, auction, location));
+    EXPECT_EQ(auction, u"FH    "_s);
+    EXPECT_EQ(location, u"N"_s);
+    ASSERT_TRUE(GetCompanyDefaultAuction(nullptr, u"002"_s, auction, location));
+    EXPECT_EQ(auction, u"VBA   "_s);
+    EXPECT_EQ(location, u"A"_s);
+    EXPECT_FALSE(GetCompanyDefaultAuction(nullptr, u"009"_s, auction, location));
     EXPECT_TRUE(auction.isEmpty() && location.isEmpty());
 
     QString f68, f69, f103;
-    ASSERT_TRUE(GetCompanyOrderFlags(nullptr, S("001"), f68, f69, f103));
-    EXPECT_EQ(f68 + f69 + f103, S("NJN"));
+    ASSERT_TRUE(GetCompanyOrderFlags(nullptr, u"001"_s, f68, f69, f103));
+    EXPECT_EQ(f68 + f69 + f103, u"NJN"_s);
 
     int first = -1, second = -1, third = -1;
-    ASSERT_TRUE(GetDeliveryNoteCopyCounts(nullptr, S("001"), S("FH    "), first, second, third));
+    ASSERT_TRUE(GetDeliveryNoteCopyCounts(nullptr, u"001"_s, u"FH    "_s, first, second, third));
     EXPECT_EQ(std::vector<int>({ first, second, third }), std::vector<int>({ 2, 3, 0 }));
-    ASSERT_TRUE(GetDeliveryNoteCopyCounts(nullptr, S("001"), S("VRM   "), first, second, third));
+    ASSERT_TRUE(GetDeliveryNoteCopyCounts(nullptr, u"001"_s, u"VRM   "_s, first, second, third));
     EXPECT_EQ(first, 4);
-    EXPECT_FALSE(GetDeliveryNoteCopyCounts(nullptr, S("001"), S("XYZ   "), first, second, third));
+    EXPECT_FALSE(GetDeliveryNoteCopyCounts(nullptr, u"001"_s, u"XYZ   "_s, first, second, third));
     EXPECT_EQ(first + second + third, 0);
 
     std::array<bool, 8> switches {};
-    ASSERT_TRUE(GetCompanyOrderLineSwitches(nullptr, S("001"), switches));
+    ASSERT_TRUE(GetCompanyOrderLineSwitches(nullptr, u"001"_s, switches));
     EXPECT_EQ(
         switches, (std::array<bool, 8> { true, false, true, false, false, false, false, true }));
 
-    EXPECT_TRUE(AskDeliveryNotesPrintedOk(nullptr, S("001"))); // blank is not "N"
-    EXPECT_FALSE(AskDeliveryNotesPrintedOk(nullptr, S("009")));
-    EXPECT_EQ(GetMinimumDeliveryNoteStock(nullptr, S("001")), 0);
+    EXPECT_TRUE(AskDeliveryNotesPrintedOk(nullptr, u"001"_s)); // blank is not "N"
+    EXPECT_FALSE(AskDeliveryNotesPrintedOk(nullptr, u"009"_s));
+    EXPECT_EQ(GetMinimumDeliveryNoteStock(nullptr, u"001"_s), 0);
 
     TNawRecord naw;
-    ASSERT_TRUE(GetCompanyAddressRecord(nullptr, S("001"), naw));
-    EXPECT_EQ(naw.name, S("Kwekerij De Linde"));
-    EXPECT_EQ(naw.postcode, S("2671 AB"));
-    EXPECT_EQ(naw.countryCode, S("NL "));
-    EXPECT_EQ(naw.telephone, S("0174-123456    "));
-    EXPECT_EQ(naw.email, S("verkoop.afdeling.kwekerij@deli")); // cut to 30
+    ASSERT_TRUE(GetCompanyAddressRecord(nullptr, u"001"_s, naw));
+    EXPECT_EQ(naw.name, u"Kwekerij De Linde"_s);
+    EXPECT_EQ(naw.postcode, u"2671 AB"_s);
+    EXPECT_EQ(naw.countryCode, u"NL "_s);
+    EXPECT_EQ(naw.telephone, u"0174-123456    "_s);
+    EXPECT_EQ(naw.email, u"verkoop.afdeling.kwekerij@deli"_s); // cut to 30
 }
 
 TEST_F(CompanyTest, CallersTableGetsItsIndexBack)
 {
-    auto table = OpenTable(S("BEDRF"));
+    auto table = OpenTable(u"BEDRF"_s);
     table->SetIndexNr(0);
-    EXPECT_EQ(GetCompanyName(table.get(), S("002")), S("Tweede bedrijf").leftJustified(40));
+    EXPECT_EQ(GetCompanyName(table.get(), u"002"_s), u"Tweede bedrijf"_s.leftJustified(40));
     EXPECT_EQ(table->SetIndexNr(0), 0);
-    EXPECT_EQ(table->GetFieldPadded(1), S("002"));
+    EXPECT_EQ(table->GetFieldPadded(1), u"002"_s);
 }
 
 TEST_F(CompanyTest, FindersAndTheNumberCheck)
 {
-    EXPECT_EQ(FindCompanyByEan(nullptr, S(" 8712345000017")), QString()); // leading blanks count
-    EXPECT_EQ(FindCompanyByEan(nullptr, S("8712345000017   ")), S("001")); // the first in key order
-    EXPECT_EQ(FindCompanyByEan(nullptr, S("   ")), QString());
-    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, S("1234  ")), S("002")); // the last in key order
-    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, S("1234")), QString()); // exact padded text
-    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, S("      ")),
+    EXPECT_EQ(FindCompanyByEan(nullptr, u" 8712345000017"_s), QString()); // leading blanks count
+    EXPECT_EQ(FindCompanyByEan(nullptr, u"8712345000017   "_s), u"001"_s); // the first in key order
+    EXPECT_EQ(FindCompanyByEan(nullptr, u"   "_s), QString());
+    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, u"1234  "_s), u"002"_s); // the last in key order
+    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, u"1234"_s), QString()); // exact padded text
+    EXPECT_EQ(FindCompanyBySupplierNumber(nullptr, u"      "_s),
         QString()); // blank numbers match nothing
-    EXPECT_FALSE(IsInvalidCompanyNumber(nullptr, S("002")));
-    EXPECT_TRUE(IsInvalidCompanyNumber(nullptr, S("   ")));
-    EXPECT_TRUE(IsInvalidCompanyNumber(nullptr, S("003")));
-    EXPECT_EQ(InvalidCompanyNumberMessage(S("003"), 7),
-        S("Waarde voor Bedrijfsnummer 003 is ongeldig, aangetroffen op regel 7"));
+    EXPECT_FALSE(IsInvalidCompanyNumber(nullptr, u"002"_s));
+    EXPECT_TRUE(IsInvalidCompanyNumber(nullptr, u"   "_s));
+    EXPECT_TRUE(IsInvalidCompanyNumber(nullptr, u"003"_s));
+    EXPECT_EQ(InvalidCompanyNumberMessage(u"003"_s, 7),
+        u"Waarde voor Bedrijfsnummer 003 is ongeldig, aangetroffen op regel 7"_s);
 }
 
 TEST_F(CompanyTest, StockImportFileIsCheckedAndReported)
 {
-    const QString folder = m_dir.Root() + S("/Import/");
+    const QString folder = m_dir.Root() + u"/Import/"_s;
     QDir().mkpath(folder);
-    QFile(folder + S("voorraad.txt")).open(QIODevice::WriteOnly);
-    AddRecord(S("BEDRF"), { { 1, S("003") }, { 70, folder + S("VOORRAAD.TXT") } });
-    AddRecord(S("BEDRF"), { { 1, S("004") }, { 70, folder + S("weg.txt") } });
+    QFile(folder + u"voorraad.txt"_s).open(QIODevice::WriteOnly);
+    AddRecord(u"BEDRF"_s, { { 1, u"003"_s }, { 70, folder + u"VOORRAAD.TXT"_s } });
+    AddRecord(u"BEDRF"_s, { { 1, u"004"_s }, { 70, folder + u"weg.txt"_s } });
 
     QString file;
     EXPECT_TRUE(
-        GetStockImportFile(nullptr, S("003"), file, true, true)); // found without regard to case
-    EXPECT_FALSE(GetStockImportFile(nullptr, S("004"), file, true, true));
-    EXPECT_EQ(file, folder + S("weg.txt"));
-    EXPECT_TRUE(GetStockImportFile(nullptr, S("004"), file, true, false));
-    EXPECT_FALSE(GetStockImportFile(nullptr, S("001"), file, true, false));
-    EXPECT_FALSE(GetStockImportFile(nullptr, S("001"), file, false, false));
-    const QString stored = folder + S("VOORRAAD.TXT");
-    EXPECT_EQ(GetStockImportFileRaw(nullptr, S("003")), stored.leftJustified(120));
+        GetStockImportFile(nullptr, u"003"_s, file, true, true)); // found without regard to case
+    EXPECT_FALSE(GetStockImportFile(nullptr, u"004"_s, file, true, true));
+    EXPECT_EQ(file, folder + u"weg.txt"_s);
+    EXPECT_TRUE(GetStockImportFile(nullptr, u"004"_s, file, true, false));
+    EXPECT_FALSE(GetStockImportFile(nullptr, u"001"_s, file, true, false));
+    EXPECT_FALSE(GetStockImportFile(nullptr, u"001"_s, file, false, false));
+    const QString stored = folder + u"VOORRAAD.TXT"_s;
+    EXPECT_EQ(GetStockImportFileRaw(nullptr, u"003"_s), stored.leftJustified(120));
 
     const auto shown = Shown().ShownOf(TShownItem::What::GlyphWindow);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].kind, 3);
     EXPECT_EQ(
-        shown[0].text, S("Voorraad importbestand ") + folder + S("weg.txt niet aangetroffen"));
+        shown[0].text, u"Voorraad importbestand "_s + folder + u"weg.txt niet aangetroffen"_s);
     EXPECT_EQ(shown[1].kind, 2);
     EXPECT_EQ(
-        shown[1].text, S("Voorraad importbestand niet opgegeven in stambestand bedrijfsgegevens"));
+        shown[1].text, u"Voorraad importbestand niet opgegeven in stambestand bedrijfsgegevens"_s);
     EXPECT_EQ(shown[1].seconds, 5);
 }
 
@@ -233,18 +235,18 @@ TEST_P(CompanyCounterTest, IssuesAndStores)
 {
     const TCounterCase &c = GetParam();
     {
-        auto table = OpenTable(S("BEDRF"));
-        table->SetFieldAndPost(c.field, S(c.stored));
+        auto table = OpenTable(u"BEDRF"_s);
+        table->SetFieldAndPost(c.field, QString::fromUtf8(c.stored));
     }
     EXPECT_EQ(
-        NextCompanySequenceNumber(nullptr, S("001"), S(c.minimum), c.mode, S(c.kind)), S(c.result));
-    const QString after = StoredField(S("BEDRF"), 1, c.field);
-    EXPECT_EQ(after.trimmed(), S(c.after));
+        NextCompanySequenceNumber(nullptr, u"001"_s, QString::fromUtf8(c.minimum), c.mode, QString::fromUtf8(c.kind)), QString::fromUtf8(c.result));
+    const QString after = StoredField(u"BEDRF"_s, 1, c.field);
+    EXPECT_EQ(after.trimmed(), QString::fromUtf8(c.after));
     if (c.mode == 2 && *c.result != 0) {
-        EXPECT_EQ(after, S(c.after).rightJustified(10)); // right-aligned in the field's width
+        EXPECT_EQ(after, QString::fromUtf8(c.after).rightJustified(10)); // right-aligned in the field's width
     }
     // The lock item was given back.
-    auto locks = OpenTable(S("LOCKS"));
+    auto locks = OpenTable(u"LOCKS"_s);
     for (locks->First(); !locks->Eof(); locks->Next()) {
         EXPECT_TRUE(IsBlank(locks->GetFieldText(2))) << locks->GetFieldText(2).toStdString();
     }
@@ -268,15 +270,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CompanyCounterTest,
 TEST_F(CompanyTest, CounterWaitsForNoOneWhenItsLockItemIsHeld)
 {
     const int otherWindow = 999000; // ids are handed out from 1
-    ASSERT_TRUE(LockTableItem(otherWindow, S("BEDRIJF:001"), kLockAcquire, false));
-    EXPECT_EQ(NextCompanySequenceNumber(nullptr, S("001"), S("      "), 2, S("ORD")), QString());
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 10).trimmed(), S("41"));
-    EXPECT_TRUE(m_tableMessages.join(QLatin1Char('|')).contains(S("Druk op een toets")));
+    ASSERT_TRUE(LockTableItem(otherWindow, u"BEDRIJF:001"_s, kLockAcquire, false));
+    EXPECT_EQ(NextCompanySequenceNumber(nullptr, u"001"_s, u"      "_s, 2, u"ORD"_s), QString());
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 10).trimmed(), u"41"_s);
+    EXPECT_TRUE(m_tableMessages.join(QLatin1Char('|')).contains(u"Druk op een toets"_s));
     // Another company's counter is not held up.
-    EXPECT_EQ(NextCompanySequenceNumber(nullptr, S("002"), S("      "), 2, S("ORD")), S("     1"));
-    ASSERT_TRUE(LockTableItem(otherWindow, S("BEDRIJF:001"), kLockRelease, false));
-    EXPECT_EQ(NextCompanySequenceNumber(nullptr, S("001"), S("      "), 2, S("ORD")), S("    41"));
-    EXPECT_EQ(NextCompanySequenceNumber(nullptr, S("009"), S("      "), 2, S("ORD")), QString());
+    EXPECT_EQ(NextCompanySequenceNumber(nullptr, u"002"_s, u"      "_s, 2, u"ORD"_s), u"     1"_s);
+    ASSERT_TRUE(LockTableItem(otherWindow, u"BEDRIJF:001"_s, kLockRelease, false));
+    EXPECT_EQ(NextCompanySequenceNumber(nullptr, u"001"_s, u"      "_s, 2, u"ORD"_s), u"    41"_s);
+    EXPECT_EQ(NextCompanySequenceNumber(nullptr, u"009"_s, u"      "_s, 2, u"ORD"_s), QString());
 }
 
 // ---- communication status flags ----
@@ -284,33 +286,33 @@ TEST_F(CompanyTest, CounterWaitsForNoOneWhenItsLockItemIsHeld)
 TEST_F(CompanyTest, StatusFlagsTakeTheirTwoPositions)
 {
     // A stored text shorter than 105 characters is padded first.
-    SetCommunicationStatusFlag(nullptr, S("001"), 3, true, true, true);
-    QString flags = StoredField(S("BEDRF"), 1, 105);
+    SetCommunicationStatusFlag(nullptr, u"001"_s, 3, true, true, true);
+    QString flags = StoredField(u"BEDRF"_s, 1, 105);
     EXPECT_EQ(flags.size(), 105);
-    EXPECT_EQ(flags.mid(3, 1), S("J"));
-    EXPECT_EQ(flags.mid(53, 1), S("J"));
+    EXPECT_EQ(flags.mid(3, 1), u"J"_s);
+    EXPECT_EQ(flags.mid(53, 1), u"J"_s);
     EXPECT_EQ(flags.count(QLatin1Char('J')), 2);
     ASSERT_FALSE(LoggedMessages().isEmpty());
-    EXPECT_TRUE(LoggedMessages().last().endsWith(S("Er is een Florecom order ontvangen")));
+    EXPECT_TRUE(LoggedMessages().last().endsWith(u"Er is een Florecom order ontvangen"_s));
 
     // Clearing only the pending alert keeps the status mark.
-    SetCommunicationStatusFlag(nullptr, S("001"), 3, true, false, false);
-    flags = StoredField(S("BEDRF"), 1, 105);
-    EXPECT_EQ(flags.mid(3, 1), S("N"));
-    EXPECT_EQ(flags.mid(53, 1), S("J"));
-    EXPECT_TRUE(GetCommunicationStatusFlag(nullptr, S("001"), 3, true, false));
-    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, S("001"), 3, false, true));
-    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, S("001"), 3, false, false));
-    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, S("001"), 0, true, true));
+    SetCommunicationStatusFlag(nullptr, u"001"_s, 3, true, false, false);
+    flags = StoredField(u"BEDRF"_s, 1, 105);
+    EXPECT_EQ(flags.mid(3, 1), u"N"_s);
+    EXPECT_EQ(flags.mid(53, 1), u"J"_s);
+    EXPECT_TRUE(GetCommunicationStatusFlag(nullptr, u"001"_s, 3, true, false));
+    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, u"001"_s, 3, false, true));
+    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, u"001"_s, 3, false, false));
+    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, u"001"_s, 0, true, true));
 
     // The last flag reaches the last position; beyond it nothing changes.
-    SetCommunicationStatusFlag(nullptr, S("001"), 49, false, true, true);
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 105).mid(99, 1), S("J"));
-    const QString before = StoredField(S("BEDRF"), 1, 105);
-    SetCommunicationStatusFlag(nullptr, S("001"), 50, true, true, true);
-    SetCommunicationStatusFlag(nullptr, S("009"), 1, true, true, true);
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 105), before);
-    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, S("009"), 1, true, true));
+    SetCommunicationStatusFlag(nullptr, u"001"_s, 49, false, true, true);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 105).mid(99, 1), u"J"_s);
+    const QString before = StoredField(u"BEDRF"_s, 1, 105);
+    SetCommunicationStatusFlag(nullptr, u"001"_s, 50, true, true, true);
+    SetCommunicationStatusFlag(nullptr, u"009"_s, 1, true, true, true);
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 105), before);
+    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, u"009"_s, 1, true, true));
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 
 #include "masters_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -25,16 +27,16 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        m_import = m_dir.Root() + S("/Import/");
-        m_receive = m_dir.Root() + S("/Edi/In/");
+        m_import = m_dir.Root() + u"/Import/"_s;
+        m_receive = m_dir.Root() + u"/Edi/In/"_s;
         QDir().mkpath(m_import);
         QDir().mkpath(m_receive);
     }
 
     void AddSeries(const char *auction, const char *first, const char *date, const char *mask = "")
     {
-        AddRecord(S("BRFREEKS"),
-            { { 1, S(auction) }, { 2, S(first) }, { 3, S("  759") }, { 5, S(date) }, { 6, S(mask) } });
+        AddRecord(u"BRFREEKS"_s,
+            { { 1, QString::fromUtf8(auction) }, { 2, QString::fromUtf8(first) }, { 3, u"  759"_s }, { 5, QString::fromUtf8(date) }, { 6, QString::fromUtf8(mask) } });
     }
 
     // Every stored series as "auction|first|count|dd-mm-yy|yyyymmdd|mask", in
@@ -42,7 +44,7 @@ protected:
     QStringList StoredSeries()
     {
         QStringList rows;
-        auto t = OpenTable(S("BRFREEKS"));
+        auto t = OpenTable(u"BRFREEKS"_s);
         for (t->First(); !t->Eof(); t->Next()) {
             if (t->GetFieldPadded(1).trimmed().isEmpty()) {
                 continue;
@@ -58,7 +60,7 @@ protected:
 
     void WriteResultFile(const QByteArray &bytes)
     {
-        QFile f(m_import + S("DREVON.TXT"));
+        QFile f(m_import + u"DREVON.TXT"_s);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
@@ -74,28 +76,28 @@ TEST_F(NumberSeriesTest, FindingAStoredSeriesAfterAGivenOne)
     AddSeries("VBA   ", "BBB100", "20240101");
 
     const auto find = [](const char *auction, const char *date, const char *first, QString *found = nullptr) {
-        QString mask, d = S(date), count, f = S(first);
-        const bool result = FindDeliveryNoteSeries(nullptr, nullptr, S(auction), mask, d, count, f, false);
+        QString mask, d = QString::fromUtf8(date), count, f = QString::fromUtf8(first);
+        const bool result = FindDeliveryNoteSeries(nullptr, nullptr, QString::fromUtf8(auction), mask, d, count, f, false);
         if (found) {
-            *found = f + S("|") + d + S("|") + mask + S("|") + count;
+            *found = f + u"|"_s + d + u"|"_s + mask + u"|"_s + count;
         }
         return result;
     };
     QString found;
     EXPECT_TRUE(find("FH    ", "", "", &found)); // any series at all
-    EXPECT_EQ(found, S("AAA100|20250101|AAACCC|  759"));
+    EXPECT_EQ(found, u"AAA100|20250101|AAACCC|  759"_s);
     EXPECT_TRUE(find("FH    ", "20250101", "AAA150", &found)); // the next one
-    EXPECT_EQ(found, S("AAA200|20250101|AAAAAL|  759"));
+    EXPECT_EQ(found, u"AAA200|20250101|AAAAAL|  759"_s);
     EXPECT_TRUE(find("FH    ", "20241231", "ZZZ999", &found)); // a later date
-    EXPECT_EQ(found, S("AAA100|20250101|AAACCC|  759"));
+    EXPECT_EQ(found, u"AAA100|20250101|AAACCC|  759"_s);
     EXPECT_FALSE(find("FH    ", "20250101", "AAA200", &found)); // not after itself, yet given back
-    EXPECT_EQ(found, S("AAA200|20250101|AAAAAL|  759"));
+    EXPECT_EQ(found, u"AAA200|20250101|AAAAAL|  759"_s);
     EXPECT_FALSE(find("VRM   ", "", ""));
     EXPECT_FALSE(find("FH    ", "20260101", "AAA000")); // past the auction's last one
 
     QString mask, date, count, first;
-    ASSERT_TRUE(FindDeliveryNoteSeries(nullptr, nullptr, S("FH"), mask, date, count, first, true));
-    EXPECT_EQ(first, S("AAA100"));
+    ASSERT_TRUE(FindDeliveryNoteSeries(nullptr, nullptr, u"FH"_s, mask, date, count, first, true));
+    EXPECT_EQ(first, u"AAA100"_s);
     EXPECT_EQ(StoredSeries().size(), 2); // consumed
 }
 
@@ -109,48 +111,48 @@ TEST_F(NumberSeriesTest, ImportStoresBothLineFormsAndArchivesTheFile)
                     "FOUT: iets\r\n"
                     "<REEKS>9999\r\n"
                     "<REEKS>ABC12A<DATUM>20250201");
-    QDir().mkpath(m_import + S("Verwerkt"));
-    QFile old(m_import + S("Verwerkt/DREVON.TXT"));
+    QDir().mkpath(m_import + u"Verwerkt"_s);
+    QFile old(m_import + u"Verwerkt/DREVON.TXT"_s);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("oud\r\n");
     old.close();
 
-    ASSERT_TRUE(ImportDeliveryNoteNumberFile(nullptr, S("FH    "), m_import));
+    ASSERT_TRUE(ImportDeliveryNoteNumberFile(nullptr, u"FH    "_s, m_import));
     EXPECT_EQ(StoredSeries(),
-        QStringList({ S("FH    |123456|  759|01-01-25  |20250101|AAAAAL"),
-            S("FH    |ABC12A|  759|01-02-25  |20250201|AAAAAL"),
-            S("FH    |000100|  500|15-03-26  |20260315|AAACCC") }));
-    EXPECT_FALSE(QFileInfo::exists(m_import + S("DREVON.TXT")));
-    QFile archived(m_import + S("Verwerkt/DREVON.TXT"));
+        QStringList({ u"FH    |123456|  759|01-01-25  |20250101|AAAAAL"_s,
+            u"FH    |ABC12A|  759|01-02-25  |20250201|AAAAAL"_s,
+            u"FH    |000100|  500|15-03-26  |20260315|AAACCC"_s }));
+    EXPECT_FALSE(QFileInfo::exists(m_import + u"DREVON.TXT"_s));
+    QFile archived(m_import + u"Verwerkt/DREVON.TXT"_s);
     ASSERT_TRUE(archived.open(QIODevice::ReadOnly));
     EXPECT_TRUE(archived.readAll().startsWith("<REEKS>123456")); // replaced
 
     // The same series again overwrite their records.
     WriteResultFile("<REEKS>123456<DATUM>20250101\r\n");
-    ASSERT_TRUE(ImportDeliveryNoteNumberFile(nullptr, S("FH    "), m_import));
+    ASSERT_TRUE(ImportDeliveryNoteNumberFile(nullptr, u"FH    "_s, m_import));
     EXPECT_EQ(StoredSeries().size(), 3);
 
-    EXPECT_FALSE(ImportDeliveryNoteNumberFile(nullptr, S("FH    "), m_import)); // no file
-    EXPECT_FALSE(ImportDeliveryNoteNumberFile(nullptr, S("FH    "), QString()));
+    EXPECT_FALSE(ImportDeliveryNoteNumberFile(nullptr, u"FH    "_s, m_import)); // no file
+    EXPECT_FALSE(ImportDeliveryNoteNumberFile(nullptr, u"FH    "_s, QString()));
 }
 
 TEST_F(NumberSeriesTest, MissingCompanyDataStopsTheFetch)
 {
-    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, S("FH    "), true));
-    EXPECT_TRUE(LoggedMessages().join(S("\n")).contains(
-        S("'Wachtwoord ophalen briefnummers' staat niet ingesteld in de bedrijfsgegevens.")));
+    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
+    EXPECT_TRUE(LoggedMessages().join(u"\n"_s).contains(
+        u"'Wachtwoord ophalen briefnummers' staat niet ingesteld in de bedrijfsgegevens."_s));
 
     // The first company with an access code counts, with what it lacks.
-    AddRecord(S("BEDRF"), { { 1, S("001") } });
-    AddRecord(S("BEDRF"), { { 1, S("002") }, { 111, S("geheim") }, { 110, S(" 4321") } });
-    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, S("VRM   "), true));
+    AddRecord(u"BEDRF"_s, { { 1, u"001"_s } });
+    AddRecord(u"BEDRF"_s, { { 1, u"002"_s }, { 111, u"geheim"_s }, { 110, u" 4321"_s } });
+    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"VRM   "_s, true));
     const auto shown = Shown().ShownOf(TShownItem::What::GlyphWindow);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, S("Ophalen van briefnummers is afgebroken..."));
+    EXPECT_EQ(shown[0].text, u"Ophalen van briefnummers is afgebroken..."_s);
     EXPECT_EQ(shown[0].details,
-        QStringList({ S("Eén of meerdere van de volgende bedrijfgegevens ontbreken voor het ophalen van een "
-                        "briefnummerreeks:"),
-            S("Import-map"), S("Aantal briefnummer op te halen"), S("Ontvang-map EDI-bestanden") }));
+        QStringList({ u"Eén of meerdere van de volgende bedrijfgegevens ontbreken voor het ophalen van een "
+                        "briefnummerreeks:"_s,
+            u"Import-map"_s, u"Aantal briefnummer op te halen"_s, u"Ontvang-map EDI-bestanden"_s }));
 }
 
 // The whole fetch: the main program's routine writes the settings file,
@@ -164,14 +166,14 @@ protected:
             return;
         }
         ASSERT_TRUE(m_server.Running());
-        m_client = m_dir.Root() + S("/Programma/");
+        m_client = m_dir.Root() + u"/Programma/"_s;
         QDir().mkpath(m_client);
-        ASSERT_TRUE(QFile::copy(plonix::testing::BinaryDir() + S("/bin/Drevon"), m_client + S("Drevon")));
-        QFile::setPermissions(m_client + S("Drevon"), QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+        ASSERT_TRUE(QFile::copy(plonix::testing::BinaryDir() + u"/bin/Drevon"_s, m_client + u"Drevon"_s));
+        QFile::setPermissions(m_client + u"Drevon"_s, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
         SetDeliveryNoteClientFolder(m_client);
         // The number service's address, as the data-version step writes it.
         ASSERT_TRUE(plonix::ini::WriteIniString(
-            m_client + S("Drevon.ini"), S("Drevon_FH"), S("URLWebservice"), m_server.DescriptionUrl())
+            m_client + u"Drevon.ini"_s, u"Drevon_FH"_s, u"URLWebservice"_s, m_server.DescriptionUrl())
                         .IsOk());
     }
     void TearDown() override
@@ -182,8 +184,8 @@ protected:
     }
     void AddCompany(const char *accessCode)
     {
-        AddRecord(S("BEDRF"),
-            { { 1, S("001") }, { 16, S(" 500") }, { 22, m_receive }, { 23, S("  1234") }, { 53, S(accessCode) },
+        AddRecord(u"BEDRF"_s,
+            { { 1, u"001"_s }, { 16, u" 500"_s }, { 22, m_receive }, { 23, u"  1234"_s }, { 53, QString::fromUtf8(accessCode) },
                 { 92, m_import } });
     }
     QString GlyphTexts()
@@ -192,11 +194,11 @@ protected:
         for (const auto &item : Shown().ShownOf(TShownItem::What::GlyphWindow)) {
             texts.append(item.text);
         }
-        return texts.join(S("\n"));
+        return texts.join(u"\n"_s);
     }
     QString ProcessingLog()
     {
-        QFile f(m_receive + S("Log/VERW.LOG"));
+        QFile f(m_receive + u"Log/VERW.LOG"_s);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
@@ -207,55 +209,55 @@ protected:
 TEST_F(NumberFetchTest, ASeriesComesFromTheServiceIntoTheSeriesTable)
 {
     AddCompany("GOED");
-    ASSERT_TRUE(FetchDeliveryNoteNumbers(nullptr, nullptr, S("FH    "), true));
+    ASSERT_TRUE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
     EXPECT_EQ(StoredSeries(),
-        QStringList({ S("FH    |12345A|  759|01-01-25  |20250101|AAAAAL"),
-            S("FH    |78900A|  759|15-03-25  |20250315|AAAAAL"),
-            S("FH    |000100|  500|15-03-26  |20260315|AAACCC") }));
-    EXPECT_TRUE(GlyphTexts().contains(S("Het ophalen van nieuwe briefnummers is gelukt")));
-    EXPECT_TRUE(QFileInfo::exists(m_import + S("Verwerkt/DREVON.TXT")));
-    EXPECT_FALSE(QFileInfo::exists(m_import + S("DREVON.TXT")));
+        QStringList({ u"FH    |12345A|  759|01-01-25  |20250101|AAAAAL"_s,
+            u"FH    |78900A|  759|15-03-25  |20250315|AAAAAL"_s,
+            u"FH    |000100|  500|15-03-26  |20260315|AAACCC"_s }));
+    EXPECT_TRUE(GlyphTexts().contains(u"Het ophalen van nieuwe briefnummers is gelukt"_s));
+    EXPECT_TRUE(QFileInfo::exists(m_import + u"Verwerkt/DREVON.TXT"_s));
+    EXPECT_FALSE(QFileInfo::exists(m_import + u"DREVON.TXT"_s));
 
     // What the client was told, in its order, readable by its owner only.
-    const QString ini = m_client + S("Drevon.ini");
+    const QString ini = m_client + u"Drevon.ini"_s;
     EXPECT_EQ(QFileInfo(ini).permissions() & 0x0077, QFileDevice::Permissions());
-    QStringList keys = plonix::ini::IniFile(ini).ReadSection(S("Drevon_FH"));
-    keys.removeAll(S("URLWebservice"));
+    QStringList keys = plonix::ini::IniFile(ini).ReadSection(u"Drevon_FH"_s);
+    keys.removeAll(u"URLWebservice"_s);
     EXPECT_EQ(keys,
-        QStringList({ S("Kweker"), S("Wachtwoord"), S("Softwareleverancier"), S("Aantal"), S("Doelfile"),
-            S("Logfile"), S("Gebruik") }));
+        QStringList({ u"Kweker"_s, u"Wachtwoord"_s, u"Softwareleverancier"_s, u"Aantal"_s, u"Doelfile"_s,
+            u"Logfile"_s, u"Gebruik"_s }));
     const auto calls = m_server.Calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0][S("operation")].toString(), S("FHOpvragenDrevon"));
-    EXPECT_EQ(calls[0][S("Aanvoerdernr")].toString(), S("1234"));
-    EXPECT_EQ(calls[0][S("Softwarecode")].toString(), S("WQK"));
+    EXPECT_EQ(calls[0][u"operation"_s].toString(), u"FHOpvragenDrevon"_s);
+    EXPECT_EQ(calls[0][u"Aanvoerdernr"_s].toString(), u"1234"_s);
+    EXPECT_EQ(calls[0][u"Softwarecode"_s].toString(), u"WQK"_s);
     // The client's lines stand in the processing log, never the access code.
-    EXPECT_TRUE(ProcessingLog().contains(S("Ophalen gelukt: <REEKS>12345A<DATUM>20250101")));
-    EXPECT_FALSE(ProcessingLog().contains(S("GOED")));
+    EXPECT_TRUE(ProcessingLog().contains(u"Ophalen gelukt: <REEKS>12345A<DATUM>20250101"_s));
+    EXPECT_FALSE(ProcessingLog().contains(u"GOED"_s));
 }
 
 TEST_F(NumberFetchTest, TheTestEnvironmentCallsTheTestOperation)
 {
     AddCompany("GOED");
-    QDir().mkpath(DataDirectory + S("DrevonTest"));
-    ASSERT_TRUE(FetchDeliveryNoteNumbers(nullptr, nullptr, S("FH    "), true));
+    QDir().mkpath(DataDirectory + u"DrevonTest"_s);
+    ASSERT_TRUE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
     const auto calls = m_server.Calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0][S("operation")].toString(), S("FHOpvragenDrevonTest"));
+    EXPECT_EQ(calls[0][u"operation"_s].toString(), u"FHOpvragenDrevonTest"_s);
 }
 
 TEST_F(NumberFetchTest, AFaultOrAnHttpErrorStoresNothing)
 {
     for (const char *code : { "FOUT", "HTTP" }) {
-        RemoveAllRecords(S("BEDRF"));
+        RemoveAllRecords(u"BEDRF"_s);
         AddCompany(code);
-        EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, S("FH    "), true)) << code;
+        EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true)) << code;
     }
     EXPECT_TRUE(StoredSeries().isEmpty());
     EXPECT_EQ(GlyphTexts(),
-        S("Het ophalen van nieuwe briefnummers is niet gelukt\nHet ophalen van nieuwe briefnummers is niet gelukt"));
-    EXPECT_TRUE(ProcessingLog().contains(S("FOUT: ONBEKENDE TOEGANGSCODE")));
-    EXPECT_TRUE(ProcessingLog().contains(S("HTTP-fout 503")));
+        u"Het ophalen van nieuwe briefnummers is niet gelukt\nHet ophalen van nieuwe briefnummers is niet gelukt"_s);
+    EXPECT_TRUE(ProcessingLog().contains(u"FOUT: ONBEKENDE TOEGANGSCODE"_s));
+    EXPECT_TRUE(ProcessingLog().contains(u"HTTP-fout 503"_s));
 }
 
 TEST_F(NumberFetchTest, AClientThatHangsIsStoppedAtTheTimeOut)
@@ -264,10 +266,10 @@ TEST_F(NumberFetchTest, AClientThatHangsIsStoppedAtTheTimeOut)
     SetDeliveryNoteClientTimeout(std::chrono::seconds(3));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, S("FH    "), true));
+    EXPECT_FALSE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_EQ(GlyphTexts(), S("Het ophalen van nieuwe briefnummers is niet gelukt"));
-    EXPECT_FALSE(QFileInfo::exists(m_import + S("DREVON.TXT")));
+    EXPECT_EQ(GlyphTexts(), u"Het ophalen van nieuwe briefnummers is niet gelukt"_s);
+    EXPECT_FALSE(QFileInfo::exists(m_import + u"DREVON.TXT"_s));
     EXPECT_TRUE(StoredSeries().isEmpty());
 }
 
@@ -275,39 +277,39 @@ TEST_F(NumberFetchTest, AResultFileLeftBehindIsImportedWithoutStartingTheClient)
 {
     AddCompany("GOED");
     WriteResultFile("<REEKS>654321<DATUM>20251231\r\n");
-    ASSERT_TRUE(FetchDeliveryNoteNumbers(nullptr, nullptr, S("FH    "), true));
-    EXPECT_EQ(StoredSeries(), QStringList({ S("FH    |654321|  759|31-12-25  |20251231|AAAAAL") }));
+    ASSERT_TRUE(FetchDeliveryNoteNumbers(nullptr, nullptr, u"FH    "_s, true));
+    EXPECT_EQ(StoredSeries(), QStringList({ u"FH    |654321|  759|31-12-25  |20251231|AAAAAL"_s }));
     EXPECT_EQ(m_server.Calls().size(), 0u);
 }
 
 TEST_F(NumberFetchTest, AtStartOnlyAuctionsWithoutSeriesAreFetchedUnlessSwitchedOff)
 {
     AddCompany("GOED");
-    AddRecord(S("BEDRF"),
-        { { 1, S("002") }, { 16, S(" 500") }, { 22, m_receive }, { 110, S("  4321") }, { 111, S("GOED") },
+    AddRecord(u"BEDRF"_s,
+        { { 1, u"002"_s }, { 16, u" 500"_s }, { 22, m_receive }, { 110, u"  4321"_s }, { 111, u"GOED"_s },
             { 92, m_import } });
     AddSeries("FH    ", "AAA100", "20250101");
-    AddRecord(S("PAKKET"), { { 49, S("J") } });
+    AddRecord(u"PAKKET"_s, { { 49, u"J"_s } });
     FetchDeliveryNoteNumbersIfNeeded(nullptr);
     EXPECT_EQ(m_server.Calls().size(), 0u);
 
-    SetPackageSetting(nullptr, 49, S("N"));
+    SetPackageSetting(nullptr, 49, u"N"_s);
     FetchDeliveryNoteNumbersIfNeeded(nullptr);
     const auto calls = m_server.Calls();
     ASSERT_EQ(calls.size(), 1u); // only "VRM   ", with company 002's identity
-    EXPECT_EQ(calls[0][S("Aanvoerdernr")].toString(), S("4321"));
+    EXPECT_EQ(calls[0][u"Aanvoerdernr"_s].toString(), u"4321"_s);
     EXPECT_TRUE(Shown().ShownOf(TShownItem::What::GlyphWindow).empty()); // without messages
-    EXPECT_EQ(StoredSeries().filter(S("VRM   |")).size(), 3);
+    EXPECT_EQ(StoredSeries().filter(u"VRM   |"_s).size(), 3);
 }
 
 TEST_F(NumberFetchTest, WritingTheServiceAddressKeepsTheOtherKeys)
 {
-    plonix::ini::WriteIniString(m_client + S("Drevon.ini"), S("Drevon_FH"), S("Kweker"), S("1234"));
+    plonix::ini::WriteIniString(m_client + u"Drevon.ini"_s, u"Drevon_FH"_s, u"Kweker"_s, u"1234"_s);
     WriteNumberServiceUrl();
-    plonix::ini::IniFile ini(m_client + S("Drevon.ini"));
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("URLWebservice"), S("")), DefaultNumberServiceUrl());
-    EXPECT_TRUE(DefaultNumberServiceUrl().startsWith(S("https://")));
-    EXPECT_EQ(ini.ReadString(S("Drevon_FH"), S("Kweker"), S("")), S("1234"));
+    plonix::ini::IniFile ini(m_client + u"Drevon.ini"_s);
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"URLWebservice"_s, u""_s), DefaultNumberServiceUrl());
+    EXPECT_TRUE(DefaultNumberServiceUrl().startsWith(u"https://"_s));
+    EXPECT_EQ(ini.ReadString(u"Drevon_FH"_s, u"Kweker"_s, u""_s), u"1234"_s);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "masters_test_support.h"
 #include "testing/required_tool.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -34,9 +36,9 @@ TEST_F(MastersDictionaryTest, NewDataDirectoryHasTheMasterTables)
     };
     for (const auto &e : expected) {
         SCOPED_TRACE(e.table);
-        auto table = OpenTable(S(e.table));
+        auto table = OpenTable(QString::fromUtf8(e.table));
         EXPECT_EQ(table->FieldCount(), e.fields);
-        EXPECT_EQ(table->IndexExpression(), S(e.index));
+        EXPECT_EQ(table->IndexExpression(), QString::fromUtf8(e.index));
         // dBASE IV readers refuse records of more than 4000 bytes.
         EXPECT_LE(table->Engine().RecordLength(), 4000);
     }
@@ -70,11 +72,11 @@ TEST_F(MastersDictionaryTest, NewDataDirectoryHasTheMasterTables)
     };
     for (const auto &f : fields) {
         SCOPED_TRACE(std::string(f.table) + " " + std::to_string(f.field));
-        auto table = OpenTable(S(f.table));
-        EXPECT_EQ(table->FieldName(f.field), S(f.name));
+        auto table = OpenTable(QString::fromUtf8(f.table));
+        EXPECT_EQ(table->FieldName(f.field), QString::fromUtf8(f.name));
         EXPECT_EQ(table->FieldWidth(f.field), f.width);
     }
-    auto switches = OpenTable(S("PAKKET"));
+    auto switches = OpenTable(u"PAKKET"_s);
     for (int n = 1; n <= switches->FieldCount(); ++n) {
         EXPECT_EQ(switches->FieldWidth(n), 1) << n;
     }
@@ -84,9 +86,9 @@ TEST_F(MastersDictionaryTest, NewInstallationReadsAsEmptyMasters)
 {
     EXPECT_TRUE(IsBlank(GetSystemSetting(nullptr, 27)));
 
-    EXPECT_TRUE(OpenTable(S("BEDRF"))->IsEmpty());
-    EXPECT_TRUE(OpenTable(S("PAKKET"))->IsEmpty());
-    EXPECT_TRUE(IsInvalidCompanyNumber(nullptr, S("001")));
+    EXPECT_TRUE(OpenTable(u"BEDRF"_s)->IsEmpty());
+    EXPECT_TRUE(OpenTable(u"PAKKET"_s)->IsEmpty());
+    EXPECT_TRUE(IsInvalidCompanyNumber(nullptr, u"001"_s));
     EXPECT_FALSE(IsPackageSwitchOn(nullptr, 10));
     EXPECT_TRUE(m_tableMessages.isEmpty()) << m_tableMessages.join(QLatin1Char('|')).toStdString();
 }
@@ -94,28 +96,28 @@ TEST_F(MastersDictionaryTest, NewInstallationReadsAsEmptyMasters)
 // An independent reader of the files: python3-dbfread.
 TEST_F(MastersDictionaryTest, IndependentReaderReadsTheCompanyTable)
 {
-    AddRecord(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Linde") }, { 105, S("J") } });
+    AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Linde"_s }, { 105, u"J"_s } });
     // Debian's interpreter, where python3-dbfread installs itself.
-    const QString python = QFile::exists(S("/usr/bin/python3"))
-        ? S("/usr/bin/python3")
-        : QStandardPaths::findExecutable(S("python3"));
+    const QString python = QFile::exists(u"/usr/bin/python3"_s)
+        ? u"/usr/bin/python3"_s
+        : QStandardPaths::findExecutable(u"python3"_s);
     PLONIX_REQUIRE_TOOL(!python.isEmpty(), "python3");
     QProcess probe;
-    probe.start(python, { S("-c"), S("import dbfread") });
+    probe.start(python, { u"-c"_s, u"import dbfread"_s });
     probe.waitForFinished(30000);
     PLONIX_REQUIRE_TOOL(probe.exitCode() == 0, "python3-dbfread");
     QProcess process;
     process.start(python,
-        { S("-c"),
-            S("import sys, dbfread\n"
+        { u"-c"_s,
+            u"import sys, dbfread\n"
               "t = dbfread.DBF(sys.argv[1], encoding='cp1252')\n"
               "r = list(t)\n"
-              "print(len(t.fields), len(r), r[0]['BDNR'], r[0]['BDNAAM'], r[0]['BDCOMINFO'])\n"),
-            m_dir.FilePath(S("BEDRF.DBF")) });
+              "print(len(t.fields), len(r), r[0]['BDNR'], r[0]['BDNAAM'], r[0]['BDCOMINFO'])\n"_s,
+            m_dir.FilePath(u"BEDRF.DBF"_s) });
     ASSERT_TRUE(process.waitForFinished(30000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
-        S("127 1 001 Kwekerij De Linde J"));
+        u"127 1 001 Kwekerij De Linde J"_s);
 }
 
 } // namespace

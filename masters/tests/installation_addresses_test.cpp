@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -19,7 +21,7 @@ protected:
     void SetUp() override
     {
         MastersTest::SetUp();
-        m_file = m_dir.Root() + S("/PlonixKweker.INI");
+        m_file = m_dir.Root() + u"/PlonixKweker.INI"_s;
         QFile file(m_file);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Diversen]\r\nStation=3\r\n[VeilingMailboxen]\r\nVBA= edi@vba.example \r\n"
@@ -37,45 +39,45 @@ TEST_F(InstallationAddressesTest, TheSettingsFileGivesWhatItHoldsAndTheDefaultsT
 {
     const TAuctionCentreInstallation defaults = DefaultAuctionCentreInstallation();
     const TAuctionCentreInstallation read = ReadAuctionCentreInstallation(m_file);
-    EXPECT_EQ(read.ediAddresses[4], S("edi@vba.example"));
+    EXPECT_EQ(read.ediAddresses[4], u"edi@vba.example"_s);
     EXPECT_EQ(read.ediAddresses[0], defaults.ediAddresses[0]);
-    EXPECT_EQ(read.plantionImageServiceUser, S("WQK12345"));
+    EXPECT_EQ(read.plantionImageServiceUser, u"WQK12345"_s);
     EXPECT_EQ(read.plantionImageServicePassword, defaults.plantionImageServicePassword);
     // A missing file reads as the defaults.
-    EXPECT_EQ(ReadAuctionCentreInstallation(m_dir.Root() + S("/geen.ini")).ediAddresses[4], defaults.ediAddresses[4]);
+    EXPECT_EQ(ReadAuctionCentreInstallation(m_dir.Root() + u"/geen.ini"_s).ediAddresses[4], defaults.ediAddresses[4]);
 }
 
 TEST_F(InstallationAddressesTest, AWriteKeepsTheOtherSettings)
 {
     TAuctionCentreInstallation installation = ReadAuctionCentreInstallation(m_file);
-    installation.ediAddresses[0] = S("edi@naaldwijk.example");
-    installation.rheinMaasEdiAddress = S("edi@vrm.example");
-    installation.plantionImageServicePassword = S("geheim-2");
+    installation.ediAddresses[0] = u"edi@naaldwijk.example"_s;
+    installation.rheinMaasEdiAddress = u"edi@vrm.example"_s;
+    installation.plantionImageServicePassword = u"geheim-2"_s;
     QString error;
     ASSERT_TRUE(WriteAuctionCentreInstallation(m_file, installation, error)) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
 
     const plonix::ini::IniFile ini(m_file);
-    EXPECT_EQ(ini.ReadString(S("Diversen"), S("Station"), QString()), S("3"));
-    EXPECT_EQ(ini.ReadString(S("VeilingMailboxen"), S("FH Naaldwijk"), QString()), S("edi@naaldwijk.example"));
+    EXPECT_EQ(ini.ReadString(u"Diversen"_s, u"Station"_s, QString()), u"3"_s);
+    EXPECT_EQ(ini.ReadString(u"VeilingMailboxen"_s, u"FH Naaldwijk"_s, QString()), u"edi@naaldwijk.example"_s);
     const TAuctionCentreInstallation again = ReadAuctionCentreInstallation(m_file);
-    EXPECT_EQ(again.rheinMaasEdiAddress, S("edi@vrm.example"));
-    EXPECT_EQ(again.plantionImageServicePassword, S("geheim-2"));
-    EXPECT_EQ(again.ediAddresses[4], S("edi@vba.example"));
+    EXPECT_EQ(again.rheinMaasEdiAddress, u"edi@vrm.example"_s);
+    EXPECT_EQ(again.plantionImageServicePassword, u"geheim-2"_s);
+    EXPECT_EQ(again.ediAddresses[4], u"edi@vba.example"_s);
 
 }
 
 TEST_F(InstallationAddressesTest, InvalidMailboxesAreNamedAndAnUnreadableFileIsLeftAlone)
 {
     TAuctionCentreInstallation installation = DefaultAuctionCentreInstallation();
-    installation.ediAddresses[1] = S("geen adres");
+    installation.ediAddresses[1] = u"geen adres"_s;
     installation.ediAddresses[2] = QString();
-    installation.rheinMaasEdiAddress = S("vrm@");
+    installation.rheinMaasEdiAddress = u"vrm@"_s;
     EXPECT_EQ(InvalidInstallationMailboxes(installation),
-        QStringList({ S("FH Bleiswijk"), S("Rhein Maas (nieuw veilcentrum)") }));
+        QStringList({ u"FH Bleiswijk"_s, u"Rhein Maas (nieuw veilcentrum)"_s }));
 
     // A folder in the file's place cannot be read: nothing is written.
-    const QString folder = m_dir.Root() + S("/map.ini");
+    const QString folder = m_dir.Root() + u"/map.ini"_s;
     ASSERT_TRUE(QDir().mkpath(folder));
     QString error;
     EXPECT_FALSE(WriteAuctionCentreInstallation(folder, installation, error));

@@ -7,6 +7,8 @@
 
 #include "masters_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -42,7 +44,7 @@ TEST(LetterTypeMask, IncrementsEachPositionUnderItsMaskLetter)
     };
     for (const Case &c : cases) {
         bool overflow = false;
-        EXPECT_EQ(IncrementNumberUnderMask(S(c.number), S(c.mask), &overflow), S(c.expected))
+        EXPECT_EQ(IncrementNumberUnderMask(QString::fromUtf8(c.number), QString::fromUtf8(c.mask), &overflow), QString::fromUtf8(c.expected))
             << c.number << " " << c.mask;
         EXPECT_EQ(overflow, c.overflow) << c.number << " " << c.mask;
     }
@@ -57,7 +59,7 @@ protected:
             return;
         }
         SetClockFunction([] { return QDateTime(QDate(2026, 3, 10), QTime(9, 0)); });
-        m_auction = S("FH    ");
+        m_auction = u"FH    "_s;
     }
     void TearDown() override
     {
@@ -68,116 +70,116 @@ protected:
     void AddLetterType(const QString &layout, const QString &next, const QString &mask, const QString &ymd,
         const QString &count)
     {
-        AddRecord(S("BRFTYPE"), { { 1, m_auction }, { 2, S("N") }, { 6, next }, { 12, layout }, { 17, mask },
+        AddRecord(u"BRFTYPE"_s, { { 1, m_auction }, { 2, u"N"_s }, { 6, next }, { 12, layout }, { 17, mask },
             { 20, ymd }, { 21, count } });
     }
     void AddSeries(const QString &first, const QString &count, const QString &ymd)
     {
-        AddRecord(S("BRFREEKS"), { { 1, m_auction }, { 2, first }, { 3, count }, { 4, YmdToDateText(ymd, 8) },
-            { 5, ymd }, { 6, S("AAACCC") } });
+        AddRecord(u"BRFREEKS"_s, { { 1, m_auction }, { 2, first }, { 3, count }, { 4, YmdToDateText(ymd, 8) },
+            { 5, ymd }, { 6, u"AAACCC"_s } });
     }
-    QString LetterTypeField(int n) { return StoredField(S("BRFTYPE"), 1, n).trimmed(); }
+    QString LetterTypeField(int n) { return StoredField(u"BRFTYPE"_s, 1, n).trimmed(); }
     int StoredSeriesCount()
     {
-        auto table = OpenTable(S("BRFREEKS"));
+        auto table = OpenTable(u"BRFREEKS"_s);
         int n = 0;
         for (table->SetIndexNr(0), table->First(); !table->Eof(); table->Next()) {
             n += table->GetFieldPadded(1).trimmed().isEmpty() ? 0 : 1;
         }
         return n;
     }
-    bool Take(QString &number) { return TakeNextDeliveryNoteNumber(nullptr, nullptr, m_auction, S("N"), number); }
+    bool Take(QString &number) { return TakeNextDeliveryNoteNumber(nullptr, nullptr, m_auction, u"N"_s, number); }
 
     QString m_auction;
 };
 
 TEST_F(LetterTypeNumbersTest, ACurrentSeriesIssuesAndCountsDown)
 {
-    AddLetterType(S("A4F"), S("AB1999"), S("AAACCC"), S("20260331"), S("2"));
+    AddLetterType(u"A4F"_s, u"AB1999"_s, u"AAACCC"_s, u"20260331"_s, u"2"_s);
     QString number;
     ASSERT_TRUE(Take(number));
-    EXPECT_EQ(number, S("AB1999"));
-    EXPECT_EQ(LetterTypeField(6), S("AB2000"));
-    EXPECT_EQ(LetterTypeField(21), S("1"));
+    EXPECT_EQ(number, u"AB1999"_s);
+    EXPECT_EQ(LetterTypeField(6), u"AB2000"_s);
+    EXPECT_EQ(LetterTypeField(21), u"1"_s);
     ASSERT_TRUE(Take(number));
-    EXPECT_EQ(number, S("AB2000"));
-    EXPECT_EQ(LetterTypeField(21), S(""));
+    EXPECT_EQ(number, u"AB2000"_s);
+    EXPECT_EQ(LetterTypeField(21), u""_s);
 }
 
 TEST_F(LetterTypeNumbersTest, AUsedUpOrExpiredSeriesTakesOverTheFirstValidStoredSeries)
 {
     // The current series has numbers left but its date was yesterday; of
     // the stored series the first has expired too and must never be used.
-    AddLetterType(S("A4F"), S("AB1000"), S("AAACCC"), S("20260309"), S("50"));
-    AddSeries(S("OLD001"), S("10"), S("20260301"));
-    AddSeries(S("NEW001"), S("3"), S("20260320"));
-    AddSeries(S("NEW101"), S("5"), S("20260325"));
+    AddLetterType(u"A4F"_s, u"AB1000"_s, u"AAACCC"_s, u"20260309"_s, u"50"_s);
+    AddSeries(u"OLD001"_s, u"10"_s, u"20260301"_s);
+    AddSeries(u"NEW001"_s, u"3"_s, u"20260320"_s);
+    AddSeries(u"NEW101"_s, u"5"_s, u"20260325"_s);
     QString number;
     ASSERT_TRUE(Take(number));
-    EXPECT_EQ(number, S("NEW001"));
-    EXPECT_EQ(LetterTypeField(6), S("NEW002"));
-    EXPECT_EQ(LetterTypeField(19), S("20-03-26"));
-    EXPECT_EQ(LetterTypeField(20), S("20260320"));
-    EXPECT_EQ(LetterTypeField(21), S("2"));
+    EXPECT_EQ(number, u"NEW001"_s);
+    EXPECT_EQ(LetterTypeField(6), u"NEW002"_s);
+    EXPECT_EQ(LetterTypeField(19), u"20-03-26"_s);
+    EXPECT_EQ(LetterTypeField(20), u"20260320"_s);
+    EXPECT_EQ(LetterTypeField(21), u"2"_s);
     EXPECT_EQ(StoredSeriesCount(), 1);
-    QFile log(m_dir.Root() + S("/test.log"));
+    QFile log(m_dir.Root() + u"/test.log"_s);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(S("OLD001")));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(u"OLD001"_s));
 }
 
 TEST_F(LetterTypeNumbersTest, WithoutStoredSeriesTheLetterTypeHasNoNumbers)
 {
-    AddLetterType(S("VRM"), S("AB1000"), S("AAACCC"), S("20260331"), S("0"));
-    AddSeries(S("OLD001"), S("10"), S("20260301"));
+    AddLetterType(u"VRM"_s, u"AB1000"_s, u"AAACCC"_s, u"20260331"_s, u"0"_s);
+    AddSeries(u"OLD001"_s, u"10"_s, u"20260301"_s);
     QString number;
     EXPECT_FALSE(Take(number));
-    EXPECT_EQ(LetterTypeField(6), S("******"));
-    EXPECT_EQ(LetterTypeField(17), S("XXXXXX"));
-    EXPECT_EQ(LetterTypeField(21), S(""));
+    EXPECT_EQ(LetterTypeField(6), u"******"_s);
+    EXPECT_EQ(LetterTypeField(17), u"XXXXXX"_s);
+    EXPECT_EQ(LetterTypeField(21), u""_s);
     EXPECT_FALSE(Take(number));
     EXPECT_EQ(StoredSeriesCount(), 0);
 }
 
 TEST_F(LetterTypeNumbersTest, ATooShortNumberIsRefusedWithAWarning)
 {
-    AddLetterType(S("ABC"), S("12345"), S("CCCCCC"), QString(), S("10"));
+    AddLetterType(u"ABC"_s, u"12345"_s, u"CCCCCC"_s, QString(), u"10"_s);
     QString number;
     EXPECT_FALSE(Take(number));
     ASSERT_FALSE(LoggedMessages().isEmpty());
-    EXPECT_TRUE(LoggedMessages().last().contains(S("niet goed ingesteld")));
-    EXPECT_EQ(LetterTypeField(6), S("12345"));
-    EXPECT_EQ(LetterTypeField(21), S("10"));
+    EXPECT_TRUE(LoggedMessages().last().contains(u"niet goed ingesteld"_s));
+    EXPECT_EQ(LetterTypeField(6), u"12345"_s);
+    EXPECT_EQ(LetterTypeField(21), u"10"_s);
 }
 
 TEST_F(LetterTypeNumbersTest, TheLastNumberOfAMaskIsIssuedOnceAndNeverWrapsToAnOldNumber)
 {
     // A plain counter: ZZZ999 has no successor under AAACCC (the increment
     // would give 100000, a number issued long ago).
-    AddLetterType(S("ABC"), S("ZZZ999"), S("AAACCC"), QString(), S("10"));
+    AddLetterType(u"ABC"_s, u"ZZZ999"_s, u"AAACCC"_s, QString(), u"10"_s);
     QString number;
     ASSERT_TRUE(Take(number));
-    EXPECT_EQ(number, S("ZZZ999"));
-    EXPECT_EQ(LetterTypeField(6), S("******"));
-    EXPECT_EQ(LetterTypeField(21), S(""));
+    EXPECT_EQ(number, u"ZZZ999"_s);
+    EXPECT_EQ(LetterTypeField(6), u"******"_s);
+    EXPECT_EQ(LetterTypeField(21), u""_s);
     EXPECT_FALSE(Take(number));
 }
 
 TEST_F(LetterTypeNumbersTest, TheStockCheckCountsOnlySeriesValidOnTheDay)
 {
-    AddLetterType(S("A4F"), S("AB1000"), S("AAACCC"), S("20260331"), S("10"));
-    AddSeries(S("OLD001"), S("100"), S("20260301"));
-    AddSeries(S("NEW001"), S("15"), S("20260320"));
-    AddSeries(S("NEW101"), S("15"), S("20260325"));
+    AddLetterType(u"A4F"_s, u"AB1000"_s, u"AAACCC"_s, u"20260331"_s, u"10"_s);
+    AddSeries(u"OLD001"_s, u"100"_s, u"20260301"_s);
+    AddSeries(u"NEW001"_s, u"15"_s, u"20260320"_s);
+    AddSeries(u"NEW101"_s, u"15"_s, u"20260325"_s);
     int available = 0;
-    EXPECT_TRUE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, S("N"), QString(), 30, available));
+    EXPECT_TRUE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, u"N"_s, QString(), 30, available));
     EXPECT_EQ(available, 40);
-    EXPECT_FALSE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, S("N"), QString(), 41, available));
+    EXPECT_FALSE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, u"N"_s, QString(), 41, available));
     EXPECT_EQ(available, 40);
     // On the 21st the first stored series and, on 1 April, the current one
     // have passed their date.
-    EXPECT_FALSE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, S("N"), S("21-03-2026"), 30, available));
+    EXPECT_FALSE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, u"N"_s, u"21-03-2026"_s, 30, available));
     EXPECT_EQ(available, 25);
-    EXPECT_FALSE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, S("N"), S("01-04-2026"), 1, available));
+    EXPECT_FALSE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, u"N"_s, u"01-04-2026"_s, 1, available));
     EXPECT_EQ(available, 0);
     // The check removes nothing.
     EXPECT_EQ(StoredSeriesCount(), 3);
@@ -185,11 +187,11 @@ TEST_F(LetterTypeNumbersTest, TheStockCheckCountsOnlySeriesValidOnTheDay)
 
 TEST_F(LetterTypeNumbersTest, APlainCounterChecksItsOwnCountOnly)
 {
-    AddLetterType(S("ABC"), S("000100"), S("CCCCCC"), QString(), S("5"));
-    AddSeries(S("NEW001"), S("15"), S("20260320"));
+    AddLetterType(u"ABC"_s, u"000100"_s, u"CCCCCC"_s, QString(), u"5"_s);
+    AddSeries(u"NEW001"_s, u"15"_s, u"20260320"_s);
     int available = 0;
-    EXPECT_TRUE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, S("N"), QString(), 5, available));
-    EXPECT_FALSE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, S("N"), QString(), 6, available));
+    EXPECT_TRUE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, u"N"_s, QString(), 5, available));
+    EXPECT_FALSE(CheckDeliveryNoteNumberStock(nullptr, nullptr, m_auction, u"N"_s, QString(), 6, available));
     EXPECT_EQ(available, 5);
 }
 

@@ -12,6 +12,8 @@
 
 #include "masters_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -24,42 +26,42 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        AddRecord(S("BEDRFLOC"),
-            { { 1, S("001") }, { 2, S("    1") }, { 3, S("  Kas Noord  ") }, { 8, S("0174-999") },
-                { 9, S("J") }, { 10, S("N") }, { 11, S("STICK") }, { 12, S("FHPRN") },
-                { 15, S("1200") }, { 18, S("8712345000024") }, { 19, S("  4711") },
-                { 20, S("VRMPRN") } });
-        AddRecord(S("BEDRFLOC"),
-            { { 1, S("001") }, { 2, S("    2") }, { 3, S("Kas Zuid") }, { 8, S("0174-888") },
-                { 9, S("N") }, { 10, S("J") } });
-        AddRecord(S("BEDRFLOC"),
-            { { 1, S("002") }, { 2, S("    1") }, { 10, S("J") }, { 15, S("500") } });
+        AddRecord(u"BEDRFLOC"_s,
+            { { 1, u"001"_s }, { 2, u"    1"_s }, { 3, u"  Kas Noord  "_s }, { 8, u"0174-999"_s },
+                { 9, u"J"_s }, { 10, u"N"_s }, { 11, u"STICK"_s }, { 12, u"FHPRN"_s },
+                { 15, u"1200"_s }, { 18, u"8712345000024"_s }, { 19, u"  4711"_s },
+                { 20, u"VRMPRN"_s } });
+        AddRecord(u"BEDRFLOC"_s,
+            { { 1, u"001"_s }, { 2, u"    2"_s }, { 3, u"Kas Zuid"_s }, { 8, u"0174-888"_s },
+                { 9, u"N"_s }, { 10, u"J"_s } });
+        AddRecord(u"BEDRFLOC"_s,
+            { { 1, u"002"_s }, { 2, u"    1"_s }, { 10, u"J"_s }, { 15, u"500"_s } });
     }
 };
 
 TEST_F(CompanyLocationsTest, AccessorsOfALocation)
 {
-    EXPECT_EQ(GetCompanyLocationName(nullptr, S("001"), S("    1")), S("Kas Noord"));
-    EXPECT_EQ(GetCompanyLocationEan(nullptr, S("001"), S("    1")), S("8712345000024"));
-    EXPECT_EQ(GetCompanyLocationSurface(nullptr, S("001"), S("    1")), 1200);
-    EXPECT_EQ(GetCompanyLocationTemplateOrder(nullptr, S("001"), S("    1")), S("  4711"));
-    EXPECT_FALSE(IsProductionLocation(nullptr, S("001"), S("    1")));
-    EXPECT_TRUE(IsProductionLocation(nullptr, S("001"), S("    2")));
-    EXPECT_FALSE(IsProductionLocation(nullptr, S("001"), S("    3")));
+    EXPECT_EQ(GetCompanyLocationName(nullptr, u"001"_s, u"    1"_s), u"Kas Noord"_s);
+    EXPECT_EQ(GetCompanyLocationEan(nullptr, u"001"_s, u"    1"_s), u"8712345000024"_s);
+    EXPECT_EQ(GetCompanyLocationSurface(nullptr, u"001"_s, u"    1"_s), 1200);
+    EXPECT_EQ(GetCompanyLocationTemplateOrder(nullptr, u"001"_s, u"    1"_s), u"  4711"_s);
+    EXPECT_FALSE(IsProductionLocation(nullptr, u"001"_s, u"    1"_s));
+    EXPECT_TRUE(IsProductionLocation(nullptr, u"001"_s, u"    2"_s));
+    EXPECT_FALSE(IsProductionLocation(nullptr, u"001"_s, u"    3"_s));
 
-    QString fax = S("stale");
-    EXPECT_TRUE(GetExternalLocationFax(nullptr, S("001    1"), fax));
-    EXPECT_EQ(fax, S("0174-999       "));
-    EXPECT_TRUE(GetExternalLocationFax(nullptr, S("001    2"), fax)); // not external: no fax
+    QString fax = u"stale"_s;
+    EXPECT_TRUE(GetExternalLocationFax(nullptr, u"001    1"_s, fax));
+    EXPECT_EQ(fax, u"0174-999       "_s);
+    EXPECT_TRUE(GetExternalLocationFax(nullptr, u"001    2"_s, fax)); // not external: no fax
     EXPECT_EQ(fax, QString());
-    EXPECT_FALSE(GetExternalLocationFax(nullptr, S("003    1"), fax));
-    EXPECT_EQ(GetLocationPrinter(nullptr, S("001    1")), S("STICK     "));
+    EXPECT_FALSE(GetExternalLocationFax(nullptr, u"003    1"_s, fax));
+    EXPECT_EQ(GetLocationPrinter(nullptr, u"001    1"_s), u"STICK     "_s);
 
-    EXPECT_EQ(GetNearestCompanyLocation(nullptr, S("001"), S("    2")), S("    2"));
-    EXPECT_EQ(GetNearestCompanyLocation(nullptr, S("001"), S("    3")), QString());
-    EXPECT_EQ(GetNearestCompanyLocation(nullptr, S("001"), S("   ")), QString());
+    EXPECT_EQ(GetNearestCompanyLocation(nullptr, u"001"_s, u"    2"_s), u"    2"_s);
+    EXPECT_EQ(GetNearestCompanyLocation(nullptr, u"001"_s, u"    3"_s), QString());
+    EXPECT_EQ(GetNearestCompanyLocation(nullptr, u"001"_s, u"   "_s), QString());
     // Asking for a missing location prepares no record.
-    auto table = OpenTable(S("BEDRFLOC"));
+    auto table = OpenTable(u"BEDRFLOC"_s);
     int records = 0;
     for (table->SetIndexNr(0), table->First(); !table->Eof(); table->Next()) {
         ++records;
@@ -69,25 +71,25 @@ TEST_F(CompanyLocationsTest, AccessorsOfALocation)
 
 TEST_F(CompanyLocationsTest, AuctionPrinterOfAPositionedTable)
 {
-    auto table = OpenTable(S("BEDRFLOC"));
-    const QString key[2] = { S("001"), S("    1") };
+    auto table = OpenTable(u"BEDRFLOC"_s);
+    const QString key[2] = { u"001"_s, u"    1"_s };
     ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
-    EXPECT_EQ(GetLocationAuctionPrinter(table.get(), S("FH    ")), S("FHPRN     "));
-    EXPECT_EQ(GetLocationAuctionPrinter(table.get(), S("VRM   ")), S("VRMPRN    "));
-    EXPECT_EQ(GetLocationAuctionPrinter(table.get(), S("XYZ   ")), QString());
-    EXPECT_EQ(GetLocationAuctionPrinter(nullptr, S("FH    ")), QString());
+    EXPECT_EQ(GetLocationAuctionPrinter(table.get(), u"FH    "_s), u"FHPRN     "_s);
+    EXPECT_EQ(GetLocationAuctionPrinter(table.get(), u"VRM   "_s), u"VRMPRN    "_s);
+    EXPECT_EQ(GetLocationAuctionPrinter(table.get(), u"XYZ   "_s), QString());
+    EXPECT_EQ(GetLocationAuctionPrinter(nullptr, u"FH    "_s), QString());
 }
 
 TEST_F(CompanyLocationsTest, SurfaceTotalOfTheCurrentCompany)
 {
-    CurrentCompanyNumber = S("001");
+    CurrentCompanyNumber = u"001"_s;
     EXPECT_EQ(GetCompanySurfaceTotal(nullptr, nullptr), 1200); // an empty surface counts 0
-    CurrentCompanyNumber = S("002");
-    auto table = OpenTable(S("BEDRFLOC"));
+    CurrentCompanyNumber = u"002"_s;
+    auto table = OpenTable(u"BEDRFLOC"_s);
     table->SetIndexNr(0);
     EXPECT_EQ(GetCompanySurfaceTotal(nullptr, table.get()), 500);
     EXPECT_EQ(table->SetIndexNr(0), 0);
-    CurrentCompanyNumber = S("003");
+    CurrentCompanyNumber = u"003"_s;
     EXPECT_EQ(GetCompanySurfaceTotal(nullptr, nullptr), 0);
 }
 
@@ -99,10 +101,10 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        m_send = m_dir.Root() + S("/Edi/Data/Uit/");
+        m_send = m_dir.Root() + u"/Edi/Data/Uit/"_s;
         QDir().mkpath(m_send);
-        AddRecord(S("BEDRF"), { { 1, S("001") }, { 17, m_send }, { 104, S("7") } });
-        AddRecord(S("BEDRF"), { { 1, S("002") } });
+        AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 17, m_send }, { 104, u"7"_s } });
+        AddRecord(u"BEDRF"_s, { { 1, u"002"_s } });
         InstallCompanyServices();
     }
     void TearDown() override
@@ -119,24 +121,24 @@ protected:
 
 TEST_F(CompanyServicesTest, CoreSeesTheFoldersAndRaisesTheFlags)
 {
-    CurrentCompanyNumber = S("001");
+    CurrentCompanyNumber = u"001"_s;
     EXPECT_EQ(CheckOutgoingFolder(false), 1); // the folder exists and holds nothing
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 105).trimmed(), QString());
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 105).trimmed(), QString());
 
     // A company without a send folder: the core raises flag 2 in its record.
-    CurrentCompanyNumber = S("002");
+    CurrentCompanyNumber = u"002"_s;
     EXPECT_EQ(CheckOutgoingFolder(false), 0);
-    const QString flags = StoredField(S("BEDRF"), 2, 105);
-    EXPECT_EQ(flags.mid(2, 1), S("J"));
-    EXPECT_EQ(flags.mid(52, 1), S("J"));
+    const QString flags = StoredField(u"BEDRF"_s, 2, 105);
+    EXPECT_EQ(flags.mid(2, 1), u"J"_s);
+    EXPECT_EQ(flags.mid(52, 1), u"J"_s);
     EXPECT_TRUE(LoggedMessages()
-                    .filter(S("Geen of ongeldige map opgegeven voor te verzenden berichten"))
+                    .filter(u"Geen of ongeldige map opgegeven voor te verzenden berichten"_s)
                     .size()
         >= 1);
 
-    CallCommunicationStatusFlag(S("001"), 1, true, false, true);
-    EXPECT_TRUE(GetCommunicationStatusFlag(nullptr, S("001"), 1, false, true));
-    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, S("001"), 1, true, false));
+    CallCommunicationStatusFlag(u"001"_s, 1, true, false, true);
+    EXPECT_TRUE(GetCommunicationStatusFlag(nullptr, u"001"_s, 1, false, true));
+    EXPECT_FALSE(GetCommunicationStatusFlag(nullptr, u"001"_s, 1, true, false));
 }
 
 TEST_F(CompanyServicesTest, PhotoPacketTakesTheCompanyNumberAndFolder)
@@ -145,23 +147,22 @@ TEST_F(CompanyServicesTest, PhotoPacketTakesTheCompanyNumberAndFolder)
     others.imageSettings = [](const QString &, const QString &, TImageServiceSettings &settings,
                                QString &type, QString &kind) {
         settings
-            = { S("8713783000000"), S("https://beeldbank.example.nl/"), S("kweker"), S("geheim") };
-        type = S("1");
-        kind = S("2");
+            = { u"8713783000000"_s, u"https://beeldbank.example.nl/"_s, u"kweker"_s, u"geheim"_s };
+        type = u"1"_s;
+        kind = u"2"_s;
         return true;
     };
     others.choiceText = [](const QString &list, const QString &) {
-        return list == S("FOTO_TYP") ? S("Sfeer") : S("Product");
+        return list == u"FOTO_TYP"_s ? u"Sfeer"_s : u"Product"_s;
     };
     InstallCompanyServices(others);
     SetImageServerExchange([](const QString &, bool, bool) {
-        return S(
-            "<R><FOTOTYPE>x</FOTOTYPE><FOTOSOORT>y</FOTOSOORT><FOTOPAD>/f/55.jpg</FOTOPAD></R>");
+        return u"<R><FOTOTYPE>x</FOTOTYPE><FOTOSOORT>y</FOTOSOORT><FOTOPAD>/f/55.jpg</FOTOPAD></R>"_s;
     });
     ASSERT_TRUE(SendPhotoToImageServer(
-        6, S("8712345678901"), S("77"), 55, S("D1"), S("1234"), S("FH    "), S("N"), S("001")));
-    EXPECT_TRUE(QFile::exists(m_send + S("7.XML")));
-    EXPECT_EQ(StoredField(S("BEDRF"), 1, 104).trimmed(), S("8")); // the "BVL" counter moved on
+        6, u"8712345678901"_s, u"77"_s, 55, u"D1"_s, u"1234"_s, u"FH    "_s, u"N"_s, u"001"_s));
+    EXPECT_TRUE(QFile::exists(m_send + u"7.XML"_s));
+    EXPECT_EQ(StoredField(u"BEDRF"_s, 1, 104).trimmed(), u"8"_s); // the "BVL" counter moved on
 }
 
 } // namespace

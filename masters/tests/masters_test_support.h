@@ -32,8 +32,6 @@
 
 namespace masters_test {
 
-inline QString S(const char *text) { return QString::fromUtf8(text); }
-
 inline QString SourceDictionaryFolder()
 {
     return QDir(plonix::testing::SourcePath(QStringLiteral("masters/tests")))
@@ -56,7 +54,7 @@ protected:
         EditClassRegistry().Clear();
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
+        CurrentCompanyNumber = QStringLiteral("001");
         SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
         SetTableMessageHandler(
             [this](const TableMessage &message) { m_tableMessages.append(message.text); });
@@ -67,8 +65,8 @@ protected:
         m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
         // The settings record every installation has (a new one gets it
         // with its data version).
-        if (OpenTable(S("INSTEL"))->IsEmpty()) {
-            AddRecord(S("INSTEL"), {});
+        if (OpenTable(QStringLiteral("INSTEL"))->IsEmpty()) {
+            AddRecord(QStringLiteral("INSTEL"), {});
         }
     }
     void TearDown() override
@@ -111,7 +109,7 @@ protected:
         for (int i = 1; i < record && !table->Eof(); ++i) {
             table->Next();
         }
-        return table->Eof() ? S("<no record>") : table->GetFieldPadded(n);
+        return table->Eof() ? QStringLiteral("<no record>") : table->GetFieldPadded(n);
     }
 
     TScriptedInteraction &Shown() { return m_interaction->Get(); }

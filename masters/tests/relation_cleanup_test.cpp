@@ -6,6 +6,8 @@
 
 #include "relations_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace relations_test;
@@ -23,9 +25,9 @@ protected:
     }
     void AddOrder(int number, std::map<int, QString> fields)
     {
-        fields[1] = S("001");
+        fields[1] = u"001"_s;
         fields[2] = Num(number, 6);
-        AddRecord(S("ORDER"), fields);
+        AddRecord(u"ORDER"_s, fields);
     }
 
     bool m_stop = false;
@@ -35,16 +37,16 @@ protected:
 
 TEST_F(RelationCleanupTest, MergesDuplicatesAndRenumbersTheirOrders)
 {
-    const QString ean = S("8712345678901");
-    AddRelation(1, {{2, S("EERSTE")}, {3, S("Eerste")}, {18, S("KO ")}, {22, ean}, {20, S("   123")}, {45, Num(4)}});
-    AddRelation(2, {{2, S("ZKPCODE")}, {3, S("Tweede ZKP")}, {18, S("ZKP")}, {22, ean}});
-    AddRelation(3, {{3, S("Ongebruikt")}});
-    AddRecord(S("RELMEMO"), {{1, Num(3)}, {2, S("weg")}});
-    AddRecord(S("RELMCD"), {{1, Num(3)}, {2, S("WEG")}});
-    AddRelation(4, {{3, S("Transporteur")}, {33, S("J")}}); // only the default carrier of 1
-    AddRelation(5, {{3, S("Vijf")}, {20, S("   900")}});
-    AddRelation(6, {{3, S("Zes")}, {20, S("   900")}});
-    AddRecord(S("RLCONT"), {{1, Num(6)}, {2, S("  1")}, {3, S("Contact van zes")}});
+    const QString ean = u"8712345678901"_s;
+    AddRelation(1, {{2, u"EERSTE"_s}, {3, u"Eerste"_s}, {18, u"KO "_s}, {22, ean}, {20, u"   123"_s}, {45, Num(4)}});
+    AddRelation(2, {{2, u"ZKPCODE"_s}, {3, u"Tweede ZKP"_s}, {18, u"ZKP"_s}, {22, ean}});
+    AddRelation(3, {{3, u"Ongebruikt"_s}});
+    AddRecord(u"RELMEMO"_s, {{1, Num(3)}, {2, u"weg"_s}});
+    AddRecord(u"RELMCD"_s, {{1, Num(3)}, {2, u"WEG"_s}});
+    AddRelation(4, {{3, u"Transporteur"_s}, {33, u"J"_s}}); // only the default carrier of 1
+    AddRelation(5, {{3, u"Vijf"_s}, {20, u"   900"_s}});
+    AddRelation(6, {{3, u"Zes"_s}, {20, u"   900"_s}});
+    AddRecord(u"RLCONT"_s, {{1, Num(6)}, {2, u"  1"_s}, {3, u"Contact van zes"_s}});
     AddOrder(100, {{4, Num(1)}, {5, Num(2)}});
     AddOrder(101, {{4, Num(2)}, {7, Num(2)}});
     AddOrder(102, {{4, Num(5)}, {6, Num(6)}});
@@ -54,36 +56,36 @@ TEST_F(RelationCleanupTest, MergesDuplicatesAndRenumbersTheirOrders)
     EXPECT_EQ(result.deletedUnused, 1);
     EXPECT_EQ(result.merged, 1);
 
-    EXPECT_EQ(RelationNumbers(), (QStringList{S("1"), S("4"), S("5"), S("6")}));
+    EXPECT_EQ(RelationNumbers(), (QStringList{u"1"_s, u"4"_s, u"5"_s, u"6"_s}));
     // The survivor keeps its number and takes the data of the "ZKP" relation,
     // with the identification numbers the fill phases gave the group.
-    EXPECT_EQ(RelationField(1, 3).trimmed(), S("Tweede ZKP"));
-    EXPECT_EQ(RelationField(1, 2).trimmed(), S("ZKPCODE"));
-    EXPECT_EQ(RelationField(1, 20), S("   123"));
-    EXPECT_EQ(RelationField(1, 21), S("   123"));
-    EXPECT_EQ(Rows(S("ORDER"), {2, 4, 5, 7}),
-              (QStringList{S("100|1|1|"), S("101|1||1"), S("102|5||")}));
+    EXPECT_EQ(RelationField(1, 3).trimmed(), u"Tweede ZKP"_s);
+    EXPECT_EQ(RelationField(1, 2).trimmed(), u"ZKPCODE"_s);
+    EXPECT_EQ(RelationField(1, 20), u"   123"_s);
+    EXPECT_EQ(RelationField(1, 21), u"   123"_s);
+    EXPECT_EQ(Rows(u"ORDER"_s, {2, 4, 5, 7}),
+              (QStringList{u"100|1|1|"_s, u"101|1||1"_s, u"102|5||"_s}));
     // The unused relation went with its notes and mail codes.
-    EXPECT_TRUE(Rows(S("RELMEMO"), {1}).isEmpty());
-    EXPECT_TRUE(Rows(S("RELMCD"), {1}).isEmpty());
+    EXPECT_TRUE(Rows(u"RELMEMO"_s, {1}).isEmpty());
+    EXPECT_TRUE(Rows(u"RELMCD"_s, {1}).isEmpty());
     // Duplicates with contacts of their own are left alone and reported.
-    EXPECT_TRUE(result.skippedGroups.contains(S("5, 6")));
+    EXPECT_TRUE(result.skippedGroups.contains(u"5, 6"_s));
     EXPECT_FALSE(m_reports.isEmpty());
-    EXPECT_EQ(Rows(S("RLCONT"), {1, 3}), QStringList{S("6|Contact van zes")});
-    EXPECT_EQ(RelationField(6, 21), S("   900"));
-    EXPECT_TRUE(m_phases.contains(S("Verzamelen gebruikte relaties uit orders")));
-    EXPECT_TRUE(m_phases.contains(S("Omnummeren o.b.v. EAN-nummer")));
+    EXPECT_EQ(Rows(u"RLCONT"_s, {1, 3}), QStringList{u"6|Contact van zes"_s});
+    EXPECT_EQ(RelationField(6, 21), u"   900"_s);
+    EXPECT_TRUE(m_phases.contains(u"Verzamelen gebruikte relaties uit orders"_s));
+    EXPECT_TRUE(m_phases.contains(u"Omnummeren o.b.v. EAN-nummer"_s));
 }
 
 TEST_F(RelationCleanupTest, StoppedRunDeletesNothing)
 {
-    AddRelation(1, {{3, S("Ongebruikt")}});
-    AddRelation(2, {{3, S("Dubbel")}, {22, S("8712345678901")}});
-    AddRelation(3, {{3, S("Dubbel")}, {22, S("8712345678901")}});
+    AddRelation(1, {{3, u"Ongebruikt"_s}});
+    AddRelation(2, {{3, u"Dubbel"_s}, {22, u"8712345678901"_s}});
+    AddRelation(3, {{3, u"Dubbel"_s}, {22, u"8712345678901"_s}});
     const TRelationCleanupResult result = Run(true);
     EXPECT_TRUE(result.ran);
     EXPECT_EQ(result.deletedUnused + result.merged, 0);
-    EXPECT_EQ(RelationNumbers(), (QStringList{S("1"), S("2"), S("3")}));
+    EXPECT_EQ(RelationNumbers(), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
 }
 
 TEST_F(RelationCleanupTest, ReferencesCoverEveryRelationField)
@@ -91,7 +93,7 @@ TEST_F(RelationCleanupTest, ReferencesCoverEveryRelationField)
     const std::vector<TRelationReference> references = RelationReferences();
     auto has = [&](const char *table, int field) {
         for (const TRelationReference &r : references) {
-            if (r.table == S(table) && r.field == field) {
+            if (r.table == QString::fromUtf8(table) && r.field == field) {
                 return true;
             }
         }

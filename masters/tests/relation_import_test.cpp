@@ -9,6 +9,8 @@
 
 #include "relations_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace relations_test;
@@ -38,9 +40,9 @@ protected:
         m_exchange = m_dir.Root() + QStringLiteral("/Uitwisseling/");
         QDir().mkpath(m_import);
         QDir().mkpath(m_exchange);
-        AddRecord(S("BEDRF"), {{1, S("001")}, {92, m_import}, {67, m_exchange}});
-        AddRecord(S("LAND"), {{1, S("528")}, {2, S("NL")}, {3, S("NL")}, {4, S("NEDERLAND")}});
-        AddRecord(S("LAND"), {{1, S("056")}, {2, S("BE")}, {3, S("BE")}, {4, S("BELGIE")}});
+        AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {92, m_import}, {67, m_exchange}});
+        AddRecord(u"LAND"_s, {{1, u"528"_s}, {2, u"NL"_s}, {3, u"NL"_s}, {4, u"NEDERLAND"_s}});
+        AddRecord(u"LAND"_s, {{1, u"056"_s}, {2, u"BE"_s}, {3, u"BE"_s}, {4, u"BELGIE"_s}});
         AddRelationType("KW ", "JNNNNN");
         AddRelationType("KO ", "NJNNNN");
         AddRelationType("ZKP", "NJJNNN");
@@ -59,8 +61,8 @@ protected:
     }
     static std::map<int, QString> Good(const char *number, const char *name)
     {
-        return {{1, S(number)}, {2, S(name)}, {8, S("N")}, {9, S("J")}, {10, S("N")}, {11, S("N")}, {12, S("528")},
-                {28, S("Dorpsstraat 1")}, {30, S("Naaldwijk")}, {4, S("123")}};
+        return {{1, QString::fromUtf8(number)}, {2, QString::fromUtf8(name)}, {8, u"N"_s}, {9, u"J"_s}, {10, u"N"_s}, {11, u"N"_s}, {12, u"528"_s},
+                {28, u"Dorpsstraat 1"_s}, {30, u"Naaldwijk"_s}, {4, u"123"_s}};
     }
 
     void WriteImportFile(const QString &name, const QStringList &lines)
@@ -92,139 +94,139 @@ protected:
 TEST_F(RelationImportTest, GoodBadAndRepeatedLines)
 {
     // An existing relation keeps its search code, notes and mail codes.
-    AddRelation(12, {{2, S("EIGENCODE")}, {3, S("Oude naam")}, {66, S("N")}});
-    AddRecord(S("RELMEMO"), {{1, Num(12)}, {2, S("Belangrijke klant")}});
-    AddRecord(S("RELMCD"), {{1, Num(12)}, {2, S("PLANT")}});
+    AddRelation(12, {{2, u"EIGENCODE"_s}, {3, u"Oude naam"_s}, {66, u"N"_s}});
+    AddRecord(u"RELMEMO"_s, {{1, Num(12)}, {2, u"Belangrijke klant"_s}});
+    AddRecord(u"RELMCD"_s, {{1, Num(12)}, {2, u"PLANT"_s}});
 
     auto bad1 = Good("000013", "Fout Kweker");
-    bad1[8] = S("X");
+    bad1[8] = u"X"_s;
     auto bad2 = Good("14", "Fout Transporteur");
-    bad2[10] = S("Q");
+    bad2[10] = u"Q"_s;
     auto bad3 = Good("15", "");
     auto belgian = Good("16", "Belgische koper");
-    belgian[12] = S("999");
-    belgian[31] = S("belgie");
+    belgian[12] = u"999"_s;
+    belgian[31] = u"belgie"_s;
     auto unknownCountry = Good("17", "Nergens");
-    unknownCountry[12] = S("77");
+    unknownCountry[12] = u"77"_s;
     auto aanvoerder = Good("18", "Aanvoerder");
-    aanvoerder[13] = S("J");
-    aanvoerder[19] = S("Veilingweg 3");
+    aanvoerder[13] = u"J"_s;
+    aanvoerder[19] = u"Veilingweg 3"_s;
     const QStringList lines{FixedLine(Good("000012", "Nieuwe naam")), FixedLine(bad1), FixedLine(bad2),
                             FixedLine(bad3), FixedLine(belgian), FixedLine(unknownCountry), FixedLine(aanvoerder),
                             FixedLine(Good("12", "Nog nieuwer"))};
-    WriteImportFile(S("RELATIES.TXT"), lines);
+    WriteImportFile(u"RELATIES.TXT"_s, lines);
 
     const QStringList report = Run();
     EXPECT_EQ(report, (QStringList{
-                          S("---> Plonix Kweker Import --- Begin Importeren Relaties"),
-                          S("Waarde voor Kweker (J/N) X is ongeldig, aangetroffen op regel 2"),
-                          S("Waarde voor Kweker (J/N) Q is ongeldig, aangetroffen op regel 3"),
-                          S("Niet alle verplichte velden zijn ingevuld op regel 4"),
-                          S("Waarde voor Land 077 is ongeldig, aangetroffen op regel 6"),
-                          S("Aantal regels gevonden in importbestand: 8"),
-                          S("Aantal regels met fouten: 4"),
-                          S("---> Plonix Kweker Import --- Eind Importeren Relaties"),
+                          u"---> Plonix Kweker Import --- Begin Importeren Relaties"_s,
+                          u"Waarde voor Kweker (J/N) X is ongeldig, aangetroffen op regel 2"_s,
+                          u"Waarde voor Kweker (J/N) Q is ongeldig, aangetroffen op regel 3"_s,
+                          u"Niet alle verplichte velden zijn ingevuld op regel 4"_s,
+                          u"Waarde voor Land 077 is ongeldig, aangetroffen op regel 6"_s,
+                          u"Aantal regels gevonden in importbestand: 8"_s,
+                          u"Aantal regels met fouten: 4"_s,
+                          u"---> Plonix Kweker Import --- Eind Importeren Relaties"_s,
                       }));
 
     // The repeated relation: the last line wins, what the window keeps stays.
-    EXPECT_EQ(RelationField(12, 3).trimmed(), S("Nog nieuwer"));
-    EXPECT_EQ(RelationField(12, 2).trimmed(), S("EIGENCODE"));
-    EXPECT_EQ(RelationField(12, 66), S("N"));
-    EXPECT_EQ(RelationField(12, 20), S("   123"));
-    EXPECT_EQ(RelationField(12, 18), S("KO "));
+    EXPECT_EQ(RelationField(12, 3).trimmed(), u"Nog nieuwer"_s);
+    EXPECT_EQ(RelationField(12, 2).trimmed(), u"EIGENCODE"_s);
+    EXPECT_EQ(RelationField(12, 66), u"N"_s);
+    EXPECT_EQ(RelationField(12, 20), u"   123"_s);
+    EXPECT_EQ(RelationField(12, 18), u"KO "_s);
     // Address and city from their own columns (28 and 30, 30 wide each).
-    EXPECT_EQ(RelationField(12, 4).trimmed(), S("Dorpsstraat 1"));
-    EXPECT_EQ(RelationField(12, 6).trimmed(), S("Naaldwijk"));
-    EXPECT_EQ(Rows(S("RELMEMO"), {1}), QStringList{S("12")});
-    EXPECT_EQ(Rows(S("RELMCD"), {1, 2}), QStringList{S("12|PLANT")});
+    EXPECT_EQ(RelationField(12, 4).trimmed(), u"Dorpsstraat 1"_s);
+    EXPECT_EQ(RelationField(12, 6).trimmed(), u"Naaldwijk"_s);
+    EXPECT_EQ(Rows(u"RELMEMO"_s, {1}), QStringList{u"12"_s});
+    EXPECT_EQ(Rows(u"RELMCD"_s, {1, 2}), QStringList{u"12|PLANT"_s});
     // New relations: search code from the name, country from its name.
-    EXPECT_EQ(RelationField(16, 49), S("056"));
-    EXPECT_EQ(RelationField(16, 2), S("BELGISCHE "));
-    EXPECT_EQ(RelationField(16, 31), S("N"));
-    EXPECT_EQ(RelationField(16, 66), S("J"));
-    EXPECT_EQ(RelationField(18, 74).trimmed(), S("Veilingweg 3"));
-    EXPECT_EQ(RelationField(13, 1), S("<none>"));
+    EXPECT_EQ(RelationField(16, 49), u"056"_s);
+    EXPECT_EQ(RelationField(16, 2), u"BELGISCHE "_s);
+    EXPECT_EQ(RelationField(16, 31), u"N"_s);
+    EXPECT_EQ(RelationField(16, 66), u"J"_s);
+    EXPECT_EQ(RelationField(18, 74).trimmed(), u"Veilingweg 3"_s);
+    EXPECT_EQ(RelationField(13, 1), u"<none>"_s);
 
     // The error file: tag, date and time, reason, the line as read.
-    const QStringList errorLines = QString::fromLatin1(ErrorFile()).split(S("\r\n"), Qt::SkipEmptyParts);
+    const QStringList errorLines = QString::fromLatin1(ErrorFile()).split(u"\r\n"_s, Qt::SkipEmptyParts);
     ASSERT_EQ(errorLines.size(), 4);
-    const QString reasons[] = {S("Kweker JN ongeldig"), S("Kweker JN ongeldig"), S("Niet alle verplichte velden"),
-                               S("Land ongeldig")};
+    const QString reasons[] = {u"Kweker JN ongeldig"_s, u"Kweker JN ongeldig"_s, u"Niet alle verplichte velden"_s,
+                               u"Land ongeldig"_s};
     const QString refused[] = {lines[1], lines[2], lines[3], lines[5]};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(errorLines[i].left(13), S("RELATIES     "));
-        EXPECT_TRUE(QRegularExpression(S("^\\d{8}\\d\\d:\\d\\d$")).match(errorLines[i].mid(13, 13)).hasMatch());
+        EXPECT_EQ(errorLines[i].left(13), u"RELATIES     "_s);
+        EXPECT_TRUE(QRegularExpression(u"^\\d{8}\\d\\d:\\d\\d$"_s).match(errorLines[i].mid(13, 13)).hasMatch());
         EXPECT_EQ(errorLines[i].mid(26, 30), reasons[i].leftJustified(30, QLatin1Char(' ')));
         EXPECT_EQ(errorLines[i].mid(56), refused[i]);
     }
     // The file went to "Verwerkt".
-    EXPECT_FALSE(QFile::exists(m_import + S("RELATIES.TXT")));
-    EXPECT_TRUE(QFile::exists(m_import + S("Verwerkt/RELATIES.TXT")));
+    EXPECT_FALSE(QFile::exists(m_import + u"RELATIES.TXT"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"Verwerkt/RELATIES.TXT"_s));
 }
 
 TEST_F(RelationImportTest, ReusedNumberLeavesNothingOfTheEarlierRelation)
 {
     // Number 20 was emptied earlier; its notes, mail codes, contacts,
     // products and delivery locations were left behind.
-    AddRecord(S("RELMEMO"), {{1, Num(20)}, {2, S("Oud")}});
-    AddRecord(S("RELMCD"), {{1, Num(20)}, {2, S("OUD")}});
-    AddRecord(S("RLCONT"), {{1, Num(20)}, {2, S("  1")}, {3, S("Piet")}});
-    AddRecord(S("RELPROD"), {{1, Num(20)}, {2, S("   100")}});
-    AddRecord(S("AFLOC"), {{1, Num(20)}, {2, S("  1")}, {4, S("Oude locatie")}});
-    AddRecord(S("RELMCD"), {{1, Num(21)}, {2, S("ANDER")}});
-    WriteImportFile(S("RELATIES.CSV"), {S("20,'Nieuw, BV',,,,,,N,J,N,N,528")});
+    AddRecord(u"RELMEMO"_s, {{1, Num(20)}, {2, u"Oud"_s}});
+    AddRecord(u"RELMCD"_s, {{1, Num(20)}, {2, u"OUD"_s}});
+    AddRecord(u"RLCONT"_s, {{1, Num(20)}, {2, u"  1"_s}, {3, u"Piet"_s}});
+    AddRecord(u"RELPROD"_s, {{1, Num(20)}, {2, u"   100"_s}});
+    AddRecord(u"AFLOC"_s, {{1, Num(20)}, {2, u"  1"_s}, {4, u"Oude locatie"_s}});
+    AddRecord(u"RELMCD"_s, {{1, Num(21)}, {2, u"ANDER"_s}});
+    WriteImportFile(u"RELATIES.CSV"_s, {u"20,'Nieuw, BV',,,,,,N,J,N,N,528"_s});
 
     const QStringList report = Run();
-    EXPECT_TRUE(report.contains(S("Alle regels zijn goedgekeurd en geimporteerd")));
-    EXPECT_EQ(RelationField(20, 3).trimmed(), S("Nieuw, BV"));
-    EXPECT_EQ(RelationField(20, 31), S("J")); // read from the comma-separated file
-    EXPECT_EQ(RelationField(20, 18), S("ZKP"));
+    EXPECT_TRUE(report.contains(u"Alle regels zijn goedgekeurd en geimporteerd"_s));
+    EXPECT_EQ(RelationField(20, 3).trimmed(), u"Nieuw, BV"_s);
+    EXPECT_EQ(RelationField(20, 31), u"J"_s); // read from the comma-separated file
+    EXPECT_EQ(RelationField(20, 18), u"ZKP"_s);
     for (const char *table : {"RELMEMO", "RLCONT", "RELPROD", "AFLOC"}) {
-        EXPECT_TRUE(Rows(S(table), {1}).isEmpty()) << table;
+        EXPECT_TRUE(Rows(QString::fromUtf8(table), {1}).isEmpty()) << table;
     }
-    EXPECT_EQ(Rows(S("RELMCD"), {1, 2}), QStringList{S("21|ANDER")});
+    EXPECT_EQ(Rows(u"RELMCD"_s, {1, 2}), QStringList{u"21|ANDER"_s});
     EXPECT_TRUE(ErrorFile().isEmpty());
 }
 
 TEST_F(RelationImportTest, FilesSwitchesAndEmptyImport)
 {
     // Both files: only the fixed-width one in this pass.
-    WriteImportFile(S("RELATIES.TXT"), {});
-    WriteImportFile(S("RELATIES.CSV"), {S("30,Later,,,,,,N,J,N,N,528")});
-    EXPECT_EQ(Run(), (QStringList{S("---> Plonix Kweker Import --- Begin Importeren Relaties"),
-                                  S("Aantal regels gevonden in importbestand: 0"),
-                                  S("---> Plonix Kweker Import --- Eind Importeren Relaties")}));
-    EXPECT_TRUE(QFile::exists(m_import + S("RELATIES.CSV")));
-    EXPECT_EQ(RelationField(30, 1), S("<none>"));
+    WriteImportFile(u"RELATIES.TXT"_s, {});
+    WriteImportFile(u"RELATIES.CSV"_s, {u"30,Later,,,,,,N,J,N,N,528"_s});
+    EXPECT_EQ(Run(), (QStringList{u"---> Plonix Kweker Import --- Begin Importeren Relaties"_s,
+                                  u"Aantal regels gevonden in importbestand: 0"_s,
+                                  u"---> Plonix Kweker Import --- Eind Importeren Relaties"_s}));
+    EXPECT_TRUE(QFile::exists(m_import + u"RELATIES.CSV"_s));
+    EXPECT_EQ(RelationField(30, 1), u"<none>"_s);
 
     // Without an error file the import file waits for the next pass.
     QDir(m_exchange).removeRecursively();
     Run();
-    EXPECT_TRUE(QFile::exists(m_import + S("RELATIES.CSV")));
-    EXPECT_EQ(RelationField(30, 1), S("<none>"));
+    EXPECT_TRUE(QFile::exists(m_import + u"RELATIES.CSV"_s));
+    EXPECT_EQ(RelationField(30, 1), u"<none>"_s);
 
     // Switched off: the waiting file is deleted without a report.
-    auto settings = OpenTable(S("INSTEL"));
+    auto settings = OpenTable(u"INSTEL"_s);
     settings->SetIndexNr(0);
     settings->First();
     settings->Edit();
-    settings->SetFieldText(88, S("N"));
+    settings->SetFieldText(88, u"N"_s);
     settings->Post();
     settings.reset();
     EXPECT_TRUE(Run().isEmpty());
-    EXPECT_FALSE(QFile::exists(m_import + S("RELATIES.CSV")));
+    EXPECT_FALSE(QFile::exists(m_import + u"RELATIES.CSV"_s));
 }
 
 TEST(RelationImportLines, SplitsBothFileKinds)
 {
-    const QStringList fixed = SplitFixedWidthLine(S("    12Naam"));
+    const QStringList fixed = SplitFixedWidthLine(u"    12Naam"_s);
     ASSERT_EQ(fixed.size(), 37);
-    EXPECT_EQ(fixed[0], S("    12"));
-    EXPECT_EQ(fixed[1], S("Naam"));
+    EXPECT_EQ(fixed[0], u"    12"_s);
+    EXPECT_EQ(fixed[1], u"Naam"_s);
     EXPECT_EQ(fixed[36], QString());
-    EXPECT_EQ(SplitRelationCsvLine(S("1,'A, B',C,'it''s',")),
-              (QStringList{S("1"), S("A, B"), S("C"), S("it's"), QString()}));
+    EXPECT_EQ(SplitRelationCsvLine(u"1,'A, B',C,'it''s',"_s),
+              (QStringList{u"1"_s, u"A, B"_s, u"C"_s, u"it's"_s, QString()}));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "core/tables/table_registry.h"
 #include "masters/tests/masters_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -17,14 +19,14 @@ protected:
     // marks (field 19 published, 20 upload date, 22 changed).
     void AddOffer(int number, const char *group, const char *published, const char *uploaded)
     {
-        AddRecord(S("AANB"), {{1, S("001")}, {2, QString::number(number).rightJustified(6)}, {18, S(group)},
-                              {19, S(published)}, {20, S(uploaded)}, {22, S("N")}});
+        AddRecord(u"AANB"_s, {{1, u"001"_s}, {2, QString::number(number).rightJustified(6)}, {18, QString::fromUtf8(group)},
+                              {19, QString::fromUtf8(published)}, {20, QString::fromUtf8(uploaded)}, {22, u"N"_s}});
     }
     // Field 22 of each offer in number order.
     QString ChangedMarks()
     {
         QString marks;
-        auto offers = OpenTable(S("AANB"));
+        auto offers = OpenTable(u"AANB"_s);
         offers->SetIndexNr(1);
         for (offers->First(); !offers->Eof(); offers->Next()) {
             if (!offers->GetFieldPadded(2).trimmed().isEmpty()) {
@@ -42,17 +44,17 @@ TEST_F(RelationOfferMarksTest, OnlyPublishedAndUploadedOffersOfTheGroupAreMarked
     AddOffer(3, "KLANTEN", "N", "01-12-26"); // withdrawn from the web shop
     AddOffer(4, "KLANTENB", "J", "01-12-26");
     AddOffer(5, "EXPORT", "J", "02-12-26");
-    EXPECT_TRUE(MarkRelationOffersChanged(nullptr, nullptr, S("KLANTEN")));
-    EXPECT_EQ(ChangedMarks(), S("JNNNN"));
+    EXPECT_TRUE(MarkRelationOffersChanged(nullptr, nullptr, u"KLANTEN"_s));
+    EXPECT_EQ(ChangedMarks(), u"JNNNN"_s);
     EXPECT_TRUE(MarkRelationOffersChanged(nullptr, nullptr, QString())) << "a blank code marks nothing";
-    EXPECT_EQ(ChangedMarks(), S("JNNNN"));
+    EXPECT_EQ(ChangedMarks(), u"JNNNN"_s);
 
     // With the caller's table its index is given back.
-    auto offers = OpenTable(S("AANB"));
+    auto offers = OpenTable(u"AANB"_s);
     offers->SetIndexNr(2);
-    EXPECT_TRUE(MarkRelationOffersChanged(nullptr, offers.get(), S("EXPORT")));
-    EXPECT_EQ(offers->IndexName(), S("AANB2"));
-    EXPECT_EQ(ChangedMarks(), S("JNNNJ"));
+    EXPECT_TRUE(MarkRelationOffersChanged(nullptr, offers.get(), u"EXPORT"_s));
+    EXPECT_EQ(offers->IndexName(), u"AANB2"_s);
+    EXPECT_EQ(ChangedMarks(), u"JNNNJ"_s);
 }
 
 TEST_F(RelationOfferMarksTest, TheGroupsARelationLeftOrJoinedAreMarked)
@@ -60,18 +62,18 @@ TEST_F(RelationOfferMarksTest, TheGroupsARelationLeftOrJoinedAreMarked)
     AddOffer(1, "KLANTEN", "J", "01-12-26");
     AddOffer(2, "EXPORT", "J", "01-12-26");
     AddOffer(3, "BLOEMIST", "J", "01-12-26");
-    EXPECT_EQ(ChangedMailCodes({S("KLANTEN   "), S("EXPORT")}, {S("EXPORT    "), S("BLOEMIST")}),
-              (QStringList{S("KLANTEN"), S("BLOEMIST")}));
-    EXPECT_TRUE(MarkOffersOfChangedMailCodes(nullptr, nullptr, {S("KLANTEN   "), S("EXPORT    ")},
-                                             {S("EXPORT    "), S("BLOEMIST  ")}));
-    EXPECT_EQ(ChangedMarks(), S("JNJ")) << "the group it stayed in is not marked";
+    EXPECT_EQ(ChangedMailCodes({u"KLANTEN   "_s, u"EXPORT"_s}, {u"EXPORT    "_s, u"BLOEMIST"_s}),
+              (QStringList{u"KLANTEN"_s, u"BLOEMIST"_s}));
+    EXPECT_TRUE(MarkOffersOfChangedMailCodes(nullptr, nullptr, {u"KLANTEN   "_s, u"EXPORT    "_s},
+                                             {u"EXPORT    "_s, u"BLOEMIST  "_s}));
+    EXPECT_EQ(ChangedMarks(), u"JNJ"_s) << "the group it stayed in is not marked";
 }
 
 TEST_F(RelationOfferMarksTest, AnOfferAnotherWorkstationHoldsFailsTheMarkingWithoutAnError)
 {
     AddOffer(1, "KLANTEN", "J", "01-12-26");
     AddOffer(2, "KLANTEN", "J", "01-12-26");
-    auto other = OpenTable(S("AANB"));
+    auto other = OpenTable(u"AANB"_s);
     other->SetIndexNr(1);
     other->First();
     while (!other->Eof() && other->GetFieldPadded(2).trimmed() != QLatin1String("2")) {
@@ -80,12 +82,12 @@ TEST_F(RelationOfferMarksTest, AnOfferAnotherWorkstationHoldsFailsTheMarkingWith
     ASSERT_FALSE(other->Eof());
     other->Edit();
     bool marked = true;
-    EXPECT_NO_THROW(marked = MarkOffersOfChangedMailCodes(nullptr, nullptr, {}, {S("KLANTEN")}));
+    EXPECT_NO_THROW(marked = MarkOffersOfChangedMailCodes(nullptr, nullptr, {}, {u"KLANTEN"_s}));
     EXPECT_FALSE(marked);
     other->Cancel();
-    EXPECT_EQ(ChangedMarks(), S("JN")) << "the offer marked before the held one stays marked";
-    EXPECT_TRUE(MarkOffersOfChangedMailCodes(nullptr, nullptr, {}, {S("KLANTEN")}));
-    EXPECT_EQ(ChangedMarks(), S("JJ"));
+    EXPECT_EQ(ChangedMarks(), u"JN"_s) << "the offer marked before the held one stays marked";
+    EXPECT_TRUE(MarkOffersOfChangedMailCodes(nullptr, nullptr, {}, {u"KLANTEN"_s}));
+    EXPECT_EQ(ChangedMarks(), u"JJ"_s);
 }
 
 } // namespace

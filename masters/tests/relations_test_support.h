@@ -14,8 +14,6 @@
 
 namespace relations_test {
 
-using masters_test::S;
-
 // The dictionary folder: the repository's files, and the neighbour tables
 // of the fixture that none of them defines.
 inline QString RelationsDictionaryFolder(QTemporaryDir &root)
@@ -84,7 +82,7 @@ protected:
         EditClassRegistry().Clear();
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
+        CurrentCompanyNumber = QStringLiteral("001");
         SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
         SetTableMessageHandler(
             [this](const TableMessage &message) { m_tableMessages.append(message.text); });
@@ -93,8 +91,8 @@ protected:
         ASSERT_TRUE(ok) << m_tableMessages.join(QLatin1Char('\n')).toStdString();
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
-        if (OpenTable(S("INSTEL"))->IsEmpty()) {
-            AddRecord(S("INSTEL"), {});
+        if (OpenTable(QStringLiteral("INSTEL"))->IsEmpty()) {
+            AddRecord(QStringLiteral("INSTEL"), {});
         }
     }
 
@@ -104,26 +102,26 @@ protected:
     void AddRelation(int number, std::map<int, QString> fields)
     {
         fields[1] = Num(number);
-        AddRecord(S("RELATIE"), fields);
+        AddRecord(QStringLiteral("RELATIE"), fields);
     }
 
     // Field n of the relation with the number, padded; "<none>" when absent.
     QString RelationField(int number, int n)
     {
-        auto table = OpenTable(S("RELATIE"));
+        auto table = OpenTable(QStringLiteral("RELATIE"));
         for (table->SetIndexNr(0), table->First(); !table->Eof(); table->Next()) {
             if (table->GetFieldPadded(1) == Num(number)) {
                 return table->GetFieldPadded(n);
             }
         }
-        return S("<none>");
+        return QStringLiteral("<none>");
     }
 
     // The numbers of the relations that are not blank, in record order.
     QStringList RelationNumbers()
     {
         QStringList numbers;
-        auto table = OpenTable(S("RELATIE"));
+        auto table = OpenTable(QStringLiteral("RELATIE"));
         for (table->SetIndexNr(0), table->First(); !table->Eof(); table->Next()) {
             if (!table->GetFieldPadded(1).trimmed().isEmpty()) {
                 numbers.append(table->GetFieldPadded(1).trimmed());
@@ -153,11 +151,11 @@ protected:
 
     void AddRelationType(const char *code, const char *switches)
     {
-        std::map<int, QString> fields{{1, S(code)}, {2, S(code)}};
+        std::map<int, QString> fields{{1, QString::fromUtf8(code)}, {2, QString::fromUtf8(code)}};
         for (int i = 0; i < 6; ++i) {
             fields[3 + i] = QString(QLatin1Char(switches[i]));
         }
-        AddRecord(S("RELTYP"), fields);
+        AddRecord(QStringLiteral("RELTYP"), fields);
     }
 };
 

@@ -12,6 +12,8 @@
 
 #include "masters_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -21,73 +23,73 @@ class PackageSwitchesTest : public MastersTest { };
 TEST_F(PackageSwitchesTest, EmptyTableReadsOffAndIsNotWritten)
 {
     EXPECT_EQ(GetPackageSetting(nullptr, 10), QString());
-    SetPackageSetting(nullptr, 10, S("J"));
-    EXPECT_TRUE(OpenTable(S("PAKKET"))->IsEmpty());
+    SetPackageSetting(nullptr, 10, u"J"_s);
+    EXPECT_TRUE(OpenTable(u"PAKKET"_s)->IsEmpty());
     EXPECT_FALSE(IsPackageSwitchOn(nullptr, 10));
     EXPECT_TRUE(m_tableMessages.isEmpty());
 }
 
 TEST_F(PackageSwitchesTest, SwitchesOfTheFirstRecord)
 {
-    AddRecord(S("PAKKET"), { { 1, S("J") }, { 49, S("j") }, { 62, S("N") } });
-    AddRecord(S("PAKKET"), { { 2, S("J") } }); // a second record is never read
-    EXPECT_EQ(GetPackageSetting(nullptr, 1), S("J"));
-    EXPECT_EQ(GetPackageSetting(nullptr, 2), S(" "));
+    AddRecord(u"PAKKET"_s, { { 1, u"J"_s }, { 49, u"j"_s }, { 62, u"N"_s } });
+    AddRecord(u"PAKKET"_s, { { 2, u"J"_s } }); // a second record is never read
+    EXPECT_EQ(GetPackageSetting(nullptr, 1), u"J"_s);
+    EXPECT_EQ(GetPackageSetting(nullptr, 2), u" "_s);
     EXPECT_FALSE(IsPackageSwitchOn(nullptr, 49)); // lower case is off
     EXPECT_EQ(GetPackageSetting(nullptr, 70), QString()); // beyond the 62 fields
 
-    auto table = OpenTable(S("PAKKET"));
+    auto table = OpenTable(u"PAKKET"_s);
     table->Last();
-    SetPackageSetting(table.get(), 10, S("J"));
+    SetPackageSetting(table.get(), 10, u"J"_s);
     EXPECT_TRUE(PackageSwitch10);
     EXPECT_EQ(table->RecNo(), 1u); // the caller's table stands on the first record
-    EXPECT_EQ(StoredField(S("PAKKET"), 1, 10), S("J"));
-    EXPECT_EQ(StoredField(S("PAKKET"), 2, 10), S(" "));
-    SetPackageSetting(nullptr, 10, S("N"));
+    EXPECT_EQ(StoredField(u"PAKKET"_s, 1, 10), u"J"_s);
+    EXPECT_EQ(StoredField(u"PAKKET"_s, 2, 10), u" "_s);
+    SetPackageSetting(nullptr, 10, u"N"_s);
     EXPECT_FALSE(PackageSwitch10);
-    EXPECT_THROW(SetPackageSetting(nullptr, 63, S("J")), plonix::dbase::DbaseError);
+    EXPECT_THROW(SetPackageSetting(nullptr, 63, u"J"_s), plonix::dbase::DbaseError);
 }
 
 class SystemSettingsTest : public MastersTest {
 protected:
-    void Set(int field, const char *text) { SetSystemSetting(nullptr, field, S(text)); }
+    void Set(int field, const char *text) { SetSystemSetting(nullptr, field, QString::fromUtf8(text)); }
 };
 
 TEST_F(SystemSettingsTest, GenericReadsAndWrites)
 {
     Set(20, "H");
     Set(30, "FH    N");
-    EXPECT_EQ(GetFaxResolution(nullptr), S("H  ")); // three wide, padded
-    EXPECT_EQ(GetSystemSetting(nullptr, 30), S("FH    N"));
-    EXPECT_EQ(GetDefaultAuctionCentre(nullptr), S("FH    N"));
+    EXPECT_EQ(GetFaxResolution(nullptr), u"H  "_s); // three wide, padded
+    EXPECT_EQ(GetSystemSetting(nullptr, 30), u"FH    N"_s);
+    EXPECT_EQ(GetDefaultAuctionCentre(nullptr), u"FH    N"_s);
     EXPECT_EQ(GetSystemSetting(nullptr, 136), QString());
 
-    QStringList list { S("stale") };
+    QStringList list { u"stale"_s };
     static constexpr int kFields[] = { 30, 20, 200 };
     GetSystemSettingsList(nullptr, list, kFields);
-    EXPECT_EQ(list, QStringList({ S("FH    N"), S("H  "), QString() }));
+    EXPECT_EQ(list, QStringList({ u"FH    N"_s, u"H  "_s, QString() }));
 
     // The caller's table gets its index back and stands on the record.
-    auto table = OpenTable(S("INSTEL"));
-    SetSystemSetting(table.get(), 27, S("002"));
-    EXPECT_EQ(GetDefaultCompanyNumber(table.get(), S("001")), S("002"));
+    auto table = OpenTable(u"INSTEL"_s);
+    SetSystemSetting(table.get(), 27, u"002"_s);
+    EXPECT_EQ(GetDefaultCompanyNumber(table.get(), u"001"_s), u"002"_s);
     EXPECT_EQ(table->RecNo(), 1u);
-    EXPECT_THROW(SetSystemSetting(nullptr, 136, S("x")), plonix::dbase::DbaseError);
+    EXPECT_THROW(SetSystemSetting(nullptr, 136, u"x"_s), plonix::dbase::DbaseError);
 }
 
 TEST_F(SystemSettingsTest, EmptyOrMissingTableReadsAsNothing)
 {
-    RemoveAllRecords(S("INSTEL"));
+    RemoveAllRecords(u"INSTEL"_s);
     Set(27, "002");
-    EXPECT_TRUE(OpenTable(S("INSTEL"))->IsEmpty());
-    EXPECT_EQ(GetDefaultCompanyNumber(nullptr, S("001")), S("001"));
+    EXPECT_TRUE(OpenTable(u"INSTEL"_s)->IsEmpty());
+    EXPECT_EQ(GetDefaultCompanyNumber(nullptr, u"001"_s), u"001"_s);
     bool s33 = true, s34 = true, s13 = true;
     EXPECT_TRUE(GetDayStatementPrintSwitches(nullptr, s33, s34, s13));
     EXPECT_FALSE(s33 || s34 || s13);
     EXPECT_EQ(
-        GetStickerPreferenceCodes(nullptr), S("       ")); // callers take characters by position
+        GetStickerPreferenceCodes(nullptr), u"       "_s); // callers take characters by position
 
-    ASSERT_TRUE(QFile::remove(m_dir.FilePath(S("INSTEL.DBF"))));
+    ASSERT_TRUE(QFile::remove(m_dir.FilePath(u"INSTEL.DBF"_s)));
     EXPECT_FALSE(GetDayStatementPrintSwitches(nullptr, s33, s34, s13));
     EXPECT_EQ(GetSystemSetting(nullptr, 27), QString());
     Set(27, "002"); // writes nothing and raises nothing
@@ -98,17 +100,17 @@ TEST_F(SystemSettingsTest, EmptyOrMissingTableReadsAsNothing)
 TEST_F(SystemSettingsTest, DefaultCompanyNeedsTwentySevenFields)
 {
     // An INSTEL of an older installation with 26 fields.
-    RemoveAllRecords(S("INSTEL"));
+    RemoveAllRecords(u"INSTEL"_s);
     {
         plonix::dbase::TableDefinition definition;
         for (int i = 1; i <= 26; ++i) {
             definition.fields.push_back({ QStringLiteral("F%1").arg(i), 'C', 3, 0 });
         }
-        ASSERT_TRUE(QFile::remove(m_dir.FilePath(S("INSTEL.DBF"))));
-        plonix::dbase::DbfTable::Create(m_dir.FilePath(S("INSTEL.DBF")), definition, false);
+        ASSERT_TRUE(QFile::remove(m_dir.FilePath(u"INSTEL.DBF"_s)));
+        plonix::dbase::DbfTable::Create(m_dir.FilePath(u"INSTEL.DBF"_s), definition, false);
     }
-    AddRecord(S("INSTEL"), { { 26, S("005") } });
-    EXPECT_EQ(GetDefaultCompanyNumber(nullptr, S("001")), S("001"));
+    AddRecord(u"INSTEL"_s, { { 26, u"005"_s } });
+    EXPECT_EQ(GetDefaultCompanyNumber(nullptr, u"001"_s), u"001"_s);
 }
 
 TEST_F(SystemSettingsTest, TypedDefaults)
@@ -131,11 +133,11 @@ TEST_F(SystemSettingsTest, TypedDefaults)
         { "passive FTP", 107, "J",
             [] { return IsMaintenanceFtpPassive(nullptr) && !IsFlorEcomFtpPassive(nullptr); } },
         { "quote version default", 135, "",
-            [] { return GetQuotesMessageVersion(nullptr) == S("132"); } },
+            [] { return GetQuotesMessageVersion(nullptr) == u"132"_s; } },
         { "quote version set", 135, "133",
-            [] { return GetQuotesMessageVersion(nullptr) == S("133"); } },
+            [] { return GetQuotesMessageVersion(nullptr) == u"133"_s; } },
         { "photo folder trimmed", 52, "  /data/fotos/  ",
-            [] { return GetPhotoDir(nullptr) == S("/data/fotos/"); } },
+            [] { return GetPhotoDir(nullptr) == u"/data/fotos/"_s; } },
         { "row count", 53, " 12", [] { return GetOrderWindowRowCount(nullptr) == 12; } },
         { "row count not numeric", 53, "abc", [] { return GetOrderWindowRowCount(nullptr) == 0; } },
     };
@@ -148,8 +150,8 @@ TEST_F(SystemSettingsTest, TypedDefaults)
     Set(112, "  kweker ");
     Set(117, "M");
     const TSmsSettings sms = GetSmsSettings(nullptr);
-    EXPECT_EQ(sms.user, S("  kweker"));
-    EXPECT_EQ(sms.provider, S("M  "));
+    EXPECT_EQ(sms.user, u"  kweker"_s);
+    EXPECT_EQ(sms.provider, u"M  "_s);
 
     Set(100, "N");
     bool r100 = true, r101 = false;
@@ -158,7 +160,7 @@ TEST_F(SystemSettingsTest, TypedDefaults)
     EXPECT_TRUE(r101);
 
     MarkAuctionNumberConversionDone(nullptr);
-    EXPECT_EQ(GetSystemSetting(nullptr, 109), S("J"));
+    EXPECT_EQ(GetSystemSetting(nullptr, 109), u"J"_s);
 }
 
 TEST_F(SystemSettingsTest, FreeShelvesNeedANumber)
@@ -190,8 +192,8 @@ TEST_F(SystemSettingsTest, VatWarningsOnEveryBlankRead)
     Set(4, "L");
     Set(47, "H");
     GetPackagingVatTariffs(nullptr, tariffs);
-    EXPECT_EQ(tariffs, QStringList({ S("   "), S("L  "), S("   ") })); // fields 2, 4, 3
-    EXPECT_EQ(GetLevyVatTariff(nullptr), S("H  "));
+    EXPECT_EQ(tariffs, QStringList({ u"   "_s, u"L  "_s, u"   "_s })); // fields 2, 4, 3
+    EXPECT_EQ(GetLevyVatTariff(nullptr), u"H  "_s);
     GetRelationVatGroupDefault(nullptr);
 
     const auto shown = Shown().ShownOf(TShownItem::What::GlyphWindow);
@@ -202,10 +204,10 @@ TEST_F(SystemSettingsTest, VatWarningsOnEveryBlankRead)
     }
     EXPECT_EQ(texts,
         QStringList(
-            { S("Fust BTW-tarieven in de systeeminstellingen zijn niet allemaal ingesteld."),
-                S("Producten BTW-tarief in de systeeminstellingen is niet ingesteld."),
-                S("Producten BTW-tarief in de systeeminstellingen is niet ingesteld."),
-                S("BTW-groep relaties in de systeeminstellingen is niet ingesteld.") }));
+            { u"Fust BTW-tarieven in de systeeminstellingen zijn niet allemaal ingesteld."_s,
+                u"Producten BTW-tarief in de systeeminstellingen is niet ingesteld."_s,
+                u"Producten BTW-tarief in de systeeminstellingen is niet ingesteld."_s,
+                u"BTW-groep relaties in de systeeminstellingen is niet ingesteld."_s }));
 }
 
 struct TSystemCounterCase {
@@ -229,12 +231,12 @@ TEST_P(SystemCounterTest, IssuesTheNumberAndStoresTheNext)
     if (c.field != 0) {
         Set(c.field, c.stored);
     }
-    const QString before = StoredField(S("INSTEL"), 1, 7) + StoredField(S("INSTEL"), 1, 12);
-    EXPECT_EQ(NextSystemSequenceNumber(nullptr, c.kind), S(c.result));
+    const QString before = StoredField(u"INSTEL"_s, 1, 7) + StoredField(u"INSTEL"_s, 1, 12);
+    EXPECT_EQ(NextSystemSequenceNumber(nullptr, c.kind), QString::fromUtf8(c.result));
     if (c.field != 0) {
-        EXPECT_EQ(GetSystemSetting(nullptr, c.field), S(c.after));
+        EXPECT_EQ(GetSystemSetting(nullptr, c.field), QString::fromUtf8(c.after));
     } else {
-        EXPECT_EQ(StoredField(S("INSTEL"), 1, 7) + StoredField(S("INSTEL"), 1, 12), before);
+        EXPECT_EQ(StoredField(u"INSTEL"_s, 1, 7) + StoredField(u"INSTEL"_s, 1, 12), before);
     }
 }
 
@@ -255,16 +257,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SystemCounterTest,
 
 TEST_F(SystemSettingsTest, CounterOfAnEmptyTableStartsAtOneAndALockedRecordFails)
 {
-    RemoveAllRecords(S("INSTEL"));
-    EXPECT_EQ(NextSystemSequenceNumber(nullptr, 3), S("         1"));
-    EXPECT_EQ(GetSystemSetting(nullptr, 7), S("         2"));
+    RemoveAllRecords(u"INSTEL"_s);
+    EXPECT_EQ(NextSystemSequenceNumber(nullptr, 3), u"         1"_s);
+    EXPECT_EQ(GetSystemSetting(nullptr, 7), u"         2"_s);
 
     // Another workstation holds the record: the plain edit fails at once.
-    auto other = OpenTable(S("INSTEL"));
+    auto other = OpenTable(u"INSTEL"_s);
     other->Edit();
     EXPECT_THROW(NextSystemSequenceNumber(nullptr, 3), plonix::dbase::DbaseError);
     other->Cancel();
-    EXPECT_EQ(NextSystemSequenceNumber(nullptr, 3), S("         2"));
+    EXPECT_EQ(NextSystemSequenceNumber(nullptr, 3), u"         2"_s);
 }
 
 TEST_F(SystemSettingsTest, EdiTestSwitches)
@@ -277,7 +279,7 @@ TEST_F(SystemSettingsTest, EdiTestSwitches)
     for (int kind : { 0, 1, 2, 5, 6, 7 }) {
         EXPECT_FALSE(IsEdiTestMode(nullptr, nullptr, kind)) << kind;
     }
-    RemoveAllRecords(S("INSTEL"));
+    RemoveAllRecords(u"INSTEL"_s);
     EXPECT_FALSE(IsEdiTestMode(nullptr, nullptr, 3));
 }
 
@@ -289,18 +291,18 @@ TEST_F(SystemSettingsTest, SearchWindowRowCountsGoIntoTheDictionary)
     TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
     ASSERT_TRUE(ok);
     for (const char *name : { "ORDER", "RELATIE", "PROD", "FUST" }) {
-        if (SeekDictionary(S(name), S("I001"))) {
+        if (SeekDictionary(QString::fromUtf8(name), u"I001"_s)) {
             TheDictionaryTable->Edit();
         } else {
             TheDictionaryTable->Append();
-            TheDictionaryTable->SetFieldText(kDbfsBestNaam, S(name));
-            TheDictionaryTable->SetFieldText(kDbfsSrtRec, S("I001"));
+            TheDictionaryTable->SetFieldText(kDbfsBestNaam, QString::fromUtf8(name));
+            TheDictionaryTable->SetFieldText(kDbfsSrtRec, u"I001"_s);
         }
-        TheDictionaryTable->SetFieldText(kDbfsVeldLengte, S(" 20"));
+        TheDictionaryTable->SetFieldText(kDbfsVeldLengte, u" 20"_s);
         TheDictionaryTable->Post();
     }
     auto rows = [](const char *name) {
-        SeekDictionary(S(name), S("I001"));
+        SeekDictionary(QString::fromUtf8(name), u"I001"_s);
         return TheDictionaryTable->GetFieldPadded(kDbfsVeldLengte);
     };
 
@@ -308,12 +310,12 @@ TEST_F(SystemSettingsTest, SearchWindowRowCountsGoIntoTheDictionary)
     Set(121, "60");
     Set(122, "-4");
     ApplySearchWindowRowCounts();
-    EXPECT_EQ(GetSystemSetting(nullptr, 119), S(" 15")); // blank becomes 15
-    EXPECT_EQ(rows("ORDER"), S(" 15"));
-    EXPECT_EQ(rows("RELATIE"), S(" 20")); // above 60: unchanged
-    EXPECT_EQ(rows("PROD"), S(" 60"));
-    EXPECT_EQ(rows("FUST"), S(" 20"));
-    EXPECT_EQ(GetSystemSetting(nullptr, 122), S("-4 "));
+    EXPECT_EQ(GetSystemSetting(nullptr, 119), u" 15"_s); // blank becomes 15
+    EXPECT_EQ(rows("ORDER"), u" 15"_s);
+    EXPECT_EQ(rows("RELATIE"), u" 20"_s); // above 60: unchanged
+    EXPECT_EQ(rows("PROD"), u" 60"_s);
+    EXPECT_EQ(rows("FUST"), u" 20"_s);
+    EXPECT_EQ(GetSystemSetting(nullptr, 122), u"-4 "_s);
 }
 
 } // namespace

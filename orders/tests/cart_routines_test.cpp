@@ -4,6 +4,8 @@
 #include "orders/cart_routines.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace orders_test {
 namespace {
 
@@ -14,24 +16,24 @@ protected:
         OrdersTest::SetUp();
         OrderNeighbourServices().startLetterDeleteJob
             = [this](QObject *, int mode, const QStringList &answers) {
-                  m_jobs << QString::number(mode) + S(":") + answers.join(S("|"));
+                  m_jobs << QString::number(mode) + u":"_s + answers.join(u"|"_s);
                   return true;
               };
     }
     void AddCart(int order, int line, int sequence, int cart, std::map<int, QString> fields = {})
     {
-        fields[1] = OrderKey(S("001"), QString::number(order));
+        fields[1] = OrderKey(u"001"_s, QString::number(order));
         fields[2] = N(order, 6);
         fields[3] = N(line, 3);
         fields[4] = N(sequence, 3);
         fields[5] = N(cart, 6);
-        fields.emplace(11, S("001"));
-        Add(S("KARBEL"), fields);
+        fields.emplace(11, u"001"_s);
+        Add(u"KARBEL"_s, fields);
     }
     void SetCartField(int order, int sequence, int field, const QString &value)
     {
-        auto carts = Open(S("KARBEL"));
-        const QString key[2] = { OrderKey(S("001"), QString::number(order)), N(sequence, 3) };
+        auto carts = Open(u"KARBEL"_s);
+        const QString key[2] = { OrderKey(u"001"_s, QString::number(order)), N(sequence, 3) };
         ASSERT_TRUE(carts->FindKeyFields(key, TKeyFields { 2, 1, 4 }));
         carts->EditWithRetry(2000);
         carts->SetFieldText(field, value);
@@ -55,27 +57,27 @@ protected:
     QString Carts(int order, int line)
     {
         QStringList result;
-        auto carts = Open(S("KARBEL"));
+        auto carts = Open(u"KARBEL"_s);
         carts->SetIndexNr(10);
-        const QString key[2] = { OrderKey(S("001"), QString::number(order)), N(line, 3) };
+        const QString key[2] = { OrderKey(u"001"_s, QString::number(order)), N(line, 3) };
         carts->FindKeyFields(key, TKeyFields { 2, 1, 3 });
         for (; !carts->Eof() && carts->GetFieldPadded(1) == key[0]
              && carts->GetFieldPadded(3) == key[1];
              carts->Next()) {
-            result << carts->GetFieldText(5).trimmed() + S(":") + carts->GetFieldText(7).trimmed()
-                    + S(":") + carts->GetFieldText(8).trimmed()
-                    + (carts->GetFieldPadded(19) == S("J") ? S("x") : QString());
+            result << carts->GetFieldText(5).trimmed() + u":"_s + carts->GetFieldText(7).trimmed()
+                    + u":"_s + carts->GetFieldText(8).trimmed()
+                    + (carts->GetFieldPadded(19) == u"J"_s ? u"x"_s : QString());
         }
-        return result.join(S(" "));
+        return result.join(u" "_s);
     }
     static TCartLoadingLine Line(double carts, double firstCart)
     {
         TCartLoadingLine line;
-        line.company = S("001");
-        line.orderNumber = S("1");
-        line.lineNumber = S("1");
+        line.company = u"001"_s;
+        line.orderNumber = u"1"_s;
+        line.lineNumber = u"1"_s;
         line.position = N(1, 3);
-        line.kind = S("P");
+        line.kind = u"P"_s;
         line.packages = 100;
         line.packagesPerCart = 40; // 5 a layer, 8 layers
         line.layersPerCartStart = 7;
@@ -107,10 +109,10 @@ TEST_F(CartRoutinesTest, GenerateFollowsTheLinesCartsAndFirstNumber)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         if (*step.sendStatusOfCart6) {
-            SetCartField(1, 3, 13, S(step.sendStatusOfCart6));
+            SetCartField(1, 3, 13, QString::fromUtf8(step.sendStatusOfCart6));
         }
         ASSERT_TRUE(GenerateCartLoading(nullptr, nullptr, Line(step.carts, step.firstCart)));
-        EXPECT_EQ(Carts(1, 1), S(step.expected));
+        EXPECT_EQ(Carts(1, 1), QString::fromUtf8(step.expected));
     }
     EXPECT_TRUE(m_jobs.isEmpty());
 }
@@ -118,12 +120,12 @@ TEST_F(CartRoutinesTest, GenerateFollowsTheLinesCartsAndFirstNumber)
 TEST_F(CartRoutinesTest, RemovingASentCartAsksForItsDeleteMessage)
 {
     ASSERT_TRUE(GenerateCartLoading(nullptr, nullptr, Line(3, 4)));
-    SetCartField(1, 3, 9, S("   777"));
-    SetCartField(1, 3, 10, S(" 2"));
-    SetCartField(1, 3, 13, S("V"));
+    SetCartField(1, 3, 9, u"   777"_s);
+    SetCartField(1, 3, 10, u" 2"_s);
+    SetCartField(1, 3, 13, u"V"_s);
     ASSERT_TRUE(GenerateCartLoading(nullptr, nullptr, Line(2, 4)));
-    EXPECT_EQ(Carts(1, 1), S("4:40:10 5:40:10 6:20:6x"));
-    EXPECT_EQ(m_jobs, QStringList({ S("4:   777|001     1| 2") }));
+    EXPECT_EQ(Carts(1, 1), u"4:40:10 5:40:10 6:20:6x"_s);
+    EXPECT_EQ(m_jobs, QStringList({ u"4:   777|001     1| 2"_s }));
     // A later save does not ask again for the cart already removed.
     ASSERT_TRUE(GenerateCartLoading(nullptr, nullptr, Line(2, 4)));
     EXPECT_EQ(m_jobs.size(), 1);
@@ -132,9 +134,9 @@ TEST_F(CartRoutinesTest, RemovingASentCartAsksForItsDeleteMessage)
 TEST_F(CartRoutinesTest, GenerateRefusesAnUnknownLineKind)
 {
     TCartLoadingLine line = Line(3, 4);
-    line.kind = S("T");
+    line.kind = u"T"_s;
     EXPECT_FALSE(GenerateCartLoading(nullptr, nullptr, line));
-    EXPECT_EQ(Count(S("KARBEL")), 0);
+    EXPECT_EQ(Count(u"KARBEL"_s), 0);
 }
 
 TEST_F(CartRoutinesTest, ReduceTakesPackagesThenLayersInSequenceOrder)
@@ -157,8 +159,8 @@ TEST_F(CartRoutinesTest, ReduceTakesPackagesThenLayersInSequenceOrder)
         double packages = c.packages;
         double layers = c.layers;
         ASSERT_TRUE(ReduceCartLoading(
-            nullptr, nullptr, OrderKey(S("001"), line.orderNumber), layers, packages, S("1")));
-        EXPECT_EQ(Carts(order, 1), S(c.expected));
+            nullptr, nullptr, OrderKey(u"001"_s, line.orderNumber), layers, packages, u"1"_s));
+        EXPECT_EQ(Carts(order, 1), QString::fromUtf8(c.expected));
         EXPECT_DOUBLE_EQ(packages, c.packagesLeft);
         EXPECT_DOUBLE_EQ(layers, c.layersLeft);
         ++order;
@@ -185,16 +187,16 @@ TEST_F(CartRoutinesTest, CartNumbersMustRunOnWithoutGaps)
     int order = 1;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SetSetting(S("PAKKET"), 53, S(c.switch53));
+        SetSetting(u"PAKKET"_s, 53, QString::fromUtf8(c.switch53));
         int sequence = 1;
         for (const auto &[line, cart] : c.lineCarts) {
             AddCart(order, line, sequence++, cart);
         }
         for (int removed : c.removed) {
-            SetCartField(order, removed, 19, S("J"));
+            SetCartField(order, removed, 19, u"J"_s);
         }
         EXPECT_EQ(
-            CheckCartNumbersConsecutive(nullptr, S("001"), QString::number(order)), c.expected);
+            CheckCartNumbersConsecutive(nullptr, u"001"_s, QString::number(order)), c.expected);
         ++order;
     }
 }
@@ -202,13 +204,13 @@ TEST_F(CartRoutinesTest, CartNumbersMustRunOnWithoutGaps)
 TEST_F(CartRoutinesTest, CountsPrintedCartsAndCartsToPrint)
 {
     AddOrder(1);
-    AddLine(1, 1, { { 35, S("J") }, { 66, S("    1") } });
-    AddLine(1, 2, { { 35, S("N") }, { 66, S("    2") } });
-    AddCart(1, 1, 1, 1, { { 12, S("A") } });
+    AddLine(1, 1, { { 35, u"J"_s }, { 66, u"    1"_s } });
+    AddLine(1, 2, { { 35, u"N"_s }, { 66, u"    2"_s } });
+    AddCart(1, 1, 1, 1, { { 12, u"A"_s } });
     AddCart(1, 1, 2, 2);
-    AddCart(1, 2, 3, 3, { { 12, S("A") } }); // printed, at another location
+    AddCart(1, 2, 3, 3, { { 12, u"A"_s } }); // printed, at another location
     AddCart(1, 1, 4, 4);
-    AddCart(1, 9, 5, 5, { { 12, S("A") } }); // its line is gone
+    AddCart(1, 9, 5, 5, { { 12, u"A"_s } }); // its line is gone
     struct Case {
         bool boxSales, notGrouped, allLocations;
         int toPrint, printed;
@@ -222,7 +224,7 @@ TEST_F(CartRoutinesTest, CountsPrintedCartsAndCartsToPrint)
         SCOPED_TRACE(testing::Message() << c.boxSales << c.notGrouped << c.allLocations);
         TCartPrintCount count;
         ASSERT_TRUE(CountCartsToPrint(nullptr, nullptr, nullptr, count, c.boxSales, c.notGrouped,
-            c.allLocations, OrderKey(S("001"), S("1"))));
+            c.allLocations, OrderKey(u"001"_s, u"1"_s)));
         EXPECT_EQ(count.toPrint, c.toPrint);
         EXPECT_EQ(count.printed, c.printed);
     }
@@ -230,95 +232,95 @@ TEST_F(CartRoutinesTest, CountsPrintedCartsAndCartsToPrint)
 
 TEST_F(CartRoutinesTest, LetterStampsSendStatusAndLineQuestions)
 {
-    const QString key = OrderKey(S("001"), S("1"));
-    AddCart(1, 1, 1, 4, { { 7, S("     40") }, { 13, S("V") }, { 16, S("  1") } });
-    AddCart(1, 1, 2, 5, { { 7, S("     20") } });
-    AddCart(1, 2, 3, 6, { { 19, S("J") } });
-    ASSERT_TRUE(StampCartLetter(nullptr, key, S("2"), S("   500"), S("A"), S(" 3"), S("   501")));
-    EXPECT_EQ(Row(S("KARBEL"), { key, N(2, 3) }, { 9, 10, 12, 14 }), S("501|3|A|500"));
-    ASSERT_TRUE(SetCartSendStatus(nullptr, S("001"), S("1"), S("Z")));
-    EXPECT_EQ(Row(S("KARBEL"), { key, N(1, 3) }, { 13 }), S("Z"));
-    EXPECT_EQ(Row(S("KARBEL"), { key, N(2, 3) }, { 13 }), S(""));
-    ASSERT_TRUE(SetCartSendStatus(nullptr, S("001"), S("1"), S("V")));
-    EXPECT_EQ(Row(S("KARBEL"), { key, N(3, 3) }, { 13 }), S("V"));
+    const QString key = OrderKey(u"001"_s, u"1"_s);
+    AddCart(1, 1, 1, 4, { { 7, u"     40"_s }, { 13, u"V"_s }, { 16, u"  1"_s } });
+    AddCart(1, 1, 2, 5, { { 7, u"     20"_s } });
+    AddCart(1, 2, 3, 6, { { 19, u"J"_s } });
+    ASSERT_TRUE(StampCartLetter(nullptr, key, u"2"_s, u"   500"_s, u"A"_s, u" 3"_s, u"   501"_s));
+    EXPECT_EQ(Row(u"KARBEL"_s, { key, N(2, 3) }, { 9, 10, 12, 14 }), u"501|3|A|500"_s);
+    ASSERT_TRUE(SetCartSendStatus(nullptr, u"001"_s, u"1"_s, u"Z"_s));
+    EXPECT_EQ(Row(u"KARBEL"_s, { key, N(1, 3) }, { 13 }), u"Z"_s);
+    EXPECT_EQ(Row(u"KARBEL"_s, { key, N(2, 3) }, { 13 }), u""_s);
+    ASSERT_TRUE(SetCartSendStatus(nullptr, u"001"_s, u"1"_s, u"V"_s));
+    EXPECT_EQ(Row(u"KARBEL"_s, { key, N(3, 3) }, { 13 }), u"V"_s);
 
     QStringList numbers;
-    EXPECT_TRUE(ListCartNumbers(nullptr, nullptr, key, numbers, S("1")));
-    EXPECT_EQ(numbers, QStringList({ S("[4]-(40)"), S("[5]-(20)") }));
-    EXPECT_TRUE(ListCartNumbers(nullptr, nullptr, key, numbers, S("2")));
+    EXPECT_TRUE(ListCartNumbers(nullptr, nullptr, key, numbers, u"1"_s));
+    EXPECT_EQ(numbers, QStringList({ u"[4]-(40)"_s, u"[5]-(20)"_s }));
+    EXPECT_TRUE(ListCartNumbers(nullptr, nullptr, key, numbers, u"2"_s));
     EXPECT_TRUE(numbers.isEmpty()); // its one cart is removed
-    EXPECT_FALSE(ListCartNumbers(nullptr, nullptr, key, numbers, S("3")));
-    EXPECT_EQ(GetCartOrderLineNumber(nullptr, key, S("3")), N(2, 3));
-    EXPECT_EQ(GetCartOrderLineNumber(nullptr, key, S("9")), QString());
-    EXPECT_FALSE(AllCartsOfLineScanned(nullptr, nullptr, key, S("1")));
-    EXPECT_TRUE(AllCartsOfLineScanned(nullptr, nullptr, key, S("2")));
+    EXPECT_FALSE(ListCartNumbers(nullptr, nullptr, key, numbers, u"3"_s));
+    EXPECT_EQ(GetCartOrderLineNumber(nullptr, key, u"3"_s), N(2, 3));
+    EXPECT_EQ(GetCartOrderLineNumber(nullptr, key, u"9"_s), QString());
+    EXPECT_FALSE(AllCartsOfLineScanned(nullptr, nullptr, key, u"1"_s));
+    EXPECT_TRUE(AllCartsOfLineScanned(nullptr, nullptr, key, u"2"_s));
 }
 
 TEST_F(CartRoutinesTest, ResetClearsTheLetterGroupOfTheLineWithinTheOrder)
 {
-    const QString key = OrderKey(S("001"), S("1"));
-    const std::map<int, QString> letter { { 9, S("   501") }, { 10, S(" 1") }, { 12, S("A") },
-        { 13, S("V") }, { 14, S("   500") }, { 22, S("   700") } };
+    const QString key = OrderKey(u"001"_s, u"1"_s);
+    const std::map<int, QString> letter { { 9, u"   501"_s }, { 10, u" 1"_s }, { 12, u"A"_s },
+        { 13, u"V"_s }, { 14, u"   500"_s }, { 22, u"   700"_s } };
     AddCart(1, 1, 1, 1, letter);
     AddCart(1, 2, 2, 2, letter); // same letter group, another line
     AddCart(1, 3, 3, 3, letter); // another group
-    SetCartField(1, 3, 14, S("   600"));
+    SetCartField(1, 3, 14, u"   600"_s);
     AddCart(1, 4, 4, 4, letter);
-    SetCartField(1, 4, 14, S("   600"));
+    SetCartField(1, 4, 14, u"   600"_s);
     AddCart(2, 1, 1, 1, letter); // another order in group 500
-    const std::vector<TCartLetterReset> listed { { S("3"), 1 }, { S("4"), 2 } };
-    ASSERT_TRUE(ResetCartLetterData(nullptr, nullptr, key, &listed, true, S("1")));
+    const std::vector<TCartLetterReset> listed { { u"3"_s, 1 }, { u"4"_s, 2 } };
+    ASSERT_TRUE(ResetCartLetterData(nullptr, nullptr, key, &listed, true, u"1"_s));
     const auto fields = { 9, 10, 12, 13, 14, 22 };
-    EXPECT_EQ(Row(S("KARBEL"), { key, N(1, 3) }, fields), S("|||||"));
-    EXPECT_EQ(Row(S("KARBEL"), { key, N(2, 3) }, fields), S("|||||"));
-    EXPECT_EQ(Row(S("KARBEL"), { key, N(3, 3) }, fields), S("|||||"));
-    EXPECT_EQ(Row(S("KARBEL"), { key, N(4, 3) }, fields), S("501|1|A||600|700"));
+    EXPECT_EQ(Row(u"KARBEL"_s, { key, N(1, 3) }, fields), u"|||||"_s);
+    EXPECT_EQ(Row(u"KARBEL"_s, { key, N(2, 3) }, fields), u"|||||"_s);
+    EXPECT_EQ(Row(u"KARBEL"_s, { key, N(3, 3) }, fields), u"|||||"_s);
+    EXPECT_EQ(Row(u"KARBEL"_s, { key, N(4, 3) }, fields), u"501|1|A||600|700"_s);
     EXPECT_EQ(
-        Row(S("KARBEL"), { OrderKey(S("001"), S("2")), N(1, 3) }, fields), S("501|1|A|V|500|700"));
+        Row(u"KARBEL"_s, { OrderKey(u"001"_s, u"2"_s), N(1, 3) }, fields), u"501|1|A|V|500|700"_s);
 }
 
 TEST_F(CartRoutinesTest, LetterQuestionsOfLinesAndOrders)
 {
-    const QString key = OrderKey(S("001"), S("1"));
+    const QString key = OrderKey(u"001"_s, u"1"_s);
     AddCart(1, 1, 1, 7,
-        { { 8, S("  5") }, { 9, S("   501") }, { 10, S(" 1") }, { 12, S("A") }, { 13, S("V") },
-            { 14, S("   500") } });
+        { { 8, u"  5"_s }, { 9, u"   501"_s }, { 10, u" 1"_s }, { 12, u"A"_s }, { 13, u"V"_s },
+            { 14, u"   500"_s } });
     AddCart(1, 1, 2, 5,
-        { { 8, S("  2") }, { 9, S("   501") }, { 10, S(" 2") }, { 12, S("A") },
-            { 14, S("   500") } });
+        { { 8, u"  2"_s }, { 9, u"   501"_s }, { 10, u" 2"_s }, { 12, u"A"_s },
+            { 14, u"   500"_s } });
     AddCart(1, 1, 3, 6,
-        { { 8, S("  4") }, { 9, S("   502") }, { 10, S(" 1") }, { 13, S("Z") }, { 16, S("  1") },
-            { 7, S("      9") } });
-    AddCart(1, 1, 4, 8, { { 8, S("  9") }, { 9, S("   501") }, { 10, S(" 1") }, { 19, S("J") } });
+        { { 8, u"  4"_s }, { 9, u"   502"_s }, { 10, u" 1"_s }, { 13, u"Z"_s }, { 16, u"  1"_s },
+            { 7, u"      9"_s } });
+    AddCart(1, 1, 4, 8, { { 8, u"  9"_s }, { 9, u"   501"_s }, { 10, u" 1"_s }, { 19, u"J"_s } });
     QStringList versions, numbers;
-    ASSERT_TRUE(ListLettersOfOrderLine(nullptr, key, versions, numbers, S("1")));
-    EXPECT_EQ(numbers, QStringList({ S("   501"), S("   501"), S("   502") }));
-    EXPECT_EQ(versions, QStringList({ S(" 1"), S(" 2"), S(" 1") }));
+    ASSERT_TRUE(ListLettersOfOrderLine(nullptr, key, versions, numbers, u"1"_s));
+    EXPECT_EQ(numbers, QStringList({ u"   501"_s, u"   501"_s, u"   502"_s }));
+    EXPECT_EQ(versions, QStringList({ u" 1"_s, u" 2"_s, u" 1"_s }));
     QStringList carts;
-    ASSERT_TRUE(ListCartsOfLetter(nullptr, key, S("1"), carts, S(""), S("501")));
-    EXPECT_EQ(carts, QStringList({ S("001   501 1"), S("001   501 2") }));
-    ASSERT_TRUE(ListCartsOfLetter(nullptr, key, S("1"), carts, S("2"), S("501")));
-    EXPECT_EQ(carts, QStringList({ S("001   501 2") }));
+    ASSERT_TRUE(ListCartsOfLetter(nullptr, key, u"1"_s, carts, u""_s, u"501"_s));
+    EXPECT_EQ(carts, QStringList({ u"001   501 1"_s, u"001   501 2"_s }));
+    ASSERT_TRUE(ListCartsOfLetter(nullptr, key, u"1"_s, carts, u"2"_s, u"501"_s));
+    EXPECT_EQ(carts, QStringList({ u"001   501 2"_s }));
     QStringList changed;
     ASSERT_TRUE(CollectChangedCartLetterNumbers(nullptr, nullptr, key, changed));
-    EXPECT_EQ(changed, QStringList({ S("   500") + key }));
-    EXPECT_EQ(GetLineMainLetterNumber(nullptr, key, S("1")), S("   501")); // cart 5 first
+    EXPECT_EQ(changed, QStringList({ u"   500"_s + key }));
+    EXPECT_EQ(GetLineMainLetterNumber(nullptr, key, u"1"_s), u"   501"_s); // cart 5 first
     QString version, number;
-    ASSERT_TRUE(GetLineLetterFromCarts(nullptr, nullptr, key, version, number, S("1")));
-    EXPECT_EQ(number + version, S("   501 2"));
-    EXPECT_FALSE(GetLineLetterFromCarts(nullptr, nullptr, key, version, number, S("9")));
-    EXPECT_EQ(CompanyOfLetterNumber(nullptr, S("502")), S("001"));
-    EXPECT_EQ(CompanyOfLetterNumber(nullptr, S("503")), QString());
+    ASSERT_TRUE(GetLineLetterFromCarts(nullptr, nullptr, key, version, number, u"1"_s));
+    EXPECT_EQ(number + version, u"   501 2"_s);
+    EXPECT_FALSE(GetLineLetterFromCarts(nullptr, nullptr, key, version, number, u"9"_s));
+    EXPECT_EQ(CompanyOfLetterNumber(nullptr, u"502"_s), u"001"_s);
+    EXPECT_EQ(CompanyOfLetterNumber(nullptr, u"503"_s), QString());
     QStringList group;
-    ASSERT_TRUE(ListLettersBelongingTo(nullptr, nullptr, S("500"), group, key));
-    EXPECT_EQ(group, QStringList({ S("   501") }));
+    ASSERT_TRUE(ListLettersBelongingTo(nullptr, nullptr, u"500"_s, group, key));
+    EXPECT_EQ(group, QStringList({ u"   501"_s }));
     double sum = 0;
-    ASSERT_TRUE(SumLayersAbove(nullptr, nullptr, key, sum, 3, S("1")));
+    ASSERT_TRUE(SumLayersAbove(nullptr, nullptr, key, sum, 3, u"1"_s));
     EXPECT_DOUBLE_EQ(sum, 3); // 5 and 4 above 3; the removed cart's 9 does not count
-    ASSERT_TRUE(SumLayersAboveForLetterGroup(nullptr, nullptr, S("500"), sum, 1, key));
+    ASSERT_TRUE(SumLayersAboveForLetterGroup(nullptr, nullptr, u"500"_s, sum, 1, key));
     EXPECT_DOUBLE_EQ(sum, 5);
     TCartSelectionSums sums;
-    ASSERT_TRUE(SumCartsOfSelection(nullptr, key, { S("6"), S("7") }, sums));
+    ASSERT_TRUE(SumCartsOfSelection(nullptr, key, { u"6"_s, u"7"_s }, sums));
     EXPECT_EQ(sums.count, 2);
     EXPECT_DOUBLE_EQ(sums.packages, 9); // cart 7 is printed and never scanned
     EXPECT_DOUBLE_EQ(sums.layers, 4);
@@ -326,9 +328,9 @@ TEST_F(CartRoutinesTest, LetterQuestionsOfLinesAndOrders)
 
 TEST_F(CartRoutinesTest, LetterFindsItsLineWithinSixtyDaysOfTheAuctionDate)
 {
-    AddOrder(1, { { 13, S("FH    N") }, { 19, S("01-03-26") } });
-    AddLine(1, 1, { { 26, S("P") } });
-    AddCart(1, 1, 1, 1, { { 9, S("   501") }, { 10, S(" 1") } });
+    AddOrder(1, { { 13, u"FH    N"_s }, { 19, u"01-03-26"_s } });
+    AddLine(1, 1, { { 26, u"P"_s } });
+    AddCart(1, 1, 1, 1, { { 9, u"   501"_s }, { 10, u" 1"_s } });
     struct Case {
         const char *date;
         const char *centre;
@@ -338,11 +340,11 @@ TEST_F(CartRoutinesTest, LetterFindsItsLineWithinSixtyDaysOfTheAuctionDate)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.date);
         QStringList line, order;
-        EXPECT_EQ(FindOrderLinesOfLetter(nullptr, nullptr, nullptr, line, order, S(" 1"), S("501"),
-                      S(c.centre), S(c.date), nullptr),
+        EXPECT_EQ(FindOrderLinesOfLetter(nullptr, nullptr, nullptr, line, order, u" 1"_s, u"501"_s,
+                      QString::fromUtf8(c.centre), QString::fromUtf8(c.date), nullptr),
             c.found);
-        EXPECT_EQ(line.value(26).trimmed(), c.found ? S("P") : QString());
-        EXPECT_EQ(order.value(13).trimmed(), c.found ? S("FH    N") : QString());
+        EXPECT_EQ(line.value(26).trimmed(), c.found ? u"P"_s : QString());
+        EXPECT_EQ(order.value(13).trimmed(), c.found ? u"FH    N"_s : QString());
     }
 }
 

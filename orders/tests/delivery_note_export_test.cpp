@@ -6,6 +6,8 @@
 
 #include <sys/file.h>
 
+using namespace Qt::StringLiterals;
+
 namespace orders_test {
 namespace {
 
@@ -14,41 +16,41 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        m_folder = m_dir.Root() + S("/uitwisseling");
+        m_folder = m_dir.Root() + u"/uitwisseling"_s;
         ASSERT_TRUE(QDir().mkpath(m_folder));
-        auto company = Open(S("BEDRF"));
-        const QString key[1] = { S("001") };
+        auto company = Open(u"BEDRF"_s);
+        const QString key[1] = { u"001"_s };
         ASSERT_TRUE(company->FindKeyFields(key, TKeyFields { 1, 1 }));
         company->EditWithRetry(2000);
         company->SetFieldText(67, m_folder);
         company->Post();
 
         AddOrder(5,
-            { { 4, S("    12") }, { 8, S("ADM1") }, { 13, S("VRM   2") }, { 14, S("KLK") },
-                { 20, S("20261201") }, { 21, S("20261202") }, { 22, S("20261203") },
-                { 35, S("001") }, { 72, S("    40") }, { 73, S("AV7") } });
-        Add(S("PROD"), { { 1, S("  12345") }, { 2, S("123456") } });
-        Add(S("VBNSCD"), { { 1, S("123456") }, { 2, S("S20") }, { 3, S("1") }, { 4, S(" 1") } });
-        Add(S("VBNSCD"), { { 1, S("123456") }, { 2, S("L11") }, { 3, S("2") }, { 4, S(" 3") } });
+            { { 4, u"    12"_s }, { 8, u"ADM1"_s }, { 13, u"VRM   2"_s }, { 14, u"KLK"_s },
+                { 20, u"20261201"_s }, { 21, u"20261202"_s }, { 22, u"20261203"_s },
+                { 35, u"001"_s }, { 72, u"    40"_s }, { 73, u"AV7"_s } });
+        Add(u"PROD"_s, { { 1, u"  12345"_s }, { 2, u"123456"_s } });
+        Add(u"VBNSCD"_s, { { 1, u"123456"_s }, { 2, u"S20"_s }, { 3, u"1"_s }, { 4, u" 1"_s } });
+        Add(u"VBNSCD"_s, { { 1, u"123456"_s }, { 2, u"L11"_s }, { 3, u"2"_s }, { 4, u" 3"_s } });
         AddLine(5, 1,
-            { { 4, S("  2") }, { 6, S("   12345") }, { 10, S("575") }, { 11, S("  10") },
-                { 12, S("     20") }, { 14, S("RC1") }, { 15, S("   0.250") }, { 19, S("     4") },
-                { 21, S("  5") }, { 22, S("  8") }, { 26, S("P") }, { 29, S("123456") },
-                { 30, S("01") }, { 32, S("202612011230") }, { 34, S("G1") }, { 35, S("J") },
-                { 36, S("A1") }, { 38, S("   4") }, { 39, S("  1") }, { 56, S(" 1") },
-                { 57, S("V") }, { 68, S("    77") }, { 81, S("1234567") } });
-        AddLine(5, 2, { { 4, S("  1") }, { 9, S("Tekstregel") }, { 26, S("T") } });
-        const QString key5 = OrderKey(S("001"), S("5"));
+            { { 4, u"  2"_s }, { 6, u"   12345"_s }, { 10, u"575"_s }, { 11, u"  10"_s },
+                { 12, u"     20"_s }, { 14, u"RC1"_s }, { 15, u"   0.250"_s }, { 19, u"     4"_s },
+                { 21, u"  5"_s }, { 22, u"  8"_s }, { 26, u"P"_s }, { 29, u"123456"_s },
+                { 30, u"01"_s }, { 32, u"202612011230"_s }, { 34, u"G1"_s }, { 35, u"J"_s },
+                { 36, u"A1"_s }, { 38, u"   4"_s }, { 39, u"  1"_s }, { 56, u" 1"_s },
+                { 57, u"V"_s }, { 68, u"    77"_s }, { 81, u"1234567"_s } });
+        AddLine(5, 2, { { 4, u"  1"_s }, { 9, u"Tekstregel"_s }, { 26, u"T"_s } });
+        const QString key5 = OrderKey(u"001"_s, u"5"_s);
         for (const auto &[code, value] :
             std::initializer_list<std::pair<const char *, const char *>> { { "S20", "060" },
                 { "L11", "Ro" }, { "K01", "K1" }, { "P01", "  x" }, { "P03", "Z" } }) {
-            Add(S("ORDSORT"),
-                { { 1, key5 }, { 2, N(5, 6) }, { 3, N(1, 3) }, { 4, S(code) }, { 5, S(value) } });
+            Add(u"ORDSORT"_s,
+                { { 1, key5 }, { 2, N(5, 6) }, { 3, N(1, 3) }, { 4, QString::fromUtf8(code) }, { 5, QString::fromUtf8(value) } });
         }
     }
     std::string FileBytes() const
     {
-        QFile file(m_folder + S("/AANVOERBRIEVEN.TXT"));
+        QFile file(m_folder + u"/AANVOERBRIEVEN.TXT"_s);
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "<none>";
     }
 
@@ -80,47 +82,47 @@ TEST_F(DeliveryNoteExportTest, LineRecordsOfEveryKindByteForByte)
     ASSERT_EQ(sizeof(kLine1) - 3, std::size_t(kDeliveryNoteLineRecordLength));
     ASSERT_EQ(sizeof(kLine2) - 3, std::size_t(kDeliveryNoteLineRecordLength));
     ASSERT_TRUE(ExportDeliveryNotesFile(
-        nullptr, { OrderKey(S("001"), S("5")), OrderKey(S("001"), S("99")) }));
+        nullptr, { OrderKey(u"001"_s, u"5"_s), OrderKey(u"001"_s, u"99"_s) }));
     EXPECT_EQ(FileBytes(), std::string(kLine1) + kLine2);
     // A second export appends the same records again.
-    ASSERT_TRUE(ExportDeliveryNotesFile(nullptr, { OrderKey(S("001"), S("5")) }));
+    ASSERT_TRUE(ExportDeliveryNotesFile(nullptr, { OrderKey(u"001"_s, u"5"_s) }));
     EXPECT_EQ(FileBytes(), std::string(kLine1) + kLine2 + kLine1 + kLine2);
 }
 
 TEST_F(DeliveryNoteExportTest, DeleteRecordCarriesTheLinePosition)
 {
     ASSERT_EQ(sizeof(kDelete1) - 3, std::size_t(kDeliveryNoteDeleteRecordLength));
-    EXPECT_TRUE(WriteDeliveryNoteDeleteRecord(nullptr, S("001"), S("5"), S("1")));
-    EXPECT_FALSE(WriteDeliveryNoteDeleteRecord(nullptr, S("001"), S("6"), S("1")));
-    EXPECT_FALSE(WriteDeliveryNoteDeleteRecord(nullptr, S("001"), S("5"), S("9")));
+    EXPECT_TRUE(WriteDeliveryNoteDeleteRecord(nullptr, u"001"_s, u"5"_s, u"1"_s));
+    EXPECT_FALSE(WriteDeliveryNoteDeleteRecord(nullptr, u"001"_s, u"6"_s, u"1"_s));
+    EXPECT_FALSE(WriteDeliveryNoteDeleteRecord(nullptr, u"001"_s, u"5"_s, u"9"_s));
     EXPECT_EQ(FileBytes(), std::string(kDelete1));
 }
 
 TEST_F(DeliveryNoteExportTest, ExistingRecordsOfAnotherWriterStay)
 {
     {
-        QFile file(m_folder + S("/aanvoerbrieven.txt"));
+        QFile file(m_folder + u"/aanvoerbrieven.txt"_s);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("eerder\r\n");
     }
-    ASSERT_TRUE(WriteDeliveryNoteDeleteRecord(nullptr, S("001"), S("5"), S("1")));
-    QFile file(m_folder + S("/aanvoerbrieven.txt"));
+    ASSERT_TRUE(WriteDeliveryNoteDeleteRecord(nullptr, u"001"_s, u"5"_s, u"1"_s));
+    QFile file(m_folder + u"/aanvoerbrieven.txt"_s);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("eerder\r\n") + QByteArray(kDelete1));
-    EXPECT_FALSE(QFile::exists(m_folder + S("/AANVOERBRIEVEN.TXT")));
+    EXPECT_FALSE(QFile::exists(m_folder + u"/AANVOERBRIEVEN.TXT"_s));
 }
 
 TEST_F(DeliveryNoteExportTest, FileHeldByAnotherWriterIsTriedThreeTimesThenLeftAlone)
 {
-    QFile other(m_folder + S("/AANVOERBRIEVEN.TXT"));
+    QFile other(m_folder + u"/AANVOERBRIEVEN.TXT"_s);
     ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Append));
     ASSERT_EQ(::flock(other.handle(), LOCK_EX | LOCK_NB), 0);
     int pauses = 0;
     DeliveryNoteExportInternal::SetPauseBetweenAttempts([&] { ++pauses; });
-    EXPECT_FALSE(WriteDeliveryNoteDeleteRecord(nullptr, S("001"), S("5"), S("1")));
+    EXPECT_FALSE(WriteDeliveryNoteDeleteRecord(nullptr, u"001"_s, u"5"_s, u"1"_s));
     DeliveryNoteExportInternal::SetPauseBetweenAttempts({});
     EXPECT_EQ(pauses, 2);
-    EXPECT_TRUE(Logged().join(S("\n")).contains(S("kan niet geopend worden")));
+    EXPECT_TRUE(Logged().join(u"\n"_s).contains(u"kan niet geopend worden"_s));
     ::flock(other.handle(), LOCK_UN);
     other.close();
     EXPECT_EQ(FileBytes(), std::string());
@@ -128,14 +130,14 @@ TEST_F(DeliveryNoteExportTest, FileHeldByAnotherWriterIsTriedThreeTimesThenLeftA
 
 TEST_F(DeliveryNoteExportTest, BlankFolderWritesNothing)
 {
-    auto company = Open(S("BEDRF"));
-    const QString key[1] = { S("001") };
+    auto company = Open(u"BEDRF"_s);
+    const QString key[1] = { u"001"_s };
     ASSERT_TRUE(company->FindKeyFields(key, TKeyFields { 1, 1 }));
     company->EditWithRetry(2000);
     company->SetFieldText(67, QString());
     company->Post();
-    EXPECT_FALSE(ExportDeliveryNotesFile(nullptr, { OrderKey(S("001"), S("5")) }));
-    EXPECT_FALSE(QFile::exists(m_folder + S("/AANVOERBRIEVEN.TXT")));
+    EXPECT_FALSE(ExportDeliveryNotesFile(nullptr, { OrderKey(u"001"_s, u"5"_s) }));
+    EXPECT_FALSE(QFile::exists(m_folder + u"/AANVOERBRIEVEN.TXT"_s));
 }
 
 } // namespace

@@ -24,19 +24,19 @@ protected:
     {
         OrdersTest::SetUp();
         SetClockFunction([] { return QDateTime(QDate(2026, 12, 15), QTime(10, 30)); });
-        m_import = m_dir.Root() + S("/import");
-        m_exchange = m_dir.Root() + S("/uitwissel");
-        m_send = m_dir.Root() + S("/verzend");
+        m_import = m_dir.Root() + QStringLiteral("/import");
+        m_exchange = m_dir.Root() + QStringLiteral("/uitwissel");
+        m_send = m_dir.Root() + QStringLiteral("/verzend");
         for (const QString &folder : { m_import, m_exchange, m_send }) {
             QDir().mkpath(folder);
         }
-        auto companies = Open(S("BEDRF"));
+        auto companies = Open(QStringLiteral("BEDRF"));
         companies->SetIndexNr(0);
         companies->First();
         companies->Edit();
-        companies->SetFieldText(92, m_import + S("/"));
-        companies->SetFieldText(67, m_exchange + S("/"));
-        companies->SetFieldText(17, m_send + S("/"));
+        companies->SetFieldText(92, m_import + QStringLiteral("/"));
+        companies->SetFieldText(67, m_exchange + QStringLiteral("/"));
+        companies->SetFieldText(17, m_send + QStringLiteral("/"));
         companies->Post();
     }
     void TearDown() override
@@ -66,19 +66,19 @@ protected:
     }
     QStringList ErrorLines()
     {
-        QFile file(m_exchange + S("/IMPORTFOUTEN.TXT"));
+        QFile file(m_exchange + QStringLiteral("/IMPORTFOUTEN.TXT"));
         if (!file.open(QIODevice::ReadOnly)) {
             return {};
         }
         QStringDecoder decoder("windows-1252");
-        QStringList lines = QString(decoder(file.readAll())).split(S("\r\n"));
+        QStringList lines = QString(decoder(file.readAll())).split(QStringLiteral("\r\n"));
         lines.removeAll(QString());
         return lines;
     }
     // An error line as the run of 15-12-2026 10:30 writes it.
     static QString ErrorLine(const QString &tag, const QString &reason, const QString &record)
     {
-        return tag.leftJustified(13) + S("2026121510:30") + reason.leftJustified(30) + record;
+        return tag.leftJustified(13) + QStringLiteral("2026121510:30") + reason.leftJustified(30) + record;
     }
     // Log lines carry a time in front.
     bool Reported(const QString &text) const
@@ -94,7 +94,7 @@ protected:
     QString m_import;
     QString m_exchange;
     QString m_send;
-    TInvisibleBzg m_job { S("test"), 1 };
+    TInvisibleBzg m_job { QStringLiteral("test"), 1 };
 };
 
 } // namespace orders_test

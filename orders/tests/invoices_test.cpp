@@ -7,6 +7,8 @@
 
 #include "order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -22,21 +24,21 @@ TEST(InvoiceArithmetic, ClassesAndCents)
     } cases[] = { { "H", 0, 0, 0 }, { "L", 1, 1, 1 }, { "0", 2, 2, 2 }, { "N", 2, 0, 2 },
         { "", 2, 0, 2 }, { " l ", 1, 1, 1 } };
     for (const auto &c : cases) {
-        EXPECT_EQ(VatClassOfCode(S(c.code)), c.vat) << c.code;
-        EXPECT_EQ(PackagingTariffClass(S(c.code)), c.packaging) << c.code;
-        EXPECT_EQ(LevyTariffClass(S(c.code)), c.levy) << c.code;
+        EXPECT_EQ(VatClassOfCode(QString::fromUtf8(c.code)), c.vat) << c.code;
+        EXPECT_EQ(PackagingTariffClass(QString::fromUtf8(c.code)), c.packaging) << c.code;
+        EXPECT_EQ(LevyTariffClass(QString::fromUtf8(c.code)), c.levy) << c.code;
     }
 }
 
 TEST(InvoiceArithmetic, TwoAccountsInOneClassAreRoundedApart)
 {
     TInvoiceBuckets buckets;
-    const int first = buckets.SlotOfAccount(S("  8000"));
-    const int second = buckets.SlotOfAccount(S("8010"));
+    const int first = buckets.SlotOfAccount(u"  8000"_s);
+    const int second = buckets.SlotOfAccount(u"8010"_s);
     EXPECT_EQ(first, 4);
     EXPECT_EQ(second, 5);
-    EXPECT_EQ(buckets.SlotOfAccount(S("8000")), first);
-    EXPECT_EQ(buckets.SlotOfAccount(S("   ")), TInvoiceBuckets::kNoAccountSlot);
+    EXPECT_EQ(buckets.SlotOfAccount(u"8000"_s), first);
+    EXPECT_EQ(buckets.SlotOfAccount(u"   "_s), TInvoiceBuckets::kNoAccountSlot);
     // 21 % of 0.10 is 0.021 -> 0.02 twice; together 0.042 would give 0.04,
     // apart they give 0.04 as well, but 0.07 each gives 0.01 + 0.01.
     buckets.Add(0, first, 0.07);
@@ -53,7 +55,7 @@ TEST(InvoiceArithmetic, DiscountAndLevyOfAHundred)
     const double discount = Cents(100.0 * 0.02);
     const double net = Cents(100.0) - discount;
     buckets.Add(0, TInvoiceBuckets::kLevySlot, Cents(net * 0.005));
-    buckets.Add(0, buckets.SlotOfAccount(S("8000")), net);
+    buckets.Add(0, buckets.SlotOfAccount(u"8000"_s), net);
     EXPECT_DOUBLE_EQ(discount, 2.0);
     EXPECT_DOUBLE_EQ(buckets.LevyTotal(), 0.49);
     EXPECT_NEAR(buckets.Net(0), 98.49, 1e-9);
@@ -68,17 +70,17 @@ protected:
 
 TEST_F(InvoiceBookkeepingTest, NumbersComeFromTheCompanyCounterPaddedWithZeros)
 {
-    auto company = Open(S("BEDRF"));
+    auto company = Open(u"BEDRF"_s);
     company->First();
-    company->SetFieldAndPost(CompanyCounterField(S("FAK")), S("        57"));
+    company->SetFieldAndPost(CompanyCounterField(u"FAK"_s), u"        57"_s);
     company.reset();
-    EXPECT_EQ(TakeInvoiceNumber(nullptr, S("001")), S("00000057"));
-    EXPECT_EQ(TakeInvoiceNumber(nullptr, S("001")), S("00000058"));
-    EXPECT_TRUE(IsUnnumberedInvoice(S("        ")));
-    EXPECT_TRUE(IsUnnumberedInvoice(S("       0")));
-    EXPECT_FALSE(IsUnnumberedInvoice(S("00000057")));
+    EXPECT_EQ(TakeInvoiceNumber(nullptr, u"001"_s), u"00000057"_s);
+    EXPECT_EQ(TakeInvoiceNumber(nullptr, u"001"_s), u"00000058"_s);
+    EXPECT_TRUE(IsUnnumberedInvoice(u"        "_s));
+    EXPECT_TRUE(IsUnnumberedInvoice(u"       0"_s));
+    EXPECT_FALSE(IsUnnumberedInvoice(u"00000057"_s));
     // No company: no number.
-    EXPECT_TRUE(TakeInvoiceNumber(nullptr, S("009")).isEmpty());
+    EXPECT_TRUE(TakeInvoiceNumber(nullptr, u"009"_s).isEmpty());
 }
 
 TEST_F(InvoiceBookkeepingTest, TheDateQuestionIsPutOnlyWhenStartedOnAnotherDay)
@@ -95,37 +97,37 @@ TEST_F(InvoiceBookkeepingTest, TheDateQuestionIsPutOnlyWhenStartedOnAnotherDay)
     const auto asked = Shown().ShownOf(TShownItem::What::Question);
     ASSERT_EQ(asked.size(), 3u);
     const TChoiceRequest &question = asked[0].question;
-    EXPECT_EQ(question.caption, S("Factuurdatum..."));
-    EXPECT_EQ(question.question, S("Welke datum wilt u gebruiken als Factuurdatum?"));
-    EXPECT_EQ(question.firstCaption, S("14-12-26"));
-    EXPECT_EQ(question.secondCaption, S("15-12-26"));
+    EXPECT_EQ(question.caption, u"Factuurdatum..."_s);
+    EXPECT_EQ(question.question, u"Welke datum wilt u gebruiken als Factuurdatum?"_s);
+    EXPECT_EQ(question.firstCaption, u"14-12-26"_s);
+    EXPECT_EQ(question.secondCaption, u"15-12-26"_s);
     EXPECT_EQ(question.defaultButton, 2);
     EXPECT_EQ(
-        question.lines.value(0), S("Plonix Kweker is eerder gestart dan de huidige systeemdatum,"));
+        question.lines.value(0), u"Plonix Kweker is eerder gestart dan de huidige systeemdatum,"_s);
 }
 
 TEST_F(InvoiceBookkeepingTest, TheArchiveRecordIsOverwrittenByItsKey)
 {
-    Add(S("RELATIE"), { { 1, N(12, 6) }, { 2, S("BLOEM") } });
-    auto archive = Open(S("ARCFAK"));
-    auto relations = Open(S("RELATIE"));
-    TInvoiceArchiveTexts texts { S("001"), S("15-12-26"), S("20261215"), N(7, 6), S("00000057"),
-        N(12, 6), S("ref") };
-    WriteInvoiceArchive(*archive, relations.get(), texts, { S("eerste"), S("tweede") });
-    WriteInvoiceArchive(*archive, relations.get(), texts, { S("opnieuw") });
+    Add(u"RELATIE"_s, { { 1, N(12, 6) }, { 2, u"BLOEM"_s } });
+    auto archive = Open(u"ARCFAK"_s);
+    auto relations = Open(u"RELATIE"_s);
+    TInvoiceArchiveTexts texts { u"001"_s, u"15-12-26"_s, u"20261215"_s, N(7, 6), u"00000057"_s,
+        N(12, 6), u"ref"_s };
+    WriteInvoiceArchive(*archive, relations.get(), texts, { u"eerste"_s, u"tweede"_s });
+    WriteInvoiceArchive(*archive, relations.get(), texts, { u"opnieuw"_s });
     archive->SetIndexNr(1);
     int records = 0;
     for (archive->First(); !archive->Eof(); archive->Next()) {
         ++records;
     }
     EXPECT_EQ(records, 1);
-    const QString key[3] = { S("001"), S("2026"), S("00000057") };
+    const QString key[3] = { u"001"_s, u"2026"_s, u"00000057"_s };
     ASSERT_TRUE(archive->FindKeyFields(key, TKeyFields { 3, 1, 2, 3 }));
     namespace af = invoice_archive_fields;
-    EXPECT_EQ(archive->GetFieldText(af::kScript), S("opnieuw"));
-    EXPECT_EQ(archive->GetFieldText(af::kSearchCode).trimmed(), S("BLOEM"));
-    EXPECT_EQ(archive->GetFieldText(af::kKind), S("O"));
-    EXPECT_EQ(archive->GetFieldPadded(af::kCompanyBuyerYear), S("001") + N(12, 6) + S("2026"));
+    EXPECT_EQ(archive->GetFieldText(af::kScript), u"opnieuw"_s);
+    EXPECT_EQ(archive->GetFieldText(af::kSearchCode).trimmed(), u"BLOEM"_s);
+    EXPECT_EQ(archive->GetFieldText(af::kKind), u"O"_s);
+    EXPECT_EQ(archive->GetFieldPadded(af::kCompanyBuyerYear), u"001"_s + N(12, 6) + u"2026"_s);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "orders/order_routines.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace orders_test {
 namespace {
 
@@ -20,7 +22,7 @@ protected:
                   m_jobs.push_back({ mode, answers });
                   return true;
               };
-        Add(S("INSTEL"), {});
+        Add(u"INSTEL"_s, {});
     }
     QStringList JobLetters() const
     {
@@ -32,32 +34,32 @@ protected:
     }
     double Stock(const char *product)
     {
-        auto prod = Open(S("PROD"));
-        const QString key[1] = { S(product) };
+        auto prod = Open(u"PROD"_s);
+        const QString key[1] = { QString::fromUtf8(product) };
         return prod->FindKeyFields(key, TKeyFields { 1, 1 }) ? prod->GetFieldNumber(27) : -1;
     }
     // Order 7 of two lines of one product and packaging, with their sort
     // characteristics and carts, and order 8 beside it.
     void AddOrderWithStock()
     {
-        Add(S("PROD"), { { 1, S("    100") }, { 27, S("      20") }, { 38, S("J") } });
-        Add(S("PROD"), { { 1, S("    900") }, { 27, S("       5") }, { 38, S("J") } });
-        Add(S("FUST"), { { 1, S("575 ") }, { 11, S("    900") } });
-        AddOrder(7, { { 14, S("KLK") } });
+        Add(u"PROD"_s, { { 1, u"    100"_s }, { 27, u"      20"_s }, { 38, u"J"_s } });
+        Add(u"PROD"_s, { { 1, u"    900"_s }, { 27, u"       5"_s }, { 38, u"J"_s } });
+        Add(u"FUST"_s, { { 1, u"575 "_s }, { 11, u"    900"_s } });
+        AddOrder(7, { { 14, u"KLK"_s } });
         AddLine(7, 1,
-            { { 6, S("     100") }, { 10, S("575") }, { 12, S("     10") }, { 13, S("     100") },
-                { 26, S("P") } });
+            { { 6, u"     100"_s }, { 10, u"575"_s }, { 12, u"     10"_s }, { 13, u"     100"_s },
+                { 26, u"P"_s } });
         AddLine(7, 2,
-            { { 6, S("     100") }, { 10, S("575") }, { 12, S("      5") }, { 13, S("      50") },
-                { 26, S("P") } });
+            { { 6, u"     100"_s }, { 10, u"575"_s }, { 12, u"      5"_s }, { 13, u"      50"_s },
+                { 26, u"P"_s } });
         AddOrder(8);
-        AddLine(8, 1, { { 26, S("P") } });
+        AddLine(8, 1, { { 26, u"P"_s } });
         for (int order : { 7, 8 }) {
-            Add(S("ORDSORT"),
-                { { 1, OrderKey(S("001"), QString::number(order)) }, { 3, N(1, 3) },
-                    { 4, S("S20") } });
-            Add(S("KARBEL"),
-                { { 1, OrderKey(S("001"), QString::number(order)) }, { 3, N(1, 3) },
+            Add(u"ORDSORT"_s,
+                { { 1, OrderKey(u"001"_s, QString::number(order)) }, { 3, N(1, 3) },
+                    { 4, u"S20"_s } });
+            Add(u"KARBEL"_s,
+                { { 1, OrderKey(u"001"_s, QString::number(order)) }, { 3, N(1, 3) },
                     { 4, N(1, 3) } });
         }
     }
@@ -67,37 +69,37 @@ protected:
 
 TEST_F(OrderCleanupTest, OneLetterStartsModeFourAListModeSix)
 {
-    const QString key = OrderKey(S("001"), S("7"));
-    EXPECT_TRUE(CreateOrderLineDeleteMessage(nullptr, S("123456"), key));
-    EXPECT_TRUE(CreateOrderLineDeleteMessage(nullptr, S("123456,123457"), key));
+    const QString key = OrderKey(u"001"_s, u"7"_s);
+    EXPECT_TRUE(CreateOrderLineDeleteMessage(nullptr, u"123456"_s, key));
+    EXPECT_TRUE(CreateOrderLineDeleteMessage(nullptr, u"123456,123457"_s, key));
     ASSERT_EQ(m_jobs.size(), 2u);
     EXPECT_EQ(m_jobs[0].mode, 4);
-    EXPECT_EQ(m_jobs[0].answers, QStringList({ S("123456"), key, QString() }));
+    EXPECT_EQ(m_jobs[0].answers, QStringList({ u"123456"_s, key, QString() }));
     EXPECT_EQ(m_jobs[1].mode, 6);
-    EXPECT_EQ(m_jobs[1].answers.value(0), S("123456,123457"));
+    EXPECT_EQ(m_jobs[1].answers.value(0), u"123456,123457"_s);
 }
 
 TEST_F(OrderCleanupTest, WithoutThePrintJobNothingPretendsToBeSent)
 {
     OrderNeighbourServices().startLetterDeleteJob = {};
-    EXPECT_FALSE(CreateOrderLineDeleteMessage(nullptr, S("123456"), OrderKey(S("001"), S("7"))));
-    EXPECT_TRUE(Logged().join(S("\n")).contains(S("niet ingebouwd")));
+    EXPECT_FALSE(CreateOrderLineDeleteMessage(nullptr, u"123456"_s, OrderKey(u"001"_s, u"7"_s)));
+    EXPECT_TRUE(Logged().join(u"\n"_s).contains(u"niet ingebouwd"_s));
 }
 
 TEST_F(OrderCleanupTest, SentProductLinesAndForDirectSalesLotLinesGetAMessage)
 {
     AddOrder(7);
     // Registration order differs from line order: messages follow registration.
-    AddLine(7, 1, { { 4, N(3, 3) }, { 26, S("P") }, { 29, S("   101") }, { 57, S("A") } });
-    AddLine(7, 2, { { 4, N(1, 3) }, { 26, S("L") }, { 29, S("   102") }, { 57, S("V") } });
-    AddLine(7, 3, { { 4, N(2, 3) }, { 26, S("P") }, { 29, S("   103") }, { 57, S("Z") } });
-    AddLine(7, 4, { { 4, N(4, 3) }, { 26, S("P") }, { 29, S("   104") } });
-    AddLine(7, 5, { { 4, N(5, 3) }, { 26, S("D") }, { 29, S("   105") }, { 57, S("V") } });
-    const QString key = OrderKey(S("001"), S("7"));
+    AddLine(7, 1, { { 4, N(3, 3) }, { 26, u"P"_s }, { 29, u"   101"_s }, { 57, u"A"_s } });
+    AddLine(7, 2, { { 4, N(1, 3) }, { 26, u"L"_s }, { 29, u"   102"_s }, { 57, u"V"_s } });
+    AddLine(7, 3, { { 4, N(2, 3) }, { 26, u"P"_s }, { 29, u"   103"_s }, { 57, u"Z"_s } });
+    AddLine(7, 4, { { 4, N(4, 3) }, { 26, u"P"_s }, { 29, u"   104"_s } });
+    AddLine(7, 5, { { 4, N(5, 3) }, { 26, u"D"_s }, { 29, u"   105"_s }, { 57, u"V"_s } });
+    const QString key = OrderKey(u"001"_s, u"7"_s);
     struct Case {
         bool lots;
         QStringList letters;
-    } cases[] = { { false, { S("103"), S("101") } }, { true, { S("102"), S("103"), S("101") } } };
+    } cases[] = { { false, { u"103"_s, u"101"_s } }, { true, { u"102"_s, u"103"_s, u"101"_s } } };
     for (const Case &c : cases) {
         m_jobs.clear();
         EXPECT_EQ(CreateOrderDeleteMessages(nullptr, nullptr, key, c.lots), c.letters.size());
@@ -108,41 +110,41 @@ TEST_F(OrderCleanupTest, SentProductLinesAndForDirectSalesLotLinesGetAMessage)
 TEST_F(OrderCleanupTest, DeletedOrderGivesItsStockBackAndLeavesNoDependentRecords)
 {
     AddOrderWithStock();
-    ASSERT_TRUE(ReverseOrderStockBookings(nullptr, S("001"), S("7"), S("KLK")));
+    ASSERT_TRUE(ReverseOrderStockBookings(nullptr, u"001"_s, u"7"_s, u"KLK"_s));
     EXPECT_DOUBLE_EQ(Stock("    100"), 170);
     EXPECT_DOUBLE_EQ(Stock("    900"), 20);
-    EXPECT_EQ(Count(S("ORDREG")), 1);
-    EXPECT_EQ(Count(S("ORDSORT")), 1);
-    EXPECT_EQ(Count(S("KARBEL")), 1);
-    EXPECT_EQ(LineRow(8, 1, { 26 }), S("P"));
+    EXPECT_EQ(Count(u"ORDREG"_s), 1);
+    EXPECT_EQ(Count(u"ORDSORT"_s), 1);
+    EXPECT_EQ(Count(u"KARBEL"_s), 1);
+    EXPECT_EQ(LineRow(8, 1, { 26 }), u"P"_s);
 }
 
 TEST_F(OrderCleanupTest, DeleteOrderHeaderRemovesTheOrderWithItsLines)
 {
     AddOrderWithStock();
     OrderNeighbourServices().reverseOrderStockBookings = ReverseOrderStockBookings;
-    ASSERT_TRUE(DeleteOrderHeader(nullptr, nullptr, S("001"), S("7")));
-    EXPECT_EQ(OrderRow(7, { 14 }), S("<none>"));
-    EXPECT_EQ(LineRow(7, 1, { 26 }), S("<none>"));
-    EXPECT_EQ(OrderRow(8, { 1 }), S("001"));
+    ASSERT_TRUE(DeleteOrderHeader(nullptr, nullptr, u"001"_s, u"7"_s));
+    EXPECT_EQ(OrderRow(7, { 14 }), u"<none>"_s);
+    EXPECT_EQ(LineRow(7, 1, { 26 }), u"<none>"_s);
+    EXPECT_EQ(OrderRow(8, { 1 }), u"001"_s);
 }
 
 TEST_F(OrderCleanupTest, StockHeldElsewhereKeepsTheOrderAndItsLines)
 {
     AddOrderWithStock();
     const int other = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(other, S("VOORRAAD"), kLockAcquire, false));
+    ASSERT_TRUE(LockTableItem(other, u"VOORRAAD"_s, kLockAcquire, false));
     OrderNeighbourServices().reverseOrderStockBookings = ReverseOrderStockBookings;
-    EXPECT_FALSE(DeleteOrderHeader(nullptr, nullptr, S("001"), S("7")));
-    LockTableItem(other, S("VOORRAAD"), kLockRelease, false);
+    EXPECT_FALSE(DeleteOrderHeader(nullptr, nullptr, u"001"_s, u"7"_s));
+    LockTableItem(other, u"VOORRAAD"_s, kLockRelease, false);
     EXPECT_DOUBLE_EQ(Stock("    100"), 20);
-    EXPECT_EQ(OrderRow(7, { 14 }), S("KLK"));
-    EXPECT_EQ(Count(S("ORDREG")), 3);
-    EXPECT_EQ(Count(S("KARBEL")), 2);
+    EXPECT_EQ(OrderRow(7, { 14 }), u"KLK"_s);
+    EXPECT_EQ(Count(u"ORDREG"_s), 3);
+    EXPECT_EQ(Count(u"KARBEL"_s), 2);
     // Done again once the stock is free: booked back once, not twice.
-    ASSERT_TRUE(DeleteOrderHeader(nullptr, nullptr, S("001"), S("7")));
+    ASSERT_TRUE(DeleteOrderHeader(nullptr, nullptr, u"001"_s, u"7"_s));
     EXPECT_DOUBLE_EQ(Stock("    100"), 170);
-    EXPECT_EQ(Count(S("ORDREG")), 1);
+    EXPECT_EQ(Count(u"ORDREG"_s), 1);
 }
 
 } // namespace

@@ -24,9 +24,9 @@
 #include <map>
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // The window's fields as a list, cut to the ORDER field widths as the
 // window's value boxes hold them.
@@ -73,9 +73,9 @@ protected:
         UnitGlobsInitialization();
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
-        CurrentLocationCode = S("1");
-        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
+        CurrentCompanyNumber = u"001"_s;
+        CurrentLocationCode = u"1"_s;
+        SetProgramLogFilePath(m_dir.Root() + u"/test.log"_s);
         SetTableMessageHandler([this](const TableMessage &message) { m_tableMessages.append(message.text); });
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
@@ -83,32 +83,32 @@ protected:
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
 
-        Add(S("INSTEL"), { { 30, S("FH    N") } });
-        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") }, { 10, S("    41") }, { 14, S("EUR") },
-                            { 66, S("6:00") }, { 117, S("14:30") }, { 93, S("FH-REF") } });
+        Add(u"INSTEL"_s, { { 30, u"FH    N"_s } });
+        Add(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s }, { 10, u"    41"_s }, { 14, u"EUR"_s },
+                            { 66, u"6:00"_s }, { 117, u"14:30"_s }, { 93, u"FH-REF"_s } });
         for (const auto &[auction, location, name] : { std::tuple { "FH    ", "N", "Naaldwijk" },
                  std::tuple { "FH    ", "A", "Aalsmeer" }, std::tuple { "FH    ", "B", "Bleiswijk" },
                  std::tuple { "FH    ", "K", "Boskoop" }, std::tuple { "VBA   ", "A", "VBA Aalsmeer" },
                  std::tuple { "VBA   ", "V", "Vleuten" } }) {
-            Add(S("LOCATIE"), { { 1, S(auction) }, { 2, S(location) }, { 3, S(name) }, { 21, S("J") } });
+            Add(u"LOCATIE"_s, { { 1, QString::fromUtf8(auction) }, { 2, QString::fromUtf8(location) }, { 3, QString::fromUtf8(name) }, { 21, u"J"_s } });
         }
         for (const char *method : { "KLK", "KLS", "BB1", "DV ", "FAC" }) {
-            Add(S("KEUZE"), { { 1, S("VERKWZFH") }, { 2, S(method) }, { 3, S("Verkoopwijze ") + S(method) } });
+            Add(u"KEUZE"_s, { { 1, u"VERKWZFH"_s }, { 2, QString::fromUtf8(method) }, { 3, u"Verkoopwijze "_s + QString::fromUtf8(method) } });
         }
-        Add(S("KEUZE"), { { 1, S("VERKWZVB") }, { 2, S("KLK") }, { 3, S("Klok VBA") } });
-        Add(S("KEUZE"), { { 1, S("KARTYPE ") }, { 2, S("001") }, { 3, S("Stapelwagen") }, { 4, S("STW") } });
-        Add(S("KEUZE"), { { 1, S("KARTYPE ") }, { 2, S("002") }, { 3, S("Deense kar") }, { 4, S("DK") } });
+        Add(u"KEUZE"_s, { { 1, u"VERKWZVB"_s }, { 2, u"KLK"_s }, { 3, u"Klok VBA"_s } });
+        Add(u"KEUZE"_s, { { 1, u"KARTYPE "_s }, { 2, u"001"_s }, { 3, u"Stapelwagen"_s }, { 4, u"STW"_s } });
+        Add(u"KEUZE"_s, { { 1, u"KARTYPE "_s }, { 2, u"002"_s }, { 3, u"Deense kar"_s }, { 4, u"DK"_s } });
         // Buyer 100 at FH with its defaults; 200 holds FH number 4711;
         // 300 holds VBA number 812; 400 is a transporter with remarks.
-        Add(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") }, { 14, S("USD") },
-                              { 17, S("FH    A") }, { 20, S("  1234") }, { 28, S("KLK") }, { 45, S("   400") },
-                              { 46, S("002") }, { 92, S("Ref Jansen") }, { 18, S("KP ") } });
-        Add(S("RELATIE"), { { 1, S("   200") }, { 2, S("PIET") }, { 3, S("Piet Planten") }, { 20, S("  4711") },
-                              { 18, S("KP ") } });
-        Add(S("RELATIE"), { { 1, S("   300") }, { 2, S("KLAAS") }, { 3, S("Klaas Kopen") }, { 21, S("   812") },
-                              { 18, S("KP ") } });
-        Add(S("RELATIE"), { { 1, S("   400") }, { 2, S("TRANS") }, { 3, S("Trans BV") }, { 33, S("J") },
-                              { 54, S("Laden aan de achterkant") } });
+        Add(u"RELATIE"_s, { { 1, u"   100"_s }, { 2, u"JANSEN"_s }, { 3, u"Jansen Bloemen"_s }, { 14, u"USD"_s },
+                              { 17, u"FH    A"_s }, { 20, u"  1234"_s }, { 28, u"KLK"_s }, { 45, u"   400"_s },
+                              { 46, u"002"_s }, { 92, u"Ref Jansen"_s }, { 18, u"KP "_s } });
+        Add(u"RELATIE"_s, { { 1, u"   200"_s }, { 2, u"PIET"_s }, { 3, u"Piet Planten"_s }, { 20, u"  4711"_s },
+                              { 18, u"KP "_s } });
+        Add(u"RELATIE"_s, { { 1, u"   300"_s }, { 2, u"KLAAS"_s }, { 3, u"Klaas Kopen"_s }, { 21, u"   812"_s },
+                              { 18, u"KP "_s } });
+        Add(u"RELATIE"_s, { { 1, u"   400"_s }, { 2, u"TRANS"_s }, { 3, u"Trans BV"_s }, { 33, u"J"_s },
+                              { 54, u"Laden aan de achterkant"_s } });
         OpenTables();
     }
     void TearDown() override
@@ -141,7 +141,7 @@ protected:
                 TTableSpec(TableIdRELMEMO), TTableSpec(TableIdLOCBDRBR), TTableSpec(TableIdBRFTYPE),
                 TTableSpec(TableIdRIT) },
             false, *m_tables))
-            << m_tableMessages.join(S("; ")).toStdString();
+            << m_tableMessages.join(u"; "_s).toStdString();
         m_view = std::make_unique<TListView>(m_tables->GetTable(TableIdORDER));
         m_rules = std::make_unique<TOrderHeaderRules>(nullptr, *m_view, *m_tables);
     }
@@ -149,10 +149,10 @@ protected:
     void StoreOrder(const QString &number, const std::map<int, QString> &fields)
     {
         std::map<int, QString> all = fields;
-        all[1] = S("001");
+        all[1] = u"001"_s;
         all[2] = number.rightJustified(6, QLatin1Char(' '));
-        all[39] = S("N");
-        Add(S("ORDER"), all);
+        all[39] = u"N"_s;
+        Add(u"ORDER"_s, all);
         OpenTables();
     }
     void Set(int field, const QString &text) { m_view->SetFieldText(field, text); }
@@ -195,301 +195,301 @@ TEST(OrderHeaderStatus, TheSendStatusTextsAndWhichLettersCountAsSent)
         { "X", false, "Status: Order is niet bevestigd", true, true },
     };
     for (const Case &c : cases) {
-        const auto status = order_header::SendStatusText(S(c.letter), c.acknowledgement);
-        EXPECT_EQ(status.text, S(c.text)) << c.letter;
+        const auto status = order_header::SendStatusText(QString::fromUtf8(c.letter), c.acknowledgement);
+        EXPECT_EQ(status.text, QString::fromUtf8(c.text)) << c.letter;
         EXPECT_EQ(status.colour == MakeColour(255, 0, 0), c.red) << c.letter;
-        EXPECT_EQ(order_header::IsSentStatus(S(c.letter)), c.sent) << c.letter;
+        EXPECT_EQ(order_header::IsSentStatus(QString::fromUtf8(c.letter)), c.sent) << c.letter;
     }
 }
 
 TEST(OrderHeaderStart, TheOrderOfTheStartText)
 {
-    EXPECT_EQ(order_header::OrderStartKey(S("001000123")), (QStringList { S("001"), S("   123") }));
-    EXPECT_EQ(order_header::OrderStartKey(S("002   45")), (QStringList { S("002"), S("    45") }));
-    EXPECT_EQ(order_header::OrderStartKey(S("0010001239999")), (QStringList { S("001"), S("   123") }));
+    EXPECT_EQ(order_header::OrderStartKey(u"001000123"_s), (QStringList { u"001"_s, u"   123"_s }));
+    EXPECT_EQ(order_header::OrderStartKey(u"002   45"_s), (QStringList { u"002"_s, u"    45"_s }));
+    EXPECT_EQ(order_header::OrderStartKey(u"0010001239999"_s), (QStringList { u"001"_s, u"   123"_s }));
 }
 
 TEST_F(OrderHeaderRulesTest, ABlankOrderNumberShowsTheCounterWithoutTakingIt)
 {
     const TFieldExitResult result = Exit(2, QString());
     EXPECT_TRUE(result.accepted);
-    EXPECT_EQ(Field(2), S("    41"));
-    EXPECT_EQ(Field(12), S("EUR"));
+    EXPECT_EQ(Field(2), u"    41"_s);
+    EXPECT_EQ(Field(12), u"EUR"_s);
     EXPECT_EQ(Field(17), TodayText(1));
     EXPECT_EQ(Field(20), TodayText(3));
-    EXPECT_EQ(Field(26), S("N"));
-    EXPECT_EQ(Field(39), S(" "));
-    EXPECT_EQ(Field(68), S("N"));
-    EXPECT_EQ(Field(83), S("001"));
-    EXPECT_EQ(Description(2), S("Status: Nieuw"));
+    EXPECT_EQ(Field(26), u"N"_s);
+    EXPECT_EQ(Field(39), u" "_s);
+    EXPECT_EQ(Field(68), u"N"_s);
+    EXPECT_EQ(Field(83), u"001"_s);
+    EXPECT_EQ(Description(2), u"Status: Nieuw"_s);
     // The counter still stands where it stood.
-    auto company = plonix::testing::OpenDataTable(S("BEDRF"));
-    EXPECT_EQ(company->GetFieldPadded(10).trimmed(), S("41"));
+    auto company = plonix::testing::OpenDataTable(u"BEDRF"_s);
+    EXPECT_EQ(company->GetFieldPadded(10).trimmed(), u"41"_s);
     // A text that is not a number is refused.
-    EXPECT_FALSE(Exit(2, S("abc")).accepted);
+    EXPECT_FALSE(Exit(2, u"abc"_s).accepted);
 }
 
 TEST_F(OrderHeaderRulesTest, AStoredOrderIsLoadedOnceAndKeepsWhatWasTyped)
 {
-    StoreOrder(S("7"), { { 4, S("   100") }, { 14, S("KLK") }, { 40, S("A") } });
-    EXPECT_TRUE(Exit(2, S("7")).accepted);
-    EXPECT_EQ(Field(2), S("     7"));
+    StoreOrder(u"7"_s, { { 4, u"   100"_s }, { 14, u"KLK"_s }, { 40, u"A"_s } });
+    EXPECT_TRUE(Exit(2, u"7"_s).accepted);
+    EXPECT_EQ(Field(2), u"     7"_s);
     EXPECT_EQ(m_view->loads, 1);
-    EXPECT_EQ(m_rules->Remembered().buyer, S("   100"));
-    EXPECT_EQ(Description(2), S("Status: Afgedrukt"));
-    Set(15, S("getypt"));
-    EXPECT_TRUE(Exit(2, S("7")).accepted);
+    EXPECT_EQ(m_rules->Remembered().buyer, u"   100"_s);
+    EXPECT_EQ(Description(2), u"Status: Afgedrukt"_s);
+    Set(15, u"getypt"_s);
+    EXPECT_TRUE(Exit(2, u"7"_s).accepted);
     EXPECT_EQ(m_view->loads, 1);
-    EXPECT_EQ(Field(15), S("getypt"));
+    EXPECT_EQ(Field(15), u"getypt"_s);
 }
 
 TEST_F(OrderHeaderRulesTest, OnlyASentOrderBecomesChangedAfterSending)
 {
     for (const char *letter : { "A", "V" }) {
-        StoreOrder(S(letter) == S("A") ? S("8") : S("9"),
-            { { 13, S("FH    N") }, { 18, S("01-12-26") }, { 40, S(letter) } });
-        Exit(2, S(letter) == S("A") ? S("8") : S("9"));
+        StoreOrder(QString::fromUtf8(letter) == u"A"_s ? u"8"_s : u"9"_s,
+            { { 13, u"FH    N"_s }, { 18, u"01-12-26"_s }, { 40, QString::fromUtf8(letter) } });
+        Exit(2, QString::fromUtf8(letter) == u"A"_s ? u"8"_s : u"9"_s);
         EXPECT_FALSE(m_rules->IsChangedAfterSending()) << letter;
-        Set(18, S("02-12-26"));
+        Set(18, u"02-12-26"_s);
         m_rules->FieldExit(15, order_header::kExitEnter);
-        EXPECT_EQ(Field(40).trimmed(), S(letter) == S("A") ? S("A") : S("Z")) << letter;
+        EXPECT_EQ(Field(40).trimmed(), QString::fromUtf8(letter) == u"A"_s ? u"A"_s : u"Z"_s) << letter;
     }
     // Once "Z", it stays so even when the change is undone.
-    Set(18, S("01-12-26"));
+    Set(18, u"01-12-26"_s);
     m_rules->FieldExit(15, order_header::kExitEnter);
-    EXPECT_EQ(Field(40), S("Z"));
-    EXPECT_EQ(Description(2), S("Status: Verzonden"));
+    EXPECT_EQ(Field(40), u"Z"_s);
+    EXPECT_EQ(Description(2), u"Status: Verzonden"_s);
 }
 
 TEST_F(OrderHeaderRulesTest, TheErrorAcknowledgementOfTheFirstRejectedLine)
 {
-    StoreOrder(S("12"), { { 40, S("X") } });
-    Add(S("ORDREG"), { { 1, S("001    12") }, { 3, S("  1") }, { 29, S("111111") }, { 56, S(" 1") }, { 57, S("B") } });
-    Add(S("ORDREG"), { { 1, S("001    12") }, { 3, S("  2") }, { 29, S("222222") }, { 56, S(" 2") }, { 57, S("X") } });
+    StoreOrder(u"12"_s, { { 40, u"X"_s } });
+    Add(u"ORDREG"_s, { { 1, u"001    12"_s }, { 3, u"  1"_s }, { 29, u"111111"_s }, { 56, u" 1"_s }, { 57, u"B"_s } });
+    Add(u"ORDREG"_s, { { 1, u"001    12"_s }, { 3, u"  2"_s }, { 29, u"222222"_s }, { 56, u" 2"_s }, { 57, u"X"_s } });
     OpenTables();
     QStringList asked;
     m_rules->SetAcknowledgementFinder([&](const QString &letter, const QString &version) {
-        asked.append(letter + S("/") + version);
-        return letter == S("222222");
+        asked.append(letter + u"/"_s + version);
+        return letter == u"222222"_s;
     });
-    Exit(2, S("12"));
-    EXPECT_EQ(Description(2), S("Status: Fout via Bevestiging ontvangen"));
+    Exit(2, u"12"_s);
+    EXPECT_EQ(Description(2), u"Status: Fout via Bevestiging ontvangen"_s);
     const TOrderSearch search = m_rules->FieldSearch(2, order_header::kSearchAcknowledgement, false);
     EXPECT_EQ(search.kind, TOrderSearch::Kind::Acknowledgement);
     EXPECT_TRUE(search.acknowledgementFound);
-    EXPECT_EQ(search.letterNumber, S("222222"));
-    EXPECT_EQ(search.letterVersion, S(" 2"));
-    EXPECT_TRUE(asked.contains(S("222222/ 2")));
+    EXPECT_EQ(search.letterNumber, u"222222"_s);
+    EXPECT_EQ(search.letterVersion, u" 2"_s);
+    EXPECT_TRUE(asked.contains(u"222222/ 2"_s));
     // Without a lookup nothing is found: the status says not confirmed.
     m_rules->SetAcknowledgementFinder({});
     m_rules->RefreshHeaderDescriptions();
-    EXPECT_EQ(Description(2), S("Status: Order is niet bevestigd"));
+    EXPECT_EQ(Description(2), u"Status: Order is niet bevestigd"_s);
 }
 
 TEST_F(OrderHeaderRulesTest, AuctionCodeChecks)
 {
     // Boskoop never; Vleuten only for an order stored before.
-    Set(39, S(" "));
-    EXPECT_FALSE(Exit(13, S("FH    K")).accepted);
-    EXPECT_FALSE(Exit(13, S("VBA   V")).accepted);
+    Set(39, u" "_s);
+    EXPECT_FALSE(Exit(13, u"FH    K"_s).accepted);
+    EXPECT_FALSE(Exit(13, u"VBA   V"_s).accepted);
     const QStringList texts = Shown().MessageTexts();
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_EQ(texts[0], S("Voor veiling Boskoop kan geen aanvoerbrief worden gemaakt."));
-    EXPECT_EQ(texts[1], S("Voor veiling Vleuten kan geen nieuwe aanvoerbrief meer worden gemaakt."));
-    Set(39, S("N"));
-    EXPECT_TRUE(Exit(13, S("VBA   V")).accepted);
+    EXPECT_EQ(texts[0], u"Voor veiling Boskoop kan geen aanvoerbrief worden gemaakt."_s);
+    EXPECT_EQ(texts[1], u"Voor veiling Vleuten kan geen nieuwe aanvoerbrief meer worden gemaakt."_s);
+    Set(39, u"N"_s);
+    EXPECT_TRUE(Exit(13, u"VBA   V"_s).accepted);
     // A known centre: its name, the company's reference, and the sales
     // method goes when the code changed.
-    Set(14, S("KLK"));
-    Set(4, S("   100"));
-    EXPECT_TRUE(Exit(13, S("FH    N")).accepted);
-    EXPECT_EQ(Description(13), S("FH Naaldwijk"));
-    EXPECT_EQ(Field(15).trimmed(), S("FH-REF"));
+    Set(14, u"KLK"_s);
+    Set(4, u"   100"_s);
+    EXPECT_TRUE(Exit(13, u"FH    N"_s).accepted);
+    EXPECT_EQ(Description(13), u"FH Naaldwijk"_s);
+    EXPECT_EQ(Field(15).trimmed(), u"FH-REF"_s);
     EXPECT_EQ(Field(14), QString());
-    EXPECT_EQ(Field(8), S("  1234"));
-    Set(14, S("KLK"));
-    EXPECT_TRUE(Exit(13, S("FH    N")).accepted);
-    EXPECT_EQ(Field(14), S("KLK")); // unchanged code keeps the method
-    EXPECT_FALSE(Exit(13, S("XX    Q")).accepted);
+    EXPECT_EQ(Field(8), u"  1234"_s);
+    Set(14, u"KLK"_s);
+    EXPECT_TRUE(Exit(13, u"FH    N"_s).accepted);
+    EXPECT_EQ(Field(14), u"KLK"_s); // unchanged code keeps the method
+    EXPECT_FALSE(Exit(13, u"XX    Q"_s).accepted);
 }
 
 TEST_F(OrderHeaderRulesTest, SalesMethodChecks)
 {
-    Set(13, S("FH    A"));
-    EXPECT_FALSE(Exit(14, S("KLS")).accepted);
-    EXPECT_EQ(Shown().MessageTexts().value(0), S("Klokservice is alleen toegestaan bij Venlo, Eelde en Bleiswijk"));
-    Set(13, S("FH    B"));
-    EXPECT_TRUE(Exit(14, S("KLS")).accepted);
+    Set(13, u"FH    A"_s);
+    EXPECT_FALSE(Exit(14, u"KLS"_s).accepted);
+    EXPECT_EQ(Shown().MessageTexts().value(0), u"Klokservice is alleen toegestaan bij Venlo, Eelde en Bleiswijk"_s);
+    Set(13, u"FH    B"_s);
+    EXPECT_TRUE(Exit(14, u"KLS"_s).accepted);
     Shown().Clear();
     // The stacking-trolley methods demand cart type 001.
-    Set(35, S("002"));
-    EXPECT_TRUE(Exit(14, S("DV ")).accepted);
-    EXPECT_EQ(Field(35), S("001"));
-    EXPECT_EQ(Shown().MessageTexts().value(0), S("Bij denenveilen moet in de order een stapelwagen ingevoerd zijn"));
-    EXPECT_FALSE(Exit(14, S("XYZ")).accepted);
+    Set(35, u"002"_s);
+    EXPECT_TRUE(Exit(14, u"DV "_s).accepted);
+    EXPECT_EQ(Field(35), u"001"_s);
+    EXPECT_EQ(Shown().MessageTexts().value(0), u"Bij denenveilen moet in de order een stapelwagen ingevoerd zijn"_s);
+    EXPECT_FALSE(Exit(14, u"XYZ"_s).accepted);
 }
 
 TEST_F(OrderHeaderRulesTest, AnAdministrationNumberFindsItsBuyerAndAuction)
 {
     // FH number of relation 200 on an order at VBA: buyer and auction move.
-    Set(4, S("   100"));
-    m_rules->Remembered().buyer = S("   100");
-    Set(13, S("VBA   A"));
-    Set(14, S("KLK"));
-    EXPECT_TRUE(Exit(8, S("4711")).accepted);
-    EXPECT_EQ(Field(4), S("   200"));
-    EXPECT_EQ(Field(13), S("FH    N"));
+    Set(4, u"   100"_s);
+    m_rules->Remembered().buyer = u"   100"_s;
+    Set(13, u"VBA   A"_s);
+    Set(14, u"KLK"_s);
+    EXPECT_TRUE(Exit(8, u"4711"_s).accepted);
+    EXPECT_EQ(Field(4), u"   200"_s);
+    EXPECT_EQ(Field(13), u"FH    N"_s);
     EXPECT_EQ(Field(14).trimmed(), QString());
-    EXPECT_EQ(Description(4), S("Piet Planten"));
+    EXPECT_EQ(Description(4), u"Piet Planten"_s);
     // A VBA number moves the order to VBA A and remembers that, so leaving
     // the auction field unchanged keeps the sales method.
-    EXPECT_TRUE(Exit(8, S("812")).accepted);
-    EXPECT_EQ(Field(4), S("   300"));
-    EXPECT_EQ(Field(13), S("VBA   A"));
-    EXPECT_EQ(m_rules->Remembered().auction, S("VBA   A"));
-    Set(14, S("KLK"));
-    EXPECT_TRUE(Exit(13, S("VBA   A")).accepted);
-    EXPECT_EQ(Field(14), S("KLK"));
+    EXPECT_TRUE(Exit(8, u"812"_s).accepted);
+    EXPECT_EQ(Field(4), u"   300"_s);
+    EXPECT_EQ(Field(13), u"VBA   A"_s);
+    EXPECT_EQ(m_rules->Remembered().auction, u"VBA   A"_s);
+    Set(14, u"KLK"_s);
+    EXPECT_TRUE(Exit(13, u"VBA   A"_s).accepted);
+    EXPECT_EQ(Field(14), u"KLK"_s);
     // The buyer's own number is taken as it is.
-    EXPECT_TRUE(Exit(8, S("812")).accepted);
-    EXPECT_EQ(Field(4), S("   300"));
+    EXPECT_TRUE(Exit(8, u"812"_s).accepted);
+    EXPECT_EQ(Field(4), u"   300"_s);
 }
 
 TEST_F(OrderHeaderRulesTest, ANewBuyerBringsItsDefaultsAndTheTransporterItsRemark)
 {
     Set(14, QString());
-    const TFieldExitResult result = Exit(4, S("100"));
+    const TFieldExitResult result = Exit(4, u"100"_s);
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.advance, 2);
-    EXPECT_EQ(Field(4), S("   100"));
-    EXPECT_EQ(Field(42).trimmed(), S("JANSEN"));
-    EXPECT_EQ(Field(15).trimmed(), S("Ref Jansen"));
-    EXPECT_EQ(Field(12), S("USD"));
-    EXPECT_EQ(Field(14), S("KLK"));
-    EXPECT_EQ(Field(13), S("FH    A"));
-    EXPECT_EQ(Field(8), S("  1234"));
-    EXPECT_EQ(Field(5), S("   400"));
-    EXPECT_EQ(Field(35), S("002"));
-    EXPECT_EQ(Description(35), S("Deense kar"));
-    EXPECT_EQ(Description(5), S("Trans BV"));
+    EXPECT_EQ(Field(4), u"   100"_s);
+    EXPECT_EQ(Field(42).trimmed(), u"JANSEN"_s);
+    EXPECT_EQ(Field(15).trimmed(), u"Ref Jansen"_s);
+    EXPECT_EQ(Field(12), u"USD"_s);
+    EXPECT_EQ(Field(14), u"KLK"_s);
+    EXPECT_EQ(Field(13), u"FH    A"_s);
+    EXPECT_EQ(Field(8), u"  1234"_s);
+    EXPECT_EQ(Field(5), u"   400"_s);
+    EXPECT_EQ(Field(35), u"002"_s);
+    EXPECT_EQ(Description(35), u"Deense kar"_s);
+    EXPECT_EQ(Description(5), u"Trans BV"_s);
     // The same buyer again changes nothing.
-    Set(15, S("eigen"));
-    EXPECT_EQ(Exit(4, S("   100")).advance, 1);
-    EXPECT_EQ(Field(15), S("eigen"));
-    EXPECT_FALSE(Exit(4, S("999")).accepted);
+    Set(15, u"eigen"_s);
+    EXPECT_EQ(Exit(4, u"   100"_s).advance, 1);
+    EXPECT_EQ(Field(15), u"eigen"_s);
+    EXPECT_FALSE(Exit(4, u"999"_s).accepted);
 
     // The transporter's loading remark: taken into an empty field, asked
     // over another text ("Nee" keeps the text).
-    EXPECT_TRUE(Exit(5, S("400")).accepted);
-    EXPECT_EQ(Field(50).trimmed(), S("Laden aan de achterkant"));
-    Set(50, S("eigen opmerking"));
+    EXPECT_TRUE(Exit(5, u"400"_s).accepted);
+    EXPECT_EQ(Field(50).trimmed(), u"Laden aan de achterkant"_s);
+    Set(50, u"eigen opmerking"_s);
     m_rules->Remembered().transporter1.clear();
     Shown().AddAnswers({ 2 });
-    EXPECT_TRUE(Exit(5, S("400")).accepted);
-    EXPECT_EQ(Field(50), S("eigen opmerking"));
+    EXPECT_TRUE(Exit(5, u"400"_s).accepted);
+    EXPECT_EQ(Field(50), u"eigen opmerking"_s);
     ASSERT_EQ(Shown().ShownOf(TShownItem::What::Question).size(), 1u);
-    EXPECT_FALSE(Exit(5, S("100")).accepted); // not a transporter
+    EXPECT_FALSE(Exit(5, u"100"_s).accepted); // not a transporter
 }
 
 TEST_F(OrderHeaderRulesTest, DeliveryDateRules)
 {
-    Set(20, S("20261201"));
-    Set(17, S("01-12-26"));
-    Set(14, S("BB1"));
-    Set(71, S("  3"));
-    Set(21, S("20261205"));
-    Set(18, S("05-12-26"));
-    EXPECT_TRUE(Exit(18, S("06-12-26")).accepted);
-    EXPECT_EQ(Field(21), S("20261206"));
+    Set(20, u"20261201"_s);
+    Set(17, u"01-12-26"_s);
+    Set(14, u"BB1"_s);
+    Set(71, u"  3"_s);
+    Set(21, u"20261205"_s);
+    Set(18, u"05-12-26"_s);
+    EXPECT_TRUE(Exit(18, u"06-12-26"_s).accepted);
+    EXPECT_EQ(Field(21), u"20261206"_s);
     EXPECT_EQ(Field(71), QString());
     EXPECT_EQ(Shown().MessageTexts().value(0),
-        S("Bij verandering van de Aanvoerdatum / Afleverdatum worden alle gekoppelde ritten losgekoppeld"));
-    EXPECT_EQ(Field(24), S("14:30")); // the BB order time for a mediation method
-    EXPECT_EQ(Field(19), S("06-12-26")); // the auction date follows
+        u"Bij verandering van de Aanvoerdatum / Afleverdatum worden alle gekoppelde ritten losgekoppeld"_s);
+    EXPECT_EQ(Field(24), u"14:30"_s); // the BB order time for a mediation method
+    EXPECT_EQ(Field(19), u"06-12-26"_s); // the auction date follows
     // Before the order date: refused without a message.
     Shown().Clear();
-    EXPECT_FALSE(Exit(18, S("30-11-26")).accepted);
+    EXPECT_FALSE(Exit(18, u"30-11-26"_s).accepted);
     EXPECT_TRUE(Shown().MessageTexts().isEmpty());
-    EXPECT_FALSE(Exit(18, S("31-02-26")).accepted);
+    EXPECT_FALSE(Exit(18, u"31-02-26"_s).accepted);
     EXPECT_EQ(Field(18).trimmed(), QString());
     // A trip of the delivery date, typed without its leading blanks.
-    Add(S("RIT"), { { 1, S("20261206") }, { 2, S("  7") } });
+    Add(u"RIT"_s, { { 1, u"20261206"_s }, { 2, u"  7"_s } });
     OpenTables();
-    Set(21, S("20261206"));
-    EXPECT_TRUE(Exit(71, S("7")).accepted);
-    EXPECT_EQ(Field(71), S("  7"));
-    EXPECT_FALSE(Exit(71, S("8")).accepted);
+    Set(21, u"20261206"_s);
+    EXPECT_TRUE(Exit(71, u"7"_s).accepted);
+    EXPECT_EQ(Field(71), u"  7"_s);
+    EXPECT_FALSE(Exit(71, u"8"_s).accepted);
     // The auction date may not lie before the delivery date.
-    Exit(18, S("06-12-26"));
-    EXPECT_FALSE(Exit(19, S("05-12-26")).accepted);
-    EXPECT_TRUE(Exit(19, S("07-12-26")).accepted);
+    Exit(18, u"06-12-26"_s);
+    EXPECT_FALSE(Exit(19, u"05-12-26"_s).accepted);
+    EXPECT_TRUE(Exit(19, u"07-12-26"_s).accepted);
 }
 
 TEST_F(OrderHeaderRulesTest, ApplyingATemplate)
 {
-    StoreOrder(S("50"), { { 4, S("   100") }, { 9, S("EMP") }, { 14, S("KLK") }, { 15, S("Sjabloonref") },
-                            { 17, S("01-01-26") }, { 68, S("J") }, { 69, S("Wekelijks") }, { 81, S("J") } });
+    StoreOrder(u"50"_s, { { 4, u"   100"_s }, { 9, u"EMP"_s }, { 14, u"KLK"_s }, { 15, u"Sjabloonref"_s },
+                            { 17, u"01-01-26"_s }, { 68, u"J"_s }, { 69, u"Wekelijks"_s }, { 81, u"J"_s } });
     // An empty order: nothing asked, the template's values come over.
-    EXPECT_TRUE(m_rules->ApplyTemplateOrder(S("50")));
+    EXPECT_TRUE(m_rules->ApplyTemplateOrder(u"50"_s));
     EXPECT_TRUE(Shown().ShownOf(TShownItem::What::Question).empty());
-    EXPECT_EQ(Field(4), S("   100"));
-    EXPECT_EQ(Field(15).trimmed(), S("Sjabloonref"));
+    EXPECT_EQ(Field(4), u"   100"_s);
+    EXPECT_EQ(Field(15).trimmed(), u"Sjabloonref"_s);
     EXPECT_EQ(Field(9), QString());
     EXPECT_EQ(Field(17), TodayText(1));
-    EXPECT_EQ(Field(68), S("N"));
+    EXPECT_EQ(Field(68), u"N"_s);
     EXPECT_EQ(Field(69), QString());
-    EXPECT_EQ(Field(81), S("N"));
-    EXPECT_EQ(Field(82), S("N001"));
+    EXPECT_EQ(Field(81), u"N"_s);
+    EXPECT_EQ(Field(82), u"N001"_s);
     // Over a filled order it asks; "Nee" leaves the order's texts.
-    Set(15, S("eigen"));
+    Set(15, u"eigen"_s);
     Shown().AddAnswers({ 2 });
-    EXPECT_TRUE(m_rules->ApplyTemplateOrder(S("50")));
-    EXPECT_EQ(Field(15), S("eigen"));
+    EXPECT_TRUE(m_rules->ApplyTemplateOrder(u"50"_s));
+    EXPECT_EQ(Field(15), u"eigen"_s);
     EXPECT_EQ(Shown().UnansweredQuestions(), 0);
-    EXPECT_FALSE(m_rules->ApplyTemplateOrder(S("51")));
+    EXPECT_FALSE(m_rules->ApplyTemplateOrder(u"51"_s));
 }
 
 TEST_F(OrderHeaderRulesTest, TemplateFlagAndRequiredFields)
 {
-    Set(40, S("A"));
-    const TFieldExitResult result = Exit(68, S("J"));
-    EXPECT_EQ(Field(68), S("N"));
+    Set(40, u"A"_s);
+    const TFieldExitResult result = Exit(68, u"J"_s);
+    EXPECT_EQ(Field(68), u"N"_s);
     EXPECT_EQ(result.advance, 0);
-    EXPECT_EQ(Field(70), S("N001"));
-    EXPECT_EQ(Shown().MessageTexts().value(0), S("Van reeds afgedrukte orders kan geen sjabloon worden gemaakt."));
+    EXPECT_EQ(Field(70), u"N001"_s);
+    EXPECT_EQ(Shown().MessageTexts().value(0), u"Van reeds afgedrukte orders kan geen sjabloon worden gemaakt."_s);
 
-    Set(14, S("KLK"));
+    Set(14, u"KLK"_s);
     EXPECT_EQ(m_rules->RequiredFields(), (std::vector<int> { 2, 4, 14, 35 }));
-    Set(14, S("BB1"));
+    Set(14, u"BB1"_s);
     EXPECT_EQ(m_rules->RequiredFields(), (std::vector<int> { 2, 14, 8, 35 }));
     m_rules->Switches().employeeRequired = true;
     EXPECT_EQ(m_rules->RequiredFields(), (std::vector<int> { 2, 9, 14, 8, 35 }));
-    Set(68, S("J"));
+    Set(68, u"J"_s);
     EXPECT_EQ(m_rules->RequiredFields(), (std::vector<int> { 2, 14, 35 }));
 }
 
 TEST_F(OrderHeaderRulesTest, CartTypeAndNumbers)
 {
-    EXPECT_TRUE(Exit(35, S("STW")).accepted); // a short name stands for its code
-    EXPECT_EQ(Field(35), S("001"));
-    EXPECT_FALSE(Exit(35, S("XX")).accepted);
-    Set(14, S("DV "));
-    EXPECT_TRUE(Exit(35, S("2")).accepted);
-    EXPECT_EQ(Field(35), S("001"));
-    EXPECT_TRUE(Exit(33, S("12.5")).accepted);
-    EXPECT_EQ(Field(33), S("   12.50"));
-    EXPECT_FALSE(Exit(33, S("abc")).accepted);
-    Set(35, S("002"));
-    Set(36, S("  4"));
+    EXPECT_TRUE(Exit(35, u"STW"_s).accepted); // a short name stands for its code
+    EXPECT_EQ(Field(35), u"001"_s);
+    EXPECT_FALSE(Exit(35, u"XX"_s).accepted);
+    Set(14, u"DV "_s);
+    EXPECT_TRUE(Exit(35, u"2"_s).accepted);
+    EXPECT_EQ(Field(35), u"001"_s);
+    EXPECT_TRUE(Exit(33, u"12.5"_s).accepted);
+    EXPECT_EQ(Field(33), u"   12.50"_s);
+    EXPECT_FALSE(Exit(33, u"abc"_s).accepted);
+    Set(35, u"002"_s);
+    Set(36, u"  4"_s);
     EXPECT_FALSE(Exit(37, QString()).accepted);
-    Set(35, S("001"));
+    Set(35, u"001"_s);
     EXPECT_TRUE(Exit(37, QString()).accepted);
 }
 
 TEST_F(OrderHeaderRulesTest, WhichSearchAFieldAsksFor)
 {
     using K = TOrderSearch::Kind;
-    Set(4, S("JAN"));
+    Set(4, u"JAN"_s);
     TOrderSearch search = m_rules->FieldSearch(4, order_header::kSearchName, false);
     EXPECT_EQ(search.kind, K::Record);
     EXPECT_EQ(search.indexNumber, 31);
@@ -497,29 +497,29 @@ TEST_F(OrderHeaderRulesTest, WhichSearchAFieldAsksFor)
     EXPECT_EQ(search.indexNumber, 9);
     EXPECT_EQ(search.filterField, 31);
     m_rules->Switches().quickSearch = true;
-    Set(4, S("12"));
+    Set(4, u"12"_s);
     search = m_rules->FieldSearch(4, order_header::kSearchTab, false);
     EXPECT_EQ(search.kind, K::QuickSearch);
     EXPECT_EQ(search.quickKind, 1);
     EXPECT_EQ(search.quickKey, 5);
-    Set(13, S("VON   O"));
+    Set(13, u"VON   O"_s);
     EXPECT_EQ(m_rules->FieldSearch(8, order_header::kSearchTab, false).quickKey, 3);
     EXPECT_EQ(m_rules->FieldSearch(72, order_header::kSearchTab, false).quickKind, 2);
     // Field 2: forecasts with F2, none in a window of one order.
     search = m_rules->FieldSearch(2, order_header::kSearchName, false);
     EXPECT_EQ(search.kind, K::OrderWithLines);
-    EXPECT_EQ(search.filterValue, S("J001"));
+    EXPECT_EQ(search.filterValue, u"J001"_s);
     EXPECT_EQ(m_rules->FieldSearch(2, order_header::kSearchTab, true).kind, K::None);
-    Set(2, S("jansen"));
+    Set(2, u"jansen"_s);
     search = m_rules->FieldSearch(2, order_header::kSearchTab, false);
     EXPECT_EQ(search.indexNumber, 9);
-    EXPECT_EQ(search.startText, S("jansenZ"));
+    EXPECT_EQ(search.startText, u"jansenZ"_s);
     // Mode 1 empties the field first and starts with what was typed.
-    Set(14, S("XY"));
+    Set(14, u"XY"_s);
     search = m_rules->FieldSearch(14, order_header::kSearchRefused, false);
-    EXPECT_EQ(search.startText, S("XY"));
+    EXPECT_EQ(search.startText, u"XY"_s);
     EXPECT_EQ(Field(14), QString());
-    EXPECT_EQ(search.filterValue, S("VERKWZVN"));
+    EXPECT_EQ(search.filterValue, u"VERKWZVN"_s);
     EXPECT_EQ(m_rules->FieldSearch(18, order_header::kSearchTab, false).kind, K::Calendar);
 }
 

@@ -8,6 +8,8 @@
 #include "orders/order_routines.h"
 #include "orders/tests/import_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -18,12 +20,12 @@ protected:
     {
         ImportTest::SetUp();
         // Buyer 5 has FH administration number 123, relation 7 is a transporter.
-        Add(S("RELATIE"),
-            { { 1, N(5, 6) }, { 2, S("BLOEMEN") }, { 3, S("Bloemen BV") }, { 20, N(123, 6) } });
-        Add(S("RELATIE"),
-            { { 1, N(7, 6) }, { 2, S("TRANS") }, { 3, S("Transport") }, { 20, N(900, 6) } });
-        Add(S("RELATIE"),
-            { { 1, N(8, 6) }, { 2, S("KWEKER") }, { 3, S("Leverancier") }, { 20, N(555, 6) } });
+        Add(u"RELATIE"_s,
+            { { 1, N(5, 6) }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s }, { 20, N(123, 6) } });
+        Add(u"RELATIE"_s,
+            { { 1, N(7, 6) }, { 2, u"TRANS"_s }, { 3, u"Transport"_s }, { 20, N(900, 6) } });
+        Add(u"RELATIE"_s,
+            { { 1, N(8, 6) }, { 2, u"KWEKER"_s }, { 3, u"Leverancier"_s }, { 20, N(555, 6) } });
         OrderNeighbourServices().startLetterDeleteJob
             = [this](QObject *, int mode, const QStringList &answers) {
                   m_jobs.push_back({ mode, answers });
@@ -34,9 +36,9 @@ protected:
     }
     static QString Record(std::map<int, QString> fields)
     {
-        const std::map<int, QString> defaults = { { 1, S("001") }, { 2, S("000101") },
-            { 3, S("000123") }, { 4, S("KLK") }, { 5, S("FH") }, { 6, S("N") }, { 7, S("002") },
-            { 8, S("20261216") }, { 9, S("06:00") }, { 10, S("20261216") }, { 11, S("07:00") } };
+        const std::map<int, QString> defaults = { { 1, u"001"_s }, { 2, u"000101"_s },
+            { 3, u"000123"_s }, { 4, u"KLK"_s }, { 5, u"FH"_s }, { 6, u"N"_s }, { 7, u"002"_s },
+            { 8, u"20261216"_s }, { 9, u"06:00"_s }, { 10, u"20261216"_s }, { 11, u"07:00"_s } };
         for (const auto &[field, value] : defaults) {
             fields.emplace(field, value);
         }
@@ -49,82 +51,81 @@ protected:
     };
     std::vector<TJob> m_jobs;
     QStringList m_printList;
-    QStringList m_secondList { S("oud") };
+    QStringList m_secondList { u"oud"_s };
 };
 
 TEST_F(SalesOrderImportTest, GoodBadAndRepeatedRecordsOfAFixedWidthFile)
 {
     const QStringList lines = {
         Record({}),
-        Record({ { 1, S("002") } }),
-        Record({ { 2, S("000102") }, { 8, S("20261332") } }),
-        Record({ { 2, S("000103") }, { 11, S("12:75") } }),
-        Record({ { 2, S("000104") }, { 4, S("VV") }, { 7, S("004") }, { 12, S("000007") } }),
-        Record({ { 2, S("000105") }, { 3, S("000999") } }),
-        Record({ { 2, S("000106") }, { 12, S("000044") } }),
-        Record({ { 2, S("000107") }, { 4, S("AGP") }, { 17, S("8712345678906") } }),
-        Record({ { 2, S("000108") }, { 7, S("") } }),
-        Record({ { 7, S("003") } }),
+        Record({ { 1, u"002"_s } }),
+        Record({ { 2, u"000102"_s }, { 8, u"20261332"_s } }),
+        Record({ { 2, u"000103"_s }, { 11, u"12:75"_s } }),
+        Record({ { 2, u"000104"_s }, { 4, u"VV"_s }, { 7, u"004"_s }, { 12, u"000007"_s } }),
+        Record({ { 2, u"000105"_s }, { 3, u"000999"_s } }),
+        Record({ { 2, u"000106"_s }, { 12, u"000044"_s } }),
+        Record({ { 2, u"000107"_s }, { 4, u"AGP"_s }, { 17, u"8712345678906"_s } }),
+        Record({ { 2, u"000108"_s }, { 7, u""_s } }),
+        Record({ { 7, u"003"_s } }),
     };
-    WriteImport(S("VERKOOPORDERS.TXT"), lines);
-    WriteImport(S("VERKOOPORDERS.CSV"),
-        { S("001,201,123,KLK,FH,N,002,16-12-2026,,16-12-2026,,,,,,,,,555") });
+    WriteImport(u"VERKOOPORDERS.TXT"_s, lines);
+    WriteImport(u"VERKOOPORDERS.CSV"_s,
+        { u"001,201,123,KLK,FH,N,002,16-12-2026,,16-12-2026,,,,,,,,,555"_s });
     Run();
 
     EXPECT_EQ(OrderRow(101, { 4, 8, 13, 14, 35, 18, 22, 20, 23, 39, 41, 42 }),
-        S("5|123|FH    N|KLK|003|16-12-26|20261216|20261215|10:30|N|001     5|BLOEMEN"))
+        u"5|123|FH    N|KLK|003|16-12-26|20261216|20261215|10:30|N|001     5|BLOEMEN"_s)
         << "the repeated record replaces the first";
-    EXPECT_EQ(OrderRow(104, { 14, 35, 5 }), S("DV|001|7")) << "VV is stored as DV on cart type 001";
+    EXPECT_EQ(OrderRow(104, { 14, 35, 5 }), u"DV|001|7"_s) << "VV is stored as DV on cart type 001";
     for (int refused : { 102, 103, 105, 106, 107, 108 }) {
-        EXPECT_EQ(OrderRow(refused, { 1 }), S("<none>")) << refused;
+        EXPECT_EQ(OrderRow(refused, { 1 }), u"<none>"_s) << refused;
     }
-    EXPECT_EQ(OrderRow(201, { 1 }), S("<none>")) << "only the TXT file is read";
-    EXPECT_EQ(m_printList, QStringList({ S("001   101"), S("001   104") }))
+    EXPECT_EQ(OrderRow(201, { 1 }), u"<none>"_s) << "only the TXT file is read";
+    EXPECT_EQ(m_printList, QStringList({ u"001   101"_s, u"001   104"_s }))
         << "an order is printed once";
     EXPECT_TRUE(m_secondList.isEmpty());
 
     const QStringList expected = {
-        ErrorLine(S("VERKOOPORDERS"), S("Bedrijfsnummer ongeldig"), lines[1]),
-        ErrorLine(S("VERKOOPORDERS"), S("Aanvoerdatum / Afleverdatum ongeldig").leftJustified(45),
+        ErrorLine(u"VERKOOPORDERS"_s, u"Bedrijfsnummer ongeldig"_s, lines[1]),
+        ErrorLine(u"VERKOOPORDERS"_s, u"Aanvoerdatum / Afleverdatum ongeldig"_s.leftJustified(45),
             lines[2]),
         ErrorLine(
-            S("VERKOOPORDERS"), S("Veiltijd / Verrekentijd ongeldig").leftJustified(42), lines[3]),
-        ErrorLine(S("VERKOOPORDERS"), S("Administratienummer ongeldig"), lines[5]),
-        ErrorLine(S("VERKOOPORDERS"), S("Relatie 1e transp. ongeldig"), lines[6]),
-        ErrorLine(S("VERKOOPORDERS"), S("Verk.w. AGP bij andere veiling"), lines[7]),
-        ErrorLine(S("VERKOOPORDERS"), S("Verplichte velden ontbreken"), lines[8]),
+            u"VERKOOPORDERS"_s, u"Veiltijd / Verrekentijd ongeldig"_s.leftJustified(42), lines[3]),
+        ErrorLine(u"VERKOOPORDERS"_s, u"Administratienummer ongeldig"_s, lines[5]),
+        ErrorLine(u"VERKOOPORDERS"_s, u"Relatie 1e transp. ongeldig"_s, lines[6]),
+        ErrorLine(u"VERKOOPORDERS"_s, u"Verk.w. AGP bij andere veiling"_s, lines[7]),
+        ErrorLine(u"VERKOOPORDERS"_s, u"Verplichte velden ontbreken"_s, lines[8]),
     };
     EXPECT_EQ(ErrorLines(), expected);
-    EXPECT_TRUE(Reported(S("Waarde voor Bedrijfsnummer 002 is ongeldig, aangetroffen op regel 2")));
-    EXPECT_TRUE(Reported(S(
-        "Waarde voor Aanvoerdatum / Afleverdatum 20261332 is ongeldig, aangetroffen op regel 3")));
+    EXPECT_TRUE(Reported(u"Waarde voor Bedrijfsnummer 002 is ongeldig, aangetroffen op regel 2"_s));
+    EXPECT_TRUE(Reported(u"Waarde voor Aanvoerdatum / Afleverdatum 20261332 is ongeldig, aangetroffen op regel 3"_s));
     EXPECT_TRUE(
-        Reported(S("Waarde voor Administratienummer    999 is ongeldig, aangetroffen op regel 6")));
-    EXPECT_TRUE(Reported(S("Niet alle verplichte velden zijn ingevuld op regel 9")));
-    EXPECT_TRUE(Reported(S("Aantal regels geimporteerd uit importbestand: 3")));
-    EXPECT_TRUE(Reported(S("Aantal regels met fouten: 7")));
-    EXPECT_TRUE(QFile::exists(m_import + S("/Verwerkt/VERKOOPORDERS.TXT")));
-    EXPECT_FALSE(QFile::exists(m_import + S("/VERKOOPORDERS.TXT")));
-    EXPECT_TRUE(QFile::exists(m_import + S("/VERKOOPORDERS.CSV")));
+        Reported(u"Waarde voor Administratienummer    999 is ongeldig, aangetroffen op regel 6"_s));
+    EXPECT_TRUE(Reported(u"Niet alle verplichte velden zijn ingevuld op regel 9"_s));
+    EXPECT_TRUE(Reported(u"Aantal regels geimporteerd uit importbestand: 3"_s));
+    EXPECT_TRUE(Reported(u"Aantal regels met fouten: 7"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/VERKOOPORDERS.TXT"_s));
+    EXPECT_FALSE(QFile::exists(m_import + u"/VERKOOPORDERS.TXT"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"/VERKOOPORDERS.CSV"_s));
 }
 
 TEST_F(SalesOrderImportTest, AnImportedHeaderStoredAgainKeepsItsNumber)
 {
-    WriteImport(S("VERKOOPORDERS.TXT"), { Record({}) });
+    WriteImport(u"VERKOOPORDERS.TXT"_s, { Record({}) });
     Run();
-    ASSERT_EQ(OrderRow(101, { 2 }), S("101"));
+    ASSERT_EQ(OrderRow(101, { 2 }), u"101"_s);
     TStrList header;
     {
-        auto orders = Open(S("ORDER"));
-        const QString key[2] = { S("001"), N(101, 6) };
+        auto orders = Open(u"ORDER"_s);
+        const QString key[2] = { u"001"_s, N(101, 6) };
         ASSERT_TRUE(orders->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
         orders->ReadRecordToList(header, orders->FieldCount());
     }
-    header.Put(15, S("Gewijzigd"));
+    header.Put(15, u"Gewijzigd"_s);
     ASSERT_TRUE(WriteOrderRecord(nullptr, 0, header));
-    EXPECT_EQ(header.Get(2).trimmed(), S("101"));
-    EXPECT_EQ(OrderRow(101, { 15 }), S("Gewijzigd"));
-    EXPECT_EQ(Count(S("ORDER")), 1) << "no second header under a new number";
+    EXPECT_EQ(header.Get(2).trimmed(), u"101"_s);
+    EXPECT_EQ(OrderRow(101, { 15 }), u"Gewijzigd"_s);
+    EXPECT_EQ(Count(u"ORDER"_s), 1) << "no second header under a new number";
 }
 
 TEST_F(SalesOrderImportTest, DatesAndTimesMustBeRealOnes)
@@ -139,13 +140,13 @@ TEST_F(SalesOrderImportTest, DatesAndTimesMustBeRealOnes)
     int number = 300;
     for (const Case &c : cases) {
         lines << Record(
-            { { 2, QString::number(++number) }, { 8, S(c.field8) }, { 9, S(c.field9) } });
+            { { 2, QString::number(++number) }, { 8, QString::fromUtf8(c.field8) }, { 9, QString::fromUtf8(c.field9) } });
     }
-    WriteImport(S("VERKOOPORDERS.TXT"), lines);
+    WriteImport(u"VERKOOPORDERS.TXT"_s, lines);
     Run();
     number = 300;
     for (const Case &c : cases) {
-        EXPECT_EQ(OrderRow(++number, { 1 }) != S("<none>"), c.stored)
+        EXPECT_EQ(OrderRow(++number, { 1 }) != u"<none>"_s, c.stored)
             << c.field8 << " " << c.field9;
     }
 }
@@ -153,22 +154,22 @@ TEST_F(SalesOrderImportTest, DatesAndTimesMustBeRealOnes)
 TEST_F(SalesOrderImportTest, ACsvFileNamesTheSupplierConvertsDatesAndDeletesOnRequest)
 {
     AddOrder(150, { { 4, N(5, 6) } });
-    WriteImport(S("VERKOOPORDERS.CSV"),
-        { S("001,000120,123,BB1,FH,N,002,16-12-2026,,20261216,,,,,,,,,555"),
-            S("001,121,123,KLK,FH,N,002,16-12-2026,,16-12-2026,,,,,,,,,999"),
-            S("001,150,123,KLK,FH,N,002,16-12-2026,,16-12-2026,,,,,,,,,555,,,,,j"), S(""),
-            S("001,122,123,KLK,FH,N,002,16-12-2026,,16-12-2026,,,,,,,,,555") });
+    WriteImport(u"VERKOOPORDERS.CSV"_s,
+        { u"001,000120,123,BB1,FH,N,002,16-12-2026,,20261216,,,,,,,,,555"_s,
+            u"001,121,123,KLK,FH,N,002,16-12-2026,,16-12-2026,,,,,,,,,999"_s,
+            u"001,150,123,KLK,FH,N,002,16-12-2026,,16-12-2026,,,,,,,,,555,,,,,j"_s, u""_s,
+            u"001,122,123,KLK,FH,N,002,16-12-2026,,16-12-2026,,,,,,,,,555"_s });
     Run();
-    EXPECT_EQ(OrderRow(120, { 4, 8, 14, 18, 22, 72, 73 }), S("5|123|BB1|16-12-26|20261216|8|555"));
-    EXPECT_EQ(OrderRow(121, { 1 }), S("<none>"));
-    EXPECT_EQ(OrderRow(150, { 1 }), S("<none>")) << "the delete mark blanks the header";
-    EXPECT_EQ(OrderRow(122, { 1 }), S("<none>"))
+    EXPECT_EQ(OrderRow(120, { 4, 8, 14, 18, 22, 72, 73 }), u"5|123|BB1|16-12-26|20261216|8|555"_s);
+    EXPECT_EQ(OrderRow(121, { 1 }), u"<none>"_s);
+    EXPECT_EQ(OrderRow(150, { 1 }), u"<none>"_s) << "the delete mark blanks the header";
+    EXPECT_EQ(OrderRow(122, { 1 }), u"<none>"_s)
         << "reading stops at a line with a blank first field";
     EXPECT_EQ(ErrorLines(),
         QStringList(
-            { ErrorLine(S("VERKOOPORDERS"), S("Administratienummer ongeldig"), QString()) }));
-    EXPECT_TRUE(Reported(S("Aantal regels met fouten: 2")));
-    EXPECT_TRUE(QFile::exists(m_import + S("/Verwerkt/VERKOOPORDERS.CSV")));
+            { ErrorLine(u"VERKOOPORDERS"_s, u"Administratienummer ongeldig"_s, QString()) }));
+    EXPECT_TRUE(Reported(u"Aantal regels met fouten: 2"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/VERKOOPORDERS.CSV"_s));
 }
 
 TEST_F(SalesOrderImportTest, AReimportClearsTheOrderAndWithdrawsRecentDeliveryNotes)
@@ -183,25 +184,25 @@ TEST_F(SalesOrderImportTest, AReimportClearsTheOrderAndWithdrawsRecentDeliveryNo
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_jobs.clear();
-        const QString key = OrderKey(S("001"), QString::number(c.order));
-        AddOrder(c.order, { { 22, S(c.auctionDate) }, { 40, S("K") }, { 4, N(5, 6) } });
+        const QString key = OrderKey(u"001"_s, QString::number(c.order));
+        AddOrder(c.order, { { 22, QString::fromUtf8(c.auctionDate) }, { 40, u"K"_s }, { 4, N(5, 6) } });
         AddLine(c.order, 1,
-            { { 26, S("P") }, { 57, S("K") }, { 31, S("AB000001.EDI") }, { 29, S("   501") } });
+            { { 26, u"P"_s }, { 57, u"K"_s }, { 31, u"AB000001.EDI"_s }, { 29, u"   501"_s } });
         AddLine(c.order, 2,
-            { { 26, S("P") }, { 57, S("K") }, { 31, S("AB000001.EDI") }, { 29, S("   501") } });
-        Add(S("KARBEL"), { { 1, key }, { 3, N(1, 3) }, { 4, N(1, 3) }, { 14, S("   501") } });
-        Add(S("ORDSORT"), { { 1, key }, { 3, N(1, 3) }, { 4, S("S20") }, { 5, S("060") } });
-        QFile queued(m_send + S("/AB000001.EDI"));
+            { { 26, u"P"_s }, { 57, u"K"_s }, { 31, u"AB000001.EDI"_s }, { 29, u"   501"_s } });
+        Add(u"KARBEL"_s, { { 1, key }, { 3, N(1, 3) }, { 4, N(1, 3) }, { 14, u"   501"_s } });
+        Add(u"ORDSORT"_s, { { 1, key }, { 3, N(1, 3) }, { 4, u"S20"_s }, { 5, u"060"_s } });
+        QFile queued(m_send + u"/AB000001.EDI"_s);
         ASSERT_TRUE(queued.open(QIODevice::WriteOnly));
         queued.close();
 
-        WriteImport(S("VERKOOPORDERS.TXT"), { Record({ { 2, QString::number(c.order) } }) });
+        WriteImport(u"VERKOOPORDERS.TXT"_s, { Record({ { 2, QString::number(c.order) } }) });
         Run();
-        EXPECT_EQ(OrderRow(c.order, { 22, 40 }), S("20261216|"));
-        EXPECT_EQ(Count(S("ORDREG")), 0);
-        EXPECT_EQ(Count(S("KARBEL")), 0);
-        EXPECT_EQ(Count(S("ORDSORT")), 0);
-        EXPECT_EQ(QFile::exists(m_send + S("/AB000001.EDI")), !c.withdrawn);
+        EXPECT_EQ(OrderRow(c.order, { 22, 40 }), u"20261216|"_s);
+        EXPECT_EQ(Count(u"ORDREG"_s), 0);
+        EXPECT_EQ(Count(u"KARBEL"_s), 0);
+        EXPECT_EQ(Count(u"ORDSORT"_s), 0);
+        EXPECT_EQ(QFile::exists(m_send + u"/AB000001.EDI"_s), !c.withdrawn);
         if (c.withdrawn) {
             ASSERT_EQ(m_jobs.size(), 1u);
             EXPECT_EQ(m_jobs[0].mode, kLetterDecorumDeleteImported);
@@ -209,7 +210,7 @@ TEST_F(SalesOrderImportTest, AReimportClearsTheOrderAndWithdrawsRecentDeliveryNo
         } else {
             EXPECT_TRUE(m_jobs.empty()) << "an old order's letters are left alone";
         }
-        QFile::remove(m_send + S("/AB000001.EDI"));
+        QFile::remove(m_send + u"/AB000001.EDI"_s);
     }
 }
 
@@ -217,17 +218,17 @@ TEST_F(SalesOrderImportTest, AReimportClearsTheOrderAndWithdrawsRecentDeliveryNo
 // that climbs out of it or names another folder removes nothing there.
 TEST_F(SalesOrderImportTest, AReimportRemovesNoFileOutsideTheSendFolder)
 {
-    const QString outside = m_dir.Root() + S("/buiten.EDI");
-    const QString elsewhere = m_dir.Root() + S("/elders/AB000002.EDI");
+    const QString outside = m_dir.Root() + u"/buiten.EDI"_s;
+    const QString elsewhere = m_dir.Root() + u"/elders/AB000002.EDI"_s;
     struct Case {
         const char *name;
         int order;
         QString stored;
         QString file;
-    } cases[] = { { "climbing out", 103, S("../buiten.EDI"), outside },
-        { "climbing out the Windows way", 104, S("..\\buiten.EDI"), outside },
+    } cases[] = { { "climbing out", 103, u"../buiten.EDI"_s, outside },
+        { "climbing out the Windows way", 104, u"..\\buiten.EDI"_s, outside },
         { "an absolute path", 105, elsewhere, elsewhere } };
-    QDir().mkpath(m_dir.Root() + S("/elders"));
+    QDir().mkpath(m_dir.Root() + u"/elders"_s);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString &path : { outside, elsewhere }) {
@@ -235,103 +236,103 @@ TEST_F(SalesOrderImportTest, AReimportRemovesNoFileOutsideTheSendFolder)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("blijft");
         }
-        AddOrder(c.order, { { 22, S("20261214") }, { 40, S("K") }, { 4, N(5, 6) } });
-        AddLine(c.order, 1, { { 26, S("P") }, { 57, S("K") }, { 31, c.stored }, { 29, S("   501") } });
-        WriteImport(S("VERKOOPORDERS.TXT"), { Record({ { 2, QString::number(c.order) } }) });
+        AddOrder(c.order, { { 22, u"20261214"_s }, { 40, u"K"_s }, { 4, N(5, 6) } });
+        AddLine(c.order, 1, { { 26, u"P"_s }, { 57, u"K"_s }, { 31, c.stored }, { 29, u"   501"_s } });
+        WriteImport(u"VERKOOPORDERS.TXT"_s, { Record({ { 2, QString::number(c.order) } }) });
         Run();
         EXPECT_TRUE(QFile::exists(c.file)) << c.file.toStdString();
         EXPECT_TRUE(QFile::exists(outside));
         EXPECT_TRUE(QFile::exists(elsewhere));
-        EXPECT_EQ(OrderRow(c.order, { 22 }), S("20261216")) << "the order is imported all the same";
+        EXPECT_EQ(OrderRow(c.order, { 22 }), u"20261216"_s) << "the order is imported all the same";
     }
 }
 
 TEST_F(SalesOrderImportTest, IssuedLettersOfARecentOrderGetDeleteMessages)
 {
-    AddOrder(101, { { 22, S("20261214") }, { 40, S("A") }, { 4, N(5, 6) } });
+    AddOrder(101, { { 22, u"20261214"_s }, { 40, u"A"_s }, { 4, N(5, 6) } });
     for (int cart = 1; cart <= 3; ++cart) {
-        Add(S("KARBEL"),
-            { { 1, OrderKey(S("001"), S("101")) }, { 3, N(1, 3) }, { 4, N(cart, 3) },
-                { 14, cart == 3 ? S("   502") : S("   501") } });
+        Add(u"KARBEL"_s,
+            { { 1, OrderKey(u"001"_s, u"101"_s) }, { 3, N(1, 3) }, { 4, N(cart, 3) },
+                { 14, cart == 3 ? u"   502"_s : u"   501"_s } });
     }
-    WriteImport(S("VERKOOPORDERS.TXT"), { Record({}) });
+    WriteImport(u"VERKOOPORDERS.TXT"_s, { Record({}) });
     Run();
     ASSERT_EQ(m_jobs.size(), 1u);
     EXPECT_EQ(m_jobs[0].mode, kLetterDeleteImported);
-    EXPECT_EQ(m_jobs[0].answers, QStringList({ S("   501001   101"), S("   502001   101") }));
+    EXPECT_EQ(m_jobs[0].answers, QStringList({ u"   501001   101"_s, u"   502001   101"_s }));
 }
 
 TEST_F(SalesOrderImportTest, TheBuyerAndDeliveryLocationAreMadeOnlyForAStoredRecord)
 {
-    Add(S("RELATIE"), { { 1, N(9, 6) }, { 2, S("VBAKOPER") }, { 21, N(321, 6) } });
+    Add(u"RELATIE"_s, { { 1, N(9, 6) }, { 2, u"VBAKOPER"_s }, { 21, N(321, 6) } });
     const QStringList lines = {
         // Unknown administration number, an EAN code of the buyer and a bad
         // transporter: refused, and no relation is made for the EAN code.
-        Record({ { 2, S("130") }, { 3, S("777") }, { 4, S("BB1") }, { 12, S("44") },
-            { 19, S("8700000000017") } }),
-        Record({ { 2, S("131") }, { 3, S("777") }, { 4, S("BB1") }, { 19, S("8700000000024") } }),
-        Record({ { 2, S("132") }, { 3, S("321") }, { 4, S("AGP") }, { 5, S("VBA") }, { 6, S("A") },
-            { 17, S("8712345678906") } }),
+        Record({ { 2, u"130"_s }, { 3, u"777"_s }, { 4, u"BB1"_s }, { 12, u"44"_s },
+            { 19, u"8700000000017"_s } }),
+        Record({ { 2, u"131"_s }, { 3, u"777"_s }, { 4, u"BB1"_s }, { 19, u"8700000000024"_s } }),
+        Record({ { 2, u"132"_s }, { 3, u"321"_s }, { 4, u"AGP"_s }, { 5, u"VBA"_s }, { 6, u"A"_s },
+            { 17, u"8712345678906"_s } }),
     };
-    WriteImport(S("VERKOOPORDERS.TXT"), lines);
+    WriteImport(u"VERKOOPORDERS.TXT"_s, lines);
     Run();
-    EXPECT_EQ(Count(S("RELATIE")), 5) << "one relation made, for the stored record";
-    const QString buyer = Row(S("ORDER"), { S("001"), N(131, 6) }, { 4 });
-    EXPECT_NE(buyer, S("<none>"));
-    EXPECT_EQ(Row(S("RELATIE"), { N(buyer.toInt(), 6) }, { 3 }), S("<<Onbekende Relatie>>"));
-    EXPECT_EQ(OrderRow(132, { 4, 14, 74 }), S("9|BB|8712345678906"))
+    EXPECT_EQ(Count(u"RELATIE"_s), 5) << "one relation made, for the stored record";
+    const QString buyer = Row(u"ORDER"_s, { u"001"_s, N(131, 6) }, { 4 });
+    EXPECT_NE(buyer, u"<none>"_s);
+    EXPECT_EQ(Row(u"RELATIE"_s, { N(buyer.toInt(), 6) }, { 3 }), u"<<Onbekende Relatie>>"_s);
+    EXPECT_EQ(OrderRow(132, { 4, 14, 74 }), u"9|BB|8712345678906"_s)
         << "AGP at VBA A is stored as BB";
     EXPECT_FALSE(OrderRow(132, { 11 }).isEmpty()) << "the delivery location of the EAN code";
-    EXPECT_EQ(Count(S("AFLOC")), 1);
+    EXPECT_EQ(Count(u"AFLOC"_s), 1);
 }
 
 TEST_F(SalesOrderImportTest, ProcessedFilesKeepTheirGenerations)
 {
     for (int run = 1; run <= 3; ++run) {
-        WriteImport(S("VERKOOPORDERS.TXT"), { Record({ { 2, QString::number(run) } }) });
+        WriteImport(u"VERKOOPORDERS.TXT"_s, { Record({ { 2, QString::number(run) } }) });
         Run();
     }
-    EXPECT_TRUE(QFile::exists(m_import + S("/Verwerkt/VERKOOPORDERS.TXT")));
-    EXPECT_TRUE(QFile::exists(m_import + S("/Verwerkt/01-VERKOOPORDERS.TXT")));
-    EXPECT_TRUE(QFile::exists(m_import + S("/Verwerkt/02-VERKOOPORDERS.TXT")));
-    EXPECT_FALSE(QFile::exists(m_import + S("/Verwerkt/03-VERKOOPORDERS.TXT")));
+    EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/VERKOOPORDERS.TXT"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/01-VERKOOPORDERS.TXT"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/02-VERKOOPORDERS.TXT"_s));
+    EXPECT_FALSE(QFile::exists(m_import + u"/Verwerkt/03-VERKOOPORDERS.TXT"_s));
 }
 
 TEST_F(SalesOrderImportTest, WithoutTheExportFolderNothingIsReadOrMoved)
 {
-    auto companies = Open(S("BEDRF"));
+    auto companies = Open(u"BEDRF"_s);
     companies->SetIndexNr(0);
     companies->First();
     companies->Edit();
     companies->SetFieldText(67, QString());
     companies->Post();
     companies.reset();
-    WriteImport(S("VERKOOPORDERS.TXT"), { Record({}) });
+    WriteImport(u"VERKOOPORDERS.TXT"_s, { Record({}) });
     Run();
-    EXPECT_TRUE(Reported(S("---> PlonixKweker Import --- Geen exportmap ingesteld")));
-    EXPECT_TRUE(QFile::exists(m_import + S("/VERKOOPORDERS.TXT")));
-    EXPECT_EQ(OrderRow(101, { 1 }), S("<none>"));
+    EXPECT_TRUE(Reported(u"---> PlonixKweker Import --- Geen exportmap ingesteld"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"/VERKOOPORDERS.TXT"_s));
+    EXPECT_EQ(OrderRow(101, { 1 }), u"<none>"_s);
 }
 
 TEST_F(SalesOrderImportTest, TheReceivePassImportsHeadersThenTheirLinesAndSortValues)
 {
     for (const char *code : { "K01", "K02", "P01", "P02", "P03", "S20" }) {
-        Add(S("SRTKM"), { { 1, S(code) } });
+        Add(u"SRTKM"_s, { { 1, QString::fromUtf8(code) } });
     }
-    Add(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("060") } });
-    Add(S("PROD"), { { 1, N(12, 7) }, { 3, S("Roos") } });
-    Add(S("FUST"), { { 1, N(575, 4) } });
+    Add(u"SRTKMGW"_s, { { 1, u"S20"_s }, { 2, u"060"_s } });
+    Add(u"PROD"_s, { { 1, N(12, 7) }, { 3, u"Roos"_s } });
+    Add(u"FUST"_s, { { 1, N(575, 4) } });
     // Order 109 exists but is not in this pass's file: its line is not stored.
-    AddOrder(109, { { 14, S("KLK") } });
-    WriteImport(S("VERKOOPORDERS.TXT"), { Record({}) });
+    AddOrder(109, { { 14, u"KLK"_s } });
+    WriteImport(u"VERKOOPORDERS.TXT"_s, { Record({}) });
     auto line = [](const char *order) {
         return FixedLine(kOrderLineImportWidths,
-            { { 1, S("001") }, { 2, S(order) }, { 3, S("001") }, { 4, S("P") }, { 5, S("12") },
-                { 8, S("575") }, { 9, S("10") }, { 10, S("50") }, { 11, S("5") }, { 12, S("4") },
-                { 13, S("1") }, { 14, S("2") }, { 16, S("N") }, { 36, S("J") } });
+            { { 1, u"001"_s }, { 2, QString::fromUtf8(order) }, { 3, u"001"_s }, { 4, u"P"_s }, { 5, u"12"_s },
+                { 8, u"575"_s }, { 9, u"10"_s }, { 10, u"50"_s }, { 11, u"5"_s }, { 12, u"4"_s },
+                { 13, u"1"_s }, { 14, u"2"_s }, { 16, u"N"_s }, { 36, u"J"_s } });
     };
-    WriteImport(S("ORDERREGELS.TXT"), { line("101"), line("109") });
-    WriteImport(S("SORTEERKENMERKEN.TXT"), { S("001000101001S20060") });
+    WriteImport(u"ORDERREGELS.TXT"_s, { line("101"), line("109") });
+    WriteImport(u"SORTEERKENMERKEN.TXT"_s, { u"001000101001S20060"_s });
 
     const TReceiveImports saved = ReceiveImports();
     ReceiveImports() = TReceiveImports {};
@@ -344,13 +345,13 @@ TEST_F(SalesOrderImportTest, TheReceivePassImportsHeadersThenTheirLinesAndSortVa
     ReceiveImports().orderLines(context, printList);
     ReceiveImports() = saved;
 
-    EXPECT_EQ(printList, QStringList({ S("001   101") }));
-    EXPECT_EQ(LineRow(101, 1, { 6, 12 }), S("12|10"));
-    EXPECT_EQ(LineRow(109, 1, { 1 }), S("<none>"));
+    EXPECT_EQ(printList, QStringList({ u"001   101"_s }));
+    EXPECT_EQ(LineRow(101, 1, { 6, 12 }), u"12|10"_s);
+    EXPECT_EQ(LineRow(109, 1, { 1 }), u"<none>"_s);
     EXPECT_EQ(
-        Row(S("ORDSORT"), { OrderKey(S("001"), S("101")), N(1, 3), S("S20") }, { 5 }), S("060"));
+        Row(u"ORDSORT"_s, { OrderKey(u"001"_s, u"101"_s), N(1, 3), u"S20"_s }, { 5 }), u"060"_s);
     for (const char *file : { "VERKOOPORDERS.TXT", "ORDERREGELS.TXT", "SORTEERKENMERKEN.TXT" }) {
-        EXPECT_TRUE(QFile::exists(m_import + S("/Verwerkt/") + S(file))) << file;
+        EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/"_s + QString::fromUtf8(file))) << file;
     }
 }
 

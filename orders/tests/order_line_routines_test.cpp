@@ -4,6 +4,8 @@
 #include "orders/order_line_routines.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -14,43 +16,43 @@ const QString kOrder7 = QStringLiteral("001     7");
 
 TEST_F(OrderLineRoutinesTest, PaymentOfAProductLinePassesToItsPartialLines)
 {
-    AddLine(7, 1, { { 26, S("P") }, { 41, S("D") }, { 55, S("G") }, { 13, S("     100") } });
-    AddLine(7, 2, { { 26, S("D") }, { 13, S("      40") } });
-    AddLine(7, 3, { { 26, S("D") }, { 13, S("      60") }, { 55, S("G") } });
-    AddLine(7, 4, { { 26, S("P") }, { 41, S("L") } });
-    ASSERT_TRUE(RegisterOrderLinePayment(nullptr, kOrder7, S("1"), true, S("0.25")));
+    AddLine(7, 1, { { 26, u"P"_s }, { 41, u"D"_s }, { 55, u"G"_s }, { 13, u"     100"_s } });
+    AddLine(7, 2, { { 26, u"D"_s }, { 13, u"      40"_s } });
+    AddLine(7, 3, { { 26, u"D"_s }, { 13, u"      60"_s }, { 55, u"G"_s } });
+    AddLine(7, 4, { { 26, u"P"_s }, { 41, u"L"_s } });
+    ASSERT_TRUE(RegisterOrderLinePayment(nullptr, kOrder7, u"1"_s, true, u"0.25"_s));
     // The approved line stays "G" and keeps its price; its partial lines are
     // paid at the price, also one that was approved.
-    EXPECT_EQ(LineRow(7, 1, { 55, 15 }), S("G|"));
-    EXPECT_EQ(LineRow(7, 2, { 55, 15, 16 }), S("B|0.250|10.000"));
-    EXPECT_EQ(LineRow(7, 3, { 55, 15, 16 }), S("B|0.250|15.000"));
-    EXPECT_EQ(LineRow(7, 4, { 55 }), S(""));
+    EXPECT_EQ(LineRow(7, 1, { 55, 15 }), u"G|"_s);
+    EXPECT_EQ(LineRow(7, 2, { 55, 15, 16 }), u"B|0.250|10.000"_s);
+    EXPECT_EQ(LineRow(7, 3, { 55, 15, 16 }), u"B|0.250|15.000"_s);
+    EXPECT_EQ(LineRow(7, 4, { 55 }), u""_s);
 
-    ASSERT_TRUE(RegisterOrderLinePayment(nullptr, kOrder7, S("1"), false, QString()));
-    EXPECT_EQ(LineRow(7, 2, { 55, 15 }), S("|0.250"));
-    EXPECT_EQ(LineRow(7, 3, { 55 }), S(""));
-    EXPECT_TRUE(RegisterOrderLinePayment(nullptr, kOrder7, S("9"), true, S("1"))); // no such line
+    ASSERT_TRUE(RegisterOrderLinePayment(nullptr, kOrder7, u"1"_s, false, QString()));
+    EXPECT_EQ(LineRow(7, 2, { 55, 15 }), u"|0.250"_s);
+    EXPECT_EQ(LineRow(7, 3, { 55 }), u""_s);
+    EXPECT_TRUE(RegisterOrderLinePayment(nullptr, kOrder7, u"9"_s, true, u"1"_s)); // no such line
 }
 
 TEST_F(OrderLineRoutinesTest, PaidLinesStopAtTheFirstUnpaidLotLine)
 {
-    AddLine(7, 1, { { 26, S("P") }, { 55, S("B") }, { 6, S("    1234") }, { 29, S("   501") } });
-    AddLine(7, 2, { { 26, S("D") } }); // unpaid partial line: passed over
-    AddLine(7, 3, { { 26, S("P") }, { 55, S("G") }, { 29, S("   502") } });
-    AddLine(7, 4, { { 26, S("P") } });
-    AddLine(7, 5, { { 26, S("P") }, { 55, S("B") } });
+    AddLine(7, 1, { { 26, u"P"_s }, { 55, u"B"_s }, { 6, u"    1234"_s }, { 29, u"   501"_s } });
+    AddLine(7, 2, { { 26, u"D"_s } }); // unpaid partial line: passed over
+    AddLine(7, 3, { { 26, u"P"_s }, { 55, u"G"_s }, { 29, u"   502"_s } });
+    AddLine(7, 4, { { 26, u"P"_s } });
+    AddLine(7, 5, { { 26, u"P"_s }, { 55, u"B"_s } });
     OrderNeighbourServices().dayStatementLotsExist
-        = [](const QString &letter) { return letter.trimmed() == S("501"); };
+        = [](const QString &letter) { return letter.trimmed() == u"501"_s; };
     QStringList paid;
     EXPECT_FALSE(CollectPaidOrderLines(nullptr, kOrder7, paid));
     ASSERT_EQ(paid.size(), 2);
-    EXPECT_TRUE(paid[0].startsWith(S("  1    1234   501")));
+    EXPECT_TRUE(paid[0].startsWith(u"  1    1234   501"_s));
     // A letter without day-statement lots is given up.
-    EXPECT_TRUE(paid[1].startsWith(S("  3"
+    EXPECT_TRUE(paid[1].startsWith(u"  3"
                                      "        "
-                                     "      ")));
-    EXPECT_EQ(LineRow(7, 3, { 29 }), S(""));
-    EXPECT_EQ(LineRow(7, 1, { 29 }), S("501"));
+                                     "      "_s));
+    EXPECT_EQ(LineRow(7, 3, { 29 }), u""_s);
+    EXPECT_EQ(LineRow(7, 1, { 29 }), u"501"_s);
 }
 
 TEST_F(OrderLineRoutinesTest, CartsToPrintPerLine)
@@ -68,10 +70,10 @@ TEST_F(OrderLineRoutinesTest, CartsToPrintPerLine)
         { "box sales not split", true, true, false, 1 + 120, 2 },
         { "all locations", false, false, true, 1 + 120 + 5, 2 },
     };
-    AddLine(7, 1, { { 39, S("  0") }, { 66, S("    1") } }); // no carts counts one
-    AddLine(7, 2, { { 39, S("120") }, { 66, S("    1") } });
-    AddLine(7, 3, { { 39, S("  2") }, { 66, S("    1") }, { 45, S("A") } });
-    AddLine(7, 4, { { 39, S("  5") }, { 66, S("    2") } });
+    AddLine(7, 1, { { 39, u"  0"_s }, { 66, u"    1"_s } }); // no carts counts one
+    AddLine(7, 2, { { 39, u"120"_s }, { 66, u"    1"_s } });
+    AddLine(7, 3, { { 39, u"  2"_s }, { 66, u"    1"_s }, { 45, u"A"_s } });
+    AddLine(7, 4, { { 39, u"  5"_s }, { 66, u"    2"_s } });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         int unprinted = -1;
@@ -85,44 +87,44 @@ TEST_F(OrderLineRoutinesTest, CartsToPrintPerLine)
 
 TEST_F(OrderLineRoutinesTest, LineNumbersLettersAndAmounts)
 {
-    auto lines = Open(S("ORDREG"));
-    EXPECT_EQ(NextOrderLineNumber(lines.get(), kOrder7), S("  1"));
+    auto lines = Open(u"ORDREG"_s);
+    EXPECT_EQ(NextOrderLineNumber(lines.get(), kOrder7), u"  1"_s);
     EXPECT_EQ(NextOrderLineNumber(nullptr, kOrder7), QString());
     lines.reset();
-    AddLine(7, 1, { { 29, S("   501") }, { 56, S(" 1") }, { 57, S("V") }, { 45, S("A") } });
-    AddLine(7, 4, { { 29, S("   502") }, { 56, S(" 2") }, { 57, S("X") }, { 45, S("A") } });
-    AddLine(7, 2, { { 29, S("   503") }, { 57, S("Z") }, { 45, S("A") }, { 35, S("J") } });
+    AddLine(7, 1, { { 29, u"   501"_s }, { 56, u" 1"_s }, { 57, u"V"_s }, { 45, u"A"_s } });
+    AddLine(7, 4, { { 29, u"   502"_s }, { 56, u" 2"_s }, { 57, u"X"_s }, { 45, u"A"_s } });
+    AddLine(7, 2, { { 29, u"   503"_s }, { 57, u"Z"_s }, { 45, u"A"_s }, { 35, u"J"_s } });
     AddLine(8, 9);
-    lines = Open(S("ORDREG"));
-    EXPECT_EQ(NextOrderLineNumber(lines.get(), kOrder7), S("  5"));
+    lines = Open(u"ORDREG"_s);
+    EXPECT_EQ(NextOrderLineNumber(lines.get(), kOrder7), u"  5"_s);
     QString version, number;
     FindRejectedLetter(nullptr, nullptr, kOrder7, version, number);
-    EXPECT_EQ(number + S("/") + version, S("   502/ 2"));
+    EXPECT_EQ(number + u"/"_s + version, u"   502/ 2"_s);
     QStringList changed;
     EXPECT_FALSE(CollectChangedLetterNumbers(nullptr, nullptr, kOrder7, changed));
-    EXPECT_EQ(changed, QStringList({ S("   503") + kOrder7 }));
-    EXPECT_EQ(GetOrderLineLargeLotFlag(nullptr, nullptr, kOrder7, S("2")), S("J"));
-    EXPECT_TRUE(SetOrderLineCartCount(nullptr, nullptr, kOrder7, 3, 14, S("1")));
-    EXPECT_EQ(LineRow(7, 1, { 39, 38, 35 }), S("3|14|J"));
-    EXPECT_TRUE(SetOrderPaymentStatus(nullptr, kOrder7, S("B")));
-    EXPECT_EQ(LineRow(7, 4, { 55 }) + LineRow(8, 9, { 55 }), S("B"));
+    EXPECT_EQ(changed, QStringList({ u"   503"_s + kOrder7 }));
+    EXPECT_EQ(GetOrderLineLargeLotFlag(nullptr, nullptr, kOrder7, u"2"_s), u"J"_s);
+    EXPECT_TRUE(SetOrderLineCartCount(nullptr, nullptr, kOrder7, 3, 14, u"1"_s));
+    EXPECT_EQ(LineRow(7, 1, { 39, 38, 35 }), u"3|14|J"_s);
+    EXPECT_TRUE(SetOrderPaymentStatus(nullptr, kOrder7, u"B"_s));
+    EXPECT_EQ(LineRow(7, 4, { 55 }) + LineRow(8, 9, { 55 }), u"B"_s);
 }
 
 TEST_F(OrderLineRoutinesTest, ConversionsRightAlignAndFillTheDeliveredMark)
 {
-    AddLine(7, 1, { { 39, S("3  ") }, { 83, S("12 ") }, { 28, S("4 ") }, { 51, S(" ") } });
-    AddLine(7, 2, { { 51, S("A") } });
+    AddLine(7, 1, { { 39, u"3  "_s }, { 83, u"12 "_s }, { 28, u"4 "_s }, { 51, u" "_s } });
+    AddLine(7, 2, { { 51, u"A"_s } });
     EXPECT_TRUE(ConvertOrderLineCartCounts(nullptr));
     EXPECT_TRUE(ConvertOrderLineField28(nullptr));
     EXPECT_TRUE(ConvertOrderLineStickerStatus(nullptr));
-    auto lines = Open(S("ORDREG"));
+    auto lines = Open(u"ORDREG"_s);
     ASSERT_FALSE(lines->Eof());
     QStringList seen;
     for (lines->SetIndexNr(1), lines->GoToFirstUsedOfIndex(); !lines->Eof(); lines->Next()) {
-        seen << lines->GetFieldPadded(39) + S("|") + lines->GetFieldPadded(83) + S("|")
-                + lines->GetFieldPadded(28) + S("|") + lines->GetFieldPadded(51);
+        seen << lines->GetFieldPadded(39) + u"|"_s + lines->GetFieldPadded(83) + u"|"_s
+                + lines->GetFieldPadded(28) + u"|"_s + lines->GetFieldPadded(51);
     }
-    EXPECT_EQ(seen, QStringList({ S("  3| 12| 4|N"), S("   |   |  |A") }));
+    EXPECT_EQ(seen, QStringList({ u"  3| 12| 4|N"_s, u"   |   |  |A"_s }));
 }
 
 TEST_F(OrderLineRoutinesTest, ImportPriceToTheNearestHalfCent)
@@ -142,8 +144,8 @@ TEST_F(OrderLineRoutinesTest, ImportPriceToTheNearestHalfCent)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_NEAR(RoundImportPrice(S(c.text), false), c.halfCents, 1e-9);
-        EXPECT_NEAR(RoundImportPrice(S(c.text), true), c.thousandths, 1e-9);
+        EXPECT_NEAR(RoundImportPrice(QString::fromUtf8(c.text), false), c.halfCents, 1e-9);
+        EXPECT_NEAR(RoundImportPrice(QString::fromUtf8(c.text), true), c.thousandths, 1e-9);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "orders/order_line_sorts.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -17,59 +19,59 @@ protected:
         OrdersTest::SetUp();
         for (const char *code : { "S20", "S21", "S05", "S30", "S97", "S99", "K01", "K02", "P01",
                  "P02", "P03", "INF", "L11" }) {
-            Add(S("SRTKM"), { { 1, S(code) }, { 2, S("Kenmerk ") + S(code) } });
+            Add(u"SRTKM"_s, { { 1, QString::fromUtf8(code) }, { 2, u"Kenmerk "_s + QString::fromUtf8(code) } });
         }
-        Add(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("060") } });
-        Add(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("070") } });
-        Add(S("SRTKMGW"), { { 1, S("S05") }, { 2, S("060") } });
-        Add(S("VBNRGLG"), { { 1, S("1  ") }, { 2, S("Verplicht") } });
-        Add(S("VBNRGLG"), { { 1, S("2  ") }, { 2, S("Optioneel") } });
+        Add(u"SRTKMGW"_s, { { 1, u"S20"_s }, { 2, u"060"_s } });
+        Add(u"SRTKMGW"_s, { { 1, u"S20"_s }, { 2, u"070"_s } });
+        Add(u"SRTKMGW"_s, { { 1, u"S05"_s }, { 2, u"060"_s } });
+        Add(u"VBNRGLG"_s, { { 1, u"1  "_s }, { 2, u"Verplicht"_s } });
+        Add(u"VBNRGLG"_s, { { 1, u"2  "_s }, { 2, u"Optioneel"_s } });
     }
     // Product 7 with VBN code 1234, sort codes and values, and the fixed
     // defaults K01 and P01.
     void AddProduct(const std::array<const char *, 4> &codes)
     {
-        std::map<int, QString> fields { { 1, N(7, 7) }, { 2, N(1234, 6) }, { 3, S("Roos") },
-            { 48, S("K1d") }, { 45, S("X") } };
+        std::map<int, QString> fields { { 1, N(7, 7) }, { 2, N(1234, 6) }, { 3, u"Roos"_s },
+            { 48, u"K1d"_s }, { 45, u"X"_s } };
         for (int i = 0; i < 4; ++i) {
-            fields[16 + i] = S(codes[std::size_t(i)]);
-            fields[8 + i] = codes[std::size_t(i)][0] == 0 ? QString() : S("060");
+            fields[16 + i] = QString::fromUtf8(codes[std::size_t(i)]);
+            fields[8 + i] = codes[std::size_t(i)][0] == 0 ? QString() : u"060"_s;
         }
-        Add(S("PROD"), fields);
+        Add(u"PROD"_s, fields);
     }
     void AddVbn(const char *code, const char *regulation, int position)
     {
-        Add(S("VBNSCD"),
-            { { 1, N(1234, 6) }, { 2, S(code) }, { 3, S(regulation) }, { 4, N(position, 2) } });
+        Add(u"VBNSCD"_s,
+            { { 1, N(1234, 6) }, { 2, QString::fromUtf8(code) }, { 3, QString::fromUtf8(regulation) }, { 4, N(position, 2) } });
     }
     void AddStored(const char *code, const char *value, const char *text = "")
     {
-        Add(S("ORDSORT"),
-            { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S(code) },
-                { 5, S(value) }, { 6, S(text) } });
+        Add(u"ORDSORT"_s,
+            { { 1, u"001     7"_s }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, QString::fromUtf8(code) },
+                { 5, QString::fromUtf8(value) }, { 6, QString::fromUtf8(text) } });
     }
     static TOrderLineSortRows Rows()
     {
-        return TOrderLineSortRows({ S("001"), S("7"), S("1"), N(7, 7) }, {});
+        return TOrderLineSortRows({ u"001"_s, u"7"_s, u"1"_s, N(7, 7) }, {});
     }
     static QString Codes(const std::vector<TOrderSortRow> &rows)
     {
         QStringList codes;
         for (const TOrderSortRow &row : rows) {
-            codes << row.code + S("=") + row.value.trimmed()
-                    + (row.freeText.isEmpty() ? QString() : S("/") + row.freeText.trimmed());
+            codes << row.code + u"="_s + row.value.trimmed()
+                    + (row.freeText.isEmpty() ? QString() : u"/"_s + row.freeText.trimmed());
         }
-        return codes.join(S(" "));
+        return codes.join(u" "_s);
     }
     QString StoredCodes()
     {
         QStringList values, codes;
-        ListOrderLineSortCharacteristics(nullptr, S("001     7"), S("1"), &values, &codes);
+        ListOrderLineSortCharacteristics(nullptr, u"001     7"_s, u"1"_s, &values, &codes);
         QStringList parts;
         for (qsizetype i = 0; i < codes.size(); ++i) {
-            parts << codes.at(i) + S("=") + values.at(i).trimmed();
+            parts << codes.at(i) + u"="_s + values.at(i).trimmed();
         }
-        return parts.join(S(" "));
+        return parts.join(u" "_s);
     }
 };
 
@@ -80,22 +82,22 @@ TEST_F(OrderLineSortRowsTest, VbnPositionsEqualToTheProductCodesGiveTenRows)
     AddVbn("S05", "2  ", 2);
     TOrderLineSortRows rows = Rows();
     const std::vector<TOrderSortRow> loaded = rows.Load();
-    EXPECT_EQ(Codes(loaded), S("S20=060 S05=060 K01=K1d K02= P01=X P02= P03= INF="));
+    EXPECT_EQ(Codes(loaded), u"S20=060 S05=060 K01=K1d K02= P01=X P02= P03= INF="_s);
     ASSERT_EQ(loaded.size(), 8u);
     EXPECT_TRUE(loaded[0].mandatory);
-    EXPECT_EQ(loaded[0].regulation.trimmed(), S("Verplicht"));
-    EXPECT_EQ(loaded[1].regulation.trimmed(), S("Optioneel"));
+    EXPECT_EQ(loaded[0].regulation.trimmed(), u"Verplicht"_s);
+    EXPECT_EQ(loaded[1].regulation.trimmed(), u"Optioneel"_s);
     EXPECT_FALSE(loaded[1].mandatory);
-    EXPECT_EQ(loaded[2].regulation, S("Vrij / Indien nodig"));
-    EXPECT_EQ(loaded[0].description.trimmed(), S("Kenmerk S20"));
+    EXPECT_EQ(loaded[2].regulation, u"Vrij / Indien nodig"_s);
+    EXPECT_EQ(loaded[0].description.trimmed(), u"Kenmerk S20"_s);
 
     // With all four codes filled: four sort codes and the six fixed ones.
-    Add(S("PROD"),
-        { { 1, N(8, 7) }, { 2, N(1234, 6) }, { 16, S("S20") }, { 17, S("S05") }, { 18, S("S30") },
-            { 19, S("S21") } });
+    Add(u"PROD"_s,
+        { { 1, N(8, 7) }, { 2, N(1234, 6) }, { 16, u"S20"_s }, { 17, u"S05"_s }, { 18, u"S30"_s },
+            { 19, u"S21"_s } });
     AddVbn("S30", "2  ", 3);
     AddVbn("S21", "2  ", 4);
-    TOrderLineSortRows eight({ S("001"), S("8"), S("1"), N(8, 7) }, {});
+    TOrderLineSortRows eight({ u"001"_s, u"8"_s, u"1"_s, N(8, 7) }, {});
     EXPECT_EQ(eight.Load().size(), 10u);
 }
 
@@ -103,16 +105,16 @@ TEST_F(OrderLineSortRowsTest, RowsComeInGroupsWithStoredValuesAndExtras)
 {
     AddProduct({ "S20", "", "", "" });
     AddVbn("S21", "2  ", 1); // differs from the product's code at position 1
-    Add(S("PRDSRT"), { { 1, N(7, 7) }, { 2, S("INF") }, { 3, S("inf") } });
-    Add(S("PRDSRT"), { { 1, N(7, 7) }, { 2, S("L11") }, { 3, S("011") } });
-    Add(S("PRDSRT"), { { 1, N(7, 7) }, { 2, S("S97") }, { 3, S("097") } });
+    Add(u"PRDSRT"_s, { { 1, N(7, 7) }, { 2, u"INF"_s }, { 3, u"inf"_s } });
+    Add(u"PRDSRT"_s, { { 1, N(7, 7) }, { 2, u"L11"_s }, { 3, u"011"_s } });
+    Add(u"PRDSRT"_s, { { 1, N(7, 7) }, { 2, u"S97"_s }, { 3, u"097"_s } });
     AddStored("S20", "070");
     AddStored("S99", "", "Afwijkend");
     AddStored("S30", "030");
     TOrderLineSortRows rows = Rows();
     EXPECT_EQ(Codes(rows.Load()),
-        S("S21= S20=070 K01=K1d K02= P01=X P02= P03= INF=inf S97=097 L11=011 S99=/Afwijkend "
-          "S30=030"));
+        u"S21= S20=070 K01=K1d K02= P01=X P02= P03= INF=inf S97=097 L11=011 S99=/Afwijkend "
+          "S30=030"_s);
     EXPECT_EQ(rows.ShownCodes().size(), 12);
 }
 
@@ -123,25 +125,25 @@ TEST_F(OrderLineSortRowsTest, SaveWritesFilledRowsDeletesTheRestAndCountsEachCod
     AddStored("S30", "030");
     TOrderLineSortRows rows = Rows();
     std::vector<TOrderSortRow> loaded = rows.Load();
-    ASSERT_EQ(Codes(loaded), S("S20=060 K01=K1d K02= P01=X P02= P03= INF= S30=030"));
+    ASSERT_EQ(Codes(loaded), u"S20=060 K01=K1d K02= P01=X P02= P03= INF= S30=030"_s);
     // S30 becomes S05, K01 is emptied, S99 gets a text without value, and
     // S20 is entered twice: one record, the lower row's value, counted once.
-    loaded[7].code = S("S05");
+    loaded[7].code = u"S05"_s;
     ASSERT_TRUE(rows.AcceptCode(loaded[7]));
     EXPECT_TRUE(loaded[7].value.isEmpty()) << "030 is not a value of S05";
-    loaded[7].value = S("060");
+    loaded[7].value = u"060"_s;
     ASSERT_TRUE(rows.AcceptValue(loaded[7]));
     loaded[1].value.clear();
     TOrderSortRow s99;
-    s99.code = S("S99");
-    s99.freeText = S("Anders");
+    s99.code = u"S99"_s;
+    s99.freeText = u"Anders"_s;
     loaded.push_back(s99);
     TOrderSortRow twice;
-    twice.code = S("S20");
-    twice.value = S("070");
+    twice.code = u"S20"_s;
+    twice.value = u"070"_s;
     loaded.push_back(twice);
     EXPECT_EQ(rows.SaveAll(loaded), 4);
-    EXPECT_EQ(StoredCodes(), S("P01=X S05=060 S20=070 S99=Anders"));
+    EXPECT_EQ(StoredCodes(), u"P01=X S05=060 S20=070 S99=Anders"_s);
 
     // Saving with no values deletes what was shown and counts nothing.
     for (TOrderSortRow &row : loaded) {
@@ -150,8 +152,8 @@ TEST_F(OrderLineSortRowsTest, SaveWritesFilledRowsDeletesTheRestAndCountsEachCod
     }
     EXPECT_EQ(rows.SaveAll(loaded), 0);
     EXPECT_EQ(StoredCodes(), QString());
-    EXPECT_EQ(SortCountText(0, 2), S("  "));
-    EXPECT_EQ(SortCountText(4, 2), S(" 4"));
+    EXPECT_EQ(SortCountText(0, 2), u"  "_s);
+    EXPECT_EQ(SortCountText(4, 2), u" 4"_s);
 }
 
 TEST_F(OrderLineSortRowsTest, TypedCodesAndValuesAreChecked)
@@ -176,28 +178,28 @@ TEST_F(OrderLineSortRowsTest, TypedCodesAndValuesAreChecked)
     for (const Case &c : values) {
         SCOPED_TRACE(c.name);
         TOrderSortRow row;
-        row.code = S(c.code);
+        row.code = QString::fromUtf8(c.code);
         row.loadedCode = row.code;
-        row.value = S(c.value);
+        row.value = QString::fromUtf8(c.value);
         EXPECT_EQ(rows.AcceptValue(row), c.accepted);
-        EXPECT_EQ(row.value, S(c.stored));
+        EXPECT_EQ(row.value, QString::fromUtf8(c.stored));
     }
 
     TOrderSortRow row;
-    row.code = S("S20");
-    row.loadedCode = S("S20");
-    row.value = S("060");
+    row.code = u"S20"_s;
+    row.loadedCode = u"S20"_s;
+    row.value = u"060"_s;
     rows.Describe(row);
-    row.code = S("XYZ");
+    row.code = u"XYZ"_s;
     EXPECT_FALSE(rows.AcceptCode(row));
     EXPECT_TRUE(row.description.isEmpty());
     EXPECT_TRUE(row.value.isEmpty());
-    EXPECT_EQ(row.loadedCode, S("XYZ"));
-    row.code = S("S05");
-    row.value = S("060");
+    EXPECT_EQ(row.loadedCode, u"XYZ"_s);
+    row.code = u"S05"_s;
+    row.value = u"060"_s;
     EXPECT_TRUE(rows.AcceptCode(row));
-    EXPECT_EQ(row.value, S("060")) << "060 is listed for S05";
-    EXPECT_EQ(row.description.trimmed(), S("Kenmerk S05"));
+    EXPECT_EQ(row.value, u"060"_s) << "060 is listed for S05";
+    EXPECT_EQ(row.description.trimmed(), u"Kenmerk S05"_s);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "orders/order_line_sorts.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -15,68 +17,68 @@ const QString kOrder7 = QStringLiteral("001     7");
 
 TEST_F(OrderLineSortsTest, StoreOverwritesByCodeAndKeepsLinesApart)
 {
-    ASSERT_TRUE(StoreOrderLineSortValues(nullptr, S("001"), S("7"), { S("060"), S("A1 "), S("x") },
-        { S("S20"), S("S05"), S("   ") }, S("1")));
+    ASSERT_TRUE(StoreOrderLineSortValues(nullptr, u"001"_s, u"7"_s, { u"060"_s, u"A1 "_s, u"x"_s },
+        { u"S20"_s, u"S05"_s, u"   "_s }, u"1"_s));
     ASSERT_TRUE(
-        StoreOrderLineSortValues(nullptr, S("001"), S("7"), { S("070") }, { S("S20") }, S("1")));
+        StoreOrderLineSortValues(nullptr, u"001"_s, u"7"_s, { u"070"_s }, { u"S20"_s }, u"1"_s));
     ASSERT_TRUE(
-        StoreOrderLineSortValues(nullptr, S("001"), S("7"), { S("080") }, { S("S20") }, S("2")));
+        StoreOrderLineSortValues(nullptr, u"001"_s, u"7"_s, { u"080"_s }, { u"S20"_s }, u"2"_s));
     QStringList values, codes;
-    ASSERT_TRUE(ListOrderLineSortCharacteristics(nullptr, kOrder7, S("1"), &values, &codes));
-    EXPECT_EQ(codes, QStringList({ S("S05"), S("S20") }));
-    EXPECT_EQ(values, QStringList({ S("A1 "), S("070") }));
-    ASSERT_TRUE(ListOrderLineSortCharacteristics(nullptr, kOrder7, S("2"), &values, &codes));
-    EXPECT_EQ(values, QStringList({ S("080") }));
-    EXPECT_FALSE(ListOrderLineSortCharacteristics(nullptr, kOrder7, S("1"), nullptr, &codes));
+    ASSERT_TRUE(ListOrderLineSortCharacteristics(nullptr, kOrder7, u"1"_s, &values, &codes));
+    EXPECT_EQ(codes, QStringList({ u"S05"_s, u"S20"_s }));
+    EXPECT_EQ(values, QStringList({ u"A1 "_s, u"070"_s }));
+    ASSERT_TRUE(ListOrderLineSortCharacteristics(nullptr, kOrder7, u"2"_s, &values, &codes));
+    EXPECT_EQ(values, QStringList({ u"080"_s }));
+    EXPECT_FALSE(ListOrderLineSortCharacteristics(nullptr, kOrder7, u"1"_s, nullptr, &codes));
 }
 
 TEST_F(OrderLineSortsTest, ReadingGivesTheFourCodesFirstThenTheFixedOnes)
 {
     for (const auto &[code, value] : { std::pair { "S20", "060" }, std::pair { "K01", "ABC" },
              std::pair { "P01", "X" }, std::pair { "INF", "inf" }, std::pair { "S65", "065" } }) {
-        Add(S("ORDSORT"),
-            { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S(code) }, { 5, S(value) } });
+        Add(u"ORDSORT"_s,
+            { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, QString::fromUtf8(code) }, { 5, QString::fromUtf8(value) } });
     }
     TOrderLineSortValues out;
     // Code 2 is "K01": its value goes to value 2, and K01 keeps its default.
     ASSERT_TRUE(GetOrderLineSortValues(
-        nullptr, kOrder7, S("1"), out, { S("S20"), S("K01"), S("S97"), S("   ") }));
-    EXPECT_EQ(out.values[0], S("060"));
-    EXPECT_EQ(out.values[1], S("ABC"));
-    EXPECT_EQ(out.values[2], S("   "));
-    EXPECT_EQ(out.k01, S("   "));
-    EXPECT_EQ(out.p01, S("X"));
-    EXPECT_EQ(out.p02, S(" "));
-    EXPECT_EQ(out.inf, S("inf"));
-    EXPECT_EQ(out.s65, S("065"));
+        nullptr, kOrder7, u"1"_s, out, { u"S20"_s, u"K01"_s, u"S97"_s, u"   "_s }));
+    EXPECT_EQ(out.values[0], u"060"_s);
+    EXPECT_EQ(out.values[1], u"ABC"_s);
+    EXPECT_EQ(out.values[2], u"   "_s);
+    EXPECT_EQ(out.k01, u"   "_s);
+    EXPECT_EQ(out.p01, u"X"_s);
+    EXPECT_EQ(out.p02, u" "_s);
+    EXPECT_EQ(out.inf, u"inf"_s);
+    EXPECT_EQ(out.s65, u"065"_s);
 
-    EXPECT_FALSE(GetOrderLineSortValues(nullptr, kOrder7, S("2"), out, {}));
-    EXPECT_EQ(out.k02, S("   "));
-    EXPECT_EQ(out.p03, S(" "));
-    EXPECT_FALSE(GetOrderLineSortValues(nullptr, kOrder7, S(""), out, {}));
+    EXPECT_FALSE(GetOrderLineSortValues(nullptr, kOrder7, u"2"_s, out, {}));
+    EXPECT_EQ(out.k02, u"   "_s);
+    EXPECT_EQ(out.p03, u" "_s);
+    EXPECT_FALSE(GetOrderLineSortValues(nullptr, kOrder7, u""_s, out, {}));
     EXPECT_EQ(out.k02, QString());
     EXPECT_EQ(out.p03, QString());
 }
 
 TEST_F(OrderLineSortsTest, CopyLeavesTheFreeDescriptionBehind)
 {
-    Add(S("ORDSORT"),
-        { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S("S20") }, { 5, S("060") } });
-    Add(S("ORDSORT"),
-        { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S("S99") },
-            { 6, S("Rozen extra lang") } });
+    Add(u"ORDSORT"_s,
+        { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, u"S20"_s }, { 5, u"060"_s } });
+    Add(u"ORDSORT"_s,
+        { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, u"S99"_s },
+            { 6, u"Rozen extra lang"_s } });
     QStringList values, codes;
-    ListOrderLineSortCharacteristics(nullptr, kOrder7, S("1"), &values, &codes);
-    EXPECT_EQ(values.value(1).trimmed(), S("Rozen extra lang"));
+    ListOrderLineSortCharacteristics(nullptr, kOrder7, u"1"_s, &values, &codes);
+    EXPECT_EQ(values.value(1).trimmed(), u"Rozen extra lang"_s);
 
-    EXPECT_FALSE(CopyOrderLineSortCharacteristics(nullptr, kOrder7, S("1"), S("3"), S("8"), S("")));
+    EXPECT_FALSE(CopyOrderLineSortCharacteristics(nullptr, kOrder7, u"1"_s, u"3"_s, u"8"_s, u""_s));
     EXPECT_TRUE(
-        Logged().join(S("\n")).contains(S("Sorteerkenmerken kunnen niet gekopieerd worden.")));
+        Logged().join(u"\n"_s).contains(u"Sorteerkenmerken kunnen niet gekopieerd worden."_s));
     ASSERT_TRUE(
-        CopyOrderLineSortCharacteristics(nullptr, kOrder7, S("1"), S("3"), S("8"), S("001")));
-    ListOrderLineSortCharacteristics(nullptr, S("001     8"), S("3"), &values, &codes);
-    EXPECT_EQ(codes, QStringList({ S("S20"), S("S99") }));
-    EXPECT_EQ(values, QStringList({ S("060"), QString(35, QLatin1Char(' ')) }));
+        CopyOrderLineSortCharacteristics(nullptr, kOrder7, u"1"_s, u"3"_s, u"8"_s, u"001"_s));
+    ListOrderLineSortCharacteristics(nullptr, u"001     8"_s, u"3"_s, &values, &codes);
+    EXPECT_EQ(codes, QStringList({ u"S20"_s, u"S99"_s }));
+    EXPECT_EQ(values, QStringList({ u"060"_s, QString(35, QLatin1Char(' ')) }));
 }
 
 TEST_F(OrderLineSortsTest, ConversionPadsOnlyOneAndTwoDigitValues)
@@ -85,14 +87,14 @@ TEST_F(OrderLineSortsTest, ConversionPadsOnlyOneAndTwoDigitValues)
     const char *converted[] = { "007", "012", "123", "A1", "", "-1", ".5" };
     int line = 1;
     for (const char *value : stored) {
-        Add(S("ORDSORT"),
-            { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(line++, 3) }, { 4, S("S20") },
-                { 5, S(value) } });
+        Add(u"ORDSORT"_s,
+            { { 1, kOrder7 }, { 2, N(7, 6) }, { 3, N(line++, 3) }, { 4, u"S20"_s },
+                { 5, QString::fromUtf8(value) } });
     }
     ASSERT_TRUE(ConvertOrderSortValuesToThreeDigits(nullptr));
     for (int i = 0; i < int(std::size(stored)); ++i) {
         SCOPED_TRACE(stored[i]);
-        EXPECT_EQ(Row(S("ORDSORT"), { kOrder7, N(i + 1, 3), S("S20") }, { 5 }), S(converted[i]));
+        EXPECT_EQ(Row(u"ORDSORT"_s, { kOrder7, N(i + 1, 3), u"S20"_s }, { 5 }), QString::fromUtf8(converted[i]));
     }
 }
 

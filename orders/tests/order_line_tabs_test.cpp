@@ -6,6 +6,8 @@
 #include "orders/tests/order_test_support.h"
 #include "orders/trips.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 namespace lf = order_line_fields;
 
@@ -21,68 +23,68 @@ TEST_F(OrderLineTabsTest, DeliveriesStartOneOrderBeforeTheCountIsReached)
     const char *dates[] = { "20260101", "20260102", "20260103", "20260104" };
     for (int k = 0; k < 4; ++k) {
         AddOrder(10 + k,
-            { { 4, N(12, 6) }, { 21, S(dates[k]) },
-                { 19, S("0") + QString::number(k + 1) + S("-01-26") }, { 25, S(" 8:00") },
-                { 16, S("TEL") }, { 27, N(500 + k, 8) } });
+            { { 4, N(12, 6) }, { 21, QString::fromUtf8(dates[k]) },
+                { 19, u"0"_s + QString::number(k + 1) + u"-01-26"_s }, { 25, u" 8:00"_s },
+                { 16, u"TEL"_s }, { 27, N(500 + k, 8) } });
         for (int line = 1; line <= 3; ++line) {
-            AddLine(10 + k, line, { { 9, S("Roos ") + QString::number(k) } });
+            AddLine(10 + k, line, { { 9, u"Roos "_s + QString::number(k) } });
         }
     }
-    AddOrder(20, { { 4, N(13, 6) }, { 21, S("20260105") } });
-    AddLine(20, 1, { { 9, S("ander") } });
+    AddOrder(20, { { 4, N(13, 6) }, { 21, u"20260105"_s } });
+    AddLine(20, 1, { { 9, u"ander"_s } });
     const std::vector<TRelationDeliveryRow> rows
-        = LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("12"), 4);
+        = LoadRelationDeliveries(nullptr, nullptr, nullptr, u"001"_s, u"12"_s, 4);
     ASSERT_EQ(rows.size(), 9u);
-    EXPECT_EQ(rows.front().line.Get(lf::kDescription).trimmed(), S("Roos 1"));
-    EXPECT_EQ(rows.back().line.Get(lf::kDescription).trimmed(), S("Roos 3"));
-    EXPECT_EQ(rows[0].mark, S("Z"));
-    EXPECT_EQ(rows[3].mark, S("B"));
-    EXPECT_EQ(rows[6].mark, S("Z"));
-    EXPECT_EQ(rows[0].dateTime, S("02-01-26  8:00"));
-    EXPECT_EQ(rows[0].invoice.trimmed(), S("501"));
+    EXPECT_EQ(rows.front().line.Get(lf::kDescription).trimmed(), u"Roos 1"_s);
+    EXPECT_EQ(rows.back().line.Get(lf::kDescription).trimmed(), u"Roos 3"_s);
+    EXPECT_EQ(rows[0].mark, u"Z"_s);
+    EXPECT_EQ(rows[3].mark, u"B"_s);
+    EXPECT_EQ(rows[6].mark, u"Z"_s);
+    EXPECT_EQ(rows[0].dateTime, u"02-01-26  8:00"_s);
+    EXPECT_EQ(rows[0].invoice.trimmed(), u"501"_s);
 
     // Never reached: every order of the relation, from its first.
     EXPECT_EQ(
-        LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("12"), 100).size(), 12u);
-    EXPECT_EQ(LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("13")).size(), 1u);
-    EXPECT_TRUE(LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("14")).empty());
+        LoadRelationDeliveries(nullptr, nullptr, nullptr, u"001"_s, u"12"_s, 100).size(), 12u);
+    EXPECT_EQ(LoadRelationDeliveries(nullptr, nullptr, nullptr, u"001"_s, u"13"_s).size(), 1u);
+    EXPECT_TRUE(LoadRelationDeliveries(nullptr, nullptr, nullptr, u"001"_s, u"14"_s).empty());
 }
 
 TEST_F(OrderLineTabsTest, FourOrdersOfThirtyLinesShowTheThreeNewest)
 {
-    auto lines = Open(S("ORDREG"));
+    auto lines = Open(u"ORDREG"_s);
     for (int k = 0; k < 4; ++k) {
-        AddOrder(10 + k, { { 4, N(12, 6) }, { 21, S("2026010") + QString::number(k + 1) } });
+        AddOrder(10 + k, { { 4, N(12, 6) }, { 21, u"2026010"_s + QString::number(k + 1) } });
         for (int line = 1; line <= 30; ++line) {
             TStrList record;
             record.Put(lf::kFieldCount, QString());
-            record.Put(lf::kOrderKey, OrderKey(S("001"), QString::number(10 + k)));
+            record.Put(lf::kOrderKey, OrderKey(u"001"_s, QString::number(10 + k)));
             record.Put(lf::kOrderNumber, N(10 + k, 6));
             record.Put(lf::kLineNumber, N(line, 3));
-            record.Put(lf::kDescription, S("regel"));
+            record.Put(lf::kDescription, u"regel"_s);
             lines->SaveListByKey(
                 record, lf::kFieldCount, TKeyFields { 2, lf::kOrderKey, lf::kLineNumber });
         }
     }
     lines.reset();
     const std::vector<TRelationDeliveryRow> rows
-        = LoadRelationDeliveries(nullptr, nullptr, nullptr, S("001"), S("12"));
+        = LoadRelationDeliveries(nullptr, nullptr, nullptr, u"001"_s, u"12"_s);
     ASSERT_EQ(rows.size(), 90u);
     EXPECT_EQ(rows.front().line.Get(lf::kOrderNumber), N(11, 6));
 }
 
 TEST_F(OrderLineTabsTest, CartSpaceFollowsTheLineKindAndTheCartType)
 {
-    EXPECT_EQ(CartTypeLetter(S("001")), S("S  "));
-    EXPECT_EQ(CartTypeLetter(S("999")), S("?"));
-    EXPECT_EQ(CartTypeLetter(S("007")), QString());
-    EXPECT_EQ(LineCartType(S("DV "), S("P"), S("005")), S("001"));
-    EXPECT_EQ(LineCartType(S("DV "), S("L"), S("005")), S("002"));
-    EXPECT_EQ(LineCartType(S("KLK"), S("L"), S("005")), S("005"));
-    EXPECT_DOUBLE_EQ(LineCartSpace(S("  2"), S("001"), S("P"), S("L")), 3.81);
-    EXPECT_DOUBLE_EQ(LineCartSpace(S("  2"), S("001"), S("D"), S("L")), 0);
-    EXPECT_EQ(CartSpaceText(0, S("D"), S("L")), S("     "));
-    EXPECT_EQ(CartSpaceText(3.81, S("P"), S("L")), S(" 3.81"));
+    EXPECT_EQ(CartTypeLetter(u"001"_s), u"S  "_s);
+    EXPECT_EQ(CartTypeLetter(u"999"_s), u"?"_s);
+    EXPECT_EQ(CartTypeLetter(u"007"_s), QString());
+    EXPECT_EQ(LineCartType(u"DV "_s, u"P"_s, u"005"_s), u"001"_s);
+    EXPECT_EQ(LineCartType(u"DV "_s, u"L"_s, u"005"_s), u"002"_s);
+    EXPECT_EQ(LineCartType(u"KLK"_s, u"L"_s, u"005"_s), u"005"_s);
+    EXPECT_DOUBLE_EQ(LineCartSpace(u"  2"_s, u"001"_s, u"P"_s, u"L"_s), 3.81);
+    EXPECT_DOUBLE_EQ(LineCartSpace(u"  2"_s, u"001"_s, u"D"_s, u"L"_s), 0);
+    EXPECT_EQ(CartSpaceText(0, u"D"_s, u"L"_s), u"     "_s);
+    EXPECT_EQ(CartSpaceText(3.81, u"P"_s, u"L"_s), u" 3.81"_s);
 }
 
 class TripLotsTest : public OrdersTest {
@@ -91,37 +93,37 @@ protected:
     {
         OrdersTest::SetUp();
         AddOrder(
-            7, { { 21, S("20260310") }, { 35, S("001") }, { 14, S("KLK") }, { 42, S("KOPER") } });
+            7, { { 21, u"20260310"_s }, { 35, u"001"_s }, { 14, u"KLK"_s }, { 42, u"KOPER"_s } });
         for (int line = 1; line <= 3; ++line) {
             AddLine(7, line,
-                { { 5, S("202603100800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  2") },
-                    { 65, S("  3") } });
+                { { 5, u"202603100800"_s }, { 26, u"P"_s }, { 41, u"L"_s }, { 39, u"  2"_s },
+                    { 65, u"  3"_s } });
         }
         // A partial line delivered by itself: in the tab, no space.
         AddLine(7, 4,
-            { { 5, S("202603100800") }, { 26, S("D") }, { 41, S("L") }, { 39, S("  1") },
-                { 65, S("  3") } });
+            { { 5, u"202603100800"_s }, { 26, u"D"_s }, { 41, u"L"_s }, { 39, u"  1"_s },
+                { 65, u"  3"_s } });
         // Another trip's line and a line of another day.
         AddLine(7, 5,
-            { { 5, S("202603100800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  1") },
-                { 65, S("  2") } });
+            { { 5, u"202603100800"_s }, { 26, u"P"_s }, { 41, u"L"_s }, { 39, u"  1"_s },
+                { 65, u"  2"_s } });
         AddLine(7, 6,
-            { { 5, S("202603110800") }, { 26, S("P") }, { 41, S("L") }, { 39, S("  1") },
-                { 65, S("  3") } });
-        AddTrip(S("20260310"), 2, 5.0);
-        AddTrip(S("20260310"), 3, 11.43);
+            { { 5, u"202603110800"_s }, { 26, u"P"_s }, { 41, u"L"_s }, { 39, u"  1"_s },
+                { 65, u"  3"_s } });
+        AddTrip(u"20260310"_s, 2, 5.0);
+        AddTrip(u"20260310"_s, 3, 11.43);
     }
 };
 
 TEST_F(TripLotsTest, LoadShowsTheTripsLinesWithTheirSpaceAndTotal)
 {
-    TTripLots lots(S("001"), S("20260310"), S("  3"));
+    TTripLots lots(u"001"_s, u"20260310"_s, u"  3"_s);
     const std::vector<TTripLotRow> rows = lots.Load(nullptr, nullptr);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0].space, S(" 3.81"));
-    EXPECT_EQ(rows[0].cartLetter, S("S  "));
-    EXPECT_EQ(rows[0].buyer.trimmed(), S("KOPER"));
-    EXPECT_EQ(rows[3].space, S("     "));
+    EXPECT_EQ(rows[0].space, u" 3.81"_s);
+    EXPECT_EQ(rows[0].cartLetter, u"S  "_s);
+    EXPECT_EQ(rows[0].buyer.trimmed(), u"KOPER"_s);
+    EXPECT_EQ(rows[3].space, u"     "_s);
     EXPECT_NEAR(lots.Total(), 11.43, 1e-9);
     EXPECT_EQ(lots.LoadedKeys().size(), 4);
     struct Case {
@@ -131,28 +133,28 @@ TEST_F(TripLotsTest, LoadShowsTheTripsLinesWithTheirSpaceAndTotal)
     };
     for (const Case &c : { Case { "N", "     0", false }, Case { "J", "     0", true },
              Case { "J", "    11", true }, Case { "J", "    12", false } }) {
-        EXPECT_EQ(lots.Overloaded(S(c.check), S(c.limit)), c.overloaded) << c.check << c.limit;
+        EXPECT_EQ(lots.Overloaded(QString::fromUtf8(c.check), QString::fromUtf8(c.limit)), c.overloaded) << c.check << c.limit;
     }
 }
 
 TEST_F(TripLotsTest, SavingMovesLinesAndTheirLoadAndClearsRemovedOnes)
 {
-    TTripLots lots(S("001"), S("20260310"), S("  3"));
+    TTripLots lots(u"001"_s, u"20260310"_s, u"  3"_s);
     std::vector<TTripLotRow> rows = lots.Load(nullptr, nullptr);
     // Line 2 leaves the tab; line 5 comes over from trip 2.
     rows.erase(rows.begin() + 1);
     TTripLotRow moved;
-    moved.order = S("7");
+    moved.order = u"7"_s;
     moved.position = N(5, 3);
     ASSERT_TRUE(lots.FillRow(moved, nullptr, nullptr));
-    EXPECT_EQ(moved.space, S(" 1.90"));
-    EXPECT_EQ(lots.LineTrip(nullptr, S("7"), N(5, 3)), S("2"));
+    EXPECT_EQ(moved.space, u" 1.90"_s);
+    EXPECT_EQ(lots.LineTrip(nullptr, u"7"_s, N(5, 3)), u"2"_s);
     rows.push_back(moved);
     lots.SaveAll(rows, nullptr, nullptr, nullptr);
-    EXPECT_EQ(LineRow(7, 5, { 65 }), S("3"));
-    EXPECT_EQ(LineRow(7, 2, { 65 }), S(""));
-    EXPECT_EQ(LineRow(7, 1, { 65 }), S("3"));
-    EXPECT_NEAR(TripLoadOf(S("20260310"), 2), 3.10, 1e-9);
+    EXPECT_EQ(LineRow(7, 5, { 65 }), u"3"_s);
+    EXPECT_EQ(LineRow(7, 2, { 65 }), u""_s);
+    EXPECT_EQ(LineRow(7, 1, { 65 }), u"3"_s);
+    EXPECT_NEAR(TripLoadOf(u"20260310"_s, 2), 3.10, 1e-9);
     for (const QString &key : lots.LoadedKeys()) {
         EXPECT_TRUE(key.isEmpty());
     }

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 using namespace order_lines;
 namespace lf = order_line_fields;
@@ -26,11 +28,11 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        Add(S("KWAL"), { { 1, S("A1") }, { 2, S("Eerste keus") } });
-        Add(S("FUST"), { { 1, S(" 575") }, { 10, S("J") }, { 11, S("   9001") } });
-        Add(S("FUST"), { { 1, S("1575") }, { 10, S("J") } });
-        Add(S("FUST"), { { 1, S(" 576") }, { 10, S("J") } });
-        Add(S("FUST"), { { 1, S(" 999") } }); // not offered
+        Add(u"KWAL"_s, { { 1, u"A1"_s }, { 2, u"Eerste keus"_s } });
+        Add(u"FUST"_s, { { 1, u" 575"_s }, { 10, u"J"_s }, { 11, u"   9001"_s } });
+        Add(u"FUST"_s, { { 1, u"1575"_s }, { 10, u"J"_s } });
+        Add(u"FUST"_s, { { 1, u" 576"_s }, { 10, u"J"_s } });
+        Add(u"FUST"_s, { { 1, u" 999"_s } }); // not offered
     }
     void TearDown() override
     {
@@ -42,18 +44,18 @@ protected:
     // An order header of company 001, number 7.
     void Header(const QString &method, std::map<int, QString> fields = {})
     {
-        fields[13] = fields.count(13) != 0 ? fields[13] : S("FH    A");
+        fields[13] = fields.count(13) != 0 ? fields[13] : u"FH    A"_s;
         fields[14] = method;
-        fields.emplace(35, S("002"));
-        fields.emplace(21, S("20261215"));
-        fields.emplace(17, QDate::currentDate().toString(S("dd-MM-yy")));
-        fields.emplace(20, QDate::currentDate().toString(S("yyyyMMdd")));
+        fields.emplace(35, u"002"_s);
+        fields.emplace(21, u"20261215"_s);
+        fields.emplace(17, QDate::currentDate().toString(u"dd-MM-yy"_s));
+        fields.emplace(20, QDate::currentDate().toString(u"yyyyMMdd"_s));
         AddOrder(7, fields);
         m_header = TStrList();
         for (int f = 0; f <= 84; ++f) {
             m_header.Add(fields.count(f) != 0 ? fields[f] : QString());
         }
-        m_header.Put(1, S("001"));
+        m_header.Put(1, u"001"_s);
         m_header.Put(2, N(7, 6));
     }
     void Open(std::vector<bool> switches = std::vector<bool>(100, false))
@@ -66,7 +68,7 @@ protected:
                                   TTableSpec(TableIdBRFTYPE), TTableSpec(TableIdBEDRF), TTableSpec(TableIdLOCBDRBR),
                                   TTableSpec(TableIdVBNSCD) },
                                 false, *m_tables))
-            << m_tableMessages.join(S("; ")).toStdString();
+            << m_tableMessages.join(u"; "_s).toStdString();
         TOrderLinesSetup setup;
         setup.header = m_header;
         setup.packageSwitches = std::move(switches);
@@ -104,13 +106,13 @@ protected:
     TOrderLine MemoryLine(const char *kind, double units, double packages, const char *delivery = "L")
     {
         TOrderLine line;
-        line.SetBoth(lf::kKind, S(kind));
-        line.SetBoth(lf::kDescription, S("Rozen"));
-        line.SetBoth(lf::kProduct, S("    1234"));
+        line.SetBoth(lf::kKind, QString::fromUtf8(kind));
+        line.SetBoth(lf::kDescription, u"Rozen"_s);
+        line.SetBoth(lf::kProduct, u"    1234"_s);
         line.SetBoth(lf::kUnitsPerPackage, N(int(units), 4));
         line.SetBoth(lf::kPackages, N(int(packages), 7));
         line.SetBoth(lf::kTotalUnits, N(int(units * packages), 8));
-        line.SetBoth(lf::kDelivery, S(delivery));
+        line.SetBoth(lf::kDelivery, QString::fromUtf8(delivery));
         return line;
     }
     bool LoggedContains(const QString &text) const
@@ -212,32 +214,32 @@ TEST(OrderLinesColumns, CartColumnsFollowThePackagingWithSwitch29AndCopiesAreHid
 
 TEST_F(OrderLinesModelTest, LoadsOnlyThisOrderInDisplayOrderWithStickerStatuses)
 {
-    Header(S("KLK"));
-    AddLine(7, 1, { { 4, N(2, 3) }, { 9, S("Tweede") }, { 13, N(100, 8) }, { 62, N(100, 8) }, { 63, N(40, 8) } });
-    AddLine(7, 2, { { 4, N(1, 3) }, { 9, S("Eerste") } });
-    AddLine(8, 1, { { 4, N(1, 3) }, { 9, S("Andere order") } });
-    AddLine(6, 1, { { 4, N(1, 3) }, { 9, S("Nog een order") } });
+    Header(u"KLK"_s);
+    AddLine(7, 1, { { 4, N(2, 3) }, { 9, u"Tweede"_s }, { 13, N(100, 8) }, { 62, N(100, 8) }, { 63, N(40, 8) } });
+    AddLine(7, 2, { { 4, N(1, 3) }, { 9, u"Eerste"_s } });
+    AddLine(8, 1, { { 4, N(1, 3) }, { 9, u"Andere order"_s } });
+    AddLine(6, 1, { { 4, N(1, 3) }, { 9, u"Nog een order"_s } });
     Open();
     ASSERT_TRUE(m_model->TakeOrderLocks());
-    EXPECT_EQ(m_locks, QStringList { S("ORDERS:001     7") });
+    EXPECT_EQ(m_locks, QStringList { u"ORDERS:001     7"_s });
     ASSERT_TRUE(m_model->LoadOrderLines());
     ASSERT_EQ(m_rows.Count(), 2);
-    EXPECT_EQ(Line(1).Trimmed(9), S("Eerste"));
-    EXPECT_EQ(Line(2).Trimmed(9), S("Tweede"));
-    EXPECT_EQ(Line(2).stickers[0], S("A"));
-    EXPECT_EQ(Line(2).stickers[1], S(" "));
-    EXPECT_EQ(Line(2).stickers[2], S("I"));
+    EXPECT_EQ(Line(1).Trimmed(9), u"Eerste"_s);
+    EXPECT_EQ(Line(2).Trimmed(9), u"Tweede"_s);
+    EXPECT_EQ(Line(2).stickers[0], u"A"_s);
+    EXPECT_EQ(Line(2).stickers[1], u" "_s);
+    EXPECT_EQ(Line(2).stickers[2], u"I"_s);
     EXPECT_EQ(Line(2).Accepted(lf::kDescription), Line(2).Get(lf::kDescription));
 }
 
 TEST_F(OrderLinesModelTest, ARefusedTripLockEndsTheLoading)
 {
-    Header(S("KLK"), { { 71, S("  1") } });
-    AddTrip(S("20261215"), 1, 0);
-    AddTrip(S("20261215"), 2, 0);
-    AddLine(7, 1, { { 9, S("Een") }, { 65, S("  2") } });
+    Header(u"KLK"_s, { { 71, u"  1"_s } });
+    AddTrip(u"20261215"_s, 1, 0);
+    AddTrip(u"20261215"_s, 2, 0);
+    AddLine(7, 1, { { 9, u"Een"_s }, { 65, u"  2"_s } });
     Open();
-    m_refusedLocks << S("RIT:20261215  2");
+    m_refusedLocks << u"RIT:20261215  2"_s;
     ASSERT_TRUE(m_model->TakeOrderLocks());
     EXPECT_FALSE(m_model->LoadOrderLines());
 }
@@ -247,15 +249,15 @@ TEST_F(OrderLinesModelTest, ARefusedTripLockEndsTheLoading)
 // its units back.
 TEST_F(OrderLinesModelTest, CompositionHeadLineIsNotGivenBackOnTheFirstSave)
 {
-    Header(S("KLK"));
-    AddLine(7, 1, { { 9, S("Boeket") }, { 6, S("    5000") }, { 26, S("P") }, { 41, S("D") }, { 12, N(10, 7) },
+    Header(u"KLK"_s);
+    AddLine(7, 1, { { 9, u"Boeket"_s }, { 6, u"    5000"_s }, { 26, u"P"_s }, { 41, u"D"_s }, { 12, N(10, 7) },
                     { 13, N(100, 8) } });
-    AddLine(7, 2, { { 9, S("Roos") }, { 6, S("    5001") }, { 26, S("D") }, { 41, S("L") }, { 12, N(10, 7) },
+    AddLine(7, 2, { { 9, u"Roos"_s }, { 6, u"    5001"_s }, { 26, u"D"_s }, { 41, u"L"_s }, { 12, N(10, 7) },
                     { 13, N(60, 8) } });
     Open();
     ASSERT_TRUE(m_model->LoadOrderLines());
-    EXPECT_EQ(m_model->StockBaseline().count(StockKey(QString(), S("    5000"))), 0u);
-    EXPECT_DOUBLE_EQ(m_model->StockBaseline()[StockKey(QString(), S("    5001"))], 60);
+    EXPECT_EQ(m_model->StockBaseline().count(StockKey(QString(), u"    5000"_s)), 0u);
+    EXPECT_DOUBLE_EQ(m_model->StockBaseline()[StockKey(QString(), u"    5001"_s)], 60);
     ASSERT_TRUE(m_model->BookStockDifferences());
     EXPECT_TRUE(m_bookings.empty()) << m_bookings.front().product.toStdString();
 }
@@ -264,28 +266,28 @@ TEST_F(OrderLinesModelTest, CompositionHeadLineIsNotGivenBackOnTheFirstSave)
 
 TEST_F(OrderLinesModelTest, RecomputeSetsUnitsTotalsAndTheRemainder)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     Open();
     TOrderLine head = MemoryLine("P", 10, 5);
-    head.SetBoth(lf::kUnitPrice, S("   0.250"));
+    head.SetBoth(lf::kUnitPrice, u"   0.250"_s);
     TOrderLine part = MemoryLine("D", 10, 3);
     part.SetBoth(lf::kTotalUnits, QString());
     m_rows.Replace({ head, part, MemoryLine("D", 10, 2) });
     m_rows.SetCurrentRow(2);
     m_model->RecomputeOrderLines();
-    EXPECT_EQ(Line(2).Trimmed(lf::kTotalUnits), S("30"));
+    EXPECT_EQ(Line(2).Trimmed(lf::kTotalUnits), u"30"_s);
     EXPECT_TRUE(m_model->Remainder().visible);
-    EXPECT_EQ(m_model->Remainder().text, S("Nog in te delen: 0"));
+    EXPECT_EQ(m_model->Remainder().text, u"Nog in te delen: 0"_s);
     EXPECT_TRUE(m_model->Remainder().green);
     EXPECT_DOUBLE_EQ(m_model->Totals().packages, 5);
     EXPECT_DOUBLE_EQ(m_model->Totals().units, 50);
-    EXPECT_EQ(m_model->FooterTexts()[lf::kUnitPrice].trimmed(), S("12.50"));
+    EXPECT_EQ(m_model->FooterTexts()[lf::kUnitPrice].trimmed(), u"12.50"_s);
 
     TOrderLine less = Line(3);
     less.Set(lf::kPackages, N(1, 7));
     m_rows.Write(3, less);
     m_model->RecomputeOrderLines();
-    EXPECT_EQ(m_model->Remainder().text, S("Nog in te delen: 10"));
+    EXPECT_EQ(m_model->Remainder().text, u"Nog in te delen: 10"_s);
     EXPECT_FALSE(m_model->Remainder().green);
     m_rows.SetCurrentRow(1);
     m_model->RecomputeOrderLines();
@@ -306,32 +308,32 @@ TEST_F(OrderLinesModelTest, TripOverloadIsReportedOnceAtTheLimitAndNeverWithoutA
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Header(S("KLK"), { { 71, S("  1") }, { 35, S("002") } });
-        Add(S("RIT"), { { 1, S("20261215") }, { 2, S("  1") }, { 7, c.limitField > 0 ? S("J") : S("N") },
-                        { 8, N(int(c.limitField), 4) }, { 10, S("    6.00") } });
+        Header(u"KLK"_s, { { 71, u"  1"_s }, { 35, u"002"_s } });
+        Add(u"RIT"_s, { { 1, u"20261215"_s }, { 2, u"  1"_s }, { 7, c.limitField > 0 ? u"J"_s : u"N"_s },
+                        { 8, N(int(c.limitField), 4) }, { 10, u"    6.00"_s } });
         Open();
         ASSERT_TRUE(m_model->TakeOrderLocks());
         TOrderLine line = MemoryLine("P", 10, 5);
         line.SetBoth(lf::kCarts, N(c.carts, 3));
-        line.SetBoth(lf::kTrip, S("  1"));
+        line.SetBoth(lf::kTrip, u"  1"_s);
         m_rows.Replace({ line });
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         m_model->RecomputeOrderLines();
         m_model->RecomputeOrderLines();
         int reports = 0;
         for (const QString &logged : Logged()) {
-            reports += logged.contains(S("is overbeladen")) ? 1 : 0;
+            reports += logged.contains(u"is overbeladen"_s) ? 1 : 0;
         }
         EXPECT_EQ(reports, c.reported ? 1 : 0);
-        plonix::testing::OpenDataTable(S("RIT")); // keep the fixture's tables usable
+        plonix::testing::OpenDataTable(u"RIT"_s); // keep the fixture's tables usable
         m_model.reset();
         m_tables.reset();
-        auto rit = plonix::testing::OpenDataTable(S("RIT"));
+        auto rit = plonix::testing::OpenDataTable(u"RIT"_s);
         rit->SetIndexNr(0);
         for (rit->First(); !rit->Eof(); rit->Next()) {
             rit->BlankRecord();
         }
-        auto orders = plonix::testing::OpenDataTable(S("ORDER"));
+        auto orders = plonix::testing::OpenDataTable(u"ORDER"_s);
         orders->SetIndexNr(0);
         for (orders->First(); !orders->Eof(); orders->Next()) {
             orders->BlankRecord();
@@ -342,47 +344,47 @@ TEST_F(OrderLinesModelTest, TripOverloadIsReportedOnceAtTheLimitAndNeverWithoutA
 TEST_F(OrderLinesModelTest, TheLineThatBringsInATripCountsOnItAtOnce)
 {
     // The header rides trip 1; the line is typed onto trip 2, which holds 6 of its 10 carts.
-    Header(S("KLK"), { { 71, S("  1") }, { 35, S("002") } });
-    Add(S("RIT"), { { 1, S("20261215") }, { 2, S("  2") }, { 7, S("J") }, { 8, N(10, 4) }, { 10, S("    6.00") } });
+    Header(u"KLK"_s, { { 71, u"  1"_s }, { 35, u"002"_s } });
+    Add(u"RIT"_s, { { 1, u"20261215"_s }, { 2, u"  2"_s }, { 7, u"J"_s }, { 8, N(10, 4) }, { 10, u"    6.00"_s } });
     Open();
     ASSERT_TRUE(m_model->TakeOrderLocks());
     TOrderLine line = MemoryLine("P", 10, 5);
     line.SetBoth(lf::kCarts, N(4, 3));
-    line.SetBoth(lf::kTrip, S("  2"));
+    line.SetBoth(lf::kTrip, u"  2"_s);
     m_rows.Replace({ line });
     TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
     m_model->RecomputeOrderLines();
     int reports = 0;
     for (const QString &logged : Logged()) {
-        reports += logged.contains(S("is overbeladen")) ? 1 : 0;
+        reports += logged.contains(u"is overbeladen"_s) ? 1 : 0;
     }
     EXPECT_EQ(reports, 1) << "the first pass already counts the line";
 }
 
 TEST_F(OrderLinesModelTest, ASentOrderThatChangedMarksItsLinesAndDropsALotBeyondTheLetterMaximum)
 {
-    Header(S("KLK"), { { 40, S("V") } });
-    Add(S("LOCBDRBR"), { { 1, S("FH    ") }, { 2, S("A") }, { 4, S("1") } });
-    Add(S("BRFTYPE"), { { 1, S("FH    ") }, { 2, S("1") }, { 5, S(" 2") } });
+    Header(u"KLK"_s, { { 40, u"V"_s } });
+    Add(u"LOCBDRBR"_s, { { 1, u"FH    "_s }, { 2, u"A"_s }, { 4, u"1"_s } });
+    Add(u"BRFTYPE"_s, { { 1, u"FH    "_s }, { 2, u"1"_s }, { 5, u" 2"_s } });
     Open();
     TOrderLine sent = MemoryLine("P", 10, 5);
-    sent.SetBoth(lf::kLetterPrinted, S("A"));
-    sent.SetBoth(lf::kSendStatus, S("Z")); // changed after sending
-    sent.SetBoth(lf::kLetterNumber, S("   501"));
-    sent.SetBoth(lf::kLetterVersion, S(" 2"));
+    sent.SetBoth(lf::kLetterPrinted, u"A"_s);
+    sent.SetBoth(lf::kSendStatus, u"Z"_s); // changed after sending
+    sent.SetBoth(lf::kLetterNumber, u"   501"_s);
+    sent.SetBoth(lf::kLetterVersion, u" 2"_s);
     TOrderLine other = MemoryLine("P", 10, 5);
-    other.SetBoth(lf::kLetterPrinted, S("A"));
-    other.SetBoth(lf::kSendStatus, S("V"));
+    other.SetBoth(lf::kLetterPrinted, u"A"_s);
+    other.SetBoth(lf::kSendStatus, u"V"_s);
     TOrderLine added = MemoryLine("P", 10, 5); // new on the sent letter
     m_rows.Replace({ sent, other, added });
     m_rows.SetCurrentRow(1);
     m_model->RecomputeOrderLines();
-    EXPECT_EQ(m_model->WindowStatus(), S("Z"));
+    EXPECT_EQ(m_model->WindowStatus(), u"Z"_s);
     EXPECT_TRUE(m_model->ResendEnabled());
-    EXPECT_EQ(Line(2).Trimmed(lf::kSendStatus), S("Z"));
-    EXPECT_EQ(Line(2).Accepted(lf::kSendStatus), S("Z"));
+    EXPECT_EQ(Line(2).Trimmed(lf::kSendStatus), u"Z"_s);
+    EXPECT_EQ(Line(2).Accepted(lf::kSendStatus), u"Z"_s);
     EXPECT_FALSE(Line(3).IsFilled());
-    EXPECT_TRUE(LoggedContains(S("Niet toegestaan om meer dan 2 partijen bij deze gewijzigde brief")));
+    EXPECT_TRUE(LoggedContains(u"Niet toegestaan om meer dan 2 partijen bij deze gewijzigde brief"_s));
 }
 
 TEST_F(OrderLinesModelTest, CartsAreRenumberedOnlyBeforeAnythingWasSentOrChecked)
@@ -391,13 +393,13 @@ TEST_F(OrderLinesModelTest, CartsAreRenumberedOnlyBeforeAnythingWasSentOrChecked
         SCOPED_TRACE(exitCheck);
         m_model.reset();
         m_tables.reset();
-        auto orders = plonix::testing::OpenDataTable(S("ORDER"));
+        auto orders = plonix::testing::OpenDataTable(u"ORDER"_s);
         orders->SetIndexNr(0);
         for (orders->First(); !orders->Eof(); orders->Next()) {
             orders->BlankRecord();
         }
         orders.reset();
-        Header(S("KLK"), { { 83, S(exitCheck) } });
+        Header(u"KLK"_s, { { 83, QString::fromUtf8(exitCheck) } });
         Open();
         TOrderLine first = MemoryLine("P", 10, 5);
         first.SetBoth(lf::kFirstCart, N(3, 6));
@@ -407,7 +409,7 @@ TEST_F(OrderLinesModelTest, CartsAreRenumberedOnlyBeforeAnythingWasSentOrChecked
         second.SetBoth(lf::kCarts, N(1, 3));
         m_rows.Replace({ first, second });
         m_model->RecomputeOrderLines();
-        EXPECT_EQ(Line(2).Trimmed(lf::kFirstCart), QString::fromLatin1(exitCheck) == S("001") ? S("5") : S("9"));
+        EXPECT_EQ(Line(2).Trimmed(lf::kFirstCart), QString::fromLatin1(exitCheck) == u"001"_s ? u"5"_s : u"9"_s);
     }
 }
 
@@ -451,17 +453,17 @@ TEST_F(OrderLinesModelTest, QuantityAndCodeRules)
         for (int f = 0; f <= 84; ++f) {
             m_header.Add(QString());
         }
-        m_header.Put(1, S("001"));
+        m_header.Put(1, u"001"_s);
         m_header.Put(2, N(7, 6));
-        m_header.Put(13, S(c.method) == S("BB1") ? S("VBA   A") : S("FH    A"));
-        m_header.Put(14, S(c.method));
-        m_header.Put(35, S("002"));
+        m_header.Put(13, QString::fromUtf8(c.method) == u"BB1"_s ? u"VBA   A"_s : u"FH    A"_s);
+        m_header.Put(14, QString::fromUtf8(c.method));
+        m_header.Put(35, u"002"_s);
         Open();
         TOrderLine first = MemoryLine("P", 10, 5);
         m_rows.Replace({ first, MemoryLine("P", 10, 5) });
-        const TCellExitResult result = Type(2, c.field, S(c.text));
+        const TCellExitResult result = Type(2, c.field, QString::fromUtf8(c.text));
         EXPECT_EQ(result.accepted, c.accepted);
-        EXPECT_EQ(Line(2).Trimmed(c.field), S(c.stored));
+        EXPECT_EQ(Line(2).Trimmed(c.field), QString::fromUtf8(c.stored));
     }
 }
 
@@ -469,16 +471,16 @@ TEST_F(OrderLinesModelTest, QuantityAndCodeRules)
 // accepted one, so typing it again passed as "unchanged".
 TEST_F(OrderLinesModelTest, ARefusedPackagingCodeIsRefusedAgainWhenRetyped)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     Open();
     TOrderLine line = MemoryLine("P", 10, 5);
-    line.SetBoth(lf::kPackaging, S(" 575"));
+    line.SetBoth(lf::kPackaging, u" 575"_s);
     m_rows.Replace({ line });
-    EXPECT_FALSE(Type(1, lf::kPackaging, S("1575")).accepted);
-    EXPECT_EQ(Line(1).Accepted(lf::kPackaging), S(" 575"));
-    EXPECT_FALSE(Type(1, lf::kPackaging, S("1575")).accepted);
-    EXPECT_TRUE(LoggedContains(S("fustcode van meer dan 3 posities")));
-    EXPECT_TRUE(Type(1, lf::kPackaging, S(" 575")).accepted);
+    EXPECT_FALSE(Type(1, lf::kPackaging, u"1575"_s).accepted);
+    EXPECT_EQ(Line(1).Accepted(lf::kPackaging), u" 575"_s);
+    EXPECT_FALSE(Type(1, lf::kPackaging, u"1575"_s).accepted);
+    EXPECT_TRUE(LoggedContains(u"fustcode van meer dan 3 posities"_s));
+    EXPECT_TRUE(Type(1, lf::kPackaging, u" 575"_s).accepted);
 
     // The stock check sees the packaging accepted before, so a line moved
     // to another packaging counts all its packages; the copy follows after.
@@ -487,12 +489,12 @@ TEST_F(OrderLinesModelTest, ARefusedPackagingCodeIsRefusedAgainWhenRetyped)
         seen << rows.Read(row).Accepted(lf::kPackaging);
         return seen.size() > 1;
     };
-    EXPECT_FALSE(Type(1, lf::kPackaging, S(" 576")).accepted);
-    EXPECT_EQ(seen, QStringList { S(" 575") });
-    EXPECT_EQ(Line(1).Accepted(lf::kPackaging), S(" 576"));
-    EXPECT_EQ(Line(1).Get(lf::kPackaging), S(" 576"));
+    EXPECT_FALSE(Type(1, lf::kPackaging, u" 576"_s).accepted);
+    EXPECT_EQ(seen, QStringList { u" 575"_s });
+    EXPECT_EQ(Line(1).Accepted(lf::kPackaging), u" 576"_s);
+    EXPECT_EQ(Line(1).Get(lf::kPackaging), u" 576"_s);
     // Leaving the cell again finds it unchanged and accepts it.
-    EXPECT_TRUE(Type(1, lf::kPackaging, S(" 576")).accepted);
+    EXPECT_TRUE(Type(1, lf::kPackaging, u" 576"_s).accepted);
     EXPECT_EQ(seen.size(), 1);
 }
 
@@ -501,7 +503,7 @@ TEST_F(OrderLinesModelTest, ARefusedPackagingCodeIsRefusedAgainWhenRetyped)
 // every new line lost its packaging.
 TEST_F(OrderLinesModelTest, APackagingCodeIsFoundInItsStoredFormAndTheCellTakesIt)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     Open();
     struct Case {
         const char *name;
@@ -521,17 +523,17 @@ TEST_F(OrderLinesModelTest, APackagingCodeIsFoundInItsStoredFormAndTheCellTakesI
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TOrderLine line = MemoryLine("P", 10, 5);
-        line.SetBoth(lf::kPackaging, S(c.accepted));
+        line.SetBoth(lf::kPackaging, QString::fromUtf8(c.accepted));
         m_rows.Replace({ line });
         int checks = 0;
         m_model->Hooks().checkPackagingStock = [&](order_lines::TOrderLineRows &, int) {
             ++checks;
             return true;
         };
-        EXPECT_EQ(Type(1, lf::kPackaging, S(c.typed)).accepted, c.ok);
-        EXPECT_EQ(Line(1).Get(lf::kPackaging), S(c.cell));
+        EXPECT_EQ(Type(1, lf::kPackaging, QString::fromUtf8(c.typed)).accepted, c.ok);
+        EXPECT_EQ(Line(1).Get(lf::kPackaging), QString::fromUtf8(c.cell));
         if (c.ok) {
-            EXPECT_EQ(Line(1).Accepted(lf::kPackaging), S(c.cell));
+            EXPECT_EQ(Line(1).Accepted(lf::kPackaging), QString::fromUtf8(c.cell));
         }
         EXPECT_EQ(checks > 0, c.loadApplied);
     }
@@ -539,48 +541,48 @@ TEST_F(OrderLinesModelTest, APackagingCodeIsFoundInItsStoredFormAndTheCellTakesI
 
 TEST_F(OrderLinesModelTest, LineKindRules)
 {
-    Header(S("DV "));
+    Header(u"DV "_s);
     Open();
     m_rows.Replace({ MemoryLine("P", 1, 1), MemoryLine("L", 1, 1), TOrderLine(), TOrderLine() });
     TOrderLine third = Line(3);
-    third.Set(lf::kDescription, S("Derde"));
+    third.Set(lf::kDescription, u"Derde"_s);
     m_rows.Write(3, third);
-    EXPECT_TRUE(Type(3, lf::kKind, S("L")).accepted);
-    EXPECT_EQ(Line(3).Kind(), S("P")); // odd position
-    EXPECT_EQ(Line(4).Kind(), S("L")); // the blank next row follows
+    EXPECT_TRUE(Type(3, lf::kKind, u"L"_s).accepted);
+    EXPECT_EQ(Line(3).Kind(), u"P"_s); // odd position
+    EXPECT_EQ(Line(4).Kind(), u"L"_s); // the blank next row follows
 
     m_model.reset();
     m_tables.reset();
-    m_header.Put(14, S("KLK"));
+    m_header.Put(14, u"KLK"_s);
     Open();
     m_rows.Replace({ TOrderLine(), MemoryLine("P", 1, 1) });
     TOrderLine first = Line(1);
-    first.Set(lf::kDescription, S("Eerste"));
+    first.Set(lf::kDescription, u"Eerste"_s);
     m_rows.Write(1, first);
-    EXPECT_FALSE(Type(1, lf::kKind, S("D")).accepted);
-    EXPECT_TRUE(LoggedContains(S("Eerste regel mag geen Deelregel (D) zijn.")));
-    EXPECT_TRUE(Type(2, lf::kKind, S("D")).accepted);
-    EXPECT_EQ(Line(2).Trimmed(lf::kCarts), S("0"));
+    EXPECT_FALSE(Type(1, lf::kKind, u"D"_s).accepted);
+    EXPECT_TRUE(LoggedContains(u"Eerste regel mag geen Deelregel (D) zijn."_s));
+    EXPECT_TRUE(Type(2, lf::kKind, u"D"_s).accepted);
+    EXPECT_EQ(Line(2).Trimmed(lf::kCarts), u"0"_s);
     // A cell right of the kind on a row without a kind goes back to the kind.
     m_rows.Replace({ TOrderLine() });
-    const TCellExitResult back = Type(1, lf::kPackages, S("5"));
+    const TCellExitResult back = Type(1, lf::kPackages, u"5"_s);
     EXPECT_EQ(back.nextField, lf::kKind);
-    EXPECT_EQ(Line(1).Trimmed(lf::kPackages), S(""));
+    EXPECT_EQ(Line(1).Trimmed(lf::kPackages), u""_s);
 }
 
 TEST_F(OrderLinesModelTest, MinimumPricesExcludeEachOtherAndCartsOnANewLineOfASentOrder)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     Open();
     TOrderLine line = MemoryLine("P", 1, 1);
-    line.SetBoth(92, S("   1.000"));
+    line.SetBoth(92, u"   1.000"_s);
     m_rows.Replace({ line });
-    EXPECT_TRUE(Type(1, 91, S("2")).accepted);
-    EXPECT_EQ(Line(1).Trimmed(92), S(""));
-    EXPECT_TRUE(Type(1, 92, S("3")).accepted);
-    EXPECT_EQ(Line(1).Trimmed(91), S(""));
+    EXPECT_TRUE(Type(1, 91, u"2"_s).accepted);
+    EXPECT_EQ(Line(1).Trimmed(92), u""_s);
+    EXPECT_TRUE(Type(1, 92, u"3"_s).accepted);
+    EXPECT_EQ(Line(1).Trimmed(91), u""_s);
 
-    m_model->SetWindowStatus(S("V"));
+    m_model->SetWindowStatus(u"V"_s);
     EXPECT_FALSE(m_model->CheckCartCount(Line(1), 2));
     EXPECT_TRUE(m_model->CheckCartCount(Line(1), 0));
     TOrderLine printed = Line(1);
@@ -592,11 +594,11 @@ TEST_F(OrderLinesModelTest, MinimumPricesExcludeEachOtherAndCartsOnANewLineOfASe
 
 TEST_F(OrderLinesModelTest, SearchesByColumn)
 {
-    Header(S("BB1"), { { 13, S("VBA   A") } });
+    Header(u"BB1"_s, { { 13, u"VBA   A"_s } });
     Open();
     TOrderLine line = MemoryLine("P", 1, 1);
-    line.Set(lf::kProductSearchCode, S("123"));
-    line.Set(lf::kSortCode1 + 1, S("S20"));
+    line.Set(lf::kProductSearchCode, u"123"_s);
+    line.Set(lf::kSortCode1 + 1, u"S20"_s);
     m_rows.Replace({ line });
     struct Case {
         const char *name;
@@ -628,8 +630,8 @@ TEST_F(OrderLinesModelTest, SearchesByColumn)
             EXPECT_EQ(search.tableId, c.tableId);
             EXPECT_EQ(search.indexNumber, c.index);
             EXPECT_EQ(search.filterField, c.filterField);
-            EXPECT_EQ(search.filterValue, S(c.filterValue));
-            EXPECT_EQ(search.startText, S(c.startText));
+            EXPECT_EQ(search.filterValue, QString::fromUtf8(c.filterValue));
+            EXPECT_EQ(search.startText, QString::fromUtf8(c.startText));
             EXPECT_EQ(search.tag, c.field);
             // A filtered search needs an index of the table that leads with
             // the filter field; without one its list stays empty.
@@ -642,26 +644,26 @@ TEST_F(OrderLinesModelTest, SearchesByColumn)
             }
         }
     }
-    EXPECT_TRUE(LoggedContains(S("Deze sortering kan niet worden ingevoerd")));
+    EXPECT_TRUE(LoggedContains(u"Deze sortering kan niet worden ingevoerd"_s));
 }
 
 // ---- deleting and stock ----
 
 TEST_F(OrderLinesModelTest, ChangingTheProductMovesTheUnitsAndAFailureUndoesTheBookings)
 {
-    Header(S("KLK"));
-    AddLine(7, 1, { { 9, S("Roos") }, { 6, S("    1234") }, { 26, S("P") }, { 41, S("L") }, { 10, S(" 575") },
+    Header(u"KLK"_s);
+    AddLine(7, 1, { { 9, u"Roos"_s }, { 6, u"    1234"_s }, { 26, u"P"_s }, { 41, u"L"_s }, { 10, u" 575"_s },
                     { 12, N(5, 7) }, { 13, N(50, 8) } });
     Open();
     ASSERT_TRUE(m_model->LoadOrderLines());
     TOrderLine line = Line(1);
-    line.Set(lf::kProduct, S("    4321"));
+    line.Set(lf::kProduct, u"    4321"_s);
     m_rows.Write(1, line);
     ASSERT_TRUE(m_model->BookStockDifferences());
     ASSERT_EQ(m_bookings.size(), 2u);
-    EXPECT_EQ(m_bookings[0].product, S("4321"));
+    EXPECT_EQ(m_bookings[0].product, u"4321"_s);
     EXPECT_DOUBLE_EQ(m_bookings[0].quantityNew - m_bookings[0].quantityOld, 50);
-    EXPECT_EQ(m_bookings[1].product, S("1234"));
+    EXPECT_EQ(m_bookings[1].product, u"1234"_s);
     EXPECT_DOUBLE_EQ(m_bookings[1].quantityNew - m_bookings[1].quantityOld, -50);
 
     // More packages, but the packaging product is short: nothing stays booked.
@@ -670,10 +672,10 @@ TEST_F(OrderLinesModelTest, ChangingTheProductMovesTheUnitsAndAFailureUndoesTheB
     line.Set(lf::kPackages, N(8, 7));
     line.Set(lf::kTotalUnits, N(80, 8));
     m_rows.Write(1, line);
-    m_stockFails << S("9001");
+    m_stockFails << u"9001"_s;
     const auto baseline = m_model->StockBaseline();
     EXPECT_FALSE(m_model->BookStockDifferences());
-    EXPECT_TRUE(LoggedContains(S("Onvoldoende voorraad voor fustproduct 9001")));
+    EXPECT_TRUE(LoggedContains(u"Onvoldoende voorraad voor fustproduct 9001"_s));
     EXPECT_EQ(m_model->StockBaseline(), baseline);
     double net = 0;
     for (const Booking &b : m_bookings) {
@@ -684,7 +686,7 @@ TEST_F(OrderLinesModelTest, ChangingTheProductMovesTheUnitsAndAFailureUndoesTheB
 
 TEST_F(OrderLinesModelTest, ATemplateOrderBooksNothing)
 {
-    Header(S("KLK"), { { 68, S("J") } });
+    Header(u"KLK"_s, { { 68, u"J"_s } });
     Open();
     m_rows.Replace({ MemoryLine("P", 10, 5) });
     EXPECT_TRUE(m_model->BookStockDifferences());
@@ -693,73 +695,73 @@ TEST_F(OrderLinesModelTest, ATemplateOrderBooksNothing)
 
 TEST_F(OrderLinesModelTest, DeleteAllGivesBackOnlyBookedLinesAndReportsAReturnThatFailed)
 {
-    Header(S("KLK"));
-    AddLine(7, 1, { { 9, S("Boeket") }, { 6, S("    5000") }, { 26, S("P") }, { 41, S("D") }, { 13, N(100, 8) } });
-    AddLine(7, 2, { { 9, S("Roos") }, { 6, S("    5001") }, { 26, S("D") }, { 41, S("L") }, { 13, N(60, 8) } });
-    AddLine(7, 3, { { 9, S("Tulp") }, { 6, S("    5002") }, { 26, S("P") }, { 41, S("L") }, { 13, N(30, 8) } });
-    AddLine(8, 1, { { 9, S("Andere") } });
-    Add(S("KARBEL"), { { 1, S("001     7") }, { 3, N(2, 3) } });
+    Header(u"KLK"_s);
+    AddLine(7, 1, { { 9, u"Boeket"_s }, { 6, u"    5000"_s }, { 26, u"P"_s }, { 41, u"D"_s }, { 13, N(100, 8) } });
+    AddLine(7, 2, { { 9, u"Roos"_s }, { 6, u"    5001"_s }, { 26, u"D"_s }, { 41, u"L"_s }, { 13, N(60, 8) } });
+    AddLine(7, 3, { { 9, u"Tulp"_s }, { 6, u"    5002"_s }, { 26, u"P"_s }, { 41, u"L"_s }, { 13, N(30, 8) } });
+    AddLine(8, 1, { { 9, u"Andere"_s } });
+    Add(u"KARBEL"_s, { { 1, u"001     7"_s }, { 3, N(2, 3) } });
     Open();
-    m_stockFails << S("5002");
+    m_stockFails << u"5002"_s;
     m_model->DeleteAll();
     ASSERT_EQ(m_bookings.size(), 1u);
-    EXPECT_EQ(m_bookings[0].product, S("5001"));
+    EXPECT_EQ(m_bookings[0].product, u"5001"_s);
     EXPECT_DOUBLE_EQ(m_bookings[0].quantityOld, 60);
-    EXPECT_TRUE(LoggedContains(S("kon niet worden teruggeboekt voor product: 5002")));
-    EXPECT_EQ(Count(S("ORDREG")), 1);
-    EXPECT_EQ(Count(S("KARBEL")), 0);
+    EXPECT_TRUE(LoggedContains(u"kon niet worden teruggeboekt voor product: 5002"_s));
+    EXPECT_EQ(Count(u"ORDREG"_s), 1);
+    EXPECT_EQ(Count(u"KARBEL"_s), 0);
 }
 
 TEST_F(OrderLinesModelTest, ConfirmDeleteOfSentLine)
 {
-    const QString sendDir = m_dir.Root() + S("/zend");
+    const QString sendDir = m_dir.Root() + u"/zend"_s;
     ASSERT_TRUE(QDir().mkpath(sendDir));
-    Header(S("KLK"));
-    AddLine(7, 1, { { 9, S("Roos") }, { 31, S("EAB0001.XML") }, { 57, S("K") } });
+    Header(u"KLK"_s);
+    AddLine(7, 1, { { 9, u"Roos"_s }, { 31, u"EAB0001.XML"_s }, { 57, u"K"_s } });
     Open();
     m_model->Hooks().ediSendFolder = [&] { return sendDir; };
     ASSERT_TRUE(m_model->LoadOrderLines());
     {
-        QFile file(sendDir + S("/EAB0001.XML"));
+        QFile file(sendDir + u"/EAB0001.XML"_s);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<x/>");
     }
     // Queued and still in the send folder: withdrawn without a question.
-    EXPECT_TRUE(m_model->ConfirmDeleteOfSentLine(1, S("Wilt u dit verwijderbericht versturen?")));
-    EXPECT_FALSE(QFile::exists(sendDir + S("/EAB0001.XML")));
+    EXPECT_TRUE(m_model->ConfirmDeleteOfSentLine(1, u"Wilt u dit verwijderbericht versturen?"_s));
+    EXPECT_FALSE(QFile::exists(sendDir + u"/EAB0001.XML"_s));
     EXPECT_TRUE(m_questions.isEmpty());
     // Mailed already: the question decides.
     m_answer = 1;
-    EXPECT_FALSE(m_model->ConfirmDeleteOfSentLine(1, S("Wilt u dit verwijderbericht versturen?")));
+    EXPECT_FALSE(m_model->ConfirmDeleteOfSentLine(1, u"Wilt u dit verwijderbericht versturen?"_s));
     EXPECT_EQ(m_questions.size(), 1);
     // A new line asks nothing.
     m_rows.Replace({ MemoryLine("P", 1, 1) });
-    EXPECT_TRUE(m_model->ConfirmDeleteOfSentLine(1, S("?")));
+    EXPECT_TRUE(m_model->ConfirmDeleteOfSentLine(1, u"?"_s));
     EXPECT_EQ(m_questions.size(), 1);
 }
 
 TEST_F(OrderLinesModelTest, AnOrderOlderThanTwoWeeksAsksNothing)
 {
-    Header(S("KLK"), { { 20, QDate::currentDate().addDays(-15).toString(S("yyyyMMdd")) } });
+    Header(u"KLK"_s, { { 20, QDate::currentDate().addDays(-15).toString(u"yyyyMMdd"_s) } });
     Open();
     TOrderLine line = MemoryLine("P", 1, 1);
-    line.SetBoth(lf::kSendStatus, S("V"));
+    line.SetBoth(lf::kSendStatus, u"V"_s);
     m_rows.Replace({ line });
     m_answer = 1;
-    EXPECT_TRUE(m_model->ConfirmDeleteOfSentLine(1, S("?")));
+    EXPECT_TRUE(m_model->ConfirmDeleteOfSentLine(1, u"?"_s));
     EXPECT_TRUE(m_questions.isEmpty());
 }
 
 TEST_F(OrderLinesModelTest, StoreOrderLetterStatusWritesTheWindowStatus)
 {
-    Header(S("KLK"), { { 40, S("K") } });
+    Header(u"KLK"_s, { { 40, u"K"_s } });
     Open();
-    m_model->SetWindowStatus(S("Z"));
+    m_model->SetWindowStatus(u"Z"_s);
     QStringList carts;
     m_model->Hooks().setCartSendStatus = [&](const QString &key, const QString &status) { carts << key + status; };
     m_model->StoreOrderLetterStatus();
-    EXPECT_EQ(OrderRow(7, { 40 }), S("Z"));
-    EXPECT_EQ(carts, QStringList { S("001     7Z") });
+    EXPECT_EQ(OrderRow(7, { 40 }), u"Z"_s);
+    EXPECT_EQ(carts, QStringList { u"001     7Z"_s });
 }
 
 // ---- what the window shows ----
@@ -825,16 +827,16 @@ TEST(OrderLinesView, PrintSwitches)
 
 TEST_F(OrderLinesModelTest, LineInfoShowsTheSortSummaryAndTheMandatoryGaps)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     Open();
     TOrderLine line = MemoryLine("P", 1, 1);
-    line.Set(lf::kSortValue1, S("040"));
-    line.summary = S("NJNN040   ") + S("      ") + S("A1 B2 123  5");
-    line.cartList = S("[1]-(5) ");
+    line.Set(lf::kSortValue1, u"040"_s);
+    line.summary = u"NJNN040   "_s + u"      "_s + u"A1 B2 123  5"_s;
+    line.cartList = u"[1]-(5) "_s;
     const TOrderLinesModel::TLineInfo info = m_model->LineInfo(line);
     EXPECT_TRUE(info.sortSummaryRed);
-    EXPECT_TRUE(info.sortSummary.startsWith(S("040 - ??? -  - ")));
-    EXPECT_EQ(info.cartCaption, S("Belading [Karnr]-(At.Fu.): [1]-(5) "));
+    EXPECT_TRUE(info.sortSummary.startsWith(u"040 - ??? -  - "_s));
+    EXPECT_EQ(info.cartCaption, u"Belading [Karnr]-(At.Fu.): [1]-(5) "_s);
     line.Set(lf::kProduct, QString());
     EXPECT_EQ(m_model->LineInfo(line).sortSummary, QString());
 }
@@ -844,24 +846,24 @@ TEST_F(OrderLinesModelTest, LineInfoShowsTheSortSummaryAndTheMandatoryGaps)
 // the row's, and a product whose codes differ from the VBN standard is named.
 TEST_F(OrderLinesModelTest, SortCodesComeFromTheVbnPositionsAndTheSortWindowsValuesReplaceTheRows)
 {
-    Header(S("KLK"));
-    Add(S("PROD"), { { 1, S("   1234") }, { 2, S("  4711") }, { 16, S("S20") }, { 17, S("S21") }, { 31, S("ROS") } });
-    Add(S("PROD"), { { 1, S("   1235") }, { 2, S("  4712") }, { 16, S("S20") }, { 31, S("TUL") } });
-    Add(S("VBNSCD"), { { 1, S("  4711") }, { 2, S("S20") }, { 3, S("1") }, { 4, S(" 1") } });
+    Header(u"KLK"_s);
+    Add(u"PROD"_s, { { 1, u"   1234"_s }, { 2, u"  4711"_s }, { 16, u"S20"_s }, { 17, u"S21"_s }, { 31, u"ROS"_s } });
+    Add(u"PROD"_s, { { 1, u"   1235"_s }, { 2, u"  4712"_s }, { 16, u"S20"_s }, { 31, u"TUL"_s } });
+    Add(u"VBNSCD"_s, { { 1, u"  4711"_s }, { 2, u"S20"_s }, { 3, u"1"_s }, { 4, u" 1"_s } });
     // Position 2 is mandatory without a code, while the product has one.
-    Add(S("VBNSCD"), { { 1, S("  4711") }, { 2, S("   ") }, { 3, S("1") }, { 4, S(" 2") } });
-    Add(S("VBNSCD"), { { 1, S("  4712") }, { 2, S("S20") }, { 3, S("1") }, { 4, S(" 1") } });
+    Add(u"VBNSCD"_s, { { 1, u"  4711"_s }, { 2, u"   "_s }, { 3, u"1"_s }, { 4, u" 2"_s } });
+    Add(u"VBNSCD"_s, { { 1, u"  4712"_s }, { 2, u"S20"_s }, { 3, u"1"_s }, { 4, u" 1"_s } });
     for (int line : { 1, 2 }) {
-        AddLine(7, line, { { 6, line == 1 ? S("    1234") : S("    1235") }, { 9, S("Rozen") }, { 26, S("P") },
-                           { 71, S("S20") }, { 75, S("060") }, { 76, S("abc") } });
-        Add(S("ORDSORT"), { { 1, OrderKey(S("001"), S("7")) }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, S("S20") },
-                            { 5, S("070") } });
+        AddLine(7, line, { { 6, line == 1 ? u"    1234"_s : u"    1235"_s }, { 9, u"Rozen"_s }, { 26, u"P"_s },
+                           { 71, u"S20"_s }, { 75, u"060"_s }, { 76, u"abc"_s } });
+        Add(u"ORDSORT"_s, { { 1, OrderKey(u"001"_s, u"7"_s) }, { 2, N(7, 6) }, { 3, N(line, 3) }, { 4, u"S20"_s },
+                            { 5, u"070"_s } });
     }
     Open();
     ASSERT_TRUE(m_model->LoadOrderLines());
     // Loaded: the mandatory flags of the VBN positions, the stored value.
-    EXPECT_EQ(Line(1).summary.left(7), S("JJNN070"));
-    EXPECT_EQ(Line(2).summary.left(7), S("JNNN070"));
+    EXPECT_EQ(Line(1).summary.left(7), u"JJNN070"_s);
+    EXPECT_EQ(Line(2).summary.left(7), u"JNNN070"_s);
 
     const struct {
         int row;
@@ -870,19 +872,19 @@ TEST_F(OrderLinesModelTest, SortCodesComeFromTheVbnPositionsAndTheSortWindowsVal
     } cases[] = { { 1, false, "JJNN070   " }, { 2, true, "JNNN070   " } };
     for (const auto &c : cases) {
         m_interaction->Get().Clear();
-        EXPECT_EQ(m_model->SortCharacteristicsChosen(c.row, S(" 1")), c.agrees) << c.row;
+        EXPECT_EQ(m_model->SortCharacteristicsChosen(c.row, u" 1"_s), c.agrees) << c.row;
         const TOrderLine line = Line(c.row);
-        EXPECT_EQ(line.Trimmed(lf::kSortCount), S("1")) << c.row;
-        EXPECT_EQ(line.Get(lf::kSortCode1).trimmed(), S("S20")) << c.row;
-        EXPECT_EQ(line.Get(lf::kSortValue1).trimmed(), S("070")) << c.row;
+        EXPECT_EQ(line.Trimmed(lf::kSortCount), u"1"_s) << c.row;
+        EXPECT_EQ(line.Get(lf::kSortCode1).trimmed(), u"S20"_s) << c.row;
+        EXPECT_EQ(line.Get(lf::kSortValue1).trimmed(), u"070"_s) << c.row;
         // A value the sort window no longer holds does not stay on the row.
-        EXPECT_EQ(line.Get(lf::kSortValue1 + 1).trimmed(), S("")) << c.row;
-        EXPECT_EQ(line.summary.left(10), S(c.summary)) << c.row;
+        EXPECT_EQ(line.Get(lf::kSortValue1 + 1).trimmed(), u""_s) << c.row;
+        EXPECT_EQ(line.summary.left(10), QString::fromUtf8(c.summary)) << c.row;
         const QStringList shown = m_interaction->Get().MessageTexts();
-        EXPECT_EQ(shown.contains(S("De sorteerkenmerken in de stamgegevens komen niet overeen met de VBN-standaard, "
-                                   "bij product: 1234-")),
+        EXPECT_EQ(shown.contains(u"De sorteerkenmerken in de stamgegevens komen niet overeen met de VBN-standaard, "
+                                   "bij product: 1234-"_s),
                   !c.agrees)
-            << shown.join(S(" | ")).toStdString();
+            << shown.join(u" | "_s).toStdString();
     }
 }
 
@@ -919,14 +921,14 @@ TEST(OrderLinesPhoto, RequestIsEscapedAndOnlyExistingImagesAreOpened)
 
 TEST_F(OrderLinesModelTest, APhotoWithoutImageServerIsLoggedOnce)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     Open();
     SetImageServerExchange({});
-    EXPECT_EQ(m_model->GetPhotoPath(S("  12")), QString());
-    EXPECT_EQ(m_model->GetPhotoPath(S("  12")), QString());
+    EXPECT_EQ(m_model->GetPhotoPath(u"  12"_s), QString());
+    EXPECT_EQ(m_model->GetPhotoPath(u"  12"_s), QString());
     int logged = 0;
     for (const QString &line : Logged()) {
-        logged += line.contains(S("beeldbankserver")) ? 1 : 0;
+        logged += line.contains(u"beeldbankserver"_s) ? 1 : 0;
     }
     EXPECT_EQ(logged, 1);
 }

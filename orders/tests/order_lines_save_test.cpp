@@ -10,6 +10,8 @@
 #include "orders/tests/order_test_support.h"
 #include "orders/trips.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 using namespace order_lines;
 namespace lf = order_line_fields;
@@ -22,19 +24,19 @@ namespace {
 TOrderLine GoodLine()
 {
     TOrderLine line;
-    line.Set(lf::kDescription, S("Rozen"));
-    line.Set(lf::kKind, S("P"));
-    line.Set(lf::kUnitsPerPackage, S("  10"));
-    line.Set(lf::kPackaging, S(" 575"));
-    line.Set(lf::kVbnProductGroup, S("10101"));
-    line.Set(lf::kPackages, S("     20"));
-    line.Set(lf::kPackagesPerLayer, S(" 5"));
-    line.Set(lf::kLayersPerCart, S(" 4"));
-    line.Set(lf::kCarts, S("  1"));
-    line.Set(lf::kFirstCart, S("   1"));
-    line.Set(lf::kAuctionGroup, S("12"));
-    line.Set(lf::kQuality, S("A1"));
-    line.Set(lf::kLargeLot, S("N"));
+    line.Set(lf::kDescription, u"Rozen"_s);
+    line.Set(lf::kKind, u"P"_s);
+    line.Set(lf::kUnitsPerPackage, u"  10"_s);
+    line.Set(lf::kPackaging, u" 575"_s);
+    line.Set(lf::kVbnProductGroup, u"10101"_s);
+    line.Set(lf::kPackages, u"     20"_s);
+    line.Set(lf::kPackagesPerLayer, u" 5"_s);
+    line.Set(lf::kLayersPerCart, u" 4"_s);
+    line.Set(lf::kCarts, u"  1"_s);
+    line.Set(lf::kFirstCart, u"   1"_s);
+    line.Set(lf::kAuctionGroup, u"12"_s);
+    line.Set(lf::kQuality, u"A1"_s);
+    line.Set(lf::kLargeLot, u"N"_s);
     return line;
 }
 
@@ -53,69 +55,69 @@ TEST(OrderLineChecks, EachCheckWithItsText)
 {
     const auto set = [](int field, const char *value) {
         return [field, value](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
-            l.Set(field, S(value));
+            l.Set(field, QString::fromUtf8(value));
         };
     };
     const std::vector<CheckCase> cases = {
         { "good", "KLK", "FH    ", nullptr, {}, false, false, "G" },
         { "1 kind", "KLK", "FH    ", set(lf::kKind, " "),
-            { S("Regel 3 - Fout: Geen regelsoort opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Geen regelsoort opgegeven."_s }, true, false, "F" },
         { "3 units per package", "KLK", "FH    ", set(lf::kUnitsPerPackage, "0.00001"),
-            { S("Regel 3 - Fout: Geen stuks per fust (St/Fu) opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Geen stuks per fust (St/Fu) opgegeven."_s }, true, false, "F" },
         { "4 packaging", "KLK", "FH    ", set(lf::kPackaging, "    "),
-            { S("Regel 3 - Fout: Geen fustcode opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Geen fustcode opgegeven."_s }, true, false, "F" },
         { "5 VBN group", "KLK", "FH    ", set(lf::kVbnProductGroup, ""),
-            { S("Regel 3 - Fout: VBN-nummer of VBN-productgroep is onbekend bij dit product.") },
+            { u"Regel 3 - Fout: VBN-nummer of VBN-productgroep is onbekend bij dit product."_s },
             true, false, "F" },
         { "5 not for a D line", "KLK", "FH    ",
             [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
-                l.Set(lf::kKind, S("D"));
+                l.Set(lf::kKind, u"D"_s);
                 l.Set(lf::kVbnProductGroup, QString());
             },
             {}, false, false, "G" },
         { "6 mandatory sort", "KLK", "FH    ",
             [](TOrderLine &, TLineCheckContext &c, TLineCheckState &) {
-                c.missingMandatorySort = [](const TOrderLine &) { return S("S20"); };
+                c.missingMandatorySort = [](const TOrderLine &) { return u"S20"_s; };
             },
-            { S("Regel 3 - Fout: Sorteringskenmerk S20 is niet opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Sorteringskenmerk S20 is niet opgegeven."_s }, true, false, "F" },
         { "6 not after an earlier error", "KLK", "FH    ",
             [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
                 l.Set(lf::kPackaging, QString());
-                c.missingMandatorySort = [](const TOrderLine &) { return S("S20"); };
+                c.missingMandatorySort = [](const TOrderLine &) { return u"S20"_s; };
             },
-            { S("Regel 3 - Fout: Geen fustcode opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Geen fustcode opgegeven."_s }, true, false, "F" },
         { "7 sample lot of two carts at FH direct", "DV ", "FH    ",
             [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
-                l.Set(lf::kCarts, S("  2"));
-                l.Set(lf::kPackages, S("     40"));
-                l.Set(lf::kLargeLot, S("J"));
+                l.Set(lf::kCarts, u"  2"_s);
+                l.Set(lf::kPackages, u"     40"_s);
+                l.Set(lf::kLargeLot, u"J"_s);
             },
-            { S("Regel 3 - Fout: Bij Flora Holland DC Veilen mag de monsterpartij maximaal maar 1 "
-                "kar zijn. (wel GP)") },
+            { u"Regel 3 - Fout: Bij Flora Holland DC Veilen mag de monsterpartij maximaal maar 1 "
+                "kar zijn. (wel GP)"_s },
             true, false, "G" },
         { "8 FH direct always a large lot", "DV ", "FH    ", nullptr,
-            { S("Regel 3 - Fout: Flora Holland DC Veilen altijd een grote partij.") }, true, false,
+            { u"Regel 3 - Fout: Flora Holland DC Veilen altijd een grote partij."_s }, true, false,
             "G" },
         { "9 no carts after a large lot", "KLK", "FH    ",
             [](TOrderLine &l, TLineCheckContext &, TLineCheckState &s) {
                 s.previousLargeLot = true;
-                l.Set(lf::kCarts, S("  0.4"));
+                l.Set(lf::kCarts, u"  0.4"_s);
                 l.Set(lf::kPackages, QString());
             },
-            { S("Regel 3 - Fout: 0 karren op een regel na een GP of GP+ regel is niet "
-                "toegestaan.") },
+            { u"Regel 3 - Fout: 0 karren op een regel na een GP of GP+ regel is niet "
+                "toegestaan."_s },
             true, false, "F" },
         { "10 more packages than the carts hold", "KLK", "FH    ", set(lf::kPackages, "     21"),
-            { S("Regel 3 - Fout: Aantal fusten groter dan maximaal op de kar(ren) past.") }, true,
+            { u"Regel 3 - Fout: Aantal fusten groter dan maximaal op de kar(ren) past."_s }, true,
             false, "F" },
         { "10 off by INSTEL 78", "KLK", "FH    ",
             [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
-                l.Set(lf::kPackages, S("     21"));
+                l.Set(lf::kPackages, u"     21"_s);
                 c.cartCapacityCheckOff = true;
             },
             {}, false, false, "G" },
         { "11 cart number", "KLK", "FH    ", set(lf::kFirstCart, ""),
-            { S("Regel 3 - Waarschuwing: Geen Karnummer(s) opgegeven.") }, false, true, "G" },
+            { u"Regel 3 - Waarschuwing: Geen Karnummer(s) opgegeven."_s }, false, true, "G" },
         { "11 not in a template", "KLK", "FH    ",
             [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
                 l.Set(lf::kFirstCart, QString());
@@ -127,35 +129,35 @@ TEST(OrderLineChecks, EachCheckWithItsText)
                 l.Set(lf::kPackagesPerLayer, QString());
                 c.cartCapacityCheckOff = true;
             },
-            { S("Regel 3 - Fout: Geen geldige belading (Fu/Lg) opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Geen geldige belading (Fu/Lg) opgegeven."_s }, true, false, "F" },
         { "13 layers per cart", "KLK", "FH    ",
             [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
                 l.Set(lf::kLayersPerCart, QString());
                 c.cartCapacityCheckOff = true;
             },
-            { S("Regel 3 - Fout: Geen geldige belading (Lg/K) opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Geen geldige belading (Lg/K) opgegeven."_s }, true, false, "F" },
         { "14 photo without company EAN", "KLK", "FH    ",
             [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
-                l.Set(lf::kPhoto, S("  12"));
+                l.Set(lf::kPhoto, u"  12"_s);
                 c.photoNeedsCompanyEan = true;
             },
-            { S("Regel 3 - Fout: Foto is opgegeven, maar er is geen EAN-nummer bij "
-                "bedrijfsgegevens ingevuld.") },
+            { u"Regel 3 - Fout: Foto is opgegeven, maar er is geen EAN-nummer bij "
+                "bedrijfsgegevens ingevuld."_s },
             true, false, "F" },
         { "15 auction group", "KLK", "FH    ", set(lf::kAuctionGroup, ""),
-            { S("Regel 3 - Fout: Geen veilgroep opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Geen veilgroep opgegeven."_s }, true, false, "F" },
         { "15 auction group not needed for KLS at FH", "KLS", "FH    ", set(lf::kAuctionGroup, ""),
             {}, false, false, "G" },
         { "15 quality", "KLK", "FH    ", set(lf::kQuality, ""),
-            { S("Regel 3 - Fout: Geen kwaliteit opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Geen kwaliteit opgegeven."_s }, true, false, "F" },
         { "15 price of a mediation sale", "BB1", "FH    ", nullptr,
-            { S("Regel 3 - Fout: Geen of ongeldige prijs opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Geen of ongeldige prijs opgegeven."_s }, true, false, "F" },
         { "16 buyer ordered", "BB1", "VBA   ",
             [](TOrderLine &l, TLineCheckContext &c, TLineCheckState &) {
-                l.Set(lf::kUnitPrice, S("   0.250"));
+                l.Set(lf::kUnitPrice, u"   0.250"_s);
                 c.buyerOrderedCheck = true;
             },
-            { S("Regel 3 - Fout: Koper Besteld is niet opgegeven.") }, true, false, "F" },
+            { u"Regel 3 - Fout: Koper Besteld is niet opgegeven."_s }, true, false, "F" },
         { "FAC skips 3-10 and the price", "FAC", "FH    ",
             [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
                 l.Set(lf::kUnitsPerPackage, QString());
@@ -163,22 +165,22 @@ TEST(OrderLineChecks, EachCheckWithItsText)
                 l.Set(lf::kPackagesPerLayer, QString());
                 l.Set(lf::kFirstCart, QString());
             },
-            { S("Regel 3 - Waarschuwing: Geen Karnummer(s) opgegeven."),
-                S("Regel 3 - Fout: Geen geldige belading (Fu/Lg) opgegeven.") },
+            { u"Regel 3 - Waarschuwing: Geen Karnummer(s) opgegeven."_s,
+                u"Regel 3 - Fout: Geen geldige belading (Fu/Lg) opgegeven."_s },
             true, true, "F" },
         { "T lines are not checked", "KLK", "FH    ",
             [](TOrderLine &l, TLineCheckContext &, TLineCheckState &) {
                 l = TOrderLine();
-                l.Set(lf::kDescription, S("Tekst"));
-                l.Set(lf::kKind, S("T"));
+                l.Set(lf::kDescription, u"Tekst"_s);
+                l.Set(lf::kKind, u"T"_s);
             },
             {}, false, false, "G" },
     };
     for (const CheckCase &c : cases) {
         TOrderLine line = GoodLine();
         TLineCheckContext context;
-        context.salesMethod = S(c.method);
-        context.auctionCode = S(c.auction);
+        context.salesMethod = QString::fromUtf8(c.method);
+        context.auctionCode = QString::fromUtf8(c.auction);
         TLineCheckState state;
         if (c.change) {
             c.change(line, context, state);
@@ -187,18 +189,18 @@ TEST(OrderLineChecks, EachCheckWithItsText)
         EXPECT_EQ(state.messages, c.messages) << c.name;
         EXPECT_EQ(state.error, c.error) << c.name;
         EXPECT_EQ(state.warning, c.warning) << c.name;
-        EXPECT_EQ(line.Get(lf::kCheckResult), S(c.mark)) << c.name;
+        EXPECT_EQ(line.Get(lf::kCheckResult), QString::fromUtf8(c.mark)) << c.name;
     }
 }
 
 TEST(OrderLineChecks, AuctionGroupRequiredByMethodAndAuction)
 {
-    EXPECT_TRUE(IsAuctionGroupRequired(S("KLS"), S("VBA   ")));
-    EXPECT_TRUE(IsAuctionGroupRequired(S("KLS"), S("VON   ")));
-    EXPECT_FALSE(IsAuctionGroupRequired(S("KLS"), S("FH    ")));
-    EXPECT_TRUE(IsAuctionGroupRequired(S("KLK"), S("FH    ")));
-    EXPECT_TRUE(IsAuctionGroupRequired(S("KBK"), S("FH    ")));
-    EXPECT_FALSE(IsAuctionGroupRequired(S("BB1"), S("VBA   ")));
+    EXPECT_TRUE(IsAuctionGroupRequired(u"KLS"_s, u"VBA   "_s));
+    EXPECT_TRUE(IsAuctionGroupRequired(u"KLS"_s, u"VON   "_s));
+    EXPECT_FALSE(IsAuctionGroupRequired(u"KLS"_s, u"FH    "_s));
+    EXPECT_TRUE(IsAuctionGroupRequired(u"KLK"_s, u"FH    "_s));
+    EXPECT_TRUE(IsAuctionGroupRequired(u"KBK"_s, u"FH    "_s));
+    EXPECT_FALSE(IsAuctionGroupRequired(u"BB1"_s, u"VBA   "_s));
 }
 
 // ---- saving ----
@@ -213,8 +215,8 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        Add(S("FUST"), { { 1, S(" 575") }, { 10, S("J") } });
-        Add(S("PROD"), { { 1, S("    1234") }, { 2, S("Rozen") } });
+        Add(u"FUST"_s, { { 1, u" 575"_s }, { 10, u"J"_s } });
+        Add(u"PROD"_s, { { 1, u"    1234"_s }, { 2, u"Rozen"_s } });
     }
     void TearDown() override
     {
@@ -226,21 +228,21 @@ protected:
 
     void Header(const QString &method, std::map<int, QString> fields = {})
     {
-        fields.emplace(13, S("FH    A"));
+        fields.emplace(13, u"FH    A"_s);
         fields[14] = method;
-        fields.emplace(35, S("001"));
-        fields.emplace(21, S("20261215"));
-        fields.emplace(24, S("7:30"));
-        fields.emplace(17, QDate::currentDate().toString(S("dd-MM-yy")));
-        fields.emplace(20, QDate::currentDate().toString(S("yyyyMMdd")));
+        fields.emplace(35, u"001"_s);
+        fields.emplace(21, u"20261215"_s);
+        fields.emplace(24, u"7:30"_s);
+        fields.emplace(17, QDate::currentDate().toString(u"dd-MM-yy"_s));
+        fields.emplace(20, QDate::currentDate().toString(u"yyyyMMdd"_s));
         AddOrder(7, fields);
         m_header = TStrList();
         for (int f = 0; f <= 84; ++f) {
             m_header.Add(fields.count(f) != 0 ? fields[f] : QString());
         }
-        m_header.Put(1, S("001"));
+        m_header.Put(1, u"001"_s);
         m_header.Put(2, N(7, 6));
-        m_header.Put(39, S("N"));
+        m_header.Put(39, u"N"_s);
     }
     // A window on the order; its lock items through the lock table for its
     // own window id.
@@ -254,7 +256,7 @@ protected:
                 TTableSpec(TableIdFUST), TTableSpec(TableIdBEDRF), TTableSpec(TableIdBRFTYPE),
                 TTableSpec(TableIdLOCBDRBR) },
             false, *tables))
-            << m_tableMessages.join(S("; ")).toStdString();
+            << m_tableMessages.join(u"; "_s).toStdString();
         TOrderLinesSetup setup;
         setup.header = m_header;
         setup.lockWindowId = windowId;
@@ -296,16 +298,16 @@ protected:
         const char *kind, const char *description, int carts = 1, int firstCart = 1)
     {
         TOrderLine line = GoodLine();
-        line.Set(lf::kKind, S(kind));
-        line.Set(lf::kDescription, S(description));
-        line.Set(lf::kProduct, S("    1234"));
-        line.Set(lf::kDelivery, S("L"));
+        line.Set(lf::kKind, QString::fromUtf8(kind));
+        line.Set(lf::kDescription, QString::fromUtf8(description));
+        line.Set(lf::kProduct, u"    1234"_s);
+        line.Set(lf::kDelivery, u"L"_s);
         line.Set(lf::kTotalUnits, N(200, 8));
         line.Set(lf::kCarts, N(carts, 3));
         line.Set(lf::kLayers, N(4 * carts, 3));
         line.Set(lf::kFirstCart, N(firstCart, 4));
-        line.Set(lf::kSortCode1, S("S20"));
-        line.Set(lf::kSortValue1, S("050"));
+        line.Set(lf::kSortCode1, u"S20"_s);
+        line.Set(lf::kSortValue1, u"050"_s);
         return line;
     }
     bool Save(TOrderLinesModel &model, int mode = 1)
@@ -315,13 +317,13 @@ protected:
     }
     int CartsOfLine(int line)
     {
-        auto carts = Open(S("KARBEL"));
+        auto carts = Open(u"KARBEL"_s);
         carts->SetIndexNr(0);
         int n = 0;
         for (carts->First(); !carts->Eof(); carts->Next()) {
-            if (carts->GetFieldPadded(1) == S("001     7")
+            if (carts->GetFieldPadded(1) == u"001     7"_s
                 && carts->GetFieldPadded(3).trimmed().toInt() == line
-                && carts->GetFieldPadded(19).trimmed() != S("J")) {
+                && carts->GetFieldPadded(19).trimmed() != u"J"_s) {
                 ++n;
             }
         }
@@ -329,7 +331,7 @@ protected:
     }
     QString SortValue(int line, const char *code)
     {
-        return Row(S("ORDSORT"), { S("001     7"), N(line, 3), S(code) }, { 5 });
+        return Row(u"ORDSORT"_s, { u"001     7"_s, N(line, 3), QString::fromUtf8(code) }, { 5 });
     }
     TScriptedInteraction &Shown() { return m_interaction->Get(); }
     bool LoggedContains(const QString &text) const
@@ -351,36 +353,36 @@ protected:
 
 TEST_F(OrderLinesSaveTest, AnOrderWithLinesOfEveryKindIsStoredAndReadBack)
 {
-    Header(S("KLK"));
-    AddLine(7, 5, { { 9, S("Weg") }, { 26, S("P") } });
-    Add(S("ORDSORT"),
-        { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(5, 3) }, { 4, S("S20") },
-            { 5, S("070") } });
-    Add(S("KARBEL"),
-        { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(5, 3) }, { 4, N(1, 3) }, { 5, N(9, 4) } });
+    Header(u"KLK"_s);
+    AddLine(7, 5, { { 9, u"Weg"_s }, { 26, u"P"_s } });
+    Add(u"ORDSORT"_s,
+        { { 1, u"001     7"_s }, { 2, N(7, 6) }, { 3, N(5, 3) }, { 4, u"S20"_s },
+            { 5, u"070"_s } });
+    Add(u"KARBEL"_s,
+        { { 1, u"001     7"_s }, { 2, N(7, 6) }, { 3, N(5, 3) }, { 4, N(1, 3) }, { 5, N(9, 4) } });
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     TOrderLine text;
-    text.Set(lf::kDescription, S("Alleen tekst"));
-    text.Set(lf::kKind, S("T"));
+    text.Set(lf::kDescription, u"Alleen tekst"_s);
+    text.Set(lf::kKind, u"T"_s);
     TOrderLine head = Line("P", "Boeket", 1, 1);
-    head.Set(lf::kDelivery, S("D"));
+    head.Set(lf::kDelivery, u"D"_s);
     TOrderLine part = Line("D", "Roos in boeket", 0, 0);
     part.Set(lf::kVbnProductGroup, QString());
     // The stored line 5 leaves the window; four new lines come.
     RowsOf(model).Replace(
         { Line("P", "Tulpen", 1, 1), Line("L", "Tulpen lever", 2, 2), head, part, text });
-    ASSERT_TRUE(Save(model)) << Shown().MessageTexts().join(S("; ")).toStdString();
+    ASSERT_TRUE(Save(model)) << Shown().MessageTexts().join(u"; "_s).toStdString();
 
-    EXPECT_EQ(LineRow(7, 5, { 9 }), S("<none>"));
-    EXPECT_EQ(SortValue(5, "S20"), S("<none>"));
+    EXPECT_EQ(LineRow(7, 5, { 9 }), u"<none>"_s);
+    EXPECT_EQ(SortValue(5, "S20"), u"<none>"_s);
     EXPECT_EQ(CartsOfLine(5), 0);
     // New lines are numbered after the highest stored one (6 on), in row order.
-    EXPECT_EQ(LineRow(7, 6, { 2, 4, 9, 26, 33, 5, 51, 53 }), S("7|1|Tulpen|P|G|202612150730|N|N"));
-    EXPECT_EQ(LineRow(7, 7, { 4, 9, 26 }), S("2|Tulpen lever|L"));
-    EXPECT_EQ(LineRow(7, 8, { 9, 41 }), S("Boeket|D"));
-    EXPECT_EQ(LineRow(7, 9, { 9, 26 }), S("Roos in boeket|D"));
-    EXPECT_EQ(LineRow(7, 10, { 9, 26 }), S("Alleen tekst|T"));
+    EXPECT_EQ(LineRow(7, 6, { 2, 4, 9, 26, 33, 5, 51, 53 }), u"7|1|Tulpen|P|G|202612150730|N|N"_s);
+    EXPECT_EQ(LineRow(7, 7, { 4, 9, 26 }), u"2|Tulpen lever|L"_s);
+    EXPECT_EQ(LineRow(7, 8, { 9, 41 }), u"Boeket|D"_s);
+    EXPECT_EQ(LineRow(7, 9, { 9, 26 }), u"Roos in boeket|D"_s);
+    EXPECT_EQ(LineRow(7, 10, { 9, 26 }), u"Alleen tekst|T"_s);
     // Each new line has its own system-wide number.
     QStringList numbers;
     for (int n = 6; n <= 10; ++n) {
@@ -390,52 +392,52 @@ TEST_F(OrderLinesSaveTest, AnOrderWithLinesOfEveryKindIsStoredAndReadBack)
     numbers.removeDuplicates();
     EXPECT_EQ(numbers.size(), 5);
     // Clock sale: a new line is stored without price and amount.
-    EXPECT_EQ(LineRow(7, 6, { 15, 16 }), S("|"));
+    EXPECT_EQ(LineRow(7, 6, { 15, 16 }), u"|"_s);
     // Sort characteristics and carts.
-    EXPECT_EQ(SortValue(6, "S20"), S("050"));
-    EXPECT_EQ(SortValue(7, "S20"), S("050"));
+    EXPECT_EQ(SortValue(6, "S20"), u"050"_s);
+    EXPECT_EQ(SortValue(7, "S20"), u"050"_s);
     EXPECT_EQ(CartsOfLine(6), 1);
     EXPECT_EQ(CartsOfLine(7), 2);
     EXPECT_EQ(CartsOfLine(10), 0);
     // The order's cart totals.
-    EXPECT_EQ(OrderRow(7, { 36 }), S("4"));
+    EXPECT_EQ(OrderRow(7, { 36 }), u"4"_s);
 
     // Reopened: the same lines, in their positions, with their numbers.
     TOrderLinesModel &again = Window();
     ASSERT_TRUE(again.LoadOrderLines());
     ASSERT_EQ(again.Rows().Count(), 5);
-    EXPECT_EQ(again.Rows().Read(1).Trimmed(lf::kLineNumber), S("6"));
-    EXPECT_EQ(again.Rows().Read(5).Trimmed(lf::kDescription), S("Alleen tekst"));
+    EXPECT_EQ(again.Rows().Read(1).Trimmed(lf::kLineNumber), u"6"_s);
+    EXPECT_EQ(again.Rows().Read(5).Trimmed(lf::kDescription), u"Alleen tekst"_s);
     const QString number = LineRow(7, 6, { 90 });
     ASSERT_TRUE(Save(again));
     EXPECT_EQ(LineRow(7, 6, { 90 }), number);
-    EXPECT_EQ(Count(S("ORDREG")), 5);
+    EXPECT_EQ(Count(u"ORDREG"_s), 5);
 }
 
 TEST_F(OrderLinesSaveTest, AStoredLineKeepsWhatTheWindowDoesNotShow)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     AddLine(7, 1,
-        { { 9, S("Rozen") }, { 26, S("P") }, { 51, S("J") }, { 49, S("J") }, { 32, S("12:01") },
-            { 15, S("   0.300") }, { 16, S("      6.00") }, { 60, S("   5") },
+        { { 9, u"Rozen"_s }, { 26, u"P"_s }, { 51, u"J"_s }, { 49, u"J"_s }, { 32, u"12:01"_s },
+            { 15, u"   0.300"_s }, { 16, u"      6.00"_s }, { 60, u"   5"_s },
             { 90, N(4711, 10) } });
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     TOrderLine line = Line("P", "Rozen");
     line.Set(lf::kLineNumber, N(1, 3));
     line.Set(lf::kPosition, N(1, 3));
-    line.Set(lf::kUnitPrice, S("   0.500"));
+    line.Set(lf::kUnitPrice, u"   0.500"_s);
     // The window's rows hold no value for fields without a column.
     RowsOf(model).Replace({ line });
     ASSERT_TRUE(Save(model));
-    EXPECT_EQ(LineRow(7, 1, { 51, 49, 32, 60 }), S("J|J|12:01|5"));
+    EXPECT_EQ(LineRow(7, 1, { 51, 49, 32, 60 }), u"J|J|12:01|5"_s);
     // A clock sale keeps the stored price; field 90 stays.
-    EXPECT_EQ(LineRow(7, 1, { 15, 16, 90 }), S("0.300|6.00|4711"));
+    EXPECT_EQ(LineRow(7, 1, { 15, 16, 90 }), u"0.300|6.00|4711"_s);
 }
 
 TEST_F(OrderLinesSaveTest, ChecksStopTheSaveAndWarningsAsk)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     TOrderLine bad = Line("P", "Zonder fust");
@@ -444,32 +446,32 @@ TEST_F(OrderLinesSaveTest, ChecksStopTheSaveAndWarningsAsk)
     noCart.Set(lf::kFirstCart, QString());
     RowsOf(model).Replace({ bad, noCart });
     EXPECT_FALSE(Save(model));
-    EXPECT_EQ(Count(S("ORDREG")), 0);
+    EXPECT_EQ(Count(u"ORDREG"_s), 0);
     const auto glyphs = Shown().ShownOf(TShownItem::What::GlyphWindow);
     ASSERT_FALSE(glyphs.empty());
     EXPECT_EQ(glyphs.back().kind, 3);
     EXPECT_EQ(glyphs.back().text,
-        S("Er zijn één of meerdere regel(s) met waarschuwingen/fouten aangetroffen."));
+        u"Er zijn één of meerdere regel(s) met waarschuwingen/fouten aangetroffen."_s);
     EXPECT_EQ(glyphs.back().details,
-        (QStringList { S("Regel 1 - Fout: Geen fustcode opgegeven."),
-            S("Regel 2 - Waarschuwing: Geen Karnummer(s) opgegeven.") }));
+        (QStringList { u"Regel 1 - Fout: Geen fustcode opgegeven."_s,
+            u"Regel 2 - Waarschuwing: Geen Karnummer(s) opgegeven."_s }));
     EXPECT_TRUE(Shown().ShownOf(TShownItem::What::Question).empty());
-    EXPECT_EQ(model.Rows().Read(1).Get(lf::kCheckResult), S("F"));
+    EXPECT_EQ(model.Rows().Read(1).Get(lf::kCheckResult), u"F"_s);
 
     // Warnings only: "Nee" stores nothing, "Ja" stores.
     RowsOf(model).Replace({ noCart });
     Shown().AddAnswers({ 2, 1 });
     EXPECT_FALSE(Save(model));
-    EXPECT_EQ(Count(S("ORDREG")), 0);
+    EXPECT_EQ(Count(u"ORDREG"_s), 0);
     EXPECT_TRUE(Save(model));
-    EXPECT_EQ(Count(S("ORDREG")), 1);
+    EXPECT_EQ(Count(u"ORDREG"_s), 1);
     EXPECT_EQ(Shown().ShownOf(TShownItem::What::Question).back().question.caption,
-        S("Regel(s) met waarschuwingen aangetroffen"));
+        u"Regel(s) met waarschuwingen aangetroffen"_s);
 }
 
 TEST_F(OrderLinesSaveTest, NineFindingsAreAllLoggedAndEightShown)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     std::vector<TOrderLine> lines;
@@ -480,11 +482,11 @@ TEST_F(OrderLinesSaveTest, NineFindingsAreAllLoggedAndEightShown)
     }
     RowsOf(model).Replace(lines);
     EXPECT_FALSE(Save(model));
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Teveel regels meegegeven aan de melding !!!!")));
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Teveel regels meegegeven aan de melding !!!!"_s));
     const auto glyphs = Shown().ShownOf(TShownItem::What::GlyphWindow);
     ASSERT_FALSE(glyphs.empty());
     EXPECT_EQ(glyphs.back().details.size(), 8);
-    EXPECT_TRUE(LoggedContains(S("Regel 9 - Fout: Geen fustcode opgegeven.")));
+    EXPECT_TRUE(LoggedContains(u"Regel 9 - Fout: Geen fustcode opgegeven."_s));
 }
 
 TEST_F(OrderLinesSaveTest, NextLineNumberFollowsTheHighestOfTheOrder)
@@ -493,16 +495,16 @@ TEST_F(OrderLinesSaveTest, NextLineNumberFollowsTheHighestOfTheOrder)
     AddLine(7, 2);
     AddLine(7, 11);
     AddLine(8, 1);
-    auto lines = Open(S("ORDREG"));
-    EXPECT_EQ(NextLineNumber(*lines, S("001     7")), N(12, 3));
-    EXPECT_EQ(NextLineNumber(*lines, S("001     8")), N(2, 3));
-    EXPECT_EQ(NextLineNumber(*lines, S("001     9")), N(1, 3));
-    EXPECT_EQ(NextLineNumber(*lines, S("001     5")), N(1, 3));
+    auto lines = Open(u"ORDREG"_s);
+    EXPECT_EQ(NextLineNumber(*lines, u"001     7"_s), N(12, 3));
+    EXPECT_EQ(NextLineNumber(*lines, u"001     8"_s), N(2, 3));
+    EXPECT_EQ(NextLineNumber(*lines, u"001     9"_s), N(1, 3));
+    EXPECT_EQ(NextLineNumber(*lines, u"001     5"_s), N(1, 3));
 }
 
 TEST_F(OrderLinesSaveTest, TwoWorkstationsOnOneOrderLoseNothing)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     TOrderLinesModel &first = Window(NewLockWindowId());
     TOrderLinesModel &second = Window(NewLockWindowId());
     ASSERT_TRUE(first.TakeOrderLocks());
@@ -519,22 +521,22 @@ TEST_F(OrderLinesSaveTest, TwoWorkstationsOnOneOrderLoseNothing)
     TMemoryOrderLineRows &rows = RowsOf(second);
     rows.Lines().push_back(Line("L", "Van de tweede", 1, 2));
     ASSERT_TRUE(Save(second));
-    EXPECT_EQ(LineRow(7, 1, { 9 }), S("Van de eerste"));
-    EXPECT_EQ(LineRow(7, 2, { 9 }), S("Van de tweede"));
+    EXPECT_EQ(LineRow(7, 1, { 9 }), u"Van de eerste"_s);
+    EXPECT_EQ(LineRow(7, 2, { 9 }), u"Van de tweede"_s);
     EXPECT_NE(LineRow(7, 1, { 90 }), LineRow(7, 2, { 90 }));
     LockTableItem(second.Setup().lockWindowId, QString(), kLockReleaseAll, false);
 }
 
 TEST_F(OrderLinesSaveTest, AStockShortageStoresNoLine)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     model.Hooks().mutateStock
         = [](const QString &, const QString &, double, double) { return false; };
     RowsOf(model).Replace({ Line("P", "Rozen") });
     EXPECT_FALSE(Save(model));
-    EXPECT_EQ(Count(S("ORDREG")), 0);
+    EXPECT_EQ(Count(u"ORDREG"_s), 0);
 }
 
 // The line's product field is wider than the product number: a line that
@@ -542,53 +544,53 @@ TEST_F(OrderLinesSaveTest, AStockShortageStoresNoLine)
 // for the VBN code written with the line and for the stock booked.
 TEST_F(OrderLinesSaveTest, ASevenDigitProductRightAlignedInTheLineIsFound)
 {
-    Add(S("PROD"), { { 1, S("1234567") }, { 2, N(4711, 6) }, { 27, N(1000, 8) }, { 38, S("J") } });
-    Header(S("KLK"));
+    Add(u"PROD"_s, { { 1, u"1234567"_s }, { 2, N(4711, 6) }, { 27, N(1000, 8) }, { 38, u"J"_s } });
+    Header(u"KLK"_s);
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     model.Hooks().mutateStock = {};
     TOrderLine line = Line("P", "Rozen");
-    line.Set(lf::kProduct, S(" 1234567"));
+    line.Set(lf::kProduct, u" 1234567"_s);
     RowsOf(model).Replace({ line });
-    ASSERT_TRUE(Save(model)) << Shown().MessageTexts().join(S("; ")).toStdString();
-    EXPECT_EQ(LineRow(7, 1, { lf::kProduct, lf::kVbnCode }), S("1234567|4711"));
-    EXPECT_EQ(Row(S("PROD"), { S("1234567") }, { 27 }), S("800"));
+    ASSERT_TRUE(Save(model)) << Shown().MessageTexts().join(u"; "_s).toStdString();
+    EXPECT_EQ(LineRow(7, 1, { lf::kProduct, lf::kVbnCode }), u"1234567|4711"_s);
+    EXPECT_EQ(Row(u"PROD"_s, { u"1234567"_s }, { 27 }), u"800"_s);
 }
 
 TEST_F(OrderLinesSaveTest, TripLoadsAndPositionsAreStored)
 {
-    Header(S("KLK"), { { 71, S("  1") } });
-    AddTrip(S("20261215"), 1, 5);
-    AddTrip(S("20261215"), 2, 3);
+    Header(u"KLK"_s, { { 71, u"  1"_s } });
+    AddTrip(u"20261215"_s, 1, 5);
+    AddTrip(u"20261215"_s, 2, 3);
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.TakeOrderLocks());
     ASSERT_TRUE(model.LoadOrderLines());
     TOrderLine first = Line("P", "Op rit 1", 2, 1);
-    first.Set(lf::kTrip, S("  1"));
+    first.Set(lf::kTrip, u"  1"_s);
     TOrderLine second = Line("P", "Op rit 2", 1, 3);
-    second.Set(lf::kTrip, S("  2"));
+    second.Set(lf::kTrip, u"  2"_s);
     RowsOf(model).Replace({ first, TOrderLine(), second });
     model.RecomputeOrderLines(); // the window recomputes after every change
     ASSERT_TRUE(Save(model));
     // The other orders' load plus this order's carts in standard carts.
-    const double factor = PackagingLoadFactor(S("001"));
-    EXPECT_NEAR(TripLoadOf(S("20261215"), 1), 5 + 2 * factor, 0.01);
-    EXPECT_NEAR(TripLoadOf(S("20261215"), 2), 3 + factor, 0.01);
+    const double factor = PackagingLoadFactor(u"001"_s);
+    EXPECT_NEAR(TripLoadOf(u"20261215"_s, 1), 5 + 2 * factor, 0.01);
+    EXPECT_NEAR(TripLoadOf(u"20261215"_s, 2), 3 + factor, 0.01);
     // Two trips: the header has none any more.
     EXPECT_TRUE(model.Header().Get(71).trimmed().isEmpty());
     // Positions follow the rows, the empty row counting as one.
-    EXPECT_EQ(LineRow(7, 1, { 4 }), S("1"));
-    EXPECT_EQ(LineRow(7, 2, { 4 }), S("3"));
+    EXPECT_EQ(LineRow(7, 1, { 4 }), u"1"_s);
+    EXPECT_EQ(LineRow(7, 2, { 4 }), u"3"_s);
 
     // Saved again: the loads are not counted twice.
     ASSERT_TRUE(Save(model));
-    EXPECT_NEAR(TripLoadOf(S("20261215"), 1), 5 + 2 * factor, 0.01);
-    EXPECT_NEAR(TripLoadOf(S("20261215"), 2), 3 + factor, 0.01);
+    EXPECT_NEAR(TripLoadOf(u"20261215"_s, 1), 5 + 2 * factor, 0.01);
+    EXPECT_NEAR(TripLoadOf(u"20261215"_s, 2), 3 + factor, 0.01);
 }
 
 TEST_F(OrderLinesSaveTest, TypedPositionsStayWithPackageSwitch27)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     std::vector<bool> switches(100, false);
     switches[27] = true;
     TOrderLinesModel &model = Window(0, switches);
@@ -599,23 +601,23 @@ TEST_F(OrderLinesSaveTest, TypedPositionsStayWithPackageSwitch27)
     b.Set(lf::kPosition, N(2, 3));
     RowsOf(model).Replace({ a, b });
     ASSERT_TRUE(Save(model));
-    EXPECT_EQ(LineRow(7, 1, { 4 }), S("5"));
-    EXPECT_EQ(LineRow(7, 2, { 4 }), S("2"));
+    EXPECT_EQ(LineRow(7, 1, { 4 }), u"5"_s);
+    EXPECT_EQ(LineRow(7, 2, { 4 }), u"2"_s);
 
     // A line without a position renumbers them all.
     RowsOf(model).Lines().push_back(Line("P", "Zonder positie"));
     RowsOf(model).Lines().back().Set(lf::kPosition, QString());
     ASSERT_TRUE(Save(model));
-    EXPECT_EQ(LineRow(7, 1, { 4 }), S("1"));
-    EXPECT_EQ(LineRow(7, 2, { 4 }), S("2"));
-    EXPECT_EQ(LineRow(7, 3, { 4 }), S("3"));
+    EXPECT_EQ(LineRow(7, 1, { 4 }), u"1"_s);
+    EXPECT_EQ(LineRow(7, 2, { 4 }), u"2"_s);
+    EXPECT_EQ(LineRow(7, 3, { 4 }), u"3"_s);
 }
 
 // ---- actions ----
 
 TEST_F(OrderLinesSaveTest, PrintingWithoutThePrintJobChangesNothing)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     RowsOf(model).Replace({ Line("P", "Rozen") });
@@ -630,15 +632,15 @@ TEST_F(OrderLinesSaveTest, PrintingWithoutThePrintJobChangesNothing)
     EXPECT_EQ(saves, 0);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(
-        Shown().MessageTexts().contains(S("Het afdrukken en verzenden van aanvoerbrieven is in "
+        Shown().MessageTexts().contains(u"Het afdrukken en verzenden van aanvoerbrieven is in "
                                           "deze versie nog niet beschikbaar. Er is niets "
-                                          "gewijzigd.")));
-    EXPECT_EQ(Count(S("ORDREG")), 0);
+                                          "gewijzigd."_s));
+    EXPECT_EQ(Count(u"ORDREG"_s), 0);
 }
 
 TEST_F(OrderLinesSaveTest, PrintingSavesLogsRunsTheJobAndCloses)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     std::vector<TLinesJob> jobs;
@@ -646,22 +648,22 @@ TEST_F(OrderLinesSaveTest, PrintingSavesLogsRunsTheJobAndCloses)
         = [&](QObject *, const TLinesJob &job) { return jobs.push_back(job), true; };
     QStringList calls;
     TLinesWindowActions window;
-    window.printAndQueueSwitch = S("J");
-    window.oneLetterSwitch = S("N");
-    window.exitCell = [&](int mode) { return calls << S("exit%1").arg(mode), true; };
-    window.save = [&](int mode) { return calls << S("save%1").arg(mode), true; };
-    window.notifyOwner = [&](int mode) { calls << S("notify%1").arg(mode); };
-    window.closeWindow = [&] { calls << S("close"); };
+    window.printAndQueueSwitch = u"J"_s;
+    window.oneLetterSwitch = u"N"_s;
+    window.exitCell = [&](int mode) { return calls << u"exit%1"_s.arg(mode), true; };
+    window.save = [&](int mode) { return calls << u"save%1"_s.arg(mode), true; };
+    window.notifyOwner = [&](int mode) { calls << u"notify%1"_s.arg(mode); };
+    window.closeWindow = [&] { calls << u"close"_s; };
     PrintButtonClick(model, window);
     DeliveryNoteJobHook() = {};
-    EXPECT_EQ(calls, (QStringList { S("exit2"), S("save1"), S("notify10"), S("close") }));
+    EXPECT_EQ(calls, (QStringList { u"exit2"_s, u"save1"_s, u"notify10"_s, u"close"_s }));
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].kind, TLinesJobKind::Print);
-    EXPECT_EQ(jobs[0].keys.Get(60), S("J"));
-    EXPECT_EQ(jobs[0].keys.Get(99), S("N"));
+    EXPECT_EQ(jobs[0].keys.Get(60), u"J"_s);
+    EXPECT_EQ(jobs[0].keys.Get(99), u"N"_s);
     EXPECT_TRUE(jobs[0].selection.isEmpty());
-    EXPECT_EQ(PrintLogLine(S("001"), N(7, 6), S("N"), S("J")),
-        S("Afdrukken AVBrf order: 001     7 - EK1B:N - KZNP:J"));
+    EXPECT_EQ(PrintLogLine(u"001"_s, N(7, 6), u"N"_s, u"J"_s),
+        u"Afdrukken AVBrf order: 001     7 - EK1B:N - KZNP:J"_s);
 }
 
 // The preview shows the letters printed before too and queues nothing; an
@@ -669,7 +671,7 @@ TEST_F(OrderLinesSaveTest, PrintingSavesLogsRunsTheJobAndCloses)
 // saved first.
 TEST_F(OrderLinesSaveTest, PreviewShowsPrintedLettersQueuesNothingAndSavesOnlyChanges)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     std::vector<TLinesJob> jobs;
@@ -677,7 +679,7 @@ TEST_F(OrderLinesSaveTest, PreviewShowsPrintedLettersQueuesNothingAndSavesOnlyCh
     bool changed = false;
     int saves = 0;
     TLinesWindowActions window;
-    window.printAndQueueSwitch = S("J");
+    window.printAndQueueSwitch = u"J"_s;
     window.save = [&](int) { return ++saves, true; };
     window.modified = [&] { return changed; };
     PreviewButtonClick(model, window);
@@ -692,8 +694,8 @@ TEST_F(OrderLinesSaveTest, PreviewShowsPrintedLettersQueuesNothingAndSavesOnlyCh
     ASSERT_EQ(jobs.size(), 2u);
     for (const TLinesJob &job : jobs) {
         EXPECT_EQ(job.kind, TLinesJobKind::Preview);
-        EXPECT_EQ(job.keys.Get(60), S("N"));
-        EXPECT_EQ(job.keys.Get(99), S("J"));
+        EXPECT_EQ(job.keys.Get(60), u"N"_s);
+        EXPECT_EQ(job.keys.Get(99), u"J"_s);
     }
 }
 
@@ -702,7 +704,7 @@ TEST_F(OrderLinesSaveTest, APrinterSelectionOrTrolleyNumbersThatCannotBeAskedPri
     for (int sw : { 33, 54 }) {
         std::vector<bool> switches(100, false);
         switches[std::size_t(sw)] = true;
-        Header(S("KLK"));
+        Header(u"KLK"_s);
         TOrderLinesModel &model = Window(0, switches);
         int jobs = 0;
         DeliveryNoteJobHook() = [&](QObject *, const TLinesJob &) { return ++jobs, true; };
@@ -716,32 +718,32 @@ TEST_F(OrderLinesSaveTest, APrinterSelectionOrTrolleyNumbersThatCannotBeAskedPri
         EXPECT_FALSE(closed) << sw;
     }
     EXPECT_TRUE(
-        Shown().MessageTexts().contains(S("Het venster Invoer stapelwagennummers is in deze versie "
-                                          "nog niet beschikbaar. Er is niets afgedrukt.")));
+        Shown().MessageTexts().contains(u"Het venster Invoer stapelwagennummers is in deze versie "
+                                          "nog niet beschikbaar. Er is niets afgedrukt."_s));
     EXPECT_TRUE(
-        Shown().MessageTexts().contains(S("Het kiezen van een printerselectie is in deze versie "
-                                          "nog niet beschikbaar. Er is niets afgedrukt.")));
+        Shown().MessageTexts().contains(u"Het kiezen van een printerselectie is in deze versie "
+                                          "nog niet beschikbaar. Er is niets afgedrukt."_s));
 }
 
 TEST_F(OrderLinesSaveTest, RequeueOfAnUnchangedOrderOnlySaysSo)
 {
-    Header(S("KLK"));
+    Header(u"KLK"_s);
     TOrderLinesModel &model = Window();
-    model.SetWindowStatus(S("K"));
+    model.SetWindowStatus(u"K"_s);
     int saves = 0;
     TLinesWindowActions window;
     window.save = [&](int) { return ++saves, true; };
     ResendButtonClick(model, window);
     EXPECT_EQ(saves, 0);
     EXPECT_TRUE(LoggedContains(
-        S("Opnieuw klaarzetten EAB niet mogelijk. Deze order is (nog) niet gewijzigd.")));
+        u"Opnieuw klaarzetten EAB niet mogelijk. Deze order is (nog) niet gewijzigd."_s));
 }
 
 TEST_F(OrderLinesSaveTest, DeletingALineThatWasNeverSentAsksOnceAndTheSaveRemovesIt)
 {
-    Header(S("KLK"));
-    AddLine(7, 1, { { 9, S("Blijft") }, { 26, S("P") } });
-    AddLine(7, 2, { { 9, S("Gaat weg") }, { 26, S("P") } });
+    Header(u"KLK"_s);
+    AddLine(7, 1, { { 9, u"Blijft"_s }, { 26, u"P"_s } });
+    AddLine(7, 2, { { 9, u"Gaat weg"_s }, { 26, u"P"_s } });
     TOrderLinesModel &model = Window();
     ASSERT_TRUE(model.LoadOrderLines());
     for (int n = 1; n <= 2; ++n) {
@@ -756,10 +758,10 @@ TEST_F(OrderLinesSaveTest, DeletingALineThatWasNeverSentAsksOnceAndTheSaveRemove
     EXPECT_EQ(Shown().ShownOf(TShownItem::What::Question).size(), 1u);
     EXPECT_TRUE(model.Modified);
     // Still stored until the save.
-    EXPECT_EQ(LineRow(7, 2, { 9 }), S("Gaat weg"));
+    EXPECT_EQ(LineRow(7, 2, { 9 }), u"Gaat weg"_s);
     ASSERT_TRUE(Save(model));
-    EXPECT_EQ(LineRow(7, 2, { 9 }), S("<none>"));
-    EXPECT_EQ(LineRow(7, 1, { 9 }), S("Blijft"));
+    EXPECT_EQ(LineRow(7, 2, { 9 }), u"<none>"_s);
+    EXPECT_EQ(LineRow(7, 1, { 9 }), u"Blijft"_s);
 }
 
 TEST(OrderLinesActions, TheForecastWeekRunsMondayToSunday)

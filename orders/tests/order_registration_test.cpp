@@ -5,6 +5,8 @@
 #include "orders/order_line_sorts.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 using namespace order_registration;
 namespace lf = order_line_fields;
@@ -17,31 +19,31 @@ protected:
     TRegistrationRow LoadedRow(int line = 1)
     {
         TRegistrationRow row;
-        row.orderKey = OrderKey(S("001"), S("7"));
+        row.orderKey = OrderKey(u"001"_s, u"7"_s);
         row.orderNumber = N(7, 6);
         row.lineNumber = N(line, 3);
-        row.letterNumber = S("4711");
-        row.letterVersion = S("1");
-        row.paymentStatus = S(" ");
-        row.unitsPerPackage = S("20");
-        row.packages = S("10");
-        row.totalUnits = S("200");
-        row.unitPrice = S("0.150");
-        row.packaging = S("575");
-        row.layers = S("2");
-        row.carts = S("1");
+        row.letterNumber = u"4711"_s;
+        row.letterVersion = u"1"_s;
+        row.paymentStatus = u" "_s;
+        row.unitsPerPackage = u"20"_s;
+        row.packages = u"10"_s;
+        row.totalUnits = u"200"_s;
+        row.unitPrice = u"0.150"_s;
+        row.packaging = u"575"_s;
+        row.layers = u"2"_s;
+        row.carts = u"1"_s;
         row.loadedPackages = row.packages;
-        row.sortCodes = QStringList { S("S20"), S("P01") };
-        row.sortValues = QStringList { S("060"), S("  ") };
+        row.sortCodes = QStringList { u"S20"_s, u"P01"_s };
+        row.sortValues = QStringList { u"060"_s, u"  "_s };
         return row;
     }
     void AddStoredLine(int line, const char *sequence)
     {
         AddLine(7, line,
-            { { lf::kKind, S("P") }, { lf::kDescription, S("Rozen") }, { lf::kPackages, S("10") },
-                { lf::kUnitsPerPackage, S("20") }, { lf::kTotalUnits, S("200") },
-                { lf::kLayers, S("2") }, { lf::kLetterNumber, S("4711") },
-                { lf::kPaymentStatus, S("G") }, { lf::kSequence, S(sequence) } });
+            { { lf::kKind, u"P"_s }, { lf::kDescription, u"Rozen"_s }, { lf::kPackages, u"10"_s },
+                { lf::kUnitsPerPackage, u"20"_s }, { lf::kTotalUnits, u"200"_s },
+                { lf::kLayers, u"2"_s }, { lf::kLetterNumber, u"4711"_s },
+                { lf::kPaymentStatus, u"G"_s }, { lf::kSequence, QString::fromUtf8(sequence) } });
     }
 };
 
@@ -50,15 +52,15 @@ TEST_F(OrderRegistrationTest, TheListShowsTheUnpaidLotsOfTheSelection)
     namespace of = order_fields;
     const auto order = [this](int number, const char *method, const char *date,
                            std::map<int, QString> extra = {}) {
-        extra[of::kSalesMethod] = S(method);
-        extra[of::kAuctionDateYmd] = S(date);
+        extra[of::kSalesMethod] = QString::fromUtf8(method);
+        extra[of::kAuctionDateYmd] = QString::fromUtf8(date);
         AddOrder(number, extra);
     };
     const auto line = [this](int orderNumber, int number, const char *kind, const char *letter,
                           const char *status = " ") {
         AddLine(orderNumber, number,
-            { { lf::kKind, S(kind) }, { lf::kLetterNumber, S(letter) },
-                { lf::kPaymentStatus, S(status) }, { lf::kPackages, S("5") } });
+            { { lf::kKind, QString::fromUtf8(kind) }, { lf::kLetterNumber, QString::fromUtf8(letter) },
+                { lf::kPaymentStatus, QString::fromUtf8(status) }, { lf::kPackages, u"5"_s } });
     };
     order(1, "KLK", "20261210");
     line(1, 1, "P", "100");
@@ -73,13 +75,13 @@ TEST_F(OrderRegistrationTest, TheListShowsTheUnpaidLotsOfTheSelection)
     line(3, 1, "P", "300");
     order(4, "KLK", "20261211");
     line(4, 1, "P", "400");
-    order(5, "KLK", "20261208", { { of::kIsTemplate, S("J") } });
+    order(5, "KLK", "20261208", { { of::kIsTemplate, u"J"_s } });
     line(5, 1, "P", "500");
-    order(6, "KLK", "20261207", { { of::kIsForecast, S("J") } });
+    order(6, "KLK", "20261207", { { of::kIsForecast, u"J"_s } });
     line(6, 1, "P", "600");
-    Add(S("ORDSORT"),
-        { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, S("P01") },
-            { 5, S("7") } });
+    Add(u"ORDSORT"_s,
+        { { 1, OrderKey(u"001"_s, u"1"_s) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, u"P01"_s },
+            { 5, u"7"_s } });
 
     struct Case {
         const char *walk;
@@ -87,30 +89,30 @@ TEST_F(OrderRegistrationTest, TheListShowsTheUnpaidLotsOfTheSelection)
         QStringList rows; // order/line as shown
     };
     const std::vector<Case> cases = {
-        { "D", "AVV", { S("2/1"), S("1/5"), S("1/1") } },
-        { "D", "KLK", { S("1/5"), S("1/1") } },
-        { "O", "AVV", { S("1/5"), S("1/1"), S("2/1"), S("5/1"), S("6/1") } },
-        { "A", "KLK", { S("1/5"), S("1/1"), S("5/1"), S("6/1") } },
+        { "D", "AVV", { u"2/1"_s, u"1/5"_s, u"1/1"_s } },
+        { "D", "KLK", { u"1/5"_s, u"1/1"_s } },
+        { "O", "AVV", { u"1/5"_s, u"1/1"_s, u"2/1"_s, u"5/1"_s, u"6/1"_s } },
+        { "A", "KLK", { u"1/5"_s, u"1/1"_s, u"5/1"_s, u"6/1"_s } },
         { "A", "FAC", {} },
         { "X", "AVV", {} },
     };
-    auto orders = Open(S("ORDER"));
-    auto lines = Open(S("ORDREG"));
-    auto sorts = Open(S("ORDSORT"));
+    auto orders = Open(u"ORDER"_s);
+    auto lines = Open(u"ORDREG"_s);
+    auto sorts = Open(u"ORDSORT"_s);
     TRegistrationTables tables { orders.get(), lines.get(), sorts.get() };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.walk) + " " + c.method);
         const auto rows = LoadRegistrationRows(
-            tables, { S("001"), QDate(2026, 12, 10), S(c.walk), S(c.method) });
+            tables, { u"001"_s, QDate(2026, 12, 10), QString::fromUtf8(c.walk), QString::fromUtf8(c.method) });
         QStringList shown;
         for (const TRegistrationRow &row : rows) {
-            shown << row.orderNumber.trimmed() + S("/") + row.lineNumber.trimmed();
-            EXPECT_EQ(row.mark, S("Z"));
-            EXPECT_EQ(row.loadedPackages.trimmed(), S("5"));
-            if (row.orderNumber.trimmed() == S("1") && row.lineNumber.trimmed() == S("1")) {
+            shown << row.orderNumber.trimmed() + u"/"_s + row.lineNumber.trimmed();
+            EXPECT_EQ(row.mark, u"Z"_s);
+            EXPECT_EQ(row.loadedPackages.trimmed(), u"5"_s);
+            if (row.orderNumber.trimmed() == u"1"_s && row.lineNumber.trimmed() == u"1"_s) {
                 ASSERT_EQ(row.sortCodes.size(), 9);
-                EXPECT_EQ(row.sortCodes[4], S("P01"));
-                EXPECT_EQ(row.sortValues[4].trimmed(), S("7"));
+                EXPECT_EQ(row.sortCodes[4], u"P01"_s);
+                EXPECT_EQ(row.sortValues[4].trimmed(), u"7"_s);
             }
         }
         EXPECT_EQ(shown, c.rows);
@@ -121,25 +123,25 @@ TEST_F(OrderRegistrationTest, ASplitNeedsALotAndAFreeLineNumber)
 {
     AddOrder(7);
     AddStoredLine(1, "5");
-    auto lines = Open(S("ORDREG"));
+    auto lines = Open(u"ORDREG"_s);
     QString message;
 
     std::vector<TRegistrationRow> rows { LoadedRow() };
-    rows[0].letterNumber = S("    ");
+    rows[0].letterNumber = u"    "_s;
     EXPECT_FALSE(SplitRegistrationRow(*lines, rows, 0, &message));
     EXPECT_EQ(message, NoLotToSplitText());
     EXPECT_EQ(rows.size(), 1u);
 
-    rows[0].letterNumber = S("4711");
+    rows[0].letterNumber = u"4711"_s;
     ASSERT_TRUE(SplitRegistrationRow(*lines, rows, 0, &message));
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].mark, S("R"));
-    EXPECT_EQ(rows[1].mark, S("R"));
+    EXPECT_EQ(rows[0].mark, u"R"_s);
+    EXPECT_EQ(rows[1].mark, u"R"_s);
     EXPECT_TRUE(rows[1].lineNumber.isEmpty());
     EXPECT_EQ(rows[1].sourceLineNumber, N(1, 3));
     EXPECT_TRUE(rows[1].packages.isEmpty() && rows[1].totalUnits.isEmpty());
     EXPECT_TRUE(rows[1].letterNumber.isEmpty() && rows[1].letterVersion.isEmpty());
-    EXPECT_EQ(rows[1].unitsPerPackage, S("20"));
+    EXPECT_EQ(rows[1].unitsPerPackage, u"20"_s);
 
     // Line 999 is the last number the field holds; a split line waiting in
     // the list counts as taken.
@@ -163,7 +165,7 @@ TEST_F(OrderRegistrationTest, TheSplitPairKeepsItsBalance)
 {
     AddOrder(7);
     AddStoredLine(1, "5");
-    auto lines = Open(S("ORDREG"));
+    auto lines = Open(u"ORDREG"_s);
     const std::vector<BalanceCase> cases = {
         { "source follows the split line", "10", "4", 1, "6", "B" },
         { "edited source that adds up", "6", "4", 0, "6", "B" },
@@ -174,21 +176,21 @@ TEST_F(OrderRegistrationTest, TheSplitPairKeepsItsBalance)
         SCOPED_TRACE(c.name);
         std::vector<TRegistrationRow> rows { LoadedRow() };
         ASSERT_TRUE(SplitRegistrationRow(*lines, rows, 0, nullptr));
-        rows[0].packages = S(c.sourcePackages);
-        rows[1].packages = S(c.splitPackages);
+        rows[0].packages = QString::fromUtf8(c.sourcePackages);
+        rows[1].packages = QString::fromUtf8(c.splitPackages);
         BalanceSplitLines(rows, c.changedRow);
-        EXPECT_EQ(rows[0].packages.trimmed(), S(c.expectSourcePackages));
-        EXPECT_EQ(rows[0].mark, S(c.expectMark));
-        EXPECT_EQ(rows[1].mark, S(c.expectMark));
-        if (S(c.expectSourcePackages) == S("6") && c.changedRow == 1) {
-            EXPECT_EQ(rows[0].totalUnits.trimmed(), S("120"));
+        EXPECT_EQ(rows[0].packages.trimmed(), QString::fromUtf8(c.expectSourcePackages));
+        EXPECT_EQ(rows[0].mark, QString::fromUtf8(c.expectMark));
+        EXPECT_EQ(rows[1].mark, QString::fromUtf8(c.expectMark));
+        if (QString::fromUtf8(c.expectSourcePackages) == u"6"_s && c.changedRow == 1) {
+            EXPECT_EQ(rows[0].totalUnits.trimmed(), u"120"_s);
         }
     }
     // A row outside a pair is left alone.
     std::vector<TRegistrationRow> single { LoadedRow() };
-    single[0].packages = S("3");
+    single[0].packages = u"3"_s;
     BalanceSplitLines(single, 0);
-    EXPECT_EQ(single[0].mark, S("Z"));
+    EXPECT_EQ(single[0].mark, u"Z"_s);
 }
 
 TEST_F(OrderRegistrationTest, SavingASplitPairWritesANewLineWithItsOwnNumbers)
@@ -196,15 +198,15 @@ TEST_F(OrderRegistrationTest, SavingASplitPairWritesANewLineWithItsOwnNumbers)
     AddOrder(7);
     AddStoredLine(1, "5");
     AddStoredLine(3, "9");
-    auto lines = Open(S("ORDREG"));
-    auto sorts = Open(S("ORDSORT"));
+    auto lines = Open(u"ORDREG"_s);
+    auto sorts = Open(u"ORDSORT"_s);
     std::vector<TRegistrationRow> rows { LoadedRow() };
     ASSERT_TRUE(SplitRegistrationRow(*lines, rows, 0, nullptr));
-    rows[1].packages = S("4");
-    rows[1].totalUnits = S("80");
-    rows[1].letterNumber = S("4799");
+    rows[1].packages = u"4"_s;
+    rows[1].totalUnits = u"80"_s;
+    rows[1].letterNumber = u"4799"_s;
     BalanceSplitLines(rows, 1);
-    rows[0].paymentStatus = S("B");
+    rows[0].paymentStatus = u"B"_s;
 
     std::vector<std::tuple<QString, QString, double, double>> reduced;
     TRegistrationSaveServices services;
@@ -223,7 +225,7 @@ TEST_F(OrderRegistrationTest, SavingASplitPairWritesANewLineWithItsOwnNumbers)
     EXPECT_EQ(std::get<1>(reduced[0]), N(1, 3));
     EXPECT_DOUBLE_EQ(std::get<3>(reduced[0]), 4.0);
     EXPECT_DOUBLE_EQ(std::get<2>(reduced[0]), 0.0);
-    EXPECT_EQ(LineRow(7, 1, { lf::kPackages, lf::kTotalUnits, lf::kAmount }), S("6|120|18.00"));
+    EXPECT_EQ(LineRow(7, 1, { lf::kPackages, lf::kTotalUnits, lf::kAmount }), u"6|120|18.00"_s);
 
     // The new line: the next number of the order, a sequence number of its
     // own, the source's status as just stored, its description, and the
@@ -231,30 +233,30 @@ TEST_F(OrderRegistrationTest, SavingASplitPairWritesANewLineWithItsOwnNumbers)
     EXPECT_EQ(LineRow(7, 4,
                   { lf::kPackages, lf::kTotalUnits, lf::kLetterNumber, lf::kPaymentStatus,
                       lf::kDescription, lf::kAmount }),
-        S("4|80|4799|B|Rozen|12.00"));
+        u"4|80|4799|B|Rozen|12.00"_s);
     const QString sequence = LineRow(7, 4, { lf::kSequence });
     EXPECT_FALSE(sequence.isEmpty());
-    EXPECT_NE(sequence, S("5"));
-    EXPECT_NE(sequence, S("9"));
+    EXPECT_NE(sequence, u"5"_s);
+    EXPECT_NE(sequence, u"9"_s);
     EXPECT_EQ(rows[1].lineNumber, N(4, 3));
 
-    auto readSorts = Open(S("ORDSORT"));
+    auto readSorts = Open(u"ORDSORT"_s);
     QStringList values;
     QStringList codes;
     ListOrderLineSortCharacteristics(
-        readSorts.get(), OrderKey(S("001"), S("7")), N(4, 3), &values, &codes);
-    EXPECT_EQ(codes, QStringList { S("S20") });
-    EXPECT_EQ(values, QStringList { S("060") });
+        readSorts.get(), OrderKey(u"001"_s, u"7"_s), N(4, 3), &values, &codes);
+    EXPECT_EQ(codes, QStringList { u"S20"_s });
+    EXPECT_EQ(values, QStringList { u"060"_s });
 }
 
 TEST_F(OrderRegistrationTest, AFailedSaveSaysSoAndRaisedCountsReduceNothing)
 {
     AddOrder(7);
     AddStoredLine(1, "5");
-    auto lines = Open(S("ORDREG"));
+    auto lines = Open(u"ORDREG"_s);
     std::vector<TRegistrationRow> rows { LoadedRow() };
-    rows[0].packages = S("12");
-    rows[0].totalUnits = S("240");
+    rows[0].packages = u"12"_s;
+    rows[0].totalUnits = u"240"_s;
     int reductions = 0;
     TRegistrationSaveServices services;
     services.reduceCartLoading = [&](const QString &, const QString &, double, double) {
@@ -262,11 +264,11 @@ TEST_F(OrderRegistrationTest, AFailedSaveSaysSoAndRaisedCountsReduceNothing)
     };
     QStringList marked;
     services.markDayStatementLots = [&](const QString &letter) { marked << letter; };
-    rows[0].paymentStatus = S("B");
+    rows[0].paymentStatus = u"B"_s;
     QString error;
     ASSERT_TRUE(SaveRegistrationRows(*lines, nullptr, rows, services, &error));
     EXPECT_EQ(reductions, 0);
-    EXPECT_EQ(marked, QStringList { S("4711") });
+    EXPECT_EQ(marked, QStringList { u"4711"_s });
 
     // A split line whose source line was removed meanwhile is not stored
     // and the save reports it.
@@ -278,8 +280,8 @@ TEST_F(OrderRegistrationTest, AFailedSaveSaysSoAndRaisedCountsReduceNothing)
     EXPECT_FALSE(SaveRegistrationRows(*lines, nullptr, rows, {}, &error));
     EXPECT_FALSE(error.isEmpty());
     lines.reset();
-    EXPECT_EQ(LineRow(7, 1, { lf::kPackages, lf::kPaymentStatus }), S("12|B"));
-    EXPECT_EQ(LineRow(7, 2, { lf::kPackages }), S("<none>"));
+    EXPECT_EQ(LineRow(7, 1, { lf::kPackages, lf::kPaymentStatus }), u"12|B"_s);
+    EXPECT_EQ(LineRow(7, 2, { lf::kPackages }), u"<none>"_s);
 }
 
 } // namespace
@@ -289,30 +291,30 @@ namespace {
 TEST(OrderRegistrationCells, NumbersAreReformattedAndTheTotalFollows)
 {
     TRegistrationRow row;
-    row.orderNumber = S("     7");
-    row.unitsPerPackage = S("25");
-    row.packages = S("4");
+    row.orderNumber = u"     7"_s;
+    row.unitsPerPackage = u"25"_s;
+    row.packages = u"4"_s;
     EXPECT_TRUE(AcceptUnitsPerPackage(row));
-    EXPECT_EQ(row.unitsPerPackage.trimmed(), S("25"));
-    EXPECT_EQ(row.totalUnits.trimmed(), S("100"));
-    row.unitsPerPackage = S("veel");
+    EXPECT_EQ(row.unitsPerPackage.trimmed(), u"25"_s);
+    EXPECT_EQ(row.totalUnits.trimmed(), u"100"_s);
+    row.unitsPerPackage = u"veel"_s;
     EXPECT_FALSE(AcceptUnitsPerPackage(row));
-    row.unitsPerPackage = S("  ");
+    row.unitsPerPackage = u"  "_s;
     EXPECT_TRUE(AcceptUnitsPerPackage(row));
 
     std::vector<TRegistrationRow> rows { row };
-    rows[0].unitsPerPackage = S("25");
-    rows[0].packages = S("6.4");
+    rows[0].unitsPerPackage = u"25"_s;
+    rows[0].packages = u"6.4"_s;
     EXPECT_TRUE(AcceptPackages(rows, 0));
-    EXPECT_EQ(rows[0].packages.trimmed(), S("6"));
-    EXPECT_EQ(rows[0].totalUnits.trimmed(), S("150"));
-    rows[0].packages = S("x");
+    EXPECT_EQ(rows[0].packages.trimmed(), u"6"_s);
+    EXPECT_EQ(rows[0].totalUnits.trimmed(), u"150"_s);
+    rows[0].packages = u"x"_s;
     EXPECT_FALSE(AcceptPackages(rows, 0));
 
-    row.unitPrice = S(".1");
+    row.unitPrice = u".1"_s;
     EXPECT_TRUE(AcceptUnitPrice(row));
-    EXPECT_EQ(row.unitPrice.trimmed(), S("0.100"));
-    row.unitPrice = S("duur");
+    EXPECT_EQ(row.unitPrice.trimmed(), u"0.100"_s);
+    row.unitPrice = u"duur"_s;
     EXPECT_FALSE(AcceptUnitPrice(row));
 }
 
@@ -341,10 +343,10 @@ TEST(OrderRegistrationCells, ApprovalWithoutDayStatementsAsksOncePerChange)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TRegistrationRow row;
-        row.orderNumber = S("     7");
-        row.letterNumber = S("4711");
-        row.paymentStatus = S(c.typed);
-        row.lastStatus = S(c.last);
+        row.orderNumber = u"     7"_s;
+        row.letterNumber = u"4711"_s;
+        row.paymentStatus = QString::fromUtf8(c.typed);
+        row.lastStatus = QString::fromUtf8(c.last);
         bool asked = false;
         QString looked;
         const TStatusExit exit = AcceptPaymentStatus(
@@ -358,19 +360,19 @@ TEST(OrderRegistrationCells, ApprovalWithoutDayStatementsAsksOncePerChange)
                 return c.answer;
             });
         EXPECT_EQ(exit, c.exit);
-        EXPECT_EQ(row.paymentStatus, S(c.status));
-        EXPECT_EQ(row.lastStatus, S(c.status));
+        EXPECT_EQ(row.paymentStatus, QString::fromUtf8(c.status));
+        EXPECT_EQ(row.lastStatus, QString::fromUtf8(c.status));
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(row.letterNumber.isEmpty(), !c.letterKept);
     }
     // After "Nee" the last accepted status is blank again, so "G" asks again.
     TRegistrationRow row;
-    row.orderNumber = S("     7");
-    row.letterNumber = S("4711");
-    row.lastStatus = S(" ");
+    row.orderNumber = u"     7"_s;
+    row.letterNumber = u"4711"_s;
+    row.lastStatus = u" "_s;
     int questions = 0;
     for (int i = 0; i < 2; ++i) {
-        row.paymentStatus = S("G");
+        row.paymentStatus = u"G"_s;
         AcceptPaymentStatus(row, nullptr, [&] {
             ++questions;
             return false;
@@ -391,9 +393,9 @@ protected:
         const char *invoiceDate = "01-12-26", const char *paymentDate = "        ")
     {
         AddOrder(order,
-            { { of::kSalesMethod, S(method) }, { of::kInvoiceNumber, S(invoice) },
-                { of::kPaymentStatus, S(status) }, { of::kInvoiceDate, S(invoiceDate) },
-                { of::kPaymentDate, S(paymentDate) }, { of::kBuyer, S("  4711") } });
+            { { of::kSalesMethod, QString::fromUtf8(method) }, { of::kInvoiceNumber, QString::fromUtf8(invoice) },
+                { of::kPaymentStatus, QString::fromUtf8(status) }, { of::kInvoiceDate, QString::fromUtf8(invoiceDate) },
+                { of::kPaymentDate, QString::fromUtf8(paymentDate) }, { of::kBuyer, u"  4711"_s } });
     }
     const QDate m_today { 2026, 12, 31 };
 };
@@ -409,16 +411,16 @@ TEST_F(InvoiceRegistrationTest, EachUnpaidInvoiceIsListedOnceNewestFirst)
     Invoice(7, "FAC", "        ", " ");
     Invoice(8, "FAC", "     104", " ");
     Invoice(9, "KLK", "     105", "N");
-    auto orders = Open(S("ORDER"));
-    const auto rows = LoadInvoiceRegistrationRows(*orders, S("001"), S("FAC"), m_today);
+    auto orders = Open(u"ORDER"_s);
+    const auto rows = LoadInvoiceRegistrationRows(*orders, u"001"_s, u"FAC"_s, m_today);
     QStringList shown;
     for (const TInvoiceRegistrationRow &row : rows) {
-        shown << row.invoiceNumber.trimmed() + S("/") + row.orderNumber.trimmed() + S("/")
+        shown << row.invoiceNumber.trimmed() + u"/"_s + row.orderNumber.trimmed() + u"/"_s
                 + row.days;
     }
-    EXPECT_EQ(shown, (QStringList { S("104/8/  30"), S("102/3/NVT"), S("101/2/  30") }));
-    EXPECT_EQ(rows[0].company, S("001"));
-    EXPECT_EQ(rows[0].buyer.trimmed(), S("4711"));
+    EXPECT_EQ(shown, (QStringList { u"104/8/  30"_s, u"102/3/NVT"_s, u"101/2/  30"_s }));
+    EXPECT_EQ(rows[0].company, u"001"_s);
+    EXPECT_EQ(rows[0].buyer.trimmed(), u"4711"_s);
 }
 
 TEST_F(InvoiceRegistrationTest, TheCellsTakeMarksAndDates)
@@ -438,20 +440,20 @@ TEST_F(InvoiceRegistrationTest, TheCellsTakeMarksAndDates)
     for (const Case &c : dates) {
         SCOPED_TRACE(c.typed);
         TInvoiceRegistrationRow row;
-        row.invoiceNumber = S(c.invoice);
-        row.paymentDate = S(c.typed);
+        row.invoiceNumber = QString::fromUtf8(c.invoice);
+        row.paymentDate = QString::fromUtf8(c.typed);
         EXPECT_EQ(AcceptInvoicePaymentDate(row, m_today), c.accepted);
         if (c.accepted) {
-            EXPECT_EQ(row.paymentDate, S(c.date));
+            EXPECT_EQ(row.paymentDate, QString::fromUtf8(c.date));
         }
     }
     const std::vector<std::pair<const char *, const char *>> marks
         = { { "b", "B" }, { "G", "G" }, { "N", "N" }, { "x", "N" }, { " ", " " } };
     for (const auto &[typed, mark] : marks) {
         TInvoiceRegistrationRow row;
-        row.paymentStatus = S(typed);
+        row.paymentStatus = QString::fromUtf8(typed);
         AcceptInvoicePaymentStatus(row);
-        EXPECT_EQ(row.paymentStatus, S(mark)) << typed;
+        EXPECT_EQ(row.paymentStatus, QString::fromUtf8(mark)) << typed;
     }
 }
 
@@ -461,51 +463,51 @@ TEST_F(InvoiceRegistrationTest, SavingMarksEveryHeaderWithTheOldMarkAndTheirLine
     Invoice(2, "FAC", "     101", "N");
     Invoice(3, "FAC", "     102", "N");
     Invoice(4, "FAC", "     102", "B", "01-12-26", "05-12-26");
-    AddLine(1, 1, { { lf::kPaymentStatus, S(" ") } });
-    AddLine(1, 2, { { lf::kPaymentStatus, S(" ") } });
-    AddLine(2, 1, { { lf::kPaymentStatus, S(" ") } });
-    AddLine(4, 1, { { lf::kPaymentStatus, S("B") } });
-    auto orders = Open(S("ORDER"));
-    auto lines = Open(S("ORDREG"));
-    auto rows = LoadInvoiceRegistrationRows(*orders, S("001"), S("FAC"), m_today);
+    AddLine(1, 1, { { lf::kPaymentStatus, u" "_s } });
+    AddLine(1, 2, { { lf::kPaymentStatus, u" "_s } });
+    AddLine(2, 1, { { lf::kPaymentStatus, u" "_s } });
+    AddLine(4, 1, { { lf::kPaymentStatus, u"B"_s } });
+    auto orders = Open(u"ORDER"_s);
+    auto lines = Open(u"ORDREG"_s);
+    auto rows = LoadInvoiceRegistrationRows(*orders, u"001"_s, u"FAC"_s, m_today);
     ASSERT_EQ(rows.size(), 2u);
 
     // A changed remark alone is not stored.
-    rows[1].paymentRemark = S("gebeld");
+    rows[1].paymentRemark = u"gebeld"_s;
     EXPECT_FALSE(SaveInvoiceRegistrationRow(*orders, lines.get(), rows[1]));
 
-    rows[1].paymentStatus = S("B");
-    rows[1].paymentDate = S("");
+    rows[1].paymentStatus = u"B"_s;
+    rows[1].paymentDate = u""_s;
     ASSERT_TRUE(AcceptInvoicePaymentDate(rows[1], m_today));
     EXPECT_TRUE(SaveInvoiceRegistrationRow(*orders, lines.get(), rows[1]));
-    rows[0].paymentStatus = S("G");
-    rows[0].paymentDate = S("30-12-26");
+    rows[0].paymentStatus = u"G"_s;
+    rows[0].paymentDate = u"30-12-26"_s;
     EXPECT_TRUE(SaveInvoiceRegistrationRow(*orders, lines.get(), rows[0]));
     orders.reset();
     lines.reset();
 
     EXPECT_EQ(OrderRow(1, { of::kPaymentStatus, of::kPaymentDate, of::kPaymentRemark }),
-        S("B|31-12-26|gebeld"));
-    EXPECT_EQ(OrderRow(2, { of::kPaymentStatus, of::kPaymentDate }), S("B|31-12-26"));
-    EXPECT_EQ(LineRow(1, 1, { lf::kPaymentStatus }), S("B"));
-    EXPECT_EQ(LineRow(1, 2, { lf::kPaymentStatus }), S("B"));
-    EXPECT_EQ(LineRow(2, 1, { lf::kPaymentStatus }), S("B"));
+        u"B|31-12-26|gebeld"_s);
+    EXPECT_EQ(OrderRow(2, { of::kPaymentStatus, of::kPaymentDate }), u"B|31-12-26"_s);
+    EXPECT_EQ(LineRow(1, 1, { lf::kPaymentStatus }), u"B"_s);
+    EXPECT_EQ(LineRow(1, 2, { lf::kPaymentStatus }), u"B"_s);
+    EXPECT_EQ(LineRow(2, 1, { lf::kPaymentStatus }), u"B"_s);
     // Of invoice 102 only the header with the first header's old values.
-    EXPECT_EQ(OrderRow(3, { of::kPaymentStatus, of::kPaymentDate }), S("G|30-12-26"));
-    EXPECT_EQ(OrderRow(4, { of::kPaymentStatus, of::kPaymentDate }), S("B|05-12-26"));
+    EXPECT_EQ(OrderRow(3, { of::kPaymentStatus, of::kPaymentDate }), u"G|30-12-26"_s);
+    EXPECT_EQ(OrderRow(4, { of::kPaymentStatus, of::kPaymentDate }), u"B|05-12-26"_s);
 
     // Setting a mark back to "N" leaves the lines as they are.
-    auto again = Open(S("ORDER"));
-    auto againLines = Open(S("ORDREG"));
-    auto reloaded = LoadInvoiceRegistrationRows(*again, S("001"), S("FAC"), m_today);
+    auto again = Open(u"ORDER"_s);
+    auto againLines = Open(u"ORDREG"_s);
+    auto reloaded = LoadInvoiceRegistrationRows(*again, u"001"_s, u"FAC"_s, m_today);
     EXPECT_TRUE(reloaded.empty());
     TInvoiceRegistrationRow back = rows[1];
-    back.loadedStatus = S("B");
-    back.loadedDate = S("31-12-26");
-    back.paymentStatus = S("N");
+    back.loadedStatus = u"B"_s;
+    back.loadedDate = u"31-12-26"_s;
+    back.paymentStatus = u"N"_s;
     EXPECT_TRUE(SaveInvoiceRegistrationRow(*again, againLines.get(), back));
     againLines.reset();
-    EXPECT_EQ(LineRow(1, 1, { lf::kPaymentStatus }), S("B"));
+    EXPECT_EQ(LineRow(1, 1, { lf::kPaymentStatus }), u"B"_s);
 }
 
 } // namespace

@@ -29,8 +29,6 @@
 
 namespace orders_test {
 
-inline QString S(const char *text) { return QString::fromUtf8(text); }
-
 // A number right-aligned in the width.
 inline QString N(int value, int width)
 {
@@ -49,9 +47,9 @@ protected:
         UnitGlobsInitialization();
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
-        CurrentLocationCode = S("    1");
-        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
+        CurrentCompanyNumber = QStringLiteral("001");
+        CurrentLocationCode = QStringLiteral("    1");
+        SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
         SetTableMessageHandler(
             [this](const TableMessage &message) { m_tableMessages.append(message.text); });
         bool ok = false;
@@ -60,7 +58,7 @@ protected:
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
         OrderNeighbourServices() = TOrderNeighbourServices {};
-        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") }, { 10, S("        41") } });
+        Add(QStringLiteral("BEDRF"), { { 1, QStringLiteral("001") }, { 2, QStringLiteral("Kwekerij De Tuin") }, { 10, QStringLiteral("        41") } });
     }
     void TearDown() override
     {
@@ -86,29 +84,29 @@ protected:
     // An order of company 001; the number right-aligned in 6.
     void AddOrder(int number, std::map<int, QString> fields = {})
     {
-        fields[1] = S("001");
+        fields[1] = QStringLiteral("001");
         fields[2] = N(number, 6);
-        fields.emplace(39, S("N"));
-        Add(S("ORDER"), fields);
+        fields.emplace(39, QStringLiteral("N"));
+        Add(QStringLiteral("ORDER"), fields);
     }
     // A line of order 001/number.
     void AddLine(int order, int line, std::map<int, QString> fields = {})
     {
-        fields[1] = OrderKey(S("001"), QString::number(order));
+        fields[1] = OrderKey(QStringLiteral("001"), QString::number(order));
         fields[2] = N(order, 6);
         fields[3] = N(line, 3);
         fields.emplace(4, N(line, 3));
-        Add(S("ORDREG"), fields);
+        Add(QStringLiteral("ORDREG"), fields);
     }
     void AddTrip(const QString &date, int trip, double load)
     {
-        Add(S("RIT"),
+        Add(QStringLiteral("RIT"),
             { { 1, date }, { 2, N(trip, 3) },
                 { 10, QString::number(load, 'f', 2).rightJustified(8) } });
     }
     double TripLoadOf(const QString &date, int trip)
     {
-        auto rit = Open(S("RIT"));
+        auto rit = Open(QStringLiteral("RIT"));
         const QString key[2] = { date, N(trip, 3) };
         return rit->FindKeyFields(key, TKeyFields { 2, 1, 2 }) ? rit->GetFieldNumber(10) : -1;
     }
@@ -122,7 +120,7 @@ protected:
         keyFields[0] = std::uint16_t(key.size());
         std::vector<QString> values(key.begin(), key.end());
         if (!t->FindKeyFields(values, keyFields)) {
-            return S("<none>");
+            return QStringLiteral("<none>");
         }
         QStringList parts;
         for (int f : fields) {
@@ -132,11 +130,11 @@ protected:
     }
     QString OrderRow(int number, std::initializer_list<int> fields)
     {
-        return Row(S("ORDER"), { S("001"), N(number, 6) }, fields);
+        return Row(QStringLiteral("ORDER"), { QStringLiteral("001"), N(number, 6) }, fields);
     }
     QString LineRow(int order, int line, std::initializer_list<int> fields)
     {
-        return Row(S("ORDREG"), { OrderKey(S("001"), QString::number(order)), N(line, 3) }, fields);
+        return Row(QStringLiteral("ORDREG"), { OrderKey(QStringLiteral("001"), QString::number(order)), N(line, 3) }, fields);
     }
     int Count(const QString &table)
     {

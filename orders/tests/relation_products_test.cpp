@@ -4,6 +4,8 @@
 #include "orders/relation_products.h"
 #include "orders/tests/order_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 namespace rf = relation_product_fields;
 
@@ -15,7 +17,7 @@ protected:
     {
         fields[rf::kRelation] = N(relation, 6);
         fields[rf::kProduct] = N(product, 7);
-        Add(S("RELPROD"), fields);
+        Add(u"RELPROD"_s, fields);
     }
 };
 
@@ -24,11 +26,11 @@ TEST_F(RelationProductsTest, LookupMatchesPackagingAndUnitsWithBlankAsAny)
     // Two records of one relation and product would not come from the
     // window, but older data can hold them: the walk takes the first match.
     AddRelationProduct(12, 7,
-        { { rf::kPackaging, S("    ") }, { rf::kUnits, S("    ") }, { rf::kPrice, S("   1.000") },
-            { rf::kCode1, S("BLANK") } });
+        { { rf::kPackaging, u"    "_s }, { rf::kUnits, u"    "_s }, { rf::kPrice, u"   1.000"_s },
+            { rf::kCode1, u"BLANK"_s } });
     AddRelationProduct(13, 7,
-        { { rf::kPackaging, S("581 ") }, { rf::kUnits, S("  10") }, { rf::kPrice, S("   2.500") },
-            { rf::kRemark1, S("opm") }, { rf::kCode1, S("A-581") }, { rf::kCode2, S("B-581") } });
+        { { rf::kPackaging, u"581 "_s }, { rf::kUnits, u"  10"_s }, { rf::kPrice, u"   2.500"_s },
+            { rf::kRemark1, u"opm"_s }, { rf::kCode1, u"A-581"_s }, { rf::kCode2, u"B-581"_s } });
     struct Case {
         const char *name;
         int relation;
@@ -49,39 +51,39 @@ TEST_F(RelationProductsTest, LookupMatchesPackagingAndUnitsWithBlankAsAny)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TRelationProductMatch match;
-        match.packaging = S(c.packaging);
-        match.units = S(c.units);
-        match.code1 = S("given");
+        match.packaging = QString::fromUtf8(c.packaging);
+        match.units = QString::fromUtf8(c.units);
+        match.code1 = u"given"_s;
         EXPECT_EQ(
-            LookupRelationProduct(nullptr, QString::number(c.relation), S("7"), match), c.found);
-        EXPECT_EQ(match.code1.trimmed(), S(c.code1));
+            LookupRelationProduct(nullptr, QString::number(c.relation), u"7"_s, match), c.found);
+        EXPECT_EQ(match.code1.trimmed(), QString::fromUtf8(c.code1));
         if (c.found) {
             EXPECT_EQ(match.packaging.size(), 4);
         } else {
-            EXPECT_EQ(match.packaging, S(c.packaging));
+            EXPECT_EQ(match.packaging, QString::fromUtf8(c.packaging));
         }
     }
     TRelationProductMatch match;
-    ASSERT_TRUE(LookupRelationProduct(nullptr, S("13"), S("7"), match));
-    EXPECT_EQ(match.price, S("   2.500"));
-    EXPECT_EQ(match.remark1.trimmed(), S("opm"));
-    EXPECT_EQ(match.code2.trimmed(), S("B-581"));
-    EXPECT_EQ(match.units, S("  10"));
-    EXPECT_FALSE(LookupRelationProduct(nullptr, S(""), S("7"), match));
-    EXPECT_FALSE(LookupRelationProduct(nullptr, S("13"), S(" "), match));
+    ASSERT_TRUE(LookupRelationProduct(nullptr, u"13"_s, u"7"_s, match));
+    EXPECT_EQ(match.price, u"   2.500"_s);
+    EXPECT_EQ(match.remark1.trimmed(), u"opm"_s);
+    EXPECT_EQ(match.code2.trimmed(), u"B-581"_s);
+    EXPECT_EQ(match.units, u"  10"_s);
+    EXPECT_FALSE(LookupRelationProduct(nullptr, u""_s, u"7"_s, match));
+    EXPECT_FALSE(LookupRelationProduct(nullptr, u"13"_s, u" "_s, match));
 }
 
 TEST_F(RelationProductsTest, ReadGivesTheRecordOfRelationAndProduct)
 {
     AddRelationProduct(
-        13, 7, { { rf::kDescription, S("Roos Avalanche") }, { rf::kDecorum, S("D") } });
+        13, 7, { { rf::kDescription, u"Roos Avalanche"_s }, { rf::kDecorum, u"D"_s } });
     TStrList record;
-    ASSERT_TRUE(ReadRelationProduct(nullptr, S("13"), S("7"), record));
-    EXPECT_EQ(record.Get(rf::kDescription).trimmed(), S("Roos Avalanche"));
-    EXPECT_EQ(record.Get(rf::kDecorum), S("D"));
-    EXPECT_FALSE(ReadRelationProduct(nullptr, S("13"), S("8"), record));
+    ASSERT_TRUE(ReadRelationProduct(nullptr, u"13"_s, u"7"_s, record));
+    EXPECT_EQ(record.Get(rf::kDescription).trimmed(), u"Roos Avalanche"_s);
+    EXPECT_EQ(record.Get(rf::kDecorum), u"D"_s);
+    EXPECT_FALSE(ReadRelationProduct(nullptr, u"13"_s, u"8"_s, record));
     EXPECT_TRUE(record.IsEmpty());
-    EXPECT_FALSE(ReadRelationProduct(nullptr, S("1"), S("7"), record));
+    EXPECT_FALSE(ReadRelationProduct(nullptr, u"1"_s, u"7"_s, record));
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 using stickers::TStickerLists;
 
@@ -26,28 +28,28 @@ TFilterLstSplitter Splitter() { return TFilterLstSplitter(4, 8, 3, 3, 6, 6, 3); 
 
 QString E(const char *code1, int cart, const char *code2, int position, int part, const char *marker, int printed = 0)
 {
-    return Splitter().Compose(S(code1), S("001"), N(1, 6), N(cart, 6), S(code2), N(position, 3), N(part, 3),
-                              S(marker), printed);
+    return Splitter().Compose(QString::fromUtf8(code1), u"001"_s, N(1, 6), N(cart, 6), QString::fromUtf8(code2), N(position, 3), N(part, 3),
+                              QString::fromUtf8(marker), printed);
 }
 
 TEST(StickerSplitterTest, AnEntryComesApartAtItsFieldWidths)
 {
     const QString entry = E("A", 12, "B", 3, 4, "1eRC ", 15);
     EXPECT_EQ(entry.size(), 4 + 3 + 6 + 6 + 4 + 3 + 3 + 5 + 8);
-    EXPECT_EQ(entry, S("A   001     1    12B     3  41eRC       15"));
+    EXPECT_EQ(entry, u"A   001     1    12B     3  41eRC       15"_s);
     const stickers::TStickerEntryParts parts = Splitter().Split(entry);
-    EXPECT_EQ(parts.registrationCode1, S("A   "));
-    EXPECT_EQ(parts.company, S("001"));
+    EXPECT_EQ(parts.registrationCode1, u"A   "_s);
+    EXPECT_EQ(parts.company, u"001"_s);
     EXPECT_EQ(parts.orderNumber, N(1, 6));
     EXPECT_EQ(parts.cartNumber, N(12, 6));
-    EXPECT_EQ(parts.registrationCode2, S("B   "));
-    EXPECT_EQ(parts.line, S("  3"));
-    EXPECT_EQ(parts.cartPart, S("  4"));
-    EXPECT_EQ(parts.marker, S("1eRC "));
+    EXPECT_EQ(parts.registrationCode2, u"B   "_s);
+    EXPECT_EQ(parts.line, u"  3"_s);
+    EXPECT_EQ(parts.cartPart, u"  4"_s);
+    EXPECT_EQ(parts.marker, u"1eRC "_s);
     EXPECT_EQ(parts.printed, 15);
     // Nothing printed yet is blanks; a short entry gives blank parts.
-    EXPECT_EQ(E("", 1, "", 1, 1, "     ").right(8), S("        "));
-    EXPECT_EQ(Splitter().Split(S("A")).cartNumber, S("      "));
+    EXPECT_EQ(E("", 1, "", 1, 1, "     ").right(8), u"        "_s);
+    EXPECT_EQ(Splitter().Split(u"A"_s).cartNumber, u"      "_s);
 }
 
 class StickerListsTest : public OrdersTest {
@@ -55,41 +57,41 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        AddOrder(1, {{67, S("      2")}});
+        AddOrder(1, {{67, u"      2"_s}});
         // Line 1: to deliver, 10 printed on pick stickers before. Line 2: a
         // "D" line not to deliver. Line 3: to deliver, grown at location 2.
-        AddLine(1, 1, {{13, S("      20")}, {26, S("P")}, {41, S("L")}, {62, S("      10")}, {66, S("    1")}});
-        AddLine(1, 2, {{13, S("      20")}, {26, S("D")}, {41, S("N")}, {66, S("    1")}});
-        AddLine(1, 3, {{13, S("      30")}, {26, S("P")}, {41, S("L")}, {63, S("       5")}, {66, S("    2")}});
+        AddLine(1, 1, {{13, u"      20"_s}, {26, u"P"_s}, {41, u"L"_s}, {62, u"      10"_s}, {66, u"    1"_s}});
+        AddLine(1, 2, {{13, u"      20"_s}, {26, u"D"_s}, {41, u"N"_s}, {66, u"    1"_s}});
+        AddLine(1, 3, {{13, u"      30"_s}, {26, u"P"_s}, {41, u"L"_s}, {63, u"       5"_s}, {66, u"    2"_s}});
         // Cart 1: line 1 in "A", line 3 in "B". Cart 2: line 3 and line 2 in
         // "A", and a removed record of line 1.
-        AddCart(1, 1, 1, S("A"));
-        AddCart(1, 2, 3, S("B"));
-        AddCart(2, 3, 3, S("A"));
-        AddCart(2, 4, 2, S("A"));
-        AddCart(2, 5, 1, S("A"), S("J"));
-        Add(S("REGCD"), {{1, S("A")}, {3, S("Kas A")}});
-        Add(S("REGCD"), {{1, S("B")}, {3, S("Kas B")}});
+        AddCart(1, 1, 1, u"A"_s);
+        AddCart(1, 2, 3, u"B"_s);
+        AddCart(2, 3, 3, u"A"_s);
+        AddCart(2, 4, 2, u"A"_s);
+        AddCart(2, 5, 1, u"A"_s, u"J"_s);
+        Add(u"REGCD"_s, {{1, u"A"_s}, {3, u"Kas A"_s}});
+        Add(u"REGCD"_s, {{1, u"B"_s}, {3, u"Kas B"_s}});
     }
     void AddCart(int cart, int part, int line, const QString &code, const QString &removed = QString())
     {
-        Add(S("KARBEL"), {{1, OrderKey(S("001"), S("1"))}, {2, N(1, 6)}, {3, N(line, 3)}, {4, N(part, 3)},
-                          {5, N(cart, 6)}, {7, S("      2")}, {15, code}, {17, N(line, 3)}, {19, removed}});
+        Add(u"KARBEL"_s, {{1, OrderKey(u"001"_s, u"1"_s)}, {2, N(1, 6)}, {3, N(line, 3)}, {4, N(part, 3)},
+                          {5, N(cart, 6)}, {7, u"      2"_s}, {15, code}, {17, N(line, 3)}, {19, removed}});
     }
     TStickerLists Build(int mode, bool notProductionLocation = true)
     {
-        auto orders = Open(S("ORDER"));
-        auto carts = Open(S("KARBEL"));
-        auto lines = Open(S("ORDREG"));
-        auto codes = Open(S("REGCD"));
+        auto orders = Open(u"ORDER"_s);
+        auto carts = Open(u"KARBEL"_s);
+        auto lines = Open(u"ORDREG"_s);
+        auto codes = Open(u"REGCD"_s);
         stickers::TStickerSources sources;
         sources.orders = orders.get();
         sources.carts = carts.get();
         sources.lines = lines.get();
-        sources.selectedOrders = {{S("001"), N(1, 6)}};
+        sources.selectedOrders = {{u"001"_s, N(1, 6)}};
         sources.currentLocation = CurrentLocationCode;
         TStickerLists lists;
-        lists.pick << S("left over");
+        lists.pick << u"left over"_s;
         stickers::BuildStickerLists(sources, mode, notProductionLocation, stickers::RegistrationCodeList(*codes, 4),
                                     lists);
         stickers::SortPickList(mode, lists);
@@ -136,7 +138,7 @@ TEST_F(StickerListsTest, TheModesOrderAndMarkThePickEntries)
         const auto transport = Splitter().Split(lists.transport.first());
         EXPECT_EQ(transport.printed, 2) << "transport carries ORDER 67";
         EXPECT_EQ(transport.registrationCode1.trimmed().isEmpty(), c.mode != 7) << "mode " << c.mode;
-        EXPECT_EQ(transport.registrationCode2, S("    ")) << "mode " << c.mode;
+        EXPECT_EQ(transport.registrationCode2, u"    "_s) << "mode " << c.mode;
     }
     const TStickerLists lists = Build(1);
     EXPECT_EQ(lists.cart, (QStringList{E("", 1, "", 1, 1, "     "), E("", 1, "", 3, 2, "     ", 5),
@@ -152,8 +154,8 @@ TEST_F(StickerListsTest, AProductionLocationCountsOnlyItsOwnLines)
 
 TEST_F(StickerListsTest, TheCodeListStartsWithTheBlankCode)
 {
-    auto codes = Open(S("REGCD"));
-    EXPECT_EQ(stickers::RegistrationCodeList(*codes, 4), (QStringList{S("    "), S("A         "), S("B         ")}));
+    auto codes = Open(u"REGCD"_s);
+    EXPECT_EQ(stickers::RegistrationCodeList(*codes, 4), (QStringList{u"    "_s, u"A         "_s, u"B         "_s}));
 }
 
 TEST(StickerRulesTest, TheReprintRule)
@@ -175,17 +177,17 @@ TEST(StickerRulesTest, TheReprintRule)
         {"", 20, true, 30, 20, TPickAction::Line},
     };
     for (const PickCase &c : picks) {
-        EXPECT_EQ(stickers::PickStickerAction(S(c.rule), c.entryPrinted, c.delivered, c.current, c.printedNow),
+        EXPECT_EQ(stickers::PickStickerAction(QString::fromUtf8(c.rule), c.entryPrinted, c.delivered, c.current, c.printedNow),
                   c.action)
             << c.rule << " " << c.entryPrinted << " " << c.current;
     }
-    EXPECT_FALSE(stickers::DeliveryOrCartEntryPrints(S("N"), 20, 20));
-    EXPECT_TRUE(stickers::DeliveryOrCartEntryPrints(S("N"), 10, 20));
-    EXPECT_TRUE(stickers::DeliveryOrCartEntryPrints(S("A"), 20, 20));
-    EXPECT_TRUE(stickers::TransportStickerPrints(S("A"), 5, 2));
-    EXPECT_FALSE(stickers::TransportStickerPrints(S("N"), 2, 2));
-    EXPECT_TRUE(stickers::TransportStickerPrints(S("N"), 2, 3));
-    EXPECT_FALSE(stickers::TransportStickerPrints(S(""), 3, 3));
+    EXPECT_FALSE(stickers::DeliveryOrCartEntryPrints(u"N"_s, 20, 20));
+    EXPECT_TRUE(stickers::DeliveryOrCartEntryPrints(u"N"_s, 10, 20));
+    EXPECT_TRUE(stickers::DeliveryOrCartEntryPrints(u"A"_s, 20, 20));
+    EXPECT_TRUE(stickers::TransportStickerPrints(u"A"_s, 5, 2));
+    EXPECT_FALSE(stickers::TransportStickerPrints(u"N"_s, 2, 2));
+    EXPECT_TRUE(stickers::TransportStickerPrints(u"N"_s, 2, 3));
+    EXPECT_FALSE(stickers::TransportStickerPrints(u""_s, 3, 3));
 }
 
 TEST(StickerRulesTest, WhereAStickerBreaks)
@@ -214,27 +216,27 @@ TEST(StickerRulesTest, WhereAStickerBreaks)
 
 TEST(StickerRulesTest, AnswersModesAndCartWords)
 {
-    const QStringList answers = stickers::StickerAnswersFromPreferences(S("JNJJN  7 "), S("A"));
+    const QStringList answers = stickers::StickerAnswersFromPreferences(u"JNJJN  7 "_s, u"A"_s);
     ASSERT_EQ(answers.size(), 131);
-    EXPECT_EQ(answers[63], S("J"));
-    EXPECT_EQ(answers[64], S("N"));
-    EXPECT_EQ(answers[65], S("J"));
-    EXPECT_EQ(answers[84], S("J"));
-    EXPECT_EQ(answers[100], S("N"));
-    EXPECT_EQ(answers[92], S("  7"));
-    EXPECT_EQ(answers[86], S("A"));
-    EXPECT_EQ(stickers::StickerAnswersFromPreferences(S("JJJJJ  2N"), S("A"))[86], S("N"));
-    EXPECT_EQ(stickers::StickerAnswersFromPreferences(S("JJ"), S("N"))[86], S("N"));
+    EXPECT_EQ(answers[63], u"J"_s);
+    EXPECT_EQ(answers[64], u"N"_s);
+    EXPECT_EQ(answers[65], u"J"_s);
+    EXPECT_EQ(answers[84], u"J"_s);
+    EXPECT_EQ(answers[100], u"N"_s);
+    EXPECT_EQ(answers[92], u"  7"_s);
+    EXPECT_EQ(answers[86], u"A"_s);
+    EXPECT_EQ(stickers::StickerAnswersFromPreferences(u"JJJJJ  2N"_s, u"A"_s)[86], u"N"_s);
+    EXPECT_EQ(stickers::StickerAnswersFromPreferences(u"JJ"_s, u"N"_s)[86], u"N"_s);
     struct ModeCase {
         const char *answer;
         int mode;
     } modes[] = {{"  7", 7}, {"1", 1}, {"", 3}, {"8", 3}, {"0", 3}, {"2.6", 3}, {"1.5", 2}, {"abc", 3}};
     for (const ModeCase &c : modes) {
-        EXPECT_EQ(stickers::StickerSortMode(S(c.answer)), c.mode) << c.answer;
+        EXPECT_EQ(stickers::StickerSortMode(QString::fromUtf8(c.answer)), c.mode) << c.answer;
     }
-    EXPECT_EQ(stickers::CartTypeWord(S("003")), S("EUR.CONT. "));
-    EXPECT_EQ(stickers::CartTypeWord(S("006")), S("DCV "));
-    EXPECT_EQ(stickers::CartTypeWord(S("")), S("ONBEKEND "));
+    EXPECT_EQ(stickers::CartTypeWord(u"003"_s), u"EUR.CONT. "_s);
+    EXPECT_EQ(stickers::CartTypeWord(u"006"_s), u"DCV "_s);
+    EXPECT_EQ(stickers::CartTypeWord(u""_s), u"ONBEKEND "_s);
 }
 
 // ---- the fax workbook ----
@@ -254,7 +256,7 @@ if sys.argv[2] in book.sheetnames:
 print(json.dumps(result))
 )";
     QProcess python;
-    python.start(S("/usr/bin/python3"), {S("-c"), S(script), file, sheet});
+    python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(script), file, sheet});
     python.waitForFinished(20000);
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
@@ -264,7 +266,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        m_send = m_root.filePath(S("Verzenden"));
+        m_send = m_root.filePath(u"Verzenden"_s);
         ASSERT_TRUE(QDir().mkpath(m_send));
     }
     // The counter's numbers in turn, as the counter table would give them.
@@ -288,19 +290,19 @@ protected:
 TEST_F(StickerFaxWorkbookTest, TheNumberPassesOverFaxesStillWaiting)
 {
     // After the counter went round: 0001 and 0002 are not yet sent.
-    Touch(S("KARST0001.xlsx"));
-    Touch(S("karst0002.EDI"));
+    Touch(u"KARST0001.xlsx"_s);
+    Touch(u"karst0002.EDI"_s);
     stickers::TStickerFaxWorkbook workbook;
     ASSERT_EQ(workbook.Prepare(m_send, QString(), Counter()), stickers::TStickerFaxWorkbook::TPrepared::Ready);
-    EXPECT_EQ(workbook.Number(), S("0003"));
-    EXPECT_EQ(workbook.FileName(), QDir(m_send).filePath(S("KARST0003.xlsx")));
-    EXPECT_EQ(workbook.EnvelopeName(), QDir(m_send).filePath(S("KARST0003.EDI")));
+    EXPECT_EQ(workbook.Number(), u"0003"_s);
+    EXPECT_EQ(workbook.FileName(), QDir(m_send).filePath(u"KARST0003.xlsx"_s));
+    EXPECT_EQ(workbook.EnvelopeName(), QDir(m_send).filePath(u"KARST0003.EDI"_s));
     // Nothing is written before the send, and the waiting faxes are untouched.
-    EXPECT_EQ(SendFolder(), (QStringList{S("KARST0001.xlsx"), S("karst0002.EDI")}));
-    QFile waiting(QDir(m_send).filePath(S("KARST0001.xlsx")));
+    EXPECT_EQ(SendFolder(), (QStringList{u"KARST0001.xlsx"_s, u"karst0002.EDI"_s}));
+    QFile waiting(QDir(m_send).filePath(u"KARST0001.xlsx"_s));
     ASSERT_TRUE(waiting.open(QIODevice::ReadOnly));
     EXPECT_EQ(waiting.readAll(), QByteArray("unsent"));
-    EXPECT_EQ(stickers::TStickerFaxWorkbook::FaxNumberText(S("  7")), S("0007"));
+    EXPECT_EQ(stickers::TStickerFaxWorkbook::FaxNumberText(u"  7"_s), u"0007"_s);
 }
 
 TEST_F(StickerFaxWorkbookTest, TheSentWorkbookAndItsEnvelope)
@@ -308,58 +310,58 @@ TEST_F(StickerFaxWorkbookTest, TheSentWorkbookAndItsEnvelope)
     stickers::TStickerFaxWorkbook workbook;
     ASSERT_EQ(workbook.Prepare(m_send, QString(), Counter()), stickers::TStickerFaxWorkbook::TPrepared::Ready);
     EXPECT_EQ(workbook.NextRow(), 14);
-    workbook.SetCell(2, 1, S("Kas A"));
-    workbook.SetCell(9, 3, S("DC 12"));
+    workbook.SetCell(2, 1, u"Kas A"_s);
+    workbook.SetCell(9, 3, u"DC 12"_s);
     const int row = workbook.TakeRow();
-    workbook.SetCell(row, 2, S("Roos Avalanche"), 9);
-    workbook.SetCell(row, 7, S("x"), 9);
-    ASSERT_TRUE(workbook.Send(S("0201234567@fax.example"), S("kwekerij@example")));
+    workbook.SetCell(row, 2, u"Roos Avalanche"_s, 9);
+    workbook.SetCell(row, 7, u"x"_s, 9);
+    ASSERT_TRUE(workbook.Send(u"0201234567@fax.example"_s, u"kwekerij@example"_s));
     EXPECT_FALSE(workbook.Pending());
-    EXPECT_EQ(SendFolder(), (QStringList{S("KARST0001.EDI"), S("KARST0001.xlsx")}));
+    EXPECT_EQ(SendFolder(), (QStringList{u"KARST0001.EDI"_s, u"KARST0001.xlsx"_s}));
 
-    const QJsonObject book = ReadBack(workbook.FileName(), S("KARBON"));
-    EXPECT_EQ(book.value(S("sheets")).toArray(), QJsonArray{S("KARBON")});
-    const QJsonObject cells = book.value(S("cells")).toObject();
-    EXPECT_EQ(cells.value(S("A2")).toObject().value(S("value")).toString(), S("Kas A"));
-    EXPECT_EQ(cells.value(S("C9")).toObject().value(S("value")).toString(), S("DC 12"));
-    EXPECT_EQ(cells.value(S("B14")).toObject().value(S("value")).toString(), S("Roos Avalanche"));
-    EXPECT_EQ(cells.value(S("B14")).toObject().value(S("size")).toDouble(), 9);
+    const QJsonObject book = ReadBack(workbook.FileName(), u"KARBON"_s);
+    EXPECT_EQ(book.value(u"sheets"_s).toArray(), QJsonArray{u"KARBON"_s});
+    const QJsonObject cells = book.value(u"cells"_s).toObject();
+    EXPECT_EQ(cells.value(u"A2"_s).toObject().value(u"value"_s).toString(), u"Kas A"_s);
+    EXPECT_EQ(cells.value(u"C9"_s).toObject().value(u"value"_s).toString(), u"DC 12"_s);
+    EXPECT_EQ(cells.value(u"B14"_s).toObject().value(u"value"_s).toString(), u"Roos Avalanche"_s);
+    EXPECT_EQ(cells.value(u"B14"_s).toObject().value(u"size"_s).toDouble(), 9);
 
     QFile envelope(workbook.EnvelopeName());
     ASSERT_TRUE(envelope.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(envelope.readAll()),
-              S("[recipient]0201234567@fax.example\r\n[CC]kwekerij@example\r\n[subject]FAX: R-A-K-T-sticker\r\n"
-                "[attachment]") +
-                  workbook.FileName() + S("\r\n"));
+              u"[recipient]0201234567@fax.example\r\n[CC]kwekerij@example\r\n[subject]FAX: R-A-K-T-sticker\r\n"
+                "[attachment]"_s +
+                  workbook.FileName() + u"\r\n"_s);
 
     // The next sticker takes the next free number.
     ASSERT_EQ(workbook.Prepare(m_send, QString(), Counter()), stickers::TStickerFaxWorkbook::TPrepared::Ready);
-    EXPECT_EQ(workbook.Number(), S("0002"));
+    EXPECT_EQ(workbook.Number(), u"0002"_s);
 }
 
 TEST_F(StickerFaxWorkbookTest, ATemplateIsFilledOnItsFirstSheet)
 {
     TWorkbookContent sample;
-    sample.SheetName = S("Blad1");
-    sample.SetCell(1, 1, S("KARBON KWEKERIJ"));
-    const QString templateFile = m_root.filePath(S("karbon.xlsx"));
+    sample.SheetName = u"Blad1"_s;
+    sample.SetCell(1, 1, u"KARBON KWEKERIJ"_s);
+    const QString templateFile = m_root.filePath(u"karbon.xlsx"_s);
     WriteNewWorkbook(templateFile, sample);
     stickers::TStickerFaxWorkbook workbook;
     // The template is named as the settings knew it, as an .xls.
-    ASSERT_EQ(workbook.Prepare(m_send, m_root.filePath(S("karbon.xls")), Counter()),
+    ASSERT_EQ(workbook.Prepare(m_send, m_root.filePath(u"karbon.xls"_s), Counter()),
               stickers::TStickerFaxWorkbook::TPrepared::Ready);
-    workbook.SetCell(5, 3, S("Bloemenhandel"));
-    ASSERT_TRUE(workbook.Send(S("1@fax"), QString()));
-    const QJsonObject cells = ReadBack(workbook.FileName(), S("Blad1")).value(S("cells")).toObject();
-    EXPECT_EQ(cells.value(S("A1")).toObject().value(S("value")).toString(), S("KARBON KWEKERIJ"));
-    EXPECT_EQ(cells.value(S("C5")).toObject().value(S("value")).toString(), S("Bloemenhandel"));
+    workbook.SetCell(5, 3, u"Bloemenhandel"_s);
+    ASSERT_TRUE(workbook.Send(u"1@fax"_s, QString()));
+    const QJsonObject cells = ReadBack(workbook.FileName(), u"Blad1"_s).value(u"cells"_s).toObject();
+    EXPECT_EQ(cells.value(u"A1"_s).toObject().value(u"value"_s).toString(), u"KARBON KWEKERIJ"_s);
+    EXPECT_EQ(cells.value(u"C5"_s).toObject().value(u"value"_s).toString(), u"Bloemenhandel"_s);
 }
 
 TEST_F(StickerFaxWorkbookTest, AFailureLeavesNothingToSend)
 {
     stickers::TStickerFaxWorkbook workbook;
     EXPECT_EQ(workbook.Prepare(QString(), QString(), Counter()), stickers::TStickerFaxWorkbook::TPrepared::NoFolder);
-    EXPECT_EQ(workbook.Prepare(m_root.filePath(S("bestaat-niet")), QString(), Counter()),
+    EXPECT_EQ(workbook.Prepare(m_root.filePath(u"bestaat-niet"_s), QString(), Counter()),
               stickers::TStickerFaxWorkbook::TPrepared::NoFolder);
     EXPECT_EQ(workbook.Prepare(m_send, QString(), [] { return QString(); }),
               stickers::TStickerFaxWorkbook::TPrepared::Failed);
@@ -370,7 +372,7 @@ TEST_F(StickerFaxWorkbookTest, AFailureLeavesNothingToSend)
     ASSERT_EQ(workbook.Prepare(m_send, QString(), Counter()), stickers::TStickerFaxWorkbook::TPrepared::Ready);
     Touch(QFileInfo(workbook.FileName()).fileName(), "other");
     QString reason;
-    EXPECT_FALSE(workbook.Send(S("1@fax"), QString(), &reason));
+    EXPECT_FALSE(workbook.Send(u"1@fax"_s, QString(), &reason));
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_EQ(SendFolder(), QStringList{QFileInfo(workbook.FileName()).fileName()});
     QFile other(workbook.FileName());

@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 TEST(TrackingRules, LetterStickerAndCartTexts)
 {
@@ -19,41 +19,41 @@ TEST(TrackingRules, LetterStickerAndCartTexts)
         {"L", " ", "A", "X", ""}, {"L", "A", " ", "X", "A"}, {"L", "A", "V", "X", "V"},
         {"D", "A", "V", "K", "K"}, {"P", "K", "", "", "K"}};
     for (const LetterCase &c : letters) {
-        EXPECT_EQ(TrackLetterStatus(S(c.kind), S(c.status), S(c.sent), S(c.previous)), S(c.expected))
+        EXPECT_EQ(TrackLetterStatus(QString::fromUtf8(c.kind), QString::fromUtf8(c.status), QString::fromUtf8(c.sent), QString::fromUtf8(c.previous)), QString::fromUtf8(c.expected))
             << c.kind << c.status << c.sent;
     }
-    EXPECT_EQ(TrackStickerStatus(500, 500), S("A"));
-    EXPECT_EQ(TrackStickerStatus(200, 500), S("I"));
-    EXPECT_EQ(TrackStickerStatus(0, 500), S(""));
-    EXPECT_EQ(TrackStickerStatus(0.004, 500), S(""));
-    EXPECT_EQ(TrackCartTypeText(S("002")), S("DC "));
-    EXPECT_EQ(TrackCartTypeText(S("999")), S("???"));
-    EXPECT_EQ(TrackCartTypeText(S("007")), S(""));
+    EXPECT_EQ(TrackStickerStatus(500, 500), u"A"_s);
+    EXPECT_EQ(TrackStickerStatus(200, 500), u"I"_s);
+    EXPECT_EQ(TrackStickerStatus(0, 500), u""_s);
+    EXPECT_EQ(TrackStickerStatus(0.004, 500), u""_s);
+    EXPECT_EQ(TrackCartTypeText(u"002"_s), u"DC "_s);
+    EXPECT_EQ(TrackCartTypeText(u"999"_s), u"???"_s);
+    EXPECT_EQ(TrackCartTypeText(u"007"_s), u""_s);
 }
 
 TEST(TrackingRules, TripColoursAndTexts)
 {
-    EXPECT_EQ(TrackTripColourCode(0, 50), S("O"));
-    EXPECT_EQ(TrackTripColourCode(10, 10.00005), S("B"));
-    EXPECT_EQ(TrackTripColourCode(10, 11), S("R"));
-    EXPECT_EQ(TrackTripColourCode(10, 9), S("G"));
-    EXPECT_EQ(TrackColourValue(S("O")), 0x0070E9u);
-    EXPECT_EQ(TrackColourValue(S("Z")), 0u);
-    EXPECT_EQ(TrackColourValue(S("q")), 0u);
-    EXPECT_EQ(TrackTripText(S("7:30"), S("JANSEN"), S(" ")),
-              S("                Vertrektijd: 7:30     Transporteur: JANSEN"));
-    EXPECT_EQ(TrackTripText(S("7:30"), S("JANSEN"), S("koel")),
-              S("                Vertrektijd: 7:30     Transporteur: JANSEN  (koel)"));
-    EXPECT_EQ(TrackInfoText(S(" "), S("  1"), 1, 2, S("")), S(""));
-    EXPECT_EQ(TrackInfoText(S("01-02-26"), S("   "), 1, 2, S("")), S("Geen Rit opgegeven bij deze partij."));
-    EXPECT_EQ(TrackInfoText(S("01-02-26"), S("  1"), 5.7081, 12, S("|t")),
-              S("Rit:   1    Opgegeven belading: 5.71    Maximale belading:          12.00|t"));
-    EXPECT_EQ(TrackInfoText(S("01-02-26"), S("  1"), 3, 0, S("")),
-              S("Rit:   1    Opgegeven belading: 3.00    Geen maximale belading opgegeven."));
-    EXPECT_EQ(TrackOverloadWarning(S("  2"), 12.25, 10),
-              S("Door deze regel bij rit:   2 in te delen, raakt deze rit overbeladen (met:2.3) karren!"));
-    EXPECT_EQ(TrackCapRemark(299), S(""));
-    EXPECT_EQ(TrackCapRemark(300), S("Niet alle regels zijn ingelezen! Het inlezen is gestopt na 300 regels."));
+    EXPECT_EQ(TrackTripColourCode(0, 50), u"O"_s);
+    EXPECT_EQ(TrackTripColourCode(10, 10.00005), u"B"_s);
+    EXPECT_EQ(TrackTripColourCode(10, 11), u"R"_s);
+    EXPECT_EQ(TrackTripColourCode(10, 9), u"G"_s);
+    EXPECT_EQ(TrackColourValue(u"O"_s), 0x0070E9u);
+    EXPECT_EQ(TrackColourValue(u"Z"_s), 0u);
+    EXPECT_EQ(TrackColourValue(u"q"_s), 0u);
+    EXPECT_EQ(TrackTripText(u"7:30"_s, u"JANSEN"_s, u" "_s),
+              u"                Vertrektijd: 7:30     Transporteur: JANSEN"_s);
+    EXPECT_EQ(TrackTripText(u"7:30"_s, u"JANSEN"_s, u"koel"_s),
+              u"                Vertrektijd: 7:30     Transporteur: JANSEN  (koel)"_s);
+    EXPECT_EQ(TrackInfoText(u" "_s, u"  1"_s, 1, 2, u""_s), u""_s);
+    EXPECT_EQ(TrackInfoText(u"01-02-26"_s, u"   "_s, 1, 2, u""_s), u"Geen Rit opgegeven bij deze partij."_s);
+    EXPECT_EQ(TrackInfoText(u"01-02-26"_s, u"  1"_s, 5.7081, 12, u"|t"_s),
+              u"Rit:   1    Opgegeven belading: 5.71    Maximale belading:          12.00|t"_s);
+    EXPECT_EQ(TrackInfoText(u"01-02-26"_s, u"  1"_s, 3, 0, u""_s),
+              u"Rit:   1    Opgegeven belading: 3.00    Geen maximale belading opgegeven."_s);
+    EXPECT_EQ(TrackOverloadWarning(u"  2"_s, 12.25, 10),
+              u"Door deze regel bij rit:   2 in te delen, raakt deze rit overbeladen (met:2.3) karren!"_s);
+    EXPECT_EQ(TrackCapRemark(299), u""_s);
+    EXPECT_EQ(TrackCapRemark(300), u"Niet alle regels zijn ingelezen! Het inlezen is gestopt na 300 regels."_s);
 }
 
 // Trips in memory; items locked by another workstation refuse the lock.
@@ -81,8 +81,8 @@ protected:
         };
         return services;
     }
-    std::map<QString, double> m_loads {{S("20260301  1"), 10.0}, {S("20260301  2"), 4.0}};
-    std::map<QString, double> m_limits {{S("20260301  1"), 12.0}, {S("20260301  2"), 8.0}};
+    std::map<QString, double> m_loads {{u"20260301  1"_s, 10.0}, {u"20260301  2"_s, 4.0}};
+    std::map<QString, double> m_limits {{u"20260301  1"_s, 12.0}, {u"20260301  2"_s, 8.0}};
     std::map<QString, double> m_written;
     std::set<QString> m_held;
     std::set<QString> m_foreign;
@@ -91,31 +91,31 @@ protected:
 
 TEST_F(TrackTripLoadsTest, MoveChangesBothLoadsAndSaveWritesOnlyLockedTrips)
 {
-    const QString d = S("20260301");
-    m_limits[S("20260301  2")] = 10;
+    const QString d = u"20260301"_s;
+    m_limits[u"20260301  2"_s] = 10;
     TTrackTripLoads loads(Services());
-    loads.Remember(d, S("  3"), 5, 1);
+    loads.Remember(d, u"  3"_s, 5, 1);
     QString warning;
-    ASSERT_EQ(loads.Move(d, S("  1"), S("  2"), 3, S("001"), &warning), TTrackTripLoads::MoveResult::Moved);
-    EXPECT_NEAR(loads.Load(d, S("  1")), 10 - 3 * 1.9027, 1e-9);
-    EXPECT_NEAR(loads.Load(d, S("  2")), 4 + 3 * 1.9027, 1e-9);
+    ASSERT_EQ(loads.Move(d, u"  1"_s, u"  2"_s, 3, u"001"_s, &warning), TTrackTripLoads::MoveResult::Moved);
+    EXPECT_NEAR(loads.Load(d, u"  1"_s), 10 - 3 * 1.9027, 1e-9);
+    EXPECT_NEAR(loads.Load(d, u"  2"_s), 4 + 3 * 1.9027, 1e-9);
     EXPECT_TRUE(warning.isEmpty());
     EXPECT_TRUE(m_written.empty()); // only on save
     // A second move from the same held trip keeps the first change.
-    m_loads[S("20260301  1")] = 99; // the stored value is no longer read
-    ASSERT_EQ(loads.Move(d, S("  1"), S("  2"), 1, S("002"), &warning), TTrackTripLoads::MoveResult::Moved);
-    EXPECT_NEAR(loads.Load(d, S("  1")), 10 - 3 * 1.9027 - 1, 1e-9);
-    EXPECT_EQ(warning, S("Door deze regel bij rit:   2 in te delen, raakt deze rit overbeladen (met:0.7) karren!"));
+    m_loads[u"20260301  1"_s] = 99; // the stored value is no longer read
+    ASSERT_EQ(loads.Move(d, u"  1"_s, u"  2"_s, 1, u"002"_s, &warning), TTrackTripLoads::MoveResult::Moved);
+    EXPECT_NEAR(loads.Load(d, u"  1"_s), 10 - 3 * 1.9027 - 1, 1e-9);
+    EXPECT_EQ(warning, u"Door deze regel bij rit:   2 in te delen, raakt deze rit overbeladen (met:0.7) karren!"_s);
     EXPECT_EQ(m_held.size(), 2u);
     EXPECT_TRUE(loads.Save());
     EXPECT_EQ(m_written.size(), 2u); // not trip 3, only remembered
-    EXPECT_NEAR(m_written[S("20260301  2")], 4 + 3 * 1.9027 + 1, 1e-9);
+    EXPECT_NEAR(m_written[u"20260301  2"_s], 4 + 3 * 1.9027 + 1, 1e-9);
     EXPECT_TRUE(m_held.empty());
 }
 
 TEST_F(TrackTripLoadsTest, RefusedMoveChangesNothing)
 {
-    const QString d = S("20260301");
+    const QString d = u"20260301"_s;
     struct Case {
         const char *oldTrip, *newTrip, *foreign;
         TTrackTripLoads::MoveResult result;
@@ -126,15 +126,15 @@ TEST_F(TrackTripLoadsTest, RefusedMoveChangesNothing)
         {"   ", "  2", "RIT:20260301  2", TTrackTripLoads::MoveResult::NewTripLocked},
     };
     for (const Case &c : cases) {
-        m_foreign = {S(c.foreign)};
+        m_foreign = {QString::fromUtf8(c.foreign)};
         m_held.clear();
         TTrackTripLoads loads(Services());
-        loads.Remember(d, S("  1"), 12, 10);
-        loads.Remember(d, S("  2"), 8, 4);
-        QString warning = S("x");
-        EXPECT_EQ(loads.Move(d, S(c.oldTrip), S(c.newTrip), 3, S("001"), &warning), c.result) << c.foreign;
-        EXPECT_DOUBLE_EQ(loads.Load(d, S("  1")), 10);
-        EXPECT_DOUBLE_EQ(loads.Load(d, S("  2")), 4);
+        loads.Remember(d, u"  1"_s, 12, 10);
+        loads.Remember(d, u"  2"_s, 8, 4);
+        QString warning = u"x"_s;
+        EXPECT_EQ(loads.Move(d, QString::fromUtf8(c.oldTrip), QString::fromUtf8(c.newTrip), 3, u"001"_s, &warning), c.result) << c.foreign;
+        EXPECT_DOUBLE_EQ(loads.Load(d, u"  1"_s), 10);
+        EXPECT_DOUBLE_EQ(loads.Load(d, u"  2"_s), 4);
         EXPECT_TRUE(m_held.empty()) << c.foreign; // the lock taken for the move is given back
         EXPECT_TRUE(warning.isEmpty());
         EXPECT_TRUE(loads.Save());
@@ -144,22 +144,22 @@ TEST_F(TrackTripLoadsTest, RefusedMoveChangesNothing)
 
 TEST_F(TrackTripLoadsTest, LimitZeroNeverWarnsAndAFailedWriteKeepsTheLocksForTheNextSave)
 {
-    const QString d = S("20260301");
-    m_limits[S("20260301  2")] = 0;
+    const QString d = u"20260301"_s;
+    m_limits[u"20260301  2"_s] = 0;
     m_writeOk = false;
     TTrackTripLoads loads(Services());
     QString warning;
-    ASSERT_EQ(loads.Move(d, S("   "), S("  2"), 30, S("004"), &warning), TTrackTripLoads::MoveResult::Moved);
+    ASSERT_EQ(loads.Move(d, u"   "_s, u"  2"_s, 30, u"004"_s, &warning), TTrackTripLoads::MoveResult::Moved);
     EXPECT_TRUE(warning.isEmpty());
-    EXPECT_DOUBLE_EQ(loads.Load(d, S("  2")), 34);
+    EXPECT_DOUBLE_EQ(loads.Load(d, u"  2"_s), 34);
     EXPECT_FALSE(loads.Save());
-    EXPECT_EQ(m_held, (std::set<QString> { S("RIT:20260301  2") }));
-    EXPECT_TRUE(loads.HoldsLock(d, S("  2")));
+    EXPECT_EQ(m_held, (std::set<QString> { u"RIT:20260301  2"_s }));
+    EXPECT_TRUE(loads.HoldsLock(d, u"  2"_s));
     // The second save writes the load it could not write before.
     m_writeOk = true;
     m_written.clear();
     EXPECT_TRUE(loads.Save());
-    EXPECT_DOUBLE_EQ(m_written[S("20260301  2")], 34);
+    EXPECT_DOUBLE_EQ(m_written[u"20260301  2"_s], 34);
     EXPECT_TRUE(m_held.empty());
 }
 
@@ -169,7 +169,7 @@ TEST_F(TrackTripLoadsTest, AWindowClosedAfterAFailedSaveGivesItsLocksBack)
     {
         TTrackTripLoads loads(Services());
         QString warning;
-        ASSERT_EQ(loads.Move(S("20260301"), S("  1"), S("  2"), 1, S("002"), &warning),
+        ASSERT_EQ(loads.Move(u"20260301"_s, u"  1"_s, u"  2"_s, 1, u"002"_s, &warning),
             TTrackTripLoads::MoveResult::Moved);
         EXPECT_FALSE(loads.Save());
         EXPECT_EQ(m_held.size(), 2u);

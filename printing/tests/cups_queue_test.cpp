@@ -32,9 +32,9 @@
 #include <cups/cups.h>
 #include <sys/stat.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 bool Write(const QString &path, const QString &text)
 {
@@ -57,55 +57,55 @@ class CupsQueueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString cupsd = plonix::testing::FindTool(S("cupsd"), {S("/usr/sbin"), S("/usr/local/sbin")});
-        const QString helpers = S("/usr/lib/cups/daemon");
-        PLONIX_REQUIRE_TOOL(!cupsd.isEmpty() && QFileInfo(helpers + S("/cups-exec")).isExecutable(),
+        const QString cupsd = plonix::testing::FindTool(u"cupsd"_s, {u"/usr/sbin"_s, u"/usr/local/sbin"_s});
+        const QString helpers = u"/usr/lib/cups/daemon"_s;
+        PLONIX_REQUIRE_TOOL(!cupsd.isEmpty() && QFileInfo(helpers + u"/cups-exec"_s).isExecutable(),
                             "cupsd (cups-daemon)");
         ASSERT_TRUE(m_dir.isValid());
         const QString root = m_dir.path();
         for (const char *sub : {"conf", "spool", "spool/tmp", "cache", "state", "log", "out", "bin/backend"}) {
-            QDir().mkpath(root + S("/") + S(sub));
+            QDir().mkpath(root + u"/"_s + QString::fromUtf8(sub));
         }
         // The scheduler's user writes the spool and the output files.
         for (const char *sub : {"", "/spool", "/spool/tmp", "/cache", "/state", "/log", "/out"}) {
-            ::chmod(QFile::encodeName(root + S(sub)).constData(), 0777);
+            ::chmod(QFile::encodeName(root + QString::fromUtf8(sub)).constData(), 0777);
         }
         // The scheduler runs a backend only from a folder that nobody else
         // may write, owned by the user it runs as.
         for (const char *sub : {"/bin", "/bin/backend"}) {
-            ::chmod(QFile::encodeName(root + S(sub)).constData(), 0755);
+            ::chmod(QFile::encodeName(root + QString::fromUtf8(sub)).constData(), 0755);
         }
-        ASSERT_TRUE(QFile::link(helpers, root + S("/bin/daemon")));
-        const QString backend = root + S("/bin/backend/") + S(kBackend);
-        ASSERT_TRUE(Write(backend, S(kBackendScript)));
+        ASSERT_TRUE(QFile::link(helpers, root + u"/bin/daemon"_s));
+        const QString backend = root + u"/bin/backend/"_s + QString::fromUtf8(kBackend);
+        ASSERT_TRUE(Write(backend, QString::fromUtf8(kBackendScript)));
         // 0700: run as the scheduler's own user, which can write the output
         // folder whoever runs the test.
         ::chmod(QFile::encodeName(backend).constData(), 0700);
-        ::chmod(QFile::encodeName(root + S("/conf")).constData(), 0755);
+        ::chmod(QFile::encodeName(root + u"/conf"_s).constData(), 0755);
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         m_port = probe.serverPort();
         probe.close();
 
-        Write(root + S("/conf/cupsd.conf"),
-              S("Listen 127.0.0.1:%1\nLogLevel info\nDefaultAuthType None\nWebInterface No\nBrowsing No\n"
+        Write(root + u"/conf/cupsd.conf"_s,
+              u"Listen 127.0.0.1:%1\nLogLevel info\nDefaultAuthType None\nWebInterface No\nBrowsing No\n"
                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n")
+                "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n"_s
                   .arg(m_port));
-        Write(root + S("/conf/cups-files.conf"),
-              S("FileDevice Yes\nServerRoot %1/conf\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
+        Write(root + u"/conf/cups-files.conf"_s,
+              u"FileDevice Yes\nServerRoot %1/conf\nRequestRoot %1/spool\nTempDir %1/spool/tmp\n"
                 "CacheDir %1/cache\nStateDir %1/state\nServerBin %1/bin\nDataDir /usr/share/cups\n"
-                "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n")
+                "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n"_s
                   .arg(root));
-        Write(root + S("/conf/printers.conf"),
-              S("<DefaultPrinter proefraw>\nDeviceURI %2:%1/out/raw.out\nState Idle\nAccepting Yes\n"
+        Write(root + u"/conf/printers.conf"_s,
+              u"<DefaultPrinter proefraw>\nDeviceURI %2:%1/out/raw.out\nState Idle\nAccepting Yes\n"
                 "Shared No\n</DefaultPrinter>\n"
                 "<Printer proefdoc>\nDeviceURI %2:%1/out/doc.out\nState Idle\nAccepting Yes\n"
-                "Shared No\n</Printer>\n")
-                  .arg(root, S(kBackend)));
+                "Shared No\n</Printer>\n"_s
+                  .arg(root, QString::fromUtf8(kBackend)));
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
-        m_cupsd.start(cupsd, {S("-f"), S("-c"), root + S("/conf/cupsd.conf"), S("-s"),
-                              root + S("/conf/cups-files.conf")});
+        m_cupsd.start(cupsd, {u"-f"_s, u"-c"_s, root + u"/conf/cupsd.conf"_s, u"-s"_s,
+                              root + u"/conf/cups-files.conf"_s});
         PLONIX_REQUIRE_TOOL(m_cupsd.waitForStarted(5000), "cupsd (cups-daemon) does not start");
         QElapsedTimer timer;
         timer.start();
@@ -121,9 +121,9 @@ protected:
         }
         if (!listening) {
             const QString output = QString::fromUtf8(m_cupsd.readAll());
-            QFile log(root + S("/log/error_log"));
+            QFile log(root + u"/log/error_log"_s);
             const QString errors = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-            PLONIX_REQUIRE_TOOL(false, S("cupsd (cups-daemon) does not listen: ") + output + errors);
+            PLONIX_REQUIRE_TOOL(false, u"cupsd (cups-daemon) does not listen: "_s + output + errors);
         }
         qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(m_port));
         // libcups keeps the server it first talked to (and its connection)
@@ -148,7 +148,7 @@ protected:
     // The file a queue wrote, once it stops growing.
     QByteArray Arrived(const QString &name, int timeoutMs = 8000)
     {
-        const QString path = m_dir.path() + S("/out/") + name;
+        const QString path = m_dir.path() + u"/out/"_s + name;
         QElapsedTimer timer;
         timer.start();
         qint64 lastSize = -1;
@@ -166,11 +166,11 @@ protected:
 
     QString ErrorLog()
     {
-        const QStringList written = QDir(m_dir.path() + S("/out")).entryList(QDir::Files);
-        QFile printers(m_dir.path() + S("/conf/printers.conf"));
+        const QStringList written = QDir(m_dir.path() + u"/out"_s).entryList(QDir::Files);
+        QFile printers(m_dir.path() + u"/conf/printers.conf"_s);
         const QString queues = printers.open(QIODevice::ReadOnly) ? QString::fromUtf8(printers.readAll()) : QString();
-        QFile log(m_dir.path() + S("/log/error_log"));
-        return S("out: ") + written.join(S(",")) + S("\n") + queues +
+        QFile log(m_dir.path() + u"/log/error_log"_s);
+        return u"out: "_s + written.join(u","_s) + u"\n"_s + queues +
                (log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString());
     }
 
@@ -187,33 +187,33 @@ TEST_F(CupsQueueTest, RawJobArrivesByteForByte)
     }
     data += "^XA^FO50,50^FDPlonix^FS^XZ\r\n\x0c";
     QString error;
-    ASSERT_TRUE(printing::SendRawPrinterJob(S("proefraw"), S("Etiketten"), data, &error)) << error.toStdString();
-    const QByteArray arrived = Arrived(S("raw.out"));
+    ASSERT_TRUE(printing::SendRawPrinterJob(u"proefraw"_s, u"Etiketten"_s, data, &error)) << error.toStdString();
+    const QByteArray arrived = Arrived(u"raw.out"_s);
     EXPECT_EQ(arrived, data) << ErrorLog().toStdString();
 }
 
 TEST_F(CupsQueueTest, UnknownQueueRefusesARawJobWithItsReason)
 {
     QString error;
-    EXPECT_FALSE(printing::SendRawPrinterJob(S("bestaatniet"), S("x"), QByteArray("abc"), &error));
-    EXPECT_TRUE(error.startsWith(S("Printer bestaatniet: "))) << error.toStdString();
+    EXPECT_FALSE(printing::SendRawPrinterJob(u"bestaatniet"_s, u"x"_s, QByteArray("abc"), &error));
+    EXPECT_TRUE(error.startsWith(u"Printer bestaatniet: "_s)) << error.toStdString();
 }
 
 TEST_F(CupsQueueTest, LayoutDocumentArrivesAsADocumentWithItsRawCodesFirst)
 {
-    EXPECT_TRUE(printing::PrinterInstalled(S("proefdoc")));
+    EXPECT_TRUE(printing::PrinterInstalled(u"proefdoc"_s));
     printing::InstallPrinterDeviceFactory();
     TStrList definition;
-    definition.Put(0, S("1"));
-    definition.Put(3, S("proefdoc"));
-    definition.Put(5, S("Arial,12,Normaal"));
+    definition.Put(0, u"1"_s);
+    definition.Put(3, u"proefdoc"_s);
+    definition.Put(5, u"Arial,12,Normaal"_s);
     TDrkrOutput output;
     output.Setup(nullptr, definition, true, 2);
     ASSERT_TRUE(output.PrinterWanted);
     ASSERT_TRUE(output.BeginDocument());
-    output.TextOut(S("Naar de wachtrij"), 0, 1.0, 1.0);
+    output.TextOut(u"Naar de wachtrij"_s, 0, 1.0, 1.0);
     output.EndDocument();
-    const QByteArray document = Arrived(S("doc.out"));
+    const QByteArray document = Arrived(u"doc.out"_s);
     ASSERT_FALSE(document.isEmpty()) << ErrorLog().toStdString();
     // Qt hands CUPS a PDF; the file queue keeps it as it came.
     EXPECT_TRUE(document.startsWith("%PDF") || document.startsWith("%!PS")) << document.left(16).toStdString();

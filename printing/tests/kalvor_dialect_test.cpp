@@ -15,7 +15,8 @@
 #include <memory>
 #include <vector>
 
-using printing_test::S;
+using namespace Qt::StringLiterals;
+
 using printing_test::Text;
 
 namespace {
@@ -58,7 +59,7 @@ protected:
         TFrmlDrkr printer;
         printer.SetDialect(dialect);
         bool busy = true;
-        EXPECT_TRUE(printer.OpenLayout(code, S("ALG"), busy, nullptr, 1));
+        EXPECT_TRUE(printer.OpenLayout(code, u"ALG"_s, busy, nullptr, 1));
         EXPECT_TRUE(printer.BeginDocument());
         printer.PrintSection(1);
         printer.EndDocument();
@@ -88,15 +89,15 @@ TEST_F(KalvorDialectTest, DefinitionLinesReadTheirOptionsAndKeywordsPerBuild)
         SCOPED_TRACE(std::string(c.line) + (c.dialect == kKalvor ? " (Kalvor32)" : " (PlonixKweker)"));
         MarkerDefinition definition;
         QString warning;
-        ASSERT_EQ(ReadDefinitionLine(S(c.line), 7, definition, warning, c.dialect), c.valid);
+        ASSERT_EQ(ReadDefinitionLine(QString::fromUtf8(c.line), 7, definition, warning, c.dialect), c.valid);
         if (!c.valid) {
-            EXPECT_EQ(warning, S(c.keyword));
+            EXPECT_EQ(warning, QString::fromUtf8(c.keyword));
             continue;
         }
-        EXPECT_EQ(definition.Keyword, S(c.keyword));
-        EXPECT_EQ(definition.B, S(c.b));
+        EXPECT_EQ(definition.Keyword, QString::fromUtf8(c.keyword));
+        EXPECT_EQ(definition.B, QString::fromUtf8(c.b));
         if (c.dialect == kKalvor) {
-            EXPECT_EQ(definition.S, S(c.s));
+            EXPECT_EQ(definition.S, QString::fromUtf8(c.s));
             EXPECT_EQ(definition.NumberForFile(), c.numberForFile);
             EXPECT_EQ(definition.ZeroAsDigits(), c.zeroAsDigits);
         }
@@ -131,7 +132,7 @@ TEST(KalvorSectionsTest, HeaderLinesInUpperCaseAndOneCharacterAfterKopAndSlot)
         SCOPED_TRACE(c.name);
         QStringList lines;
         for (const char *line : c.lines) {
-            lines << S(line);
+            lines << QString::fromUtf8(line);
         }
         TLayoutSections sections;
         SplitLayoutSections(lines, sections, kKalvor);
@@ -142,13 +143,13 @@ TEST(KalvorSectionsTest, HeaderLinesInUpperCaseAndOneCharacterAfterKopAndSlot)
     }
     // The main program reads a lower-case header as an ordinary line.
     TLayoutSections sections;
-    SplitLayoutSections({S("//kop2"), S("v")}, sections, kKweker);
+    SplitLayoutSections({u"//kop2"_s, u"v"_s}, sections, kKweker);
     EXPECT_EQ(sections.Counts.Get(kSectionFollowHeader), 0);
 
     // Blocks beyond 100 go on in block 100.
     QStringList blocks;
     for (int i = 0; i < 97; ++i) {
-        blocks << S("//BLOKBEGIN") << QStringLiteral("blok %1").arg(i);
+        blocks << u"//BLOKBEGIN"_s << QStringLiteral("blok %1").arg(i);
     }
     SplitLayoutSections(blocks, sections, kKalvor);
     EXPECT_EQ(sections.SectionCount, 100);
@@ -158,30 +159,30 @@ TEST(KalvorSectionsTest, HeaderLinesInUpperCaseAndOneCharacterAfterKopAndSlot)
 
 TEST_F(KalvorDialectTest, ZeroValuesAsDigitsWidthInMillimetresAndSumsOverFourMarkers)
 {
-    AddForm(S("NUL"), S("ALG"),
+    AddForm(u"NUL"_s, u"ALG"_s,
             Text({"A=(0)", "B=(0)", "Nul=SOM,1,2 S:=N0", "Leeg=SOM,1,2 S:=N", "Breed=(abcdefghijklmnop) W:=20",
                   "E=(5)", "Vier=SOM,6,6,6,6,6", "Prog=PROGWAARDE,1 L:=4 D:=0 S:=N0"}),
             Text({"//KOP", "@3", "@4", "@5", "@7", "@8"}));
-    EXPECT_EQ(PrintHeader(S("NUL"), kKalvor),
-              (QStringList{S("  1RT  0.833  0.000         0"),
+    EXPECT_EQ(PrintHeader(u"NUL"_s, kKalvor),
+              (QStringList{u"  1RT  0.833  0.000         0"_s,
                            // 20 mm hold 9 cells of 1/12 inch.
-                           S("  1LT  0.000  0.333abcdefghi"), S("  1RT  0.833  0.500        20"),
-                           S("  1RT  0.333  0.667   0")}));
+                           u"  1LT  0.000  0.333abcdefghi"_s, u"  1RT  0.833  0.500        20"_s,
+                           u"  1RT  0.333  0.667   0"_s}));
     // The main program: nothing for zero, no width option (the text runs
     // on), all five markers.
-    EXPECT_EQ(PrintHeader(S("NUL"), kKweker),
-              (QStringList{S("  1LT  0.000  0.333abcdefghijklmnop) W:=20"), S("  1RT  0.833  0.500        25")}));
+    EXPECT_EQ(PrintHeader(u"NUL"_s, kKweker),
+              (QStringList{u"  1LT  0.000  0.333abcdefghijklmnop) W:=20"_s, u"  1RT  0.833  0.500        25"_s}));
 }
 
 TEST_F(KalvorDialectTest, TimeIsFixedWhenTheLayoutIsOpened)
 {
-    AddForm(S("TIJD"), S("ALG"), Text({"Nu=TIJD"}), Text({"//KOP", "@1"}));
+    AddForm(u"TIJD"_s, u"ALG"_s, Text({"Nu=TIJD"}), Text({"//KOP", "@1"}));
     const QTime before = QTime::currentTime();
-    const QStringList records = PrintHeader(S("TIJD"), kKalvor);
+    const QStringList records = PrintHeader(u"TIJD"_s, kKalvor);
     ASSERT_EQ(records.size(), 1);
     const QString shown = records[0].mid(19);
-    ASSERT_TRUE(QRegularExpression(S("^[ 12]\\d:[0-5]\\d$")).match(shown).hasMatch()) << shown.toStdString();
-    const QTime time = QTime::fromString(shown.trimmed(), S("h:mm"));
+    ASSERT_TRUE(QRegularExpression(u"^[ 12]\\d:[0-5]\\d$"_s).match(shown).hasMatch()) << shown.toStdString();
+    const QTime time = QTime::fromString(shown.trimmed(), u"h:mm"_s);
     EXPECT_LE(std::abs(time.secsTo(before)), 120);
 }
 
@@ -204,7 +205,7 @@ TEST_F(KalvorDialectTest, ColourSwitchesTheTextBackgroundOnlyOnThePrinter)
     TDrkrOutput::SetDeviceFactory([colours](QObject *, const TStrList &, bool, int) {
         return std::make_unique<TBackgroundDevice>(colours);
     });
-    AddForm(S("KLEUR"), S("ALG"),
+    AddForm(u"KLEUR"_s, u"ALG"_s,
             Text({"Aan=KLEUR,ACHTERGROND,AAN,300,127.6,-4", "Uit=KLEUR,ACHTERGROND,UIT", "Niets=KLEUR,VOORGROND,AAN,1,2,3"}),
             Text({"//KOP", "@1 rood", "@2 gewoon", "@3"}));
     for (const int kind : {2, 1}) {
@@ -213,7 +214,7 @@ TEST_F(KalvorDialectTest, ColourSwitchesTheTextBackgroundOnlyOnThePrinter)
         TFrmlDrkr printer;
         printer.SetDialect(kKalvor);
         bool busy = true;
-        ASSERT_TRUE(printer.OpenLayout(S("KLEUR"), S("ALG"), busy, nullptr, kind));
+        ASSERT_TRUE(printer.OpenLayout(u"KLEUR"_s, u"ALG"_s, busy, nullptr, kind));
         ASSERT_TRUE(printer.BeginDocument());
         printer.PrintSection(1);
         printer.EndDocument();
@@ -229,19 +230,19 @@ TEST_F(KalvorDialectTest, ColourSwitchesTheTextBackgroundOnlyOnThePrinter)
 
 TEST_F(KalvorDialectTest, TheLayoutCheckListsNamesAndSampleWidths)
 {
-    AddRecord(S("DEFDRUK"), {{3, S("7")}});
+    AddRecord(u"DEFDRUK"_s, {{3, u"7"_s}});
     TFrmlDrkr printer;
     printer.SetDialect(kKalvor);
     const QStringList listing = printer.CheckDefinitions(
         Text({"Kop=(Factuur)", "Bedrag=PROGWAARDE,2 L:=9 D:=2", "zonder is-teken", "Fout=ONBEKEND,1",
               "Drukker=DEFDRUK,3", "Som=SOM,2,2"}));
     EXPECT_EQ(listing, (QStringList{
-                           S("   1Kop                                    7"),
-                           S("   2Bedrag                                 9"),
-                           S("   3???? zonder is-teken                ????"),
-                           S("   4Fout                                ????"),
-                           S("   5Drukker                                4"),
-                           S("   6Som                                   10"),
+                           u"   1Kop                                    7"_s,
+                           u"   2Bedrag                                 9"_s,
+                           u"   3???? zonder is-teken                ????"_s,
+                           u"   4Fout                                ????"_s,
+                           u"   5Drukker                                4"_s,
+                           u"   6Som                                   10"_s,
                        }));
     EXPECT_EQ(printer.Markers().Count(), 0);
 }
@@ -251,10 +252,10 @@ protected:
     void SetUp() override
     {
         KalvorDialectTest::SetUp();
-        AddRecord(S("DRKGEG"), {{1, S("   7")}, {3, S("Kantoor")}});
-        AddRecord(S("DRKGEG"), {{1, S("   8")}, {3, S("PDF-schrijver")}});
-        AddRecord(S("DEFDRUK"), {{3, S("7")}, {4, S("8")}});
-        AddForm(S("BRIEF"), S("ALG"), Text({"Kop=(Brief)"}), Text({"//KOP", "@1"}), S("3"));
+        AddRecord(u"DRKGEG"_s, {{1, u"   7"_s}, {3, u"Kantoor"_s}});
+        AddRecord(u"DRKGEG"_s, {{1, u"   8"_s}, {3, u"PDF-schrijver"_s}});
+        AddRecord(u"DEFDRUK"_s, {{3, u"7"_s}, {4, u"8"_s}});
+        AddForm(u"BRIEF"_s, u"ALG"_s, Text({"Kop=(Brief)"}), Text({"//KOP", "@1"}), u"3"_s);
         UsePage(8.0, 11.0);
     }
     void UsePage(double width, double height)
@@ -268,43 +269,43 @@ protected:
     {
         m_printers.clear();
         bool busy = true;
-        return printer.OpenLayout(S("BRIEF"), S("ALG"), busy, nullptr, kind);
+        return printer.OpenLayout(u"BRIEF"_s, u"ALG"_s, busy, nullptr, kind);
     }
     QStringList m_printers;
 };
 
 TEST_F(KalvorPrinterChoiceTest, PdfAndFaxPrintOnThePrinterOfTheirOwnLayout)
 {
-    AddForm(S("PDFPORT"), S("ALG"), QString(), QString(), S("4"));
+    AddForm(u"PDFPORT"_s, u"ALG"_s, QString(), QString(), u"4"_s);
     TFrmlDrkr kalvor;
     kalvor.SetDialect(kKalvor);
     ASSERT_TRUE(Open(kalvor, 7));
-    EXPECT_EQ(m_printers.value(m_printers.size() - 1), S("PDF-schrijver"));
+    EXPECT_EQ(m_printers.value(m_printers.size() - 1), u"PDF-schrijver"_s);
     // Paper output keeps the layout's own printer.
     ASSERT_TRUE(Open(kalvor, 2));
-    EXPECT_EQ(m_printers, QStringList{S("Kantoor")});
+    EXPECT_EQ(m_printers, QStringList{u"Kantoor"_s});
     // An explicit printer is used as given.
-    kalvor.SetExplicitPrinter(S("Balie"), QString());
+    kalvor.SetExplicitPrinter(u"Balie"_s, QString());
     ASSERT_TRUE(Open(kalvor, 7));
-    EXPECT_EQ(m_printers, QStringList{S("Balie")});
+    EXPECT_EQ(m_printers, QStringList{u"Balie"_s});
 
     // The main program prints PDF on the layout's printer.
     TFrmlDrkr kweker;
     ASSERT_TRUE(Open(kweker, 7));
-    EXPECT_EQ(m_printers, QStringList{S("Kantoor")});
+    EXPECT_EQ(m_printers, QStringList{u"Kantoor"_s});
 }
 
 TEST_F(KalvorPrinterChoiceTest, ALandscapeFaxWithoutItsLayoutIsNotPrintedOnPaper)
 {
     UsePage(11.0, 8.0);
-    EXPECT_EQ(TLayoDrkr::SpecialOutputLayout(3, false), S("FAXLAND"));
-    EXPECT_EQ(TLayoDrkr::SpecialOutputLayout(9, true), S("DCIPORT"));
+    EXPECT_EQ(TLayoDrkr::SpecialOutputLayout(3, false), u"FAXLAND"_s);
+    EXPECT_EQ(TLayoDrkr::SpecialOutputLayout(9, true), u"DCIPORT"_s);
     EXPECT_TRUE(TLayoDrkr::SpecialOutputLayout(2, true).isEmpty());
     TFrmlDrkr kalvor;
     kalvor.SetDialect(kKalvor);
     EXPECT_FALSE(Open(kalvor, 3));
     EXPECT_TRUE(ShownTexts(TShownItem::What::OkBox)
-                    .contains(S("Formulier FAXLAND met LayOutcode ALG Niet Gevonden")));
+                    .contains(u"Formulier FAXLAND met LayOutcode ALG Niet Gevonden"_s));
 }
 
 }  // namespace
@@ -324,12 +325,12 @@ protected:
         printer.SetDialect(kKalvor);
         printer.SetOutputFileName(file);
         bool busy = true;
-        ASSERT_TRUE(printer.OpenLayout(code, S("ALG"), busy, nullptr, kind));
+        ASSERT_TRUE(printer.OpenLayout(code, u"ALG"_s, busy, nullptr, kind));
         ASSERT_TRUE(printer.BeginDocument());
         const std::vector<std::pair<const char *, const char *>> rows = {{"Jansen", "12.5"}, {"Pietersen", "3"}};
         for (const auto &[name, amount] : rows) {
-            printer.ProgramValues().Put(1, S(name));
-            printer.ProgramValues().Put(2, S(amount));
+            printer.ProgramValues().Put(1, QString::fromUtf8(name));
+            printer.ProgramValues().Put(2, QString::fromUtf8(amount));
             printer.PrintDetail(2);
         }
         printer.FinishDocument(5, false, false);
@@ -339,36 +340,36 @@ protected:
 
 TEST_F(KalvorFileTest, DelimitedFileHoldsOnlyWhatTheDetailLinesPrint)
 {
-    AddForm(S("LIJST"), S("ALG"),
+    AddForm(u"LIJST"_s, u"ALG"_s,
             Text({"Naam=PROGWAARDE,1", "Bedrag=PROGWAARDE,2 L:=8 D:=2 S:=NS", "Soort=(met \"aanhalingen\")"}),
             Text({"//KOP", "Overzicht @3", "//REGELS", "@1         @2      @3               stuks", "//SLOT",
                   "Einde"}));
     TFrmlDrkr printer;
-    const QString file = m_dir.Root() + S("/lijst.csv");
-    PrintForm(printer, S("LIJST"), 6, file);
+    const QString file = m_dir.Root() + u"/lijst.csv"_s;
+    PrintForm(printer, u"LIJST"_s, 6, file);
     EXPECT_EQ(FileText(file), QByteArray("\"Jansen\";12.50;\"met 'aanhalingen'\";\"stuks\"\r\n"
                                          "\"Pietersen\";3.00;\"met 'aanhalingen'\";\"stuks\"\r\n"));
     const std::vector<TFileColumn> &columns = printer.Output().ColumnFile().Columns();
     ASSERT_EQ(columns.size(), 4u);
-    EXPECT_EQ(columns[0].Name, S("NAAM"));
-    EXPECT_EQ(columns[1].Name, S("BEDRAG"));
+    EXPECT_EQ(columns[0].Name, u"NAAM"_s);
+    EXPECT_EQ(columns[1].Name, u"BEDRAG"_s);
     EXPECT_EQ(columns[1].Width, 8);
     EXPECT_EQ(columns[1].DecimalsCode, 4);
-    EXPECT_EQ(columns[3].Name, S("TXT0004"));
+    EXPECT_EQ(columns[3].Name, u"TXT0004"_s);
     EXPECT_EQ(columns[3].Width, 5);
     // Nothing goes to the screen's script file or the printer.
     EXPECT_FALSE(printer.Output().ScriptWanted);
     EXPECT_FALSE(printer.Output().PrinterWanted);
 
     // Without detail lines the whole layout makes the columns and prints.
-    AddForm(S("ALLES"), S("ALG"), Text({"Naam=PROGWAARDE,1"}), Text({"//KOP", "Kop", "//SLOT", "Einde @1"}));
+    AddForm(u"ALLES"_s, u"ALG"_s, Text({"Naam=PROGWAARDE,1"}), Text({"//KOP", "Kop", "//SLOT", "Einde @1"}));
     TFrmlDrkr whole;
     whole.SetDialect(kKalvor);
     whole.SetOutputFileName(file);
     bool busy = true;
-    ASSERT_TRUE(whole.OpenLayout(S("ALLES"), S("ALG"), busy, nullptr, 6));
+    ASSERT_TRUE(whole.OpenLayout(u"ALLES"_s, u"ALG"_s, busy, nullptr, 6));
     ASSERT_TRUE(whole.BeginDocument());
-    whole.ProgramValues().Put(1, S("Vries"));
+    whole.ProgramValues().Put(1, u"Vries"_s);
     whole.PrintSection(1);
     whole.PrintSection(5);
     whole.EndDocument();
@@ -378,15 +379,15 @@ TEST_F(KalvorFileTest, DelimitedFileHoldsOnlyWhatTheDetailLinesPrint)
 
 TEST_F(KalvorFileTest, LabelsAcrossGoToADbfFileOneRecordEach)
 {
-    AddRecord(S("ETIKS"), {{1, S("STICK")}, {2, S("ALG")}, {6, S("25.4")}, {7, S("12.7")}, {8, S("50.8")},
-                           {10, S("3")}, {11, Text({"Nr=PROGWAARDE,1 L:=3", "Aantal=PROGWAARDE,2 L:=4 D:=0 S:=NS"})},
+    AddRecord(u"ETIKS"_s, {{1, u"STICK"_s}, {2, u"ALG"_s}, {6, u"25.4"_s}, {7, u"12.7"_s}, {8, u"50.8"_s},
+                           {10, u"3"_s}, {11, Text({"Nr=PROGWAARDE,1 L:=3", "Aantal=PROGWAARDE,2 L:=4 D:=0 S:=NS"})},
                            {12, Text({"Nr @1", "@2"})}});
     TEtikDrkr printer;
     printer.SetDialect(kKalvor);
-    const QString file = m_dir.Root() + S("/stickers.dbf");
+    const QString file = m_dir.Root() + u"/stickers.dbf"_s;
     printer.SetOutputFileName(file);
     bool busy = true;
-    ASSERT_TRUE(printer.OpenLayout(S("STICK"), S("ALG"), busy, nullptr, 5));
+    ASSERT_TRUE(printer.OpenLayout(u"STICK"_s, u"ALG"_s, busy, nullptr, 5));
     EXPECT_EQ(printer.LabelsAcross(), 1);
     ASSERT_TRUE(printer.BeginDocument());
     for (int i = 1; i <= 3; ++i) {
@@ -399,18 +400,18 @@ TEST_F(KalvorFileTest, LabelsAcrossGoToADbfFileOneRecordEach)
 
     auto table = std::make_unique<TDbfTb>(nullptr);
     table->SetDatabaseName(m_dir.Root());
-    table->SetTableName(S("stickers.dbf"));
+    table->SetTableName(u"stickers.dbf"_s);
     table->Open();
     ASSERT_EQ(table->FieldCount(), 3);
-    EXPECT_EQ(table->FieldName(1), S("TXT0001"));
-    EXPECT_EQ(table->FieldName(2), S("NR"));
-    EXPECT_EQ(table->FieldName(3), S("AANTAL"));
+    EXPECT_EQ(table->FieldName(1), u"TXT0001"_s);
+    EXPECT_EQ(table->FieldName(2), u"NR"_s);
+    EXPECT_EQ(table->FieldName(3), u"AANTAL"_s);
     QStringList records;
     for (table->First(); !table->Eof(); table->Next()) {
-        records << table->GetFieldText(1).trimmed() + S("|") + table->GetFieldText(2).trimmed() + S("|") +
+        records << table->GetFieldText(1).trimmed() + u"|"_s + table->GetFieldText(2).trimmed() + u"|"_s +
                        table->GetFieldText(3).trimmed();
     }
-    EXPECT_EQ(records, (QStringList{S("Nr|101|5"), S("Nr|102|10"), S("Nr|103|15")}));
+    EXPECT_EQ(records, (QStringList{u"Nr|101|5"_s, u"Nr|102|10"_s, u"Nr|103|15"_s}));
 }
 
 }  // namespace
@@ -422,14 +423,14 @@ namespace {
 // starts a new page.
 TEST_F(KalvorDialectTest, LabelsOnARollGoOnWithoutANewPage)
 {
-    AddRecord(S("ETIKS"), {{1, S("ROL")}, {2, S("ALG")}, {6, S("1")}, {8, S("50.8")}, {10, S("1")},
+    AddRecord(u"ETIKS"_s, {{1, u"ROL"_s}, {2, u"ALG"_s}, {6, u"1"_s}, {8, u"50.8"_s}, {10, u"1"_s},
                            {11, Text({"Nr=PROGWAARDE,1"})}, {12, Text({"Nr @1"})}});
     for (const TLayoutDialect dialect : {kKalvor, kKweker}) {
         SCOPED_TRACE(dialect == kKalvor ? "Kalvor32" : "PlonixKweker");
         TEtikDrkr printer;
         printer.SetDialect(dialect);
         bool busy = true;
-        ASSERT_TRUE(printer.OpenLayout(S("ROL"), S("ALG"), busy, nullptr, 1));
+        ASSERT_TRUE(printer.OpenLayout(u"ROL"_s, u"ALG"_s, busy, nullptr, 1));
         EXPECT_EQ(printer.RowsPerPage() > 0, dialect == kKweker);
         ASSERT_TRUE(printer.BeginDocument());
         printer.PrintLabels(1);
@@ -450,19 +451,19 @@ namespace {
 
 TEST_F(KalvorDialectTest, TextAfterAFlowingReferenceGoesOnWhereTheLastOutputEnded)
 {
-    AddForm(S("STROOM"), S("ALG"), Text({"A=(Jan)", "B=(Piet)"}),
+    AddForm(u"STROOM"_s, u"ALG"_s, Text({"A=(Jan)", "B=(Piet)"}),
             Text({"//KOP", "x@\u00E61 en @\u00E62!", "@\u00E61   @2   vast"}));
-    EXPECT_EQ(PrintHeader(S("STROOM"), kKalvor), (QStringList{
-                                                      S("  1LT  0.000  0.000x"),
-                                                      S("  1LT  0.083  0.000Jan"),
-                                                      S("  1LT  0.333  0.000 en "),
-                                                      S("  1LT  0.667  0.000Piet"),
-                                                      S("  1LT  1.000  0.000!"),
+    EXPECT_EQ(PrintHeader(u"STROOM"_s, kKalvor), (QStringList{
+                                                      u"  1LT  0.000  0.000x"_s,
+                                                      u"  1LT  0.083  0.000Jan"_s,
+                                                      u"  1LT  0.333  0.000 en "_s,
+                                                      u"  1LT  0.667  0.000Piet"_s,
+                                                      u"  1LT  1.000  0.000!"_s,
                                                       // Up to an ordinary reference (the blanks
                                                       // between leave no record), then columns.
-                                                      S("  1LT  0.000  0.167Jan"),
-                                                      S("  1LT  0.500  0.167Piet"),
-                                                      S("  1LT  0.917  0.167vast"),
+                                                      u"  1LT  0.000  0.167Jan"_s,
+                                                      u"  1LT  0.500  0.167Piet"_s,
+                                                      u"  1LT  0.917  0.167vast"_s,
                                                   }));
 }
 
@@ -491,7 +492,7 @@ private:
 TEST_F(KalvorDialectTest, CodeSendsAMarkerOrAProgramValueToThePrinterUnchanged)
 {
     auto escapes = std::make_shared<std::vector<std::pair<int, QByteArray>>>();
-    AddForm(S("CODES"), S("ALG"), Text({"Vet=(\x1b(s3B)", "Stuur=CODE,M,1", "Prog=CODE,P,2", "Leeg=CODE,P,3"}),
+    AddForm(u"CODES"_s, u"ALG"_s, Text({"Vet=(\x1b(s3B)", "Stuur=CODE,M,1", "Prog=CODE,P,2", "Leeg=CODE,P,3"}),
             Text({"//KOP", "@2@3@4"}));
     for (const bool raw : {true, false}) {
         for (const int kind : {2, 1}) {
@@ -503,8 +504,8 @@ TEST_F(KalvorDialectTest, CodeSendsAMarkerOrAProgramValueToThePrinterUnchanged)
             TFrmlDrkr printer;
             printer.SetDialect(kKalvor);
             bool busy = true;
-            ASSERT_TRUE(printer.OpenLayout(S("CODES"), S("ALG"), busy, nullptr, kind));
-            printer.ProgramValues().Put(2, S("&l2A"));
+            ASSERT_TRUE(printer.OpenLayout(u"CODES"_s, u"ALG"_s, busy, nullptr, kind));
+            printer.ProgramValues().Put(2, u"&l2A"_s);
             ASSERT_TRUE(printer.BeginDocument());
             printer.PrintSection(1);
             printer.EndDocument();
@@ -531,7 +532,7 @@ protected:
         KalvorDialectTest::SetUp();
         TRawTextDevice::SetSender([this](const QString &printer, const QString &document, const QByteArray &data,
                                          QString *) {
-            m_jobs << (printer + S("|") + document + S("|") + QString::fromLatin1(data));
+            m_jobs << (printer + u"|"_s + document + u"|"_s + QString::fromLatin1(data));
             return m_accepts;
         });
     }
@@ -544,17 +545,17 @@ protected:
     void PrintRaw(TDrkrOutput &output, int kind)
     {
         TStrList definition;
-        definition.Put(0, S("7"));
-        definition.Put(3, S("Zebra on kantoor"));
+        definition.Put(0, u"7"_s);
+        definition.Put(3, u"Zebra on kantoor"_s);
         output.KalvorKinds = true;
         output.Setup(nullptr, definition, true, kind);
         ASSERT_TRUE(output.BeginDocument());
-        output.TextOut(S("Partij"), 0, 0, 0);
-        output.TextOut(S(" 12"), 0, 2, 0);
-        output.TextOut(S("Rozen"), 0, 0, 0.5);
+        output.TextOut(u"Partij"_s, 0, 0, 0);
+        output.TextOut(u" 12"_s, 0, 2, 0);
+        output.TextOut(u"Rozen"_s, 0, 0, 0.5);
         output.DrawLine(0, 1, 3, 1, 0.01, 0, 0);
         output.NewPage();
-        output.TextOut(S("Tulpen \u00E9\u00E9n"), 0, 0, 0);
+        output.TextOut(u"Tulpen \u00E9\u00E9n"_s, 0, 0, 0);
         output.EndDocument();
     }
     QStringList m_jobs;
@@ -564,16 +565,16 @@ protected:
 TEST_F(KalvorRawTextTest, TextsGoToThePrinterAsTheyStandInOneJob)
 {
     TDrkrOutput output;
-    output.SetRawText(S("Stickers"), QString());
+    output.SetRawText(u"Stickers"_s, QString());
     PrintRaw(output, 2);
-    EXPECT_EQ(m_jobs, QStringList{S("Zebra|Stickers|Partij 12\r\nRozen\r\n\fTulpen \u00E9\u00E9n")});
+    EXPECT_EQ(m_jobs, QStringList{u"Zebra|Stickers|Partij 12\r\nRozen\r\n\fTulpen \u00E9\u00E9n"_s});
 
     // A printer that cannot take the job is reported.
     m_jobs.clear();
     m_accepts = false;
     PrintRaw(output, 2);
     EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow)
-                    .contains(S("Printer Zebra kan Niet worden Geopend voor Directe Aansturing?")));
+                    .contains(u"Printer Zebra kan Niet worden Geopend voor Directe Aansturing?"_s));
 
     // The screen gets its script file, no raw job.
     m_jobs.clear();
@@ -583,9 +584,9 @@ TEST_F(KalvorRawTextTest, TextsGoToThePrinterAsTheyStandInOneJob)
 
 TEST_F(KalvorRawTextTest, ARawJobForAFilePrinterIsWrittenIntoTheFile)
 {
-    const QString file = m_dir.Root() + S("/rauw.prn");
+    const QString file = m_dir.Root() + u"/rauw.prn"_s;
     TDrkrOutput output;
-    output.SetRawText(S("Stickers"), file);
+    output.SetRawText(u"Stickers"_s, file);
     PrintRaw(output, 2);
     EXPECT_TRUE(m_jobs.isEmpty());
     QFile written(file);

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-using printing_test::S;
+using namespace Qt::StringLiterals;
+
 using printing_test::Text;
 
 namespace {
@@ -16,15 +17,15 @@ namespace {
 class LabelPrinterTest : public printing_test::PrintingTest {
 protected:
     // Labels 1 inch high and 2 inches wide, 3 across, the given rows.
-    void AddLabel(const QString &code, const QString &rows, const QString &lines, const QString &height = S("25.4"))
+    void AddLabel(const QString &code, const QString &rows, const QString &lines, const QString &height = u"25.4"_s)
     {
-        AddRecord(S("ETIKS"), {{1, code}, {2, S("ALG")}, {6, height}, {7, S("12.7")}, {8, S("50.8")}, {9, rows},
-                               {10, S("3")}, {11, Text({"Nr=PROGWAARDE,1"})}, {12, lines}});
+        AddRecord(u"ETIKS"_s, {{1, code}, {2, u"ALG"_s}, {6, height}, {7, u"12.7"_s}, {8, u"50.8"_s}, {9, rows},
+                               {10, u"3"_s}, {11, Text({"Nr=PROGWAARDE,1"})}, {12, lines}});
     }
     void Open(TEtikDrkr &printer, const QString &code)
     {
         const bool abort = false;
-        ASSERT_TRUE(printer.OpenLayoutWhenFree(code, S("ALG"), &abort, nullptr, 1));
+        ASSERT_TRUE(printer.OpenLayoutWhenFree(code, u"ALG"_s, &abort, nullptr, 1));
         ASSERT_TRUE(printer.BeginDocument());
     }
     // (page, x, y, text) of every text record.
@@ -47,9 +48,9 @@ protected:
 
 TEST_F(LabelPrinterTest, LabelsFillRowsAcrossThenPages)
 {
-    AddLabel(S("STICK"), S("8"), Text({"@1"}));
+    AddLabel(u"STICK"_s, u"8"_s, Text({"@1"}));
     TEtikDrkr printer;
-    Open(printer, S("STICK"));
+    Open(printer, u"STICK"_s);
     for (int i = 1; i <= 25; ++i) {
         printer.ProgramValues().Put(1, QString::number(i));
         printer.PrintLabels(1);
@@ -58,26 +59,26 @@ TEST_F(LabelPrinterTest, LabelsFillRowsAcrossThenPages)
     printer.EndDocument();
     const QStringList texts = Texts(printer);
     ASSERT_EQ(texts.size(), 25);
-    EXPECT_EQ(texts[0], S("  1LT  0.500  0.0001"));
-    EXPECT_EQ(texts[1], S("  1LT  2.500  0.0002"));
-    EXPECT_EQ(texts[2], S("  1LT  4.500  0.0003"));
-    EXPECT_EQ(texts[3], S("  1LT  0.500  1.0004"));
-    EXPECT_EQ(texts[23], S("  1LT  4.500  7.00024"));
-    EXPECT_EQ(texts[24], S("  2LT  0.500  0.00025"));
+    EXPECT_EQ(texts[0], u"  1LT  0.500  0.0001"_s);
+    EXPECT_EQ(texts[1], u"  1LT  2.500  0.0002"_s);
+    EXPECT_EQ(texts[2], u"  1LT  4.500  0.0003"_s);
+    EXPECT_EQ(texts[3], u"  1LT  0.500  1.0004"_s);
+    EXPECT_EQ(texts[23], u"  1LT  4.500  7.00024"_s);
+    EXPECT_EQ(texts[24], u"  2LT  0.500  0.00025"_s);
 }
 
 TEST_F(LabelPrinterTest, SuccessiveCallsContinueTheRowWithTheirOwnValues)
 {
-    AddLabel(S("STICK"), S("8"), Text({"@1"}));
+    AddLabel(u"STICK"_s, u"8"_s, Text({"@1"}));
     TEtikDrkr printer;
-    Open(printer, S("STICK"));
-    printer.ProgramValues().Put(1, S("A"));
+    Open(printer, u"STICK"_s);
+    printer.ProgramValues().Put(1, u"A"_s);
     printer.PrintLabels(2);
-    printer.ProgramValues().Put(1, S("B"));
+    printer.ProgramValues().Put(1, u"B"_s);
     printer.PrintLabels(2);
     printer.EndDocument();
-    EXPECT_EQ(Texts(printer), (QStringList{S("  1LT  0.500  0.000A"), S("  1LT  2.500  0.000A"),
-                                           S("  1LT  4.500  0.000B"), S("  1LT  0.500  1.000B")}));
+    EXPECT_EQ(Texts(printer), (QStringList{u"  1LT  0.500  0.000A"_s, u"  1LT  2.500  0.000A"_s,
+                                           u"  1LT  4.500  0.000B"_s, u"  1LT  0.500  1.000B"_s}));
 }
 
 TEST_F(LabelPrinterTest, RowsPerPageComeFromTheLabelHeight)
@@ -85,38 +86,38 @@ TEST_F(LabelPrinterTest, RowsPerPageComeFromTheLabelHeight)
     TDrkrOutput::SetDeviceFactory([](QObject *, const TStrList &, bool, int) {
         return std::make_unique<TFixedMetricDevice>(600, 8.27, 11.69, 12.0);
     });
-    AddLabel(S("ROL"), S("0"), Text({"x"}), S("37"));
+    AddLabel(u"ROL"_s, u"0"_s, Text({"x"}), u"37"_s);
     TEtikDrkr printer;
-    Open(printer, S("ROL"));
+    Open(printer, u"ROL"_s);
     EXPECT_EQ(printer.RowsPerPage(), 8);
     EXPECT_EQ(printer.LastDetailLine(), 999);
 }
 
 TEST_F(LabelPrinterTest, ALabelPrintsItsLinesAboveTheFirstBlock)
 {
-    AddLabel(S("ALLES"), S("8"), Text({"Boven", "Onder"}));
-    AddLabel(S("BLOK"), S("8"), Text({"Boven", "//BLOKBEGIN", "Blok"}));
+    AddLabel(u"ALLES"_s, u"8"_s, Text({"Boven", "Onder"}));
+    AddLabel(u"BLOK"_s, u"8"_s, Text({"Boven", "//BLOKBEGIN", "Blok"}));
     TEtikDrkr all;
-    Open(all, S("ALLES"));
+    Open(all, u"ALLES"_s);
     EXPECT_EQ(all.SectionCount(), 1);
     all.PrintLabels(1);
     all.EndDocument();
-    EXPECT_EQ(Texts(all), (QStringList{S("  1LT  0.500  0.000Boven"), S("  1LT  0.500  0.167Onder")}));
+    EXPECT_EQ(Texts(all), (QStringList{u"  1LT  0.500  0.000Boven"_s, u"  1LT  0.500  0.167Onder"_s}));
 
     TEtikDrkr blocks;
-    Open(blocks, S("BLOK"));
+    Open(blocks, u"BLOK"_s);
     blocks.PrintLabels(1);
     blocks.PrintLabelSection(1, 6);
     blocks.EndDocument();
-    EXPECT_EQ(Texts(blocks), (QStringList{S("  1LT  0.500  0.000Boven"), S("  1LT  2.500  0.000Blok")}));
+    EXPECT_EQ(Texts(blocks), (QStringList{u"  1LT  0.500  0.000Boven"_s, u"  1LT  2.500  0.000Blok"_s}));
 }
 
 TEST_F(LabelPrinterTest, AnAbortEndsWithTheEscLineAndTheNextRunStartsANewPage)
 {
-    AddLabel(S("STICK"), S("8"), Text({"@1"}));
+    AddLabel(u"STICK"_s, u"8"_s, Text({"@1"}));
     TEtikDrkr printer;
-    Open(printer, S("STICK"));
-    printer.ProgramValues().Put(1, S("A"));
+    Open(printer, u"STICK"_s);
+    printer.ProgramValues().Put(1, u"A"_s);
     printer.PrintLabels(4);
     printer.FinishDocument(2, false, true);
     printer.PrintLabels(1);
@@ -124,8 +125,8 @@ TEST_F(LabelPrinterTest, AnAbortEndsWithTheEscLineAndTheNextRunStartsANewPage)
     const QStringList texts = Texts(printer);
     ASSERT_EQ(texts.size(), 6);
     // The second row is under way: one line below its first line.
-    EXPECT_EQ(texts[4], S("  1LT  0.000  1.167*********** ESC *********** ESC ***********"));
-    EXPECT_EQ(texts[5], S("  2LT  0.500  0.000A"));
+    EXPECT_EQ(texts[4], u"  1LT  0.000  1.167*********** ESC *********** ESC ***********"_s);
+    EXPECT_EQ(texts[5], u"  2LT  0.500  0.000A"_s);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-using printing_test::S;
+using namespace Qt::StringLiterals;
+
 using printing_test::Text;
 
 namespace {
@@ -48,41 +49,41 @@ protected:
     void Open(TLayoDrkr &printer, const QString &code, int kind = 1, TDbList *tables = nullptr)
     {
         bool busy = true;
-        ASSERT_TRUE(printer.OpenLayout(code, S("ALG"), busy, tables, kind));
+        ASSERT_TRUE(printer.OpenLayout(code, u"ALG"_s, busy, tables, kind));
         ASSERT_FALSE(busy);
     }
 };
 
 TEST_F(LayoutPrinterTest, LiteralsAndValuesKeepTheirColumns)
 {
-    AddForm(S("PLAATS"), S("ALG"), Text({"Naam=(Jansen)", "Kort=(Jan)", "Lang=(Langenaam)", "Bedrag=(12.5) S:=N"}),
+    AddForm(u"PLAATS"_s, u"ALG"_s, Text({"Naam=(Jansen)", "Kort=(Jan)", "Lang=(Langenaam)", "Bedrag=(12.5) S:=N"}),
             Text({"//KOP", "Naam: @1", "@I2, welkom", "@0", "a@b", "@002 z", "x@2 y", "Totaal\u00BB3",
                   "Mid\u00AB2", "Bedrag @4", "   ingesprongen"}));
     TFrmlDrkr printer;
-    Open(printer, S("PLAATS"));
+    Open(printer, u"PLAATS"_s);
     ASSERT_TRUE(printer.BeginDocument());
     printer.PrintSection(1);
     printer.EndDocument();
     EXPECT_EQ(Records(printer), (QStringList{
-                                    S("  1LT  0.000  0.000Naam: "),
-                                    S("  1LT  0.500  0.000Jansen"),
-                                    S("  1LT  0.000  0.167Jan"),
-                                    S("  1LT  0.250  0.167, welkom"),
-                                    S("  1LT  0.083  0.3330"),
-                                    S("  1LT  0.000  0.500a"),
-                                    S("  1LT  0.167  0.500b"),
-                                    S("  1LT  0.000  0.667Jan"),
-                                    S("  1LT  0.250  0.6672 z"),
-                                    S("  1LT  0.000  0.833x"),
-                                    S("  1LT  0.083  0.833Jan"),
-                                    S("  1LT  0.333  0.833y"),
-                                    S("  1RT  0.500  1.000Totaal"),
-                                    S("  1LT  0.500  1.000Langenaam"),
-                                    S("  1CT  0.125  1.167Mid"),
-                                    S("  1LT  0.250  1.167Jan"),
-                                    S("  1LT  0.000  1.333Bedrag "),
-                                    S("  1RT  0.917  1.33312.5"),
-                                    S("  1LT  0.250  1.500ingesprongen"),
+                                    u"  1LT  0.000  0.000Naam: "_s,
+                                    u"  1LT  0.500  0.000Jansen"_s,
+                                    u"  1LT  0.000  0.167Jan"_s,
+                                    u"  1LT  0.250  0.167, welkom"_s,
+                                    u"  1LT  0.083  0.3330"_s,
+                                    u"  1LT  0.000  0.500a"_s,
+                                    u"  1LT  0.167  0.500b"_s,
+                                    u"  1LT  0.000  0.667Jan"_s,
+                                    u"  1LT  0.250  0.6672 z"_s,
+                                    u"  1LT  0.000  0.833x"_s,
+                                    u"  1LT  0.083  0.833Jan"_s,
+                                    u"  1LT  0.333  0.833y"_s,
+                                    u"  1RT  0.500  1.000Totaal"_s,
+                                    u"  1LT  0.500  1.000Langenaam"_s,
+                                    u"  1CT  0.125  1.167Mid"_s,
+                                    u"  1LT  0.250  1.167Jan"_s,
+                                    u"  1LT  0.000  1.333Bedrag "_s,
+                                    u"  1RT  0.917  1.33312.5"_s,
+                                    u"  1LT  0.250  1.500ingesprongen"_s,
                                 }));
 }
 
@@ -93,7 +94,7 @@ protected:
     {
         LayoutPrinterTest::SetUp();
         UsePageHeight(1.0);
-        AddForm(S("OVERZ"), S("ALG"),
+        AddForm(u"OVERZ"_s, u"ALG"_s,
                 Text({"Nr=PROGWAARDE,1", "Pagina=PAGINA", "Bedrag=PROGWAARDE,2 L:=8 D:=2", "Totaal=TOTAAL,3 D:=2"}),
                 Text({"//KOP", "Overzicht @2", "//KOP2", "Vervolg @2", "//REGELS", "Regel @1 @3", "//SLOT1",
                       "Transport", "//SLOT", "Totaal @4"}));
@@ -112,90 +113,90 @@ protected:
 TEST_F(PageBreakTest, ContinuationFooterFollowOnHeaderAndClosingFooter)
 {
     TFrmlDrkr printer;
-    Open(printer, S("OVERZ"));
+    Open(printer, u"OVERZ"_s);
     EXPECT_EQ(printer.LinesPerPage(), 6);
     EXPECT_EQ(printer.LastDetailLine(), 4);
     ASSERT_TRUE(printer.BeginDocument());
     PrintDocument(printer, 1, 5, true);
     printer.EndDocument();
     EXPECT_EQ(Records(printer, true), (QStringList{
-                                          S("  1PG  8.000  1.000"),
-                                          S("  1FGCourier New,10,Normaal"),
-                                          S("  1LT  0.000  0.000Overzicht "),
-                                          S("  1RT  1.083  0.000  1"),
-                                          S("  1LT  0.000  0.167Regel "),
-                                          S("  1LT  0.500  0.1671"),
-                                          S("  1LT  0.750  0.167    1.00"),
-                                          S("  1LT  0.000  0.333Regel "),
-                                          S("  1LT  0.500  0.3332"),
-                                          S("  1LT  0.750  0.333    2.00"),
-                                          S("  1LT  0.000  0.500Regel "),
-                                          S("  1LT  0.500  0.5003"),
-                                          S("  1LT  0.750  0.500    3.00"),
-                                          S("  1LT  0.000  0.667Regel "),
-                                          S("  1LT  0.500  0.6674"),
-                                          S("  1LT  0.750  0.667    4.00"),
-                                          S("  1LT  0.000  0.833Transport"),
-                                          S("  2PG  8.000  1.000"),
-                                          S("  2FGCourier New,10,Normaal"),
-                                          S("  2LT  0.000  0.000Vervolg "),
-                                          S("  2RT  0.917  0.000  2"),
-                                          S("  2LT  0.000  0.167Regel "),
-                                          S("  2LT  0.500  0.1675"),
-                                          S("  2LT  0.750  0.167    5.00"),
-                                          S("  2LT  0.000  0.833Totaal "),
-                                          S("  2RT  1.417  0.833     15.00"),
+                                          u"  1PG  8.000  1.000"_s,
+                                          u"  1FGCourier New,10,Normaal"_s,
+                                          u"  1LT  0.000  0.000Overzicht "_s,
+                                          u"  1RT  1.083  0.000  1"_s,
+                                          u"  1LT  0.000  0.167Regel "_s,
+                                          u"  1LT  0.500  0.1671"_s,
+                                          u"  1LT  0.750  0.167    1.00"_s,
+                                          u"  1LT  0.000  0.333Regel "_s,
+                                          u"  1LT  0.500  0.3332"_s,
+                                          u"  1LT  0.750  0.333    2.00"_s,
+                                          u"  1LT  0.000  0.500Regel "_s,
+                                          u"  1LT  0.500  0.5003"_s,
+                                          u"  1LT  0.750  0.500    3.00"_s,
+                                          u"  1LT  0.000  0.667Regel "_s,
+                                          u"  1LT  0.500  0.6674"_s,
+                                          u"  1LT  0.750  0.667    4.00"_s,
+                                          u"  1LT  0.000  0.833Transport"_s,
+                                          u"  2PG  8.000  1.000"_s,
+                                          u"  2FGCourier New,10,Normaal"_s,
+                                          u"  2LT  0.000  0.000Vervolg "_s,
+                                          u"  2RT  0.917  0.000  2"_s,
+                                          u"  2LT  0.000  0.167Regel "_s,
+                                          u"  2LT  0.500  0.1675"_s,
+                                          u"  2LT  0.750  0.167    5.00"_s,
+                                          u"  2LT  0.000  0.833Totaal "_s,
+                                          u"  2RT  1.417  0.833     15.00"_s,
                                       }));
 }
 
 TEST_F(PageBreakTest, WithoutFillTheFooterFollowsTheLastDetail)
 {
     TFrmlDrkr printer;
-    Open(printer, S("OVERZ"));
+    Open(printer, u"OVERZ"_s);
     ASSERT_TRUE(printer.BeginDocument());
     PrintDocument(printer, 1, 1, false);
     printer.EndDocument();
     const QStringList records = Records(printer);
     ASSERT_FALSE(records.isEmpty());
     EXPECT_EQ(records.mid(records.size() - 2),
-              (QStringList{S("  1LT  0.000  0.333Totaal "), S("  1RT  1.417  0.333      1.00")}));
+              (QStringList{u"  1LT  0.000  0.333Totaal "_s, u"  1RT  1.417  0.333      1.00"_s}));
 }
 
 TEST_F(PageBreakTest, ASecondDocumentStartsOnANewPageWithItsOwnTotals)
 {
     TFrmlDrkr printer;
-    Open(printer, S("OVERZ"));
+    Open(printer, u"OVERZ"_s);
     ASSERT_TRUE(printer.BeginDocument());
     PrintDocument(printer, 1, 2, true);
     printer.ResetTotals();
     PrintDocument(printer, 7, 1, true);
     printer.EndDocument();
     const QStringList records = Records(printer, true);
-    EXPECT_TRUE(records.contains(S("  2PG  8.000  1.000")));
+    EXPECT_TRUE(records.contains(u"  2PG  8.000  1.000"_s));
     // The page number starts again and the total holds the second document only.
-    EXPECT_TRUE(records.contains(S("  2RT  1.083  0.000  1")));
-    EXPECT_TRUE(records.contains(S("  2RT  1.417  0.833      7.00")));
-    EXPECT_TRUE(records.contains(S("  1RT  1.417  0.833      3.00")));
+    EXPECT_TRUE(records.contains(u"  2RT  1.083  0.000  1"_s));
+    EXPECT_TRUE(records.contains(u"  2RT  1.417  0.833      7.00"_s));
+    EXPECT_TRUE(records.contains(u"  1RT  1.417  0.833      3.00"_s));
 }
 
 TEST_F(PageBreakTest, AnAbortedDocumentEndsWithTheEscLine)
 {
     TFrmlDrkr printer;
-    Open(printer, S("OVERZ"));
+    Open(printer, u"OVERZ"_s);
     ASSERT_TRUE(printer.BeginDocument());
-    printer.ProgramValues().Put(1, S("1"));
+    printer.ProgramValues().Put(1, u"1"_s);
     printer.PrintDetail(2);
     printer.FinishDocument(5, true, true);
     printer.EndDocument();
-    EXPECT_EQ(Records(printer).back(), S("  1LT  0.000  0.500*********** ESC *********** ESC ***********"));
+    EXPECT_EQ(Records(printer).back(), u"  1LT  0.000  0.500*********** ESC *********** ESC ***********"_s);
 }
 
 TEST_F(PageBreakTest, TheScreenDocumentStopsAfter999Pages)
 {
-    AddForm(S("LANG"), S("ALG"), Text({"Nr=PROGWAARDE,1"}),
+    AddForm(u"LANG"_s, u"ALG"_s, Text({"Nr=PROGWAARDE,1"}),
             Text({"//KOP", "Kop", "//REGELS", "@1", "", "", "", "//SLOT1", "Vervolg", "//SLOT", "Einde"}));
     TFrmlDrkr printer;
-    Open(printer, S("LANG"));
+    Open(printer, u"LANG"_s);
     ASSERT_TRUE(printer.BeginDocument());
     for (int i = 1; i <= 1001; ++i) {
         printer.ProgramValues().Put(1, QString::number(i));
@@ -204,11 +205,11 @@ TEST_F(PageBreakTest, TheScreenDocumentStopsAfter999Pages)
     printer.FinishDocument(5, true, false);
     printer.EndDocument();
     EXPECT_EQ(ShownTexts(TShownItem::What::MessageWindow),
-              (QStringList{S("Maximaal Aantal Pagina's voor Schermafdruk bereikt (999)")}));
+              (QStringList{u"Maximaal Aantal Pagina's voor Schermafdruk bereikt (999)"_s}));
     const QStringList records = Records(printer);
-    EXPECT_EQ(records.back(), S("999LT  0.000  0.833Vervolg"));
-    EXPECT_TRUE(records.contains(S("999LT  0.000  0.167999")));
-    EXPECT_FALSE(records.contains(S("  1LT  0.000  0.1671000")));
+    EXPECT_EQ(records.back(), u"999LT  0.000  0.833Vervolg"_s);
+    EXPECT_TRUE(records.contains(u"999LT  0.000  0.167999"_s));
+    EXPECT_FALSE(records.contains(u"  1LT  0.000  0.1671000"_s));
     // The layout printer itself went on to the end.
     EXPECT_EQ(printer.PageNumber(), 0);
 }
@@ -258,140 +259,140 @@ TEST_F(MarkerTest, ValuesOfTheKeywords)
     };
     QString definitions;
     for (const Case &c : cases) {
-        definitions += S(c.definition) + S("\r\n");
+        definitions += QString::fromUtf8(c.definition) + u"\r\n"_s;
     }
     TFrmlDrkr printer;
     printer.BuildMarkers(definitions);
-    printer.ProgramValues().Put(3, S("12.345"));
+    printer.ProgramValues().Put(3, u"12.345"_s);
     printer.Markers().EvaluateAll();
     ASSERT_EQ(printer.Markers().Count(), int(cases.size()));
     for (int i = 0; i < int(cases.size()); ++i) {
-        EXPECT_EQ(printer.Markers().Get(i)->Value, S(cases[std::size_t(i)].value)) << cases[std::size_t(i)].definition;
+        EXPECT_EQ(printer.Markers().Get(i)->Value, QString::fromUtf8(cases[std::size_t(i)].value)) << cases[std::size_t(i)].definition;
     }
     // Faulty definitions are shown as they are built, 4 seconds each.
     const auto shown = Shown().ShownOf(TShownItem::What::MessageWindow);
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].text, S("MARKER 14 ???"));
-    EXPECT_EQ(shown[1].text, S("MARKER 15  ???"));
-    EXPECT_EQ(shown[2].text, S("BESTAND ORDER ???"));
+    EXPECT_EQ(shown[0].text, u"MARKER 14 ???"_s);
+    EXPECT_EQ(shown[1].text, u"MARKER 15  ???"_s);
+    EXPECT_EQ(shown[2].text, u"BESTAND ORDER ???"_s);
     EXPECT_EQ(shown[0].seconds, 4);
 }
 
 TEST_F(MarkerTest, DatabaseFieldsOfTheJobsTables)
 {
-    AddForm(S("VELD"), S("ALG"), Text({"Code=FORMLR,1 L:=4", "Lay=DBVELD,formlr,2 S:=N", "Cpi=FORMLR,5 L:=5 D:=1"}),
-            Text({"//KOP", "@1 @2 @3"}), QString(), S("10"));
+    AddForm(u"VELD"_s, u"ALG"_s, Text({"Code=FORMLR,1 L:=4", "Lay=DBVELD,formlr,2 S:=N", "Cpi=FORMLR,5 L:=5 D:=1"}),
+            Text({"//KOP", "@1 @2 @3"}), QString(), u"10"_s);
     TDbList tables;
     ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(TableIdFORMLR)}, true, tables));
     TFrmlDrkr printer;
-    Open(printer, S("VELD"), 1, &tables);
+    Open(printer, u"VELD"_s, 1, &tables);
     tables.GetTable(TableIdFORMLR)->First();
     printer.Markers().EvaluateAll();
-    EXPECT_EQ(printer.Markers().Get(0)->Value, S("VELD"));
-    EXPECT_EQ(printer.Markers().Get(1)->Value, S("ALG"));
+    EXPECT_EQ(printer.Markers().Get(0)->Value, u"VELD"_s);
+    EXPECT_EQ(printer.Markers().Get(1)->Value, u"ALG"_s);
     EXPECT_EQ(printer.Markers().Get(1)->Alignment, QLatin1Char('N'));
-    EXPECT_EQ(printer.Markers().Get(2)->Value, S(" 10.0"));
+    EXPECT_EQ(printer.Markers().Get(2)->Value, u" 10.0"_s);
     EXPECT_TRUE(Shown().ShownOf(TShownItem::What::MessageWindow).empty());
 }
 
 TEST_F(MarkerTest, ConditionsHideLinesAndLinesJoinTwoReferences)
 {
-    AddForm(S("VERB"), S("ALG"),
+    AddForm(u"VERB"_s, u"ALG"_s,
             Text({"Weg=VERBERG,REGEL", "Naam=PROGWAARDE,1", "Als=ALS,LEEG,2,1,0", "Lijn=TEKEN,LIJN,0.254,0,0,0"}),
             Text({"//KOP", "@3Naam @2", "@1 nooit", "@4 zichtbaar", "", "", "@4"}));
     TFrmlDrkr printer;
-    Open(printer, S("VERB"));
+    Open(printer, u"VERB"_s);
     ASSERT_TRUE(printer.BeginDocument());
     printer.PrintSection(1);
-    printer.ProgramValues().Put(1, S("Jansen"));
+    printer.ProgramValues().Put(1, u"Jansen"_s);
     printer.PrintSection(1);
     printer.EndDocument();
     EXPECT_EQ(Records(printer), (QStringList{
                                     // No name: the first two lines are taken back.
-                                    S("  1LT  0.250  0.000zichtbaar"),
-                                    S("  1LN  0.000  0.000  0.000  0.500  0.010  0.000"),
+                                    u"  1LT  0.250  0.000zichtbaar"_s,
+                                    u"  1LN  0.000  0.000  0.000  0.500  0.010  0.000"_s,
                                     // With a name only the second line goes.
-                                    S("  1LT  0.167  0.000Naam "),
-                                    S("  1LT  0.583  0.000Jansen"),
-                                    S("  1LT  0.250  0.167zichtbaar"),
-                                    S("  1LN  0.000  0.167  0.000  0.667  0.010  0.000"),
+                                    u"  1LT  0.167  0.000Naam "_s,
+                                    u"  1LT  0.583  0.000Jansen"_s,
+                                    u"  1LT  0.250  0.167zichtbaar"_s,
+                                    u"  1LN  0.000  0.167  0.000  0.667  0.010  0.000"_s,
                                 }));
 }
 
 TEST_F(MarkerTest, FontsAndBinsReachTheOutput)
 {
-    AddForm(S("FONT"), S("ALG"), Text({"F=FONT,Arial,12,Vet", "K=FONT,klein", "B=BAK,2"}),
+    AddForm(u"FONT"_s, u"ALG"_s, Text({"F=FONT,Arial,12,Vet", "K=FONT,klein", "B=BAK,2"}),
             Text({"//KOP", "@1Groot", "@2klein@3"}));
     TFrmlDrkr printer;
-    Open(printer, S("FONT"));
+    Open(printer, u"FONT"_s);
     ASSERT_TRUE(printer.BeginDocument());
     printer.PrintSection(1);
     printer.EndDocument();
-    EXPECT_EQ(Records(printer, true), (QStringList{S("  1PG  8.000 11.000"), S("  1FGCourier New,10,Normaal"),
-                                             S("  1FGArial,12,Vet"), S("  1LT  0.167  0.000Groot"),
-                                             S("  1FGCourier New,10,Normaal"), S("  1LT  0.167  0.167klein")}));
+    EXPECT_EQ(Records(printer, true), (QStringList{u"  1PG  8.000 11.000"_s, u"  1FGCourier New,10,Normaal"_s,
+                                             u"  1FGArial,12,Vet"_s, u"  1LT  0.167  0.000Groot"_s,
+                                             u"  1FGCourier New,10,Normaal"_s, u"  1LT  0.167  0.167klein"_s}));
 }
 
 TEST_F(LayoutPrinterTest, StoredRecordsPrintAgainInTheLayout)
 {
-    AddForm(S("ARCH"), S("ALG"), QString(), Text({"//KOP", "Kop", "//KOP2", "Kop2", "//SLOT1", "Vervolg"}));
+    AddForm(u"ARCH"_s, u"ALG"_s, QString(), Text({"//KOP", "Kop", "//KOP2", "Kop2", "//SLOT1", "Vervolg"}));
     TFrmlDrkr printer;
-    Open(printer, S("ARCH"));
+    Open(printer, u"ARCH"_s);
     ASSERT_TRUE(printer.BeginDocument());
-    printer.ReplayScriptLine(S("  1LT  1.000  1.000een"));
-    printer.ReplayScriptLine(S("  1LT  1.000  1.167twee"));
-    printer.ReplayScriptLine(S("  2LT  1.000  1.000drie"));
-    printer.ReplayScriptLine(S("   3LTEKST  2.000  1.000oud"));
-    printer.ReplayScriptLine(S("ATEKST  0.500  0.500archief"));
+    printer.ReplayScriptLine(u"  1LT  1.000  1.000een"_s);
+    printer.ReplayScriptLine(u"  1LT  1.000  1.167twee"_s);
+    printer.ReplayScriptLine(u"  2LT  1.000  1.000drie"_s);
+    printer.ReplayScriptLine(u"   3LTEKST  2.000  1.000oud"_s);
+    printer.ReplayScriptLine(u"ATEKST  0.500  0.500archief"_s);
     printer.EndDocument();
     EXPECT_EQ(Records(printer, true), (QStringList{
-                                          S("  1PG  8.000 11.000"),
-                                          S("  1FGCourier New,10,Normaal"),
-                                          S("  1LT  0.000  0.000Kop"),
-                                          S("  1LT  1.000  1.000een"),
-                                          S("  1LT  1.000  1.167twee"),
-                                          S("  1LT  0.000  0.167Vervolg"),
-                                          S("  2PG  8.000 11.000"),
-                                          S("  2FGCourier New,10,Normaal"),
-                                          S("  2LT  0.000  0.000Kop2"),
-                                          S("  2LT  1.000  1.000drie"),
-                                          S("  2LT  0.000  0.167Vervolg"),
-                                          S("  3PG  8.000 11.000"),
-                                          S("  3FGCourier New,10,Normaal"),
-                                          S("  3LT  0.000  0.000Kop2"),
-                                          S("  3LT  2.000  1.000oud"),
-                                          S("  3LT  0.500  0.500archief"),
+                                          u"  1PG  8.000 11.000"_s,
+                                          u"  1FGCourier New,10,Normaal"_s,
+                                          u"  1LT  0.000  0.000Kop"_s,
+                                          u"  1LT  1.000  1.000een"_s,
+                                          u"  1LT  1.000  1.167twee"_s,
+                                          u"  1LT  0.000  0.167Vervolg"_s,
+                                          u"  2PG  8.000 11.000"_s,
+                                          u"  2FGCourier New,10,Normaal"_s,
+                                          u"  2LT  0.000  0.000Kop2"_s,
+                                          u"  2LT  1.000  1.000drie"_s,
+                                          u"  2LT  0.000  0.167Vervolg"_s,
+                                          u"  3PG  8.000 11.000"_s,
+                                          u"  3FGCourier New,10,Normaal"_s,
+                                          u"  3LT  0.000  0.000Kop2"_s,
+                                          u"  3LT  2.000  1.000oud"_s,
+                                          u"  3LT  0.500  0.500archief"_s,
                                       }));
 }
 
 TEST_F(LayoutPrinterTest, ThePrinterDefinitionGivesMarginsAndFonts)
 {
-    AddRecord(S("DRKGEG"), {{1, S("   7")}, {3, S("Kantoor")}, {5, S("Arial,9,Normaal")}, {7, S(",7")},
-                            {11, S("5")}, {12, S("10")}, {13, S("25.4")}, {15, S("J")}});
-    AddRecord(S("DEFDRUK"), {{3, S("7")}});
-    AddForm(S("MARGE"), S("ALG"), Text({"K=FONT,KLEIN"}), Text({"//KOP", "X@1y"}), S("3"));
+    AddRecord(u"DRKGEG"_s, {{1, u"   7"_s}, {3, u"Kantoor"_s}, {5, u"Arial,9,Normaal"_s}, {7, u",7"_s},
+                            {11, u"5"_s}, {12, u"10"_s}, {13, u"25.4"_s}, {15, u"J"_s}});
+    AddRecord(u"DEFDRUK"_s, {{3, u"7"_s}});
+    AddForm(u"MARGE"_s, u"ALG"_s, Text({"K=FONT,KLEIN"}), Text({"//KOP", "X@1y"}), u"3"_s);
     TMeldSwitchBoxFrmlDrkr printer;
-    Open(printer, S("MARGE"), 2);
+    Open(printer, u"MARGE"_s, 2);
     EXPECT_DOUBLE_EQ(printer.LeftMargin(), 1.0);
     EXPECT_DOUBLE_EQ(printer.TopMargin(), 10 / 25.4);
     EXPECT_DOUBLE_EQ(printer.BottomMargin(), 5 / 25.4);
     EXPECT_EQ(printer.LinesPerPage(), 62);
-    EXPECT_EQ(printer.Output().Font(2), (printing::TFontParts{S("Arial"), 7}));
+    EXPECT_EQ(printer.Output().Font(2), (printing::TFontParts{u"Arial"_s, 7}));
     // The switch box is asked for once per layout printer, without time limit.
-    Open(printer, S("MARGE"), 2);
+    Open(printer, u"MARGE"_s, 2);
     const auto shown = Shown().ShownOf(TShownItem::What::MessageWindow);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, S("Druk op een Toets als de Printer-Switchbox goed staat."));
+    EXPECT_EQ(shown[0].text, u"Druk op een Toets als de Printer-Switchbox goed staat."_s);
 
     // The screen: the same margins, and the script file.
     TFrmlDrkr screen;
-    Open(screen, S("MARGE"), 1);
+    Open(screen, u"MARGE"_s, 1);
     ASSERT_TRUE(screen.BeginDocument());
     screen.PrintSection(1);
     screen.EndDocument();
-    EXPECT_EQ(Records(screen, true), (QStringList{S("  1PG  8.000 11.000"), S("  1FGArial,9,Normaal"),
-                                                  S("  1LT  1.000  0.394X"), S("  1FGArial,7,Normaal"),
-                                                  S("  1LT  1.250  0.394y")}));
+    EXPECT_EQ(Records(screen, true), (QStringList{u"  1PG  8.000 11.000"_s, u"  1FGArial,9,Normaal"_s,
+                                                  u"  1LT  1.000  0.394X"_s, u"  1FGArial,7,Normaal"_s,
+                                                  u"  1LT  1.250  0.394y"_s}));
     EXPECT_EQ(Shown().ShownOf(TShownItem::What::MessageWindow).size(), 1u);
 }
 
@@ -399,24 +400,24 @@ TEST_F(LayoutPrinterTest, AMissingLayoutDoesNotOpen)
 {
     TFrmlDrkr printer;
     bool busy = false;
-    EXPECT_FALSE(printer.OpenLayout(S("NIETS"), S("ALG"), busy, nullptr, 1));
-    EXPECT_EQ(ShownTexts(TShownItem::What::OkBox), (QStringList{S("Formulier NIETS met LayOutcode ALG Niet Gevonden")}));
+    EXPECT_FALSE(printer.OpenLayout(u"NIETS"_s, u"ALG"_s, busy, nullptr, 1));
+    EXPECT_EQ(ShownTexts(TShownItem::What::OkBox), (QStringList{u"Formulier NIETS met LayOutcode ALG Niet Gevonden"_s}));
 }
 
 TEST_F(LayoutPrinterTest, OnePrinterDocumentAtATime)
 {
-    AddForm(S("PRT"), S("ALG"), QString(), Text({"//KOP", "a"}));
+    AddForm(u"PRT"_s, u"ALG"_s, QString(), Text({"//KOP", "a"}));
     TFrmlDrkr first;
-    Open(first, S("PRT"), 2);
+    Open(first, u"PRT"_s, 2);
     ASSERT_TRUE(first.BeginDocument());
     TFrmlDrkr second;
     bool busy = false;
-    EXPECT_TRUE(second.OpenLayout(S("PRT"), S("ALG"), busy, nullptr, 2));
+    EXPECT_TRUE(second.OpenLayout(u"PRT"_s, u"ALG"_s, busy, nullptr, 2));
     EXPECT_TRUE(busy);
     const bool abort = true;
-    EXPECT_FALSE(second.OpenLayoutWhenFree(S("PRT"), S("ALG"), &abort, nullptr, 2));
+    EXPECT_FALSE(second.OpenLayoutWhenFree(u"PRT"_s, u"ALG"_s, &abort, nullptr, 2));
     first.EndDocument();
-    EXPECT_TRUE(second.OpenLayoutWhenFree(S("PRT"), S("ALG"), &abort, nullptr, 2));
+    EXPECT_TRUE(second.OpenLayoutWhenFree(u"PRT"_s, u"ALG"_s, &abort, nullptr, 2));
 }
 
 }  // namespace

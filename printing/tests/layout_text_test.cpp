@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-using printing_test::S;
+using namespace Qt::StringLiterals;
+
 using printing_test::Text;
 
 namespace {
@@ -43,22 +44,22 @@ TEST_F(DefinitionLineTest, LinesAreReadIntoKeywordArgumentsAndOptions)
     for (const DefinitionCase &c : cases) {
         MarkerDefinition definition;
         QString warning;
-        const bool valid = ReadDefinitionLine(S(c.line), 7, definition, warning);
+        const bool valid = ReadDefinitionLine(QString::fromUtf8(c.line), 7, definition, warning);
         SCOPED_TRACE(c.line);
         ASSERT_EQ(valid, c.valid);
         if (!c.valid) {
-            EXPECT_EQ(warning, S(c.keyword));
+            EXPECT_EQ(warning, QString::fromUtf8(c.keyword));
             continue;
         }
-        EXPECT_EQ(definition.Keyword, S(c.keyword));
+        EXPECT_EQ(definition.Keyword, QString::fromUtf8(c.keyword));
         for (int i = 0; i < 7; ++i) {
-            EXPECT_EQ(definition.Arg(i + 1), i < int(c.arguments.size()) ? S(c.arguments[std::size_t(i)]) : QString())
+            EXPECT_EQ(definition.Arg(i + 1), i < int(c.arguments.size()) ? QString::fromUtf8(c.arguments[std::size_t(i)]) : QString())
                 << "argument " << i + 1;
         }
-        EXPECT_EQ(definition.L, S(c.l));
-        EXPECT_EQ(definition.D, S(c.d));
-        EXPECT_EQ(definition.S.left(1), S(c.s));
-        EXPECT_EQ(definition.B, S(c.b));
+        EXPECT_EQ(definition.L, QString::fromUtf8(c.l));
+        EXPECT_EQ(definition.D, QString::fromUtf8(c.d));
+        EXPECT_EQ(definition.S.left(1), QString::fromUtf8(c.s));
+        EXPECT_EQ(definition.B, QString::fromUtf8(c.b));
     }
 }
 
@@ -89,7 +90,7 @@ TEST(SplitSectionsTest, HeadersSelectSectionsAndMissingOnesFallBack)
         SCOPED_TRACE(c.name);
         QStringList lines;
         for (const char *line : c.lines) {
-            lines << S(line);
+            lines << QString::fromUtf8(line);
         }
         TLayoutSections sections;
         SplitLayoutSections(lines, sections);
@@ -101,7 +102,7 @@ TEST(SplitSectionsTest, HeadersSelectSectionsAndMissingOnesFallBack)
     }
     // The blocks of the last case.
     TLayoutSections sections;
-    SplitLayoutSections({S("//BLOKBEGIN"), S("b6"), S("//BLOKBEGIN"), S("b7"), S("b7")}, sections);
+    SplitLayoutSections({u"//BLOKBEGIN"_s, u"b6"_s, u"//BLOKBEGIN"_s, u"b7"_s, u"b7"_s}, sections);
     EXPECT_EQ(sections.Starts.Get(6), 1);
     EXPECT_EQ(sections.Counts.Get(6), 1);
     EXPECT_EQ(sections.Starts.Get(7), 3);
@@ -112,7 +113,7 @@ TEST(SplitSectionsTest, AtMostHundredSections)
 {
     QStringList lines;
     for (int i = 0; i < 120; ++i) {
-        lines << S("//BLOKBEGIN") << QStringLiteral("blok %1").arg(i);
+        lines << u"//BLOKBEGIN"_s << QStringLiteral("blok %1").arg(i);
     }
     TLayoutSections sections;
     SplitLayoutSections(lines, sections);
@@ -126,33 +127,33 @@ class LayoutReferenceTest : public printing_test::PrintingTest {
 protected:
     bool Resolve(const QString &code, const QString &layoutCode, QString &lines, QString &definitions)
     {
-        auto table = OpenTable(S("FORMLR"));
+        auto table = OpenTable(u"FORMLR"_s);
         EXPECT_TRUE(FindLayoutRecord(*table, code, layoutCode));
         lines = LayoutFieldText(*table, 7);
         definitions = LayoutFieldText(*table, 6);
-        return ResolveLayoutReferences(*table, code, layoutCode, 0, 7, 6, lines, definitions, S("Formulier"));
+        return ResolveLayoutReferences(*table, code, layoutCode, 0, 7, 6, lines, definitions, u"Formulier"_s);
     }
 };
 
 TEST_F(LayoutReferenceTest, LinesFieldsOrTheWholeFormAreBorrowed)
 {
-    AddForm(S("BESTEL"), S("ALG"), Text({"Ref=LAYOUTVERWIJZING,LAYOUT,,ALT", "Eigen=(eigen)"}), Text({"eigen regels"}));
-    AddForm(S("BESTEL"), S("ALT"), Text({"Alt=(alt)"}), Text({"alt regels"}));
-    AddForm(S("BESTEL"), S("VLD"), Text({"Ref=LAYOUTVERWIJZING,VELDEN,,ALT"}), Text({"vld regels"}));
-    AddForm(S("FACTUUR"), S("ALG"), Text({"Ref=LAYOUTVERWIJZING,FORMULIER,BESTEL,ALG"}), Text({"factuur regels"}));
+    AddForm(u"BESTEL"_s, u"ALG"_s, Text({"Ref=LAYOUTVERWIJZING,LAYOUT,,ALT", "Eigen=(eigen)"}), Text({"eigen regels"}));
+    AddForm(u"BESTEL"_s, u"ALT"_s, Text({"Alt=(alt)"}), Text({"alt regels"}));
+    AddForm(u"BESTEL"_s, u"VLD"_s, Text({"Ref=LAYOUTVERWIJZING,VELDEN,,ALT"}), Text({"vld regels"}));
+    AddForm(u"FACTUUR"_s, u"ALG"_s, Text({"Ref=LAYOUTVERWIJZING,FORMULIER,BESTEL,ALG"}), Text({"factuur regels"}));
 
     QString lines;
     QString definitions;
-    ASSERT_TRUE(Resolve(S("BESTEL"), S("ALG"), lines, definitions));
+    ASSERT_TRUE(Resolve(u"BESTEL"_s, u"ALG"_s, lines, definitions));
     EXPECT_EQ(lines, Text({"alt regels"}));
     EXPECT_EQ(definitions, Text({"Ref=LAYOUTVERWIJZING,LAYOUT,,ALT", "Eigen=(eigen)"}));
 
-    ASSERT_TRUE(Resolve(S("BESTEL"), S("VLD"), lines, definitions));
+    ASSERT_TRUE(Resolve(u"BESTEL"_s, u"VLD"_s, lines, definitions));
     EXPECT_EQ(lines, Text({"vld regels"}));
     EXPECT_EQ(definitions, Text({"Alt=(alt)"}));
 
     // The whole form, and its own reference followed.
-    ASSERT_TRUE(Resolve(S("FACTUUR"), S("ALG"), lines, definitions));
+    ASSERT_TRUE(Resolve(u"FACTUUR"_s, u"ALG"_s, lines, definitions));
     EXPECT_EQ(definitions, Text({"Ref=LAYOUTVERWIJZING,LAYOUT,,ALT", "Eigen=(eigen)"}));
     EXPECT_EQ(lines, Text({"alt regels"}));
     EXPECT_TRUE(ShownTexts(TShownItem::What::OkBox).isEmpty());
@@ -160,34 +161,34 @@ TEST_F(LayoutReferenceTest, LinesFieldsOrTheWholeFormAreBorrowed)
 
 TEST_F(LayoutReferenceTest, OnlyTheFirstTwoReferencesCount)
 {
-    AddForm(S("A"), S("ALG"),
+    AddForm(u"A"_s, u"ALG"_s,
             Text({"R1=LAYOUTVERWIJZING,TEKST,,X", "R2=LAYOUTVERWIJZING,TEKST,,Y", "R3=LAYOUTVERWIJZING,LAYOUT,,ALT"}),
             Text({"eigen"}));
-    AddForm(S("A"), S("ALT"), Text({"x=(x)"}), Text({"alt"}));
+    AddForm(u"A"_s, u"ALT"_s, Text({"x=(x)"}), Text({"alt"}));
     QString lines;
     QString definitions;
-    ASSERT_TRUE(Resolve(S("A"), S("ALG"), lines, definitions));
+    ASSERT_TRUE(Resolve(u"A"_s, u"ALG"_s, lines, definitions));
     EXPECT_EQ(lines, Text({"eigen"}));
 }
 
 TEST_F(LayoutReferenceTest, MissingLayoutsAndDeepChainsFail)
 {
     for (int i = 1; i <= 6; ++i) {
-        AddForm(QStringLiteral("K%1").arg(i), S("ALG"),
+        AddForm(QStringLiteral("K%1").arg(i), u"ALG"_s,
                 QStringLiteral("R=LAYOUTVERWIJZING,FORMULIER,K%1,ALG\r\n").arg(i + 1), Text({"k"}));
     }
-    AddForm(S("V"), S("ALG"), Text({"R=LAYOUTVERWIJZING,VELDEN,NIETS,ALG"}), Text({"v"}));
-    AddForm(S("L"), S("ALG"), Text({"R=LAYOUTVERWIJZING,LAYOUT,NIETS,XYZ"}), Text({"l"}));
+    AddForm(u"V"_s, u"ALG"_s, Text({"R=LAYOUTVERWIJZING,VELDEN,NIETS,ALG"}), Text({"v"}));
+    AddForm(u"L"_s, u"ALG"_s, Text({"R=LAYOUTVERWIJZING,LAYOUT,NIETS,XYZ"}), Text({"l"}));
 
     QString lines;
     QString definitions;
-    EXPECT_FALSE(Resolve(S("K1"), S("ALG"), lines, definitions));
-    EXPECT_FALSE(Resolve(S("V"), S("ALG"), lines, definitions));
-    EXPECT_FALSE(Resolve(S("L"), S("ALG"), lines, definitions));
+    EXPECT_FALSE(Resolve(u"K1"_s, u"ALG"_s, lines, definitions));
+    EXPECT_FALSE(Resolve(u"V"_s, u"ALG"_s, lines, definitions));
+    EXPECT_FALSE(Resolve(u"L"_s, u"ALG"_s, lines, definitions));
     EXPECT_EQ(ShownTexts(TShownItem::What::OkBox),
-              (QStringList{S("Te Veel Nivo's van Verwijzingen in Formulier-Layout-Velden"),
-                           S("Formulier  NIETS met LayOutcode ALG Niet Gevonden"),
-                           S("Formulier NIETS met LayOutcode XYZ Niet Gevonden")}));
+              (QStringList{u"Te Veel Nivo's van Verwijzingen in Formulier-Layout-Velden"_s,
+                           u"Formulier  NIETS met LayOutcode ALG Niet Gevonden"_s,
+                           u"Formulier NIETS met LayOutcode XYZ Niet Gevonden"_s}));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-using printing_test::S;
+using namespace Qt::StringLiterals;
+
 using printing_test::Text;
 
 namespace {
@@ -60,37 +61,37 @@ protected:
 
 TEST_F(MailPrinterTest, EachDocumentIsMailedAsHtmlAndTheFileRemoved)
 {
-    AddForm(S("BEVEST"), S("ALG"), Text({"Naam=PROGWAARDE,1"}), Text({"//KOP", "Beste @1", "//SLOT", "Groet"}));
+    AddForm(u"BEVEST"_s, u"ALG"_s, Text({"Naam=PROGWAARDE,1"}), Text({"//KOP", "Beste @1", "//SLOT", "Groet"}));
     TMtmlDrkr printer;
     bool busy = false;
-    ASSERT_TRUE(printer.OpenLayout(S("BEVEST"), S("ALG"), busy, nullptr, TMtmlDrkr::kMailOutputKind));
+    ASSERT_TRUE(printer.OpenLayout(u"BEVEST"_s, u"ALG"_s, busy, nullptr, TMtmlDrkr::kMailOutputKind));
     EXPECT_FALSE(printer.Output().PrinterWanted);
     ASSERT_TRUE(printer.BeginDocument());
     printer.MarkScriptPosition();
     for (const char *name : {"Jansen & <Zn>", "Pietersen"}) {
-        printer.ProgramValues().Put(1, S(name));
+        printer.ProgramValues().Put(1, QString::fromUtf8(name));
         printer.PrintSection(1);
         printer.FinishDocument(5, false, false);
-        EXPECT_TRUE(printer.SendDocument(S(name), S("klant@example.nl"), nullptr, true, QString(), S("Orderbevestiging")));
+        EXPECT_TRUE(printer.SendDocument(QString::fromUtf8(name), u"klant@example.nl"_s, nullptr, true, QString(), u"Orderbevestiging"_s));
     }
     // Nothing new since the mark: nothing is sent.
-    EXPECT_TRUE(printer.SendDocument(S("x"), S("klant@example.nl"), nullptr, true, QString(), S("Leeg")));
+    EXPECT_TRUE(printer.SendDocument(u"x"_s, u"klant@example.nl"_s, nullptr, true, QString(), u"Leeg"_s));
     printer.EndDocument();
 
     ASSERT_EQ(m_sent.size(), 2u);
     const TMapiMessage &first = m_sent[0].message;
-    EXPECT_EQ(first.subject, S("Orderbevestiging"));
+    EXPECT_EQ(first.subject, u"Orderbevestiging"_s);
     ASSERT_EQ(first.recipients.size(), 1u);
-    EXPECT_EQ(first.recipients[0].address, S("SMTP:klant@example.nl"));
+    EXPECT_EQ(first.recipients[0].address, u"SMTP:klant@example.nl"_s);
     ASSERT_EQ(first.attachments.size(), 1u);
     const QFileInfo attached(first.attachments[0].path);
-    EXPECT_EQ(attached.fileName(), S("AFDmail.htm"));
+    EXPECT_EQ(attached.fileName(), u"AFDmail.htm"_s);
     EXPECT_NE(attached.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath())
         << "a folder of its own, not the shared temporary folder";
-    EXPECT_TRUE(m_sent[0].attachment.contains(S("Jansen &amp; &lt;Zn&gt;")));
-    EXPECT_FALSE(m_sent[0].attachment.contains(S("Pietersen")));
-    EXPECT_TRUE(m_sent[1].attachment.contains(S("Pietersen")));
-    EXPECT_TRUE(m_sent[1].attachment.contains(S("<TITLE>Orderbevestiging</TITLE>")));
+    EXPECT_TRUE(m_sent[0].attachment.contains(u"Jansen &amp; &lt;Zn&gt;"_s));
+    EXPECT_FALSE(m_sent[0].attachment.contains(u"Pietersen"_s));
+    EXPECT_TRUE(m_sent[1].attachment.contains(u"Pietersen"_s));
+    EXPECT_TRUE(m_sent[1].attachment.contains(u"<TITLE>Orderbevestiging</TITLE>"_s));
     EXPECT_FALSE(attached.exists()) << "removed once sent";
     EXPECT_FALSE(QFileInfo::exists(attached.absolutePath()));
     EXPECT_TRUE(printer.MailFileName().isEmpty());
@@ -98,15 +99,15 @@ TEST_F(MailPrinterTest, EachDocumentIsMailedAsHtmlAndTheFileRemoved)
 
 TEST_F(MailPrinterTest, AnAbortSendsNothing)
 {
-    AddForm(S("BEVEST"), S("ALG"), QString(), Text({"//KOP", "Tekst"}));
+    AddForm(u"BEVEST"_s, u"ALG"_s, QString(), Text({"//KOP", "Tekst"}));
     TMtmlDrkr printer;
     bool busy = false;
-    ASSERT_TRUE(printer.OpenLayout(S("BEVEST"), S("ALG"), busy, nullptr, TMtmlDrkr::kMailOutputKind));
+    ASSERT_TRUE(printer.OpenLayout(u"BEVEST"_s, u"ALG"_s, busy, nullptr, TMtmlDrkr::kMailOutputKind));
     ASSERT_TRUE(printer.BeginDocument());
     printer.PrintSection(1);
     printer.FinishDocument(5, false, false);
     const bool abort = true;
-    EXPECT_TRUE(printer.SendDocument(S("x"), S("a@b.nl"), &abort, true, QString(), S("s")));
+    EXPECT_TRUE(printer.SendDocument(u"x"_s, u"a@b.nl"_s, &abort, true, QString(), u"s"_s));
     printer.EndDocument();
     EXPECT_TRUE(m_sent.empty());
 }
@@ -115,16 +116,16 @@ TEST_F(MailPrinterTest, AnAbortSendsNothing)
 // owner, and the next send hands over the same document.
 TEST_F(MailPrinterTest, ARefusedMailKeepsItsFileAndPagesAndTheRetrySendsThem)
 {
-    AddForm(S("BEVEST"), S("ALG"), QString(), Text({"//KOP", "Tekst"}));
+    AddForm(u"BEVEST"_s, u"ALG"_s, QString(), Text({"//KOP", "Tekst"}));
     TMtmlDrkr printer;
     bool busy = false;
-    ASSERT_TRUE(printer.OpenLayout(S("BEVEST"), S("ALG"), busy, nullptr, TMtmlDrkr::kMailOutputKind));
+    ASSERT_TRUE(printer.OpenLayout(u"BEVEST"_s, u"ALG"_s, busy, nullptr, TMtmlDrkr::kMailOutputKind));
     ASSERT_TRUE(printer.BeginDocument());
     printer.MarkScriptPosition();
     printer.PrintSection(1);
     printer.FinishDocument(5, false, false);
     m_result = kMapiFailure;
-    EXPECT_FALSE(printer.SendDocument(S("x"), S("klant@example.nl"), nullptr, true, QString(), S("Orderbevestiging")));
+    EXPECT_FALSE(printer.SendDocument(u"x"_s, u"klant@example.nl"_s, nullptr, true, QString(), u"Orderbevestiging"_s));
     // Offered, and once more with the mail system's dialog.
     ASSERT_FALSE(m_sent.empty()) << "the mail was offered";
     const std::size_t offered = m_sent.size();
@@ -140,13 +141,13 @@ TEST_F(MailPrinterTest, ARefusedMailKeepsItsFileAndPagesAndTheRetrySendsThem)
                            QFileDevice::ExeGroup));
 
     m_result = kMapiSuccess;
-    EXPECT_TRUE(printer.SendDocument(S("x"), S("klant@example.nl"), nullptr, true, QString(), S("Orderbevestiging")));
+    EXPECT_TRUE(printer.SendDocument(u"x"_s, u"klant@example.nl"_s, nullptr, true, QString(), u"Orderbevestiging"_s));
     ASSERT_EQ(m_sent.size(), offered + 1) << "the retry sends";
-    EXPECT_TRUE(m_sent.back().attachment.contains(S("Tekst")));
+    EXPECT_TRUE(m_sent.back().attachment.contains(u"Tekst"_s));
     EXPECT_EQ(m_sent.back().attachment, m_sent[0].attachment);
     EXPECT_FALSE(QFile::exists(kept));
     // Sent now: the mark moved and nothing goes twice.
-    EXPECT_TRUE(printer.SendDocument(S("x"), S("klant@example.nl"), nullptr, true, QString(), S("Orderbevestiging")));
+    EXPECT_TRUE(printer.SendDocument(u"x"_s, u"klant@example.nl"_s, nullptr, true, QString(), u"Orderbevestiging"_s));
     EXPECT_EQ(m_sent.size(), offered + 1);
     printer.EndDocument();
 }
@@ -154,18 +155,18 @@ TEST_F(MailPrinterTest, ARefusedMailKeepsItsFileAndPagesAndTheRetrySendsThem)
 // Two printers never share a file.
 TEST_F(MailPrinterTest, EachPrinterWritesAFileOfItsOwn)
 {
-    AddForm(S("BEVEST"), S("ALG"), QString(), Text({"//KOP", "Tekst"}));
+    AddForm(u"BEVEST"_s, u"ALG"_s, QString(), Text({"//KOP", "Tekst"}));
     m_result = kMapiFailure;
     QStringList paths;
     for (int n = 0; n < 2; ++n) {
         TMtmlDrkr printer;
         bool busy = false;
-        ASSERT_TRUE(printer.OpenLayout(S("BEVEST"), S("ALG"), busy, nullptr, TMtmlDrkr::kMailOutputKind));
+        ASSERT_TRUE(printer.OpenLayout(u"BEVEST"_s, u"ALG"_s, busy, nullptr, TMtmlDrkr::kMailOutputKind));
         ASSERT_TRUE(printer.BeginDocument());
         printer.MarkScriptPosition();
         printer.PrintSection(1);
         printer.FinishDocument(5, false, false);
-        EXPECT_FALSE(printer.SendDocument(S("x"), S("a@b.nl"), nullptr, true, QString(), S("s")));
+        EXPECT_FALSE(printer.SendDocument(u"x"_s, u"a@b.nl"_s, nullptr, true, QString(), u"s"_s));
         paths << printer.MailFileName();
         printer.EndDocument();
     }

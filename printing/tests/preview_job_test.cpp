@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace printing_test;
 
 namespace {
@@ -257,8 +259,8 @@ protected:
     void SetUp() override
     {
         PrintingTest::SetUp();
-        AddForm(S("PROEF"), S("ALG"), Text({"Naam=(Proefregel)"}), Text({"//REGELS", "Naam"}));
-        AddForm(S("PROEF"), S("PDF"), Text({"Naam=(PDF-regel)"}), Text({"//REGELS", "Naam"}));
+        AddForm(u"PROEF"_s, u"ALG"_s, Text({"Naam=(Proefregel)"}), Text({"//REGELS", "Naam"}));
+        AddForm(u"PROEF"_s, u"PDF"_s, Text({"Naam=(PDF-regel)"}), Text({"//REGELS", "Naam"}));
     }
     TProefDocument *Open(bool pdf, bool immediately, const QString &pdfFile = QString(), int immediateKind = 3)
     {
@@ -281,14 +283,14 @@ TEST_F(GeneralDocumentTest, MenusNumberTheOutputKinds)
     TProefDocument *plain = Open(false, false);
     ASSERT_NE(plain->Menu(), nullptr);
     ASSERT_EQ(plain->Menu()->LineCount(), 2);
-    EXPECT_EQ(plain->Menu()->Line(1)->text(), S("Afdrukken Proef"));
+    EXPECT_EQ(plain->Menu()->Line(1)->text(), u"Afdrukken Proef"_s);
     EXPECT_EQ(plain->State(), TAlgDruk::MenuShown);
     delete m_window.data();
 
     TProefDocument *withPdf = Open(true, false);
     ASSERT_EQ(withPdf->Menu()->LineCount(), 3);
-    EXPECT_EQ(withPdf->Menu()->Line(2)->text(), S("PDF Proef"));
-    EXPECT_EQ(withPdf->ProgressTexts().value(2), S("Samenstellen PDF-document "));
+    EXPECT_EQ(withPdf->Menu()->Line(2)->text(), u"PDF Proef"_s);
+    EXPECT_EQ(withPdf->ProgressTexts().value(2), u"Samenstellen PDF-document "_s);
     EXPECT_TRUE(withPdf->IsPdfKind(3));
 }
 
@@ -336,10 +338,10 @@ TEST_F(GeneralDocumentTest, AJobThatStartsWithThePreviewShowsItsMenuAtTheMenusSi
 
 TEST_F(GeneralDocumentTest, ImmediatePdfRunPrintsWithoutMenuOrScreen)
 {
-    const QString pdf = m_dir.Root() + S("/proef.pdf");
+    const QString pdf = m_dir.Root() + u"/proef.pdf"_s;
     TProefDocument *job = Open(true, true, pdf);
     EXPECT_EQ(job->Runs, 1);
-    EXPECT_EQ(job->LayoutCode(), S("PDF"));
+    EXPECT_EQ(job->LayoutCode(), u"PDF"_s);
     ASSERT_TRUE(QFile::exists(pdf));
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -354,7 +356,7 @@ TEST_F(GeneralDocumentTest, FaxWithoutFaxCommandSaysFaxingIsNotSetUp)
 {
     const auto previous = SetFaxSettingsProvider([] { return TFaxSettings{}; });
     TProefDocument *job = Open(false, false);
-    EXPECT_FALSE(job->StartFax(S("0174-123456"), S("Kwekerij"), QString(), S("Order")));
+    EXPECT_FALSE(job->StartFax(u"0174-123456"_s, u"Kwekerij"_s, QString(), u"Order"_s));
     EXPECT_EQ(job->FaxSender(), nullptr);
     EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow).contains(TDrukAlgemeen::FaxNotSetUpText()));
     SetFaxSettingsProvider(previous);

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 using namespace printing_test;
 
 namespace {
@@ -24,8 +26,8 @@ protected:
             codes[n] = QString::number(n).rightJustified(4);
             copies[n] = QString::number(10 + n).rightJustified(4);
         }
-        AddRecord(S("DEFDRUK"), codes);
-        AddRecord(S("DEFDRUK"), copies);
+        AddRecord(u"DEFDRUK"_s, codes);
+        AddRecord(u"DEFDRUK"_s, copies);
     }
     QString Field(const QString &table, int record, int field)
     {
@@ -51,60 +53,60 @@ TEST(PrinterColumns, OldColumnsMoveToTheNewNumbering)
 TEST_F(PrinterConversionsTest, RenumberKeepsTheCodesOnDiskAndRestorePutsThemInTheirNewColumns)
 {
     FillColumns();
-    AddForm(S("AVBRF"), S("A4F"), QString(), QString(), S("21"));
-    AddForm(S("ORDER"), S("ALG"), QString(), QString(), S("9"));
-    AddRecord(S("ETIKS"), {{1, S("ETIKET")}, {2, S("ALG")}, {4, S("7")}});
+    AddForm(u"AVBRF"_s, u"A4F"_s, QString(), QString(), u"21"_s);
+    AddForm(u"ORDER"_s, u"ALG"_s, QString(), QString(), u"9"_s);
+    AddRecord(u"ETIKS"_s, {{1, u"ETIKET"_s}, {2, u"ALG"_s}, {4, u"7"_s}});
 
     ASSERT_TRUE(printing::RenumberPrinterUsages(DataDirectory));
     const QString saved = printing::SavedPrinterUsagesFile(DataDirectory);
     EXPECT_TRUE(QFile::exists(saved));
-    auto forms = OpenTable(S("FORMLR"));
-    const QString avbrf[2] = {S("AVBRF     "), S("A4F")};
+    auto forms = OpenTable(u"FORMLR"_s);
+    const QString avbrf[2] = {u"AVBRF     "_s, u"A4F"_s};
     ASSERT_TRUE(forms->FindKeyValues(avbrf));
-    EXPECT_EQ(forms->GetFieldText(4).trimmed(), S("18"));
-    const QString order[2] = {S("ORDER     "), S("ALG")};
+    EXPECT_EQ(forms->GetFieldText(4).trimmed(), u"18"_s);
+    const QString order[2] = {u"ORDER     "_s, u"ALG"_s};
     ASSERT_TRUE(forms->FindKeyValues(order));
-    EXPECT_EQ(forms->GetFieldText(4).trimmed(), S("6"));
+    EXPECT_EQ(forms->GetFieldText(4).trimmed(), u"6"_s);
     forms.reset();
-    EXPECT_EQ(Field(S("ETIKS"), 1, 4), S("19"));
+    EXPECT_EQ(Field(u"ETIKS"_s, 1, 4), u"19"_s);
 
     // A second run (an update that failed later) changes nothing more.
     ASSERT_TRUE(printing::RenumberPrinterUsages(DataDirectory));
-    EXPECT_EQ(Field(S("ETIKS"), 1, 4), S("19"));
+    EXPECT_EQ(Field(u"ETIKS"_s, 1, 4), u"19"_s);
 
     ASSERT_TRUE(printing::RestorePrinterUsages(DataDirectory));
     EXPECT_FALSE(QFile::exists(saved));
-    EXPECT_EQ(Field(S("DEFDRUK"), 1, 4), S("4"));
-    EXPECT_EQ(Field(S("DEFDRUK"), 1, 5), S("6"));
-    EXPECT_EQ(Field(S("DEFDRUK"), 1, 6), S("9"));
-    EXPECT_EQ(Field(S("DEFDRUK"), 1, 21), S("24"));
-    EXPECT_EQ(Field(S("DEFDRUK"), 1, 22), QString());
-    EXPECT_EQ(Field(S("DEFDRUK"), 2, 6), S("19"));
+    EXPECT_EQ(Field(u"DEFDRUK"_s, 1, 4), u"4"_s);
+    EXPECT_EQ(Field(u"DEFDRUK"_s, 1, 5), u"6"_s);
+    EXPECT_EQ(Field(u"DEFDRUK"_s, 1, 6), u"9"_s);
+    EXPECT_EQ(Field(u"DEFDRUK"_s, 1, 21), u"24"_s);
+    EXPECT_EQ(Field(u"DEFDRUK"_s, 1, 22), QString());
+    EXPECT_EQ(Field(u"DEFDRUK"_s, 2, 6), u"19"_s);
     // Nothing kept: the restore does nothing.
     EXPECT_TRUE(printing::RestorePrinterUsages(DataDirectory));
-    EXPECT_EQ(Field(S("DEFDRUK"), 1, 5), S("6"));
+    EXPECT_EQ(Field(u"DEFDRUK"_s, 1, 5), u"6"_s);
 }
 
 TEST_F(PrinterConversionsTest, LayoutsWithTheNewNumberingAreLeftAlone)
 {
     FillColumns();
-    AddForm(S("AVBRF"), S("A4F"), QString(), QString(), S("18"));
-    AddForm(S("ORDER"), S("ALG"), QString(), QString(), S("9"));
+    AddForm(u"AVBRF"_s, u"A4F"_s, QString(), QString(), u"18"_s);
+    AddForm(u"ORDER"_s, u"ALG"_s, QString(), QString(), u"9"_s);
     ASSERT_TRUE(printing::RenumberPrinterUsages(DataDirectory));
     EXPECT_FALSE(QFile::exists(printing::SavedPrinterUsagesFile(DataDirectory)));
-    EXPECT_EQ(Field(S("FORMLR"), 2, 4), S("9"));
+    EXPECT_EQ(Field(u"FORMLR"_s, 2, 4), u"9"_s);
 }
 
 TEST_F(PrinterConversionsTest, PrinterFontDefaultsReachThePrintersOfTheMainColumns)
 {
     FillColumns();
-    AddRecord(S("DRKGEG"), {{1, S("   5")}, {5, S("Courier New,10,Normaal")}, {12, S("10")}});
-    AddRecord(S("DRKGEG"), {{1, S("   9")}, {5, S("Courier New,10,Normaal")}});
+    AddRecord(u"DRKGEG"_s, {{1, u"   5"_s}, {5, u"Courier New,10,Normaal"_s}, {12, u"10"_s}});
+    AddRecord(u"DRKGEG"_s, {{1, u"   9"_s}, {5, u"Courier New,10,Normaal"_s}});
     ASSERT_TRUE(printing::SetPrinterFontDefaults(DataDirectory));
-    EXPECT_EQ(Field(S("DRKGEG"), 1, 5), S("Verdana, 10, Normaal"));
-    EXPECT_EQ(Field(S("DRKGEG"), 1, 8), S("Arial Narrow, 24, Normaal"));
-    EXPECT_EQ(Field(S("DRKGEG"), 1, 12), QString());
-    EXPECT_EQ(Field(S("DRKGEG"), 2, 5), S("Courier New,10,Normaal"));
+    EXPECT_EQ(Field(u"DRKGEG"_s, 1, 5), u"Verdana, 10, Normaal"_s);
+    EXPECT_EQ(Field(u"DRKGEG"_s, 1, 8), u"Arial Narrow, 24, Normaal"_s);
+    EXPECT_EQ(Field(u"DRKGEG"_s, 1, 12), QString());
+    EXPECT_EQ(Field(u"DRKGEG"_s, 2, 5), u"Courier New,10,Normaal"_s);
 }
 
 TEST_F(PrinterConversionsTest, RefreshLayoutsNeedsTheUpdateFile)
@@ -113,7 +115,7 @@ TEST_F(PrinterConversionsTest, RefreshLayoutsNeedsTheUpdateFile)
         printing::RefreshLayouts(DataDirectory);
         FAIL() << "no error without the update file";
     } catch (const std::runtime_error &error) {
-        EXPECT_EQ(QString::fromStdString(error.what()), S("Het layout-updatebestand is niet aangetroffen."));
+        EXPECT_EQ(QString::fromStdString(error.what()), u"Het layout-updatebestand is niet aangetroffen."_s);
     }
 }
 
@@ -123,12 +125,12 @@ TEST_F(PrinterConversionsTest, StepsRegisterOnceUnderTheirKnownNames)
     printing::RegisterPrintingConversions(registry);
     printing::RegisterPrintingConversions(registry);
     for (const char *name : {"RenumberPrinterUsages", "RestorePrinterUsages", "SetPrinterFontDefaults", "RefreshLayouts"}) {
-        EXPECT_TRUE(registry.Contains(S(name))) << name;
+        EXPECT_TRUE(registry.Contains(QString::fromUtf8(name))) << name;
     }
     const auto prepare = registry.Steps(TConversionPhase::Prepare);
     ASSERT_EQ(prepare.size(), 2u);
-    EXPECT_EQ(prepare.at(0)->name, S("RenumberPrinterUsages"));
-    EXPECT_EQ(prepare.at(1)->name, S("RefreshLayouts"));
+    EXPECT_EQ(prepare.at(0)->name, u"RenumberPrinterUsages"_s);
+    EXPECT_EQ(prepare.at(1)->name, u"RefreshLayouts"_s);
 }
 
 }  // namespace

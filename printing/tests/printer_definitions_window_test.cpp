@@ -21,15 +21,17 @@
 #include <QPrinter>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace printing_test;
 
 struct TFakePrinters {
-    QStringList installed { S("Laser 2"), S("Etiket") };
+    QStringList installed { u"Laser 2"_s, u"Etiket"_s };
     QString defaultPrinter;
-    QMap<QString, QStringList> bins { { S("Laser 2"),
-        { printing::BinListEntry(1, S("Bovenste lade")), printing::BinListEntry(257, S("Handinvoer")) } } };
+    QMap<QString, QStringList> bins { { u"Laser 2"_s,
+        { printing::BinListEntry(1, u"Bovenste lade"_s), printing::BinListEntry(257, u"Handinvoer"_s) } } };
     bool acceptDialog = true;
     // Kalvor32's window.
     bool kalvor = false;
@@ -77,7 +79,7 @@ protected:
     bool ExecFontDialog(QFont &font) override
     {
         fontDialogStart = FontToText(font);
-        font = QFont(S("DejaVu Sans"), 14);
+        font = QFont(u"DejaVu Sans"_s, 14);
         font.setBold(true);
         return true;
     }
@@ -94,8 +96,8 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        AddRecord(S("DRKGEG"), { { 1, S("   3") }, { 2, S("Kantoor") }, { 3, S("Laser 2") }, { 4, S(" 257") },
-                                   { 5, S("Arial,10,Normaal") }, { 12, S("  5.00") } });
+        AddRecord(u"DRKGEG"_s, { { 1, u"   3"_s }, { 2, u"Kantoor"_s }, { 3, u"Laser 2"_s }, { 4, u" 257"_s },
+                                   { 5, u"Arial,10,Normaal"_s }, { 12, u"  5.00"_s } });
         m_main.resize(1200, 900);
         m_main.show();
     }
@@ -131,9 +133,9 @@ protected:
     }
     QString StoredField(const QString &code, int field)
     {
-        auto table = OpenTable(S("DRKGEG"));
+        auto table = OpenTable(u"DRKGEG"_s);
         const QString key[1] = { code };
-        return table->FindKeyFields(key, TKeyFields { 1, 1 }) ? table->GetFieldPadded(field) : S("<no record>");
+        return table->FindKeyFields(key, TKeyFields { 1, 1 }) ? table->GetFieldPadded(field) : u"<no record>"_s;
     }
 
     TFakePrinters m_printers;
@@ -146,7 +148,7 @@ TEST_F(PrinterDefinitionsWindowTest, TheFieldsInTheirOrderAndTheRegisteredVarian
     ASSERT_TRUE(worker);
     EXPECT_FALSE(worker->OldStructure());
     EXPECT_EQ(worker->BinField(), 4);
-    EXPECT_EQ(ShownOrder(worker).join(S(",")), S("1,2,3,4,5,6,7,8,9,12,11,13"));
+    EXPECT_EQ(ShownOrder(worker).join(u","_s), u"1,2,3,4,5,6,7,8,9,12,11,13"_s);
     for (int field : { 1, 3, 4, 5, 6, 7, 8, 9 }) {
         ASSERT_TRUE(worker->ValueLabel(field)) << field;
         EXPECT_EQ(worker->ValueLabel(field)->toolTip(), TDrggMut::SearchHint()) << field;
@@ -154,24 +156,24 @@ TEST_F(PrinterDefinitionsWindowTest, TheFieldsInTheirOrderAndTheRegisteredVarian
     EXPECT_TRUE(worker->ValueLabel(2)->toolTip().isEmpty());
 
     BindPrintingWindowClasses();
-    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdDRKGEG, 0, 0, { S("   3") }, 2, {});
+    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdDRKGEG, 0, 0, { u"   3"_s }, 2, {});
     ASSERT_TRUE(window);
     auto *registered = dynamic_cast<TDrggMutSpKw *>(window->Werker);
     ASSERT_TRUE(registered);
-    EXPECT_EQ(ShownOrder(registered).join(S(",")), S("1,2,3,4,5,6,7,8,9,12,11,13,15"));
-    EXPECT_EQ(window->windowTitle(), S("Verwijderen Printer"));
-    EXPECT_EQ(registered->GetFieldText(2).trimmed(), S("Kantoor"));
+    EXPECT_EQ(ShownOrder(registered).join(u","_s), u"1,2,3,4,5,6,7,8,9,12,11,13,15"_s);
+    EXPECT_EQ(window->windowTitle(), u"Verwijderen Printer"_s);
+    EXPECT_EQ(registered->GetFieldText(2).trimmed(), u"Kantoor"_s);
     // The code of a record opened from elsewhere is not searched.
     EXPECT_TRUE(registered->ValueLabel(1)->toolTip().isEmpty());
 }
 
 TEST_F(PrinterDefinitionsWindowTest, OpenedForOneRecordItShowsTheRecordAndTheNameOfItsBin)
 {
-    TTestDrggMut *worker = Open(1, { S("   3") }, 1);
+    TTestDrggMut *worker = Open(1, { u"   3"_s }, 1);
     ASSERT_TRUE(worker);
-    EXPECT_EQ(worker->Venster->windowTitle(), S("Muteren Printer"));
-    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Laser 2"));
-    EXPECT_EQ(worker->GetFieldDescription(4), S("Handinvoer"));
+    EXPECT_EQ(worker->Venster->windowTitle(), u"Muteren Printer"_s);
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), u"Laser 2"_s);
+    EXPECT_EQ(worker->GetFieldDescription(4), u"Handinvoer"_s);
     EXPECT_EQ(worker->BinList().size(), 2);
 }
 
@@ -180,9 +182,9 @@ TEST_F(PrinterDefinitionsWindowTest, LeavingTheFieldsChecksAndRewritesWhatWasTyp
     TTestDrggMut *worker = Open();
     ASSERT_TRUE(worker);
     // A typed code finds the right-aligned stored one and loads it.
-    EXPECT_TRUE(Accepted(worker, 1, S("3")));
-    EXPECT_EQ(worker->GetFieldText(1), S("   3"));
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("Kantoor"));
+    EXPECT_TRUE(Accepted(worker, 1, u"3"_s));
+    EXPECT_EQ(worker->GetFieldText(1), u"   3"_s);
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"Kantoor"_s);
     EXPECT_TRUE(worker->GetFieldDescription(1).isEmpty());
 
     struct Case {
@@ -207,38 +209,38 @@ TEST_F(PrinterDefinitionsWindowTest, LeavingTheFieldsChecksAndRewritesWhatWasTyp
              { 11, "12.345", true, " 12.35", "" },
              { 13, "", true, "", "" },
          }) {
-        EXPECT_EQ(Accepted(worker, c.field, S(c.typed)), c.accepted) << c.field << " " << c.typed;
-        EXPECT_EQ(worker->GetFieldText(c.field).trimmed(), S(c.shown).trimmed()) << c.field << " " << c.typed;
+        EXPECT_EQ(Accepted(worker, c.field, QString::fromUtf8(c.typed)), c.accepted) << c.field << " " << c.typed;
+        EXPECT_EQ(worker->GetFieldText(c.field).trimmed(), QString::fromUtf8(c.shown).trimmed()) << c.field << " " << c.typed;
         if (c.field == 11 || c.field == 12) {
             // Right-aligned in the window's width of the field.
             EXPECT_EQ(worker->GetFieldText(c.field),
-                      S(c.shown).trimmed().rightJustified(worker->Model().Row(c.field).width));
+                      QString::fromUtf8(c.shown).trimmed().rightJustified(worker->Model().Row(c.field).width));
         }
         if (c.field == 4) {
-            EXPECT_EQ(worker->GetFieldDescription(4), S(c.description)) << c.typed;
+            EXPECT_EQ(worker->GetFieldDescription(4), QString::fromUtf8(c.description)) << c.typed;
         }
     }
 
     // A printer without bins has no bin to accept.
-    ASSERT_TRUE(Accepted(worker, 3, S("Etiket")));
-    EXPECT_FALSE(Accepted(worker, 4, S("1")));
-    EXPECT_TRUE(Accepted(worker, 4, S("")));
+    ASSERT_TRUE(Accepted(worker, 3, u"Etiket"_s));
+    EXPECT_FALSE(Accepted(worker, 4, u"1"_s));
+    EXPECT_TRUE(Accepted(worker, 4, u""_s));
 
     // A new code, and a blank one that keeps the cursor.
-    EXPECT_TRUE(Accepted(worker, 1, S("7")));
-    EXPECT_EQ(worker->GetFieldDescription(1), S("(nieuw record)"));
-    EXPECT_FALSE(Accepted(worker, 1, S("  ")));
+    EXPECT_TRUE(Accepted(worker, 1, u"7"_s));
+    EXPECT_EQ(worker->GetFieldDescription(1), u"(nieuw record)"_s);
+    EXPECT_FALSE(Accepted(worker, 1, u"  "_s));
 }
 
 TEST_F(PrinterDefinitionsWindowTest, TheBinChooserListsTheQueuesBinsAndWritesTheChosenOne)
 {
-    TTestDrggMut *worker = Open(1, { S("   3") }, 1);
+    TTestDrggMut *worker = Open(1, { u"   3"_s }, 1);
     ASSERT_TRUE(worker);
     ASSERT_TRUE(worker->FieldSearch(4, 1));
     ASSERT_TRUE(worker->Helper);
     auto *chooser = dynamic_cast<TKiezer *>(worker->Helper->Werker);
     ASSERT_TRUE(chooser);
-    EXPECT_EQ(worker->Helper->windowTitle(), S("Papier Invoer"));
+    EXPECT_EQ(worker->Helper->windowTitle(), u"Papier Invoer"_s);
     EXPECT_EQ(chooser->Rows().ItemCount(), 2);
     EXPECT_EQ(chooser->Rows().TopItem(), 2) << "the current bin is preselected";
 
@@ -246,19 +248,19 @@ TEST_F(PrinterDefinitionsWindowTest, TheBinChooserListsTheQueuesBinsAndWritesThe
     ASSERT_TRUE(chooser->KeyDown(&home));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     chooser->KeyDown(&enter);
-    EXPECT_EQ(worker->GetFieldText(4), S("   1"));
-    EXPECT_EQ(worker->GetFieldDescription(4), S("Bovenste lade"));
+    EXPECT_EQ(worker->GetFieldText(4), u"   1"_s);
+    EXPECT_EQ(worker->GetFieldDescription(4), u"Bovenste lade"_s);
     EXPECT_TRUE(worker->Model().Modified());
 
     Shown().AddAnswers({ kChoiceFirst });
     worker->Save();
-    EXPECT_EQ(StoredField(S("   3"), 4), S("   1"));
+    EXPECT_EQ(StoredField(u"   3"_s, 4), u"   1"_s);
 
     // A printer without bins opens no chooser and the cursor stays.
     TTestDrggMut *other = Open();
     ASSERT_TRUE(other);
-    ASSERT_TRUE(Accepted(other, 1, S("8")));
-    ASSERT_TRUE(Accepted(other, 3, S("Etiket")));
+    ASSERT_TRUE(Accepted(other, 1, u"8"_s));
+    ASSERT_TRUE(Accepted(other, 3, u"Etiket"_s));
     EXPECT_FALSE(other->FieldSearch(4, 1));
 }
 
@@ -266,20 +268,20 @@ TEST_F(PrinterDefinitionsWindowTest, ThePrinterSearchStoresTheDialogsSettingsAnd
 {
     TTestDrggMut *worker = Open();
     ASSERT_TRUE(worker);
-    ASSERT_TRUE(Accepted(worker, 1, S("4")));
-    worker->SetFieldText(3, S("Laser 2 on LPT1:"));
+    ASSERT_TRUE(Accepted(worker, 1, u"4"_s));
+    worker->SetFieldText(3, u"Laser 2 on LPT1:"_s);
     TPrinterSetup landscape;
-    landscape.deviceName = S("Laser 2");
+    landscape.deviceName = u"Laser 2"_s;
     landscape.dmOrientation = kOrientationLandscape;
     landscape.dmCopies = 1;
     worker->SetFieldText(printing::kPrinterSetupField, PrinterSetupToText(landscape));
 
     ASSERT_TRUE(worker->FieldSearch(3, 1));
     EXPECT_EQ(worker->printerDialogs, 1);
-    EXPECT_EQ(worker->dialogPrinterName, S("Laser 2"));
+    EXPECT_EQ(worker->dialogPrinterName, u"Laser 2"_s);
     EXPECT_EQ(worker->dialogOrientation, QPageLayout::Landscape) << "the stored settings are applied first";
     EXPECT_TRUE(worker->Model().Modified());
-    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Laser 2"));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), u"Laser 2"_s);
     TPrinterSetup stored;
     TextToPrinterSetup(worker->GetFieldText(printing::kPrinterSetupField), stored);
     EXPECT_EQ(stored.dmOrientation, kOrientationLandscape);
@@ -287,7 +289,7 @@ TEST_F(PrinterDefinitionsWindowTest, ThePrinterSearchStoresTheDialogsSettingsAnd
 
     ASSERT_TRUE(worker->FieldSearch(6, 1));
     EXPECT_EQ(worker->GetFieldText(6).trimmed(), FontToText([] {
-        QFont font(S("DejaVu Sans"), 14);
+        QFont font(u"DejaVu Sans"_s, 14);
         font.setBold(true);
         return font;
     }()));
@@ -295,24 +297,24 @@ TEST_F(PrinterDefinitionsWindowTest, ThePrinterSearchStoresTheDialogsSettingsAnd
     Shown().AddAnswers({ kChoiceFirst });
     worker->Save();
     TPrinterSetup saved;
-    TextToPrinterSetup(StoredField(S("   4"), printing::kPrinterSetupField), saved);
+    TextToPrinterSetup(StoredField(u"   4"_s, printing::kPrinterSetupField), saved);
     EXPECT_EQ(saved.dmCopies, 3);
-    EXPECT_EQ(StoredField(S("   4"), 3).trimmed(), S("Laser 2"));
+    EXPECT_EQ(StoredField(u"   4"_s, 3).trimmed(), u"Laser 2"_s);
 }
 
 TEST_F(PrinterDefinitionsWindowTest, APrinterThatCannotBeMadeCurrentIsReportedAndChangesNothing)
 {
     TTestDrggMut *worker = Open();
     ASSERT_TRUE(worker);
-    ASSERT_TRUE(Accepted(worker, 1, S("4")));
-    worker->SetFieldText(3, S("Weg"));
+    ASSERT_TRUE(Accepted(worker, 1, u"4"_s));
+    worker->SetFieldText(3, u"Weg"_s);
     worker->Model().SetModified(false);
     EXPECT_FALSE(worker->FieldSearch(3, 1));
     EXPECT_EQ(worker->printerDialogs, 0);
     EXPECT_FALSE(worker->Model().Modified());
     const QStringList boxes = ShownTexts(TShownItem::What::OkBox);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes.first().startsWith(S("Fout opgetreden bij het zetten van de printer."))) << boxes.first().toStdString();
+    EXPECT_TRUE(boxes.first().startsWith(u"Fout opgetreden bij het zetten van de printer."_s)) << boxes.first().toStdString();
     EXPECT_TRUE(worker->GetFieldText(printing::kPrinterSetupField).trimmed().isEmpty());
 }
 
@@ -325,56 +327,56 @@ TEST_F(PrinterDefinitionsWindowTest, TheOlderStructureKeepsTheBinInField9AndTheO
              { "PRNK", 'C', 50, 0 }, { "PRKK1", 'C', 50, 0 }, { "PRKK2", 'C', 50, 0 }, { "PRGK1", 'C', 50, 0 },
              { "PRGK2", 'C', 50, 0 }, { "PRVT", 'C', 10, 0 }, { "PROMAR", 'N', 6, 2 }, { "PRBM", 'N', 6, 2 },
              { "PRLMAR", 'N', 6, 2 }, { "PRPT", 'C', 100, 0 }, { "PRSWBX", 'C', 1, 0 } }) {
-        older.fields.push_back({ S(name), type, length, decimals });
+        older.fields.push_back({ QString::fromUtf8(name), type, length, decimals });
     }
-    older.indexes.push_back({ S("DRKGEG1"), S("PRNR"), QString(), false, false });
-    plonix::dbase::DbfTable::Create(m_dir.DataDir() + S("/DRKGEG.DBF"), older, true);
-    AddRecord(S("DRKGEG"), { { 1, S("   5") }, { 2, S("Oud") }, { 3, S("Laser 2") }, { 4, S("P") },
-                               { 9, S("   1") } });
+    older.indexes.push_back({ u"DRKGEG1"_s, u"PRNR"_s, QString(), false, false });
+    plonix::dbase::DbfTable::Create(m_dir.DataDir() + u"/DRKGEG.DBF"_s, older, true);
+    AddRecord(u"DRKGEG"_s, { { 1, u"   5"_s }, { 2, u"Oud"_s }, { 3, u"Laser 2"_s }, { 4, u"P"_s },
+                               { 9, u"   1"_s } });
 
-    TTestDrggMut *worker = Open(1, { S("   5") }, 1);
+    TTestDrggMut *worker = Open(1, { u"   5"_s }, 1);
     ASSERT_TRUE(worker);
     EXPECT_TRUE(worker->OldStructure());
     EXPECT_EQ(worker->BinField(), 9);
-    EXPECT_EQ(ShownOrder(worker).join(S(",")), S("1,2,3,4,6,9,11,12,13"));
+    EXPECT_EQ(ShownOrder(worker).join(u","_s), u"1,2,3,4,6,9,11,12,13"_s);
     for (int field : { 3, 6, 9 }) {
         EXPECT_EQ(worker->ValueLabel(field)->toolTip(), TDrggMut::SearchHint()) << field;
     }
     EXPECT_TRUE(worker->ValueLabel(4)->toolTip().isEmpty()) << "the orientation is no search field";
-    EXPECT_EQ(worker->GetFieldDescription(9), S("Bovenste lade"));
-    EXPECT_TRUE(Accepted(worker, 4, S("X"))) << "the orientation is not checked";
-    EXPECT_FALSE(Accepted(worker, 9, S("2")));
-    EXPECT_TRUE(Accepted(worker, 9, S("257")));
-    EXPECT_EQ(worker->GetFieldDescription(9), S("Handinvoer"));
-    EXPECT_TRUE(Accepted(worker, 12, S("5")));
-    EXPECT_EQ(worker->GetFieldText(12).trimmed(), S("5")) << "margins are rewritten in the current structure only";
+    EXPECT_EQ(worker->GetFieldDescription(9), u"Bovenste lade"_s);
+    EXPECT_TRUE(Accepted(worker, 4, u"X"_s)) << "the orientation is not checked";
+    EXPECT_FALSE(Accepted(worker, 9, u"2"_s));
+    EXPECT_TRUE(Accepted(worker, 9, u"257"_s));
+    EXPECT_EQ(worker->GetFieldDescription(9), u"Handinvoer"_s);
+    EXPECT_TRUE(Accepted(worker, 12, u"5"_s));
+    EXPECT_EQ(worker->GetFieldText(12).trimmed(), u"5"_s) << "margins are rewritten in the current structure only";
 
-    worker->SetFieldText(4, S("P"));
+    worker->SetFieldText(4, u"P"_s);
     ASSERT_TRUE(worker->FieldSearch(3, 1));
     EXPECT_EQ(worker->dialogOrientation, QPageLayout::Portrait);
-    EXPECT_EQ(worker->GetFieldText(4).trimmed(), S("L"));
+    EXPECT_EQ(worker->GetFieldText(4).trimmed(), u"L"_s);
     EXPECT_FALSE(worker->GetFieldText(printing::kPrinterSetupField).trimmed().isEmpty());
 }
 
 TEST_F(PrinterDefinitionsWindowTest, KalvorsWindowHasSearchButtonsAndReportsOnlyAMissingQueue)
 {
     m_printers.kalvor = true;
-    TTestDrggMut *worker = Open(1, { S("   3") }, 1);
+    TTestDrggMut *worker = Open(1, { u"   3"_s }, 1);
     ASSERT_TRUE(worker);
-    EXPECT_NE(worker->Venster->windowTitle(), S("Muteren Printer"));
+    EXPECT_NE(worker->Venster->windowTitle(), u"Muteren Printer"_s);
     int buttons = 0;
     for (QToolButton *button : worker->Venster->findChildren<QToolButton *>()) {
-        buttons += button->toolTip() == S("Zoeken") ? 1 : 0;
+        buttons += button->toolTip() == u"Zoeken"_s ? 1 : 0;
     }
     EXPECT_EQ(buttons, 8);
     // A printer that cannot be made current: no message of its own.
-    worker->SetFieldText(3, S("Weg"));
+    worker->SetFieldText(3, u"Weg"_s);
     EXPECT_FALSE(worker->FieldSearch(3, 1));
     EXPECT_TRUE(ShownTexts(TShownItem::What::OkBox).isEmpty());
     // The bins of a queue that is not installed.
-    worker->FillBinList(S("Weg"));
+    worker->FillBinList(u"Weg"_s);
     EXPECT_TRUE(worker->BinList().isEmpty());
-    EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow).contains(S("Printer Weg Niet Gevonden !")));
+    EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow).contains(u"Printer Weg Niet Gevonden !"_s));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace printing_test;
 
 namespace {
@@ -82,7 +84,7 @@ TEST(CupsOptions, StoredDeviceSettingsBecomeJobOptions)
 TEST(CupsOptions, StoredSetupTextRoundTripsThroughThePrinterDefinition)
 {
     TPrinterSetup setup;
-    setup.deviceName = S("Laser 2");
+    setup.deviceName = u"Laser 2"_s;
     setup.dmOrientation = kOrientationLandscape;
     setup.dmPaperSize = 9;
     setup.dmCopies = 2;
@@ -98,56 +100,56 @@ TEST(CupsOptions, StoredSetupTextRoundTripsThroughThePrinterDefinition)
 
 TEST(PrinterDefinitionRules, FieldTextsAsTheWindowKeepsThem)
 {
-    EXPECT_EQ(printing::PrinterNameWithoutPort(S("Laser 2 on LPT1:")), S("Laser 2"));
-    EXPECT_EQ(printing::PrinterNameWithoutPort(S("Laser 2 ON ne00:")), S("Laser 2"));
-    EXPECT_EQ(printing::PrinterNameWithoutPort(S("On Desk")), S("On Desk"));
-    EXPECT_EQ(printing::MarginText(S("5"), 6), S("  5.00"));
-    EXPECT_EQ(printing::MarginText(S("  "), 6), QString());
-    EXPECT_EQ(printing::NumericCodeText(S("x3")), QString());
-    EXPECT_EQ(printing::NumericCodeText(S("  3")), S("  3"));
-    EXPECT_EQ(printing::NumericCodeText(S("-1")), S("-1"));
+    EXPECT_EQ(printing::PrinterNameWithoutPort(u"Laser 2 on LPT1:"_s), u"Laser 2"_s);
+    EXPECT_EQ(printing::PrinterNameWithoutPort(u"Laser 2 ON ne00:"_s), u"Laser 2"_s);
+    EXPECT_EQ(printing::PrinterNameWithoutPort(u"On Desk"_s), u"On Desk"_s);
+    EXPECT_EQ(printing::MarginText(u"5"_s, 6), u"  5.00"_s);
+    EXPECT_EQ(printing::MarginText(u"  "_s, 6), QString());
+    EXPECT_EQ(printing::NumericCodeText(u"x3"_s), QString());
+    EXPECT_EQ(printing::NumericCodeText(u"  3"_s), u"  3"_s);
+    EXPECT_EQ(printing::NumericCodeText(u"-1"_s), u"-1"_s);
     EXPECT_TRUE(printing::IsOldPrinterStructure(100));
     EXPECT_FALSE(printing::IsOldPrinterStructure(250));
     EXPECT_EQ(printing::PrinterDefinitionFieldsShown(false), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 11, 13}));
     EXPECT_EQ(printing::PrinterDefinitionFieldsShown(true), (QList<int>{1, 2, 3, 4, 6, 9, 11, 12, 13}));
-    EXPECT_EQ(printing::BinListEntry(15, S("Lade 1")), S("  15Lade 1"));
-    EXPECT_EQ(printing::BinOfEntry(S(" 260Tray")), 260);
+    EXPECT_EQ(printing::BinListEntry(15, u"Lade 1"_s), u"  15Lade 1"_s);
+    EXPECT_EQ(printing::BinOfEntry(u" 260Tray"_s), 260);
 }
 
 TEST(FilePrinter, LaysTextOutInColumnsAndLines)
 {
     QTemporaryDir dir;
     TFilePrinter printer;
-    printer.SetFileName(dir.filePath(S("uit.txt")));
+    printer.SetFileName(dir.filePath(u"uit.txt"_s));
     ASSERT_TRUE(printer.Open());
-    printer.PutText(0, 0, S("ABCDEFGHIJKLMNOPQRST"));
+    printer.PutText(0, 0, u"ABCDEFGHIJKLMNOPQRST"_s);
     // A text further left cuts the line at its own end.
-    printer.PutText(5, 0, S("xy"));
-    EXPECT_EQ(printer.CurrentLine(), S("ABCDExy"));
+    printer.PutText(5, 0, u"xy"_s);
+    EXPECT_EQ(printer.CurrentLine(), u"ABCDExy"_s);
     // Line 3 of the page: the lines between are written empty.
-    printer.PutText(3, 3, S("na"));
-    printer.PutText(-2, 4, S("abcd"));
-    printer.PutText(-9, 4, S("z"));
+    printer.PutText(3, 3, u"na"_s);
+    printer.PutText(-2, 4, u"abcd"_s);
+    printer.PutText(-9, 4, u"z"_s);
     printer.NewPage();
-    printer.PutText(1, 0, S("p2"));
+    printer.PutText(1, 0, u"p2"_s);
     printer.Close();
-    EXPECT_EQ(ReadAll(dir.filePath(S("uit.txt"))),
+    EXPECT_EQ(ReadAll(dir.filePath(u"uit.txt"_s)),
               QByteArray("ABCDExy\r\n\r\n\r\n   na\r\ncd\r\n\f p2\r\n"));
 }
 
 TEST(ArchiveCommands, RecordTextsFontsAndLinesInTheReplayForm)
 {
     TArchiefOpdrList list;
-    list.AddText(QLatin1Char('N'), S("Tekst"), 1.5, 2.25);
-    list.AddText(QLatin1Char('A'), S("  "), 1, 1);
-    list.AddFont(-1, S("Arial,10,Vet"));
+    list.AddText(QLatin1Char('N'), u"Tekst"_s, 1.5, 2.25);
+    list.AddText(QLatin1Char('A'), u"  "_s, 1, 1);
+    list.AddFont(-1, u"Arial,10,Vet"_s);
     list.AddFont(2, QString());
     list.AddLine(0, 1, 2, 1, 0.01, 0);
     ASSERT_EQ(list.Count(), 4);
-    EXPECT_EQ(list.Get(0), S("NTEKST  1.500  2.250Tekst"));
-    EXPECT_EQ(list.Get(1), S("FONTGGArial,10,Vet"));
-    EXPECT_EQ(list.Get(2), S("FONTST      2"));
-    EXPECT_EQ(list.Get(3), S("LYN     0.000  1.000  2.000  1.000  0.010  0.000"));
+    EXPECT_EQ(list.Get(0), u"NTEKST  1.500  2.250Tekst"_s);
+    EXPECT_EQ(list.Get(1), u"FONTGGArial,10,Vet"_s);
+    EXPECT_EQ(list.Get(2), u"FONTST      2"_s);
+    EXPECT_EQ(list.Get(3), u"LYN     0.000  1.000  2.000  1.000  0.010  0.000"_s);
 }
 
 class PrinterOutputTest : public PrintingTest {
@@ -165,29 +167,29 @@ TEST_F(PrinterOutputTest, DbfOutputWritesOneRecordPerPage)
     output.Setup(nullptr, TStrList(), false, 88);
     EXPECT_TRUE(output.DbfWanted);
     EXPECT_FALSE(output.PrinterWanted);
-    output.DbPrinter().SetFileName(m_dir.Root() + S("/UITVOER"));
+    output.DbPrinter().SetFileName(m_dir.Root() + u"/UITVOER"_s);
     ASSERT_TRUE(output.BeginDocument());
-    output.TextOut(S("Kop"), 0, 0, 0);
-    output.TextOut(S("Regel 2"), 0, 1.0, 1.0 / 6);
+    output.TextOut(u"Kop"_s, 0, 0, 0);
+    output.TextOut(u"Regel 2"_s, 0, 1.0, 1.0 / 6);
     output.DrawLine(0, 2.0 / 6, 0.5, 2.0 / 6, 0.01, 0, 0);
     output.DrawLine(1.0, 2.0 / 6, 1.0, 2.0 / 6, 0.01, 0, 0);
     output.NewPage();
-    output.TextOut(S("XYZ"), 1, 1.0, 0);
+    output.TextOut(u"XYZ"_s, 1, 1.0, 0);
     output.EndDocument();
 
     TDbfTb table;
     table.SetDatabaseName(m_dir.Root());
-    table.SetTableName(S("UITVOER.DBF"));
+    table.SetTableName(u"UITVOER.DBF"_s);
     ASSERT_TRUE(table.TryOpen());
     table.SetIndexNr(0);
     table.First();
-    EXPECT_EQ(table.GetFieldText(1).trimmed(), S("Kop"));
-    EXPECT_EQ(table.GetFieldText(2).trimmed(), S("Regel 2"));
-    EXPECT_EQ(TrimRightSpaces(table.GetFieldText(2)), S("            Regel 2"));
-    EXPECT_EQ(table.GetFieldText(3).trimmed(), S("------"));
+    EXPECT_EQ(table.GetFieldText(1).trimmed(), u"Kop"_s);
+    EXPECT_EQ(table.GetFieldText(2).trimmed(), u"Regel 2"_s);
+    EXPECT_EQ(TrimRightSpaces(table.GetFieldText(2)), u"            Regel 2"_s);
+    EXPECT_EQ(table.GetFieldText(3).trimmed(), u"------"_s);
     table.Next();
     ASSERT_FALSE(table.Eof());
-    EXPECT_EQ(TrimRightSpaces(table.GetFieldText(1)), S("         XYZ"));
+    EXPECT_EQ(TrimRightSpaces(table.GetFieldText(1)), u"         XYZ"_s);
     table.Next();
     EXPECT_TRUE(table.Eof());
 }
@@ -196,58 +198,58 @@ TEST_F(PrinterOutputTest, DbfFileInUseIsReportedAndNotReplaced)
 {
     TDrkrOutput first;
     first.Setup(nullptr, TStrList(), false, 88);
-    first.DbPrinter().SetFileName(m_dir.Root() + S("/BEZET"));
+    first.DbPrinter().SetFileName(m_dir.Root() + u"/BEZET"_s);
     ASSERT_TRUE(first.BeginDocument());
-    first.TextOut(S("eerste"), 0, 0, 0);
+    first.TextOut(u"eerste"_s, 0, 0, 0);
 
     TDrkrOutput second;
     second.Setup(nullptr, TStrList(), false, 88);
-    second.DbPrinter().SetFileName(m_dir.Root() + S("/BEZET"));
+    second.DbPrinter().SetFileName(m_dir.Root() + u"/BEZET"_s);
     EXPECT_FALSE(second.BeginDocument());
     EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow)
-                    .contains(S(" Bestand BEZET.DBF is op dit moment in Gebruik  !")))
-        << ShownTexts(TShownItem::What::MessageWindow).join(S("|")).toStdString();
+                    .contains(u" Bestand BEZET.DBF is op dit moment in Gebruik  !"_s))
+        << ShownTexts(TShownItem::What::MessageWindow).join(u"|"_s).toStdString();
     second.EndDocument();
     first.EndDocument();
 }
 
 TEST_F(PrinterOutputTest, PdfDocumentHasTheTextsWhereTheLayoutPutsThem)
 {
-    const QString pdf = m_dir.Root() + S("/stuk.pdf");
+    const QString pdf = m_dir.Root() + u"/stuk.pdf"_s;
     TDrkrOutput output;
-    output.SetPdfFile(pdf, S("Proef"));
+    output.SetPdfFile(pdf, u"Proef"_s);
     output.Setup(nullptr, TStrList(), false, 2);
     ASSERT_TRUE(output.BeginDocument());
-    output.TextOut(S("Linksboven"), 0, 0.5, 0.5);
-    output.TextOut(S("Rechts"), 1, 7.5, 0.5);
+    output.TextOut(u"Linksboven"_s, 0, 0.5, 0.5);
+    output.TextOut(u"Rechts"_s, 1, 7.5, 0.5);
     output.DrawBox(0.5, 5.0, 4.0, 6.0, 0.02, 0);
     output.NewPage();
-    output.TextOut(S("Pagina twee"), 0, 1.0, 1.0);
+    output.TextOut(u"Pagina twee"_s, 0, 1.0, 1.0);
     output.EndDocument();
 
     bool ran = false;
-    const QString text = RunTool(S("pdftotext"), {S("-layout"), pdf, S("-")}, &ran);
+    const QString text = RunTool(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}, &ran);
     PLONIX_REQUIRE_TOOL(ran, "pdftotext (poppler-utils)");
     const QStringList pages = text.split(QLatin1Char('\f'));
     ASSERT_GE(pages.size(), 2);
     const QString firstLine = pages.at(0).split(QLatin1Char('\n')).value(0);
-    EXPECT_TRUE(firstLine.contains(S("Linksboven"))) << firstLine.toStdString();
+    EXPECT_TRUE(firstLine.contains(u"Linksboven"_s)) << firstLine.toStdString();
     // Cropped at 72 dpi: the left text in the left half, the right-anchored
     // one ends before 7.5 inch and lies in the right half.
     auto region = [&pdf](int x, int y, int w, int h) {
-        return RunTool(S("pdftotext"), {S("-f"), S("1"), S("-l"), S("1"), S("-r"), S("72"), S("-x"), QString::number(x),
-                                        S("-y"), QString::number(y), S("-W"), QString::number(w), S("-H"),
-                                        QString::number(h), pdf, S("-")});
+        return RunTool(u"pdftotext"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-r"_s, u"72"_s, u"-x"_s, QString::number(x),
+                                        u"-y"_s, QString::number(y), u"-W"_s, QString::number(w), u"-H"_s,
+                                        QString::number(h), pdf, u"-"_s});
     };
-    EXPECT_TRUE(region(0, 0, 288, 72).contains(S("Linksboven")));
-    EXPECT_FALSE(region(0, 0, 288, 72).contains(S("Rechts")));
-    EXPECT_TRUE(region(360, 0, 180, 72).contains(S("Rechts")));
-    EXPECT_TRUE(pages.at(1).contains(S("Pagina twee")));
+    EXPECT_TRUE(region(0, 0, 288, 72).contains(u"Linksboven"_s));
+    EXPECT_FALSE(region(0, 0, 288, 72).contains(u"Rechts"_s));
+    EXPECT_TRUE(region(360, 0, 180, 72).contains(u"Rechts"_s));
+    EXPECT_TRUE(pages.at(1).contains(u"Pagina twee"_s));
 
     // The box lies where it was drawn: page 1 rendered at 20 dpi.
-    RunTool(S("pdftoppm"), {S("-r"), S("20"), S("-f"), S("1"), S("-l"), S("1"), S("-png"), pdf,
-                            m_dir.Root() + S("/pagina")});
-    QImage page(m_dir.Root() + S("/pagina-1.png"));
+    RunTool(u"pdftoppm"_s, {u"-r"_s, u"20"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s, pdf,
+                            m_dir.Root() + u"/pagina"_s});
+    QImage page(m_dir.Root() + u"/pagina-1.png"_s);
     ASSERT_FALSE(page.isNull());
     EXPECT_LT(qGray(page.pixel(40, 100)), 128);   // left edge at x 2.0 inch, y 5.0 inch
     EXPECT_GT(qGray(page.pixel(40, 110)), 200);   // inside the box
@@ -255,23 +257,23 @@ TEST_F(PrinterOutputTest, PdfDocumentHasTheTextsWhereTheLayoutPutsThem)
 
 TEST_F(PrinterOutputTest, QPrinterSetToPdfPrintsTheDocument)
 {
-    const QString pdf = m_dir.Root() + S("/qprinter.pdf");
+    const QString pdf = m_dir.Root() + u"/qprinter.pdf"_s;
     TStrList definition;
-    definition.Put(0, S("3"));
-    definition.Put(3, S("Geen Printer"));
-    definition.Put(5, S("Arial,12,Normaal"));
+    definition.Put(0, u"3"_s);
+    definition.Put(3, u"Geen Printer"_s);
+    definition.Put(5, u"Arial,12,Normaal"_s);
     TDrkrOutput output;
     output.SetDevice(std::make_unique<printing::TPrinterOutputDevice>(
-        printing::PrinterForDefinition(definition, true, pdf), S("Proef")));
+        printing::PrinterForDefinition(definition, true, pdf), u"Proef"_s));
     output.Setup(nullptr, definition, true, 2);
     EXPECT_GT(output.HorizontalResolution, 299);
     ASSERT_TRUE(output.BeginDocument());
-    output.TextOut(S("Via QPrinter"), 0, 1.0, 1.0);
+    output.TextOut(u"Via QPrinter"_s, 0, 1.0, 1.0);
     output.EndDocument();
     bool ran = false;
-    const QString text = RunTool(S("pdftotext"), {pdf, S("-")}, &ran);
+    const QString text = RunTool(u"pdftotext"_s, {pdf, u"-"_s}, &ran);
     PLONIX_REQUIRE_TOOL(ran, "pdftotext (poppler-utils)");
-    EXPECT_TRUE(text.contains(S("Via QPrinter"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Via QPrinter"_s)) << text.toStdString();
 }
 
 TEST_F(PrinterOutputTest, ScreenNeverAsksForAPrinterAndAPrinterWithoutDefinitionIsReported)
@@ -294,11 +296,11 @@ TEST_F(PrinterOutputTest, ScreenNeverAsksForAPrinterAndAPrinterWithoutDefinition
 
     // A batch run (no window) is told, not asked, and prints on the default.
     TStrList missing;
-    missing.Put(0, S("7"));
+    missing.Put(0, u"7"_s);
     TDrkrOutput printer;
     printer.Setup(nullptr, missing, false, 2);
     EXPECT_EQ(asked, 0);
-    EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow).contains(printing::MissingDefinitionText(S("7"))));
+    EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow).contains(printing::MissingDefinitionText(u"7"_s)));
     EXPECT_TRUE(printer.PrinterWanted);
 }
 
@@ -306,7 +308,7 @@ TEST(PrinterDevice, CollectsRawCodesForTheQueue)
 {
     auto qprinter = std::make_unique<QPrinter>();
     qprinter->setOutputFormat(QPrinter::PdfFormat);
-    printing::TPrinterOutputDevice device(std::move(qprinter), S("Raw"));
+    printing::TPrinterOutputDevice device(std::move(qprinter), u"Raw"_s);
     EXPECT_EQ(device.Escape(888, QByteArray("\x7f\x07", 2)), 1919);
     QByteArray data("\x03\x00" "ABCzz", 7);
     device.Escape(1919, data);

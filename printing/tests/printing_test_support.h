@@ -35,8 +35,6 @@
 
 namespace printing_test {
 
-inline QString S(const char *text) { return QString::fromUtf8(text); }
-
 using plonix::testing::TemplateDataDirectory;
 
 // Lines joined with CR LF, as the memo fields hold them.

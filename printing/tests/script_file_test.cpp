@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QString ReadAll(const QString &path)
 {
@@ -40,7 +40,7 @@ protected:
         for (int page = firstPage; page < firstPage + pages; ++page) {
             m_script.SetPageCounter(page);
             m_script.WritePageHeader(8.0, 11.0);
-            m_script.WriteFont(S("Courier New,10,Normaal"));
+            m_script.WriteFont(u"Courier New,10,Normaal"_s);
             for (int row = 0; row < rows; ++row) {
                 m_script.WriteText(QStringLiteral("Pagina %1 regel %2").arg(page).arg(row), 0, 0.5, row / 6.0);
             }
@@ -66,23 +66,23 @@ TEST_F(ScriptFileTest, RecordsAreWrittenInTheirColumns)
 {
     ASSERT_TRUE(m_script.Open(QStringLiteral("W")));
     m_script.WritePageHeader(8.268, 11.693);
-    m_script.WriteFont(S("Arial,10,Vet"));
-    m_script.WriteText(S("Factuur"), 0, 0.5, 1.0 / 6);
-    m_script.WriteText(S("  12.50"), 1, 2.0, 0.3335);
-    m_script.WriteText(S("Kop"), 2, 4.0, 0);
-    m_script.WriteText(S("Regel 1\r\nRegel 2"), 7, 1, 1);
-    m_script.WriteText(S("    "), 0, 1, 1);
+    m_script.WriteFont(u"Arial,10,Vet"_s);
+    m_script.WriteText(u"Factuur"_s, 0, 0.5, 1.0 / 6);
+    m_script.WriteText(u"  12.50"_s, 1, 2.0, 0.3335);
+    m_script.WriteText(u"Kop"_s, 2, 4.0, 0);
+    m_script.WriteText(u"Regel 1\r\nRegel 2"_s, 7, 1, 1);
+    m_script.WriteText(u"    "_s, 0, 1, 1);
     m_script.WriteText(QString(), 0, 1, 1);
     m_script.WriteLineRecord(0.5, 1, 7.5, 1, 0.01, 0.02);
     m_script.WriteBox(1, 2, 3, 4, 0.01, 0);
     m_script.SetPageCounter(1000);
-    m_script.WriteText(S("duizend"), 0, 0, 0);
+    m_script.WriteText(u"duizend"_s, 0, 0, 0);
     m_script.SetPageCounter(1999);
-    m_script.WriteText(S("negentien"), 0, 0, 0);
+    m_script.WriteText(u"negentien"_s, 0, 0, 0);
     m_script.Close(false);
 
     EXPECT_EQ(ReadAll(m_script.FileName()),
-              S("  1PG  8.268 11.693\r\n"
+              u"  1PG  8.268 11.693\r\n"
                 "  1FGArial,10,Vet\r\n"
                 "  1LT  0.500  0.167Factuur\r\n"
                 "  1RT  2.000  0.334  12.50\r\n"
@@ -91,13 +91,13 @@ TEST_F(ScriptFileTest, RecordsAreWrittenInTheirColumns)
                 "  1LN  0.500  1.000  7.500  1.000  0.010  0.020\r\n"
                 "  1RH  1.000  2.000  3.000  4.000  0.010  0.000\r\n"
                 "  1LT  0.000  0.000duizend\r\n"
-                "1000LT  0.000  0.000negentien\r\n"));
+                "1000LT  0.000  0.000negentien\r\n"_s);
 }
 
 TEST_F(ScriptFileTest, TextsAreWindows1252)
 {
     ASSERT_TRUE(m_script.Open(QStringLiteral("W")));
-    m_script.WriteText(S("Prijs € 5 «x»"), 0, 0, 0);
+    m_script.WriteText(u"Prijs € 5 «x»"_s, 0, 0, 0);
     m_script.Close(false);
     QFile file(m_script.FileName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -127,16 +127,16 @@ TEST_F(ScriptFileTest, PageSizeAndRowHeightFallBack)
 {
     double width = 0;
     double height = 0;
-    TAfdrukScriptFile::PageSize({S("  1FGArial,10,Normaal"), S("  1LT  0.000  0.000a")}, width, height);
+    TAfdrukScriptFile::PageSize({u"  1FGArial,10,Normaal"_s, u"  1LT  0.000  0.000a"_s}, width, height);
     EXPECT_DOUBLE_EQ(width, 8.0);
     EXPECT_DOUBLE_EQ(height, 12.0);
-    TAfdrukScriptFile::PageSize({S("  1PG  8.268 11.693")}, width, height);
+    TAfdrukScriptFile::PageSize({u"  1PG  8.268 11.693"_s}, width, height);
     EXPECT_DOUBLE_EQ(width, 8.268);
     EXPECT_DOUBLE_EQ(height, 11.693);
 
-    EXPECT_DOUBLE_EQ(TAfdrukScriptFile::RowHeight({S("  1LT  0.000  1.000a"), S("  1LT  2.000  1.000b")}), 1.0 / 6);
-    EXPECT_DOUBLE_EQ(TAfdrukScriptFile::RowHeight({S("  1LT  0.000  1.000a"), S("  1RT  0.000  1.250b"),
-                                                   S("  1CT  0.000  2.000c"), S("  1LT  0.000  2.125d")}),
+    EXPECT_DOUBLE_EQ(TAfdrukScriptFile::RowHeight({u"  1LT  0.000  1.000a"_s, u"  1LT  2.000  1.000b"_s}), 1.0 / 6);
+    EXPECT_DOUBLE_EQ(TAfdrukScriptFile::RowHeight({u"  1LT  0.000  1.000a"_s, u"  1RT  0.000  1.250b"_s,
+                                                   u"  1CT  0.000  2.000c"_s, u"  1LT  0.000  2.125d"_s}),
                      0.125);
 }
 
@@ -153,33 +153,33 @@ TEST_F(ScriptFileTest, ExtractionRenumbersTheDocumentSinceTheMark)
         m_script.WriteText(QStringLiteral("p%1").arg(page), 0, 0, 0);
     }
     const QStringList second = m_script.ExtractPages(true);
-    EXPECT_EQ(second, (QStringList{S("  1PG  8.000 11.000"), S("  1LT  0.000  0.000p4"), S("  2PG  8.000 11.000"),
-                                   S("  2LT  0.000  0.000p5")}));
+    EXPECT_EQ(second, (QStringList{u"  1PG  8.000 11.000"_s, u"  1LT  0.000  0.000p4"_s, u"  2PG  8.000 11.000"_s,
+                                   u"  2LT  0.000  0.000p5"_s}));
     // Writing goes on where it stood; the mark moved to the end.
     m_script.SetPageCounter(6);
-    m_script.WriteText(S("p6"), 0, 0, 0);
-    EXPECT_EQ(m_script.ExtractPages(false), (QStringList{S("  1LT  0.000  0.000p6")}));
+    m_script.WriteText(u"p6"_s, 0, 0, 0);
+    EXPECT_EQ(m_script.ExtractPages(false), (QStringList{u"  1LT  0.000  0.000p6"_s}));
     m_script.Close(false);
 
     // A closed file is extracted whole, numbers unchanged.
     const QStringList all = m_script.ExtractPages(false);
     ASSERT_EQ(all.size(), 11);
-    EXPECT_EQ(all.front(), S("  1PG  8.000 11.000"));
-    EXPECT_EQ(all.back(), S("  6LT  0.000  0.000p6"));
+    EXPECT_EQ(all.front(), u"  1PG  8.000 11.000"_s);
+    EXPECT_EQ(all.back(), u"  6LT  0.000  0.000p6"_s);
 }
 
 TEST_F(ScriptFileTest, CurrentAndOldRecordsReplay)
 {
     RecordingOutput output;
-    TAfdrukScriptFile::ReplayLine(S("  1LT  1.000  2.000links   "), output);
-    TAfdrukScriptFile::ReplayLine(S("  1RT  3.000  2.000   rechts"), output);
-    TAfdrukScriptFile::ReplayLine(S("  1CT  4.000  2.000 midden "), output);
-    TAfdrukScriptFile::ReplayLine(S("  1PG  8.000 11.000"), output);
-    TAfdrukScriptFile::ReplayLine(S("  1XXonbekend"), output);
-    TAfdrukScriptFile::ReplayOldLine(S("   1LTEKST  1.000  2.000oud   "), output);
-    TAfdrukScriptFile::ReplayOldLine(S("   1RTEKST  5.000  2.000   oud"), output);
-    EXPECT_EQ(output.calls, (QStringList{S("T0 1 2 [links]"), S("T1 3 2 [rechts]"), S("T2 4 2 [ midden ]"),
-                                         S("T0 1 2 [oud]"), S("T1 5 2 [oud]")}));
+    TAfdrukScriptFile::ReplayLine(u"  1LT  1.000  2.000links   "_s, output);
+    TAfdrukScriptFile::ReplayLine(u"  1RT  3.000  2.000   rechts"_s, output);
+    TAfdrukScriptFile::ReplayLine(u"  1CT  4.000  2.000 midden "_s, output);
+    TAfdrukScriptFile::ReplayLine(u"  1PG  8.000 11.000"_s, output);
+    TAfdrukScriptFile::ReplayLine(u"  1XXonbekend"_s, output);
+    TAfdrukScriptFile::ReplayOldLine(u"   1LTEKST  1.000  2.000oud   "_s, output);
+    TAfdrukScriptFile::ReplayOldLine(u"   1RTEKST  5.000  2.000   oud"_s, output);
+    EXPECT_EQ(output.calls, (QStringList{u"T0 1 2 [links]"_s, u"T1 3 2 [rechts]"_s, u"T2 4 2 [ midden ]"_s,
+                                         u"T0 1 2 [oud]"_s, u"T1 5 2 [oud]"_s}));
 }
 
 const char *kHtmlStart = "<HTML>\r\n<HEAD>\r\n"
@@ -190,43 +190,43 @@ const char *kFont = "<FONT SIZE=2 FACE=\"Arial\" COLOR=#000000>";
 
 TEST_F(ScriptFileTest, HtmlOfOneLineWithItsEmptyRowsAbove)
 {
-    const QStringList records = {S("  1PG  8.000 11.000"), S("  1FGArial,10,Normaal"),
-                                 S("  1LT  0.500  1.000Naam"), S("  1RT  3.000  1.000  12.50"),
-                                 S("  1LT  4.000  1.000Jansen & <Zn>")};
-    ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), S("uit.htm"), S("Factuur \"A\""), nullptr));
-    QString expected = S(kHtmlStart) + S("<TITLE>Factuur &quot;A&quot;</TITLE>\r\n</HEAD>\r\n<BODY>\r\n") + S(kTable) +
-                       S("<TR HEIGHT=17 >\r\n<TD WIDTH=800>&nbsp;</TD>\r\n</TR></TABLE>\r\n") + S(kTable);
+    const QStringList records = {u"  1PG  8.000 11.000"_s, u"  1FGArial,10,Normaal"_s,
+                                 u"  1LT  0.500  1.000Naam"_s, u"  1RT  3.000  1.000  12.50"_s,
+                                 u"  1LT  4.000  1.000Jansen & <Zn>"_s};
+    ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), u"uit.htm"_s, u"Factuur \"A\""_s, nullptr));
+    QString expected = QString::fromUtf8(kHtmlStart) + u"<TITLE>Factuur &quot;A&quot;</TITLE>\r\n</HEAD>\r\n<BODY>\r\n"_s + QString::fromUtf8(kTable) +
+                       u"<TR HEIGHT=17 >\r\n<TD WIDTH=800>&nbsp;</TD>\r\n</TR></TABLE>\r\n"_s + QString::fromUtf8(kTable);
     for (int i = 0; i < 5; ++i) {
-        expected += S(kEmptyRow);
+        expected += QString::fromUtf8(kEmptyRow);
     }
-    expected += S("</TABLE>\r\n") + S(kTable) + S("<TR HEIGHT=17 >\r\n") + S("<TD WIDTH=50>&nbsp;</TD>\r\n") +
-                S("<TD WIDTH=194>") + S(kFont) + S("Naam</FONT></TD>\r\n") + S("<TD WIDTH=56 ALIGN=RIGHT >") +
-                S(kFont) + S("  12.50</FONT></TD>\r\n") + S("<TD WIDTH=100>&nbsp;</TD>\r\n") + S("<TD WIDTH=400>") +
-                S(kFont) + S("Jansen &amp; &lt;Zn&gt;</FONT></TD>\r\n") + S("</TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n");
-    EXPECT_EQ(ReadAll(m_dir.filePath(S("uit.htm"))), expected);
+    expected += u"</TABLE>\r\n"_s + QString::fromUtf8(kTable) + u"<TR HEIGHT=17 >\r\n"_s + u"<TD WIDTH=50>&nbsp;</TD>\r\n"_s +
+                u"<TD WIDTH=194>"_s + QString::fromUtf8(kFont) + u"Naam</FONT></TD>\r\n"_s + u"<TD WIDTH=56 ALIGN=RIGHT >"_s +
+                QString::fromUtf8(kFont) + u"  12.50</FONT></TD>\r\n"_s + u"<TD WIDTH=100>&nbsp;</TD>\r\n"_s + u"<TD WIDTH=400>"_s +
+                QString::fromUtf8(kFont) + u"Jansen &amp; &lt;Zn&gt;</FONT></TD>\r\n"_s + u"</TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n"_s;
+    EXPECT_EQ(ReadAll(m_dir.filePath(u"uit.htm"_s)), expected);
 }
 
 TEST_F(ScriptFileTest, HtmlSeparatesPagesAndStopsOnAbort)
 {
-    const QStringList records = {S("  1PG  8.000 11.000"), S("  1LT  0.000  0.000een"), S("  2PG  8.000 11.000"),
-                                 S("  2FGArial,14,Vet+Italic"), S("  2LT  0.000  0.000twee"),
-                                 S("  2LN  0.000  1.000  0.000  3.000  0.010  0.000")};
-    ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), S("twee.htm"), S("t"), nullptr));
-    const QString html = ReadAll(m_dir.filePath(S("twee.htm")));
-    const QString separator = S(kTable) + S(kEmptyRow) +
-                              S("<TR HEIGHT=17 ><TD WIDTH=796 ><hr SIZE=3 ></TD></TR>\r\n") + S(kEmptyRow) +
-                              S("</TABLE>\r\n");
+    const QStringList records = {u"  1PG  8.000 11.000"_s, u"  1LT  0.000  0.000een"_s, u"  2PG  8.000 11.000"_s,
+                                 u"  2FGArial,14,Vet+Italic"_s, u"  2LT  0.000  0.000twee"_s,
+                                 u"  2LN  0.000  1.000  0.000  3.000  0.010  0.000"_s};
+    ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), u"twee.htm"_s, u"t"_s, nullptr));
+    const QString html = ReadAll(m_dir.filePath(u"twee.htm"_s));
+    const QString separator = QString::fromUtf8(kTable) + QString::fromUtf8(kEmptyRow) +
+                              u"<TR HEIGHT=17 ><TD WIDTH=796 ><hr SIZE=3 ></TD></TR>\r\n"_s + QString::fromUtf8(kEmptyRow) +
+                              u"</TABLE>\r\n"_s;
     EXPECT_TRUE(html.contains(separator));
-    EXPECT_TRUE(html.contains(S("<FONT SIZE=4 FACE=\"Arial\" COLOR=#000000><b><i>twee</i></b></FONT>")));
-    EXPECT_FALSE(html.contains(S("hr noshade")));  // vertical lines are left out
+    EXPECT_TRUE(html.contains(u"<FONT SIZE=4 FACE=\"Arial\" COLOR=#000000><b><i>twee</i></b></FONT>"_s));
+    EXPECT_FALSE(html.contains(u"hr noshade"_s));  // vertical lines are left out
 
     const bool abort = true;
-    ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), S("leeg.htm"), S("t"), &abort));
-    EXPECT_EQ(ReadAll(m_dir.filePath(S("leeg.htm"))),
-              S(kHtmlStart) + S("<TITLE>t</TITLE>\r\n</HEAD>\r\n<BODY>\r\n") + S(kTable) +
-                  S("<TR HEIGHT=17 >\r\n<TD WIDTH=800>&nbsp;</TD>\r\n</TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n"));
+    ASSERT_TRUE(TAfdrukScriptFile::ExportHtml(records, m_dir.path(), u"leeg.htm"_s, u"t"_s, &abort));
+    EXPECT_EQ(ReadAll(m_dir.filePath(u"leeg.htm"_s)),
+              QString::fromUtf8(kHtmlStart) + u"<TITLE>t</TITLE>\r\n</HEAD>\r\n<BODY>\r\n"_s + QString::fromUtf8(kTable) +
+                  u"<TR HEIGHT=17 >\r\n<TD WIDTH=800>&nbsp;</TD>\r\n</TR></TABLE>\r\n</BODY>\r\n</HTML>\r\n"_s);
     // A folder that cannot be written to gives false and leaves no file.
-    EXPECT_FALSE(TAfdrukScriptFile::ExportHtml(records, m_dir.filePath(S("geen/map")), S("x.htm"), S("t"), nullptr));
+    EXPECT_FALSE(TAfdrukScriptFile::ExportHtml(records, m_dir.filePath(u"geen/map"_s), u"x.htm"_s, u"t"_s, nullptr));
 }
 
 }  // namespace

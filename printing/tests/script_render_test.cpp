@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 QString Number(double value) { return TAfdrukScriptFile::NumberField(value); }
 
@@ -33,12 +33,12 @@ TEST(RenderPage, DrawsTextsLinesAndBoxesAtTheirScale)
     image.setDotsPerMeterY(3937);
     image.fill(Qt::white);
     const QStringList records = {
-        S("  1PG") + Number(8.5) + Number(11),
-        S("  1FGArial,20,Vet"),
-        S("  1LT") + Number(1) + Number(1) + S("      TEKST   "),
-        S("  1LN") + Number(1) + Number(5) + Number(3) + Number(5) + Number(0.03) + Number(0.1),
-        S("  1RH") + Number(4) + Number(6) + Number(6) + Number(8) + Number(0.01) + Number(0),
-        S("  1XXonbekend"),
+        u"  1PG"_s + Number(8.5) + Number(11),
+        u"  1FGArial,20,Vet"_s,
+        u"  1LT"_s + Number(1) + Number(1) + u"      TEKST   "_s,
+        u"  1LN"_s + Number(1) + Number(5) + Number(3) + Number(5) + Number(0.03) + Number(0.1),
+        u"  1RH"_s + Number(4) + Number(6) + Number(6) + Number(8) + Number(0.01) + Number(0),
+        u"  1XXonbekend"_s,
     };
     QPainter painter(&image);
     painter.setPen(Qt::black);
@@ -66,7 +66,7 @@ TEST(RenderPage, ClampsLinesToThePage)
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setPen(Qt::black);
-    TAfdrukScriptFile::RenderPage({S("  1LN") + Number(-1) + Number(0.5) + Number(50) + Number(0.5) + Number(0.01) +
+    TAfdrukScriptFile::RenderPage({u"  1LN"_s + Number(-1) + Number(0.5) + Number(50) + Number(0.5) + Number(0.01) +
                                    Number(0)},
                                   painter, 100, 100);
     painter.end();

@@ -8,6 +8,8 @@
 #include "products/product_installation.h"
 #include "products/product_stock.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace products_test;
 
 namespace {
@@ -16,29 +18,29 @@ class CompositionsTest : public ProductsTest {
 protected:
     void AddPart(const char *product, const char *component, const char *quantity, const char *kind)
     {
-        AddRecord(S("PRDSS"), {{1, Nr(product)}, {2, Nr(component)}, {3, S("onderdeel")}, {4, S(quantity)},
-                               {7, S(kind)}});
+        AddRecord(u"PRDSS"_s, {{1, Nr(product)}, {2, Nr(component)}, {3, u"onderdeel"_s}, {4, QString::fromUtf8(quantity)},
+                               {7, QString::fromUtf8(kind)}});
     }
 };
 
 TEST_F(CompositionsTest, TheComposableQuantityIsTheSmallestWholeNumberTheStockAllows)
 {
-    AddProduct(S("1"), {{36, S("2")}});
-    AddProduct(S("10"), {{27, S("25")}, {38, S("J")}});
-    AddProduct(S("11"), {{27, S("7")}, {38, S("J")}});
-    AddProduct(S("12"), {{27, S("1")}, {38, S("N")}}); // keeps no stock: does not count
+    AddProduct(u"1"_s, {{36, u"2"_s}});
+    AddProduct(u"10"_s, {{27, u"25"_s}, {38, u"J"_s}});
+    AddProduct(u"11"_s, {{27, u"7"_s}, {38, u"J"_s}});
+    AddProduct(u"12"_s, {{27, u"1"_s}, {38, u"N"_s}}); // keeps no stock: does not count
     AddPart("1", "10", "2", "O");
     AddPart("1", "11", "1", "L");
     AddPart("1", "12", "5", "O");
-    auto products = OpenTable(S("PROD"));
-    auto parts = OpenTable(S("PRDSS"));
+    auto products = OpenTable(u"PROD"_s);
+    auto parts = OpenTable(u"PRDSS"_s);
     EXPECT_EQ(GetComposableQuantity(products.get(), parts.get(), Nr("1")), 7);
     EXPECT_EQ(GetComposableQuantity(products.get(), parts.get(), Nr("10")), 0) << "no components";
 
-    AddProduct(S("2"), {{36, S("2")}});
+    AddProduct(u"2"_s, {{36, u"2"_s}});
     AddPart("2", "10", "2", "A");
     AddPart("2", "11", "0", "O"); // no quantity: does not count
-    AddProduct(S("13"), {{27, S("-3")}, {38, S("J")}});
+    AddProduct(u"13"_s, {{27, u"-3"_s}, {38, u"J"_s}});
     EXPECT_EQ(GetComposableQuantity(nullptr, parts.get(), Nr("2")), 12);
     AddPart("2", "13", "2", "O");
     EXPECT_EQ(GetComposableQuantity(nullptr, parts.get(), Nr("2")), -1) << "truncated towards zero";
@@ -46,18 +48,18 @@ TEST_F(CompositionsTest, TheComposableQuantityIsTheSmallestWholeNumberTheStockAl
 
 TEST_F(CompositionsTest, ComposingBooksOnlyThePartsMixedIntoThePackage)
 {
-    AddProduct(S("1"), {{36, S("3")}});
-    AddProduct(S("10"), {{27, S("10")}, {38, S("J")}, {26, S("5")}});
-    AddProduct(S("11"), {{27, S("10")}, {38, S("J")}});
-    AddProduct(S("12"), {{27, S("10")}, {38, S("J")}});
+    AddProduct(u"1"_s, {{36, u"3"_s}});
+    AddProduct(u"10"_s, {{27, u"10"_s}, {38, u"J"_s}, {26, u"5"_s}});
+    AddProduct(u"11"_s, {{27, u"10"_s}, {38, u"J"_s}});
+    AddProduct(u"12"_s, {{27, u"10"_s}, {38, u"J"_s}});
     AddPart("1", "10", "1.50", "O");
     AddPart("1", "11", "1.00", "L");
     AddPart("1", "12", "1.00", "A");
     EXPECT_TRUE(ComposeProduct(nullptr, nullptr, Nr("1"), -4));
-    EXPECT_EQ(ProductText(S("10"), 27), S("4.00"));
-    EXPECT_EQ(ProductText(S("11"), 27), S("10"));
-    EXPECT_EQ(ProductText(S("12"), 27), S("10"));
-    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("Minimale voorraad van prodnr. 10 is bereikt!")));
+    EXPECT_EQ(ProductText(u"10"_s, 27), u"4.00"_s);
+    EXPECT_EQ(ProductText(u"11"_s, 27), u"10"_s);
+    EXPECT_EQ(ProductText(u"12"_s, 27), u"10"_s);
+    EXPECT_TRUE(Shown().MessageTexts().join(u"|"_s).contains(u"Minimale voorraad van prodnr. 10 is bereikt!"_s));
 }
 
 TEST_F(CompositionsTest, AShortComposedProductIsComposedThroughTheInstalledStockServices)
@@ -67,82 +69,82 @@ TEST_F(CompositionsTest, AShortComposedProductIsComposedThroughTheInstalledStock
     struct TRestore {
         ~TRestore() { SetProductStockServices({}); }
     } restore;
-    AddProduct(S("1"), {{36, S("1")}, {27, S("2")}, {38, S("J")}});
-    AddProduct(S("10"), {{27, S("20")}, {38, S("J")}});
+    AddProduct(u"1"_s, {{36, u"1"_s}, {27, u"2"_s}, {38, u"J"_s}});
+    AddProduct(u"10"_s, {{27, u"20"_s}, {38, u"J"_s}});
     AddPart("1", "10", "2", "O");
     Shown().AddAnswers({kChoiceSecond});
     TStockTables tables;
-    ASSERT_TRUE(BookProductStock(nullptr, tables, false, Nr("1"), S(""), 5));
-    EXPECT_EQ(ProductText(S("1"), 27), S(""));
-    EXPECT_EQ(ProductText(S("10"), 27), S("14.00")) << "3 short, 2 parts each";
+    ASSERT_TRUE(BookProductStock(nullptr, tables, false, Nr("1"), u""_s, 5));
+    EXPECT_EQ(ProductText(u"1"_s, 27), u""_s);
+    EXPECT_EQ(ProductText(u"10"_s, 27), u"14.00"_s) << "3 short, 2 parts each";
 }
 
 TEST_F(CompositionsTest, TheComponentCheckRefusesTheProductItselfAndComposedProducts)
 {
-    AddProduct(S("1"), {{36, S("1")}});
-    AddProduct(S("2"), {{36, S("2")}});
-    AddProduct(S("10"), {{3, S("Pot")}, {4, S("O")}, {12, S("1.250")}});
-    AddProduct(S("11"), {{3, S("Lint")}, {4, S("P")}});
+    AddProduct(u"1"_s, {{36, u"1"_s}});
+    AddProduct(u"2"_s, {{36, u"2"_s}});
+    AddProduct(u"10"_s, {{3, u"Pot"_s}, {4, u"O"_s}, {12, u"1.250"_s}});
+    AddProduct(u"11"_s, {{3, u"Lint"_s}, {4, u"P"_s}});
     TCompositionRow row;
-    row.component = S("1");
-    EXPECT_EQ(CheckCompositionComponent(nullptr, Nr("1"), S(""), row), TComponentCheck::Circular);
+    row.component = u"1"_s;
+    EXPECT_EQ(CheckCompositionComponent(nullptr, Nr("1"), u""_s, row), TComponentCheck::Circular);
     EXPECT_TRUE(row.component.isEmpty()) << "the row is emptied";
-    row.component = S("2");
-    EXPECT_EQ(CheckCompositionComponent(nullptr, Nr("1"), S(""), row), TComponentCheck::Composed);
+    row.component = u"2"_s;
+    EXPECT_EQ(CheckCompositionComponent(nullptr, Nr("1"), u""_s, row), TComponentCheck::Composed);
     EXPECT_EQ(Shown().MessageTexts().size(), 2);
-    row.component = S("99");
-    EXPECT_EQ(CheckCompositionComponent(nullptr, Nr("1"), S(""), row), TComponentCheck::Unknown);
-    row.component = S("10");
-    ASSERT_EQ(CheckCompositionComponent(nullptr, Nr("1"), S(""), row), TComponentCheck::Accepted);
-    EXPECT_EQ(row.description, S("Pot"));
-    EXPECT_EQ(row.kind, S("A")) << "a component of kind O is an accessory";
-    EXPECT_EQ(TrimBoth(row.price), S("1.250"));
-    row.component = S("11");
-    row.description = S("eigen tekst");
+    row.component = u"99"_s;
+    EXPECT_EQ(CheckCompositionComponent(nullptr, Nr("1"), u""_s, row), TComponentCheck::Unknown);
+    row.component = u"10"_s;
+    ASSERT_EQ(CheckCompositionComponent(nullptr, Nr("1"), u""_s, row), TComponentCheck::Accepted);
+    EXPECT_EQ(row.description, u"Pot"_s);
+    EXPECT_EQ(row.kind, u"A"_s) << "a component of kind O is an accessory";
+    EXPECT_EQ(TrimBoth(row.price), u"1.250"_s);
+    row.component = u"11"_s;
+    row.description = u"eigen tekst"_s;
     ASSERT_EQ(CheckCompositionComponent(nullptr, Nr("1"), Nr("11"), row), TComponentCheck::Accepted);
-    EXPECT_EQ(row.description, S("eigen tekst")) << "the same component keeps the row's texts";
+    EXPECT_EQ(row.description, u"eigen tekst"_s) << "the same component keeps the row's texts";
 
-    EXPECT_EQ(FormatCompositionQuantity(S(""), 8), S("1.00"));
-    EXPECT_EQ(FormatCompositionQuantity(S("1.5"), 8), S("    1.50"));
-    EXPECT_EQ(FormatCompositionPrice(S("2"), 10), S("     2.000"));
-    EXPECT_EQ(FormatCompositionPrice(S("0"), 10), S(""));
-    EXPECT_EQ(FormatCompositionPrice(S("x"), 10), S(""));
-    TCompositionRow kindRow{Nr("10"), S("Pot"), S("1.00"), S("X"), S(""), S("")};
+    EXPECT_EQ(FormatCompositionQuantity(u""_s, 8), u"1.00"_s);
+    EXPECT_EQ(FormatCompositionQuantity(u"1.5"_s, 8), u"    1.50"_s);
+    EXPECT_EQ(FormatCompositionPrice(u"2"_s, 10), u"     2.000"_s);
+    EXPECT_EQ(FormatCompositionPrice(u"0"_s, 10), u""_s);
+    EXPECT_EQ(FormatCompositionPrice(u"x"_s, 10), u""_s);
+    TCompositionRow kindRow{Nr("10"), u"Pot"_s, u"1.00"_s, u"X"_s, u""_s, u""_s};
     EXPECT_FALSE(CompositionKindValid(kindRow));
-    kindRow.kind = S("L");
+    kindRow.kind = u"L"_s;
     EXPECT_TRUE(CompositionKindValid(kindRow));
 }
 
 TEST_F(CompositionsTest, SavingKeepsEachRowsKindAndDeletesComponentsThatLeft)
 {
-    AddProduct(S("1"));
+    AddProduct(u"1"_s);
     AddPart("1", "13", "1", "O");
     QStringList loaded;
     std::vector<TCompositionRow> rows = LoadCompositionRows(nullptr, Nr("1"), loaded);
     ASSERT_EQ(rows.size(), 1u);
-    rows[0].description = S(""); // a component without description is not stored
-    rows.push_back({S("10"), S("Pot"), S("1.00"), S("A"), S("1.000"), S("")});
-    rows.push_back({S("11"), S("Plant"), S("1.00"), S("O"), S(""), S("")});
-    rows.push_back({S("12"), S("Lint"), S("2.00"), S("A"), S("0.500"), S("ST")});
-    rows.push_back({S("14"), S("Kaart"), S("1.00"), S("L"), S("0.100"), S("")});
+    rows[0].description = u""_s; // a component without description is not stored
+    rows.push_back({u"10"_s, u"Pot"_s, u"1.00"_s, u"A"_s, u"1.000"_s, u""_s});
+    rows.push_back({u"11"_s, u"Plant"_s, u"1.00"_s, u"O"_s, u""_s, u""_s});
+    rows.push_back({u"12"_s, u"Lint"_s, u"2.00"_s, u"A"_s, u"0.500"_s, u"ST"_s});
+    rows.push_back({u"14"_s, u"Kaart"_s, u"1.00"_s, u"L"_s, u"0.100"_s, u""_s});
     EXPECT_EQ(SaveCompositionRows(nullptr, Nr("1"), rows, loaded), 4);
-    EXPECT_EQ(CountRecords(S("PRDSS"), 2, Nr("13")), 0) << "the loaded component without description is deleted";
-    auto parts = OpenTable(S("PRDSS"));
+    EXPECT_EQ(CountRecords(u"PRDSS"_s, 2, Nr("13")), 0) << "the loaded component without description is deleted";
+    auto parts = OpenTable(u"PRDSS"_s);
     QStringList kinds;
     for (const char *component : {"10", "11", "12", "14"}) {
         ASSERT_TRUE(parts->FindKeyValues(std::array{Nr("1"), Nr(component)})) << component;
         kinds.append(TrimBoth(parts->GetFieldPadded(7)));
     }
-    EXPECT_EQ(kinds, (QStringList{S("A"), S("O"), S("A"), S("L")})) << "an accessory stays an accessory";
-    EXPECT_EQ(CompositionCountText(nullptr, 4), S("  4"));
-    EXPECT_EQ(CompositionCountText(nullptr, 0), S("   "));
+    EXPECT_EQ(kinds, (QStringList{u"A"_s, u"O"_s, u"A"_s, u"L"_s})) << "an accessory stays an accessory";
+    EXPECT_EQ(CompositionCountText(nullptr, 4), u"  4"_s);
+    EXPECT_EQ(CompositionCountText(nullptr, 0), u"   "_s);
 }
 
 class CultivationsTest : public ProductsTest {
 protected:
     void AddPhase(const char *code, const char *date, const char *ymd, const char *surface)
     {
-        AddRecord(S("TLTFASE"), {{1, S("001")}, {2, S(code)}, {3, S(date)}, {4, S(surface)}, {5, S(ymd)}});
+        AddRecord(u"TLTFASE"_s, {{1, u"001"_s}, {2, QString::fromUtf8(code)}, {3, QString::fromUtf8(date)}, {4, QString::fromUtf8(surface)}, {5, QString::fromUtf8(ymd)}});
     }
 };
 
@@ -151,52 +153,52 @@ TEST_F(CultivationsTest, ThePhaseAtADateIsTheLastPhaseStartedOnOrBeforeIt)
     AddPhase("T1", "01-01-2024", "20240101", "100");
     AddPhase("T1", "01-03-2024", "20240301", "150");
     AddPhase("T2", "01-01-2020", "20200101", "999");
-    AddRecord(S("TLTFASE"), {{1, S("002")}, {2, S("T1")}, {4, S("777")}, {5, S("20230101")}});
+    AddRecord(u"TLTFASE"_s, {{1, u"002"_s}, {2, u"T1"_s}, {4, u"777"_s}, {5, u"20230101"_s}});
     const struct {
         const char *date;
         double surface;
     } cases[] = {{"20240215", 100}, {"20240301", 150}, {"20231231", 0}, {"20300101", 150}, {"20240101", 100}};
     for (const auto &c : cases) {
-        EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T1"), S(c.date)), c.surface) << c.date;
+        EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, u"T1"_s, QString::fromUtf8(c.date)), c.surface) << c.date;
     }
-    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T9"), S("20240101")), 0);
-    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T2"), S("20250101")), 999);
-    RemoveAllRecords(S("TLTFASE"));
+    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, u"T9"_s, u"20240101"_s), 0);
+    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, u"T2"_s, u"20250101"_s), 999);
+    RemoveAllRecords(u"TLTFASE"_s);
     AddPhase("T1", "01-06-2024", "20240601", "200");
-    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T1"), S("20240701")), 200) << "the last phase of the table";
+    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, u"T1"_s, u"20240701"_s), 200) << "the last phase of the table";
 }
 
 TEST_F(CultivationsTest, BookingStockOnACultivationReachesItsCountsAndItsLinkedProducts)
 {
-    AddRecord(S("TEELT"), {{1, S("T1")}, {2, S("100")}, {3, S("50")}, {4, S("30")}});
-    AddProduct(S("1"), {{27, S("20")}, {38, S("J")}, {26, S("18")}, {3, S("Roos")}});
-    AddProduct(S("2"), {{27, S("20")}, {38, S("N")}});
-    AddRecord(S("PRDTLT"), {{1, Nr("1")}, {2, S("T1")}});
-    AddRecord(S("PRDTLT"), {{1, Nr("2")}, {2, S("T1")}});
-    AddRecord(S("PRDTLT"), {{1, Nr("1")}, {2, S("T2")}});
-    EXPECT_TRUE(BookCultivationStock(nullptr, nullptr, nullptr, S("T1"), -3));
-    auto teelt = OpenTable(S("TEELT"));
-    ASSERT_TRUE(teelt->FindKeyValues(std::array{S("T1        ")}));
-    EXPECT_EQ(TrimBoth(teelt->GetFieldPadded(3)), S("47"));
-    EXPECT_EQ(TrimBoth(teelt->GetFieldPadded(4)), S("33"));
-    EXPECT_EQ(ProductText(S("1"), 27), S("17"));
-    EXPECT_EQ(ProductText(S("2"), 27), S("20")) << "keeps no stock";
-    EXPECT_TRUE(LoggedMessages().join(S("|")).contains(S("Minimale voorraad van Product 1 - Roos is of wordt bereikt!")));
+    AddRecord(u"TEELT"_s, {{1, u"T1"_s}, {2, u"100"_s}, {3, u"50"_s}, {4, u"30"_s}});
+    AddProduct(u"1"_s, {{27, u"20"_s}, {38, u"J"_s}, {26, u"18"_s}, {3, u"Roos"_s}});
+    AddProduct(u"2"_s, {{27, u"20"_s}, {38, u"N"_s}});
+    AddRecord(u"PRDTLT"_s, {{1, Nr("1")}, {2, u"T1"_s}});
+    AddRecord(u"PRDTLT"_s, {{1, Nr("2")}, {2, u"T1"_s}});
+    AddRecord(u"PRDTLT"_s, {{1, Nr("1")}, {2, u"T2"_s}});
+    EXPECT_TRUE(BookCultivationStock(nullptr, nullptr, nullptr, u"T1"_s, -3));
+    auto teelt = OpenTable(u"TEELT"_s);
+    ASSERT_TRUE(teelt->FindKeyValues(std::array{u"T1        "_s}));
+    EXPECT_EQ(TrimBoth(teelt->GetFieldPadded(3)), u"47"_s);
+    EXPECT_EQ(TrimBoth(teelt->GetFieldPadded(4)), u"33"_s);
+    EXPECT_EQ(ProductText(u"1"_s, 27), u"17"_s);
+    EXPECT_EQ(ProductText(u"2"_s, 27), u"20"_s) << "keeps no stock";
+    EXPECT_TRUE(LoggedMessages().join(u"|"_s).contains(u"Minimale voorraad van Product 1 - Roos is of wordt bereikt!"_s));
 
     double planted = 0, stock = 0, sold = 0;
-    AddRecord(S("TEELT"), {{1, S("T2")}, {2, S("10")}, {3, S("4")}, {4, S("2")}});
-    EXPECT_TRUE(SumCultivationCounts(nullptr, nullptr, {S("T1"), S("T2"), S("T9")}, planted, stock, sold));
+    AddRecord(u"TEELT"_s, {{1, u"T2"_s}, {2, u"10"_s}, {3, u"4"_s}, {4, u"2"_s}});
+    EXPECT_TRUE(SumCultivationCounts(nullptr, nullptr, {u"T1"_s, u"T2"_s, u"T9"_s}, planted, stock, sold));
     EXPECT_EQ(planted, 110);
     EXPECT_EQ(stock, 51);
     EXPECT_EQ(sold, 35);
-    EXPECT_FALSE(SumCultivationCounts(nullptr, nullptr, {S("T9")}, planted, stock, sold));
+    EXPECT_FALSE(SumCultivationCounts(nullptr, nullptr, {u"T9"_s}, planted, stock, sold));
 
-    SetCultivationRevenue(nullptr, S("T2"), 4, 10);
+    SetCultivationRevenue(nullptr, u"T2"_s, 4, 10);
     QString text;
-    teelt = OpenTable(S("TEELT"));
-    ASSERT_TRUE(teelt->FindKeyValues(std::array{S("T2        ")}));
-    EXPECT_EQ(TrimBoth(teelt->GetFieldPadded(15)), S("10.00"));
-    EXPECT_EQ(TrimBoth(teelt->GetFieldPadded(16)), S("2.50"));
+    teelt = OpenTable(u"TEELT"_s);
+    ASSERT_TRUE(teelt->FindKeyValues(std::array{u"T2        "_s}));
+    EXPECT_EQ(TrimBoth(teelt->GetFieldPadded(15)), u"10.00"_s);
+    EXPECT_EQ(TrimBoth(teelt->GetFieldPadded(16)), u"2.50"_s);
 }
 
 TEST_F(CultivationsTest, TheCountRulesOfTheCultivationWindow)
@@ -206,31 +208,31 @@ TEST_F(CultivationsTest, TheCountRulesOfTheCultivationWindow)
 
     TCultivationCounts counts{100, 40, 30, 5};
     double remembered = 30;
-    EXPECT_EQ(ApplyCultivationSoldChange(counts, 40, remembered, true), S(""));
+    EXPECT_EQ(ApplyCultivationSoldChange(counts, 40, remembered, true), u""_s);
     EXPECT_EQ(counts.stock, 30);
     EXPECT_EQ(remembered, 40);
     counts = {100, 6, 30, 5};
     remembered = 30;
     EXPECT_EQ(ApplyCultivationSoldChange(counts, 40, remembered, true),
-              S("U verhoogt de verkoop met meer dan nog op voorraad is."));
+              u"U verhoogt de verkoop met meer dan nog op voorraad is."_s);
     EXPECT_EQ(remembered, 30);
     counts = {100, 40, 30, 15};
-    EXPECT_EQ(ApplyCultivationSoldChange(counts, 40, remembered, false), S(""));
+    EXPECT_EQ(ApplyCultivationSoldChange(counts, 40, remembered, false), u""_s);
     EXPECT_EQ(counts.lost, 5);
     counts = {100, 40, 30, 5};
     remembered = 30;
     EXPECT_EQ(ApplyCultivationSoldChange(counts, 40, remembered, false),
-              S("U verlaagt de uitval met meer dan uitgevallen is."));
+              u"U verlaagt de uitval met meer dan uitgevallen is."_s);
     counts = {100, 40, 30, 5};
     remembered = 30;
-    EXPECT_EQ(ApplyCultivationSoldChange(counts, 20, remembered, true), S(""));
+    EXPECT_EQ(ApplyCultivationSoldChange(counts, 20, remembered, true), u""_s);
     EXPECT_EQ(counts.stock, 50) << "lowering sold raises stock";
 
     counts = {100, 10, 30, 5};
     remembered = 5;
     EXPECT_EQ(ApplyCultivationLostChange(counts, 20, remembered),
-              S("U verhoogt de verkoop met meer dan nog op voorraad is."));
-    EXPECT_EQ(ApplyCultivationLostChange(counts, 12, remembered), S(""));
+              u"U verhoogt de verkoop met meer dan nog op voorraad is."_s);
+    EXPECT_EQ(ApplyCultivationLostChange(counts, 12, remembered), u""_s);
     EXPECT_EQ(counts.stock, 3);
     EXPECT_EQ(Shown().MessageTexts().size(), 4);
 }
@@ -241,19 +243,19 @@ TEST_F(CultivationsTest, ThePhaseGridSavesRowsWithASurfaceAndDeletesTheRest)
     AddPhase("T1", "01-03-2024", "20240301", "150");
     AddPhase("T2", "01-01-2024", "20240101", "100");
     QStringList loaded;
-    std::vector<TCultivationPhaseRow> rows = LoadCultivationPhases(nullptr, S("001"), S("T1"), loaded);
+    std::vector<TCultivationPhaseRow> rows = LoadCultivationPhases(nullptr, u"001"_s, u"T1"_s, loaded);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(loaded, (QStringList{S("20240101"), S("20240301")}));
-    rows[1].surface = S("");
-    rows.push_back({S("1-6-2024"), S("200")});
-    rows.push_back({S("1-7-2024"), S("")});
-    SaveCultivationPhases(nullptr, S("001"), S("T1"), rows, loaded);
-    EXPECT_EQ(loaded, (QStringList{S("20240101"), S("20240601")}));
-    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T1"), S("20240401")), 100) << "the emptied phase is gone";
-    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, S("T1"), S("20240801")), 200);
-    DeleteCultivationPhases(nullptr, S("001"), S("T1"));
-    EXPECT_EQ(CountRecords(S("TLTFASE"), 2, S("T1")), 0);
-    EXPECT_EQ(CountRecords(S("TLTFASE"), 2, S("T2")), 1);
+    EXPECT_EQ(loaded, (QStringList{u"20240101"_s, u"20240301"_s}));
+    rows[1].surface = u""_s;
+    rows.push_back({u"1-6-2024"_s, u"200"_s});
+    rows.push_back({u"1-7-2024"_s, u""_s});
+    SaveCultivationPhases(nullptr, u"001"_s, u"T1"_s, rows, loaded);
+    EXPECT_EQ(loaded, (QStringList{u"20240101"_s, u"20240601"_s}));
+    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, u"T1"_s, u"20240401"_s), 100) << "the emptied phase is gone";
+    EXPECT_EQ(GetCultivationPhaseAtDate(nullptr, u"T1"_s, u"20240801"_s), 200);
+    DeleteCultivationPhases(nullptr, u"001"_s, u"T1"_s);
+    EXPECT_EQ(CountRecords(u"TLTFASE"_s, 2, u"T1"_s), 0);
+    EXPECT_EQ(CountRecords(u"TLTFASE"_s, 2, u"T2"_s), 1);
 }
 
 TEST_F(CultivationsTest, TheCommonRegistrationCodeOfAProductsCultivations)
@@ -266,12 +268,12 @@ TEST_F(CultivationsTest, TheCommonRegistrationCodeOfAProductsCultivations)
     int n = 0;
     for (const auto &c : cases) {
         const QString product = QString::number(++n);
-        AddRecord(S("PRDTLT"), {{1, Nr(product.toLatin1().constData())}, {2, S("A")}, {3, S(c.first)}});
-        AddRecord(S("PRDTLT"), {{1, Nr(product.toLatin1().constData())}, {2, S("B")}, {3, S(c.second)}});
+        AddRecord(u"PRDTLT"_s, {{1, Nr(product.toLatin1().constData())}, {2, u"A"_s}, {3, QString::fromUtf8(c.first)}});
+        AddRecord(u"PRDTLT"_s, {{1, Nr(product.toLatin1().constData())}, {2, u"B"_s}, {3, QString::fromUtf8(c.second)}});
         QString code;
         QStringList codes;
         EXPECT_TRUE(ListProductCultivations(nullptr, nullptr, Nr(product.toLatin1().constData()), code, codes));
-        EXPECT_EQ(TrimBoth(code), S(c.common)) << c.first << "," << c.second;
+        EXPECT_EQ(TrimBoth(code), QString::fromUtf8(c.common)) << c.first << "," << c.second;
         EXPECT_EQ(codes.size(), 2);
     }
     QString code;
@@ -281,28 +283,28 @@ TEST_F(CultivationsTest, TheCommonRegistrationCodeOfAProductsCultivations)
 
 TEST_F(CultivationsTest, LinksCarryTheSearchFlagOfTheirCultivation)
 {
-    AddRecord(S("TEELT"), {{1, S("A")}, {25, S("J")}});
-    AddRecord(S("TEELT"), {{1, S("B")}, {25, S("N")}});
-    AddRecord(S("PRDTLT"), {{1, Nr("1")}, {2, S("OUD")}, {3, S("R1")}});
+    AddRecord(u"TEELT"_s, {{1, u"A"_s}, {25, u"J"_s}});
+    AddRecord(u"TEELT"_s, {{1, u"B"_s}, {25, u"N"_s}});
+    AddRecord(u"PRDTLT"_s, {{1, Nr("1")}, {2, u"OUD"_s}, {3, u"R1"_s}});
     QStringList loaded;
     std::vector<TProductCultivationRow> rows = LoadProductCultivationRows(nullptr, Nr("1"), loaded);
     ASSERT_EQ(rows.size(), 1u);
-    rows[0].code = S(""); // emptied: deleted at the save
-    rows.push_back({S("A"), S("R1")});
-    rows.push_back({S("B"), S("")});
+    rows[0].code = u""_s; // emptied: deleted at the save
+    rows.push_back({u"A"_s, u"R1"_s});
+    rows.push_back({u"B"_s, u""_s});
     SaveProductCultivationRows(nullptr, nullptr, Nr("1"), rows, loaded);
-    EXPECT_EQ(CountRecords(S("PRDTLT"), 2, S("OUD")), 0);
-    EXPECT_EQ(CountRecords(S("PRDTLT"), 5, S("J") + Nr("1")), 1);
-    EXPECT_EQ(CountRecords(S("PRDTLT"), 5, S("N") + Nr("1")), 1);
+    EXPECT_EQ(CountRecords(u"PRDTLT"_s, 2, u"OUD"_s), 0);
+    EXPECT_EQ(CountRecords(u"PRDTLT"_s, 5, u"J"_s + Nr("1")), 1);
+    EXPECT_EQ(CountRecords(u"PRDTLT"_s, 5, u"N"_s + Nr("1")), 1);
 
-    AddRecord(S("PRDTLT"), {{1, Nr("2")}, {2, S("A")}, {4, S("J")}, {5, S("J") + Nr("2")}});
-    UpdateCultivationLinks(nullptr, nullptr, S("A"), S("N"));
-    EXPECT_EQ(CountRecords(S("PRDTLT"), 5, S("N") + Nr("1")), 2);
-    EXPECT_EQ(CountRecords(S("PRDTLT"), 5, S("N") + Nr("2")), 1);
-    EXPECT_EQ(CountRecords(S("PRDTLT"), 4, S("J")), 0);
+    AddRecord(u"PRDTLT"_s, {{1, Nr("2")}, {2, u"A"_s}, {4, u"J"_s}, {5, u"J"_s + Nr("2")}});
+    UpdateCultivationLinks(nullptr, nullptr, u"A"_s, u"N"_s);
+    EXPECT_EQ(CountRecords(u"PRDTLT"_s, 5, u"N"_s + Nr("1")), 2);
+    EXPECT_EQ(CountRecords(u"PRDTLT"_s, 5, u"N"_s + Nr("2")), 1);
+    EXPECT_EQ(CountRecords(u"PRDTLT"_s, 4, u"J"_s), 0);
     DeleteProductCultivations(nullptr, Nr("1"));
-    EXPECT_EQ(CountRecords(S("PRDTLT"), 1, Nr("1")), 0);
-    EXPECT_EQ(CountRecords(S("PRDTLT"), 1, Nr("2")), 1);
+    EXPECT_EQ(CountRecords(u"PRDTLT"_s, 1, Nr("1")), 0);
+    EXPECT_EQ(CountRecords(u"PRDTLT"_s, 1, Nr("2")), 1);
 }
 
 } // namespace

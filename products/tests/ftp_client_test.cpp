@@ -14,12 +14,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+namespace {
 
 QByteArray ReadAll(const QString &path)
 {
@@ -50,19 +47,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_root = m_dir.path() + S("/server");
-        m_local = m_dir.path() + S("/local/");
+        m_root = m_dir.path() + u"/server"_s;
+        m_local = m_dir.path() + u"/local/"_s;
         QDir().mkpath(m_local);
         QString error;
         ASSERT_TRUE(m_server.Start(m_root, error)) << error.toStdString();
         m_port = m_server.Port();
     }
 
-    TFtpConnectionSettings Settings(const QString &password = S("geheim-ww")) const
+    TFtpConnectionSettings Settings(const QString &password = u"geheim-ww"_s) const
     {
         TFtpConnectionSettings settings;
-        settings.server = S("127.0.0.1:%1").arg(m_port);
-        settings.user = S("kweker");
+        settings.server = u"127.0.0.1:%1"_s.arg(m_port);
+        settings.user = u"kweker"_s;
         settings.password = password;
         settings.passive = true;
         settings.timeoutSeconds = 5;
@@ -72,9 +69,9 @@ protected:
     TFtpProfile Profile() const
     {
         TFtpProfile profile;
-        profile.server = S("127.0.0.1:%1").arg(m_port);
-        profile.user = S("kweker");
-        profile.password = S("geheim-ww");
+        profile.server = u"127.0.0.1:%1"_s.arg(m_port);
+        profile.user = u"kweker"_s;
+        profile.password = u"geheim-ww"_s;
         profile.localDir = m_local;
         profile.passive = true;
         return profile;
@@ -84,7 +81,7 @@ protected:
     {
         QStringList names;
         for (const TFtpEntry &entry : entries) {
-            names.append(entry.name + (entry.directory ? S("/") : QString()));
+            names.append(entry.name + (entry.directory ? u"/"_s : QString()));
         }
         names.sort();
         return names;
@@ -99,55 +96,55 @@ protected:
 
 TEST_F(FtpServerTest, ListsDownloadsAndUploadsWithoutShowingThePassword)
 {
-    WriteAll(m_root + S("/codes.txt"), "eerste regel\r\n");
-    WriteAll(m_root + S("/archief/oud.zip"), Pattern(3000));
+    WriteAll(m_root + u"/codes.txt"_s, "eerste regel\r\n");
+    WriteAll(m_root + u"/archief/oud.zip"_s, Pattern(3000));
     QStringList trace;
     TFtpClient client;
     client.SetListener({.status = {}, .trace = [&](bool sent, const QString &line) {
-                            trace.append((sent ? S("->> ") : S("<<- ")) + line);
+                            trace.append((sent ? u"->> "_s : u"<<- "_s) + line);
                         }});
     client.Connect(Settings());
     ASSERT_TRUE(client.Connected());
 
-    const std::vector<TFtpEntry> root = client.ChangeDir(S("/"));
-    EXPECT_EQ(Names(root), (QStringList{S("archief/"), S("codes.txt")}));
-    const TFtpEntry *codes = FindFtpEntry(root, S("CODES.TXT"));
+    const std::vector<TFtpEntry> root = client.ChangeDir(u"/"_s);
+    EXPECT_EQ(Names(root), (QStringList{u"archief/"_s, u"codes.txt"_s}));
+    const TFtpEntry *codes = FindFtpEntry(root, u"CODES.TXT"_s);
     ASSERT_NE(codes, nullptr);
     EXPECT_EQ(codes->size, 14);
 
     // A folder is fetched whole into a subfolder of its name.
-    const TFtpEntry *archive = FindFtpEntry(root, S("archief"));
+    const TFtpEntry *archive = FindFtpEntry(root, u"archief"_s);
     ASSERT_NE(archive, nullptr);
     DownloadFtpEntry(client, *archive, m_local, QString(), false, {});
-    EXPECT_EQ(ReadAll(m_local + S("archief/oud.zip")), Pattern(3000));
-    EXPECT_EQ(client.CurrentDir(), S("/"));
-    EXPECT_FALSE(QFileInfo::exists(m_local + S("archief/oud.zip.part")));
+    EXPECT_EQ(ReadAll(m_local + u"archief/oud.zip"_s), Pattern(3000));
+    EXPECT_EQ(client.CurrentDir(), u"/"_s);
+    EXPECT_FALSE(QFileInfo::exists(m_local + u"archief/oud.zip.part"_s));
 
-    WriteAll(m_local + S("nieuw.lay"), "layout");
-    client.Upload(m_local + S("nieuw.lay"), S("nieuw.lay"));
-    EXPECT_EQ(ReadAll(m_root + S("/nieuw.lay")), QByteArray("layout"));
+    WriteAll(m_local + u"nieuw.lay"_s, "layout");
+    client.Upload(m_local + u"nieuw.lay"_s, u"nieuw.lay"_s);
+    EXPECT_EQ(ReadAll(m_root + u"/nieuw.lay"_s), QByteArray("layout"));
 
-    client.MakeDir(S("map"));
-    EXPECT_TRUE(QFileInfo(m_root + S("/map")).isDir());
-    client.RemoveDir(S("map"));
-    client.DeleteFile(S("nieuw.lay"));
-    EXPECT_EQ(Names(client.List()), (QStringList{S("archief/"), S("codes.txt")}));
+    client.MakeDir(u"map"_s);
+    EXPECT_TRUE(QFileInfo(m_root + u"/map"_s).isDir());
+    client.RemoveDir(u"map"_s);
+    client.DeleteFile(u"nieuw.lay"_s);
+    EXPECT_EQ(Names(client.List()), (QStringList{u"archief/"_s, u"codes.txt"_s}));
 
     client.Disconnect();
     EXPECT_FALSE(client.Connected());
-    EXPECT_TRUE(trace.contains(S("->> PASS ***"))) << trace.join(S("\n")).toStdString();
-    EXPECT_FALSE(trace.join(S("\n")).contains(S("geheim-ww")));
+    EXPECT_TRUE(trace.contains(u"->> PASS ***"_s)) << trace.join(u"\n"_s).toStdString();
+    EXPECT_FALSE(trace.join(u"\n"_s).contains(u"geheim-ww"_s));
 }
 
 TEST_F(FtpServerTest, WrongPasswordGivesADutchMessage)
 {
     TFtpClient client;
     try {
-        client.Connect(Settings(S("fout")));
+        client.Connect(Settings(u"fout"_s));
         FAIL() << "connected with a wrong password";
     } catch (const EFtpError &error) {
         EXPECT_TRUE(error.LoginDenied());
-        EXPECT_TRUE(error.Message().startsWith(S("Aanmelden op de FTP-server 127.0.0.1 is geweigerd")))
+        EXPECT_TRUE(error.Message().startsWith(u"Aanmelden op de FTP-server 127.0.0.1 is geweigerd"_s))
             << error.Message().toStdString();
     }
     EXPECT_FALSE(client.Connected());
@@ -156,15 +153,15 @@ TEST_F(FtpServerTest, WrongPasswordGivesADutchMessage)
 TEST_F(FtpServerTest, ResumesADownloadThatTheServerCutOff)
 {
     const QByteArray content = Pattern(5000);
-    WriteAll(m_root + S("/drop-update.zip"), content);
+    WriteAll(m_root + u"/drop-update.zip"_s, content);
     TFtpClient client;
     qint64 lastDone = 0;
     client.SetListener({.work = [&](TFtpDirection, qint64 done) { lastDone = done; }});
     client.Connect(Settings());
-    const std::vector<TFtpEntry> entries = client.ChangeDir(S("/"));
-    const TFtpEntry *entry = FindFtpEntry(entries, S("drop-update.zip"));
+    const std::vector<TFtpEntry> entries = client.ChangeDir(u"/"_s);
+    const TFtpEntry *entry = FindFtpEntry(entries, u"drop-update.zip"_s);
     ASSERT_NE(entry, nullptr);
-    const QString target = m_local + S("drop-update.zip");
+    const QString target = m_local + u"drop-update.zip"_s;
 
     // The server goes away after 1000 bytes: no target, the part kept.
     EXPECT_THROW(DownloadFtpEntry(client, *entry, m_local, QString(), true, {}), EFtpError);
@@ -175,7 +172,7 @@ TEST_F(FtpServerTest, ResumesADownloadThatTheServerCutOff)
     TFtpClient again;
     again.SetListener({.work = [&](TFtpDirection, qint64 done) { lastDone = done; }});
     again.Connect(Settings());
-    again.ChangeDir(S("/"));
+    again.ChangeDir(u"/"_s);
     QStringList asked;
     DownloadFtpEntry(again, *entry, m_local, QString(), true, [&](const QString &path) {
         asked.append(path);
@@ -189,7 +186,7 @@ TEST_F(FtpServerTest, ResumesADownloadThatTheServerCutOff)
 
 TEST_F(FtpServerTest, AbortStopsTheTransferAtTheNextProgressReport)
 {
-    WriteAll(m_root + S("/groot.zip"), Pattern(4 * 1024 * 1024));
+    WriteAll(m_root + u"/groot.zip"_s, Pattern(4 * 1024 * 1024));
     TFtpClient client;
     client.SetListener({.work = [&](TFtpDirection, qint64 done) {
         if (done > 0) {
@@ -197,13 +194,13 @@ TEST_F(FtpServerTest, AbortStopsTheTransferAtTheNextProgressReport)
         }
     }});
     client.Connect(Settings());
-    client.ChangeDir(S("/"));
-    const QString target = m_local + S("groot.zip");
+    client.ChangeDir(u"/"_s);
+    const QString target = m_local + u"groot.zip"_s;
     try {
-        client.Download(S("groot.zip"), target, false);
+        client.Download(u"groot.zip"_s, target, false);
         FAIL() << "the download was not stopped";
     } catch (const EFtpError &error) {
-        EXPECT_EQ(error.Message(), S("De overdracht van het downloaden van groot.zip is afgebroken."));
+        EXPECT_EQ(error.Message(), u"De overdracht van het downloaden van groot.zip is afgebroken."_s);
     }
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_LT(QFileInfo(TFtpClient::PartialPath(target)).size(), 4 * 1024 * 1024);
@@ -213,53 +210,53 @@ TEST_F(FtpServerTest, AbortStopsTheTransferAtTheNextProgressReport)
 TEST_F(FtpServerTest, CodeListUpdateTakesTheEntryOfThatExactName)
 {
     // A longer name that contains the wanted one comes first in the listing.
-    WriteAll(m_root + S("/updates/AFEC010104.ZIP.OUD"), "oud");
-    WriteAll(m_root + S("/updates/fec010104.zip"), "nieuw");
+    WriteAll(m_root + u"/updates/AFEC010104.ZIP.OUD"_s, "oud");
+    WriteAll(m_root + u"/updates/fec010104.zip"_s, "nieuw");
     TFtpProfile profile = Profile();
-    profile.remoteDir = S("updates");
-    profile.localDir = m_dir.path() + S("/florecom/");
+    profile.remoteDir = u"updates"_s;
+    profile.localDir = m_dir.path() + u"/florecom/"_s;
     QStringList log;
     TFtpClient client;
-    EXPECT_TRUE(FetchCodeListUpdate(client, profile, {}, S("FEC010104.ZIP"), [&](const QString &t) { log.append(t); }));
-    EXPECT_EQ(ReadAll(profile.localDir + S("FEC010104.ZIP")), QByteArray("nieuw"));
-    EXPECT_EQ(log, (QStringList{S("Verbinding is gemaakt met de FlorEcom FTP server."),
-                                S("FlorEcom updatebestand FEC010104.ZIP is aangetroffen op de FTP server."),
-                                S("FlorEcom updatebestand FEC010104.ZIP gedownload."),
-                                S("Verbinding met de FTP server is verbroken.")}));
+    EXPECT_TRUE(FetchCodeListUpdate(client, profile, {}, u"FEC010104.ZIP"_s, [&](const QString &t) { log.append(t); }));
+    EXPECT_EQ(ReadAll(profile.localDir + u"FEC010104.ZIP"_s), QByteArray("nieuw"));
+    EXPECT_EQ(log, (QStringList{u"Verbinding is gemaakt met de FlorEcom FTP server."_s,
+                                u"FlorEcom updatebestand FEC010104.ZIP is aangetroffen op de FTP server."_s,
+                                u"FlorEcom updatebestand FEC010104.ZIP gedownload."_s,
+                                u"Verbinding met de FTP server is verbroken."_s}));
 
     log.clear();
-    EXPECT_FALSE(FetchCodeListUpdate(client, profile, {}, S("FEC0101.ZIP"), [&](const QString &t) { log.append(t); }));
-    EXPECT_TRUE(log.contains(S("FlorEcom updatebestand FEC0101.ZIP is NIET aangetroffen op de FTP server.")));
+    EXPECT_FALSE(FetchCodeListUpdate(client, profile, {}, u"FEC0101.ZIP"_s, [&](const QString &t) { log.append(t); }));
+    EXPECT_TRUE(log.contains(u"FlorEcom updatebestand FEC0101.ZIP is NIET aangetroffen op de FTP server."_s));
 
     log.clear();
     TFtpProfile windows = profile;
-    windows.localDir = S("C:\\Florecom\\");
-    EXPECT_FALSE(FetchCodeListUpdate(client, windows, {}, S("FEC010104.ZIP"), [&](const QString &t) { log.append(t); }));
-    EXPECT_EQ(log, QStringList{S("Het pad 'C:\\Florecom\\' is een Windows-pad; geef een Linux-pad op.")});
+    windows.localDir = u"C:\\Florecom\\"_s;
+    EXPECT_FALSE(FetchCodeListUpdate(client, windows, {}, u"FEC010104.ZIP"_s, [&](const QString &t) { log.append(t); }));
+    EXPECT_EQ(log, QStringList{u"Het pad 'C:\\Florecom\\' is een Windows-pad; geef een Linux-pad op."_s});
 
     log.clear();
-    profile.password = S("fout");
-    EXPECT_FALSE(FetchCodeListUpdate(client, profile, {}, S("FEC010104.ZIP"), [&](const QString &t) { log.append(t); }));
-    EXPECT_EQ(log.value(0), S("Fout opgetreden bij maken van de verbinding met de FlorEcom FTP server."));
-    EXPECT_EQ(log.last(), S("Fout opgetreden tijdens communicatie met de FlorEcom FTP server."));
+    profile.password = u"fout"_s;
+    EXPECT_FALSE(FetchCodeListUpdate(client, profile, {}, u"FEC010104.ZIP"_s, [&](const QString &t) { log.append(t); }));
+    EXPECT_EQ(log.value(0), u"Fout opgetreden bij maken van de verbinding met de FlorEcom FTP server."_s);
+    EXPECT_EQ(log.last(), u"Fout opgetreden tijdens communicatie met de FlorEcom FTP server."_s);
 }
 
 TEST_F(FtpServerTest, LayoutsComeFromTheLayoutFolder)
 {
-    QDir().mkpath(m_root + S("/layouts"));
-    WriteAll(m_local + S("Factuur.lay"), "opmaak");
+    QDir().mkpath(m_root + u"/layouts"_s);
+    WriteAll(m_local + u"Factuur.lay"_s, "opmaak");
     TFtpClient client;
-    UploadLayoutFile(client, Profile(), {}, m_local + S("Factuur.lay"));
-    EXPECT_EQ(ReadAll(m_root + S("/layouts/Factuur.lay")), QByteArray("opmaak"));
+    UploadLayoutFile(client, Profile(), {}, m_local + u"Factuur.lay"_s);
+    EXPECT_EQ(ReadAll(m_root + u"/layouts/Factuur.lay"_s), QByteArray("opmaak"));
 
-    const QString temp = m_dir.path() + S("/tmp");
+    const QString temp = m_dir.path() + u"/tmp"_s;
     QDir().mkpath(temp);
-    EXPECT_EQ(ReadAll(DownloadLayoutFile(client, Profile(), {}, S("FACTUUR.LAY"), temp)), QByteArray("opmaak"));
+    EXPECT_EQ(ReadAll(DownloadLayoutFile(client, Profile(), {}, u"FACTUUR.LAY"_s, temp)), QByteArray("opmaak"));
     try {
-        DownloadLayoutFile(client, Profile(), {}, S("Fact.lay"), temp);
+        DownloadLayoutFile(client, Profile(), {}, u"Fact.lay"_s, temp);
         FAIL() << "a layout that is not there was downloaded";
     } catch (const EFtpError &error) {
-        EXPECT_EQ(error.Message(), S("Het layoutbestand kon niet gedownload worden."));
+        EXPECT_EQ(error.Message(), u"Het layoutbestand kon niet gedownload worden."_s);
     }
 }
 
@@ -272,10 +269,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_root = m_dir.path() + S("/server");
-        m_local = m_dir.path() + S("/local/");
-        m_certificate = m_dir.path() + S("/server.pem");
-        PLONIX_REQUIRE_TOOL(products_test::TFtpTestServer::PythonHas({S("pyftpdlib"), S("OpenSSL")}),
+        m_root = m_dir.path() + u"/server"_s;
+        m_local = m_dir.path() + u"/local/"_s;
+        m_certificate = m_dir.path() + u"/server.pem"_s;
+        PLONIX_REQUIRE_TOOL(products_test::TFtpTestServer::PythonHas({u"pyftpdlib"_s, u"OpenSSL"_s}),
                             "python3-pyftpdlib and python3-openssl");
         QDir().mkpath(m_local);
         QString error;
@@ -288,29 +285,29 @@ protected:
 
 TEST_F(FtpsServerTest, TransfersOverTlsWithTheServersCertificateTrusted)
 {
-    WriteAll(m_root + S("/codes.txt"), Pattern(5000));
+    WriteAll(m_root + u"/codes.txt"_s, Pattern(5000));
     QStringList trace;
     TFtpClient client;
     client.SetListener({.status = {}, .trace = [&](bool sent, const QString &line) {
-                            trace.append((sent ? S("->> ") : S("<<- ")) + line);
+                            trace.append((sent ? u"->> "_s : u"<<- "_s) + line);
                         }});
     TFtpConnectionSettings settings = Settings();
     settings.caFile = m_certificate;
     // The server refuses a login and any transfer that is not protected, so
     // getting through at all shows that both ran over TLS.
     client.Connect(settings);
-    ASSERT_TRUE(client.Connected()) << trace.join(S("\n")).toStdString();
-    EXPECT_TRUE(trace.contains(S("->> AUTH TLS"))) << trace.join(S("\n")).toStdString();
-    EXPECT_TRUE(trace.contains(S("->> PROT P"))) << trace.join(S("\n")).toStdString();
+    ASSERT_TRUE(client.Connected()) << trace.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(trace.contains(u"->> AUTH TLS"_s)) << trace.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(trace.contains(u"->> PROT P"_s)) << trace.join(u"\n"_s).toStdString();
 
-    EXPECT_EQ(Names(client.ChangeDir(S("/"))), QStringList{S("codes.txt")});
-    client.Download(S("codes.txt"), m_local + S("codes.txt"), false);
-    EXPECT_EQ(ReadAll(m_local + S("codes.txt")), Pattern(5000));
-    WriteAll(m_local + S("nieuw.lay"), "layout");
-    client.Upload(m_local + S("nieuw.lay"), S("nieuw.lay"));
-    EXPECT_EQ(ReadAll(m_root + S("/nieuw.lay")), QByteArray("layout"));
+    EXPECT_EQ(Names(client.ChangeDir(u"/"_s)), QStringList{u"codes.txt"_s});
+    client.Download(u"codes.txt"_s, m_local + u"codes.txt"_s, false);
+    EXPECT_EQ(ReadAll(m_local + u"codes.txt"_s), Pattern(5000));
+    WriteAll(m_local + u"nieuw.lay"_s, "layout");
+    client.Upload(m_local + u"nieuw.lay"_s, u"nieuw.lay"_s);
+    EXPECT_EQ(ReadAll(m_root + u"/nieuw.lay"_s), QByteArray("layout"));
     client.Disconnect();
-    EXPECT_FALSE(trace.join(S("\n")).contains(S("geheim-ww")));
+    EXPECT_FALSE(trace.join(u"\n"_s).contains(u"geheim-ww"_s));
 }
 
 TEST_F(FtpsServerTest, AnUntrustedCertificateIsRefusedWithADutchMessage)
@@ -321,7 +318,7 @@ TEST_F(FtpsServerTest, AnUntrustedCertificateIsRefusedWithADutchMessage)
         client.Connect(Settings());
         FAIL() << "connected to a server whose certificate nobody vouches for";
     } catch (const EFtpError &error) {
-        EXPECT_TRUE(error.Message().startsWith(S("De beveiligde verbinding (FTPS) met de FTP-server 127.0.0.1")))
+        EXPECT_TRUE(error.Message().startsWith(u"De beveiligde verbinding (FTPS) met de FTP-server 127.0.0.1"_s))
             << error.Message().toStdString();
     }
     EXPECT_FALSE(client.Connected());
@@ -342,35 +339,35 @@ TEST(FtpProxy, UserSiteAndUserPassLogInAtTheProxyForTheRealServer)
         {TFtpProxyType::UserSite, "kweker@ftp.onderhoud.invalid:2121", "geheim-ww"},
         {TFtpProxyType::UserPass, "kweker@proxygebruiker@ftp.onderhoud.invalid:2121", "geheim-ww@proxy-ww"},
     };
-    PLONIX_REQUIRE_TOOL(products_test::TFtpTestServer::PythonHas({S("pyftpdlib")}), "python3-pyftpdlib");
+    PLONIX_REQUIRE_TOOL(products_test::TFtpTestServer::PythonHas({u"pyftpdlib"_s}), "python3-pyftpdlib");
     for (const Case &c : cases) {
         SCOPED_TRACE(FtpProxyTypeNames().value(int(c.type)).toStdString());
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        WriteAll(dir.path() + S("/server/lees.txt"), "x");
+        WriteAll(dir.path() + u"/server/lees.txt"_s, "x");
         products_test::TFtpTestServer proxy;
         QString error;
-        ASSERT_TRUE(proxy.Start(dir.path() + S("/server"), error, QString(), S(c.loginUser), S(c.loginPassword)))
+        ASSERT_TRUE(proxy.Start(dir.path() + u"/server"_s, error, QString(), QString::fromUtf8(c.loginUser), QString::fromUtf8(c.loginPassword)))
             << error.toStdString();
         QStringList trace;
         TFtpClient client;
         client.SetListener({.status = {}, .trace = [&](bool sent, const QString &line) {
-                                trace.append((sent ? S("->> ") : S("<<- ")) + line);
+                                trace.append((sent ? u"->> "_s : u"<<- "_s) + line);
                             }});
         TFtpConnectionSettings settings;
-        settings.server = S("ftp.onderhoud.invalid:2121");
-        settings.user = S("kweker");
-        settings.password = S("geheim-ww");
+        settings.server = u"ftp.onderhoud.invalid:2121"_s;
+        settings.user = u"kweker"_s;
+        settings.password = u"geheim-ww"_s;
         settings.passive = true;
         settings.timeoutSeconds = 5;
-        settings.proxy = {c.type, S(" 127.0.0.1 "), proxy.Port(), S("proxygebruiker"), S("proxy-ww")};
+        settings.proxy = {c.type, u" 127.0.0.1 "_s, proxy.Port(), u"proxygebruiker"_s, u"proxy-ww"_s};
         client.Connect(settings);
         ASSERT_TRUE(client.Connected());
         EXPECT_EQ(client.List().size(), 1u);
         client.Disconnect();
-        EXPECT_TRUE(trace.contains(S("->> USER ") + S(c.loginUser))) << trace.join(S("\n")).toStdString();
-        EXPECT_FALSE(trace.join(S("\n")).contains(S("geheim-ww")));
-        EXPECT_FALSE(trace.join(S("\n")).contains(S("proxy-ww")));
+        EXPECT_TRUE(trace.contains(u"->> USER "_s + QString::fromUtf8(c.loginUser))) << trace.join(u"\n"_s).toStdString();
+        EXPECT_FALSE(trace.join(u"\n"_s).contains(u"geheim-ww"_s));
+        EXPECT_FALSE(trace.join(u"\n"_s).contains(u"proxy-ww"_s));
     }
 }
 
@@ -391,15 +388,15 @@ TEST(FtpProxy, ProxiesThatNeedCommandsBeforeTheLoginAreRefusedInDutch)
     for (const Case &c : cases) {
         TFtpClient client;
         TFtpConnectionSettings settings;
-        settings.server = S("127.0.0.1:1");
-        settings.user = S("kweker");
+        settings.server = u"127.0.0.1:1"_s;
+        settings.user = u"kweker"_s;
         settings.timeoutSeconds = 2;
-        settings.proxy = {c.type, S(c.host), 21, {}, {}};
+        settings.proxy = {c.type, QString::fromUtf8(c.host), 21, {}, {}};
         try {
             client.Connect(settings);
             ADD_FAILURE() << c.starts;
         } catch (const EFtpError &error) {
-            EXPECT_TRUE(error.Message().startsWith(S(c.starts))) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().startsWith(QString::fromUtf8(c.starts))) << error.Message().toStdString();
         }
         EXPECT_FALSE(client.Connected());
     }
@@ -418,23 +415,23 @@ TEST(FtpListing, ParsesUnixAndDosLinesAndDropsTheTotalLine)
                                "onleesbare regel\r\n";
     const std::vector<TFtpEntry> entries = ParseFtpListing(listing, now);
     ASSERT_EQ(entries.size(), 5u);
-    EXPECT_EQ(entries[0].name, S("FEC010104.ZIP"));
+    EXPECT_EQ(entries[0].name, u"FEC010104.ZIP"_s);
     EXPECT_EQ(entries[0].size, 123456);
-    EXPECT_EQ(entries[0].owner, S("ftp"));
+    EXPECT_EQ(entries[0].owner, u"ftp"_s);
     EXPECT_EQ(entries[0].modified, QDateTime(QDate(2026, 12, 14), QTime(18, 5)));
     EXPECT_TRUE(entries[1].directory);
-    EXPECT_EQ(entries[1].name, S("oude lijsten"));
+    EXPECT_EQ(entries[1].name, u"oude lijsten"_s);
     EXPECT_EQ(entries[1].modified.date(), QDate(2025, 1, 2));
     EXPECT_TRUE(entries[2].link);
-    EXPECT_EQ(entries[2].name, S("laatste"));
+    EXPECT_EQ(entries[2].name, u"laatste"_s);
     EXPECT_EQ(entries[2].modified.date(), QDate(2026, 3, 3));
     EXPECT_TRUE(entries[3].directory);
     EXPECT_EQ(entries[3].modified, QDateTime(QDate(2026, 12, 15), QTime(18, 0)));
-    EXPECT_EQ(entries[4].name, S("a b.lay"));
+    EXPECT_EQ(entries[4].name, u"a b.lay"_s);
     EXPECT_EQ(entries[4].size, 512);
     // The first file of the list is the first file of the listing.
-    EXPECT_EQ(FindFtpEntry(entries, S("fec010104.zip")), &entries[0]);
-    EXPECT_EQ(FindFtpEntry(entries, S("FEC0101")), nullptr);
+    EXPECT_EQ(FindFtpEntry(entries, u"fec010104.zip"_s), &entries[0]);
+    EXPECT_EQ(FindFtpEntry(entries, u"FEC0101"_s), nullptr);
 }
 
 TEST(FtpListing, NamesThatWouldLeaveTheLocalFolderAreRefused)
@@ -448,7 +445,7 @@ TEST(FtpListing, NamesThatWouldLeaveTheLocalFolderAreRefused)
         {"..\\x", false},        {"/etc/passwd", false}, {"x\r\nDELE y", false},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(IsSafeEntryName(S(c.name)), c.safe) << c.name;
+        EXPECT_EQ(IsSafeEntryName(QString::fromUtf8(c.name)), c.safe) << c.name;
     }
 
     // A hostile name in a listing is not downloaded anywhere.
@@ -457,20 +454,20 @@ TEST(FtpListing, NamesThatWouldLeaveTheLocalFolderAreRefused)
         ParseFtpListing("-rw-r--r--   1 ftp ftp 10 Dec 14 18:05 ../../buiten.txt\r\n");
     ASSERT_EQ(entries.size(), 1u);
     TFtpClient client;
-    EXPECT_THROW(DownloadFtpEntry(client, entries[0], dir.path() + S("/in/"), QString(), false, {}), EFtpError);
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + S("/buiten.txt")));
+    EXPECT_THROW(DownloadFtpEntry(client, entries[0], dir.path() + u"/in/"_s, QString(), false, {}), EFtpError);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + u"/buiten.txt"_s));
 }
 
 TEST(FtpStoredSecret, TheProxyPasswordIsStoredEncryptedUnderTheUsersKey)
 {
     QTemporaryDir dir;
-    const QString keyFile = dir.path() + S("/plonix/ftp-proxy.key");
-    const QString stored = EncryptStoredSecret(S("proxy-geheim"), keyFile);
-    EXPECT_TRUE(stored.startsWith(S("ENC1:")));
-    EXPECT_FALSE(stored.contains(S("geheim")));
-    EXPECT_NE(EncryptStoredSecret(S("proxy-geheim"), keyFile), stored) << "a new nonce every time";
+    const QString keyFile = dir.path() + u"/plonix/ftp-proxy.key"_s;
+    const QString stored = EncryptStoredSecret(u"proxy-geheim"_s, keyFile);
+    EXPECT_TRUE(stored.startsWith(u"ENC1:"_s));
+    EXPECT_FALSE(stored.contains(u"geheim"_s));
+    EXPECT_NE(EncryptStoredSecret(u"proxy-geheim"_s, keyFile), stored) << "a new nonce every time";
     EXPECT_EQ(QFileInfo(keyFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
-    EXPECT_EQ(DecryptStoredSecret(stored, keyFile), S("proxy-geheim"));
+    EXPECT_EQ(DecryptStoredSecret(stored, keyFile), u"proxy-geheim"_s);
 
     const struct {
         const char *label;
@@ -478,11 +475,11 @@ TEST(FtpStoredSecret, TheProxyPasswordIsStoredEncryptedUnderTheUsersKey)
         QString key;
         QString expected;
     } cases[] = {
-        {"stored in clear before", S("oud-wachtwoord"), keyFile, S("oud-wachtwoord")},
+        {"stored in clear before", u"oud-wachtwoord"_s, keyFile, u"oud-wachtwoord"_s},
         {"empty", QString(), keyFile, QString()},
-        {"damaged", stored.left(stored.size() - 4) + S("AAAA"), keyFile, QString()},
-        {"another machine's key", stored, dir.path() + S("/ander.key"), QString()},
-        {"too short", S("ENC1:AAAA"), keyFile, QString()},
+        {"damaged", stored.left(stored.size() - 4) + u"AAAA"_s, keyFile, QString()},
+        {"another machine's key", stored, dir.path() + u"/ander.key"_s, QString()},
+        {"too short", u"ENC1:AAAA"_s, keyFile, QString()},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(DecryptStoredSecret(c.stored, c.key), c.expected) << c.label;
@@ -494,11 +491,11 @@ TEST(FtpTransferText, SpeedAndTimeRemaining)
 {
     // 400 KB of 1,000 KB in 2 seconds: 200 KB/s, 3 seconds to go.
     EXPECT_EQ(TransferSpeedText(TFtpDirection::Download, 400 * 1024, 1000 * 1024, 2.0),
-              S("Download speed 200.00 KB/s; Time remaining 00:00:03"));
-    EXPECT_EQ(TransferSpeedText(TFtpDirection::Upload, 0, 1000, 0), S("Upload speed 0.00 KB/s; "));
+              u"Download speed 200.00 KB/s; Time remaining 00:00:03"_s);
+    EXPECT_EQ(TransferSpeedText(TFtpDirection::Upload, 0, 1000, 0), u"Upload speed 0.00 KB/s; "_s);
     EXPECT_EQ(TransferSpeedText(TFtpDirection::Download, 1024, 1024 * 7201, 1.0),
-              S("Download speed 1.00 KB/s; Time remaining 02:00:00"));
-    EXPECT_EQ(StartFolder(S("   ")), S("/"));
+              u"Download speed 1.00 KB/s; Time remaining 02:00:00"_s);
+    EXPECT_EQ(StartFolder(u"   "_s), u"/"_s);
 }
 
 } // namespace

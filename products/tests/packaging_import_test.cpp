@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+using namespace Qt::StringLiterals;
+
 using namespace products_test;
 
 namespace {
@@ -20,11 +22,11 @@ protected:
     void SetUp() override
     {
         ProductsTest::SetUp();
-        m_import = m_dir.Root() + S("/import");
-        m_exchange = m_dir.Root() + S("/uitwissel");
+        m_import = m_dir.Root() + u"/import"_s;
+        m_exchange = m_dir.Root() + u"/uitwissel"_s;
         QDir().mkpath(m_import);
         QDir().mkpath(m_exchange);
-        AddRecord(S("BEDRF"), { { 1, S("001") }, { 92, m_import }, { 67, m_exchange } });
+        AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 92, m_import }, { 67, m_exchange } });
     }
     // A line of the 11 fields at their widths.
     static QString Line(const std::map<int, QString> &fields)
@@ -39,7 +41,7 @@ protected:
     }
     void WriteImport(const QStringList &lines)
     {
-        QFile file(m_import + S("/FUSTEN.TXT"));
+        QFile file(m_import + u"/FUSTEN.TXT"_s);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         for (const QString &line : lines) {
             file.write(line.toLatin1() + "\r\n");
@@ -47,12 +49,12 @@ protected:
     }
     QStringList ErrorLines()
     {
-        QFile file(m_exchange + S("/IMPORTFOUTEN.TXT"));
+        QFile file(m_exchange + u"/IMPORTFOUTEN.TXT"_s);
         if (!file.open(QIODevice::ReadOnly)) {
             return {};
         }
         QStringDecoder decoder("windows-1252");
-        QStringList lines = QString(decoder(file.readAll())).split(S("\r\n"));
+        QStringList lines = QString(decoder(file.readAll())).split(u"\r\n"_s);
         lines.removeAll(QString());
         return lines;
     }
@@ -65,112 +67,112 @@ protected:
         }
         return false;
     }
-    static QString Code(const char *code) { return PadLeft(S(code), 4, QLatin1Char(' ')); }
+    static QString Code(const char *code) { return PadLeft(QString::fromUtf8(code), 4, QLatin1Char(' ')); }
     QString FustText(const char *code, int field)
     {
-        auto table = OpenTable(S("FUST"));
+        auto table = OpenTable(u"FUST"_s);
         if (!table->FindKeyValues(std::array { Code(code) })) {
-            return S("<none>");
+            return u"<none>"_s;
         }
         return table->GetFieldPadded(field);
     }
 
     QString m_import;
     QString m_exchange;
-    TInvisibleBzg m_job { S("test"), 1 };
+    TInvisibleBzg m_job { u"test"_s, 1 };
 };
 
 TEST_F(PackagingImportTest, RecordsAreImportedAndARefusedLineIsRecorded)
 {
-    const QString refused = Line({ { 1, S("0013") }, { 3, S("E") } });
-    WriteImport({ Line({ { 1, S("0012") }, { 2, S("Emmer 12") }, { 3, S("E") }, { 4, S("   1.50") },
-                      { 7, S(" 25") }, { 8, S(" 10") }, { 9, S("  8") }, { 10, S("  3") },
-                      { 11, S("  4") } }),
+    const QString refused = Line({ { 1, u"0013"_s }, { 3, u"E"_s } });
+    WriteImport({ Line({ { 1, u"0012"_s }, { 2, u"Emmer 12"_s }, { 3, u"E"_s }, { 4, u"   1.50"_s },
+                      { 7, u" 25"_s }, { 8, u" 10"_s }, { 9, u"  8"_s }, { 10, u"  3"_s },
+                      { 11, u"  4"_s } }),
         refused,
-        Line({ { 1, S("  14") }, { 2, S("Tray") }, { 7, S(" 40") }, { 8, S("  5") },
-            { 10, S("  2") } }) });
+        Line({ { 1, u"  14"_s }, { 2, u"Tray"_s }, { 7, u" 40"_s }, { 8, u"  5"_s },
+            { 10, u"  2"_s } }) });
     ImportFustFile(&m_job);
 
-    EXPECT_EQ(FustText("12", 2).trimmed(), S("Emmer 12"));
-    EXPECT_EQ(FustText("12", 3), S("E"));
-    EXPECT_EQ(FustText("12", 4), S("   1.50"));
-    EXPECT_EQ(FustText("12", 10), S("J"));
-    EXPECT_EQ(FustText("14", 2).trimmed(), S("Tray"));
-    EXPECT_EQ(FustText("13", 2), S("<none>"));
+    EXPECT_EQ(FustText("12", 2).trimmed(), u"Emmer 12"_s);
+    EXPECT_EQ(FustText("12", 3), u"E"_s);
+    EXPECT_EQ(FustText("12", 4), u"   1.50"_s);
+    EXPECT_EQ(FustText("12", 10), u"J"_s);
+    EXPECT_EQ(FustText("14", 2).trimmed(), u"Tray"_s);
+    EXPECT_EQ(FustText("13", 2), u"<none>"_s);
 
     // The general load of 12 with the figures right-aligned; 14 has no
     // units per layer for the other cart types and so no load.
     QString pieces, units, layers;
     ASSERT_TRUE(
-        FindFustLoad(nullptr, Code("12"), S("   "), S("   "), S("002"), pieces, units, layers));
-    EXPECT_EQ(pieces, S("   25"));
-    EXPECT_EQ(units, S("  10"));
-    EXPECT_EQ(layers, S("   3"));
+        FindFustLoad(nullptr, Code("12"), u"   "_s, u"   "_s, u"002"_s, pieces, units, layers));
+    EXPECT_EQ(pieces, u"   25"_s);
+    EXPECT_EQ(units, u"  10"_s);
+    EXPECT_EQ(layers, u"   3"_s);
     ASSERT_TRUE(
-        FindFustLoad(nullptr, Code("12"), S("   "), S("   "), S("001"), pieces, units, layers));
-    EXPECT_EQ(units, S("   8"));
-    EXPECT_EQ(layers, S("   4"));
+        FindFustLoad(nullptr, Code("12"), u"   "_s, u"   "_s, u"001"_s, pieces, units, layers));
+    EXPECT_EQ(units, u"   8"_s);
+    EXPECT_EQ(layers, u"   4"_s);
     EXPECT_FALSE(
-        FindFustLoad(nullptr, Code("14"), S("   "), S("   "), S("001"), pieces, units, layers));
+        FindFustLoad(nullptr, Code("14"), u"   "_s, u"   "_s, u"001"_s, pieces, units, layers));
 
-    EXPECT_TRUE(Reports(S("---> Plonix Kweker Import --- Begin Importeren Fusten")));
-    EXPECT_TRUE(Reports(S("Niet alle verplichte velden zijn ingevuld op regel 2")));
-    EXPECT_TRUE(Reports(S("Aantal regels gevonden in importbestand: 3")));
-    EXPECT_TRUE(Reports(S("Aantal regels met fouten: 1")));
-    EXPECT_FALSE(Reports(S("Alle regels zijn goedgekeurd en geimporteerd")));
-    EXPECT_TRUE(Reports(S("---> Plonix Kweker Import --- Eind Importeren Fusten")));
+    EXPECT_TRUE(Reports(u"---> Plonix Kweker Import --- Begin Importeren Fusten"_s));
+    EXPECT_TRUE(Reports(u"Niet alle verplichte velden zijn ingevuld op regel 2"_s));
+    EXPECT_TRUE(Reports(u"Aantal regels gevonden in importbestand: 3"_s));
+    EXPECT_TRUE(Reports(u"Aantal regels met fouten: 1"_s));
+    EXPECT_FALSE(Reports(u"Alle regels zijn goedgekeurd en geimporteerd"_s));
+    EXPECT_TRUE(Reports(u"---> Plonix Kweker Import --- Eind Importeren Fusten"_s));
 
     const QStringList errors = ErrorLines();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(S("FUSTEN       ")));
-    EXPECT_EQ(errors[0].mid(13 + 8 + 5, 30), S("Niet alle verplichte velden   "));
+    EXPECT_TRUE(errors[0].startsWith(u"FUSTEN       "_s));
+    EXPECT_EQ(errors[0].mid(13 + 8 + 5, 30), u"Niet alle verplichte velden   "_s);
     EXPECT_EQ(errors[0].mid(13 + 8 + 5 + 30), refused) << "the line as read";
 
-    EXPECT_FALSE(QFile::exists(m_import + S("/FUSTEN.TXT")));
-    EXPECT_TRUE(QFile::exists(m_import + S("/Verwerkt/FUSTEN.TXT")));
+    EXPECT_FALSE(QFile::exists(m_import + u"/FUSTEN.TXT"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/FUSTEN.TXT"_s));
 }
 
 TEST_F(PackagingImportTest, CodesAreStoredRightAlignedHoweverTheyAreDelivered)
 {
-    const QString zeros = Line({ { 1, S("0000") }, { 2, S("Niemand") } });
-    WriteImport({ Line({ { 1, S("0012") }, { 2, S("Kratje café") } }),
-        Line({ { 1, S("  13") }, { 2, S("Rechts") } }), Line({ { 1, S("14") }, { 2, S("Links") } }),
+    const QString zeros = Line({ { 1, u"0000"_s }, { 2, u"Niemand"_s } });
+    WriteImport({ Line({ { 1, u"0012"_s }, { 2, u"Kratje café"_s } }),
+        Line({ { 1, u"  13"_s }, { 2, u"Rechts"_s } }), Line({ { 1, u"14"_s }, { 2, u"Links"_s } }),
         zeros });
     ImportFustFile(&m_job);
-    EXPECT_EQ(FustText("12", 2).trimmed(), S("Kratje café")) << "the file is Windows-1252";
-    EXPECT_EQ(FustText("13", 2).trimmed(), S("Rechts"));
-    EXPECT_EQ(FustText("14", 2).trimmed(), S("Links"))
+    EXPECT_EQ(FustText("12", 2).trimmed(), u"Kratje café"_s) << "the file is Windows-1252";
+    EXPECT_EQ(FustText("13", 2).trimmed(), u"Rechts"_s);
+    EXPECT_EQ(FustText("14", 2).trimmed(), u"Links"_s)
         << "a left-aligned code is found under its number";
-    EXPECT_EQ(CountRecords(S("FUST"), 1, QString()), 0) << "no record with a blank key";
+    EXPECT_EQ(CountRecords(u"FUST"_s, 1, QString()), 0) << "no record with a blank key";
     const QStringList errors = ErrorLines();
     ASSERT_EQ(errors.size(), 1) << "a code of zeros is refused with an error line";
     EXPECT_TRUE(errors[0].endsWith(zeros));
-    EXPECT_TRUE(Reports(S("Aantal regels met fouten: 1")));
+    EXPECT_TRUE(Reports(u"Aantal regels met fouten: 1"_s));
 }
 
 TEST_F(PackagingImportTest, AReImportReplacesTheImportedFieldsAndKeepsTheWindowsOwn)
 {
-    AddRecord(S("FUST"),
-        { { 1, Code("12") }, { 2, S("Oud") }, { 7, S(" 10") }, { 10, S("N") }, { 11, Nr("77") },
-            { 12, S("8000") }, { 13, S("002") } });
-    AddRecord(S("FUSTBEL"), { { 1, Code("12") }, { 4, S("   10") }, { 6, S("   9") } });
-    WriteImport({ Line({ { 1, S("0012") }, { 2, S("Nieuw") }, { 7, S(" 25") }, { 8, S("  6") },
-        { 10, S("  7") } }) });
+    AddRecord(u"FUST"_s,
+        { { 1, Code("12") }, { 2, u"Oud"_s }, { 7, u" 10"_s }, { 10, u"N"_s }, { 11, Nr("77") },
+            { 12, u"8000"_s }, { 13, u"002"_s } });
+    AddRecord(u"FUSTBEL"_s, { { 1, Code("12") }, { 4, u"   10"_s }, { 6, u"   9"_s } });
+    WriteImport({ Line({ { 1, u"0012"_s }, { 2, u"Nieuw"_s }, { 7, u" 25"_s }, { 8, u"  6"_s },
+        { 10, u"  7"_s } }) });
     ImportFustFile(&m_job);
 
-    EXPECT_EQ(FustText("12", 2).trimmed(), S("Nieuw"));
-    EXPECT_EQ(FustText("12", 7), S(" 25"));
-    EXPECT_EQ(FustText("12", 10), S("J"));
+    EXPECT_EQ(FustText("12", 2).trimmed(), u"Nieuw"_s);
+    EXPECT_EQ(FustText("12", 7), u" 25"_s);
+    EXPECT_EQ(FustText("12", 10), u"J"_s);
     EXPECT_EQ(FustText("12", 11), Nr("77")) << "stock product kept";
-    EXPECT_EQ(FustText("12", 12).trimmed(), S("8000")) << "revenue account kept";
-    EXPECT_EQ(FustText("12", 13), S("002")) << "cart type kept";
+    EXPECT_EQ(FustText("12", 12).trimmed(), u"8000"_s) << "revenue account kept";
+    EXPECT_EQ(FustText("12", 13), u"002"_s) << "cart type kept";
     QString pieces, units, layers;
     ASSERT_TRUE(
-        FindFustLoad(nullptr, Code("12"), S("   "), S("   "), S("001"), pieces, units, layers));
-    EXPECT_EQ(pieces.trimmed(), S("10"))
+        FindFustLoad(nullptr, Code("12"), u"   "_s, u"   "_s, u"001"_s, pieces, units, layers));
+    EXPECT_EQ(pieces.trimmed(), u"10"_s)
         << "a record without field 9 leaves the general load alone";
-    EXPECT_EQ(units.trimmed(), S("9"));
-    EXPECT_TRUE(Reports(S("Alle regels zijn goedgekeurd en geimporteerd")));
+    EXPECT_EQ(units.trimmed(), u"9"_s);
+    EXPECT_TRUE(Reports(u"Alle regels zijn goedgekeurd en geimporteerd"_s));
 }
 
 TEST_F(PackagingImportTest, AnEmptyFileReportsNoRecordsAndNoFileNothing)
@@ -180,21 +182,21 @@ TEST_F(PackagingImportTest, AnEmptyFileReportsNoRecordsAndNoFileNothing)
 
     WriteImport({});
     ImportFustFile(&m_job);
-    EXPECT_TRUE(Reports(S("Aantal regels gevonden in importbestand: 0")));
-    EXPECT_FALSE(Reports(S("Alle regels zijn goedgekeurd en geimporteerd")));
-    EXPECT_FALSE(Reports(S("Aantal regels met fouten: 0")));
-    EXPECT_TRUE(Reports(S("---> Plonix Kweker Import --- Eind Importeren Fusten")));
+    EXPECT_TRUE(Reports(u"Aantal regels gevonden in importbestand: 0"_s));
+    EXPECT_FALSE(Reports(u"Alle regels zijn goedgekeurd en geimporteerd"_s));
+    EXPECT_FALSE(Reports(u"Aantal regels met fouten: 0"_s));
+    EXPECT_TRUE(Reports(u"---> Plonix Kweker Import --- Eind Importeren Fusten"_s));
 }
 
 TEST_F(PackagingImportTest, WithoutAnErrorFolderTheFileStaysUnread)
 {
-    RemoveAllRecords(S("BEDRF"));
+    RemoveAllRecords(u"BEDRF"_s);
     AddRecord(
-        S("BEDRF"), { { 1, S("001") }, { 92, m_import }, { 67, m_dir.Root() + S("/missing") } });
-    WriteImport({ Line({ { 1, S("12") }, { 2, S("Emmer") } }) });
+        u"BEDRF"_s, { { 1, u"001"_s }, { 92, m_import }, { 67, m_dir.Root() + u"/missing"_s } });
+    WriteImport({ Line({ { 1, u"12"_s }, { 2, u"Emmer"_s } }) });
     ImportFustFile(&m_job);
-    EXPECT_TRUE(QFile::exists(m_import + S("/FUSTEN.TXT"))) << "left for a later pass";
-    EXPECT_EQ(FustText("12", 2), S("<none>"));
+    EXPECT_TRUE(QFile::exists(m_import + u"/FUSTEN.TXT"_s)) << "left for a later pass";
+    EXPECT_EQ(FustText("12", 2), u"<none>"_s);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace products_test;
 
 namespace {
@@ -55,64 +57,64 @@ QByteArray MakeJpeg(int width, int height, unsigned char r, unsigned char g, uns
 
 class PhotosTest : public ProductsTest {
 protected:
-    static QString Photo(const char *number) { return PadLeft(S(number), 6, QLatin1Char(' ')); }
+    static QString Photo(const char *number) { return PadLeft(QString::fromUtf8(number), 6, QLatin1Char(' ')); }
     void SetPhotoFolder(const QString &folder)
     {
-        RemoveAllRecords(S("INSTEL"));
-        AddRecord(S("INSTEL"), { { 52, folder } });
+        RemoveAllRecords(u"INSTEL"_s);
+        AddRecord(u"INSTEL"_s, { { 52, folder } });
     }
 };
 
 TEST_F(PhotosTest, RegisteringAFileGivesItsNumberOnceCaseCounting)
 {
-    const QString first = RegisterPhotoFile(nullptr, nullptr, S("/data/fotos/ROOS/r12.jpg"));
+    const QString first = RegisterPhotoFile(nullptr, nullptr, u"/data/fotos/ROOS/r12.jpg"_s);
     EXPECT_EQ(first, Photo("1"));
-    EXPECT_EQ(RegisterPhotoFile(nullptr, nullptr, S("F:\\ELDERS\\r12.jpg")), Photo("1"))
+    EXPECT_EQ(RegisterPhotoFile(nullptr, nullptr, u"F:\\ELDERS\\r12.jpg"_s), Photo("1"))
         << "the same name in another folder";
-    EXPECT_EQ(CountRecords(S("FOTO"), 3, S("r12.jpg")), 1);
-    EXPECT_EQ(RegisterPhotoFile(nullptr, nullptr, S("R12.JPG")), Photo("2")) << "capitals count";
-    EXPECT_EQ(RegisterPhotoFile(nullptr, nullptr, S("123")), S("123")) << "a photo number already";
-    EXPECT_EQ(CountRecords(S("FOTO"), 1, Photo("123")), 0);
+    EXPECT_EQ(CountRecords(u"FOTO"_s, 3, u"r12.jpg"_s), 1);
+    EXPECT_EQ(RegisterPhotoFile(nullptr, nullptr, u"R12.JPG"_s), Photo("2")) << "capitals count";
+    EXPECT_EQ(RegisterPhotoFile(nullptr, nullptr, u"123"_s), u"123"_s) << "a photo number already";
+    EXPECT_EQ(CountRecords(u"FOTO"_s, 1, Photo("123")), 0);
 
     // A number another workstation stored meanwhile is passed over.
-    AddRecord(S("FOTO"), { { 1, Photo("3") }, { 3, S("elders.jpg") } });
-    EXPECT_EQ(RegisterPhotoFile(nullptr, nullptr, S("tulp.jpg")), Photo("4"));
+    AddRecord(u"FOTO"_s, { { 1, Photo("3") }, { 3, u"elders.jpg"_s } });
+    EXPECT_EQ(RegisterPhotoFile(nullptr, nullptr, u"tulp.jpg"_s), Photo("4"));
     EXPECT_EQ(ProposedPhotoNumber(nullptr), Photo("5"));
 }
 
 TEST_F(PhotosTest, ThePathOfAPhotoLiesInTheFolderOfItsKind)
 {
-    const QString folder = m_dir.Root() + S("/fotos/");
-    QDir().mkpath(folder + S("roos"));
-    QFile file(folder + S("roos/r12.jpg"));
+    const QString folder = m_dir.Root() + u"/fotos/"_s;
+    QDir().mkpath(folder + u"roos"_s);
+    QFile file(folder + u"roos/r12.jpg"_s);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     SetPhotoFolder(folder);
-    AddRecord(S("FOTO"),
-        { { 1, Photo("1") }, { 2, S("Rode roos") }, { 3, S("r12.jpg") }, { 4, S("ROOS") } });
-    AddRecord(S("FOTO"), { { 1, Photo("2") }, { 3, S("t1.jpg") } });
-    EXPECT_EQ(GetPhotoFilePath(nullptr, nullptr, Photo("1")), folder + S("roos/r12.jpg"))
+    AddRecord(u"FOTO"_s,
+        { { 1, Photo("1") }, { 2, u"Rode roos"_s }, { 3, u"r12.jpg"_s }, { 4, u"ROOS"_s } });
+    AddRecord(u"FOTO"_s, { { 1, Photo("2") }, { 3, u"t1.jpg"_s } });
+    EXPECT_EQ(GetPhotoFilePath(nullptr, nullptr, Photo("1")), folder + u"roos/r12.jpg"_s)
         << "the folder on disk, whatever its capitals";
-    EXPECT_EQ(GetPhotoFilePath(nullptr, nullptr, Photo("2")), folder + S("t1.jpg"));
+    EXPECT_EQ(GetPhotoFilePath(nullptr, nullptr, Photo("2")), folder + u"t1.jpg"_s);
     EXPECT_EQ(GetPhotoFilePath(nullptr, nullptr, Photo("9")), folder);
-    EXPECT_EQ(GetPhotoDescription(nullptr, Photo("1")), S("Rode roos"));
+    EXPECT_EQ(GetPhotoDescription(nullptr, Photo("1")), u"Rode roos"_s);
     EXPECT_EQ(GetPhotoDescription(nullptr, Photo("9")), QString());
-    EXPECT_EQ(PhotoKindFolder(S("/f/FOTO"), S("ROOS  ")), S("/f/FOTO/ROOS/"));
+    EXPECT_EQ(PhotoKindFolder(u"/f/FOTO"_s, u"ROOS  "_s), u"/f/FOTO/ROOS/"_s);
 }
 
 TEST_F(PhotosTest, AReferenceIsNewOnlyTheFirstTime)
 {
-    EXPECT_FALSE(EnsurePhotoReference(nullptr, S("IMG-0001")));
-    EXPECT_TRUE(EnsurePhotoReference(nullptr, S("IMG-0001")));
-    EXPECT_FALSE(EnsurePhotoReference(nullptr, S("IMG-0002")));
-    EXPECT_EQ(CountRecords(S("FOTOREF"), 1, S("IMG-0001")), 1);
+    EXPECT_FALSE(EnsurePhotoReference(nullptr, u"IMG-0001"_s));
+    EXPECT_TRUE(EnsurePhotoReference(nullptr, u"IMG-0001"_s));
+    EXPECT_FALSE(EnsurePhotoReference(nullptr, u"IMG-0002"_s));
+    EXPECT_EQ(CountRecords(u"FOTOREF"_s, 1, u"IMG-0001"_s), 1);
 
     // The image-bank sending asks through its hook.
     TPhotoServiceHooks hooks;
     AddPhotoReferenceHook(hooks);
     ASSERT_TRUE(hooks.ensurePhotoReference);
-    EXPECT_TRUE(hooks.ensurePhotoReference(S("IMG-0002")));
-    EXPECT_FALSE(hooks.ensurePhotoReference(S("     7")));
+    EXPECT_TRUE(hooks.ensurePhotoReference(u"IMG-0002"_s));
+    EXPECT_FALSE(hooks.ensurePhotoReference(u"     7"_s));
 }
 
 TEST_F(PhotosTest, TypedPhotoNumbers)
@@ -123,7 +125,7 @@ TEST_F(PhotosTest, TypedPhotoNumbers)
     } cases[] = { { "12.6", "    13" }, { "7,9", "     7" }, { "abc", "     0" },
         { " 42 ", "    42" }, { "2.5", "     3" } };
     for (const auto &c : cases) {
-        EXPECT_EQ(PhotoNumberFromText(S(c.typed), 6), S(c.stored)) << c.typed;
+        EXPECT_EQ(PhotoNumberFromText(QString::fromUtf8(c.typed), 6), QString::fromUtf8(c.stored)) << c.typed;
     }
 }
 
@@ -150,7 +152,7 @@ TEST_F(PhotosTest, ThePictureKeepsItsRatioInTheFrame)
 TEST_F(PhotosTest, ARealJpegIsDecodedAndADamagedOneIsRefused)
 {
     const QByteArray jpeg = MakeJpeg(8, 4, 200, 20, 30);
-    const QString path = m_dir.Root() + S("/r12.jpg");
+    const QString path = m_dir.Root() + u"/r12.jpg"_s;
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -180,58 +182,58 @@ TEST_F(PhotosTest, ARealJpegIsDecodedAndADamagedOneIsRefused)
         huge[sof + k + 1] = char(0x60);
     }
     EXPECT_FALSE(DecodeJpeg(huge, picture, &reason));
-    EXPECT_TRUE(reason.contains(S("60000"))) << reason.toStdString();
-    EXPECT_FALSE(DecodeJpegFile(m_dir.Root() + S("/none.jpg"), picture, &reason));
+    EXPECT_TRUE(reason.contains(u"60000"_s)) << reason.toStdString();
+    EXPECT_FALSE(DecodeJpegFile(m_dir.Root() + u"/none.jpg"_s, picture, &reason));
 }
 
 TEST_F(PhotosTest, CharacteristicsAreSavedByDifference)
 {
-    AddRecord(S("FOTOKM"), { { 1, Photo("5") }, { 2, S("S20") }, { 3, S("060") } });
-    AddRecord(S("FOTOKM"), { { 1, Photo("5") }, { 2, S("L11") }, { 3, S("rood") } });
-    AddRecord(S("FOTOKM"), { { 1, Photo("6") }, { 2, S("S20") }, { 3, S("070") } });
+    AddRecord(u"FOTOKM"_s, { { 1, Photo("5") }, { 2, u"S20"_s }, { 3, u"060"_s } });
+    AddRecord(u"FOTOKM"_s, { { 1, Photo("5") }, { 2, u"L11"_s }, { 3, u"rood"_s } });
+    AddRecord(u"FOTOKM"_s, { { 1, Photo("6") }, { 2, u"S20"_s }, { 3, u"070"_s } });
     QStringList stored;
     std::vector<TPhotoCharacteristic> rows = LoadPhotoCharacteristics(nullptr, Photo("5"), stored);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].code, S("L11")) << "by code";
-    EXPECT_EQ(rows[1].code, S("S20"));
+    EXPECT_EQ(rows[0].code, u"L11"_s) << "by code";
+    EXPECT_EQ(rows[1].code, u"S20"_s);
 
     rows.erase(rows.begin());
-    rows.push_back({ S("S21"), QString() });
+    rows.push_back({ u"S21"_s, QString() });
     ASSERT_TRUE(SavePhotoCharacteristics(nullptr, nullptr, Photo("5"), rows, stored));
     ASSERT_TRUE(SavePhotoCharacteristics(nullptr, nullptr, Photo("5"), rows, stored)) << "twice";
     rows = LoadPhotoCharacteristics(nullptr, Photo("5"), stored);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].code, S("S20"));
-    EXPECT_EQ(rows[1].code, S("S21"));
+    EXPECT_EQ(rows[0].code, u"S20"_s);
+    EXPECT_EQ(rows[1].code, u"S21"_s);
     EXPECT_TRUE(rows[1].value.trimmed().isEmpty()) << "a code with a blank value is kept";
-    EXPECT_EQ(CountRecords(S("FOTOKM"), 1, Photo("6")), 1) << "another photo's untouched";
+    EXPECT_EQ(CountRecords(u"FOTOKM"_s, 1, Photo("6")), 1) << "another photo's untouched";
 
     DeletePhotoCharacteristics(nullptr, Photo("5"));
-    EXPECT_EQ(CountRecords(S("FOTOKM"), 1, Photo("5")), 0);
+    EXPECT_EQ(CountRecords(u"FOTOKM"_s, 1, Photo("5")), 0);
 }
 
 TEST_F(PhotosTest, ProductLocationsAreNumberedInGridOrder)
 {
-    const QString fh = S("FH    N");
-    const QString vba = S("VBA   A");
+    const QString fh = u"FH    N"_s;
+    const QString vba = u"VBA   A"_s;
     ASSERT_TRUE(SaveProductLocationRows(nullptr, nullptr, Nr("7"),
-        { { fh, S("A1") }, { vba, QString() }, { vba, S("B2") }, { fh, S("C3") } }));
+        { { fh, u"A1"_s }, { vba, QString() }, { vba, u"B2"_s }, { fh, u"C3"_s } }));
     const std::vector<TProductLocationRow> rows = LoadProductLocationRows(nullptr, Nr("7"));
     ASSERT_EQ(rows.size(), 3u) << "the row without a code takes no line";
-    EXPECT_EQ(rows[1].locationCode.trimmed(), S("B2"));
-    EXPECT_EQ(CountRecords(S("PRODLOC"), 2, S("  3")), 1);
+    EXPECT_EQ(rows[1].locationCode.trimmed(), u"B2"_s);
+    EXPECT_EQ(CountRecords(u"PRODLOC"_s, 2, u"  3"_s), 1);
 
-    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), fh).trimmed(), S("A1"))
+    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), fh).trimmed(), u"A1"_s)
         << "the lower line";
-    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), vba).trimmed(), S("B2"));
-    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), S("VRM   X")), QString());
+    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), vba).trimmed(), u"B2"_s);
+    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), u"VRM   X"_s), QString());
     EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("8"), fh), QString());
 
-    ASSERT_TRUE(SaveProductLocationRows(nullptr, nullptr, Nr("7"), { { vba, S("B2") } }));
-    EXPECT_EQ(CountRecords(S("PRODLOC"), 1, Nr("7")), 1) << "lines 2 and 3 deleted";
+    ASSERT_TRUE(SaveProductLocationRows(nullptr, nullptr, Nr("7"), { { vba, u"B2"_s } }));
+    EXPECT_EQ(CountRecords(u"PRODLOC"_s, 1, Nr("7")), 1) << "lines 2 and 3 deleted";
     EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("7"), fh), QString());
     ASSERT_TRUE(SaveProductLocationRows(nullptr, nullptr, Nr("7"), {}));
-    EXPECT_EQ(CountRecords(S("PRODLOC"), 1, Nr("7")), 0) << "every line removed";
+    EXPECT_EQ(CountRecords(u"PRODLOC"_s, 1, Nr("7")), 0) << "every line removed";
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "products/product_auction_groups.h"
 #include "products/tests/products_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace products_test;
 namespace gf = product_auction_group_fields;
 
@@ -16,33 +18,33 @@ protected:
     {
         fields[gf::kProduct] = Nr(product);
         fields[gf::kSequence] = PadLeft(QString::number(sequence), 3, QLatin1Char(' '));
-        AddRecord(S("PRODVG"), fields);
+        AddRecord(u"PRODVG"_s, fields);
     }
     // Sequence:group of every stored rule of the product, in index order.
     QString Stored(const char *product)
     {
-        auto table = OpenTable(S("PRODVG"));
+        auto table = OpenTable(u"PRODVG"_s);
         table->SetIndexNr(1);
         QStringList parts;
         for (table->First(); !table->Eof(); table->Next()) {
             if (table->GetFieldPadded(gf::kProduct) == Nr(product)) {
-                parts << TrimBoth(table->GetFieldPadded(gf::kSequence)) + S(":")
+                parts << TrimBoth(table->GetFieldPadded(gf::kSequence)) + u":"_s
                         + TrimBoth(table->GetFieldPadded(gf::kGroup));
             }
         }
-        return parts.join(S(","));
+        return parts.join(u","_s);
     }
     static TLineAuctionGroupQuery Line()
     {
         TLineAuctionGroupQuery line;
-        line.product = S("7");
-        line.quality = S("A1");
-        line.salesMethod = S("KLK");
-        line.auctionCentre = S("FH    A");
-        line.codes = { S("S20"), S("S05"), QString(), QString(), QString() };
-        line.values = { S("070"), S("A1"), QString(), QString(), QString() };
-        line.carts = S("1");
-        line.packages = S("20");
+        line.product = u"7"_s;
+        line.quality = u"A1"_s;
+        line.salesMethod = u"KLK"_s;
+        line.auctionCentre = u"FH    A"_s;
+        line.codes = { u"S20"_s, u"S05"_s, QString(), QString(), QString() };
+        line.values = { u"070"_s, u"A1"_s, QString(), QString(), QString() };
+        line.carts = u"1"_s;
+        line.packages = u"20"_s;
         return line;
     }
 };
@@ -56,84 +58,84 @@ TEST_F(ProductAuctionGroupsTest, TheLastRuleThatTheLineMeetsGivesTheGroup)
     };
     const Case cases[] = {
         { "no conditions", {}, true },
-        { "quality equal", { { gf::kQuality, S("A1") } }, true },
-        { "quality other", { { gf::kQuality, S("B1") } }, false },
-        { "minimum carts 2 against 1 cart", { { gf::kMinimumCarts, S("  2") } }, false },
-        { "minimum carts 1", { { gf::kMinimumCarts, S("  1") } }, true },
-        { "minimum packages 20", { { gf::kMinimumPackages, S("     20") } }, true },
-        { "minimum packages 21", { { gf::kMinimumPackages, S("     21") } }, false },
-        { "characteristic at least 060", { { 6, S("S20") }, { 7, S("060") } }, true },
-        { "characteristic at least 080", { { 6, S("S20") }, { 7, S("080") } }, false },
-        { "characteristic the line lacks", { { 6, S("S30") }, { 7, S("001") } }, false },
-        { "non-numeric line value counts as 0", { { 8, S("S05") }, { 9, S("001") } }, false },
-        { "other auction centre", { { gf::kAuctionCentre, S("VBA   A") } }, false },
-        { "same auction centre", { { gf::kAuctionCentre, S("FH    A") } }, true },
-        { "other sales method", { { gf::kSalesMethod, S("BB ") } }, false },
+        { "quality equal", { { gf::kQuality, u"A1"_s } }, true },
+        { "quality other", { { gf::kQuality, u"B1"_s } }, false },
+        { "minimum carts 2 against 1 cart", { { gf::kMinimumCarts, u"  2"_s } }, false },
+        { "minimum carts 1", { { gf::kMinimumCarts, u"  1"_s } }, true },
+        { "minimum packages 20", { { gf::kMinimumPackages, u"     20"_s } }, true },
+        { "minimum packages 21", { { gf::kMinimumPackages, u"     21"_s } }, false },
+        { "characteristic at least 060", { { 6, u"S20"_s }, { 7, u"060"_s } }, true },
+        { "characteristic at least 080", { { 6, u"S20"_s }, { 7, u"080"_s } }, false },
+        { "characteristic the line lacks", { { 6, u"S30"_s }, { 7, u"001"_s } }, false },
+        { "non-numeric line value counts as 0", { { 8, u"S05"_s }, { 9, u"001"_s } }, false },
+        { "other auction centre", { { gf::kAuctionCentre, u"VBA   A"_s } }, false },
+        { "same auction centre", { { gf::kAuctionCentre, u"FH    A"_s } }, true },
+        { "other sales method", { { gf::kSalesMethod, u"BB "_s } }, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto table = OpenTable(S("PRODVG"));
+        auto table = OpenTable(u"PRODVG"_s);
         table->SetIndexNr(0);
         for (table->First(); !table->Eof(); table->Next()) {
             table->BlankRecord();
         }
         table.reset();
         std::map<int, QString> rule = c.rule;
-        rule[gf::kGroup] = S("G1 ");
+        rule[gf::kGroup] = u"G1 "_s;
         AddRule("7", 1, rule);
-        EXPECT_EQ(DetermineLineAuctionGroup(nullptr, Line()), c.applies ? S("G1 ") : QString());
+        EXPECT_EQ(DetermineLineAuctionGroup(nullptr, Line()), c.applies ? u"G1 "_s : QString());
     }
 }
 
 TEST_F(ProductAuctionGroupsTest, AHigherRuleWinsAndOtherProductsDoNotCount)
 {
     EXPECT_EQ(DetermineLineAuctionGroup(nullptr, Line()), QString());
-    AddRule("7", 1, { { gf::kGroup, S("G1") } });
-    AddRule("7", 2, { { gf::kGroup, S("G2") } });
-    AddRule("7", 3, { { gf::kGroup, S("G3") }, { gf::kQuality, S("B2") } });
-    AddRule("8", 1, { { gf::kGroup, S("G8") } });
-    EXPECT_EQ(DetermineLineAuctionGroup(nullptr, Line()).trimmed(), S("G2"));
+    AddRule("7", 1, { { gf::kGroup, u"G1"_s } });
+    AddRule("7", 2, { { gf::kGroup, u"G2"_s } });
+    AddRule("7", 3, { { gf::kGroup, u"G3"_s }, { gf::kQuality, u"B2"_s } });
+    AddRule("8", 1, { { gf::kGroup, u"G8"_s } });
+    EXPECT_EQ(DetermineLineAuctionGroup(nullptr, Line()).trimmed(), u"G2"_s);
     TLineAuctionGroupQuery half = Line();
     // 1.5 carts round to 2 (halves to even), 2.5 to 2.
-    AddRule("7", 4, { { gf::kGroup, S("G4") }, { gf::kMinimumCarts, S("  2") } });
-    half.carts = S("1.5");
-    EXPECT_EQ(DetermineLineAuctionGroup(nullptr, half).trimmed(), S("G4"));
-    half.carts = S("0.5");
-    EXPECT_EQ(DetermineLineAuctionGroup(nullptr, half).trimmed(), S("G2"));
+    AddRule("7", 4, { { gf::kGroup, u"G4"_s }, { gf::kMinimumCarts, u"  2"_s } });
+    half.carts = u"1.5"_s;
+    EXPECT_EQ(DetermineLineAuctionGroup(nullptr, half).trimmed(), u"G4"_s);
+    half.carts = u"0.5"_s;
+    EXPECT_EQ(DetermineLineAuctionGroup(nullptr, half).trimmed(), u"G2"_s);
 }
 
 TEST_F(ProductAuctionGroupsTest, SavingRenumbersAndDeletesWhatIsGone)
 {
-    AddRule("7", 1, { { gf::kGroup, S("G1") } });
-    AddRule("7", 2, { { gf::kGroup, S("G2") } });
-    AddRule("7", 3, { { gf::kGroup, S("G3") } });
-    auto table = OpenTable(S("PRODVG"));
+    AddRule("7", 1, { { gf::kGroup, u"G1"_s } });
+    AddRule("7", 2, { { gf::kGroup, u"G2"_s } });
+    AddRule("7", 3, { { gf::kGroup, u"G3"_s } });
+    auto table = OpenTable(u"PRODVG"_s);
     TProductAuctionGroupRules rules(Nr("7"));
     std::vector<TStrList> rows = rules.Load(*table);
     ASSERT_EQ(rows.size(), 3u);
     rows.erase(rows.begin() + 1);
     rules.SaveAll(*table, rows);
     table.reset();
-    EXPECT_EQ(Stored("7"), S("1:G1,2:G3"));
+    EXPECT_EQ(Stored("7"), u"1:G1,2:G3"_s);
 
     // A row without group is not stored but keeps its place.
-    table = OpenTable(S("PRODVG"));
+    table = OpenTable(u"PRODVG"_s);
     rows = rules.Load(*table);
     rows[0].Put(gf::kGroup, QString());
     rules.SaveAll(*table, rows);
     table.reset();
-    EXPECT_EQ(Stored("7"), S("2:G3"));
+    EXPECT_EQ(Stored("7"), u"2:G3"_s);
 }
 
 TEST_F(ProductAuctionGroupsTest, CopiedRulesReplaceTheStoredOnesOnlyWhenSaved)
 {
-    AddRule("7", 1, { { gf::kGroup, S("G1") } });
-    AddRule("7", 2, { { gf::kGroup, S("G2") } });
-    AddRule("7", 3, { { gf::kGroup, S("G3") } });
-    AddRule("9", 1, { { gf::kGroup, S("C1") }, { gf::kQuality, S("A1") } });
-    AddRule("9", 2, { { gf::kGroup, S("C2") } });
+    AddRule("7", 1, { { gf::kGroup, u"G1"_s } });
+    AddRule("7", 2, { { gf::kGroup, u"G2"_s } });
+    AddRule("7", 3, { { gf::kGroup, u"G3"_s } });
+    AddRule("9", 1, { { gf::kGroup, u"C1"_s }, { gf::kQuality, u"A1"_s } });
+    AddRule("9", 2, { { gf::kGroup, u"C2"_s } });
 
-    auto table = OpenTable(S("PRODVG"));
+    auto table = OpenTable(u"PRODVG"_s);
     TProductAuctionGroupRules rules(Nr("7"));
     rules.Load(*table);
     std::vector<TStrList> copied = rules.CopyFrom(*table, Nr("9"));
@@ -141,20 +143,20 @@ TEST_F(ProductAuctionGroupsTest, CopiedRulesReplaceTheStoredOnesOnlyWhenSaved)
     EXPECT_TRUE(copied[0].Get(gf::kSequence).isEmpty());
     table.reset();
     // Left unsaved, the copy has cost nothing.
-    EXPECT_EQ(Stored("7"), S("1:G1,2:G2,3:G3"));
+    EXPECT_EQ(Stored("7"), u"1:G1,2:G2,3:G3"_s);
 
-    table = OpenTable(S("PRODVG"));
+    table = OpenTable(u"PRODVG"_s);
     rules.SaveAll(*table, copied);
     table.reset();
-    EXPECT_EQ(Stored("7"), S("1:C1,2:C2"));
-    EXPECT_EQ(Stored("9"), S("1:C1,2:C2"));
-    EXPECT_EQ(DetermineLineAuctionGroup(nullptr, Line()).trimmed(), S("C2"));
+    EXPECT_EQ(Stored("7"), u"1:C1,2:C2"_s);
+    EXPECT_EQ(Stored("9"), u"1:C1,2:C2"_s);
+    EXPECT_EQ(DetermineLineAuctionGroup(nullptr, Line()).trimmed(), u"C2"_s);
 
-    table = OpenTable(S("PRODVG"));
+    table = OpenTable(u"PRODVG"_s);
     rules.DeleteAll(*table);
     table.reset();
     EXPECT_EQ(Stored("7"), QString());
-    EXPECT_EQ(Stored("9"), S("1:C1,2:C2"));
+    EXPECT_EQ(Stored("9"), u"1:C1,2:C2"_s);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <map>
 
+using namespace Qt::StringLiterals;
+
 using namespace products_test;
 
 namespace {
@@ -21,15 +23,15 @@ protected:
     void SetUp() override
     {
         ProductsTest::SetUp();
-        m_import = m_dir.Root() + S("/import");
-        m_exchange = m_dir.Root() + S("/uitwissel");
+        m_import = m_dir.Root() + u"/import"_s;
+        m_exchange = m_dir.Root() + u"/uitwissel"_s;
         QDir().mkpath(m_import);
         QDir().mkpath(m_exchange);
-        AddRecord(S("BEDRF"), {{1, S("001")}, {92, m_import}, {67, m_exchange}});
-        AddRecord(S("VBNPROD"), {{1, Vbn("1234")}, {2, S("2")}, {3, S("Roos grootbloemig")}, {8, S("1")},
-                                 {11, S("L")}});
-        AddRecord(S("SRTKM"), {{1, S("S20")}});
-        AddRecord(S("SRTKMGW"), {{1, S("S20")}, {2, S("060")}});
+        AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {92, m_import}, {67, m_exchange}});
+        AddRecord(u"VBNPROD"_s, {{1, Vbn("1234")}, {2, u"2"_s}, {3, u"Roos grootbloemig"_s}, {8, u"1"_s},
+                                 {11, u"L"_s}});
+        AddRecord(u"SRTKM"_s, {{1, u"S20"_s}});
+        AddRecord(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, u"060"_s}});
     }
     // A fixed-width line of the 29 columns.
     static QString Line(const std::map<int, QString> &columns)
@@ -51,60 +53,60 @@ protected:
     }
     QStringList ErrorLines()
     {
-        QFile file(m_exchange + S("/IMPORTFOUTEN.TXT"));
+        QFile file(m_exchange + u"/IMPORTFOUTEN.TXT"_s);
         if (!file.open(QIODevice::ReadOnly)) {
             return {};
         }
         QStringDecoder decoder("windows-1252");
-        QStringList lines = QString(decoder(file.readAll())).split(S("\r\n"));
+        QStringList lines = QString(decoder(file.readAll())).split(u"\r\n"_s);
         lines.removeAll(QString());
         return lines;
     }
     QString m_import;
     QString m_exchange;
-    TInvisibleBzg m_job{S("test"), 1};
+    TInvisibleBzg m_job{u"test"_s, 1};
 };
 
 TEST_F(ProductImportTest, LinesAreCheckedImportedAndTheFileMovesToProcessed)
 {
-    WriteImport(S("PRODUCTEN.TXT"),
-                {Line({{1, S("0000012")}, {2, S("0001234")}, {3, S("Roos rood")}, {4, S("S20")}, {8, S("070")},
-                       {12, S("L")}, {13, S("A1")}, {19, S("575")}, {20, S("10")}, {21, S("12")}, {25, S("1")}}),
-                 Line({{1, S("13")}, {2, S("1234")}}), Line({{1, S("14")}, {2, S("999")}, {3, S("x")}, {12, S("L")}}),
-                 Line({{1, S("15")}, {2, S("1234")}, {3, S("x")}, {12, S("2")}}),
-                 Line({{1, S("16")}, {2, S("1234")}, {3, S("x")}, {4, S("S99")}, {12, S("H")}})});
-    WriteImport(S("PRODUCTEN.CSV"), {S("17,1234,'Csv, product',,,,,,,,,0")});
+    WriteImport(u"PRODUCTEN.TXT"_s,
+                {Line({{1, u"0000012"_s}, {2, u"0001234"_s}, {3, u"Roos rood"_s}, {4, u"S20"_s}, {8, u"070"_s},
+                       {12, u"L"_s}, {13, u"A1"_s}, {19, u"575"_s}, {20, u"10"_s}, {21, u"12"_s}, {25, u"1"_s}}),
+                 Line({{1, u"13"_s}, {2, u"1234"_s}}), Line({{1, u"14"_s}, {2, u"999"_s}, {3, u"x"_s}, {12, u"L"_s}}),
+                 Line({{1, u"15"_s}, {2, u"1234"_s}, {3, u"x"_s}, {12, u"2"_s}}),
+                 Line({{1, u"16"_s}, {2, u"1234"_s}, {3, u"x"_s}, {4, u"S99"_s}, {12, u"H"_s}})});
+    WriteImport(u"PRODUCTEN.CSV"_s, {u"17,1234,'Csv, product',,,,,,,,,0"_s});
     ImportProductsFile(&m_job);
 
-    EXPECT_EQ(ProductText(S("12"), 3), S("Roos rood"));
-    EXPECT_EQ(ProductText(S("12"), 2), S("1234"));
-    EXPECT_EQ(ProductText(S("12"), 4), S("K")) << "group 2";
-    EXPECT_EQ(ProductText(S("12"), 31), S("ROOS ROOD"));
-    EXPECT_EQ(ProductText(S("12"), 57), S("A1"));
-    EXPECT_EQ(ProductText(S("12"), 126), S("12"));
-    EXPECT_EQ(ProductText(S("12"), 39), S("J"));
-    EXPECT_EQ(CountRecords(S("SRTKMGW"), 2, S("070")), 1) << "a new sort value is made";
-    EXPECT_EQ(CountRecords(S("PRODBEL"), 2, S(" 575")), 1) << "stored right-aligned";
+    EXPECT_EQ(ProductText(u"12"_s, 3), u"Roos rood"_s);
+    EXPECT_EQ(ProductText(u"12"_s, 2), u"1234"_s);
+    EXPECT_EQ(ProductText(u"12"_s, 4), u"K"_s) << "group 2";
+    EXPECT_EQ(ProductText(u"12"_s, 31), u"ROOS ROOD"_s);
+    EXPECT_EQ(ProductText(u"12"_s, 57), u"A1"_s);
+    EXPECT_EQ(ProductText(u"12"_s, 126), u"12"_s);
+    EXPECT_EQ(ProductText(u"12"_s, 39), u"J"_s);
+    EXPECT_EQ(CountRecords(u"SRTKMGW"_s, 2, u"070"_s), 1) << "a new sort value is made";
+    EXPECT_EQ(CountRecords(u"PRODBEL"_s, 2, u" 575"_s), 1) << "stored right-aligned";
     for (const char *refused : {"13", "14", "15", "16"}) {
-        EXPECT_EQ(ProductText(S(refused), 1), S("<no product>")) << refused;
+        EXPECT_EQ(ProductText(QString::fromUtf8(refused), 1), u"<no product>"_s) << refused;
     }
-    EXPECT_EQ(ProductText(S("17"), 1), S("<no product>")) << "only the TXT file is read";
-    EXPECT_TRUE(QFile::exists(m_import + S("/PRODUCTEN.CSV")));
-    EXPECT_TRUE(QFile::exists(m_import + S("/Verwerkt/PRODUCTEN.TXT")));
+    EXPECT_EQ(ProductText(u"17"_s, 1), u"<no product>"_s) << "only the TXT file is read";
+    EXPECT_TRUE(QFile::exists(m_import + u"/PRODUCTEN.CSV"_s));
+    EXPECT_TRUE(QFile::exists(m_import + u"/Verwerkt/PRODUCTEN.TXT"_s));
 
     const QStringList errors = ErrorLines();
     ASSERT_EQ(errors.size(), 5);
-    EXPECT_EQ(errors[0].mid(26, 30), S("Sorteingswaarde ongeldig      "));
-    EXPECT_EQ(errors[1].mid(26, 30), S("Niet alle verplichte velden   "));
-    EXPECT_EQ(errors[2].mid(26, 30), S("VBN product ongeldig          "));
-    EXPECT_EQ(errors[3].mid(26, 30), S("BTW tarief ongeldig           "));
-    EXPECT_EQ(errors[4].mid(26, 30), S("Sorteringscode ongeldig       "));
-    EXPECT_TRUE(errors[0].startsWith(S("PRODUCTEN    ")));
-    EXPECT_TRUE(m_job.LogLines().filter(S("Aantal regels met fouten: 4")).size() == 1);
+    EXPECT_EQ(errors[0].mid(26, 30), u"Sorteingswaarde ongeldig      "_s);
+    EXPECT_EQ(errors[1].mid(26, 30), u"Niet alle verplichte velden   "_s);
+    EXPECT_EQ(errors[2].mid(26, 30), u"VBN product ongeldig          "_s);
+    EXPECT_EQ(errors[3].mid(26, 30), u"BTW tarief ongeldig           "_s);
+    EXPECT_EQ(errors[4].mid(26, 30), u"Sorteringscode ongeldig       "_s);
+    EXPECT_TRUE(errors[0].startsWith(u"PRODUCTEN    "_s));
+    EXPECT_TRUE(m_job.LogLines().filter(u"Aantal regels met fouten: 4"_s).size() == 1);
 
     // The CSV file is read on the next pass.
     ImportProductsFile(&m_job);
-    EXPECT_EQ(ProductText(S("17"), 3), S("Csv, product"));
+    EXPECT_EQ(ProductText(u"17"_s, 3), u"Csv, product"_s);
 }
 
 // The load's packaging code as the file carries it and as PRODBEL stores it,
@@ -119,81 +121,81 @@ TEST_F(ProductImportTest, TheLoadsPackagingCodeIsStoredRightAlignedLikeThePackag
                  {"24", "5660", "5660"}, {"25", "0000", ""},     {"26", "A1  ", "  A1"}};
     QStringList lines;
     for (const auto &c : cases) {
-        lines.append(Line({{1, S(c.product)}, {2, S("1234")}, {3, S("Roos")}, {12, S("L")}, {19, S(c.inFile)},
-                           {20, S("10")}}));
+        lines.append(Line({{1, QString::fromUtf8(c.product)}, {2, u"1234"_s}, {3, u"Roos"_s}, {12, u"L"_s}, {19, QString::fromUtf8(c.inFile)},
+                           {20, u"10"_s}}));
     }
-    WriteImport(S("PRODUCTEN.TXT"), lines);
+    WriteImport(u"PRODUCTEN.TXT"_s, lines);
     ImportProductsFile(&m_job);
     std::map<QString, QStringList> loads;
-    auto table = OpenTable(S("PRODBEL"));
+    auto table = OpenTable(u"PRODBEL"_s);
     for (table->First(); !table->Eof(); table->Next()) {
         loads[table->GetFieldPadded(1)].append(table->GetFieldPadded(2));
     }
     for (const auto &c : cases) {
-        EXPECT_EQ(ProductText(S(c.product), 3), S("Roos")) << c.product;
-        const QStringList expected = *c.stored ? QStringList{S(c.stored)} : QStringList{};
+        EXPECT_EQ(ProductText(QString::fromUtf8(c.product), 3), u"Roos"_s) << c.product;
+        const QStringList expected = *c.stored ? QStringList{QString::fromUtf8(c.stored)} : QStringList{};
         EXPECT_EQ(loads[Nr(c.product)], expected) << c.inFile;
     }
 }
 
 TEST_F(ProductImportTest, AReimportKeepsStockPricesAndPhotosButRemovesCompositionsAndExtraSortings)
 {
-    AddProduct(S("12"), {{3, S("Oud")}, {27, S("40")}, {12, S("1.500")}, {71, S("7")}, {36, S("1")}, {45, S("3")}});
-    AddRecord(S("PRDSRT"), {{1, Nr("12")}, {2, S("S05")}, {3, S("010")}});
-    AddRecord(S("PRDSS"), {{1, Nr("12")}, {2, Nr("3")}});
-    WriteImport(S("PRODUCTEN.TXT"), {Line({{1, S("12")}, {2, S("1234")}, {3, S("Nieuw")}, {12, S("0")}})});
+    AddProduct(u"12"_s, {{3, u"Oud"_s}, {27, u"40"_s}, {12, u"1.500"_s}, {71, u"7"_s}, {36, u"1"_s}, {45, u"3"_s}});
+    AddRecord(u"PRDSRT"_s, {{1, Nr("12")}, {2, u"S05"_s}, {3, u"010"_s}});
+    AddRecord(u"PRDSS"_s, {{1, Nr("12")}, {2, Nr("3")}});
+    WriteImport(u"PRODUCTEN.TXT"_s, {Line({{1, u"12"_s}, {2, u"1234"_s}, {3, u"Nieuw"_s}, {12, u"0"_s}})});
     ImportProductsFile(&m_job);
-    EXPECT_EQ(ProductText(S("12"), 3), S("Nieuw"));
-    EXPECT_EQ(ProductText(S("12"), 27), S("40"));
-    EXPECT_EQ(ProductText(S("12"), 12), S("1.500"));
-    EXPECT_EQ(ProductText(S("12"), 71), S("7"));
-    EXPECT_EQ(ProductText(S("12"), 36), QString());
-    EXPECT_EQ(ProductText(S("12"), 45), QString()) << "what the file carries is replaced";
-    EXPECT_EQ(CountRecords(S("PRDSRT"), 1, Nr("12")), 0);
-    EXPECT_EQ(CountRecords(S("PRDSS"), 1, Nr("12")), 0);
+    EXPECT_EQ(ProductText(u"12"_s, 3), u"Nieuw"_s);
+    EXPECT_EQ(ProductText(u"12"_s, 27), u"40"_s);
+    EXPECT_EQ(ProductText(u"12"_s, 12), u"1.500"_s);
+    EXPECT_EQ(ProductText(u"12"_s, 71), u"7"_s);
+    EXPECT_EQ(ProductText(u"12"_s, 36), QString());
+    EXPECT_EQ(ProductText(u"12"_s, 45), QString()) << "what the file carries is replaced";
+    EXPECT_EQ(CountRecords(u"PRDSRT"_s, 1, Nr("12")), 0);
+    EXPECT_EQ(CountRecords(u"PRDSS"_s, 1, Nr("12")), 0);
 }
 
 TEST_F(ProductImportTest, WithTheImportSwitchedOffTheFileIsDeletedUnread)
 {
-    AddRecord(S("INSTEL"), {});
-    RemoveAllRecords(S("INSTEL"));
-    AddRecord(S("INSTEL"), {{88, S("N")}});
-    WriteImport(S("PRODUCTEN.TXT"), {Line({{1, S("12")}, {2, S("1234")}, {3, S("x")}, {12, S("0")}})});
+    AddRecord(u"INSTEL"_s, {});
+    RemoveAllRecords(u"INSTEL"_s);
+    AddRecord(u"INSTEL"_s, {{88, u"N"_s}});
+    WriteImport(u"PRODUCTEN.TXT"_s, {Line({{1, u"12"_s}, {2, u"1234"_s}, {3, u"x"_s}, {12, u"0"_s}})});
     ImportProductsFile(&m_job);
-    EXPECT_FALSE(QFile::exists(m_import + S("/PRODUCTEN.TXT")));
-    EXPECT_EQ(ProductText(S("12"), 1), S("<no product>"));
+    EXPECT_FALSE(QFile::exists(m_import + u"/PRODUCTEN.TXT"_s));
+    EXPECT_EQ(ProductText(u"12"_s, 1), u"<no product>"_s);
 }
 
 TEST_F(ProductImportTest, ProductFromAVbnCodePassesOverNumbersInUse)
 {
     // The stock import made product 1 from its file; the counter still
     // stands at 1.
-    AddProduct(S("1"), {{3, S("Uit voorraadbestand")}});
+    AddProduct(u"1"_s, {{3, u"Uit voorraadbestand"_s}});
     TVeilPrdKnmList characteristics;
     TVeilPrdKnm &blank = characteristics.Items(characteristics.Add());
-    blank.Code = S("S05");
+    blank.Code = u"S05"_s;
     TVeilPrdKnm &item = characteristics.Items(characteristics.Add());
-    item.Code = S("S20");
-    item.Value = S("060");
+    item.Code = u"S20"_s;
+    item.Value = u"060"_s;
     QString product;
     ASSERT_TRUE(CreateProductFromVbn(nullptr, nullptr, nullptr, product, Vbn("1234"), &characteristics, true));
     EXPECT_EQ(product, Nr("2"));
-    EXPECT_EQ(ProductText(S("1"), 3), S("Uit voorraadbestand"));
-    EXPECT_EQ(ProductText(S("2"), 3), S("Roos grootbloemig"));
-    EXPECT_EQ(ProductText(S("2"), 4), S("S"));
-    EXPECT_EQ(ProductText(S("2"), 25), S("L"));
-    EXPECT_EQ(ProductText(S("2"), 31), S("1234"));
-    EXPECT_EQ(ProductText(S("2"), 16), S("S20"));
-    EXPECT_EQ(ProductText(S("2"), 8), S("060"));
-    EXPECT_EQ(ProductText(S("2"), 50), S("J"));
-    EXPECT_EQ(ProductText(S("2"), 126), S("2"));
+    EXPECT_EQ(ProductText(u"1"_s, 3), u"Uit voorraadbestand"_s);
+    EXPECT_EQ(ProductText(u"2"_s, 3), u"Roos grootbloemig"_s);
+    EXPECT_EQ(ProductText(u"2"_s, 4), u"S"_s);
+    EXPECT_EQ(ProductText(u"2"_s, 25), u"L"_s);
+    EXPECT_EQ(ProductText(u"2"_s, 31), u"1234"_s);
+    EXPECT_EQ(ProductText(u"2"_s, 16), u"S20"_s);
+    EXPECT_EQ(ProductText(u"2"_s, 8), u"060"_s);
+    EXPECT_EQ(ProductText(u"2"_s, 50), u"J"_s);
+    EXPECT_EQ(ProductText(u"2"_s, 126), u"2"_s);
 
     product = Nr("1");
     EXPECT_FALSE(CreateProductFromVbn(nullptr, nullptr, nullptr, product, Vbn("1234"), nullptr, false));
     product = Nr("5");
     EXPECT_FALSE(CreateProductFromVbn(nullptr, nullptr, nullptr, product, Vbn("4321"), nullptr, false));
     EXPECT_TRUE(CreateProductFromVbn(nullptr, nullptr, nullptr, product, Vbn("1234"), nullptr, false));
-    EXPECT_EQ(ProductText(S("5"), 3), S("Roos grootbloemig"));
+    EXPECT_EQ(ProductText(u"5"_s, 3), u"Roos grootbloemig"_s);
 }
 
 } // namespace

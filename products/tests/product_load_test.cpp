@@ -6,6 +6,8 @@
 
 #include "products/product_load.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace products_test;
 
 namespace {
@@ -17,13 +19,13 @@ protected:
     {
         fields[1] = Nr("7");
         if (!fields.contains(2)) {
-            fields[2] = S("575");
+            fields[2] = u"575"_s;
         }
-        fields[3] = S(first);
-        fields[4] = S(second);
-        AddRecord(S("PRODBEL"), fields);
+        fields[3] = QString::fromUtf8(first);
+        fields[4] = QString::fromUtf8(second);
+        AddRecord(u"PRODBEL"_s, fields);
     }
-    QString Pack(const char *code) { return PadRight(S(code), 4, QLatin1Char(' ')); }
+    QString Pack(const char *code) { return PadRight(QString::fromUtf8(code), 4, QLatin1Char(' ')); }
 };
 
 TEST_F(ProductLoadTest, LookupFallsBackFromBothSortValuesToTheFirstTheSecondAndThePackagingAlone)
@@ -35,54 +37,54 @@ TEST_F(ProductLoadTest, LookupFallsBackFromBothSortValuesToTheFirstTheSecondAndT
     // Asked for 060 / 999: each stored load alone is the one found.
     const Case cases[] = {{"060", "999"}, {"060", "010"}, {"070", "999"}, {"070", "010"}};
     for (const Case &c : cases) {
-        RemoveAllRecords(S("PRODBEL"));
-        AddLoad(c.storedFirst, c.storedSecond, {{6, S("10")}, {8, S("12")}, {10, S("7")}});
+        RemoveAllRecords(u"PRODBEL"_s);
+        AddLoad(c.storedFirst, c.storedSecond, {{6, u"10"_s}, {8, u"12"_s}, {10, u"7"_s}});
         QString packaging = Pack("575");
         TProductLoadFigures figures;
-        ASSERT_TRUE(LookupProductLoad(nullptr, Nr("7"), S("060"), S("999"), S("001"), packaging, figures))
+        ASSERT_TRUE(LookupProductLoad(nullptr, Nr("7"), u"060"_s, u"999"_s, u"001"_s, packaging, figures))
             << c.storedFirst << "/" << c.storedSecond;
-        EXPECT_EQ(TrimBoth(figures.piecesPerPackage), S("10"));
-        EXPECT_EQ(TrimBoth(figures.packagesPerLayer), S("12"));
+        EXPECT_EQ(TrimBoth(figures.piecesPerPackage), u"10"_s);
+        EXPECT_EQ(TrimBoth(figures.packagesPerLayer), u"12"_s);
     }
     QString other = Pack("999");
     TProductLoadFigures figures;
-    EXPECT_FALSE(LookupProductLoad(nullptr, Nr("7"), S("060"), S("999"), S("001"), other, figures));
+    EXPECT_FALSE(LookupProductLoad(nullptr, Nr("7"), u"060"_s, u"999"_s, u"001"_s, other, figures));
 }
 
 TEST_F(ProductLoadTest, BlankPackagingFindsTheDefaultOfTheCartFamilyAndFillsInItsPackaging)
 {
-    AddLoad("", "", {{2, S("100")}, {6, S("5")}, {7, S("20")}, {9, S("3")}, {11, S("J")}});
-    AddLoad("", "", {{2, S("200")}, {5, S("J")}, {6, S("8")}, {8, S("15")}, {10, S("4")}});
+    AddLoad("", "", {{2, u"100"_s}, {6, u"5"_s}, {7, u"20"_s}, {9, u"3"_s}, {11, u"J"_s}});
+    AddLoad("", "", {{2, u"200"_s}, {5, u"J"_s}, {6, u"8"_s}, {8, u"15"_s}, {10, u"4"_s}});
     QString packaging;
     TProductLoadFigures figures;
-    ASSERT_TRUE(LookupProductLoad(nullptr, Nr("7"), QString(), QString(), S("001"), packaging, figures));
+    ASSERT_TRUE(LookupProductLoad(nullptr, Nr("7"), QString(), QString(), u"001"_s, packaging, figures));
     EXPECT_EQ(packaging, Pack("200"));
-    EXPECT_EQ(TrimBoth(figures.layersPerCart), S("4"));
+    EXPECT_EQ(TrimBoth(figures.layersPerCart), u"4"_s);
     packaging.clear();
-    ASSERT_TRUE(LookupProductLoad(nullptr, Nr("7"), QString(), QString(), S("002"), packaging, figures));
+    ASSERT_TRUE(LookupProductLoad(nullptr, Nr("7"), QString(), QString(), u"002"_s, packaging, figures));
     EXPECT_EQ(packaging, Pack("100"));
-    EXPECT_EQ(TrimBoth(figures.packagesPerLayer), S("20"));
+    EXPECT_EQ(TrimBoth(figures.packagesPerLayer), u"20"_s);
     packaging.clear();
-    EXPECT_FALSE(LookupProductLoad(nullptr, Nr("7"), QString(), QString(), S("006"), packaging, figures))
+    EXPECT_FALSE(LookupProductLoad(nullptr, Nr("7"), QString(), QString(), u"006"_s, packaging, figures))
         << "no default is looked up for a raised container";
 
     // A cart type without figures keeps the caller's layer figures.
     packaging = Pack("100");
-    figures = {S("x"), S("keep"), S("keep")};
-    ASSERT_TRUE(LookupProductLoad(nullptr, Nr("7"), QString(), QString(), S("004"), packaging, figures));
-    EXPECT_EQ(TrimBoth(figures.piecesPerPackage), S("5"));
-    EXPECT_EQ(figures.packagesPerLayer, S("keep"));
+    figures = {u"x"_s, u"keep"_s, u"keep"_s};
+    ASSERT_TRUE(LookupProductLoad(nullptr, Nr("7"), QString(), QString(), u"004"_s, packaging, figures));
+    EXPECT_EQ(TrimBoth(figures.piecesPerPackage), u"5"_s);
+    EXPECT_EQ(figures.packagesPerLayer, u"keep"_s);
 }
 
 TEST_F(ProductLoadTest, WholeNumberLookupNeedsTheSamePiecesPerPackage)
 {
-    AddLoad("", "", {{2, S("200")}, {5, S("J")}, {6, S("8")}, {7, S("20")}, {8, S("15")}, {9, S("3")},
-                     {10, S("4")}});
+    AddLoad("", "", {{2, u"200"_s}, {5, u"J"_s}, {6, u"8"_s}, {7, u"20"_s}, {8, u"15"_s}, {9, u"3"_s},
+                     {10, u"4"_s}});
     int perLayer = -1, layers = -1;
-    EXPECT_TRUE(FindProductLoad(nullptr, Nr("7"), QString(), QString(), S("999"), S("002"), 8, perLayer, layers));
+    EXPECT_TRUE(FindProductLoad(nullptr, Nr("7"), QString(), QString(), u"999"_s, u"002"_s, 8, perLayer, layers));
     EXPECT_EQ(perLayer, 20) << "packaging 999 takes the trolley default, the figures of the container";
     EXPECT_EQ(layers, 3);
-    EXPECT_FALSE(FindProductLoad(nullptr, Nr("7"), QString(), QString(), Pack("200"), S("001"), 9, perLayer, layers));
+    EXPECT_FALSE(FindProductLoad(nullptr, Nr("7"), QString(), QString(), Pack("200"), u"001"_s, 9, perLayer, layers));
     EXPECT_EQ(perLayer, 0);
     EXPECT_EQ(layers, 0);
 }
@@ -107,70 +109,70 @@ TEST_F(ProductLoadTest, CartArithmetic)
         EXPECT_DOUBLE_EQ(r.layers, c.layers);
         EXPECT_DOUBLE_EQ(r.lastCart, c.lastCart);
     }
-    AddLoad("", "", {{6, S("10")}, {8, S("12")}, {10, S("7")}});
+    AddLoad("", "", {{6, u"10"_s}, {8, u"12"_s}, {10, u"7"_s}});
     QString packaging = Pack("575");
     TProductLoadFigures figures;
     TProductLoadResult result;
     result.carts = -5;
-    ASSERT_TRUE(ComputeProductLoad(nullptr, Nr("7"), QString(), QString(), S("001"), 168, packaging, figures, result));
+    ASSERT_TRUE(ComputeProductLoad(nullptr, Nr("7"), QString(), QString(), u"001"_s, 168, packaging, figures, result));
     EXPECT_DOUBLE_EQ(result.carts, 2);
     TProductLoadResult untouched;
     untouched.carts = -5;
     QString none = Pack("1");
-    EXPECT_FALSE(ComputeProductLoad(nullptr, Nr("7"), QString(), QString(), S("001"), 168, none, figures, untouched));
+    EXPECT_FALSE(ComputeProductLoad(nullptr, Nr("7"), QString(), QString(), u"001"_s, 168, none, figures, untouched));
     EXPECT_DOUBLE_EQ(untouched.carts, -5);
 }
 
 TEST_F(ProductLoadTest, TheProductLoadComesBeforeThePackagingLoad)
 {
-    AddLoad("060", "", {{6, S("10")}, {8, S("12")}, {10, S("7")}});
+    AddLoad("060", "", {{6, u"10"_s}, {8, u"12"_s}, {10, u"7"_s}});
     QStringList asked;
     TPackagingLoadServices packagingLoads;
     packagingLoads.piecesPerPackage = [&](TDbfTb *, const QString &cartType, const QString &packaging,
                                           const QString &first, const QString &) {
-        asked.append(cartType + S("|") + packaging + S("|") + first);
-        return S("25");
+        asked.append(cartType + u"|"_s + packaging + u"|"_s + first);
+        return u"25"_s;
     };
     packagingLoads.findPackagingLoad = [&](TDbfTb *, const QString &, const QString &, const QString &,
                                            const QString &, TProductLoadFigures &figures) {
-        figures.packagesPerLayer = S("4");
-        figures.layersPerCart = S("6");
+        figures.packagesPerLayer = u"4"_s;
+        figures.layersPerCart = u"6"_s;
         return true;
     };
     // Without the packaging loads only the product's own load counts.
     TProductLoadFigures figures;
-    EXPECT_FALSE(GetLoadForProductAndFust(nullptr, nullptr, nullptr, S("001"), Nr("7"), Pack("999"), S("060"),
+    EXPECT_FALSE(GetLoadForProductAndFust(nullptr, nullptr, nullptr, u"001"_s, Nr("7"), Pack("999"), u"060"_s,
                                           QString(), figures));
     const TPackagingLoadServices previous = SetPackagingLoadServices(packagingLoads);
     const QString packaging = Pack("575");
-    ASSERT_TRUE(GetLoadForProductAndFust(nullptr, nullptr, nullptr, S("001"), Nr("7"), packaging, S("060"),
+    ASSERT_TRUE(GetLoadForProductAndFust(nullptr, nullptr, nullptr, u"001"_s, Nr("7"), packaging, u"060"_s,
                                          QString(), figures));
-    EXPECT_EQ(TrimBoth(figures.piecesPerPackage), S("10"));
-    EXPECT_EQ(TrimBoth(figures.layersPerCart), S("7"));
+    EXPECT_EQ(TrimBoth(figures.piecesPerPackage), u"10"_s);
+    EXPECT_EQ(TrimBoth(figures.layersPerCart), u"7"_s);
     EXPECT_TRUE(asked.isEmpty());
     // Another packaging: the packaging's load with its pieces per package.
-    ASSERT_TRUE(GetLoadForProductAndFust(nullptr, nullptr, nullptr, S("001"), Nr("7"), Pack("999"), S("060"),
+    ASSERT_TRUE(GetLoadForProductAndFust(nullptr, nullptr, nullptr, u"001"_s, Nr("7"), Pack("999"), u"060"_s,
                                          QString(), figures));
-    EXPECT_EQ(figures.piecesPerPackage, S("25"));
-    EXPECT_EQ(figures.packagesPerLayer, S("4"));
-    EXPECT_EQ(asked, QStringList{S("001|999 |060")});
+    EXPECT_EQ(figures.piecesPerPackage, u"25"_s);
+    EXPECT_EQ(figures.packagesPerLayer, u"4"_s);
+    EXPECT_EQ(asked, QStringList{u"001|999 |060"_s});
     SetPackagingLoadServices(previous);
 }
 
 TEST_F(ProductLoadTest, LoadingSortValuesComeFromTheLastLoadingCodes)
 {
     QString first, second;
-    PickLoadingSortValues({S("S20"), S("S01"), S(""), S("S21")}, {S("a"), S("b"), S("c"), S("d")}, first, second);
-    EXPECT_EQ(first, S("b"));
-    EXPECT_EQ(second, S("d"));
-    PickLoadingSortValues({S("S05")}, {S("a")}, first, second);
+    PickLoadingSortValues({u"S20"_s, u"S01"_s, u""_s, u"S21"_s}, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}, first, second);
+    EXPECT_EQ(first, u"b"_s);
+    EXPECT_EQ(second, u"d"_s);
+    PickLoadingSortValues({u"S05"_s}, {u"a"_s}, first, second);
     EXPECT_TRUE(first.isEmpty() && second.isEmpty());
 }
 
 TEST_F(ProductLoadTest, SavingRowsKeepsTheFirstDefaultsWritesFilledRowsAndDeletesRemovedOnes)
 {
-    AddLoad("", "", {{2, S("100")}});
-    AddLoad("", "", {{2, S("200")}});
+    AddLoad("", "", {{2, u"100"_s}});
+    AddLoad("", "", {{2, u"200"_s}});
     QStringList loaded;
     std::vector<TProductLoadRow> rows = LoadProductLoadRows(nullptr, Nr("7"), loaded);
     ASSERT_EQ(rows.size(), 2u);
@@ -178,25 +180,25 @@ TEST_F(ProductLoadTest, SavingRowsKeepsTheFirstDefaultsWritesFilledRowsAndDelete
     // Row 100 is removed, 200 stays with two "J"s, 300 is new and marked
     // too, a row without packaging is not written.
     rows.erase(rows.begin());
-    rows[0].fields[5] = S("J");
-    rows[0].fields[11] = S("J");
+    rows[0].fields[5] = u"J"_s;
+    rows[0].fields[11] = u"J"_s;
     TProductLoadRow added;
-    added.fields[2] = S("300");
-    added.fields[5] = S("J");
-    added.fields[11] = S("J");
+    added.fields[2] = u"300"_s;
+    added.fields[5] = u"J"_s;
+    added.fields[11] = u"J"_s;
     rows.push_back(added);
     rows.push_back(TProductLoadRow());
     ASSERT_TRUE(SaveProductLoadRows(nullptr, nullptr, Nr("7"), rows, loaded));
     EXPECT_EQ(loaded.size(), 2);
     QStringList keys;
     ListProductLoadKeys(nullptr, Nr("7"), &keys);
-    EXPECT_EQ(keys, (QStringList{Pack("200") + S("      "), Pack("300") + S("      ")}));
+    EXPECT_EQ(keys, (QStringList{Pack("200") + u"      "_s, Pack("300") + u"      "_s}));
     const std::vector<TProductLoadRow> stored = LoadProductLoadRows(nullptr, Nr("7"), loaded);
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].fields[5], S("J"));
-    EXPECT_EQ(stored[0].fields[11], S("J"));
-    EXPECT_EQ(stored[1].fields[5], S("N"));
-    EXPECT_EQ(stored[1].fields[11], S("N"));
+    EXPECT_EQ(stored[0].fields[5], u"J"_s);
+    EXPECT_EQ(stored[0].fields[11], u"J"_s);
+    EXPECT_EQ(stored[1].fields[5], u"N"_s);
+    EXPECT_EQ(stored[1].fields[11], u"N"_s);
 
     DeleteProductLoads(nullptr, Nr("7"));
     ListProductLoadKeys(nullptr, Nr("7"), &keys);

@@ -5,6 +5,8 @@
 
 #include "products/tests/products_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace products_test;
@@ -18,9 +20,9 @@ protected:
             return;
         }
         // VBN product 123 lists three characteristics beyond position 4's.
-        AddRecord(S("VBNSCD"), {{1, Vbn("123")}, {2, S("S20")}, {3, S("1")}, {4, S(" 1")}});
-        AddRecord(S("VBNSCD"), {{1, Vbn("123")}, {2, S("S21")}, {3, S("2")}, {4, S(" 2")}});
-        AddRecord(S("VBNSCD"), {{1, Vbn("123")}, {2, S("L11")}, {3, S("2")}, {4, S(" 5")}});
+        AddRecord(u"VBNSCD"_s, {{1, Vbn("123")}, {2, u"S20"_s}, {3, u"1"_s}, {4, u" 1"_s}});
+        AddRecord(u"VBNSCD"_s, {{1, Vbn("123")}, {2, u"S21"_s}, {3, u"2"_s}, {4, u" 2"_s}});
+        AddRecord(u"VBNSCD"_s, {{1, Vbn("123")}, {2, u"L11"_s}, {3, u"2"_s}, {4, u" 5"_s}});
     }
     QStringList Codes(const QString &product, QStringList *values = nullptr)
     {
@@ -42,36 +44,36 @@ TEST_F(ProductSortingsTest, TheVbnProductsCharacteristicsBeyondTheOwnFourGetARec
     // Two of the three listed characteristics are among the product's own
     // codes; the product also has a record of its own choice and one of an
     // own code.
-    AddRecord(S("PRDSRT"), {{1, Nr("10")}, {2, S("S21")}, {3, S("005")}});
-    AddRecord(S("PRDSRT"), {{1, Nr("10")}, {2, S("X01")}, {3, S("abc")}});
-    AddRecord(S("PRDSRT"), {{1, Nr("20")}, {2, S("S21")}, {3, S("001")}});
+    AddRecord(u"PRDSRT"_s, {{1, Nr("10")}, {2, u"S21"_s}, {3, u"005"_s}});
+    AddRecord(u"PRDSRT"_s, {{1, Nr("10")}, {2, u"X01"_s}, {3, u"abc"_s}});
+    AddRecord(u"PRDSRT"_s, {{1, Nr("20")}, {2, u"S21"_s}, {3, u"001"_s}});
     int added = -1;
     int kept = -1;
     SyncProductSortOverrides(nullptr, nullptr, nullptr, Nr("10"), Vbn("123"),
-                             {S("S20"), S("S21"), QString(), QString()}, added, kept);
+                             {u"S20"_s, u"S21"_s, QString(), QString()}, added, kept);
     EXPECT_EQ(added, 1);
     EXPECT_EQ(kept, 1) << "the record of the product's own choice";
     QStringList values;
-    EXPECT_EQ(Codes(Nr("10"), &values), (QStringList{S("L11"), S("X01")}));
+    EXPECT_EQ(Codes(Nr("10"), &values), (QStringList{u"L11"_s, u"X01"_s}));
     EXPECT_EQ(values.value(0).trimmed(), QString()) << "a new record has no value yet";
-    EXPECT_EQ(values.value(1).trimmed(), S("abc"));
-    EXPECT_EQ(Codes(Nr("20")), QStringList{S("S21")}) << "another product is left alone";
+    EXPECT_EQ(values.value(1).trimmed(), u"abc"_s);
+    EXPECT_EQ(Codes(Nr("20")), QStringList{u"S21"_s}) << "another product is left alone";
 
     // Run again: nothing more to add.
     SyncProductSortOverrides(nullptr, nullptr, nullptr, Nr("10"), Vbn("123"),
-                             {S("S20"), S("S21"), QString(), QString()}, added, kept);
+                             {u"S20"_s, u"S21"_s, QString(), QString()}, added, kept);
     EXPECT_EQ(added, 0);
     EXPECT_EQ(kept, 2);
 }
 
 TEST_F(ProductSortingsTest, AnEmptyValueIsListedAsStored)
 {
-    AddRecord(S("PRDSRT"), {{1, Nr("10")}, {2, S("S20")}});
+    AddRecord(u"PRDSRT"_s, {{1, Nr("10")}, {2, u"S20"_s}});
     QStringList values;
-    EXPECT_EQ(Codes(Nr("10"), &values), QStringList{S("S20")});
+    EXPECT_EQ(Codes(Nr("10"), &values), QStringList{u"S20"_s});
     EXPECT_EQ(values.value(0).trimmed(), QString());
-    QStringList codes{S("ouder")};
-    QStringList kept{S("ouder")};
+    QStringList codes{u"ouder"_s};
+    QStringList kept{u"ouder"_s};
     EXPECT_TRUE(ListProductSortOverrides(nullptr, Nr("10"), codes, kept, false));
     EXPECT_EQ(codes.size(), 2) << "appended without clearing first";
 }

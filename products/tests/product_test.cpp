@@ -8,6 +8,8 @@
 #include "edi/auction_message_records.h"
 #include "products/product.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace products_test;
 
 namespace {
@@ -16,23 +18,23 @@ class ProductTableTest : public ProductsTest {};
 
 TEST_F(ProductTableTest, AccessorsReadTheFieldsOfTheProductAndGiveDefaultsForAnUnknownOne)
 {
-    AddProduct(S("12"), {{3, S("Rozen rood")}, {27, S("10")}, {36, S("2")}, {38, S("J")}, {71, S("17")},
-                         {87, S("18")}, {126, S("12")}, {120, S(" eerste")}});
-    EXPECT_EQ(GetProductDescription(nullptr, Nr("12")), S("Rozen rood"));
+    AddProduct(u"12"_s, {{3, u"Rozen rood"_s}, {27, u"10"_s}, {36, u"2"_s}, {38, u"J"_s}, {71, u"17"_s},
+                         {87, u"18"_s}, {126, u"12"_s}, {120, u" eerste"_s}});
+    EXPECT_EQ(GetProductDescription(nullptr, Nr("12")), u"Rozen rood"_s);
     EXPECT_DOUBLE_EQ(GetProductStockValue(nullptr, Nr("12")), 10.0);
     EXPECT_TRUE(IsComposedProduct(nullptr, Nr("12")));
     EXPECT_TRUE(ProductKeepsStock(nullptr, Nr("12")));
-    EXPECT_EQ(GetProductField126(nullptr, Nr("12")), S("12"));
+    EXPECT_EQ(GetProductField126(nullptr, Nr("12")), u"12"_s);
     std::array<QString, 6> photos;
     ASSERT_TRUE(ReadProductPhotoCodes(nullptr, Nr("12"), photos));
-    EXPECT_EQ(photos[0], S("17"));
-    EXPECT_EQ(photos[1], S("18"));
+    EXPECT_EQ(photos[0], u"17"_s);
+    EXPECT_EQ(photos[1], u"18"_s);
     std::array<QString, 3> texts;
     ASSERT_TRUE(ReadProductFields120To122(nullptr, Nr("12"), texts));
-    EXPECT_EQ(texts[0], S("eerste"));
+    EXPECT_EQ(texts[0], u"eerste"_s);
 
     // The stored form is the key: "12" without its blanks is another number.
-    EXPECT_EQ(GetProductDescription(nullptr, S("12")), QString());
+    EXPECT_EQ(GetProductDescription(nullptr, u"12"_s), QString());
     EXPECT_EQ(GetProductDescription(nullptr, Nr("13")), QString());
     EXPECT_DOUBLE_EQ(GetProductStockValue(nullptr, Nr("13")), 0.0);
     EXPECT_FALSE(ReadProductPhotoCodes(nullptr, Nr("13"), photos));
@@ -40,21 +42,21 @@ TEST_F(ProductTableTest, AccessorsReadTheFieldsOfTheProductAndGiveDefaultsForAnU
 
 TEST_F(ProductTableTest, TheCallersIndexIsGivenBackAlsoWhenNothingIsFound)
 {
-    AddProduct(S("12"), {{126, S("12")}});
-    auto table = OpenTable(S("PROD"));
+    AddProduct(u"12"_s, {{126, u"12"_s}});
+    auto table = OpenTable(u"PROD"_s);
     table->SetIndexNr(3);
-    EXPECT_EQ(FindProductByPlainNumber(table.get(), S("12")), Nr("12"));
+    EXPECT_EQ(FindProductByPlainNumber(table.get(), u"12"_s), Nr("12"));
     EXPECT_EQ(table->SetIndexNr(3), 3);
-    EXPECT_EQ(FindProductByPlainNumber(table.get(), S("99")), QString());
+    EXPECT_EQ(FindProductByPlainNumber(table.get(), u"99"_s), QString());
     EXPECT_EQ(GetProductDescription(table.get(), Nr("99")), QString());
     EXPECT_EQ(table->SetIndexNr(3), 3);
-    EXPECT_EQ(FindProductByPlainNumber(nullptr, S("12")), QString()) << "the caller's table is required";
+    EXPECT_EQ(FindProductByPlainNumber(nullptr, u"12"_s), QString()) << "the caller's table is required";
 }
 
 TEST_F(ProductTableTest, LargeLotFlagFollowsTheNumberOfCarts)
 {
-    AddProduct(S("1"));
-    AddProduct(S("2"), {{85, S("5")}, {86, S("3")}});
+    AddProduct(u"1"_s);
+    AddProduct(u"2"_s, {{85, u"5"_s}, {86, u"3"_s}});
     struct Case {
         const char *product;
         double carts;
@@ -64,7 +66,7 @@ TEST_F(ProductTableTest, LargeLotFlagFollowsTheNumberOfCarts)
                           {"1", 99, "J"}, {"1", 99.6, "+"},  {"1", -1, ""},     {"2", 4, "+"},
                           {"2", 2, "N"},  {"99", 1.5, "J"}};
     for (const Case &c : cases) {
-        EXPECT_EQ(GetLargeLotFlagForCarts(nullptr, Nr(c.product), c.carts), S(c.flag))
+        EXPECT_EQ(GetLargeLotFlagForCarts(nullptr, Nr(c.product), c.carts), QString::fromUtf8(c.flag))
             << c.product << " with " << c.carts << " carts";
     }
 }
@@ -88,49 +90,49 @@ TEST_F(ProductTableTest, AuctionGroupComesFromTheFieldOfAuctionLocationAndLotKin
         {"VBA   ", "V", "J", false, false, 70},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(AuctionGroupField(S(c.auction), S(c.location), S(c.flag), c.direct, c.mediation), c.field)
+        EXPECT_EQ(AuctionGroupField(QString::fromUtf8(c.auction), QString::fromUtf8(c.location), QString::fromUtf8(c.flag), c.direct, c.mediation), c.field)
             << c.auction << c.location << " " << c.flag;
     }
-    AddProduct(S("5"), {{57, S("A12")}, {65, S("G12")}});
+    AddProduct(u"5"_s, {{57, u"A12"_s}, {65, u"G12"_s}});
     QString flag, group;
-    DetermineProductLargeLot(nullptr, Nr("5"), S("FH    "), S("N"), 3, false, false, flag, group);
-    EXPECT_EQ(flag, S("J"));
-    EXPECT_EQ(group, S("G12"));
-    EXPECT_EQ(GetProductAuctionGroup(nullptr, Nr("5"), S("FH    "), S("B"), S("N"), false, false), QString());
+    DetermineProductLargeLot(nullptr, Nr("5"), u"FH    "_s, u"N"_s, 3, false, false, flag, group);
+    EXPECT_EQ(flag, u"J"_s);
+    EXPECT_EQ(group, u"G12"_s);
+    EXPECT_EQ(GetProductAuctionGroup(nullptr, Nr("5"), u"FH    "_s, u"B"_s, u"N"_s, false, false), QString());
 }
 
 TEST_F(ProductTableTest, VbnCodeAndSortValuesFindTheFirstActiveMatchingProduct)
 {
     // Product 3 recognises position 1 (S20 = "  5"), product 4 has no
     // recognised positions, product 2 is not active.
-    AddProduct(S("2"), {{2, Vbn("1234")}, {39, S("N")}});
-    AddProduct(S("3"), {{2, Vbn("1234")}, {16, S("S20")}, {8, S("  5")}, {50, S("J")}});
-    AddProduct(S("4"), {{2, Vbn("1234")}, {16, S("S20")}, {8, S("070")}});
-    const QStringList codes{S("S05"), S("S20")};
-    EXPECT_EQ(FindProductByVbnAndSortValues(nullptr, S("1234"), codes, {S("x"), S("005")}), Nr("3"));
-    EXPECT_EQ(FindProductByVbnAndSortValues(nullptr, S("1234"), codes, {S("x"), S("5")}), Nr("3"));
-    EXPECT_EQ(FindProductByVbnAndSortValues(nullptr, S("1234"), codes, {S("x"), S(" 05")}), Nr("4"))
+    AddProduct(u"2"_s, {{2, Vbn("1234")}, {39, u"N"_s}});
+    AddProduct(u"3"_s, {{2, Vbn("1234")}, {16, u"S20"_s}, {8, u"  5"_s}, {50, u"J"_s}});
+    AddProduct(u"4"_s, {{2, Vbn("1234")}, {16, u"S20"_s}, {8, u"070"_s}});
+    const QStringList codes{u"S05"_s, u"S20"_s};
+    EXPECT_EQ(FindProductByVbnAndSortValues(nullptr, u"1234"_s, codes, {u"x"_s, u"005"_s}), Nr("3"));
+    EXPECT_EQ(FindProductByVbnAndSortValues(nullptr, u"1234"_s, codes, {u"x"_s, u"5"_s}), Nr("3"));
+    EXPECT_EQ(FindProductByVbnAndSortValues(nullptr, u"1234"_s, codes, {u"x"_s, u" 05"_s}), Nr("4"))
         << "a blank before the zeros keeps them";
-    EXPECT_EQ(FindProductByVbnAndSortValues(nullptr, S("1234"), {S("S05")}, {S("5")}), Nr("4"));
-    EXPECT_EQ(FindProductByVbnAndSortValues(nullptr, S("9999"), codes, {S("x"), S("5")}), QString());
+    EXPECT_EQ(FindProductByVbnAndSortValues(nullptr, u"1234"_s, {u"S05"_s}, {u"5"_s}), Nr("4"));
+    EXPECT_EQ(FindProductByVbnAndSortValues(nullptr, u"9999"_s, codes, {u"x"_s, u"5"_s}), QString());
 }
 
 TEST_F(ProductTableTest, AuctionMessageCharacteristicsRecogniseAProductOverEightPositionsAndQuality)
 {
-    AddRecord(S("VBNSCD"), {{1, Vbn("777")}, {2, S("S20")}, {4, S(" 1")}});
-    AddRecord(S("VBNSCD"), {{1, Vbn("777")}, {2, S("S05")}, {4, S(" 5")}});
+    AddRecord(u"VBNSCD"_s, {{1, Vbn("777")}, {2, u"S20"_s}, {4, u" 1"_s}});
+    AddRecord(u"VBNSCD"_s, {{1, Vbn("777")}, {2, u"S05"_s}, {4, u" 5"_s}});
     // Product 8 also checks position 5 (its extra value for S05) and the
     // quality; product 9 only position 1.
-    AddProduct(S("8"), {{2, Vbn("777")}, {8, S("060")}, {50, S("J")}, {127, S("J")}, {131, S("J")}, {20, S("A1")}});
-    AddProduct(S("9"), {{2, Vbn("777")}, {8, S("060")}, {50, S("J")}});
-    AddRecord(S("PRDSRT"), {{1, Nr("8")}, {2, S("S05")}, {3, S("010")}});
+    AddProduct(u"8"_s, {{2, Vbn("777")}, {8, u"060"_s}, {50, u"J"_s}, {127, u"J"_s}, {131, u"J"_s}, {20, u"A1"_s}});
+    AddProduct(u"9"_s, {{2, Vbn("777")}, {8, u"060"_s}, {50, u"J"_s}});
+    AddRecord(u"PRDSRT"_s, {{1, Nr("8")}, {2, u"S05"_s}, {3, u"010"_s}});
 
     auto message = [](std::initializer_list<std::pair<const char *, const char *>> items) {
         auto list = std::make_unique<TVeilPrdKnmList>();
         for (const auto &[code, value] : items) {
             TVeilPrdKnm &item = list->Items(list->Add());
-            item.Code = S(code);
-            item.Value = S(value);
+            item.Code = QString::fromUtf8(code);
+            item.Value = QString::fromUtf8(value);
         }
         return list;
     };
@@ -146,45 +148,45 @@ TEST_F(ProductTableTest, AuctionMessageCharacteristicsRecogniseAProductOverEight
 
 TEST_F(ProductTableTest, OrderLineCharacteristicsKeepWhatTheLineHoldsAndTakeTheRestFromTheProduct)
 {
-    AddProduct(S("6"), {{2, Vbn("55")}, {16, S("S20")}, {8, S("060")}, {17, S("S05")}, {9, S("010")},
-                        {45, S("1")}, {48, S("K1A")}, {49, S("K2A")}});
-    AddRecord(S("PRDSRT"), {{1, Nr("6")}, {2, S("S62")}, {3, S("003")}});
-    AddRecord(S("PRDSRT"), {{1, Nr("6")}, {2, S("S05")}, {3, S("999")}});
-    AddRecord(S("PRDSRT"), {{1, Nr("6")}, {2, S("S70")}, {3, S("")}});
+    AddProduct(u"6"_s, {{2, Vbn("55")}, {16, u"S20"_s}, {8, u"060"_s}, {17, u"S05"_s}, {9, u"010"_s},
+                        {45, u"1"_s}, {48, u"K1A"_s}, {49, u"K2A"_s}});
+    AddRecord(u"PRDSRT"_s, {{1, Nr("6")}, {2, u"S62"_s}, {3, u"003"_s}});
+    AddRecord(u"PRDSRT"_s, {{1, Nr("6")}, {2, u"S05"_s}, {3, u"999"_s}});
+    AddRecord(u"PRDSRT"_s, {{1, Nr("6")}, {2, u"S70"_s}, {3, u""_s}});
 
     TProductSortCharacteristics read;
-    read.values[0] = S("070");
-    read.vbnCode = S("old");
+    read.values[0] = u"070"_s;
+    read.vbnCode = u"old"_s;
     ASSERT_TRUE(ReadProductSortCharacteristics(nullptr, Nr("6"), read));
-    EXPECT_EQ(read.values[0], S("070"));
-    EXPECT_EQ(read.values[1], S("010"));
-    EXPECT_EQ(read.k01, S("K1A"));
+    EXPECT_EQ(read.values[0], u"070"_s);
+    EXPECT_EQ(read.values[1], u"010"_s);
+    EXPECT_EQ(read.k01, u"K1A"_s);
     EXPECT_EQ(read.vbnCode, Vbn("55"));
     TProductSortCharacteristics unknown;
-    unknown.vbnCode = S("old");
+    unknown.vbnCode = u"old"_s;
     ReadProductSortCharacteristics(nullptr, Nr("99"), unknown);
     EXPECT_EQ(unknown.vbnCode, QString());
 
-    auto prod = OpenTable(S("PROD"));
-    auto extra = OpenTable(S("PRDSRT"));
+    auto prod = OpenTable(u"PROD"_s);
+    auto extra = OpenTable(u"PRDSRT"_s);
     QStringList codes, values;
     // The code text overrides K02 (characters 20-22) and keeps K01 (blanks).
-    const QString codeText = QString(16, QLatin1Char('x')) + S("   K2B2  ");
-    const int count = ApplyProductSortDefaults(extra.get(), prod.get(), Nr("6"), {}, codeText, S("S97"),
+    const QString codeText = QString(16, QLatin1Char('x')) + u"   K2B2  "_s;
+    const int count = ApplyProductSortDefaults(extra.get(), prod.get(), Nr("6"), {}, codeText, u"S97"_s,
                                                false, &codes, &values);
-    EXPECT_EQ(codes, (QStringList{S("S20"), S("S05"), S("P01"), S("K01"), S("K02"), S("S62"), S("S70"),
-                                  S("S97")}));
-    EXPECT_EQ(values, (QStringList{S("060"), S("010"), S("2"), S("K1A"), S("K2B"), S("003"), S("   "), S("S97")}));
+    EXPECT_EQ(codes, (QStringList{u"S20"_s, u"S05"_s, u"P01"_s, u"K01"_s, u"K02"_s, u"S62"_s, u"S70"_s,
+                                  u"S97"_s}));
+    EXPECT_EQ(values, (QStringList{u"060"_s, u"010"_s, u"2"_s, u"K1A"_s, u"K2B"_s, u"003"_s, u"   "_s, u"S97"_s}));
     EXPECT_EQ(count, 7);
 
     codes.clear();
     values.clear();
-    EXPECT_EQ(ApplyProductSortDefaults(extra.get(), prod.get(), Nr("6"), {S("070")}, QString(), QString(), false,
+    EXPECT_EQ(ApplyProductSortDefaults(extra.get(), prod.get(), Nr("6"), {u"070"_s}, QString(), QString(), false,
                                        &codes, &values),
               3);
-    EXPECT_EQ(codes, (QStringList{S("S20"), S("S05"), S("S62"), S("S70")}))
+    EXPECT_EQ(codes, (QStringList{u"S20"_s, u"S05"_s, u"S62"_s, u"S70"_s}))
         << "an empty code text clears the defaults";
-    EXPECT_EQ(values.first(), S("070"));
+    EXPECT_EQ(values.first(), u"070"_s);
     EXPECT_EQ(ApplyProductSortDefaults(nullptr, prod.get(), Nr("6"), {}, QString(), QString(), false, &codes,
                                        &values),
               0);

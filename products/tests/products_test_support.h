@@ -12,8 +12,6 @@
 
 namespace products_test {
 
-using masters_test::S;
-
 class ProductsTest : public masters_test::MastersTest {
 protected:
     // A product with its number right-aligned, active ("J" in field 39)
@@ -22,24 +20,24 @@ protected:
     {
         fields[1] = StoredProductNumber(number);
         if (!fields.contains(39)) {
-            fields[39] = S("J");
+            fields[39] = QStringLiteral("J");
         }
-        AddRecord(S("PROD"), fields);
+        AddRecord(QStringLiteral("PROD"), fields);
     }
 
     QString ProductText(const QString &number, int field)
     {
-        auto table = OpenTable(S("PROD"));
+        auto table = OpenTable(QStringLiteral("PROD"));
         const QString key = StoredProductNumber(number);
         if (!table->FindKeyValues(std::array{key})) {
-            return S("<no product>");
+            return QStringLiteral("<no product>");
         }
         return TrimBoth(table->GetFieldPadded(field));
     }
 
     static QString TrimBoth(const QString &text) { return TrimLeftSpaces(TrimRightSpaces(text)); }
-    static QString Vbn(const char *number) { return PadLeft(S(number), 6, QLatin1Char(' ')); }
-    static QString Nr(const char *number) { return StoredProductNumber(S(number)); }
+    static QString Vbn(const char *number) { return PadLeft(QString::fromUtf8(number), 6, QLatin1Char(' ')); }
+    static QString Nr(const char *number) { return StoredProductNumber(QString::fromUtf8(number)); }
 
     int CountRecords(const QString &name, int field, const QString &value)
     {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+using namespace Qt::StringLiterals;
+
 using namespace products_test;
 
 namespace {
@@ -18,13 +20,13 @@ protected:
     void SetUp() override
     {
         ProductsTest::SetUp();
-        m_folder = DataDirectory + S("Unpack/");
+        m_folder = DataDirectory + u"Unpack/"_s;
         QDir().mkpath(m_folder);
     }
 
     void Write(const char *letter, const QByteArray &content)
     {
-        QFile file(VbnCodeListFileName(m_folder, S("123456"), true, S(letter)));
+        QFile file(VbnCodeListFileName(m_folder, u"123456"_s, true, QString::fromUtf8(letter)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
@@ -47,12 +49,12 @@ protected:
         Write("P", "1;1234;1;Roos groot;veld4;1;22;x;10100\n");
     }
 
-    bool Import() { return ImportVbnCodeLists(m_folder, S("123456"), true); }
+    bool Import() { return ImportVbnCodeLists(m_folder, u"123456"_s, true); }
 
     QString VbnProductField(int field)
     {
-        auto table = OpenTable(S("VBNPROD"));
-        return table->FindKeyValues(std::array{Vbn("1234")}) ? table->GetFieldPadded(field) : S("<none>");
+        auto table = OpenTable(u"VBNPROD"_s);
+        return table->FindKeyValues(std::array{Vbn("1234")}) ? table->GetFieldPadded(field) : u"<none>"_s;
     }
 
     QString m_folder;
@@ -60,81 +62,81 @@ protected:
 
 TEST_F(VbnCodeListImportTest, ACompleteSetRefillsTheCodeListsAndReplacesSortCodesAndValues)
 {
-    AddRecord(S("VBNSCD"), {{1, Vbn("999")}, {2, S("S01")}});
-    AddRecord(S("SRTKMGW"), {{1, S("S01")}, {2, S("001")}});
-    AddRecord(S("VBNPGRP"), {{1, S(" 10100")}, {2, S("Rozen")}});
-    AddRecord(S("VBNPROD"), {{1, Vbn("1234")}, {5, S("001")}, {3, S("oud")}});
+    AddRecord(u"VBNSCD"_s, {{1, Vbn("999")}, {2, u"S01"_s}});
+    AddRecord(u"SRTKMGW"_s, {{1, u"S01"_s}, {2, u"001"_s}});
+    AddRecord(u"VBNPGRP"_s, {{1, u" 10100"_s}, {2, u"Rozen"_s}});
+    AddRecord(u"VBNPROD"_s, {{1, Vbn("1234")}, {5, u"001"_s}, {3, u"oud"_s}});
     WriteSet();
     ASSERT_TRUE(Import());
 
-    EXPECT_EQ(CountRecords(S("CULTIVAR"), 1, S("    12")), 1);
-    EXPECT_EQ(CountRecords(S("CULTIVAR"), 1, S("    13")), 0) << "a kind with blanks around it is skipped";
-    EXPECT_EQ(CountRecords(S("CULTIVAR"), 1, S("    14")), 0) << "a kind that begins like it is skipped";
-    EXPECT_EQ(CountRecords(S("CULTIVAR"), 1, S("765432")), 1) << "a right-aligned code keeps its first characters";
-    EXPECT_EQ(CountRecords(S("GEWAS"), 3, S("    12")), 1) << "the cultivar of the crop is column 5";
-    EXPECT_EQ(CountRecords(S("KEUZE"), 2, S("1")), 1);
-    EXPECT_EQ(CountRecords(S("VBNSCD"), 1, Vbn("999")), 0) << "the old sort codes are gone";
-    EXPECT_EQ(CountRecords(S("VBNSCD"), 1, Vbn("1234")), 2);
-    EXPECT_FALSE(SortValueExists(nullptr, S("S01"), S("001")));
-    EXPECT_TRUE(SortValueExists(nullptr, S("S20"), S("060")));
-    EXPECT_EQ(CountRecords(S("SRTKMGW"), 1, S("S20")), 1) << "a value without code is skipped";
-    EXPECT_EQ(CountRecords(S("SRTKMGW"), 1, S("P03")), 9);
-    EXPECT_EQ(TrimBoth(GetSortValueDescription(nullptr, S("P03"), S("003"))), S("FloraHolland Quality"));
-    EXPECT_EQ(TrimBoth(GetVbnProductGroupDescription(nullptr, S(" 10100"))), S("Rozen")) << "groups are only added";
-    EXPECT_EQ(TrimBoth(GetVbnProductDescription(nullptr, Vbn("1234"))), S("Roos groot"));
-    EXPECT_EQ(TrimBoth(VbnProductField(5)), S("")) << "field 5 is always written empty";
-    EXPECT_EQ(VbnProductField(7), S(" 1      22"));
-    EXPECT_EQ(TrimBoth(GetVbnProductGroup(nullptr, Vbn("1234"))), S("10100"));
-    EXPECT_EQ(TrimBoth(GetSortCharacteristicDescription(nullptr, S("S20"))), S("Lengte"));
+    EXPECT_EQ(CountRecords(u"CULTIVAR"_s, 1, u"    12"_s), 1);
+    EXPECT_EQ(CountRecords(u"CULTIVAR"_s, 1, u"    13"_s), 0) << "a kind with blanks around it is skipped";
+    EXPECT_EQ(CountRecords(u"CULTIVAR"_s, 1, u"    14"_s), 0) << "a kind that begins like it is skipped";
+    EXPECT_EQ(CountRecords(u"CULTIVAR"_s, 1, u"765432"_s), 1) << "a right-aligned code keeps its first characters";
+    EXPECT_EQ(CountRecords(u"GEWAS"_s, 3, u"    12"_s), 1) << "the cultivar of the crop is column 5";
+    EXPECT_EQ(CountRecords(u"KEUZE"_s, 2, u"1"_s), 1);
+    EXPECT_EQ(CountRecords(u"VBNSCD"_s, 1, Vbn("999")), 0) << "the old sort codes are gone";
+    EXPECT_EQ(CountRecords(u"VBNSCD"_s, 1, Vbn("1234")), 2);
+    EXPECT_FALSE(SortValueExists(nullptr, u"S01"_s, u"001"_s));
+    EXPECT_TRUE(SortValueExists(nullptr, u"S20"_s, u"060"_s));
+    EXPECT_EQ(CountRecords(u"SRTKMGW"_s, 1, u"S20"_s), 1) << "a value without code is skipped";
+    EXPECT_EQ(CountRecords(u"SRTKMGW"_s, 1, u"P03"_s), 9);
+    EXPECT_EQ(TrimBoth(GetSortValueDescription(nullptr, u"P03"_s, u"003"_s)), u"FloraHolland Quality"_s);
+    EXPECT_EQ(TrimBoth(GetVbnProductGroupDescription(nullptr, u" 10100"_s)), u"Rozen"_s) << "groups are only added";
+    EXPECT_EQ(TrimBoth(GetVbnProductDescription(nullptr, Vbn("1234"))), u"Roos groot"_s);
+    EXPECT_EQ(TrimBoth(VbnProductField(5)), u""_s) << "field 5 is always written empty";
+    EXPECT_EQ(VbnProductField(7), u" 1      22"_s);
+    EXPECT_EQ(TrimBoth(GetVbnProductGroup(nullptr, Vbn("1234"))), u"10100"_s);
+    EXPECT_EQ(TrimBoth(GetSortCharacteristicDescription(nullptr, u"S20"_s)), u"Lengte"_s);
     std::array<QString, 4> flags, codes;
     EXPECT_TRUE(GetVbnProductSortCodes(nullptr, nullptr, Vbn("1234"), flags, codes));
-    EXPECT_EQ(flags[0], S("J"));
-    EXPECT_TRUE(QDir(DataDirectory).entryList({S("VbnImport-*")}, QDir::Dirs).isEmpty()) << "no work folder left";
+    EXPECT_EQ(flags[0], u"J"_s);
+    EXPECT_TRUE(QDir(DataDirectory).entryList({u"VbnImport-*"_s}, QDir::Dirs).isEmpty()) << "no work folder left";
 }
 
 TEST_F(VbnCodeListImportTest, AMissingFileChangesNothingAndAnswersFalse)
 {
-    AddRecord(S("VBNSCD"), {{1, Vbn("999")}, {2, S("S01")}});
-    AddRecord(S("SRTKMGW"), {{1, S("S01")}, {2, S("001")}});
+    AddRecord(u"VBNSCD"_s, {{1, Vbn("999")}, {2, u"S01"_s}});
+    AddRecord(u"SRTKMGW"_s, {{1, u"S01"_s}, {2, u"001"_s}});
     WriteSet();
-    QFile::remove(VbnCodeListFileName(m_folder, S("123456"), true, S("R")));
+    QFile::remove(VbnCodeListFileName(m_folder, u"123456"_s, true, u"R"_s));
     EXPECT_FALSE(Import());
-    EXPECT_EQ(CountRecords(S("VBNSCD"), 1, Vbn("999")), 1) << "the sort codes stay";
-    EXPECT_TRUE(SortValueExists(nullptr, S("S01"), S("001")));
-    EXPECT_EQ(CountRecords(S("CULTIVAR"), 1, S("    12")), 0) << "nothing is read from an incomplete set";
+    EXPECT_EQ(CountRecords(u"VBNSCD"_s, 1, Vbn("999")), 1) << "the sort codes stay";
+    EXPECT_TRUE(SortValueExists(nullptr, u"S01"_s, u"001"_s));
+    EXPECT_EQ(CountRecords(u"CULTIVAR"_s, 1, u"    12"_s), 0) << "nothing is read from an incomplete set";
     EXPECT_EQ(Shown().MessageTexts().size(), 1);
 }
 
 TEST_F(VbnCodeListImportTest, ACancelledImportAnswersFalseAndKeepsTheOldSortCodes)
 {
-    AddRecord(S("VBNSCD"), {{1, Vbn("999")}, {2, S("S01")}});
+    AddRecord(u"VBNSCD"_s, {{1, Vbn("999")}, {2, u"S01"_s}});
     WriteSet();
     Shown().CancelAtStep(3);
     EXPECT_FALSE(Import());
-    EXPECT_EQ(CountRecords(S("VBNSCD"), 1, Vbn("999")), 1);
-    EXPECT_EQ(CountRecords(S("VBNSCD"), 1, Vbn("1234")), 0);
-    EXPECT_TRUE(QDir(DataDirectory).entryList({S("VbnImport-*")}, QDir::Dirs).isEmpty());
+    EXPECT_EQ(CountRecords(u"VBNSCD"_s, 1, Vbn("999")), 1);
+    EXPECT_EQ(CountRecords(u"VBNSCD"_s, 1, Vbn("1234")), 0);
+    EXPECT_TRUE(QDir(DataDirectory).entryList({u"VbnImport-*"_s}, QDir::Dirs).isEmpty());
 }
 
 TEST_F(VbnCodeListImportTest, RecordsAreCutToTheirFieldAndOnlyEndedRecordsCount)
 {
-    auto cultivars = OpenTable(S("CULTIVAR"));
+    auto cultivars = OpenTable(u"CULTIVAR"_s);
     bool abort = false;
-    QFile file(m_folder + S("X.TXT"));
+    QFile file(m_folder + u"X.TXT"_s);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("6;1234567;Te lang\n\n6;7;Caf\xe9\r\n6;8;zonder einde");
     file.close();
     QStringList seen;
     const TCodeListWriter writer = [&](TDbfTb &, const std::vector<int> &widths, const QStringList &columns) {
         EXPECT_EQ(widths.at(1), 6);
-        seen.append(columns.value(1) + S("|") + columns.value(2));
+        seen.append(columns.value(1) + u"|"_s + columns.value(2));
     };
-    ASSERT_TRUE(ImportCodeListFile(*cultivars, S("tekst"), writer, abort, S("6"), m_folder + S("X.TXT")));
-    EXPECT_EQ(seen, (QStringList{S("1234567|Te lang"), S("7|Café")}));
+    ASSERT_TRUE(ImportCodeListFile(*cultivars, u"tekst"_s, writer, abort, u"6"_s, m_folder + u"X.TXT"_s));
+    EXPECT_EQ(seen, (QStringList{u"1234567|Te lang"_s, u"7|Café"_s}));
 
     seen.clear();
     abort = true;
-    EXPECT_FALSE(ImportCodeListFile(*cultivars, S("tekst"), writer, abort, S("6"), m_folder + S("X.TXT")));
+    EXPECT_FALSE(ImportCodeListFile(*cultivars, u"tekst"_s, writer, abort, u"6"_s, m_folder + u"X.TXT"_s));
     EXPECT_TRUE(seen.isEmpty());
 }
 

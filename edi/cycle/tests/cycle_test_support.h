@@ -38,8 +38,6 @@
 
 namespace edi_cycle_test {
 
-inline QString S(const char *text) { return QString::fromUtf8(text); }
-
 // The template: the default dictionary.
 inline QString CycleTemplateDirectory(QString *error)
 {
@@ -50,13 +48,13 @@ inline QString CycleTemplateDirectory(QString *error)
     if (!tried) {
         tried = true;
         UnitGlobsInitialization();
-        const QString dictionary = root.path() + S("/dictionary/");
+        const QString dictionary = root.path() + QStringLiteral("/dictionary/");
         QDir().mkpath(dictionary);
-        const QString source = plonix::testing::SourcePath(S("dictionary")) + QLatin1Char('/');
-        for (const QString &file : QDir(source).entryList({S("*.txt")}, QDir::Files)) {
+        const QString source = plonix::testing::SourcePath(QStringLiteral("dictionary")) + QLatin1Char('/');
+        for (const QString &file : QDir(source).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
             QFile::copy(source + file, dictionary + file);
         }
-        const QString data = root.path() + S("/Bedrijf/Data/");
+        const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
         if (CreateDataDirectory(data, dictionary, &failure)) {
             made = data;
         }
@@ -79,26 +77,26 @@ protected:
         UnitGlobsInitialization();
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
-        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + S("/locks")).toLocal8Bit());
-        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
+        CurrentCompanyNumber = QStringLiteral("001");
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + QStringLiteral("/locks")).toLocal8Bit());
+        SetProgramLogFilePath(m_dir.Root() + QStringLiteral("/test.log"));
         SetTableMessageHandler([this](const TableMessage &message) { m_tableMessages.append(message.text); });
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
-        m_send = m_dir.Root() + S("/Edi/Uit/");
-        m_receive = m_dir.Root() + S("/Edi/In/");
-        QDir().mkpath(m_send + S("Verwerkt"));
-        QDir().mkpath(m_receive + S("Log"));
-        if (Open(S("INSTEL"))->IsEmpty()) {
-            Add(S("INSTEL"), {});
+        m_send = m_dir.Root() + QStringLiteral("/Edi/Uit/");
+        m_receive = m_dir.Root() + QStringLiteral("/Edi/In/");
+        QDir().mkpath(m_send + QStringLiteral("Verwerkt"));
+        QDir().mkpath(m_receive + QStringLiteral("Log"));
+        if (Open(QStringLiteral("INSTEL"))->IsEmpty()) {
+            Add(QStringLiteral("INSTEL"), {});
         }
-        if (Open(S("PAKKET"))->IsEmpty()) {
-            Add(S("PAKKET"), {});
+        if (Open(QStringLiteral("PAKKET"))->IsEmpty()) {
+            Add(QStringLiteral("PAKKET"), {});
         }
-        Add(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Test")}, {17, m_send}, {22, m_receive},
+        Add(QStringLiteral("BEDRF"), {{1, QStringLiteral("001")}, {2, QStringLiteral("Kwekerij De Test")}, {17, m_send}, {22, m_receive},
                          {105, QString(105, QLatin1Char('N'))}});
         InstallCompanyServices();
         InstallMessageProcessingSteps();
@@ -150,7 +148,7 @@ protected:
 
     QString ProcessingLog() const
     {
-        QFile file(m_receive + S("Log/VERW.LOG"));
+        QFile file(m_receive + QStringLiteral("Log/VERW.LOG"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -175,7 +173,7 @@ protected:
     // A pass context with the tables a pass opens.
     struct TPass {
         TDbList tables;
-        TInvisibleBzg worker{S("de achtergrondsverwerking"), 1};
+        TInvisibleBzg worker{QStringLiteral("de achtergrondsverwerking"), 1};
         TEdiPassContext context;
     };
     std::unique_ptr<TPass> Pass()
@@ -185,7 +183,7 @@ protected:
         for (const QString &name : PassTableNames()) {
             specs.emplace_back(name);
         }
-        EXPECT_TRUE(OpenDbfTbls(nullptr, specs, false, pass->tables)) << m_tableMessages.join(S("|")).toStdString();
+        EXPECT_TRUE(OpenDbfTbls(nullptr, specs, false, pass->tables)) << m_tableMessages.join(QStringLiteral("|")).toStdString();
         pass->context.tables = &pass->tables;
         pass->context.worker = &pass->worker;
         return pass;

@@ -9,6 +9,8 @@
 #include "edi/cycle/pricat_booking.h"
 #include "products/product_installation.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace edi_cycle_test;
 
 namespace {
@@ -51,20 +53,20 @@ protected:
     void SetUp() override
     {
         CycleTest::SetUp();
-        Add(S("RELATIE"), {{1, S("    10")}, {3, S("Koper bekend")}, {20, S("   301")}});
-        Add(S("VBNSCD"), {{1, S(" 12345")}, {2, S("S20")}, {4, S(" 1")}});
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Koper bekend"_s}, {20, u"   301"_s}});
+        Add(u"VBNSCD"_s, {{1, u" 12345"_s}, {2, u"S20"_s}, {4, u" 1"_s}});
     }
     void RunPass(const QByteArray &statement, const char *name)
     {
-        Touch(m_receive + S(name), m_now, statement);
+        Touch(m_receive + QString::fromUtf8(name), m_now, statement);
         TEdiVerwerker processor(nullptr);
         int counter = 0;
         processor.Run(kEdiPassTimer, counter, false);
-        EXPECT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/") + S(name))) << name;
+        EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/"_s + QString::fromUtf8(name))) << name;
     }
     QStringList Batch(std::initializer_list<int> fields, int index = 0)
     {
-        auto table = Open(S("DAGPTY"));
+        auto table = Open(u"DAGPTY"_s);
         table->SetIndexNr(0);
         int at = 0;
         for (table->First(); !table->Eof(); table->Next()) {
@@ -84,27 +86,27 @@ protected:
 TEST_F(DayStatementsTest, AProvisionalStatementBooksTheBatchItsBuyersAndItsLines)
 {
     // A central-mailbox order file waits for its own import.
-    Touch(m_receive + S("order.xml"), m_now, "<?xml version=\"1.0\"?><DATAPACKET/>");
+    Touch(m_receive + u"order.xml"_s, m_now, "<?xml version=\"1.0\"?><DATAPACKET/>");
     RunPass(Statement("9", {"B"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}}), "dag1.edi");
     EXPECT_EQ(Batch({2, 3, 4, 6, 8, 10, 11, 13, 14, 15, 18, 19, 20, 21, 26, 28, 32, 40, 41, 43, 45, 47, 48}),
-              (QStringList{S("123456"), S("2"), S("10-03-2026"), S("FH"), S("4711"), S("12345"), S("700"), S("14"),
-                           S("0.350"), S("300.000"), S("00000000000M77"), S("N"), S("N"), S("A1"), S("O"), S("S20"),
-                           S("040"), S("KK"), QString(), S("001"), S("003"), S("2"), S("5")}));
+              (QStringList{u"123456"_s, u"2"_s, u"10-03-2026"_s, u"FH"_s, u"4711"_s, u"12345"_s, u"700"_s, u"14"_s,
+                           u"0.350"_s, u"300.000"_s, u"00000000000M77"_s, u"N"_s, u"N"_s, u"A1"_s, u"O"_s, u"S20"_s,
+                           u"040"_s, u"KK"_s, QString(), u"001"_s, u"003"_s, u"2"_s, u"5"_s}));
     const QString batchNumber = Batch({1}).value(0);
-    EXPECT_TRUE(batchNumber.startsWith(S("20260310"))) << batchNumber.toStdString();
+    EXPECT_TRUE(batchNumber.startsWith(u"20260310"_s)) << batchNumber.toStdString();
     // The known buyer by its FH number, the unknown one made.
-    const QStringList relations = Fields(S("DAGBUY"), 3);
+    const QStringList relations = Fields(u"DAGBUY"_s, 3);
     ASSERT_EQ(relations.size(), 2);
-    EXPECT_EQ(relations[0], S("10"));
+    EXPECT_EQ(relations[0], u"10"_s);
     EXPECT_FALSE(relations[1].isEmpty());
-    EXPECT_NE(relations[1], S("10"));
-    EXPECT_EQ(Fields(S("DAGBUY"), 5), (QStringList{S("200.000"), S("100.000")}));
-    EXPECT_EQ(Fields(S("DAGBUY"), 7), (QStringList{S("08:45:00"), S("08:45:00")}));
-    EXPECT_EQ(Fields(S("DAGBUY"), 14), (QStringList{S("2026031000000000000M77"), S("2026031000000000000M77")}));
-    EXPECT_EQ(Fields(S("DAGSCD"), 2), (QStringList{S("S20"), S("S98"), S("K02")}));
-    EXPECT_EQ(Fields(S("BIMUT"), 1), QStringList{S("FH    N")});
-    EXPECT_EQ(Fields(S("BIMUT"), 5), QStringList{S("Veilinginfo")});
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("order.xml")));
+    EXPECT_NE(relations[1], u"10"_s);
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 5), (QStringList{u"200.000"_s, u"100.000"_s}));
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 7), (QStringList{u"08:45:00"_s, u"08:45:00"_s}));
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 14), (QStringList{u"2026031000000000000M77"_s, u"2026031000000000000M77"_s}));
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 2), (QStringList{u"S20"_s, u"S98"_s, u"K02"_s}));
+    EXPECT_EQ(Fields(u"BIMUT"_s, 1), QStringList{u"FH    N"_s});
+    EXPECT_EQ(Fields(u"BIMUT"_s, 5), QStringList{u"Veilinginfo"_s});
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"order.xml"_s));
 }
 
 TEST_F(DayStatementsTest, DefinitiveStatementsReplaceProvisionalOnesAndNeverTheOtherWayRound)
@@ -113,25 +115,25 @@ TEST_F(DayStatementsTest, DefinitiveStatementsReplaceProvisionalOnesAndNeverTheO
     const QString batchNumber = Batch({1}).value(0);
     // A second provisional statement updates the same batch.
     RunPass(Statement("9", {"1"}, {{"301", "12", "0.40"}, {"302", "4", "0.50"}}), "dag2.edi");
-    EXPECT_EQ(Batch({1, 11}), (QStringList{batchNumber, S("800")}));
-    EXPECT_EQ(Fields(S("DAGPTY"), 1).size(), 1);
+    EXPECT_EQ(Batch({1, 11}), (QStringList{batchNumber, u"800"_s}));
+    EXPECT_EQ(Fields(u"DAGPTY"_s, 1).size(), 1);
     // Definitive, with one buyer less: the lines are rebuilt.
     RunPass(Statement("47", {"1"}, {{"301", "20", "0.40"}}), "dag3.edi");
-    EXPECT_EQ(Batch({1, 11, 15, 19}), (QStringList{batchNumber, S("1000"), S("400.000"), S("J")}));
-    EXPECT_EQ(Fields(S("DAGBUY"), 8), QStringList{S("20")});
+    EXPECT_EQ(Batch({1, 11, 15, 19}), (QStringList{batchNumber, u"1000"_s, u"400.000"_s, u"J"_s}));
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), QStringList{u"20"_s});
     // A provisional one afterwards changes nothing.
     RunPass(Statement("9", {"1"}, {{"301", "1", "9.99"}}), "dag4.edi");
-    EXPECT_EQ(Batch({11, 19}), (QStringList{S("1000"), S("J")}));
-    EXPECT_EQ(Fields(S("DAGBUY"), 8), QStringList{S("20")});
+    EXPECT_EQ(Batch({11, 19}), (QStringList{u"1000"_s, u"J"_s}));
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), QStringList{u"20"_s});
 }
 
 TEST_F(DayStatementsTest, ALongerDefinitiveVersionLeavesNoSurplusLinesWhenItShrinks)
 {
     RunPass(Statement("47", {"1"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}, {"303", "1", "1.00"}}), "dag1.edi");
-    EXPECT_EQ(Fields(S("DAGBUY"), 8).size(), 3);
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8).size(), 3);
     RunPass(Statement("47", {"1"}, {{"301", "10", "0.40"}}), "dag2.edi");
-    EXPECT_EQ(Fields(S("DAGBUY"), 8), QStringList{S("10")});
-    EXPECT_EQ(Batch({13}), QStringList{S("10")});
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 8), QStringList{u"10"_s});
+    EXPECT_EQ(Batch({13}), QStringList{u"10"_s});
 }
 
 TEST_F(DayStatementsTest, AFollowUpBatchGivesItsCarriersToTheFirstBatch)
@@ -140,8 +142,8 @@ TEST_F(DayStatementsTest, AFollowUpBatchGivesItsCarriersToTheFirstBatch)
     RunPass(Statement("9", {"1"}, {{"301", "10", "0.40"}}, "0", "0"), "dag1.edi");
     ASSERT_EQ(Batch({47, 48}), (QStringList{QString(), QString()}));
     RunPass(Statement("9", {"2"}, {{"301", "10", "0.40"}}, "3"), "dag2.edi");
-    EXPECT_EQ(Batch({3, 47, 48}, 0), (QStringList{S("1"), S("3"), S("5")}));
-    EXPECT_EQ(Batch({3, 47, 48}, 1), (QStringList{S("2"), QString(), QString()}));
+    EXPECT_EQ(Batch({3, 47, 48}, 0), (QStringList{u"1"_s, u"3"_s, u"5"_s}));
+    EXPECT_EQ(Batch({3, 47, 48}, 1), (QStringList{u"2"_s, QString(), QString()}));
 }
 
 // The comparison with the sales orders starts after a pass that read day
@@ -157,7 +159,7 @@ TEST_F(DayStatementsTest, APassThatReadDayStatementsStartsTheirCheck)
     EXPECT_EQ(modes, std::vector<int>{1});
 
     modes.clear();
-    Touch(m_receive + S("ander.edi"), m_now, "UNB+UNOA:2+S+R'UNH+1+INVOIC:D:96A:UN'UNT+2+1'UNZ+1'");
+    Touch(m_receive + u"ander.edi"_s, m_now, "UNB+UNOA:2+S+R'UNH+1+INVOIC:D:96A:UN'UNT+2+1'UNZ+1'");
     TEdiVerwerker processor(nullptr);
     int counter = 0;
     processor.Run(kEdiPassTimer, counter, false);
@@ -172,16 +174,16 @@ TEST_F(DayStatementsTest, AVersionNobodyReadsEndsInOnbekendAndADamagedFileInOnge
 {
     // With the FlorEcom reader, the last one to pass the file on.
     InstallFlorecomProductLookups();
-    Touch(m_receive + S("oud.edi"), m_now,
+    Touch(m_receive + u"oud.edi"_s, m_now,
           "UNB+UNOA:2+02+8712345000008:14+260310:1130+CTRL8'UNH+M1+PRICAT:99:1:VBN:DAGSTA'UNT+2+M1'UNZ+1+CTRL8'");
-    Touch(m_receive + S("kapot.edi"), m_now, "geen edifact");
+    Touch(m_receive + u"kapot.edi"_s, m_now, "geen edifact");
     TEdiVerwerker processor(nullptr);
     int counter = 0;
     processor.Run(kEdiPassTimer, counter, false);
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Onbekend/oud.edi")));
-    EXPECT_FALSE(QFileInfo::exists(m_receive + S("Ongeldig/oud.edi")));
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Ongeldig/kapot.edi")));
-    EXPECT_TRUE(Fields(S("DAGPTY"), 1).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Onbekend/oud.edi"_s));
+    EXPECT_FALSE(QFileInfo::exists(m_receive + u"Ongeldig/oud.edi"_s));
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/kapot.edi"_s));
+    EXPECT_TRUE(Fields(u"DAGPTY"_s, 1).isEmpty());
     SetFlorecomProductLookups({});
 }
 
@@ -189,13 +191,13 @@ TEST(DayStatementCodes, AuctionLocations)
 {
     QString auction;
     QString letter;
-    EXPECT_TRUE(TPlonixKwekerPricat::AuctionOfLocation(S("08"), auction, letter));
-    EXPECT_EQ(auction + letter, S("VBA   V"));
-    EXPECT_TRUE(TPlonixKwekerPricat::AuctionOfLocation(S("24"), auction, letter));
-    EXPECT_EQ(auction + letter, S("VRM   M"));
-    EXPECT_TRUE(TPlonixKwekerPricat::AuctionOfLocation(S("99"), auction, letter));
+    EXPECT_TRUE(TPlonixKwekerPricat::AuctionOfLocation(u"08"_s, auction, letter));
+    EXPECT_EQ(auction + letter, u"VBA   V"_s);
+    EXPECT_TRUE(TPlonixKwekerPricat::AuctionOfLocation(u"24"_s, auction, letter));
+    EXPECT_EQ(auction + letter, u"VRM   M"_s);
+    EXPECT_TRUE(TPlonixKwekerPricat::AuctionOfLocation(u"99"_s, auction, letter));
     EXPECT_TRUE(auction.isEmpty() && letter.isEmpty());
-    EXPECT_FALSE(TPlonixKwekerPricat::AuctionOfLocation(S("10"), auction, letter)) << "the order's centre";
+    EXPECT_FALSE(TPlonixKwekerPricat::AuctionOfLocation(u"10"_s, auction, letter)) << "the order's centre";
 }
 
 }  // namespace

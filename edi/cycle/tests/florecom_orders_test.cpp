@@ -8,6 +8,8 @@
 
 #include "products/product_installation.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace edi_cycle_test;
 
 namespace {
@@ -21,15 +23,15 @@ protected:
     {
         CycleTest::SetUp();
         InstallFlorecomProductLookups();
-        SetField(S("BEDRF"), 30, S(kCompanyEan));
-        Add(S("BEDRF"), {{1, S("002")}, {2, S("Kwekerij Twee")}, {30, S("8712345000015")}});
-        Add(S("RELATIE"), {{1, S("    10")}, {3, S("Bloemenhandel Jansen")}, {22, S(kBuyerEan)}, {38, S("V")}});
-        Add(S("PROD"), {{1, S("    100")}, {2, S("   123")}, {3, S("Roos Avalanche")}, {8, S("050")}, {9, S("B")},
-                        {16, S("S20")}, {17, S("S05")}, {32, S("REG1")}, {126, S("A100")}});
+        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kCompanyEan));
+        Add(u"BEDRF"_s, {{1, u"002"_s}, {2, u"Kwekerij Twee"_s}, {30, u"8712345000015"_s}});
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kBuyerEan)}, {38, u"V"_s}});
+        Add(u"PROD"_s, {{1, u"    100"_s}, {2, u"   123"_s}, {3, u"Roos Avalanche"_s}, {8, u"050"_s}, {9, u"B"_s},
+                        {16, u"S20"_s}, {17, u"S05"_s}, {32, u"REG1"_s}, {126, u"A100"_s}});
         // 50 per package, 4 packages a layer and 3 layers a cart.
-        Add(S("PRODBEL"), {{1, S("    100")}, {2, S("565")}, {3, S("007")}, {4, S("  A")}, {6, S("   50")},
-                           {8, S("   4")}, {10, S("   3")}});
-        Add(S("AANBR"), {{1, S("001   123")}, {2, S("   1")}, {3, S("    100")}});
+        Add(u"PRODBEL"_s, {{1, u"    100"_s}, {2, u"565"_s}, {3, u"007"_s}, {4, u"  A"_s}, {6, u"   50"_s},
+                           {8, u"   4"_s}, {10, u"   3"_s}});
+        Add(u"AANBR"_s, {{1, u"001   123"_s}, {2, u"   1"_s}, {3, u"    100"_s}});
     }
 
     static QByteArray Message(const QByteArray &lines, const char *seller = kCompanyEan)
@@ -45,7 +47,7 @@ protected:
 
     void RunPass(const QByteArray &text, const char *name = "orders.edi")
     {
-        Touch(m_receive + S(name), m_now, text);
+        Touch(m_receive + QString::fromUtf8(name), m_now, text);
         TEdiVerwerker processor(nullptr);
         int counter = 0;
         processor.Run(kEdiPassTimer, counter, false);
@@ -83,112 +85,112 @@ const QByteArray kTwoLinesAndAMixComponent =
 TEST_F(FlorecomOrderIntakeTest, AnOrderIsStoredWithItsLinesPartiesCharacteristicsAndRequirements)
 {
     RunPass(Message(kTwoLinesAndAMixComponent));
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/orders.edi")));
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/orders.edi"_s));
 
-    const auto orders = Records(S("FEORD"));
+    const auto orders = Records(u"FEORD"_s);
     ASSERT_EQ(orders.size(), 1u);
     std::map<int, QString> order = orders[0];
-    EXPECT_EQ(order[1], S("001"));
-    EXPECT_EQ(order[2], S("8711111000001         ORD77  1")) << "sender, number and version in their widths";
-    const std::map<int, QString> expected{{3, S("ORD77")}, {4, S("1")}, {6, S(kBuyerEan)},
-                                          {7, S("Bloemenhandel Jansen")}, {8, S("10-03-26")}, {9, S("20260310")},
-                                          {10, S("10:45")}, {11, S("N")}, {12, S("N")}, {16, QString()},
-                                          {17, S(kBuyerEan)}, {19, S("ICH1")}, {24, S("10:15:00")}, {27, S("V")},
-                                          {30, S("N")}, {31, S("N")}, {32, S("N")}, {35, S("DF0220")},
-                                          {36, S("N")}, {53, S("J")}};
+    EXPECT_EQ(order[1], u"001"_s);
+    EXPECT_EQ(order[2], u"8711111000001         ORD77  1"_s) << "sender, number and version in their widths";
+    const std::map<int, QString> expected{{3, u"ORD77"_s}, {4, u"1"_s}, {6, QString::fromUtf8(kBuyerEan)},
+                                          {7, u"Bloemenhandel Jansen"_s}, {8, u"10-03-26"_s}, {9, u"20260310"_s},
+                                          {10, u"10:45"_s}, {11, u"N"_s}, {12, u"N"_s}, {16, QString()},
+                                          {17, QString::fromUtf8(kBuyerEan)}, {19, u"ICH1"_s}, {24, u"10:15:00"_s}, {27, u"V"_s},
+                                          {30, u"N"_s}, {31, u"N"_s}, {32, u"N"_s}, {35, u"DF0220"_s},
+                                          {36, u"N"_s}, {53, u"J"_s}};
     for (const auto &[field, value] : expected)
         EXPECT_EQ(order[field], value) << "FEORD field " << field;
 
-    const auto lines = Records(S("FEORDR"));
+    const auto lines = Records(u"FEORDR"_s);
     ASSERT_EQ(lines.size(), 2u) << "the mix component is not stored";
     std::map<int, QString> first = lines[0];
     std::map<int, QString> second = lines[1];
     const std::map<int, QString> firstExpected{
-        {2, S("1")},    {4, S("1")},      {6, S("123")},  {7, S("100")},     {8, S("Roos rood")},
-        {9, S("10")},   {10, S("003")},   {11, S("0.450")}, {12, S("014")},  {13, S("EUR")},
-        {17, S("565")}, {18, S("50")},    {21, S("600")}, {22, S("3")},      {24, S("2")},
-        {27, S("REG1")}, {29, S("10")},   {46, S("PO-4711")}, {48, S("N")}, {49, S("123")},
-        {65, S("VBN")}, {78, S("12-03-26")}, {91, S("20260312")}};
+        {2, u"1"_s},    {4, u"1"_s},      {6, u"123"_s},  {7, u"100"_s},     {8, u"Roos rood"_s},
+        {9, u"10"_s},   {10, u"003"_s},   {11, u"0.450"_s}, {12, u"014"_s},  {13, u"EUR"_s},
+        {17, u"565"_s}, {18, u"50"_s},    {21, u"600"_s}, {22, u"3"_s},      {24, u"2"_s},
+        {27, u"REG1"_s}, {29, u"10"_s},   {46, u"PO-4711"_s}, {48, u"N"_s}, {49, u"123"_s},
+        {65, u"VBN"_s}, {78, u"12-03-26"_s}, {91, u"20260312"_s}};
     for (const auto &[field, value] : firstExpected)
         EXPECT_EQ(first[field], value) << "first line, FEORDR field " << field;
-    EXPECT_EQ(first[1], S("0018711111000001         ORD77  1") + S(kBuyerEan)) << "the order's key";
-    EXPECT_EQ(second[7], S("100")) << "found through the offer line";
-    EXPECT_EQ(second[8], S("Roos Avalanche")) << "an empty description is the product's";
-    EXPECT_EQ(second[20], S("999")) << "no load: carrier 999";
-    EXPECT_EQ(second[64], S("VBN"));
-    EXPECT_EQ(second[62], S("0010001230001"));
+    EXPECT_EQ(first[1], u"0018711111000001         ORD77  1"_s + QString::fromUtf8(kBuyerEan)) << "the order's key";
+    EXPECT_EQ(second[7], u"100"_s) << "found through the offer line";
+    EXPECT_EQ(second[8], u"Roos Avalanche"_s) << "an empty description is the product's";
+    EXPECT_EQ(second[20], u"999"_s) << "no load: carrier 999";
+    EXPECT_EQ(second[64], u"VBN"_s);
+    EXPECT_EQ(second[62], u"0010001230001"_s);
 
     // Characteristics: normalised to the code-list widths; the product's codes
     // complete a line that lacks them.
     std::vector<std::pair<QString, QString>> sorts;
-    for (auto &record : Records(S("FEORDS")))
+    for (auto &record : Records(u"FEORDS"_s))
         sorts.emplace_back(record[3], record[4]);
     const std::vector<std::pair<QString, QString>> expectedSorts{
-        {S("S20"), S("007")}, {S("S05"), S("A")}, {S("S20"), S("050")}, {S("S05"), S("B")}};
+        {u"S20"_s, u"007"_s}, {u"S05"_s, u"A"_s}, {u"S20"_s, u"050"_s}, {u"S05"_s, u"B"_s}};
     EXPECT_EQ(sorts, expectedSorts);
 
     // The line's parties in their slots, the buyer's first contact beside it.
-    const auto parties = Records(S("FEORDRC"));
+    const auto parties = Records(u"FEORDRC"_s);
     QStringList slotted;
     for (auto record : parties)
-        slotted << record[2] + S(":") + record[3];
-    EXPECT_EQ(slotted, (QStringList{S("0:8711111000001"), S("1:8713783000001"), S("2:8712345000008"),
-                                  S("0:8711111000001"), S("2:8712345000008"), S("6:8700000000009")}));
+        slotted << record[2] + u":"_s + record[3];
+    EXPECT_EQ(slotted, (QStringList{u"0:8711111000001"_s, u"1:8713783000001"_s, u"2:8712345000008"_s,
+                                  u"0:8711111000001"_s, u"2:8712345000008"_s, u"6:8700000000009"_s}));
     std::map<int, QString> buyerSlot = parties[0];
-    EXPECT_EQ(buyerSlot[7], S("Piet Jansen"));
-    EXPECT_EQ(buyerSlot[8], S("0297123456"));
+    EXPECT_EQ(buyerSlot[7], u"Piet Jansen"_s);
+    EXPECT_EQ(buyerSlot[8], u"0297123456"_s);
 
-    const auto requirements = Records(S("FEORDL"));
+    const auto requirements = Records(u"FEORDL"_s);
     ASSERT_EQ(requirements.size(), 1u);
     std::map<int, QString> requirement = requirements[0];
-    EXPECT_EQ(requirement[3], S("011"));
-    EXPECT_EQ(requirement[4], S("Snel"));
-    EXPECT_EQ(requirement[5], S("Voor 9 uur"));
+    EXPECT_EQ(requirement[3], u"011"_s);
+    EXPECT_EQ(requirement[4], u"Snel"_s);
+    EXPECT_EQ(requirement[5], u"Voor 9 uur"_s);
 
     // The buyer's relation gets the delivery place and the contact person.
-    EXPECT_EQ(Fields(S("AFLOC"), 5), QStringList{S("8713783000001")});
-    EXPECT_EQ(Fields(S("RLCONT"), 3), QStringList{S("PIET JANSEN")}) << "as the contacts keep names";
+    EXPECT_EQ(Fields(u"AFLOC"_s, 5), QStringList{u"8713783000001"_s});
+    EXPECT_EQ(Fields(u"RLCONT"_s, 3), QStringList{u"PIET JANSEN"_s}) << "as the contacts keep names";
 }
 
 TEST_F(FlorecomOrderIntakeTest, AnOrderReadTwiceIsNotStoredAgainNorPutBackToWaiting)
 {
     RunPass(Message(kTwoLinesAndAMixComponent));
-    ASSERT_EQ(Records(S("FEORDR")).size(), 2u);
+    ASSERT_EQ(Records(u"FEORDR"_s).size(), 2u);
     // The grower handled the order meanwhile.
     {
-        auto orders = Open(S("FEORD"));
+        auto orders = Open(u"FEORD"_s);
         orders->SetIndexNr(0);
         orders->First();
-        orders->SetFieldAndPost(11, S("J"));
+        orders->SetFieldAndPost(11, u"J"_s);
     }
     RunPass(Message(kTwoLinesAndAMixComponent), "orders-again.edi");
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/orders-again.edi")));
-    EXPECT_EQ(Records(S("FEORDR")).size(), 2u) << "no second set of lines";
-    EXPECT_EQ(Fields(S("FEORD"), 11), QStringList{S("J")}) << "the handled order stays handled";
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/orders-again.edi"_s));
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u) << "no second set of lines";
+    EXPECT_EQ(Fields(u"FEORD"_s, 11), QStringList{u"J"_s}) << "the handled order stays handled";
 
     // A new version of the order is an order of its own.
     QByteArray changed = Message(kTwoLinesAndAMixComponent);
     changed.replace("ORD77:1", "ORD77:2");
     RunPass(changed, "orders-v2.edi");
-    EXPECT_EQ(Fields(S("FEORD"), 4), (QStringList{S("1"), S("2")}));
-    EXPECT_EQ(Records(S("FEORDR")).size(), 4u);
+    EXPECT_EQ(Fields(u"FEORD"_s, 4), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 4u);
 }
 
 TEST_F(FlorecomOrderIntakeTest, AnUnknownArticleAndOfferStillFindTheProductByVbnCodeAndCharacteristics)
 {
     // VBN 456 recognises its products by S20 in position 1.
-    Add(S("VBNSCD"), {{1, S("   456")}, {2, S("S20")}, {4, S(" 1")}});
-    Add(S("PROD"), {{1, S("    300")}, {2, S("   456")}, {3, S("Tulp geel")}, {8, S("080")}, {16, S("S20")},
-                    {39, S("J")}, {50, S("J")}});
-    Add(S("PROD"), {{1, S("    301")}, {2, S("   456")}, {3, S("Tulp rood")}, {8, S("070")}, {16, S("S20")},
-                    {39, S("J")}, {50, S("J")}});
+    Add(u"VBNSCD"_s, {{1, u"   456"_s}, {2, u"S20"_s}, {4, u" 1"_s}});
+    Add(u"PROD"_s, {{1, u"    300"_s}, {2, u"   456"_s}, {3, u"Tulp geel"_s}, {8, u"080"_s}, {16, u"S20"_s},
+                    {39, u"J"_s}, {50, u"J"_s}});
+    Add(u"PROD"_s, {{1, u"    301"_s}, {2, u"   456"_s}, {3, u"Tulp rood"_s}, {8, u"070"_s}, {16, u"S20"_s},
+                    {39, u"J"_s}, {50, u"J"_s}});
     RunPass(Message("LIN+1++456:VBN'PIA+1+ONBEKEND:SA:57'QTY+21:2:003'CCI+++S20:161:VBN'CAV+70:161:VBN'"
                     "<parties>NAD+GX+8700000000009:160:9'RFF+AAG:0019999990001'"));
-    const auto lines = Records(S("FEORDR"));
+    const auto lines = Records(u"FEORDR"_s);
     ASSERT_EQ(lines.size(), 1u);
     std::map<int, QString> line = lines[0];
-    EXPECT_EQ(line[7], S("301")) << "the value 70 is the characteristic 070";
-    EXPECT_EQ(line[8], S("Tulp rood"));
+    EXPECT_EQ(line[7], u"301"_s) << "the value 70 is the characteristic 070";
+    EXPECT_EQ(line[8], u"Tulp rood"_s);
 }
 
 TEST_F(FlorecomOrderIntakeTest, TheSellerDecidesTheCompany)
@@ -207,18 +209,18 @@ TEST_F(FlorecomOrderIntakeTest, TheSellerDecidesTheCompany)
     int file = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.seller);
-        SetField(S("PAKKET"), 62, S(c.switch62));
+        SetField(u"PAKKET"_s, 62, QString::fromUtf8(c.switch62));
         QByteArray text = Message("LIN+1++123:VBN'QTY+21:1:003'<parties>", c.seller);
         text.replace(QByteArray("ORD77"), QByteArray(QByteArray("ORD") + QByteArray::number(++file)));
-        const QString name = S("order%1.edi").arg(file);
+        const QString name = u"order%1.edi"_s.arg(file);
         RunPass(text, name.toLatin1().constData());
-        EXPECT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/") + name));
+        EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/"_s + name));
         QString company;
-        for (auto record : Records(S("FEORD"))) {
-            if (record[3] == S("ORD%1").arg(file))
+        for (auto record : Records(u"FEORD"_s)) {
+            if (record[3] == u"ORD%1"_s.arg(file))
                 company = record[1];
         }
-        EXPECT_EQ(company, S(c.company));
+        EXPECT_EQ(company, QString::fromUtf8(c.company));
     }
 }
 

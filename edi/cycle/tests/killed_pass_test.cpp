@@ -24,6 +24,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace edi_cycle_test;
 
 namespace {
@@ -55,7 +57,7 @@ TEST(KilledPassChild, DISABLED_RunPass)
     UnitGlobsInitialization();
     RegisterApplicationTables();
     DataDirectory = data;
-    CurrentCompanyNumber = S("001");
+    CurrentCompanyNumber = u"001"_s;
     SetProgramLogFilePath(qEnvironmentVariable(kChildLog));
     bool ok = false;
     TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
@@ -78,22 +80,22 @@ protected:
     void SetUp() override
     {
         CycleTest::SetUp();
-        Add(S("RELATIE"), {{1, S("    10")}, {3, S("Koper bekend")}, {20, S("   301")}});
-        Add(S("VBNSCD"), {{1, S(" 12345")}, {2, S("S20")}, {4, S(" 1")}});
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Koper bekend"_s}, {20, u"   301"_s}});
+        Add(u"VBNSCD"_s, {{1, u" 12345"_s}, {2, u"S20"_s}, {4, u" 1"_s}});
     }
 
     std::unique_ptr<QProcess> StartChildPass()
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(S(kChildData), DataDirectory);
-        env.insert(S(kChildLog), m_dir.Root() + S("/child.log"));
-        env.insert(S("QT_QPA_PLATFORM"), S("offscreen"));
+        env.insert(QString::fromUtf8(kChildData), DataDirectory);
+        env.insert(QString::fromUtf8(kChildLog), m_dir.Root() + u"/child.log"_s);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(QCoreApplication::applicationFilePath().isEmpty() ? m_self
                                                                           : QCoreApplication::applicationFilePath(),
-                       {S("--gtest_also_run_disabled_tests"), S("--gtest_filter=KilledPassChild.DISABLED_RunPass")});
+                       {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter=KilledPassChild.DISABLED_RunPass"_s});
         return process;
     }
 
@@ -104,7 +106,7 @@ protected:
         QDirIterator it(m_receive, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (!path.contains(S("/Log/"))) {
+            if (!path.contains(u"/Log/"_s)) {
                 files << path.mid(m_receive.size());
             }
         }
@@ -116,13 +118,13 @@ protected:
     // folder's top.
     bool ReadingStarted(int placed) const
     {
-        return QDir(m_receive).entryList({S("dag*.edi")}, QDir::Files).size() < placed;
+        return QDir(m_receive).entryList({u"dag*.edi"_s}, QDir::Files).size() < placed;
     }
 
     int BookedBatches(QSet<QString> *notes)
     {
         int count = 0;
-        auto table = Open(S("DAGPTY"));
+        auto table = Open(u"DAGPTY"_s);
         table->SetIndexNr(0);
         for (table->First(); !table->Eof(); table->Next()) {
             if (!IsBlank(table->GetFieldText(1))) {
@@ -146,9 +148,9 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
         SCOPED_TRACE(round);
         for (int i = 0; i < kFiles; ++i) {
             const int note = 100000 + round * 100 + i;
-            const QString name = S("dag%1.edi").arg(note);
+            const QString name = u"dag%1.edi"_s.arg(note);
             Touch(m_receive + name, m_now, Statement(note));
-            expected << S("Verwerkt/") + name;
+            expected << u"Verwerkt/"_s + name;
         }
         auto child = StartChildPass();
         ASSERT_TRUE(child->waitForStarted(10000));
@@ -163,7 +165,7 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
         ::kill(pid_t(child->processId()), SIGKILL);
         ASSERT_TRUE(child->waitForFinished(10000));
         if (running && child->exitStatus() == QProcess::CrashExit &&
-            !QDir(m_receive).entryList({S("dag*.edi")}, QDir::Files).isEmpty()) {
+            !QDir(m_receive).entryList({u"dag*.edi"_s}, QDir::Files).isEmpty()) {
             ++killedWhileReading;
         }
 
@@ -178,8 +180,8 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
     QSet<QString> notes;
     EXPECT_EQ(BookedBatches(&notes), kRounds * kFiles) << "one batch per statement";
     EXPECT_EQ(notes.size(), kRounds * kFiles);
-    EXPECT_EQ(Fields(S("DAGBUY"), 1).size(), kRounds * kFiles) << "one buyer line per statement";
-    EXPECT_TRUE(LockTableItem(NewLockWindowId(), S("EDIVERWERKEN_MAIN"), kLockAcquire, false))
+    EXPECT_EQ(Fields(u"DAGBUY"_s, 1).size(), kRounds * kFiles) << "one buyer line per statement";
+    EXPECT_TRUE(LockTableItem(NewLockWindowId(), u"EDIVERWERKEN_MAIN"_s, kLockAcquire, false))
         << "no lock item of a killed pass is left blocking";
 }
 
@@ -187,37 +189,37 @@ TEST_F(KilledPassTest, APassKilledWhileReadingLosesNoFileAndReadsNoneTwice)
 // workstation) go back and are read; the batch log says so.
 TEST_F(KilledPassTest, FilesOfAStoppedPassInTheWorkFoldersAreReadByTheNextPass)
 {
-    QDir().mkpath(m_receive + S(".werk-001"));
-    QDir().mkpath(m_receive + S(".werk-007"));
-    Touch(m_receive + S(".werk-001/dag1.edi"), m_now, Statement(1));
-    Touch(m_receive + S(".werk-007/dag2.edi"), m_now, Statement(2));
+    QDir().mkpath(m_receive + u".werk-001"_s);
+    QDir().mkpath(m_receive + u".werk-007"_s);
+    Touch(m_receive + u".werk-001/dag1.edi"_s, m_now, Statement(1));
+    Touch(m_receive + u".werk-007/dag2.edi"_s, m_now, Statement(2));
     // One of that name came in since: both are kept.
-    Touch(m_receive + S("dag2.edi"), m_now, Statement(3));
-    QFile busyLog(plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"));
+    Touch(m_receive + u"dag2.edi"_s, m_now, Statement(3));
+    QFile busyLog(plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s);
     const qint64 logged = busyLog.size();
     TEdiVerwerker processor(nullptr);
     int counter = 0;
     processor.Run(kEdiPassTimer, counter, false);
     EXPECT_EQ(FilesBelowReceive(),
-              (QStringList{S("Verwerkt/dag1.edi"), S("Verwerkt/dag2.edi"), S("Verwerkt/dag2_1.edi")}));
+              (QStringList{u"Verwerkt/dag1.edi"_s, u"Verwerkt/dag2.edi"_s, u"Verwerkt/dag2_1.edi"_s}));
     QSet<QString> notes;
     EXPECT_EQ(BookedBatches(&notes), 3);
     ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
     busyLog.seek(logged);
     const QString log = QString::fromUtf8(busyLog.readAll());
-    EXPECT_TRUE(log.contains(S("van een afgebroken verwerking teruggezet als"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"van een afgebroken verwerking teruggezet als"_s)) << log.toStdString();
 }
 
 // A pass killed with its last file in the work folder leaves the receive
 // folder empty: the next pass still reads it.
 TEST_F(KilledPassTest, AFileLeftInTheWorkFolderAloneIsReadByTheNextPass)
 {
-    QDir().mkpath(m_receive + S(".werk-001"));
-    Touch(m_receive + S(".werk-001/dag1.edi"), m_now, Statement(1));
+    QDir().mkpath(m_receive + u".werk-001"_s);
+    Touch(m_receive + u".werk-001/dag1.edi"_s, m_now, Statement(1));
     TEdiVerwerker processor(nullptr);
     int counter = 0;
     processor.Run(kEdiPassTimer, counter, false);
-    EXPECT_EQ(FilesBelowReceive(), QStringList{S("Verwerkt/dag1.edi")});
+    EXPECT_EQ(FilesBelowReceive(), QStringList{u"Verwerkt/dag1.edi"_s});
     QSet<QString> notes;
     EXPECT_EQ(BookedBatches(&notes), 1);
 }
@@ -227,32 +229,32 @@ TEST_F(KilledPassTest, AFileLeftInTheWorkFolderAloneIsReadByTheNextPass)
 // and reads nothing.
 TEST_F(KilledPassTest, APassThatFindsTheItemHeldSaysSoAndLeavesTheFiles)
 {
-    Touch(m_receive + S("dag1.edi"), m_now, Statement(1));
+    Touch(m_receive + u"dag1.edi"_s, m_now, Statement(1));
     const struct {
         const char *item;
         QString log;
         const char *line;
     } cases[] = {
-        {"BERICHT_VERWERKER", m_dir.Root() + S("/test.log"),
+        {"BERICHT_VERWERKER", m_dir.Root() + u"/test.log"_s,
          "Verwerking overgeslagen: \"BERICHT_VERWERKER\" is in gebruik door werkstation"},
-        {"EDIVERWERKEN_MAIN", plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"),
+        {"EDIVERWERKEN_MAIN", plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s,
          "De ontvangen berichten worden nu niet verwerkt: \"EDIVERWERKEN_MAIN\" is in gebruik door werkstation"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.item);
         const int holder = NewLockWindowId();
-        ASSERT_TRUE(LockTableItem(holder, S(c.item), kLockAcquire, false));
+        ASSERT_TRUE(LockTableItem(holder, QString::fromUtf8(c.item), kLockAcquire, false));
         QFile log(c.log);
         const qint64 logged = log.size();
         TEdiVerwerker processor(nullptr);
         int counter = 0;
         processor.Run(kEdiPassTimer, counter, false);
-        LockTableItem(holder, S(c.item), kLockRelease, false);
-        EXPECT_EQ(FilesBelowReceive(), QStringList{S("dag1.edi")});
+        LockTableItem(holder, QString::fromUtf8(c.item), kLockRelease, false);
+        EXPECT_EQ(FilesBelowReceive(), QStringList{u"dag1.edi"_s});
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
         log.seek(logged);
         const QString text = QString::fromUtf8(log.readAll());
-        EXPECT_TRUE(text.contains(S(c.line))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.line))) << text.toStdString();
     }
 }
 
@@ -272,8 +274,8 @@ TEST_F(KilledPassTest, UnusableNamesGoToInvalidUnderSafeNamesOnce)
         {"a lone continuation byte", "a\x80z.edi", "a\xe2\x82\xacz.edi"},
         {"a backslash at the end", "eind\\", "eind_"},
     };
-    QDir().mkpath(m_dir.Root() + S("/Edi/Out"));
-    Touch(m_dir.Root() + S("/Edi/Out/x.TXT"), m_now, "buiten");
+    QDir().mkpath(m_dir.Root() + u"/Edi/Out"_s);
+    Touch(m_dir.Root() + u"/Edi/Out/x.TXT"_s, m_now, "buiten");
     const QByteArray folder = QFile::encodeName(m_receive);
     for (const TCase &c : cases) {
         const QByteArray path = folder + c.raw;
@@ -296,7 +298,7 @@ TEST_F(KilledPassTest, UnusableNamesGoToInvalidUnderSafeNamesOnce)
         ::close(fd);
         EXPECT_TRUE(IsUsableFileName(name)) << name.constData();
     }
-    QFile busyLog(plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"));
+    QFile busyLog(plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s);
     const qint64 logged = busyLog.size();
     for (int pass = 0; pass < 2; ++pass) {
         TEdiVerwerker processor(nullptr);
@@ -305,26 +307,26 @@ TEST_F(KilledPassTest, UnusableNamesGoToInvalidUnderSafeNamesOnce)
     }
     QStringList expected;
     for (const TCase &c : cases) {
-        expected << S("Ongeldig/") + QString::fromUtf8(c.safe);
-        QFile moved(m_receive + S("Ongeldig/") + QString::fromUtf8(c.safe));
+        expected << u"Ongeldig/"_s + QString::fromUtf8(c.safe);
+        QFile moved(m_receive + u"Ongeldig/"_s + QString::fromUtf8(c.safe));
         ASSERT_TRUE(moved.open(QIODevice::ReadOnly)) << c.label;
         EXPECT_EQ(moved.readAll(), c.raw) << c.label << ": the file itself";
     }
     for (const QByteArray &name : odd) {
-        expected << S("Ongeldig/") + QFile::decodeName(name);
+        expected << u"Ongeldig/"_s + QFile::decodeName(name);
     }
     expected.sort();
     EXPECT_EQ(FilesBelowReceive(), expected);
-    QFile outside(m_dir.Root() + S("/Edi/Out/x.TXT"));
+    QFile outside(m_dir.Root() + u"/Edi/Out/x.TXT"_s);
     ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
     EXPECT_EQ(outside.readAll(), QByteArray("buiten")) << "the file outside is not touched";
     ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
     busyLog.seek(logged);
     const QString log = QString::fromUtf8(busyLog.readAll());
-    EXPECT_TRUE(log.contains(S("Bestand \"..\\Out\\x.TXT\" heeft een naam die niet gelezen kan worden; verplaatst naar")))
+    EXPECT_TRUE(log.contains(u"Bestand \"..\\Out\\x.TXT\" heeft een naam die niet gelezen kan worden; verplaatst naar"_s))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(S("Bestand \"caf\u00e9.edi\" heeft een naam")));
-    EXPECT_EQ(log.count(S("heeft een naam die niet gelezen kan worden")), int(cases.size())) << "once each";
+    EXPECT_TRUE(log.contains(u"Bestand \"caf\u00e9.edi\" heeft een naam"_s));
+    EXPECT_EQ(log.count(u"heeft een naam die niet gelezen kan worden"_s), int(cases.size())) << "once each";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <QDirIterator>
 
+using namespace Qt::StringLiterals;
+
 using namespace edi_cycle_test;
 
 namespace {
@@ -47,7 +49,7 @@ protected:
         QDirIterator it(m_receive, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next().mid(m_receive.size());
-            if (!path.startsWith(S("Log/")))
+            if (!path.startsWith(u"Log/"_s))
                 files << path;
         }
         files.sort();
@@ -57,7 +59,7 @@ protected:
     // The note numbers of the booked acknowledgements, sorted.
     QStringList BookedNotes()
     {
-        QStringList notes = Fields(S("APERAKR"), 2);
+        QStringList notes = Fields(u"APERAKR"_s, 2);
         notes.sort();
         return notes;
     }
@@ -68,31 +70,31 @@ TEST_F(MessagePassTest, FoldersAndNamesSpelledTheWindowsWayEndWhereTheyBelong)
     // A data directory copied from Windows: the folders in its own spelling,
     // and a processed folder that two copies left in two spellings.
     for (const char *folder : {"checking", "verwerkt", "VERWERKT", "ONGELDIG"})
-        ASSERT_TRUE(QDir().mkpath(m_receive + S(folder)));
-    Put(S("verwerkt/oud.edi"), "oud");
-    Put(S("VERWERKT/OUD2.EDI"), "oud2");
+        ASSERT_TRUE(QDir().mkpath(m_receive + QString::fromUtf8(folder)));
+    Put(u"verwerkt/oud.edi"_s, "oud");
+    Put(u"VERWERKT/OUD2.EDI"_s, "oud2");
     // An earlier copy of a message in the processed folder, in capitals.
-    Put(S("verwerkt/AB1.EDI"), "eerder");
+    Put(u"verwerkt/AB1.EDI"_s, "eerder");
     // New messages: one with its envelope in other capitals, one whose
     // earlier copy lies in the processed folder, one left in the Checking
     // folder of the copy, and a file no reader takes.
-    Put(S("ab1.edi"), Acknowledgement(100001));
-    Put(S("Bericht2.edi"), Acknowledgement(100002));
-    Put(S("BERICHT2.MSG"), "REPLY_TO=piet@example.nl\r\n");
-    Put(S("checking/Oud3.edi"), Acknowledgement(100003));
-    Put(S("onzin.edi"), "geen edifact");
+    Put(u"ab1.edi"_s, Acknowledgement(100001));
+    Put(u"Bericht2.edi"_s, Acknowledgement(100002));
+    Put(u"BERICHT2.MSG"_s, "REPLY_TO=piet@example.nl\r\n");
+    Put(u"checking/Oud3.edi"_s, Acknowledgement(100003));
+    Put(u"onzin.edi"_s, "geen edifact");
 
     RunPass();
 
     // Where the files went before the look-ups were answered from one
     // listing per folder: the pass makes the folders it needs in its own
     // spelling beside those of the copy, and the files take those.
-    EXPECT_EQ(Files(), (QStringList{S("Ongeldig/onzin.edi"), S("VERWERKT/OUD2.EDI"), S("Verwerkt/BERICHT2.MSG"),
-                                    S("Verwerkt/Bericht2.edi"), S("Verwerkt/ab1.edi"), S("checking/Oud3.edi"),
-                                    S("verwerkt/AB1.EDI"), S("verwerkt/oud.edi")}));
-    EXPECT_EQ(Read(S("Verwerkt/ab1.edi")), Acknowledgement(100001));
-    EXPECT_EQ(Read(S("verwerkt/AB1.EDI")), "eerder");
-    EXPECT_EQ(BookedNotes(), (QStringList{S("100001"), S("100002")}));
+    EXPECT_EQ(Files(), (QStringList{u"Ongeldig/onzin.edi"_s, u"VERWERKT/OUD2.EDI"_s, u"Verwerkt/BERICHT2.MSG"_s,
+                                    u"Verwerkt/Bericht2.edi"_s, u"Verwerkt/ab1.edi"_s, u"checking/Oud3.edi"_s,
+                                    u"verwerkt/AB1.EDI"_s, u"verwerkt/oud.edi"_s}));
+    EXPECT_EQ(Read(u"Verwerkt/ab1.edi"_s), Acknowledgement(100001));
+    EXPECT_EQ(Read(u"verwerkt/AB1.EDI"_s), "eerder");
+    EXPECT_EQ(BookedNotes(), (QStringList{u"100001"_s, u"100002"_s}));
 }
 
 TEST_F(MessagePassTest, ANameThatDiffersOnlyInCaseReplacesTheProcessedCopyAndTakesItsEnvelope)
@@ -100,35 +102,35 @@ TEST_F(MessagePassTest, ANameThatDiffersOnlyInCaseReplacesTheProcessedCopyAndTak
     // The folders exist in the pass's own spelling; the names inside are
     // the senders'.
     for (const char *folder : {"Checking", "Verwerkt", "Onbekend", "Ongeldig"})
-        ASSERT_TRUE(QDir().mkpath(m_receive + S(folder)));
-    Put(S("Verwerkt/AB1.EDI"), "eerder");
-    Put(S("Verwerkt/oud.edi"), "oud");
-    Put(S("ab1.edi"), Acknowledgement(100001));
-    Put(S("AB1.MSG"), "REPLY_TO=piet@example.nl\r\n");
-    Put(S("Checking/Ab2.Edi"), Acknowledgement(100002));
-    Put(S("Checking/ab2.msg"), "REPLY_TO=klaas@example.nl\r\n");
+        ASSERT_TRUE(QDir().mkpath(m_receive + QString::fromUtf8(folder)));
+    Put(u"Verwerkt/AB1.EDI"_s, "eerder");
+    Put(u"Verwerkt/oud.edi"_s, "oud");
+    Put(u"ab1.edi"_s, Acknowledgement(100001));
+    Put(u"AB1.MSG"_s, "REPLY_TO=piet@example.nl\r\n");
+    Put(u"Checking/Ab2.Edi"_s, Acknowledgement(100002));
+    Put(u"Checking/ab2.msg"_s, "REPLY_TO=klaas@example.nl\r\n");
 
     RunPass();
 
     // On Windows "ab1.edi" is the processed "AB1.EDI": the new copy takes
     // its place and its name.
-    EXPECT_EQ(Files(), (QStringList{S("Verwerkt/AB1.EDI"), S("Verwerkt/AB1.MSG"), S("Verwerkt/Ab2.Edi"),
-                                    S("Verwerkt/ab2.msg"), S("Verwerkt/oud.edi")}));
-    EXPECT_EQ(Read(S("Verwerkt/AB1.EDI")), Acknowledgement(100001));
-    EXPECT_EQ(BookedNotes(), (QStringList{S("100001"), S("100002")}));
+    EXPECT_EQ(Files(), (QStringList{u"Verwerkt/AB1.EDI"_s, u"Verwerkt/AB1.MSG"_s, u"Verwerkt/Ab2.Edi"_s,
+                                    u"Verwerkt/ab2.msg"_s, u"Verwerkt/oud.edi"_s}));
+    EXPECT_EQ(Read(u"Verwerkt/AB1.EDI"_s), Acknowledgement(100001));
+    EXPECT_EQ(BookedNotes(), (QStringList{u"100001"_s, u"100002"_s}));
 }
 
 TEST_F(MessagePassTest, TwoThousandFilesInOnePassAllEndProcessedWithTheirBookings)
 {
     constexpr int kFiles = 2000;
-    ASSERT_TRUE(QDir().mkpath(m_receive + S("Verwerkt")));
-    Put(S("Verwerkt/oud.edi"), "oud");
-    QStringList expectedFiles{S("Verwerkt/oud.edi")};
+    ASSERT_TRUE(QDir().mkpath(m_receive + u"Verwerkt"_s));
+    Put(u"Verwerkt/oud.edi"_s, "oud");
+    QStringList expectedFiles{u"Verwerkt/oud.edi"_s};
     QStringList expectedNotes;
     for (int i = 0; i < kFiles; ++i) {
-        const QString name = S("aperak%1.edi").arg(i, 5, 10, QLatin1Char('0'));
+        const QString name = u"aperak%1.edi"_s.arg(i, 5, 10, QLatin1Char('0'));
         Put(name, Acknowledgement(100000 + i));
-        expectedFiles << S("Verwerkt/") + name;
+        expectedFiles << u"Verwerkt/"_s + name;
         expectedNotes << QString::number(100000 + i);
     }
     expectedFiles.sort();
@@ -137,8 +139,8 @@ TEST_F(MessagePassTest, TwoThousandFilesInOnePassAllEndProcessedWithTheirBooking
 
     EXPECT_EQ(Files(), expectedFiles);
     EXPECT_EQ(BookedNotes(), expectedNotes);
-    EXPECT_EQ(Read(S("Verwerkt/aperak01234.edi")), Acknowledgement(101234));
-    EXPECT_EQ(Fields(S("APERAKR"), 14), QStringList(kFiles, S("J"))) << "every booking marked processed";
+    EXPECT_EQ(Read(u"Verwerkt/aperak01234.edi"_s), Acknowledgement(101234));
+    EXPECT_EQ(Fields(u"APERAKR"_s, 14), QStringList(kFiles, u"J"_s)) << "every booking marked processed";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "masters/company.h"
 #include "platform/os/system_info.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace edi_cycle_test;
 
 namespace {
@@ -22,7 +24,7 @@ protected:
         }
         ReceiveImports() = TReceiveImports();
         QDir().mkpath(m_receive);
-        Touch(m_receive + S("BERICHT.EDI"), m_now, "UNB+UNOA:3'");
+        Touch(m_receive + u"BERICHT.EDI"_s, m_now, "UNB+UNOA:3'");
     }
     void TearDown() override
     {
@@ -37,8 +39,8 @@ protected:
     void Reader(TReceivedMessageKind kind, const char *name, bool ok, int messages = 0)
     {
         RegisterReceivedMessageReader(kind, {[this, name, ok, messages](TReceiveReaderCall &call) {
-                                                 m_calls << S("%1 %2 %3 %4 %5 %6")
-                                                                .arg(S(name), Below(call.folder), Below(call.processedFolder),
+                                                 m_calls << u"%1 %2 %3 %4 %5 %6"_s
+                                                                .arg(QString::fromUtf8(name), Below(call.folder), Below(call.processedFolder),
                                                                      Below(call.otherKindFolder), Below(call.invalidFolder),
                                                                      call.options);
                                                  call.files = 1;
@@ -50,7 +52,7 @@ protected:
     QString Below(const QString &folder) const
     {
         const QString rest = folder.mid(m_receive.size());
-        return rest.isEmpty() ? S("R") : rest;
+        return rest.isEmpty() ? u"R"_s : rest;
     }
     QStringList m_calls;
 };
@@ -62,26 +64,26 @@ TEST_F(ReceiveStepTest, ReadersRunInTheirOrderOnTheirFoldersWithThePassOptions)
     Reader(TReceivedMessageKind::RelationData, "PRODAT", true);
     Reader(TReceivedMessageKind::FlorecomOrders, "ORDERS", true, 2);
     QStringList imports;
-    ReceiveImports().relations = [&](TEdiPassContext &) { imports << S("relaties"); };
-    ReceiveImports().stockImport = [&](TEdiPassContext &) { imports << S("voorraad"); };
+    ReceiveImports().relations = [&](TEdiPassContext &) { imports << u"relaties"_s; };
+    ReceiveImports().stockImport = [&](TEdiPassContext &) { imports << u"voorraad"_s; };
     auto pass = Pass();
     EXPECT_TRUE(TranslateReceivedMessages(pass->context));
     EXPECT_FALSE(pass->context.errorFlag);
-    EXPECT_EQ(m_calls, (QStringList{S("PRICAT R Verwerkt/ Checking/ Ongeldig/ +B+L+"),
-                                    S("APERAK Checking/ Verwerkt/ Checking/ Ongeldig/ +B+L+"),
-                                    S("PRODAT Checking/ Verwerkt/ Checking/ Ongeldig/ +B+L+"),
-                                    S("ORDERS Checking/ Verwerkt/ Onbekend/ Ongeldig/ +B+L+BDR_VW=I")}));
-    EXPECT_EQ(imports, (QStringList{S("relaties"), S("voorraad")}));
+    EXPECT_EQ(m_calls, (QStringList{u"PRICAT R Verwerkt/ Checking/ Ongeldig/ +B+L+"_s,
+                                    u"APERAK Checking/ Verwerkt/ Checking/ Ongeldig/ +B+L+"_s,
+                                    u"PRODAT Checking/ Verwerkt/ Checking/ Ongeldig/ +B+L+"_s,
+                                    u"ORDERS Checking/ Verwerkt/ Onbekend/ Ongeldig/ +B+L+BDR_VW=I"_s}));
+    EXPECT_EQ(imports, (QStringList{u"relaties"_s, u"voorraad"_s}));
     for (const char *folder : {"Checking", "Verwerkt", "Onbekend", "Ongeldig"}) {
-        EXPECT_TRUE(QDir(m_receive + S(folder)).exists()) << folder;
+        EXPECT_TRUE(QDir(m_receive + QString::fromUtf8(folder)).exists()) << folder;
     }
     // FlorEcom orders were read: alert 3 waits for the alert step.
-    EXPECT_TRUE(GetCommunicationStatusFlag(nullptr, S("001"), 3, false, true));
+    EXPECT_TRUE(GetCommunicationStatusFlag(nullptr, u"001"_s, 3, false, true));
 
     m_calls.clear();
     pass->context.interactive = true;
     TranslateReceivedMessages(pass->context);
-    EXPECT_TRUE(m_calls.value(0).endsWith(S(" +B+M+L+"))) << m_calls.value(0).toStdString();
+    EXPECT_TRUE(m_calls.value(0).endsWith(u" +B+M+L+"_s)) << m_calls.value(0).toStdString();
 }
 
 TEST_F(ReceiveStepTest, AFailingReaderStopsTheLaterOnesAndTheStockImport)
@@ -99,11 +101,11 @@ TEST_F(ReceiveStepTest, AFailingReaderStopsTheLaterOnesAndTheStockImport)
 
 TEST_F(ReceiveStepTest, WithoutReceiveFolderTheStepFailsWithItsMessage)
 {
-    SetField(S("BEDRF"), 22, QString());
+    SetField(u"BEDRF"_s, 22, QString());
     auto pass = Pass();
     EXPECT_FALSE(TranslateReceivedMessages(pass->context));
     EXPECT_TRUE(pass->context.errorFlag);
-    EXPECT_TRUE(LoggedMessages().join(S("|")).contains(S("Geen EDI-Berichten-Map Opgegeven (bedrijfsgegevens)")));
+    EXPECT_TRUE(LoggedMessages().join(u"|"_s).contains(u"Geen EDI-Berichten-Map Opgegeven (bedrijfsgegevens)"_s));
 }
 
 // A whole pass of the processor with the steps installed as the program
@@ -114,12 +116,12 @@ TEST_F(ReceiveStepTest, WholePassTakesAWebShopFileThroughAndLeavesUnreadableMess
     InstallMessageProcessingSteps();
     // Without a day-statement reader the messages of the receive folder wait.
     RegisterReceivedMessageReader(TReceivedMessageKind::DayStatements, {});
-    QDir().mkpath(m_receive + S("Verwerkt"));
-    Add(S("AANB"), {{1, S("001")}, {2, S("   123")}, {9, S("EUR")}});
-    Add(S("AANBR"), {{1, S("001   123")}, {2, S("   1")}, {10, S("1")}, {11, S("1")}, {12, S("1")}});
-    Touch(m_receive + S("ibs.csv"), m_now, "Kop;1;REF;\r\nReg;001   123;1;P;1;1;1\r\n");
-    Touch(m_receive + S("geen-order.csv"), m_now, "Kop;1;REF;\r\nReg;001   555;1;P;1;1;1\r\n");
-    QFile busyLog(plonix::os::ProgramDirectory() + S("/EDI_VERW.LOG"));
+    QDir().mkpath(m_receive + u"Verwerkt"_s);
+    Add(u"AANB"_s, {{1, u"001"_s}, {2, u"   123"_s}, {9, u"EUR"_s}});
+    Add(u"AANBR"_s, {{1, u"001   123"_s}, {2, u"   1"_s}, {10, u"1"_s}, {11, u"1"_s}, {12, u"1"_s}});
+    Touch(m_receive + u"ibs.csv"_s, m_now, "Kop;1;REF;\r\nReg;001   123;1;P;1;1;1\r\n");
+    Touch(m_receive + u"geen-order.csv"_s, m_now, "Kop;1;REF;\r\nReg;001   555;1;P;1;1;1\r\n");
+    QFile busyLog(plonix::os::ProgramDirectory() + u"/EDI_VERW.LOG"_s);
     const qint64 logged = busyLog.size();
     TEdiVerwerker processor(nullptr);
     int counter = 0;
@@ -127,12 +129,12 @@ TEST_F(ReceiveStepTest, WholePassTakesAWebShopFileThroughAndLeavesUnreadableMess
     ASSERT_TRUE(busyLog.open(QIODevice::ReadOnly));
     busyLog.seek(logged);
     const QString log = QString::fromUtf8(busyLog.readAll());
-    EXPECT_TRUE(log.contains(S("De dagafschriften (PRICAT) kunnen nog niet worden ingelezen; de bestanden blijven in")))
+    EXPECT_TRUE(log.contains(u"De dagafschriften (PRICAT) kunnen nog niet worden ingelezen; de bestanden blijven in"_s))
         << log.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/ibs.csv")));
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Ongeldig/geen-order.csv")));
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("BERICHT.EDI")));
-    EXPECT_EQ(Fields(S("FEORD"), 1), QStringList{S("001")});
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/ibs.csv"_s));
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/geen-order.csv"_s));
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"BERICHT.EDI"_s));
+    EXPECT_EQ(Fields(u"FEORD"_s, 1), QStringList{u"001"_s});
     EXPECT_EQ(counter, 0);
 }
 

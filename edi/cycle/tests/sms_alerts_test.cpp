@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QThread>
 
+using namespace Qt::StringLiterals;
+
 using namespace edi_cycle_test;
 
 namespace {
@@ -27,7 +29,7 @@ struct UrlCase {
 
 TEST(SmsSenderTest, RequestsCarryEveryValueEncodedInTheirGatewaysForm)
 {
-    SetProgramBaseName(S("edi_cycle_sms_none"));
+    SetProgramBaseName(u"edi_cycle_sms_none"_s);
     const char *message = "Communicatie staat waarschijnlijk uit";
     const UrlCase cases[] = {
         {"MOL", "kweker", "geheim", "Plonix", "",
@@ -49,14 +51,14 @@ TEST(SmsSenderTest, RequestsCarryEveryValueEncodedInTheirGatewaysForm)
     };
     for (const UrlCase &c : cases) {
         SCOPED_TRACE(c.code);
-        auto sender = CreateSmsSender(S(c.code), S(c.user), S(c.password), S(c.originator), S("0612345678"),
-                                      S(c.requestTemplate));
+        auto sender = CreateSmsSender(QString::fromUtf8(c.code), QString::fromUtf8(c.user), QString::fromUtf8(c.password), QString::fromUtf8(c.originator), u"0612345678"_s,
+                                      QString::fromUtf8(c.requestTemplate));
         ASSERT_TRUE(sender);
-        sender->SetMessage(S(message));
-        EXPECT_EQ(sender->GetUrl(), S(c.expected));
+        sender->SetMessage(QString::fromUtf8(message));
+        EXPECT_EQ(sender->GetUrl(), QString::fromUtf8(c.expected));
     }
-    EXPECT_FALSE(CreateSmsSender(S("mol"), S("u"), S("p"), S("o"), S("r"), QString())) << "codes are exact";
-    EXPECT_EQ(SmsFormEncode(S("Bl\u00e9 (1)*!$'-.@_~")), S("Bl%E9+(1)*!$'-.@_%7E"));
+    EXPECT_FALSE(CreateSmsSender(u"mol"_s, u"u"_s, u"p"_s, u"o"_s, u"r"_s, QString())) << "codes are exact";
+    EXPECT_EQ(SmsFormEncode(u"Bl\u00e9 (1)*!$'-.@_~"_s), u"Bl%E9+(1)*!$'-.@_%7E"_s);
     SetProgramBaseName(QString());
 }
 
@@ -65,14 +67,14 @@ protected:
     void SetUp() override
     {
         CycleTest::SetUp();
-        m_base = S("edi_cycle_sms_%1").arg(QCoreApplication::applicationPid());
+        m_base = u"edi_cycle_sms_%1"_s.arg(QCoreApplication::applicationPid());
         SetProgramBaseName(m_base);
-        SetField(S("INSTEL"), 112, S("kweker"));
-        SetField(S("INSTEL"), 113, S("ge heim&"));
-        SetField(S("INSTEL"), 114, S("Plonix"));
-        SetField(S("INSTEL"), 115, S("0612345678"));
-        SetField(S("INSTEL"), 117, S("MOL"));
-        SetField(S("INSTEL"), 124, S("J"));
+        SetField(u"INSTEL"_s, 112, u"kweker"_s);
+        SetField(u"INSTEL"_s, 113, u"ge heim&"_s);
+        SetField(u"INSTEL"_s, 114, u"Plonix"_s);
+        SetField(u"INSTEL"_s, 115, u"0612345678"_s);
+        SetField(u"INSTEL"_s, 117, u"MOL"_s);
+        SetField(u"INSTEL"_s, 124, u"J"_s);
     }
     void TearDown() override
     {
@@ -86,9 +88,9 @@ protected:
     // address at it.
     void StartGateway(int status)
     {
-        const QString portFile = m_dir.Root() + S("/gateway.port");
-        m_requests = m_dir.Root() + S("/gateway.log");
-        m_gateway.start(S("python3"), {plonix::testing::SourcePath(S("edi/cycle/tests/fixtures")) + S("/sms_gateway.py"),
+        const QString portFile = m_dir.Root() + u"/gateway.port"_s;
+        m_requests = m_dir.Root() + u"/gateway.log"_s;
+        m_gateway.start(u"python3"_s, {plonix::testing::SourcePath(u"edi/cycle/tests/fixtures"_s) + u"/sms_gateway.py"_s,
                                        portFile, m_requests, QString::number(status)});
         ASSERT_TRUE(m_gateway.waitForStarted(5000));
         QElapsedTimer waited;
@@ -98,7 +100,7 @@ protected:
         }
         QFile port(portFile);
         ASSERT_TRUE(port.open(QIODevice::ReadOnly)) << "the gateway did not come up";
-        PointMollieAt(S("127.0.0.1:") + QString::fromLatin1(port.readAll()).trimmed());
+        PointMollieAt(u"127.0.0.1:"_s + QString::fromLatin1(port.readAll()).trimmed());
     }
     void StopGateway()
     {
@@ -119,9 +121,9 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                               : QStringList();
     }
-    void RaisePending(int kind) { SetCommunicationStatusFlag(nullptr, S("001"), kind, true, true, true); }
-    bool Pending(int kind) { return GetCommunicationStatusFlag(nullptr, S("001"), kind, false, true); }
-    bool Light(int kind) { return GetCommunicationStatusFlag(nullptr, S("001"), kind, true, false); }
+    void RaisePending(int kind) { SetCommunicationStatusFlag(nullptr, u"001"_s, kind, true, true, true); }
+    bool Pending(int kind) { return GetCommunicationStatusFlag(nullptr, u"001"_s, kind, false, true); }
+    bool Light(int kind) { return GetCommunicationStatusFlag(nullptr, u"001"_s, kind, true, false); }
     void RunAlerts()
     {
         auto pass = Pass();
@@ -138,12 +140,12 @@ TEST_F(SmsAlertTest, PendingAlertIsSentOnceAndClearedWithItsLightKept)
     StartGateway(200);
     RaisePending(1);
     RunAlerts();
-    EXPECT_EQ(Requests(), QStringList{S("/xml/sms/?username=kweker&password=ge+heim%26&originator=Plonix"
-                                        "&recipients=0612345678&message=Communicatie+staat+waarschijnlijk+uit&gateway=2")});
-    const QString messages = LoggedMessages().join(S("|"));
-    EXPECT_TRUE(messages.contains(S("SMS bericht wordt verzonden."))) << messages.toStdString();
-    EXPECT_TRUE(messages.contains(S("SMS bericht is verzonden."))) << messages.toStdString();
-    EXPECT_FALSE(messages.contains(S("geheim")));
+    EXPECT_EQ(Requests(), QStringList{u"/xml/sms/?username=kweker&password=ge+heim%26&originator=Plonix"
+                                        "&recipients=0612345678&message=Communicatie+staat+waarschijnlijk+uit&gateway=2"_s});
+    const QString messages = LoggedMessages().join(u"|"_s);
+    EXPECT_TRUE(messages.contains(u"SMS bericht wordt verzonden."_s)) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(u"SMS bericht is verzonden."_s)) << messages.toStdString();
+    EXPECT_FALSE(messages.contains(u"geheim"_s));
     EXPECT_FALSE(Pending(1));
     EXPECT_TRUE(Light(1));
     RunAlerts();
@@ -160,10 +162,10 @@ TEST_F(SmsAlertTest, GatewayThatRefusesOrCannotBeReachedIsNotReportedAsSent)
     // Nothing listens on the port any more.
     RaisePending(2);
     RunAlerts();
-    const QString messages = LoggedMessages().join(S("|"));
-    EXPECT_FALSE(messages.contains(S("SMS bericht is verzonden."))) << messages.toStdString();
-    EXPECT_EQ(messages.count(S("SMS bericht is niet verzonden")), 2) << messages.toStdString();
-    EXPECT_FALSE(messages.contains(S("password=")));
+    const QString messages = LoggedMessages().join(u"|"_s);
+    EXPECT_FALSE(messages.contains(u"SMS bericht is verzonden."_s)) << messages.toStdString();
+    EXPECT_EQ(messages.count(u"SMS bericht is niet verzonden"_s), 2) << messages.toStdString();
+    EXPECT_FALSE(messages.contains(u"password="_s));
     EXPECT_FALSE(Pending(0));
     EXPECT_FALSE(Pending(2));
 }
@@ -171,16 +173,16 @@ TEST_F(SmsAlertTest, GatewayThatRefusesOrCannotBeReachedIsNotReportedAsSent)
 TEST_F(SmsAlertTest, AlertsOfAKindSwitchedOffAreClearedWithoutReaction)
 {
     StartGateway(200);
-    const QString started = m_dir.Root() + S("/melder-gestart");
-    const QString notifier = m_dir.Root() + S("/melder.sh");
+    const QString started = m_dir.Root() + u"/melder-gestart"_s;
+    const QString notifier = m_dir.Root() + u"/melder.sh"_s;
     {
         QFile script(notifier);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write(("#!/bin/sh\necho \"$#\" > '" + started + "'\n").toUtf8());
     }
     QFile::setPermissions(notifier, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    SetField(S("INSTEL"), 105, notifier);
-    SetField(S("INSTEL"), 123, S("N"));
+    SetField(u"INSTEL"_s, 105, notifier);
+    SetField(u"INSTEL"_s, 123, u"N"_s);
     RaisePending(3);
     RunAlerts();
     EXPECT_TRUE(Requests().isEmpty());

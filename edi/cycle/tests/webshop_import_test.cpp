@@ -5,6 +5,8 @@
 
 #include "edi/cycle/webshop_import.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace edi_cycle_test;
 
 namespace {
@@ -14,15 +16,15 @@ protected:
     void SetUp() override
     {
         CycleTest::SetUp();
-        QDir().mkpath(m_receive + S("Verwerkt"));
-        Add(S("RELATIE"), {{1, S("  1234")}, {3, S("Bloemenhandel Jansen")}});
-        Add(S("AANB"), {{1, S("001")}, {2, S("   123")}, {9, S("EUR")}});
-        Add(S("AANBR"), {{1, S("001   123")}, {2, S("   1")}, {4, S("Rozen rood")}, {8, S("005")}, {9, S("   575")},
-                         {10, S("10")}, {11, S("5")}, {12, S("2")}});
-        Add(S("AANBRS"), {{1, S("001   123")}, {2, S("   1")}, {3, S("S20")}, {4, S("060")}});
-        Add(S("AANBRS"), {{1, S("001   123")}, {2, S("   1")}, {3, S("S05")}, {4, S("A1")}});
-        Add(S("AANB"), {{1, S("002")}, {2, S("   200")}, {9, S("EUR")}});
-        Add(S("AANBR"), {{1, S("002   200")}, {2, S("   1")}, {4, S("Tulpen")}, {10, S("0")}, {11, S("0")}, {12, S("3")}});
+        QDir().mkpath(m_receive + u"Verwerkt"_s);
+        Add(u"RELATIE"_s, {{1, u"  1234"_s}, {3, u"Bloemenhandel Jansen"_s}});
+        Add(u"AANB"_s, {{1, u"001"_s}, {2, u"   123"_s}, {9, u"EUR"_s}});
+        Add(u"AANBR"_s, {{1, u"001   123"_s}, {2, u"   1"_s}, {4, u"Rozen rood"_s}, {8, u"005"_s}, {9, u"   575"_s},
+                         {10, u"10"_s}, {11, u"5"_s}, {12, u"2"_s}});
+        Add(u"AANBRS"_s, {{1, u"001   123"_s}, {2, u"   1"_s}, {3, u"S20"_s}, {4, u"060"_s}});
+        Add(u"AANBRS"_s, {{1, u"001   123"_s}, {2, u"   1"_s}, {3, u"S05"_s}, {4, u"A1"_s}});
+        Add(u"AANB"_s, {{1, u"002"_s}, {2, u"   200"_s}, {9, u"EUR"_s}});
+        Add(u"AANBR"_s, {{1, u"002   200"_s}, {2, u"   1"_s}, {4, u"Tulpen"_s}, {10, u"0"_s}, {11, u"0"_s}, {12, u"3"_s}});
     }
     void Arrives(const QString &name, const QByteArray &text)
     {
@@ -50,7 +52,7 @@ protected:
 
 TEST_F(WebshopImportTest, OrdersPerCompanyFromTheOfferLinesWithTheirHeaderAndCounts)
 {
-    Arrives(S("bestelling.csv"), "Kop;1234;REF-9;25-12-2026\r\n"
+    Arrives(u"bestelling.csv"_s, "Kop;1234;REF-9;25-12-2026\r\n"
                                  "Reg;001   123;1;P100;25;10;1,25\r\n"
                                  "Reg;001   999;1;P100;1;1;x\r\n"
                                  "Onbekend;1;2;3\r\n"
@@ -59,75 +61,75 @@ TEST_F(WebshopImportTest, OrdersPerCompanyFromTheOfferLinesWithTheirHeaderAndCou
                                  "Reg;001   123;1;P100;5;10;1\r\n");
     auto pass = Pass();
     EXPECT_TRUE(ImportIbsOrders(pass->context));
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/bestelling.csv")));
-    EXPECT_FALSE(QFileInfo::exists(m_receive + S("bestelling.csv")));
-    EXPECT_TRUE(pass->worker.LogLines().join(S("|")).contains(S("Gereed. Er zijn 2 IBS binnengekomen order(s) aangemaakt.")))
-        << pass->worker.LogLines().join(S("|")).toStdString();
-    EXPECT_EQ(Fields(S("AANB"), 2).size(), 2) << "no offer is ever made";
-    EXPECT_EQ(Fields(S("AANBR"), 2).size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/bestelling.csv"_s));
+    EXPECT_FALSE(QFileInfo::exists(m_receive + u"bestelling.csv"_s));
+    EXPECT_TRUE(pass->worker.LogLines().join(u"|"_s).contains(u"Gereed. Er zijn 2 IBS binnengekomen order(s) aangemaakt."_s))
+        << pass->worker.LogLines().join(u"|"_s).toStdString();
+    EXPECT_EQ(Fields(u"AANB"_s, 2).size(), 2) << "no offer is ever made";
+    EXPECT_EQ(Fields(u"AANBR"_s, 2).size(), 2);
 
-    auto first = Record(S("FEORD"), 1, S("001"));
-    EXPECT_EQ(first[2], S("IBS_ORDER 0000000001"));
-    EXPECT_EQ(first[3], S("0000000001"));
-    EXPECT_EQ(first[5], S("047"));
-    EXPECT_EQ(first[7], S("Bloemenhandel Jansen"));
-    EXPECT_EQ(first[8], m_now.date().toString(S("dd-MM-yyyy")));
-    EXPECT_EQ(first[9], S("20260310"));
-    EXPECT_EQ(first[13], S("EUR"));
-    EXPECT_EQ(first[15], S("4")) << "3 carts of the first line and 1 of the last";
-    EXPECT_EQ(first[16], S("Ref.: REF-9"));
-    EXPECT_EQ(first[20], S("25-12-2026"));
-    EXPECT_EQ(first[24], S("12:00"));
-    EXPECT_EQ(first[32], S("1234"));
-    EXPECT_EQ(first[52], S("J"));
+    auto first = Record(u"FEORD"_s, 1, u"001"_s);
+    EXPECT_EQ(first[2], u"IBS_ORDER 0000000001"_s);
+    EXPECT_EQ(first[3], u"0000000001"_s);
+    EXPECT_EQ(first[5], u"047"_s);
+    EXPECT_EQ(first[7], u"Bloemenhandel Jansen"_s);
+    EXPECT_EQ(first[8], m_now.date().toString(u"dd-MM-yyyy"_s));
+    EXPECT_EQ(first[9], u"20260310"_s);
+    EXPECT_EQ(first[13], u"EUR"_s);
+    EXPECT_EQ(first[15], u"4"_s) << "3 carts of the first line and 1 of the last";
+    EXPECT_EQ(first[16], u"Ref.: REF-9"_s);
+    EXPECT_EQ(first[20], u"25-12-2026"_s);
+    EXPECT_EQ(first[24], u"12:00"_s);
+    EXPECT_EQ(first[32], u"1234"_s);
+    EXPECT_EQ(first[52], u"J"_s);
     // The second company's order has the header read before its first line.
-    auto second = Record(S("FEORD"), 1, S("002"));
-    EXPECT_EQ(second[16], S("Ref.: REF-10"));
+    auto second = Record(u"FEORD"_s, 1, u"002"_s);
+    EXPECT_EQ(second[16], u"Ref.: REF-10"_s);
     EXPECT_EQ(second[20], QString()) << "an invalid delivery date stays empty";
-    EXPECT_EQ(second[15], S("12")) << "without load figures the count is Q x F";
+    EXPECT_EQ(second[15], u"12"_s) << "without load figures the count is Q x F";
 
     // Q 25, F 10, A10 10, A11 5, A12 2: U 100, T 250, C 3, P 10, Q mod P 5.
-    auto line = Record(S("FEORDR"), 2, S("1"));
-    EXPECT_EQ(line[1], S("001IBS_ORDER 0000000001"));
-    EXPECT_EQ(line[7], S("P100"));
-    EXPECT_EQ(line[8], S("Rozen rood"));
-    EXPECT_EQ(line[9], S("25"));
-    EXPECT_EQ(line[17], S("575"));
-    EXPECT_EQ(line[20], S("005"));
-    EXPECT_EQ(line[21], S("100"));
-    EXPECT_EQ(line[25], S("3"));
-    EXPECT_EQ(line[26], S("250"));
-    EXPECT_EQ(line[43], S("10"));
-    EXPECT_EQ(line[45], S("5"));
-    EXPECT_EQ(line[23], S("IBS bestelling"));
+    auto line = Record(u"FEORDR"_s, 2, u"1"_s);
+    EXPECT_EQ(line[1], u"001IBS_ORDER 0000000001"_s);
+    EXPECT_EQ(line[7], u"P100"_s);
+    EXPECT_EQ(line[8], u"Rozen rood"_s);
+    EXPECT_EQ(line[9], u"25"_s);
+    EXPECT_EQ(line[17], u"575"_s);
+    EXPECT_EQ(line[20], u"005"_s);
+    EXPECT_EQ(line[21], u"100"_s);
+    EXPECT_EQ(line[25], u"3"_s);
+    EXPECT_EQ(line[26], u"250"_s);
+    EXPECT_EQ(line[43], u"10"_s);
+    EXPECT_EQ(line[45], u"5"_s);
+    EXPECT_EQ(line[23], u"IBS bestelling"_s);
     EXPECT_EQ(line[49], line[6]);
     EXPECT_EQ(line[52], line[9]);
-    EXPECT_EQ(Record(S("FEORDR"), 1, S("002IBS_ORDER 0000000001"))[45], QString()) << "P is 0";
-    EXPECT_EQ(Fields(S("FEORDR"), 1).count(S("001IBS_ORDER 0000000001")), 2) << "the later line joins the first order";
-    const QStringList sorts = Fields(S("FEORDS"), 3);
-    EXPECT_EQ(sorts.count(S("S20")), 2);
-    EXPECT_EQ(Record(S("FEORDS"), 3, S("S05"))[5], S("G"));
+    EXPECT_EQ(Record(u"FEORDR"_s, 1, u"002IBS_ORDER 0000000001"_s)[45], QString()) << "P is 0";
+    EXPECT_EQ(Fields(u"FEORDR"_s, 1).count(u"001IBS_ORDER 0000000001"_s), 2) << "the later line joins the first order";
+    const QStringList sorts = Fields(u"FEORDS"_s, 3);
+    EXPECT_EQ(sorts.count(u"S20"_s), 2);
+    EXPECT_EQ(Record(u"FEORDS"_s, 3, u"S05"_s)[5], u"G"_s);
 }
 
 TEST_F(WebshopImportTest, FileWithoutAValidLineIsInvalidAndAnEmptyOneWaits)
 {
-    Arrives(S("prijslijst.csv"), "artikel;prijs\r\nReg;009   001;1;X;1;1;1\r\n");
-    Arrives(S("leeg.csv"), "");
+    Arrives(u"prijslijst.csv"_s, "artikel;prijs\r\nReg;009   001;1;X;1;1;1\r\n");
+    Arrives(u"leeg.csv"_s, "");
     auto pass = Pass();
     EXPECT_TRUE(ImportIbsOrders(pass->context));
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("Ongeldig/prijslijst.csv")));
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("leeg.csv")));
-    EXPECT_TRUE(Fields(S("FEORD"), 1).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/prijslijst.csv"_s));
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"leeg.csv"_s));
+    EXPECT_TRUE(Fields(u"FEORD"_s, 1).isEmpty());
 }
 
 TEST_F(WebshopImportTest, MissingProcessedFolderStopsTheImport)
 {
-    QDir(m_receive + S("Verwerkt")).removeRecursively();
-    Arrives(S("bestelling.csv"), "Reg;001   123;1;P100;25;10;1\r\n");
+    QDir(m_receive + u"Verwerkt"_s).removeRecursively();
+    Arrives(u"bestelling.csv"_s, "Reg;001   123;1;P100;25;10;1\r\n");
     auto pass = Pass();
     EXPECT_FALSE(ImportIbsOrders(pass->context));
-    EXPECT_TRUE(QFileInfo::exists(m_receive + S("bestelling.csv")));
-    EXPECT_TRUE(pass->worker.LogLines().join(S("|")).contains(QString::fromUtf8(kIbsNoProcessedFolder)));
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"bestelling.csv"_s));
+    EXPECT_TRUE(pass->worker.LogLines().join(u"|"_s).contains(QString::fromUtf8(kIbsNoProcessedFolder)));
 }
 
 }  // namespace

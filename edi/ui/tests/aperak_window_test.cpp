@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 using namespace edi_cycle_test;
 
 namespace {
@@ -22,12 +24,12 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        Add(S("KEUZE"), {{1, S("BEVTYPE ")}, {2, S("001")}, {3, S("Aanvoerbrief")}});
+        Add(u"KEUZE"_s, {{1, u"BEVTYPE "_s}, {2, u"001"_s}, {3, u"Aanvoerbrief"_s}});
         // Letters A and B of note 123456.
-        Add(S("APERAKR"), {{1, S("202603101125")}, {2, S("123456")}, {3, S(" 1")}, {4, S("A")}, {5, S("001")},
-                           {6, S("0")}, {7, S("Goed verwerkt")}, {10, S("Goed verzonden")}});
-        Add(S("APERAKR"), {{1, S("202603101125")}, {2, S("123456")}, {3, S(" 2")}, {4, S("B")}, {5, S("001")},
-                           {6, S("1")}, {7, S("Fout gemeld")}, {8, S("E01")}, {10, S("Fout")}});
+        Add(u"APERAKR"_s, {{1, u"202603101125"_s}, {2, u"123456"_s}, {3, u" 1"_s}, {4, u"A"_s}, {5, u"001"_s},
+                           {6, u"0"_s}, {7, u"Goed verwerkt"_s}, {10, u"Goed verzonden"_s}});
+        Add(u"APERAKR"_s, {{1, u"202603101125"_s}, {2, u"123456"_s}, {3, u" 2"_s}, {4, u"B"_s}, {5, u"001"_s},
+                           {6, u"1"_s}, {7, u"Fout gemeld"_s}, {8, u"E01"_s}, {10, u"Fout"_s}});
         m_main.resize(1000, 800);
         m_main.show();
     }
@@ -60,30 +62,30 @@ protected:
 
 TEST_F(AperakWindowTest, TheAcknowledgementOfALetterOpensWithItsTexts)
 {
-    ASSERT_TRUE(ShowAperakForReference(&m_main, &m_main, S("123456"), S("2")));
+    ASSERT_TRUE(ShowAperakForReference(&m_main, &m_main, u"123456"_s, u"2"_s));
     TAprakMut *worker = Shown();
     ASSERT_NE(worker, nullptr);
-    EXPECT_EQ(worker->GetFieldText(4).trimmed(), S("B"));
-    EXPECT_EQ(worker->GetFieldText(10).trimmed(), S("Fout"));
-    EXPECT_EQ(worker->GetFieldDescription(5), S("Aanvoerbrief"));
-    EXPECT_EQ(worker->GetFieldDescription(6), S("Fout gemeld"));
+    EXPECT_EQ(worker->GetFieldText(4).trimmed(), u"B"_s);
+    EXPECT_EQ(worker->GetFieldText(10).trimmed(), u"Fout"_s);
+    EXPECT_EQ(worker->GetFieldDescription(5), u"Aanvoerbrief"_s);
+    EXPECT_EQ(worker->GetFieldDescription(6), u"Fout gemeld"_s);
     EXPECT_TRUE(worker->GetFieldDescription(2).isEmpty()) << "only offer references are split";
-    EXPECT_FALSE(ShowAperakForReference(&m_main, &m_main, S("999999"), S("1")));
+    EXPECT_FALSE(ShowAperakForReference(&m_main, &m_main, u"999999"_s, u"1"_s));
 }
 
 TEST_F(AperakWindowTest, OfferReferencesAreShownByCompanyOfferAndLine)
 {
-    EXPECT_EQ(TAprakMut::OfferReferenceText(S("002"), S("0010001230004")),
-              S("Bedrijf: 001 - Aanbieding: 000123 - Regel: 0004"));
-    EXPECT_EQ(TAprakMut::OfferReferenceText(S("002"), S("  1   123   4")), S("Bedrijf: 1 - Aanbieding: 123 - Regel: 4"));
-    EXPECT_EQ(TAprakMut::OfferReferenceText(S("001"), S("123456")), QString());
+    EXPECT_EQ(TAprakMut::OfferReferenceText(u"002"_s, u"0010001230004"_s),
+              u"Bedrijf: 001 - Aanbieding: 000123 - Regel: 0004"_s);
+    EXPECT_EQ(TAprakMut::OfferReferenceText(u"002"_s, u"  1   123   4"_s), u"Bedrijf: 1 - Aanbieding: 123 - Regel: 4"_s);
+    EXPECT_EQ(TAprakMut::OfferReferenceText(u"001"_s, u"123456"_s), QString());
 }
 
 TEST_F(AperakWindowTest, TheClassIsBound)
 {
     ClearEditClassBindings();
     BindAperakWindowClass();
-    EXPECT_TRUE(bool(EditClassNamed(S("TAprakMut"))));
+    EXPECT_TRUE(bool(EditClassNamed(u"TAprakMut"_s)));
 }
 
 }  // namespace

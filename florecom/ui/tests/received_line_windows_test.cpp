@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 using namespace edi_cycle_test;
 
 namespace {
@@ -26,21 +28,21 @@ protected:
     {
         CycleTest::SetUp();
         InstallFlorecomProductLookups();
-        SetField(S("BEDRF"), 30, S(kCompanyEan));
-        Add(S("RELATIE"), {{1, S("    10")}, {3, S("Bloemenhandel Jansen")}, {22, S(kBuyerEan)}, {38, S("V")}});
-        Add(S("RELATIE"), {{1, S("    20")}, {3, S("Kwekerij De Test")}, {22, S(kCompanyEan)}});
-        Add(S("PROD"), {{1, S("    100")}, {2, S("   123")}, {3, S("Roos Avalanche")}, {8, S("050")},
-                        {16, S("S20")}, {32, S("REG1")}, {39, S("J")}, {126, S("A100")}});
-        Add(S("SRTKM"), {{1, S("S20")}, {2, S("Lengte")}});
-        Add(S("SRTKM"), {{1, S("S05")}, {2, S("Rijpheid")}});
-        Add(S("SRTKM"), {{1, S("S98")}, {2, S("Kwaliteit")}});
-        Add(S("SRTKM"), {{1, S("K01")}, {2, S("Kenmerk 1")}});
-        Add(S("SRTKM"), {{1, S("011")}, {2, S("Snelle levering")}});
+        SetField(u"BEDRF"_s, 30, QString::fromUtf8(kCompanyEan));
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {3, u"Bloemenhandel Jansen"_s}, {22, QString::fromUtf8(kBuyerEan)}, {38, u"V"_s}});
+        Add(u"RELATIE"_s, {{1, u"    20"_s}, {3, u"Kwekerij De Test"_s}, {22, QString::fromUtf8(kCompanyEan)}});
+        Add(u"PROD"_s, {{1, u"    100"_s}, {2, u"   123"_s}, {3, u"Roos Avalanche"_s}, {8, u"050"_s},
+                        {16, u"S20"_s}, {32, u"REG1"_s}, {39, u"J"_s}, {126, u"A100"_s}});
+        Add(u"SRTKM"_s, {{1, u"S20"_s}, {2, u"Lengte"_s}});
+        Add(u"SRTKM"_s, {{1, u"S05"_s}, {2, u"Rijpheid"_s}});
+        Add(u"SRTKM"_s, {{1, u"S98"_s}, {2, u"Kwaliteit"_s}});
+        Add(u"SRTKM"_s, {{1, u"K01"_s}, {2, u"Kenmerk 1"_s}});
+        Add(u"SRTKM"_s, {{1, u"011"_s}, {2, u"Snelle levering"_s}});
         for (const char *value : {"005", "007", "050"})
-            Add(S("SRTKMGW"), {{1, S("S20")}, {2, S(value)}});
-        Add(S("SRTKMGW"), {{1, S("S05")}, {2, S("B")}});
-        Add(S("EDIDEF"), {{1, S("1153")}, {2, S("ON")}, {3, S("Ordernummer")}, {4, S("koper")}});
-        Add(S("EDIDEF"), {{1, S("7143")}, {2, S("SRV")}, {3, S("Artikelnummer")}, {4, S("GS1")}});
+            Add(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, QString::fromUtf8(value)}});
+        Add(u"SRTKMGW"_s, {{1, u"S05"_s}, {2, u"B"_s}});
+        Add(u"EDIDEF"_s, {{1, u"1153"_s}, {2, u"ON"_s}, {3, u"Ordernummer"_s}, {4, u"koper"_s}});
+        Add(u"EDIDEF"_s, {{1, u"7143"_s}, {2, u"SRV"_s}, {3, u"Artikelnummer"_s}, {4, u"GS1"_s}});
         const QByteArray message =
             QByteArray("UNB+UNOA:2+") + kBuyerEan + ":14+" + kCompanyEan +
             ":14+260310:1130+ICH1'UNH+1+ORDERS:D:96A:UN:DF0220'BGM+220+ORD77:1+9'DTM+137:202603101015:203'"
@@ -48,28 +50,28 @@ protected:
             "PAC+1+2:1+565:67:VBN'MEA+AAE++1:50'CCI+++S20:161:VBN'CAV+7:161:VBN'NAD+BY+" +
             kBuyerEan + ":160:9'CTA+IC+:Piet Jansen'COM+0297123456:TE'NAD+SE+" + kCompanyEan +
             ":160:9'RCS+999+011:161:VBN:Snel+D01'FTX+AAA+++Voor 9 uur'UNS+S'UNT+30+1'UNZ+1+ICH1'";
-        Touch(m_receive + S("orders.edi"), m_now, message);
+        Touch(m_receive + u"orders.edi"_s, m_now, message);
         TEdiVerwerker processor(nullptr);
         int counter = 0;
         processor.Run(kEdiPassTimer, counter, false);
-        ASSERT_TRUE(QFileInfo::exists(m_receive + S("Verwerkt/orders.edi"))) << ProcessingLog().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/orders.edi"_s)) << ProcessingLog().toStdString();
         {
             // A reference and an item identification of the line.
-            auto lines = Open(S("FEORDR"));
+            auto lines = Open(u"FEORDR"_s);
             lines->SetIndexNr(1);
             lines->First();
-            lines->SetFieldAndPost(31, S("ON:PO-4711:2"));
-            lines->SetFieldAndPost(72, S("ART-9:SRV"));
+            lines->SetFieldAndPost(31, u"ON:PO-4711:2"_s);
+            lines->SetFieldAndPost(72, u"ART-9:SRV"_s);
             // Sort code 3 of the product is filled after the order came in;
             // "K01" has no value.
-            auto products = Open(S("PROD"));
+            auto products = Open(u"PROD"_s);
             products->SetIndexNr(1);
             products->First();
-            products->SetFieldAndPost(18, S("S98"));
-            products->SetFieldAndPost(10, S("X"));
+            products->SetFieldAndPost(18, u"S98"_s);
+            products->SetFieldAndPost(10, u"X"_s);
         }
-        m_header = Record(S("FEORD"));
-        m_line = Record(S("FEORDR"));
+        m_header = Record(u"FEORD"_s);
+        m_line = Record(u"FEORDR"_s);
     }
 
     void TearDown() override
@@ -104,12 +106,12 @@ protected:
     QStringList StoredCharacteristics()
     {
         QStringList rows;
-        auto table = Open(S("FEORDS"));
+        auto table = Open(u"FEORDS"_s);
         table->SetIndexNr(1);
         for (table->First(); !table->Eof(); table->Next()) {
             if (!table->GetFieldText(1).trimmed().isEmpty())
-                rows << table->GetFieldText(2).trimmed() + S(":") + table->GetFieldText(3).trimmed() + S("=") +
-                            table->GetFieldText(4).trimmed() + S("/") + table->GetFieldText(5).trimmed();
+                rows << table->GetFieldText(2).trimmed() + u":"_s + table->GetFieldText(3).trimmed() + u"="_s +
+                            table->GetFieldText(4).trimmed() + u"/"_s + table->GetFieldText(5).trimmed();
         }
         return rows;
     }
@@ -158,25 +160,25 @@ protected:
 
 TEST_F(ReceivedLineWindowsTest, TheCharacteristicsShowTheProductsOwnAndASaveStoresOnlyRowsWithAValue)
 {
-    ASSERT_EQ(StoredCharacteristics(), (QStringList{S("1:S20=007/F")}));
+    ASSERT_EQ(StoredCharacteristics(), (QStringList{u"1:S20=007/F"_s}));
     TFEOrdsTbl &grid = OpenCharacteristics();
-    EXPECT_EQ(TrimRightSpaces(grid.HeaderText(0)), S("Product Code: 123 Roos rood"));
-    EXPECT_EQ(grid.HeaderText(1), S("Registratiecode: REG1      "));
+    EXPECT_EQ(TrimRightSpaces(grid.HeaderText(0)), u"Product Code: 123 Roos rood"_s);
+    EXPECT_EQ(grid.HeaderText(1), u"Registratiecode: REG1      "_s);
     QStringList shown;
     for (int row = 1; row <= 5; ++row)
-        shown << grid.GetCell(TFEOrdsTbl::kCodeColumn, row).trimmed() + S("=") +
-                     grid.GetCell(TFEOrdsTbl::kValueColumn, row).trimmed() + S(":") +
+        shown << grid.GetCell(TFEOrdsTbl::kCodeColumn, row).trimmed() + u"="_s +
+                     grid.GetCell(TFEOrdsTbl::kValueColumn, row).trimmed() + u":"_s +
                      grid.GetCell(TFEOrdsTbl::kDescriptionColumn, row).trimmed();
-    EXPECT_EQ(shown, (QStringList{S("S20=007:Lengte"), S("S98=X:Kwaliteit"), S("K01=:Kenmerk 1"), S("K02=:"),
-                                  S("P01=:")}));
+    EXPECT_EQ(shown, (QStringList{u"S20=007:Lengte"_s, u"S98=X:Kwaliteit"_s, u"K01=:Kenmerk 1"_s, u"K02=:"_s,
+                                  u"P01=:"_s}));
     EXPECT_EQ(grid.CurrentColumn, TFEOrdsTbl::kValueColumn);
 
     grid.Modified = true;
     SaveConfirmed(grid);
     EXPECT_EQ(m_interaction->Get().UnansweredQuestions(), 0);
     EXPECT_EQ(m_returnedMode, 1);
-    EXPECT_EQ(m_returned.value(24), S(" 2"));
-    EXPECT_EQ(StoredCharacteristics(), (QStringList{S("1:S20=007/F"), S("2:S98=X/G")}))
+    EXPECT_EQ(m_returned.value(24), u" 2"_s);
+    EXPECT_EQ(StoredCharacteristics(), (QStringList{u"1:S20=007/F"_s, u"2:S98=X/G"_s}))
         << "the K01 row without a value is not stored";
 }
 
@@ -184,18 +186,18 @@ TEST_F(ReceivedLineWindowsTest, CodeAndValueRulesOfTheCharacteristics)
 {
     TFEOrdsTbl &grid = OpenCharacteristics();
     // A code whose values do not hold the row's value empties it.
-    ASSERT_TRUE(Type(grid, TFEOrdsTbl::kCodeColumn, 1, S("S05")));
+    ASSERT_TRUE(Type(grid, TFEOrdsTbl::kCodeColumn, 1, u"S05"_s));
     EXPECT_EQ(grid.GetCell(TFEOrdsTbl::kValueColumn, 1).trimmed(), QString());
-    EXPECT_EQ(grid.GetCell(TFEOrdsTbl::kOriginColumn, 1).trimmed(), S("G"));
-    EXPECT_EQ(grid.GetCell(TFEOrdsTbl::kDescriptionColumn, 1).trimmed(), S("Rijpheid"));
-    EXPECT_FALSE(Type(grid, TFEOrdsTbl::kCodeColumn, 1, S("XYZ"))) << "no such characteristic";
+    EXPECT_EQ(grid.GetCell(TFEOrdsTbl::kOriginColumn, 1).trimmed(), u"G"_s);
+    EXPECT_EQ(grid.GetCell(TFEOrdsTbl::kDescriptionColumn, 1).trimmed(), u"Rijpheid"_s);
+    EXPECT_FALSE(Type(grid, TFEOrdsTbl::kCodeColumn, 1, u"XYZ"_s)) << "no such characteristic";
     // Back to S20: a typed 5 is the code list's "005"; 6 is no value of it.
-    ASSERT_TRUE(Type(grid, TFEOrdsTbl::kCodeColumn, 1, S("S20")));
-    EXPECT_FALSE(Type(grid, TFEOrdsTbl::kValueColumn, 1, S("6")));
-    ASSERT_TRUE(Type(grid, TFEOrdsTbl::kValueColumn, 1, S("5")));
-    EXPECT_EQ(grid.GetCell(TFEOrdsTbl::kValueColumn, 1).trimmed(), S("005"));
+    ASSERT_TRUE(Type(grid, TFEOrdsTbl::kCodeColumn, 1, u"S20"_s));
+    EXPECT_FALSE(Type(grid, TFEOrdsTbl::kValueColumn, 1, u"6"_s));
+    ASSERT_TRUE(Type(grid, TFEOrdsTbl::kValueColumn, 1, u"5"_s));
+    EXPECT_EQ(grid.GetCell(TFEOrdsTbl::kValueColumn, 1).trimmed(), u"005"_s);
     SaveConfirmed(grid);
-    EXPECT_EQ(StoredCharacteristics(), (QStringList{S("1:S20=005/G"), S("2:S98=X/G")}));
+    EXPECT_EQ(StoredCharacteristics(), (QStringList{u"1:S20=005/G"_s, u"2:S98=X/G"_s}));
 }
 
 TEST_F(ReceivedLineWindowsTest, EmptyingTheCodeOfAStoredRowRemovesItAndLowersTheCount)
@@ -204,14 +206,14 @@ TEST_F(ReceivedLineWindowsTest, EmptyingTheCodeOfAStoredRowRemovesItAndLowersThe
         TFEOrdsTbl &grid = OpenCharacteristics();
         grid.Modified = true;
         SaveConfirmed(grid);
-        ASSERT_EQ(m_returned.value(24), S(" 2"));
+        ASSERT_EQ(m_returned.value(24), u" 2"_s);
     }
     Settle();
     TFEOrdsTbl &grid = OpenCharacteristics();
     ASSERT_TRUE(Type(grid, TFEOrdsTbl::kCodeColumn, 1, QString()));
     SaveConfirmed(grid);
-    EXPECT_EQ(m_returned.value(24), S(" 1"));
-    EXPECT_EQ(StoredCharacteristics(), QStringList{S("2:S98=X/G")});
+    EXPECT_EQ(m_returned.value(24), u" 1"_s);
+    EXPECT_EQ(StoredCharacteristics(), QStringList{u"2:S98=X/G"_s});
 }
 
 TEST_F(ReceivedLineWindowsTest, ThePartiesShowNineSlotsAndTheLinesReferencesBelowThem)
@@ -222,27 +224,27 @@ TEST_F(ReceivedLineWindowsTest, ThePartiesShowNineSlotsAndTheLinesReferencesBelo
     EXPECT_EQ(grid.KindWord(), 1);
     QStringList rows;
     for (int row = 1; row <= 11; ++row)
-        rows << (grid.GetCell(TFEOrdrcTbl::kRoleColumn, row).trimmed() + S("|") +
-                 grid.GetCell(TFEOrdrcTbl::kGlnColumn, row).trimmed() + S("|") +
+        rows << (grid.GetCell(TFEOrdrcTbl::kRoleColumn, row).trimmed() + u"|"_s +
+                 grid.GetCell(TFEOrdrcTbl::kGlnColumn, row).trimmed() + u"|"_s +
                  grid.GetCell(TFEOrdrcTbl::kNameColumn, row).trimmed());
-    EXPECT_EQ(rows, (QStringList{S("Koper|8711111000001|Bloemenhandel Jansen"), S("Afleveradres||"),
-                                 S("Verkoper|8712345000008|Kwekerij De Test"), S("Verkoopagent||"),
-                                 S("Controleur||"), S("Overslagloc.||"), S("Plantconnect||"), S("Kweker||"),
-                                 S("Eindklant||"), S("||"), S("||")}));
-    EXPECT_EQ(grid.GetCell(3, 1).trimmed(), S("Piet Jansen")) << "the buyer's first contact";
+    EXPECT_EQ(rows, (QStringList{u"Koper|8711111000001|Bloemenhandel Jansen"_s, u"Afleveradres||"_s,
+                                 u"Verkoper|8712345000008|Kwekerij De Test"_s, u"Verkoopagent||"_s,
+                                 u"Controleur||"_s, u"Overslagloc.||"_s, u"Plantconnect||"_s, u"Kweker||"_s,
+                                 u"Eindklant||"_s, u"||"_s, u"||"_s}));
+    EXPECT_EQ(grid.GetCell(3, 1).trimmed(), u"Piet Jansen"_s) << "the buyer's first contact";
     // The item identification was made last and shows first.
-    EXPECT_EQ(grid.GetCell(14, 10).trimmed(), S("Artikelnummer GS1"));
-    EXPECT_EQ(grid.GetCell(15, 10).trimmed(), S("ART-9"));
-    EXPECT_EQ(grid.GetCell(14, 11).trimmed(), S("Ordernummer koper"));
-    EXPECT_EQ(grid.GetCell(15, 11).trimmed(), S("PO-4711"));
-    EXPECT_EQ(grid.GetCell(16, 11).trimmed(), S("2"));
+    EXPECT_EQ(grid.GetCell(14, 10).trimmed(), u"Artikelnummer GS1"_s);
+    EXPECT_EQ(grid.GetCell(15, 10).trimmed(), u"ART-9"_s);
+    EXPECT_EQ(grid.GetCell(14, 11).trimmed(), u"Ordernummer koper"_s);
+    EXPECT_EQ(grid.GetCell(15, 11).trimmed(), u"PO-4711"_s);
+    EXPECT_EQ(grid.GetCell(16, 11).trimmed(), u"2"_s);
     for (int column = 0; column < grid.ShownColumns; ++column)
         EXPECT_FALSE(grid.ColumnEditable(column)) << column;
 }
 
 TEST_F(ReceivedLineWindowsTest, ThePartiesOfAnAnsweredOrderOpenWithNothingToSave)
 {
-    m_header[30] = S("J");
+    m_header[30] = u"J"_s;
     TAlgChldVen *window = OpenFeLineContacts(&m_main, &m_main, m_header, m_line, 0, 0);
     ASSERT_NE(window, nullptr);
     auto &grid = *static_cast<TFEOrdrcTbl *>(window->Werker);
@@ -255,11 +257,11 @@ TEST_F(ReceivedLineWindowsTest, TheDeliveryRequirementsAreShownWithTheirDescript
     TAlgChldVen *window = OpenFeLineRequirements(&m_main, &m_main, m_header, m_line, 0, 0);
     ASSERT_NE(window, nullptr);
     auto &grid = *static_cast<TFEOrdlTbl *>(window->Werker);
-    EXPECT_EQ(TrimRightSpaces(grid.HeaderText(0)), S("Product Code: 100 Roos rood"));
-    EXPECT_EQ(grid.GetCell(TFEOrdlTbl::kCodeColumn, 1).trimmed(), S("011"));
-    EXPECT_EQ(grid.GetCell(TFEOrdlTbl::kDescriptionColumn, 1).trimmed(), S("Snelle levering"));
-    EXPECT_EQ(grid.GetCell(TFEOrdlTbl::kValueColumn, 1).trimmed(), S("Snel"));
-    EXPECT_EQ(grid.GetCell(TFEOrdlTbl::kTextColumn, 1).trimmed(), S("Voor 9 uur"));
+    EXPECT_EQ(TrimRightSpaces(grid.HeaderText(0)), u"Product Code: 100 Roos rood"_s);
+    EXPECT_EQ(grid.GetCell(TFEOrdlTbl::kCodeColumn, 1).trimmed(), u"011"_s);
+    EXPECT_EQ(grid.GetCell(TFEOrdlTbl::kDescriptionColumn, 1).trimmed(), u"Snelle levering"_s);
+    EXPECT_EQ(grid.GetCell(TFEOrdlTbl::kValueColumn, 1).trimmed(), u"Snel"_s);
+    EXPECT_EQ(grid.GetCell(TFEOrdlTbl::kTextColumn, 1).trimmed(), u"Voor 9 uur"_s);
     ASSERT_NE(grid.SaveButton(), nullptr);
     EXPECT_TRUE(grid.SaveButton()->isHidden());
 }

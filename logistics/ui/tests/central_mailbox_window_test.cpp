@@ -18,6 +18,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -28,37 +30,37 @@ protected:
     {
         OrdersTest::SetUp();
         ASSERT_TRUE(m_folders.isValid());
-        m_send = m_folders.filePath(S("uit"));
-        m_receive = m_folders.filePath(S("in"));
+        m_send = m_folders.filePath(u"uit"_s);
+        m_receive = m_folders.filePath(u"in"_s);
         QDir().mkpath(m_send);
         QDir().mkpath(m_receive);
         SetFolders(m_send, m_receive);
-        auto instel = Open(S("INSTEL"));
+        auto instel = Open(u"INSTEL"_s);
         instel->First();
         if (instel->Eof()) {
             instel.reset();
-            Add(S("INSTEL"), { { 1, S("0") }, { 60, S("         3") } });
+            Add(u"INSTEL"_s, { { 1, u"0"_s }, { 60, u"         3"_s } });
         } else {
-            instel->SetFieldAndPost(60, S("         3"));
+            instel->SetFieldAndPost(60, u"         3"_s);
         }
         const QString today = DateToYmd(WorkingDate);
-        AddOrder(5, { { 20, today }, { 15, S("Vandaag") }, { 75, S("T1") } });
-        AddOrder(6, { { 20, DateToYmd(WorkingDate - 3) }, { 15, S("Eerder") } });
-        AddOrder(7, { { 20, DateToYmd(WorkingDate - 30) }, { 15, S("Te oud") } });
+        AddOrder(5, { { 20, today }, { 15, u"Vandaag"_s }, { 75, u"T1"_s } });
+        AddOrder(6, { { 20, DateToYmd(WorkingDate - 3) }, { 15, u"Eerder"_s } });
+        AddOrder(7, { { 20, DateToYmd(WorkingDate - 30) }, { 15, u"Te oud"_s } });
         AddLine(5, 1);
         AddLine(5, 2);
-        const QString key = OrderKey(S("001"), S("5"));
-        Add(S("ORDSORT"), { { 1, key }, { 2, S("     5") }, { 3, S("  1") }, { 4, S("S20") } });
-        Add(S("KARBEL"), { { 1, key }, { 2, S("     5") }, { 4, S("  1") } });
+        const QString key = OrderKey(u"001"_s, u"5"_s);
+        Add(u"ORDSORT"_s, { { 1, key }, { 2, u"     5"_s }, { 3, u"  1"_s }, { 4, u"S20"_s } });
+        Add(u"KARBEL"_s, { { 1, key }, { 2, u"     5"_s }, { 4, u"  1"_s } });
     }
     void SetFolders(const QString &send, const QString &receive)
     {
-        auto bedrf = Open(S("BEDRF"));
+        auto bedrf = Open(u"BEDRF"_s);
         bedrf->First();
         bedrf->Edit();
         bedrf->SetFieldText(17, send);
         bedrf->SetFieldText(22, receive);
-        bedrf->SetFieldText(45, S("postbus@centraal.nl"));
+        bedrf->SetFieldText(45, u"postbus@centraal.nl"_s);
         bedrf->Post();
     }
     TScriptedInteraction &Shown() { return m_interaction->Get(); }
@@ -71,7 +73,7 @@ protected:
 TEST_F(CentralMailboxWindowTest, ShowChecksTheFoldersAndListsTheOrdersOfTheDates)
 {
     {
-        SetFolders(m_folders.filePath(S("bestaat-niet")), m_receive);
+        SetFolders(m_folders.filePath(u"bestaat-niet"_s), m_receive);
         TfrmCentralePostbus window;
         try {
             window.FormShow();
@@ -88,17 +90,17 @@ TEST_F(CentralMailboxWindowTest, ShowChecksTheFoldersAndListsTheOrdersOfTheDates
     SetFolders(m_send, m_receive);
     TfrmCentralePostbus window;
     ASSERT_NO_THROW(window.FormShow());
-    EXPECT_EQ(window.windowTitle(), S("Centrale Postbus [postbus@centraal.nl]"));
+    EXPECT_EQ(window.windowTitle(), u"Centrale Postbus [postbus@centraal.nl]"_s);
     ASSERT_EQ(window.cdsOrders->rowCount(), 2);
     window.cdsOrders->SetCurrentRow(0);
-    EXPECT_EQ(window.cdsOrders->FieldValue(S("OREF")).toString().trimmed(), S("Eerder"));
+    EXPECT_EQ(window.cdsOrders->FieldValue(u"OREF"_s).toString().trimmed(), u"Eerder"_s);
     // The focused order's lines, the sorting rows of its line, its carts.
     window.cdsOrders->SetCurrentRow(1);
     EXPECT_EQ(window.cdsLines->rowCount(), 2);
     EXPECT_EQ(window.cdsSortings->rowCount(), 1);
-    EXPECT_EQ(window.cdsSortings->FieldValue(S("OSSORT")).toString(), S("S20"));
+    EXPECT_EQ(window.cdsSortings->FieldValue(u"OSSORT"_s).toString(), u"S20"_s);
     EXPECT_EQ(window.cdsCarts->rowCount(), 1);
-    EXPECT_EQ(window.cdsLines->FieldIndex(S("ORPRDVBN")), -1); // not shown
+    EXPECT_EQ(window.cdsLines->FieldIndex(u"ORPRDVBN"_s), -1); // not shown
     window.cdsOrders->SetCurrentRow(0);
     EXPECT_EQ(window.cdsLines->rowCount(), 0);
     EXPECT_EQ(window.cdsCarts->rowCount(), 0);
@@ -120,18 +122,18 @@ TEST_F(CentralMailboxWindowTest, SendTheSelectedOrdersAndReceiveThemBack)
     window.aExporteer->trigger();
     EXPECT_EQ(Shown().RemainingAnswers(), 0);
     const QStringList files = QDir(m_send).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(files, (QStringList { S("QZTXMLORDER-0000000003.TXT"), S("QZTXMLORDER-0000000004.TXT") }));
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("De geselecteerde verkooporder(s) zijn klaargezet voor verzending.")));
+    EXPECT_EQ(files, (QStringList { u"QZTXMLORDER-0000000003.TXT"_s, u"QZTXMLORDER-0000000004.TXT"_s }));
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"De geselecteerde verkooporder(s) zijn klaargezet voor verzending."_s));
     const std::vector<TShownItem> busy = Shown().ShownOf(TShownItem::What::ProgressStart);
     ASSERT_EQ(busy.size(), 1u);
-    EXPECT_EQ(busy[0].text, S("Bezig met klaarzetten voor verzending"));
+    EXPECT_EQ(busy[0].text, u"Bezig met klaarzetten voor verzending"_s);
     EXPECT_EQ(Shown().ShownOf(TShownItem::What::ProgressFinish).size(), 1u);
 
     // The mail program delivers the first one here (header lines removed).
     QFile sent(QDir(m_send).filePath(files.value(0)));
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     const QByteArray bytes = sent.readAll();
-    QFile received(QDir(m_receive).filePath(S("ontvangen.txt")));
+    QFile received(QDir(m_receive).filePath(u"ontvangen.txt"_s));
     ASSERT_TRUE(received.open(QIODevice::WriteOnly));
     received.write(bytes.mid(bytes.indexOf("<?xml")));
     received.close();
@@ -139,15 +141,15 @@ TEST_F(CentralMailboxWindowTest, SendTheSelectedOrdersAndReceiveThemBack)
     Shown().AddAnswers({ kChoiceFirst });
     window.aImporteer->trigger();
     EXPECT_EQ(Shown().RemainingAnswers(), 0);
-    EXPECT_TRUE(QFile::exists(QDir(m_receive).filePath(S("Verwerkt/ontvangen.txt"))));
+    EXPECT_TRUE(QFile::exists(QDir(m_receive).filePath(u"Verwerkt/ontvangen.txt"_s)));
     // Stored as the company's next order, and listed.
-    EXPECT_EQ(Row(S("ORDER"), { S("001"), S("    41") }, { 77, 15 }), S("6|Eerder"));
+    EXPECT_EQ(Row(u"ORDER"_s, { u"001"_s, u"    41"_s }, { 77, 15 }), u"6|Eerder"_s);
     EXPECT_EQ(window.cdsOrders->rowCount(), 3);
 
     // Nothing more to receive.
     Shown().Clear();
     window.aImporteer->trigger();
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Er zijn geen verkooporder(s) ontvangen.")));
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Er zijn geen verkooporder(s) ontvangen."_s));
 }
 
 // What the user reads: the dictionary's captions over the columns, the
@@ -156,9 +158,9 @@ TEST_F(CentralMailboxWindowTest, SendTheSelectedOrdersAndReceiveThemBack)
 TEST_F(CentralMailboxWindowTest, TheGridsShowCaptionsDatesAndWholeButtons)
 {
     {
-        auto lines = Open(S("ORDREG"));
+        auto lines = Open(u"ORDREG"_s);
         for (lines->First(); !lines->Eof(); lines->Next()) {
-            lines->SetFieldAndPost(5, S("202612150630"));
+            lines->SetFieldAndPost(5, u"202612150630"_s);
         }
     }
     TfrmCentralePostbus window;
@@ -166,13 +168,13 @@ TEST_F(CentralMailboxWindowTest, TheGridsShowCaptionsDatesAndWholeButtons)
     window.show();
     QApplication::processEvents();
     const auto header = [](TGridDataSet *set, const char *field) {
-        return set->headerData(set->FieldIndex(S(field)), Qt::Horizontal, Qt::DisplayRole).toString();
+        return set->headerData(set->FieldIndex(QString::fromUtf8(field)), Qt::Horizontal, Qt::DisplayRole).toString();
     };
-    EXPECT_EQ(header(window.cdsOrders, "OBDRNR"), S("Bedrijf"));
-    EXPECT_EQ(header(window.cdsOrders, "OID"), S("Order"));
-    EXPECT_EQ(header(window.cdsLines, "ORIVDTM"), S("Aanvoer"));
-    EXPECT_EQ(header(window.cdsCarts, "KBNR"), S("Kar nr"));
-    EXPECT_EQ(header(window.cdsSortings, "OSSORT"), S("Kenmerk"));
+    EXPECT_EQ(header(window.cdsOrders, "OBDRNR"), u"Bedrijf"_s);
+    EXPECT_EQ(header(window.cdsOrders, "OID"), u"Order"_s);
+    EXPECT_EQ(header(window.cdsLines, "ORIVDTM"), u"Aanvoer"_s);
+    EXPECT_EQ(header(window.cdsCarts, "KBNR"), u"Kar nr"_s);
+    EXPECT_EQ(header(window.cdsSortings, "OSSORT"), u"Kenmerk"_s);
     for (TGridDataSet *set : { window.cdsOrders, window.cdsLines, window.cdsCarts, window.cdsSortings }) {
         for (int c = 0; c < set->columnCount(); ++c) {
             const QString caption = set->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -183,9 +185,9 @@ TEST_F(CentralMailboxWindowTest, TheGridsShowCaptionsDatesAndWholeButtons)
     }
     window.cdsOrders->SetCurrentRow(1);
     ASSERT_EQ(window.cdsLines->rowCount(), 2);
-    const int stamp = window.cdsLines->FieldIndex(S("ORIVDTM"));
+    const int stamp = window.cdsLines->FieldIndex(u"ORIVDTM"_s);
     EXPECT_EQ(window.cdsLines->data(window.cdsLines->index(0, stamp), Qt::DisplayRole).toString(),
-        S("15-12-2026 06:30"));
+        u"15-12-2026 06:30"_s);
 
     int buttons = 0;
     for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
@@ -207,7 +209,7 @@ TEST(StampDisplayText, StoredStampsAsDates)
     } cases[] = { { "202612150600", "15-12-2026 06:00" }, { "20261215", "15-12-2026" }, { "000000000000", "" },
         { "", "" }, { "20261341", "20261341" }, { "abc", "abc" } };
     for (const auto &c : cases) {
-        EXPECT_EQ(StampDisplayText(S(c.stored)), S(c.shown)) << c.stored;
+        EXPECT_EQ(StampDisplayText(QString::fromUtf8(c.stored)), QString::fromUtf8(c.shown)) << c.stored;
     }
 }
 

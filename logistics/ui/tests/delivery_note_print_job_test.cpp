@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QProcess>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -41,36 +43,36 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        auto companies = Open(S("BEDRF"));
+        auto companies = Open(u"BEDRF"_s);
         companies->Edit();
-        companies->SetFieldText(23, S("4711")); // supplier number at FH
+        companies->SetFieldText(23, u"4711"_s); // supplier number at FH
         companies->Post();
-        Add(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") } });
-        Add(S("LOCBDRBR"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("001") }, { 4, S("N") } });
-        Add(S("BRFTYPE"),
-            { { 1, S("FH    ") }, { 2, S("N") }, { 5, S("6") }, { 6, S("000100") }, { 12, S("TST") },
-              { 17, S("AAACCC") }, { 21, S("   50") }, { 20, S("20991231") }, { 19, S("31-12-99") } });
-        Add(S("FORMLR"),
-            { { 1, S("AVBRF") }, { 2, S("TST") },
+        Add(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s } });
+        Add(u"LOCBDRBR"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"001"_s }, { 4, u"N"_s } });
+        Add(u"BRFTYPE"_s,
+            { { 1, u"FH    "_s }, { 2, u"N"_s }, { 5, u"6"_s }, { 6, u"000100"_s }, { 12, u"TST"_s },
+              { 17, u"AAACCC"_s }, { 21, u"   50"_s }, { 20, u"20991231"_s }, { 19, u"31-12-99"_s } });
+        Add(u"FORMLR"_s,
+            { { 1, u"AVBRF"_s }, { 2, u"TST"_s },
               { 6, Lines({ "Brief=PROGWAARDE,38", "Fust=PROGWAARDE,19" }) },
               { 7, Lines({ "//KOP", "Brief @1", "//REGELS", "Fust @2", "//SLOT", "Einde" }) } });
-        Add(S("PROD"), { { 1, S("    101") }, { 2, S("  1234") }, { 4, S("P") } });
-        m_pdf = m_dir.Root() + S("/brieven.pdf");
+        Add(u"PROD"_s, { { 1, u"    101"_s }, { 2, u"  1234"_s }, { 4, u"P"_s } });
+        m_pdf = m_dir.Root() + u"/brieven.pdf"_s;
     }
 
     // A clock order of FH with one line per cart.
-    void AddClockOrder(int number, int carts, const QString &templateMark = S("N"))
+    void AddClockOrder(int number, int carts, const QString &templateMark = u"N"_s)
     {
         AddOrder(number,
-                 { { 13, S("FH    N") }, { 14, S("KLK") }, { 19, S("15-12-26") }, { 35, S("001") },
+                 { { 13, u"FH    N"_s }, { 14, u"KLK"_s }, { 19, u"15-12-26"_s }, { 35, u"001"_s },
                    { 68, templateMark } });
         for (int cart = 1; cart <= carts; ++cart) {
             AddLine(number, cart,
-                    { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 12, S("10") }, { 34, S("12 ") },
-                      { 35, S("N") }, { 36, S("A1") }, { 39, S("1") } });
-            Add(S("KARBEL"),
-                { { 1, OrderKey(S("001"), QString::number(number)) }, { 2, N(number, 6) }, { 3, N(cart, 3) },
-                  { 4, N(cart, 3) }, { 5, N(cart, 6) }, { 7, S("10") }, { 8, S("5") }, { 11, S("001") } });
+                    { { 6, u"101"_s }, { 10, u"0575"_s }, { 11, u"  10"_s }, { 12, u"10"_s }, { 34, u"12 "_s },
+                      { 35, u"N"_s }, { 36, u"A1"_s }, { 39, u"1"_s } });
+            Add(u"KARBEL"_s,
+                { { 1, OrderKey(u"001"_s, QString::number(number)) }, { 2, N(number, 6) }, { 3, N(cart, 3) },
+                  { 4, N(cart, 3) }, { 5, N(cart, 6) }, { 7, u"10"_s }, { 8, u"5"_s }, { 11, u"001"_s } });
         }
     }
 
@@ -79,22 +81,22 @@ protected:
     {
         TStrList answers;
         auto job = std::make_unique<TAvbrfDruk>(nullptr, QString(), cartFilter, orders, mode, answers,
-                                                S("Aanvoerbrieven"), std::move(services));
+                                                u"Aanvoerbrieven"_s, std::move(services));
         job->SetPdfFile(m_pdf);
         return job;
     }
 
-    static QString Key(int order) { return OrderKey(S("001"), QString::number(order)); }
+    static QString Key(int order) { return OrderKey(u"001"_s, QString::number(order)); }
 
     QString PdfText()
     {
         QProcess process;
-        process.start(S("pdftotext"), { S("-layout"), m_pdf, S("-") });
+        process.start(u"pdftotext"_s, { u"-layout"_s, m_pdf, u"-"_s });
         process.waitForFinished(10000);
         return QString::fromUtf8(process.readAllStandardOutput()).simplified();
     }
 
-    QString NextNumber() { return Open(S("BRFTYPE"))->GetFieldPadded(6); }
+    QString NextNumber() { return Open(u"BRFTYPE"_s)->GetFieldPadded(6); }
 
     // Field n of every record of a table, trimmed, in record order.
     QStringList Column(const QString &name, int n)
@@ -126,7 +128,7 @@ TEST(DeliveryNoteNumbersNeeded, CartsTimesOneAndAHalfHalvesToEven)
     for (const auto &[carts, needed] : cases) {
         EXPECT_EQ(DeliveryNoteNumbersNeeded(carts), needed) << carts;
     }
-    EXPECT_EQ(DeliveryNotePrintLockItem(S("FH")), S("AVBRF:FH    "));
+    EXPECT_EQ(DeliveryNotePrintLockItem(u"FH"_s), u"AVBRF:FH    "_s);
 }
 
 TEST_F(DeliveryNotePrintJobTest, PrinterRunTakesOneNumberPerLetterAndStampsAfterYes)
@@ -136,26 +138,26 @@ TEST_F(DeliveryNotePrintJobTest, PrinterRunTakesOneNumberPerLetterAndStampsAfter
     auto job = Job(avbrf_mode::kPrintNow, { Key(7) });
     ASSERT_TRUE(job->Start());
 
-    EXPECT_EQ(Questions(), QStringList({ S("Zijn alle brieven goed afgedrukt?") }));
+    EXPECT_EQ(Questions(), QStringList({ u"Zijn alle brieven goed afgedrukt?"_s }));
     const QString text = PdfText();
-    EXPECT_TRUE(text.contains(S("Brief 000100"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(S("Brief 000101")));
-    EXPECT_TRUE(text.contains(S("Brief 000102")));
-    EXPECT_FALSE(text.contains(S("Brief 000103")));
-    EXPECT_EQ(NextNumber(), S("000103"));
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100"), S("000101"), S("000102") }));
-    EXPECT_EQ(Column(S("KARBEL"), 12), QStringList({ S("A"), S("A"), S("A") }));
-    EXPECT_EQ(Column(S("ORDREG"), 29), QStringList({ S("000100"), S("000101"), S("000102") }));
-    EXPECT_EQ(Column(S("ORDREG"), 45), QStringList({ S("A"), S("A"), S("A") }));
-    EXPECT_EQ(Column(S("ORDREG"), 83), QStringList({ S("1"), S("1"), S("1") }));
-    EXPECT_EQ(Column(S("ORDER"), 40), QStringList({ S("A") }));
+    EXPECT_TRUE(text.contains(u"Brief 000100"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Brief 000101"_s));
+    EXPECT_TRUE(text.contains(u"Brief 000102"_s));
+    EXPECT_FALSE(text.contains(u"Brief 000103"_s));
+    EXPECT_EQ(NextNumber(), u"000103"_s);
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u"000100"_s, u"000101"_s, u"000102"_s }));
+    EXPECT_EQ(Column(u"KARBEL"_s, 12), QStringList({ u"A"_s, u"A"_s, u"A"_s }));
+    EXPECT_EQ(Column(u"ORDREG"_s, 29), QStringList({ u"000100"_s, u"000101"_s, u"000102"_s }));
+    EXPECT_EQ(Column(u"ORDREG"_s, 45), QStringList({ u"A"_s, u"A"_s, u"A"_s }));
+    EXPECT_EQ(Column(u"ORDREG"_s, 83), QStringList({ u"1"_s, u"1"_s, u"1"_s }));
+    EXPECT_EQ(Column(u"ORDER"_s, 40), QStringList({ u"A"_s }));
 
     // Printed carts are not printed again.
     m_interaction->Get().Clear();
     auto again = Job(avbrf_mode::kPrintNow, { Key(7) });
     QFile::remove(m_pdf);
     ASSERT_TRUE(again->Start());
-    EXPECT_EQ(NextNumber(), S("000103"));
+    EXPECT_EQ(NextNumber(), u"000103"_s);
     EXPECT_TRUE(Questions().isEmpty());
 }
 
@@ -170,25 +172,25 @@ TEST_F(DeliveryNotePrintJobTest, RunWithoutLettersSaysWhyPerOrder)
     AddClockOrder(7, 1);
     m_interaction->Get().AddAnswers({ kChoiceFirst });
     ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7) })->Start());
-    EXPECT_FALSE(m_interaction->Get().MessageTexts().contains(S("Er zijn geen aanvoerbrieven afgedrukt.")));
+    EXPECT_FALSE(m_interaction->Get().MessageTexts().contains(u"Er zijn geen aanvoerbrieven afgedrukt."_s));
 
     m_interaction->Get().Clear();
     QFile::remove(m_pdf);
     ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7) })->Start());
     EXPECT_FALSE(QFile::exists(m_pdf));
-    EXPECT_EQ(lastMessage(), QStringList({ S("Er zijn geen aanvoerbrieven afgedrukt."),
-                                           S("Order 7: alle karren zijn al afgedrukt.") }));
+    EXPECT_EQ(lastMessage(), QStringList({ u"Er zijn geen aanvoerbrieven afgedrukt."_s,
+                                           u"Order 7: alle karren zijn al afgedrukt."_s }));
 
     // At a production location a line without cultivation location takes
     // no part (a line typed for a product without registration code).
-    Add(S("BEDRFLOC"), { { 1, S("001") }, { 2, CurrentLocationCode }, { 10, S("J") } });
+    Add(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, CurrentLocationCode }, { 10, u"J"_s } });
     AddClockOrder(9, 1);
     m_interaction->Get().Clear();
     ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(9) })->Start());
     EXPECT_FALSE(QFile::exists(m_pdf));
-    EXPECT_EQ(lastMessage(), QStringList({ S("Er zijn geen aanvoerbrieven afgedrukt."),
-                                           S("Order 9: geen van de karren is nog af te drukken bij teeltlocatie ")
-                                               + CurrentLocationCode.trimmed() + S(" van deze werkplek.") }));
+    EXPECT_EQ(lastMessage(), QStringList({ u"Er zijn geen aanvoerbrieven afgedrukt."_s,
+                                           u"Order 9: geen van de karren is nog af te drukken bij teeltlocatie "_s
+                                               + CurrentLocationCode.trimmed() + u" van deze werkplek."_s }));
 }
 
 TEST_F(DeliveryNotePrintJobTest, NoAtTheClosingQuestionStampsNothingButTheNumbersStayUsed)
@@ -197,13 +199,13 @@ TEST_F(DeliveryNotePrintJobTest, NoAtTheClosingQuestionStampsNothingButTheNumber
     m_interaction->Get().AddAnswers({ kChoiceSecond });
     auto job = Job(avbrf_mode::kPrintNow, { Key(7) });
     ASSERT_TRUE(job->Start());
-    EXPECT_EQ(Questions(), QStringList({ S("Zijn alle brieven goed afgedrukt?") }));
-    EXPECT_TRUE(PdfText().contains(S("Brief 000101")));
-    EXPECT_EQ(NextNumber(), S("000102"));
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S(""), S("") }));
-    EXPECT_EQ(Column(S("KARBEL"), 12), QStringList({ S(""), S("") }));
-    EXPECT_EQ(Column(S("ORDREG"), 45), QStringList({ S(""), S("") }));
-    EXPECT_EQ(Column(S("ORDER"), 40), QStringList({ S("") }));
+    EXPECT_EQ(Questions(), QStringList({ u"Zijn alle brieven goed afgedrukt?"_s }));
+    EXPECT_TRUE(PdfText().contains(u"Brief 000101"_s));
+    EXPECT_EQ(NextNumber(), u"000102"_s);
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u""_s, u""_s }));
+    EXPECT_EQ(Column(u"KARBEL"_s, 12), QStringList({ u""_s, u""_s }));
+    EXPECT_EQ(Column(u"ORDREG"_s, 45), QStringList({ u""_s, u""_s }));
+    EXPECT_EQ(Column(u"ORDER"_s, 40), QStringList({ u""_s }));
 }
 
 TEST_F(DeliveryNotePrintJobTest, CopyRunReprintsWithTheOwnNumbersTakesNoneAndDoesNotAsk)
@@ -211,7 +213,7 @@ TEST_F(DeliveryNotePrintJobTest, CopyRunReprintsWithTheOwnNumbersTakesNoneAndDoe
     AddClockOrder(7, 2);
     m_interaction->Get().AddAnswers({ kChoiceFirst });
     ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7) })->Start());
-    ASSERT_EQ(NextNumber(), S("000102"));
+    ASSERT_EQ(NextNumber(), u"000102"_s);
 
     m_interaction->Get().Clear();
     QFile::remove(m_pdf);
@@ -220,22 +222,22 @@ TEST_F(DeliveryNotePrintJobTest, CopyRunReprintsWithTheOwnNumbersTakesNoneAndDoe
     ASSERT_TRUE(copy->ShowsOutputMenu());
     copy->DoeAfdruk(kAvbrfCopy);
     const QString text = PdfText();
-    EXPECT_TRUE(text.contains(S("Brief 000100"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(S("Brief 000101")));
-    EXPECT_EQ(NextNumber(), S("000102"));
+    EXPECT_TRUE(text.contains(u"Brief 000100"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Brief 000101"_s));
+    EXPECT_EQ(NextNumber(), u"000102"_s);
     EXPECT_TRUE(Questions().isEmpty());
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100"), S("000101") }));
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u"000100"_s, u"000101"_s }));
 }
 
 TEST_F(DeliveryNotePrintJobTest, TemplateIsRefusedAndTheOtherOrderPrints)
 {
-    AddClockOrder(7, 1, S("J"));
+    AddClockOrder(7, 1, u"J"_s);
     AddClockOrder(8, 1);
     m_interaction->Get().AddAnswers({ kChoiceFirst });
     ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7), Key(8) })->Start());
-    EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(S("Van sjablonen kan geen aanvoerbrief worden afgedrukt.")));
-    EXPECT_EQ(NextNumber(), S("000101"));
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S(""), S("000100") }));
+    EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(u"Van sjablonen kan geen aanvoerbrief worden afgedrukt."_s));
+    EXPECT_EQ(NextNumber(), u"000101"_s);
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u""_s, u"000100"_s }));
 }
 
 TEST_F(DeliveryNotePrintJobTest, PreviewTakesNoLockNoNumberAndStampsNothing)
@@ -247,9 +249,9 @@ TEST_F(DeliveryNotePrintJobTest, PreviewTakesNoLockNoNumberAndStampsNothing)
     auto job = Job(avbrf_mode::kPreviewNow, { Key(7) }, services);
     ASSERT_TRUE(job->Start());
     EXPECT_EQ(lockCalls, 0);
-    EXPECT_EQ(NextNumber(), S("000100"));
+    EXPECT_EQ(NextNumber(), u"000100"_s);
     EXPECT_TRUE(Questions().isEmpty());
-    EXPECT_EQ(Column(S("KARBEL"), 12), QStringList({ S(""), S("") }));
+    EXPECT_EQ(Column(u"KARBEL"_s, 12), QStringList({ u""_s, u""_s }));
     EXPECT_TRUE(QFile::exists(job->ScriptFileName()));
 }
 
@@ -257,7 +259,7 @@ TEST_F(DeliveryNotePrintJobTest, PrintLockHeldElsewhereIsRetriedForSixtySeconds)
 {
     AddClockOrder(7, 1);
     const int other = NewLockWindowId();
-    ASSERT_TRUE(LockWorkstationItem(other, S("AVBRF:FH    "), kLockAcquire, false));
+    ASSERT_TRUE(LockWorkstationItem(other, u"AVBRF:FH    "_s, kLockAcquire, false));
     qint64 now = 0;
     int waits = 0;
     TAvbrfDrukServices services;
@@ -268,75 +270,75 @@ TEST_F(DeliveryNotePrintJobTest, PrintLockHeldElsewhereIsRetriedForSixtySeconds)
     };
     ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7) }, services)->Start());
     EXPECT_EQ(waits, 60);
-    EXPECT_EQ(NextNumber(), S("000100"));
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("") }));
+    EXPECT_EQ(NextNumber(), u"000100"_s);
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u""_s }));
 
     // Released while the job waits: it prints and lets the lock go.
     now = 0;
     waits = 0;
     services.wait = [&](double) {
         if (++waits == 3) {
-            LockWorkstationItem(other, S("AVBRF:FH    "), kLockRelease, false);
+            LockWorkstationItem(other, u"AVBRF:FH    "_s, kLockRelease, false);
         }
     };
     m_interaction->Get().AddAnswers({ kChoiceFirst });
     ASSERT_TRUE(Job(avbrf_mode::kPrintNow, { Key(7) }, services)->Start());
     EXPECT_EQ(waits, 3);
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100") }));
-    EXPECT_TRUE(LockWorkstationItem(other, S("AVBRF:FH    "), kLockAcquire, false));
-    LockWorkstationItem(other, S("AVBRF:FH    "), kLockRelease, false);
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u"000100"_s }));
+    EXPECT_TRUE(LockWorkstationItem(other, u"AVBRF:FH    "_s, kLockAcquire, false));
+    LockWorkstationItem(other, u"AVBRF:FH    "_s, kLockRelease, false);
 }
 
 TEST_F(DeliveryNotePrintJobTest, ShortStockAsksAndAbortingPrintsNothing)
 {
     AddClockOrder(7, 3);
-    auto types = Open(S("BRFTYPE"));
+    auto types = Open(u"BRFTYPE"_s);
     types->Edit();
-    types->SetFieldText(21, S("    3")); // three carts need four numbers
+    types->SetFieldText(21, u"    3"_s); // three carts need four numbers
     types->Post();
     types.reset();
     m_interaction->Get().AddAnswers({ kChoiceFirst }); // "Afdrukken afbreken"
     auto job = Job(avbrf_mode::kPrintNow, { Key(7) });
     ASSERT_TRUE(job->Start());
-    EXPECT_EQ(Questions(), QStringList({ S("Wilt u TOCH doorgaan?") }));
+    EXPECT_EQ(Questions(), QStringList({ u"Wilt u TOCH doorgaan?"_s }));
     EXPECT_TRUE(job->Cancelled());
-    EXPECT_EQ(NextNumber(), S("000100"));
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S(""), S(""), S("") }));
+    EXPECT_EQ(NextNumber(), u"000100"_s);
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u""_s, u""_s, u""_s }));
 }
 
 TEST_F(DeliveryNotePrintJobTest, ExitCheckPrintOfOneCartStampsItAndTheLineOnlyWhenAllItsCartsAreScanned)
 {
-    AddOrder(7, { { 13, S("FH    N") }, { 14, S("KLK") }, { 19, S("15-12-26") }, { 35, S("001") } });
+    AddOrder(7, { { 13, u"FH    N"_s }, { 14, u"KLK"_s }, { 19, u"15-12-26"_s }, { 35, u"001"_s } });
     AddLine(7, 1,
-            { { 6, S("101") }, { 10, S("0575") }, { 11, S("  10") }, { 12, S("20") }, { 34, S("12 ") },
-              { 35, S("N") }, { 36, S("A1") }, { 39, S("2") } });
+            { { 6, u"101"_s }, { 10, u"0575"_s }, { 11, u"  10"_s }, { 12, u"20"_s }, { 34, u"12 "_s },
+              { 35, u"N"_s }, { 36, u"A1"_s }, { 39, u"2"_s } });
     for (int cart = 1; cart <= 2; ++cart) {
-        Add(S("KARBEL"),
-            { { 1, Key(7) }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, N(cart, 3) }, { 5, N(cart, 6) }, { 7, S("10") },
-              { 8, S("5") }, { 11, S("001") }, { 16, cart == 1 ? S("1") : S("") } });
+        Add(u"KARBEL"_s,
+            { { 1, Key(7) }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, N(cart, 3) }, { 5, N(cart, 6) }, { 7, u"10"_s },
+              { 8, u"5"_s }, { 11, u"001"_s }, { 16, cart == 1 ? u"1"_s : u""_s } });
     }
     TAvbrfVerzendInfoList sent;
     TAvbrfDrukServices services;
     services.send = [&](const TAvbrfVerzendInfoList &list, int) { sent = list; };
 
-    ASSERT_TRUE(Job(avbrf_mode::kExitCheckPrint, { Key(7) }, services, { S("1") })->Start());
+    ASSERT_TRUE(Job(avbrf_mode::kExitCheckPrint, { Key(7) }, services, { u"1"_s })->Start());
     EXPECT_TRUE(Questions().isEmpty());
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100"), S("") }));
-    EXPECT_EQ(Column(S("ORDREG"), 45), QStringList({ S("") })); // cart 2 is not scanned yet
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u"000100"_s, u""_s }));
+    EXPECT_EQ(Column(u"ORDREG"_s, 45), QStringList({ u""_s })); // cart 2 is not scanned yet
     EXPECT_TRUE(sent.empty());
 
-    auto carts = Open(S("KARBEL"));
+    auto carts = Open(u"KARBEL"_s);
     carts->SetIndexNr(0);
     carts->Last();
-    carts->SetFieldAndPost(16, S("1"));
+    carts->SetFieldAndPost(16, u"1"_s);
     carts.reset();
-    ASSERT_TRUE(Job(avbrf_mode::kExitCheckPrint, { Key(7) }, services, { S("2") })->Start());
+    ASSERT_TRUE(Job(avbrf_mode::kExitCheckPrint, { Key(7) }, services, { u"2"_s })->Start());
     EXPECT_TRUE(Questions().isEmpty());
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100"), S("000101") }));
-    EXPECT_EQ(Column(S("KARBEL"), 14), QStringList({ S("000100"), S("000100") }));
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u"000100"_s, u"000101"_s }));
+    EXPECT_EQ(Column(u"KARBEL"_s, 14), QStringList({ u"000100"_s, u"000100"_s }));
     // The line takes the letter of its first cart, and the letters go out.
-    EXPECT_EQ(Column(S("ORDREG"), 45), QStringList({ S("A") }));
-    EXPECT_EQ(Column(S("ORDREG"), 29), QStringList({ S("000100") }));
+    EXPECT_EQ(Column(u"ORDREG"_s, 45), QStringList({ u"A"_s }));
+    EXPECT_EQ(Column(u"ORDREG"_s, 29), QStringList({ u"000100"_s }));
     EXPECT_EQ(sent.size(), 1u);
 }
 
@@ -345,8 +347,8 @@ TEST_F(DeliveryNotePrintJobTest, ExitCheckPrintOfOneCartStampsItAndTheLineOnlyWh
 // cart of the order stays unprinted, and no question stops the server.
 TEST_F(DeliveryNotePrintJobTest, ExitCheckCartPrintGoesToThePrinterWithTheCartNumber)
 {
-    PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(S("pdftotext")).isEmpty(), "pdftotext (poppler-utils)");
-    auto layouts = Open(S("FORMLR"));
+    PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(u"pdftotext"_s).isEmpty(), "pdftotext (poppler-utils)");
+    auto layouts = Open(u"FORMLR"_s);
     layouts->First();
     layouts->Edit();
     layouts->SetFieldText(6, Lines({ "Brief=PROGWAARDE,38", "Kar=PROGWAARDE,17" }));
@@ -354,31 +356,31 @@ TEST_F(DeliveryNotePrintJobTest, ExitCheckCartPrintGoesToThePrinterWithTheCartNu
     layouts->Post();
     layouts.reset();
     AddClockOrder(7, 2);
-    auto carts = Open(S("KARBEL"));
+    auto carts = Open(u"KARBEL"_s);
     for (carts->First(); !carts->Eof(); carts->Next()) {
-        carts->SetFieldAndPost(16, S("1"));
+        carts->SetFieldAndPost(16, u"1"_s);
     }
     carts.reset();
     TDrkrOutput::SetDeviceFactory([this](QObject *, const TStrList &, bool, int) {
-        return std::make_unique<TPdfOutputDevice>(m_pdf, 600, S("Aanvoerbrieven"));
+        return std::make_unique<TPdfOutputDevice>(m_pdf, 600, u"Aanvoerbrieven"_s);
     });
 
     TExitCheckPrintRequest request;
-    request.company = S("001");
-    request.orderNumber = S("7");
+    request.company = u"001"_s;
+    request.orderNumber = u"7"_s;
     request.cartNumber = N(2, 6);
-    request.answers.Put(60, S("N"));
-    request.answers.Put(61, S("N"));
-    request.answers.Put(99, S("N"));
-    const bool printed = PrintExitCheckCart(nullptr, request, S("Uitgangscontrole"));
+    request.answers.Put(60, u"N"_s);
+    request.answers.Put(61, u"N"_s);
+    request.answers.Put(99, u"N"_s);
+    const bool printed = PrintExitCheckCart(nullptr, request, u"Uitgangscontrole"_s);
     TDrkrOutput::SetDeviceFactory({});
 
     ASSERT_TRUE(printed);
     EXPECT_TRUE(Questions().isEmpty());
     const QString text = PdfText();
     // One letter, that of cart 2, and nothing of cart 1.
-    EXPECT_EQ(text, S("Brief 000100 Kar 2 Einde"));
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S(""), S("000100") }));
+    EXPECT_EQ(text, u"Brief 000100 Kar 2 Einde"_s);
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u""_s, u"000100"_s }));
 }
 
 TEST_F(DeliveryNotePrintJobTest, QueueModeSendsThePrintedUnsentLettersOfTheOrder)
@@ -398,25 +400,25 @@ TEST_F(DeliveryNotePrintJobTest, QueueModeSendsThePrintedUnsentLettersOfTheOrder
     EXPECT_EQ(sentMode, avbrf_mode::kQueueOrder);
     // The second clock letter follows up the first: the order goes as its
     // main letter.
-    EXPECT_EQ(Column(S("KARBEL"), 14), QStringList({ S("000100"), S("000100") }));
+    EXPECT_EQ(Column(u"KARBEL"_s, 14), QStringList({ u"000100"_s, u"000100"_s }));
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].letterNumber, S("000100"));
+    EXPECT_EQ(sent[0].letterNumber, u"000100"_s);
     EXPECT_EQ(sent[0].OrderKey(), Key(7));
-    EXPECT_EQ(sent[0].auctionKey, S("FH    N"));
+    EXPECT_EQ(sent[0].auctionKey, u"FH    N"_s);
 
     // A delete list: one message per number.
     TStrList answers;
     answers.Add(QString());
-    answers.Add(S("000100,000101"));
+    answers.Add(u"000100,000101"_s);
     answers.Add(Key(7));
-    answers.Add(S(" 1"));
+    answers.Add(u" 1"_s);
     TAvbrfDruk deletes(nullptr, QString(), {}, {}, avbrf_mode::kDeleteList, answers, QString(), services);
     ASSERT_TRUE(deletes.Start());
     EXPECT_EQ(sentMode, avbrf_mode::kDeleteList);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].letterNumber, S("000101"));
-    EXPECT_EQ(sent[1].letterSequence, S(" 1"));
-    EXPECT_EQ(sent[1].orderNumber, S("     7"));
+    EXPECT_EQ(sent[1].letterNumber, u"000101"_s);
+    EXPECT_EQ(sent[1].letterSequence, u" 1"_s);
+    EXPECT_EQ(sent[1].orderNumber, u"     7"_s);
 }
 
 } // namespace
@@ -429,21 +431,21 @@ TEST_F(DeliveryNotePrintJobTest, InstalledJobsPrintForTheOrderLinesWindowAndRefu
     InstallDeliveryNoteJobs();
     order_lines::TLinesJob job;
     job.kind = order_lines::TLinesJobKind::Print;
-    job.company = S("001");
-    job.orderNumber = S("7");
+    job.company = u"001"_s;
+    job.orderNumber = u"7"_s;
     for (int i = 0; i <= 99; ++i) {
         job.keys.Add(QString());
     }
     m_interaction->Get().AddAnswers({ kChoiceFirst });
     EXPECT_TRUE(order_lines::DeliveryNoteJobHook()(nullptr, job));
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100") }));
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u"000100"_s }));
 
     job.kind = order_lines::TLinesJobKind::PickList;
     EXPECT_FALSE(order_lines::DeliveryNoteJobHook()(nullptr, job));
     job.kind = order_lines::TLinesJobKind::Preview;
     EXPECT_FALSE(order_lines::DeliveryNoteJobHook()(nullptr, job));
     EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(
-        S("Het afdrukvoorbeeld van aanvoerbrieven is in deze versie nog niet beschikbaar.")));
+        u"Het afdrukvoorbeeld van aanvoerbrieven is in deze versie nog niet beschikbaar."_s));
     EXPECT_TRUE(static_cast<bool>(OrderNeighbourServices().startLetterDeleteJob));
     order_lines::DeliveryNoteJobHook() = {};
 }
@@ -459,27 +461,27 @@ TEST_F(DeliveryNotePrintJobTest, WindowOffersThreeOutputsPreviewsAndClosesAfterP
     AddClockOrder(7, 2);
     QPointer<TAlgChldVen> window = new TAlgChldVen(nullptr);
     TStrList answers;
-    auto *job = new TAvbrfDrukWindow(window, nullptr, -1, S("Aanvoerbrieven"), answers, avbrf_mode::kMenu, QString(),
+    auto *job = new TAvbrfDrukWindow(window, nullptr, -1, u"Aanvoerbrieven"_s, answers, avbrf_mode::kMenu, QString(),
                                      {}, { Key(7) });
     window->Werker = job;
     ASSERT_TRUE(job->Start());
     ASSERT_NE(job->Menu(), nullptr);
     ASSERT_EQ(job->Menu()->LineCount(), 3);
-    EXPECT_EQ(job->Menu()->Line(0)->text(), S("Overzicht op Scherm"));
-    EXPECT_EQ(job->Menu()->Line(1)->text(), S("Afdrukken Aanvoerbrieven"));
-    EXPECT_EQ(job->Menu()->Line(2)->text(), S("Kopie Afdrukken Aanvoerbrieven"));
+    EXPECT_EQ(job->Menu()->Line(0)->text(), u"Overzicht op Scherm"_s);
+    EXPECT_EQ(job->Menu()->Line(1)->text(), u"Afdrukken Aanvoerbrieven"_s);
+    EXPECT_EQ(job->Menu()->Line(2)->text(), u"Kopie Afdrukken Aanvoerbrieven"_s);
 
     job->DoeAfdruk(kAvbrfScreen);
     EXPECT_EQ(job->State(), TAlgDruk::PreviewShown);
-    EXPECT_EQ(NextNumber(), S("000100"));
+    EXPECT_EQ(NextNumber(), u"000100"_s);
     job->Cancel(); // Esc: back to the menu
     EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
 
     job->Job().SetPdfFile(m_pdf);
     m_interaction->Get().AddAnswers({ kChoiceFirst });
     job->DoeAfdruk(kAvbrfPrinter);
-    EXPECT_TRUE(PdfText().contains(S("Brief 000101")));
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ S("000100"), S("000101") }));
+    EXPECT_TRUE(PdfText().contains(u"Brief 000101"_s));
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ u"000100"_s, u"000101"_s }));
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull() || !window->isVisible());
@@ -488,9 +490,9 @@ TEST_F(DeliveryNotePrintJobTest, WindowOffersThreeOutputsPreviewsAndClosesAfterP
 
 TEST_F(DeliveryNotePrintJobTest, PrinterTextOfTheCallerReachesTheLayoutPrinter)
 {
-    for (const QString &printerText : { QString(), S("LASER2") }) {
+    for (const QString &printerText : { QString(), u"LASER2"_s }) {
         TStrList answers;
-        TAvbrfDruk job(nullptr, printerText, {}, { Key(7) }, avbrf_mode::kMenu, answers, S("Aanvoerbrieven"));
+        TAvbrfDruk job(nullptr, printerText, {}, { Key(7) }, avbrf_mode::kMenu, answers, u"Aanvoerbrieven"_s);
         ASSERT_TRUE(job.Prepare());
         ASSERT_NE(job.Printer(), nullptr);
         EXPECT_EQ(job.Printer()->ExplicitPrinterCode(), printerText);
@@ -505,7 +507,7 @@ TEST_F(DeliveryNotePrintJobTest, HandHeldLayoutMovesTheRunningJobToTheLeftEdge)
         GetGlobalsQZT().HandHeldMode = handHeld;
         QPointer<TAlgChldVen> window = new TAlgChldVen(nullptr);
         TStrList answers;
-        auto *job = new TAvbrfDrukWindow(window, nullptr, -1, S("Aanvoerbrieven"), answers, avbrf_mode::kMenu,
+        auto *job = new TAvbrfDrukWindow(window, nullptr, -1, u"Aanvoerbrieven"_s, answers, avbrf_mode::kMenu,
                                          QString(), {}, { Key(7) });
         window->Werker = job;
         ASSERT_TRUE(job->Start());

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -29,14 +31,14 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        Add(S("PROD"), { { 1, S("    101") }, { 3, S("Rozen") } });
-        Add(S("RELATIE"), { { 1, S("   100") }, { 3, S("Bloemenhandel Jansen") } });
-        AddOrder(123, { { 4, S("   100") }, { 14, S("KLK") }, { 83, S("001") } });
-        AddLine(123, 1, { { 6, S("    101") }, { 26, S("P") } });
+        Add(u"PROD"_s, { { 1, u"    101"_s }, { 3, u"Rozen"_s } });
+        Add(u"RELATIE"_s, { { 1, u"   100"_s }, { 3, u"Bloemenhandel Jansen"_s } });
+        AddOrder(123, { { 4, u"   100"_s }, { 14, u"KLK"_s }, { 83, u"001"_s } });
+        AddLine(123, 1, { { 6, u"    101"_s }, { 26, u"P"_s } });
         for (int cart = 1; cart <= 2; ++cart) {
-            Add(S("KARBEL"),
-                { { 1, OrderKey(S("001"), S("123")) }, { 2, N(123, 6) }, { 3, N(1, 3) }, { 4, N(cart, 3) },
-                  { 5, N(cart, 6) }, { 11, S("001") } });
+            Add(u"KARBEL"_s,
+                { { 1, OrderKey(u"001"_s, u"123"_s) }, { 2, N(123, 6) }, { 3, N(1, 3) }, { 4, N(cart, 3) },
+                  { 5, N(cart, 6) }, { 11, u"001"_s } });
         }
         m_window = std::make_unique<TfrmUitgangscontrole>();
         m_window->FormShow();
@@ -55,20 +57,20 @@ TEST_F(ExitCheckWindowTest, ScanUpdatesTheRowAndThePrintServerEmptiesTheQueue)
     TGridDataSet &rows = *m_window->cdsUitgContr;
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kOrderField).toLongLong(), 123);
-    EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kBuyerNameField).toString(), S("Bloemenhandel Jansen"));
+    EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kBuyerNameField).toString(), u"Bloemenhandel Jansen"_s);
     EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kToScanField).toLongLong(), 2);
     EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kTotalField).toLongLong(), 2);
 
     m_window->aScannenAan->trigger();
     EXPECT_FALSE(m_window->aAfdrukken->isEnabled());
-    m_window->edtBarcode->setText(S("001000123002"));
+    m_window->edtBarcode->setText(u"001000123002"_s);
     emit m_window->edtBarcode->returnPressed();
-    EXPECT_EQ(m_window->lblScanMessage->text(), S("Kar: 2 - Rozen"));
+    EXPECT_EQ(m_window->lblScanMessage->text(), u"Kar: 2 - Rozen"_s);
     EXPECT_TRUE(m_window->edtBarcode->text().isEmpty());
     EXPECT_EQ(rows.Value(0, TfrmUitgangscontrole::kToScanField).toLongLong(), 1);
-    m_window->edtBarcode->setText(S("001000123002"));
+    m_window->edtBarcode->setText(u"001000123002"_s);
     emit m_window->edtBarcode->returnPressed();
-    EXPECT_EQ(m_window->lblScanMessage->text(), S("Kar 2 was eerder al gescand"));
+    EXPECT_EQ(m_window->lblScanMessage->text(), u"Kar 2 was eerder al gescand"_s);
     m_window->aScannenUit->trigger();
     EXPECT_TRUE(m_window->aAfdrukken->isEnabled());
 
@@ -80,14 +82,14 @@ TEST_F(ExitCheckWindowTest, ScanUpdatesTheRowAndThePrintServerEmptiesTheQueue)
     m_window->aEABVerzendenNaScannen->setChecked(true);
     m_window->aPrintserver->trigger();
     EXPECT_TRUE(m_window->PrintServerTimer->isActive());
-    EXPECT_EQ(m_window->PanelText(7), S("Printserver is actief"));
+    EXPECT_EQ(m_window->PanelText(7), u"Printserver is actief"_s);
     m_window->PrintServerTimerTimer();
-    EXPECT_EQ(printed, QStringList({ S("2J") }));
+    EXPECT_EQ(printed, QStringList({ u"2J"_s }));
     EXPECT_FALSE(m_window->aEABVerzendenNaScannen->isChecked());
     EXPECT_TRUE(m_window->PrintServerTimer->isActive());
     m_window->aPrintserver->trigger();
     EXPECT_FALSE(m_window->PrintServerTimer->isActive());
-    EXPECT_EQ(m_window->PanelText(7), S("Printserver staat uit"));
+    EXPECT_EQ(m_window->PanelText(7), u"Printserver staat uit"_s);
 }
 
 // Every button the window shows is wide enough for its caption, the grid
@@ -107,7 +109,7 @@ TEST_F(ExitCheckWindowTest, NoButtonCutsItsCaption)
     }
     EXPECT_GE(buttons, 5);
     const QHeaderView *header = m_window->grdMainView->horizontalHeader();
-    EXPECT_EQ(m_window->cdsUitgContr->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), S("Ordernummer"));
+    EXPECT_EQ(m_window->cdsUitgContr->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u"Ordernummer"_s);
     EXPECT_GT(header->count(), 0);
 }
 
@@ -143,7 +145,7 @@ TEST_F(ExitCheckWindowTest, HandHeldLayoutScansThroughItsOwnPanel)
             EXPECT_GE(button->width(), needed) << "\"" << button->text().toStdString() << "\" is cut";
         }
     }
-    EXPECT_TRUE(captions.contains(S("Uitgesteld afdrukken aanvoerbrieven (F7)"))) << captions.join(S("|")).toStdString();
+    EXPECT_TRUE(captions.contains(u"Uitgesteld afdrukken aanvoerbrieven (F7)"_s)) << captions.join(u"|"_s).toStdString();
 
     EXPECT_FALSE(m_window->pnlScanHandHeld->isVisible());
     m_window->aScannenAan->trigger();
@@ -159,10 +161,10 @@ TEST_F(ExitCheckWindowTest, HandHeldLayoutScansThroughItsOwnPanel)
                   { "001000123002", "Kar: 2 - Rozen", 0 } };
     for (const auto &scan : scans) {
         SCOPED_TRACE(scan.barcode);
-        m_window->edtBarcodeHandHeld->setText(S(scan.barcode));
+        m_window->edtBarcodeHandHeld->setText(QString::fromUtf8(scan.barcode));
         emit m_window->edtBarcodeHandHeld->returnPressed();
-        EXPECT_EQ(m_window->lblScanMessageHandHeld->text(), S(scan.message));
-        EXPECT_EQ(m_window->lblScanMessage->text(), S(scan.message));
+        EXPECT_EQ(m_window->lblScanMessageHandHeld->text(), QString::fromUtf8(scan.message));
+        EXPECT_EQ(m_window->lblScanMessage->text(), QString::fromUtf8(scan.message));
         EXPECT_TRUE(m_window->edtBarcodeHandHeld->text().isEmpty());
         EXPECT_EQ(m_window->cdsUitgContr->Value(0, TfrmUitgangscontrole::kToScanField).toLongLong(), scan.toScan);
     }

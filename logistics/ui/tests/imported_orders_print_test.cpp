@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QProcess>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -39,42 +41,42 @@ protected:
     void SetUp() override
     {
         ImportTest::SetUp();
-        m_receive = m_dir.Root() + S("/Edi/In/");
+        m_receive = m_dir.Root() + u"/Edi/In/"_s;
         QDir().mkpath(m_receive);
-        auto companies = Open(S("BEDRF"));
+        auto companies = Open(u"BEDRF"_s);
         companies->SetIndexNr(0);
         companies->First();
         companies->Edit();
         companies->SetFieldText(22, m_receive);
-        companies->SetFieldText(23, S("4711")); // supplier number at FH
+        companies->SetFieldText(23, u"4711"_s); // supplier number at FH
         companies->Post();
         companies.reset();
-        Add(S("RELATIE"), { { 1, N(5, 6) }, { 2, S("BLOEMEN") }, { 3, S("Bloemen BV") }, { 20, N(123, 6) } });
-        Add(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
-        Add(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 4, S("klok@fh.nl") },
-                              { 5, S("FLOWAV;WQK") } });
-        Add(S("LOCBDRBR"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("001") }, { 4, S("N") } });
-        Add(S("BRFTYPE"),
-            { { 1, S("FH    ") }, { 2, S("N") }, { 5, S("6") }, { 6, S("000100") }, { 12, S("TST") },
-              { 17, S("AAACCC") }, { 21, S("   50") }, { 20, S("20991231") }, { 19, S("31-12-99") } });
-        Add(S("FORMLR"),
-            { { 1, S("AVBRF") }, { 2, S("TST") },
+        Add(u"RELATIE"_s, { { 1, N(5, 6) }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s }, { 20, N(123, 6) } });
+        Add(u"VEILING"_s, { { 1, u"FH    "_s }, { 2, u"FloraHolland"_s } });
+        Add(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s }, { 4, u"klok@fh.nl"_s },
+                              { 5, u"FLOWAV;WQK"_s } });
+        Add(u"LOCBDRBR"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"001"_s }, { 4, u"N"_s } });
+        Add(u"BRFTYPE"_s,
+            { { 1, u"FH    "_s }, { 2, u"N"_s }, { 5, u"6"_s }, { 6, u"000100"_s }, { 12, u"TST"_s },
+              { 17, u"AAACCC"_s }, { 21, u"   50"_s }, { 20, u"20991231"_s }, { 19, u"31-12-99"_s } });
+        Add(u"FORMLR"_s,
+            { { 1, u"AVBRF"_s }, { 2, u"TST"_s },
               { 6, Lines({ "Brief=PROGWAARDE,38", "Fust=PROGWAARDE,19" }) },
               { 7, Lines({ "//KOP", "Brief @1", "//REGELS", "Fust @2", "//SLOT", "Einde" }) } });
-        Add(S("PROD"), { { 1, N(12, 7) }, { 2, S("  1234") }, { 3, S("Roos") }, { 4, S("P") } });
-        Add(S("FUST"), { { 1, N(575, 4) } });
+        Add(u"PROD"_s, { { 1, N(12, 7) }, { 2, u"  1234"_s }, { 3, u"Roos"_s }, { 4, u"P"_s } });
+        Add(u"FUST"_s, { { 1, N(575, 4) } });
         for (const char *code : { "K01", "K02", "P01", "P02", "P03" }) {
-            Add(S("SRTKM"), { { 1, S(code) } });
+            Add(u"SRTKM"_s, { { 1, QString::fromUtf8(code) } });
         }
-        if (Open(S("INSTEL"))->IsEmpty()) {
-            Add(S("INSTEL"), {});
+        if (Open(u"INSTEL"_s)->IsEmpty()) {
+            Add(u"INSTEL"_s, {});
         }
-        if (Open(S("PAKKET"))->IsEmpty()) {
-            Add(S("PAKKET"), {});
+        if (Open(u"PAKKET"_s)->IsEmpty()) {
+            Add(u"PAKKET"_s, {});
         }
-        m_pdf = m_dir.Root() + S("/brieven.pdf");
+        m_pdf = m_dir.Root() + u"/brieven.pdf"_s;
         TDrkrOutput::SetDeviceFactory([this](QObject *, const TStrList &, bool, int) {
-            return std::make_unique<TPdfOutputDevice>(m_pdf, 600, S("Aanvoerbrieven"));
+            return std::make_unique<TPdfOutputDevice>(m_pdf, 600, u"Aanvoerbrieven"_s);
         });
         m_savedImports = ReceiveImports();
         ReceiveImports() = TReceiveImports {};
@@ -93,15 +95,15 @@ protected:
     // Order 101 of buyer 5 at FH Naaldwijk with one line of one cart.
     void WriteOrderFiles()
     {
-        const std::map<int, QString> order = { { 1, S("001") }, { 2, S("000101") }, { 3, S("000123") },
-            { 4, S("KLK") }, { 5, S("FH") }, { 6, S("N") }, { 7, S("001") }, { 8, S("20261216") },
-            { 9, S("06:00") }, { 10, S("20261216") }, { 11, S("07:00") } };
-        WriteImport(S("VERKOOPORDERS.TXT"), { FixedLine(kSalesOrderImportWidths, order) });
-        WriteImport(S("ORDERREGELS.TXT"),
+        const std::map<int, QString> order = { { 1, u"001"_s }, { 2, u"000101"_s }, { 3, u"000123"_s },
+            { 4, u"KLK"_s }, { 5, u"FH"_s }, { 6, u"N"_s }, { 7, u"001"_s }, { 8, u"20261216"_s },
+            { 9, u"06:00"_s }, { 10, u"20261216"_s }, { 11, u"07:00"_s } };
+        WriteImport(u"VERKOOPORDERS.TXT"_s, { FixedLine(kSalesOrderImportWidths, order) });
+        WriteImport(u"ORDERREGELS.TXT"_s,
             { FixedLine(kOrderLineImportWidths,
-                { { 1, S("001") }, { 2, S("101") }, { 3, S("001") }, { 4, S("P") }, { 5, S("12") },
-                    { 8, S("575") }, { 9, S("10") }, { 10, S("50") }, { 11, S("5") }, { 12, S("4") },
-                    { 13, S("1") }, { 14, S("1") }, { 16, S("N") }, { 36, S("J") } }) });
+                { { 1, u"001"_s }, { 2, u"101"_s }, { 3, u"001"_s }, { 4, u"P"_s }, { 5, u"12"_s },
+                    { 8, u"575"_s }, { 9, u"10"_s }, { 10, u"50"_s }, { 11, u"5"_s }, { 12, u"4"_s },
+                    { 13, u"1"_s }, { 14, u"1"_s }, { 16, u"N"_s }, { 36, u"J"_s } }) });
     }
 
     // One receive pass with the tables a pass opens.
@@ -112,7 +114,7 @@ protected:
         for (const QString &name : PassTableNames()) {
             specs.emplace_back(name);
         }
-        EXPECT_TRUE(OpenDbfTbls(nullptr, specs, false, tables)) << m_tableMessages.join(S("|")).toStdString();
+        EXPECT_TRUE(OpenDbfTbls(nullptr, specs, false, tables)) << m_tableMessages.join(u"|"_s).toStdString();
         TEdiPassContext context;
         context.tables = &tables;
         context.worker = &m_pass;
@@ -122,7 +124,7 @@ protected:
     QString PdfText()
     {
         QProcess process;
-        process.start(S("pdftotext"), { S("-layout"), m_pdf, S("-") });
+        process.start(u"pdftotext"_s, { u"-layout"_s, m_pdf, u"-"_s });
         process.waitForFinished(10000);
         return QString::fromUtf8(process.readAllStandardOutput()).simplified();
     }
@@ -140,25 +142,25 @@ protected:
     QString m_receive;
     QString m_pdf;
     TReceiveImports m_savedImports;
-    TInvisibleBzg m_pass { S("de achtergrondsverwerking"), 1 };
+    TInvisibleBzg m_pass { u"de achtergrondsverwerking"_s, 1 };
 };
 
 TEST_F(ImportedOrdersPrintTest, AnImportedOrderHasItsDeliveryNotesPrintedQueuedAndExported)
 {
     WriteOrderFiles();
     RunPass();
-    ASSERT_EQ(OrderRow(101, { 14 }), S("KLK")) << m_pass.LogLines().join(S("\n")).toStdString();
-    EXPECT_TRUE(PassLogged(S("Afdrukken aanvoerbrieven van 1 ingelezen order(s)")))
-        << m_pass.LogLines().join(S("\n")).toStdString();
+    ASSERT_EQ(OrderRow(101, { 14 }), u"KLK"_s) << m_pass.LogLines().join(u"\n"_s).toStdString();
+    EXPECT_TRUE(PassLogged(u"Afdrukken aanvoerbrieven van 1 ingelezen order(s)"_s))
+        << m_pass.LogLines().join(u"\n"_s).toStdString();
     const QString text = PdfText();
-    EXPECT_TRUE(text.contains(S("Brief 000100"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Brief 000100"_s)) << text.toStdString();
     // Printed unattended: no question, the letter stamped on the line.
     EXPECT_TRUE(m_interaction->Get().ShownOf(TShownItem::What::Question).empty());
-    EXPECT_EQ(LineRow(101, 1, { 29, 45 }), S("000100|A")) << m_pass.LogLines().join(S("\n")).toStdString();
+    EXPECT_EQ(LineRow(101, 1, { 29, 45 }), u"000100|A"_s) << m_pass.LogLines().join(u"\n"_s).toStdString();
     // Mode 11 queues the printed letter for the auction.
-    EXPECT_FALSE(QDir(m_send).entryList(QDir::Files).isEmpty()) << Logged().join(S("\n")).toStdString();
-    EXPECT_EQ(LineRow(101, 1, { 57 }), S("K"));
-    QFile exported(m_exchange + S("/AANVOERBRIEVEN.TXT"));
+    EXPECT_FALSE(QDir(m_send).entryList(QDir::Files).isEmpty()) << Logged().join(u"\n"_s).toStdString();
+    EXPECT_EQ(LineRow(101, 1, { 57 }), u"K"_s);
+    QFile exported(m_exchange + u"/AANVOERBRIEVEN.TXT"_s);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_TRUE(exported.readAll().startsWith("001   101"));
 }
@@ -166,17 +168,17 @@ TEST_F(ImportedOrdersPrintTest, AnImportedOrderHasItsDeliveryNotesPrintedQueuedA
 TEST_F(ImportedOrdersPrintTest, WithTheOrderImportSwitchedOffNothingIsPrinted)
 {
     {
-        auto settings = Open(S("INSTEL"));
+        auto settings = Open(u"INSTEL"_s);
         settings->SetIndexNr(0);
         settings->First();
-        settings->SetFieldAndPost(87, S("N"));
+        settings->SetFieldAndPost(87, u"N"_s);
     }
     WriteOrderFiles();
     RunPass();
-    ASSERT_EQ(OrderRow(101, { 14 }), S("KLK"));
+    ASSERT_EQ(OrderRow(101, { 14 }), u"KLK"_s);
     EXPECT_FALSE(QFile::exists(m_pdf));
-    EXPECT_EQ(LineRow(101, 1, { 45 }), S(""));
-    EXPECT_TRUE(PassLogged(S("worden niet afgedrukt"))) << m_pass.LogLines().join(S("\n")).toStdString();
+    EXPECT_EQ(LineRow(101, 1, { 45 }), u""_s);
+    EXPECT_TRUE(PassLogged(u"worden niet afgedrukt"_s)) << m_pass.LogLines().join(u"\n"_s).toStdString();
 }
 
 // With package switch 58 the pass prints without sending (mode 18); an
@@ -184,17 +186,17 @@ TEST_F(ImportedOrdersPrintTest, WithTheOrderImportSwitchedOffNothingIsPrinted)
 TEST_F(ImportedOrdersPrintTest, WithSwitch58ThePrintSendsNothingAndTheQueueListIsQueued)
 {
     {
-        auto pakket = Open(S("PAKKET"));
+        auto pakket = Open(u"PAKKET"_s);
         pakket->SetIndexNr(0);
         pakket->First();
-        pakket->SetFieldAndPost(58, S("J"));
+        pakket->SetFieldAndPost(58, u"J"_s);
     }
     WriteOrderFiles();
     RunPass();
-    EXPECT_TRUE(PdfText().contains(S("Brief 000100")));
-    EXPECT_EQ(LineRow(101, 1, { 29, 45, 57 }), S("000100|A|"));
+    EXPECT_TRUE(PdfText().contains(u"Brief 000100"_s));
+    EXPECT_EQ(LineRow(101, 1, { 29, 45, 57 }), u"000100|A|"_s);
     EXPECT_TRUE(QDir(m_send).entryList(QDir::Files).isEmpty());
-    QFile exported(m_exchange + S("/AANVOERBRIEVEN.TXT"));
+    QFile exported(m_exchange + u"/AANVOERBRIEVEN.TXT"_s);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     const int printedRecords = int(exported.readAll().count("\r\n"));
     exported.close();
@@ -202,20 +204,20 @@ TEST_F(ImportedOrdersPrintTest, WithSwitch58ThePrintSendsNothingAndTheQueueListI
     TEdiPassContext context;
     context.worker = &m_pass;
     QStringList printList;
-    QStringList queueList { S("001   101") };
+    QStringList queueList { u"001   101"_s };
     PrintImportedOrders(context, printList, queueList);
     EXPECT_TRUE(queueList.isEmpty());
-    EXPECT_TRUE(PassLogged(S("Klaarzetten voor verzending van 1 ingelezen order(s)")));
+    EXPECT_TRUE(PassLogged(u"Klaarzetten voor verzending van 1 ingelezen order(s)"_s));
     EXPECT_FALSE(QDir(m_send).entryList(QDir::Files).isEmpty());
-    EXPECT_EQ(LineRow(101, 1, { 57 }), S("K"));
+    EXPECT_EQ(LineRow(101, 1, { 57 }), u"K"_s);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(int(exported.readAll().count("\r\n")), 2 * printedRecords);
 }
 
 TEST(ImportedOrderKeys, ASortKeyInFrontIsSkipped)
 {
-    EXPECT_EQ(ImportedOrderKeys({ S("001   101"), S("000002001   102"), S(" ") }),
-        QStringList({ S("001   101"), S("001   102") }));
+    EXPECT_EQ(ImportedOrderKeys({ u"001   101"_s, u"000002001   102"_s, u" "_s }),
+        QStringList({ u"001   101"_s, u"001   102"_s }));
 }
 
 } // namespace

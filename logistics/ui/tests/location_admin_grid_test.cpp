@@ -17,6 +17,8 @@
 
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -54,16 +56,16 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        Add(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") } });
-        Add(S("BEDRFLOC"), { { 1, S("001") }, { 2, S("    1") }, { 3, S("Kas Noord") } });
-        Add(S("BEDRFLOC"), { { 1, S("001") }, { 2, S("    2") }, { 3, S("Kas Zuid") } });
-        Add(S("BEDRFLOC"), { { 1, S("002") }, { 2, S("    3") }, { 3, S("Ander bedrijf") } });
-        Add(S("LOCBLOC"),
-            { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("001") }, { 4, S("    1") },
-                { 5, S("4711") } });
-        Add(S("LOCBLOC"),
-            { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("002") }, { 4, S("    3") },
-                { 5, S("9999") } });
+        Add(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s } });
+        Add(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, u"    1"_s }, { 3, u"Kas Noord"_s } });
+        Add(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, u"    2"_s }, { 3, u"Kas Zuid"_s } });
+        Add(u"BEDRFLOC"_s, { { 1, u"002"_s }, { 2, u"    3"_s }, { 3, u"Ander bedrijf"_s } });
+        Add(u"LOCBLOC"_s,
+            { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"001"_s }, { 4, u"    1"_s },
+                { 5, u"4711"_s } });
+        Add(u"LOCBLOC"_s,
+            { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"002"_s }, { 4, u"    3"_s },
+                { 5, u"9999"_s } });
         m_main.resize(1000, 800);
         m_main.show();
     }
@@ -79,7 +81,7 @@ protected:
     TLcBLocTbl *OpenGrid()
     {
         TAlgChldVen *window = OpenWorkerWindow<TLocationHostMut>(&m_main, &m_main, 0, 0,
-            TableIdLOCATIE, 1, QString(), QStringList { S("FH"), S("N") }, quint16(1), TOnChosen());
+            TableIdLOCATIE, 1, QString(), QStringList { u"FH"_s, u"N"_s }, quint16(1), TOnChosen());
         auto *worker
             = window != nullptr ? dynamic_cast<TLocationHostMut *>(window->Werker) : nullptr;
         return worker != nullptr ? dynamic_cast<TLcBLocTbl *>(worker->EmbeddedTable(17)) : nullptr;
@@ -93,7 +95,7 @@ protected:
     QString Number(const char *company, const char *code)
     {
         QString number;
-        LookupAdministrationNumber(nullptr, S("FH    "), S("N"), S(company), S(code), number);
+        LookupAdministrationNumber(nullptr, u"FH    "_s, u"N"_s, QString::fromUtf8(company), QString::fromUtf8(code), number);
         return number;
     }
     QMdiArea m_main;
@@ -103,36 +105,36 @@ TEST_F(LocationAdminGridTest, ShowsTheCompanysLinksWithTheLocationName)
 {
     TLcBLocTbl *grid = OpenGrid();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kCodeColumn, 1).trimmed(), S("1"));
-    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNameColumn, 1).trimmed(), S("Kas Noord"));
-    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNumberColumn, 1).trimmed(), S("4711"));
+    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kCodeColumn, 1).trimmed(), u"1"_s);
+    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNameColumn, 1).trimmed(), u"Kas Noord"_s);
+    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNumberColumn, 1).trimmed(), u"4711"_s);
     EXPECT_TRUE(
         grid->GetCell(TLcBLocTbl::kCodeColumn, 2).trimmed().isEmpty()); // not the other company's
-    EXPECT_EQ(grid->SaveQuestion, S("Wijzigingen in locatie - bedrijfslocatie FH     N"));
+    EXPECT_EQ(grid->SaveQuestion, u"Wijzigingen in locatie - bedrijfslocatie FH     N"_s);
 }
 
 TEST_F(LocationAdminGridTest, AnUnknownBusinessLocationCannotBeLeftInItsCell)
 {
     TLcBLocTbl *grid = OpenGrid();
     ASSERT_NE(grid, nullptr);
-    EXPECT_FALSE(Exits(*grid, TLcBLocTbl::kCodeColumn, 2, S("3"))); // a location of another company
-    EXPECT_TRUE(Exits(*grid, TLcBLocTbl::kCodeColumn, 2, S("")));
-    EXPECT_TRUE(Exits(*grid, TLcBLocTbl::kCodeColumn, 2, S("2")));
-    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNameColumn, 2).trimmed(), S("Kas Zuid"));
+    EXPECT_FALSE(Exits(*grid, TLcBLocTbl::kCodeColumn, 2, u"3"_s)); // a location of another company
+    EXPECT_TRUE(Exits(*grid, TLcBLocTbl::kCodeColumn, 2, u""_s));
+    EXPECT_TRUE(Exits(*grid, TLcBLocTbl::kCodeColumn, 2, u"2"_s));
+    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNameColumn, 2).trimmed(), u"Kas Zuid"_s);
 }
 
 TEST_F(LocationAdminGridTest, SavingKeepsRowsWithANumberAndRemovesClearedOnes)
 {
     TLcBLocTbl *grid = OpenGrid();
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(Exits(*grid, TLcBLocTbl::kCodeColumn, 2, S("2")));
-    grid->SetCell(TLcBLocTbl::kNumberColumn, 2, S("6000"));
-    grid->SetCell(TLcBLocTbl::kNumberColumn, 1, S(""));
+    ASSERT_TRUE(Exits(*grid, TLcBLocTbl::kCodeColumn, 2, u"2"_s));
+    grid->SetCell(TLcBLocTbl::kNumberColumn, 2, u"6000"_s);
+    grid->SetCell(TLcBLocTbl::kNumberColumn, 1, u""_s);
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
     EXPECT_EQ(Number("001", "1"), QString());
-    EXPECT_EQ(Number("001", "2"), S("6000"));
-    EXPECT_EQ(Number("002", "3"), S("9999"));
+    EXPECT_EQ(Number("001", "2"), u"6000"_s);
+    EXPECT_EQ(Number("002", "3"), u"9999"_s);
 }
 
 } // namespace
@@ -144,30 +146,30 @@ TEST_F(LocationAdminGridTest, TheAuctionLocationWindowShowsTheBoundGrid)
     SetLocationAdminGridClass({});
     BindTripAndMasterWindowClasses();
     ASSERT_TRUE(bool(LocationAdminGridClass()));
-    Add(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
-    Add(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("R") }, { 3, S("Rijnsburg") } });
+    Add(u"VEILING"_s, { { 1, u"FH    "_s }, { 2, u"FloraHolland"_s } });
+    Add(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"R"_s }, { 3, u"Rijnsburg"_s } });
     TAlgChldVen *window = OpenWorkerWindow<TLocatieMut>(&m_main, &m_main, 0, 0, TableIdLOCATIE, 1,
-        QString(), QStringList { S("FH"), S("N") }, quint16(1), TOnChosen());
+        QString(), QStringList { u"FH"_s, u"N"_s }, quint16(1), TOnChosen());
     auto *worker = window != nullptr ? dynamic_cast<TLocatieMut *>(window->Werker) : nullptr;
     ASSERT_NE(worker, nullptr);
     auto *grid = dynamic_cast<TLcBLocTbl *>(worker->EmbeddedTable(17));
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNumberColumn, 1).trimmed(), S("4711"));
+    EXPECT_EQ(grid->GetCell(TLcBLocTbl::kNumberColumn, 1).trimmed(), u"4711"_s);
 
     // Changed rows that are not saved keep the location shown.
-    grid->SetCell(TLcBLocTbl::kNumberColumn, 1, S("4712"));
+    grid->SetCell(TLcBLocTbl::kNumberColumn, 1, u"4712"_s);
     grid->Modified = true;
     m_interaction->Get().AddAnswers({ kChoiceEsc });
-    const QString other[2] = { S("FH    "), S("R") };
+    const QString other[2] = { u"FH    "_s, u"R"_s };
     ASSERT_TRUE(worker->LocateRecord(other));
     worker->LoadRecord(*worker->Table());
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("N"));
-    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Naaldwijk"));
-    EXPECT_EQ(Number("001", "1"), S("4711"));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"N"_s);
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), u"Naaldwijk"_s);
+    EXPECT_EQ(Number("001", "1"), u"4711"_s);
     // Once they may be left, the other location is shown.
     grid->Modified = false;
     ASSERT_TRUE(worker->LocateRecord(other));
     worker->LoadRecord(*worker->Table());
-    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Rijnsburg"));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), u"Rijnsburg"_s);
     SetLocationAdminGridClass({});
 }

@@ -19,6 +19,8 @@
 
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -28,11 +30,11 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        Add(S("RELATIE"), { { 1, S("   101") }, { 3, S("Transport Westland") }, { 33, S("J") } });
-        Add(S("RELATIE"), { { 1, S("   200") }, { 3, S("Bloemenhandel") }, { 33, S("N") } });
-        Add(S("KEUZE"), { { 1, S("TRANSPRT") }, { 2, S("VRACHT") }, { 3, S("Vrachtwagen") } });
-        Add(S("KEUZE"), { { 1, S("WEEKDAG ") }, { 2, S("MA") }, { 3, S("Maandag") } });
-        Add(S("TRNSPM"), { { 1, S("VR1") }, { 2, S("VRACHT") }, { 3, S("   101") }, { 4, S("    24") } });
+        Add(u"RELATIE"_s, { { 1, u"   101"_s }, { 3, u"Transport Westland"_s }, { 33, u"J"_s } });
+        Add(u"RELATIE"_s, { { 1, u"   200"_s }, { 3, u"Bloemenhandel"_s }, { 33, u"N"_s } });
+        Add(u"KEUZE"_s, { { 1, u"TRANSPRT"_s }, { 2, u"VRACHT"_s }, { 3, u"Vrachtwagen"_s } });
+        Add(u"KEUZE"_s, { { 1, u"WEEKDAG "_s }, { 2, u"MA"_s }, { 3, u"Maandag"_s } });
+        Add(u"TRNSPM"_s, { { 1, u"VR1"_s }, { 2, u"VRACHT"_s }, { 3, u"   101"_s }, { 4, u"    24"_s } });
         m_main.resize(1200, 900);
         m_main.show();
     }
@@ -82,13 +84,13 @@ TEST_F(LogisticsMasterWindowsTest, TransportMeansTakeOnlyKnownKindsAndCarriers)
 {
     auto *worker = OpenWindow<TTrnspmMut>(TableIdTRNSPM, 3);
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(Accepted(worker, 1, S("VR1")));
-    EXPECT_EQ(worker->GetFieldDescription(2), S("Vrachtwagen"));
-    EXPECT_EQ(worker->GetFieldDescription(3), S("Transport Westland"));
-    EXPECT_EQ(worker->GetFieldText(4).trimmed(), S("24"));
+    ASSERT_TRUE(Accepted(worker, 1, u"VR1"_s));
+    EXPECT_EQ(worker->GetFieldDescription(2), u"Vrachtwagen"_s);
+    EXPECT_EQ(worker->GetFieldDescription(3), u"Transport Westland"_s);
+    EXPECT_EQ(worker->GetFieldText(4).trimmed(), u"24"_s);
 
-    ASSERT_TRUE(Accepted(worker, 1, S("BUS")));
-    EXPECT_EQ(worker->GetFieldDescription(1), S("(nieuw Transportmiddel)"));
+    ASSERT_TRUE(Accepted(worker, 1, u"BUS"_s));
+    EXPECT_EQ(worker->GetFieldDescription(1), u"(nieuw Transportmiddel)"_s);
     EXPECT_EQ(worker->GetFieldText(2).trimmed(), QString()); // nothing of VR1 taken over
     const struct {
         int field;
@@ -101,20 +103,20 @@ TEST_F(LogisticsMasterWindowsTest, TransportMeansTakeOnlyKnownKindsAndCarriers)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.field) + " " + c.text);
-        EXPECT_EQ(Accepted(worker, c.field, S(c.text)), c.accepted);
+        EXPECT_EQ(Accepted(worker, c.field, QString::fromUtf8(c.text)), c.accepted);
         if (!c.accepted) {
             EXPECT_TRUE(worker->GetFieldText(c.field).trimmed().isEmpty());
         }
     }
-    ASSERT_TRUE(Accepted(worker, 4, S("12")));
+    ASSERT_TRUE(Accepted(worker, 4, u"12"_s));
     SaveFrom(worker, 4);
-    EXPECT_EQ(Row(S("TRNSPM"), { S("BUS") }, { 2, 3, 4 }), S("VRACHT|101|12"));
+    EXPECT_EQ(Row(u"TRNSPM"_s, { u"BUS"_s }, { 2, 3, 4 }), u"VRACHT|101|12"_s);
 }
 
 TEST_F(LogisticsMasterWindowsTest, EmployeeNumberAndMailSwitches)
 {
-    Add(S("MEDE"), { { 1, S("JAN") }, { 2, S("Jan de Vries") }, { 4, S("     7") } });
-    AddOrder(1, { { 9, S("JAN") } });
+    Add(u"MEDE"_s, { { 1, u"JAN"_s }, { 2, u"Jan de Vries"_s }, { 4, u"     7"_s } });
+    AddOrder(1, { { 9, u"JAN"_s } });
     auto *worker = OpenWindow<TMedeMut>(TableIdMEDE, 3);
     ASSERT_NE(worker, nullptr);
     // A blank number is proposed twice alike: it is looked at, not taken.
@@ -123,43 +125,43 @@ TEST_F(LogisticsMasterWindowsTest, EmployeeNumberAndMailSwitches)
     EXPECT_FALSE(proposed.trimmed().isEmpty());
     ASSERT_TRUE(Accepted(worker, 4, QString()));
     EXPECT_EQ(worker->GetFieldText(4), proposed);
-    EXPECT_EQ(worker->GetFieldDescription(4), S("(nieuwe medewerker)"));
+    EXPECT_EQ(worker->GetFieldDescription(4), u"(nieuwe medewerker)"_s);
 
     // A mail switch without a valid address resets all three.
-    EXPECT_FALSE(Accepted(worker, 9, S("geen-adres")));
+    EXPECT_FALSE(Accepted(worker, 9, u"geen-adres"_s));
     worker->SetFieldText(9, QString());
-    worker->SetFieldText(10, S("J"));
-    EXPECT_FALSE(Accepted(worker, 11, S("J")));
+    worker->SetFieldText(10, u"J"_s);
+    EXPECT_FALSE(Accepted(worker, 11, u"J"_s));
     for (int field : { 10, 11, 12 }) {
-        EXPECT_EQ(worker->GetFieldText(field).trimmed(), S("N")) << field;
+        EXPECT_EQ(worker->GetFieldText(field).trimmed(), u"N"_s) << field;
     }
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Er staat geen geldig adres opgegeven bij deze Medewerker.")));
-    EXPECT_TRUE(Accepted(worker, 9, S("piet@kwekerij.nl")));
-    EXPECT_TRUE(Accepted(worker, 11, S("J")));
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Er staat geen geldig adres opgegeven bij deze Medewerker."_s));
+    EXPECT_TRUE(Accepted(worker, 9, u"piet@kwekerij.nl"_s));
+    EXPECT_TRUE(Accepted(worker, 11, u"J"_s));
 
     // A known number loads its employee; one that an order uses stays.
-    ASSERT_TRUE(Accepted(worker, 4, S("7")));
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("Jan de Vries"));
+    ASSERT_TRUE(Accepted(worker, 4, u"7"_s));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"Jan de Vries"_s);
     EXPECT_FALSE(worker->MayDelete());
 }
 
 TEST_F(LogisticsMasterWindowsTest, CurrencyWithItsRatesTab)
 {
-    Add(S("VALUTA"), { { 1, S("USD") }, { 2, S("Dollar") }, { 3, S("840") } });
-    Add(S("VALUTA"), { { 1, S("GBP") }, { 2, S("Pond") }, { 3, S("826") } });
-    Add(S("KOERS"), { { 1, S("USD") }, { 2, S("20240101") }, { 3, S("      1.10000000") }, { 5, S("01-01-2024") } });
-    Add(S("KOERS"), { { 1, S("USD") }, { 2, S("20240301") }, { 3, S("      1.20000000") }, { 5, S("01-03-2024") } });
+    Add(u"VALUTA"_s, { { 1, u"USD"_s }, { 2, u"Dollar"_s }, { 3, u"840"_s } });
+    Add(u"VALUTA"_s, { { 1, u"GBP"_s }, { 2, u"Pond"_s }, { 3, u"826"_s } });
+    Add(u"KOERS"_s, { { 1, u"USD"_s }, { 2, u"20240101"_s }, { 3, u"      1.10000000"_s }, { 5, u"01-01-2024"_s } });
+    Add(u"KOERS"_s, { { 1, u"USD"_s }, { 2, u"20240301"_s }, { 3, u"      1.20000000"_s }, { 5, u"01-03-2024"_s } });
     auto *worker = OpenWindow<TVltMut>(TableIdVALUTA, 3);
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(Accepted(worker, 1, S("USD")));
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("Dollar"));
-    EXPECT_EQ(worker->AddressLines().value(0), S("840"));
+    ASSERT_TRUE(Accepted(worker, 1, u"USD"_s));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"Dollar"_s);
+    EXPECT_EQ(worker->AddressLines().value(0), u"840"_s);
     EXPECT_TRUE(worker->ClipboardCommand(4, false)); // "NAW naar Klembord"
     TkoersTbl *rates = worker->Rates();
     ASSERT_NE(rates, nullptr);
-    EXPECT_EQ(rates->GetCell(TkoersTbl::kDateColumn, 1).trimmed(), S("01-03-2024"));
-    EXPECT_EQ(rates->GetCell(TkoersTbl::kDateColumn, 2).trimmed(), S("01-01-2024"));
-    EXPECT_EQ(rates->SaveQuestion, S("Wijzigingen in Koers van Valuta USD"));
+    EXPECT_EQ(rates->GetCell(TkoersTbl::kDateColumn, 1).trimmed(), u"01-03-2024"_s);
+    EXPECT_EQ(rates->GetCell(TkoersTbl::kDateColumn, 2).trimmed(), u"01-01-2024"_s);
+    EXPECT_EQ(rates->SaveQuestion, u"Wijzigingen in Koers van Valuta USD"_s);
 
     // The cell checks of a new line.
     WorkingDate = QDateToDateTime(QDate(2024, 5, 6));
@@ -176,11 +178,11 @@ TEST_F(LogisticsMasterWindowsTest, CurrencyWithItsRatesTab)
     };
     for (const auto &c : cells) {
         SCOPED_TRACE(c.typed);
-        rates->SetCell(c.column, 3, S(c.typed));
+        rates->SetCell(c.column, 3, QString::fromUtf8(c.typed));
         int nextColumn = c.column + 1;
         int nextRow = 3;
         EXPECT_TRUE(rates->CellExit(c.column, 3, 1, nextColumn, nextRow));
-        EXPECT_EQ(rates->GetCell(c.column, 3).trimmed(), S(c.shown).trimmed());
+        EXPECT_EQ(rates->GetCell(c.column, 3).trimmed(), QString::fromUtf8(c.shown).trimmed());
         EXPECT_EQ(nextColumn, c.nextColumn);
     }
     for (int column : { 0, 1, 2 }) {
@@ -191,22 +193,22 @@ TEST_F(LogisticsMasterWindowsTest, CurrencyWithItsRatesTab)
     rates->SetCell(TkoersTbl::kRateColumn, 1, QString());
     rates->Modified = true;
     EXPECT_FALSE(Accepted(worker, 3, QString()));
-    ASSERT_TRUE(Accepted(worker, 3, S("840")));
+    ASSERT_TRUE(Accepted(worker, 3, u"840"_s));
     SaveFrom(worker, 3);
-    EXPECT_EQ(Row(S("KOERS"), { S("USD"), S("20240301") }, { 3 }), S("<none>"));
+    EXPECT_EQ(Row(u"KOERS"_s, { u"USD"_s, u"20240301"_s }, { 3 }), u"<none>"_s);
     double rate = 0;
     double rate2 = 0;
-    GetExchangeRate(nullptr, rate, rate2, S("20240401"), S("USD"));
+    GetExchangeRate(nullptr, rate, rate2, u"20240401"_s, u"USD"_s);
     EXPECT_DOUBLE_EQ(rate, 1.10);
 
-    ASSERT_TRUE(Accepted(worker, 1, S("EUR")));
-    EXPECT_EQ(worker->GetFieldDescription(1), S("(nieuw valuta)"));
+    ASSERT_TRUE(Accepted(worker, 1, u"EUR"_s));
+    EXPECT_EQ(worker->GetFieldDescription(1), u"(nieuw valuta)"_s);
     EXPECT_EQ(worker->GetFieldText(2).trimmed(), QString());
 
     // Rates another workstation holds keep their currency out of the window.
     const int elsewhere = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(elsewhere, S("VAL-KOERS:GBP"), kLockAcquire, false));
-    EXPECT_FALSE(Accepted(worker, 1, S("GBP")));
+    ASSERT_TRUE(LockTableItem(elsewhere, u"VAL-KOERS:GBP"_s, kLockAcquire, false));
+    EXPECT_FALSE(Accepted(worker, 1, u"GBP"_s));
     EXPECT_EQ(worker->GetFieldText(2).trimmed(), QString());
     LockTableItem(elsewhere, QString(), kLockReleaseAll, false);
 }
@@ -214,44 +216,44 @@ TEST_F(LogisticsMasterWindowsTest, CurrencyWithItsRatesTab)
 TEST_F(LogisticsMasterWindowsTest, TripGetsNextNumberMeansCapacityAndIsStored)
 {
     SetClockFunction([] { return QDateTime(QDate(2024, 5, 6), QTime(9, 30)); });
-    AddTrip(S("20240506"), 1, 0);
-    AddTrip(S("20240506"), 3, 0);
+    AddTrip(u"20240506"_s, 1, 0);
+    AddTrip(u"20240506"_s, 3, 0);
     auto *worker = OpenWindow<TRitMut>(TableIdRIT, 1);
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->CurrentField(), 3);
-    EXPECT_FALSE(Accepted(worker, 3, S("31-02-24")));
-    ASSERT_TRUE(Accepted(worker, 3, S("6-5-24")));
-    EXPECT_EQ(worker->GetFieldText(3), S("06-05-24"));
-    EXPECT_EQ(worker->GetFieldText(1), S("20240506"));
-    EXPECT_EQ(worker->GetFieldText(13), S("MA"));
+    EXPECT_FALSE(Accepted(worker, 3, u"31-02-24"_s));
+    ASSERT_TRUE(Accepted(worker, 3, u"6-5-24"_s));
+    EXPECT_EQ(worker->GetFieldText(3), u"06-05-24"_s);
+    EXPECT_EQ(worker->GetFieldText(1), u"20240506"_s);
+    EXPECT_EQ(worker->GetFieldText(13), u"MA"_s);
     ASSERT_TRUE(Accepted(worker, 2, QString()));
-    EXPECT_EQ(worker->GetFieldText(2), S("  4"));
-    EXPECT_EQ(worker->GetFieldDescription(2), S("(nieuwe rit)"));
-    EXPECT_EQ(worker->GetFieldText(7).trimmed(), S("N"));
-    ASSERT_TRUE(Accepted(worker, 4, S("7.5")));
-    EXPECT_EQ(worker->GetFieldText(4).trimmed(), S("7:05"));
-    EXPECT_FALSE(Accepted(worker, 5, S("200")));
-    ASSERT_TRUE(Accepted(worker, 5, S("101")));
-    EXPECT_FALSE(Accepted(worker, 6, S("XX")));
-    ASSERT_TRUE(Accepted(worker, 6, S("VR1")));
-    EXPECT_EQ(worker->GetFieldText(8).trimmed(), S("24"));
-    EXPECT_FALSE(Accepted(worker, 8, S("veel")));
-    ASSERT_TRUE(Accepted(worker, 8, S("0")));
-    EXPECT_EQ(worker->GetFieldText(7).trimmed(), S("N"));
-    ASSERT_TRUE(Accepted(worker, 8, S("20")));
-    EXPECT_EQ(worker->GetFieldText(7).trimmed(), S("J"));
+    EXPECT_EQ(worker->GetFieldText(2), u"  4"_s);
+    EXPECT_EQ(worker->GetFieldDescription(2), u"(nieuwe rit)"_s);
+    EXPECT_EQ(worker->GetFieldText(7).trimmed(), u"N"_s);
+    ASSERT_TRUE(Accepted(worker, 4, u"7.5"_s));
+    EXPECT_EQ(worker->GetFieldText(4).trimmed(), u"7:05"_s);
+    EXPECT_FALSE(Accepted(worker, 5, u"200"_s));
+    ASSERT_TRUE(Accepted(worker, 5, u"101"_s));
+    EXPECT_FALSE(Accepted(worker, 6, u"XX"_s));
+    ASSERT_TRUE(Accepted(worker, 6, u"VR1"_s));
+    EXPECT_EQ(worker->GetFieldText(8).trimmed(), u"24"_s);
+    EXPECT_FALSE(Accepted(worker, 8, u"veel"_s));
+    ASSERT_TRUE(Accepted(worker, 8, u"0"_s));
+    EXPECT_EQ(worker->GetFieldText(7).trimmed(), u"N"_s);
+    ASSERT_TRUE(Accepted(worker, 8, u"20"_s));
+    EXPECT_EQ(worker->GetFieldText(7).trimmed(), u"J"_s);
     SaveFrom(worker, 8);
-    EXPECT_EQ(Row(S("RIT"), { S("20240506"), S("  4") }, { 3, 5, 6, 7, 8, 10, 12 }),
-        S("06-05-24|101|VR1|J|20|0.00|N"));
+    EXPECT_EQ(Row(u"RIT"_s, { u"20240506"_s, u"  4"_s }, { 3, 5, 6, 7, 8, 10, 12 }),
+        u"06-05-24|101|VR1|J|20|0.00|N"_s);
 
     // A trip another workstation holds is not taken in; a free one is.
     const int elsewhere = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(elsewhere, S("RIT:20240506  1"), kLockAcquire, false));
-    ASSERT_TRUE(Accepted(worker, 3, S("06-05-24")));
-    EXPECT_FALSE(Accepted(worker, 2, S("1")));
-    ASSERT_TRUE(Accepted(worker, 2, S("4")));
-    EXPECT_EQ(worker->GetFieldText(5).trimmed(), S("101"));
-    EXPECT_EQ(worker->GetFieldDescription(5), S("Transport Westland"));
+    ASSERT_TRUE(LockTableItem(elsewhere, u"RIT:20240506  1"_s, kLockAcquire, false));
+    ASSERT_TRUE(Accepted(worker, 3, u"06-05-24"_s));
+    EXPECT_FALSE(Accepted(worker, 2, u"1"_s));
+    ASSERT_TRUE(Accepted(worker, 2, u"4"_s));
+    EXPECT_EQ(worker->GetFieldText(5).trimmed(), u"101"_s);
+    EXPECT_EQ(worker->GetFieldDescription(5), u"Transport Westland"_s);
     LockTableItem(elsewhere, QString(), kLockReleaseAll, false);
 }
 
@@ -259,20 +261,20 @@ TEST_F(LogisticsMasterWindowsTest, StandardTripOfAWeekdayAndTheRegistry)
 {
     BindTripAndMasterWindowClasses();
     for (const char *name : { "TRitMut", "TTrnspmMut", "TMedeMut", "TVltMut" }) {
-        EXPECT_TRUE(bool(EditClassNamed(S(name)))) << name;
+        EXPECT_TRUE(bool(EditClassNamed(QString::fromUtf8(name)))) << name;
     }
     auto *worker = OpenWindow<TRitMut>(TableIdRIT, 2);
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->CurrentField(), 13);
-    EXPECT_FALSE(Accepted(worker, 13, S("XX")));
-    ASSERT_TRUE(Accepted(worker, 13, S("MA")));
-    EXPECT_EQ(worker->GetFieldText(1), S("00000001"));
+    EXPECT_FALSE(Accepted(worker, 13, u"XX"_s));
+    ASSERT_TRUE(Accepted(worker, 13, u"MA"_s));
+    EXPECT_EQ(worker->GetFieldText(1), u"00000001"_s);
     ASSERT_TRUE(Accepted(worker, 2, QString()));
-    EXPECT_EQ(worker->GetFieldText(2), S("  1"));
-    ASSERT_TRUE(Accepted(worker, 4, S("6:00")));
-    ASSERT_TRUE(Accepted(worker, 5, S("101")));
+    EXPECT_EQ(worker->GetFieldText(2), u"  1"_s);
+    ASSERT_TRUE(Accepted(worker, 4, u"6:00"_s));
+    ASSERT_TRUE(Accepted(worker, 5, u"101"_s));
     SaveFrom(worker, 5);
-    EXPECT_EQ(Row(S("RIT"), { S("00000001"), S("  1") }, { 4, 5, 12, 13 }), S("6:00|101|J|MA"));
+    EXPECT_EQ(Row(u"RIT"_s, { u"00000001"_s, u"  1"_s }, { 4, 5, 12, 13 }), u"6:00|101|J|MA"_s);
 }
 
 } // namespace
@@ -286,13 +288,13 @@ TEST_F(LogisticsMasterWindowsTest, OrderSearchShowsTheLinesOfTheHighlightedOrder
     AddLine(1, 1);
     AddLine(1, 2);
     AddLine(2, 1);
-    Add(S("ORDER"), { { 1, S("002") }, { 2, N(1, 6) } }); // another company
+    Add(u"ORDER"_s, { { 1, u"002"_s }, { 2, N(1, 6) } }); // another company
     auto *requester = OpenWindow<TRitMut>(TableIdRIT, 1);
     ASSERT_NE(requester, nullptr);
-    const QString start[2] = { S("001"), N(1, 6) };
-    ASSERT_TRUE(OpenOrderSearchWithLines(*requester, QPoint(), 77, QString(), 0, 1, start, S("001"), 1));
+    const QString start[2] = { u"001"_s, N(1, 6) };
+    ASSERT_TRUE(OpenOrderSearchWithLines(*requester, QPoint(), 77, QString(), 0, 1, start, u"001"_s, 1));
     ASSERT_TRUE(requester->Helper);
-    EXPECT_EQ(requester->Helper->windowTitle(), S(". . ."));
+    EXPECT_EQ(requester->Helper->windowTitle(), u". . ."_s);
     auto *orders = dynamic_cast<TRcdFZkr *>(requester->Helper->Werker);
     auto *lines = dynamic_cast<TRcdFZkr *>(requester->Helper->MeeWerker);
     ASSERT_NE(orders, nullptr);
@@ -309,15 +311,15 @@ namespace {
 TEST_F(LogisticsMasterWindowsTest, WeekJobInItsBusyWindowReportsWhatItDid)
 {
     SetClockFunction([] { return QDateTime(QDate(2024, 5, 8), QTime(10, 0)); });
-    Add(S("RIT"), { { 1, S("00000001") }, { 2, S("  1") }, { 5, S("   101") }, { 12, S("J") }, { 13, S("MA") } });
-    const std::array<QString, 7> all { S("J"), S("J"), S("J"), S("J"), S("J"), S("J"), S("J") };
+    Add(u"RIT"_s, { { 1, u"00000001"_s }, { 2, u"  1"_s }, { 5, u"   101"_s }, { 12, u"J"_s }, { 13, u"MA"_s } });
+    const std::array<QString, 7> all { u"J"_s, u"J"_s, u"J"_s, u"J"_s, u"J"_s, u"J"_s, u"J"_s };
     TStandardTripsResult result = RunStandardTripsJob(&m_main, 19, all);
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(result.written, 1);
     result = RunStandardTripsJob(&m_main, 19, all);
     EXPECT_EQ(result.written, 0);
     EXPECT_EQ(result.skipped, 1);
-    EXPECT_EQ(Shown().MessageTexts().value(1), S("0 ritten overgenomen naar week 19, 1 ritten bestonden al."));
+    EXPECT_EQ(Shown().MessageTexts().value(1), u"0 ritten overgenomen naar week 19, 1 ritten bestonden al."_s);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "logistics/ui/packaging_balance_overview.h"
 #include "orders/ui/tests/document_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace document_test;
 
 namespace {
@@ -31,12 +33,12 @@ protected:
     void SetUp() override
     {
         OrderDocumentsTest::SetUp();
-        auto company = OpenTable(S("BEDRF"));
+        auto company = OpenTable(u"BEDRF"_s);
         company->First();
-        company->SetFieldAndPost(88, S("01-11-2026"));
+        company->SetFieldAndPost(88, u"01-11-2026"_s);
         company.reset();
-        AddRecord(S("RELATIE"), { { 1, N(7, 6) }, { 2, S("ZAAD") }, { 3, S("Zaadhandel Noord") } });
-        AddForm(S("OV_DCSAL"), S("PDF"), Definitions(), Lines());
+        AddRecord(u"RELATIE"_s, { { 1, N(7, 6) }, { 2, u"ZAAD"_s }, { 3, u"Zaadhandel Noord"_s } });
+        AddForm(u"OV_DCSAL"_s, u"PDF"_s, Definitions(), Lines());
         // Relation 1: taken over before the administration started, a
         // return and a rental before the period, a delivery and a taken-over
         // line in it.
@@ -49,23 +51,23 @@ protected:
         // Orders of relation 1: one EUC before the period, two DC carts with
         // four shelves on the day of the delivery, a pallet for a
         // distribution centre (balance B only).
-        AddOrder(100, S("20261120"), { { 35, S("003") }, { 36, S("  1") } });
-        AddOrder(101, S("20261203"), { { 15, S("Week 49") }, { 35, S("002") }, { 36, S("  2") }, { 37, S("  4") } });
-        AddOrder(102, S("20261205"), { { 7, N(9, 6) }, { 35, S("004") }, { 36, S("  1") } });
+        AddOrder(100, u"20261120"_s, { { 35, u"003"_s }, { 36, u"  1"_s } });
+        AddOrder(101, u"20261203"_s, { { 15, u"Week 49"_s }, { 35, u"002"_s }, { 36, u"  2"_s }, { 37, u"  4"_s } });
+        AddOrder(102, u"20261205"_s, { { 7, N(9, 6) }, { 35, u"004"_s }, { 36, u"  1"_s } });
     }
     void AddEntry(int number, int relation, const char *ymd, const char *kind, const char *text,
                   std::map<int, int> counts)
     {
-        std::map<int, QString> fields { { 1, S("001") }, { 2, S("M") }, { 3, N(number, 6) }, { 5, S(ymd) },
-                                        { 6, S(text) }, { 7, S(kind) }, { 11, N(relation, 6) } };
+        std::map<int, QString> fields { { 1, u"001"_s }, { 2, u"M"_s }, { 3, N(number, 6) }, { 5, QString::fromUtf8(ymd) },
+                                        { 6, QString::fromUtf8(text) }, { 7, QString::fromUtf8(kind) }, { 11, N(relation, 6) } };
         for (const auto &[field, count] : counts) {
             fields[field] = N(count, 6);
         }
-        AddRecord(S("DCSALDO"), fields);
+        AddRecord(u"DCSALDO"_s, fields);
     }
     QString Run(std::unique_ptr<TDbfTb> selection, TDCSaldoDruk **out = nullptr)
     {
-        const QString pdf = m_dir.Root() + S("/dcsaldo.pdf");
+        const QString pdf = m_dir.Root() + u"/dcsaldo.pdf"_s;
         QFile::remove(pdf);
         auto *job = Open<TDCSaldoDruk>(Answers({ { 12, "01-12-2026" }, { 13, "31-12-2026" } }), quint16(1),
                                        std::move(selection));
@@ -92,7 +94,7 @@ protected:
     {
         int from = 0;
         for (const char *line : lines) {
-            const int at = text.indexOf(S(line) + S("\n"), from);
+            const int at = text.indexOf(QString::fromUtf8(line) + u"\n"_s, from);
             EXPECT_GE(at, 0) << "missing after position " << from << ": " << line << "\n" << text.toStdString();
             if (at >= 0) {
                 from = at + 1;
@@ -104,7 +106,7 @@ protected:
 TEST_F(PackagingBalanceOverviewTest, PerRelationTheMovementsPrintInDateOrderBetweenBothBalances)
 {
     TDCSaldoDruk *job = nullptr;
-    const QString text = Run(Relations({ 1 }), &job) + S("\n");
+    const QString text = Run(Relations({ 1 }), &job) + u"\n"_s;
     // Opening A: the return (+2) and the EUC order (-1); the entry taken
     // over before the administration started does not count, the rental
     // only in B.
@@ -114,33 +116,33 @@ TEST_F(PackagingBalanceOverviewTest, PerRelationTheMovementsPrintInDateOrderBetw
                           "Orderregel Order 102", "Ordersoort R", "Orderteken x", "Eind A DC -4", "Eind A LB -4",
                           "Eind A EUC -1", "Eind A PAL 0", "Eind B DC -1", "Eind B LB -4", "Eind B EUC -1",
                           "Eind B PAL -1" });
-    EXPECT_FALSE(text.contains(S("Begin B"))) << "the opening balance B prints only for all relations together";
-    EXPECT_FALSE(text.contains(S("Retour zaad")));
+    EXPECT_FALSE(text.contains(u"Begin B"_s)) << "the opening balance B prints only for all relations together";
+    EXPECT_FALSE(text.contains(u"Retour zaad"_s));
     ASSERT_NE(job, nullptr);
     delete m_window.data();
 }
 
 TEST_F(PackagingBalanceOverviewTest, AllRelationsTogetherStartWithBalanceBAndCountEveryEntry)
 {
-    const QString text = Run(nullptr) + S("\n");
+    const QString text = Run(nullptr) + u"\n"_s;
     // All together the old entry counts (+5), the rental only in B (+3).
     ExpectInOrder(text, { "Begin B DC 10", "Begin B EUC -1", "Begin A DC 7", "Mutatie Retour zaad",
                           "Mutatie Levering december", "Orderregel Order 101 Week 49", "Eind A DC 1",
                           "Eind A EUC 0", "Eind B DC 4", "Eind B PAL -1" });
     // A selection of every relation is the same as none.
     delete m_window.data();
-    const QString every = Run(Relations({ 1, 7 })) + S("\n");
-    EXPECT_TRUE(every.contains(S("Begin B DC 10"))) << every.toStdString();
+    const QString every = Run(Relations({ 1, 7 })) + u"\n"_s;
+    EXPECT_TRUE(every.contains(u"Begin B DC 10"_s)) << every.toStdString();
     delete m_window.data();
 }
 
 TEST_F(PackagingBalanceOverviewTest, ARelationWithoutMovementsInThePeriodPrintsNothing)
 {
-    AddRecord(S("RELATIE"), { { 1, N(9, 6) }, { 2, S("POT") }, { 3, S("Pottenbakker") } });
+    AddRecord(u"RELATIE"_s, { { 1, N(9, 6) }, { 2, u"POT"_s }, { 3, u"Pottenbakker"_s } });
     AddEntry(7, 9, "20261101", "R", "Alleen ervoor", { { 8, 1 } });
     const QString text = Run(Relations({ 9 }));
-    EXPECT_FALSE(text.contains(S("Begin A"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(S("Eind A")));
+    EXPECT_FALSE(text.contains(u"Begin A"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Eind A"_s));
     delete m_window.data();
 }
 

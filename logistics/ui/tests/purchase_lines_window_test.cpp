@@ -15,6 +15,8 @@
 #include <QMdiArea>
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -27,17 +29,17 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        auto bedrf = Open(S("BEDRF"));
+        auto bedrf = Open(u"BEDRF"_s);
         bedrf->SetIndexNr(0);
         bedrf->First();
         bedrf->Edit();
-        bedrf->SetFieldText(33, S("41"));
+        bedrf->SetFieldText(33, u"41"_s);
         bedrf->Post();
         bedrf.reset();
-        Add(S("INSTEL"), { { 1, S("0") }, { 22, S("N") } });
-        Add(S("RELATIE"), { { 1, S("     7") }, { 2, S("KWEEK") }, { 3, S("Kwekerij Zaad") } });
-        Add(S("PROD"), { { 1, S("      1") }, { 3, S("Potgrond") }, { 22, S("PG-40") }, { 23, S("      2.50") },
-                         { 26, S("      20") }, { 27, S("       5") }, { 29, S("       6") }, { 38, S("J") } });
+        Add(u"INSTEL"_s, { { 1, u"0"_s }, { 22, u"N"_s } });
+        Add(u"RELATIE"_s, { { 1, u"     7"_s }, { 2, u"KWEEK"_s }, { 3, u"Kwekerij Zaad"_s } });
+        Add(u"PROD"_s, { { 1, u"      1"_s }, { 3, u"Potgrond"_s }, { 22, u"PG-40"_s }, { 23, u"      2.50"_s },
+                         { 26, u"      20"_s }, { 27, u"       5"_s }, { 29, u"       6"_s }, { 38, u"J"_s } });
         m_main.resize(1400, 900);
         m_main.show();
     }
@@ -58,10 +60,10 @@ protected:
     QStringList NewHeader()
     {
         TStrList header;
-        header.Put(h::kCompany, S("001"));
-        header.Put(h::kSupplier, S("     7"));
-        header.Put(h::kSupplierCode, S("KWEEK"));
-        PrepareNewPurchaseOrder(header, WorkingDate, S("JAN"));
+        header.Put(h::kCompany, u"001"_s);
+        header.Put(h::kSupplier, u"     7"_s);
+        header.Put(h::kSupplierCode, u"KWEEK"_s);
+        PrepareNewPurchaseOrder(header, WorkingDate, u"JAN"_s);
         QStringList values;
         for (int i = 0; i <= h::kLast; ++i) {
             values << header.Get(i);
@@ -70,7 +72,7 @@ protected:
     }
     TBstrTbl *OpenLines(const QStringList &header, quint16 kind)
     {
-        QPointer<TAlgChldVen> window = OpenPurchaseLinesWindow(&m_main, nullptr, 0, 0, header, kind, S("Inkoop"));
+        QPointer<TAlgChldVen> window = OpenPurchaseLinesWindow(&m_main, nullptr, 0, 0, header, kind, u"Inkoop"_s);
         Settle(); // a window that refused to open closes once its event is done
         return window && window->isVisible() ? dynamic_cast<TBstrTbl *>(window->Werker) : nullptr;
     }
@@ -87,8 +89,8 @@ protected:
     }
     QString OnOrderAndStock()
     {
-        return QString::number(TextToFloat(Row(S("PROD"), { S("      1") }, { 28 }))) + S("/") +
-               QString::number(TextToFloat(Row(S("PROD"), { S("      1") }, { 27 })));
+        return QString::number(TextToFloat(Row(u"PROD"_s, { u"      1"_s }, { 28 }))) + u"/"_s +
+               QString::number(TextToFloat(Row(u"PROD"_s, { u"      1"_s }, { 27 })));
     }
 
     QMdiArea m_main;
@@ -98,27 +100,27 @@ TEST_F(PurchaseLinesWindowTest, NewOrderLineIsFilledInAndSavedWithItsNumber)
 {
     TBstrTbl *grid = OpenLines(NewHeader(), kPurchaseLinesEntry);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->HeaderLeft(), S("INK.ORDER:  - Kwekerij Zaad")) << "a new order has no number yet";
-    EXPECT_FALSE(Type(*grid, f::kProduct, 1, S("99")));
-    ASSERT_TRUE(Type(*grid, f::kProduct, 1, S("1")));
-    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kProduct), 1), S("      1"));
-    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kDescription), 1).trimmed(), S("Potgrond"));
-    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kArticleNumber), 1).trimmed(), S("PG-40"));
-    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kOrdered), 1).trimmed(), S("18"));
-    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kPrice), 1).trimmed(), S("2.500"));
-    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kAmount), grid->FooterRow()).trimmed(), S("45.00"));
-    EXPECT_FALSE(Type(*grid, f::kOrdered, 1, S("0")));
-    ASSERT_TRUE(Type(*grid, f::kOrdered, 1, S("20")));
-    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kAmount), grid->FooterRow()).trimmed(), S("50.00"));
+    EXPECT_EQ(grid->HeaderLeft(), u"INK.ORDER:  - Kwekerij Zaad"_s) << "a new order has no number yet";
+    EXPECT_FALSE(Type(*grid, f::kProduct, 1, u"99"_s));
+    ASSERT_TRUE(Type(*grid, f::kProduct, 1, u"1"_s));
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kProduct), 1), u"      1"_s);
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kDescription), 1).trimmed(), u"Potgrond"_s);
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kArticleNumber), 1).trimmed(), u"PG-40"_s);
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kOrdered), 1).trimmed(), u"18"_s);
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kPrice), 1).trimmed(), u"2.500"_s);
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kAmount), grid->FooterRow()).trimmed(), u"45.00"_s);
+    EXPECT_FALSE(Type(*grid, f::kOrdered, 1, u"0"_s));
+    ASSERT_TRUE(Type(*grid, f::kOrdered, 1, u"20"_s));
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(f::kAmount), grid->FooterRow()).trimmed(), u"50.00"_s);
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(OnOrderAndStock(), S("20/5"));
-    EXPECT_EQ(grid->Lines().Header().Get(h::kNumber), S("    41"));
-    EXPECT_EQ(Row(S("BESTEL"), { S("001"), S("    41") }, { 14, 16 }), S("50.00|N"));
-    EXPECT_EQ(Row(S("BSTRGL"), { PurchaseOrderKey(S("001"), S("41")), S("   1") }, { 3, 6 }), S("1|20"));
+    EXPECT_EQ(OnOrderAndStock(), u"20/5"_s);
+    EXPECT_EQ(grid->Lines().Header().Get(h::kNumber), u"    41"_s);
+    EXPECT_EQ(Row(u"BESTEL"_s, { u"001"_s, u"    41"_s }, { 14, 16 }), u"50.00|N"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { PurchaseOrderKey(u"001"_s, u"41"_s), u"   1"_s }, { 3, 6 }), u"1|20"_s);
     // Saved again unchanged: nothing booked twice.
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(OnOrderAndStock(), S("20/5"));
+    EXPECT_EQ(OnOrderAndStock(), u"20/5"_s);
 }
 
 TEST_F(PurchaseLinesWindowTest, ReceiptBooksStockAndOneWindowPerOrder)
@@ -126,28 +128,28 @@ TEST_F(PurchaseLinesWindowTest, ReceiptBooksStockAndOneWindowPerOrder)
     TStrList header(NewHeader());
     TPurchaseOrderLines lines(nullptr, 0, kPurchaseLinesEntry, header);
     TPurchaseLineRow row;
-    row.product = S("      1");
-    row.description = S("Potgrond");
+    row.product = u"      1"_s;
+    row.description = u"Potgrond"_s;
     row.ordered = 10;
     row.price = 2.5;
     lines.Rows().push_back(row);
     QString message;
     ASSERT_TRUE(lines.Save(message)) << message.toStdString();
-    EXPECT_EQ(OnOrderAndStock(), S("10/5"));
+    EXPECT_EQ(OnOrderAndStock(), u"10/5"_s);
 
-    QStringList receipt { QString(), S("001"), S("    41"), S("     1"), S("     7"), S("15-03-26") };
+    QStringList receipt { QString(), u"001"_s, u"    41"_s, u"     1"_s, u"     7"_s, u"15-03-26"_s };
     TBstrTbl *grid = OpenLines(receipt, kPurchaseLinesReceipt);
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->CurrentColumn, grid->ColumnOf(f::kReceivedNow));
-    EXPECT_TRUE(grid->HeaderLeft().startsWith(S("Ink.order: 41, Ontvangst: 1 - Kwekerij Zaad")));
+    EXPECT_TRUE(grid->HeaderLeft().startsWith(u"Ink.order: 41, Ontvangst: 1 - Kwekerij Zaad"_s));
     EXPECT_EQ(OpenLines(receipt, kPurchaseLinesReceipt), nullptr) << "the order is in use";
-    ASSERT_TRUE(Type(*grid, f::kReceivedNow, 1, S("4")));
+    ASSERT_TRUE(Type(*grid, f::kReceivedNow, 1, u"4"_s));
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(OnOrderAndStock(), S("6/9"));
-    EXPECT_EQ(Row(S("BSTRGL"), { PurchaseOrderKey(S("001"), S("41")), S("   1") }, { 13, 15 }), S("4|J"));
+    EXPECT_EQ(OnOrderAndStock(), u"6/9"_s);
+    EXPECT_EQ(Row(u"BSTRGL"_s, { PurchaseOrderKey(u"001"_s, u"41"_s), u"   1"_s }, { 13, 15 }), u"4|J"_s);
 
     QStringList missing = receipt;
-    missing[2] = S("    99");
+    missing[2] = u"    99"_s;
     EXPECT_EQ(OpenLines(missing, kPurchaseLinesReceipt), nullptr);
 }
 

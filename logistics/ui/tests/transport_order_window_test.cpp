@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -27,33 +29,33 @@ protected:
     void SetUp() override
     {
         OrdersTest::SetUp();
-        auto bedrf = Open(S("BEDRF"));
+        auto bedrf = Open(u"BEDRF"_s);
         bedrf->First();
         bedrf->Edit();
-        bedrf->SetFieldText(30, S("8710000000001"));
-        bedrf->SetFieldText(106, S("    16"));
+        bedrf->SetFieldText(30, u"8710000000001"_s);
+        bedrf->SetFieldText(106, u"    16"_s);
         bedrf->Post();
         bedrf.reset();
-        Add(S("BEDRFLOC"), { { 1, S("001") }, { 2, S("    3") }, { 18, S("8710000000103") } });
-        Add(S("AFLOC"), { { 1, S("    20") }, { 2, S("  4") }, { 5, S("8710000000204") } });
-        Add(S("RELATIE"), { { 1, S("    20") }, { 3, S("Bloemenhandel") }, { 22, S("8710000000020") } });
-        Add(S("RELATIE"),
-            { { 1, S("    30") }, { 3, S("Transport Westland") }, { 22, S("8710000000030") }, { 33, S("J") },
-                { 80, S("gebr") }, { 81, S("pw") }, { 82, S("https://ws") }, { 83, S("to@x.nl") } });
-        Add(S("KEUZE"), { { 1, S("TROPSTS ") }, { 2, S("NW ") }, { 3, S("Nieuw") } });
-        Add(S("KEUZE"), { { 1, S("TROPSTS ") }, { 2, S("OV ") }, { 3, S("Overgedragen") } });
-        Add(S("KEUZE"), { { 1, S("TROPSRT ") }, { 2, S("FB ") }, { 3, S("Fustbestelling") } });
-        Add(S("KEUZE"), { { 1, S("KARTYPE ") }, { 2, S("01 ") }, { 3, S("Deense kar") } });
+        Add(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, u"    3"_s }, { 18, u"8710000000103"_s } });
+        Add(u"AFLOC"_s, { { 1, u"    20"_s }, { 2, u"  4"_s }, { 5, u"8710000000204"_s } });
+        Add(u"RELATIE"_s, { { 1, u"    20"_s }, { 3, u"Bloemenhandel"_s }, { 22, u"8710000000020"_s } });
+        Add(u"RELATIE"_s,
+            { { 1, u"    30"_s }, { 3, u"Transport Westland"_s }, { 22, u"8710000000030"_s }, { 33, u"J"_s },
+                { 80, u"gebr"_s }, { 81, u"pw"_s }, { 82, u"https://ws"_s }, { 83, u"to@x.nl"_s } });
+        Add(u"KEUZE"_s, { { 1, u"TROPSTS "_s }, { 2, u"NW "_s }, { 3, u"Nieuw"_s } });
+        Add(u"KEUZE"_s, { { 1, u"TROPSTS "_s }, { 2, u"OV "_s }, { 3, u"Overgedragen"_s } });
+        Add(u"KEUZE"_s, { { 1, u"TROPSRT "_s }, { 2, u"FB "_s }, { 3, u"Fustbestelling"_s } });
+        Add(u"KEUZE"_s, { { 1, u"KARTYPE "_s }, { 2, u"01 "_s }, { 3, u"Deense kar"_s } });
         ASSERT_TRUE(m_programDir.isValid());
-        m_program = m_programDir.filePath(S("verzender"));
+        m_program = m_programDir.filePath(u"verzender"_s);
         QFile program(m_program);
         ASSERT_TRUE(program.open(QIODevice::WriteOnly));
         program.close();
-        auto instel = Open(S("INSTEL"));
+        auto instel = Open(u"INSTEL"_s);
         instel->First();
         if (instel->Eof()) {
             instel.reset();
-            Add(S("INSTEL"), { { 1, S("0") }, { 106, m_program } });
+            Add(u"INSTEL"_s, { { 1, u"0"_s }, { 106, m_program } });
         } else {
             instel->SetFieldAndPost(106, m_program);
         }
@@ -93,9 +95,9 @@ protected:
     void FillHeader(TTropMut *worker)
     {
         ASSERT_TRUE(Accepted(worker, 2, QString()));
-        ASSERT_TRUE(Accepted(worker, 5, S("30")));
-        ASSERT_TRUE(Accepted(worker, 6, S("NW")));
-        ASSERT_TRUE(Accepted(worker, 8, S("FB")));
+        ASSERT_TRUE(Accepted(worker, 5, u"30"_s));
+        ASSERT_TRUE(Accepted(worker, 6, u"NW"_s));
+        ASSERT_TRUE(Accepted(worker, 8, u"FB"_s));
     }
     TScriptedInteraction &Shown() { return m_interaction->Get(); }
 
@@ -109,7 +111,7 @@ TEST_F(TransportOrderWindowTest, NumberProposedThenTakenAtTheFirstWriteWithItsLi
     TTropMut *worker = OpenWindow();
     ASSERT_NE(worker, nullptr);
     ASSERT_NE(worker->SendButton(), nullptr);
-    EXPECT_EQ(worker->SendButton()->text(), S("&Verzend"));
+    EXPECT_EQ(worker->SendButton()->text(), u"&Verzend"_s);
     // The bottom buttons stand side by side: the delete button made room
     // for Verzend and the browse buttons moved along (they covered it).
     ASSERT_NE(worker->DeleteButton(), nullptr);
@@ -120,53 +122,53 @@ TEST_F(TransportOrderWindowTest, NumberProposedThenTakenAtTheFirstWriteWithItsLi
 
     FillHeader(worker);
     // Proposed twice alike: looked at, not taken.
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("16"));
-    EXPECT_EQ(worker->GetFieldDescription(2), S("(nieuwe Transportopdracht)"));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"16"_s);
+    EXPECT_EQ(worker->GetFieldDescription(2), u"(nieuwe Transportopdracht)"_s);
     EXPECT_EQ(worker->GetFieldText(4), DateToText(10, WorkingDate));
-    EXPECT_EQ(worker->GetFieldDescription(5), S("Transport Westland"));
-    EXPECT_EQ(ProposeTransportOrderNumber(nullptr, S("001")), S("16"));
+    EXPECT_EQ(worker->GetFieldDescription(5), u"Transport Westland"_s);
+    EXPECT_EQ(ProposeTransportOrderNumber(nullptr, u"001"_s), u"16"_s);
 
     TTroprTbl *lines = worker->Lines();
-    TypeLine(lines, 1, { { 3, S("     7") }, { 5, S("001") }, { 6, S("    20") }, { 11, S("    30") } });
+    TypeLine(lines, 1, { { 3, u"     7"_s }, { 5, u"001"_s }, { 6, u"    20"_s }, { 11, u"    30"_s } });
     // No "GLN Leverancier": not kept.
-    TypeLine(lines, 2, { { 3, S("     8") }, { 6, S("    20") } });
+    TypeLine(lines, 2, { { 3, u"     8"_s }, { 6, u"    20"_s } });
     ASSERT_TRUE(worker->WriteRecord());
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("16"));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"16"_s);
     EXPECT_FALSE(worker->IsNew());
-    EXPECT_EQ(ProposeTransportOrderNumber(nullptr, S("001")), S("17"));
-    EXPECT_EQ(Row(S("TROP"), { S("001"), S("      16") }, { 5, 6, 8 }), S("30|NW|FB"));
+    EXPECT_EQ(ProposeTransportOrderNumber(nullptr, u"001"_s), u"17"_s);
+    EXPECT_EQ(Row(u"TROP"_s, { u"001"_s, u"      16"_s }, { 5, 6, 8 }), u"30|NW|FB"_s);
     TTransportOrderLines stored;
-    ASSERT_TRUE(LoadTransportOrderLines(S("001"), S("16"), stored));
+    ASSERT_TRUE(LoadTransportOrderLines(u"001"_s, u"16"_s, stored));
     ASSERT_EQ(stored.rows.size(), 1u);
-    EXPECT_EQ(stored.rows[0].Get(3).trimmed(), S("7"));
-    EXPECT_EQ(stored.rows[0].Get(2).trimmed(), S("1"));
+    EXPECT_EQ(stored.rows[0].Get(3).trimmed(), u"7"_s);
+    EXPECT_EQ(stored.rows[0].Get(2).trimmed(), u"1"_s);
 
     // Changed lines left for another order: "Yes" on the question writes
     // them under the order shown.
-    TypeLine(lines, 2, { { 3, S("     9") }, { 5, S("001") } });
-    Add(S("TROP"), { { 1, S("001") }, { 2, S("      30") }, { 5, S("    30") }, { 6, S("NW ") }, { 8, S("FB ") } });
+    TypeLine(lines, 2, { { 3, u"     9"_s }, { 5, u"001"_s } });
+    Add(u"TROP"_s, { { 1, u"001"_s }, { 2, u"      30"_s }, { 5, u"    30"_s }, { 6, u"NW "_s }, { 8, u"FB "_s } });
     Shown().AddAnswers({ kChoiceFirst });
-    ASSERT_TRUE(Accepted(worker, 2, S("30")));
+    ASSERT_TRUE(Accepted(worker, 2, u"30"_s));
     EXPECT_EQ(Shown().RemainingAnswers(), 0);
-    ASSERT_TRUE(LoadTransportOrderLines(S("001"), S("16"), stored));
+    ASSERT_TRUE(LoadTransportOrderLines(u"001"_s, u"16"_s, stored));
     ASSERT_EQ(stored.rows.size(), 2u);
-    EXPECT_EQ(stored.rows[1].Get(3).trimmed(), S("9"));
+    EXPECT_EQ(stored.rows[1].Get(3).trimmed(), u"9"_s);
 
     // Loading it back shows the lines; a new number starts empty.
-    ASSERT_TRUE(Accepted(worker, 2, S("40")));
-    EXPECT_EQ(worker->GetFieldDescription(2), S("(nieuwe Transportopdracht)"));
+    ASSERT_TRUE(Accepted(worker, 2, u"40"_s));
+    EXPECT_EQ(worker->GetFieldDescription(2), u"(nieuwe Transportopdracht)"_s);
     EXPECT_TRUE(worker->GetFieldText(5).trimmed().isEmpty());
-    ASSERT_TRUE(Accepted(worker, 2, S("16")));
-    EXPECT_EQ(worker->GetFieldText(5).trimmed(), S("30"));
+    ASSERT_TRUE(Accepted(worker, 2, u"16"_s));
+    EXPECT_EQ(worker->GetFieldText(5).trimmed(), u"30"_s);
     EXPECT_EQ(lines->CollectLines().rows.size(), 2u);
 }
 
 TEST_F(TransportOrderWindowTest, HeaderFieldsAndLineCellsTakeOnlyKnownValues)
 {
-    Add(S("RELATIE"), { { 1, S("    50") }, { 3, S("Geen vervoerder") } });
+    Add(u"RELATIE"_s, { { 1, u"    50"_s }, { 3, u"Geen vervoerder"_s } });
     TTropMut *worker = OpenWindow();
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(Accepted(worker, 2, S("5")));
+    ASSERT_TRUE(Accepted(worker, 2, u"5"_s));
     const struct {
         int field;
         const char *text;
@@ -179,13 +181,13 @@ TEST_F(TransportOrderWindowTest, HeaderFieldsAndLineCellsTakeOnlyKnownValues)
     };
     for (const auto &c : headerCases) {
         SCOPED_TRACE(std::to_string(c.field) + " " + c.text);
-        EXPECT_EQ(Accepted(worker, c.field, S(c.text)), c.accepted);
+        EXPECT_EQ(Accepted(worker, c.field, QString::fromUtf8(c.text)), c.accepted);
     }
-    EXPECT_EQ(worker->GetFieldText(4), S("01-03-2026"));
+    EXPECT_EQ(worker->GetFieldText(4), u"01-03-2026"_s);
 
     TTroprTbl *lines = worker->Lines();
     ASSERT_NE(lines, nullptr);
-    TypeLine(lines, 1, { { 5, S("001") }, { 6, S("    20") } });
+    TypeLine(lines, 1, { { 5, u"001"_s }, { 6, u"    20"_s } });
     const struct {
         int field;
         const char *text;
@@ -204,17 +206,17 @@ TEST_F(TransportOrderWindowTest, HeaderFieldsAndLineCellsTakeOnlyKnownValues)
     for (const auto &c : cellCases) {
         SCOPED_TRACE(std::to_string(c.field) + " " + c.text);
         const int column = TTroprTbl::ColumnOf(c.field);
-        lines->SetCell(column, 1, S(c.text));
+        lines->SetCell(column, 1, QString::fromUtf8(c.text));
         int nextColumn = column + 1, nextRow = 1;
         EXPECT_EQ(lines->CellExit(column, 1, 1, nextColumn, nextRow), c.accepted);
         if (c.accepted && *c.text != '\0') {
-            EXPECT_EQ(lines->GetCell(column, 1).trimmed(), S(c.shown));
+            EXPECT_EQ(lines->GetCell(column, 1).trimmed(), QString::fromUtf8(c.shown));
         }
         if (c.accepted && c.field == 16 && *c.text == '\0') {
             EXPECT_EQ(lines->GetCell(column, 1), TodayText(2)); // blank becomes today
         }
         if (c.field == 6 && !c.accepted) {
-            lines->SetCell(column, 1, S("    20"));
+            lines->SetCell(column, 1, u"    20"_s);
         }
     }
 }
@@ -225,8 +227,8 @@ TEST_F(TransportOrderWindowTest, SendSavesWritesTheFileRunsTheProgramAndKeepsThe
     ASSERT_NE(worker, nullptr);
     FillHeader(worker);
     TypeLine(worker->Lines(), 1,
-        { { 3, S("     7") }, { 5, S("001") }, { 6, S("    20") }, { 7, S("    20") }, { 8, S("    20") },
-            { 9, S("    3") }, { 10, S("  4") }, { 11, S("    30") }, { 12, S("01 ") }, { 14, S("  2") } });
+        { { 3, u"     7"_s }, { 5, u"001"_s }, { 6, u"    20"_s }, { 7, u"    20"_s }, { 8, u"    20"_s },
+            { 9, u"    3"_s }, { 10, u"  4"_s }, { 11, u"    30"_s }, { 12, u"01 "_s }, { 14, u"  2"_s } });
     QStringList ran;
     worker->RunSender = [&ran](const QString &program, QString *) {
         ran << program;
@@ -244,63 +246,63 @@ TEST_F(TransportOrderWindowTest, SendSavesWritesTheFileRunsTheProgramAndKeepsThe
     EXPECT_TRUE(records[1].startsWith("DTLI[stop]8710000000020[stop]8710000000001[stop]"));
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     // NW -> VS -> OV, on the stored order and in the window, which keeps it.
-    EXPECT_EQ(Row(S("TROP"), { S("001"), S("      16") }, { 6 }), S("OV"));
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("16"));
-    EXPECT_EQ(worker->GetFieldText(6).trimmed(), S("OV"));
-    EXPECT_EQ(worker->GetFieldDescription(6), S("Overgedragen"));
+    EXPECT_EQ(Row(u"TROP"_s, { u"001"_s, u"      16"_s }, { 6 }), u"OV"_s);
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"16"_s);
+    EXPECT_EQ(worker->GetFieldText(6).trimmed(), u"OV"_s);
+    EXPECT_EQ(worker->GetFieldDescription(6), u"Overgedragen"_s);
     EXPECT_TRUE(worker->SendButton()->isEnabled());
 
     // Without a program in the settings nothing is run and the status stays.
-    auto instel = Open(S("INSTEL"));
+    auto instel = Open(u"INSTEL"_s);
     instel->First();
-    instel->SetFieldAndPost(106, S("/niet/aanwezig/verzender"));
+    instel->SetFieldAndPost(106, u"/niet/aanwezig/verzender"_s);
     instel.reset();
     ran.clear();
     EXPECT_FALSE(worker->SendClick());
     EXPECT_TRUE(ran.isEmpty());
-    EXPECT_EQ(Row(S("TROP"), { S("001"), S("      16") }, { 6 }), S("OV"));
+    EXPECT_EQ(Row(u"TROP"_s, { u"001"_s, u"      16"_s }, { 6 }), u"OV"_s);
 }
 
 TEST_F(TransportOrderWindowTest, SelecteerWritesTheOrderAndOpensTheCrateOrdersOfTheLine)
 {
-    Add(S("FUST"), { { 1, S(" 612") }, { 2, S("Kist") } });
+    Add(u"FUST"_s, { { 1, u" 612"_s }, { 2, u"Kist"_s } });
     TTropMut *worker = OpenWindow();
     ASSERT_NE(worker, nullptr);
     FillHeader(worker);
-    TypeLine(worker->Lines(), 1, { { 3, S("     7") }, { 6, S("    20") } }); // no "GLN Leverancier"
-    TypeLine(worker->Lines(), 2, { { 3, S("     8") }, { 5, S("001") } });
+    TypeLine(worker->Lines(), 1, { { 3, u"     7"_s }, { 6, u"    20"_s } }); // no "GLN Leverancier"
+    TypeLine(worker->Lines(), 2, { { 3, u"     8"_s }, { 5, u"001"_s } });
     EXPECT_FALSE(worker->OpenCrateOrders(1)); // a line that is not kept has none
     EXPECT_TRUE(worker->IsNew());
     ASSERT_TRUE(worker->OpenCrateOrders(2));
     EXPECT_FALSE(worker->IsNew()); // written first
     TTroprfTbl *crates = worker->CrateOrders();
     ASSERT_NE(crates, nullptr);
-    EXPECT_EQ(crates->LineKey(), S("001      16  2"));
+    EXPECT_EQ(crates->LineKey(), u"001      16  2"_s);
 
     const int code = crates->FieldColumn.Get(2);
     const int quantity = crates->FieldColumn.Get(3);
-    crates->SetCell(code, 1, S("999"));
+    crates->SetCell(code, 1, u"999"_s);
     int nextColumn = quantity, nextRow = 1;
     EXPECT_FALSE(crates->CellExit(code, 1, 1, nextColumn, nextRow)); // no such packaging
-    crates->SetCell(code, 1, S("612"));
+    crates->SetCell(code, 1, u"612"_s);
     nextColumn = quantity;
     EXPECT_TRUE(crates->CellExit(code, 1, 1, nextColumn, nextRow));
-    crates->SetCell(quantity, 1, S("4"));
-    Add(S("FUST"), { { 1, S(" 800") }, { 2, S("Doos") } });
-    crates->SetCell(code, 2, S(" 800")); // no quantity: not kept
+    crates->SetCell(quantity, 1, u"4"_s);
+    Add(u"FUST"_s, { { 1, u" 800"_s }, { 2, u"Doos"_s } });
+    crates->SetCell(code, 2, u" 800"_s); // no quantity: not kept
     crates->Modified = true;
     ASSERT_TRUE(crates->SaveAll());
     TTransportCrateRows stored;
-    ASSERT_TRUE(LoadTransportCrateOrders(S("001      16  2"), stored));
+    ASSERT_TRUE(LoadTransportCrateOrders(u"001      16  2"_s, stored));
     ASSERT_EQ(stored.rows.size(), 1u);
-    EXPECT_EQ(stored.rows[0].packaging.trimmed(), S("612"));
-    EXPECT_EQ(stored.rows[0].quantity.trimmed(), S("4"));
+    EXPECT_EQ(stored.rows[0].packaging.trimmed(), u"612"_s);
+    EXPECT_EQ(stored.rows[0].quantity.trimmed(), u"4"_s);
     // The code emptied: the crate order goes.
     crates->SetCell(code, 1, QString());
     crates->SetCell(quantity, 1, QString());
     crates->Modified = true;
     ASSERT_TRUE(crates->SaveAll());
-    ASSERT_TRUE(LoadTransportCrateOrders(S("001      16  2"), stored));
+    ASSERT_TRUE(LoadTransportCrateOrders(u"001      16  2"_s, stored));
     EXPECT_TRUE(stored.rows.empty());
 
     // The same line again: the same window.
@@ -312,69 +314,69 @@ TEST_F(TransportOrderWindowTest, SelecteerWritesTheOrderAndOpensTheCrateOrdersOf
 TEST_F(TransportOrderWindowTest, BoundAndDeletingRemovesTheLines)
 {
     BindTransportOrderWindowClasses();
-    EXPECT_TRUE(static_cast<bool>(EditClassNamed(S("TTropMut"))));
-    Add(S("TROP"), { { 1, S("001") }, { 2, S("       9") }, { 5, S("    30") }, { 6, S("NW ") }, { 8, S("FB ") } });
-    Add(S("TROPR"), { { 1, S("001       9") }, { 2, S("  1") }, { 5, S("001") } });
-    Add(S("TROPRF"), { { 1, S("001       9  1") }, { 2, S(" 612") }, { 3, S("     4") } });
+    EXPECT_TRUE(static_cast<bool>(EditClassNamed(u"TTropMut"_s)));
+    Add(u"TROP"_s, { { 1, u"001"_s }, { 2, u"       9"_s }, { 5, u"    30"_s }, { 6, u"NW "_s }, { 8, u"FB "_s } });
+    Add(u"TROPR"_s, { { 1, u"001       9"_s }, { 2, u"  1"_s }, { 5, u"001"_s } });
+    Add(u"TROPRF"_s, { { 1, u"001       9  1"_s }, { 2, u" 612"_s }, { 3, u"     4"_s } });
     TTropMut *worker = OpenWindow();
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(Accepted(worker, 2, S("9")));
+    ASSERT_TRUE(Accepted(worker, 2, u"9"_s));
     EXPECT_EQ(worker->Lines()->CollectLines().rows.size(), 1u);
     Shown().AddAnswers({ kChoiceFirst });
     worker->Delete();
-    EXPECT_EQ(Row(S("TROP"), { S("001"), S("       9") }, { 5 }), S("<none>"));
+    EXPECT_EQ(Row(u"TROP"_s, { u"001"_s, u"       9"_s }, { 5 }), u"<none>"_s);
     TTransportOrderLines lines;
-    ASSERT_TRUE(LoadTransportOrderLines(S("001"), S("9"), lines));
+    ASSERT_TRUE(LoadTransportOrderLines(u"001"_s, u"9"_s, lines));
     EXPECT_TRUE(lines.rows.empty());
     TTransportCrateRows crates;
-    ASSERT_TRUE(LoadTransportCrateOrders(S("001       9  1"), crates));
+    ASSERT_TRUE(LoadTransportCrateOrders(u"001       9  1"_s, crates));
     EXPECT_TRUE(crates.rows.empty());
 }
 
 TEST_F(TransportOrderWindowTest, ARowInsertedAboveALineKeepsItsCrateOrdersWithIt)
 {
-    Add(S("TROP"), { { 1, S("001") }, { 2, S("       9") }, { 5, S("    30") }, { 6, S("NW ") }, { 8, S("FB ") } });
-    Add(S("TROPR"), { { 1, S("001       9") }, { 2, S("  1") }, { 3, S("     7") }, { 5, S("001") } });
-    Add(S("TROPR"), { { 1, S("001       9") }, { 2, S("  2") }, { 3, S("     8") }, { 5, S("001") } });
-    Add(S("TROPRF"), { { 1, S("001       9  2") }, { 2, S(" 612") }, { 3, S("     4") } });
+    Add(u"TROP"_s, { { 1, u"001"_s }, { 2, u"       9"_s }, { 5, u"    30"_s }, { 6, u"NW "_s }, { 8, u"FB "_s } });
+    Add(u"TROPR"_s, { { 1, u"001       9"_s }, { 2, u"  1"_s }, { 3, u"     7"_s }, { 5, u"001"_s } });
+    Add(u"TROPR"_s, { { 1, u"001       9"_s }, { 2, u"  2"_s }, { 3, u"     8"_s }, { 5, u"001"_s } });
+    Add(u"TROPRF"_s, { { 1, u"001       9  2"_s }, { 2, u" 612"_s }, { 3, u"     4"_s } });
     TTropMut *worker = OpenWindow();
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(Accepted(worker, 2, S("9")));
+    ASSERT_TRUE(Accepted(worker, 2, u"9"_s));
     TTroprTbl *lines = worker->Lines();
     lines->InsertRowAt(2);
-    TypeLine(lines, 2, { { 3, S("     5") }, { 5, S("001") } });
+    TypeLine(lines, 2, { { 3, u"     5"_s }, { 5, u"001"_s } });
     ASSERT_TRUE(worker->WriteRecord());
     auto crates = [](const QString &line) {
         TTransportCrateRows stored;
-        EXPECT_TRUE(LoadTransportCrateOrders(S("001       9") + line, stored));
+        EXPECT_TRUE(LoadTransportCrateOrders(u"001       9"_s + line, stored));
         return stored.rows.size() == 1 ? stored.rows[0].packaging.trimmed() : QString::number(stored.rows.size());
     };
-    EXPECT_EQ(crates(S("  2")), S("0")) << "the inserted line has none";
-    EXPECT_EQ(crates(S("  3")), S("612")) << "order 8 took its crate orders along";
+    EXPECT_EQ(crates(u"  2"_s), u"0"_s) << "the inserted line has none";
+    EXPECT_EQ(crates(u"  3"_s), u"612"_s) << "order 8 took its crate orders along";
     // Saved again: nothing moves a second time.
-    TypeLine(lines, 1, { { 3, S("     6") } });
+    TypeLine(lines, 1, { { 3, u"     6"_s } });
     ASSERT_TRUE(worker->WriteRecord());
-    EXPECT_EQ(crates(S("  2")), S("0"));
-    EXPECT_EQ(crates(S("  3")), S("612"));
+    EXPECT_EQ(crates(u"  2"_s), u"0"_s);
+    EXPECT_EQ(crates(u"  3"_s), u"612"_s);
     ASSERT_TRUE(worker->OpenCrateOrders(3));
-    EXPECT_EQ(worker->CrateOrders()->LineKey(), S("001       9  3"));
+    EXPECT_EQ(worker->CrateOrders()->LineKey(), u"001       9  3"_s);
 }
 
 TEST_F(TransportOrderWindowTest, ACrateOrderAnotherWorkstationHoldsRefusesTheSaveWithAMessage)
 {
-    Add(S("FUST"), { { 1, S(" 612") }, { 2, S("Kist") } });
-    Add(S("TROP"), { { 1, S("001") }, { 2, S("       9") }, { 5, S("    30") }, { 6, S("NW ") }, { 8, S("FB ") } });
-    Add(S("TROPR"), { { 1, S("001       9") }, { 2, S("  1") }, { 5, S("001") } });
-    Add(S("TROPRF"), { { 1, S("001       9  1") }, { 2, S(" 612") }, { 3, S("     4") } });
+    Add(u"FUST"_s, { { 1, u" 612"_s }, { 2, u"Kist"_s } });
+    Add(u"TROP"_s, { { 1, u"001"_s }, { 2, u"       9"_s }, { 5, u"    30"_s }, { 6, u"NW "_s }, { 8, u"FB "_s } });
+    Add(u"TROPR"_s, { { 1, u"001       9"_s }, { 2, u"  1"_s }, { 5, u"001"_s } });
+    Add(u"TROPRF"_s, { { 1, u"001       9  1"_s }, { 2, u" 612"_s }, { 3, u"     4"_s } });
     TTropMut *worker = OpenWindow();
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(Accepted(worker, 2, S("9")));
+    ASSERT_TRUE(Accepted(worker, 2, u"9"_s));
     ASSERT_TRUE(worker->OpenCrateOrders(1));
     TTroprfTbl *crates = worker->CrateOrders();
     ASSERT_NE(crates, nullptr);
-    crates->SetCell(crates->FieldColumn.Get(3), 1, S("7"));
+    crates->SetCell(crates->FieldColumn.Get(3), 1, u"7"_s);
     crates->Modified = true;
-    auto other = Open(S("TROPRF"));
+    auto other = Open(u"TROPRF"_s);
     other->SetIndexNr(1);
     other->First();
     other->Edit();
@@ -382,14 +384,14 @@ TEST_F(TransportOrderWindowTest, ACrateOrderAnotherWorkstationHoldsRefusesTheSav
     EXPECT_NO_THROW(saved = crates->SaveAll());
     EXPECT_FALSE(saved);
     EXPECT_TRUE(crates->Modified);
-    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("Gegevens konden niet bewaard worden")));
+    EXPECT_TRUE(Shown().MessageTexts().join(u"|"_s).contains(u"Gegevens konden niet bewaard worden"_s));
     other->Cancel();
     other.reset();
     ASSERT_TRUE(crates->SaveAll());
     TTransportCrateRows stored;
-    ASSERT_TRUE(LoadTransportCrateOrders(S("001       9  1"), stored));
+    ASSERT_TRUE(LoadTransportCrateOrders(u"001       9  1"_s, stored));
     ASSERT_EQ(stored.rows.size(), 1u);
-    EXPECT_EQ(stored.rows[0].quantity.trimmed(), S("7"));
+    EXPECT_EQ(stored.rows[0].quantity.trimmed(), u"7"_s);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+using namespace Qt::StringLiterals;
+
 using namespace document_test;
 
 namespace {
@@ -23,7 +25,7 @@ public:
     {
         m_sent.push_back(message);
         for (const TMapiAttachment &attachment : message.attachments) {
-            QFile::copy(attachment.path, m_folder + S("/") + QString::number(m_sent.size()) + S(".xlsx"));
+            QFile::copy(attachment.path, m_folder + u"/"_s + QString::number(m_sent.size()) + u".xlsx"_s);
         }
         return kMapiSuccess;
     }
@@ -41,7 +43,7 @@ sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
 print(json.dumps({c.coordinate: str(c.value) for row in sheet.iter_rows() for c in row if c.value is not None}))
 )";
     QProcess python;
-    python.start(S("/usr/bin/python3"), { S("-c"), S(script), file });
+    python.start(u"/usr/bin/python3"_s, { u"-c"_s, QString::fromUtf8(script), file });
     python.waitForFinished(20000);
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
@@ -51,36 +53,36 @@ protected:
     void SetUp() override
     {
         OrderDocumentsTest::SetUp();
-        AddRecord(S("RELATIE"), { { 1, N(20, 6) }, { 2, S("SNEL") }, { 3, S("Transport Snel") },
-                                  { 10, S("0174-999000") }, { 12, S("plan@snel.nl") } });
-        AddRecord(S("RELATIE"), { { 1, N(21, 6) }, { 2, S("ZONDER") }, { 3, S("Zonder Mail") } });
+        AddRecord(u"RELATIE"_s, { { 1, N(20, 6) }, { 2, u"SNEL"_s }, { 3, u"Transport Snel"_s },
+                                  { 10, u"0174-999000"_s }, { 12, u"plan@snel.nl"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, N(21, 6) }, { 2, u"ZONDER"_s }, { 3, u"Zonder Mail"_s } });
         const QString definitions = Text({ "T=PROGWAARDE,4", "RC=PROGWAARDE,7", "Rit=PROGWAARDE,14",
                                            "N=PROGWAARDE,3", "Srt=PROGWAARDE,6" });
         const QString lines = Text({ "//KOP", "Planning @1", "//REGELS",
                                      "Regel @2            rit @3            karren @4            soort @5", "//SLOT",
                                      "Einde", "//BLOKBEGIN", "Dagtotaal", "//BLOKBEGIN",
                                      "Tijd @2            rit @3            karren @4            soort @5" });
-        AddForm(S("OV_TR_PL"), S("PDF"), definitions, lines);
-        AddForm(S("OV_TR_PL"), S("FAX"), definitions, lines);
+        AddForm(u"OV_TR_PL"_s, u"PDF"_s, definitions, lines);
+        AddForm(u"OV_TR_PL"_s, u"FAX"_s, definitions, lines);
         // The L date and time (fields 22 and 25) plan the orders.
         AddPlanned(1, "20261201", "08:00", "002", "KLK");
-        AddLine(1, 1, { { 14, S("A1") }, { 26, S("P") }, { 39, S("  2") }, { 65, S("  1") } });
-        AddLine(1, 2, { { 14, S("A1") }, { 26, S("L") }, { 39, S("  5") }, { 65, S("  1") } });
-        AddLine(1, 3, { { 14, S("B2") }, { 26, S("P") }, { 39, S("  1") }, { 65, S("  1") } });
+        AddLine(1, 1, { { 14, u"A1"_s }, { 26, u"P"_s }, { 39, u"  2"_s }, { 65, u"  1"_s } });
+        AddLine(1, 2, { { 14, u"A1"_s }, { 26, u"L"_s }, { 39, u"  5"_s }, { 65, u"  1"_s } });
+        AddLine(1, 3, { { 14, u"B2"_s }, { 26, u"P"_s }, { 39, u"  1"_s }, { 65, u"  1"_s } });
         AddPlanned(2, "20261201", "09:30", "001", "DV ");
-        AddLine(2, 1, { { 14, S("A1") }, { 26, S("P") }, { 39, S("  3") }, { 65, S("  2") } });
-        AddLine(2, 2, { { 14, S("A1") }, { 26, S("L") }, { 39, S("  4") }, { 65, S("  2") } });
+        AddLine(2, 1, { { 14, u"A1"_s }, { 26, u"P"_s }, { 39, u"  3"_s }, { 65, u"  2"_s } });
+        AddLine(2, 2, { { 14, u"A1"_s }, { 26, u"L"_s }, { 39, u"  4"_s }, { 65, u"  2"_s } });
         AddPlanned(3, "20261201", "06:00", "002", "KLK");
-        AddLine(3, 1, { { 14, S("Z9") }, { 26, S("P") }, { 39, S("  8") }, { 65, S("  1") } });
+        AddLine(3, 1, { { 14, u"Z9"_s }, { 26, u"P"_s }, { 39, u"  8"_s }, { 65, u"  1"_s } });
         AddPlanned(4, "20261202", "10:00", "004", "KLK");
-        AddLine(4, 1, { { 14, S("C3") }, { 26, S("P") }, { 39, S("  1") }, { 65, S("  1") } });
+        AddLine(4, 1, { { 14, u"C3"_s }, { 26, u"P"_s }, { 39, u"  1"_s }, { 65, u"  1"_s } });
         AddPlanned(5, "20261203", "10:00", "004", "KLK");
-        AddLine(5, 1, { { 14, S("Y8") }, { 26, S("P") }, { 39, S("  6") }, { 65, S("  1") } });
+        AddLine(5, 1, { { 14, u"Y8"_s }, { 26, u"P"_s }, { 39, u"  6"_s }, { 65, u"  1"_s } });
     }
     void AddPlanned(int number, const char *ymd, const char *time, const char *cartType, const char *mode)
     {
-        AddOrder(number, S(ymd), { { 5, N(20, 6) }, { 14, S(mode) }, { 24, S(time) }, { 25, S(time) },
-                                   { 35, S(cartType) } });
+        AddOrder(number, QString::fromUtf8(ymd), { { 5, N(20, 6) }, { 14, QString::fromUtf8(mode) }, { 24, QString::fromUtf8(time) }, { 25, QString::fromUtf8(time) },
+                                   { 35, QString::fromUtf8(cartType) } });
     }
     std::unique_ptr<TDbfTb> Transporters(std::initializer_list<int> numbers)
     {
@@ -99,101 +101,101 @@ protected:
     }
     QString Pdf(const char *trip = "")
     {
-        const QString pdf = m_dir.Root() + S("/planning.pdf");
+        const QString pdf = m_dir.Root() + u"/planning.pdf"_s;
         QFile::remove(pdf);
         auto *job = Open<TTransPlanning>(PlanningAnswers(trip), quint16(1), Transporters({ 20 }));
         EXPECT_EQ(job->Menu()->LineCount(), 5);
         job->SetPdfFile(pdf);
         job->DoeAfdruk(5);
         delete m_window.data();
-        return PdfText(pdf) + S("\n");
+        return PdfText(pdf) + u"\n"_s;
     }
 };
 
 TEST_F(TransportPlanningTest, ThePlanningPrintsByDayAndTimeFromTheStartTime)
 {
     const QString text = Pdf();
-    const QStringList expected = { S("Planning Transport Snel"),
-                                   S("Regel A1 rit 1 karren 2 soort DC"),
-                                   S("Regel B2 rit 1 karren 1 soort DC"),
-                                   S("Tijd A1 rit 2 karren 3 soort STW"),
-                                   S("Regel A1 rit 2 karren 4 soort DC"),
-                                   S("Dagtotaal"),
-                                   S("Regel C3 rit 1 karren 1 soort Pal"),
-                                   S("Dagtotaal"),
-                                   S("Einde") };
+    const QStringList expected = { u"Planning Transport Snel"_s,
+                                   u"Regel A1 rit 1 karren 2 soort DC"_s,
+                                   u"Regel B2 rit 1 karren 1 soort DC"_s,
+                                   u"Tijd A1 rit 2 karren 3 soort STW"_s,
+                                   u"Regel A1 rit 2 karren 4 soort DC"_s,
+                                   u"Dagtotaal"_s,
+                                   u"Regel C3 rit 1 karren 1 soort Pal"_s,
+                                   u"Dagtotaal"_s,
+                                   u"Einde"_s };
     int from = 0;
     for (const QString &line : expected) {
-        const int at = text.indexOf(line + S("\n"), from);
+        const int at = text.indexOf(line + u"\n"_s, from);
         EXPECT_GE(at, from) << line.toStdString() << "\n" << text.toStdString();
         from = std::max(from, at + 1);
     }
-    EXPECT_FALSE(text.contains(S("Z9"))) << "before the start time on the first day";
-    EXPECT_FALSE(text.contains(S("Y8"))) << "after the last day";
+    EXPECT_FALSE(text.contains(u"Z9"_s)) << "before the start time on the first day";
+    EXPECT_FALSE(text.contains(u"Y8"_s)) << "after the last day";
 
     // Only the lines of trip 2.
     const QString trip = Pdf("2");
-    EXPECT_TRUE(trip.contains(S("Regel A1 rit 2 karren 3 soort STW"))) << trip.toStdString();
-    EXPECT_FALSE(trip.contains(S("rit 1")));
+    EXPECT_TRUE(trip.contains(u"Regel A1 rit 2 karren 3 soort STW"_s)) << trip.toStdString();
+    EXPECT_FALSE(trip.contains(u"rit 1"_s));
 }
 
 TEST_F(TransportPlanningTest, TheWorkbookGoesToEachTransporterAndOneWithoutAddressStopsTheRun)
 {
-    auto company = OpenTable(S("BEDRF"));
+    auto company = OpenTable(u"BEDRF"_s);
     company->First();
-    company->SetFieldAndPost(8, S("kwekerij@tuin.nl"));
+    company->SetFieldAndPost(8, u"kwekerij@tuin.nl"_s);
     company.reset();
     std::vector<TMapiMessage> sent;
     auto previous = SetMailTransport(std::make_unique<KeepingTransport>(sent, m_dir.Root()));
     auto *job = Open<TTransPlanning>(PlanningAnswers(), quint16(1), Transporters({ 20, 21 }));
     job->DoeAfdruk(4);
-    EXPECT_EQ(job->Sent(), QStringList { S("20") });
+    EXPECT_EQ(job->Sent(), QStringList { u"20"_s });
     EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                    .contains(S("Geen E-mail adres opgegeven bij relatie: Zonder Mail") +
-                              S(". Mailen afgebroken")))
-        << ShownTexts(TShownItem::What::GlyphWindow).join(S("|")).toStdString();
+                    .contains(u"Geen E-mail adres opgegeven bij relatie: Zonder Mail"_s +
+                              u". Mailen afgebroken"_s))
+        << ShownTexts(TShownItem::What::GlyphWindow).join(u"|"_s).toStdString();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].subject, S("Transportplanning"));
-    EXPECT_EQ(sent[0].recipients[0].address, S("SMTP:plan@snel.nl"));
-    EXPECT_EQ(sent[0].originator.address, S("kwekerij@tuin.nl"));
+    EXPECT_EQ(sent[0].subject, u"Transportplanning"_s);
+    EXPECT_EQ(sent[0].recipients[0].address, u"SMTP:plan@snel.nl"_s);
+    EXPECT_EQ(sent[0].originator.address, u"kwekerij@tuin.nl"_s);
     EXPECT_FALSE(QFile::exists(TTransPlanning::WorkbookPath())) << "a sent workbook is removed";
     SetMailTransport(std::move(previous));
 
-    const QJsonObject cells = Cells(m_dir.Root() + S("/1.xlsx"));
+    const QJsonObject cells = Cells(m_dir.Root() + u"/1.xlsx"_s);
     ASSERT_FALSE(cells.isEmpty());
-    EXPECT_EQ(cells.value(S("A1")).toString(), S("TRANSPORTPLANNING"));
-    EXPECT_EQ(cells.value(S("A8")).toString(), S("Van: 01-12-2026 07:00 tot en met:  02-12-2026 24:00"));
-    EXPECT_EQ(cells.value(S("K11")).toString(), S("Locatie"));
+    EXPECT_EQ(cells.value(u"A1"_s).toString(), u"TRANSPORTPLANNING"_s);
+    EXPECT_EQ(cells.value(u"A8"_s).toString(), u"Van: 01-12-2026 07:00 tot en met:  02-12-2026 24:00"_s);
+    EXPECT_EQ(cells.value(u"K11"_s).toString(), u"Locatie"_s);
     // Row 12 order 1 group A1 (2 DC), 13 group B2 (1 DC), 14 the DV order
     // (3 STW, 4 DC), 15 the pallet; totals in row 16.
-    EXPECT_EQ(cells.value(S("C12")).toString(), S("1"));
-    EXPECT_EQ(cells.value(S("G12")).toString(), S("2"));
-    EXPECT_EQ(cells.value(S("F14")).toString(), S("3"));
-    EXPECT_EQ(cells.value(S("G14")).toString(), S("4"));
-    EXPECT_EQ(cells.value(S("H15")).toString(), S("1"));
-    EXPECT_EQ(cells.value(S("J12")).toString(), S("Bloemenhandel"));
-    EXPECT_EQ(cells.value(S("F16")).toString(), S("3"));
-    EXPECT_EQ(cells.value(S("G16")).toString(), S("7"));
-    EXPECT_EQ(cells.value(S("H16")).toString(), S("1"));
+    EXPECT_EQ(cells.value(u"C12"_s).toString(), u"1"_s);
+    EXPECT_EQ(cells.value(u"G12"_s).toString(), u"2"_s);
+    EXPECT_EQ(cells.value(u"F14"_s).toString(), u"3"_s);
+    EXPECT_EQ(cells.value(u"G14"_s).toString(), u"4"_s);
+    EXPECT_EQ(cells.value(u"H15"_s).toString(), u"1"_s);
+    EXPECT_EQ(cells.value(u"J12"_s).toString(), u"Bloemenhandel"_s);
+    EXPECT_EQ(cells.value(u"F16"_s).toString(), u"3"_s);
+    EXPECT_EQ(cells.value(u"G16"_s).toString(), u"7"_s);
+    EXPECT_EQ(cells.value(u"H16"_s).toString(), u"1"_s);
 }
 
 TEST_F(TransportPlanningTest, EachTransporterGetsAFaxOfItsOwnAndOneWithoutNumberStopsTheRun)
 {
-    const QString outbox = m_dir.Root() + S("/faxen");
+    const QString outbox = m_dir.Root() + u"/faxen"_s;
     QDir().mkpath(outbox);
     const auto previous = SetFaxSettingsProvider(
-        [outbox] { return TFaxSettings { S("cp {bestand} ") + outbox + S("/fax-{nummer}.pdf"), 10 }; });
+        [outbox] { return TFaxSettings { u"cp {bestand} "_s + outbox + u"/fax-{nummer}.pdf"_s, 10 }; });
     auto *job = Open<TTransPlanning>(PlanningAnswers(), quint16(1), Transporters({ 20, 21 }));
     job->DoeAfdruk(3);
-    EXPECT_EQ(job->Sent(), QStringList { S("20") });
-    const QString fax = outbox + S("/fax-0174-999000.pdf");
+    EXPECT_EQ(job->Sent(), QStringList { u"20"_s });
+    const QString fax = outbox + u"/fax-0174-999000.pdf"_s;
     ASSERT_TRUE(QFile::exists(fax));
     const QString text = PdfText(fax);
-    EXPECT_TRUE(text.contains(S("Regel C3 rit 1 karren 1 soort Pal"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Regel C3 rit 1 karren 1 soort Pal"_s)) << text.toStdString();
     EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                    .contains(S("Geen Faxnr. opgegeven bij relatie: ") + S("Zonder Mail").leftJustified(40) +
-                              S(". Faxen afgebroken")))
-        << ShownTexts(TShownItem::What::GlyphWindow).join(S("|")).toStdString();
+                    .contains(u"Geen Faxnr. opgegeven bij relatie: "_s + u"Zonder Mail"_s.leftJustified(40) +
+                              u". Faxen afgebroken"_s))
+        << ShownTexts(TShownItem::What::GlyphWindow).join(u"|"_s).toStdString();
     SetFaxSettingsProvider(previous);
 }
 

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace orders_test;
 
 namespace {
@@ -25,9 +27,9 @@ protected:
     {
         OrdersTest::SetUp();
         TPlonixForm::SetErrorReporter([](const QString &) {});
-        AddCart(1, 1, 1, S("    11"));
-        AddCart(2, 1, 2, S("   300"));
-        AddCart(3, 2, 2, S("   300"));
+        AddCart(1, 1, 1, u"    11"_s);
+        AddCart(2, 1, 2, u"   300"_s);
+        AddCart(3, 2, 2, u"   300"_s);
     }
     void TearDown() override
     {
@@ -36,7 +38,7 @@ protected:
     }
     void AddCart(int sequence, int line, int cart, const QString &trolley)
     {
-        Add(S("KARBEL"),
+        Add(u"KARBEL"_s,
             { { cart_fields::kOrderKey, kOrder7 }, { cart_fields::kOrderNumber, N(7, 6) },
                 { cart_fields::kLineNumber, N(line, 3) },
                 { cart_fields::kSequence, N(sequence, 3) },
@@ -44,7 +46,7 @@ protected:
     }
     QStringList Trolleys()
     {
-        auto t = Open(S("KARBEL"));
+        auto t = Open(u"KARBEL"_s);
         t->SetIndexNr(3);
         QStringList ids;
         for (t->First(); !t->Eof(); t->Next()) {
@@ -57,12 +59,12 @@ protected:
 TEST_F(TrolleyNumberWindowTest, ShowsEachCartOnceAndSavesTheChangedNumber)
 {
     TfrmStapelwagenNrInvoer window;
-    window.LoadCarts(S("001"), S("7"));
-    EXPECT_EQ(window.windowTitle(), S("Invoer stapelwagennummers"));
+    window.LoadCarts(u"001"_s, u"7"_s);
+    EXPECT_EQ(window.windowTitle(), u"Invoer stapelwagennummers"_s);
     TGridDataSet &rows = *window.cdsSTWNrs;
     ASSERT_EQ(rows.rowCount(), 2);
-    EXPECT_EQ(rows.headerData(0, Qt::Horizontal).toString(), S("Volgnummer"));
-    EXPECT_EQ(rows.headerData(1, Qt::Horizontal).toString(), S("Stapelwagennummer"));
+    EXPECT_EQ(rows.headerData(0, Qt::Horizontal).toString(), u"Volgnummer"_s);
+    EXPECT_EQ(rows.headerData(1, Qt::Horizontal).toString(), u"Stapelwagennummer"_s);
     EXPECT_EQ(rows.Value(1, 0).toInt(), 2);
     EXPECT_EQ(rows.Value(1, 1).toLongLong(), 300);
     EXPECT_EQ(rows.CurrentRow(), 0);
@@ -72,13 +74,13 @@ TEST_F(TrolleyNumberWindowTest, ShowsEachCartOnceAndSavesTheChangedNumber)
     rows.SetFieldValue(1, 512);
     EXPECT_TRUE(window.btnCloseClick());
     EXPECT_EQ(window.result(), TPlonixForm::mrOk);
-    EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   512"), S("   512") }));
+    EXPECT_EQ(Trolleys(), QStringList({ u"    11"_s, u"   512"_s, u"   512"_s }));
 }
 
 TEST_F(TrolleyNumberWindowTest, ANumberOfSevenDigitsIsRefusedAndNothingWritten)
 {
     TfrmStapelwagenNrInvoer window;
-    window.LoadCarts(S("001"), S("7"));
+    window.LoadCarts(u"001"_s, u"7"_s);
     window.cdsSTWNrs->SetCurrentRow(0);
     window.cdsSTWNrs->SetFieldValue(1, 42);
     window.cdsSTWNrs->SetCurrentRow(1);
@@ -86,30 +88,30 @@ TEST_F(TrolleyNumberWindowTest, ANumberOfSevenDigitsIsRefusedAndNothingWritten)
     EXPECT_FALSE(window.btnCloseClick());
     EXPECT_EQ(window.cdsSTWNrs->CurrentRow(), 1);
     EXPECT_EQ(m_interaction->Get().MessageTexts(),
-        QStringList({ S("Een stapelwagennummer heeft ten hoogste 6 cijfers.") }));
-    EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   300"), S("   300") }));
+        QStringList({ u"Een stapelwagennummer heeft ten hoogste 6 cijfers."_s }));
+    EXPECT_EQ(Trolleys(), QStringList({ u"    11"_s, u"   300"_s, u"   300"_s }));
 }
 
 TEST_F(TrolleyNumberWindowTest, AnnulerenWritesNothing)
 {
     TfrmStapelwagenNrInvoer window;
-    window.LoadCarts(S("001"), S("7"));
+    window.LoadCarts(u"001"_s, u"7"_s);
     window.cdsSTWNrs->SetCurrentRow(0);
     window.cdsSTWNrs->SetFieldValue(1, 77);
     window.btnAnnuleren->click();
     EXPECT_EQ(window.result(), TPlonixForm::mrCancel);
-    EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   300"), S("   300") }));
+    EXPECT_EQ(Trolleys(), QStringList({ u"    11"_s, u"   300"_s, u"   300"_s }));
 }
 
 TEST_F(TrolleyNumberWindowTest, AnOrderWithoutCartsShowsNoRows)
 {
     TfrmStapelwagenNrInvoer window;
-    window.LoadCarts(S("001"), S("8"));
+    window.LoadCarts(u"001"_s, u"8"_s);
     window.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.cdsSTWNrs->rowCount(), 0);
     EXPECT_TRUE(window.btnCloseClick());
-    EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   300"), S("   300") }));
+    EXPECT_EQ(Trolleys(), QStringList({ u"    11"_s, u"   300"_s, u"   300"_s }));
 }
 
 } // namespace
@@ -135,8 +137,8 @@ TEST_F(TrolleyNumberWindowTest, TheInstalledEntryShowsTheOrdersCartsModally)
             shown->btnAnnuleren->click();
         }
     });
-    open(nullptr, S("001"), S("     7"));
+    open(nullptr, u"001"_s, u"     7"_s);
     EXPECT_TRUE(modal);
     EXPECT_EQ(rows, 2);
-    EXPECT_EQ(Trolleys(), QStringList({ S("    11"), S("   300"), S("   300") }));
+    EXPECT_EQ(Trolleys(), QStringList({ u"    11"_s, u"   300"_s, u"   300"_s }));
 }

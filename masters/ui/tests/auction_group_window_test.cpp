@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -26,9 +28,9 @@ protected:
         }
         m_main.resize(1000, 800);
         m_main.show();
-        AddRecord(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") }, { 8, S("J") } });
-        AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") } });
-        AddRecord(S("LOCATIE"), { { 1, S("VRM   ") }, { 2, S("M") }, { 3, S("Rhein Maas") } });
+        AddRecord(u"VEILING"_s, { { 1, u"FH    "_s }, { 2, u"FloraHolland"_s }, { 8, u"J"_s } });
+        AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s } });
+        AddRecord(u"LOCATIE"_s, { { 1, u"VRM   "_s }, { 2, u"M"_s }, { 3, u"Rhein Maas"_s } });
     }
     void TearDown() override
     {
@@ -58,65 +60,65 @@ TEST_F(AuctionGroupWindowTest, AGroupNeedsAKnownAuctionAndCentreAndIsStoredWithT
 {
     TVgrpMut *worker = Open();
     ASSERT_NE(worker, nullptr);
-    EXPECT_FALSE(Accepted(worker, 1, S("XX")));
+    EXPECT_FALSE(Accepted(worker, 1, u"XX"_s));
     EXPECT_EQ(worker->GetFieldDescription(1), QString());
-    ASSERT_TRUE(Accepted(worker, 1, S("FH")));
-    EXPECT_EQ(worker->GetFieldDescription(1), S("FloraHolland"));
+    ASSERT_TRUE(Accepted(worker, 1, u"FH"_s));
+    EXPECT_EQ(worker->GetFieldDescription(1), u"FloraHolland"_s);
     // A centre of another auction is no centre of this one.
-    EXPECT_FALSE(Accepted(worker, 5, S("M")));
+    EXPECT_FALSE(Accepted(worker, 5, u"M"_s));
     EXPECT_EQ(worker->GetFieldDescription(5), QString());
-    ASSERT_TRUE(Accepted(worker, 5, S("N")));
-    EXPECT_EQ(worker->GetFieldDescription(5), S("Naaldwijk"));
+    ASSERT_TRUE(Accepted(worker, 5, u"N"_s));
+    EXPECT_EQ(worker->GetFieldDescription(5), u"Naaldwijk"_s);
     EXPECT_FALSE(Accepted(worker, 2, QString()));
-    ASSERT_TRUE(Accepted(worker, 2, S("030")));
-    EXPECT_EQ(worker->GetFieldDescription(2), S("(nieuwe veilgroep)"));
+    ASSERT_TRUE(Accepted(worker, 2, u"030"_s));
+    EXPECT_EQ(worker->GetFieldDescription(2), u"(nieuwe veilgroep)"_s);
     EXPECT_FALSE(Accepted(worker, 3, QString())); // the description is mandatory
-    ASSERT_TRUE(Accepted(worker, 3, S("Rozen")));
+    ASSERT_TRUE(Accepted(worker, 3, u"Rozen"_s));
     worker->Save();
-    EXPECT_EQ(StoredField(S("VEILGRP"), 1, 1), S("FH    "));
-    EXPECT_EQ(StoredField(S("VEILGRP"), 1, 2), S("030"));
-    EXPECT_EQ(StoredField(S("VEILGRP"), 1, 3).trimmed(), S("Rozen"));
-    EXPECT_EQ(StoredField(S("VEILGRP"), 1, 5), S("N"));
-    EXPECT_EQ(StoredField(S("VEILGRP"), 1, 6), S("FH    N"));
+    EXPECT_EQ(StoredField(u"VEILGRP"_s, 1, 1), u"FH    "_s);
+    EXPECT_EQ(StoredField(u"VEILGRP"_s, 1, 2), u"030"_s);
+    EXPECT_EQ(StoredField(u"VEILGRP"_s, 1, 3).trimmed(), u"Rozen"_s);
+    EXPECT_EQ(StoredField(u"VEILGRP"_s, 1, 5), u"N"_s);
+    EXPECT_EQ(StoredField(u"VEILGRP"_s, 1, 6), u"FH    N"_s);
 }
 
 TEST_F(AuctionGroupWindowTest, AnExistingGroupIsLoadedByItsCentreAndAGroupInUseIsNotDeleted)
 {
-    AddRecord(S("VEILGRP"), { { 1, S("FH    ") }, { 2, S("030") }, { 3, S("Rozen N") }, { 5, S("N") }, { 6, S("FH    N") } });
-    AddRecord(S("VEILGRP"), { { 1, S("FH    ") }, { 2, S("030") }, { 3, S("Rozen R") }, { 5, S("R") }, { 6, S("FH    R") } });
-    AddRecord(S("VEILGRP"), { { 1, S("FH    ") }, { 2, S("031") }, { 3, S("Tulpen") }, { 5, S("N") }, { 6, S("FH    N") } });
+    AddRecord(u"VEILGRP"_s, { { 1, u"FH    "_s }, { 2, u"030"_s }, { 3, u"Rozen N"_s }, { 5, u"N"_s }, { 6, u"FH    N"_s } });
+    AddRecord(u"VEILGRP"_s, { { 1, u"FH    "_s }, { 2, u"030"_s }, { 3, u"Rozen R"_s }, { 5, u"R"_s }, { 6, u"FH    R"_s } });
+    AddRecord(u"VEILGRP"_s, { { 1, u"FH    "_s }, { 2, u"031"_s }, { 3, u"Tulpen"_s }, { 5, u"N"_s }, { 6, u"FH    N"_s } });
     TVgrpMut *worker = Open();
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(Accepted(worker, 1, S("FH")));
-    ASSERT_TRUE(Accepted(worker, 5, S("N")));
-    ASSERT_TRUE(Accepted(worker, 2, S("030")));
-    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Rozen N"));
-    EXPECT_EQ(worker->GetFieldDescription(1), S("FloraHolland"));
+    ASSERT_TRUE(Accepted(worker, 1, u"FH"_s));
+    ASSERT_TRUE(Accepted(worker, 5, u"N"_s));
+    ASSERT_TRUE(Accepted(worker, 2, u"030"_s));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), u"Rozen N"_s);
+    EXPECT_EQ(worker->GetFieldDescription(1), u"FloraHolland"_s);
     EXPECT_EQ(worker->GetFieldDescription(2), QString());
 
-    if (!QFileInfo::exists(DataDirectory + S("PROD.DBF"))) {
+    if (!QFileInfo::exists(DataDirectory + u"PROD.DBF"_s)) {
         GTEST_SKIP() << "no product table in this data directory";
     }
     // Products carry the group code; a product of group 030 keeps it.
-    AddRecord(S("PROD"), { { 1, S("P1") }, { 56, S("030") } });
+    AddRecord(u"PROD"_s, { { 1, u"P1"_s }, { 56, u"030"_s } });
     EXPECT_FALSE(worker->MayDelete());
-    ASSERT_TRUE(Accepted(worker, 2, S("031")));
-    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Tulpen"));
+    ASSERT_TRUE(Accepted(worker, 2, u"031"_s));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), u"Tulpen"_s);
     EXPECT_TRUE(worker->MayDelete());
 }
 
 TEST_F(AuctionGroupWindowTest, OpenedForOneGroupThroughTheRegistry)
 {
-    AddRecord(S("VEILGRP"), { { 1, S("FH    ") }, { 2, S("031") }, { 3, S("Tulpen") }, { 5, S("N") }, { 6, S("FH    N") } });
+    AddRecord(u"VEILGRP"_s, { { 1, u"FH    "_s }, { 2, u"031"_s }, { 3, u"Tulpen"_s }, { 5, u"N"_s }, { 6, u"FH    N"_s } });
     BindMasterCodeWindowClasses();
-    ASSERT_TRUE(bool(EditClassNamed(S("TVgrpMut"))));
+    ASSERT_TRUE(bool(EditClassNamed(u"TVgrpMut"_s)));
     TAlgChldVen *window
-        = OpenEditClassWindow(&m_main, &m_main, TableIdVEILGRP, 0, 0, { S("FH    "), S("N"), S("031") }, 3, {});
+        = OpenEditClassWindow(&m_main, &m_main, TableIdVEILGRP, 0, 0, { u"FH    "_s, u"N"_s, u"031"_s }, 3, {});
     ASSERT_NE(window, nullptr);
     auto *worker = dynamic_cast<TVgrpMut *>(window->Werker);
     ASSERT_NE(worker, nullptr);
-    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Tulpen"));
-    EXPECT_EQ(worker->GetFieldDescription(5), S("Naaldwijk"));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), u"Tulpen"_s);
+    EXPECT_EQ(worker->GetFieldDescription(5), u"Naaldwijk"_s);
     EXPECT_FALSE(worker->FieldSearch(2, 1));
 }
 

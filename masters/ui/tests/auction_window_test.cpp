@@ -19,6 +19,8 @@
 #include <QMdiArea>
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -31,13 +33,13 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        AddRecord(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") }, { 8, S("J") } });
-        AddRecord(S("VEILING"), { { 1, S("VRM   ") }, { 2, S("Veiling Rhein-Maas") }, { 8, S("J") } });
+        AddRecord(u"VEILING"_s, { { 1, u"FH    "_s }, { 2, u"FloraHolland"_s }, { 8, u"J"_s } });
+        AddRecord(u"VEILING"_s, { { 1, u"VRM   "_s }, { 2, u"Veiling Rhein-Maas"_s }, { 8, u"J"_s } });
         AddSeries("FH    ", "000500", "  250", "01-03-25", "20250301");
         AddSeries("FH    ", "000100", "  500", "15-03-24", "20240315");
         AddSeries("VRM   ", "900000", "  759", "01-01-25", "20250101");
-        AddRecord(S("BRFTYPE"), { { 1, S("FH    ") }, { 2, S("N") }, { 10, S("Naaldwijk") }, { 12, S("A4F") },
-                                    { 6, S("000001") }, { 17, S("AAACCC") }, { 21, S("   10") } });
+        AddRecord(u"BRFTYPE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 10, u"Naaldwijk"_s }, { 12, u"A4F"_s },
+                                    { 6, u"000001"_s }, { 17, u"AAACCC"_s }, { 21, u"   10"_s } });
         m_main.resize(1000, 800);
         m_main.show();
     }
@@ -52,8 +54,8 @@ protected:
     }
     void AddSeries(const char *auction, const char *first, const char *count, const char *date, const char *ymd)
     {
-        AddRecord(S("BRFREEKS"), { { 1, S(auction) }, { 2, S(first) }, { 3, S(count) }, { 4, S(date) },
-                                     { 5, S(ymd) }, { 6, S("AAACCC") } });
+        AddRecord(u"BRFREEKS"_s, { { 1, QString::fromUtf8(auction) }, { 2, QString::fromUtf8(first) }, { 3, QString::fromUtf8(count) }, { 4, QString::fromUtf8(date) },
+                                     { 5, QString::fromUtf8(ymd) }, { 6, u"AAACCC"_s } });
     }
     TVeilMut *Open(int openMode, const QStringList &key, quint16 kind = 1, const QString &caption = QString())
     {
@@ -67,11 +69,11 @@ protected:
     QStringList StoredSeries(const char *auction)
     {
         QStringList rows;
-        auto table = OpenTable(S("BRFREEKS"));
+        auto table = OpenTable(u"BRFREEKS"_s);
         for (table->First(); !table->Eof(); table->Next()) {
-            if (table->GetFieldPadded(1) == S(auction)) {
+            if (table->GetFieldPadded(1) == QString::fromUtf8(auction)) {
                 rows.append(QStringList { table->GetFieldPadded(2), table->GetFieldPadded(3).trimmed(),
-                    table->GetFieldPadded(4).trimmed(), table->GetFieldPadded(5) }.join(S("|")));
+                    table->GetFieldPadded(4).trimmed(), table->GetFieldPadded(5) }.join(u"|"_s));
             }
         }
         return rows;
@@ -81,33 +83,33 @@ protected:
 
 TEST_F(AuctionWindowTest, TheAuctionWithItsLetterTypesAndItsSeriesOldestFirst)
 {
-    TVeilMut *window = Open(1, { S("FH") });
+    TVeilMut *window = Open(1, { u"FH"_s });
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->GetFieldText(2).trimmed(), S("FloraHolland"));
+    EXPECT_EQ(window->GetFieldText(2).trimmed(), u"FloraHolland"_s);
     // Opened for one auction it starts on the letter types.
     EXPECT_EQ(window->CurrentField(), 6);
     auto *letterTypes = dynamic_cast<TBrfTTbl *>(window->EmbeddedTable(6));
     ASSERT_NE(letterTypes, nullptr);
-    EXPECT_EQ(letterTypes->GetCell(letterTypes->FieldColumn.Get(2), 1), S("N"));
+    EXPECT_EQ(letterTypes->GetCell(letterTypes->FieldColumn.Get(2), 1), u"N"_s);
     TBrfRTbl *series = Series(window);
     ASSERT_NE(series, nullptr);
     EXPECT_EQ(series->ShownColumns, 4);
     EXPECT_EQ(series->FixedColumns, 2);
-    EXPECT_EQ(Cell(series, 2, 1), S("000100"));
-    EXPECT_EQ(Cell(series, 2, 2), S("000500"));
+    EXPECT_EQ(Cell(series, 2, 1), u"000100"_s);
+    EXPECT_EQ(Cell(series, 2, 2), u"000500"_s);
     EXPECT_TRUE(Cell(series, 2, 3).trimmed().isEmpty()) << "only this auction's series";
-    EXPECT_EQ(series->SaveQuestion, S("Wijzigingen in Brief reeks FH"));
+    EXPECT_EQ(series->SaveQuestion, u"Wijzigingen in Brief reeks FH"_s);
 }
 
 TEST_F(AuctionWindowTest, TheLetterEditingOfThePrintingOpensOneAuctionAndClosesAfterSaving)
 {
-    TVeilMut *window = Open(0, { S("FH") }, 10, S("Veilingbrief muteren"));
+    TVeilMut *window = Open(0, { u"FH"_s }, 10, u"Veilingbrief muteren"_s);
     ASSERT_NE(window, nullptr);
     QPointer<TAlgChldVen> venster = window->Venster;
-    EXPECT_EQ(venster->windowTitle(), S("Veilingbrief muteren"));
+    EXPECT_EQ(venster->windowTitle(), u"Veilingbrief muteren"_s);
     EXPECT_EQ(window->OpenMode(), 1);
     EXPECT_EQ(window->CurrentField(), 6);
-    window->SetFieldText(2, S("Royal FloraHolland"));
+    window->SetFieldText(2, u"Royal FloraHolland"_s);
     window->Model().SetModified(true);
     Shown().AddAnswers({ kChoiceFirst });
     window->Save();
@@ -115,13 +117,13 @@ TEST_F(AuctionWindowTest, TheLetterEditingOfThePrintingOpensOneAuctionAndClosesA
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    EXPECT_EQ(StoredField(S("VEILING"), 1, 2).trimmed(), S("Royal FloraHolland"));
+    EXPECT_EQ(StoredField(u"VEILING"_s, 1, 2).trimmed(), u"Royal FloraHolland"_s);
     EXPECT_TRUE(venster.isNull() || !venster->isVisible());
 }
 
 TEST_F(AuctionWindowTest, TheDateOfASeriesIsCheckedAndKeptSortableToo)
 {
-    TVeilMut *window = Open(1, { S("FH") });
+    TVeilMut *window = Open(1, { u"FH"_s });
     ASSERT_NE(window, nullptr);
     TBrfRTbl *series = Series(window);
     ASSERT_NE(series, nullptr);
@@ -142,11 +144,11 @@ TEST_F(AuctionWindowTest, TheDateOfASeriesIsCheckedAndKeptSortableToo)
     };
     const int column = series->FieldColumn.Get(4);
     for (const Case &c : cases) {
-        series->SetCell(column, 1, S(c.typed));
+        series->SetCell(column, 1, QString::fromUtf8(c.typed));
         int nextColumn = -1, nextRow = -1;
         EXPECT_EQ(series->CellExit(column, 1, c.mode, nextColumn, nextRow), c.accepted) << c.typed;
-        EXPECT_EQ(Cell(series, 4, 1).trimmed(), S(c.shown)) << c.typed;
-        EXPECT_EQ(Cell(series, 5, 1).trimmed(), S(c.sortable)) << c.typed;
+        EXPECT_EQ(Cell(series, 4, 1).trimmed(), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(Cell(series, 5, 1).trimmed(), QString::fromUtf8(c.sortable)) << c.typed;
         if (!c.accepted) {
             EXPECT_EQ(nextColumn, column);
             EXPECT_EQ(nextRow, 1);
@@ -163,46 +165,46 @@ TEST_F(AuctionWindowTest, ASaveWritesTheSeriesButNotOneTakenOverMeanwhile)
 {
     TVeilMut *window = Open(0, {});
     ASSERT_NE(window, nullptr);
-    window->SetFieldText(1, S("FH"));
+    window->SetFieldText(1, u"FH"_s);
     window->FieldExit(1, 1);
     TBrfRTbl *series = Series(window);
     ASSERT_NE(series, nullptr);
-    ASSERT_EQ(Cell(series, 2, 1), S("000100"));
+    ASSERT_EQ(Cell(series, 2, 1), u"000100"_s);
 
     // A letter type takes the oldest series over while the rows are shown.
     QString mask, date, count, first;
-    ASSERT_TRUE(FindDeliveryNoteSeries(nullptr, nullptr, S("FH    "), mask, date, count, first, true));
-    ASSERT_EQ(first, S("000100"));
+    ASSERT_TRUE(FindDeliveryNoteSeries(nullptr, nullptr, u"FH    "_s, mask, date, count, first, true));
+    ASSERT_EQ(first, u"000100"_s);
     // The user changes both rows and adds a third; the name changes too.
-    series->SetCell(series->FieldColumn.Get(3), 1, S("  400"));
-    series->SetCell(series->FieldColumn.Get(3), 2, S("  300"));
-    series->SetCell(series->FieldColumn.Get(2), 3, S("000900"));
-    series->SetCell(series->FieldColumn.Get(3), 3, S("  100"));
-    series->SetCell(series->FieldColumn.Get(4), 3, S("01-06-25"));
-    series->SetCell(series->FieldColumn.Get(5), 3, S("20250601"));
+    series->SetCell(series->FieldColumn.Get(3), 1, u"  400"_s);
+    series->SetCell(series->FieldColumn.Get(3), 2, u"  300"_s);
+    series->SetCell(series->FieldColumn.Get(2), 3, u"000900"_s);
+    series->SetCell(series->FieldColumn.Get(3), 3, u"  100"_s);
+    series->SetCell(series->FieldColumn.Get(4), 3, u"01-06-25"_s);
+    series->SetCell(series->FieldColumn.Get(5), 3, u"20250601"_s);
     series->Modified = true;
-    window->SetFieldText(2, S("Royal FloraHolland"));
+    window->SetFieldText(2, u"Royal FloraHolland"_s);
     window->Model().SetModified(true);
     Shown().Clear();
     ASSERT_TRUE(window->WriteRecord());
 
     EXPECT_EQ(StoredSeries("FH    "),
-        (QStringList { S("000500|300|01-03-25|20250301"), S("000900|100|01-06-25|20250601") }));
-    EXPECT_EQ(StoredSeries("VRM   "), QStringList { S("900000|759|01-01-25|20250101") });
-    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("briefnummerreeks 000100 is intussen")));
-    EXPECT_EQ(StoredField(S("VEILING"), 1, 2).trimmed(), S("Royal FloraHolland"));
+        (QStringList { u"000500|300|01-03-25|20250301"_s, u"000900|100|01-06-25|20250601"_s }));
+    EXPECT_EQ(StoredSeries("VRM   "), QStringList { u"900000|759|01-01-25|20250101"_s });
+    EXPECT_TRUE(Shown().MessageTexts().join(u"|"_s).contains(u"briefnummerreeks 000100 is intussen"_s));
+    EXPECT_EQ(StoredField(u"VEILING"_s, 1, 2).trimmed(), u"Royal FloraHolland"_s);
     EXPECT_FALSE(series->Modified);
 
     // While printing holds the auction's print lock the save fails and the
     // rows stay as typed.
     const int printer = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(printer, S("AVBRF:FH    "), kLockAcquire, false));
-    series->SetCell(series->FieldColumn.Get(3), 1, S("  111"));
+    ASSERT_TRUE(LockTableItem(printer, u"AVBRF:FH    "_s, kLockAcquire, false));
+    series->SetCell(series->FieldColumn.Get(3), 1, u"  111"_s);
     series->Modified = true;
     EXPECT_FALSE(window->WriteRecord());
     EXPECT_TRUE(series->Modified);
-    LockTableItem(printer, S("AVBRF:FH    "), kLockRelease, false);
-    EXPECT_EQ(StoredSeries("FH    ").first(), S("000500|300|01-03-25|20250301"));
+    LockTableItem(printer, u"AVBRF:FH    "_s, kLockRelease, false);
+    EXPECT_EQ(StoredSeries("FH    ").first(), u"000500|300|01-03-25|20250301"_s);
 }
 
 TEST_F(AuctionWindowTest, OnlyExistingAuctionsWithANameAndTabsThatMayBeLeft)
@@ -210,68 +212,68 @@ TEST_F(AuctionWindowTest, OnlyExistingAuctionsWithANameAndTabsThatMayBeLeft)
     TVeilMut *window = Open(0, {});
     ASSERT_NE(window, nullptr);
     // An unknown auction is refused: the window adds none.
-    window->SetFieldText(1, S("XYZ"));
+    window->SetFieldText(1, u"XYZ"_s);
     EXPECT_EQ(window->FieldExit(1, 1), window->Model().PositionOf(1));
     // A known one is shown; the cursor skips the name.
-    window->SetFieldText(1, S("FH"));
+    window->SetFieldText(1, u"FH"_s);
     EXPECT_EQ(window->FieldExit(1, 1), window->Model().PositionOf(6));
-    EXPECT_EQ(window->GetFieldText(2).trimmed(), S("FloraHolland"));
+    EXPECT_EQ(window->GetFieldText(2).trimmed(), u"FloraHolland"_s);
     window->SetFieldText(2, QString());
     EXPECT_EQ(window->FieldExit(2, 1), window->Model().PositionOf(2));
-    window->SetFieldText(2, S("FloraHolland"));
+    window->SetFieldText(2, u"FloraHolland"_s);
 
     // Changed series rows, kept by the user: the other auction is not shown.
     TBrfRTbl *series = Series(window);
     ASSERT_NE(series, nullptr);
-    series->SetCell(series->FieldColumn.Get(3), 1, S("  999"));
+    series->SetCell(series->FieldColumn.Get(3), 1, u"  999"_s);
     series->Modified = true;
     Shown().AddAnswers({ kChoiceEsc });
-    window->SetFieldText(1, S("VRM"));
+    window->SetFieldText(1, u"VRM"_s);
     window->FieldExit(1, 2);
-    EXPECT_EQ(window->GetFieldText(1).trimmed(), S("FH"));
-    EXPECT_EQ(window->GetFieldText(2).trimmed(), S("FloraHolland"));
-    EXPECT_EQ(Cell(series, 3, 1).trimmed(), S("999"));
+    EXPECT_EQ(window->GetFieldText(1).trimmed(), u"FH"_s);
+    EXPECT_EQ(window->GetFieldText(2).trimmed(), u"FloraHolland"_s);
+    EXPECT_EQ(Cell(series, 3, 1).trimmed(), u"999"_s);
     // Dropped: it is.
     Shown().AddAnswers({ kChoiceSecond });
-    window->SetFieldText(1, S("VRM"));
+    window->SetFieldText(1, u"VRM"_s);
     EXPECT_EQ(window->FieldExit(1, 1), window->Model().PositionOf(6));
-    EXPECT_EQ(window->GetFieldText(2).trimmed(), S("Veiling Rhein-Maas"));
-    EXPECT_EQ(Cell(series, 2, 1), S("900000"));
-    EXPECT_EQ(StoredSeries("FH    ").first(), S("000100|500|15-03-24|20240315"));
+    EXPECT_EQ(window->GetFieldText(2).trimmed(), u"Veiling Rhein-Maas"_s);
+    EXPECT_EQ(Cell(series, 2, 1), u"900000"_s);
+    EXPECT_EQ(StoredSeries("FH    ").first(), u"000100|500|15-03-24|20240315"_s);
 }
 
 TEST_F(AuctionWindowTest, AnAuctionWhoseSeriesAreEditedElsewhereIsNotShown)
 {
     const int elsewhere = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(elsewhere, S("BRFREEKS:FH    "), kLockAcquire, false));
+    ASSERT_TRUE(LockTableItem(elsewhere, u"BRFREEKS:FH    "_s, kLockAcquire, false));
     TVeilMut *window = Open(0, {});
     ASSERT_NE(window, nullptr);
-    window->SetFieldText(1, S("FH"));
+    window->SetFieldText(1, u"FH"_s);
     window->FieldExit(1, 1);
     EXPECT_TRUE(window->GetFieldText(1).trimmed().isEmpty());
     EXPECT_TRUE(window->GetFieldText(2).trimmed().isEmpty());
     EXPECT_TRUE(Cell(Series(window), 2, 1).trimmed().isEmpty());
     // The letter types it did get are given back.
     const int other = NewLockWindowId();
-    EXPECT_TRUE(LockTableItem(other, S("BRFTYPE:FH    "), kLockAcquire, false));
-    LockTableItem(other, S("BRFTYPE:FH    "), kLockRelease, false);
-    LockTableItem(elsewhere, S("BRFREEKS:FH    "), kLockRelease, false);
+    EXPECT_TRUE(LockTableItem(other, u"BRFTYPE:FH    "_s, kLockAcquire, false));
+    LockTableItem(other, u"BRFTYPE:FH    "_s, kLockRelease, false);
+    LockTableItem(elsewhere, u"BRFREEKS:FH    "_s, kLockRelease, false);
 }
 
 TEST_F(AuctionWindowTest, AnAuctionInUseIsNotDeletedAndTheWindowIsBound)
 {
-    TVeilMut *window = Open(1, { S("FH") });
+    TVeilMut *window = Open(1, { u"FH"_s });
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->MayDelete()) << "its letter types carry the code";
 
     ClearEditClassBindings();
     BindAuctionWindowClasses();
-    ASSERT_TRUE(bool(EditClassNamed(S("TVeilMut"))));
-    TAlgChldVen *bound = OpenEditClassWindow(&m_main, &m_main, TableIdVEILING, 0, 0, { S("VRM   ") }, 1, {});
+    ASSERT_TRUE(bool(EditClassNamed(u"TVeilMut"_s)));
+    TAlgChldVen *bound = OpenEditClassWindow(&m_main, &m_main, TableIdVEILING, 0, 0, { u"VRM   "_s }, 1, {});
     ASSERT_NE(bound, nullptr);
     auto *opened = dynamic_cast<TVeilMut *>(bound->Werker);
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->GetFieldText(2).trimmed(), S("Veiling Rhein-Maas"));
+    EXPECT_EQ(opened->GetFieldText(2).trimmed(), u"Veiling Rhein-Maas"_s);
     ClearEditClassBindings();
 }
 

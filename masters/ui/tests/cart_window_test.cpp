@@ -18,6 +18,8 @@
 
 #include <map>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -30,14 +32,14 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        AddRecord(S("KEUZE"), { { 1, S("KARTYPE ") }, { 2, S("001") }, { 3, S("Stapelwagen") } });
-        AddRecord(S("KEUZE"), { { 1, S("KARTYPE ") }, { 2, S("002") }, { 3, S("Deense container") } });
-        AddRecord(S("KEUZE"), { { 1, S("FOTO_SRT") }, { 2, S("003") }, { 3, S("Foto") } });
-        AddRecord(S("BEDRFLOC"), { { 1, S("001") }, { 2, S("    1") }, { 3, S("Kas") } });
-        AddRecord(S("BEDRFLOC"), { { 1, S("001") }, { 2, S("    2") }, { 3, S("Loods") } });
-        AddRecord(S("BEDRFLOC"), { { 1, S("002") }, { 2, S("    3") }, { 3, S("Elders") } });
-        AddRecord(S("KARVRD"), { { 1, S("001") }, { 2, S("001") }, { 3, S("    1") }, { 4, S("10") } });
-        AddRecord(S("KARVRD"), { { 1, S("001") }, { 2, S("002") }, { 3, S("    1") }, { 4, S("99") } });
+        AddRecord(u"KEUZE"_s, { { 1, u"KARTYPE "_s }, { 2, u"001"_s }, { 3, u"Stapelwagen"_s } });
+        AddRecord(u"KEUZE"_s, { { 1, u"KARTYPE "_s }, { 2, u"002"_s }, { 3, u"Deense container"_s } });
+        AddRecord(u"KEUZE"_s, { { 1, u"FOTO_SRT"_s }, { 2, u"003"_s }, { 3, u"Foto"_s } });
+        AddRecord(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, u"    1"_s }, { 3, u"Kas"_s } });
+        AddRecord(u"BEDRFLOC"_s, { { 1, u"001"_s }, { 2, u"    2"_s }, { 3, u"Loods"_s } });
+        AddRecord(u"BEDRFLOC"_s, { { 1, u"002"_s }, { 2, u"    3"_s }, { 3, u"Elders"_s } });
+        AddRecord(u"KARVRD"_s, { { 1, u"001"_s }, { 2, u"001"_s }, { 3, u"    1"_s }, { 4, u"10"_s } });
+        AddRecord(u"KARVRD"_s, { { 1, u"001"_s }, { 2, u"002"_s }, { 3, u"    1"_s }, { 4, u"99"_s } });
         m_main.resize(1000, 800);
         m_main.show();
     }
@@ -71,10 +73,10 @@ protected:
     std::map<QString, QString> Stored()
     {
         std::map<QString, QString> rows;
-        auto table = OpenTable(S("KARVRD"));
+        auto table = OpenTable(u"KARVRD"_s);
         for (table->First(); !table->Eof(); table->Next()) {
             if (!table->GetFieldPadded(1).trimmed().isEmpty()) {
-                rows[table->GetFieldPadded(1).trimmed() + S("/") + table->GetFieldPadded(2).trimmed() + S("/")
+                rows[table->GetFieldPadded(1).trimmed() + u"/"_s + table->GetFieldPadded(2).trimmed() + u"/"_s
                     + table->GetFieldPadded(3).trimmed()]
                     = table->GetFieldPadded(4).trimmed();
             }
@@ -89,26 +91,26 @@ TEST_F(CartWindowTest, ACartTypeOfTheListShowsAndSavesTheCompanysStock)
     TKarMut *worker = Open();
     ASSERT_NE(worker, nullptr);
     EXPECT_FALSE(Accepted(worker, 2, QString()));
-    EXPECT_FALSE(Accepted(worker, 2, S("003"))); // an entry of another list
-    EXPECT_FALSE(Accepted(worker, 2, S("007")));
-    ASSERT_TRUE(Accepted(worker, 2, S("001")));
-    EXPECT_EQ(worker->GetFieldDescription(2), S("Stapelwagen"));
-    EXPECT_EQ(worker->GetFieldText(1), S("KARTYPE "));
+    EXPECT_FALSE(Accepted(worker, 2, u"003"_s)); // an entry of another list
+    EXPECT_FALSE(Accepted(worker, 2, u"007"_s));
+    ASSERT_TRUE(Accepted(worker, 2, u"001"_s));
+    EXPECT_EQ(worker->GetFieldDescription(2), u"Stapelwagen"_s);
+    EXPECT_EQ(worker->GetFieldText(1), u"KARTYPE "_s);
 
     TKarVrdTbl *grid = worker->StockTable();
     ASSERT_NE(grid, nullptr);
     // Only the current company's row.
-    EXPECT_EQ(grid->GetCell(TKarVrdTbl::kLocationColumn, 1).trimmed(), S("1"));
-    EXPECT_EQ(grid->GetCell(1, 1).trimmed(), S("10"));
+    EXPECT_EQ(grid->GetCell(TKarVrdTbl::kLocationColumn, 1).trimmed(), u"1"_s);
+    EXPECT_EQ(grid->GetCell(1, 1).trimmed(), u"10"_s);
     EXPECT_TRUE(grid->GetCell(TKarVrdTbl::kLocationColumn, 2).trimmed().isEmpty());
-    EXPECT_TRUE(grid->SaveQuestion.startsWith(S("Wijzigingen in Kar-Voorraad 001")));
+    EXPECT_TRUE(grid->SaveQuestion.startsWith(u"Wijzigingen in Kar-Voorraad 001"_s));
 
     // A location of another company, or none at all, is refused.
-    EXPECT_FALSE(CellAccepted(grid, TKarVrdTbl::kLocationColumn, 2, S("3")));
-    EXPECT_FALSE(CellAccepted(grid, TKarVrdTbl::kLocationColumn, 2, S("8")));
-    ASSERT_TRUE(CellAccepted(grid, TKarVrdTbl::kLocationColumn, 2, S("2")));
-    EXPECT_EQ(grid->GetCell(TKarVrdTbl::kLocationColumn, 2), S("    2"));
-    grid->SetCell(1, 2, S("5"));
+    EXPECT_FALSE(CellAccepted(grid, TKarVrdTbl::kLocationColumn, 2, u"3"_s));
+    EXPECT_FALSE(CellAccepted(grid, TKarVrdTbl::kLocationColumn, 2, u"8"_s));
+    ASSERT_TRUE(CellAccepted(grid, TKarVrdTbl::kLocationColumn, 2, u"2"_s));
+    EXPECT_EQ(grid->GetCell(TKarVrdTbl::kLocationColumn, 2), u"    2"_s);
+    grid->SetCell(1, 2, u"5"_s);
     // Enter on the first row's emptied location clears the row: it goes.
     ASSERT_TRUE(CellAccepted(grid, TKarVrdTbl::kLocationColumn, 1, QString()));
     EXPECT_TRUE(grid->GetCell(1, 1).trimmed().isEmpty());
@@ -116,48 +118,48 @@ TEST_F(CartWindowTest, ACartTypeOfTheListShowsAndSavesTheCompanysStock)
     worker->Model().SetModified(true);
     ASSERT_TRUE(worker->WriteRecord());
 
-    const std::map<QString, QString> expected { { S("001/001/2"), S("5") }, { S("001/002/1"), S("99") } };
+    const std::map<QString, QString> expected { { u"001/001/2"_s, u"5"_s }, { u"001/002/1"_s, u"99"_s } };
     EXPECT_EQ(Stored(), expected);
     // The choice-list entry itself is written back as it was.
-    EXPECT_EQ(StoredField(S("KEUZE"), 1, 3).trimmed(), S("Stapelwagen"));
+    EXPECT_EQ(StoredField(u"KEUZE"_s, 1, 3).trimmed(), u"Stapelwagen"_s);
 }
 
 TEST_F(CartWindowTest, ACartTypeHeldElsewhereLeavesTheWindowEmpty)
 {
     const int other = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(other, S("KARVRD:001"), kLockAcquire, false));
+    ASSERT_TRUE(LockTableItem(other, u"KARVRD:001"_s, kLockAcquire, false));
     TKarMut *worker = Open();
     ASSERT_NE(worker, nullptr);
-    worker->SetFieldText(2, S("001"));
+    worker->SetFieldText(2, u"001"_s);
     worker->FieldExit(2, 1);
     EXPECT_TRUE(worker->GetFieldText(2).trimmed().isEmpty());
-    LockTableItem(other, S("KARVRD:001"), kLockRelease, false);
+    LockTableItem(other, u"KARVRD:001"_s, kLockRelease, false);
     // Free again, it is shown.
-    ASSERT_TRUE(Accepted(worker, 2, S("001")));
-    EXPECT_EQ(worker->StockTable()->GetCell(1, 1).trimmed(), S("10"));
+    ASSERT_TRUE(Accepted(worker, 2, u"001"_s));
+    EXPECT_EQ(worker->StockTable()->GetCell(1, 1).trimmed(), u"10"_s);
 }
 
 TEST_F(CartWindowTest, AnotherCartTypeIsShownOnlyWhenTheChangedRowsMayBeLeft)
 {
     TKarMut *worker = Open();
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(Accepted(worker, 2, S("001")));
+    ASSERT_TRUE(Accepted(worker, 2, u"001"_s));
     TKarVrdTbl *grid = worker->StockTable();
     ASSERT_NE(grid, nullptr);
-    grid->SetCell(1, 1, S("12"));
+    grid->SetCell(1, 1, u"12"_s);
     grid->Modified = true;
 
     // Esc on the question: the cart type shown stays, with its changed row.
     Shown().AddAnswers({ kChoiceEsc });
-    Accepted(worker, 2, S("002"));
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("001"));
-    EXPECT_EQ(grid->GetCell(1, 1).trimmed(), S("12"));
+    Accepted(worker, 2, u"002"_s);
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"001"_s);
+    EXPECT_EQ(grid->GetCell(1, 1).trimmed(), u"12"_s);
     // "Ja" saves the rows, then the other cart type is shown without them.
     Shown().AddAnswers({ kChoiceFirst });
-    ASSERT_TRUE(Accepted(worker, 2, S("002")));
-    EXPECT_EQ(worker->GetFieldDescription(2), S("Deense container"));
+    ASSERT_TRUE(Accepted(worker, 2, u"002"_s));
+    EXPECT_EQ(worker->GetFieldDescription(2), u"Deense container"_s);
     EXPECT_TRUE(grid->GetCell(TKarVrdTbl::kLocationColumn, 1).trimmed().isEmpty());
-    EXPECT_EQ(Stored()[S("001/001/1")], S("12"));
+    EXPECT_EQ(Stored()[u"001/001/1"_s], u"12"_s);
 }
 
 } // namespace

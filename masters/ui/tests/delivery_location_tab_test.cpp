@@ -14,6 +14,8 @@
 #include <QMdiArea>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -26,10 +28,10 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        AddRecord(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") } });
-        AddRecord(S("AFLOC"), { { 1, S("   100") }, { 2, S("  1") }, { 4, S("Kas 1") }, { 9, S("S") } });
-        AddRecord(S("AFLOC"), { { 1, S("   100") }, { 2, S("  2") }, { 4, S("Kas 2") }, { 9, S("S") },
-                                  { 5, S("8712345678906") } });
+        AddRecord(u"RELATIE"_s, { { 1, u"   100"_s }, { 2, u"JANSEN"_s }, { 3, u"Jansen Bloemen"_s } });
+        AddRecord(u"AFLOC"_s, { { 1, u"   100"_s }, { 2, u"  1"_s }, { 4, u"Kas 1"_s }, { 9, u"S"_s } });
+        AddRecord(u"AFLOC"_s, { { 1, u"   100"_s }, { 2, u"  2"_s }, { 4, u"Kas 2"_s }, { 9, u"S"_s },
+                                  { 5, u"8712345678906"_s } });
         m_main.resize(1000, 800);
         m_main.show();
     }
@@ -45,7 +47,7 @@ protected:
     TRlAflocTbl *OpenTab()
     {
         TAlgChldVen *window = OpenWorkerWindow<TRelMut>(&m_main, &m_main, 0, 0, TableIdRELATIE, 1, QString(),
-                                                         QStringList { S("100") }, quint16(1), TOnChosen());
+                                                         QStringList { u"100"_s }, quint16(1), TOnChosen());
         auto *worker = window != nullptr ? static_cast<TRelMut *>(window->Werker) : nullptr;
         return worker != nullptr ? dynamic_cast<TRlAflocTbl *>(worker->EmbeddedTable(19)) : nullptr;
     }
@@ -53,11 +55,11 @@ protected:
     QStringList StoredLocations()
     {
         QStringList stored;
-        auto table = OpenTable(S("AFLOC"));
+        auto table = OpenTable(u"AFLOC"_s);
         for (table->First(); !table->Eof(); table->Next()) {
-            if (table->GetFieldPadded(1) == S("   100")) {
-                stored.append(table->GetFieldPadded(2).trimmed() + S("|") + table->GetFieldPadded(4).trimmed()
-                              + S("|") + table->GetFieldPadded(9).trimmed());
+            if (table->GetFieldPadded(1) == u"   100"_s) {
+                stored.append(table->GetFieldPadded(2).trimmed() + u"|"_s + table->GetFieldPadded(4).trimmed()
+                              + u"|"_s + table->GetFieldPadded(9).trimmed());
             }
         }
         return stored;
@@ -75,12 +77,12 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        AddRecord(S("VSTLOC"), { { 1, S("     7") }, { 2, S("01") }, { 3, S("8712345000017") },
-                                   { 4, S("Aalsmeer hal 3") }, { 6, S("VBA   A") }, { 10, S("  1") } });
-        AddRecord(S("LOCATIE"), { { 1, S("VBA   ") }, { 2, S("A") }, { 3, S("Aalsmeer") }, { 21, S("J") } });
-        AddRecord(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 21, S("N") } });
-        AddRecord(S("LAND"), { { 1, S("  1") }, { 3, S("NL") }, { 4, S("Nederland") } });
-        AddRecord(S("INCOTERM"), { { 1, S("EXW") }, { 2, S("Af fabriek") } });
+        AddRecord(u"VSTLOC"_s, { { 1, u"     7"_s }, { 2, u"01"_s }, { 3, u"8712345000017"_s },
+                                   { 4, u"Aalsmeer hal 3"_s }, { 6, u"VBA   A"_s }, { 10, u"  1"_s } });
+        AddRecord(u"LOCATIE"_s, { { 1, u"VBA   "_s }, { 2, u"A"_s }, { 3, u"Aalsmeer"_s }, { 21, u"J"_s } });
+        AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s }, { 21, u"N"_s } });
+        AddRecord(u"LAND"_s, { { 1, u"  1"_s }, { 3, u"NL"_s }, { 4, u"Nederland"_s } });
+        AddRecord(u"INCOTERM"_s, { { 1, u"EXW"_s }, { 2, u"Af fabriek"_s } });
     }
     // Puts the cursor in the cell of `field` on `row`, types `text` over
     // what is there and presses Enter; true when the cursor left the cell.
@@ -138,13 +140,13 @@ TEST_F(DeliveryLocationTypingTest, TheColumnsTheirStatusTextsAndSearches)
         grid->CurrentRow = 1;
         grid->EnterCell();
         ASSERT_NE(grid->StatusLine(), nullptr);
-        EXPECT_TRUE(grid->StatusLine()->text().endsWith(S(c.statusEnd)))
+        EXPECT_TRUE(grid->StatusLine()->text().endsWith(QString::fromUtf8(c.statusEnd)))
             << c.field << ": " << grid->StatusLine()->text().toStdString();
         // Tab is the search key.
         QTest::keyClick(grid->ActiveEditor(), Qt::Key_Tab);
-        EXPECT_EQ(SearchedTable(*grid), S(c.table)) << c.field;
+        EXPECT_EQ(SearchedTable(*grid), QString::fromUtf8(c.table)) << c.field;
         if (auto *search = grid->Helper != nullptr ? dynamic_cast<TRcdZkr *>(grid->Helper->Werker) : nullptr) {
-            EXPECT_EQ(search->FilterValue().trimmed(), S(c.filter)) << c.field;
+            EXPECT_EQ(search->FilterValue().trimmed(), QString::fromUtf8(c.filter)) << c.field;
             if (*c.filter != 0) {
                 EXPECT_EQ(search->FilterField(), 21);
             }
@@ -161,15 +163,15 @@ TEST_F(DeliveryLocationTypingTest, ATypedRowTakesTheFixedLocationAndRefusesUnkno
     const int row = 3;
     // The fixed location's number brings its description, EAN code and
     // auction centre.
-    EXPECT_TRUE(Type(*grid, 3, row, S("7")));
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(3), row).trimmed(), S("7"));
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(4), row).trimmed(), S("Aalsmeer hal 3"));
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(5), row).trimmed(), S("8712345000017"));
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(6), row).trimmed(), S("VBA   A"));
+    EXPECT_TRUE(Type(*grid, 3, row, u"7"_s));
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(3), row).trimmed(), u"7"_s);
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(4), row).trimmed(), u"Aalsmeer hal 3"_s);
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(5), row).trimmed(), u"8712345000017"_s);
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(6), row).trimmed(), u"VBA   A"_s);
     // A code that is no fixed location stays as typed and changes nothing.
-    EXPECT_TRUE(Type(*grid, 3, row, S("X1")));
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(3), row).trimmed(), S("X1"));
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(4), row).trimmed(), S("Aalsmeer hal 3"));
+    EXPECT_TRUE(Type(*grid, 3, row, u"X1"_s));
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(3), row).trimmed(), u"X1"_s);
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(4), row).trimmed(), u"Aalsmeer hal 3"_s);
 
     // Unknown codes keep the cursor in the cell (and open the search);
     // known ones are taken as the code tables store them.
@@ -188,9 +190,9 @@ TEST_F(DeliveryLocationTypingTest, ATypedRowTakesTheFixedLocationAndRefusesUnkno
         { 13, "EXW", true, "EXW" },
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(Type(*grid, c.field, row, S(c.typed)), c.accepted) << c.field << " " << c.typed;
+        EXPECT_EQ(Type(*grid, c.field, row, QString::fromUtf8(c.typed)), c.accepted) << c.field << " " << c.typed;
         if (c.accepted) {
-            EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(c.field), row), S(c.stored).leftJustified(
+            EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(c.field), row), QString::fromUtf8(c.stored).leftJustified(
                 grid->GetCell(grid->FieldColumn.Get(c.field), row).size()))
                 << c.field;
         } else {
@@ -201,38 +203,38 @@ TEST_F(DeliveryLocationTypingTest, ATypedRowTakesTheFixedLocationAndRefusesUnkno
     }
     // The Incoterm is the last column shown: on to the next row's code,
     // never into the relation or location number.
-    EXPECT_TRUE(Type(*grid, 13, row, S("EXW")));
+    EXPECT_TRUE(Type(*grid, 13, row, u"EXW"_s));
     EXPECT_EQ(grid->CurrentColumn, 0);
     EXPECT_EQ(grid->CurrentRow, row + 1);
     // AGP+ outside Aalsmeer goes back to "N" with the reason.
     Shown().Clear();
-    EXPECT_TRUE(Type(*grid, 12, row, S("J")));
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(12), row).trimmed(), S("N"));
+    EXPECT_TRUE(Type(*grid, 12, row, u"J"_s));
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(12), row).trimmed(), u"N"_s);
     EXPECT_TRUE(Shown().MessageTexts().contains(
-        S("AGP+ locaties kunnen alleen voor bloemenveiling Aalsmeer worden aangegeven")));
+        u"AGP+ locaties kunnen alleen voor bloemenveiling Aalsmeer worden aangegeven"_s));
     // Chosen in the search: the combined key of the centre.
-    auto centres = OpenTable(S("LOCATIE"));
-    const QString key[2] = { S("VBA   "), S("A") };
+    auto centres = OpenTable(u"LOCATIE"_s);
+    const QString key[2] = { u"VBA   "_s, u"A"_s };
     ASSERT_TRUE(centres->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
     grid->CurrentRow = row;
-    grid->ReceiveChoice(nullptr, centres.get(), grid->FieldColumn.Get(10), S("ignored"), QString());
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(10), row), S("VBA   A"));
-    EXPECT_TRUE(Type(*grid, 12, row, S("J")));
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(12), row).trimmed(), S("J"));
+    grid->ReceiveChoice(nullptr, centres.get(), grid->FieldColumn.Get(10), u"ignored"_s, QString());
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(10), row), u"VBA   A"_s);
+    EXPECT_TRUE(Type(*grid, 12, row, u"J"_s));
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(12), row).trimmed(), u"J"_s);
 
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
-    auto stored = OpenTable(S("AFLOC"));
+    auto stored = OpenTable(u"AFLOC"_s);
     QStringList rows;
     for (stored->First(); !stored->Eof(); stored->Next()) {
-        if (stored->GetFieldPadded(2).trimmed() == S("3")) {
+        if (stored->GetFieldPadded(2).trimmed() == u"3"_s) {
             for (int field : { 3, 4, 5, 6, 10, 11, 12, 13 }) {
                 rows.append(stored->GetFieldPadded(field));
             }
         }
     }
-    EXPECT_EQ(rows, (QStringList { S("X1    "), S("Aalsmeer hal 3").leftJustified(40), S("8712345000017"),
-                         S("VBA   A").leftJustified(30), S("VBA   A"), S("  1"), S("J"), S("EXW") }));
+    EXPECT_EQ(rows, (QStringList { u"X1    "_s, u"Aalsmeer hal 3"_s.leftJustified(40), u"8712345000017"_s,
+                         u"VBA   A"_s.leftJustified(30), u"VBA   A"_s, u"  1"_s, u"J"_s, u"EXW"_s }));
 }
 
 TEST_F(DeliveryLocationTabTest, ARowWithoutDescriptionGoesANewOneIsNumberedAndOneStandardStays)
@@ -242,20 +244,20 @@ TEST_F(DeliveryLocationTabTest, ARowWithoutDescriptionGoesANewOneIsNumberedAndOn
     const int description = grid->FieldColumn.Get(4);
     const int number = grid->FieldColumn.Get(2);
     const int standard = grid->FieldColumn.Get(9);
-    ASSERT_EQ(grid->GetCell(description, 2).trimmed(), S("Kas 2"));
+    ASSERT_EQ(grid->GetCell(description, 2).trimmed(), u"Kas 2"_s);
     grid->SetCell(description, 2, QString());
-    grid->SetCell(description, 3, S("Kas 3"));
-    grid->SetCell(standard, 3, S("S"));
+    grid->SetCell(description, 3, u"Kas 3"_s);
+    grid->SetCell(standard, 3, u"S"_s);
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(StoredLocations(), (QStringList { S("1|Kas 1|S"), S("3|Kas 3|") }));
+    EXPECT_EQ(StoredLocations(), (QStringList { u"1|Kas 1|S"_s, u"3|Kas 3|"_s }));
     // The tab shows the number handed out, so a second save writes the
     // same location again instead of numbering it anew.
-    EXPECT_EQ(grid->GetCell(description, 2).trimmed(), S("Kas 3"));
-    EXPECT_EQ(grid->GetCell(number, 2).trimmed(), S("3"));
+    EXPECT_EQ(grid->GetCell(description, 2).trimmed(), u"Kas 3"_s);
+    EXPECT_EQ(grid->GetCell(number, 2).trimmed(), u"3"_s);
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(StoredLocations(), (QStringList { S("1|Kas 1|S"), S("3|Kas 3|") }));
+    EXPECT_EQ(StoredLocations(), (QStringList { u"1|Kas 1|S"_s, u"3|Kas 3|"_s }));
 }
 
 } // namespace

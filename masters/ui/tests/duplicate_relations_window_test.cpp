@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -21,15 +23,15 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        const QString ean = S("8712345678901");
-        AddRecord(S("RELATIE"), {{1, S("     1")}, {2, S("EEN")}, {3, S("Een")}, {22, ean}});
-        AddRecord(S("RELATIE"), {{1, S("     2")}, {2, S("TWEE")}, {3, S("Twee")}, {22, ean}});
-        AddRecord(S("RELATIE"), {{1, S("     3")}, {2, S("DRIE")}, {3, S("Drie")}, {22, S("8712345678918")}});
-        AddRecord(S("RELATIE"), {{1, S("     4")}, {2, S("VIER")}, {3, S("Vier")}, {22, S("8712345678918")}});
-        AddRecord(S("RLCONT"), {{1, S("     4")}, {2, S("  1")}, {3, S("Contact van vier")}});
+        const QString ean = u"8712345678901"_s;
+        AddRecord(u"RELATIE"_s, {{1, u"     1"_s}, {2, u"EEN"_s}, {3, u"Een"_s}, {22, ean}});
+        AddRecord(u"RELATIE"_s, {{1, u"     2"_s}, {2, u"TWEE"_s}, {3, u"Twee"_s}, {22, ean}});
+        AddRecord(u"RELATIE"_s, {{1, u"     3"_s}, {2, u"DRIE"_s}, {3, u"Drie"_s}, {22, u"8712345678918"_s}});
+        AddRecord(u"RELATIE"_s, {{1, u"     4"_s}, {2, u"VIER"_s}, {3, u"Vier"_s}, {22, u"8712345678918"_s}});
+        AddRecord(u"RLCONT"_s, {{1, u"     4"_s}, {2, u"  1"_s}, {3, u"Contact van vier"_s}});
         // Every relation is in use, so only the merge removes any.
-        AddRecord(S("ORDER"), {{1, S("001")}, {2, S("   100")}, {4, S("     1")}, {5, S("     2")}});
-        AddRecord(S("ORDER"), {{1, S("001")}, {2, S("   101")}, {4, S("     3")}, {5, S("     4")}});
+        AddRecord(u"ORDER"_s, {{1, u"001"_s}, {2, u"   100"_s}, {4, u"     1"_s}, {5, u"     2"_s}});
+        AddRecord(u"ORDER"_s, {{1, u"001"_s}, {2, u"   101"_s}, {4, u"     3"_s}, {5, u"     4"_s}});
         m_main.resize(1000, 800);
         m_main.show();
     }
@@ -49,7 +51,7 @@ protected:
     QStringList Numbers()
     {
         QStringList numbers;
-        auto table = OpenTable(S("RELATIE"));
+        auto table = OpenTable(u"RELATIE"_s);
         for (table->SetIndexNr(0), table->First(); !table->Eof(); table->Next()) {
             if (!table->GetFieldPadded(1).trimmed().isEmpty()) {
                 numbers.append(table->GetFieldPadded(1).trimmed());
@@ -59,7 +61,7 @@ protected:
     }
     QByteArray TableBytes(const QString &table)
     {
-        QFile file(DataDirectory + table + S(".DBF"));
+        QFile file(DataDirectory + table + u".DBF"_s);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QMdiArea m_main;
@@ -77,25 +79,25 @@ TEST_F(DuplicateRelationsWindowTest, TheJobRunsInTheWindowAndReportsWhatItLeftAl
     // and what was done afterwards.
     const auto questions = Shown().ShownOf(TShownItem::What::Question);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].question.question, S("Wilt u deze relaties verwijderen en samenvoegen ?"));
+    EXPECT_EQ(questions[0].question.question, u"Wilt u deze relaties verwijderen en samenvoegen ?"_s);
     EXPECT_EQ(questions[0].question.defaultButton, 2);
     const QString plan = questions[0].question.lines.join(QLatin1Char('|'));
-    EXPECT_TRUE(plan.contains(S("EAN-nummer 8712345678901: 1, 2"))) << plan.toStdString();
-    EXPECT_TRUE(plan.contains(S("EAN-nummer 8712345678918: 3, 4"))) << plan.toStdString();
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Verwijderen dubbele relaties gereed")))
-        << Shown().MessageTexts().join(S("|")).toStdString();
+    EXPECT_TRUE(plan.contains(u"EAN-nummer 8712345678901: 1, 2"_s)) << plan.toStdString();
+    EXPECT_TRUE(plan.contains(u"EAN-nummer 8712345678918: 3, 4"_s)) << plan.toStdString();
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Verwijderen dubbele relaties gereed"_s))
+        << Shown().MessageTexts().join(u"|"_s).toStdString();
     EXPECT_NE(qobject_cast<TUpdateDubbeleRelaties *>(worker), nullptr);
-    EXPECT_EQ(window->windowTitle(), S("Verwijderen dubbele relaties"));
+    EXPECT_EQ(window->windowTitle(), u"Verwijderen dubbele relaties"_s);
     ASSERT_TRUE(result.ran);
     EXPECT_EQ(result.merged, 1);
-    EXPECT_EQ(Numbers(), (QStringList{S("1"), S("3"), S("4")}));
+    EXPECT_EQ(Numbers(), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
     // The last phase stays on display; the group with a contact is in the
     // message log.
-    EXPECT_TRUE(static_cast<TBzgBzg *>(worker)->WorkCaption().startsWith(S("Verwijderen o.b.v.")) ||
-                static_cast<TBzgBzg *>(worker)->WorkCaption().startsWith(S("Omnummeren o.b.v.")))
+    EXPECT_TRUE(static_cast<TBzgBzg *>(worker)->WorkCaption().startsWith(u"Verwijderen o.b.v."_s) ||
+                static_cast<TBzgBzg *>(worker)->WorkCaption().startsWith(u"Omnummeren o.b.v."_s))
         << static_cast<TBzgBzg *>(worker)->WorkCaption().toStdString();
     const QString logged = LoggedMessages().join(QLatin1Char('\n'));
-    EXPECT_TRUE(logged.contains(S("3, 4"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(u"3, 4"_s)) << logged.toStdString();
 }
 
 TEST_F(DuplicateRelationsWindowTest, ClosingTheWindowStopsTheJobBeforeItDeletes)
@@ -114,12 +116,12 @@ TEST_F(DuplicateRelationsWindowTest, ClosingTheWindowStopsTheJobBeforeItDeletes)
     RunDuplicateRelationsJob(*window, &m_main, 40, &result);
     EXPECT_TRUE(closed);
     EXPECT_EQ(result.merged + result.deletedUnused, 0);
-    EXPECT_EQ(Numbers(), (QStringList{S("1"), S("2"), S("3"), S("4")}));
+    EXPECT_EQ(Numbers(), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
 }
 
 TEST_F(DuplicateRelationsWindowTest, NoToTheQuestionLeavesTheRelationFileAsItWas)
 {
-    const QByteArray before = TableBytes(S("RELATIE"));
+    const QByteArray before = TableBytes(u"RELATIE"_s);
     Shown().AddAnswers({kChoiceSecond});
     auto *window = new TAlgChldVen(&m_main);
     QPointer<TAlgChldVen> guard(window);
@@ -127,14 +129,14 @@ TEST_F(DuplicateRelationsWindowTest, NoToTheQuestionLeavesTheRelationFileAsItWas
     RunDuplicateRelationsJob(*window, &m_main, 40, &result);
     EXPECT_TRUE(result.declined);
     EXPECT_EQ(Shown().UnansweredQuestions(), 0);
-    EXPECT_EQ(TableBytes(S("RELATIE")), before);
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Verwijderen dubbele relaties niet uitgevoerd")));
+    EXPECT_EQ(TableBytes(u"RELATIE"_s), before);
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Verwijderen dubbele relaties niet uitgevoerd"_s));
 }
 
 TEST_F(DuplicateRelationsWindowTest, ARecordAnotherWorkstationHoldsEndsTheJobWithAMessage)
 {
     Shown().AddAnswers({kChoiceFirst});
-    auto order = OpenTable(S("ORDER"));
+    auto order = OpenTable(u"ORDER"_s);
     order->SetIndexNr(1);
     order->First();
     order->Edit(); // order 100 of buyer 2, renumbered by the merge
@@ -143,9 +145,9 @@ TEST_F(DuplicateRelationsWindowTest, ARecordAnotherWorkstationHoldsEndsTheJobWit
     TAlgWrkr *worker = nullptr;
     EXPECT_NO_THROW(worker = RunDuplicateRelationsJob(*window, &m_main, 40));
     EXPECT_NE(worker, nullptr);
-    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("Verwijderen dubbele relaties afgebroken")));
+    EXPECT_TRUE(Shown().MessageTexts().join(u"|"_s).contains(u"Verwijderen dubbele relaties afgebroken"_s));
     const QString logged = LoggedMessages().join(QLatin1Char('\n'));
-    EXPECT_TRUE(logged.contains(S("Verwijderen dubbele relaties afgebroken"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(u"Verwijderen dubbele relaties afgebroken"_s)) << logged.toStdString();
     order->Cancel();
 }
 

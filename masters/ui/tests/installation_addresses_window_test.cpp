@@ -8,6 +8,8 @@
 
 #include <QLineEdit>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -17,7 +19,7 @@ protected:
     void SetUp() override
     {
         MastersTest::SetUp();
-        m_file = m_dir.Root() + S("/PlonixKweker.INI");
+        m_file = m_dir.Root() + u"/PlonixKweker.INI"_s;
         QFile file(m_file);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[VeilingMailboxen]\r\nVBA=edi@vba.example\r\n[Installatie]\r\nPlantionBeeldveilenWachtwoord=Zeer-geheim\r\n");
@@ -29,30 +31,30 @@ TEST_F(InstallationAddressesWindowTest, ShowsChecksAndWritesTheAddresses)
 {
     TInstallationAddressesDialog dialog(nullptr, m_file);
     ASSERT_EQ(dialog.EditorCount(), 14);
-    EXPECT_EQ(dialog.Editor(4)->text(), S("edi@vba.example"));
+    EXPECT_EQ(dialog.Editor(4)->text(), u"edi@vba.example"_s);
     QLineEdit *password = dialog.Editor(TInstallationAddressesDialog::kPassword);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    EXPECT_NE(password->displayText(), S("Zeer-geheim"));
+    EXPECT_NE(password->displayText(), u"Zeer-geheim"_s);
 
-    dialog.Editor(1)->setText(S("geen adres"));
+    dialog.Editor(1)->setText(u"geen adres"_s);
     EXPECT_FALSE(dialog.Save());
-    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("FH Bleiswijk")));
-    dialog.Editor(1)->setText(S("edi@bleiswijk.example"));
-    dialog.Editor(TInstallationAddressesDialog::kPlantconnectEan)->setText(S("87137"));
+    EXPECT_TRUE(Shown().MessageTexts().join(u"|"_s).contains(u"FH Bleiswijk"_s));
+    dialog.Editor(1)->setText(u"edi@bleiswijk.example"_s);
+    dialog.Editor(TInstallationAddressesDialog::kPlantconnectEan)->setText(u"87137"_s);
     EXPECT_FALSE(dialog.Save());
-    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("13 cijfers")));
-    dialog.Editor(TInstallationAddressesDialog::kPlantconnectEan)->setText(S("8713783803622"));
-    password->setText(S("Nieuw-geheim"));
+    EXPECT_TRUE(Shown().MessageTexts().join(u"|"_s).contains(u"13 cijfers"_s));
+    dialog.Editor(TInstallationAddressesDialog::kPlantconnectEan)->setText(u"8713783803622"_s);
+    password->setText(u"Nieuw-geheim"_s);
     ASSERT_TRUE(dialog.Save());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
     const TAuctionCentreInstallation stored = ReadAuctionCentreInstallation(m_file);
-    EXPECT_EQ(stored.ediAddresses[1], S("edi@bleiswijk.example"));
-    EXPECT_EQ(stored.ediAddresses[4], S("edi@vba.example"));
-    EXPECT_EQ(stored.plantconnectImageServiceEan, S("8713783803622"));
-    EXPECT_EQ(stored.plantionImageServicePassword, S("Nieuw-geheim"));
-    EXPECT_FALSE(Shown().MessageTexts().join(S("|")).contains(S("geheim")));
-    EXPECT_FALSE(LoggedMessages().join(S("|")).contains(S("geheim")));
+    EXPECT_EQ(stored.ediAddresses[1], u"edi@bleiswijk.example"_s);
+    EXPECT_EQ(stored.ediAddresses[4], u"edi@vba.example"_s);
+    EXPECT_EQ(stored.plantconnectImageServiceEan, u"8713783803622"_s);
+    EXPECT_EQ(stored.plantionImageServicePassword, u"Nieuw-geheim"_s);
+    EXPECT_FALSE(Shown().MessageTexts().join(u"|"_s).contains(u"geheim"_s));
+    EXPECT_FALSE(LoggedMessages().join(u"|"_s).contains(u"geheim"_s));
 }
 
 } // namespace

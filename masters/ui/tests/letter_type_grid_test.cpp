@@ -17,6 +17,8 @@
 #include <QMdiArea>
 #include <QMenu>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -33,7 +35,7 @@ public:
             return;
         }
         SetMainFields({ 1, 2 });
-        AddTableTab(S("Brief Typen"), 6, TblCtrlClass<TBrfTTbl>(), 8);
+        AddTableTab(u"Brief Typen"_s, 6, TblCtrlClass<TBrfTTbl>(), 8);
         if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)
             || !LayoutFields(top, left)) {
             return;
@@ -70,14 +72,14 @@ protected:
     void AddLetterType(const char *auction, const char *location, const char *layout, const char *next,
                        const char *count)
     {
-        AddRecord(S("BRFTYPE"), { { 1, S(auction) }, { 2, S(location) }, { 10, S("Brief ") + S(location) },
-                                    { 12, S(layout) }, { 6, S(next) }, { 17, S("AAACCC") }, { 21, S(count) },
-                                    { 20, S("20991231") }, { 19, S("31-12-99") }, { 15, S("x") } });
+        AddRecord(u"BRFTYPE"_s, { { 1, QString::fromUtf8(auction) }, { 2, QString::fromUtf8(location) }, { 10, u"Brief "_s + QString::fromUtf8(location) },
+                                    { 12, QString::fromUtf8(layout) }, { 6, QString::fromUtf8(next) }, { 17, u"AAACCC"_s }, { 21, QString::fromUtf8(count) },
+                                    { 20, u"20991231"_s }, { 19, u"31-12-99"_s }, { 15, u"x"_s } });
     }
     TBrfTTbl *OpenGrid(const char *auction)
     {
         TAlgChldVen *window = OpenWorkerWindow<TTestAuctionWindow>(&m_main, &m_main, 0, 0, TableIdVEILING, 0,
-            QString(), QStringList { S(auction) }, 1, TOnChosen());
+            QString(), QStringList { QString::fromUtf8(auction) }, 1, TOnChosen());
         auto *owner = window != nullptr ? dynamic_cast<TTestAuctionWindow *>(window->Werker) : nullptr;
         return owner != nullptr ? dynamic_cast<TBrfTTbl *>(owner->EmbeddedTable(6)) : nullptr;
     }
@@ -85,11 +87,11 @@ protected:
     // when there is no such letter type.
     QString Stored(const char *auction, const char *location, int field)
     {
-        auto table = OpenTable(S("BRFTYPE"));
-        const QString key[2] = { S(auction), S(location) };
+        auto table = OpenTable(u"BRFTYPE"_s);
+        const QString key[2] = { QString::fromUtf8(auction), QString::fromUtf8(location) };
         if (!table->FindKeyFields(key, TKeyFields { 2, 1, 2 }) || table->GetFieldPadded(1) != key[0]
             || table->GetFieldPadded(2) != key[1]) {
-            return S("<none>");
+            return u"<none>"_s;
         }
         return table->GetFieldPadded(field);
     }
@@ -99,18 +101,18 @@ protected:
 
 TEST_F(LetterTypeGridWindowTest, TheRowsOfTheAuctionAndTheirCellChecks)
 {
-    AddRecord(S("VEILING"), { { 1, S("VBA   ") }, { 2, S("Aalsmeer") } });
+    AddRecord(u"VEILING"_s, { { 1, u"VBA   "_s }, { 2, u"Aalsmeer"_s } });
     AddLetterType("VBA   ", "B", "STD", "000007", "   10");
     AddLetterType("VBA   ", "A", "A4V", "000100", "99899");
     AddLetterType("FH    ", "N", "A4F", "000001", "   10");
     TBrfTTbl *grid = OpenGrid("VBA");
     ASSERT_NE(grid, nullptr);
     // In location order, only this auction's letter types.
-    EXPECT_EQ(Cell(grid, 2, 1), S("A"));
-    EXPECT_EQ(Cell(grid, 2, 2), S("B"));
+    EXPECT_EQ(Cell(grid, 2, 1), u"A"_s);
+    EXPECT_EQ(Cell(grid, 2, 2), u"B"_s);
     EXPECT_TRUE(Cell(grid, 2, 3).trimmed().isEmpty());
-    EXPECT_EQ(Cell(grid, 10, 2).trimmed(), S("Brief B"));
-    EXPECT_EQ(grid->SaveQuestion, S("Wijzigingen in Brief Typen Aalsmeer"));
+    EXPECT_EQ(Cell(grid, 10, 2).trimmed(), u"Brief B"_s);
+    EXPECT_EQ(grid->SaveQuestion, u"Wijzigingen in Brief Typen Aalsmeer"_s);
 
     struct Case {
         int field;
@@ -136,11 +138,11 @@ TEST_F(LetterTypeGridWindowTest, TheRowsOfTheAuctionAndTheirCellChecks)
     };
     for (const Case &c : cases) {
         const int column = grid->FieldColumn.Get(c.field);
-        grid->SetCell(column, c.row, S(c.typed));
+        grid->SetCell(column, c.row, QString::fromUtf8(c.typed));
         int nextColumn = -1, nextRow = -1;
         EXPECT_EQ(grid->CellExit(column, c.row, c.mode, nextColumn, nextRow), c.accepted)
             << c.field << " '" << c.typed << "'";
-        EXPECT_EQ(grid->GetCell(column, c.row).left(int(qstrlen(c.shown)) + 1).trimmed(), S(c.shown).trimmed())
+        EXPECT_EQ(grid->GetCell(column, c.row).left(int(qstrlen(c.shown)) + 1).trimmed(), QString::fromUtf8(c.shown).trimmed())
             << c.field << " '" << c.typed << "'";
         if (!c.accepted) {
             EXPECT_EQ(nextColumn, column);
@@ -151,11 +153,11 @@ TEST_F(LetterTypeGridWindowTest, TheRowsOfTheAuctionAndTheirCellChecks)
     // VBA with an A4V layout: the count follows the number, and the cursor
     // skips the count column.
     const int numberColumn = grid->FieldColumn.Get(6);
-    grid->SetCell(numberColumn, 1, S("12345"));
+    grid->SetCell(numberColumn, 1, u"12345"_s);
     int nextColumn = -1, nextRow = -1;
     ASSERT_TRUE(grid->CellExit(numberColumn, 1, 1, nextColumn, nextRow));
-    EXPECT_EQ(Cell(grid, 6, 1), S("012345"));
-    EXPECT_EQ(Cell(grid, 21, 1), S("87654"));
+    EXPECT_EQ(Cell(grid, 6, 1), u"012345"_s);
+    EXPECT_EQ(Cell(grid, 21, 1), u"87654"_s);
     EXPECT_EQ(nextColumn, grid->FieldColumn.Get(21) + 1);
     EXPECT_EQ(nextRow, 1);
     // The last shown column goes on to the first column of the next row.
@@ -177,7 +179,7 @@ TEST_F(LetterTypeGridWindowTest, TheRowsOfTheAuctionAndTheirCellChecks)
 
 TEST_F(LetterTypeGridWindowTest, FloraHollandsA4NumbersAreNotTypedAndOnlyFetchedSeriesHaveTheMenu)
 {
-    AddRecord(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
+    AddRecord(u"VEILING"_s, { { 1, u"FH    "_s }, { 2, u"FloraHolland"_s } });
     AddLetterType("FH    ", "N", "A4F", "000100", "   50");
     AddLetterType("FH    ", "R", "STD", "000100", "   50");
     TBrfTTbl *grid = OpenGrid("FH");
@@ -194,69 +196,69 @@ TEST_F(LetterTypeGridWindowTest, FloraHollandsA4NumbersAreNotTypedAndOnlyFetched
 
     Shown().Clear();
     EXPECT_FALSE(grid->CellSearch(numberColumn, 2, 1));
-    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("Alleen FloraHolland en Rhein Maas A4 afdruk")));
+    EXPECT_TRUE(Shown().MessageTexts().join(u"|"_s).contains(u"Alleen FloraHolland en Rhein Maas A4 afdruk"_s));
     EXPECT_TRUE(grid->CellSearch(numberColumn, 1, 1));
     ASSERT_NE(grid->SeriesMenu(), nullptr);
     EXPECT_TRUE(grid->SeriesMenu()->isVisible());
-    EXPECT_EQ(grid->SeriesMenu()->activeAction()->text(), S("&Nieuwe Brievenreeks overnemen"));
+    EXPECT_EQ(grid->SeriesMenu()->activeAction()->text(), u"&Nieuwe Brievenreeks overnemen"_s);
     grid->SeriesMenu()->hide();
 }
 
 TEST_F(LetterTypeGridWindowTest, ASaveKeepsNumbersPrintedMeanwhileAndDeletesRemovedRows)
 {
-    AddRecord(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
+    AddRecord(u"VEILING"_s, { { 1, u"FH    "_s }, { 2, u"FloraHolland"_s } });
     AddLetterType("FH    ", "N", "A4F", "000100", "   50");
     AddLetterType("FH    ", "R", "STD", "000200", "   50");
     TBrfTTbl *grid = OpenGrid("FH");
     ASSERT_NE(grid, nullptr);
-    ASSERT_EQ(Cell(grid, 6, 1), S("000100"));
+    ASSERT_EQ(Cell(grid, 6, 1), u"000100"_s);
 
     // Printing issues numbers while the grid is open.
     {
-        auto table = OpenTable(S("BRFTYPE"));
-        const QString key[2] = { S("FH    "), S("N") };
+        auto table = OpenTable(u"BRFTYPE"_s);
+        const QString key[2] = { u"FH    "_s, u"N"_s };
         ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
-        table->SetFieldAndPost(6, S("000150"));
-        table->SetFieldAndPost(21, S("   45"));
+        table->SetFieldAndPost(6, u"000150"_s);
+        table->SetFieldAndPost(21, u"   45"_s);
     }
-    grid->SetCell(grid->FieldColumn.Get(10), 1, S("Klok Naaldwijk"));
+    grid->SetCell(grid->FieldColumn.Get(10), 1, u"Klok Naaldwijk"_s);
     // The row of R is emptied: its letter type goes.
     for (int column = 0; column < grid->ColumnCount - 1; ++column) {
         grid->SetCell(column, 2, QString());
     }
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(Stored("FH    ", "N", 6), S("000150"));
-    EXPECT_EQ(Stored("FH    ", "N", 21).trimmed(), S("45"));
-    EXPECT_EQ(Stored("FH    ", "N", 10).trimmed(), S("Klok Naaldwijk"));
-    EXPECT_EQ(Stored("FH    ", "N", 9), S("J"));
-    EXPECT_EQ(Stored("FH    ", "N", 4), S("J"));
-    EXPECT_EQ(Stored("FH    ", "N", 15).trimmed(), S("")) << "a field without column is stored empty";
-    EXPECT_EQ(Stored("FH    ", "R", 1), S("<none>"));
+    EXPECT_EQ(Stored("FH    ", "N", 6), u"000150"_s);
+    EXPECT_EQ(Stored("FH    ", "N", 21).trimmed(), u"45"_s);
+    EXPECT_EQ(Stored("FH    ", "N", 10).trimmed(), u"Klok Naaldwijk"_s);
+    EXPECT_EQ(Stored("FH    ", "N", 9), u"J"_s);
+    EXPECT_EQ(Stored("FH    ", "N", 4), u"J"_s);
+    EXPECT_EQ(Stored("FH    ", "N", 15).trimmed(), u""_s) << "a field without column is stored empty";
+    EXPECT_EQ(Stored("FH    ", "R", 1), u"<none>"_s);
     // The grid shows what was kept, and a number the user types is written.
-    EXPECT_EQ(Cell(grid, 6, 1), S("000150"));
-    grid->SetCell(grid->FieldColumn.Get(6), 1, S("000300"));
+    EXPECT_EQ(Cell(grid, 6, 1), u"000150"_s);
+    grid->SetCell(grid->FieldColumn.Get(6), 1, u"000300"_s);
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(Stored("FH    ", "N", 6), S("000300"));
+    EXPECT_EQ(Stored("FH    ", "N", 6), u"000300"_s);
 
     // While printing holds the auction's print lock nothing is written.
     const int printer = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(printer, S("AVBRF:FH    "), kLockAcquire, false));
-    grid->SetCell(grid->FieldColumn.Get(10), 1, S("Anders"));
+    ASSERT_TRUE(LockTableItem(printer, u"AVBRF:FH    "_s, kLockAcquire, false));
+    grid->SetCell(grid->FieldColumn.Get(10), 1, u"Anders"_s);
     grid->Modified = true;
     EXPECT_FALSE(grid->SaveAll());
-    EXPECT_EQ(Stored("FH    ", "N", 10).trimmed(), S("Klok Naaldwijk"));
+    EXPECT_EQ(Stored("FH    ", "N", 10).trimmed(), u"Klok Naaldwijk"_s);
     EXPECT_TRUE(grid->Modified);
-    LockTableItem(printer, S("AVBRF:FH    "), kLockRelease, false);
+    LockTableItem(printer, u"AVBRF:FH    "_s, kLockRelease, false);
 }
 
 TEST_F(LetterTypeGridWindowTest, TheHandTakeOverAsksFirstAndTakesTheFirstStoredSeries)
 {
-    AddRecord(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
+    AddRecord(u"VEILING"_s, { { 1, u"FH    "_s }, { 2, u"FloraHolland"_s } });
     AddLetterType("FH    ", "N", "A4F", "000100", "   50");
-    AddRecord(S("BRFREEKS"), { { 1, S("FH    ") }, { 2, S("K00001") }, { 3, S("  200") }, { 4, S("01-01-2099") },
-                                 { 5, S("20990101") }, { 6, S("LAACCC") } });
+    AddRecord(u"BRFREEKS"_s, { { 1, u"FH    "_s }, { 2, u"K00001"_s }, { 3, u"  200"_s }, { 4, u"01-01-2099"_s },
+                                 { 5, u"20990101"_s }, { 6, u"LAACCC"_s } });
     TBrfTTbl *grid = OpenGrid("FH");
     ASSERT_NE(grid, nullptr);
     const int numberColumn = grid->FieldColumn.Get(6);
@@ -265,33 +267,33 @@ TEST_F(LetterTypeGridWindowTest, TheHandTakeOverAsksFirstAndTakesTheFirstStoredS
 
     Shown().AddAnswers({ kChoiceSecond });
     EXPECT_FALSE(grid->TakeOverSeriesClick());
-    EXPECT_EQ(Stored("FH    ", "N", 6), S("000100"));
-    EXPECT_EQ(Cell(grid, 6, 1), S("000100"));
+    EXPECT_EQ(Stored("FH    ", "N", 6), u"000100"_s);
+    EXPECT_EQ(Cell(grid, 6, 1), u"000100"_s);
     EXPECT_EQ(grid->CurrentColumn, numberColumn);
-    EXPECT_FALSE(OpenTable(S("BRFREEKS"))->IsEmpty());
+    EXPECT_FALSE(OpenTable(u"BRFREEKS"_s)->IsEmpty());
 
     Shown().AddAnswers({ kChoiceFirst });
     ASSERT_TRUE(grid->TakeOverSeriesClick());
-    EXPECT_EQ(Stored("FH    ", "N", 6), S("K00001"));
-    EXPECT_EQ(Stored("FH    ", "N", 17), S("LAACCC"));
-    EXPECT_EQ(Stored("FH    ", "N", 19), S("01-01-99"));
-    EXPECT_EQ(Cell(grid, 6, 1), S("K00001"));
-    EXPECT_EQ(Cell(grid, 20, 1), S("20990101"));
-    EXPECT_EQ(Cell(grid, 21, 1).trimmed(), S("200"));
+    EXPECT_EQ(Stored("FH    ", "N", 6), u"K00001"_s);
+    EXPECT_EQ(Stored("FH    ", "N", 17), u"LAACCC"_s);
+    EXPECT_EQ(Stored("FH    ", "N", 19), u"01-01-99"_s);
+    EXPECT_EQ(Cell(grid, 6, 1), u"K00001"_s);
+    EXPECT_EQ(Cell(grid, 20, 1), u"20990101"_s);
+    EXPECT_EQ(Cell(grid, 21, 1).trimmed(), u"200"_s);
     EXPECT_EQ(grid->CurrentColumn, numberColumn + 1);
     EXPECT_EQ(Shown().UnansweredQuestions(), 0);
 
     // Printing from the new series, then a save of the grid: the taken-over
     // numbers count as loaded, so the printed ones stay.
     {
-        auto table = OpenTable(S("BRFTYPE"));
-        const QString key[2] = { S("FH    "), S("N") };
+        auto table = OpenTable(u"BRFTYPE"_s);
+        const QString key[2] = { u"FH    "_s, u"N"_s };
         ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
-        table->SetFieldAndPost(6, S("K00009"));
+        table->SetFieldAndPost(6, u"K00009"_s);
     }
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(Stored("FH    ", "N", 6), S("K00009"));
+    EXPECT_EQ(Stored("FH    ", "N", 6), u"K00009"_s);
 }
 
 } // namespace

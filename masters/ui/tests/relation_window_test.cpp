@@ -17,6 +17,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -29,12 +31,12 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        AddRecord(S("LAND"), { { 1, S("  1") }, { 3, S("NL") }, { 4, S("Nederland") } });
-        AddRecord(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") },
-                                    { 4, S("Dorpsstraat 1") }, { 6, S("Aalsmeer") }, { 20, S("  4711") },
-                                    { 49, S("  1") }, { 58, S("geheim") } });
-        AddRecord(S("RELATIE"), { { 1, S("   200") }, { 2, S("PIET") }, { 3, S("Piet Planten") }, { 49, S("  1") },
-                                    { 57, S("piet") } });
+        AddRecord(u"LAND"_s, { { 1, u"  1"_s }, { 3, u"NL"_s }, { 4, u"Nederland"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, u"   100"_s }, { 2, u"JANSEN"_s }, { 3, u"Jansen Bloemen"_s },
+                                    { 4, u"Dorpsstraat 1"_s }, { 6, u"Aalsmeer"_s }, { 20, u"  4711"_s },
+                                    { 49, u"  1"_s }, { 58, u"geheim"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, u"   200"_s }, { 2, u"PIET"_s }, { 3, u"Piet Planten"_s }, { 49, u"  1"_s },
+                                    { 57, u"piet"_s } });
         m_main.resize(1000, 800);
         m_main.show();
     }
@@ -63,48 +65,48 @@ protected:
 
 TEST_F(RelationWindowTest, ARelationIsShownWithItsPasswordMaskedAndItsAddressForTheClipboard)
 {
-    TRelMut *worker = OpenRelation(S("100"));
+    TRelMut *worker = OpenRelation(u"100"_s);
     ASSERT_NE(worker, nullptr);
-    EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Jansen Bloemen"));
-    EXPECT_EQ(worker->GetFieldText(58).trimmed(), S("geheim"));
+    EXPECT_EQ(worker->GetFieldText(3).trimmed(), u"Jansen Bloemen"_s);
+    EXPECT_EQ(worker->GetFieldText(58).trimmed(), u"geheim"_s);
     ASSERT_NE(worker->ValueLabel(58), nullptr);
-    EXPECT_FALSE(worker->ValueLabel(58)->text().contains(S("geheim")));
+    EXPECT_FALSE(worker->ValueLabel(58)->text().contains(u"geheim"_s));
     EXPECT_FALSE(worker->Model().Row(20).editable); // administration numbers are shown only
-    EXPECT_EQ(worker->AddressText(), S("Jansen Bloemen\nDorpsstraat 1\nAalsmeer"));
+    EXPECT_EQ(worker->AddressText(), u"Jansen Bloemen\nDorpsstraat 1\nAalsmeer"_s);
     EXPECT_TRUE(worker->ClipboardCommand(4, false));
 }
 
 TEST_F(RelationWindowTest, ChecksOfTheFields)
 {
-    TRelMut *worker = OpenRelation(S("100"));
+    TRelMut *worker = OpenRelation(u"100"_s);
     ASSERT_NE(worker, nullptr);
     const int after = [&](int field) { return worker->Model().PositionOf(field) + 1; }(3);
     // A name may not be emptied.
     worker->SetFieldText(3, QString());
     EXPECT_NE(worker->FieldExit(3, 1), after);
-    worker->SetFieldText(3, S("Jansen Bloemen"));
+    worker->SetFieldText(3, u"Jansen Bloemen"_s);
     EXPECT_EQ(worker->FieldExit(3, 1), after);
     // A relation that does not exist is refused in field 1.
-    worker->SetFieldText(1, S("999"));
+    worker->SetFieldText(1, u"999"_s);
     EXPECT_EQ(worker->FieldExit(1, 1), worker->Model().PositionOf(1));
     // An empty country becomes the Netherlands.
-    worker->SetFieldText(1, S("100"));
+    worker->SetFieldText(1, u"100"_s);
     worker->FieldExit(1, 1);
     worker->SetFieldText(49, QString());
     worker->FieldExit(49, 1);
-    EXPECT_EQ(worker->GetFieldText(49).trimmed(), S("1"));
-    EXPECT_EQ(worker->GetFieldDescription(49).trimmed(), S("Nederland"));
+    EXPECT_EQ(worker->GetFieldText(49).trimmed(), u"1"_s);
+    EXPECT_EQ(worker->GetFieldDescription(49).trimmed(), u"Nederland"_s);
     // A transport payment "ZZZ" needs its account.
-    worker->SetFieldText(51, S("ZZZ"));
+    worker->SetFieldText(51, u"ZZZ"_s);
     worker->SetFieldText(52, QString());
     EXPECT_EQ(worker->FieldExit(52, 1), worker->Model().PositionOf(52));
-    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("transportbetalingsmethode 'ZZZ'")));
+    EXPECT_TRUE(Shown().MessageTexts().join(u"|"_s).contains(u"transportbetalingsmethode 'ZZZ'"_s));
 }
 
 TEST_F(RelationWindowTest, ANumberNoRelationHasIsExplainedTypedAsAUserWouldAndNothingIsSaved)
 {
     const auto relationBytes = [] {
-        QFile file(DataDirectory + S("RELATIE.DBF"));
+        QFile file(DataDirectory + u"RELATIE.DBF"_s);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     const QByteArray before = relationBytes();
@@ -116,12 +118,12 @@ TEST_F(RelationWindowTest, ANumberNoRelationHasIsExplainedTypedAsAUserWouldAndNo
     auto *worker = static_cast<TRelMut *>(window->Werker);
     const int windows = int(m_main.subWindowList().size());
     ASSERT_NE(worker->ActiveEditor(), nullptr);
-    QTest::keyClicks(worker->ActiveEditor(), S("999"));
+    QTest::keyClicks(worker->ActiveEditor(), u"999"_s);
     QTest::keyClick(worker->ActiveEditor(), Qt::Key_Return);
     QCoreApplication::processEvents();
     // The user is told why, and no search list opens over the number.
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Relatie 999 bestaat niet")))
-        << Shown().MessageTexts().join(S("|")).toStdString();
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Relatie 999 bestaat niet"_s))
+        << Shown().MessageTexts().join(u"|"_s).toStdString();
     EXPECT_EQ(int(m_main.subWindowList().size()), windows);
 
     // Esc, and "Ja" to saving what was typed: the save does not end in
@@ -132,9 +134,9 @@ TEST_F(RelationWindowTest, ANumberNoRelationHasIsExplainedTypedAsAUserWouldAndNo
     QCoreApplication::processEvents();
     const auto questions = Shown().ShownOf(TShownItem::What::Question);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].question.question, S("Wilt U Wijzigingen Bewaren ?"));
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Relatie 999 bestaat niet")))
-        << Shown().MessageTexts().join(S("|")).toStdString();
+    EXPECT_EQ(questions[0].question.question, u"Wilt U Wijzigingen Bewaren ?"_s);
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Relatie 999 bestaat niet"_s))
+        << Shown().MessageTexts().join(u"|"_s).toStdString();
     EXPECT_EQ(relationBytes(), before);
 
     // Enter on an empty field 1 still opens the search list, as everywhere.
@@ -157,38 +159,38 @@ TEST_F(RelationWindowTest, ANumberNoRelationHasIsExplainedTypedAsAUserWouldAndNo
     Shown().Clear();
     if (worker->ActiveEditor() != nullptr) {
         worker->ActiveEditor()->clear();
-        QTest::keyClicks(worker->ActiveEditor(), S("100"));
+        QTest::keyClicks(worker->ActiveEditor(), u"100"_s);
         QTest::keyClick(worker->ActiveEditor(), Qt::Key_Return);
         QCoreApplication::processEvents();
-        EXPECT_EQ(worker->GetFieldText(3).trimmed(), S("Jansen Bloemen"));
-        EXPECT_FALSE(Shown().MessageTexts().contains(S("Relatie 100 bestaat niet")));
+        EXPECT_EQ(worker->GetFieldText(3).trimmed(), u"Jansen Bloemen"_s);
+        EXPECT_FALSE(Shown().MessageTexts().contains(u"Relatie 100 bestaat niet"_s));
     }
 }
 
 TEST_F(RelationWindowTest, WriteRulesAndLoginUniqueness)
 {
     TStrList fields;
-    fields.Put(49, S("  1"));
-    fields.Put(7, S("Typed"));
-    fields.Put(61, S("oud"));
+    fields.Put(49, u"  1"_s);
+    fields.Put(7, u"Typed"_s);
+    fields.Put(61, u"oud"_s);
     ApplyRelationWriteRules(fields);
-    EXPECT_EQ(fields.Get(7), S("Nederland"));
-    EXPECT_EQ(fields.Get(60), S("J"));
-    EXPECT_TRUE(IsIbsLoginUnique(nullptr, S("200"), S("piet")));
-    EXPECT_FALSE(IsIbsLoginUnique(nullptr, S("100"), S("piet")));
-    EXPECT_TRUE(IsIbsLoginUnique(nullptr, S("100"), S("klaas")));
-    EXPECT_EQ(RelationAddressText(S("A"), S("Weg 1"), S("1431 AA"), S("Aalsmeer"), S("Nederland")),
-        S("A\nWeg 1\n1431 AA Aalsmeer\nNederland"));
-    EXPECT_TRUE(RelationAddressText(S(" "), S("Weg 1"), S(""), S(""), S("")).isEmpty());
+    EXPECT_EQ(fields.Get(7), u"Nederland"_s);
+    EXPECT_EQ(fields.Get(60), u"J"_s);
+    EXPECT_TRUE(IsIbsLoginUnique(nullptr, u"200"_s, u"piet"_s));
+    EXPECT_FALSE(IsIbsLoginUnique(nullptr, u"100"_s, u"piet"_s));
+    EXPECT_TRUE(IsIbsLoginUnique(nullptr, u"100"_s, u"klaas"_s));
+    EXPECT_EQ(RelationAddressText(u"A"_s, u"Weg 1"_s, u"1431 AA"_s, u"Aalsmeer"_s, u"Nederland"_s),
+        u"A\nWeg 1\n1431 AA Aalsmeer\nNederland"_s);
+    EXPECT_TRUE(RelationAddressText(u" "_s, u"Weg 1"_s, u""_s, u""_s, u""_s).isEmpty());
 }
 
 TEST_F(RelationWindowTest, TheClassesAreBound)
 {
     ClearEditClassBindings();
     BindRelationWindowClasses();
-    EXPECT_TRUE(bool(EditClassNamed(S("TRelMut"))));
-    EXPECT_TRUE(bool(EditClassNamed(S("TVstLMut"))));
-    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdRELATIE, 0, 0, { S("   100") }, 1, {});
+    EXPECT_TRUE(bool(EditClassNamed(u"TRelMut"_s)));
+    EXPECT_TRUE(bool(EditClassNamed(u"TVstLMut"_s)));
+    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdRELATIE, 0, 0, { u"   100"_s }, 1, {});
     ASSERT_NE(window, nullptr);
     EXPECT_NE(dynamic_cast<TRelMut *>(window->Werker), nullptr);
     ClearEditClassBindings();
@@ -200,7 +202,7 @@ TEST_F(RelationWindowTest, TheDeliveriesTabStandsBetweenIbsAndTheNotes)
     TRelationWindowServices services;
     services.deliveriesTable = TblCtrlClass<TRlContTbl>();
     const TRelationWindowServices previous = SetRelationWindowServices(services);
-    TRelMut *worker = OpenRelation(S("100"));
+    TRelMut *worker = OpenRelation(u"100"_s);
     SetRelationWindowServices(previous);
     ASSERT_NE(worker, nullptr);
     ASSERT_NE(worker->Tabs(), nullptr);
@@ -208,63 +210,63 @@ TEST_F(RelationWindowTest, TheDeliveriesTabStandsBetweenIbsAndTheNotes)
     for (int i = 0; i < worker->Tabs()->count(); ++i) {
         captions.append(worker->Tabs()->tabText(i));
     }
-    const qsizetype at = captions.indexOf(S("Leveringen"));
-    ASSERT_GT(at, 0) << captions.join(S(", ")).toStdString();
-    EXPECT_EQ(captions.value(at - 1), S("IBS"));
-    EXPECT_EQ(captions.value(at + 1), S("Notities"));
+    const qsizetype at = captions.indexOf(u"Leveringen"_s);
+    ASSERT_GT(at, 0) << captions.join(u", "_s).toStdString();
+    EXPECT_EQ(captions.value(at - 1), u"IBS"_s);
+    EXPECT_EQ(captions.value(at + 1), u"Notities"_s);
 }
 
 TEST_F(RelationWindowTest, AFixedLocationNeedsItsCountry)
 {
-    AddRecord(S("VSTLOC"), { { 1, S("     7") }, { 3, S("8712345678906") }, { 4, S("Vak 7") } });
+    AddRecord(u"VSTLOC"_s, { { 1, u"     7"_s }, { 3, u"8712345678906"_s }, { 4, u"Vak 7"_s } });
     TAlgChldVen *window = OpenWorkerWindow<TVstLMut>(&m_main, &m_main, 0, 0, TableIdVSTLOC, 1, QString(),
-                                                     QStringList { S("7") }, quint16(1), TOnChosen());
+                                                     QStringList { u"7"_s }, quint16(1), TOnChosen());
     ASSERT_NE(window, nullptr);
     auto *worker = static_cast<TVstLMut *>(window->Werker);
-    EXPECT_EQ(worker->GetFieldText(4).trimmed(), S("Vak 7"));
-    worker->SetFieldText(10, S("99"));
+    EXPECT_EQ(worker->GetFieldText(4).trimmed(), u"Vak 7"_s);
+    worker->SetFieldText(10, u"99"_s);
     EXPECT_EQ(worker->FieldExit(10, 1), worker->Model().PositionOf(10));
-    worker->SetFieldText(10, S("  1"));
+    worker->SetFieldText(10, u"  1"_s);
     EXPECT_EQ(worker->FieldExit(10, 1), worker->Model().PositionOf(10) + 1);
-    EXPECT_EQ(worker->GetFieldDescription(10), S("Nederland"));
+    EXPECT_EQ(worker->GetFieldDescription(10), u"Nederland"_s);
 }
 
 
 TEST_F(RelationWindowTest, TheMailCodeSelectionStartsFromTheStoredCodesAndRewritesThem)
 {
     for (const char *code : { "BEURS", "NIEUWS", "PRIJZEN" }) {
-        AddRecord(S("MAILCD"), { { 1, S(code) } });
+        AddRecord(u"MAILCD"_s, { { 1, QString::fromUtf8(code) } });
     }
     // Uploaded web-shop offers of four buyers' groups.
     int offer = 0;
     for (const char *group : { "BEURS", "NIEUWS", "PRIJZEN", "EXPORT" }) {
-        AddRecord(S("AANB"), { { 1, S("001") }, { 2, QString::number(++offer).rightJustified(6) }, { 18, S(group) },
-                                 { 19, S("J") }, { 20, S("01-12-26") }, { 22, S("N") } });
+        AddRecord(u"AANB"_s, { { 1, u"001"_s }, { 2, QString::number(++offer).rightJustified(6) }, { 18, QString::fromUtf8(group) },
+                                 { 19, u"J"_s }, { 20, u"01-12-26"_s }, { 22, u"N"_s } });
     }
-    AddRecord(S("RELMCD"), { { 1, S("   100") }, { 2, S("NIEUWS") } });
-    AddRecord(S("RELMCD"), { { 1, S("   200") }, { 2, S("BEURS") } });
-    TRelMut *worker = OpenRelation(S("100"));
+    AddRecord(u"RELMCD"_s, { { 1, u"   100"_s }, { 2, u"NIEUWS"_s } });
+    AddRecord(u"RELMCD"_s, { { 1, u"   200"_s }, { 2, u"BEURS"_s } });
+    TRelMut *worker = OpenRelation(u"100"_s);
     ASSERT_NE(worker, nullptr);
     ASSERT_TRUE(worker->FieldSearch(27, 1));
     TRcSlTb *selection = worker->MailCodeSelection();
     ASSERT_NE(selection, nullptr);
-    const QString nieuws[1] = { S("NIEUWS") };
+    const QString nieuws[1] = { u"NIEUWS"_s };
     EXPECT_TRUE(selection->FindSelection(nieuws));
     EXPECT_EQ(selection->SelectionCount(), 1);
 
     // The user adds two codes, one of which has gone from the code table
     // meanwhile, and takes back the stored one.
-    const QString prijzen[1] = { S("PRIJZEN") };
-    const QString weg[1] = { S("WEG") };
-    const QString beurs[1] = { S("BEURS") };
+    const QString prijzen[1] = { u"PRIJZEN"_s };
+    const QString weg[1] = { u"WEG"_s };
+    const QString beurs[1] = { u"BEURS"_s };
     selection->ToggleSelection(prijzen);
     selection->ToggleSelection(weg);
     selection->ToggleSelection(beurs);
     selection->ToggleSelection(nieuws);
     worker->ReceiveChoice(nullptr, selection, 27, QString(), QString());
 
-    EXPECT_EQ(RelationMailCodes(S("100")), (QStringList { S("BEURS     "), S("PRIJZEN   ") }));
-    EXPECT_EQ(RelationMailCodes(S("200")), QStringList { S("BEURS     ") });
+    EXPECT_EQ(RelationMailCodes(u"100"_s), (QStringList { u"BEURS     "_s, u"PRIJZEN   "_s }));
+    EXPECT_EQ(RelationMailCodes(u"200"_s), QStringList { u"BEURS     "_s });
     // A second selection starts from what is stored now.
     ASSERT_TRUE(worker->FieldSearch(27, 1));
     EXPECT_EQ(worker->MailCodeSelection()->SelectionCount(), 2);
@@ -276,11 +278,11 @@ TEST_F(RelationWindowTest, TheMailCodeSelectionStartsFromTheStoredCodesAndRewrit
     Shown().AddAnswers({ kChoiceFirst });
     worker->Save();
     QString marks;
-    auto offers = OpenTable(S("AANB"));
+    auto offers = OpenTable(u"AANB"_s);
     for (offers->SetIndexNr(1), offers->First(); !offers->Eof(); offers->Next()) {
         marks += offers->GetFieldPadded(22).left(1);
     }
-    EXPECT_EQ(marks, S("JJJN"));
+    EXPECT_EQ(marks, u"JJJN"_s);
 }
 
 } // namespace
@@ -292,10 +294,10 @@ class RelationRegistrationCodesTest : public RelationWindowTest {
 
 TEST_F(RelationRegistrationCodesTest, OnlyKnownCodesWithAnAddressAreKept)
 {
-    AddRecord(S("PAKKET"), { { 31, S("J") } });
-    AddRecord(S("REGCD"), { { 1, S("RC1") }, { 3, S("Kas Noord") } });
-    AddRecord(S("REGCD"), { { 1, S("RC2") }, { 3, S("Kas Zuid") } });
-    TRelMut *worker = OpenRelation(S("100"));
+    AddRecord(u"PAKKET"_s, { { 31, u"J"_s } });
+    AddRecord(u"REGCD"_s, { { 1, u"RC1"_s }, { 3, u"Kas Noord"_s } });
+    AddRecord(u"REGCD"_s, { { 1, u"RC2"_s }, { 3, u"Kas Zuid"_s } });
+    TRelMut *worker = OpenRelation(u"100"_s);
     ASSERT_NE(worker, nullptr);
     worker->EmbeddedTables().RefreshKeyValues();
     auto *grid = dynamic_cast<TRlRgcdTbl *>(worker->EmbeddedTable(86));
@@ -303,7 +305,7 @@ TEST_F(RelationRegistrationCodesTest, OnlyKnownCodesWithAnAddressAreKept)
     const int code = grid->FieldColumn.Get(2);
     const int mail = grid->FieldColumn.Get(3);
     auto leave = [&](int column, int row, const char *text) {
-        grid->SetCell(column, row, S(text));
+        grid->SetCell(column, row, QString::fromUtf8(text));
         int nextColumn = 0, nextRow = 0;
         return grid->CellExit(column, row, 1, nextColumn, nextRow);
     };
@@ -311,7 +313,7 @@ TEST_F(RelationRegistrationCodesTest, OnlyKnownCodesWithAnAddressAreKept)
     EXPECT_TRUE(leave(code, 1, ""));
     EXPECT_TRUE(leave(code, 1, "RC1"));
     EXPECT_FALSE(leave(mail, 1, "geen adres"));
-    EXPECT_TRUE(Shown().MessageTexts().join(S("|")).contains(S("Ongeldig E-mail Adres")));
+    EXPECT_TRUE(Shown().MessageTexts().join(u"|"_s).contains(u"Ongeldig E-mail Adres"_s));
     EXPECT_TRUE(leave(mail, 1, "kas@example.nl"));
     EXPECT_TRUE(leave(code, 2, "RC2")); // no address: not kept
     grid->Modified = true;
@@ -319,22 +321,22 @@ TEST_F(RelationRegistrationCodesTest, OnlyKnownCodesWithAnAddressAreKept)
     Shown().AddAnswers({ kChoiceFirst, kChoiceFirst });
     worker->Save();
     QStringList stored;
-    auto t = OpenTable(S("RELREGCD"));
+    auto t = OpenTable(u"RELREGCD"_s);
     for (t->First(); !t->Eof(); t->Next()) {
         if (!t->GetFieldPadded(1).trimmed().isEmpty()) {
-            stored.append(t->GetFieldPadded(2).trimmed() + S("|") + t->GetFieldPadded(3).trimmed());
+            stored.append(t->GetFieldPadded(2).trimmed() + u"|"_s + t->GetFieldPadded(3).trimmed());
         }
     }
-    EXPECT_EQ(stored, QStringList({ S("RC1|kas@example.nl") }));
+    EXPECT_EQ(stored, QStringList({ u"RC1|kas@example.nl"_s }));
 }
 
 TEST_F(RelationRegistrationCodesTest, TheDescriptionOfEachCodeIsShownAndFollowsTheChoice)
 {
-    AddRecord(S("PAKKET"), { { 31, S("J") } });
-    AddRecord(S("REGCD"), { { 1, S("RC1") }, { 3, S("Kas Noord") } });
-    AddRecord(S("REGCD"), { { 1, S("RC2") }, { 3, S("Kas Zuid") } });
-    AddRecord(S("RELREGCD"), { { 1, S("   100") }, { 2, S("RC1") }, { 3, S("noord@example.nl") } });
-    TRelMut *worker = OpenRelation(S("100"));
+    AddRecord(u"PAKKET"_s, { { 31, u"J"_s } });
+    AddRecord(u"REGCD"_s, { { 1, u"RC1"_s }, { 3, u"Kas Noord"_s } });
+    AddRecord(u"REGCD"_s, { { 1, u"RC2"_s }, { 3, u"Kas Zuid"_s } });
+    AddRecord(u"RELREGCD"_s, { { 1, u"   100"_s }, { 2, u"RC1"_s }, { 3, u"noord@example.nl"_s } });
+    TRelMut *worker = OpenRelation(u"100"_s);
     ASSERT_NE(worker, nullptr);
     auto *grid = dynamic_cast<TRlRgcdTbl *>(worker->EmbeddedTable(86));
     ASSERT_NE(grid, nullptr);
@@ -343,30 +345,30 @@ TEST_F(RelationRegistrationCodesTest, TheDescriptionOfEachCodeIsShownAndFollowsT
     EXPECT_EQ(code, 0);
     EXPECT_EQ(grid->FieldColumn.Get(3), 2);
     EXPECT_EQ(grid->ShownColumns, 3) << "the relation number is not shown";
-    EXPECT_EQ(grid->Label(description, 0)->text(), S("Omschrijving"));
-    EXPECT_EQ(grid->Label(description, 0)->toolTip(), S("Registratiecode-omschrijving"));
+    EXPECT_EQ(grid->Label(description, 0)->text(), u"Omschrijving"_s);
+    EXPECT_EQ(grid->Label(description, 0)->toolTip(), u"Registratiecode-omschrijving"_s);
     EXPECT_FALSE(grid->ColumnEditable(description));
-    EXPECT_EQ(grid->GetCell(description, 1).trimmed(), S("Kas Noord"));
+    EXPECT_EQ(grid->GetCell(description, 1).trimmed(), u"Kas Noord"_s);
     EXPECT_FALSE(grid->Modified);
 
     // A typed code shows its description and the cursor skips it.
-    grid->SetCell(code, 2, S("RC2"));
+    grid->SetCell(code, 2, u"RC2"_s);
     int nextColumn = 0, nextRow = 0;
     ASSERT_TRUE(grid->CellExit(code, 2, 1, nextColumn, nextRow));
-    EXPECT_EQ(grid->GetCell(description, 2).trimmed(), S("Kas Zuid"));
+    EXPECT_EQ(grid->GetCell(description, 2).trimmed(), u"Kas Zuid"_s);
     EXPECT_EQ(nextColumn, description + 1);
     EXPECT_EQ(nextRow, 2);
     // A chosen code: its own field, and its description.
-    auto codes = OpenTable(S("REGCD"));
-    const QString key[1] = { S("RC1") };
+    auto codes = OpenTable(u"REGCD"_s);
+    const QString key[1] = { u"RC1"_s };
     ASSERT_TRUE(codes->FindKeyFields(key, TKeyFields { 1, 1 }));
     grid->CurrentRow = 2;
-    grid->ReceiveChoice(nullptr, codes.get(), code, S("ignored"), QString());
-    EXPECT_EQ(grid->GetCell(code, 2).trimmed(), S("RC1"));
-    EXPECT_EQ(grid->GetCell(description, 2).trimmed(), S("Kas Noord"));
+    grid->ReceiveChoice(nullptr, codes.get(), code, u"ignored"_s, QString());
+    EXPECT_EQ(grid->GetCell(code, 2).trimmed(), u"RC1"_s);
+    EXPECT_EQ(grid->GetCell(description, 2).trimmed(), u"Kas Noord"_s);
     EXPECT_TRUE(grid->Modified);
     // Emptied on the owner's row check, the row goes.
-    grid->SetCell(grid->FieldColumn.Get(3), 2, S("x@example.nl"));
+    grid->SetCell(grid->FieldColumn.Get(3), 2, u"x@example.nl"_s);
     grid->SetCell(code, 2, QString());
     ASSERT_TRUE(grid->CellExit(code, 2, 2, nextColumn, nextRow));
     EXPECT_TRUE(grid->GetCell(grid->FieldColumn.Get(3), 2).trimmed().isEmpty());
@@ -377,15 +379,15 @@ class RelationContactsTest : public RelationWindowTest {
 protected:
     void AddContact(const char *number, const char *name)
     {
-        AddRecord(S("RLCONT"), { { 1, S("   100") }, { 2, S(number) }, { 3, S(name) }, { 6, S("0297-123456") } });
+        AddRecord(u"RLCONT"_s, { { 1, u"   100"_s }, { 2, QString::fromUtf8(number) }, { 3, QString::fromUtf8(name) }, { 6, u"0297-123456"_s } });
     }
     QStringList StoredContacts()
     {
         QStringList stored;
-        auto t = OpenTable(S("RLCONT"));
+        auto t = OpenTable(u"RLCONT"_s);
         for (t->First(); !t->Eof(); t->Next()) {
             if (!t->GetFieldPadded(1).trimmed().isEmpty()) {
-                stored.append(t->GetFieldPadded(2).trimmed() + S("|") + t->GetFieldPadded(3).trimmed() + S("|")
+                stored.append(t->GetFieldPadded(2).trimmed() + u"|"_s + t->GetFieldPadded(3).trimmed() + u"|"_s
                     + t->GetFieldPadded(5).trimmed());
             }
         }
@@ -397,18 +399,18 @@ TEST_F(RelationContactsTest, TheColumnsAndTheChecksOfTheCells)
 {
     AddContact("     1", "JAN");
     AddContact("     3", "PIET");
-    TRelMut *worker = OpenRelation(S("100"));
+    TRelMut *worker = OpenRelation(u"100"_s);
     ASSERT_NE(worker, nullptr);
     auto *grid = dynamic_cast<TRlContTbl *>(worker->EmbeddedTable(26));
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(3), 1).trimmed(), S("JAN"));
-    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(3), 2).trimmed(), S("PIET"));
-    EXPECT_EQ(grid->SaveQuestion, S("Wijzigingen in Contactpersonen van Relatie 100"));
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(3), 1).trimmed(), u"JAN"_s);
+    EXPECT_EQ(grid->GetCell(grid->FieldColumn.Get(3), 2).trimmed(), u"PIET"_s);
+    EXPECT_EQ(grid->SaveQuestion, u"Wijzigingen in Contactpersonen van Relatie 100"_s);
     EXPECT_FALSE(grid->ColumnEditable(grid->FieldColumn.Get(1)));
     EXPECT_FALSE(grid->ColumnEditable(grid->FieldColumn.Get(2)));
     EXPECT_DOUBLE_EQ(grid->ColumnWidthFactor.Get(grid->FieldColumn.Get(4)), 0.5);
     EXPECT_DOUBLE_EQ(grid->ColumnWidthFactor.Get(grid->FieldColumn.Get(9)), 0.3);
-    EXPECT_TRUE(grid->Label(grid->FieldColumn.Get(3), 0)->toolTip().endsWith(S(" .. Regels zonder Naam worden niet bewaard")));
+    EXPECT_TRUE(grid->Label(grid->FieldColumn.Get(3), 0)->toolTip().endsWith(u" .. Regels zonder Naam worden niet bewaard"_s));
 
     struct Case {
         const char *typed;
@@ -422,10 +424,10 @@ TEST_F(RelationContactsTest, TheColumnsAndTheChecksOfTheCells)
     };
     const int birth = grid->FieldColumn.Get(5);
     for (const Case &c : dates) {
-        grid->SetCell(birth, 1, S(c.typed));
+        grid->SetCell(birth, 1, QString::fromUtf8(c.typed));
         int nextColumn = -1, nextRow = -1;
         EXPECT_EQ(grid->CellExit(birth, 1, 1, nextColumn, nextRow), c.accepted) << c.typed;
-        EXPECT_EQ(grid->GetCell(birth, 1).trimmed(), S(c.shown)) << c.typed;
+        EXPECT_EQ(grid->GetCell(birth, 1).trimmed(), QString::fromUtf8(c.shown)) << c.typed;
         if (c.accepted) {
             // The birth date is the last column the cursor walks.
             EXPECT_EQ(nextColumn, 0);
@@ -450,7 +452,7 @@ TEST_F(RelationContactsTest, NewContactsAreNumberedAboveTheHighestAndRemovedOnes
 {
     AddContact("     1", "JAN");
     AddContact("     3", "PIET");
-    TRelMut *worker = OpenRelation(S("100"));
+    TRelMut *worker = OpenRelation(u"100"_s);
     ASSERT_NE(worker, nullptr);
     auto *grid = dynamic_cast<TRlContTbl *>(worker->EmbeddedTable(26));
     ASSERT_NE(grid, nullptr);
@@ -458,10 +460,10 @@ TEST_F(RelationContactsTest, NewContactsAreNumberedAboveTheHighestAndRemovedOnes
     grid->SetCell(name, 1, QString());
     int nextColumn = -1, nextRow = -1;
     grid->CellExit(name, 1, 1, nextColumn, nextRow);
-    grid->SetCell(name, 3, S("KLAAS"));
+    grid->SetCell(name, 3, u"KLAAS"_s);
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(StoredContacts(), (QStringList { S("3|PIET|"), S("4|KLAAS|") }));
+    EXPECT_EQ(StoredContacts(), (QStringList { u"3|PIET|"_s, u"4|KLAAS|"_s }));
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace masters_test;
@@ -25,9 +27,9 @@ protected:
         }
         m_main.resize(1000, 800);
         m_main.show();
-        AddRecord(S("BTWCODE"), { { 1, S("H") }, { 2, S("Hoog") }, { 3, S("21") } });
-        AddRecord(S("BTWCODE"), { { 1, S("L") }, { 2, S("Laag") }, { 3, S("9") } });
-        AddRecord(S("BTWCODE"), { { 1, S("0") }, { 3, S("0") } });
+        AddRecord(u"BTWCODE"_s, { { 1, u"H"_s }, { 2, u"Hoog"_s }, { 3, u"21"_s } });
+        AddRecord(u"BTWCODE"_s, { { 1, u"L"_s }, { 2, u"Laag"_s }, { 3, u"9"_s } });
+        AddRecord(u"BTWCODE"_s, { { 1, u"0"_s }, { 3, u"0"_s } });
     }
     void TearDown() override
     {
@@ -58,9 +60,9 @@ TEST_F(VatWindowTest, AGroupTakesOnlyKnownVatCodesAndIsStored)
     TBtwgMut *worker = Open();
     ASSERT_NE(worker, nullptr);
     EXPECT_FALSE(Accepted(worker, 1, QString()));
-    ASSERT_TRUE(Accepted(worker, 1, S("1")));
-    EXPECT_EQ(worker->GetFieldDescription(1), S("(nieuwe groep)"));
-    EXPECT_TRUE(Accepted(worker, 2, S("Binnenland")));
+    ASSERT_TRUE(Accepted(worker, 1, u"1"_s));
+    EXPECT_EQ(worker->GetFieldDescription(1), u"(nieuwe groep)"_s);
+    EXPECT_TRUE(Accepted(worker, 2, u"Binnenland"_s));
 
     const struct {
         int field;
@@ -77,31 +79,31 @@ TEST_F(VatWindowTest, AGroupTakesOnlyKnownVatCodesAndIsStored)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.field) + " " + c.code);
-        EXPECT_EQ(Accepted(worker, c.field, S(c.code)), c.accepted);
-        EXPECT_EQ(worker->GetFieldDescription(c.field), S(c.description));
+        EXPECT_EQ(Accepted(worker, c.field, QString::fromUtf8(c.code)), c.accepted);
+        EXPECT_EQ(worker->GetFieldDescription(c.field), QString::fromUtf8(c.description));
     }
     worker->Save();
-    EXPECT_EQ(StoredField(S("BTWGRP"), 1, 1).trimmed(), S("1"));
-    EXPECT_EQ(StoredField(S("BTWGRP"), 1, 2).trimmed(), S("Binnenland"));
-    EXPECT_EQ(StoredField(S("BTWGRP"), 1, 3).trimmed(), S("H"));
-    EXPECT_EQ(StoredField(S("BTWGRP"), 1, 4).trimmed(), S("L"));
-    EXPECT_EQ(StoredField(S("BTWGRP"), 1, 5).trimmed(), S("0"));
+    EXPECT_EQ(StoredField(u"BTWGRP"_s, 1, 1).trimmed(), u"1"_s);
+    EXPECT_EQ(StoredField(u"BTWGRP"_s, 1, 2).trimmed(), u"Binnenland"_s);
+    EXPECT_EQ(StoredField(u"BTWGRP"_s, 1, 3).trimmed(), u"H"_s);
+    EXPECT_EQ(StoredField(u"BTWGRP"_s, 1, 4).trimmed(), u"L"_s);
+    EXPECT_EQ(StoredField(u"BTWGRP"_s, 1, 5).trimmed(), u"0"_s);
 }
 
 TEST_F(VatWindowTest, AnExistingGroupLoadsWithItsDescriptionsAndANewOneStartsEmpty)
 {
-    AddRecord(S("BTWGRP"), { { 1, S("1") }, { 2, S("Binnenland") }, { 3, S("H") }, { 4, S("L") }, { 5, S("0") } });
+    AddRecord(u"BTWGRP"_s, { { 1, u"1"_s }, { 2, u"Binnenland"_s }, { 3, u"H"_s }, { 4, u"L"_s }, { 5, u"0"_s } });
     TBtwgMut *worker = Open();
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(Accepted(worker, 1, S("1")));
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("Binnenland"));
+    ASSERT_TRUE(Accepted(worker, 1, u"1"_s));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"Binnenland"_s);
     EXPECT_EQ(worker->GetFieldDescription(1), QString());
-    EXPECT_EQ(worker->GetFieldDescription(3), S("Hoog"));
-    EXPECT_EQ(worker->GetFieldDescription(4), S("Laag"));
+    EXPECT_EQ(worker->GetFieldDescription(3), u"Hoog"_s);
+    EXPECT_EQ(worker->GetFieldDescription(4), u"Laag"_s);
 
     // Another group typed over the one shown takes over nothing of it.
-    ASSERT_TRUE(Accepted(worker, 1, S("2")));
-    EXPECT_EQ(worker->GetFieldDescription(1), S("(nieuwe groep)"));
+    ASSERT_TRUE(Accepted(worker, 1, u"2"_s));
+    EXPECT_EQ(worker->GetFieldDescription(1), u"(nieuwe groep)"_s);
     for (int field : { 2, 3, 4, 5 }) {
         EXPECT_EQ(worker->GetFieldText(field).trimmed(), QString()) << field;
     }
@@ -110,14 +112,14 @@ TEST_F(VatWindowTest, AnExistingGroupLoadsWithItsDescriptionsAndANewOneStartsEmp
 
 TEST_F(VatWindowTest, OpenedForOneGroupThroughTheRegistry)
 {
-    AddRecord(S("BTWGRP"), { { 1, S("2") }, { 2, S("Export") }, { 3, S("0") }, { 4, S("0") }, { 5, S("0") } });
+    AddRecord(u"BTWGRP"_s, { { 1, u"2"_s }, { 2, u"Export"_s }, { 3, u"0"_s }, { 4, u"0"_s }, { 5, u"0"_s } });
     BindMasterCodeWindowClasses();
-    ASSERT_TRUE(bool(EditClassNamed(S("TBtwgMut"))));
-    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdBTWGRP, 0, 0, { S("2") }, 3, {});
+    ASSERT_TRUE(bool(EditClassNamed(u"TBtwgMut"_s)));
+    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdBTWGRP, 0, 0, { u"2"_s }, 3, {});
     ASSERT_NE(window, nullptr);
     auto *worker = dynamic_cast<TBtwgMut *>(window->Werker);
     ASSERT_NE(worker, nullptr);
-    EXPECT_EQ(worker->GetFieldText(2).trimmed(), S("Export"));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"Export"_s);
     // Opened for one group the key is not searched.
     EXPECT_FALSE(worker->FieldSearch(1, 1));
 }

@@ -29,9 +29,10 @@
 #include <map>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 QString N(int value, int width)
 {
     return QString::number(value).rightJustified(width, QLatin1Char(' '));
@@ -45,21 +46,21 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(false));
 
-        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
-        Add(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") } });
-        Add(S("KEUZE"), { { 1, S("RFIDRVER") }, { 2, S("V1") }, { 3, S("Versie 1") } });
-        Add(S("ORDER"),
-            { { 1, S("001") }, { 2, N(1, 6) }, { 4, S("   100") }, { 17, S("01-12-26") } });
-        Add(S("ORDREG"),
-            { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
-                { 7, S("ROOS") }, { 9, S("Roos") }, { 12, S("     40") }, { 19, S("     1") },
-                { 26, S("P") }, { 38, S("   8") }, { 39, S("  2") } });
+        Add(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s } });
+        Add(u"RELATIE"_s, { { 1, u"   100"_s }, { 2, u"JANSEN"_s }, { 3, u"Jansen Bloemen"_s } });
+        Add(u"KEUZE"_s, { { 1, u"RFIDRVER"_s }, { 2, u"V1"_s }, { 3, u"Versie 1"_s } });
+        Add(u"ORDER"_s,
+            { { 1, u"001"_s }, { 2, N(1, 6) }, { 4, u"   100"_s }, { 17, u"01-12-26"_s } });
+        Add(u"ORDREG"_s,
+            { { 1, OrderKey(u"001"_s, u"1"_s) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+                { 7, u"ROOS"_s }, { 9, u"Roos"_s }, { 12, u"     40"_s }, { 19, u"     1"_s },
+                { 26, u"P"_s }, { 38, u"   8"_s }, { 39, u"  2"_s } });
         for (int sequence : { 1, 2 }) {
-            Add(S("KARBEL"),
-                { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) },
+            Add(u"KARBEL"_s,
+                { { 1, OrderKey(u"001"_s, u"1"_s) }, { 2, N(1, 6) }, { 3, N(1, 3) },
                     { 4, N(sequence, 3) }, { 5, N(sequence, 6) }, { 6, N(sequence, 6) },
-                    { 7, N(20, 7) }, { 8, N(4, 3) }, { 11, S("001") },
-                    { 12, sequence == 2 ? S("A") : QString() } });
+                    { 7, N(20, 7) }, { 8, N(4, 3) }, { 11, u"001"_s },
+                    { 12, sequence == 2 ? u"A"_s : QString() } });
         }
         m_main.resize(1400, 900);
         m_main.show();
@@ -78,11 +79,11 @@ protected:
         for (int i = 0; i <= 24; ++i) {
             header << QString();
         }
-        header[1] = S("001");
+        header[1] = u"001"_s;
         header[2] = N(1, 6);
-        header[4] = S("   100");
-        header[17] = S("01-12-26");
-        return OpenCartLoadingWindow(&m_main, nullptr, 0, 0, header, 1, S("Order 1"));
+        header[4] = u"   100"_s;
+        header[17] = u"01-12-26"_s;
+        return OpenCartLoadingWindow(&m_main, nullptr, 0, 0, header, 1, u"Order 1"_s);
     }
     TKarBelTbl *Open()
     {
@@ -104,17 +105,17 @@ protected:
     }
     QString StoredPackages()
     {
-        auto carts = plonix::testing::OpenDataTable(S("KARBEL"));
+        auto carts = plonix::testing::OpenDataTable(u"KARBEL"_s);
         carts->SetIndexNr(1);
         QStringList result;
         for (carts->First(); !carts->Eof(); carts->Next()) {
             if (!carts->GetFieldPadded(1).trimmed().isEmpty()) {
-                result << carts->GetFieldPadded(4).trimmed() + S(":")
-                        + carts->GetFieldPadded(7).trimmed() + S(":")
+                result << carts->GetFieldPadded(4).trimmed() + u":"_s
+                        + carts->GetFieldPadded(7).trimmed() + u":"_s
                         + carts->GetFieldPadded(12).trimmed();
             }
         }
-        return result.join(S(" "));
+        return result.join(u" "_s);
     }
 
 };
@@ -123,25 +124,25 @@ TEST_F(CartWindowTest, ShowsTheLineWithItsCartsAndTheTotals)
 {
     TKarBelTbl *grid = Open();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->Venster->windowTitle(), S("Order 1 - Belading"));
+    EXPECT_EQ(grid->Venster->windowTitle(), u"Order 1 - Belading"_s);
     EXPECT_EQ(grid->ColumnCount - 1, cc::kCount);
     EXPECT_EQ(grid->ShownColumns, 21);
-    EXPECT_EQ(grid->GetCell(cc::kProduct, 1).trimmed(), S("ROOS"));
-    EXPECT_EQ(grid->GetCell(cc::kCartNumber, 1).trimmed(), S("1"));
+    EXPECT_EQ(grid->GetCell(cc::kProduct, 1).trimmed(), u"ROOS"_s);
+    EXPECT_EQ(grid->GetCell(cc::kCartNumber, 1).trimmed(), u"1"_s);
     EXPECT_EQ(grid->GetCell(cc::kProduct, 2).trimmed(), QString());
-    EXPECT_EQ(grid->GetCell(cc::kCartNumber, 2).trimmed(), S("2"));
-    EXPECT_EQ(grid->GetCell(cc::kPackages, grid->FooterRow()).trimmed(), S("40"));
-    EXPECT_EQ(grid->GetCell(cc::kLinePackages, grid->FooterRow()).trimmed(), S("40"));
+    EXPECT_EQ(grid->GetCell(cc::kCartNumber, 2).trimmed(), u"2"_s);
+    EXPECT_EQ(grid->GetCell(cc::kPackages, grid->FooterRow()).trimmed(), u"40"_s);
+    EXPECT_EQ(grid->GetCell(cc::kLinePackages, grid->FooterRow()).trimmed(), u"40"_s);
     EXPECT_EQ(grid->CurrentColumn, cc::kCartNumber);
     EXPECT_FALSE(grid->ColumnEditable(cc::kLetterNumber));
     EXPECT_TRUE(grid->ColumnEditable(cc::kScans));
-    EXPECT_EQ(grid->HeadingLabels[0]->GetLeftText(), S("Order Nr.: 1   Relatie: Jansen Bloemen"));
+    EXPECT_EQ(grid->HeadingLabels[0]->GetLeftText(), u"Order Nr.: 1   Relatie: Jansen Bloemen"_s);
 
-    EXPECT_TRUE(Type(*grid, cc::kPackages, 2, S("16")));
-    EXPECT_EQ(grid->GetCell(cc::kPackages, grid->FooterRow()).trimmed(), S("36"));
-    EXPECT_EQ(grid->WarningText(), S("Ongelijk aantal fusten. "));
-    EXPECT_FALSE(Type(*grid, cc::kRfidVersion, 2, S("XX")));
-    EXPECT_TRUE(Type(*grid, cc::kRfidVersion, 2, S("V1")));
+    EXPECT_TRUE(Type(*grid, cc::kPackages, 2, u"16"_s));
+    EXPECT_EQ(grid->GetCell(cc::kPackages, grid->FooterRow()).trimmed(), u"36"_s);
+    EXPECT_EQ(grid->WarningText(), u"Ongelijk aantal fusten. "_s);
+    EXPECT_FALSE(Type(*grid, cc::kRfidVersion, 2, u"XX"_s));
+    EXPECT_TRUE(Type(*grid, cc::kRfidVersion, 2, u"V1"_s));
 }
 
 TEST_F(CartWindowTest, SecondWindowOnTheOrderWaitsAndNothingIsLost)
@@ -151,26 +152,26 @@ TEST_F(CartWindowTest, SecondWindowOnTheOrderWaitsAndNothingIsLost)
     // A second window (another workstation's, as the lock table sees it)
     // cannot open on the same order while the first holds it.
     EXPECT_EQ(Open(), nullptr);
-    ASSERT_TRUE(Type(*first, cc::kPackages, 2, S("16")));
+    ASSERT_TRUE(Type(*first, cc::kPackages, 2, u"16"_s));
     ASSERT_TRUE(first->SaveAll());
     first->Venster->close();
     Settle();
-    EXPECT_EQ(StoredPackages(), S("1:20: 2:16:A"));
+    EXPECT_EQ(StoredPackages(), u"1:20: 2:16:A"_s);
     TKarBelTbl *second = Open();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->GetCell(cc::kPackages, 2).trimmed(), S("16"));
+    EXPECT_EQ(second->GetCell(cc::kPackages, 2).trimmed(), u"16"_s);
 }
 
 TEST_F(CartWindowTest, ALockHeldByAnotherWorkstationKeepsTheWindowClosed)
 {
     const int other = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(other, S("ORDER:001     1"), kLockAcquire, false));
+    ASSERT_TRUE(LockTableItem(other, u"ORDER:001     1"_s, kLockAcquire, false));
     // The refused window closes with the next turn of the event loop; the
     // opener must not hand it out as open.
     EXPECT_EQ(OpenUnsettled(), nullptr);
     Settle();
     EXPECT_EQ(Open(), nullptr);
-    LockTableItem(other, S("ORDER:001     1"), kLockRelease, false);
+    LockTableItem(other, u"ORDER:001     1"_s, kLockRelease, false);
     EXPECT_NE(Open(), nullptr);
 }
 

@@ -7,6 +7,8 @@
 #include "orders/ui/delivery_docket_documents.h"
 #include "orders/ui/tests/document_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace document_test;
 
 namespace {
@@ -20,17 +22,17 @@ protected:
         const QString lines = Text({"//KOP", "AFLEVERBON", "//REGELS", "Regel", "//SLOT",
                                     "Einde karren @2               fust @3", "//BLOKBEGIN", "Tekst", "//BLOKBEGIN",
                                     "Kar @1", "//BLOKBEGIN", "Kartekst"});
-        AddForm(S("AFBON"), S("ALG"), definitions, lines);
-        AddForm(S("AFBON"), S("PDF"), definitions, lines);
-        AddOrder(1, S("20261216"));
-        AddLine(1, 1, {{6, N(10, 7)}, {9, S("Rozen")}, {11, S("  50")}, {12, S("   3")}, {13, S("     150")},
-                       {26, S("P")}, {39, S("  2")}});
+        AddForm(u"AFBON"_s, u"ALG"_s, definitions, lines);
+        AddForm(u"AFBON"_s, u"PDF"_s, definitions, lines);
+        AddOrder(1, u"20261216"_s);
+        AddLine(1, 1, {{6, N(10, 7)}, {9, u"Rozen"_s}, {11, u"  50"_s}, {12, u"   3"_s}, {13, u"     150"_s},
+                       {26, u"P"_s}, {39, u"  2"_s}});
         AddCart(1, 1, 7, 2, 1);
         AddCart(2, 1, 8, 1, 0);
     }
     void AddCart(int sequence, int line, int cart, int packages, int scanned)
     {
-        AddRecord(S("KARBEL"), {{1, OrderKey(S("001"), S("1"))},
+        AddRecord(u"KARBEL"_s, {{1, OrderKey(u"001"_s, u"1"_s)},
                                 {2, N(1, 6)},
                                 {3, N(line, 3)},
                                 {4, N(sequence, 3)},
@@ -40,7 +42,7 @@ protected:
     }
     QString CartMark(int sequence)
     {
-        return Field(S("KARBEL"), 1, {OrderKey(S("001"), S("1")), N(sequence, 3)}, 18).trimmed();
+        return Field(u"KARBEL"_s, 1, {OrderKey(u"001"_s, u"1"_s), N(sequence, 3)}, 18).trimmed();
     }
 };
 
@@ -51,48 +53,48 @@ TEST_F(DeliveryDocketTest, OnlyADocketOnPaperMarksItsCartsAndIsKept)
     preview->DoeAfdruk(1);
     EXPECT_EQ(preview->State(), TAlgDruk::PreviewShown);
     delete m_window.data();
-    EXPECT_EQ(CartMark(1), S(""));
-    EXPECT_EQ(Field(S("ARCBON"), 1, {S("AFBON   "), S("001"), N(1, 6)}, 3), S("?"));
+    EXPECT_EQ(CartMark(1), u""_s);
+    EXPECT_EQ(Field(u"ARCBON"_s, 1, {u"AFBON   "_s, u"001"_s, N(1, 6)}, 3), u"?"_s);
 
     auto *paper = Open<TAfBonDruk>(answers, 2, Selection({1}));
     paper->DoeAfdruk(TAfBonDruk::kPrinterKind);
     delete m_window.data();
     ASSERT_EQ(m_printed.documents.size(), 1u);
-    const QString printed = m_printed.documents[0].join(S("\n"));
+    const QString printed = m_printed.documents[0].join(u"\n"_s);
     // The scanned cart only; the cart never scanned stays off.
-    EXPECT_TRUE(printed.contains(S("Kar 7"))) << printed.toStdString();
-    EXPECT_FALSE(printed.contains(S("Kar 8")));
-    EXPECT_TRUE(printed.contains(S("Einde karren 1 fust 2"))) << printed.toStdString();
-    EXPECT_EQ(CartMark(1), S("J"));
-    EXPECT_EQ(CartMark(2), S(""));
+    EXPECT_TRUE(printed.contains(u"Kar 7"_s)) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(u"Kar 8"_s));
+    EXPECT_TRUE(printed.contains(u"Einde karren 1 fust 2"_s)) << printed.toStdString();
+    EXPECT_EQ(CartMark(1), u"J"_s);
+    EXPECT_EQ(CartMark(2), u""_s);
     const QString kept
-        = Field(S("ARCBON"), 1, {S("AFBON   "), S("001"), N(1, 6)}, docket_archive_fields::kScript);
+        = Field(u"ARCBON"_s, 1, {u"AFBON   "_s, u"001"_s, N(1, 6)}, docket_archive_fields::kScript);
     // The print script of the docket as it went out.
-    EXPECT_TRUE(kept.contains(S("AFLEVERBON")) && kept.contains(S("Kar "))) << kept.toStdString();
-    EXPECT_EQ(Field(S("ARCBON"), 1, {S("AFBON   "), S("001"), N(1, 6)}, docket_archive_fields::kDeliveryDate),
-              S("16-12-26"));
+    EXPECT_TRUE(kept.contains(u"AFLEVERBON"_s) && kept.contains(u"Kar "_s)) << kept.toStdString();
+    EXPECT_EQ(Field(u"ARCBON"_s, 1, {u"AFBON   "_s, u"001"_s, N(1, 6)}, docket_archive_fields::kDeliveryDate),
+              u"16-12-26"_s);
 
     // The next incremental docket has no cart left to list.
     auto *again = Open<TAfBonDruk>(answers, 2, Selection({1}));
     again->DoeAfdruk(TAfBonDruk::kPrinterKind);
     delete m_window.data();
     ASSERT_EQ(m_printed.documents.size(), 2u);
-    EXPECT_FALSE(m_printed.documents[1].join(S("\n")).contains(S("Kar 7")));
+    EXPECT_FALSE(m_printed.documents[1].join(u"\n"_s).contains(u"Kar 7"_s));
 }
 
 TEST_F(DeliveryDocketTest, TheDocketOfTheLinesReachesPdfWithItsTotals)
 {
-    const QString pdf = m_dir.Root() + S("/afleverbon.pdf");
+    const QString pdf = m_dir.Root() + u"/afleverbon.pdf"_s;
     auto *job = Open<TAfBonDruk>(Answers({}), 10, Selection({1}));
     EXPECT_TRUE(job->PerTrip());
     job->SetPdfFile(pdf);
     job->DoeAfdruk(TAfBonDruk::kPdfKind);
     delete m_window.data();
     const QString text = PdfText(pdf);
-    EXPECT_TRUE(text.contains(S("AFLEVERBON"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(S("Einde karren 2 fust 3"))) << text.toStdString();
-    EXPECT_TRUE(Field(S("ARCBON"), 1, {S("AFBON   "), S("001"), N(1, 6)}, docket_archive_fields::kScript)
-                    .contains(S("Regel")));
+    EXPECT_TRUE(text.contains(u"AFLEVERBON"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Einde karren 2 fust 3"_s)) << text.toStdString();
+    EXPECT_TRUE(Field(u"ARCBON"_s, 1, {u"AFBON   "_s, u"001"_s, N(1, 6)}, docket_archive_fields::kScript)
+                    .contains(u"Regel"_s));
 }
 
 TEST(DeliveryDocketRulesTest, CopiesDatesAndCarts)
@@ -100,11 +102,11 @@ TEST(DeliveryDocketRulesTest, CopiesDatesAndCarts)
     EXPECT_EQ(delivery_dockets::DocketCopies(3, true), 3);
     EXPECT_EQ(delivery_dockets::DocketCopies(3, false), 1);
     EXPECT_EQ(delivery_dockets::DocketCopies(0, true), 1);
-    EXPECT_EQ(delivery_dockets::DocketDateText(S("20261216")), S("16-12-26"));
-    EXPECT_TRUE(delivery_dockets::ListsCart(1, S(" "), false));
-    EXPECT_FALSE(delivery_dockets::ListsCart(1, S("J"), false));
-    EXPECT_FALSE(delivery_dockets::ListsCart(0, S(" "), false));
-    EXPECT_TRUE(delivery_dockets::ListsCart(0, S("J"), true));
+    EXPECT_EQ(delivery_dockets::DocketDateText(u"20261216"_s), u"16-12-26"_s);
+    EXPECT_TRUE(delivery_dockets::ListsCart(1, u" "_s, false));
+    EXPECT_FALSE(delivery_dockets::ListsCart(1, u"J"_s, false));
+    EXPECT_FALSE(delivery_dockets::ListsCart(0, u" "_s, false));
+    EXPECT_TRUE(delivery_dockets::ListsCart(0, u"J"_s, true));
 }
 
 } // namespace

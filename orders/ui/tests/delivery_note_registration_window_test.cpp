@@ -12,9 +12,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 namespace of = order_fields;
 namespace lf = order_line_fields;
@@ -25,20 +26,20 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(false));
-        Add(S("ORDER"), { { of::kCompany, S("001") }, { of::kOrderNumber, N(7, 6) }, { of::kSalesMethod, S("KLK") },
-                            { of::kAuctionCentre, S("FH    A") }, { of::kAuctionDate, S("01-03-26") },
-                            { of::kAuctionDateYmd, S("20260301") }, { of::kPaymentStatus, S("B") },
-                            { of::kRecordStatus, S("N") } });
+        Add(u"ORDER"_s, { { of::kCompany, u"001"_s }, { of::kOrderNumber, N(7, 6) }, { of::kSalesMethod, u"KLK"_s },
+                            { of::kAuctionCentre, u"FH    A"_s }, { of::kAuctionDate, u"01-03-26"_s },
+                            { of::kAuctionDateYmd, u"20260301"_s }, { of::kPaymentStatus, u"B"_s },
+                            { of::kRecordStatus, u"N"_s } });
         // Line 1: 10 packages of 20 on delivery note 4711; line 2 without a
         // delivery note is not a lot.
-        Add(S("ORDREG"), { { lf::kOrderKey, OrderKey(S("001"), S("7")) }, { lf::kOrderNumber, N(7, 6) },
-                             { lf::kLineNumber, N(1, 3) }, { lf::kPosition, N(1, 3) }, { lf::kKind, S("P") },
-                             { lf::kDescription, S("Rozen") }, { lf::kPackages, N(10, 7) },
+        Add(u"ORDREG"_s, { { lf::kOrderKey, OrderKey(u"001"_s, u"7"_s) }, { lf::kOrderNumber, N(7, 6) },
+                             { lf::kLineNumber, N(1, 3) }, { lf::kPosition, N(1, 3) }, { lf::kKind, u"P"_s },
+                             { lf::kDescription, u"Rozen"_s }, { lf::kPackages, N(10, 7) },
                              { lf::kUnitsPerPackage, N(20, 4) }, { lf::kTotalUnits, N(200, 8) },
-                             { lf::kLetterNumber, S("  4711") }, { lf::kPaymentStatus, S(" ") } });
-        Add(S("ORDREG"), { { lf::kOrderKey, OrderKey(S("001"), S("7")) }, { lf::kOrderNumber, N(7, 6) },
-                             { lf::kLineNumber, N(2, 3) }, { lf::kPosition, N(2, 3) }, { lf::kKind, S("P") },
-                             { lf::kDescription, S("Tulpen") }, { lf::kPackages, N(5, 7) } });
+                             { lf::kLetterNumber, u"  4711"_s }, { lf::kPaymentStatus, u" "_s } });
+        Add(u"ORDREG"_s, { { lf::kOrderKey, OrderKey(u"001"_s, u"7"_s) }, { lf::kOrderNumber, N(7, 6) },
+                             { lf::kLineNumber, N(2, 3) }, { lf::kPosition, N(2, 3) }, { lf::kKind, u"P"_s },
+                             { lf::kDescription, u"Tulpen"_s }, { lf::kPackages, N(5, 7) } });
         m_main.resize(1400, 900);
         m_main.show();
     }
@@ -62,9 +63,9 @@ protected:
         for (int i = 0; i <= 99; ++i) {
             answers << QString();
         }
-        answers[13] = S("01-03-26");
-        answers[42] = S("D");
-        answers[59] = S(method);
+        answers[13] = u"01-03-26"_s;
+        answers[42] = u"D"_s;
+        answers[59] = QString::fromUtf8(method);
         return answers;
     }
     Tbl *Open(TBrowseChosen onChosen = {})
@@ -85,10 +86,10 @@ protected:
     }
     static QString StoredLine(int line, int field)
     {
-        auto lines = plonix::testing::OpenDataTable(S("ORDREG"));
-        const QString key[2] = { OrderKey(S("001"), S("7")), N(line, 3) };
+        auto lines = plonix::testing::OpenDataTable(u"ORDREG"_s);
+        const QString key[2] = { OrderKey(u"001"_s, u"7"_s), N(line, 3) };
         return lines->FindKeyFields(key, TKeyFields { 2, 1, 3 }) ? lines->GetFieldPadded(field).trimmed()
-                                                                : S("<none>");
+                                                                : u"<none>"_s;
     }
     TScriptedInteraction &Script() { return m_interaction->Get(); }
 };
@@ -97,10 +98,10 @@ TEST_F(DeliveryNoteRegistrationWindowTest, ASplitLotIsKeptInBalanceAndSavedAsANe
 {
     Tbl *grid = Open();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->Venster->windowTitle(), S("Orderregistratie - Aanvoerbriefregels"));
+    EXPECT_EQ(grid->Venster->windowTitle(), u"Orderregistratie - Aanvoerbriefregels"_s);
     ASSERT_NE(grid->SplitButton(), nullptr);
-    EXPECT_EQ(grid->GetCell(Tbl::kDescriptionColumn, 1).trimmed(), S("Rozen"));
-    EXPECT_EQ(grid->GetCell(Tbl::kAuctionColumn, 1).trimmed(), S("FH    A"));
+    EXPECT_EQ(grid->GetCell(Tbl::kDescriptionColumn, 1).trimmed(), u"Rozen"_s);
+    EXPECT_EQ(grid->GetCell(Tbl::kAuctionColumn, 1).trimmed(), u"FH    A"_s);
     EXPECT_TRUE(grid->GetCell(Tbl::kOrderKeyColumn, 2).trimmed().isEmpty()); // no other lot
     EXPECT_EQ(grid->CurrentColumn, Tbl::kLetterColumn);
 
@@ -108,31 +109,31 @@ TEST_F(DeliveryNoteRegistrationWindowTest, ASplitLotIsKeptInBalanceAndSavedAsANe
     grid->CurrentRow = 1;
     grid->SplitLotClick();
     ASSERT_EQ(grid->CurrentRow, 2);
-    EXPECT_EQ(grid->GetCell(Tbl::kMarkColumn, 1), S("R"));
+    EXPECT_EQ(grid->GetCell(Tbl::kMarkColumn, 1), u"R"_s);
     EXPECT_TRUE(grid->GetCell(Tbl::kLineNumberColumn, 2).trimmed().isEmpty());
-    EXPECT_EQ(grid->GetCell(Tbl::kSourceLineColumn, 2).trimmed(), S("1"));
+    EXPECT_EQ(grid->GetCell(Tbl::kSourceLineColumn, 2).trimmed(), u"1"_s);
     EXPECT_TRUE(grid->Modified);
 
     // The overbid part on the copy: the source keeps the rest.
-    ASSERT_TRUE(Type(*grid, Tbl::kLetterColumn, 2, S("4712")));
-    ASSERT_TRUE(Type(*grid, Tbl::kPackagesColumn, 2, S("4")));
-    EXPECT_EQ(grid->GetCell(Tbl::kPackagesColumn, 1).trimmed(), S("6"));
-    EXPECT_EQ(grid->GetCell(Tbl::kTotalColumn, 1).trimmed(), S("120"));
-    EXPECT_EQ(grid->GetCell(Tbl::kTotalColumn, 2).trimmed(), S("80"));
-    EXPECT_EQ(grid->GetCell(Tbl::kMarkColumn, 1), S("B"));
-    EXPECT_EQ(grid->GetCell(Tbl::kMarkColumn, 2), S("B"));
-    EXPECT_FALSE(Type(*grid, Tbl::kPriceColumn, 2, S("abc")));
+    ASSERT_TRUE(Type(*grid, Tbl::kLetterColumn, 2, u"4712"_s));
+    ASSERT_TRUE(Type(*grid, Tbl::kPackagesColumn, 2, u"4"_s));
+    EXPECT_EQ(grid->GetCell(Tbl::kPackagesColumn, 1).trimmed(), u"6"_s);
+    EXPECT_EQ(grid->GetCell(Tbl::kTotalColumn, 1).trimmed(), u"120"_s);
+    EXPECT_EQ(grid->GetCell(Tbl::kTotalColumn, 2).trimmed(), u"80"_s);
+    EXPECT_EQ(grid->GetCell(Tbl::kMarkColumn, 1), u"B"_s);
+    EXPECT_EQ(grid->GetCell(Tbl::kMarkColumn, 2), u"B"_s);
+    EXPECT_FALSE(Type(*grid, Tbl::kPriceColumn, 2, u"abc"_s));
 
     ASSERT_TRUE(grid->SaveAll());
     EXPECT_FALSE(grid->Modified);
-    EXPECT_EQ(StoredLine(1, lf::kPackages), S("6"));
-    EXPECT_EQ(StoredLine(3, lf::kPackages), S("4"));
-    EXPECT_EQ(StoredLine(3, lf::kLetterNumber), S("4712"));
-    EXPECT_EQ(StoredLine(3, lf::kDescription), S("Rozen"));
+    EXPECT_EQ(StoredLine(1, lf::kPackages), u"6"_s);
+    EXPECT_EQ(StoredLine(3, lf::kPackages), u"4"_s);
+    EXPECT_EQ(StoredLine(3, lf::kLetterNumber), u"4712"_s);
+    EXPECT_EQ(StoredLine(3, lf::kDescription), u"Rozen"_s);
     // The row now is the stored line: a second save adds nothing.
-    EXPECT_EQ(grid->GetCell(Tbl::kLineNumberColumn, 2).trimmed(), S("3"));
+    EXPECT_EQ(grid->GetCell(Tbl::kLineNumberColumn, 2).trimmed(), u"3"_s);
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(StoredLine(4, lf::kPackages), S("<none>"));
+    EXPECT_EQ(StoredLine(4, lf::kPackages), u"<none>"_s);
 }
 
 TEST_F(DeliveryNoteRegistrationWindowTest, ApprovalAsksWithoutDayStatementsAndMarksTheLots)
@@ -141,24 +142,24 @@ TEST_F(DeliveryNoteRegistrationWindowTest, ApprovalAsksWithoutDayStatementsAndMa
     ASSERT_NE(grid, nullptr);
     // No lot of 4711 in the day statements: "Nee" refuses the "G".
     Script().AddAnswers({ kChoiceSecond });
-    EXPECT_FALSE(Type(*grid, Tbl::kStatusColumn, 1, S("g")));
-    EXPECT_EQ(grid->GetCell(Tbl::kStatusColumn, 1), S(" "));
+    EXPECT_FALSE(Type(*grid, Tbl::kStatusColumn, 1, u"g"_s));
+    EXPECT_EQ(grid->GetCell(Tbl::kStatusColumn, 1), u" "_s);
     ASSERT_EQ(Script().ShownOf(TShownItem::What::Question).size(), 1u);
 
-    Add(S("DAGPTY"), { { 1, S("20260301   1") }, { 2, S("004711") }, { 26, S("O") }, { 43, S("001") } });
-    Add(S("DAGPTY"), { { 1, S("20260301   2") }, { 2, S("004712") }, { 26, S("O") }, { 43, S("001") } });
+    Add(u"DAGPTY"_s, { { 1, u"20260301   1"_s }, { 2, u"004711"_s }, { 26, u"O"_s }, { 43, u"001"_s } });
+    Add(u"DAGPTY"_s, { { 1, u"20260301   2"_s }, { 2, u"004712"_s }, { 26, u"O"_s }, { 43, u"001"_s } });
     Script().Clear();
-    ASSERT_TRUE(Type(*grid, Tbl::kStatusColumn, 1, S("G")));
+    ASSERT_TRUE(Type(*grid, Tbl::kStatusColumn, 1, u"G"_s));
     EXPECT_TRUE(Script().ShownOf(TShownItem::What::Question).empty());
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(StoredLine(1, lf::kPaymentStatus), S("G"));
-    auto lots = plonix::testing::OpenDataTable(S("DAGPTY"));
+    EXPECT_EQ(StoredLine(1, lf::kPaymentStatus), u"G"_s);
+    auto lots = plonix::testing::OpenDataTable(u"DAGPTY"_s);
     std::map<QString, QString> marks;
     for (lots->First(); !lots->Eof(); lots->Next()) {
         marks[lots->GetFieldPadded(2).trimmed()] = lots->GetFieldPadded(26).trimmed();
     }
-    EXPECT_EQ(marks[S("004711")], S("J"));
-    EXPECT_EQ(marks[S("004712")], S("O"));
+    EXPECT_EQ(marks[u"004711"_s], u"J"_s);
+    EXPECT_EQ(marks[u"004712"_s], u"O"_s);
 }
 
 TEST_F(DeliveryNoteRegistrationWindowTest, TheOpenerChoosesTheListAndRecomputesThePaymentStatusAfterASave)
@@ -171,32 +172,32 @@ TEST_F(DeliveryNoteRegistrationWindowTest, TheOpenerChoosesTheListAndRecomputesT
     ASSERT_NE(window, nullptr);
     auto *grid = dynamic_cast<Tbl *>(window->Werker);
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(Type(*grid, Tbl::kStatusColumn, 1, S("B")));
+    ASSERT_TRUE(Type(*grid, Tbl::kStatusColumn, 1, u"B"_s));
     Script().Clear();
     Script().AddAnswers({ kChoiceFirst }); // "Bent U Akkoord met deze Gegevens ?"
     grid->Save(1);
     Settle();
-    EXPECT_EQ(StoredLine(1, lf::kPaymentStatus), S("B"));
+    EXPECT_EQ(StoredLine(1, lf::kPaymentStatus), u"B"_s);
     bool recomputed = false;
     for (const TShownItem &item : Script().ShownOf(TShownItem::What::ProgressStart)) {
-        recomputed = recomputed || item.text == S("Orderstatus doorvoeren... ");
+        recomputed = recomputed || item.text == u"Orderstatus doorvoeren... "_s;
     }
     EXPECT_TRUE(recomputed);
-    auto orders = plonix::testing::OpenDataTable(S("ORDER"));
-    const QString key[2] = { S("001"), N(7, 6) };
+    auto orders = plonix::testing::OpenDataTable(u"ORDER"_s);
+    const QString key[2] = { u"001"_s, N(7, 6) };
     ASSERT_TRUE(orders->FindKeyFields(key, TKeyFields { 2, 1, 2 }));
     // Line 2 is still unpaid, so the order is too.
-    EXPECT_EQ(orders->GetFieldPadded(of::kPaymentStatus).trimmed(), S("N"));
+    EXPECT_EQ(orders->GetFieldPadded(of::kPaymentStatus).trimmed(), u"N"_s);
 }
 
 TEST(DayStatementAnswersTest, TheWindowLooksSixtyOneDaysAroundTheAuctionDate)
 {
-    const QStringList answers = order_registration::DayStatementAnswers(S("01-03-26"), S("4711"), S(" 1"));
+    const QStringList answers = order_registration::DayStatementAnswers(u"01-03-26"_s, u"4711"_s, u" 1"_s);
     ASSERT_GT(answers.size(), 95);
-    EXPECT_EQ(answers[12], S("30-12-25"));
-    EXPECT_EQ(answers[13], S("01-05-26"));
-    EXPECT_EQ(answers[53], S("4711"));
-    EXPECT_EQ(answers[95], S(" 1"));
+    EXPECT_EQ(answers[12], u"30-12-25"_s);
+    EXPECT_EQ(answers[13], u"01-05-26"_s);
+    EXPECT_EQ(answers[53], u"4711"_s);
+    EXPECT_EQ(answers[95], u" 1"_s);
 }
 
 } // namespace

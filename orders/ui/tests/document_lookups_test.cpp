@@ -7,6 +7,8 @@
 
 #include "document_test_support.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace document_test;
@@ -15,10 +17,10 @@ class DocumentLookupsTest : public OrderDocumentsTest { };
 
 TEST_F(DocumentLookupsTest, ALinesProductFindsItsOwnProduct)
 {
-    AddRecord(S("PROD"), {{1, N(1, 7)}, {3, S("Chrysant")}});
-    AddRecord(S("PROD"), {{1, N(1234567, 7)}, {3, S("Pioen")}});
-    AddRecord(S("PROD"), {{1, N(123456, 7)}, {3, S("Lelie")}});
-    auto products = OpenTable(S("PROD"));
+    AddRecord(u"PROD"_s, {{1, N(1, 7)}, {3, u"Chrysant"_s}});
+    AddRecord(u"PROD"_s, {{1, N(1234567, 7)}, {3, u"Pioen"_s}});
+    AddRecord(u"PROD"_s, {{1, N(123456, 7)}, {3, u"Lelie"_s}});
+    auto products = OpenTable(u"PROD"_s);
     struct Case {
         const char *line; // ORDREG field 6 as stored
         const char *description; // the product found; empty: none
@@ -33,10 +35,10 @@ TEST_F(DocumentLookupsTest, ALinesProductFindsItsOwnProduct)
         {"      99", ""},
     };
     for (const Case &c : cases) {
-        const bool found = order_documents::PositionOnProduct(products.get(), S(c.line));
+        const bool found = order_documents::PositionOnProduct(products.get(), QString::fromUtf8(c.line));
         EXPECT_EQ(found, *c.description != '\0') << c.line;
         if (found) {
-            EXPECT_EQ(products->GetFieldText(3).trimmed(), S(c.description)) << c.line;
+            EXPECT_EQ(products->GetFieldText(3).trimmed(), QString::fromUtf8(c.description)) << c.line;
         }
     }
 }

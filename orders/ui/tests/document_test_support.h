@@ -71,14 +71,14 @@ protected:
     void SetUp() override
     {
         PrintingTest::SetUp();
-        CurrentCompanyNumber = S("001");
+        CurrentCompanyNumber = QStringLiteral("001");
         TDrkrOutput::SetDeviceFactory([this](QObject *, const TStrList &, bool, int) {
             return std::make_unique<TRecordingDevice>(m_printed);
         });
-        AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Tuin")}, {8, S("kwekerij@test")}});
-        AddRecord(S("RELATIE"), {{1, N(1, 6)}, {2, S("KOPER")}, {3, S("Bloemenhandel")}, {12, S("koper@test")}});
-        AddRecord(S("PROD"), {{1, N(10, 7)}, {3, S("Roos Avalanche")}, {31, S("RAV")}});
-        AddRecord(S("PROD"), {{1, N(11, 7)}, {3, S("Tulp Rood")}});
+        AddRecord(QStringLiteral("BEDRF"), {{1, QStringLiteral("001")}, {2, QStringLiteral("Kwekerij De Tuin")}, {8, QStringLiteral("kwekerij@test")}});
+        AddRecord(QStringLiteral("RELATIE"), {{1, N(1, 6)}, {2, QStringLiteral("KOPER")}, {3, QStringLiteral("Bloemenhandel")}, {12, QStringLiteral("koper@test")}});
+        AddRecord(QStringLiteral("PROD"), {{1, N(10, 7)}, {3, QStringLiteral("Roos Avalanche")}, {31, QStringLiteral("RAV")}});
+        AddRecord(QStringLiteral("PROD"), {{1, N(11, 7)}, {3, QStringLiteral("Tulp Rood")}});
     }
     void TearDown() override
     {
@@ -88,23 +88,23 @@ protected:
 
     void AddOrder(int number, const QString &deliveryYmd, std::map<int, QString> fields = {})
     {
-        fields[1] = S("001");
+        fields[1] = QStringLiteral("001");
         fields[2] = N(number, 6);
         fields[4] = N(1, 6);
         fields[order_fields::kDeliveryDateYmd] = deliveryYmd;
-        fields[order_fields::kDeliveryDate] = deliveryYmd.mid(6, 2) + S("-") + deliveryYmd.mid(4, 2) + S("-") +
+        fields[order_fields::kDeliveryDate] = deliveryYmd.mid(6, 2) + QStringLiteral("-") + deliveryYmd.mid(4, 2) + QStringLiteral("-") +
                                               deliveryYmd.mid(2, 2);
         fields[order_fields::kAuctionDateYmd] = deliveryYmd;
-        fields[order_fields::kRecordStatus] = S("N");
-        AddRecord(S("ORDER"), fields);
+        fields[order_fields::kRecordStatus] = QStringLiteral("N");
+        AddRecord(QStringLiteral("ORDER"), fields);
     }
     void AddLine(int order, int line, std::map<int, QString> fields)
     {
-        fields[1] = OrderKey(S("001"), QString::number(order));
+        fields[1] = OrderKey(QStringLiteral("001"), QString::number(order));
         fields[2] = N(order, 6);
         fields[3] = N(line, 3);
         fields[4] = N(line, 3);
-        AddRecord(S("ORDREG"), fields);
+        AddRecord(QStringLiteral("ORDREG"), fields);
     }
     std::unique_ptr<TDbfTb> Selection(std::initializer_list<int> orders)
     {
@@ -112,7 +112,7 @@ protected:
         auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
         EXPECT_TRUE(ok);
         for (int order : orders) {
-            const QString key[2] = {S("001"), N(order, 6)};
+            const QString key[2] = {QStringLiteral("001"), N(order, 6)};
             EXPECT_TRUE(selection->ToggleSelection(key));
         }
         return selection;
@@ -124,7 +124,7 @@ protected:
             answers << QString();
         }
         for (const auto &[n, text] : items) {
-            answers[n] = S(text);
+            answers[n] = QString::fromUtf8(text);
         }
         return answers;
     }
@@ -144,17 +144,17 @@ protected:
         auto records = OpenTable(table);
         records->SetIndexNr(index);
         std::vector<QString> values(key);
-        return records->FindKeyValues(values) ? records->GetFieldText(field) : S("?");
+        return records->FindKeyValues(values) ? records->GetFieldText(field) : QStringLiteral("?");
     }
     QString LineField(int order, int line, int field)
     {
-        return Field(S("ORDREG"), 1, {OrderKey(S("001"), QString::number(order)), N(line, 3)}, field);
+        return Field(QStringLiteral("ORDREG"), 1, {OrderKey(QStringLiteral("001"), QString::number(order)), N(line, 3)}, field);
     }
     // The PDF's text with its runs of spaces made single.
     static QString PdfText(const QString &file)
     {
         QProcess process;
-        process.start(S("pdftotext"), {S("-layout"), file, S("-")});
+        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
         process.waitForFinished(10000);
         QStringList lines;
         for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {

@@ -27,9 +27,10 @@
 #include <map>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 namespace of = order_fields;
 
@@ -49,18 +50,18 @@ protected:
     }
     void Invoice(int order, const char *invoice, const char *status)
     {
-        plonix::testing::AddDataRecord(S("ORDER"),
-            { { of::kCompany, S("001") }, { of::kOrderNumber, N(order, 6) },
-                { of::kSalesMethod, S("FAC") }, { of::kInvoiceNumber, S(invoice) },
-                { of::kPaymentStatus, S(status) }, { of::kRecordStatus, S("N") } });
+        plonix::testing::AddDataRecord(u"ORDER"_s,
+            { { of::kCompany, u"001"_s }, { of::kOrderNumber, N(order, 6) },
+                { of::kSalesMethod, u"FAC"_s }, { of::kInvoiceNumber, QString::fromUtf8(invoice) },
+                { of::kPaymentStatus, QString::fromUtf8(status) }, { of::kRecordStatus, u"N"_s } });
     }
     QString Stored(int order, int field)
     {
-        auto orders = plonix::testing::OpenDataTable(S("ORDER"));
-        const QString key[2] = { S("001"), N(order, 6) };
+        auto orders = plonix::testing::OpenDataTable(u"ORDER"_s);
+        const QString key[2] = { u"001"_s, N(order, 6) };
         return orders->FindKeyFields(key, TKeyFields { 2, 1, 2 })
             ? orders->GetFieldPadded(field).trimmed()
-            : S("<none>");
+            : u"<none>"_s;
     }
     static bool Type(TOrdKRegistrTbl &grid, int column, int row, const QString &text)
     {
@@ -85,28 +86,28 @@ TEST_F(InvoiceRegistrationWindowTest, TheUnpaidInvoicesAreMarkedPaidOnSave)
     for (int i = 0; i <= 60; ++i) {
         answers << QString();
     }
-    answers[59] = S("FAC");
+    answers[59] = u"FAC"_s;
     TAlgChldVen *window = OpenInvoiceRegistration(&m_main, &m_main, answers, 0, 0, {});
     ASSERT_NE(window, nullptr);
     auto &grid = *static_cast<TOrdKRegistrTbl *>(window->Werker);
-    EXPECT_EQ(window->windowTitle(), S("Orderregistratie - Facturen"));
-    EXPECT_EQ(grid.GetCell(TOrdKRegistrTbl::kInvoiceColumn, 1).trimmed(), S("103"));
-    EXPECT_EQ(grid.GetCell(TOrdKRegistrTbl::kInvoiceColumn, 2).trimmed(), S("101"));
+    EXPECT_EQ(window->windowTitle(), u"Orderregistratie - Facturen"_s);
+    EXPECT_EQ(grid.GetCell(TOrdKRegistrTbl::kInvoiceColumn, 1).trimmed(), u"103"_s);
+    EXPECT_EQ(grid.GetCell(TOrdKRegistrTbl::kInvoiceColumn, 2).trimmed(), u"101"_s);
     EXPECT_TRUE(grid.GetCell(TOrdKRegistrTbl::kInvoiceColumn, 3).trimmed().isEmpty());
-    EXPECT_EQ(grid.GetCell(TOrdKRegistrTbl::kDaysColumn, 2).trimmed(), S("NVT"));
+    EXPECT_EQ(grid.GetCell(TOrdKRegistrTbl::kDaysColumn, 2).trimmed(), u"NVT"_s);
 
-    ASSERT_TRUE(Type(grid, TOrdKRegistrTbl::kMarkColumn, 2, S("b")));
-    EXPECT_EQ(grid.GetCell(TOrdKRegistrTbl::kMarkColumn, 2), S("B"));
-    EXPECT_FALSE(Type(grid, TOrdKRegistrTbl::kDateColumn, 2, S("31-02-26")));
+    ASSERT_TRUE(Type(grid, TOrdKRegistrTbl::kMarkColumn, 2, u"b"_s));
+    EXPECT_EQ(grid.GetCell(TOrdKRegistrTbl::kMarkColumn, 2), u"B"_s);
+    EXPECT_FALSE(Type(grid, TOrdKRegistrTbl::kDateColumn, 2, u"31-02-26"_s));
     ASSERT_TRUE(Type(grid, TOrdKRegistrTbl::kDateColumn, 2, QString()));
-    const QString today = ProgramToday().toString(S("dd-MM-yy"));
+    const QString today = ProgramToday().toString(u"dd-MM-yy"_s);
     EXPECT_EQ(grid.GetCell(TOrdKRegistrTbl::kDateColumn, 2), today);
     ASSERT_TRUE(grid.SaveAll());
     EXPECT_FALSE(grid.Modified);
-    EXPECT_EQ(Stored(1, of::kPaymentStatus), S("B"));
-    EXPECT_EQ(Stored(2, of::kPaymentStatus), S("B"));
+    EXPECT_EQ(Stored(1, of::kPaymentStatus), u"B"_s);
+    EXPECT_EQ(Stored(2, of::kPaymentStatus), u"B"_s);
     EXPECT_EQ(Stored(2, of::kPaymentDate), today);
-    EXPECT_EQ(Stored(4, of::kPaymentStatus), S(""));
+    EXPECT_EQ(Stored(4, of::kPaymentStatus), u""_s);
 }
 
 } // namespace

@@ -36,9 +36,9 @@
 #include <map>
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 class OrderWindowTest : public order_window_test::WindowTest {
 protected:
@@ -47,16 +47,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(true));
         OrderWindowHooks() = TOrderWindowHooks();
 
-        Add(S("INSTEL"), {});
-        Add(S("PAKKET"), {});
-        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") }, { 10, S("    41") }, { 14, S("EUR") } });
-        Add(S("LOCATIE"), { { 1, S("FH    ") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 21, S("J") } });
-        Add(S("KEUZE"), { { 1, S("VERKWZFH") }, { 2, S("KLK") }, { 3, S("Klok") } });
-        Add(S("KEUZE"), { { 1, S("KARTYPE ") }, { 2, S("001") }, { 3, S("Stapelwagen") } });
-        Add(S("RELATIE"), { { 1, S("   100") }, { 2, S("JANSEN") }, { 3, S("Jansen Bloemen") }, { 17, S("FH    N") },
-                              { 20, S("  1234") }, { 28, S("KLK") }, { 46, S("001") }, { 18, S("KP ") } });
-        Add(S("RELATIE"), { { 1, S("   200") }, { 2, S("PIET") }, { 3, S("Piet Planten") }, { 18, S("ZKP") } });
-        Add(S("RELATIE"), { { 1, S("   300") }, { 2, S("AANV") }, { 3, S("Aanvoerder") }, { 18, S("ZAV") } });
+        Add(u"INSTEL"_s, {});
+        Add(u"PAKKET"_s, {});
+        Add(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s }, { 10, u"    41"_s }, { 14, u"EUR"_s } });
+        Add(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s }, { 21, u"J"_s } });
+        Add(u"KEUZE"_s, { { 1, u"VERKWZFH"_s }, { 2, u"KLK"_s }, { 3, u"Klok"_s } });
+        Add(u"KEUZE"_s, { { 1, u"KARTYPE "_s }, { 2, u"001"_s }, { 3, u"Stapelwagen"_s } });
+        Add(u"RELATIE"_s, { { 1, u"   100"_s }, { 2, u"JANSEN"_s }, { 3, u"Jansen Bloemen"_s }, { 17, u"FH    N"_s },
+                              { 20, u"  1234"_s }, { 28, u"KLK"_s }, { 46, u"001"_s }, { 18, u"KP "_s } });
+        Add(u"RELATIE"_s, { { 1, u"   200"_s }, { 2, u"PIET"_s }, { 3, u"Piet Planten"_s }, { 18, u"ZKP"_s } });
+        Add(u"RELATIE"_s, { { 1, u"   300"_s }, { 2, u"AANV"_s }, { 3, u"Aanvoerder"_s }, { 18, u"ZAV"_s } });
         m_main.resize(1200, 900);
         m_main.show();
     }
@@ -76,23 +76,23 @@ protected:
     void StoreOrder(const QString &number, const std::map<int, QString> &fields)
     {
         std::map<int, QString> all = fields;
-        all[1] = S("001");
+        all[1] = u"001"_s;
         all[2] = number.rightJustified(6, QLatin1Char(' '));
-        all[39] = S("N");
-        Add(S("ORDER"), all);
+        all[39] = u"N"_s;
+        Add(u"ORDER"_s, all);
     }
     QString Stored(const QString &number, int field)
     {
-        auto orders = plonix::testing::OpenDataTable(S("ORDER"));
-        const QString key[2] = { S("001"), number.rightJustified(6, QLatin1Char(' ')) };
+        auto orders = plonix::testing::OpenDataTable(u"ORDER"_s);
+        const QString key[2] = { u"001"_s, number.rightJustified(6, QLatin1Char(' ')) };
         if (!orders->FindKeyFields(key, TKeyFields { 2, 1, 2 }) || orders->GetFieldPadded(2) != key[1]) {
-            return S("<none>");
+            return u"<none>"_s;
         }
         return orders->GetFieldPadded(field);
     }
     TOrdkMut *Open(int openMode, quint16 kind, const QStringList &key = QStringList())
     {
-        m_window = OpenWorkerWindow<TOrdkMut>(&m_main, &m_main, 0, 0, TableIdORDER, openMode, S("Aanvoerbrieven"),
+        m_window = OpenWorkerWindow<TOrdkMut>(&m_main, &m_main, 0, 0, TableIdORDER, openMode, u"Aanvoerbrieven"_s,
             key.isEmpty() ? QStringList { QString() } : key, kind, TOnChosen());
         return m_window ? static_cast<TOrdkMut *>(m_window->Werker) : nullptr;
     }
@@ -111,8 +111,8 @@ protected:
     void FillNewOrder(TOrdkMut &worker)
     {
         Enter(worker, 2, QString());
-        Enter(worker, 4, S("100"));
-        worker.SetFieldText(35, S("001"));
+        Enter(worker, 4, u"100"_s);
+        worker.SetFieldText(35, u"001"_s);
     }
     TScriptedInteraction &Shown() { return m_interaction->Get(); }
     bool WindowLives() const { return !m_window.isNull() && m_window->isVisible(); }
@@ -127,29 +127,29 @@ TEST_F(OrderWindowTest, ANewOrderIsStoredUnderTheCounterNumberAndBewaarStaysInTh
     int linesOpened = 0;
     OrderWindowHooks().openLines = [&](TOrdkMut &, const TStrList &header, int mode) {
         ++linesOpened;
-        EXPECT_EQ(header.Get(2), S("    41"));
+        EXPECT_EQ(header.Get(2), u"    41"_s);
         EXPECT_EQ(mode, 1);
         return true;
     };
     FillNewOrder(*worker);
-    EXPECT_EQ(worker->GetFieldText(2), S("    41"));
-    EXPECT_EQ(worker->GetFieldText(14), S("KLK"));
+    EXPECT_EQ(worker->GetFieldText(2), u"    41"_s);
+    EXPECT_EQ(worker->GetFieldText(14), u"KLK"_s);
     worker->SaveButtonClick();
-    EXPECT_EQ(Stored(S("41"), 4), S("   100"));
-    EXPECT_EQ(Stored(S("41"), 39), S("N"));
+    EXPECT_EQ(Stored(u"41"_s, 4), u"   100"_s);
+    EXPECT_EQ(Stored(u"41"_s, 39), u"N"_s);
     EXPECT_EQ(linesOpened, 0); // "Bewaar" only stores
     EXPECT_TRUE(WindowLives());
     EXPECT_FALSE(worker->Model().Modified());
     // A save from the keyboard goes on to the lines; a changed header is
     // stored first, without a question.
-    worker->SetFieldText(15, S("Nieuwe referentie"));
+    worker->SetFieldText(15, u"Nieuwe referentie"_s);
     worker->Model().SetModified(true);
     worker->Save();
-    EXPECT_EQ(Stored(S("41"), 15).trimmed(), S("Nieuwe referentie"));
+    EXPECT_EQ(Stored(u"41"_s, 15).trimmed(), u"Nieuwe referentie"_s);
     EXPECT_EQ(linesOpened, 1);
     EXPECT_TRUE(Shown().ShownOf(TShownItem::What::Question).empty());
     // The stored order keeps its number: no second order.
-    EXPECT_EQ(Stored(S("42"), 2), S("<none>"));
+    EXPECT_EQ(Stored(u"42"_s, 2), u"<none>"_s);
 }
 
 TEST_F(OrderWindowTest, AnIncompleteOrderIsNotStoredAndTheLinesSayTheyAreNotThereYet)
@@ -158,7 +158,7 @@ TEST_F(OrderWindowTest, AnIncompleteOrderIsNotStoredAndTheLinesSayTheyAreNotTher
     ASSERT_NE(worker, nullptr);
     Enter(*worker, 2, QString());
     worker->SaveButtonClick(); // no buyer, no sales method
-    EXPECT_EQ(Stored(S("41"), 2), S("<none>"));
+    EXPECT_EQ(Stored(u"41"_s, 2), u"<none>"_s);
     // A click on a later field stops at the first required field still
     // blank (the sales method); the order number can always be reached.
     worker->EnterField(13);
@@ -169,36 +169,36 @@ TEST_F(OrderWindowTest, AnIncompleteOrderIsNotStoredAndTheLinesSayTheyAreNotTher
     EXPECT_EQ(worker->CurrentField(), 2);
     FillNewOrder(*worker);
     worker->OpenLines(1);
-    EXPECT_EQ(Stored(S("41"), 4), S("   100")); // stored before the lines
-    EXPECT_TRUE(Shown().MessageTexts().contains(S(kLinesNotAvailable)));
+    EXPECT_EQ(Stored(u"41"_s, 4), u"   100"_s); // stored before the lines
+    EXPECT_TRUE(Shown().MessageTexts().contains(QString::fromUtf8(kLinesNotAvailable)));
     EXPECT_TRUE(WindowLives());
 }
 
 TEST_F(OrderWindowTest, InAWindowOfOneOrderTheButtonsDoTheirActionBeforeClosing)
 {
-    StoreOrder(S("7"), { { 4, S("   100") }, { 13, S("FH    N") }, { 14, S("KLK") }, { 35, S("001") } });
+    StoreOrder(u"7"_s, { { 4, u"   100"_s }, { 13, u"FH    N"_s }, { 14, u"KLK"_s }, { 35, u"001"_s } });
     // Without the docket print in this build: said so, the window stays.
-    TOrdkMut *worker = Open(1, 3, { S("001"), S("7") });
+    TOrdkMut *worker = Open(1, 3, { u"001"_s, u"7"_s });
     ASSERT_NE(worker, nullptr);
-    EXPECT_EQ(worker->GetFieldText(4), S("   100"));
+    EXPECT_EQ(worker->GetFieldText(4), u"   100"_s);
     ASSERT_NE(worker->Button(TOrdkMut::kDeliveryDocket), nullptr);
     worker->RunButton(TOrdkMut::kDeliveryDocket);
     Settle();
     EXPECT_TRUE(WindowLives());
-    EXPECT_TRUE(Shown().MessageTexts().contains(S("Het afdrukken van de afleverbon") + S(kActionNotAvailable)));
+    EXPECT_TRUE(Shown().MessageTexts().contains(u"Het afdrukken van de afleverbon"_s + QString::fromUtf8(kActionNotAvailable)));
 
     // With it: printed, then closed.
     QStringList done;
     OrderWindowHooks().printDeliveryDocket = [&](TOrdkMut &, const TStrList &header, int mode) {
-        done.append(S("afleverbon %1 %2").arg(header.Get(2).trimmed()).arg(mode));
+        done.append(u"afleverbon %1 %2"_s.arg(header.Get(2).trimmed()).arg(mode));
         return true;
     };
     OrderWindowHooks().createEktMessage = [&](TOrdkMut &, const TStrList &header, int) {
-        done.append(S("EKT ") + header.Get(18));
+        done.append(u"EKT "_s + header.Get(18));
         return true;
     };
     OrderWindowHooks().openCartLoading = [&](TOrdkMut &, const TStrList &, int mode) {
-        done.append(S("belading %1").arg(mode));
+        done.append(u"belading %1"_s.arg(mode));
         return true;
     };
     worker->RunButton(TOrdkMut::kCartLoading);
@@ -207,25 +207,25 @@ TEST_F(OrderWindowTest, InAWindowOfOneOrderTheButtonsDoTheirActionBeforeClosing)
     worker->RunButton(TOrdkMut::kDeliveryDocket);
     Settle();
     EXPECT_FALSE(WindowLives());
-    EXPECT_EQ(done, (QStringList { S("belading 1"), S("afleverbon 7 10") }));
+    EXPECT_EQ(done, (QStringList { u"belading 1"_s, u"afleverbon 7 10"_s }));
 
     // "EKT" gives a blank delivery date today's date first.
-    worker = Open(1, 3, { S("001"), S("7") });
+    worker = Open(1, 3, { u"001"_s, u"7"_s });
     ASSERT_NE(worker, nullptr);
     worker->RunButton(TOrdkMut::kEkt);
     Settle();
     EXPECT_FALSE(WindowLives());
-    EXPECT_EQ(done.last(), S("EKT ") + TodayText(1));
-    EXPECT_EQ(Stored(S("7"), 21), TodayText(3));
+    EXPECT_EQ(done.last(), u"EKT "_s + TodayText(1));
+    EXPECT_EQ(Stored(u"7"_s, 21), TodayText(3));
 }
 
 TEST_F(OrderWindowTest, AFailingPrintIsLoggedNotSwallowed)
 {
-    StoreOrder(S("8"), { { 4, S("   100") }, { 13, S("FH    N") }, { 14, S("KLK") }, { 35, S("001") } });
+    StoreOrder(u"8"_s, { { 4, u"   100"_s }, { 13, u"FH    N"_s }, { 14, u"KLK"_s }, { 35, u"001"_s } });
     OrderWindowHooks().printDeliveryDocket = [](TOrdkMut &, const TStrList &, int) -> bool {
         throw std::runtime_error("printer weg");
     };
-    TOrdkMut *worker = Open(1, 3, { S("001"), S("8") });
+    TOrdkMut *worker = Open(1, 3, { u"001"_s, u"8"_s });
     ASSERT_NE(worker, nullptr);
     worker->RunButton(TOrdkMut::kDeliveryDocket);
     Settle();
@@ -233,20 +233,20 @@ TEST_F(OrderWindowTest, AFailingPrintIsLoggedNotSwallowed)
     bool logged = false;
     const TStrList &lines = TheMessageLogger->Lines();
     for (int n = 0; n < lines.Count(); ++n) {
-        logged = logged || lines.Get(n).contains(S("printer weg"));
+        logged = logged || lines.Get(n).contains(u"printer weg"_s);
     }
     EXPECT_TRUE(logged);
 }
 
 TEST_F(OrderWindowTest, KindFourOpensTheLinesAtOnce)
 {
-    StoreOrder(S("9"), { { 4, S("   100") }, { 13, S("FH    N") }, { 14, S("KLK") }, { 35, S("001") } });
+    StoreOrder(u"9"_s, { { 4, u"   100"_s }, { 13, u"FH    N"_s }, { 14, u"KLK"_s }, { 35, u"001"_s } });
     int mode = 0;
     OrderWindowHooks().openLines = [&](TOrdkMut &, const TStrList &, int m) {
         mode = m;
         return true;
     };
-    TOrdkMut *worker = Open(1, 4, { S("001"), S("9") });
+    TOrdkMut *worker = Open(1, 4, { u"001"_s, u"9"_s });
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(mode, 1);
     EXPECT_TRUE(worker->MaySave());
@@ -254,13 +254,13 @@ TEST_F(OrderWindowTest, KindFourOpensTheLinesAtOnce)
 
 TEST_F(OrderWindowTest, ClosingTheLinesOnTwoTripsBlanksTheHeaderTrip)
 {
-    StoreOrder(S("10"), { { 4, S("   100") }, { 13, S("FH    N") }, { 14, S("KLK") }, { 35, S("001") }, { 71, S("  1") } });
-    Add(S("ORDREG"), { { 1, S("001    10") }, { 3, S("  1") }, { 65, S("  1") } });
-    Add(S("ORDREG"), { { 1, S("001    10") }, { 3, S("  2") }, { 65, S("  2") } });
+    StoreOrder(u"10"_s, { { 4, u"   100"_s }, { 13, u"FH    N"_s }, { 14, u"KLK"_s }, { 35, u"001"_s }, { 71, u"  1"_s } });
+    Add(u"ORDREG"_s, { { 1, u"001    10"_s }, { 3, u"  1"_s }, { 65, u"  1"_s } });
+    Add(u"ORDREG"_s, { { 1, u"001    10"_s }, { 3, u"  2"_s }, { 65, u"  2"_s } });
     TOrdkMut *worker = Open(0, 3);
     ASSERT_NE(worker, nullptr);
-    Enter(*worker, 2, S("10"));
-    ASSERT_EQ(worker->GetFieldText(71), S("  1"));
+    Enter(*worker, 2, u"10"_s);
+    ASSERT_EQ(worker->GetFieldText(71), u"  1"_s);
     worker->LinesClosed(nullptr, worker->HeaderList(), 1);
     EXPECT_EQ(worker->GetFieldText(71).trimmed(), QString());
     EXPECT_TRUE(worker->Model().Modified());
@@ -275,15 +275,15 @@ TEST_F(OrderWindowTest, TheHandHeldLayoutHasOneColumnAndShortCaptions)
     EXPECT_TRUE(worker->Model().IsPosition(worker->Model().PositionOf(64)));
     EXPECT_FALSE(worker->Model().IsPosition(worker->Model().PositionOf(72)));
     ASSERT_NE(worker->Button(TOrdkMut::kDeliveryDocket), nullptr);
-    EXPECT_EQ(worker->Button(TOrdkMut::kDeliveryDocket)->text(), S("Afl.b. Afdr."));
+    EXPECT_EQ(worker->Button(TOrdkMut::kDeliveryDocket)->text(), u"Afl.b. Afdr."_s);
     EXPECT_EQ(worker->Button(TOrdkMut::kInvoice), nullptr); // package switch 8 is off
 }
 
 TEST_F(OrderWindowTest, TheQuickSearchHandsBackTheChosenBuyerOrNothing)
 {
-    auto pakket = plonix::testing::OpenDataTable(S("PAKKET"));
+    auto pakket = plonix::testing::OpenDataTable(u"PAKKET"_s);
     pakket->EditWithRetry(2000);
-    pakket->SetFieldText(51, S("J"));
+    pakket->SetFieldText(51, u"J"_s);
     pakket->Post();
     pakket.reset();
     TOrdkMut *worker = Open(0, 3);
@@ -291,12 +291,12 @@ TEST_F(OrderWindowTest, TheQuickSearchHandsBackTheChosenBuyerOrNothing)
     ASSERT_TRUE(worker->Rules().Switches().quickSearch);
     Enter(*worker, 2, QString());
     worker->EnterField(4);
-    worker->SetFieldText(4, S("200"));
+    worker->SetFieldText(4, u"200"_s);
     const QString before = worker->GetFieldText(4);
     ASSERT_TRUE(worker->FieldSearch(4, 2));
     QPointer<TzfrmRelatie> form = worker->QuickSearch();
     ASSERT_FALSE(form.isNull());
-    EXPECT_EQ(form->CurrentNumber(), S("   200")); // by number, buyers only
+    EXPECT_EQ(form->CurrentNumber(), u"   200"_s); // by number, buyers only
     // Escape: the field stays as it was.
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(form->edtSearch, &escape);
@@ -305,20 +305,20 @@ TEST_F(OrderWindowTest, TheQuickSearchHandsBackTheChosenBuyerOrNothing)
     EXPECT_EQ(worker->GetFieldText(4), before);
     EXPECT_FALSE(worker->Model().Modified());
     // Enter takes the relation; the consignor is never offered as buyer.
-    worker->SetFieldText(4, S("250"));
+    worker->SetFieldText(4, u"250"_s);
     ASSERT_TRUE(worker->FieldSearch(4, 2));
     form = worker->QuickSearch();
     ASSERT_FALSE(form.isNull());
-    EXPECT_EQ(form->CurrentNumber(), S("   200"));
+    EXPECT_EQ(form->CurrentNumber(), u"   200"_s);
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(form->edtSearch, &up);
-    EXPECT_EQ(form->CurrentNumber(), S("   100"));
+    EXPECT_EQ(form->CurrentNumber(), u"   100"_s);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(form->edtSearch, &enter);
     Settle();
     EXPECT_TRUE(form.isNull());
-    EXPECT_EQ(worker->GetFieldText(4), S("   100"));
-    EXPECT_EQ(worker->GetFieldDescription(4), S("Jansen Bloemen"));
+    EXPECT_EQ(worker->GetFieldText(4), u"   100"_s);
+    EXPECT_EQ(worker->GetFieldDescription(4), u"Jansen Bloemen"_s);
 }
 
 } // namespace
@@ -331,9 +331,9 @@ TEST_F(OrderWindowTest, InsertInTheQuickSearchOpensTheRelationAndKeepsSearching)
     QPointer<TzfrmRelatie> form = new TzfrmRelatie(&m_main, {}, nullptr, 4);
     form->ShowAt(QPoint(10, 10));
     form->SelectSearchKey(quick_search::kNumber);
-    form->SetSearchText(S("100"));
-    EXPECT_EQ(form->CurrentNumber(), S("   100"));
-    EXPECT_EQ(form->edtSearch->text(), S("100"));
+    form->SetSearchText(u"100"_s);
+    EXPECT_EQ(form->CurrentNumber(), u"   100"_s);
+    EXPECT_EQ(form->edtSearch->text(), u"100"_s);
     QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
     QApplication::sendEvent(form->edtSearch, &insert);
     Settle();
@@ -341,7 +341,7 @@ TEST_F(OrderWindowTest, InsertInTheQuickSearchOpensTheRelationAndKeepsSearching)
     for (QMdiSubWindow *sub : m_main.subWindowList()) {
         if (auto *child = qobject_cast<TAlgChldVen *>(sub->widget())) {
             if (auto *relation = dynamic_cast<TRelMut *>(child->Werker)) {
-                relationShown = relation->GetFieldText(3).trimmed() == S("Jansen Bloemen");
+                relationShown = relation->GetFieldText(3).trimmed() == u"Jansen Bloemen"_s;
             }
         }
     }
@@ -349,14 +349,14 @@ TEST_F(OrderWindowTest, InsertInTheQuickSearchOpensTheRelationAndKeepsSearching)
     EXPECT_FALSE(form.isNull()); // a double click or Insert edits, it does not choose
     // Backspace does not move the highlight ("20" alone would find 100);
     // typing on searches again.
-    form->edtSearch->setText(S("200"));
-    ASSERT_EQ(form->CurrentNumber(), S("   200"));
+    form->edtSearch->setText(u"200"_s);
+    ASSERT_EQ(form->CurrentNumber(), u"   200"_s);
     QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
     QApplication::sendEvent(form->edtSearch, &backspace);
-    form->edtSearch->setText(S("20"));
-    EXPECT_EQ(form->CurrentNumber(), S("   200"));
-    form->edtSearch->setText(S("30"));
-    EXPECT_EQ(form->CurrentNumber(), S("   100"));
+    form->edtSearch->setText(u"20"_s);
+    EXPECT_EQ(form->CurrentNumber(), u"   200"_s);
+    form->edtSearch->setText(u"30"_s);
+    EXPECT_EQ(form->CurrentNumber(), u"   100"_s);
     ClearEditClassBindings();
 }
 
@@ -368,23 +368,23 @@ namespace {
 // logistics windows: the window hands it the search its field asked for.
 TEST_F(OrderWindowTest, TheOrderSearchWithLinesGoesToTheBoundSearch)
 {
-    StoreOrder(S("7"), { { 4, S("   100") } });
+    StoreOrder(u"7"_s, { { 4, u"   100"_s } });
     TOrdkMut *worker = Open(0, 3);
     ASSERT_NE(worker, nullptr);
     QStringList asked;
     OrderWindowHooks().openOrderSearchWithLines
         = [&](TOrdkMut &, const TOrderSearch &search, QPoint, int tag, int indexNr) {
-              asked << S("%1 %2 %3 %4 %5")
-                           .arg(search.tableId == TableIdORDER ? S("ORDER") : S("?"))
+              asked << u"%1 %2 %3 %4 %5"_s
+                           .arg(search.tableId == TableIdORDER ? u"ORDER"_s : u"?"_s)
                            .arg(tag)
                            .arg(search.filterField)
                            .arg(search.filterValue.trimmed())
-                           .arg(indexNr > 0 ? S("index") : S("none"));
+                           .arg(indexNr > 0 ? u"index"_s : u"none"_s);
               return true;
           };
     worker->EnterField(2);
     EXPECT_TRUE(worker->FieldSearch(2, order_header::kSearchName));
-    EXPECT_EQ(asked, QStringList { S("ORDER 2 82 J001 index") });
+    EXPECT_EQ(asked, QStringList { u"ORDER 2 82 J001 index"_s });
     // Without the logistics windows the plain search opens.
     OrderWindowHooks().openOrderSearchWithLines = {};
     EXPECT_TRUE(worker->FieldSearch(2, order_header::kSearchName));
@@ -400,8 +400,8 @@ namespace {
 // that order, and a print that numbered nothing leaves the field alone.
 TEST_F(OrderWindowTest, TheInvoiceActionPrintsTheOrderAndShowsItsNumber)
 {
-    StoreOrder(S("7"), { { 4, S("   100") }, { 27, S("00000012") } });
-    StoreOrder(S("8"), { { 4, S("   100") } });
+    StoreOrder(u"7"_s, { { 4, u"   100"_s }, { 27, u"00000012"_s } });
+    StoreOrder(u"8"_s, { { 4, u"   100"_s } });
     struct Case {
         const char *number; // what the print hands back
         const char *shownOrder; // the order the window shows when it ends
@@ -409,9 +409,9 @@ TEST_F(OrderWindowTest, TheInvoiceActionPrintsTheOrderAndShowsItsNumber)
     };
     for (const Case &c : { Case { "00000057", "7", "00000057" }, Case { "        ", "7", "00000012" },
              Case { "00000058", "8", "" } }) {
-        TOrdkMut *worker = Open(1, 3, { S("001"), S("7") });
+        TOrdkMut *worker = Open(1, 3, { u"001"_s, u"7"_s });
         ASSERT_NE(worker, nullptr);
-        ASSERT_EQ(worker->GetFieldText(27).trimmed(), S("00000012"));
+        ASSERT_EQ(worker->GetFieldText(27).trimmed(), u"00000012"_s);
         ASSERT_TRUE(StartOrderHeaderInvoice(*worker, worker->HeaderList()));
         auto jobs = [&] {
             std::vector<TAlgChldVen *> found;
@@ -427,14 +427,14 @@ TEST_F(OrderWindowTest, TheInvoiceActionPrintsTheOrderAndShowsItsNumber)
         ASSERT_TRUE(StartOrderHeaderInvoice(*worker, worker->HeaderList()));
         ASSERT_EQ(jobs().size(), 1u) << c.number;
         TAlgChldVen *window = jobs().front();
-        if (QString::fromLatin1(c.shownOrder) != S("7")) {
-            worker->SetFieldText(2, S("     8"));
+        if (QString::fromLatin1(c.shownOrder) != u"7"_s) {
+            worker->SetFieldText(2, u"     8"_s);
             worker->SetFieldText(27, QString());
         }
-        dynamic_cast<TFactDruk *>(window->Werker)->SetDoneText(S(c.number));
+        dynamic_cast<TFactDruk *>(window->Werker)->SetDoneText(QString::fromUtf8(c.number));
         delete window;
         Settle();
-        EXPECT_EQ(worker->GetFieldText(27).trimmed(), S(c.field27)) << c.number;
+        EXPECT_EQ(worker->GetFieldText(27).trimmed(), QString::fromUtf8(c.field27)) << c.number;
         m_window->close();
         Settle();
     }

@@ -16,11 +16,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 std::string Text(const QRect &r)
 {
@@ -49,13 +49,13 @@ protected:
 TEST_F(OrderLinesNavigationTest, EnterThroughALineKeepsTheEditorOnACellInView)
 {
     // A line of a known product, so no cell of it asks for a search.
-    Add(S("PROD"), { { 1, S("    1234") }, { 3, S("Roos Avalanche") }, { 31, S("AVA") } });
+    Add(u"PROD"_s, { { 1, u"    1234"_s }, { 3, u"Roos Avalanche"_s }, { 31, u"AVA"_s } });
     {
-        auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+        auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
         table->First();
         table->Edit();
-        table->SetFieldText(6, S("    1234"));
-        table->SetFieldText(7, S("AVA"));
+        table->SetFieldText(6, u"    1234"_s);
+        table->SetFieldText(7, u"AVA"_s);
         table->Post();
     }
     QPointer<TAlgChldVen> window;
@@ -77,7 +77,7 @@ TEST_F(OrderLinesNavigationTest, EnterThroughALineKeepsTheEditorOnACellInView)
         const auto typed = values.find(lines->ColumnField.Get(lines->CurrentColumn));
         if (typed != values.end()) {
             editor->selectAll();
-            QTest::keyClicks(editor, S(typed->second));
+            QTest::keyClicks(editor, QString::fromUtf8(typed->second));
         }
         QTest::keyClick(editor, Qt::Key_Return);
         Settle();
@@ -85,7 +85,7 @@ TEST_F(OrderLinesNavigationTest, EnterThroughALineKeepsTheEditorOnACellInView)
         editor = lines->ActiveEditor();
         ASSERT_TRUE(lines->EditorOpen()) << "step " << steps << " column " << lines->CurrentColumn << " field "
                                          << lines->ColumnField.Get(lines->CurrentColumn) << " "
-                                         << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+                                         << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
         const QRect seen = SeenPart(editor, *lines, m_main);
         EXPECT_EQ(seen.width(), editor->width())
             << "column " << lines->CurrentColumn << " row " << lines->CurrentRow << " after " << steps
@@ -100,11 +100,11 @@ TEST_F(OrderLinesNavigationTest, EnterThroughALineKeepsTheEditorOnACellInView)
         trail << QString::number(lines->CurrentColumn) + QLatin1Char(':') + QString::number(lines->ColumnField.Get(lines->CurrentColumn)) + QLatin1Char('/') + QString::number(lines->CurrentRow);
     }
     EXPECT_EQ(lines->CurrentRow, 2) << "the last Enter of a line goes to the next line: "
-                                    << trail.join(S(" ")).toStdString() << " of " << lines->ShownColumns << " "
-                                    << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+                                    << trail.join(u" "_s).toStdString() << " of " << lines->ShownColumns << " "
+                                    << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
     // What is typed now lands in the cell the user sees.
-    QTest::keyClicks(lines->ActiveEditor(), S("P"));
-    EXPECT_EQ(lines->ActiveEditor()->text().left(1), S("P"));
+    QTest::keyClicks(lines->ActiveEditor(), u"P"_s);
+    EXPECT_EQ(lines->ActiveEditor()->text().left(1), u"P"_s);
 }
 
 TEST_F(OrderLinesNavigationTest, AClickOnACellMovesTheEditorThere)
@@ -167,8 +167,8 @@ TEST_F(OrderLinesNavigationTest, NoTwoColumnsShareACaption)
         EXPECT_FALSE(seen.contains(caption)) << "\"" << caption.toStdString() << "\" twice";
         seen.insert(caption);
     }
-    EXPECT_EQ(lines->Label(lines->ColumnOf(lf::kPackaging), 0)->text().trimmed(), S("Fust"));
-    EXPECT_EQ(lines->Label(lines->ColumnOf(lf::kPackages), 0)->text().trimmed(), S("Aantal fust"));
+    EXPECT_EQ(lines->Label(lines->ColumnOf(lf::kPackaging), 0)->text().trimmed(), u"Fust"_s);
+    EXPECT_EQ(lines->Label(lines->ColumnOf(lf::kPackages), 0)->text().trimmed(), u"Aantal fust"_s);
 }
 
 } // namespace

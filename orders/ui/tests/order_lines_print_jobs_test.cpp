@@ -13,11 +13,11 @@
 
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 class OrderLinesPrintJobsTest : public order_window_test::OrderLinesWindowFixture {
 protected:
@@ -46,9 +46,9 @@ protected:
     {
         for (int row = 1; row <= 3; ++row) {
             for (const auto &[field, text] : std::map<int, QString>{
-                     {lf::kPackaging, S(" 575")}, {lf::kVbnProductGroup, S("10101")}, {lf::kPackagesPerLayer, S(" 5")},
-                     {lf::kLayersPerCart, S(" 4")}, {lf::kFirstCart, Number(row, 4)}, {lf::kAuctionGroup, S("12")},
-                     {lf::kQuality, S("A1")}}) {
+                     {lf::kPackaging, u" 575"_s}, {lf::kVbnProductGroup, u"10101"_s}, {lf::kPackagesPerLayer, u" 5"_s},
+                     {lf::kLayersPerCart, u" 4"_s}, {lf::kFirstCart, Number(row, 4)}, {lf::kAuctionGroup, u"12"_s},
+                     {lf::kQuality, u"A1"_s}}) {
                 lines.SetCell(lines.Model().Columns().FirstColumnOf(field), row, text);
             }
         }
@@ -71,24 +71,24 @@ protected:
     }
     static QPushButton *Button(const QPointer<TAlgChldVen> &window)
     {
-        return window->findChild<QPushButton *>(S("RAK-stickers"));
+        return window->findChild<QPushButton *>(u"RAK-stickers"_s);
     }
     static void SetStoredDescription(int line, const QString &text)
     {
-        auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+        auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
         table->SetIndexNr(1);
-        const QString key[2] = {S("001     7"), Number(line, 3)};
+        const QString key[2] = {u"001     7"_s, Number(line, 3)};
         ASSERT_TRUE(table->FindKeyFields(key, TKeyFields{2, 1, 3}));
         table->SetFieldAndPost(lf::kDescription, text);
     }
     static void SetLabelPreference(const char *wanted)
     {
-        auto settings = plonix::testing::OpenDataTable(S("INSTEL"));
+        auto settings = plonix::testing::OpenDataTable(u"INSTEL"_s);
         settings->First();
         settings->EditWithRetry(2000);
-        settings->SetFieldText(132, S("F"));
-        settings->SetFieldText(133, S(wanted));
-        settings->SetFieldText(134, S("N"));
+        settings->SetFieldText(132, u"F"_s);
+        settings->SetFieldText(133, QString::fromUtf8(wanted));
+        settings->SetFieldText(134, u"N"_s);
         settings->Post();
     }
     QString Description(TOrdrTbl &lines, int row) const
@@ -119,25 +119,25 @@ TEST_F(OrderLinesPrintJobsTest, AfterTheStickersTheLabelsRunAndThenTheLinesAreRe
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = StartStickers(window);
     ASSERT_NE(lines, nullptr);
-    ASSERT_FALSE(m_stickers.isNull()) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+    ASSERT_FALSE(m_stickers.isNull()) << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
     ASSERT_NE(dynamic_cast<TRaapAflvKarStickDruk *>(m_stickers->Werker), nullptr);
     EXPECT_FALSE(lines->Modified) << "the lines were stored before the run";
     EXPECT_FALSE(Button(window)->isEnabled()) << "no second run while one goes";
 
-    SetStoredDescription(2, S("Roos twee"));
+    SetStoredDescription(2, u"Roos twee"_s);
     delete m_stickers.data();
     Settle();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].order, S("7"));
+    EXPECT_EQ(calls[0].order, u"7"_s);
     EXPECT_EQ(calls[0].caption, window->windowTitle());
     EXPECT_EQ(lines->BusyWindow(), &labelWindow);
-    EXPECT_EQ(Description(*lines, 2), S("Roos 2")) << "the labels still run";
+    EXPECT_EQ(Description(*lines, 2), u"Roos 2"_s) << "the labels still run";
     EXPECT_FALSE(Button(window)->isEnabled());
 
     lines->CurrentRow = 3;
     calls[0].done();
     Settle();
-    EXPECT_EQ(Description(*lines, 2), S("Roos twee"));
+    EXPECT_EQ(Description(*lines, 2), u"Roos twee"_s);
     EXPECT_EQ(lines->CurrentRow, 3);
     EXPECT_FALSE(lines->Modified);
     EXPECT_TRUE(Button(window)->isEnabled());
@@ -155,13 +155,13 @@ TEST_F(OrderLinesPrintJobsTest, WithoutTheLabelJobTheLinesAreReadAgainAndTypedLi
         TOrdrTbl *lines = StartStickers(window);
         ASSERT_NE(lines, nullptr);
         ASSERT_FALSE(m_stickers.isNull());
-        SetStoredDescription(1, S("Roos een"));
+        SetStoredDescription(1, u"Roos een"_s);
         delete m_stickers.data();
         Settle();
-        EXPECT_EQ(Description(*lines, 1), S("Roos een"));
+        EXPECT_EQ(Description(*lines, 1), u"Roos een"_s);
         EXPECT_TRUE(Button(window)->isEnabled());
         const bool told = m_interaction->Get().MessageTexts().contains(
-            S("Het afdrukken van order-productetiketten is in deze versie nog niet beschikbaar."));
+            u"Het afdrukken van order-productetiketten is in deze versie nog niet beschikbaar."_s);
         EXPECT_EQ(told, QLatin1String(wanted) == QLatin1String("J"));
 
         // Typed while the next run goes: kept, still to be stored.
@@ -169,13 +169,13 @@ TEST_F(OrderLinesPrintJobsTest, WithoutTheLabelJobTheLinesAreReadAgainAndTypedLi
         Settle();
         m_stickers = qobject_cast<TAlgChldVen *>(lines->BusyWindow());
         ASSERT_FALSE(m_stickers.isNull());
-        lines->SetCell(lines->ColumnOf(lf::kDescription), 3, S("Roos getypt"));
+        lines->SetCell(lines->ColumnOf(lf::kDescription), 3, u"Roos getypt"_s);
         lines->Modified = true;
-        SetStoredDescription(1, S("Roos 1"));
+        SetStoredDescription(1, u"Roos 1"_s);
         delete m_stickers.data();
         Settle();
-        EXPECT_EQ(Description(*lines, 3), S("Roos getypt"));
-        EXPECT_EQ(Description(*lines, 1), S("Roos een"));
+        EXPECT_EQ(Description(*lines, 3), u"Roos getypt"_s);
+        EXPECT_EQ(Description(*lines, 1), u"Roos een"_s);
         EXPECT_TRUE(lines->Modified);
         EXPECT_TRUE(Button(window)->isEnabled());
         lines->Modified = false;
@@ -188,28 +188,28 @@ TEST_F(OrderLinesPrintJobsTest, WithoutTheLabelJobTheLinesAreReadAgainAndTypedLi
 // this order's lines, which are taken off once, not twice.
 TEST_F(OrderLinesPrintJobsTest, TheRefreshKeepsTheTripLoadOfTheOtherOrders)
 {
-    Add(S("RIT"), {{trip_fields::kDate, S("20261215")}, {trip_fields::kNumber, S("  5")},
-                   {trip_fields::kLimitCheck, S("N")}, {trip_fields::kLoad, S("     10.00")}});
-    m_header[order_fields::kTrip] = S("  5");
+    Add(u"RIT"_s, {{trip_fields::kDate, u"20261215"_s}, {trip_fields::kNumber, u"  5"_s},
+                   {trip_fields::kLimitCheck, u"N"_s}, {trip_fields::kLoad, u"     10.00"_s}});
+    m_header[order_fields::kTrip] = u"  5"_s;
     {
-        auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+        auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
         for (table->First(); !table->Eof(); table->Next()) {
-            table->SetFieldAndPost(lf::kTrip, S("  5"));
+            table->SetFieldAndPost(lf::kTrip, u"  5"_s);
         }
     }
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = StartStickers(window);
     ASSERT_NE(lines, nullptr);
-    ASSERT_FALSE(m_stickers.isNull()) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
-    const double others = lines->Model().Trips().load.at(S("  5"));
-    const double stored = TripLoad(nullptr, S("20261215"), S("  5"));
+    ASSERT_FALSE(m_stickers.isNull()) << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
+    const double others = lines->Model().Trips().load.at(u"  5"_s);
+    const double stored = TripLoad(nullptr, u"20261215"_s, u"  5"_s);
     ASSERT_GT(stored, others) << "the order's lines are on the trip";
     delete m_stickers.data();
     Settle();
-    EXPECT_DOUBLE_EQ(lines->Model().Trips().load.at(S("  5")), others);
+    EXPECT_DOUBLE_EQ(lines->Model().Trips().load.at(u"  5"_s), others);
     lines->Modified = true;
     ASSERT_TRUE(lines->SaveAll());
-    EXPECT_DOUBLE_EQ(TripLoad(nullptr, S("20261215"), S("  5")), stored);
+    EXPECT_DOUBLE_EQ(TripLoad(nullptr, u"20261215"_s, u"  5"_s), stored);
 }
 
 // The window goes before its jobs: they no longer call it back.

@@ -35,11 +35,12 @@
 #include <map>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 QString N(int value, int width)
 {
     return QString::number(value).rightJustified(width, QLatin1Char(' '));
@@ -50,11 +51,11 @@ class OrderLinesStoreWindowTest : public order_window_test::OrderLinesWindowFixt
 // Fields of the ORDREG record of order 7, trimmed, joined by "|".
 QString StoredLine(int line, std::initializer_list<int> fields)
 {
-    auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+    auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
     table->SetIndexNr(1);
-    const QString key[2] = { S("001     7"), N(line, 3) };
+    const QString key[2] = { u"001     7"_s, N(line, 3) };
     if (!table->FindKeyFields(key, TKeyFields { 2, 1, 3 })) {
-        return S("<none>");
+        return u"<none>"_s;
     }
     QStringList parts;
     for (int f : fields) {
@@ -67,10 +68,10 @@ QString StoredLine(int line, std::initializer_list<int> fields)
 void CompleteLines(TOrdrTbl &lines)
 {
     for (int row = 1; row <= 3; ++row) {
-        for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, S(" 575") },
-                 { lf::kVbnProductGroup, S("10101") }, { lf::kPackagesPerLayer, S(" 5") },
-                 { lf::kLayersPerCart, S(" 4") }, { lf::kFirstCart, N(row, 4) },
-                 { lf::kAuctionGroup, S("12") }, { lf::kQuality, S("A1") } }) {
+        for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, u" 575"_s },
+                 { lf::kVbnProductGroup, u"10101"_s }, { lf::kPackagesPerLayer, u" 5"_s },
+                 { lf::kLayersPerCart, u" 4"_s }, { lf::kFirstCart, N(row, 4) },
+                 { lf::kAuctionGroup, u"12"_s }, { lf::kQuality, u"A1"_s } }) {
             lines.SetCell(lines.Model().Columns().FirstColumnOf(field), row, text);
         }
     }
@@ -96,11 +97,11 @@ TEST_F(OrderLinesStoreWindowTest, TheWindowsSaveStoresItsRowsAndKeepsWhatItDoesN
 {
     // Line 2 was delivered; the grid has no column for that mark.
     {
-        auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+        auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
         table->SetIndexNr(1);
-        const QString key[2] = { S("001     7"), N(2, 3) };
+        const QString key[2] = { u"001     7"_s, N(2, 3) };
         ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
-        table->SetFieldAndPost(51, S("J"));
+        table->SetFieldAndPost(51, u"J"_s);
     }
     InstallOrderLinesStore();
     QPointer<TAlgChldVen> window;
@@ -109,23 +110,23 @@ TEST_F(OrderLinesStoreWindowTest, TheWindowsSaveStoresItsRowsAndKeepsWhatItDoesN
     ASSERT_LT(lines->Model().Columns().FirstColumnOf(51), 0);
     const int packages = lines->ColumnOf(lf::kPackages);
     lines->CurrentRow = 2;
-    lines->SetCell(packages, 2, S("4"));
+    lines->SetCell(packages, 2, u"4"_s);
     int nextColumn = 0;
     int nextRow = 0;
     ASSERT_TRUE(lines->CellExit(packages, 2, 1, nextColumn, nextRow));
     // The lines lack what the delivery note needs: the save is refused and
     // nothing is stored.
     EXPECT_FALSE(lines->SaveAll());
-    EXPECT_EQ(StoredLine(2, { 12 }), S("2"));
+    EXPECT_EQ(StoredLine(2, { 12 }), u"2"_s);
     EXPECT_TRUE(lines->Modified);
     EXPECT_FALSE(m_interaction->Get().ShownOf(TShownItem::What::GlyphWindow).empty());
 
     // Complete lines are stored.
     for (int row = 1; row <= 3; ++row) {
-        for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, S(" 575") },
-                 { lf::kVbnProductGroup, S("10101") }, { lf::kPackagesPerLayer, S(" 5") },
-                 { lf::kLayersPerCart, S(" 4") }, { lf::kFirstCart, N(row, 4) },
-                 { lf::kAuctionGroup, S("12") }, { lf::kQuality, S("A1") } }) {
+        for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, u" 575"_s },
+                 { lf::kVbnProductGroup, u"10101"_s }, { lf::kPackagesPerLayer, u" 5"_s },
+                 { lf::kLayersPerCart, u" 4"_s }, { lf::kFirstCart, N(row, 4) },
+                 { lf::kAuctionGroup, u"12"_s }, { lf::kQuality, u"A1"_s } }) {
             const int column = lines->Model().Columns().FirstColumnOf(field);
             ASSERT_GE(column, 0) << field;
             lines->SetCell(column, row, text);
@@ -133,10 +134,10 @@ TEST_F(OrderLinesStoreWindowTest, TheWindowsSaveStoresItsRowsAndKeepsWhatItDoesN
     }
     lines->Model().RecomputeOrderLines();
     EXPECT_TRUE(lines->SaveAll())
-        << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+        << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
     EXPECT_FALSE(lines->Modified);
-    EXPECT_EQ(StoredLine(2, { 9, 12, 13, 33, 51 }), S("Roos 2|4|40|G|J"));
-    EXPECT_EQ(StoredLine(1, { 51, 53 }), S("N|N"));
+    EXPECT_EQ(StoredLine(2, { 9, 12, 13, 33, 51 }), u"Roos 2|4|40|G|J"_s);
+    EXPECT_EQ(StoredLine(1, { 51, 53 }), u"N|N"_s);
 }
 
 TEST_F(OrderLinesStoreWindowTest, TheButtonsRunTheActions)
@@ -147,67 +148,67 @@ TEST_F(OrderLinesStoreWindowTest, TheButtonsRunTheActions)
     ASSERT_NE(lines, nullptr);
     for (const char *name : { "Afdrukken", "Belading", "Wis regel", "Afdrukvoorbeeld", "Herzenden",
              "RAK-stickers", "Raaplijst", "Prognose" }) {
-        EXPECT_NE(window->findChild<QPushButton *>(S(name)), nullptr) << name;
+        EXPECT_NE(window->findChild<QPushButton *>(QString::fromUtf8(name)), nullptr) << name;
     }
     // Printing is not in this version: it says so, and the window stays.
-    window->findChild<QPushButton *>(S("Afdrukken"))->click();
+    window->findChild<QPushButton *>(u"Afdrukken"_s)->click();
     Settle();
     EXPECT_TRUE(window && window->isVisible());
     EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(
-        S("Het afdrukken en verzenden van aanvoerbrieven is in deze versie nog niet beschikbaar. "
+        u"Het afdrukken en verzenden van aanvoerbrieven is in deze versie nog niet beschikbaar. "
           "Er is niets "
-          "gewijzigd.")));
+          "gewijzigd."_s));
 
     // "Wis regel" on the second line: asked once, the line leaves the window.
     lines->LeaveCell();
     lines->CurrentRow = 2;
     lines->EnterCell();
     m_interaction->Get().AddAnswers({ 1 });
-    window->findChild<QPushButton *>(S("Wis regel"))->click();
+    window->findChild<QPushButton *>(u"Wis regel"_s)->click();
     Settle();
     EXPECT_TRUE(lines->Modified);
     EXPECT_TRUE(lines->GetCell(lines->ColumnOf(lf::kDescription), 2).trimmed().isEmpty());
-    EXPECT_EQ(StoredLine(2, { 9 }), S("Roos 2"));
+    EXPECT_EQ(StoredLine(2, { 9 }), u"Roos 2"_s);
 }
 
 // With package switch 33 the print saves, asks the trolley numbers of this
 // order through the installed entry, and prints only after it was closed.
 TEST_F(OrderLinesStoreWindowTest, WithSwitch33ThePrintAsksTheOrdersTrolleyNumbersFirst)
 {
-    auto pakket = plonix::testing::OpenDataTable(S("PAKKET"));
+    auto pakket = plonix::testing::OpenDataTable(u"PAKKET"_s);
     pakket->EditWithRetry(2000);
-    pakket->SetFieldText(33, S("J"));
+    pakket->SetFieldText(33, u"J"_s);
     pakket->Post();
     pakket.reset();
     InstallOrderLinesStore();
     QStringList calls;
     OrderNeighbourServices().openTrolleyNumbers
         = [&](QObject *owner, const QString &company, const QString &orderNumber) {
-              calls << S("trolleys %1 %2 %3").arg(company, orderNumber.trimmed(),
-                  owner != nullptr ? S("owner") : S("none"));
+              calls << u"trolleys %1 %2 %3"_s.arg(company, orderNumber.trimmed(),
+                  owner != nullptr ? u"owner"_s : u"none"_s);
           };
     order_lines::DeliveryNoteJobHook() = [&](QObject *, const order_lines::TLinesJob &) {
-        return calls << S("print"), true;
+        return calls << u"print"_s, true;
     };
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = Open(window);
     ASSERT_NE(lines, nullptr);
     for (int row = 1; row <= 3; ++row) {
-        for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, S(" 575") },
-                 { lf::kVbnProductGroup, S("10101") }, { lf::kPackagesPerLayer, S(" 5") },
-                 { lf::kLayersPerCart, S(" 4") }, { lf::kFirstCart, N(row, 4) },
-                 { lf::kAuctionGroup, S("12") }, { lf::kQuality, S("A1") } }) {
+        for (const auto &[field, text] : std::map<int, QString> { { lf::kPackaging, u" 575"_s },
+                 { lf::kVbnProductGroup, u"10101"_s }, { lf::kPackagesPerLayer, u" 5"_s },
+                 { lf::kLayersPerCart, u" 4"_s }, { lf::kFirstCart, N(row, 4) },
+                 { lf::kAuctionGroup, u"12"_s }, { lf::kQuality, u"A1"_s } }) {
             lines->SetCell(lines->Model().Columns().FirstColumnOf(field), row, text);
         }
     }
     lines->Model().RecomputeOrderLines();
     lines->Modified = true;
-    window->findChild<QPushButton *>(S("Afdrukken"))->click();
+    window->findChild<QPushButton *>(u"Afdrukken"_s)->click();
     Settle();
     order_lines::DeliveryNoteJobHook() = {};
     OrderNeighbourServices().openTrolleyNumbers = {};
-    EXPECT_EQ(calls, (QStringList { S("trolleys 001 7 owner"), S("print") }))
-        << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+    EXPECT_EQ(calls, (QStringList { u"trolleys 001 7 owner"_s, u"print"_s }))
+        << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
 }
 
 TEST_F(OrderLinesStoreWindowTest, DeletingTheOrderAsksOnceAndRemovesItsLines)
@@ -220,7 +221,7 @@ TEST_F(OrderLinesStoreWindowTest, DeletingTheOrderAsksOnceAndRemovesItsLines)
     lines->Delete();
     Settle();
     EXPECT_FALSE(window && window->isVisible());
-    EXPECT_EQ(StoredLine(1, { 9 }), S("Roos 1"));
+    EXPECT_EQ(StoredLine(1, { 9 }), u"Roos 1"_s);
 
     // "Ja": every line goes, and the window closes without asking to store.
     lines = Open(window);
@@ -230,11 +231,11 @@ TEST_F(OrderLinesStoreWindowTest, DeletingTheOrderAsksOnceAndRemovesItsLines)
     Settle();
     EXPECT_FALSE(window && window->isVisible());
     for (int line = 1; line <= 3; ++line) {
-        EXPECT_EQ(StoredLine(line, { 9 }), S("<none>")) << line;
+        EXPECT_EQ(StoredLine(line, { 9 }), u"<none>"_s) << line;
     }
     const auto questions = m_interaction->Get().ShownOf(TShownItem::What::Question);
     ASSERT_EQ(questions.size(), 2u);
-    EXPECT_EQ(questions.back().question.question, S("Wilt u deze order verwijderen?"));
+    EXPECT_EQ(questions.back().question.question, u"Wilt u deze order verwijderen?"_s);
     EXPECT_EQ(m_interaction->Get().UnansweredQuestions(), 0);
 }
 
@@ -243,31 +244,31 @@ TEST_F(OrderLinesStoreWindowTest, DeletingTheOrderAsksOnceAndRemovesItsLines)
 // instead of writing the old ones back.
 TEST_F(OrderLinesStoreWindowTest, SortValuesStoredInTheSortWindowSurviveTheNextSaveOfTheLines)
 {
-    Add(S("SRTKM"), { { 1, S("S20") }, { 2, S("Lengte") } });
-    Add(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("060") } });
-    Add(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("070") } });
-    Add(S("PROD"), { { 1, S("   1234") }, { 2, S("  4711") }, { 3, S("Roos") }, { 16, S("S20") },
-                       { 8, S("060") }, { 31, S("AVA") } });
-    Add(S("VBNSCD"), { { 1, S("  4711") }, { 2, S("S20") }, { 3, S("1") }, { 4, S(" 1") } });
-    Add(S("ORDSORT"), { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, S("S20") },
-                          { 5, S("060") } });
+    Add(u"SRTKM"_s, { { 1, u"S20"_s }, { 2, u"Lengte"_s } });
+    Add(u"SRTKMGW"_s, { { 1, u"S20"_s }, { 2, u"060"_s } });
+    Add(u"SRTKMGW"_s, { { 1, u"S20"_s }, { 2, u"070"_s } });
+    Add(u"PROD"_s, { { 1, u"   1234"_s }, { 2, u"  4711"_s }, { 3, u"Roos"_s }, { 16, u"S20"_s },
+                       { 8, u"060"_s }, { 31, u"AVA"_s } });
+    Add(u"VBNSCD"_s, { { 1, u"  4711"_s }, { 2, u"S20"_s }, { 3, u"1"_s }, { 4, u" 1"_s } });
+    Add(u"ORDSORT"_s, { { 1, u"001     7"_s }, { 2, N(7, 6) }, { 3, N(1, 3) }, { 4, u"S20"_s },
+                          { 5, u"060"_s } });
     {
-        auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+        auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
         table->SetIndexNr(1);
-        const QString key[2] = { S("001     7"), N(1, 3) };
+        const QString key[2] = { u"001     7"_s, N(1, 3) };
         ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
         table->Edit();
-        table->SetFieldText(6, S("    1234"));
-        table->SetFieldText(7, S("AVA"));
-        table->SetFieldText(71, S("S20"));
-        table->SetFieldText(75, S("060"));
+        table->SetFieldText(6, u"    1234"_s);
+        table->SetFieldText(7, u"AVA"_s);
+        table->SetFieldText(71, u"S20"_s);
+        table->SetFieldText(75, u"060"_s);
         table->Post();
     }
     InstallOrderLinesStore();
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = Open(window);
     ASSERT_NE(lines, nullptr);
-    ASSERT_EQ(lines->GetCell(lines->ColumnOf(lf::kSortValue1), 1).trimmed(), S("060"));
+    ASSERT_EQ(lines->GetCell(lines->ColumnOf(lf::kSortValue1), 1).trimmed(), u"060"_s);
 
     lines->CurrentRow = 1;
     ASSERT_TRUE(lines->CellSearch(lines->ColumnOf(lf::kSortCount), 1, 2));
@@ -281,34 +282,34 @@ TEST_F(OrderLinesStoreWindowTest, SortValuesStoredInTheSortWindowSurviveTheNextS
         }
     }
     ASSERT_NE(sorts, nullptr);
-    ASSERT_EQ(sorts->GetCell(TOrdsTbl::kCodeColumn, 1).trimmed(), S("S20"));
+    ASSERT_EQ(sorts->GetCell(TOrdsTbl::kCodeColumn, 1).trimmed(), u"S20"_s);
     sorts->CurrentColumn = TOrdsTbl::kValueColumn;
     sorts->CurrentRow = 1;
-    sorts->SetCell(TOrdsTbl::kValueColumn, 1, S("070"));
+    sorts->SetCell(TOrdsTbl::kValueColumn, 1, u"070"_s);
     sorts->Modified = true;
     sorts->Save(1);
     Settle();
 
     // The row took what the sort window stored.
-    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kSortValue1), 1).trimmed(), S("070"));
-    EXPECT_EQ(lines->GetCell(lines->Model().Columns().FirstColumnOf(lf::kSortCode1), 1).trimmed(), S("S20"));
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kSortValue1), 1).trimmed(), u"070"_s);
+    EXPECT_EQ(lines->GetCell(lines->Model().Columns().FirstColumnOf(lf::kSortCode1), 1).trimmed(), u"S20"_s);
     const int summary = lines->Model().Columns().ColumnOfKind(order_lines::TColumnKind::SortSummary);
     ASSERT_GE(summary, 0);
-    EXPECT_EQ(lines->GetCell(summary, 1).left(7), S("JNNN070"));
-    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kSortCount), 1).trimmed(), S("1"));
+    EXPECT_EQ(lines->GetCell(summary, 1).left(7), u"JNNN070"_s);
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kSortCount), 1).trimmed(), u"1"_s);
 
     // Saving the lines keeps the new value.
     CompleteLines(*lines);
-    ASSERT_TRUE(lines->SaveAll()) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
-    EXPECT_EQ(StoredLine(1, { 71, 75 }), S("S20|070"));
-    auto stored = plonix::testing::OpenDataTable(S("ORDSORT"));
+    ASSERT_TRUE(lines->SaveAll()) << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
+    EXPECT_EQ(StoredLine(1, { 71, 75 }), u"S20|070"_s);
+    auto stored = plonix::testing::OpenDataTable(u"ORDSORT"_s);
     QStringList values;
     for (stored->First(); !stored->Eof(); stored->Next()) {
-        if (stored->GetFieldPadded(1) == S("001     7") && stored->GetFieldPadded(3) == N(1, 3)) {
-            values << stored->GetFieldPadded(4).trimmed() + S("=") + stored->GetFieldPadded(5).trimmed();
+        if (stored->GetFieldPadded(1) == u"001     7"_s && stored->GetFieldPadded(3) == N(1, 3)) {
+            values << stored->GetFieldPadded(4).trimmed() + u"="_s + stored->GetFieldPadded(5).trimmed();
         }
     }
-    EXPECT_EQ(values, QStringList({ S("S20=070") }));
+    EXPECT_EQ(values, QStringList({ u"S20=070"_s }));
 }
 
 // The mixed-lot mark of a composition line rides along in the window and
@@ -320,28 +321,28 @@ TEST_F(OrderLinesStoreWindowTest, TheMixedLotMarkOfALineIsStored)
     TOrdrTbl *lines = Open(window);
     ASSERT_NE(lines, nullptr);
     order_lines::TOrderLine line = lines->Model().Rows().Read(1);
-    line.SetBoth(lf::kComposition, S("M"));
+    line.SetBoth(lf::kComposition, u"M"_s);
     lines->Model().Rows().Write(1, line);
     CompleteLines(*lines);
-    ASSERT_TRUE(lines->SaveAll()) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
-    EXPECT_EQ(StoredLine(1, { lf::kComposition }), S("M"));
+    ASSERT_TRUE(lines->SaveAll()) << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
+    EXPECT_EQ(StoredLine(1, { lf::kComposition }), u"M"_s);
 }
 
 // Deleting the order from the lines window removes its docket history, as
 // the import's delete of an order does; another order's history stays.
 TEST_F(OrderLinesStoreWindowTest, DeletingTheOrderRemovesItsDocketHistory)
 {
-    Add(S("ARCBON"), { { 1, S("AFBON   ") }, { 2, S("001") }, { 3, N(7, 6) }, { 9, S("AFBON   001") } });
-    Add(S("ARCBON"), { { 1, S("AFBON   ") }, { 2, S("001") }, { 3, N(7, 6) }, { 9, S("AFBON   001") } });
-    Add(S("ARCBON"), { { 1, S("AFBON   ") }, { 2, S("001") }, { 3, N(8, 6) }, { 9, S("AFBON   001") } });
+    Add(u"ARCBON"_s, { { 1, u"AFBON   "_s }, { 2, u"001"_s }, { 3, N(7, 6) }, { 9, u"AFBON   001"_s } });
+    Add(u"ARCBON"_s, { { 1, u"AFBON   "_s }, { 2, u"001"_s }, { 3, N(7, 6) }, { 9, u"AFBON   001"_s } });
+    Add(u"ARCBON"_s, { { 1, u"AFBON   "_s }, { 2, u"001"_s }, { 3, N(8, 6) }, { 9, u"AFBON   001"_s } });
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = Open(window);
     ASSERT_NE(lines, nullptr);
     m_interaction->Get().AddAnswers({ 1 });
     lines->Delete();
     Settle();
-    EXPECT_EQ(StoredLine(1, { 9 }), S("<none>"));
-    EXPECT_EQ(Column(S("ARCBON"), 3), QStringList({ S("8") }));
+    EXPECT_EQ(StoredLine(1, { 9 }), u"<none>"_s);
+    EXPECT_EQ(Column(u"ARCBON"_s, 3), QStringList({ u"8"_s }));
 }
 
 // "Wis regel" on a printed and sent line: the delete message is asked for,
@@ -349,20 +350,20 @@ TEST_F(OrderLinesStoreWindowTest, DeletingTheOrderRemovesItsDocketHistory)
 TEST_F(OrderLinesStoreWindowTest, DeletingASentLineWithdrawsTheLetterFromItsCarts)
 {
     {
-        auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+        auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
         table->SetIndexNr(1);
-        const QString key[2] = { S("001     7"), N(2, 3) };
+        const QString key[2] = { u"001     7"_s, N(2, 3) };
         ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
         table->Edit();
-        table->SetFieldText(lf::kLetterNumber, S("000100"));
-        table->SetFieldText(lf::kLetterVersion, S(" 1"));
-        table->SetFieldText(lf::kLetterPrinted, S("A"));
-        table->SetFieldText(lf::kSendStatus, S("V"));
+        table->SetFieldText(lf::kLetterNumber, u"000100"_s);
+        table->SetFieldText(lf::kLetterVersion, u" 1"_s);
+        table->SetFieldText(lf::kLetterPrinted, u"A"_s);
+        table->SetFieldText(lf::kSendStatus, u"V"_s);
         table->Post();
     }
-    Add(S("KARBEL"), { { 1, S("001     7") }, { 2, N(7, 6) }, { 3, N(2, 3) }, { 4, N(1, 3) }, { 5, N(2, 6) },
-                         { 7, S("10") }, { 9, S("000100") }, { 10, S(" 1") }, { 11, S("001") }, { 12, S("A") },
-                         { 13, S("V") }, { 14, S("000100") } });
+    Add(u"KARBEL"_s, { { 1, u"001     7"_s }, { 2, N(7, 6) }, { 3, N(2, 3) }, { 4, N(1, 3) }, { 5, N(2, 6) },
+                         { 7, u"10"_s }, { 9, u"000100"_s }, { 10, u" 1"_s }, { 11, u"001"_s }, { 12, u"A"_s },
+                         { 13, u"V"_s }, { 14, u"000100"_s } });
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = Open(window);
     ASSERT_NE(lines, nullptr);
@@ -370,31 +371,31 @@ TEST_F(OrderLinesStoreWindowTest, DeletingASentLineWithdrawsTheLetterFromItsCart
     lines->CurrentRow = 2;
     lines->EnterCell();
     m_interaction->Get().AddAnswers({ 1 });
-    window->findChild<QPushButton *>(S("Wis regel"))->click();
+    window->findChild<QPushButton *>(u"Wis regel"_s)->click();
     Settle();
     EXPECT_TRUE(lines->GetCell(lines->ColumnOf(lf::kDescription), 2).trimmed().isEmpty());
-    EXPECT_EQ(Column(S("KARBEL"), 9), QStringList({ QString() }));
-    EXPECT_EQ(Column(S("KARBEL"), 12), QStringList({ QString() }));
-    EXPECT_EQ(Column(S("KARBEL"), 13), QStringList({ QString() }));
-    EXPECT_EQ(StoredLine(2, { lf::kLetterNumber, lf::kSendStatus }), S("|"));
+    EXPECT_EQ(Column(u"KARBEL"_s, 9), QStringList({ QString() }));
+    EXPECT_EQ(Column(u"KARBEL"_s, 12), QStringList({ QString() }));
+    EXPECT_EQ(Column(u"KARBEL"_s, 13), QStringList({ QString() }));
+    EXPECT_EQ(StoredLine(2, { lf::kLetterNumber, lf::kSendStatus }), u"|"_s);
 }
 
 // Tab on the delivery-note number opens the auction's letter settings; on
 // the send status of a line with a delivery note its acknowledgement.
 TEST_F(OrderLinesStoreWindowTest, TheLetterNumberAndSendStatusOpenTheirWindows)
 {
-    Add(S("VEILING"), { { 1, S("FH    ") }, { 2, S("FloraHolland") } });
-    Add(S("APERAKR"), { { 1, S("202612151125") }, { 2, S("123456") }, { 3, S(" 1") }, { 4, S("A") },
-                          { 5, S("001") }, { 6, S("0") }, { 7, S("Goed verwerkt") } });
+    Add(u"VEILING"_s, { { 1, u"FH    "_s }, { 2, u"FloraHolland"_s } });
+    Add(u"APERAKR"_s, { { 1, u"202612151125"_s }, { 2, u"123456"_s }, { 3, u" 1"_s }, { 4, u"A"_s },
+                          { 5, u"001"_s }, { 6, u"0"_s }, { 7, u"Goed verwerkt"_s } });
     {
-        auto table = plonix::testing::OpenDataTable(S("ORDREG"));
+        auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
         table->SetIndexNr(1);
         for (int line : { 1, 2 }) {
-            const QString key[2] = { S("001     7"), N(line, 3) };
+            const QString key[2] = { u"001     7"_s, N(line, 3) };
             ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
             table->Edit();
-            table->SetFieldText(lf::kLetterNumber, line == 1 ? S("123456") : S("999999"));
-            table->SetFieldText(lf::kLetterVersion, S(" 1"));
+            table->SetFieldText(lf::kLetterNumber, line == 1 ? u"123456"_s : u"999999"_s);
+            table->SetFieldText(lf::kLetterVersion, u" 1"_s);
             table->Post();
         }
     }
@@ -412,7 +413,7 @@ TEST_F(OrderLinesStoreWindowTest, TheLetterNumberAndSendStatusOpenTheirWindows)
     EXPECT_TRUE(lines->CellSearch(lines->ColumnOf(lf::kLetterNumber), 1, 2));
     Settle();
     EXPECT_EQ(int(m_main.subWindowList().size()), before + 1);
-    EXPECT_TRUE(titles().contains(S("Veilingbrief muteren"))) << titles().join(S(", ")).toStdString();
+    EXPECT_TRUE(titles().contains(u"Veilingbrief muteren"_s)) << titles().join(u", "_s).toStdString();
 
     EXPECT_TRUE(lines->CellSearch(lines->ColumnOf(lf::kSendStatus), 1, 2));
     Settle();
@@ -421,9 +422,9 @@ TEST_F(OrderLinesStoreWindowTest, TheLetterNumberAndSendStatusOpenTheirWindows)
     EXPECT_TRUE(lines->CellSearch(lines->ColumnOf(lf::kSendStatus), 2, 2));
     Settle();
     EXPECT_EQ(int(m_main.subWindowList().size()), before + 2);
-    EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(S("Foutbevestiging is niet aangetroffen")));
+    EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(u"Foutbevestiging is niet aangetroffen"_s));
     EXPECT_FALSE(m_interaction->Get().MessageTexts().contains(
-        S("Dit venster is in deze versie nog niet beschikbaar.")));
+        u"Dit venster is in deze versie nog niet beschikbaar."_s));
 }
 
 } // namespace

@@ -48,12 +48,12 @@
 #include <map>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace lf = order_line_fields;
 constexpr int of_template = order_fields::kTemplateNumber;
 
 namespace {
-
-QString S(const char *text) { return QString::fromUtf8(text); }
 
 class OrderLinesWindowTest : public order_window_test::OrderLinesWindowFixture { };
 
@@ -64,11 +64,11 @@ TEST_F(OrderLinesWindowTest, ShowsTheLinesOfTheOrderUnderItsLockWithTheirTotals)
     ASSERT_NE(lines, nullptr);
     const int description = lines->ColumnOf(lf::kDescription);
     ASSERT_GE(description, 0);
-    EXPECT_EQ(lines->GetCell(description, 1).trimmed(), S("Roos 1"));
-    EXPECT_EQ(lines->GetCell(description, 3).trimmed(), S("Roos 3"));
-    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), S("60"));
-    EXPECT_EQ(lines->TripLabelText(), S("Geen rit toegewezen"));
-    EXPECT_EQ(window->windowTitle(), S("Wijzigingen in Orders 7"));
+    EXPECT_EQ(lines->GetCell(description, 1).trimmed(), u"Roos 1"_s);
+    EXPECT_EQ(lines->GetCell(description, 3).trimmed(), u"Roos 3"_s);
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), u"60"_s);
+    EXPECT_EQ(lines->TripLabelText(), u"Geen rit toegewezen"_s);
+    EXPECT_EQ(window->windowTitle(), u"Wijzigingen in Orders 7"_s);
 
     // A second window on the same order does not open.
     QPointer<TAlgChldVen> second;
@@ -82,14 +82,14 @@ TEST_F(OrderLinesWindowTest, CellsGoThroughTheRulesAndARefusedSaveKeepsEverythin
     ASSERT_NE(lines, nullptr);
     const int packages = lines->ColumnOf(lf::kPackages);
     lines->CurrentRow = 2;
-    lines->SetCell(packages, 2, S("10000"));
+    lines->SetCell(packages, 2, u"10000"_s);
     int nextColumn = 0;
     int nextRow = 0;
     EXPECT_FALSE(lines->CellExit(packages, 2, 1, nextColumn, nextRow));
-    lines->SetCell(packages, 2, S("4"));
+    lines->SetCell(packages, 2, u"4"_s);
     EXPECT_TRUE(lines->CellExit(packages, 2, 1, nextColumn, nextRow));
-    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), 2).trimmed(), S("40"));
-    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), S("80"));
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), 2).trimmed(), u"40"_s);
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), u"80"_s);
     EXPECT_TRUE(lines->Modified);
 
     // Storing is not in this build: the window stays with its changes.
@@ -105,7 +105,7 @@ TEST_F(OrderLinesWindowTest, CellsGoThroughTheRulesAndARefusedSaveKeepsEverythin
     };
     lines->Save(1);
     Settle();
-    EXPECT_EQ(stored, 1) << m_interaction->Get().MessageTexts().join(S(" | ")).toStdString();
+    EXPECT_EQ(stored, 1) << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
 }
 
 TEST_F(OrderLinesWindowTest, TypingAQuantityAndEnterRecomputesTheLine)
@@ -118,36 +118,36 @@ TEST_F(OrderLinesWindowTest, TypingAQuantityAndEnterRecomputesTheLine)
     lines->CurrentRow = 2;
     lines->EnterCell();
     ASSERT_NE(lines->ActiveEditor(), nullptr);
-    lines->ActiveEditor()->setText(S("4"));
+    lines->ActiveEditor()->setText(u"4"_s);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(lines->ActiveEditor(), &press);
     Settle();
-    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), 2).trimmed(), S("40"));
-    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), S("80"));
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), 2).trimmed(), u"40"_s);
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), u"80"_s);
     EXPECT_EQ(lines->CurrentColumn, lines->ColumnOf(lf::kPackages) + 1);
     EXPECT_TRUE(lines->Modified);
 }
 
 TEST_F(OrderLinesWindowTest, ATypedSearchCodeFillsTheLineFromItsProduct)
 {
-    Add(S("PROD"), { { 1, S("   1234") }, { 3, S("Roos Avalanche") }, { 31, S("AVA") } });
+    Add(u"PROD"_s, { { 1, u"   1234"_s }, { 3, u"Roos Avalanche"_s }, { 31, u"AVA"_s } });
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = Open(window);
     ASSERT_NE(lines, nullptr);
     lines->CurrentRow = 4;
-    lines->SetCell(lines->ColumnOf(lf::kKind), 4, S("P"));
-    lines->SetCell(lines->ColumnOf(lf::kDescription), 4, S("nieuw"));
+    lines->SetCell(lines->ColumnOf(lf::kKind), 4, u"P"_s);
+    lines->SetCell(lines->ColumnOf(lf::kDescription), 4, u"nieuw"_s);
     int nextColumn = 0;
     int nextRow = 0;
     ASSERT_TRUE(lines->CellExit(lines->ColumnOf(lf::kKind), 4, 1, nextColumn, nextRow));
-    lines->SetCell(lines->ColumnOf(lf::kProductSearchCode), 4, S("ava"));
+    lines->SetCell(lines->ColumnOf(lf::kProductSearchCode), 4, u"ava"_s);
     ASSERT_TRUE(lines->CellExit(lines->ColumnOf(lf::kProductSearchCode), 4, 1, nextColumn, nextRow));
-    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kDescription), 4).trimmed(), S("Roos Avalanche"));
-    EXPECT_EQ(lines->Model().Rows().Read(4).Trimmed(lf::kProduct), S("1234"));
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kDescription), 4).trimmed(), u"Roos Avalanche"_s);
+    EXPECT_EQ(lines->Model().Rows().Read(4).Trimmed(lf::kProduct), u"1234"_s);
     // The description is skipped: the cursor goes two columns on.
     EXPECT_EQ(nextColumn, lines->ColumnOf(lf::kProductSearchCode) + 2);
     // An unknown code is refused.
-    lines->SetCell(lines->ColumnOf(lf::kProductSearchCode), 4, S("XYZ"));
+    lines->SetCell(lines->ColumnOf(lf::kProductSearchCode), 4, u"XYZ"_s);
     EXPECT_FALSE(lines->CellExit(lines->ColumnOf(lf::kProductSearchCode), 4, 1, nextColumn, nextRow));
 }
 
@@ -155,13 +155,13 @@ TEST_F(OrderLinesWindowTest, ATypedSearchCodeFillsTheLineFromItsProduct)
 // its description back, or it would be dropped when the lines are stored.
 TEST_F(OrderLinesWindowTest, ADeleteThatIsNotConfirmedPutsTheDescriptionBack)
 {
-    auto lines = plonix::testing::OpenDataTable(S("ORDREG"));
+    auto lines = plonix::testing::OpenDataTable(u"ORDREG"_s);
     lines->Edit();
-    lines->SetFieldText(57, S("V"));
+    lines->SetFieldText(57, u"V"_s);
     lines->Post();
     lines.reset();
-    m_header[17] = QDate::currentDate().toString(S("dd-MM-yy"));
-    m_header[20] = QDate::currentDate().toString(S("yyyyMMdd"));
+    m_header[17] = QDate::currentDate().toString(u"dd-MM-yy"_s);
+    m_header[20] = QDate::currentDate().toString(u"yyyyMMdd"_s);
     QPointer<TAlgChldVen> window;
     TOrdrTbl *browse = Open(window);
     ASSERT_NE(browse, nullptr);
@@ -171,22 +171,22 @@ TEST_F(OrderLinesWindowTest, ADeleteThatIsNotConfirmedPutsTheDescriptionBack)
     int nextColumn = 0;
     int nextRow = 0;
     EXPECT_TRUE(browse->CellExit(description, 1, 1, nextColumn, nextRow));
-    EXPECT_EQ(browse->GetCell(description, 1).trimmed(), S("Roos 1"));
+    EXPECT_EQ(browse->GetCell(description, 1).trimmed(), u"Roos 1"_s);
     EXPECT_EQ(m_interaction->Get().ShownOf(TShownItem::What::Question).size(), 1u);
 
     m_interaction->Get().AddAnswers({ 2 }); // "Ja"
     browse->SetCell(description, 1, QString());
     EXPECT_TRUE(browse->CellExit(description, 1, 1, nextColumn, nextRow));
-    EXPECT_EQ(browse->GetCell(description, 1).trimmed(), S(""));
+    EXPECT_EQ(browse->GetCell(description, 1).trimmed(), u""_s);
 }
 
 TEST_F(OrderLinesWindowTest, TheSortCharacteristicsOpenForAStoredLineOnly)
 {
-    Add(S("PROD"), { { 1, S("   1234") }, { 3, S("Roos Avalanche") }, { 31, S("AVA") } });
-    auto lines = plonix::testing::OpenDataTable(S("ORDREG"));
+    Add(u"PROD"_s, { { 1, u"   1234"_s }, { 3, u"Roos Avalanche"_s }, { 31, u"AVA"_s } });
+    auto lines = plonix::testing::OpenDataTable(u"ORDREG"_s);
     lines->Edit();
-    lines->SetFieldText(6, S("    1234"));
-    lines->SetFieldText(7, S("AVA"));
+    lines->SetFieldText(6, u"    1234"_s);
+    lines->SetFieldText(7, u"AVA"_s);
     lines->Post();
     lines.reset();
     QPointer<TAlgChldVen> window;
@@ -206,18 +206,18 @@ TEST_F(OrderLinesWindowTest, TheSortCharacteristicsOpenForAStoredLineOnly)
 
 TEST_F(OrderLinesWindowTest, ThePhotoOfTheLineComesFromTheImageServer)
 {
-    const QString image = m_dir.Root() + S("/roos.png");
+    const QString image = m_dir.Root() + u"/roos.png"_s;
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(image, "PNG"));
     QStringList requests;
     SetImageServerExchange([&](const QString &request, bool, bool) {
         requests << request;
-        return QString(S("<FOTOINFO><FOTOPAD>") + image + S("</FOTOPAD></FOTOINFO>"));
+        return QString(u"<FOTOINFO><FOTOPAD>"_s + image + u"</FOTOPAD></FOTOINFO>"_s);
     });
-    auto lines = plonix::testing::OpenDataTable(S("ORDREG"));
+    auto lines = plonix::testing::OpenDataTable(u"ORDREG"_s);
     lines->Edit();
-    lines->SetFieldText(70, S("           12"));
+    lines->SetFieldText(70, u"           12"_s);
     lines->Post();
     lines.reset();
     QPointer<TAlgChldVen> window;
@@ -228,7 +228,7 @@ TEST_F(OrderLinesWindowTest, ThePhotoOfTheLineComesFromTheImageServer)
     EXPECT_EQ(browse->ShownPhotoPath(), image);
     EXPECT_FALSE(browse->PhotoLabel()->pixmap().isNull());
     ASSERT_FALSE(requests.isEmpty());
-    EXPECT_TRUE(requests.first().contains(S("<FOTOID>12</FOTOID>")));
+    EXPECT_TRUE(requests.first().contains(u"<FOTOID>12</FOTOID>"_s));
 }
 
 // Tab in the photo column has the image server make a new photo, F2 looks
@@ -239,12 +239,12 @@ TEST_F(OrderLinesWindowTest, TabMakesANewPhotoAndF2LooksOneUp)
         bool lookUp, make;
     };
     std::vector<TAsked> asked;
-    QString reply = S("<FOTOINFO><FOTOID>77</FOTOID></FOTOINFO>");
+    QString reply = u"<FOTOINFO><FOTOID>77</FOTOID></FOTOINFO>"_s;
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = Open(window);
     ASSERT_NE(lines, nullptr);
     SetImageServerExchange([&](const QString &request, bool lookUp, bool make) {
-        if (!request.contains(S("<FOTOID>"))) {
+        if (!request.contains(u"<FOTOID>"_s)) {
             asked.push_back({ lookUp, make });
         }
         return reply;
@@ -259,9 +259,9 @@ TEST_F(OrderLinesWindowTest, TabMakesANewPhotoAndF2LooksOneUp)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_FALSE(asked[0].lookUp);
     EXPECT_TRUE(asked[0].make);
-    EXPECT_EQ(lines->GetCell(photo, 1).trimmed(), S("77"));
+    EXPECT_EQ(lines->GetCell(photo, 1).trimmed(), u"77"_s);
 
-    reply = S("<FOTOINFO><FOTOID>78</FOTOID></FOTOINFO>");
+    reply = u"<FOTOINFO><FOTOID>78</FOTOID></FOTOINFO>"_s;
     lines->LeaveCell();
     lines->CurrentColumn = photo;
     lines->CurrentRow = 2;
@@ -272,7 +272,7 @@ TEST_F(OrderLinesWindowTest, TabMakesANewPhotoAndF2LooksOneUp)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_TRUE(asked[1].lookUp);
     EXPECT_FALSE(asked[1].make);
-    EXPECT_EQ(lines->GetCell(photo, 2).trimmed(), S("78"));
+    EXPECT_EQ(lines->GetCell(photo, 2).trimmed(), u"78"_s);
 }
 
 // Without the image server, Tab in the photo column offers the photos of
@@ -281,35 +281,35 @@ TEST_F(OrderLinesWindowTest, TabMakesANewPhotoAndF2LooksOneUp)
 // there.
 TEST_F(OrderLinesWindowTest, WithoutTheImageServerThePhotoFinderOffersTheProductsPhotos)
 {
-    const QString folder = m_dir.Root() + S("/fotos");
+    const QString folder = m_dir.Root() + u"/fotos"_s;
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const char *name : { "roos.png", "tulp.png" }) {
         QImage picture(40, 20, QImage::Format_RGB32);
         picture.fill(Qt::green);
-        ASSERT_TRUE(picture.save(folder + S("/") + S(name), "PNG"));
+        ASSERT_TRUE(picture.save(folder + u"/"_s + QString::fromUtf8(name), "PNG"));
     }
     {
-        auto settings = plonix::testing::OpenDataTable(S("INSTEL"));
+        auto settings = plonix::testing::OpenDataTable(u"INSTEL"_s);
         settings->First();
         settings->Edit();
         settings->SetFieldText(52, folder);
         settings->Post();
     }
-    const int numberWidth = plonix::testing::OpenDataTable(S("FOTO"))->FieldSize(1);
-    Add(S("FOTO"), { { 1, Number(12, numberWidth) }, { 2, S("Roos") }, { 3, S("roos.png") } });
-    Add(S("FOTO"), { { 1, Number(13, numberWidth) }, { 2, S("Tulp") }, { 3, S("tulp.png") } });
-    Add(S("PROD"), { { 1, S("   1234") }, { 3, S("Roos Avalanche") }, { 31, S("AVA") }, { 71, S("12") },
-                     { 88, S("13") } });
-    Add(S("PROD"), { { 1, S("   1235") }, { 3, S("Roos Oud") }, { 31, S("OUD") } });
+    const int numberWidth = plonix::testing::OpenDataTable(u"FOTO"_s)->FieldSize(1);
+    Add(u"FOTO"_s, { { 1, Number(12, numberWidth) }, { 2, u"Roos"_s }, { 3, u"roos.png"_s } });
+    Add(u"FOTO"_s, { { 1, Number(13, numberWidth) }, { 2, u"Tulp"_s }, { 3, u"tulp.png"_s } });
+    Add(u"PROD"_s, { { 1, u"   1234"_s }, { 3, u"Roos Avalanche"_s }, { 31, u"AVA"_s }, { 71, u"12"_s },
+                     { 88, u"13"_s } });
+    Add(u"PROD"_s, { { 1, u"   1235"_s }, { 3, u"Roos Oud"_s }, { 31, u"OUD"_s } });
     {
-        auto stored = plonix::testing::OpenDataTable(S("ORDREG"));
+        auto stored = plonix::testing::OpenDataTable(u"ORDREG"_s);
         stored->First();
         stored->Edit();
-        stored->SetFieldText(6, S("    1234"));
+        stored->SetFieldText(6, u"    1234"_s);
         stored->Post();
         stored->Next();
         stored->Edit();
-        stored->SetFieldText(6, S("    1235"));
+        stored->SetFieldText(6, u"    1235"_s);
         stored->Post();
     }
     QPointer<TAlgChldVen> window;
@@ -323,7 +323,7 @@ TEST_F(OrderLinesWindowTest, WithoutTheImageServerThePhotoFinderOffersTheProduct
     EXPECT_TRUE(lines->CellSearch(photo, 1, 2));
     TFotoZoeker *finder = lines->PhotoFinder();
     ASSERT_NE(finder, nullptr);
-    EXPECT_EQ(finder->windowTitle(), S("Productfoto's"));
+    EXPECT_EQ(finder->windowTitle(), u"Productfoto's"_s);
     // The product's photo numbers in its order: 71, 87, 88, ...
     EXPECT_TRUE(finder->Panel(0)->isEnabled());
     EXPECT_FALSE(finder->Panel(1)->isEnabled());
@@ -332,8 +332,8 @@ TEST_F(OrderLinesWindowTest, WithoutTheImageServerThePhotoFinderOffersTheProduct
     finder->Panel(2)->click();
     Settle();
     EXPECT_FALSE(lines->PhotoFinder());
-    EXPECT_EQ(lines->GetCell(photo, 1).trimmed(), S("13"));
-    EXPECT_EQ(lines->Model().Rows().Read(1).Trimmed(lf::kPhoto), S("13"));
+    EXPECT_EQ(lines->GetCell(photo, 1).trimmed(), u"13"_s);
+    EXPECT_EQ(lines->Model().Rows().Read(1).Trimmed(lf::kPhoto), u"13"_s);
     EXPECT_TRUE(lines->Modified);
 
     lines->LeaveCell();
@@ -350,14 +350,14 @@ TEST_F(OrderLinesWindowTest, WithoutTheImageServerThePhotoFinderOffersTheProduct
 // current row in the order chosen, with running cart numbers.
 TEST_F(OrderLinesWindowTest, TheTemplatePickInsertsTheChosenLinesAtTheCursor)
 {
-    Add(S("PROD"), { { 1, S("   1234") }, { 3, S("Roos Avalanche") }, { 31, S("AVA") }, { 39, S("J") } });
-    Add(S("PROD"), { { 1, S("   1235") }, { 3, S("Roos Oud") }, { 31, S("OUD") }, { 39, S("N") } });
-    Add(S("ORDER"), { { 1, S("001") }, { 2, S("     9") }, { 13, S("FH    A") }, { 14, S("KLK") },
-                      { 35, S("002") }, { 68, S("J") } });
+    Add(u"PROD"_s, { { 1, u"   1234"_s }, { 3, u"Roos Avalanche"_s }, { 31, u"AVA"_s }, { 39, u"J"_s } });
+    Add(u"PROD"_s, { { 1, u"   1235"_s }, { 3, u"Roos Oud"_s }, { 31, u"OUD"_s }, { 39, u"N"_s } });
+    Add(u"ORDER"_s, { { 1, u"001"_s }, { 2, u"     9"_s }, { 13, u"FH    A"_s }, { 14, u"KLK"_s },
+                      { 35, u"002"_s }, { 68, u"J"_s } });
     const auto templateLine = [this](int line, const char *product, const char *description, const char *carts) {
-        Add(S("ORDREG"), { { 1, S("001     9") }, { 2, S("     9") }, { 3, QString::number(line).rightJustified(3) },
-                           { 4, QString::number(line).rightJustified(3) }, { 6, S(product) }, { 9, S(description) },
-                           { 26, S("P") }, { 39, S(carts) } });
+        Add(u"ORDREG"_s, { { 1, u"001     9"_s }, { 2, u"     9"_s }, { 3, QString::number(line).rightJustified(3) },
+                           { 4, QString::number(line).rightJustified(3) }, { 6, QString::fromUtf8(product) }, { 9, QString::fromUtf8(description) },
+                           { 26, u"P"_s }, { 39, QString::fromUtf8(carts) } });
     };
     templateLine(1, "   1234", "Avalanche groot", "  2");
     templateLine(2, "   1235", "Oud product", "  1");
@@ -374,7 +374,7 @@ TEST_F(OrderLinesWindowTest, TheTemplatePickInsertsTheChosenLinesAtTheCursor)
         window->close();
         Settle();
     }
-    m_header[of_template] = S("     9");
+    m_header[of_template] = u"     9"_s;
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = Open(window);
     ASSERT_NE(lines, nullptr);
@@ -389,14 +389,14 @@ TEST_F(OrderLinesWindowTest, TheTemplatePickInsertsTheChosenLinesAtTheCursor)
     Settle();
     const auto description = [lines](int n) { return lines->Model().Rows().Read(n).Trimmed(lf::kDescription); };
     // The inactive product's line is not offered.
-    EXPECT_EQ(description(1), S("Roos 1"));
-    EXPECT_EQ(description(2), S("Avalanche groot"));
-    EXPECT_EQ(description(3), S("Avalanche klein"));
-    EXPECT_EQ(description(4), S("Roos 2"));
-    EXPECT_EQ(description(5), S("Roos 3"));
+    EXPECT_EQ(description(1), u"Roos 1"_s);
+    EXPECT_EQ(description(2), u"Avalanche groot"_s);
+    EXPECT_EQ(description(3), u"Avalanche klein"_s);
+    EXPECT_EQ(description(4), u"Roos 2"_s);
+    EXPECT_EQ(description(5), u"Roos 3"_s);
     // Cart numbers run on from the order's last cart (none yet).
-    EXPECT_EQ(lines->Model().Rows().Read(2).Trimmed(lf::kFirstCart), S("1"));
-    EXPECT_EQ(lines->Model().Rows().Read(3).Trimmed(lf::kFirstCart), S("3"));
+    EXPECT_EQ(lines->Model().Rows().Read(2).Trimmed(lf::kFirstCart), u"1"_s);
+    EXPECT_EQ(lines->Model().Rows().Read(3).Trimmed(lf::kFirstCart), u"3"_s);
     // The fixture's own lines do not pass the checks, so the store after the
     // insertion is refused: the copied lines stay in the window, changed.
     EXPECT_TRUE(lines->Modified);
@@ -413,9 +413,9 @@ TEST_F(OrderLinesWindowTest, TheLegendNamesTheRowColours)
     TColourLegend *legend = lines->Legend();
     ASSERT_NE(legend, nullptr);
     ASSERT_EQ(legend->EntryCount(), 4);
-    EXPECT_EQ(legend->EntryText(0), S("= Deelregel"));
+    EXPECT_EQ(legend->EntryText(0), u"= Deelregel"_s);
     EXPECT_EQ(legend->EntryColour(1), TColor(0x000080));
-    EXPECT_EQ(legend->EntryText(3), S("= Avbrf verzonden"));
+    EXPECT_EQ(legend->EntryText(3), u"= Avbrf verzonden"_s);
     EXPECT_EQ(legend->Text(0)->x() - legend->Square(0)->x(), TColourLegend::kSquare + TColourLegend::kTextGap);
     EXPECT_EQ(legend->Square(1)->x() - legend->Text(0)->geometry().right() - 1, TColourLegend::kEntryGap);
     ASSERT_NE(legend->ExtraLabel(), nullptr);
@@ -456,7 +456,7 @@ TEST_F(OrderLinesWindowTest, CaptionsTripLabelAndInformationLinesShowUncoveredIn
         const int column = lines->ColumnOf(expected.field);
         ASSERT_GE(column, 0) << expected.caption;
         TTblLabel *caption = lines->Label(column, 0);
-        EXPECT_EQ(caption->text(), S(expected.caption));
+        EXPECT_EQ(caption->text(), QString::fromUtf8(expected.caption));
         EXPECT_TRUE(caption->isVisible()) << expected.caption;
         EXPECT_TRUE(uncovered(caption, caption->rect().center())) << expected.caption;
     }
@@ -465,7 +465,7 @@ TEST_F(OrderLinesWindowTest, CaptionsTripLabelAndInformationLinesShowUncoveredIn
     // A number column's cells and a caption that fits stay right-aligned.
     const int supplierColumn = lines->ColumnOf(lf::kSupplier);
     TTblLabel *supplier = lines->Label(supplierColumn, 0);
-    ASSERT_EQ(supplier->text(), S("Leverancier"));
+    ASSERT_EQ(supplier->text(), u"Leverancier"_s);
     ASSERT_TRUE(supplier->RightAligned());
     EXPECT_FALSE(supplier->DrawsRightAligned());
     EXPECT_TRUE(lines->Label(supplierColumn, 1)->DrawsRightAligned());
@@ -473,7 +473,7 @@ TEST_F(OrderLinesWindowTest, CaptionsTripLabelAndInformationLinesShowUncoveredIn
 
     TLftRgtLabel *trip = lines->HeadingLabels[1];
     ASSERT_TRUE(trip->isVisible());
-    EXPECT_EQ(lines->TripLabelText(), S("Geen rit toegewezen"));
+    EXPECT_EQ(lines->TripLabelText(), u"Geen rit toegewezen"_s);
     EXPECT_TRUE(uncovered(trip, QPoint(10, trip->height() / 2)));
     EXPECT_TRUE(uncovered(trip, QPoint(10, trip->height() - 2)));
 
@@ -502,10 +502,10 @@ TEST_F(OrderLinesWindowTest, ResendIsEnabledOnlyForADeliveryNoteChangedAfterSend
     QPointer<TAlgChldVen> window;
     TOrdrTbl *lines = Open(window);
     ASSERT_NE(lines, nullptr);
-    auto *resend = window->findChild<QPushButton *>(S("Herzenden"));
+    auto *resend = window->findChild<QPushButton *>(u"Herzenden"_s);
     ASSERT_NE(resend, nullptr);
     EXPECT_FALSE(resend->isEnabled());
-    lines->Model().SetWindowStatus(S("Z"));
+    lines->Model().SetWindowStatus(u"Z"_s);
     lines->EnterCell();
     EXPECT_TRUE(resend->isEnabled());
 }
@@ -515,22 +515,22 @@ TEST_F(OrderLinesWindowTest, ResendIsEnabledOnlyForADeliveryNoteChangedAfterSend
 // footer names the line's supplier; on the next line none of it may stay.
 TEST_F(OrderLinesWindowTest, TheColumnHintsAndTheFooterFollowTheCurrentLine)
 {
-    Add(S("SRTKM"), { { 1, S("S20") }, { 2, S("Steellengte") } });
+    Add(u"SRTKM"_s, { { 1, u"S20"_s }, { 2, u"Steellengte"_s } });
     {
-        auto switches = plonix::testing::OpenDataTable(S("PAKKET"));
+        auto switches = plonix::testing::OpenDataTable(u"PAKKET"_s);
         switches->Edit();
-        switches->SetFieldText(20, S("J"));
+        switches->SetFieldText(20, u"J"_s);
         switches->Post();
-        auto stored = plonix::testing::OpenDataTable(S("ORDREG"));
+        auto stored = plonix::testing::OpenDataTable(u"ORDREG"_s);
         stored->First();
         stored->Edit();
-        stored->SetFieldText(lf::kRemark1, S("Extra lang   "));
-        stored->SetFieldText(lf::kSortCode1, S("S20"));
-        stored->SetFieldText(lf::kSortValue1, S("060"));
-        stored->SetFieldText(lf::kSupplier, S("   100"));
-        stored->SetFieldText(62, S("  10")); // all units have a picking sticker
-        stored->SetFieldText(64, S("   4")); // some have a delivery sticker
-        stored->SetFieldText(63, S("   0")); // none a cart sticker
+        stored->SetFieldText(lf::kRemark1, u"Extra lang   "_s);
+        stored->SetFieldText(lf::kSortCode1, u"S20"_s);
+        stored->SetFieldText(lf::kSortValue1, u"060"_s);
+        stored->SetFieldText(lf::kSupplier, u"   100"_s);
+        stored->SetFieldText(62, u"  10"_s); // all units have a picking sticker
+        stored->SetFieldText(64, u"   4"_s); // some have a delivery sticker
+        stored->SetFieldText(63, u"   0"_s); // none a cart sticker
         stored->Post();
     }
     QPointer<TAlgChldVen> window;
@@ -561,20 +561,20 @@ TEST_F(OrderLinesWindowTest, TheColumnHintsAndTheFooterFollowTheCurrentLine)
         int column, row;
         QString ends;
     } cases[] = {
-        { remark, 1, S(" ... (Extra lang)") },
-        { sortValue, 1, S(" ... (S20 - Steellengte)") },
-        { pick, 1, S("Raapsticker status (Afgedrukt)") },
-        { delivery, 1, S("Afleversticker status (Incompleet)") },
-        { cart, 1, S("Karsticker status (niets afgedrukt)") },
-        { remark, 2, S(" ... ()") },
-        { sortValue, 2, S(" ... ( - )") },
-        { pick, 2, S("Raapsticker status (niets afgedrukt)") },
-        { remark, 1, S(" ... (Extra lang)") },
+        { remark, 1, u" ... (Extra lang)"_s },
+        { sortValue, 1, u" ... (S20 - Steellengte)"_s },
+        { pick, 1, u"Raapsticker status (Afgedrukt)"_s },
+        { delivery, 1, u"Afleversticker status (Incompleet)"_s },
+        { cart, 1, u"Karsticker status (niets afgedrukt)"_s },
+        { remark, 2, u" ... ()"_s },
+        { sortValue, 2, u" ... ( - )"_s },
+        { pick, 2, u"Raapsticker status (niets afgedrukt)"_s },
+        { remark, 1, u" ... (Extra lang)"_s },
     };
     for (const TCase &c : cases) {
         const QString hint = enter(c.column, c.row);
         EXPECT_TRUE(hint.endsWith(c.ends)) << c.row << ": " << hint.toStdString();
-        EXPECT_EQ(hint.count(S(" ... (")), c.column == pick || c.column == delivery || c.column == cart ? 0 : 1)
+        EXPECT_EQ(hint.count(u" ... ("_s), c.column == pick || c.column == delivery || c.column == cart ? 0 : 1)
             << hint.toStdString();
         if (c.column == pick || c.column == delivery || c.column == cart) {
             EXPECT_EQ(hint, c.ends);
@@ -582,11 +582,11 @@ TEST_F(OrderLinesWindowTest, TheColumnHintsAndTheFooterFollowTheCurrentLine)
     }
 
     enter(description, 1);
-    EXPECT_EQ(lines->GetCell(description, lines->FooterRow()).trimmed(), S("JANSEN"));
+    EXPECT_EQ(lines->GetCell(description, lines->FooterRow()).trimmed(), u"JANSEN"_s);
     enter(description, 2);
-    EXPECT_EQ(lines->GetCell(description, lines->FooterRow()).trimmed(), S(""));
+    EXPECT_EQ(lines->GetCell(description, lines->FooterRow()).trimmed(), u""_s);
     // The totals of the footer stay where they are.
-    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), S("60"));
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(lf::kTotalUnits), lines->FooterRow()).trimmed(), u"60"_s);
 }
 
 // F1: the auction's input help is for the columns that make the delivery
@@ -601,18 +601,18 @@ TEST_F(OrderLinesWindowTest, F1ExplainsAColumnWithoutInputHelp)
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     EXPECT_TRUE(lines->EditorKeyDown(&f1));
     EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(
-        S("De informatie uit deze kolom heeft niet direct invloed op de aanvoerbrief.")));
+        u"De informatie uit deze kolom heeft niet direct invloed op de aanvoerbrief."_s));
     lines->Modified = false;
     window->close();
     Settle();
 
-    m_header[14] = S("FAC");
+    m_header[14] = u"FAC"_s;
     TOrdrTbl *invoice = Open(window);
     ASSERT_NE(invoice, nullptr);
     invoice->CurrentColumn = 0;
     EXPECT_TRUE(invoice->EditorKeyDown(&f1));
     EXPECT_TRUE(m_interaction->Get().MessageTexts().contains(
-        S("Er is geen invoerhulp beschikbaar bij het maken van een factuur.")));
+        u"Er is geen invoerhulp beschikbaar bij het maken van een factuur."_s));
 }
 
 TEST(LinesWindowPlacement, TheWindowMovesUpByTheInformationPanelAndStaysInTheWorkArea)
@@ -646,37 +646,37 @@ TEST(LinesWindowButtons, CaptionsWidthsAndVisibilityFollowTheOrderAndTheStation)
     sw.stickers = true;
     std::vector<TLinesWindowButton> buttons = LinesWindowButtons(sw);
     ASSERT_EQ(buttons.size(), 8u);
-    EXPECT_EQ(names(buttons), S("Afdrukken,Belading,Wis regel,Afdrukvoorbeeld,Herzenden,RAK-stickers,Raaplijst,Prognose"));
-    EXPECT_EQ(buttons[0].caption, S("&Afdrukken"));
+    EXPECT_EQ(names(buttons), u"Afdrukken,Belading,Wis regel,Afdrukvoorbeeld,Herzenden,RAK-stickers,Raaplijst,Prognose"_s);
+    EXPECT_EQ(buttons[0].caption, u"&Afdrukken"_s);
     EXPECT_DOUBLE_EQ(buttons[3].widthFactor, 1.5);
 
     sw.printStages = true;
     sw.handHeld = true;
     buttons = LinesWindowButtons(sw);
-    EXPECT_EQ(buttons[0].caption, S("&Afdr.+Klrz."));
-    EXPECT_EQ(buttons[0].name, S("Afdrukken"));
+    EXPECT_EQ(buttons[0].caption, u"&Afdr.+Klrz."_s);
+    EXPECT_EQ(buttons[0].name, u"Afdrukken"_s);
     EXPECT_DOUBLE_EQ(buttons[0].widthFactor, 1.5);
-    EXPECT_EQ(buttons[3].caption, S("&Voorb"));
+    EXPECT_EQ(buttons[3].caption, u"&Voorb"_s);
     EXPECT_DOUBLE_EQ(buttons[3].widthFactor, 0.75);
-    EXPECT_EQ(buttons[7].caption, S("&Progn"));
+    EXPECT_EQ(buttons[7].caption, u"&Progn"_s);
 
     // An invoice: no delivery-note buttons, no preview, resend or forecast.
     TLinesWindowButtonSwitches invoice;
     invoice.invoice = true;
     invoice.cartLoading = true;
-    EXPECT_EQ(names(LinesWindowButtons(invoice)), S("Wis regel"));
+    EXPECT_EQ(names(LinesWindowButtons(invoice)), u"Wis regel"_s);
     // A template order prints nothing and loads no carts.
     TLinesWindowButtonSwitches templ;
     templ.templateOrder = true;
     templ.cartLoading = true;
-    EXPECT_EQ(names(LinesWindowButtons(templ)), S("Wis regel,Afdrukvoorbeeld,Herzenden,Prognose"));
+    EXPECT_EQ(names(LinesWindowButtons(templ)), u"Wis regel,Afdrukvoorbeeld,Herzenden,Prognose"_s);
     // Printing not visible for this delivery date; a read-only window only
     // forecasts.
     TLinesWindowButtonSwitches hidden;
     hidden.printVisible = false;
-    EXPECT_EQ(names(LinesWindowButtons(hidden)), S("Wis regel,Afdrukvoorbeeld,Herzenden,Prognose"));
+    EXPECT_EQ(names(LinesWindowButtons(hidden)), u"Wis regel,Afdrukvoorbeeld,Herzenden,Prognose"_s);
     hidden.writable = false;
-    EXPECT_EQ(names(LinesWindowButtons(hidden)), S("Prognose"));
+    EXPECT_EQ(names(LinesWindowButtons(hidden)), u"Prognose"_s);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+using namespace Qt::StringLiterals;
+
 using namespace document_test;
 namespace lf = order_line_fields;
 
@@ -31,11 +33,11 @@ TEST(PickQuantityTest, NewPiecesInWholePackagesAndLoosePieces)
     };
     for (const Case &c : cases) {
         const auto q = picking_lists::PickQuantity(c.stored, c.newPieces, c.perPackage, c.onlyNew);
-        EXPECT_EQ(q.packages, S(c.packages)) << c.newPieces;
-        if (QString::fromUtf8(c.loose) == S("  0")) {
-            EXPECT_EQ(q.loosePieces, S("   ")) << c.newPieces;
+        EXPECT_EQ(q.packages, QString::fromUtf8(c.packages)) << c.newPieces;
+        if (QString::fromUtf8(c.loose) == u"  0"_s) {
+            EXPECT_EQ(q.loosePieces, u"   "_s) << c.newPieces;
         } else {
-            EXPECT_EQ(q.loosePieces, S(c.loose)) << c.newPieces;
+            EXPECT_EQ(q.loosePieces, QString::fromUtf8(c.loose)) << c.newPieces;
         }
     }
 }
@@ -45,57 +47,57 @@ protected:
     void SetUp() override
     {
         OrderDocumentsTest::SetUp();
-        AddForm(S("RAAPLIJST"), S("ALG"),
+        AddForm(u"RAAPLIJST"_s, u"ALG"_s,
                 Text({"Oms=ORDREG,9", "Fu=PROGWAARDE,16", "Los=PROGWAARDE,17", "Ord=PROGWAARDE,18",
                       "Prd=PROGWAARDE,5", "Mix=PROGWAARDE,14"}),
                 Text({"//KOP", "RAAPLIJST @4", "//REGELS", "Regel @5                    fust @2          los @3          @1", "//SLOT", "Einde",
                       "//BLOKBEGIN", "@6", "//BLOKBEGIN", "Totaal @5                    fust @2"}));
-        AddOrder(1, S("20261216"));
+        AddOrder(1, u"20261216"_s);
         // 150 pieces, 100 of them on an earlier list, 50 a package.
-        AddLine(1, 1, {{6, N(10, 7)}, {9, S("Rozen")}, {11, S("  50")}, {12, S("   3")}, {13, S("     150")},
-                       {41, S("L")}, {kListedPieces, S("     100")}});
+        AddLine(1, 1, {{6, N(10, 7)}, {9, u"Rozen"_s}, {11, u"  50"_s}, {12, u"   3"_s}, {13, u"     150"_s},
+                       {41, u"L"_s}, {kListedPieces, u"     100"_s}});
         // Not to deliver: never listed.
-        AddLine(1, 2, {{6, N(11, 7)}, {9, S("Tulpen")}, {11, S("  10")}, {12, S("   2")}, {13, S("      20")},
-                       {41, S("N")}});
+        AddLine(1, 2, {{6, N(11, 7)}, {9, u"Tulpen"_s}, {11, u"  10"_s}, {12, u"   2"_s}, {13, u"      20"_s},
+                       {41, u"N"_s}});
         // Everything already listed.
-        AddLine(1, 3, {{6, N(11, 7)}, {9, S("Lelies")}, {11, S("  10")}, {12, S("   2")}, {13, S("      20")},
-                       {41, S("L")}, {kListedPieces, S("      20")}});
+        AddLine(1, 3, {{6, N(11, 7)}, {9, u"Lelies"_s}, {11, u"  10"_s}, {12, u"   2"_s}, {13, u"      20"_s},
+                       {41, u"L"_s}, {kListedPieces, u"      20"_s}});
         // A mixed lot of 150 with 120 listed.
-        AddLine(1, 4, {{6, N(10, 7)}, {9, S("Gemengd")}, {11, S("  50")}, {12, S("   3")}, {13, S("     150")},
-                       {27, S("M")}, {41, S("L")}, {kListedPieces, S("     120")}});
+        AddLine(1, 4, {{6, N(10, 7)}, {9, u"Gemengd"_s}, {11, u"  50"_s}, {12, u"   3"_s}, {13, u"     150"_s},
+                       {27, u"M"_s}, {41, u"L"_s}, {kListedPieces, u"     120"_s}});
     }
 };
 
 TEST_F(PickingListTest, TheSecondCopyOnTheLayoutsPrinterListsTheSameNewLines)
 {
     auto *job = Open<TRaaplDrukOrd>(Answers({{86, "N"}}), 1, Selection({1}), TDrukAlgemeen::TDoneCallback(),
-                                    S("RAAP"));
+                                    u"RAAP"_s);
     job->DoeAfdruk(TRaaplAlgemeenDruk::kPrinterKind);
     delete m_window.data();
     ASSERT_EQ(m_printed.documents.size(), 2u);
-    const QStringList expected = {S("RAAPLIJST 001000001"), S("Regel Roos Avalanche fust 1 los Rozen"),
-                                  S("-- MIX PARTIJ -------------"), S("Regel Roos Avalanche fust 0 los 30 Gemengd"),
-                                  S("Einde")};
+    const QStringList expected = {u"RAAPLIJST 001000001"_s, u"Regel Roos Avalanche fust 1 los Rozen"_s,
+                                  u"-- MIX PARTIJ -------------"_s, u"Regel Roos Avalanche fust 0 los 30 Gemengd"_s,
+                                  u"Einde"_s};
     EXPECT_EQ(m_printed.documents[0], expected);
     EXPECT_EQ(m_printed.documents[1], expected);
     // Only now are the listed lines' pieces counted as on a list.
-    EXPECT_EQ(LineField(1, 1, kListedPieces).trimmed(), S("150"));
-    EXPECT_EQ(LineField(1, 4, kListedPieces).trimmed(), S("150"));
-    EXPECT_EQ(LineField(1, 2, kListedPieces).trimmed(), S(""));
+    EXPECT_EQ(LineField(1, 1, kListedPieces).trimmed(), u"150"_s);
+    EXPECT_EQ(LineField(1, 4, kListedPieces).trimmed(), u"150"_s);
+    EXPECT_EQ(LineField(1, 2, kListedPieces).trimmed(), u""_s);
 
     // A next list of what is new has nothing left to list.
     auto *again = Open<TRaaplDrukOrd>(Answers({{86, "N"}}), 1, Selection({1}));
     again->DoeAfdruk(TRaaplAlgemeenDruk::kPrinterKind);
     delete m_window.data();
     ASSERT_EQ(m_printed.documents.size(), 3u);
-    EXPECT_FALSE(m_printed.documents[2].join(S("\n")).contains(S("Regel")));
+    EXPECT_FALSE(m_printed.documents[2].join(u"\n"_s).contains(u"Regel"_s));
 }
 
 TEST_F(PickingListTest, TheScreenAndPdfCountNothingAsListed)
 {
-    const QString pdf = m_dir.Root() + S("/raaplijst.pdf");
+    const QString pdf = m_dir.Root() + u"/raaplijst.pdf"_s;
     auto *job = Open<TRaaplDrukOrd>(Answers({{86, "A"}}), 1, Selection({1}), TDrukAlgemeen::TDoneCallback(),
-                                    S("RAAP"));
+                                    u"RAAP"_s);
     job->SetPdfFile(pdf);
     job->DoeAfdruk(3);
     EXPECT_EQ(job->Passes(), 1);
@@ -103,15 +105,15 @@ TEST_F(PickingListTest, TheScreenAndPdfCountNothingAsListed)
     const QString text = PdfText(pdf);
     for (const char *line : {"Regel Roos Avalanche fust 3 los Rozen", "Regel Tulp Rood fust 2 los Lelies",
                              "Regel Roos Avalanche fust 3 los Gemengd"}) {
-        EXPECT_TRUE(text.contains(S(line))) << line << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
     }
-    EXPECT_FALSE(text.contains(S("Tulpen")));
+    EXPECT_FALSE(text.contains(u"Tulpen"_s));
     auto *screen = Open<TRaaplDrukOrd>(Answers({{86, "N"}}), 1, Selection({1}));
     screen->DoeAfdruk(1);
     EXPECT_EQ(screen->State(), TAlgDruk::PreviewShown);
     delete m_window.data();
-    EXPECT_EQ(LineField(1, 1, kListedPieces).trimmed(), S("100"));
-    EXPECT_EQ(LineField(1, 4, kListedPieces).trimmed(), S("120"));
+    EXPECT_EQ(LineField(1, 1, kListedPieces).trimmed(), u"100"_s);
+    EXPECT_EQ(LineField(1, 4, kListedPieces).trimmed(), u"120"_s);
 }
 
 TEST_F(PickingListTest, TheLinesWindowsPickListAsksAndKeepsOneJobWindow)
@@ -125,8 +127,8 @@ TEST_F(PickingListTest, TheLinesWindowsPickListAsksAndKeepsOneJobWindow)
     InstallOrderPickListJob();
     order_lines::TLinesJob job;
     job.kind = order_lines::TLinesJobKind::PickList;
-    job.company = S("001");
-    job.orderNumber = S("1");
+    job.company = u"001"_s;
+    job.orderNumber = u"1"_s;
     auto pickListWindows = [] {
         int n = 0;
         for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -163,23 +165,23 @@ TEST_F(PickingListTest, TheLinesWindowsPickListAsksAndKeepsOneJobWindow)
 
 TEST_F(PickingListTest, TotalsPerDescriptionPackagingAndPiecesOverTheSelectedOrders)
 {
-    AddForm(S("RAAPLIJST"), S("PFI"), Text({"Oms=PROGWAARDE,5", "Fu=PROGWAARDE,16", "Per=PROGWAARDE,18"}),
+    AddForm(u"RAAPLIJST"_s, u"PFI"_s, Text({"Oms=PROGWAARDE,5", "Fu=PROGWAARDE,16", "Per=PROGWAARDE,18"}),
             Text({"//KOP", "TOTALEN", "//SLOT", "Einde", "//BLOKBEGIN", "", "//BLOKBEGIN",
                   "Totaal @1                    fust @2          per @3"}));
-    AddOrder(2, S("20261217"));
-    AddLine(2, 1, {{6, N(10, 7)}, {9, S("Rozen")}, {11, S("  50")}, {12, S("   4")}, {13, S("     200")},
-                   {41, S("L")}});
-    const QString pdf = m_dir.Root() + S("/totalen.pdf");
+    AddOrder(2, u"20261217"_s);
+    AddLine(2, 1, {{6, N(10, 7)}, {9, u"Rozen"_s}, {11, u"  50"_s}, {12, u"   4"_s}, {13, u"     200"_s},
+                   {41, u"L"_s}});
+    const QString pdf = m_dir.Root() + u"/totalen.pdf"_s;
     auto *job = Open<TRaaplDruk>(Answers({}), 3, Selection({1, 2}));
     job->SetPdfFile(pdf);
     job->DoeAfdruk(3);
     delete m_window.data();
     const QString text = PdfText(pdf);
-    EXPECT_TRUE(text.contains(S("Totaal Gemengd fust 3 per 50"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(S("Totaal Lelies fust 2 per 10")));
-    EXPECT_TRUE(text.contains(S("Totaal Rozen fust 7 per 50")));
-    EXPECT_FALSE(text.contains(S("Tulpen")));
-    EXPECT_LT(text.indexOf(S("Gemengd")), text.indexOf(S("Lelies")));
+    EXPECT_TRUE(text.contains(u"Totaal Gemengd fust 3 per 50"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Totaal Lelies fust 2 per 10"_s));
+    EXPECT_TRUE(text.contains(u"Totaal Rozen fust 7 per 50"_s));
+    EXPECT_FALSE(text.contains(u"Tulpen"_s));
+    EXPECT_LT(text.indexOf(u"Gemengd"_s), text.indexOf(u"Lelies"_s));
 }
 
 } // namespace

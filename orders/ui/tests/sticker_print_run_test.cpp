@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace document_test;
 
 namespace {
@@ -27,34 +29,34 @@ protected:
     void SetUp() override
     {
         OrderDocumentsTest::SetUp();
-        AddForm(S("RAKSTICKER"), S("RAA"),
+        AddForm(u"RAKSTICKER"_s, u"RAA"_s,
                 Text({"Kar=PROGWAARDE,2", "Nr=PROGWAARDE,14", "Oms=ORDREG,9", "Fu=PROGWAARDE,7",
                       "Oud=PROGWAARDE,12", "Nw=PROGWAARDE,13"}),
                 Text({"//KOP", "//REGELS", "Regel fust @4        @3", "//SLOT", "Einde kar @1      ", "//BLOKBEGIN", "Wissel @3",
                       "//BLOKBEGIN", "--", "//BLOKBEGIN", "-", "//BLOKBEGIN", "Raapsticker kar @1    nr @2     ",
                       "//BLOKBEGIN", "Mutatie oud @5          nieuw @6          @3", "//BLOKBEGIN", "D-regel @3"}));
-        AddForm(S("RAKSTICKER"), S("AKR"), Text({"Kar=PROGWAARDE,2", "Soort=PROGWAARDE,1", "Oms=ORDREG,9"}),
+        AddForm(u"RAKSTICKER"_s, u"AKR"_s, Text({"Kar=PROGWAARDE,2", "Soort=PROGWAARDE,1", "Oms=ORDREG,9"}),
                 Text({"//KOP", "//REGELS", "Sticker @2 kar @1    @3              ", "//SLOT", "Einde kar @1      ", "//BLOKBEGIN",
                       "Opmerking @3", "//BLOKBEGIN", "-", "//BLOKBEGIN", "-", "//BLOKBEGIN", "Begin kar @1      "}));
-        AddForm(S("RAKSTICKER"), S("TRS"), Text({"Kar=PROGWAARDE,2"}),
+        AddForm(u"RAKSTICKER"_s, u"TRS"_s, Text({"Kar=PROGWAARDE,2"}),
                 Text({"//KOP", "//REGELS", "Transport kar @1      ", "//SLOT", "Einde transport"}));
-        AddOrder(1, S("20261216"));
-        AddLine(1, 1, {{6, N(10, 7)}, {9, S("Rozen")}, {11, S("  50")}, {12, S("   3")}, {13, S("     150")},
-                       {26, S("P")}, {41, S("L")}});
-        AddLine(1, 2, {{6, N(11, 7)}, {9, S("Tulpen")}, {11, S("  10")}, {12, S("   2")}, {13, S("      20")},
-                       {26, S("P")}, {41, S("L")}});
+        AddOrder(1, u"20261216"_s);
+        AddLine(1, 1, {{6, N(10, 7)}, {9, u"Rozen"_s}, {11, u"  50"_s}, {12, u"   3"_s}, {13, u"     150"_s},
+                       {26, u"P"_s}, {41, u"L"_s}});
+        AddLine(1, 2, {{6, N(11, 7)}, {9, u"Tulpen"_s}, {11, u"  10"_s}, {12, u"   2"_s}, {13, u"      20"_s},
+                       {26, u"P"_s}, {41, u"L"_s}});
         AddCart(1, 1, 1);
         AddCart(2, 2, 2);
     }
     void AddCart(int cart, int part, int line)
     {
-        AddRecord(S("KARBEL"), {{1, OrderKey(S("001"), S("1"))}, {2, N(1, 6)}, {3, N(line, 3)}, {4, N(part, 3)},
-                                {5, N(cart, 6)}, {7, S("      3")}, {17, N(line, 3)}});
+        AddRecord(u"KARBEL"_s, {{1, OrderKey(u"001"_s, u"1"_s)}, {2, N(1, 6)}, {3, N(line, 3)}, {4, N(part, 3)},
+                                {5, N(cart, 6)}, {7, u"      3"_s}, {17, N(line, 3)}});
     }
     void SetCartCode(int part, const QString &code)
     {
-        auto carts = OpenTable(S("KARBEL"));
-        const QString key[2] = {OrderKey(S("001"), S("1")), N(part, 3)};
+        auto carts = OpenTable(u"KARBEL"_s);
+        const QString key[2] = {OrderKey(u"001"_s, u"1"_s), N(part, 3)};
         ASSERT_TRUE(carts->FindKeyFields(key, TKeyFields{2, 1, 4}));
         carts->Edit();
         carts->SetFieldText(15, code);
@@ -73,14 +75,14 @@ protected:
     }
     void SetLineField(int line, int field, const QString &text)
     {
-        auto lines = OpenTable(S("ORDREG"));
-        const QString key[2] = {OrderKey(S("001"), S("1")), N(line, 3)};
+        auto lines = OpenTable(u"ORDREG"_s);
+        const QString key[2] = {OrderKey(u"001"_s, u"1"_s), N(line, 3)};
         ASSERT_TRUE(lines->FindKeyFields(key, TKeyFields{2, 1, 3}));
         lines->Edit();
         lines->SetFieldText(field, text);
         lines->Post();
     }
-    QString OrderField(int field) { return Field(S("ORDER"), 1, {S("001"), N(1, 6)}, field); }
+    QString OrderField(int field) { return Field(u"ORDER"_s, 1, {u"001"_s, N(1, 6)}, field); }
 };
 
 TEST_F(StickerPrintRunTest, PaperPrintsEachKindAndCountsWhatWasPrinted)
@@ -92,54 +94,54 @@ TEST_F(StickerPrintRunTest, PaperPrintsEachKindAndCountsWhatWasPrinted)
     const QString pick = Joined(m_printed.documents[0]);
     for (const char *line : {"Raapsticker kar 1 nr 1", "Regel fust 3 Rozen", "Einde kar 1", "Raapsticker kar 2 nr 1",
                              "Regel fust 3 Tulpen", "Einde kar 2"}) {
-        EXPECT_TRUE(pick.contains(S(line))) << line << "\n" << pick.toStdString();
+        EXPECT_TRUE(pick.contains(QString::fromUtf8(line))) << line << "\n" << pick.toStdString();
     }
     const QString delivery = Joined(m_printed.documents[1]);
-    EXPECT_TRUE(delivery.contains(S("Sticker A kar 1 Rozen"))) << delivery.toStdString();
-    EXPECT_TRUE(delivery.contains(S("Sticker A kar 2 Tulpen"))) << delivery.toStdString();
+    EXPECT_TRUE(delivery.contains(u"Sticker A kar 1 Rozen"_s)) << delivery.toStdString();
+    EXPECT_TRUE(delivery.contains(u"Sticker A kar 2 Tulpen"_s)) << delivery.toStdString();
     const QString transport = Joined(m_printed.documents[2]);
-    EXPECT_TRUE(transport.contains(S("Transport kar 1"))) << transport.toStdString();
-    EXPECT_TRUE(transport.contains(S("Transport kar 2"))) << transport.toStdString();
+    EXPECT_TRUE(transport.contains(u"Transport kar 1"_s)) << transport.toStdString();
+    EXPECT_TRUE(transport.contains(u"Transport kar 2"_s)) << transport.toStdString();
 
-    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S("150"));
-    EXPECT_EQ(LineField(1, 2, kPickPrinted).trimmed(), S("20"));
-    EXPECT_EQ(LineField(1, 1, kDeliveryPrinted).trimmed(), S("150"));
-    EXPECT_EQ(OrderField(67).trimmed(), S("2"));
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), u"150"_s);
+    EXPECT_EQ(LineField(1, 2, kPickPrinted).trimmed(), u"20"_s);
+    EXPECT_EQ(LineField(1, 1, kDeliveryPrinted).trimmed(), u"150"_s);
+    EXPECT_EQ(OrderField(67).trimmed(), u"2"_s);
 }
 
 TEST_F(StickerPrintRunTest, AReprintShowsOnlyWhatChanged)
 {
     Run("N", TRaapAflvKarStickDruk::kPrinterKind);
     delete m_window.data();
-    SetLineField(1, 13, S("     200"));
+    SetLineField(1, 13, u"     200"_s);
     Run("N", TRaapAflvKarStickDruk::kPrinterKind);
     delete m_window.data();
     ASSERT_EQ(m_printed.documents.size(), 6u);
     const QString pick = Joined(m_printed.documents[3]);
-    EXPECT_TRUE(pick.contains(S("Mutatie oud 150 nieuw 150 Rozen"))) << pick.toStdString();
-    EXPECT_FALSE(pick.contains(S("Regel"))) << pick.toStdString();
+    EXPECT_TRUE(pick.contains(u"Mutatie oud 150 nieuw 150 Rozen"_s)) << pick.toStdString();
+    EXPECT_FALSE(pick.contains(u"Regel"_s)) << pick.toStdString();
     const QString delivery = Joined(m_printed.documents[4]);
-    EXPECT_TRUE(delivery.contains(S("Sticker A kar 1 Rozen"))) << delivery.toStdString();
-    EXPECT_FALSE(delivery.contains(S("Tulpen"))) << delivery.toStdString();
-    EXPECT_FALSE(Joined(m_printed.documents[5]).contains(S("Transport kar"))) << "the order has both already";
-    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S("200"));
-    EXPECT_EQ(LineField(1, 1, kDeliveryPrinted).trimmed(), S("200"));
+    EXPECT_TRUE(delivery.contains(u"Sticker A kar 1 Rozen"_s)) << delivery.toStdString();
+    EXPECT_FALSE(delivery.contains(u"Tulpen"_s)) << delivery.toStdString();
+    EXPECT_FALSE(Joined(m_printed.documents[5]).contains(u"Transport kar"_s)) << "the order has both already";
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), u"200"_s);
+    EXPECT_EQ(LineField(1, 1, kDeliveryPrinted).trimmed(), u"200"_s);
 
     // "A" prints the transport stickers again.
     Run("A", TRaapAflvKarStickDruk::kPrinterKind);
     delete m_window.data();
     ASSERT_EQ(m_printed.documents.size(), 9u);
-    EXPECT_TRUE(Joined(m_printed.documents[8]).contains(S("Transport kar 2")));
+    EXPECT_TRUE(Joined(m_printed.documents[8]).contains(u"Transport kar 2"_s));
 }
 
 TEST_F(StickerPrintRunTest, EachRegistrationCodePrintsInItsOwnPass)
 {
-    AddRecord(S("REGCD"), {{1, S("A")}, {3, S("Kas A")}});
-    AddRecord(S("REGCD"), {{1, S("B")}, {3, S("Kas B")}});
-    SetCartCode(1, S("A"));
-    SetCartCode(2, S("B"));
+    AddRecord(u"REGCD"_s, {{1, u"A"_s}, {3, u"Kas A"_s}});
+    AddRecord(u"REGCD"_s, {{1, u"B"_s}, {3, u"Kas B"_s}});
+    SetCartCode(1, u"A"_s);
+    SetCartCode(2, u"B"_s);
     QStringList answers = RunAnswers("N");
-    answers[92] = S("4");
+    answers[92] = u"4"_s;
     auto *job = Open<TRaapAflvKarStickDruk>(answers, Selection({1}));
     job->DoeAfdruk(TRaapAflvKarStickDruk::kPrinterKind);
     delete m_window.data();
@@ -147,35 +149,35 @@ TEST_F(StickerPrintRunTest, EachRegistrationCodePrintsInItsOwnPass)
     // and delivery stickers, each a print job of its own.
     ASSERT_EQ(m_printed.documents.size(), 5u);
     const QString transport = Joined(m_printed.documents[0]);
-    EXPECT_TRUE(transport.contains(S("Transport kar 1")) && transport.contains(S("Transport kar 2")))
+    EXPECT_TRUE(transport.contains(u"Transport kar 1"_s) && transport.contains(u"Transport kar 2"_s))
         << transport.toStdString();
     const QString pickA = Joined(m_printed.documents[1]);
-    EXPECT_TRUE(pickA.contains(S("Rozen")) && !pickA.contains(S("Tulpen"))) << pickA.toStdString();
-    EXPECT_TRUE(Joined(m_printed.documents[2]).contains(S("Sticker A kar 1 Rozen")));
+    EXPECT_TRUE(pickA.contains(u"Rozen"_s) && !pickA.contains(u"Tulpen"_s)) << pickA.toStdString();
+    EXPECT_TRUE(Joined(m_printed.documents[2]).contains(u"Sticker A kar 1 Rozen"_s));
     const QString pickB = Joined(m_printed.documents[3]);
-    EXPECT_TRUE(pickB.contains(S("Tulpen")) && !pickB.contains(S("Rozen"))) << pickB.toStdString();
-    EXPECT_TRUE(Joined(m_printed.documents[4]).contains(S("Sticker A kar 2 Tulpen")));
+    EXPECT_TRUE(pickB.contains(u"Tulpen"_s) && !pickB.contains(u"Rozen"_s)) << pickB.toStdString();
+    EXPECT_TRUE(Joined(m_printed.documents[4]).contains(u"Sticker A kar 2 Tulpen"_s));
 }
 
 TEST_F(StickerPrintRunTest, AChangeOfRegistrationCodeWithinACartPrintsAsSuch)
 {
     // Both lines on cart 1, in two registration codes.
     {
-        auto carts = OpenTable(S("KARBEL"));
-        const QString key[2] = {OrderKey(S("001"), S("1")), N(2, 3)};
+        auto carts = OpenTable(u"KARBEL"_s);
+        const QString key[2] = {OrderKey(u"001"_s, u"1"_s), N(2, 3)};
         ASSERT_TRUE(carts->FindKeyFields(key, TKeyFields{2, 1, 4}));
         carts->Edit();
         carts->SetFieldText(5, N(1, 6));
         carts->Post();
     }
-    AddRecord(S("REGCD"), {{1, S("A")}, {3, S("Kas A")}});
-    AddRecord(S("REGCD"), {{1, S("B")}, {3, S("Kas B")}});
-    SetCartCode(1, S("A"));
-    SetCartCode(2, S("B"));
+    AddRecord(u"REGCD"_s, {{1, u"A"_s}, {3, u"Kas A"_s}});
+    AddRecord(u"REGCD"_s, {{1, u"B"_s}, {3, u"Kas B"_s}});
+    SetCartCode(1, u"A"_s);
+    SetCartCode(2, u"B"_s);
     QStringList answers = RunAnswers("N");
-    answers[64] = S("N");
-    answers[84] = S("N");
-    answers[92] = S("3");
+    answers[64] = u"N"_s;
+    answers[84] = u"N"_s;
+    answers[92] = u"3"_s;
     auto *job = Open<TRaapAflvKarStickDruk>(answers, Selection({1}));
     job->DoeAfdruk(TRaapAflvKarStickDruk::kPrinterKind);
     delete m_window.data();
@@ -183,22 +185,22 @@ TEST_F(StickerPrintRunTest, AChangeOfRegistrationCodeWithinACartPrintsAsSuch)
     // Per code of the cart a sticker: its own line, then the other code's
     // line as a change of registration code.
     EXPECT_EQ(m_printed.documents[0],
-              (QStringList{S("Raapsticker kar 1 nr 1"), S("Regel fust 3 Rozen"), S("--"), S("Wissel Tulpen"), S("--"),
-                           S("Einde kar 1"), S("Raapsticker kar 1 nr 1"), S("Regel fust 3 Tulpen"), S("--"),
-                           S("Wissel Rozen"), S("--"), S("Einde kar 1")}));
+              (QStringList{u"Raapsticker kar 1 nr 1"_s, u"Regel fust 3 Rozen"_s, u"--"_s, u"Wissel Tulpen"_s, u"--"_s,
+                           u"Einde kar 1"_s, u"Raapsticker kar 1 nr 1"_s, u"Regel fust 3 Tulpen"_s, u"--"_s,
+                           u"Wissel Rozen"_s, u"--"_s, u"Einde kar 1"_s}));
 }
 
 TEST_F(StickerPrintRunTest, ModeSevenJoinsDLinesAndAnswer100SkipsTheFirstTransportSticker)
 {
-    SetLineField(2, 26, S("D"));
+    SetLineField(2, 26, u"D"_s);
     QStringList answers = RunAnswers("N");
-    answers[64] = S("N");
-    answers[92] = S("7");
-    answers[100] = S("N");
+    answers[64] = u"N"_s;
+    answers[92] = u"7"_s;
+    answers[100] = u"N"_s;
     {
         // Both lines on cart 1.
-        auto carts = OpenTable(S("KARBEL"));
-        const QString key[2] = {OrderKey(S("001"), S("1")), N(2, 3)};
+        auto carts = OpenTable(u"KARBEL"_s);
+        const QString key[2] = {OrderKey(u"001"_s, u"1"_s), N(2, 3)};
         ASSERT_TRUE(carts->FindKeyFields(key, TKeyFields{2, 1, 4}));
         carts->Edit();
         carts->SetFieldText(5, N(1, 6));
@@ -210,14 +212,14 @@ TEST_F(StickerPrintRunTest, ModeSevenJoinsDLinesAndAnswer100SkipsTheFirstTranspo
     delete m_window.data();
     ASSERT_EQ(m_printed.documents.size(), 2u);
     EXPECT_EQ(m_printed.documents[0],
-              (QStringList{S("Raapsticker kar 1 nr 1"), S("Regel fust 3 Rozen"), S("--"), S("D-regel Tulpen"),
-                           S("Einde kar 1"), S("Raapsticker kar 2 nr 2"), S("Regel fust 3 Rozen"), S("--"),
-                           S("Einde kar 2")}));
+              (QStringList{u"Raapsticker kar 1 nr 1"_s, u"Regel fust 3 Rozen"_s, u"--"_s, u"D-regel Tulpen"_s,
+                           u"Einde kar 1"_s, u"Raapsticker kar 2 nr 2"_s, u"Regel fust 3 Rozen"_s, u"--"_s,
+                           u"Einde kar 2"_s}));
     // The first transport entry is neither counted nor printed.
     const QString transport = Joined(m_printed.documents[1]);
-    EXPECT_FALSE(transport.contains(S("Transport kar 1"))) << transport.toStdString();
-    EXPECT_TRUE(transport.contains(S("Transport kar 2"))) << transport.toStdString();
-    EXPECT_EQ(OrderField(67).trimmed(), S("2"));
+    EXPECT_FALSE(transport.contains(u"Transport kar 1"_s)) << transport.toStdString();
+    EXPECT_TRUE(transport.contains(u"Transport kar 2"_s)) << transport.toStdString();
+    EXPECT_EQ(OrderField(67).trimmed(), u"2"_s);
 }
 
 TEST_F(StickerPrintRunTest, TheScreenChangesNothing)
@@ -227,8 +229,8 @@ TEST_F(StickerPrintRunTest, TheScreenChangesNothing)
     EXPECT_EQ(job->Lists().pick.size(), 2);
     delete m_window.data();
     EXPECT_TRUE(m_printed.documents.empty());
-    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S(""));
-    EXPECT_EQ(OrderField(67).trimmed(), S(""));
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), u""_s);
+    EXPECT_EQ(OrderField(67).trimmed(), u""_s);
 }
 
 TEST_F(StickerPrintRunTest, TheLinesWindowsStickersRunOverItsOrderWithThePreferences)
@@ -238,9 +240,9 @@ TEST_F(StickerPrintRunTest, TheLinesWindowsStickersRunOverItsOrderWithThePrefere
     InstallOrderStickerJob();
     order_lines::TLinesJob request;
     request.kind = order_lines::TLinesJobKind::Stickers;
-    request.company = S("001");
-    request.orderNumber = S("1");
-    request.caption = S("Orderregels");
+    request.company = u"001"_s;
+    request.orderNumber = u"1"_s;
+    request.caption = u"Orderregels"_s;
     EXPECT_TRUE(order_lines::DeliveryNoteJobHook()(nullptr, request));
     TRaapAflvKarStickDruk *job = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -254,10 +256,10 @@ TEST_F(StickerPrintRunTest, TheLinesWindowsStickersRunOverItsOrderWithThePrefere
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->State(), TAlgDruk::MenuShown);
     // No preferences set: the reprint rule of the lines window is "A".
-    EXPECT_EQ(job->Answers().value(86), S("A"));
+    EXPECT_EQ(job->Answers().value(86), u"A"_s);
     auto *selection = dynamic_cast<TRcSlTb *>(job->SelectionDataset());
     ASSERT_NE(selection, nullptr);
-    const QString key[2] = {S("001"), N(1, 6)};
+    const QString key[2] = {u"001"_s, N(1, 6)};
     EXPECT_TRUE(selection->FindSelection(key));
     delete m_window.data();
     order_lines::DeliveryNoteJobHook() = kept;
@@ -269,9 +271,9 @@ protected:
     {
         StickerPrintRunTest::SetUp();
         ASSERT_TRUE(m_send.isValid());
-        SetFirstRecord(S("INSTEL"), {{19, S("EFX")}, {80, S("@fax.example")}, {81, S("N")}});
-        AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}, {8, S("0201234567")}, {9, S("J")}});
-        AddRecord(S("REGCD"), {{1, S("A")}, {3, S("Kas A")}, {4, S("001    1")}});
+        SetFirstRecord(u"INSTEL"_s, {{19, u"EFX"_s}, {80, u"@fax.example"_s}, {81, u"N"_s}});
+        AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    1"_s}, {8, u"0201234567"_s}, {9, u"J"_s}});
+        AddRecord(u"REGCD"_s, {{1, u"A"_s}, {3, u"Kas A"_s}, {4, u"001    1"_s}});
     }
     // The settings tables hold one record: it is changed, or made.
     void SetFirstRecord(const QString &table, const std::map<int, QString> &fields)
@@ -289,7 +291,7 @@ protected:
         }
         records->Post();
     }
-    void SetSendFolder(const QString &folder) { SetFirstRecord(S("BEDRF"), {{17, folder}}); }
+    void SetSendFolder(const QString &folder) { SetFirstRecord(u"BEDRF"_s, {{17, folder}}); }
     QStringList SendFolder() const { return QDir(m_send.path()).entryList(QDir::Files, QDir::Name); }
     // "A1=text" lines of the workbook's sheet KARBON (blank cells as "A1=").
     static QString SheetCells(const QString &file)
@@ -302,7 +304,7 @@ for row in sheet.iter_rows():
         print("%s=%s" % (cell.coordinate, "" if cell.value is None else cell.value))
 )";
         QProcess python;
-        python.start(S("/usr/bin/python3"), {S("-c"), S(script), file});
+        python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(script), file});
         python.waitForFinished(20000);
         return QString::fromUtf8(python.readAllStandardOutput()) + QString::fromUtf8(python.readAllStandardError());
     }
@@ -312,9 +314,9 @@ for row in sheet.iter_rows():
 
 TEST_F(StickerFaxRunTest, EachStickerIsOneWorkbookWithItsEnvelopeAndNoWaitingFaxIsOverwritten)
 {
-    SetSendFolder(m_send.path() + S("/"));
+    SetSendFolder(m_send.path() + u"/"_s);
     {
-        QFile waiting(m_send.filePath(S("KARST0001.xlsx")));
+        QFile waiting(m_send.filePath(u"KARST0001.xlsx"_s));
         ASSERT_TRUE(waiting.open(QIODevice::WriteOnly));
         waiting.write("unsent");
     }
@@ -325,40 +327,40 @@ TEST_F(StickerFaxRunTest, EachStickerIsOneWorkbookWithItsEnvelopeAndNoWaitingFax
     EXPECT_TRUE(m_printed.documents.empty()) << "nothing goes to a printer";
     const QStringList files = SendFolder();
     EXPECT_EQ(files.size(), 13) << Joined(files).toStdString();
-    EXPECT_TRUE(files.contains(S("KARST0002.xlsx")));
-    EXPECT_TRUE(files.contains(S("KARST0002.EDI")));
-    EXPECT_FALSE(files.contains(S("KARST0001.EDI")));
-    QFile waiting(m_send.filePath(S("KARST0001.xlsx")));
+    EXPECT_TRUE(files.contains(u"KARST0002.xlsx"_s));
+    EXPECT_TRUE(files.contains(u"KARST0002.EDI"_s));
+    EXPECT_FALSE(files.contains(u"KARST0001.EDI"_s));
+    QFile waiting(m_send.filePath(u"KARST0001.xlsx"_s));
     ASSERT_TRUE(waiting.open(QIODevice::ReadOnly));
     EXPECT_EQ(waiting.readAll(), QByteArray("unsent"));
-    QFile envelope(m_send.filePath(S("KARST0002.EDI")));
+    QFile envelope(m_send.filePath(u"KARST0002.EDI"_s));
     ASSERT_TRUE(envelope.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(envelope.readAll());
-    EXPECT_TRUE(text.startsWith(S("[recipient]0201234567@fax.example\r\n[subject]FAX: R-A-K-T-sticker\r\n")))
+    EXPECT_TRUE(text.startsWith(u"[recipient]0201234567@fax.example\r\n[subject]FAX: R-A-K-T-sticker\r\n"_s))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(m_send.filePath(S("KARST0002.xlsx"))));
+    EXPECT_TRUE(text.contains(m_send.filePath(u"KARST0002.xlsx"_s)));
     // The first pick sticker, read back as a spreadsheet program sees it.
-    const QString cells = SheetCells(m_send.filePath(S("KARST0002.xlsx")));
+    const QString cells = SheetCells(m_send.filePath(u"KARST0002.xlsx"_s));
     for (const char *cell : {"A2=", "C5=Bloemenhandel", "C9=ONBEKEND 1", "A15=Rozen", "F15=3", "G15=x", "H15=50"}) {
-        EXPECT_TRUE(cells.contains(S(cell) + S("\n"))) << cell << "\n" << cells.toStdString();
+        EXPECT_TRUE(cells.contains(QString::fromUtf8(cell) + u"\n"_s)) << cell << "\n" << cells.toStdString();
     }
-    EXPECT_TRUE(SheetCells(m_send.filePath(S("KARST0003.xlsx"))).contains(S("A15=Tulpen\n")));
+    EXPECT_TRUE(SheetCells(m_send.filePath(u"KARST0003.xlsx"_s)).contains(u"A15=Tulpen\n"_s));
     // Faxed stickers count as printed.
-    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S("150"));
-    EXPECT_EQ(OrderField(67).trimmed(), S("2"));
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), u"150"_s);
+    EXPECT_EQ(OrderField(67).trimmed(), u"2"_s);
 }
 
 TEST_F(StickerFaxRunTest, WithoutASendFolderNothingCountsAsPrinted)
 {
-    SetSendFolder(m_send.filePath(S("bestaat-niet/")));
+    SetSendFolder(m_send.filePath(u"bestaat-niet/"_s));
     auto *job = Run("N", TRaapAflvKarStickDruk::kFaxKind);
     EXPECT_EQ(job->FaxesPutReady(), 0);
     EXPECT_EQ(job->State(), TAlgDruk::MenuShown) << "the run aborts and the menu comes back";
     EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                    .contains(S("Geen of Ongeldige map opgegeven voor te verzenden berichten")));
+                    .contains(u"Geen of Ongeldige map opgegeven voor te verzenden berichten"_s));
     delete m_window.data();
-    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), S(""));
-    EXPECT_EQ(OrderField(67).trimmed(), S(""));
+    EXPECT_EQ(LineField(1, 1, kPickPrinted).trimmed(), u""_s);
+    EXPECT_EQ(OrderField(67).trimmed(), u""_s);
 }
 
 } // namespace

@@ -34,9 +34,10 @@
 #include <map>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-QString S(const char *text) { return QString::fromUtf8(text); }
 QString N(int value, int width)
 {
     return QString::number(value).rightJustified(width, QLatin1Char(' '));
@@ -59,16 +60,16 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(false));
 
-        Add(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
-        Add(S("RIT"), { { 1, S("20260301") }, { 2, N(1, 3) }, { 7, S("J") }, { 8, N(10, 6) },
-                          { 10, S("    8.00") } });
-        Add(S("RIT"), { { 1, S("20260301") }, { 2, N(2, 3) }, { 7, S("J") }, { 8, N(10, 6) },
-                          { 10, S("    2.00") } });
-        Add(S("ORDER"), { { 1, S("001") }, { 2, N(1, 6) }, { 18, S("01-03-26") }, { 21, S("20260301") },
-                            { 35, S("001") } });
-        Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
-                             { 5, S("202603010800") }, { 7, S("ROOS") }, { 26, S("L") }, { 41, S("L") },
-                             { 39, S("  3") }, { 49, S("N") }, { 50, S("N") }, { 51, S("N") }, { 65, N(1, 3) } });
+        Add(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s } });
+        Add(u"RIT"_s, { { 1, u"20260301"_s }, { 2, N(1, 3) }, { 7, u"J"_s }, { 8, N(10, 6) },
+                          { 10, u"    8.00"_s } });
+        Add(u"RIT"_s, { { 1, u"20260301"_s }, { 2, N(2, 3) }, { 7, u"J"_s }, { 8, N(10, 6) },
+                          { 10, u"    2.00"_s } });
+        Add(u"ORDER"_s, { { 1, u"001"_s }, { 2, N(1, 6) }, { 18, u"01-03-26"_s }, { 21, u"20260301"_s },
+                            { 35, u"001"_s } });
+        Add(u"ORDREG"_s, { { 1, OrderKey(u"001"_s, u"1"_s) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+                             { 5, u"202603010800"_s }, { 7, u"ROOS"_s }, { 26, u"L"_s }, { 41, u"L"_s },
+                             { 39, u"  3"_s }, { 49, u"N"_s }, { 50, u"N"_s }, { 51, u"N"_s }, { 65, N(1, 3) } });
         m_main.resize(1400, 900);
         m_main.show();
     }
@@ -85,7 +86,7 @@ protected:
         if (timer != nullptr) {
             *timer = owned.get();
         }
-        TAlgChldVen *window = OpenWorkerWindow<TTrEnTrTbl>(&m_main, nullptr, 0, 0, S("Tracking"),
+        TAlgChldVen *window = OpenWorkerWindow<TTrEnTrTbl>(&m_main, nullptr, 0, 0, u"Tracking"_s,
                                                            std::unique_ptr<TTrackTimer>(std::move(owned)));
         Settle();
         return window != nullptr && window->Werker != nullptr ? static_cast<TTrEnTrTbl *>(window->Werker)
@@ -102,8 +103,8 @@ protected:
     }
     static double StoredLoad(int trip)
     {
-        auto rit = plonix::testing::OpenDataTable(S("RIT"));
-        const QString key[2] = { S("20260301"), N(trip, 3) };
+        auto rit = plonix::testing::OpenDataTable(u"RIT"_s);
+        const QString key[2] = { u"20260301"_s, N(trip, 3) };
         return rit->FindKeyFields(key, TKeyFields { 2, 1, 2 }) ? rit->GetFieldNumber(10) : -1;
     }
 
@@ -114,27 +115,27 @@ TEST_F(TrackingWindowTest, MovesALineBetweenTripsAndWritesTheLoadsOnSave)
     TTrEnTrTbl *grid = Open();
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->Rows().size(), 1u);
-    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kProduct), 1).trimmed(), S("ROOS"));
-    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kColour), 1).trimmed(), S("G"));
-    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kCartType), 1).trimmed(), S("STW"));
-    EXPECT_TRUE(grid->InfoText().startsWith(S("Rit:   1    Opgegeven belading: 8.00"))) << grid->InfoText().toStdString();
+    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kProduct), 1).trimmed(), u"ROOS"_s);
+    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kColour), 1).trimmed(), u"G"_s);
+    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kCartType), 1).trimmed(), u"STW"_s);
+    EXPECT_TRUE(grid->InfoText().startsWith(u"Rit:   1    Opgegeven belading: 8.00"_s)) << grid->InfoText().toStdString();
 
-    EXPECT_FALSE(Type(*grid, grid->GridColumn(tc::kTrip), 1, S("7"))); // no such trip that day
-    ASSERT_TRUE(Type(*grid, grid->GridColumn(tc::kTrip), 1, S("2")));
+    EXPECT_FALSE(Type(*grid, grid->GridColumn(tc::kTrip), 1, u"7"_s)); // no such trip that day
+    ASSERT_TRUE(Type(*grid, grid->GridColumn(tc::kTrip), 1, u"2"_s));
     EXPECT_TRUE(grid->Modified);
     EXPECT_FALSE(grid->RefreshButton()->isEnabled());
-    EXPECT_NEAR(grid->Trips().Load(S("20260301"), N(2, 3)), 2 + 3 * 1.9027, 1e-6);
+    EXPECT_NEAR(grid->Trips().Load(u"20260301"_s, N(2, 3)), 2 + 3 * 1.9027, 1e-6);
     EXPECT_DOUBLE_EQ(StoredLoad(2), 2); // not before the save
-    ASSERT_TRUE(Type(*grid, grid->GridColumn(tc::kLoaded), 1, S("x")));
-    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kLoaded), 1), S("G"));
+    ASSERT_TRUE(Type(*grid, grid->GridColumn(tc::kLoaded), 1, u"x"_s));
+    EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kLoaded), 1), u"G"_s);
     ASSERT_TRUE(grid->SaveAll());
     EXPECT_NEAR(StoredLoad(1), 8 - 3 * 1.9027, 0.01);
     EXPECT_NEAR(StoredLoad(2), 2 + 3 * 1.9027, 0.01);
-    auto lines = plonix::testing::OpenDataTable(S("ORDREG"));
-    const QString key[2] = { OrderKey(S("001"), S("1")), N(1, 3) };
+    auto lines = plonix::testing::OpenDataTable(u"ORDREG"_s);
+    const QString key[2] = { OrderKey(u"001"_s, u"1"_s), N(1, 3) };
     ASSERT_TRUE(lines->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
-    EXPECT_EQ(lines->GetFieldPadded(65).trimmed(), S("2"));
-    EXPECT_EQ(lines->GetFieldPadded(49).trimmed(), S("G"));
+    EXPECT_EQ(lines->GetFieldPadded(65).trimmed(), u"2"_s);
+    EXPECT_EQ(lines->GetFieldPadded(49).trimmed(), u"G"_s);
     EXPECT_TRUE(grid->RefreshButton()->isEnabled());
 }
 
@@ -156,26 +157,26 @@ TEST_F(TrackingWindowTest, SearchOnTheDateOpensTheLinesOrder)
 TEST_F(TrackingWindowTest, RefusedMoveOnALockedTripLowersNothing)
 {
     const int other = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(other, S("RIT:20260301  2"), kLockAcquire, false));
+    ASSERT_TRUE(LockTableItem(other, u"RIT:20260301  2"_s, kLockAcquire, false));
     TTrEnTrTbl *grid = Open();
     ASSERT_NE(grid, nullptr);
-    EXPECT_FALSE(Type(*grid, grid->GridColumn(tc::kTrip), 1, S("2")));
+    EXPECT_FALSE(Type(*grid, grid->GridColumn(tc::kTrip), 1, u"2"_s));
     EXPECT_EQ(grid->Rows()[0].trip, N(1, 3));
-    EXPECT_DOUBLE_EQ(grid->Trips().Load(S("20260301"), N(1, 3)), 8);
-    EXPECT_FALSE(grid->Trips().HoldsLock(S("20260301"), N(1, 3)));
+    EXPECT_DOUBLE_EQ(grid->Trips().Load(u"20260301"_s, N(1, 3)), 8);
+    EXPECT_FALSE(grid->Trips().HoldsLock(u"20260301"_s, N(1, 3)));
     LockTableItem(other, QString(), kLockReleaseAll, false);
 }
 
 TEST_F(TrackingWindowTest, TimerRefreshesOnlyWithoutUnsavedChanges)
 {
-    Add(S("PAKKET"), { { 2, S("J") } });
+    Add(u"PAKKET"_s, { { 2, u"J"_s } });
     FakeTimer *timer = nullptr;
     TTrEnTrTbl *grid = Open(&timer);
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(timer, nullptr);
-    Add(S("ORDREG"), { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(2, 3) }, { 4, N(2, 3) },
-                         { 5, S("202603010900") }, { 26, S("L") }, { 41, S("L") }, { 51, S("N") } });
-    ASSERT_TRUE(Type(*grid, grid->GridColumn(tc::kDeparted), 1, S("v")));
+    Add(u"ORDREG"_s, { { 1, OrderKey(u"001"_s, u"1"_s) }, { 2, N(1, 6) }, { 3, N(2, 3) }, { 4, N(2, 3) },
+                         { 5, u"202603010900"_s }, { 26, u"L"_s }, { 41, u"L"_s }, { 51, u"N"_s } });
+    ASSERT_TRUE(Type(*grid, grid->GridColumn(tc::kDeparted), 1, u"v"_s));
     ASSERT_TRUE(timer->active);
     timer->onTick();
     EXPECT_EQ(grid->Rows().size(), 1u); // unsaved changes: nothing reloaded
@@ -194,10 +195,10 @@ TEST_F(TrackingWindowTest, StickerColumnsFollowThePreferencesAndTheLegendNamesTh
         EXPECT_EQ(grid->GridColumn(tc::kPackages), tc::kKind + 1);
         EXPECT_GE(grid->GridColumn(tc::kPickSticker), grid->ShownColumns);
         EXPECT_EQ(grid->ShownColumns, tc::kLastShown + 1 - 3);
-        EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kCartType), 1).trimmed(), S("STW"));
+        EXPECT_EQ(grid->GetCell(grid->GridColumn(tc::kCartType), 1).trimmed(), u"STW"_s);
         ASSERT_NE(grid->Legend(), nullptr);
         ASSERT_EQ(grid->Legend()->EntryCount(), 6);
-        EXPECT_EQ(grid->Legend()->EntryText(4), S("= Rit zonder max. aantal karren"));
+        EXPECT_EQ(grid->Legend()->EntryText(4), u"= Rit zonder max. aantal karren"_s);
         EXPECT_EQ(grid->Legend()->EntryColour(4), TColor(0x0070E9));
         // 60 pixels before the last entry.
         EXPECT_EQ(grid->Legend()->Square(5)->x() - grid->Legend()->Text(4)->geometry().right() - 1, 60);
@@ -211,17 +212,17 @@ TEST_F(TrackingWindowTest, StickerColumnsFollowThePreferencesAndTheLegendNamesTh
     }
     // Pick and cart stickers on (preferences 1 and 3), delivery stickers off.
     {
-        auto settings = plonix::testing::OpenDataTable(S("INSTEL"));
+        auto settings = plonix::testing::OpenDataTable(u"INSTEL"_s);
         settings->SetIndexNr(0);
         settings->First();
         if (settings->Eof()) {
             settings.reset();
-            Add(S("INSTEL"), { { 24, S("J") }, { 25, S("N") }, { 26, S("J") } });
+            Add(u"INSTEL"_s, { { 24, u"J"_s }, { 25, u"N"_s }, { 26, u"J"_s } });
         } else {
             settings->EditWithRetry(2000);
-            settings->SetFieldText(24, S("J"));
-            settings->SetFieldText(25, S("N"));
-            settings->SetFieldText(26, S("J"));
+            settings->SetFieldText(24, u"J"_s);
+            settings->SetFieldText(25, u"N"_s);
+            settings->SetFieldText(26, u"J"_s);
             settings->Post();
         }
     }
@@ -230,7 +231,7 @@ TEST_F(TrackingWindowTest, StickerColumnsFollowThePreferencesAndTheLegendNamesTh
     EXPECT_EQ(grid->GridColumn(tc::kPickSticker), tc::kKind + 1);
     EXPECT_EQ(grid->GridColumn(tc::kCartSticker), tc::kKind + 2);
     EXPECT_GE(grid->GridColumn(tc::kDeliverySticker), grid->ShownColumns);
-    EXPECT_EQ(grid->GetCell(tc::kKind + 2, 0).trimmed(), S("Ks"));
+    EXPECT_EQ(grid->GetCell(tc::kKind + 2, 0).trimmed(), u"Ks"_s);
     EXPECT_EQ(grid->GridColumn(tc::kPackages), tc::kKind + 3);
     EXPECT_EQ(TrackGridColumns({ true, true, true })[tc::kCartType], tc::kCartType);
 }
@@ -242,7 +243,7 @@ TEST_F(TrackingWindowTest, KarstickersPrintsTheRowsOrderOnlyWithoutUnsavedChange
     TTrEnTrTbl *grid = Open();
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(grid->StickerButton(), nullptr);
-    EXPECT_EQ(grid->StickerButton()->text(), S("&Karstickers"));
+    EXPECT_EQ(grid->StickerButton()->text(), u"&Karstickers"_s);
     grid->Modified = true;
     grid->PrintStickers();
     EXPECT_EQ(grid->StickerWindow(), nullptr);
@@ -254,10 +255,10 @@ TEST_F(TrackingWindowTest, KarstickersPrintsTheRowsOrderOnlyWithoutUnsavedChange
     auto *job = dynamic_cast<TRaapAflvKarStickDruk *>(window->Werker);
     ASSERT_NE(job, nullptr);
     // No preferences set: the tracking list's reprint rule is "N".
-    EXPECT_EQ(job->Answers().value(86), S("N"));
+    EXPECT_EQ(job->Answers().value(86), u"N"_s);
     auto *selection = dynamic_cast<TRcSlTb *>(job->SelectionDataset());
     ASSERT_NE(selection, nullptr);
-    const QString key[2] = {S("001"), N(1, 6)};
+    const QString key[2] = {u"001"_s, N(1, 6)};
     EXPECT_TRUE(selection->FindSelection(key));
     // A second click brings the same run to the front.
     grid->PrintStickers();

@@ -22,29 +22,29 @@
 
 #include <zip.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-using masters_test::S;
+namespace {
 
 class FtpWindowTest : public products_test::ProductsTest {
 protected:
     void SetUp() override
     {
         ProductsTest::SetUp();
-        m_root = m_dir.Root() + S("/server");
+        m_root = m_dir.Root() + u"/server"_s;
         QString error;
         ASSERT_TRUE(m_server.Start(m_root, error)) << error.toStdString();
         // The maintenance profile and the FlorEcom profile, both on the test server.
         const std::pair<int, QString> settings[] = {
-            {90, m_server.Address()}, {91, S("kweker")}, {92, S("geheim-ww")}, {93, m_dir.Root() + S("/onderhoud")},
-            {94, S("")},              {107, S("J")},
-            {95, m_server.Address()}, {96, S("kweker")}, {97, S("geheim-ww")}, {98, m_dir.Root() + S("/florecom")},
-            {99, S("codes")},         {108, S("J")},     {128, S("fec010201.zip")},
+            {90, m_server.Address()}, {91, u"kweker"_s}, {92, u"geheim-ww"_s}, {93, m_dir.Root() + u"/onderhoud"_s},
+            {94, u""_s},              {107, u"J"_s},
+            {95, m_server.Address()}, {96, u"kweker"_s}, {97, u"geheim-ww"_s}, {98, m_dir.Root() + u"/florecom"_s},
+            {99, u"codes"_s},         {108, u"J"_s},     {128, u"fec010201.zip"_s},
         };
         for (const auto &[field, text] : settings) {
             SetSystemSetting(nullptr, field, text);
         }
-        QDir().mkpath(m_root + S("/codes"));
+        QDir().mkpath(m_root + u"/codes"_s);
     }
 
     void WriteServerFile(const QString &name, const QByteArray &bytes)
@@ -58,7 +58,7 @@ protected:
     {
         QStringList rows;
         for (int i = 0; i < list.topLevelItemCount(); ++i) {
-            rows.append(list.topLevelItem(i)->text(0) + S("|") + list.topLevelItem(i)->text(2));
+            rows.append(list.topLevelItem(i)->text(0) + u"|"_s + list.topLevelItem(i)->text(2));
         }
         return rows;
     }
@@ -69,7 +69,7 @@ protected:
 
 TEST_F(FtpWindowTest, BrowsesWithTheStoredProfiles)
 {
-    WriteServerFile(S("lees.txt"), "x");
+    WriteServerFile(u"lees.txt"_s, "x");
     TfrmFTP window;
     EXPECT_EQ(window.edtServer->text(), m_server.Address());
     EXPECT_EQ(window.edtPassword->echoMode(), QLineEdit::Password);
@@ -78,39 +78,39 @@ TEST_F(FtpWindowTest, BrowsesWithTheStoredProfiles)
 
     window.ComboBoxAccount->setCurrentIndex(1);
     window.ComboBoxAccountCloseUp();
-    EXPECT_EQ(window.edtRemoteDir->text(), S("codes"));
-    EXPECT_EQ(window.lblLocalDir->text(), m_dir.Root() + S("/florecom/"));
+    EXPECT_EQ(window.edtRemoteDir->text(), u"codes"_s);
+    EXPECT_EQ(window.lblLocalDir->text(), m_dir.Root() + u"/florecom/"_s);
     window.ComboBoxAccount->setCurrentIndex(0);
     window.ComboBoxAccountCloseUp();
 
     // An empty remote folder connects to "/".
     window.btnConnectClick();
     ASSERT_TRUE(window.Client().Connected());
-    EXPECT_EQ(window.btnConnect->text(), S("Disconnect"));
-    EXPECT_EQ(window.edtRemoteDir->text(), S("/"));
-    EXPECT_EQ(Rows(*window.DirectoryListBox), (QStringList{S("codes|Directory"), S("lees.txt|File")}));
+    EXPECT_EQ(window.btnConnect->text(), u"Disconnect"_s);
+    EXPECT_EQ(window.edtRemoteDir->text(), u"/"_s);
+    EXPECT_EQ(Rows(*window.DirectoryListBox), (QStringList{u"codes|Directory"_s, u"lees.txt|File"_s}));
     EXPECT_TRUE(window.btnDownload->isEnabled());
 
     window.DirectoryListBoxDblClick(window.DirectoryListBox->topLevelItem(0));
-    EXPECT_EQ(window.edtRemoteDir->text(), S("/codes"));
+    EXPECT_EQ(window.edtRemoteDir->text(), u"/codes"_s);
     EXPECT_EQ(Rows(*window.DirectoryListBox), QStringList());
     window.btnBackClick();
-    EXPECT_EQ(window.edtRemoteDir->text(), S("/"));
+    EXPECT_EQ(window.edtRemoteDir->text(), u"/"_s);
 
     window.btnConnectClick();
     EXPECT_FALSE(window.Client().Connected());
-    EXPECT_EQ(window.btnConnect->text(), S("&Connect"));
+    EXPECT_EQ(window.btnConnect->text(), u"&Connect"_s);
     EXPECT_EQ(window.DirectoryListBox->topLevelItemCount(), 0);
     EXPECT_FALSE(window.btnDownload->isEnabled());
 }
 
 TEST_F(FtpWindowTest, TheLayoutButtonsMoveALayoutThroughTheLayoutFolder)
 {
-    QDir().mkpath(m_root + S("/layouts"));
-    const QString local = m_dir.Root() + S("/onderhoud/");
+    QDir().mkpath(m_root + u"/layouts"_s);
+    const QString local = m_dir.Root() + u"/onderhoud/"_s;
     QDir().mkpath(local);
     // A name of this run only: the download goes into the shared temporary folder.
-    const QString name = S("Etiket-%1.lay").arg(QCoreApplication::applicationPid());
+    const QString name = u"Etiket-%1.lay"_s.arg(QCoreApplication::applicationPid());
     {
         QFile file(local + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -122,19 +122,19 @@ TEST_F(FtpWindowTest, TheLayoutButtonsMoveALayoutThroughTheLayoutFolder)
     const auto restore = qScopeGuard([] { TPlonixForm::SetErrorReporter({}); });
 
     // Both are there before any connection: each action connects for itself.
-    EXPECT_EQ(window.btnUploadLayout->text(), S("Upload layout(s)"));
-    EXPECT_EQ(window.btnDownloadLayout->text(), S("Download layout(s)"));
+    EXPECT_EQ(window.btnUploadLayout->text(), u"Upload layout(s)"_s);
+    EXPECT_EQ(window.btnDownloadLayout->text(), u"Download layout(s)"_s);
     EXPECT_TRUE(window.btnUploadLayout->isEnabled());
     EXPECT_TRUE(window.btnDownloadLayout->isEnabled());
 
     window.LayoutFile = local + name;
     window.btnUploadLayout->click();
     EXPECT_EQ(errors, QStringList());
-    QFile uploaded(m_root + S("/layouts/") + name);
+    QFile uploaded(m_root + u"/layouts/"_s + name);
     ASSERT_TRUE(uploaded.open(QIODevice::ReadOnly));
     EXPECT_EQ(uploaded.readAll(), QByteArray("opmaak"));
     EXPECT_FALSE(window.Client().Connected());
-    EXPECT_EQ(window.btnConnect->text(), S("&Connect"));
+    EXPECT_EQ(window.btnConnect->text(), u"&Connect"_s);
     EXPECT_TRUE(window.btnUploadLayout->isEnabled());
 
     // The download matches the name without regard to capitals and lands in
@@ -152,9 +152,9 @@ TEST_F(FtpWindowTest, TheLayoutButtonsMoveALayoutThroughTheLayoutFolder)
 
     // A layout that is not on the server is reported, and the window is left
     // disconnected with its buttons usable.
-    window.LayoutFile = S("Ontbreekt.lay");
+    window.LayoutFile = u"Ontbreekt.lay"_s;
     window.btnDownloadLayout->click();
-    EXPECT_EQ(errors, QStringList{S("Het layoutbestand kon niet gedownload worden.")});
+    EXPECT_EQ(errors, QStringList{u"Het layoutbestand kon niet gedownload worden."_s});
     EXPECT_FALSE(window.Client().Connected());
     EXPECT_TRUE(window.btnConnect->isEnabled());
     EXPECT_TRUE(window.btnDownloadLayout->isEnabled());
@@ -162,26 +162,26 @@ TEST_F(FtpWindowTest, TheLayoutButtonsMoveALayoutThroughTheLayoutFolder)
 
 TEST_F(FtpWindowTest, TheEmailUpdateIsFetchedUnpackedAndImported)
 {
-    AddRecord(S("RELATIE"), {{1, S("     1")}, {22, S("8712345000011")}});
-    const QString archive = m_dir.Root() + S("/archief.zip");
+    AddRecord(u"RELATIE"_s, {{1, u"     1"_s}, {22, u"8712345000011"_s}});
+    const QString archive = m_dir.Root() + u"/archief.zip"_s;
     const QByteArray file = "1;8712345000011;n;0;0;0;1;B;;;;;;;;inkoop@koper.nl\r\n";
     int code = 0;
     zip_t *zip = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(zip, nullptr);
     zip_file_add(zip, "CM0201.TXT", zip_source_buffer(zip, file.constData(), zip_uint64_t(file.size()), 0), 0);
     ASSERT_EQ(zip_close(zip), 0);
-    QFile::copy(archive, m_root + S("/codes/FEC010201.ZIP"));
+    QFile::copy(archive, m_root + u"/codes/FEC010201.ZIP"_s);
 
     RunFlorecomUpdate(nullptr, 2, true);
-    EXPECT_TRUE(QFile::exists(m_dir.Root() + S("/florecom/FEC010201.ZIP")));
-    auto relations = OpenTable(S("RELATIE"));
+    EXPECT_TRUE(QFile::exists(m_dir.Root() + u"/florecom/FEC010201.ZIP"_s));
+    auto relations = OpenTable(u"RELATIE"_s);
     relations->SetIndexNr(0);
     relations->First();
-    EXPECT_EQ(relations->GetFieldPadded(23).trimmed(), S("inkoop@koper.nl"));
+    EXPECT_EQ(relations->GetFieldPadded(23).trimmed(), u"inkoop@koper.nl"_s);
 
     // Without the archive on the server the update window cannot be made.
-    QFile::remove(m_root + S("/codes/FEC010201.ZIP"));
-    QFile::remove(m_dir.Root() + S("/florecom/FEC010201.ZIP"));
+    QFile::remove(m_root + u"/codes/FEC010201.ZIP"_s);
+    QFile::remove(m_dir.Root() + u"/florecom/FEC010201.ZIP"_s);
     EXPECT_THROW(RunFlorecomUpdate(nullptr, 2, true), EFlorecomUpdate);
 }
 

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace products_test;
@@ -29,13 +31,13 @@ protected:
         }
         m_main.resize(1000, 800);
         m_main.show();
-        AddRecord(S("FUST"),
-            { { 1, Code("575") }, { 2, S("Emmer") }, { 3, S("E") }, { 7, S(" 25") },
-                { 10, S("J") } });
-        AddRecord(S("FUSTBEL"), { { 1, Code("575") }, { 2, S("010") }, { 4, S("   10") } });
-        AddRecord(S("FUSTBEL"), { { 1, Code("575") }, { 4, S("   20") } });
-        AddRecord(S("OMZREK"), { { 1, S("8000") }, { 2, S("Omzet fust") } });
-        AddProduct(S("77"), { { 3, S("Fustvoorraad") } });
+        AddRecord(u"FUST"_s,
+            { { 1, Code("575") }, { 2, u"Emmer"_s }, { 3, u"E"_s }, { 7, u" 25"_s },
+                { 10, u"J"_s } });
+        AddRecord(u"FUSTBEL"_s, { { 1, Code("575") }, { 2, u"010"_s }, { 4, u"   10"_s } });
+        AddRecord(u"FUSTBEL"_s, { { 1, Code("575") }, { 4, u"   20"_s } });
+        AddRecord(u"OMZREK"_s, { { 1, u"8000"_s }, { 2, u"Omzet fust"_s } });
+        AddProduct(u"77"_s, { { 3, u"Fustvoorraad"_s } });
     }
     void TearDown() override
     {
@@ -46,7 +48,7 @@ protected:
         }
         ProductsTest::TearDown();
     }
-    static QString Code(const char *code) { return PadLeft(S(code), 4, QLatin1Char(' ')); }
+    static QString Code(const char *code) { return PadLeft(QString::fromUtf8(code), 4, QLatin1Char(' ')); }
     TFustMut *Open(int openMode = 0, const QStringList &key = {})
     {
         TAlgChldVen *window = OpenWorkerWindow<TFustMut>(
@@ -70,47 +72,47 @@ TEST_F(PackagingWindowTest, FieldsAndTheLoadGridOfAPackaging)
         EXPECT_FALSE(w->Model().Row(field).editable) << field;
     }
     EXPECT_TRUE(w->Model().Row(10).editable);
-    EXPECT_EQ(Type(*w, 1, S("575")), After(*w, 1));
-    EXPECT_EQ(w->GetFieldText(2).trimmed(), S("Emmer"));
+    EXPECT_EQ(Type(*w, 1, u"575"_s), After(*w, 1));
+    EXPECT_EQ(w->GetFieldText(2).trimmed(), u"Emmer"_s);
 
-    EXPECT_EQ(Type(*w, 11, S("78")), w->Model().PositionOf(11)) << "an unknown product";
-    EXPECT_EQ(Type(*w, 11, S("77")), After(*w, 11));
+    EXPECT_EQ(Type(*w, 11, u"78"_s), w->Model().PositionOf(11)) << "an unknown product";
+    EXPECT_EQ(Type(*w, 11, u"77"_s), After(*w, 11));
     EXPECT_EQ(w->GetFieldText(11), Nr("77"));
-    EXPECT_EQ(Type(*w, 12, S("9999")), w->Model().PositionOf(12)) << "an unknown account";
-    Type(*w, 12, S("8000"));
-    EXPECT_EQ(w->GetFieldDescription(12), S("Omzet fust"));
+    EXPECT_EQ(Type(*w, 12, u"9999"_s), w->Model().PositionOf(12)) << "an unknown account";
+    Type(*w, 12, u"8000"_s);
+    EXPECT_EQ(w->GetFieldDescription(12), u"Omzet fust"_s);
     EXPECT_EQ(Type(*w, 12, QString()), After(*w, 12)) << "blank is allowed";
-    Type(*w, 3, S("x"));
-    EXPECT_EQ(w->GetFieldText(3), S("M"));
+    Type(*w, 3, u"x"_s);
+    EXPECT_EQ(w->GetFieldText(3), u"M"_s);
 
     TFstBlTbl *grid = w->LoadTable();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->SaveQuestion, S("Wijzigingen in Fust Belading 575"));
-    EXPECT_EQ(grid->CellOfField(bf::kPiecesPerUnit, 1).trimmed(), S("20"))
+    EXPECT_EQ(grid->SaveQuestion, u"Wijzigingen in Fust Belading 575"_s);
+    EXPECT_EQ(grid->CellOfField(bf::kPiecesPerUnit, 1).trimmed(), u"20"_s)
         << "the general load first";
-    EXPECT_EQ(grid->CellOfField(bf::kFirstSort, 2), S("010"));
+    EXPECT_EQ(grid->CellOfField(bf::kFirstSort, 2), u"010"_s);
 
     int column = 0;
     int row = 0;
-    grid->SetCellOfField(bf::kFirstSort, 3, S("A"));
+    grid->SetCellOfField(bf::kFirstSort, 3, u"A"_s);
     EXPECT_FALSE(grid->CellExit(grid->ColumnOfField(bf::kFirstSort), 3, 1, column, row))
         << "a letter is refused";
-    grid->SetCellOfField(bf::kFirstSort, 3, S("5"));
+    grid->SetCellOfField(bf::kFirstSort, 3, u"5"_s);
     EXPECT_TRUE(grid->CellExit(grid->ColumnOfField(bf::kFirstSort), 3, 1, column, row));
-    EXPECT_EQ(grid->CellOfField(bf::kFirstSort, 3), S("005"));
-    grid->SetCellOfField(bf::kLayersPerCartOther, 3, S("4"));
+    EXPECT_EQ(grid->CellOfField(bf::kFirstSort, 3), u"005"_s);
+    grid->SetCellOfField(bf::kLayersPerCartOther, 3, u"4"_s);
     EXPECT_TRUE(grid->CellExit(grid->ColumnOfField(bf::kLayersPerCartOther), 3, 1, column, row));
     EXPECT_EQ(column, 0);
     EXPECT_EQ(row, 4) << "past the last column to the next row";
 
     // (010, blank) becomes (012, blank); the new row (005, blank) is added.
-    grid->SetCellOfField(bf::kFirstSort, 2, S("012"));
+    grid->SetCellOfField(bf::kFirstSort, 2, u"012"_s);
     grid->Modified = true;
     ASSERT_TRUE(w->WriteRecord());
-    EXPECT_EQ(CountRecords(S("FUSTBEL"), 1, Code("575")), 3);
-    EXPECT_EQ(CountRecords(S("FUSTBEL"), 2, S("010")), 0);
-    EXPECT_EQ(CountRecords(S("FUSTBEL"), 2, S("012")), 1);
-    EXPECT_EQ(CountRecords(S("FUST"), 11, Nr("77")), 1) << "the window's own field stored";
+    EXPECT_EQ(CountRecords(u"FUSTBEL"_s, 1, Code("575")), 3);
+    EXPECT_EQ(CountRecords(u"FUSTBEL"_s, 2, u"010"_s), 0);
+    EXPECT_EQ(CountRecords(u"FUSTBEL"_s, 2, u"012"_s), 1);
+    EXPECT_EQ(CountRecords(u"FUST"_s, 11, Nr("77")), 1) << "the window's own field stored";
 
     // A row cleared completely is deleted.
     for (int field = bf::kFirstSort; field <= bf::kFieldCount; ++field) {
@@ -118,41 +120,41 @@ TEST_F(PackagingWindowTest, FieldsAndTheLoadGridOfAPackaging)
     }
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(CountRecords(S("FUSTBEL"), 1, Code("575")), 2);
+    EXPECT_EQ(CountRecords(u"FUSTBEL"_s, 1, Code("575")), 2);
 }
 
 TEST_F(PackagingWindowTest, ALoadHeldElsewhereLeavesTheWindowEmpty)
 {
     // Another window holds the packaging's loads.
     const int other = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(other, S("FUSTBEL:575"), kLockAcquire, false));
+    ASSERT_TRUE(LockTableItem(other, u"FUSTBEL:575"_s, kLockAcquire, false));
     TFustMut *w = Open();
     ASSERT_NE(w, nullptr);
-    Type(*w, 1, S("575"));
+    Type(*w, 1, u"575"_s);
     EXPECT_TRUE(w->GetFieldText(2).trimmed().isEmpty());
     EXPECT_FALSE(m_tableMessages.isEmpty() && Shown().MessageTexts().isEmpty())
         << "the user is told";
-    LockTableItem(other, S("FUSTBEL:575"), kLockRelease, false);
+    LockTableItem(other, u"FUSTBEL:575"_s, kLockRelease, false);
 }
 
 TEST_F(PackagingWindowTest, DeleteIsRefusedWhileReferencedAndTakesTheLoadsAlong)
 {
-    AddRecord(S("FUST"), { { 1, Code("600") }, { 2, S("Tray") } });
-    AddRecord(S("FUSTBEL"), { { 1, Code("600") }, { 4, S("   40") } });
-    AddRecord(S("ORDREG"), { { 1, S("001") }, { 10, Code("575") } });
+    AddRecord(u"FUST"_s, { { 1, Code("600") }, { 2, u"Tray"_s } });
+    AddRecord(u"FUSTBEL"_s, { { 1, Code("600") }, { 4, u"   40"_s } });
+    AddRecord(u"ORDREG"_s, { { 1, u"001"_s }, { 10, Code("575") } });
     TFustMut *w = Open();
     ASSERT_NE(w, nullptr);
-    Type(*w, 1, S("575"));
+    Type(*w, 1, u"575"_s);
     EXPECT_FALSE(w->MayDelete()) << "an order line carries it";
 
-    Type(*w, 1, S("600"));
+    Type(*w, 1, u"600"_s);
     ASSERT_TRUE(w->MayDelete());
     TSltlArr key;
     key[0] = Code("600");
     ASSERT_TRUE(w->DeleteRecordWithKey(key));
-    EXPECT_EQ(CountRecords(S("FUST"), 1, Code("600")), 0);
-    EXPECT_EQ(CountRecords(S("FUSTBEL"), 1, Code("600")), 0);
-    EXPECT_EQ(CountRecords(S("FUSTBEL"), 1, Code("575")), 2);
+    EXPECT_EQ(CountRecords(u"FUST"_s, 1, Code("600")), 0);
+    EXPECT_EQ(CountRecords(u"FUSTBEL"_s, 1, Code("600")), 0);
+    EXPECT_EQ(CountRecords(u"FUSTBEL"_s, 1, Code("575")), 2);
 }
 
 TEST_F(PackagingWindowTest, TheProductLoadGridFindsATypedPackagingCodeInItsStoredForm)
@@ -164,10 +166,10 @@ TEST_F(PackagingWindowTest, TheProductLoadGridFindsATypedPackagingCodeInItsStore
     auto *grid = dynamic_cast<TPrdBlTbl *>(product->EmbeddedTable(13));
     ASSERT_NE(grid, nullptr);
     int column = 0, row = 0;
-    grid->SetCellOfField(2, 1, S("575"));
+    grid->SetCellOfField(2, 1, u"575"_s);
     EXPECT_TRUE(grid->CellExit(grid->FieldColumn.Get(2), 1, 2, column, row));
     EXPECT_EQ(grid->CellOfField(2, 1), Code("575")) << "kept as the packaging stores it";
-    grid->SetCellOfField(2, 1, S("576"));
+    grid->SetCellOfField(2, 1, u"576"_s);
     EXPECT_FALSE(grid->CellExit(grid->FieldColumn.Get(2), 1, 2, column, row))
         << "an unknown packaging";
 }
@@ -181,7 +183,7 @@ TEST_F(PackagingWindowTest, TheRegistryOpensTheWindowForOnePackaging)
     ASSERT_NE(window, nullptr);
     auto *w = dynamic_cast<TFustMut *>(window->Werker);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->GetFieldText(2).trimmed(), S("Emmer"));
+    EXPECT_EQ(w->GetFieldText(2).trimmed(), u"Emmer"_s);
     ClearEditClassBindings();
 }
 

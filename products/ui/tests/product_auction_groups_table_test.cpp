@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace products_test;
@@ -27,14 +29,14 @@ protected:
         }
         m_previous = SetProductWindowServices({});
         BindProductWindowClasses();
-        AddRecord(S("KWAL"), { { 1, S("A1") }, { 2, S("Eerste soort") } });
-        AddRecord(S("SRTKM"), { { 1, S("S20") }, { 2, S("Lengte") } });
-        AddRecord(S("SRTKMGW"), { { 1, S("S20") }, { 2, S("060") }, { 3, S("60 cm") } });
-        AddProduct(S("10"), { { 3, S("Roos") }, { 31, S("ROOS") } });
-        AddProduct(S("20"), { { 3, S("Tulp") }, { 31, S("TULP") } });
-        AddRule("10", 1, { { gf::kGroup, S("G1") } });
-        AddRule("10", 2, { { gf::kGroup, S("G2") } });
-        AddRule("20", 1, { { gf::kGroup, S("T1") }, { gf::kQuality, S("A1") } });
+        AddRecord(u"KWAL"_s, { { 1, u"A1"_s }, { 2, u"Eerste soort"_s } });
+        AddRecord(u"SRTKM"_s, { { 1, u"S20"_s }, { 2, u"Lengte"_s } });
+        AddRecord(u"SRTKMGW"_s, { { 1, u"S20"_s }, { 2, u"060"_s }, { 3, u"60 cm"_s } });
+        AddProduct(u"10"_s, { { 3, u"Roos"_s }, { 31, u"ROOS"_s } });
+        AddProduct(u"20"_s, { { 3, u"Tulp"_s }, { 31, u"TULP"_s } });
+        AddRule("10", 1, { { gf::kGroup, u"G1"_s } });
+        AddRule("10", 2, { { gf::kGroup, u"G2"_s } });
+        AddRule("20", 1, { { gf::kGroup, u"T1"_s }, { gf::kQuality, u"A1"_s } });
         m_main.resize(1200, 900);
         m_main.show();
     }
@@ -52,20 +54,20 @@ protected:
     {
         fields[gf::kProduct] = Nr(product);
         fields[gf::kSequence] = PadLeft(QString::number(sequence), 3, QLatin1Char(' '));
-        AddRecord(S("PRODVG"), fields);
+        AddRecord(u"PRODVG"_s, fields);
     }
     QString Stored(const char *product)
     {
-        auto table = OpenTable(S("PRODVG"));
+        auto table = OpenTable(u"PRODVG"_s);
         table->SetIndexNr(1);
         QStringList parts;
         for (table->First(); !table->Eof(); table->Next()) {
             if (table->GetFieldPadded(gf::kProduct) == Nr(product)) {
-                parts << TrimBoth(table->GetFieldPadded(gf::kSequence)) + S(":")
+                parts << TrimBoth(table->GetFieldPadded(gf::kSequence)) + u":"_s
                         + TrimBoth(table->GetFieldPadded(gf::kGroup));
             }
         }
-        return parts.join(S(","));
+        return parts.join(u","_s);
     }
     TPrdVgTbl *OpenTab(const QString &number)
     {
@@ -91,53 +93,53 @@ protected:
 
 TEST_F(ProductAuctionGroupTabTest, RulesAreCheckedAndRenumberedOnSaving)
 {
-    TPrdVgTbl *grid = OpenTab(S("10"));
+    TPrdVgTbl *grid = OpenTab(u"10"_s);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(grid->Locked());
-    EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 2).trimmed(), S("G2"));
-    EXPECT_EQ(grid->SaveQuestion, S("Wijzigingen in Product Belading      10"));
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 2).trimmed(), u"G2"_s);
+    EXPECT_EQ(grid->SaveQuestion, u"Wijzigingen in Product Belading      10"_s);
 
     const int quality = grid->ColumnOf(gf::kQuality);
-    EXPECT_FALSE(Type(*grid, quality, 1, S("Z9")));
-    EXPECT_TRUE(Type(*grid, quality, 1, S("A1")));
-    EXPECT_TRUE(Type(*grid, grid->ColumnOf(6), 1, S("S20")));
-    EXPECT_FALSE(Type(*grid, grid->ColumnOf(7), 1, S("080")));
-    EXPECT_TRUE(Type(*grid, grid->ColumnOf(7), 1, S("060")));
+    EXPECT_FALSE(Type(*grid, quality, 1, u"Z9"_s));
+    EXPECT_TRUE(Type(*grid, quality, 1, u"A1"_s));
+    EXPECT_TRUE(Type(*grid, grid->ColumnOf(6), 1, u"S20"_s));
+    EXPECT_FALSE(Type(*grid, grid->ColumnOf(7), 1, u"080"_s));
+    EXPECT_TRUE(Type(*grid, grid->ColumnOf(7), 1, u"060"_s));
     // The first rule emptied of its group: not kept, but still counted.
     EXPECT_TRUE(Type(*grid, grid->ColumnOf(gf::kGroup), 1, QString()));
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(Stored("10"), S("2:G2"));
+    EXPECT_EQ(Stored("10"), u"2:G2"_s);
 }
 
 TEST_F(ProductAuctionGroupTabTest, ACopyLeftUnsavedKeepsTheStoredRules)
 {
-    TPrdVgTbl *grid = OpenTab(S("10"));
+    TPrdVgTbl *grid = OpenTab(u"10"_s);
     ASSERT_NE(grid, nullptr);
     Shown().AddAnswers({ 1 });
-    EXPECT_FALSE(grid->CopyProductAuctionGroupRules(Nr("20"), S("TULP")));
-    EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 1).trimmed(), S("G1"));
+    EXPECT_FALSE(grid->CopyProductAuctionGroupRules(Nr("20"), u"TULP"_s));
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 1).trimmed(), u"G1"_s);
     Shown().AddAnswers({ 2 });
-    ASSERT_TRUE(grid->CopyProductAuctionGroupRules(Nr("20"), S("TULP")));
-    EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 1).trimmed(), S("T1"));
+    ASSERT_TRUE(grid->CopyProductAuctionGroupRules(Nr("20"), u"TULP"_s));
+    EXPECT_EQ(grid->GetCell(grid->ColumnOf(gf::kGroup), 1).trimmed(), u"T1"_s);
     EXPECT_TRUE(grid->GetCell(grid->ColumnOf(gf::kGroup), 2).trimmed().isEmpty());
     EXPECT_TRUE(grid->Modified);
-    EXPECT_EQ(Stored("10"), S("1:G1,2:G2")) << "nothing is deleted before the save";
+    EXPECT_EQ(Stored("10"), u"1:G1,2:G2"_s) << "nothing is deleted before the save";
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(Stored("10"), S("1:T1"));
-    EXPECT_EQ(Stored("20"), S("1:T1"));
+    EXPECT_EQ(Stored("10"), u"1:T1"_s);
+    EXPECT_EQ(Stored("20"), u"1:T1"_s);
 }
 
 TEST_F(ProductAuctionGroupTabTest, AnotherWorkstationsLockShowsNoRulesAndTakesNoInput)
 {
     const int other = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(other, S("PRODVGRP:") + Nr("10"), kLockAcquire, false));
-    TPrdVgTbl *grid = OpenTab(S("10"));
+    ASSERT_TRUE(LockTableItem(other, u"PRODVGRP:"_s + Nr("10"), kLockAcquire, false));
+    TPrdVgTbl *grid = OpenTab(u"10"_s);
     ASSERT_NE(grid, nullptr);
     EXPECT_FALSE(grid->Locked());
     EXPECT_TRUE(grid->GetCell(grid->ColumnOf(gf::kGroup), 1).trimmed().isEmpty());
     EXPECT_FALSE(grid->ColumnEditable(grid->ColumnOf(gf::kGroup)));
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(Stored("10"), S("1:G1,2:G2"));
+    EXPECT_EQ(Stored("10"), u"1:G1,2:G2"_s);
     LockTableItem(other, QString(), kLockReleaseAll, false);
 }
 

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QMdiArea>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace products_test;
@@ -27,17 +29,17 @@ protected:
         m_previous = SetProductWindowServices({});
         SetProductWindowServices(m_previous);
         InstallProductLocationsTable();
-        AddRecord(S("KEUZE"), { { 1, S("PRDSOORT") }, { 2, S("S") }, { 3, S("Snijbloem") } });
+        AddRecord(u"KEUZE"_s, { { 1, u"PRDSOORT"_s }, { 2, u"S"_s }, { 3, u"Snijbloem"_s } });
         AddRecord(
-            S("LOCATIE"), { { 1, S("FH") }, { 2, S("N") }, { 3, S("Naaldwijk") }, { 21, S("J") } });
+            u"LOCATIE"_s, { { 1, u"FH"_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s }, { 21, u"J"_s } });
         AddRecord(
-            S("LOCATIE"), { { 1, S("VBA") }, { 2, S("A") }, { 3, S("Aalsmeer") }, { 21, S("J") } });
+            u"LOCATIE"_s, { { 1, u"VBA"_s }, { 2, u"A"_s }, { 3, u"Aalsmeer"_s }, { 21, u"J"_s } });
         AddProduct(
-            S("10"), { { 3, S("Roos") }, { 4, S("S") }, { 31, S("ROOS") }, { 126, S("10") } });
-        AddRecord(S("PRODLOC"),
-            { { 1, Nr("10") }, { 2, S("  1") }, { 3, S("FH    N") }, { 4, S("A1") } });
-        AddRecord(S("PRODLOC"),
-            { { 1, Nr("10") }, { 2, S("  2") }, { 3, S("VBA   A") }, { 4, S("B2") } });
+            u"10"_s, { { 3, u"Roos"_s }, { 4, u"S"_s }, { 31, u"ROOS"_s }, { 126, u"10"_s } });
+        AddRecord(u"PRODLOC"_s,
+            { { 1, Nr("10") }, { 2, u"  1"_s }, { 3, u"FH    N"_s }, { 4, u"A1"_s } });
+        AddRecord(u"PRODLOC"_s,
+            { { 1, Nr("10") }, { 2, u"  2"_s }, { 3, u"VBA   A"_s }, { 4, u"B2"_s } });
         m_main.resize(1200, 900);
         m_main.show();
     }
@@ -66,29 +68,29 @@ TEST_F(ProductLocationsTableTest, CentresAreCheckedAndRowsSavedAsNumberedLines)
 {
     TPrdLocTbl *grid = OpenGrid();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->GetCell(TPrdLocTbl::kNameColumn, 1).trimmed(), S("Naaldwijk"));
-    EXPECT_EQ(grid->GetCell(TPrdLocTbl::kNameColumn, 2).trimmed(), S("Aalsmeer"));
+    EXPECT_EQ(grid->GetCell(TPrdLocTbl::kNameColumn, 1).trimmed(), u"Naaldwijk"_s);
+    EXPECT_EQ(grid->GetCell(TPrdLocTbl::kNameColumn, 2).trimmed(), u"Aalsmeer"_s);
 
     int column = 0, row = 0;
-    grid->SetCell(TPrdLocTbl::kCentreColumn, 3, S("XX    Y"));
+    grid->SetCell(TPrdLocTbl::kCentreColumn, 3, u"XX    Y"_s);
     EXPECT_FALSE(grid->CellExit(TPrdLocTbl::kCentreColumn, 3, 2, column, row))
         << "an unknown centre";
-    grid->SetCell(TPrdLocTbl::kCentreColumn, 3, S("FH    N"));
+    grid->SetCell(TPrdLocTbl::kCentreColumn, 3, u"FH    N"_s);
     ASSERT_TRUE(grid->CellExit(TPrdLocTbl::kCentreColumn, 3, 2, column, row));
-    grid->SetCell(TPrdLocTbl::kCodeColumn, 3, S("C3"));
+    grid->SetCell(TPrdLocTbl::kCodeColumn, 3, u"C3"_s);
 
     // The first row loses its code: the others become lines 1 and 2.
     grid->SetCell(TPrdLocTbl::kCodeColumn, 1, QString());
     grid->Modified = true;
     ASSERT_TRUE(grid->SaveAll());
-    EXPECT_EQ(CountRecords(S("PRODLOC"), 1, Nr("10")), 2);
-    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("10"), S("FH    N")).trimmed(), S("C3"));
-    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("10"), S("VBA   A")).trimmed(), S("B2"));
+    EXPECT_EQ(CountRecords(u"PRODLOC"_s, 1, Nr("10")), 2);
+    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("10"), u"FH    N"_s).trimmed(), u"C3"_s);
+    EXPECT_EQ(GetProductLocation(nullptr, nullptr, Nr("10"), u"VBA   A"_s).trimmed(), u"B2"_s);
 
     // Enter on an emptied centre empties the row; an arrow key keeps the code.
     grid->SetCell(TPrdLocTbl::kCentreColumn, 2, QString());
     grid->CellExit(TPrdLocTbl::kCentreColumn, 2, 2, column, row);
-    EXPECT_EQ(grid->GetCell(TPrdLocTbl::kCodeColumn, 2).trimmed(), S("B2"));
+    EXPECT_EQ(grid->GetCell(TPrdLocTbl::kCodeColumn, 2).trimmed(), u"B2"_s);
     grid->CellExit(TPrdLocTbl::kCentreColumn, 2, 1, column, row);
     EXPECT_TRUE(grid->GetCell(TPrdLocTbl::kCodeColumn, 2).trimmed().isEmpty());
 }
@@ -96,12 +98,12 @@ TEST_F(ProductLocationsTableTest, CentresAreCheckedAndRowsSavedAsNumberedLines)
 TEST_F(ProductLocationsTableTest, LinesHeldElsewhereAreNotShown)
 {
     const int other = NewLockWindowId();
-    ASSERT_TRUE(LockTableItem(other, S("PRODLOC:10"), kLockAcquire, false));
+    ASSERT_TRUE(LockTableItem(other, u"PRODLOC:10"_s, kLockAcquire, false));
     TPrdLocTbl *grid = OpenGrid();
     if (grid != nullptr) {
         EXPECT_TRUE(grid->GetCell(TPrdLocTbl::kCentreColumn, 1).trimmed().isEmpty());
     }
-    LockTableItem(other, S("PRODLOC:10"), kLockRelease, false);
+    LockTableItem(other, u"PRODLOC:10"_s, kLockRelease, false);
 }
 
 } // namespace

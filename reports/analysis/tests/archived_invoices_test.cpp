@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 class ArchivedInvoiceTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -31,28 +31,28 @@ protected:
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
         InstallMessageRouting();
-        const QDir dictionary(plonix::testing::SourcePath(S("dictionary")));
-        BuildDictionaryTable(DictionaryTextFiles(dictionary.absolutePath()), m_dir.FilePath(S("DBFS.DBF")));
+        const QDir dictionary(plonix::testing::SourcePath(u"dictionary"_s));
+        BuildDictionaryTable(DictionaryTextFiles(dictionary.absolutePath()), m_dir.FilePath(u"DBFS.DBF"_s));
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
         plonix::dbase::TableDefinition definition;
-        ASSERT_TRUE(FieldDefsFromDictionary(S("ARCFAK"), definition.fields));
-        IndexDefsFromDictionary(S("ARCFAK"), definition.indexes);
+        ASSERT_TRUE(FieldDefsFromDictionary(u"ARCFAK"_s, definition.fields));
+        IndexDefsFromDictionary(u"ARCFAK"_s, definition.indexes);
         if (!GetParam()) {
             // A history of an older installation: no order on company,
             // invoice number and year.
             std::erase_if(definition.indexes, [](const auto &index) {
-                return index.name.compare(S("ARCFAK8"), Qt::CaseInsensitive) == 0;
+                return index.name.compare(u"ARCFAK8"_s, Qt::CaseInsensitive) == 0;
             });
         }
-        plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, S("ARCFAK.DBF")), definition, true);
+        plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, u"ARCFAK.DBF"_s), definition, true);
         // Company 002 comes first in every order: it must never be taken.
-        AddInvoice(S("002"), S("2019"), S("     500"));
-        AddInvoice(S("001"), S("2024"), S("     500"));
-        AddInvoice(S("001"), S("2022"), S("     500"));
-        AddInvoice(S("001"), S("2023"), S("     501"));
-        AddInvoice(S("001"), S("2021"), S("   A-700"));
+        AddInvoice(u"002"_s, u"2019"_s, u"     500"_s);
+        AddInvoice(u"001"_s, u"2024"_s, u"     500"_s);
+        AddInvoice(u"001"_s, u"2022"_s, u"     500"_s);
+        AddInvoice(u"001"_s, u"2023"_s, u"     501"_s);
+        AddInvoice(u"001"_s, u"2021"_s, u"   A-700"_s);
     }
     void TearDown() override
     {
@@ -64,7 +64,7 @@ protected:
     {
         TDbfTb table;
         table.SetDatabaseName(DataDirectory);
-        table.SetTableName(S("ARCFAK.DBF"));
+        table.SetTableName(u"ARCFAK.DBF"_s);
         table.Open();
         table.Append();
         table.SetFieldText(1, company);
@@ -95,7 +95,7 @@ TEST_P(ArchivedInvoiceTest, GivesTheLowestYearOfTheCompanysInvoiceNumber)
         {"001", "", ""},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(LookupArchivedInvoice(nullptr, nullptr, S(c.company), S(c.number)), S(c.year))
+        EXPECT_EQ(LookupArchivedInvoice(nullptr, nullptr, QString::fromUtf8(c.company), QString::fromUtf8(c.number)), QString::fromUtf8(c.year))
             << c.company << " " << c.number;
     }
     EXPECT_EQ(m_ui->UnansweredQuestions(), 0);
@@ -105,10 +105,10 @@ TEST_P(ArchivedInvoiceTest, LeavesTheCallersTableOnItsOwnIndex)
 {
     TDbfTb table;
     table.SetDatabaseName(DataDirectory);
-    table.SetTableName(S("ARCFAK.DBF"));
+    table.SetTableName(u"ARCFAK.DBF"_s);
     table.Open();
     table.SetIndexNr(2);
-    EXPECT_EQ(LookupArchivedInvoice(nullptr, &table, S("001"), S("501")), S("2023"));
+    EXPECT_EQ(LookupArchivedInvoice(nullptr, &table, u"001"_s, u"501"_s), u"2023"_s);
     EXPECT_EQ(table.SetIndexNr(2), 2);
 }
 
@@ -119,7 +119,7 @@ TEST(ArchivedInvoiceWithoutTable, GivesAnEmptyYear)
     RegisterApplicationTables();
     DataDirectory = dir.DataDir();
     TInteractionScope<TScriptedInteraction> ui;
-    EXPECT_EQ(LookupArchivedInvoice(nullptr, nullptr, S("001"), S("500")), QString());
+    EXPECT_EQ(LookupArchivedInvoice(nullptr, nullptr, u"001"_s, u"500"_s), QString());
     DataDirectory.clear();
 }
 

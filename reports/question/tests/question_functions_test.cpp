@@ -11,15 +11,15 @@
 
 #include <map>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 std::map<int, QString> DefaultTexts(int function, bool askDateKind, const TQuestionDefaultSources &sources)
 {
     std::map<int, QString> texts;
     for (const TQuestionDefault &entry : QuestionDefaults(function, askDateKind, sources))
-        texts[entry.field] = entry.date.isValid() ? entry.date.toString(S("dd-MM-yy")) : entry.text;
+        texts[entry.field] = entry.date.isValid() ? entry.date.toString(u"dd-MM-yy"_s) : entry.text;
     return texts;
 }
 
@@ -102,8 +102,8 @@ TEST(QuestionFunctionTable, LastWeekOnAWednesdayAndOnAMonday)
     for (const Case &c : cases) {
         for (int function : {6, 7, 8, 21, 29, 53}) {
             const auto texts = DefaultTexts(function, function != 21 && function != 53, On(c.today));
-            EXPECT_EQ(texts.at(12), c.from.toString(S("dd-MM-yy"))) << function << " " << c.today.toString().toStdString();
-            EXPECT_EQ(texts.at(13), c.to.toString(S("dd-MM-yy"))) << function;
+            EXPECT_EQ(texts.at(12), c.from.toString(u"dd-MM-yy"_s)) << function << " " << c.today.toString().toStdString();
+            EXPECT_EQ(texts.at(13), c.to.toString(u"dd-MM-yy"_s)) << function;
         }
     }
 }
@@ -117,24 +117,24 @@ TEST(QuestionFunctionTable, DefaultsOfTheFunctions)
         std::map<int, QString> defaults;
     };
     const std::vector<Case> cases{
-        {1, false, {{2, S("15-01-25")}}},
-        {2, false, {{4, S("*")}}},
-        {4, false, {{11, S("*")}, {12, S("15-01-25")}, {13, S("15-01-25")}, {14, S("*")}, {15, S("N")}}},
-        {6, false, {{5, S("*")}, {72, S("*")}, {12, S("06-01-25")}, {13, S("12-01-25")}, {67, S("N")}, {68, S("N")},
-                    {69, S("N")}, {18, S("D")}, {71, S("D")}}},
+        {1, false, {{2, u"15-01-25"_s}}},
+        {2, false, {{4, u"*"_s}}},
+        {4, false, {{11, u"*"_s}, {12, u"15-01-25"_s}, {13, u"15-01-25"_s}, {14, u"*"_s}, {15, u"N"_s}}},
+        {6, false, {{5, u"*"_s}, {72, u"*"_s}, {12, u"06-01-25"_s}, {13, u"12-01-25"_s}, {67, u"N"_s}, {68, u"N"_s},
+                    {69, u"N"_s}, {18, u"D"_s}, {71, u"D"_s}}},
         // With the date kind asked, field 72 is not shown and gets nothing.
-        {6, true, {{5, S("*")}, {12, S("06-01-25")}, {13, S("12-01-25")}, {67, S("N")}, {68, S("N")}, {69, S("N")},
-                   {18, S("D")}, {71, S("D")}}},
-        {9, false, {{12, S("09-01-25")}, {13, S("15-01-25")}}},
-        {14, false, {{36, S("01-01-25")}}},
-        {17, false, {{4, S("*")}, {105, S("J")}}},
-        {19, false, {{86, S("A")}}},
-        {30, false, {{38, S("*")}, {66, S("V")}}},
-        {37, false, {{13, S("12-01-25")}, {42, S("D")}, {59, S("AVV")}}},
-        {44, false, {{30, S("15-01-25")}, {93, S("J")}, {125, S("J")}}},
-        {54, false, {{45, S("03")}, {115, S("J")}, {116, S("J")}, {117, S("J")}, {118, S("J")}, {119, S("J")},
-                     {120, S("J")}, {121, S("J")}}},
-        {59, false, {{4, S("*")}, {86, S("N")}, {128, S("J")}}},
+        {6, true, {{5, u"*"_s}, {12, u"06-01-25"_s}, {13, u"12-01-25"_s}, {67, u"N"_s}, {68, u"N"_s}, {69, u"N"_s},
+                   {18, u"D"_s}, {71, u"D"_s}}},
+        {9, false, {{12, u"09-01-25"_s}, {13, u"15-01-25"_s}}},
+        {14, false, {{36, u"01-01-25"_s}}},
+        {17, false, {{4, u"*"_s}, {105, u"J"_s}}},
+        {19, false, {{86, u"A"_s}}},
+        {30, false, {{38, u"*"_s}, {66, u"V"_s}}},
+        {37, false, {{13, u"12-01-25"_s}, {42, u"D"_s}, {59, u"AVV"_s}}},
+        {44, false, {{30, u"15-01-25"_s}, {93, u"J"_s}, {125, u"J"_s}}},
+        {54, false, {{45, u"03"_s}, {115, u"J"_s}, {116, u"J"_s}, {117, u"J"_s}, {118, u"J"_s}, {119, u"J"_s},
+                     {120, u"J"_s}, {121, u"J"_s}}},
+        {59, false, {{4, u"*"_s}, {86, u"N"_s}, {128, u"J"_s}}},
         {12, false, {}},
         {40, false, {}},
     };
@@ -147,7 +147,7 @@ TEST(QuestionFunctionTable, DefaultsOfTheFunctions)
         EXPECT_EQ(entry.rightAligned, entry.field == 5 || entry.field == 72) << entry.field;
     for (const TQuestionDefault &entry : QuestionDefaults(44, false, On(wednesday)))
         if (entry.field == 93 || entry.field == 125)
-            EXPECT_EQ(entry.description, S("Aanbevolen = Ja"));
+            EXPECT_EQ(entry.description, u"Aanbevolen = Ja"_s);
     EXPECT_EQ(QuestionFunction(37, false)->startField, 59);
     EXPECT_EQ(QuestionFunction(12, false)->startField, 23);
 }
@@ -160,15 +160,15 @@ TEST(QuestionFunctionTable, StickerDefaultsByTheLengthOfThePreferenceCodes)
     };
     const std::vector<Case> cases{
         // Seven characters: no sticker print kind, "A" for all.
-        {S("ABCDEFG"),
-         {{63, S("A")}, {64, S("B")}, {65, S("C")}, {84, S("D")}, {100, S("E")}, {86, S("A")}}},
-        {S("ABCDEFGHN"),
-         {{63, S("A")}, {64, S("B")}, {65, S("C")}, {84, S("D")}, {100, S("E")}, {92, S("FGH")}, {86, S("N")}}},
+        {u"ABCDEFG"_s,
+         {{63, u"A"_s}, {64, u"B"_s}, {65, u"C"_s}, {84, u"D"_s}, {100, u"E"_s}, {86, u"A"_s}}},
+        {u"ABCDEFGHN"_s,
+         {{63, u"A"_s}, {64, u"B"_s}, {65, u"C"_s}, {84, u"D"_s}, {100, u"E"_s}, {92, u"FGH"_s}, {86, u"N"_s}}},
         // Eight characters: the print kind, still "A"; a blank ninth too.
-        {S("ABCDEFGH"),
-         {{63, S("A")}, {64, S("B")}, {65, S("C")}, {84, S("D")}, {100, S("E")}, {92, S("FGH")}, {86, S("A")}}},
-        {S("ABCDEFGH "),
-         {{63, S("A")}, {64, S("B")}, {65, S("C")}, {84, S("D")}, {100, S("E")}, {92, S("FGH")}, {86, S("A")}}},
+        {u"ABCDEFGH"_s,
+         {{63, u"A"_s}, {64, u"B"_s}, {65, u"C"_s}, {84, u"D"_s}, {100, u"E"_s}, {92, u"FGH"_s}, {86, u"A"_s}}},
+        {u"ABCDEFGH "_s,
+         {{63, u"A"_s}, {64, u"B"_s}, {65, u"C"_s}, {84, u"D"_s}, {100, u"E"_s}, {92, u"FGH"_s}, {86, u"A"_s}}},
     };
     for (const Case &c : cases) {
         TQuestionDefaultSources sources = On(QDate(2025, 1, 15));
@@ -176,16 +176,16 @@ TEST(QuestionFunctionTable, StickerDefaultsByTheLengthOfThePreferenceCodes)
         EXPECT_EQ(DefaultTexts(41, false, sources), c.defaults) << c.codes.toStdString();
     }
     TQuestionDefaultSources sources = On(QDate(2025, 1, 15));
-    sources.stickerQuantityBasis = S("F");
-    sources.stickerNewOnly = S("N");
-    EXPECT_EQ(DefaultTexts(39, false, sources), (std::map<int, QString>{{50, S("F")}, {86, S("N")}}));
+    sources.stickerQuantityBasis = u"F"_s;
+    sources.stickerNewOnly = u"N"_s;
+    EXPECT_EQ(DefaultTexts(39, false, sources), (std::map<int, QString>{{50, u"F"_s}, {86, u"N"_s}}));
     // The company's switches: blank is "N", 103 is "J" or "N".
-    sources.companySwitch69 = S(" ");
-    sources.companySwitch103 = S("X");
-    EXPECT_EQ(DefaultTexts(43, false, sources), (std::map<int, QString>{{60, S("N")}, {99, S("N")}}));
-    sources.companySwitch69 = S("J");
-    sources.companySwitch103 = S("J");
-    EXPECT_EQ(DefaultTexts(43, false, sources), (std::map<int, QString>{{60, S("J")}, {99, S("J")}}));
+    sources.companySwitch69 = u" "_s;
+    sources.companySwitch103 = u"X"_s;
+    EXPECT_EQ(DefaultTexts(43, false, sources), (std::map<int, QString>{{60, u"N"_s}, {99, u"N"_s}}));
+    sources.companySwitch69 = u"J"_s;
+    sources.companySwitch103 = u"J"_s;
+    EXPECT_EQ(DefaultTexts(43, false, sources), (std::map<int, QString>{{60, u"J"_s}, {99, u"J"_s}}));
 }
 
 TEST(QuestionFunctionTable, HelpLinesGeneralThenTheFunctionsOwn)
@@ -196,26 +196,26 @@ TEST(QuestionFunctionTable, HelpLinesGeneralThenTheFunctionsOwn)
         QString line;
     };
     const std::vector<Case> cases{
-        {1, 1, S("[Tab] = Zoeken")},
-        {1, 2, S("[Tab] = Zoeken")},
-        {4, 14, S("Keuze uit: K = Klok / B = Bem. Buro / A = Administratief / * = Alles")},
-        {4, 11, S("[Tab] = Selecteren")},
-        {4, 25, S("[Tab] = Zoeken - U kunt desgewenst hier één koper opgeven.")},
-        {4, 101, S("[Tab] = Zoeken - U kunt desgewenst hier één bedrijfslocatie opgeven.")},
-        {4, 127, S("U kunt desgewenst hier één van uw administratienummers opgeven.")},
-        {6, 5, S("[Tab] = Selecteren ( * = Alles )")},
-        {6, 71, S("Keuze uit: 'D' = Dag / 'W' = Week / 'M' = Maand / 'G' = Geen splitsing")},
-        {12, 23, S("[Tab] = Zoeken")},
-        {13, 24, S("[Tab] = Selecteren")},
-        {2, 4, S("[Tab] = Selecteren")},
-        {41, 4, S("[Tab] = Zoeken")},
-        {28, 12, S("[Enter] op Leeg = Datum van Vandaag (systeemdatum)")},
-        {19, 12, S("[Tab] = Zoeken")},
-        {40, 57, S("[Tab] = Zoeken")},
-        {37, 42, S("Volgorde van inlezen:  'D' Datum,  'O' Ordernr,   'A' AanvoerBriefnummer")},
-        {32, 42, S("Keuze uit: 'S' = Selectie volgorde / 'O' = Ordernummer volgorde")},
-        {44, 93, S("Deze controle controleert of de dagafschriften overeen komen met de bijbehorende orders")},
-        {51, 91, S("Keuze uit: 'A' = Alles / 'N' = Nieuw")},
+        {1, 1, u"[Tab] = Zoeken"_s},
+        {1, 2, u"[Tab] = Zoeken"_s},
+        {4, 14, u"Keuze uit: K = Klok / B = Bem. Buro / A = Administratief / * = Alles"_s},
+        {4, 11, u"[Tab] = Selecteren"_s},
+        {4, 25, u"[Tab] = Zoeken - U kunt desgewenst hier één koper opgeven."_s},
+        {4, 101, u"[Tab] = Zoeken - U kunt desgewenst hier één bedrijfslocatie opgeven."_s},
+        {4, 127, u"U kunt desgewenst hier één van uw administratienummers opgeven."_s},
+        {6, 5, u"[Tab] = Selecteren ( * = Alles )"_s},
+        {6, 71, u"Keuze uit: 'D' = Dag / 'W' = Week / 'M' = Maand / 'G' = Geen splitsing"_s},
+        {12, 23, u"[Tab] = Zoeken"_s},
+        {13, 24, u"[Tab] = Selecteren"_s},
+        {2, 4, u"[Tab] = Selecteren"_s},
+        {41, 4, u"[Tab] = Zoeken"_s},
+        {28, 12, u"[Enter] op Leeg = Datum van Vandaag (systeemdatum)"_s},
+        {19, 12, u"[Tab] = Zoeken"_s},
+        {40, 57, u"[Tab] = Zoeken"_s},
+        {37, 42, u"Volgorde van inlezen:  'D' Datum,  'O' Ordernr,   'A' AanvoerBriefnummer"_s},
+        {32, 42, u"Keuze uit: 'S' = Selectie volgorde / 'O' = Ordernummer volgorde"_s},
+        {44, 93, u"Deze controle controleert of de dagafschriften overeen komen met de bijbehorende orders"_s},
+        {51, 91, u"Keuze uit: 'A' = Alles / 'N' = Nieuw"_s},
     };
     for (const Case &c : cases) {
         const auto lines = QuestionHelpLines(c.function, false);
@@ -229,14 +229,14 @@ TEST(QuestionFunctionTable, HelpLinesGeneralThenTheFunctionsOwn)
 
 TEST(QuestionFunctionTable, ConfirmCaptionsOpenModesAndDateForms)
 {
-    const std::map<int, QString> captions{{2, S("Verder")}, {23, S("Verder")}, {26, S("Afdrukken")},
-                                          {42, S("Afdrukken")}, {12, S("Ok")}, {1, S("Ok")}};
+    const std::map<int, QString> captions{{2, u"Verder"_s}, {23, u"Verder"_s}, {26, u"Afdrukken"_s},
+                                          {42, u"Afdrukken"_s}, {12, u"Ok"_s}, {1, u"Ok"_s}};
     for (const auto &[function, caption] : captions)
         EXPECT_EQ(QuestionFunction(function, false)->confirmCaption, caption) << function;
     for (int function : QuestionFunctionNumbers())
         EXPECT_EQ(QuestionFunction(function, false)->openMode, function == 40 || function == 43 ? 0 : 1) << function;
     EXPECT_EQ(QuestionFunction(32, false)->displayOnly, (std::vector<int>{85}));
-    EXPECT_EQ(QuestionFunction(4, false)->prompts.at(25), S("Koper"));
+    EXPECT_EQ(QuestionFunction(4, false)->prompts.at(25), u"Koper"_s);
 
     EXPECT_EQ(QuestionDefaultDateWidth(1, 2, 10, 8), 10);
     EXPECT_EQ(QuestionDefaultDateWidth(14, 36, 10, 8), 10);
@@ -248,16 +248,16 @@ TEST(QuestionFunctionTable, ConfirmCaptionsOpenModesAndDateForms)
 TEST(QuestionFunctionTable, SelectionWarnings)
 {
     const std::map<int, QString> warnings{
-        {2, S("U heeft geen order(s) geselecteerd...")},
-        {62, S("U heeft geen order(s) geselecteerd...")},
-        {4, S("U heeft geen veilcentra geselecteerd...")},
-        {24, S("U heeft geen aanbieding(en) opgegeven...")},
-        {25, S("U heeft geen relatie(s) opgegeven...")},
-        {30, S("U heeft geen transporteur(s) opgegeven...")},
-        {31, S("U heeft geen productsoort opgegeven...")},
-        {41, S("U heeft geen order(s) opgegeven...")},
-        {40, S("U heeft geen orders geselecteerd voor het verzenden van aanvoerbrieven...")},
-        {43, S("U heeft geen orders geselecteerd voor het afdrukken van aanvoerbrieven...")},
+        {2, u"U heeft geen order(s) geselecteerd..."_s},
+        {62, u"U heeft geen order(s) geselecteerd..."_s},
+        {4, u"U heeft geen veilcentra geselecteerd..."_s},
+        {24, u"U heeft geen aanbieding(en) opgegeven..."_s},
+        {25, u"U heeft geen relatie(s) opgegeven..."_s},
+        {30, u"U heeft geen transporteur(s) opgegeven..."_s},
+        {31, u"U heeft geen productsoort opgegeven..."_s},
+        {41, u"U heeft geen order(s) opgegeven..."_s},
+        {40, u"U heeft geen orders geselecteerd voor het verzenden van aanvoerbrieven..."_s},
+        {43, u"U heeft geen orders geselecteerd voor het afdrukken van aanvoerbrieven..."_s},
         {12, QString()},
     };
     for (const auto &[function, warning] : warnings)

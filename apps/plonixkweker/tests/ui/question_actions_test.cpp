@@ -41,9 +41,9 @@
 #include <algorithm>
 #include <map>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+namespace {
 
 class QuietInteraction : public TInteraction {
 public:
@@ -80,28 +80,28 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.IsValid());
-        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + S("/locks")).toLocal8Bit());
-        m_data = m_dir.Root() + S("/Bedrijf/Data/");
-        m_settingsFile = m_dir.Root() + S("/PlonixKweker.INI");
-        SetProgramLogFilePath(m_dir.Root() + S("/Log/PlonixKweker.log"));
-        SetProgramBaseName(S("PlonixKweker"));
+        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + u"/locks"_s).toLocal8Bit());
+        m_data = m_dir.Root() + u"/Bedrijf/Data/"_s;
+        m_settingsFile = m_dir.Root() + u"/PlonixKweker.INI"_s;
+        SetProgramLogFilePath(m_dir.Root() + u"/Log/PlonixKweker.log"_s);
+        SetProgramBaseName(u"PlonixKweker"_s);
         ClearProgramArguments();
         SetProgramArguments({});
         InstallMessageRouting();
-        ApplicationTitle = S("KRW-Plonix Kweker");
+        ApplicationTitle = u"KRW-Plonix Kweker"_s;
         WorkstationNumber = 0;
-        CurrentCompanyNumber = S("   ");
+        CurrentCompanyNumber = u"   "_s;
         CurrentCompanyName.clear();
         CurrentLocationCode.clear();
         DataDirectory.clear();
         // The repository's dictionary, as a new installation gets it.
         QString error;
-        ASSERT_TRUE(CreateDataDirectory(m_data, plonix::testing::SourcePath(S("dictionary")), &error))
+        ASSERT_TRUE(CreateDataDirectory(m_data, plonix::testing::SourcePath(u"dictionary"_s), &error))
             << error.toStdString();
         TheDictionaryTable.reset();
         DataDirectory.clear();
         plonix::ini::IniFile settings(m_settingsFile);
-        settings.WriteString(S("BestDefs"), S("Directory"), m_data);
+        settings.WriteString(u"BestDefs"_s, u"Directory"_s, m_data);
         ASSERT_TRUE(settings.UpdateFile().IsOk());
         InstallQuestionWindow();
     }
@@ -136,7 +136,7 @@ protected:
         state.HostedRun = true;
         state.SettingsFile = m_settingsFile;
         InstallStartUpCompanyServices(state.company);
-        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << m_ui->texts.join(S("|")).toStdString();
+        ASSERT_TRUE(m_window->StartUp(false, false, QString())) << m_ui->texts.join(u"|"_s).toStdString();
         m_window->show();
         FlushEvents();
     }
@@ -176,12 +176,12 @@ protected:
 
 TEST_F(QuestionActionsTest, TheCompanyChoiceAtStartUpSetsCompanyLocationAndWorkingDate)
 {
-    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
-    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    2")}, {3, S("Naaldwijk")}});
+    AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}});
+    AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    2"_s}, {3, u"Naaldwijk"_s}});
     StartWindow();
     TVrgnMut *choice = QuestionWindow(1);
-    ASSERT_NE(choice, nullptr) << m_ui->texts.join(S("|")).toStdString();
-    EXPECT_EQ(choice->Venster->windowTitle(), S("Kies Bedrijf"));
+    ASSERT_NE(choice, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+    EXPECT_EQ(choice->Venster->windowTitle(), u"Kies Bedrijf"_s);
     QPointer<TAlgChldVen> window = choice->Venster;
     // A second call brings the open choice forward instead of a second one.
     m_window->ChooseCompany();
@@ -192,16 +192,16 @@ TEST_F(QuestionActionsTest, TheCompanyChoiceAtStartUpSetsCompanyLocationAndWorki
             ++choices;
     EXPECT_EQ(choices, 1);
 
-    choice->SetFieldText(1, S("001"));
-    choice->SetFieldText(101, S("    2"));
-    choice->SetFieldText(2, S("14-01-25"));
-    choice->SetFieldText(3, S("Kwekerij De Bloem"));
+    choice->SetFieldText(1, u"001"_s);
+    choice->SetFieldText(101, u"    2"_s);
+    choice->SetFieldText(2, u"14-01-25"_s);
+    choice->SetFieldText(3, u"Kwekerij De Bloem"_s);
     choice->Save();
     FlushEvents();
     EXPECT_FALSE(window);
-    EXPECT_EQ(CurrentCompanyNumber, S("001"));
-    EXPECT_EQ(CurrentLocationCode, S("    2"));
-    EXPECT_EQ(CurrentCompanyName.trimmed(), S("Kwekerij De Bloem"));
+    EXPECT_EQ(CurrentCompanyNumber, u"001"_s);
+    EXPECT_EQ(CurrentLocationCode, u"    2"_s);
+    EXPECT_EQ(CurrentCompanyName.trimmed(), u"Kwekerij De Bloem"_s);
     // The working date is the program's; the computer's clock stays.
     EXPECT_EQ(ProgramToday(), QDate(2025, 1, 14));
     EXPECT_EQ(DateTimeToQDate(WorkingDate), QDate(2025, 1, 14));
@@ -221,24 +221,24 @@ TEST_F(QuestionActionsTest, EscBeforeAnyCompanyEndsTheProgram)
 
 TEST_F(QuestionActionsTest, AnActionIsOnOnlyWhenItsStartIsRegistered)
 {
-    CurrentCompanyNumber = S("001");
-    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
-    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}, {3, S("Naaldwijk")}});
-    AddRecord(S("RELTYP"), {{1, S("KWK")}, {2, S("Kwekers")}});
+    CurrentCompanyNumber = u"001"_s;
+    AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}});
+    AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    1"_s}, {3, u"Naaldwijk"_s}});
+    AddRecord(u"RELTYP"_s, {{1, u"KWK"_s}, {2, u"Kwekers"_s}});
     StartWindow();
     QAction *types = QuestionAction(12);
     ASSERT_NE(types, nullptr);
     EXPECT_FALSE(types->isEnabled());
     EXPECT_EQ(types->toolTip(), QString::fromUtf8(kNotAvailableInThisBuild));
-    EXPECT_TRUE(m_window->Action(S("aKiesBedrijfEnLocatie"))->isEnabled());
+    EXPECT_TRUE(m_window->Action(u"aKiesBedrijfEnLocatie"_s)->isEnabled());
 
     // A start over a table the dictionary lacks keeps the action off.
-    RegisterQuestionStart(12, [](TQuestionStartContext &) { return false; }, {S("GEENTABL")});
+    RegisterQuestionStart(12, [](TQuestionStartContext &) { return false; }, {u"GEENTABL"_s});
     m_window->EnableActions();
     EXPECT_FALSE(types->isEnabled());
 
     int started = 0;
-    RegisterQuestionStart(12, [&started](TQuestionStartContext &) { ++started; return false; }, {S("RELTYP")});
+    RegisterQuestionStart(12, [&started](TQuestionStartContext &) { ++started; return false; }, {u"RELTYP"_s});
     m_window->EnableActions();
     EXPECT_TRUE(types->isEnabled());
     EXPECT_NE(types->toolTip(), QString::fromUtf8(kNotAvailableInThisBuild));
@@ -246,16 +246,16 @@ TEST_F(QuestionActionsTest, AnActionIsOnOnlyWhenItsStartIsRegistered)
     FlushEvents();
     TVrgnMut *window = QuestionWindow(12);
     ASSERT_NE(window, nullptr);
-    window->SetFieldText(23, S("KWK"));
+    window->SetFieldText(23, u"KWK"_s);
     window->Save();
     EXPECT_EQ(started, 1);
 }
 
 TEST_F(QuestionActionsTest, EveryQuestionActionOfTheMenuOpensItsFunctionAndAConfirmationReachesItsStart)
 {
-    CurrentCompanyNumber = S("001");
-    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
-    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}, {3, S("Naaldwijk")}});
+    CurrentCompanyNumber = u"001"_s;
+    AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}});
+    AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    1"_s}, {3, u"Naaldwijk"_s}});
     StartWindow();
     std::map<int, int> started;
     std::vector<int> functions;
@@ -279,7 +279,7 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheMenuOpensItsFunctionAndAConf
         action->trigger();
         FlushEvents();
         TVrgnMut *window = QuestionWindow(function);
-        ASSERT_NE(window, nullptr) << m_ui->texts.join(S("|")).toStdString();
+        ASSERT_NE(window, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
         EXPECT_EQ(window->ShownFields(), QuestionFunction(function, window->AskDateKind())->fields);
         EXPECT_FALSE(window->Venster->windowTitle().isEmpty());
         QPointer<TAlgChldVen> open = window->Venster;
@@ -312,9 +312,9 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheMenuOpensItsFunctionAndAConf
 // window beside the question window.
 TEST_F(QuestionActionsTest, EveryBuiltReportAndJobStartsFromItsMenuAction)
 {
-    CurrentCompanyNumber = S("001");
-    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
-    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    1")}, {3, S("Naaldwijk")}});
+    CurrentCompanyNumber = u"001"_s;
+    AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}});
+    AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    1"_s}, {3, u"Naaldwijk"_s}});
     StartWindow();
     const std::vector<int> built = {2,  5,  10, 16, 17, 19, 20, 26, 27, 28, 30, 32, 33, 34, 35, 37,
                                     38, 39, 40, 41, 42, 43, 53, 54, 55, 58, 59, 60, 61, 62};
@@ -346,7 +346,7 @@ TEST_F(QuestionActionsTest, EveryBuiltReportAndJobStartsFromItsMenuAction)
         action->trigger();
         FlushEvents();
         TVrgnMut *window = QuestionWindow(function);
-        ASSERT_NE(window, nullptr) << m_ui->texts.join(S("|")).toStdString();
+        ASSERT_NE(window, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
         QPointer<TAlgChldVen> open = window->Venster;
         window->Save();
         FlushEvents();
@@ -357,7 +357,7 @@ TEST_F(QuestionActionsTest, EveryBuiltReportAndJobStartsFromItsMenuAction)
         const bool direct = std::find(directReports.begin(), directReports.end(), function) != directReports.end();
         if (direct) {
             EXPECT_EQ(started[function], 1);
-            EXPECT_FALSE(reportWindows().empty()) << m_ui->texts.join(S("|")).toStdString();
+            EXPECT_FALSE(reportWindows().empty()) << m_ui->texts.join(u"|"_s).toStdString();
         }
         for (TAlgChldVen *report : reportWindows())
             report->close();

@@ -41,8 +41,6 @@
 
 namespace answer_checks_test {
 
-inline QString S(const char *text) { return QString::fromUtf8(text); }
-
 class TFakeQuestionHost : public TQuestionHost {
 public:
     TFakeQuestionHost(int function, QWidget *window) : m_function(function), m_window(window) {}
@@ -144,16 +142,16 @@ protected:
         InstallMessageRouting();
         LocksCountersInternal::SetRetryDeadline(std::chrono::milliseconds(500));
         SetClockFunction([] { return QDateTime(QDate(2025, 1, 17), QTime(10, 0)); });  // a Friday
-        const QDir dictionary(plonix::testing::SourcePath(S("dictionary")));
-        BuildDictionaryTable(DictionaryTextFiles(dictionary.absolutePath()), m_dir.FilePath(S("DBFS.DBF")));
+        const QDir dictionary(plonix::testing::SourcePath(QStringLiteral("dictionary")));
+        BuildDictionaryTable(DictionaryTextFiles(dictionary.absolutePath()), m_dir.FilePath(QStringLiteral("DBFS.DBF")));
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
         for (const char *name : {"VOLGNR", "BEDRF", "BEDRFLOC", "RELATIE", "RELTYP", "PROD", "ORDER", "ORDREG",
                                  "ARCFAK", "KEUZE", "VEILING", "TEELT", "REGCD", "AANB", "INSTEL"}) {
-            MakeTable(S(name));
+            MakeTable(QString::fromUtf8(name));
         }
-        CurrentCompanyNumber = S("001");
+        CurrentCompanyNumber = QStringLiteral("001");
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         m_main.resize(1000, 700);
         m_main.show();
@@ -172,7 +170,7 @@ protected:
         TheDictionaryTable.reset();
         RemoveMessageRouting();
         LocksCountersInternal::SetRetryDeadline(std::chrono::seconds(30));
-        CurrentCompanyNumber = S("   ");
+        CurrentCompanyNumber = QStringLiteral("   ");
         DataDirectory.clear();
     }
 
@@ -181,14 +179,14 @@ protected:
         plonix::dbase::TableDefinition definition;
         ASSERT_TRUE(FieldDefsFromDictionary(name, definition.fields)) << name.toStdString();
         IndexDefsFromDictionary(name, definition.indexes);
-        plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, name + S(".DBF")), definition, true);
+        plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, name + QStringLiteral(".DBF")), definition, true);
     }
     // A record with the fields given by number.
     void AddRecord(const QString &name, const std::map<int, QString> &fields)
     {
         TDbfTb table;
         table.SetDatabaseName(DataDirectory);
-        table.SetTableName(name + S(".DBF"));
+        table.SetTableName(name + QStringLiteral(".DBF"));
         table.Open();
         table.Append();
         for (const auto &[field, text] : fields) {
@@ -200,16 +198,16 @@ protected:
     void AddOrder(int number, const std::map<int, QString> &fields)
     {
         std::map<int, QString> all = fields;
-        all[1] = S("001");
+        all[1] = QStringLiteral("001");
         all[2] = N(number, 6);
-        AddRecord(S("ORDER"), all);
+        AddRecord(QStringLiteral("ORDER"), all);
     }
 
     // A record window over RELTYP stands in for the question window's editor:
     // the searches open their windows through it.
     TAlgMut *OpenEditor(TFakeQuestionHost &host)
     {
-        m_editorWindow = OpenWorkerWindow<TStdRecordMut>(&m_main, &m_main, -1, -1, TableIdRELTYP, 0, S("Vragen"),
+        m_editorWindow = OpenWorkerWindow<TStdRecordMut>(&m_main, &m_main, -1, -1, TableIdRELTYP, 0, QStringLiteral("Vragen"),
                                                          QStringList(), quint16(3), TOnChosen());
         auto *editor = m_editorWindow ? static_cast<TAlgMut *>(m_editorWindow->Werker) : nullptr;
         host.SetEditor(editor);
@@ -223,7 +221,7 @@ protected:
         auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
         EXPECT_TRUE(ok);
         for (int order : orders) {
-            const QString key[2] = {S("001"), N(order, 6)};
+            const QString key[2] = {QStringLiteral("001"), N(order, 6)};
             selection->ToggleSelection(key);
         }
         return selection;

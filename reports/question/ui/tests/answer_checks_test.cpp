@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace answer_checks_test {
 namespace {
 
@@ -35,12 +37,12 @@ TEST_F(Checks, DatesAreAlignedToWholeWeeksOrMonthsWithAMessagePerMovedDate)
     for (const Case &c : cases) {
         m_ui->Clear();
         TFakeQuestionHost host(6, &m_main);
-        host.SetFieldText(71, S(c.split));
-        EXPECT_TRUE(host.Leave(12, S(c.from)).accepted);
-        EXPECT_TRUE(host.Leave(13, S(c.to)).accepted);
-        EXPECT_EQ(host.FieldText(12), S(c.alignedFrom)) << c.split << " " << c.from;
-        EXPECT_EQ(host.FieldText(13), S(c.alignedTo)) << c.split << " " << c.to;
-        EXPECT_EQ(host.FieldDescription(12), DayNameText(S(c.alignedFrom)));
+        host.SetFieldText(71, QString::fromUtf8(c.split));
+        EXPECT_TRUE(host.Leave(12, QString::fromUtf8(c.from)).accepted);
+        EXPECT_TRUE(host.Leave(13, QString::fromUtf8(c.to)).accepted);
+        EXPECT_EQ(host.FieldText(12), QString::fromUtf8(c.alignedFrom)) << c.split << " " << c.from;
+        EXPECT_EQ(host.FieldText(13), QString::fromUtf8(c.alignedTo)) << c.split << " " << c.to;
+        EXPECT_EQ(host.FieldDescription(12), DayNameText(QString::fromUtf8(c.alignedFrom)));
         EXPECT_EQ(int(Glyphs().size()), c.messages) << c.split << " " << c.from;
         for (const TShownItem &item : Glyphs()) {
             EXPECT_EQ(item.kind, 1);
@@ -48,22 +50,22 @@ TEST_F(Checks, DatesAreAlignedToWholeWeeksOrMonthsWithAMessagePerMovedDate)
         allMessages += Messages();
     }
     EXPECT_TRUE(allMessages.contains(
-        S("De datum in het veld 'Beginnen met Datum' is aangepast naar de eerste dag van de week")));
+        u"De datum in het veld 'Beginnen met Datum' is aangepast naar de eerste dag van de week"_s));
     EXPECT_TRUE(allMessages.contains(
-        S("De datum in het veld 'Tot en met Datum' is aangepast naar de laatste dag van de maand")));
+        u"De datum in het veld 'Tot en met Datum' is aangepast naar de laatste dag van de maand"_s));
 }
 
 TEST_F(Checks, FunctionEightAlignsWhenTheSplitIsLeftButNotWhenADateChangesAfterwards)
 {
     TFakeQuestionHost host(8, &m_main);
-    host.SetFieldText(12, S("15-01-25"));
-    host.SetFieldText(13, S("15-01-25"));
-    EXPECT_TRUE(host.Leave(71, S("W")).accepted);
-    EXPECT_EQ(host.FieldText(12), S("13-01-25"));
-    EXPECT_EQ(host.FieldText(13), S("19-01-25"));
-    EXPECT_EQ(host.FieldDescription(71), S("Week"));
-    EXPECT_TRUE(host.Leave(12, S("16-01-25")).accepted);
-    EXPECT_EQ(host.FieldText(12), S("16-01-25"));
+    host.SetFieldText(12, u"15-01-25"_s);
+    host.SetFieldText(13, u"15-01-25"_s);
+    EXPECT_TRUE(host.Leave(71, u"W"_s).accepted);
+    EXPECT_EQ(host.FieldText(12), u"13-01-25"_s);
+    EXPECT_EQ(host.FieldText(13), u"19-01-25"_s);
+    EXPECT_EQ(host.FieldDescription(71), u"Week"_s);
+    EXPECT_TRUE(host.Leave(12, u"16-01-25"_s).accepted);
+    EXPECT_EQ(host.FieldText(12), u"16-01-25"_s);
 }
 
 TEST_F(Checks, SubtotalAndSplitPerPeriodMustCombine)
@@ -80,17 +82,17 @@ TEST_F(Checks, SubtotalAndSplitPerPeriodMustCombine)
     for (const Case &c : subtotals) {
         m_ui->Clear();
         TFakeQuestionHost host(6, &m_main);
-        host.SetFieldText(71, S(c.split));
-        EXPECT_EQ(host.Leave(18, S(c.subtotal)).accepted, c.accepted) << c.subtotal << "/" << c.split;
-        const bool combinationRefused = !c.accepted && QStringLiteral("DGMW").contains(S(c.subtotal)) &&
-                                        !S(c.subtotal).isEmpty();
-        EXPECT_EQ(Messages().contains(S("Ongeldige keuze, omdat 'Splitsen per Periode' = ") + S(c.split)),
+        host.SetFieldText(71, QString::fromUtf8(c.split));
+        EXPECT_EQ(host.Leave(18, QString::fromUtf8(c.subtotal)).accepted, c.accepted) << c.subtotal << "/" << c.split;
+        const bool combinationRefused = !c.accepted && QStringLiteral("DGMW").contains(QString::fromUtf8(c.subtotal)) &&
+                                        !QString::fromUtf8(c.subtotal).isEmpty();
+        EXPECT_EQ(Messages().contains(u"Ongeldige keuze, omdat 'Splitsen per Periode' = "_s + QString::fromUtf8(c.split)),
                   combinationRefused)
             << c.subtotal << "/" << c.split;
     }
     TFakeQuestionHost host(6, &m_main);
-    host.SetFieldText(71, S("W"));
-    host.Leave(18, S("D"));
+    host.SetFieldText(71, u"W"_s);
+    host.Leave(18, u"D"_s);
     const std::vector<TShownItem> errors = Glyphs();
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back().kind, 3);
@@ -98,7 +100,7 @@ TEST_F(Checks, SubtotalAndSplitPerPeriodMustCombine)
 
 TEST_F(Checks, SplitGNoneEmptiesAnIncompatibleSubtotalWithAWarning)
 {
-    const QString warning = S("In veld 'Subtotaal per' is de opgegeven keuze leeggemaakt. Ongeldige combinatie.");
+    const QString warning = u"In veld 'Subtotaal per' is de opgegeven keuze leeggemaakt. Ongeldige combinatie."_s;
     struct Case {
         const char *subtotal;
         const char *split;
@@ -110,29 +112,29 @@ TEST_F(Checks, SplitGNoneEmptiesAnIncompatibleSubtotalWithAWarning)
     for (const Case &c : cases) {
         m_ui->Clear();
         TFakeQuestionHost host(6, &m_main);
-        host.SetFieldText(18, S(c.subtotal));
-        EXPECT_TRUE(host.Leave(71, S(c.split)).accepted);
-        EXPECT_EQ(host.FieldText(18), S(c.subtotalAfter)) << c.subtotal << "/" << c.split;
-        const bool emptied = !S(c.subtotal).isEmpty() && S(c.subtotalAfter).isEmpty();
+        host.SetFieldText(18, QString::fromUtf8(c.subtotal));
+        EXPECT_TRUE(host.Leave(71, QString::fromUtf8(c.split)).accepted);
+        EXPECT_EQ(host.FieldText(18), QString::fromUtf8(c.subtotalAfter)) << c.subtotal << "/" << c.split;
+        const bool emptied = !QString::fromUtf8(c.subtotal).isEmpty() && QString::fromUtf8(c.subtotalAfter).isEmpty();
         EXPECT_EQ(Messages().contains(warning), emptied) << c.subtotal << "/" << c.split;
     }
     TFakeQuestionHost host(6, &m_main);
-    EXPECT_FALSE(host.Leave(71, S("")).accepted);
-    EXPECT_FALSE(host.Leave(71, S("Q")).accepted);
+    EXPECT_FALSE(host.Leave(71, u""_s).accepted);
+    EXPECT_FALSE(host.Leave(71, u"Q"_s).accepted);
 }
 
 TEST_F(Checks, RenumberingNumbersArePaddedWithZerosAndMustDiffer)
 {
     TFakeQuestionHost host(16, &m_main);
-    EXPECT_TRUE(host.Leave(89, S("12")).accepted);
-    EXPECT_EQ(host.FieldText(89), S("000012"));
-    EXPECT_FALSE(host.Leave(90, S("12")).accepted);
+    EXPECT_TRUE(host.Leave(89, u"12"_s).accepted);
+    EXPECT_EQ(host.FieldText(89), u"000012"_s);
+    EXPECT_FALSE(host.Leave(90, u"12"_s).accepted);
     EXPECT_EQ(host.FieldText(90), QString());
-    EXPECT_TRUE(host.Leave(90, S(" 13")).accepted);
-    EXPECT_EQ(host.FieldText(90), S("000013"));
-    EXPECT_FALSE(host.Leave(89, S("")).accepted);
+    EXPECT_TRUE(host.Leave(90, u" 13"_s).accepted);
+    EXPECT_EQ(host.FieldText(90), u"000013"_s);
+    EXPECT_FALSE(host.Leave(89, u""_s).accepted);
     // The old number made equal to the new one: the new one goes.
-    EXPECT_TRUE(host.Leave(89, S("13")).accepted);
+    EXPECT_TRUE(host.Leave(89, u"13"_s).accepted);
     EXPECT_EQ(host.FieldText(90), QString());
 }
 
@@ -155,8 +157,8 @@ TEST_F(Checks, ChoiceFieldsTakeTheirDefaultsAndRefuseOtherLetters)
     };
     for (const Case &c : cases) {
         TFakeQuestionHost host(c.function, &m_main);
-        EXPECT_EQ(host.Leave(c.field, S(c.typed)).accepted, c.accepted) << c.function << ":" << c.field << " " << c.typed;
-        EXPECT_EQ(host.FieldText(c.field), S(c.after)) << c.function << ":" << c.field << " " << c.typed;
+        EXPECT_EQ(host.Leave(c.field, QString::fromUtf8(c.typed)).accepted, c.accepted) << c.function << ":" << c.field << " " << c.typed;
+        EXPECT_EQ(host.FieldText(c.field), QString::fromUtf8(c.after)) << c.function << ":" << c.field << " " << c.typed;
     }
 }
 
@@ -177,43 +179,43 @@ TEST_F(Checks, TheDatesOfDeletingJobsMustBeRealDates)
     };
     for (const Case &c : cases) {
         TFakeQuestionHost host(c.function, &m_main);
-        EXPECT_EQ(host.Leave(c.field, S(c.typed)).accepted, c.accepted) << c.function << ":" << c.field << " " << c.typed;
+        EXPECT_EQ(host.Leave(c.field, QString::fromUtf8(c.typed)).accepted, c.accepted) << c.function << ":" << c.field << " " << c.typed;
     }
     TFakeQuestionHost host(44, &m_main);
-    host.Leave(30, S(""));
-    EXPECT_EQ(host.FieldText(30), S("17-01-25"));
-    EXPECT_EQ(host.FieldDescription(30), DayNameText(S("17-01-25")));
+    host.Leave(30, u""_s);
+    EXPECT_EQ(host.FieldText(30), u"17-01-25"_s);
+    EXPECT_EQ(host.FieldDescription(30), DayNameText(u"17-01-25"_s));
 }
 
 TEST_F(Checks, DateFieldsBecomeTodayWhenEmptyAndRefuseTextsThatAreNoDate)
 {
     TFakeQuestionHost host(4, &m_main);
-    EXPECT_TRUE(host.Leave(12, S("")).accepted);
-    EXPECT_EQ(host.FieldText(12), S("17-01-25"));
-    EXPECT_EQ(host.FieldDescription(12), DayNameText(S("17-01-25")));
-    EXPECT_FALSE(host.Leave(13, S("40-01-25")).accepted);
+    EXPECT_TRUE(host.Leave(12, u""_s).accepted);
+    EXPECT_EQ(host.FieldText(12), u"17-01-25"_s);
+    EXPECT_EQ(host.FieldDescription(12), DayNameText(u"17-01-25"_s));
+    EXPECT_FALSE(host.Leave(13, u"40-01-25"_s).accepted);
     EXPECT_EQ(host.FieldDescription(13), QString());
-    EXPECT_TRUE(host.Leave(13, S("030125")).accepted);
-    EXPECT_EQ(host.FieldText(13), S("03-01-25"));
+    EXPECT_TRUE(host.Leave(13, u"030125"_s).accepted);
+    EXPECT_EQ(host.FieldText(13), u"03-01-25"_s);
     // Function 62 leaves a blank date blank: its order selection then goes by company.
     TFakeQuestionHost sixtyTwo(62, &m_main);
-    EXPECT_TRUE(sixtyTwo.Leave(12, S("")).accepted);
+    EXPECT_TRUE(sixtyTwo.Leave(12, u""_s).accepted);
     EXPECT_EQ(sixtyTwo.FieldText(12), QString());
 }
 
 TEST_F(Checks, AnAuctionDateLeftEmptyOnAFridayIsTheNextMonday)
 {
     TFakeQuestionHost host(43, &m_main);
-    EXPECT_TRUE(host.Leave(57, S("")).accepted);
-    EXPECT_EQ(host.FieldText(57), S("20-01-25"));
-    EXPECT_EQ(host.FieldDescription(57), DayNameText(S("20-01-25")));
+    EXPECT_TRUE(host.Leave(57, u""_s).accepted);
+    EXPECT_EQ(host.FieldText(57), u"20-01-25"_s);
+    EXPECT_EQ(host.FieldDescription(57), DayNameText(u"20-01-25"_s));
 }
 
 TEST_F(Checks, MergedProductsMustDifferAndShareTheirVbnCode)
 {
-    AddRecord(S("PROD"), {{1, N(10, 7)}, {2, S("   100")}, {3, S("Roos rood")}});
-    AddRecord(S("PROD"), {{1, N(11, 7)}, {2, S("   100")}, {3, S("Roos rood oud")}});
-    AddRecord(S("PROD"), {{1, N(12, 7)}, {2, S("   200")}, {3, S("Tulp")}});
+    AddRecord(u"PROD"_s, {{1, N(10, 7)}, {2, u"   100"_s}, {3, u"Roos rood"_s}});
+    AddRecord(u"PROD"_s, {{1, N(11, 7)}, {2, u"   100"_s}, {3, u"Roos rood oud"_s}});
+    AddRecord(u"PROD"_s, {{1, N(12, 7)}, {2, u"   200"_s}, {3, u"Tulp"_s}});
     struct Case {
         const char *first;
         const char *second;
@@ -230,29 +232,29 @@ TEST_F(Checks, MergedProductsMustDifferAndShareTheirVbnCode)
     for (const Case &c : cases) {
         m_ui->Clear();
         TFakeQuestionHost host(55, &m_main);
-        host.SetFieldText(122, S(c.first));
-        EXPECT_EQ(host.Leave(123, S(c.second)).accepted, c.accepted) << c.first << "/" << c.second;
+        host.SetFieldText(122, QString::fromUtf8(c.first));
+        EXPECT_EQ(host.Leave(123, QString::fromUtf8(c.second)).accepted, c.accepted) << c.first << "/" << c.second;
         if (c.message != nullptr) {
-            EXPECT_EQ(Messages(), QStringList{S(c.message)});
+            EXPECT_EQ(Messages(), QStringList{QString::fromUtf8(c.message)});
             EXPECT_EQ(Glyphs().front().kind, 3);
         } else {
-            EXPECT_TRUE(Messages().isEmpty()) << Messages().join(S("|")).toStdString();
+            EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u"|"_s).toStdString();
         }
     }
     TFakeQuestionHost host(55, &m_main);
-    host.Leave(122, S("12"));
-    EXPECT_EQ(host.FieldDescription(122), S("Tulp"));
+    host.Leave(122, u"12"_s);
+    EXPECT_EQ(host.FieldDescription(122), u"Tulp"_s);
 }
 
 TEST_F(Checks, CodesAreLookedUpWithTheirDescriptions)
 {
-    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
-    AddRecord(S("RELTYP"), {{1, S("KOP")}, {2, S("Kopers")}});
-    AddRecord(S("RELATIE"), {{1, N(5, 6)}, {3, S("Bloemenhandel Jansen")}, {30, S("J")}});
-    AddRecord(S("RELATIE"), {{1, N(6, 6)}, {3, S("Leverancier Pietersen")}, {30, S("N")}});
-    AddRecord(S("KEUZE"), {{1, S("VERKWZ_S")}, {2, S("AVV")}, {3, S("Aanvoer via veiling")}});
-    AddRecord(S("VEILING"), {{1, S("FH")}, {2, S("FloraHolland")}, {8, S("J")}});
-    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    2")}, {3, S("Kas Noord")}});
+    AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}});
+    AddRecord(u"RELTYP"_s, {{1, u"KOP"_s}, {2, u"Kopers"_s}});
+    AddRecord(u"RELATIE"_s, {{1, N(5, 6)}, {3, u"Bloemenhandel Jansen"_s}, {30, u"J"_s}});
+    AddRecord(u"RELATIE"_s, {{1, N(6, 6)}, {3, u"Leverancier Pietersen"_s}, {30, u"N"_s}});
+    AddRecord(u"KEUZE"_s, {{1, u"VERKWZ_S"_s}, {2, u"AVV"_s}, {3, u"Aanvoer via veiling"_s}});
+    AddRecord(u"VEILING"_s, {{1, u"FH"_s}, {2, u"FloraHolland"_s}, {8, u"J"_s}});
+    AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    2"_s}, {3, u"Kas Noord"_s}});
     struct Case {
         int function;
         int field;
@@ -271,70 +273,70 @@ TEST_F(Checks, CodesAreLookedUpWithTheirDescriptions)
     };
     for (const Case &c : cases) {
         TFakeQuestionHost host(c.function, &m_main);
-        host.SetFieldText(1, S("001"));
-        EXPECT_EQ(host.Leave(c.field, S(c.typed)).accepted, c.accepted) << c.function << ":" << c.field << " " << c.typed;
-        EXPECT_EQ(host.FieldDescription(c.field), S(c.description)) << c.function << ":" << c.field << " " << c.typed;
+        host.SetFieldText(1, u"001"_s);
+        EXPECT_EQ(host.Leave(c.field, QString::fromUtf8(c.typed)).accepted, c.accepted) << c.function << ":" << c.field << " " << c.typed;
+        EXPECT_EQ(host.FieldDescription(c.field), QString::fromUtf8(c.description)) << c.function << ":" << c.field << " " << c.typed;
     }
     TFakeQuestionHost company(1, &m_main);
-    company.Leave(1, S(""));  // blank becomes the current company
-    EXPECT_EQ(company.FieldText(1), S("001"));
-    EXPECT_EQ(company.FieldText(3), S("Kwekerij De Bloem").leftJustified(40, QLatin1Char(' ')));
+    company.Leave(1, u""_s);  // blank becomes the current company
+    EXPECT_EQ(company.FieldText(1), u"001"_s);
+    EXPECT_EQ(company.FieldText(3), u"Kwekerij De Bloem"_s.leftJustified(40, QLatin1Char(' ')));
     TFakeQuestionHost merge(45, &m_main);
-    merge.SetFieldText(34, S("5"));
-    EXPECT_FALSE(merge.Leave(35, S("5")).accepted);  // merged into itself
+    merge.SetFieldText(34, u"5"_s);
+    EXPECT_FALSE(merge.Leave(35, u"5"_s).accepted);  // merged into itself
     TFakeQuestionHost sixtyOne(61, &m_main);
-    sixtyOne.SetFieldText(49, S("12"));
-    EXPECT_TRUE(sixtyOne.Leave(124, S("")).accepted);
+    sixtyOne.SetFieldText(49, u"12"_s);
+    EXPECT_TRUE(sixtyOne.Leave(124, u""_s).accepted);
 }
 
 TEST_F(Checks, ARelationOfTheCollectiveInvoiceThatIsNoBuyerIsLoggedAndTheOrdersChosenGo)
 {
-    AddRecord(S("RELATIE"), {{1, N(6, 6)}, {3, S("Leverancier Pietersen")}, {30, S("N")}});
+    AddRecord(u"RELATIE"_s, {{1, N(6, 6)}, {3, u"Leverancier Pietersen"_s}, {30, u"N"_s}});
     TFakeQuestionHost host(32, &m_main);
     host.SetRecordSelection(OrderSelection({1, 2}));
-    host.SetFieldText(85, S("     100"));
-    EXPECT_FALSE(host.Leave(25, S("6")).accepted);
+    host.SetFieldText(85, u"     100"_s);
+    EXPECT_FALSE(host.Leave(25, u"6"_s).accepted);
     EXPECT_EQ(host.RecordSelection()->SelectionCount(), 0);
-    EXPECT_EQ(host.FieldText(4), S("     0"));
+    EXPECT_EQ(host.FieldText(4), u"     0"_s);
     EXPECT_EQ(host.FieldText(85), QString());
     const TStrList &log = TheMessageLogger->Lines();
     ASSERT_GT(log.Count(), 0);
-    EXPECT_TRUE(log[log.Count() - 1].endsWith(S("De gekozen relatie is geen koper")));
+    EXPECT_TRUE(log[log.Count() - 1].endsWith(u"De gekozen relatie is geen koper"_s));
     EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(Checks, FieldFourShowsTheCountOfTheSelectionAndRefusesNone)
 {
     TFakeQuestionHost host(2, &m_main);
-    host.SetFieldText(4, S("*"));
-    EXPECT_FALSE(host.Leave(4, S("*")).accepted);  // no selection yet
+    host.SetFieldText(4, u"*"_s);
+    EXPECT_FALSE(host.Leave(4, u"*"_s).accepted);  // no selection yet
     host.SetRecordSelection(OrderSelection({}));
-    EXPECT_FALSE(host.Leave(4, S("*")).accepted);
+    EXPECT_FALSE(host.Leave(4, u"*"_s).accepted);
     EXPECT_EQ(host.FieldText(4), QString());
     host.SetRecordSelection(OrderSelection({1, 2, 3}));
     const TAnswerCheck check = host.Leave(4, QString());
     EXPECT_TRUE(check.accepted);
     EXPECT_EQ(check.advance, 1);
-    EXPECT_EQ(host.FieldText(4), S("     3"));
+    EXPECT_EQ(host.FieldText(4), u"     3"_s);
     TFakeQuestionHost collective(32, &m_main);
     collective.SetRecordSelection(OrderSelection({1}));
     EXPECT_EQ(collective.Leave(4, QString()).advance, 2);  // past the display-only field 85
     TFakeQuestionHost products(7, &m_main);
     EXPECT_TRUE(products.Leave(5, QString()).accepted);
-    EXPECT_EQ(products.FieldText(5), S("     *"));
+    EXPECT_EQ(products.FieldText(5), u"     *"_s);
 }
 
 TEST_F(Checks, AnArchivedInvoiceNumberGetsItsYearAndReference)
 {
-    AddRecord(S("ARCFAK"), {{1, S("001")}, {2, S("2024")}, {3, N(500, 8)}, {8, S("Week 3")}});
-    AddRecord(S("ARCFAK"), {{1, S("001")}, {2, S("2023")}, {3, N(500, 8)}, {8, S("Week 51")}});
+    AddRecord(u"ARCFAK"_s, {{1, u"001"_s}, {2, u"2024"_s}, {3, N(500, 8)}, {8, u"Week 3"_s}});
+    AddRecord(u"ARCFAK"_s, {{1, u"001"_s}, {2, u"2023"_s}, {3, N(500, 8)}, {8, u"Week 51"_s}});
     TFakeQuestionHost host(26, &m_main);
-    EXPECT_TRUE(host.Leave(54, S("500")).accepted);
-    EXPECT_EQ(host.FieldText(55), S("2023"));
-    EXPECT_EQ(host.FieldDescription(54), S("Week 51"));
-    EXPECT_FALSE(host.Leave(54, S("501")).accepted);
+    EXPECT_TRUE(host.Leave(54, u"500"_s).accepted);
+    EXPECT_EQ(host.FieldText(55), u"2023"_s);
+    EXPECT_EQ(host.FieldDescription(54), u"Week 51"_s);
+    EXPECT_FALSE(host.Leave(54, u"501"_s).accepted);
     EXPECT_EQ(host.FieldText(55), QString());
-    EXPECT_FALSE(host.Leave(54, S("")).accepted);
+    EXPECT_FALSE(host.Leave(54, u""_s).accepted);
 }
 
 TEST_F(Checks, ArchivingWithoutACheckIsAskedAgainAndOnlyJaKeepsIt)
@@ -352,17 +354,17 @@ TEST_F(Checks, ArchivingWithoutACheckIsAskedAgainAndOnlyJaKeepsIt)
         m_ui->Clear();
         m_ui->AddAnswers({c.answer});
         TFakeQuestionHost host(44, &m_main);
-        EXPECT_TRUE(host.Leave(c.field, S("N")).accepted);
-        EXPECT_EQ(host.FieldText(c.field), S(c.after)) << c.field << " " << c.answer;
+        EXPECT_TRUE(host.Leave(c.field, u"N"_s).accepted);
+        EXPECT_EQ(host.FieldText(c.field), QString::fromUtf8(c.after)) << c.field << " " << c.answer;
         const auto questions = m_ui->ShownOf(TShownItem::What::Question);
         ASSERT_EQ(questions.size(), 1u);
-        EXPECT_EQ(questions.front().question.caption, S("Archiveren zonder controle?"));
-        EXPECT_EQ(questions.front().question.firstCaption, S("Nee"));
-        EXPECT_EQ(questions.front().question.secondCaption, S("Ja"));
+        EXPECT_EQ(questions.front().question.caption, u"Archiveren zonder controle?"_s);
+        EXPECT_EQ(questions.front().question.firstCaption, u"Nee"_s);
+        EXPECT_EQ(questions.front().question.secondCaption, u"Ja"_s);
     }
     TFakeQuestionHost host(44, &m_main);
     m_ui->Clear();
-    host.Leave(93, S("J"));
+    host.Leave(93, u"J"_s);
     EXPECT_TRUE(m_ui->ShownOf(TShownItem::What::Question).empty());
     EXPECT_EQ(m_ui->UnansweredQuestions(), 0);
 }
@@ -381,26 +383,26 @@ TEST_F(Checks, MandatoryFieldsPerFunction)
 
 TEST_F(Checks, ALookupInATableThatCannotBeOpenedCountsAsNotFound)
 {
-    AddRecord(S("TEELT"), {{1, S("T1")}, {20, S("Rozen kas 1")}});
+    AddRecord(u"TEELT"_s, {{1, u"T1"_s}, {20, u"Rozen kas 1"_s}});
     TFakeQuestionHost host(56, &m_main);
-    EXPECT_TRUE(host.Leave(126, S("T1")).accepted);
-    EXPECT_EQ(host.FieldDescription(126), S("Rozen kas 1"));
-    ASSERT_TRUE(QFile::remove(m_dir.FilePath(S("TEELT.DBF"))));
-    EXPECT_FALSE(host.Leave(126, S("T1")).accepted);
+    EXPECT_TRUE(host.Leave(126, u"T1"_s).accepted);
+    EXPECT_EQ(host.FieldDescription(126), u"Rozen kas 1"_s);
+    ASSERT_TRUE(QFile::remove(m_dir.FilePath(u"TEELT.DBF"_s)));
+    EXPECT_FALSE(host.Leave(126, u"T1"_s).accepted);
     EXPECT_EQ(host.FieldDescription(126), QString());
     EXPECT_FALSE(Messages().isEmpty());  // the table layer said why
 }
 
 TEST_F(Checks, TheLetterPrintTakesTheCompanySwitchesWhenFieldSixtyIsBlank)
 {
-    AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}, {69, S("J")}, {103, S("J")}});
+    AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}, {69, u"J"_s}, {103, u"J"_s}});
     TFakeQuestionHost host(43, &m_main);
     host.Leave(4, QString());
-    EXPECT_EQ(host.FieldText(60), S("J"));
-    EXPECT_EQ(host.FieldText(99), S("J"));
-    host.SetFieldText(99, S("N"));
+    EXPECT_EQ(host.FieldText(60), u"J"_s);
+    EXPECT_EQ(host.FieldText(99), u"J"_s);
+    host.SetFieldText(99, u"N"_s);
     host.Leave(4, QString());  // field 60 is filled: the switches stay as answered
-    EXPECT_EQ(host.FieldText(99), S("N"));
+    EXPECT_EQ(host.FieldText(99), u"N"_s);
     TFakeQuestionHost other(40, &m_main);
     other.Leave(4, QString());
     EXPECT_EQ(other.FieldText(60), QString());
@@ -409,13 +411,13 @@ TEST_F(Checks, TheLetterPrintTakesTheCompanySwitchesWhenFieldSixtyIsBlank)
 TEST_F(Checks, FunctionSixtyTwoEmptiesItsSelectionWhenADateChanges)
 {
     TFakeQuestionHost host(62, &m_main);
-    host.Leave(12, S("13-01-25"));
-    host.Leave(13, S("19-01-25"));
+    host.Leave(12, u"13-01-25"_s);
+    host.Leave(13, u"19-01-25"_s);
     host.SetRecordSelection(OrderSelection({1, 2}));
-    host.SetFieldText(4, S("     2"));
-    host.Leave(13, S("19-01-25"));  // unchanged
+    host.SetFieldText(4, u"     2"_s);
+    host.Leave(13, u"19-01-25"_s);  // unchanged
     EXPECT_EQ(host.RecordSelection()->SelectionCount(), 2);
-    host.Leave(12, S("14-01-25"));
+    host.Leave(12, u"14-01-25"_s);
     EXPECT_EQ(host.RecordSelection()->SelectionCount(), 0);
     EXPECT_EQ(host.FieldText(4), QString());
 }

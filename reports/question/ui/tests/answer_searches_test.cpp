@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace answer_checks_test {
 namespace {
 
@@ -40,7 +42,7 @@ protected:
     {
         auto table = std::make_unique<TDbfTb>();
         table->SetDatabaseName(DataDirectory);
-        table->SetTableName(name + S(".DBF"));
+        table->SetTableName(name + u".DBF"_s);
         table->Open();
         table->SetIndexNr(1);
         const std::vector<QString> values(key);
@@ -60,7 +62,7 @@ TEST_F(Searches, AnOrderOnACollectiveInvoiceIsTakenOutOfTheInvoiceSelection)
     host.SetRecordSelection(OrderSelection({1, 3, 4, 5}));
     ReceiveAnswerChoice(host, host.RecordSelection(), QString(), QString(), 4);
     EXPECT_EQ(SelectedOrders(host.RecordSelection()), (std::vector<int>{3, 4, 5}));
-    EXPECT_EQ(Messages(), QStringList{S("Ordernummer 1 is reeds afgedrukt in een verzamelfactuur.")});
+    EXPECT_EQ(Messages(), QStringList{u"Ordernummer 1 is reeds afgedrukt in een verzamelfactuur."_s});
     EXPECT_EQ(Glyphs().front().kind, 2);
     EXPECT_FALSE(host.Modified());
 }
@@ -86,10 +88,10 @@ TEST_F(Searches, TheOrdersOfACollectiveInvoiceMustShareTheirInvoiceNumber)
         TFakeQuestionHost host(32, &m_main);
         host.SetRecordSelection(OrderSelection(c.orders));
         ReceiveAnswerChoice(host, host.RecordSelection(), QString(), QString(), 4);
-        EXPECT_EQ(host.FieldText(85), S(c.invoice));
+        EXPECT_EQ(host.FieldText(85), QString::fromUtf8(c.invoice));
         EXPECT_TRUE(host.Modified());
         if (c.refused) {
-            EXPECT_EQ(Messages(), QStringList{S("De factuurnummers van de gekozen orders moeten overeen komen.")});
+            EXPECT_EQ(Messages(), QStringList{u"De factuurnummers van de gekozen orders moeten overeen komen."_s});
             EXPECT_EQ(host.RecordSelection()->SelectionCount(), 0);
         } else {
             EXPECT_TRUE(Messages().isEmpty());
@@ -100,70 +102,70 @@ TEST_F(Searches, TheOrdersOfACollectiveInvoiceMustShareTheirInvoiceNumber)
 
 TEST_F(Searches, LetterPrintingSelectsTheOrdersOfTheAuctionDateByTheirStatus)
 {
-    const QString monday = S("20250120");
-    AddOrder(1, {{22, monday}, {40, S("A")}, {14, S("KLK")}});
-    AddOrder(2, {{22, monday}, {40, S("Z")}, {14, S("FAC")}});
-    AddOrder(3, {{22, monday}, {14, S("KLK")}});
-    AddOrder(4, {{22, monday}, {14, S("KLK")}, {68, S("J")}});  // a template
-    AddOrder(5, {{22, monday}, {40, S("Z")}, {14, S("BB")}});
-    AddOrder(6, {{22, S("20250121")}, {14, S("KLK")}});
-    AddOrder(7, {{22, monday}, {14, S("KLK")}});
-    AddRecord(S("ORDREG"), {{1, S("001") + N(7, 6)}, {66, S("    2")}});
-    AddRecord(S("ORDREG"), {{1, S("001") + N(3, 6)}, {66, S("    1")}});
+    const QString monday = u"20250120"_s;
+    AddOrder(1, {{22, monday}, {40, u"A"_s}, {14, u"KLK"_s}});
+    AddOrder(2, {{22, monday}, {40, u"Z"_s}, {14, u"FAC"_s}});
+    AddOrder(3, {{22, monday}, {14, u"KLK"_s}});
+    AddOrder(4, {{22, monday}, {14, u"KLK"_s}, {68, u"J"_s}});  // a template
+    AddOrder(5, {{22, monday}, {40, u"Z"_s}, {14, u"BB"_s}});
+    AddOrder(6, {{22, u"20250121"_s}, {14, u"KLK"_s}});
+    AddOrder(7, {{22, monday}, {14, u"KLK"_s}});
+    AddRecord(u"ORDREG"_s, {{1, u"001"_s + N(7, 6)}, {66, u"    2"_s}});
+    AddRecord(u"ORDREG"_s, {{1, u"001"_s + N(3, 6)}, {66, u"    1"_s}});
 
     TFakeQuestionHost ready(40, &m_main);
-    EXPECT_TRUE(ready.Leave(57, S("20-01-25")).accepted);
+    EXPECT_TRUE(ready.Leave(57, u"20-01-25"_s).accepted);
     EXPECT_EQ(SelectedOrders(ready.RecordSelection()), (std::vector<int>{1, 5}));
-    EXPECT_EQ(ready.FieldText(4), S("     2"));
+    EXPECT_EQ(ready.FieldText(4), u"     2"_s);
 
     TFakeQuestionHost letters(43, &m_main);
-    EXPECT_EQ(SelectOrdersForLetterPrinting(letters, S("20-01-25"), QString()), 2);
+    EXPECT_EQ(SelectOrdersForLetterPrinting(letters, u"20-01-25"_s, QString()), 2);
     EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{3, 7}));
 
     // At a production location a new order needs a line of that location.
     IsProductionLocationFlag = true;
-    CurrentLocationCode = S("    2");
-    EXPECT_EQ(SelectOrdersForLetterPrinting(letters, S("20-01-25"), QString()), 1);
+    CurrentLocationCode = u"    2"_s;
+    EXPECT_EQ(SelectOrdersForLetterPrinting(letters, u"20-01-25"_s, QString()), 1);
     EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{7}));
     // Order lines of an older installation, without the order on order key
     // and location: the lines are searched one by one, never all taken.
     {
         plonix::dbase::TableDefinition definition;
-        ASSERT_TRUE(FieldDefsFromDictionary(S("ORDREG"), definition.fields));
-        IndexDefsFromDictionary(S("ORDREG"), definition.indexes);
+        ASSERT_TRUE(FieldDefsFromDictionary(u"ORDREG"_s, definition.fields));
+        IndexDefsFromDictionary(u"ORDREG"_s, definition.indexes);
         std::erase_if(definition.indexes, [](const auto &index) {
-            return index.name.compare(S("ORDREG13"), Qt::CaseInsensitive) == 0;
+            return index.name.compare(u"ORDREG13"_s, Qt::CaseInsensitive) == 0;
         });
-        plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, S("ORDREG.DBF")), definition, true);
+        plonix::dbase::DbfTable::Create(JoinDirectory(DataDirectory, u"ORDREG.DBF"_s), definition, true);
     }
-    AddRecord(S("ORDREG"), {{1, S("001") + N(3, 6)}, {3, S("  1")}, {66, S("    1")}});
-    AddRecord(S("ORDREG"), {{1, S("001") + N(7, 6)}, {3, S("  1")}, {66, S("    1")}});
-    AddRecord(S("ORDREG"), {{1, S("001") + N(7, 6)}, {3, S("  2")}, {66, S("    2")}});
-    EXPECT_EQ(SelectOrdersForLetterPrinting(letters, S("20-01-25"), QString()), 1);
+    AddRecord(u"ORDREG"_s, {{1, u"001"_s + N(3, 6)}, {3, u"  1"_s}, {66, u"    1"_s}});
+    AddRecord(u"ORDREG"_s, {{1, u"001"_s + N(7, 6)}, {3, u"  1"_s}, {66, u"    1"_s}});
+    AddRecord(u"ORDREG"_s, {{1, u"001"_s + N(7, 6)}, {3, u"  2"_s}, {66, u"    2"_s}});
+    EXPECT_EQ(SelectOrdersForLetterPrinting(letters, u"20-01-25"_s, QString()), 1);
     EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{7}));
     IsProductionLocationFlag = false;
     CurrentLocationCode.clear();
 
     // The time is remembered: leaving it unchanged builds nothing again.
-    letters.SetFieldText(57, S("21-01-25"));
-    letters.Leave(58, S("9:00"));
+    letters.SetFieldText(57, u"21-01-25"_s);
+    letters.Leave(58, u"9:00"_s);
     EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{6}));
-    letters.SetFieldText(57, S("20-01-25"));
-    letters.Leave(58, S(" 9:00"));
+    letters.SetFieldText(57, u"20-01-25"_s);
+    letters.Leave(58, u" 9:00"_s);
     EXPECT_EQ(SelectedOrders(letters.RecordSelection()), (std::vector<int>{6}));
 }
 
 TEST_F(Searches, InvoiceOrdersLeaveAHandChosenLetterSelectionWithAWarning)
 {
     for (int order = 1; order <= 5; ++order) {
-        AddOrder(order, {{14, order == 2 || order == 4 ? S("FAC") : S("KLK")}});
+        AddOrder(order, {{14, order == 2 || order == 4 ? u"FAC"_s : u"KLK"_s}});
     }
     TFakeQuestionHost host(43, &m_main);
     host.SetRecordSelection(OrderSelection({1, 2, 3, 4, 5}));
     ReceiveAnswerChoice(host, host.RecordSelection(), QString(), QString(), 4);
     EXPECT_EQ(SelectedOrders(host.RecordSelection()), (std::vector<int>{1, 3, 5}));
     EXPECT_EQ(Messages(),
-              QStringList{S("Selectie is aangepast. Er zijn 2 order(s) met verkoopwijze factuur uit de selectie gehaald.")});
+              QStringList{u"Selectie is aangepast. Er zijn 2 order(s) met verkoopwijze factuur uit de selectie gehaald."_s});
     m_ui->Clear();
     EXPECT_EQ(RemoveInvoiceOrdersFromSelection(host), 0);
     EXPECT_TRUE(Messages().isEmpty());
@@ -174,7 +176,7 @@ TEST_F(Searches, TheDateRangeSelectionOffersTheOrdersFromTheFirstDateUpToTheLast
     const char *dates[] = {"20250110", "20250113", "20250115", "20250119", "20250120", "20250113"};
     int number = 1;
     for (const char *date : dates) {
-        AddOrder(number++, {{21, S(date)}});
+        AddOrder(number++, {{21, QString::fromUtf8(date)}});
     }
     struct Case {
         const char *from;
@@ -191,14 +193,14 @@ TEST_F(Searches, TheDateRangeSelectionOffersTheOrdersFromTheFirstDateUpToTheLast
     for (const Case &c : cases) {
         TFakeQuestionHost host(62, &m_main);
         ASSERT_NE(OpenEditor(host), nullptr);
-        host.SetFieldText(12, S(c.from));
-        host.SetFieldText(13, S(c.to));
+        host.SetFieldText(12, QString::fromUtf8(c.from));
+        host.SetFieldText(13, QString::fromUtf8(c.to));
         ASSERT_TRUE(OpenAnswerSearch(host, 4, QPoint(10, 10)));
         ASSERT_TRUE(host.Editor().Helper);
         auto *selector = dynamic_cast<TRcdFDatumBereikSlr *>(host.Editor().Helper->Werker);
         ASSERT_NE(selector, nullptr);
-        EXPECT_EQ(selector->LowerBound(), DateTextToYmd(S(c.from)));
-        EXPECT_EQ(selector->UpperBound(), DateTextToYmd(S(c.to)));
+        EXPECT_EQ(selector->LowerBound(), DateTextToYmd(QString::fromUtf8(c.from)));
+        EXPECT_EQ(selector->UpperBound(), DateTextToYmd(QString::fromUtf8(c.to)));
         EXPECT_EQ(selector->RangeField(), 21);
         EXPECT_EQ(selector->Rows()->FilledRows(), int(c.orders.size())) << c.from << " " << c.to;
         selector->ToggleAll(0);
@@ -210,7 +212,7 @@ TEST_F(Searches, TheDateRangeSelectionOffersTheOrdersFromTheFirstDateUpToTheLast
             selector->GoToLastPage();
             EXPECT_EQ(selector->TRcdZkr::Rows()->FilledRows(), 1);
             EXPECT_TRUE(selector->TRcdZkr::Rows()->RowTexts(1).contains(N(c.last, 6)))
-                << c.from << " " << c.to << " " << selector->TRcdZkr::Rows()->RowTexts(1).join(S("|")).toStdString();
+                << c.from << " " << c.to << " " << selector->TRcdZkr::Rows()->RowTexts(1).join(u"|"_s).toStdString();
         }
         host.Editor().Helper->close();
         QApplication::processEvents();
@@ -238,15 +240,15 @@ TEST_F(Searches, FieldsOpenTheirSearchesRestrictedAsTheFunctionNeeds)
     for (const Case &c : cases) {
         TFakeQuestionHost host(c.function, &m_main);
         ASSERT_NE(OpenEditor(host), nullptr);
-        host.SetFieldText(1, S("001"));
-        host.SetFieldText(25, S("5"));
+        host.SetFieldText(1, u"001"_s);
+        host.SetFieldText(25, u"5"_s);
         ASSERT_TRUE(OpenAnswerSearch(host, c.field, QPoint(10, 10))) << c.function << ":" << c.field;
         ASSERT_TRUE(host.Editor().Helper) << c.function << ":" << c.field;
         auto *search = dynamic_cast<TRcdZkr *>(host.Editor().Helper->Werker);
         ASSERT_NE(search, nullptr);
         EXPECT_EQ(dynamic_cast<TRcdSlr *>(search) != nullptr, c.selection) << c.function << ":" << c.field;
         if (c.filterValue != nullptr) {
-            EXPECT_EQ(search->FilterValue(), S(c.filterValue)) << c.function << ":" << c.field;
+            EXPECT_EQ(search->FilterValue(), QString::fromUtf8(c.filterValue)) << c.function << ":" << c.field;
             EXPECT_EQ(search->FilterField(), c.filterField) << c.function << ":" << c.field;
         }
         if (c.selection) {
@@ -265,12 +267,12 @@ TEST_F(Searches, FieldsOpenTheirSearchesRestrictedAsTheFunctionNeeds)
 
 TEST_F(Searches, RestrictedSearchesListOnlyTheRecordsOfTheirKind)
 {
-    AddRecord(S("RELATIE"), {{1, N(5, 6)}, {3, S("Jansen")}, {31, S("J")}, {33, S("N")}});
-    AddRecord(S("RELATIE"), {{1, N(6, 6)}, {3, S("Pietersen")}, {31, S("N")}, {33, S("J")}});
-    AddRecord(S("RELATIE"), {{1, N(7, 6)}, {3, S("Klaassen")}, {31, S("J")}, {33, S("J")}});
-    AddRecord(S("VEILING"), {{1, S("FH")}, {2, S("FloraHolland")}, {8, S("J")}});
-    AddRecord(S("VEILING"), {{1, S("PLA")}, {2, S("Plantion")}, {8, S("J")}});
-    AddRecord(S("VEILING"), {{1, S("OUD")}, {2, S("Opgeheven")}, {8, S("N")}});
+    AddRecord(u"RELATIE"_s, {{1, N(5, 6)}, {3, u"Jansen"_s}, {31, u"J"_s}, {33, u"N"_s}});
+    AddRecord(u"RELATIE"_s, {{1, N(6, 6)}, {3, u"Pietersen"_s}, {31, u"N"_s}, {33, u"J"_s}});
+    AddRecord(u"RELATIE"_s, {{1, N(7, 6)}, {3, u"Klaassen"_s}, {31, u"J"_s}, {33, u"J"_s}});
+    AddRecord(u"VEILING"_s, {{1, u"FH"_s}, {2, u"FloraHolland"_s}, {8, u"J"_s}});
+    AddRecord(u"VEILING"_s, {{1, u"PLA"_s}, {2, u"Plantion"_s}, {8, u"J"_s}});
+    AddRecord(u"VEILING"_s, {{1, u"OUD"_s}, {2, u"Opgeheven"_s}, {8, u"N"_s}});
     struct Case {
         int function;
         int field;
@@ -293,10 +295,10 @@ TEST_F(Searches, RestrictedSearchesListOnlyTheRecordsOfTheirKind)
 
 TEST_F(Searches, TheOrderSelectionFollowsTheSettingForTheOrderOfOrders)
 {
-    AddOrder(1, {{21, S("20250113")}});
+    AddOrder(1, {{21, u"20250113"_s}});
     for (const char *setting : {"N", "D"}) {
-        if (S(setting) == S("D")) {
-            AddRecord(S("INSTEL"), {{48, S("D")}});
+        if (QString::fromUtf8(setting) == u"D"_s) {
+            AddRecord(u"INSTEL"_s, {{48, u"D"_s}});
         }
         TFakeQuestionHost host(17, &m_main);
         ASSERT_NE(OpenEditor(host), nullptr);
@@ -305,7 +307,7 @@ TEST_F(Searches, TheOrderSelectionFollowsTheSettingForTheOrderOfOrders)
         ASSERT_NE(search, nullptr);
         TDbfTb *orders = search->Table();
         ASSERT_NE(orders, nullptr);
-        EXPECT_EQ(orders->IndexName().toUpper(), S(setting) == S("D") ? S("ORDER2") : S("ORDER1")) << setting;
+        EXPECT_EQ(orders->IndexName().toUpper(), QString::fromUtf8(setting) == u"D"_s ? u"ORDER2"_s : u"ORDER1"_s) << setting;
         host.Editor().Helper->close();
         QApplication::processEvents();
         m_editorWindow->close();
@@ -315,33 +317,33 @@ TEST_F(Searches, TheOrderSelectionFollowsTheSettingForTheOrderOfOrders)
 
 TEST_F(Searches, AChoiceFillsTheFieldsOfItsRecord)
 {
-    AddRecord(S("KEUZE"), {{1, S("VERKWZ_S")}, {2, S("AVV")}, {3, S("Aanvoer via veiling")}});
-    AddRecord(S("ARCFAK"), {{1, S("001")}, {2, S("2024")}, {3, N(500, 8)}, {4, N(5, 6)}});
-    AddRecord(S("BEDRFLOC"), {{1, S("001")}, {2, S("    2")}, {3, S("Kas Noord")}});
+    AddRecord(u"KEUZE"_s, {{1, u"VERKWZ_S"_s}, {2, u"AVV"_s}, {3, u"Aanvoer via veiling"_s}});
+    AddRecord(u"ARCFAK"_s, {{1, u"001"_s}, {2, u"2024"_s}, {3, N(500, 8)}, {4, N(5, 6)}});
+    AddRecord(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    2"_s}, {3, u"Kas Noord"_s}});
     TFakeQuestionHost host(37, &m_main);
-    auto salesMethods = OpenOn(S("KEUZE"), {S("VERKWZ_S"), S("AVV")});
-    ReceiveAnswerChoice(host, salesMethods.get(), S("Aanvoer via veiling   "), S("VERKWZ_SAVV"), 59);
-    EXPECT_EQ(host.FieldText(59), S("AVV       "));
-    EXPECT_EQ(host.FieldDescription(59), S("Aanvoer via veiling"));
+    auto salesMethods = OpenOn(u"KEUZE"_s, {u"VERKWZ_S"_s, u"AVV"_s});
+    ReceiveAnswerChoice(host, salesMethods.get(), u"Aanvoer via veiling   "_s, u"VERKWZ_SAVV"_s, 59);
+    EXPECT_EQ(host.FieldText(59), u"AVV       "_s);
+    EXPECT_EQ(host.FieldDescription(59), u"Aanvoer via veiling"_s);
 
-    auto invoices = OpenOn(S("ARCFAK"), {S("001"), S("2024"), N(500, 8)});
+    auto invoices = OpenOn(u"ARCFAK"_s, {u"001"_s, u"2024"_s, N(500, 8)});
     ReceiveAnswerChoice(host, invoices.get(), QString(), QString(), 54);
     EXPECT_EQ(host.FieldText(25), N(5, 6));
-    EXPECT_EQ(host.FieldText(55), S("2024"));
+    EXPECT_EQ(host.FieldText(55), u"2024"_s);
     EXPECT_EQ(host.FieldText(54), N(500, 8));
 
-    auto locations = OpenOn(S("BEDRFLOC"), {S("001"), S("    2")});
-    ReceiveAnswerChoice(host, locations.get(), S("Kas Noord"), S("001    2"), 101);
-    EXPECT_EQ(host.FieldText(101), S("    2"));
+    auto locations = OpenOn(u"BEDRFLOC"_s, {u"001"_s, u"    2"_s});
+    ReceiveAnswerChoice(host, locations.get(), u"Kas Noord"_s, u"001    2"_s, 101);
+    EXPECT_EQ(host.FieldText(101), u"    2"_s);
 
-    ReceiveAnswerChoice(host, nullptr, S("Kopers    "), S("KOP"), 23);
-    EXPECT_EQ(host.FieldText(23), S("KOP"));
-    EXPECT_EQ(host.FieldDescription(23), S("Kopers"));
+    ReceiveAnswerChoice(host, nullptr, u"Kopers    "_s, u"KOP"_s, 23);
+    EXPECT_EQ(host.FieldText(23), u"KOP"_s);
+    EXPECT_EQ(host.FieldDescription(23), u"Kopers"_s);
 
     TFakeQuestionHost products(7, &m_main);
     products.SetRecordSelection(OrderSelection({}));
     ReceiveAnswerChoice(products, products.RecordSelection(), QString(), QString(), 72);
-    EXPECT_EQ(products.FieldText(72), S("     *"));
+    EXPECT_EQ(products.FieldText(72), u"     *"_s);
     EXPECT_TRUE(products.Modified());
 }
 

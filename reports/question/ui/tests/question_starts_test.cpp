@@ -44,6 +44,8 @@
 #include <typeinfo>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using namespace printing_test;
@@ -63,7 +65,7 @@ public:
         : m_function(function)
         , m_window(new TAlgChldVen(main))
     {
-        m_window->setWindowTitle(S("Vragen"));
+        m_window->setWindowTitle(u"Vragen"_s);
     }
     ~TTestHost() override { delete m_window.data(); }
 
@@ -172,9 +174,9 @@ protected:
     void SetUp() override
     {
         PrintingTest::SetUp();
-        CurrentCompanyNumber = S("001");
-        CurrentLocationCode = S("1");
-        AddRecord(S("BEDRF"), { { 1, S("001") }, { 2, S("Kwekerij De Tuin") } });
+        CurrentCompanyNumber = u"001"_s;
+        CurrentLocationCode = u"1"_s;
+        AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s } });
         RegisterBuiltQuestionStarts();
     }
     void TearDown() override
@@ -200,7 +202,7 @@ protected:
         auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
         EXPECT_TRUE(ok);
         for (int order : orders) {
-            const QString key[2] = { S("001"), N(order, 6) };
+            const QString key[2] = { u"001"_s, N(order, 6) };
             selection->ToggleSelection(key);
         }
         return selection;
@@ -221,22 +223,22 @@ protected:
 
     void AddOrder(int number, const QString &auctionCentre, std::map<int, QString> fields = {})
     {
-        fields[1] = S("001");
+        fields[1] = u"001"_s;
         fields[2] = N(number, 6);
         fields[order_fields::kAuctionCentre] = auctionCentre;
-        AddRecord(S("ORDER"), fields);
+        AddRecord(u"ORDER"_s, fields);
     }
     void AddCart(int order, int sequence, const QString &letter)
     {
-        AddRecord(S("KARBEL"),
-            { { 1, OrderKey(S("001"), QString::number(order)) }, { 2, N(order, 6) }, { 3, N(1, 3) },
-                { 4, N(sequence, 3) }, { 9, letter }, { 11, S("001") } });
+        AddRecord(u"KARBEL"_s,
+            { { 1, OrderKey(u"001"_s, QString::number(order)) }, { 2, N(order, 6) }, { 3, N(1, 3) },
+                { 4, N(sequence, 3) }, { 9, letter }, { 11, u"001"_s } });
     }
     QString FieldOf(const QString &table, std::initializer_list<QString> key, int field)
     {
         auto records = OpenTable(table);
         std::vector<QString> values(key);
-        return records->FindKeyValues(values) ? records->GetFieldPadded(field) : S("?");
+        return records->FindKeyValues(values) ? records->GetFieldPadded(field) : u"?"_s;
     }
 
     QWidget m_main;
@@ -276,8 +278,8 @@ TEST_F(QuestionStartsTest, EachReportIsMadeInItsWindowWithItsModeAndTheAnswersAt
     for (const TReportCase &c : cases) {
         SCOPED_TRACE(c.function);
         TTestHost host(c.function, &m_main);
-        host.SetAnswers({ { 4, S("1") }, { 12, S("01-12-26") }, { 13, S("31-12-26") },
-            { 49, N(7, 6) }, { 86, S("N") } });
+        host.SetAnswers({ { 4, u"1"_s }, { 12, u"01-12-26"_s }, { 13, u"31-12-26"_s },
+            { 49, N(7, 6) }, { 86, u"N"_s } });
         if (c.selectionReport) {
             host.SetRecordSelection(OrderSelection({ 7 }));
         }
@@ -295,8 +297,8 @@ TEST_F(QuestionStartsTest, EachReportIsMadeInItsWindowWithItsModeAndTheAnswersAt
         EXPECT_EQ(made.worker->Maker.data(), host.Window());
         auto *job = dynamic_cast<TAlgDruk *>(made.worker);
         ASSERT_NE(job, nullptr);
-        EXPECT_EQ(job->Answers().value(12), S("01-12-26"));
-        EXPECT_EQ(job->Answers().value(13), S("31-12-26"));
+        EXPECT_EQ(job->Answers().value(12), u"01-12-26"_s);
+        EXPECT_EQ(job->Answers().value(13), u"31-12-26"_s);
         EXPECT_EQ(job->Answers().value(49), N(7, 6));
         if (auto *docket = dynamic_cast<TAfBonDruk *>(made.worker)) {
             EXPECT_EQ(docket->Mode(), c.mode);
@@ -321,12 +323,12 @@ TEST_F(QuestionStartsTest, TheStickerRunAndTheLetterQueueLeaveTheSelectionCountA
     for (int function : { 41, 40 }) {
         SCOPED_TRACE(function);
         TTestHost host(function, &m_main);
-        host.SetAnswers({ { 4, S("1") } });
+        host.SetAnswers({ { 4, u"1"_s } });
         host.SetRecordSelection(OrderSelection({ 7 }));
         TTestContext context(host, &m_main);
         Run(host, context);
         ASSERT_EQ(context.made.size(), 1u);
-        EXPECT_EQ(host.FieldText(4), S("0"));
+        EXPECT_EQ(host.FieldText(4), u"0"_s);
     }
     // Function 40 sends the printed letters (none here): its job sends and
     // closes, with the order keys of the selection in the send mode.
@@ -336,20 +338,20 @@ TEST_F(QuestionStartsTest, TheStickerRunAndTheLetterQueueLeaveTheSelectionCountA
 TEST_F(QuestionStartsTest, TheDeliveryNoteJobGetsTheOrdersInTheOrderTheyWereSelected)
 {
     const std::unique_ptr<TRcSlTb> selection = OrderSelection({ 9, 3, 17 });
-    const QString deselected[2] = { S("001"), N(3, 6) };
+    const QString deselected[2] = { u"001"_s, N(3, 6) };
     selection->ToggleSelection(deselected);
-    const QString again[2] = { S("001"), N(3, 6) };
+    const QString again[2] = { u"001"_s, N(3, 6) };
     selection->ToggleSelection(again); // chosen again: now the last
     EXPECT_EQ(question_starts::SelectedOrderKeys(selection.get()),
-        QStringList({ S("001     9"), S("001    17"), S("001     3") }));
+        QStringList({ u"001     9"_s, u"001    17"_s, u"001     3"_s }));
     EXPECT_TRUE(question_starts::SelectedOrderKeys(nullptr).isEmpty());
 }
 
 TEST_F(QuestionStartsTest, TransportPlanningWithoutSelectionPlansEveryTransporter)
 {
-    AddRecord(S("RELATIE"), { { 1, N(1, 6) }, { 2, S("KOPER") }, { 33, S("N") } });
-    AddRecord(S("RELATIE"), { { 1, N(2, 6) }, { 2, S("VERVOER") }, { 33, S("J") } });
-    AddRecord(S("RELATIE"), { { 1, N(3, 6) }, { 2, S("RIJDER") }, { 33, S("J") } });
+    AddRecord(u"RELATIE"_s, { { 1, N(1, 6) }, { 2, u"KOPER"_s }, { 33, u"N"_s } });
+    AddRecord(u"RELATIE"_s, { { 1, N(2, 6) }, { 2, u"VERVOER"_s }, { 33, u"J"_s } });
+    AddRecord(u"RELATIE"_s, { { 1, N(3, 6) }, { 2, u"RIJDER"_s }, { 33, u"J"_s } });
     TTestHost host(30, &m_main);
     TTestContext context(host, &m_main);
     ASSERT_TRUE(Run(host, context));
@@ -369,13 +371,13 @@ TEST_F(QuestionStartsTest, TransportPlanningWithoutSelectionPlansEveryTransporte
 
 TEST_F(QuestionStartsTest, TheOrderOfADeliveryNoteIsFoundAtItsAuctionFromTheLastCartBack)
 {
-    AddOrder(1, S("FH    N"));
-    AddOrder(2, S("VBA   A"));
-    AddOrder(3, S("FH    N"));
-    AddCart(1, 1, S("004711"));
-    AddCart(2, 1, S("004711"));
-    AddCart(3, 1, S("004711"));
-    AddCart(3, 2, S("004712"));
+    AddOrder(1, u"FH    N"_s);
+    AddOrder(2, u"VBA   A"_s);
+    AddOrder(3, u"FH    N"_s);
+    AddCart(1, 1, u"004711"_s);
+    AddCart(2, 1, u"004711"_s);
+    AddCart(3, 1, u"004711"_s);
+    AddCart(3, 2, u"004712"_s);
 
     struct TCase {
         int function;
@@ -399,7 +401,7 @@ TEST_F(QuestionStartsTest, TheOrderOfADeliveryNoteIsFoundAtItsAuctionFromTheLast
         SCOPED_TRACE(c.auction);
         Shown().Clear();
         TTestHost host(c.function, &m_main);
-        host.SetAnswers({ { 49, S(c.order) }, { 53, S(c.letter) }, { 124, S(c.auction) } });
+        host.SetAnswers({ { 49, QString::fromUtf8(c.order) }, { 53, QString::fromUtf8(c.letter) }, { 124, QString::fromUtf8(c.auction) } });
         TTestContext context(host, &m_main);
         EXPECT_EQ(Run(host, context), c.foundOrder != 0);
         const std::vector<TOrdkMut *> windows = OpenWorkers<TOrdkMut>();
@@ -407,8 +409,8 @@ TEST_F(QuestionStartsTest, TheOrderOfADeliveryNoteIsFoundAtItsAuctionFromTheLast
             EXPECT_TRUE(windows.empty());
             const QStringList expected = *c.letter == 0 || *c.auction == 0
                 ? QStringList()
-                : QStringList { S("Aanvoerbrief ") + S(c.letter) + S(" bij veiling ") + S(c.auction)
-                      + S(" is niet gevonden.") };
+                : QStringList { u"Aanvoerbrief "_s + QString::fromUtf8(c.letter) + u" bij veiling "_s + QString::fromUtf8(c.auction)
+                      + u" is niet gevonden."_s };
             EXPECT_EQ(ShownTexts(TShownItem::What::GlyphWindow), expected);
             continue;
         }
@@ -424,76 +426,76 @@ TEST_F(QuestionStartsTest, TheOrderOfADeliveryNoteIsFoundAtItsAuctionFromTheLast
 
 TEST_F(QuestionStartsTest, RenumberingMovesTheLettersAndSaysSo)
 {
-    AddOrder(1, S("FH    N"));
-    AddRecord(S("ORDREG"),
-        { { 1, OrderKey(S("001"), S("1")) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
-            { 29, Letter(501) }, { 45, S("A") } });
+    AddOrder(1, u"FH    N"_s);
+    AddRecord(u"ORDREG"_s,
+        { { 1, OrderKey(u"001"_s, u"1"_s) }, { 2, N(1, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+            { 29, Letter(501) }, { 45, u"A"_s } });
     AddCart(1, 1, Letter(501));
     TTestHost host(16, &m_main);
-    host.SetAnswers({ { 89, Letter(501) }, { 90, Letter(502) }, { 94, S("N") }, { 124, S("FH") } });
+    host.SetAnswers({ { 89, Letter(501) }, { 90, Letter(502) }, { 94, u"N"_s }, { 124, u"FH"_s } });
     TTestContext context(host, &m_main);
     EXPECT_FALSE(Run(host, context)) << "back to the first field for the next note";
-    EXPECT_EQ(FieldOf(S("ORDREG"), { OrderKey(S("001"), S("1")), N(1, 3) }, 29), Letter(502));
+    EXPECT_EQ(FieldOf(u"ORDREG"_s, { OrderKey(u"001"_s, u"1"_s), N(1, 3) }, 29), Letter(502));
     EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                    .contains(S("De briefnummers ") + Letter(501) + S(" zijn omgenummerd naar ")
+                    .contains(u"De briefnummers "_s + Letter(501) + u" zijn omgenummerd naar "_s
                         + Letter(502)));
 
     // Once more: nothing carries 501 any longer.
     EXPECT_FALSE(Run(host, context));
     EXPECT_TRUE(ShownTexts(TShownItem::What::GlyphWindow)
-                    .contains(S("Briefnummer ") + Letter(501)
-                        + S(" bij veiling FH is nergens aangetroffen of is al "
-                            "verzonden")));
+                    .contains(u"Briefnummer "_s + Letter(501)
+                        + u" bij veiling FH is nergens aangetroffen of is al "
+                            "verzonden"_s));
 }
 
 TEST_F(QuestionStartsTest, CompactionFoldsTheMovementsIntoTheHistoryAndClosesTheWindow)
 {
-    AddRecord(S("DCSALDO"),
-        { { 1, S("001") }, { 2, S("H") }, { 3, N(2, 6) }, { 4, S("10-12-26") },
-            { 5, S("20261210") }, { 6, S("regel") }, { 7, S("H") }, { 11, N(7, 6) },
+    AddRecord(u"DCSALDO"_s,
+        { { 1, u"001"_s }, { 2, u"H"_s }, { 3, N(2, 6) }, { 4, u"10-12-26"_s },
+            { 5, u"20261210"_s }, { 6, u"regel"_s }, { 7, u"H"_s }, { 11, N(7, 6) },
             { kPackagingFields[0], N(4, 6) } });
     TTestHost host(35, &m_main);
-    host.SetAnswers({ { 30, S("31-12-26") } });
+    host.SetAnswers({ { 30, u"31-12-26"_s } });
     TTestContext context(host, &m_main);
 
     Shown().AddAnswers({ kChoiceFirst }); // "Nee"
     Run(host, context);
     EXPECT_FALSE(host.Closed());
-    TPackagingBalances kept(nullptr, S("001"), S("01-01-26"));
+    TPackagingBalances kept(nullptr, u"001"_s, u"01-01-26"_s);
     kept.Load();
     EXPECT_EQ(kept.Rows().size(), 1u) << "Nee compacts nothing";
 
     Shown().AddAnswers({ kChoiceSecond }); // "Ja"
     Run(host, context);
     EXPECT_TRUE(host.Closed());
-    TPackagingBalances rows(nullptr, S("001"), S("01-01-26"));
+    TPackagingBalances rows(nullptr, u"001"_s, u"01-01-26"_s);
     rows.Load();
     EXPECT_TRUE(rows.Rows().empty());
-    TPackagingBalances opening(nullptr, S("001"), S("00-00-00"));
+    TPackagingBalances opening(nullptr, u"001"_s, u"00-00-00"_s);
     opening.Load();
     ASSERT_EQ(opening.Rows().size(), 1u);
-    EXPECT_EQ(opening.Rows()[0].description.trimmed(), S("Historie"));
+    EXPECT_EQ(opening.Rows()[0].description.trimmed(), u"Historie"_s);
     const auto questions = Shown().ShownOf(TShownItem::What::Question);
     ASSERT_FALSE(questions.empty());
     EXPECT_EQ(questions.back().question.question,
-        S("Beginnen met verdichten van DC-saldo's t/m Aanvoerdatum / Afleverdatum: 31-12-26 ?"));
+        u"Beginnen met verdichten van DC-saldo's t/m Aanvoerdatum / Afleverdatum: 31-12-26 ?"_s);
     EXPECT_EQ(questions.back().question.defaultButton, kChoiceFirst) << "Nee preselected";
 }
 
 TEST_F(QuestionStartsTest, CompactionRefusesADateThatIsNone)
 {
-    AddRecord(S("DCSALDO"),
-        { { 1, S("001") }, { 2, S("H") }, { 3, N(2, 6) }, { 4, S("10-12-26") },
-            { 5, S("20261210") }, { 7, S("H") }, { 11, N(7, 6) },
+    AddRecord(u"DCSALDO"_s,
+        { { 1, u"001"_s }, { 2, u"H"_s }, { 3, N(2, 6) }, { 4, u"10-12-26"_s },
+            { 5, u"20261210"_s }, { 7, u"H"_s }, { 11, N(7, 6) },
             { kPackagingFields[0], N(4, 6) } });
     TTestHost host(35, &m_main);
-    host.SetAnswers({ { 30, S("31-02-26") } });
+    host.SetAnswers({ { 30, u"31-02-26"_s } });
     TTestContext context(host, &m_main);
     Shown().AddAnswers({ kChoiceSecond });
     EXPECT_FALSE(Run(host, context));
     EXPECT_FALSE(host.Closed());
     EXPECT_EQ(Shown().RemainingAnswers(), 1) << "nothing asked";
-    TPackagingBalances rows(nullptr, S("001"), S("01-01-26"));
+    TPackagingBalances rows(nullptr, u"001"_s, u"01-01-26"_s);
     rows.Load();
     EXPECT_EQ(rows.Rows().size(), 1u);
 }
@@ -502,73 +504,73 @@ TEST_F(QuestionStartsTest, StandardTripsOfTheSwitchedOnDaysAreCopiedIntoTheWeek)
 {
     SetClockFunction([] { return QDateTime(QDate(2024, 5, 6), QTime(10, 0)); });
     for (int day : { 1, 3 }) {
-        AddRecord(S("RIT"),
-            { { 1, StandardTripDateKey(day) }, { 2, N(1, 3) }, { 4, S(" 6:00") },
-                { 5, S("   101") }, { 12, S("J") }, { 13, TripWeekdayCode(day) } });
+        AddRecord(u"RIT"_s,
+            { { 1, StandardTripDateKey(day) }, { 2, N(1, 3) }, { 4, u" 6:00"_s },
+                { 5, u"   101"_s }, { 12, u"J"_s }, { 13, TripWeekdayCode(day) } });
     }
     TTestHost host(54, &m_main);
-    std::map<int, QString> answers { { 45, S("19") } };
+    std::map<int, QString> answers { { 45, u"19"_s } };
     for (int field = 115; field <= 121; ++field) {
-        answers[field] = field == 117 ? S("J") : S("N");
+        answers[field] = field == 117 ? u"J"_s : u"N"_s;
     }
     host.SetAnswers(answers);
     TTestContext context(host, &m_main);
     Shown().AddAnswers({ kChoiceSecond });
     EXPECT_TRUE(Run(host, context));
-    EXPECT_EQ(FieldOf(S("RIT"), { S("20240508"), N(1, 3) }, 13), TripWeekdayCode(3));
-    EXPECT_EQ(FieldOf(S("RIT"), { S("20240506"), N(1, 3) }, 13), S("?"))
+    EXPECT_EQ(FieldOf(u"RIT"_s, { u"20240508"_s, N(1, 3) }, 13), TripWeekdayCode(3));
+    EXPECT_EQ(FieldOf(u"RIT"_s, { u"20240506"_s, N(1, 3) }, 13), u"?"_s)
         << "Monday is switched off";
     const auto questions = Shown().ShownOf(TShownItem::What::Question);
     ASSERT_FALSE(questions.empty());
     EXPECT_EQ(questions.front().question.question,
-        S("Beginnen met Overnemen standaard ritten naar week:19?"));
+        u"Beginnen met Overnemen standaard ritten naar week:19?"_s);
 }
 
 TEST_F(QuestionStartsTest, MergingMovesTheMergedProductsRecordsToTheKeptOne)
 {
-    AddRecord(S("PROD"), { { 1, StoredProductNumber(S("12")) }, { 39, S("J") } });
-    AddRecord(S("PROD"), { { 1, StoredProductNumber(S("15")) }, { 39, S("J") } });
-    AddRecord(S("PRODBEL"), { { 1, StoredProductNumber(S("12")) }, { 2, S("575") } });
+    AddRecord(u"PROD"_s, { { 1, StoredProductNumber(u"12"_s) }, { 39, u"J"_s } });
+    AddRecord(u"PROD"_s, { { 1, StoredProductNumber(u"15"_s) }, { 39, u"J"_s } });
+    AddRecord(u"PRODBEL"_s, { { 1, StoredProductNumber(u"12"_s) }, { 2, u"575"_s } });
     TTestHost host(55, &m_main);
     host.SetAnswers(
-        { { 122, StoredProductNumber(S("15")) }, { 123, StoredProductNumber(S("12")) } });
+        { { 122, StoredProductNumber(u"15"_s) }, { 123, StoredProductNumber(u"12"_s) } });
     TTestContext context(host, &m_main);
     Shown().AddAnswers({ kChoiceSecond });
     EXPECT_TRUE(Run(host, context));
-    auto belongings = OpenTable(S("PRODBEL"));
-    EXPECT_EQ(belongings->GetFieldPadded(1), StoredProductNumber(S("15")));
+    auto belongings = OpenTable(u"PRODBEL"_s);
+    EXPECT_EQ(belongings->GetFieldPadded(1), StoredProductNumber(u"15"_s));
 }
 
 TEST_F(QuestionStartsTest, DeliveryNotesOfThePeriodAreExportedAfterYes)
 {
-    const QString folder = m_dir.Root() + S("/uitwisseling");
+    const QString folder = m_dir.Root() + u"/uitwisseling"_s;
     ASSERT_TRUE(QDir().mkpath(folder));
     {
-        auto company = OpenTable(S("BEDRF"));
+        auto company = OpenTable(u"BEDRF"_s);
         company->EditWithRetry(2000);
         company->SetFieldText(67, folder);
         company->Post();
     }
     OrderNeighbourServices().exportDeliveryNotesFile = ExportDeliveryNotesFile;
-    AddOrder(5, S("VRM   2"), { { order_fields::kOrderDateYmd, S("20261202") }, { 14, S("KLK") } });
-    AddOrder(6, S("VRM   2"), { { order_fields::kOrderDateYmd, S("20270102") }, { 14, S("KLK") } });
-    AddRecord(S("ORDREG"),
-        { { 1, OrderKey(S("001"), S("5")) }, { 2, N(5, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
-            { 26, S("P") }, { 29, N(123456, 6) } });
-    AddRecord(S("ORDREG"),
-        { { 1, OrderKey(S("001"), S("6")) }, { 2, N(6, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
-            { 26, S("P") }, { 29, N(123457, 6) } });
+    AddOrder(5, u"VRM   2"_s, { { order_fields::kOrderDateYmd, u"20261202"_s }, { 14, u"KLK"_s } });
+    AddOrder(6, u"VRM   2"_s, { { order_fields::kOrderDateYmd, u"20270102"_s }, { 14, u"KLK"_s } });
+    AddRecord(u"ORDREG"_s,
+        { { 1, OrderKey(u"001"_s, u"5"_s) }, { 2, N(5, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+            { 26, u"P"_s }, { 29, N(123456, 6) } });
+    AddRecord(u"ORDREG"_s,
+        { { 1, OrderKey(u"001"_s, u"6"_s) }, { 2, N(6, 6) }, { 3, N(1, 3) }, { 4, N(1, 3) },
+            { 26, u"P"_s }, { 29, N(123457, 6) } });
     TTestHost host(58, &m_main);
-    host.SetAnswers({ { 12, S("01-12-26") }, { 13, S("31-12-26") } });
+    host.SetAnswers({ { 12, u"01-12-26"_s }, { 13, u"31-12-26"_s } });
     TTestContext context(host, &m_main);
 
     Shown().AddAnswers({ kChoiceFirst });
     Run(host, context);
-    EXPECT_FALSE(QFile::exists(folder + S("/AANVOERBRIEVEN.TXT"))) << "Nee exports nothing";
+    EXPECT_FALSE(QFile::exists(folder + u"/AANVOERBRIEVEN.TXT"_s)) << "Nee exports nothing";
 
     Shown().AddAnswers({ kChoiceSecond });
     EXPECT_FALSE(Run(host, context)) << "back to the first field";
-    QFile file(folder + S("/AANVOERBRIEVEN.TXT"));
+    QFile file(folder + u"/AANVOERBRIEVEN.TXT"_s);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("001     5")) << bytes.left(40).toStdString();
@@ -580,8 +582,8 @@ TEST_F(QuestionStartsTest, DeliveryNotesOfThePeriodAreExportedAfterYes)
 
 TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
 {
-    AddRecord(S("RELATIE"), { { 1, N(12, 6) }, { 2, S("KOPER") } });
-    AddRecord(S("RELATIE"), { { 1, N(13, 6) }, { 2, S("ANDER") } });
+    AddRecord(u"RELATIE"_s, { { 1, N(12, 6) }, { 2, u"KOPER"_s } });
+    AddRecord(u"RELATIE"_s, { { 1, N(13, 6) }, { 2, u"ANDER"_s } });
     {
         TTestHost host(10, &m_main);
         host.SetAnswers({ { 25, N(12, 6) } });
@@ -593,15 +595,15 @@ TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
         EXPECT_TRUE(Run(host, context));
         const std::vector<TRlPrdTbl *> agreements = OpenWorkers<TRlPrdTbl>();
         ASSERT_EQ(agreements.size(), 1u);
-        EXPECT_EQ(agreements.front()->Relation().trimmed(), S("12"));
+        EXPECT_EQ(agreements.front()->Relation().trimmed(), u"12"_s);
         delete agreements.front()->Venster.data();
         EXPECT_TRUE(Run(host, context));
         ASSERT_EQ(OpenWorkers<TRlPrdTbl>().size(), 1u) << "a closed window is replaced";
-        EXPECT_EQ(OpenWorkers<TRlPrdTbl>().front()->Relation().trimmed(), S("13"));
+        EXPECT_EQ(OpenWorkers<TRlPrdTbl>().front()->Relation().trimmed(), u"13"_s);
     }
     {
         TTestHost host(33, &m_main);
-        host.SetAnswers({ { 41, S("01-12-26") } });
+        host.SetAnswers({ { 41, u"01-12-26"_s } });
         TTestContext context(host, &m_main);
         EXPECT_TRUE(Run(host, context));
         EXPECT_TRUE(Run(host, context));
@@ -611,7 +613,7 @@ TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
     }
     {
         TTestHost host(37, &m_main);
-        host.SetAnswers({ { 13, S("31-12-26") }, { 59, S("KLK") } });
+        host.SetAnswers({ { 13, u"31-12-26"_s }, { 59, u"KLK"_s } });
         TTestContext context(host, &m_main);
         EXPECT_TRUE(Run(host, context));
         EXPECT_TRUE(Run(host, context));
@@ -627,8 +629,8 @@ TEST_F(QuestionStartsTest, EveryBuiltStartNamesItsTables)
         EXPECT_NE(QuestionStart(function), nullptr);
         EXPECT_FALSE(QuestionStartTables(function).isEmpty());
         for (const QString &table : QuestionStartTables(function)) {
-            EXPECT_TRUE(QFile::exists(DataDirectory + table + S(".DBF"))
-                || QFile::exists(DataDirectory + table.toLower() + S(".dbf")))
+            EXPECT_TRUE(QFile::exists(DataDirectory + table + u".DBF"_s)
+                || QFile::exists(DataDirectory + table.toLower() + u".dbf"_s))
                 << table.toStdString() << " is not a table of the default dictionary";
         }
     }

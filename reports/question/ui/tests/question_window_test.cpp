@@ -39,9 +39,9 @@
 #include <map>
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+namespace {
 
 // A report as the registered starts make one: it keeps what it was given.
 struct TReceived {
@@ -102,22 +102,22 @@ protected:
         EditClassRegistry().Clear();
         RegisterApplicationTables();
         DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = S("001");
-        SetProgramLogFilePath(m_dir.Root() + S("/test.log"));
+        CurrentCompanyNumber = u"001"_s;
+        SetProgramLogFilePath(m_dir.Root() + u"/test.log"_s);
         SetTableMessageHandler([this](const TableMessage &message) { m_tableMessages.append(message.text); });
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
         TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
         m_interaction = std::make_unique<TInteractionScope<TScriptedInteraction>>();
-        AddRecord(S("BEDRF"), {{1, S("001")}, {2, S("Kwekerij De Bloem")}});
-        AddRecord(S("BEDRF"), {{1, S("002")}, {2, S("Tweede Bedrijf")}});
-        AddRecord(S("RELTYP"), {{1, S("KWK")}, {2, S("Kwekers")}});
-        AddRecord(S("RELTYP"), {{1, S("KPR")}, {2, S("Kopers")}});
-        if (plonix::testing::OpenDataTable(S("INSTEL"))->IsEmpty())
-            AddRecord(S("INSTEL"), {});
-        if (plonix::testing::OpenDataTable(S("PAKKET"))->IsEmpty())
-            AddRecord(S("PAKKET"), {});
+        AddRecord(u"BEDRF"_s, {{1, u"001"_s}, {2, u"Kwekerij De Bloem"_s}});
+        AddRecord(u"BEDRF"_s, {{1, u"002"_s}, {2, u"Tweede Bedrijf"_s}});
+        AddRecord(u"RELTYP"_s, {{1, u"KWK"_s}, {2, u"Kwekers"_s}});
+        AddRecord(u"RELTYP"_s, {{1, u"KPR"_s}, {2, u"Kopers"_s}});
+        if (plonix::testing::OpenDataTable(u"INSTEL"_s)->IsEmpty())
+            AddRecord(u"INSTEL"_s, {});
+        if (plonix::testing::OpenDataTable(u"PAKKET"_s)->IsEmpty())
+            AddRecord(u"PAKKET"_s, {});
         m_main.resize(1200, 900);
         m_main.show();
     }
@@ -151,7 +151,7 @@ protected:
     }
     void SetPackageOption35(const QString &value)
     {
-        auto table = plonix::testing::OpenDataTable(S("PAKKET"));
+        auto table = plonix::testing::OpenDataTable(u"PAKKET"_s);
         table->SetIndexNr(0);
         table->First();
         table->SetFieldAndPost(35, value);
@@ -160,7 +160,7 @@ protected:
     TVrgnMut *Open(int function, TQuestionAnswersCallback onChosen = {})
     {
         QPointer<TAlgChldVen> window = OpenWorkerWindow<TVrgnMut>(&m_main, std::move(onChosen), function,
-                                                                  S("Vragen %1").arg(function), TableIdVRAGEN, 0, 0,
+                                                                  u"Vragen %1"_s.arg(function), TableIdVRAGEN, 0, 0,
                                                                   static_cast<QWidget *>(&m_main));
         QCoreApplication::processEvents();
         return window ? dynamic_cast<TVrgnMut *>(window->Werker) : nullptr;
@@ -176,7 +176,7 @@ protected:
     QStringList StoredAnswers(int field)
     {
         QStringList values;
-        auto table = plonix::testing::OpenDataTable(S("VRAGEN"));
+        auto table = plonix::testing::OpenDataTable(u"VRAGEN"_s);
         table->SetIndexNr(0);
         for (table->First(); !table->Eof(); table->Next())
             values.append(table->GetFieldPadded(field).trimmed());
@@ -215,16 +215,16 @@ TEST_F(QuestionWindowTest, OpeningAFunctionShowsItsFieldsAndDefaults)
     EXPECT_EQ(window->ShownFields(), (std::vector<int>{12, 13, 11, 14, 15, 127, 25, 101}));
     EXPECT_EQ(window->FieldText(12).trimmed(), today);
     EXPECT_EQ(window->FieldText(13).trimmed(), today);
-    EXPECT_EQ(window->FieldText(11).trimmed(), S("*"));
-    EXPECT_EQ(window->FieldText(14).trimmed(), S("*"));
-    EXPECT_EQ(window->FieldText(15).trimmed(), S("N"));
+    EXPECT_EQ(window->FieldText(11).trimmed(), u"*"_s);
+    EXPECT_EQ(window->FieldText(14).trimmed(), u"*"_s);
+    EXPECT_EQ(window->FieldText(15).trimmed(), u"N"_s);
     EXPECT_TRUE(window->FieldText(25).trimmed().isEmpty());
-    EXPECT_EQ(window->PromptLabel(25)->text(), S("Koper :"));
-    EXPECT_EQ(window->SaveButton()->text(), S("Ok"));
+    EXPECT_EQ(window->PromptLabel(25)->text(), u"Koper :"_s);
+    EXPECT_EQ(window->SaveButton()->text(), u"Ok"_s);
     ASSERT_NE(window->ItemButton(11), nullptr);
-    EXPECT_EQ(window->ItemButton(11)->text(), S("Selecteer"));
+    EXPECT_EQ(window->ItemButton(11)->text(), u"Selecteer"_s);
     EXPECT_EQ(window->ValueLabel(14)->toolTip(),
-              S("Keuze uit: K = Klok / B = Bem. Buro / A = Administratief / * = Alles"));
+              u"Keuze uit: K = Klok / B = Bem. Buro / A = Administratief / * = Alles"_s);
     EXPECT_EQ(window->CurrentField(), 12);
     // Nothing typed yet: the window is not modified.
     EXPECT_FALSE(window->Model().Modified());
@@ -236,22 +236,22 @@ TEST_F(QuestionWindowTest, OpeningAFunctionShowsItsFieldsAndDefaults)
     EXPECT_FALSE(overview->ShowsField(66));
     for (int from : {129, 131, 133, 135})
         EXPECT_EQ(overview->ValueLabel(from)->y(), overview->ValueLabel(from + 1)->y()) << from;
-    EXPECT_EQ(overview->FieldText(5), S("*").rightJustified(overview->FieldWidth(5)));
-    SetPackageOption35(S("J"));
+    EXPECT_EQ(overview->FieldText(5), u"*"_s.rightJustified(overview->FieldWidth(5)));
+    SetPackageOption35(u"J"_s);
     TVrgnMut *withKind = Open(6);
     ASSERT_NE(withKind, nullptr);
     EXPECT_TRUE(withKind->AskDateKind());
     EXPECT_EQ(withKind->ShownFields(), (std::vector<int>{12, 13, 66, 5, 67, 68, 69, 71, 18}));
 
     // Function 37 starts on field 59 and describes its sales method.
-    AddRecord(S("KEUZE"), {{1, S("VERKWZ_S")}, {2, S("AVV")}, {3, S("Aanvoer veiling")}});
+    AddRecord(u"KEUZE"_s, {{1, u"VERKWZ_S"_s}, {2, u"AVV"_s}, {3, u"Aanvoer veiling"_s}});
     TVrgnMut *registration = Open(37);
     ASSERT_NE(registration, nullptr);
     EXPECT_EQ(registration->CurrentField(), 59);
     EXPECT_EQ(registration->ValueLabel(13)->width(),
               registration->ValueLabel(59)->width() + registration->ValueLabel(59)->height() - 1);
-    EXPECT_EQ(registration->FieldText(59).trimmed(), S("AVV"));
-    EXPECT_EQ(registration->FieldDescription(59), S("Aanvoer veiling"));
+    EXPECT_EQ(registration->FieldText(59).trimmed(), u"AVV"_s);
+    EXPECT_EQ(registration->FieldDescription(59), u"Aanvoer veiling"_s);
     EXPECT_EQ(registration->FieldText(13).trimmed(), DateToText(8, QDateToDateTime(ProgramToday().addDays(-3))));
 }
 
@@ -280,43 +280,43 @@ TEST_F(QuestionWindowTest, AnAnswersRecordHeldElsewhereIsReportedAndNothingStart
     RegisterReport(21, false);
     TVrgnMut *window = Open(21);
     ASSERT_NE(window, nullptr);
-    window->SetFieldText(75, S("REG1"));
+    window->SetFieldText(75, u"REG1"_s);
     window->Save();
     ASSERT_EQ(m_received.made, 1);
     window->Bzgven->close();
     Settle();
     // Another workstation holds the record past the table layer's retries.
-    auto other = plonix::testing::OpenDataTable(S("VRAGEN"));
+    auto other = plonix::testing::OpenDataTable(u"VRAGEN"_s);
     other->SetIndexNr(0);
     other->First();
     other->Edit();
-    window->SetFieldText(75, S("REG2"));
+    window->SetFieldText(75, u"REG2"_s);
     window->Save();
     other->Cancel();
     EXPECT_EQ(m_received.made, 1);
-    EXPECT_TRUE((m_tableMessages + Warnings()).join(S("|")).contains(S("is op dit moment in Gebruik")))
-        << (m_tableMessages + Warnings()).join(S("|")).toStdString();
-    EXPECT_EQ(StoredAnswers(75), QStringList{S("REG1")});
+    EXPECT_TRUE((m_tableMessages + Warnings()).join(u"|"_s).contains(u"is op dit moment in Gebruik"_s))
+        << (m_tableMessages + Warnings()).join(u"|"_s).toStdString();
+    EXPECT_EQ(StoredAnswers(75), QStringList{u"REG1"_s});
     // What was typed stays.
-    EXPECT_EQ(window->FieldText(75).trimmed(), S("REG2"));
+    EXPECT_EQ(window->FieldText(75).trimmed(), u"REG2"_s);
 }
 
 TEST_F(QuestionWindowTest, ConfirmingTwiceLeavesOnlyTheLastAnswersAndANewWindowStartsEmpty)
 {
     TVrgnMut *window = Open(12);
     ASSERT_NE(window, nullptr);
-    window->SetFieldText(23, S("KWK"));
+    window->SetFieldText(23, u"KWK"_s);
     window->Save();
-    EXPECT_EQ(StoredAnswers(23), QStringList{S("KWK")});
-    EXPECT_EQ(window->Answers().value(23).trimmed(), S("KWK"));
-    window->SetFieldText(23, S("KPR"));
+    EXPECT_EQ(StoredAnswers(23), QStringList{u"KWK"_s});
+    EXPECT_EQ(window->Answers().value(23).trimmed(), u"KWK"_s);
+    window->SetFieldText(23, u"KPR"_s);
     window->Save();
-    EXPECT_EQ(StoredAnswers(23), QStringList{S("KPR")});
+    EXPECT_EQ(StoredAnswers(23), QStringList{u"KPR"_s});
     // The whole record is the window's: a field it does not show is blank.
-    EXPECT_EQ(StoredAnswers(1), QStringList{S("001")});
+    EXPECT_EQ(StoredAnswers(1), QStringList{u"001"_s});
     EXPECT_EQ(StoredAnswers(13), QStringList{QString()});
     // The window stays open with its answers.
-    EXPECT_EQ(window->FieldText(23).trimmed(), S("KPR"));
+    EXPECT_EQ(window->FieldText(23).trimmed(), u"KPR"_s);
 
     TVrgnMut *second = Open(12);
     ASSERT_NE(second, nullptr);
@@ -334,7 +334,7 @@ TEST_F(QuestionWindowTest, TypingAndEnterOnTheLastFieldConfirms)
     ASSERT_NE(window, nullptr);
     MutItem *editor = window->ActiveEditor();
     ASSERT_NE(editor, nullptr);
-    for (QChar c : S("kwk")) {
+    for (QChar c : u"kwk"_s) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c.toUpper().unicode() - 'A'), Qt::NoModifier, QString(c));
         QApplication::sendEvent(editor, &press);
     }
@@ -343,7 +343,7 @@ TEST_F(QuestionWindowTest, TypingAndEnterOnTheLastFieldConfirms)
     QApplication::sendEvent(window->ActiveEditor(), &enter);
     Settle();
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(StoredAnswers(23), QStringList{S("KWK")});
+    EXPECT_EQ(StoredAnswers(23), QStringList{u"KWK"_s});
     // The check has run: nothing is left to ask on Esc.
     EXPECT_FALSE(window->Model().Modified());
 }
@@ -354,7 +354,7 @@ TEST_F(QuestionWindowTest, EscapeRules)
     TVrgnMut *letters = Open(40);
     ASSERT_NE(letters, nullptr);
     QPointer<TAlgChldVen> lettersWindow = letters->Venster;
-    letters->SetFieldText(57, S("15-01-25"));
+    letters->SetFieldText(57, u"15-01-25"_s);
     letters->Cancel();
     Settle();
     ASSERT_TRUE(lettersWindow);
@@ -367,7 +367,7 @@ TEST_F(QuestionWindowTest, EscapeRules)
     TVrgnMut *types = Open(12);
     ASSERT_NE(types, nullptr);
     QPointer<TAlgChldVen> typesWindow = types->Venster;
-    types->SetFieldText(23, S("KWK"));
+    types->SetFieldText(23, u"KWK"_s);
     types->Cancel();
     Settle();
     EXPECT_FALSE(typesWindow);
@@ -406,16 +406,16 @@ TEST_F(QuestionWindowTest, EscOnTypedAnswersAsksFirstAndYesConfirms)
     TVrgnMut *window = Open(12);
     ASSERT_NE(window, nullptr);
     QPointer<TAlgChldVen> open = window->Venster;
-    window->SetFieldText(23, S("KWK"));
+    window->SetFieldText(23, u"KWK"_s);
     window->Model().SetModified(true);
     window->Cancel();
     Settle();
     const auto questions = m_interaction->Get().ShownOf(TShownItem::What::Question);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].question.question, S("Wilt U Wijzigingen Bewaren ?"));
+    EXPECT_EQ(questions[0].question.question, u"Wilt U Wijzigingen Bewaren ?"_s);
     // "Ja" confirms as the button does: written, started, still open.
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(StoredAnswers(23), QStringList{S("KWK")});
+    EXPECT_EQ(StoredAnswers(23), QStringList{u"KWK"_s});
     EXPECT_TRUE(open);
 }
 
@@ -426,34 +426,34 @@ TEST_F(QuestionWindowTest, TimesStandBesideTheDatesAndFunction43TakesTheCompanyS
     EXPECT_EQ(planning->ValueLabel(7)->y(), planning->ValueLabel(12)->y());
     EXPECT_EQ(planning->ValueLabel(58)->y(), planning->ValueLabel(13)->y());
     EXPECT_GT(planning->ValueLabel(7)->x(), planning->ValueLabel(12)->x() + planning->ValueLabel(12)->width());
-    EXPECT_TRUE(planning->PromptLabel(12)->text().endsWith(S(" - Tijd:"))) << planning->PromptLabel(12)->text().toStdString();
+    EXPECT_TRUE(planning->PromptLabel(12)->text().endsWith(u" - Tijd:"_s)) << planning->PromptLabel(12)->text().toStdString();
     EXPECT_TRUE(planning->PromptLabel(7)->isHidden());
-    EXPECT_EQ(planning->FieldText(66).trimmed(), S("V"));
+    EXPECT_EQ(planning->FieldText(66).trimmed(), u"V"_s);
 
     {
-        auto company = plonix::testing::OpenDataTable(S("BEDRF"));
+        auto company = plonix::testing::OpenDataTable(u"BEDRF"_s);
         company->First();
         company->EditWithRetry(1000);
-        company->SetFieldText(69, S("J"));
-        company->SetFieldText(103, S("J"));
+        company->SetFieldText(69, u"J"_s);
+        company->SetFieldText(103, u"J"_s);
         company->Post();
     }
     TVrgnMut *letters = Open(43);
     ASSERT_NE(letters, nullptr);
-    EXPECT_EQ(letters->FieldText(60).trimmed(), S("J"));
-    EXPECT_EQ(letters->FieldText(99).trimmed(), S("J"));
+    EXPECT_EQ(letters->FieldText(60).trimmed(), u"J"_s);
+    EXPECT_EQ(letters->FieldText(99).trimmed(), u"J"_s);
     {
-        auto company = plonix::testing::OpenDataTable(S("BEDRF"));
+        auto company = plonix::testing::OpenDataTable(u"BEDRF"_s);
         company->First();
         company->EditWithRetry(1000);
-        company->SetFieldText(69, S(" "));
-        company->SetFieldText(103, S("N"));
+        company->SetFieldText(69, u" "_s);
+        company->SetFieldText(103, u"N"_s);
         company->Post();
     }
     // Every activation takes them again.
     letters->FormActivate();
-    EXPECT_EQ(letters->FieldText(60).trimmed(), S("N"));
-    EXPECT_EQ(letters->FieldText(99).trimmed(), S("N"));
+    EXPECT_EQ(letters->FieldText(60).trimmed(), u"N"_s);
+    EXPECT_EQ(letters->FieldText(99).trimmed(), u"N"_s);
 }
 
 TEST_F(QuestionWindowTest, TheCompanyChoiceHandsOverItsOwnAnswersNotTheSharedRecord)
@@ -463,31 +463,31 @@ TEST_F(QuestionWindowTest, TheCompanyChoiceHandsOverItsOwnAnswersNotTheSharedRec
     TVrgnMut *choice = Open(1, [&](QWidget *, const QStringList &answers) {
         // Another workstation confirms its own question window between this
         // window's write and the callback: the shared record is theirs now.
-        auto other = plonix::testing::OpenDataTable(S("VRAGEN"));
+        auto other = plonix::testing::OpenDataTable(u"VRAGEN"_s);
         other->SetIndexNr(0);
         other->First();
         other->EditWithRetry(1000);
-        other->SetFieldText(1, S("002"));
-        other->SetFieldText(2, S("01-01-20"));
+        other->SetFieldText(1, u"002"_s);
+        other->SetFieldText(2, u"01-01-20"_s);
         other->Post();
         storedWhenCalled = other->GetFieldPadded(1);
         handed = answers;
     });
     ASSERT_NE(choice, nullptr);
     QPointer<TAlgChldVen> window = choice->Venster;
-    choice->SetFieldText(1, S("001"));
-    choice->SetFieldText(101, S("    1"));
-    choice->SetFieldText(2, S("14-01-25"));
-    choice->SetFieldText(3, S("Kwekerij De Bloem"));
+    choice->SetFieldText(1, u"001"_s);
+    choice->SetFieldText(101, u"    1"_s);
+    choice->SetFieldText(2, u"14-01-25"_s);
+    choice->SetFieldText(3, u"Kwekerij De Bloem"_s);
     choice->Save();
     Settle();
     EXPECT_FALSE(window);
-    EXPECT_EQ(storedWhenCalled, S("002"));
+    EXPECT_EQ(storedWhenCalled, u"002"_s);
     ASSERT_GT(handed.size(), 101);
-    EXPECT_EQ(handed.at(1), S("001"));
-    EXPECT_EQ(handed.at(2).trimmed(), S("14-01-25"));
-    EXPECT_EQ(handed.at(3).trimmed(), S("Kwekerij De Bloem"));
-    EXPECT_EQ(handed.at(101), S("    1"));
+    EXPECT_EQ(handed.at(1), u"001"_s);
+    EXPECT_EQ(handed.at(2).trimmed(), u"14-01-25"_s);
+    EXPECT_EQ(handed.at(3).trimmed(), u"Kwekerij De Bloem"_s);
+    EXPECT_EQ(handed.at(101), u"    1"_s);
 }
 
 TEST_F(QuestionWindowTest, ARegisteredStartGetsTheAnswersAtTheirFieldNumbers)
@@ -495,22 +495,22 @@ TEST_F(QuestionWindowTest, ARegisteredStartGetsTheAnswersAtTheirFieldNumbers)
     RegisterReport(29, true);
     TVrgnMut *window = Open(29);
     ASSERT_NE(window, nullptr);
-    window->SetFieldText(75, S("REG1"));
+    window->SetFieldText(75, u"REG1"_s);
     window->Save();
     ASSERT_EQ(m_received.made, 1);
     EXPECT_EQ(m_received.mode, 1);
-    EXPECT_EQ(m_received.title, S("Vragen 29"));
-    EXPECT_EQ(m_received.answers.value(75).trimmed(), S("REG1"));
+    EXPECT_EQ(m_received.title, u"Vragen 29"_s);
+    EXPECT_EQ(m_received.answers.value(75).trimmed(), u"REG1"_s);
     EXPECT_EQ(m_received.answers.value(12).trimmed(), DateToText(8, QDateToDateTime(LastWeekStart(ProgramToday()))));
-    EXPECT_EQ(m_received.answers.value(18).trimmed(), S("D"));
+    EXPECT_EQ(m_received.answers.value(18).trimmed(), u"D"_s);
     // The date kind is not asked: the report reads delivery dates.
-    EXPECT_EQ(m_received.answers.value(66), S("V"));
+    EXPECT_EQ(m_received.answers.value(66), u"V"_s);
     // Nothing chosen counts as all: two empty selections.
     EXPECT_TRUE(m_received.hadSelection);
     EXPECT_TRUE(m_received.hadRelationSelection);
     EXPECT_EQ(m_received.selectedCount, 0);
     // VRAGEN holds what the report got.
-    EXPECT_EQ(StoredAnswers(75), QStringList{S("REG1")});
+    EXPECT_EQ(StoredAnswers(75), QStringList{u"REG1"_s});
 }
 
 TEST_F(QuestionWindowTest, ASecondConfirmationWhileTheReportIsOpenOnlyBringsItToTheFront)
@@ -523,19 +523,19 @@ TEST_F(QuestionWindowTest, ASecondConfirmationWhileTheReportIsOpenOnlyBringsItTo
     QPointer<TAlgChldVen> report = window->Bzgven;
     ASSERT_TRUE(report);
     m_main.setActiveSubWindow(m_main.subWindowList().first());
-    window->SetFieldText(75, S("REG2"));
+    window->SetFieldText(75, u"REG2"_s);
     window->Save();
     EXPECT_EQ(m_received.made, 1);
     ASSERT_NE(m_main.activeSubWindow(), nullptr);
     EXPECT_EQ(m_main.activeSubWindow()->widget(), report.data());
     // The answers were written again all the same.
-    EXPECT_EQ(StoredAnswers(75), QStringList{S("REG2")});
+    EXPECT_EQ(StoredAnswers(75), QStringList{u"REG2"_s});
     // Once the report is closed the next confirmation starts a new one.
     report->close();
     Settle();
     window->Save();
     EXPECT_EQ(m_received.made, 2);
-    EXPECT_EQ(m_received.answers.value(75).trimmed(), S("REG2"));
+    EXPECT_EQ(m_received.answers.value(75).trimmed(), u"REG2"_s);
 }
 
 TEST_F(QuestionWindowTest, NothingSelectedWarnsAndStillWritesTheAnswers)
@@ -543,12 +543,12 @@ TEST_F(QuestionWindowTest, NothingSelectedWarnsAndStillWritesTheAnswers)
     RegisterReport(62, true);
     TVrgnMut *window = Open(62);
     ASSERT_NE(window, nullptr);
-    window->SetFieldText(12, S("13-01-25"));
-    window->SetFieldText(13, S("19-01-25"));
+    window->SetFieldText(12, u"13-01-25"_s);
+    window->SetFieldText(13, u"19-01-25"_s);
     window->Save();
     EXPECT_EQ(m_received.made, 0);
-    EXPECT_TRUE(Warnings().contains(S("U heeft geen order(s) geselecteerd..."))) << Warnings().join(S("|")).toStdString();
-    EXPECT_EQ(StoredAnswers(12), QStringList{S("13-01-25")});
+    EXPECT_TRUE(Warnings().contains(u"U heeft geen order(s) geselecteerd..."_s)) << Warnings().join(u"|"_s).toStdString();
+    EXPECT_EQ(StoredAnswers(12), QStringList{u"13-01-25"_s});
     // The editor goes back to the first field.
     EXPECT_EQ(window->CurrentField(), 12);
 }
@@ -557,7 +557,7 @@ TEST_F(QuestionWindowTest, TheSelectionGoesWithTheReportAndFunction40ShowsZero)
 {
     // An order of the auction date whose delivery note waits to be sent.
     const QDate auction = ProgramToday().addDays(1);
-    AddRecord(S("ORDER"), {{1, S("001")}, {2, S("   100")}, {22, auction.toString(S("yyyyMMdd"))}, {40, S("A")}});
+    AddRecord(u"ORDER"_s, {{1, u"001"_s}, {2, u"   100"_s}, {22, auction.toString(u"yyyyMMdd"_s)}, {40, u"A"_s}});
     RegisterReport(40, true);
     TVrgnMut *window = Open(40);
     ASSERT_NE(window, nullptr);
@@ -565,33 +565,33 @@ TEST_F(QuestionWindowTest, TheSelectionGoesWithTheReportAndFunction40ShowsZero)
     bool ok = false;
     auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
     ASSERT_TRUE(ok);
-    const QString key[] = {S("001"), S("   100")};
+    const QString key[] = {u"001"_s, u"   100"_s};
     selection->ToggleSelection(key);
     window->SetRecordSelection(std::move(selection));
-    window->SetFieldText(4, S("     1"));
+    window->SetFieldText(4, u"     1"_s);
     window->Save();
     ASSERT_EQ(m_received.made, 1);
     EXPECT_EQ(m_received.selectedCount, 1);
     EXPECT_EQ(window->RecordSelection(), nullptr);
-    EXPECT_EQ(window->FieldText(4).trimmed(), S("0"));
+    EXPECT_EQ(window->FieldText(4).trimmed(), u"0"_s);
 
     // The report sent it; with the report closed nothing is left to send.
     {
-        auto order = plonix::testing::OpenDataTable(S("ORDER"));
-        order->SetFieldAndPost(40, S("K"));
+        auto order = plonix::testing::OpenDataTable(u"ORDER"_s);
+        order->SetFieldAndPost(40, u"K"_s);
     }
     window->Bzgven->close();
     Settle();
     window->Save();
     EXPECT_EQ(m_received.made, 1);
-    EXPECT_TRUE(Warnings().contains(S("U heeft geen orders geselecteerd voor het verzenden van aanvoerbrieven...")))
-        << Warnings().join(S("|")).toStdString();
-    EXPECT_EQ(window->FieldText(4).trimmed(), S("0"));
+    EXPECT_TRUE(Warnings().contains(u"U heeft geen orders geselecteerd voor het verzenden van aanvoerbrieven..."_s))
+        << Warnings().join(u"|"_s).toStdString();
+    EXPECT_EQ(window->FieldText(4).trimmed(), u"0"_s);
 }
 
 TEST_F(QuestionWindowTest, TheSelectionComesBackWhicheverWindowClosesFirst)
 {
-    AddRecord(S("ORDER"), {{1, S("001")}, {2, S("   100")}});
+    AddRecord(u"ORDER"_s, {{1, u"001"_s}, {2, u"   100"_s}});
     RegisterQuestionStart(20, [](TQuestionStartContext &context) {
         return context.StartSelectionReport(
             [](TAlgChldVen *window, TQuestionReportArgs &args) -> TAlgWrkr * {
@@ -605,7 +605,7 @@ TEST_F(QuestionWindowTest, TheSelectionComesBackWhicheverWindowClosesFirst)
     const auto selectOrder = [](TVrgnMut *window) {
         bool ok = false;
         auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
-        const QString key[] = {S("001"), S("   100")};
+        const QString key[] = {u"001"_s, u"   100"_s};
         selection->ToggleSelection(key);
         window->SetRecordSelection(std::move(selection));
     };
