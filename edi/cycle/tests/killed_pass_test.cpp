@@ -289,7 +289,7 @@ TEST_F(KilledPassTest, UnusableNamesGoToInvalidUnderSafeNamesOnce)
     // Odd names the readers can take are read like any other: these hold no
     // interchange and go to "Ongeldig" under their own names.
     const QList<QByteArray> odd = {" voor.edi", "achter.edi ", "ster*.edi", "vraag?.edi", "dubbel:punt.edi",
-                                   "\xc3\xbcber.edi", "[haak].edi", "-streep.edi", "regel\nbreuk.edi"};
+                                   "\xc3\xbc" "ber.edi", "[haak].edi", "-streep.edi", "regel\nbreuk.edi"};
     for (const QByteArray &name : odd) {
         const QByteArray path = folder + name;
         const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
