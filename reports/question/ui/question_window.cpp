@@ -548,20 +548,27 @@ bool TVrgnMut::MakeReport(const TQuestionReportMaker &make, TQuestionReportArgs 
     return true;
 }
 
+TQuestionReportArgs TVrgnMut::ReportArgs(int mode)
+{
+    TQuestionReportArgs args;
+    args.maker = Venster.data();
+    args.top = OwnerClientPoint(ButtonBar()->mapToGlobal(QPoint(0, 0))).y();
+    args.title = Venster ? Venster->windowTitle() : QString();
+    // Built anew for every report, which keeps its own copy.
+    args.answers = CollectAnswers();
+    if (IsSalesOverviewFunction(m_functionNumber) && !m_askDateKind && args.answers.size() > 66)
+        args.answers[66] = u"V"_s;
+    args.mode = mode;
+    return args;
+}
+
 bool TVrgnMut::StartReport(const TQuestionReportMaker &make, int mode)
 {
     if (IsLiveWindowOf(Eignr.data(), Bzgven)) {
         BringChildWindowToFront(Bzgven.data());
         return true;
     }
-    TQuestionReportArgs args;
-    args.maker = Venster.data();
-    args.top = OwnerClientPoint(ButtonBar()->mapToGlobal(QPoint(0, 0))).y();
-    args.title = Venster ? Venster->windowTitle() : QString();
-    args.answers = CollectAnswers();
-    if (IsSalesOverviewFunction(m_functionNumber) && !m_askDateKind && args.answers.size() > 66)
-        args.answers[66] = u"V"_s;
-    args.mode = mode;
+    TQuestionReportArgs args = ReportArgs(mode);
     return MakeReport(make, args, false);
 }
 
@@ -589,14 +596,7 @@ bool TVrgnMut::StartSelectionReport(const TQuestionReportMaker &make, int mode)
         ShowGlyphMessage(2, warning.isEmpty() ? u"U heeft geen selectie opgegeven..."_s : warning, QStringList(), 0);
         return false;
     }
-    TQuestionReportArgs args;
-    args.maker = Venster.data();
-    args.top = OwnerClientPoint(ButtonBar()->mapToGlobal(QPoint(0, 0))).y();
-    args.title = Venster ? Venster->windowTitle() : QString();
-    args.answers = CollectAnswers();
-    if (IsSalesOverviewFunction(m_functionNumber) && !m_askDateKind && args.answers.size() > 66)
-        args.answers[66] = u"V"_s;
-    args.mode = mode;
+    TQuestionReportArgs args = ReportArgs(mode);
     args.selection = TakeRecordSelection();
     args.relationSelection = m_relationSelection.get();
     if (!MakeReport(make, args, true)) {

@@ -108,6 +108,9 @@ private:
     // A report in a new child window of the main window; false (nothing
     // kept) when it could not be made.
     bool MakeReport(const TQuestionReportMaker &make, TQuestionReportArgs &args, bool showError);
+    // What every report of this window receives: maker, position, title,
+    // the answers as they stand now and the mode.
+    TQuestionReportArgs ReportArgs(int mode);
     // A selection of the table for the report, when none is held.
     std::unique_ptr<TRcSlTb> EmptySelection(int tableId);
     void EnterStartField();
