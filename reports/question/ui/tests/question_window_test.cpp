@@ -32,6 +32,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,32 @@ public:
     void DeclareTables() override { SetTables({}); }
     QString GetTitle() const override { return QStringLiteral("Selectie"); }
 };
+
+// The other workstation: run as a disabled test of this program by the
+// test above, on the same data directory.
+const char *const kOtherStationData = "PLONIX_QUESTION_OTHER_DATA";
+
+TEST(OtherStation, DISABLED_ConfirmsCompany2)
+{
+    const QString dataDir = qEnvironmentVariable(kOtherStationData);
+    ASSERT_FALSE(dataDir.isEmpty());
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    DataDirectory = dataDir;
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
+    ASSERT_TRUE(ok);
+    {
+        auto other = plonix::testing::OpenDataTable(u"VRAGEN"_s);
+        other->SetIndexNr(0);
+        other->First();
+        other->EditWithRetry(1000);
+        other->SetFieldText(1, u"002"_s);
+        other->SetFieldText(2, u"01-01-20"_s);
+        other->Post();
+    }
+    TheDictionaryTable.reset();
+}
 
 class QuestionWindowTest : public ::testing::Test {
 protected:
@@ -463,14 +490,19 @@ TEST_F(QuestionWindowTest, TheCompanyChoiceHandsOverItsOwnAnswersNotTheSharedRec
     TVrgnMut *choice = Open(1, [&](QWidget *, const QStringList &answers) {
         // Another workstation confirms its own question window between this
         // window's write and the callback: the shared record is theirs now.
-        auto other = plonix::testing::OpenDataTable(u"VRAGEN"_s);
-        other->SetIndexNr(0);
-        other->First();
-        other->EditWithRetry(1000);
-        other->SetFieldText(1, u"002"_s);
-        other->SetFieldText(2, u"01-01-20"_s);
-        other->Post();
-        storedWhenCalled = other->GetFieldPadded(1);
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kOtherStationData), DataDirectory);
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        other.start(QCoreApplication::applicationFilePath(),
+                    {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter=OtherStation.DISABLED_ConfirmsCompany2"_s});
+        EXPECT_TRUE(other.waitForFinished(60000));
+        EXPECT_EQ(other.exitCode(), 0);
+        auto stored = plonix::testing::OpenDataTable(u"VRAGEN"_s);
+        stored->SetIndexNr(0);
+        stored->First();
+        storedWhenCalled = stored->GetFieldPadded(1);
         handed = answers;
     });
     ASSERT_NE(choice, nullptr);
