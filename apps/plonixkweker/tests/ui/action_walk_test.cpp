@@ -7,6 +7,7 @@
 // makes it) the same walk, answering every question with "Nee", leaves every
 // table as it was.
 
+#include "apps/plonixkweker/tests/ui/main_window_test_support.h"
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_menu.h"
@@ -132,18 +133,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.IsValid());
-        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + u"/locks"_s).toLocal8Bit());
-        m_data = m_dir.Root() + u"/Bedrijf/Data/"_s;
-        m_settingsFile = m_dir.Root() + u"/PlonixKweker.INI"_s;
-        SetProgramLogFilePath(m_dir.Root() + u"/Log/PlonixKweker.log"_s);
-        SetProgramBaseName(u"PlonixKweker"_s);
-        ClearProgramArguments();
-        SetProgramArguments({});
-        InstallMessageRouting();
+        const plonix::testing::TProgramPaths paths = plonix::testing::PrepareProgramStart(m_dir);
+        m_data = paths.data;
+        m_settingsFile = paths.settingsFile;
         ApplicationTitle = u"KRW-Plonix Kweker"_s;
-        WorkstationNumber = 0;
-        CurrentCompanyNumber = u"   "_s;
-        DataDirectory.clear();
         // Documents and log files "opened" by a job go nowhere.
         plonix::os::SetShellOpenProgram(u"true"_s);
 

@@ -3,6 +3,7 @@
 // update behind the Linnaeus step: an installation that never set or
 // fetched a Linnaeus update file still gets through the update.
 
+#include "apps/plonixkweker/tests/ui/main_window_test_support.h"
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "apps/plonixkweker/main_window.h"
@@ -38,17 +39,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.IsValid());
-        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + u"/locks"_s).toLocal8Bit());
-        m_data = m_dir.Root() + u"/Bedrijf/Data/"_s;
-        m_settingsFile = m_dir.Root() + u"/PlonixKweker.INI"_s;
-        SetProgramLogFilePath(m_dir.Root() + u"/Log/PlonixKweker.log"_s);
-        SetProgramBaseName(u"PlonixKweker"_s);
-        ClearProgramArguments();
-        SetProgramArguments({});
-        InstallMessageRouting();
-        WorkstationNumber = 0;
-        CurrentCompanyNumber = u"   "_s;
-        DataDirectory.clear();
+        const plonix::testing::TProgramPaths paths = plonix::testing::PrepareProgramStart(m_dir);
+        m_data = paths.data;
+        m_settingsFile = paths.settingsFile;
         const QString dictionary
             = QDir(plonix::testing::SourcePath(QStringLiteral("apps/plonixkweker/tests/ui")))
                   .absoluteFilePath(u"../../../../dictionary"_s);

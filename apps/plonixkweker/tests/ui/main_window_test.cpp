@@ -3,6 +3,7 @@
 // opened twice, the message-processing timer that never nests a pass, and a
 // picture of the window (PLONIX_MAINWINDOW_SCREENSHOT names the PNG file).
 
+#include "apps/plonixkweker/tests/ui/main_window_test_support.h"
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_menu.h"
@@ -58,54 +59,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records what is shown and answers every question with "Nee".
-class RecordingInteraction : public TInteraction {
-public:
-    bool IsUnattended() const override { return false; }
-    void ShowMessageWindow(const QString &text, const QStringList &, std::optional<TColor>, double) override
-    {
-        texts.append(text);
-    }
-    void ShowGlyphWindow(int, const QString &text, const QStringList &, double) override { texts.append(text); }
-    void ShowOkBox(TOkBoxKind, const QString &text) override { texts.append(text); }
-    int AskChoice(const TChoiceRequest &request) override
-    {
-        texts.append(request.question);
-        return kChoiceSecond;
-    }
-    QStringList texts;
-
-protected:
-    void OnProgressStart(const QString &, qint64) override { }
-    void OnProgressStep(qint64, qint64, const QString &) override { }
-    void OnProgressFinish() override { }
-};
-
-void FlushEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.IsValid());
-        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + u"/locks"_s).toLocal8Bit());
-        m_data = m_dir.Root() + u"/Bedrijf/Data/"_s;
-        m_settingsFile = m_dir.Root() + u"/PlonixKweker.INI"_s;
-        SetProgramLogFilePath(m_dir.Root() + u"/Log/PlonixKweker.log"_s);
-        SetProgramBaseName(u"PlonixKweker"_s);
-        ClearProgramArguments();
-        SetProgramArguments({});
-        InstallMessageRouting();
+        const plonix::testing::TProgramPaths paths = plonix::testing::PrepareProgramStart(m_dir);
+        m_data = paths.data;
+        m_settingsFile = paths.settingsFile;
         ApplicationTitle = u"KRW-Plonix Kweker"_s;
-        WorkstationNumber = 0;
-        CurrentCompanyNumber = u"   "_s;
-        DataDirectory.clear();
 
         // The repository's dictionary, as a new installation gets it.
         const QDir here = QDir(plonix::testing::SourcePath(QStringLiteral("apps/plonixkweker/tests/ui")));
@@ -126,7 +89,7 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        FlushEvents();
+        plonix::testing::FlushWindowEvents();
         SetInteraction(nullptr);
         RemoveMessageRouting();
         SetProgramLogFilePath(QString());
@@ -149,7 +112,7 @@ protected:
     void StartWindow()
     {
         m_window = std::make_unique<TfrmMainPlonixKweker>();
-        auto interaction = std::make_unique<RecordingInteraction>();
+        auto interaction = std::make_unique<plonix::testing::TRecordingInteraction>();
         m_ui = interaction.get();
         SetInteraction(std::move(interaction));
         TMainStartUp &state = m_window->State();
@@ -160,7 +123,7 @@ protected:
         InstallStartUpCompanyServices(state.company);
         ASSERT_TRUE(m_window->StartUp(false, false, QString())) << m_ui->texts.join(u"|"_s).toStdString();
         m_window->show();
-        FlushEvents();
+        plonix::testing::FlushWindowEvents();
     }
 
     QAction *Action(const char *name)
@@ -186,7 +149,7 @@ protected:
     QString m_dictionary;
     QString m_settingsFile;
     std::unique_ptr<TfrmMainPlonixKweker> m_window;
-    RecordingInteraction *m_ui = nullptr;
+    plonix::testing::TRecordingInteraction *m_ui = nullptr;
 };
 
 TEST_F(MainWindowTest, RightsDisableTheirActionsAndActionsWithoutAKeyStayOn)
@@ -227,7 +190,7 @@ TEST_F(MainWindowTest, APrinterDefinitionFoundInASearchOpensInItsRecordWindow)
     // The row chosen for a change: its record window opens on that record.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
     QApplication::sendEvent(search->SearchBox(), &press);
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     TDrggMutSpKw *record = nullptr;
     for (TAlgChldVen *window : WorkWindows()) {
         if (auto *worker = dynamic_cast<TDrggMutSpKw *>(window->Werker)) {
@@ -309,13 +272,13 @@ TEST_F(MainWindowTest, TheNumberSeriesActionsFetchForTheirOwnAuctionWithMessages
 
     m_ui->texts.clear();
     Action("aBriefnummerReeks")->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     EXPECT_TRUE(m_ui->texts.contains(u"Ophalen van briefnummers is afgebroken..."_s)) << m_ui->texts.join(u"|"_s).toStdString();
 
     // Rhein Maas has no access code, so the fetch stops before it checks the rest.
     m_ui->texts.clear();
     Action("aBriefnummerreeksRheinMaas")->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     EXPECT_FALSE(m_ui->texts.contains(u"Ophalen van briefnummers is afgebroken..."_s)) << m_ui->texts.join(u"|"_s).toStdString();
 }
 
@@ -324,21 +287,21 @@ TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
     StartWindow();
     QAction *countries = Action("aLanden");
     countries->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     ASSERT_EQ(WorkWindows().size(), 1) << m_ui->texts.join(u"|"_s).toStdString();
     TAlgChldVen *first = WorkWindows().first();
     EXPECT_TRUE(first->windowTitle().startsWith(u"Landen"_s)) << first->windowTitle().toStdString();
 
     // Another code table on the same window class is a window of its own.
     Action("aInvoerenWijzigenKwal")->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     ASSERT_EQ(WorkWindows().size(), 2);
     EXPECT_NE(m_window->MdiArea()->activeSubWindow(), first->SubWindow());
 
     first->SubWindow()->showMinimized();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     countries->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     EXPECT_EQ(WorkWindows().size(), 2) << "the open window is found again";
     EXPECT_EQ(m_window->MdiArea()->activeSubWindow(), first->SubWindow());
     EXPECT_FALSE(first->SubWindow()->isMinimized());
@@ -361,7 +324,7 @@ TEST_F(MainWindowTest, AWindowThatCannotBeMadeIsReportedAndLeavesNothingBehind)
 {
     StartWindow();
     TAlgChldVen *window = m_window->OpenWorkWindow(Action("aLanden"), u"TGeenKlasse"_s, false, true, 3, TableIdOf(u"LAND"_s));
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     EXPECT_EQ(window, nullptr);
     EXPECT_TRUE(WorkWindows().isEmpty());
     EXPECT_TRUE(m_ui->texts.contains(u"Nieuw Venster kon Niet gemaakt worden"_s));
@@ -443,11 +406,11 @@ TEST_F(MainWindowTest, CascadeKeepsEveryWindowsSize)
 {
     StartWindow();
     m_window->resize(1280, 900);
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     Action("aLanden")->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     Action("aInvoerenWijzigenKwal")->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     const QList<TAlgChldVen *> windows = WorkWindows();
     ASSERT_EQ(windows.size(), 2) << m_ui->texts.join(u"|"_s).toStdString();
     std::vector<QSize> before;
@@ -456,7 +419,7 @@ TEST_F(MainWindowTest, CascadeKeepsEveryWindowsSize)
         EXPECT_GT(before.back().width(), 200);
     }
     Action("aTrapsgewijs")->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     for (int i = 0; i < windows.size(); ++i) {
         EXPECT_EQ(windows[i]->SubWindow()->size(), before[std::size_t(i)]) << i;
     }
@@ -470,7 +433,7 @@ TEST_F(MainWindowTest, TheMessagePaneOpensWithRoomAndClosesByItsButton)
     StartWindow();
     QAction *pane = Action("aLaatsteMeldingen");
     pane->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     ASSERT_TRUE(m_window->pnlMeldingen->isVisible());
     EXPECT_GE(m_window->mmoMeldingen->height(), 4 * m_window->mmoMeldingen->fontMetrics().lineSpacing());
     QAbstractButton *close = nullptr;
@@ -483,11 +446,11 @@ TEST_F(MainWindowTest, TheMessagePaneOpensWithRoomAndClosesByItsButton)
     }
     ASSERT_NE(close, nullptr) << "no button to close the pane";
     close->click();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     EXPECT_FALSE(m_window->pnlMeldingen->isVisible());
     EXPECT_FALSE(pane->isChecked());
     pane->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     EXPECT_TRUE(m_window->pnlMeldingen->isVisible());
     EXPECT_TRUE(pane->isChecked());
 }
@@ -515,7 +478,7 @@ TEST_F(MainWindowTest, AWheelTurnMovesOneLineAsTheArrowKeysDo)
     target->show();
     target->setFocus();
     QApplication::setActiveWindow(m_window.get());
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     ASSERT_EQ(QApplication::focusWidget(), target);
     for (const int delta : {120, -120, -120}) {
         QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -535,7 +498,7 @@ TEST_F(MainWindowTest, Screenshot)
     StartWindow();
     m_window->resize(1280, 800);
     Action("aLanden")->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     ASSERT_TRUE(m_window->grab().save(path));
 }
 

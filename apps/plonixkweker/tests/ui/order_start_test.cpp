@@ -1,6 +1,7 @@
 // The main program started for one order ("ORDER=" value): only the order
 // window opens, on the order of the value, without menu and speed bar.
 
+#include "apps/plonixkweker/tests/ui/main_window_test_support.h"
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_window.h"
 
@@ -34,51 +35,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class Recording : public TInteraction {
-public:
-    bool IsUnattended() const override { return false; }
-    void ShowMessageWindow(const QString &text, const QStringList &, std::optional<TColor>, double) override
-    {
-        texts.append(text);
-    }
-    void ShowGlyphWindow(int, const QString &text, const QStringList &, double) override { texts.append(text); }
-    void ShowOkBox(TOkBoxKind, const QString &text) override { texts.append(text); }
-    int AskChoice(const TChoiceRequest &request) override
-    {
-        texts.append(request.question);
-        return kChoiceSecond;
-    }
-    QStringList texts;
-
-protected:
-    void OnProgressStart(const QString &, qint64) override { }
-    void OnProgressStep(qint64, qint64, const QString &) override { }
-    void OnProgressFinish() override { }
-};
-
-void Flush()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 TEST(OrderStartTest, OnlyTheOrderWindowOpensOnTheOrderOfTheValue)
 {
     plonix::testing::TempDataDirectory dir;
     ASSERT_TRUE(dir.IsValid());
-    qputenv("PLONIX_LOCK_DIR", (dir.Root() + u"/locks"_s).toLocal8Bit());
-    const QString data = dir.Root() + u"/Bedrijf/Data/"_s;
-    const QString settingsFile = dir.Root() + u"/PlonixKweker.INI"_s;
-    SetProgramLogFilePath(dir.Root() + u"/Log/PlonixKweker.log"_s);
-    SetProgramBaseName(u"PlonixKweker"_s);
-    ClearProgramArguments();
-    SetProgramArguments({});
-    InstallMessageRouting();
+    const plonix::testing::TProgramPaths paths = plonix::testing::PrepareProgramStart(dir);
+    const QString data = paths.data;
+    const QString settingsFile = paths.settingsFile;
     ApplicationTitle = u"KRW-Plonix Kweker"_s;
-    CurrentCompanyNumber = u"   "_s;
-    DataDirectory.clear();
     QString error;
     ASSERT_TRUE(CreateDataDirectory(data, plonix::testing::SourcePath(u"dictionary"_s), &error)) << error.toStdString();
     TheDictionaryTable.reset();
@@ -100,8 +65,8 @@ TEST(OrderStartTest, OnlyTheOrderWindowOpensOnTheOrderOfTheValue)
         orders.Post();
     }
     auto window = std::make_unique<TfrmMainPlonixKweker>();
-    auto interaction = std::make_unique<Recording>();
-    Recording *shown = interaction.get();
+    auto interaction = std::make_unique<plonix::testing::TRecordingInteraction>();
+    plonix::testing::TRecordingInteraction *shown = interaction.get();
     SetInteraction(std::move(interaction));
     TMainStartUp &state = window->State();
     state.checkPreviousInstance = false;
@@ -110,7 +75,7 @@ TEST(OrderStartTest, OnlyTheOrderWindowOpensOnTheOrderOfTheValue)
     InstallStartUpCompanyServices(state.company);
     ASSERT_TRUE(window->StartUp(false, false, u"001000123"_s)) << shown->texts.join(u"|"_s).toStdString();
     window->show();
-    Flush();
+    plonix::testing::FlushWindowEvents();
 
     EXPECT_FALSE(window->menuBar()->isVisible());
     QList<TOrdkMut *> workers;
@@ -136,7 +101,7 @@ TEST(OrderStartTest, OnlyTheOrderWindowOpensOnTheOrderOfTheValue)
     EXPECT_FALSE(shown->texts.contains(QString::fromUtf8(kLinesNotAvailable))) << shown->texts.join(u"|"_s).toStdString();
 
     window.reset();
-    Flush();
+    plonix::testing::FlushWindowEvents();
     SetInteraction(nullptr);
     RemoveMessageRouting();
     SetProgramLogFilePath(QString());

@@ -3,6 +3,7 @@
 // working date, Esc before any company ends the program, and a question
 // action is on only once its start is registered.
 
+#include "apps/plonixkweker/tests/ui/main_window_test_support.h"
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_menu.h"
@@ -45,52 +46,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class QuietInteraction : public TInteraction {
-public:
-    bool IsUnattended() const override { return false; }
-    void ShowMessageWindow(const QString &text, const QStringList &, std::optional<TColor>, double) override
-    {
-        texts.append(text);
-    }
-    void ShowGlyphWindow(int, const QString &text, const QStringList &, double) override { texts.append(text); }
-    void ShowOkBox(TOkBoxKind, const QString &text) override { texts.append(text); }
-    int AskChoice(const TChoiceRequest &request) override
-    {
-        texts.append(request.question);
-        return kChoiceSecond;
-    }
-    QStringList texts;
-
-protected:
-    void OnProgressStart(const QString &, qint64) override {}
-    void OnProgressStep(qint64, qint64, const QString &) override {}
-    void OnProgressFinish() override {}
-};
-
-void FlushEvents()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
 
 class QuestionActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.IsValid());
-        qputenv("PLONIX_LOCK_DIR", (m_dir.Root() + u"/locks"_s).toLocal8Bit());
-        m_data = m_dir.Root() + u"/Bedrijf/Data/"_s;
-        m_settingsFile = m_dir.Root() + u"/PlonixKweker.INI"_s;
-        SetProgramLogFilePath(m_dir.Root() + u"/Log/PlonixKweker.log"_s);
-        SetProgramBaseName(u"PlonixKweker"_s);
-        ClearProgramArguments();
-        SetProgramArguments({});
-        InstallMessageRouting();
+        const plonix::testing::TProgramPaths paths = plonix::testing::PrepareProgramStart(m_dir);
+        m_data = paths.data;
+        m_settingsFile = paths.settingsFile;
         ApplicationTitle = u"KRW-Plonix Kweker"_s;
-        WorkstationNumber = 0;
-        CurrentCompanyNumber = u"   "_s;
         CurrentCompanyName.clear();
         CurrentLocationCode.clear();
         DataDirectory.clear();
@@ -110,7 +75,7 @@ protected:
     {
         UnregisterQuestionStart(12);
         m_window.reset();
-        FlushEvents();
+        plonix::testing::FlushWindowEvents();
         SetQuestionWindowClass({});
         UnregisterQuestionStart(1);
         SetInteraction(nullptr);
@@ -128,7 +93,7 @@ protected:
     void StartWindow()
     {
         m_window = std::make_unique<TfrmMainPlonixKweker>();
-        auto interaction = std::make_unique<QuietInteraction>();
+        auto interaction = std::make_unique<plonix::testing::TRecordingInteraction>();
         m_ui = interaction.get();
         SetInteraction(std::move(interaction));
         TMainStartUp &state = m_window->State();
@@ -138,7 +103,7 @@ protected:
         InstallStartUpCompanyServices(state.company);
         ASSERT_TRUE(m_window->StartUp(false, false, QString())) << m_ui->texts.join(u"|"_s).toStdString();
         m_window->show();
-        FlushEvents();
+        plonix::testing::FlushWindowEvents();
     }
 
     void AddRecord(const QString &table, const std::map<int, QString> &fields)
@@ -147,6 +112,17 @@ protected:
         DataDirectory = m_data;
         plonix::testing::AddDataRecord(table, fields);
         DataDirectory = previous;
+    }
+
+    // Closes a question window without its question about unsaved answers.
+    static void CloseUnasked(const QPointer<TAlgChldVen> &open)
+    {
+        if (!open)
+            return;
+        if (auto *worker = dynamic_cast<TAlgMut *>(open->Werker))
+            worker->Model().SetModified(false);
+        open->close();
+        plonix::testing::FlushWindowEvents();
     }
 
     TVrgnMut *QuestionWindow(int function) const
@@ -171,7 +147,7 @@ protected:
     QString m_data;
     QString m_settingsFile;
     std::unique_ptr<TfrmMainPlonixKweker> m_window;
-    QuietInteraction *m_ui = nullptr;
+    plonix::testing::TRecordingInteraction *m_ui = nullptr;
 };
 
 TEST_F(QuestionActionsTest, TheCompanyChoiceAtStartUpSetsCompanyLocationAndWorkingDate)
@@ -185,7 +161,7 @@ TEST_F(QuestionActionsTest, TheCompanyChoiceAtStartUpSetsCompanyLocationAndWorki
     QPointer<TAlgChldVen> window = choice->Venster;
     // A second call brings the open choice forward instead of a second one.
     m_window->ChooseCompany();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     int choices = 0;
     for (QMdiSubWindow *sub : m_window->MdiArea()->subWindowList())
         if (auto *child = qobject_cast<TAlgChldVen *>(sub->widget()); child && dynamic_cast<TVrgnMut *>(child->Werker))
@@ -197,7 +173,7 @@ TEST_F(QuestionActionsTest, TheCompanyChoiceAtStartUpSetsCompanyLocationAndWorki
     choice->SetFieldText(2, u"14-01-25"_s);
     choice->SetFieldText(3, u"Kwekerij De Bloem"_s);
     choice->Save();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     EXPECT_FALSE(window);
     EXPECT_EQ(CurrentCompanyNumber, u"001"_s);
     EXPECT_EQ(CurrentLocationCode, u"    2"_s);
@@ -214,7 +190,7 @@ TEST_F(QuestionActionsTest, EscBeforeAnyCompanyEndsTheProgram)
     TVrgnMut *choice = QuestionWindow(1);
     ASSERT_NE(choice, nullptr);
     choice->Cancel();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     EXPECT_EQ(QuestionWindow(1), nullptr);
     EXPECT_FALSE(m_window->isVisible());
 }
@@ -243,7 +219,7 @@ TEST_F(QuestionActionsTest, AnActionIsOnOnlyWhenItsStartIsRegistered)
     EXPECT_TRUE(types->isEnabled());
     EXPECT_NE(types->toolTip(), QString::fromUtf8(kNotAvailableInThisBuild));
     types->trigger();
-    FlushEvents();
+    plonix::testing::FlushWindowEvents();
     TVrgnMut *window = QuestionWindow(12);
     ASSERT_NE(window, nullptr);
     window->SetFieldText(23, u"KWK"_s);
@@ -277,7 +253,7 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheMenuOpensItsFunctionAndAConf
         ASSERT_NE(action, nullptr);
         ASSERT_TRUE(action->isEnabled());
         action->trigger();
-        FlushEvents();
+        plonix::testing::FlushWindowEvents();
         TVrgnMut *window = QuestionWindow(function);
         ASSERT_NE(window, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
         EXPECT_EQ(window->ShownFields(), QuestionFunction(function, window->AskDateKind())->fields);
@@ -286,19 +262,14 @@ TEST_F(QuestionActionsTest, EveryQuestionActionOfTheMenuOpensItsFunctionAndAConf
         // The confirmation either reaches the start or, when a check
         // refuses an answer, leaves the editor on a field of the function.
         window->Save();
-        FlushEvents();
+        plonix::testing::FlushWindowEvents();
         if (started[function] == 0) {
             ASSERT_TRUE(open);
             EXPECT_TRUE(window->ShowsField(window->CurrentField())) << window->CurrentField();
         } else {
             EXPECT_EQ(started[function], 1);
         }
-        if (open) {
-            if (auto *worker = dynamic_cast<TAlgMut *>(open->Werker))
-                worker->Model().SetModified(false);
-            open->close();
-            FlushEvents();
-        }
+        CloseUnasked(open);
         UnregisterQuestionStart(function);
     }
     // Most functions start with their defaults or with nothing typed.
@@ -344,12 +315,12 @@ TEST_F(QuestionActionsTest, EveryBuiltReportAndJobStartsFromItsMenuAction)
         ASSERT_NE(action, nullptr);
         ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
         action->trigger();
-        FlushEvents();
+        plonix::testing::FlushWindowEvents();
         TVrgnMut *window = QuestionWindow(function);
         ASSERT_NE(window, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
         QPointer<TAlgChldVen> open = window->Venster;
         window->Save();
-        FlushEvents();
+        plonix::testing::FlushWindowEvents();
         if (started[function] == 0) {
             ASSERT_TRUE(open);
             EXPECT_TRUE(window->ShowsField(window->CurrentField())) << window->CurrentField();
@@ -361,13 +332,8 @@ TEST_F(QuestionActionsTest, EveryBuiltReportAndJobStartsFromItsMenuAction)
         }
         for (TAlgChldVen *report : reportWindows())
             report->close();
-        FlushEvents();
-        if (open) {
-            if (auto *worker = dynamic_cast<TAlgMut *>(open->Werker))
-                worker->Model().SetModified(false);
-            open->close();
-            FlushEvents();
-        }
+        plonix::testing::FlushWindowEvents();
+        CloseUnasked(open);
     }
     const auto reached = std::count_if(started.begin(), started.end(), [](const auto &entry) { return entry.second > 0; });
     EXPECT_GT(std::size_t(reached), built.size() / 2) << reached << " of " << built.size();
