@@ -492,4 +492,34 @@ TEST_F(HeaderFormResponseTest, AWebShopOrderIsLeftToTheConfirmationMail)
     EXPECT_EQ(Fields(u"FEORD"_s, 30), QStringList{u"J"_s});
 }
 
+TEST_F(OrderResponseTest, AResponseThatCannotBeWrittenLeavesNoFileAndTheNextRunAnswersWithANewReference)
+{
+    Receive(Message(kOneLine));
+    Review(u"G"_s);
+    // Something in the way of the first file's name.
+    ASSERT_TRUE(QDir().mkpath(m_send + u"FEORSP-000010-00000000000001.TXT"_s));
+    EXPECT_FALSE(Answer());
+    EXPECT_TRUE(LoggedMessages().join(u"|"_s).contains(u"Aanmaken Orderresponse - Bestand  "_s + m_send +
+                                                      u"FEORSP-000010-00000000000001.TXT  kan Niet worden Geopend"_s))
+        << LoggedMessages().join(u" | "_s).toStdString();
+    EXPECT_EQ(QDir(m_send).entryList(QDir::Files), QStringList()) << "no half-written file";
+    EXPECT_EQ(Fields(u"FEORD"_s, 30), QStringList{u"N"_s});
+
+    EXPECT_TRUE(Answer());
+    EXPECT_EQ(QDir(m_send).entryList(QDir::Files), QStringList{u"FEORSP-000010-00000000000002.TXT"_s});
+    EXPECT_EQ(Fields(u"FEORD"_s, 30), QStringList{u"J"_s});
+}
+
+TEST_F(HeaderFormResponseTest, AFirstVersionGetsANewResponseNumberWhateverIsStored)
+{
+    AddOrder({{4, u"  1"_s}, {33, u"RSP5"_s}, {34, u"  3"_s}});
+    AddLine(1, "G");
+    ASSERT_TRUE(Answer()) << LoggedMessages().join(u" | "_s).toStdString();
+    ASSERT_EQ(Responses().size(), 1);
+    const QStringList segments = Segments(Responses().first());
+    EXPECT_EQ(SegmentWith(segments, u"BGM+"_s), u"BGM+231:42:6+0000000001:1'"_s);
+    EXPECT_EQ(SegmentWith(segments, u"RFF+POR"_s), QString());
+    EXPECT_EQ(SegmentWith(segments, u"RFF+CO:ORD88::"_s), u"RFF+CO:ORD88::1'"_s);
+}
+
 } // namespace
