@@ -522,4 +522,24 @@ TEST_F(HeaderFormResponseTest, AFirstVersionGetsANewResponseNumberWhateverIsStor
     EXPECT_EQ(SegmentWith(segments, u"RFF+CO:ORD88::"_s), u"RFF+CO:ORD88::1'"_s);
 }
 
+TEST_F(OrderResponseTest, APassLightsTheFlorecomLightWhileAnOrderWaitsToBeHandled)
+{
+    int refreshes = 0;
+    TEdiMainWindowHooks hooks;
+    hooks.refreshStatusLights = [&refreshes] { ++refreshes; };
+    auto pass = [&hooks] {
+        TEdiVerwerker processor(nullptr, hooks);
+        int counter = 0;
+        processor.Run(kEdiPassTimer, counter, false);
+    };
+    pass();
+    EXPECT_EQ(refreshes, 0) << "no order yet";
+    Touch(m_receive + u"orders.edi"_s, m_now, Message(kOneLine));
+    pass();
+    EXPECT_EQ(refreshes, 1) << "the order that came in waits";
+    Review(u"G"_s);
+    pass();
+    EXPECT_EQ(refreshes, 1) << "handled";
+}
+
 } // namespace
