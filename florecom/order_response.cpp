@@ -746,7 +746,8 @@ bool CreateFeOrderResponses(QObject *owner, TBusyWorkerLog *busy, bool &errorFla
             bool failed = false;
             if (writer.WriteOrderResponse(company, orderId, abortFlag, failed, busy, sendFolder, buyer)) {
                 SetFeOrderStamps(orders, company, orderId, QString(), u"J"_s, buyer);
-            } else {
+            } else if (!abortFlag) {
+                // The orders after it wait for the next run.
                 errorFlag = true;
             }
         }
