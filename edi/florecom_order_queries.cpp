@@ -15,6 +15,7 @@
 #include <memory>
 
 using table_use::TTableUse;
+using table_use::TrimBoth;
 
 namespace {
 
@@ -315,7 +316,9 @@ bool ReadFeOrderLine(QObject *owner, TDbfTb *table, const QString &orderKey, TFe
         return false;
     }
     const TDbfTb &lines = *use.Table();
-    auto text = [&lines](int field, int length) { return Cut(lines.GetFieldText(field), length); };
+    // Codes and numbers are stored right-aligned: cut from their first
+    // character, or a code like "   565" would lose its digits.
+    auto text = [&lines](int field, int length) { return TrimBoth(lines.GetFieldText(field)).left(length); };
     auto number = [&lines](int field) { return TextToFloat(lines.GetFieldText(field)); };
     record.vbnCode = text(6, 7);
     record.lineNumber = number(2);

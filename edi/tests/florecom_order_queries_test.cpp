@@ -194,7 +194,7 @@ TEST_F(FeOrderLineQueriesTest, ALineWithoutSellerReferenceGetsANewNumberOnEveryR
 {
     const QString key = OrderKey(u"001"_s, u"A1"_s);
     Add(u"FEORDR"_s, {{1, key}, {2, u"   1"_s}, {5, u"G"_s}});
-    Add(u"FEORDR"_s, {{1, key}, {2, u"   2"_s}, {5, u"G"_s}, {83, u"  EIGEN-7  "_s}});
+    Add(u"FEORDR"_s, {{1, key}, {2, u"   2"_s}, {5, u"G"_s}, {17, u"   565"_s}, {83, u"  EIGEN-7  "_s}});
     TFeOrderLineRecord first;
     TFeOrderLineRecord second;
     TFeOrderLineRecord own;
@@ -204,7 +204,8 @@ TEST_F(FeOrderLineQueriesTest, ALineWithoutSellerReferenceGetsANewNumberOnEveryR
     EXPECT_FALSE(first.sellerVnReference.isEmpty());
     EXPECT_EQ(first.sellerVnReference, first.sellerVnReference.trimmed()) << "the number without its alignment";
     EXPECT_EQ(second.sellerVnReference.toLongLong(), first.sellerVnReference.toLongLong() + 1);
-    EXPECT_EQ(own.sellerVnReference, u"  EIGEN-7"_s);
+    EXPECT_EQ(own.sellerVnReference, u"EIGEN-7"_s);
+    EXPECT_EQ(own.innerPackageCode, u"565"_s) << "a right-aligned code keeps its digits when cut to the record";
     auto lines = Open(u"FEORDR"_s);
     lines->First();
     EXPECT_TRUE(lines->GetFieldText(83).trimmed().isEmpty()) << "the number is not written back";
