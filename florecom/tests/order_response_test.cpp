@@ -542,4 +542,52 @@ TEST_F(OrderResponseTest, APassLightsTheFlorecomLightWhileAnOrderWaitsToBeHandle
     EXPECT_EQ(refreshes, 1) << "handled";
 }
 
+TEST_F(HeaderFormResponseTest, AHeaderFormLineCarriesItsPricesReferencesPackagesAndRequirements)
+{
+    AddOrder();
+    AddLine(1, "G", {{13, u"USD"_s}, {14, u"     0.100"_s}, {15, u"002"_s}, {16, u"EUR"_s}, {19, u"      10"_s},
+                     {23, u"Niet stapelen"_s}, {30, u"DOC"_s}, {36, u"MERK1"_s}, {37, u"  A"_s}, {38, u"MERK2"_s},
+                     {39, u"  B"_s}, {41, u"FO+8700000000001::9'"_s}, {42, u"HC+870000"_s}, {46, u"PO-1"_s},
+                     {62, u"0010001230001"_s}, {63, u"AG-7"_s}, {65, u"EF"_s}, {67, u"POR-1"_s}, {68, u"CT-1"_s}});
+    const QString lineKey = LineKey(1);
+    Add(u"FEORDS"_s, {{1, lineKey}, {2, u"  1"_s}, {3, u"S20"_s}, {4, u"7"_s}});
+    Add(u"FEORDS"_s, {{1, lineKey}, {2, u"  2"_s}, {3, u"S05"_s}, {4, u"A"_s}});
+    Add(u"FEORDL"_s, {{1, lineKey}, {2, u"  1"_s}, {3, u"011"_s}, {4, u"001"_s}, {5, u"Voor 9 uur"_s}});
+    Add(u"FEORDL"_s, {{1, lineKey}, {2, u"  2"_s}, {3, u"012"_s}, {4, u"X"_s}});
+    ASSERT_TRUE(Answer()) << LoggedMessages().join(u" | "_s).toStdString();
+    ASSERT_EQ(Responses().size(), 1);
+    const QStringList segments = Segments(Responses().first());
+    const qsizetype lin = segments.indexOf(u"LIN+1+5+123:CC:57:VBN'"_s);
+    ASSERT_GE(lin, 0);
+    EXPECT_EQ(segments.mid(lin, segments.size() - lin - 3),
+              (QStringList{u"LIN+1+5+123:CC:57:VBN'"_s,
+                           // Not the description of the product of that number.
+                           u"IMD+++123:161:86:ROOS AVALANCHE'"_s, u"QTY+21:12:3'"_s, u"DOC+DOC+:1'"_s,
+                           u"FTX+ACB+++NIET STAPELEN'"_s, u"CCI+++S20:161:VBN'"_s, u"CAV+007:161:VBN'"_s,
+                           u"CCI+++S05:161:VBN'"_s, u"CAV+A:161:VBN'"_s, u"PRI+INV:0.450::14:1:1'"_s,
+                           u"CUX+7:USD'"_s, u"PRI+AAE:0.100::2:1:1'"_s, u"CUX+6:EUR'"_s, u"RFF+CO:ORD88:1:2'"_s,
+                           u"RFF+ON:PO-1'"_s, u"RFF+IL:AG-7'"_s, u"RFF+AAG:0010001230001'"_s, u"RFF+POR:POR-1'"_s,
+                           u"RFF+CT:CT-1'"_s, u"PAC++2:EF+565:67:VBN'"_s, u"MEA+AAE++1:50'"_s, u"PCI++MERK1++A'"_s,
+                           u"MEA+AAE++2:10'"_s, u"PAC++3+1:146:EF'"_s, u"MEA+AAE++1:1200'"_s, u"MEA+AAE++4:4'"_s,
+                           u"PCI++MERK2++B'"_s,
+                           // Only a complete party text.
+                           u"NAD+FO+8700000000001::9'"_s, u"RCS+999+011:161:VBN:001+D02'"_s,
+                           u"FTX+ACB+++VOOR 9 UUR'"_s, u"RCS+999+012:161:VBN:X+D02'"_s}));
+}
+
+TEST(OrderResponseFilter, OnlyTheCapitalsDigitsSpaceAndTheSyntaxPunctuationStay)
+{
+    QString all;
+    for (char16_t c = 0x20; c < 0x180; ++c)
+        all += QChar(c);
+    const QString filtered = TEdiFEOrdres::FilterText(all);
+    ASSERT_EQ(filtered.size(), all.size());
+    QString kept;
+    for (QChar c : filtered) {
+        if (c != QLatin1Char(' '))
+            kept += c;
+    }
+    EXPECT_EQ(kept, u"!\"#$%&'()*+,-./0123456789:;<=>?ABCDEFGHIJKLMNOPQRSTUVWXYZ"_s);
+}
+
 } // namespace
