@@ -590,4 +590,23 @@ TEST(OrderResponseFilter, OnlyTheCapitalsDigitsSpaceAndTheSyntaxPunctuationStay)
     EXPECT_EQ(kept, u"!\"#$%&'()*+,-./0123456789:;<=>?ABCDEFGHIJKLMNOPQRSTUVWXYZ"_s);
 }
 
+TEST_F(OrderResponseTest, TheSystemSettingDecidesWhetherResponsesAreMadeAndAStoppedRunMakesNone)
+{
+    Receive(Message(kOneLine));
+    Review(u"G"_s);
+    SetField(u"INSTEL"_s, 100, u"N"_s);
+    EXPECT_TRUE(Answer());
+    EXPECT_TRUE(Responses().isEmpty());
+    EXPECT_EQ(Fields(u"FEORD"_s, 30), QStringList{u"N"_s});
+
+    SetField(u"INSTEL"_s, 100, u"J"_s);
+    bool error = true;
+    const bool stop = true;
+    EXPECT_FALSE(CreateFeOrderResponses(nullptr, nullptr, error, stop));
+    EXPECT_TRUE(Responses().isEmpty());
+    EXPECT_EQ(Fields(u"FEORD"_s, 30), QStringList{u"N"_s});
+    EXPECT_TRUE(Answer());
+    EXPECT_EQ(Responses().size(), 1);
+}
+
 } // namespace
