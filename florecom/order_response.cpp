@@ -160,7 +160,11 @@ bool IsSafeResponseAddress(const QString &address)
     return true;
 }
 
-TEdiFEOrdres::TEdiFEOrdres(QObject *owner) : m_owner(owner), m_tables(std::make_unique<TDbList>()) { }
+TEdiFEOrdres::TEdiFEOrdres(QObject *owner)
+    : m_owner(owner)
+    , m_tables(std::make_unique<TDbList>())
+{
+}
 
 TEdiFEOrdres::~TEdiFEOrdres() = default;
 
@@ -180,22 +184,22 @@ bool TEdiFEOrdres::Prepare(TBusyWorkerLog *busy, const QString &sendFolder)
         return false;
     }
     return OpenDbfTbls(m_owner,
-                       {TTableSpec(TableIdBEDRF), TTableSpec(TableIdRELATIE), TTableSpec(TableIdFEORD), TTableSpec(TableIdFEORDC),
-                        TTableSpec(TableIdFEORDR), TTableSpec(TableIdFEORDRC), TTableSpec(TableIdFEORDS),
-                        TTableSpec(TableIdFEORDL), TTableSpec(TableIdPROD)},
-                       false, *m_tables);
+        { TTableSpec(TableIdBEDRF), TTableSpec(TableIdRELATIE), TTableSpec(TableIdFEORD), TTableSpec(TableIdFEORDC),
+            TTableSpec(TableIdFEORDR), TTableSpec(TableIdFEORDRC), TTableSpec(TableIdFEORDS), TTableSpec(TableIdFEORDL),
+            TTableSpec(TableIdPROD) },
+        false, *m_tables);
 }
 
 bool TEdiFEOrdres::FindResponseRecipient(const QString &orderNumber, const QString &senderEan, QString &recipient,
-                                         QString &relation, TBusyWorkerLog *report, const QString &emailList)
+    QString &relation, TBusyWorkerLog *report, const QString &emailList)
 {
     recipient.clear();
     TDbfTb *relations = Table(TableIdRELATIE);
     relation = FindRelationByEan(relations, senderEan);
     if (IsBlank(relation)) {
         Say(1,
-            u"Aanmaken Orderresponse - Voor Order: "_s + orderNumber + u" is geen Relatie Gevonden met EAN-code "_s +
-                senderEan,
+            u"Aanmaken Orderresponse - Voor Order: "_s + orderNumber + u" is geen Relatie Gevonden met EAN-code "_s
+                + senderEan,
             report);
         return false;
     }
@@ -204,7 +208,7 @@ bool TEdiFEOrdres::FindResponseRecipient(const QString &orderNumber, const QStri
     // mail is whatever its sender wrote, so it counts only when it is one of
     // them.
     QStringList known;
-    for (const QString &list : {florecomAddress, TrimBoth(GetRelationEmail(relations, relation))}) {
+    for (const QString &list : { florecomAddress, TrimBoth(GetRelationEmail(relations, relation)) }) {
         for (const QString &part : list.split(QLatin1Char(';'))) {
             if (IsSafeResponseAddress(part.trimmed()))
                 known << part.trimmed().toLower();
@@ -224,16 +228,16 @@ bool TEdiFEOrdres::FindResponseRecipient(const QString &orderNumber, const QStri
                     c = QLatin1Char(' ');
             }
             Say(2,
-                u"Aanmaken Orderresponse - Antwoordadres \""_s + shown + u"\" van Order: "_s + orderNumber +
-                    u" is niet bekend bij Relatie "_s + TrimBoth(relation) + u"; de response gaat naar "_s +
-                    florecomAddress,
+                u"Aanmaken Orderresponse - Antwoordadres \""_s + shown + u"\" van Order: "_s + orderNumber
+                    + u" is niet bekend bij Relatie "_s + TrimBoth(relation) + u"; de response gaat naar "_s
+                    + florecomAddress,
                 report);
         }
         return true;
     }
     Say(1,
-        u"Aanmaken Orderresponse - Voor Order: "_s + orderNumber + u" is geen Geldig E-mail Adres Gevonden bij Relatie "_s +
-            TrimBoth(relation),
+        u"Aanmaken Orderresponse - Voor Order: "_s + orderNumber
+            + u" is geen Geldig E-mail Adres Gevonden bij Relatie "_s + TrimBoth(relation),
         report);
     return false;
 }
@@ -243,8 +247,8 @@ QString TEdiFEOrdres::FilterText(const QString &text)
     QString out = text;
     for (QChar &c : out) {
         const char16_t u = c.unicode();
-        const bool permitted = u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') ||
-                               (u >= u'!' && u <= u'/') || (u >= u':' && u <= u'?');
+        const bool permitted = u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z')
+            || (u >= u'!' && u <= u'/') || (u >= u':' && u <= u'?');
         if (!permitted)
             c = QLatin1Char(' ');
     }
@@ -252,8 +256,7 @@ QString TEdiFEOrdres::FilterText(const QString &text)
 }
 
 void TEdiFEOrdres::WriteHeader(TPayload &out, const QString &associationCode, const TFeOrderHeaderRecord &header,
-                               const QString &companyEan, const QString &responseNumber,
-                               const QString &responseVersion)
+    const QString &companyEan, const QString &responseNumber, const QString &responseVersion)
 {
     const QDateTime now = EdiNow();
     const QString date = now.toString(u"yyyyMMdd"_s);
@@ -261,10 +264,10 @@ void TEdiFEOrdres::WriteHeader(TPayload &out, const QString &associationCode, co
     const bool lineLevel = header.lineLevelForm;
 
     out.Begin("UNB");
-    out.SetComponents(1, {u"UNOA"_s, u"2"_s});
-    out.SetComponents(2, {PadLeft(TrimBoth(companyEan), 13, QLatin1Char('0')), u"14"_s});
-    out.SetComponents(3, {PadLeft(TrimBoth(header.senderGln), 13, QLatin1Char('0')), u"14"_s});
-    out.SetComponents(4, {date.mid(2), time});
+    out.SetComponents(1, { u"UNOA"_s, u"2"_s });
+    out.SetComponents(2, { PadLeft(TrimBoth(companyEan), 13, QLatin1Char('0')), u"14"_s });
+    out.SetComponents(3, { PadLeft(TrimBoth(header.senderGln), 13, QLatin1Char('0')), u"14"_s });
+    out.SetComponents(4, { date.mid(2), time });
     out.Set(5, 0, header.interchangeReference);
     out.Set(7, 0, u"231"_s);
     if (header.testFlag.trimmed().toUpper() == QLatin1String("J"))
@@ -273,41 +276,42 @@ void TEdiFEOrdres::WriteHeader(TPayload &out, const QString &associationCode, co
 
     out.Begin("UNH");
     out.Set(1, 0, header.interchangeReference);
-    out.SetComponents(2, {u"ORDRSP"_s, u"D"_s, u"02A"_s, u"UN"_s, associationCode});
+    out.SetComponents(2, { u"ORDRSP"_s, u"D"_s, u"02A"_s, u"UN"_s, associationCode });
     out.Write();
 
     out.Begin("BGM");
-    out.SetComponents(1, {u"231"_s, u"42"_s, u"6"_s});
-    out.SetComponents(2, {responseNumber, responseVersion});
+    out.SetComponents(1, { u"231"_s, u"42"_s, u"6"_s });
+    out.SetComponents(2, { responseNumber, responseVersion });
     out.Write();
 
-    out.Simple("DTM", {u"137"_s, date + time, u"203"_s});
+    out.Simple("DTM", { u"137"_s, date + time, u"203"_s });
     if (lineLevel)
         return;
 
-    out.Simple("DTM", {u"17"_s, DateAndTime(header.deliveryDate, header.deliveryTime), u"203"_s});
+    out.Simple("DTM", { u"17"_s, DateAndTime(header.deliveryDate, header.deliveryTime), u"203"_s });
     if (!IsBlank(header.remark)) {
         out.Begin("FTX");
         out.Set(1, 0, u"ACB"_s);
         out.Set(4, 0, TrimBoth(header.remark).toUpper());
         out.Write();
     }
-    out.Simple("RFF", {u"CO"_s, TrimBoth(header.orderNumber), QString(), TrimBoth(header.orderVersion)});
+    out.Simple("RFF", { u"CO"_s, TrimBoth(header.orderNumber), QString(), TrimBoth(header.orderVersion) });
     if (responseVersion != QLatin1String("1")) {
-        out.Simple("RFF", {u"POR"_s, responseNumber, QString(), QString::number(responseVersion.toInt() - 1)});
+        out.Simple("RFF", { u"POR"_s, responseNumber, QString(), QString::number(responseVersion.toInt() - 1) });
     }
     for (int slot = 0; slot < kFePartySlots; ++slot) {
         if (!IsBlank(header.parties[std::size_t(slot)].gln))
-            WriteHeaderParty(out, QString::fromLatin1(OrderResponseQualifiers[slot]), header.parties[std::size_t(slot)]);
+            WriteHeaderParty(
+                out, QString::fromLatin1(OrderResponseQualifiers[slot]), header.parties[std::size_t(slot)]);
     }
-    out.Simple("CUX", {u"7"_s, TrimBoth(header.currency)});
+    out.Simple("CUX", { u"7"_s, TrimBoth(header.currency) });
     if (!IsBlank(header.orderCode))
-        out.Simple("PAT", {TrimBoth(header.orderCode)});
+        out.Simple("PAT", { TrimBoth(header.orderCode) });
     if (!IsBlank(header.packageTypeCode)) {
         out.Begin("PAC");
         out.Set(1, 0, Whole(header.packageCount));
         out.Set(2, 0, u"3"_s);
-        out.SetComponents(3, {TrimBoth(header.packageTypeCode), u"146"_s, u"EF"_s});
+        out.SetComponents(3, { TrimBoth(header.packageTypeCode), u"146"_s, u"EF"_s });
         out.Write();
     }
 }
@@ -317,16 +321,17 @@ void TEdiFEOrdres::WriteHeaderParty(TPayload &out, const QString &qualifier, con
     WriteParty(out, qualifier, party, nullptr, false);
 }
 
-void TEdiFEOrdres::WriteParty(TPayload &out, const QString &qualifier, const TFeParty &party,
-                              const TFeOrderLineRecord *line, bool lineLevel)
+void TEdiFEOrdres::WriteParty(
+    TPayload &out, const QString &qualifier, const TFeParty &party, const TFeOrderLineRecord *line, bool lineLevel)
 {
     if (IsBlank(party.gln))
         return;
     const bool endCustomer = qualifier == QLatin1String("MA");
     out.Begin("NAD");
     out.Set(1, 0, qualifier);
-    out.SetComponents(2, {endCustomer ? TrimBoth(party.gln) : PadLeft(TrimBoth(party.gln), 13, QLatin1Char('0')),
-                          u"160"_s, endCustomer ? u"92"_s : u"9"_s});
+    out.SetComponents(2,
+        { endCustomer ? TrimBoth(party.gln) : PadLeft(TrimBoth(party.gln), 13, QLatin1Char('0')), u"160"_s,
+            endCustomer ? u"92"_s : u"9"_s });
     out.Write();
 
     if (lineLevel && line) {
@@ -337,12 +342,12 @@ void TEdiFEOrdres::WriteParty(TPayload &out, const QString &qualifier, const TFe
         auto reference = [&out](const char *code, const QString &value) {
             if (IsBlank(value))
                 return;
-            out.Simple("RFF", {QString::fromLatin1(code), TrimBoth(value)});
+            out.Simple("RFF", { QString::fromLatin1(code), TrimBoth(value) });
         };
         auto storedReference = [&out](const char *code, const QString &value) {
             if (IsBlank(value))
                 return;
-            out.Simple("RFF", QStringList{QString::fromLatin1(code)} + StoredComponents(TrimBoth(value), 99));
+            out.Simple("RFF", QStringList { QString::fromLatin1(code) } + StoredComponents(TrimBoth(value), 99));
         };
         if (qualifier == QLatin1String("BY")) {
             storedReference("ON", line->buyerOrderNumber);
@@ -366,25 +371,26 @@ void TEdiFEOrdres::WriteParty(TPayload &out, const QString &qualifier, const TFe
                 continue;
             out.Begin("DOC");
             out.Set(1, 0, TrimBoth(code));
-            out.SetComponents(2, {QString(), u"1"_s});
+            out.SetComponents(2, { QString(), u"1"_s });
             out.Write();
         }
     }
     struct TContact {
         const QString &code, &name, &phone, &fax;
     };
-    for (const TContact &contact : {TContact{party.contact1Code, party.contact1Name, party.contact1Phone, party.contact1Fax},
-                                    TContact{party.contact2Code, party.contact2Name, party.contact2Phone, party.contact2Fax}}) {
+    for (const TContact &contact :
+        { TContact { party.contact1Code, party.contact1Name, party.contact1Phone, party.contact1Fax },
+            TContact { party.contact2Code, party.contact2Name, party.contact2Phone, party.contact2Fax } }) {
         if (IsBlank(contact.code) && IsBlank(contact.name))
             continue;
         out.Begin("CTA");
         out.Set(1, 0, u"IC"_s);
-        out.SetComponents(2, {TrimRightSpaces(contact.code), TrimRightSpaces(contact.name)});
+        out.SetComponents(2, { TrimRightSpaces(contact.code), TrimRightSpaces(contact.name) });
         out.Write();
         if (!IsBlank(contact.phone))
-            out.Simple("COM", {TrimBoth(contact.phone), u"TE"_s});
+            out.Simple("COM", { TrimBoth(contact.phone), u"TE"_s });
         if (!IsBlank(contact.fax))
-            out.Simple("COM", {TrimBoth(contact.fax), u"FX"_s});
+            out.Simple("COM", { TrimBoth(contact.fax), u"FX"_s });
     }
 }
 
@@ -396,7 +402,7 @@ void TEdiFEOrdres::WriteLine(TPayload &out, const TFeOrderHeaderRecord &header, 
     out.Begin("LIN");
     out.Set(1, 0, Whole(line.lineNumber));
     out.Set(2, 0, ActionCode(line.status));
-    out.SetComponents(3, {vbn, u"CC"_s, u"57"_s, u"VBN"_s});
+    out.SetComponents(3, { vbn, u"CC"_s, u"57"_s, u"VBN"_s });
     out.Write();
 
     const QString description = FilterText(TrimRightSpaces(line.description).toUpper());
@@ -407,25 +413,25 @@ void TEdiFEOrdres::WriteLine(TPayload &out, const TFeOrderHeaderRecord &header, 
             out.SetComponents(2 + i, StoredComponents(line.itemIdentifications[std::size_t(i)], 4));
         out.Write();
         out.Begin("IMD");
-        out.SetComponents(3, {TrimBoth(line.productNumber), u"161"_s, u"86"_s, description});
+        out.SetComponents(3, { TrimBoth(line.productNumber), u"161"_s, u"86"_s, description });
         out.Write();
-    } else if (TrimRightSpaces(line.description).toUpper() !=
-               GetProductDescription(Table(TableIdPROD), vbn).toUpper()) {
+    } else if (TrimRightSpaces(line.description).toUpper()
+        != GetProductDescription(Table(TableIdPROD), vbn).toUpper()) {
         out.Begin("IMD");
-        out.SetComponents(3, {vbn, u"161"_s, u"86"_s, description});
+        out.SetComponents(3, { vbn, u"161"_s, u"86"_s, description });
         out.Write();
     }
 
-    out.Simple("QTY", {u"21"_s, Whole(line.responseQuantity), WithoutLeadingZeros(line.responseUnit)});
+    out.Simple("QTY", { u"21"_s, Whole(line.responseQuantity), WithoutLeadingZeros(line.responseUnit) });
     if (lineLevel) {
-        out.Simple("DTM", {u"17"_s, DateAndTime(line.deliveryDate, line.deliveryTime), u"203"_s});
+        out.Simple("DTM", { u"17"_s, DateAndTime(line.deliveryDate, line.deliveryTime), u"203"_s });
         const QDateTime now = EdiNow();
-        out.Simple("DTM", {u"137"_s, now.toString(u"yyyyMMddHHmm"_s), u"203"_s});
+        out.Simple("DTM", { u"137"_s, now.toString(u"yyyyMMddHHmm"_s), u"203"_s });
     }
     if (!IsBlank(line.documentCode)) {
         out.Begin("DOC");
         out.Set(1, 0, TrimBoth(line.documentCode));
-        out.SetComponents(2, {QString(), u"1"_s});
+        out.SetComponents(2, { QString(), u"1"_s });
         out.Write();
     }
     if (!IsBlank(line.remark)) {
@@ -436,31 +442,31 @@ void TEdiFEOrdres::WriteLine(TPayload &out, const TFeOrderHeaderRecord &header, 
     }
     WriteCharacteristics(out, line, kFeLineCharacteristics);
     if (lineLevel && !IsBlank(line.paymentTerms))
-        out.Simple("PAT", {TrimBoth(line.paymentTerms)});
-    out.Simple("PRI", {u"INV"_s, Price(line.price), QString(), WithoutLeadingZeros(line.priceCode), u"1"_s, u"1"_s});
-    if (!IsBlank(line.priceCurrency) &&
-        (lineLevel || TrimBoth(line.priceCurrency) != TrimBoth(header.currency)))
-        out.Simple("CUX", {u"7"_s, TrimBoth(line.priceCurrency)});
+        out.Simple("PAT", { TrimBoth(line.paymentTerms) });
+    out.Simple("PRI", { u"INV"_s, Price(line.price), QString(), WithoutLeadingZeros(line.priceCode), u"1"_s, u"1"_s });
+    if (!IsBlank(line.priceCurrency) && (lineLevel || TrimBoth(line.priceCurrency) != TrimBoth(header.currency)))
+        out.Simple("CUX", { u"7"_s, TrimBoth(line.priceCurrency) });
     if (line.secondPrice > 0.0005) {
         out.Simple("PRI",
-                   {u"AAE"_s, Price(line.secondPrice), QString(), WithoutLeadingZeros(line.secondPriceCode), u"1"_s, u"1"_s});
+            { u"AAE"_s, Price(line.secondPrice), QString(), WithoutLeadingZeros(line.secondPriceCode), u"1"_s,
+                u"1"_s });
         if (!IsBlank(line.secondPriceCurrency))
-            out.Simple("CUX", {u"6"_s, TrimBoth(line.secondPriceCurrency)});
+            out.Simple("CUX", { u"6"_s, TrimBoth(line.secondPriceCurrency) });
     }
     if (!lineLevel) {
-        out.Simple("RFF", {u"CO"_s, TrimBoth(header.orderNumber), Whole(line.lineNumber), TrimBoth(header.orderVersion)});
-        const std::pair<const char *, const QString *> references[] = {{"ON", &line.buyerOrderNumber},
-                                                                        {"IL", &line.sellerAgentOrderNumber},
-                                                                        {"AAG", &line.offerReference},
-                                                                        {"POR", &line.spareLineText},
-                                                                        {"CT", &line.contractNumber}};
+        out.Simple(
+            "RFF", { u"CO"_s, TrimBoth(header.orderNumber), Whole(line.lineNumber), TrimBoth(header.orderVersion) });
+        const std::pair<const char *, const QString *> references[]
+            = { { "ON", &line.buyerOrderNumber }, { "IL", &line.sellerAgentOrderNumber },
+                  { "AAG", &line.offerReference }, { "POR", &line.spareLineText }, { "CT", &line.contractNumber } };
         for (const auto &[code, value] : references) {
             if (IsBlank(*value))
                 continue;
             // The order numbers were kept as their element arrived.
             const bool stored = value == &line.buyerOrderNumber || value == &line.sellerAgentOrderNumber;
-            out.Simple("RFF", QStringList{QString::fromLatin1(code)} +
-                                  (stored ? StoredComponents(TrimBoth(*value), 99) : QStringList{TrimBoth(*value)}));
+            out.Simple("RFF",
+                QStringList { QString::fromLatin1(code) }
+                    + (stored ? StoredComponents(TrimBoth(*value), 99) : QStringList { TrimBoth(*value) }));
         }
         for (const QString &raw : line.otherReferences) {
             QString text = TrimRightSpaces(raw);
@@ -475,15 +481,16 @@ void TEdiFEOrdres::WriteLine(TPayload &out, const TFeOrderHeaderRecord &header, 
     }
     const bool innerVbn = TrimBoth(line.innerPackageGeneralCode).toUpper() == QLatin1String("VBN");
     out.Begin("PAC");
-    out.SetComponents(2, innerVbn ? QStringList{u"2"_s} : QStringList{u"2"_s, TrimBoth(line.innerPackageGeneralCode)});
-    out.SetComponents(3, {TrimBoth(line.innerPackageCode), u"67"_s, u"VBN"_s});
+    out.SetComponents(
+        2, innerVbn ? QStringList { u"2"_s } : QStringList { u"2"_s, TrimBoth(line.innerPackageGeneralCode) });
+    out.SetComponents(3, { TrimBoth(line.innerPackageCode), u"67"_s, u"VBN"_s });
     out.Write();
     auto measure = [&out](const char *kind, double value) {
         if (value <= 0.5)
             return;
         out.Begin("MEA");
         out.Set(1, 0, u"AAE"_s);
-        out.SetComponents(3, {QString::fromLatin1(kind), Whole(value)});
+        out.SetComponents(3, { QString::fromLatin1(kind), Whole(value) });
         out.Write();
     };
     auto marking = [&out](const QString &text, const QString &type) {
@@ -499,8 +506,9 @@ void TEdiFEOrdres::WriteLine(TPayload &out, const TFeOrderHeaderRecord &header, 
     measure("2", line.unit2Measure);
     const bool outerVbn = TrimBoth(line.outerPackageGeneralCode).toUpper() == QLatin1String("VBN");
     out.Begin("PAC");
-    out.SetComponents(2, outerVbn ? QStringList{u"3"_s} : QStringList{u"3"_s, TrimBoth(line.outerPackageGeneralCode)});
-    out.SetComponents(3, {WithoutLeadingZeros(line.outerPackageCode), u"146"_s, u"EF"_s});
+    out.SetComponents(
+        2, outerVbn ? QStringList { u"3"_s } : QStringList { u"3"_s, TrimBoth(line.outerPackageGeneralCode) });
+    out.SetComponents(3, { WithoutLeadingZeros(line.outerPackageCode), u"146"_s, u"EF"_s });
     out.Write();
     measure("1", line.piecesPerOuterPackage);
     measure("4", line.layersPerOuterPackage);
@@ -508,8 +516,8 @@ void TEdiFEOrdres::WriteLine(TPayload &out, const TFeOrderHeaderRecord &header, 
 
     if (lineLevel) {
         for (int slot = 0; slot < kFePartySlots; ++slot)
-            WriteParty(out, QString::fromLatin1(OrderResponseQualifiers[slot]), line.parties[std::size_t(slot)], &line,
-                       true);
+            WriteParty(
+                out, QString::fromLatin1(OrderResponseQualifiers[slot]), line.parties[std::size_t(slot)], &line, true);
     } else {
         for (const QString &raw : line.partyTexts) {
             QString text = TrimRightSpaces(raw);
@@ -534,9 +542,9 @@ void TEdiFEOrdres::WriteCharacteristics(TPayload &out, const TFeOrderLineRecord 
         if (StartsLikeNumber(value))
             value = PadLeft(value, 3, QLatin1Char('0'));
         out.Begin("CCI");
-        out.SetComponents(3, {TrimBoth(pair.code), u"161"_s, u"VBN"_s});
+        out.SetComponents(3, { TrimBoth(pair.code), u"161"_s, u"VBN"_s });
         out.Write();
-        out.Simple("CAV", {value, u"161"_s, u"VBN"_s});
+        out.Simple("CAV", { value, u"161"_s, u"VBN"_s });
     }
 }
 
@@ -548,7 +556,7 @@ void TEdiFEOrdres::WriteConditions(TPayload &out, const TFeOrderLineRecord &line
             continue;
         out.Begin("RCS");
         out.Set(1, 0, u"999"_s);
-        out.SetComponents(2, {TrimBoth(condition.code), u"161"_s, u"VBN"_s, TrimBoth(condition.value)});
+        out.SetComponents(2, { TrimBoth(condition.code), u"161"_s, u"VBN"_s, TrimBoth(condition.value) });
         out.Set(3, 0, u"D02"_s);
         out.Write();
         if (!IsBlank(condition.text)) {
@@ -562,7 +570,7 @@ void TEdiFEOrdres::WriteConditions(TPayload &out, const TFeOrderLineRecord &line
 
 void TEdiFEOrdres::WriteTrailer(TPayload &out, const QString &reference)
 {
-    out.Simple("UNS", {u"S"_s});
+    out.Simple("UNS", { u"S"_s });
     // Every segment so far counts, the UNB included: as many as from UNH to
     // this UNT.
     out.Begin("UNT");
@@ -576,15 +584,15 @@ void TEdiFEOrdres::WriteTrailer(TPayload &out, const QString &reference)
 }
 
 bool TEdiFEOrdres::WriteOrderResponse(const QString &company, const QString &orderId, const bool &abortFlag,
-                                      bool &errorFlag, TBusyWorkerLog *report, const QString &sendFolder,
-                                      const QString &buyerEan)
+    bool &errorFlag, TBusyWorkerLog *report, const QString &sendFolder, const QString &buyerEan)
 {
     errorFlag = false;
     if (abortFlag)
         return false;
     TFeOrderHeaderRecord header;
     if (!ReadFeOrderHeader(Table(TableIdFEORD), company, orderId, header, buyerEan)) {
-        Say(1, u"Aanmaken Orderresponse - FlorEcom Order "_s + company + TrimBoth(orderId) + u" Niet Gevonden"_s, report);
+        Say(1, u"Aanmaken Orderresponse - FlorEcom Order "_s + company + TrimBoth(orderId) + u" Niet Gevonden"_s,
+            report);
         errorFlag = true;
         return false;
     }
@@ -600,8 +608,8 @@ bool TEdiFEOrdres::WriteOrderResponse(const QString &company, const QString &ord
     QString relation;
     bool ready = true;
     if (header.lineLevelForm) {
-        ready = FindResponseRecipient(orderNumber, TrimBoth(header.senderGln), recipient, relation, report,
-                                      header.replyTo);
+        ready = FindResponseRecipient(
+            orderNumber, TrimBoth(header.senderGln), recipient, relation, report, header.replyTo);
     } else {
         ReadFeOrderContacts(Table(TableIdFEORDC), orderKey, header);
         if (IsBlank(header.senderGln)) {
@@ -615,8 +623,8 @@ bool TEdiFEOrdres::WriteOrderResponse(const QString &company, const QString &ord
         if (IsBlank(header.parties[0].gln)) {
             Say(1, u"Aanmaken Orderresponse - Geen Koper-EAN-code Gevonden in Order "_s + orderNumber, report);
             ready = false;
-        } else if (!FindResponseRecipient(orderNumber, TrimBoth(header.senderGln), recipient, relation, report,
-                                          header.replyTo)) {
+        } else if (!FindResponseRecipient(
+                       orderNumber, TrimBoth(header.senderGln), recipient, relation, report, header.replyTo)) {
             ready = false;
         }
     }
@@ -628,8 +636,7 @@ bool TEdiFEOrdres::WriteOrderResponse(const QString &company, const QString &ord
     QStringList lineNumbers;
     CollectFeOrderLineNumbers(Table(TableIdFEORDR), orderKey, lineNumbers, false, true);
     if (lineNumbers.isEmpty()) {
-        Say(1,
-            u"Aanmaken Orderresponse - Geen Regels Gevonden in FlorEcom Order "_s + company + TrimBoth(orderId),
+        Say(1, u"Aanmaken Orderresponse - Geen Regels Gevonden in FlorEcom Order "_s + company + TrimBoth(orderId),
             report);
         return false;
     }
@@ -653,11 +660,11 @@ bool TEdiFEOrdres::WriteOrderResponse(const QString &company, const QString &ord
         errorFlag = true;
         return false;
     }
-    const QString associationCode = header.lineLevelForm ? u"DF0321"_s
-                                    : TrimBoth(header.associationCode) == QLatin1String("DF0213") ? u"DF0213"_s
-                                                                                                 : u"DF0312"_s;
-    const QString fileName =
-        OrderResponseOutboxName(SpacesToLeadingZeros(relation) + QLatin1Char('-') + TrimBoth(reference));
+    const QString associationCode = header.lineLevelForm              ? u"DF0321"_s
+        : TrimBoth(header.associationCode) == QLatin1String("DF0213") ? u"DF0213"_s
+                                                                      : u"DF0312"_s;
+    const QString fileName
+        = OrderResponseOutboxName(SpacesToLeadingZeros(relation) + QLatin1Char('-') + TrimBoth(reference));
     const QString path = sendFolder + fileName;
 
     TPayload out;
@@ -670,8 +677,8 @@ bool TEdiFEOrdres::WriteOrderResponse(const QString &company, const QString &ord
             TFeOrderLineRecord line;
             if (!ReadFeOrderLine(m_owner, Table(TableIdFEORDR), orderKey, line, number))
                 continue;
-            const QString lineKey =
-                PadRight(orderKey, std::uint16_t(Table(TableIdFEORDR)->FieldWidth(1)), QLatin1Char(' ')) + number;
+            const QString lineKey
+                = PadRight(orderKey, std::uint16_t(Table(TableIdFEORDR)->FieldWidth(1)), QLatin1Char(' ')) + number;
             ReadFeOrderLineCharacteristics(Table(TableIdFEORDS), lineKey, line);
             ReadFeOrderLineConditions(Table(TableIdFEORDL), lineKey, line);
             ReadFeLineParties(Table(TableIdFEORDRC), lineKey, line.parties);
@@ -710,7 +717,7 @@ bool CreateFeOrderResponses(QObject *owner, TBusyWorkerLog *busy, bool &errorFla
     const QString company = CurrentCompanyNumber;
     auto say = [busy](int level, const QString &text) { LogAndReport(level, text, busy); };
     TDbList tables;
-    if (!OpenDbfTbls(owner, {TTableSpec(TableIdBEDRF), TTableSpec(TableIdFEORD)}, false, tables)) {
+    if (!OpenDbfTbls(owner, { TTableSpec(TableIdBEDRF), TTableSpec(TableIdFEORD) }, false, tables)) {
         errorFlag = true;
         return false;
     }
@@ -738,9 +745,10 @@ bool CreateFeOrderResponses(QObject *owner, TBusyWorkerLog *busy, bool &errorFla
             if (FeOrderResponseHooks().sendIbsOrderConfirmation) {
                 FeOrderResponseHooks().sendIbsOrderConfirmation(owner, orders, company, orderId, buyer);
             } else {
-                say(2, u"Webshop-order "_s + TrimBoth(orderId) +
-                           u": de bevestigingsmail kan in dit programma (nog) niet verstuurd worden; "
-                           u"de order blijft onbeantwoord"_s);
+                say(2,
+                    u"Webshop-order "_s + TrimBoth(orderId)
+                        + u": de bevestigingsmail kan in dit programma (nog) niet verstuurd worden; "
+                          u"de order blijft onbeantwoord"_s);
             }
         } else {
             bool failed = false;
@@ -761,9 +769,8 @@ bool CreateFeOrderResponses(QObject *owner, TBusyWorkerLog *busy, bool &errorFla
 void InstallFeOrderResponseSteps()
 {
     TEdiPassSteps &steps = PassSteps();
-    steps.orderResponseSwitches = [](bool &makeResponses, bool &bookOrders) {
-        GetOrderResponseSwitches(nullptr, makeResponses, bookOrders);
-    };
+    steps.orderResponseSwitches
+        = [](bool &makeResponses, bool &bookOrders) { GetOrderResponseSwitches(nullptr, makeResponses, bookOrders); };
     steps.createFeOrderResponses = [](TEdiPassContext &context) {
         return CreateFeOrderResponses(context.mainWindow, context.worker, context.errorFlag, context.abortFlag);
     };

@@ -42,18 +42,17 @@ struct TFeOrderLineRecord;
 struct TFeParty;
 
 // The party qualifiers by party slot, and the names the party windows show.
-inline constexpr const char *OrderResponseQualifiers[9] = {"BY", "DP", "SE", "SR", "FO", "HC", "GX", "MF", "MA"};
-inline constexpr const char *OrderResponsePartyNames[9] = {
-    "Koper", "Afleveradres", "Verkoper", "Verkoopagent", "Controleur", "Overslagloc.", "Plantconnect/LAB", "Kweker",
-    "Eindklant"};
+inline constexpr const char *OrderResponseQualifiers[9] = { "BY", "DP", "SE", "SR", "FO", "HC", "GX", "MF", "MA" };
+inline constexpr const char *OrderResponsePartyNames[9] = { "Koper", "Afleveradres", "Verkoper", "Verkoopagent",
+    "Controleur", "Overslagloc.", "Plantconnect/LAB", "Kweker", "Eindklant" };
 
 // What the order response hands to other parts of the program.
 struct TFeOrderResponseHooks {
     // The confirmation mail of a web-shop order; it stamps the order
     // answered itself once the mail went out. Empty while the web-shop link
     // is not in this program: such an order then stays unanswered (logged).
-    std::function<void(QObject *owner, TDbfTb *orders, const QString &company, const QString &orderId,
-                       const QString &buyerGln)>
+    std::function<void(
+        QObject *owner, TDbfTb *orders, const QString &company, const QString &orderId, const QString &buyerGln)>
         sendIbsOrderConfirmation;
 };
 TFeOrderResponseHooks &FeOrderResponseHooks();
@@ -75,12 +74,12 @@ public:
     // The relation of the sender's EAN and the address the response goes to
     // (see above); false, with the message, when either is missing.
     bool FindResponseRecipient(const QString &orderNumber, const QString &senderEan, QString &recipient,
-                               QString &relation, TBusyWorkerLog *report, const QString &emailList);
+        QString &relation, TBusyWorkerLog *report, const QString &emailList);
     // Writes the response to one order into the send folder; true when the
     // file is there. `errorFlag` is cleared first and set for the failures
     // that stop the run.
     bool WriteOrderResponse(const QString &company, const QString &orderId, const bool &abortFlag, bool &errorFlag,
-                            TBusyWorkerLog *report, const QString &sendFolder, const QString &buyerEan);
+        TBusyWorkerLog *report, const QString &sendFolder, const QString &buyerEan);
     // Every character outside the capitals, digits, the space and the
     // punctuation ! " # $ % & ' ( ) * + , - . / : ; < = > ? becomes a space.
     static QString FilterText(const QString &text);
@@ -92,10 +91,10 @@ private:
     class TPayload;
 
     void WriteHeader(TPayload &out, const QString &associationCode, const TFeOrderHeaderRecord &header,
-                     const QString &companyEan, const QString &responseNumber, const QString &responseVersion);
+        const QString &companyEan, const QString &responseNumber, const QString &responseVersion);
     void WriteHeaderParty(TPayload &out, const QString &qualifier, const TFeParty &party);
-    void WriteParty(TPayload &out, const QString &qualifier, const TFeParty &party, const TFeOrderLineRecord *line,
-                    bool lineLevel);
+    void WriteParty(
+        TPayload &out, const QString &qualifier, const TFeParty &party, const TFeOrderLineRecord *line, bool lineLevel);
     void WriteLine(TPayload &out, const TFeOrderHeaderRecord &header, const TFeOrderLineRecord &line);
     void WriteCharacteristics(TPayload &out, const TFeOrderLineRecord &line, int count);
     void WriteConditions(TPayload &out, const TFeOrderLineRecord &line, int count);
