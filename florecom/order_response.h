@@ -23,6 +23,8 @@
 // 12); any other reply-to is logged and the FlorEcom address is used, so a
 // forged mail cannot divert the answer.
 //
+// The segments are written down in florecom/order_response_format.md.
+//
 // Messages go to the message log and to the busy worker (ReportMessage).
 // Window thread only.
 
