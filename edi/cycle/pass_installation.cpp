@@ -7,6 +7,7 @@
 #include "edi/cycle/received_readers.h"
 #include "edi/cycle/send_checks.h"
 #include "edi/cycle/sms_alerts.h"
+#include "edi/florecom_order_queries.h"
 #include "edi/message_processor.h"
 #include "masters/company.h"
 #include "masters/delivery_note_numbers.h"
@@ -23,6 +24,12 @@ void InstallMessageProcessingSteps()
     steps.checkAperakErrors = CheckAperakErrors;
     steps.translateReceivedMessages = TranslateReceivedMessages;
     steps.raiseAlerts = RaiseAlerts;
+    // Orders waiting to be reviewed light the FlorEcom light.
+    steps.hasUnhandledFeOrders = [] {
+        const bool stop = false;
+        bool currentCompany = false;
+        return HasUnhandledFeOrders(nullptr, nullptr, stop, currentCompany);
+    };
     // After each pass, as at start-up: a series for FloraHolland and Rhein
     // Maas when the auction has none left (Drevon, without messages).
     steps.fetchDeliveryNoteNumbersIfNeeded = [](TEdiPassContext &context) {
