@@ -162,6 +162,35 @@ QString DateTimeKeyOf(const QString &ymd, const QString &time)
     return date + hhmm;
 }
 
+// The name of the first number of a received line that does not fit the
+// sales-order line it would be written into; empty when all fit.
+QString LineNumberThatDoesNotFit(const TStrList &line, const TDbfTb &orderLines)
+{
+    const auto fits = [&orderLines](double value, int field, int decimals) {
+        return FormatFixed(value, 0, decimals).size() <= orderLines.FieldSize(field);
+    };
+    const double packages = double(RoundToInteger(TextToFloat(line.Get(29))));
+    const double pieces = TextToFloat(line.Get(18));
+    const double total = TextToFloat(line.Get(26));
+    const double price = TextToFloat(line.Get(11));
+    if (!fits(packages, lf::kPackages, 0)) {
+        return u"aantal fust"_s;
+    }
+    if (!fits(pieces, lf::kUnitsPerPackage, 0)) {
+        return u"aantal stuks per fust"_s;
+    }
+    if (!fits(total, lf::kTotalUnits, 0) || !fits(packages * pieces, lf::kTotalUnits, 0)) {
+        return u"totaal aantal stuks"_s;
+    }
+    if (!fits(price, lf::kUnitPrice, 3)) {
+        return u"prijs"_s;
+    }
+    if (!fits(total * price, lf::kAmount, 3)) {
+        return u"bedrag"_s;
+    }
+    return QString();
+}
+
 std::int64_t CeilWhole(double value) { return std::max<std::int64_t>(0, std::int64_t(std::ceil(value - 1e-9))); }
 
 } // namespace
@@ -245,11 +274,17 @@ bool TFEOrderExporter::ConvertCompanyOrders(bool &stopFlag)
             const QStringList lineNumbers = CollectAcceptedLineNumbers(lines, orderKey);
             if (!lineNumbers.isEmpty()) {
                 if (IsYes(header.Get(53))) {
-                    if (!ConvertOrder(company, order.orderId, order.buyerEan, header, lineNumbers)) {
+                    const TOrderOutcome outcome =
+                        ConvertOrder(company, order.orderId, order.buyerEan, header, lineNumbers);
+                    if (outcome == TOrderOutcome::Failed) {
                         // What was written stays; the order is left unstamped
                         // and the user told, so nothing is booked twice unseen.
                         stopFlag = true;
                         return false;
+                    }
+                    if (outcome == TOrderOutcome::Refused) {
+                        progress.Step(++position, qint64(selection.size()));
+                        continue;
                     }
                 } else {
                     // Such an order carries its parties and dates per order,
@@ -281,12 +316,28 @@ const TOrdSamenvoegInfo *TFEOrderExporter::FindRunOrder(const TOrdSamenvoegInfo 
     return nullptr;
 }
 
-bool TFEOrderExporter::ConvertOrder(const QString &company, const QString &orderId, const QString &buyerEan,
-                                    const TStrList &header, const QStringList &lineNumbers)
+TFEOrderExporter::TOrderOutcome TFEOrderExporter::ConvertOrder(const QString &company, const QString &orderId,
+                                                               const QString &buyerEan, const TStrList &header,
+                                                               const QStringList &lineNumbers)
 {
     const bool joinAllowed = TrimBoth(header.Get(27)).toUpper() == "V"_L1 && m_mode == kEdiPassFlorecom;
     const QString buyer = FindRelationByEan(Table(TableIdRELATIE), header.Get(17));
     const QString orderKey = FeOrderKeyOf(*Table(TableIdFEORD), company, orderId, buyerEan);
+    // A number that does not fit its field of the sales-order line would be
+    // cut into another number or refuse the write halfway through the
+    // order: such an order is left whole for the user to correct.
+    for (const QString &lineNumber : lineNumbers) {
+        TStrList line;
+        if (!ReadLineRecord(*Table(TableIdFEORDR), orderKey, lineNumber, line)) {
+            continue;
+        }
+        const QString what = LineNumberThatDoesNotFit(line, *Table(TableIdORDREG));
+        if (!what.isEmpty()) {
+            Log(u"FlorEcom-order "_s + TrimBoth(header.Get(3)) + u" is niet omgezet: regel "_s + TrimBoth(lineNumber) +
+                u" heeft een "_s + what + u" dat niet in een orderregel past"_s);
+            return TOrderOutcome::Refused;
+        }
+    }
     m_runOrders.clear();
     // The lines written per sales order, in the order the sales orders were
     // first chosen: their carts go onto the header once, at the end.
@@ -316,7 +367,7 @@ bool TFEOrderExporter::ConvertOrder(const QString &company, const QString &order
             if (!joined && !CreateSalesOrderHeader(header, line, buyer, lineKey, values)) {
                 Log(u"FlorEcom-order "_s + TrimBoth(header.Get(3)) +
                     u" is niet (geheel) omgezet: er kon geen nieuw ordernummer worden uitgegeven"_s);
-                return false;
+                return TOrderOutcome::Failed;
             }
             m_runOrders.push_back(values);
             target = &m_runOrders.back();
@@ -336,7 +387,7 @@ bool TFEOrderExporter::ConvertOrder(const QString &company, const QString &order
         AddWrittenCartsToOrderTotals(orderNumber, numbers);
     }
     m_runOrders.clear();
-    return true;
+    return TOrderOutcome::Converted;
 }
 
 bool TFEOrderExporter::AskEarlierSalesOrder(const QString &buyer, TOrdSamenvoegInfo &values)
@@ -802,7 +853,9 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
         r.Put(lf::kTotalUnits, RightIn(one.total, width(lf::kTotalUnits)));
         r.Put(lf::kRegistrationCode, Cut(line.Get(27), width(lf::kRegistrationCode)));
         r.Put(lf::kUnitPrice, FormatFixedBlankZero(price, width(lf::kUnitPrice), 3));
-        r.Put(lf::kAmount, FormatFixedBlankZero(TextToFloat(line.Get(26)) * price, width(lf::kUnitPrice), 3));
+        // In the amount's own width: ten thousand pieces at a euro do not fit
+        // the price's.
+        r.Put(lf::kAmount, FormatFixedBlankZero(TextToFloat(line.Get(26)) * price, width(lf::kAmount), 3));
         r.Put(lf::kVatCode, GetProductVatCode(products, product));
         r.Put(lf::kLevy, GetProductField34(products, product));
         r.Put(lf::kSortCount,

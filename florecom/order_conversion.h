@@ -79,9 +79,12 @@ public:
 
 private:
     bool ConvertCompanyOrders(bool &stopFlag);
-    // False when the order could not be converted completely (reported).
-    bool ConvertOrder(const QString &company, const QString &orderId, const QString &buyerEan,
-                      const TStrList &header, const QStringList &lineNumbers);
+    enum class TOrderOutcome { Converted, Refused, Failed };
+    // Refused: a line's numbers do not fit a sales-order line; nothing was
+    // written and the order stays to be converted. Failed: the order could
+    // not be converted completely. Both are reported.
+    TOrderOutcome ConvertOrder(const QString &company, const QString &orderId, const QString &buyerEan,
+                               const TStrList &header, const QStringList &lineNumbers);
     const TOrdSamenvoegInfo *FindRunOrder(const TOrdSamenvoegInfo &values) const;
     bool AskEarlierSalesOrder(const QString &buyer, TOrdSamenvoegInfo &values);
     bool CreateSalesOrderHeader(const TStrList &header, const TStrList &line, const QString &buyer,

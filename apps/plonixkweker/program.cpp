@@ -21,6 +21,7 @@
 #include "products/sort_characteristics.h"
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "edi/cycle/pass_installation.h"
+#include "florecom/order_conversion.h"
 #include "printing/engine/printer_conversions.h"
 #include "printing/ui/printer_device.h"
 #include "core/background_interaction.h"
@@ -83,6 +84,8 @@ void InstallProgramServices()
     AddPhotoReferenceHook(photoHooks);
     InstallCompanyServices(photoHooks);
     InstallMessageProcessingSteps();
+    // The FlorEcom pass books the accepted received orders into sales orders.
+    InstallFlorecomOrderConversion();
     InstallProductServices();
     // The menu's stock import: the job asks and finds the file, the products book it.
     MainJobHooks().importStockFile = [](const QString &file) { ImportStockFile(nullptr, file); };

@@ -262,6 +262,29 @@ TEST_F(OrderConversionTest, WithTheCartSplitSwitchFullTrolleysAndTheRestBecomeTw
     EXPECT_EQ(sorts, (QStringList{u"1:S05=A"_s, u"2:S05=A"_s})) << "no S98 record; both lines the same";
 }
 
+TEST_F(OrderConversionTest, AnAmountWiderThanThePriceIsBookedAndANumberThatFitsNoLineLeavesTheOrderWhole)
+{
+    // 300 x 50 pieces at 0.85: 12750.000 needs nine characters.
+    QByteArray large = Line(1, 300, "0800");
+    large.replace("PRI+INV:0.45", "PRI+INV:0.85");
+    Intake(Message(large, "ORD77"), u"large.edi"_s);
+    // 12345678 packages do not fit the seven characters of a line.
+    Intake(Message(Line(1, 12345678, "0800"), "ORD78"), u"huge.edi"_s);
+    Review({u"G"_s, u"G"_s});
+    EXPECT_TRUE(Book());
+
+    const auto lines = Records(u"ORDREG"_s);
+    ASSERT_EQ(lines.size(), 1u);
+    std::map<int, QString> line = lines[0];
+    EXPECT_EQ(line[13], u"15000"_s);
+    EXPECT_EQ(line[16], u"12750.000"_s);
+    EXPECT_EQ(Records(u"ORDER"_s).size(), 1u);
+    EXPECT_EQ(Fields(u"FEORD"_s, 31), (QStringList{u"J"_s, u"N"_s})) << "the refused order waits, unchanged";
+    EXPECT_TRUE(LoggedMessages().join(u"\n"_s).contains(
+        u"FlorEcom-order ORD78 is niet omgezet: regel 1 heeft een aantal fust dat niet in een orderregel past"_s))
+        << LoggedMessages().join(u"\n"_s).toStdString();
+}
+
 TEST_F(OrderConversionTest, AnOrderWithoutPartiesPerLineIsStampedWithoutASalesOrderAndLogged)
 {
     Intake(Message(Line(1, 10, "0800")));
