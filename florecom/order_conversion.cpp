@@ -224,7 +224,7 @@ bool TFEOrderExporter::Run(QObject *owner, TBusyWorkerLog *progress, int mode, b
     m_progress = progress;
     if (stopFlag) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(QString::fromUtf8(kFeConversionFailed), {}, false, 5);
+            TheMessageLogger->AddMessage(QString::fromUtf8(kFeConversionFailed), {}, true, 5);
         }
         return false;
     }
@@ -240,7 +240,7 @@ bool TFEOrderExporter::Run(QObject *owner, TBusyWorkerLog *progress, int mode, b
     }
     if (!opened) {
         if (TheMessageLogger) {
-            TheMessageLogger->AddMessage(QString::fromUtf8(kFeConversionTablesFailed), {}, false, 5);
+            TheMessageLogger->AddMessage(QString::fromUtf8(kFeConversionTablesFailed), {}, true, 5);
         }
         return false;
     }
@@ -274,12 +274,19 @@ bool TFEOrderExporter::ConvertCompanyOrders(bool &stopFlag)
             const QStringList lineNumbers = CollectAcceptedLineNumbers(lines, orderKey);
             if (!lineNumbers.isEmpty()) {
                 if (IsYes(header.Get(53))) {
-                    const TOrderOutcome outcome =
-                        ConvertOrder(company, order.orderId, order.buyerEan, header, lineNumbers);
+                    TOrderOutcome outcome = TOrderOutcome::Failed;
+                    try {
+                        outcome = ConvertOrder(company, order.orderId, order.buyerEan, header, lineNumbers);
+                    } catch (const std::exception &error) {
+                        // A table that refuses a write: which order is left
+                        // half booked must be known to whoever corrects it.
+                        Log(u"FlorEcom-order "_s + TrimBoth(header.Get(3)) + u" is niet (geheel) omgezet: "_s +
+                            QString::fromUtf8(error.what()));
+                        return false;
+                    }
                     if (outcome == TOrderOutcome::Failed) {
                         // What was written stays; the order is left unstamped
                         // and the user told, so nothing is booked twice unseen.
-                        stopFlag = true;
                         return false;
                     }
                     if (outcome == TOrderOutcome::Refused) {

@@ -130,8 +130,14 @@ TEST_F(OrderConversionTest, AcceptedLinesWithEqualDepartureAndPartiesShareOneSal
 {
     // An order typed by hand holds the counter's first number already.
     AddEarlierOrder(u"     1"_s, u"FH    N"_s, u"07:00"_s);
-    Intake(Message(Line(1, 10, "0800") + Line(2, 10, "0800") + Line(3, 10, "1000") + Line(4, 10, "0800")));
+    QByteArray received = Line(1, 10, "0800") + Line(2, 10, "0800") + Line(3, 10, "1000") + Line(4, 10, "0800");
+    const QByteArray buyer = QByteArray("NAD+BY+") + kBuyerEan + ":160:9'";
+    received.replace(buyer, QByteArray(buyer + "CTA+IC+:Piet Jansen'"));
+    Intake(Message(received));
     Review({u"G"_s, u"B"_s, u"G"_s, u"A"_s});
+    const QStringList contacts = Fields(u"RLCONT"_s, 2);
+    ASSERT_EQ(contacts.size(), 1) << "the intake added the buyer's contact";
+    ASSERT_FALSE(contacts[0].isEmpty());
     ASSERT_TRUE(Book()) << LoggedMessages().join(u"\n"_s).toStdString();
 
     auto orders = Records(u"ORDER"_s);
@@ -145,7 +151,8 @@ TEST_F(OrderConversionTest, AcceptedLinesWithEqualDepartureAndPartiesShareOneSal
         {1, u"001"_s},  {4, u"10"_s},       {11, u"1"_s},  {13, u"FH    N"_s}, {15, u"Digitale Order"_s},
         {16, u"FLO"_s}, {18, u"12-03-26"_s}, {21, u"20260312"_s}, {24, u"08:00"_s}, {26, u"N"_s},
         {35, u"001"_s}, {39, u"N"_s},       {40, QString()}, {41, u"001    10"_s}, {42, u"JANSEN"_s},
-        {44, u"N"_s}};
+        {44, u"N"_s},   {10, contacts[0]},  {14, u"BX4"_s}, {19, u"12-03-26"_s}, {22, u"20260312"_s},
+        {25, u"08:00"_s}, {84, u"N"_s}};
     for (const auto &[field, value] : expected)
         EXPECT_EQ(first[field], value) << "ORDER field " << field;
     EXPECT_EQ(second[24], u"10:00"_s);
@@ -165,6 +172,11 @@ TEST_F(OrderConversionTest, AcceptedLinesWithEqualDepartureAndPartiesShareOneSal
         EXPECT_EQ(line[39], u"1"_s) << "10 packages at 5 x 2 fill one trolley";
         EXPECT_EQ(line[38], u"1"_s) << "4 layers less the trolley";
         EXPECT_EQ(line[70], u"11"_s) << "the product's place at FloraHolland Naaldwijk";
+        EXPECT_EQ(line[9], u"Roos Avalanche"_s);
+        EXPECT_EQ(line[14], u"REG1"_s);
+        EXPECT_EQ(line[15], u"0.450"_s);
+        EXPECT_EQ(line[16], u"225.000"_s);
+        EXPECT_EQ(line[58], u"J"_s) << "the buyer is no fixed location";
     }
     EXPECT_EQ(owners, (QStringList{first[2], first[2], second[2]}));
     std::map<int, QString> firstLine = lines[0];
@@ -299,6 +311,14 @@ TEST_F(OrderConversionTest, AnOrderWithoutPartiesPerLineIsStampedWithoutASalesOr
 
 TEST_F(OrderConversionTest, AStoppedRunKeepsTheOrdersItConvertedAndTheNextRunAddsOnlyTheRest)
 {
+    {
+        // Stopped before it began: said, and nothing read.
+        TFEOrderExporter exporter;
+        bool stop = true;
+        EXPECT_FALSE(exporter.Run(nullptr, nullptr, kEdiPassFlorecom, stop));
+        EXPECT_TRUE(LoggedMessages().join(u"\n"_s).contains(QString::fromUtf8(kFeConversionFailed)));
+    }
+
     Intake(Message(Line(1, 10, "0800"), "ORD77"), u"first.edi"_s);
     Intake(Message(Line(1, 10, "0800"), "ORD78"), u"second.edi"_s);
     Review({u"G"_s, u"G"_s});
