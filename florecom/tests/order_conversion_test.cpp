@@ -274,6 +274,55 @@ TEST_F(OrderConversionTest, WithTheCartSplitSwitchFullTrolleysAndTheRestBecomeTw
     EXPECT_EQ(sorts, (QStringList{u"1:S05=A"_s, u"2:S05=A"_s})) << "no S98 record; both lines the same";
 }
 
+TEST_F(OrderConversionTest, TheCartsOfALineFollowItsLoadAndCartType)
+{
+    // Product 200 has no load figures.
+    Add(u"PROD"_s, {{1, u"    200"_s}, {2, u"   123"_s}, {3, u"Roos Wit"_s}, {126, u"B200"_s}});
+    struct Case {
+        const char *name;
+        int packages;
+        const char *cartType;
+        const char *article;
+        const char *carts;
+        const char *extraLayers;
+        const char *largeLot;
+    };
+    const Case cases[] = {
+        {"two full trolleys", 20, "001", "A100", "2", "2", "J"},
+        {"no load: one trolley of seven", 7, "001", "B200", "1", "0", "N"},
+        {"a cart type without carts", 10, "003", "A100", "0", "0", "N"},
+    };
+    QByteArray received;
+    int number = 0;
+    for (const Case &c : cases) {
+        const QByteArray time = QByteArray::number(800 + number).rightJustified(4, '0');
+        QByteArray line = Line(++number, c.packages, time.constData());
+        line.replace("A100:SA", QByteArray(QByteArray(c.article) + ":SA"));
+        line.replace("+001:146", QByteArray(QByteArray("+") + c.cartType + ":146"));
+        received += line;
+    }
+    // An advised price goes before the line's second remark.
+    received.replace("CUX+2:EUR:9'", "CUX+2:EUR:9'PRI+AAE:1.2'CUX+2:EUR:9'");
+    Intake(Message(received));
+    Review({u"G"_s, u"G"_s, u"G"_s});
+    ASSERT_TRUE(Book());
+
+    const auto lines = Records(u"ORDREG"_s);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::map<int, QString> line = lines[i];
+        EXPECT_EQ(line[39], QString::fromUtf8(cases[i].carts)) << cases[i].name;
+        EXPECT_EQ(line[38], QString::fromUtf8(cases[i].extraLayers)) << cases[i].name;
+        EXPECT_EQ(line[35], QString::fromUtf8(cases[i].largeLot)) << cases[i].name;
+        EXPECT_EQ(line[24], u"Advpr:1.200"_s) << cases[i].name;
+    }
+    QStringList carts;
+    for (auto cart : Records(u"KARBEL"_s))
+        carts << cart[1] + u":"_s + cart[3] + u"="_s + cart[7];
+    EXPECT_EQ(carts, (QStringList{u"001     1:1=10"_s, u"001     1:1=10"_s, u"001     2:1=7"_s}))
+        << "two trolleys of ten, one of seven; a cart type without load figures has no cart to fill";
+}
+
 TEST_F(OrderConversionTest, AnAmountWiderThanThePriceIsBookedAndANumberThatFitsNoLineLeavesTheOrderWhole)
 {
     // 300 x 50 pieces at 0.85: 12750.000 needs nine characters.
