@@ -349,6 +349,12 @@ TFEOrderExporter::TOrderOutcome TFEOrderExporter::ConvertOrder(const QString &co
     // The lines written per sales order, in the order the sales orders were
     // first chosen: their carts go onto the header once, at the end.
     std::vector<std::pair<QString, QStringList>> written;
+    const auto addTotals = [&] {
+        for (const auto &[orderNumber, numbers] : written) {
+            AddWrittenCartsToOrderTotals(orderNumber, numbers);
+        }
+        m_runOrders.clear();
+    };
 
     for (const QString &lineNumber : lineNumbers) {
         TStrList line;
@@ -374,6 +380,7 @@ TFEOrderExporter::TOrderOutcome TFEOrderExporter::ConvertOrder(const QString &co
             if (!joined && !CreateSalesOrderHeader(header, line, buyer, lineKey, values)) {
                 Log(u"FlorEcom-order "_s + TrimBoth(header.Get(3)) +
                     u" is niet (geheel) omgezet: er kon geen nieuw ordernummer worden uitgegeven"_s);
+                addTotals();
                 return TOrderOutcome::Failed;
             }
             m_runOrders.push_back(values);
@@ -390,10 +397,7 @@ TFEOrderExporter::TOrderOutcome TFEOrderExporter::ConvertOrder(const QString &co
         }
         it->second += lines.lineNumbers;
     }
-    for (const auto &[orderNumber, numbers] : written) {
-        AddWrittenCartsToOrderTotals(orderNumber, numbers);
-    }
-    m_runOrders.clear();
+    addTotals();
     return TOrderOutcome::Converted;
 }
 
