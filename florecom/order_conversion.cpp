@@ -191,6 +191,19 @@ QString LineNumberThatDoesNotFit(const TStrList &line, const TDbfTb &orderLines)
     return QString();
 }
 
+// A load figure or cart count in the field's width, blank when zero and
+// `blankZero`; blank too when it does not fit, as a figure cut to its first
+// digits would be another figure (a thousand packages without load figures
+// make a layer of a thousand).
+QString WholeIn(double value, int width, bool blankZero)
+{
+    const QString text = FormatFixed(value, width, 0);
+    if (text.size() > width || (blankZero && RoundToInteger(value) == 0)) {
+        return QString();
+    }
+    return text;
+}
+
 std::int64_t CeilWhole(double value) { return std::max<std::int64_t>(0, std::int64_t(std::ceil(value - 1e-9))); }
 
 } // namespace
@@ -707,8 +720,8 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
             if (IsZeroValue(layersPerCart)) {
                 layersPerCart = 1;
             }
-            perLayerText = FormatFixedBlankZero(perLayer, width(lf::kPackagesPerLayer), 0);
-            layersText = FormatFixedBlankZero(layersPerCart, width(lf::kLayersPerCart), 0);
+            perLayerText = WholeIn(perLayer, width(lf::kPackagesPerLayer), true);
+            layersText = WholeIn(layersPerCart, width(lf::kLayersPerCart), true);
         } else {
             const double perCart = TextToFloat(line.Get(21));
             const double layers = TextToFloat(line.Get(22));
@@ -716,8 +729,8 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
                            ? 1
                            : perCart / piecesPerPackage / layers;
             layersPerCart = IsZeroValue(layers) ? 1 : layers;
-            perLayerText = FormatFixedBlankZero(perLayer, width(lf::kPackagesPerLayer), 0);
-            layersText = FormatFixedBlankZero(layers, width(lf::kLayersPerCart), 0);
+            perLayerText = WholeIn(perLayer, width(lf::kPackagesPerLayer), true);
+            layersText = WholeIn(layers, width(lf::kLayersPerCart), true);
         }
         const std::int64_t perCartUnits = RoundToInteger(perLayer * layersPerCart);
         if (perCartUnits != 0) {
@@ -733,8 +746,8 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
                 first.total = total(double(perCartUnits * full));
                 first.perLayer = perLayerText;
                 first.layersPerCart = layersText;
-                first.layers = FormatFixed((layersPerCart - 1) * double(full), width(lf::kLayers), 0);
-                first.carts = FormatFixed(double(full), width(lf::kCarts), 0);
+                first.layers = WholeIn((layersPerCart - 1) * double(full), width(lf::kLayers), false);
+                first.carts = WholeIn(double(full), width(lf::kCarts), false);
                 first.cartsForGroup = double(full);
                 TLineFigures second = first;
                 second.packages = FormatFixedBlankZero(double(rest), width(lf::kPackages), 0);
@@ -747,8 +760,8 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
                         restLayers = 0;
                     }
                 }
-                second.layers = FormatFixed(restLayers, width(lf::kLayers), 0);
-                second.carts = FormatFixed(1, width(lf::kCarts), 0);
+                second.layers = WholeIn(restLayers, width(lf::kLayers), false);
+                second.carts = WholeIn(1, width(lf::kCarts), false);
                 second.cartsForGroup = 1;
                 figures = {first, second};
             }
@@ -769,8 +782,8 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
             perLayer = TextToFloat(load.packagesPerLayer);
             layersPerCart = TextToFloat(load.layersPerCart);
         }
-        one.perLayer = FormatFixedBlankZero(perLayer, width(lf::kPackagesPerLayer), 0);
-        one.layersPerCart = FormatFixedBlankZero(layersPerCart, width(lf::kLayersPerCart), 0);
+        one.perLayer = WholeIn(perLayer, width(lf::kPackagesPerLayer), true);
+        one.layersPerCart = WholeIn(layersPerCart, width(lf::kLayersPerCart), true);
         const double perCart = double(RoundToInteger(perLayer * layersPerCart));
         const QString type = TrimBoth(cartType);
         if (type == "001"_L1 || type == "002"_L1 || type == "006"_L1) {
@@ -778,8 +791,8 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
             result.carts = IsZeroValue(perCart) ? nonZero : packages / perCart;
             result.layers = IsZeroValue(perLayer) ? nonZero : packages / perLayer;
         }
-        one.layers = FormatFixed(result.layers, width(lf::kLayers), 0);
-        one.carts = FormatFixed(result.carts, width(lf::kCarts), 0);
+        one.layers = WholeIn(result.layers, width(lf::kLayers), false);
+        one.carts = WholeIn(result.carts, width(lf::kCarts), false);
         one.cartsForGroup = result.carts;
         figures.push_back(one);
     }

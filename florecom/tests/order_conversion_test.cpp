@@ -286,11 +286,15 @@ TEST_F(OrderConversionTest, TheCartsOfALineFollowItsLoadAndCartType)
         const char *carts;
         const char *extraLayers;
         const char *largeLot;
+        const char *perLayer;
     };
     const Case cases[] = {
-        {"two full trolleys", 20, "001", "A100", "2", "2", "J"},
-        {"no load: one trolley of seven", 7, "001", "B200", "1", "0", "N"},
-        {"a cart type without carts", 10, "003", "A100", "0", "0", "N"},
+        {"two full trolleys", 20, "001", "A100", "2", "2", "J", "5"},
+        {"no load: one trolley of seven", 7, "001", "B200", "1", "0", "N", "7"},
+        {"a cart type without carts", 10, "003", "A100", "0", "0", "N", ""},
+        // A layer of 1500 does not fit the line's three characters: left
+        // unknown rather than cut to 150.
+        {"no load and more packages than a layer figure holds", 1500, "001", "B200", "1", "0", "N", ""},
     };
     QByteArray received;
     int number = 0;
@@ -304,8 +308,8 @@ TEST_F(OrderConversionTest, TheCartsOfALineFollowItsLoadAndCartType)
     // An advised price goes before the line's second remark.
     received.replace("CUX+2:EUR:9'", "CUX+2:EUR:9'PRI+AAE:1.2'CUX+2:EUR:9'");
     Intake(Message(received));
-    Review({u"G"_s, u"G"_s, u"G"_s});
-    ASSERT_TRUE(Book());
+    Review({u"G"_s, u"G"_s, u"G"_s, u"G"_s});
+    ASSERT_TRUE(Book()) << LoggedMessages().join(u"\n"_s).toStdString();
 
     const auto lines = Records(u"ORDREG"_s);
     ASSERT_EQ(lines.size(), std::size(cases));
@@ -315,6 +319,7 @@ TEST_F(OrderConversionTest, TheCartsOfALineFollowItsLoadAndCartType)
         EXPECT_EQ(line[38], QString::fromUtf8(cases[i].extraLayers)) << cases[i].name;
         EXPECT_EQ(line[35], QString::fromUtf8(cases[i].largeLot)) << cases[i].name;
         EXPECT_EQ(line[24], u"Advpr:1.200"_s) << cases[i].name;
+        EXPECT_EQ(line[21], QString::fromUtf8(cases[i].perLayer)) << cases[i].name;
     }
     QStringList carts;
     for (auto cart : Records(u"KARBEL"_s))
