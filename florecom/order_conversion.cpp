@@ -883,7 +883,7 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
         r.Put(lf::kVatCode, GetProductVatCode(products, product));
         r.Put(lf::kLevy, GetProductField34(products, product));
         r.Put(lf::kSortCount,
-              codes.isEmpty() ? QString() : FormatFixedBlankZero(double(codes.size()), width(lf::kSortCount), 0));
+              WholeIn(double(codes.size()), width(lf::kSortCount), true));
         r.Put(lf::kPackagesPerLayer, one.perLayer);
         r.Put(lf::kLayersPerCart, one.layersPerCart);
         r.Put(lf::kRemark1, remark1);
