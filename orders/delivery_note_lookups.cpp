@@ -294,8 +294,8 @@ void SumOrderPiecesPerProduct(QObject *owner, TDbfTb *lines, const QString &comp
     }
 }
 
-void ComputeOrderCartsAndLayers(
-    QObject *owner, TDbfTb *lines, const QString &orderKey, double &layers, double &carts)
+void ComputeOrderCartsAndLayers(QObject *owner, TDbfTb *lines, const QString &orderKey,
+    double &layers, double &carts, const QStringList *onlyLines)
 {
     layers = 0;
     carts = 0;
@@ -308,6 +308,10 @@ void ComputeOrderCartsAndLayers(
     l.FindKeyFields(key, kLineKey);
     for (; !l.Eof() && PaddedField(l, lf::kOrderKey) == orderKey; l.Next()) {
         if (!IsLot(PaddedField(l, lf::kKind))) {
+            continue;
+        }
+        if (onlyLines != nullptr
+            && !onlyLines->contains(table_use::TrimBoth(PaddedField(l, lf::kLineNumber)))) {
             continue;
         }
         const double packages = TextToFloat(PaddedField(l, lf::kPackages));

@@ -81,6 +81,7 @@ void SumLetterPiecesPerCultivation(QObject *owner, TDbfTb *lines, const QString 
 // ORTOTST of the order's "P" and "L" lines per description.
 void SumOrderPiecesPerProduct(QObject *owner, TDbfTb *lines, const QString &company,
     TStrNumList &piecesPerProduct, const QString &orderNumber);
-// The unrounded carts and layers of the order's "P" and "L" lines.
-void ComputeOrderCartsAndLayers(
-    QObject *owner, TDbfTb *lines, const QString &orderKey, double &layers, double &carts);
+// The unrounded carts and layers of the order's "P" and "L" lines; with
+// `onlyLines`, of those of the listed line numbers only.
+void ComputeOrderCartsAndLayers(QObject *owner, TDbfTb *lines, const QString &orderKey,
+    double &layers, double &carts, const QStringList *onlyLines = nullptr);

@@ -459,12 +459,11 @@ bool SetOrderCartTotals(TDbfTb *table, const QString &company, const QString &or
     return true;
 }
 
-bool AddLineCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines,
-    const QString &company, const QString &orderNumber)
+namespace {
+
+bool AddCartsToOrderTotals(QObject *window, TDbfTb *orders, const QString &orderNumber,
+    double layers, double carts)
 {
-    double layers = 0;
-    double carts = 0;
-    ComputeOrderCartsAndLayers(window, lines, OrderKey(company, orderNumber), layers, carts);
     TTableUse use(window, orders, TableIdORDER);
     if (!use) {
         return false;
@@ -493,6 +492,31 @@ bool AddLineCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines,
         header.Post();
     }
     return true;
+}
+
+} // namespace
+
+bool AddLineCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines,
+    const QString &company, const QString &orderNumber)
+{
+    double layers = 0;
+    double carts = 0;
+    ComputeOrderCartsAndLayers(window, lines, OrderKey(company, orderNumber), layers, carts);
+    return AddCartsToOrderTotals(window, orders, orderNumber, layers, carts);
+}
+
+bool AddLinesCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines,
+    const QString &company, const QString &orderNumber, const QStringList &lineNumbers)
+{
+    QStringList trimmed;
+    for (const QString &number : lineNumbers) {
+        trimmed.append(number.trimmed());
+    }
+    double layers = 0;
+    double carts = 0;
+    ComputeOrderCartsAndLayers(
+        window, lines, OrderKey(company, orderNumber), layers, carts, &trimmed);
+    return AddCartsToOrderTotals(window, orders, orderNumber, layers, carts);
 }
 
 bool DeleteOrderHeader(

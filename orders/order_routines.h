@@ -72,6 +72,11 @@ bool SetOrderCartTotals(TDbfTb *table, const QString &company, const QString &or
 // could be used.
 bool AddLineCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines,
     const QString &company, const QString &orderNumber);
+// The same for the listed lines only (line numbers, compared trimmed): what
+// a run that added these lines to an order of any age puts on top of the
+// totals the order already had.
+bool AddLinesCartsToOrderTotals(QObject *window, TDbfTb *orders, TDbfTb *lines,
+    const QString &company, const QString &orderNumber, const QStringList &lineNumbers);
 
 // Books back the stock of the order's lines and blanks the header; lines,
 // carts and sort characteristics stay. When the stock could not be booked

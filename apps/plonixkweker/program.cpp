@@ -21,6 +21,7 @@
 #include "products/sort_characteristics.h"
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "edi/cycle/pass_installation.h"
+#include "florecom/order_conversion.h"
 #include "florecom/order_response.h"
 #include "printing/engine/printer_conversions.h"
 #include "printing/ui/printer_device.h"
@@ -84,8 +85,10 @@ void InstallProgramServices()
     AddPhotoReferenceHook(photoHooks);
     InstallCompanyServices(photoHooks);
     InstallMessageProcessingSteps();
-    // The FlorEcom pass answers the handled orders.
+    // The FlorEcom pass answers the handled orders and books the accepted
+    // ones into sales orders.
     InstallFeOrderResponseSteps();
+    InstallFlorecomOrderConversion();
     InstallProductServices();
     // The menu's stock import: the job asks and finds the file, the products book it.
     MainJobHooks().importStockFile = [](const QString &file) { ImportStockFile(nullptr, file); };
