@@ -51,18 +51,10 @@ TInfoVen::TInfoVen(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Info"));
     auto *outer = new QHBoxLayout(this);
+    // The picture comes at the first showing (ShowPicture): the program
+    // makes this window at every start, and most starts never show it.
     Img_Splash = new QLabel(this);
-    const QPixmap picture = SplashPicture();
-    Img_Splash->setPixmap(picture);
     outer->addWidget(Img_Splash, 0, Qt::AlignTop);
-    // The window takes the colour of the picture's edge, so the picture
-    // seems to fill it.
-    if (!picture.isNull() && picture.width() > 2 && picture.height() > 2) {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, picture.toImage().pixelColor(2, 2));
-        setPalette(palette);
-        setAutoFillBackground(true);
-    }
     auto *column = new QVBoxLayout;
     outer->addLayout(column);
     ProductName = AddLabel(column, this);
@@ -96,8 +88,27 @@ void TInfoVen::FormShow()
     mmBestandsLocLicenties->setPlainText(texts.fileLines.join(QLatin1Char('\n')));
 }
 
+void TInfoVen::ShowPicture()
+{
+    if (m_pictureShown) {
+        return;
+    }
+    m_pictureShown = true;
+    const QPixmap picture = SplashPicture();
+    Img_Splash->setPixmap(picture);
+    // The window takes the colour of the picture's edge, so the picture
+    // seems to fill it.
+    if (!picture.isNull() && picture.width() > 2 && picture.height() > 2) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, picture.toImage().pixelColor(2, 2));
+        setPalette(palette);
+        setAutoFillBackground(true);
+    }
+}
+
 void TInfoVen::showEvent(QShowEvent *event)
 {
+    ShowPicture();
     FormShow();
     QDialog::showEvent(event);
 }

@@ -41,6 +41,9 @@ protected:
 
 private:
     void OkButtonClick();
+    void ShowPicture();
+
+    bool m_pictureShown = false;
 };
 
 class TSplashForm : public QWidget {

@@ -36,7 +36,11 @@ TEST(AboutWindowTest, ShowsTheMachinesMemoryAndThePathsAsTheyAre)
     DirectoryKeys->Add(u"f=/srv/Kweker/Foto's"_s);
 
     TInfoVen window;
+    // The picture is drawn when the window is first shown, not when the
+    // program makes it at start.
+    EXPECT_TRUE(window.Img_Splash->pixmap().isNull());
     window.show();
+    EXPECT_FALSE(window.Img_Splash->pixmap().isNull());
     const qint64 total = FigureOf(window.lblTotMemory);
     const qint64 available = FigureOf(window.lblAvailMemory);
     EXPECT_GT(total, 0) << window.lblTotMemory->text().toStdString();
