@@ -202,6 +202,9 @@ int CheckOutgoingFolder(bool show)
 
 bool MessagesWaiting()
 {
+    // One listing per folder for the whole check: the import folder is
+    // asked for ten names, at start and on every timer tick.
+    plonix::os::FolderListingScope listings;
     const QString receive = CompanyPath(Providers().ediReceiveDir);
     if (IsFolder(receive) && !FilesOf(receive).isEmpty()) {
         return true;
