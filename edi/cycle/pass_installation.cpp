@@ -7,6 +7,7 @@
 #include "edi/cycle/received_readers.h"
 #include "edi/cycle/send_checks.h"
 #include "edi/cycle/sms_alerts.h"
+#include "edi/florecom_order_keys.h"
 #include "edi/message_processor.h"
 #include "masters/company.h"
 #include "masters/delivery_note_numbers.h"
@@ -41,6 +42,9 @@ void InstallMessageProcessingSteps()
         tables.insert(at, QStringLiteral("FEORDR"));
         tables.insert(at, QStringLiteral("FEORD"));
     }
+
+    // The received orders' wider keys in a data directory of an older version.
+    RegisterFlorecomOrderConversions(VersionConversions());
 
     SetCompanyEdiLogDirProvider([](const QString &company) { return GetCompanyEdiLogDir(nullptr, company); });
 
