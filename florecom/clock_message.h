@@ -13,6 +13,19 @@
 // interchange reference (INSTEL 130), made or not; nothing of the order is
 // marked, so a second call writes a second message.
 //
+// The interchange, one segment a line ([] only when there is a value):
+//   UNB+UNOA:2+company EAN:14+buyer EAN:ZZ+yymmdd:hhnn+reference++supplier id
+//   UNH+reference+CLOCKT:003:007:EF  BGM+231  DTM+97:delivery date:102
+//   NAD+BY+buyer's admin number  NAD+FLA+EKT supplier number
+//   [NAD+DP+delivery place GLN:160:9]  NAD+SE+auction centre EAN:160:9
+//   per order line: LIN+++VBN code:VBN  DTM+9:hhmm00:402  NAD+MF+supplier
+//   admin number  RFF+AGJ:clock reference  RFF+FAN:line  [RFF+ACE:letter:
+//   sequence letter]  [RFF+AIR:passport]  [RFF+IRN:photo::1]  [RFF+ON:buyer's
+//   reference]  [RFF+ADZ/CTS/FAC:RELATIE 97/98/99]  QTY+52:pieces a package
+//   QTY+66:packages  PRI+INV:price  [IMD++code+value per characteristic]
+//   IMD++S99+:::description  PAC+++packaging  EQD+BX++cart type
+//   UNT+segments+reference  UNZ+1+reference
+//
 // Failures are shown (glyph 3) and logged, and end the message without a
 // file; CreateEktMessage logs its own two in the message log. Buyer texts
 // keep the message well-formed: every value is written with the release
