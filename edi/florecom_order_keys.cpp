@@ -170,7 +170,11 @@ bool ConvertFlorecomOrderKeys(const QString &dataDirectory)
         const QString sender = identification.left(senderWidth);
         const QString number = table.GetFieldText(3).trimmed();
         const QString version = PadLeft(table.GetFieldText(4).trimmed(), std::uint16_t(width4), QLatin1Char(' '));
-        const QString wide = sender + PadLeft(number, std::uint16_t(width3), QLatin1Char(' ')) + version;
+        // The identification the intake built from sender, number and
+        // version, in the old widths and in the new.
+        const QString oldLayout =
+            sender + PadLeft(number.left(old.number), std::uint16_t(old.number), QLatin1Char(' ')) + version;
+        const QString newLayout = sender + PadLeft(number, std::uint16_t(width3), QLatin1Char(' ')) + version;
         const QString company = table.GetFieldPadded(1);
         const QString buyer = table.GetFieldPadded(17);
         auto oldKey = [&](const QString &oldIdentification) -> QString {
@@ -178,15 +182,25 @@ bool ConvertFlorecomOrderKeys(const QString &dataDirectory)
                                  .left(old.identification) +
                    buyer;
         };
-        const QString newKey = company + wide + buyer;
-        // As stored in the old layout, and as that layout would have held it
-        // (for an order this step converted before it broke off).
-        if (IsBlank(identification.mid(old.identification)))
-            renamed.insert(oldKey(identification.left(old.identification)), newKey);
-        renamed.insert(oldKey(sender + PadLeft(number.left(old.number), std::uint16_t(old.number), QLatin1Char(' ')) +
-                              version),
-                       newKey);
-        current.insert(newKey);
+        auto padded = [&](const QString &text) {
+            return PadRight(text, std::uint16_t(width2), QLatin1Char(' ')).left(width2);
+        };
+        QString wide;
+        if (identification == padded(newLayout)) {
+            // Converted before this step broke off.
+            wide = padded(newLayout);
+            renamed.insert(oldKey(oldLayout), company + wide + buyer);
+        } else if (identification.left(old.identification) == oldLayout &&
+                   IsBlank(identification.mid(old.identification))) {
+            wide = padded(newLayout);
+            renamed.insert(oldKey(oldLayout), company + wide + buyer);
+        } else {
+            // Built some other way (the web shop's "IBS_ORDER" numbers): the
+            // identification stays, only its key grows with the field.
+            wide = identification;
+            renamed.insert(oldKey(identification.left(old.identification)), company + wide + buyer);
+        }
+        current.insert(company + wide + buyer);
         return wide;
     });
 

@@ -367,6 +367,12 @@ TEST_F(FlorecomOrderKeysUpdateTest, AnOlderDataDirectoryGetsTheWiderKeysWithItsO
     RunPass(Message(kTwoLinesAndAMixComponent));
     const QString buyer = QString::fromUtf8(kBuyerEan);
     ASSERT_EQ(Records(u"FEORDR"_s).at(0).at(1), u"0018711111000001         ORD77  1"_s + buyer);
+    // A web-shop order: its identification is no sender, number and version.
+    const QString webshop = u"IBS_ORDER 0000000001"_s;
+    Add(u"FEORD"_s, {{1, u"001"_s}, {2, webshop}, {3, u"0000000001"_s}, {4, u"  1"_s}, {52, u"J"_s}});
+    const QString oldWebshopKey = u"001"_s + PadRight(webshop, 30, QLatin1Char(' ')) + QString(13, QLatin1Char(' '));
+    Add(u"FEORDR"_s, {{1, oldWebshopKey}, {2, u"   1"_s}});
+    Add(u"FEORDS"_s, {{1, oldWebshopKey + u"   1"_s}, {2, u"  1"_s}, {3, u"S20"_s}, {4, u"050"_s}});
 
     // The update of the program that brings the wider keys; every other step
     // it knows does nothing here.
@@ -394,13 +400,24 @@ TEST_F(FlorecomOrderKeysUpdateTest, AnOlderDataDirectoryGetsTheWiderKeysWithItsO
     EXPECT_EQ(orders->FieldWidth(44), 3);
     orders.reset();
     const QString key = u"0018711111000001"_s + QString(4 + 30, QLatin1Char(' ')) + u"ORD77  1"_s + buyer;
-    EXPECT_EQ(Fields(u"FEORDR"_s, 1), (QStringList{key, key}));
+    const QString webshopKey = u"001"_s + PadRight(webshop, 55, QLatin1Char(' ')) + QString(13, QLatin1Char(' '));
+    EXPECT_EQ(Fields(u"FEORD"_s, 2).count(webshop), 1) << "the web-shop order keeps its identification";
+    QStringList orderKeys;
+    {
+        auto lines = Open(u"FEORDR"_s);
+        for (lines->First(); !lines->Eof(); lines->Next())
+            orderKeys << lines->GetFieldPadded(1);
+    }
+    orderKeys.sort();
+    EXPECT_EQ(orderKeys, (QStringList{key, key, webshopKey})) << "in the full width of the new key";
     QStringList lineKeys;
     for (const char *table : {"FEORDS", "FEORDL", "FEORDRC"})
         lineKeys << Fields(QString::fromLatin1(table), 1);
     lineKeys.removeDuplicates();
-    EXPECT_EQ(lineKeys, (QStringList{key + u"   1"_s, key + u"   2"_s})) << "each line's records under its new key";
-    EXPECT_EQ(Records(u"FEORDS"_s).size(), 4u);
+    lineKeys.sort();
+    EXPECT_EQ(lineKeys, (QStringList{key + u"   1"_s, key + u"   2"_s, webshopKey + u"   1"_s}))
+        << "each line's records under its new key";
+    EXPECT_EQ(Records(u"FEORDS"_s).size(), 5u);
     EXPECT_EQ(Records(u"FEORDRC"_s).size(), 6u);
     EXPECT_EQ(Records(u"FEORDL"_s).size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(FlorecomOrderKeyWidthsFile(DataDirectory)));
@@ -408,11 +425,11 @@ TEST_F(FlorecomOrderKeysUpdateTest, AnOlderDataDirectoryGetsTheWiderKeysWithItsO
     // The converted order is the one the intake finds: read again, it is
     // refused; a number cut before now keeps its order apart.
     RunPass(Message(kTwoLinesAndAMixComponent), "again.edi");
-    EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u);
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 3u);
     QByteArray longer = Message(kTwoLinesAndAMixComponent);
     longer.replace("ORD77", "ORD77-2026-000001");
     RunPass(longer, "longer.edi");
-    EXPECT_EQ(Fields(u"FEORD"_s, 3), (QStringList{u"ORD77"_s, u"ORD77-2026-000001"_s}));
+    EXPECT_EQ(Fields(u"FEORD"_s, 3), (QStringList{u"ORD77"_s, u"0000000001"_s, u"ORD77-2026-000001"_s}));
 
     // Broken off after the restructure, the update runs both steps again:
     // nothing changes twice.
