@@ -242,7 +242,6 @@ bool TEdiFEClockt37::Write(const QString &fileName, const QString &orderNumber)
         }
     }
     WriteTrailer(message);
-    ShowGlyphMessage(1, u"Het EKT-bericht is gemaakt"_s, QStringList(), 0);
 
     const QString target = QDir(m_sendFolder)
                                .filePath(fileName.isEmpty() ? ClockMessageOutboxName(message.reference) : fileName);
@@ -251,9 +250,14 @@ bool TEdiFEClockt37::Write(const QString &fileName, const QString &orderNumber)
     // The subject line holds at most 46 characters with its tag.
     header.subject = header.subject.left(46 - int(qstrlen("[subject]")));
     QString reason;
-    if (!WriteOutboxFile(target, header, message.payload, &reason))
+    if (!WriteOutboxFile(target, header, message.payload, &reason)) {
+        if (TheMessageLogger)
+            TheMessageLogger->AddMessage(target + u": "_s + reason);
         return fail(u"Bestand kan niet geopend worden."_s);
+    }
     m_written = target;
+    // Said once the file is in the send folder, not before.
+    ShowGlyphMessage(1, u"Het EKT-bericht is gemaakt"_s, QStringList(), 0);
     return true;
 }
 

@@ -37,7 +37,7 @@ protected:
         Add(u"ORDREG"_s, {{1, u"001   123"_s}, {3, u"  1"_s}, {4, u"  1"_s}, {6, u"     100"_s},
                           {8, u"PO'1+2:3?"_s}, {9, u"Roos: rood+groot"_s}, {10, u"565"_s}, {11, u"  50"_s},
                           {12, u"     10"_s}, {15, u"   0.45"_s}, {29, u"123456"_s}, {56, u" 3"_s},
-                          {86, u"lang-stelig"_s}});
+                          {86, u"lang-stel'ig?"_s}});
         Add(u"ORDREG"_s, {{1, u"001   123"_s}, {3, u"  2"_s}, {4, u"  2"_s}, {6, u"     200"_s},
                           {9, u"Tulp"_s}, {10, u"800"_s}, {11, u"   1"_s}, {12, u"    100"_s}, {15, u"   1.2"_s},
                           {90, u"      4242"_s}});
@@ -117,7 +117,7 @@ TEST_F(ClockMessageTest, TheOrderGoesToTheBuyerAsClockTransactions)
         u"PRI+INV:0.450'"_s,
         u"IMD++S05+A'"_s,
         u"IMD++S20+070'"_s,
-        u"IMD++S99+:::ROOS  ROOD GROOT LANG STELIG'"_s,
+        u"IMD++S99+:::ROOS  ROOD GROOT LANG STEL IG'"_s,
         u"PAC+++565'"_s,
         u"EQD+BX++1'"_s,
         // Line 2: its own VBN code and clock reference.
@@ -163,6 +163,8 @@ TEST_F(ClockMessageTest, KindsSalesMethodsAndMissingDataDecideWhatIsWritten)
          false, "Er is geen aanvoerdatum en/of aanvoertijd in de order opgegeven. EKT-bericht is niet aangemaakt."},
         {"no EKT supplier number: the auction centre's", 0, {{{u"RELATIE"_s, 96}, QString()}}, true,
          "NAD+FLA+2'"},
+        // A product without VBN code that is no cut flower: the plants' code.
+        {"plant without VBN code", 0, {{{u"PROD"_s, 4}, u"P"_s}}, true, "LIN+++9698:VBN'"},
     };
     int reference = 41;
     for (const Case &c : cases) {
