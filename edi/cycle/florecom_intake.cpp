@@ -295,8 +295,11 @@ void TPlonixKwekerFlrcmOrd::DiscardMessage()
         }
         // What stays would refuse the file as received before; the grower
         // must delete the order before reading it again.
-        Report(1, QStringLiteral("FlorEcom-order %1: het deels opgeslagen bericht kon niet worden verwijderd")
-                      .arg(key.mid(Table("FEORD")->FieldWidth(1), Table("FEORD")->FieldWidth(2)).simplified()));
+        const QString text =
+            QStringLiteral("FlorEcom-order %1: het deels opgeslagen bericht kon niet worden verwijderd")
+                .arg(key.mid(Table("FEORD")->FieldWidth(1), Table("FEORD")->FieldWidth(2)).simplified());
+        if (!Report(1, text) && TheMessageLogger)
+            TheMessageLogger->AddMessage(text);
     }
 }
 
