@@ -203,6 +203,8 @@ const std::vector<TKnownConversionStep> &KnownConversionStepTable()
             // Drevon.ini beside the program: no table of the data directory.
             S("17.8.29.160", "WriteNumberServiceUrl", {}),
             S("", "ApplySearchWindowRowCounts", {"INSTEL"}),
+            S("17.8.31.0", "WidenFlorecomKeys", {"FEORD"}),
+            S("17.8.31.0", "ConvertFlorecomKeys", {"FEORD"}),
         };
     }();
     return steps;

@@ -71,6 +71,7 @@ struct TVeilContPers {
     QString ContactName;
     QString Phone;
     QString Fax;
+    QString Email;
 };
 
 struct TVeilLevWyz {

@@ -1,6 +1,7 @@
 #include "edi/florecom_order_reader.h"
 
 #include "core/general/text_functions.h"
+#include "core/message_logger.h"
 
 #include <cmath>
 #include <exception>
@@ -101,6 +102,8 @@ bool TFlrcmOrd::StoreMessage(TFlcmMsgHdr &, TFlcmMsgLin &, const QString &)
     return true;
 }
 
+void TFlrcmOrd::DiscardMessage() {}
+
 bool TFlrcmOrd::ProcessCompanyDirectory(const QString &companyNumber, const QString &directory, const QString &mask,
                                         const QString &processedDir, const QString &unknownDir,
                                         const QString &invalidDir, const QString &options, int &fileCount,
@@ -143,9 +146,21 @@ bool TFlrcmOrd::ProcessMessage(TAlgEdiFile &file, const QString &options, TAlgIc
         // the message fails and its file goes to the invalid folder.
         notMine = false;
         header.ErrorText = QStringLiteral("FlorEcom-order niet verwerkt: %1").arg(QString::fromLocal8Bit(error.what()));
-        return false;
+        parsed = false;
     }
-    return parsed && !(cancelFlag && *cancelFlag);
+    if (parsed && !(cancelFlag && *cancelFlag))
+        return true;
+    DiscardMessage();
+    // Reported here rather than by the file's walk: a pass whose log nobody
+    // sees would lose the reason the file went to the invalid folder, so the
+    // program's message log keeps it then.
+    if (!header.ErrorText.trimmed().isEmpty()) {
+        const QString text = header.ErrorText + QStringLiteral("  in Bestand  ") + file.FileName();
+        header.ErrorText.clear();
+        if (!Report(1, text) && TheMessageLogger)
+            TheMessageLogger->AddMessage(text);
+    }
+    return false;
 }
 
 bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, bool *cancelFlag, bool &notMine,
@@ -237,6 +252,9 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
             break;
         if (Is(tag, "LIN")) {
             complete();
+            // A LIN too short to start a line still ends the one before it:
+            // what follows it must not slip into the next line's record.
+            line.Clear();
             party = nullptr;
             contact = nullptr;
             if (n < 4)
@@ -396,6 +414,8 @@ bool TFlrcmOrd::ParseOrderMessage(TAlgEdiFile &file, const QString &options, boo
                 contact->Phone = file.GetComponent(1, 0);
             else if (Is(channel, "FX"))
                 contact->Fax = file.GetComponent(1, 0);
+            else if (Is(channel, "EM"))
+                contact->Email = file.GetComponent(1, 0);
         } else if (Is(tag, "RCS") && n >= 4) {
             if (Is(file.GetComponent(1, 0), "999") && Is(file.GetComponent(2, 1), "161") &&
                 Is(file.GetComponent(2, 2), "VBN") && Is(file.GetComponent(3, 0), "D01")) {

@@ -122,6 +122,10 @@ public:
     // (the line was not stored) makes the message fail: its file is not
     // taken as read.
     virtual bool StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line, const QString &options);
+    // After a message that was not read through (a line not stored, an
+    // error, a stop): takes back what the hooks wrote of it, so the file,
+    // read again, is stored whole. The base wrote nothing.
+    virtual void DiscardMessage();
 
     // Remembers the company and reads the folder.
     bool ProcessCompanyDirectory(const QString &companyNumber, const QString &directory, const QString &mask,

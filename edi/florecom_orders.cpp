@@ -189,6 +189,63 @@ bool CheckFeOrderCompany(TDbfTb *table, const TAlgIchHdr &interchange, TFlcmMsgH
     return true;
 }
 
+QString FeOrderKeyMisfit(TDbfTb *table, const TAlgIchHdr &interchange, const TFlcmMsgHdr &header,
+                         const TFlcmMsgLin &line)
+{
+    TTableUse use(nullptr, table, TableIdFEORD);
+    if (!use)
+        return QString();
+    TDbfTb &orders = *use.Table();
+    const int width3 = orders.FieldWidth(3);
+    const int width4 = orders.FieldWidth(4);
+    const int senderWidth = orders.FieldWidth(2) - width3 - width4;
+    const int width17 = orders.FieldWidth(17);
+    auto tooLong = [](const char *what, const QString &value, int width) {
+        return QStringLiteral("%1 %2 is langer dan %3 tekens").arg(QString::fromLatin1(what), value).arg(width);
+    };
+    const QString number = header.OrderNumber.trimmed();
+    const QString version = header.OrderVersion.trimmed();
+    const QString sender = interchange.SenderId.trimmed();
+    const QString buyer = line.Parties.BuyerId().trimmed();
+    if (number.size() > width3)
+        return tooLong("het ordernummer", number, width3);
+    if (version.size() > width4)
+        return tooLong("de orderversie", version, width4);
+    if (sender.size() > senderWidth)
+        return tooLong("de afzender", sender, senderWidth);
+    if (buyer.size() > width17)
+        return tooLong("het GLN van de koper", buyer, width17);
+    return QString();
+}
+
+bool DeleteFeOrder(TDbfTb *ordersTable, TDbfTb *linesTable, TDbfTb *characteristicsTable, TDbfTb *requirementsTable,
+                   TDbfTb *linePartiesTable, TDbfTb *orderPartiesTable, const QString &orderKey)
+{
+    if (IsBlank(orderKey))
+        return false;
+    TTableUse orders(nullptr, ordersTable, TableIdFEORD);
+    TTableUse lines(nullptr, linesTable, TableIdFEORDR);
+    TTableUse characteristics(nullptr, characteristicsTable, TableIdFEORDS);
+    TTableUse requirements(nullptr, requirementsTable, TableIdFEORDL);
+    TTableUse lineParties(nullptr, linePartiesTable, TableIdFEORDRC);
+    TTableUse orderParties(nullptr, orderPartiesTable, TableIdFEORDC);
+    if (!orders || !lines || !characteristics || !requirements || !lineParties || !orderParties)
+        return false;
+    // Every line key begins with the order key in its full width, so one
+    // prefix finds the records of all lines of the order.
+    const QString key[1] = {orderKey};
+    const TKeyFields first{1, 1};
+    for (TTableUse *table : {&characteristics, &requirements, &lineParties, &orderParties, &lines})
+        table->Table()->BlankRecordsWithKey(key, first);
+    TDbfTb &header = *orders.Table();
+    const int width1 = header.FieldWidth(1);
+    const int width2 = header.FieldWidth(2);
+    const std::array<QString, 3> parts{orderKey.left(width1), orderKey.mid(width1, width2),
+                                       orderKey.mid(width1 + width2, header.FieldWidth(17))};
+    header.BlankRecordsWithKey(parts, TKeyFields{3, 1, 2, 17});
+    return true;
+}
+
 int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey)
 {
     TIndexScope index(lines, 1);

@@ -42,6 +42,21 @@ bool CheckFeOrderCompany(TDbfTb *orders, const TAlgIchHdr &interchange, TFlcmMsg
                          const TRelationEanInfo &buyer, const QString &companyNumber, const TFlcmMsgLin &line,
                          QStringList &keysOfThisMessage, QString &reason);
 
+// Why the message's order cannot have a key of its own in FEORD: an order
+// number, version, sender or buyer GLN wider than its part of the key (cut,
+// two orders would share one record). Empty when it fits.
+QString FeOrderKeyMisfit(TDbfTb *orders, const TAlgIchHdr &interchange, const TFlcmMsgHdr &header,
+                         const TFlcmMsgLin &line);
+
+// Removes the order of the key with everything stored under it: its lines
+// and their characteristics, requirements and parties, its order-level
+// parties and its header. The intake takes back a message that was not read
+// through with it. Each table may be given open or left to open (null).
+// Throws the table layer's exception when a record cannot be blanked; false
+// when a table cannot be used.
+bool DeleteFeOrder(TDbfTb *orders, TDbfTb *lines, TDbfTb *characteristics, TDbfTb *requirements,
+                   TDbfTb *lineParties, TDbfTb *orderParties, const QString &orderKey);
+
 // The highest line number of the order; 0 when it has none.
 int LastFeOrderLineNumber(TDbfTb &lines, const QString &orderKey);
 

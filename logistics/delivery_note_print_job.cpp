@@ -3,6 +3,7 @@
 #include "core/general/date_functions.h"
 #include "core/globals.h"
 #include "core/interaction.h"
+#include "core/message_logger.h"
 #include "core/message_windows.h"
 #include "core/settings_file.h"
 #include "core/tables/dbf_table.h"
@@ -900,6 +901,12 @@ void TAvbrfDruk::BuildSendList(TAvbrfVerzendInfoList &list)
     }
 }
 
+TDeliveryNoteEktHook &DeliveryNoteEktHook()
+{
+    static TDeliveryNoteEktHook hook;
+    return hook;
+}
+
 void TAvbrfDruk::SendLetters()
 {
     TAvbrfVerzendInfoList list;
@@ -908,6 +915,28 @@ void TAvbrfDruk::SendLetters()
         m_services.send(list, m_mode);
     } else {
         TAvbrfVerzender sender(m_window, list, m_mode);
+    }
+    // The buyers who asked for them get the clock message of each sent
+    // order once; a delete request sells nothing.
+    const TDeliveryNoteEktHook &ekt = DeliveryNoteEktHook();
+    if (!ekt || m_mode == avbrf_mode::kDeleteOne || m_mode == avbrf_mode::kDeleteList ||
+        m_mode == avbrf_mode::kImportDelete) {
+        return;
+    }
+    QStringList done;
+    for (const TAvbrfVerzendInfo &info : list) {
+        if (IsBlank(info.orderNumber) || done.contains(info.OrderKey())) {
+            continue;
+        }
+        done << info.OrderKey();
+        try {
+            ekt(m_window, m_mode == avbrf_mode::kQueueOrder ? 2 : 1, info.companyNumber, info.orderNumber);
+        } catch (const std::exception &error) {
+            if (TheMessageLogger) {
+                TheMessageLogger->AddMessage(u"EKT-bericht van order %1: %2"_s.arg(
+                    info.orderNumber.trimmed(), QString::fromLocal8Bit(error.what())));
+            }
+        }
     }
 }
 

@@ -78,6 +78,13 @@ struct TAvbrfDrukServices {
     int lockTimeoutSeconds = 60;
 };
 
+// The EKT message (the FlorEcom clock message) of an order whose delivery
+// notes were sent: kind 1 after a print, 2 after queueing (mode 17). The
+// FlorEcom part installs it; empty when that part is not in this build.
+using TDeliveryNoteEktHook =
+    std::function<void(QObject *owner, int kind, const QString &companyNumber, const QString &orderNumber)>;
+TDeliveryNoteEktHook &DeliveryNoteEktHook();
+
 // The numbers a run of `carts` carts needs: carts x 1.5, halves to even.
 int DeliveryNoteNumbersNeeded(int carts);
 

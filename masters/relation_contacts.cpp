@@ -69,9 +69,10 @@ QString FirstWithSwitch(TDbfTb *table, const QString &relationNumber, int index,
 } // namespace
 
 QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, const QString &ean,
-    const QString &name, const QString &telephone, const QString &fax)
+    const QString &name, const QString &telephone, const QString &fax, const QString &email)
 {
-    if (relationNumber.trimmed().isEmpty() || (ean.trimmed().isEmpty() && name.trimmed().isEmpty())) {
+    if (relationNumber.trimmed().isEmpty()
+        || (ean.trimmed().isEmpty() && name.trimmed().isEmpty() && email.trimmed().isEmpty())) {
         return QString();
     }
     TTableUse use(nullptr, table, TableIdRLCONT);
@@ -90,22 +91,35 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
     // name stands for the unknown contact it was stored as.
     const QString wantedName = n.trimmed().isEmpty() ? Comparable(QString::fromUtf8(kUnknownContact)) : Comparable(n);
     const QString wantedEan = ean.trimmed().isEmpty() ? QString() : Fit(ean, t.FieldSize(12));
+    const QString mail = Cut(email.trimmed(), t.FieldSize(9));
+    QString found;
+    bool fillMail = false;
     {
         TIndexScope index(t, 1);
         const QString key[1] = { relation };
         t.FindKeyFields(key, TKeyFields { 1, 1 });
         for (; !t.Eof() && t.GetFieldPadded(1) == relation; t.Next()) {
-            if (wantedEan.isEmpty()) {
-                if (Comparable(t.GetFieldPadded(3)) == Comparable(n)
-                    && Comparable(t.GetFieldPadded(6)) == Comparable(tel)) {
-                    return t.GetFieldPadded(2);
-                }
-            } else if (t.GetFieldPadded(12) == wantedEan && Comparable(t.GetFieldPadded(3)) == wantedName
-                       && Comparable(t.GetFieldPadded(6)) == Comparable(tel)
-                       && Comparable(t.GetFieldPadded(11)) == Comparable(f)) {
-                return t.GetFieldPadded(2);
+            bool same = false;
+            if (wantedEan.isEmpty() && n.trimmed().isEmpty()) {
+                // Known by the e-mail address alone.
+                same = Comparable(t.GetFieldPadded(9)) == Comparable(mail);
+            } else if (wantedEan.isEmpty()) {
+                same = Comparable(t.GetFieldPadded(3)) == Comparable(n)
+                    && Comparable(t.GetFieldPadded(6)) == Comparable(tel);
+            } else {
+                same = t.GetFieldPadded(12) == wantedEan && Comparable(t.GetFieldPadded(3)) == wantedName
+                    && Comparable(t.GetFieldPadded(6)) == Comparable(tel)
+                    && Comparable(t.GetFieldPadded(11)) == Comparable(f);
+            }
+            if (same) {
+                found = t.GetFieldPadded(2);
+                fillMail = !mail.isEmpty() && t.GetFieldPadded(9).trimmed().isEmpty();
+                break;
             }
         }
+    }
+    if (!found.isEmpty() && !fillMail) {
+        return found;
     }
 
     // The number is taken under the relation's lock item: the relation
@@ -116,7 +130,22 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
     if (!LockTableItem(windowId, item, kLockAcquire, false)) {
         WriteMessageToLogFile(
             u"Contactpersoon van relatie %1 niet toegevoegd: de relatie is in gebruik."_s.arg(relation.trimmed()));
-        return QString();
+        return found;
+    }
+    if (!found.isEmpty()) {
+        // A contact found without its e-mail address gets it.
+        try {
+            const QString numberKey[2] = { relation, found };
+            TIndexScope index(t, 1);
+            if (t.FindKeyFields(numberKey, kNumberKey)) {
+                t.SetFieldAndPost(9, mail);
+            }
+        } catch (...) {
+            LockTableItem(windowId, item, kLockRelease, false);
+            throw;
+        }
+        LockTableItem(windowId, item, kLockRelease, false);
+        return found;
     }
     QString number;
     try {
@@ -128,6 +157,7 @@ QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, c
         record.Put(2, number);
         record.Put(3, Fit(shownName, t.FieldSize(3)).toUpper());
         record.Put(6, tel);
+        record.Put(9, mail);
         record.Put(11, f);
         record.Put(12, ean);
         record.Put(13, u"N"_s);

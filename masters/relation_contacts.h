@@ -26,11 +26,14 @@ class TDbfTb;
 // when there is none. The number is issued under the lock item "RELATIE:" +
 // relation number, the one the relation window holds while it edits the
 // contacts, so a contact added here is never overwritten by a contact the
-// window numbers at the same time. Empty when the relation is blank, both
-// EAN code and name are blank, or the lock could not be had (nothing
-// stored then; the reason is written to the program log).
+// window numbers at the same time. Empty when the relation is blank, EAN
+// code, name and e-mail address are all blank, or the lock could not be had
+// (nothing stored then; the reason is written to the program log).
+// The e-mail address goes into field 9 of a new contact and of a found one
+// whose field 9 is blank; a contact with neither EAN code nor name is found
+// by its e-mail address alone (stored as the unknown contact).
 QString FindOrAddRelationContact(TDbfTb *table, const QString &relationNumber, const QString &ean,
-    const QString &name, const QString &telephone, const QString &fax);
+    const QString &name, const QString &telephone, const QString &fax, const QString &email = QString());
 // The trimmed name, two blanks and the trimmed telephone 1 when it is there.
 QString GetContactDisplayText(TDbfTb *table, const QString &relationNumber, const QString &contactNumber);
 // True when a contact carries exactly this EAN code (padded field 12).

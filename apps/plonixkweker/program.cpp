@@ -23,6 +23,8 @@
 #include "edi/cycle/pass_installation.h"
 #include "florecom/order_conversion.h"
 #include "florecom/order_response.h"
+#include "florecom/order_export_file.h"
+#include "florecom/ui/clock_message_hooks.h"
 #include "printing/engine/printer_conversions.h"
 #include "printing/ui/printer_device.h"
 #include "core/background_interaction.h"
@@ -113,6 +115,11 @@ void InstallProgramServices()
     InstallOrderPickListJob();
     InstallOrderStickerJob();
     InstallDeliveryNoteJobWindows();
+    // The EKT message behind the order window's "EKT" and the delivery-note
+    // sends.
+    InstallClockMessageHooks();
+    // With package option 62 each pass hands the received orders on as files.
+    InstallFeOrderFileExport();
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();
     // The question window behind every print and job of the menus and the

@@ -11,6 +11,7 @@
 #include "masters/relation.h"
 #include "masters/relation_contacts.h"
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -125,6 +126,10 @@ bool TPlonixKwekerFlrcmOrd::CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &head
         }
         return false;
     }
+    // Cut to its field, the number would share its key with another order.
+    const QString misfit = FeOrderKeyMisfit(Table("FEORD"), interchange, header, line);
+    if (!misfit.isEmpty())
+        throw std::runtime_error(misfit.toLocal8Bit().toStdString());
     const TRelationEanInfo buyer = GetRelationInfoByEan(Table("RELATIE"), line.Parties.BuyerId());
     QString reason;
     const bool result = CheckFeOrderCompany(Table("FEORD"), interchange, header, found, buyer, company, line,
@@ -202,10 +207,11 @@ void TPlonixKwekerFlrcmOrd::AddBuyerData(const TFlcmMsgLin &line)
         const TVeilNadGeg &party = line.Parties.At(i);
         for (int j = 0; j < party.Contacts.Count(); ++j) {
             const TVeilContPers &contact = party.Contacts.At(j);
-            if (IsBlank(contact.ContactName) && IsBlank(contact.Phone) && IsBlank(contact.Fax))
+            if (IsBlank(contact.ContactName) && IsBlank(contact.Phone) && IsBlank(contact.Fax) &&
+                IsBlank(contact.Email))
                 continue;
             FindOrAddRelationContact(Table("RLCONT"), relation, QString(), contact.ContactName.trimmed(),
-                                     contact.Phone.trimmed(), contact.Fax.trimmed());
+                                     contact.Phone.trimmed(), contact.Fax.trimmed(), contact.Email.trimmed());
             StepBusy();
         }
     }
@@ -272,6 +278,29 @@ bool TPlonixKwekerFlrcmOrd::StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line,
     if (!StoreFeOrderCharacteristics(Table("FEORDS"), lineKey, line.Characteristics))
         return false;
     return StoreFeOrderRequirements(Table("FEORDL"), lineKey, line.Requirements);
+}
+
+void TPlonixKwekerFlrcmOrd::DiscardMessage()
+{
+    if (m_message != MessageSequence || !m_ready)
+        return;
+    const QStringList keys = m_orderKeys;
+    m_orderKeys.clear();
+    for (const QString &key : keys) {
+        try {
+            if (DeleteFeOrder(Table("FEORD"), Table("FEORDR"), Table("FEORDS"), Table("FEORDL"), Table("FEORDRC"),
+                              Table("FEORDC"), key))
+                continue;
+        } catch (const std::exception &) {
+        }
+        // What stays would refuse the file as received before; the grower
+        // must delete the order before reading it again.
+        const QString text =
+            QStringLiteral("FlorEcom-order %1: het deels opgeslagen bericht kon niet worden verwijderd")
+                .arg(key.mid(Table("FEORD")->FieldWidth(1), Table("FEORD")->FieldWidth(2)).simplified());
+        if (!Report(1, text) && TheMessageLogger)
+            TheMessageLogger->AddMessage(text);
+    }
 }
 
 TEdiReaderFactory<TFlrcmOrd> PlonixKwekerFlrcmOrdFactory()

@@ -8,7 +8,11 @@
 // whose seller is no company is refused (and said so in the log); a line of
 // any known company is taken for that company. The order header is stored
 // at every line (CheckFeOrderCompany); an order that an earlier message
-// brought is not read again.
+// brought is not read again. An order whose number, version, sender or buyer
+// does not fit its key fails the message (the file goes to the invalid
+// folder with the reason); a message that fails after some of its lines were
+// stored takes them back with its headers, so the file read again later is
+// stored whole.
 //
 // StoreMessage completes the line with the grower's product (by the
 // supplier's article number, the offer-line reference, or the VBN code with
@@ -61,6 +65,9 @@ public:
     bool CheckLine(TAlgIchHdr &interchange, TFlcmMsgHdr &header, bool &notMine, const QString &options,
                    TFlcmMsgLin &line) override;
     bool StoreMessage(TFlcmMsgHdr &header, TFlcmMsgLin &line, const QString &options) override;
+    // Removes the orders this message stored: each was new (an order read
+    // before is refused), so nothing of an earlier message goes with them.
+    void DiscardMessage() override;
 
     // The tables the intake opens.
     static QStringList TableNames();

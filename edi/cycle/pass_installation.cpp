@@ -8,6 +8,7 @@
 #include "edi/cycle/send_checks.h"
 #include "edi/cycle/sms_alerts.h"
 #include "edi/florecom_order_queries.h"
+#include "edi/florecom_order_keys.h"
 #include "edi/message_processor.h"
 #include "masters/company.h"
 #include "masters/delivery_note_numbers.h"
@@ -48,6 +49,9 @@ void InstallMessageProcessingSteps()
         tables.insert(at, QStringLiteral("FEORDR"));
         tables.insert(at, QStringLiteral("FEORD"));
     }
+
+    // The received orders' wider keys in a data directory of an older version.
+    RegisterFlorecomOrderConversions(VersionConversions());
 
     SetCompanyEdiLogDirProvider([](const QString &company) { return GetCompanyEdiLogDir(nullptr, company); });
 

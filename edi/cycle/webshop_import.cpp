@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -165,7 +166,10 @@ private:
             return &found->second;
         }
         TDbfTb &orders = *m_orders;
-        const int numberWidth = orders.FieldWidth(3);
+        // The web shop's order numbers keep their ten digits in the wider
+        // number field: the order responses and prints show 13 characters
+        // of a number, which zeros to 35 would fill.
+        const int numberWidth = std::min(orders.FieldWidth(3), 10);
         const QString counter = NextSequenceNumber(nullptr, QStringLiteral("FEORD") + company.trimmed(),
                                                    QString(numberWidth, QLatin1Char(' ')), 2);
         if (counter.trimmed().isEmpty()) {

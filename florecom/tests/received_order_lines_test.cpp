@@ -430,11 +430,13 @@ TEST_F(ReceivedOrderLinesTest, ANewLinesCharacteristicsFollowItToItsNumber)
 {
     auto keysOfCharacteristics = [this] {
         QStringList keys;
+        // The line number behind the order's key in its full width.
+        const int orderKeyWidth = Open(u"FEORDR"_s)->FieldWidth(1);
         auto table = Open(u"FEORDS"_s);
         table->SetIndexNr(1);
         for (table->First(); !table->Eof(); table->Next()) {
             if (!table->GetFieldText(1).trimmed().isEmpty())
-                keys << table->GetFieldPadded(1).mid(46).trimmed() + u":"_s + table->GetFieldText(3).trimmed();
+                keys << table->GetFieldPadded(1).mid(orderKeyWidth).trimmed() + u":"_s + table->GetFieldText(3).trimmed();
         }
         return keys;
     };

@@ -33,10 +33,40 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
 namespace edi_cycle_test {
+
+// A template from the repository's dictionary files, each passed through
+// `edit` (file name, text) before the directory is made.
+inline bool MakeTemplateDirectory(const QString &root,
+                                  const std::function<QString(const QString &, const QString &)> &edit,
+                                  QString &made, QString &failure)
+{
+    UnitGlobsInitialization();
+    const QString dictionary = root + QStringLiteral("/dictionary/");
+    QDir().mkpath(dictionary);
+    const QString source = plonix::testing::SourcePath(QStringLiteral("dictionary")) + QLatin1Char('/');
+    for (const QString &file : QDir(source).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile in(source + file);
+        QFile out(dictionary + file);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+            failure = QStringLiteral("dictionary file ") + file;
+            return false;
+        }
+        const QString text = QString::fromUtf8(in.readAll());
+        out.write((edit ? edit(file, text) : text).toUtf8());
+    }
+    const QString data = root + QStringLiteral("/Bedrijf/Data/");
+    if (CreateDataDirectory(data, dictionary, &failure)) {
+        made = data;
+    }
+    TheDictionaryTable.reset();
+    DataDirectory.clear();
+    return !made.isEmpty();
+}
 
 // The template: the default dictionary.
 inline QString CycleTemplateDirectory(QString *error)
@@ -47,19 +77,7 @@ inline QString CycleTemplateDirectory(QString *error)
     static bool tried = false;
     if (!tried) {
         tried = true;
-        UnitGlobsInitialization();
-        const QString dictionary = root.path() + QStringLiteral("/dictionary/");
-        QDir().mkpath(dictionary);
-        const QString source = plonix::testing::SourcePath(QStringLiteral("dictionary")) + QLatin1Char('/');
-        for (const QString &file : QDir(source).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
-            QFile::copy(source + file, dictionary + file);
-        }
-        const QString data = root.path() + QStringLiteral("/Bedrijf/Data/");
-        if (CreateDataDirectory(data, dictionary, &failure)) {
-            made = data;
-        }
-        TheDictionaryTable.reset();
-        DataDirectory.clear();
+        MakeTemplateDirectory(root.path(), {}, made, failure);
     }
     *error = failure;
     return made;
@@ -71,7 +89,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.IsValid());
         QString error;
-        const QString source = CycleTemplateDirectory(&error);
+        const QString source = TemplateDirectory(&error);
         ASSERT_FALSE(source.isEmpty()) << error.toStdString();
         ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
         UnitGlobsInitialization();
@@ -103,6 +121,10 @@ protected:
         m_now = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
         SetEdiClock([this] { return m_now; });
     }
+
+    // The data directory each test starts from: by default the one of the
+    // repository's dictionary.
+    virtual QString TemplateDirectory(QString *error) { return CycleTemplateDirectory(error); }
 
     void TearDown() override
     {

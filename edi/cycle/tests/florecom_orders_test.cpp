@@ -6,6 +6,9 @@
 
 #include "edi/cycle/tests/cycle_test_support.h"
 
+#include "core/data_version_update.h"
+#include "core/settings_file.h"
+#include "edi/florecom_order_keys.h"
 #include "products/product_installation.h"
 
 using namespace Qt::StringLiterals;
@@ -91,7 +94,8 @@ TEST_F(FlorecomOrderIntakeTest, AnOrderIsStoredWithItsLinesPartiesCharacteristic
     ASSERT_EQ(orders.size(), 1u);
     std::map<int, QString> order = orders[0];
     EXPECT_EQ(order[1], u"001"_s);
-    EXPECT_EQ(order[2], u"8711111000001         ORD77  1"_s) << "sender, number and version in their widths";
+    EXPECT_EQ(order[2], u"8711111000001"_s + QString(4 + 30, QLatin1Char(' ')) + u"ORD77  1"_s)
+        << "sender (17), number (35) and version (3) in their widths";
     const std::map<int, QString> expected{{3, u"ORD77"_s}, {4, u"1"_s}, {6, QString::fromUtf8(kBuyerEan)},
                                           {7, u"Bloemenhandel Jansen"_s}, {8, u"10-03-26"_s}, {9, u"20260310"_s},
                                           {10, u"10:45"_s}, {11, u"N"_s}, {12, u"N"_s}, {16, QString()},
@@ -113,7 +117,9 @@ TEST_F(FlorecomOrderIntakeTest, AnOrderIsStoredWithItsLinesPartiesCharacteristic
         {65, u"VBN"_s}, {78, u"12-03-26"_s}, {91, u"20260312"_s}};
     for (const auto &[field, value] : firstExpected)
         EXPECT_EQ(first[field], value) << "first line, FEORDR field " << field;
-    EXPECT_EQ(first[1], u"0018711111000001         ORD77  1"_s + QString::fromUtf8(kBuyerEan)) << "the order's key";
+    EXPECT_EQ(first[1], u"0018711111000001"_s + QString(4 + 30, QLatin1Char(' ')) + u"ORD77  1"_s +
+                            QString::fromUtf8(kBuyerEan))
+        << "the order's key";
     EXPECT_EQ(second[7], u"100"_s) << "found through the offer line";
     EXPECT_EQ(second[8], u"Roos Avalanche"_s) << "an empty description is the product's";
     EXPECT_EQ(second[20], u"999"_s) << "no load: carrier 999";
@@ -222,6 +228,223 @@ TEST_F(FlorecomOrderIntakeTest, TheSellerDecidesTheCompany)
         }
         EXPECT_EQ(company, QString::fromUtf8(c.company));
     }
+}
+
+TEST_F(FlorecomOrderIntakeTest, LongOrderNumbersKeepOrdersApartAndOneTooLongIsRefused)
+{
+    // Alike in their first ten characters: cut to ten they shared one key.
+    QByteArray first = Message(kTwoLinesAndAMixComponent);
+    first.replace("ORD77", "2026031000000000000000001");
+    QByteArray second = Message(kTwoLinesAndAMixComponent);
+    second.replace("ORD77", "2026031000000000000000002");
+    RunPass(first, "first.edi");
+    RunPass(second, "second.edi");
+    EXPECT_EQ(Fields(u"FEORD"_s, 3), (QStringList{u"2026031000000000000000001"_s, u"2026031000000000000000002"_s}));
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 4u) << "each order keeps its own two lines";
+
+    QByteArray tooLong = Message(kTwoLinesAndAMixComponent);
+    tooLong.replace("ORD77", QByteArray(36, '7'));
+    RunPass(tooLong, "toolong.edi");
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/toolong.edi"_s));
+    EXPECT_EQ(Records(u"FEORD"_s).size(), 2u) << "nothing of the refused order";
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 4u);
+    EXPECT_TRUE(LoggedMessages().join(u"\n"_s).contains(u"het ordernummer %1 is langer dan 35 tekens"_s.arg(QString(36, QLatin1Char('7')))))
+        << LoggedMessages().join(u"\n"_s).toStdString();
+}
+
+TEST_F(FlorecomOrderIntakeTest, AMessageThatFailsHalfwayLeavesNothingAndIsStoredWholeWhenReadAgain)
+{
+    // The second line's quantity fits no number: the message fails after its
+    // first line, with its parties, characteristics and requirement, was stored.
+    QByteArray broken = Message(kTwoLinesAndAMixComponent);
+    broken.replace("LIN+2++123:VBN'QTY+21:24:003'", "LIN+2++123:VBN'QTY+21:99999999999:003'");
+    RunPass(broken, "broken.edi");
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/broken.edi"_s));
+    for (const char *table : {"FEORD", "FEORDR", "FEORDS", "FEORDL", "FEORDRC"})
+        EXPECT_TRUE(Records(QString::fromLatin1(table)).empty()) << table << " keeps nothing of the failed message";
+
+    // Mended and sent again, the same order is stored whole.
+    RunPass(Message(kTwoLinesAndAMixComponent), "mended.edi");
+    EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/mended.edi"_s));
+    EXPECT_EQ(Records(u"FEORD"_s).size(), 1u);
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 2u);
+    EXPECT_EQ(Records(u"FEORDS"_s).size(), 4u);
+    EXPECT_EQ(Records(u"FEORDRC"_s).size(), 6u);
+}
+
+TEST_F(FlorecomOrderIntakeTest, AShortLinStartsNoLineAndLeavesNothingForTheNext)
+{
+    RunPass(Message("LIN+1++123:VBN'QTY+21:10:003'<parties>"
+                    "LIN+2'IMD+F++:::Weggevallen regel'FTX+AAI+++Niet van regel 3'PAC+1+3:1+CC:146:EF'"
+                    "LIN+3++123:VBN'PIA+1+A100:SA:57'QTY+21:5:003'<parties>"));
+    const auto lines = Records(u"FEORDR"_s);
+    ASSERT_EQ(lines.size(), 2u);
+    std::map<int, QString> last = lines[1];
+    EXPECT_EQ(last[4], u"3"_s);
+    EXPECT_EQ(last[8], u"Roos Avalanche"_s) << "the product's description, not the short line's";
+    EXPECT_EQ(last[23], QString()) << "no remark of the short line";
+    EXPECT_EQ(last[71], QString()) << "no outer package of the short line";
+}
+
+TEST_F(FlorecomOrderIntakeTest, AContactKnownByItsEmailAddressIsKeptWithTheBuyer)
+{
+    // A contact with name, telephone and e-mail address, and one with an
+    // e-mail address only.
+    const QByteArray contacts = QByteArray("LIN+1++123:VBN'QTY+21:1:003'NAD+BY+") + kBuyerEan +
+                                ":160:9'CTA+IC+:Piet Jansen'COM+0297123456:TE'COM+piet@jansen.nl:EM'"
+                                "CTA+PD+1:'COM+inkoop@jansen.nl:EM'NAD+SE+" + kCompanyEan + ":160:9'";
+    RunPass(Message(contacts));
+    QByteArray again = Message(contacts);
+    again.replace("ORD77:1", "ORD77:2");
+    RunPass(again, "again.edi");
+
+    std::map<QString, QString> mail;
+    for (auto record : Records(u"RLCONT"_s))
+        mail[record[3]] = record[9];
+    const std::map<QString, QString> expected{{u"PIET JANSEN"_s, u"piet@jansen.nl"_s},
+                                              {u"<<ONBEKENDE CONTACTPERSOON>>"_s, u"inkoop@jansen.nl"_s}};
+    EXPECT_EQ(mail, expected) << "each once, also from the second order";
+}
+
+// A data directory of an older version: the received orders' keys in the
+// widths they had before order numbers got their 35 characters.
+QString OldLayoutTemplateDirectory(QString *error)
+{
+    static QTemporaryDir root;
+    static QString made;
+    static QString failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const std::map<QString, int> oldWidths{
+            {u"FEORD   |F002"_s, 30}, {u"FEORD   |F003"_s, 10}, {u"FEORD   |F040"_s, 1}, {u"FEORD   |F044"_s, 1},
+            {u"FEORD   |F045"_s, 1},  {u"FEORD   |F046"_s, 1},  {u"FEORD   |F047"_s, 1}, {u"FEORD   |F048"_s, 1},
+            {u"FEORD   |F049"_s, 1},  {u"FEORDR  |F001"_s, 46}, {u"FEORDC  |F001"_s, 46}, {u"FEORDS  |F001"_s, 50},
+            {u"FEORDL  |F001"_s, 50}, {u"FEORDRC |F001"_s, 50}};
+        MakeTemplateDirectory(
+            root.path(),
+            [&oldWidths](const QString &, const QString &text) {
+                QStringList lines = text.split(QLatin1Char('\n'));
+                for (QString &line : lines) {
+                    const auto width = oldWidths.find(line.left(13));
+                    if (width == oldWidths.end())
+                        continue;
+                    QStringList columns = line.split(QLatin1Char('|'));
+                    columns[3] = u"%1"_s.arg(width->second, 3);
+                    line = columns.join(QLatin1Char('|'));
+                }
+                return lines.join(QLatin1Char('\n'));
+            },
+            made, failure);
+    }
+    *error = failure;
+    return made;
+}
+
+class FlorecomOrderKeysUpdateTest : public FlorecomOrderIntakeTest {
+protected:
+    QString TemplateDirectory(QString *error) override { return OldLayoutTemplateDirectory(error); }
+
+    // Every record of the received-order tables, as they are stored.
+    QStringList Snapshot()
+    {
+        QStringList rows;
+        for (const char *name : {"FEORD", "FEORDR", "FEORDS", "FEORDL", "FEORDRC", "FEORDC"}) {
+            for (auto &record : Records(QString::fromLatin1(name))) {
+                QStringList fields;
+                for (auto &[n, value] : record)
+                    fields << value;
+                rows << QString::fromLatin1(name) + u":"_s + fields.join(u"|"_s);
+            }
+        }
+        return rows;
+    }
+};
+
+TEST_F(FlorecomOrderKeysUpdateTest, AnOlderDataDirectoryGetsTheWiderKeysWithItsOrdersKept)
+{
+    ASSERT_EQ(Open(u"FEORD"_s)->FieldWidth(3), 10) << "the old layout";
+    RunPass(Message(kTwoLinesAndAMixComponent));
+    const QString buyer = QString::fromUtf8(kBuyerEan);
+    ASSERT_EQ(Records(u"FEORDR"_s).at(0).at(1), u"0018711111000001         ORD77  1"_s + buyer);
+    // A web-shop order: its identification is no sender, number and version.
+    const QString webshop = u"IBS_ORDER 0000000001"_s;
+    Add(u"FEORD"_s, {{1, u"001"_s}, {2, webshop}, {3, u"0000000001"_s}, {4, u"  1"_s}, {52, u"J"_s}});
+    const QString oldWebshopKey = u"001"_s + PadRight(webshop, 30, QLatin1Char(' ')) + QString(13, QLatin1Char(' '));
+    Add(u"FEORDR"_s, {{1, oldWebshopKey}, {2, u"   1"_s}});
+    Add(u"FEORDS"_s, {{1, oldWebshopKey + u"   1"_s}, {2, u"  1"_s}, {3, u"S20"_s}, {4, u"050"_s}});
+
+    // The update of the program that brings the wider keys; every other step
+    // it knows does nothing here.
+    TVersionConversionRegistry registry;
+    RegisterFlorecomOrderConversions(registry);
+    for (const TKnownConversionStep &known : KnownConversionStepTable()) {
+        if (!registry.Contains(known.name))
+            registry.Register({known.name, known.version, TConversionPhase::Convert, [] { return true; }});
+    }
+    TProgramSettings settings;
+    settings.dataVersion = u"17.8.30.0"_s;
+    TDataUpdateOptions options;
+    options.settings = &settings;
+    options.settingsFile = m_dir.Root() + u"/PlonixKweker.INI"_s;
+    options.dataDirectory = DataDirectory;
+    options.programVersion = u"17.8.31.0"_s;
+    options.registry = &registry;
+    options.dictionaryFolder = plonix::testing::SourcePath(u"dictionary"_s);
+    m_interaction->Get().AddAnswers({kChoiceFirst});
+    ASSERT_TRUE(RunDataUpdate(options)) << LoggedMessages().join(u"\n"_s).toStdString();
+
+    auto orders = Open(u"FEORD"_s);
+    EXPECT_EQ(orders->FieldWidth(2), 55);
+    EXPECT_EQ(orders->FieldWidth(3), 35);
+    EXPECT_EQ(orders->FieldWidth(44), 3);
+    orders.reset();
+    const QString key = u"0018711111000001"_s + QString(4 + 30, QLatin1Char(' ')) + u"ORD77  1"_s + buyer;
+    const QString webshopKey = u"001"_s + PadRight(webshop, 55, QLatin1Char(' ')) + QString(13, QLatin1Char(' '));
+    EXPECT_EQ(Fields(u"FEORD"_s, 2).count(webshop), 1) << "the web-shop order keeps its identification";
+    QStringList orderKeys;
+    {
+        auto lines = Open(u"FEORDR"_s);
+        for (lines->First(); !lines->Eof(); lines->Next())
+            orderKeys << lines->GetFieldPadded(1);
+    }
+    orderKeys.sort();
+    EXPECT_EQ(orderKeys, (QStringList{key, key, webshopKey})) << "in the full width of the new key";
+    QStringList lineKeys;
+    for (const char *table : {"FEORDS", "FEORDL", "FEORDRC"})
+        lineKeys << Fields(QString::fromLatin1(table), 1);
+    lineKeys.removeDuplicates();
+    lineKeys.sort();
+    EXPECT_EQ(lineKeys, (QStringList{key + u"   1"_s, key + u"   2"_s, webshopKey + u"   1"_s}))
+        << "each line's records under its new key";
+    EXPECT_EQ(Records(u"FEORDS"_s).size(), 5u);
+    EXPECT_EQ(Records(u"FEORDRC"_s).size(), 6u);
+    EXPECT_EQ(Records(u"FEORDL"_s).size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(FlorecomOrderKeyWidthsFile(DataDirectory)));
+
+    // The converted order is the one the intake finds: read again, it is
+    // refused; a number cut before now keeps its order apart.
+    RunPass(Message(kTwoLinesAndAMixComponent), "again.edi");
+    EXPECT_EQ(Records(u"FEORDR"_s).size(), 3u);
+    QByteArray longer = Message(kTwoLinesAndAMixComponent);
+    longer.replace("ORD77", "ORD77-2026-000001");
+    RunPass(longer, "longer.edi");
+    EXPECT_EQ(Fields(u"FEORD"_s, 3), (QStringList{u"ORD77"_s, u"0000000001"_s, u"ORD77-2026-000001"_s}));
+
+    // Broken off after the restructure, the update runs both steps again:
+    // nothing changes twice.
+    const QStringList before = Snapshot();
+    QFile kept(FlorecomOrderKeyWidthsFile(DataDirectory));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("FEORD 2 30\nFEORD 3 10\n");
+    kept.close();
+    EXPECT_TRUE(WidenFlorecomOrderKeys(DataDirectory));
+    EXPECT_TRUE(ConvertFlorecomOrderKeys(DataDirectory));
+    EXPECT_TRUE(WidenFlorecomOrderKeys(DataDirectory));
+    EXPECT_TRUE(ConvertFlorecomOrderKeys(DataDirectory));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(QFileInfo::exists(FlorecomOrderKeyWidthsFile(DataDirectory)));
+    EXPECT_EQ(Open(u"FEORD"_s)->FieldWidth(2), 55);
 }
 
 }  // namespace

@@ -179,11 +179,12 @@ TEST_F(SendChecksTest, RetentionDeletesOldFilesAndOrdersOfTheCompanyOnly)
     EXPECT_TRUE(QFileInfo::exists(m_receive + u"Verwerkt/NIEUW.EDI"_s));
     EXPECT_TRUE(QDir(m_receive + u"Ongeldig"_s).exists());
 
-    const auto addOrder = [this](const char *company, const char *order, const QString &date) {
+    const auto identificationWidth = std::uint16_t(Open(u"FEORD"_s)->FieldWidth(2));
+    const auto addOrder = [this, identificationWidth](const char *company, const char *order, const QString &date) {
         Add(u"FEORD"_s, {{1, QString::fromUtf8(company)}, {2, QString::fromUtf8(order)}, {9, date}});
-        Add(u"FEORDR"_s, {{1, PadRight(QString::fromUtf8(company), 3, QLatin1Char(' ')) + PadRight(QString::fromUtf8(order), 30, QLatin1Char(' '))},
+        Add(u"FEORDR"_s, {{1, PadRight(QString::fromUtf8(company), 3, QLatin1Char(' ')) + PadRight(QString::fromUtf8(order), identificationWidth, QLatin1Char(' '))},
                           {2, u"   1"_s}});
-        Add(u"FEORDRC"_s, {{1, PadRight(QString::fromUtf8(company), 3, QLatin1Char(' ')) + PadRight(QString::fromUtf8(order), 30, QLatin1Char(' ')) +
+        Add(u"FEORDRC"_s, {{1, PadRight(QString::fromUtf8(company), 3, QLatin1Char(' ')) + PadRight(QString::fromUtf8(order), identificationWidth, QLatin1Char(' ')) +
                                    u"8711111000001   1"_s},
                            {2, u"  0"_s}});
     };
