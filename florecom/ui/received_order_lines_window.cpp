@@ -808,7 +808,6 @@ void TFEOrdrTbl::OpenRequirements()
 void TFEOrdrTbl::CharacteristicsChanged(const TStrList &line, int mode)
 {
     const QString number = line.Get(kLineNumber).trimmed();
-    const int countColumn = ColumnOfField(kCharacteristicCount);
     for (int row = 0; row < m_model->Count(); ++row) {
         TFeLine &candidate = m_model->Row(row);
         if (candidate.Trimmed(kLineNumber) != number) {
@@ -818,7 +817,6 @@ void TFEOrdrTbl::CharacteristicsChanged(const TStrList &line, int mode)
         candidate.summary.clear();
         break;
     }
-    (void)countColumn;
     RefreshAllFromModel();
     if (m_labelC != nullptr) {
         m_labelC->SetRightText(QString());

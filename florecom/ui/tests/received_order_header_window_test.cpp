@@ -8,6 +8,8 @@
 
 #include "florecom/ui/received_order_header_window.h"
 
+#include "core/globals_qzt.h"
+
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "florecom/received_order_header.h"
 #include "florecom/ui/received_order_lines_window.h"
@@ -71,6 +73,7 @@ protected:
 
     void TearDown() override
     {
+        GetGlobalsQZT().HandHeldMode = false;
         FeOrderProcessingHook() = {};
         for (QWidget *window : m_main.findChildren<TAlgChldVen *>())
             delete window;
@@ -295,15 +298,32 @@ TEST_F(ReceivedOrderHeaderWindowTest, PrintingAnAnsweredOrderKeepsItAndPrintsIts
     EXPECT_TRUE(text.contains(u"Regel Roos wit Aantal 4"_s)) << text.toStdString();
 }
 
+QStringList TabTexts(TFEOrdkMut &window)
+{
+    QStringList texts;
+    for (QTabBar *bar : window.Venster->findChildren<QTabBar *>())
+        for (int i = 0; i < bar->count(); ++i)
+            texts << bar->tabText(i);
+    return texts;
+}
+
+TEST_F(ReceivedOrderHeaderWindowTest, TheHandHeldLayoutKeepsTheStatusAndOrderInfoOnTabs)
+{
+    GetGlobalsQZT().HandHeldMode = true;
+    TFEOrdkMut &window = OpenWindow();
+    EXPECT_EQ(TabTexts(window), (QStringList{u"Afzender"_s, u"Status"_s, u"Orderinfo"_s}));
+    EXPECT_EQ(window.Model().MainAreaEnd(), 7);
+    EXPECT_EQ(window.Model().FieldAt(2), kReactionTime);
+    EXPECT_GT(window.Model().PositionOf(kHandled), window.Model().MainAreaEnd());
+    // Status and its all-lines flag share a row.
+    ASSERT_NE(window.ValueLabel(kHandled), nullptr);
+    EXPECT_EQ(window.ValueLabel(kHandled)->y(), window.ValueLabel(kAllAccepted)->y());
+    EXPECT_GT(window.ValueLabel(kAllAccepted)->x(), window.ValueLabel(kHandled)->x());
+}
+
 TEST_F(ReceivedOrderHeaderWindowTest, WithOption62TheProcessingIsHiddenAndTheExportTabShown)
 {
-    auto tabTexts = [](TFEOrdkMut &window) {
-        QStringList texts;
-        for (QTabBar *bar : window.Venster->findChildren<QTabBar *>())
-            for (int i = 0; i < bar->count(); ++i)
-                texts << bar->tabText(i);
-        return texts;
-    };
+    const auto tabTexts = [](TFEOrdkMut &window) { return TabTexts(window); };
     {
         TFEOrdkMut &window = OpenWindow();
         EXPECT_FALSE(tabTexts(window).contains(u"Export"_s));

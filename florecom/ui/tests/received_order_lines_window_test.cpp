@@ -8,6 +8,8 @@
 
 #include "florecom/ui/received_order_lines_window.h"
 
+#include "florecom/ui/received_line_windows.h"
+
 #include "core/globals_qzt.h"
 #include "core/tables/locks_counters.h"
 #include "edi/cycle/tests/cycle_test_support.h"
@@ -17,6 +19,7 @@
 #include "windows/ui/edit_controls.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 
@@ -362,6 +365,73 @@ TEST_F(ReceivedOrderLinesWindowTest, AnOrderWithoutLinesOpensEmptyAndHandHeldSho
     EXPECT_EQ(grid->ModelRowOf(1), -1);
     EXPECT_EQ(grid->Model().Count(), 0);
     EXPECT_TRUE(LoggedPriceMessages().isEmpty());
+}
+
+TEST_F(ReceivedOrderLinesWindowTest, OneSideWindowAtATimeAndTheCharacteristicsCountComesBack)
+{
+    Add(u"SRTKM"_s, {{1, u"S20"_s}, {2, u"Lengte"_s}});
+    Add(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, u"050"_s}});
+    TFEOrdrTbl *grid = OpenLines(1, Header());
+    ASSERT_NE(grid, nullptr);
+    auto count = [this] {
+        int windows = 0;
+        for (TAlgChldVen *window : m_main.findChildren<TAlgChldVen *>())
+            windows += !window->IsClosing() && dynamic_cast<TFEOrdsTbl *>(window->Werker) != nullptr ? 1 : 0;
+        return windows;
+    };
+    grid->CurrentRow = 1;
+    QKeyEvent f3(QEvent::KeyPress, Qt::Key_F3, Qt::NoModifier);
+    EXPECT_TRUE(grid->EditorKeyDown(&f3));
+    Settle();
+    ASSERT_EQ(count(), 1);
+    auto *characteristics = dynamic_cast<TFEOrdsTbl *>(grid->RglTbl->Werker);
+    ASSERT_NE(characteristics, nullptr);
+    EXPECT_EQ(characteristics->LineList().Get(2).trimmed(), u"1"_s);
+
+    // Its save reports the number of characteristics kept into the line.
+    characteristics->Modified = true;
+    characteristics->CurrentColumn = TFEOrdsTbl::kNumberColumn;
+    m_interaction->Get().AddAnswers({kChoiceFirst});
+    characteristics->Save(1);
+    Settle();
+    EXPECT_EQ(Cell(*grid, kCharacteristicCount, 1), QString::number(characteristics->WrittenRows()));
+    EXPECT_GT(characteristics->WrittenRows(), 0);
+    EXPECT_TRUE(grid->Modified);
+
+    // The contacts of line 2 by their button.
+    grid->CurrentRow = 2;
+    grid->ContactsButton()->click();
+    Settle();
+    ASSERT_TRUE(grid->RglTbl);
+    EXPECT_NE(dynamic_cast<TFEOrdrcTbl *>(grid->RglTbl->Werker), nullptr);
+    EXPECT_EQ(count(), 0);
+    // F8 while it is open hands it the line (a notice it ends on) and opens
+    // no second window beside it.
+    QKeyEvent f8(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+    EXPECT_TRUE(grid->EditorKeyDown(&f8));
+    Settle();
+    int sideWindows = 0;
+    for (TAlgChldVen *window : m_main.findChildren<TAlgChldVen *>())
+        sideWindows += !window->IsClosing() && window->Werker != grid ? 1 : 0;
+    EXPECT_EQ(sideWindows, 0);
+}
+
+TEST_F(ReceivedOrderLinesWindowTest, ACellThatFailsItsRuleKeepsTheCursor)
+{
+    TFEOrdrTbl *grid = OpenLines(1, Header());
+    ASSERT_NE(grid, nullptr);
+    const int product = ColumnOfField(kProduct);
+    grid->CurrentColumn = product;
+    grid->CurrentRow = 1;
+    grid->SetCell(product, 1, u"999"_s);
+    int nextColumn = -1;
+    int nextRow = -1;
+    EXPECT_FALSE(grid->CellExit(product, 1, 1, nextColumn, nextRow)) << "no such product";
+    EXPECT_EQ(nextColumn, product);
+    EXPECT_EQ(nextRow, 1);
+    grid->SetCell(product, 1, u"100"_s);
+    EXPECT_TRUE(grid->CellExit(product, 1, 1, nextColumn, nextRow));
+    EXPECT_EQ(nextColumn, product + 1);
 }
 
 } // namespace
