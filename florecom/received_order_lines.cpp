@@ -1327,11 +1327,17 @@ bool TFeOrderLinesModel::SaveAll()
             // handled until every line has been reviewed.
             return false;
         }
-        m_header.Put(11, u"J"_s);
-        m_header.Put(12, allAccepted);
-        if (!SaveFeOrderHeaderRecord(m_header)) {
+        TStrList header = m_header;
+        header.Put(11, u"J"_s);
+        header.Put(12, allAccepted);
+        if (!SaveFeOrderHeaderRecord(header)) {
+            // The lines are written; the order stays unhandled until its
+            // header can be written too (another save of the lines).
+            ShowGlyphMessage(3, u"De orderkop kon niet bewaard worden; de order is nog niet behandeld."_s,
+                             QStringList(), 0);
             return false;
         }
+        m_header = header;
         const QStringList loaded = m_loaded;
         for (const QString &number : loaded) {
             if (!number.isEmpty()) {
@@ -1341,7 +1347,10 @@ bool TFeOrderLinesModel::SaveAll()
         m_loaded = m_written;
         m_changed = false;
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // A line held by another workstation past the retry: what was
+        // written stays, the rest waits for the next save.
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s, QStringList{QString::fromUtf8(error.what())}, 0);
         return false;
     }
 }

@@ -684,4 +684,29 @@ TEST_F(ReceivedOrderLinesTest, TheTextsAboveTheGridNameTheOrderTheDeliveryAndThe
     EXPECT_EQ(m_model->OfferReferenceText(line).trimmed(), u"Gebaseerd op LABnr. 0010001230001"_s);
 }
 
+// The order's header held by another workstation past the retry: the save
+// says so and the order is not taken for handled, not even in the window's
+// header list.
+TEST_F(ReceivedOrderLinesTest, AHeaderThatCannotBeWrittenIsReportedAndLeavesTheOrderUnhandled)
+{
+    auto held = Open(u"FEORD"_s);
+    held->SetIndexNr(0);
+    for (held->First(); !held->Eof() && held->GetFieldText(2).trimmed().isEmpty(); held->Next()) {
+    }
+    ASSERT_FALSE(held->Eof());
+    held->Edit();
+    EXPECT_FALSE(m_model->SaveAll());
+    held->Cancel();
+    held.reset();
+    bool reported = false;
+    for (const TShownItem &item : Script().Shown())
+        reported = reported || item.text.startsWith(u"De orderkop kon niet bewaard worden"_s);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(OrderField(11), u"N"_s);
+    EXPECT_NE(m_model->Header().Get(11), u"J"_s);
+    // Once the header is free again the save goes through.
+    EXPECT_TRUE(m_model->SaveAll());
+    EXPECT_EQ(OrderField(11), u"J"_s);
+}
+
 }  // namespace
