@@ -210,6 +210,17 @@ TEST_F(ReceivedOrderHeaderWindowTest, FieldRulesAndTheQuestionBeforeAnAnsweredOr
     window.SetFieldText(kLineParties, u"N"_s);
     EXPECT_EQ(window.FieldExit(kBuyer, 1), window.Model().PositionOf(kBuyer) + 1);
 
+    // The carrier is a relation marked as one (field 33 "J"); the employee
+    // is optional and moves two positions on.
+    Add(u"RELATIE"_s, {{1, u"    30"_s}, {2, u"TRANSPORT"_s}, {3, u"Transport Vos"_s}, {33, u"J"_s}});
+    window.SetFieldText(kCarrier, u"10"_s);
+    EXPECT_EQ(window.FieldExit(kCarrier, 1), window.Model().PositionOf(kCarrier)) << "no carrier";
+    window.SetFieldText(kCarrier, u"30"_s);
+    EXPECT_EQ(window.FieldExit(kCarrier, 1), window.Model().PositionOf(kCarrier) + 1);
+    EXPECT_EQ(window.GetFieldDescription(kCarrier).trimmed(), u"TRANSPORT"_s);
+    window.SetFieldText(kEmployee, QString());
+    EXPECT_EQ(window.FieldExit(kEmployee, 1), window.Model().PositionOf(kEmployee) + 2);
+
     // The second order was answered: "Nee" keeps the first.
     SetOrderField(1, kResponseMade, u"J"_s);
     const QString other = Fields(u"FEORD"_s, 2).value(1);
