@@ -386,6 +386,12 @@ bool TFeOrderLinesModel::LoadLines()
             line.Remember(field, line.Get(field));
         }
         m_loaded << line.Get(kLineNumber);
+        // A line the buyer sent without a description shows the grower's
+        // own product's.
+        if (line.Trimmed(kDescription).isEmpty() && !line.Trimmed(kProduct).isEmpty() &&
+            CodeExists(TableIdPROD, 1, {line.Get(kProduct)})) {
+            line.Set(kDescription, Padded(Table(TableIdPROD)->GetFieldPadded(3).trimmed(), FieldWidth(kDescription)));
+        }
         ApplyCodeChecks(line);
         int references = 0;
         for (int field : {31, 32, 33, 34, 35, 72, 73, 74}) {

@@ -684,6 +684,19 @@ TEST_F(ReceivedOrderLinesTest, TheTextsAboveTheGridNameTheOrderTheDeliveryAndThe
     EXPECT_EQ(m_model->OfferReferenceText(line).trimmed(), u"Gebaseerd op LABnr. 0010001230001"_s);
 }
 
+TEST_F(ReceivedOrderLinesTest, ALineWithoutADescriptionShowsItsProducts)
+{
+    {
+        auto lines = Open(u"FEORDR"_s);
+        lines->SetIndexNr(1);
+        lines->First();
+        lines->SetFieldAndPost(kDescription, QString());
+    }
+    OpenModel();
+    EXPECT_EQ(Line(0).Trimmed(kDescription), u"Roos Avalanche"_s);
+    EXPECT_EQ(Line(1).Trimmed(kDescription), u"Roos wit"_s) << "the buyer's own stays";
+}
+
 // The order's header held by another workstation past the retry: the save
 // says so and the order is not taken for handled, not even in the window's
 // header list.
