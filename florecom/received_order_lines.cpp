@@ -1333,7 +1333,25 @@ bool TFeOrderLinesModel::SaveAll()
             // handled until every line has been reviewed.
             return false;
         }
+        // The header as stored now: the header window may have saved it
+        // since these lines were opened, and only the flags are the lines'.
         TStrList header = m_header;
+        {
+            table_use::TTableUse orders(nullptr, nullptr, TableIdFEORD);
+            if (orders) {
+                TDbfTb &table = *orders.Table();
+                TIndexScope scope(table, 1);
+                const int w1 = table.FieldWidth(1);
+                const int w2 = table.FieldWidth(2);
+                const QString key[3] = {m_orderKey.left(w1), m_orderKey.mid(w1, w2), m_orderKey.mid(w1 + w2)};
+                if (table.FindKeyFields(key, TKeyFields{3, 1, 2, 17}) && table.GetFieldPadded(1) == key[0] &&
+                    table.GetFieldPadded(2) == key[1] && table.GetFieldPadded(17) == key[2]) {
+                    TStrList stored;
+                    table.ReadRecordToList(stored, table.FieldCount());
+                    header = stored;
+                }
+            }
+        }
         header.Put(11, u"J"_s);
         header.Put(12, allAccepted);
         if (!SaveFeOrderHeaderRecord(header)) {

@@ -697,6 +697,22 @@ TEST_F(ReceivedOrderLinesTest, ALineWithoutADescriptionShowsItsProducts)
     EXPECT_EQ(Line(1).Trimmed(kDescription), u"Roos wit"_s) << "the buyer's own stays";
 }
 
+// The header window saved the order's remark while the lines were open: the
+// lines' save writes the order's flags and leaves the remark as saved.
+TEST_F(ReceivedOrderLinesTest, TheLinesSaveKeepsWhatTheHeaderWindowSavedMeanwhile)
+{
+    {
+        auto orders = Open(u"FEORD"_s);
+        orders->SetIndexNr(0);
+        for (orders->First(); !orders->Eof(); orders->Next())
+            if (!orders->GetFieldText(2).trimmed().isEmpty())
+                orders->SetFieldAndPost(16, u"Na het openen van de regels"_s);
+    }
+    ASSERT_TRUE(m_model->SaveAll());
+    EXPECT_EQ(OrderField(16), u"Na het openen van de regels"_s);
+    EXPECT_EQ(OrderField(11), u"J"_s);
+}
+
 // The order's header held by another workstation past the retry: the save
 // says so and the order is not taken for handled, not even in the window's
 // header list.
