@@ -82,7 +82,6 @@ bool TFEOrdkMut::Build(QWidget *maker, int top, int left, int tableId, int openM
     const bool handHeld = GetGlobalsQZT().HandHeldMode;
     const bool exportOption = IsPackageSwitchOn(nullptr, 62);
     DeclareLayout(handHeld, exportOption);
-    m_onChosen = onChosen;
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true)) {
         return false;
     }
@@ -407,18 +406,10 @@ void TFEOrdkMut::Save()
         PrintReceivedOrder();
         break;
     default:
-        if (!fromButton && LinesAllowed() && !m_skipLinesOnce && !Model().AllFieldsBlank()) {
+        if (!fromButton && LinesAllowed() && !Model().AllFieldsBlank()) {
             OpenLines(header_lines::kLinesEdit);
         }
         break;
-    }
-    m_skipLinesOnce = false;
-    if (OpenMode() != 0 && m_saveKind == kPlainSave) {
-        if (m_onChosen && Maker) {
-            QStringList values{company, orderId, buyer};
-            m_onChosen(Venster.data(), Table(), values);
-        }
-        Venster->close();
     }
 }
 

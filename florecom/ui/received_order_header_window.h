@@ -85,7 +85,6 @@ private:
     int OrderIdExit();
     QPoint FieldPoint(int field);
 
-    TOnChosen m_onChosen;
     QString m_auction;
     QString m_location;
     QPushButton *m_processButton = nullptr;
@@ -93,7 +92,6 @@ private:
     QPointer<TAlgChldVen> m_relationWindow;
     std::function<QDateTime()> m_clock;
     int m_saveKind = kPlainSave;
-    bool m_skipLinesOnce = false;
 };
 
 // Binds "TFEOrdkMut" as the edit window of FEORD (the main window's
