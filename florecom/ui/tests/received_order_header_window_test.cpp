@@ -9,6 +9,9 @@
 #include "florecom/ui/received_order_header_window.h"
 
 #include "core/globals_qzt.h"
+#include "core/tables/locks_counters.h"
+#include "edi/florecom_order_queries.h"
+#include "florecom/received_order_lines.h"
 
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "florecom/received_order_header.h"
@@ -347,6 +350,29 @@ TEST_F(ReceivedOrderHeaderWindowTest, WithOption62TheProcessingIsHiddenAndTheExp
     EXPECT_TRUE(window.ProcessButton()->isHidden());
     EXPECT_FALSE(window.PrintButton()->isHidden());
     EXPECT_TRUE(tabTexts(window).contains(u"Export"_s));
+}
+
+// Two orders of one buyer are reviewed at two workstations at once; one
+// order is reviewed at one only.
+TEST_F(ReceivedOrderHeaderWindowTest, TwoOrdersOfOneBuyerLockApart)
+{
+    TFEOrdkMut &window = OpenWindow();
+    Choose(window, 0);
+    ASSERT_NE(Lines(window), nullptr);
+    QStringList keys;
+    {
+        auto orders = Open(u"FEORD"_s);
+        orders->SetIndexNr(0);
+        for (orders->First(); !orders->Eof(); orders->Next())
+            keys << FeOrderKeyOf(*orders, orders->GetFieldPadded(1), orders->GetFieldPadded(2),
+                                 orders->GetFieldPadded(17));
+    }
+    ASSERT_EQ(keys.size(), 2);
+    ASSERT_EQ(keys[0].right(13), keys[1].right(13)) << "one buyer";
+    const int other = NewLockWindowId();
+    EXPECT_FALSE(LockTableItem(other, FeOrderLockItem(keys[0]), kLockAcquire, false));
+    EXPECT_TRUE(LockTableItem(other, FeOrderLockItem(keys[1]), kLockAcquire, false));
+    LockTableItem(other, QString(), kLockReleaseAll, false);
 }
 
 } // namespace
