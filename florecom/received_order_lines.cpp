@@ -386,6 +386,12 @@ bool TFeOrderLinesModel::LoadLines()
             line.Remember(field, line.Get(field));
         }
         m_loaded << line.Get(kLineNumber);
+        // A line the buyer sent without a description shows the grower's
+        // own product's.
+        if (line.Trimmed(kDescription).isEmpty() && !line.Trimmed(kProduct).isEmpty() &&
+            CodeExists(TableIdPROD, 1, {line.Get(kProduct)})) {
+            line.Set(kDescription, Padded(Table(TableIdPROD)->GetFieldPadded(3).trimmed(), FieldWidth(kDescription)));
+        }
         ApplyCodeChecks(line);
         int references = 0;
         for (int field : {31, 32, 33, 34, 35, 72, 73, 74}) {
@@ -1327,11 +1333,35 @@ bool TFeOrderLinesModel::SaveAll()
             // handled until every line has been reviewed.
             return false;
         }
-        m_header.Put(11, u"J"_s);
-        m_header.Put(12, allAccepted);
-        if (!SaveFeOrderHeaderRecord(m_header)) {
+        // The header as stored now: the header window may have saved it
+        // since these lines were opened, and only the flags are the lines'.
+        TStrList header = m_header;
+        {
+            table_use::TTableUse orders(nullptr, nullptr, TableIdFEORD);
+            if (orders) {
+                TDbfTb &table = *orders.Table();
+                TIndexScope scope(table, 1);
+                const int w1 = table.FieldWidth(1);
+                const int w2 = table.FieldWidth(2);
+                const QString key[3] = {m_orderKey.left(w1), m_orderKey.mid(w1, w2), m_orderKey.mid(w1 + w2)};
+                if (table.FindKeyFields(key, TKeyFields{3, 1, 2, 17}) && table.GetFieldPadded(1) == key[0] &&
+                    table.GetFieldPadded(2) == key[1] && table.GetFieldPadded(17) == key[2]) {
+                    TStrList stored;
+                    table.ReadRecordToList(stored, table.FieldCount());
+                    header = stored;
+                }
+            }
+        }
+        header.Put(11, u"J"_s);
+        header.Put(12, allAccepted);
+        if (!SaveFeOrderHeaderRecord(header)) {
+            // The lines are written; the order stays unhandled until its
+            // header can be written too (another save of the lines).
+            ShowGlyphMessage(3, u"De orderkop kon niet bewaard worden; de order is nog niet behandeld."_s,
+                             QStringList(), 0);
             return false;
         }
+        m_header = header;
         const QStringList loaded = m_loaded;
         for (const QString &number : loaded) {
             if (!number.isEmpty()) {
@@ -1341,7 +1371,10 @@ bool TFeOrderLinesModel::SaveAll()
         m_loaded = m_written;
         m_changed = false;
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // A line held by another workstation past the retry: what was
+        // written stays, the rest waits for the next save.
+        ShowGlyphMessage(3, u"Gegevens konden niet bewaard worden"_s, QStringList{QString::fromUtf8(error.what())}, 0);
         return false;
     }
 }

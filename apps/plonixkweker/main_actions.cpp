@@ -7,6 +7,7 @@
 #include "apps/plonixkweker/main_jobs.h"
 #include "apps/plonixkweker/main_jobs_data.h"
 #include "apps/plonixkweker/main_menu.h"
+#include "apps/plonixkweker/main_timers.h"
 #include "apps/plonixkweker/main_window.h"
 #include "apps/plonixkweker/window_services.h"
 #include "core/general/text_functions.h"
@@ -21,6 +22,9 @@
 #include "core/tables/table_registry.h"
 #include "core/ui/about_window.h"
 #include "core/ui/window_helpers.h"
+#include "edi/message_processor.h"
+#include "florecom/received_order_header.h"
+#include "florecom/ui/received_order_header_window.h"
 #include "logistics/ui/central_mailbox_window.h"
 #include "logistics/ui/exit_check_window.h"
 #include "logistics/ui/goods_receipt_window.h"
@@ -52,6 +56,7 @@
 #include "windows/ui/edit_class_registry.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QHash>
 #include <QMdiArea>
 #include <QMenu>
@@ -274,6 +279,22 @@ void TfrmMainPlonixKweker::BuildActions()
                                                      QStringLiteral("RELATIE")});
     BindCartWindowClasses();
     DeclareWindowTables(QStringLiteral("TKarMut"), {QStringLiteral("KARVRD"), QStringLiteral("BEDRFLOC")});
+    // The received FlorEcom orders; their processing is this window's own
+    // message processor in its FlorEcom mode, with its run counter, so it
+    // never nests in a pass of the timer.
+    BindReceivedOrderWindowClasses();
+    DeclareWindowTables(QStringLiteral("TFEOrdkMut"),
+                        {QStringLiteral("FEORDR"), QStringLiteral("FEORDS"), QStringLiteral("FEORDL"),
+                         QStringLiteral("FEORDC"), QStringLiteral("FEORDRC"), QStringLiteral("RELATIE"),
+                         QStringLiteral("PROD"), QStringLiteral("KEUZE"), QStringLiteral("INSTEL")});
+    FeOrderProcessingHook() = [window = QPointer<TfrmMainPlonixKweker>(this)] {
+        if (!window || !window->State().TheMessageProcessor) {
+            ShowGlyphMessage(2, QString::fromUtf8(kProcessorNotActive), QStringList(), 5);
+            return false;
+        }
+        TMainStartUp &state = window->State();
+        return state.TheMessageProcessor->Run(kEdiPassFlorecom, state.ProcessingRunCounter, true);
+    };
     // The addresses the auction-centre conversions write: modal.
     BindMainWindowJob(QStringLiteral("aInstallatieAdressen"), [](TfrmMainPlonixKweker &window, QAction *) {
         TInstallationAddressesDialog dialog(&window, SettingsFilePath());

@@ -686,4 +686,58 @@ TEST_F(ReceivedOrderLinesTest, TheTextsAboveTheGridNameTheOrderTheDeliveryAndThe
     EXPECT_EQ(m_model->OfferReferenceText(line).trimmed(), u"Gebaseerd op LABnr. 0010001230001"_s);
 }
 
+TEST_F(ReceivedOrderLinesTest, ALineWithoutADescriptionShowsItsProducts)
+{
+    {
+        auto lines = Open(u"FEORDR"_s);
+        lines->SetIndexNr(1);
+        lines->First();
+        lines->SetFieldAndPost(kDescription, QString());
+    }
+    OpenModel();
+    EXPECT_EQ(Line(0).Trimmed(kDescription), u"Roos Avalanche"_s);
+    EXPECT_EQ(Line(1).Trimmed(kDescription), u"Roos wit"_s) << "the buyer's own stays";
+}
+
+// The header window saved the order's remark while the lines were open: the
+// lines' save writes the order's flags and leaves the remark as saved.
+TEST_F(ReceivedOrderLinesTest, TheLinesSaveKeepsWhatTheHeaderWindowSavedMeanwhile)
+{
+    {
+        auto orders = Open(u"FEORD"_s);
+        orders->SetIndexNr(0);
+        for (orders->First(); !orders->Eof(); orders->Next())
+            if (!orders->GetFieldText(2).trimmed().isEmpty())
+                orders->SetFieldAndPost(16, u"Na het openen van de regels"_s);
+    }
+    ASSERT_TRUE(m_model->SaveAll());
+    EXPECT_EQ(OrderField(16), u"Na het openen van de regels"_s);
+    EXPECT_EQ(OrderField(11), u"J"_s);
+}
+
+// The order's header held by another workstation past the retry: the save
+// says so and the order is not taken for handled, not even in the window's
+// header list.
+TEST_F(ReceivedOrderLinesTest, AHeaderThatCannotBeWrittenIsReportedAndLeavesTheOrderUnhandled)
+{
+    auto held = Open(u"FEORD"_s);
+    held->SetIndexNr(0);
+    for (held->First(); !held->Eof() && held->GetFieldText(2).trimmed().isEmpty(); held->Next()) {
+    }
+    ASSERT_FALSE(held->Eof());
+    held->Edit();
+    EXPECT_FALSE(m_model->SaveAll());
+    held->Cancel();
+    held.reset();
+    bool reported = false;
+    for (const TShownItem &item : Script().Shown())
+        reported = reported || item.text.startsWith(u"De orderkop kon niet bewaard worden"_s);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(OrderField(11), u"N"_s);
+    EXPECT_NE(m_model->Header().Get(11), u"J"_s);
+    // Once the header is free again the save goes through.
+    EXPECT_TRUE(m_model->SaveAll());
+    EXPECT_EQ(OrderField(11), u"J"_s);
+}
+
 }  // namespace

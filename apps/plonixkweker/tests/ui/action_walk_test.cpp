@@ -30,6 +30,7 @@
 #include "testing/data_directory.h"
 #include "testing/demo_directory.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/worker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -274,13 +275,30 @@ QStringList ActionWalkTest::WalkActions(const QSet<QString> &notClicked,
         }
         const QList<TAlgChldVen *> opened = WorkWindows();
         if (definition.kind == TActionKind::Window) {
-            EXPECT_EQ(opened.size(), 1) << m_ui->texts.join(u"|"_s).toStdString();
+            // One window per action; a window that opens with a search of
+            // its own (the received orders) brings that search as its helper.
+            int own = 0;
+            for (TAlgChldVen *window : opened) {
+                const TAlgWrkr *worker = window->Werker;
+                const bool helperOfAnother =
+                    worker != nullptr && opened.contains(qobject_cast<TAlgChldVen *>(worker->Maker.data()));
+                own += helperOfAnother ? 0 : 1;
+            }
+            EXPECT_EQ(own, 1) << m_ui->texts.join(u"|"_s).toStdString();
         }
+        // Closing a window may close its helpers with it.
+        QList<QPointer<TAlgChldVen>> guards;
         for (TAlgChldVen *window : opened) {
-            QPointer<TAlgChldVen> guard(window);
-            window->close();
+            guards.append(window);
+        }
+        for (const QPointer<TAlgChldVen> &guard : std::as_const(guards)) {
+            if (guard.isNull() || guard->IsClosing()) {
+                continue;
+            }
+            const QString title = guard->windowTitle();
+            guard->close();
             FlushEvents();
-            EXPECT_TRUE(guard.isNull() || guard->IsClosing()) << window->windowTitle().toStdString();
+            EXPECT_TRUE(guard.isNull() || guard->IsClosing()) << title.toStdString();
         }
         EXPECT_TRUE(WorkWindows().isEmpty());
         if (afterEach) {

@@ -1,0 +1,211 @@
+#include "florecom/received_order_header.h"
+
+#include "core/app_functions.h"
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "edi/florecom_order_queries.h"
+#include "products/packaging.h"
+#include "products/product_stock.h"
+
+#include <QTime>
+
+#include <stdexcept>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace fe_header;
+
+namespace {
+
+QTime TimeOf(const QString &text)
+{
+    const int minutes = TimeTextToMinutes(text.trimmed().left(5));
+    return QTime(0, 0).addSecs(qint64(minutes) * 60);
+}
+
+bool IsOneOf(const QString &text, const char *a, const char *b)
+{
+    return text == QLatin1String(a) || text == QLatin1String(b);
+}
+
+} // namespace
+
+QDateTime FeReactionDeadline(const QString &reactionDate, const QString &reactionTime, const QString &orderTime)
+{
+    if (IsBlank(reactionDate)) {
+        return QDateTime();
+    }
+    const TDateTime date = TextToDate(reactionDate.trimmed());
+    if (IsNoDate(date)) {
+        return QDateTime();
+    }
+    const QTime time = TimeOf(reactionTime);
+    QDateTime deadline(DateTimeToQDate(date), time);
+    // An answer asked for before the time the order was sent can only be
+    // meant for the next day.
+    if (!IsBlank(orderTime) && !IsBlank(reactionTime) && time < TimeOf(orderTime)) {
+        deadline = deadline.addDays(1);
+    }
+    return deadline;
+}
+
+namespace {
+
+// The minutes left today, as the clock's hours and minutes count them.
+int MinutesLeft(const QDateTime &deadline, const QDateTime &now)
+{
+    return MinutesBetween(now.time().toString(u"hh:mm"_s), deadline.time().toString(u"hh:mm"_s));
+}
+
+} // namespace
+
+QString FeReactionCountdown(const QDateTime &deadline, const QDateTime &now)
+{
+    if (!deadline.isValid()) {
+        return QString();
+    }
+    if (deadline.date() < now.date()) {
+        return u"Te laat"_s;
+    }
+    if (deadline.date() > now.date()) {
+        return u"Volgende dag"_s;
+    }
+    const int minutes = MinutesLeft(deadline, now);
+    if (minutes < 1) {
+        return u"Te laat"_s;
+    }
+    if (minutes == 1) {
+        return u"Nog 1 minuut"_s;
+    }
+    return u"Nog "_s + QString::number(minutes) + u" minuten"_s;
+}
+
+QString FeReactionCountdownOnLeaving(const QDateTime &deadline, const QDateTime &now)
+{
+    if (!deadline.isValid()) {
+        return QString();
+    }
+    if (deadline.date() < now.date()) {
+        return u"Te laat"_s;
+    }
+    if (deadline.date() > now.date()) {
+        return u"Volgende dag"_s;
+    }
+    const int minutes = MinutesLeft(deadline, now);
+    if (minutes <= 0) {
+        return u"Te laat"_s;
+    }
+    return u"Nog "_s + QString::number(minutes).rightJustified(4, QLatin1Char(' ')) + u" minu(u)t(en)"_s;
+}
+
+bool FeHandledStatusAccepted(const QString &value)
+{
+    const QString v = value.trimmed();
+    return v == QLatin1String("N") || v == QLatin1String("J") || v == QLatin1String("U");
+}
+
+TFeOrderProcessing &FeOrderProcessingHook()
+{
+    static TFeOrderProcessing hook;
+    return hook;
+}
+
+QString FeStockFailureMessage(int lineNumber)
+{
+    return u"De voorraad van het product van regel %1 kon niet bijgewerkt worden."_s.arg(lineNumber);
+}
+
+int BookFeOrderStock(QObject *owner, int lockWindowId, const QString &company, const QString &orderId,
+                     const QString &buyerGln)
+{
+    table_use::TTableUse orders(nullptr, nullptr, TableIdFEORD);
+    if (!orders || IsBlank(orderId)) {
+        return 0;
+    }
+    TDbfTb &header = *orders.Table();
+    if (header.FieldCount() < kStockBooked) {
+        // A data directory whose FEORD has no stamp yet cannot tell a booked
+        // order from one that is not: nothing is booked twice.
+        throw std::runtime_error("FEORD mist het veld voor de voorraadboeking (veld 54)");
+    }
+    const QString orderKey = FeOrderKeyOf(header, company, orderId, buyerGln);
+    {
+        TIndexScope scope(header, 1);
+        const int w1 = header.FieldWidth(kCompany);
+        const int w2 = header.FieldWidth(kOrderId);
+        const QString key[3] = {orderKey.left(w1), orderKey.mid(w1, w2), orderKey.mid(w1 + w2)};
+        if (!header.FindKeyFields(key, TKeyFields{3, kCompany, kOrderId, kBuyer}) ||
+            header.GetFieldPadded(kCompany) != key[0] || header.GetFieldPadded(kOrderId) != key[1] ||
+            header.GetFieldPadded(kBuyer) != key[2]) {
+            return 0;
+        }
+    }
+    // Only a reviewed order has accepted lines; one booked before is done.
+    if (header.GetFieldPadded(kHandled).trimmed() != QLatin1String("J") ||
+        header.GetFieldPadded(kStockBooked).trimmed() == QLatin1String("J")) {
+        return 0;
+    }
+
+    table_use::TTableUse lines(nullptr, nullptr, TableIdFEORDR);
+    table_use::TTableUse products(nullptr, nullptr, TableIdPROD);
+    table_use::TTableUse compositions(nullptr, nullptr, TableIdPRDSS);
+    table_use::TTableUse packagings(nullptr, nullptr, TableIdFUST);
+    table_use::TTableUse settings(nullptr, nullptr, TableIdINSTEL);
+    if (!lines || !products) {
+        return 0;
+    }
+    bool force = false;
+    if (settings && settings->FieldCount() >= 22) {
+        settings->First();
+        force = !settings->Eof() && settings->GetFieldPadded(22).trimmed() == QLatin1String("J");
+    }
+    struct TBooking {
+        int line = 0;
+        TStockMutation mutation;
+    };
+    std::vector<TBooking> bookings;
+    {
+        TDbfTb &table = *lines.Table();
+        TIndexScope scope(table, 1);
+        const QString key = PadRight(orderKey, std::uint16_t(table.FieldWidth(1)), QLatin1Char(' '));
+        const QString search[2] = {key, QString()};
+        table.FindKeyFields(search, TKeyFields{2, 1, 2});
+        for (; !table.Eof() && table.GetFieldPadded(1) == key; table.Next()) {
+            if (!IsOneOf(table.GetFieldPadded(5).trimmed(), "G", "B")) {
+                continue;
+            }
+            TBooking booking;
+            booking.line = table.GetFieldPadded(2).trimmed().toInt();
+            booking.mutation.productNew = table.GetFieldPadded(7);
+            booking.mutation.quantityNew = TextToFloat(table.GetFieldPadded(26).trimmed());
+            booking.mutation.packagingNew = GetFustStockProduct(packagings.Table(), table.GetFieldPadded(17));
+            booking.mutation.packagingQuantityNew = TextToFloat(table.GetFieldPadded(29).trimmed());
+            bookings.push_back(booking);
+        }
+    }
+    TStockTables stock;
+    stock.products = products.Table();
+    stock.compositions = compositions.Table();
+    const int windowId = lockWindowId != 0 ? lockWindowId : NewLockWindowId();
+    for (std::size_t i = 0; i < bookings.size(); ++i) {
+        if (MutateProductStock(owner, windowId, stock, force, QString(), bookings[i].mutation)) {
+            continue;
+        }
+        // The order is booked whole or not at all.
+        for (std::size_t j = 0; j < i; ++j) {
+            TStockMutation back = bookings[j].mutation;
+            back.quantityNew = -back.quantityNew;
+            back.packagingQuantityNew = -back.packagingQuantityNew;
+            MutateProductStock(owner, windowId, stock, true, QString(), back);
+        }
+        return bookings[i].line;
+    }
+    // The header table's cursor still stands on the order.
+    header.SetFieldAndPost(kStockBooked, u"J"_s);
+    return 0;
+}
