@@ -252,6 +252,34 @@ TEST_F(OfferWindowsTest, CopiedReferenceLinesAreStoredAndRowsChangedBeforeStillC
     EXPECT_TRUE(Fields(u"AANBRS"_s, 1).contains(u"001     7"_s));
 }
 
+TEST_F(OfferWindowsTest, TheLinesWindowStoresANewOfferAndTheHeaderShowsTheNumberItTook)
+{
+    TAnbdMut *header = OpenHeader();
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(Accepted(header, offer_header_f::kNumber, QString()));
+    for (int field : {offer_header_f::kValidFrom, offer_header_f::kValidUntil})
+        ASSERT_TRUE(Accepted(header, field, u"20-03-2026"_s));
+    // "Regels": the header is not stored yet.
+    ASSERT_TRUE(header->CreateLinesWindow(1));
+    Settle();
+    EXPECT_EQ(CounterValue(), u"52"_s);
+    TAnbdrTbl *lines = header->RglTbl ? dynamic_cast<TAnbdrTbl *>(header->RglTbl->Werker) : nullptr;
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(Type(*lines, lines->ColumnOf(offer_line_f::kProduct), 1, u"1234"_s));
+    Script().AddAnswers({kChoiceFirst});
+    lines->CurrentColumn = lines->ColumnOf(offer_line_f::kProduct);
+    lines->CurrentRow = 1;
+    lines->Save(1);
+    Settle();
+    EXPECT_EQ(CounterValue(), u"53"_s);
+    EXPECT_EQ(header->GetFieldText(offer_header_f::kNumber).trimmed(), u"52"_s);
+    EXPECT_EQ(header->GetFieldText(offer_header_f::kNewNumber), u"N"_s);
+    EXPECT_FALSE(header->Model().Modified());
+    EXPECT_EQ(Fields(u"AANBR"_s, 1), QStringList{u"001    52"_s});
+    EXPECT_EQ(Fields(u"AANBR"_s, 7), QStringList{u"002"_s});
+    EXPECT_TRUE(Fields(u"AANB"_s, 2).contains(u"52"_s));
+}
+
 TEST_F(OfferWindowsTest, TheMenuActionOpensTheHeaderWindowOnceTheClassIsBound)
 {
     ClearEditClassBindings();
