@@ -678,7 +678,7 @@ bool TAnbdrTbl::OpenLineSortCharacteristics(int column, int row)
         header << m_header.Get(i);
     TTblLabel *label = Label(column, row);
     const QPoint point = label != nullptr ? label->mapTo(Venster.data(), QPoint(0, label->height())) : QPoint();
-    m_detail = OpenOfferLineSortCharacteristics(Venster ? Venster->parentWidget() : nullptr, Venster.data(), header, line, 1,
+    m_detail = OpenOfferLineSortCharacteristics(Eignr.data(), Venster.data(), header, line, 1,
                                                 point.x(), point.y(), [this](QWidget *, const TStrList &returned, int kind) {
                                                     DetailClosed(returned, kind, true);
                                                 });
@@ -698,7 +698,7 @@ bool TAnbdrTbl::OpenLinePrices(int column, int row)
         header << m_header.Get(i);
     TTblLabel *label = Label(column, row);
     const QPoint point = label != nullptr ? label->mapTo(Venster.data(), QPoint(0, label->height())) : QPoint();
-    m_detail = OpenOfferLinePrices(Venster ? Venster->parentWidget() : nullptr, Venster.data(), header, line, 1, point.x(),
+    m_detail = OpenOfferLinePrices(Eignr.data(), Venster.data(), header, line, 1, point.x(),
                                    point.y(), [this](QWidget *, const TStrList &returned, int kind) {
                                        DetailClosed(returned, kind, false);
                                    });

@@ -7,6 +7,7 @@
 #include "core/general/date_functions.h"
 #include "core/message_windows.h"
 #include "core/tables/locks_counters.h"
+#include "offers/ui/offer_detail_windows.h"
 #include "offers/ui/offer_windows.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -278,6 +279,31 @@ TEST_F(OfferWindowsTest, TheLinesWindowStoresANewOfferAndTheHeaderShowsTheNumber
     EXPECT_EQ(Fields(u"AANBR"_s, 1), QStringList{u"001    52"_s});
     EXPECT_EQ(Fields(u"AANBR"_s, 7), QStringList{u"002"_s});
     EXPECT_TRUE(Fields(u"AANB"_s, 2).contains(u"52"_s));
+}
+
+TEST_F(OfferWindowsTest, APriceBandSavedForAnAcknowledgedLineMarksItsRowChanged)
+{
+    AddOfferLine(u"7"_s, u"1"_s, {{3, u"   1234"_s}, {4, u"Roos"_s}, {17, u"1"_s}, {18, u"1"_s}});
+    TAnbdrTbl *lines = OpenLines();
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(lines->OpenLinePrices(lines->ColumnOf(offer_line_f::kPrice), 1));
+    Settle();
+    TAnbdprTbl *prices = nullptr;
+    for (QMdiSubWindow *sub : m_main.subWindowList()) {
+        if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget()))
+            prices = prices != nullptr ? prices : dynamic_cast<TAnbdprTbl *>(window->Werker);
+    }
+    ASSERT_NE(prices, nullptr);
+    ASSERT_TRUE(Type(*prices, TAnbdprTbl::kUnitColumn, 1, u"004"_s));
+    ASSERT_TRUE(Type(*prices, TAnbdprTbl::kPriceColumn, 1, u"2"_s));
+    Script().AddAnswers({kChoiceFirst});
+    prices->CurrentColumn = TAnbdprTbl::kQuantityColumn;
+    prices->CurrentRow = 1;
+    prices->Save(1);
+    Settle();
+    EXPECT_EQ(lines->GetCell(lines->ColumnOf(offer_line_f::kPendingAction), 1), u"3"_s);
+    EXPECT_TRUE(lines->Modified);
+    EXPECT_EQ(Fields(u"AANBRPR"_s, 4), QStringList{u"004"_s});
 }
 
 TEST_F(OfferWindowsTest, TheMenuActionOpensTheHeaderWindowOnceTheClassIsBound)
