@@ -752,8 +752,12 @@ bool TAnbdrTbl::SaveAll()
         return false;
     }
     const QString key = OfferKey();
-    if (key != m_store->OfferKey())
+    if (key != m_store->OfferKey()) {
+        // A new offer took another number than the one typed: the lock
+        // follows the offer.
         m_store = std::make_unique<TOfferLineStore>(key);
+        LockItem(u"AANBIED:"_s + key);
+    }
     for (int i = 0; i < m_header.Count(); ++i)
         m_ownKeyValues.Put(i, m_header.Get(i));
     FetchAllRows();

@@ -267,6 +267,11 @@ TEST_F(OfferWindowsTest, TheLinesWindowStoresANewOfferAndTheHeaderShowsTheNumber
     TAnbdrTbl *lines = header->RglTbl ? dynamic_cast<TAnbdrTbl *>(header->RglTbl->Werker) : nullptr;
     ASSERT_NE(lines, nullptr);
     ASSERT_TRUE(Type(*lines, lines->ColumnOf(offer_line_f::kProduct), 1, u"1234"_s));
+    // A save while the window stays open: the lock follows the number the
+    // offer took.
+    ASSERT_TRUE(lines->SaveAll());
+    EXPECT_FALSE(LockTableItem(NewLockWindowId(), u"AANBIED:001    52"_s, kLockAcquire, false)) << "held by the lines";
+    lines->Modified = true;
     Script().AddAnswers({kChoiceFirst});
     lines->CurrentColumn = lines->ColumnOf(offer_line_f::kProduct);
     lines->CurrentRow = 1;
