@@ -1091,6 +1091,13 @@ void TAnbdMut::LinesClosed(QWidget *sender, const TStrList &headerValues, int mo
     if (mode == 1 || mode == 3) {
         const bool same = headerValues.Get(hf::kCompany).trimmed() == GetFieldText(hf::kCompany).trimmed() &&
                           headerValues.Get(hf::kDate).trimmed() == GetFieldText(hf::kDate).trimmed();
+        if (same && OpenMode() != 0 && mode == 1) {
+            for (int field = 1; field < Model().RowCount(); ++field)
+                SetFieldText(field, QString());
+            Model().SetModified(false);
+            EnterField(Model().FieldAt(1));
+            return;
+        }
         if (same) {
             // The lines window stored the header: a new offer has its number.
             for (int field = 1; field < Model().RowCount(); ++field)
