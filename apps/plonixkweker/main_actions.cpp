@@ -38,6 +38,7 @@
 #include "masters/ui/installation_addresses_window.h"
 #include "masters/ui/master_code_window_classes.h"
 #include "masters/ui/relation_window.h"
+#include "offers/ui/offer_windows.h"
 #include "orders/ui/cart_window.h"
 #include "orders/ui/delivery_docket_documents.h"
 #include "orders/ui/order_header_window.h"
@@ -275,6 +276,11 @@ void TfrmMainPlonixKweker::BuildActions()
     DeclareWindowTables(QStringLiteral("TVltMut"), {QStringLiteral("KOERS")});
     BindPurchaseOrderWindowClasses();
     BindGoodsReceiptWindowClasses();
+    BindOfferWindowClasses();
+    DeclareWindowTables(QStringLiteral("TAnbdMut"),
+                        {QStringLiteral("BEDRF"), QStringLiteral("AANBR"), QStringLiteral("AANBRS"),
+                         QStringLiteral("AANBRPR"), QStringLiteral("PROD"), QStringLiteral("FUST"),
+                         QStringLiteral("VALUTA"), QStringLiteral("KEUZE"), QStringLiteral("PRDSRT")});
     DeclareWindowTables(QStringLiteral("TOntvMut"), {QStringLiteral("BESTEL"), QStringLiteral("BSTRGL"),
                                                      QStringLiteral("RELATIE")});
     BindCartWindowClasses();
