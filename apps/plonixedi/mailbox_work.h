@@ -104,6 +104,18 @@ public:
     // The ";"-separated entries, trimmed, empty ones left out.
     static QStringList SplitAddressList(const QString &text);
 
+    // ---- the receive step (current account) ----
+    void ReceiveMessages();
+    // FOL_SAVETOFOLDER of the first matching rule of the current account.
+    QString FolderForSubject(const QString &subject);
+    QString FolderForSender(const QString &sender);
+    // Unpacks the archive (checked as a whole first) into its folder and
+    // deletes it. False with the reason; nothing of a refused archive stays.
+    bool UnzipAttachment(const QString &folder, const QString &fileName, QString *error);
+    // The receive envelope of a stored file, when the account writes them.
+    void WriteReceiveEnvelope(const QString &folder, const QString &subject, const QStringList &replyTo,
+                              const QString &from, int count, int number, const QString &fileName);
+
     // ---- logs ----
     // Writes the line to the program log when the current account keeps logs.
     void LogToFile(const QString &text);
@@ -126,6 +138,10 @@ private:
     // The outbox folder of the current account through the path rule;
     // empty (and reported) for a Windows path.
     QString AccountFolder(const QString &setting);
+    // A stored name that is free in the folder; empty when a sender's name
+    // is taken by another file.
+    QString GeneratedName(const QString &folder, int number);
+    void RunPostProcessing(int stored);
 
     TdmMain &m_dmMain;
     TProgramSettings m_settings;
