@@ -3,13 +3,30 @@
 #include "platform/os/process.h"
 #include "platform/os/system_info.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
+#include <fcntl.h>
+
 namespace plonix::edimail {
+
+void KeepFilesFromChildren()
+{
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int fd = name.toInt(&ok);
+        if (!ok || fd < 3)
+            continue;
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
 
 void TAppExec::SetExePath(const QString &path)
 {
@@ -80,6 +97,7 @@ void TAppExec::Execute(const std::function<bool()> &cancelled)
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
     // Started on its own: a cancelled wait leaves the program at its work.
+    KeepFilesFromChildren();
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         m_errNo = 2;

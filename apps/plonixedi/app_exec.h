@@ -68,6 +68,12 @@ private:
     int m_errNo = -1;
 };
 
+// Marks every open file of this process (the settings database, the
+// program log) close-on-exec, so a started program does not inherit them:
+// a child holding the database file's lock would keep the next run of
+// PlonixEDI from opening it for as long as the child lives.
+void KeepFilesFromChildren();
+
 class TProjInfo {
 public:
     // A name of a file that does not exist is stored as empty.

@@ -22,10 +22,12 @@
 #include <QMutex>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace plonix::edimail {
 
@@ -116,6 +118,33 @@ public:
     void WriteReceiveEnvelope(const QString &folder, const QString &subject, const QStringList &replyTo,
                               const QString &from, int count, int number, const QString &fileName);
 
+    // ---- cycles ----
+    enum TCycleMode { kSend = 0, kReceive = 1, kCleanup = 2, kAll = 3 };
+    // One pass over the active accounts in INST_ORDER (a background run
+    // with an account code: that account only). False, doing nothing,
+    // while another cycle runs.
+    bool RunCycle(int mode);
+    // A start as the window's actions make it: the cancel flags cleared,
+    // RunCycle, then (also after an error) the status files and
+    // "----- GEREED [..]". False while busy.
+    bool RunFramedCycle(int mode);
+    // RunFramedCycle on a thread of its own; `finished` is called there
+    // when it ends. False (nothing started) while busy.
+    bool StartCycle(int mode, std::function<void()> finished = {});
+    // Waits until a cycle started by StartCycle has ended.
+    void WaitForCycle();
+    // The background run: the image-bank client when configured, then one
+    // full cycle.
+    void RunBackgroundCycle(const QString &accountCode);
+    void CleanupOldMessages();
+    // STATUS.WQK of the current account.
+    void WriteStatusFile();
+    // The text under the results header (the schedule's next check), for
+    // the status file's last line.
+    void SetNextCheckText(const QString &text);
+    // "Actief account :" of the status panel; "Geen" between cycles.
+    QString ActiveAccountText() const;
+
     // ---- logs ----
     // Writes the line to the program log when the current account keeps logs.
     void LogToFile(const QString &text);
@@ -143,6 +172,9 @@ private:
     QString GeneratedName(const QString &folder, int number);
     void RunPostProcessing(int stored);
 
+    bool AccountPathsUsable();
+    void DoAccountWork(int mode);
+
     TdmMain &m_dmMain;
     TProgramSettings m_settings;
     QString m_iniFile;
@@ -161,6 +193,12 @@ private:
     std::atomic<int> m_sentTotal{0};
     std::atomic<int> m_receivedToday{0};
     std::atomic<int> m_receivedTotal{0};
+    QString m_backgroundAccount;
+    mutable QMutex m_stateMutex;
+    QString m_nextCheckText;
+    QString m_activeAccount = QStringLiteral("Geen");
+    std::vector<TAccount> m_statusAccounts;
+    std::unique_ptr<QThread> m_thread;
 };
 
 }  // namespace plonix::edimail

@@ -1,5 +1,7 @@
 #include "apps/plonixedi/start_up.h"
 
+#include "apps/plonixedi/log_file.h"
+#include "apps/plonixedi/mailbox_work.h"
 #include "core/interaction.h"
 #include "platform/firebird/firebird_error.h"
 #include "platform/ini/ini_file.h"
@@ -70,6 +72,27 @@ bool CreateSettingsFromIni(const QString &iniFile, const QString &programFile, Q
     return true;
 }
 
+void RunBackgroundCycleOf(TdmMain &dmMain, const QString &iniFile, const QString &programFile,
+                          const QString &accountCode)
+{
+    // The program log beside the program; a copy that finds it held by the
+    // running program stays silent there, as the log's contract says.
+    TLogFile log;
+    log.SetMaxLines(100);
+    log.SetDateTimeFormat(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
+    const QFileInfo program(programFile);
+    log.SetFileName(program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".log"));
+    TMailboxWork work(dmMain, ReadProgramSettings(iniFile), iniFile);
+    work.SetProgramLog([&log](const QString &text) { log.Add(text, ltError); });
+    work.SetBackgroundMode(true);
+    // Without a window the results go to the standard output as well.
+    work.Results().SetListener([](const QString &line) {
+        std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stdout);
+    });
+    work.RunBackgroundCycle(accountCode);
+}
+
 int RunPlonixEDI(const QStringList &arguments, const QString &programFile, const TStartHooks &hooks)
 {
     const TStartOptions options = ParseStartOptions(arguments);
@@ -109,6 +132,8 @@ int RunPlonixEDI(const QStringList &arguments, const QString &programFile, const
     if (options.background) {
         if (hooks.runBackgroundCycle)
             hooks.runBackgroundCycle(dmMain, options.accountCode);
+        else
+            RunBackgroundCycleOf(dmMain, iniFile, programFile, options.accountCode);
         return kExitOk;
     }
     return hooks.runWindow ? hooks.runWindow(dmMain) : kExitOk;

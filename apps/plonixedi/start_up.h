@@ -48,7 +48,7 @@ struct TStartHooks {
     // Shows the main window and runs the event loop; answers the exit code.
     // Without one the interactive start ends after connecting.
     std::function<int(TdmMain &)> runWindow;
-    // Runs one cycle without a display (RunBackgroundCycle).
+    // Runs one cycle without a display; RunBackgroundCycleOf when empty.
     std::function<void(TdmMain &, const QString &accountCode)> runBackgroundCycle;
 };
 
@@ -58,6 +58,12 @@ void ReportStartFailure(const QString &text);
 // The program block. `programFile` is the program's own path (its folder
 // holds the INI file and the default database).
 int RunPlonixEDI(const QStringList &arguments, const QString &programFile, const TStartHooks &hooks);
+
+// The background run's cycle: the program log beside the program, the INI
+// file's settings, one full cycle over the active accounts (or only
+// `accountCode`), the results also on the standard output.
+void RunBackgroundCycleOf(TdmMain &dmMain, const QString &iniFile, const QString &programFile,
+                          const QString &accountCode);
 
 // --create-settings: the database the INI file names (created with an INI
 // file for a local database when there is none). False with a Dutch reason.
