@@ -403,3 +403,22 @@ TEST(ProjInfoTest, ReadsTheSuitesVersionAndLeavesOtherFilesAlone)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CycleTest, AnAccountWithAWindowsPathIsSkippedWithThePathRulesMessage)
+{
+    TAccount windows = Account(QStringLiteral("WIN"), 1);
+    windows.INST_OUT_FOLDER = QStringLiteral("C:\\Plonix\\Edi\\Out\\");
+    StoreAccount(Tx(), windows);
+    TAccount good = Account(QStringLiteral("GOED"), 2);
+    StoreAccount(Tx(), good);
+    auto work = Work();
+    work->RunFramedCycle(TMailboxWork::kSend);
+    const QString pane = Pane(*work);
+    EXPECT_TRUE(pane.contains(QStringLiteral("Account WIN wordt overgeslagen: Het pad"))) << pane.toStdString();
+    EXPECT_FALSE(pane.contains(QStringLiteral("----- VERSTUREN WIN")));
+    EXPECT_TRUE(pane.contains(QStringLiteral("----- VERSTUREN GOED"))) << "the next account follows";
+}
+
+}  // namespace

@@ -315,3 +315,20 @@ TEST_F(OutboxTest, TheInfoMailGoesOncePerPeriodAndItsConnectErrorDoesNotStopTheS
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OutboxTest, AnEnvelopeThatCannotBeWrittenLeavesTheOutboxFileAndNoPayload)
+{
+    const QByteArray file = "[recipient]a@t.nl\r\n[subject]S\r\n[attextension]att\r\nUNB'\r\n";
+    ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("V.edi"), file));
+    ASSERT_TRUE(QDir().mkpath(Outbox() + QStringLiteral("V.ENV")));  // the name is taken by a folder
+    auto work = Work(25);
+    work->TransformOutboxFiles(Outbox(), m_account.INST_SENDER_EMAIL, QStringLiteral("ENV"));
+    EXPECT_EQ(ReadFile(Outbox() + QStringLiteral("V.edi")), file);
+    EXPECT_FALSE(QFileInfo::exists(Outbox() + QStringLiteral("V.att")));
+    EXPECT_FALSE(QFileInfo::exists(Outbox() + QStringLiteral("V.tmp")));
+    EXPECT_TRUE(Pane(*work).contains(QStringLiteral("V.edi kon niet omgezet worden; het blijft staan."))) << Pane(*work).toStdString();
+}
+
+}  // namespace

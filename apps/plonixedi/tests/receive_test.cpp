@@ -243,3 +243,33 @@ TEST_F(ReceiveTest, ARoundTripFromOutboxToRuleFolderThatTheMainProgramReads)
 }
 
 }  // namespace
+
+namespace {
+
+// Two messages whose attachments bear one name: the earlier file stays and
+// the later message waits on the server; an attachment without a name
+// cannot be stored under the sender's name and waits too.
+TEST_F(ReceiveTest, ANameTakenByAnotherFileOrNoNameLeavesTheMessageOnTheServer)
+{
+    PLONIX_REQUIRE_TOOL(StartServer(16), "dovecot-pop3d: " + m_server.StartError());
+    StoreFolderRule(Tx(), QStringLiteral("ACC1"), QStringLiteral("A"), QString(), QStringLiteral("@"), Rules(QStringLiteral("r")));
+    m_server.Deliver(WithAttachments("Subject: Eerste\r\n", "x", {{"prijs.edi", "EERSTE"}}));
+    m_server.Deliver(WithAttachments("Subject: Tweede\r\n", "x", {{"prijs.edi", "TWEEDE"}}));
+    m_server.Deliver(Mail("Subject: Naamloos\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"Q\"\r\n",
+                          "--Q\r\nContent-Type: text/plain\r\n\r\ntekst\r\n--Q\r\nContent-Type: application/octet-stream\r\n"
+                          "Content-Disposition: attachment\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                              QByteArray("DATA").toBase64() + "\r\n--Q--\r\n"));
+    auto work = Work();
+    work->ReceiveMessages();
+    const QString pane = Pane(*work);
+    EXPECT_EQ(ReadFile(Rules(QStringLiteral("r")) + QStringLiteral("prijs.edi")), QByteArray("EERSTE")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(QStringLiteral("Bericht 2 van 3 kan niet worden opgehaald."))) << pane.toStdString();
+    EXPECT_EQ(m_server.Count(), 2) << pane.toStdString();
+    // Once the main program has taken the first file, the second follows.
+    QFile::remove(Rules(QStringLiteral("r")) + QStringLiteral("prijs.edi"));
+    work = Work();
+    work->ReceiveMessages();
+    EXPECT_EQ(ReadFile(Rules(QStringLiteral("r")) + QStringLiteral("prijs.edi")), QByteArray("TWEEDE"));
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "apps/plonixedi/data_module.h"
 #include "apps/plonixedi/start_up.h"
 #include "apps/plonixedi/tests/plonixedi_test_support.h"
+#include "core/security/stored_secret.h"
+#include "dataforms/tests/support/firebird_fixture.h"
 #include "platform/os/locks.h"
 #include "platform/os/system_info.h"
 #include "testing/program_copy.h"
@@ -114,6 +116,35 @@ TEST_F(StartUpTest, TheDataModuleConnectsAndReportsWhatIsMissing)
     EXPECT_EQ(missing.DataModuleCreate(Path(QStringLiteral("cfg/PlonixEDI.ini")), Path(QStringLiteral("cfg/PlonixEDI"))),
               TdmMain::TResult::ConnectFailed);
     EXPECT_TRUE(missing.ErrorText().contains(QStringLiteral("bestaat niet"))) << missing.ErrorText().toStdString();
+}
+
+// The program used to log in as a built-in "SYSDBA"; the user and its
+// password now come from the settings, the password in its protected form.
+TEST_F(StartUpTest, AServerConnectionTakesTheUserAndTheProtectedPasswordFromTheSettings)
+{
+    TestFirebirdServer server;
+    PLONIX_REQUIRE_TOOL(server.Problem().isEmpty(), "firebird3.0-server: " + server.Problem());
+    const plonix::firebird::ConnectionSettings connection = server.Connection(QStringLiteral("plonixedi.fdb"));
+    CreateSettingsDatabase(connection);
+    const QString stored = plonix::security::EncryptStoredSecret(connection.password, SettingsSecretKeyFile());
+    const QByteArray common = "[DB]\r\nProtocol=TCP/IP\r\nServer=127.0.0.1/" + QByteArray::number(connection.port) +
+                              "\r\nDatabase=" + connection.database.toUtf8() + "\r\n";
+    WriteIni(common + "User=" + connection.user.toUtf8() + "\r\nPassword=" + stored.toUtf8() + "\r\n");
+    TdmMain dmMain;
+    ASSERT_EQ(dmMain.DataModuleCreate(Path(QStringLiteral("cfg/PlonixEDI.ini")), Path(QStringLiteral("cfg/PlonixEDI"))),
+              TdmMain::TResult::Connected)
+        << dmMain.ErrorText().toStdString();
+    EXPECT_EQ(dmMain.qrySchedule1().SCH_CODE, QStringLiteral("SCHEDULE1"));
+
+    TdmMain refused;
+    WriteIni(common + "User=" + connection.user.toUtf8() + "\r\nPassword=fout\r\n");
+    EXPECT_EQ(refused.DataModuleCreate(Path(QStringLiteral("cfg/PlonixEDI.ini")), Path(QStringLiteral("cfg/PlonixEDI"))),
+              TdmMain::TResult::ConnectFailed);
+    EXPECT_FALSE(refused.ErrorText().contains(QStringLiteral("fout")));
+    WriteIni(common);
+    EXPECT_EQ(refused.DataModuleCreate(Path(QStringLiteral("cfg/PlonixEDI.ini")), Path(QStringLiteral("cfg/PlonixEDI"))),
+              TdmMain::TResult::Incomplete)
+        << "no user, no login";
 }
 
 TEST_F(StartUpTest, ParametersGiveBackgroundAndTheLastAccountCode)
