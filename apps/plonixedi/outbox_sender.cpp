@@ -94,7 +94,12 @@ TMailboxWork::TMailboxWork(TdmMain &dmMain, const TProgramSettings &settings, co
 {
 }
 
-TMailboxWork::~TMailboxWork() = default;
+TMailboxWork::~TMailboxWork()
+{
+    // A cycle that still runs uses this object to its end.
+    CancelAll();
+    WaitForCycle();
+}
 
 void TMailboxWork::SetDialer(std::unique_ptr<TConnectionDialer> dialer)
 {

@@ -100,8 +100,10 @@ int RunPlonixEDI(const QStringList &arguments, const QString &programFile, const
 
     // The guard of every run: a background run that works counts for an
     // interactive start, and two background runs never mail one outbox
-    // twice. The kernel drops the lock when this process ends, however.
-    plonix::os::NamedSemaphore guard(QString::fromLatin1(kProgramTitle), 1);
+    // twice. Machine-wide, so that a run from the scheduler (another
+    // environment, another user folder) meets the interactive program. The
+    // kernel drops the lock when this process ends, however it ends.
+    plonix::os::NamedSemaphore guard(QStringLiteral("Global\\") + QString::fromLatin1(kProgramTitle), 1);
     if (!guard.Acquire(0)) {
         ReportStartFailure(guard.ErrorText().isEmpty()
                                ? QStringLiteral("PlonixEDI draait al (de naam \"PlonixEDI\" is in gebruik); deze start "

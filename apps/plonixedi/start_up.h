@@ -10,8 +10,8 @@
 //                                  the program when it names none), and an
 //                                  INI file for it when there is none
 //
-// Every run, background runs included, first takes the named mutex
-// "PlonixEDI": a second copy ends at once with its reason in the program log
+// Every run, background runs included, first takes the machine-wide named
+// mutex "PlonixEDI" (platform/os/locks.h, "Global\PlonixEDI"): a second copy ends at once with its reason in the program log
 // and on stderr, and a non-zero exit. Every failure of the start (INI file
 // missing or incomplete, database missing, connection refused) is reported
 // through the message service (the log in a background run) and ends the

@@ -200,7 +200,8 @@ public:
     // Puts a message into the mailbox (messages are numbered by name order).
     void Deliver(const QByteArray &raw)
     {
-        const QString name = QStringLiteral("%1.%2.test").arg(1000000 + ++m_delivered).arg(m_delivered);
+        ++m_delivered;
+        const QString name = QStringLiteral("%1.%2.test").arg(1000000 + m_delivered).arg(m_delivered);
         WriteFile(m_maildir + QStringLiteral("tmp/") + name, raw);
         Chown(m_maildir + QStringLiteral("tmp/") + name);
         QFile::rename(m_maildir + QStringLiteral("tmp/") + name, m_maildir + QStringLiteral("new/") + name);

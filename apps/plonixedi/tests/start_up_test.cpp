@@ -167,7 +167,7 @@ TEST_F(StartUpTest, ASecondCopyEndsWithItsReasonAndANonZeroExit)
     ASSERT_TRUE(WriteFile(QFileInfo(Program()).path() + QStringLiteral("/PlonixEDI.ini"),
                           "[DB]\r\nProtocol=Local\r\nDatabase=" + m_settings.database.toUtf8() + "\r\n"));
     {
-        plonix::os::NamedSemaphore running(QStringLiteral("PlonixEDI"), 1);
+        plonix::os::NamedSemaphore running(QStringLiteral("Global\\PlonixEDI"), 1);
         ASSERT_TRUE(running.Acquire(0)) << running.ErrorText().toStdString();
         const ProgramRun second = Run({QStringLiteral("/BACKGROUND")});
         EXPECT_EQ(second.exitCode, kExitAlreadyRunning) << second.output.toStdString();
