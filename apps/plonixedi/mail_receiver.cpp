@@ -11,9 +11,11 @@
 #include "platform/os/paths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTime>
 
 namespace plonix::edimail {
@@ -120,10 +122,48 @@ QString TMailboxWork::GeneratedName(const QString &folder, int number)
 
 bool TMailboxWork::UnzipAttachment(const QString &folder, const QString &fileName, QString *error)
 {
+    // Unpacked into a folder of its own inside the rule folder first: a
+    // member that would replace another file of the same name is refused
+    // with the whole archive, so no earlier file is lost, and what is moved
+    // into place is whole.
     const QString archive = folder + fileName;
+    QTemporaryDir staging(folder + QStringLiteral(".unzip-XXXXXX"));
     TZipExtractor zip;
     QString reason;
-    const bool ok = zip.Open(archive, reason) && zip.ExtractAll(folder, reason);
+    bool ok = staging.isValid() && zip.Open(archive, reason) && zip.ExtractAll(staging.path(), reason);
+    if (!staging.isValid())
+        reason = QStringLiteral("In %1 kan niet uitgepakt worden.").arg(folder);
+    QStringList members;
+    if (ok) {
+        QDirIterator it(staging.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            members << QDir(staging.path()).relativeFilePath(it.next());
+        for (const QString &member : members) {
+            QFile existing(folder + member);
+            if (!existing.exists())
+                continue;
+            QFile unpacked(staging.path() + QLatin1Char('/') + member);
+            if (!existing.open(QIODevice::ReadOnly) || !unpacked.open(QIODevice::ReadOnly) ||
+                existing.readAll() != unpacked.readAll()) {
+                ok = false;
+                reason = QStringLiteral("Het bestand %1 bestaat al in %2; het archief %3 wordt niet uitgepakt.")
+                             .arg(member, folder, fileName);
+                break;
+            }
+        }
+    }
+    if (ok) {
+        for (const QString &member : members) {
+            const QString target = folder + member;
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::remove(target);
+            if (!QFile::rename(staging.path() + QLatin1Char('/') + member, target)) {
+                ok = false;
+                reason = QStringLiteral("Het bestand %1 kan niet in %2 gezet worden.").arg(member, folder);
+                break;
+            }
+        }
+    }
     QFile::remove(archive);
     if (!ok && error)
         *error = reason;

@@ -128,6 +128,10 @@ TEST_F(ReceiveTest, HostileNamesAndArchivesWriteNothingOutsideTheRuleFolder)
     m_server.Deliver(WithAttachments("Subject: Kwaad\r\n", "x", {{"aanval.zip", evil}}));
     m_server.Deliver(WithAttachments("Subject: Pad\r\n", "x", {{"../../buiten.edi", "P"}}));
     m_server.Deliver(WithAttachments("Subject: Punten\r\n", "x", {{"..", "Q"}}));
+    // A member that would replace another file of the folder.
+    ASSERT_TRUE(WriteFile(Rules(QStringLiteral("r")) + QStringLiteral("BESTAAND.TXT"), "eerder"));
+    const QByteArray clash = MakeZip(Path(QStringLiteral("clash.zip")), {QStringLiteral("BESTAAND.TXT"), QStringLiteral("later")});
+    m_server.Deliver(WithAttachments("Subject: Botsing\r\n", "x", {{"botsing.zip", clash}}));
     auto work = Work();
     work->ReceiveMessages();
     const QString pane = Pane(*work);
@@ -136,8 +140,10 @@ TEST_F(ReceiveTest, HostileNamesAndArchivesWriteNothingOutsideTheRuleFolder)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("LEVERING.MSG"))) << "one envelope, after the archive";
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("levering.zip")));
     EXPECT_EQ(ReadFile(folder + QStringLiteral("buiten.edi")), QByteArray("P")) << "only the file-name part";
-    EXPECT_TRUE(pane.contains(QStringLiteral("Bericht 2 van 4 kan niet worden opgehaald."))) << pane.toStdString();
-    EXPECT_TRUE(pane.contains(QStringLiteral("Bericht 4 van 4 kan niet worden opgehaald."))) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(QStringLiteral("Bericht 2 van 5 kan niet worden opgehaald."))) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(QStringLiteral("Bericht 4 van 5 kan niet worden opgehaald."))) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(QStringLiteral("Bericht 5 van 5 kan niet worden opgehaald."))) << pane.toStdString();
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("BESTAAND.TXT")), QByteArray("eerder"));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("buiten.txt"))));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("in/buiten.txt"))));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("buiten.edi"))));
@@ -146,7 +152,9 @@ TEST_F(ReceiveTest, HostileNamesAndArchivesWriteNothingOutsideTheRuleFolder)
     // The text part of the ZIP message is not stored; the refused ones stay.
     for (const QString &name : Files(folder))
         EXPECT_FALSE(ReadFile(folder + name).contains("THIS MESSAGE HAS ATTACHMENTS.")) << name.toStdString() << pane.toStdString();
-    EXPECT_EQ(m_server.Count(), 2);
+    EXPECT_EQ(m_server.Count(), 3);
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.startsWith(QStringLiteral(".unzip-"))) << "no unpacking folder left";
 }
 
 // "EDIFACT" used to count only in capitals, and a refused message with
