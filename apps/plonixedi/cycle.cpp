@@ -5,6 +5,7 @@
 
 #include "apps/plonixedi/app_exec.h"
 
+#include "core/interaction.h"
 #include "platform/firebird/firebird_error.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/paths.h"
@@ -135,6 +136,16 @@ bool TMailboxWork::RunCycle(int mode)
     return true;
 }
 
+void TMailboxWork::LogEscapedError(const QString &text)
+{
+    if (m_exceptionLog)
+        m_exceptionLog(text);
+    else if (m_programLog)
+        m_programLog(text);
+    else
+        WriteMessageToLogFile(text);
+}
+
 bool TMailboxWork::RunFramedCycle(int mode)
 {
     if (m_busy)
@@ -148,13 +159,11 @@ bool TMailboxWork::RunFramedCycle(int mode)
     } catch (const plonix::firebird::FirebirdError &error) {
         ran = true;
         m_results.Add(error.Text());
-        if (m_programLog)
-            m_programLog(error.Text());
+        LogEscapedError(error.Text());
     } catch (const std::exception &error) {
         ran = true;
         m_results.Add(QString::fromUtf8(error.what()));
-        if (m_programLog)
-            m_programLog(QString::fromUtf8(error.what()));
+        LogEscapedError(QString::fromUtf8(error.what()));
     }
     if (!ran)
         return false;

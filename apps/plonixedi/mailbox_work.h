@@ -62,6 +62,9 @@ public:
     QDateTime Now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     // The program log (TLogFile); the core's log when none is set.
     void SetProgramLog(std::function<void(const QString &)> log) { m_programLog = std::move(log); }
+    // Where an error that escaped a step goes (TLogFile's ltExcept lines),
+    // whether or not the account keeps logs; the program log when none.
+    void SetExceptionLog(std::function<void(const QString &)> log) { m_exceptionLog = std::move(log); }
     void SetDialer(std::unique_ptr<TConnectionDialer> dialer);
     TConnectionDialer &Dialer() { return *m_dialer; }
     // The connection's SMTP timeout in seconds (20; tests shorten it).
@@ -173,6 +176,7 @@ private:
     void RunPostProcessing(int stored);
 
     bool AccountPathsUsable();
+    void LogEscapedError(const QString &text);
     void DoAccountWork(int mode);
 
     TdmMain &m_dmMain;
@@ -181,6 +185,7 @@ private:
     TResultsPane m_results;
     std::function<QDateTime()> m_clock;
     std::function<void(const QString &)> m_programLog;
+    std::function<void(const QString &)> m_exceptionLog;
     std::unique_ptr<TConnectionDialer> m_dialer;
     int m_mailTimeout = 20;
 

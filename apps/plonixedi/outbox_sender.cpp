@@ -454,6 +454,14 @@ void TMailboxWork::SendEnvelopes()
                 m_results.Add(QStringLiteral("%1 NIET verzonden. %2").arg(envelope.cntFile, refused));
                 continue;
             }
+            // What was sent moves to VERWERKT: only a payload of this outbox
+            // may, never a file elsewhere that an envelope happens to name.
+            if (QFileInfo(QFileInfo(payloadPath).absolutePath()).canonicalFilePath() !=
+                QFileInfo(folder).canonicalFilePath()) {
+                m_results.Add(QStringLiteral("%1 NIET verzonden. Het bestand ligt niet in de verzendmap %2!")
+                                  .arg(envelope.cntFile, folder));
+                continue;
+            }
             if (!QFileInfo(payloadPath).isFile()) {
                 m_results.Add(QStringLiteral("%1 NIET verzonden. Bestand niet gevonden!").arg(envelope.cntFile));
                 continue;

@@ -84,6 +84,7 @@ void RunBackgroundCycleOf(TdmMain &dmMain, const QString &iniFile, const QString
     log.SetFileName(program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".log"));
     TMailboxWork work(dmMain, ReadProgramSettings(iniFile), iniFile);
     work.SetProgramLog([&log](const QString &text) { log.Add(text, ltError); });
+    work.SetExceptionLog([&log](const QString &text) { log.Add(text, ltExcept); });
     work.SetBackgroundMode(true);
     // Without a window the results go to the standard output as well.
     work.Results().SetListener([](const QString &line) {

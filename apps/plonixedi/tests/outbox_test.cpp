@@ -268,8 +268,16 @@ TEST_F(OutboxTest, AnEnvelopeWithoutPayloadOrWithAWindowsFolderStaysAndIsReporte
                           "CNT_DIR       =    C:\\Edi\\Out\\\r\nCNT_FILE      =    W.att\r\nTO            =    a@t.nl\r\n"));
     ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("M.ENV"),
                           ("CNT_DIR       =    " + Path(QStringLiteral("out")) + "\\\r\nCNT_FILE      =    M.att\r\n").toUtf8()));
+    // An envelope that names a file outside the outbox: it is neither sent
+    // nor moved.
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("elders/E.att")), "ANDERMANS"));
+    ASSERT_TRUE(WriteFile(Outbox() + QStringLiteral("E.ENV"),
+                          ("CNT_DIR       =    " + Path(QStringLiteral("elders")) + "\\\r\nCNT_FILE      =    E.att\r\n"
+                           "TO            =    a@t.nl\r\n").toUtf8()));
     work->SendEnvelopes();
     const QString pane = Pane(*work);
+    EXPECT_TRUE(pane.contains(QStringLiteral("E.att NIET verzonden. Het bestand ligt niet in de verzendmap"))) << pane.toStdString();
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("elders/E.att"))), QByteArray("ANDERMANS"));
     EXPECT_TRUE(pane.contains(QStringLiteral("M.att NIET verzonden. Bestand niet gevonden!"))) << pane.toStdString();
     EXPECT_TRUE(pane.contains(QStringLiteral("W.att NIET verzonden. Het pad"))) << pane.toStdString();
     EXPECT_TRUE(QFileInfo::exists(Outbox() + QStringLiteral("W.ENV")));
