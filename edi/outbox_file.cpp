@@ -89,7 +89,7 @@ QStringList TOutboxFile::CopyAddresses() const
     return SplitAddresses(header.cc);
 }
 
-TOutboxFile ParseOutboxFile(const QByteArray &bytes)
+TOutboxFile ParseOutboxFile(const QByteArray &bytes, const TOutboxParseOptions &options)
 {
     TOutboxFile file;
     qsizetype position = 0;
@@ -100,6 +100,22 @@ TOutboxFile ParseOutboxFile(const QByteArray &bytes)
             end = bytes.size();
         QByteArray line = bytes.mid(position, end - position);
         line.replace("\r", "");
+        if (options.skipBlankLead && !line.isEmpty() && static_cast<unsigned char>(line.at(0)) <= ' ') {
+            // Blanks and control characters (CR aside) before the payload
+            // belong to neither part.
+            while (position < end &&
+                   (bytes.at(position) == '\r' || static_cast<unsigned char>(bytes.at(position)) <= ' '))
+                ++position;
+            if (position < end)
+                break;
+            position = next;
+            break;
+        }
+        if (options.lastLineNeedsLineFeed && next == bytes.size() && (bytes.isEmpty() || bytes.back() != '\n') &&
+            line.startsWith('[')) {
+            position = bytes.size();
+            break;
+        }
         if (!line.startsWith('[')) {
             // The first payload line; an empty line belongs to neither part.
             if (line.isEmpty())

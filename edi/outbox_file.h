@@ -62,7 +62,19 @@ struct TOutboxFile {
     QStringList CopyAddresses() const;
 };
 
-TOutboxFile ParseOutboxFile(const QByteArray &bytes);
+// The two edges where the EDI mailbox program reads a header differently
+// from the main program's contract above; both off by default.
+struct TOutboxParseOptions {
+    // A payload line that begins with blanks or control characters (a
+    // header line that starts with a blank ends the header) starts at its
+    // first other character.
+    bool skipBlankLead = false;
+    // A last header line without LF is not evaluated: the file ended while
+    // the header was read, so the payload is empty.
+    bool lastLineNeedsLineFeed = false;
+};
+
+TOutboxFile ParseOutboxFile(const QByteArray &bytes, const TOutboxParseOptions &options = {});
 // False when the file cannot be read (`file` is then empty).
 bool ReadOutboxFile(const QString &path, TOutboxFile &file);
 // Header lines and payload as one file, written whole or not at all;

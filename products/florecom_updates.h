@@ -21,6 +21,8 @@
 // Window thread only. Messages go through the interaction service, the
 // message log (TheMessageLogger) and the program log.
 
+#include "core/security/zip_extractor.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,36 +42,6 @@ public:
 
 private:
     QString m_message;
-};
-
-// ---- ZIP archives ----
-
-// True for an archive entry name that stays inside the target folder.
-bool IsSafeArchiveEntryName(const QString &name);
-
-class TZipExtractor {
-public:
-    // The most an archive may unpack to.
-    static constexpr qint64 kMaxExtractedBytes = qint64(2) * 1024 * 1024 * 1024;
-
-    // Opens and checks the archive; false with a Dutch reason when it cannot
-    // be opened or holds an entry that is refused.
-    bool Open(const QString &archivePath, QString &error);
-    // Every entry into the folder (created when missing). False with the
-    // reason at the first failure; files extracted before it stay.
-    bool ExtractAll(const QString &targetFolder, QString &error) const;
-    QStringList EntryNames() const;
-
-private:
-    struct Entry {
-        QString name;
-        qint64 size = 0;
-        bool directory = false;
-        std::uint64_t index = 0;
-    };
-    QString m_archive;
-    std::vector<Entry> m_entries;
-    qint64 m_total = 0;
 };
 
 // ---- the update windows' logic ----

@@ -1,0 +1,303 @@
+#include "apps/plonixedi/pop3_mailbox.h"
+
+#include <vmime/vmime.hpp>
+
+#include <QDateTime>
+
+#include <chrono>
+#include <mutex>
+
+namespace plonix::edimail {
+
+namespace {
+
+// Every wait of the connection ends after the time-out: a server that
+// stops answering does not hold the cycle.
+class TTimeout : public vmime::net::timeoutHandler {
+public:
+    explicit TTimeout(int seconds) : m_seconds(seconds) { resetTimeOut(); }
+    bool isTimeOut() override
+    {
+        return std::chrono::steady_clock::now() - m_start > std::chrono::seconds(m_seconds);
+    }
+    void resetTimeOut() override { m_start = std::chrono::steady_clock::now(); }
+    bool handleTimeOut() override { return false; }
+
+private:
+    int m_seconds;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+class TTimeoutFactory : public vmime::net::timeoutHandlerFactory {
+public:
+    explicit TTimeoutFactory(int seconds) : m_seconds(seconds) {}
+    vmime::shared_ptr<vmime::net::timeoutHandler> create() override
+    {
+        return vmime::make_shared<TTimeout>(m_seconds);
+    }
+
+private:
+    int m_seconds;
+};
+
+QString Utf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QByteArray Bytes(const std::string &text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+QByteArray Extract(const vmime::shared_ptr<const vmime::contentHandler> &content)
+{
+    std::string buffer;
+    vmime::utility::outputStreamStringAdapter out(buffer);
+    content->extract(out);
+    return Bytes(buffer);
+}
+
+QString FieldText(const vmime::shared_ptr<const vmime::header> &header, const char *name)
+{
+    if (!header->hasField(name))
+        return QString();
+    return Utf8(header->findField(name)->getValue()->generate());
+}
+
+QString DecodedWords(const std::string &raw)
+{
+    return Utf8(vmime::text::decodeAndUnfold(raw)->getConvertedText(vmime::charsets::UTF_8));
+}
+
+// The addresses of the Reply-To line of a raw header. The library reads
+// Reply-To as one mailbox; a sender may name several.
+QStringList ReplyToAddresses(const std::string &raw)
+{
+    const std::string::size_type end = raw.find("\r\n\r\n");
+    const QString head = Utf8(raw.substr(0, end == std::string::npos ? raw.size() : end));
+    QString value;
+    bool inReplyTo = false;
+    for (const QString &line : head.split(QStringLiteral("\r\n"))) {
+        if (inReplyTo && (line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t')))) {
+            value += line;
+            continue;
+        }
+        if (inReplyTo)
+            break;
+        if (line.startsWith(QLatin1String("Reply-To:"), Qt::CaseInsensitive)) {
+            inReplyTo = true;
+            value = line.mid(9);
+        }
+    }
+    QStringList addresses;
+    if (!inReplyTo)
+        return addresses;
+    vmime::addressList list;
+    list.parse(value.toStdString());
+    const auto mailboxes = list.toMailboxList();
+    for (size_t i = 0; mailboxes && i < mailboxes->getMailboxCount(); ++i) {
+        const QString address = Utf8(mailboxes->getMailboxAt(i)->getEmail().toString());
+        if (!address.isEmpty())
+            addresses << address;
+    }
+    return addresses;
+}
+
+// The whole field, parameters included, without its name.
+QString WholeField(const vmime::shared_ptr<const vmime::header> &header, const char *name)
+{
+    if (!header->hasField(name))
+        return QString();
+    QString text = Utf8(header->findField(name)->generate());
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    return text.mid(colon + 1).trimmed();
+}
+
+TPop3Header HeaderOf(const vmime::shared_ptr<const vmime::header> &header)
+{
+    TPop3Header result;
+    if (header->hasField(vmime::fields::SUBJECT)) {
+        const auto subject = header->Subject()->getValue<vmime::text>();
+        result.subject = Utf8(subject->getConvertedText(vmime::charsets::UTF_8));
+        const std::string raw = subject->generate();
+        result.subjectEncoded = raw.find("=?") != std::string::npos;
+    }
+    if (header->hasField(vmime::fields::FROM)) {
+        const auto from = header->From()->getValue<vmime::mailbox>();
+        if (from)
+            result.senderAddress = Utf8(from->getEmail().toString());
+    }
+    if (header->hasField(vmime::fields::REPLY_TO)) {
+        const auto mailbox = header->ReplyTo()->getValue<vmime::mailbox>();
+        if (mailbox && !mailbox->getEmail().isEmpty())
+            result.replyTo << Utf8(mailbox->getEmail().toString());
+    }
+    result.contentType = WholeField(header, vmime::fields::CONTENT_TYPE);
+    result.contentDisposition = WholeField(header, vmime::fields::CONTENT_DISPOSITION);
+    return result;
+}
+
+}  // namespace
+
+struct TPop3Mailbox::Impl {
+    vmime::shared_ptr<vmime::net::session> session;
+    vmime::shared_ptr<vmime::net::store> store;
+    vmime::shared_ptr<vmime::net::folder> folder;
+
+    vmime::shared_ptr<vmime::net::message> Message(int n)
+    {
+        if (!folder)
+            throw EPop3Error(QStringLiteral("Not connected"));
+        return folder->getMessage(static_cast<size_t>(n));
+    }
+};
+
+TPop3Mailbox::TPop3Mailbox() : d(std::make_unique<Impl>()) {}
+
+TPop3Mailbox::~TPop3Mailbox()
+{
+    try {
+        if (d->store && d->store->isConnected())
+            d->store->disconnect();
+    } catch (const vmime::exception &) {
+    }
+}
+
+void TPop3Mailbox::Connect(const QString &host, const QString &user, const QString &password, int timeoutSeconds)
+{
+    try {
+        d->session = vmime::net::session::create();
+        vmime::utility::url url("pop3", host.toStdString(), kPort);
+        d->store = d->session->getStore(url);
+        d->store->setProperty("options.apop", false);
+        d->store->setProperty("options.apop.fallback", false);
+        d->store->setProperty("options.sasl", false);
+        d->store->setProperty("options.sasl.fallback", false);
+        d->store->setProperty("auth.username", user.toStdString());
+        d->store->setProperty("auth.password", password.toStdString());
+        d->store->setTimeoutHandlerFactory(vmime::make_shared<TTimeoutFactory>(timeoutSeconds > 0 ? timeoutSeconds : 20));
+        d->store->connect();
+        d->folder = d->store->getDefaultFolder();
+        d->folder->open(vmime::net::folder::MODE_READ_WRITE);
+    } catch (const vmime::exception &error) {
+        d->folder.reset();
+        QString text = QString::fromUtf8(error.what());
+        if (!password.isEmpty())
+            text.replace(password, QStringLiteral("****"));
+        throw EPop3Error(text);
+    }
+}
+
+bool TPop3Mailbox::Connected() const
+{
+    return d->store && d->store->isConnected() && d->folder;
+}
+
+int TPop3Mailbox::Count()
+{
+    try {
+        if (!d->folder)
+            throw EPop3Error(QStringLiteral("Not connected"));
+        return static_cast<int>(d->folder->getMessageCount());
+    } catch (const vmime::exception &error) {
+        throw EPop3Error(QString::fromUtf8(error.what()));
+    }
+}
+
+qint64 TPop3Mailbox::Size(int n)
+{
+    try {
+        auto message = d->Message(n);
+        d->folder->fetchMessage(message, vmime::net::fetchAttributes::SIZE);
+        return static_cast<qint64>(message->getSize());
+    } catch (const vmime::exception &error) {
+        throw EPop3Error(QString::fromUtf8(error.what()));
+    }
+}
+
+TPop3Header TPop3Mailbox::Header(int n)
+{
+    try {
+        auto message = d->Message(n);
+        d->folder->fetchMessage(message, vmime::net::fetchAttributes::FULL_HEADER);
+        return HeaderOf(message->getHeader());
+    } catch (const vmime::exception &error) {
+        throw EPop3Error(QString::fromUtf8(error.what()));
+    }
+}
+
+TPop3Message TPop3Mailbox::Retrieve(int n)
+{
+    try {
+        auto remote = d->Message(n);
+        std::string raw;
+        vmime::utility::outputStreamStringAdapter out(raw);
+        remote->extract(out);
+        vmime::shared_ptr<vmime::message> parsed = vmime::make_shared<vmime::message>();
+        parsed->parse(raw);
+        TPop3Message result;
+        result.header = HeaderOf(parsed->getHeader());
+        result.header.replyTo = ReplyToAddresses(raw);
+        const auto body = parsed->getBody();
+        if (body->getPartCount() == 0) {
+            result.singlePart = true;
+            result.body = Extract(body->getContents());
+            return result;
+        }
+        result.singlePart = false;
+        vmime::messageParser parser(parsed);
+        for (const auto &text : parser.getTextPartList()) {
+            TPop3Part part;
+            part.data = Extract(text->getText());
+            result.parts.push_back(part);
+        }
+        for (const auto &attachment : parser.getAttachmentList()) {
+            TPop3Part part;
+            part.attachment = true;
+            const vmime::word name = attachment->getName();
+            part.name = Utf8(name.getConvertedText(vmime::charsets::UTF_8));
+            // A name that came as raw encoded words is decoded too.
+            if (part.name.contains(QLatin1String("=?")))
+                part.name = DecodedWords(part.name.toStdString());
+            part.data = Extract(attachment->getData());
+            result.parts.push_back(part);
+        }
+        return result;
+    } catch (const vmime::exception &error) {
+        throw EPop3Error(QString::fromUtf8(error.what()));
+    }
+}
+
+void TPop3Mailbox::MarkDeleted(int n)
+{
+    try {
+        if (!d->folder)
+            throw EPop3Error(QStringLiteral("Not connected"));
+        d->folder->deleteMessages(vmime::net::messageSet::byNumber(static_cast<size_t>(n)));
+    } catch (const vmime::exception &error) {
+        throw EPop3Error(QString::fromUtf8(error.what()));
+    }
+}
+
+void TPop3Mailbox::Close(bool undoDeletes)
+{
+    if (!d->store)
+        return;
+    try {
+        if (d->folder) {
+            // Closed without expunge, the folder undoes the marks (RSET);
+            // with expunge the marks stay for QUIT.
+            d->folder->close(!undoDeletes);
+            d->folder.reset();
+        }
+        if (d->store->isConnected())
+            d->store->disconnect();
+    } catch (const vmime::exception &error) {
+        d->folder.reset();
+        d->store.reset();
+        throw EPop3Error(QString::fromUtf8(error.what()));
+    }
+}
+
+}  // namespace plonix::edimail

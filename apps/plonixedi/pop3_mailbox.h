@@ -1,0 +1,90 @@
+#pragma once
+
+// The POP3 mailbox of an account, through VMime: USER and PASS (no APOP,
+// no SASL), STAT, TOP n 0 for a header, RETR for a whole message, DELE,
+// RSET (undo the deletion marks), QUIT (which makes the marks final).
+// Always port 110; every answer within the time-out (20 s).
+//
+// Messages are decoded here into what the receive step stores: the header
+// values it routes by (the subject fully RFC 2047 decoded, the sender's
+// address, the Reply-To addresses, the content type, the raw
+// Content-Disposition) and the parts (text parts and named attachments, or
+// the single body of a message without parts).
+//
+// Failures raise EPop3Error with the library's text. One thread at a time.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace plonix::edimail {
+
+class EPop3Error : public std::runtime_error {
+public:
+    explicit EPop3Error(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct TPop3Header {
+    // Decoded (RFC 2047, any charset) into text.
+    QString subject;
+    // True when the subject carried encoded words.
+    bool subjectEncoded = false;
+    QString senderAddress;
+    QStringList replyTo;
+    QString contentType;
+    // The Content-Disposition value as it stands in the header.
+    QString contentDisposition;
+};
+
+struct TPop3Part {
+    bool attachment = false;
+    // The attachment's file name, decoded; empty for a text part or an
+    // attachment without one.
+    QString name;
+    QByteArray data;
+};
+
+struct TPop3Message {
+    TPop3Header header;
+    // Empty for a message without parts: `body` holds its decoded body.
+    std::vector<TPop3Part> parts;
+    QByteArray body;
+    bool singlePart = true;
+};
+
+class TPop3Mailbox {
+public:
+    TPop3Mailbox();
+    ~TPop3Mailbox();
+    TPop3Mailbox(const TPop3Mailbox &) = delete;
+    TPop3Mailbox &operator=(const TPop3Mailbox &) = delete;
+
+    static constexpr int kPort = 110;
+
+    void Connect(const QString &host, const QString &user, const QString &password, int timeoutSeconds = 20);
+    bool Connected() const;
+    int Count();
+    // The size the server gives for message n (1-based).
+    qint64 Size(int n);
+    TPop3Header Header(int n);
+    TPop3Message Retrieve(int n);
+    void MarkDeleted(int n);
+    // Ends the session: with `undoDeletes` the marks are undone first (RSET);
+    // then QUIT. An error while undoing is raised and the connection is
+    // dropped without QUIT, so the server keeps every message.
+    void Close(bool undoDeletes);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace plonix::edimail

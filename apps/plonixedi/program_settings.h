@@ -1,0 +1,32 @@
+#pragma once
+
+// The settings of PlonixEDI's INI file that the cycles use (the window's
+// own sections come with the window):
+//
+//   [PLONIX] SMTPPort          port of every SMTP connection; 25
+//   [PLONIX] SMTPServer        the support mail server
+//   [PLONIX] SupportMailAdres  the support mailbox; a notice goes only to
+//                              an address with "@"
+//   [PLONIX] SupportMailDatum  the day of the last support notice
+//                              (yyyy-MM-dd), written when a notice went
+//   [LOG]    Intercept         1: the SMTP traffic goes into the results
+
+#include <QDate>
+#include <QString>
+
+namespace plonix::edimail {
+
+struct TProgramSettings {
+    int smtpPort = 25;
+    QString supportServer;
+    QString supportAddress;
+    QDate supportMailDate;
+    bool intercept = false;
+};
+
+TProgramSettings ReadProgramSettings(const QString &iniFile);
+// Stores the day of the last support notice; false when the file cannot be
+// written.
+bool WriteSupportMailDate(const QString &iniFile, const QDate &day);
+
+}  // namespace plonix::edimail
