@@ -192,7 +192,11 @@ void TmsCustomEncoder::Encode()
     }
     const QString type = m_message.ContentType();
     const QString lower = type.toLower();
-    if (type == u"multipart/mixed") {
+    if (m_message.Attachments().Count() == 0 && type != u"multipart/mixed" && lower != u"multipart/alternative") {
+        // A content type of its own (one read from a received HTML mail, say)
+        // with nothing attached: the body is all there is to send.
+        EncodeTextOnly();
+    } else if (type == u"multipart/mixed") {
         EncodeMultipart(false);
     } else if (type != u"text/plain") {
         if (m_message.Body().isEmpty() && (lower == u"text/html" || lower == u"text/rtf" ||

@@ -196,6 +196,18 @@ TEST_F(MessageEncoderTest, UUShapeDecodesAgain)
     EXPECT_EQ(back.Attachments().Item(0).FileName(), QStringLiteral("x.dat"));
 }
 
+// A stored content type other than text/plain with nothing attached (as a
+// received HTML mail leaves it) took the single-attachment shape and
+// crashed on the missing attachment.
+TEST_F(MessageEncoderTest, AContentTypeWithoutAttachmentSendsTheBody)
+{
+    m_message.SetContentType(QStringLiteral("text/html"));
+    m_message.Body() = QStringList{QStringLiteral("<p>tekst</p>")};
+    const QByteArray encoded = Encoded(m_message);
+    EXPECT_EQ(encoded, Crlf(kHeaders + "Content-Type: text/plain; charset=\"us-ascii\"\n"
+                                       "Content-Transfer-Encoding: 7bit\n\n<p>tekst</p>\n"));
+}
+
 TEST(MessageEncoderBoundaryTest, EightDigitsFromZeroToEight)
 {
     const QRegularExpression shape(QStringLiteral("^[0-8]{8}$"));
