@@ -6,12 +6,24 @@
 #include "apps/zunocomm/mail/transfer_encodings.h"
 #include "platform/os/paths.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryFile>
 
 namespace {
+
+// The whole stream; a message already in memory is shared, not copied
+// (received mail can be large).
+QByteArray WholeStream(QIODevice &stream)
+{
+    if (auto *buffer = qobject_cast<QBuffer *>(&stream); buffer && buffer->pos() == 0) {
+        buffer->seek(buffer->size());
+        return buffer->data();
+    }
+    return stream.readAll();
+}
 
 TMailAddressEditor &AddressEditor()
 {
@@ -310,7 +322,7 @@ void TmsMessage::SaveToStream(QIODevice &stream)
 
 void TmsMessage::LoadFromStream(QIODevice &stream)
 {
-    TmsMessageDecoder decoder(stream.readAll());
+    TmsMessageDecoder decoder(WholeStream(stream));
     decoder.SetMessage(this);
     decoder.Decode();
 }
@@ -383,7 +395,7 @@ void TmsArticle::SaveToStream(QIODevice &stream)
 
 void TmsArticle::LoadFromStream(QIODevice &stream)
 {
-    TmsArticleDecoder decoder(stream.readAll());
+    TmsArticleDecoder decoder(WholeStream(stream));
     decoder.SetMessage(this);
     decoder.Decode();
 }

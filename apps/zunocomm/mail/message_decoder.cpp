@@ -211,7 +211,7 @@ void TmsCustomDecoder::ReadContent(TmsAttItem &item, bool uue, bool toBoundary)
                     continue;
                 data += UUDecodeLine(m_line);
             } else {
-                data += Base64DecodeLine(m_line);
+                Base64DecodeAppend(m_line, data);
             }
         }
     } else if (item.TransferEncoding() == kEncQuotedPrintable) {

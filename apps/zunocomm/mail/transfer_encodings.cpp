@@ -79,28 +79,43 @@ void KeepInterfaceAlive()
 
 QByteArray Base64DecodeLine(const QByteArray &text)
 {
-    KeepInterfaceAlive();
     QByteArray out;
-    out.reserve(text.size() / 4 * 3 + 3);
-    const int size = static_cast<int>(text.size());
-    for (int i = 0; i < size; i += 4) {
-        const int n = qMin(4, size - i);
-        quint32 bits = 0;
-        for (int k = 0; k < 4; ++k)
-            bits = (bits << 6) | static_cast<quint32>(k < n ? Base64Value(text[i + k]) : 0);
-        // A short last group (a line that is not a whole number of groups)
-        // gives the bytes its characters hold.
-        const int bytes = n == 4 ? 3 : n - 1;
-        if (bytes <= 0)
-            InvalidCharacter();
-        for (int k = 0; k < bytes; ++k)
-            out.append(static_cast<char>((bits >> (16 - 8 * k)) & 0xFF));
-    }
-    int pads = 0;
-    for (int i = size - 1; i >= 0 && text[i] == '='; --i)
-        ++pads;
-    out.chop(qMin<qsizetype>(pads, out.size()));
+    Base64DecodeAppend(text, out);
     return out;
+}
+
+void Base64DecodeAppend(const QByteArray &text, QByteArray &out)
+{
+    KeepInterfaceAlive();
+    const qsizetype start = out.size();
+    const int size = static_cast<int>(text.size());
+    out.resize(start + (size + 3) / 4 * 3);
+    char *write = out.data() + start;
+    const char *read = text.constData();
+    try {
+        for (int i = 0; i < size; i += 4) {
+            const int n = qMin(4, size - i);
+            quint32 bits = 0;
+            for (int k = 0; k < 4; ++k)
+                bits = (bits << 6) | static_cast<quint32>(k < n ? Base64Value(read[i + k]) : 0);
+            // A short last group (a line that is not a whole number of
+            // groups) gives the bytes its characters hold.
+            const int bytes = n == 4 ? 3 : n - 1;
+            if (bytes <= 0)
+                InvalidCharacter();
+            for (int k = 0; k < bytes; ++k)
+                *write++ = static_cast<char>((bits >> (16 - 8 * k)) & 0xFF);
+        }
+    } catch (...) {
+        out.truncate(start);
+        throw;
+    }
+    qsizetype length = write - (out.constData() + start);
+    int pads = 0;
+    for (int i = size - 1; i >= 0 && read[i] == '='; --i)
+        ++pads;
+    length -= qMin<qsizetype>(pads, length);
+    out.truncate(start + length);
 }
 
 QByteArray Base64EncodeLine(const QByteArray &bytes)

@@ -38,6 +38,8 @@ inline QByteArray TextToBytes(const QString &text)
 }
 
 QByteArray Base64DecodeLine(const QByteArray &text);
+// The same, appended to `out` (a long attachment is not copied line by line).
+void Base64DecodeAppend(const QByteArray &text, QByteArray &out);
 QByteArray Base64EncodeLine(const QByteArray &bytes);
 
 QString DecodeHeaderWords(const QString &text);
