@@ -140,10 +140,15 @@ QByteArray Base64EncodeLine(const QByteArray &bytes)
 QString DecodeHeaderWords(const QString &input)
 {
     QString text = input;
-    // Every pass removes one "=?" at least, but a decoded word may bring new
+    // Where the search for the next "=?" starts: a word that does not decode
+    // stays as it came and the search goes on after it.
+    qsizetype from = 0;
+    // Every pass removes or passes one "=?", but a decoded word may bring new
     // ones; the bound keeps a crafted header from looping for long.
-    for (int pass = 0; pass < 1000 && text.contains(QLatin1String("=?")); ++pass) {
-        const qsizetype start = text.indexOf(QLatin1String("=?"));
+    for (int pass = 0; pass < 1000; ++pass) {
+        const qsizetype start = text.indexOf(QLatin1String("=?"), from);
+        if (start < 0)
+            break;
         qsizetype end = start + 2;
         for (;;) {
             end = text.indexOf(QLatin1String("?="), end);
@@ -168,13 +173,21 @@ QString DecodeHeaderWords(const QString &input)
             const QChar letter = rest.isEmpty() ? QChar() : rest[0].toUpper();
             const qsizetype q2 = rest.indexOf(QLatin1Char('?'));
             const QByteArray encoded = q2 >= 0 ? TextToBytes(rest.mid(q2 + 1)) : QByteArray();
-            if (letter == QLatin1Char('B'))
-                decoded = BytesToText(Base64DecodeLine(encoded));
-            else if (letter == QLatin1Char('Q'))
-                decoded = BytesToText(QPDecodeLine(encoded));
+            try {
+                if (letter == QLatin1Char('B'))
+                    decoded = BytesToText(Base64DecodeLine(encoded));
+                else if (letter == QLatin1Char('Q'))
+                    decoded = BytesToText(QPDecodeLine(encoded));
+            } catch (const EMessageParserError &) {
+                // A damaged word in a header must not make the whole mail
+                // unreadable: it is kept undecoded.
+                from = end + 2;
+                continue;
+            }
         }
         text = text.left(start) + decoded + text.mid(end + 2).trimmed();
         text.replace(QLatin1Char('_'), QLatin1Char(' '));
+        from = 0;
     }
     return text;
 }

@@ -163,6 +163,18 @@ TEST(MessageDecoderTest, HeadersFillTheMessage)
     EXPECT_EQ(message.Encoding(), meMIME);
 }
 
+// A damaged encoded word in the subject made the whole mail unreadable,
+// attachments and all.
+TEST(MessageDecoderTest, ADamagedHeaderWordKeepsTheMailReadable)
+{
+    TmsMessage message;
+    DecodeInto(message, Crlf("From: a@b.nl\nSubject: =?iso-8859-1?B?Kap*t?=\nMIME-Version: 1.0\n"
+                             "Content-Type: application/edifact\n\nUNH+1'\n"));
+    EXPECT_EQ(message.Subject(), QStringLiteral("=?iso-8859-1?B?Kap*t?="));
+    ASSERT_EQ(message.Attachments().Count(), 1);
+    EXPECT_EQ(message.Attachments().Item(0).Data(), QByteArray("UNH+1'\r\n"));
+}
+
 // A line longer than the line reader's block used to end the data there:
 // the rest of the message was silently missing.
 TEST(MessageDecoderTest, ALineLongerThanABlockKeepsTheOriginal)

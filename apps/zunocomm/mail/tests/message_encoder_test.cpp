@@ -7,6 +7,7 @@
 #include "apps/zunocomm/mail/tests/python_support.h"
 #include "apps/zunocomm/mail/transfer_encodings.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -146,15 +147,16 @@ TEST_F(MessageEncoderTest, BodyWithTwoAttachments)
 
 TEST_F(MessageEncoderTest, ALongBodyLineSwitchesToQuotedPrintable)
 {
-    const QString line = QStringLiteral("woord ").repeated(50);
-    m_message.Body() = QStringList{line.trimmed()};
+    const QString line = QStringLiteral("woord ").repeated(49) + QStringLiteral("slot.!");
+    ASSERT_EQ(line.size(), 300);
+    m_message.Body() = QStringList{line};
     const QByteArray encoded = Encoded(m_message);
     EXPECT_TRUE(encoded.contains("Content-Type: text/plain; charset=\"us-ascii\"\r\n"
                                  "Content-Transfer-Encoding: quoted-printable\r\n\r\n"));
     for (const QByteArray &l : encoded.split('\n'))
         EXPECT_LE(l.size(), 80);
     const QJsonObject read = ReadByPython(encoded);
-    EXPECT_EQ(PartData(read, 0), TextToBytes(line.trimmed()) + "\r\n");
+    EXPECT_EQ(PartData(read, 0), TextToBytes(line) + "\r\n");
 }
 
 TEST_F(MessageEncoderTest, TwoRecipientsOnTwoLinesAndBccNowhere)
@@ -206,6 +208,30 @@ TEST_F(MessageEncoderTest, AContentTypeWithoutAttachmentSendsTheBody)
     const QByteArray encoded = Encoded(m_message);
     EXPECT_EQ(encoded, Crlf(kHeaders + "Content-Type: text/plain; charset=\"us-ascii\"\n"
                                        "Content-Transfer-Encoding: 7bit\n\n<p>tekst</p>\n"));
+}
+
+TEST(MessageEncoderArticleTest, ArticleHeadersAndBack)
+{
+    TmsArticle article;
+    article.Sender().SetAddress(QStringLiteral("kweker@roos.nl"));
+    article.Sender().SetName(QStringLiteral("J. de Roos"));
+    article.SetNewsGroups(QStringLiteral("nl.kwekers"));
+    article.SetSubject(QStringLiteral("Prijzen"));
+    article.Body() = QStringList{QStringLiteral("tekst")};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    article.SaveToStream(buffer);
+    EXPECT_TRUE(bytes.startsWith("From:     J. de Roos <kweker@roos.nl>\r\nNewsgroups: nl.kwekers\r\nSubject:  Prijzen\r\n"
+                                 "Mime-Version: 1.0\r\n"));
+    TmsArticle back;
+    buffer.close();
+    buffer.open(QIODevice::ReadOnly);
+    back.LoadFromStream(buffer);
+    EXPECT_EQ(back.NewsGroups(), QStringLiteral("nl.kwekers"));
+    EXPECT_EQ(back.Subject(), QStringLiteral("Prijzen"));
+    EXPECT_EQ(back.Body(), QStringList{QStringLiteral("tekst")});
+    EXPECT_NO_THROW(back.Validate());
 }
 
 TEST(MessageEncoderBoundaryTest, EightDigitsFromZeroToEight)

@@ -228,6 +228,7 @@ TEST(TransferEncodingsTest, HeaderWordsTable)
         {"=?iso-8859-1?Q?caf=E9?=", "caf\xE9"},
         {"=?x?Q?a_b?=", "a b"},
         {"=?x?B?QUJD?==?x?B?REVG?=", "ABCDEF"},
+        {"=?x?B?QU*D?= en =?x?B?QUJD?=", "=?x?B?QU*D?= en ABC"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DecodeHeaderWords(QString::fromLatin1(c.input)), QString::fromLatin1(c.expected)) << c.input;
