@@ -186,6 +186,63 @@ TEST(SocketTest, StatGivesCountAndSize)
     pop.Cancel();
 }
 
+// One command, one reply: the listing, then for a message marked for both
+// retrieval and deletion the check (UIDL, LIST, TOP) before each, RETR and
+// DELE, and QUIT at the end.
+TEST(SocketTest, Pop3CommandRhythm)
+{
+    const QString top = QStringLiteral("+OK\r\nSubject: x\r\n\r\nregel\r\n.\r\n");
+    const QString ok = QStringLiteral("+OK\r\n");
+    const QString list = QStringLiteral("+OK 1 24\r\n");
+    const QString uidl = QStringLiteral("+OK 1 uid-7\r\n");
+    ScriptedPeer peer;
+    const int port = peer.Start(Steps({{"send", QStringLiteral("+OK scripted\r\n")},
+                                       {"line", kNone}, {"send", ok},                     // USER
+                                       {"line", kNone}, {"send", ok},                     // PASS
+                                       {"line", kNone}, {"send", QStringLiteral("+OK 1 24\r\n")},
+                                       {"line", kNone}, {"send", list},                   // LIST 1
+                                       {"line", kNone}, {"send", top},                    // TOP 1 1
+                                       {"line", kNone}, {"send", uidl},                   // UIDL 1
+                                       {"line", kNone}, {"send", list},
+                                       {"line", kNone}, {"send", top},
+                                       {"line", kNone}, {"send", list},
+                                       {"line", kNone}, {"send", QStringLiteral("+OK\r\nSubject: x\r\n\r\n..regel\r\n.\r\n")},
+                                       {"line", kNone}, {"send", uidl},
+                                       {"line", kNone}, {"send", list},
+                                       {"line", kNone}, {"send", top},
+                                       {"line", kNone}, {"send", ok},                     // DELE 1
+                                       {"line", kNone}, {"send", ok},                     // QUIT
+                                       {"sleep", 5}}));
+    ASSERT_GT(port, 0);
+    TmsRemotePOP pop;
+    pop.SetServer(Local(port));
+    pop.SetUserName(QStringLiteral("kweker"));
+    pop.SetPassword(QStringLiteral("geheim"));
+    pop.SetKeepConnection(true);
+    QByteArray stored;
+    pop.OnUserMessageSave = [&](int, const QByteArray &contents) { stored = contents; };
+    QStringList events;
+    pop.OnUpdatingInfo = [&] { events.append(QStringLiteral("updating")); };
+    pop.OnNextInfoUpdated = [&](int n) { events.append(QStringLiteral("info %1").arg(n)); };
+    pop.OnInfoUpdated = [&] { events.append(QStringLiteral("updated")); };
+    pop.OnTransferringData = [&] { events.append(QStringLiteral("transferring")); };
+    pop.OnDataTransfered = [&] { events.append(QStringLiteral("transfered")); };
+    pop.RefreshInfo();
+    ASSERT_EQ(pop.Info().Count(), 1);
+    EXPECT_EQ(pop.Info().Item(0).Size, 24);
+    EXPECT_EQ(pop.Info().Item(0).Headers, QStringList{QStringLiteral("Subject: x")});
+    pop.MarkForRetrieval(0);
+    pop.MarkForDeletion(0);
+    pop.ProcessMarked();
+    EXPECT_EQ(stored, QByteArray("Subject: x\r\n\r\n.regel\r\n"));
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_EQ(peer.Log(120), QByteArray("USER kweker\r\nPASS geheim\r\nSTAT\r\nLIST 1\r\nTOP 1 1\r\n"
+                                        "UIDL 1\r\nLIST 1\r\nTOP 1 1\r\nLIST 1\r\nRETR 1\r\n"
+                                        "UIDL 1\r\nLIST 1\r\nTOP 1 1\r\nDELE 1\r\nQUIT\r\n"));
+    EXPECT_EQ(events, (QStringList{QStringLiteral("updating"), QStringLiteral("info 0"), QStringLiteral("updated"),
+                                   QStringLiteral("transferring"), QStringLiteral("transfered")}));
+}
+
 // Lines without a line feed, longer than the line buffer or without a
 // reply code are refused with the line as it came.
 TEST(SocketTest, BadServerLinesAreRefusedWithTheLine)
