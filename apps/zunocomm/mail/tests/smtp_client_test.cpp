@@ -99,6 +99,23 @@ TEST_F(SmtpClientTest, TwoMessagesOverOneConnection)
 
 TEST_F(SmtpClientTest, ARejectedRecipientStopsUnlessTheHandlerProceeds)
 {
+    // The encoded message's temporary file goes in every case.
+    QTemporaryDir temp;
+    struct TTempFolderScope {
+        explicit TTempFolderScope(const QString &path) : old(qgetenv("TMPDIR")), had(qEnvironmentVariableIsSet("TMPDIR"))
+        {
+            qputenv("TMPDIR", path.toLocal8Bit());
+        }
+        ~TTempFolderScope()
+        {
+            if (had)
+                qputenv("TMPDIR", old);
+            else
+                qunsetenv("TMPDIR");
+        }
+        QByteArray old;
+        bool had;
+    } scope(temp.path());
     FillMessage(m_message);
     m_message.Recipients().Add(QStringLiteral("weg@veiling.nl"), QString());
     m_smtp.Connect();
@@ -109,6 +126,7 @@ TEST_F(SmtpClientTest, ARejectedRecipientStopsUnlessTheHandlerProceeds)
         EXPECT_TRUE(error.Message().startsWith(u"550")) << error.Message().toStdString();
     }
     EXPECT_TRUE(m_smtp.Connected());
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty());
     m_smtp.Cancel();
     EXPECT_EQ(m_server.Count(), 0);
 
@@ -121,6 +139,7 @@ TEST_F(SmtpClientTest, ARejectedRecipientStopsUnlessTheHandlerProceeds)
     m_smtp.SendMessage();
     m_smtp.Disconnect();
     EXPECT_EQ(rejected, QStringList{QStringLiteral("weg@veiling.nl 550")});
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(m_server.Envelope(1)[u"rcpt"].toArray().size(), 3);
 }
 
