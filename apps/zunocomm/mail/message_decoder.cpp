@@ -229,7 +229,6 @@ void TmsCustomDecoder::ReadContent(TmsAttItem &item, bool uue, bool toBoundary)
 
 void TmsCustomDecoder::DecodeParts()
 {
-    const QByteArray closing = m_boundary + "--";
     bool done = m_source.AtEnd();
     while (!done) {
         if (!Message().Body().isEmpty() || Message().Attachments().Count() > 0)
@@ -268,8 +267,8 @@ void TmsCustomDecoder::DecodeParts()
         } catch (const std::exception &) {
             throw EMessageParserError(QStringLiteral("Error decoding the attachment"));
         }
-        const QByteArray currentClosing = m_boundary + "--";
-        done = m_line == currentClosing || m_source.AtEnd();
+        const QByteArray closing = m_boundary + "--";
+        done = m_line == closing || m_source.AtEnd();
         if (done && m_nestedAlternative) {
             m_nestedAlternative = false;
             m_boundary = m_outerBoundary;
@@ -278,7 +277,6 @@ void TmsCustomDecoder::DecodeParts()
             done = false;
         }
     }
-    Q_UNUSED(closing);
 }
 
 void TmsCustomDecoder::DecodeSinglePart()
