@@ -1,0 +1,266 @@
+#include "apps/zunocomm/mail/remote_pop.h"
+
+#include "apps/zunocomm/mail/mail_errors.h"
+#include "apps/zunocomm/mail/message_decoder.h"
+#include "platform/os/paths.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+QByteArray UndoDotStuffing(const QByteArray &received)
+{
+    QByteArray data = received;
+    if (data.endsWith("\r\n.\r\n"))
+        data.chop(3);
+    else if (data == ".\r\n")
+        data.clear();
+    QByteArray out;
+    out.reserve(data.size());
+    bool lineStart = true;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        if (lineStart && c == '.' && i + 1 < data.size() && data[i + 1] == '.') {
+            lineStart = false;
+            continue;
+        }
+        out.append(c);
+        lineStart = c == '\n';
+    }
+    return out;
+}
+
+TmsCustomPOP::TmsCustomPOP(QObject *parent) : TmsMailBase(parent)
+{
+    SetServiceName(QStringLiteral("pop3"));
+    SetDefaultPort(110);
+}
+
+int TmsCustomPOP::ReplyCode(const QString &line) const
+{
+    if (line.startsWith(QLatin1Char('+')))
+        return 1;
+    if (line.startsWith(QLatin1Char('-')))
+        return -1;
+    return 0;
+}
+
+void TmsCustomPOP::CheckAccount()
+{
+    if (m_userName.isEmpty())
+        SocketError(kErrUserNameRequired);
+    if (m_password.isEmpty())
+        SocketError(kErrPasswordRequired);
+}
+
+void TmsCustomPOP::Open()
+{
+    CheckAccount();
+    Reset();
+    TmsMailBase::Open();
+}
+
+void TmsCustomPOP::Command(const QString &command)
+{
+    SendLine(command);
+    QString line;
+    if (ReadLine(line) != 1)
+        throw EServerError(LastReply());
+}
+
+void TmsCustomPOP::Login()
+{
+    try {
+        Reset();
+        ConnectSocket();
+        QString line;
+        if (ReadLine(line) != 1)
+            throw EServerError(LastReply());
+        Command(QStringLiteral("USER ") + m_userName);
+        Command(QStringLiteral("PASS ") + m_password);
+        ReadStat();
+    } catch (const ESocketError &) {
+        Close();
+        throw;
+    }
+}
+
+void TmsCustomPOP::ReadStat()
+{
+    Command(QStringLiteral("STAT"));
+    const QString rest = LastReply().mid(4);
+    const qsizetype space = rest.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return;
+    bool countOk = false;
+    const int count = rest.left(space).toInt(&countOk);
+    QString sizeText = rest.mid(space + 1);
+    const qsizetype next = sizeText.indexOf(QLatin1Char(' '));
+    if (next >= 0)
+        sizeText.truncate(next);
+    bool sizeOk = false;
+    const int size = sizeText.toInt(&sizeOk);
+    if (!countOk || !sizeOk)
+        throw EServerError(LastReply());
+    m_messageCount = count;
+    m_mailboxSize = size;
+}
+
+void TmsCustomPOP::Quit()
+{
+    if (!Connected())
+        return;
+    Command(QStringLiteral("QUIT"));
+}
+
+TmsRemotePOP::TmsRemotePOP(QObject *parent) : TmsCustomPOP(parent) {}
+
+void TmsRemotePOP::SetMessageDirectory(const QString &folder)
+{
+    m_messageDirectory = folder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
+        m_messageDirectory += QLatin1Char('\\');
+}
+
+int TmsRemotePOP::ListSize(int index)
+{
+    Command(QStringLiteral("LIST ") + QString::number(index + 1));
+    QString rest = LastReply().mid(4);
+    const qsizetype space = rest.indexOf(QLatin1Char(' '));
+    rest = space >= 0 ? rest.mid(space + 1) : QString();
+    const qsizetype end = rest.indexOf(QLatin1Char(' '));
+    if (end >= 0)
+        rest.truncate(end);
+    return rest.trimmed().toInt();
+}
+
+void TmsRemotePOP::GetMessageInfo(int index, TmsRemoteInfoItem &entry, bool withHeaders, bool withIdentifier)
+{
+    const QString n = QString::number(index + 1);
+    if (withIdentifier) {
+        entry.UIDL.clear();
+        SendLine(QStringLiteral("UIDL ") + n);
+        QString line;
+        if (ReadLine(line) == 1)
+            entry.UIDL = line.section(QLatin1Char(' '), 2, 2).trimmed();
+    }
+    if (withHeaders) {
+        entry.Size = ListSize(index);
+        Command(QStringLiteral("TOP ") + n + QStringLiteral(" 1"));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ReceiveToStream(buffer, -1);
+        entry.Headers = TextToLines(UndoDotStuffing(bytes));
+        TruncateAtBlankLine(entry.Headers);
+    }
+}
+
+void TmsRemotePOP::RefreshInfo()
+{
+    Connect();
+    if (OnUpdatingInfo)
+        OnUpdatingInfo();
+    m_info.Clear();
+    for (int index = 0; index < MessageCount(); ++index) {
+        auto entry = std::make_unique<TmsRemoteInfoItem>();
+        GetMessageInfo(index, *entry, true, false);
+        m_info.Add(std::move(entry));
+        if (OnNextInfoUpdated)
+            OnNextInfoUpdated(index);
+    }
+    if (!m_keepConnection)
+        Disconnect();
+    if (OnInfoUpdated)
+        OnInfoUpdated();
+}
+
+void TmsRemotePOP::VerifyMessage(int index)
+{
+    TmsRemoteInfoItem scratch;
+    GetMessageInfo(index, scratch, true, true);
+}
+
+void TmsRemotePOP::RetrieveMessage(int index)
+{
+    const int size = ListSize(index);
+    if (OnRetrieving)
+        OnRetrieving(index);
+    Command(QStringLiteral("RETR ") + QString::number(index + 1));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ReceiveToStream(buffer, size);
+    }
+    StoreMessage(index, bytes);
+    if (OnRetrieved)
+        OnRetrieved(index);
+}
+
+void TmsRemotePOP::StoreMessage(int index, QByteArray &contents)
+{
+    contents = UndoDotStuffing(contents);
+    m_lastStoredPath.clear();
+    if (OnUserMessageSave) {
+        OnUserMessageSave(index, contents);
+        return;
+    }
+    QString folder = m_messageDirectory;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    folder = plonix::os::ResolvePath(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QTemporaryFile temp(folder + QStringLiteral("msXXXXXX.tmp"));
+    if (!temp.open())
+        throw EMessageError(QStringLiteral("Cannot create file in ") + folder);
+    if (temp.write(contents) != contents.size() || !temp.flush())
+        throw EMessageError(QStringLiteral("Cannot write file in ") + folder);
+    // Mail left from an earlier run keeps its file: a taken name moves the
+    // message on to the next free number. rename never replaces a file.
+    for (int number = index;; ++number) {
+        const QString target = plonix::os::ResolvePath(folder, QStringLiteral("msg_%1.eml").arg(number));
+        if (QFileInfo::exists(target))
+            continue;
+        if (temp.rename(target)) {
+            temp.setAutoRemove(false);
+            m_lastStoredPath = target;
+            return;
+        }
+        if (!QFileInfo::exists(target))
+            throw EMessageError(QStringLiteral("Cannot create file ") + target);
+    }
+}
+
+void TmsRemotePOP::DeleteMessage(int index)
+{
+    if (OnDeleting)
+        OnDeleting(index);
+    SendLine(QStringLiteral("DELE ") + QString::number(index + 1));
+    QString line;
+    ReadLine(line);
+}
+
+void TmsRemotePOP::ProcessMarked()
+{
+    if (m_info.Count() == 0)
+        return;
+    Connect();
+    if (OnTransferringData)
+        OnTransferringData();
+    for (int index = 0; index < m_info.Count(); ++index) {
+        const quint8 marks = m_info.Item(index).Marks;
+        if (marks & kMarkRetrieve) {
+            VerifyMessage(index);
+            RetrieveMessage(index);
+        }
+        if (marks & kMarkDelete) {
+            VerifyMessage(index);
+            DeleteMessage(index);
+        }
+    }
+    if (OnDataTransfered)
+        OnDataTransfered();
+    Disconnect();
+}

@@ -1,0 +1,170 @@
+#include "platform/dialup/dialup.h"
+
+#include "platform/ini/ini_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+namespace plonix::dialup {
+
+namespace {
+
+QStringList SplitCommand(const QString &command)
+{
+    return QProcess::splitCommand(command);
+}
+
+QProcessEnvironment EnvironmentWith(const QString &password)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PLONIX_DIALUP_PASSWORD"), password);
+    return environment;
+}
+
+}  // namespace
+
+QString DefaultPhoneBookPath()
+{
+    const QString configured = qEnvironmentVariable("PLONIX_DIALUP_PHONEBOOK");
+    if (!configured.isEmpty())
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.config/plonix/dialup.ini");
+}
+
+std::optional<QList<PhoneBookEntry>> ReadPhoneBook(const QString &path)
+{
+    QList<PhoneBookEntry> entries;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return entries;
+    plonix::ini::IniFile file(path);
+    if (!file.LoadStatus().IsOk())
+        return std::nullopt;
+    for (const QString &section : file.ReadSections()) {
+        PhoneBookEntry entry;
+        entry.name = section;
+        entry.connectCommand = file.ReadString(section, QStringLiteral("Connect"), QString());
+        entry.hangUpCommand = file.ReadString(section, QStringLiteral("HangUp"), QString());
+        entry.statusCommand = file.ReadString(section, QStringLiteral("Status"), QString());
+        entry.password = file.ReadString(section, QStringLiteral("Password"), QString());
+        entries.append(entry);
+    }
+    return entries;
+}
+
+QString ErrorText(int error)
+{
+    switch (error) {
+    case kErrorEntryNotFound: return QStringLiteral("The system could not find the phone book entry for this connection.");
+    case kErrorDeviceFailed: return QStringLiteral("The modem (or other connecting device) has reported an error.");
+    default: return {};
+    }
+}
+
+bool IsLineUp(const PhoneBookEntry &entry, const QString &password)
+{
+    const QStringList parts = SplitCommand(entry.statusCommand);
+    if (parts.isEmpty())
+        return false;
+    QProcess process;
+    process.setProcessEnvironment(EnvironmentWith(password));
+    process.start(parts.first(), parts.mid(1));
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+DialupConnection::DialupConnection() = default;
+
+DialupConnection::~DialupConnection()
+{
+    OnState = nullptr;
+    if (m_process) {
+        m_process->disconnect();
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(1000);
+        }
+    }
+}
+
+void DialupConnection::Report(int state, int error)
+{
+    if (OnState)
+        OnState(state, error);
+}
+
+bool DialupConnection::Dial(const PhoneBookEntry &entry, const QString &password, int &error)
+{
+    m_entry = entry;
+    m_password = password;
+    error = 0;
+    if (entry.IsLan()) {
+        // Nothing to bring up: the states follow through the event loop, as
+        // a dial's would.
+        QTimer::singleShot(0, this, [this] {
+            Report(kStateOpenPort, 0);
+            Report(kStateConnected, 0);
+        });
+        return true;
+    }
+    const QStringList parts = SplitCommand(entry.connectCommand);
+    if (parts.isEmpty()) {
+        error = kErrorDeviceFailed;
+        return false;
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessEnvironment(EnvironmentWith(password));
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    QProcess *process = m_process.get();
+    QObject::connect(process, &QProcess::started, this, [this] {
+        Report(kStateOpenPort, 0);
+        Report(kStateConnectDevice, 0);
+    });
+    QObject::connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        if (process != m_process.get())
+            return;
+        if (status == QProcess::NormalExit && exitCode == 0) {
+            Report(kStateAuthenticated, 0);
+            Report(kStateConnected, 0);
+        } else {
+            Report(kStateDisconnected, kErrorDeviceFailed);
+        }
+    });
+    QObject::connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError failure) {
+        if (process == m_process.get() && failure == QProcess::FailedToStart)
+            Report(kStateDisconnected, kErrorDeviceFailed);
+    });
+    process->start(parts.first(), parts.mid(1));
+    return true;
+}
+
+void DialupConnection::HangUp()
+{
+    if (m_process) {
+        m_process->disconnect();
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(2000);
+        }
+        m_process.reset();
+    }
+    const QStringList parts = SplitCommand(m_entry.hangUpCommand);
+    if (parts.isEmpty())
+        return;
+    QProcess process;
+    process.setProcessEnvironment(EnvironmentWith(m_password));
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(parts.first(), parts.mid(1));
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+}
+
+}  // namespace plonix::dialup
