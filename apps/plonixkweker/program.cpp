@@ -12,6 +12,7 @@
 #include "logistics/transport_orders.h"
 #include "logistics/purchase_orders.h"
 #include "logistics/ui/delivery_note_print_job_window.h"
+#include "offers/day_statement_installation.h"
 #include "orders/order_installation.h"
 #include "orders/ui/picking_list_documents.h"
 #include "orders/ui/sticker_print_run.h"
@@ -94,6 +95,8 @@ void InstallProgramServices()
     InstallOrderServices();
     // Last of its version, after the order conversions, as it always ran.
     RegisterLinnaeusUpdateConversion(VersionConversions());
+    // The day-statement tables' update steps and the sales check's observers.
+    InstallDayStatementServices();
     // A saved order with a transport-order number joins that transport order.
     InstallTransportOrderServices();
     // A merged supplier carries the purchase orders' company-and-supplier key along.

@@ -1,0 +1,9 @@
+#include "offers/day_statement_installation.h"
+
+#include "core/data_version_update.h"
+#include "offers/day_statement_tables.h"
+
+void InstallDayStatementServices()
+{
+    RegisterDayStatementConversions(VersionConversions());
+}
