@@ -56,6 +56,14 @@ TEdiPricat::TEdiPricat(QObject *owner, TBusyWorkerLog *window, int busyKind, con
                        const QString &options, bool *cancelFlag, bool &ok)
     : TEdiInlezer(owner, window, busyKind, caption, options, cancelFlag, ok)
 {
+    for (const TObserver &observer : DefaultPricatObservers())
+        AddObserver(observer);
+}
+
+std::vector<TEdiPricat::TObserver> &DefaultPricatObservers()
+{
+    static std::vector<TEdiPricat::TObserver> observers;
+    return observers;
 }
 
 bool TEdiPricat::HandleLine(TPricatMsgHdr &, TPricatBatch &)

@@ -116,6 +116,10 @@ private:
     std::vector<TObserver> m_observers;
 };
 
+// The observers every reader is made with (the sales check installs its
+// own at start-up); none until then.
+std::vector<TEdiPricat::TObserver> &DefaultPricatObservers();
+
 // The directory entry, caption "Inlezen Dagafschriften".
 bool ReadPricatDirectory(QObject *owner, TBusyWorkerLog *window, int busyKind, bool *cancelFlag, int &messageCount,
                          int &fileCount, const TEdiReaderFactory<TEdiPricat> &handler, const QString &invalidDir,
