@@ -94,22 +94,29 @@ bool LoadDayStatementGrid(TDbfTb &batches, TDbfTb &buyers, TDbfTb *relations, co
         TIndexScope buyerScope(buyers, 1);
         const int lotFields = batches.FieldCount();
         const int buyerFields = buyers.FieldCount();
+        // Rows hold lists that are copied, not moved, when the vector grows:
+        // room for a batch row and three sales per batch up front keeps the
+        // load linear in the common case.
+        grid.rows.reserve(lots.size() * 4);
         for (const TLotKey &key : lots) {
             const std::array<QString, 2> lotKey{key.company, key.batch};
             if (!batches.FindKeyFields(lotKey, kLotKey) || batches.GetFieldPadded(1) != key.batch)
                 continue;
-            TDayStatementGridRow lotRow;
+            grid.rows.emplace_back();
+            TDayStatementGridRow &lotRow = grid.rows.back();
             lotRow.batchRow = true;
             batches.ReadRecordToList(lotRow.lot, lotFields);
-            grid.rows.push_back(lotRow);
+            TStrList carried;
+            for (int field : kBuyerRowLotFields)
+                carried.Put(field, lotRow.lot.Get(field));
             ++grid.batchCount;
             const std::array<QString, 2> buyerKey{Padded(buyers, 12, key.company), Padded(buyers, 1, key.batch)};
             buyers.FindKeyFields(buyerKey, kBuyersOfLot);
             for (; !buyers.Eof() && buyers.GetFieldPadded(12) == buyerKey[0] && buyers.GetFieldPadded(1) == buyerKey[1];
                  buyers.Next()) {
-                TDayStatementGridRow row;
-                for (int field : kBuyerRowLotFields)
-                    row.lot.Put(field, lotRow.lot.Get(field));
+                grid.rows.emplace_back();
+                TDayStatementGridRow &row = grid.rows.back();
+                row.lot = carried;
                 buyers.ReadRecordToList(row.buyer, buyerFields);
                 row.buyerSearchCode = GetRelationSearchCode(relations, buyers.GetFieldText(3));
                 const double packages = TextToFloat(buyers.GetFieldText(8));
@@ -117,7 +124,6 @@ bool LoadDayStatementGrid(TDbfTb &batches, TDbfTb &buyers, TDbfTb *relations, co
                 grid.packages += packages;
                 grid.pieces += pieces;
                 grid.priceTimesPieces += TextToFloat(buyers.GetFieldText(4)) * pieces;
-                grid.rows.push_back(std::move(row));
             }
         }
     } catch (const std::exception &error) {
