@@ -114,36 +114,41 @@ bool TDgAfsTbl::LoadRows()
             Grid.SetColumnEditable(column, false);
         ShowGlyphMessage(3, QString::fromLatin1(kDayStatementGridReadOnly), QStringList{m_grid.loadError}, 0);
     }
-    if (BufferFiles) {
-        auto next = std::make_shared<std::size_t>(0);
-        BufferFiles->SetLowerSource([this, next](TTblTmpFiles &files) {
-            if (*next >= m_grid.rows.size())
-                return false;
-            const TDayStatementGridRow &row = m_grid.rows[(*next)++];
-            files.ClearBuffer();
-            for (int column = 0; column < ColumnCount; ++column) {
-                const int field = kColumnFields[std::size_t(column)];
-                if (field > 0 && (row.batchRow || column >= kShownColumns))
-                    files.SetBufferColumn(column, row.lot.Get(field));
-            }
-            if (row.batchRow) {
-                files.SetBufferColumn(kMarkerColumn, u"*"_s);
-            } else {
-                files.SetBufferColumn(kBuyerColumn, row.buyer.Get(3));
-                files.SetBufferColumn(kBuyerSearchCodeColumn, row.buyerSearchCode);
-                files.SetBufferColumn(kAdminColumn, row.buyer.Get(6));
-                files.SetBufferColumn(kPackagesColumn, row.buyer.Get(8));
-                files.SetBufferColumn(kPerPackageColumn, row.buyer.Get(9));
-                files.SetBufferColumn(kPriceColumn, row.buyer.Get(4));
-                files.SetBufferColumn(kReferenceColumn, row.buyer.Get(14));
-                files.SetBufferColumn(kSequenceColumn, row.buyer.Get(15));
-            }
-            return true;
-        });
-    }
+    ShowRows();
     RestoreCursor(previous);
     Modified = false;
     return true;
+}
+
+void TDgAfsTbl::ShowRows()
+{
+    if (!BufferFiles)
+        return;
+    auto next = std::make_shared<std::size_t>(0);
+    BufferFiles->SetLowerSource([this, next](TTblTmpFiles &files) {
+        if (*next >= m_grid.rows.size())
+            return false;
+        const TDayStatementGridRow &row = m_grid.rows[(*next)++];
+        files.ClearBuffer();
+        for (int column = 0; column < ColumnCount; ++column) {
+            const int field = kColumnFields[std::size_t(column)];
+            if (field > 0 && (row.batchRow || column >= kShownColumns))
+                files.SetBufferColumn(column, row.lot.Get(field));
+        }
+        if (row.batchRow) {
+            files.SetBufferColumn(kMarkerColumn, u"*"_s);
+        } else {
+            files.SetBufferColumn(kBuyerColumn, row.buyer.Get(3));
+            files.SetBufferColumn(kBuyerSearchCodeColumn, row.buyerSearchCode);
+            files.SetBufferColumn(kAdminColumn, row.buyer.Get(6));
+            files.SetBufferColumn(kPackagesColumn, row.buyer.Get(8));
+            files.SetBufferColumn(kPerPackageColumn, row.buyer.Get(9));
+            files.SetBufferColumn(kPriceColumn, row.buyer.Get(4));
+            files.SetBufferColumn(kReferenceColumn, row.buyer.Get(14));
+            files.SetBufferColumn(kSequenceColumn, row.buyer.Get(15));
+        }
+        return true;
+    });
 }
 
 TDayStatementGridRow TDgAfsTbl::RowOf(int row)
@@ -160,6 +165,7 @@ TDayStatementGridRow TDgAfsTbl::RowOf(int row)
             if (values.lot.Get(field).isEmpty())
                 values.lot.Put(field, QString());
         }
+        values.buyerSearchCode = GetCell(kBuyerSearchCodeColumn, row);
         values.buyer.Put(3, GetCell(kBuyerColumn, row));
         values.buyer.Put(6, GetCell(kAdminColumn, row));
         values.buyer.Put(8, GetCell(kPackagesColumn, row));
@@ -242,6 +248,39 @@ bool TDgAfsTbl::SaveAll()
     Modified = false;
     RestoreCursor(previous);
     return true;
+}
+
+void TDgAfsTbl::Delete()
+{
+    LeaveCell();
+    if (m_readOnly || (m_kind != 1 && m_kind != 3) || CurrentRow < 1 || CurrentRow > VisibleRows) {
+        EnterCell();
+        return;
+    }
+    FetchAllRows();
+    const int scratch = ScratchRow();
+    std::vector<TDayStatementGridRow> rows;
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        ReadRow(n, scratch);
+        rows.push_back(RowOf(scratch));
+    }
+    GridRow(scratch)->Clear();
+    const int at = UpperCount() + CurrentRow - 1;
+    m_grid.rows = std::move(rows);
+    QString refusal;
+    if (!DeleteDayStatementGridBuyerRow(m_grid, at, &refusal)) {
+        if (!refusal.isEmpty())
+            ShowMessageWindow(refusal, 5);
+        EnterCell();
+        return;
+    }
+    // The rows below move up; the view starts again at the top.
+    ClearBuffers();
+    ShowRows();
+    FillVisibleRows();
+    CurrentRow = std::min(CurrentRow, std::max(1, ListRowCount()));
+    Modified = true;
+    EnterCell();
 }
 
 TAlgChldVen *OpenDayStatementGrid(QWidget *owner, QWidget *maker, const QStringList &answers, quint16 kindWord,

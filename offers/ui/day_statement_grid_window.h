@@ -24,6 +24,9 @@ public:
     bool LoadRows();
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool SaveAll() override;
+    // The delete button: the current sale leaves the grid (its record goes
+    // when the grid is saved); a batch row stays, with a message.
+    void Delete() override;
 
     // Columns (0-based).
     static constexpr int kBuyerColumn = 21;
@@ -42,6 +45,8 @@ public:
 
 private:
     TDayStatementGridRow RowOf(int row);
+    // The rows of m_grid into the row store, from the first.
+    void ShowRows();
     // The auction of the row: the nearest row at or above it with one.
     QString FindRowAuction(int row);
 

@@ -161,3 +161,35 @@ TEST_F(DayStatementGridWindowTest, TheQuestionFunctionsAreInstalledAndFiftySixLi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DayStatementGridWindowTest, DeletingASaleRemovesItsRecordOnSaveAndABatchRowStays)
+{
+    QStringList answers(96);
+    answers[12] = u"01-03-26"_s;
+    answers[13] = u"31-03-26"_s;
+    TAlgChldVen *window = OpenDayStatementGrid(&m_main, &m_main, answers, 1, u"Corrigeren Dagafschriften"_s, 0, 0);
+    ASSERT_NE(window, nullptr);
+    auto &grid = *static_cast<TDgAfsTbl *>(window->Werker);
+    ASSERT_EQ(grid.GetCell(TDgAfsTbl::kMarkerColumn, 1), u"*"_s);
+
+    grid.CurrentRow = 1;
+    grid.CurrentColumn = 2;
+    grid.Delete();
+    EXPECT_TRUE((*m_interaction)->MessageTexts().contains(QString::fromLatin1(kDayStatementGridNoBatchDelete)));
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPackagesColumn, 3).trimmed(), u"4"_s);
+
+    // The second sale (4 packages) goes; the rows below move up.
+    grid.CurrentRow = 3;
+    grid.Delete();
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPackagesColumn, 2).trimmed(), u"10"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kMarkerColumn, 3), u"*"_s);
+    EXPECT_TRUE(grid.Modified);
+    ASSERT_TRUE(grid.SaveAll());
+    EXPECT_EQ(Stored(u"DAGBUY"_s, u"2026031000001"_s, 8, 1), u"<geen>"_s);
+    EXPECT_EQ(Stored(u"DAGPTY"_s, u"2026031000001"_s, 13), u"10"_s);
+    EXPECT_EQ(Stored(u"DAGPTY"_s, u"2026031000001"_s, 15), u"200.00"_s);
+}
+
+}  // namespace
