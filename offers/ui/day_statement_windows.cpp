@@ -8,6 +8,7 @@
 #include "masters/package_switches.h"
 #include "offers/day_statement_details.h"
 #include "offers/ui/day_statement_grid_window.h"
+#include "offers/ui/day_statement_window.h"
 #include "orders/ui/delivery_note_registration_window.h"
 #include "reports/question/question_host.h"
 #include "reports/question/question_starts.h"
@@ -51,6 +52,8 @@ int RunDayStatementCropLinks(const QStringList &answers)
 
 void InstallDayStatementWindows()
 {
+    // "Verkoop > Dagafschriften > &Wijzigen".
+    BindDayStatementWindowClass();
     // Opened for viewing from the registration, but editable (kind 1).
     TOrdRRegistrTbl::DayStatementWindowHook() = [](QWidget *owner, QWidget *maker, const QStringList &answers,
                                                    int top) -> TAlgChldVen * {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The day-statement windows handed to the rest of the program at start-up:
-// "Bekijk Dagafschriften" behind the delivery-note registration's line, and
+// the batch window TDgAfsMut in the edit-class registry, "Bekijk
+// Dagafschriften" behind the delivery-note registration's line, and
 // the question window's functions 48 ("Corrigeren Dagafschriften": the
 // correction grid of the period, view only with package switch 1 "J") and
 // 56 ("Dagafschrift-teelten aanmaken": the crop links of a product's
