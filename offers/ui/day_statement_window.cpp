@@ -7,6 +7,8 @@
 #include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
+#include "masters/relation.h"
+#include "products/sort_characteristics.h"
 #include "windows/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
@@ -54,7 +56,8 @@ bool TDgAfsMut::Build(QWidget *maker, int top, int left, int tableId, int openMo
                       const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
 {
     if (!OpenTables({TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdDAGSCD),
-                     TTableSpec(TableIdDAGTLT), TTableSpec(TableIdRELATIE)}) ||
+                     TTableSpec(TableIdDAGTLT), TTableSpec(TableIdRELATIE), TTableSpec(TableIdSRTKM),
+                     TTableSpec(TableIdTEELT)}) ||
         Tables().GetTable(TableIdDAGPTY) == nullptr)
         return false;
     SetMainFields({1, 2, 3, 4, 5, 6, 20, 25, 10, 17, 21, 36, 9, 7, 26, 19, 53, 27, 8});
@@ -186,7 +189,16 @@ bool TDgDetailTbl::DefineColumns()
     ShownColumns = m_shownColumns;
     FixedColumns = 1;
     TStrList descriptions, pictures;
-    return InitTblArrays(m_tableId, descriptions, pictures);
+    if (!InitTblArrays(m_tableId, descriptions, pictures))
+        return false;
+    // The buyers' relation name: shown only, as wide as RELATIE field 3.
+    if (m_tableId == TableIdDAGBUY) {
+        TDbfTb *relations = BrowseTables().GetTable(TableIdRELATIE);
+        ColumnCaptions.Put(kNameColumn, u"Relatienaam"_s);
+        Grid.SetColumnEditable(kNameColumn, false);
+        Grid.SetColumnWidth(kNameColumn, relations ? relations->FieldWidth(3) : 30);
+    }
+    return true;
 }
 
 void TDgDetailTbl::SetSaveQuestion() { SaveQuestion = m_saveQuestion; }
@@ -287,9 +299,6 @@ TDgBuyTbl::TDgBuyTbl(const TTblCtrlArgs &args, int &rightEdge)
 {
     if (!Shown)
         return;
-    ColumnCaptions.Put(kNameColumn, u"Relatienaam"_s);
-    Grid.SetColumnEditable(kNameColumn, false);
-    Grid.SetColumnWidth(kNameColumn, 30);
     const int relation = ColumnOf(kRelation);
     ColumnHints.Put(relation, ColumnHints.Get(relation) + u" ... "_s + u"[Tab] = Zoeken"_s + u" ... "_s +
                                   u"[Enter] op Leeg = Hele Regel Wissen"_s);
@@ -334,6 +343,25 @@ bool TDgBuyTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
 {
     const int field = ColumnField.Get(column);
     const TDayStatementLot lot = OwnerLot();
+    if (field == kRelation && !IsBlank(GetCell(column, row))) {
+        // A buyer (mark "J") with a number at the batch's auction.
+        TDbfTb *relations = BrowseTables().GetTable(TableIdRELATIE);
+        // Relation numbers stand right-aligned.
+        const QString relation = relations ? PadLeft(GetCell(column, row).trimmed(),
+                                                     std::uint16_t(relations->FieldWidth(1)), QLatin1Char(' '))
+                                           : GetCell(column, row);
+        SetCell(column, row, relation);
+        const QString number = GetRelationField(relations, relation, 30).trimmed() == u"J"_s
+                                   ? GetRelationAdminNumber(relations, relation, lot.auctionCode, false)
+                                   : QString();
+        if (IsBlank(number)) {
+            nextColumn = column;
+            nextRow = row;
+            return false;
+        }
+        SetCell(ColumnOf(kAdmin), row, number);
+        SetCell(kNameColumn, row, GetRelationName(relations, relation));
+    }
     if (field == kAdmin && !IsBlank(GetCell(column, row))) {
         const QString relation =
             BuyerOfAdminNumber(BrowseTables().GetTable(TableIdRELATIE), lot.auctionCode, GetCell(column, row));
@@ -368,6 +396,17 @@ TDgScdTbl::TDgScdTbl(const TTblCtrlArgs &args, int &rightEdge)
 {
 }
 
+bool TDgScdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    if (ColumnField.Get(column) == 2 && !IsBlank(GetCell(column, row)) &&
+        !SortCharacteristicExists(BrowseTables().GetTable(TableIdSRTKM), GetCell(column, row))) {
+        nextColumn = column;
+        nextRow = row;
+        return false;
+    }
+    return TTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
+}
+
 bool TDgScdTbl::LoadList(TDbfTb &table, std::vector<TStrList> &rows)
 {
     return LoadDayStatementSortingRows(table, OwnerLot().batchNumber, rows);
@@ -388,6 +427,34 @@ TDgTltTbl::TDgTltTbl(const TTblCtrlArgs &args, int &rightEdge)
     : TDgDetailTbl(args, TableIdDAGTLT, kCropLockPrefix, {2, 3, 4, 1}, 3, u"Wijzigingen in Dagafschriften Teelten"_s,
                    rightEdge)
 {
+}
+
+bool TDgTltTbl::CellExit(int column, int row, int mode, int &nextColumn, int &nextRow)
+{
+    const int field = ColumnField.Get(column);
+    const QString text = GetCell(column, row);
+    bool valid = true;
+    if (field == 2 && !IsBlank(text)) {
+        TDbfTb *crops = BrowseTables().GetTable(TableIdTEELT);
+        valid = crops != nullptr;
+        if (valid) {
+            TIndexScope scope(*crops, 1);
+            const QString key[1] = {PadRight(text.trimmed(), std::uint16_t(crops->FieldWidth(1)), QLatin1Char(' '))};
+            valid = crops->FindKeyFields(key, TKeyFields{1, 1}) && crops->GetFieldPadded(1) == key[0];
+        }
+    } else if (field == 4 && !IsBlank(text)) {
+        bool number = false;
+        const double amount = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&number);
+        valid = number;
+        if (number)
+            SetCell(column, row, FormatFixed(amount, ColumnWidth(column), 2));
+    }
+    if (!valid) {
+        nextColumn = column;
+        nextRow = row;
+        return false;
+    }
+    return TTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
 }
 
 bool TDgTltTbl::LoadList(TDbfTb &table, std::vector<TStrList> &rows)

@@ -92,6 +92,8 @@ class TDgScdTbl : public TDgDetailTbl {
     Q_OBJECT
 public:
     TDgScdTbl(const TTblCtrlArgs &args, int &rightEdge);
+    // A code must be a sorting characteristic (SRTKM); empty is accepted.
+    bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     void DeleteAll() override;
 
 private:
@@ -103,6 +105,9 @@ class TDgTltTbl : public TDgDetailTbl {
     Q_OBJECT
 public:
     TDgTltTbl(const TTblCtrlArgs &args, int &rightEdge);
+    // A crop code must be a crop (TEELT); the amount a number, shown with 2
+    // decimals; empty values are accepted.
+    bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     void DeleteAll() override;
 
 private:

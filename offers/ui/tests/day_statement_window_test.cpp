@@ -139,4 +139,42 @@ TEST_F(DayStatementWindowTest, TheMenuClassIsBoundAndKindFourShowsTheBatch)
     EXPECT_EQ(buyers->GetCell(buyers->ColumnOf(8), 1).trimmed(), u"10"_s);
 }
 
+// The cells of the three tabs are checked as they are left.
+TEST_F(DayStatementWindowTest, TheTabsCheckBuyersSortingsAndCrops)
+{
+    Add(u"RELATIE"_s, {{1, u"    11"_s}, {3, u"Geen koper"_s}, {20, u"   302"_s}});
+    Add(u"RELATIE"_s, {{1, u"    12"_s}, {3, u"Koper zonder nummer"_s}, {30, u"J"_s}});
+    Add(u"RELATIE"_s, {{1, u"    13"_s}, {3, u"Koper Dertien"_s}, {20, u"   303"_s}, {30, u"J"_s}});
+    Add(u"SRTKM"_s, {{1, u"S20"_s}});
+    Add(u"TEELT"_s, {{1, u"TA"_s}});
+    TDgAfsMut *window = Open();
+    ASSERT_NE(window, nullptr);
+    auto *buyers = dynamic_cast<TDgBuyTbl *>(window->EmbeddedTable(22));
+    auto *sortings = dynamic_cast<TDgScdTbl *>(window->EmbeddedTable(23));
+    auto *crops = dynamic_cast<TDgTltTbl *>(window->EmbeddedTable(54));
+    ASSERT_TRUE(buyers && sortings && crops);
+    auto type = [](TDgDetailTbl &table, int field, int row, const QString &text) {
+        const int column = table.ColumnOf(field);
+        table.CurrentColumn = column;
+        table.CurrentRow = row;
+        table.SetCell(column, row, text);
+        int nextColumn = column;
+        int nextRow = row;
+        return table.CellExit(column, row, 1, nextColumn, nextRow);
+    };
+    EXPECT_FALSE(type(*buyers, 3, 3, u"11"_s)) << "no buyer";
+    EXPECT_FALSE(type(*buyers, 3, 3, u"12"_s)) << "no number at the auction";
+    ASSERT_TRUE(type(*buyers, 3, 3, u"13"_s));
+    EXPECT_EQ(buyers->GetCell(buyers->ColumnOf(6), 3).trimmed(), u"303"_s);
+    EXPECT_EQ(buyers->GetCell(2, 3).trimmed(), u"Koper Dertien"_s);
+    EXPECT_FALSE(type(*sortings, 2, 2, u"X99"_s));
+    EXPECT_TRUE(type(*sortings, 2, 2, u"S20"_s));
+    EXPECT_TRUE(type(*sortings, 2, 3, QString()));
+    EXPECT_FALSE(type(*crops, 2, 1, u"ONBEKEND"_s));
+    EXPECT_TRUE(type(*crops, 2, 1, u"TA"_s));
+    EXPECT_FALSE(type(*crops, 4, 1, u"veel"_s));
+    ASSERT_TRUE(type(*crops, 4, 1, u"12,5"_s));
+    EXPECT_EQ(crops->GetCell(crops->ColumnOf(4), 1).trimmed(), u"12.50"_s);
+}
+
 }  // namespace
