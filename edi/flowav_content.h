@@ -99,6 +99,12 @@ struct TFlowavPartij {
     QStringList sortingCodes;            // 62
     QStringList sortingValues;           // 63
     const TFlowavCartRows *cartRows = nullptr;  // 64, not owned
+    // The sales channel of the message's sales method, set by WriteLetter:
+    // clock, connect (mediation) or box; the sales check compares clock
+    // sales by their pieces only.
+    bool clockSale = false;              // 65
+    bool connectSale = false;            // 66
+    bool boxSale = false;                // 67
 };
 
 // What the sender knows of the variant of the messages it writes.

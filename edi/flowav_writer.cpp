@@ -156,6 +156,9 @@ void TFlowavEdiMkr::WriteLetter(TFlowavPartij &letter)
     letter.functionCode = FunctionCode;
     letter.auctionKey = AuctionCode + LocationLetter;
     letter.deliveryDate = DeliveryDate;
+    letter.clockSale = IsClockSalesMethod(Context.salesMethod);
+    letter.connectSale = IsMediationSalesMethod(Context.salesMethod);
+    letter.boxSale = IsBoxSalesMethod(Context.salesMethod);
     for (const TObserver &observer : m_observers)
         observer(letter);
 }

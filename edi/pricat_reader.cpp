@@ -46,6 +46,10 @@ void TPricatBatch::Clear()
         text->clear();
     AveragePrice = PriceCT = PricePC = PricePE = 0;
     CarrierCount = ItemsPerPackage = LayersPerCarrier = 0;
+    AllowanceFlags.fill(false);
+    AllowancePercentages.fill(0);
+    AllowanceAmounts.fill(0);
+    UnitPriceBasis = 0;
     ReferencesIRN.clear();
     Characteristics.Clear();
     InformationLines.Clear();
@@ -56,6 +60,14 @@ TEdiPricat::TEdiPricat(QObject *owner, TBusyWorkerLog *window, int busyKind, con
                        const QString &options, bool *cancelFlag, bool &ok)
     : TEdiInlezer(owner, window, busyKind, caption, options, cancelFlag, ok)
 {
+    for (const TObserver &observer : DefaultPricatObservers())
+        AddObserver(observer);
+}
+
+std::vector<TEdiPricat::TObserver> &DefaultPricatObservers()
+{
+    static std::vector<TEdiPricat::TObserver> observers;
+    return observers;
 }
 
 bool TEdiPricat::HandleLine(TPricatMsgHdr &, TPricatBatch &)
@@ -70,85 +82,160 @@ bool TEdiPricat::HandleMessageEnd(TPricatMsgHdr &, TPricatBatch &)
     return true;
 }
 
-void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, int &pacLevel)
-{
-    const QString tag = file.Tag();
-    const int elements = file.ElementCount() - 1;
-    const QString qualifier = file.GetComponent(1, 0);
-    TPricatBuyer *buyer = batch.Buyers.Count() > 0 ? &batch.Buyers.Items(batch.Buyers.Count() - 1) : nullptr;
+// What the segments just read make of the next ones.
+struct TEdiPricat::TContexts {
+    enum class Party { None, Auction, Grower };
+    Party party = Party::None;
+    // 2 inner packaging, 3 outer (the cart), 0 none.
+    int packaging = 0;
+    bool productLine = false;
+    bool buyerEntry = false;
+    int allowance = -1;
+    // The batch so far: a LIN of any kind, a product line.
+    bool sawLine = false;
+    bool sawProductLine = false;
+    // PIA and IMD before the first LIN, kept until the batch shows whether
+    // it has a product line of its own.
+    QString pendingVbn;
+    bool hasPendingVbn = false;
+    QList<TVeilPrdKnm> pendingCharacteristics;
 
-    if (tag == QLatin1String("LIN")) {
-        if (file.GetComponent(4, 0) == QLatin1String("1")) {
+    void Clear() { *this = TContexts(); }
+};
+
+namespace {
+
+// A code-list indication in component 1 or 2 of the element.
+bool CodeList(TAlgEdiFile &file, int element, const char *code)
+{
+    return file.GetComponent(element, 1) == QLatin1String(code) || file.GetComponent(element, 2) == QLatin1String(code);
+}
+
+int AllowanceIndex(const QString &code)
+{
+    static const char *const codes[] = {"AAC", "CAB", "FA", "FC", "PAD", "FI", "TD"};
+    for (int i = 0; i < kPricatAllowanceCount; ++i) {
+        if (code == QLatin1String(codes[i]))
+            return i;
+    }
+    return -1;
+}
+
+// The fewest data elements a segment of the batch part must hold to be used.
+int MinimumElements(const QString &tag)
+{
+    static const std::pair<const char *, int> sizes[] = {{"DTM", 1}, {"PRI", 1}, {"QTY", 1}, {"RFF", 1},
+                                                         {"NAD", 2}, {"LOC", 2}, {"CTA", 2}, {"PAT", 2},
+                                                         {"PIA", 2}, {"PAC", 3}, {"MEA", 3}, {"IMD", 3},
+                                                         {"FTX", 3}, {"LIN", 4}};
+    for (const auto &[name, size] : sizes) {
+        if (tag == QLatin1String(name))
+            return size;
+    }
+    return 0;
+}
+
+bool Is(const QString &tag, const char *name) { return tag == QLatin1String(name); }
+
+TVeilPrdKnm Characteristic(TAlgEdiFile &file)
+{
+    TVeilPrdKnm item;
+    item.Code = file.GetComponent(3, 1);
+    item.Value = file.GetComponent(3, 0);
+    if (!IsBlank(item.Code)) {
+        if (file.GetElement(1) == QLatin1String("B"))
+            item.Description = file.GetComponent(3, 3);
+    } else {
+        // The delivery-note layout.
+        item.Code = file.GetComponent(2, 0);
+        if (IsBlank(item.Value))
+            item.Value = file.GetComponent(3, 3);
+    }
+    return item;
+}
+
+}  // namespace
+
+void TEdiPricat::FinishBatch(TPricatBatch &batch, TContexts &contexts)
+{
+    if (contexts.sawProductLine)
+        return;
+    // The older layout: the product's segments stand before the buyers.
+    if (contexts.hasPendingVbn)
+        batch.VbnProduct = contexts.pendingVbn;
+    for (const TVeilPrdKnm &item : contexts.pendingCharacteristics)
+        batch.Characteristics.Items(batch.Characteristics.Add()) = item;
+    contexts.hasPendingVbn = false;
+    contexts.pendingCharacteristics.clear();
+}
+
+void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TContexts &contexts)
+{
+    using Party = TContexts::Party;
+    const QString tag = file.Tag();
+    // Counted before anything is read: reading an element makes it.
+    const int elements = file.ElementCount() - 1;
+
+    // Every context that this segment does not continue ends here.
+    const bool partyGoesOn = contexts.party == Party::Auction ? (Is(tag, "LOC") || Is(tag, "RFF") || Is(tag, "CTA"))
+                                                              : Is(tag, "RFF");
+    if (!partyGoesOn)
+        contexts.party = Party::None;
+    if (!Is(tag, "MEA"))
+        contexts.packaging = 0;
+    if (!Is(tag, "PIA") && !Is(tag, "IMD"))
+        contexts.productLine = false;
+    if (!Is(tag, "QTY") && !Is(tag, "DTM") && !Is(tag, "NAD") && !Is(tag, "FTX") && !Is(tag, "PRI"))
+        contexts.buyerEntry = false;
+    if (!Is(tag, "PCD") && !Is(tag, "MOA"))
+        contexts.allowance = -1;
+
+    if (elements < MinimumElements(tag) || elements < 1)
+        return;
+    const QString qualifier = file.GetComponent(1, 0);
+    TPricatBuyer *buyer = contexts.buyerEntry && batch.Buyers.Count() > 0
+                              ? &batch.Buyers.Items(batch.Buyers.Count() - 1)
+                              : nullptr;
+
+    if (Is(tag, "LIN")) {
+        const QString indicator = file.GetComponent(4, 0);
+        contexts.sawLine = true;
+        if (indicator == QLatin1String("0")) {
+            contexts.productLine = true;
+            contexts.sawProductLine = true;
+            // The batch has its own product line: what stood before any
+            // line is not the product's.
+            contexts.hasPendingVbn = false;
+            contexts.pendingCharacteristics.clear();
+        } else if (indicator == QLatin1String("1")) {
             TPricatBuyer &line = batch.Buyers.Items(batch.Buyers.Add());
             line.ParentLineNumber = LineNumber(file.GetComponent(4, 1));
             line.LineAction = file.GetElement(2);
             line.Number = file.GetElement(5);
+            contexts.buyerEntry = true;
         }
-        return;
-    }
-    if (buyer) {
-        // The segments of a buyer line.
-        if (tag == QLatin1String("DTM") && qualifier == QLatin1String("7")) {
-            const QString format = file.GetComponent(1, 2);
-            const QString value = file.GetComponent(1, 1);
-            if (format == QLatin1String("102"))
-                buyer->AuctionDate = LongDate(value);
-            else
-                buyer->AuctionTime = EdiTimeText(value, format, 8);
-        } else if (tag == QLatin1String("DTM") && qualifier == QLatin1String("97")) {
-            if (file.GetComponent(1, 2) == QLatin1String("102"))
-                buyer->SecondDate = LongDate(file.GetComponent(1, 1));
-        } else if (tag == QLatin1String("PRI") && qualifier == QLatin1String("INV")) {
-            buyer->Price = TextToFloat(file.GetComponent(1, 1));
-        } else if (tag == QLatin1String("QTY") && qualifier == QLatin1String("66")) {
-            buyer->Packages = TextToFloat(file.GetComponent(1, 1));
-        } else if (tag == QLatin1String("NAD") && file.GetElement(1) == QLatin1String("BY")) {
-            const QString list1 = file.GetComponent(2, 1);
-            const QString list2 = file.GetComponent(2, 2);
-            auto known = [](const QString &list) {
-                return list == QLatin1String("160") || list == QLatin1String("164");
-            };
-            if (known(list1) || known(list2)) {
-                buyer->BuyerNumber = file.GetComponent(2, 0);
-                buyer->BuyerName = file.GetComponent(4, 0);
-            }
-        } else if (tag == QLatin1String("FTX") && file.GetElement(1) == QLatin1String("CHG")) {
-            if (file.GetElement(2) == QLatin1String("KOR")) {
-                buyer->ChargeCode = file.GetComponent(3, 0);
-                buyer->ChargeText = file.GetComponent(4, 0);
-            }
-        } else if (tag == QLatin1String("FTX") && file.GetElement(1) == QLatin1String("AAO")) {
-            TVeilBIMut &info = batch.InformationLines.Items(batch.InformationLines.Add());
-            info.Reference = file.GetComponent(3, 0);
-            info.Text1 = file.GetComponent(4, 0);
-            info.Text2 = file.GetComponent(4, 1);
-        }
-        return;
-    }
-    if (tag == QLatin1String("NAD") && elements >= 2) {
-        const QString party = file.GetElement(1);
-        const QString id = file.GetComponent(2, 0).trimmed();
-        if (party == QLatin1String("AV"))
-            batch.AuctionLocationCode = id.size() < 2 ? PadLeft(id, 2, QLatin1Char('0')) : id;
-        else if (party == QLatin1String("MF"))
-            batch.GrowerNumber = file.GetComponent(2, 0);
-    } else if (tag == QLatin1String("DTM") && qualifier == QLatin1String("35")) {
+    } else if (Is(tag, "DTM")) {
         const QString format = file.GetComponent(1, 2);
         const QString value = file.GetComponent(1, 1);
-        batch.SaleDate = EdiDateText(value, format, 8);
-        batch.SaleTime = EdiTimeText(value, format, 8);
-    } else if (tag == QLatin1String("LOC") && qualifier == QLatin1String("16")) {
-        batch.Clock = file.GetElement(2);
-    } else if (tag == QLatin1String("CTA") && qualifier == QLatin1String("MC")) {
-        batch.Inspector = file.GetElement(2);
-    } else if (tag == QLatin1String("PAT") && qualifier == QLatin1String("1")) {
-        batch.PriceInstrument = file.GetComponent(2, 0);
-    } else if (tag == QLatin1String("PIA") && qualifier == QLatin1String("5")) {
-        batch.VbnProduct = file.GetComponent(2, 0);
-    } else if (tag == QLatin1String("PRI")) {
+        if (buyer && (qualifier == QLatin1String("7") || qualifier == QLatin1String("97"))) {
+            QString &date = qualifier == QLatin1String("7") ? buyer->AuctionDate : buyer->SecondDate;
+            QString &time = qualifier == QLatin1String("7") ? buyer->AuctionTime : buyer->SecondTime;
+            if (format == QLatin1String("102"))
+                date = LongDate(value);
+            else
+                time = EdiTimeText(value, format, 8);
+        } else if (!buyer && qualifier == QLatin1String("35")) {
+            batch.SaleDate = EdiDateText(value, format, 8);
+            batch.SaleTime = EdiTimeText(value, format, 8);
+        }
+    } else if (Is(tag, "PRI")) {
         const double price = TextToFloat(file.GetComponent(1, 1));
-        if (qualifier == QLatin1String("AAD")) {
+        if (buyer) {
+            if (qualifier == QLatin1String("INV"))
+                buyer->Price = price;
+        } else if (qualifier == QLatin1String("AAD")) {
             batch.AveragePrice = price;
+            batch.UnitPriceBasis = int(std::lround(TextToFloat(file.GetComponent(1, 4))));
         } else if (qualifier == QLatin1String("AAF")) {
             const QString kind = file.GetComponent(1, 2);
             if (kind == QLatin1String("CT"))
@@ -158,49 +245,113 @@ void TEdiPricat::ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, int &p
             else if (kind == QLatin1String("PE"))
                 batch.PricePE = price;
         }
-    } else if (tag == QLatin1String("PAC")) {
-        const QString level = file.GetComponent(2, 0).isEmpty() ? file.GetComponent(2, 1) : file.GetComponent(2, 0);
-        pacLevel = 0;
-        if (level == QLatin1String("2")) {
-            pacLevel = 2;
-            batch.PackagingCode = file.GetComponent(3, 0);
-        } else if (level == QLatin1String("3")) {
-            pacLevel = 3;
-            batch.CarrierType = file.GetComponent(3, 0);
-            batch.CarrierCount = TextToFloat(file.GetElement(1));
+    } else if (Is(tag, "ALC")) {
+        if (elements >= 5) {
+            const int kind = AllowanceIndex(file.GetElement(5));
+            if (kind >= 0) {
+                batch.AllowanceFlags[std::size_t(kind)] = true;
+                contexts.allowance = kind;
+            }
         }
-    } else if (tag == QLatin1String("MEA") && qualifier == QLatin1String("AAE")) {
-        const QString unit = file.GetComponent(3, 0);
-        const double value = TextToFloat(file.GetComponent(3, 1));
-        if (pacLevel == 2 && unit == QLatin1String("1"))
-            batch.ItemsPerPackage = value;
-        else if (pacLevel == 3 && unit == QLatin1String("4"))
-            batch.LayersPerCarrier = value;
-    } else if (tag == QLatin1String("RFF")) {
+    } else if (Is(tag, "PCD")) {
+        if (contexts.allowance >= 0)
+            batch.AllowancePercentages[std::size_t(contexts.allowance)] = TextToFloat(file.GetComponent(1, 2)) * 100.0;
+    } else if (Is(tag, "MOA")) {
+        if (contexts.allowance >= 0)
+            batch.AllowanceAmounts[std::size_t(contexts.allowance)] = TextToFloat(file.GetComponent(1, 2));
+    } else if (Is(tag, "NAD")) {
+        const QString party = file.GetElement(1);
+        if (buyer) {
+            if (party == QLatin1String("BY") && (CodeList(file, 2, "160") || CodeList(file, 2, "164"))) {
+                buyer->BuyerNumber = file.GetComponent(2, 0);
+                if (elements >= 4)
+                    buyer->BuyerName = file.GetComponent(4, 0);
+            }
+        } else if (party == QLatin1String("AV") && CodeList(file, 2, "160")) {
+            contexts.party = Party::Auction;
+            const QString id = file.GetComponent(2, 0).trimmed();
+            batch.AuctionLocationCode = PadLeft(id, 2, QLatin1Char('0'));
+        } else if (party == QLatin1String("MF") && CodeList(file, 2, "164")) {
+            contexts.party = Party::Grower;
+            batch.GrowerNumber = file.GetComponent(2, 0);
+        }
+    } else if (Is(tag, "LOC")) {
+        if (contexts.party == Party::Auction && qualifier == QLatin1String("16"))
+            batch.Clock = file.GetElement(2);
+    } else if (Is(tag, "RFF")) {
         const QString value = file.GetComponent(1, 1);
-        if (qualifier == QLatin1String("ACL"))
-            batch.ReferenceACL = value;
-        else if (qualifier == QLatin1String("AID"))
-            batch.ReferenceAID = value;
-        else if (qualifier == QLatin1String("IL"))
-            batch.ReferenceIL = value;
-        else if (qualifier == QLatin1String("AIR"))
-            batch.ReferenceAIR = value;
-        else if (qualifier == QLatin1String("AAG"))
-            batch.ReferenceAAG = value;
-        else if (qualifier == QLatin1String("IRN") && batch.ReferencesIRN.size() < 5)
-            batch.ReferencesIRN << value;
-    } else if (tag == QLatin1String("IMD") && elements >= 2) {
-        TVeilPrdKnm &item = batch.Characteristics.Items(batch.Characteristics.Add());
-        item.Code = file.GetComponent(2, 0);
-        item.Value = file.GetComponent(3, 0);
-        if (IsBlank(item.Value))
-            item.Value = file.GetComponent(3, 3);
-    } else if (tag == QLatin1String("FTX") && file.GetElement(1) == QLatin1String("AAO")) {
-        TVeilBIMut &info = batch.InformationLines.Items(batch.InformationLines.Add());
-        info.Reference = file.GetComponent(3, 0);
-        info.Text1 = file.GetComponent(4, 0);
-        info.Text2 = file.GetComponent(4, 1);
+        if (contexts.party == Party::Auction) {
+            if (qualifier == QLatin1String("IL"))
+                batch.ReferenceIL = value;
+            else if (qualifier == QLatin1String("AIR"))
+                batch.ReferenceAIR = value;
+            else if (qualifier == QLatin1String("AAG"))
+                batch.ReferenceAAG = value;
+            else if (qualifier == QLatin1String("IRN") && batch.ReferencesIRN.size() < 5)
+                batch.ReferencesIRN << value;
+        } else if (contexts.party == Party::Grower) {
+            if (qualifier == QLatin1String("ACL"))
+                batch.ReferenceACL = value;
+            else if (qualifier == QLatin1String("AID"))
+                batch.ReferenceAID = value;
+        }
+    } else if (Is(tag, "CTA")) {
+        if (contexts.party == Party::Auction && qualifier == QLatin1String("MC"))
+            batch.Inspector = file.GetElement(2);
+    } else if (Is(tag, "PAT")) {
+        if (qualifier == QLatin1String("1") && CodeList(file, 2, "150"))
+            batch.PriceInstrument = file.GetComponent(2, 0);
+    } else if (Is(tag, "PAC")) {
+        // The level in component 0, or component 1 when that is blank.
+        const QString level = file.GetComponent(2, 0).isEmpty() ? file.GetComponent(2, 1) : file.GetComponent(2, 0);
+        if (level == QLatin1String("2") && CodeList(file, 3, "172")) {
+            contexts.packaging = 2;
+            batch.PackagingCode = file.GetComponent(3, 0);
+        } else if (level == QLatin1String("3") && CodeList(file, 3, "146")) {
+            contexts.packaging = 3;
+            batch.CarrierType = file.GetComponent(3, 0);
+            batch.CarrierCount = std::round(TextToFloat(file.GetElement(1)));
+        }
+    } else if (Is(tag, "MEA")) {
+        if (qualifier == QLatin1String("AAE")) {
+            const QString unit = file.GetComponent(3, 0);
+            const double value = std::round(TextToFloat(file.GetComponent(3, 1)));
+            if (contexts.packaging == 2 && unit == QLatin1String("1"))
+                batch.ItemsPerPackage = value;
+            else if (contexts.packaging == 3 && unit == QLatin1String("4"))
+                batch.LayersPerCarrier = value;
+        }
+    } else if (Is(tag, "PIA")) {
+        if (qualifier == QLatin1String("5") && CodeList(file, 2, "161")) {
+            if (contexts.productLine) {
+                batch.VbnProduct = file.GetComponent(2, 0);
+            } else if (!contexts.sawLine) {
+                contexts.pendingVbn = file.GetComponent(2, 0);
+                contexts.hasPendingVbn = true;
+            }
+        }
+    } else if (Is(tag, "IMD")) {
+        if (contexts.productLine)
+            batch.Characteristics.Items(batch.Characteristics.Add()) = Characteristic(file);
+        else if (!contexts.sawLine)
+            contexts.pendingCharacteristics.append(Characteristic(file));
+    } else if (Is(tag, "QTY")) {
+        if (buyer && qualifier == QLatin1String("66"))
+            buyer->Packages = std::round(TextToFloat(file.GetComponent(1, 1)));
+    } else if (Is(tag, "FTX")) {
+        if (buyer) {
+            if (qualifier == QLatin1String("CHG") &&
+                (file.GetComponent(3, 1) == QLatin1String("KOR") || file.GetElement(2) == QLatin1String("KOR"))) {
+                buyer->ChargeCode = file.GetComponent(3, 0);
+                if (elements >= 4)
+                    buyer->ChargeText = file.GetComponent(4, 0);
+            }
+        } else if (qualifier == QLatin1String("AAO")) {
+            TVeilBIMut &info = batch.InformationLines.Items(batch.InformationLines.Add());
+            info.Reference = file.GetComponent(3, 0);
+            info.Text1 = file.GetComponent(4, 0);
+            info.Text2 = file.GetComponent(4, 1);
+        }
     }
 }
 
@@ -233,13 +384,16 @@ bool TEdiPricat::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
     header.MessageVersion = messageVersion;
     header.MessageRelease = file.GetComponent(2, 2);
     header.MessageReference = file.GetElement(1);
+    header.ControllingAgency = file.GetComponent(2, 3);
+    header.AssociationCode = association;
     TPricatBatch batch;
     bool inBatch = false;
     bool firstBatch = true;
-    int pacLevel = 0;
+    TContexts contexts;
     auto handOver = [&] {
         if (!inBatch)
             return;
+        FinishBatch(batch, contexts);
         InterchangeControlReference = interchange.ControlReference;
         HandleLine(header, batch);
     };
@@ -250,27 +404,39 @@ bool TEdiPricat::ProcessMessage(TAlgEdiFile &file, const QString &, TAlgIchHdr &
         const QString tag = file.Tag();
         if (IsEndTag(tag))
             break;
-        if (file.ElementCount() <= 1)
-            continue;
         if (tag == QLatin1String("PGI")) {
+            const bool hasLetter = file.ElementCount() - 1 >= 2;
             handOver();
             batch.Clear();
+            contexts.Clear();
             inBatch = true;
-            pacLevel = 0;
-            batch.Sequence = file.GetComponent(2, 0);
-            batch.DeliveryNoteNumber = file.GetComponent(2, 3);
-            if (firstBatch && header.MessageReference == QLatin1String("1"))
-                header.MessageReference = batch.DeliveryNoteNumber + batch.Sequence;
+            if (hasLetter) {
+                batch.Sequence = file.GetComponent(2, 0);
+                batch.DeliveryNoteNumber = file.GetComponent(2, 3);
+                if (firstBatch && header.MessageReference == QLatin1String("1"))
+                    header.MessageReference = batch.DeliveryNoteNumber + batch.Sequence;
+            }
             firstBatch = false;
             continue;
         }
         if (inBatch) {
-            ReadBatchSegment(file, batch, pacLevel);
+            ReadBatchSegment(file, batch, contexts);
             continue;
         }
+        const int elements = file.ElementCount() - 1;
+        if (elements < 1)
+            continue;
         const QString qualifier = file.GetComponent(1, 0);
         if (tag == QLatin1String("BGM")) {
-            header.MessageFunction = file.GetElement(3);
+            header.DocumentCode = file.GetElement(1);
+            if (elements >= 2)
+                header.DocumentNumber = file.GetElement(2);
+            if (elements >= 3)
+                header.MessageFunction = file.GetElement(3);
+            header.Final = header.MessageFunction == QLatin1String("47");
+        } else if (tag == QLatin1String("NAD") && elements >= 2 && qualifier == QLatin1String("MF") &&
+                   CodeList(file, 2, "164")) {
+            header.GrowerNumber = file.GetComponent(2, 0);
         } else if (tag == QLatin1String("DTM") && (qualifier == QLatin1String("137") || qualifier == QLatin1String("97"))) {
             const QString format = file.GetComponent(1, 2);
             const QString value = file.GetComponent(1, 1);

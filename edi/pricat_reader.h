@@ -12,8 +12,24 @@
 // record buffer to the observers (the sales check). It stores nothing
 // itself. Element numbers count the tag as element 0. Window thread only.
 //
-// Characteristics (IMD): the code is element 2; the value element 3
-// component 0, or component 3 when that is blank.
+// Each segment of a batch counts only where the auction puts it: the
+// auction's references (LOC, RFF, CTA) right after its NAD "AV", the
+// grower's (RFF) after NAD "MF", measures (MEA) after their PAC, product
+// segments (PIA, IMD) after the product line (LIN with indicator "0"), the
+// segments of a buyer (QTY, DTM, NAD, FTX, PRI) after the buyer's LIN, and
+// the percentage and amount of an allowance (PCD, MOA) after its ALC. Every
+// other segment ends such a context. A batch without a product line has its
+// PIA and IMD before the first LIN (the older layout): those are taken; in a
+// batch with a product line they are not. Segments with fewer data elements
+// than their kind needs are skipped. Code-list indications (NAD "160"/"164",
+// PAC "172"/"146", PAT "150", PIA "161", FTX "KOR") are accepted in the
+// second and the third component of their element, where both layouts put
+// them.
+//
+// Characteristics (IMD): the code is element 3 component 1, the value
+// component 0 and, when element 1 is "B", the description component 3. In
+// the delivery-note layout the code stands in element 2 and component 3
+// holds the value when component 0 is blank.
 
 #include "edi/auction_message_records.h"
 #include "edi/edi_reader.h"
@@ -22,6 +38,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -31,6 +48,12 @@ public:
     // number followed by its sequence.
     QString MessageReference;
     QString MessageFunction;  // "47": definitive
+    bool Final = false;       // MessageFunction is "47"
+    QString DocumentCode;     // BGM element 1
+    QString DocumentNumber;   // BGM element 2
+    QString ControllingAgency; // UNH element 2 component 3
+    QString AssociationCode;  // UNH element 2 component 4
+    QString GrowerNumber;     // NAD MF (code list 164) of the header
     QString DocumentDate;     // dd-mm-yy (DTM 137)
     QString DocumentTime;     // hh:mm
     QString CompilationDate;  // dd-mm-yy (DTM 97)
@@ -48,6 +71,7 @@ struct TPricatBuyer {
     QString AuctionTime;       // DTM 7, formats other than 102
     QString AuctionDate;       // DTM 7, format 102, dd-mm-yyyy
     QString SecondDate;        // DTM 97, format 102, dd-mm-yyyy
+    QString SecondTime;        // DTM 97, formats other than 102
     double Price = 0;          // PRI INV
     double Packages = 0;       // QTY 66
     QString BuyerNumber;       // NAD BY (code list 160 or 164) element 2
@@ -56,9 +80,20 @@ struct TPricatBuyer {
     QString ChargeText;        // FTX CHG KOR element 4
 };
 
+// The allowances and charges of a batch (ALC element 5).
+enum class TPricatAllowance { AAC, CAB, FA, FC, PAD, FI, TD };
+inline constexpr int kPricatAllowanceCount = 7;
+
 class TPricatBatch : public TVeilMsgLin {
 public:
     void Clear();
+
+    // Set by an ALC of that kind, indexed by TPricatAllowance.
+    std::array<bool, kPricatAllowanceCount> AllowanceFlags{};
+    // PCD (times 100) and MOA after the ALC, indexed by TPricatAllowance.
+    std::array<double, kPricatAllowanceCount> AllowancePercentages{};
+    std::array<double, kPricatAllowanceCount> AllowanceAmounts{};
+    int UnitPriceBasis = 0;      // PRI AAD component 4
 
     QString Sequence;            // PGI element 2 component 0
     QString DeliveryNoteNumber;  // PGI element 2 component 3
@@ -111,10 +146,16 @@ public:
     QString InterchangeControlReference;
 
 private:
-    void ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, int &pacLevel);
+    struct TContexts;
+    void FinishBatch(TPricatBatch &batch, TContexts &contexts);
+    void ReadBatchSegment(TAlgEdiFile &file, TPricatBatch &batch, TContexts &contexts);
     TStrList m_recordBuffer;
     std::vector<TObserver> m_observers;
 };
+
+// The observers every reader is made with (the sales check installs its
+// own at start-up); none until then.
+std::vector<TEdiPricat::TObserver> &DefaultPricatObservers();
 
 // The directory entry, caption "Inlezen Dagafschriften".
 bool ReadPricatDirectory(QObject *owner, TBusyWorkerLog *window, int busyKind, bool *cancelFlag, int &messageCount,

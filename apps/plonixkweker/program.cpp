@@ -13,6 +13,8 @@
 #include "logistics/purchase_orders.h"
 #include "logistics/ui/delivery_note_print_job_window.h"
 #include "offers/offer_installation.h"
+#include "offers/day_statement_installation.h"
+#include "offers/ui/day_statement_windows.h"
 #include "orders/order_installation.h"
 #include "orders/ui/picking_list_documents.h"
 #include "orders/ui/sticker_print_run.h"
@@ -105,6 +107,8 @@ void InstallProgramServices()
     InstallOfferServices();
     // Last of its version, after the order conversions, as it always ran.
     RegisterLinnaeusUpdateConversion(VersionConversions());
+    // The day-statement tables' update steps and the sales check's observers.
+    InstallDayStatementServices();
     // A saved order with a transport-order number joins that transport order.
     InstallTransportOrderServices();
     // A merged supplier carries the purchase orders' company-and-supplier key along.
@@ -128,6 +132,9 @@ void InstallProgramServices()
     // The question window behind every print and job of the menus and the
     // company choice at start-up.
     InstallQuestionWindow();
+    // The day-statement grid behind the delivery-note registration and the
+    // question window's day-statement functions.
+    InstallDayStatementWindows();
 }
 
 // The choice of the data directory when the settings list more than one:

@@ -44,6 +44,8 @@ constexpr int kSaleYmd = 12;
 constexpr int kCompany = 43;
 const TKeyFields kBatchKey{2, kCompany, kBatchNumber};
 const TKeyFields kBatchSearch{4, kCompany, kNote, kSequence, kSaleYmd};
+// DAGSCD
+constexpr int kCharacteristicLine = 4;
 // DAGBUY
 const TKeyFields kBuyerKey{4, 12, 1, 14, 15};
 const TKeyFields kBuyerBatch{2, 12, 1};
@@ -65,6 +67,17 @@ QString Number(double value, int width, int decimals, bool blankZero = false)
 QString WholeNumber(const QString &text, int width)
 {
     return Number(TextToFloat(text), width, 0);
+}
+
+// The highest line number among the batch's characteristics (0: none).
+long HighestCharacteristicLine(TDbfTb &characteristics, const QString &batchNumber)
+{
+    TIndexScope scope(characteristics, 1);
+    long highest = 0;
+    characteristics.FindKeyFields(std::array<QString, 1>{batchNumber}, TKeyFields{1, 1});
+    for (; !characteristics.Eof() && characteristics.GetFieldPadded(1) == batchNumber; characteristics.Next())
+        highest = std::max(highest, std::lround(TextToFloat(characteristics.GetFieldText(kCharacteristicLine))));
+    return highest;
 }
 
 // "dd-mm-yy" or "dd-mm-yyyy" to a date; invalid when it is none.
@@ -387,14 +400,32 @@ bool TPlonixKwekerPricat::HandleLine(TPricatMsgHdr &header, TPricatBatch &batch)
     if (ShowBusy() && m_stepBusy)
         m_stepBusy();
 
-    // 9: characteristics.
+    // 9: characteristics. A characteristic the batch had keeps its line
+    // number (the batch window's order); a new one follows the last line.
+    const bool numbered = characteristics->FieldCount() >= kCharacteristicLine;
+    long lastLine = numbered ? HighestCharacteristicLine(*characteristics, batchNumber) : 0;
     for (int i = 0; i < batch.Characteristics.Count(); ++i) {
         const TVeilPrdKnm &item = batch.Characteristics.At(i);
         TStrList characteristic;
         characteristic.Put(1, batchNumber);
         characteristic.Put(2, PadRight(item.Code, std::uint16_t(characteristics->FieldWidth(2)), QLatin1Char(' ')));
         characteristic.Put(3, PadLeft(item.Value.trimmed(), std::uint16_t(characteristics->FieldWidth(3)), QLatin1Char(' ')));
-        characteristics->SaveListByKey(characteristic, characteristics->FieldCount(), TKeyFields{2, 1, 2});
+        if (!numbered) {
+            characteristics->SaveListByKey(characteristic, characteristics->FieldCount(), TKeyFields{2, 1, 2});
+            continue;
+        }
+        TIndexScope scope(*characteristics, 1);
+        const bool known = characteristics->FindKeyFields(
+            std::array<QString, 2>{batchNumber, characteristic.Get(2)}, TKeyFields{2, 1, 2});
+        if (!known || IsBlank(characteristics->GetFieldText(kCharacteristicLine)))
+            characteristic.Put(kCharacteristicLine,
+                               Number(double(++lastLine), characteristics->FieldWidth(kCharacteristicLine), 0));
+        const std::uint16_t keep[] = {std::uint16_t(kCharacteristicLine)};
+        characteristics->SaveListByKeyKeeping(characteristic, characteristics->FieldCount(),
+                                              known && !IsBlank(characteristics->GetFieldText(kCharacteristicLine))
+                                                  ? std::span<const std::uint16_t>(keep)
+                                                  : std::span<const std::uint16_t>(),
+                                              TKeyFields{2, 1, 2});
     }
     if (ShowBusy() && m_stepBusy)
         m_stepBusy();

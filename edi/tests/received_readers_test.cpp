@@ -96,6 +96,76 @@ public:
     QStringList calls;
 };
 
+// Every value a batch and its header carry, as "name=value" for the values
+// that are not empty or zero, one line per batch and one for the message end.
+class DescribingPricat : public TEdiPricat {
+public:
+    explicit DescribingPricat(bool &ok) : TEdiPricat(nullptr, nullptr, -1, QString(), QString(), nullptr, ok) { }
+    bool HandleLine(TPricatMsgHdr &header, TPricatBatch &batch) override
+    {
+        QStringList parts{u"ref="_s + header.MessageReference};
+        auto add = [&parts](const char *name, const QString &value) {
+            if (!value.isEmpty())
+                parts << QString::fromLatin1(name) + u"="_s + value;
+        };
+        auto number = [&add](const char *name, double value) {
+            if (value != 0)
+                add(name, QString::number(value));
+        };
+        add("seq", batch.Sequence);
+        add("note", batch.DeliveryNoteNumber);
+        add("av", batch.AuctionLocationCode);
+        add("mf", batch.GrowerNumber);
+        add("date", batch.SaleDate);
+        add("clock", batch.Clock);
+        add("cta", batch.Inspector);
+        add("pat", batch.PriceInstrument);
+        add("vbn", batch.VbnProduct);
+        number("aad", batch.AveragePrice);
+        number("basis", batch.UnitPriceBasis);
+        number("ct", batch.PriceCT);
+        add("pac", batch.PackagingCode);
+        add("cart", batch.CarrierType);
+        number("carts", batch.CarrierCount);
+        number("perpac", batch.ItemsPerPackage);
+        number("layers", batch.LayersPerCarrier);
+        add("acl", batch.ReferenceACL);
+        add("aid", batch.ReferenceAID);
+        add("il", batch.ReferenceIL);
+        add("aag", batch.ReferenceAAG);
+        add("irn", batch.ReferencesIRN.join(u","_s));
+        static const char *const allowances[] = {"AAC", "CAB", "FA", "FC", "PAD", "FI", "TD"};
+        for (int i = 0; i < kPricatAllowanceCount; ++i) {
+            if (batch.AllowanceFlags[std::size_t(i)])
+                add("alc", u"%1:%2:%3"_s.arg(QString::fromLatin1(allowances[i]))
+                               .arg(batch.AllowancePercentages[std::size_t(i)])
+                               .arg(batch.AllowanceAmounts[std::size_t(i)]));
+        }
+        for (int i = 0; i < batch.Characteristics.Count(); ++i) {
+            const TVeilPrdKnm &item = batch.Characteristics.At(i);
+            add("imd", item.Code + u":"_s + item.Value + (item.Description.isEmpty() ? QString() : u":"_s + item.Description));
+        }
+        for (int i = 0; i < batch.InformationLines.Count(); ++i) {
+            const TVeilBIMut &info = batch.InformationLines.At(i);
+            add("ftx", info.Reference + u":"_s + info.Text1 + u":"_s + info.Text2);
+        }
+        for (int i = 0; i < batch.Buyers.Count(); ++i) {
+            const TPricatBuyer &b = batch.Buyers.At(i);
+            add("buyer", u"%1/%2/%3/%4/%5"_s.arg(b.BuyerNumber).arg(b.Packages).arg(b.Price).arg(b.ChargeCode, b.AuctionTime));
+        }
+        calls << parts.join(u" "_s);
+        return true;
+    }
+    bool HandleMessageEnd(TPricatMsgHdr &header, TPricatBatch &) override
+    {
+        calls << u"end|%1|%2|%3|%4|%5|%6|%7|%8"_s.arg(header.DocumentCode, header.DocumentNumber, header.MessageFunction,
+                                                     header.Final ? u"final"_s : QString(), header.GrowerNumber,
+                                                     header.DocumentDate, header.DocumentTime, header.AssociationCode);
+        return true;
+    }
+    QStringList calls;
+};
+
 class ReceivedReadersTest : public ::testing::Test {
 protected:
     QString Write(const QByteArray &body)
@@ -248,6 +318,85 @@ TEST_F(ReceivedReadersTest, PricatBuyerLineWithATooLargeLineNumberIsRefused)
                       messages, notMine),
                  std::range_error);
     EXPECT_EQ(messages, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The day-statement reader over one message per case: which messages it
+// takes, where each segment counts and what it leaves alone.
+TEST_F(ReceivedReadersTest, PricatSegmentsCountOnlyWhereTheyBelong)
+{
+    struct Case {
+        const char *name;
+        QByteArray body;  // between UNH and UNT
+        QStringList calls;
+        const char *unh = "UNH+1+PRICAT:24:1:VBN:DAGSTA'";
+        bool read = true;
+    };
+    const QString end = u"end||||||||DAGSTA"_s;
+    const Case cases[] = {
+        {"version 2 is refused", "PGI+1+1:::123456'", {}, "UNH+1+PRICAT:2:1:VBN:DAGSTA'", false},
+        {"version 27 is refused", "PGI+1+1:::123456'", {}, "UNH+1+PRICAT:27:1:VBN:DAGSTA'", false},
+        {"association PRODAT is refused", "PGI+1+1:::123456'", {}, "UNH+1+PRICAT:24:1:VBN:PRODAT'", false},
+        {"version 24 of PVWEDI is read", "", {u"end||||||||PVWEDI"_s}, "UNH+1+PRICAT:24:1:VBN:PVWEDI'"},
+        {"a header without batches ends the message once",
+         "BGM+9+DS42+47'NAD+MF+4711::164'DTM+137:202603101125:203'", {u"end|9|DS42|47|final|4711|10-03-26|11:25|DAGSTA"_s}},
+        {"a date of format 102 has no time", "DTM+137:20260310:102'", {u"end||||||10-03-26||DAGSTA"_s}},
+        {"reference 1 becomes letter number and sequence", "PGI+1+7:::123456'", {u"ref=1234567 seq=7 note=123456"_s, end}},
+        {"another reference stays", "PGI+1+7:::123456'", {u"ref=42 seq=7 note=123456"_s, end},
+         "UNH+42+PRICAT:24:1:VBN:DAGSTA'"},
+        {"the auction number is padded", "PGI+1+1:::1'NAD+AV+ 7 ::160'", {u"ref=11 seq=1 note=1 av=07"_s, end}},
+        {"nothing of the first batch in the second",
+         "PGI+1+1:::1'NAD+AV+02::160'RFF+IL:X'PRI+AAD:0.35:::1'LIN+1+++0'PIA+5+12345:161'IMD+B++A1:S98'"
+         "LIN+2+++1:1+7'QTY+66:3'NAD+BY+301::160'PGI+1+2:::1'",
+         {u"ref=11 seq=1 note=1 av=02 vbn=12345 aad=0.35 basis=1 il=X imd=S98:A1 buyer=301/3/0//"_s,
+          u"ref=11 seq=2 note=1"_s, end}},
+        {"an IMD before any line or after a buyer line is not the product's",
+         "PGI+1+1:::1'IMD+B++1:S01'LIN+1+++0'IMD+B++2:S02'PIA+5+9:161'IMD+B++3:S03'LIN+2+++1:1'IMD+B++4:S04'",
+         {u"ref=11 seq=1 note=1 vbn=9 imd=S02:2 imd=S03:3 buyer=/0/0//"_s, end}},
+        {"without a product line the product segments before the buyers count",
+         "PGI+1+1:::1'PIA+5+12345:161'IMD+B+S20+040'LIN+1+++1:1'IMD+B+S21+050'",
+         {u"ref=11 seq=1 note=1 vbn=12345 imd=S20:040 buyer=/0/0//"_s, end}},
+        {"both layouts of IMD; a description only with B",
+         "PGI+1+1:::1'LIN+1+++0'IMD+B++040:S20::Veertig'IMD+C++050:S21::Vijftig'IMD+B+S22+060'IMD+B+S23+:::070'",
+         {u"ref=11 seq=1 note=1 imd=S20:040:Veertig imd=S21:050 imd=S22:060 imd=S23:070"_s, end}},
+        {"a QTY after the buyer's FTX counts, one after a PAC does not",
+         "PGI+1+1:::1'LIN+1+++1:1'FTX+CHG++K1:KOR+Korting'QTY+66:10'LIN+2+++1:2'PAC+1+:2+575::172'QTY+66:9'",
+         {u"ref=11 seq=1 note=1 pac=575 buyer=/10/0/K1/ buyer=/0/0//"_s, end}},
+        {"FTX AAO in a buyer entry is not an information line",
+         "PGI+1+1:::1'FTX+AAO++X1+Een:twee'LIN+1+++1:1'FTX+AAO++X2+Drie'",
+         {u"ref=11 seq=1 note=1 ftx=X1:Een:twee buyer=/0/0//"_s, end}},
+        {"the sixth IRN is ignored",
+         "PGI+1+1:::1'NAD+AV+02::160'RFF+IRN:1'RFF+IRN:2'RFF+IRN:3'RFF+IRN:4'RFF+IRN:5'RFF+IRN:6'",
+         {u"ref=11 seq=1 note=1 av=02 irn=1,2,3,4,5"_s, end}},
+        {"the auction's references after its NAD, the grower's after the grower's",
+         "PGI+1+1:::1'NAD+AV+02::160'LOC+16+3'CTA+MC+12'RFF+AAG:G1'RFF+ACL:NO'NAD+MF+4711::164'RFF+ACL:123'"
+         "RFF+IL:NO'DTM+35:202603100830:203'LOC+16+9'RFF+AID:NO'",
+         {u"ref=11 seq=1 note=1 av=02 mf=4711 date=10-03-26 clock=3 cta=12 acl=123 aag=G1"_s, end}},
+        {"PCD after ALC FA is a percentage; without an ALC of the list it is ignored",
+         "PGI+1+1:::1'PCD+1::0.07'ALC+A++++FA'PCD+1::0.05'MOA+8::1.25'ALC+A++++XX'PCD+1::0.09'"
+         "ALC+C++++TD'MOA+8::0.5'",
+         {u"ref=11 seq=1 note=1 alc=FA:5:1.25 alc=TD:0:0.5"_s, end}},
+        {"measures after their packaging only",
+         "PGI+1+1:::1'MEA+AAE+X+1:50'PAC+10+:2+575::172'MEA+AAE+X+1:25'PAC+2+:3+003::146'MEA+AAE+X+4:5'"
+         "PAC+1+:9+X::1'MEA+AAE+X+4:7'",
+         {u"ref=11 seq=1 note=1 pac=575 cart=003 carts=2 perpac=25 layers=5"_s, end}},
+        {"segments too short are skipped and numbers that are none read 0",
+         "PGI+1+1:::1'PIA+5'LIN+1+++0'IMD+B+S20'PIA+5+12345:161'LIN+2+++1:1'QTY+66:abc'PRI+INV:x'",
+         {u"ref=11 seq=1 note=1 vbn=12345 buyer=/0/0//"_s, end}},
+    };
+    for (const Case &c : cases) {
+        bool ok = false;
+        DescribingPricat reader(ok);
+        ASSERT_TRUE(ok);
+        int messages = 0;
+        bool notMine = false;
+        EXPECT_EQ(Read(reader, QByteArray(c.unh) + c.body + "UNT+9+1'", messages, notMine), c.read) << c.name;
+        EXPECT_EQ(reader.calls, c.calls) << c.name;
+        EXPECT_EQ(messages, c.read ? 1 : 0) << c.name;
+    }
 }
 
 }  // namespace

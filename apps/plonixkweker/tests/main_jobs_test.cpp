@@ -322,12 +322,13 @@ TEST_F(MainJobsTest, UpdateFilesAreFoundBelowTheDataDirectoryOrReported)
 TEST_F(MainJobsTest, JobsWithoutTheirSubsystemReportItAndAreNotAvailable)
 {
     StartProgram();
-    for (const char *action : {"aImporterenVoorraad", "aVeilgroepenRheinMaasUpdate", "aConvPrivaOA", "aConvPrivaTA",
-                               "aOpschonenDagafsTeelten"})
+    for (const char *action : {"aImporterenVoorraad", "aVeilgroepenRheinMaasUpdate", "aConvPrivaOA", "aConvPrivaTA"})
         EXPECT_FALSE(JobAvailable(QString::fromUtf8(action))) << action;
     EXPECT_TRUE(JobAvailable(QStringLiteral("aHerindexeren")));
-    // The day-statement table is in the dictionary, so its re-check is there.
+    // The day-statement tables are in the dictionary, so their re-check and
+    // their crop clean-up are there.
     EXPECT_TRUE(JobAvailable(QStringLiteral("aConversieFANSDagAfs")));
+    EXPECT_TRUE(JobAvailable(QStringLiteral("aOpschonenDagafsTeelten")));
     TInteractionScope<TScriptedInteraction> interaction;
     AuctionGroupsRheinMaasUpdateJob();
     EXPECT_TRUE(ShownContains(interaction.Get(), QStringLiteral("nog niet beschikbaar")));

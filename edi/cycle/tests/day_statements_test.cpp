@@ -9,6 +9,8 @@
 #include "edi/cycle/pricat_booking.h"
 #include "products/product_installation.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 using namespace edi_cycle_test;
@@ -185,6 +187,80 @@ TEST_F(DayStatementsTest, AVersionNobodyReadsEndsInOnbekendAndADamagedFileInOnge
     EXPECT_TRUE(QFileInfo::exists(m_receive + u"Ongeldig/kapot.edi"_s));
     EXPECT_TRUE(Fields(u"DAGPTY"_s, 1).isEmpty());
     SetFlorecomProductLookups({});
+}
+
+// What the booking makes of a statement's auction, dates, inspection codes
+// and buyers: one statement per case, each a variation of the standard one.
+struct TBookingCase {
+    const char *what;
+    // Segment replacements in the standard statement (from, to).
+    QList<QPair<QByteArray, QByteArray>> edits;
+    const char *dateKind;
+    std::vector<int> fields;
+    QStringList expected;
+};
+
+class DayStatementBookingTest : public DayStatementsTest, public ::testing::WithParamInterface<TBookingCase> {};
+
+TEST_P(DayStatementBookingTest, StoresTheBatchAsTheStatementSays)
+{
+    const TBookingCase &c = GetParam();
+    if (*c.dateKind != '\0') {
+        auto settings = Open(u"INSTEL"_s);
+        settings->First();
+        settings->EditWithRetry(2000);
+        settings->SetFieldText(21, QString::fromLatin1(c.dateKind));
+        settings->Post();
+    }
+    QByteArray statement = Statement("9", {"1"}, {{"301", "10", "0.40"}, {"302", "4", "0.50"}});
+    for (const auto &[from, to] : c.edits) {
+        ASSERT_TRUE(statement.contains(from)) << c.what << ": " << from.constData();
+        statement.replace(from, to);
+    }
+    RunPass(statement, "dag1.edi");
+    QStringList values;
+    for (int field : c.fields)
+        values << Batch({field}).value(0);
+    EXPECT_EQ(values, c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DayStatementBookingTest,
+    ::testing::Values(
+        TBookingCase{"auction 24", {{"NAD+AV+02::160", "NAD+AV+24::160"}}, "", {6, 20}, {u"VRM"_s, u"M"_s}},
+        TBookingCase{"auction 99", {{"NAD+AV+02::160", "NAD+AV+99::160"}}, "", {6, 20}, {QString(), QString()}},
+        // The batch was sold on the 5th; kind "B" files by the message date,
+        // which is missing: today.
+        TBookingCase{"date kind B without a message date",
+                     {{"DTM+137:202603101125:203'", ""}, {"DTM+35:202603100830:203'", "DTM+35:202603050830:203'"}},
+                     "B", {4, 12}, {u"10-03-2026"_s, u"20260310"_s}},
+        TBookingCase{"date kind T files by the batch date",
+                     {{"DTM+35:202603100830:203'", "DTM+35:202603050830:203'"}}, "T", {4, 12},
+                     {u"05-03-2026"_s, u"20260305"_s}},
+        TBookingCase{"inspection codes K02 and K03 with K01 empty",
+                     {{"IMD+B+K02+KK'", "IMD+B+K01+'IMD+B+K02+x'IMD+B+K03+y'"}}, "", {40, 41}, {u"x"_s, u"y"_s}},
+        TBookingCase{"buyers without pieces per package",
+                     {{"MEA+AAE+X+1:50'", "MEA+AAE+X+1:0'"}}, "", {11, 42}, {QString(), QString()}}),
+    [](const ::testing::TestParamInfo<TBookingCase> &info) {
+        QString name = QString::fromLatin1(info.param.what);
+        name.replace(QRegularExpression(u"[^A-Za-z0-9]"_s), u"_"_s);
+        return name.toStdString();
+    });
+
+// The batch window orders a batch's characteristics by their line numbers:
+// the booking numbers them in the order received, and a statement booked
+// again keeps the numbers and puts a new characteristic after the last.
+TEST_F(DayStatementsTest, CharacteristicsGetLineNumbersThatABookingAgainKeeps)
+{
+    RunPass(Statement("9", {"1"}, {{"301", "10", "0.40"}}), "dag1.edi");
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 2), (QStringList{u"S20"_s, u"S98"_s, u"K02"_s}));
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 4), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    QByteArray again = Statement("9", {"1"}, {{"301", "12", "0.40"}});
+    again.replace("IMD+B+S20+040'", "IMD+B+P01+007'IMD+B+S20+050'");
+    RunPass(again, "dag2.edi");
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 2), (QStringList{u"S20"_s, u"S98"_s, u"K02"_s, u"P01"_s}));
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 3), (QStringList{u"050"_s, u"A1"_s, u"KK"_s, u"007"_s}));
+    EXPECT_EQ(Fields(u"DAGSCD"_s, 4), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
 }
 
 TEST(DayStatementCodes, AuctionLocations)

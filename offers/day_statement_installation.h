@@ -1,0 +1,7 @@
+#pragma once
+
+// What the day statements hand the rest of the program at start-up: their
+// steps of the data-version update and the sales check's observers of the
+// day-statement reader and the delivery-note writer. May be called again;
+// nothing doubles.
+void InstallDayStatementServices();

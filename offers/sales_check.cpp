@@ -1,0 +1,338 @@
+#include "offers/sales_check.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/locks_counters.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "core/trade_rules.h"
+#include "edi/flowav_content.h"
+#include "edi/pricat_reader.h"
+#include "logistics/delivery_note_sender.h"
+#include "offers/day_statement_tables.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+using namespace sales_check;
+
+namespace {
+
+const TKeyFields kIdKey{1, kId};
+const TKeyFields kSentLetterKey{5, kKind, kCentre, kDateYmd, kLetterNumber, kLetterSequence};
+const TKeyFields kReferenceKey{2, kKind, kReference};
+const TKeyFields kLinkSearchKey{5, kKind, kCentre, kLetterNumber, kLetterSequence, kDateYmd};
+const TKeyFields kLinkKey{1, kLink};
+const std::uint16_t kKeptFields[] = {kRemark, kChecked, kDiffers};
+const std::uint16_t kKeptWithLink[] = {kLink, kRemark, kChecked, kDiffers};
+
+// CONTROLE in a list of its own; none when the data has no such table or it
+// cannot be opened.
+class TControlTable {
+public:
+    TControlTable()
+    {
+        if (TableIdCONTROLE <= 0)
+            return;
+        try {
+            if (OpenDbfTbls(nullptr, {TTableSpec(TableIdCONTROLE)}, false, m_list))
+                m_table = m_list.GetTable(TableIdCONTROLE);
+        } catch (const std::exception &) {
+            m_table = nullptr;
+        }
+        if (m_table && m_table->FieldCount() < kFieldCount)
+            m_table = nullptr;
+    }
+    TDbfTb *Get() const { return m_table; }
+
+private:
+    TDbList m_list;
+    TDbfTb *m_table = nullptr;
+};
+
+QString Padded(const TDbfTb &table, int field, const QString &value)
+{
+    const int width = table.FieldWidth(field);
+    return PadRight(value.left(width), std::uint16_t(width), QLatin1Char(' '));
+}
+
+QString Number(const TDbfTb &table, int field, double value, int decimals)
+{
+    return FormatFixed(value, table.FieldWidth(field), decimals);
+}
+
+// Letter numbers as the day statements store them: zero-padded.
+QString LetterNumber(const TDbfTb &table, const QString &number)
+{
+    return PadLeft(number.trimmed(), std::uint16_t(table.FieldWidth(kLetterNumber)), QLatin1Char('0'));
+}
+
+QString LetterSequence(const TDbfTb &table, double sequence)
+{
+    return Number(table, kLetterSequence, std::round(sequence), 0);
+}
+
+bool Equal(double a, double b) { return std::fabs(a - b) < 0.00005; }
+
+QString NextId(const TDbfTb &table)
+{
+    const QString number = NextSequenceNumber(nullptr, QString::fromLatin1(kCounterName),
+                                              QString(table.FieldWidth(kId), QLatin1Char(' ')), 2);
+    return number.trimmed().isEmpty() ? QString() : Number(table, kId, TextToFloat(number), 0);
+}
+
+bool FindById(TDbfTb &table, const QString &id)
+{
+    table.SetIndexNr(1);
+    // Numbers stand right-aligned; a number given without its blanks finds
+    // its record too.
+    const std::array<QString, 1> key{Number(table, kId, TextToFloat(id), 0)};
+    return !IsBlank(id) && table.FindKeyFields(key, kIdKey) && table.GetFieldPadded(kId) == key[0];
+}
+
+// The latest sent record of the centre, letter and sequence: its CTRID, or
+// empty. The search starts past the last date and steps back one record.
+QString FindSentRecord(TDbfTb &table, const QString &centre, const QString &letter, const QString &sequence)
+{
+    TIndexScope scope(table, 5);
+    const std::array<QString, 5> key{Padded(table, kKind, QStringLiteral("V")), Padded(table, kCentre, centre),
+                                     Padded(table, kLetterNumber, letter), Padded(table, kLetterSequence, sequence),
+                                     QString(table.FieldWidth(kDateYmd), QLatin1Char('z'))};
+    // Last and Prior may leave the end flags set while a record is current:
+    // the fields decide.
+    auto matches = [&] {
+        return !table.IsEmpty() && table.GetFieldPadded(kKind) == key[0] &&
+               table.GetFieldPadded(kCentre) == key[1] && table.GetFieldPadded(kLetterNumber) == key[2] &&
+               table.GetFieldPadded(kLetterSequence) == key[3];
+    };
+    table.FindKeyFields(key, kLinkSearchKey);
+    if (table.Eof())
+        table.Last();
+    else if (!matches())
+        table.Prior();
+    return matches() ? table.GetFieldPadded(kId) : QString();
+}
+
+// The record of this kind and reference (index 3): true with its values in
+// `id` and `link`.
+bool FindByReference(TDbfTb &table, const QString &kind, const QString &reference, QString &id, QString &link)
+{
+    TIndexScope scope(table, 3);
+    const std::array<QString, 2> key{Padded(table, kKind, kind), Padded(table, kReference, reference)};
+    if (!table.FindKeyFields(key, kReferenceKey) || table.GetFieldPadded(kKind) != key[0] ||
+        table.GetFieldPadded(kReference) != key[1])
+        return false;
+    id = table.GetFieldPadded(kId);
+    link = table.GetFieldPadded(kLink);
+    return true;
+}
+
+void Save(TDbfTb &table, TStrList &record, std::span<const std::uint16_t> kept)
+{
+    TIndexScope scope(table, 1);
+    table.SaveListByKeyKeeping(record, kFieldCount, kept, kIdKey);
+}
+
+}  // namespace
+
+void TPricatObserver::Update(const TStrList &batch)
+{
+    namespace dp = day_statement;
+    if (!Active())
+        return;
+    TControlTable control;
+    TDbfTb *table = control.Get();
+    if (!table)
+        return;
+    auto value = [&](int field) { return batch.Get(field); };
+    auto number = [&](int field) { return TextToFloat(batch.Get(field)); };
+
+    TStrList record;
+    record.Put(kKind, QStringLiteral("O"));
+    const QString reference = PadRight(value(dp::kCompany) + value(dp::kBatchNumber),
+                                       std::uint16_t(table->FieldWidth(kReference)), QLatin1Char(' '))
+                                  .left(table->FieldWidth(kReference));
+    record.Put(kReference, reference);
+    const QString centre = value(dp::kAuctionCode) + value(dp::kLocationLetter);
+    record.Put(kCentre, centre);
+    const QString ymd = value(dp::kSaleYmd).trimmed();
+    record.Put(kDateText, YmdToDateText(ymd, 8));
+    record.Put(kDateYmd, ymd);
+    record.Put(kChannel, IsBoxSalesMethod(value(dp::kSalesMethod)) ? QStringLiteral("X") : value(dp::kPriceInstrument));
+    const QString letter = LetterNumber(*table, value(dp::kLetterNumber));
+    const QString sequence = LetterSequence(*table, number(dp::kLetterSequence));
+    record.Put(kLetterNumber, letter);
+    record.Put(kLetterSequence, sequence);
+    const double packages = number(dp::kPackages);
+    const double pieces = number(dp::kPieces);
+    const double turnover = number(dp::kTurnover);
+    const long roundPackages = std::lround(packages);
+    record.Put(kPackages, Number(*table, kPackages, packages, 0));
+    record.Put(kPiecesPerPackage,
+               Number(*table, kPiecesPerPackage, roundPackages == 0 ? 0.0 : double(std::lround(pieces) / roundPackages), 0));
+    record.Put(kPieces, Number(*table, kPieces, pieces, 0));
+    record.Put(kCarts, Number(*table, kCarts, number(dp::kCarts), 0));
+    record.Put(kPrice, Number(*table, kPrice, Equal(pieces, 0) ? 0.0 : turnover / pieces, 3));
+    record.Put(kTurnover, Number(*table, kTurnover, turnover, 2));
+    record.Put(kQuality, value(dp::kQuality));
+    for (int i = 0; i < 4; ++i) {
+        record.Put(kFirstSortCode + i, value(dp::kFirstSortCode + i));
+        record.Put(kFirstSortValue + i, value(dp::kFirstSortValue + i));
+    }
+
+    // The sent letter it belongs to; that one has links from now on.
+    const QString sent = FindSentRecord(*table, centre, letter, sequence);
+    if (!sent.isEmpty() && FindById(*table, sent)) {
+        table->EditWithRetry(2000);
+        table->SetFieldText(kLink, Number(*table, kLink, 0, 0));
+        table->Post();
+    }
+    QString id;
+    QString storedLink;
+    const bool known = FindByReference(*table, QStringLiteral("O"), reference, id, storedLink);
+    if (!known)
+        id = NextId(*table);
+    if (IsBlank(id))
+        return;
+    record.Put(kId, id);
+    // A link the record has (made by the booking before, or by hand in the
+    // sales check window) stays; a blank one takes what the search found.
+    const bool keepLink = known && !IsBlank(storedLink);
+    record.Put(kLink, keepLink ? storedLink : sent);
+    Save(*table, record, keepLink ? std::span<const std::uint16_t>(kKeptWithLink) : std::span<const std::uint16_t>(kKeptFields));
+
+    const QString link = keepLink ? storedLink : sent;
+    if (!IsBlank(link) && FindById(*table, link)) {
+        const bool same = SentMatchesReceived(table, link);
+        FindById(*table, link);
+        table->EditWithRetry(2000);
+        table->SetFieldText(kDiffers, same ? QStringLiteral("N") : QStringLiteral("J"));
+        table->Post();
+    }
+}
+
+void TFlowavObserver::Update(const TFlowavPartij &letter)
+{
+    if (!Active())
+        return;
+    TControlTable control;
+    TDbfTb *table = control.Get();
+    if (!table)
+        return;
+
+    TStrList record;
+    record.Put(kKind, QStringLiteral("V"));
+    const QString function = letter.functionCode.trimmed();
+    record.Put(kChange, function == u"3" ? QStringLiteral("V")
+                        : function == u"5" ? QStringLiteral("G")
+                        : function == u"9" ? QStringLiteral("N")
+                                           : QString());
+    record.Put(kReference, letter.lineKey);
+    record.Put(kCentre, letter.auctionKey);
+    const QString ymd = DateTextToYmd(letter.deliveryDate);
+    record.Put(kDateText, YmdToDateText(ymd, 8));
+    record.Put(kDateYmd, ymd);
+    // A later indication replaces an earlier one.
+    QString channel;
+    if (letter.clockSale)
+        channel = QStringLiteral("K");
+    if (letter.connectSale)
+        channel = QStringLiteral("B");
+    if (letter.boxSale)
+        channel = QStringLiteral("X");
+    record.Put(kChannel, channel);
+    const QString letterNumber = LetterNumber(*table, letter.letterNumber);
+    const QString sequence = LetterSequence(*table, letter.letterSequence);
+    record.Put(kLetterNumber, letterNumber);
+    record.Put(kLetterSequence, sequence);
+    const double packages = TextToFloat(letter.packageCount);
+    const double perPackage = TextToFloat(letter.piecesPerPackage);
+    const double price = TextToFloat(letter.price);
+    record.Put(kPackages, Number(*table, kPackages, packages, 0));
+    record.Put(kPiecesPerPackage, Number(*table, kPiecesPerPackage, perPackage, 0));
+    record.Put(kPieces, Number(*table, kPieces, packages * perPackage, 0));
+    double carts = 0;
+    if (letter.carts) {
+        for (const TKarVerzendInfo &cart : *letter.carts)
+            carts += cart.cartCount;
+    }
+    record.Put(kCarts, Number(*table, kCarts, carts, 0));
+    record.Put(kPrice, Number(*table, kPrice, price, 3));
+    record.Put(kTurnover, Number(*table, kTurnover, packages * perPackage * price, 2));
+    record.Put(kQuality, letter.quality);
+    const int pairs = std::min<int>(kSortPairs, int(letter.sortingCodes.size()));
+    for (int i = 0; i < pairs; ++i) {
+        record.Put(kFirstSortCode + i, letter.sortingCodes.at(i));
+        record.Put(kFirstSortValue + i, letter.sortingValues.value(i));
+    }
+
+    // The letter sent again keeps its record; its figures are replaced.
+    QString id;
+    {
+        TIndexScope scope(*table, 2);
+        const std::array<QString, 5> key{Padded(*table, kKind, QStringLiteral("V")),
+                                         Padded(*table, kCentre, letter.auctionKey), Padded(*table, kDateYmd, ymd),
+                                         Padded(*table, kLetterNumber, letterNumber),
+                                         Padded(*table, kLetterSequence, sequence)};
+        if (table->FindKeyFields(key, kSentLetterKey) && table->GetFieldPadded(kKind) == key[0] &&
+            table->GetFieldPadded(kCentre) == key[1] && table->GetFieldPadded(kDateYmd) == key[2] &&
+            table->GetFieldPadded(kLetterNumber) == key[3] && table->GetFieldPadded(kLetterSequence) == key[4])
+            id = table->GetFieldPadded(kId);
+    }
+    if (id.isEmpty())
+        id = NextId(*table);
+    if (IsBlank(id))
+        return;
+    record.Put(kId, id);
+    const std::uint16_t kept[] = {kLink, kRemark, kChecked, kDiffers};
+    Save(*table, record, kept);
+}
+
+bool SentMatchesReceived(TDbfTb *table, const QString &sentId)
+{
+    std::unique_ptr<TControlTable> own;
+    if (!table) {
+        own = std::make_unique<TControlTable>();
+        table = own->Get();
+        if (!table)
+            return false;
+    }
+    TIndexScope scope(*table, 1);
+    if (!FindById(*table, sentId))
+        return false;
+    const QString id = table->GetFieldPadded(kId);
+    const double pieces = TextToFloat(table->GetFieldText(kPieces));
+    const double turnover = TextToFloat(table->GetFieldText(kTurnover));
+    const bool clockSale = table->GetFieldText(kChannel).trimmed() == u"K";
+    double soldPieces = 0;
+    double soldTurnover = 0;
+    table->SetIndexNr(6);
+    const std::array<QString, 1> key{Padded(*table, kLink, id)};
+    table->FindKeyFields(key, kLinkKey);
+    for (; !table->Eof() && table->GetFieldPadded(kLink) == key[0]; table->Next()) {
+        soldPieces += TextToFloat(table->GetFieldText(kPieces));
+        soldTurnover += TextToFloat(table->GetFieldText(kTurnover));
+    }
+    return Equal(soldPieces, pieces) && (clockSale || Equal(soldTurnover, turnover));
+}
+
+void InstallSalesCheckObservers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    DefaultPricatObservers().push_back([observer = std::make_shared<TPricatObserver>()](const TStrList &batch) {
+        observer->Update(batch);
+    });
+    TAvbrfSenderServices &sender = DefaultAvbrfSenderServices();
+    auto earlier = std::move(sender.letterObserver);
+    sender.letterObserver = [observer = std::make_shared<TFlowavObserver>(), earlier](const TFlowavPartij &letter) {
+        if (earlier)
+            earlier(letter);
+        observer->Update(letter);
+    };
+}

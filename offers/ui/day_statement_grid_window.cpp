@@ -1,0 +1,290 @@
+#include "offers/ui/day_statement_grid_window.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_registry.h"
+#include "core/ui/window_helpers.h"
+#include "masters/relation.h"
+#include "offers/day_statement_details.h"
+#include "windows/browse_row_store.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/worker.h"
+
+#include <exception>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The DAGPTY fields of the columns; 0 for the sales' columns.
+const std::vector<int> kColumnFields = {2,  3,  10, 25, 17, 21, 28, 29, 30, 31, 32, 33, 34, 35, 40, 41, 37, 38, 39, 47,
+                                        48, 0,  0,  0,  0,  0,  0,  0,  0,  0,  4,  6,  20, 26, 27, 19, 16, 43, 1,  25};
+const int kBuyerRowLotFields[] = {1, 4, 6, 16, 19, 20, 26, 27, 43};
+
+QString Ymd(const QString &date)
+{
+    const QString text = date.trimmed();
+    return text.isEmpty() ? QString() : DateTextToYmd(text);
+}
+
+}  // namespace
+
+TDgAfsTbl::TDgAfsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &answers, quint16 kindWord,
+                     const QString &caption, int left, int top, TBrowseChosen onChosen)
+    : TAlgTbl(owner)
+    , m_answers(answers)
+    , m_kind(kindWord)
+{
+    const bool letterMode = !answers.value(53).trimmed().isEmpty();
+    bool ok = OpenTables({TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdRELATIE),
+                          TTableSpec(TableIdPROD)}) &&
+              Initialise(maker, TableIdDAGPTY, std::move(onChosen), answers, letterMode ? 8 : 20, 0, kindWord, caption,
+                         0) &&
+              DefineColumns() && ShowWindow(top, left) && LoadRows();
+    if (!ok) {
+        BrowseTables().CloseAll();
+        Venster->close();
+        return;
+    }
+    SaveQuestion = u"Wijzigingen in Dagafschriften"_s;
+    FillVisibleRows();
+    CurrentColumn = 2;
+    CurrentRow = 1;
+    EnterCell();
+    if (m_grid.broken)
+        ShowMessageWindow(QString::fromLatin1(kDayStatementGridBroken), 5);
+}
+
+bool TDgAfsTbl::DefineColumns()
+{
+    ColumnCount = SetColumnFields(kColumnFields);
+    ShownColumns = kShownColumns;
+    FixedColumns = 2;
+    TStrList descriptions, pictures;
+    if (!InitTblArrays(TableIdDAGPTY, descriptions, pictures))
+        return false;
+    const std::pair<int, const char *> buyerColumns[] = {{kBuyerColumn, "Koper"},       {kBuyerSearchCodeColumn, "Koper Zc"},
+                                                         {kAdminColumn, "AdmN K"},      {kPackagesColumn, "Aant"},
+                                                         {kPerPackageColumn, "St/F"},   {kPriceColumn, "Prijs"}};
+    const char *const hints[] = {"Rel. Nr. Koper", "Rel. Zc. Koper", "Adm. Nr. Koper", "Aantal Fust", "Aantal per Fust",
+                                 "Verkoopprijs"};
+    const int widths[] = {6, 10, 6, 8, 8, 10};
+    for (int i = 0; i < 6; ++i) {
+        ColumnCaptions.Put(buyerColumns[i].first, QString::fromLatin1(buyerColumns[i].second));
+        ColumnHints.Put(buyerColumns[i].first, QString::fromLatin1(hints[i]));
+        Grid.SetColumnWidth(buyerColumns[i].first, widths[i]);
+    }
+    Grid.SetColumnWidth(kReferenceColumn, 22);
+    Grid.SetColumnWidth(kSequenceColumn, 6);
+    Grid.SetColumnWidth(kMarkerColumn, 1);
+    Grid.SetColumnEditable(kBuyerSearchCodeColumn, false);
+    // Kinds other than 1 and 3 only show.
+    if (m_kind != 1 && m_kind != 3) {
+        for (int column = 0; column < ColumnCount; ++column)
+            Grid.SetColumnEditable(column, false);
+    }
+    return true;
+}
+
+bool TDgAfsTbl::LoadRows()
+{
+    const QCursor previous = SetHourglassCursor();
+    ClearBuffers();
+    TDayStatementGridSelection selection;
+    selection.company = CurrentCompanyNumber;
+    selection.fromYmd = Ymd(m_answers.value(12));
+    selection.toYmd = Ymd(m_answers.value(13));
+    selection.letterNumber = m_answers.value(53);
+    selection.letterSequence = m_answers.value(95);
+    TDbfTb *batches = BrowseTables().GetTable(TableIdDAGPTY);
+    TDbfTb *buyers = BrowseTables().GetTable(TableIdDAGBUY);
+    if (!batches || !buyers) {
+        RestoreCursor(previous);
+        return false;
+    }
+    if (!LoadDayStatementGrid(*batches, *buyers, BrowseTables().GetTable(TableIdRELATIE), selection, m_grid)) {
+        // What was read stays in view; saving it would lose the sales that
+        // were not.
+        m_readOnly = true;
+        for (int column = 0; column < ColumnCount; ++column)
+            Grid.SetColumnEditable(column, false);
+        ShowGlyphMessage(3, QString::fromLatin1(kDayStatementGridReadOnly), QStringList{m_grid.loadError}, 0);
+    }
+    ShowRows();
+    RestoreCursor(previous);
+    Modified = false;
+    return true;
+}
+
+void TDgAfsTbl::ShowRows()
+{
+    if (!BufferFiles)
+        return;
+    auto next = std::make_shared<std::size_t>(0);
+    BufferFiles->SetLowerSource([this, next](TTblTmpFiles &files) {
+        if (*next >= m_grid.rows.size())
+            return false;
+        const TDayStatementGridRow &row = m_grid.rows[(*next)++];
+        files.ClearBuffer();
+        for (int column = 0; column < ColumnCount; ++column) {
+            const int field = kColumnFields[std::size_t(column)];
+            if (field > 0 && (row.batchRow || column >= kShownColumns))
+                files.SetBufferColumn(column, row.lot.Get(field));
+        }
+        if (row.batchRow) {
+            files.SetBufferColumn(kMarkerColumn, u"*"_s);
+        } else {
+            files.SetBufferColumn(kBuyerColumn, row.buyer.Get(3));
+            files.SetBufferColumn(kBuyerSearchCodeColumn, row.buyerSearchCode);
+            files.SetBufferColumn(kAdminColumn, row.buyer.Get(6));
+            files.SetBufferColumn(kPackagesColumn, row.buyer.Get(8));
+            files.SetBufferColumn(kPerPackageColumn, row.buyer.Get(9));
+            files.SetBufferColumn(kPriceColumn, row.buyer.Get(4));
+            files.SetBufferColumn(kReferenceColumn, row.buyer.Get(14));
+            files.SetBufferColumn(kSequenceColumn, row.buyer.Get(15));
+        }
+        return true;
+    });
+}
+
+TDayStatementGridRow TDgAfsTbl::RowOf(int row)
+{
+    TDayStatementGridRow values;
+    values.batchRow = GetCell(kMarkerColumn, row).trimmed() == u"*"_s;
+    for (int column = 0; column < ColumnCount; ++column) {
+        const int field = kColumnFields[std::size_t(column)];
+        if (field > 0 && (values.batchRow || column >= kShownColumns))
+            values.lot.Put(field, GetCell(column, row));
+    }
+    if (!values.batchRow) {
+        for (int field : kBuyerRowLotFields) {
+            if (values.lot.Get(field).isEmpty())
+                values.lot.Put(field, QString());
+        }
+        values.buyerSearchCode = GetCell(kBuyerSearchCodeColumn, row);
+        values.buyer.Put(3, GetCell(kBuyerColumn, row));
+        values.buyer.Put(6, GetCell(kAdminColumn, row));
+        values.buyer.Put(8, GetCell(kPackagesColumn, row));
+        values.buyer.Put(9, GetCell(kPerPackageColumn, row));
+        values.buyer.Put(4, GetCell(kPriceColumn, row));
+        values.buyer.Put(14, GetCell(kReferenceColumn, row));
+        values.buyer.Put(15, GetCell(kSequenceColumn, row));
+    }
+    return values;
+}
+
+QString TDgAfsTbl::FindRowAuction(int row)
+{
+    const int auctionColumn = 31;  // DAGPTY field 6, hidden
+    for (int r = row; r >= 1; --r) {
+        const QString auction = GetCell(auctionColumn, r);
+        if (!IsBlank(auction))
+            return auction;
+    }
+    return QString();
+}
+
+bool TDgAfsTbl::CellExit(int column, int row, int, int &nextColumn, int &nextRow)
+{
+    nextRow = row;
+    nextColumn = column + 1;
+    const QString text = GetCell(column, row);
+    if (column == kAdminColumn && !IsBlank(text)) {
+        TDbfTb *relations = BrowseTables().GetTable(TableIdRELATIE);
+        const QString relation = BuyerOfAdminNumber(relations, FindRowAuction(row), text);
+        if (relation.isEmpty()) {
+            ShowMessageWindow(QString::fromLatin1(kUnknownBuyerAtAuction), 5);
+            SetCell(kBuyerColumn, row, QString());
+            SetCell(kBuyerSearchCodeColumn, row, QString());
+            nextColumn = column;
+            return false;
+        }
+        SetCell(kBuyerColumn, row, relation);
+        SetCell(kBuyerSearchCodeColumn, row, GetRelationSearchCode(relations, relation));
+    } else if (column == kPriceColumn && !IsBlank(text)) {
+        bool number = false;
+        const double price = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&number);
+        if (!number) {
+            nextColumn = column;
+            return false;
+        }
+        SetCell(kPriceColumn, row, FormatFixed(price, ColumnWidth(kPriceColumn), 2));
+    }
+    if (nextColumn >= kShownColumns) {
+        nextColumn = 2;
+        nextRow = row + 1;
+    }
+    CellText = GetCell(column, row);
+    return true;
+}
+
+bool TDgAfsTbl::SaveAll()
+{
+    if (m_readOnly) {
+        ShowGlyphMessage(3, QString::fromLatin1(kDayStatementGridReadOnly), QStringList(), 0);
+        return false;
+    }
+    const QCursor previous = SetHourglassCursor();
+    FetchAllRows();
+    const int scratch = ScratchRow();
+    TDayStatementGrid grid;
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        ReadRow(n, scratch);
+        grid.rows.push_back(RowOf(scratch));
+    }
+    GridRow(scratch)->Clear();
+    QString failure;
+    TDbfTb *batches = BrowseTables().GetTable(TableIdDAGPTY);
+    TDbfTb *buyers = BrowseTables().GetTable(TableIdDAGBUY);
+    if (!batches || !buyers || !SaveDayStatementGrid(*batches, *buyers, grid, &failure)) {
+        RestoreCursor(previous);
+        ShowGlyphMessage(3, u"Dagafschriften konden niet bewaard worden"_s, QStringList{failure}, 0);
+        return false;
+    }
+    Modified = false;
+    RestoreCursor(previous);
+    return true;
+}
+
+void TDgAfsTbl::Delete()
+{
+    LeaveCell();
+    if (m_readOnly || (m_kind != 1 && m_kind != 3) || CurrentRow < 1 || CurrentRow > VisibleRows) {
+        EnterCell();
+        return;
+    }
+    FetchAllRows();
+    const int scratch = ScratchRow();
+    std::vector<TDayStatementGridRow> rows;
+    for (int n = 1; n <= ListRowCount(); ++n) {
+        ReadRow(n, scratch);
+        rows.push_back(RowOf(scratch));
+    }
+    GridRow(scratch)->Clear();
+    const int at = UpperCount() + CurrentRow - 1;
+    m_grid.rows = std::move(rows);
+    QString refusal;
+    if (!DeleteDayStatementGridBuyerRow(m_grid, at, &refusal)) {
+        if (!refusal.isEmpty())
+            ShowMessageWindow(refusal, 5);
+        EnterCell();
+        return;
+    }
+    // The rows below move up; the view starts again at the top.
+    ClearBuffers();
+    ShowRows();
+    FillVisibleRows();
+    CurrentRow = std::min(CurrentRow, std::max(1, ListRowCount()));
+    Modified = true;
+    EnterCell();
+}
+
+TAlgChldVen *OpenDayStatementGrid(QWidget *owner, QWidget *maker, const QStringList &answers, quint16 kindWord,
+                                  const QString &caption, int left, int top, TBrowseChosen onChosen)
+{
+    return OpenWorkerWindow<TDgAfsTbl>(owner, maker, answers, kindWord, caption, left, top, std::move(onChosen));
+}

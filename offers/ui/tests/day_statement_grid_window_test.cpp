@@ -1,0 +1,195 @@
+// The day-statement grid offscreen: opened from the delivery-note
+// registration for one letter, the typed administration number checked at
+// the row's auction, a changed price saved into the sale and the batch
+// totals, and the view-only kind.
+
+#include "orders/ui/tests/window_test_support.h"
+
+#include "offers/day_statement_details.h"
+#include "offers/ui/day_statement_grid_window.h"
+#include "offers/ui/day_statement_windows.h"
+#include "orders/order_registration.h"
+#include "orders/ui/delivery_note_registration_window.h"
+#include "reports/question/question_starts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DayStatementGridWindowTest : public order_window_test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(false));
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {2, u"BLOEM"_s}, {3, u"Bloem BV"_s}, {20, u"   301"_s}});
+        Lot(u"2026031000001"_s, u"100000"_s, u" 1"_s);
+        Lot(u"2026031000002"_s, u"100000"_s, u" 2"_s);
+        Lot(u"2026031000003"_s, u"200000"_s, u" 1"_s);
+        Sale(u"2026031000001"_s, u"     1"_s, u"10"_s, u"0.40"_s);
+        Sale(u"2026031000001"_s, u"     2"_s, u"4"_s, u"0.30"_s);
+        m_main.resize(1400, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        TOrdRRegistrTbl::DayStatementWindowHook() = {};
+        m_main.closeAllSubWindows();
+        Settle();
+        CloseDataDirectory();
+    }
+    void Lot(const QString &number, const QString &letter, const QString &sequence)
+    {
+        Add(u"DAGPTY"_s, {{1, number}, {2, letter}, {3, sequence}, {4, u"10-03-2026"_s}, {6, u"FH    "_s},
+                          {12, u"20260310"_s}, {20, u"N"_s}, {43, u"001"_s}});
+    }
+    void Sale(const QString &lot, const QString &sequence, const QString &packages, const QString &price)
+    {
+        Add(u"DAGBUY"_s, {{1, lot}, {3, u"    10"_s}, {4, price}, {6, u"   301"_s}, {8, packages}, {9, u"50"_s},
+                          {12, u"001"_s}, {14, u"REF"_s}, {15, sequence}});
+    }
+    QString Stored(const QString &table, const QString &batch, int n, int index = 0)
+    {
+        auto file = plonix::testing::OpenDataTable(table);
+        file->SetIndexNr(0);
+        int at = 0;
+        for (file->First(); !file->Eof(); file->Next()) {
+            if (file->GetFieldText(1).trimmed() == batch && at++ == index)
+                return file->GetFieldText(n).trimmed();
+        }
+        return u"<geen>"_s;
+    }
+    static bool Type(TDgAfsTbl &grid, int column, int row, const QString &text)
+    {
+        grid.CurrentColumn = column;
+        grid.CurrentRow = row;
+        grid.SetCell(column, row, text);
+        grid.Modified = true;
+        int nextColumn = column;
+        int nextRow = row;
+        return grid.CellExit(column, row, 1, nextColumn, nextRow);
+    }
+};
+
+TEST_F(DayStatementGridWindowTest, TheRegistrationOpensTheBatchesOfItsLetter)
+{
+    InstallDayStatementWindows();
+    const auto &open = TOrdRRegistrTbl::DayStatementWindowHook();
+    ASSERT_TRUE(open);
+    TAlgChldVen *window =
+        open(&m_main, &m_main, order_registration::DayStatementAnswers(u"10-03-26"_s, u"100000"_s, u" 1"_s), 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), u"Bekijk Dagafschriften"_s);
+    auto &grid = *static_cast<TDgAfsTbl *>(window->Werker);
+    EXPECT_EQ(grid.VisibleRows, 8);
+    // The batch of letter 100000/1 with its two sales; not sequence 2, not
+    // the other letter.
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kMarkerColumn, 1), u"*"_s);
+    EXPECT_EQ(grid.GetCell(0, 1).trimmed(), u"100000"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kBuyerColumn, 2).trimmed(), u"10"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kBuyerSearchCodeColumn, 2).trimmed(), u"BLOEM"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPackagesColumn, 3).trimmed(), u"4"_s);
+    EXPECT_TRUE(grid.GetCell(TDgAfsTbl::kMarkerColumn, 4).trimmed().isEmpty());
+    EXPECT_TRUE(grid.GetCell(0, 4).trimmed().isEmpty());
+    EXPECT_EQ(grid.Loaded().batchCount, 1);
+}
+
+TEST_F(DayStatementGridWindowTest, ATypedBuyerIsCheckedAndAChangedPriceSaved)
+{
+    QStringList answers(96);
+    answers[12] = u"01-03-26"_s;
+    answers[13] = u"31-03-26"_s;
+    TAlgChldVen *window = OpenDayStatementGrid(&m_main, &m_main, answers, 1, u"Corrigeren Dagafschriften"_s, 0, 0);
+    ASSERT_NE(window, nullptr);
+    auto &grid = *static_cast<TDgAfsTbl *>(window->Werker);
+    EXPECT_EQ(grid.VisibleRows, 20);
+    ASSERT_EQ(grid.GetCell(TDgAfsTbl::kMarkerColumn, 1), u"*"_s);
+
+    EXPECT_FALSE(Type(grid, TDgAfsTbl::kAdminColumn, 2, u"999"_s));
+    EXPECT_TRUE((*m_interaction)->MessageTexts().contains(QString::fromLatin1(kUnknownBuyerAtAuction)));
+    EXPECT_TRUE(grid.GetCell(TDgAfsTbl::kBuyerColumn, 2).trimmed().isEmpty());
+    ASSERT_TRUE(Type(grid, TDgAfsTbl::kAdminColumn, 2, u"   301"_s));
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kBuyerColumn, 2).trimmed(), u"10"_s);
+    EXPECT_FALSE(Type(grid, TDgAfsTbl::kPriceColumn, 2, u"duur"_s));
+    ASSERT_TRUE(Type(grid, TDgAfsTbl::kPriceColumn, 2, u"0.5"_s));
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPriceColumn, 2).trimmed(), u"0.50"_s);
+
+    ASSERT_TRUE(grid.SaveAll());
+    EXPECT_EQ(Stored(u"DAGBUY"_s, u"2026031000001"_s, 4), u"0.50"_s);
+    EXPECT_EQ(Stored(u"DAGBUY"_s, u"2026031000001"_s, 5), u"250.00"_s);
+    EXPECT_EQ(Stored(u"DAGPTY"_s, u"2026031000001"_s, 11), u"700"_s);
+    EXPECT_EQ(Stored(u"DAGPTY"_s, u"2026031000001"_s, 15), u"310.00"_s);
+    EXPECT_EQ(Stored(u"DAGBUY"_s, u"2026031000001"_s, 3, 1), u"10"_s) << "the other sale stays";
+}
+
+TEST_F(DayStatementGridWindowTest, KindFourOnlyShows)
+{
+    QStringList answers(96);
+    answers[12] = u"01-03-26"_s;
+    answers[13] = u"31-03-26"_s;
+    TAlgChldVen *window = OpenDayStatementGrid(&m_main, &m_main, answers, 4, u"Corrigeren Dagafschriften"_s, 0, 0);
+    ASSERT_NE(window, nullptr);
+    auto &grid = *static_cast<TDgAfsTbl *>(window->Werker);
+    for (int column : {0, 3, TDgAfsTbl::kAdminColumn, TDgAfsTbl::kPriceColumn})
+        EXPECT_FALSE(grid.ColumnEditable(column)) << column;
+}
+
+// The question window's day-statement functions are there once the windows
+// are installed; function 56 links the product's batches of the period.
+TEST_F(DayStatementGridWindowTest, TheQuestionFunctionsAreInstalledAndFiftySixLinksCrops)
+{
+    InstallDayStatementWindows();
+    EXPECT_NE(QuestionStart(48), nullptr);
+    EXPECT_NE(QuestionStart(56), nullptr);
+    {
+        auto batches = plonix::testing::OpenDataTable(u"DAGPTY"_s);
+        batches->SetIndexNr(0);
+        for (batches->First(); !batches->Eof(); batches->Next()) {
+            batches->SetFieldAndPost(25, u"     42"_s);
+            batches->SetFieldAndPost(11, u"500"_s);
+        }
+    }
+    QStringList answers(137);
+    answers[12] = u"10-03-26"_s;
+    answers[13] = u"10-03-26"_s;
+    answers[44] = u"     42"_s;
+    answers[126] = u"TA"_s;
+    EXPECT_EQ(RunDayStatementCropLinks(answers), 3);
+    EXPECT_EQ(RunDayStatementCropLinks(answers), 0) << "a batch with a crop keeps it";
+    EXPECT_EQ(Stored(u"DAGTLT"_s, u"2026031000001"_s, 3), u"500"_s);
+    UnregisterQuestionStart(48);
+    UnregisterQuestionStart(56);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DayStatementGridWindowTest, DeletingASaleRemovesItsRecordOnSaveAndABatchRowStays)
+{
+    QStringList answers(96);
+    answers[12] = u"01-03-26"_s;
+    answers[13] = u"31-03-26"_s;
+    TAlgChldVen *window = OpenDayStatementGrid(&m_main, &m_main, answers, 1, u"Corrigeren Dagafschriften"_s, 0, 0);
+    ASSERT_NE(window, nullptr);
+    auto &grid = *static_cast<TDgAfsTbl *>(window->Werker);
+    ASSERT_EQ(grid.GetCell(TDgAfsTbl::kMarkerColumn, 1), u"*"_s);
+
+    grid.CurrentRow = 1;
+    grid.CurrentColumn = 2;
+    grid.Delete();
+    EXPECT_TRUE((*m_interaction)->MessageTexts().contains(QString::fromLatin1(kDayStatementGridNoBatchDelete)));
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPackagesColumn, 3).trimmed(), u"4"_s);
+
+    // The second sale (4 packages) goes; the rows below move up.
+    grid.CurrentRow = 3;
+    grid.Delete();
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPackagesColumn, 2).trimmed(), u"10"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kMarkerColumn, 3), u"*"_s);
+    EXPECT_TRUE(grid.Modified);
+    ASSERT_TRUE(grid.SaveAll());
+    EXPECT_EQ(Stored(u"DAGBUY"_s, u"2026031000001"_s, 8, 1), u"<geen>"_s);
+    EXPECT_EQ(Stored(u"DAGPTY"_s, u"2026031000001"_s, 13), u"10"_s);
+    EXPECT_EQ(Stored(u"DAGPTY"_s, u"2026031000001"_s, 15), u"200.00"_s);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The batch window of the day statements offscreen: a batch with its sales
+// in the tab "Verkoop", a changed sale moving the batch totals, the save,
+// and a batch whose sales another window holds.
+
+#include "orders/ui/tests/window_test_support.h"
+
+#include "core/tables/locks_counters.h"
+#include "offers/day_statement_details.h"
+#include "offers/ui/day_statement_window.h"
+#include "offers/ui/day_statement_windows.h"
+#include "orders/ui/delivery_note_registration_window.h"
+#include "reports/question/question_starts.h"
+#include "windows/ui/edit_class_registry.h"
+#include "windows/ui/worker.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kBatch = u"2026031000001"_s;
+
+class DayStatementWindowTest : public order_window_test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(false));
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {2, u"BLOEM"_s}, {3, u"Bloem BV"_s}, {20, u"   301"_s}});
+        Add(u"DAGPTY"_s, {{1, kBatch}, {2, u"100000"_s}, {3, u" 1"_s}, {4, u"10-03-2026"_s}, {6, u"FH    "_s},
+                          {11, u"350"_s}, {12, u"20260310"_s}, {13, u"14"_s}, {15, u"110.00"_s}, {20, u"N"_s},
+                          {43, u"001"_s}});
+        Add(u"DAGBUY"_s, {{1, kBatch}, {3, u"    10"_s}, {4, u"0.40"_s}, {5, u"100.00"_s}, {6, u"   301"_s},
+                          {8, u"10"_s}, {9, u"25"_s}, {12, u"001"_s}, {14, u"REF"_s}, {15, u"     1"_s}});
+        Add(u"DAGBUY"_s, {{1, kBatch}, {3, u"    10"_s}, {4, u"0.10"_s}, {5, u"10.00"_s}, {6, u"   301"_s},
+                          {8, u"4"_s}, {9, u"25"_s}, {12, u"001"_s}, {14, u"REF"_s}, {15, u"     2"_s}});
+        Add(u"DAGSCD"_s, {{1, kBatch}, {2, u"S20"_s}, {3, u"040"_s}, {4, u"  1"_s}});
+        m_main.resize(1400, 900);
+        m_main.show();
+    }
+    void TearDown() override
+    {
+        m_main.closeAllSubWindows();
+        Settle();
+        CloseDataDirectory();
+    }
+    TDgAfsMut *Open(quint16 kind = 3)
+    {
+        TAlgChldVen *window = OpenWorkerWindow<TDgAfsMut>(&m_main, &m_main, 0, 0, int(TableIdDAGPTY), 1,
+                                                          u"Dagafschrift"_s, QStringList{u"001"_s, kBatch}, kind,
+                                                          TOnChosen());
+        return window ? dynamic_cast<TDgAfsMut *>(window->Werker) : nullptr;
+    }
+    QString Stored(const QString &table, int n, int index = 0)
+    {
+        auto file = plonix::testing::OpenDataTable(table);
+        file->SetIndexNr(0);
+        int at = 0;
+        for (file->First(); !file->Eof(); file->Next()) {
+            if (file->GetFieldText(1).trimmed() == kBatch && at++ == index)
+                return file->GetFieldText(n).trimmed();
+        }
+        return u"<geen>"_s;
+    }
+};
+
+TEST_F(DayStatementWindowTest, ASaleChangedInTheTabMovesTheBatchTotalsAndIsSaved)
+{
+    TDgAfsMut *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetFieldText(2).trimmed(), u"100000"_s);
+    auto *buyers = dynamic_cast<TDgBuyTbl *>(window->EmbeddedTable(22));
+    auto *sortings = dynamic_cast<TDgScdTbl *>(window->EmbeddedTable(23));
+    ASSERT_NE(buyers, nullptr);
+    ASSERT_NE(sortings, nullptr);
+    ASSERT_NE(window->EmbeddedTable(54), nullptr);
+    EXPECT_EQ(buyers->GetCell(buyers->ColumnOf(3), 1).trimmed(), u"10"_s);
+    EXPECT_EQ(buyers->GetCell(2, 1).trimmed(), u"Bloem BV"_s);
+    EXPECT_EQ(buyers->GetCell(buyers->ColumnOf(8), 2).trimmed(), u"4"_s);
+    EXPECT_EQ(sortings->GetCell(sortings->ColumnOf(2), 1).trimmed(), u"S20"_s);
+
+    // Packages 10 to 12 at 25 and 0.40: pieces +50, packages +2, turnover +20.00.
+    const int packages = buyers->ColumnOf(8);
+    buyers->CurrentColumn = packages;
+    buyers->CurrentRow = 1;
+    buyers->SetCell(packages, 1, u"12"_s);
+    buyers->Modified = true;
+    int nextColumn = packages;
+    int nextRow = 1;
+    ASSERT_TRUE(buyers->CellExit(packages, 1, 1, nextColumn, nextRow));
+    EXPECT_EQ(window->GetFieldText(11).trimmed(), u"400"_s);
+    EXPECT_EQ(window->GetFieldText(13).trimmed(), u"16"_s);
+    EXPECT_EQ(window->GetFieldText(15).trimmed(), u"130.00"_s);
+    EXPECT_EQ(buyers->GetCell(buyers->ColumnOf(5), 1).trimmed(), u"120.00"_s);
+
+    // A number nobody has at the auction is refused and logged.
+    const int admin = buyers->ColumnOf(6);
+    buyers->SetCell(admin, 2, u"999"_s);
+    EXPECT_FALSE(buyers->CellExit(admin, 2, 1, nextColumn, nextRow));
+    QStringList logged;
+    for (int i = 0; i < TheMessageLogger->Lines().Count(); ++i)
+        logged << TheMessageLogger->Lines().Get(i);
+    EXPECT_EQ(logged.filter(QString::fromLatin1(kUnknownBuyerAtAuction)).size(), 1);
+    buyers->SetCell(admin, 2, u"   301"_s);
+    ASSERT_TRUE(buyers->CellExit(admin, 2, 1, nextColumn, nextRow));
+
+    ASSERT_TRUE(window->WriteRecord());
+    EXPECT_EQ(Stored(u"DAGBUY"_s, 8), u"12"_s);
+    EXPECT_EQ(Stored(u"DAGBUY"_s, 8, 1), u"4"_s);
+    EXPECT_EQ(Stored(u"DAGPTY"_s, 11), u"400"_s);
+    EXPECT_EQ(Stored(u"DAGPTY"_s, 15), u"130.00"_s);
+}
+
+// Another window (a second lock window id) holds the batch's sales: the
+// batch window stays empty.
+TEST_F(DayStatementWindowTest, ABatchWhoseSalesAnotherWindowHoldsIsNotShown)
+{
+    const int other = NewLockWindowId();
+    ASSERT_TRUE(LockDayStatementDetails(other, kBuyerLockPrefix, kBatch));
+    TDgAfsMut *window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->GetFieldText(2).trimmed().isEmpty());
+    LockTableItem(other, QString(), kLockReleaseAll, false);
+}
+
+// The main menu's "&Wijzigen" opens the class bound under its name; with
+// kind 4 (package switch 1 "J", view only) the batch and its sales show.
+TEST_F(DayStatementWindowTest, TheMenuClassIsBoundAndKindFourShowsTheBatch)
+{
+    InstallDayStatementWindows();
+    EXPECT_TRUE(bool(EditClassNamed(u"TDgAfsMut"_s)));
+    TOrdRRegistrTbl::DayStatementWindowHook() = {};
+    UnregisterQuestionStart(48);
+    UnregisterQuestionStart(56);
+
+    TDgAfsMut *window = Open(4);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetFieldText(2).trimmed(), u"100000"_s);
+    auto *buyers = dynamic_cast<TDgBuyTbl *>(window->EmbeddedTable(22));
+    ASSERT_NE(buyers, nullptr);
+    EXPECT_EQ(buyers->GetCell(buyers->ColumnOf(8), 1).trimmed(), u"10"_s);
+}
+
+// The cells of the three tabs are checked as they are left.
+TEST_F(DayStatementWindowTest, TheTabsCheckBuyersSortingsAndCrops)
+{
+    Add(u"RELATIE"_s, {{1, u"    11"_s}, {3, u"Geen koper"_s}, {20, u"   302"_s}});
+    Add(u"RELATIE"_s, {{1, u"    12"_s}, {3, u"Koper zonder nummer"_s}, {30, u"J"_s}});
+    Add(u"RELATIE"_s, {{1, u"    13"_s}, {3, u"Koper Dertien"_s}, {20, u"   303"_s}, {30, u"J"_s}});
+    Add(u"SRTKM"_s, {{1, u"S20"_s}});
+    Add(u"TEELT"_s, {{1, u"TA"_s}});
+    TDgAfsMut *window = Open();
+    ASSERT_NE(window, nullptr);
+    auto *buyers = dynamic_cast<TDgBuyTbl *>(window->EmbeddedTable(22));
+    auto *sortings = dynamic_cast<TDgScdTbl *>(window->EmbeddedTable(23));
+    auto *crops = dynamic_cast<TDgTltTbl *>(window->EmbeddedTable(54));
+    ASSERT_TRUE(buyers && sortings && crops);
+    auto type = [](TDgDetailTbl &table, int field, int row, const QString &text) {
+        const int column = table.ColumnOf(field);
+        table.CurrentColumn = column;
+        table.CurrentRow = row;
+        table.SetCell(column, row, text);
+        int nextColumn = column;
+        int nextRow = row;
+        return table.CellExit(column, row, 1, nextColumn, nextRow);
+    };
+    EXPECT_FALSE(type(*buyers, 3, 3, u"11"_s)) << "no buyer";
+    EXPECT_FALSE(type(*buyers, 3, 3, u"12"_s)) << "no number at the auction";
+    ASSERT_TRUE(type(*buyers, 3, 3, u"13"_s));
+    EXPECT_EQ(buyers->GetCell(buyers->ColumnOf(6), 3).trimmed(), u"303"_s);
+    EXPECT_EQ(buyers->GetCell(2, 3).trimmed(), u"Koper Dertien"_s);
+    EXPECT_FALSE(type(*sortings, 2, 2, u"X99"_s));
+    EXPECT_TRUE(type(*sortings, 2, 2, u"S20"_s));
+    EXPECT_TRUE(type(*sortings, 2, 3, QString()));
+    EXPECT_FALSE(type(*crops, 2, 1, u"ONBEKEND"_s));
+    EXPECT_TRUE(type(*crops, 2, 1, u"TA"_s));
+    EXPECT_FALSE(type(*crops, 4, 1, u"veel"_s));
+    ASSERT_TRUE(type(*crops, 4, 1, u"12,5"_s));
+    EXPECT_EQ(crops->GetCell(crops->ColumnOf(4), 1).trimmed(), u"12.50"_s);
+}
+
+}  // namespace
