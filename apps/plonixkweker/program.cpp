@@ -12,6 +12,7 @@
 #include "logistics/transport_orders.h"
 #include "logistics/purchase_orders.h"
 #include "logistics/ui/delivery_note_print_job_window.h"
+#include "offers/offer_installation.h"
 #include "orders/order_installation.h"
 #include "orders/ui/picking_list_documents.h"
 #include "orders/ui/sticker_print_run.h"
@@ -98,6 +99,8 @@ void InstallProgramServices()
     // The order conversions of the data update; the light of today's
     // delivery notes reads the orders.
     InstallOrderServices();
+    // The offer tables completed by the data update.
+    InstallOfferServices();
     // Last of its version, after the order conversions, as it always ran.
     RegisterLinnaeusUpdateConversion(VersionConversions());
     // A saved order with a transport-order number joins that transport order.
