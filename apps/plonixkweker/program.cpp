@@ -24,6 +24,7 @@
 #include "edi/cycle/pass_installation.h"
 #include "florecom/order_conversion.h"
 #include "florecom/order_response.h"
+#include "florecom/ui/webshop_confirmation.h"
 #include "printing/engine/printer_conversions.h"
 #include "printing/ui/printer_device.h"
 #include "core/background_interaction.h"
@@ -89,6 +90,8 @@ void InstallProgramServices()
     // The FlorEcom pass answers the handled orders and books the accepted
     // ones into sales orders.
     InstallFeOrderResponseSteps();
+    // Web-shop orders are answered by the confirmation mail.
+    InstallIbsOrderConfirmation();
     InstallFlorecomOrderConversion();
     InstallProductServices();
     // The menu's stock import: the job asks and finds the file, the products book it.
