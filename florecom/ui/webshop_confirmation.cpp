@@ -34,12 +34,21 @@ void LogOnly(const QString &text)
     WriteMessageToLogFile(text);
 }
 
+// The confirmation jobs whose window is still open (after a failed send).
+QList<QPointer<TIBSDruk>> &OpenConfirmations()
+{
+    static QList<QPointer<TIBSDruk>> jobs;
+    jobs.removeAll(QPointer<TIBSDruk>());
+    return jobs;
+}
+
 } // namespace
 
 TIBSDruk::TIBSDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers,
     quint16 kind)
     : TDrukAlgemeen(owner, maker, top, title, answers, kind)
 {
+    OpenConfirmations() << QPointer<TIBSDruk>(this);
 }
 
 void TIBSDruk::DeclareTables()
@@ -148,6 +157,15 @@ void SendIbsOrderConfirmation(QObject *owner, TDbfTb *orders, const QString &com
         const bool stop = false;
         if (!ReadFeOrderRecord(orders, company, orderId, stop, record, buyerGln))
             return;
+        // A window left open by a failed send makes the new try itself, so
+        // that every processing pass does not add a window of its own.
+        for (const QPointer<TIBSDruk> &open : OpenConfirmations()) {
+            if (open && open->Answers().mid(2, 3) == QStringList { company, orderId, buyerGln }) {
+                if (open->State() != TAlgDruk::Printing)
+                    open->DoeAfdruk(TMtmlDrkr::kMailOutputKind);
+                return;
+            }
+        }
         const QString relation = FindRelationByEan(nullptr, record.Get(6));
         QStringList answers;
         for (int i = 0; i <= 4; ++i)

@@ -97,15 +97,20 @@ protected:
     {
         SetMailTransport(nullptr);
         // Job windows that stayed open after a failed send.
+        for (const QPointer<TAlgChldVen> &window : JobWindows())
+            delete window.data();
+        TDrkrOutput::SetDeviceFactory({});
+        CycleTest::TearDown();
+    }
+    static QList<QPointer<TAlgChldVen>> JobWindows()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QList<QPointer<TAlgChldVen>> windows;
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (auto *window = qobject_cast<TAlgChldVen *>(widget))
                 windows << window;
         }
-        for (const QPointer<TAlgChldVen> &window : windows)
-            delete window.data();
-        TDrkrOutput::SetDeviceFactory({});
-        CycleTest::TearDown();
+        return windows;
     }
     void UseServer(int port)
     {
@@ -160,6 +165,11 @@ TEST_F(WebshopConfirmationTest, AServerThatIsDownLeavesTheOrderUnansweredForTheN
     Answer();
     EXPECT_EQ(Answered(), u"N"_s);
     EXPECT_TRUE(Messages().contains(u"Mapi-Mail Niet goed verstuurd, foutcode 2"_s)) << Messages().join(u'\n').toStdString();
+    // The window stays for another try, and the next pass tries in it
+    // instead of opening one more.
+    Answer();
+    EXPECT_EQ(Answered(), u"N"_s);
+    EXPECT_EQ(JobWindows().size(), 1);
 
     SmtpServer server;
     PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
@@ -167,6 +177,7 @@ TEST_F(WebshopConfirmationTest, AServerThatIsDownLeavesTheOrderUnansweredForTheN
     Answer();
     EXPECT_EQ(server.Message(1).value(u"rcpt"_s).toArray(), QJsonArray { u"shop@jansen.nl"_s });
     EXPECT_EQ(Answered(), u"J"_s);
+    EXPECT_TRUE(JobWindows().isEmpty()) << "closed once the mail went out";
 }
 
 TEST_F(WebshopConfirmationTest, WithoutAddressesOrCompanyTextNothingIsSentAndTheReasonIsKept)
