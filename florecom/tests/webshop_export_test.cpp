@@ -310,3 +310,48 @@ TEST_F(WebshopExportTest, MissingSettingsAndNothingToExportAreSaid)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WebshopExportTest, TheQuestionWindowsStartAsksFirstAndAnswerAMeansFullMode)
+{
+    AddRelation(u"10"_s, u"Jansen"_s, u"jansen"_s, u"geheim1"_s, u"j@jansen.nl"_s);
+    SetRelation(u"10"_s, 60, u"N"_s);
+    SetRelation(u"10"_s, 61, u"jansen"_s);
+    SetRelation(u"10"_s, 62, u"geheim1"_s);
+
+    m_interaction->Get().AddAnswers({ kChoiceSecond, kChoiceFirst, kChoiceFirst });
+    EXPECT_FALSE(StartIbsExport(nullptr, u"A"_s));
+    EXPECT_TRUE(Records().isEmpty());
+    const auto questions = m_interaction->Get().ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, u"Beginnen met Klaarzetten gegevens voor IBS?"_s);
+
+    // Changes only: the exported, unchanged account stays out.
+    EXPECT_TRUE(StartIbsExport(nullptr, u"W"_s));
+    EXPECT_TRUE(Records().isEmpty());
+    EXPECT_TRUE(StartIbsExport(nullptr, u"A"_s));
+    EXPECT_EQ(Records(), QStringList { u"Klant;Add;jansen;geheim1;Jansen;10;j@jansen.nl"_s });
+    EXPECT_FALSE(m_interaction->Get().ShownOf(TShownItem::What::ProgressStart).empty());
+}
+
+TEST_F(WebshopExportTest, ACancelledExportKeepsAndMarksOnlyWhatItWrote)
+{
+    AddRelation(u"10"_s, u"Jansen"_s, u"jansen"_s, u"geheim1"_s, u"j@jansen.nl"_s);
+    AddRelation(u"11"_s, u"Pietersen"_s, u"piet"_s, u"geheim2"_s, u"p@piet.nl"_s);
+    AddOffer({ { 19, u"J"_s } });
+    // The first step starts the relations, the second comes with the first
+    // relation: Esc there stops before the second.
+    m_interaction->Get().CancelAtStep(2);
+
+    TExporteerIBS exporter(nullptr);
+    exporter.Run(true);
+    exporter.WriteExportFile(false);
+    EXPECT_TRUE(exporter.Cancelled());
+    EXPECT_EQ(Records(), QStringList { u"Klant;Add;jansen;geheim1;Jansen;10;j@jansen.nl"_s });
+    EXPECT_EQ(Relation(u"10"_s, 60), u"N"_s);
+    EXPECT_EQ(Relation(u"11"_s, 60), u"J"_s);
+    EXPECT_TRUE(Offer(20).isEmpty()) << "the offers were not reached";
+}
+
+} // namespace
