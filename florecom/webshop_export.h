@@ -28,6 +28,8 @@
 // A photo whose file is missing or cannot be read as a picture counts as
 // missing: it is not copied, and its size is given as 200 x 200.
 //
+// The records are written down in florecom/webshop_export_format.md.
+//
 // Messages go through ShowGlyphMessage (kind 3), which also logs them; the
 // progress display is the interaction service's. Window thread only.
 
