@@ -41,10 +41,7 @@ constexpr QChar kSeparator = u';';
 const QString kTablesNotOpened = u"Tabellen konden niet geopend worden voor export naar IBS"_s;
 const QString kMoveBackFailed = u"Export mislukt. Verplaatsen tijdelijk bestand naar exportbestand is mislukt"_s;
 
-void ShowError(const QString &text, const QStringList &details = {})
-{
-    ShowGlyphMessage(3, text, details, 0);
-}
+void ShowError(const QString &text, const QStringList &details = {}) { ShowGlyphMessage(3, text, details, 0); }
 
 [[noreturn]] void Fail(const QString &text) { throw std::runtime_error(text.toStdString()); }
 
@@ -76,13 +73,13 @@ bool Find(TDbfTb &table, std::initializer_list<QString> values)
 
 // The state a written record promises, stored once the file is in place.
 struct TRelationState {
-    QString relation;                     // RELATIE 1, padded
-    QString login, password, email;       // what goes into 61 to 63
+    QString relation; // RELATIE 1, padded
+    QString login, password, email; // what goes into 61 to 63
 };
 struct TOfferState {
-    QString company, number;              // AANB 1 and 2, padded
+    QString company, number; // AANB 1 and 2, padded
     bool withdrawn = false;
-    QString date, time;                   // AANB 20 and 21 for an upload
+    QString date, time; // AANB 20 and 21 for an upload
 };
 
 } // namespace
@@ -98,7 +95,11 @@ QString RemoveCharacter(const QString &text, QChar character)
 // promise.
 class TExporteerIBS::TRun {
 public:
-    TRun(TExporteerIBS &job, bool fullMode) : m_job(job), m_fullMode(fullMode) { }
+    TRun(TExporteerIBS &job, bool fullMode)
+        : m_job(job)
+        , m_fullMode(fullMode)
+    {
+    }
 
     void Execute();
 
@@ -123,8 +124,7 @@ private:
     void CopyShopPhotos();
     // The photo of the product: its file name, whether it can be read, and
     // the width and height to write.
-    void Photo(const QString &product, QString &path, QString &name, bool &readable, QString &width,
-        QString &height);
+    void Photo(const QString &product, QString &path, QString &name, bool &readable, QString &width, QString &height);
     bool CopyPhoto(const QString &path, const QString &name);
     // After the file is in place.
     void CommitStates();
@@ -134,9 +134,9 @@ private:
     TExporteerIBS &m_job;
     const bool m_fullMode;
     TDbList m_tables;
-    QString m_folder;      // resolved, ending in "/"
-    QString m_exportFile;  // full name
-    QString m_tempFile;    // full name
+    QString m_folder; // resolved, ending in "/"
+    QString m_exportFile; // full name
+    QString m_tempFile; // full name
     QFile m_out;
     QStringEncoder m_encoder { "windows-1252" };
     bool m_hadEarlierFile = false;
@@ -195,7 +195,8 @@ void TExporteerIBS::TRun::Execute()
             m_hadEarlierFile = true;
         }
     } catch (const std::exception &error) {
-        ShowError(u"De volgende fatale fout is opgetreden bij exporteren naar IBS: "_s + QString::fromUtf8(error.what()));
+        ShowError(
+            u"De volgende fatale fout is opgetreden bij exporteren naar IBS: "_s + QString::fromUtf8(error.what()));
         return;
     }
 
@@ -227,7 +228,8 @@ void TExporteerIBS::TRun::Execute()
         if (!m_out.flush())
             Fail(u"schrijven in "_s + m_tempFile + u" mislukt: "_s + m_out.errorString());
     } catch (const std::exception &error) {
-        ShowError(u"De volgende fatale fout is opgetreden bij exporteren naar IBS: "_s + QString::fromUtf8(error.what()));
+        ShowError(
+            u"De volgende fatale fout is opgetreden bij exporteren naar IBS: "_s + QString::fromUtf8(error.what()));
         failed = true;
     }
     m_out.close();
@@ -374,8 +376,7 @@ void TExporteerIBS::TRun::WriteOfferLines(const QString &action, const QString &
     TDbfTb &lines = T(TableIdAANBR);
     TDbfTb &products = T(TableIdPROD);
     lines.SetIndexNr(1);
-    for (lines.GoToFirstWithLeadingKey(offerKey); !lines.Eof() && lines.GetFieldPadded(1) == offerKey;
-         lines.Next()) {
+    for (lines.GoToFirstWithLeadingKey(offerKey); !lines.Eof() && lines.GetFieldPadded(1) == offerKey; lines.Next()) {
         const QString lineNumber = lines.GetFieldPadded(2);
         const QString product = lines.GetFieldPadded(3);
         const QString vbnCode = GetProductVbnCode(&products, product);
@@ -398,12 +399,11 @@ void TExporteerIBS::TRun::WriteOfferLines(const QString &action, const QString &
         }
         double price004 = 0;
         double price005 = 0;
-        GetOfferLinePrices(m_job.m_owner, m_tables.GetTable(TableIdAANBRPR), OfferLineKey(offerKey, lineNumber),
-            price004, price005);
+        GetOfferLinePrices(
+            m_job.m_owner, m_tables.GetTable(TableIdAANBRPR), OfferLineKey(offerKey, lineNumber), price004, price005);
         const double unitPrice = lines.GetFieldNumber(13);
-        auto price = [unitPrice](double value) {
-            return TrimLeftSpaces(FormatFixed(value == 0 ? unitPrice : value, 0, 2));
-        };
+        auto price
+            = [unitPrice](double value) { return TrimLeftSpaces(FormatFixed(value == 0 ? unitPrice : value, 0, 2)); };
         Write({ u"AReg"_s, action, offerKey, TrimLeftSpaces(lines.GetFieldText(2)), Clean(groupDescription),
             Clean(TrimLeftSpaces(lines.GetFieldText(3))), Clean(TrimRightSpaces(lines.GetFieldText(4))), Clean(name),
             width, height, TrimLeftSpaces(lines.GetFieldText(6)), sorts[0], sorts[1],
@@ -515,7 +515,10 @@ void TExporteerIBS::TRun::CommitStates()
         WriteMessageToLogFile(u"Export IBS: exportstatus niet bijgewerkt, "_s + failure);
 }
 
-TExporteerIBS::TExporteerIBS(QObject *owner) : m_owner(owner) { }
+TExporteerIBS::TExporteerIBS(QObject *owner)
+    : m_owner(owner)
+{
+}
 
 TExporteerIBS::~TExporteerIBS() = default;
 

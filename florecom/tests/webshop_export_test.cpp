@@ -30,11 +30,12 @@ protected:
         SetField(u"INSTEL"_s, 52, m_photos);
     }
 
-    void AddRelation(const QString &number, const QString &name, const QString &login, const QString &password,
-        const QString &email)
+    void AddRelation(
+        const QString &number, const QString &name, const QString &login, const QString &password, const QString &email)
     {
-        Add(u"RELATIE"_s, { { 1, number.rightJustified(6) }, { 3, name }, { 57, login }, { 58, password },
-                              { 59, email }, { 60, u"J"_s } });
+        Add(u"RELATIE"_s,
+            { { 1, number.rightJustified(6) }, { 3, name }, { 57, login }, { 58, password }, { 59, email },
+                { 60, u"J"_s } });
     }
     // An offer of company 001, number 5, to buyers' group "WEB", with one
     // line of product 100.
@@ -45,9 +46,10 @@ protected:
         fields[9] = u"EUR"_s;
         fields[18] = u"WEB"_s;
         Add(u"AANB"_s, fields);
-        Add(u"AANBR"_s, { { 1, kOffer }, { 2, u"   1"_s }, { 3, u"    100"_s }, { 4, u"Roos Avalanche"_s },
-                            { 6, u"      10"_s }, { 10, u"      50"_s }, { 11, u"       4"_s }, { 12, u"       3"_s },
-                            { 13, u"      0.45"_s }, { 15, u"Mooi; vers"_s } });
+        Add(u"AANBR"_s,
+            { { 1, kOffer }, { 2, u"   1"_s }, { 3, u"    100"_s }, { 4, u"Roos Avalanche"_s }, { 6, u"      10"_s },
+                { 10, u"      50"_s }, { 11, u"       4"_s }, { 12, u"       3"_s }, { 13, u"      0.45"_s },
+                { 15, u"Mooi; vers"_s } });
         Add(u"VALUTA"_s, { { 1, u"EUR"_s }, { 2, u"Euro"_s }, { 3, u"978"_s } });
         Add(u"RELMCD"_s, { { 1, u"    12"_s }, { 2, u"WEB"_s } });
         Add(u"RELMCD"_s, { { 1, u"    10"_s }, { 2, u"WEB"_s } });
@@ -129,7 +131,7 @@ TEST_F(WebshopExportTest, AccountsGoOnceAndAgainOnlyWhenChangedAPasswordChangeDe
     EXPECT_EQ(Relation(u"10"_s, 62), u"geheim1"_s);
     EXPECT_EQ(Relation(u"11"_s, 60), u"J"_s) << "an incomplete account is not exported";
     // The shop reads the passwords; nobody else may.
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(QFile::encodeName(m_export + u"IBSEXPORT.TXT"_s).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -217,8 +219,8 @@ TEST_F(WebshopExportTest, OffersAreSentToTheGroupWithdrawnOnceAndSkippedWhenUnch
 TEST_F(WebshopExportTest, PhotoSizesComeFromTheFileAndAnUnreadablePhotoCountsAsMissing)
 {
     AddOffer({ { 19, u"J"_s } });
-    Add(u"AANBRPR"_s, { { 1, kOffer + u"   1"_s }, { 2, u"  1"_s }, { 4, u"004"_s }, { 5, u"      1.20"_s },
-                          { 6, u"014"_s } });
+    Add(u"AANBRPR"_s,
+        { { 1, kOffer + u"   1"_s }, { 2, u"  1"_s }, { 4, u"004"_s }, { 5, u"      1.20"_s }, { 6, u"014"_s } });
     {
         auto products = Open(u"PROD"_s);
         products->First();
@@ -299,14 +301,16 @@ TEST_F(WebshopExportTest, NothingIsMarkedExportedWhenTheFileCannotBePutInPlace)
 TEST_F(WebshopExportTest, MissingSettingsAndNothingToExportAreSaid)
 {
     EXPECT_EQ(Export(false, true), 0);
-    EXPECT_EQ(Messages(), QStringList { u"Geen relatie(s), artikellijstregels of foto's aangetroffen om te exporteren"_s });
+    EXPECT_EQ(
+        Messages(), QStringList { u"Geen relatie(s), artikellijstregels of foto's aangetroffen om te exporteren"_s });
     EXPECT_TRUE(QDir(m_export).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no file left behind";
 
     m_interaction->Get().Clear();
     SetField(u"INSTEL"_s, 51, QString());
     EXPECT_EQ(Export(false, true), 0);
     EXPECT_EQ(Messages(),
-        QStringList { u"Directory exportbestanden IBS en/of Exportbestand IBS niet opgegeven in systeeminstellingen"_s });
+        QStringList {
+            u"Directory exportbestanden IBS en/of Exportbestand IBS niet opgegeven in systeeminstellingen"_s });
 }
 
 } // namespace

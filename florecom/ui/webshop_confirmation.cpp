@@ -44,8 +44,8 @@ QList<QPointer<TIBSDruk>> &OpenConfirmations()
 
 } // namespace
 
-TIBSDruk::TIBSDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers,
-    quint16 kind)
+TIBSDruk::TIBSDruk(
+    TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers, quint16 kind)
     : TDrukAlgemeen(owner, maker, top, title, answers, kind)
 {
     OpenConfirmations() << QPointer<TIBSDruk>(this);
@@ -56,10 +56,7 @@ void TIBSDruk::DeclareTables()
     SetTables({ { TableIdBEDRF, 0 }, { TableIdBDRMEMO, 0 }, { TableIdRELATIE, 0 }, { TableIdFEORD, 0 } });
 }
 
-std::unique_ptr<TFrmlDrkr> TIBSDruk::MakeLayoutPrinter()
-{
-    return std::make_unique<TMtmlDrkr>(Venster.data());
-}
+std::unique_ptr<TFrmlDrkr> TIBSDruk::MakeLayoutPrinter() { return std::make_unique<TMtmlDrkr>(Venster.data()); }
 
 void TIBSDruk::DoeAfdruk(int outputKind)
 {
@@ -81,9 +78,8 @@ void TIBSDruk::DoeAfdruk(int outputKind)
             ShowGlyphMessage(3, u"E-mail adres bij bedrijfsgegevens staat niet ingesteld"_s, QStringList(), 0);
             error = true;
         } else if (recipient.isEmpty()) {
-            ShowGlyphMessage(3,
-                u"IBS E-mail adres bij relatie "_s + TrimLeftSpaces(relation) + u" niet ingevuld"_s, QStringList(),
-                0);
+            ShowGlyphMessage(3, u"IBS E-mail adres bij relatie "_s + TrimLeftSpaces(relation) + u" niet ingevuld"_s,
+                QStringList(), 0);
             error = true;
         } else {
             TDbfTb *memos = Tables().GetTable(TableIdBDRMEMO);
@@ -149,8 +145,8 @@ void TIBSDruk::DoeAfdruk(int outputKind)
         Close();
 }
 
-void SendIbsOrderConfirmation(QObject *owner, TDbfTb *orders, const QString &company, const QString &orderId,
-    const QString &buyerGln)
+void SendIbsOrderConfirmation(
+    QObject *owner, TDbfTb *orders, const QString &company, const QString &orderId, const QString &buyerGln)
 {
     try {
         TStrList record;
@@ -188,7 +184,4 @@ void SendIbsOrderConfirmation(QObject *owner, TDbfTb *orders, const QString &com
     }
 }
 
-void InstallIbsOrderConfirmation()
-{
-    FeOrderResponseHooks().sendIbsOrderConfirmation = SendIbsOrderConfirmation;
-}
+void InstallIbsOrderConfirmation() { FeOrderResponseHooks().sendIbsOrderConfirmation = SendIbsOrderConfirmation; }

@@ -28,8 +28,8 @@ class TDbfTb;
 class TIBSDruk : public TDrukAlgemeen {
     Q_OBJECT
 public:
-    TIBSDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers,
-        quint16 kind);
+    TIBSDruk(
+        TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers, quint16 kind);
 
     void DeclareTables() override;
     QString GetTitle() const override { return QStringLiteral("Emailen IBS order bevestiging"); }
@@ -50,8 +50,8 @@ private:
 // Starts the confirmation mail of the order in a job window of its own under
 // the owner ("Verzenden IBS bevestigingsmail"); nothing when the order does
 // not exist. Never throws: a failure to start is logged.
-void SendIbsOrderConfirmation(QObject *owner, TDbfTb *orders, const QString &company, const QString &orderId,
-    const QString &buyerGln);
+void SendIbsOrderConfirmation(
+    QObject *owner, TDbfTb *orders, const QString &company, const QString &orderId, const QString &buyerGln);
 
 // Gives the order responses the confirmation mail for web-shop orders.
 void InstallIbsOrderConfirmation();

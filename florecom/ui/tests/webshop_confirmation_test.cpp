@@ -88,10 +88,12 @@ protected:
         Add(u"RELATIE"_s,
             { { 1, u"    10"_s }, { 3, u"Bloemen Jansen"_s }, { 22, kSenderEan }, { 59, u"shop@jansen.nl"_s } });
         Add(u"BDRMEMO"_s, { { 1, u"001"_s }, { 2, u"Dank voor uw bestelling.\r\nTot ziens!\r\n"_s } });
-        Add(u"FORMLR"_s, { { 1, u"IBS"_s }, { 2, u"EML"_s }, { 6, printing_test::Text({ "Tekst=PROGWAARDE,1" }) },
-                             { 7, printing_test::Text({ "//KOP", "Orderbevestiging", "//REGELS", "@1", "//SLOT" }) } });
-        Add(u"FEORD"_s, { { 1, u"001"_s }, { 2, u"ORD77"_s }, { 6, kSenderEan }, { 11, u"J"_s }, { 16, u"WEB-4711"_s },
-                            { 17, kSenderEan }, { 30, u"N"_s }, { 52, u"J"_s } });
+        Add(u"FORMLR"_s,
+            { { 1, u"IBS"_s }, { 2, u"EML"_s }, { 6, printing_test::Text({ "Tekst=PROGWAARDE,1" }) },
+                { 7, printing_test::Text({ "//KOP", "Orderbevestiging", "//REGELS", "@1", "//SLOT" }) } });
+        Add(u"FEORD"_s,
+            { { 1, u"001"_s }, { 2, u"ORD77"_s }, { 6, kSenderEan }, { 11, u"J"_s }, { 16, u"WEB-4711"_s },
+                { 17, kSenderEan }, { 30, u"N"_s }, { 52, u"J"_s } });
     }
     void TearDown() override
     {
@@ -143,8 +145,8 @@ TEST_F(WebshopConfirmationTest, TheConfirmationMailReachesTheServerAndOnlyThenIs
     EXPECT_EQ(mail.value(u"from"_s).toString(), u"kwekerij@detest.nl"_s);
     const QJsonArray attachments = mail.value(u"attachments"_s).toArray();
     ASSERT_EQ(attachments.size(), 1);
-    const QString page = QString::fromUtf8(
-        QByteArray::fromBase64(attachments[0].toObject().value(u"data"_s).toString().toLatin1()));
+    const QString page
+        = QString::fromUtf8(QByteArray::fromBase64(attachments[0].toObject().value(u"data"_s).toString().toLatin1()));
     EXPECT_TRUE(page.contains(u"Dank voor uw bestelling."_s) && page.contains(u"Tot ziens!"_s)) << page.toStdString();
     EXPECT_EQ(Answered(), u"J"_s);
     EXPECT_TRUE(QDir(m_send).entryList({ u"FEORSP-*"_s }, QDir::Files).isEmpty()) << "a mail instead of a response";
@@ -164,7 +166,8 @@ TEST_F(WebshopConfirmationTest, AServerThatIsDownLeavesTheOrderUnansweredForTheN
 
     Answer();
     EXPECT_EQ(Answered(), u"N"_s);
-    EXPECT_TRUE(Messages().contains(u"Mapi-Mail Niet goed verstuurd, foutcode 2"_s)) << Messages().join(u'\n').toStdString();
+    EXPECT_TRUE(Messages().contains(u"Mapi-Mail Niet goed verstuurd, foutcode 2"_s))
+        << Messages().join(u'\n').toStdString();
     // The window stays for another try, and the next pass tries in it
     // instead of opening one more.
     Answer();
@@ -189,7 +192,7 @@ TEST_F(WebshopConfirmationTest, WithoutAddressesOrCompanyTextNothingIsSentAndThe
         const char *name;
         QString table;
         int field;
-        QString shown;  // the message window, or none
+        QString shown; // the message window, or none
         QString logged; // a part of the log line, or none
     };
     const Case cases[] = {
