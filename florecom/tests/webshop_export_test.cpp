@@ -57,7 +57,7 @@ protected:
         Add(u"PROD"_s, { { 1, u"    100"_s }, { 2, u"   123"_s }, { 3, u"Roos Avalanche"_s }, { 71, u"     1"_s } });
         Add(u"VBNPROD"_s, { { 1, u"   123"_s }, { 2, u"ROS"_s }, { 3, u"Rosa"_s } });
         Add(u"VBNPGRP"_s, { { 1, u"ROS"_s }, { 2, u"Rozen"_s } });
-        Add(u"FOTO"_s, { { 1, u"     1"_s }, { 3, u"roos.png"_s } });
+        Add(u"FOTO"_s, { { 1, u"     1"_s }, { 3, u"roos.jpg"_s } });
     }
 
     // The records of the export file; the file's lines end in CR LF.
@@ -186,7 +186,7 @@ TEST_F(WebshopExportTest, OffersAreSentToTheGroupWithdrawnOnceAndSkippedWhenUnch
     const QString head = u";Actie;Tekst een;Tekst twee;;EUR;978"_s;
     // No price bands: the unit price in both prices; the photo's file is
     // missing, so its size is 200 x 200.
-    const QString line = u";001     5;1;Rozen;100;Roos Avalanche;roos.png;200;200;10;;;3;4;50;0.45;0.45;Mooi vers"_s;
+    const QString line = u";001     5;1;Rozen;100;Roos Avalanche;roos.jpg;200;200;10;;;3;4;50;0.45;0.45;Mooi vers"_s;
 
     EXPECT_EQ(Export(false), 4);
     EXPECT_EQ(Records(),
@@ -228,21 +228,25 @@ TEST_F(WebshopExportTest, PhotoSizesComeFromTheFileAndAnUnreadablePhotoCountsAsM
     }
     QImage photo(64, 48, QImage::Format_RGB32);
     photo.fill(Qt::red);
-    ASSERT_TRUE(photo.save(m_photos + u"roos.png"_s));
+    // The shop takes JPEG photos only.
+    ASSERT_TRUE(photo.save(m_photos + u"roos.jpg"_s, "JPG"));
 
     EXPECT_EQ(Export(false), 4);
     const QStringList fields = Records().value(1).split(u';');
     ASSERT_EQ(fields.size(), 19) << Records().value(1).toStdString();
-    EXPECT_EQ(fields.mid(7, 3), (QStringList { u"roos.png"_s, u"64"_s, u"48"_s }));
+    EXPECT_EQ(fields.mid(7, 3), (QStringList { u"roos.jpg"_s, u"64"_s, u"48"_s }));
     EXPECT_EQ(fields.mid(16, 2), (QStringList { u"1.20"_s, u"0.45"_s })) << "a price of 0 is the unit price";
-    EXPECT_TRUE(QFileInfo::exists(m_export + u"roos.png"_s));
+    QFile source(m_photos + u"roos.jpg"_s);
+    QFile copy(m_export + u"roos.jpg"_s);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), source.readAll());
     EXPECT_EQ(Product(75), u"N"_s);
     RemoveExportFile();
 
     // Bytes that are no picture: no size, no copy.
-    QFile::remove(m_export + u"roos.png"_s);
+    QFile::remove(m_export + u"roos.jpg"_s);
     {
-        QFile broken(m_photos + u"roos.png"_s);
+        QFile broken(m_photos + u"roos.jpg"_s);
         ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
         broken.write("geen plaatje");
     }
@@ -253,8 +257,8 @@ TEST_F(WebshopExportTest, PhotoSizesComeFromTheFileAndAnUnreadablePhotoCountsAsM
         products->SetFieldAndPost(76, u"J"_s);
     }
     EXPECT_EQ(Export(true), 4);
-    EXPECT_EQ(Records().value(1).split(u';').mid(7, 3), (QStringList { u"roos.png"_s, u"200"_s, u"200"_s }));
-    EXPECT_FALSE(QFileInfo::exists(m_export + u"roos.png"_s));
+    EXPECT_EQ(Records().value(1).split(u';').mid(7, 3), (QStringList { u"roos.jpg"_s, u"200"_s, u"200"_s }));
+    EXPECT_FALSE(QFileInfo::exists(m_export + u"roos.jpg"_s));
     EXPECT_EQ(Product(75), u"J"_s);
 }
 
