@@ -141,8 +141,6 @@ void TIBSDruk::DoeAfdruk(int outputKind)
     // see it; an unattended pass tries again at its next run.
     SetAbortRequested(error && !MessagesToLogFile());
     FinishPrint();
-    if (error && MessagesToLogFile())
-        Close();
 }
 
 void SendIbsOrderConfirmation(

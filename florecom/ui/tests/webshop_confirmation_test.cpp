@@ -183,6 +183,20 @@ TEST_F(WebshopConfirmationTest, AServerThatIsDownLeavesTheOrderUnansweredForTheN
     EXPECT_TRUE(JobWindows().isEmpty()) << "closed once the mail went out";
 }
 
+TEST_F(WebshopConfirmationTest, AnUnattendedPassLeavesNoWindowBehindAfterAFailedSend)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int port = probe.serverPort();
+    probe.close();
+    UseServer(port);
+    m_interaction->Get().SetUnattended(true);
+
+    Answer();
+    EXPECT_EQ(Answered(), u"N"_s);
+    EXPECT_TRUE(JobWindows().isEmpty());
+}
+
 TEST_F(WebshopConfirmationTest, WithoutAddressesOrCompanyTextNothingIsSentAndTheReasonIsKept)
 {
     SmtpServer server;
