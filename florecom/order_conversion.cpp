@@ -45,101 +45,20 @@ namespace sf = order_sort_fields;
 
 namespace {
 
-// The received-order selections this conversion needs: orders by their
-// flags, an order's accepted lines, one record as a list, the converted
-// stamp. Private to the conversion until the shared query routines have
-// them.
-struct TFeOrderRef {
-    QString orderId;
-    QString buyerEan;
-};
-
 QString Padded(const QString &text, int width) { return PadRight(text, std::uint16_t(width), QLatin1Char(' ')); }
 
 bool IsYes(const QString &text) { return TrimBoth(text).toUpper() == "J"_L1; }
 
-std::vector<TFeOrderRef> CollectOrdersToConvert(TDbfTb &orders, const QString &company)
-{
-    std::vector<TFeOrderRef> found;
-    TIndexScope scope(orders, 1);
-    const QString companyKey = Padded(company, orders.FieldWidth(1));
-    const QString key[2] = {companyKey, QString()};
-    orders.FindKeyFields(key, TKeyFields{2, 1, 2});
-    for (; !orders.Eof() && orders.GetFieldPadded(1) == companyKey; orders.Next()) {
-        if (IsBlank(orders.GetFieldText(2)) || !IsYes(orders.GetFieldText(11)) || !IsYes(orders.GetFieldText(30)) ||
-            IsYes(orders.GetFieldText(31))) {
-            continue;
-        }
-        found.push_back({orders.GetFieldPadded(2), orders.GetFieldPadded(17)});
-    }
-    return found;
-}
-
-bool FindFeOrder(TDbfTb &orders, const QString &company, const QString &orderId, const QString &buyerEan)
-{
-    orders.SetIndexNr(1);
-    const QString key[3] = {Padded(company, orders.FieldWidth(1)), Padded(orderId, orders.FieldWidth(2)),
-                            Padded(TrimRightSpaces(buyerEan), orders.FieldWidth(17))};
-    return orders.FindKeyFields(key, TKeyFields{3, 1, 2, 17}) && orders.GetFieldPadded(1) == key[0] &&
-           orders.GetFieldPadded(2) == key[1] && orders.GetFieldPadded(17) == key[2];
-}
-
-bool ReadOrderRecord(TDbfTb &orders, const QString &company, const QString &orderId, const QString &buyerEan,
-                     TStrList &record)
-{
-    record.Clear();
-    TIndexScope scope(orders, 1);
-    if (!FindFeOrder(orders, company, orderId, buyerEan)) {
-        return false;
-    }
-    orders.ReadRecordToList(record, orders.FieldCount());
-    return true;
-}
-
+// "G" accepted and "B" approved: the lines that become order lines.
 bool IsAcceptedStatus(const QString &status)
 {
     const QString letter = TrimBoth(status).toUpper();
     return letter == "G"_L1 || letter == "B"_L1;
 }
 
-QStringList CollectAcceptedLineNumbers(TDbfTb &lines, const QString &orderKey)
-{
-    QStringList numbers;
-    TIndexScope scope(lines, 1);
-    const QString key = Padded(orderKey, lines.FieldWidth(1));
-    const QString search[2] = {key, QString()};
-    lines.FindKeyFields(search, TKeyFields{2, 1, 2});
-    for (; !lines.Eof() && lines.GetFieldPadded(1) == key; lines.Next()) {
-        if (IsAcceptedStatus(lines.GetFieldText(5))) {
-            numbers << lines.GetFieldPadded(2);
-        }
-    }
-    return numbers;
-}
-
-bool ReadLineRecord(TDbfTb &lines, const QString &orderKey, const QString &lineNumber, TStrList &record)
-{
-    record.Clear();
-    if (IsBlank(lineNumber)) {
-        return false;
-    }
-    TIndexScope scope(lines, 1);
-    const QString key[2] = {Padded(orderKey, lines.FieldWidth(1)), Padded(lineNumber, lines.FieldWidth(2))};
-    if (!lines.FindKeyFields(key, TKeyFields{2, 1, 2}) || lines.GetFieldPadded(1) != key[0] ||
-        lines.GetFieldPadded(2) != key[1]) {
-        return false;
-    }
-    lines.ReadRecordToList(record, lines.FieldCount());
-    return true;
-}
-
-void StampConverted(TDbfTb &orders, const QString &company, const QString &orderId, const QString &buyerEan)
-{
-    TIndexScope scope(orders, 1);
-    if (FindFeOrder(orders, company, orderId, buyerEan)) {
-        orders.SetFieldAndPost(31, u"J"_s);
-    }
-}
+// The line routines read between the orders' stop checks, never inside one
+// order: an order is converted whole or not at all.
+const bool kNoStop = false;
 
 // ---- small text helpers ----
 
@@ -267,12 +186,16 @@ bool TFEOrderExporter::ConvertCompanyOrders(bool &stopFlag)
 {
     const QString company = CurrentCompanyNumber;
     ReportMessage(0, u"Export FlorEcom Orders, Bedrijf "_s + company, m_progress);
-    TDbfTb &orders = *Table(TableIdFEORD);
-    TDbfTb &lines = *Table(TableIdFEORDR);
-    const std::vector<TFeOrderRef> selection = CollectOrdersToConvert(orders, company);
-    TProgressScope progress(u"Export FlorEcom Orders"_s, qint64(selection.size()));
+    TDbfTb *orders = Table(TableIdFEORD);
+    TDbfTb *lines = Table(TableIdFEORDR);
+    QStringList orderIds;
+    QStringList buyerEans;
+    CollectFeOrdersForConversion(orders, company, orderIds, kNoStop, buyerEans);
+    TProgressScope progress(u"Export FlorEcom Orders"_s, qint64(orderIds.size()));
     qint64 position = 0;
-    for (const TFeOrderRef &order : selection) {
+    for (int i = 0; i < orderIds.size(); ++i) {
+        const QString &orderId = orderIds[i];
+        const QString &buyerEan = buyerEans[i];
         // An order is converted whole or not at all: the flag is read
         // between orders only, never between the lines of one.
         if (progress.Cancelled()) {
@@ -282,14 +205,15 @@ bool TFEOrderExporter::ConvertCompanyOrders(bool &stopFlag)
             break;
         }
         TStrList header;
-        if (ReadOrderRecord(orders, company, order.orderId, order.buyerEan, header)) {
-            const QString orderKey = FeOrderKeyOf(orders, company, order.orderId, order.buyerEan);
-            const QStringList lineNumbers = CollectAcceptedLineNumbers(lines, orderKey);
+        if (ReadFeOrderRecord(orders, company, orderId, kNoStop, header, buyerEan)) {
+            const QString orderKey = FeOrderKeyOf(*orders, company, orderId, buyerEan);
+            QStringList lineNumbers;
+            CollectFeOrderLineNumbers(lines, orderKey, lineNumbers, true, false);
             if (!lineNumbers.isEmpty()) {
                 if (IsYes(header.Get(53))) {
                     TOrderOutcome outcome = TOrderOutcome::Failed;
                     try {
-                        outcome = ConvertOrder(company, order.orderId, order.buyerEan, header, lineNumbers);
+                        outcome = ConvertOrder(company, orderId, buyerEan, header, lineNumbers);
                     } catch (const std::exception &error) {
                         // A table that refuses a write: which order is left
                         // half booked must be known to whoever corrects it.
@@ -303,24 +227,24 @@ bool TFEOrderExporter::ConvertCompanyOrders(bool &stopFlag)
                         return false;
                     }
                     if (outcome == TOrderOutcome::Refused) {
-                        progress.Step(++position, qint64(selection.size()));
+                        progress.Step(++position, qint64(orderIds.size()));
                         continue;
                     }
                 } else {
                     // Such an order carries its parties and dates per order,
                     // which this conversion does not read: it is stamped as
                     // the conversion always did, but no longer silently.
-                    Log(u"FlorEcom-order "_s + TrimBoth(header.Get(3)) + u" van "_s + TrimBoth(order.buyerEan) +
+                    Log(u"FlorEcom-order "_s + TrimBoth(header.Get(3)) + u" van "_s + TrimBoth(buyerEan) +
                         u" heeft geen partijen per regel en is zonder verkooporder als omgezet gemarkeerd"_s);
                 }
                 // Stamped as soon as it is done: a run stopped after this
                 // order does not convert it again.
-                StampConverted(orders, company, order.orderId, order.buyerEan);
+                SetFeOrderStamps(orders, company, orderId, u"J"_s, QString(), buyerEan);
             }
         }
-        progress.Step(++position, qint64(selection.size()));
+        progress.Step(++position, qint64(orderIds.size()));
     }
-    if (!stopFlag && selection.empty()) {
+    if (!stopFlag && orderIds.isEmpty()) {
         ReportMessage(2, QString::fromUtf8(kFeConversionNothingFound), m_progress);
     }
     return !stopFlag;
@@ -348,7 +272,7 @@ TFEOrderExporter::TOrderOutcome TFEOrderExporter::ConvertOrder(const QString &co
     // order: such an order is left whole for the user to correct.
     for (const QString &lineNumber : lineNumbers) {
         TStrList line;
-        if (!ReadLineRecord(*Table(TableIdFEORDR), orderKey, lineNumber, line)) {
+        if (!ReadFeOrderLineRecord(Table(TableIdFEORDR), orderKey, lineNumber, kNoStop, line)) {
             continue;
         }
         const QString what = LineNumberThatDoesNotFit(line, *Table(TableIdORDREG));
@@ -371,7 +295,7 @@ TFEOrderExporter::TOrderOutcome TFEOrderExporter::ConvertOrder(const QString &co
 
     for (const QString &lineNumber : lineNumbers) {
         TStrList line;
-        if (!ReadLineRecord(*Table(TableIdFEORDR), orderKey, lineNumber, line)) {
+        if (!ReadFeOrderLineRecord(Table(TableIdFEORDR), orderKey, lineNumber, kNoStop, line)) {
             continue;
         }
         const QString lineKey = line.Get(1) + line.Get(2);
@@ -658,8 +582,8 @@ TFEOrderExporter::TWrittenLines TFEOrderExporter::ConvertOrderLine(const TStrLis
 {
     TWrittenLines result;
     TStrList line;
-    if (!ReadLineRecord(*Table(TableIdFEORDR), orderKey, lineNumber, line) || line.Get(20) != target.cartType ||
-        !IsAcceptedStatus(line.Get(5))) {
+    if (!ReadFeOrderLineRecord(Table(TableIdFEORDR), orderKey, lineNumber, kNoStop, line)
+        || line.Get(20) != target.cartType || !IsAcceptedStatus(line.Get(5))) {
         return result;
     }
     TDbfTb &orderLines = *Table(TableIdORDREG);

@@ -51,8 +51,9 @@ inline constexpr const char *OrderResponsePartyNames[9] = { "Koper", "Afleveradr
 // What the order response hands to other parts of the program.
 struct TFeOrderResponseHooks {
     // The confirmation mail of a web-shop order; it stamps the order
-    // answered itself once the mail went out. Empty while the web-shop link
-    // is not in this program: such an order then stays unanswered (logged).
+    // answered itself once the mail went out. Installed by
+    // InstallIbsOrderConfirmation (florecom/ui/webshop_confirmation.h); empty
+    // in a program without it: such an order then stays unanswered (logged).
     std::function<void(
         QObject *owner, TDbfTb *orders, const QString &company, const QString &orderId, const QString &buyerGln)>
         sendIbsOrderConfirmation;

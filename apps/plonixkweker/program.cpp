@@ -28,6 +28,7 @@
 #include "florecom/order_response.h"
 #include "florecom/order_export_file.h"
 #include "florecom/ui/clock_message_hooks.h"
+#include "florecom/ui/webshop_confirmation.h"
 #include "printing/engine/printer_conversions.h"
 #include "printing/ui/printer_device.h"
 #include "core/background_interaction.h"
@@ -93,6 +94,8 @@ void InstallProgramServices()
     // The FlorEcom pass answers the handled orders and books the accepted
     // ones into sales orders.
     InstallFeOrderResponseSteps();
+    // Web-shop orders are answered by the confirmation mail.
+    InstallIbsOrderConfirmation();
     InstallFlorecomOrderConversion();
     InstallProductServices();
     // The menu's stock import: the job asks and finds the file, the products book it.

@@ -82,7 +82,7 @@ bool TMtmlDrkr::SendDocument(const QString &recipientName, const QString &addres
     QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The mail layer shows why a hand-over failed; the caller must not count
     // the document as sent then, and the file stays for the retry.
-    if (!SendMapiMail(QString(), QStringLiteral("SMTP:") + address, QString(), subject, QString(), {fileName}, 32)) {
+    if (!SendMapiMail(m_sender, QStringLiteral("SMTP:") + address, QString(), subject, QString(), {fileName}, 32)) {
         return false;
     }
     RemoveMailFolder();

@@ -27,6 +27,9 @@ public:
     bool SendDocument(const QString &recipientName, const QString &address, const bool *abort, bool moveMark,
                       const QString &reserved, const QString &subject) override;
 
+    // The sender's address of the mails; empty leaves it to the mail layer.
+    void SetSender(const QString &address) { m_sender = address; }
+
     // The HTML file SendDocument writes (and keeps while a send failed);
     // empty before the first one.
     QString MailFileName() const;
@@ -35,4 +38,5 @@ private:
     void RemoveMailFolder();
 
     QString m_mailFolder;
+    QString m_sender;
 };
