@@ -1,5 +1,6 @@
 #include "offers/ui/day_statement_window.h"
 
+#include "core/general/date_functions.h"
 #include "core/globals.h"
 #include "core/general/text_functions.h"
 #include "core/message_windows.h"
@@ -108,6 +109,19 @@ int TDgAfsMut::FieldExit(int field, int mode)
             return Model().PositionOf(1);
         }
     }
+    if (field == 4 && !IsBlank(GetFieldText(4))) {
+        // The selections go by field 12: it follows the sale date.
+        QString date = GetFieldText(4);
+        if (!NormalizeDateText(date)) {
+            SetFieldText(4, QString());
+            return Model().PositionOf(4);
+        }
+        SetFieldText(4, date);
+        SetFieldText(12, DateTextToYmd(date));
+        SetFieldDescription(4, DayNameText(date));
+    }
+    if (field == 5 && !IsBlank(GetFieldText(5)))
+        SetFieldText(5, NormalizeTimeText(GetFieldText(5)));
     if (field == 9) {
         const QString instrument = GetFieldText(9).trimmed().toUpper();
         if (!instrument.isEmpty() && instrument != u"A"_s && instrument != u"B"_s && instrument != u"K"_s) {

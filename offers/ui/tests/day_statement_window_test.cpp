@@ -102,7 +102,14 @@ TEST_F(DayStatementWindowTest, ASaleChangedInTheTabMovesTheBatchTotalsAndIsSaved
     buyers->SetCell(admin, 2, u"   301"_s);
     ASSERT_TRUE(buyers->CellExit(admin, 2, 1, nextColumn, nextRow));
 
+    // The sale date typed short; field 12 follows it.
+    window->SetFieldText(4, u"11-3-26"_s);
+    window->FieldExit(4, 1);
+    EXPECT_EQ(window->GetFieldText(4).trimmed(), u"11-03-2026"_s);
+    EXPECT_EQ(window->GetFieldText(12).trimmed(), u"20260311"_s);
+
     ASSERT_TRUE(window->WriteRecord());
+    EXPECT_EQ(Stored(u"DAGPTY"_s, 12), u"20260311"_s);
     EXPECT_EQ(Stored(u"DAGBUY"_s, 8), u"12"_s);
     EXPECT_EQ(Stored(u"DAGBUY"_s, 8, 1), u"4"_s);
     EXPECT_EQ(Stored(u"DAGPTY"_s, 11), u"400"_s);
