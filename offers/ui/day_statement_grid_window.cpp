@@ -11,6 +11,7 @@
 #include "offers/day_statement_details.h"
 #include "windows/browse_row_store.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
 #include "windows/ui/worker.h"
 
 #include <exception>
@@ -52,6 +53,7 @@ TDgAfsTbl::TDgAfsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &answ
     }
     SaveQuestion = u"Wijzigingen in Dagafschriften"_s;
     FillVisibleRows();
+    ShowHeaderLabels();
     CurrentColumn = 2;
     CurrentRow = 1;
     EnterCell();
@@ -149,6 +151,23 @@ void TDgAfsTbl::ShowRows()
         }
         return true;
     });
+}
+
+void TDgAfsTbl::ShowHeaderLabels()
+{
+    const QString period = m_answers.value(12).trimmed() + u" t/m "_s + m_answers.value(13).trimmed();
+    m_headerText = m_answers.value(53).trimmed().isEmpty()
+                       ? QString(u"Periode : "_s + period)
+                       : u"Briefnr: "_s + m_answers.value(53).trimmed() + u" "_s + m_answers.value(95).trimmed() +
+                             u" Periode: "_s + period;
+    if (HeadingLabels[0] != nullptr) {
+        HeadingLabels[0]->SetLeftText(m_headerText);
+        HeadingLabels[0]->show();
+    }
+    const int footer = FooterRow();
+    SetCell(kPackagesColumn, footer, FormatFixed(m_grid.packages, ColumnWidth(kPackagesColumn), 0));
+    SetCell(kPerPackageColumn, footer, FormatFixed(m_grid.pieces, ColumnWidth(kPerPackageColumn), 0));
+    SetCell(kPriceColumn, footer, FormatFixed(m_grid.AveragePrice(), ColumnWidth(kPriceColumn), 3));
 }
 
 TDayStatementGridRow TDgAfsTbl::RowOf(int row)

@@ -41,6 +41,9 @@ public:
     static constexpr int kShownColumns = 27;
 
     const TDayStatementGrid &Loaded() const { return m_grid; }
+    // The title above the grid and the totals of the sales under it.
+    void ShowHeaderLabels();
+    QString HeaderText() const { return m_headerText; }
     bool ReadOnly() const { return m_readOnly; }
 
 private:
@@ -54,6 +57,7 @@ private:
     quint16 m_kind = 1;
     TDayStatementGrid m_grid;
     bool m_readOnly = false;
+    QString m_headerText;
 };
 
 // Opens the grid; none when it could not be opened.

@@ -91,6 +91,11 @@ TEST_F(DayStatementGridWindowTest, TheRegistrationOpensTheBatchesOfItsLetter)
     EXPECT_TRUE(grid.GetCell(TDgAfsTbl::kMarkerColumn, 4).trimmed().isEmpty());
     EXPECT_TRUE(grid.GetCell(0, 4).trimmed().isEmpty());
     EXPECT_EQ(grid.Loaded().batchCount, 1);
+    EXPECT_EQ(grid.HeaderText(), u"Briefnr: 100000 1 Periode: 08-01-26 t/m 10-05-26"_s);
+    // Under the sales: 14 packages, 700 pieces, (200 + 60) / 700.
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPackagesColumn, grid.FooterRow()).trimmed(), u"14"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPerPackageColumn, grid.FooterRow()).trimmed(), u"700"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPriceColumn, grid.FooterRow()).trimmed(), u"0.371"_s);
 }
 
 TEST_F(DayStatementGridWindowTest, ATypedBuyerIsCheckedAndAChangedPriceSaved)
