@@ -9,6 +9,9 @@
 #include "core/ui/window_helpers.h"
 #include "masters/relation.h"
 #include "offers/day_statement_details.h"
+#include "products/packaging.h"
+#include "products/product.h"
+#include "products/sort_characteristics.h"
 #include "windows/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
@@ -42,7 +45,8 @@ TDgAfsTbl::TDgAfsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &answ
 {
     const bool letterMode = !answers.value(53).trimmed().isEmpty();
     bool ok = OpenTables({TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdRELATIE),
-                          TTableSpec(TableIdPROD)}) &&
+                          TTableSpec(TableIdPROD), TTableSpec(TableIdFUST), TTableSpec(TableIdSRTKM),
+                          TTableSpec(TableIdSRTKMGW)}) &&
               Initialise(maker, TableIdDAGPTY, std::move(onChosen), answers, letterMode ? 8 : 20, 0, kindWord, caption,
                          0) &&
               DefineColumns() && ShowWindow(top, left) && LoadRows();
@@ -212,6 +216,43 @@ bool TDgAfsTbl::CellExit(int column, int row, int, int &nextColumn, int &nextRow
     nextRow = row;
     nextColumn = column + 1;
     const QString text = GetCell(column, row);
+    const int field = column < kShownColumns ? kColumnFields[std::size_t(column)] : 0;
+    auto refuse = [&] {
+        nextColumn = column;
+        nextRow = row;
+        return false;
+    };
+    if (field == 25 && !IsBlank(text)) {
+        TDbfTb *products = BrowseTables().GetTable(TableIdPROD);
+        // Product numbers stand right-aligned.
+        const QString product =
+            products ? PadLeft(text.trimmed(), std::uint16_t(products->FieldWidth(1)), QLatin1Char(' ')) : text;
+        if (!ProductExists(products, product))
+            return refuse();
+        SetCell(column, row, product);
+        // Another product brings its sorting codes and values.
+        const int stored = int(kColumnFields.size()) - 1;
+        if (product.trimmed() != GetCell(stored, row).trimmed()) {
+            TProductSortCharacteristics sortings;
+            ReadProductSortCharacteristics(products, product, sortings);
+            for (int i = 0; i < 4; ++i) {
+                SetCell(6 + i, row, sortings.codes[std::size_t(i)]);
+                SetCell(10 + i, row, sortings.values[std::size_t(i)]);
+            }
+            SetCell(stored, row, product);
+        }
+    } else if (field == 17 && !IsBlank(text)) {
+        const QString code = FindFustCode(BrowseTables().GetTable(TableIdFUST), text);
+        if (code.isEmpty())
+            return refuse();
+        SetCell(column, row, code);
+    } else if (field >= 28 && field <= 31 && !IsBlank(text)) {
+        if (!SortCharacteristicExists(BrowseTables().GetTable(TableIdSRTKM), text))
+            return refuse();
+    } else if (field >= 32 && field <= 35 && !IsBlank(text)) {
+        if (!SortValueExists(BrowseTables().GetTable(TableIdSRTKMGW), GetCell(column - 4, row), text))
+            return refuse();
+    }
     if (column == kAdminColumn && !IsBlank(text)) {
         TDbfTb *relations = BrowseTables().GetTable(TableIdRELATIE);
         const QString relation = BuyerOfAdminNumber(relations, FindRowAuction(row), text);
