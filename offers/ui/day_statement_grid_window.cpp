@@ -157,6 +157,18 @@ void TDgAfsTbl::ShowRows()
     });
 }
 
+void TDgAfsTbl::RowColours(TTblRegel &row)
+{
+    TAlgTbl::RowColours(row);
+    const TTblCell *first = row.Cells(0);
+    const int r = first != nullptr ? first->Row : 0;
+    if (r < 1 || r > VisibleRows)
+        return;
+    const TTblCell *marker = row.Cells(kMarkerColumn);
+    const bool batchRow = marker != nullptr && marker->GetText().trimmed() == u"*"_s;
+    row.TextColour = batchRow ? TColor(0x000000) : TColor(0xFF0000);
+}
+
 void TDgAfsTbl::ShowHeaderLabels()
 {
     const QString period = m_answers.value(12).trimmed() + u" t/m "_s + m_answers.value(13).trimmed();

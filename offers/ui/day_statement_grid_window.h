@@ -24,6 +24,8 @@ public:
     bool LoadRows();
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool SaveAll() override;
+    // Batch rows in black, the rows of their sales in blue.
+    void RowColours(TTblRegel &row) override;
     // The delete button: the current sale leaves the grid (its record goes
     // when the grid is saved); a batch row stays, with a message.
     void Delete() override;

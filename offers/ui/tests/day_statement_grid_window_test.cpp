@@ -92,6 +92,9 @@ TEST_F(DayStatementGridWindowTest, TheRegistrationOpensTheBatchesOfItsLetter)
     EXPECT_TRUE(grid.GetCell(0, 4).trimmed().isEmpty());
     EXPECT_EQ(grid.Loaded().batchCount, 1);
     EXPECT_EQ(grid.HeaderText(), u"Briefnr: 100000 1 Periode: 08-01-26 t/m 10-05-26"_s);
+    // The batch row in black, its sales in blue.
+    EXPECT_EQ(grid.GridRow(1)->TextColour, TColor(0x000000));
+    EXPECT_EQ(grid.GridRow(2)->TextColour, TColor(0xFF0000));
     // Under the sales: 14 packages, 700 pieces, (200 + 60) / 700.
     EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPackagesColumn, grid.FooterRow()).trimmed(), u"14"_s);
     EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPerPackageColumn, grid.FooterRow()).trimmed(), u"700"_s);
