@@ -9,8 +9,12 @@
 #include "core/ui/window_helpers.h"
 #include "masters/relation.h"
 #include "offers/day_statement_details.h"
+#include "products/packaging.h"
+#include "products/product.h"
+#include "products/sort_characteristics.h"
 #include "windows/browse_row_store.h"
 #include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
 #include "windows/ui/worker.h"
 
 #include <exception>
@@ -41,7 +45,8 @@ TDgAfsTbl::TDgAfsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &answ
 {
     const bool letterMode = !answers.value(53).trimmed().isEmpty();
     bool ok = OpenTables({TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdRELATIE),
-                          TTableSpec(TableIdPROD)}) &&
+                          TTableSpec(TableIdPROD), TTableSpec(TableIdFUST), TTableSpec(TableIdSRTKM),
+                          TTableSpec(TableIdSRTKMGW)}) &&
               Initialise(maker, TableIdDAGPTY, std::move(onChosen), answers, letterMode ? 8 : 20, 0, kindWord, caption,
                          0) &&
               DefineColumns() && ShowWindow(top, left) && LoadRows();
@@ -52,6 +57,7 @@ TDgAfsTbl::TDgAfsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &answ
     }
     SaveQuestion = u"Wijzigingen in Dagafschriften"_s;
     FillVisibleRows();
+    ShowHeaderLabels();
     CurrentColumn = 2;
     CurrentRow = 1;
     EnterCell();
@@ -151,6 +157,35 @@ void TDgAfsTbl::ShowRows()
     });
 }
 
+void TDgAfsTbl::RowColours(TTblRegel &row)
+{
+    TAlgTbl::RowColours(row);
+    const TTblCell *first = row.Cells(0);
+    const int r = first != nullptr ? first->Row : 0;
+    if (r < 1 || r > VisibleRows)
+        return;
+    const TTblCell *marker = row.Cells(kMarkerColumn);
+    const bool batchRow = marker != nullptr && marker->GetText().trimmed() == u"*"_s;
+    row.TextColour = batchRow ? TColor(0x000000) : TColor(0xFF0000);
+}
+
+void TDgAfsTbl::ShowHeaderLabels()
+{
+    const QString period = m_answers.value(12).trimmed() + u" t/m "_s + m_answers.value(13).trimmed();
+    m_headerText = m_answers.value(53).trimmed().isEmpty()
+                       ? QString(u"Periode : "_s + period)
+                       : u"Briefnr: "_s + m_answers.value(53).trimmed() + u" "_s + m_answers.value(95).trimmed() +
+                             u" Periode: "_s + period;
+    if (HeadingLabels[0] != nullptr) {
+        HeadingLabels[0]->SetLeftText(m_headerText);
+        HeadingLabels[0]->show();
+    }
+    const int footer = FooterRow();
+    SetCell(kPackagesColumn, footer, FormatFixed(m_grid.packages, ColumnWidth(kPackagesColumn), 0));
+    SetCell(kPerPackageColumn, footer, FormatFixed(m_grid.pieces, ColumnWidth(kPerPackageColumn), 0));
+    SetCell(kPriceColumn, footer, FormatFixed(m_grid.AveragePrice(), ColumnWidth(kPriceColumn), 3));
+}
+
 TDayStatementGridRow TDgAfsTbl::RowOf(int row)
 {
     TDayStatementGridRow values;
@@ -193,6 +228,43 @@ bool TDgAfsTbl::CellExit(int column, int row, int, int &nextColumn, int &nextRow
     nextRow = row;
     nextColumn = column + 1;
     const QString text = GetCell(column, row);
+    const int field = column < kShownColumns ? kColumnFields[std::size_t(column)] : 0;
+    auto refuse = [&] {
+        nextColumn = column;
+        nextRow = row;
+        return false;
+    };
+    if (field == 25 && !IsBlank(text)) {
+        TDbfTb *products = BrowseTables().GetTable(TableIdPROD);
+        // Product numbers stand right-aligned.
+        const QString product =
+            products ? PadLeft(text.trimmed(), std::uint16_t(products->FieldWidth(1)), QLatin1Char(' ')) : text;
+        if (!ProductExists(products, product))
+            return refuse();
+        SetCell(column, row, product);
+        // Another product brings its sorting codes and values.
+        const int stored = int(kColumnFields.size()) - 1;
+        if (product.trimmed() != GetCell(stored, row).trimmed()) {
+            TProductSortCharacteristics sortings;
+            ReadProductSortCharacteristics(products, product, sortings);
+            for (int i = 0; i < 4; ++i) {
+                SetCell(6 + i, row, sortings.codes[std::size_t(i)]);
+                SetCell(10 + i, row, sortings.values[std::size_t(i)]);
+            }
+            SetCell(stored, row, product);
+        }
+    } else if (field == 17 && !IsBlank(text)) {
+        const QString code = FindFustCode(BrowseTables().GetTable(TableIdFUST), text);
+        if (code.isEmpty())
+            return refuse();
+        SetCell(column, row, code);
+    } else if (field >= 28 && field <= 31 && !IsBlank(text)) {
+        if (!SortCharacteristicExists(BrowseTables().GetTable(TableIdSRTKM), text))
+            return refuse();
+    } else if (field >= 32 && field <= 35 && !IsBlank(text)) {
+        if (!SortValueExists(BrowseTables().GetTable(TableIdSRTKMGW), GetCell(column - 4, row), text))
+            return refuse();
+    }
     if (column == kAdminColumn && !IsBlank(text)) {
         TDbfTb *relations = BrowseTables().GetTable(TableIdRELATIE);
         const QString relation = BuyerOfAdminNumber(relations, FindRowAuction(row), text);

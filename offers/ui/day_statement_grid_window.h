@@ -24,6 +24,8 @@ public:
     bool LoadRows();
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
     bool SaveAll() override;
+    // Batch rows in black, the rows of their sales in blue.
+    void RowColours(TTblRegel &row) override;
     // The delete button: the current sale leaves the grid (its record goes
     // when the grid is saved); a batch row stays, with a message.
     void Delete() override;
@@ -41,6 +43,9 @@ public:
     static constexpr int kShownColumns = 27;
 
     const TDayStatementGrid &Loaded() const { return m_grid; }
+    // The title above the grid and the totals of the sales under it.
+    void ShowHeaderLabels();
+    QString HeaderText() const { return m_headerText; }
     bool ReadOnly() const { return m_readOnly; }
 
 private:
@@ -54,6 +59,7 @@ private:
     quint16 m_kind = 1;
     TDayStatementGrid m_grid;
     bool m_readOnly = false;
+    QString m_headerText;
 };
 
 // Opens the grid; none when it could not be opened.

@@ -1,5 +1,6 @@
 #include "offers/ui/day_statement_window.h"
 
+#include "core/general/date_functions.h"
 #include "core/globals.h"
 #include "core/general/text_functions.h"
 #include "core/message_windows.h"
@@ -8,7 +9,10 @@
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
 #include "masters/relation.h"
+#include "products/packaging.h"
+#include "products/product.h"
 #include "products/sort_characteristics.h"
+#include "products/vbn_products.h"
 #include "windows/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
@@ -57,7 +61,9 @@ bool TDgAfsMut::Build(QWidget *maker, int top, int left, int tableId, int openMo
 {
     if (!OpenTables({TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdDAGSCD),
                      TTableSpec(TableIdDAGTLT), TTableSpec(TableIdRELATIE), TTableSpec(TableIdSRTKM),
-                     TTableSpec(TableIdTEELT)}) ||
+                     TTableSpec(TableIdTEELT), TTableSpec(TableIdPROD), TTableSpec(TableIdVBNPROD),
+                     TTableSpec(TableIdFUST), TTableSpec(TableIdKWAL), TTableSpec(TableIdVEILING),
+                     TTableSpec(TableIdLOCATIE), TTableSpec(TableIdSRTKMGW), TTableSpec(TableIdBEDRFLOC)}) ||
         Tables().GetTable(TableIdDAGPTY) == nullptr)
         return false;
     SetMainFields({1, 2, 3, 4, 5, 6, 20, 25, 10, 17, 21, 36, 9, 7, 26, 19, 53, 27, 8});
@@ -107,6 +113,74 @@ int TDgAfsMut::FieldExit(int field, int mode)
             SetFieldText(1, QString());
             return Model().PositionOf(1);
         }
+    }
+    if (field == 4 && !IsBlank(GetFieldText(4))) {
+        // The selections go by field 12: it follows the sale date.
+        QString date = GetFieldText(4);
+        if (!NormalizeDateText(date)) {
+            SetFieldText(4, QString());
+            return Model().PositionOf(4);
+        }
+        SetFieldText(4, date);
+        SetFieldText(12, DateTextToYmd(date));
+        SetFieldDescription(4, DayNameText(date));
+    }
+    if (field == 5 && !IsBlank(GetFieldText(5)))
+        SetFieldText(5, NormalizeTimeText(GetFieldText(5)));
+    // A code of another table: found, with its description, or refused.
+    auto known = [this](int field, int tableId, std::vector<std::pair<int, QString>> key, int description) {
+        TDbfTb *table = Tables().GetTable(tableId);
+        if (table == nullptr)
+            return false;
+        std::vector<QString> values;
+        for (const auto &[keyField, value] : key)
+            values.push_back(PadRight(value.trimmed(), std::uint16_t(table->FieldWidth(keyField)), QLatin1Char(' ')));
+        const TKeyFields fields = key.size() == 1 ? TKeyFields{1, key[0].first}
+                                                  : TKeyFields{2, key[0].first, key[1].first};
+        return LookupDescription(values, fields, tableId, DescriptionLabel(field), description);
+    };
+    const QString text = GetFieldText(field);
+    if (!IsBlank(text)) {
+        bool valid = true;
+        switch (field) {
+        case 6:
+            valid = known(6, TableIdVEILING, {{1, text}}, 2);
+            break;
+        case 20:
+            valid = known(20, TableIdLOCATIE, {{1, GetFieldText(6)}, {2, text}}, 3);
+            break;
+        case 21:
+            valid = known(21, TableIdKWAL, {{1, text}}, 2);
+            break;
+        case 53:
+            valid = known(53, TableIdBEDRFLOC, {{1, CurrentCompanyNumber}, {2, text}}, 3);
+            break;
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+            valid = SortValueExists(Tables().GetTable(TableIdSRTKMGW), GetFieldText(field - 4), text);
+            break;
+        case 10: {
+            const QString description = GetVbnProductDescription(Tables().GetTable(TableIdVBNPROD), text).trimmed();
+            SetFieldDescription(10, description.isEmpty() ? u"<<Onbekend Product>>"_s : description);
+            break;
+        }
+        case 17: {
+            const QString description = GetFustDescription(Tables().GetTable(TableIdFUST), text).trimmed();
+            SetFieldDescription(17, description.isEmpty() ? u"<<Onbekend Fust>>"_s : description);
+            break;
+        }
+        case 25: {
+            const QString description = GetProductDescription(Tables().GetTable(TableIdPROD), text).trimmed();
+            SetFieldDescription(25, description.isEmpty() ? u"<<Onbekend Product>>"_s : description);
+            break;
+        }
+        default:
+            break;
+        }
+        if (!valid)
+            return Model().PositionOf(field);
     }
     if (field == 9) {
         const QString instrument = GetFieldText(9).trimmed().toUpper();

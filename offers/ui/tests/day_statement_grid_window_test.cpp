@@ -91,6 +91,14 @@ TEST_F(DayStatementGridWindowTest, TheRegistrationOpensTheBatchesOfItsLetter)
     EXPECT_TRUE(grid.GetCell(TDgAfsTbl::kMarkerColumn, 4).trimmed().isEmpty());
     EXPECT_TRUE(grid.GetCell(0, 4).trimmed().isEmpty());
     EXPECT_EQ(grid.Loaded().batchCount, 1);
+    EXPECT_EQ(grid.HeaderText(), u"Briefnr: 100000 1 Periode: 08-01-26 t/m 10-05-26"_s);
+    // The batch row in black, its sales in blue.
+    EXPECT_EQ(grid.GridRow(1)->TextColour, TColor(0x000000));
+    EXPECT_EQ(grid.GridRow(2)->TextColour, TColor(0xFF0000));
+    // Under the sales: 14 packages, 700 pieces, (200 + 60) / 700.
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPackagesColumn, grid.FooterRow()).trimmed(), u"14"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPerPackageColumn, grid.FooterRow()).trimmed(), u"700"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kPriceColumn, grid.FooterRow()).trimmed(), u"0.371"_s);
 }
 
 TEST_F(DayStatementGridWindowTest, ATypedBuyerIsCheckedAndAChangedPriceSaved)
@@ -190,6 +198,32 @@ TEST_F(DayStatementGridWindowTest, DeletingASaleRemovesItsRecordOnSaveAndABatchR
     EXPECT_EQ(Stored(u"DAGBUY"_s, u"2026031000001"_s, 8, 1), u"<geen>"_s);
     EXPECT_EQ(Stored(u"DAGPTY"_s, u"2026031000001"_s, 13), u"10"_s);
     EXPECT_EQ(Stored(u"DAGPTY"_s, u"2026031000001"_s, 15), u"200.00"_s);
+}
+
+// A batch row's codes are checked as they are left; another product brings
+// its sorting codes and values.
+TEST_F(DayStatementGridWindowTest, ABatchRowsCodesAreCheckedAndAProductBringsItsSortings)
+{
+    Add(u"PROD"_s, {{1, u"     42"_s}, {3, u"Roos"_s}, {16, u"S20"_s}, {8, u"060"_s}});
+    Add(u"FUST"_s, {{1, u" 575"_s}, {2, u"Emmer"_s}});
+    Add(u"SRTKM"_s, {{1, u"S20"_s}});
+    Add(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, u"060"_s}});
+    QStringList answers(96);
+    answers[12] = u"01-03-26"_s;
+    answers[13] = u"31-03-26"_s;
+    TAlgChldVen *window = OpenDayStatementGrid(&m_main, &m_main, answers, 1, u"Corrigeren Dagafschriften"_s, 0, 0);
+    ASSERT_NE(window, nullptr);
+    auto &grid = *static_cast<TDgAfsTbl *>(window->Werker);
+    ASSERT_EQ(grid.GetCell(TDgAfsTbl::kMarkerColumn, 1), u"*"_s);
+    EXPECT_FALSE(Type(grid, 3, 1, u"99"_s)) << "no such product";
+    ASSERT_TRUE(Type(grid, 3, 1, u"42"_s));
+    EXPECT_EQ(grid.GetCell(6, 1).trimmed(), u"S20"_s);
+    EXPECT_EQ(grid.GetCell(10, 1).trimmed(), u"060"_s);
+    EXPECT_FALSE(Type(grid, 4, 1, u"999"_s)) << "no such packaging";
+    EXPECT_TRUE(Type(grid, 4, 1, u"575"_s));
+    EXPECT_FALSE(Type(grid, 7, 1, u"X99"_s)) << "no such sorting characteristic";
+    EXPECT_FALSE(Type(grid, 10, 1, u"070"_s)) << "not a value of S20";
+    EXPECT_TRUE(Type(grid, 10, 1, u"060"_s));
 }
 
 }  // namespace

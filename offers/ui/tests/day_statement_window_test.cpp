@@ -102,7 +102,14 @@ TEST_F(DayStatementWindowTest, ASaleChangedInTheTabMovesTheBatchTotalsAndIsSaved
     buyers->SetCell(admin, 2, u"   301"_s);
     ASSERT_TRUE(buyers->CellExit(admin, 2, 1, nextColumn, nextRow));
 
+    // The sale date typed short; field 12 follows it.
+    window->SetFieldText(4, u"11-3-26"_s);
+    window->FieldExit(4, 1);
+    EXPECT_EQ(window->GetFieldText(4).trimmed(), u"11-03-2026"_s);
+    EXPECT_EQ(window->GetFieldText(12).trimmed(), u"20260311"_s);
+
     ASSERT_TRUE(window->WriteRecord());
+    EXPECT_EQ(Stored(u"DAGPTY"_s, 12), u"20260311"_s);
     EXPECT_EQ(Stored(u"DAGBUY"_s, 8), u"12"_s);
     EXPECT_EQ(Stored(u"DAGBUY"_s, 8, 1), u"4"_s);
     EXPECT_EQ(Stored(u"DAGPTY"_s, 11), u"400"_s);
@@ -175,6 +182,37 @@ TEST_F(DayStatementWindowTest, TheTabsCheckBuyersSortingsAndCrops)
     EXPECT_FALSE(type(*crops, 4, 1, u"veel"_s));
     ASSERT_TRUE(type(*crops, 4, 1, u"12,5"_s));
     EXPECT_EQ(crops->GetCell(crops->ColumnOf(4), 1).trimmed(), u"12.50"_s);
+}
+
+// The batch's codes are checked against their tables as they are left.
+TEST_F(DayStatementWindowTest, TheBatchsCodesAreCheckedAgainstTheirTables)
+{
+    Add(u"VEILING"_s, {{1, u"FH    "_s}, {2, u"FloraHolland"_s}});
+    Add(u"LOCATIE"_s, {{1, u"FH    "_s}, {2, u"N"_s}, {3, u"Naaldwijk"_s}});
+    Add(u"KWAL"_s, {{1, u"A1"_s}, {2, u"Eerste keus"_s}});
+    Add(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, u"060"_s}});
+    TDgAfsMut *window = Open();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int field;
+        const char *text;
+        bool accepted;
+        const char *description;
+    };
+    window->SetFieldText(28, u"S20"_s);
+    const Case cases[] = {
+        {6, "XX", false, nullptr},          {6, "FH", true, "FloraHolland"},   {20, "Q", false, nullptr},
+        {20, "N", true, "Naaldwijk"},       {21, "ZZ", false, nullptr},        {21, "A1", true, "Eerste keus"},
+        {32, "070", false, nullptr},        {32, "060", true, nullptr},        {17, "999", true, "<<Onbekend Fust>>"},
+        {9, "X", false, nullptr},           {9, "B", true, "Bem. Buro"},
+    };
+    for (const Case &c : cases) {
+        window->SetFieldText(c.field, QString::fromLatin1(c.text));
+        const int next = window->FieldExit(c.field, 1);
+        EXPECT_EQ(next != window->Model().PositionOf(c.field), c.accepted) << c.field << " " << c.text;
+        if (c.description != nullptr)
+            EXPECT_EQ(window->GetFieldDescription(c.field).trimmed(), QString::fromLatin1(c.description)) << c.field;
+    }
 }
 
 }  // namespace
