@@ -61,7 +61,7 @@ inline constexpr int kCharacteristicCode = 2;
 inline constexpr int kCharacteristicLine = 4;
 
 // The version of the data that still needs the steps below.
-inline constexpr const char *kConversionVersion = "17.8.30.0";
+inline constexpr const char *kConversionVersion = "17.8.31.0";
 
 }  // namespace day_statement
 
