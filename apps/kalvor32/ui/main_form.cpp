@@ -1,6 +1,7 @@
 #include "apps/kalvor32/ui/main_form.h"
 
 #include "apps/kalvor32/kalvor_tables.h"
+#include "apps/kalvor32/ui/definition_editor.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
 #include "apps/shell/program_icon.h"
 #include "apps/shell/qt_texts.h"
@@ -298,6 +299,7 @@ bool TMainForm::Startup()
         activateWindow();
     });
     RegisterKalvorTables();
+    BindKalvorWindowClasses();
     WorkstationNumber = StationFromEnvironment();
 
     m_iniPath = KalvorIniPath();
@@ -539,7 +541,11 @@ void TMainForm::Trapsgewijs1Click()
 
 void TMainForm::DBFgeg1Click()
 {
-    ShowGlyphMessage(2, QString::fromUtf8(kNotAvailable), QStringList(), 5);
+    QAction *item = ActionNamed(u"Muteren Bestandsdefinities"_s);
+    OpenWorkWindow<TDbfsMut>(item, false, 3, false, [&](const QString &caption) {
+        return OpenWorkerWindow<TDbfsMut>(this, this, 0, 0, TableIdDBFS, 0, caption, QStringList(), quint16(3),
+                                          TOnChosen());
+    });
 }
 
 void TMainForm::OperationsClick(QAction *, int, bool)

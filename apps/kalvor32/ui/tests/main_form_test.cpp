@@ -7,6 +7,7 @@
 
 #include "apps/kalvor32/kalvor_settings.h"
 #include "apps/kalvor32/kalvor_tables.h"
+#include "apps/kalvor32/ui/definition_editor.h"
 #include "apps/kalvor32/ui/main_form.h"
 
 #include "core/globals.h"
@@ -18,12 +19,15 @@
 #include "platform/os/single_instance.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
+#include "windows/ui/child_window.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
@@ -278,6 +282,24 @@ TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
             EXPECT_EQ(action->toolTip(), u"Dit onderdeel is in deze versie nog niet beschikbaar."_s);
         }
     }
+}
+
+TEST_F(MainFormTest, TheDefinitionEditorOpensANewWindowEachTime)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    form.show();
+    form.DBFgeg1Click();
+    form.DBFgeg1Click();
+    int editors = 0;
+    for (QMdiSubWindow *sub : form.MdiArea()->subWindowList()) {
+        auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+        if (window != nullptr && dynamic_cast<TDbfsMut *>(window->Werker) != nullptr) {
+            ++editors;
+            EXPECT_TRUE(window->windowTitle().startsWith(u"Bestanden - Muteren Bestandsdefinities"_s))
+                << window->windowTitle().toStdString();
+        }
+    }
+    EXPECT_EQ(editors, 2);
 }
 
 TEST_F(MainFormTest, RepairCopiesEveryRecordWithTheProgressBar)
