@@ -2,6 +2,7 @@
 
 #include "apps/kalvor32/kalvor_tables.h"
 #include "apps/kalvor32/ui/definition_editor.h"
+#include "apps/kalvor32/ui/operations_dialog.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
 #include "apps/shell/program_icon.h"
 #include "apps/shell/qt_texts.h"
@@ -135,23 +136,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     statusBar()->addWidget(m_progress, 1);
     BuildMenu();
     resize(1024, 720);
-    ChooseFile = [this](const TFileRequest &request) {
-        QFileDialog dialog(this, request.title, request.directory, request.filter);
-        dialog.setOption(QFileDialog::ReadOnly, false);
-        if (request.save) {
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
-        } else {
-            dialog.setFileMode(QFileDialog::ExistingFile);
-        }
-        if (!request.defaultSuffix.isEmpty())
-            dialog.setDefaultSuffix(request.defaultSuffix);
-        if (!request.fileName.isEmpty())
-            dialog.selectFile(request.fileName);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().constFirst();
-    };
+    ChooseFile = [this](const TFileRequest &request) { return ChooseKalvorFile(this, request); };
     ChooseRepairFiles = [this](QString &source, QString &target) {
         TDlgBronDoelBestanden dialog(this);
         if (dialog.exec() != QDialog::Accepted)
@@ -548,14 +533,31 @@ void TMainForm::DBFgeg1Click()
     });
 }
 
-void TMainForm::OperationsClick(QAction *, int, bool)
+void TMainForm::OperationsClick(QAction *item, int code, bool newEachTime)
 {
-    ShowGlyphMessage(2, QString::fromUtf8(kNotAvailable), QStringList(), 5);
+    OpenWorkWindow<TDoener>(item, !newEachTime, quint16(code), true, [&](const QString &caption) {
+        return OpenWorkerWindow<TDoener>(this, this, 0, 0, TableIdDBFS, 0, caption, QStringList(), quint16(code),
+                                         TOnChosen());
+    });
 }
 
 void TMainForm::BestDirs1Click()
 {
-    ShowGlyphMessage(2, QString::fromUtf8(kNotAvailable), QStringList(), 5);
+    if (TAlgChldVen *open = FindWorkWindow<TDoener>(2, true)) {
+        BringChildWindowToFront(open);
+        return;
+    }
+    if (!DirectoryKeys)
+        DirectoryKeys = std::make_unique<TStrList>();
+    {
+        TDbfsMkr maker(TMakerProgram::Tool, this);
+        maker.ReadDirectoryKinds(*DirectoryKeys, QString());
+    }
+    if (DirectoryKeys->Count() == 0) {
+        ShowGlyphMessage(1, u"Geen Aparte Bestandsdirectory's"_s, QStringList(), 5);
+        return;
+    }
+    OperationsClick(ActionNamed(u"Directory's/Bestanden"_s), 2, false);
 }
 
 // ---- dropped folders ----

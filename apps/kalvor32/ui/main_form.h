@@ -18,6 +18,7 @@
 // Messages go through the interaction service. Window thread only.
 
 #include "apps/kalvor32/kalvor_settings.h"
+#include "apps/kalvor32/ui/file_choice.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -39,16 +40,6 @@ class TInfoVen;
 namespace plonix::os {
 class InstanceRegistration;
 }
-
-// What a file dialog of the main window asks.
-struct TFileRequest {
-    QString title;
-    QString directory;
-    QString fileName;
-    QString filter;         // Qt's form: "Bestandsdefinities (DBFS.DBF)"
-    QString defaultSuffix;  // without the dot; empty for none
-    bool save = false;      // a save dialog (asks before overwriting)
-};
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
