@@ -2,6 +2,7 @@
 
 #include "apps/kalvor32/kalvor_tables.h"
 #include "apps/kalvor32/ui/definition_editor.h"
+#include "apps/kalvor32/ui/layout_printers.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
 #include "apps/shell/program_icon.h"
@@ -658,6 +659,7 @@ int RunKalvor32(int argc, char **argv)
     });
     SetInteraction(std::make_unique<TQtInteraction>());
     InstallMessageRouting();
+    InstallKalvorPrinting();
     auto window = std::make_unique<TMainForm>();
     auto *dialogs = new TGlobVens(window.get());
     dialogs->hide();
