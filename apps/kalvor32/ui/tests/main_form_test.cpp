@@ -9,6 +9,8 @@
 #include "apps/kalvor32/kalvor_tables.h"
 #include "apps/kalvor32/ui/definition_editor.h"
 #include "apps/kalvor32/ui/main_form.h"
+#include "apps/kalvor32/ui/operations_dialog.h"
+#include "masters/ui/printers_per_job_window.h"
 
 #include "core/globals.h"
 #include "core/scripted_interaction.h"
@@ -300,6 +302,105 @@ TEST_F(MainFormTest, TheDefinitionEditorOpensANewWindowEachTime)
         }
     }
     EXPECT_EQ(editors, 2);
+}
+
+TEST_F(MainFormTest, TheOperationItemsOpenTheirDialogOncePerCode)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    form.show();
+    const struct {
+        const char *item;
+        int code;
+        bool newEachTime;
+    } items[] = {
+        {"Herindexeren Bestanden/Bestand Kiezen", 1, false},
+        {"Eén Bestand Aanmaken", 3, false},
+        {"Kopiëren Bestandsdefinitie/Kopiëren Bestandsdefinitie", 4, false},
+        {"Definitie Bestand Aanmaken", 5, false},
+        {"Inhoud van Bestanden", 6, true},
+        {"Verwijderen Lege Records", 7, false},
+        {"Aanmaken Bestandsdefinitie van Tabel", 8, false},
+    };
+    const auto dialogsOf = [&](int code) {
+        int count = 0;
+        for (QMdiSubWindow *sub : form.MdiArea()->subWindowList()) {
+            auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+            if (window == nullptr || window->IsClosing())
+                continue;
+            if (auto *dialog = dynamic_cast<TDoener *>(window->Werker); dialog && dialog->Code() == code)
+                ++count;
+        }
+        return count;
+    };
+    for (const auto &entry : items) {
+        QAction *action = form.ActionNamed(QString::fromUtf8(entry.item));
+        ASSERT_NE(action, nullptr) << entry.item;
+        action->trigger();
+        action->trigger();
+        Flush();
+        EXPECT_EQ(dialogsOf(entry.code), entry.newEachTime ? 2 : 1) << entry.item;
+    }
+    // The printer usage is found again.
+    form.GebruiktePrinters1Click();
+    form.GebruiktePrinters1Click();
+    int usage = 0;
+    for (QMdiSubWindow *sub : form.MdiArea()->subWindowList()) {
+        auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+        if (window != nullptr && !window->IsClosing() && dynamic_cast<TDfprMut *>(window->Werker) != nullptr)
+            ++usage;
+    }
+    EXPECT_EQ(usage, 1);
+    // "Bestanden": the directory kinds of the dictionary (LOCKS has "L").
+    form.ActionNamed(u"Directory's/Bestanden"_s)->trigger();
+    EXPECT_EQ(dialogsOf(2), 1);
+    form.BestDirs1Click();
+    EXPECT_EQ(dialogsOf(2), 1);
+    EXPECT_TRUE(m_interaction->MessageTexts().isEmpty()) << m_interaction->MessageTexts().join(u'|').toStdString();
+}
+
+TEST_F(MainFormTest, SettingsAreExchangedThroughAnotherIniFile)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    const QString other = m_dir.filePath(u"Ander.INI"_s);
+    QString answer = other;
+    form.ChooseFile = [&](const TFileRequest &request) {
+        m_requests.push_back(request);
+        return answer;
+    };
+    DirectoryKeys->Assign({u"L="_s + Data(u"A"_s)});
+    form.SchryfProgsIniClick();
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_TRUE(m_requests[0].save);
+    EXPECT_EQ(m_requests[0].defaultSuffix, u"INI"_s);
+    plonix::ini::IniFile written(other);
+    EXPECT_EQ(written.ReadString(u"BestDefs"_s, u"Directory"_s, QString()), Data(u"A"_s));
+    EXPECT_EQ(written.ReadString(u"BestDirs"_s, u"L"_s, QString()), Data(u"A"_s));
+    EXPECT_FALSE(written.SectionExists(u"DirHistory"_s));
+
+    // Reading a file that names B opens B and takes its directories.
+    written.WriteString(u"BestDefs"_s, u"Directory"_s, Data(u"B"_s));
+    written.WriteString(u"BestDirs"_s, u"L"_s, Data(u"B"_s));
+    ASSERT_TRUE(written.UpdateFile().IsOk());
+    form.LeesProgsIniClick();
+    EXPECT_EQ(DataDirectory, Data(u"B"_s));
+    EXPECT_EQ(DirectoryKeys->Values(u"L"_s), Data(u"B"_s));
+    EXPECT_EQ(form.History(), QStringList{Data(u"A"_s)});
+    EXPECT_FALSE(form.Terminated());
+    // A file that is no INI file is passed over.
+    answer = Data(u"A"_s) + u"DBFS.DBF"_s;
+    form.LeesProgsIniClick();
+    EXPECT_EQ(DataDirectory, Data(u"B"_s));
+}
+
+TEST_F(MainFormTest, AWindowsPathAsDefinitionsDirectoryIsReportedAndAsked)
+{
+    WriteIni(u"[BestDefs]\nDirectory=C:\\Kalvor\\Data\n"_s);
+    TMainForm &form = MakeForm(Data(u"A"_s) + u"DBFS.DBF"_s);
+    ASSERT_TRUE(form.Startup());
+    EXPECT_EQ(DataDirectory, Data(u"A"_s));
+    EXPECT_EQ(m_requests.size(), 1u);
+    ASSERT_FALSE(m_interaction->MessageTexts().isEmpty());
+    EXPECT_TRUE(m_interaction->MessageTexts().at(0).contains(u"Windows-pad"_s));
 }
 
 TEST_F(MainFormTest, RepairCopiesEveryRecordWithTheProgressBar)
