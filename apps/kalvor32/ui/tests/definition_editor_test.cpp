@@ -15,6 +15,7 @@
 #include "windows/ui/edit_controls.h"
 
 #include <QMdiArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,42 @@ TEST_F(DefinitionEditorTest, TheLabelsFollowTheRecordKind)
     ASSERT_TRUE(Leave(worker, kDbfsSrtRec, u"I002"_s));
     EXPECT_EQ(worker->GetFieldDescription(kDbfsVeldLengte), u"(nvt)"_s);
     EXPECT_EQ(worker->GetFieldDescription(kDbfsDelBlk), u"(nvt)"_s);
+}
+
+TEST_F(DefinitionEditorTest, TypedAtTheKeyboardARecordIsChangedAndSavedWithF7)
+{
+    TDbfsMut *worker = Open();
+    ASSERT_NE(worker, nullptr);
+    const auto type = [&](const QString &text) {
+        MutItem *editor = worker->ActiveEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    EXPECT_EQ(worker->CurrentField(), kDbfsBestNaam);
+    // Enter in the blank name row searches the dictionary instead.
+    type(QString());
+    EXPECT_EQ(worker->CurrentField(), kDbfsBestNaam);
+    EXPECT_TRUE(worker->Helper);
+    worker->CloseHelper();
+    FlushEvents();
+    worker->EnterField(kDbfsBestNaam);
+    type(u"locks"_s);
+    EXPECT_EQ(worker->CurrentField(), kDbfsSrtRec);
+    EXPECT_EQ(worker->GetFieldText(kDbfsBestNaam).trimmed(), u"LOCKS"_s);
+    type(u"a"_s);
+    EXPECT_EQ(worker->CurrentField(), kDbfsDivNaam);
+    EXPECT_EQ(worker->GetFieldDescription(kDbfsOmschryvin), u"(Gebr.Naam Bestand)"_s);
+    EXPECT_EQ(worker->GetFieldText(kDbfsOmschryvin).trimmed(), u"Blokkeringen"_s);
+    type(u"----DB"_s);
+    type(u"0"_s);
+    type(u"Werkplekblokkeringen"_s);
+    m_interaction->AddAnswers({kChoiceFirst});
+    QTest::keyClick(worker->ActiveEditor(), Qt::Key_F7);
+    EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
+    EXPECT_TRUE(Records(u"LOCKS"_s).startsWith(u"A|----DB|0|Werkplekblokkeringen\n"_s)) << Records(u"LOCKS"_s).toStdString();
 }
 
 TEST_F(DefinitionEditorTest, ABlankKeyRowCannotBeLeftForward)
