@@ -10,6 +10,7 @@
 #include "apps/kalvor32/ui/definition_editor.h"
 #include "apps/kalvor32/ui/main_form.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
+#include "apps/kalvor32/ui/source_target_dialog.h"
 #include "masters/ui/printers_per_job_window.h"
 
 #include "core/globals.h"
@@ -21,6 +22,7 @@
 #include "platform/os/single_instance.h"
 #include "testing/build_paths.h"
 #include "testing/data_directory.h"
+#include "testing/program_copy.h"
 #include "windows/ui/child_window.h"
 
 #include <QAction>
@@ -28,7 +30,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
@@ -224,7 +229,10 @@ TEST_F(MainFormTest, ASecondStartBringsTheFirstToTheFrontAndEnds)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     first.setProcessEnvironment(environment);
-    first.start(ToolProgram(), {});
+    // A copy of its own: what the program writes beside itself stays here.
+    const QString program = plonix::testing::ProgramCopy(u"Kalvor32"_s, m_dir.filePath(u"programma"_s));
+    ASSERT_FALSE(program.isEmpty());
+    first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(10000));
     // The first start answers once its window is up.
     bool answered = false;
@@ -450,6 +458,24 @@ TEST_F(MainFormTest, RepairCopiesEveryRecordWithTheProgressBar)
                                    "print(len(t), t[4999]['NAAM'], t[4999]['AANTAL'])\n"_s.arg(target),
                                    &error);
     EXPECT_EQ(read, u"5000 naam4999 4999"_s) << error.toStdString();
+}
+
+TEST(SourceTargetDialogTest, TwoFilesWithOkAndCancel)
+{
+    TDlgBronDoelBestanden dialog;
+    EXPECT_EQ(dialog.windowTitle(), u"Bron- en doelbestanden"_s);
+    QStringList labels;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        labels.append(label->text());
+    EXPECT_TRUE(labels.contains(u"Bestand bron: "_s));
+    EXPECT_TRUE(labels.contains(u"Bestand doel: "_s));
+    EXPECT_EQ(dialog.OKBtn->text(), u"OK"_s);
+    EXPECT_TRUE(dialog.OKBtn->isDefault());
+    EXPECT_EQ(dialog.CancelBtn->text(), u"Cancel"_s);
+    dialog.edtBron->setText(u" /data/BRON.DBF "_s);
+    dialog.edtDoel->setText(u"/data/DOEL.DBF"_s);
+    EXPECT_EQ(dialog.SourceFile(), u"/data/BRON.DBF"_s);
+    EXPECT_EQ(dialog.TargetFile(), u"/data/DOEL.DBF"_s);
 }
 
 TEST_F(MainFormTest, ClosingWritesTheSettings)
