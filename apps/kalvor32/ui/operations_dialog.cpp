@@ -53,6 +53,15 @@ bool HoldsDictionary(const QString &directory)
     return IsDirectory(directory) && QFileInfo(plonix::os::ResolvePath(directory, kDictionaryFile)).isFile();
 }
 
+// A drive-letter or UNC path typed into a row: the path rule's message.
+bool RefusedWindowsPath(const QString &text)
+{
+    if (!plonix::os::IsWindowsPath(text))
+        return false;
+    ShowGlyphMessage(3, plonix::os::WindowsPathError(text.trimmed()).Message(), QStringList(), 5);
+    return true;
+}
+
 // The description of a table-list line "NAME     - description".
 QString DescriptionOfLine(const QString &line)
 {
@@ -213,7 +222,7 @@ bool TDoener::CheckRow(int field)
     case 2: {
         if (text.trimmed().isEmpty())
             return true;
-        if (plonix::os::IsWindowsPath(text))
+        if (RefusedWindowsPath(text))
             return false;
         if (text.endsWith(u".MDB"_s, Qt::CaseInsensitive))
             return IsDirectory(QFileInfo(text.trimmed()).absolutePath());
@@ -222,7 +231,7 @@ bool TDoener::CheckRow(int field)
     case 4:
         if (field == 1) {
             const QString directory = WithSlash(text.trimmed());
-            if (directory.isEmpty() || plonix::os::IsWindowsPath(directory) || SameDirectory(directory, DataDirectory) ||
+            if (directory.isEmpty() || RefusedWindowsPath(directory) || SameDirectory(directory, DataDirectory) ||
                 !HoldsDictionary(directory))
                 return false;
             if (!SameDirectory(directory, m_sourceDirectory)) {
@@ -237,13 +246,13 @@ bool TDoener::CheckRow(int field)
         return CheckTableName(field, m_sourceTables);
     case 5: {
         const QString directory = WithSlash(text.trimmed());
-        return !directory.isEmpty() && !plonix::os::IsWindowsPath(directory) &&
+        return !directory.isEmpty() && !RefusedWindowsPath(directory) &&
                !SameDirectory(directory, DataDirectory) && IsDirectory(directory);
     }
     case 8:
         if (field == 1) {
             const QString file = text.trimmed();
-            if (file.isEmpty() || plonix::os::IsWindowsPath(file) ||
+            if (file.isEmpty() || RefusedWindowsPath(file) ||
                 !QFileInfo(plonix::os::ResolvePath(file)).isFile())
                 return false;
             if (file.endsWith(u".DBF"_s, Qt::CaseInsensitive)) {

@@ -182,7 +182,10 @@ TEST_F(OperationsDialogTest, TheDirectoriesDialogSetsEachKey)
     EXPECT_EQ(worker->RowText(1), m_data);
     const QString other = m_dir.filePath(u"ander"_s);
     EXPECT_FALSE(Leave(worker, 1, other));  // not there yet
+    m_interaction->Clear();
     EXPECT_FALSE(Leave(worker, 1, u"C:\\Data"_s));
+    ASSERT_EQ(m_interaction->MessageTexts().size(), 1);
+    EXPECT_TRUE(m_interaction->MessageTexts().at(0).contains(u"Windows-pad"_s));
     QDir().mkpath(other);
     ASSERT_TRUE(Leave(worker, 1, other));
     ASSERT_TRUE(Leave(worker, 2, QString()));
