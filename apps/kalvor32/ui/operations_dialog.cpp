@@ -133,6 +133,9 @@ TDoener::TDoener(TAlgChldVen *owner, QWidget *maker, int top, int left, int tabl
             row.picture = rows[std::size_t(i - 1)].picture;
             row.editable = true;
             row.descriptionWidth = IsTableRow(i) ? kTableLabelWidth : 1;
+            // A directory takes 80 characters but its edit shows half of it.
+            if (m_code == 2)
+                row.widthFactor = 0.5;
         }
         ok = LayoutFields(top, left);
     }

@@ -179,6 +179,8 @@ TEST_F(OperationsDialogTest, TheDirectoriesDialogSetsEachKey)
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->Model().Row(1).prompt, u"Directory L"_s);
     EXPECT_EQ(worker->Model().Row(2).prompt, u"Directory T"_s);
+    EXPECT_EQ(worker->Model().Row(1).width, 80);
+    EXPECT_DOUBLE_EQ(worker->Model().Row(1).widthFactor, 0.5);
     EXPECT_EQ(worker->RowText(1), m_data);
     const QString other = m_dir.filePath(u"ander"_s);
     EXPECT_FALSE(Leave(worker, 1, other));  // not there yet
