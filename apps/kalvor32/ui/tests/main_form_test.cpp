@@ -16,6 +16,7 @@
 #include "core/globals.h"
 #include "core/scripted_interaction.h"
 #include "core/settings_file.h"
+#include "core/ui/standard_dialogs.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
 #include "platform/ini/ini_file.h"
@@ -260,6 +261,30 @@ TEST_F(MainFormTest, AFontThatIsNotInstalledLeavesTheDefault)
     ASSERT_TRUE(WindowFont);
     EXPECT_EQ(WindowFont->family, u"MS Sans Serif"_s);
     EXPECT_EQ(form.font().pointSize(), 8);
+}
+
+TEST_F(MainFormTest, TheFontItemsChangeTheFontsTheIniKeeps)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    TGlobVens dialogs(&form);
+    std::optional<TFontDescription> answer = TFontDescription{u"Liberation Sans"_s, 11, false, false};
+    dialogs.askFont = [&](QWidget *, const TFontDescription &) { return answer; };
+    form.Lettertype1Click();
+    ASSERT_TRUE(WindowFont);
+    EXPECT_EQ(WindowFont->pointSize, 11);
+    EXPECT_EQ(form.font().pointSize(), 11);
+    answer = TFontDescription{u"Liberation Sans"_s, 9, true, false};
+    form.ZoekVenletter1Click();
+    ASSERT_TRUE(SearchFont);
+    EXPECT_TRUE(SearchFont->bold);
+    // Cancelled: nothing changes.
+    answer.reset();
+    form.Lettertype1Click();
+    EXPECT_EQ(WindowFont->pointSize, 11);
+    form.close();
+    plonix::ini::IniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString(u"Fonts"_s, u"MutFont"_s, QString()), u"Liberation Sans,11,Normaal"_s);
+    EXPECT_EQ(ini.ReadString(u"Fonts"_s, u"ZoekFont"_s, QString()), u"Liberation Sans,9,Vet"_s);
 }
 
 TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
