@@ -16,6 +16,7 @@
 #include "core/globals.h"
 #include "core/scripted_interaction.h"
 #include "core/settings_file.h"
+#include "core/ui/about_window.h"
 #include "core/ui/standard_dialogs.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
@@ -285,6 +286,27 @@ TEST_F(MainFormTest, TheFontItemsChangeTheFontsTheIniKeeps)
     plonix::ini::IniFile ini(IniPath());
     EXPECT_EQ(ini.ReadString(u"Fonts"_s, u"MutFont"_s, QString()), u"Liberation Sans,11,Normaal"_s);
     EXPECT_EQ(ini.ReadString(u"Fonts"_s, u"ZoekFont"_s, QString()), u"Liberation Sans,9,Vet"_s);
+}
+
+TEST_F(MainFormTest, TheTableRunsAskFirstAndTheWindowItemsWork)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    form.show();
+    // Every question answered with Esc: nothing runs.
+    form.MaakGwzBestandenClick();
+    form.MaakAlleBestandenClick();
+    form.HerIndAlleBestandenClick();
+    QStringList asked;
+    for (const TShownItem &item : m_interaction->ShownOf(TShownItem::What::Question))
+        asked.append(item.question.question);
+    EXPECT_EQ(asked, (QStringList{u"Beginnen met Aanmaken ALLE Bestanden ?"_s,
+                                  u"Beginnen met Her-Aanmaken ALLE Bestanden ?"_s,
+                                  u"Beginnen met Herindexeren Bestanden ?"_s}));
+    form.Info1Click();
+    EXPECT_NE(form.findChild<TInfoVen *>(), nullptr);
+    form.Trapsgewijs1Click();
+    form.Afsluiten1Click();
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
