@@ -27,7 +27,7 @@ QString DirectoryFromSetting(const QString &value, const QString &where, const Q
     try {
         path = plonix::os::LinuxPathFromSetting(value);
     } catch (const plonix::os::WindowsPathError &error) {
-        ShowGlyphMessage(3, error.Message(), QStringList{where + u" in "_s + fileName}, 10);
+        ShowGlyphMessage(3, error.Message(), QStringList { where + u" in "_s + fileName }, 10);
         return QString();
     }
     if (path.isEmpty())
@@ -44,23 +44,17 @@ void ReadFont(const plonix::ini::IniFile &ini, const QString &key, std::optional
         font = read;
 }
 
-}  // namespace
+} // namespace
 
-QString KalvorIniPath()
-{
-    return plonix::os::ResolvePath(GetWindowsDirectory(), u"Kalvor32.INI"_s);
-}
+QString KalvorIniPath() { return plonix::os::ResolvePath(GetWindowsDirectory(), u"Kalvor32.INI"_s); }
 
-QString DirectoryWithSlash(const QString &directory)
-{
-    return DirectoryFromSetting(directory, QString(), QString());
-}
+QString DirectoryWithSlash(const QString &directory) { return DirectoryFromSetting(directory, QString(), QString()); }
 
 bool ReadKalvorSettings(const QString &fileName, TIniSections sections, TKalvorSettings &settings)
 {
     plonix::ini::IniFile ini(fileName);
     if (!ini.LoadStatus().IsOk()) {
-        ShowGlyphMessage(3, ini.LoadStatus().Message(), QStringList{fileName}, 10);
+        ShowGlyphMessage(3, ini.LoadStatus().Message(), QStringList { fileName }, 10);
         return false;
     }
     const bool all = sections == TIniSections::All;
@@ -79,8 +73,7 @@ bool ReadKalvorSettings(const QString &fileName, TIniSections sections, TKalvorS
             const QString entry = ini.ReadString(kDirHistory, QString::number(i), QString()).trimmed();
             if (entry.isEmpty())
                 continue;
-            const QString directory =
-                DirectoryFromSetting(entry, u"[DirHistory] "_s + QString::number(i), fileName);
+            const QString directory = DirectoryFromSetting(entry, u"[DirHistory] "_s + QString::number(i), fileName);
             if (!directory.isEmpty())
                 history.append(directory);
         }
@@ -90,8 +83,8 @@ bool ReadKalvorSettings(const QString &fileName, TIniSections sections, TKalvorS
     ReadFont(ini, u"ZoekFont"_s, SearchFont);
 
     if (ini.ValueExists(kBestDefs, u"Directory"_s)) {
-        settings.definitionsDirectory = DirectoryFromSetting(ini.ReadString(kBestDefs, u"Directory"_s, QString()),
-                                                             u"[BestDefs] Directory"_s, fileName);
+        settings.definitionsDirectory = DirectoryFromSetting(
+            ini.ReadString(kBestDefs, u"Directory"_s, QString()), u"[BestDefs] Directory"_s, fileName);
     }
     if (ini.SectionExists(kBestDirs)) {
         QStringList directories;

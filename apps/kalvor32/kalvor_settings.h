@@ -33,10 +33,10 @@
 inline constexpr int kHistoryEntries = 4;
 
 struct TKalvorSettings {
-    QString iniFile;  // Progs/IniFile
+    QString iniFile; // Progs/IniFile
     std::optional<int> left, top, width, height;
-    bool windowNormal = true;  // the window's state when written
-    QStringList history;       // at most kHistoryEntries, newest first
+    bool windowNormal = true; // the window's state when written
+    QStringList history; // at most kHistoryEntries, newest first
     QString definitionsDirectory;
     // "KEY=directory" lines.
     QStringList directories;

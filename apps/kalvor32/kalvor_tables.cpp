@@ -18,20 +18,20 @@ struct TToolTable {
 
 // The order is the table ids of the tool.
 const TToolTable kToolTables[] = {
-    {"DBFS", &TableIdDBFS, "TDbfsMut"},
-    {"DBVDB", &TableIdDBVDB, nullptr},
-    {"DEFDRUK", &TableIdDEFDRUK, nullptr},
-    {"DRKGEG", &TableIdDRKGEG, "TDrggMutKlv"},
-    {"ETIKS", &TableIdETIKS, nullptr},
-    {"FORMLR", &TableIdFORMLR, nullptr},
-    {"LOCKS", &TableIdLOCKS, nullptr},
-    {"SELDEF", &TableIdSELDEF, nullptr},
-    {"??????", &TableIdPlaceholder, nullptr},
-    {"GBRCHT", &TableIdGBRCHT, nullptr},
-    {"VOLGNR", &TableIdVOLGNR, nullptr},
+    { "DBFS", &TableIdDBFS, "TDbfsMut" },
+    { "DBVDB", &TableIdDBVDB, nullptr },
+    { "DEFDRUK", &TableIdDEFDRUK, nullptr },
+    { "DRKGEG", &TableIdDRKGEG, "TDrggMutKlv" },
+    { "ETIKS", &TableIdETIKS, nullptr },
+    { "FORMLR", &TableIdFORMLR, nullptr },
+    { "LOCKS", &TableIdLOCKS, nullptr },
+    { "SELDEF", &TableIdSELDEF, nullptr },
+    { "??????", &TableIdPlaceholder, nullptr },
+    { "GBRCHT", &TableIdGBRCHT, nullptr },
+    { "VOLGNR", &TableIdVOLGNR, nullptr },
 };
 
-}  // namespace
+} // namespace
 
 void RegisterKalvorTables()
 {
@@ -67,7 +67,7 @@ int StationFromEnvironment()
 
 void KalvorGlobalsInitialization()
 {
-    WindowFont = TFontDescription{QStringLiteral("MS Sans Serif"), 8, false, false};
-    SearchFont = TFontDescription{QStringLiteral("MS Sans Serif"), 8, true, false};
+    WindowFont = TFontDescription { QStringLiteral("MS Sans Serif"), 8, false, false };
+    SearchFont = TFontDescription { QStringLiteral("MS Sans Serif"), 8, true, false };
     WorkstationNumber = 1;
 }

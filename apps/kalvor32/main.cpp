@@ -27,8 +27,8 @@ namespace {
 // switch is a person at a terminal or a script.
 class TConsoleInteraction : public TBackgroundInteraction {
 public:
-    void ShowMessageWindow(const QString &text, const QStringList &details, std::optional<TColor> colour,
-                           double seconds) override
+    void ShowMessageWindow(
+        const QString &text, const QStringList &details, std::optional<TColor> colour, double seconds) override
     {
         Print(details, text);
         TBackgroundInteraction::ShowMessageWindow(text, details, colour, seconds);
@@ -79,7 +79,7 @@ int CreateData(int argc, char **argv, int at)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

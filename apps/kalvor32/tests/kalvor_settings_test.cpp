@@ -5,7 +5,6 @@
 
 #include "apps/kalvor32/kalvor_settings.h"
 #include "apps/kalvor32/kalvor_tables.h"
-
 #include "core/globals.h"
 #include "core/scripted_interaction.h"
 #include "core/settings_file.h"
@@ -27,8 +26,8 @@ TEST(KalvorTablesTest, ElevenNamesAtTheToolsIdsWithTwoEditClasses)
     UnitGlobsInitialization();
     RegisterKalvorTables();
     ASSERT_EQ(TableNames->Count(), 11);
-    const QStringList expected{u"DBFS"_s,   u"DBVDB"_s,  u"DEFDRUK"_s, u"DRKGEG"_s, u"ETIKS"_s, u"FORMLR"_s,
-                               u"LOCKS"_s,  u"SELDEF"_s, u"??????"_s,  u"GBRCHT"_s, u"VOLGNR"_s};
+    const QStringList expected { u"DBFS"_s, u"DBVDB"_s, u"DEFDRUK"_s, u"DRKGEG"_s, u"ETIKS"_s, u"FORMLR"_s, u"LOCKS"_s,
+        u"SELDEF"_s, u"??????"_s, u"GBRCHT"_s, u"VOLGNR"_s };
     EXPECT_EQ(TableNames->ToStringList(), expected);
     EXPECT_EQ(TableIdDBFS, 0);
     EXPECT_EQ(TableIdDBVDB, 1);
@@ -52,7 +51,7 @@ TEST(KalvorTablesTest, StationFromTheEnvironment)
     const struct {
         const char *value;
         int station;
-    } cases[] = {{"7", 7}, {" 12 ", 12}, {"abc", 0}, {"", 0}, {nullptr, 0}};
+    } cases[] = { { "7", 7 }, { " 12 ", 12 }, { "abc", 0 }, { "", 0 }, { nullptr, 0 } };
     for (const auto &c : cases) {
         qunsetenv("statnr");
         if (c.value != nullptr)
@@ -77,13 +76,13 @@ TEST(KalvorHistoryTest, PreviousDirectoryGoesToTheTop)
         QString taken;
         QStringList after;
     } cases[] = {
-        {"A to B: A on top", {}, a, b, {a}},
-        {"B back to A: B on top, A leaves its place", {a}, b, a, {b}},
-        {"already on top: nothing moves", {a, b}, a, c, {a, b}},
-        {"listed lower: leaves its old place", {b, c, a}, a, d, {a, b, c}},
-        {"neither listed: the last drops off", {b, c, d, e}, a, u"/data/f/"_s, {a, b, c, d}},
-        {"capitals do not make another directory", {u"/DATA/A/"_s, b}, a, c, {u"/DATA/A/"_s, b}},
-        {"no previous directory: nothing", {b}, QString(), a, {b}},
+        { "A to B: A on top", {}, a, b, { a } },
+        { "B back to A: B on top, A leaves its place", { a }, b, a, { b } },
+        { "already on top: nothing moves", { a, b }, a, c, { a, b } },
+        { "listed lower: leaves its old place", { b, c, a }, a, d, { a, b, c } },
+        { "neither listed: the last drops off", { b, c, d, e }, a, u"/data/f/"_s, { a, b, c, d } },
+        { "capitals do not make another directory", { u"/DATA/A/"_s, b }, a, c, { u"/DATA/A/"_s, b } },
+        { "no previous directory: nothing", { b }, QString(), a, { b } },
     };
     for (const auto &step : cases)
         EXPECT_EQ(HistoryAfterSwitch(step.before, step.previous, step.taken), step.after) << step.name;
@@ -123,14 +122,14 @@ TEST_F(KalvorSettingsTest, WindowsPathsAreReportedAndLeftOut)
     settings.definitionsDirectory = u"/srv/vorige/"_s;
     ASSERT_TRUE(ReadKalvorSettings(m_file, TIniSections::All, settings));
     EXPECT_TRUE(settings.definitionsDirectory.isEmpty());
-    EXPECT_EQ(settings.directories, QStringList{u"T=/srv/tabellen/"_s});
-    EXPECT_EQ(settings.history, QStringList{u"/srv/oud/"_s});
+    EXPECT_EQ(settings.directories, QStringList { u"T=/srv/tabellen/"_s });
+    EXPECT_EQ(settings.history, QStringList { u"/srv/oud/"_s });
     const QStringList shown = m_interaction->MessageTexts();
     ASSERT_EQ(shown.size(), 3);
     for (const QString &text : shown)
         EXPECT_TRUE(text.contains(u"Windows-pad"_s)) << text.toStdString();
     const QString all = shown.join(u'|');
-    for (const QString &path : {u"C:\\Kalvor\\Data"_s, u"D:\\Oud"_s, u"\\\\server\\share\\locks"_s})
+    for (const QString &path : { u"C:\\Kalvor\\Data"_s, u"D:\\Oud"_s, u"\\\\server\\share\\locks"_s })
         EXPECT_TRUE(all.contains(path)) << path.toStdString();
 }
 
@@ -158,10 +157,10 @@ TEST_F(KalvorSettingsTest, TheSixSectionsComeBackAsWritten)
     settings.top = 20;
     settings.width = 900;
     settings.height = 700;
-    settings.history = {u"/srv/a/"_s, u"/srv/b/"_s};
+    settings.history = { u"/srv/a/"_s, u"/srv/b/"_s };
     settings.definitionsDirectory = u"/srv/defs/"_s;
-    settings.directories = {u"L=/srv/locks/"_s, u"T=/srv/tabellen/"_s};
-    WindowFont = TFontDescription{u"Arial"_s, 10, true, false};
+    settings.directories = { u"L=/srv/locks/"_s, u"T=/srv/tabellen/"_s };
+    WindowFont = TFontDescription { u"Arial"_s, 10, true, false };
     ASSERT_TRUE(WriteKalvorSettings(m_file, TIniSections::All, settings));
 
     KalvorGlobalsInitialization();
@@ -175,7 +174,7 @@ TEST_F(KalvorSettingsTest, TheSixSectionsComeBackAsWritten)
     EXPECT_EQ(read.history, settings.history);
     EXPECT_EQ(read.definitionsDirectory, settings.definitionsDirectory);
     EXPECT_EQ(read.directories, settings.directories);
-    EXPECT_EQ(WindowFont, (TFontDescription{u"Arial"_s, 10, true, false}));
+    EXPECT_EQ(WindowFont, (TFontDescription { u"Arial"_s, 10, true, false }));
     plonix::ini::IniFile ini(m_file);
     EXPECT_EQ(ini.ReadString(u"Eigen"_s, u"Sleutel"_s, QString()), u"waarde"_s);
     EXPECT_FALSE(ini.ValueExists(u"BestDirs"_s, u"X"_s));
@@ -191,7 +190,7 @@ TEST_F(KalvorSettingsTest, TheExchangeSectionsLeaveTheRestAlone)
 {
     TKalvorSettings settings;
     settings.iniFile = u"/srv/keuze/Ander.INI"_s;
-    settings.history = {u"/srv/a/"_s};
+    settings.history = { u"/srv/a/"_s };
     settings.definitionsDirectory = u"/srv/defs/"_s;
     ASSERT_TRUE(WriteKalvorSettings(m_file, TIniSections::Exchange, settings));
     plonix::ini::IniFile ini(m_file);
@@ -201,10 +200,10 @@ TEST_F(KalvorSettingsTest, TheExchangeSectionsLeaveTheRestAlone)
     EXPECT_TRUE(ini.ValueExists(u"Fonts"_s, u"MutFont"_s));
 
     TKalvorSettings read;
-    read.history = {u"/srv/blijft/"_s};
+    read.history = { u"/srv/blijft/"_s };
     ASSERT_TRUE(ReadKalvorSettings(m_file, TIniSections::Exchange, read));
-    EXPECT_EQ(read.history, QStringList{u"/srv/blijft/"_s});
+    EXPECT_EQ(read.history, QStringList { u"/srv/blijft/"_s });
     EXPECT_EQ(read.definitionsDirectory, u"/srv/defs/"_s);
 }
 
-}  // namespace
+} // namespace

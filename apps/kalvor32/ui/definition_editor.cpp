@@ -14,38 +14,44 @@ namespace {
 
 struct TKindLabels {
     int field;
-    const char *table;  // "A"
-    const char *field_; // "F"
-    const char *index;  // "I"
+    const char *tableRecord; // "A"
+    const char *fieldRecord; // "F"
+    const char *indexRecord; // "I"
 };
 
 // The explanation of each row per record kind; "F001" and "I001" have texts
 // of their own in two rows (KindLabel).
 const TKindLabels kKindLabels[] = {
-    {kDbfsDivNaam, "(Array naam)", "(Veldnaam)", "(Indexnaam)"},
-    {kDbfsVeldLengte, "(Default Index nr)", "(Veldlengte)", "(nvt)"},
-    {kDbfsOmschryvin, "(Gebr.Naam Bestand)", "(Gebr.Naam Veld)", "(Index Key)"},
-    {kDbfsSrtVeldOfi, "(Soort Dir.)", "(CA / CN)", "(A / N)"},
-    {kDbfsWVldMutBlk, "(MuteerOpdr)", "(SUB-Database)", "(1,2,3,...)"},
-    {kDbfsDelBlk, "(DeleteOpdr)", "(nvt)", "(nvt)"},
-    {kDbfsKolomSchr, "(MenuItem)", "(Gebr.Naam Tabelkolom)", "(nvt)"},
+    { kDbfsDivNaam, "(Array naam)", "(Veldnaam)", "(Indexnaam)" },
+    { kDbfsVeldLengte, "(Default Index nr)", "(Veldlengte)", "(nvt)" },
+    { kDbfsOmschryvin, "(Gebr.Naam Bestand)", "(Gebr.Naam Veld)", "(Index Key)" },
+    { kDbfsSrtVeldOfi, "(Soort Dir.)", "(CA / CN)", "(A / N)" },
+    { kDbfsWVldMutBlk, "(MuteerOpdr)", "(SUB-Database)", "(1,2,3,...)" },
+    { kDbfsDelBlk, "(DeleteOpdr)", "(nvt)", "(nvt)" },
+    { kDbfsKolomSchr, "(MenuItem)", "(Gebr.Naam Tabelkolom)", "(nvt)" },
 };
 
 // Label widths in characters, per row.
 const std::pair<int, int> kLabelWidths[] = {
-    {kDbfsBestNaam, 24}, {kDbfsSrtRec, 20},     {kDbfsDivNaam, 20},    {kDbfsVeldLengte, 20}, {kDbfsOmschryvin, 20},
-    {kDbfsSrtVeldOfi, 16}, {kDbfsWVldMutBlk, 16}, {kDbfsDelBlk, 20}, {kDbfsKolomSchr, 22},
+    { kDbfsBestNaam, 24 },
+    { kDbfsSrtRec, 20 },
+    { kDbfsDivNaam, 20 },
+    { kDbfsVeldLengte, 20 },
+    { kDbfsOmschryvin, 20 },
+    { kDbfsSrtVeldOfi, 16 },
+    { kDbfsWVldMutBlk, 16 },
+    { kDbfsDelBlk, 20 },
+    { kDbfsKolomSchr, 22 },
 };
 
 const QString kTableKind = u"A   "_s;
 
-}  // namespace
+} // namespace
 
 const std::vector<int> &TDbfsMut::RowOrder()
 {
-    static const std::vector<int> order{kDbfsBestNaam,   kDbfsSrtRec,     kDbfsDivNaam,
-                                        kDbfsVeldLengte, kDbfsOmschryvin, kDbfsKolomSchr,
-                                        kDbfsSrtVeldOfi, kDbfsWVldMutBlk, kDbfsDelBlk};
+    static const std::vector<int> order { kDbfsBestNaam, kDbfsSrtRec, kDbfsDivNaam, kDbfsVeldLengte, kDbfsOmschryvin,
+        kDbfsKolomSchr, kDbfsSrtVeldOfi, kDbfsWVldMutBlk, kDbfsDelBlk };
     return order;
 }
 
@@ -63,21 +69,21 @@ QString TDbfsMut::KindLabel(int field, const QString &recordKind)
         if (labels.field != field)
             continue;
         if (letter == u'A')
-            return QString::fromUtf8(labels.table);
+            return QString::fromUtf8(labels.tableRecord);
         if (letter == u'F')
-            return QString::fromUtf8(labels.field_);
+            return QString::fromUtf8(labels.fieldRecord);
         if (letter == u'I')
-            return QString::fromUtf8(labels.index);
+            return QString::fromUtf8(labels.indexRecord);
     }
     return QString();
 }
 
 TDbfsMut::TDbfsMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
-                   const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
+    const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen)
     : TAlgMut(owner)
 {
     const int id = tableId >= 0 ? tableId : TableIdDBFS;
-    bool ok = OpenTables({TTableSpec(id)});
+    bool ok = OpenTables({ TTableSpec(id) });
     if (ok) {
         SetMainFields(RowOrder());
         ok = Initialise(maker, id, openMode, caption, kindWord, std::move(onChosen), true);
@@ -93,7 +99,7 @@ TDbfsMut::TDbfsMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int ta
     }
     SetFieldHint(kDbfsSrtRec, u"( A   of   F...   of   I... )"_s);
     if (openMode == 0) {
-        AddSearchButtons({kDbfsBestNaam});
+        AddSearchButtons({ kDbfsBestNaam });
         SetFieldHint(kDbfsBestNaam, u"Dubbel-klik of [Tab] = Zoeken"_s);
     } else {
         Venster->setWindowTitle(kindWord == 2 ? u"Verwijderen"_s : u"Muteren"_s);
@@ -117,10 +123,10 @@ QString TDbfsMut::TableRecordDescription(const QString &tableName, bool &found)
     if (table == nullptr || IsBlank(tableName))
         return QString();
     const int previous = table->SetIndexNr(1);
-    const QString key[2] = {tableName.trimmed().toUpper().leftJustified(table->FieldSize(kDbfsBestNaam), u' '),
-                            kTableKind};
+    const QString key[2]
+        = { tableName.trimmed().toUpper().leftJustified(table->FieldSize(kDbfsBestNaam), u' '), kTableKind };
     QString description;
-    if (table->FindKeyFields(key, TKeyFields{2, kDbfsBestNaam, kDbfsSrtRec})) {
+    if (table->FindKeyFields(key, TKeyFields { 2, kDbfsBestNaam, kDbfsSrtRec })) {
         found = true;
         description = TrimRightSpaces(table->GetFieldText(kDbfsOmschryvin));
     }
@@ -168,7 +174,7 @@ int TDbfsMut::FieldExit(int field, int mode)
     if (mode == 3)
         return 0;
     const int position = Model().PositionOf(field);
-    return NextPosition(field, mode, valid, {kDbfsBestNaam, kDbfsSrtRec}, valid ? position + 1 : position);
+    return NextPosition(field, mode, valid, { kDbfsBestNaam, kDbfsSrtRec }, valid ? position + 1 : position);
 }
 
 bool TDbfsMut::FieldSearch(int field, int mode)
@@ -203,10 +209,10 @@ void BindKalvorWindowClasses()
 {
     BindEditClass(u"TDbfsMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TDbfsMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
-                            request.caption, request.keyValues, request.kind, request.onChosen);
+            request.caption, request.keyValues, request.kind, request.onChosen);
     });
     BindEditClass(u"TDrggMutKlv"_s, [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TDrggMutKlv(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
-                               request.caption, request.keyValues, request.kind, request.onChosen);
+            request.caption, request.keyValues, request.kind, request.onChosen);
     });
 }

@@ -21,13 +21,13 @@
 class TDbfsMut : public TAlgMut {
     Q_OBJECT
 public:
-    TDbfsMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
-             const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+    TDbfsMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+        const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
 
     int FieldExit(int field, int mode) override;
     bool FieldSearch(int field, int mode) override;
-    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                       const QString &fieldText) override;
+    void ReceiveChoice(
+        QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText) override;
 
     // The explanation label of a row for a record kind (the SRTREC text,
     // blanks kept); empty for the key rows and unknown kinds.

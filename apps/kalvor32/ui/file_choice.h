@@ -15,9 +15,9 @@ struct TFileRequest {
     QString title;
     QString directory;
     QString fileName;
-    QString filter;         // Qt's form: "Bestandsdefinities (DBFS.DBF)"
-    QString defaultSuffix;  // without the dot; empty for none
-    bool save = false;      // a save dialog (asks before overwriting)
+    QString filter; // Qt's form: "Bestandsdefinities (DBFS.DBF)"
+    QString defaultSuffix; // without the dot; empty for none
+    bool save = false; // a save dialog (asks before overwriting)
 };
 
 // The chosen file, empty when cancelled.

@@ -67,15 +67,16 @@ QString WithSlash(const QString &directory)
 class TStatusBarProgress : public TInteraction {
 public:
     TStatusBarProgress(QProgressBar *bar, std::unique_ptr<TInteraction> &&inner)
-        : m_bar(bar), m_inner(std::move(inner))
+        : m_bar(bar)
+        , m_inner(std::move(inner))
     {
     }
     void SetInner(std::unique_ptr<TInteraction> inner) { m_inner = std::move(inner); }
     std::unique_ptr<TInteraction> TakeInner() { return std::move(m_inner); }
 
     bool IsUnattended() const override { return Inner().IsUnattended(); }
-    void ShowMessageWindow(const QString &text, const QStringList &details, std::optional<TColor> colour,
-                           double seconds) override
+    void ShowMessageWindow(
+        const QString &text, const QStringList &details, std::optional<TColor> colour, double seconds) override
     {
         Inner().ShowMessageWindow(text, details, colour, seconds);
     }
@@ -121,9 +122,10 @@ private:
     mutable TBackgroundInteraction m_fallback;
 };
 
-}  // namespace
+} // namespace
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent)
 {
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
@@ -150,8 +152,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm() = default;
 
-QAction *TMainForm::AddItem(QMenu *menu, const QString &caption, const QKeySequence &shortcut,
-                            const std::function<void()> &handler)
+QAction *TMainForm::AddItem(
+    QMenu *menu, const QString &caption, const QKeySequence &shortcut, const std::function<void()> &handler)
 {
     QAction *action = menu->addAction(caption);
     if (!shortcut.isEmpty())
@@ -218,7 +220,7 @@ void TMainForm::BuildMenu()
     QMenu *selections = tables->addMenu(u"Selecties uit Bestanden"_s);
     SetNotAvailable(selections->menuAction());
     for (const QString &caption :
-         {u"Invoeren / Wijzigen Selectie"_s, u"Kopiëren Selectiedefinitie"_s, u"Uitvoeren Selectie"_s})
+        { u"Invoeren / Wijzigen Selectie"_s, u"Kopiëren Selectiedefinitie"_s, u"Uitvoeren Selectie"_s })
         SetNotAvailable(AddItem(selections, caption, {}, {}));
     item = AddItem(tables, u"Verwijderen Lege Records"_s, {}, {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 7, false); });
@@ -256,10 +258,7 @@ QAction *TMainForm::ActionNamed(const QString &caption) const
     return nullptr;
 }
 
-void TMainForm::ApplyWindowFont()
-{
-    setFont(ToQFont(WindowFont));
-}
+void TMainForm::ApplyWindowFont() { setFont(ToQFont(WindowFont)); }
 
 bool TMainForm::Startup()
 {
@@ -385,8 +384,8 @@ void TMainForm::GebruiktePrinters1Click()
 {
     QAction *item = ActionNamed(u"Gebruikte Printers"_s);
     OpenWorkWindow<TDfprMut>(item, true, 1, false, [&](const QString &caption) {
-        return OpenWorkerWindow<TDfprMut>(this, this, 0, 0, TableIdDEFDRUK, 0, caption, QStringList(), quint16(1),
-                                          TOnChosen());
+        return OpenWorkerWindow<TDfprMut>(
+            this, this, 0, 0, TableIdDEFDRUK, 0, caption, QStringList(), quint16(1), TOnChosen());
     });
 }
 
@@ -394,7 +393,7 @@ bool TMainForm::ChooseFont(std::optional<TFontDescription> &font)
 {
     if (GlobVens == nullptr)
         return false;
-    TFontDescription chosen = font.value_or(TFontDescription{u"MS Sans Serif"_s, 8, false, false});
+    TFontDescription chosen = font.value_or(TFontDescription { u"MS Sans Serif"_s, 8, false, false });
     if (!GlobVens->ChooseFont(chosen))
         return false;
     font = chosen;
@@ -407,15 +406,9 @@ void TMainForm::Lettertype1Click()
         ApplyWindowFont();
 }
 
-void TMainForm::ZoekVenletter1Click()
-{
-    ChooseFont(SearchFont);
-}
+void TMainForm::ZoekVenletter1Click() { ChooseFont(SearchFont); }
 
-void TMainForm::Afsluiten1Click()
-{
-    close();
-}
+void TMainForm::Afsluiten1Click() { close(); }
 
 QString TMainForm::IniChoice(bool save)
 {
@@ -520,25 +513,22 @@ void TMainForm::Info1Click()
     m_about->raise();
 }
 
-void TMainForm::Trapsgewijs1Click()
-{
-    CascadeSubWindows(m_mdi);
-}
+void TMainForm::Trapsgewijs1Click() { CascadeSubWindows(m_mdi); }
 
 void TMainForm::DBFgeg1Click()
 {
     QAction *item = ActionNamed(u"Muteren Bestandsdefinities"_s);
     OpenWorkWindow<TDbfsMut>(item, false, 3, false, [&](const QString &caption) {
-        return OpenWorkerWindow<TDbfsMut>(this, this, 0, 0, TableIdDBFS, 0, caption, QStringList(), quint16(3),
-                                          TOnChosen());
+        return OpenWorkerWindow<TDbfsMut>(
+            this, this, 0, 0, TableIdDBFS, 0, caption, QStringList(), quint16(3), TOnChosen());
     });
 }
 
 void TMainForm::OperationsClick(QAction *item, int code, bool newEachTime)
 {
     OpenWorkWindow<TDoener>(item, !newEachTime, quint16(code), true, [&](const QString &caption) {
-        return OpenWorkerWindow<TDoener>(this, this, 0, 0, TableIdDBFS, 0, caption, QStringList(), quint16(code),
-                                         TOnChosen());
+        return OpenWorkerWindow<TDoener>(
+            this, this, 0, 0, TableIdDBFS, 0, caption, QStringList(), quint16(code), TOnChosen());
     });
 }
 
@@ -654,9 +644,8 @@ int RunKalvor32(int argc, char **argv)
     plonix::apps::SetProgramIcon();
     plonix::apps::InstallQtDutchTexts();
     KalvorGlobalsInitialization();
-    SetFontInstalledCheck([](const QString &family) {
-        return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
-    });
+    SetFontInstalledCheck(
+        [](const QString &family) { return QFontDatabase::families().contains(family, Qt::CaseInsensitive); });
     SetInteraction(std::make_unique<TQtInteraction>());
     InstallMessageRouting();
     InstallKalvorPrinting();

@@ -60,8 +60,7 @@ public:
 
     // The open child window of the worker class made by this window (and of
     // the kind, when compareKind); none when there is none.
-    template <class W>
-    TAlgChldVen *FindWorkWindow(quint16 kind, bool compareKind) const;
+    template <class W> TAlgChldVen *FindWorkWindow(quint16 kind, bool compareKind) const;
     // Opens a worker window as the menu does: found again when `reuse`, else
     // a new window whose caption is the item's menu path.
     template <class W, class Make>
@@ -111,8 +110,8 @@ protected:
 
 private:
     void BuildMenu();
-    QAction *AddItem(QMenu *menu, const QString &caption, const QKeySequence &shortcut,
-                     const std::function<void()> &handler);
+    QAction *AddItem(
+        QMenu *menu, const QString &caption, const QKeySequence &shortcut, const std::function<void()> &handler);
     void ShowHistory();
     void ApplyWindowFont();
     void SetNotAvailable(QAction *action);
@@ -129,7 +128,7 @@ private:
     QLabel *m_progressLabel = nullptr;
     QProgressBar *m_progress = nullptr;
     QMenu *m_directoryMenu = nullptr;
-    std::array<QAction *, kHistoryEntries> m_historyItems{};
+    std::array<QAction *, kHistoryEntries> m_historyItems {};
     std::unique_ptr<plonix::os::InstanceRegistration> m_registration;
     QPointer<TInfoVen> m_about;
     bool m_started = false;
@@ -142,12 +141,11 @@ int RunKalvor32(int argc, char **argv);
 
 // ---- templates ----
 
-#include "windows/ui/worker.h"
-#include "core/ui/window_helpers.h"
 #include "core/message_windows.h"
+#include "core/ui/window_helpers.h"
+#include "windows/ui/worker.h"
 
-template <class W>
-TAlgChldVen *TMainForm::FindWorkWindow(quint16 kind, bool compareKind) const
+template <class W> TAlgChldVen *TMainForm::FindWorkWindow(quint16 kind, bool compareKind) const
 {
     return FindChildWindow<W>(const_cast<TMainForm *>(this), kind, compareKind);
 }

@@ -63,12 +63,9 @@ bool RefusedWindowsPath(const QString &text)
 }
 
 // The description of a table-list line "NAME     - description".
-QString DescriptionOfLine(const QString &line)
-{
-    return line.mid(11, kDescriptionWidth).trimmed();
-}
+QString DescriptionOfLine(const QString &line) { return line.mid(11, kDescriptionWidth).trimmed(); }
 
-}  // namespace
+} // namespace
 
 std::vector<TDoener::TRowSpec> TDoener::RowsOf(int code) const
 {
@@ -78,36 +75,36 @@ std::vector<TDoener::TRowSpec> TDoener::RowsOf(int code) const
     case 3:
     case 6:
     case 7:
-        return {{u"Bestand"_s, kNameWidth, a}};
+        return { { u"Bestand"_s, kNameWidth, a } };
     case 2: {
         std::vector<TRowSpec> rows;
         for (const QString &key : m_directoryKeys)
-            rows.push_back({u"Directory "_s + key, 80, u"a"_s});
+            rows.push_back({ u"Directory "_s + key, 80, u"a"_s });
         return rows;
     }
     case 4:
-        return {{u"Kopie vanuit Directory"_s, 80, u"a"_s}, {u"Definitie van Bestand"_s, kNameWidth, a}};
+        return { { u"Kopie vanuit Directory"_s, 80, u"a"_s }, { u"Definitie van Bestand"_s, kNameWidth, a } };
     case 5:
-        return {{u"Aanmaken in Directory"_s, 80, u"a"_s}};
+        return { { u"Aanmaken in Directory"_s, 80, u"a"_s } };
     case 8:
-        return {{u"Aanmaken Definitie van Database"_s, 80, u"a"_s},
-                {u"Definitie van Tabel"_s, kAccessNameWidth, a}};
+        return { { u"Aanmaken Definitie van Database"_s, 80, u"a"_s },
+            { u"Definitie van Tabel"_s, kAccessNameWidth, a } };
     case 9:
-        return {{u"Kopieëren naar Bestand"_s, 80, u"a"_s}, {u"LayOut"_s, 13, a}};
+        return { { u"Kopieëren naar Bestand"_s, 80, u"a"_s }, { u"LayOut"_s, 13, a } };
     case 10:
-        return {{u"Kopieëren vanuit Bestand"_s, 80, u"a"_s}, {u"LayOut"_s, 13, a}};
+        return { { u"Kopieëren vanuit Bestand"_s, 80, u"a"_s }, { u"LayOut"_s, 13, a } };
     case 11:
-        return {{u"Kopieëren vanuit Bestand"_s, 80, u"a"_s},
-                {u"Van Selectiedefinitie"_s, 4, u"N"_s},
-                {u"Naar Selectiedefinitie"_s, 4, u"N"_s}};
+        return { { u"Kopieëren vanuit Bestand"_s, 80, u"a"_s }, { u"Van Selectiedefinitie"_s, 4, u"N"_s },
+            { u"Naar Selectiedefinitie"_s, 4, u"N"_s } };
     default:
         return {};
     }
 }
 
 TDoener::TDoener(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
-                 const QString &caption, const QStringList &, quint16 kindWord, TOnChosen onChosen)
-    : TAlgMut(owner), m_code(kindWord)
+    const QString &caption, const QStringList &, quint16 kindWord, TOnChosen onChosen)
+    : TAlgMut(owner)
+    , m_code(kindWord)
 {
     if (m_code == 2 && DirectoryKeys) {
         for (int i = 0; i < DirectoryKeys->Count(); ++i)
@@ -115,7 +112,7 @@ TDoener::TDoener(TAlgChldVen *owner, QWidget *maker, int top, int left, int tabl
     }
     const std::vector<TRowSpec> rows = RowsOf(m_code);
     const int id = tableId >= 0 ? tableId : TableIdDBFS;
-    bool ok = !rows.empty() && OpenTables({TTableSpec(id)});
+    bool ok = !rows.empty() && OpenTables({ TTableSpec(id) });
     if (ok) {
         std::vector<int> fields;
         for (int i = 1; i <= int(rows.size()); ++i)
@@ -170,8 +167,8 @@ TDoener::TDoener(TAlgChldVen *owner, QWidget *maker, int top, int left, int tabl
         // The table chooser opens at once, as Enter in the empty row would.
         QPointer<TDoener> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self && self->Venster && !self->Venster->IsClosing() && self->CurrentField() == 1 &&
-                IsBlank(self->GetFieldText(1)))
+            if (self && self->Venster && !self->Venster->IsClosing() && self->CurrentField() == 1
+                && IsBlank(self->GetFieldText(1)))
                 self->FieldSearch(1, 2);
         });
     }
@@ -192,10 +189,7 @@ bool TDoener::IsTableRow(int field) const
     }
 }
 
-QString TDoener::RowText(int field)
-{
-    return TrimRightSpaces(GetFieldText(field));
-}
+QString TDoener::RowText(int field) { return TrimRightSpaces(GetFieldText(field)); }
 
 bool TDoener::CheckTableName(int field, const QStringList &tables)
 {
@@ -234,8 +228,8 @@ bool TDoener::CheckRow(int field)
     case 4:
         if (field == 1) {
             const QString directory = WithSlash(text.trimmed());
-            if (directory.isEmpty() || RefusedWindowsPath(directory) || SameDirectory(directory, DataDirectory) ||
-                !HoldsDictionary(directory))
+            if (directory.isEmpty() || RefusedWindowsPath(directory) || SameDirectory(directory, DataDirectory)
+                || !HoldsDictionary(directory))
                 return false;
             if (!SameDirectory(directory, m_sourceDirectory)) {
                 m_sourceTables.clear();
@@ -249,14 +243,13 @@ bool TDoener::CheckRow(int field)
         return CheckTableName(field, m_sourceTables);
     case 5: {
         const QString directory = WithSlash(text.trimmed());
-        return !directory.isEmpty() && !RefusedWindowsPath(directory) &&
-               !SameDirectory(directory, DataDirectory) && IsDirectory(directory);
+        return !directory.isEmpty() && !RefusedWindowsPath(directory) && !SameDirectory(directory, DataDirectory)
+            && IsDirectory(directory);
     }
     case 8:
         if (field == 1) {
             const QString file = text.trimmed();
-            if (file.isEmpty() || RefusedWindowsPath(file) ||
-                !QFileInfo(plonix::os::ResolvePath(file)).isFile())
+            if (file.isEmpty() || RefusedWindowsPath(file) || !QFileInfo(plonix::os::ResolvePath(file)).isFile())
                 return false;
             if (file.endsWith(u".DBF"_s, Qt::CaseInsensitive)) {
                 SetFieldText(2, QString());
@@ -280,8 +273,8 @@ bool TDoener::CheckRow(int field)
             }
             return true;
         }
-        return !RowText(2).isEmpty() &&
-               m_accessTables.contains(RowText(2).toUpper().leftJustified(kAccessNameWidth, u' '));
+        return !RowText(2).isEmpty()
+            && m_accessTables.contains(RowText(2).toUpper().leftJustified(kAccessNameWidth, u' '));
     default:
         // The layout and selection rows are checked by their windows.
         return !text.isEmpty();
@@ -298,10 +291,7 @@ int TDoener::FieldExit(int field, int mode)
     return NextPosition(field, mode, accepted, {}, valid ? position + 1 : position);
 }
 
-QString TDoener::ChooseFile(const TFileRequest &request)
-{
-    return ChooseKalvorFile(Venster.data(), request);
-}
+QString TDoener::ChooseFile(const TFileRequest &request) { return ChooseKalvorFile(Venster.data(), request); }
 
 bool TDoener::ChooseFromList(int field, const QString &title, const QStringList &items, const std::vector<int> &widths)
 {
@@ -326,10 +316,9 @@ bool TDoener::ChooseFromList(int field, const QString &title, const QStringList 
         total += width;
         types += u'a';
     }
-    const std::array<quint16, 3> switches{0, 0, 0};
+    const std::array<quint16, 3> switches { 0, 0, 0 };
     TAlgChldVen *window = OpenWorkerWindow<TKiezer>(Eignr.data(), Venster.data(), top, total + 2, title, field,
-                                                    QString(), items, columns, types, startItem,
-                                                    std::span<const quint16>(switches), ChoiceCallbackOf(this));
+        QString(), items, columns, types, startItem, std::span<const quint16>(switches), ChoiceCallbackOf(this));
     if (window == nullptr)
         return false;
     Helper = window;
@@ -341,7 +330,7 @@ bool TDoener::FieldSearch(int field, int)
     const QString text = RowText(field);
     if (IsTableRow(field) && m_code <= 7) {
         const QStringList &tables = m_code == 4 ? m_sourceTables : m_tables;
-        return ChooseFromList(field, u"Bestanden"_s, tables, {kNameWidth, 3, kDescriptionWidth + 4});
+        return ChooseFromList(field, u"Bestanden"_s, tables, { kNameWidth, 3, kDescriptionWidth + 4 });
     }
     TFileRequest request;
     QString chosen;
@@ -381,7 +370,7 @@ bool TDoener::FieldSearch(int field, int)
             QStringList names;
             for (const QString &name : m_accessTables)
                 names.append(name);
-            return ChooseFromList(field, u"Tabellen"_s, names, {kAccessNameWidth});
+            return ChooseFromList(field, u"Tabellen"_s, names, { kAccessNameWidth });
         }
         request.title = u"Aanmaken Definitie van Database"_s;
         request.filter = u"Databases (*.DBF *.dbf *.MDB *.mdb)"_s;
@@ -458,9 +447,7 @@ void TDoener::RunOperation()
                 const QString value = RowText(i + 1).trimmed();
                 // A blank row: that key's tables use the definitions directory.
                 DirectoryKeys->SetValue(m_directoryKeys.at(i),
-                                        value.isEmpty() || value.endsWith(u".MDB"_s, Qt::CaseInsensitive)
-                                            ? value
-                                            : WithSlash(value));
+                    value.isEmpty() || value.endsWith(u".MDB"_s, Qt::CaseInsensitive) ? value : WithSlash(value));
             }
         }
         CloseDialog();
@@ -496,10 +483,10 @@ void TDoener::RunOperation()
     case 8: {
         const QString table = RowText(2);
         if (table.size() > kNameWidth) {
-            const int answer = ShowChoiceWindow(
-                Venster.data(), 2, QString(), u"Wilt U Toch Doorgaan ?"_s, u"Nee"_s, u"Ja"_s, 1,
-                {u"De Maximale Lengte van een Tabelnaam in het Definitie Bestand is "_s + QString::number(kNameWidth) +
-                 u" tekens,"_s});
+            const int answer
+                = ShowChoiceWindow(Venster.data(), 2, QString(), u"Wilt U Toch Doorgaan ?"_s, u"Nee"_s, u"Ja"_s, 1,
+                    { u"De Maximale Lengte van een Tabelnaam in het Definitie Bestand is "_s
+                        + QString::number(kNameWidth) + u" tekens,"_s });
             if (answer != kChoiceSecond) {
                 SetFieldText(2, QString());
                 break;

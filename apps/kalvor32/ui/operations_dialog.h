@@ -32,14 +32,14 @@
 class TDoener : public TAlgMut {
     Q_OBJECT
 public:
-    TDoener(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
-            const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+    TDoener(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+        const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
 
     int Code() const { return m_code; }
     int FieldExit(int field, int mode) override;
     bool FieldSearch(int field, int mode) override;
-    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                       const QString &fieldText) override;
+    void ReceiveChoice(
+        QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText) override;
     void Save() override;
     bool WriteRecord() override;
 
@@ -69,9 +69,9 @@ private:
     void CloseDialog();
 
     int m_code = 0;
-    QStringList m_tables;         // "NAME     - description"
-    QStringList m_sourceTables;   // code 4: the other dictionary's tables
-    QString m_sourceDirectory;    // code 4: the directory checked last
-    QStringList m_accessTables;   // code 8
-    QStringList m_directoryKeys;  // code 2: the key of each row
+    QStringList m_tables; // "NAME     - description"
+    QStringList m_sourceTables; // code 4: the other dictionary's tables
+    QString m_sourceDirectory; // code 4: the directory checked last
+    QStringList m_accessTables; // code 8
+    QStringList m_directoryKeys; // code 2: the key of each row
 };

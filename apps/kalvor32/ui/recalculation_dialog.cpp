@@ -22,12 +22,12 @@ struct TRow {
 };
 
 const TRow kRows[] = {
-    {"Vermenigvuldigings Factor", "N", 16},
-    {"Aantal Decimalen", "N", 3},
-    {"Nul-Uitkomsten Leeg maken  ( J/N )", "J", 1},
+    { "Vermenigvuldigings Factor", "N", 16 },
+    { "Aantal Decimalen", "N", 3 },
+    { "Nul-Uitkomsten Leeg maken  ( J/N )", "J", 1 },
 };
 
-}  // namespace
+} // namespace
 
 QString TVmFctMut::DecimalsText(const QString &text)
 {
@@ -40,14 +40,15 @@ QString TVmFctMut::DecimalsText(const QString &text)
 }
 
 TVmFctMut::TVmFctMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int, int, const QString &caption,
-                     const QStringList &keyValues, quint16, TOnChosen onChosen)
-    : TAlgMut(owner), m_result(std::move(onChosen))
+    const QStringList &keyValues, quint16, TOnChosen onChosen)
+    : TAlgMut(owner)
+    , m_result(std::move(onChosen))
 {
     // The rows are the dialog's own; the dictionary's table only carries
     // them, whatever table the browser shows.
-    bool ok = OpenTables({TTableSpec(TableIdDBFS)});
+    bool ok = OpenTables({ TTableSpec(TableIdDBFS) });
     if (ok) {
-        SetMainFields({1, 2, 3});
+        SetMainFields({ 1, 2, 3 });
         ok = Initialise(maker, TableIdDBFS, 0, QString(), 1, TOnChosen(), false);
     }
     if (ok) {
@@ -102,17 +103,11 @@ int TVmFctMut::FieldExit(int field, int mode)
     return NextPosition(field, mode, accepted, {}, valid ? position + 1 : position);
 }
 
-bool TVmFctMut::FieldSearch(int, int)
-{
-    return false;
-}
+bool TVmFctMut::FieldSearch(int, int) { return false; }
 
-void TVmFctMut::LoadRecord(TDbfTb &) {}
+void TVmFctMut::LoadRecord(TDbfTb &) { }
 
-bool TVmFctMut::WriteRecord()
-{
-    return true;
-}
+bool TVmFctMut::WriteRecord() { return true; }
 
 void TVmFctMut::Save()
 {
@@ -128,7 +123,7 @@ void TVmFctMut::Save()
         EnterField(CurrentField());
         return;
     }
-    const QStringList result{GetFieldText(1), GetFieldText(2), GetFieldText(3)};
+    const QStringList result { GetFieldText(1), GetFieldText(2), GetFieldText(3) };
     EnterField(1);
     Model().SetModified(false);
     if (m_result && Maker)

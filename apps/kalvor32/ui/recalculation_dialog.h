@@ -16,8 +16,8 @@ class TVmFctMut : public TAlgMut {
     Q_OBJECT
 public:
     // keyValues: the starting factor, decimals and answer.
-    TVmFctMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
-              const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+    TVmFctMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+        const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
 
     int FieldExit(int field, int mode) override;
     bool FieldSearch(int field, int mode) override;

@@ -11,7 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
-TDlgBronDoelBestanden::TDlgBronDoelBestanden(QWidget *parent) : QDialog(parent)
+TDlgBronDoelBestanden::TDlgBronDoelBestanden(QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(u"Bron- en doelbestanden"_s);
     auto *grid = new QGridLayout(this);
@@ -19,7 +20,8 @@ TDlgBronDoelBestanden::TDlgBronDoelBestanden(QWidget *parent) : QDialog(parent)
     edtDoel = new QLineEdit(this);
     edtBron->setMinimumWidth(360);
     int row = 0;
-    for (auto [caption, edit] : {std::pair{u"Bestand bron: "_s, edtBron}, std::pair{u"Bestand doel: "_s, edtDoel}}) {
+    for (auto [caption, edit] :
+        { std::pair { u"Bestand bron: "_s, edtBron }, std::pair { u"Bestand doel: "_s, edtDoel } }) {
         grid->addWidget(new QLabel(caption, this), row, 0);
         grid->addWidget(edit, row, 1);
         auto *browse = new QToolButton(this);
@@ -41,20 +43,14 @@ TDlgBronDoelBestanden::TDlgBronDoelBestanden(QWidget *parent) : QDialog(parent)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TDlgBronDoelBestanden::SourceFile() const
-{
-    return edtBron->text().trimmed();
-}
+QString TDlgBronDoelBestanden::SourceFile() const { return edtBron->text().trimmed(); }
 
-QString TDlgBronDoelBestanden::TargetFile() const
-{
-    return edtDoel->text().trimmed();
-}
+QString TDlgBronDoelBestanden::TargetFile() const { return edtDoel->text().trimmed(); }
 
 void TDlgBronDoelBestanden::Browse(QLineEdit *edit)
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QFileInfo(edit->text()).absolutePath(),
-                                                        u"dBASE-bestanden (*.DBF *.dbf)"_s);
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QString(), QFileInfo(edit->text()).absolutePath(), u"dBASE-bestanden (*.DBF *.dbf)"_s);
     if (!chosen.isEmpty())
         edit->setText(chosen);
 }

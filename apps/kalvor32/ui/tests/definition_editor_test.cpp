@@ -6,10 +6,9 @@
 
 #include "apps/kalvor32/ui/definition_editor.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
-
 #include "core/scripted_interaction.h"
-#include "testing/data_directory.h"
 #include "core/tables/dictionary.h"
+#include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/edit_controls.h"
@@ -48,8 +47,8 @@ protected:
     }
     TDbfsMut *Open()
     {
-        TAlgChldVen *window = OpenWorkerWindow<TDbfsMut>(&m_main, &m_main, 0, 0, TableIdDBFS, 0, QString(),
-                                                         QStringList(), quint16(3), TOnChosen());
+        TAlgChldVen *window = OpenWorkerWindow<TDbfsMut>(
+            &m_main, &m_main, 0, 0, TableIdDBFS, 0, QString(), QStringList(), quint16(3), TOnChosen());
         return window != nullptr ? dynamic_cast<TDbfsMut *>(window->Werker) : nullptr;
     }
     // Types the text into the row and leaves it forward; true when the
@@ -102,13 +101,14 @@ TEST_F(DefinitionEditorTest, ANewFieldOfAnExistingTableIsAddedOnSave)
     EXPECT_TRUE(Leave(worker, kDbfsVeldLengte, u"12"_s));
     EXPECT_TRUE(Leave(worker, kDbfsOmschryvin, u"Extra veld"_s));
     EXPECT_TRUE(Leave(worker, kDbfsSrtVeldOfi, u"Ca"_s));
-    m_interaction->AddAnswers({kChoiceFirst});
+    m_interaction->AddAnswers({ kChoiceFirst });
     worker->Save();
     EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
-    EXPECT_EQ(Records(u"LOCKS"_s), u"A|----DB|0|Blokkeringen\n"
-                                   "F001|STATWINH|9|Werkstation en venster\n"
-                                   "F002|LOCKITEM|30|Geblokkeerd onderdeel\n"
-                                   "F003|EXTRA|12|Extra veld"_s);
+    EXPECT_EQ(Records(u"LOCKS"_s),
+        u"A|----DB|0|Blokkeringen\n"
+        "F001|STATWINH|9|Werkstation en venster\n"
+        "F002|LOCKITEM|30|Geblokkeerd onderdeel\n"
+        "F003|EXTRA|12|Extra veld"_s);
 }
 
 TEST_F(DefinitionEditorTest, AnExistingRecordIsLoadedAndItsChangeStored)
@@ -121,7 +121,7 @@ TEST_F(DefinitionEditorTest, AnExistingRecordIsLoadedAndItsChangeStored)
     EXPECT_EQ(worker->GetFieldText(kDbfsDivNaam).trimmed(), u"LOCKITEM"_s);
     EXPECT_EQ(worker->GetFieldText(kDbfsOmschryvin).trimmed(), u"Geblokkeerd onderdeel"_s);
     EXPECT_TRUE(Leave(worker, kDbfsOmschryvin, u"Vergrendeld onderdeel"_s));
-    m_interaction->AddAnswers({kChoiceFirst});
+    m_interaction->AddAnswers({ kChoiceFirst });
     worker->Save();
     EXPECT_TRUE(Records(u"LOCKS"_s).contains(u"F002|LOCKITEM|30|Vergrendeld onderdeel"_s));
     // A table the dictionary does not know yet.
@@ -136,14 +136,21 @@ TEST_F(DefinitionEditorTest, TheLabelsFollowTheRecordKind)
         int field;
         const char *label;
     } cases[] = {
-        {"A", kDbfsDivNaam, "(Array naam)"},          {"A", kDbfsSrtVeldOfi, "(Soort Dir.)"},
-        {"A", kDbfsKolomSchr, "(MenuItem)"},          {"A", kDbfsDelBlk, "(DeleteOpdr)"},
-        {"F001", kDbfsDelBlk, "(Kontr: Best,Vldnr,..)"}, {"F002", kDbfsDelBlk, "(nvt)"},
-        {"F002", kDbfsWVldMutBlk, "(SUB-Database)"},  {"F002", kDbfsKolomSchr, "(Gebr.Naam Tabelkolom)"},
-        {"I001", kDbfsVeldLengte, "(Aant.Regels Zoekvenster)"}, {"I001", kDbfsDelBlk, "(Vldnr.Pictr.)"},
-        {"I002", kDbfsVeldLengte, "(nvt)"},          {"I002", kDbfsDelBlk, "(nvt)"},
-        {"I002", kDbfsOmschryvin, "(Index Key)"},     {"I002", kDbfsWVldMutBlk, "(1,2,3,...)"},
-        {"X001", kDbfsDivNaam, ""},
+        { "A", kDbfsDivNaam, "(Array naam)" },
+        { "A", kDbfsSrtVeldOfi, "(Soort Dir.)" },
+        { "A", kDbfsKolomSchr, "(MenuItem)" },
+        { "A", kDbfsDelBlk, "(DeleteOpdr)" },
+        { "F001", kDbfsDelBlk, "(Kontr: Best,Vldnr,..)" },
+        { "F002", kDbfsDelBlk, "(nvt)" },
+        { "F002", kDbfsWVldMutBlk, "(SUB-Database)" },
+        { "F002", kDbfsKolomSchr, "(Gebr.Naam Tabelkolom)" },
+        { "I001", kDbfsVeldLengte, "(Aant.Regels Zoekvenster)" },
+        { "I001", kDbfsDelBlk, "(Vldnr.Pictr.)" },
+        { "I002", kDbfsVeldLengte, "(nvt)" },
+        { "I002", kDbfsDelBlk, "(nvt)" },
+        { "I002", kDbfsOmschryvin, "(Index Key)" },
+        { "I002", kDbfsWVldMutBlk, "(1,2,3,...)" },
+        { "X001", kDbfsDivNaam, "" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(TDbfsMut::KindLabel(c.field, QString::fromUtf8(c.kind)), QString::fromUtf8(c.label))
@@ -191,10 +198,11 @@ TEST_F(DefinitionEditorTest, TypedAtTheKeyboardARecordIsChangedAndSavedWithF7)
     type(u"----DB"_s);
     type(u"0"_s);
     type(u"Werkplekblokkeringen"_s);
-    m_interaction->AddAnswers({kChoiceFirst});
+    m_interaction->AddAnswers({ kChoiceFirst });
     QTest::keyClick(worker->ActiveEditor(), Qt::Key_F7);
     EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
-    EXPECT_TRUE(Records(u"LOCKS"_s).startsWith(u"A|----DB|0|Werkplekblokkeringen\n"_s)) << Records(u"LOCKS"_s).toStdString();
+    EXPECT_TRUE(Records(u"LOCKS"_s).startsWith(u"A|----DB|0|Werkplekblokkeringen\n"_s))
+        << Records(u"LOCKS"_s).toStdString();
 }
 
 TEST_F(DefinitionEditorTest, ABlankKeyRowCannotBeLeftForward)
@@ -211,7 +219,7 @@ TEST_F(DefinitionEditorTest, ABlankKeyRowCannotBeLeftForward)
 
 TEST_F(DefinitionEditorTest, ASearchWindowOpensItForOneRecordToDelete)
 {
-    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdDBFS, 0, 0, {u"LOCKS"_s, u"F001"_s}, 2, {});
+    TAlgChldVen *window = OpenEditClassWindow(&m_main, &m_main, TableIdDBFS, 0, 0, { u"LOCKS"_s, u"F001"_s }, 2, {});
     ASSERT_NE(window, nullptr);
     auto *worker = dynamic_cast<TDbfsMut *>(window->Werker);
     ASSERT_NE(worker, nullptr);
@@ -221,9 +229,9 @@ TEST_F(DefinitionEditorTest, ASearchWindowOpensItForOneRecordToDelete)
     EXPECT_EQ(worker->GetFieldDescription(kDbfsDelBlk), u"(Kontr: Best,Vldnr,..)"_s);
     EXPECT_FALSE(worker->FieldSearch(kDbfsBestNaam, 2));
 
-    TAlgChldVen *change = OpenEditClassWindow(&m_main, &m_main, TableIdDBFS, 0, 0, {u"LOCKS"_s, u"A"_s}, 1, {});
+    TAlgChldVen *change = OpenEditClassWindow(&m_main, &m_main, TableIdDBFS, 0, 0, { u"LOCKS"_s, u"A"_s }, 1, {});
     ASSERT_NE(change, nullptr);
     EXPECT_EQ(change->windowTitle(), u"Muteren"_s);
 }
 
-}  // namespace
+} // namespace

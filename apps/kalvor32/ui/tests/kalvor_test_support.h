@@ -6,7 +6,6 @@
 // with python3-dbfread while the window that wrote it is still open.
 
 #include "apps/kalvor32/kalvor_tables.h"
-
 #include "core/globals.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
@@ -23,10 +22,7 @@
 
 namespace kalvor_test {
 
-inline QString ToolProgram()
-{
-    return plonix::testing::BinaryDir() + QStringLiteral("/bin/Kalvor32");
-}
+inline QString ToolProgram() { return plonix::testing::BinaryDir() + QStringLiteral("/bin/Kalvor32"); }
 
 // The data directory "<root>/Bedrijf/Data/" made by the tool; empty with the
 // reason in `error` when that failed.
@@ -34,7 +30,7 @@ inline QString MakeToolDataDirectory(const QString &root, QString *error)
 {
     const QString data = root + QStringLiteral("/Bedrijf/Data/");
     QProcess tool;
-    tool.start(ToolProgram(), {QStringLiteral("--create-data"), data});
+    tool.start(ToolProgram(), { QStringLiteral("--create-data"), data });
     if (!tool.waitForFinished(120000) || tool.exitCode() != 0) {
         *error = QString::fromUtf8(tool.readAllStandardError()) + ToolProgram();
         return QString();
@@ -91,7 +87,7 @@ inline QString Python()
 inline QString RunPython(const QString &script, QString *error)
 {
     QProcess python;
-    python.start(Python(), {QStringLiteral("-c"), script});
+    python.start(Python(), { QStringLiteral("-c"), script });
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         *error = QString::fromUtf8(python.readAllStandardError());
         return QString();
@@ -103,13 +99,14 @@ inline QString RunPython(const QString &script, QString *error)
 // record, "SRTREC|DIVNAAM|VELDLENGTE|OMSCHRYVIN", in file order.
 inline QString DictionaryRecords(const QString &data, const QString &table, QString *error)
 {
-    return RunPython(QStringLiteral("import dbfread\n"
-                                    "for r in dbfread.DBF('%1DBFS.DBF', encoding='cp1252', char_decode_errors='replace'):\n"
-                                    "    if r['BESTNAAM'].strip() == '%2':\n"
-                                    "        print('%s|%s|%s|%s' % (r['SRTREC'].rstrip(), r['DIVNAAM'].rstrip(),\n"
-                                    "              r['VELDLENGTE'].strip(), r['OMSCHRYVIN'].rstrip()))\n")
-                         .arg(data, table),
-                     error);
+    return RunPython(
+        QStringLiteral("import dbfread\n"
+                       "for r in dbfread.DBF('%1DBFS.DBF', encoding='cp1252', char_decode_errors='replace'):\n"
+                       "    if r['BESTNAAM'].strip() == '%2':\n"
+                       "        print('%s|%s|%s|%s' % (r['SRTREC'].rstrip(), r['DIVNAAM'].rstrip(),\n"
+                       "              r['VELDLENGTE'].strip(), r['OMSCHRYVIN'].rstrip()))\n")
+            .arg(data, table),
+        error);
 }
 
 inline void FlushEvents()
@@ -120,4 +117,4 @@ inline void FlushEvents()
     }
 }
 
-}  // namespace kalvor_test
+} // namespace kalvor_test

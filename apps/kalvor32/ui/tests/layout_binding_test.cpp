@@ -7,7 +7,6 @@
 #include "apps/kalvor32/ui/definition_editor.h"
 #include "apps/kalvor32/ui/layout_printers.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
-
 #include "core/scripted_interaction.h"
 #include "core/ui/standard_dialogs.h"
 #include "printing/engine/label_printer.h"
@@ -49,7 +48,7 @@ TEST(KalvorLayoutPrintersTest, TheFileOfOutputKindsFiveAndSixIsAskedAndNamed)
     QString answer;
     dialogs.askOutputFile = [&](QWidget *, const QString &title, const QString &folder, const QString &fileName,
                                 const QString &filter, const QString &suffix) {
-        asked.push_back({title, folder, fileName, filter, suffix});
+        asked.push_back({ title, folder, fileName, filter, suffix });
         return answer;
     };
     QTemporaryDir dir;
@@ -62,11 +61,11 @@ TEST(KalvorLayoutPrintersTest, TheFileOfOutputKindsFiveAndSixIsAskedAndNamed)
         const char *file;
         const char *filter;
     } cases[] = {
-        {5, "export.dbf", true, true, "EXPORT.DBF", "DBF - Bestand (*.dbf *.DBF)"},
-        {6, "Lijst.csv", true, true, "LIJST.CSV", "CSV - Bestand (*.csv *.CSV)"},
-        {5, "", true, false, "", "DBF - Bestand (*.dbf *.DBF)"},
-        {2, "", false, true, "", ""},
-        {1, "", false, true, "", ""},
+        { 5, "export.dbf", true, true, "EXPORT.DBF", "DBF - Bestand (*.dbf *.DBF)" },
+        { 6, "Lijst.csv", true, true, "LIJST.CSV", "CSV - Bestand (*.csv *.CSV)" },
+        { 5, "", true, false, "", "DBF - Bestand (*.dbf *.DBF)" },
+        { 2, "", false, true, "", "" },
+        { 1, "", false, true, "", "" },
     };
     for (const auto &c : cases) {
         asked.clear();
@@ -124,7 +123,7 @@ TEST(KalvorLayoutPrintersTest, APrinterDefinitionOpensInKalvorsWindow)
         main.resize(1000, 800);
         main.show();
         // As the record search does for the record the user points at.
-        TAlgChldVen *window = OpenEditClassWindow(&main, &main, TableIdDRKGEG, 0, 0, {u"LASER"_s}, 1, {});
+        TAlgChldVen *window = OpenEditClassWindow(&main, &main, TableIdDRKGEG, 0, 0, { u"LASER"_s }, 1, {});
         ASSERT_NE(window, nullptr);
         EXPECT_NE(dynamic_cast<TDrggMutKlv *>(window->Werker), nullptr);
         main.closeAllSubWindows();
@@ -135,4 +134,4 @@ TEST(KalvorLayoutPrintersTest, APrinterDefinitionOpensInKalvorsWindow)
     DataDirectory.clear();
 }
 
-}  // namespace
+} // namespace

@@ -11,15 +11,14 @@
 #include "apps/kalvor32/ui/main_form.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
-#include "masters/ui/printers_per_job_window.h"
-
 #include "core/globals.h"
 #include "core/scripted_interaction.h"
 #include "core/settings_file.h"
-#include "core/ui/about_window.h"
-#include "core/ui/standard_dialogs.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
+#include "core/ui/about_window.h"
+#include "core/ui/standard_dialogs.h"
+#include "masters/ui/printers_per_job_window.h"
 #include "platform/ini/ini_file.h"
 #include "platform/os/single_instance.h"
 #include "testing/build_paths.h"
@@ -35,11 +34,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -49,21 +48,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString ToolProgram()
-{
-    return plonix::testing::BinaryDir() + u"/bin/Kalvor32"_s;
-}
+QString ToolProgram() { return plonix::testing::BinaryDir() + u"/bin/Kalvor32"_s; }
 
-QString Python()
-{
-    return QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
-}
+QString Python() { return QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s; }
 
 // Runs a Python script; its standard output, or the failure in `error`.
 QString RunPython(const QString &script, QString *error)
 {
     QProcess python;
-    python.start(Python(), {u"-c"_s, script});
+    python.start(Python(), { u"-c"_s, script });
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         *error = QString::fromUtf8(python.readAllStandardError());
         return QString();
@@ -86,10 +79,10 @@ protected:
     static void SetUpTestSuite()
     {
         s_root = std::make_unique<QTemporaryDir>();
-        for (const QString &name : {u"A"_s, u"B"_s}) {
+        for (const QString &name : { u"A"_s, u"B"_s }) {
             const QString data = s_root->path() + u'/' + name + u"/Bedrijf/Data/"_s;
             QProcess tool;
-            tool.start(ToolProgram(), {u"--create-data"_s, data});
+            tool.start(ToolProgram(), { u"--create-data"_s, data });
             if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
                 s_failure = QString::fromUtf8(tool.readAllStandardError()) + ToolProgram();
         }
@@ -187,21 +180,21 @@ TEST_F(MainFormTest, SwitchingAToBAndBackKeepsTheOtherOnTop)
     EXPECT_TRUE(form.History().isEmpty());
     ASSERT_TRUE(form.OpenDefinitionsDirectory(true, true, Data(u"B"_s)));
     EXPECT_EQ(DataDirectory, Data(u"B"_s));
-    EXPECT_EQ(form.History(), QStringList{Data(u"A"_s)});
+    EXPECT_EQ(form.History(), QStringList { Data(u"A"_s) });
     ASSERT_TRUE(form.OpenDefinitionsDirectory(true, true, Data(u"A"_s)));
-    EXPECT_EQ(form.History(), QStringList{Data(u"B"_s)});
+    EXPECT_EQ(form.History(), QStringList { Data(u"B"_s) });
     // The history items show the entries; an empty entry hides its item.
     QStringList shown;
     for (QAction *item : form.HistoryMenu()->actions()) {
         if (item->data().isValid() && item->isVisible())
             shown.append(item->text());
     }
-    EXPECT_EQ(shown, QStringList{u"&1 "_s + Data(u"B"_s)});
+    EXPECT_EQ(shown, QStringList { u"&1 "_s + Data(u"B"_s) });
     // The item opens its directory.
     form.N11Click(1);
     EXPECT_EQ(DataDirectory, Data(u"B"_s));
     EXPECT_FALSE(form.Terminated());
-    EXPECT_EQ(form.History(), QStringList{Data(u"A"_s)});
+    EXPECT_EQ(form.History(), QStringList { Data(u"A"_s) });
 }
 
 TEST_F(MainFormTest, OfDroppedFoldersOnlyTheFirstOpens)
@@ -209,18 +202,18 @@ TEST_F(MainFormTest, OfDroppedFoldersOnlyTheFirstOpens)
     TMainForm &form = Started(Data(u"B"_s));
     const QString empty = m_dir.filePath(u"leeg"_s);
     QDir().mkpath(empty);
-    form.DropFolders({Data(u"A"_s), Data(u"B"_s), empty});
+    form.DropFolders({ Data(u"A"_s), Data(u"B"_s), empty });
     EXPECT_EQ(DataDirectory, Data(u"A"_s));
-    EXPECT_EQ(form.History(), QStringList{Data(u"B"_s)});
+    EXPECT_EQ(form.History(), QStringList { Data(u"B"_s) });
     // A file gives its folder.
-    form.DropFolders({Data(u"B"_s) + u"DBFS.DBF"_s, Data(u"A"_s)});
+    form.DropFolders({ Data(u"B"_s) + u"DBFS.DBF"_s, Data(u"A"_s) });
     EXPECT_EQ(DataDirectory, Data(u"B"_s));
     // A folder without dictionary: the message, and the program goes on.
     m_interaction->Clear();
-    form.DropFolders({empty, Data(u"A"_s)});
+    form.DropFolders({ empty, Data(u"A"_s) });
     EXPECT_EQ(DataDirectory, Data(u"B"_s));
     EXPECT_EQ(m_interaction->MessageTexts(),
-              QStringList{u"De DBFS.DBF definitie is niet aangetroffen in de directory."_s});
+        QStringList { u"De DBFS.DBF definitie is niet aangetroffen in de directory."_s });
     EXPECT_FALSE(form.Terminated());
 }
 
@@ -268,13 +261,13 @@ TEST_F(MainFormTest, TheFontItemsChangeTheFontsTheIniKeeps)
 {
     TMainForm &form = Started(Data(u"A"_s));
     TGlobVens dialogs(&form);
-    std::optional<TFontDescription> answer = TFontDescription{u"Liberation Sans"_s, 11, false, false};
+    std::optional<TFontDescription> answer = TFontDescription { u"Liberation Sans"_s, 11, false, false };
     dialogs.askFont = [&](QWidget *, const TFontDescription &) { return answer; };
     form.Lettertype1Click();
     ASSERT_TRUE(WindowFont);
     EXPECT_EQ(WindowFont->pointSize, 11);
     EXPECT_EQ(form.font().pointSize(), 11);
-    answer = TFontDescription{u"Liberation Sans"_s, 9, true, false};
+    answer = TFontDescription { u"Liberation Sans"_s, 9, true, false };
     form.ZoekVenletter1Click();
     ASSERT_TRUE(SearchFont);
     EXPECT_TRUE(SearchFont->bold);
@@ -299,9 +292,9 @@ TEST_F(MainFormTest, TheTableRunsAskFirstAndTheWindowItemsWork)
     QStringList asked;
     for (const TShownItem &item : m_interaction->ShownOf(TShownItem::What::Question))
         asked.append(item.question.question);
-    EXPECT_EQ(asked, (QStringList{u"Beginnen met Aanmaken ALLE Bestanden ?"_s,
-                                  u"Beginnen met Her-Aanmaken ALLE Bestanden ?"_s,
-                                  u"Beginnen met Herindexeren Bestanden ?"_s}));
+    EXPECT_EQ(asked,
+        (QStringList { u"Beginnen met Aanmaken ALLE Bestanden ?"_s, u"Beginnen met Her-Aanmaken ALLE Bestanden ?"_s,
+            u"Beginnen met Herindexeren Bestanden ?"_s }));
     form.Info1Click();
     EXPECT_NE(form.findChild<TInfoVen *>(), nullptr);
     form.Trapsgewijs1Click();
@@ -317,18 +310,18 @@ TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
         const char *shortcut;
         bool enabled;
     } items[] = {
-        {"Definitie Bestand", "Ctrl+D", true},
-        {"Muteren Bestandsdefinities", "Ctrl+M", true},
-        {"Eén Bestand Aanmaken", "Ctrl+A", true},
-        {"Herindexeren Bestanden/Bestand Kiezen", "Ctrl+H", true},
-        {"Inhoud van Bestanden", "Ctrl+I", true},
-        {"Repareer Bestand", "Ctrl+R", true},
-        {"Gewijzigde Bestanden Aanmaken", "", true},
-        {"Gebruikte Printers", "", true},
-        {"Formulier LayOut", "Ctrl+F", false},
-        {"Etiket LayOut", "Ctrl+E", false},
-        {"Uitvoeren Selectie", "", false},
-        {"Kopiëren Selectiedefinitie", "", false},
+        { "Definitie Bestand", "Ctrl+D", true },
+        { "Muteren Bestandsdefinities", "Ctrl+M", true },
+        { "Eén Bestand Aanmaken", "Ctrl+A", true },
+        { "Herindexeren Bestanden/Bestand Kiezen", "Ctrl+H", true },
+        { "Inhoud van Bestanden", "Ctrl+I", true },
+        { "Repareer Bestand", "Ctrl+R", true },
+        { "Gewijzigde Bestanden Aanmaken", "", true },
+        { "Gebruikte Printers", "", true },
+        { "Formulier LayOut", "Ctrl+F", false },
+        { "Etiket LayOut", "Ctrl+E", false },
+        { "Uitvoeren Selectie", "", false },
+        { "Kopiëren Selectiedefinitie", "", false },
     };
     for (const auto &entry : items) {
         QAction *action = form.ActionNamed(QString::fromUtf8(entry.item));
@@ -368,13 +361,13 @@ TEST_F(MainFormTest, TheOperationItemsOpenTheirDialogOncePerCode)
         int code;
         bool newEachTime;
     } items[] = {
-        {"Herindexeren Bestanden/Bestand Kiezen", 1, false},
-        {"Eén Bestand Aanmaken", 3, false},
-        {"Kopiëren Bestandsdefinitie/Kopiëren Bestandsdefinitie", 4, false},
-        {"Definitie Bestand Aanmaken", 5, false},
-        {"Inhoud van Bestanden", 6, true},
-        {"Verwijderen Lege Records", 7, false},
-        {"Aanmaken Bestandsdefinitie van Tabel", 8, false},
+        { "Herindexeren Bestanden/Bestand Kiezen", 1, false },
+        { "Eén Bestand Aanmaken", 3, false },
+        { "Kopiëren Bestandsdefinitie/Kopiëren Bestandsdefinitie", 4, false },
+        { "Definitie Bestand Aanmaken", 5, false },
+        { "Inhoud van Bestanden", 6, true },
+        { "Verwijderen Lege Records", 7, false },
+        { "Aanmaken Bestandsdefinitie van Tabel", 8, false },
     };
     const auto dialogsOf = [&](int code) {
         int count = 0;
@@ -422,7 +415,7 @@ TEST_F(MainFormTest, SettingsAreExchangedThroughAnotherIniFile)
         m_requests.push_back(request);
         return answer;
     };
-    DirectoryKeys->Assign({u"L="_s + Data(u"A"_s)});
+    DirectoryKeys->Assign({ u"L="_s + Data(u"A"_s) });
     form.SchryfProgsIniClick();
     ASSERT_EQ(m_requests.size(), 1u);
     EXPECT_TRUE(m_requests[0].save);
@@ -439,7 +432,7 @@ TEST_F(MainFormTest, SettingsAreExchangedThroughAnotherIniFile)
     form.LeesProgsIniClick();
     EXPECT_EQ(DataDirectory, Data(u"B"_s));
     EXPECT_EQ(DirectoryKeys->Values(u"L"_s), Data(u"B"_s));
-    EXPECT_EQ(form.History(), QStringList{Data(u"A"_s)});
+    EXPECT_EQ(form.History(), QStringList { Data(u"A"_s) });
     EXPECT_FALSE(form.Terminated());
     // A file that is no INI file is passed over.
     answer = Data(u"A"_s) + u"DBFS.DBF"_s;
@@ -471,7 +464,7 @@ TEST_F(MainFormTest, RepairCopiesEveryRecordWithTheProgressBar)
               "    for i in range(count):\n"
               "        t.append(('naam%d' % i, str(i)))\n"
               "    t.close()\n"_s.arg(source, target),
-              &error);
+        &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     // Files that are not there: the message, nothing copied.
@@ -481,7 +474,7 @@ TEST_F(MainFormTest, RepairCopiesEveryRecordWithTheProgressBar)
         return true;
     };
     form.RepareerBestand1Click();
-    EXPECT_EQ(m_interaction->MessageTexts(), QStringList{u"Gekozen bestand(en) is/zijn niet aangetroffen."_s});
+    EXPECT_EQ(m_interaction->MessageTexts(), QStringList { u"Gekozen bestand(en) is/zijn niet aangetroffen."_s });
 
     m_interaction->Clear();
     form.ChooseRepairFiles = [&](QString &s, QString &t) {
@@ -496,14 +489,14 @@ TEST_F(MainFormTest, RepairCopiesEveryRecordWithTheProgressBar)
         range = std::max(range, form.ProgressBar1()->maximum());
     });
     form.RepareerBestand1Click();
-    EXPECT_EQ(m_interaction->MessageTexts(), QStringList{u"Repareren is voltooid."_s});
+    EXPECT_EQ(m_interaction->MessageTexts(), QStringList { u"Repareren is voltooid."_s });
     EXPECT_EQ(range, 5000);
     EXPECT_GE(highest, 4096);
     EXPECT_EQ(form.ProgressBar1()->value(), 0);
     const QString read = RunPython(u"import dbfread\n"
                                    "t = list(dbfread.DBF('%1', encoding='cp1252'))\n"
                                    "print(len(t), t[4999]['NAAM'], t[4999]['AANTAL'])\n"_s.arg(target),
-                                   &error);
+        &error);
     EXPECT_EQ(read, u"5000 naam4999 4999"_s) << error.toStdString();
 }
 
@@ -539,4 +532,4 @@ TEST_F(MainFormTest, ClosingWritesTheSettings)
     EXPECT_TRUE(ini.ValueExists(u"MainWindow"_s, u"Width"_s));
 }
 
-}  // namespace
+} // namespace

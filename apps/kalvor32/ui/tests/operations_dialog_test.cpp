@@ -7,7 +7,6 @@
 
 #include "apps/kalvor32/ui/operations_dialog.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
-
 #include "core/message_routing.h"
 #include "core/scripted_interaction.h"
 #include "core/tables/table_registry.h"
@@ -52,8 +51,8 @@ protected:
     }
     TDoener *Open(int code)
     {
-        TAlgChldVen *window = OpenWorkerWindow<TDoener>(&m_main, &m_main, 0, 0, TableIdDBFS, 0, QString(),
-                                                        QStringList(), quint16(code), TOnChosen());
+        TAlgChldVen *window = OpenWorkerWindow<TDoener>(
+            &m_main, &m_main, 0, 0, TableIdDBFS, 0, QString(), QStringList(), quint16(code), TOnChosen());
         return window != nullptr ? dynamic_cast<TDoener *>(window->Werker) : nullptr;
     }
     static bool Leave(TDoener *worker, int field, const QString &text)
@@ -102,7 +101,7 @@ TEST_F(OperationsDialogTest, ADefinitionFromADbaseFileTakesTheFileName)
               "t.open(dbf.READ_WRITE)\n"
               "t.append(('000001', 'Bloemen BV', 12.5))\n"
               "t.close()\n"_s.arg(file),
-              &error);
+        &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
     TDoener *worker = Open(8);
@@ -110,15 +109,16 @@ TEST_F(OperationsDialogTest, ADefinitionFromADbaseFileTakesTheFileName)
     worker->SetFieldText(2, u"TABEL"_s);
     ASSERT_TRUE(Leave(worker, 1, file));
     EXPECT_TRUE(worker->RowText(2).isEmpty());
-    m_interaction->AddAnswers({kChoiceFirst});
+    m_interaction->AddAnswers({ kChoiceFirst });
     worker->Save();
     EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
     EXPECT_TRUE(IsOpen(worker));
     const QString records = DictionaryRecords(m_data, u"KLANTEN"_s, &error);
-    EXPECT_EQ(records, u"A|----DB||Tabel KLANTEN\n"
-                       "F001|KLANTNR|6|Veld KLANTNR\n"
-                       "F002|NAAM|30|Veld NAAM\n"
-                       "F003|SALDO|12|Veld SALDO"_s)
+    EXPECT_EQ(records,
+        u"A|----DB||Tabel KLANTEN\n"
+        "F001|KLANTNR|6|Veld KLANTNR\n"
+        "F002|NAAM|30|Veld NAAM\n"
+        "F003|SALDO|12|Veld SALDO"_s)
         << error.toStdString();
 }
 
@@ -169,12 +169,12 @@ TEST_F(OperationsDialogTest, ContentsOfTwoTablesLeaveTheSlotOnTheSecond)
     ClearEditClassBindings();
     m_interaction->Clear();
     worker->Save();
-    EXPECT_EQ(m_interaction->MessageTexts(), QStringList{u"Nieuw Venster kon Niet gemaakt worden"_s});
+    EXPECT_EQ(m_interaction->MessageTexts(), QStringList { u"Nieuw Venster kon Niet gemaakt worden"_s });
 }
 
 TEST_F(OperationsDialogTest, TheDirectoriesDialogSetsEachKey)
 {
-    DirectoryKeys->Assign({u"L="_s + m_data, u"T="_s + m_data});
+    DirectoryKeys->Assign({ u"L="_s + m_data, u"T="_s + m_data });
     TDoener *worker = Open(2);
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(worker->Model().Row(1).prompt, u"Directory L"_s);
@@ -183,7 +183,7 @@ TEST_F(OperationsDialogTest, TheDirectoriesDialogSetsEachKey)
     EXPECT_DOUBLE_EQ(worker->Model().Row(1).widthFactor, 0.5);
     EXPECT_EQ(worker->RowText(1), m_data);
     const QString other = m_dir.filePath(u"ander"_s);
-    EXPECT_FALSE(Leave(worker, 1, other));  // not there yet
+    EXPECT_FALSE(Leave(worker, 1, other)); // not there yet
     m_interaction->Clear();
     EXPECT_FALSE(Leave(worker, 1, u"C:\\Data"_s));
     ASSERT_EQ(m_interaction->MessageTexts().size(), 1);
@@ -199,4 +199,4 @@ TEST_F(OperationsDialogTest, TheDirectoriesDialogSetsEachKey)
     EXPECT_EQ(DirectoryKeys->IndexOfName(u"T"_s), -1);
 }
 
-}  // namespace
+} // namespace

@@ -5,7 +5,6 @@
 
 #include "apps/kalvor32/ui/recalculation_dialog.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
-
 #include "core/scripted_interaction.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
@@ -42,8 +41,8 @@ protected:
     }
     TVmFctMut *Open()
     {
-        TAlgChldVen *window = OpenWorkerWindow<TVmFctMut>(
-            &m_main, &m_main, 0, 0, TableIdDBVDB, 1, u"Omrekenen"_s, QStringList{u"1"_s, u"  2"_s, u"N"_s}, quint16(1),
+        TAlgChldVen *window = OpenWorkerWindow<TVmFctMut>(&m_main, &m_main, 0, 0, TableIdDBVDB, 1, u"Omrekenen"_s,
+            QStringList { u"1"_s, u"  2"_s, u"N"_s }, quint16(1),
             [this](QWidget *, TDbfTb *, const QStringList &values) { m_results.push_back(values); });
         return window != nullptr ? dynamic_cast<TVmFctMut *>(window->Werker) : nullptr;
     }
@@ -73,13 +72,14 @@ TEST_F(RecalculationDialogTest, TheRowsAndWhatTheyAccept)
     const struct {
         const char *factor;
         bool accepted;
-    } factors[] = {{"1.5", true}, {".5", true}, {"-2", true}, {"x2", false}, {"", false}, {"  3", true}};
+    } factors[] = { { "1.5", true }, { ".5", true }, { "-2", true }, { "x2", false }, { "", false }, { "  3", true } };
     for (const auto &f : factors)
         EXPECT_EQ(Leave(worker, 1, QString::fromUtf8(f.factor)), f.accepted) << f.factor;
     const struct {
         const char *typed;
         const char *shown;
-    } decimals[] = {{"2.5", "  3"}, {"-2.5", " -3"}, {"1.4", "  1"}, {"abc", "  0"}, {"", ""}, {"2", "  2"}};
+    } decimals[]
+        = { { "2.5", "  3" }, { "-2.5", " -3" }, { "1.4", "  1" }, { "abc", "  0" }, { "", "" }, { "2", "  2" } };
     for (const auto &d : decimals)
         EXPECT_EQ(TVmFctMut::DecimalsText(QString::fromUtf8(d.typed)), QString::fromUtf8(d.shown)) << d.typed;
     ASSERT_TRUE(Leave(worker, 2, u"2.5"_s));
@@ -98,7 +98,7 @@ TEST_F(RecalculationDialogTest, OkHandsTheAnswersOverAfterTheConfirmation)
     EXPECT_EQ(worker->CurrentField(), 1);
     ASSERT_TRUE(Leave(worker, 1, u"1.5"_s));
     ASSERT_TRUE(Leave(worker, 3, u"J"_s));
-    m_interaction->AddAnswers({kChoiceFirst});
+    m_interaction->AddAnswers({ kChoiceFirst });
     QPointer<TAlgChldVen> window = worker->Venster;
     worker->Save();
     EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
@@ -123,4 +123,4 @@ TEST_F(RecalculationDialogTest, ClosingHandsNothingOverAndAsksNothing)
     EXPECT_TRUE(m_interaction->Shown().empty());
 }
 
-}  // namespace
+} // namespace
