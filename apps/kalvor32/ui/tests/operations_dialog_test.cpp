@@ -172,6 +172,26 @@ TEST_F(OperationsDialogTest, ContentsOfTwoTablesLeaveTheSlotOnTheSecond)
     EXPECT_EQ(m_interaction->MessageTexts(), QStringList { u"Nieuw Venster kon Niet gemaakt worden"_s });
 }
 
+TEST_F(OperationsDialogTest, ANewDictionaryFileGoesIntoAnotherDirectory)
+{
+    TDoener *worker = Open(5);
+    ASSERT_NE(worker, nullptr);
+    EXPECT_FALSE(Leave(worker, 1, m_data));
+    EXPECT_FALSE(Leave(worker, 1, m_dir.filePath(u"nergens"_s)));
+    const QString other = m_dir.filePath(u"nieuw"_s);
+    QDir().mkpath(other);
+    ASSERT_TRUE(Leave(worker, 1, other));
+    m_interaction->AddAnswers({kChoiceFirst, kChoiceFirst});
+    QPointer<TAlgChldVen> window = worker->Venster;
+    worker->Save();
+    FlushEvents();
+    EXPECT_FALSE(window);
+    QString error;
+    const QString records = DictionaryRecords(other + u'/', u"DBFS"_s, &error);
+    EXPECT_TRUE(records.startsWith(u"A|"_s)) << records.toStdString() << error.toStdString();
+    EXPECT_TRUE(records.contains(u"F001|BESTNAAM|8|"_s)) << records.toStdString();
+}
+
 TEST_F(OperationsDialogTest, TheDirectoriesDialogSetsEachKey)
 {
     DirectoryKeys->Assign({ u"L="_s + m_data, u"T="_s + m_data });
