@@ -291,6 +291,8 @@ bool ReadWriteSettings(int mode, bool handHeld, QStringList *directoryList, TPro
 
 void SetFontInstalledCheck(TFontInstalledCheck check) { g_fontInstalled = std::move(check); }
 
+bool FontIsInstalled(const QString &family) { return FontInstalled(family); }
+
 std::optional<TFontDescription> FontDescriptionFromText(const QString &text) {
     const QStringList parts = text.split(QLatin1Char(','));
     const QString family = parts.value(0).trimmed();

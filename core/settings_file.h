@@ -118,6 +118,8 @@ bool ReadWriteSettings(int mode, bool handHeld, QStringList *directoryList, TPro
 // of the screen fonts. Without one every family counts as installed.
 using TFontInstalledCheck = std::function<bool(const QString &family)>;
 void SetFontInstalledCheck(TFontInstalledCheck check);
+// The installed check's answer (true without a check).
+bool FontIsInstalled(const QString &family);
 
 // "name,size,style" with the style "Normaal" or "Vet"; nothing for a text
 // without a font name.

@@ -1,10 +1,14 @@
 // Kalvor32, the table maintenance tool.
 //
+// Without switches the main window starts (ui/main_form.h); "/BACKGROUND"
+// runs with no display and ends.
+//
 // "--create-data DIR" makes a new data directory from the default data
 // dictionary without any display: the folder tree around it, DBFS.DBF and
 // every table. It never overwrites an existing data directory. Exit code 0 on
 // success; otherwise the reason is written to stderr.
 
+#include "apps/kalvor32/ui/main_form.h"
 #include "apps/shell/program_shell.h"
 #include "core/background_interaction.h"
 #include "core/interaction.h"
@@ -23,8 +27,8 @@ namespace {
 // switch is a person at a terminal or a script.
 class TConsoleInteraction : public TBackgroundInteraction {
 public:
-    void ShowMessageWindow(const QString &text, const QStringList &details, std::optional<TColor> colour,
-                           double seconds) override
+    void ShowMessageWindow(
+        const QString &text, const QStringList &details, std::optional<TColor> colour, double seconds) override
     {
         Print(details, text);
         TBackgroundInteraction::ShowMessageWindow(text, details, colour, seconds);
@@ -75,7 +79,7 @@ int CreateData(int argc, char **argv, int at)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -83,9 +87,10 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], "--create-data") == 0)
             return CreateData(argc, argv, i);
     }
-    plonix::apps::ProgramShell shell;
-    shell.title = QStringLiteral("Kalvor32");
-    shell.backgroundSwitch = QStringLiteral("/BACKGROUND");
-    shell.mdi = true;
-    return plonix::apps::RunProgramShell(argc, argv, shell);
+    if (plonix::apps::HasSwitch(argc, argv, QStringLiteral("/BACKGROUND"))) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Kalvor32"));
+        return 0;
+    }
+    return RunKalvor32(argc, argv);
 }

@@ -3,6 +3,8 @@
 #include "core/ui/ui_support.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QDir>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QPainter>
@@ -333,6 +335,55 @@ void TGlobVens::FormCreate()
     SetKeyGlyph(TKeyGlyph::DrpDn, DrpDnImage);
     SetKeyGlyph(TKeyGlyph::Pntn, PntnImage);
     SetKeyGlyph(TKeyGlyph::Slr, SlrImage);
+}
+
+QString TGlobVens::OutputFileFilter(const QString &extension)
+{
+    if (extension.isEmpty()) {
+        return QStringLiteral("Bestanden (*)");
+    }
+    return extension.toUpper() + QStringLiteral(" - Bestand (*.") + extension.toLower() + QStringLiteral(" *.") +
+           extension.toUpper() + QLatin1Char(')');
+}
+
+bool TGlobVens::ChooseOutputFile(QString &folder, QString &name, int kind, const QString &extension)
+{
+    Q_UNUSED(kind);
+    const QString ext = extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
+    QString proposed = QFileInfo(name).completeBaseName();
+    if (proposed.isEmpty()) {
+        proposed = name;
+    }
+    if (!ext.isEmpty()) {
+        proposed += QLatin1Char('.') + ext.toUpper();
+    }
+    const QString title = QStringLiteral("Naam Uitvoerbestand");
+    QString chosen;
+    if (askOutputFile) {
+        chosen = askOutputFile(parentWidget(), title, folder, proposed, OutputFileFilter(ext), ext);
+    } else {
+        QFileDialog *dialog = SaveDlg();
+        dialog->setWindowTitle(title);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setDirectory(folder);
+        dialog->setNameFilter(OutputFileFilter(ext));
+        dialog->setDefaultSuffix(ext);
+        dialog->selectFile(proposed);
+        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+            chosen = dialog->selectedFiles().constFirst();
+        }
+    }
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(chosen);
+    // The folder must exist: a typed folder that is not there is no choice.
+    if (!info.absoluteDir().exists()) {
+        return false;
+    }
+    folder = info.absolutePath() + QLatin1Char('/');
+    name = info.completeBaseName().toUpper();
+    return true;
 }
 
 bool TGlobVens::ChooseFont(TFontDescription &font)

@@ -78,6 +78,25 @@ public:
     std::function<std::optional<TFontDescription>(QWidget *parent, const TFontDescription &font)>
         askFont;
 
+    // The table maintenance tool's save dialog "Naam Uitvoerbestand" for an
+    // output file: in `folder` with `name` proposed (its extension replaced
+    // by `extension`); with an extension only files of that kind are
+    // offered and the extension is the default. It asks before an existing
+    // file is overwritten and requires an existing folder. On OK `name` is
+    // the chosen name without extension in upper case and `folder` the
+    // chosen folder (ending in "/"); false when cancelled. `kind` is the
+    // caller's output kind and changes nothing here.
+    bool ChooseOutputFile(QString &folder, QString &name, int kind, const QString &extension);
+    // Qt's filter of that dialog: "DBF - Bestand (*.dbf *.DBF)", or
+    // "Bestanden (*)" without an extension.
+    static QString OutputFileFilter(const QString &extension);
+    // How the save dialog is asked (title, folder, proposed file, filter,
+    // default suffix); the chosen path, empty when cancelled. A test
+    // replaces it; the default shows SaveDlg.
+    std::function<QString(QWidget *parent, const QString &title, const QString &folder, const QString &fileName,
+                          const QString &filter, const QString &suffix)>
+        askOutputFile;
+
 private:
     QPointer<QFileDialog> m_openDlg;
     QPointer<QFileDialog> m_saveDlg;

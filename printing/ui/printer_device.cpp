@@ -427,6 +427,20 @@ void SetPrinterChoice(TPrinterChoice choice)
     Choice() = std::move(choice);
 }
 
+namespace {
+bool g_blankPrinterAsks = false;
+}  // namespace
+
+void SetBlankPrinterAsks(bool asks)
+{
+    g_blankPrinterAsks = asks;
+}
+
+bool AsksPrinterChoice(const TStrList &definition, bool found)
+{
+    return !found || (g_blankPrinterAsks && IsBlank(definition.Get(kPrinterNameField)));
+}
+
 QString MissingDefinitionText(const QString &printerCode)
 {
     if (IsBlank(printerCode)) {
@@ -454,6 +468,8 @@ void InstallPrinterDeviceFactory()
         auto printer = PrinterForDefinition(definition, found);
         if (!found) {
             ShowMessageWindow(MissingDefinitionText(definition.Get(0)), 4);
+        }
+        if (AsksPrinterChoice(definition, found)) {
             if (QWidget *window = AskingWindow(owner); window != nullptr && Choice()) {
                 Choice()(window, *printer);
             }

@@ -133,6 +133,13 @@ std::unique_ptr<QPrinter> PrinterForDefinition(const TStrList &definition, bool 
 using TPrinterChoice = std::function<bool(QWidget *owner, QPrinter &printer)>;
 void SetPrinterChoice(TPrinterChoice choice);
 
+// Kalvor32: a printer definition whose printer name is blank asks the
+// printer choice as well (the main program prints it on the default queue).
+void SetBlankPrinterAsks(bool asks);
+// Whether a printer document of the definition asks the printer choice:
+// without definition always, with a blank printer name when switched on.
+bool AsksPrinterChoice(const TStrList &definition, bool found);
+
 // The text shown for a printer document without printer definition.
 QString MissingDefinitionText(const QString &printerCode);
 

@@ -1,0 +1,535 @@
+// Kalvor32's main window offscreen, on data directories the tool itself made
+// with "--create-data": the start on a settings file whose definitions
+// directory has no dictionary, the history of directories, dropped folders,
+// a second start of the program, fonts that are not installed, the menu and
+// its items that stay off, the table repair and the settings written at
+// close.
+
+#include "apps/kalvor32/kalvor_settings.h"
+#include "apps/kalvor32/kalvor_tables.h"
+#include "apps/kalvor32/ui/definition_editor.h"
+#include "apps/kalvor32/ui/main_form.h"
+#include "apps/kalvor32/ui/operations_dialog.h"
+#include "apps/kalvor32/ui/source_target_dialog.h"
+#include "core/globals.h"
+#include "core/scripted_interaction.h"
+#include "core/settings_file.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
+#include "core/ui/about_window.h"
+#include "core/ui/standard_dialogs.h"
+#include "masters/ui/printers_per_job_window.h"
+#include "platform/ini/ini_file.h"
+#include "platform/os/single_instance.h"
+#include "testing/build_paths.h"
+#include "testing/data_directory.h"
+#include "testing/program_copy.h"
+#include "windows/ui/child_window.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString ToolProgram() { return plonix::testing::BinaryDir() + u"/bin/Kalvor32"_s; }
+
+QString Python() { return QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s; }
+
+// Runs a Python script; its standard output, or the failure in `error`.
+QString RunPython(const QString &script, QString *error)
+{
+    QProcess python;
+    python.start(Python(), { u"-c"_s, script });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        *error = QString::fromUtf8(python.readAllStandardError());
+        return QString();
+    }
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+void Flush()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    // Two definitions directories made by the tool, A and B, shared by the
+    // tests (none of them writes into a dictionary).
+    static void SetUpTestSuite()
+    {
+        s_root = std::make_unique<QTemporaryDir>();
+        for (const QString &name : { u"A"_s, u"B"_s }) {
+            const QString data = s_root->path() + u'/' + name + u"/Bedrijf/Data/"_s;
+            QProcess tool;
+            tool.start(ToolProgram(), { u"--create-data"_s, data });
+            if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+                s_failure = QString::fromUtf8(tool.readAllStandardError()) + ToolProgram();
+        }
+    }
+    static void TearDownTestSuite() { s_root.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_failure.isEmpty()) << s_failure.toStdString();
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
+        qputenv("PLONIX_LOCK_DIR", QFile::encodeName(m_dir.filePath(u"locks"_s)));
+        QDir().mkpath(m_dir.filePath(u"config"_s));
+        SetProgramBaseName(u"Kalvor32"_s);
+        UnitGlobsInitialization();
+        KalvorGlobalsInitialization();
+        DataDirectory.clear();
+        TheDictionaryTable.reset();
+        SetFontInstalledCheck({});
+    }
+    void TearDown() override
+    {
+        m_form.reset();
+        Flush();
+        TheDictionaryTable.reset();
+        DataDirectory.clear();
+        SetFontInstalledCheck({});
+        SetProgramBaseName(QString());
+    }
+
+    static QString Data(const QString &name) { return s_root->path() + u'/' + name + u"/Bedrijf/Data/"_s; }
+    QString IniPath() const { return m_dir.filePath(u"config/Kalvor32.INI"_s); }
+    void WriteIni(const QString &text)
+    {
+        QFile file(IniPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    // A main window whose file dialogs are answered with `chosen`; every
+    // request is kept.
+    TMainForm &MakeForm(const QString &chosen = QString())
+    {
+        m_form = std::make_unique<TMainForm>();
+        m_form->ChooseFile = [this, chosen](const TFileRequest &request) {
+            m_requests.push_back(request);
+            return chosen;
+        };
+        return *m_form;
+    }
+    TMainForm &Started(const QString &directory)
+    {
+        WriteIni(u"[BestDefs]\nDirectory="_s + directory + u'\n');
+        TMainForm &form = MakeForm();
+        EXPECT_TRUE(form.Startup());
+        return form;
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> s_root;
+    static inline QString s_failure;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TMainForm> m_form;
+    std::vector<TFileRequest> m_requests;
+    TInteractionScope<TScriptedInteraction> m_interaction;
+};
+
+TEST_F(MainFormTest, ADirectoryWithoutDictionaryAsksAndCancellingEndsTheProgram)
+{
+    const QString empty = m_dir.filePath(u"leeg"_s);
+    QDir().mkpath(empty);
+    WriteIni(u"[BestDefs]\nDirectory="_s + empty + u'\n');
+    {
+        TMainForm &form = MakeForm(QString());
+        EXPECT_FALSE(form.Startup());
+        ASSERT_EQ(m_requests.size(), 1u);
+        EXPECT_EQ(m_requests[0].fileName, u"DBFS.DBF"_s);
+        EXPECT_EQ(m_requests[0].filter, u"Bestandsdefinities (DBFS.DBF)"_s);
+        EXPECT_FALSE(m_requests[0].save);
+        EXPECT_FALSE(TheDictionaryTable);
+        m_form.reset();
+    }
+    // Choosing a dictionary opens it and reads the directory kinds with its
+    // directory as default (LOCKS of the default dictionary has the key L).
+    TMainForm &form = MakeForm(Data(u"A"_s) + u"DBFS.DBF"_s);
+    ASSERT_TRUE(form.Startup());
+    EXPECT_EQ(DataDirectory, Data(u"A"_s));
+    ASSERT_TRUE(TheDictionaryTable);
+    EXPECT_EQ(form.windowTitle(), u"Kalvor32  -  "_s + Data(u"A"_s).toLower());
+    ASSERT_TRUE(DirectoryKeys);
+    EXPECT_EQ(DirectoryKeys->Values(u"L"_s), Data(u"A"_s));
+}
+
+TEST_F(MainFormTest, SwitchingAToBAndBackKeepsTheOtherOnTop)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    EXPECT_TRUE(form.History().isEmpty());
+    ASSERT_TRUE(form.OpenDefinitionsDirectory(true, true, Data(u"B"_s)));
+    EXPECT_EQ(DataDirectory, Data(u"B"_s));
+    EXPECT_EQ(form.History(), QStringList { Data(u"A"_s) });
+    ASSERT_TRUE(form.OpenDefinitionsDirectory(true, true, Data(u"A"_s)));
+    EXPECT_EQ(form.History(), QStringList { Data(u"B"_s) });
+    // The history items show the entries; an empty entry hides its item.
+    QStringList shown;
+    for (QAction *item : form.HistoryMenu()->actions()) {
+        if (item->data().isValid() && item->isVisible())
+            shown.append(item->text());
+    }
+    EXPECT_EQ(shown, QStringList { u"&1 "_s + Data(u"B"_s) });
+    // The item opens its directory.
+    form.N11Click(1);
+    EXPECT_EQ(DataDirectory, Data(u"B"_s));
+    EXPECT_FALSE(form.Terminated());
+    EXPECT_EQ(form.History(), QStringList { Data(u"A"_s) });
+}
+
+TEST_F(MainFormTest, OfDroppedFoldersOnlyTheFirstOpens)
+{
+    TMainForm &form = Started(Data(u"B"_s));
+    const QString empty = m_dir.filePath(u"leeg"_s);
+    QDir().mkpath(empty);
+    form.DropFolders({ Data(u"A"_s), Data(u"B"_s), empty });
+    EXPECT_EQ(DataDirectory, Data(u"A"_s));
+    EXPECT_EQ(form.History(), QStringList { Data(u"B"_s) });
+    // A file gives its folder.
+    form.DropFolders({ Data(u"B"_s) + u"DBFS.DBF"_s, Data(u"A"_s) });
+    EXPECT_EQ(DataDirectory, Data(u"B"_s));
+    // A folder without dictionary: the message, and the program goes on.
+    m_interaction->Clear();
+    form.DropFolders({ empty, Data(u"A"_s) });
+    EXPECT_EQ(DataDirectory, Data(u"B"_s));
+    EXPECT_EQ(m_interaction->MessageTexts(),
+        QStringList { u"De DBFS.DBF definitie is niet aangetroffen in de directory."_s });
+    EXPECT_FALSE(form.Terminated());
+}
+
+TEST_F(MainFormTest, ASecondStartBringsTheFirstToTheFrontAndEnds)
+{
+    WriteIni(u"[BestDefs]\nDirectory="_s + Data(u"A"_s) + u'\n');
+    QProcess first;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    first.setProcessEnvironment(environment);
+    // A copy of its own: what the program writes beside itself stays here.
+    const QString program = plonix::testing::ProgramCopy(u"Kalvor32"_s, m_dir.filePath(u"programma"_s));
+    ASSERT_FALSE(program.isEmpty());
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first start answers once its window is up.
+    bool answered = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!answered && waited.elapsed() < 30000 && first.state() == QProcess::Running) {
+        answered = plonix::os::ActivatePreviousInstance(u"Kalvor32"_s, 500);
+        if (!answered)
+            QThread::msleep(100);
+    }
+    ASSERT_TRUE(answered) << first.readAllStandardError().toStdString();
+    TMainForm &form = MakeForm();
+    EXPECT_FALSE(form.Startup());
+    EXPECT_FALSE(TheDictionaryTable);
+    first.kill();
+    first.waitForFinished(10000);
+}
+
+TEST_F(MainFormTest, AFontThatIsNotInstalledLeavesTheDefault)
+{
+    SetFontInstalledCheck([](const QString &family) { return family != u"Onbekend"_s; });
+    WriteIni(u"[BestDefs]\nDirectory="_s + Data(u"A"_s) + u"\n[Fonts]\nMutFont=Onbekend,14,Vet\n"_s);
+    TMainForm &form = MakeForm();
+    ASSERT_TRUE(form.Startup());
+    ASSERT_TRUE(WindowFont);
+    EXPECT_EQ(WindowFont->family, u"MS Sans Serif"_s);
+    EXPECT_EQ(form.font().pointSize(), 8);
+}
+
+TEST_F(MainFormTest, TheFontItemsChangeTheFontsTheIniKeeps)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    TGlobVens dialogs(&form);
+    std::optional<TFontDescription> answer = TFontDescription { u"Liberation Sans"_s, 11, false, false };
+    dialogs.askFont = [&](QWidget *, const TFontDescription &) { return answer; };
+    form.Lettertype1Click();
+    ASSERT_TRUE(WindowFont);
+    EXPECT_EQ(WindowFont->pointSize, 11);
+    EXPECT_EQ(form.font().pointSize(), 11);
+    answer = TFontDescription { u"Liberation Sans"_s, 9, true, false };
+    form.ZoekVenletter1Click();
+    ASSERT_TRUE(SearchFont);
+    EXPECT_TRUE(SearchFont->bold);
+    // Cancelled: nothing changes.
+    answer.reset();
+    form.Lettertype1Click();
+    EXPECT_EQ(WindowFont->pointSize, 11);
+    form.close();
+    plonix::ini::IniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString(u"Fonts"_s, u"MutFont"_s, QString()), u"Liberation Sans,11,Normaal"_s);
+    EXPECT_EQ(ini.ReadString(u"Fonts"_s, u"ZoekFont"_s, QString()), u"Liberation Sans,9,Vet"_s);
+}
+
+TEST_F(MainFormTest, TheTableRunsAskFirstAndTheWindowItemsWork)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    form.show();
+    // Every question answered with Esc: nothing runs.
+    form.MaakGwzBestandenClick();
+    form.MaakAlleBestandenClick();
+    form.HerIndAlleBestandenClick();
+    QStringList asked;
+    for (const TShownItem &item : m_interaction->ShownOf(TShownItem::What::Question))
+        asked.append(item.question.question);
+    EXPECT_EQ(asked,
+        (QStringList { u"Beginnen met Aanmaken ALLE Bestanden ?"_s, u"Beginnen met Her-Aanmaken ALLE Bestanden ?"_s,
+            u"Beginnen met Herindexeren Bestanden ?"_s }));
+    form.Info1Click();
+    EXPECT_NE(form.findChild<TInfoVen *>(), nullptr);
+    form.Trapsgewijs1Click();
+    form.Afsluiten1Click();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    const struct {
+        const char *item;
+        const char *shortcut;
+        bool enabled;
+    } items[] = {
+        { "Definitie Bestand", "Ctrl+D", true },
+        { "Muteren Bestandsdefinities", "Ctrl+M", true },
+        { "Eén Bestand Aanmaken", "Ctrl+A", true },
+        { "Herindexeren Bestanden/Bestand Kiezen", "Ctrl+H", true },
+        { "Inhoud van Bestanden", "Ctrl+I", true },
+        { "Repareer Bestand", "Ctrl+R", true },
+        { "Gewijzigde Bestanden Aanmaken", "", true },
+        { "Gebruikte Printers", "", true },
+        { "Formulier LayOut", "Ctrl+F", false },
+        { "Etiket LayOut", "Ctrl+E", false },
+        { "Uitvoeren Selectie", "", false },
+        { "Kopiëren Selectiedefinitie", "", false },
+    };
+    for (const auto &entry : items) {
+        QAction *action = form.ActionNamed(QString::fromUtf8(entry.item));
+        ASSERT_NE(action, nullptr) << entry.item;
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromUtf8(entry.shortcut))) << entry.item;
+        EXPECT_EQ(action->isEnabled(), entry.enabled) << entry.item;
+        if (!entry.enabled) {
+            EXPECT_EQ(action->toolTip(), u"Dit onderdeel is in deze versie nog niet beschikbaar."_s);
+        }
+    }
+}
+
+TEST_F(MainFormTest, TheDefinitionEditorOpensANewWindowEachTime)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    form.show();
+    form.DBFgeg1Click();
+    form.DBFgeg1Click();
+    int editors = 0;
+    for (QMdiSubWindow *sub : form.MdiArea()->subWindowList()) {
+        auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+        if (window != nullptr && dynamic_cast<TDbfsMut *>(window->Werker) != nullptr) {
+            ++editors;
+            EXPECT_TRUE(window->windowTitle().startsWith(u"Bestanden - Muteren Bestandsdefinities"_s))
+                << window->windowTitle().toStdString();
+        }
+    }
+    EXPECT_EQ(editors, 2);
+}
+
+TEST_F(MainFormTest, TheOperationItemsOpenTheirDialogOncePerCode)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    form.show();
+    const struct {
+        const char *item;
+        int code;
+        bool newEachTime;
+    } items[] = {
+        { "Herindexeren Bestanden/Bestand Kiezen", 1, false },
+        { "Eén Bestand Aanmaken", 3, false },
+        { "Kopiëren Bestandsdefinitie/Kopiëren Bestandsdefinitie", 4, false },
+        { "Definitie Bestand Aanmaken", 5, false },
+        { "Inhoud van Bestanden", 6, true },
+        { "Verwijderen Lege Records", 7, false },
+        { "Aanmaken Bestandsdefinitie van Tabel", 8, false },
+    };
+    const auto dialogsOf = [&](int code) {
+        int count = 0;
+        for (QMdiSubWindow *sub : form.MdiArea()->subWindowList()) {
+            auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+            if (window == nullptr || window->IsClosing())
+                continue;
+            if (auto *dialog = dynamic_cast<TDoener *>(window->Werker); dialog && dialog->Code() == code)
+                ++count;
+        }
+        return count;
+    };
+    for (const auto &entry : items) {
+        QAction *action = form.ActionNamed(QString::fromUtf8(entry.item));
+        ASSERT_NE(action, nullptr) << entry.item;
+        action->trigger();
+        action->trigger();
+        Flush();
+        EXPECT_EQ(dialogsOf(entry.code), entry.newEachTime ? 2 : 1) << entry.item;
+    }
+    // The printer usage is found again.
+    form.GebruiktePrinters1Click();
+    form.GebruiktePrinters1Click();
+    int usage = 0;
+    for (QMdiSubWindow *sub : form.MdiArea()->subWindowList()) {
+        auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+        if (window != nullptr && !window->IsClosing() && dynamic_cast<TDfprMut *>(window->Werker) != nullptr)
+            ++usage;
+    }
+    EXPECT_EQ(usage, 1);
+    // "Bestanden": the directory kinds of the dictionary (LOCKS has "L").
+    form.ActionNamed(u"Directory's/Bestanden"_s)->trigger();
+    EXPECT_EQ(dialogsOf(2), 1);
+    form.BestDirs1Click();
+    EXPECT_EQ(dialogsOf(2), 1);
+    EXPECT_TRUE(m_interaction->MessageTexts().isEmpty()) << m_interaction->MessageTexts().join(u'|').toStdString();
+}
+
+TEST_F(MainFormTest, SettingsAreExchangedThroughAnotherIniFile)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    const QString other = m_dir.filePath(u"Ander.INI"_s);
+    QString answer = other;
+    form.ChooseFile = [&](const TFileRequest &request) {
+        m_requests.push_back(request);
+        return answer;
+    };
+    DirectoryKeys->Assign({ u"L="_s + Data(u"A"_s) });
+    form.SchryfProgsIniClick();
+    ASSERT_EQ(m_requests.size(), 1u);
+    EXPECT_TRUE(m_requests[0].save);
+    EXPECT_EQ(m_requests[0].defaultSuffix, u"INI"_s);
+    plonix::ini::IniFile written(other);
+    EXPECT_EQ(written.ReadString(u"BestDefs"_s, u"Directory"_s, QString()), Data(u"A"_s));
+    EXPECT_EQ(written.ReadString(u"BestDirs"_s, u"L"_s, QString()), Data(u"A"_s));
+    EXPECT_FALSE(written.SectionExists(u"DirHistory"_s));
+
+    // Reading a file that names B opens B and takes its directories.
+    written.WriteString(u"BestDefs"_s, u"Directory"_s, Data(u"B"_s));
+    written.WriteString(u"BestDirs"_s, u"L"_s, Data(u"B"_s));
+    ASSERT_TRUE(written.UpdateFile().IsOk());
+    form.LeesProgsIniClick();
+    EXPECT_EQ(DataDirectory, Data(u"B"_s));
+    EXPECT_EQ(DirectoryKeys->Values(u"L"_s), Data(u"B"_s));
+    EXPECT_EQ(form.History(), QStringList { Data(u"A"_s) });
+    EXPECT_FALSE(form.Terminated());
+    // A file that is no INI file is passed over.
+    answer = Data(u"A"_s) + u"DBFS.DBF"_s;
+    form.LeesProgsIniClick();
+    EXPECT_EQ(DataDirectory, Data(u"B"_s));
+}
+
+TEST_F(MainFormTest, AWindowsPathAsDefinitionsDirectoryIsReportedAndAsked)
+{
+    WriteIni(u"[BestDefs]\nDirectory=C:\\Kalvor\\Data\n"_s);
+    TMainForm &form = MakeForm(Data(u"A"_s) + u"DBFS.DBF"_s);
+    ASSERT_TRUE(form.Startup());
+    EXPECT_EQ(DataDirectory, Data(u"A"_s));
+    EXPECT_EQ(m_requests.size(), 1u);
+    ASSERT_FALSE(m_interaction->MessageTexts().isEmpty());
+    EXPECT_TRUE(m_interaction->MessageTexts().at(0).contains(u"Windows-pad"_s));
+}
+
+TEST_F(MainFormTest, RepairCopiesEveryRecordWithTheProgressBar)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    const QString source = m_dir.filePath(u"BRON.DBF"_s);
+    const QString target = m_dir.filePath(u"DOEL.DBF"_s);
+    QString error;
+    RunPython(u"import dbf\n"
+              "for name, count in (('%1', 5000), ('%2', 0)):\n"
+              "    t = dbf.Table(name, 'NAAM C(10); AANTAL C(5)', codepage='cp1252')\n"
+              "    t.open(dbf.READ_WRITE)\n"
+              "    for i in range(count):\n"
+              "        t.append(('naam%d' % i, str(i)))\n"
+              "    t.close()\n"_s.arg(source, target),
+        &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    // Files that are not there: the message, nothing copied.
+    form.ChooseRepairFiles = [&](QString &s, QString &t) {
+        s = m_dir.filePath(u"GEEN.DBF"_s);
+        t = target;
+        return true;
+    };
+    form.RepareerBestand1Click();
+    EXPECT_EQ(m_interaction->MessageTexts(), QStringList { u"Gekozen bestand(en) is/zijn niet aangetroffen."_s });
+
+    m_interaction->Clear();
+    form.ChooseRepairFiles = [&](QString &s, QString &t) {
+        s = source;
+        t = target;
+        return true;
+    };
+    int highest = 0;
+    int range = 0;
+    QObject::connect(form.ProgressBar1(), &QProgressBar::valueChanged, [&](int value) {
+        highest = std::max(highest, value);
+        range = std::max(range, form.ProgressBar1()->maximum());
+    });
+    form.RepareerBestand1Click();
+    EXPECT_EQ(m_interaction->MessageTexts(), QStringList { u"Repareren is voltooid."_s });
+    EXPECT_EQ(range, 5000);
+    EXPECT_GE(highest, 4096);
+    EXPECT_EQ(form.ProgressBar1()->value(), 0);
+    const QString read = RunPython(u"import dbfread\n"
+                                   "t = list(dbfread.DBF('%1', encoding='cp1252'))\n"
+                                   "print(len(t), t[4999]['NAAM'], t[4999]['AANTAL'])\n"_s.arg(target),
+        &error);
+    EXPECT_EQ(read, u"5000 naam4999 4999"_s) << error.toStdString();
+}
+
+TEST(SourceTargetDialogTest, TwoFilesWithOkAndCancel)
+{
+    TDlgBronDoelBestanden dialog;
+    EXPECT_EQ(dialog.windowTitle(), u"Bron- en doelbestanden"_s);
+    QStringList labels;
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        labels.append(label->text());
+    EXPECT_TRUE(labels.contains(u"Bestand bron: "_s));
+    EXPECT_TRUE(labels.contains(u"Bestand doel: "_s));
+    EXPECT_EQ(dialog.OKBtn->text(), u"OK"_s);
+    EXPECT_TRUE(dialog.OKBtn->isDefault());
+    EXPECT_EQ(dialog.CancelBtn->text(), u"Cancel"_s);
+    dialog.edtBron->setText(u" /data/BRON.DBF "_s);
+    dialog.edtDoel->setText(u"/data/DOEL.DBF"_s);
+    EXPECT_EQ(dialog.SourceFile(), u"/data/BRON.DBF"_s);
+    EXPECT_EQ(dialog.TargetFile(), u"/data/DOEL.DBF"_s);
+}
+
+TEST_F(MainFormTest, ClosingWritesTheSettings)
+{
+    TMainForm &form = Started(Data(u"A"_s));
+    ASSERT_TRUE(form.OpenDefinitionsDirectory(true, true, Data(u"B"_s)));
+    form.close();
+    EXPECT_FALSE(TheDictionaryTable);
+    plonix::ini::IniFile ini(IniPath());
+    EXPECT_EQ(ini.ReadString(u"BestDefs"_s, u"Directory"_s, QString()), Data(u"B"_s));
+    EXPECT_EQ(ini.ReadString(u"DirHistory"_s, u"1"_s, QString()), Data(u"A"_s));
+    EXPECT_EQ(ini.ReadString(u"BestDirs"_s, u"L"_s, QString()), Data(u"B"_s));
+    EXPECT_TRUE(ini.ValueExists(u"Fonts"_s, u"MutFont"_s));
+    EXPECT_TRUE(ini.ValueExists(u"MainWindow"_s, u"Width"_s));
+}
+
+} // namespace
