@@ -288,6 +288,14 @@ std::uint32_t TFreeGridLines::LineRecNo(int row) const
     return m_lineRecNo[std::size_t(row)];
 }
 
+void TFreeGridLines::SetLineRecord(int row, std::uint32_t recno)
+{
+    if (row < 1 || row > VisibleRows)
+        return;
+    m_lineRecNo[std::size_t(row)] = recno;
+    LoadedRows = std::max(LoadedRows, row);
+}
+
 bool TFreeGridLines::GoToLine(int row)
 {
     const std::uint32_t recno = LineRecNo(row);
@@ -507,6 +515,25 @@ bool TFreeGridLines::EnterPressed()
     }
     CurrentColumn = column;
     CurrentRow = row;
+    return true;
+}
+
+bool TFreeGridLines::OpenLineForNewRecord()
+{
+    if (CurrentIndexInfo() == nullptr) {
+        Beep();
+        return false;
+    }
+    if (!EnsureStored())
+        return false;
+    for (int row = VisibleRows; row > CurrentRow; --row) {
+        m_lines[std::size_t(row)] = m_lines[std::size_t(row - 1)];
+        m_lineRecNo[std::size_t(row)] = m_lineRecNo[std::size_t(row - 1)];
+    }
+    ClearLine(CurrentRow);
+    if (CurrentRow <= LoadedRows)
+        LoadedRows = std::min(LoadedRows + 1, VisibleRows);
+    LinesChanged();
     return true;
 }
 

@@ -138,6 +138,9 @@ public:
     bool ColumnRight();
     // Enter: store, then the next cell; past the last line one line down.
     bool EnterPressed();
+    // Ctrl+Enter under an index: the lines from the current one move down
+    // and the current line is emptied for a new record (beep without index).
+    bool OpenLineForNewRecord();
     // Makes a cell current after storing the one that was; false when refused.
     bool MoveTo(int column, int row);
     // Searches the current index for a typed text (needs an index, else beep).
@@ -182,11 +185,24 @@ public:
     QStringList TopKey;
     QStringList SearchKey;
 
+    // The window's hooks: the lines were read again (redraw), the columns
+    // were defined again after an index switch (lay out again).
+    std::function<void()> OnLinesChanged;
+    std::function<void()> OnColumnsRedefined;
+
 protected:
-    // Called after the lines were read again (the window redraws).
-    virtual void LinesChanged() { }
-    // After an index switch: the columns are laid out again.
-    virtual void ColumnsRedefined() { }
+    // A line now shows the record with this number (a record just made).
+    void SetLineRecord(int row, std::uint32_t recno);
+    void LinesChanged()
+    {
+        if (OnLinesChanged)
+            OnLinesChanged();
+    }
+    void ColumnsRedefined()
+    {
+        if (OnColumnsRedefined)
+            OnColumnsRedefined();
+    }
 
 private:
     void ShiftLinesDown();

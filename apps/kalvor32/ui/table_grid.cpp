@@ -115,7 +115,7 @@ void TSTblScroller::UpdateSplit()
 
 // ---- the grid ----
 
-TSpcTbl::TSpcTbl(TAlgChldVen *owner, std::unique_ptr<TSpcTblLines> lines) : TAlgWrkr(owner), m_lines(std::move(lines))
+TSpcTbl::TSpcTbl(TAlgChldVen *owner, std::unique_ptr<TFreeGridLines> lines) : TAlgWrkr(owner), m_lines(std::move(lines))
 {
     m_lines->OnBeep = [] { QApplication::beep(); };
     m_lines->OnLinesChanged = [this] { RedrawCells(); };
@@ -573,19 +573,7 @@ bool TSpcTbl::HandleEditorKey(QKeyEvent *event)
     case Qt::Key_Enter:
         TakeEditorText();
         if (ctrl) {
-            if (lines.CurrentIndexInfo() == nullptr) {
-                lines.Beep();
-                return true;
-            }
-            // A new record: the lines from the current one move down.
-            if (lines.StoreCurrentCell()) {
-                for (int row = lines.VisibleRows; row > lines.CurrentRow; --row)
-                    for (int column = 0; column < lines.ColumnCount; ++column)
-                        lines.SetCellText(column, row, lines.StoredText(column, row - 1));
-                lines.ClearLine(lines.CurrentRow);
-                lines.LoadedRows = std::min(lines.LoadedRows, lines.CurrentRow - 1);
-            }
-            move(true);
+            move(lines.OpenLineForNewRecord());
             return true;
         }
         move(lines.EnterPressed());

@@ -80,25 +80,6 @@ private:
     THorzStrp *m_bottom = nullptr;
 };
 
-// The lines model the grid runs on, with the window's redraw hooks.
-class TSpcTblLines : public TFreeGridLines {
-public:
-    std::function<void()> OnLinesChanged;
-    std::function<void()> OnColumnsRedefined;
-
-protected:
-    void LinesChanged() override
-    {
-        if (OnLinesChanged)
-            OnLinesChanged();
-    }
-    void ColumnsRedefined() override
-    {
-        if (OnColumnsRedefined)
-            OnColumnsRedefined();
-    }
-};
-
 // The caller's completion callback: the window, the result code (1 saved,
 // 2 deleted).
 using TSpcTblDone = std::function<void(QWidget *window, int code)>;
@@ -107,10 +88,10 @@ class TSpcTbl : public TAlgWrkr {
     Q_OBJECT
 
 public:
-    TSpcTbl(TAlgChldVen *owner, std::unique_ptr<TSpcTblLines> lines);
+    TSpcTbl(TAlgChldVen *owner, std::unique_ptr<TFreeGridLines> lines);
     ~TSpcTbl() override;
 
-    TSpcTblLines &Lines() const { return *m_lines; }
+    TFreeGridLines &Lines() const { return *m_lines; }
 
     // kind: 1 "Bewaar", 2 "Verwijder", 3 both.
     void Initialise(QWidget *maker, int tableId, TSpcTblDone onDone, int visibleRows, int headerRows, int kind,
@@ -183,7 +164,7 @@ private:
     void ActivateSearch();
     void LeaveSearch();
 
-    std::unique_ptr<TSpcTblLines> m_lines;
+    std::unique_ptr<TFreeGridLines> m_lines;
     int m_headerRows = 3;
     int m_widthB = 8;
     int m_widthK = 8;

@@ -4,6 +4,8 @@
 
 #include "apps/kalvor32/ui/table_grid.h"
 
+#include "apps/kalvor32/ui/tests/grid_test_support.h"
+
 #include "core/globals.h"
 #include "core/message_routing.h"
 #include "core/scripted_interaction.h"
@@ -28,17 +30,13 @@
 
 namespace {
 
-void Flush()
-{
-    for (int i = 0; i < 4; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using kalvor_test::Flush;
+using kalvor_test::Key;
+using kalvor_test::Type;
 
 // Lines that store each changed cell into the record of its line by
 // record number (enough to see that a move or an index switch stores first).
-class TStoringLines : public TSpcTblLines {
+class TStoringLines : public TFreeGridLines {
 public:
     bool DefineColumns() override
     {
@@ -96,43 +94,17 @@ public:
     TStoringLines &Storing() { return static_cast<TStoringLines &>(Lines()); }
 };
 
-class TableGridTest : public ::testing::Test {
+class TableGridTest : public kalvor_test::GridTablesTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.IsValid());
-        UnitGlobsInitialization();
-        EditClassRegistry().Clear();
-        RegisterApplicationTables();
-        TableNames->Add(QStringLiteral("GRDTAB"));
-        DataDirectory = m_dir.DataDir();
-        InstallMessageRouting();
-        const QDir root(plonix::testing::TestSourceDir() + QStringLiteral("/../.."));
-        QStringList files = DictionaryTextFiles(root.absoluteFilePath(QStringLiteral("dictionary")));
-        files.append(plonix::testing::TestSourceDir() + QStringLiteral("/ui/tests/fixtures/grid_tables.txt"));
-        BuildDictionaryTable(files, m_dir.FilePath(QStringLiteral("DBFS.DBF")));
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        plonix::dbase::TableDefinition definition;
-        ASSERT_TRUE(FieldDefsFromDictionary(QStringLiteral("GRDTAB"), definition.fields));
-        IndexDefsFromDictionary(QStringLiteral("GRDTAB"), definition.indexes);
-        plonix::dbase::DbfTable::Create(m_dir.FilePath(QStringLiteral("GRDTAB.DBF")), definition, true);
-        m_main.resize(1000, 700);
-        m_main.show();
-    }
-    void TearDown() override
-    {
-        for (QMdiSubWindow *sub : m_main.subWindowList()) {
-            if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget()))
-                if (auto *grid = dynamic_cast<TSpcTbl *>(window->Werker))
-                    grid->Lines().Changed = false;
-            delete sub;
-        }
-        Flush();
-        TheDictionaryTable.reset();
-        RemoveMessageRouting();
-        DataDirectory.clear();
+        GridTablesTest::SetUp();
+        BeforeTearDown = [this] {
+            for (QMdiSubWindow *sub : m_main.subWindowList())
+                if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget()))
+                    if (auto *grid = dynamic_cast<TSpcTbl *>(window->Werker))
+                        grid->Lines().Changed = false;
+        };
     }
     void AddRecords(int count)
     {
@@ -165,23 +137,6 @@ protected:
             OpenWorkerWindow<TTestGrid>(&m_main, &m_main, TableIdOf(QStringLiteral("GRDTAB")), visibleRows);
         return window ? dynamic_cast<TTestGrid *>(window->Werker) : nullptr;
     }
-    void Key(TSpcTbl *grid, int key, const QString &text = QString())
-    {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        if (grid->SearchActive())
-            grid->HandleSearchKey(&press) || QApplication::sendEvent(grid->SearchField(), &press);
-        else
-            grid->HandleEditorKey(&press) || QApplication::sendEvent(grid->Editor(), &press);
-    }
-    void Type(TSpcTbl *grid, const QString &text)
-    {
-        for (QChar c : text)
-            Key(grid, c.unicode() < 128 ? int(c.toUpper().unicode()) : 0, QString(c));
-    }
-
-    plonix::testing::TempDataDirectory m_dir;
-    QMdiArea m_main;
-    TInteractionScope<TScriptedInteraction> m_ui;
 };
 
 TEST_F(TableGridTest, PageDownOnAnEmptyTableBeepsAndShowsEmptyLines)
