@@ -11,7 +11,7 @@
 // The tables are written once in the run's folder with the dBASE engine
 // directly (exclusive appends, then the index built in one pass).
 
-#include "bench/window_bench_support.h"
+#include "apps/kalvor32/ui/record_browser.h"
 #include "core/globals.h"
 #include "core/interaction.h"
 #include "core/scripted_interaction.h"
@@ -23,7 +23,6 @@
 #include "platform/dbase/table.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
-#include "apps/kalvor32/ui/record_browser.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,35 +37,35 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/window_bench_support.h"
+
 using namespace plonix::dbase;
 
 using namespace window_bench;
 
 namespace {
 
-const char *const kDictionary =
-    "TBBIG   |A   |----DB    |  1|Grote tabel||||\n"
-    "TBBIG   |F001|CODE      |  8|Code|CA|||Code\n"
-    "TBBIG   |F002|NAAM      | 30|Naam|Ca|||Naam\n"
-    "TBBIG   |F003|AANTAL    |  6|Aantal|CN|||Aantal\n"
-    "TBBIG   |I001|TBBIG1    | 20|CODE|A|1||\n"
-    "TBSMALL |A   |----DB    |  1|Kleine tabel||||\n"
-    "TBSMALL |F001|CODE      |  8|Code|CA|||Code\n"
-    "TBSMALL |F002|NAAM      | 30|Naam|Ca|||Naam\n"
-    "TBSMALL |F003|AANTAL    |  6|Aantal|CN|||Aantal\n"
-    "TBSMALL |I001|TBSMALL1  | 20|CODE|A|1||\n";
+const char *const kDictionary = "TBBIG   |A   |----DB    |  1|Grote tabel||||\n"
+                                "TBBIG   |F001|CODE      |  8|Code|CA|||Code\n"
+                                "TBBIG   |F002|NAAM      | 30|Naam|Ca|||Naam\n"
+                                "TBBIG   |F003|AANTAL    |  6|Aantal|CN|||Aantal\n"
+                                "TBBIG   |I001|TBBIG1    | 20|CODE|A|1||\n"
+                                "TBSMALL |A   |----DB    |  1|Kleine tabel||||\n"
+                                "TBSMALL |F001|CODE      |  8|Code|CA|||Code\n"
+                                "TBSMALL |F002|NAAM      | 30|Naam|Ca|||Naam\n"
+                                "TBSMALL |F003|AANTAL    |  6|Aantal|CN|||Aantal\n"
+                                "TBSMALL |I001|TBSMALL1  | 20|CODE|A|1||\n";
 
 // The table with n records, codes in a shuffled order so the index is not
 // the record order.
 void WriteTable(const QString &path, const QString &name, int n)
 {
     TableDefinition definition;
-    definition.fields = {{QStringLiteral("CODE"), 'C', 8, 0},
-                         {QStringLiteral("NAAM"), 'C', 30, 0},
-                         {QStringLiteral("AANTAL"), 'C', 6, 0}};
+    definition.fields = { { QStringLiteral("CODE"), 'C', 8, 0 }, { QStringLiteral("NAAM"), 'C', 30, 0 },
+        { QStringLiteral("AANTAL"), 'C', 6, 0 } };
     DbfTable::Create(path, definition, true);
     auto table = DbfTable::Open(path, OpenMode::Exclusive);
-    const std::uint64_t step = 7919;  // a prime: n steps visit every number below n once
+    const std::uint64_t step = 7919; // a prime: n steps visit every number below n once
     for (int i = 0; i < n; ++i) {
         const std::uint64_t k = (std::uint64_t(i) * step) % std::uint64_t(n);
         table->Append();
@@ -75,7 +74,7 @@ void WriteTable(const QString &path, const QString &name, int n)
         table->SetString(2, QStringLiteral("%1").arg(k % 1000, 6));
         table->Post();
     }
-    table->RecreateIndexes({{name + QStringLiteral("1"), QStringLiteral("CODE"), QString(), false, false}});
+    table->RecreateIndexes({ { name + QStringLiteral("1"), QStringLiteral("CODE"), QString(), false, false } });
 }
 
 // One opening: the browser built and filled, two pages down, Esc. Answers
@@ -85,8 +84,7 @@ double OpenOnce(QMdiArea &main, int tableId)
 {
     QElapsedTimer clock;
     clock.start();
-    QPointer<TAlgChldVen> window =
-        OpenWorkerWindow<TDbvrTbl>(&main, &main, tableId, QStringLiteral("Browser"));
+    QPointer<TAlgChldVen> window = OpenWorkerWindow<TDbvrTbl>(&main, &main, tableId, QStringLiteral("Browser"));
     if (!window) {
         return -1;
     }
@@ -101,7 +99,7 @@ double OpenOnce(QMdiArea &main, int tableId)
     return right ? double(clock.nsecsElapsed()) / 1e6 : -1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -125,8 +123,8 @@ int main(int argc, char **argv)
     build.start();
     WriteTable(root + QStringLiteral("/TBBIG.DBF"), QStringLiteral("TBBIG"), options.records);
     WriteTable(root + QStringLiteral("/TBSMALL.DBF"), QStringLiteral("TBSMALL"), options.small);
-    std::printf("tables written: %d and %d records in %.0f ms\n", options.records, options.small,
-                double(build.elapsed()));
+    std::printf(
+        "tables written: %d and %d records in %.0f ms\n", options.records, options.small, double(build.elapsed()));
 
     QMdiArea main;
     main.resize(1000, 760);

@@ -16,12 +16,9 @@ const QString kNoKeyNotStored = QStringLiteral("Geen Record-Sleutel .. wordt Nie
 const QString kNoKey = QStringLiteral("Geen Record-Sleutel !");
 constexpr int kEditWait = 2000;
 
-bool IsMemoKind(FieldKind kind)
-{
-    return kind == FieldKind::Memo || kind == FieldKind::Blob;
-}
+bool IsMemoKind(FieldKind kind) { return kind == FieldKind::Memo || kind == FieldKind::Blob; }
 
-}  // namespace
+} // namespace
 
 bool TDbvrTblLines::DefineColumns()
 {
@@ -317,7 +314,8 @@ bool TDbvrTblLines::AlignField(int column, bool right, const QString &hint)
     const QString side = right ? QStringLiteral("Rechts") : QStringLiteral("Links");
     const QString subject = QStringLiteral("%1 Uitlijnen  %2  (veld %3)").arg(side, hint).arg(field);
     if (ShowChoiceWindow(nullptr, 1, QString(), QStringLiteral("Beginnen met ") + subject + QStringLiteral("  ?"),
-                         QStringLiteral("Nee"), QStringLiteral("Ja"), 0) != kChoiceSecond)
+            QStringLiteral("Nee"), QStringLiteral("Ja"), 0)
+        != kChoiceSecond)
         return false;
     if (!IsTextField(field))
         return false;
@@ -345,8 +343,8 @@ bool TDbvrTblLines::AlignField(int column, bool right, const QString &hint)
     return true;
 }
 
-QString TDbvrTblLines::MultipliedText(const QString &text, double factor, int decimals, int width, bool blankZero,
-                                      bool *changed)
+QString TDbvrTblLines::MultipliedText(
+    const QString &text, double factor, int decimals, int width, bool blankZero, bool *changed)
 {
     *changed = false;
     const QString trimmed = text.trimmed();
@@ -362,12 +360,12 @@ QString TDbvrTblLines::MultipliedText(const QString &text, double factor, int de
     *changed = true;
     if (blankZero && rounded == 0.0)
         return QString(width, QLatin1Char(' '));
-    return PadLeft(QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', decimals), std::uint16_t(width),
-                   QLatin1Char(' '));
+    return PadLeft(
+        QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', decimals), std::uint16_t(width), QLatin1Char(' '));
 }
 
-bool TDbvrTblLines::RecalculateField(int column, const QString &factor, const QString &decimals,
-                                     const QString &blankZero, const QString &hint)
+bool TDbvrTblLines::RecalculateField(
+    int column, const QString &factor, const QString &decimals, const QString &blankZero, const QString &hint)
 {
     const int field = ColumnField.at(std::size_t(column));
     if (!IsTextField(field))
@@ -381,10 +379,11 @@ bool TDbvrTblLines::RecalculateField(int column, const QString &factor, const QS
     }
     const QString factorText = factor.trimmed();
     const QString subject = QStringLiteral("%1  (veld %2)").arg(hint).arg(field);
-    const QStringList lines{QStringLiteral("Wilt U van Alle Records de Veld-Waarde van veld "), subject};
+    const QStringList lines { QStringLiteral("Wilt U van Alle Records de Veld-Waarde van veld "), subject };
     if (ShowChoiceWindow(nullptr, 1, QStringLiteral("(de uitkomst wordt rechts uitgelijnd met %1 decimalen)").arg(d),
-                         QStringLiteral("Vermenigvuldigen met  %1  ?").arg(factorText), QStringLiteral("Nee"),
-                         QStringLiteral("Ja"), 0, lines) != kChoiceSecond)
+            QStringLiteral("Vermenigvuldigen met  %1  ?").arg(factorText), QStringLiteral("Nee"), QStringLiteral("Ja"),
+            0, lines)
+        != kChoiceSecond)
         return false;
     const double multiplier = TextToFloat(factorText);
     const bool blanks = blankZero.trimmed().toUpper() != QLatin1String("N");
@@ -396,8 +395,8 @@ bool TDbvrTblLines::RecalculateField(int column, const QString &factor, const QS
         if (!table.IsEmpty()) {
             for (table.First(); !table.Eof(); table.Next()) {
                 bool changed = false;
-                const QString after =
-                    MultipliedText(table.GetFieldPadded(field), multiplier, d, width, blanks, &changed);
+                const QString after
+                    = MultipliedText(table.GetFieldPadded(field), multiplier, d, width, blanks, &changed);
                 if (changed)
                     SetField(field, after);
                 progress.Step(++done, total);

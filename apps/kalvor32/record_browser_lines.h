@@ -43,15 +43,15 @@ public:
     bool AlignField(int column, bool right, const QString &hint);
     // Multiplies the numeric text of a column's field in every record; the
     // answers of the recalculation dialog. Asks first; false when stopped.
-    bool RecalculateField(int column, const QString &factor, const QString &decimals, const QString &blankZero,
-                          const QString &hint);
+    bool RecalculateField(
+        int column, const QString &factor, const QString &decimals, const QString &blankZero, const QString &hint);
 
     // The field text after multiplying: the value times the factor rounded
     // half away from zero to `decimals`, right-aligned in `width`; blanks for
     // a zero result unless blankZero is "N". Empty (nothing to write) when
     // the text does not start like a number.
-    static QString MultipliedText(const QString &text, double factor, int decimals, int width, bool blankZero,
-                                  bool *changed);
+    static QString MultipliedText(
+        const QString &text, double factor, int decimals, int width, bool blankZero, bool *changed);
     static QString AlignedText(const QString &text, bool right, int width);
 
 private:

@@ -11,21 +11,15 @@
 
 namespace {
 
-QString DictText(int field)
-{
-    return TheDictionaryTable->GetFieldText(field);
-}
+QString DictText(int field) { return TheDictionaryTable->GetFieldText(field); }
 
 bool OnTableRecord(const QString &padded)
 {
-    return TheDictionaryTable && TheDictionaryTable->Active() && !TheDictionaryTable->Eof() &&
-           TheDictionaryTable->GetFieldPadded(kDbfsBestNaam).compare(padded, Qt::CaseInsensitive) == 0;
+    return TheDictionaryTable && TheDictionaryTable->Active() && !TheDictionaryTable->Eof()
+        && TheDictionaryTable->GetFieldPadded(kDbfsBestNaam).compare(padded, Qt::CaseInsensitive) == 0;
 }
 
-int DictNumber(int field)
-{
-    return int(RoundToInteger(TextToFloat(DictText(field))));
-}
+int DictNumber(int field) { return int(RoundToInteger(TextToFloat(DictText(field)))); }
 
 // The dictionary widths (VELDLENGTE) of the table's field records, item N
 // for field N.
@@ -41,7 +35,7 @@ std::vector<int> DictionaryFieldWidths(const QString &tableName)
     return widths;
 }
 
-}  // namespace
+} // namespace
 
 // ---- index information ----
 
@@ -65,8 +59,7 @@ bool TIndgeg::Load(int tableId, TDbfTb &table)
     SeekDictionary(tableName, QStringLiteral("I001"));
     while (OnTableRecord(padded) && DictText(kDbfsSrtRec).startsWith(QLatin1Char('I'))) {
         auto item = std::make_unique<TIxgg>();
-        item->IndexKind = DictText(kDbfsSrtVeldOfi).startsWith(QLatin1Char('N')) ? QLatin1Char('N')
-                                                                                 : QLatin1Char('A');
+        item->IndexKind = DictText(kDbfsSrtVeldOfi).startsWith(QLatin1Char('N')) ? QLatin1Char('N') : QLatin1Char('A');
         std::set<int> seen;
         for (const QString &part : DictText(kDbfsWVldMutBlk).split(QLatin1Char(','))) {
             bool ok = false;
@@ -85,8 +78,8 @@ bool TIndgeg::Load(int tableId, TDbfTb &table)
     if (tableIndexes != Count()) {
         table_messages::ShowErrorBox(
             (Count() == 0 ? QStringLiteral(" Geen Index Definitie gevonden voor Bestand ")
-                          : QStringLiteral(" Aantal Indexen Wijkt af van Definitie voor Bestand ")) +
-            tableName);
+                          : QStringLiteral(" Aantal Indexen Wijkt af van Definitie voor Bestand "))
+            + tableName);
         Clear();
         return false;
     }
@@ -113,10 +106,7 @@ QString EditPictureOfKind(const QString &srtVeldOfi)
     return picture.left(3);
 }
 
-bool PictureReadOnly(const QString &picture)
-{
-    return picture.contains(QLatin1Char('-'));
-}
+bool PictureReadOnly(const QString &picture) { return picture.contains(QLatin1Char('-')); }
 
 bool PictureAcceptsChar(const QString &picture, QChar c)
 {
@@ -137,10 +127,7 @@ bool PictureUpperCase(const QString &picture)
     return first == QLatin1Char('A') || first == QLatin1Char('J') || first == QLatin1Char('N');
 }
 
-bool PictureRightAligned(const QString &picture)
-{
-    return picture.startsWith(QLatin1Char('N'));
-}
+bool PictureRightAligned(const QString &picture) { return picture.startsWith(QLatin1Char('N')); }
 
 int PicturePixelWidth(const QString &picture, int characters, int widthB, int widthK)
 {
@@ -157,11 +144,11 @@ TFreeGridLines::~TFreeGridLines() = default;
 bool TFreeGridLines::LoadColumns(int tableId, bool wantIndex)
 {
     TStrList descriptions, captions, protections, references, kinds;
-    TKeyFields keyFields{0};
+    TKeyFields keyFields { 0 };
     bool loadIndex = wantIndex;
     int fieldCount = 0;
-    if (!LoadTableDefinitionLists(tableId, descriptions, captions, protections, references, loadIndex, keyFields,
-                                  fieldCount, kinds))
+    if (!LoadTableDefinitionLists(
+            tableId, descriptions, captions, protections, references, loadIndex, keyFields, fieldCount, kinds))
         return false;
     DictFieldCount = fieldCount;
     const std::vector<int> displayWidths = DictionaryFieldWidths(TrimRightSpaces(TableNameOf(tableId)));
@@ -185,8 +172,8 @@ bool TFreeGridLines::LoadColumns(int tableId, bool wantIndex)
     }
     for (int field = 1; field <= fieldCount; ++field) {
         if (std::size_t(field) >= displayWidths.size()) {
-            table_messages::ShowErrorBox(QStringLiteral(" Geen Veld Definitie gevonden voor Bestand ") +
-                                         TrimRightSpaces(TableNameOf(tableId)));
+            table_messages::ShowErrorBox(
+                QStringLiteral(" Geen Veld Definitie gevonden voor Bestand ") + TrimRightSpaces(TableNameOf(tableId)));
             return false;
         }
         FieldDisplayWidth[std::size_t(field)] = displayWidths[std::size_t(field)];
@@ -220,11 +207,10 @@ QString TFreeGridLines::StoredText(int column, int row) const
 QString TFreeGridLines::CellText(int column, int row) const
 {
     const QString text = StoredText(column, row);
-    const int width = column >= 0 && std::size_t(column) < ColumnWidth.size() ? ColumnWidth[std::size_t(column)]
-                                                                                : text.size();
+    const int width
+        = column >= 0 && std::size_t(column) < ColumnWidth.size() ? ColumnWidth[std::size_t(column)] : text.size();
     if (PictureRightAligned(ColumnPicture.value(column)))
-        return PadLeft(text.trimmed(), std::uint16_t(std::max(width, int(text.trimmed().size()))),
-                       QLatin1Char(' '));
+        return PadLeft(text.trimmed(), std::uint16_t(std::max(width, int(text.trimmed().size()))), QLatin1Char(' '));
     return PadRight(text, std::uint16_t(std::max(width, int(text.size()))), QLatin1Char(' '));
 }
 
@@ -252,8 +238,8 @@ void TFreeGridLines::LoadLine(int row)
         const int field = ColumnField.at(std::size_t(column));
         if (field < 1 || field > m_table->FieldCount())
             continue;
-        QString text = m_table->FieldKind(field) == plonix::dbase::FieldKind::Blob ? QString()
-                                                                                    : m_table->GetFieldText(field);
+        QString text
+            = m_table->FieldKind(field) == plonix::dbase::FieldKind::Blob ? QString() : m_table->GetFieldText(field);
         if (column >= ShownColumns)
             text = text.toUpper();
         m_lines[std::size_t(row)][column] = TrimRightSpaces(text);
@@ -302,10 +288,7 @@ bool TFreeGridLines::GoToLine(int row)
     return recno != 0 && m_table != nullptr && m_table->Engine().GoTo(recno);
 }
 
-void TFreeGridLines::GoToTop()
-{
-    GoToLine(1);
-}
+void TFreeGridLines::GoToTop() { GoToLine(1); }
 
 bool TFreeGridLines::LeaveCell(int column, int row, int &nextColumn, int &nextRow)
 {
@@ -561,8 +544,8 @@ bool TFreeGridLines::Search(const QString &text)
         return false;
     QString searchText = text;
     if (index->IndexKind == QLatin1Char('N'))
-        searchText = PadLeft(text.trimmed(), std::uint16_t(std::max(index->KeyWidth, int(text.trimmed().size()))),
-                             QLatin1Char(' '));
+        searchText = PadLeft(
+            text.trimmed(), std::uint16_t(std::max(index->KeyWidth, int(text.trimmed().size()))), QLatin1Char(' '));
     if (searchText.trimmed().isEmpty()) {
         m_table->GoToFirstUsed(index->KeyFields);
     } else {
@@ -595,9 +578,9 @@ bool TFreeGridLines::SwitchIndex(int step)
     // move does; the refill would otherwise drop it.
     if (!EnsureStored())
         return false;
-    const int previousField =
-        CurrentColumn >= 0 && std::size_t(CurrentColumn) < ColumnField.size() ? ColumnField[std::size_t(CurrentColumn)]
-                                                                                 : 0;
+    const int previousField = CurrentColumn >= 0 && std::size_t(CurrentColumn) < ColumnField.size()
+        ? ColumnField[std::size_t(CurrentColumn)]
+        : 0;
     // The current line's record becomes line 1 in the new order.
     const std::uint32_t lineRecord = CurrentRow > 1 ? LineRecNo(CurrentRow) : 0;
     const std::uint32_t startRecord = lineRecord != 0 ? lineRecord : LineRecNo(1);
@@ -616,8 +599,8 @@ bool TFreeGridLines::SwitchIndex(int step)
     FillFromCurrent();
     CurrentRow = 1;
     CurrentColumn = 0;
-    if (previousField >= 1 && std::size_t(previousField) < FieldColumn.size() &&
-        FieldColumn[std::size_t(previousField)] < ShownColumns)
+    if (previousField >= 1 && std::size_t(previousField) < FieldColumn.size()
+        && FieldColumn[std::size_t(previousField)] < ShownColumns)
         CurrentColumn = FieldColumn[std::size_t(previousField)];
     return true;
 }

@@ -36,7 +36,7 @@ class TDbfTb;
 
 // What the grid knows of one index of the open table.
 struct TIxgg {
-    TKeyFields KeyFields{0};
+    TKeyFields KeyFields { 0 };
     // The column order while this index is current: its listed fields, then
     // every other field in table order.
     std::vector<int> FieldOrder;
@@ -105,7 +105,7 @@ public:
     // ---- lines ----
     // Rows 0 (captions) to VisibleRows + 2 (work row).
     void CreateRows();
-    QString CellText(int column, int row) const;   // padded to the column width
+    QString CellText(int column, int row) const; // padded to the column width
     QString StoredText(int column, int row) const; // as stored (no trailing blanks)
     void SetCellText(int column, int row, const QString &text);
     void ClearLine(int row);
@@ -172,7 +172,7 @@ public:
     QStringList ColumnPicture;
     QStringList ColumnCaption;
     QStringList ColumnHint;
-    std::vector<int> FieldColumn;       // index = field number
+    std::vector<int> FieldColumn; // index = field number
     std::vector<int> FieldDisplayWidth; // index = field number
     int CurrentColumn = 0;
     int CurrentRow = 1;

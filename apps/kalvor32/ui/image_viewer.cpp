@@ -15,8 +15,9 @@
 #include <algorithm>
 
 TAlgImgShw::TAlgImgShw(TAlgChldVen *owner, QWidget *maker, int kind, const QImage &picture, const QString &caption,
-                       int extraHeight, int extraWidth, int top, int left)
-    : TAlgWrkr(owner), m_picture(picture)
+    int extraHeight, int extraWidth, int top, int left)
+    : TAlgWrkr(owner)
+    , m_picture(picture)
 {
     m_clipboardMenu = true;
     StatusLine()->hide();
@@ -47,8 +48,7 @@ TAlgImgShw::TAlgImgShw(TAlgChldVen *owner, QWidget *maker, int kind, const QImag
     y = std::max(0, std::min(y, work.height() - height));
     Venster->SetFrameGeometry(x, y, width, height);
     if (EscButton())
-        connect(EscButton(), &QPushButton::clicked, Venster.data(),
-                &QWidget::close);
+        connect(EscButton(), &QPushButton::clicked, Venster.data(), &QWidget::close);
     Venster->OnCloseQuery = [this] {
         Maker = nullptr;
         return true;
@@ -116,8 +116,8 @@ bool ShowPicture(TAlgWrkr &browser, const QByteArray &blob, const QString &capti
     const QImage picture = QImage::fromData(blob);
     if (picture.isNull())
         return false;
-    TAlgChldVen *window = OpenWorkerWindow<TAlgImgShw>(browser.Eignr.data(), browser.Venster.data(), 1, picture,
-                                                       TrimRightSpaces(caption), 1000, 1200, 0, 0);
+    TAlgChldVen *window = OpenWorkerWindow<TAlgImgShw>(
+        browser.Eignr.data(), browser.Venster.data(), 1, picture, TrimRightSpaces(caption), 1000, 1200, 0, 0);
     if (window == nullptr)
         return false;
     browser.Helper = window;

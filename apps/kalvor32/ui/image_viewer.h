@@ -22,7 +22,7 @@ public:
     // kind 0 hides the bottom bar; extraWidth x extraHeight is the client
     // size asked for the picture; negative left/top keep the window's own.
     TAlgImgShw(TAlgChldVen *owner, QWidget *maker, int kind, const QImage &picture, const QString &caption,
-               int extraHeight, int extraWidth, int top, int left);
+        int extraHeight, int extraWidth, int top, int left);
 
     bool ClipboardCommand(int command, bool execute) override;
 

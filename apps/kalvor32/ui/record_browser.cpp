@@ -32,8 +32,9 @@ TRecalculationDialog &RecalculationDialogHook()
 class TBrowserMemo : public TAlgMmo {
 public:
     TBrowserMemo(TAlgChldVen *owner, QWidget *maker, int top, int left, const QString &caption, const QString &text,
-                 std::function<bool(const QString &)> store)
-        : TAlgMmo(owner), m_store(std::move(store))
+        std::function<bool(const QString &)> store)
+        : TAlgMmo(owner)
+        , m_store(std::move(store))
     {
         QFont font = Venster->font();
         TextToFont(QStringLiteral("Courier New,10,Normaal"), font);
@@ -53,15 +54,12 @@ private:
     std::function<bool(const QString &)> m_store;
 };
 
-}  // namespace
+} // namespace
 
-void SetRecalculationDialog(TRecalculationDialog dialog)
-{
-    RecalculationDialogHook() = std::move(dialog);
-}
+void SetRecalculationDialog(TRecalculationDialog dialog) { RecalculationDialogHook() = std::move(dialog); }
 
 TDbvrTbl::TDbvrTbl(TAlgChldVen *owner, QWidget *maker, int tableId, const QString &caption, TSpcTblDone onDone,
-                   int kind, int colourScheme, int left, int top)
+    int kind, int colourScheme, int left, int top)
     : TSpcTbl(owner, std::make_unique<TDbvrTblLines>())
 {
     // "Index Zoeken" between "Vorige Index" and "Volgende Index".
@@ -74,7 +72,9 @@ TDbvrTbl::TDbvrTbl(TAlgChldVen *owner, QWidget *maker, int tableId, const QStrin
     connect(m_indexSearch, &QPushButton::clicked, this, [this] {
         m_indexSearch->setEnabled(false);
         TakeEditorText();
-        if (!CellAction(Lines().CurrentColumn, Lines().CurrentRow, 10))
+        bool opened = false;
+        Guarded([&] { return opened = CellAction(Lines().CurrentColumn, Lines().CurrentRow, 10); });
+        if (!opened)
             ShowEditor();
         m_indexSearch->setEnabled(true);
     });
@@ -82,7 +82,7 @@ TDbvrTbl::TDbvrTbl(TAlgChldVen *owner, QWidget *maker, int tableId, const QStrin
     Initialise(maker, tableId, std::move(onDone), 19, 3, kind, caption, colourScheme);
     bool ok = false;
     try {
-        ok = OpenTables({TTableSpec(tableId)});
+        ok = OpenTables({ TTableSpec(tableId) });
         if (ok) {
             Lines().SetTable(Tables().GetTable(tableId));
             ok = Lines().Table() != nullptr;
@@ -94,11 +94,16 @@ TDbvrTbl::TDbvrTbl(TAlgChldVen *owner, QWidget *maker, int tableId, const QStrin
         }
         if (ok) {
             m_menu = new QMenu(Venster);
-            const std::array<QString, 3> items = {QStringLiteral("Links Uitlijnen Veldinhoud (bij Alle Records)"),
-                                                  QStringLiteral("Rechts Uitlijnen Veldinhoud (bij Alle Records)"),
-                                                  QStringLiteral("Omrekenen Veld-Waarden (bij Alle Records)")};
+            const std::array<QString, 3> items = { QStringLiteral("Links Uitlijnen Veldinhoud (bij Alle Records)"),
+                QStringLiteral("Rechts Uitlijnen Veldinhoud (bij Alle Records)"),
+                QStringLiteral("Omrekenen Veld-Waarden (bij Alle Records)") };
             for (int i = 0; i < 3; ++i)
-                connect(m_menu->addAction(items[std::size_t(i)]), &QAction::triggered, this, [this, i] { MenuChoice(i); });
+                connect(m_menu->addAction(items[std::size_t(i)]), &QAction::triggered, this, [this, i] {
+                    Guarded([this, i] {
+                        MenuChoice(i);
+                        return true;
+                    });
+                });
             Editor()->installEventFilter(this);
             Lines().SelectCurrentIndex();
             ShowHeader();
@@ -132,9 +137,10 @@ bool TDbvrTbl::CellAction(int column, int row, int code)
         const QString tableName = TrimRightSpaces(TableNameOf(lines.TableId));
         const QString start = QStringLiteral("I%1").arg(lines.CurrentIndex, 3, 10, QLatin1Char('0'));
         const QPoint at = Venster->mapToGlobal(QPoint(2 * GridRowHeight(), GridRowHeight()));
-        const std::array<quint16, 1> switches{0};
-        return OpenRecordSearchWindow(*this, TableIdDBFS, at, -1, PaddedDictionaryName(tableName) + start, 0, 1,
-                                      switches) != nullptr;
+        const std::array<quint16, 1> switches { 0 };
+        return OpenRecordSearchWindow(
+                   *this, TableIdDBFS, at, -1, PaddedDictionaryName(tableName) + start, 0, 1, switches)
+            != nullptr;
     }
     if (column < 0 || column >= lines.ShownColumns || lines.Table() == nullptr)
         return false;
@@ -147,9 +153,9 @@ bool TDbvrTbl::CellAction(int column, int row, int code)
         TRecalculationAnswers answers = LastAnswers;
         if (!RecalculationDialogHook()(*this, Editor()->mapToGlobal(QPoint(0, 0)), answers))
             return false;
-        LastAnswers = {answers.factor.trimmed(), answers.decimals.trimmed(), answers.blankZero};
-        lines.RecalculateField(column, answers.factor, answers.decimals, answers.blankZero,
-                               lines.ColumnHint.value(column));
+        LastAnswers = { answers.factor.trimmed(), answers.decimals.trimmed(), answers.blankZero };
+        lines.RecalculateField(
+            column, answers.factor, answers.decimals, answers.blankZero, lines.ColumnHint.value(column));
         ShowHeader();
         return false;
     }
@@ -184,18 +190,18 @@ void TDbvrTbl::OpenMemo(int column, int row)
             lines.RestorePosition();
             return false;
         }
-        TDbfTb &table = *lines.Table();
-        table.EditWithRetry(2000);
-        table.SetFieldText(field, newText);
-        table.Post();
-        lines.RestorePosition();
-        return true;
+        return self->Guarded([&] {
+            TDbfTb &table = *lines.Table();
+            table.EditWithRetry(2000);
+            table.SetFieldText(field, newText);
+            table.Post();
+            lines.RestorePosition();
+            return true;
+        });
     };
     const QPoint at(2 * GridRowHeight(), GridRowHeight());
     m_memoWindow = OpenWorkerWindow<TBrowserMemo>(Eignr.data(), Venster.data(), Venster->y() + at.y(),
-                                                  Venster->x() + at.x(),
-                                                  lines.ColumnHint.value(column) + QStringLiteral("  (Memo)"), text,
-                                                  store);
+        Venster->x() + at.x(), lines.ColumnHint.value(column) + QStringLiteral("  (Memo)"), text, store);
 }
 
 void TDbvrTbl::OpenBlob(int column, int row)
@@ -218,7 +224,9 @@ void TDbvrTbl::ReceiveChoice(QObject *, TDbfTb *table, int tag, const QString &k
         if (tag < lines.ShownColumns && !lines.ColumnReadOnly(tag)) {
             lines.SetCellText(tag, lines.CurrentRow, keyText);
             lines.Changed = true;
-            lines.StoreCurrentCell();
+            int nextColumn = 0;
+            int nextRow = 0;
+            lines.LeaveCell(tag, lines.CurrentRow, nextColumn, nextRow);
             RedrawCells();
         }
         ShowEditor();
@@ -236,7 +244,7 @@ void TDbvrTbl::ReceiveChoice(QObject *, TDbfTb *table, int tag, const QString &k
         if (!self)
             return;
         self->TakeEditorText();
-        self->Browser().SwitchIndex(+1);
+        self->Guarded([&] { return self->Browser().SwitchIndex(+1); });
         self->ShowHeader();
         self->ShowEditor();
     });
@@ -265,8 +273,8 @@ void TDbvrTbl::MenuChoice(int choice)
 
 bool TDbvrTbl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Editor() && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+    if (watched == Editor() && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
         if (SearchActive())
             ShowEditor();
         else if (Editor()->isVisible() && m_menu)

@@ -40,14 +40,14 @@ class TDbvrTbl : public TSpcTbl {
 
 public:
     TDbvrTbl(TAlgChldVen *owner, QWidget *maker, int tableId, const QString &caption, TSpcTblDone onDone = {},
-             int kind = 1, int colourScheme = 0, int left = 0, int top = 0);
+        int kind = 1, int colourScheme = 0, int left = 0, int top = 0);
 
     TDbvrTblLines &Browser() const { return static_cast<TDbvrTblLines &>(Lines()); }
 
     void ShowHeader() override;
     bool CellAction(int column, int row, int code) override;
-    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-                       const QString &fieldText) override;
+    void ReceiveChoice(
+        QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText) override;
 
     // The pop-up menu's choices (0 left, 1 right, 2 recalculate) on the
     // current column.

@@ -3,6 +3,7 @@
 #include "core/interaction.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/table_messages.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ QImage SplitPattern()
 
 constexpr int kStripWidth = 5;
 
-}  // namespace
+} // namespace
 
 QCursor DrgrndCursor()
 {
@@ -52,7 +53,8 @@ QCursor DrgrndCursor()
 // ---- split strip and scroller ----
 
 TSTblOverlap::TSTblOverlap(QWidget *panel, std::function<void(int x)> onDrop)
-    : TOverlap(SplitPattern(), panel), m_onDrop(std::move(onDrop))
+    : TOverlap(SplitPattern(), panel)
+    , m_onDrop(std::move(onDrop))
 {
     setEnabled(true);
     setCursor(Qt::SplitHCursor);
@@ -78,7 +80,8 @@ void TSTblOverlap::mouseReleaseEvent(QMouseEvent *event)
         m_onDrop(mapToParent(event->position().toPoint()).x());
 }
 
-TSTblScroller::TSTblScroller(QWidget *panel, std::function<void(int x)> onDrop) : QScrollArea(panel)
+TSTblScroller::TSTblScroller(QWidget *panel, std::function<void(int x)> onDrop)
+    : QScrollArea(panel)
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -115,7 +118,9 @@ void TSTblScroller::UpdateSplit()
 
 // ---- the grid ----
 
-TSpcTbl::TSpcTbl(TAlgChldVen *owner, std::unique_ptr<TFreeGridLines> lines) : TAlgWrkr(owner), m_lines(std::move(lines))
+TSpcTbl::TSpcTbl(TAlgChldVen *owner, std::unique_ptr<TFreeGridLines> lines)
+    : TAlgWrkr(owner)
+    , m_lines(std::move(lines))
 {
     m_lines->OnBeep = [] { QApplication::beep(); };
     m_lines->OnLinesChanged = [this] { RedrawCells(); };
@@ -142,13 +147,13 @@ void TSpcTbl::BuildControls()
     m_nextIndex->show();
     connect(m_previousIndex, &QPushButton::clicked, this, [this] {
         TakeEditorText();
-        m_lines->SwitchIndex(-1);
+        Guarded([this] { return m_lines->SwitchIndex(-1); });
         ShowHeader();
         ShowEditor();
     });
     connect(m_nextIndex, &QPushButton::clicked, this, [this] {
         TakeEditorText();
-        m_lines->SwitchIndex(+1);
+        Guarded([this] { return m_lines->SwitchIndex(+1); });
         ShowHeader();
         ShowEditor();
     });
@@ -158,7 +163,9 @@ void TSpcTbl::BuildControls()
         const int caret = m_search->cursorPosition();
         m_search->setText(text.toUpper());
         m_search->setCursorPosition(caret);
-        if (m_lines->Search(m_search->text()))
+        bool found = false;
+        Guarded([&] { return found = m_lines->Search(m_search->text()); });
+        if (found)
             ShowEditor();
     });
     m_scroller = new TSTblScroller(panel, [this](int x) { DropSplit(x); });
@@ -184,7 +191,8 @@ void TSpcTbl::BuildControls()
         button->show();
         connect(button, &QToolButton::clicked, this, [this, move] {
             TakeEditorText();
-            AfterMove(move());
+            Guarded(move);
+            AfterMove(true);
             m_search->clear();
         });
         return button;
@@ -203,7 +211,7 @@ void TSpcTbl::BuildControls()
 }
 
 void TSpcTbl::Initialise(QWidget *maker, int tableId, TSpcTblDone onDone, int visibleRows, int headerRows, int kind,
-                         const QString &caption, int colourScheme)
+    const QString &caption, int colourScheme)
 {
     Maker = maker;
     m_lines->TableId = tableId;
@@ -224,15 +232,15 @@ void TSpcTbl::Initialise(QWidget *maker, int tableId, TSpcTblDone onDone, int vi
 
 int TSpcTbl::ColumnPixelWidth(int column) const
 {
-    const int width = PicturePixelWidth(m_lines->ColumnPicture.value(column), m_lines->ColumnCharacters(column),
-                                        m_widthB, m_widthK);
+    const int width = PicturePixelWidth(
+        m_lines->ColumnPicture.value(column), m_lines->ColumnCharacters(column), m_widthB, m_widthK);
     return column == 0 ? width + 1 : width;
 }
 
 QLabel *TSpcTbl::CellLabel(int column, int row) const
 {
-    if (row < 0 || std::size_t(row) >= m_cells.size() || column < 0 ||
-        std::size_t(column) >= m_cells[std::size_t(row)].size())
+    if (row < 0 || std::size_t(row) >= m_cells.size() || column < 0
+        || std::size_t(column) >= m_cells[std::size_t(row)].size())
         return nullptr;
     return m_cells[std::size_t(row)][std::size_t(column)];
 }
@@ -250,9 +258,10 @@ void TSpcTbl::CreateCells()
             cell->setAutoFillBackground(true);
             const bool header = row == 0 || row > m_lines->VisibleRows;
             QPalette palette = cell->palette();
-            palette.setColor(QPalette::Window, header ? QColor(192, 192, 192)
-                                               : m_lines->ColumnReadOnly(column) ? QColor(255, 255, 255)
-                                                                                 : QColor(255, 255, 224));
+            palette.setColor(QPalette::Window,
+                header                                ? QColor(192, 192, 192)
+                    : m_lines->ColumnReadOnly(column) ? QColor(255, 255, 255)
+                                                      : QColor(255, 255, 224));
             cell->setPalette(palette);
             cell->installEventFilter(this);
             cell->setProperty("gridColumn", column);
@@ -275,9 +284,9 @@ void TSpcTbl::LayoutCells()
             cell->setParent(frozen ? m_frozen : m_scrolled);
             cell->setGeometry(frozen ? x : scrolledX, row * m_gridRowHeight, width, m_gridRowHeight);
             cell->setVisible(!hidden);
-            cell->setAlignment((PictureRightAligned(m_lines->ColumnPicture.value(column)) ? Qt::AlignRight
-                                                                                          : Qt::AlignLeft) |
-                               Qt::AlignVCenter);
+            cell->setAlignment(
+                (PictureRightAligned(m_lines->ColumnPicture.value(column)) ? Qt::AlignRight : Qt::AlignLeft)
+                | Qt::AlignVCenter);
         }
         if (hidden)
             continue;
@@ -311,15 +320,14 @@ bool TSpcTbl::BuildWindow(int left, int top)
     m_gridTop = m_headerRows * m_gridRowHeight;
     for (int i = 0; i < 3; ++i) {
         auto *label = new TLftRgtLabel(WorkPanel());
-        label->setGeometry(4, m_gridTop - int(2.5 * m_gridRowHeight) + i * m_gridRowHeight * 2 / 3, 400,
-                           m_gridRowHeight);
+        label->setGeometry(
+            4, m_gridTop - int(2.5 * m_gridRowHeight) + i * m_gridRowHeight * 2 / 3, 400, m_gridRowHeight);
         label->show();
         m_headers.push_back(label);
     }
     CreateCells();
     LayoutCells();
-    m_search->setGeometry(60, m_gridTop - int(2.5 * m_gridRowHeight) + m_gridRowHeight, 18 * m_widthB,
-                          m_gridRowHeight);
+    m_search->setGeometry(60, m_gridTop - int(2.5 * m_gridRowHeight) + m_gridRowHeight, 18 * m_widthB, m_gridRowHeight);
     m_search->show();
     m_indexPanel->setGeometry(m_search->geometry().right() + 4, m_search->y() - 3, 190, 24);
     m_indexPanel->show();
@@ -449,10 +457,7 @@ void TSpcTbl::SaveRecord()
     m_lines->Changed = false;
 }
 
-bool TSpcTbl::CellAction(int, int, int)
-{
-    return false;
-}
+bool TSpcTbl::CellAction(int, int, int) { return false; }
 
 void TSpcTbl::ActivateSearch()
 {
@@ -507,7 +512,8 @@ void TSpcTbl::SaveAndClose(int code)
 
 void TSpcTbl::DeleteAndClose()
 {
-    const int answer = AskYesNo(Venster.data(), 2, QString(), QStringLiteral("Deze Gegevens echt laten vervallen ?"), 2);
+    const int answer
+        = AskYesNo(Venster.data(), 2, QString(), QStringLiteral("Deze Gegevens echt laten vervallen ?"), 2);
     if (answer == kChoiceFirst) {
         DeleteRecord();
         if (m_onDone)
@@ -524,8 +530,8 @@ bool TSpcTbl::MayClose()
 {
     if (!m_lines->Changed || !m_saveButton->isVisible())
         return true;
-    const QString heading = QCoreApplication::applicationName() + QStringLiteral("-") +
-                            (Venster ? Venster->windowTitle() : QString());
+    const QString heading
+        = QCoreApplication::applicationName() + QStringLiteral("-") + (Venster ? Venster->windowTitle() : QString());
     if (AskYesNo(Venster.data(), 3, heading, QStringLiteral("Wilt U Wijzigingen Bewaren ?"), 0) == kChoiceSecond)
         return true;
     if (Venster)
@@ -547,6 +553,22 @@ bool TSpcTbl::FormCloseQuery()
 }
 
 // ---- keys ----
+
+bool TSpcTbl::Guarded(const std::function<bool()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &error) {
+        m_lines->Changed = false;
+        table_messages::ShowGlyphMessage(3, QStringLiteral("Gegevens konden niet bewaard worden"),
+            QStringList { QString::fromUtf8(error.what()) }, 0);
+        if (m_lines->Table() != nullptr && m_lines->Table()->Active()
+            && m_lines->Table()->State() != plonix::dbase::CursorState::Browse)
+            m_lines->Table()->Cancel();
+        return false;
+    }
+}
 
 bool TSpcTbl::HandleEditorKey(QKeyEvent *event)
 {
@@ -678,6 +700,14 @@ bool TSpcTbl::HandleSearchKey(QKeyEvent *event)
 }
 
 bool TSpcTbl::eventFilter(QObject *watched, QEvent *event)
+{
+    bool handled = false;
+    if (Guarded([&] { return handled = FilterEvent(watched, event); }))
+        return handled;
+    return true;
+}
+
+bool TSpcTbl::FilterEvent(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);

@@ -95,7 +95,7 @@ public:
 
     // kind: 1 "Bewaar", 2 "Verwijder", 3 both.
     void Initialise(QWidget *maker, int tableId, TSpcTblDone onDone, int visibleRows, int headerRows, int kind,
-                    const QString &caption, int colourScheme);
+        const QString &caption, int colourScheme);
     // Lays out the cells, the editors and the header labels and sizes the
     // window within the main window; false when the grid has no columns.
     virtual bool BuildWindow(int left, int top);
@@ -144,6 +144,11 @@ public:
     bool HandleEditorKey(QKeyEvent *event);
     bool HandleSearchKey(QKeyEvent *event);
 
+    // Runs a step of the window; a table error (a record held by another
+    // workstation past the waiting time, a damaged file) is reported and the
+    // window stays as it was: an exception never reaches the event loop.
+    bool Guarded(const std::function<bool()> &step);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void RequestClose();
@@ -153,6 +158,7 @@ protected:
     int m_kindButtons = 0;
 
 private:
+    bool FilterEvent(QObject *watched, QEvent *event);
     void BuildControls();
     void CreateCells();
     void LayoutCells();

@@ -23,9 +23,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace kalvor_test {
@@ -43,17 +42,14 @@ inline void Flush()
 inline void Key(TSpcTbl *grid, int key, const QString &text = QString())
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    if (grid->SearchActive())
-        grid->HandleSearchKey(&press) || QApplication::sendEvent(grid->SearchField(), &press);
-    else
-        grid->HandleEditorKey(&press) || QApplication::sendEvent(grid->Editor(), &press);
+    QApplication::sendEvent(
+        grid->SearchActive() ? static_cast<QWidget *>(grid->SearchField()) : grid->Editor(), &press);
 }
 inline void Type(TSpcTbl *grid, const QString &text)
 {
     for (QChar c : text)
         Key(grid, c.unicode() < 128 ? int(c.toUpper().unicode()) : 0, QString(c));
 }
-
 
 class GridTablesTest : public ::testing::Test {
 protected:
@@ -63,7 +59,7 @@ protected:
         UnitGlobsInitialization();
         EditClassRegistry().Clear();
         RegisterApplicationTables();
-        for (const char *name : {"GRDTAB", "BRWSR", "PYTAB"})
+        for (const char *name : { "GRDTAB", "BRWSR", "PYTAB" })
             TableNames->Add(QString::fromLatin1(name));
         DataDirectory = m_dir.DataDir();
         InstallMessageRouting();
@@ -74,7 +70,7 @@ protected:
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
-        for (const char *name : {"GRDTAB", "BRWSR"})
+        for (const char *name : { "GRDTAB", "BRWSR" })
             MakeTable(QString::fromLatin1(name));
         m_main.resize(1000, 700);
         m_main.show();
@@ -122,4 +118,4 @@ protected:
     std::function<void()> BeforeTearDown;
 };
 
-}  // namespace kalvor_test
+} // namespace kalvor_test

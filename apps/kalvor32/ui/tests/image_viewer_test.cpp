@@ -3,7 +3,6 @@
 // nothing for a blob that is no picture).
 
 #include "apps/kalvor32/ui/image_viewer.h"
-
 #include "apps/kalvor32/ui/record_browser.h"
 #include "apps/kalvor32/ui/tests/grid_test_support.h"
 
@@ -38,11 +37,11 @@ struct TFitCase {
 TEST(ImageViewerFit, KeepsProportionsWithEqualBands)
 {
     const TFitCase cases[] = {
-        {"wider picture: full width, bands above and below", {200, 100}, {400, 400}, {0, 100, 400, 200}},
-        {"taller picture: full height, bands left and right", {100, 200}, {400, 400}, {100, 0, 200, 400}},
-        {"same proportions fill the space", {300, 150}, {600, 300}, {0, 0, 600, 300}},
-        {"no height: the whole space", {100, 0}, {400, 300}, {0, 0, 400, 300}},
-        {"a space without height: the whole space", {100, 100}, {400, 0}, {0, 0, 400, 0}},
+        { "wider picture: full width, bands above and below", { 200, 100 }, { 400, 400 }, { 0, 100, 400, 200 } },
+        { "taller picture: full height, bands left and right", { 100, 200 }, { 400, 400 }, { 100, 0, 200, 400 } },
+        { "same proportions fill the space", { 300, 150 }, { 600, 300 }, { 0, 0, 600, 300 } },
+        { "no height: the whole space", { 100, 0 }, { 400, 300 }, { 0, 0, 400, 300 } },
+        { "a space without height: the whole space", { 100, 100 }, { 400, 0 }, { 0, 0, 400, 0 } },
     };
     for (const TFitCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,8 +55,8 @@ TEST_F(ImageViewerTest, AWindowLimitedToTheMainWindowFitsAfterResizingAndCopies)
 {
     QImage picture(800, 200, QImage::Format_RGB32);
     picture.fill(Qt::blue);
-    TAlgChldVen *window = OpenWorkerWindow<TAlgImgShw>(&m_main, &m_main, 1, picture, QStringLiteral("Foto"), 1000,
-                                                       1200, 0, 0);
+    TAlgChldVen *window
+        = OpenWorkerWindow<TAlgImgShw>(&m_main, &m_main, 1, picture, QStringLiteral("Foto"), 1000, 1200, 0, 0);
     ASSERT_NE(window, nullptr);
     auto *viewer = dynamic_cast<TAlgImgShw *>(window->Werker);
     ASSERT_NE(viewer, nullptr);
@@ -74,7 +73,7 @@ TEST_F(ImageViewerTest, AWindowLimitedToTheMainWindowFitsAfterResizingAndCopies)
     checkProportions();
     ASSERT_TRUE(viewer->ClipboardCommand(2, true));
     EXPECT_EQ(QApplication::clipboard()->image().size(), picture.size());
-    EXPECT_FALSE(viewer->ClipboardCommand(1, false));  // no cut
+    EXPECT_FALSE(viewer->ClipboardCommand(1, false)); // no cut
 }
 
 TEST_F(ImageViewerTest, ABlobHoldingAPngOpensTheViewerAndOtherBytesNothing)
@@ -90,8 +89,8 @@ TEST_F(ImageViewerTest, ABlobHoldingAPngOpensTheViewerAndOtherBytesNothing)
         table->Engine().SetMemo(6, QByteArray("geen plaatje"));
         table->Post();
     }
-    TAlgChldVen *window =
-        OpenWorkerWindow<TDbvrTbl>(&m_main, &m_main, TableIdOf(QStringLiteral("BRWSR")), QStringLiteral("BRWSR"));
+    TAlgChldVen *window
+        = OpenWorkerWindow<TDbvrTbl>(&m_main, &m_main, TableIdOf(QStringLiteral("BRWSR")), QStringLiteral("BRWSR"));
     ASSERT_NE(window, nullptr);
     auto *browser = dynamic_cast<TDbvrTbl *>(window->Werker);
     const int column = browser->Lines().FieldColumn[7];
@@ -107,4 +106,4 @@ TEST_F(ImageViewerTest, ABlobHoldingAPngOpensTheViewerAndOtherBytesNothing)
     EXPECT_EQ(viewer->Picture().size(), QSize(60, 30));
 }
 
-}  // namespace
+} // namespace

@@ -5,10 +5,11 @@
 // while python3-dbfread reads every change at once.
 
 #include "apps/kalvor32/ui/record_browser.h"
-
 #include "apps/kalvor32/ui/tests/grid_test_support.h"
 #include "testing/required_tool.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/edit_controls.h"
+#include "windows/ui/memo_worker.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace {
 
@@ -35,7 +37,7 @@ QString Python()
 bool RunPython(const QString &script, const QStringList &args, QByteArray *out)
 {
     QProcess process;
-    process.start(Python(), QStringList{QStringLiteral("-c"), script} + args);
+    process.start(Python(), QStringList { QStringLiteral("-c"), script } + args);
     if (!process.waitForFinished(60000))
         return false;
     *out = process.readAllStandardOutput();
@@ -77,8 +79,8 @@ protected:
     }
     TDbvrTbl *Open(const QString &name)
     {
-        TAlgChldVen *window =
-            OpenWorkerWindow<TDbvrTbl>(&m_main, &m_main, TableIdOf(name), name + QStringLiteral(" - test"));
+        TAlgChldVen *window
+            = OpenWorkerWindow<TDbvrTbl>(&m_main, &m_main, TableIdOf(name), name + QStringLiteral(" - test"));
         return window ? dynamic_cast<TDbvrTbl *>(window->Werker) : nullptr;
     }
     // Types into a cell (by field) of a line and leaves it with Enter.
@@ -103,7 +105,7 @@ protected:
     {
         auto table = OpenTable(QStringLiteral("BRWSR"));
         table->SetIndexNr(1);
-        const QString key[1] = {code};
+        const QString key[1] = { code };
         if (!table->FindKeyValues(key))
             return QStringLiteral("<none>");
         return table->GetFieldText(field);
@@ -112,8 +114,8 @@ protected:
 
 TEST_F(RecordBrowserTest, OpensWithNineteenLinesOnIndexOneWithTheCountsInTheHeader)
 {
-    AddRecord(QStringLiteral("BRWSR"), {QStringLiteral("A001"), QStringLiteral("een")});
-    AddRecord(QStringLiteral("BRWSR"), {QString(), QString()});
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001"), QStringLiteral("een") });
+    AddRecord(QStringLiteral("BRWSR"), { QString(), QString() });
     TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->Lines().VisibleRows, 19);
@@ -130,8 +132,8 @@ TEST_F(RecordBrowserTest, OpensWithNineteenLinesOnIndexOneWithTheCountsInTheHead
 
 TEST_F(RecordBrowserTest, AnExistingKeyInAnEmptyLineShowsThatRecordAndCreatesNothing)
 {
-    AddRecord(QStringLiteral("BRWSR"), {QStringLiteral("A001"), QStringLiteral("een")});
-    AddRecord(QStringLiteral("BRWSR"), {QStringLiteral("A002"), QStringLiteral("twee")});
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001"), QStringLiteral("een") });
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A002"), QStringLiteral("twee") });
     TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
     ASSERT_NE(browser, nullptr);
     TypeInto(browser, 1, 4, QStringLiteral("a002"));
@@ -141,8 +143,8 @@ TEST_F(RecordBrowserTest, AnExistingKeyInAnEmptyLineShowsThatRecordAndCreatesNot
 
 TEST_F(RecordBrowserTest, ANewKeyTakesTheWholeLineAndReusesTheBlankFirstRecord)
 {
-    AddRecord(QStringLiteral("BRWSR"), {QString(), QString()});
-    AddRecord(QStringLiteral("BRWSR"), {QStringLiteral("B001"), QStringLiteral("bee")});
+    AddRecord(QStringLiteral("BRWSR"), { QString(), QString() });
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("B001"), QStringLiteral("bee") });
     TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
     ASSERT_NE(browser, nullptr);
     TFreeGridLines &lines = browser->Lines();
@@ -163,7 +165,7 @@ TEST_F(RecordBrowserTest, ANewKeyTakesTheWholeLineAndReusesTheBlankFirstRecord)
 
 TEST_F(RecordBrowserTest, AProtectedTextIsEditableAProtectedNumberIsNot)
 {
-    AddRecord(QStringLiteral("BRWSR"), {QStringLiteral("A001")});
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001") });
     TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
     ASSERT_NE(browser, nullptr);
     TFreeGridLines &lines = browser->Lines();
@@ -180,21 +182,21 @@ TEST_F(RecordBrowserTest, AProtectedTextIsEditableAProtectedNumberIsNot)
 
 TEST_F(RecordBrowserTest, AligningRightMovesTheTextToTheEndOfTheField)
 {
-    AddRecord(QStringLiteral("BRWSR"), {QStringLiteral("A001"), QString(), QString(), QStringLiteral("ab")});
-    AddRecord(QStringLiteral("BRWSR"), {QStringLiteral("A002"), QString(), QString(), QStringLiteral(" cd  ")});
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001"), QString(), QString(), QStringLiteral("ab") });
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A002"), QString(), QString(), QStringLiteral(" cd  ") });
     TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
     ASSERT_NE(browser, nullptr);
     TFreeGridLines &lines = browser->Lines();
     ASSERT_TRUE(lines.MoveTo(lines.FieldColumn[4], 1));
-    m_ui->AddAnswers({kChoiceSecond});  // "Ja"
+    m_ui->AddAnswers({ kChoiceSecond }); // "Ja"
     browser->MenuChoice(1);
     const auto questions = m_ui->ShownOf(TShownItem::What::Question);
     ASSERT_EQ(questions.size(), 1U);
     EXPECT_EQ(questions[0].question.question,
-              QStringLiteral("Beginnen met Rechts Uitlijnen  VAST - Vaste tekst  (veld 4)  ?"));
+        QStringLiteral("Beginnen met Rechts Uitlijnen  VAST - Vaste tekst  (veld 4)  ?"));
     EXPECT_EQ(FieldOf(QStringLiteral("A001"), 4), QStringLiteral("   ab"));
     EXPECT_EQ(FieldOf(QStringLiteral("A002"), 4), QStringLiteral("   cd"));
-    m_ui->AddAnswers({kChoiceSecond});
+    m_ui->AddAnswers({ kChoiceSecond });
     browser->MenuChoice(0);
     EXPECT_EQ(FieldOf(QStringLiteral("A001"), 4), QStringLiteral("ab"));
 }
@@ -214,18 +216,18 @@ struct TMultiplyCase {
 TEST(RecordBrowserRecalculation, MultipliesNumericTextsOnly)
 {
     const TMultiplyCase cases[] = {
-        {"1.5 x 2 at 2 decimals in 8", "1.5", 2, 2, 8, true, "    3.00"},
-        {"half away from zero", "0.125", 1, 2, 8, true, "    0.13"},
-        {"negative half away from zero", "-0.125", 1, 2, 8, true, "   -0.13"},
-        {"text is left alone", "abc", 2, 2, 8, true, ""},
-        {"a zero becomes blanks with J", "0", 2, 2, 8, true, "        "},
-        {"a zero is written with N", "0.001", 2, 2, 8, false, "    0.00"},
+        { "1.5 x 2 at 2 decimals in 8", "1.5", 2, 2, 8, true, "    3.00" },
+        { "half away from zero", "0.125", 1, 2, 8, true, "    0.13" },
+        { "negative half away from zero", "-0.125", 1, 2, 8, true, "   -0.13" },
+        { "text is left alone", "abc", 2, 2, 8, true, "" },
+        { "a zero becomes blanks with J", "0", 2, 2, 8, true, "        " },
+        { "a zero is written with N", "0.001", 2, 2, 8, false, "    0.00" },
     };
     for (const TMultiplyCase &c : cases) {
         SCOPED_TRACE(c.name);
         bool changed = false;
-        const QString result = TDbvrTblLines::MultipliedText(QString::fromLatin1(c.text), c.factor, c.decimals,
-                                                             c.width, c.blankZero, &changed);
+        const QString result = TDbvrTblLines::MultipliedText(
+            QString::fromLatin1(c.text), c.factor, c.decimals, c.width, c.blankZero, &changed);
         EXPECT_EQ(changed, *c.result != '\0');
         EXPECT_EQ(result, QString::fromLatin1(c.result));
     }
@@ -233,14 +235,14 @@ TEST(RecordBrowserRecalculation, MultipliesNumericTextsOnly)
 
 TEST_F(RecordBrowserTest, RecalculatingAskedAndWrittenInEveryRecord)
 {
-    AddRecord(QStringLiteral("BRWSR"), {QStringLiteral("A001"), QString(), QStringLiteral("1.5")});
-    AddRecord(QStringLiteral("BRWSR"), {QStringLiteral("A002"), QString(), QStringLiteral("geen")});
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001"), QString(), QStringLiteral("1.5") });
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A002"), QString(), QStringLiteral("geen") });
     TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
     ASSERT_NE(browser, nullptr);
     auto &lines = browser->Browser();
-    m_ui->AddAnswers({kChoiceSecond});
+    m_ui->AddAnswers({ kChoiceSecond });
     EXPECT_TRUE(lines.RecalculateField(lines.FieldColumn[3], QStringLiteral(" 2 "), QStringLiteral("2"),
-                                       QStringLiteral("J"), QStringLiteral("Bedrag")));
+        QStringLiteral("J"), QStringLiteral("Bedrag")));
     EXPECT_EQ(FieldOf(QStringLiteral("A001"), 3), QStringLiteral("    3.00"));
     EXPECT_EQ(FieldOf(QStringLiteral("A002"), 3), QStringLiteral("geen"));
     const auto questions = m_ui->ShownOf(TShownItem::What::Question);
@@ -249,15 +251,15 @@ TEST_F(RecordBrowserTest, RecalculatingAskedAndWrittenInEveryRecord)
     EXPECT_EQ(questions[0].question.caption, QStringLiteral("(de uitkomst wordt rechts uitgelijnd met 2 decimalen)"));
     // Too many decimals for the width: told, nothing asked or written.
     m_ui->Clear();
-    EXPECT_FALSE(lines.RecalculateField(lines.FieldColumn[3], QStringLiteral("2"), QStringLiteral("8"),
-                                        QStringLiteral("J"), QStringLiteral("Bedrag")));
+    EXPECT_FALSE(lines.RecalculateField(
+        lines.FieldColumn[3], QStringLiteral("2"), QStringLiteral("8"), QStringLiteral("J"), QStringLiteral("Bedrag")));
     EXPECT_TRUE(m_ui->MessageTexts().contains(QStringLiteral("Te Veel Decimalen voor deze Veldlengte")));
     EXPECT_EQ(FieldOf(QStringLiteral("A001"), 3), QStringLiteral("    3.00"));
 }
 
 TEST_F(RecordBrowserTest, TheEditClassRegistryOpensTheBrowserByName)
 {
-    AddRecord(QStringLiteral("BRWSR"), {QStringLiteral("A001")});
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001") });
     RegisterRecordBrowserClass();
     TEditClass make = EditClassNamed(QStringLiteral("TDbvrTbl"));
     ASSERT_TRUE(make);
@@ -303,15 +305,15 @@ TEST_F(RecordBrowserTest, ATableOfAnotherProgramIsEditedCellByCellAndReadAtOnce)
     PLONIX_REQUIRE_TOOL(HasModules(), "python3-dbf and python3-dbfread");
     const QString path = m_dir.FilePath(QStringLiteral("PYTAB.DBF"));
     QByteArray out;
-    ASSERT_TRUE(RunPython(QString::fromLatin1(kWriteTable), {path}, &out));
+    ASSERT_TRUE(RunPython(QString::fromLatin1(kWriteTable), { path }, &out));
     TDbvrTbl *browser = Open(QStringLiteral("PYTAB"));
     ASSERT_NE(browser, nullptr);
     TFreeGridLines &lines = browser->Lines();
-    EXPECT_EQ(lines.CurrentIndex, 0);  // no index: natural order
+    EXPECT_EQ(lines.CurrentIndex, 0); // no index: natural order
     EXPECT_EQ(browser->HeaderLabel(2)->GetLeftText(), QStringLiteral("Zonder Index "));
     const auto read = [&] {
         QByteArray json;
-        EXPECT_TRUE(RunPython(QString::fromLatin1(kReadTable), {path}, &json));
+        EXPECT_TRUE(RunPython(QString::fromLatin1(kReadTable), { path }, &json));
         return QJsonDocument::fromJson(json).array();
     };
     TypeInto(browser, 2, 1, QStringLiteral("Rijnsburg"));
@@ -330,4 +332,71 @@ TEST_F(RecordBrowserTest, ATableOfAnotherProgramIsEditedCellByCellAndReadAtOnce)
     EXPECT_TRUE(browser->Venster->isVisible());
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+TEST_F(RecordBrowserTest, AMemoCellOpensItsEditorAndStoresTheTextInTheRecord)
+{
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001") });
+    TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
+    ASSERT_NE(browser, nullptr);
+    const int column = browser->Lines().FieldColumn[6];
+    // A line without a key opens nothing.
+    EXPECT_FALSE(browser->CellAction(column, 3, 2));
+    EXPECT_TRUE(m_ui->MessageTexts().contains(QStringLiteral("Geen Record-Sleutel !")));
+    ASSERT_TRUE(browser->CellAction(column, 1, 2));
+    TAlgChldVen *memoWindow = browser->MemoWindow();
+    ASSERT_NE(memoWindow, nullptr);
+    EXPECT_EQ(memoWindow->windowTitle(), QStringLiteral("NOTITIE - Notitie  (Memo)"));
+    auto *memo = dynamic_cast<TAlgMmo *>(memoWindow->Werker);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Memo()->font().family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(memo->Memo()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    memo->Memo()->setPlainText(QStringLiteral("regel 1\nregel 2"));
+    memo->Memo()->document()->setModified(true);
+    m_ui->AddAnswers({ kChoiceFirst, kChoiceFirst });
+    memo->Save();
+    Flush();
+    EXPECT_EQ(FieldOf(QStringLiteral("A001"), 6), QStringLiteral("regel 1\nregel 2"));
+}
+
+TEST_F(RecordBrowserTest, ChoosingANonIndexRecordOfTheDictionarySwitchesToTheNaturalOrder)
+{
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001") });
+    TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(SeekDictionary(QStringLiteral("BRWSR"), QStringLiteral("F002")));
+    browser->ReceiveChoice(nullptr, TheDictionaryTable.get(), -1, QString(), QString());
+    QTest::qWait(60);
+    EXPECT_EQ(browser->Lines().CurrentIndex, 0);
+    EXPECT_EQ(browser->HeaderLabel(2)->GetLeftText(), QStringLiteral("Zonder Index "));
+    ASSERT_TRUE(SeekDictionary(QStringLiteral("BRWSR"), QStringLiteral("I001")));
+    browser->ReceiveChoice(nullptr, TheDictionaryTable.get(), -1, QString(), QString());
+    QTest::qWait(60);
+    EXPECT_EQ(browser->Lines().CurrentIndex, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecordBrowserTest, ARecordHeldByAnotherWorkstationIsReportedAndTheWindowStays)
+{
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001"), QStringLiteral("een") });
+    TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
+    ASSERT_NE(browser, nullptr);
+    auto other = OpenTable(QStringLiteral("BRWSR"));
+    other->First();
+    other->Edit(); // holds the record's lock
+    TypeInto(browser, 2, 1, QStringLiteral("twee"));
+    EXPECT_TRUE(m_ui->MessageTexts().contains(QStringLiteral("Gegevens konden niet bewaard worden")));
+    other->Cancel();
+    EXPECT_EQ(FieldOf(QStringLiteral("A001"), 2), QStringLiteral("een"));
+    EXPECT_TRUE(browser->Venster->isVisible());
+    // Once the lock is gone the same cell stores.
+    TypeInto(browser, 2, 1, QStringLiteral("drie"));
+    EXPECT_EQ(FieldOf(QStringLiteral("A001"), 2), QStringLiteral("drie"));
+}
+
+} // namespace

@@ -3,9 +3,7 @@
 // switching keeping a typed change, and the frozen split.
 
 #include "apps/kalvor32/ui/table_grid.h"
-
 #include "apps/kalvor32/ui/tests/grid_test_support.h"
-
 #include "core/globals.h"
 #include "core/message_routing.h"
 #include "core/scripted_interaction.h"
@@ -72,7 +70,7 @@ public:
         : TSpcTbl(owner, std::make_unique<TStoringLines>())
     {
         Initialise(maker, tableId, {}, visibleRows, 3, 1, QStringLiteral("Grid"), 0);
-        if (!OpenTables({TTableSpec(tableId)})) {
+        if (!OpenTables({ TTableSpec(tableId) })) {
             Venster->close();
             return;
         }
@@ -126,15 +124,15 @@ protected:
         table.SetTableName(QStringLiteral("GRDTAB.DBF"));
         table.Open();
         table.SetIndexNr(1);
-        const QString key[1] = {code};
+        const QString key[1] = { code };
         if (!table.FindKeyValues(key))
             return QStringLiteral("<none>");
         return table.GetFieldText(field);
     }
     TTestGrid *Open(int visibleRows = 5)
     {
-        TAlgChldVen *window =
-            OpenWorkerWindow<TTestGrid>(&m_main, &m_main, TableIdOf(QStringLiteral("GRDTAB")), visibleRows);
+        TAlgChldVen *window
+            = OpenWorkerWindow<TTestGrid>(&m_main, &m_main, TableIdOf(QStringLiteral("GRDTAB")), visibleRows);
         return window ? dynamic_cast<TTestGrid *>(window->Werker) : nullptr;
     }
 };
@@ -162,16 +160,16 @@ struct TTypingCase {
 TEST_F(TableGridTest, TypingFollowsTheColumnPicture)
 {
     const TTypingCase cases[] = {
-        {"text in capitals", 1, "ab", 0, "AB"},
-        {"typing past the width beeps", 1, "abcde", 1, "ABCD"},
-        {"text as typed", 2, "Ab", 0, "Ab"},
-        {"a letter in a number beeps", 3, "1x2", 1, "12"},
-        {"a number takes blank, point, minus", 3, "-1.5", 0, "-1.5"},
-        {"digits only", 4, "1.2", 1, "12"},
-        {"J in a J column", 5, "j", 0, "J"},
-        {"X in a J column is refused", 5, "x", 1, ""},
-        {"a read-only text takes nothing", 6, "a", 1, ""},
-        {"a read-only number takes nothing", 7, "1", 1, ""},
+        { "text in capitals", 1, "ab", 0, "AB" },
+        { "typing past the width beeps", 1, "abcde", 1, "ABCD" },
+        { "text as typed", 2, "Ab", 0, "Ab" },
+        { "a letter in a number beeps", 3, "1x2", 1, "12" },
+        { "a number takes blank, point, minus", 3, "-1.5", 0, "-1.5" },
+        { "digits only", 4, "1.2", 1, "12" },
+        { "J in a J column", 5, "j", 0, "J" },
+        { "X in a J column is refused", 5, "x", 1, "" },
+        { "a read-only text takes nothing", 6, "a", 1, "" },
+        { "a read-only number takes nothing", 7, "1", 1, "" },
     };
     AddRecords(1);
     for (const TTypingCase &c : cases) {
@@ -201,23 +199,23 @@ TEST_F(TableGridTest, MovesReadOnlyTheShownLinesAndBeepAtTheEnds)
     EXPECT_EQ(lines.StoredText(0, 1), QStringLiteral("C001"));
     EXPECT_EQ(lines.StoredText(0, 5), QStringLiteral("C005"));
     Key(grid, Qt::Key_Up);
-    EXPECT_EQ(lines.BeepCount, 1);                       // at the start
-    Key(grid, Qt::Key_PageDown);                          // former last line becomes the first
+    EXPECT_EQ(lines.BeepCount, 1); // at the start
+    Key(grid, Qt::Key_PageDown); // former last line becomes the first
     EXPECT_EQ(lines.StoredText(0, 1), QStringLiteral("C005"));
     for (int i = 0; i < 4; ++i)
         Key(grid, Qt::Key_Down);
-    Key(grid, Qt::Key_Down);                              // scrolls one line
+    Key(grid, Qt::Key_Down); // scrolls one line
     EXPECT_EQ(lines.StoredText(0, 5), QStringLiteral("C010"));
     EXPECT_EQ(grid->CellLabel(0, 5)->text(), QStringLiteral("C010"));
     Key(grid, Qt::Key_End);
     EXPECT_EQ(lines.StoredText(0, 1), QStringLiteral("C012"));
     EXPECT_EQ(lines.LoadedRows, 1);
     Key(grid, Qt::Key_PageDown);
-    EXPECT_EQ(lines.BeepCount, 2);                        // fewer than 2 lines
+    EXPECT_EQ(lines.BeepCount, 2); // fewer than 2 lines
     Key(grid, Qt::Key_Home);
     EXPECT_EQ(lines.StoredText(0, 1), QStringLiteral("C001"));
     Key(grid, Qt::Key_Left);
-    EXPECT_EQ(lines.BeepCount, 3);                        // first column
+    EXPECT_EQ(lines.BeepCount, 3); // first column
 }
 
 TEST_F(TableGridTest, SearchFieldFindsTheNearestKey)
@@ -279,10 +277,10 @@ TEST_F(TableGridTest, SwitchingIndexStoresATypedChangeFirst)
     EXPECT_EQ(lines.ColumnField[std::size_t(lines.CurrentColumn)], 3);
     EXPECT_EQ(lines.ColumnField[0], 2);
     QTest::mouseClick(grid->NextIndexButton(), Qt::LeftButton);
-    EXPECT_EQ(lines.BeepCount, 1);                        // past the last index
+    EXPECT_EQ(lines.BeepCount, 1); // past the last index
     QTest::mouseClick(grid->PreviousIndexButton(), Qt::LeftButton);
     QTest::mouseClick(grid->PreviousIndexButton(), Qt::LeftButton);
-    EXPECT_EQ(lines.CurrentIndex, 0);                     // natural order
+    EXPECT_EQ(lines.CurrentIndex, 0); // natural order
     QTest::mouseClick(grid->PreviousIndexButton(), Qt::LeftButton);
     EXPECT_EQ(lines.BeepCount, 2);
 }
@@ -303,4 +301,4 @@ TEST_F(TableGridTest, TheSplitKeepsOneFrozenAndOneScrollingColumn)
     EXPECT_NE(grid->CellLabel(2, 1)->parentWidget(), grid->CellLabel(0, 1)->parentWidget());
 }
 
-}  // namespace
+} // namespace
