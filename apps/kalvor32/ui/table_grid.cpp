@@ -130,7 +130,24 @@ TSpcTbl::TSpcTbl(TAlgChldVen *owner, std::unique_ptr<TFreeGridLines> lines)
     BuildControls();
     if (Venster) {
         Venster->OnCloseQuery = [this] { return FormCloseQuery(); };
-        Venster->OnDeactivate = [this] { StopAutoScroll(); };
+        Venster->OnDeactivate = [this] {
+            StopAutoScroll();
+            if (StatusLine())
+                StatusLine()->clear();
+        };
+        // The header labels and the scroller follow the window's width; the
+        // editor stays in view.
+        Venster->OnResize = [this] {
+            if (m_cells.empty())
+                return;
+            const int width = std::max(m_frozenWidth + 20, WorkPanel()->width());
+            for (TLftRgtLabel *label : m_headers)
+                label->resize(std::max(40, width - 8), label->height());
+            m_scroller->Width = width;
+            m_scroller->UpdateSplit();
+            if (m_editor->isVisible())
+                PlaceEditor();
+        };
     }
 }
 
@@ -721,6 +738,14 @@ bool TSpcTbl::FilterEvent(QObject *watched, QEvent *event)
         m_searchActive = true;
         m_search->clear();
     }
+    if (event->type() == QEvent::MouseMove) {
+        auto *cell = qobject_cast<QLabel *>(watched);
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (cell != nullptr && cell->property("gridRow").isValid() && (mouse->buttons() & Qt::LeftButton)) {
+            FollowPointer(mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
         auto *cell = qobject_cast<QLabel *>(watched);
         if (cell != nullptr && cell->property("gridRow").isValid()) {
@@ -744,6 +769,41 @@ bool TSpcTbl::FilterEvent(QObject *watched, QEvent *event)
         }
     }
     return TAlgWrkr::eventFilter(watched, event);
+}
+
+void TSpcTbl::FollowPointer(QPoint global)
+{
+    QLabel *current = CellLabel(m_lines->CurrentColumn, m_lines->CurrentRow);
+    QLabel *first = CellLabel(0, 1);
+    QLabel *last = CellLabel(0, m_lines->VisibleRows);
+    if (current == nullptr || first == nullptr || last == nullptr)
+        return;
+    const int margin = m_gridRowHeight / 5;
+    const QRect cell(current->mapToGlobal(QPoint(0, 0)), current->size());
+    const int top = first->mapToGlobal(QPoint(0, 0)).y();
+    const int bottom = last->mapToGlobal(QPoint(0, last->height())).y();
+    TakeEditorText();
+    if (global.y() < top - margin) {
+        if (m_autoDirection != -1) {
+            AfterMove(m_lines->LineUp());
+            StartAutoScroll(-1);
+        }
+    } else if (global.y() > bottom + margin) {
+        if (m_autoDirection != 1) {
+            AfterMove(m_lines->LineDown());
+            StartAutoScroll(+1);
+        }
+    } else {
+        StopAutoScroll();
+        if (global.y() < cell.top() - margin)
+            AfterMove(m_lines->MoveTo(m_lines->CurrentColumn, m_lines->CurrentRow - 1));
+        else if (global.y() > cell.bottom() + margin)
+            AfterMove(m_lines->MoveTo(m_lines->CurrentColumn, m_lines->CurrentRow + 1));
+        else if (global.x() < cell.left())
+            AfterMove(m_lines->CurrentColumn > 0 && m_lines->MoveTo(m_lines->CurrentColumn - 1, m_lines->CurrentRow));
+        else if (global.x() > cell.right())
+            AfterMove(m_lines->MoveTo(m_lines->CurrentColumn + 1, m_lines->CurrentRow));
+    }
 }
 
 void TSpcTbl::StartAutoScroll(int direction)

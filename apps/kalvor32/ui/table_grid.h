@@ -164,6 +164,9 @@ private:
     void LayoutCells();
     void PlaceEditor();
     void AfterMove(bool moved);
+    // With the left button held: the current line and column follow the
+    // pointer; above or below the lines it scrolls.
+    void FollowPointer(QPoint global);
     void StartAutoScroll(int direction);
     void StopAutoScroll();
     void AutoScrollStep();

@@ -302,3 +302,27 @@ TEST_F(TableGridTest, TheSplitKeepsOneFrozenAndOneScrollingColumn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableGridTest, TheMouseMakesACellCurrentAndTheRowsAboveAndBelowScroll)
+{
+    AddRecords(12);
+    TTestGrid *grid = Open(5);
+    ASSERT_NE(grid, nullptr);
+    TFreeGridLines &lines = grid->Lines();
+    QTest::mouseClick(grid->CellLabel(1, 3), Qt::LeftButton);
+    EXPECT_EQ(lines.CurrentColumn, 1);
+    EXPECT_EQ(lines.CurrentRow, 3);
+    // The closing row below the lines: a line down each time.
+    QTest::mouseClick(grid->CellLabel(0, 6), Qt::LeftButton);
+    EXPECT_EQ(lines.CurrentRow, 4);
+    // The caption row: a line up; on line 1 at the start it beeps.
+    lines.MoveTo(0, 1);
+    lines.BeepCount = 0;
+    QTest::mouseClick(grid->CellLabel(0, 0), Qt::LeftButton);
+    EXPECT_EQ(lines.BeepCount, 1);
+    EXPECT_EQ(lines.StoredText(0, 1), QStringLiteral("C001"));
+}
+
+} // namespace
