@@ -400,3 +400,31 @@ TEST_F(RecordBrowserTest, ARecordHeldByAnotherWorkstationIsReportedAndTheWindowS
 }
 
 } // namespace
+
+namespace {
+
+const char *kWriteWiderTable = R"PY(
+import sys, dbf
+t = dbf.Table(sys.argv[1], 'NAAM C(10); PLAATS C(12); EXTRA C(3)', codepage='cp1252', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+t.append(('Jansen', 'Aalsmeer', 'xyz'))
+t.close()
+)PY";
+
+TEST_F(RecordBrowserTest, ATableWithAFieldTheDictionaryDoesNotKnowStillOpensAndStores)
+{
+    PLONIX_REQUIRE_TOOL(HasModules(), "python3-dbf and python3-dbfread");
+    const QString path = m_dir.FilePath(QStringLiteral("PYTAB.DBF"));
+    QByteArray out;
+    ASSERT_TRUE(RunPython(QString::fromLatin1(kWriteWiderTable), { path }, &out));
+    TDbvrTbl *browser = Open(QStringLiteral("PYTAB"));
+    ASSERT_NE(browser, nullptr);
+    TFreeGridLines &lines = browser->Lines();
+    ASSERT_EQ(lines.ShownColumns, 3);
+    EXPECT_EQ(lines.StoredText(2, 1), QStringLiteral("xyz"));
+    TypeInto(browser, 1, 1, QStringLiteral("Smit"));
+    ASSERT_TRUE(RunPython(QString::fromLatin1(kReadTable), { path }, &out));
+    EXPECT_EQ(QJsonDocument::fromJson(out).array()[0].toArray()[0].toString(), QStringLiteral("Smit"));
+}
+
+} // namespace
