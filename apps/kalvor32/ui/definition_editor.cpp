@@ -1,5 +1,8 @@
 #include "apps/kalvor32/ui/definition_editor.h"
 
+#include "apps/kalvor32/ui/recalculation_dialog.h"
+#include "apps/kalvor32/ui/record_browser.h"
+
 #include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/dictionary.h"
@@ -207,6 +210,10 @@ void TDbfsMut::ReceiveChoice(QObject *, TDbfTb *table, int tag, const QString &k
 
 void BindKalvorWindowClasses()
 {
+    // The browser of any table (the operations dialog opens it by name) and
+    // the question it asks before recalculating a column.
+    RegisterRecordBrowserClass();
+    BindRecalculationDialog();
     BindEditClass(u"TDbfsMut"_s, [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {
         return new TDbfsMut(owner, request.maker, request.top, request.left, request.tableId, request.openMode,
             request.caption, request.keyValues, request.kind, request.onChosen);

@@ -1,5 +1,8 @@
 #include "apps/kalvor32/ui/recalculation_dialog.h"
 
+#include "apps/kalvor32/kalvor_tables.h"
+#include "apps/kalvor32/ui/record_browser.h"
+
 #include "core/general/text_functions.h"
 #include "core/interaction.h"
 #include "core/message_windows.h"
@@ -7,6 +10,9 @@
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -141,4 +147,33 @@ bool TVmFctMut::FormCloseQuery()
     // Closing drops the answers without a question.
     Model().SetModified(false);
     return TAlgMut::FormCloseQuery();
+}
+
+void BindRecalculationDialog()
+{
+    SetRecalculationDialog([](TAlgWrkr &browser, QPoint at, TRecalculationAnswers &answers) {
+        QMdiArea *area = nullptr;
+        for (QWidget *widget = browser.Venster; widget != nullptr && area == nullptr; widget = widget->parentWidget())
+            area = qobject_cast<QMdiArea *>(widget);
+        if (area == nullptr)
+            return false;
+        const QPoint place = area->viewport()->mapFromGlobal(at);
+        bool confirmed = false;
+        QEventLoop wait;
+        QPointer<TAlgChldVen> window = OpenWorkerWindow<TVmFctMut>(area, area, place.y(), place.x(), TableIdDBVDB, 1,
+            QStringLiteral("Omrekenen Veldwaarden"), QStringList { answers.factor, answers.decimals, answers.blankZero },
+            quint16(1), [&](QWidget *, TDbfTb *, const QStringList &values) {
+                answers.factor = values.value(0);
+                answers.decimals = values.value(1);
+                answers.blankZero = values.value(2);
+                confirmed = true;
+                wait.quit();
+            });
+        if (window.isNull())
+            return false;
+        QObject::connect(window.data(), &QObject::destroyed, &wait, &QEventLoop::quit);
+        if (!confirmed)
+            wait.exec();
+        return confirmed;
+    });
 }

@@ -36,3 +36,8 @@ private:
 
     TOnChosen m_result;
 };
+
+// Binds this dialog as the record browser's recalculation question: it
+// opens in the browser's work area at the given point and the browser waits
+// for its "Ok" (the answers taken over) or its closing (nothing changes).
+void BindRecalculationDialog();
