@@ -4,6 +4,7 @@
 // damaged table, and a table written by python3-dbf edited cell by cell
 // while python3-dbfread reads every change at once.
 
+#include "apps/kalvor32/ui/recalculation_dialog.h"
 #include "apps/kalvor32/ui/record_browser.h"
 #include "apps/kalvor32/ui/tests/grid_test_support.h"
 #include "testing/required_tool.h"
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -254,6 +256,52 @@ TEST_F(RecordBrowserTest, RecalculatingAskedAndWrittenInEveryRecord)
     EXPECT_FALSE(lines.RecalculateField(
         lines.FieldColumn[3], QStringLiteral("2"), QStringLiteral("8"), QStringLiteral("J"), QStringLiteral("Bedrag")));
     EXPECT_TRUE(m_ui->MessageTexts().contains(QStringLiteral("Te Veel Decimalen voor deze Veldlengte")));
+    EXPECT_EQ(FieldOf(QStringLiteral("A001"), 3), QStringLiteral("    3.00"));
+}
+
+// The menu's recalculation asks through the dialog the program binds: the
+// browser waits for its "Ok" and then multiplies with the answers given.
+TEST_F(RecordBrowserTest, TheMenusRecalculationAsksThroughTheBoundDialog)
+{
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001"), QString(), QStringLiteral("1.5") });
+    BindRecalculationDialog();
+    TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
+    ASSERT_NE(browser, nullptr);
+    TFreeGridLines &lines = browser->Lines();
+    ASSERT_TRUE(lines.MoveTo(lines.FieldColumn[3], 1));
+    // The dialog's own confirmation, then "Vermenigvuldigen met  2  ?".
+    m_ui->AddAnswers({ kChoiceFirst, kChoiceSecond });
+    bool dialogSeen = false;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, &m_main, [&] {
+        for (QMdiSubWindow *sub : m_main.subWindowList()) {
+            auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+            auto *dialog = window ? dynamic_cast<TVmFctMut *>(window->Werker) : nullptr;
+            if (dialog == nullptr)
+                continue;
+            answer.stop();
+            dialogSeen = window->windowTitle() == QStringLiteral("Omrekenen Veldwaarden");
+            dialog->SetFieldText(1, QStringLiteral("2"));
+            dialog->FieldExit(1, 1);
+            dialog->SetFieldText(2, QStringLiteral("2"));
+            dialog->FieldExit(2, 1);
+            dialog->SetFieldText(3, QStringLiteral("N"));
+            dialog->FieldExit(3, 1);
+            dialog->Save();
+            return;
+        }
+    });
+    // Nothing else closes the dialog: a test that cannot find it ends.
+    QTimer::singleShot(20000, &m_main, [&] {
+        for (QMdiSubWindow *sub : m_main.subWindowList())
+            if (auto *window = qobject_cast<TAlgChldVen *>(sub->widget()))
+                if (dynamic_cast<TVmFctMut *>(window->Werker) != nullptr)
+                    window->close();
+    });
+    answer.start();
+    browser->MenuChoice(2);
+    EXPECT_TRUE(dialogSeen);
     EXPECT_EQ(FieldOf(QStringLiteral("A001"), 3), QStringLiteral("    3.00"));
 }
 
