@@ -329,6 +329,8 @@ private:
     TSettings m_settings;
     QStringList m_debtors;
     QStringList m_invoices;
+    // Invoice orders without invoice number: reported, and the run fails.
+    QStringList m_uninvoiced;
 };
 
 void TAccountingExport::CollectSelection(TRcSlTb &selection)
@@ -341,7 +343,13 @@ void TAccountingExport::CollectSelection(TRcSlTb &selection)
             m_orders.GetFieldText(of::kSalesMethod).trimmed().toUpper() == u"FAC") {
             m_debtors << m_orders.GetFieldPadded(of::kBuyer) + m_orders.GetFieldPadded(of::kCompany) +
                              m_orders.GetFieldPadded(of::kOrderNumber);
-            m_invoices << m_orders.GetFieldPadded(of::kCompany) + m_orders.GetFieldPadded(of::kInvoiceNumber);
+            // Without its number the order is no invoice yet: it would be
+            // booked together with every other such order, and archived
+            // without the accounting ever getting it.
+            if (IsBlank(m_orders.GetFieldText(of::kInvoiceNumber)))
+                m_uninvoiced << TrimLeftSpaces(m_orders.GetFieldPadded(of::kOrderNumber));
+            else
+                m_invoices << m_orders.GetFieldPadded(of::kCompany) + m_orders.GetFieldPadded(of::kInvoiceNumber);
         }
         selection.Next();
         more = !selection.Eof() && selection.ReadKeyValues(selection.OwnKey(), key) &&
@@ -650,6 +658,10 @@ bool TAccountingExport::Run(TRcSlTb &selection)
         ok = ExportDebtors(debtorFile);
         if (ok)
             ok = ExportInvoices(invoiceFile);
+        for (const QString &order : std::as_const(m_uninvoiced)) {
+            Report(QStringLiteral("Order %1 heeft geen factuurnummer en wordt niet geëxporteerd.").arg(order));
+            ok = false;
+        }
     } catch (const std::exception &) {
         Report(QStringLiteral("Probleem opgetreden bij exporteren factuurgegevens naar Unit 4 exportbestand(en)"));
         return false;

@@ -109,5 +109,6 @@ QString BuildInvoiceRecord(const TInvoiceRecord &record);
 // is missing, a file is in use, relation data the accounting needs is
 // missing (the message names the field; no debtor record after the first
 // failing relation and no invoice at all), an invoice's relation is missing
-// (that invoice is skipped, the others are written) or a write failed.
+// (that invoice is skipped, the others are written), an invoice order has
+// no invoice number yet (reported, not booked) or a write failed.
 bool ExportAccountingFiles(TRcSlTb &selection);

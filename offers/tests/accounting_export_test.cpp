@@ -326,6 +326,23 @@ TEST_F(AccountingExportTest, IncompleteRelationNamesTheFieldAndStopsTheDebtorsAn
         EXPECT_EQ(Stamp(order), QString()) << order.toStdString();
 }
 
+TEST_F(AccountingExportTest, InvoiceOrderWithoutInvoiceNumberIsReportedNotBooked)
+{
+    AddOrder(u"1"_s, u"5"_s, u"2026001"_s);
+    AddOrder(u"2"_s, u"5"_s, QString());
+    AddOrder(u"3"_s, u"5"_s, QString());
+    for (const QString &order : {u"1"_s, u"2"_s, u"3"_s})
+        AddLine(order, 1, {});
+    EXPECT_FALSE(Export({u"1"_s, u"2"_s, u"3"_s}));
+    // The invoiced order goes; the others are no invoice of their own.
+    EXPECT_EQ(InvoiceKinds(), (QStringList{u"F"_s, u"G"_s, u"B"_s}));
+    EXPECT_EQ(Stamp(u"1"_s), u"J"_s);
+    EXPECT_EQ(Stamp(u"2"_s), QString());
+    const QString log = LoggedMessages().join(u"\n"_s);
+    EXPECT_TRUE(log.contains(u"Order 2 heeft geen factuurnummer en wordt niet geëxporteerd."_s)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Order 3 heeft geen factuurnummer en wordt niet geëxporteerd."_s));
+}
+
 TEST_F(AccountingExportTest, MissingCompanySettingIsNamedAndNothingIsWritten)
 {
     SetField(u"BEDRF"_s, 74, QString());
