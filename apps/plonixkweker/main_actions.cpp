@@ -39,6 +39,7 @@
 #include "masters/ui/master_code_window_classes.h"
 #include "masters/ui/relation_window.h"
 #include "offers/ui/offer_windows.h"
+#include "offers/ui/sales_check_window.h"
 #include "orders/ui/cart_window.h"
 #include "orders/ui/delivery_docket_documents.h"
 #include "orders/ui/order_header_window.h"
@@ -233,6 +234,11 @@ void TfrmMainPlonixKweker::BuildActions()
             return;
         }
         check.exec();
+    });
+    // The sales check: free-standing, freed when it closes.
+    BindMainWindowJob(QStringLiteral("aVerkoopcontrole2"), [](TfrmMainPlonixKweker &window, QAction *) {
+        auto *check = new TfrmVerkoopcontrole(&window);
+        check->show();
     });
     BindMainWindowJob(QStringLiteral("aFTPClient2"), [](TfrmMainPlonixKweker &window, QAction *) {
         TfrmFTP ftp(&window);

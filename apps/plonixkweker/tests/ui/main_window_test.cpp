@@ -24,6 +24,7 @@
 #include "core/tables/table_list.h"
 #include "core/tests/template_data_directory.h"
 #include "edi/message_processor.h"
+#include "offers/ui/sales_check_window.h"
 #include "platform/ini/ini_file.h"
 #include "printing/ui/printer_definitions_window.h"
 #include "testing/data_directory.h"
@@ -280,6 +281,22 @@ TEST_F(MainWindowTest, TheNumberSeriesActionsFetchForTheirOwnAuctionWithMessages
     Action("aBriefnummerreeksRheinMaas")->trigger();
     plonix::testing::FlushWindowEvents();
     EXPECT_FALSE(m_ui->texts.contains(u"Ophalen van briefnummers is afgebroken..."_s)) << m_ui->texts.join(u"|"_s).toStdString();
+}
+
+TEST_F(MainWindowTest, SalesCheckOpensFreeStandingAndGoesWhenClosed)
+{
+    StartWindow();
+    QAction *action = Action("aVerkoopcontrole2");
+    ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+    action->trigger();
+    plonix::testing::FlushWindowEvents();
+    QPointer<TfrmVerkoopcontrole> check = m_window->findChild<TfrmVerkoopcontrole *>();
+    ASSERT_FALSE(check.isNull());
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_EQ(check->windowTitle(), u"Verkoopcontrole"_s);
+    check->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(check.isNull());
 }
 
 TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
