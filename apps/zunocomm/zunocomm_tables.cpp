@@ -1,5 +1,7 @@
 #include "apps/zunocomm/zunocomm_tables.h"
 
+#include "apps/zunocomm/start_up.h"
+#include "core/data_version_update.h"
 #include "core/globals.h"
 #include "core/table_maker.h"
 #include "core/tables/dictionary.h"
@@ -122,6 +124,11 @@ bool CreateDataDirectory(const QString &dataDirectory, const QString &dictionary
     if (!ran || !missing.isEmpty())
         return Fail(error, QStringLiteral("Niet alle bestanden zijn aangemaakt in ") + directory +
                                (missing.isEmpty() ? QString() : QStringLiteral(": ") + missing.join(QStringLiteral(", "))));
+    // New tables are made from this dictionary: there is nothing to update
+    // at the first start.
+    if (!WriteFileUpdateMarker(FileUpdateMarkerPath(directory, ProgramVersionText())))
+        return Fail(error, QStringLiteral("Het bestand ") + FileUpdateMarkerPath(directory, ProgramVersionText()) +
+                               QStringLiteral(" kan niet worden geschreven."));
     return true;
 }
 

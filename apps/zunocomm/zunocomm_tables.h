@@ -36,7 +36,8 @@ QString DefaultDictionaryFolder();
 
 // A new data directory: DBFS.DBF from the dictionary text files of
 // `dictionaryFolder`, then every table of it made by the table maker. An
-// existing data directory (DBFS.DBF present) is never touched. False with the
+// existing data directory (DBFS.DBF present) is never touched. The file-update
+// marker of this version is written too: the tables are new. False with the
 // Dutch reason in `error`. DataDirectory and the open dictionary are put back
 // afterwards.
 bool CreateDataDirectory(const QString &dataDirectory, const QString &dictionaryFolder, QString *error);

@@ -23,8 +23,12 @@ protected:
     {
         ASSERT_TRUE(m_temp.isValid());
         m_dataDir = m_temp.filePath(QStringLiteral("ZunoComm/Data")) + QLatin1Char('/');
-        QString error;
-        ASSERT_TRUE(zunocomm::CreateDataDirectory(m_dataDir, DictionaryFolder(), &error)) << error.toStdString();
+        {
+            // The maker's progress lines are not what the tests look at.
+            TInteractionScope<TScriptedInteraction> making;
+            QString error;
+            ASSERT_TRUE(zunocomm::CreateDataDirectory(m_dataDir, DictionaryFolder(), &error)) << error.toStdString();
+        }
         zunocomm::RegisterApplicationTables();
         m_previousDirectory = DataDirectory;
         DataDirectory = m_dataDir;
