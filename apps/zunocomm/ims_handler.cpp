@@ -1,6 +1,7 @@
 #include "apps/zunocomm/ims_handler.h"
 
 #include "apps/zunocomm/comm_settings.h"
+#include "apps/zunocomm/helper_routines.h"
 #include "apps/zunocomm/session_semaphore.h"
 #include "apps/zunocomm/mail/mail_errors.h"
 #include "core/lists.h"
@@ -105,6 +106,15 @@ TReceiveSettings TIMSHandler::ReceiveSettings() const
     return s;
 }
 
+void TIMSHandler::RunImageProgram()
+{
+    const QString sendDir = Folder(GetSendDir(nullptr, m_company));
+    if (sendDir.isEmpty() ||
+        QDir(sendDir).entryList({QStringLiteral("*.xml"), QStringLiteral("*.XML")}, QDir::Files).isEmpty())
+        return;
+    RunProgramAndWait(GetImageProgram(nullptr, m_company).trimmed(), m_imageTimeOut);
+}
+
 void TIMSHandler::StopAll()
 {
     for (TmsMailBase *client : {static_cast<TmsMailBase *>(&m_smtp), static_cast<TmsMailBase *>(&m_pop)}) {
@@ -152,6 +162,7 @@ bool TIMSHandler::RunSession(TSessionKind kind, bool interactive, bool automatic
             receive.logSession = logSession;
             ReceiveMail(receive, m_pop, m_message, m_log, m_sound);
         }
+        RunImageProgram();
         StopAll();
     } catch (const ECanceledError &e) {
         Fail(QStringLiteral("Actie is door de gebruiker geannuleerd. Melding: ") + e.Message(), false);

@@ -47,6 +47,11 @@ public:
     void SetSoundPlayer(TSoundPlayer sound) { m_sound = std::move(sound); }
     // The time-out of the mail components in seconds (60; tests less).
     void SetTimeOut(int seconds);
+    // The image-message program's time-out ("TimeOutBeeldBericht").
+    void SetImageProgramTimeOut(int milliseconds) { m_imageTimeOut = milliseconds; }
+    // Runs the image-message program when "*.xml" files wait in the send
+    // folder; the program gets no arguments.
+    void RunImageProgram();
 
     TmsSMTP &Smtp() { return m_smtp; }
     TmsRemotePOP &Pop() { return m_pop; }
@@ -64,6 +69,7 @@ private:
     QString m_invalidDir;
     TLogLine m_log;
     TSoundPlayer m_sound;
+    int m_imageTimeOut = 120000;
 };
 
 }  // namespace zunocomm
