@@ -126,8 +126,14 @@ void TIMSHandler::StopAll()
     }
 }
 
-void TIMSHandler::ReportFailure(const QString &text, bool showDialog)
+void TIMSHandler::ReportFailure(const QString &incoming, bool showDialog)
 {
+    // A server's reply is quoted in the text; should it ever echo the
+    // password, it still never reaches the screen or the log.
+    QString text = incoming;
+    const QString password = m_pop.Password();
+    if (password.size() >= 2)
+        text.replace(password, QStringLiteral("********"));
     StopAll();
     if (showDialog)
         ShowGlyphMessage(2, text, QStringList(), 0);

@@ -132,3 +132,22 @@ TEST_F(ZunoCommDataTest, SessionDuringAnotherIsRefusedAndAutomaticFailuresOnlyLo
     semaphore.Release();
     qunsetenv("PLONIX_LOCK_DIR");
 }
+
+TEST_F(ZunoCommDataTest, PasswordNeverInAFailureText)
+{
+    qputenv("PLONIX_LOCK_DIR", Path(QStringLiteral("locks")).toLocal8Bit());
+    ASSERT_TRUE(SaveSettingsRecord(nullptr, QStringLiteral("1"),
+                                   SettingsValues({{kInstelPop3Password, QStringLiteral("Tulp2027!")}})));
+    TSemaphore semaphore(QStringLiteral("CSEMAPHORE"));
+    TIMSHandler handler(semaphore, QStringLiteral("1"));
+    QStringList log;
+    handler.SetLog([&](const QString &line) { log << line; });
+    ASSERT_TRUE(handler.InitMailComponents());
+    EXPECT_EQ(handler.Pop().Password(), QStringLiteral("Tulp2027!"));
+    handler.ReportFailure(QStringLiteral("De server retourneert een fout. Melding: -ERR PASS Tulp2027! onbekend"), true);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_FALSE(log[0].contains(QStringLiteral("Tulp2027!")));
+    ASSERT_EQ(m_interaction->Shown().size(), 1u);
+    EXPECT_FALSE(m_interaction->Shown()[0].text.contains(QStringLiteral("Tulp2027!")));
+    qunsetenv("PLONIX_LOCK_DIR");
+}
