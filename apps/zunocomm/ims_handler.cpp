@@ -166,7 +166,10 @@ bool TIMSHandler::RunSession(TSessionKind kind, bool interactive, bool automatic
         if (kind == TSessionKind::Receive || kind == TSessionKind::SendAndReceive) {
             TReceiveSettings receive = ReceiveSettings();
             receive.logSession = logSession;
-            ReceiveMail(receive, m_pop, m_message, m_log, m_sound);
+            const TReceiveCounts counts = ReceiveMail(receive, m_pop, m_message, m_log, m_sound);
+            if (counts.fetched > 0)
+                RunProcessingProgram(TrimRight(GetProcessingProgram(nullptr, m_company)),
+                                     TrimRight(GetProcessingParameters(nullptr, m_company)));
         }
         RunImageProgram();
         StopAll();
