@@ -5,7 +5,7 @@
 #
 #   program_copy.sh place <bin folder> <folder>
 #       puts the programs, the shared libraries beside them and the default
-#       dictionary into <folder> (hard links where it can, copies elsewhere;
+#       dictionaries into <folder> (hard links where it can, copies elsewhere;
 #       a hard link keeps the program's folder its own, where a symbolic link
 #       would lead the program back to bin)
 #   program_copy.sh run <bin folder> <program> [arguments...]
@@ -19,11 +19,12 @@ shift 2
 
 place() {
     target=$1
-    mkdir -p "$target/dictionary"
-    for file in "$bin"/* "$bin"/dictionary/*; do
+    mkdir -p "$target/dictionary" "$target/zunocomm-dictionary"
+    for file in "$bin"/* "$bin"/dictionary/* "$bin"/zunocomm-dictionary/*; do
         [ -f "$file" ] || continue
         case "$file" in
         "$bin"/dictionary/*) to="$target/dictionary/$(basename "$file")" ;;
+        "$bin"/zunocomm-dictionary/*) to="$target/zunocomm-dictionary/$(basename "$file")" ;;
         *.so | *.so.*) to="$target/$(basename "$file")" ;;
         *) [ -x "$file" ] || continue; to="$target/$(basename "$file")" ;;
         esac

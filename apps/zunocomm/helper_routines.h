@@ -1,0 +1,36 @@
+#pragma once
+
+// Small routines of ZunoComm that several of its parts share: text helpers
+// of the outbox header and the settings window, and starting the
+// processing and image-message programs.
+//
+// Programs are started directly, never through a shell (platform/os).
+// Window thread only.
+
+#include <QString>
+
+namespace zunocomm {
+
+// Removes every leading occurrence of the character.
+QString StripLeadingChar(QChar character, const QString &text);
+
+// Not blank, an "@" that is not the last character, no second "@" after
+// it, and a "." at the second position or later of the part after it.
+bool IsValidEmailAddress(const QString &text);
+
+// Starts a program or opens a document with its parameters; true when it
+// started. A program that exists as a file runs directly with the
+// parameters, anything else goes to the desktop's opener.
+bool ShellOpen(const QString &file, const QString &parameters);
+
+// When the program is not blank and exists: starts it and shows
+// "EDI-berichten zijn opgehaald/verwerkt" or "Ophalen/verwerken
+// EDI-berichten is mislukt" for 5 seconds; nothing otherwise.
+void RunProcessingProgram(const QString &program, const QString &parameters);
+
+// Runs an existing program file (no arguments: a command line with
+// arguments names no file) and waits up to the time-out; a program still
+// running then is stopped. The exit code; 0 when the file does not exist.
+int RunProgramAndWait(const QString &commandLine, int timeoutMs);
+
+}  // namespace zunocomm

@@ -1,0 +1,98 @@
+#pragma once
+
+// The receive step of a communication session: the company's message
+// filters (BERFLTR) decide which mail on the POP3 server is fetched and in
+// which folder, under which extension, its attachments are stored as
+// numbered files; ZIP attachments are unpacked into the receive folder.
+//
+// Nothing the sender names is trusted: attachments are saved in a work
+// folder of their own before they get their numbered name, ZIP members are
+// checked and unpacked there by the ZIP extractor, and a member whose name
+// is taken in the receive folder gets a free numbered name instead of
+// overwriting the file. Messages left in the receive folder by an earlier,
+// broken run are stored before new mail is fetched.
+//
+// POP3, MIME and file errors pass through as the mail stack's exceptions;
+// the ".EML" files not yet handled stay for the next session. Window thread
+// only.
+
+#include "apps/zunocomm/send_outbox.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class TDbfTb;
+class TmsMessage;
+class TmsRemotePOP;
+
+namespace zunocomm {
+
+enum BerfltrField {
+    kBerfltrCompany = 1,
+    kBerfltrSequence = 2,
+    kBerfltrSender = 3,
+    kBerfltrSubject = 4,
+    kBerfltrContentType = 5,
+    kBerfltrSound = 6,
+    kBerfltrType = 7,
+    kBerfltrFolder = 8,
+    kBerfltrExtension = 9,
+};
+
+struct TFilterRow {
+    QString sender, subject, contentType, sound, type, folder, extension;
+    // A row with a sender, subject or content-type filter.
+    bool Active() const;
+};
+
+// The company's rows in key order.
+std::vector<TFilterRow> LoadFilterRows(const QString &company);
+
+// The first active row whose every non-blank filter occurs (capitals
+// ignored) in the value; none when no row matches.
+const TFilterRow *MatchFilter(const std::vector<TFilterRow> &rows, const QString &sender, const QString &subject,
+                              const QString &contentType);
+
+// host, or host + ":" + port for a port above 0: the mail stack takes the
+// port from there (the system's services list would otherwise win).
+QString MailServerAddress(const QString &host, int port);
+
+struct TReceiveSettings {
+    QString company;
+    QString receiveDir;  // ends with "/"
+    QString invalidDir;  // ends with "/"
+    bool keepOnServer = false;
+    bool fetchAll = false;
+    bool logSession = false, logDetail = false, logCounts = false;
+    QString soundFile;
+};
+
+struct TReceiveCounts {
+    int onServer = 0;
+    int fetched = 0;
+    int unpacked = 0;
+    int stored = 0;
+    bool soundPlayed = false;
+};
+
+// Plays the sound file to its end; none installed: a log line says which
+// file would have sounded.
+using TSoundPlayer = std::function<void(const QString &file)>;
+
+TReceiveCounts ReceiveMail(const TReceiveSettings &settings, TmsRemotePOP &pop, TmsMessage &message,
+                           const TLogLine &log, const TSoundPlayer &sound = {});
+
+// Stores one saved attachment (its path in a work folder) as a numbered
+// file, or unpacks it into the receive folder; the number of files unpacked.
+int StoreAttachment(const TReceiveSettings &settings, const QString &messageType, const QString &attachmentType,
+                    const QString &targetFolder, const QString &filterExtension, const QString &savedPath,
+                    const TLogLine &log, int &stored);
+
+// The body lines as a numbered file (CR LF after every line).
+void SaveMessageBody(const TReceiveSettings &settings, const QStringList &body, const QString &folder,
+                     const QString &extension);
+
+}  // namespace zunocomm

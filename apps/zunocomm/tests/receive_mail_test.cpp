@@ -1,0 +1,262 @@
+#include "apps/zunocomm/company_table.h"
+#include "apps/zunocomm/receive_mail.h"
+#include "apps/zunocomm/tests/zunocomm_test_support.h"
+
+#include "apps/zunocomm/mail/mail_message.h"
+#include "apps/zunocomm/mail/remote_pop.h"
+#include "apps/zunocomm/mail/tests/servers_support.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/table_list.h"
+#include "testing/required_tool.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace zunocomm;
+using zunocomm_test::Pop3Server;
+
+namespace {
+
+// A mail made by Python's email package: attachments as name|type|text, a
+// ZIP of the given member names when the type is application/zip.
+QByteArray MakeMail(const QString &from, const QString &subject, const QStringList &attachments,
+                    const QString &body = QStringLiteral("zie bijlage"))
+{
+    QString code = QStringLiteral(
+        "import sys, io, zipfile\n"
+        "from email.message import EmailMessage\n"
+        "m = EmailMessage()\n"
+        "m['From'] = sys.argv[1]\n"
+        "m['To'] = 'kweker@roos.nl'\n"
+        "m['Subject'] = sys.argv[2]\n"
+        "m.set_content(sys.argv[3])\n"
+        "for a in sys.argv[4:]:\n"
+        "    name, ctype, text = a.split('|')\n"
+        "    if ctype == 'application/zip':\n"
+        "        b = io.BytesIO()\n"
+        "        with zipfile.ZipFile(b, 'w') as z:\n"
+        "            for member in text.split(','):\n"
+        "                z.writestr(member, 'inhoud van ' + member)\n"
+        "        data = b.getvalue()\n"
+        "    else:\n"
+        "        data = text.encode('latin-1')\n"
+        "    main, sub = ctype.split('/')\n"
+        "    m.add_attachment(data, maintype=main, subtype=sub, filename=name)\n"
+        "sys.stdout.buffer.write(m.as_bytes().replace(b'\\n', b'\\r\\n'))\n");
+    QProcess python;
+    QStringList arguments{QStringLiteral("-c"), code, from, subject, body};
+    arguments += attachments;
+    python.start(zunocomm_test::kPython, arguments);
+    python.waitForFinished(30000);
+    return python.readAllStandardOutput();
+}
+
+QStringList FilesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    return names;
+}
+
+QByteArray Read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class ZunoCommReceiveTest : public ZunoCommDataTest {
+protected:
+    void SetUp() override
+    {
+        ZunoCommDataTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PLONIX_REQUIRE_TOOL(!Pop3Server::Program().isEmpty(), "dovecot (dovecot-pop3d)");
+        m_port = m_server.Start();
+        ASSERT_GT(m_port, 0) << m_server.Errors().toStdString();
+        m_settings.company = QStringLiteral("1");
+        m_settings.receiveDir = Path(QStringLiteral("Edi/Data/In/"));
+        m_settings.invalidDir = Path(QStringLiteral("Edi/Data/Ongeldig/"));
+        m_settings.logDetail = true;
+        m_settings.logCounts = true;
+        QDir().mkpath(m_settings.receiveDir);
+        QDir().mkpath(m_settings.invalidDir);
+        {
+            TDbList list;
+            ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(kTableBEDRF))}, false, list));
+            TDbfTb *bedrf = list.GetTable(kTableBEDRF);
+            bedrf->Append();
+            bedrf->SetFieldText(kBedrfNumber, QStringLiteral("1"));
+            bedrf->SetFieldText(kBedrfName, QStringLiteral("Kwekerij De Roos"));
+            bedrf->Post();
+        }
+        // The port comes from the settings, as a session takes it.
+        ASSERT_TRUE(SaveSettingsRecord(nullptr, QStringLiteral("1"),
+                                       SettingsValues({{kInstelPop3Server, QStringLiteral("127.0.0.1")},
+                                                       {kInstelPop3Port, QString::number(m_port)}})));
+        m_pop.SetServer(MailServerAddress(GetPop3Server(nullptr, QStringLiteral("1")), GetPop3Port(nullptr, QStringLiteral("1"))));
+        m_pop.SetUserName(QString::fromLatin1(Pop3Server::kUser));
+        m_pop.SetPassword(QString::fromLatin1(Pop3Server::kPassword));
+        m_pop.SetTimeOut(20);
+    }
+    void AddFilter(int sequence, std::initializer_list<std::pair<int, QString>> fields)
+    {
+        TDbList list;
+        ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(kTableBERFLTR))}, false, list));
+        TDbfTb *table = list.GetTable(kTableBERFLTR);
+        table->Append();
+        table->SetFieldText(kBerfltrCompany, QStringLiteral("1"));
+        table->SetFieldText(kBerfltrSequence, QString::number(sequence).rightJustified(3, QLatin1Char(' ')));
+        for (const auto &[field, text] : fields)
+            table->SetFieldText(field, text);
+        table->Post();
+    }
+    TReceiveCounts Receive()
+    {
+        return ReceiveMail(m_settings, m_pop, m_message, [&](const QString &l) { m_log << l; },
+                           [&](const QString &file) { m_sounds << file; });
+    }
+    QString Counter()
+    {
+        QProcess python;
+        python.start(zunocomm_test::kPython,
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import dbfread,sys; print([r for r in dbfread.DBF(sys.argv[1])][0]['BDVLGNR'])"),
+                      m_dataDir + QStringLiteral("BEDRF.DBF")});
+        python.waitForFinished(30000);
+        return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    }
+
+    Pop3Server m_server;
+    int m_port = 0;
+    TmsRemotePOP m_pop;
+    TmsMessage m_message;
+    TReceiveSettings m_settings;
+    QStringList m_log;
+    QStringList m_sounds;
+};
+
+TEST_F(ZunoCommReceiveTest, WithoutFiltersEveryAttachmentIsANumberedFileInTheReceiveFolder)
+{
+    m_settings.soundFile = QStringLiteral("/usr/share/sounds/ping.wav");
+    m_server.Deliver(1, MakeMail(QStringLiteral("edi@veiling.nl"), QStringLiteral("ORDERS"),
+                                 {QStringLiteral("order.edi|application/edifact|UNB+UNOA:2'")}));
+    const TReceiveCounts counts = Receive();
+    EXPECT_EQ(counts.fetched, 1);
+    EXPECT_EQ(FilesIn(m_settings.receiveDir), QStringList{QStringLiteral("00000001.TXT")});
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000001.TXT")), QByteArray("UNB+UNOA:2'"));
+    EXPECT_EQ(Counter(), QStringLiteral("2"));
+    EXPECT_EQ(m_server.MessagesLeft(), 0);
+    EXPECT_TRUE(m_sounds.isEmpty());
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Aantal opgehaalde berichten: 1")));
+    // No work folder is left behind.
+    EXPECT_EQ(QDir(m_settings.receiveDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 0);
+}
+
+TEST_F(ZunoCommReceiveTest, RowsWithoutFiltersSendEverythingToTheInvalidFolderWithSound)
+{
+    m_settings.soundFile = QStringLiteral("/usr/share/sounds/ping.wav");
+    AddFilter(1, {{kBerfltrFolder, Path(QStringLiteral("elders/"))}});
+    m_server.Deliver(1, MakeMail(QStringLiteral("edi@veiling.nl"), QStringLiteral("ORDERS"),
+                                 {QStringLiteral("order.edi|application/edifact|UNB")}));
+    const TReceiveCounts counts = Receive();
+    EXPECT_EQ(counts.fetched, 1);
+    EXPECT_EQ(FilesIn(m_settings.invalidDir), QStringList{QStringLiteral("00000001.TXT")});
+    EXPECT_TRUE(FilesIn(m_settings.receiveDir).isEmpty());
+    EXPECT_EQ(m_sounds, QStringList{QStringLiteral("/usr/share/sounds/ping.wav")});
+}
+
+TEST_F(ZunoCommReceiveTest, GifGoesWhereTheRowsExtensionSays)
+{
+    const QString photos = Path(QStringLiteral("Fotos/"));
+    QDir().mkpath(photos);
+    AddFilter(1, {{kBerfltrSubject, QStringLiteral("foto")}, {kBerfltrFolder, photos}});
+    AddFilter(2, {{kBerfltrSubject, QStringLiteral("beeld")}, {kBerfltrFolder, photos}, {kBerfltrExtension, QStringLiteral("GIF")}});
+    m_server.Deliver(1, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("FOTO 1"), {QStringLiteral("a.gif|image/gif|GIF89a")}));
+    m_server.Deliver(2, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("Beeld 2"), {QStringLiteral("b.gif|image/gif|GIF89b")}));
+    m_server.Deliver(3, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("iets anders"), {QStringLiteral("c.txt|text/plain|C")}));
+    const TReceiveCounts counts = Receive();
+    EXPECT_EQ(counts.fetched, 2);
+    // The unmatched message stays on the server untouched.
+    EXPECT_EQ(m_server.MessagesLeft(), 1);
+    EXPECT_EQ(FilesIn(m_settings.invalidDir), QStringList{QStringLiteral("00000001.GIF")});
+    EXPECT_EQ(Read(m_settings.invalidDir + QStringLiteral("00000001.GIF")), QByteArray("GIF89a"));
+    EXPECT_EQ(FilesIn(photos), QStringList{QStringLiteral("00000002.GIF")});
+    // With fetch all the third comes too, into the invalid folder.
+    m_settings.fetchAll = true;
+    EXPECT_EQ(Receive().fetched, 1);
+    EXPECT_TRUE(FilesIn(m_settings.invalidDir).contains(QStringLiteral("00000003.TXT")));
+}
+
+TEST_F(ZunoCommReceiveTest, ZipIsUnpackedIntoTheReceiveFolderWithoutOverwriting)
+{
+    const QString photos = Path(QStringLiteral("Fotos/"));
+    QDir().mkpath(photos);
+    AddFilter(1, {{kBerfltrSubject, QStringLiteral("codes")}, {kBerfltrFolder, photos}});
+    QFile existing(m_settings.receiveDir + QStringLiteral("lijst.txt"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("van de kweker");
+    existing.close();
+    m_server.Deliver(1, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("codes"),
+                                 {QStringLiteral("codes.zip|application/zip|lijst.txt,nieuw.txt")}));
+    const TReceiveCounts counts = Receive();
+    EXPECT_EQ(counts.unpacked, 2);
+    EXPECT_EQ(FilesIn(m_settings.receiveDir),
+              (QStringList{QStringLiteral("lijst.txt"), QStringLiteral("lijst_1.txt"), QStringLiteral("nieuw.txt")}));
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("lijst.txt")), QByteArray("van de kweker"));
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("lijst_1.txt")), QByteArray("inhoud van lijst.txt"));
+    EXPECT_TRUE(FilesIn(photos).isEmpty());
+}
+
+TEST_F(ZunoCommReceiveTest, DamagedZipIsStoredAsItIs)
+{
+    m_server.Deliver(1, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("codes"),
+                                 {QStringLiteral("codes.zip|application/octet-stream|PK-geen-zip")}));
+    Receive();
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Corrupt zip bestand header aangetroffen.")));
+    EXPECT_EQ(FilesIn(m_settings.receiveDir), QStringList{QStringLiteral("00000001.TXT")});
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000001.TXT")), QByteArray("PK-geen-zip"));
+}
+
+TEST_F(ZunoCommReceiveTest, KeepOnServerFetchesAgainAndLeftoversComeFirst)
+{
+    m_settings.keepOnServer = true;
+    m_server.Deliver(1, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("een"), {QStringLiteral("x.edi|text/plain|NIEUW")}));
+    // Mail fetched by an earlier run that broke before it was stored.
+    QFile leftover(m_settings.receiveDir + QStringLiteral("msg_1.eml"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write(MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("oud"), {QStringLiteral("y.edi|text/plain|OUD")}));
+    leftover.close();
+    EXPECT_EQ(Receive().fetched, 1);
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000001.TXT")), QByteArray("OUD"));
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000002.TXT")), QByteArray("NIEUW"));
+    EXPECT_EQ(m_server.MessagesLeft(), 1);
+    EXPECT_EQ(Receive().fetched, 1);
+    EXPECT_EQ(Read(m_settings.receiveDir + QStringLiteral("00000003.TXT")), QByteArray("NIEUW"));
+}
+
+TEST_F(ZunoCommReceiveTest, BlankFoldersAreSaidBeforeAnythingIsFetched)
+{
+    m_server.Deliver(1, MakeMail(QStringLiteral("a@b.nl"), QStringLiteral("een"), {QStringLiteral("x.edi|text/plain|X")}));
+    TReceiveSettings blank = m_settings;
+    blank.receiveDir.clear();
+    try {
+        ReceiveMail(blank, m_pop, m_message, {});
+        ADD_FAILURE() << "no error";
+    } catch (const ESendConfigError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ongeldige directory opgegeven bij 'Ontvang-Directory EDI-bestanden'in het "
+                                              "stambestand 'Communicatie Instellingen'."));
+    }
+    EXPECT_EQ(m_server.MessagesLeft(), 1);
+}
+
+TEST_F(ZunoCommReceiveTest, CompanyNameAndCounter)
+{
+    EXPECT_EQ(ReadCompanyName(QStringLiteral("1")).trimmed(), QStringLiteral("Kwekerij De Roos"));
+    EXPECT_TRUE(ReadCompanyName(QStringLiteral("2")).isEmpty());
+    EXPECT_EQ(NextFileNumber(nullptr, QStringLiteral("1"), QStringLiteral("    "), 1), QStringLiteral("   1"));
+    EXPECT_EQ(NextFileNumber(nullptr, QStringLiteral("1"), QStringLiteral("5"), 2), QStringLiteral("5"));
+    EXPECT_EQ(NextFileNumber(nullptr, QStringLiteral("1"), QString(), 2), QStringLiteral("6"));
+    EXPECT_TRUE(NextFileNumber(nullptr, QStringLiteral("2"), QString(), 2).isEmpty());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// ZunoComm's tables: its own table registry (ids 0 to 9) and the making of a
+// new data directory from its own data dictionary text.
+//
+// ZunoComm runs on a data directory of its own, never the main program's:
+// its BEDRF and INSTEL have layouts of their own. The registry therefore
+// replaces the table-name list of the process with ZunoComm's ten names.
+// Window thread only, as the table layer.
+
+#include <QString>
+
+namespace zunocomm {
+
+// Table ids, the positions in TableNames after RegisterApplicationTables.
+enum TableId {
+    kTablePlaceholder = 0,
+    kTableDBFS = 1,
+    kTableVOLGNR = 2,
+    kTableBEDRF = 3,
+    kTableINSTEL = 4,
+    kTableLOCKS = 5,
+    kTableVRAGEN = 6,
+    kTableBERFLTR = 7,
+    kTableBERTYPE = 8,
+    kTableRASSERV = 9,
+};
+
+// Puts "??????", DBFS, VOLGNR, BEDRF, INSTEL, LOCKS, VRAGEN, BERFLTR, BERTYPE
+// and RASSERV at ids 0 to 9 of TableNames and sets the core's id variables
+// of these tables to them; BEDRF is maintained by TBdrMut.
+void RegisterApplicationTables();
+
+// The folder of ZunoComm's dictionary text beside the program.
+QString DefaultDictionaryFolder();
+
+// A new data directory: DBFS.DBF from the dictionary text files of
+// `dictionaryFolder`, then every table of it made by the table maker. An
+// existing data directory (DBFS.DBF present) is never touched. The file-update
+// marker of this version is written too: the tables are new. False with the
+// Dutch reason in `error`. DataDirectory and the open dictionary are put back
+// afterwards.
+bool CreateDataDirectory(const QString &dataDirectory, const QString &dictionaryFolder, QString *error);
+
+}  // namespace zunocomm
