@@ -14,6 +14,8 @@
 #include "core/interaction.h"
 #include "core/message_routing.h"
 #include "core/rights_catalogue.h"
+#include "core/message_logger.h"
+#include "core/scripted_interaction.h"
 #include "core/tests/template_data_directory.h"
 #include "core/table_maker.h"
 #include "core/tables/dictionary.h"
@@ -293,6 +295,34 @@ TEST_F(MainJobsWindowTest, PurchaseOrdersPrintThroughAnOpenPurchaseWindowThatIsN
     ASSERT_EQ(worker->printed.size(), 1);
     EXPECT_TRUE(worker->printed.front().endsWith(QStringLiteral("|1")));
     EXPECT_EQ(m_main->MdiArea()->activeSubWindow(), purchase->SubWindow()) << "brought to the front";
+}
+
+TEST_F(MainJobsWindowTest, TheCropYieldsAreRecalculatedFromTheMenuAfterTheQuestion)
+{
+    CurrentCompanyNumber = QStringLiteral("001");
+    EXPECT_TRUE(JobWindowAvailable(QStringLiteral("aDagafsTeeltOpbrHerBerek")));
+    TInteractionScope<TScriptedInteraction> ui;
+    ui->AddAnswers({kChoiceSecond, kChoiceFirst});
+    aDagafsTeeltOpbrHerBerekExecute(*m_main, nullptr);  // "Nee": nothing runs
+    ASSERT_TRUE(TheMessageLogger);
+    const auto logged = [] {
+        QStringList lines;
+        for (int i = 0; i < TheMessageLogger->Lines().Count(); ++i)
+            lines << TheMessageLogger->Lines().Get(i);
+        return lines.join(QLatin1Char('\n'));
+    };
+    EXPECT_FALSE(logged().contains(QStringLiteral("Geen dagafschriften aangetroffen")));
+    aDagafsTeeltOpbrHerBerekExecute(*m_main, nullptr);
+    const auto questions = ui->ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].text, QStringLiteral("Wilt u de dagafschriften-teeltopbrengst (her)berekenen?"));
+    EXPECT_TRUE(logged().contains(QStringLiteral("Geen dagafschriften aangetroffen in de afgelopen 0 dagen")))
+        << logged().toStdString();
+    QApplication::processEvents();
+    for (QMdiSubWindow *sub : m_main->MdiArea()->subWindowList()) {
+        auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+        EXPECT_TRUE(window == nullptr || window->IsClosing()) << "the busy window closes after the run";
+    }
 }
 
 TEST_F(MainJobsWindowTest, BackgroundRunsFromLightBlueToWhite)
