@@ -1,0 +1,172 @@
+#include "offers/day_statement_check.h"
+
+#include "core/general/text_functions.h"
+#include "core/trade_rules.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The price check of mediation and box sales allows less than 0.002 per
+// piece; the margin keeps 1.002 - 1.000 from passing on a rounding error.
+constexpr double kPriceMargin = 0.002 - 1e-9;
+
+enum Position { kKind, kProduct, kSort1, kSort2, kSort3, kSort4, kPackaging, kQuality, kPackages, kPieces, kPrice,
+                kCarts, kShelves, kPositions };
+
+const char *const kCodes[kPositions] = {"", "Pr", "S1", "S2", "S3", "S4", "Fu", "Kw", "Af", "As", "Ps", "Kr", "Lb"};
+
+bool Same(double a, double b) { return SameValue4(a, b); }
+
+bool IsFh(const TDifferenceFigures &f) { return f.auctionCode == u"FH    "_s; }
+
+bool FhAtE(const TDifferenceFigures &f) { return IsFh(f) && f.location.trimmed() == u"E"_s; }
+
+bool PlusCart(const TDifferenceFigures &f) { return f.plusCartsFree && f.largeLot.trimmed() == u"+"_s; }
+
+bool SortPasses(const QString &order, const QString &batch)
+{
+    if (IsBlank(order))
+        return true;
+    return Same(TextToFloat(order), TextToFloat(batch));
+}
+
+QString Join(const QString &kind, const bool (&passed)[kPositions])
+{
+    QString code;
+    for (int p = 0; p < kPositions; ++p) {
+        QString part = p == kKind ? kind : (passed[p] ? u"  "_s : QString::fromLatin1(kCodes[p]));
+        code += part.leftJustified(2, u' ', true);
+        if (p < kPositions - 1)
+            code += u'-';
+    }
+    return code;
+}
+
+// The cart tests: packages, pieces, carts and loose shelves of the loading
+// against the note's totals.
+struct TCartTests {
+    bool af, as, kr, lb;
+};
+
+TCartTests CartTests(const TDifferenceFigures &f)
+{
+    TCartTests t;
+    t.af = Same(f.cartPackages, f.letterPackages) || f.packagesFree;
+    t.as = Same(f.piecesPerPackage * f.cartPackages, f.letterPieces) || f.packagesFree;
+    t.kr = FhAtE(f) || Same(f.cartCount, f.letterCarts) || PlusCart(f);
+    t.lb = (f.cartType != u"002"_s && f.cartType != u"006"_s) || !f.versionIsOne || Same(f.cartLayers, f.letterShelves);
+    return t;
+}
+
+}  // namespace
+
+TDifferenceOutcome BuildDifferenceCode(const TDifferenceFigures &f)
+{
+    TDifferenceOutcome out;
+    bool quality = false;
+    bool price = false;
+    if (IsMediationSalesMethod(f.salesMethod) || IsBoxSalesMethod(f.salesMethod)) {
+        quality = true;
+        out.takeQuality = true;
+        price = IsZeroValue(f.letterAveragePrice) || std::fabs(f.letterAveragePrice - f.orderPrice) < kPriceMargin;
+    } else {
+        quality = f.quality.trimmed() == f.orderQuality.trimmed();
+        price = true;
+    }
+    const bool product = f.vbnProduct.trimmed() == f.productVbn.trimmed();
+    const bool packaging = f.packaging.trimmed() == f.orderPackaging.trimmed();
+
+    bool af = false, as = false, kr = false, lb = false;
+    if (f.cartsFound) {
+        const TCartTests t = CartTests(f);
+        af = t.af;
+        as = t.as;
+        kr = t.kr;
+        lb = t.lb;
+        if (!(af && as && kr && lb)) {
+            kr = false;
+            lb = false;
+        }
+    }
+    QString kind;
+    if (f.letterField == 0 || !IsFh(f)) {
+        // The order line has its own delivery note.
+        kind = u"HB"_s;
+        af = af || Same(f.orderPackages, f.letterPackages) || f.packagesFree;
+        as = as || Same(f.orderPieces, f.letterPieces) || f.packagesFree;
+        if (IsZeroValue(f.orderCarts)) {
+            kr = lb = true;
+        } else if ((f.cartType == u"001"_s || f.cartType == u"000"_s) && IsZeroValue(f.orderShelves)) {
+            kr = lb = true;
+        } else {
+            kr = kr || FhAtE(f) || Same(f.orderCarts, f.letterCarts) || f.cartType == u"001"_s || !f.versionIsOne ||
+                 PlusCart(f);
+            lb = lb || f.cartType != u"002"_s || !f.versionIsOne || Same(f.orderShelves, f.letterShelves);
+        }
+    } else if (f.cartsFound) {
+        // One of several notes of an FH order line: its carts decide.
+        kind = QString();
+        const TCartTests t = CartTests(f);
+        af = af || t.af;
+        as = as || t.as;
+        kr = kr || t.kr;
+        lb = lb || t.lb;
+        out.collect = af && as && kr && lb;
+    } else {
+        kind = u"HB"_s;
+        af = af || f.packagesFree;
+        kr = kr || PlusCart(f);
+    }
+    bool passed[kPositions] = {};
+    passed[kProduct] = product;
+    for (int k = 0; k < 4; ++k)
+        passed[kSort1 + k] = SortPasses(f.orderSortValues[std::size_t(k)], f.sortValues[std::size_t(k)]);
+    passed[kPackaging] = packaging;
+    passed[kQuality] = quality;
+    passed[kPackages] = af;
+    passed[kPieces] = as;
+    passed[kPrice] = price;
+    passed[kCarts] = kr;
+    passed[kShelves] = lb;
+    out.difference = !(product && price && packaging && af && as && kr && lb);
+    out.recheck = !(product && price && af && as && kr && lb);
+    out.code = Join(kind, passed);
+    return out;
+}
+
+TDifferenceOutcome BuildUnmatchedDifferenceCode(const TDifferenceFigures &f)
+{
+    TDifferenceOutcome out;
+    bool passed[kPositions];
+    for (bool &p : passed)
+        p = true;
+    QString kind = u"BR"_s;
+    if (f.cartsFound) {
+        kind = u"VB"_s;
+        if (!(Same(f.cartPackages, f.letterPackages) || f.packagesFree)) {
+            passed[kPackages] = false;
+            out.difference = true;
+        }
+        if (!FhAtE(f) && !(Same(f.letterCarts, 1) || PlusCart(f))) {
+            passed[kCarts] = false;
+            out.difference = true;
+        }
+        if (f.cartType == u"002"_s && f.versionIsOne && !Same(f.cartLayers, f.letterShelves)) {
+            passed[kShelves] = false;
+            out.difference = true;
+        }
+        if (!f.cartLineRead) {
+            kind = u"BR"_s;
+            out.difference = true;
+        }
+    } else {
+        out.difference = true;
+    }
+    // Without an order line nothing holds the payment back: only a
+    // rejected batch shows it.
+    out.code = Join(kind, passed);
+    return out;
+}
