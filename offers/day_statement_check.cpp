@@ -1,9 +1,12 @@
 #include "offers/day_statement_check.h"
 
 #include "core/general/text_functions.h"
+#include "core/tables/dbf_table.h"
 #include "core/trade_rules.h"
+#include "offers/day_statement_exports.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -169,4 +172,107 @@ TDifferenceOutcome BuildUnmatchedDifferenceCode(const TDifferenceFigures &f)
     // rejected batch shows it.
     out.code = Join(kind, passed);
     return out;
+}
+
+// ---- the totals of a delivery note's batches -------------------------------------
+
+namespace {
+
+constexpr int kVersionField = 3;
+constexpr int kLetterField = 2;
+constexpr int kAuctionField = 6;
+constexpr int kPiecesField = 11;
+constexpr int kSaleYmdField = 12;
+constexpr int kPackagesField = 13;
+constexpr int kTurnoverField = 15;
+constexpr int kMarkField = 26;
+constexpr int kOwnPriceField = 42;
+constexpr int kCompanyField = 43;
+constexpr int kCartsField = 47;
+constexpr int kShelvesField = 48;
+
+double Field(const TDbfTb &lots, int n)
+{
+    const QString text = lots.GetFieldText(n);
+    return IsBlank(text) ? 0.0 : TextToFloat(text);
+}
+
+// Calls `visit` for each batch of the listed notes sold within 60 days.
+void ForEachListedLot(TDbfTb &lots, const QString &ymd, const QStringList &letters,
+                      const std::function<bool(TDbfTb &)> &visit)
+{
+    const int companyWidth = lots.FieldSize(kCompanyField);
+    const int letterWidth = lots.FieldSize(kLetterField);
+    const int versionWidth = lots.FieldSize(kVersionField);
+    bool goOn = true;
+    for (const QString &item : letters) {
+        const QString company = item.left(companyWidth);
+        const QString letter = item.mid(companyWidth, letterWidth);
+        const QString version = item.mid(companyWidth + letterWidth, versionWidth);
+        if (IsBlank(letter))
+            continue;
+        ForEachDayStatementLotOfLetter(&lots, company, letter, &version, [&](TDbfTb &table) {
+            if (WithinSixtyDays(table.GetFieldText(kSaleYmdField), ymd))
+                goOn = visit(table);
+            return goOn;
+        });
+        if (!goOn)
+            return;
+    }
+}
+
+}  // namespace
+
+TLetterTotals SumDayStatementLetter(TDbfTb &lots, const QString &company, const QString &letterNumber,
+                                    const QString &version, const QString &ymd, const QString &auctionCode)
+{
+    TLetterTotals totals;
+    double turnover = 0;
+    ForEachDayStatementLotOfLetter(&lots, company, letterNumber, &version, [&](TDbfTb &table) {
+        if (table.GetFieldPadded(kAuctionField) != auctionCode || !WithinSixtyDays(table.GetFieldText(kSaleYmdField), ymd))
+            return true;
+        totals.carts += Field(table, kCartsField);
+        totals.shelves += Field(table, kShelvesField);
+        const double packages = Field(table, kPackagesField);
+        const double pieces = Field(table, kPiecesField);
+        // A batch of one package without pieces is the auction's cost line.
+        if (!(SameValue4(packages, 1) && IsZeroValue(pieces))) {
+            totals.packages += packages;
+            totals.pieces += pieces;
+            turnover += Field(table, kTurnoverField);
+        }
+        return true;
+    });
+    totals.averagePrice = IsZeroValue(totals.pieces)
+                              ? turnover
+                              : double(RoundToInteger(turnover / totals.pieces * 1000)) / 1000;
+    return totals;
+}
+
+TLetterTotals SumDayStatementLetters(TDbfTb &lots, const QString &ymd, const QStringList &letters)
+{
+    TLetterTotals totals;
+    double value = 0;
+    ForEachListedLot(lots, ymd, letters, [&](TDbfTb &table) {
+        const double pieces = Field(table, kPiecesField);
+        totals.packages += Field(table, kPackagesField);
+        totals.pieces += pieces;
+        totals.carts += Field(table, kCartsField);
+        totals.shelves += Field(table, kShelvesField);
+        value += Field(table, kOwnPriceField) * pieces;
+        return true;
+    });
+    totals.averagePrice = IsZeroValue(totals.pieces) || IsZeroValue(value) ? 0.0 : value / totals.pieces;
+    return totals;
+}
+
+bool AllLettersApproved(TDbfTb &lots, const QString &ymd, const QString &auctionCode, const QStringList &letters)
+{
+    bool approved = true;
+    ForEachListedLot(lots, ymd, letters, [&](TDbfTb &table) {
+        if (table.GetFieldPadded(kAuctionField) == auctionCode && table.GetFieldText(kMarkField).trimmed() != u"J"_s)
+            approved = false;
+        return approved;
+    });
+    return approved;
 }

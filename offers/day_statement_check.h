@@ -19,8 +19,11 @@
 // here. Numbers are equal when they differ by less than 0.0001.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
+
+class TDbfTb;
 
 struct TDifferenceFigures {
     // The batch (DAGPTY).
@@ -75,3 +78,33 @@ struct TDifferenceOutcome {
 TDifferenceOutcome BuildDifferenceCode(const TDifferenceFigures &figures);
 // No order line on the note: only the carts (if any) are compared.
 TDifferenceOutcome BuildUnmatchedDifferenceCode(const TDifferenceFigures &figures);
+
+// ---- the totals of a delivery note's batches -------------------------------------
+
+
+struct TLetterTotals {
+    double packages = 0;
+    double pieces = 0;
+    double averagePrice = 0;
+    double carts = 0;
+    double shelves = 0;
+};
+
+// The batches of (company, letter, version) at the auction sold within 60
+// days of the yyyymmdd date. Carts and loose shelves always count; packages,
+// pieces and turnover not for a batch of exactly 1 package and 0 pieces. The
+// average price per piece is rounded to 3 decimals; without pieces it is the
+// turnover. The company is the batch's own, so a batch of another company is
+// compared with its own delivery note. The table's position is not kept.
+TLetterTotals SumDayStatementLetter(TDbfTb &lots, const QString &company, const QString &letterNumber,
+                                    const QString &version, const QString &ymd, const QString &auctionCode);
+
+// The same totals over several delivery notes (items company + letter +
+// version, cut by the DAGPTY widths of 43, 2 and 3; blank letters skipped),
+// without the auction test; the average price is the own average prices
+// (42) weighted by pieces.
+TLetterTotals SumDayStatementLetters(TDbfTb &lots, const QString &ymd, const QStringList &letters);
+
+// True unless a batch of the listed delivery notes at the auction sold
+// within 60 days of the date carries a control mark other than "J".
+bool AllLettersApproved(TDbfTb &lots, const QString &ymd, const QString &auctionCode, const QStringList &letters);

@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <functional>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -145,11 +146,29 @@ bool OpenWithRetry(TFileVVLen &file, const QString &folder, const QString &name)
     return false;
 }
 
-// Walks the company's batches of a letter (and version) on index 7; `visit`
-// answers false to stop. False when the table cannot be had.
-template <class Visit>
-bool WalkLetter(TDbfTb *callerLots, const QString &company, const QString &letter, const QString *version,
-                Visit &&visit)
+QString LotKeyItem(const TDbfTb &lots)
+{
+    return lots.GetFieldPadded(kLotNumber) + lots.GetFieldPadded(kCompany);
+}
+
+}  // namespace
+
+void SetDayStatementExportRetry(const TExportFileRetry &retry) { Retry() = retry; }
+
+TExportFileRetry DayStatementExportRetry() { return Retry(); }
+
+bool WithinSixtyDays(const QString &ymd1, const QString &ymd2)
+{
+    const QDate a = YmdDate(ymd1);
+    const QDate b = YmdDate(ymd2);
+    if (!a.isValid() || !b.isValid())
+        return false;
+    const qint64 days = a.daysTo(b);
+    return days >= -60 && days <= 60;
+}
+
+bool ForEachDayStatementLotOfLetter(TDbfTb *callerLots, const QString &company, const QString &letter,
+                                    const QString *version, const std::function<bool(TDbfTb &)> &visit)
 {
     if (IsBlank(letter))
         return true;
@@ -178,27 +197,6 @@ bool WalkLetter(TDbfTb *callerLots, const QString &company, const QString &lette
             break;
     }
     return true;
-}
-
-QString LotKeyItem(const TDbfTb &lots)
-{
-    return lots.GetFieldPadded(kLotNumber) + lots.GetFieldPadded(kCompany);
-}
-
-}  // namespace
-
-void SetDayStatementExportRetry(const TExportFileRetry &retry) { Retry() = retry; }
-
-TExportFileRetry DayStatementExportRetry() { return Retry(); }
-
-bool WithinSixtyDays(const QString &ymd1, const QString &ymd2)
-{
-    const QDate a = YmdDate(ymd1);
-    const QDate b = YmdDate(ymd2);
-    if (!a.isValid() || !b.isValid())
-        return false;
-    const qint64 days = a.daysTo(b);
-    return days >= -60 && days <= 60;
 }
 
 // ---- export ----------------------------------------------------------------------------
@@ -383,7 +381,7 @@ bool ExportDayStatementFiles(const QString &dateFrom, const QString &dateTo, boo
 bool DayStatementLotsExist(TDbfTb *lots, const QString &company, const QString &letterNumber)
 {
     bool any = false;
-    WalkLetter(lots, company, letterNumber, nullptr, [&](TDbfTb &) {
+    ForEachDayStatementLotOfLetter(lots, company, letterNumber, nullptr, [&](TDbfTb &) {
         any = true;
         return false;
     });
@@ -394,7 +392,7 @@ int MarkDayStatementLots(TDbfTb *lots, const QString &company, const QString &le
 {
     int marked = 0;
     // The mark is not part of the index, so the walk stays in place.
-    WalkLetter(lots, company, letterNumber, nullptr, [&](TDbfTb &table) {
+    ForEachDayStatementLotOfLetter(lots, company, letterNumber, nullptr, [&](TDbfTb &table) {
         table.SetFieldAndPost(kMark, mark);
         ++marked;
         return true;
@@ -414,7 +412,7 @@ bool AllDayStatementLotsApproved(TDbfTb *lots, const QString &company, int a, in
             continue;
         bool any = false;
         bool allApproved = true;
-        WalkLetter(use.Table(), company, letter, nullptr, [&](TDbfTb &table) {
+        ForEachDayStatementLotOfLetter(use.Table(), company, letter, nullptr, [&](TDbfTb &table) {
             any = true;
             allApproved = table.GetFieldText(kMark).trimmed() == u"J"_s;
             return allApproved;
@@ -430,7 +428,7 @@ bool FindDayStatementLot(TDbfTb *lots, const QString &company, const QString &le
                          TDayStatementLotFacts &facts)
 {
     keys.clear();
-    const bool opened = WalkLetter(lots, company, letterNumber, &version, [&](TDbfTb &table) {
+    const bool opened = ForEachDayStatementLotOfLetter(lots, company, letterNumber, &version, [&](TDbfTb &table) {
         if (!WithinSixtyDays(table.GetFieldText(kSaleYmd), ymd))
             return true;
         keys << LotKeyItem(table);
@@ -452,7 +450,7 @@ bool ListDayStatementLots(TDbfTb *lots, const QString &company, const QString &l
                           const QString &auctionCentre, const QString &ymd, const QString &version)
 {
     keys.clear();
-    const bool opened = WalkLetter(lots, company, letterNumber, &version, [&](TDbfTb &table) {
+    const bool opened = ForEachDayStatementLotOfLetter(lots, company, letterNumber, &version, [&](TDbfTb &table) {
         if (table.GetFieldPadded(kAuction) + table.GetFieldPadded(kLocation) == auctionCentre &&
             WithinSixtyDays(table.GetFieldText(kSaleYmd), ymd))
             keys << LotKeyItem(table);

@@ -54,6 +54,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 class TDbfTb;
 class TFileVVLen;
@@ -109,6 +110,13 @@ bool ExportDayStatementFiles(const QString &dateFrom, const QString &dateTo, boo
                              int *exported = nullptr);
 
 // ---- batch routines ----------------------------------------------------------------
+
+// Calls `visit` on every batch of the company with the letter (and, when
+// given, the version) in index 7 order until it answers false; the table
+// stands on the batch. Nothing for a blank letter. False when the table
+// cannot be had.
+bool ForEachDayStatementLotOfLetter(TDbfTb *lots, const QString &company, const QString &letterNumber,
+                                    const QString *version, const std::function<bool(TDbfTb &)> &visit);
 
 // True when the company has a batch of the delivery-note number.
 bool DayStatementLotsExist(TDbfTb *lots, const QString &company, const QString &letterNumber);

@@ -3,6 +3,8 @@
 
 #include "offers/day_statement_check.h"
 
+#include "edi/cycle/tests/cycle_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -205,6 +207,53 @@ TEST(DifferenceCodeTest, WithoutAnOrderLineOnlyTheCartsAreCompared)
     EXPECT_TRUE(BuildUnmatchedDifferenceCode(f).difference);
     f.cartLineRead = false;
     EXPECT_EQ(BuildUnmatchedDifferenceCode(f).code.left(2), u"BR"_s);
+}
+
+class LetterTotalsTest : public edi_cycle_test::CycleTest {
+protected:
+    void AddLot(const QString &company, const QString &lot, const QString &letter, const QString &ymd,
+                std::map<int, QString> more)
+    {
+        std::map<int, QString> fields{{1, lot}, {2, letter}, {3, u" 1"_s}, {6, u"FH    "_s}, {12, ymd},
+                                      {20, u"N"_s}, {26, u"J"_s}, {43, company}};
+        for (const auto &[n, value] : more)
+            fields[n] = value;
+        Add(u"DAGPTY"_s, fields);
+    }
+};
+
+TEST_F(LetterTotalsTest, TheNotesTotalsLeaveOutTheCostLineAndOtherAuctionsAndDays)
+{
+    const auto figures = [](int packages, int pieces, const char *turnover, int carts, int shelves) {
+        return std::map<int, QString>{{13, QString::number(packages)}, {11, QString::number(pieces)},
+                                      {15, QString::fromLatin1(turnover)}, {47, QString::number(carts)},
+                                      {48, QString::number(shelves)}};
+    };
+    AddLot(u"002"_s, u"2026031000001"_s, u"004711"_s, u"20260310"_s, figures(10, 500, "200.00", 1, 3));
+    AddLot(u"002"_s, u"2026031000002"_s, u"004711"_s, u"20260311"_s, figures(4, 200, "90.00", 0, 1));
+    // The auction's cost line: one package, no pieces; its cart still counts.
+    AddLot(u"002"_s, u"2026031000003"_s, u"004711"_s, u"20260310"_s, figures(1, 0, "-5.00", 1, 0));
+    AddLot(u"002"_s, u"2026031000004"_s, u"004711"_s, u"20260101"_s, figures(9, 9, "9.00", 9, 9));  // 68 days before
+    std::map<int, QString> vba = figures(9, 9, "9.00", 9, 9);
+    vba[6] = u"VBA   "_s;
+    AddLot(u"002"_s, u"2026031000005"_s, u"004711"_s, u"20260310"_s, vba);
+    // The same letter of the current company is another delivery note.
+    AddLot(u"001"_s, u"2026031000006"_s, u"004711"_s, u"20260310"_s, figures(9, 9, "9.00", 9, 9));
+
+    auto lots = Open(u"DAGPTY"_s);
+    const TLetterTotals totals =
+        SumDayStatementLetter(*lots, u"002"_s, u"004711"_s, u"1"_s, u"20260310"_s, u"FH    "_s);
+    EXPECT_DOUBLE_EQ(totals.packages, 14);
+    EXPECT_DOUBLE_EQ(totals.pieces, 700);
+    EXPECT_DOUBLE_EQ(totals.averagePrice, 0.414);  // 290 / 700 rounded
+    EXPECT_DOUBLE_EQ(totals.carts, 2);
+    EXPECT_DOUBLE_EQ(totals.shelves, 4);
+
+    const QStringList notes{u"002004711 1"_s};
+    EXPECT_TRUE(AllLettersApproved(*lots, u"20260310"_s, u"FH    "_s, notes));
+    SetField(u"DAGPTY"_s, 26, u"N"_s);  // the first record: batch 1
+    EXPECT_FALSE(AllLettersApproved(*lots, u"20260310"_s, u"FH    "_s, notes));
+    EXPECT_TRUE(AllLettersApproved(*lots, u"20260310"_s, u"FH    "_s, {u"002      1"_s}));
 }
 
 }  // namespace
