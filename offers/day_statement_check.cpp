@@ -1,8 +1,10 @@
 #include "offers/day_statement_check.h"
 
+#include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
 #include "core/tables/dbf_table.h"
 #include "core/trade_rules.h"
+#include "masters/system_settings.h"
 #include "offers/day_statement_exports.h"
 
 #include <cmath>
@@ -275,4 +277,53 @@ bool AllLettersApproved(TDbfTb &lots, const QString &ymd, const QString &auction
         return approved;
     });
     return approved;
+}
+
+// ---- the batches a run checks ------------------------------------------------------
+
+int CollectDayStatementLotsToCheck(TDbfTb &companies, TDbfTb &lots, TDbfTb *settings, QStringList &batchNumbers,
+                                   QStringList &batchCompanies, bool allBatches, const bool *abort)
+{
+    constexpr int kLotNumberField = 1;
+    constexpr int kLotsByMark = 2;  // company, mark, sale date
+    const int days = GetDayStatementCheckDays(settings);
+    const QString fromYmd = days > 0 ? ProgramToday().addDays(-days).toString(u"yyyyMMdd"_s) : QString();
+    const bool everyOpen = allBatches || days <= 0;
+    TIndexScope companyScope(companies, 1);
+    TIndexScope scope(lots, kLotsByMark);
+    const TKeyFields markKey{2, kCompanyField, kMarkField};
+    int count = 0;
+    for (companies.First(); !companies.Eof() && !(abort && *abort); companies.Next()) {
+        const QString company = companies.GetFieldText(1);
+        if (IsBlank(company))
+            continue;
+        const QString padded = company.trimmed().rightJustified(lots.FieldSize(kCompanyField), u' ');
+        const auto take = [&] {
+            batchNumbers << lots.GetFieldPadded(kLotNumberField);
+            batchCompanies << lots.GetFieldPadded(kCompanyField);
+            ++count;
+        };
+        if (everyOpen) {
+            const QString key[1] = {padded};
+            bool found = lots.FindKeyFields(key, TKeyFields{1, kCompanyField});
+            for (; found && !lots.Eof() && !(abort && *abort); lots.Next()) {
+                if (lots.GetFieldPadded(kCompanyField) != padded)
+                    break;
+                if (lots.GetFieldText(kMarkField).trimmed() != u"J"_s)
+                    take();
+            }
+            continue;
+        }
+        for (const QString &mark : {u"O"_s, u"N"_s}) {
+            const QString key[2] = {padded, mark};
+            bool found = lots.FindKeyFields(key, markKey);
+            for (; found && !lots.Eof() && !(abort && *abort); lots.Next()) {
+                if (lots.GetFieldPadded(kCompanyField) != padded || lots.GetFieldText(kMarkField).trimmed() != mark)
+                    break;
+                if (lots.GetFieldText(kSaleYmdField).trimmed() >= fromYmd)
+                    take();
+            }
+        }
+    }
+    return count;
 }

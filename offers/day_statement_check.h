@@ -108,3 +108,15 @@ TLetterTotals SumDayStatementLetters(TDbfTb &lots, const QString &ymd, const QSt
 // True unless a batch of the listed delivery notes at the auction sold
 // within 60 days of the date carries a control mark other than "J".
 bool AllLettersApproved(TDbfTb &lots, const QString &ymd, const QString &auctionCode, const QStringList &letters);
+
+// ---- the batches a run checks ------------------------------------------------------
+
+// The batches not yet approved, of every company of BEDRF (records with a
+// blank number skipped), on DAGPTY index 2 (company, mark, sale date), into
+// the two parallel lists (batch number, company, both padded); their number.
+// With `allBatches` (the menu's check) or no number of days in INSTEL 89,
+// every batch whose mark is not "J", in index order; otherwise first the
+// open ("O") and then the rejected ("N") batches sold from today minus that
+// number of days on. Stops when *abort becomes true.
+int CollectDayStatementLotsToCheck(TDbfTb &companies, TDbfTb &lots, TDbfTb *settings, QStringList &batchNumbers,
+                                   QStringList &batchCompanies, bool allBatches, const bool *abort = nullptr);

@@ -256,4 +256,32 @@ TEST_F(LetterTotalsTest, TheNotesTotalsLeaveOutTheCostLineAndOtherAuctionsAndDay
     EXPECT_TRUE(AllLettersApproved(*lots, u"20260310"_s, u"FH    "_s, {u"002      1"_s}));
 }
 
+TEST_F(LetterTotalsTest, ARunTakesTheBatchesNotYetApprovedOfEveryCompany)
+{
+    Add(u"BEDRF"_s, {{1, u"002"_s}, {2, u"Tweede bedrijf"_s}});
+    const QString today = ProgramToday().toString(u"yyyyMMdd"_s);
+    const QString old = ProgramToday().addDays(-30).toString(u"yyyyMMdd"_s);
+    AddLot(u"001"_s, u"L1"_s, u"000001"_s, today, {{26, u"O"_s}});
+    AddLot(u"001"_s, u"L2"_s, u"000002"_s, today, {{26, u"N"_s}});
+    AddLot(u"001"_s, u"L3"_s, u"000003"_s, today, {{26, u"J"_s}});
+    AddLot(u"001"_s, u"L4"_s, u"000004"_s, old, {{26, u"O"_s}});
+    AddLot(u"002"_s, u"L5"_s, u"000005"_s, today, {{26, u"O"_s}});
+    auto companies = Open(u"BEDRF"_s);
+    auto lots = Open(u"DAGPTY"_s);
+    const auto collect = [&](bool all) {
+        QStringList numbers, owners;
+        const int count = CollectDayStatementLotsToCheck(*companies, *lots, nullptr, numbers, owners, all);
+        EXPECT_EQ(count, numbers.size());
+        QStringList taken;
+        for (int i = 0; i < numbers.size(); ++i)
+            taken << owners[i] + u' ' + numbers[i].trimmed();
+        return taken;
+    };
+    SetField(u"INSTEL"_s, 89, u"5"_s);
+    EXPECT_EQ(collect(false), (QStringList{u"001 L1"_s, u"001 L2"_s, u"002 L5"_s}));
+    EXPECT_EQ(collect(true), (QStringList{u"001 L2"_s, u"001 L4"_s, u"001 L1"_s, u"002 L5"_s}));
+    SetField(u"INSTEL"_s, 89, QString());
+    EXPECT_EQ(collect(false), collect(true));
+}
+
 }  // namespace
