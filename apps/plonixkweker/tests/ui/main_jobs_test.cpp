@@ -6,6 +6,7 @@
 #include "apps/plonixkweker/main_jobs_rights_window.h"
 #include "apps/plonixkweker/main_window.h"
 
+#include "core/app_services.h"
 #include "core/command_line.h"
 #include "core/data_version_update.h"
 #include "core/general/date_functions.h"
@@ -20,7 +21,10 @@
 #include "core/table_maker.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/dbf_table.h"
 #include "core/user_rights.h"
+#include "offers/day_statement_check_run.h"
 #include "platform/ini/ini_file.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
@@ -323,6 +327,42 @@ TEST_F(MainJobsWindowTest, TheCropYieldsAreRecalculatedFromTheMenuAfterTheQuesti
         auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
         EXPECT_TRUE(window == nullptr || window->IsClosing()) << "the busy window closes after the run";
     }
+}
+
+TEST_F(MainJobsWindowTest, TheMenusCheckOfTheDayStatementsRunsAfterItsQuestion)
+{
+    CurrentCompanyNumber = QStringLiteral("001");
+    // A batch without any order: the menu's check leaves it as it is.
+    {
+        TDbList tables;
+        ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(QStringLiteral("DAGPTY"))}, false, tables));
+        TDbfTb *lots = tables.GetTable(TableIdDAGPTY);
+        lots->Append();
+        lots->SetFieldText(1, QStringLiteral("2026031000001"));
+        lots->SetFieldText(2, QStringLiteral("123456"));
+        lots->SetFieldText(26, QStringLiteral("O"));
+        lots->SetFieldText(43, QStringLiteral("001"));
+        lots->Post();
+    }
+    // What the program's start installs.
+    InstallDayStatementCheck();
+    TInteractionScope<TScriptedInteraction> ui;
+    ui->AddAnswers({kChoiceFirst});
+    aDagafsControleExecute(*m_main, nullptr);
+    SetDayStatementCheck({});
+    const auto questions = ui->ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text,
+              QStringLiteral("Beginnen met opnieuw controleren van alle nog niet goedgekeurde dagafschriften?"));
+    // The check ran: its progress was shown, and the batch without an order
+    // line is not written in this mode.
+    EXPECT_FALSE(ui->ShownOf(TShownItem::What::ProgressStart).empty());
+    TDbList tables;
+    ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(QStringLiteral("DAGPTY"))}, false, tables));
+    TDbfTb *lots = tables.GetTable(TableIdDAGPTY);
+    lots->SetIndexNr(0);
+    lots->First();
+    EXPECT_EQ(lots->GetFieldText(26).trimmed(), QStringLiteral("O"));
 }
 
 TEST_F(MainJobsWindowTest, BackgroundRunsFromLightBlueToWhite)
