@@ -145,4 +145,24 @@ TEST_F(DayStatementCheckRunTest, TheMenusCheckWritesNothingForABatchWithoutAnOrd
     EXPECT_TRUE(LotField(27).startsWith(u"BR-"_s));
 }
 
+TEST_F(DayStatementCheckRunTest, WithoutAMatchedLineTheCartsOwnOrderLineIsPaid)
+{
+    // Order 1's line is on another note now; its cart still carries note
+    // 123456. Order 2 has a line on 123456, but for another auction, so the
+    // matching looks at it and passes it by: it must not be paid.
+    SetField(u"ORDREG"_s, 29, u"999999"_s);
+    Add(u"ORDER"_s, {{1, u"001"_s}, {2, u"     2"_s}, {13, u"VBA   A"_s}, {14, u"KLK"_s}, {22, u"20260310"_s},
+                     {39, u"N"_s}});
+    Add(u"ORDREG"_s, {{1, u"001     2"_s}, {2, u"     2"_s}, {3, u"  1"_s}, {4, u"  1"_s},
+                      {5, u"202603100800"_s}, {6, u"      12"_s}, {12, u"     10"_s}, {26, u"P"_s},
+                      {29, u"123456"_s}, {56, u" 1"_s}});
+    Add(u"KARBEL"_s, {{1, u"001     1"_s}, {2, u"     1"_s}, {3, u"  1"_s}, {5, u"1"_s}, {7, u"10"_s},
+                      {8, u"5"_s}, {9, u"123456"_s}, {10, u" 1"_s}, {11, u"001"_s}});
+    RunPass(Statement("47"), u"dag1.edi"_s);
+    EXPECT_TRUE(LotField(27).startsWith(u"VB-"_s)) << LotField(27).toStdString();
+    EXPECT_EQ(LotField(25), u"12"_s);
+    // ORDREG in record order: order 1's line, then order 2's.
+    EXPECT_EQ(Fields(u"ORDREG"_s, 55), (QStringList{u"B"_s, QString()}));
+}
+
 }  // namespace
