@@ -545,54 +545,6 @@ bool SaveInvoiceRegistrationRow(TDbfTb &orders, TDbfTb *lines, const TInvoiceReg
     return written;
 }
 
-namespace {
-
-constexpr int kDayStatementLetter = 2;
-constexpr int kDayStatementCheck = 26;
-constexpr int kDayStatementCompany = 43;
-constexpr int kDayStatementByLetter = 7;
-
-// Stands on the first lot of the company with the letter; false when none.
-bool FirstLotOfLetter(TDbfTb &lots, const QString &company, const QString &letterNumber,
-    QString &paddedCompany, QString &paddedLetter)
-{
-    if (IsBlank(letterNumber)) {
-        return false;
-    }
-    paddedCompany = RightIn(company, lots.FieldSize(kDayStatementCompany));
-    paddedLetter = letterNumber.trimmed().rightJustified(lots.FieldSize(kDayStatementLetter), QLatin1Char('0'));
-    const QString key[2] = { paddedCompany, paddedLetter };
-    return lots.FindKeyFields(key, TKeyFields { 2, kDayStatementCompany, kDayStatementLetter });
-}
-
-} // namespace
-
-bool DayStatementLotsExist(TDbfTb &dayStatements, const QString &company, const QString &letterNumber)
-{
-    TIndexScope scope(dayStatements, kDayStatementByLetter);
-    QString paddedCompany, paddedLetter;
-    return FirstLotOfLetter(dayStatements, company, letterNumber, paddedCompany, paddedLetter);
-}
-
-int MarkDayStatementLots(TDbfTb &dayStatements, const QString &company, const QString &letterNumber,
-    const QString &mark)
-{
-    TIndexScope scope(dayStatements, kDayStatementByLetter);
-    QString paddedCompany, paddedLetter;
-    if (!FirstLotOfLetter(dayStatements, company, letterNumber, paddedCompany, paddedLetter)) {
-        return 0;
-    }
-    // The mark is not part of this index, so the walk stays in place.
-    int marked = 0;
-    for (; !dayStatements.Eof() && Padded(dayStatements, kDayStatementCompany) == paddedCompany
-         && Padded(dayStatements, kDayStatementLetter) == paddedLetter;
-         dayStatements.Next()) {
-        dayStatements.SetFieldAndPost(kDayStatementCheck, mark);
-        ++marked;
-    }
-    return marked;
-}
-
 QStringList DayStatementAnswers(const QString &auctionDate, const QString &letterNumber,
     const QString &letterVersion)
 {

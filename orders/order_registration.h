@@ -147,13 +147,9 @@ bool SaveRegistrationRows(TDbfTb &lines, TDbfTb *sorts, std::vector<TRegistratio
 
 // ---- the day statements of a delivery note (DAGPTY) -------------------------
 
-// True when the day statements hold a lot of the company with the
-// delivery-note number (DAGPTY index 7, the number zero-padded as stored).
-bool DayStatementLotsExist(TDbfTb &dayStatements, const QString &company, const QString &letterNumber);
-// Sets the control mark (field 26) of every lot of the company with the
-// delivery-note number; the number of lots marked.
-int MarkDayStatementLots(TDbfTb &dayStatements, const QString &company, const QString &letterNumber,
-    const QString &mark);
+// DayStatementLotsExist and MarkDayStatementLots live with the other batch
+// routines (offers/day_statement_exports.h).
+
 // The answers the day-statement lines window of a row is opened with: item
 // 12 and 13 the auction date (dd-mm-yy) minus and plus 61 days, item 53 the
 // delivery-note number, item 95 its version.

@@ -38,6 +38,7 @@
 #include "masters/ui/installation_addresses_window.h"
 #include "masters/ui/master_code_window_classes.h"
 #include "masters/ui/relation_window.h"
+#include "offers/ui/crop_yields_window.h"
 #include "offers/ui/offer_windows.h"
 #include "offers/ui/sales_check_window.h"
 #include "orders/ui/cart_window.h"
@@ -316,6 +317,11 @@ void TfrmMainPlonixKweker::BuildActions()
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
                           return new TDCSaldo(&window, &mainWindow, request.top, request.left, request.values,
                                               quint16(request.value1), request.caption);
+                      });
+    // "&Dagafschriften-teeltopbrengst (her)berekenen".
+    RegisterJobWindow(QStringLiteral("TKoppelTeeltenAanDagAfs"),
+                      [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
+                          return RunCropYieldsJob(window, &mainWindow, request.top);
                       });
     RegisterJobWindow(QStringLiteral("TTrEnTrTbl"),
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {

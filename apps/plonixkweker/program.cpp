@@ -13,6 +13,7 @@
 #include "logistics/purchase_orders.h"
 #include "logistics/ui/delivery_note_print_job_window.h"
 #include "offers/offer_installation.h"
+#include "offers/day_statement_check_run.h"
 #include "offers/day_statement_installation.h"
 #include "offers/ui/day_statement_windows.h"
 #include "orders/order_installation.h"
@@ -112,6 +113,9 @@ void InstallProgramServices()
     RegisterLinnaeusUpdateConversion(VersionConversions());
     // The day-statement tables' update steps and the sales check's observers.
     InstallDayStatementServices();
+    // The check of the day statements against the orders, after a pass that
+    // read them and behind "&Controle".
+    InstallDayStatementCheck();
     // A saved order with a transport-order number joins that transport order.
     InstallTransportOrderServices();
     // A merged supplier carries the purchase orders' company-and-supplier key along.

@@ -10,6 +10,7 @@
 #include "core/tables/table_registry.h"
 #include "core/ui/qt_interaction.h"
 #include "core/ui/window_helpers.h"
+#include "offers/day_statement_exports.h"
 #include "orders/cart_routines.h"
 #include "orders/order.h"
 #include "orders/order_registration.h"
@@ -408,7 +409,7 @@ bool TOrdRRegistrTbl::CellExit(int column, int row, int, int &nextColumn, int &n
             current,
             [lots](const QString &letter) {
                 return lots != nullptr
-                    && order_registration::DayStatementLotsExist(*lots, CurrentCompanyNumber, letter);
+                    && DayStatementLotsExist(lots, CurrentCompanyNumber, letter);
             },
             [this] {
                 return ShowChoiceWindow(Venster.data(), 2, QString(), order_registration::NoDayStatementsQuestion(),
@@ -631,7 +632,7 @@ bool TOrdRRegistrTbl::SaveAll()
     }
     if (lots != nullptr) {
         services.markDayStatementLots = [lots](const QString &letter) {
-            order_registration::MarkDayStatementLots(*lots, CurrentCompanyNumber, letter, u"J"_s);
+            MarkDayStatementLots(lots, CurrentCompanyNumber, letter, u"J"_s);
         };
     }
     QString error;

@@ -6,6 +6,7 @@
 #include "apps/plonixkweker/main_jobs_rights_window.h"
 #include "apps/plonixkweker/main_window.h"
 
+#include "core/app_services.h"
 #include "core/command_line.h"
 #include "core/data_version_update.h"
 #include "core/general/date_functions.h"
@@ -14,11 +15,16 @@
 #include "core/interaction.h"
 #include "core/message_routing.h"
 #include "core/rights_catalogue.h"
+#include "core/message_logger.h"
+#include "core/scripted_interaction.h"
 #include "core/tests/template_data_directory.h"
 #include "core/table_maker.h"
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/dbf_table.h"
 #include "core/user_rights.h"
+#include "offers/day_statement_check_run.h"
 #include "platform/ini/ini_file.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
@@ -293,6 +299,70 @@ TEST_F(MainJobsWindowTest, PurchaseOrdersPrintThroughAnOpenPurchaseWindowThatIsN
     ASSERT_EQ(worker->printed.size(), 1);
     EXPECT_TRUE(worker->printed.front().endsWith(QStringLiteral("|1")));
     EXPECT_EQ(m_main->MdiArea()->activeSubWindow(), purchase->SubWindow()) << "brought to the front";
+}
+
+TEST_F(MainJobsWindowTest, TheCropYieldsAreRecalculatedFromTheMenuAfterTheQuestion)
+{
+    CurrentCompanyNumber = QStringLiteral("001");
+    EXPECT_TRUE(JobWindowAvailable(QStringLiteral("aDagafsTeeltOpbrHerBerek")));
+    TInteractionScope<TScriptedInteraction> ui;
+    ui->AddAnswers({kChoiceSecond, kChoiceFirst});
+    aDagafsTeeltOpbrHerBerekExecute(*m_main, nullptr);  // "Nee": nothing runs
+    ASSERT_TRUE(TheMessageLogger);
+    const auto logged = [] {
+        QStringList lines;
+        for (int i = 0; i < TheMessageLogger->Lines().Count(); ++i)
+            lines << TheMessageLogger->Lines().Get(i);
+        return lines.join(QLatin1Char('\n'));
+    };
+    EXPECT_FALSE(logged().contains(QStringLiteral("Geen dagafschriften aangetroffen")));
+    aDagafsTeeltOpbrHerBerekExecute(*m_main, nullptr);
+    const auto questions = ui->ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].text, QStringLiteral("Wilt u de dagafschriften-teeltopbrengst (her)berekenen?"));
+    EXPECT_TRUE(logged().contains(QStringLiteral("Geen dagafschriften aangetroffen in de afgelopen 0 dagen")))
+        << logged().toStdString();
+    QApplication::processEvents();
+    for (QMdiSubWindow *sub : m_main->MdiArea()->subWindowList()) {
+        auto *window = qobject_cast<TAlgChldVen *>(sub->widget());
+        EXPECT_TRUE(window == nullptr || window->IsClosing()) << "the busy window closes after the run";
+    }
+}
+
+TEST_F(MainJobsWindowTest, TheMenusCheckOfTheDayStatementsRunsAfterItsQuestion)
+{
+    CurrentCompanyNumber = QStringLiteral("001");
+    // A batch without any order: the menu's check leaves it as it is.
+    {
+        TDbList tables;
+        ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(QStringLiteral("DAGPTY"))}, false, tables));
+        TDbfTb *lots = tables.GetTable(TableIdDAGPTY);
+        lots->Append();
+        lots->SetFieldText(1, QStringLiteral("2026031000001"));
+        lots->SetFieldText(2, QStringLiteral("123456"));
+        lots->SetFieldText(26, QStringLiteral("O"));
+        lots->SetFieldText(43, QStringLiteral("001"));
+        lots->Post();
+    }
+    // What the program's start installs.
+    InstallDayStatementCheck();
+    TInteractionScope<TScriptedInteraction> ui;
+    ui->AddAnswers({kChoiceFirst});
+    aDagafsControleExecute(*m_main, nullptr);
+    SetDayStatementCheck({});
+    const auto questions = ui->ShownOf(TShownItem::What::Question);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text,
+              QStringLiteral("Beginnen met opnieuw controleren van alle nog niet goedgekeurde dagafschriften?"));
+    // The check ran: its progress was shown, and the batch without an order
+    // line is not written in this mode.
+    EXPECT_FALSE(ui->ShownOf(TShownItem::What::ProgressStart).empty());
+    TDbList tables;
+    ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(QStringLiteral("DAGPTY"))}, false, tables));
+    TDbfTb *lots = tables.GetTable(TableIdDAGPTY);
+    lots->SetIndexNr(0);
+    lots->First();
+    EXPECT_EQ(lots->GetFieldText(26).trimmed(), QStringLiteral("O"));
 }
 
 TEST_F(MainJobsWindowTest, BackgroundRunsFromLightBlueToWhite)

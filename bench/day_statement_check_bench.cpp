@@ -1,0 +1,276 @@
+// The check of the day statements against the orders takes time in
+// proportion to the batches it checks: every open batch of a DAGPTY of N
+// batches, each with its order, order line and cart, against one of M; the
+// run prints the median times and the ratio large/small, which should stay
+// within 12 for N = 10 M (each batch is found by its keys; nothing walks
+// the whole table per batch).
+//
+//   day_statement_check_bench [--batches N] [--small M] [--repeats R] [--smoke]
+//
+// --smoke runs it small and checks only that every batch was approved, as
+// CTest does; timings taken while other programs build are noisy, so the
+// ratio is printed, never judged there. The data directories are made from
+// the default dictionary in a folder of the run's own; the records are
+// written with the dBASE engine directly (the indexes built afterwards).
+// Between two runs the batches are opened again (mark "O"), untimed.
+
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/scripted_interaction.h"
+#include "core/table_maker.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "offers/day_statement_check_run.h"
+#include "platform/dbase/table.h"
+#include "testing/build_paths.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace plonix::dbase;
+
+namespace {
+
+struct Options {
+    int batches = 20000;
+    int small = 2000;
+    int repeats = 3;
+    bool smoke = false;
+};
+
+Options ParseOptions(const QStringList &arguments)
+{
+    Options options;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &name = arguments[i];
+        if (name == QLatin1String("--smoke")) {
+            options.smoke = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+            break;
+        const int value = arguments[++i].toInt();
+        if (name == QLatin1String("--batches"))
+            options.batches = std::clamp(value, 1, 99999);
+        else if (name == QLatin1String("--small"))
+            options.small = std::clamp(value, 1, 99999);
+        else if (name == QLatin1String("--repeats"))
+            options.repeats = std::max(1, value);
+    }
+    return options;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QString Right(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+
+// A table emptied of its indexes for fast appends; they are built again
+// when it goes. Fields by their 1-based numbers.
+struct TBulk {
+    std::unique_ptr<DbfTable> table;
+    std::vector<IndexDefinition> indexes;
+    explicit TBulk(const QString &path) : table(DbfTable::Open(path, OpenMode::Exclusive))
+    {
+        for (int i = 0; i < table->IndexCount(); ++i)
+            indexes.push_back(table->Index(i));
+        table->DeleteAllIndexes();
+    }
+    ~TBulk() { table->RecreateIndexes(indexes); }
+    void Set(int field, const QString &text) { table->SetString(field - 1, text); }
+};
+
+// n batches of company 001 on 10 March 2026 at Naaldwijk, each the only
+// batch of its delivery note, with the order line and the cart that
+// delivered it: they all match.
+void WriteBatches(const QString &directory, int n)
+{
+    TBulk lots(directory + QStringLiteral("DAGPTY.DBF"));
+    TBulk orders(directory + QStringLiteral("ORDER.DBF"));
+    TBulk lines(directory + QStringLiteral("ORDREG.DBF"));
+    TBulk carts(directory + QStringLiteral("KARBEL.DBF"));
+    const std::uint64_t step = 7919;
+    for (int i = 0; i < n; ++i) {
+        const int k = int((std::uint64_t(i) * step) % std::uint64_t(n));
+        const QString letter = QString::number(100000 + k);
+        const QString number = Right(k + 1, 6);
+        lots.table->Append();
+        lots.Set(1, QStringLiteral("20260310") + Right(k + 1, 6));
+        lots.Set(2, letter);
+        lots.Set(3, Right(1, 2));
+        lots.Set(6, QStringLiteral("FH    "));
+        lots.Set(10, Right(12345, 8));
+        lots.Set(11, Right(500, 10));
+        lots.Set(12, QStringLiteral("20260310"));
+        lots.Set(13, Right(10, 8));
+        lots.Set(15, QStringLiteral("      200.00"));
+        lots.Set(17, QStringLiteral("   575"));
+        lots.Set(19, QStringLiteral("J"));
+        lots.Set(20, QStringLiteral("N"));
+        lots.Set(26, QStringLiteral("O"));
+        lots.Set(43, QStringLiteral("001"));
+        lots.Set(47, Right(1, 8));
+        lots.table->Post();
+        orders.table->Append();
+        orders.Set(1, QStringLiteral("001"));
+        orders.Set(2, number);
+        orders.Set(13, QStringLiteral("FH    N"));
+        orders.Set(14, QStringLiteral("KLK"));
+        orders.Set(22, QStringLiteral("20260310"));
+        orders.Set(39, QStringLiteral("N"));
+        orders.table->Post();
+        lines.table->Append();
+        lines.Set(1, QStringLiteral("001") + number);
+        lines.Set(2, number);
+        lines.Set(3, Right(1, 3));
+        lines.Set(4, Right(1, 3));
+        lines.Set(5, QStringLiteral("202603100800"));
+        lines.Set(6, Right(12, 8));
+        lines.Set(10, QStringLiteral("575"));
+        lines.Set(11, Right(50, 4));
+        lines.Set(12, Right(10, 7));
+        lines.Set(13, Right(500, 6));
+        lines.Set(15, QStringLiteral("  0.400"));
+        lines.Set(26, QStringLiteral("P"));
+        lines.Set(29, letter);
+        lines.Set(56, Right(1, 2));
+        lines.Set(67, QStringLiteral("TA"));
+        lines.table->Post();
+        carts.table->Append();
+        carts.Set(1, QStringLiteral("001") + number);
+        carts.Set(2, number);
+        carts.Set(3, Right(1, 3));
+        carts.Set(5, Right(1, 4));
+        carts.Set(7, Right(10, 4));
+        carts.Set(9, letter);
+        carts.Set(10, Right(1, 2));
+        carts.Set(11, QStringLiteral("001"));
+        carts.table->Post();
+    }
+}
+
+// Puts every batch back to open, so the next run checks them all again.
+void Reopen(const QString &directory)
+{
+    auto lots = DbfTable::Open(directory + QStringLiteral("DAGPTY.DBF"), OpenMode::Exclusive);
+    for (lots->First(); !lots->Eof(); lots->Next()) {
+        lots->Edit();
+        lots->SetString(25, QStringLiteral("O"));
+        lots->Post();
+    }
+}
+
+// One run over a data directory; the milliseconds, or -1 when not every
+// batch was approved.
+double CheckOnce(const QString &directory, int batches)
+{
+    Reopen(directory);
+    DataDirectory = directory;
+    QElapsedTimer clock;
+    clock.start();
+    TDgAfsVbrVglkr worker(QStringLiteral("Controleren Dagafschriften"), 1);
+    const TDayStatementCheckResult result = CheckDayStatementsAgainstOrders(worker, 1, QString(), QString());
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (result.approved != batches) {
+        std::fprintf(stderr, "%d of %d batches approved\n", result.approved, batches);
+        return -1;
+    }
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options = ParseOptions(app.arguments());
+    if (options.smoke) {
+        options.batches = std::min(options.batches, 200);
+        options.small = std::min(options.small, 20);
+        options.repeats = 1;
+    }
+    QTemporaryDir run(QDir::tempPath() + QStringLiteral("/day_statement_check_bench-XXXXXX"));
+    if (!run.isValid()) {
+        std::fprintf(stderr, "cannot make the run's folder: %s\n", qPrintable(run.errorString()));
+        return 1;
+    }
+    TInteractionScope<TScriptedInteraction> interaction;
+    TheMessageLogger = std::make_unique<TMeldingLogger>(QString());
+    UnitGlobsInitialization();
+    RegisterApplicationTables();
+    CurrentCompanyNumber = QStringLiteral("001");
+
+    const QString big = run.path() + QStringLiteral("/groot/Data/");
+    const QString small = run.path() + QStringLiteral("/klein/Data/");
+    QElapsedTimer build;
+    build.start();
+    for (const auto &[path, n] : {std::pair{big, options.batches}, std::pair{small, options.small}}) {
+        QString failure;
+        QDir().mkpath(path);
+        if (!CreateDataDirectory(path, plonix::testing::SourcePath(QStringLiteral("dictionary")), &failure)) {
+            std::fprintf(stderr, "data directory: %s\n", qPrintable(failure));
+            return 1;
+        }
+        WriteBatches(path, n);
+        // The company, so the work list finds its batches.
+        auto companies = DbfTable::Open(path + QStringLiteral("BEDRF.DBF"), OpenMode::Exclusive);
+        companies->Append();
+        companies->SetString(0, QStringLiteral("001"));
+        companies->Post();
+        auto centres = DbfTable::Open(path + QStringLiteral("LOCATIE.DBF"), OpenMode::Exclusive);
+        centres->Append();
+        centres->SetString(0, QStringLiteral("FH    "));
+        centres->SetString(1, QStringLiteral("N"));
+        centres->Post();
+        auto products = DbfTable::Open(path + QStringLiteral("PROD.DBF"), OpenMode::Exclusive);
+        products->Append();
+        products->SetString(0, Right(12, 7));
+        products->SetString(1, Right(12345, 6));
+        products->Post();
+    }
+    bool ok = false;
+    TheDictionaryTable = OpenDictionaryTable(nullptr, big, TableIdDBFS, ok);
+    if (!ok) {
+        std::fprintf(stderr, "the dictionary did not open\n");
+        return 1;
+    }
+    std::printf("batches written: %d and %d in %.0f ms\n", options.batches, options.small, double(build.elapsed()));
+    std::vector<double> smallTimes;
+    std::vector<double> bigTimes;
+    try {
+        for (int r = 0; r < options.repeats; ++r) {
+            smallTimes.push_back(CheckOnce(small, options.small));
+            bigTimes.push_back(CheckOnce(big, options.batches));
+            if (smallTimes.back() < 0 || bigTimes.back() < 0)
+                return 1;
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "the check failed: %s\n", error.what());
+        return 1;
+    }
+    const double smallMs = Median(smallTimes);
+    const double bigMs = Median(bigTimes);
+    const double ratio = smallMs > 0 ? bigMs / smallMs : 0.0;
+    std::printf("check of every open batch (median of %d)\n", options.repeats);
+    std::printf("  %8d batches: %10.2f ms\n", options.small, smallMs);
+    std::printf("  %8d batches: %10.2f ms\n", options.batches, bigMs);
+    std::printf("  ratio large/small: %.2f for %.1f times the batches (goal: within 12 for 10)\n", ratio,
+                double(options.batches) / double(options.small));
+    TheDictionaryTable.reset();
+    TheMessageLogger.reset();
+    return 0;
+}

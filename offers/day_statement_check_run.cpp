@@ -1,0 +1,516 @@
+#include "offers/day_statement_check_run.h"
+
+#include "core/app_services.h"
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/table_registry.h"
+#include "core/trade_rules.h"
+#include "edi/fixed_width_file.h"
+#include "masters/auction_centres.h"
+#include "masters/auctions.h"
+#include "masters/system_settings.h"
+#include "offers/crop_yields.h"
+#include "offers/day_statement_check.h"
+#include "offers/day_statement_exports.h"
+#include "orders/cart_routines.h"
+#include "orders/delivery_note_lookups.h"
+#include "orders/order_line_routines.h"
+#include "orders/order_line_sorts.h"
+#include "products/cultivations.h"
+#include "products/product.h"
+#include "products/vbn_products.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+#include <set>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// DAGPTY
+constexpr int kLotNumber = 1;
+constexpr int kLetter = 2;
+constexpr int kVersion = 3;
+constexpr int kAuction = 6;
+constexpr int kClock = 7;
+constexpr int kPriceInstrument = 9;
+constexpr int kVbn = 10;
+constexpr int kPieces = 11;
+constexpr int kSaleYmd = 12;
+constexpr int kTurnover = 15;
+constexpr int kPackaging = 17;
+constexpr int kFinal = 19;
+constexpr int kLocation = 20;
+constexpr int kQuality = 21;
+constexpr int kOwnProduct = 25;
+constexpr int kMark = 26;
+constexpr int kDifference = 27;
+constexpr int kFirstSortValue = 32;
+constexpr int kOwnPrice = 42;
+constexpr int kCompany = 43;
+constexpr int kTransporter = 44;
+constexpr int kCartType = 45;
+constexpr int kPackagesPerCart = 46;
+constexpr int kSalesMethod = 50;
+constexpr int kCompanyLocation = 53;
+const TKeyFields kLotKey{2, kCompany, kLotNumber};
+
+// KARBEL
+constexpr int kCartOrderKey = 1;
+constexpr int kCartOrderNumber = 2;
+constexpr int kCartLine = 3;
+constexpr int kCartNumber = 5;
+constexpr int kCartPackages = 7;
+constexpr int kCartLayers = 8;
+constexpr int kCartLetter = 9;
+constexpr int kCartVersion = 10;
+constexpr int kCartCompany = 11;
+constexpr int kCartMainLetter = 14;
+constexpr int kCartsByLetter = 5;        // company, letter, version
+constexpr int kCartsByMainLetter = 9;    // main letter, order key, line
+
+// ORDER
+constexpr int kOrderTransporter = 5;
+constexpr int kOrderCentre = 13;
+constexpr int kOrderSalesMethod = 14;
+constexpr int kOrderLocation = 75;
+const TKeyFields kOrderKey{2, 1, 2};
+
+// ORDREG
+constexpr int kLineTotalPieces = 13;
+constexpr int kLinePrice = 15;
+constexpr int kLineAmount = 16;
+constexpr int kLineCultivation = 67;
+
+double Value(const QString &text) { return IsBlank(text) ? 0.0 : TextToFloat(text); }
+
+QString Padded(const TDbfTb &table, int field, const QString &value)
+{
+    return PadRight(value.trimmed(), std::uint16_t(table.FieldSize(field)), u' ');
+}
+
+QString RightIn(const QString &text, int width)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.size() >= width ? trimmed : trimmed.rightJustified(width, QLatin1Char(' '));
+}
+
+bool FindLot(TDbfTb &lots, const QString &company, const QString &lot)
+{
+    const QString key[2] = {company, lot};
+    return lots.FindKeyFields(key, kLotKey) && !lots.Eof() && lots.GetFieldPadded(kCompany) == company &&
+           lots.GetFieldPadded(kLotNumber) == lot;
+}
+
+bool IsFreeShelvesAuction(const QString &auction)
+{
+    return auction == u"FH    "_s || auction == u"VBA   "_s || auction == u"VON   "_s || auction == u"VRM   "_s;
+}
+
+int FreeShelves(TDbfTb *settings, const QString &auction)
+{
+    int value = 0;
+    if (auction == u"FH    "_s)
+        GetFreeShelvesPerCartFH(settings, value);
+    else if (auction == u"VBA   "_s)
+        GetFreeShelvesPerCartVBA(settings, value);
+    else if (auction == u"VON   "_s)
+        GetFreeShelvesPerCartVON(settings, value);
+    else
+        GetFreeShelvesPerCartVRM(settings, value);
+    return value;
+}
+
+// The cart loading of the note: the first cart record of (company, letter,
+// version) whose order is for the batch's auction.
+struct TCartFacts {
+    bool found = false;
+    QString orderKey, orderNumber, company, line;
+    double packages = 0, layers = 0, count = 0;
+    QString salesMethod;
+};
+
+TCartFacts FindCartLoading(TDgAfsVbrVglkr &worker, const QString &company, const QString &letter,
+                           const QString &version, const QString &auction)
+{
+    TCartFacts facts;
+    TDbfTb &carts = *worker.Table(TableIdKARBEL);
+    TDbfTb &orders = *worker.Table(TableIdORDER);
+    TIndexScope scope(carts, kCartsByLetter);
+    const QString paddedCompany = Padded(carts, kCartCompany, company);
+    const QString paddedLetter = Padded(carts, kCartLetter, letter);
+    const QString paddedVersion = RightIn(version, carts.FieldSize(kCartVersion));
+    const QString key[3] = {paddedCompany, paddedLetter, paddedVersion};
+    bool found = carts.FindKeyFields(key, TKeyFields{3, kCartCompany, kCartLetter, kCartVersion});
+    for (; found && !carts.Eof(); carts.Next()) {
+        if (carts.GetFieldPadded(kCartCompany) != paddedCompany || carts.GetFieldPadded(kCartLetter) != paddedLetter ||
+            carts.GetFieldPadded(kCartVersion) != paddedVersion)
+            break;
+        const QString orderKey = carts.GetFieldPadded(kCartOrderKey);
+        const QString orderCompany = orderKey.left(3);
+        const QString number = carts.GetFieldPadded(kCartOrderNumber);
+        TIndexScope orderScope(orders, 1);
+        const QString orderKeyValues[2] = {orderCompany, number};
+        if (!orders.FindKeyFields(orderKeyValues, kOrderKey))
+            continue;
+        QString code, location;
+        SplitAuctionKey(*worker.Table(TableIdLOCATIE), orders.GetFieldPadded(kOrderCentre), code, location);
+        if (code != auction)
+            continue;
+        facts.found = true;
+        facts.orderKey = orderKey;
+        facts.orderNumber = number;
+        facts.company = orderCompany;
+        facts.line = carts.GetFieldPadded(kCartLine);
+        facts.packages = Value(carts.GetFieldText(kCartPackages));
+        facts.layers = Value(carts.GetFieldText(kCartLayers));
+        facts.count = 1;
+        facts.salesMethod = orders.GetFieldPadded(kOrderSalesMethod);
+        return facts;
+    }
+    return facts;
+}
+
+// Clock and direct sales load a line over several carts: all of them count.
+void SumCartLoadingOfLetter(TDbfTb &carts, const QString &letter, TCartFacts &facts)
+{
+    TIndexScope scope(carts, kCartsByMainLetter);
+    const QString key[3] = {Padded(carts, kCartMainLetter, letter), facts.orderKey, facts.line};
+    bool found = carts.FindKeyFields(key, TKeyFields{3, kCartMainLetter, kCartOrderKey, kCartLine});
+    double packages = 0, layers = 0;
+    QSet<QString> numbers;
+    for (; found && !carts.Eof(); carts.Next()) {
+        if (carts.GetFieldPadded(kCartMainLetter) != key[0] || carts.GetFieldPadded(kCartOrderKey) != key[1] ||
+            carts.GetFieldPadded(kCartLine) != key[2])
+            break;
+        packages += Value(carts.GetFieldText(kCartPackages));
+        layers += Value(carts.GetFieldText(kCartLayers));
+        numbers.insert(carts.GetFieldText(kCartNumber).trimmed());
+    }
+    if (!numbers.isEmpty()) {
+        facts.packages = packages;
+        facts.layers = layers;
+        facts.count = numbers.size();
+    }
+}
+
+void UpdateCultivationRevenues(TDgAfsVbrVglkr &worker, const QStringList &codes)
+{
+    TDbfTb &lines = *worker.Table(TableIdORDREG);
+    const int index = IndexNumberWithLeadingFields(lines, {kLineCultivation});
+    for (const QString &code : codes) {
+        if (IsBlank(code))
+            continue;
+        const QString padded = Padded(lines, kLineCultivation, code);
+        double pieces = 0, amount = 0;
+        const auto add = [&] {
+            if (IsNonZero(Value(lines.GetFieldText(kLinePrice)))) {
+                pieces += Value(lines.GetFieldText(kLineTotalPieces));
+                amount += Value(lines.GetFieldText(kLineAmount));
+            }
+        };
+        if (index > 0) {
+            TIndexScope scope(lines, index);
+            const QString key[1] = {padded};
+            bool found = lines.FindKeyFields(key, TKeyFields{1, kLineCultivation});
+            for (; found && !lines.Eof() && lines.GetFieldPadded(kLineCultivation) == padded; lines.Next())
+                add();
+        } else {
+            TIndexScope scope(lines, 0);
+            for (lines.First(); !lines.Eof(); lines.Next())
+                if (lines.GetFieldPadded(kLineCultivation) == padded)
+                    add();
+        }
+        if (IsNonZero(pieces) && IsNonZero(amount))
+            SetCultivationRevenue(worker.Table(TableIdTEELT), code.trimmed(), pieces, amount);
+    }
+}
+
+}  // namespace
+
+TDgAfsVbrVglkr::TDgAfsVbrVglkr(const QString &caption, int kind, bool *abortFlag)
+    : TInvisibleBzg(caption, kind, abortFlag), m_abort(abortFlag)
+{
+    const int ids[] = {TableIdBEDRF,   TableIdPROD,   TableIdDAGPTY,  TableIdDAGBUY,  TableIdDAGSCD,
+                       TableIdDAGTLT,  TableIdORDER,  TableIdORDREG,  TableIdORDSORT, TableIdVBNSCD,
+                       TableIdLOCATIE, TableIdKARBEL, TableIdTEELT,   TableIdINSTEL};
+    std::vector<TTableSpec> specs;
+    for (int id : ids)
+        specs.emplace_back(id);
+    if (!OpenDbfTbls(QCoreApplication::instance(), specs, false, m_tables))
+        throw std::runtime_error(kCheckTablesFailed);
+}
+
+TDgAfsVbrVglkr::~TDgAfsVbrVglkr() = default;
+
+void TDgAfsVbrVglkr::Notify(const TStrList &batch)
+{
+    if (m_observer.Active())
+        m_observer.Update(batch);
+}
+
+TDayStatementCheckResult CheckDayStatementsAgainstOrders(TDgAfsVbrVglkr &worker, int mode, const QString &company,
+                                                         const QString &batchNumber)
+{
+    TDayStatementCheckResult result;
+    worker.SetRunning(true);
+    TDbfTb &lots = *worker.Table(TableIdDAGPTY);
+    TDbfTb *lines = worker.Table(TableIdORDREG);
+    TDbfTb *orders = worker.Table(TableIdORDER);
+    TDbfTb *centres = worker.Table(TableIdLOCATIE);
+    TDbfTb *carts = worker.Table(TableIdKARBEL);
+    TDbfTb *settings = worker.Table(TableIdINSTEL);
+    TIndexScope scope(lots, 1);
+    QStringList numbers, companies;
+    if (!IsBlank(company) && !IsBlank(batchNumber)) {
+        numbers << Padded(lots, kLotNumber, batchNumber);
+        companies << RightIn(company, lots.FieldSize(kCompany));
+    } else {
+        CollectDayStatementLotsToCheck(*worker.Table(TableIdBEDRF), lots, settings, numbers, companies, mode == 2,
+                                       worker.AbortFlag());
+    }
+    TFileVVLen batchesFile(nullptr, kFileVVLenExport);
+    TFileVVLen buyersFile(nullptr, kFileVVLenExport);
+    const bool exporting = OpenDayStatementExportFiles(worker.Table(TableIdBEDRF), batchesFile, buyersFile);
+    QStringList requeued;
+    QStringList cultivationCodes;
+    const int ownPriceWidth = lots.FieldSize(kOwnPrice);
+    const int perCartWidth = lots.FieldSize(kPackagesPerCart);
+    const auto finish = [&] {
+        if (exporting) {
+            batchesFile.Close();
+            buyersFile.Close();
+        }
+        worker.SetRunning(false);
+    };
+    try {
+        TProgressScope progress(u"Controleren Dagafschriften"_s, numbers.size());
+        for (int i = 0; i < numbers.size(); ++i) {
+            const QString lotCompany = companies[i];
+            const QString lot = numbers[i];
+            lots.SetIndexNr(1);
+            if (!FindLot(lots, lotCompany, lot)) {
+                progress.Step(i + 1, numbers.size());
+                continue;
+            }
+            ++result.batches;
+            TStrNumList pieces;
+            const QString letter = lots.GetFieldPadded(kLetter);
+            QString version = lots.GetFieldPadded(kVersion);
+            // A blank or "0" version is the first.
+            if (IsZeroValue(Value(version)))
+                version = RightIn(u"1"_s, lots.FieldSize(kVersion));
+            const QString auction = lots.GetFieldPadded(kAuction);
+            const QString location = lots.GetFieldPadded(kLocation);
+            TDifferenceFigures f;
+            f.auctionCode = auction;
+            f.location = location;
+            f.packagesFree = IsAuctionCentreSwitch19(centres, auction, location);
+            f.plusCartsFree = IsAuctionCentreSwitch20(centres, auction, location);
+            f.vbnProduct = lots.GetFieldPadded(kVbn);
+            f.packaging = lots.GetFieldPadded(kPackaging);
+            f.quality = lots.GetFieldPadded(kQuality);
+            for (int k = 0; k < 4; ++k)
+                f.sortValues[std::size_t(k)] = lots.GetFieldPadded(kFirstSortValue + k);
+            f.cartType = lots.GetFieldPadded(kCartType);
+            f.versionIsOne = SameValue4(Value(version), 1);
+            const QString saleYmd = lots.GetFieldText(kSaleYmd).trimmed();
+            const QString clock = lots.GetFieldPadded(kClock);
+            const QString priceInstrument = lots.GetFieldPadded(kPriceInstrument);
+            const bool final = lots.GetFieldText(kFinal).trimmed() == u"J"_s;
+            const double turnover = Value(lots.GetFieldText(kTurnover));
+            const double lotPieces = Value(lots.GetFieldText(kPieces));
+
+            const TLetterTotals totals = SumDayStatementLetter(lots, lotCompany, letter, version, saleYmd, auction);
+            f.letterPackages = totals.packages;
+            f.letterPieces = totals.pieces;
+            f.letterAveragePrice = totals.averagePrice;
+            f.letterCarts = totals.carts;
+            f.letterShelves = totals.shelves;
+            lots.SetIndexNr(1);
+            FindLot(lots, lotCompany, lot);
+
+            TDayStatementMatch match;
+            const bool matched = MatchDayStatementLine(nullptr, lines, orders, pieces, cultivationCodes, version,
+                                                       letter, auction, YmdToDateText(saleYmd, 10), match, centres);
+            QString orderKey, lineNumber, product, transporter, salesMethod, companyLocation, deliveryStamp;
+            QString deliveryYmd;
+            double packagesPerCart = 0;
+            if (matched) {
+                orderKey = match.company + match.orderNumber;
+                lineNumber = match.lineNumber;
+                product = match.product;
+                transporter = match.transporter;
+                salesMethod = match.salesMethod;
+                companyLocation = match.companyLocation;
+                deliveryStamp = match.deliveryStamp;
+                deliveryYmd = DateTextToYmd(match.deliveryDate);
+                packagesPerCart = match.packagesPerCart;
+                f.salesMethod = match.salesMethod;
+                f.orderPackages = match.packages;
+                f.orderPieces = match.totalPieces;
+                f.orderPrice = match.price;
+                f.piecesPerPackage = match.piecesPerPackage;
+                f.orderPackaging = match.packaging;
+                f.orderQuality = match.quality;
+                f.largeLot = match.largeLot;
+                f.letterField = match.letterField;
+                f.orderCarts = match.carts;
+                f.orderShelves = match.layers;
+                if (match.cartTypeMark && IsFreeShelvesAuction(auction)) {
+                    double above = 0;
+                    SumLayersAboveForLetterGroup(nullptr, carts, letter, above, FreeShelves(settings, auction),
+                                                 orderKey);
+                    f.orderShelves = above;
+                }
+                // The order line holds the product number in a wider field.
+                TDbfTb *products = worker.Table(TableIdPROD);
+                f.productVbn = GetProductVbnCode(products, RightIn(product, products->FieldSize(1)));
+                std::array<QString, 4> flags, codes, regulations;
+                GetVbnProductSortCodesAll(worker.Table(TableIdVBNSCD), nullptr, f.productVbn, flags, codes,
+                                          regulations);
+                TOrderLineSortValues values;
+                GetOrderLineSortValues(worker.Table(TableIdORDSORT), orderKey, lineNumber, values, codes);
+                for (int k = 0; k < 4; ++k)
+                    f.orderSortValues[std::size_t(k)] =
+                        IsBlank(codes[std::size_t(k)]) ? QString() : values.values[std::size_t(k)];
+            }
+            TCartFacts cart = FindCartLoading(worker, lotCompany, letter, version, auction);
+            if (cart.found) {
+                if (!matched)
+                    f.largeLot = GetOrderLineLargeLotFlag(nullptr, lines, cart.orderKey, cart.line);
+                const QString method = matched ? salesMethod : cart.salesMethod;
+                if (IsClockSalesMethod(method) || IsDirectSalesMethod(method))
+                    SumCartLoadingOfLetter(*carts, letter, cart);
+                f.cartsFound = true;
+                f.cartPackages = cart.packages;
+                f.cartLayers = cart.layers;
+                f.cartCount = cart.count;
+            }
+            TDifferenceOutcome outcome;
+            bool lineFound = matched;
+            if (matched) {
+                outcome = BuildDifferenceCode(f);
+                if (outcome.takeQuality)
+                    lots.SetFieldAndPost(kQuality, Padded(lots, kQuality, match.quality));
+                if (outcome.collect) {
+                    if (!requeued.contains(lot)) {
+                        requeued << lot;
+                        numbers << lot;
+                        companies << lotCompany;
+                    } else {
+                        QStringList notes;
+                        ListCartsOfLetter(carts, orderKey, lineNumber, notes, version, letter);
+                        if (!AllLettersApproved(lots, deliveryYmd, auction, notes))
+                            outcome.difference = true;
+                        lots.SetIndexNr(1);
+                        FindLot(lots, lotCompany, lot);
+                    }
+                }
+            } else {
+                if (cart.found) {
+                    TDeliveryNoteLineData data;
+                    f.cartLineRead = ReadDeliveryNoteLineData(nullptr, lines, orders, pieces, cart.line,
+                                                              cart.orderNumber, cart.company, data);
+                    if (f.cartLineRead) {
+                        // The payment belongs to the cart's own order line.
+                        lineFound = true;
+                        orderKey = cart.orderKey;
+                        lineNumber = cart.line;
+                        product = data.product;
+                        transporter = data.transporter;
+                        salesMethod = data.salesMethod;
+                        companyLocation = data.companyLocation;
+                        deliveryStamp = data.deliveryStamp;
+                        packagesPerCart = data.packagesPerCart;
+                    }
+                }
+                outcome = BuildUnmatchedDifferenceCode(f);
+            }
+            if (IsBlank(salesMethod))
+                salesMethod = DefaultSalesMethodCode(priceInstrument, clock, auction);
+            const bool write = mode == 1 || lineFound;
+            if (write) {
+                lots.SetFieldAndPost(kOwnProduct, Padded(lots, kOwnProduct, product));
+                lots.SetFieldAndPost(kDifference, outcome.code);
+                const QString ownPrice = IsNonZero(turnover) && IsNonZero(lotPieces)
+                                             ? FormatFixed(turnover / lotPieces, ownPriceWidth, 5)
+                                             : QString(ownPriceWidth, u' ');
+                lots.SetFieldAndPost(kOwnPrice, ownPrice);
+                lots.SetFieldAndPost(kTransporter, Padded(lots, kTransporter, transporter));
+                lots.SetFieldAndPost(kPackagesPerCart, IsZeroValue(packagesPerCart)
+                                                           ? QString(perCartWidth, u' ')
+                                                           : FormatFixed(packagesPerCart, perCartWidth, 0));
+                lots.SetFieldAndPost(kSalesMethod, Padded(lots, kSalesMethod, salesMethod));
+                lots.SetFieldAndPost(kCompanyLocation, Padded(lots, kCompanyLocation, companyLocation));
+                DistributeLotOverCrops(worker.Table(TableIdDAGTLT), lotCompany, lot, pieces, final, turnover,
+                                       lotPieces);
+                lots.SetFieldAndPost(kMark, outcome.difference ? u"N"_s : u"J"_s);
+                ++result.written;
+                if (!outcome.difference)
+                    ++result.approved;
+                TStrList batch;
+                lots.ReadRecordToList(batch, lots.FieldCount());
+                worker.Notify(batch);
+                lots.SetIndexNr(1);
+                FindLot(lots, lotCompany, lot);
+                if (exporting)
+                    WriteDayStatementExportLines(*worker.Table(TableIdDAGSCD), *worker.Table(TableIdDAGBUY),
+                                                 batchesFile, buyersFile, batch);
+            }
+            bool recheck = outcome.recheck;
+            if (final && recheck && matched) {
+                QStringList notes;
+                if (match.letterField == 0)
+                    notes << lotCompany + letter + version;
+                else
+                    ListCartsOfLetter(carts, orderKey, lineNumber, notes, version, letter);
+                const TLetterTotals sums = SumDayStatementLetters(lots, deliveryYmd, notes);
+                recheck = ((IsMediationSalesMethod(salesMethod) || IsBoxSalesMethod(salesMethod)) &&
+                           DifferentValue4(f.orderPrice, sums.averagePrice)) ||
+                          DifferentValue4(f.orderPieces, sums.pieces) ||
+                          DifferentValue4(f.orderPackages, sums.packages) ||
+                          (DifferentValue4(f.orderCarts, sums.carts) && f.versionIsOne) ||
+                          (f.cartType == u"002"_s && f.versionIsOne && DifferentValue4(f.orderShelves, sums.shelves));
+                lots.SetIndexNr(1);
+                FindLot(lots, lotCompany, lot);
+            }
+            if (final && lineFound && WithinSixtyDays(deliveryStamp.left(8), saleYmd)) {
+                RegisterOrderLinePayment(lines, orderKey, lineNumber, !recheck, lots.GetFieldPadded(kOwnPrice));
+                if (!recheck)
+                    ++result.paid;
+            }
+            progress.Step(i + 1, numbers.size());
+        }
+        UpdateCultivationRevenues(worker, cultivationCodes);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return result;
+}
+
+void InstallDayStatementCheck()
+{
+    SetDayStatementCheck([](QObject *, int mode, const QString &, const QString &) {
+        try {
+            TDgAfsVbrVglkr worker(u"Controleren Dagafschriften"_s, mode == 1 ? 1 : 11);
+            CheckDayStatementsAgainstOrders(worker, mode, QString(), QString());
+            return true;
+        } catch (const std::exception &error) {
+            if (TheMessageLogger)
+                TheMessageLogger->AddMessage(QString::fromLocal8Bit(error.what()), QStringList(), !BackgroundFlag,
+                                             10);
+            return false;
+        }
+    });
+}

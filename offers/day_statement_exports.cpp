@@ -1,0 +1,532 @@
+#include "offers/day_statement_exports.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/file_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/table_list.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/table_use.h"
+#include "edi/fixed_width_file.h"
+#include "masters/company.h"
+#include "offers/day_statement_details.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cmath>
+#include <functional>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// DAGPTY
+constexpr int kLotNumber = 1;
+constexpr int kLetter = 2;
+constexpr int kVersion = 3;
+constexpr int kSaleTime = 5;
+constexpr int kAuction = 6;
+constexpr int kGrowerAdmin = 8;
+constexpr int kVbn = 10;
+constexpr int kSaleYmd = 12;
+constexpr int kAuctionPrice = 14;
+constexpr int kPackaging = 17;
+constexpr int kFinal = 19;
+constexpr int kLocation = 20;
+constexpr int kQuality = 21;
+constexpr int kGrowerRelation = 24;
+constexpr int kMark = 26;
+constexpr int kDifference = 27;
+constexpr int kFirstSortCode = 28;
+constexpr int kFirstSortValue = 32;
+constexpr int kRegistration = 36;
+constexpr int kOwnPrice = 42;
+constexpr int kCompany = 43;
+constexpr int kCartType = 45;
+constexpr int kCarts = 47;
+constexpr int kShelves = 48;
+constexpr int kTransactionDate = 49;
+constexpr int kLotsByDate = 3;      // company, sale date, auction
+constexpr int kLotsByProduct = 6;   // company, sale date, own product, batch
+constexpr int kLotsByLetter = 7;    // company, letter, version, sale date, VBN, batch
+const TKeyFields kCompanyKey{1, kCompany};
+const TKeyFields kCompanyDateKey{2, kCompany, kSaleYmd};
+const TKeyFields kLetterKey{2, kCompany, kLetter};
+const TKeyFields kLetterVersionKey{3, kCompany, kLetter, kVersion};
+const TKeyFields kLotKey{2, kCompany, kLotNumber};
+
+// DAGBUY
+constexpr int kBuyLot = 1;
+constexpr int kBuyTransaction = 2;
+constexpr int kBuyRelation = 3;
+constexpr int kBuyTurnover = 5;
+constexpr int kBuyAdmin = 6;
+constexpr int kBuyPackages = 8;
+constexpr int kBuyPerPackage = 9;
+constexpr int kBuyCompany = 12;
+constexpr int kBuyReference = 14;
+constexpr int kBuySequence = 15;
+const TKeyFields kBuyLotKey{2, kBuyCompany, kBuyLot};
+
+// DAGSCD
+constexpr int kScdLot = 1;
+constexpr int kScdCode = 2;
+constexpr int kScdValue = 3;
+
+constexpr int kSortPairs = 10;
+constexpr int kSortTextWidth = 60;
+
+TExportFileRetry &Retry()
+{
+    static TExportFileRetry retry;
+    return retry;
+}
+
+QString RightIn(const QString &text, int width)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.size() >= width ? trimmed : trimmed.rightJustified(width, QLatin1Char(' '));
+}
+
+// The letter as DAGPTY stores it: zero-padded in its width.
+QString StoredLetter(const TDbfTb &lots, const QString &letter)
+{
+    return letter.trimmed().rightJustified(lots.FieldSize(kLetter), QLatin1Char('0'));
+}
+
+QString StoredVersion(const TDbfTb &lots, const QString &version)
+{
+    return RightIn(version, lots.FieldSize(kVersion));
+}
+
+QString Number(double value, int width, int decimals)
+{
+    return FormatFixed(value, width, decimals);
+}
+
+double Value(const QString &text) { return IsBlank(text) ? 0.0 : TextToFloat(text); }
+
+QDate YmdDate(const QString &ymd) { return QDate::fromString(ymd.trimmed(), u"yyyyMMdd"_s); }
+
+void Log(const QString &text, bool show = false)
+{
+    if (TheMessageLogger)
+        TheMessageLogger->AddMessage(text, QStringList(), show, show ? 10 : 0);
+}
+
+// Waits between two tries of a busy file, letting the window breathe.
+void WaitBetweenTries(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        QThread::msleep(std::min<qint64>(50, std::max<qint64>(1, ms - timer.elapsed())));
+    }
+}
+
+bool OpenWithRetry(TFileVVLen &file, const QString &folder, const QString &name)
+{
+    const TExportFileRetry retry = Retry();
+    for (int attempt = 1; attempt <= std::max(1, retry.attempts); ++attempt) {
+        if (file.Open(folder, name))
+            return true;
+        WaitBetweenTries(retry.waitMs);
+    }
+    return false;
+}
+
+QString LotKeyItem(const TDbfTb &lots)
+{
+    return lots.GetFieldPadded(kLotNumber) + lots.GetFieldPadded(kCompany);
+}
+
+}  // namespace
+
+void SetDayStatementExportRetry(const TExportFileRetry &retry) { Retry() = retry; }
+
+TExportFileRetry DayStatementExportRetry() { return Retry(); }
+
+bool WithinSixtyDays(const QString &ymd1, const QString &ymd2)
+{
+    const QDate a = YmdDate(ymd1);
+    const QDate b = YmdDate(ymd2);
+    if (!a.isValid() || !b.isValid())
+        return false;
+    const qint64 days = a.daysTo(b);
+    return days >= -60 && days <= 60;
+}
+
+bool ForEachDayStatementLotOfLetter(TDbfTb *callerLots, const QString &company, const QString &letter,
+                                    const QString *version, const std::function<bool(TDbfTb &)> &visit)
+{
+    if (IsBlank(letter))
+        return true;
+    table_use::TTableUse use(QCoreApplication::instance(), callerLots, TableIdDAGPTY);
+    if (!use)
+        return false;
+    TDbfTb &lots = *use.Table();
+    lots.SetIndexNr(kLotsByLetter);
+    const QString paddedCompany = RightIn(company, lots.FieldSize(kCompany));
+    const QString paddedLetter = StoredLetter(lots, letter);
+    const QString paddedVersion = version ? StoredVersion(lots, *version) : QString();
+    bool found = false;
+    if (version) {
+        const QString key[3] = {paddedCompany, paddedLetter, paddedVersion};
+        found = lots.FindKeyFields(key, kLetterVersionKey);
+    } else {
+        const QString key[2] = {paddedCompany, paddedLetter};
+        found = lots.FindKeyFields(key, kLetterKey);
+    }
+    for (; found && !lots.Eof(); lots.Next()) {
+        if (lots.GetFieldPadded(kCompany) != paddedCompany || lots.GetFieldPadded(kLetter) != paddedLetter)
+            break;
+        if (version && lots.GetFieldPadded(kVersion) != paddedVersion)
+            break;
+        if (!visit(lots))
+            break;
+    }
+    return true;
+}
+
+// ---- export ----------------------------------------------------------------------------
+
+bool OpenDayStatementExportFiles(TDbfTb *companies, TFileVVLen &batchesFile, TFileVVLen &buyersFile)
+{
+    const QString folder = GetCompanyImportExportDir(companies, CurrentCompanyNumber).trimmed();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        ShowGlyphMessage(2, QString::fromUtf8(kNoValidExportFolder), QStringList(), 5);
+        return false;
+    }
+    if (!OpenWithRetry(batchesFile, folder, QString::fromLatin1(kDayStatementBatchesFile)))
+        return false;
+    if (!OpenWithRetry(buyersFile, folder, QString::fromLatin1(kDayStatementBuyersFile))) {
+        // Nothing was written yet: the batches file goes back as it was.
+        batchesFile.Close();
+        return false;
+    }
+    return true;
+}
+
+QString DayStatementSortText(TDbfTb &sortings, const TStrList &batch)
+{
+    QStringList codes;
+    QStringList values;
+    for (int k = 0; k < 4; ++k) {
+        codes << batch.Get(kFirstSortCode + k);
+        values << batch.Get(kFirstSortValue + k);
+    }
+    const QString lot = batch.Get(kLotNumber);
+    if (!IsBlank(lot)) {
+        TIndexScope scope(sortings, 1);
+        const QString paddedLot = PadRight(lot.trimmed(), std::uint16_t(sortings.FieldSize(kScdLot)), u' ');
+        const QString key[1] = {paddedLot};
+        bool found = sortings.FindKeyFields(key, TKeyFields{1, kScdLot});
+        for (; found && !sortings.Eof() && sortings.GetFieldPadded(kScdLot) == paddedLot; sortings.Next()) {
+            const QString code = sortings.GetFieldText(kScdCode).trimmed();
+            if (code.isEmpty())
+                continue;
+            bool listed = false;
+            for (const QString &c : codes)
+                listed = listed || c.trimmed() == code;
+            if (listed)
+                continue;
+            codes << code;
+            values << sortings.GetFieldText(kScdValue);
+        }
+    }
+    QString text;
+    for (int k = 0; k < kSortPairs; ++k) {
+        const QString code = k < codes.size() ? codes[k].trimmed() : QString();
+        const QString value = k < values.size() ? values[k].trimmed() : QString();
+        // Each half keeps its three places, so the columns after it hold.
+        text += code.leftJustified(3, u' ', true) + value.rightJustified(3, u' ', true);
+    }
+    return text.leftJustified(kSortTextWidth, u' ', true);
+}
+
+QString DayStatementBatchLine(const TStrList &batch, const QString &sortText)
+{
+    const QString transaction = batch.Get(kTransactionDate).trimmed();
+    const QString transactionYmd =
+        transaction.isEmpty() || IsNoDate(TextToDate(transaction)) ? QString(8, u' ') : DateTextToYmd(transaction);
+    return batch.Get(kLetter) + batch.Get(kVersion) + batch.Get(kAuction) + batch.Get(kLocation) +
+           batch.Get(kSaleYmd) + batch.Get(kSaleTime) + batch.Get(kVbn) + batch.Get(kPackaging) +
+           batch.Get(kCarts) + batch.Get(kShelves) + Number(Value(batch.Get(kOwnPrice)), 8, 3) +
+           Number(Value(batch.Get(kAuctionPrice)), 8, 3) + batch.Get(kFinal) + batch.Get(kDifference) +
+           transactionYmd + Number(Value(batch.Get(kRegistration)), 4, 0) + sortText + batch.Get(kGrowerAdmin) +
+           batch.Get(kGrowerRelation) + batch.Get(kLotNumber);
+}
+
+QString DayStatementBuyerLine(const TStrList &batch, const TDbfTb &buyers)
+{
+    const double packages = Value(buyers.GetFieldText(kBuyPackages));
+    const double perPackage = Value(buyers.GetFieldText(kBuyPerPackage));
+    const double pieces = packages * perPackage;
+    const double price = IsZeroValue(pieces) ? 0.0 : Value(buyers.GetFieldText(kBuyTurnover)) / pieces;
+    QString line = batch.Get(kLetter) + batch.Get(kVersion) + batch.Get(kAuction) + batch.Get(kLocation) +
+                   buyers.GetFieldPadded(kBuyAdmin) + Number(perPackage, 4, 0) + Number(packages, 6, 0) +
+                   Number(price, 8, 3) + batch.Get(kFinal) +
+                   Number(Value(buyers.GetFieldText(kBuyTransaction)), 6, 0) +
+                   buyers.GetFieldPadded(kBuyReference) + Number(Value(buyers.GetFieldText(kBuySequence)), 4, 0);
+    for (int n = 16; n <= 22; ++n)
+        line += buyers.GetFieldPadded(n);
+    return line + batch.Get(kLotNumber);
+}
+
+void WriteDayStatementExportLines(TDbfTb &sortings, TDbfTb &buyers, TFileVVLen &batchesFile,
+                                  TFileVVLen &buyersFile, const TStrList &batch)
+{
+    batchesFile.WriteLine(DayStatementBatchLine(batch, DayStatementSortText(sortings, batch)));
+    TIndexScope scope(buyers, 1);
+    const QString company = RightIn(batch.Get(kCompany), buyers.FieldSize(kBuyCompany));
+    const QString lot = PadRight(batch.Get(kLotNumber).trimmed(), std::uint16_t(buyers.FieldSize(kBuyLot)), u' ');
+    const QString key[2] = {company, lot};
+    bool found = buyers.FindKeyFields(key, kBuyLotKey);
+    for (; found && !buyers.Eof(); buyers.Next()) {
+        if (buyers.GetFieldPadded(kBuyCompany) != company || buyers.GetFieldPadded(kBuyLot) != lot)
+            break;
+        buyersFile.WriteLine(DayStatementBuyerLine(batch, buyers));
+    }
+}
+
+int CollectDayStatementLotsOfPeriod(TDbfTb &lots, const QString &company, QStringList &batchNumbers,
+                                    QStringList &companies, const QString &fromYmd, const QString &toYmd,
+                                    const bool *abort)
+{
+    TIndexScope scope(lots, kLotsByProduct);
+    const QString paddedCompany = RightIn(company, lots.FieldSize(kCompany));
+    const QString key[2] = {paddedCompany, fromYmd.trimmed()};
+    lots.FindKeyFields(key, kCompanyDateKey);
+    int count = 0;
+    for (; !lots.Eof() && !(abort && *abort); lots.Next()) {
+        if (lots.GetFieldPadded(kCompany) != paddedCompany)
+            break;
+        const QString ymd = lots.GetFieldText(kSaleYmd).trimmed();
+        if (ymd > toYmd.trimmed())
+            break;
+        if (ymd < fromYmd.trimmed())
+            continue;
+        batchNumbers << lots.GetFieldPadded(kLotNumber);
+        companies << lots.GetFieldPadded(kCompany);
+        ++count;
+    }
+    return count;
+}
+
+bool ExportDayStatementFiles(const QString &dateFrom, const QString &dateTo, bool *abort, int *exported)
+{
+    if (exported)
+        *exported = 0;
+    const QString fromYmd = DateTextToYmd(dateFrom);
+    const QString toYmd = DateTextToYmd(dateTo);
+    TDbList tables;
+    if (!OpenDbfTbls(QCoreApplication::instance(),
+                     {TTableSpec(TableIdBEDRF), TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY),
+                      TTableSpec(TableIdDAGSCD)},
+                     false, tables)) {
+        Log(QString::fromUtf8(kDayStatementExportFailed), true);
+        return false;
+    }
+    TDbfTb &lots = *tables.GetTable(TableIdDAGPTY);
+    TDbfTb &buyers = *tables.GetTable(TableIdDAGBUY);
+    TDbfTb &sortings = *tables.GetTable(TableIdDAGSCD);
+    TFileVVLen batchesFile(nullptr, kFileVVLenExport);
+    TFileVVLen buyersFile(nullptr, kFileVVLenExport);
+    if (!OpenDayStatementExportFiles(tables.GetTable(TableIdBEDRF), batchesFile, buyersFile)) {
+        Log(QString::fromUtf8(kDayStatementExportFailed), true);
+        return false;
+    }
+    bool ok = true;
+    try {
+        QStringList numbers;
+        QStringList companies;
+        const int count =
+            CollectDayStatementLotsOfPeriod(lots, CurrentCompanyNumber, numbers, companies, fromYmd, toYmd, abort);
+        TProgressScope progress(u"Exporteren dagafschriften"_s, count);
+        TIndexScope scope(lots, 1);
+        for (int i = 0; i < count && !(abort && *abort) && !progress.Cancelled(); ++i) {
+            const QString key[2] = {companies[i], numbers[i]};
+            if (lots.FindKeyFields(key, kLotKey) && lots.GetFieldPadded(kLotNumber) == numbers[i] &&
+                lots.GetFieldPadded(kCompany) == companies[i]) {
+                TStrList batch;
+                lots.ReadRecordToList(batch, lots.FieldCount());
+                WriteDayStatementExportLines(sortings, buyers, batchesFile, buyersFile, batch);
+                if (exported)
+                    ++*exported;
+            }
+            progress.Step(i + 1, count);
+        }
+    } catch (const std::exception &error) {
+        Log(QString::fromUtf8(kDayStatementExportFailed) + u' ' + QString::fromLocal8Bit(error.what()), true);
+        ok = false;
+    }
+    batchesFile.Close();
+    buyersFile.Close();
+    return ok;
+}
+
+// ---- batch routines ----------------------------------------------------------------
+
+bool DayStatementLotsExist(TDbfTb *lots, const QString &company, const QString &letterNumber)
+{
+    bool any = false;
+    ForEachDayStatementLotOfLetter(lots, company, letterNumber, nullptr, [&](TDbfTb &) {
+        any = true;
+        return false;
+    });
+    return any;
+}
+
+int MarkDayStatementLots(TDbfTb *lots, const QString &company, const QString &letterNumber, const QString &mark)
+{
+    int marked = 0;
+    // The mark is not part of the index, so the walk stays in place.
+    ForEachDayStatementLotOfLetter(lots, company, letterNumber, nullptr, [&](TDbfTb &table) {
+        table.SetFieldAndPost(kMark, mark);
+        ++marked;
+        return true;
+    });
+    return marked;
+}
+
+bool AllDayStatementLotsApproved(TDbfTb *lots, const QString &company, int a, int c, const QStringList &items,
+                                 int d)
+{
+    table_use::TTableUse use(QCoreApplication::instance(), lots, TableIdDAGPTY);
+    if (!use)
+        return false;
+    for (const QString &item : items) {
+        const QString letter = item.mid(a + c, d);
+        if (IsBlank(letter))
+            continue;
+        bool any = false;
+        bool allApproved = true;
+        ForEachDayStatementLotOfLetter(use.Table(), company, letter, nullptr, [&](TDbfTb &table) {
+            any = true;
+            allApproved = table.GetFieldText(kMark).trimmed() == u"J"_s;
+            return allApproved;
+        });
+        if (!any || !allApproved)
+            return false;
+    }
+    return true;
+}
+
+bool FindDayStatementLot(TDbfTb *lots, const QString &company, const QString &letterNumber,
+                         const QString &version, const QString &ymd, QStringList &keys,
+                         TDayStatementLotFacts &facts)
+{
+    keys.clear();
+    const bool opened = ForEachDayStatementLotOfLetter(lots, company, letterNumber, &version, [&](TDbfTb &table) {
+        if (!WithinSixtyDays(table.GetFieldText(kSaleYmd), ymd))
+            return true;
+        keys << LotKeyItem(table);
+        for (int k = 0; k < 4; ++k)
+            facts.sortValues[std::size_t(k)] = table.GetFieldPadded(kFirstSortValue + k);
+        facts.registrationCode = table.GetFieldPadded(kRegistration);
+        facts.quality = table.GetFieldPadded(kQuality);
+        facts.packaging = table.GetFieldPadded(kPackaging);
+        facts.vbnProduct = table.GetFieldPadded(kVbn);
+        facts.carts = table.GetFieldPadded(kCarts);
+        facts.looseShelves = table.GetFieldPadded(kShelves);
+        facts.cartType = table.GetFieldPadded(kCartType);
+        return true;
+    });
+    return opened && !keys.isEmpty();
+}
+
+bool ListDayStatementLots(TDbfTb *lots, const QString &company, const QString &letterNumber, QStringList &keys,
+                          const QString &auctionCentre, const QString &ymd, const QString &version)
+{
+    keys.clear();
+    const bool opened = ForEachDayStatementLotOfLetter(lots, company, letterNumber, &version, [&](TDbfTb &table) {
+        if (table.GetFieldPadded(kAuction) + table.GetFieldPadded(kLocation) == auctionCentre &&
+            WithinSixtyDays(table.GetFieldText(kSaleYmd), ymd))
+            keys << LotKeyItem(table);
+        return true;
+    });
+    return opened && !keys.isEmpty();
+}
+
+void CollectDayStatementBuyers(TDbfTb *buyers, const QStringList &keys, QStringList &items, int companyWidth,
+                               int batchWidth)
+{
+    items.clear();
+    table_use::TTableUse use(QCoreApplication::instance(), buyers, TableIdDAGBUY);
+    if (!use)
+        return;
+    TDbfTb &table = *use.Table();
+    for (const QString &item : keys) {
+        const QString lot = item.left(batchWidth);
+        const QString company = item.mid(batchWidth, companyWidth);
+        const QString paddedLot = PadRight(lot.trimmed(), std::uint16_t(table.FieldSize(kBuyLot)), u' ');
+        const QString paddedCompany = RightIn(company, table.FieldSize(kBuyCompany));
+        const QString key[2] = {paddedCompany, paddedLot};
+        bool found = table.FindKeyFields(key, kBuyLotKey);
+        for (; found && !table.Eof(); table.Next()) {
+            if (table.GetFieldPadded(kBuyCompany) != paddedCompany || table.GetFieldPadded(kBuyLot) != paddedLot)
+                break;
+            const double pieces = Value(table.GetFieldText(kBuyPackages)) * Value(table.GetFieldText(kBuyPerPackage));
+            items << table.GetFieldPadded(kBuyRelation) + FormatFixed(pieces, 8, 1) +
+                         table.GetFieldPadded(kBuyTurnover);
+        }
+    }
+}
+
+int DeleteDayStatementsUpToDate(const QString &dateText, bool *abort)
+{
+    const TDateTime date = TextToDate(dateText.trimmed());
+    if (IsNoDate(date)) {
+        Log(u"Verwijderen dagafschriften: geen geldige datum opgegeven (%1)."_s.arg(dateText.trimmed()), true);
+        return -1;
+    }
+    const QString untilYmd = DateToYmd(date);
+    TDbList tables;
+    if (!OpenDbfTbls(QCoreApplication::instance(),
+                     {TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdDAGSCD),
+                      TTableSpec(TableIdDAGTLT)},
+                     false, tables)) {
+        Log(u"Verwijderen dagafschriften: de tabellen konden niet geopend worden."_s, true);
+        return -1;
+    }
+    TDbfTb &lots = *tables.GetTable(TableIdDAGPTY);
+    int removed = 0;
+    try {
+        TIndexScope scope(lots, kLotsByDate);
+        const QString company = RightIn(CurrentCompanyNumber, lots.FieldSize(kCompany));
+        const QString key[1] = {company};
+        TProgressScope progress(u"Verwijderen Dagafschriften tot en met "_s + dateText.trimmed(),
+                                qint64(lots.Engine().RecordCount()));
+        // A removed batch is blank and sorts before every company, so the
+        // company's first batch is always the next one to go.
+        while (!(abort && *abort) && !progress.Cancelled() && lots.FindKeyFields(key, kCompanyKey) &&
+               !lots.Eof() && lots.GetFieldPadded(kCompany) == company &&
+               lots.GetFieldText(kSaleYmd).trimmed() <= untilYmd) {
+            TDayStatementLot lot;
+            lot.company = lots.GetFieldText(kCompany);
+            lot.batchNumber = lots.GetFieldText(kLotNumber);
+            BlankDayStatementDetails(tables.GetTable(TableIdDAGBUY), tables.GetTable(TableIdDAGSCD),
+                                     tables.GetTable(TableIdDAGTLT), lot);
+            lots.BlankRecord();
+            ++removed;
+            progress.Step(removed, qint64(lots.Engine().RecordCount()));
+        }
+    } catch (const std::exception &error) {
+        Log(u"Verwijderen dagafschriften afgebroken na %1 partijen: %2"_s.arg(removed).arg(
+                QString::fromLocal8Bit(error.what())),
+            true);
+        return -1;
+    }
+    return removed;
+}
