@@ -86,6 +86,12 @@ public:
     int SentTotal() const { return m_sentTotal; }
     int ReceivedToday() const { return m_receivedToday; }
     int ReceivedTotal() const { return m_receivedTotal; }
+    // The totals as the INI file keeps them between runs.
+    void SetTotals(int received, int sent)
+    {
+        m_receivedTotal = received;
+        m_sentTotal = sent;
+    }
     void ResetDayCounters()
     {
         m_sentToday = 0;
