@@ -1,6 +1,7 @@
 #include "apps/plonixedi/ui/main_window.h"
 
 #include "apps/plonixedi/dial_up_dialer.h"
+#include "apps/plonixedi/ui/postbus_controleren.h"
 #include "apps/plonixedi/ui/progress_cyl.h"
 #include "apps/plonixedi/ui/speed_list_button.h"
 #include "core/interaction.h"
@@ -136,8 +137,15 @@ void TfrmMain::BuildActions()
     connect(aSend, &QAction::triggered, this, [this] { StartCycle(TMailboxWork::kSend); });
     connect(aCleanup, &QAction::triggered, this, [this] { StartCycle(TMailboxWork::kCleanup); });
     connect(aControle, &QAction::triggered, this, [this] {
-        if (showInspector)
+        // The inspector reads the accounts on the connection a cycle uses.
+        if (m_work->Busy() || m_cycleRunning)
+            return;
+        if (showInspector) {
             showInspector(*this);
+            return;
+        }
+        TfrmPostbusControleren inspector(m_dmMain.Transaction(), this);
+        inspector.exec();
     });
     connect(aInstellingen, &QAction::triggered, this, &TfrmMain::aInstellingenExecute);
     connect(aStop, &QAction::triggered, this, [this] {
@@ -161,9 +169,8 @@ void TfrmMain::BuildActions()
     aCancelAccount->setEnabled(false);
     aCancelAll->setEnabled(false);
     aStart->setVisible(false);
-    // Opening the settings or the inspector comes with their windows.
+    // Opening the settings comes with its window.
     aInstellingen->setEnabled(false);
-    aControle->setEnabled(false);
 }
 
 void TfrmMain::BuildWindow()
