@@ -2,7 +2,7 @@
 
 namespace plonix::edimail {
 
-bool TNoDialer::Dial(const TAccount &, QString *error)
+bool TNoDialer::DialAndWork(const TAccount &, const std::function<void()> &, const TDialEvents &, QString *error)
 {
     if (error)
         *error = QStringLiteral("Inbellen is in deze versie niet beschikbaar.");

@@ -1,26 +1,38 @@
 #pragma once
 
-// How a cycle opens and ends the connection of an account before and after
-// its mail work: DialAccount and EndConnection call a dialer.
+// How a cycle opens and ends the connection of an account that uses dial-up
+// (INST_RAS_USE): DialAccount hands the account's work to a dialer, which
+// runs it once, when the line is up, and EndConnection hangs up.
 //
-// The dial-up connection itself (configured connect and hang-up commands)
-// comes with the program's windows; until then TNoDialer stands in: an
-// account without dial-up is connected as it is, and an account that asks
-// for dial-up is refused with a reason, so its mail work is not done on a
+// TDialUpDialer (dial_up_dialer.h) dials through the dial-up component;
+// TNoDialer refuses every dial with a reason, so no mail work is done on a
 // line that was never dialled.
 
 #include <QString>
+
+#include <functional>
 
 namespace plonix::edimail {
 
 struct TAccount;
 
+// Where a dial reports to.
+struct TDialEvents {
+    // A line of the results pane.
+    std::function<void(const QString &)> line;
+    // The text under "Status verbinding :".
+    std::function<void(const QString &)> state;
+};
+
 class TConnectionDialer {
 public:
     virtual ~TConnectionDialer() = default;
-    // Dials the account's entry and waits until it is up. False with a
-    // Dutch reason when it could not be dialled.
-    virtual bool Dial(const TAccount &account, QString *error) = 0;
+    // Dials the account's entry and runs `work` once, when the line is up,
+    // on the calling thread. Returns after the work, or when the dial failed
+    // or was given up (reported through `events`). False, with a Dutch
+    // reason, when the dial could not be started at all.
+    virtual bool DialAndWork(const TAccount &account, const std::function<void()> &work, const TDialEvents &events,
+                             QString *error) = 0;
     virtual void HangUp() = 0;
     // The last state: connected (8192) or not (8193).
     virtual bool Connected() const = 0;
@@ -28,7 +40,8 @@ public:
 
 class TNoDialer : public TConnectionDialer {
 public:
-    bool Dial(const TAccount &account, QString *error) override;
+    bool DialAndWork(const TAccount &account, const std::function<void()> &work, const TDialEvents &events,
+                     QString *error) override;
     void HangUp() override {}
     bool Connected() const override { return false; }
 };

@@ -125,10 +125,7 @@ bool TMailboxWork::RunCycle(int mode)
         }
         if (!AccountPathsUsable())
             continue;
-        if (DialAccount()) {
-            m_cancelAccount = false;
-            DoAccountWork(mode);
-        }
+        DialAccount(mode);
         EndConnection();
         if (m_current.INST_STATUSFILE_CREATE)
             m_statusAccounts.push_back(m_current);

@@ -86,6 +86,12 @@ public:
     int SentTotal() const { return m_sentTotal; }
     int ReceivedToday() const { return m_receivedToday; }
     int ReceivedTotal() const { return m_receivedTotal; }
+    // The totals as the INI file keeps them between runs.
+    void SetTotals(int received, int sent)
+    {
+        m_receivedTotal = received;
+        m_sentTotal = sent;
+    }
     void ResetDayCounters()
     {
         m_sentToday = 0;
@@ -97,9 +103,14 @@ public:
     const TAccount &CurrentAccount() const { return m_current; }
 
     // ---- the connection of the current account ----
-    // False when a dial-up account could not be dialled (reported).
-    bool DialAccount();
+    // Does the mode's work for the current account: at once without
+    // dial-up, else once from the dialer's connected event (a failed dial
+    // is reported and the work is not done).
+    void DialAccount(int mode);
     void EndConnection();
+    // "Status verbinding :": "Niet verbonden", "Verbonden" or the dial-up
+    // state text.
+    QString ConnectionText() const;
 
     // ---- the send step (current account) ----
     void SendEnvelopes();
@@ -178,6 +189,7 @@ private:
     bool AccountPathsUsable();
     void LogEscapedError(const QString &text);
     void DoAccountWork(int mode);
+    void SetConnectionText(const QString &text);
 
     TdmMain &m_dmMain;
     TProgramSettings m_settings;
@@ -202,6 +214,7 @@ private:
     mutable QMutex m_stateMutex;
     QString m_nextCheckText;
     QString m_activeAccount = QStringLiteral("Geen");
+    QString m_connectionText = QStringLiteral("Niet verbonden");
     std::vector<TAccount> m_statusAccounts;
     std::unique_ptr<QThread> m_thread;
 };

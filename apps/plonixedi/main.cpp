@@ -1,13 +1,14 @@
 // PlonixEDI, the EDI mailbox program.
 
 #include "apps/plonixedi/start_up.h"
+#include "apps/plonixedi/ui/main_window.h"
 #include "apps/shell/program_icon.h"
 #include "apps/shell/program_shell.h"
 #include "apps/shell/qt_texts.h"
+#include "platform/os/single_instance.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
@@ -27,14 +28,20 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(title);
     plonix::apps::SetProgramIcon();
     plonix::apps::InstallQtDutchTexts();
-    // The tray window comes with the windows of the program; until then the
-    // program shows its empty main window over the connected settings.
-    hooks.runWindow = [&title](TdmMain &) {
-        QMainWindow window;
-        window.setWindowTitle(title);
-        window.resize(1024, 720);
+    // A second start brings the running program's window to the front.
+    if (plonix::os::ActivatePreviousInstance(title))
+        return kExitAlreadyRunning;
+    const QString programFile = QApplication::applicationFilePath();
+    hooks.runWindow = [&title, &programFile](TdmMain &dmMain) {
+        const std::unique_ptr<plonix::os::InstanceRegistration> registration =
+            plonix::os::InstanceRegistration::Register(title);
+        TfrmMain window(dmMain, ProgramIniPath(programFile));
+        window.SetBackgroundMode(false);
+        if (registration)
+            QObject::connect(registration.get(), &plonix::os::InstanceRegistration::RaiseRequested, &window,
+                             [&window] { window.aWeergeven->trigger(); });
         window.show();
         return QApplication::exec();
     };
-    return RunPlonixEDI(QApplication::arguments().mid(1), QApplication::applicationFilePath(), hooks);
+    return RunPlonixEDI(QApplication::arguments().mid(1), programFile, hooks);
 }

@@ -144,18 +144,43 @@ QString TMailboxWork::AccountFolder(const QString &setting)
     }
 }
 
-bool TMailboxWork::DialAccount()
+void TMailboxWork::SetConnectionText(const QString &text)
 {
-    if (!m_current.INST_RAS_USE)
-        return true;
+    QMutexLocker lock(&m_stateMutex);
+    m_connectionText = text;
+}
+
+QString TMailboxWork::ConnectionText() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_connectionText;
+}
+
+void TMailboxWork::DialAccount(int mode)
+{
+    if (!m_current.INST_RAS_USE) {
+        SetConnectionText(QStringLiteral("Verbonden"));
+        m_cancelAccount = false;
+        DoAccountWork(mode);
+        return;
+    }
     m_results.Add(QStringLiteral("Verbinding maken gestart."));
+    TDialEvents events;
+    events.line = [this](const QString &line) { m_results.Add(line); };
+    events.state = [this](const QString &text) { SetConnectionText(text); };
     QString error;
-    if (m_dialer->Dial(m_current, &error))
-        return true;
+    const bool started = m_dialer->DialAndWork(
+        m_current,
+        [this, mode] {
+            m_cancelAccount = false;
+            DoAccountWork(mode);
+        },
+        events, &error);
+    if (started)
+        return;
     m_results.Add(QStringLiteral("Verbinding maken mislukt."));
     m_results.Add(error);
     LogToFile(error);
-    return false;
 }
 
 void TMailboxWork::EndConnection()
@@ -163,6 +188,7 @@ void TMailboxWork::EndConnection()
     m_dialer->HangUp();
     if (m_current.INST_RAS_USE)
         m_results.Add(QStringLiteral("Verbinding verbroken."));
+    SetConnectionText(QStringLiteral("Niet verbonden"));
 }
 
 TMailboxWork::TSendResult TMailboxWork::SendOne(const QByteArray &message, const QStringList &recipients,

@@ -1,5 +1,7 @@
 #include "apps/plonixedi/pop3_mailbox.h"
 
+#include <QTimeZone>
+
 #include <vmime/vmime.hpp>
 
 #include <QDateTime>
@@ -125,9 +127,24 @@ TPop3Header HeaderOf(const vmime::shared_ptr<const vmime::header> &header)
     }
     if (header->hasField(vmime::fields::FROM)) {
         const auto from = header->From()->getValue<vmime::mailbox>();
-        if (from)
+        if (from) {
             result.senderAddress = Utf8(from->getEmail().toString());
+            const QString name = Utf8(from->getName().getConvertedText(vmime::charsets::UTF_8)).trimmed();
+            result.from = name.isEmpty() ? result.senderAddress
+                                         : QStringLiteral("%1 <%2>").arg(name, result.senderAddress);
+        }
     }
+    if (header->hasField(vmime::fields::DATE)) {
+        const auto date = header->Date()->getValue<vmime::datetime>();
+        if (date) {
+            const QDate day(date->getYear(), date->getMonth(), date->getDay());
+            const QTime time(date->getHour(), date->getMinute(), date->getSecond());
+            result.date = QDateTime(day, time, QTimeZone(date->getZone() * 60));
+        }
+    }
+    const QString priority = WholeField(header, "X-Priority").trimmed();
+    if (!priority.isEmpty() && priority.at(0).isDigit())
+        result.priority = qBound(0, priority.at(0).digitValue() - 1, 4);
     if (header->hasField(vmime::fields::REPLY_TO)) {
         const auto mailbox = header->ReplyTo()->getValue<vmime::mailbox>();
         if (mailbox && !mailbox->getEmail().isEmpty())

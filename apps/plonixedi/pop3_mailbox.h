@@ -14,6 +14,7 @@
 // Failures raise EPop3Error with the library's text. One thread at a time.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,12 @@ struct TPop3Header {
     QString contentType;
     // The Content-Disposition value as it stands in the header.
     QString contentDisposition;
+    // The sender as a list shows it: the display name, when there is one,
+    // before the address in angle brackets.
+    QString from;
+    QDateTime date;
+    // 0 highest, 1 high, 2 normal, 3 low, 4 lowest (X-Priority 1 to 5).
+    int priority = 2;
 };
 
 struct TPop3Part {

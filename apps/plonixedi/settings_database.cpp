@@ -331,6 +331,33 @@ void StoreAccount(Transaction &transaction, const TAccount &a)
                               values);
 }
 
+void SwapAccountOrder(plonix::firebird::Database &database, const QString &instCode, const QString &otherCode)
+{
+    plonix::firebird::TransactionOptions options;
+    options.isolation = plonix::firebird::Isolation::Snapshot;
+    Transaction swap(database, options);
+    const auto orderOf = [&swap](const QString &code) {
+        Statement query(swap, QStringLiteral("SELECT INST_ORDER FROM SETTINGS WHERE INST_CODE = ?"));
+        query.Execute({code});
+        if (!query.Fetch())
+            throw plonix::firebird::FirebirdError(QStringLiteral("Account %1 bestaat niet (meer).").arg(code));
+        return Number(query, "INST_ORDER");
+    };
+    const int order = orderOf(instCode);
+    const int other = orderOf(otherCode);
+    const QString update = QStringLiteral("UPDATE SETTINGS SET INST_ORDER = ? WHERE INST_CODE = ?");
+    plonix::firebird::Execute(swap, update, {other, instCode});
+    plonix::firebird::Execute(swap, update, {order, otherCode});
+    swap.Commit();
+}
+
+int NextAccountOrder(Transaction &transaction)
+{
+    Statement query(transaction, QStringLiteral("SELECT MAX(INST_ORDER) AS TOP_ORDER FROM SETTINGS"));
+    query.Execute({});
+    return query.Fetch() ? Number(query, "TOP_ORDER") + 1 : 1;
+}
+
 void StoreLastInfoMail(Transaction &transaction, const QString &instCode, const QDate &day)
 {
     plonix::firebird::Execute(transaction,

@@ -129,6 +129,13 @@ std::vector<TAccount> AllAccounts(plonix::firebird::Transaction &transaction);
 // Inserts or replaces an account row; the passwords given in clear are
 // stored protected.
 void StoreAccount(plonix::firebird::Transaction &transaction, const TAccount &account);
+// "Eerder" and "Later": the two accounts exchange their INST_ORDER, each
+// found by its INST_CODE, in one transaction of their own on the database
+// (both or neither). Other accounts that share a number are left alone.
+void SwapAccountOrder(plonix::firebird::Database &database, const QString &instCode, const QString &otherCode);
+// The INST_ORDER a new account gets: the highest there is plus 1 (1 for the
+// first account).
+int NextAccountOrder(plonix::firebird::Transaction &transaction);
 // Writes INST_INFO_LAST_INFOMAIL of one account.
 void StoreLastInfoMail(plonix::firebird::Transaction &transaction, const QString &instCode, const QDate &day);
 

@@ -1,5 +1,6 @@
 #include "apps/plonixedi/start_up.h"
 
+#include "apps/plonixedi/dial_up_dialer.h"
 #include "apps/plonixedi/log_file.h"
 #include "apps/plonixedi/mailbox_work.h"
 #include "core/interaction.h"
@@ -86,6 +87,7 @@ void RunBackgroundCycleOf(TdmMain &dmMain, const QString &iniFile, const QString
     work.SetProgramLog([&log](const QString &text) { log.Add(text, ltError); });
     work.SetExceptionLog([&log](const QString &text) { log.Add(text, ltExcept); });
     work.SetBackgroundMode(true);
+    work.SetDialer(std::make_unique<TDialUpDialer>());
     // Without a window the results go to the standard output as well.
     work.Results().SetListener([](const QString &line) {
         std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());

@@ -1,4 +1,5 @@
 #include "apps/plonixedi/app_exec.h"
+#include "apps/plonixedi/dial_up_dialer.h"
 #include "apps/plonixedi/log_file.h"
 #include "apps/plonixedi/mailbox_work.h"
 #include "apps/plonixedi/tests/plonixedi_test_support.h"
@@ -419,6 +420,73 @@ TEST_F(CycleTest, AnAccountWithAWindowsPathIsSkippedWithThePathRulesMessage)
     EXPECT_TRUE(pane.contains(QStringLiteral("Account WIN wordt overgeslagen: Het pad"))) << pane.toStdString();
     EXPECT_FALSE(pane.contains(QStringLiteral("----- VERSTUREN WIN")));
     EXPECT_TRUE(pane.contains(QStringLiteral("----- VERSTUREN GOED"))) << "the next account follows";
+}
+
+}  // namespace
+
+namespace {
+
+// A dial-up account whose entry is the network, one whose connect command
+// fails and one whose command never ends.
+TEST_F(CycleTest, ADialUpAccountDoesItsWorkOnceFromTheConnectedEvent)
+{
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("fail.sh")), "#!/bin/sh\nexit 1\n"));
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("forever.sh")), "#!/bin/sh\nexec sleep 600\n"));
+    for (const char *script : {"fail.sh", "forever.sh"})
+        QFile::setPermissions(Path(QLatin1String(script)), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("dialup.ini")),
+                          QStringLiteral("[Faalt]\nConnect=%1\n[Hangt]\nConnect=%2\n")
+                              .arg(Path(QStringLiteral("fail.sh")), Path(QStringLiteral("forever.sh")))
+                              .toUtf8()));
+    struct Case {
+        const char *entry;
+        QStringList expected;
+    };
+    const QString abort = QStringLiteral("Inbelpoging afgebroken op ");
+    const Case cases[] = {
+        {"Kantoor-LAN",
+         {QStringLiteral("Verbinding maken gestart."), QStringLiteral("Bezig met verbinden..."),
+          QStringLiteral("Verbonden..."), QStringLiteral("----- Opruimen oude berichten ACC1 ["),
+          QStringLiteral("0 berichten verwijderd."), QStringLiteral("Verbinding verbroken."), QStringLiteral("----- GEREED [")}},
+        {"Faalt",
+         {QStringLiteral("Verbinding maken gestart."), QStringLiteral("Bezig met verbinden..."),
+          QStringLiteral("651: Het modem (of een ander apparaat voor de verbinding) heeft een fout gemeld."), abort,
+          QStringLiteral("Verbinding verbroken."), QStringLiteral("----- GEREED [")}},
+        {"Hangt",
+         {QStringLiteral("Verbinding maken gestart."), QStringLiteral("Bezig met verbinden..."), abort,
+          QStringLiteral("Verbinding verbroken."), QStringLiteral("----- GEREED [")}},
+    };
+    for (const Case &c : cases) {
+        TAccount account = Account(QStringLiteral("ACC1"), 1);
+        account.INST_RAS_USE = true;
+        account.INST_RAS_NAME = QLatin1String(c.entry);
+        account.INST_OUT_DELETE_AFTER_DAYS = 1;
+        StoreAccount(Tx(), account);
+        auto work = Work();
+        auto dialer = std::make_unique<TDialUpDialer>();
+        dialer->SetPhoneBook(Path(QStringLiteral("dialup.ini")));
+        dialer->SetTimeouts(800, 2000);
+        work->SetDialer(std::move(dialer));
+        QElapsedTimer timer;
+        timer.start();
+        // On the cycle's own thread, as the window starts it.
+        ASSERT_TRUE(work->StartCycle(TMailboxWork::kCleanup));
+        work->WaitForCycle();
+        EXPECT_LT(timer.elapsed(), 15000) << c.entry;
+        const QStringList lines = work->Results().Lines();
+        ASSERT_EQ(lines.size(), c.expected.size()) << c.entry << "\n" << Pane(*work).toStdString();
+        for (int i = 0; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].startsWith(c.expected[i])) << c.entry << ": " << lines[i].toStdString();
+        if (c.expected.contains(abort)) {
+            const QString line = lines[c.expected.indexOf(abort)];
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Inbelpoging afgebroken op \\d\\d/\\d\\d/\\d\\d om "
+                                                          "\\d\\d:\\d\\d:\\d\\d\\.$"))
+                            .match(line)
+                            .hasMatch())
+                << line.toStdString();
+        }
+        EXPECT_EQ(work->ConnectionText(), QStringLiteral("Niet verbonden"));
+    }
 }
 
 }  // namespace

@@ -112,3 +112,46 @@ TEST_F(SettingsDatabaseTest, PasswordsAreStoredProtectedAndOldClearOnesStillRead
 }
 
 }  // namespace
+
+namespace {
+
+// Moving an account up or down exchanges its number with one neighbour's,
+// found by code: another account that happens to carry the same number
+// stays where it is, and a second connection sees both changes.
+TEST_F(SettingsDatabaseTest, ReorderSwapsTwoAccountsByCodeAndANewAccountComesLast)
+{
+    EXPECT_EQ(NextAccountOrder(Tx()), 1);
+    const std::pair<const char *, int> rows[] = {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}, {"DUBBEL", 3}};
+    for (const auto &[code, order] : rows) {
+        TAccount account;
+        account.INST_CODE = QLatin1String(code);
+        account.INST_ORDER = order;
+        StoreAccount(Tx(), account);
+    }
+    EXPECT_EQ(NextAccountOrder(Tx()), 5);
+    struct Case {
+        const char *moved;
+        const char *neighbour;
+        std::map<QString, int> expected;
+    };
+    const Case cases[] = {
+        {"D", "C", {{"A", 1}, {"B", 2}, {"C", 4}, {"D", 3}, {"DUBBEL", 3}}},
+        {"A", "B", {{"A", 2}, {"B", 1}, {"C", 4}, {"D", 3}, {"DUBBEL", 3}}},
+    };
+    auto second = plonix::firebird::Database::Attach(m_settings);
+    for (const Case &c : cases) {
+        SwapAccountOrder(Dm().Database(), QLatin1String(c.moved), QLatin1String(c.neighbour));
+        plonix::firebird::Transaction reader(*second);
+        std::map<QString, int> orders;
+        for (const TAccount &account : AllAccounts(reader))
+            orders[account.INST_CODE.trimmed()] = account.INST_ORDER;
+        EXPECT_EQ(orders, c.expected) << c.moved;
+    }
+    // A code that is gone changes nothing.
+    EXPECT_THROW(SwapAccountOrder(Dm().Database(), QStringLiteral("A"), QStringLiteral("WEG")),
+                 plonix::firebird::FirebirdError);
+    plonix::firebird::Transaction reader(*second);
+    EXPECT_EQ(AllAccounts(reader).front().INST_CODE.trimmed(), QStringLiteral("B"));
+}
+
+}  // namespace

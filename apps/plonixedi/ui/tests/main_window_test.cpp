@@ -1,0 +1,142 @@
+// PlonixEDI's main window offscreen over a settings database of the test's
+// own: cycles from the keys, close refused while one runs, the INI settings
+// the window keeps, and the save of the results pane.
+
+#include "apps/plonixedi/dial_up_dialer.h"
+#include "apps/plonixedi/tests/plonixedi_test_support.h"
+#include "apps/plonixedi/ui/main_window.h"
+#include "platform/ini/ini_file.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace plonix::edimail;
+using namespace plonix::edimail::testing;
+
+namespace {
+
+bool WaitUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class MainWindowTest : public SettingsDatabaseFixture {
+protected:
+    QString Ini() const { return Path(QStringLiteral("PlonixEDI.ini")); }
+    void WriteIni(const QByteArray &text) { ASSERT_TRUE(WriteFile(Ini(), text)); }
+    QString IniValue(const QString &section, const QString &key) const
+    {
+        return plonix::ini::IniFile(Ini()).ReadString(section, key, QStringLiteral("<none>"));
+    }
+    std::unique_ptr<TfrmMain> Window()
+    {
+        auto window = std::make_unique<TfrmMain>(Dm(), Ini());
+        window->SetBackgroundMode(false);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        return window;
+    }
+    static QString Pane(const TfrmMain &window) { return window.Results()->toPlainText(); }
+};
+
+TEST_F(MainWindowTest, CloseDuringACycleDoesNothingAndTheTotalsAreWrittenAfterwards)
+{
+    WriteIni("[MSG]\r\nTotalIn=7\r\nTotalOut=3\r\n[BEELDBANK]\r\nBeeldbankTimeOut=5000\r\n");
+    // A dial-up account whose connect command never ends holds the cycle
+    // until the dial is given up.
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("forever.sh")), "#!/bin/sh\nexec sleep 600\n"));
+    QFile::setPermissions(Path(QStringLiteral("forever.sh")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("dialup.ini")),
+                          QStringLiteral("[Hangt]\nConnect=%1\n").arg(Path(QStringLiteral("forever.sh"))).toUtf8()));
+    TAccount account;
+    account.INST_CODE = QStringLiteral("ACC1");
+    account.INST_ORDER = 1;
+    account.INST_USE_SETTING = true;
+    account.INST_RAS_USE = true;
+    account.INST_RAS_NAME = QStringLiteral("Hangt");
+    StoreAccount(Tx(), account);
+
+    auto window = Window();
+    EXPECT_EQ(window->IniSettings().beeldbankTimeOut, 30000);
+    EXPECT_EQ(window->Work().ProgramSettings().smtpPort, 25);
+    auto dialer = std::make_unique<TDialUpDialer>();
+    dialer->SetPhoneBook(Path(QStringLiteral("dialup.ini")));
+    dialer->SetTimeouts(1500, 2000);
+    window->Work().SetDialer(std::move(dialer));
+
+    QTest::keyClick(window.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return Pane(*window).contains(QStringLiteral("Bezig met verbinden...")); }))
+        << Pane(*window).toStdString();
+    EXPECT_FALSE(window->aSendReceive->isEnabled());
+    EXPECT_TRUE(window->aCancelAccount->isEnabled());
+    window->aClose->trigger();
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    // The other keys start nothing while the cycle runs.
+    QTest::keyClick(window.get(), Qt::Key_F6);
+
+    ASSERT_TRUE(WaitUntil([&] { return window->aClose->isEnabled(); }));
+    EXPECT_TRUE(Pane(*window).contains(QStringLiteral("Inbelpoging afgebroken op "))) << Pane(*window).toStdString();
+    EXPECT_EQ(Pane(*window).count(QStringLiteral("----- GEREED [")), 1) << Pane(*window).toStdString();
+    // What the file says now is overwritten by the window's totals at the end.
+    WriteIni("[MSG]\r\nTotalIn=0\r\nTotalOut=0\r\n");
+    window->aClose->trigger();
+    EXPECT_FALSE(window->isVisible());
+    window.reset();
+    EXPECT_EQ(IniValue(QStringLiteral("MSG"), QStringLiteral("TotalIn")), QStringLiteral("7"));
+    EXPECT_EQ(IniValue(QStringLiteral("MSG"), QStringLiteral("TotalOut")), QStringLiteral("3"));
+    EXPECT_EQ(IniValue(QStringLiteral("BEELDBANK"), QStringLiteral("BeeldbankTimeOut")), QStringLiteral("30000"));
+    EXPECT_EQ(IniValue(QStringLiteral("PLONIX"), QStringLiteral("SMTPPort")), QStringLiteral("<none>"));
+}
+
+TEST_F(MainWindowTest, ResetCountsWritesZeroAtOnceAndInterceptReachesTheCycle)
+{
+    WriteIni("[MSG]\r\nTotalIn=12\r\nTotalOut=5\r\n[LOG]\r\nIntercept=1\r\n");
+    auto window = Window();
+    EXPECT_TRUE(window->Work().ProgramSettings().intercept);
+    EXPECT_EQ(window->TotalsText(), QStringLiteral("12 5 0 0"));
+    window->aResetMsgCount->trigger();
+    EXPECT_EQ(IniValue(QStringLiteral("MSG"), QStringLiteral("TotalIn")), QStringLiteral("0"));
+    EXPECT_EQ(IniValue(QStringLiteral("MSG"), QStringLiteral("TotalOut")), QStringLiteral("0"));
+    EXPECT_EQ(window->TotalsText(), QStringLiteral("0 0 0 0"));
+    // F6 without accounts: the cycle's closing line shows in the pane.
+    QTest::keyClick(window.get(), Qt::Key_F6);
+    EXPECT_TRUE(WaitUntil([&] { return Pane(*window).contains(QStringLiteral("----- GEREED [")); }));
+}
+
+TEST_F(MainWindowTest, ACancelledSaveDialogWritesNothing)
+{
+    const QByteArray home = qgetenv("HOME");
+    struct RestoreHome {
+        QByteArray value;
+        ~RestoreHome() { qputenv("HOME", value); }
+    } restore{home};
+    qputenv("HOME", Path(QStringLiteral("home")).toLocal8Bit());
+    QDir().mkpath(Path(QStringLiteral("home")));
+    auto window = Window();
+    window->Results()->appendPlainText(QStringLiteral("----- GEREED [01-02-2026 10:00:00]"));
+    QString proposed;
+    window->SetSaveFileNameDialog([&proposed](const QString &proposal) {
+        proposed = proposal;
+        return QString();
+    });
+    window->aMemoSaveToFile->trigger();
+    EXPECT_EQ(proposed, Path(QStringLiteral("home/EdiLog.txt")));
+    EXPECT_FALSE(QFileInfo::exists(proposed));
+    EXPECT_TRUE(QDir(Path(QStringLiteral("home"))).isEmpty());
+
+    const QString chosen = Path(QStringLiteral("log/resultaten.txt"));
+    QDir().mkpath(Path(QStringLiteral("log")));
+    window->SetSaveFileNameDialog([&chosen](const QString &) { return chosen; });
+    window->aMemoSaveToFile->trigger();
+    EXPECT_EQ(ReadFile(chosen), QByteArray("----- GEREED [01-02-2026 10:00:00]\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// "Postbus controleren" offscreen against a dovecot POP3 server of the
+// test's own.
+
+#include "apps/plonixedi/tests/plonixedi_test_support.h"
+#include "apps/plonixedi/ui/postbus_controleren.h"
+#include "testing/required_tool.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace plonix::edimail;
+using namespace plonix::edimail::testing;
+
+namespace {
+
+QByteArray Message(int n, const char *priority)
+{
+    return "From: Veiling <edi@veiling.nl>\r\nTo: edi@kweker.nl\r\nSubject: Bericht " + QByteArray::number(n) +
+           "\r\nDate: Tue, 03 Feb 2026 10:15:00 +0100\r\nX-Priority: " + priority + "\r\n\r\nInhoud\r\n";
+}
+
+using PostbusControlerenTest = SettingsDatabaseFixture;
+
+TEST_F(PostbusControlerenTest, ListsMarksWithSpaceAndDeletesTheMarkedOnes)
+{
+    DovecotServer pop;
+    PLONIX_REQUIRE_TOOL(pop.Start(62, QStringLiteral("kweker"), QStringLiteral("geheim")),
+                        "dovecot-pop3d: " + pop.StartError());
+    const char *priorities[] = {"1", "3", "3", "5", "3"};
+    for (int n = 1; n <= 5; ++n)
+        pop.Deliver(Message(n, priorities[n - 1]));
+    TAccount account;
+    account.INST_CODE = QStringLiteral("ACC1");
+    account.INST_ORDER = 1;
+    account.INST_POP_SERVER = pop.Address();
+    account.INST_POP_USERNAME = QStringLiteral("kweker");
+    account.INST_POP_PASSWORD = QStringLiteral("geheim");
+    StoreAccount(Tx(), account);
+
+    TfrmPostbusControleren window(Tx());
+    window.show();
+    // Without a chosen account every action is off.
+    EXPECT_FALSE(window.aConnect->isEnabled());
+    window.Accounts()->setCurrentIndex(1);
+    emit window.Accounts()->activated(1);
+    ASSERT_TRUE(window.aConnect->isEnabled());
+    window.aConnect->trigger();
+    ASSERT_EQ(window.Grid()->rowCount(), 5) << window.PanelText(1).toStdString();
+    EXPECT_EQ(window.PanelText(1), QStringLiteral("Verbonden"));
+    EXPECT_EQ(window.PanelText(2), QStringLiteral("5"));
+    EXPECT_EQ(window.Grid()->item(0, 2)->text(), QStringLiteral("Veiling <edi@veiling.nl>"));
+    EXPECT_EQ(window.Grid()->item(0, 3)->text(), QStringLiteral("03-02-2026"));
+
+    // The arrow of the highest priority is drawn in red; normal has none.
+    const QImage grid = window.Grid()->viewport()->grab().toImage();
+    const auto redIn = [&grid, &window](int row) {
+        const QRect cell = window.Grid()->visualRect(window.Grid()->model()->index(row, 5));
+        int red = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                red += grid.pixelColor(x * grid.width() / window.Grid()->viewport()->width(),
+                                       y * grid.height() / window.Grid()->viewport()->height()) == QColor(255, 0, 0);
+        return red;
+    };
+    EXPECT_GT(redIn(0), 3);
+    EXPECT_EQ(redIn(1), 0);
+
+    // Space marks rows 2 and 4; nothing leaves the list until the delete.
+    window.Grid()->setFocus();
+    window.Grid()->setCurrentCell(1, 1);
+    QTest::keyClick(window.Grid(), Qt::Key_Space);
+    window.Grid()->setCurrentCell(3, 1);
+    QTest::keyClick(window.Grid(), Qt::Key_Space);
+    EXPECT_EQ(pop.Count(), 5);
+    window.aDelete->trigger();
+    ASSERT_EQ(window.Grid()->rowCount(), 3);
+    EXPECT_EQ(pop.Count(), 3);
+    QStringList subjects;
+    for (int row = 0; row < 3; ++row)
+        subjects << window.Grid()->item(row, 1)->text();
+    EXPECT_EQ(subjects, (QStringList{QStringLiteral("Bericht 1"), QStringLiteral("Bericht 3"), QStringLiteral("Bericht 5")}));
+    EXPECT_EQ(window.PanelText(2), QStringLiteral("3"));
+    window.aDisconnect->trigger();
+    EXPECT_EQ(window.PanelText(1), QStringLiteral("Niet verbonden"));
+    EXPECT_EQ(pop.Count(), 3);
+}
+
+}  // namespace
