@@ -416,12 +416,14 @@ TEST_F(RecordBrowserTest, ChoosingANonIndexRecordOfTheDictionarySwitchesToTheNat
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(SeekDictionary(QStringLiteral("BRWSR"), QStringLiteral("F002")));
     browser->ReceiveChoice(nullptr, TheDictionaryTable.get(), -1, QString(), QString());
-    QTest::qWait(60);
+    // The switch runs on a short timer once the search has gone; a busy
+    // machine may take longer than its 20 ms.
+    QTest::qWaitFor([&] { return browser->Lines().CurrentIndex == 0; }, 5000);
     EXPECT_EQ(browser->Lines().CurrentIndex, 0);
     EXPECT_EQ(browser->HeaderLabel(2)->GetLeftText(), QStringLiteral("Zonder Index "));
     ASSERT_TRUE(SeekDictionary(QStringLiteral("BRWSR"), QStringLiteral("I001")));
     browser->ReceiveChoice(nullptr, TheDictionaryTable.get(), -1, QString(), QString());
-    QTest::qWait(60);
+    QTest::qWaitFor([&] { return browser->Lines().CurrentIndex == 1; }, 5000);
     EXPECT_EQ(browser->Lines().CurrentIndex, 1);
 }
 
