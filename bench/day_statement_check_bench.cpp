@@ -26,6 +26,7 @@
 #include "offers/day_statement_check_run.h"
 #include "platform/dbase/table.h"
 #include "testing/build_paths.h"
+#include "bench/table_bench_support.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -39,6 +40,9 @@
 #include <vector>
 
 using namespace plonix::dbase;
+using table_bench::Median;
+using table_bench::Right;
+using table_bench::TBulk;
 
 namespace {
 
@@ -70,29 +74,6 @@ Options ParseOptions(const QStringList &arguments)
     }
     return options;
 }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QString Right(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
-
-// A table emptied of its indexes for fast appends; they are built again
-// when it goes. Fields by their 1-based numbers.
-struct TBulk {
-    std::unique_ptr<DbfTable> table;
-    std::vector<IndexDefinition> indexes;
-    explicit TBulk(const QString &path) : table(DbfTable::Open(path, OpenMode::Exclusive))
-    {
-        for (int i = 0; i < table->IndexCount(); ++i)
-            indexes.push_back(table->Index(i));
-        table->DeleteAllIndexes();
-    }
-    ~TBulk() { table->RecreateIndexes(indexes); }
-    void Set(int field, const QString &text) { table->SetString(field - 1, text); }
-};
 
 // n batches of company 001 on 10 March 2026 at Naaldwijk, each the only
 // batch of its delivery note, with the order line and the cart that

@@ -25,6 +25,7 @@
 #include "offers/day_statement_grid.h"
 #include "platform/dbase/table.h"
 #include "testing/build_paths.h"
+#include "bench/table_bench_support.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -38,6 +39,9 @@
 #include <vector>
 
 using namespace plonix::dbase;
+using table_bench::Median;
+using table_bench::Right;
+using table_bench::TBulk;
 
 namespace {
 
@@ -71,29 +75,6 @@ Options ParseOptions(const QStringList &arguments)
     }
     return options;
 }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QString Right(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
-
-// A table emptied of its indexes for fast appends; they are built again by
-// the returned call.
-struct TBulk {
-    std::unique_ptr<DbfTable> table;
-    std::vector<IndexDefinition> indexes;
-    explicit TBulk(const QString &path) : table(DbfTable::Open(path, OpenMode::Exclusive))
-    {
-        for (int i = 0; i < table->IndexCount(); ++i)
-            indexes.push_back(table->Index(i));
-        table->DeleteAllIndexes();
-    }
-    ~TBulk() { table->RecreateIndexes(indexes); }
-    int Column(const char *name) const { return table->FieldIndex(QString::fromLatin1(name)); }
-};
 
 // n batches of company 001 over March 2026, letters in a shuffled order,
 // each with three buyers.

@@ -28,6 +28,7 @@
 #include "offers/sales_check_window_rules.h"
 #include "platform/dbase/table.h"
 #include "testing/build_paths.h"
+#include "bench/table_bench_support.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -41,6 +42,9 @@
 #include <vector>
 
 using namespace plonix::dbase;
+using table_bench::Median;
+using table_bench::Right;
+using table_bench::TBulk;
 
 namespace {
 
@@ -78,27 +82,6 @@ Options ParseOptions(const QStringList &arguments)
     }
     return options;
 }
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QString Right(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
-
-struct TBulk {
-    std::unique_ptr<DbfTable> table;
-    std::vector<IndexDefinition> indexes;
-    explicit TBulk(const QString &path) : table(DbfTable::Open(path, OpenMode::Exclusive))
-    {
-        for (int i = 0; i < table->IndexCount(); ++i)
-            indexes.push_back(table->Index(i));
-        table->DeleteAllIndexes();
-    }
-    ~TBulk() { table->RecreateIndexes(indexes); }
-    int Column(const char *name) const { return table->FieldIndex(QString::fromLatin1(name)); }
-};
 
 // n records: sent letters 1 .. n/2 and as many received batches, batch k
 // linked to letter k, spread over February 2026 in a shuffled order.
