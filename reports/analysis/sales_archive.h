@@ -58,3 +58,24 @@ bool CollectArchiveRelations(TDbfTb *archive, QStringList &relations);
 // oldNumbers by the number at the same place in newNumbers. False when the
 // archive cannot be opened or the lists differ in length (nothing written).
 bool ReplaceArchiveRelations(TDbfTb *archive, const QStringList &oldNumbers, const QStringList &newNumbers);
+
+class QObject;
+
+// The clean-ups of the archive and of the two histories: every record of the
+// current company dated on or before the cutoff (a date text as typed,
+// "dd-mm-yyyy" or "dd-mm-yy") is deleted, one record at a time, as the table
+// layer deletes (the record is blanked and free for reuse). A record without
+// a date is kept, as is everything when the cutoff is no date. They show the
+// progress display "Archief opschonen" through the interaction service;
+// cancelling it sets the caller's flag (when given) but the clean-up runs to
+// its end, so the table is never left half cleaned for a reason nobody sees.
+// False, with nothing deleted, when the table cannot be opened.
+//   CleanUpSalesArchive: ARCHIEF by the auction or settlement date (field 4).
+//   CleanUpInvoiceHistory: ARCFAK by the invoice date (field 7).
+//   CleanUpDeliveryNoteHistory: ARCBON by the delivery date (field 7); its
+//   company is field 2.
+bool CleanUpSalesArchive(QObject *owner, QObject *window, TDbfTb *archive, bool *cancel, const QString &cutoff);
+bool CleanUpInvoiceHistory(QObject *owner, QObject *window, TDbfTb *invoiceHistory, bool *cancel,
+                           const QString &cutoff);
+bool CleanUpDeliveryNoteHistory(QObject *owner, QObject *window, TDbfTb *deliveryNoteHistory, bool *cancel,
+                                const QString &cutoff);

@@ -1,5 +1,6 @@
-// The sales archive's writer and its relation collection and renumbering,
-// on a data directory from the default dictionary.
+// The sales archive's writer, its relation collection and renumbering and
+// the clean-ups of the archive and the two histories, on a data directory
+// from the default dictionary.
 
 #include "reports/analysis/sales_archive.h"
 
@@ -38,7 +39,7 @@ protected:
         bool ok = false;
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
-        for (const QString &name : {u"ARCHIEF"_s, u"VOLGNR"_s}) {
+        for (const QString &name : {u"ARCHIEF"_s, u"VOLGNR"_s, u"ARCFAK"_s, u"ARCBON"_s}) {
             plonix::dbase::TableDefinition definition;
             ASSERT_TRUE(FieldDefsFromDictionary(name, definition.fields)) << name.toStdString();
             IndexDefsFromDictionary(name, definition.indexes);
@@ -260,6 +261,116 @@ TEST_F(SalesArchiveTest, RelationsAreCollectedOnceAndReplacedInBothFields)
     EXPECT_EQ(records[2].transporter, u"      "_s);
 }
 
+// Writes records straight into a table: (field, text) pairs per record.
+void AddRecords(const QString &file, const std::vector<std::vector<std::pair<int, QString>>> &records)
+{
+    TDbfTb table;
+    table.SetDatabaseName(DataDirectory);
+    table.SetTableName(file);
+    table.Open();
+    for (const auto &record : records) {
+        table.Append();
+        for (const auto &[field, text] : record) {
+            table.SetFieldText(field, text);
+        }
+        table.Post();
+    }
+}
+
+// The "company/date" of every record still in use, in stored order.
+QStringList Remaining(const QString &file, int companyField, int dateField)
+{
+    TDbfTb table;
+    table.SetDatabaseName(DataDirectory);
+    table.SetTableName(file);
+    table.Open();
+    QStringList left;
+    for (table.First(); !table.Eof(); table.Next()) {
+        if (!table.GetFieldPadded(companyField).trimmed().isEmpty()) {
+            left.append(table.GetFieldPadded(companyField) + u"/"_s + table.GetFieldPadded(dateField).trimmed());
+        }
+    }
+    return left;
+}
+
+TEST_F(SalesArchiveTest, EachCleanUpDeletesOnlyTheCompanysRecordsUpToTheCutoff)
+{
+    using CleanUpFn = bool (*)(QObject *, QObject *, TDbfTb *, bool *, const QString &);
+    struct Table {
+        const char *file;
+        CleanUpFn cleanUp;
+        int companyField;
+        int dateField;
+        int otherField;  // a second field for the records' own data
+    };
+    const Table tables[] = {
+        {"ARCHIEF.DBF", CleanUpSalesArchive, 1, 4, 2},
+        {"ARCFAK.DBF", CleanUpInvoiceHistory, 1, 7, 3},
+        {"ARCBON.DBF", CleanUpDeliveryNoteHistory, 2, 7, 3},
+    };
+    for (const Table &t : tables) {
+        SCOPED_TRACE(t.file);
+        const QString file = QString::fromLatin1(t.file);
+        auto record = [&](const char *company, const char *date, const char *other) {
+            return std::vector<std::pair<int, QString>>{{t.companyField, QString::fromLatin1(company)},
+                                                        {t.dateField, QString::fromLatin1(date)},
+                                                        {t.otherField, QString::fromLatin1(other)}};
+        };
+        // Company 000 sorts before ours and its records are all old.
+        AddRecords(file, {record("000", "20200101", "1"), record("001", "20230105", "2"),
+                          record("001", "20230101", "3"), record("001", "", "4"), record("001", "20240101", "5"),
+                          record("000", "20240101", "6"), record("002", "20230101", "7")});
+        const QStringList all = Remaining(file, t.companyField, t.dateField);
+
+        // Before the oldest date: nothing goes.
+        bool cancel = false;
+        EXPECT_TRUE(t.cleanUp(nullptr, nullptr, nullptr, &cancel, u"31-12-2022"_s));
+        EXPECT_EQ(Remaining(file, t.companyField, t.dateField), all);
+
+        // On the cutoff counts as before it; a record without a date stays.
+        EXPECT_TRUE(t.cleanUp(nullptr, nullptr, nullptr, &cancel, u"05-01-2023"_s));
+        EXPECT_EQ(Remaining(file, t.companyField, t.dateField),
+                  (QStringList{u"000/20200101"_s, u"001/"_s, u"001/20240101"_s, u"000/20240101"_s, u"002/20230101"_s}));
+        EXPECT_FALSE(cancel);
+
+        // Not a date: nothing goes.
+        EXPECT_TRUE(t.cleanUp(nullptr, nullptr, nullptr, nullptr, u"nooit"_s));
+        EXPECT_EQ(Remaining(file, t.companyField, t.dateField).size(), 5);
+    }
+    const auto starts = m_ui->ShownOf(TShownItem::What::ProgressStart);
+    ASSERT_EQ(starts.size(), 9u);
+    EXPECT_EQ(starts[0].text, u"Archief opschonen"_s);
+    EXPECT_EQ(m_ui->ShownOf(TShownItem::What::ProgressStep).size(), 6u);  // two deletions per table
+}
+
+TEST_F(SalesArchiveTest, TheArchiveIsCleanedByItsAuctionDate)
+{
+    AddRecords(u"ARCHIEF.DBF"_s, {
+                                     {{1, u"001"_s}, {2, u"       1"_s}, {4, u"20230101"_s}, {27, u"20240101"_s}},
+                                     {{1, u"001"_s}, {2, u"       2"_s}, {4, u"20240101"_s}, {27, u"20230101"_s}},
+                                 });
+    EXPECT_TRUE(CleanUpSalesArchive(nullptr, nullptr, nullptr, nullptr, u"31-12-2023"_s));
+    EXPECT_EQ(Remaining(u"ARCHIEF.DBF"_s, 1, 27), QStringList{u"001/20230101"_s});
+}
+
+TEST_F(SalesArchiveTest, ACancelledCleanUpSetsTheFlagAndStillRunsToItsEnd)
+{
+    AddRecords(u"ARCBON.DBF"_s, {{{2, u"001"_s}, {7, u"20230101"_s}},
+                                 {{2, u"001"_s}, {7, u"20230102"_s}},
+                                 {{2, u"001"_s}, {7, u"20230103"_s}}});
+    TDbfTb table;
+    table.SetDatabaseName(DataDirectory);
+    table.SetTableName(u"ARCBON.DBF"_s);
+    table.Open();
+    table.SetIndexNr(1);
+    m_ui->CancelAtStep(1);
+    bool cancel = false;
+    EXPECT_TRUE(CleanUpDeliveryNoteHistory(nullptr, nullptr, &table, &cancel, u"31-12-23"_s));
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(table.SetIndexNr(1), 1);
+    EXPECT_TRUE(Remaining(u"ARCBON.DBF"_s, 2, 7).isEmpty());
+}
+
 TEST(SalesArchiveWithoutTable, AddsNothingAndCollectsNothing)
 {
     plonix::testing::TempDataDirectory dir;
@@ -274,6 +385,10 @@ TEST(SalesArchiveWithoutTable, AddsNothingAndCollectsNothing)
     EXPECT_FALSE(CollectArchiveRelations(nullptr, relations));
     EXPECT_FALSE(ReplaceArchiveRelations(nullptr, {u"1"_s}, {u"2"_s}));
     EXPECT_TRUE(relations.isEmpty());
+    EXPECT_FALSE(CleanUpSalesArchive(nullptr, nullptr, nullptr, nullptr, u"01-01-2030"_s));
+    EXPECT_FALSE(CleanUpInvoiceHistory(nullptr, nullptr, nullptr, nullptr, u"01-01-2030"_s));
+    EXPECT_FALSE(CleanUpDeliveryNoteHistory(nullptr, nullptr, nullptr, nullptr, u"01-01-2030"_s));
+    EXPECT_TRUE(ui->ShownOf(TShownItem::What::ProgressStart).empty());
     DataDirectory.clear();
     CurrentCompanyNumber.clear();
 }
