@@ -85,10 +85,11 @@ QString FreeRecordNumber(TDbfTb &table, const QString &company)
 {
     const int width = table.FieldWidth(kNumber);
     const int byKey = IndexNumberWithLeadingFields(table, {kCompany, kNumber});
+    const QString lowest = PadLeft(QStringLiteral("1"), std::uint16_t(width), QLatin1Char(' '));
+    // No more numbers can be in use than the table has records.
     const std::int64_t tries = std::int64_t(table.Engine().RecordCount()) + 1;
     for (std::int64_t i = 0; i < tries; ++i) {
-        const QString number =
-            NextSequenceNumber(nullptr, QStringLiteral("ARCHIEF"), PadLeft(QStringLiteral("1"), std::uint16_t(width), QLatin1Char(' ')), 2);
+        const QString number = NextSequenceNumber(nullptr, QStringLiteral("ARCHIEF"), lowest, 2);
         if (number.isEmpty() || number.size() > width) {
             return QString();
         }
