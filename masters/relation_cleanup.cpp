@@ -165,16 +165,17 @@ void TCleanup::CollectUsed()
             previous = reference.table;
         }
         TDbfTb &t = *Table(reference.table);
-        t.SetIndexNr(0);
         const int total = int(t.Engine().RecordCount());
         int done = 0;
-        for (t.First(); !t.Eof() && !Stopped(); t.Next()) {
-            const QString value = t.GetFieldPadded(reference.field);
-            if (!IsBlank(value)) {
-                m_used.insert(Normal(value));
-            }
-            Step(++done, total);
+        if (Stopped()) {
+            continue;
         }
+        CollectRelationField(
+            t, reference.field, [&](const QString &number) { m_used.insert(number); },
+            [&] {
+                Step(++done, total);
+                return !Stopped();
+            });
     }
 }
 
@@ -386,22 +387,7 @@ void TCleanup::Renumber()
             reference.field == kSupplierOfThePurchaseOrderRoutines) {
             continue;
         }
-        TDbfTb &t = *Table(reference.table);
-        const int width = t.FieldSize(reference.field);
-        t.SetIndexNr(0);
-        for (t.First(); !t.Eof(); t.Next()) {
-            const QString value = t.GetFieldPadded(reference.field);
-            if (IsBlank(value)) {
-                continue;
-            }
-            const auto it = m_renumber.find(Normal(value));
-            if (it == m_renumber.end()) {
-                continue;
-            }
-            t.EditWithRetry(3000);
-            t.SetFieldText(reference.field, PadLeft(TrimBoth(it->second), std::uint16_t(width), QLatin1Char(' ')));
-            t.Post();
-        }
+        ReplaceRelationField(*Table(reference.table), reference.field, m_renumber);
     }
 }
 
@@ -601,6 +587,53 @@ std::vector<TRelationReference> RelationReferences()
         }
     }
     return references;
+}
+
+std::vector<int> RelationFieldsOf(const QString &table)
+{
+    std::vector<int> fields;
+    for (const TRelationReference &reference : RelationReferences()) {
+        if (reference.table.compare(table, Qt::CaseInsensitive) == 0) {
+            fields.push_back(reference.field);
+        }
+    }
+    return fields;
+}
+
+QString RelationNumberForm(const QString &text) { return Normal(text); }
+
+void CollectRelationField(TDbfTb &table, int field, const std::function<void(const QString &)> &found,
+                          const std::function<bool()> &next)
+{
+    table.SetIndexNr(0);
+    for (table.First(); !table.Eof(); table.Next()) {
+        const QString value = table.GetFieldPadded(field);
+        if (!IsBlank(value)) {
+            found(Normal(value));
+        }
+        if (next && !next()) {
+            return;
+        }
+    }
+}
+
+void ReplaceRelationField(TDbfTb &table, int field, const std::map<QString, QString> &renumber)
+{
+    const int width = table.FieldSize(field);
+    table.SetIndexNr(0);
+    for (table.First(); !table.Eof(); table.Next()) {
+        const QString value = table.GetFieldPadded(field);
+        if (IsBlank(value)) {
+            continue;
+        }
+        const auto it = renumber.find(Normal(value));
+        if (it == renumber.end()) {
+            continue;
+        }
+        table.EditWithRetry(3000);
+        table.SetFieldText(field, PadLeft(TrimBoth(it->second), std::uint16_t(width), QLatin1Char(' ')));
+        table.Post();
+    }
 }
 
 void ReplaceDuplicateRelationsStub(const QString &, const QString &, const QString &, const QString &) { }

@@ -33,6 +33,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class QObject;
@@ -45,6 +46,27 @@ struct TRelationReference {
 
 // Every (table, field) that holds a relation number.
 std::vector<TRelationReference> RelationReferences();
+
+// The fields of one table that RelationReferences names, in its order.
+std::vector<int> RelationFieldsOf(const QString &table);
+
+// A relation number in RELATIE's stored form (right-aligned in 6), whatever
+// width the referencing field has.
+QString RelationNumberForm(const QString &text);
+
+// The walks by which the clean-up reads and renumbers one reference field;
+// every other table routine that collects or renumbers relations goes
+// through them. Both read the table in stored order.
+// CollectRelationField hands each filled number of the field, in RELATIE's
+// form, to found; next is asked after each record and stops the walk when
+// it returns false.
+void CollectRelationField(TDbfTb &table, int field, const std::function<void(const QString &)> &found,
+                          const std::function<bool()> &next = {});
+// ReplaceRelationField writes the survivor (right-aligned in the field)
+// wherever the field holds a number that renumber maps (keys in RELATIE's
+// form); each change is one edit with the table layer's retries, whose last
+// failure reaches the caller with the records changed so far kept.
+void ReplaceRelationField(TDbfTb &table, int field, const std::map<QString, QString> &renumber);
 
 // What the job is about to do, shown to the user before any write.
 struct TRelationCleanupPlan {

@@ -290,7 +290,7 @@ TEST_F(QuestionWindowTest, AFunctionWithoutAnEntryOpensNoWindow)
 
 TEST_F(QuestionWindowTest, OnlyTablesTheDictionaryDefinesAreOpened)
 {
-    // AVBSEL and ARCHIEF are in no dictionary: the window opens all the same.
+    // AVBSEL is in no dictionary: the window opens all the same.
     TVrgnMut *window = Open(12);
     ASSERT_NE(window, nullptr);
     EXPECT_NE(window->Tables().GetTable(TableIdVRAGEN), nullptr);
