@@ -334,6 +334,48 @@ TEST_F(DayStatementPrintTest, OnlyAFinishedPrinterRunMarksTheStatements)
     EXPECT_EQ(job->MarkedConsignments(), QStringList { u"P1"_s });
 }
 
+// Answer 14 "B" takes only the brokerage consignment, which has no line of
+// its own; when its only buyer is filtered away nothing of it is written or
+// marked.
+TEST_F(DayStatementPrintTest, ThePriceInstrumentAnswerTakesOnlyThoseConsignments)
+{
+    AddClockConsignment();
+    AddConsignment(u"P2"_s, u"20261214"_s, u"B"_s, { { 2, u"000200"_s } });
+    AddBuyer(u"P2"_s, 1, 7, 4, 20, "40.00");
+    Run(PeriodAnswers({ { 14, u"B"_s } }), 2);
+    QString text = PdfText();
+    EXPECT_TRUE(text.contains(u"Bemiddeling 000200 Roos Avalanche steh 20 koper Plantenhandel"_s))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u"000100"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Totaal eh 4 st 80 bedrag 40.00 prijs 0.50000"_s)) << text.toStdString();
+    EXPECT_EQ(PrintedMark(u"P1"_s), u"N"_s);
+    EXPECT_EQ(PrintedMark(u"P2"_s), u"J"_s);
+
+    {
+        auto records = OpenTable(u"DAGPTY"_s);
+        records->SetIndexNr(1);
+        const QString key[2] = { u"001"_s, u"P2"_s.leftJustified(14) };
+        ASSERT_TRUE(records->FindKeyValues(key));
+        records->SetFieldAndPost(51, u"N"_s);
+    }
+    Run(PeriodAnswers({ { 14, u"B"_s }, { 25, u"5"_s } }), 2);
+    text = PdfText();
+    EXPECT_FALSE(text.contains(u"000200"_s)) << text.toStdString();
+    EXPECT_EQ(PrintedMark(u"P2"_s), u"N"_s);
+}
+
+// A period without statements of the company prints nothing; the screen
+// still shows its (empty) preview.
+TEST_F(DayStatementPrintTest, APeriodWithoutStatementsPrintsNothing)
+{
+    AddConsignment(u"P6"_s, u"20261214"_s, u"K"_s, { { 43, u"002"_s } });
+    TDagAfsDruk *job = Run(PeriodAnswers(), 2);
+    EXPECT_FALSE(QFile::exists(m_pdf));
+    EXPECT_TRUE(job->MarkedConsignments().isEmpty());
+    job = Run(PeriodAnswers(), 1);
+    EXPECT_EQ(job->State(), TAlgDruk::PreviewShown);
+}
+
 // Esc while the first statement is on its way to the printer: the print is
 // broken off and nothing is marked, not even what was composed before.
 TEST_F(DayStatementPrintTest, AnAbortedPrintMarksNothing)
