@@ -5,4 +5,5 @@ void RegisterBuiltQuestionStarts()
     RegisterOrderDocumentStarts();
     RegisterLogisticsStarts();
     RegisterQuestionJobStarts();
+    RegisterPrintReportStarts();
 }

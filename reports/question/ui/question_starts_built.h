@@ -1,10 +1,10 @@
 #pragma once
 
 // The starts of the question-window functions whose reports and jobs are in
-// this build: the order documents, the logistics reports and labels, and
-// the jobs and windows over orders, packaging, trips and products. The
-// program calls RegisterBuiltQuestionStarts once at start-up, beside the
-// other window classes; each start names the tables it needs, so a menu
+// this build: the order documents, the logistics reports and labels, the
+// jobs and windows over orders, packaging, trips and products, and the
+// day-statement print. The program calls RegisterBuiltQuestionStarts once
+// at start-up, beside the other window classes; each start names the tables it needs, so a menu
 // action stays off on a data directory that lacks one of them.
 //
 // Window thread only.
@@ -12,7 +12,9 @@
 void RegisterBuiltQuestionStarts();
 
 // The parts, each registering its own functions (RegisterBuiltQuestionStarts
-// calls all three).
+// calls all of them).
 void RegisterOrderDocumentStarts();
 void RegisterLogisticsStarts();
 void RegisterQuestionJobStarts();
+// The report jobs on the layout engine: the day-statement print (4).
+void RegisterPrintReportStarts();

@@ -27,6 +27,7 @@
 #include "orders/ui/sticker_print_run.h"
 #include "printing/tests/printing_test_support.h"
 #include "products/product.h"
+#include "reports/print/day_statement_print.h"
 #include "reports/question/question_host.h"
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/answer_checks.h"
@@ -367,6 +368,24 @@ TEST_F(QuestionStartsTest, TransportPlanningWithoutSelectionPlansEveryTransporte
     EXPECT_FALSE(selection->FindSelection(buyer));
 }
 
+// Function 4 without a chosen centre prints the statements of every centre.
+TEST_F(QuestionStartsTest, DayStatementsWithoutSelectionPrintEveryAuctionCentre)
+{
+    AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s } });
+    AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"A"_s }, { 3, u"Aalsmeer"_s } });
+    TTestHost host(4, &m_main);
+    TTestContext context(host, &m_main);
+    ASSERT_TRUE(Run(host, context));
+    ASSERT_EQ(context.made.size(), 1u);
+    auto *job = dynamic_cast<TDagAfsDruk *>(context.made.front().worker);
+    ASSERT_NE(job, nullptr);
+    auto *selection = dynamic_cast<TRcSlTb *>(job->SelectionDataset());
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->SelectionCount(), 2);
+    const QString aalsmeer[2] = { u"FH    "_s, u"A"_s };
+    EXPECT_TRUE(selection->FindSelection(aalsmeer));
+}
+
 // ---- functions 5 and 61 ----
 
 TEST_F(QuestionStartsTest, TheOrderOfADeliveryNoteIsFoundAtItsAuctionFromTheLastCartBack)
@@ -623,7 +642,7 @@ TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
 
 TEST_F(QuestionStartsTest, EveryBuiltStartNamesItsTables)
 {
-    for (int function : { 2, 5, 10, 16, 17, 19, 20, 26, 27, 28, 30, 32, 33, 34, 35, 37, 38, 39, 40,
+    for (int function : { 2, 4, 5, 10, 16, 17, 19, 20, 26, 27, 28, 30, 32, 33, 34, 35, 37, 38, 39, 40,
              41, 42, 43, 53, 54, 55, 58, 59, 60, 61, 62 }) {
         SCOPED_TRACE(function);
         EXPECT_NE(QuestionStart(function), nullptr);
@@ -634,7 +653,7 @@ TEST_F(QuestionStartsTest, EveryBuiltStartNamesItsTables)
                 << table.toStdString() << " is not a table of the default dictionary";
         }
     }
-    for (int function : { 3, 4, 11, 14, 23, 44 }) {
+    for (int function : { 3, 11, 14, 23, 44 }) {
         EXPECT_EQ(QuestionStart(function), nullptr) << function;
     }
 }

@@ -1,0 +1,436 @@
+#include "reports/print/day_statement_print.h"
+
+#include "core/general/date_functions.h"
+#include "core/general/text_functions.h"
+#include "core/globals.h"
+#include "core/message_logger.h"
+#include "core/message_windows.h"
+#include "core/tables/dbf_table.h"
+#include "core/tables/key_fields.h"
+#include "core/tables/table_registry.h"
+#include "core/tables/temp_tables.h"
+#include "masters/auction_centres.h"
+#include "products/product.h"
+#include "products/vbn_products.h"
+
+#include <QCoreApplication>
+#include <QDate>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// DAGPTY fields.
+constexpr int kConsignment = 1;
+constexpr int kAuctionCode = 6;
+constexpr int kGrower = 8;
+constexpr int kInstrument = 9;
+constexpr int kVbnProduct = 10;
+constexpr int kSaleYmd = 12;
+constexpr int kLocationLetter = 20;
+constexpr int kOwnProduct = 25;
+constexpr int kFirstSortValue = 32;
+constexpr int kRegistrationCode = 36;
+constexpr int kCompany = 43;
+constexpr int kPrinted = 51;
+constexpr int kCompanyLocation = 53;
+// DAGPTY indexes: company + consignment; company + sale date + auction.
+constexpr int kByConsignment = 1;
+constexpr int kByDate = 3;
+
+// DAGBUY fields and the index over company, consignment and line number.
+constexpr int kBuyerConsignment = 1;
+constexpr int kBuyer = 3;
+constexpr int kBuyerAmount = 5;
+constexpr int kBuyerTime = 7;
+constexpr int kBuyerUnits = 8;
+constexpr int kBuyerStemsPerUnit = 9;
+constexpr int kBuyerCompany = 12;
+constexpr int kBuyersByLine = 2;
+
+constexpr int kFigureWidth = 8;
+constexpr int kRecordRetryMs = 3000;
+
+QString Figure(double value, int decimals) { return FormatFixed(value, kFigureWidth, decimals); }
+
+// A price per stem, empty when there are no stems to divide by.
+QString PricePerStem(double amount, double stems)
+{
+    return qAbs(stems) < 0.0001 ? QString() : Figure(amount / stems, 5);
+}
+
+// Sort values as the auction sends them ("   0000040") are shown bare.
+QString BareValue(const QString &text)
+{
+    QString value = text.trimmed();
+    while (value.startsWith(QLatin1Char('0'))) {
+        value.remove(0, 1);
+    }
+    return value;
+}
+
+bool IsValidYmd(const QString &ymd) { return ymd.size() == 8 && QDate::fromString(ymd, u"yyyyMMdd"_s).isValid(); }
+
+QString LongYmd(const QString &ymd) { return LongDateText(YmdToDateText(ymd, 10)); }
+
+} // namespace
+
+QString PriceInstrumentName(const QString &instrument)
+{
+    const QString code = instrument.trimmed().toUpper();
+    if (code == QLatin1String("K")) {
+        return u"Klok"_s;
+    }
+    if (code == QLatin1String("B")) {
+        return u"Bemiddelingsbureau"_s;
+    }
+    if (code == QLatin1String("A")) {
+        return u"Administratief"_s;
+    }
+    return QString();
+}
+
+TDagAfsDruk::TDagAfsDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers,
+    quint16 kind, std::unique_ptr<TDbfTb> selection)
+    : TDrukAlgemeenMetSelectie(owner, maker, top, title, answers, kind, std::move(selection))
+{
+}
+
+void TDagAfsDruk::DeclareTables()
+{
+    SetTables({ { TableIdDAGBUY, 0 }, { TableIdDAGPTY, 0 }, { TableIdPROD, 0 }, { TableIdVBNPROD, 0 },
+        { TableIdRELATIE, 0 }, { TableIdINSTEL, 0 }, { TableIdVBNSCD, 0 }, { TableIdORDER, 0 }, { TableIdORDREG, 0 },
+        { TableIdORDSORT, 0 }, { TableIdBEDRF, 0 }, { TableIdLOCATIE, 0 } });
+}
+
+void TDagAfsDruk::DoeAfdruk(int outputKind)
+{
+    if (State() == Printing) {
+        return;
+    }
+    StartPrint(outputKind);
+    ShowText(ProgressTexts().value(outputKind - 1) + u" "_s + DocumentName());
+    QCoreApplication::processEvents();
+    m_toMark.clear();
+    m_marked.clear();
+
+    QString from;
+    QString to;
+    const QString fromAnswer = Answers().value(12).trimmed();
+    const QString toAnswer = Answers().value(13).trimmed();
+    if (fromAnswer.isEmpty() && toAnswer.isEmpty()) {
+        const QDate today = QDate::currentDate();
+        from = today.addDays(-2).toString(u"yyyyMMdd"_s);
+        to = today.toString(u"yyyyMMdd"_s);
+    } else {
+        from = DateTextToYmd(fromAnswer);
+        to = DateTextToYmd(toAnswer);
+    }
+
+    try {
+        TDbfTb *companies = Tables().GetTable(TableIdBEDRF);
+        m_company = CurrentCompanyNumber;
+        if (companies != nullptr) {
+            m_company = m_company.leftJustified(companies->FieldSize(1), QLatin1Char(' '), true);
+            companies->SetIndexNr(1);
+            const QString key[1] = { m_company };
+            companies->FindKeyFields(key, TKeyFields { 1, 1 });
+        }
+        if (!PrepareOutputFile(outputKind)
+            || !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
+            SetAbortRequested(true);
+        } else {
+            m_centres.clear();
+            if (auto *selection = dynamic_cast<TRcSlTb *>(m_selection.get())) {
+                selection->SetIndexNr(1);
+                std::vector<QString> key(std::size_t(std::max(1, KeyPartCount(selection->OwnKey()))));
+                bool more = selection->FirstSelection(key);
+                while (more) {
+                    m_centres << (selection->GetFieldPadded(1) + selection->GetFieldPadded(2)).toUpper();
+                    selection->Next();
+                    more = !selection->Eof() && !IsBlank(selection->GetFieldText(1));
+                }
+            }
+            Walk(from, to);
+            if (!AbortRequested() && outputKind == 2) {
+                MarkPrinted();
+            }
+            if (outputKind == 1 && !AbortRequested()) {
+                bool failed = false;
+                ShowPreview(-1, -1, failed);
+            }
+        }
+    } catch (const std::exception &error) {
+        const QString text = u"Dagafschriften: "_s + QString::fromLocal8Bit(error.what());
+        ShowGlyphMessage(3, text, QStringList(), 0);
+        SetAbortRequested(true);
+    }
+    FinishPrint();
+}
+
+void TDagAfsDruk::Walk(const QString &from, const QString &to)
+{
+    TLayoDrkr &printer = *FormPrinter();
+    TDbfTb *consignments = Tables().GetTable(TableIdDAGPTY);
+    TDbfTb *buyers = Tables().GetTable(TableIdDAGBUY);
+    if (consignments == nullptr || buyers == nullptr) {
+        return;
+    }
+    buyers->SetIndexNr(kBuyersByLine);
+    if (TDbfTb *products = Tables().GetTable(TableIdPROD)) {
+        products->SetIndexNr(1);
+    }
+    if (TDbfTb *vbn = Tables().GetTable(TableIdVBNPROD)) {
+        vbn->SetIndexNr(1);
+    }
+    m_previousDate.clear();
+    m_previousCentre.clear();
+    m_previousInstrument.clear();
+    m_group = {};
+    m_date = {};
+    m_groupOpen = false;
+
+    consignments->SetIndexNr(kByDate);
+    {
+        const QString key[2] = { m_company, from };
+        consignments->FindKeyFields(key, TKeyFields { 2, kCompany, kSaleYmd });
+    }
+    auto inRange = [&] {
+        if (consignments->Eof() || consignments->GetFieldPadded(kCompany) != m_company) {
+            return false;
+        }
+        const QString ymd = consignments->GetFieldText(kSaleYmd).trimmed();
+        return ymd >= from && ymd <= to;
+    };
+    if (!inRange()) {
+        // Nothing of the company in the period: no document at all.
+        return;
+    }
+    if (!printer.BeginDocument()) {
+        SetAbortRequested(true);
+        ShowGlyphMessage(3, u"Het dagafschrift kon niet worden afgedrukt: de printer neemt de opdracht niet aan."_s,
+            QStringList(), 0);
+        return;
+    }
+    printer.ProgramValues().Put(1, LongYmd(from));
+    printer.ProgramValues().Put(12, LongYmd(to));
+
+    while (!AbortRequested() && inRange()) {
+        if (PrintConsignment(consignments) && OutputKind() == 2) {
+            m_toMark << consignments->GetFieldPadded(kConsignment);
+        }
+        consignments->Next();
+        TurnMill(1);
+        QCoreApplication::processEvents();
+    }
+    if (m_groupOpen) {
+        CloseGroup();
+        PrintDateTotal();
+    }
+    printer.EndDocument();
+}
+
+// True when something of the consignment was printed.
+bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
+{
+    TLayoDrkr &printer = *FormPrinter();
+    TPrgWrds &values = printer.ProgramValues();
+    const QString ymd = consignments->GetFieldText(kSaleYmd).trimmed();
+    // An imported record without a real sale date belongs to no day.
+    if (!IsValidYmd(ymd)) {
+        return false;
+    }
+    const QString grower = Answers().value(127).trimmed();
+    if (!grower.isEmpty() && consignments->GetFieldText(kGrower).trimmed() != grower) {
+        return false;
+    }
+    const QString location = Answers().value(101).trimmed();
+    if (!location.isEmpty() && consignments->GetFieldText(kCompanyLocation).trimmed() != location) {
+        return false;
+    }
+    const QString centre
+        = (consignments->GetFieldPadded(kAuctionCode) + consignments->GetFieldPadded(kLocationLetter)).toUpper();
+    const QString instrument = consignments->GetFieldText(kInstrument).trimmed().toUpper();
+    const QString wantedInstrument = Answers().value(14).trimmed().toUpper();
+    if (!m_centres.contains(centre) || (wantedInstrument != QLatin1String("*") && wantedInstrument != instrument)) {
+        return false;
+    }
+    values.Put(2, GetAuctionCentrePlaceName(centre));
+
+    bool dateChanged = false;
+    if (ymd != m_previousDate) {
+        if (m_groupOpen) {
+            CloseGroup();
+            PrintDateTotal();
+        }
+        m_group = {};
+        m_date = {};
+        printer.PrintDetail(6);
+        printer.PrintDetail(7);
+        m_previousDate = ymd;
+        printer.ResetTotals();
+        dateChanged = true;
+    }
+    if (centre != m_previousCentre || instrument != m_previousInstrument) {
+        m_previousCentre = centre;
+        m_previousInstrument = instrument;
+        if (m_groupOpen && !dateChanged) {
+            CloseGroup();
+            printer.PrintDetail(7);
+            m_group = {};
+        }
+        m_groupOpen = true;
+    }
+
+    const QString consignment = consignments->GetFieldPadded(kConsignment);
+    const QString stemsPerUnit = FirstStemsPerUnit(consignment);
+    // Always set, also when empty: a consignment without buyer lines must not
+    // show the stems per unit of the one before it.
+    values.Put(3, stemsPerUnit);
+    values.Put(13, Description(consignments));
+    const int sortValues[4] = { 8, 9, 14, 15 };
+    for (int i = 0; i < 4; ++i) {
+        values.Put(sortValues[i], BareValue(consignments->GetFieldText(kFirstSortValue + i)));
+    }
+    values.Put(16, BareValue(consignments->GetFieldText(kRegistrationCode)));
+
+    const bool clock = instrument == QLatin1String("K");
+    bool written = false;
+    // FirstStemsPerUnit left the first buyer line current for the layout.
+    if (clock) {
+        printer.PrintDetail(2);
+        written = true;
+    }
+
+    TDbfTb *buyers = Tables().GetTable(TableIdDAGBUY);
+    const QString company = m_company.leftJustified(buyers->FieldSize(kBuyerCompany), QLatin1Char(' '), true);
+    const QString wantedBuyer = Answers().value(25).trimmed();
+    const bool buyerLines = Answers().value(15).trimmed().toUpper() == QLatin1String("J");
+    {
+        const QString key[2] = { company, consignment };
+        buyers->FindKeyFields(key, TKeyFields { 2, kBuyerCompany, kBuyerConsignment });
+    }
+    while (!AbortRequested() && !buyers->Eof() && buyers->GetFieldPadded(kBuyerCompany) == company
+        && buyers->GetFieldPadded(kBuyerConsignment) == consignment) {
+        const QString buyer = buyers->GetFieldText(kBuyer).trimmed();
+        if (wantedBuyer.isEmpty() || buyer == wantedBuyer) {
+            const double units = TextToFloat(buyers->GetFieldText(kBuyerUnits));
+            m_group.amount += TextToFloat(buyers->GetFieldText(kBuyerAmount));
+            m_group.units += units;
+            m_group.stems += units * TextToFloat(buyers->GetFieldText(kBuyerStemsPerUnit));
+            if (!clock || buyerLines) {
+                PositionRelation(buyer);
+                values.Put(3, buyers->GetFieldText(kBuyerStemsPerUnit).trimmed());
+                values.Put(4, buyers->GetFieldText(kBuyerTime).trimmed());
+                printer.PrintDetail(clock ? 8 : 11);
+                written = true;
+            }
+            TurnMill(1);
+            QCoreApplication::processEvents();
+        }
+        buyers->Next();
+    }
+    return written;
+}
+
+void TDagAfsDruk::CloseGroup()
+{
+    TPrgWrds &values = FormPrinter()->ProgramValues();
+    values.Put(5, Figure(m_group.amount, 2));
+    values.Put(6, Figure(m_group.units, 0));
+    values.Put(7, Figure(m_group.stems, 0));
+    values.Put(17, PricePerStem(m_group.amount, m_group.stems));
+    FormPrinter()->PrintDetail(9);
+    m_date.amount += m_group.amount;
+    m_date.units += m_group.units;
+    m_date.stems += m_group.stems;
+    m_group = {};
+}
+
+void TDagAfsDruk::PrintDateTotal()
+{
+    TPrgWrds &values = FormPrinter()->ProgramValues();
+    values.Put(18, Figure(m_date.amount, 2));
+    values.Put(19, Figure(m_date.units, 0));
+    values.Put(20, Figure(m_date.stems, 0));
+    values.Put(21, PricePerStem(m_date.amount, m_date.stems));
+    FormPrinter()->PrintDetail(10);
+}
+
+QString TDagAfsDruk::Description(TDbfTb *consignments)
+{
+    TDbfTb *products = Tables().GetTable(TableIdPROD);
+    TDbfTb *vbn = Tables().GetTable(TableIdVBNPROD);
+    QString description;
+    const QString own = consignments->GetFieldText(kOwnProduct).trimmed();
+    if (!own.isEmpty() && products != nullptr) {
+        description = GetProductDescription(products, own.rightJustified(products->FieldSize(1), QLatin1Char(' ')));
+    }
+    const QString code = consignments->GetFieldText(kVbnProduct).trimmed();
+    if (description.trimmed().isEmpty() && !code.isEmpty() && vbn != nullptr && products != nullptr) {
+        description = GetVbnProductDescription(vbn, code.rightJustified(products->FieldSize(2), QLatin1Char(' ')));
+    }
+    description = description.trimmed();
+    return description.isEmpty() ? u"<<Onbekend Product>>"_s : description;
+}
+
+// Stands DAGBUY on the consignment's first buyer line; its stems per unit,
+// empty without one.
+QString TDagAfsDruk::FirstStemsPerUnit(const QString &consignment)
+{
+    TDbfTb *buyers = Tables().GetTable(TableIdDAGBUY);
+    const QString company = m_company.leftJustified(buyers->FieldSize(kBuyerCompany), QLatin1Char(' '), true);
+    const QString key[2] = { company, consignment };
+    buyers->FindKeyFields(key, TKeyFields { 2, kBuyerCompany, kBuyerConsignment });
+    if (buyers->Eof() || buyers->GetFieldPadded(kBuyerCompany) != company
+        || buyers->GetFieldPadded(kBuyerConsignment) != consignment) {
+        return QString();
+    }
+    return buyers->GetFieldText(kBuyerStemsPerUnit).trimmed();
+}
+
+void TDagAfsDruk::PositionRelation(const QString &relation)
+{
+    TDbfTb *relations = Tables().GetTable(TableIdRELATIE);
+    if (relations == nullptr) {
+        return;
+    }
+    relations->SetIndexNr(1);
+    const QString key[1] = { relation.rightJustified(relations->FieldSize(1), QLatin1Char(' '), true) };
+    if (!IsBlank(relation) && relations->FindKeyFields(key, TKeyFields { 1, 1 })
+        && relations->GetFieldPadded(1) == key[0]) {
+        return;
+    }
+    // An unknown buyer prints with an empty name, not a neighbour's: past
+    // the last record no relation is current.
+    relations->Last();
+    relations->Next();
+}
+
+// After the document reached the printer: every consignment it holds.
+void TDagAfsDruk::MarkPrinted()
+{
+    TDbfTb *consignments = Tables().GetTable(TableIdDAGPTY);
+    consignments->SetIndexNr(kByConsignment);
+    for (const QString &consignment : std::as_const(m_toMark)) {
+        const QString key[2] = { m_company, consignment };
+        if (!consignments->FindKeyFields(key, TKeyFields { 2, kCompany, kConsignment })
+            || consignments->GetFieldPadded(kConsignment) != consignment) {
+            continue;
+        }
+        try {
+            consignments->EditWithRetry(kRecordRetryMs);
+            consignments->SetFieldText(kPrinted, u"J"_s);
+            consignments->Post();
+            m_marked << consignment.trimmed();
+        } catch (const std::exception &) {
+            ShowGlyphMessage(3,
+                u"Partij %1 van het dagafschrift is in gebruik en kon niet als afgedrukt worden gemarkeerd; "
+                "de overige partijen zijn niet gemarkeerd."_s.arg(consignment.trimmed()),
+                QStringList(), 0);
+            return;
+        }
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// TDagAfsDruk: the auction day statements of the current company as a
+// printed overview ("Dagafschriften", form "DAGAFS", layout "ALG") on the
+// screen or the printer. The consignments (DAGPTY) of the period are walked
+// by sale date and auction code and grouped by sale date and, within a date,
+// by auction centre and price instrument; each group ends with a subtotal
+// (section 9) and each date with a total (section 10).
+//
+// Answers: 12 and 13 the period (both blank: the day before yesterday up to
+// today), 14 the price instrument ("*" every one), 15 "J" to print the
+// buyer lines of clock consignments, 25 a buyer, 101 a company location,
+// 127 the grower's administration number at the auction. The record
+// selection holds the auction centres (LOCATIE keys) to print.
+//
+// Sections and program values: 6 the date heading; 7 the centre heading
+// (2 the centre's place name); 2 a clock consignment (3 stems per unit of
+// its first buyer line, 13 the product description, 8, 9, 14, 15 the sort
+// values, 16 the registration code); 8 a buyer line of a clock consignment
+// and 11 of another consignment (3 its stems per unit, 4 its auction time);
+// 9 the subtotal (5 amount, 6 units, 7 stems, 17 price per stem); 10 the
+// date total (18, 19, 20, 21 likewise); 1 and 12 the period as long dates.
+// Figures are right-aligned in 8 positions; a price over zero stems is
+// empty.
+//
+// Printer output marks the consignments it printed (DAGPTY field 51 "J"),
+// but only once the document was ended without an abort: a print that never
+// came out leaves nothing marked that nobody has on paper. Screen output
+// changes no data.
+//
+// Window thread only.
+
+#include "printing/jobs/general_document.h"
+
+#include <QStringList>
+
+class TDagAfsDruk : public TDrukAlgemeenMetSelectie {
+    Q_OBJECT
+public:
+    TDagAfsDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers,
+        quint16 kind = 1, std::unique_ptr<TDbfTb> selection = nullptr);
+
+    void DeclareTables() override;
+    QString GetTitle() const override { return QStringLiteral("Dagafschriften"); }
+    QString GetFormCode() const override { return QStringLiteral("DAGAFS"); }
+    void DoeAfdruk(int outputKind) override;
+
+    // The consignment numbers (DAGPTY field 1) marked printed by the last run.
+    const QStringList &MarkedConsignments() const { return m_marked; }
+
+private:
+    struct TTotals {
+        double amount = 0;
+        double units = 0;
+        double stems = 0;
+    };
+
+    void Walk(const QString &from, const QString &to);
+    bool PrintConsignment(TDbfTb *consignments);
+    void CloseGroup();
+    void PrintDateTotal();
+    QString Description(TDbfTb *consignments);
+    QString FirstStemsPerUnit(const QString &consignment);
+    void PositionRelation(const QString &relation);
+    void MarkPrinted();
+
+    QStringList m_centres;
+    QStringList m_toMark;
+    QStringList m_marked;
+    QString m_company;
+    QString m_previousDate;
+    QString m_previousCentre;
+    QString m_previousInstrument;
+    TTotals m_group;
+    TTotals m_date;
+    bool m_groupOpen = false;
+};
+
+// The name of a price instrument: "K" "Klok", "B" "Bemiddelingsbureau", "A"
+// "Administratief", any other an empty text.
+QString PriceInstrumentName(const QString &instrument);

@@ -1,0 +1,400 @@
+// The day-statement print over day statements of the test's own: to the
+// printer (a PDF, read back with pdftotext) and to the screen. The groups
+// by date and price instrument with their subtotals and totals, the buyer
+// lines that answer 15 shows or hides, the period and buyer filters, and
+// the printed mark that only a finished printer run sets.
+
+#include "core/general/date_functions.h"
+#include "core/tables/temp_tables.h"
+#include "printing/tests/printing_test_support.h"
+#include "reports/print/day_statement_print.h"
+#include "windows/ui/child_window.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QProcess>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace printing_test;
+
+namespace {
+
+QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+
+QString Definitions()
+{
+    return Text({ "Van=PROGWAARDE,1", "Tot=PROGWAARDE,12", "Centrum=PROGWAARDE,2", "Steh=PROGWAARDE,3",
+        "Oms=PROGWAARDE,13", "Tijd=PROGWAARDE,4", "SubBedrag=PROGWAARDE,5", "SubEh=PROGWAARDE,6", "SubSt=PROGWAARDE,7",
+        "SubPrijs=PROGWAARDE,17", "TotBedrag=PROGWAARDE,18", "TotEh=PROGWAARDE,19", "TotSt=PROGWAARDE,20",
+        "TotPrijs=PROGWAARDE,21", "Koper=RELATIE,3", "Datum=DAGPTY,4", "Brief=DAGPTY,2", "S1=PROGWAARDE,8" });
+}
+// Sections 6 to 11 are the blocks in order. A value covers the columns after
+// its marker (a table field its whole width), so the markers stand well
+// apart.
+QString Lines()
+{
+    return Text({ "//KOP", "Dagafschriften van @1                     t/m @2", "//REGELS",
+        "Partij @17         @5                     steh @4         s1 @18", "//SLOT", "Einde", "//BLOKBEGIN",
+        "Datum @16", "//BLOKBEGIN", "Centrum @3", "//BLOKBEGIN", "Koper steh @4         tijd @6         naam @15",
+        "//BLOKBEGIN", "Subtotaal eh @8         st @9         bedrag @7         prijs @10", "//BLOKBEGIN",
+        "Totaal eh @12         st @13         bedrag @11         prijs @14", "//BLOKBEGIN",
+        "Bemiddeling @17         @5                     steh @4         koper @15" });
+}
+
+// A printer that refuses every job.
+class TRefusingDevice : public TFixedMetricDevice {
+public:
+    TRefusingDevice()
+        : TFixedMetricDevice(600, 8.0, 11.0, 12.0)
+    {
+    }
+    bool BeginDocument() override { return false; }
+};
+
+// A PDF printer that tells the test each text it draws.
+class TWatchedPdfDevice : public TPdfOutputDevice {
+public:
+    TWatchedPdfDevice(const QString &file, std::function<void(const QString &)> watch)
+        : TPdfOutputDevice(file, 600, u"Dagafschriften"_s)
+        , m_watch(std::move(watch))
+    {
+    }
+    void DrawText(double x, double y, const QString &text) override
+    {
+        TPdfOutputDevice::DrawText(x, y, text);
+        m_watch(text);
+    }
+
+private:
+    std::function<void(const QString &)> m_watch;
+};
+
+class DayStatementPrintTest : public PrintingTest {
+protected:
+    void SetUp() override
+    {
+        PrintingTest::SetUp();
+        CurrentCompanyNumber = u"001"_s;
+        m_pdf = m_dir.Root() + u"/dagafschriften.pdf"_s;
+        TDrkrOutput::SetDeviceFactory([this](QObject *, const TStrList &, bool, int) {
+            return std::make_unique<TPdfOutputDevice>(m_pdf, 600, u"Dagafschriften"_s);
+        });
+        AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s } });
+        AddRecord(u"LOCATIE"_s, { { 1, u"FH    "_s }, { 2, u"N"_s }, { 3, u"Naaldwijk"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, N(5, 6) }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s } });
+        AddRecord(u"RELATIE"_s, { { 1, N(7, 6) }, { 2, u"PLANT"_s }, { 3, u"Plantenhandel"_s } });
+        AddRecord(u"PROD"_s, { { 1, N(12, 7) }, { 3, u"Roos Avalanche"_s } });
+        AddForm(u"DAGAFS"_s, u"ALG"_s, Definitions(), Lines());
+    }
+    void TearDown() override
+    {
+        delete m_window.data();
+        PrintingTest::TearDown();
+    }
+
+    void AddConsignment(
+        const QString &number, const QString &ymd, const QString &instrument, std::map<int, QString> fields = {})
+    {
+        fields[1] = number;
+        fields.try_emplace(2, u"000100"_s);
+        fields[4] = YmdToDateText(ymd, 8);
+        fields[6] = u"FH"_s;
+        fields[9] = instrument;
+        fields[12] = ymd;
+        fields[20] = u"N"_s;
+        fields.try_emplace(25, N(12, 7));
+        fields.try_emplace(43, u"001"_s);
+        fields.try_emplace(51, u"N"_s);
+        AddRecord(u"DAGPTY"_s, fields);
+    }
+    void AddBuyer(const QString &consignment, int line, int buyer, int units, int stemsPerUnit, const char *amount)
+    {
+        AddRecord(u"DAGBUY"_s,
+            { { 1, consignment }, { 3, N(buyer, 6) }, { 5, QString::fromUtf8(amount) }, { 7, u"07:1%1"_s.arg(line) },
+                { 8, N(units, 8) }, { 9, N(stemsPerUnit, 8) }, { 10, N(line, 6) }, { 12, u"001"_s } });
+    }
+    // The clock consignment of the day: 10 x 50 to buyer 5 for 150.00 and
+    // 5 x 50 to buyer 7 for 80.00.
+    void AddClockConsignment(const QString &number = u"P1"_s, const QString &ymd = u"20261214"_s)
+    {
+        AddConsignment(
+            number, ymd, u"K"_s, { { 11, u"750"_s }, { 13, u"15"_s }, { 15, u"230.00"_s }, { 32, u"   0000040"_s } });
+        AddBuyer(number, 1, 5, 10, 50, "150.00");
+        AddBuyer(number, 2, 7, 5, 50, "80.00");
+    }
+
+    static QStringList Answers(std::initializer_list<std::pair<int, QString>> items)
+    {
+        QStringList answers;
+        for (int i = 0; i <= 130; ++i) {
+            answers << QString();
+        }
+        answers[14] = u"*"_s;
+        for (const auto &[n, text] : items) {
+            answers[n] = text;
+        }
+        return answers;
+    }
+    std::unique_ptr<TDbfTb> EveryCentre()
+    {
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdLOCATIE);
+        EXPECT_TRUE(ok);
+        const QString key[2] = { u"FH    "_s, u"N"_s };
+        EXPECT_TRUE(selection->ToggleSelection(key));
+        return selection;
+    }
+    TDagAfsDruk *Open(const QStringList &answers)
+    {
+        delete m_window.data();
+        QFile::remove(m_pdf);
+        m_window = new TAlgChldVen(nullptr);
+        auto *job = new TDagAfsDruk(m_window, nullptr, -1, QString(), answers, 1, EveryCentre());
+        m_window->Werker = job;
+        EXPECT_TRUE(job->Start());
+        EXPECT_EQ(job->Menu()->LineCount(), 2);
+        return job;
+    }
+    TDagAfsDruk *Run(const QStringList &answers, int outputKind)
+    {
+        TDagAfsDruk *job = Open(answers);
+        job->DoeAfdruk(outputKind);
+        return job;
+    }
+    static QStringList Period() { return { u"14-12-2026"_s, u"31-12-2026"_s }; }
+    QStringList PeriodAnswers(std::initializer_list<std::pair<int, QString>> more = {})
+    {
+        QStringList answers = Answers(more);
+        answers[12] = Period()[0];
+        answers[13] = Period()[1];
+        return answers;
+    }
+    QString PdfText()
+    {
+        QProcess process;
+        process.start(u"pdftotext"_s, { u"-layout"_s, m_pdf, u"-"_s });
+        EXPECT_TRUE(process.waitForFinished(10000));
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty()) {
+                lines << line.simplified();
+            }
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+    QString PrintedMark(const QString &consignment)
+    {
+        auto records = OpenTable(u"DAGPTY"_s);
+        records->SetIndexNr(1);
+        const QString key[2] = { u"001"_s, consignment.leftJustified(14) };
+        return records->FindKeyValues(key) ? records->GetFieldText(51) : u"?"_s;
+    }
+    static void ExpectInOrder(const QString &text, std::initializer_list<QString> lines)
+    {
+        int from = 0;
+        for (const QString &line : lines) {
+            const int at = text.indexOf(line, from);
+            EXPECT_GE(at, 0) << "missing after position " << from << ": " << line.toStdString() << "\n"
+                             << text.toStdString();
+            if (at >= 0) {
+                from = at + int(line.size());
+            }
+        }
+    }
+
+    QString m_pdf;
+    QPointer<TAlgChldVen> m_window;
+};
+
+TEST_F(DayStatementPrintTest, AClockConsignmentPrintsItsBuyersAndTheTotalsInEightPositions)
+{
+    AddClockConsignment();
+    TDagAfsDruk *job = Run(PeriodAnswers({ { 15, u"J"_s } }), 2);
+    const QString text = PdfText();
+    ExpectInOrder(text,
+        { u"Dagafschriften van 14 december 2026 t/m 31 december 2026"_s, u"Datum 14-12-26"_s, u"Centrum Naaldwijk"_s,
+            u"Partij 000100 Roos Avalanche steh 50 s1 40"_s, u"Koper steh 50 tijd 07:11 naam Bloemen BV"_s,
+            u"Koper steh 50 tijd 07:12 naam Plantenhandel"_s, u"Subtotaal eh 15 st 750 bedrag 230.00 prijs 0.30667"_s,
+            u"Totaal eh 15 st 750 bedrag 230.00 prijs 0.30667"_s });
+    TPrgWrds &values = job->FormPrinter()->ProgramValues();
+    EXPECT_EQ(values.Get(6), u"      15"_s);
+    EXPECT_EQ(values.Get(7), u"     750"_s);
+    EXPECT_EQ(values.Get(5), u"  230.00"_s);
+    EXPECT_EQ(values.Get(17), u" 0.30667"_s);
+    EXPECT_EQ(values.Get(21), u" 0.30667"_s);
+}
+
+// Without answer 15 "J" the clock consignment's buyer lines are not printed
+// but still counted; a buyer filter removes the other buyer from the totals.
+TEST_F(DayStatementPrintTest, HiddenBuyerLinesStillCountAndABuyerFilterRemovesTheOthers)
+{
+    AddClockConsignment();
+    struct Case {
+        const char *name;
+        QString buyer;
+        QString showBuyers;
+        QString subtotal;
+        bool bloemen;
+        bool plant;
+    };
+    const Case cases[] = {
+        { "hidden buyers", QString(), u"N"_s, u"Subtotaal eh 15 st 750 bedrag 230.00 prijs 0.30667"_s, false, false },
+        { "buyer filter", N(5, 6).trimmed(), u"J"_s, u"Subtotaal eh 10 st 500 bedrag 150.00 prijs 0.30000"_s, true,
+            false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(PeriodAnswers({ { 15, c.showBuyers }, { 25, c.buyer } }), 2);
+        const QString text = PdfText();
+        EXPECT_TRUE(text.contains(u"Partij 000100 Roos Avalanche"_s)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.subtotal)) << text.toStdString();
+        EXPECT_EQ(text.contains(u"naam Bloemen BV"_s), c.bloemen) << text.toStdString();
+        EXPECT_EQ(text.contains(u"naam Plantenhandel"_s), c.plant) << text.toStdString();
+    }
+}
+
+// Two dates, a brokerage consignment beside the clock one (a new group), a
+// consignment without buyers (zero stems: no price, and no stems per unit of
+// the one before it), an unknown product, and records outside the period or
+// of another company, or with a broken date.
+TEST_F(DayStatementPrintTest, GroupsByDateAndPriceInstrumentWithSubtotalsAndDateTotals)
+{
+    AddClockConsignment(u"P1"_s, u"20261214"_s);
+    AddConsignment(u"P2"_s, u"20261214"_s, u"B"_s, { { 2, u"000200"_s }, { 25, QString() }, { 10, u"99999"_s } });
+    AddBuyer(u"P2"_s, 1, 7, 4, 20, "40.00");
+    AddConsignment(u"P3"_s, u"20261215"_s, u"K"_s, { { 2, u"000300"_s } });
+    AddConsignment(u"P4"_s, u"20270104"_s, u"K"_s, { { 2, u"000400"_s } });
+    AddConsignment(u"P5"_s, u"20261232"_s, u"K"_s, { { 2, u"000500"_s } });
+    AddConsignment(u"P6"_s, u"20261214"_s, u"K"_s, { { 2, u"000600"_s }, { 43, u"002"_s } });
+    TDagAfsDruk *job = Run(PeriodAnswers({ { 15, u"N"_s } }), 2);
+    const QString text = PdfText();
+    ExpectInOrder(text,
+        { u"Datum 14-12-26"_s, u"Partij 000100 Roos Avalanche steh 50"_s,
+            u"Subtotaal eh 15 st 750 bedrag 230.00 prijs 0.30667"_s, u"Centrum Naaldwijk"_s,
+            u"Bemiddeling 000200 <<Onbekend Product>> steh 20 koper Plantenhandel"_s,
+            u"Subtotaal eh 4 st 80 bedrag 40.00 prijs 0.50000"_s, u"Totaal eh 19 st 830 bedrag 270.00 prijs 0.32530"_s,
+            u"Datum 15-12-26"_s, u"Subtotaal eh 0 st 0 bedrag 0.00 prijs\n"_s,
+            u"Totaal eh 0 st 0 bedrag 0.00 prijs"_s });
+    // P3 has no buyer line: its stems per unit are empty, not P1's 50.
+    EXPECT_TRUE(text.contains(u"Partij 000300 Roos Avalanche steh s1"_s)) << text.toStdString();
+    for (const QString &outside : { u"000400"_s, u"000500"_s, u"000600"_s }) {
+        EXPECT_FALSE(text.contains(outside)) << outside.toStdString();
+    }
+    EXPECT_EQ(job->FormPrinter()->ProgramValues().Get(21), QString());
+    // The printer run marks what it printed, and nothing else.
+    EXPECT_EQ(PrintedMark(u"P1"_s), u"J"_s);
+    EXPECT_EQ(PrintedMark(u"P2"_s), u"J"_s);
+    EXPECT_EQ(PrintedMark(u"P3"_s), u"J"_s);
+    EXPECT_EQ(PrintedMark(u"P4"_s), u"N"_s);
+    EXPECT_EQ(PrintedMark(u"P5"_s), u"N"_s);
+}
+
+// Both dates blank: the day before yesterday up to and including today.
+TEST_F(DayStatementPrintTest, ABlankPeriodIsTheLastThreeDays)
+{
+    const QDate today = QDate::currentDate();
+    const auto ymd = [&](int days) { return today.addDays(days).toString(u"yyyyMMdd"_s); };
+    AddConsignment(u"P1"_s, ymd(-3), u"K"_s, { { 2, u"000001"_s } });
+    AddConsignment(u"P2"_s, ymd(-2), u"K"_s, { { 2, u"000002"_s } });
+    AddConsignment(u"P3"_s, ymd(0), u"K"_s, { { 2, u"000003"_s } });
+    AddConsignment(u"P4"_s, ymd(1), u"K"_s, { { 2, u"000004"_s } });
+    Run(Answers({}), 2);
+    const QString text = PdfText();
+    EXPECT_TRUE(text.contains(u"Partij 000002"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Partij 000003"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Partij 000001"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"Partij 000004"_s)) << text.toStdString();
+}
+
+// Only a printer run that reached the printer marks: the screen leaves the
+// marks alone, and a printer that refuses the job gets a message and marks
+// nothing.
+TEST_F(DayStatementPrintTest, OnlyAFinishedPrinterRunMarksTheStatements)
+{
+    AddClockConsignment();
+    TDagAfsDruk *job = Run(PeriodAnswers(), 1);
+    EXPECT_EQ(job->State(), TAlgDruk::PreviewShown);
+    EXPECT_EQ(PrintedMark(u"P1"_s), u"N"_s);
+    EXPECT_TRUE(job->MarkedConsignments().isEmpty());
+
+    TDrkrOutput::SetDeviceFactory(
+        [](QObject *, const TStrList &, bool, int) { return std::make_unique<TRefusingDevice>(); });
+    Run(PeriodAnswers(), 2);
+    EXPECT_EQ(PrintedMark(u"P1"_s), u"N"_s);
+    const QStringList shown = ShownTexts(TShownItem::What::GlyphWindow) + ShownTexts(TShownItem::What::MessageWindow);
+    EXPECT_FALSE(shown.filter(u"kon niet worden afgedrukt"_s).isEmpty()) << shown.join(u"|"_s).toStdString();
+
+    TDrkrOutput::SetDeviceFactory([this](QObject *, const TStrList &, bool, int) {
+        return std::make_unique<TPdfOutputDevice>(m_pdf, 600, u"Dagafschriften"_s);
+    });
+    job = Run(PeriodAnswers(), 2);
+    EXPECT_EQ(PrintedMark(u"P1"_s), u"J"_s);
+    EXPECT_EQ(job->MarkedConsignments(), QStringList { u"P1"_s });
+}
+
+// Answer 14 "B" takes only the brokerage consignment, which has no line of
+// its own; when its only buyer is filtered away nothing of it is written or
+// marked.
+TEST_F(DayStatementPrintTest, ThePriceInstrumentAnswerTakesOnlyThoseConsignments)
+{
+    AddClockConsignment();
+    AddConsignment(u"P2"_s, u"20261214"_s, u"B"_s, { { 2, u"000200"_s } });
+    AddBuyer(u"P2"_s, 1, 7, 4, 20, "40.00");
+    Run(PeriodAnswers({ { 14, u"B"_s } }), 2);
+    QString text = PdfText();
+    EXPECT_TRUE(text.contains(u"Bemiddeling 000200 Roos Avalanche steh 20 koper Plantenhandel"_s))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u"000100"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Totaal eh 4 st 80 bedrag 40.00 prijs 0.50000"_s)) << text.toStdString();
+    EXPECT_EQ(PrintedMark(u"P1"_s), u"N"_s);
+    EXPECT_EQ(PrintedMark(u"P2"_s), u"J"_s);
+
+    {
+        auto records = OpenTable(u"DAGPTY"_s);
+        records->SetIndexNr(1);
+        const QString key[2] = { u"001"_s, u"P2"_s.leftJustified(14) };
+        ASSERT_TRUE(records->FindKeyValues(key));
+        records->SetFieldAndPost(51, u"N"_s);
+    }
+    Run(PeriodAnswers({ { 14, u"B"_s }, { 25, u"5"_s } }), 2);
+    text = PdfText();
+    EXPECT_FALSE(text.contains(u"000200"_s)) << text.toStdString();
+    EXPECT_EQ(PrintedMark(u"P2"_s), u"N"_s);
+}
+
+// A period without statements of the company prints nothing; the screen
+// still shows its (empty) preview.
+TEST_F(DayStatementPrintTest, APeriodWithoutStatementsPrintsNothing)
+{
+    AddConsignment(u"P6"_s, u"20261214"_s, u"K"_s, { { 43, u"002"_s } });
+    TDagAfsDruk *job = Run(PeriodAnswers(), 2);
+    EXPECT_FALSE(QFile::exists(m_pdf));
+    EXPECT_TRUE(job->MarkedConsignments().isEmpty());
+    job = Run(PeriodAnswers(), 1);
+    EXPECT_EQ(job->State(), TAlgDruk::PreviewShown);
+}
+
+// Esc while the first statement is on its way to the printer: the print is
+// broken off and nothing is marked, not even what was composed before.
+TEST_F(DayStatementPrintTest, AnAbortedPrintMarksNothing)
+{
+    AddClockConsignment(u"P1"_s, u"20261214"_s);
+    AddConsignment(u"P3"_s, u"20261215"_s, u"K"_s, { { 2, u"000300"_s } });
+    TDagAfsDruk *job = Open(PeriodAnswers({ { 15, u"J"_s } }));
+    QPointer<TDagAfsDruk> watched(job);
+    TDrkrOutput::SetDeviceFactory([this, watched](QObject *, const TStrList &, bool, int) {
+        return std::make_unique<TWatchedPdfDevice>(m_pdf, [watched](const QString &text) {
+            if (watched && text.contains(u"Roos Avalanche"_s)) {
+                watched->SetAbortRequested(true);
+            }
+        });
+    });
+    job->DoeAfdruk(2);
+    EXPECT_EQ(PrintedMark(u"P1"_s), u"N"_s);
+    EXPECT_EQ(PrintedMark(u"P3"_s), u"N"_s);
+    EXPECT_TRUE(job->MarkedConsignments().isEmpty());
+}
+
+} // namespace
