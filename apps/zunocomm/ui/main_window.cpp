@@ -14,7 +14,9 @@
 #include "core/message_windows.h"
 #include "core/table_maker.h"
 #include "core/tables/dictionary.h"
+#include "core/tables/locks_counters.h"
 #include "core/tables/table_list.h"
+#include "platform/os/single_instance.h"
 #include "core/ui/about_window.h"
 #include "core/ui/qt_interaction.h"
 #include "core/ui/standard_dialogs.h"
@@ -271,6 +273,21 @@ bool TfrmMainZunoComm::Startup()
     m_settings.dataDirectory = zunocomm::SettleDataDirectory(m_settings.dataDirectory, programFolder);
     DataDirectory = m_settings.dataDirectory;
 
+    // One ZunoComm per user: a second start brings the first to the front
+    // and ends without a word. The title is the program's base name with
+    // its first letter in capitals, as the program was always known.
+    const QString base = QFileInfo(m_programFile).baseName().toLower();
+    const QString instanceTitle = base.isEmpty() ? u"Zunocomm"_s : base.left(1).toUpper() + base.mid(1);
+    if (plonix::os::ActivatePreviousInstance(instanceTitle))
+        return false;
+    m_registration = plonix::os::InstanceRegistration::Register(instanceTitle);
+    if (!m_registration) {
+        plonix::os::ActivatePreviousInstance(instanceTitle);
+        return false;
+    }
+    connect(m_registration.get(), &plonix::os::InstanceRegistration::RaiseRequested, this,
+            [this] { RestoreFromTray(); });
+
     bool ok = false;
     TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, zunocomm::kTableDBFS, ok);
     if (!ok)
@@ -301,6 +318,10 @@ bool TfrmMainZunoComm::Startup()
         });
     }
     SetTrayIcon(true);
+
+    WorkstationNumber = m_settings.stationText.trimmed().toInt();
+    if (WorkstationNumber < 1)
+        WorkstationNumber = NextSequenceNumber(this, u"STATION"_s, u"  0"_s, 2).trimmed().toInt();
 
     step(u"Check params"_s);
     m_supervisor = zunocomm::HasSwitch(m_arguments, u"SUPERVISOR"_s);
@@ -589,6 +610,7 @@ bool TfrmMainZunoComm::Shutdown()
     TheDictionaryTable.reset();
     if (m_tray)
         m_tray->hide();
+    m_registration.reset();
     m_started = false;
     return true;
 }

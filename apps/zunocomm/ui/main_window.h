@@ -40,6 +40,10 @@ class QTimer;
 class QToolButton;
 class TInfoVen;
 
+namespace plonix::os {
+class InstanceRegistration;
+}
+
 class TfrmMainZunoComm : public QMainWindow {
     Q_OBJECT
 
@@ -129,6 +133,7 @@ private:
     bool m_closing = false;
     bool m_sessionRunning = false;
 
+    std::unique_ptr<plonix::os::InstanceRegistration> m_registration;
     std::unique_ptr<zunocomm::TSemaphore> m_semaphore;
     std::unique_ptr<zunocomm::TIMSHandler> m_ims;
     std::unique_ptr<zunocomm::TZunoCommLog> m_log;

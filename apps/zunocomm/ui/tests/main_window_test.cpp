@@ -8,6 +8,7 @@
 #include "apps/zunocomm/ui/main_window.h"
 #include "apps/zunocomm/zunocomm_tables.h"
 #include "core/general/file_functions.h"
+#include "core/globals.h"
 #include "core/interaction.h"
 #include "core/scripted_interaction.h"
 #include "core/tables/dictionary.h"
@@ -322,6 +323,16 @@ TEST_F(ZunoCommMainWindowTest, ACompanyWithoutSettingsEndsTheStartAndABlankOneSt
     EXPECT_TRUE(window.CompanyNumber().isEmpty());
     EXPECT_FALSE(window.EDIContrTimer()->isActive());
     EXPECT_TRUE(m_interaction->MessageTexts().contains(u"Dit onderdeel is in deze versie nog niet beschikbaar."_s));
+}
+
+TEST_F(ZunoCommMainWindowTest, ASecondStartEndsAndTheFirstRunsOn)
+{
+    TfrmMainZunoComm &first = Started();
+    TfrmMainZunoComm second({}, m_dir.filePath(u"bin/ZunoComm"_s));
+    EXPECT_FALSE(second.Startup());
+    EXPECT_TRUE(first.EDIContrTimer()->isActive());
+    // No station in the settings file: the counter gave one.
+    EXPECT_GT(WorkstationNumber, 0);
 }
 
 TEST_F(ZunoCommMainWindowTest, CommandsOfLaterWindowsAreGreyedWithTheirText)
