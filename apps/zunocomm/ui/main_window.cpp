@@ -5,6 +5,7 @@
 #include "apps/zunocomm/comm_settings.h"
 #include "apps/zunocomm/company_table.h"
 #include "apps/zunocomm/helper_routines.h"
+#include "apps/zunocomm/ui/company_window.h"
 #include "apps/zunocomm/zunocomm_tables.h"
 #include "core/data_version_update.h"
 #include "core/general/file_functions.h"
@@ -22,6 +23,8 @@
 #include "core/ui/standard_dialogs.h"
 #include "core/ui/ui_support.h"
 #include "core/ui/window_helpers.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/worker.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -203,11 +206,10 @@ void TfrmMainZunoComm::BuildMenu()
     AddItem(comm, u"Lo&gbestand Klaarzetten voor Service"_s, [this] { LogbestandKlaarzetten1Click(); });
     AddItem(comm, u"&Verwerk Berichten Handmatig"_s, [this] { VerwerkEdiberichten1Click(); });
 
-    // The company and settings windows come in a later version.
+    // The settings window comes in a later version.
     QMenu *settings = bar->addMenu(u"&Instellingen"_s);
-    m_companyData = AddItem(settings, u"&Bedrijfsgegevens"_s, {});
+    m_companyData = AddItem(settings, u"&Bedrijfsgegevens"_s, [this] { Bedrijfsgegevens1Click(); });
     m_commSettings = AddItem(settings, u"&Communicatie Instellingen"_s, {});
-    SetNotAvailable(m_companyData);
     SetNotAvailable(m_commSettings);
 
     QMenu *windows = bar->addMenu(u"&Vensters"_s);
@@ -687,6 +689,25 @@ void TfrmMainZunoComm::HerindexerenBestanden1Click()
 {
     TDbfsMkr maker(TMakerProgram::MainProgram, this);
     maker.ReindexTables();
+}
+
+TAlgChldVen *TfrmMainZunoComm::Bedrijfsgegevens1Click()
+{
+    bool uncertain = false;
+    if (TAlgChldVen *open = FindChildWindow<TBdrMut>(this, 3, false, &uncertain)) {
+        BringChildWindowToFront(open);
+        return open;
+    }
+    if (uncertain)
+        return nullptr;
+    const QString caption = BuildWindowCaption(m_companyData, 1, nullptr);
+    try {
+        return OpenWorkerWindow<TBdrMut>(this, this, 0, 0, int(zunocomm::kTableBEDRF), 0, caption, QStringList(),
+                                         quint16(3), TOnChosen());
+    } catch (const std::exception &) {
+        ShowGlyphMessage(3, u"Nieuw Venster kon Niet gemaakt worden"_s, QStringList(), 5);
+    }
+    return nullptr;
 }
 
 void TfrmMainZunoComm::Info1Click()

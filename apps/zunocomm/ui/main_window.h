@@ -38,6 +38,7 @@ class QProgressBar;
 class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
+class TAlgChldVen;
 class TInfoVen;
 
 namespace plonix::os {
@@ -81,6 +82,8 @@ public:
     void Lettertype1Click();
     void ZoekVenletter1Click();
     void HerindexerenBestanden1Click();
+    // The company window, found again when open; none when it could not be made.
+    TAlgChldVen *Bedrijfsgegevens1Click();
     void Info1Click();
     void Trapsgewijs1Click();
 

@@ -5,6 +5,7 @@
 
 #include "apps/zunocomm/comm_settings.h"
 #include "apps/zunocomm/company_table.h"
+#include "apps/zunocomm/ui/company_window.h"
 #include "apps/zunocomm/ui/main_window.h"
 #include "apps/zunocomm/zunocomm_tables.h"
 #include "core/general/file_functions.h"
@@ -14,6 +15,7 @@
 #include "core/tables/dictionary.h"
 #include "core/tables/table_list.h"
 #include "testing/build_paths.h"
+#include "windows/ui/child_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -325,6 +327,48 @@ TEST_F(ZunoCommMainWindowTest, ACompanyWithoutSettingsEndsTheStartAndABlankOneSt
     EXPECT_TRUE(m_interaction->MessageTexts().contains(u"Dit onderdeel is in deze versie nog niet beschikbaar."_s));
 }
 
+TEST_F(ZunoCommMainWindowTest, TheCompanyWindowPausesTheScheduleAndCreatesANewCompany)
+{
+    TfrmMainZunoComm &window = Started();
+    TAlgChldVen *child = window.Bedrijfsgegevens1Click();
+    ASSERT_NE(child, nullptr);
+    auto *worker = dynamic_cast<TBdrMut *>(child->Werker);
+    ASSERT_NE(worker, nullptr);
+    // Opening it stopped the automatic communication until it is resumed.
+    EXPECT_TRUE(window.Scheduler().Paused());
+    EXPECT_FALSE(window.EDIContrTimer()->isActive());
+    EXPECT_TRUE(window.ActionNamed(u"Communicatie &Hervatten"_s)->isEnabled());
+    // A second choice of the command brings the same window to the front.
+    EXPECT_EQ(window.Bedrijfsgegevens1Click(), child);
+
+    const auto accepted = [worker](int field, const QString &text) {
+        worker->EnterField(field);
+        worker->SetFieldText(field, text);
+        worker->LeaveField(field);
+        return worker->FieldExit(field, 1) != worker->Model().PositionOf(field);
+    };
+    ASSERT_TRUE(accepted(1, u"1"_s));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"Kwekerij De Roos"_s);
+    EXPECT_EQ(worker->GetFieldDescription(1), QString());
+    ASSERT_TRUE(accepted(1, u"7"_s));
+    EXPECT_EQ(worker->GetFieldDescription(1), u"(nieuw bedrijf)"_s);
+    // Nothing of company 1 is taken over, and the name may not stay blank.
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), QString());
+    EXPECT_FALSE(accepted(2, QString()));
+    ASSERT_TRUE(accepted(2, u"Kwekerij Het Anker"_s));
+    worker->EnterField(2);
+    if (worker->Model().Modified())
+        m_interaction->AddAnswers({kChoiceFirst});
+    worker->Save();
+    EXPECT_EQ(m_interaction->RemainingAnswers(), 0);
+    EXPECT_EQ(ReadCompanyName(u"7"_s).trimmed(), u"Kwekerij Het Anker"_s);
+    EXPECT_EQ(ReadCompanyName(u"1"_s).trimmed(), u"Kwekerij De Roos"_s);
+
+    window.ActionNamed(u"Communicatie &Hervatten"_s)->trigger();
+    EXPECT_FALSE(window.Scheduler().Paused());
+    EXPECT_TRUE(window.EDIContrTimer()->isActive());
+}
+
 TEST_F(ZunoCommMainWindowTest, ASecondStartEndsAndTheFirstRunsOn)
 {
     TfrmMainZunoComm &first = Started();
@@ -338,7 +382,7 @@ TEST_F(ZunoCommMainWindowTest, ASecondStartEndsAndTheFirstRunsOn)
 TEST_F(ZunoCommMainWindowTest, CommandsOfLaterWindowsAreGreyedWithTheirText)
 {
     TfrmMainZunoComm &window = Started();
-    for (const QString &caption : {u"&Kies Bedrijf"_s, u"&Bedrijfsgegevens"_s, u"&Communicatie Instellingen"_s,
+    for (const QString &caption : {u"&Kies Bedrijf"_s, u"&Communicatie Instellingen"_s,
                                    u"&Zoeken naar tekst in bestand"_s}) {
         QAction *action = window.ActionNamed(caption);
         ASSERT_NE(action, nullptr) << caption.toStdString();
@@ -347,7 +391,7 @@ TEST_F(ZunoCommMainWindowTest, CommandsOfLaterWindowsAreGreyedWithTheirText)
     }
     for (const QString &caption : {u"&Verwerk Berichten Handmatig"_s, u"Lo&gbestand Klaarzetten voor Service"_s,
                                    u"&Logbestand Bekijken"_s, u"&Herindexeren Bestanden"_s, u"&Info"_s,
-                                   u"&Trapsgewijs"_s, u"&Lettertype Muteervenster..."_s,
+                                   u"&Trapsgewijs"_s, u"&Lettertype Muteervenster..."_s, u"&Bedrijfsgegevens"_s,
                                    u"Lettertype &Zoekvenster..."_s}) {
         QAction *action = window.ActionNamed(caption);
         ASSERT_NE(action, nullptr) << caption.toStdString();
