@@ -332,6 +332,23 @@ bool TfrmMainZunoComm::Startup()
     m_startSend = zunocomm::HasSwitch(m_arguments, u"STARTSEND"_s);
     m_started = true;
 
+    // The settings table before the company start: without it the company
+    // start would end the program without a word.
+    {
+        TDbList settingsTables;
+        if (!OpenDbfTbls(this, {TTableSpec(int(zunocomm::kTableINSTEL))}, false, settingsTables) ||
+            settingsTables.GetTable(zunocomm::kTableINSTEL) == nullptr) {
+            ShowGlyphMessage(3, u"Kan instellingen niet openen..., opstarten afgebroken."_s, QStringList(), 0);
+            // Nothing was changed yet: the settings file stays as it was.
+            m_started = false;
+            m_ims.reset();
+            m_semaphore.reset();
+            TheDictionaryTable.reset();
+            m_registration.reset();
+            return false;
+        }
+    }
+
     StartCompany();
     if (m_closing)
         return false;

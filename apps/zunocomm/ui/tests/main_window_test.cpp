@@ -313,11 +313,19 @@ TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
         << m_interaction->MessageTexts().join(u'|').toStdString();
 }
 
-TEST_F(ZunoCommMainWindowTest, ACompanyWithoutSettingsEndsTheStartAndABlankOneStaysWithoutSchedule)
+TEST_F(ZunoCommMainWindowTest, AStartWithoutSettingsEndsAndABlankCompanyStaysWithoutSchedule)
 {
     Prepare(u"1"_s, true, false);
     EXPECT_FALSE(Make().Startup());
     m_window.reset();
+
+    // Without the settings table the start ends with its message.
+    Prepare(u"1"_s, true, true);
+    ASSERT_TRUE(QFile::rename(m_data + u"INSTEL.DBF"_s, m_data + u"INSTEL.BAK"_s));
+    EXPECT_FALSE(Make().Startup());
+    EXPECT_TRUE(m_interaction->MessageTexts().contains(u"Kan instellingen niet openen..., opstarten afgebroken."_s));
+    m_window.reset();
+    ASSERT_TRUE(QFile::rename(m_data + u"INSTEL.BAK"_s, m_data + u"INSTEL.DBF"_s));
 
     Prepare(QString(), false, false);
     TfrmMainZunoComm &window = Make();
