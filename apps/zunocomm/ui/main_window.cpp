@@ -331,6 +331,12 @@ bool TfrmMainZunoComm::Startup()
         ShowMessageWindow(u"Supervisor"_s, 1);
     m_startSend = zunocomm::HasSwitch(m_arguments, u"STARTSEND"_s);
     m_started = true;
+    // The program's activation, not a window's: closing a message box of
+    // this program must not count as coming back to it.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_started)
+            QTimer::singleShot(0, this, [this] { ApplicationActivated(); });
+    });
 
     // The settings table before the company start: without it the company
     // start would end the program without a word.
@@ -567,13 +573,6 @@ void TfrmMainZunoComm::changeEvent(QEvent *event)
                 MinimiseToTray();
         });
     }
-}
-
-bool TfrmMainZunoComm::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate && m_started)
-        QTimer::singleShot(0, this, [this] { ApplicationActivated(); });
-    return QMainWindow::event(event);
 }
 
 void TfrmMainZunoComm::closeEvent(QCloseEvent *event)

@@ -265,9 +265,13 @@ TEST_F(ZunoCommMainWindowTest, StartSendRunsASendSessionAtEveryActivation)
         m_sessions.clear();
         TfrmMainZunoComm &window = Make(startSend ? QStringList{u"startsend"_s} : QStringList{});
         ASSERT_TRUE(window.Startup());
+        // Switching away from the program and back, twice; a window of
+        // the program itself becoming active is no activation.
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&window, &activate);
         for (int i = 0; i < 2; ++i) {
-            QEvent activate(QEvent::WindowActivate);
-            QCoreApplication::sendEvent(&window, &activate);
+            emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+            emit qApp->applicationStateChanged(Qt::ApplicationActive);
             QCoreApplication::processEvents();
         }
         ASSERT_EQ(m_sessions.size(), startSend ? 2u : 0u) << startSend;
