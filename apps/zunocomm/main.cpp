@@ -1,11 +1,15 @@
 // ZunoComm, the older communications program.
 //
+// Without switches the main window starts (ui/main_window.h); "/BACKGROUND"
+// runs with no display and ends.
+//
 // "--create-data DIR" makes a new ZunoComm data directory from ZunoComm's
 // own data dictionary without any display: DBFS.DBF and every table. It never
 // overwrites an existing data directory. Exit code 0 on success; otherwise
 // the reason is written to stderr.
 
 #include "apps/shell/program_shell.h"
+#include "apps/zunocomm/ui/main_window.h"
 #include "apps/zunocomm/zunocomm_tables.h"
 #include "core/background_interaction.h"
 #include "core/interaction.h"
@@ -70,9 +74,10 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], "--create-data") == 0)
             return CreateData(argc, argv, i);
     }
-    plonix::apps::ProgramShell shell;
-    shell.title = QStringLiteral("Plonix Software - Zuno Communicatie");
-    shell.backgroundSwitch = QStringLiteral("/BACKGROUND");
-    shell.mdi = false;
-    return plonix::apps::RunProgramShell(argc, argv, shell);
+    if (plonix::apps::HasSwitch(argc, argv, QStringLiteral("/BACKGROUND"))) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("ZunoComm"));
+        return 0;
+    }
+    return RunZunoComm(argc, argv);
 }

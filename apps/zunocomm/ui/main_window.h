@@ -1,0 +1,170 @@
+#pragma once
+
+// TfrmMainZunoComm: ZunoComm's main window, an MDI frame that lives in the
+// notification area when minimised.
+//
+// Startup runs the program's start-up over the logic of start_up.h: the
+// settings file, the data directory and its dictionary, the file update, the
+// company start, the session object, the semaphore, the log and the tray
+// icon; false ends the program. Afterwards the window offers the manual
+// commands, shows the schedule and keeps the commands in one of three
+// states: automatic (the schedule runs), paused, and during a session.
+//
+// The close box only minimises (the communication goes on) unless the
+// program runs with "SUPERVISOR"; "A&fsluiten" asks first.
+//
+// Messages and questions go through the message service; the session, the
+// opener of the log file and the clock are replaceable so tests drive them.
+// Window thread only.
+
+#include "apps/zunocomm/connection_schedule.h"
+#include "apps/zunocomm/ims_handler.h"
+#include "apps/zunocomm/session_semaphore.h"
+#include "apps/zunocomm/start_up.h"
+#include "apps/zunocomm/zunocomm_log.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QProgressBar;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+class TAlgChldVen;
+class TInfoVen;
+
+namespace plonix::os {
+class InstanceRegistration;
+}
+
+class TfrmMainZunoComm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `arguments` without the program's own name; `programFile` names the
+    // settings file and the folder the data directory falls back to.
+    TfrmMainZunoComm(QStringList arguments, QString programFile, QWidget *parent = nullptr);
+    ~TfrmMainZunoComm() override;
+
+    bool Startup();
+
+    // ---- the company start ----
+    void StartCompany();
+    void ChooseCompany();
+    void CompanyChosen(const QStringList &record);
+    void ActivateCompany();
+
+    // ---- the commands' states ----
+    void EnableManualCommands();
+    void DisableManualCommands();
+    void PauseCommunication();
+    void ResumeCommunication();
+    // A session runs through here: the commands of the session state while
+    // it runs, afterwards the manual commands as the automatic flag says.
+    bool RunSession(zunocomm::TSessionKind kind, bool interactive, bool automatic);
+
+    // The application's activation handler.
+    void ApplicationActivated();
+
+    // ---- the menu's handlers ----
+    void Afsluiten1Click();
+    void LogbestandBekijken1Click();
+    void LogbestandKlaarzetten1Click();
+    void VerwerkEdiberichten1Click();
+    void Lettertype1Click();
+    void ZoekVenletter1Click();
+    void HerindexerenBestanden1Click();
+    // The company window, found again when open; none when it could not be made.
+    TAlgChldVen *Bedrijfsgegevens1Click();
+    void Info1Click();
+    void Trapsgewijs1Click();
+
+    // ---- replaceable, for the tests ----
+    // Runs one session of the logic (TIMSHandler::RunSession by default).
+    std::function<bool(zunocomm::TSessionKind kind, bool interactive, bool automatic)> SessionRunner;
+    // Opens a file in the desktop's text viewer; false when it cannot start.
+    std::function<bool(const QString &file)> OpenLogFile;
+    std::function<QDateTime()> Clock;
+
+    // ---- state, for the tests ----
+    QAction *ActionNamed(const QString &caption) const;
+    QToolButton *SpeedButton(const QString &name) const;
+    QLabel *CommTijdstipLbl() const { return m_scheduleLabel; }
+    QProgressBar *ProgressBar1() const { return m_progress; }
+    QMdiArea *MdiArea() const { return m_mdi; }
+    QTimer *EDIContrTimer() const { return m_timer; }
+    QSystemTrayIcon *TrayIcon() const { return m_tray; }
+    const QString &CompanyNumber() const { return m_settings.companyNumber; }
+    bool Supervisor() const { return m_supervisor; }
+    zunocomm::TConnectionScheduler &Scheduler() { return *m_scheduler; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void BuildMenu();
+    void BuildButtons();
+    QAction *AddItem(QMenu *menu, const QString &caption, const std::function<void()> &handler);
+    void SetNotAvailable(QAction *action);
+    void SetSessionCommands(bool running, bool automatic);
+    void ShowScheduleText();
+    void SetTrayIcon(bool connected);
+    void MinimiseToTray();
+    void RestoreFromTray();
+    bool Shutdown();
+    QString IniPath() const;
+
+    QStringList m_arguments;
+    QString m_programFile;
+    zunocomm::TZunoCommSettings m_settings;
+    QString m_savedTitle;
+    bool m_startLog = false;
+    bool m_supervisor = false;
+    bool m_startSend = false;
+    bool m_firstActivation = true;
+    bool m_started = false;
+    bool m_closing = false;
+    bool m_sessionRunning = false;
+
+    std::unique_ptr<plonix::os::InstanceRegistration> m_registration;
+    std::unique_ptr<zunocomm::TSemaphore> m_semaphore;
+    std::unique_ptr<zunocomm::TIMSHandler> m_ims;
+    std::unique_ptr<zunocomm::TZunoCommLog> m_log;
+    std::unique_ptr<zunocomm::TConnectionScheduler> m_scheduler;
+
+    QMdiArea *m_mdi = nullptr;
+    QLabel *m_scheduleLabel = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QTimer *m_timer = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_popup = nullptr;
+    QPointer<TInfoVen> m_about;
+
+    QAction *m_sendReceive = nullptr;
+    QAction *m_receive = nullptr;
+    QAction *m_send = nullptr;
+    QAction *m_pause = nullptr;
+    QAction *m_resume = nullptr;
+    QAction *m_companyData = nullptr;
+    QAction *m_commSettings = nullptr;
+    QAction *m_quit = nullptr;
+    QToolButton *m_sendReceiveButton = nullptr;
+    QToolButton *m_cancelButton = nullptr;
+    QToolButton *m_settingsButton = nullptr;
+    QToolButton *m_resumeButton = nullptr;
+    QToolButton *m_pauseButton = nullptr;
+    QToolButton *m_searchButton = nullptr;
+};
+
+// The program block: the application, the main window, the shared dialogs
+// and the about box; the message loop only when Startup succeeds.
+int RunZunoComm(int argc, char **argv);

@@ -1,0 +1,422 @@
+// ZunoComm's main window on a data directory made by "ZunoComm
+// --create-data", under Qt offscreen with scripted answers: the start-up
+// through the logic, the three states of the commands, the close box and
+// "A&fsluiten", "STARTSEND" at each activation and the log viewer.
+
+#include "apps/zunocomm/comm_settings.h"
+#include "apps/zunocomm/company_table.h"
+#include "apps/zunocomm/ui/company_window.h"
+#include "apps/zunocomm/ui/main_window.h"
+#include "apps/zunocomm/zunocomm_tables.h"
+#include "core/general/file_functions.h"
+#include "core/globals.h"
+#include "core/interaction.h"
+#include "core/scripted_interaction.h"
+#include "core/tables/dictionary.h"
+#include "core/tables/table_list.h"
+#include "testing/build_paths.h"
+#include "windows/ui/child_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace zunocomm;
+
+namespace {
+
+QString ProgramFile() { return plonix::testing::BinaryDir() + u"/bin/ZunoComm"_s; }
+
+class ZunoCommMainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_made = std::make_unique<QTemporaryDir>();
+        QProcess program;
+        program.start(ProgramFile(), {u"--create-data"_s, s_made->filePath(u"Data"_s)});
+        if (!program.waitForFinished(120000) || program.exitCode() != 0)
+            s_failure = QString::fromUtf8(program.readAllStandardError()) + ProgramFile();
+    }
+    static void TearDownTestSuite() { s_made.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_failure.isEmpty()) << s_failure.toStdString();
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
+        qputenv("PLONIX_LOCK_DIR", QFile::encodeName(m_dir.filePath(u"locks"_s)));
+        QDir().mkpath(m_dir.filePath(u"config"_s));
+        QDir().mkpath(m_dir.filePath(u"bin"_s));
+        m_data = m_dir.filePath(u"Data"_s) + u'/';
+        QDir().mkpath(m_data);
+        QDirIterator files(s_made->filePath(u"Data"_s), QDir::Files);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            ASSERT_TRUE(QFile::copy(path, m_data + QFileInfo(path).fileName()));
+        }
+        SetSettingsSecretKeyFile(m_dir.filePath(u"keys/zunocomm.key"_s));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        TheDictionaryTable.reset();
+        DataDirectory.clear();
+        SetSettingsSecretKeyFile(QString());
+    }
+
+    // Company 1 "Kwekerij De Roos" with its settings record, when wanted;
+    // the settings file names the data directory and the company.
+    void Prepare(const QString &company, bool withCompany, bool withSettings,
+                 std::initializer_list<std::pair<int, QString>> fields = {})
+    {
+        RegisterApplicationTables();
+        DataDirectory = m_data;
+        bool ok = false;
+        TheDictionaryTable = OpenDictionaryTable(nullptr, m_data, kTableDBFS, ok);
+        ASSERT_TRUE(ok);
+        if (withCompany) {
+            TDbList list;
+            ASSERT_TRUE(OpenDbfTbls(nullptr, {TTableSpec(int(kTableBEDRF))}, false, list));
+            TDbfTb *bedrf = list.GetTable(kTableBEDRF);
+            bedrf->Append();
+            bedrf->SetFieldText(kBedrfNumber, u"1"_s);
+            bedrf->SetFieldText(kBedrfName, u"Kwekerij De Roos"_s);
+            bedrf->Post();
+        }
+        if (withSettings) {
+            QStringList values;
+            for (int i = 0; i < kInstelFieldCount; ++i)
+                values.append(QString());
+            for (const auto &[field, text] : fields)
+                values[field - 1] = text;
+            ASSERT_TRUE(SaveSettingsRecord(nullptr, u"1"_s, values));
+        }
+        TheDictionaryTable.reset();
+        QFile ini(GetWindowsDirectory() + u"ZunoComm.INI"_s);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write((u"[BestDefs]\nDirectory="_s + m_data + u"\n[Diversen]\nBedryfsnr="_s + company + u'\n').toUtf8());
+    }
+
+    TfrmMainZunoComm &Make(const QStringList &arguments = {})
+    {
+        m_window = std::make_unique<TfrmMainZunoComm>(arguments, m_dir.filePath(u"bin/ZunoComm"_s));
+        m_window->SessionRunner = [this](TSessionKind kind, bool interactive, bool automatic) {
+            m_sessions.push_back({kind, interactive, automatic});
+            if (m_duringSession)
+                m_duringSession();
+            return true;
+        };
+        return *m_window;
+    }
+    TfrmMainZunoComm &Started(const QStringList &arguments = {})
+    {
+        Prepare(u"1"_s, true, true);
+        TfrmMainZunoComm &window = Make(arguments);
+        EXPECT_TRUE(window.Startup());
+        return window;
+    }
+
+    // The enabled commands: the three manual ones, the button, pause,
+    // resume, "A&fsluiten", the cancel button, and the schedule timer.
+    struct TCommands {
+        bool manual, pause, resume, quit, cancel, timer;
+        bool operator==(const TCommands &) const = default;
+    };
+    TCommands Commands() const
+    {
+        TfrmMainZunoComm &w = *m_window;
+        const bool manual = w.ActionNamed(u"&Verzenden en Ontvangen"_s)->isEnabled();
+        EXPECT_EQ(w.ActionNamed(u"O&ntvangen"_s)->isEnabled(), manual);
+        EXPECT_EQ(w.ActionNamed(u"Ver&zenden"_s)->isEnabled(), manual);
+        EXPECT_EQ(w.SpeedButton(u"OntvangenVerzendenSpdBttn"_s)->isEnabled(), manual);
+        const bool pause = w.ActionNamed(u"Communicatie Onder&breken"_s)->isEnabled();
+        EXPECT_EQ(w.SpeedButton(u"CommOnderbrekenSpdBttn"_s)->isEnabled(), pause);
+        const bool resume = w.ActionNamed(u"Communicatie &Hervatten"_s)->isEnabled();
+        EXPECT_EQ(w.SpeedButton(u"CommHervattenSpdBttn"_s)->isEnabled(), resume);
+        return {manual,
+                pause,
+                resume,
+                w.ActionNamed(u"A&fsluiten"_s)->isEnabled(),
+                w.SpeedButton(u"CancelSpdBttn"_s)->isEnabled(),
+                w.EDIContrTimer()->isActive()};
+    }
+
+    struct TSession {
+        TSessionKind kind;
+        bool interactive, automatic;
+    };
+
+    static inline std::unique_ptr<QTemporaryDir> s_made;
+    static inline QString s_failure;
+    QTemporaryDir m_dir;
+    QString m_data;
+    std::unique_ptr<TfrmMainZunoComm> m_window;
+    std::vector<TSession> m_sessions;
+    std::function<void()> m_duringSession;
+    TInteractionScope<TScriptedInteraction> m_interaction;
+};
+
+TEST_F(ZunoCommMainWindowTest, StartsOnTheCompanyOfTheSettingsFileInTheAutomaticMode)
+{
+    TfrmMainZunoComm &window = Started();
+    EXPECT_EQ(window.CompanyNumber(), u"1"_s);
+    EXPECT_TRUE(window.windowTitle().startsWith(u"Kwekerij De Roos  -  Plonix Software - Zuno Communicatie"_s))
+        << window.windowTitle().toStdString();
+    EXPECT_FALSE(window.Scheduler().Paused());
+    EXPECT_EQ(DataDirectory, m_data);
+    EXPECT_EQ(m_interaction->UnansweredQuestions(), 0);
+}
+
+TEST_F(ZunoCommMainWindowTest, TheCommandsFollowTheThreeStates)
+{
+    TfrmMainZunoComm &window = Started();
+    // manual, pause, resume, quit, cancel, timer
+    const TCommands automatic{false, true, false, true, false, true};
+    const TCommands paused{true, false, true, true, false, false};
+    const TCommands session{false, false, false, false, true, false};
+    std::vector<TCommands> inSession;
+    m_duringSession = [&] { inSession.push_back(Commands()); };
+
+    struct TCase {
+        const char *what;
+        std::function<void()> act;
+        TCommands expected;
+    };
+    const TCase cases[] = {
+        {"after the start", [] {}, automatic},
+        {"paused", [&] { window.ActionNamed(u"Communicatie Onder&breken"_s)->trigger(); }, paused},
+        {"manual session while paused", [&] { window.ActionNamed(u"O&ntvangen"_s)->trigger(); }, paused},
+        {"resumed", [&] { window.SpeedButton(u"CommHervattenSpdBttn"_s)->click(); }, automatic},
+        {"paused by its button", [&] { window.SpeedButton(u"CommOnderbrekenSpdBttn"_s)->click(); }, paused},
+        {"resumed from the menu", [&] { window.ActionNamed(u"Communicatie &Hervatten"_s)->trigger(); }, automatic},
+        {"automatic session", [&] { window.RunSession(TSessionKind::SendAndReceive, false, true); }, automatic},
+    };
+    for (const TCase &c : cases) {
+        c.act();
+        EXPECT_TRUE(Commands() == c.expected) << c.what;
+    }
+    ASSERT_EQ(inSession.size(), 2u);
+    for (const TCommands &during : inSession) {
+        // The timer is the caller's during a session; only the commands count.
+        EXPECT_TRUE((TCommands{during.manual, during.pause, during.resume, during.quit, during.cancel, false} ==
+                     session));
+    }
+    ASSERT_EQ(m_sessions.size(), 2u);
+    EXPECT_EQ(m_sessions[0].kind, TSessionKind::Receive);
+    EXPECT_TRUE(m_sessions[0].interactive);
+    EXPECT_FALSE(m_sessions[0].automatic);
+    EXPECT_TRUE(m_sessions[1].automatic);
+}
+
+TEST_F(ZunoCommMainWindowTest, TheCloseBoxHidesUnlessSupervisorAndAfsluitenAsksFirst)
+{
+    {
+        TfrmMainZunoComm &window = Started();
+        window.show();
+        EXPECT_FALSE(window.close());
+        // Offscreen has no notification area: the window minimises.
+        EXPECT_TRUE(window.isMinimized() || !window.isVisible());
+        EXPECT_TRUE(window.EDIContrTimer()->isActive());
+
+        m_interaction->AddAnswers({2});
+        window.ActionNamed(u"A&fsluiten"_s)->trigger();
+        EXPECT_TRUE(window.EDIContrTimer()->isActive());
+        const auto questions = m_interaction->ShownOf(TShownItem::What::Question);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(questions[0].text.contains(u"Weet u zeker dat u ZunoComm wilt afsluiten?"_s));
+        EXPECT_TRUE(questions[0].text.contains(u"Er worden dan geen berichten meer opgehaald en verstuurd."_s));
+
+        m_interaction->AddAnswers({1});
+        window.ActionNamed(u"A&fsluiten"_s)->trigger();
+        EXPECT_FALSE(window.EDIContrTimer()->isActive());
+        EXPECT_FALSE(window.isVisible());
+        // The settings file was written on the way out.
+        QFile ini(GetWindowsDirectory() + u"ZunoComm.INI"_s);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(ini.readAll().contains("Bedryfsnr=1"));
+    }
+    m_window.reset();
+    m_interaction->Clear();
+    TfrmMainZunoComm &supervisor = Make({u"/supervisor"_s});
+    ASSERT_TRUE(supervisor.Startup());
+    EXPECT_TRUE(supervisor.Supervisor());
+    supervisor.show();
+    EXPECT_TRUE(supervisor.close());
+    EXPECT_TRUE(m_interaction->ShownOf(TShownItem::What::Question).empty());
+}
+
+TEST_F(ZunoCommMainWindowTest, StartSendRunsASendSessionAtEveryActivation)
+{
+    Prepare(u"1"_s, true, true);
+    for (const bool startSend : {false, true}) {
+        m_window.reset();
+        m_sessions.clear();
+        TfrmMainZunoComm &window = Make(startSend ? QStringList{u"startsend"_s} : QStringList{});
+        ASSERT_TRUE(window.Startup());
+        // Switching away from the program and back, twice; a window of
+        // the program itself becoming active is no activation.
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&window, &activate);
+        for (int i = 0; i < 2; ++i) {
+            emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+            emit qApp->applicationStateChanged(Qt::ApplicationActive);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(m_sessions.size(), startSend ? 2u : 0u) << startSend;
+        for (const TSession &s : m_sessions) {
+            EXPECT_EQ(s.kind, TSessionKind::Send);
+            EXPECT_TRUE(s.interactive);
+            EXPECT_FALSE(s.automatic);
+        }
+    }
+}
+
+TEST_F(ZunoCommMainWindowTest, LogbestandBekijkenOpensOnlyTodaysLog)
+{
+    const QString logDir = m_dir.filePath(u"Log"_s) + u'/';
+    QDir().mkpath(logDir);
+    Prepare(u"1"_s, true, true, {{kInstelLogDir, logDir}});
+    TfrmMainZunoComm &window = Make();
+    ASSERT_TRUE(window.Startup());
+    QStringList opened;
+    bool opens = true;
+    window.OpenLogFile = [&](const QString &file) {
+        opened.append(file);
+        return opens;
+    };
+    m_interaction->Clear();
+    window.ActionNamed(u"&Logbestand Bekijken"_s)->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(m_interaction->Shown().empty());
+
+    const QString today = logDir + QDate::currentDate().toString(u"yyyyMMdd"_s) + u".LOG"_s;
+    QFile file(today);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("regel\r\n");
+    file.close();
+    window.ActionNamed(u"&Logbestand Bekijken"_s)->trigger();
+    EXPECT_EQ(opened, QStringList{today});
+    EXPECT_TRUE(m_interaction->Shown().empty());
+
+    opens = false;
+    window.ActionNamed(u"&Logbestand Bekijken"_s)->trigger();
+    EXPECT_TRUE(m_interaction->MessageTexts().contains(
+        u"Logbestand kan niet worden bekeken. Controleer of het programma kladblok op uw computer staat."_s))
+        << m_interaction->MessageTexts().join(u'|').toStdString();
+}
+
+TEST_F(ZunoCommMainWindowTest, AStartWithoutSettingsEndsAndABlankCompanyStaysWithoutSchedule)
+{
+    Prepare(u"1"_s, true, false);
+    EXPECT_FALSE(Make().Startup());
+    m_window.reset();
+
+    // Without the settings table the start ends with its message.
+    Prepare(u"1"_s, true, true);
+    ASSERT_TRUE(QFile::rename(m_data + u"INSTEL.DBF"_s, m_data + u"INSTEL.BAK"_s));
+    EXPECT_FALSE(Make().Startup());
+    EXPECT_TRUE(m_interaction->MessageTexts().contains(u"Kan instellingen niet openen..., opstarten afgebroken."_s));
+    m_window.reset();
+    ASSERT_TRUE(QFile::rename(m_data + u"INSTEL.BAK"_s, m_data + u"INSTEL.DBF"_s));
+
+    Prepare(QString(), false, false);
+    TfrmMainZunoComm &window = Make();
+    ASSERT_TRUE(window.Startup());
+    EXPECT_TRUE(window.CompanyNumber().isEmpty());
+    EXPECT_FALSE(window.EDIContrTimer()->isActive());
+    EXPECT_TRUE(m_interaction->MessageTexts().contains(u"Dit onderdeel is in deze versie nog niet beschikbaar."_s));
+}
+
+TEST_F(ZunoCommMainWindowTest, TheCompanyWindowPausesTheScheduleAndCreatesANewCompany)
+{
+    TfrmMainZunoComm &window = Started();
+    TAlgChldVen *child = window.Bedrijfsgegevens1Click();
+    ASSERT_NE(child, nullptr);
+    auto *worker = dynamic_cast<TBdrMut *>(child->Werker);
+    ASSERT_NE(worker, nullptr);
+    // Opening it stopped the automatic communication until it is resumed.
+    EXPECT_TRUE(window.Scheduler().Paused());
+    EXPECT_FALSE(window.EDIContrTimer()->isActive());
+    EXPECT_TRUE(window.ActionNamed(u"Communicatie &Hervatten"_s)->isEnabled());
+    // A second choice of the command brings the same window to the front.
+    EXPECT_EQ(window.Bedrijfsgegevens1Click(), child);
+
+    const auto accepted = [worker](int field, const QString &text) {
+        worker->EnterField(field);
+        worker->SetFieldText(field, text);
+        worker->LeaveField(field);
+        return worker->FieldExit(field, 1) != worker->Model().PositionOf(field);
+    };
+    ASSERT_TRUE(accepted(1, u"1"_s));
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), u"Kwekerij De Roos"_s);
+    EXPECT_EQ(worker->GetFieldDescription(1), QString());
+    ASSERT_TRUE(accepted(1, u"7"_s));
+    EXPECT_EQ(worker->GetFieldDescription(1), u"(nieuw bedrijf)"_s);
+    // Nothing of company 1 is taken over, and the name may not stay blank.
+    EXPECT_EQ(worker->GetFieldText(2).trimmed(), QString());
+    EXPECT_FALSE(accepted(2, QString()));
+    ASSERT_TRUE(accepted(2, u"Kwekerij Het Anker"_s));
+    worker->EnterField(2);
+    if (worker->Model().Modified())
+        m_interaction->AddAnswers({kChoiceFirst});
+    worker->Save();
+    EXPECT_EQ(m_interaction->RemainingAnswers(), 0);
+    EXPECT_EQ(ReadCompanyName(u"7"_s).trimmed(), u"Kwekerij Het Anker"_s);
+    EXPECT_EQ(ReadCompanyName(u"1"_s).trimmed(), u"Kwekerij De Roos"_s);
+
+    window.ActionNamed(u"Communicatie &Hervatten"_s)->trigger();
+    EXPECT_FALSE(window.Scheduler().Paused());
+    EXPECT_TRUE(window.EDIContrTimer()->isActive());
+}
+
+TEST_F(ZunoCommMainWindowTest, ASecondStartEndsAndTheFirstRunsOn)
+{
+    TfrmMainZunoComm &first = Started();
+    TfrmMainZunoComm second({}, m_dir.filePath(u"bin/ZunoComm"_s));
+    EXPECT_FALSE(second.Startup());
+    EXPECT_TRUE(first.EDIContrTimer()->isActive());
+    // No station in the settings file: the counter gave one.
+    EXPECT_GT(WorkstationNumber, 0);
+}
+
+TEST_F(ZunoCommMainWindowTest, CommandsOfLaterWindowsAreGreyedWithTheirText)
+{
+    TfrmMainZunoComm &window = Started();
+    for (const QString &caption : {u"&Kies Bedrijf"_s, u"&Communicatie Instellingen"_s,
+                                   u"&Zoeken naar tekst in bestand"_s}) {
+        QAction *action = window.ActionNamed(caption);
+        ASSERT_NE(action, nullptr) << caption.toStdString();
+        EXPECT_FALSE(action->isEnabled()) << caption.toStdString();
+        EXPECT_EQ(action->statusTip(), u"Dit onderdeel is in deze versie nog niet beschikbaar."_s);
+    }
+    for (const QString &caption : {u"&Verwerk Berichten Handmatig"_s, u"Lo&gbestand Klaarzetten voor Service"_s,
+                                   u"&Logbestand Bekijken"_s, u"&Herindexeren Bestanden"_s, u"&Info"_s,
+                                   u"&Trapsgewijs"_s, u"&Lettertype Muteervenster..."_s, u"&Bedrijfsgegevens"_s,
+                                   u"Lettertype &Zoekvenster..."_s}) {
+        QAction *action = window.ActionNamed(caption);
+        ASSERT_NE(action, nullptr) << caption.toStdString();
+        EXPECT_TRUE(action->isEnabled()) << caption.toStdString();
+    }
+    for (const auto &[name, hint] : std::initializer_list<std::pair<QString, QString>>{
+             {u"OntvangenVerzendenSpdBttn"_s, u"Verzenden en Ontvangen"_s},
+             {u"CancelSpdBttn"_s, u"Verbreek de verbinding"_s},
+             {u"CommHervattenSpdBttn"_s, u"Communicatie Hervatten"_s},
+             {u"CommOnderbrekenSpdBttn"_s, u"Communicatie Onderbreken"_s}}) {
+        ASSERT_NE(window.SpeedButton(name), nullptr) << name.toStdString();
+        EXPECT_EQ(window.SpeedButton(name)->toolTip(), hint);
+    }
+}
+
+}  // namespace
