@@ -160,15 +160,15 @@ bool TFEOrderExporter::Run(QObject *owner, TBusyWorkerLog *progress, int mode, b
         }
         return false;
     }
-    const std::vector<TTableSpec> specs{
+    const std::vector<TTableSpec> tables{
         TableIdBEDRF, TableIdRELATIE, TableIdRLCONT, TableIdPROD,   TableIdLOCATIE, TableIdAFLOC,
         TableIdKEUZE, TableIdFEORD,   TableIdFEORDR, TableIdFEORDC, TableIdFUSTBEL, TableIdFUST,
         TableIdFEORDS, TableIdFEORDRC, TableIdORDER, TableIdORDREG, TableIdORDSORT, TableIdVSTLOC,
         TableIdINSTEL, TableIdKARBEL, TableIdPRODBEL, TableIdREGCD, TableIdRELPROD, TableIdPRODLOC,
         TableIdVBNPROD};
-    bool opened = OpenDbfTbls(owner, specs, false, m_tables);
-    for (const TTableSpec &spec : specs) {
-        opened = opened && Table(std::get<int>(spec)) != nullptr;
+    bool opened = OpenDbfTbls(owner, tables, false, m_tables);
+    for (const TTableSpec &table : tables) {
+        opened = opened && Table(std::get<int>(table)) != nullptr;
     }
     if (!opened) {
         if (TheMessageLogger) {

@@ -60,10 +60,10 @@ TVmFctMut::TVmFctMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int,
     if (ok) {
         for (int field = 1; field <= 3; ++field) {
             record_edit::TMutRow &row = Model().Row(field);
-            const TRow &spec = kRows[field - 1];
-            row.prompt = QString::fromUtf8(spec.caption);
-            row.picture = QString::fromLatin1(spec.picture);
-            row.width = spec.width;
+            const TRow &own = kRows[field - 1];
+            row.prompt = QString::fromUtf8(own.caption);
+            row.picture = QString::fromLatin1(own.picture);
+            row.width = own.width;
             row.editable = true;
             row.descriptionWidth = 1;
         }
