@@ -141,3 +141,15 @@ const QStringList *TEdiSegment::PeekElement(int i) const
         return nullptr;
     return &m_elements[static_cast<size_t>(i)];
 }
+
+QString FilterUnoaText(const QString &text)
+{
+    QString filtered = text;
+    for (QChar &c : filtered) {
+        const char16_t u = c.unicode();
+        const bool permitted = u == u' ' || (u >= u'!' && u <= u'?') || (u >= u'A' && u <= u'Z');
+        if (!permitted)
+            c = QLatin1Char(' ');
+    }
+    return filtered;
+}

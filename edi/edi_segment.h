@@ -21,6 +21,12 @@ inline constexpr char16_t kTerminator = u'\'';
 inline constexpr char16_t kRelease = u'?';
 } // namespace EdiSeparators
 
+// A free text in the characters of UNOA (capitals, digits, the space and
+// ! " # $ % & ' ( ) * + , - . / : ; < = > ?): every other character becomes
+// a blank, so the length stays. The separators among them are released when
+// the segment is composed.
+QString FilterUnoaText(const QString &text);
+
 class TEdiSegment {
 public:
     TEdiSegment() = default;

@@ -242,18 +242,7 @@ bool TEdiFEOrdres::FindResponseRecipient(const QString &orderNumber, const QStri
     return false;
 }
 
-QString TEdiFEOrdres::FilterText(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out) {
-        const char16_t u = c.unicode();
-        const bool permitted = u == u' ' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z')
-            || (u >= u'!' && u <= u'/') || (u >= u':' && u <= u'?');
-        if (!permitted)
-            c = QLatin1Char(' ');
-    }
-    return out;
-}
+QString TEdiFEOrdres::FilterText(const QString &text) { return FilterUnoaText(text); }
 
 void TEdiFEOrdres::WriteHeader(TPayload &out, const QString &associationCode, const TFeOrderHeaderRecord &header,
     const QString &companyEan, const QString &responseNumber, const QString &responseVersion)

@@ -102,19 +102,6 @@ QString MessageUnit(const QString &unit)
 
 } // namespace
 
-QString FilterUnoaText(const QString &text)
-{
-    QString filtered = text;
-    for (QChar &c : filtered) {
-        const char16_t u = c.unicode();
-        const bool permitted = u == u' ' || (u >= u'!' && u <= u'&') || (u >= u'\'' && u <= u'/') ||
-                               (u >= u'0' && u <= u'9') || (u >= u':' && u <= u'?') || (u >= u'A' && u <= u'Z');
-        if (!permitted)
-            c = QLatin1Char(' ');
-    }
-    return filtered;
-}
-
 // The segment being built; composed and released as the segment writer does.
 class TEdiFEAnbd31::TSegment {
 public:

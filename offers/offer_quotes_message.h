@@ -144,6 +144,3 @@ std::unique_ptr<TEdiFEAnbd> CreateQuotesWriter(const QString &version);
 // reasons it may have had. True when a message was placed.
 bool SendFlorEcomOffer(QObject *owner, const QString &company, const QString &offerNumber, const QString &relation);
 
-// A free text in the characters of UNOA: every other character becomes a
-// blank, so the length stays.
-QString FilterUnoaText(const QString &text);
