@@ -907,8 +907,5 @@ bool BookFeOrders(TEdiPassContext &context)
 void InstallFlorecomOrderConversion()
 {
     TEdiPassSteps &steps = PassSteps();
-    steps.orderResponseSwitches = [](bool &makeResponses, bool &bookOrders) {
-        GetOrderResponseSwitches(nullptr, makeResponses, bookOrders);
-    };
     steps.bookFeOrders = BookFeOrders;
 }

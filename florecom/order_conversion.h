@@ -117,7 +117,7 @@ inline const char *const kFeConversionNothingFound = "Geen FlorEcom-Orders Gevon
 inline const char *const kFeEarlierOrderCaption =
     "Let op, gevonden order vertrekt eerder dan opgegeven bij deze order. ";
 
-// Installs the mode-6 steps orderResponseSwitches (system settings 100 and
-// 101) and bookFeOrders into the processing pass. Calling it again changes
+// Installs the mode-6 step bookFeOrders into the processing pass (which
+// reads system settings 100 and 101 itself). Calling it again changes
 // nothing.
 void InstallFlorecomOrderConversion();

@@ -758,8 +758,6 @@ bool CreateFeOrderResponses(QObject *owner, TBusyWorkerLog *busy, bool &errorFla
 void InstallFeOrderResponseSteps()
 {
     TEdiPassSteps &steps = PassSteps();
-    steps.orderResponseSwitches
-        = [](bool &makeResponses, bool &bookOrders) { GetOrderResponseSwitches(nullptr, makeResponses, bookOrders); };
     steps.createFeOrderResponses = [](TEdiPassContext &context) {
         return CreateFeOrderResponses(context.mainWindow, context.worker, context.errorFlag, context.abortFlag);
     };

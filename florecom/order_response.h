@@ -116,7 +116,7 @@ private:
 // at the end. Nothing is done, false, when `abortFlag` is set already.
 bool CreateFeOrderResponses(QObject *owner, TBusyWorkerLog *busy, bool &errorFlag, const bool &abortFlag);
 
-// Puts the response step and the switches that decide on it into the
-// message-processing pass. Calling it again
-// changes nothing.
+// Puts the response step into the message-processing pass (the pass
+// installs the switches that decide on it). Calling it again changes
+// nothing.
 void InstallFeOrderResponseSteps();

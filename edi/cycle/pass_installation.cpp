@@ -13,6 +13,7 @@
 #include "masters/company.h"
 #include "masters/delivery_note_numbers.h"
 #include "masters/relation_import.h"
+#include "masters/system_settings.h"
 
 void InstallMessageProcessingSteps()
 {
@@ -25,6 +26,12 @@ void InstallMessageProcessingSteps()
     steps.checkAperakErrors = CheckAperakErrors;
     steps.translateReceivedMessages = TranslateReceivedMessages;
     steps.raiseAlerts = RaiseAlerts;
+    // Whether the FlorEcom pass answers handled orders (setting 100) and
+    // books accepted ones into sales orders (101): read once per pass, for
+    // both steps.
+    steps.orderResponseSwitches = [](bool &makeResponses, bool &bookOrders) {
+        GetOrderResponseSwitches(nullptr, makeResponses, bookOrders);
+    };
     // Orders waiting to be reviewed light the FlorEcom light.
     steps.hasUnhandledFeOrders = [] {
         const bool stop = false;
