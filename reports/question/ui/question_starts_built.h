@@ -18,3 +18,5 @@ void RegisterLogisticsStarts();
 void RegisterQuestionJobStarts();
 // The report jobs on the layout engine: the day-statement print (4).
 void RegisterPrintReportStarts();
+// The order archiving (44) and the clean-up jobs.
+void RegisterArchiveStarts();
