@@ -17,8 +17,7 @@
 #include "orders/order.h"
 #include "orders/order_neighbours.h"
 #include "reports/analysis/sales_archive.h"
-#include "reports/question/question_host.h"
-#include "reports/question/ui/answer_checks.h"
+#include "reports/question/tests/question_job_test_support.h"
 #include "testing/data_directory.h"
 
 #include <QDir>
@@ -33,41 +32,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
+using question_job_test::N;
+
 QString OrderNumber(int order) { return N(order, 6); }
 QString KeyOf(int order) { return u"001"_s + OrderNumber(order); }
-
-// The question window of function 44 as the job sees it.
-class TArchivingHost : public TQuestionHost {
-public:
-    int FunctionNumber() const override { return 44; }
-    const std::vector<int> &ShownFields() const override { return m_shown; }
-    QString FieldText(int field) const override
-    {
-        const auto found = m_fields.find(field);
-        return found == m_fields.end() ? QString() : found->second;
-    }
-    void SetFieldText(int field, const QString &text) override { m_fields[field] = text; }
-    QString FieldDescription(int) const override { return QString(); }
-    void SetFieldDescription(int, const QString &) override { }
-    int FieldWidth(int) const override { return 10; }
-    TRcSlTb *RecordSelection() const override { return m_selection.get(); }
-    void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override { m_selection = std::move(selection); }
-    std::unique_ptr<TRcSlTb> TakeRecordSelection() override { return std::move(m_selection); }
-    TRcSlTb *RelationSelection() const override { return nullptr; }
-    void SetRelationSelection(std::unique_ptr<TRcSlTb>) override { }
-    TAnswerState &AnswerState() override { return m_state; }
-    void SetModified(bool) override { }
-    TAlgMut &Editor() override { throw std::logic_error("the archiving does not use the editor"); }
-    QWidget *Window() override { return nullptr; }
-    void CloseWindow() override { }
-
-private:
-    std::vector<int> m_shown{59, 30, 93, 125, 4};
-    std::map<int, QString> m_fields;
-    std::unique_ptr<TRcSlTb> m_selection;
-    TAnswerState m_state;
-};
 
 struct TLine {
     int number;
@@ -81,24 +49,13 @@ struct TLine {
     const char *letter = "";
 };
 
-class OrderArchivingTest : public ::testing::Test {
+class OrderArchivingTest : public question_job_test::JobTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.IsValid());
-        QString error;
-        const QString source = plonix::testing::TemplateDataDirectory(&error);
-        ASSERT_FALSE(source.isEmpty()) << error.toStdString();
-        ASSERT_TRUE(plonix::testing::CopyDataFiles(source, m_dir.DataDir()).isEmpty());
-        UnitGlobsInitialization();
-        RegisterApplicationTables();
-        DataDirectory = m_dir.DataDir();
-        CurrentCompanyNumber = u"001"_s;
-        bool ok = false;
-        TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
-        ASSERT_TRUE(ok);
-        m_shown = std::make_unique<TInteractionScope<TScriptedInteraction>>();
-        RentFreeShelvesPerCart = {3, 3, 3, 3};
+        JobTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The accounting export runs before every archiving; it needs its
         // settings even when no invoice order is selected.
         const QString folder = m_dir.Root() + u"/Boekhouding"_s;
@@ -114,43 +71,9 @@ protected:
     void TearDown() override
     {
         OrderNeighbourServices().dayStatementLotsExist = {};
-        m_shown.reset();
-        TheDictionaryTable.reset();
-        DataDirectory.clear();
-        CurrentCompanyNumber.clear();
+        JobTest::TearDown();
     }
 
-    TScriptedInteraction &Shown() { return m_shown->Get(); }
-    QStringList Messages(TShownItem::What what = TShownItem::What::GlyphWindow)
-    {
-        QStringList texts;
-        for (const TShownItem &item : Shown().ShownOf(what))
-            texts << item.text;
-        return texts;
-    }
-    QStringList Questions()
-    {
-        QStringList texts;
-        for (const TShownItem &item : Shown().ShownOf(TShownItem::What::Question))
-            texts << item.question.question;
-        return texts;
-    }
-
-    static void Add(const QString &table, const std::map<int, QString> &fields)
-    {
-        plonix::testing::AddDataRecord(table, fields);
-    }
-    static void SetSetting(int field, const QString &text)
-    {
-        auto settings = plonix::testing::OpenDataTable(u"INSTEL"_s);
-        if (settings->Eof()) {
-            settings->Append();
-        } else {
-            settings->EditWithRetry(2000);
-        }
-        settings->SetFieldText(field, text);
-        settings->Post();
-    }
     void AddOrder(int number, const QString &method, std::map<int, QString> fields = {})
     {
         namespace of = order_fields;
@@ -289,9 +212,7 @@ protected:
         return booked;
     }
 
-    plonix::testing::TempDataDirectory m_dir;
-    std::unique_ptr<TInteractionScope<TScriptedInteraction>> m_shown;
-    TArchivingHost m_host;
+    question_job_test::TJobHost m_host{44};
 };
 
 constexpr int kDC = 8;

@@ -642,8 +642,8 @@ TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
 
 TEST_F(QuestionStartsTest, EveryBuiltStartNamesItsTables)
 {
-    for (int function : { 2, 4, 5, 10, 16, 17, 19, 20, 26, 27, 28, 30, 32, 33, 34, 35, 37, 38, 39, 40,
-             41, 42, 43, 44, 53, 54, 55, 58, 59, 60, 61, 62 }) {
+    for (int function : { 2, 4, 5, 10, 14, 16, 17, 18, 19, 20, 23, 26, 27, 28, 30, 32, 33, 34, 35, 37,
+             38, 39, 40, 41, 42, 43, 44, 45, 53, 54, 55, 58, 59, 60, 61, 62 }) {
         SCOPED_TRACE(function);
         EXPECT_NE(QuestionStart(function), nullptr);
         EXPECT_FALSE(QuestionStartTables(function).isEmpty());
@@ -653,7 +653,7 @@ TEST_F(QuestionStartsTest, EveryBuiltStartNamesItsTables)
                 << table.toStdString() << " is not a table of the default dictionary";
         }
     }
-    for (int function : { 3, 11, 14, 23 }) {
+    for (int function : { 3, 11 }) {
         EXPECT_EQ(QuestionStart(function), nullptr) << function;
     }
 }
