@@ -597,6 +597,47 @@ TEST_F(QuestionStartsTest, DeliveryNotesOfThePeriodAreExportedAfterYes)
     OrderNeighbourServices().exportDeliveryNotesFile = {};
 }
 
+TEST_F(QuestionStartsTest, TheCleanUpStartsCloseTheWindowAsTheirJobsSay)
+{
+    const struct {
+        int function;
+        std::initializer_list<int> answers;
+        bool closed;
+    } cases[] = {
+        { 14, { kChoiceFirst }, true }, // closed whatever the answer
+        { 18, { kChoiceFirst }, false },
+        { 23, { kChoiceFirst, kChoiceFirst, kChoiceFirst }, false },
+        { 23, { kChoiceSecond }, true }, // after the archive's clean-up
+        { 45, { kChoiceFirst }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.function);
+        TTestHost host(c.function, &m_main);
+        host.SetAnswers({ { 31, u"31-12-23"_s }, { 34, u"7"_s }, { 35, u"8"_s }, { 36, u"15-03-24"_s },
+            { 56, u"15-03-24"_s }, { 97, u"31-12-23"_s }, { 98, u"31-12-23"_s } });
+        TTestContext context(host, &m_main);
+        Shown().Clear();
+        Shown().AddAnswers(c.answers);
+        EXPECT_TRUE(Run(host, context));
+        EXPECT_EQ(host.Closed(), c.closed);
+        EXPECT_EQ(Shown().RemainingAnswers(), 0);
+    }
+}
+
+TEST_F(QuestionStartsTest, TheArchivingStartHandsOnItsTwoChecks)
+{
+    AddOrder(1, u"FH    N"_s, { { 21, u"20240314"_s }, { 68, u"J"_s } });
+    TTestHost host(44, &m_main);
+    host.SetAnswers({ { 93, u"N"_s }, { 125, u"N"_s } });
+    host.SetRecordSelection(OrderSelection({ 1 }));
+    TTestContext context(host, &m_main);
+    EXPECT_TRUE(Run(host, context));
+    EXPECT_EQ(ShownTexts(TShownItem::What::GlyphWindow).value(0),
+        u"Er zijn fouten gevonden. Regels zijn niet gemarkeerd als betaald bij order(s): 1 . "_s);
+    EXPECT_EQ(host.RecordSelection()->SelectionCount(), 0);
+    EXPECT_FALSE(Run(host, context)) << "nothing selected any more";
+}
+
 // ---- the windows ----
 
 TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
