@@ -263,6 +263,9 @@ void TOrderArchiving::Archive()
     qint64 done = 0;
     for (const TOrderKey &key : orders) {
         if (progress.Cancelled()) {
+            ShowGlyphMessage(2,
+                u"Archiveren orders afgebroken. De orders die nog niet gearchiveerd waren, zijn niet gewijzigd."_s,
+                QStringList(), 0);
             return;
         }
         if (FindOrder(key) && !ArchiveOrder(key)) {
@@ -275,11 +278,28 @@ void TOrderArchiving::Archive()
 bool TOrderArchiving::ArchiveOrder(const TOrderKey &key)
 {
     const QString orderKey = key[0] + key[1];
+    const QString number = TrimLeftSpaces(key[1]);
+    TDbfTb &orders = Table(TableIdORDER);
+    ReadOrderHeaderForQuestion(&orders, key[0], key[1], m_header.buyer, m_header.transporter,
+        m_header.auctionCentre, m_header.salesMethod, m_header.deliveryYmd, m_header.auctionYmd,
+        m_header.cartType, m_header.deliveryLocation, m_header.location);
+    // The header stays locked from before the first archive write until it
+    // is deleted: an order open elsewhere is never archived behind its
+    // user's back, and a header that could not be deleted after its sales
+    // went into the archive cannot happen.
     try {
-        ReadOrderHeaderForQuestion(&Table(TableIdORDER), key[0], key[1], m_header.buyer,
-            m_header.transporter, m_header.auctionCentre, m_header.salesMethod,
-            m_header.deliveryYmd, m_header.auctionYmd, m_header.cartType,
-            m_header.deliveryLocation, m_header.location);
+        if (!FindOrder(key)) {
+            return true;
+        }
+        orders.EditWithRetry(3000);
+    } catch (const std::exception &failure) {
+        ShowGlyphMessage(3,
+            u"Archiveren gestopt bij order %1: de order is in gebruik (%2)"_s.arg(
+                number, QString::fromUtf8(failure.what())),
+            QStringList { u"Deze order en de orders erna zijn niet gearchiveerd."_s }, 0);
+        return false;
+    }
+    try {
         QStringList lines;
         if (!ListOrderLinesForRegistration(&Table(TableIdORDREG), orderKey, &lines)) {
             throw TArchiveFailure("de orderregels konden niet gelezen worden");
@@ -292,24 +312,22 @@ bool TOrderArchiving::ArchiveOrder(const TOrderKey &key)
     } catch (const std::exception &failure) {
         // Nothing of the order is deleted: what went into the archive or the
         // packaging balances before the failure stays, and is named.
-        ShowGlyphMessage(3,
-            u"Archiveren gestopt bij order %1: %2"_s.arg(TrimLeftSpaces(key[1]),
-                QString::fromUtf8(failure.what())),
+        orders.Cancel();
+        ShowGlyphMessage(3, u"Archiveren gestopt bij order %1: %2"_s.arg(number, QString::fromUtf8(failure.what())),
             QStringList { u"Deze order en de orders erna zijn niet verwijderd."_s,
                 u"Wat van deze order al in het archief of de fustsaldi staat, blijft daar staan."_s },
             0);
         return false;
     }
     try {
+        orders.BlankRecord(orders.FieldCount());
         const std::array<QString, 1> lineKey { orderKey };
-        Table(TableIdORDER).BlankRecordsWithKey(key, TKeyFields { 2, 1, 2 });
         Table(TableIdORDREG).BlankRecordsWithKey(lineKey, TKeyFields { 1, 1 });
         Table(TableIdORDSORT).BlankRecordsWithKey(lineKey, TKeyFields { 1, 1 });
         Table(TableIdKARBEL).BlankRecordsWithKey(lineKey, TKeyFields { 1, 1 });
     } catch (const std::exception &failure) {
         ShowGlyphMessage(3,
-            u"Order %1 is gearchiveerd maar niet geheel verwijderd: %2"_s.arg(
-                TrimLeftSpaces(key[1]), QString::fromUtf8(failure.what())),
+            u"Order %1 is gearchiveerd maar niet geheel verwijderd: %2"_s.arg(number, QString::fromUtf8(failure.what())),
             QStringList { u"Het archiveren is gestopt."_s }, 0);
         return false;
     }

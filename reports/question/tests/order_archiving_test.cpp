@@ -344,6 +344,25 @@ TEST_F(OrderArchivingTest, AnAbortDuringTheChecksArchivesNothing)
     EXPECT_EQ(Messages(), QStringList{u"Archiveren orders afgebroken tijdens het controleren. Er is niets gearchiveerd."_s});
 }
 
+TEST_F(OrderArchivingTest, AnAbortDuringTheArchivingStopsBeforeTheNextOrder)
+{
+    for (int order : {1, 2}) {
+        AddOrder(order, u"KLK"_s);
+        AddLine(order, {1, "P", 300, "0.500", "150.00"});
+    }
+    Select({1, 2});
+    Shown().CancelAtStep(3); // two steps of checks, then the first order archived
+    Shown().AddAnswers({kChoiceSecond});
+
+    EXPECT_TRUE(ArchiveOrders(m_host, false, false));
+
+    EXPECT_FALSE(OrderExists(1));
+    EXPECT_TRUE(OrderExists(2));
+    EXPECT_EQ(Archive().size(), 1u);
+    EXPECT_EQ(Messages(), QStringList{u"Archiveren orders afgebroken. De orders die nog niet gearchiveerd waren, zijn "
+                                      "niet gewijzigd."_s});
+}
+
 // The payment check clears the note number of a paid line whose note has no
 // day statements; the carts still carry the note, which gives no buyers, and
 // the line's sale used to vanish with the order.
@@ -431,6 +450,31 @@ TEST_F(OrderArchivingTest, AnOrderWhoseSaleCannotBeArchivedIsNamedAndKeptWithThe
     const QStringList shown = Messages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.front().startsWith(u"Archiveren gestopt bij order 2: "_s)) << shown.front().toStdString();
+}
+
+// An order open at another workstation is named and kept, and nothing of
+// it reaches the archive.
+TEST_F(OrderArchivingTest, AnOrderHeldElsewhereIsNamedAndKeptWithNothingArchived)
+{
+    AddOrder(1, u"KLK"_s);
+    AddLine(1, {1, "P", 300, "0.500", "150.00"});
+    auto held = plonix::testing::OpenDataTable(u"ORDER"_s);
+    const std::array<QString, 2> key{u"001"_s, OrderNumber(1)};
+    ASSERT_TRUE(held->FindKeyValues(key));
+    held->EditWithRetry(0);
+    Select({1});
+    Shown().AddAnswers({kChoiceSecond});
+
+    EXPECT_TRUE(ArchiveOrders(m_host, false, false));
+
+    held->Cancel();
+    EXPECT_TRUE(OrderExists(1));
+    EXPECT_EQ(LinesOf(1), 1);
+    EXPECT_TRUE(Archive().empty());
+    const QStringList shown = Messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.front().startsWith(u"Archiveren gestopt bij order 1: de order is in gebruik"_s))
+        << shown.front().toStdString();
 }
 
 } // namespace
