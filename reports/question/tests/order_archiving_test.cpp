@@ -283,18 +283,24 @@ TEST_F(OrderArchivingTest, ALineIsArchivedFromTheBuyersOfItsDayStatementAndItsPa
     AddOrder(1, u"KLK"_s, {{order_fields::kCartType, u"002"_s}});
     AddLine(1, {1, "P", 300, "0.500", "150.00", "12", "A1", "B", "000701"});
     AddCart(1, 1, 1, 3, u"000701"_s);
+    AddCart(1, 1, 2, 3, u"000702"_s);
     AddLot(u"L1"_s, u"000701"_s, u"J"_s, {{47, N(2, 8)}, {48, N(3, 8)}});
     AddBuyer(u"L1"_s, 1, 201, 10, 20, u"80.00"_s);
     AddBuyer(u"L1"_s, 2, 202, 5, 20, u"45.00"_s);
+    AddLot(u"L2"_s, u"000702"_s, u"J"_s, {{47, N(1, 8)}, {48, N(4, 8)}});
+    AddBuyer(u"L2"_s, 1, 203, 2, 20, u"20.00"_s);
     Select({1});
     Shown().AddAnswers({kChoiceSecond});
 
     EXPECT_TRUE(ArchiveOrders(m_host, true, true));
 
-    EXPECT_EQ(Archive(), (std::vector<TSale>{{u"201"_s, 200, 80.00, u"A1"_s}, {u"202"_s, 100, 45.00, u"A1"_s}}));
+    EXPECT_EQ(Archive(), (std::vector<TSale>{{u"201"_s, 200, 80.00, u"A1"_s},
+                                             {u"202"_s, 100, 45.00, u"A1"_s},
+                                             {u"203"_s, 40, 20.00, u"A1"_s}}));
     EXPECT_EQ(Booked(201, kDC), std::vector<double>{2});
     EXPECT_EQ(Booked(201, kDCLB), std::vector<double>{3});
-    EXPECT_TRUE(Booked(202, kDC).empty()) << "the consignment's packaging goes to its first buyer only";
+    EXPECT_TRUE(Booked(202, kDC).empty()) << "a consignment's packaging goes to its first buyer only";
+    EXPECT_EQ(Booked(203, kDCLB), std::vector<double>{4}) << "each delivery note books its own";
     EXPECT_EQ(Questions(), QStringList{u"Geen fouten aangetroffen. Wilt u doorgaan met archiveren?"_s});
     EXPECT_FALSE(OrderExists(1));
 }
