@@ -25,8 +25,8 @@ QString Answer(const TQuestionHost &host, int field) { return TrimRightSpaces(ho
 
 bool AskNeeJa(const QString &question, bool preselectYes, const QString &caption = QString())
 {
-    return ShowChoiceWindow(nullptr, 1, caption, question, u"Nee"_s, u"Ja"_s,
-               preselectYes ? kChoiceSecond : kChoiceFirst)
+    return ShowChoiceWindow(
+               nullptr, 1, caption, question, u"Nee"_s, u"Ja"_s, preselectYes ? kChoiceSecond : kChoiceFirst)
         == kChoiceSecond;
 }
 
@@ -42,8 +42,7 @@ void LogLine(const QString &text)
 bool DeleteOldAcknowledgements(TQuestionHost &host)
 {
     const QString date = Answer(host, 36).trimmed();
-    if (!AskNeeJa(u"Beginnen met Verwijderen Oude Bevestigingen/Foutmeldingen tot en met "_s + date + u"?"_s,
-            false)) {
+    if (!AskNeeJa(u"Beginnen met Verwijderen Oude Bevestigingen/Foutmeldingen tot en met "_s + date + u"?"_s, false)) {
         return false;
     }
     // A text that is no date would stand for a limit beyond every record.
@@ -75,8 +74,7 @@ bool DeleteOldAcknowledgements(TQuestionHost &host)
         }
     } catch (const std::exception &failure) {
         ShowGlyphMessage(3, u"Verwijderen oude bevestigingen afgebroken"_s,
-            QStringList { QString::fromUtf8(failure.what()), u"Wat al verwijderd was, blijft verwijderd."_s },
-            0);
+            QStringList { QString::fromUtf8(failure.what()), u"Wat al verwijderd was, blijft verwijderd."_s }, 0);
     }
     return true;
 }
@@ -110,8 +108,8 @@ void CleanUpArchives(TQuestionHost &host)
     };
     for (const auto &step : steps) {
         const QString date = Answer(host, step.field);
-        if (!AskNeeJa(u"Beginnen met het opschonen van het "_s + QString::fromUtf8(step.what) + u" t/m: "_s + date
-                    + u" ?"_s,
+        if (!AskNeeJa(
+                u"Beginnen met het opschonen van het "_s + QString::fromUtf8(step.what) + u" t/m: "_s + date + u" ?"_s,
                 false)) {
             continue;
         }
@@ -121,8 +119,7 @@ void CleanUpArchives(TQuestionHost &host)
             cleaned = step.run(nullptr, nullptr, nullptr, &abort, date);
         } catch (const std::exception &failure) {
             ShowGlyphMessage(3, u"Opschonen afgebroken"_s,
-                QStringList { QString::fromUtf8(failure.what()), u"Wat al verwijderd was, blijft verwijderd."_s },
-                0);
+                QStringList { QString::fromUtf8(failure.what()), u"Wat al verwijderd was, blijft verwijderd."_s }, 0);
         }
         if (cleaned) {
             host.CloseWindow();
@@ -171,8 +168,9 @@ bool StartReplaceDuplicateRelations(TQuestionHost &host)
         break;
     case TRelationMergeOutcome::HasDependents:
         ShowGlyphMessage(2,
-            u"Relatie "_s + merged + u" is niet samengevoegd: er zijn notities, mailcodes, contactpersonen, prijzen "
-                "of afleverlocaties van deze relatie aanwezig."_s,
+            u"Relatie "_s + merged
+                + u" is niet samengevoegd: er zijn notities, mailcodes, contactpersonen, prijzen "
+                  "of afleverlocaties van deze relatie aanwezig."_s,
             QStringList { u"Er is niets gewijzigd."_s }, 0);
         break;
     case TRelationMergeOutcome::Missing:

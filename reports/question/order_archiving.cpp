@@ -55,7 +55,7 @@ constexpr int kLotNumberField = 1;
 constexpr int kLotCompanyField = 43;
 
 // ARCHIEF fields that hold numbers: stored right-aligned in their width.
-const std::set<int> kNumberArchiveFields = {3, 5, 6, 8, 18, 28};
+const std::set<int> kNumberArchiveFields = { 3, 5, 6, 8, 18, 28 };
 
 // The sales archive's order-line failure: what the run reports before it
 // stops and keeps the order.
@@ -75,7 +75,7 @@ std::vector<TOrderKey> SelectedOrders(TRcSlTb &selection)
     std::vector<QString> key(std::size_t(std::max(2, KeyPartCount(selection.OwnKey()))));
     bool more = selection.FirstSelection(key);
     while (more) {
-        orders.push_back({key[0], key[1]});
+        orders.push_back({ key[0], key[1] });
         selection.Next();
         more = !selection.Eof() && selection.ReadKeyValues(selection.OwnKey(), key)
             && !KeyValuesBlank(key, selection.OwnKey());
@@ -94,7 +94,7 @@ bool IsYes(const QString &text) { return TrimBoth(text) == QLatin1String("J"); }
 // an auction that has no such setting.
 int RentFreeShelves(const QString &auctionCode)
 {
-    static const char *const kAuctions[] = {"FH", "VBA", "VON", "VRM"};
+    static const char *const kAuctions[] = { "FH", "VBA", "VON", "VRM" };
     const QString code = TrimBoth(auctionCode);
     for (std::size_t i = 0; i < std::size(kAuctions); ++i) {
         if (code == QLatin1String(kAuctions[i])) {
@@ -122,17 +122,15 @@ private:
     bool FindOrder(const TOrderKey &key);
     // One order; false when it stopped the run (reported).
     bool ArchiveOrder(const TOrderKey &key);
-    void ArchiveLine(const TOrderKey &key, const QString &orderKey, const QString &line,
-        const QString &nextKind);
-    void ArchiveFromOrderLine(const TOrderKey &key, const QString &orderKey,
-        const QString &lineNumber, const QString &product, const QString &kind,
-        const QString &nextKind, const QString &vbnCode, const QString &decorum,
-        const std::array<QString, 4> &sortCodes);
-    void Book(const QString &company, const QString &relation, double extensions, double layers,
-        double carts, const QString &orderNumber, const QString &cartType);
+    void ArchiveLine(const TOrderKey &key, const QString &orderKey, const QString &line, const QString &nextKind);
+    void ArchiveFromOrderLine(const TOrderKey &key, const QString &orderKey, const QString &lineNumber,
+        const QString &product, const QString &kind, const QString &nextKind, const QString &vbnCode,
+        const QString &decorum, const std::array<QString, 4> &sortCodes);
+    void Book(const QString &company, const QString &relation, double extensions, double layers, double carts,
+        const QString &orderNumber, const QString &cartType);
     void AddSale(QStringList values, const QString &quantity, const QString &amount);
-    QStringList CommonValues(const QString &product, const QString &decorum,
-        const std::array<QString, 4> &sortCodes) const;
+    QStringList CommonValues(
+        const QString &product, const QString &decorum, const std::array<QString, 4> &sortCodes) const;
 
     TRcSlTb &m_selection;
     TDbList m_tables;
@@ -143,18 +141,18 @@ private:
 
     // The header of the order being archived.
     struct THeader {
-        QString buyer, transporter, auctionCentre, salesMethod, deliveryYmd, auctionYmd, cartType,
-            deliveryLocation, location;
+        QString buyer, transporter, auctionCentre, salesMethod, deliveryYmd, auctionYmd, cartType, deliveryLocation,
+            location;
     } m_header;
 };
 
 bool TOrderArchiving::OpenTables()
 {
     const bool opened = OpenDbfTbls(nullptr,
-        { TTableSpec(TableIdORDER), TTableSpec(TableIdORDREG), TTableSpec(TableIdORDSORT),
-            TTableSpec(TableIdKARBEL), TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY),
-            TTableSpec(TableIdARCHIEF), TTableSpec(TableIdDCSALDO), TTableSpec(TableIdPROD),
-            TTableSpec(TableIdVBNSCD), TTableSpec(TableIdLOCATIE), TTableSpec(TableIdINSTEL) },
+        { TTableSpec(TableIdORDER), TTableSpec(TableIdORDREG), TTableSpec(TableIdORDSORT), TTableSpec(TableIdKARBEL),
+            TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdARCHIEF),
+            TTableSpec(TableIdDCSALDO), TTableSpec(TableIdPROD), TTableSpec(TableIdVBNSCD), TTableSpec(TableIdLOCATIE),
+            TTableSpec(TableIdINSTEL) },
         false, m_tables);
     if (opened) {
         m_switch35 = IsSystemSwitch35(&Table(TableIdINSTEL));
@@ -178,8 +176,7 @@ bool TOrderArchiving::Check(bool checkDayStatements, bool checkPayment)
     bool aborted = false;
     {
         TProgressScope progress(
-            u"Archiveren orders. Bezig met controleren orders en dagafschriften"_s,
-            qint64(orders.size()));
+            u"Archiveren orders. Bezig met controleren orders en dagafschriften"_s, qint64(orders.size()));
         TDbfTb &lines = Table(TableIdORDREG);
         const int lineWidth = lines.FieldWidth(lf::kLineNumber);
         const int productWidth = lines.FieldWidth(lf::kProduct);
@@ -192,8 +189,8 @@ bool TOrderArchiving::Check(bool checkDayStatements, bool checkPayment)
             }
             if (FindOrder(key)) {
                 TDbfTb &order = Table(TableIdORDER);
-                bool paymentFails = IsYes(order.GetFieldPadded(of::kIsTemplate))
-                    || IsYes(order.GetFieldPadded(of::kIsForecast));
+                bool paymentFails
+                    = IsYes(order.GetFieldPadded(of::kIsTemplate)) || IsYes(order.GetFieldPadded(of::kIsForecast));
                 bool dayStatementsFail = false;
                 if (!paymentFails) {
                     const QString orderKey = key[0] + key[1];
@@ -207,8 +204,8 @@ bool TOrderArchiving::Check(bool checkDayStatements, bool checkPayment)
                         ListPaidOrderLines(&lines, orderKey, paidLines);
                     }
                     if (!paymentFails && checkDayStatements) {
-                        dayStatementsFail = !AllDayStatementLotsApproved(&Table(TableIdDAGPTY),
-                            key[0], lineWidth, productWidth, paidLines, letterWidth);
+                        dayStatementsFail = !AllDayStatementLotsApproved(
+                            &Table(TableIdDAGPTY), key[0], lineWidth, productWidth, paidLines, letterWidth);
                     }
                 }
                 if (paymentFails || dayStatementsFail) {
@@ -222,36 +219,32 @@ bool TOrderArchiving::Check(bool checkDayStatements, bool checkPayment)
     }
     if (aborted) {
         // Orders not yet checked must never be archived unchecked.
-        ShowGlyphMessage(2,
-            u"Archiveren orders afgebroken tijdens het controleren. Er is niets gearchiveerd."_s,
-            QStringList(), 0);
+        ShowGlyphMessage(
+            2, u"Archiveren orders afgebroken tijdens het controleren. Er is niets gearchiveerd."_s, QStringList(), 0);
         return false;
     }
     const int left = m_selection.SelectionCount();
     if (dayStatementErrors.isEmpty() && paymentErrors.isEmpty()) {
-        return ShowChoiceWindow(nullptr, 1, QString(),
-                   u"Geen fouten aangetroffen. Wilt u doorgaan met archiveren?"_s, u"Nee"_s,
-                   u"Ja"_s, kChoiceSecond)
+        return ShowChoiceWindow(nullptr, 1, QString(), u"Geen fouten aangetroffen. Wilt u doorgaan met archiveren?"_s,
+                   u"Nee"_s, u"Ja"_s, kChoiceSecond)
             == kChoiceSecond;
     }
     QString text = u"Er zijn fouten gevonden. "_s;
     if (!dayStatementErrors.isEmpty()) {
-        text += u"Dagafschriften zijn niet goedgekeurd/definitief bij order(s): "_s
-            + CutErrorList(dayStatementErrors) + u". "_s + u"\n\r"_s;
+        text += u"Dagafschriften zijn niet goedgekeurd/definitief bij order(s): "_s + CutErrorList(dayStatementErrors)
+            + u". "_s + u"\n\r"_s;
     }
     if (!paymentErrors.isEmpty()) {
-        text += u"Regels zijn niet gemarkeerd als betaald bij order(s): "_s
-            + CutErrorList(paymentErrors) + u". "_s;
+        text += u"Regels zijn niet gemarkeerd als betaald bij order(s): "_s + CutErrorList(paymentErrors) + u". "_s;
     }
     ShowGlyphMessage(3, text, QStringList(), 0);
     if (left == 0) {
-        ShowGlyphMessage(3,
-            u"Geen order zonder fouten aangetroffen. Er wordt geen enkele order gearchiveerd"_s,
-            QStringList(), 0);
+        ShowGlyphMessage(
+            3, u"Geen order zonder fouten aangetroffen. Er wordt geen enkele order gearchiveerd"_s, QStringList(), 0);
         return false;
     }
-    return ShowChoiceWindow(nullptr, 1, QString(), u"Wilt u doorgaan met archiveren?"_s,
-               u"Nee"_s, u"Ja"_s, kChoiceSecond)
+    return ShowChoiceWindow(
+               nullptr, 1, QString(), u"Wilt u doorgaan met archiveren?"_s, u"Nee"_s, u"Ja"_s, kChoiceSecond)
         == kChoiceSecond;
 }
 
@@ -280,9 +273,9 @@ bool TOrderArchiving::ArchiveOrder(const TOrderKey &key)
     const QString orderKey = key[0] + key[1];
     const QString number = TrimLeftSpaces(key[1]);
     TDbfTb &orders = Table(TableIdORDER);
-    ReadOrderHeaderForQuestion(&orders, key[0], key[1], m_header.buyer, m_header.transporter,
-        m_header.auctionCentre, m_header.salesMethod, m_header.deliveryYmd, m_header.auctionYmd,
-        m_header.cartType, m_header.deliveryLocation, m_header.location);
+    ReadOrderHeaderForQuestion(&orders, key[0], key[1], m_header.buyer, m_header.transporter, m_header.auctionCentre,
+        m_header.salesMethod, m_header.deliveryYmd, m_header.auctionYmd, m_header.cartType, m_header.deliveryLocation,
+        m_header.location);
     // The header stays locked from before the first archive write until it
     // is deleted: an order open elsewhere is never archived behind its
     // user's back, and a header that could not be deleted after its sales
@@ -327,7 +320,8 @@ bool TOrderArchiving::ArchiveOrder(const TOrderKey &key)
         Table(TableIdKARBEL).BlankRecordsWithKey(lineKey, TKeyFields { 1, 1 });
     } catch (const std::exception &failure) {
         ShowGlyphMessage(3,
-            u"Order %1 is gearchiveerd maar niet geheel verwijderd: %2"_s.arg(number, QString::fromUtf8(failure.what())),
+            u"Order %1 is gearchiveerd maar niet geheel verwijderd: %2"_s.arg(
+                number, QString::fromUtf8(failure.what())),
             QStringList { u"Het archiveren is gestopt."_s }, 0);
         return false;
     }
@@ -368,12 +362,11 @@ void TOrderArchiving::ArchiveLine(
     for (int i = 0; i < letters.size(); ++i) {
         QStringList lotKeys;
         TDayStatementLotFacts facts;
-        FindDayStatementLot(&lots, key[0], letters.at(i), versions.value(i), m_header.auctionYmd,
-            lotKeys, facts);
+        FindDayStatementLot(&lots, key[0], letters.at(i), versions.value(i), m_header.auctionYmd, lotKeys, facts);
         QStringList entries;
         if (!lotKeys.isEmpty()) {
-            CollectDayStatementBuyers(&buyers, lotKeys, entries, lots.FieldWidth(kLotCompanyField),
-                lots.FieldWidth(kLotNumberField));
+            CollectDayStatementBuyers(
+                &buyers, lotKeys, entries, lots.FieldWidth(kLotCompanyField), lots.FieldWidth(kLotNumberField));
         }
         double layers = TextToFloat(facts.looseShelves);
         double carts = TextToFloat(facts.carts);
@@ -404,15 +397,13 @@ void TOrderArchiving::ArchiveLine(
     // them, or the payment check cleared its note number) is archived from
     // the order line: otherwise its sale would be gone with the order.
     if (!fromDayStatements) {
-        ArchiveFromOrderLine(key, orderKey, lineNumber, product, kind, nextKind, vbnCode, decorum,
-            sortCodes);
+        ArchiveFromOrderLine(key, orderKey, lineNumber, product, kind, nextKind, vbnCode, decorum, sortCodes);
     }
 }
 
-void TOrderArchiving::ArchiveFromOrderLine(const TOrderKey &key, const QString &orderKey,
-    const QString &lineNumber, const QString &product, const QString &kind,
-    const QString &nextKind, const QString &vbnCode, const QString &decorum,
-    const std::array<QString, 4> &sortCodes)
+void TOrderArchiving::ArchiveFromOrderLine(const TOrderKey &key, const QString &orderKey, const QString &lineNumber,
+    const QString &product, const QString &kind, const QString &nextKind, const QString &vbnCode,
+    const QString &decorum, const std::array<QString, 4> &sortCodes)
 {
     TOrderLineAmounts amounts;
     ReadOrderLineAmounts(&Table(TableIdORDREG), orderKey, lineNumber, amounts);
@@ -422,8 +413,7 @@ void TOrderArchiving::ArchiveFromOrderLine(const TOrderKey &key, const QString &
         QString location;
         SplitAuctionKey(Table(TableIdLOCATIE), m_header.auctionCentre, auction, location);
         double above = 0;
-        SumLayersAbove(nullptr, &Table(TableIdKARBEL), orderKey, above, RentFreeShelves(auction),
-            lineNumber);
+        SumLayersAbove(nullptr, &Table(TableIdKARBEL), orderKey, above, RentFreeShelves(auction), lineNumber);
         layers = std::abs(above) < 0.5 ? QString() : FormatFixed(above, 10, 0);
     }
     TOrderLineSortValues sortValues;
@@ -448,8 +438,8 @@ void TOrderArchiving::ArchiveFromOrderLine(const TOrderKey &key, const QString &
     if (!archived) {
         return;
     }
-    Book(key[0], m_header.buyer, TextToFloat(amounts.third), TextToFloat(layers),
-        TextToFloat(amounts.carts), key[1], m_header.cartType);
+    Book(key[0], m_header.buyer, TextToFloat(amounts.third), TextToFloat(layers), TextToFloat(amounts.carts), key[1],
+        m_header.cartType);
     QStringList values = CommonValues(product, decorum, sortCodes);
     values[3 - 1] = m_header.buyer;
     values[6 - 1] = vbnCode;
@@ -483,8 +473,8 @@ QStringList TOrderArchiving::CommonValues(
     return values;
 }
 
-void TOrderArchiving::Book(const QString &company, const QString &relation, double extensions,
-    double layers, double carts, const QString &orderNumber, const QString &cartType)
+void TOrderArchiving::Book(const QString &company, const QString &relation, double extensions, double layers,
+    double carts, const QString &orderNumber, const QString &cartType)
 {
     if (!BookPackagingMovement(&Table(TableIdDCSALDO), company, relation, extensions, layers, carts,
             TrimLeftSpaces(orderNumber), m_header.auctionYmd, cartType)) {
@@ -505,7 +495,8 @@ void TOrderArchiving::AddSale(QStringList values, const QString &quantity, const
         }
         const int width = archive.FieldWidth(field);
         if (kNumberArchiveFields.count(field) != 0) {
-            value = IsBlank(value) ? QString() : PadLeft(TrimBoth(value), std::uint16_t(width), QLatin1Char(' ')).right(width);
+            value = IsBlank(value) ? QString()
+                                   : PadLeft(TrimBoth(value), std::uint16_t(width), QLatin1Char(' ')).right(width);
         } else {
             value = TrimRightSpaces(value).left(width);
         }
@@ -540,16 +531,16 @@ int SelectOrdersForArchiving(TQuestionHost &host, const QString &dateText)
         }
         TDbfTb &orders = *use.Table();
         orders.SetIndexNr(order_indexes::kByDeliveryDate);
-        const QString company = PadRight(TrimRightSpaces(CurrentCompanyNumber),
-            std::uint16_t(orders.FieldWidth(of::kCompany)), QLatin1Char(' '));
+        const QString company = PadRight(
+            TrimRightSpaces(CurrentCompanyNumber), std::uint16_t(orders.FieldWidth(of::kCompany)), QLatin1Char(' '));
         const std::array<QString, 1> start { company };
         orders.FindKeyValues(start);
         for (; !orders.Eof() && orders.RecNo() != 0 && orders.GetFieldPadded(of::kCompany) == company
              && orders.GetFieldPadded(of::kDeliveryDateYmd) <= untilYmd;
              orders.Next()) {
             const QString own = TrimBoth(orders.GetFieldPadded(of::kSalesMethod));
-            const bool passes = method.isEmpty()
-                || (method == QLatin1String("AVV") ? own != QLatin1String("FAC") : own == method);
+            const bool passes
+                = method.isEmpty() || (method == QLatin1String("AVV") ? own != QLatin1String("FAC") : own == method);
             if (passes) {
                 selection->ToggleCurrentRecord(orders);
             }
@@ -570,9 +561,8 @@ bool ArchiveOrders(TQuestionHost &host, bool checkDayStatements, bool checkPayme
     {
         TOrderArchiving run(*selection);
         if (!run.OpenTables()) {
-            ShowGlyphMessage(3,
-                u"Archiveren orders niet gestart: de tabellen konden niet geopend worden."_s,
-                QStringList(), 0);
+            ShowGlyphMessage(
+                3, u"Archiveren orders niet gestart: de tabellen konden niet geopend worden."_s, QStringList(), 0);
         } else if (run.Check(checkDayStatements, checkPayment) && ExportAccountingFiles(*selection)) {
             run.Archive();
         }

@@ -17,7 +17,6 @@
 #include "testing/data_directory.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -29,7 +28,10 @@ inline QString N(int value, int width) { return QString::number(value).rightJust
 
 class TJobHost : public TQuestionHost {
 public:
-    explicit TJobHost(int function) : m_function(function) {}
+    explicit TJobHost(int function)
+        : m_function(function)
+    {
+    }
 
     int FunctionNumber() const override { return m_function; }
     const std::vector<int> &ShownFields() const override { return m_shown; }
@@ -81,7 +83,7 @@ protected:
         TheDictionaryTable = OpenDictionaryTable(nullptr, DataDirectory, TableIdDBFS, ok);
         ASSERT_TRUE(ok);
         m_shown = std::make_unique<TInteractionScope<TScriptedInteraction>>();
-        RentFreeShelvesPerCart = {3, 3, 3, 3};
+        RentFreeShelvesPerCart = { 3, 3, 3, 3 };
     }
     void TearDown() override
     {

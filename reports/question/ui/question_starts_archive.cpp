@@ -25,8 +25,8 @@ void RegisterArchiveStarts()
             TQuestionHost &host = context.Host();
             return ArchiveOrders(host, IsYes(Answer(host, 93)), IsYes(Answer(host, 125)));
         },
-        { u"ORDER"_s, u"ORDREG"_s, u"ORDSORT"_s, u"KARBEL"_s, u"DAGPTY"_s, u"DAGBUY"_s,
-            u"ARCHIEF"_s, u"DCSALDO"_s, u"PROD"_s, u"VBNSCD"_s, u"LOCATIE"_s, u"INSTEL"_s });
+        { u"ORDER"_s, u"ORDREG"_s, u"ORDSORT"_s, u"KARBEL"_s, u"DAGPTY"_s, u"DAGBUY"_s, u"ARCHIEF"_s, u"DCSALDO"_s,
+            u"PROD"_s, u"VBNSCD"_s, u"LOCATIE"_s, u"INSTEL"_s });
     RegisterQuestionStart(14,
         [](TQuestionStartContext &context) {
             DeleteOldAcknowledgements(context.Host());
@@ -35,8 +35,7 @@ void RegisterArchiveStarts()
             return true;
         },
         { u"APERAKR"_s });
-    RegisterQuestionStart(18,
-        [](TQuestionStartContext &context) { return DeleteDayStatements(context.Host()); },
+    RegisterQuestionStart(18, [](TQuestionStartContext &context) { return DeleteDayStatements(context.Host()); },
         { u"DAGPTY"_s, u"DAGBUY"_s, u"DAGSCD"_s, u"DAGTLT"_s });
     RegisterQuestionStart(23,
         [](TQuestionStartContext &context) {
