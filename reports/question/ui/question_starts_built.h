@@ -18,3 +18,6 @@ void RegisterLogisticsStarts();
 void RegisterQuestionJobStarts();
 // The report jobs on the layout engine: the day-statement print (4).
 void RegisterPrintReportStarts();
+// The exports and windows of the day statements and the web shop (48, 51,
+// 57) and the offer lists (24, 25).
+void RegisterExportStarts();
