@@ -1,6 +1,7 @@
 // The exports and windows the question window starts with its answers: the
 // day-statement export (function 57), the web-shop data for IBS (51), the
-// correction of day statements (48).
+// correction of day statements (48), and the two offer lists (24 per
+// mailing code, 25 per selected relation).
 
 #include "core/globals.h"
 #include "core/tables/table_registry.h"
@@ -8,6 +9,7 @@
 #include "masters/package_switches.h"
 #include "offers/day_statement_exports.h"
 #include "offers/ui/day_statement_grid_window.h"
+#include "reports/print/offer_lists.h"
 #include "reports/question/question_host.h"
 #include "reports/question/ui/question_starts_built.h"
 #include "reports/question/ui/question_starts_p.h"
@@ -65,6 +67,18 @@ bool OpenDayStatementCorrection(TQuestionHost &host)
     return window != nullptr;
 }
 
+// ---- functions 24 and 25 ----
+
+template <class Job> TAlgWrkr *MakeOfferList(TAlgChldVen *window, TQuestionReportArgs &args)
+{
+    auto *job = new Job(
+        window, args.maker, args.top, args.title, args.answers, quint16(args.mode), TakeSelection(args));
+    return StartedInWindow(window, job);
+}
+
+const QStringList kOfferListTables = { u"BEDRF"_s, u"AANB"_s, u"AANBR"_s, u"AANBRS"_s, u"AANBRPR"_s,
+    u"RELATIE"_s, u"INSTEL"_s, u"KEUZE"_s, u"KOERS"_s, u"MEDE"_s, u"SRTKM"_s, u"VALUTA"_s, u"PROD"_s, u"FOTO"_s };
+
 } // namespace
 
 void RegisterExportStarts()
@@ -78,4 +92,14 @@ void RegisterExportStarts()
     RegisterQuestionStart(48,
         [](TQuestionStartContext &context) { return OpenDayStatementCorrection(context.Host()); },
         { u"DAGPTY"_s, u"DAGBUY"_s });
+    RegisterQuestionStart(24,
+        [](TQuestionStartContext &context) {
+            return context.StartSelectionReport(MakeOfferList<TAnbdMcDruk>, 1);
+        },
+        kOfferListTables + QStringList { u"RELMCD"_s });
+    RegisterQuestionStart(25,
+        [](TQuestionStartContext &context) {
+            return context.StartSelectionReport(MakeOfferList<TAnbdRlDruk>, 1);
+        },
+        kOfferListTables + QStringList { u"RLCONT"_s });
 }

@@ -1,12 +1,17 @@
 // The exports and windows of the day statements and the web shop started
 // from the question window: the day-statement export (57), the IBS export
-// (51) and the correction grid of the day statements (48).
+// (51), the correction grid of the day statements (48) and the two offer
+// lists (24, 25).
 
 #include "offers/ui/day_statement_grid_window.h"
+#include "reports/print/offer_lists.h"
 #include "reports/question/ui/tests/question_starts_support.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <span>
+#include <typeinfo>
 
 using namespace Qt::StringLiterals;
 
@@ -111,9 +116,45 @@ TEST_F(QuestionExportStartsTest, TheCorrectionGridOpensOnceAndOnlyWithBothDates)
     EXPECT_EQ(grids.front()->KindWord(), 4);
 }
 
+// Each offer list takes the window's selection over: offers for 24,
+// relations for 25.
+TEST_F(QuestionExportStartsTest, TheOfferListsTakeTheSelectionOver)
+{
+    AddRecord(u"AANB"_s, { { 1, u"001"_s }, { 2, N(1, 6) } });
+    AddRecord(u"RELATIE"_s, { { 1, N(11, 6) }, { 2, u"KOPER"_s } });
+    const struct {
+        int function;
+        int tableId;
+        QString key[2];
+        const std::type_info *type;
+    } cases[] = {
+        { 24, TableIdAANB, { u"001"_s, N(1, 6) }, &typeid(TAnbdMcDruk) },
+        { 25, TableIdRELATIE, { N(11, 6), QString() }, &typeid(TAnbdRlDruk) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.function);
+        TTestHost host(c.function, &m_main);
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(nullptr, ok, c.tableId);
+        ASSERT_TRUE(ok);
+        selection->ToggleSelection(std::span<const QString>(c.key, c.function == 24 ? 2 : 1));
+        host.SetRecordSelection(std::move(selection));
+        TTestContext context(host, &m_main);
+        EXPECT_TRUE(Run(host, context));
+        ASSERT_EQ(context.made.size(), 1u);
+        auto *job = dynamic_cast<TAnbdDruk *>(context.made.front().worker);
+        ASSERT_NE(job, nullptr);
+        EXPECT_TRUE(typeid(*job) == *c.type);
+        EXPECT_TRUE(context.made.front().selectionReport);
+        EXPECT_NE(job->SelectionDataset(), nullptr) << "the report holds the selection";
+        EXPECT_EQ(host.RecordSelection(), nullptr);
+        delete context.made.front().window.data();
+    }
+}
+
 TEST_F(QuestionExportStartsTest, EachStartNamesTablesOfTheDefaultDictionary)
 {
-    for (int function : { 48, 51, 57 }) {
+    for (int function : { 24, 25, 48, 51, 57 }) {
         SCOPED_TRACE(function);
         EXPECT_NE(QuestionStart(function), nullptr);
         EXPECT_FALSE(QuestionStartTables(function).isEmpty());
