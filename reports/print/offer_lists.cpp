@@ -253,6 +253,9 @@ bool TAnbdDruk::OpenFaxDocument(const QString &number, const QString &name)
     if (!StartWinFaxSend(number, name, QString(), u"Aanbieding"_s, today, QString(), QString(), false,
             m_resolution, sender)
         || !sender) {
+        // The number was checked: a sender that cannot be had stops the run
+        // (the fax layer said why).
+        SetAbortRequested(true);
         return false;
     }
     m_fax = std::move(sender);

@@ -16,6 +16,7 @@
 #include "windows/ui/edit_controls.h"
 
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -243,7 +244,7 @@ TEST_F(OfferListsTest, PricesInTheOffersCurrencyRemarksAndConditionsPrint)
                               { 5, u"01-12-26"_s } });
     AddRecord(u"AANBRPR"_s, { { 1, OfferKey(1) + N(1, 4) }, { 2, N(2, 3) }, { 4, u"001"_s }, { 5, u"1.60"_s },
                                 { 6, u"STD"_s } });
-    AddRecord(u"AANBR"_s, { { 1, OfferKey(1) }, { 2, N(2, 4) }, { 3, N(13, 7) }, { 13, u"4.00"_s },
+    AddRecord(u"AANBR"_s, { { 1, OfferKey(1) }, { 2, N(2, 4) }, { 3, N(13, 7) }, { 13, u"2.00"_s },
                               { 15, u"Zonder prijsregels"_s } });
     TAnbdRlDruk *job = OpenPerRelation({ 11 });
     QPointer<TAnbdRlDruk> watched(job);
@@ -251,7 +252,7 @@ TEST_F(OfferListsTest, PricesInTheOffersCurrencyRemarksAndConditionsPrint)
     const QString text = PdfText(m_pdf);
     int from = 0;
     for (const QString &line : { u"Aanbieding 1 aan Jansen Bloemen"_s, u"Regel 3.00"_s,
-             u"Prijsregel 2.70 opm Rozen"_s, u"Prijsregel 2.40 opm\n"_s, u"Einde regel"_s, u"Regel 6.00"_s,
+             u"Prijsregel 2.70 opm Rozen"_s, u"Prijsregel 2.40 opm\n"_s, u"Einde regel"_s, u"Regel 3.00"_s,
              u"Opmerking Zonder prijsregels"_s, u"Einde regel"_s, u"Prijscondities"_s, u"Conditie Af kwekerij"_s,
              u"Conditie Franco huis"_s, u"Einde aanbieding"_s }) {
         const int at = text.indexOf(line, from);
@@ -260,7 +261,7 @@ TEST_F(OfferListsTest, PricesInTheOffersCurrencyRemarksAndConditionsPrint)
     }
     EXPECT_EQ(text.count(u"Conditie"_s), 2) << "each condition once";
     ASSERT_TRUE(watched);
-    EXPECT_EQ(job->FormPrinter()->ProgramValues().Get(1), u"    6.00"_s);
+    EXPECT_EQ(job->FormPrinter()->ProgramValues().Get(1), u"    3.00"_s) << "2.00 at 150 against 100";
     EXPECT_EQ(job->FinishedParts(), 1) << LogLines().join(u"\n"_s).toStdString();
 }
 
@@ -386,6 +387,32 @@ TEST_F(OfferListsTest, EachRelationGetsAFaxOfItsOwnThroughTheFaxCommand)
     EXPECT_FALSE(job->FormPrinter()->ProgramValues().Get(6).isEmpty());
     EXPECT_EQ(LogLines().filter(u"Geen geldig faxnummer bij relatie 12 Pietersen Planten"_s).size(), 1)
         << LogLines().join(u"\n"_s).toStdString();
+}
+
+// The product photo prints in its block before the line when its file is
+// there; a photo whose file is missing prints no block.
+TEST_F(OfferListsTest, AProductPhotoPrintsOnlyWhenItsFileIsThere)
+{
+    const QString photos = m_dir.Root() + u"/fotos"_s;
+    ASSERT_TRUE(QDir().mkpath(photos));
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(photos + u"/roos.png"_s));
+    {
+        auto setup = OpenTable(u"INSTEL"_s);
+        setup->First();
+        setup->SetFieldAndPost(52, photos);
+    }
+    AddRecord(u"FOTO"_s, { { 1, N(7, 6) }, { 2, u"Roos"_s }, { 3, u"roos.png"_s } });
+    AddRecord(u"FOTO"_s, { { 1, N(8, 6) }, { 2, u"Weg"_s }, { 3, u"weg.png"_s } });
+    AddRecord(u"PROD"_s, { { 1, N(12, 7) }, { 71, N(7, 6) } });
+    AddRecord(u"PROD"_s, { { 1, N(13, 7) }, { 72, N(8, 6) } });
+    AddRecord(u"AANBR"_s, { { 1, OfferKey(1) }, { 2, N(2, 4) }, { 3, N(13, 7) }, { 13, u"4.00"_s } });
+    TAnbdRlDruk *job = OpenPerRelation({ 11 });
+    job->DoeAfdruk(TAnbdDruk::kPrinterKind);
+    const QString text = PdfText(m_pdf);
+    EXPECT_EQ(text.count(u"Foto"_s), 1) << text.toStdString();
+    EXPECT_LT(text.indexOf(u"Foto"_s), text.indexOf(u"Regel 2.00"_s)) << text.toStdString();
 }
 
 TEST_F(OfferListsTest, FlorEcomSendingWithoutASendFolderIsLoggedAndMakesNoMessage)
