@@ -78,7 +78,7 @@ void Log(const QString &text)
 } // namespace
 
 TAnbdDruk::TAnbdDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers,
-                     quint16 kind, std::unique_ptr<TDbfTb> selection)
+    quint16 kind, std::unique_ptr<TDbfTb> selection)
     : TDrukAlgemeenMetSelectie(owner, maker, top, title, answers, kind, std::move(selection))
 {
     UseMailFaxMenu();
@@ -86,26 +86,22 @@ TAnbdDruk::TAnbdDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString 
 
 void TAnbdDruk::DeclareTables()
 {
-    std::vector<TArrayOfTableIDs> tables = { { TableIdBEDRF, 0 }, { TableIdAANB, 0 }, { TableIdAANBR, 0 },
-        { TableIdAANBRS, 0 }, { TableIdAANBRPR, 0 }, { TableIdRELATIE, 0 }, { TableIdINSTEL, 0 },
-        { TableIdKEUZE, 0 }, { TableIdKOERS, 0 }, { TableIdMEDE, 0 }, { TableIdSRTKM, 0 }, { TableIdVALUTA, 0 },
-        { TableIdPROD, 0 }, { TableIdFOTO, 0 } };
+    std::vector<TArrayOfTableIDs> tables
+        = { { TableIdBEDRF, 0 }, { TableIdAANB, 0 }, { TableIdAANBR, 0 }, { TableIdAANBRS, 0 }, { TableIdAANBRPR, 0 },
+              { TableIdRELATIE, 0 }, { TableIdINSTEL, 0 }, { TableIdKEUZE, 0 }, { TableIdKOERS, 0 }, { TableIdMEDE, 0 },
+              { TableIdSRTKM, 0 }, { TableIdVALUTA, 0 }, { TableIdPROD, 0 }, { TableIdFOTO, 0 } };
     ExtraTables(tables);
     SetTables(tables);
 }
 
-std::unique_ptr<TFrmlDrkr> TAnbdDruk::MakeLayoutPrinter()
-{
-    return std::make_unique<TMtmlDrkr>(Venster.data());
-}
+std::unique_ptr<TFrmlDrkr> TAnbdDruk::MakeLayoutPrinter() { return std::make_unique<TMtmlDrkr>(Venster.data()); }
 
 TSmnPan *TAnbdDruk::BuildOutputMenu(const QString &name, QStringList &progressTexts)
 {
     QStringList entries = { u"Overzicht op Scherm"_s,
-        name.isEmpty() ? u"Afdrukken Overzicht"_s : u"Afdrukken "_s + name, u"Faxen "_s + name,
-        u"E-mailen "_s + name };
-    progressTexts = { u"Samenstellen "_s, u"Afdrukken "_s, u"Samenstellen Fax(en) van "_s,
-        u"Samenstellen E-mail(s) van "_s };
+        name.isEmpty() ? u"Afdrukken Overzicht"_s : u"Afdrukken "_s + name, u"Faxen "_s + name, u"E-mailen "_s + name };
+    progressTexts
+        = { u"Samenstellen "_s, u"Afdrukken "_s, u"Samenstellen Fax(en) van "_s, u"Samenstellen E-mail(s) van "_s };
     if (HasFlorEcomEntry()) {
         entries << u"Via FlorEcom Verzenden "_s + name;
         progressTexts << u"Samenstellen FlorEcom bericht(en) van "_s;
@@ -250,8 +246,8 @@ bool TAnbdDruk::OpenFaxDocument(const QString &number, const QString &name)
 {
     std::unique_ptr<TWinFaxSender> sender;
     const QString today = QDate::currentDate().toString(u"dd-MM-yyyy"_s);
-    if (!StartWinFaxSend(number, name, QString(), u"Aanbieding"_s, today, QString(), QString(), false,
-            m_resolution, sender)
+    if (!StartWinFaxSend(
+            number, name, QString(), u"Aanbieding"_s, today, QString(), QString(), false, m_resolution, sender)
         || !sender) {
         // The number was checked: a sender that cannot be had stops the run
         // (the fax layer said why).
@@ -418,8 +414,7 @@ void TAnbdDruk::PrintLines(const QString &offerKey, double factor, bool collectC
         prices->SetIndexNr(1);
         prices->GoToFirstWithLeadingKey(lineKey);
         bool firstRow = true;
-        for (; !prices->Eof() && prices->GetFieldPadded(pf::kLineKey) == lineKey && !AbortRequested();
-             prices->Next()) {
+        for (; !prices->Eof() && prices->GetFieldPadded(pf::kLineKey) == lineKey && !AbortRequested(); prices->Next()) {
             Position(TableIdKEUZE, 1, { kUnitList, prices->GetFieldPadded(pf::kUnit) });
             values.Put(2, firstRow ? remark : QString());
             const QString condition = prices->GetFieldText(pf::kCondition).trimmed();
@@ -563,10 +558,7 @@ void TAnbdDruk::DoeAfdruk(int outputKind)
 
 // ---- TAnbdMcDruk ----
 
-void TAnbdMcDruk::ExtraTables(std::vector<TArrayOfTableIDs> &tables) const
-{
-    tables.push_back({ TableIdRELMCD, 0 });
-}
+void TAnbdMcDruk::ExtraTables(std::vector<TArrayOfTableIDs> &tables) const { tables.push_back({ TableIdRELMCD, 0 }); }
 
 void TAnbdMcDruk::WalkParts()
 {
@@ -609,10 +601,7 @@ void TAnbdMcDruk::WalkParts()
 
 // ---- TAnbdRlDruk ----
 
-void TAnbdRlDruk::ExtraTables(std::vector<TArrayOfTableIDs> &tables) const
-{
-    tables.push_back({ TableIdRLCONT, 0 });
-}
+void TAnbdRlDruk::ExtraTables(std::vector<TArrayOfTableIDs> &tables) const { tables.push_back({ TableIdRLCONT, 0 }); }
 
 QStringList TAnbdRlDruk::ContactAddresses(const QString &relation)
 {

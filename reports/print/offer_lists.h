@@ -63,7 +63,7 @@ public:
     static constexpr int kSortRowWidth = 81;
 
     TAnbdDruk(TAlgChldVen *owner, QWidget *maker, int top, const QString &title, const QStringList &answers,
-              quint16 kind, std::unique_ptr<TDbfTb> selection);
+        quint16 kind, std::unique_ptr<TDbfTb> selection);
 
     void DeclareTables() override;
     std::unique_ptr<TFrmlDrkr> MakeLayoutPrinter() override;
@@ -97,7 +97,11 @@ protected:
     virtual void WalkParts() = 0;
     // Every contact of the relation who gets the mail besides the relation
     // itself.
-    virtual QStringList ContactAddresses(const QString &relation) { (void)relation; return {}; }
+    virtual QStringList ContactAddresses(const QString &relation)
+    {
+        (void)relation;
+        return {};
+    }
 
     // Puts AANB on the offer; false when there is none.
     bool PositionOffer(const QString &company, const QString &number);

@@ -98,17 +98,16 @@ QString PdfText(const QString &pdf)
 // @10 the line's own remark.
 QString Definitions()
 {
-    return Text({ "Prijs=PROGWAARDE,1", "Opm=PROGWAARDE,2", "RPrijs=PROGWAARDE,3", "Srt=PROGWAARDE,4",
-        "Naam=RELATIE,3", "Nr=AANB,2", "Cond=KEUZE,3", "FaxNr=PROGWAARDE,5", "FaxAan=PROGWAARDE,6",
-        "RegelOpm=AANBR,15" });
+    return Text({ "Prijs=PROGWAARDE,1", "Opm=PROGWAARDE,2", "RPrijs=PROGWAARDE,3", "Srt=PROGWAARDE,4", "Naam=RELATIE,3",
+        "Nr=AANB,2", "Cond=KEUZE,3", "FaxNr=PROGWAARDE,5", "FaxAan=PROGWAARDE,6", "RegelOpm=AANBR,15" });
 }
 // Blocks 6 to 12 in order.
 QString Lines()
 {
-    return Text({ "//KOP", "Aanbieding @6       aan @5", "//REGELS", "Regel @1        ", "//SLOT",
-        "Einde aanbieding", "//BLOKBEGIN", "Opmerking @10", "//BLOKBEGIN", "Prijsregel @3        opm @2",
-        "//BLOKBEGIN", "Kenmerken @4", "//BLOKBEGIN", "Prijscondities", "//BLOKBEGIN",
-        "Conditie @7", "//BLOKBEGIN", "Foto", "//BLOKBEGIN", "Einde regel" });
+    return Text({ "//KOP", "Aanbieding @6       aan @5", "//REGELS", "Regel @1        ", "//SLOT", "Einde aanbieding",
+        "//BLOKBEGIN", "Opmerking @10", "//BLOKBEGIN", "Prijsregel @3        opm @2", "//BLOKBEGIN", "Kenmerken @4",
+        "//BLOKBEGIN", "Prijscondities", "//BLOKBEGIN", "Conditie @7", "//BLOKBEGIN", "Foto", "//BLOKBEGIN",
+        "Einde regel" });
 }
 
 class OfferListsTest : public PrintingTest {
@@ -143,17 +142,18 @@ protected:
 
     void AddRelation(int number, const QString &name, const QString &mail, const QString &fax)
     {
-        AddRecord(u"RELATIE"_s, { { 1, N(number, 6) }, { 2, name.left(6).toUpper() }, { 3, name }, { 10, fax },
-                                    { 12, mail } });
+        AddRecord(u"RELATIE"_s,
+            { { 1, N(number, 6) }, { 2, name.left(6).toUpper() }, { 3, name }, { 10, fax }, { 12, mail } });
     }
     // An offer of one line at 2.00 a piece with one price row.
     void AddOffer(int number, const QString &remark)
     {
         AddRecord(u"AANB"_s, { { 1, u"001"_s }, { 2, N(number, 6) }, { 4, u"20261214"_s } });
-        AddRecord(u"AANBR"_s, { { 1, OfferKey(number) }, { 2, N(1, 4) }, { 3, N(12, 7) }, { 7, u"001"_s },
-                                  { 13, u"2.00"_s }, { 15, remark } });
-        AddRecord(u"AANBRPR"_s, { { 1, OfferKey(number) + N(1, 4) }, { 2, N(1, 3) }, { 4, u"001"_s },
-                                    { 5, u"1.80"_s }, { 6, u"014"_s } });
+        AddRecord(u"AANBR"_s,
+            { { 1, OfferKey(number) }, { 2, N(1, 4) }, { 3, N(12, 7) }, { 7, u"001"_s }, { 13, u"2.00"_s },
+                { 15, remark } });
+        AddRecord(u"AANBRPR"_s,
+            { { 1, OfferKey(number) + N(1, 4) }, { 2, N(1, 3) }, { 4, u"001"_s }, { 5, u"1.80"_s }, { 6, u"014"_s } });
     }
     static QString OfferKey(int number) { return u"001"_s + N(number, 6); }
     void AddMailCode(int relation, const QString &code)
@@ -196,8 +196,8 @@ protected:
     // Offers 1 and 2 for mailing code KLANT.
     TAnbdMcDruk *OpenPerMailingCode()
     {
-        return Open<TAnbdMcDruk>(Answers({ { 24, u"KLANT"_s } }),
-            Selection(TableIdAANB, { { u"001"_s, N(1, 6) }, { u"001"_s, N(2, 6) } }));
+        return Open<TAnbdMcDruk>(
+            Answers({ { 24, u"KLANT"_s } }), Selection(TableIdAANB, { { u"001"_s, N(1, 6) }, { u"001"_s, N(2, 6) } }));
     }
     TAnbdRlDruk *OpenPerRelation(std::initializer_list<int> relations)
     {
@@ -240,21 +240,21 @@ TEST_F(OfferListsTest, PricesInTheOffersCurrencyRemarksAndConditionsPrint)
         ASSERT_TRUE(offers->FindKeyValues(key));
         offers->SetFieldAndPost(9, u"USD"_s);
     }
-    AddRecord(u"KOERS"_s, { { 1, u"USD"_s }, { 2, u"20261201"_s }, { 3, u"150"_s }, { 4, u"100"_s },
-                              { 5, u"01-12-26"_s } });
-    AddRecord(u"AANBRPR"_s, { { 1, OfferKey(1) + N(1, 4) }, { 2, N(2, 3) }, { 4, u"001"_s }, { 5, u"1.60"_s },
-                                { 6, u"STD"_s } });
-    AddRecord(u"AANBR"_s, { { 1, OfferKey(1) }, { 2, N(2, 4) }, { 3, N(13, 7) }, { 13, u"2.00"_s },
-                              { 15, u"Zonder prijsregels"_s } });
+    AddRecord(
+        u"KOERS"_s, { { 1, u"USD"_s }, { 2, u"20261201"_s }, { 3, u"150"_s }, { 4, u"100"_s }, { 5, u"01-12-26"_s } });
+    AddRecord(u"AANBRPR"_s,
+        { { 1, OfferKey(1) + N(1, 4) }, { 2, N(2, 3) }, { 4, u"001"_s }, { 5, u"1.60"_s }, { 6, u"STD"_s } });
+    AddRecord(u"AANBR"_s,
+        { { 1, OfferKey(1) }, { 2, N(2, 4) }, { 3, N(13, 7) }, { 13, u"2.00"_s }, { 15, u"Zonder prijsregels"_s } });
     TAnbdRlDruk *job = OpenPerRelation({ 11 });
     QPointer<TAnbdRlDruk> watched(job);
     job->DoeAfdruk(TAnbdDruk::kPrinterKind);
     const QString text = PdfText(m_pdf);
     int from = 0;
-    for (const QString &line : { u"Aanbieding 1 aan Jansen Bloemen"_s, u"Regel 3.00"_s,
-             u"Prijsregel 2.70 opm Rozen"_s, u"Prijsregel 2.40 opm\n"_s, u"Einde regel"_s, u"Regel 3.00"_s,
-             u"Opmerking Zonder prijsregels"_s, u"Einde regel"_s, u"Prijscondities"_s, u"Conditie Af kwekerij"_s,
-             u"Conditie Franco huis"_s, u"Einde aanbieding"_s }) {
+    for (const QString &line : { u"Aanbieding 1 aan Jansen Bloemen"_s, u"Regel 3.00"_s, u"Prijsregel 2.70 opm Rozen"_s,
+             u"Prijsregel 2.40 opm\n"_s, u"Einde regel"_s, u"Regel 3.00"_s, u"Opmerking Zonder prijsregels"_s,
+             u"Einde regel"_s, u"Prijscondities"_s, u"Conditie Af kwekerij"_s, u"Conditie Franco huis"_s,
+             u"Einde aanbieding"_s }) {
         const int at = text.indexOf(line, from);
         EXPECT_GE(at, 0) << "missing after " << from << ": " << line.toStdString() << "\n" << text.toStdString();
         from = at >= 0 ? at + int(line.size()) : from;
@@ -289,8 +289,7 @@ TEST_F(OfferListsTest, EachOfferGoesToEachRelationOfTheMailingCodeAsAMailOfItsOw
         QStringList({ u"jansen@example.nl"_s, u"pietersen@example.nl"_s, u"devries@example.nl"_s,
             u"jansen@example.nl"_s, u"pietersen@example.nl"_s, u"devries@example.nl"_s }));
 
-    const QStringList addresses
-        = { u"jansen@example.nl"_s, u"pietersen@example.nl"_s, u"devries@example.nl"_s };
+    const QStringList addresses = { u"jansen@example.nl"_s, u"pietersen@example.nl"_s, u"devries@example.nl"_s };
     const QStringList names = { u"Jansen Bloemen"_s, u"Pietersen Planten"_s, u"De Vries Handel"_s };
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE(n);
@@ -328,10 +327,12 @@ TEST_F(OfferListsTest, PerRelationTheChosenContactsGetTheOfferToo)
     SmtpServer server;
     PLONIX_REQUIRE_TOOL(server.Start(), "python3-aiosmtpd: " + server.StartError());
     UseServer(server.Port());
-    AddRecord(u"RLCONT"_s, { { 1, N(11, 6) }, { 2, N(1, 6) }, { 3, u"Inkoop"_s }, { 9, u"inkoop@example.nl"_s },
-                               { 13, u"J"_s }, { 14, u"J"_s } });
-    AddRecord(u"RLCONT"_s, { { 1, N(11, 6) }, { 2, N(2, 6) }, { 3, u"Boekhouding"_s },
-                               { 9, u"boekhouding@example.nl"_s }, { 13, u"N"_s }, { 14, u"N"_s } });
+    AddRecord(u"RLCONT"_s,
+        { { 1, N(11, 6) }, { 2, N(1, 6) }, { 3, u"Inkoop"_s }, { 9, u"inkoop@example.nl"_s }, { 13, u"J"_s },
+            { 14, u"J"_s } });
+    AddRecord(u"RLCONT"_s,
+        { { 1, N(11, 6) }, { 2, N(2, 6) }, { 3, u"Boekhouding"_s }, { 9, u"boekhouding@example.nl"_s }, { 13, u"N"_s },
+            { 14, u"N"_s } });
     TAnbdRlDruk *job = OpenPerRelation({ 11 });
     ASSERT_EQ(job->Menu()->LineCount(), 5);
     job->DoeAfdruk(TAnbdDruk::kMailKind);
@@ -453,8 +454,8 @@ TEST_F(OfferListsTest, SortCharacteristicRowsBreakBeforeTheyPassEightyOneCharact
     // at the dictionary's widths (description 40, value 10).
     for (const char *code : { "S01", "S02", "S03" }) {
         AddRecord(u"SRTKM"_s, { { 1, QString::fromUtf8(code) }, { 2, u"Kenmerk "_s + QString::fromUtf8(code) } });
-        AddRecord(u"AANBRS"_s, { { 1, OfferKey(1) }, { 2, N(1, 4) }, { 3, QString::fromUtf8(code) },
-                                   { 4, u"waarde"_s } });
+        AddRecord(
+            u"AANBRS"_s, { { 1, OfferKey(1) }, { 2, N(1, 4) }, { 3, QString::fromUtf8(code) }, { 4, u"waarde"_s } });
     }
     TAnbdRlDruk *job = OpenPerRelation({ 11 });
     job->DoeAfdruk(TAnbdDruk::kPrinterKind);

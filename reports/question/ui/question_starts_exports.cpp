@@ -71,35 +71,28 @@ bool OpenDayStatementCorrection(TQuestionHost &host)
 
 template <class Job> TAlgWrkr *MakeOfferList(TAlgChldVen *window, TQuestionReportArgs &args)
 {
-    auto *job = new Job(
-        window, args.maker, args.top, args.title, args.answers, quint16(args.mode), TakeSelection(args));
+    auto *job
+        = new Job(window, args.maker, args.top, args.title, args.answers, quint16(args.mode), TakeSelection(args));
     return StartedInWindow(window, job);
 }
 
-const QStringList kOfferListTables = { u"BEDRF"_s, u"AANB"_s, u"AANBR"_s, u"AANBRS"_s, u"AANBRPR"_s,
-    u"RELATIE"_s, u"INSTEL"_s, u"KEUZE"_s, u"KOERS"_s, u"MEDE"_s, u"SRTKM"_s, u"VALUTA"_s, u"PROD"_s, u"FOTO"_s };
+const QStringList kOfferListTables = { u"BEDRF"_s, u"AANB"_s, u"AANBR"_s, u"AANBRS"_s, u"AANBRPR"_s, u"RELATIE"_s,
+    u"INSTEL"_s, u"KEUZE"_s, u"KOERS"_s, u"MEDE"_s, u"SRTKM"_s, u"VALUTA"_s, u"PROD"_s, u"FOTO"_s };
 
 } // namespace
 
 void RegisterExportStarts()
 {
-    RegisterQuestionStart(57,
-        [](TQuestionStartContext &context) { return ExportDayStatements(context.Host()); },
+    RegisterQuestionStart(57, [](TQuestionStartContext &context) { return ExportDayStatements(context.Host()); },
         { u"BEDRF"_s, u"DAGPTY"_s, u"DAGBUY"_s, u"DAGSCD"_s });
-    RegisterQuestionStart(51,
-        [](TQuestionStartContext &context) { return PrepareWebShopExport(context.Host()); },
+    RegisterQuestionStart(51, [](TQuestionStartContext &context) { return PrepareWebShopExport(context.Host()); },
         { u"RELATIE"_s, u"PROD"_s, u"AANB"_s, u"AANBR"_s, u"INSTEL"_s });
-    RegisterQuestionStart(48,
-        [](TQuestionStartContext &context) { return OpenDayStatementCorrection(context.Host()); },
+    RegisterQuestionStart(48, [](TQuestionStartContext &context) { return OpenDayStatementCorrection(context.Host()); },
         { u"DAGPTY"_s, u"DAGBUY"_s });
-    RegisterQuestionStart(24,
-        [](TQuestionStartContext &context) {
-            return context.StartSelectionReport(MakeOfferList<TAnbdMcDruk>, 1);
-        },
+    RegisterQuestionStart(
+        24, [](TQuestionStartContext &context) { return context.StartSelectionReport(MakeOfferList<TAnbdMcDruk>, 1); },
         kOfferListTables + QStringList { u"RELMCD"_s });
-    RegisterQuestionStart(25,
-        [](TQuestionStartContext &context) {
-            return context.StartSelectionReport(MakeOfferList<TAnbdRlDruk>, 1);
-        },
+    RegisterQuestionStart(
+        25, [](TQuestionStartContext &context) { return context.StartSelectionReport(MakeOfferList<TAnbdRlDruk>, 1); },
         kOfferListTables + QStringList { u"RLCONT"_s });
 }

@@ -34,8 +34,8 @@ protected:
     void AddBatch(const QString &number, const QString &letter, const QString &ymd)
     {
         AddRecord(u"DAGPTY"_s,
-            { { 1, number }, { 2, letter }, { 4, YmdToDateText(ymd, 8) }, { 6, u"FH"_s }, { 12, ymd },
-                { 20, u"N"_s }, { 43, u"001"_s } });
+            { { 1, number }, { 2, letter }, { 4, YmdToDateText(ymd, 8) }, { 6, u"FH"_s }, { 12, ymd }, { 20, u"N"_s },
+                { 43, u"001"_s } });
     }
     QString LastQuestion()
     {

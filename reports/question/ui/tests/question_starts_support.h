@@ -29,10 +29,7 @@ namespace question_starts_test {
 using namespace Qt::StringLiterals;
 using printing_test::PrintingTest;
 
-inline QString N(int value, int width)
-{
-    return QString::number(value).rightJustified(width, QLatin1Char(' '));
-}
+inline QString N(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char(' ')); }
 // A delivery-note number as the print stores it and the answer shows it.
 inline QString Letter(int number) { return QString::number(number).rightJustified(6, QLatin1Char('0')); }
 
@@ -68,10 +65,7 @@ public:
     void SetFieldDescription(int, const QString &) override { }
     int FieldWidth(int) const override { return 10; }
     TRcSlTb *RecordSelection() const override { return m_selection.get(); }
-    void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override
-    {
-        m_selection = std::move(selection);
-    }
+    void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override { m_selection = std::move(selection); }
     std::unique_ptr<TRcSlTb> TakeRecordSelection() override { return std::move(m_selection); }
     TRcSlTb *RelationSelection() const override { return nullptr; }
     void SetRelationSelection(std::unique_ptr<TRcSlTb>) override { }
@@ -112,14 +106,8 @@ public:
     }
 
     TQuestionHost &Host() override { return m_host; }
-    bool StartReport(const TQuestionReportMaker &make, int mode) override
-    {
-        return Start(make, mode, false);
-    }
-    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override
-    {
-        return Start(make, mode, true);
-    }
+    bool StartReport(const TQuestionReportMaker &make, int mode) override { return Start(make, mode, false); }
+    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override { return Start(make, mode, true); }
 
     std::vector<TMade> made;
 
@@ -192,8 +180,7 @@ protected:
     {
         std::vector<W *> workers;
         for (TAlgChldVen *window : m_main.findChildren<TAlgChldVen *>()) {
-            if (auto *worker = dynamic_cast<W *>(window->Werker);
-                worker != nullptr && !window->IsClosing()) {
+            if (auto *worker = dynamic_cast<W *>(window->Werker); worker != nullptr && !window->IsClosing()) {
                 workers.push_back(worker);
             }
         }
