@@ -23,6 +23,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace printing_test;
@@ -215,6 +218,30 @@ protected:
         settings.timeoutSeconds = 5;
         SetMailTransport(std::make_unique<TSmtpMailTransport>([settings] { return settings; }));
     }
+    // A fax command of the test's own that keeps each document under the
+    // number it was sent to, in the folder it gives back. `onStart` runs
+    // at every fax sender made.
+    QString UseFaxScript(std::function<void()> onStart = {})
+    {
+        const QString faxes = m_dir.Root() + u"/faxen"_s;
+        EXPECT_TRUE(QDir().mkpath(faxes));
+        const QString script = faxes + u"/fax.sh"_s;
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ncp \"$1\" \"$(dirname \"$0\")/$2.pdf\"\nexit 0\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        TFaxSettings settings;
+        settings.command = script + u" {bestand} {nummer}"_s;
+        settings.timeoutSeconds = 10;
+        SetFaxSettingsProvider([settings, onStart] {
+            if (onStart) {
+                onStart();
+            }
+            return settings;
+        });
+        return faxes;
+    }
     QStringList LogLines() const
     {
         QStringList lines;
@@ -354,21 +381,7 @@ TEST_F(OfferListsTest, PerRelationTheChosenContactsGetTheOfferToo)
 // relation without a fax number is named in the log and the run goes on.
 TEST_F(OfferListsTest, EachRelationGetsAFaxOfItsOwnThroughTheFaxCommand)
 {
-    const QString faxes = m_dir.Root() + u"/faxen"_s;
-    ASSERT_TRUE(QDir().mkpath(faxes));
-    const QString script = faxes + u"/fax.sh"_s;
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        // Keeps each document under the number it was sent to.
-        file.write("#!/bin/sh\ncp \"$1\" \"$(dirname \"$0\")/$2.pdf\"\nexit 0\n");
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    TFaxSettings settings;
-    settings.command = script + u" {bestand} {nummer}"_s;
-    settings.timeoutSeconds = 10;
-    SetFaxSettingsProvider([settings] { return settings; });
+    const QString faxes = UseFaxScript();
     {
         auto setup = OpenTable(u"INSTEL"_s);
         setup->First();
@@ -414,6 +427,37 @@ TEST_F(OfferListsTest, AProductPhotoPrintsOnlyWhenItsFileIsThere)
     const QString text = PdfText(m_pdf);
     EXPECT_EQ(text.count(u"Foto"_s), 1) << text.toStdString();
     EXPECT_LT(text.indexOf(u"Foto"_s), text.indexOf(u"Regel 2.00"_s)) << text.toStdString();
+}
+
+// Esc while the first relation's fax is being composed: that fax is not
+// sent half, no other relation gets one, and the menu comes back.
+TEST_F(OfferListsTest, AFaxBrokenOffIsNotSentAndTheMenuComesBack)
+{
+    QPointer<TAnbdRlDruk> watched;
+    int senders = 0;
+    const QString faxes = UseFaxScript([&] {
+        // The first relation's sender: Esc arrives with the next window
+        // messages, between the lines of its offer.
+        if (++senders == 2) {
+            QTimer::singleShot(0, [&] {
+                if (watched) {
+                    watched->SetAbortRequested(true);
+                }
+            });
+        }
+    });
+    AddForm(u"AANB_FX"_s, u"ALG"_s, QString(), Text({ "//KOP", "fax" }));
+    AddRecord(u"AANBR"_s, { { 1, OfferKey(1) }, { 2, N(2, 4) }, { 3, N(13, 7) }, { 13, u"4.00"_s } });
+    watched = OpenPerRelation({ 11, 13 });
+    watched->DoeAfdruk(TAnbdDruk::kFaxKind);
+    ASSERT_TRUE(watched);
+    EXPECT_TRUE(watched->FaxedNumbers().isEmpty());
+    EXPECT_EQ(QDir(faxes).entryList({ u"*.pdf"_s }, QDir::Files), QStringList()) << "nothing reached the fax";
+    EXPECT_EQ(watched->State(), TAlgDruk::MenuShown);
+    EXPECT_FALSE(m_window->IsClosing());
+    EXPECT_EQ(senders, 2) << "stopped in the first relation";
+    EXPECT_TRUE(ShownTexts(TShownItem::What::MessageWindow).isEmpty())
+        << ShownTexts(TShownItem::What::MessageWindow).join(u"|"_s).toStdString();
 }
 
 TEST_F(OfferListsTest, FlorEcomSendingWithoutASendFolderIsLoggedAndMakesNoMessage)
