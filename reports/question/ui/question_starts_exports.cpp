@@ -86,7 +86,8 @@ void RegisterExportStarts()
     RegisterQuestionStart(57, [](TQuestionStartContext &context) { return ExportDayStatements(context.Host()); },
         { u"BEDRF"_s, u"DAGPTY"_s, u"DAGBUY"_s, u"DAGSCD"_s });
     RegisterQuestionStart(51, [](TQuestionStartContext &context) { return PrepareWebShopExport(context.Host()); },
-        { u"RELATIE"_s, u"PROD"_s, u"AANB"_s, u"AANBR"_s, u"INSTEL"_s });
+        { u"RELATIE"_s, u"PROD"_s, u"AANB"_s, u"AANBR"_s, u"AANBRS"_s, u"AANBRPR"_s, u"VBNPGRP"_s, u"VBNPROD"_s,
+            u"RELMCD"_s, u"VALUTA"_s, u"INSTEL"_s, u"FOTO"_s });
     RegisterQuestionStart(48, [](TQuestionStartContext &context) { return OpenDayStatementCorrection(context.Host()); },
         { u"DAGPTY"_s, u"DAGBUY"_s });
     RegisterQuestionStart(
