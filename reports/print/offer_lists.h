@@ -128,7 +128,9 @@ private:
     void PrintLines(const QString &offerKey, double factor, bool collectConditions);
     void PrintSortCharacteristics(const QString &offerKey, const QString &line);
     void PrintConditions();
-    void SendMail(const QString &relation, const QStringList &recipients);
+    // The part just finished to each recipient; the last send moves the
+    // mark.
+    void SendMail(const QString &name, const QStringList &recipients);
     double ExchangeFactor(const QString &relation);
     void PlaceLogo();
     void ReleaseBlankRecords();
