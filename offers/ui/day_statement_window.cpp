@@ -14,6 +14,7 @@
 #include "products/sort_characteristics.h"
 #include "products/vbn_products.h"
 #include "windows/browse_row_store.h"
+#include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -364,6 +365,10 @@ TDgDetailTbl::TDgDetailTbl(const TTblCtrlArgs &args, int tableId, const char *lo
                            std::vector<int> columnFields, int shownColumns, QString saveQuestion, int &rightEdge)
     : TTblCtrl(args)
     , m_tableId(tableId)
+    , m_searchField(tableId == TableIdDAGBUY ? kRelation : 2)
+    , m_searchTableId(tableId == TableIdDAGBUY   ? TableIdRELATIE
+                      : tableId == TableIdDAGSCD ? TableIdSRTKM
+                                                 : TableIdTEELT)
     , m_lockPrefix(lockPrefix)
     , m_columnFields(std::move(columnFields))
     , m_shownColumns(shownColumns)
@@ -392,7 +397,31 @@ bool TDgDetailTbl::DefineColumns()
         Grid.SetColumnEditable(kNameColumn, false);
         Grid.SetColumnWidth(kNameColumn, relations ? relations->FieldWidth(3) : 30);
     }
+    if (MaySave)
+        AddColumnButtons({m_searchField}, {u"Zoeken"_s}, u"Z"_s);
     return true;
+}
+
+bool TDgDetailTbl::CellSearch(int column, int row, int mode)
+{
+    if (!MaySave || column != SearchColumn())
+        return false;
+    if (mode == 1)
+        SetCell(column, row, QString());
+    const QString text = GetCell(column, row).trimmed();
+    TTblLabel *label = Label(column, row);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    TBrowseSearchArguments arguments;
+    // Relations by number, or by search code when a text is typed.
+    if (m_searchTableId == TableIdRELATIE && !text.isEmpty() && !StartsLikeNumber(text))
+        arguments.indexNr = 2;
+    return OpenRecordSearch(m_searchTableId, point, arguments, text, column);
+}
+
+void TDgDetailTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                                 const QString &fieldText)
+{
+    TTblCtrl::ReceiveChoice(sender, table, tag, table != nullptr ? table->GetFieldPadded(1) : keyText, fieldText);
 }
 
 void TDgDetailTbl::SetSaveQuestion() { SaveQuestion = m_saveQuestion; }
@@ -599,6 +628,19 @@ bool TDgScdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
         return false;
     }
     return TTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
+}
+
+void TDgScdTbl::EnterCell()
+{
+    const int code = ColumnOf(2);
+    if (code >= 0 && code < m_columnHints.size() && CurrentRow >= 1 && CurrentRow <= VisibleRows) {
+        const QString value = GetCell(code, CurrentRow);
+        m_columnHints[code] =
+            IsBlank(value) ? ColumnHints.Get(code)
+                           : GetSortCharacteristicDescription(BrowseTables().GetTable(TableIdSRTKM), value).trimmed() +
+                                 u" ... "_s + u"[Tab] = Zoeken"_s + u" ... "_s + u"[Enter] op Leeg = Hele Regel Wissen"_s;
+    }
+    TDgDetailTbl::EnterCell();
 }
 
 bool TDgScdTbl::LoadList(TDbfTb &table, std::vector<TStrList> &rows)

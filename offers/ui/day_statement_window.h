@@ -73,6 +73,13 @@ public:
     void SaveRow(int, int) override {}
 
     int ColumnOf(int field) const { return FieldColumn.Get(field); }
+    // The search column (relation, sorting code, crop) lists RELATIE, SRTKM
+    // or TEELT; the chosen record's field 1 goes into the cell, which is
+    // then checked.
+    bool CellSearch(int column, int row, int mode) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
+    int SearchColumn() const { return ColumnOf(m_searchField); }
 
 protected:
     TDayStatementLot OwnerLot() const;
@@ -82,6 +89,9 @@ protected:
     std::vector<TStrList> GridRows();
 
     int m_tableId = 0;
+    // The field of the search column and the table it searches.
+    int m_searchField = 0;
+    int m_searchTableId = 0;
     const char *m_lockPrefix = nullptr;
     std::vector<int> m_columnFields;
     int m_shownColumns = 0;
@@ -109,6 +119,8 @@ public:
     TDgScdTbl(const TTblCtrlArgs &args, int &rightEdge);
     // A code must be a sorting characteristic (SRTKM); empty is accepted.
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    // On the code cell the status line names the characteristic.
+    void EnterCell() override;
     void DeleteAll() override;
 
 private:

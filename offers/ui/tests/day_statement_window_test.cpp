@@ -346,4 +346,69 @@ TEST_F(DayStatementWindowTest, TheBatchNumberLoadsAnotherBatchAndMovesFourOn)
     EXPECT_EQ(window->FieldExit(8, 1), window->Model().PositionOf(8) + 5);
 }
 
+// Each tab searches its code column; the choice is checked as typed text is.
+TEST_F(DayStatementWindowTest, TheTabsSearchTheirCodeColumnAndTheSortingsNameTheirCharacteristic)
+{
+    Add(u"RELATIE"_s, {{1, u"    13"_s}, {2, u"DERTIEN"_s}, {3, u"Koper Dertien"_s}, {20, u"   303"_s}, {30, u"J"_s}});
+    Add(u"SRTKM"_s, {{1, u"S20"_s}, {2, u"Lengte"_s}});
+    Add(u"TEELT"_s, {{1, u"TA"_s}, {2, u"Tulp"_s}});
+    TDgAfsMut *window = Open();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int tab;
+        const char *typed;
+        const char *table;
+        const char *chosen;
+    };
+    const Case cases[] = {{22, "dertien", "RELATIE", "13"}, {23, "", "SRTKM", "S20"}, {54, "", "TEELT", "TA"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab);
+        auto *table = dynamic_cast<TDgDetailTbl *>(window->EmbeddedTable(c.tab));
+        ASSERT_NE(table, nullptr);
+        const int column = table->SearchColumn();
+        ASSERT_NE(table->Grid.Columns(column), nullptr);
+        EXPECT_NE(table->Grid.Columns(column)->Button, nullptr);
+        EXPECT_FALSE(table->CellSearch(column + 1, 3, 2)) << "only the code column searches";
+        table->CurrentColumn = column;
+        table->CurrentRow = 3;
+        table->SetCell(column, 3, QString::fromLatin1(c.typed));
+        ASSERT_TRUE(table->CellSearch(column, 3, 2));
+        ASSERT_TRUE(table->IsOwnHelper(table->Helper));
+        auto *search = dynamic_cast<TRcdZkr *>(table->Helper->Werker);
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->Table()->BaseTableName().toUpper(), QString::fromLatin1(c.table));
+        search->Choose();
+        Settle();
+        EXPECT_EQ(table->GetCell(column, 3).trimmed(), QString::fromLatin1(c.chosen));
+    }
+    // The buyer's check ran: its number at the batch's auction and its name.
+    auto *buyers = dynamic_cast<TDgBuyTbl *>(window->EmbeddedTable(22));
+    EXPECT_EQ(buyers->GetCell(buyers->ColumnOf(6), 3).trimmed(), u"303"_s);
+    EXPECT_EQ(buyers->GetCell(2, 3).trimmed(), u"Koper Dertien"_s);
+
+    // On a sorting's code the status line names the characteristic.
+    auto *sortings = dynamic_cast<TDgScdTbl *>(window->EmbeddedTable(23));
+    sortings->CurrentColumn = sortings->ColumnOf(2);
+    sortings->CurrentRow = 1;
+    sortings->EnterCell();
+    EXPECT_EQ(window->StatusLine()->text(),
+              u"Lengte ... [Tab] = Zoeken ... [Enter] op Leeg = Hele Regel Wissen"_s);
+    sortings->CurrentRow = 4;
+    sortings->EnterCell();
+    EXPECT_FALSE(window->StatusLine()->text().contains(u"Hele Regel Wissen"_s)) << "an empty code has the column's own";
+}
+
+// Viewed only (kind 4), the tabs offer no searches.
+TEST_F(DayStatementWindowTest, KindFourTabsHaveNoSearch)
+{
+    TDgAfsMut *window = Open(4);
+    ASSERT_NE(window, nullptr);
+    for (int tab : {22, 23, 54}) {
+        auto *table = dynamic_cast<TDgDetailTbl *>(window->EmbeddedTable(tab));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->Grid.Columns(table->SearchColumn())->Button, nullptr) << tab;
+        EXPECT_FALSE(table->CellSearch(table->SearchColumn(), 1, 2)) << tab;
+    }
+}
+
 }  // namespace
