@@ -60,7 +60,7 @@ TDgAfsTbl::TDgAfsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &answ
     const bool letterMode = !answers.value(53).trimmed().isEmpty();
     bool ok = OpenTables({TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdRELATIE),
                           TTableSpec(TableIdPROD), TTableSpec(TableIdFUST), TTableSpec(TableIdSRTKM),
-                          TTableSpec(TableIdSRTKMGW)}) &&
+                          TTableSpec(TableIdSRTKMGW), TTableSpec(TableIdKWAL)}) &&
               Initialise(maker, TableIdDAGPTY, std::move(onChosen), answers, letterMode ? 8 : 20, 3, kindWord, caption,
                          0) &&
               DefineColumns() && ShowWindow(top, left) && LoadRows();
@@ -293,6 +293,14 @@ bool TDgAfsTbl::CellExit(int column, int row, int, int &nextColumn, int &nextRow
         if (code.isEmpty())
             return refuse();
         SetCell(column, row, code);
+    } else if (field == 21 && !IsBlank(text)) {
+        TDbfTb *qualities = BrowseTables().GetTable(TableIdKWAL);
+        if (qualities == nullptr)
+            return refuse();
+        TIndexScope scope(*qualities, 1);
+        const QString key[1] = {PadRight(text.trimmed(), std::uint16_t(qualities->FieldWidth(1)), QLatin1Char(' '))};
+        if (!qualities->FindKeyFields(key, TKeyFields{1, 1}) || qualities->GetFieldPadded(1) != key[0])
+            return refuse();
     } else if (field >= 28 && field <= 31 && !IsBlank(text)) {
         if (!SortCharacteristicExists(BrowseTables().GetTable(TableIdSRTKM), text))
             return refuse();

@@ -215,6 +215,7 @@ TEST_F(DayStatementGridWindowTest, ABatchRowsCodesAreCheckedAndAProductBringsIts
     Add(u"FUST"_s, {{1, u" 575"_s}, {2, u"Emmer"_s}});
     Add(u"SRTKM"_s, {{1, u"S20"_s}});
     Add(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, u"060"_s}});
+    Add(u"KWAL"_s, {{1, u"A1"_s}, {2, u"Eerste keus"_s}});
     QStringList answers(96);
     answers[12] = u"01-03-26"_s;
     answers[13] = u"31-03-26"_s;
@@ -228,6 +229,8 @@ TEST_F(DayStatementGridWindowTest, ABatchRowsCodesAreCheckedAndAProductBringsIts
     EXPECT_EQ(grid.GetCell(10, 1).trimmed(), u"060"_s);
     EXPECT_FALSE(Type(grid, 4, 1, u"999"_s)) << "no such packaging";
     EXPECT_TRUE(Type(grid, 4, 1, u"575"_s));
+    EXPECT_FALSE(Type(grid, 5, 1, u"ZZ"_s)) << "no such quality";
+    EXPECT_TRUE(Type(grid, 5, 1, u"A1"_s));
     EXPECT_FALSE(Type(grid, 7, 1, u"X99"_s)) << "no such sorting characteristic";
     EXPECT_FALSE(Type(grid, 10, 1, u"070"_s)) << "not a value of S20";
     EXPECT_TRUE(Type(grid, 10, 1, u"060"_s));
