@@ -3,6 +3,7 @@
 #include "apps/plonixedi/dial_up_dialer.h"
 #include "apps/plonixedi/ui/postbus_controleren.h"
 #include "apps/plonixedi/ui/progress_cyl.h"
+#include "apps/plonixedi/ui/settings_window.h"
 #include "apps/plonixedi/ui/speed_list_button.h"
 #include "core/interaction.h"
 
@@ -169,8 +170,6 @@ void TfrmMain::BuildActions()
     aCancelAccount->setEnabled(false);
     aCancelAll->setEnabled(false);
     aStart->setVisible(false);
-    // Opening the settings comes with its window.
-    aInstellingen->setEnabled(false);
 }
 
 void TfrmMain::BuildWindow()
@@ -441,10 +440,16 @@ void TfrmMain::ClockTick()
 
 void TfrmMain::aInstellingenExecute()
 {
-    if (!showSettings)
+    // The settings window edits on the connection a cycle uses.
+    if (m_work->Busy() || m_cycleRunning)
         return;
     m_schedule->settingsWindowOpen = true;
-    showSettings(*this);
+    if (showSettings) {
+        showSettings(*this);
+    } else {
+        TfrmSettings settings(m_dmMain, this);
+        settings.exec();
+    }
     m_schedule->settingsWindowOpen = false;
     m_reloadSchedule();
     m_schedule->SetScheduleState(m_dmMain.qryInits().INIT_AUTO_CHECK, m_schedule->CurrentInterval());
