@@ -24,6 +24,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace plonix::edimail {
 
 TfrmMain::TfrmMain(TdmMain &dmMain, const QString &iniFile, QWidget *parent)
@@ -81,6 +84,30 @@ TfrmMain::TfrmMain(TdmMain &dmMain, const QString &iniFile, QWidget *parent)
 
     BuildActions();
     BuildWindow();
+    // The transfer bars: the hooks come from the cycle's thread, the bars
+    // are the window's. Queued calls keep their order.
+    TTransferHooks transfer;
+    transfer.stepBegin = [this](int count) {
+        QMetaObject::invokeMethod(this, [this, count] {
+            m_overallBar->SetPosition(0);
+            m_overallBar->SetMax(qMax(1, count));
+        }, Qt::QueuedConnection);
+    };
+    transfer.workBegin = [this](qint64 expected) {
+        QMetaObject::invokeMethod(this, [this, expected] {
+            m_transferBar->SetPosition(0);
+            m_transferBar->SetMax(int(std::clamp<qint64>(expected, 1, std::numeric_limits<int>::max())));
+        }, Qt::QueuedConnection);
+    };
+    transfer.work = [this](qint64 done) {
+        QMetaObject::invokeMethod(this, [this, done] { m_transferBar->SetPosition(int(std::min<qint64>(done, std::numeric_limits<int>::max()))); },
+                                  Qt::QueuedConnection);
+    };
+    transfer.workEnd = [this] {
+        QMetaObject::invokeMethod(this, [this] { m_overallBar->SetPosition(m_overallBar->Position() + 1); },
+                                  Qt::QueuedConnection);
+    };
+    m_work->SetTransferHooks(std::move(transfer));
     connect(&m_clock, &QTimer::timeout, this, &TfrmMain::ClockTick);
     m_clock.setInterval(1000);
     connect(&m_control, &QTimer::timeout, this, [this] {
