@@ -188,12 +188,24 @@ TfrmSettings::TfrmSettings(TdmMain &dmMain, QWidget *parent) : QDialog(parent), 
     AccountMoved();
     UpdateActionStates();
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this] { ShowPanel2(); });
+    m_focusLink = connect(qApp, &QApplication::focusChanged, this, [this] { FocusMoved(); });
+    connect(m_rulesGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ShowPanel2(); });
 }
 
 TfrmSettings::~TfrmSettings()
 {
+    // The controls go after this window's own members: the focus moves
+    // they cause must not reach them.
+    disconnect(m_focusLink);
     qApp->removeEventFilter(this);
+}
+
+void TfrmSettings::FocusMoved()
+{
+    ShowPanel2();
+    // The search controls are white while they have the focus.
+    SetFocusColours(m_searchList, m_searchList->hasFocus());
+    SetFocusColours(m_searchText, m_searchText->hasFocus());
 }
 
 QString TfrmSettings::PanelText(int panel) const

@@ -164,6 +164,7 @@ private:
     bool RunReported(const std::function<void()> &work);
     void FocusBand();
     void ShowPanel2();
+    void FocusMoved();
 
     TdmMain &m_dmMain;
     std::unique_ptr<TSettingsTable> m_accounts;
@@ -178,6 +179,7 @@ private:
     bool m_closed = false;
     int m_lastPage = 0;
     QString m_rulesAccount;
+    QMetaObject::Connection m_focusLink;
 
     QTabWidget *m_pages = nullptr;
     QTabWidget *m_subPages = nullptr;

@@ -255,6 +255,37 @@ TEST_F(SettingsWindowTest, NewWithUnsavedChangesAsksAndCancelKeepsTheRecord)
     EXPECT_EQ(StoredOrders(), QStringLiteral("ACC1=1 ACC2=2"));
 }
 
+TEST_F(SettingsWindowTest, ASecondAccountWithATakenCodeGivesTheErrorAndStaysInEdit)
+{
+    TInteractionScope<TScriptedInteraction> interaction;
+    AddAccount(QStringLiteral("ACC1"), 1);
+    auto window = Window();
+    window->aNew->trigger();
+    // Without a code: the required check names the row, the focus goes there.
+    window->aSave->trigger();
+    EXPECT_EQ(interaction->MessageTexts(),
+              QStringList{QStringLiteral("In veld [Postbus] moet een waarde worden ingevuld!")});
+    EXPECT_EQ(QApplication::focusWidget(), window->Editor(QStringLiteral("INST_CODE")));
+    EXPECT_EQ(window->Accounts().State(), TDataSetState::dsInsert);
+    interaction->Clear();
+    Type(window->Editor(QStringLiteral("INST_CODE")), QStringLiteral("acc1"));
+    Type(window->Editor(QStringLiteral("INST_SENDER_NAME")), QStringLiteral("Tweede"));
+    window->aSave->trigger();
+    ASSERT_EQ(interaction->ShownOf(TShownItem::What::OkBox).size(), 1u);
+    EXPECT_EQ(interaction->ShownOf(TShownItem::What::OkBox)[0].kind, 2) << "the error box";
+    EXPECT_EQ(window->Accounts().State(), TDataSetState::dsInsert);
+    EXPECT_EQ(window->Accounts().FieldValue(QStringLiteral("INST_SENDER_NAME")).toString(), QStringLiteral("Tweede"));
+    ASSERT_EQ(Stored().size(), 1u);
+    EXPECT_EQ(Stored()[0].INST_SENDER_NAME, QString()) << "the stored account is untouched";
+    // Another code stores it.
+    auto *code = static_cast<QLineEdit *>(window->Editor(QStringLiteral("INST_CODE")));
+    code->clear();
+    Type(code, QStringLiteral("acc2"));
+    window->aSave->trigger();
+    EXPECT_EQ(window->Accounts().State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(StoredOrders(), QStringLiteral("ACC1=1 ACC2=2"));
+}
+
 TEST_F(SettingsWindowTest, LeavingTheDialInPageStoresBothBands)
 {
     auto window = Window();
