@@ -1,6 +1,7 @@
 #include "reports/print/day_statement_print.h"
 
 #include "core/general/date_functions.h"
+#include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
 #include "core/globals.h"
 #include "core/message_logger.h"
@@ -9,12 +10,17 @@
 #include "core/tables/key_fields.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/temp_tables.h"
+#include "dataforms/excel_exporter.h"
 #include "masters/auction_centres.h"
+#include "masters/company.h"
 #include "products/product.h"
 #include "products/vbn_products.h"
+#include "windows/ui/child_window.h"
+#include "windows/ui/edit_controls.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 
 #include <vector>
 
@@ -24,16 +30,34 @@ namespace {
 
 // DAGPTY fields.
 constexpr int kConsignment = 1;
+constexpr int kLetter = 2;
+constexpr int kLetterSequence = 3;
+constexpr int kShownDate = 4;
 constexpr int kAuctionCode = 6;
 constexpr int kGrower = 8;
 constexpr int kInstrument = 9;
 constexpr int kVbnProduct = 10;
+constexpr int kTotalStems = 11;
 constexpr int kSaleYmd = 12;
+constexpr int kUnits = 13;
+constexpr int kAuctionPrice = 14;
+constexpr int kAmount = 15;
+constexpr int kPackaging = 17;
 constexpr int kLocationLetter = 20;
+constexpr int kQuality = 21;
 constexpr int kOwnProduct = 25;
+constexpr int kApproved = 26;
+constexpr int kP1 = 37;
+constexpr int kK1 = 40;
+constexpr int kK2 = 41;
+constexpr int kOwnPrice = 42;
 constexpr int kFirstSortValue = 32;
 constexpr int kRegistrationCode = 36;
 constexpr int kCompany = 43;
+constexpr int kCartType = 45;
+constexpr int kCarts = 47;
+constexpr int kLayers = 48;
+constexpr int kTransactionDate = 49;
 constexpr int kPrinted = 51;
 constexpr int kCompanyLocation = 53;
 // DAGPTY indexes: company + consignment; company + sale date + auction.
@@ -43,7 +67,9 @@ constexpr int kByDate = 3;
 // DAGBUY fields and the index over company, consignment and line number.
 constexpr int kBuyerConsignment = 1;
 constexpr int kBuyer = 3;
+constexpr int kBuyerPrice = 4;
 constexpr int kBuyerAmount = 5;
+constexpr int kBuyerAdmin = 6;
 constexpr int kBuyerTime = 7;
 constexpr int kBuyerUnits = 8;
 constexpr int kBuyerStemsPerUnit = 9;
@@ -75,6 +101,14 @@ bool IsValidYmd(const QString &ymd) { return ymd.size() == 8 && QDate::fromStrin
 
 QString LongYmd(const QString &ymd) { return LongDateText(YmdToDateText(ymd, 10)); }
 
+// The stacking trolley among the cart types.
+constexpr const char *kStackingTrolley = "001";
+
+const char *const kWorkbookHeadings[] = { "Aanv.br.", "Volgnr.", "Prodnr.", "Omschrijving", "Aant.eenh.", "St/eenh.",
+    "Totaal", "Prijs/st.", "Bedrag", "Veil.mprs.", "Trans.datum/kopernaam", "K1", "K2", "P1", "P2", "P3", "Kwal.", "S1",
+    "S2", "S3", "S4", "Reg.", "Fust", "Stapelw.", "Aant.kar", "Aant.legb.", "Goedgek." };
+constexpr int kFirstDataRow = 6;
+
 } // namespace
 
 QString PriceInstrumentName(const QString &instrument)
@@ -98,6 +132,14 @@ TDagAfsDruk::TDagAfsDruk(TAlgChldVen *owner, QWidget *maker, int top, const QStr
 {
 }
 
+TSmnPan *TDagAfsDruk::BuildOutputMenu(const QString &name, QStringList &progressTexts)
+{
+    progressTexts = { u"Samenstellen "_s, u"Afdrukken "_s, u"Exporteren "_s };
+    const QStringList entries = { u"Overzicht op Scherm"_s, u"Afdrukken "_s + name, u"Exporteren "_s + name };
+    const int frame = Venster ? Venster->frameGeometry().width() - Venster->width() : 0;
+    return new TSmnPan(Venster.data(), WorkPanel(), frame, frame, entries);
+}
+
 void TDagAfsDruk::DeclareTables()
 {
     SetTables({ { TableIdDAGBUY, 0 }, { TableIdDAGPTY, 0 }, { TableIdPROD, 0 }, { TableIdVBNPROD, 0 },
@@ -115,6 +157,11 @@ void TDagAfsDruk::DoeAfdruk(int outputKind)
     QCoreApplication::processEvents();
     m_toMark.clear();
     m_marked.clear();
+    m_sheet = TWorkbookContent();
+    m_sheet.SheetName = u"Dagafschriften"_s;
+    m_workbookFile.clear();
+    m_sheetStarted = false;
+    m_row = 1;
 
     QString from;
     QString to;
@@ -138,8 +185,9 @@ void TDagAfsDruk::DoeAfdruk(int outputKind)
             const QString key[1] = { m_company };
             companies->FindKeyFields(key, TKeyFields { 1, 1 });
         }
-        if (!PrepareOutputFile(outputKind)
-            || !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind)) {
+        if (!ToWorkbook()
+            && (!PrepareOutputFile(outputKind)
+                || !FormPrinter()->OpenLayoutWhenFree(FormCode(), LayoutCode(), AbortFlag(), &Tables(), outputKind))) {
             SetAbortRequested(true);
         } else {
             m_centres.clear();
@@ -156,6 +204,9 @@ void TDagAfsDruk::DoeAfdruk(int outputKind)
             Walk(from, to);
             if (!AbortRequested() && outputKind == 2) {
                 MarkPrinted();
+            }
+            if (!AbortRequested() && ToWorkbook() && !SaveWorkbook()) {
+                SetAbortRequested(true);
             }
             if (outputKind == 1 && !AbortRequested()) {
                 bool failed = false;
@@ -208,7 +259,9 @@ void TDagAfsDruk::Walk(const QString &from, const QString &to)
         // Nothing of the company in the period: no document at all.
         return;
     }
-    if (!printer.BeginDocument()) {
+    if (ToWorkbook()) {
+        WorkbookHead(from, to);
+    } else if (!printer.BeginDocument()) {
         SetAbortRequested(true);
         ShowGlyphMessage(3, u"Het dagafschrift kon niet worden afgedrukt: de printer neemt de opdracht niet aan."_s,
             QStringList(), 0);
@@ -229,7 +282,9 @@ void TDagAfsDruk::Walk(const QString &from, const QString &to)
         CloseGroup();
         PrintDateTotal();
     }
-    printer.EndDocument();
+    if (!ToWorkbook()) {
+        printer.EndDocument();
+    }
 }
 
 // True when something of the consignment was printed.
@@ -259,6 +314,13 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
     }
     values.Put(2, GetAuctionCentrePlaceName(centre));
 
+    const QString centreName = GetAuctionCentrePlaceName(centre);
+    auto centreHeading = [&] {
+        Section(7);
+        Cell(1, centreName);
+        Cell(2, PriceInstrumentName(instrument));
+        NextRow();
+    };
     bool dateChanged = false;
     if (ymd != m_previousDate) {
         if (m_groupOpen) {
@@ -267,8 +329,10 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
         }
         m_group = {};
         m_date = {};
-        printer.PrintDetail(6);
-        printer.PrintDetail(7);
+        Section(6);
+        Cell(1, consignments->GetFieldText(kShownDate));
+        NextRow();
+        centreHeading();
         m_previousDate = ymd;
         printer.ResetTotals();
         dateChanged = true;
@@ -278,7 +342,7 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
         m_previousInstrument = instrument;
         if (m_groupOpen && !dateChanged) {
             CloseGroup();
-            printer.PrintDetail(7);
+            centreHeading();
             m_group = {};
         }
         m_groupOpen = true;
@@ -289,7 +353,8 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
     // Always set, also when empty: a consignment without buyer lines must not
     // show the stems per unit of the one before it.
     values.Put(3, stemsPerUnit);
-    values.Put(13, Description(consignments));
+    const QString description = Description(consignments);
+    values.Put(13, description);
     const int sortValues[4] = { 8, 9, 14, 15 };
     for (int i = 0; i < 4; ++i) {
         values.Put(sortValues[i], BareValue(consignments->GetFieldText(kFirstSortValue + i)));
@@ -300,7 +365,16 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
     bool written = false;
     // FirstStemsPerUnit left the first buyer line current for the layout.
     if (clock) {
-        printer.PrintDetail(2);
+        Section(2);
+        ConsignmentCells(consignments, description);
+        Cell(6, stemsPerUnit);
+        Cell(7, consignments->GetFieldText(kTotalStems));
+        Cell(8, consignments->GetFieldText(kOwnPrice));
+        Cell(9, consignments->GetFieldText(kAmount));
+        Cell(10, consignments->GetFieldText(kAuctionPrice));
+        Cell(11, consignments->GetFieldText(kTransactionDate));
+        Cell(12, consignments->GetFieldText(kK1));
+        NextRow();
         written = true;
     }
 
@@ -317,6 +391,7 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
         const QString buyer = buyers->GetFieldText(kBuyer).trimmed();
         if (wantedBuyer.isEmpty() || buyer == wantedBuyer) {
             const double units = TextToFloat(buyers->GetFieldText(kBuyerUnits));
+            const double lineStemsPerUnit = TextToFloat(buyers->GetFieldText(kBuyerStemsPerUnit));
             m_group.amount += TextToFloat(buyers->GetFieldText(kBuyerAmount));
             m_group.units += units;
             m_group.stems += units * TextToFloat(buyers->GetFieldText(kBuyerStemsPerUnit));
@@ -324,7 +399,26 @@ bool TDagAfsDruk::PrintConsignment(TDbfTb *consignments)
                 PositionRelation(buyer);
                 values.Put(3, buyers->GetFieldText(kBuyerStemsPerUnit).trimmed());
                 values.Put(4, buyers->GetFieldText(kBuyerTime).trimmed());
-                printer.PrintDetail(clock ? 8 : 11);
+                Section(clock ? 8 : 11);
+                if (ToWorkbook()) {
+                    if (clock) {
+                        Cell(7, FormatFixed(units * lineStemsPerUnit, kFigureWidth, 0));
+                        Cell(10, buyers->GetFieldText(kBuyerAdmin));
+                        Cell(12, buyers->GetFieldText(kBuyerTime));
+                    } else {
+                        ConsignmentCells(consignments, description);
+                        Cell(6, stemsPerUnit);
+                        Cell(7, FormatFixed(units * TextToFloat(stemsPerUnit), kFigureWidth, 0));
+                        Cell(10, consignments->GetFieldText(kAuctionPrice));
+                        Cell(12, consignments->GetFieldText(kK1));
+                    }
+                    Cell(5, buyers->GetFieldText(kBuyerUnits));
+                    Cell(8, buyers->GetFieldText(kBuyerPrice));
+                    Cell(9, buyers->GetFieldText(kBuyerAmount));
+                    TDbfTb *relations = Tables().GetTable(TableIdRELATIE);
+                    Cell(11, relations == nullptr || relations->Eof() ? QString() : relations->GetFieldText(3));
+                    NextRow();
+                }
                 written = true;
             }
             TurnMill(1);
@@ -342,7 +436,9 @@ void TDagAfsDruk::CloseGroup()
     values.Put(6, Figure(m_group.units, 0));
     values.Put(7, Figure(m_group.stems, 0));
     values.Put(17, PricePerStem(m_group.amount, m_group.stems));
-    FormPrinter()->PrintDetail(9);
+    Section(9);
+    TotalRow("Subtotaal", m_group);
+    NextRow(2);
     m_date.amount += m_group.amount;
     m_date.units += m_group.units;
     m_date.stems += m_group.stems;
@@ -356,7 +452,9 @@ void TDagAfsDruk::PrintDateTotal()
     values.Put(19, Figure(m_date.units, 0));
     values.Put(20, Figure(m_date.stems, 0));
     values.Put(21, PricePerStem(m_date.amount, m_date.stems));
-    FormPrinter()->PrintDetail(10);
+    Section(10);
+    TotalRow("Totaal", m_date);
+    NextRow();
 }
 
 QString TDagAfsDruk::Description(TDbfTb *consignments)
@@ -433,4 +531,105 @@ void TDagAfsDruk::MarkPrinted()
             return;
         }
     }
+}
+
+void TDagAfsDruk::Section(int section)
+{
+    if (!ToWorkbook()) {
+        FormPrinter()->PrintDetail(section);
+    }
+}
+
+void TDagAfsDruk::Cell(int column, const QString &text)
+{
+    if (ToWorkbook()) {
+        // Stored and formatted values come padded; the sheet takes them bare,
+        // so that a figure is a number there.
+        m_sheet.SetCell(m_row, column, text.trimmed());
+    }
+}
+
+void TDagAfsDruk::WorkbookHead(const QString &from, const QString &to)
+{
+    m_sheetStarted = true;
+    m_row = 1;
+    Cell(1, u"Dagafschriften"_s);
+    m_row = 2;
+    Cell(1, u"Vanaf"_s);
+    Cell(2, LongYmd(from));
+    Cell(3, u"t/m"_s);
+    Cell(4, LongYmd(to));
+    m_row = 4;
+    int column = 1;
+    for (const char *heading : kWorkbookHeadings) {
+        Cell(column++, QString::fromUtf8(heading));
+    }
+    m_row = kFirstDataRow;
+}
+
+// The columns a consignment's row and the buyer rows of a brokerage or
+// administrative consignment share.
+void TDagAfsDruk::ConsignmentCells(TDbfTb *consignments, const QString &description)
+{
+    if (!ToWorkbook()) {
+        return;
+    }
+    Cell(1, consignments->GetFieldText(kLetter));
+    Cell(2, consignments->GetFieldText(kLetterSequence));
+    Cell(3, consignments->GetFieldText(kVbnProduct));
+    Cell(4, description);
+    Cell(5, consignments->GetFieldText(kUnits));
+    Cell(13, consignments->GetFieldText(kK2));
+    for (int i = 0; i < 3; ++i) {
+        Cell(14 + i, consignments->GetFieldText(kP1 + i));
+    }
+    Cell(17, consignments->GetFieldText(kQuality));
+    for (int i = 0; i < 5; ++i) {
+        Cell(18 + i, BareValue(consignments->GetFieldText(kFirstSortValue + i)));
+    }
+    Cell(23, consignments->GetFieldText(kPackaging));
+    Cell(24, consignments->GetFieldText(kCartType).trimmed() == QLatin1String(kStackingTrolley) ? u"S"_s : QString());
+    Cell(25, consignments->GetFieldText(kCarts));
+    Cell(26, consignments->GetFieldText(kLayers));
+    Cell(27, consignments->GetFieldText(kApproved));
+}
+
+void TDagAfsDruk::TotalRow(const char *caption, const TTotals &totals)
+{
+    Cell(4, QString::fromUtf8(caption));
+    Cell(5, Figure(totals.units, 0));
+    Cell(7, Figure(totals.stems, 0));
+    Cell(8, PricePerStem(totals.amount, totals.stems));
+    Cell(9, Figure(totals.amount, 2));
+}
+
+// The workbook goes into the company's import/export folder, or the
+// temporary folder when the company has none; a folder that is set but not
+// there is reported, rather than the workbook ending up somewhere unexpected.
+bool TDagAfsDruk::SaveWorkbook()
+{
+    if (!m_sheetStarted) {
+        ShowGlyphMessage(1, u"Er zijn geen dagafschriften in deze periode; er is geen werkmap gemaakt."_s,
+            QStringList(), 0);
+        return true;
+    }
+    QString folder = GetCompanyImportExportDir(nullptr, m_company).trimmed();
+    if (folder.isEmpty()) {
+        folder = GetTempDirectory();
+    } else if (!QDir(folder).exists()) {
+        ShowGlyphMessage(3, u"De exportmap van het bedrijf (%1) bestaat niet; de werkmap Dagafschriften is niet gemaakt."_s
+            .arg(folder), QStringList(), 0);
+        return false;
+    }
+    const QString file = QDir(folder).filePath(WorkbookName());
+    try {
+        WriteNewWorkbook(file, m_sheet);
+    } catch (const std::exception &error) {
+        ShowGlyphMessage(3, u"Niet mogelijk om op deze computer Excel bestanden te maken"_s,
+            QStringList { QString::fromUtf8(error.what()) }, 0);
+        return false;
+    }
+    m_workbookFile = file;
+    OpenWorkbook(file);
+    return true;
 }

@@ -23,6 +23,13 @@
 // Figures are right-aligned in 8 positions; a price over zero stems is
 // empty.
 //
+// Output kind 3 writes the same walk as the workbook "Dagafschriften.xlsx"
+// (one sheet "Dagafschriften": the title in row 1, the period in row 2, the
+// 27 column headings in row 4, the data from row 6, with "Subtotaal" and
+// "Totaal" rows) in the company's import/export folder (BEDRF field 67; the
+// temporary folder when the company has none) and opens it. Figures go in
+// as numbers; codes with leading zeros stay text.
+//
 // Printer output marks the consignments it printed (DAGPTY field 51 "J"),
 // but only once the document was ended without an abort: a print that never
 // came out leaves nothing marked that nobody has on paper. Screen output
@@ -30,6 +37,7 @@
 //
 // Window thread only.
 
+#include "dataforms/excel_workbook.h"
 #include "printing/jobs/general_document.h"
 
 #include <QStringList>
@@ -44,6 +52,13 @@ public:
     QString GetTitle() const override { return QStringLiteral("Dagafschriften"); }
     QString GetFormCode() const override { return QStringLiteral("DAGAFS"); }
     void DoeAfdruk(int outputKind) override;
+    // "Overzicht op Scherm", "Afdrukken Dagafschriften", "Exporteren
+    // Dagafschriften".
+    TSmnPan *BuildOutputMenu(const QString &name, QStringList &progressTexts) override;
+
+    // The workbook the last export wrote; empty when it wrote none.
+    const QString &WorkbookFile() const { return m_workbookFile; }
+    static QString WorkbookName() { return QStringLiteral("Dagafschriften.xlsx"); }
 
     // The consignment numbers (DAGPTY field 1) marked printed by the last run.
     const QStringList &MarkedConsignments() const { return m_marked; }
@@ -63,6 +78,15 @@ private:
     QString FirstStemsPerUnit(const QString &consignment);
     void PositionRelation(const QString &relation);
     void MarkPrinted();
+    // Sections are printed, and rows written, only for their own output.
+    void Section(int section);
+    bool ToWorkbook() const { return OutputKind() == 3; }
+    void Cell(int column, const QString &text);
+    void NextRow(int rows = 1) { m_row += rows; }
+    void WorkbookHead(const QString &from, const QString &to);
+    void ConsignmentCells(TDbfTb *consignments, const QString &description);
+    void TotalRow(const char *caption, const TTotals &totals);
+    bool SaveWorkbook();
 
     QStringList m_centres;
     QStringList m_toMark;
@@ -74,6 +98,10 @@ private:
     TTotals m_group;
     TTotals m_date;
     bool m_groupOpen = false;
+    TWorkbookContent m_sheet;
+    QString m_workbookFile;
+    int m_row = 1;
+    bool m_sheetStarted = false;
 };
 
 // The name of a price instrument: "K" "Klok", "B" "Bemiddelingsbureau", "A"

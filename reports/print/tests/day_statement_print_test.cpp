@@ -1,16 +1,21 @@
 // The day-statement print over day statements of the test's own: to the
-// printer (a PDF, read back with pdftotext) and to the screen. The groups
+// printer (a PDF, read back with pdftotext), to the screen and to the
+// workbook (read back with openpyxl). The groups
 // by date and price instrument with their subtotals and totals, the buyer
 // lines that answer 15 shows or hides, the period and buyer filters, and
 // the printed mark that only a finished printer run sets.
 
 #include "core/general/date_functions.h"
 #include "core/tables/temp_tables.h"
+#include "dataforms/excel_exporter.h"
+#include "dataforms/tests/support/workbook_reader.h"
 #include "printing/tests/printing_test_support.h"
 #include "reports/print/day_statement_print.h"
 #include "windows/ui/child_window.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QProcess>
 
@@ -154,7 +159,7 @@ protected:
         auto *job = new TDagAfsDruk(m_window, nullptr, -1, QString(), answers, 1, EveryCentre());
         m_window->Werker = job;
         EXPECT_TRUE(job->Start());
-        EXPECT_EQ(job->Menu()->LineCount(), 2);
+        EXPECT_EQ(job->Menu()->LineCount(), 3);
         return job;
     }
     TDagAfsDruk *Run(const QStringList &answers, int outputKind)
@@ -395,6 +400,70 @@ TEST_F(DayStatementPrintTest, AnAbortedPrintMarksNothing)
     EXPECT_EQ(PrintedMark(u"P1"_s), u"N"_s);
     EXPECT_EQ(PrintedMark(u"P3"_s), u"N"_s);
     EXPECT_TRUE(job->MarkedConsignments().isEmpty());
+}
+
+// The worksheet "Dagafschriften" in the company's export folder, opened
+// once written: head rows, the headings of row 4, from row 6 the date and
+// centre headings, the consignment and buyer rows and the "Subtotaal" and
+// "Totaal" rows; the marks stay as they were.
+TEST_F(DayStatementPrintTest, TheWorkbookIsSavedInTheExportFolderAndOpened)
+{
+    const QString folder = m_dir.Root() + u"/uitwisseling"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        auto companies = OpenTable(u"BEDRF"_s);
+        companies->First();
+        companies->SetFieldAndPost(67, folder);
+    }
+    QStringList opened;
+    SetWorkbookOpener([&](const QString &file) { opened << file; });
+    AddClockConsignment();
+    AddConsignment(u"P2"_s, u"20261214"_s, u"B"_s,
+        { { 2, u"000200"_s }, { 14, u"0.450"_s }, { 45, u"001"_s }, { 26, u"N"_s }, { 17, u"566"_s } });
+    AddBuyer(u"P2"_s, 1, 7, 4, 20, "40.00");
+    TDagAfsDruk *job = Run(PeriodAnswers({ { 15, u"J"_s } }), 3);
+    SetWorkbookOpener({});
+    const QString file = folder + u"/Dagafschriften.xlsx"_s;
+    EXPECT_EQ(job->WorkbookFile(), file);
+    EXPECT_EQ(opened, QStringList { file });
+    const QJsonObject book = ReadWorkbookSheet(file, u"Dagafschriften"_s);
+    ASSERT_FALSE(book.contains(u"error"_s)) << book.value(u"error"_s).toString().toStdString();
+    EXPECT_EQ(book.value(u"sheets"_s).toArray(), QJsonArray { u"Dagafschriften"_s });
+    const QJsonObject cells = book.value(u"cells"_s).toObject();
+    const auto cell = [&](const char *name) { return cells.value(QString::fromLatin1(name)).toObject().value(u"value"_s); };
+    const std::pair<const char *, QJsonValue> expected[] = {
+        { "A1", u"Dagafschriften"_s }, { "A2", u"Vanaf"_s }, { "B2", u"14 december 2026"_s }, { "C2", u"t/m"_s },
+        { "D2", u"31 december 2026"_s }, { "A4", u"Aanv.br."_s }, { "K4", u"Trans.datum/kopernaam"_s },
+        { "AA4", u"Goedgek."_s },
+        // The date and the centre with its price instrument.
+        { "A6", u"14-12-26"_s }, { "A7", u"Naaldwijk"_s }, { "B7", u"Klok"_s },
+        // The clock consignment, then its two buyers.
+        { "A8", u"000100"_s }, { "D8", u"Roos Avalanche"_s }, { "E8", 15 }, { "F8", 50 }, { "G8", 750 }, { "I8", 230 },
+        { "R8", 40 }, { "E9", 10 }, { "G9", 500 }, { "I9", 150 }, { "K9", u"Bloemen BV"_s }, { "L9", u"07:11"_s },
+        { "G10", 250 }, { "K10", u"Plantenhandel"_s },
+        { "D11", u"Subtotaal"_s }, { "E11", 15 }, { "G11", 750 }, { "H11", 0.30667 }, { "I11", 230 },
+        // A new group: the brokerage consignment only has its buyer row.
+        { "A13", u"Naaldwijk"_s }, { "B13", u"Bemiddelingsbureau"_s }, { "A14", u"000200"_s }, { "E14", 4 },
+        { "F14", 20 }, { "G14", 80 }, { "J14", 0.45 }, { "K14", u"Plantenhandel"_s }, { "W14", 566 },
+        { "X14", u"S"_s }, { "AA14", u"N"_s },
+        { "D15", u"Subtotaal"_s }, { "H15", 0.5 }, { "I15", 40 },
+        { "D17", u"Totaal"_s }, { "E17", 19 }, { "G17", 830 }, { "H17", 0.3253 }, { "I17", 270 },
+    };
+    for (const auto &[name, value] : expected) {
+        EXPECT_EQ(cell(name), value) << name;
+    }
+    EXPECT_TRUE(cell("A16").isUndefined());
+    EXPECT_TRUE(cell("A18").isUndefined());
+    EXPECT_EQ(PrintedMark(u"P1"_s), u"N"_s);
+    EXPECT_EQ(PrintedMark(u"P2"_s), u"N"_s);
+
+    // An export folder that is set but missing is said, and no workbook is
+    // written anywhere else.
+    QDir(folder).removeRecursively();
+    job = Run(PeriodAnswers(), 3);
+    EXPECT_TRUE(job->WorkbookFile().isEmpty());
+    const QStringList shown = ShownTexts(TShownItem::What::GlyphWindow) + ShownTexts(TShownItem::What::MessageWindow);
+    EXPECT_FALSE(shown.filter(u"bestaat niet"_s).isEmpty()) << shown.join(u"|"_s).toStdString();
 }
 
 } // namespace
