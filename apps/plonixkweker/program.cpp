@@ -139,6 +139,8 @@ void InstallProgramServices()
     // The question window behind every print and job of the menus and the
     // company choice at start-up.
     InstallQuestionWindow();
+    // The automatic day-statement print of the day-statement timer.
+    InstallDayStatementReports();
     // The day-statement grid behind the delivery-note registration and the
     // question window's day-statement functions.
     InstallDayStatementWindows();
