@@ -10,6 +10,7 @@
 #include "core/ui/window_helpers.h"
 #include "apps/plonixkweker/main_timers.h"
 #include "reports/print/day_statement_automatic.h"
+#include "reports/print/rejected_notes.h"
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/question_starts_built.h"
 #include "reports/question/ui/question_window.h"
@@ -308,4 +309,16 @@ void InstallDayStatementReports()
         };
         previousRun = StartAutomaticDayStatementPrint(mainWindow, previousRun.data(), panel);
     });
+    // Overview 1 of the main window.
+    BindReportWindowClass(QStringLiteral("TDrukAfgDagaf"),
+                          [](TAlgChldVen *owner, const TReportWindowRequest &request) -> TAlgWrkr * {
+                              QStringList answers;
+                              for (int i = 0; i < request.answers.Count(); ++i) {
+                                  answers << request.answers.Get(i);
+                              }
+                              auto *job = new TDrukAfgDagaf(owner, request.maker, request.top, request.title, answers);
+                              QPointer<TAlgChldVen> window(owner);
+                              owner->Werker = job;
+                              return job->Start() && window ? job : nullptr;
+                          });
 }

@@ -56,7 +56,8 @@ const TQuestionWindowClass &QuestionWindowClass();
 void InstallQuestionWindow();
 // The day-statement prints the main window starts itself: the automatic
 // print of its day-statement timer and the menu action (progress in status
-// panel 1).
+// panel 1), and the rejected delivery notes as report class
+// "TDrukAfgDagaf".
 void InstallDayStatementReports();
 
 // What a report window is opened with.
