@@ -94,7 +94,7 @@ QString Ymd(const QDate &date) { return date.toString(u"yyyyMMdd"_s); }
 // The Monday of a year-week ("yyyy-ww"); invalid when there is no such week.
 QDate WeekMonday(const QString &yearWeek)
 {
-    return QDate::fromString(WeekStartDateText(yearWeek, 10).trimmed(), u"dd-MM-yyyy"_s);
+    return QDate::fromString(WeekStartDateText(yearWeek.trimmed(), 10).trimmed(), u"dd-MM-yyyy"_s);
 }
 
 // Location codes are compared by their numeric value ("  1", "001", "1").
