@@ -9,7 +9,9 @@
 #include "core/tables/temp_tables.h"
 #include "dataforms/excel_exporter.h"
 #include "dataforms/tests/support/workbook_reader.h"
+#include "printing/tests/cups_test_scheduler.h"
 #include "printing/tests/printing_test_support.h"
+#include "printing/ui/printer_device.h"
 #include "reports/print/day_statement_automatic.h"
 #include "reports/print/day_statement_print.h"
 #include "windows/ui/child_window.h"
@@ -295,6 +297,36 @@ TEST_F(DayStatementPrintTest, GroupsByDateAndPriceInstrumentWithSubtotalsAndDate
     EXPECT_EQ(PrintedMark(u"P3"_s), u"J"_s);
     EXPECT_EQ(PrintedMark(u"P4"_s), u"N"_s);
     EXPECT_EQ(PrintedMark(u"P5"_s), u"N"_s);
+}
+
+// The printer run on a real queue of a CUPS scheduler of the test's own: the
+// document arrives (read back with pdftotext) and the statement is marked.
+TEST_F(DayStatementPrintTest, APrinterRunReachesTheQueueAndMarksTheStatement)
+{
+    TCupsTestScheduler cups;
+    const QString problem = cups.Start();
+    PLONIX_REQUIRE_TOOL(problem.isEmpty(), problem.toStdString());
+    printing::InstallPrinterDeviceFactory();
+    AddRecord(u"DRKGEG"_s, { { 1, u"   7"_s }, { 3, u"proefdoc"_s }, { 5, u"Arial,9,Normaal"_s } });
+    AddRecord(u"DEFDRUK"_s, { { 3, u"7"_s } });
+    {
+        auto forms = OpenTable(u"FORMLR"_s);
+        for (forms->First(); !forms->Eof(); forms->Next()) {
+            if (forms->GetFieldText(1).trimmed() == QLatin1String("DAGAFS")) {
+                forms->SetFieldAndPost(4, u"3"_s);
+            }
+        }
+    }
+    AddClockConsignment();
+    Run(PeriodAnswers({ { 15, u"J"_s } }), 2);
+    const QByteArray document = cups.Arrived(u"doc.out"_s);
+    ASSERT_FALSE(document.isEmpty()) << cups.ErrorLog().toStdString();
+    ASSERT_TRUE(document.startsWith("%PDF")) << document.left(16).toStdString();
+    m_pdf = cups.OutputFile(u"doc.out"_s);
+    const QString text = PdfText();
+    EXPECT_TRUE(text.contains(u"Partij 000100 Roos Avalanche"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Totaal eh 15 st 750 bedrag 230.00 prijs 0.30667"_s)) << text.toStdString();
+    EXPECT_EQ(PrintedMark(u"P1"_s), u"J"_s);
 }
 
 // Both dates blank: the day before yesterday up to and including today.
