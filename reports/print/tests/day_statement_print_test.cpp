@@ -372,6 +372,27 @@ TEST_F(DayStatementPrintTest, OnlyAFinishedPrinterRunMarksTheStatements)
     EXPECT_EQ(job->MarkedConsignments(), QStringList { u"P1"_s });
 }
 
+// A statement held by another workstation cannot be marked: the run says
+// which one and stops marking, so nothing after it is marked either.
+TEST_F(DayStatementPrintTest, AHeldStatementIsNamedAndStopsTheMarking)
+{
+    AddClockConsignment(u"P1"_s, u"20261214"_s);
+    AddConsignment(u"P3"_s, u"20261215"_s, u"K"_s, { { 2, u"000300"_s } });
+    auto held = OpenTable(u"DAGPTY"_s);
+    held->SetIndexNr(1);
+    const QString key[2] = { u"001"_s, u"P1"_s.leftJustified(14) };
+    ASSERT_TRUE(held->FindKeyValues(key));
+    held->Edit();
+    TDagAfsDruk *job = Run(PeriodAnswers(), 2);
+    held->Cancel();
+    EXPECT_TRUE(job->MarkedConsignments().isEmpty());
+    EXPECT_EQ(PrintedMark(u"P1"_s), u"N"_s);
+    EXPECT_EQ(PrintedMark(u"P3"_s), u"N"_s);
+    const QStringList shown = ShownTexts(TShownItem::What::GlyphWindow) + ShownTexts(TShownItem::What::MessageWindow);
+    EXPECT_FALSE(shown.filter(u"Partij P1 van het dagafschrift is in gebruik"_s).isEmpty())
+        << shown.join(u"|"_s).toStdString();
+}
+
 // Answer 14 "B" takes only the brokerage consignment, which has no line of
 // its own; when its only buyer is filtered away nothing of it is written or
 // marked.
