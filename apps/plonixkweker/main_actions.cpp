@@ -54,6 +54,7 @@
 #include "products/ui/photo_window.h"
 #include "products/ui/product_locations_table.h"
 #include "products/ui/product_window.h"
+#include "reports/analysis/ui/per_m2_window.h"
 #include "reports/question/question_starts.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
@@ -322,6 +323,14 @@ void TfrmMainPlonixKweker::BuildActions()
     RegisterJobWindow(QStringLiteral("TKoppelTeeltenAanDagAfs"),
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
                           return RunCropYieldsJob(window, &mainWindow, request.top);
+                      });
+    // "&Koper- en teeltopbrengst per m2" (kind 1) and "&Teelt weektotalen
+    // overzicht per m2" (kind 2).
+    DeclareWindowTables(QStringLiteral("TOvztmMut"), {QStringLiteral("OVZTM2")});
+    RegisterJobWindow(QStringLiteral("TOvztmMut"),
+                      [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
+                          return new TOvztmMut(&window, &mainWindow, request.top, request.left, request.tableId,
+                                               request.kindWord, request.caption);
                       });
     RegisterJobWindow(QStringLiteral("TTrEnTrTbl"),
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {

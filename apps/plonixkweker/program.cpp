@@ -136,6 +136,8 @@ void InstallProgramServices()
     InstallFeOrderFileExport();
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();
+    // The automatic day-statement print of the day-statement timer.
+    InstallDayStatementReports();
     // The day-statement grid behind the delivery-note registration and the
     // question window's day-statement functions.
     InstallDayStatementWindows();

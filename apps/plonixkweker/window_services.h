@@ -54,6 +54,11 @@ const TQuestionWindowClass &QuestionWindowClass();
 // function 1 (the company choice, whose confirmation reports to the main
 // window itself).
 void InstallQuestionWindow();
+// The day-statement prints the main window starts itself: the automatic
+// print of its day-statement timer and the menu action (progress in status
+// panel 1), and the rejected delivery notes as report class
+// "TDrukAfgDagaf".
+void InstallDayStatementReports();
 
 // What a report window is opened with.
 struct TReportWindowRequest {

@@ -7,7 +7,9 @@
 #include "apps/plonixkweker/company_services.h"
 #include "apps/plonixkweker/main_actions.h"
 #include "apps/plonixkweker/main_menu.h"
+#include "apps/plonixkweker/main_timers.h"
 #include "apps/plonixkweker/main_window.h"
+#include "apps/plonixkweker/window_services.h"
 
 #include "core/command_line.h"
 #include "core/general/file_functions.h"
@@ -26,6 +28,7 @@
 #include "edi/message_processor.h"
 #include "offers/ui/sales_check_window.h"
 #include "platform/ini/ini_file.h"
+#include "printing/engine/output_stage.h"
 #include "printing/ui/printer_definitions_window.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
@@ -37,6 +40,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +51,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -385,6 +390,54 @@ TEST_F(MainWindowTest, TheProcessingTimerStartsNoPassWhileOneRuns)
     EXPECT_EQ(userPasses, 0);
     EXPECT_EQ(m_window->State().ProcessingRunCounter, 1);
     m_window->State().ProcessingRunCounter = 0;
+}
+
+// The program's automatic day-statement print on the day-statement timer:
+// the new statement of today is printed once and marked, and the status
+// panel shows the run and gets its own text back.
+TEST_F(MainWindowTest, TheDayStatementTimerPrintsTheNewStatementsOnce)
+{
+    StartWindow();
+    InstallDayStatementReports();
+    const QString pdf = m_dir.Root() + u"/dagafschriften.pdf"_s;
+    int documents = 0;
+    TDrkrOutput::SetDeviceFactory([&](QObject *, const TStrList &, bool, int) {
+        ++documents;
+        return std::make_unique<TPdfOutputDevice>(pdf, 600, u"Dagafschriften"_s);
+    });
+    const auto restore = qScopeGuard([] {
+        TDrkrOutput::SetDeviceFactory({});
+        SetAutomaticDayStatementPrint({});
+    });
+    using plonix::testing::AddDataRecord;
+    using plonix::testing::OpenDataTable;
+    AddDataRecord(u"BEDRF"_s, {{1, u"001"_s}});
+    AddDataRecord(u"LOCATIE"_s, {{1, u"FH    "_s}, {2, u"N"_s}});
+    {
+        auto settings = OpenDataTable(u"INSTEL"_s);
+        if (settings->Eof()) {
+            AddDataRecord(u"INSTEL"_s, {{34, u"J"_s}});
+        } else {
+            settings->SetFieldAndPost(34, u"J"_s);
+        }
+    }
+    AddDataRecord(u"FORMLR"_s, {{1, u"DAGAFS"_s}, {2, u"ALG"_s}, {6, u"Brief=DAGPTY,2\r\n"_s},
+                                {7, u"//KOP\r\nDagafschriften\r\n//REGELS\r\nPartij @1\r\n"_s}});
+    const QString today = QDate::currentDate().toString(u"yyyyMMdd"_s);
+    AddDataRecord(u"DAGPTY"_s, {{1, u"P1"_s}, {2, u"000100"_s}, {6, u"FH"_s}, {9, u"K"_s}, {12, today},
+                                {19, u"J"_s}, {20, u"N"_s}, {43, u"001"_s}, {51, u"N"_s}});
+    m_window->SetStatusPanel(1, u"Dagafschriften    60 sec."_s);
+
+    m_window->AutoPrintTimerTick();
+    plonix::testing::FlushWindowEvents();
+    EXPECT_EQ(documents, 1);
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(OpenDataTable(u"DAGPTY"_s)->GetFieldText(51), u"J"_s);
+    EXPECT_EQ(m_window->StatusPanelText(1), u"Dagafschriften    60 sec."_s);
+
+    m_window->AutoPrintTimerTick();
+    plonix::testing::FlushWindowEvents();
+    EXPECT_EQ(documents, 1);
 }
 
 TEST_F(MainWindowTest, WithoutProcessorTheTimerWarnsAndGoesOn)
