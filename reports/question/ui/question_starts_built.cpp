@@ -6,4 +6,5 @@ void RegisterBuiltQuestionStarts()
     RegisterLogisticsStarts();
     RegisterQuestionJobStarts();
     RegisterPrintReportStarts();
+    RegisterSalesReportStarts();
 }

@@ -1,0 +1,178 @@
+// The starts of the sales reports, each run through a question window of
+// the test's own: the report of the function is made in its window with the
+// product selection it takes over and the window's relation selection,
+// which stays the window's.
+
+#include "core/tables/temp_tables.h"
+#include "printing/tests/printing_test_support.h"
+#include "reports/print/sales_overview.h"
+#include "reports/question/question_host.h"
+#include "reports/question/question_starts.h"
+#include "reports/question/ui/answer_checks.h"
+#include "reports/question/ui/question_starts_built.h"
+#include "windows/ui/child_window.h"
+
+#include <QPointer>
+
+#include <map>
+#include <stdexcept>
+#include <typeinfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace printing_test;
+
+class TSalesHost : public TQuestionHost {
+public:
+    TSalesHost(int function, QWidget *main)
+        : m_function(function)
+        , m_window(new TAlgChldVen(main))
+    {
+    }
+    ~TSalesHost() override { delete m_window.data(); }
+
+    int FunctionNumber() const override { return m_function; }
+    const std::vector<int> &ShownFields() const override { return m_shown; }
+    QString FieldText(int field) const override
+    {
+        const auto found = m_fields.find(field);
+        return found == m_fields.end() ? QString() : found->second;
+    }
+    void SetFieldText(int field, const QString &text) override
+    {
+        m_fields[field] = text;
+        m_shown.push_back(field);
+    }
+    QString FieldDescription(int) const override { return QString(); }
+    void SetFieldDescription(int, const QString &) override { }
+    int FieldWidth(int) const override { return 10; }
+    TRcSlTb *RecordSelection() const override { return m_selection.get(); }
+    void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override { m_selection = std::move(selection); }
+    std::unique_ptr<TRcSlTb> TakeRecordSelection() override { return std::move(m_selection); }
+    TRcSlTb *RelationSelection() const override { return m_relations.get(); }
+    void SetRelationSelection(std::unique_ptr<TRcSlTb> selection) override { m_relations = std::move(selection); }
+    TAnswerState &AnswerState() override { return m_state; }
+    void SetModified(bool) override { }
+    TAlgMut &Editor() override { throw std::logic_error("the starts do not use the editor"); }
+    QWidget *Window() override { return m_window.data(); }
+    void CloseWindow() override { }
+
+private:
+    int m_function;
+    QPointer<TAlgChldVen> m_window;
+    std::map<int, QString> m_fields;
+    std::vector<int> m_shown;
+    std::unique_ptr<TRcSlTb> m_selection;
+    std::unique_ptr<TRcSlTb> m_relations;
+    TAnswerState m_state;
+};
+
+// Hands the report the answers and both selections as the question window
+// does.
+class TSalesContext : public TQuestionStartContext {
+public:
+    TSalesContext(TSalesHost &host, QWidget *main)
+        : m_host(host)
+        , m_main(main)
+    {
+    }
+    TQuestionHost &Host() override { return m_host; }
+    bool StartReport(const TQuestionReportMaker &, int) override { return false; }
+    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override
+    {
+        window = new TAlgChldVen(m_main);
+        TQuestionReportArgs args;
+        args.maker = m_host.Window();
+        args.answers << QString();
+        for (int field = 1; field <= 136; ++field) {
+            args.answers << m_host.FieldText(field);
+        }
+        args.mode = mode;
+        args.selection = m_host.TakeRecordSelection();
+        args.relationSelection = m_host.RelationSelection();
+        worker = make(window, args);
+        return worker != nullptr;
+    }
+
+    QPointer<TAlgChldVen> window;
+    TAlgWrkr *worker = nullptr;
+
+private:
+    TSalesHost &m_host;
+    QWidget *m_main;
+};
+
+class QuestionStartsSalesTest : public PrintingTest {
+protected:
+    void SetUp() override
+    {
+        PrintingTest::SetUp();
+        CurrentCompanyNumber = u"001"_s;
+        AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s } });
+        RegisterBuiltQuestionStarts();
+    }
+    void TearDown() override
+    {
+        for (QWidget *child : m_main.findChildren<TAlgChldVen *>(Qt::FindDirectChildrenOnly)) {
+            delete child;
+        }
+        PrintingTest::TearDown();
+    }
+    static std::unique_ptr<TRcSlTb> Selection(int tableId, const QString &key)
+    {
+        bool ok = false;
+        auto selection = std::make_unique<TRcSlTb>(nullptr, ok, tableId);
+        EXPECT_TRUE(ok);
+        const QString values[1] = { key };
+        selection->ToggleSelection(values);
+        return selection;
+    }
+
+    QWidget m_main;
+};
+
+TEST_F(QuestionStartsSalesTest, EachSalesOverviewGetsBothSelections)
+{
+    struct Case {
+        int function;
+        const std::type_info *type;
+        int productTable;
+    };
+    const Case cases[] = {
+        { 6, &typeid(TDrukOpbrSelRel), TableIdPROD },
+        { 7, &typeid(TDrukOpbrSelPrd), TableIdPROD },
+        { 8, &typeid(TDrukOpbrSelVBNPrd), TableIdVBNPROD },
+        { 29, &typeid(TDrukOpbrSelRegCd), TableIdPROD },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.function);
+        TSalesHost host(c.function, &m_main);
+        host.SetFieldText(12, u"01-12-26"_s);
+        host.SetRecordSelection(Selection(c.productTable, u"     12"_s));
+        host.SetRelationSelection(Selection(TableIdRELATIE, u"     5"_s));
+        TRcSlTb *relations = host.RelationSelection();
+        TSalesContext context(host, &m_main);
+        const TQuestionStart *start = QuestionStart(c.function);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE((*start)(context));
+        ASSERT_NE(context.worker, nullptr);
+        EXPECT_TRUE(typeid(*context.worker) == *c.type) << typeid(*context.worker).name();
+        auto *job = dynamic_cast<TExpExcelDruk *>(context.worker);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->Answers().value(12), u"01-12-26"_s);
+        EXPECT_NE(job->SelectionDataset(), nullptr) << "the product selection is the job's now";
+        EXPECT_EQ(host.RecordSelection(), nullptr);
+        EXPECT_EQ(host.RelationSelection(), relations) << "the relation selection stays the window's";
+        EXPECT_EQ(job->Menu()->LineCount(), 2) << "no template: no export entry";
+        for (const QString &table : QuestionStartTables(c.function)) {
+            EXPECT_TRUE(QFile::exists(DataDirectory + table + u".DBF"_s)
+                || QFile::exists(DataDirectory + table.toLower() + u".dbf"_s))
+                << table.toStdString() << " is not a table of the default dictionary";
+        }
+        delete context.window.data();
+    }
+}
+
+} // namespace
