@@ -17,6 +17,7 @@
 #include "masters/package_switches.h"
 #include "masters/system_settings.h"
 #include "platform/os/paths.h"
+#include "reports/print/sales_overview_p.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 
@@ -61,37 +62,15 @@ bool Position(TDbfTb *table, const QString &value, bool number)
         && table->GetFieldPadded(1).toUpper() == key[0].toUpper();
 }
 
-// For the layout: the record of the key, or an empty one, so that a group
-// whose relation or product was removed prints an empty header and never
-// a neighbour's. The empty record is the table layer's free record (the
-// layer adds a blank one when the table has none), held in edit state
-// while the header prints and then let go unchanged.
-class TLayoutRecord {
+// For the layout: the record of a one-field key, or an empty one, so that a
+// group whose relation or product was removed prints an empty header.
+class TLayoutRecord : public print_reports::TLayoutRecord {
 public:
     TLayoutRecord(TDbfTb *table, const QString &value, bool number)
-        : m_table(table)
+        : print_reports::TLayoutRecord(
+            table, 1, { table != nullptr ? KeyOf(table, value, number) : value }, TKeyFields { 1, 1 })
     {
-        if (table != nullptr && !Position(table, value, number)) {
-            const QString key[1] = { QString(table->FieldSize(1), QLatin1Char(' ')) };
-            table->FindOrPrepareRecordFields(key, TKeyFields { 1, 1 });
-            m_prepared = table->State() != plonix::dbase::CursorState::Browse;
-        }
     }
-    ~TLayoutRecord()
-    {
-        if (m_prepared) {
-            try {
-                m_table->Cancel();
-            } catch (...) {
-            }
-        }
-    }
-    TLayoutRecord(const TLayoutRecord &) = delete;
-    TLayoutRecord &operator=(const TLayoutRecord &) = delete;
-
-private:
-    TDbfTb *m_table;
-    bool m_prepared = false;
 };
 
 // The field of the current record, trimmed; empty when it was not found.

@@ -18,5 +18,5 @@ void RegisterLogisticsStarts();
 void RegisterQuestionJobStarts();
 // The report jobs on the layout engine: the day-statement print (4).
 void RegisterPrintReportStarts();
-// The sales overviews (6, 7, 8, 29).
+// The sales overviews (6, 7, 8, 29, 21) and the stock list (36).
 void RegisterSalesReportStarts();

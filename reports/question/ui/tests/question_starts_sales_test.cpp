@@ -6,6 +6,8 @@
 #include "core/tables/temp_tables.h"
 #include "printing/tests/printing_test_support.h"
 #include "reports/print/sales_overview.h"
+#include "reports/print/sales_overview_lines.h"
+#include "reports/print/stock_list.h"
 #include "reports/question/question_host.h"
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/answer_checks.h"
@@ -79,9 +81,17 @@ public:
     {
     }
     TQuestionHost &Host() override { return m_host; }
-    bool StartReport(const TQuestionReportMaker &, int) override { return false; }
-    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override
+    bool StartReport(const TQuestionReportMaker &make, int mode) override { return Start(make, mode, false); }
+    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override { return Start(make, mode, true); }
+
+    QPointer<TAlgChldVen> window;
+    TAlgWrkr *worker = nullptr;
+    bool selectionReport = false;
+
+private:
+    bool Start(const TQuestionReportMaker &make, int mode, bool selection)
     {
+        selectionReport = selection;
         window = new TAlgChldVen(m_main);
         TQuestionReportArgs args;
         args.maker = m_host.Window();
@@ -90,16 +100,14 @@ public:
             args.answers << m_host.FieldText(field);
         }
         args.mode = mode;
-        args.selection = m_host.TakeRecordSelection();
-        args.relationSelection = m_host.RelationSelection();
+        if (selection) {
+            args.selection = m_host.TakeRecordSelection();
+            args.relationSelection = m_host.RelationSelection();
+        }
         worker = make(window, args);
         return worker != nullptr;
     }
 
-    QPointer<TAlgChldVen> window;
-    TAlgWrkr *worker = nullptr;
-
-private:
     TSalesHost &m_host;
     QWidget *m_main;
 };
@@ -170,6 +178,37 @@ TEST_F(QuestionStartsSalesTest, EachSalesOverviewGetsBothSelections)
             EXPECT_TRUE(QFile::exists(DataDirectory + table + u".DBF"_s)
                 || QFile::exists(DataDirectory + table.toLower() + u".dbf"_s))
                 << table.toStdString() << " is not a table of the default dictionary";
+        }
+        delete context.window.data();
+    }
+}
+
+TEST_F(QuestionStartsSalesTest, TheStockListAndTheSalesOverviewOfLinesStartWithoutSelection)
+{
+    struct Case {
+        int function;
+        const std::type_info *type;
+    };
+    const Case cases[] = { { 21, &typeid(TDrukVerkOvz) }, { 36, &typeid(TVoorraadDruk) } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.function);
+        TSalesHost host(c.function, &m_main);
+        host.SetFieldText(43, u"J"_s);
+        TSalesContext context(host, &m_main);
+        const TQuestionStart *start = QuestionStart(c.function);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE((*start)(context));
+        EXPECT_FALSE(context.selectionReport);
+        ASSERT_NE(context.worker, nullptr);
+        EXPECT_TRUE(typeid(*context.worker) == *c.type) << typeid(*context.worker).name();
+        auto *job = dynamic_cast<TAlgDruk *>(context.worker);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->Answers().value(43), u"J"_s);
+        EXPECT_EQ(job->Menu()->LineCount(), 2);
+        for (const QString &table : QuestionStartTables(c.function)) {
+            EXPECT_TRUE(QFile::exists(DataDirectory + table + u".DBF"_s)
+                || QFile::exists(DataDirectory + table.toLower() + u".dbf"_s))
+                << table.toStdString();
         }
         delete context.window.data();
     }
