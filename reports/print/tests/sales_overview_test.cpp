@@ -243,7 +243,7 @@ protected:
         args.relationSelection = m_relations.get();
         args.productSelection = dynamic_cast<TRcSlTb *>(job->SelectionDataset());
         args.package35 = m_package35;
-        bool aborted = false;
+        bool aborted = m_cancelled;
         args.aborted = [&aborted] { return aborted; };
         args.abort = [&aborted] { aborted = true; };
         TSalesOverviewRun run(args);
@@ -330,6 +330,8 @@ protected:
     QStringList m_opened;
     QStringList m_notices;
     bool m_package35 = false;
+    // The user cancels before the first record is read.
+    bool m_cancelled = false;
     std::unique_ptr<TRcSlTb> m_relations;
     QPointer<TAlgChldVen> m_window;
 };
@@ -475,6 +477,17 @@ TEST_F(SalesOverviewTest, ASelectionWithKeysTakesOnlyItsSales)
         (QStringList { u"group 13"_s, u"line |Plantenhandel|||28|0.571|16.00"_s, u"group total 28|0.571|16.00"_s,
             u"grand total 28|0.571|16.00"_s }))
         << recorder.calls.join(u"\n"_s).toStdString();
+}
+
+// A cancel before the first record: the relation overview still gives its
+// (zero) totals, the registration-code overview gives nothing.
+TEST_F(SalesOverviewTest, ACancelledRunGivesZeroTotalsOrNothing)
+{
+    AddSalesOfTheWeek();
+    m_cancelled = true;
+    EXPECT_EQ(Walk<TDrukOpbrSelRel>(Answers({}), TSalesOverviewMember::Relation).calls,
+        QStringList { u"grand total 0|0.00|0.00"_s });
+    EXPECT_EQ(Walk<TDrukOpbrSelRegCd>(Answers({}), TSalesOverviewMember::RegistrationCode).calls, QStringList());
 }
 
 // The printed overview: the heading's period, the group header from the
@@ -630,6 +643,22 @@ TEST_F(SalesOverviewTest, ABadTemplateOrAnOldExportInUseStopsTheExport)
     EXPECT_TRUE(Glyphs().contains(
         u"Oude exporteerbestand is in gebruik en kan niet verwijderd worden. Exporteren afgebroken."_s));
     EXPECT_EQ(Shown().ShownOf(TShownItem::What::GlyphWindow).back().kind, 2);
+
+    // A template that is no workbook at all.
+    {
+        QFile broken(m_templateDir + u"/kapot.xlsx"_s);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("geen werkmap");
+    }
+    SetSetting(39, m_templateDir + u"/kapot.xlsx"_s);
+    job = Open<TDrukOpbrSelPrd>(Answers({}));
+    job->DoeAfdruk(3);
+    EXPECT_FALSE(QFileInfo::exists(m_exportDir + u"/kapot.xlsx"_s));
+    int notPossible = 0;
+    for (int i = 0; i < TheMessageLogger->Lines().Count(); ++i) {
+        notPossible += TheMessageLogger->Lines().Get(i).contains(u"Excel export is niet mogelijk."_s) ? 1 : 0;
+    }
+    EXPECT_EQ(notPossible, 2);
 
     // Only an .xls beside: the notice, a workbook of its own.
     QFile(m_templateDir + u"/oud.xls"_s).open(QIODevice::WriteOnly);

@@ -12,9 +12,13 @@
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/answer_checks.h"
 #include "reports/question/ui/question_starts_built.h"
+#include "reports/question/ui/question_window.h"
 #include "windows/ui/child_window.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
+#include <QProcess>
 
 #include <map>
 #include <stdexcept>
@@ -211,6 +215,62 @@ TEST_F(QuestionStartsSalesTest, TheStockListAndTheSalesOverviewOfLinesStartWitho
                 << table.toStdString();
         }
         delete context.window.data();
+    }
+}
+
+// Through the question window itself, as the menu opens it: function 6
+// confirmed with a period prints the period's sales.
+TEST_F(QuestionStartsSalesTest, FunctionSixFromTheQuestionWindowPrintsTheSalesOfThePeriod)
+{
+    AddRecord(u"PAKKET"_s, { { 35, u"J"_s } });
+    AddRecord(u"INSTEL"_s, { { 1, u" "_s } });
+    AddRecord(u"RELATIE"_s, { { 1, u"     5"_s }, { 2, u"BLOEMEN"_s }, { 3, u"Bloemen BV"_s } });
+    AddRecord(u"PROD"_s, { { 1, u"     12"_s }, { 3, u"Roos Avalanche"_s }, { 31, u"ROOS"_s } });
+    AddRecord(u"ORDER"_s,
+        { { 1, u"001"_s }, { 2, u"     1"_s }, { 4, u"     5"_s }, { 14, u"FAC"_s }, { 21, u"20261215"_s },
+            { 22, u"20261215"_s } });
+    AddRecord(u"ORDREG"_s,
+        { { 1, u"001     1"_s }, { 3, u"  1"_s }, { 6, u"      12"_s }, { 7, u"ROOS"_s }, { 13, u"     750"_s },
+            { 16, u"230.00"_s }, { 41, u"L"_s } });
+    AddForm(u"OV_V_REL"_s, u"ALG"_s, Text({ "Naam=PROGWAARDE,7", "Aantal=PROGWAARDE,11", "Prijs=PROGWAARDE,12" }),
+        Text({ "//KOP", "Verkopen", "//REGELS", "Regel @1                 @2          @3", "//SLOT", "Einde" }));
+    const QString pdf = m_dir.Root() + u"/verkopen.pdf"_s;
+    TDrkrOutput::SetDeviceFactory([pdf](QObject *, const TStrList &, bool, int) {
+        return std::make_unique<TPdfOutputDevice>(pdf, 600, u"Verkopen"_s);
+    });
+    QMdiArea main;
+    main.resize(1200, 900);
+    main.show();
+    QPointer<TAlgChldVen> questions = OpenWorkerWindow<TVrgnMut>(
+        &main, TQuestionAnswersCallback {}, 6, u"Vragen 6"_s, TableIdVRAGEN, 0, 0, static_cast<QWidget *>(&main));
+    ASSERT_TRUE(questions);
+    auto *window = dynamic_cast<TVrgnMut *>(questions->Werker);
+    ASSERT_NE(window, nullptr);
+    window->SetFieldText(12, u"01-12-26"_s);
+    window->SetFieldText(13, u"31-12-26"_s);
+    // The product column, which the window leaves off.
+    window->SetFieldText(67, u"J"_s);
+    window->Save();
+    ASSERT_TRUE(window->Bzgven);
+    auto *job = dynamic_cast<TDrukOpbrSelRel *>(window->Bzgven->Werker);
+    ASSERT_NE(job, nullptr);
+    job->DoeAfdruk(2);
+    QProcess text;
+    text.start(u"pdftotext"_s, { u"-layout"_s, pdf, u"-"_s });
+    ASSERT_TRUE(text.waitForFinished(10000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(printed.contains(u"Regel Roos Avalanche 750 0.307"_s)) << printed.toStdString();
+    for (QMdiSubWindow *sub : main.subWindowList()) {
+        if (auto *child = qobject_cast<TAlgChldVen *>(sub->widget())) {
+            if (auto *worker = dynamic_cast<TAlgMut *>(child->Werker)) {
+                worker->Model().SetModified(false);
+            }
+            child->close();
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
