@@ -479,6 +479,53 @@ TEST_F(SalesOverviewTest, ASelectionWithKeysTakesOnlyItsSales)
         << recorder.calls.join(u"\n"_s).toStdString();
 }
 
+// The relation overview walks the chosen relations one by one; answer 66
+// "A" takes the second date of orders and archive records (the auction or
+// settlement date), anything else the first.
+TEST_F(SalesOverviewTest, TheChosenRelationsAndTheDateKindDecideWhichSalesCount)
+{
+    // Delivered in the period, settled after it.
+    AddOrder(1, 7, u"20261215"_s, { { 22, u"20270105"_s } });
+    AddLine(1, 1, 12, 10, u"10.00"_s);
+    // Delivered before the period, settled in it.
+    AddOrder(2, 7, u"20261130"_s, { { 22, u"20261216"_s } });
+    AddLine(2, 1, 12, 20, u"20.00"_s);
+    AddArchive(1, 7, 12, u"20261217"_s, 30, u"30.00"_s, { { 27, u"20261101"_s } });
+    AddArchive(2, 7, 12, u"20270102"_s, 40, u"40.00"_s, { { 27, u"20261218"_s } });
+    // Another buyer, not chosen.
+    AddOrder(3, 5, u"20261215"_s);
+    AddLine(3, 1, 12, 1000, u"1000.00"_s);
+    AddArchive(3, 5, 12, u"20261217"_s, 2000, u"1.00"_s);
+    const QString key[1] = { N(7, 6) };
+    ASSERT_TRUE(m_relations->ToggleSelection(key));
+    struct Case {
+        const char *dateKind;
+        const char *total;
+    };
+    const Case cases[] = {
+        { "V", "grand total 50|1.000|50.00" },
+        { "A", "grand total 50|1.000|50.00" },
+    };
+    QStringList lines[2];
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dateKind);
+        const TRecorder recorder = Walk<TDrukOpbrSelRel>(
+            Answers({ { 66, QString::fromUtf8(c.dateKind) }, { 18, u"G"_s } }), TSalesOverviewMember::Relation);
+        EXPECT_EQ(recorder.calls.last(), QString::fromUtf8(c.total)) << recorder.calls.join(u"\n"_s).toStdString();
+        EXPECT_EQ(recorder.calls.first(), u"group 7"_s);
+        lines[i++] = recorder.Lines();
+    }
+    // Delivery dates: order 1 and archive 2; settlement dates: order 2 and
+    // archive 1.
+    EXPECT_EQ(lines[0],
+        (QStringList { u"line 15-12-26|Roos Avalanche|FAC|FH    N|10|1.000|10.00"_s,
+            u"line 18-12-26|Roos Avalanche|FAC|FH    N|40|1.000|40.00"_s }));
+    EXPECT_EQ(lines[1],
+        (QStringList { u"line 16-12-26|Roos Avalanche|FAC|FH    N|20|1.000|20.00"_s,
+            u"line 17-12-26|Roos Avalanche|FAC|FH    N|30|1.000|30.00"_s }));
+}
+
 // A cancel before the first record: the relation overview still gives its
 // (zero) totals, the registration-code overview gives nothing.
 TEST_F(SalesOverviewTest, ACancelledRunGivesZeroTotalsOrNothing)
