@@ -8,4 +8,5 @@ void RegisterBuiltQuestionStarts()
     RegisterPrintReportStarts();
     RegisterArchiveStarts();
     RegisterExportStarts();
+    RegisterSalesReportStarts();
 }
