@@ -573,11 +573,14 @@ bool TRevenueOverviewJob::SetUpExporter(int outputKind, const TRevenueOverviewRu
 void TRevenueOverviewJob::SaveWorkbook(int outputKind)
 {
     if (outputKind == 4 && (IsOlder() || !m_exporter->GetOpenAfterSave())) {
-        // The user saves it; a workstation copy made at the start holds what
-        // was filled in since.
-        if (!m_savedWorkbook.isEmpty()) {
-            m_exporter->SaveAs(m_savedWorkbook);
+        // The user saves it himself; the workbook is shown as the
+        // workstation copy made at the start or, without an export folder,
+        // as a file in the temporary folder, never lost unseen.
+        if (m_savedWorkbook.isEmpty()) {
+            m_savedWorkbook = ExportFileName(QDir::tempPath(), Answers().value(2), u".xls"_s);
         }
+        m_exporter->SetVisible(true);
+        m_exporter->SaveAs(m_savedWorkbook);
         return;
     }
     const QString folder = ExportFolder();
