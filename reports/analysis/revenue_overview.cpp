@@ -876,6 +876,13 @@ void CollectDayStatementRevenue(const TStep &step, const TRevenueTables &tables,
     const QString company = CompanyKey(*consignments, kDpCompany);
     const QString buyerCompany = CompanyKey(*buyers, kDbCompany);
 
+    // The link to an order line searches the lines and orders by their keys.
+    if (tables.orderLines != nullptr) {
+        tables.orderLines->SetIndexNr(order_line_indexes::kKey);
+    }
+    if (tables.orders != nullptr) {
+        tables.orders->SetIndexNr(order_indexes::kKey);
+    }
     consignments->SetIndexNr(kDpByDate);
     const QString keys[2] = {company, p.from};
     consignments->FindKeyFields(keys, TKeyFields{2, kDpCompany, kDpDate});
@@ -1217,7 +1224,10 @@ void TRevenueOverviewRun::Gather(TDbfTb &work, TRevenueLists &lists)
         orderTables.vbnProducts = m_tables.vbnProducts;
         orderTables.products = m_tables.products;
         orderTables.sorts = m_tables.orderSorts;
-        TOrderOverviewSources sources = m_hooks.compiler;
+        // The selection lines and the day statements of this run, unless
+        // the caller hands in sources of its own.
+        TOrderOverviewSources sources =
+            m_hooks.compiler.selectionHasKind ? m_hooks.compiler : OlderOrderSources(m_tables, selection);
         if (!sources.step) {
             sources.step = m_hooks.step;
         }
@@ -1395,7 +1405,11 @@ void TRevenueOverviewRun::GroupNaming(const QString &group, QString &code, QStri
         break;
     }
     case TLayoutFamily::RegistrationCode:
-        if (m_tables.registrationCodes != nullptr && SeekFirstKey(m_tables.registrationCodes, group, true)) {
+        // Registration codes are stored as typed: left-aligned, or
+        // right-aligned when they are numbers.
+        if (m_tables.registrationCodes != nullptr &&
+            (SeekFirstKey(m_tables.registrationCodes, group, false) ||
+             SeekFirstKey(m_tables.registrationCodes, group, true))) {
             code = m_tables.registrationCodes->GetFieldPadded(1).trimmed();
             name = m_tables.registrationCodes->GetFieldPadded(3).trimmed();
         }
@@ -1518,10 +1532,8 @@ void TRevenueOverviewRun::Report(TRevenueOverviewOutput &output)
         GroupNaming(group, groupCode, groupName);
         double gQuantity = 0, gAmount = 0, gClock = 0, gPreviousQuantity = 0, gPreviousAmount = 0;
         int counted = 0;
-        if (limit != 0 || limitBlank) {
-            if (limit != 0) {
-                output.GroupHeader(number, groupCode, groupName);
-            }
+        if (limit != 0) {
+            output.GroupHeader(number, groupCode, groupName);
         }
         bool first = true;
         for (FindGroup(*work, group); InGroup(*work, group) && !Aborted(); work->Next()) {

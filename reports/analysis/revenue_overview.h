@@ -229,7 +229,9 @@ struct TRevenueRunHooks {
     const bool *abort = nullptr;
     QString now;                   // "dd-mm-yyyy h:mm" for the description
     double surface = 0;            // company location or all locations
-    TOrderOverviewSources compiler; // the older job's order compiler
+    // The older job's order compiler; left empty, the run reads the
+    // selection lines and day statements of its own tables.
+    TOrderOverviewSources compiler;
 };
 
 // One run of the overview over the job's tables and selection (item N =

@@ -247,6 +247,19 @@ TEST_F(RevenueOverviewTest, ClockConsignmentsUnderRegistrationOrderKeepTheirGrou
     EXPECT_TRUE(events.contains(u"line 1234 20240313 100|40.00|0.400|100.0|0|0.00|   -|   -"_s)) << events.join(u'\n').toStdString();
 }
 
+TEST_F(RevenueOverviewTest, OlderJobKeepsTheGroupOfAClockSaleUnderRegistrationOrder)
+{
+    // A paid clock sale whose buyers come from the day statement of its
+    // delivery note.
+    AddOrder(1, 101, u"20240313"_s, 1234, 100, u"0.00"_s, u"KLK"_s,
+             {{14, u"A12"_s}, {29, u"000100"_s}, {55, u"B"_s}, {56, u" 1"_s}});
+    AddConsignment(u"P1"_s, u"20240313"_s, 1234, u"KLK"_s, {{102, 2, 50, "40.00"}});
+    const QStringList events = Run(Selection(u"ORL"_s, u"RC "_s), TRevenueSources::Older);
+    EXPECT_EQ(m_run->Keys().Count(), 1);
+    EXPECT_TRUE(events.contains(u"header 0 5102 PLANTENHANDEL"_s)) << events.join(u'\n').toStdString();
+    EXPECT_EQ(Totals(events).last(), u"grand 100|40.00|0.000|100.0|0|0.00|   -|   -"_s);
+}
+
 TEST_F(RevenueOverviewTest, ArchivedSalesOfDeletedProductsCountWithoutProductLines)
 {
     AddArchiveSale(101, u"20240305"_s, 9999, 10, u"20.00"_s); // no longer in PROD

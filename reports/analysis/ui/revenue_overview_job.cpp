@@ -619,9 +619,6 @@ void TRevenueOverviewJob::DoeAfdruk(int outputKind)
                         ? GetCompanySurfaceTotal(nullptr, Tables().GetTable(TableIdBEDRFLOC))
                         : GetCompanyLocationSurface(Tables().GetTable(TableIdBEDRFLOC), CurrentCompanyNumber, location);
     const TRevenueTables tables = JobTables();
-    if (IsOlder()) {
-        hooks.compiler = OlderOrderSources(tables, TStrList(Answers()));
-    }
 
     std::unique_ptr<TRevenueOverviewRun> run;
     try {
