@@ -130,7 +130,10 @@ protected:
                   const QString &method = QStringLiteral("FAC"), std::map<int, QString> lineFields = {})
     {
         Add(QStringLiteral("ORDER"), {{1, QStringLiteral("001")}, {2, N(number, 6)}, {4, N(buyer, 6)},
-                                      {13, QStringLiteral("FH    N")}, {14, method}, {21, ymd}, {22, ymd}});
+                                      {13, QStringLiteral("FH    N")}, {14, method},
+                                      {19, ymd.mid(6, 2) + QLatin1Char('-') + ymd.mid(4, 2) + QLatin1Char('-') +
+                                               ymd.mid(2, 2)},
+                                      {21, ymd}, {22, ymd}});
         lineFields[1] = QStringLiteral("001") + N(number, 6);
         lineFields[2] = N(number, 6);
         lineFields[3] = N(1, 3);

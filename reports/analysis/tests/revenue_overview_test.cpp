@@ -260,6 +260,30 @@ TEST_F(RevenueOverviewTest, OlderJobKeepsTheGroupOfAClockSaleUnderRegistrationOr
     EXPECT_EQ(Totals(events).last(), u"grand 100|40.00|0.000|100.0|0|0.00|   -|   -"_s);
 }
 
+TEST_F(RevenueOverviewTest, ClockConsignmentsLinkedToUnpaidLinesWaitForPayment)
+{
+    // Consignment P1 belongs to an unpaid clock order line (crop ROZEN);
+    // P2's delivery note has no order line.
+    AddOrder(1, 101, u"20240313"_s, 1234, 100, u"0.00"_s, u"KLK"_s,
+             {{29, u"000100"_s}, {56, u" 1"_s}, {67, u"ROZEN"_s}});
+    Add(u"KARBEL"_s, {{1, u"001"_s + N(1, 6)}, {2, N(1, 6)}, {3, N(1, 3)}, {4, N(1, 3)}, {9, u"000100"_s},
+                      {10, u" 1"_s}});
+    AddConsignment(u"P1"_s, u"20240313"_s, 1234, u"KLK"_s, {{101, 2, 50, "40.00"}}, {{2, u"000100"_s}});
+    AddConsignment(u"P2"_s, u"20240313"_s, 1234, u"KLK"_s, {{101, 1, 10, "5.00"}}, {{2, u"000200"_s}});
+    EXPECT_EQ(Totals(Run(Selection(u"ORL"_s, u"AAN"_s))).last(), u"grand 10|5.00|0.000|100.0|0|0.00|   -|   -"_s);
+    // Clock sales at own price: both count.
+    EXPECT_EQ(Totals(Run(Selection(u"ORL"_s, u"AAN"_s, {{30, u"J"_s}}))).last(),
+              u"grand 110|45.00|0.000|100.0|0|0.00|   -|   -"_s);
+    // A crop line needs the linked order line and its crop.
+    AddSelectionLine(u"T"_s, 1, u"ROZEN"_s);
+    EXPECT_EQ(Totals(Run(Selection(u"ORL"_s, u"AAN"_s, {{30, u"J"_s}}))).last(),
+              u"grand 100|40.00|0.000|100.0|0|0.00|   -|   -"_s);
+    TDbfTb *work = m_run->WorkFile(0);
+    work->SetIndexNr(1);
+    work->First();
+    EXPECT_EQ(work->GetFieldPadded(22).trimmed(), u"ROZEN"_s);
+}
+
 TEST_F(RevenueOverviewTest, ArchivedSalesOfDeletedProductsCountWithoutProductLines)
 {
     AddArchiveSale(101, u"20240305"_s, 9999, 10, u"20.00"_s); // no longer in PROD
