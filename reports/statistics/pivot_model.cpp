@@ -245,7 +245,7 @@ void TPivotModel::SetData(TPivotData data)
         field.ordinalOfRow.clear();
         field.groupTexts.clear();
     }
-    RebuildLines();
+    m_aggregated = false;
     endResetModel();
     emit LayoutChanged();
 }
@@ -268,7 +268,7 @@ void TPivotModel::CollapseAll()
         m_defaultCollapsed[axis] = true;
         m_toggled[axis].clear();
     }
-    m_aggregated = false;
+    RebuildLines();
     endResetModel();
 }
 

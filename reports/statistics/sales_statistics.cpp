@@ -14,6 +14,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -421,6 +422,11 @@ bool OpenStatisticsTables(QObject *owner, TDbList &tables)
 
 std::vector<TStatRow> CollectSalesStatistics(const TStatSelection &selection, TDbList &tables)
 {
+    for (int id : {TableIdDAGPTY, TableIdDAGBUY, TableIdDAGTLT, TableIdPROD, TableIdRELATIE, TableIdORDER,
+                   TableIdORDREG}) {
+        if (!tables.GetTable(id) || !tables.GetTable(id)->Active())
+            throw std::runtime_error("De tabellen van de verkoopstatistiek zijn niet geopend.");
+    }
     TCollector collector(selection, tables);
     return collector.Run();
 }

@@ -82,7 +82,8 @@ bool OpenStatisticsTables(QObject *owner, TDbList &tables);
 
 // The rows of the current company for the selection, numbered from 1 on
 // across both sources, with the busy display "Bezig met verzamelen
-// gegevens". The tables must be open (OpenStatisticsTables).
+// gegevens". The tables must be open (OpenStatisticsTables); when one is
+// not, std::runtime_error with a Dutch text.
 std::vector<TStatRow> CollectSalesStatistics(const TStatSelection &selection, TDbList &tables);
 
 // The message when a date of the period is missing.

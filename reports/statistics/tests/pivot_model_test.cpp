@@ -191,6 +191,15 @@ TEST_F(PivotModelTest, ReaggregatesAfterAFieldMovesBetweenAreas)
     EXPECT_DOUBLE_EQ(m_model.Sum({u"2"_s, u"Tulp"_s}, {}), 0);
 }
 
+TEST_F(PivotModelTest, NewDataIsAggregatedAnewAfterTheGridWasShown)
+{
+    ASSERT_EQ(m_model.rowCount(), 4);
+    m_model.SetData(Data({kSales[0], kSales[3]}));
+    EXPECT_EQ(Grid(m_model), (std::vector<QStringList>{{u""_s, u"1"_s, u"Eindtotaal"_s},
+                                                       {u"Tulp"_s, u"10"_s, u"10"_s},
+                                                       {u"Eindtotaal"_s, u"10"_s, u"10"_s}}));
+}
+
 TEST_F(PivotModelTest, AnEmptyDataSetShowsOnlyTheGrandTotals)
 {
     m_model.SetData(Data({}));
