@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <span>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -16,8 +17,6 @@ constexpr int kAxisColumns = 1;
 
 int AreaIndex(TPivotArea area) { return int(area); }
 
-std::uint64_t PairKey(int a, int b) { return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b); }
-
 bool IsNumeric(TPivotFieldType type) { return type == TPivotFieldType::Integer || type == TPivotFieldType::Float; }
 
 // Texts sort without regard to case first, so "roos" and "Roos" stand
@@ -26,6 +25,38 @@ bool TextBefore(const QString &a, const QString &b)
 {
     const int c = QString::compare(a, b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
+}
+
+using TKeyedRows = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+
+// Sorts (key, row) pairs by key, stable, in passes of 11 bits over the
+// bits that keys below `limit` use: linear in the pairs, where a comparison
+// sort would add its log factor to every regrouping of a large data set.
+void SortByKey(TKeyedRows &pairs, std::uint64_t limit)
+{
+    constexpr int kDigitBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kDigitBits;
+    int bits = 0;
+    while (bits < 64 && (limit >> bits) != 0)
+        ++bits;
+    if (pairs.size() < 2 || bits == 0)
+        return;
+    TKeyedRows buffer(pairs.size());
+    std::vector<std::size_t> counts(kBuckets);
+    for (int shift = 0; shift < bits; shift += kDigitBits) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const auto &pair : pairs)
+            ++counts[(pair.first >> shift) & (kBuckets - 1)];
+        std::size_t offset = 0;
+        for (std::size_t &count : counts) {
+            const std::size_t here = count;
+            count = offset;
+            offset += here;
+        }
+        for (const auto &pair : pairs)
+            buffer[counts[(pair.first >> shift) & (kBuckets - 1)]++] = pair;
+        pairs.swap(buffer);
+    }
 }
 
 }  // namespace
@@ -57,9 +88,18 @@ struct TPivotModel::TTree {
         int parent = -1;
         int level = 0;
         int ordinal = 0;
-        std::vector<int> children;
+        // The node's children in `children`, in group order.
+        int firstChild = 0;
+        int childCount = 0;
     };
     std::vector<TNode> nodes;
+    std::vector<int> children;
+
+    std::span<const int> Children(int node) const
+    {
+        const TNode &n = nodes[std::size_t(node)];
+        return {children.data() + n.firstChild, std::size_t(n.childCount)};
+    }
 };
 
 struct TPivotModel::TAxis {
@@ -506,6 +546,40 @@ void TPivotModel::EnsureGrouped(int fieldIndex) const
     switch (column.type) {
     case TPivotFieldType::Integer:
     case TPivotFieldType::Date: {
+        std::int64_t low = std::numeric_limits<std::int64_t>::max();
+        std::int64_t high = std::numeric_limits<std::int64_t>::min();
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (!isEmpty(r)) {
+                low = std::min(low, column.integers[r]);
+                high = std::max(high, column.integers[r]);
+            }
+        }
+        const auto groupText = [&](std::int64_t value) {
+            return column.type == TPivotFieldType::Date ? QDate::fromJulianDay(value).toString(u"dd-MM-yyyy"_s)
+                                                        : QString::number(value);
+        };
+        // Weeks, months, numbers of products and relations lie close
+        // together: a table over their range groups them in two passes.
+        const std::uint64_t range = low <= high ? std::uint64_t(high) - std::uint64_t(low) + 1 : 0;
+        if (range > 0 && range <= std::max<std::uint64_t>(std::uint64_t(1) << 20, 4 * rows)) {
+            std::vector<int> ordinal(std::size_t(range), 0);
+            for (std::size_t r = 0; r < rows; ++r) {
+                if (!isEmpty(r))
+                    ordinal[std::size_t(column.integers[r] - low)] = 1;
+            }
+            int next = 0;
+            for (std::size_t i = 0; i < ordinal.size(); ++i) {
+                if (ordinal[i]) {
+                    ordinal[i] = ++next;
+                    field.groupTexts << groupText(low + std::int64_t(i));
+                }
+            }
+            for (std::size_t r = 0; r < rows; ++r) {
+                if (!isEmpty(r))
+                    field.ordinalOfRow[r] = ordinal[std::size_t(column.integers[r] - low)];
+            }
+            break;
+        }
         std::vector<std::int64_t> values;
         values.reserve(rows);
         for (std::size_t r = 0; r < rows; ++r) {
@@ -514,17 +588,12 @@ void TPivotModel::EnsureGrouped(int fieldIndex) const
         }
         std::sort(values.begin(), values.end());
         values.erase(std::unique(values.begin(), values.end()), values.end());
-        std::unordered_map<std::int64_t, int> ordinal;
-        ordinal.reserve(values.size());
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            ordinal.emplace(values[i], int(i) + 1);
-            field.groupTexts << (column.type == TPivotFieldType::Date
-                                     ? QDate::fromJulianDay(values[i]).toString(u"dd-MM-yyyy"_s)
-                                     : QString::number(values[i]));
-        }
+        for (std::int64_t value : values)
+            field.groupTexts << groupText(value);
         for (std::size_t r = 0; r < rows; ++r) {
             if (!isEmpty(r))
-                field.ordinalOfRow[r] = ordinal[column.integers[r]];
+                field.ordinalOfRow[r] =
+                    int(std::lower_bound(values.begin(), values.end(), column.integers[r]) - values.begin()) + 1;
         }
         break;
     }
@@ -586,6 +655,87 @@ void TPivotModel::EnsureAggregated() const
         Aggregate();
 }
 
+void TPivotModel::BuildTree(TAxis &axis, const std::vector<char> &taken, std::vector<int> &leafOfRow) const
+{
+    const int rows = m_data.RowCount();
+    const std::size_t depth = axis.fields.size();
+    auto &nodes = axis.tree.nodes;
+    nodes.assign(1, TTree::TNode{});
+    leafOfRow.assign(std::size_t(rows), 0);
+    if (depth > 0) {
+        std::vector<const std::vector<int> *> ordinals;
+        for (int f : axis.fields) {
+            EnsureGrouped(f);
+            ordinals.push_back(&m_fields[std::size_t(f)].ordinalOfRow);
+        }
+        // The rows in group order. Their groups make one number when the
+        // fields' group counts allow (the usual case), which sorts in one
+        // pass over flat pairs; else the rows are compared field by field.
+        TKeyedRows order;
+        order.reserve(std::size_t(rows));
+        unsigned __int128 span = 1;
+        for (int f : axis.fields)
+            span *= unsigned(m_fields[std::size_t(f)].groupTexts.size());
+        const bool composite = span <= std::numeric_limits<std::uint64_t>::max();
+        for (int r = 0; r < rows; ++r) {
+            if (!taken[std::size_t(r)])
+                continue;
+            std::uint64_t key = 0;
+            if (composite) {
+                for (std::size_t level = 0; level < depth; ++level)
+                    key = key * std::uint64_t(m_fields[std::size_t(axis.fields[level])].groupTexts.size()) +
+                          std::uint64_t((*ordinals[level])[std::size_t(r)]);
+            }
+            order.emplace_back(key, std::uint32_t(r));
+        }
+        if (composite) {
+            SortByKey(order, std::uint64_t(span));
+        } else {
+            std::sort(order.begin(), order.end(), [&](const auto &x, const auto &y) {
+                for (std::size_t level = 0; level < depth; ++level) {
+                    const int a = (*ordinals[level])[x.second];
+                    const int b = (*ordinals[level])[y.second];
+                    if (a != b)
+                        return a < b;
+                }
+                return x.second < y.second;
+            });
+        }
+        // Walking the rows in that order makes every group once, each
+        // parent's children in group order.
+        std::vector<int> path(depth + 1, 0);
+        std::vector<int> previous(depth, -1);
+        for (const auto &[key, r] : order) {
+            std::size_t from = 0;
+            while (from < depth && (*ordinals[from])[r] == previous[from])
+                ++from;
+            for (std::size_t level = from; level < depth; ++level) {
+                TTree::TNode child;
+                child.parent = path[level];
+                child.level = int(level) + 1;
+                child.ordinal = (*ordinals[level])[r];
+                path[level + 1] = int(nodes.size());
+                nodes.push_back(child);
+                previous[level] = child.ordinal;
+            }
+            leafOfRow[r] = path[depth];
+        }
+    }
+    for (std::size_t n = 1; n < nodes.size(); ++n)
+        ++nodes[std::size_t(nodes[n].parent)].childCount;
+    int offset = 0;
+    for (auto &node : nodes) {
+        node.firstChild = offset;
+        offset += node.childCount;
+        node.childCount = 0;
+    }
+    axis.tree.children.resize(std::size_t(offset));
+    for (std::size_t n = 1; n < nodes.size(); ++n) {
+        auto &parent = nodes[std::size_t(nodes[n].parent)];
+        axis.tree.children[std::size_t(parent.firstChild + parent.childCount++)] = int(n);
+    }
+}
+
 void TPivotModel::Aggregate() const
 {
     const int rows = m_data.RowCount();
@@ -614,44 +764,19 @@ void TPivotModel::Aggregate() const
         auto a = std::make_unique<TAxis>();
         a->axis = axis;
         a->fields = m_areas[AreaIndex(axis == kAxisRows ? TPivotArea::Row : TPivotArea::Column)];
-        a->tree.nodes.push_back({});
-        for (int f : a->fields)
-            EnsureGrouped(f);
-        std::vector<const std::vector<int> *> ordinals;
-        for (int f : a->fields)
-            ordinals.push_back(&m_fields[std::size_t(f)].ordinalOfRow);
-        std::unordered_map<std::uint64_t, int> childOf;
-        leaf[axis].assign(std::size_t(rows), 0);
-        for (int r = 0; r < rows; ++r) {
-            if (!taken[std::size_t(r)])
-                continue;
-            int node = 0;
-            for (std::size_t level = 0; level < ordinals.size(); ++level) {
-                const int ordinal = (*ordinals[level])[std::size_t(r)];
-                const auto [it, added] = childOf.try_emplace(PairKey(node, ordinal), int(a->tree.nodes.size()));
-                if (added) {
-                    TTree::TNode child;
-                    child.parent = node;
-                    child.level = int(level) + 1;
-                    child.ordinal = ordinal;
-                    a->tree.nodes[std::size_t(node)].children.push_back(it->second);
-                    a->tree.nodes.push_back(std::move(child));
-                }
-                node = it->second;
-            }
-            leaf[axis][std::size_t(r)] = node;
-        }
-        for (auto &node : a->tree.nodes) {
-            std::sort(node.children.begin(), node.children.end(), [&](int x, int y) {
-                return a->tree.nodes[std::size_t(x)].ordinal < a->tree.nodes[std::size_t(y)].ordinal;
-            });
-        }
+        BuildTree(*a, taken, leaf[axis]);
         m_axes[axis] = std::move(a);
     }
+    const auto &rowNodes = m_axes[kAxisRows]->tree.nodes;
+    const auto &columnNodes = m_axes[kAxisColumns]->tree.nodes;
 
-    // Sums per pair of leaf groups first, then rolled up to every pair of
-    // their outer groups: the roll-up costs the distinct pairs, not the rows.
-    m_cellIndex.clear();
+    // The sums are kept per row group as a list of (column group, sums) in
+    // column-group order. Everything below walks flat arrays in order, so
+    // the cost stays with the number of rows and groups, not with the
+    // memory's latency.
+    m_entryFirst.assign(rowNodes.size(), 0);
+    m_entryCount.assign(rowNodes.size(), 0);
+    m_entries.clear();
     m_cellSums.clear();
     if (d > 0) {
         struct TSource {
@@ -661,46 +786,92 @@ void TPivotModel::Aggregate() const
         std::vector<TSource> sources;
         for (int f : dataFields)
             sources.push_back({&m_data.columns[std::size_t(f)], IsNumeric(m_fields[std::size_t(f)].type)});
-        std::unordered_map<std::uint64_t, std::size_t> leafIndex;
-        std::vector<double> leafSums;
-        std::vector<std::uint64_t> leafKeys;
-        for (int r = 0; r < rows; ++r) {
-            if (!taken[std::size_t(r)])
-                continue;
-            const std::uint64_t key = PairKey(leaf[kAxisRows][std::size_t(r)], leaf[kAxisColumns][std::size_t(r)]);
-            const auto [it, added] = leafIndex.try_emplace(key, leafKeys.size());
-            if (added) {
-                leafKeys.push_back(key);
-                leafSums.resize(leafSums.size() + d, 0.0);
-            }
-            double *sums = &leafSums[it->second * d];
+        const auto addRow = [&](double *sums, std::size_t r) {
             for (std::size_t i = 0; i < d; ++i) {
                 const TPivotColumn &column = *sources[i].column;
-                if (column.empty[std::size_t(r)])
+                if (column.empty[r])
                     continue;
                 if (!sources[i].numeric) {
-                    if (column.type != TPivotFieldType::Text || !column.texts[std::size_t(r)].isEmpty())
+                    if (column.type != TPivotFieldType::Text || !column.texts[r].isEmpty())
                         sums[i] += 1;
                 } else if (column.type == TPivotFieldType::Float) {
-                    sums[i] += column.reals[std::size_t(r)];
+                    sums[i] += column.reals[r];
                 } else {
-                    sums[i] += double(column.integers[std::size_t(r)]);
+                    sums[i] += double(column.integers[r]);
                 }
             }
+        };
+        // The rows in the order of their (row leaf, column leaf).
+        const std::uint64_t columnCount = columnNodes.size();
+        TKeyedRows order;
+        order.reserve(std::size_t(rows));
+        for (int r = 0; r < rows; ++r) {
+            if (taken[std::size_t(r)])
+                order.emplace_back(std::uint64_t(leaf[kAxisRows][std::size_t(r)]) * columnCount +
+                                       std::uint64_t(leaf[kAxisColumns][std::size_t(r)]),
+                                   std::uint32_t(r));
         }
-        const auto &rowNodes = m_axes[kAxisRows]->tree.nodes;
-        const auto &columnNodes = m_axes[kAxisColumns]->tree.nodes;
-        for (std::size_t k = 0; k < leafKeys.size(); ++k) {
-            const double *sums = &leafSums[k * d];
-            for (int rn = int(leafKeys[k] >> 32); rn >= 0; rn = rowNodes[std::size_t(rn)].parent) {
-                for (int cn = int(leafKeys[k] & 0xffffffffu); cn >= 0; cn = columnNodes[std::size_t(cn)].parent) {
-                    const auto [it, added] = m_cellIndex.try_emplace(PairKey(rn, cn), m_cellSums.size() / d);
-                    if (added)
-                        m_cellSums.resize(m_cellSums.size() + d, 0.0);
-                    double *target = &m_cellSums[it->second * d];
-                    for (std::size_t i = 0; i < d; ++i)
-                        target[i] += sums[i];
+        SortByKey(order, std::uint64_t(rowNodes.size()) * columnCount);
+
+        // A dense accumulator over the column groups, cleared after each
+        // row group through the list of what it touched.
+        std::vector<double> accumulator(columnNodes.size() * d, 0.0);
+        std::vector<char> touched(columnNodes.size(), 0);
+        std::vector<int> touchedList;
+        const auto emitRowGroup = [&](int rowNode) {
+            std::sort(touchedList.begin(), touchedList.end());
+            m_entryFirst[std::size_t(rowNode)] = int(m_entries.size());
+            m_entryCount[std::size_t(rowNode)] = int(touchedList.size());
+            for (int cn : touchedList) {
+                m_entries.push_back({cn, std::uint32_t(m_cellSums.size())});
+                double *source = &accumulator[std::size_t(cn) * d];
+                m_cellSums.insert(m_cellSums.end(), source, source + d);
+                std::fill(source, source + d, 0.0);
+                touched[std::size_t(cn)] = 0;
+            }
+            touchedList.clear();
+        };
+        const auto touch = [&](int cn) -> double * {
+            if (!touched[std::size_t(cn)]) {
+                touched[std::size_t(cn)] = 1;
+                touchedList.push_back(cn);
+            }
+            return &accumulator[std::size_t(cn) * d];
+        };
+        // Row leaves: their rows rolled up the column tree.
+        std::vector<double> leafSums(d);
+        for (std::size_t i = 0; i < order.size();) {
+            const int rowLeaf = int(order[i].first / columnCount);
+            while (i < order.size() && int(order[i].first / columnCount) == rowLeaf) {
+                const std::uint64_t key = order[i].first;
+                std::fill(leafSums.begin(), leafSums.end(), 0.0);
+                for (; i < order.size() && order[i].first == key; ++i)
+                    addRow(leafSums.data(), order[i].second);
+                for (int cn = int(key % columnCount); cn >= 0; cn = columnNodes[std::size_t(cn)].parent) {
+                    double *target = touch(cn);
+                    for (std::size_t k = 0; k < d; ++k)
+                        target[k] += leafSums[k];
                 }
+            }
+            emitRowGroup(rowLeaf);
+        }
+        // Outer row groups, deepest first: the sum of their children's lists.
+        const int depth = int(m_axes[kAxisRows]->fields.size());
+        std::vector<std::vector<int>> byLevel(std::size_t(depth) + 1);
+        for (std::size_t n = 0; n < rowNodes.size(); ++n)
+            byLevel[std::size_t(rowNodes[n].level)].push_back(int(n));
+        for (int level = depth - 1; level >= 0; --level) {
+            for (int node : byLevel[std::size_t(level)]) {
+                for (int child : m_axes[kAxisRows]->tree.Children(node)) {
+                    const int first = m_entryFirst[std::size_t(child)];
+                    for (int e = first; e < first + m_entryCount[std::size_t(child)]; ++e) {
+                        const TCellEntry entry = m_entries[std::size_t(e)];
+                        double *target = touch(entry.column);
+                        for (std::size_t k = 0; k < d; ++k)
+                            target[k] += m_cellSums[entry.sums + k];
+                    }
+                }
+                emitRowGroup(node);
             }
         }
     }
@@ -712,6 +883,8 @@ void TPivotModel::Aggregate() const
 
 bool TPivotModel::IsCollapsed(const TAxis &axis, int node) const
 {
+    if (m_toggled[axis.axis].empty())
+        return m_defaultCollapsed[axis.axis];
     const bool toggled = m_toggled[axis.axis].count(PathKey(axis, node)) > 0;
     return m_defaultCollapsed[axis.axis] != toggled;
 }
@@ -739,7 +912,7 @@ void TPivotModel::BuildLines(TAxis &axis, bool allExpanded) const
         }
         if (node != 0)
             pending |= 1u << level;
-        for (int child : nodes[std::size_t(node)].children)
+        for (int child : axis.tree.Children(node))
             self(self, child);
         emitLine(node, true);
     };
@@ -771,7 +944,7 @@ int TPivotModel::NodeOfPath(const TAxis &axis, const QStringList &path) const
     for (int level = 0; level < path.size(); ++level) {
         const int field = axis.fields[std::size_t(level)];
         int found = -1;
-        for (int child : axis.tree.nodes[std::size_t(node)].children) {
+        for (int child : axis.tree.Children(node)) {
             if (GroupText(field, axis.tree.nodes[std::size_t(child)].ordinal) == path[level]) {
                 found = child;
                 break;
@@ -820,10 +993,15 @@ QString TPivotModel::HeaderText(const TAxis &axis, int lineIndex, int level) con
 
 const double *TPivotModel::CellSums(int rowNode, int columnNode) const
 {
-    const auto it = m_cellIndex.find(PairKey(rowNode, columnNode));
-    if (it == m_cellIndex.end())
+    if (m_dataFields.empty() || rowNode < 0 || std::size_t(rowNode) >= m_entryFirst.size())
         return nullptr;
-    return &m_cellSums[it->second * m_dataFields.size()];
+    const auto begin = m_entries.begin() + m_entryFirst[std::size_t(rowNode)];
+    const auto end = begin + m_entryCount[std::size_t(rowNode)];
+    const auto it = std::lower_bound(begin, end, columnNode,
+                                     [](const TCellEntry &entry, int column) { return entry.column < column; });
+    if (it == end || it->column != columnNode)
+        return nullptr;
+    return &m_cellSums[it->sums];
 }
 
 bool TPivotModel::DataFieldIntegral(int dataIndex) const

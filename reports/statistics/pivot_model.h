@@ -35,7 +35,6 @@
 #include <cstdint>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 enum class TPivotFieldType { Integer, Float, Text, Date };
@@ -181,6 +180,9 @@ private:
     double CellValue(int row, int column) const;
     bool IsCollapsed(const TAxis &axis, int node) const;
     void Aggregate() const;
+    // The axis's tree of groups over the taken rows and the leaf group of
+    // every row.
+    void BuildTree(TAxis &axis, const std::vector<char> &taken, std::vector<int> &leafOfRow) const;
     void EnsureGrouped(int field) const;
     void BuildLines(TAxis &axis, bool allExpanded) const;
     QString GroupText(int field, int ordinal) const;
@@ -203,7 +205,15 @@ private:
     mutable bool m_aggregated = false;
     mutable std::unique_ptr<TAxis> m_axes[2];
     mutable std::vector<int> m_dataFields;
-    mutable std::unordered_map<std::uint64_t, std::size_t> m_cellIndex;
+    // Per row group (by node), its run in m_entries: the column groups with
+    // sums, in column-group order, each pointing at its sums.
+    struct TCellEntry {
+        int column;
+        std::uint32_t sums;
+    };
+    mutable std::vector<int> m_entryFirst;
+    mutable std::vector<int> m_entryCount;
+    mutable std::vector<TCellEntry> m_entries;
     mutable std::vector<double> m_cellSums;
 };
 

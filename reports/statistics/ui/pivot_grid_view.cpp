@@ -203,18 +203,26 @@ void TPivotGridView::EditFieldFilter(int field)
 
 void TPivotGridView::FitColumns()
 {
-    const QFontMetrics metrics = m_grid->fontMetrics();
     QFont bold = m_grid->font();
     bold.setBold(true);
     const QFontMetrics boldMetrics(bold);
-    const int rows = std::min(m_model->rowCount(), m_model->HeaderRowCount() + kMeasuredLines);
+    // Figures are digits, which every font of the grid draws equally wide:
+    // their width follows from their length, so only the headers' texts
+    // are measured.
+    const int digit = boldMetrics.horizontalAdvance(u'0');
+    const int marker = boldMetrics.horizontalAdvance(u"- "_s) + 12;
+    const int headerRows = m_model->HeaderRowCount();
+    const int headerColumns = m_model->HeaderColumnCount();
+    const int rows = std::min(m_model->rowCount(), headerRows + kMeasuredLines);
     const int columns = m_model->columnCount();
     for (int c = 0; c < columns; ++c) {
         int width = 40;
         for (int r = 0; r < rows; ++r) {
+            const bool header = r < headerRows || c < headerColumns;
             const QString text = m_model->CellText(r, c);
-            if (!text.isEmpty())
-                width = std::max(width, boldMetrics.horizontalAdvance(text) + metrics.horizontalAdvance(u"- "_s) + 12);
+            if (text.isEmpty())
+                continue;
+            width = std::max(width, (header ? boldMetrics.horizontalAdvance(text) : int(text.size()) * digit) + marker);
         }
         m_grid->setColumnWidth(c, std::min(width, kMaxColumnWidth));
     }
