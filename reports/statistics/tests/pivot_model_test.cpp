@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -198,6 +202,109 @@ TEST_F(PivotModelTest, NewDataIsAggregatedAnewAfterTheGridWasShown)
     EXPECT_EQ(Grid(m_model), (std::vector<QStringList>{{u""_s, u"1"_s, u"Eindtotaal"_s},
                                                        {u"Tulp"_s, u"10"_s, u"10"_s},
                                                        {u"Eindtotaal"_s, u"10"_s, u"10"_s}}));
+}
+
+TEST(PivotModelSums, AgreeWithSumsCountedRowByRowOnALargerDataSet)
+{
+    // Enough groups that the rows' group numbers need several sorting
+    // passes, and a filter on top.
+    const std::vector<std::pair<QString, TPivotFieldType>> fields = {
+        {u"Koper"_s, TPivotFieldType::Text},
+        {u"Product"_s, TPivotFieldType::Integer},
+        {u"Dag"_s, TPivotFieldType::Date},
+        {u"Aantal"_s, TPivotFieldType::Integer},
+    };
+    TPivotData data;
+    for (const auto &[name, type] : fields)
+        data.columns.push_back(TPivotColumn{name, type, {}, {}, {}, {}});
+    std::map<std::tuple<QString, int, qint64>, double> expected;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int r = 0; r < 6000; ++r) {
+        const QString buyer = u"Koper %1"_s.arg(next(70));
+        const int product = int(next(90)) * 7;  // spread out: not a narrow range
+        const qint64 day = QDate(2026, 1, 1).toJulianDay() + next(60);
+        const int pieces = int(next(500));
+        data.columns[0].texts.push_back(buyer);
+        data.columns[1].integers.push_back(product);
+        data.columns[2].integers.push_back(day);
+        data.columns[3].integers.push_back(pieces);
+        for (auto &column : data.columns)
+            column.empty.push_back(false);
+        if (product % 2 == 0)
+            expected[{buyer, product, day}] += pieces;
+    }
+    TPivotModel model(fields);
+    model.SetData(std::move(data));
+    model.MoveField(u"Koper"_s, TPivotArea::Row);
+    model.MoveField(u"Product"_s, TPivotArea::Row);
+    model.MoveField(u"Dag"_s, TPivotArea::Column);
+    model.MoveField(u"Aantal"_s, TPivotArea::Data);
+    QStringList odd;
+    for (const QString &value : model.FieldValues(model.FieldIndex(u"Product"_s))) {
+        if (value.toInt() % 2 != 0)
+            odd << value;
+    }
+    model.SetExcludedValues(model.FieldIndex(u"Product"_s), odd);
+    std::map<QString, double> perBuyer;
+    double total = 0;
+    for (const auto &[key, pieces] : expected) {
+        const auto &[buyer, product, day] = key;
+        EXPECT_DOUBLE_EQ(model.Sum({buyer, QString::number(product)},
+                                   {QDate::fromJulianDay(day).toString(u"dd-MM-yyyy"_s)}),
+                         pieces);
+        perBuyer[buyer] += pieces;
+        total += pieces;
+    }
+    for (const auto &[buyer, pieces] : perBuyer)
+        EXPECT_DOUBLE_EQ(model.Sum({buyer}, {}), pieces) << buyer.toStdString();
+    EXPECT_DOUBLE_EQ(model.Sum({}, {}), total);
+    EXPECT_DOUBLE_EQ(model.Sum({u"Koper 3"_s, u"7"_s}, {}), 0);  // filtered out
+    // Groups in value order on the grid: the buyers' texts sort, the
+    // products' numbers count.
+    EXPECT_EQ(model.CellText(1, 0), u"Koper 0"_s);
+    std::vector<int> products;
+    for (int r = 1; model.CellText(r, 0) != u"Koper 0 Totaal"_s && r < model.rowCount(); ++r)
+        products.push_back(model.CellText(r, 1).toInt());
+    EXPECT_GT(products.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(products.begin(), products.end()));
+    EXPECT_EQ(std::adjacent_find(products.begin(), products.end()), products.end());
+}
+
+TEST(PivotModelSums, HoldWhenTheRowFieldsHaveTooManyGroupsForOneNumber)
+{
+    // Five row fields of 9,000 groups each: their group numbers do not fit
+    // in one 64-bit number, so the rows are ordered field by field.
+    std::vector<std::pair<QString, TPivotFieldType>> fields;
+    for (int f = 0; f < 5; ++f)
+        fields.emplace_back(u"Veld%1"_s.arg(f), TPivotFieldType::Integer);
+    fields.emplace_back(u"Aantal"_s, TPivotFieldType::Integer);
+    TPivotData data;
+    for (const auto &[name, type] : fields)
+        data.columns.push_back(TPivotColumn{name, type, {}, {}, {}, {}});
+    constexpr int kRows = 9000;
+    for (int r = 0; r < kRows; ++r) {
+        // Descending in the first field, so the rows' order must change.
+        data.columns[0].integers.push_back((kRows - r) * 1000);
+        for (int f = 1; f < 5; ++f)
+            data.columns[std::size_t(f)].integers.push_back(std::int64_t(r) * 1000 + f);
+        data.columns[5].integers.push_back(r);
+        for (auto &column : data.columns)
+            column.empty.push_back(false);
+    }
+    TPivotModel model(fields);
+    model.SetData(std::move(data));
+    for (int f = 0; f < 5; ++f)
+        model.MoveField(u"Veld%1"_s.arg(f), TPivotArea::Row);
+    model.MoveField(u"Aantal"_s, TPivotArea::Data);
+    EXPECT_DOUBLE_EQ(model.Sum({}, {}), double(kRows) * (kRows - 1) / 2);
+    EXPECT_DOUBLE_EQ(model.Sum({u"1000"_s}, {}), kRows - 1);
+    EXPECT_DOUBLE_EQ(model.Sum({u"9000000"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s}, {}), 0);
+    EXPECT_EQ(model.CellText(1, 0), u"1000"_s);
+    EXPECT_EQ(model.CellText(1, 1), u"8999001"_s);
 }
 
 TEST_F(PivotModelTest, AnEmptyDataSetShowsOnlyTheGrandTotals)
