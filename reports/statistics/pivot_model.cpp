@@ -441,6 +441,9 @@ QVariant TPivotModel::data(const QModelIndex &index, int role) const
         const int node = HeaderNode(*axis, line, level);
         if (node <= 0 || axis->tree.nodes[std::size_t(node)].level >= int(axis->fields.size()))
             return false;
+        // A total line's caption closes its group too, but carries no mark.
+        if (axis->lines[std::size_t(line)].total)
+            return false;
         if (role == ExpandableRole)
             return true;
         return !IsCollapsed(*axis, node);

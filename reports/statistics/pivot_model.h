@@ -84,7 +84,8 @@ class TPivotModel : public QAbstractTableModel {
 public:
     enum Roles {
         CellKindRole = Qt::UserRole + 1,
-        // True on a header cell whose group can be expanded or collapsed.
+        // True on the header cell with the value of a group that can be
+        // expanded or collapsed (not on its total line).
         ExpandableRole,
         ExpandedRole,
         // The sum as a double on data and total cells.

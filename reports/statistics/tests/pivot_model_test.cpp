@@ -130,6 +130,8 @@ TEST_F(PivotModelTest, ExpandsAndCollapsesGroupsOfAnOuterField)
     EXPECT_TRUE(m_model.data(roos, TPivotModel::ExpandedRole).toBool());
     // An inner field's groups have nothing to expand.
     EXPECT_FALSE(m_model.data(m_model.index(1, 1), TPivotModel::ExpandableRole).toBool());
+    // Its total line carries no mark.
+    EXPECT_FALSE(m_model.data(m_model.index(3, 0), TPivotModel::ExpandableRole).toBool());
 
     ASSERT_TRUE(m_model.ToggleGroupAt(roos));
     const std::vector<QStringList> roosCollapsed = {

@@ -40,8 +40,6 @@ QListWidget *MakeBar(QWidget *parent, bool vertical)
     bar->setContextMenuPolicy(Qt::CustomContextMenu);
     if (!vertical)
         bar->setMaximumHeight(bar->fontMetrics().height() * 2 + 14);
-    else
-        bar->setMaximumWidth(140);
     return bar;
 }
 
@@ -94,7 +92,8 @@ TPivotGridView::TPivotGridView(TPivotModel *model, QWidget *parent) : QWidget(pa
     m_grid->setItemDelegate(new TPivotCellDelegate(m_grid));
     m_grid->setModel(m_model);
     connect(m_grid, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (index.data(TPivotModel::ExpandableRole).toBool())
+        const auto kind = TPivotCellKind(index.data(TPivotModel::CellKindRole).toInt());
+        if (kind == TPivotCellKind::RowHeader || kind == TPivotCellKind::ColumnHeader)
             m_model->ToggleGroupAt(index);
     });
 
@@ -105,6 +104,9 @@ TPivotGridView::TPivotGridView(TPivotModel *model, QWidget *parent) : QWidget(pa
     layout->addWidget(m_bars[int(TPivotArea::Column)], 1, 1);
     layout->addWidget(m_bars[int(TPivotArea::Row)], 2, 0);
     layout->addWidget(m_grid, 2, 1);
+    // The data bar and the row bar share the left column.
+    for (TPivotArea area : {TPivotArea::Data, TPivotArea::Row})
+        m_bars[int(area)]->setFixedWidth(160);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(2, 1);
 

@@ -15,6 +15,7 @@
 #include "reports/statistics/pivot_model.h"
 #include "reports/statistics/tests/statistics_test_support.h"
 #include "reports/statistics/ui/pivot_grid_view.h"
+#include "reports/statistics/ui/pivot_print.h"
 #include "testing/required_tool.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -223,19 +225,75 @@ TEST_F(SalesStatisticsWindowTest, PrintsTheGridAsShownOnPages)
     TfrmVerkoopStatistiek &window = Open();
     Refresh(window, QDate(2026, 3, 2), QDate(2026, 3, 8));
     window.vgSoort->setCurrentIndex(2);  // "Koper - aantallen"
-    const QString file = m_files.filePath(u"statistiek.pdf"_s);
+    const auto textOf = [](const QString &file) {
+        QProcess process;
+        process.start(u"pdftotext"_s, {u"-layout"_s, file, u"-"_s});
+        process.waitForFinished(10000);
+        return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+    };
+    // On a PDF writer, and on a printer that prints to a PDF file as the
+    // print dialog's "print to file" sets it up.
+    const QString written = m_files.filePath(u"statistiek.pdf"_s);
     {
-        QPdfWriter pdf(file);
+        QPdfWriter pdf(written);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         EXPECT_EQ(window.PrintTo(pdf), 1);
     }
+    const QString printed = m_files.filePath(u"afdruk.pdf"_s);
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        EXPECT_EQ(window.PrintTo(printer), 1);
+    }
+    for (const QString &file : {written, printed}) {
+        const QString text = textOf(file);
+        for (const QString &expected : {u"Verkoopstatistiek"_s, u"Pagina 1 van 1"_s, u"Jansen Bloemen"_s,
+                                        u"Piet Export"_s, u"Klaas Handel"_s, u"Eindtotaal"_s, u"960"_s})
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in: " << text.toStdString();
+    }
+}
+
+TEST_F(SalesStatisticsWindowTest, AGridWiderAndLongerThanAPageGoesOnFurtherPages)
+{
+    PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(u"pdftotext"_s).isEmpty(), "pdftotext (poppler-utils)");
+    TPivotModel model({{u"Product"_s, TPivotFieldType::Text}, {u"Dag"_s, TPivotFieldType::Integer},
+                       {u"Aantal"_s, TPivotFieldType::Integer}});
+    TPivotData data;
+    data.columns = {TPivotColumn{u"Product"_s, TPivotFieldType::Text, {}, {}, {}, {}},
+                    TPivotColumn{u"Dag"_s, TPivotFieldType::Integer, {}, {}, {}, {}},
+                    TPivotColumn{u"Aantal"_s, TPivotFieldType::Integer, {}, {}, {}, {}}};
+    for (int p = 0; p < 120; ++p) {
+        for (int day = 1; day <= 40; day += 13) {
+            data.columns[0].texts.push_back(u"Product %1"_s.arg(p, 3, 10, QChar(u'0')));
+            data.columns[1].integers.push_back(day + p % 13);
+            data.columns[2].integers.push_back(1);
+            for (auto &column : data.columns)
+                column.empty.push_back(false);
+        }
+    }
+    model.SetData(std::move(data));
+    model.MoveField(u"Product"_s, TPivotArea::Row);
+    model.MoveField(u"Dag"_s, TPivotArea::Column);
+    model.MoveField(u"Aantal"_s, TPivotArea::Data);
+    const QString file = m_files.filePath(u"groot.pdf"_s);
+    int pages = 0;
+    {
+        QPdfWriter pdf(file);
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pages = PrintPivotGrid(CurrentPivotGrid(model), pdf, u"Groot"_s);
+    }
+    // 120 product lines do not fit one page, 52 day columns not one width.
+    EXPECT_GE(pages, 4);
     QProcess process;
     process.start(u"pdftotext"_s, {u"-layout"_s, file, u"-"_s});
     ASSERT_TRUE(process.waitForFinished(10000));
-    const QString text = QString::fromUtf8(process.readAllStandardOutput()).simplified();
-    for (const QString &expected : {u"Verkoopstatistiek"_s, u"Pagina 1 van 1"_s, u"Jansen Bloemen"_s,
-                                    u"Piet Export"_s, u"Klaas Handel"_s, u"Eindtotaal"_s, u"960"_s})
-        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in: " << text.toStdString();
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(u"Pagina %1 van %1"_s.arg(pages)));
+    // The row values come back on the pages to the right.
+    EXPECT_GE(text.count(u"Product 000"_s), 2);
+    EXPECT_TRUE(text.contains(u"Product 119"_s));
+    EXPECT_TRUE(text.contains(u"Eindtotaal"_s));
 }
 
 TEST_F(SalesStatisticsWindowTest, KeepsTheUsersChoicesForTheNextWindow)
