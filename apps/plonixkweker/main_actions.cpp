@@ -251,6 +251,10 @@ void TfrmMainPlonixKweker::BuildActions()
             auto *statistics = new TfrmVerkoopStatistiek;
             QMdiSubWindow *frame = window.MdiArea()->addSubWindow(statistics);
             frame->setAttribute(Qt::WA_DeleteOnClose);
+            // A window that closes itself (F12) leaves no empty frame; queued,
+            // so a frame that is going itself is not closed again.
+            QObject::connect(statistics, &QObject::destroyed, frame, [frame] { frame->close(); },
+                             Qt::QueuedConnection);
             frame->showMaximized();
         },
         [] {

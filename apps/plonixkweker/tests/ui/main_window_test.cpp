@@ -325,6 +325,17 @@ TEST_F(MainWindowTest, SalesStatisticsOpensANewMaximizedWindowEveryTime)
     EXPECT_TRUE(closed.isNull());
     EXPECT_TRUE(frame.isNull());
     EXPECT_EQ(m_window->findChildren<TfrmVerkoopStatistiek *>().size(), 1);
+    // Closed by itself (F12 closes the window), its frame goes with it.
+    QPointer<TfrmVerkoopStatistiek> other = m_window->findChildren<TfrmVerkoopStatistiek *>().first();
+    QPointer<QWidget> otherFrame = other->parentWidget();
+    other->close();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(other.isNull());
+    EXPECT_TRUE(otherFrame.isNull());
+    EXPECT_TRUE(m_window->findChildren<TfrmVerkoopStatistiek *>().isEmpty());
 }
 
 TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
