@@ -32,7 +32,7 @@ using TKeyedRows = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
 // Sorts (key, row) pairs by key, stable, in passes of 11 bits over the
 // bits that keys below `limit` use: linear in the pairs, where a comparison
 // sort would add its log factor to every regrouping of a large data set.
-void SortByKey(TKeyedRows &pairs, std::uint64_t limit)
+void SortByKey(TKeyedRows &pairs, std::uint64_t limit, TKeyedRows &buffer)
 {
     constexpr int kDigitBits = 11;
     constexpr std::size_t kBuckets = std::size_t(1) << kDigitBits;
@@ -41,7 +41,7 @@ void SortByKey(TKeyedRows &pairs, std::uint64_t limit)
         ++bits;
     if (pairs.size() < 2 || bits == 0)
         return;
-    TKeyedRows buffer(pairs.size());
+    buffer.resize(pairs.size());
     std::vector<std::size_t> counts(kBuckets);
     for (int shift = 0; shift < bits; shift += kDigitBits) {
         std::fill(counts.begin(), counts.end(), 0);
@@ -674,7 +674,8 @@ void TPivotModel::BuildTree(TAxis &axis, const std::vector<char> &taken, std::ve
         // The rows in group order. Their groups make one number when the
         // fields' group counts allow (the usual case), which sorts in one
         // pass over flat pairs; else the rows are compared field by field.
-        TKeyedRows order;
+        TKeyedRows &order = m_order;
+        order.clear();
         order.reserve(std::size_t(rows));
         unsigned __int128 span = 1;
         for (int f : axis.fields)
@@ -692,7 +693,7 @@ void TPivotModel::BuildTree(TAxis &axis, const std::vector<char> &taken, std::ve
             order.emplace_back(key, std::uint32_t(r));
         }
         if (composite) {
-            SortByKey(order, std::uint64_t(span));
+            SortByKey(order, std::uint64_t(span), m_sortBuffer);
         } else {
             std::sort(order.begin(), order.end(), [&](const auto &x, const auto &y) {
                 for (std::size_t level = 0; level < depth; ++level) {
@@ -746,7 +747,10 @@ void TPivotModel::Aggregate() const
     const std::size_t d = dataFields.size();
 
     // Rows left out by a filter count nowhere.
-    std::vector<char> taken(std::size_t(rows), 1);
+    // The work arrays live on from one aggregation to the next: a regroup
+    // of a large data set then writes into memory it already has.
+    std::vector<char> &taken = m_taken;
+    taken.assign(std::size_t(rows), 1);
     for (int f = 0; f < FieldCount(); ++f) {
         const TField &field = m_fields[std::size_t(f)];
         if (field.excluded.isEmpty())
@@ -762,13 +766,14 @@ void TPivotModel::Aggregate() const
     }
 
     // Each axis: the tree of groups, and the leaf group of every row.
-    std::vector<int> leaf[2];
+    std::vector<int> *leaf = m_leaf;
     for (int axis = 0; axis < 2; ++axis) {
-        auto a = std::make_unique<TAxis>();
-        a->axis = axis;
-        a->fields = m_areas[AreaIndex(axis == kAxisRows ? TPivotArea::Row : TPivotArea::Column)];
-        BuildTree(*a, taken, leaf[axis]);
-        m_axes[axis] = std::move(a);
+        if (!m_axes[axis])
+            m_axes[axis] = std::make_unique<TAxis>();
+        TAxis &a = *m_axes[axis];
+        a.axis = axis;
+        a.fields = m_areas[AreaIndex(axis == kAxisRows ? TPivotArea::Row : TPivotArea::Column)];
+        BuildTree(a, taken, leaf[axis]);
     }
     const auto &rowNodes = m_axes[kAxisRows]->tree.nodes;
     const auto &columnNodes = m_axes[kAxisColumns]->tree.nodes;
@@ -806,7 +811,8 @@ void TPivotModel::Aggregate() const
         };
         // The rows in the order of their (row leaf, column leaf).
         const std::uint64_t columnCount = columnNodes.size();
-        TKeyedRows order;
+        TKeyedRows &order = m_order;
+        order.clear();
         order.reserve(std::size_t(rows));
         for (int r = 0; r < rows; ++r) {
             if (taken[std::size_t(r)])
@@ -814,7 +820,7 @@ void TPivotModel::Aggregate() const
                                        std::uint64_t(leaf[kAxisColumns][std::size_t(r)]),
                                    std::uint32_t(r));
         }
-        SortByKey(order, std::uint64_t(rowNodes.size()) * columnCount);
+        SortByKey(order, std::uint64_t(rowNodes.size()) * columnCount, m_sortBuffer);
 
         // A dense accumulator over the column groups, cleared after each
         // row group through the list of what it touched.
@@ -858,13 +864,14 @@ void TPivotModel::Aggregate() const
             }
             emitRowGroup(rowLeaf);
         }
-        // Outer row groups, deepest first: the sum of their children's lists.
+        // Outer row groups: the sum of their children's lists. A group is
+        // made before its inner groups, so going backwards meets every
+        // group after all of its own.
         const int depth = int(m_axes[kAxisRows]->fields.size());
-        std::vector<std::vector<int>> byLevel(std::size_t(depth) + 1);
-        for (std::size_t n = 0; n < rowNodes.size(); ++n)
-            byLevel[std::size_t(rowNodes[n].level)].push_back(int(n));
-        for (int level = depth - 1; level >= 0; --level) {
-            for (int node : byLevel[std::size_t(level)]) {
+        for (int node = int(rowNodes.size()) - 1; node >= 0; --node) {
+            if (rowNodes[std::size_t(node)].level == depth)
+                continue;
+            {
                 for (int child : m_axes[kAxisRows]->tree.Children(node)) {
                     const int first = m_entryFirst[std::size_t(child)];
                     for (int e = first; e < first + m_entryCount[std::size_t(child)]; ++e) {

@@ -216,6 +216,11 @@ private:
     mutable std::vector<int> m_entryCount;
     mutable std::vector<TCellEntry> m_entries;
     mutable std::vector<double> m_cellSums;
+    // Work arrays of the aggregation, kept for the next one.
+    mutable std::vector<char> m_taken;
+    mutable std::vector<int> m_leaf[2];
+    mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> m_order;
+    mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> m_sortBuffer;
 };
 
 TPivotGridCopy ExpandedPivotGrid(const TPivotModel &model);
