@@ -19,7 +19,6 @@
 // CTest does; timings taken while other programs build are noisy, so the
 // ratios are printed, never judged there.
 
-#include "bench/window_bench_support.h"
 #include "reports/statistics/pivot_model.h"
 #include "reports/statistics/sales_statistics.h"
 #include "reports/statistics/ui/pivot_grid_view.h"
@@ -31,6 +30,8 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+
+#include "bench/window_bench_support.h"
 
 using namespace Qt::StringLiterals;
 
@@ -100,7 +101,7 @@ std::vector<TStatRow> Sales(int n)
 struct Figures {
     std::vector<double> builds;
     std::vector<double> regroups;
-    double total = 0;  // the grand total of Aantal after the regroup
+    double total = 0; // the grand total of Aantal after the regroup
 };
 
 // One build and one regroup of a model over the rows. The rows are turned
@@ -161,7 +162,7 @@ std::int64_t Pieces(const std::vector<TStatRow> &rows)
     return sum;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -190,8 +191,10 @@ int main(int argc, char **argv)
         double build;
         double regroup;
         double total;
-    } largeFigures{window_bench::Median(largeRuns.builds), window_bench::Median(largeRuns.regroups), largeRuns.total},
-        smallFigures{window_bench::Median(smallRuns.builds), window_bench::Median(smallRuns.regroups), smallRuns.total};
+    } largeFigures { window_bench::Median(largeRuns.builds), window_bench::Median(largeRuns.regroups),
+        largeRuns.total },
+        smallFigures { window_bench::Median(smallRuns.builds), window_bench::Median(smallRuns.regroups),
+            smallRuns.total };
     int failed = 0;
     if (std::llround(largeFigures.total) != Pieces(large) || std::llround(smallFigures.total) != Pieces(small)) {
         std::printf("  the grand total is not the sum of the rows' pieces FAIL\n");
@@ -216,8 +219,8 @@ int main(int argc, char **argv)
     }
     const double largeView = window_bench::Median(largeViews);
     const double smallView = window_bench::Median(smallViews);
-    std::printf("view over %d rows against %d: %9.2f ms against %9.2f ms\n", options.rows, options.viewSmall,
-                largeView, smallView);
+    std::printf("view over %d rows against %d: %9.2f ms against %9.2f ms\n", options.rows, options.viewSmall, largeView,
+        smallView);
     failed |= window_bench::RatioVerdict(largeView, smallView, 2, options.smoke);
     return failed;
 }

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char *const kAreaNames[4] = {"row", "column", "data", "filter"};
+const char *const kAreaNames[4] = { "row", "column", "data", "filter" };
 
 int AreaOfName(const QString &name)
 {
@@ -42,7 +42,7 @@ bool Refuse(QString *reason, const QString &text)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 QByteArray PivotLayoutBytes(const TPivotModel &model)
 {
@@ -58,9 +58,9 @@ QByteArray PivotLayoutBytes(const TPivotModel &model)
     }
     // The format and version lead, so even a file cut short says what it
     // was (a JSON object of Qt's would sort them behind the fields).
-    return QByteArray("{\n    \"format\": \"") + kPivotLayoutFormat + "\",\n    \"version\": " +
-           QByteArray::number(kPivotLayoutVersion) + ",\n    \"fields\": " +
-           QJsonDocument(fields).toJson(QJsonDocument::Indented).trimmed() + "\n}\n";
+    return QByteArray("{\n    \"format\": \"") + kPivotLayoutFormat
+        + "\",\n    \"version\": " + QByteArray::number(kPivotLayoutVersion)
+        + ",\n    \"fields\": " + QJsonDocument(fields).toJson(QJsonDocument::Indented).trimmed() + "\n}\n";
 }
 
 bool ApplyPivotLayoutBytes(TPivotModel &model, const QByteArray &bytes, const QString &fileName, QString *reason)
@@ -79,8 +79,8 @@ bool ApplyPivotLayoutBytes(TPivotModel &model, const QByteArray &bytes, const QS
         return Refuse(reason, Damaged(fileName));
     if (version.toDouble() != kPivotLayoutVersion) {
         return Refuse(reason,
-                      u"Het layoutbestand \"%1\" is van een andere versie (%2) en kan niet geladen worden. De layout is niet gewijzigd."_s
-                          .arg(fileName, QString::number(version.toDouble())));
+            u"Het layoutbestand \"%1\" is van een andere versie (%2) en kan niet geladen worden. De layout is niet gewijzigd."_s
+                .arg(fileName, QString::number(version.toDouble())));
     }
     if (!root.value(u"fields"_s).isArray())
         return Refuse(reason, Damaged(fileName));
@@ -121,8 +121,9 @@ bool SavePivotLayout(const TPivotModel &model, const QString &path, QString *rea
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(PivotLayoutBytes(model)) < 0 || !file.commit()) {
-        return Refuse(reason, u"Het layoutbestand \"%1\" kan niet geschreven worden: %2"_s.arg(
-                                  QFileInfo(path).fileName(), file.errorString()));
+        return Refuse(reason,
+            u"Het layoutbestand \"%1\" kan niet geschreven worden: %2"_s.arg(
+                QFileInfo(path).fileName(), file.errorString()));
     }
     return true;
 }
@@ -133,8 +134,9 @@ bool LoadPivotLayout(TPivotModel &model, const QString &path, QString *reason)
     // A layout file is a few kilobytes; anything far larger is not one.
     constexpr qint64 kMaxLayoutBytes = 4 * 1024 * 1024;
     if (!file.open(QIODevice::ReadOnly)) {
-        return Refuse(reason, u"Het layoutbestand \"%1\" kan niet gelezen worden: %2"_s.arg(
-                                  QFileInfo(path).fileName(), file.errorString()));
+        return Refuse(reason,
+            u"Het layoutbestand \"%1\" kan niet gelezen worden: %2"_s.arg(
+                QFileInfo(path).fileName(), file.errorString()));
     }
     if (file.size() > kMaxLayoutBytes)
         return Refuse(reason, NotOurs(QFileInfo(path).fileName()));

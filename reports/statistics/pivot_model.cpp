@@ -3,9 +3,9 @@
 #include <QHash>
 
 #include <algorithm>
-#include <span>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -59,7 +59,7 @@ void SortByKey(TKeyedRows &pairs, std::uint64_t limit, TKeyedRows &buffer)
     }
 }
 
-}  // namespace
+} // namespace
 
 int TPivotData::RowCount() const { return columns.empty() ? 0 : int(columns.front().empty.size()); }
 
@@ -98,7 +98,7 @@ struct TPivotModel::TTree {
     std::span<const int> Children(int node) const
     {
         const TNode &n = nodes[std::size_t(node)];
-        return {children.data() + n.firstChild, std::size_t(n.childCount)};
+        return { children.data() + n.firstChild, std::size_t(n.childCount) };
     }
 };
 
@@ -272,9 +272,9 @@ void TPivotModel::SetData(TPivotData data)
         if (column.name != m_fields[i].name || column.type != m_fields[i].type || int(column.empty.size()) != rows)
             throw std::invalid_argument("pivot data column does not match its field");
         const std::size_t n = std::size_t(rows);
-        const bool sized = column.type == TPivotFieldType::Text    ? column.texts.size() == n
-                           : column.type == TPivotFieldType::Float ? column.reals.size() == n
-                                                                   : column.integers.size() == n;
+        const bool sized = column.type == TPivotFieldType::Text ? column.texts.size() == n
+            : column.type == TPivotFieldType::Float             ? column.reals.size() == n
+                                                                : column.integers.size() == n;
         if (!sized)
             throw std::invalid_argument("pivot data column has too few values");
     }
@@ -343,8 +343,8 @@ bool TPivotModel::ToggleGroupAt(const QModelIndex &index)
         axis = kAxisRows;
         line = index.row() - headerRows;
         level = index.column() + 1;
-    } else if (index.row() < headerRows && index.column() >= headerColumns &&
-               index.row() < std::max<int>(1, int(m_axes[kAxisColumns]->fields.size()))) {
+    } else if (index.row() < headerRows && index.column() >= headerColumns
+        && index.row() < std::max<int>(1, int(m_axes[kAxisColumns]->fields.size()))) {
         axis = kAxisColumns;
         line = (index.column() - headerColumns) / DataCount();
         level = index.row() + 1;
@@ -364,10 +364,7 @@ bool TPivotModel::ToggleGroupAt(const QModelIndex &index)
     return true;
 }
 
-int TPivotModel::DataCount() const
-{
-    return std::max<int>(1, int(m_areas[AreaIndex(TPivotArea::Data)].size()));
-}
+int TPivotModel::DataCount() const { return std::max<int>(1, int(m_areas[AreaIndex(TPivotArea::Data)].size())); }
 
 int TPivotModel::HeaderRowCount() const
 {
@@ -376,10 +373,7 @@ int TPivotModel::HeaderRowCount() const
     return std::max(1, columnFields) + (dataFields > 1 ? 1 : 0);
 }
 
-int TPivotModel::HeaderColumnCount() const
-{
-    return std::max<int>(1, int(m_areas[AreaIndex(TPivotArea::Row)].size()));
-}
+int TPivotModel::HeaderColumnCount() const { return std::max<int>(1, int(m_areas[AreaIndex(TPivotArea::Row)].size())); }
 
 int TPivotModel::rowCount(const QModelIndex &parent) const
 {
@@ -430,8 +424,8 @@ QVariant TPivotModel::data(const QModelIndex &index, int role) const
             axis = m_axes[kAxisRows].get();
             line = row - headerRows;
             level = column + 1;
-        } else if (row < headerRows && column >= headerColumns &&
-                   row < std::max<int>(1, int(m_axes[kAxisColumns]->fields.size()))) {
+        } else if (row < headerRows && column >= headerColumns
+            && row < std::max<int>(1, int(m_axes[kAxisColumns]->fields.size()))) {
             axis = m_axes[kAxisColumns].get();
             line = (column - headerColumns) / DataCount();
             level = row + 1;
@@ -467,8 +461,8 @@ TPivotCellKind TPivotModel::CellKind(int row, int column) const
     if (rowLine >= m_axes[kAxisRows]->lines.size() || columnLine >= m_axes[kAxisColumns]->lines.size())
         return TPivotCellKind::Data;
     return m_axes[kAxisRows]->lines[rowLine].total || m_axes[kAxisColumns]->lines[columnLine].total
-               ? TPivotCellKind::Total
-               : TPivotCellKind::Data;
+        ? TPivotCellKind::Total
+        : TPivotCellKind::Data;
 }
 
 double TPivotModel::CellValue(int row, int column) const
@@ -542,7 +536,7 @@ void TPivotModel::EnsureGrouped(int fieldIndex) const
     const TPivotColumn &column = m_data.columns[std::size_t(fieldIndex)];
     const std::size_t rows = column.empty.size();
     field.ordinalOfRow.assign(rows, 0);
-    field.groupTexts = QStringList{QString()};
+    field.groupTexts = QStringList { QString() };
     const auto isEmpty = [&](std::size_t r) {
         return column.empty[r] || (column.type == TPivotFieldType::Text && column.texts[r].isEmpty());
     };
@@ -595,8 +589,8 @@ void TPivotModel::EnsureGrouped(int fieldIndex) const
             field.groupTexts << groupText(value);
         for (std::size_t r = 0; r < rows; ++r) {
             if (!isEmpty(r))
-                field.ordinalOfRow[r] =
-                    int(std::lower_bound(values.begin(), values.end(), column.integers[r]) - values.begin()) + 1;
+                field.ordinalOfRow[r]
+                    = int(std::lower_bound(values.begin(), values.end(), column.integers[r]) - values.begin()) + 1;
         }
         break;
     }
@@ -613,8 +607,8 @@ void TPivotModel::EnsureGrouped(int fieldIndex) const
             field.groupTexts << NumberText(value, false);
         for (std::size_t r = 0; r < rows; ++r) {
             if (!isEmpty(r))
-                field.ordinalOfRow[r] =
-                    int(std::lower_bound(values.begin(), values.end(), column.reals[r]) - values.begin()) + 1;
+                field.ordinalOfRow[r]
+                    = int(std::lower_bound(values.begin(), values.end(), column.reals[r]) - values.begin()) + 1;
         }
         break;
     }
@@ -636,7 +630,7 @@ void TPivotModel::EnsureGrouped(int fieldIndex) const
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = int(i);
         std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return TextBefore(distinct[std::size_t(a)], distinct[std::size_t(b)]); });
+            [&](int a, int b) { return TextBefore(distinct[std::size_t(a)], distinct[std::size_t(b)]); });
         std::vector<int> rank(distinct.size());
         for (std::size_t i = 0; i < order.size(); ++i) {
             rank[std::size_t(order[i])] = int(i) + 1;
@@ -663,7 +657,7 @@ void TPivotModel::BuildTree(TAxis &axis, const std::vector<char> &taken, std::ve
     const int rows = m_data.RowCount();
     const std::size_t depth = axis.fields.size();
     auto &nodes = axis.tree.nodes;
-    nodes.assign(1, TTree::TNode{});
+    nodes.assign(1, TTree::TNode {});
     leafOfRow.assign(std::size_t(rows), 0);
     if (depth > 0) {
         std::vector<const std::vector<int> *> ordinals;
@@ -687,8 +681,8 @@ void TPivotModel::BuildTree(TAxis &axis, const std::vector<char> &taken, std::ve
             std::uint64_t key = 0;
             if (composite) {
                 for (std::size_t level = 0; level < depth; ++level)
-                    key = key * std::uint64_t(m_fields[std::size_t(axis.fields[level])].groupTexts.size()) +
-                          std::uint64_t((*ordinals[level])[std::size_t(r)]);
+                    key = key * std::uint64_t(m_fields[std::size_t(axis.fields[level])].groupTexts.size())
+                        + std::uint64_t((*ordinals[level])[std::size_t(r)]);
             }
             order.emplace_back(key, std::uint32_t(r));
         }
@@ -793,7 +787,7 @@ void TPivotModel::Aggregate() const
         };
         std::vector<TSource> sources;
         for (int f : dataFields)
-            sources.push_back({&m_data.columns[std::size_t(f)], IsNumeric(m_fields[std::size_t(f)].type)});
+            sources.push_back({ &m_data.columns[std::size_t(f)], IsNumeric(m_fields[std::size_t(f)].type) });
         const auto addRow = [&](double *sums, std::size_t r) {
             for (std::size_t i = 0; i < d; ++i) {
                 const TPivotColumn &column = *sources[i].column;
@@ -816,9 +810,9 @@ void TPivotModel::Aggregate() const
         order.reserve(std::size_t(rows));
         for (int r = 0; r < rows; ++r) {
             if (taken[std::size_t(r)])
-                order.emplace_back(std::uint64_t(leaf[kAxisRows][std::size_t(r)]) * columnCount +
-                                       std::uint64_t(leaf[kAxisColumns][std::size_t(r)]),
-                                   std::uint32_t(r));
+                order.emplace_back(std::uint64_t(leaf[kAxisRows][std::size_t(r)]) * columnCount
+                        + std::uint64_t(leaf[kAxisColumns][std::size_t(r)]),
+                    std::uint32_t(r));
         }
         SortByKey(order, std::uint64_t(rowNodes.size()) * columnCount, m_sortBuffer);
 
@@ -832,7 +826,7 @@ void TPivotModel::Aggregate() const
             m_entryFirst[std::size_t(rowNode)] = int(m_entries.size());
             m_entryCount[std::size_t(rowNode)] = int(touchedList.size());
             for (int cn : touchedList) {
-                m_entries.push_back({cn, std::uint32_t(m_cellSums.size())});
+                m_entries.push_back({ cn, std::uint32_t(m_cellSums.size()) });
                 double *source = &accumulator[std::size_t(cn) * d];
                 m_cellSums.insert(m_cellSums.end(), source, source + d);
                 std::fill(source, source + d, 0.0);
@@ -905,13 +899,13 @@ void TPivotModel::BuildLines(TAxis &axis, bool allExpanded) const
     const int depth = int(axis.fields.size());
     const auto &nodes = axis.tree.nodes;
     if (depth == 0) {
-        axis.lines.push_back({0, true, 0});
+        axis.lines.push_back({ 0, true, 0 });
         return;
     }
     std::uint32_t pending = 0;
     const auto emitLine = [&](int node, bool total) {
         const std::uint32_t own = total ? 0u : (1u << nodes[std::size_t(node)].level);
-        axis.lines.push_back({node, total, pending | own});
+        axis.lines.push_back({ node, total, pending | own });
         pending = 0;
     };
     const auto visit = [&](const auto &self, int node) -> void {
@@ -1007,8 +1001,8 @@ const double *TPivotModel::CellSums(int rowNode, int columnNode) const
         return nullptr;
     const auto begin = m_entries.begin() + m_entryFirst[std::size_t(rowNode)];
     const auto end = begin + m_entryCount[std::size_t(rowNode)];
-    const auto it = std::lower_bound(begin, end, columnNode,
-                                     [](const TCellEntry &entry, int column) { return entry.column < column; });
+    const auto it = std::lower_bound(
+        begin, end, columnNode, [](const TCellEntry &entry, int column) { return entry.column < column; });
     if (it == end || it->column != columnNode)
         return nullptr;
     return &m_cellSums[it->sums];

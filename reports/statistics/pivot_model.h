@@ -60,11 +60,11 @@ struct TPivotData {
 
 // What one grid cell is (CellKindRole).
 enum class TPivotCellKind {
-    Corner,       // above the row headers, left of the column headers
+    Corner, // above the row headers, left of the column headers
     ColumnHeader, // a column group's value, a total's caption or a data field's name
-    RowHeader,    // a row group's value or a total's caption
-    Data,         // a sum of a group
-    Total,        // a sum on a total line or column
+    RowHeader, // a row group's value or a total's caption
+    Data, // a sum of a group
+    Total, // a sum on a total line or column
 };
 
 // The grid with every group expanded, as texts, for exports and prints that
@@ -113,8 +113,8 @@ public:
     // Sets all areas at once: every field named once in exactly one list;
     // fields not named keep their area after the named ones.
     struct TLayout {
-        std::vector<std::vector<int>> areas{4};  // indexed by TPivotArea
-        std::vector<QStringList> excluded;       // per field, the left-out value texts
+        std::vector<std::vector<int>> areas { 4 }; // indexed by TPivotArea
+        std::vector<QStringList> excluded; // per field, the left-out value texts
     };
     TLayout Layout() const;
     // False (and nothing changed) when the layout does not fit the fields.
@@ -201,7 +201,7 @@ private:
     std::vector<int> m_areas[4];
     // Per axis (0 rows, 1 columns): whether groups are collapsed unless
     // toggled, and the path keys of the toggled groups.
-    bool m_defaultCollapsed[2] = {false, false};
+    bool m_defaultCollapsed[2] = { false, false };
     std::set<QString> m_toggled[2];
     mutable bool m_aggregated = false;
     mutable std::unique_ptr<TAxis> m_axes[2];

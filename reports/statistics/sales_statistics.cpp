@@ -35,8 +35,8 @@ constexpr int kBatchRegistration = 36;
 constexpr int kBatchCompany = 43;
 constexpr int kBatchSalesMethod = 50;
 constexpr int kBatchGrowingLocation = 53;
-constexpr int kBatchesByDate = 3;  // company, date, auction centre
-const TKeyFields kBatchDateKey{2, kBatchCompany, kBatchYmd};
+constexpr int kBatchesByDate = 3; // company, date, auction centre
+const TKeyFields kBatchDateKey { 2, kBatchCompany, kBatchYmd };
 
 // DAGBUY
 constexpr int kBuyerBatch = 1;
@@ -45,7 +45,7 @@ constexpr int kBuyerTurnover = 5;
 constexpr int kBuyerUnits = 8;
 constexpr int kBuyerPiecesPerUnit = 9;
 constexpr int kBuyerCompany = 12;
-const TKeyFields kBuyerBatchKey{2, kBuyerCompany, kBuyerBatch};
+const TKeyFields kBuyerBatchKey { 2, kBuyerCompany, kBuyerBatch };
 
 // DAGTLT
 constexpr int kCropBatch = 1;
@@ -53,7 +53,7 @@ constexpr int kCropCode = 2;
 constexpr int kCropPieces = 3;
 constexpr int kCropAmount = 4;
 constexpr int kCropCompany = 5;
-const TKeyFields kCropBatchKey{2, kCropCompany, kCropBatch};
+const TKeyFields kCropBatchKey { 2, kCropCompany, kCropBatch };
 
 // ORDER
 constexpr int kOrderCompany = 1;
@@ -64,7 +64,7 @@ constexpr int kOrderSalesMethod = 14;
 constexpr int kOrderEntryYmd = 20;
 constexpr int kOrderTemplate = 68;
 constexpr int kOrderForecast = 81;
-const TKeyFields kOrderCompanyKey{1, kOrderCompany};
+const TKeyFields kOrderCompanyKey { 1, kOrderCompany };
 
 // ORDREG
 constexpr int kLineOrder = 1;
@@ -79,7 +79,7 @@ constexpr int kLineDeliver = 41;
 constexpr int kLineGrowingLocation = 66;
 constexpr int kLineCrop = 67;
 constexpr int kLineFirstSortValue = 75;
-const TKeyFields kLineOrderKey{1, kLineOrder};
+const TKeyFields kLineOrderKey { 1, kLineOrder };
 
 // RELATIE field 1.
 constexpr int kRelationNumberWidth = 6;
@@ -114,17 +114,20 @@ QDate BatchDate(const TDbfTb &batches)
 // The relations' and products' texts, looked up once per collection.
 class TLookups {
 public:
-    TLookups(TDbfTb *relations, TDbfTb *products) : m_relations(relations), m_products(products) {}
+    TLookups(TDbfTb *relations, TDbfTb *products)
+        : m_relations(relations)
+        , m_products(products)
+    {
+    }
     const std::pair<QString, QString> &Relation(const QString &number)
     {
         const QString key = number.trimmed();
         auto it = m_relationTexts.constFind(key);
-        if (it == m_relationTexts.constEnd())
-        {
+        if (it == m_relationTexts.constEnd()) {
             // The lookups take the number as RELATIE stores it: right-aligned.
             const QString stored = key.rightJustified(kRelationNumberWidth, u' ');
-            it = m_relationTexts.insert(key, {GetRelationSearchCode(m_relations, stored).trimmed(),
-                                              GetRelationName(m_relations, stored)});
+            it = m_relationTexts.insert(
+                key, { GetRelationSearchCode(m_relations, stored).trimmed(), GetRelationName(m_relations, stored) });
         }
         return *it;
     }
@@ -132,11 +135,10 @@ public:
     {
         const QString key = number.trimmed();
         auto it = m_productTexts.constFind(key);
-        if (it == m_productTexts.constEnd())
-        {
+        if (it == m_productTexts.constEnd()) {
             const QString stored = StoredProductNumber(key);
-            it = m_productTexts.insert(key, {GetProductField31(m_products, stored).trimmed(),
-                                             GetProductDescription(m_products, stored)});
+            it = m_productTexts.insert(
+                key, { GetProductField31(m_products, stored).trimmed(), GetProductDescription(m_products, stored) });
         }
         return *it;
     }
@@ -151,9 +153,10 @@ private:
 class TCollector {
 public:
     TCollector(const TStatSelection &selection, TDbList &tables)
-        : m_selection(selection), m_tables(tables),
-          m_lookups(tables.GetTable(TableIdRELATIE), tables.GetTable(TableIdPROD)),
-          m_progress(QString::fromUtf8(kStatBusyText))
+        : m_selection(selection)
+        , m_tables(tables)
+        , m_lookups(tables.GetTable(TableIdRELATIE), tables.GetTable(TableIdPROD))
+        , m_progress(QString::fromUtf8(kStatBusyText))
     {
         m_fromYmd = selection.from.toString(u"yyyyMMdd"_s);
         m_toYmd = selection.to.toString(u"yyyyMMdd"_s);
@@ -187,7 +190,7 @@ private:
         TIndexScope buyerOrder(buyers, 1);
         TIndexScope cropOrder(crops, 1);
         const QString company = RightIn(CurrentCompanyNumber, batches.FieldSize(kBatchCompany));
-        const QString start[2] = {company, m_fromYmd};
+        const QString start[2] = { company, m_fromYmd };
         batches.FindKeyFields(start, kBatchDateKey);
         for (; !batches.Eof() && batches.GetFieldPadded(kBatchCompany) == company; batches.Next()) {
             Step();
@@ -214,10 +217,10 @@ private:
             const QString batch = batches.GetFieldPadded(kBatchNumber);
             if (m_selection.cropRows) {
                 const QString cropCompany = RightIn(CurrentCompanyNumber, crops.FieldSize(kCropCompany));
-                const QString key[2] = {cropCompany, batch};
+                const QString key[2] = { cropCompany, batch };
                 crops.FindKeyFields(key, kCropBatchKey);
-                for (; !crops.Eof() && crops.GetFieldPadded(kCropCompany) == cropCompany &&
-                       crops.GetFieldPadded(kCropBatch) == batch;
+                for (; !crops.Eof() && crops.GetFieldPadded(kCropCompany) == cropCompany
+                     && crops.GetFieldPadded(kCropBatch) == batch;
                      crops.Next()) {
                     TStatRow row = base;
                     row.RelatieNr = 0;
@@ -230,10 +233,10 @@ private:
                 }
             } else {
                 const QString buyerCompany = RightIn(CurrentCompanyNumber, buyers.FieldSize(kBuyerCompany));
-                const QString key[2] = {buyerCompany, batch};
+                const QString key[2] = { buyerCompany, batch };
                 buyers.FindKeyFields(key, kBuyerBatchKey);
-                for (; !buyers.Eof() && buyers.GetFieldPadded(kBuyerCompany) == buyerCompany &&
-                       buyers.GetFieldPadded(kBuyerBatch) == batch;
+                for (; !buyers.Eof() && buyers.GetFieldPadded(kBuyerCompany) == buyerCompany
+                     && buyers.GetFieldPadded(kBuyerBatch) == batch;
                      buyers.Next()) {
                     TStatRow row = base;
                     const QString relation = buyers.GetFieldText(kBuyerRelation);
@@ -241,8 +244,8 @@ private:
                     const auto &relationTexts = m_lookups.Relation(relation);
                     row.RelatieZoekCd = relationTexts.first;
                     row.RelatieNaam = relationTexts.second;
-                    row.Aantal = Whole(NumberOf(buyers.GetFieldText(kBuyerPiecesPerUnit)) *
-                                       NumberOf(buyers.GetFieldText(kBuyerUnits)));
+                    row.Aantal = Whole(NumberOf(buyers.GetFieldText(kBuyerPiecesPerUnit))
+                        * NumberOf(buyers.GetFieldText(kBuyerUnits)));
                     row.Omzet = NumberOf(buyers.GetFieldText(kBuyerTurnover));
                     Add(std::move(row));
                 }
@@ -258,13 +261,13 @@ private:
         TIndexScope lineOrder(lines, 1);
         const int dateField = kOrderEntryYmd + int(m_selection.dateKind);
         const QString company = RightIn(CurrentCompanyNumber, orders.FieldSize(kOrderCompany));
-        const QString start[1] = {company};
+        const QString start[1] = { company };
         orders.FindKeyFields(start, kOrderCompanyKey);
         for (; !orders.Eof() && orders.GetFieldPadded(kOrderCompany) == company; orders.Next()) {
             Step();
-            if (orders.GetFieldText(kOrderTemplate).trimmed() == u"J"_s ||
-                orders.GetFieldText(kOrderForecast).trimmed() == u"J"_s ||
-                orders.GetFieldText(kOrderSalesMethod).trimmed() != u"FAC"_s)
+            if (orders.GetFieldText(kOrderTemplate).trimmed() == u"J"_s
+                || orders.GetFieldText(kOrderForecast).trimmed() == u"J"_s
+                || orders.GetFieldText(kOrderSalesMethod).trimmed() != u"FAC"_s)
                 continue;
             const QString ymd = orders.GetFieldText(dateField).trimmed();
             if (ymd < m_fromYmd || ymd > m_toYmd)
@@ -279,7 +282,7 @@ private:
             base.VeilCentr = orders.GetFieldPadded(kOrderCentre);
             base.VerkWz = orders.GetFieldText(kOrderSalesMethod).trimmed();
             const QString orderKey = orders.GetFieldPadded(kOrderCompany) + orders.GetFieldPadded(kOrderNumber);
-            const QString key[1] = {orderKey};
+            const QString key[1] = { orderKey };
             lines.FindKeyFields(key, kLineOrderKey);
             for (; !lines.Eof() && lines.GetFieldPadded(kLineOrder) == orderKey; lines.Next()) {
                 if (lines.GetFieldText(kLineDeliver).trimmed() != u"L"_s)
@@ -314,9 +317,30 @@ private:
 };
 
 const char *const kColumnNames[kStatColumnCount] = {
-    "StatId", "Datum",  "Week",  "Maand", "RelatieNr", "RelatieZoekCd", "RelatieNaam", "ProdZoekCd",
-    "ProdNr", "ProdOms", "VeilCentr", "Fust", "Kwal", "RegCd", "VerkWz", "Sort1", "Sort2", "Sort3", "Sort4",
-    "Teelt", "Teeltlocatie", "Decorum", "Aantal", "Omzet",
+    "StatId",
+    "Datum",
+    "Week",
+    "Maand",
+    "RelatieNr",
+    "RelatieZoekCd",
+    "RelatieNaam",
+    "ProdZoekCd",
+    "ProdNr",
+    "ProdOms",
+    "VeilCentr",
+    "Fust",
+    "Kwal",
+    "RegCd",
+    "VerkWz",
+    "Sort1",
+    "Sort2",
+    "Sort3",
+    "Sort4",
+    "Teelt",
+    "Teeltlocatie",
+    "Decorum",
+    "Aantal",
+    "Omzet",
 };
 
 TPivotFieldType ColumnType(TStatColumn column)
@@ -342,7 +366,7 @@ TPivotFieldType ColumnType(TStatColumn column)
 
 QString FieldName(TStatColumn column) { return QString::fromLatin1(kColumnNames[int(column)]); }
 
-}  // namespace
+} // namespace
 
 std::vector<std::pair<QString, TPivotFieldType>> StatPivotFields()
 {
@@ -369,12 +393,10 @@ TPivotData StatPivotData(const std::vector<TStatRow> &rows)
             column.integers.resize(n);
         data.columns.push_back(std::move(column));
     }
-    const auto integer = [&](TStatColumn c, std::size_t r, std::int64_t value) {
-        data.columns[std::size_t(c)].integers[r] = value;
-    };
-    const auto text = [&](TStatColumn c, std::size_t r, const QString &value) {
-        data.columns[std::size_t(c)].texts[r] = value;
-    };
+    const auto integer
+        = [&](TStatColumn c, std::size_t r, std::int64_t value) { data.columns[std::size_t(c)].integers[r] = value; };
+    const auto text
+        = [&](TStatColumn c, std::size_t r, const QString &value) { data.columns[std::size_t(c)].texts[r] = value; };
     for (std::size_t r = 0; r < n; ++r) {
         const TStatRow &row = rows[r];
         integer(TStatColumn::StatId, r, row.StatId);
@@ -383,7 +405,7 @@ TPivotData StatPivotData(const std::vector<TStatRow> &rows)
             integer(TStatColumn::Week, r, row.Datum.weekNumber());
             integer(TStatColumn::Maand, r, row.Datum.month());
         } else {
-            for (TStatColumn c : {TStatColumn::Datum, TStatColumn::Week, TStatColumn::Maand})
+            for (TStatColumn c : { TStatColumn::Datum, TStatColumn::Week, TStatColumn::Maand })
                 data.columns[std::size_t(c)].empty[r] = true;
         }
         integer(TStatColumn::RelatieNr, r, row.RelatieNr);
@@ -414,16 +436,15 @@ TPivotData StatPivotData(const std::vector<TStatRow> &rows)
 bool OpenStatisticsTables(QObject *owner, TDbList &tables)
 {
     return OpenDbfTbls(owner,
-                       {TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdDAGTLT),
-                        TTableSpec(TableIdPROD), TTableSpec(TableIdRELATIE), TTableSpec(TableIdORDER),
-                        TTableSpec(TableIdORDREG)},
-                       false, tables);
+        { TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdDAGTLT), TTableSpec(TableIdPROD),
+            TTableSpec(TableIdRELATIE), TTableSpec(TableIdORDER), TTableSpec(TableIdORDREG) },
+        false, tables);
 }
 
 std::vector<TStatRow> CollectSalesStatistics(const TStatSelection &selection, TDbList &tables)
 {
-    for (int id : {TableIdDAGPTY, TableIdDAGBUY, TableIdDAGTLT, TableIdPROD, TableIdRELATIE, TableIdORDER,
-                   TableIdORDREG}) {
+    for (int id :
+        { TableIdDAGPTY, TableIdDAGBUY, TableIdDAGTLT, TableIdPROD, TableIdRELATIE, TableIdORDER, TableIdORDREG }) {
         if (!tables.GetTable(id) || !tables.GetTable(id)->Active())
             throw std::runtime_error("De tabellen van de verkoopstatistiek zijn niet geopend.");
     }
@@ -441,20 +462,19 @@ void SetInitialStatisticsAreas(TPivotModel &model)
             fields.push_back(model.FieldIndex(FieldName(c)));
         return fields;
     };
-    layout.areas[std::size_t(TPivotArea::Column)] = ids({C::Maand, C::Week});
-    layout.areas[std::size_t(TPivotArea::Row)] = ids({C::ProdOms, C::ProdNr});
-    layout.areas[std::size_t(TPivotArea::Data)] = ids({C::Aantal});
-    layout.areas[std::size_t(TPivotArea::Filter)] =
-        ids({C::StatId, C::RelatieNr, C::RelatieNaam, C::VeilCentr, C::Fust, C::Kwal, C::RegCd, C::VerkWz, C::Sort1,
-             C::Sort2, C::Sort3, C::Sort4, C::Teelt, C::Decorum, C::Omzet, C::Datum, C::RelatieZoekCd, C::ProdZoekCd,
-             C::Teeltlocatie});
+    layout.areas[std::size_t(TPivotArea::Column)] = ids({ C::Maand, C::Week });
+    layout.areas[std::size_t(TPivotArea::Row)] = ids({ C::ProdOms, C::ProdNr });
+    layout.areas[std::size_t(TPivotArea::Data)] = ids({ C::Aantal });
+    layout.areas[std::size_t(TPivotArea::Filter)] = ids({ C::StatId, C::RelatieNr, C::RelatieNaam, C::VeilCentr,
+        C::Fust, C::Kwal, C::RegCd, C::VerkWz, C::Sort1, C::Sort2, C::Sort3, C::Sort4, C::Teelt, C::Decorum, C::Omzet,
+        C::Datum, C::RelatieZoekCd, C::ProdZoekCd, C::Teeltlocatie });
     model.SetLayout(layout);
 }
 
 QStringList StatisticsLayoutNames()
 {
-    return {u"Product - aantallen"_s, u"Product - omzet"_s,  u"Koper - aantallen"_s,   u"Koper - omzet"_s,
-            u"Teelt - aantallen"_s,   u"Teelt - omzet"_s,    u"Veiling - aantallen"_s, u"Veiling - omzet"_s};
+    return { u"Product - aantallen"_s, u"Product - omzet"_s, u"Koper - aantallen"_s, u"Koper - omzet"_s,
+        u"Teelt - aantallen"_s, u"Teelt - omzet"_s, u"Veiling - aantallen"_s, u"Veiling - omzet"_s };
 }
 
 void ApplyStatisticsLayout(TPivotModel &model, int position)
@@ -477,22 +497,22 @@ void ApplyStatisticsLayout(TPivotModel &model, int position)
             fields.push_back(take(c));
         list.insert(list.begin(), fields.begin(), fields.end());
     };
-    for (C c : {C::Aantal, C::Omzet, C::ProdNr, C::ProdOms, C::RelatieNr, C::RelatieNaam, C::Teelt, C::VeilCentr})
+    for (C c : { C::Aantal, C::Omzet, C::ProdNr, C::ProdOms, C::RelatieNr, C::RelatieNaam, C::Teelt, C::VeilCentr })
         areas[std::size_t(TPivotArea::Filter)].push_back(take(c));
-    putFirst(TPivotArea::Data, {position % 2 == 1 ? C::Omzet : C::Aantal});
-    putFirst(TPivotArea::Column, {C::Maand, C::Week});
+    putFirst(TPivotArea::Data, { position % 2 == 1 ? C::Omzet : C::Aantal });
+    putFirst(TPivotArea::Column, { C::Maand, C::Week });
     switch (position / 2) {
     case 0:
-        putFirst(TPivotArea::Row, {C::ProdOms, C::ProdNr});
+        putFirst(TPivotArea::Row, { C::ProdOms, C::ProdNr });
         break;
     case 1:
-        putFirst(TPivotArea::Row, {C::RelatieNaam, C::RelatieNr});
+        putFirst(TPivotArea::Row, { C::RelatieNaam, C::RelatieNr });
         break;
     case 2:
-        putFirst(TPivotArea::Row, {C::Teelt});
+        putFirst(TPivotArea::Row, { C::Teelt });
         break;
     default:
-        putFirst(TPivotArea::Row, {C::VeilCentr});
+        putFirst(TPivotArea::Row, { C::VeilCentr });
         break;
     }
     model.SetLayout(layout);

@@ -29,8 +29,30 @@ class TDbList;
 
 // The STAT columns in their order.
 enum class TStatColumn {
-    StatId, Datum, Week, Maand, RelatieNr, RelatieZoekCd, RelatieNaam, ProdZoekCd, ProdNr, ProdOms, VeilCentr,
-    Fust, Kwal, RegCd, VerkWz, Sort1, Sort2, Sort3, Sort4, Teelt, Teeltlocatie, Decorum, Aantal, Omzet,
+    StatId,
+    Datum,
+    Week,
+    Maand,
+    RelatieNr,
+    RelatieZoekCd,
+    RelatieNaam,
+    ProdZoekCd,
+    ProdNr,
+    ProdOms,
+    VeilCentr,
+    Fust,
+    Kwal,
+    RegCd,
+    VerkWz,
+    Sort1,
+    Sort2,
+    Sort3,
+    Sort4,
+    Teelt,
+    Teeltlocatie,
+    Decorum,
+    Aantal,
+    Omzet,
 };
 inline constexpr int kStatColumnCount = 24;
 
@@ -68,9 +90,9 @@ struct TStatSelection {
     QDate from;
     QDate to;
     TStatDateKind dateKind = TStatDateKind::VeilVerreken;
-    bool dayStatements = true;  // "Dagafschriften"
-    bool allFinal = true;       // "Definitief": every batch, else only final ones
-    bool invoices = true;       // "Facturen"
+    bool dayStatements = true; // "Dagafschriften"
+    bool allFinal = true; // "Definitief": every batch, else only final ones
+    bool invoices = true; // "Facturen"
     // Day-statement batches give one row per crop instead of per buyer.
     bool cropRows = false;
 };

@@ -3,7 +3,6 @@
 // with their reason and leave the layout as it was.
 
 #include "reports/statistics/pivot_layout_file.h"
-
 #include "reports/statistics/pivot_model.h"
 #include "reports/statistics/sales_statistics.h"
 #include "testing/data_directory.h"
@@ -33,8 +32,8 @@ TEST(PivotLayoutFile, RestoresAreasOrderAndFiltersInANewModel)
     SetInitialStatisticsAreas(saved);
     ApplyStatisticsLayout(saved, 3);
     saved.MoveField(u"Fust"_s, TPivotArea::Column, 1);
-    saved.MoveField(u"Omzet"_s, TPivotArea::Data);  // already there: moves to the end of the data area
-    saved.SetExcludedValues(saved.FieldIndex(u"Kwal"_s), {u"B1"_s, QString()});
+    saved.MoveField(u"Omzet"_s, TPivotArea::Data); // already there: moves to the end of the data area
+    saved.SetExcludedValues(saved.FieldIndex(u"Kwal"_s), { u"B1"_s, QString() });
     const QString path = dir.filePath(u"koper.lay"_s);
     QString reason;
     ASSERT_TRUE(SavePivotLayout(saved, path, &reason)) << reason.toStdString();
@@ -44,8 +43,8 @@ TEST(PivotLayoutFile, RestoresAreasOrderAndFiltersInANewModel)
     ASSERT_TRUE(LoadPivotLayout(loaded, path, &reason)) << reason.toStdString();
     for (int a = 0; a < 4; ++a)
         EXPECT_EQ(loaded.AreaFieldNames(TPivotArea(a)), saved.AreaFieldNames(TPivotArea(a))) << a;
-    EXPECT_EQ(loaded.AreaFieldNames(TPivotArea::Column), (QStringList{u"Maand"_s, u"Fust"_s, u"Week"_s}));
-    EXPECT_EQ(loaded.ExcludedValues(loaded.FieldIndex(u"Kwal"_s)), (QStringList{u"B1"_s, QString()}));
+    EXPECT_EQ(loaded.AreaFieldNames(TPivotArea::Column), (QStringList { u"Maand"_s, u"Fust"_s, u"Week"_s }));
+    EXPECT_EQ(loaded.ExcludedValues(loaded.FieldIndex(u"Kwal"_s)), (QStringList { u"B1"_s, QString() }));
 }
 
 TEST(PivotLayoutFile, RefusesFilesItCannotTakeAndKeepsTheLayout)
@@ -74,15 +73,15 @@ TEST(PivotLayoutFile, RefusesFilesItCannotTakeAndKeepsTheLayout)
         QString reason;
     };
     const Case cases[] = {
-        {"another program's layout", QByteArray("\x01\x00PXGRID\x02", 9), notOurs},
-        {"someone else's JSON", "{\"format\": \"iets\", \"version\": 1, \"fields\": []}", notOurs},
-        {"empty", QByteArray(), notOurs},
-        {"cut off", ours.left(ours.size() / 2), damaged},
-        {"other version", otherVersion, u"is van een andere versie (2)"_s},
-        {"unknown field", unknownField, damaged},
-        {"field twice", twice, damaged},
-        {"unknown area", badArea, damaged},
-        {"fields not a list", "{\"format\": \"plonix-pivot-layout\", \"version\": 1, \"fields\": 3}", damaged},
+        { "another program's layout", QByteArray("\x01\x00PXGRID\x02", 9), notOurs },
+        { "someone else's JSON", "{\"format\": \"iets\", \"version\": 1, \"fields\": []}", notOurs },
+        { "empty", QByteArray(), notOurs },
+        { "cut off", ours.left(ours.size() / 2), damaged },
+        { "other version", otherVersion, u"is van een andere versie (2)"_s },
+        { "unknown field", unknownField, damaged },
+        { "field twice", twice, damaged },
+        { "unknown area", badArea, damaged },
+        { "fields not a list", "{\"format\": \"plonix-pivot-layout\", \"version\": 1, \"fields\": 3}", damaged },
     };
     for (const Case &c : cases) {
         TPivotModel model(StatPivotFields());
@@ -115,4 +114,4 @@ TEST(PivotLayoutFile, AFailedSaveLeavesTheOldFile)
     EXPECT_TRUE(reason.contains(u"kan niet geschreven worden"_s)) << reason.toStdString();
 }
 
-}  // namespace
+} // namespace

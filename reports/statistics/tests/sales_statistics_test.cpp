@@ -4,12 +4,10 @@
 // eight layouts of "Layout".
 
 #include "reports/statistics/sales_statistics.h"
-
 #include "reports/statistics/tests/statistics_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -47,8 +45,8 @@ TEST_F(SalesStatisticsTest, NumbersTheRowsOnFromTheDayStatementsIntoTheOrders)
 
     // Three buyers: three rows with the batch's product and date and each
     // buyer's pieces (units times pieces per unit) and turnover.
-    const std::pair<int, std::int64_t> buyers[] = {{101, 500}, {102, 200}, {103, 50}};
-    const double turnovers[] = {120.0, 50.0, 12.5};
+    const std::pair<int, std::int64_t> buyers[] = { { 101, 500 }, { 102, 200 }, { 103, 50 } };
+    const double turnovers[] = { 120.0, 50.0, 12.5 };
     for (int i = 0; i < 3; ++i) {
         const TStatRow &row = rows[std::size_t(i)];
         EXPECT_EQ(row.RelatieNr, buyers[i].first);
@@ -94,8 +92,8 @@ TEST_F(SalesStatisticsTest, NumbersTheRowsOnFromTheDayStatementsIntoTheOrders)
     TPivotModel model(StatPivotFields());
     SetInitialStatisticsAreas(model);
     model.SetData(StatPivotData(rows));
-    EXPECT_DOUBLE_EQ(model.Sum({u"Roos Avalanche"_s}, {u"3"_s, u"10"_s}), 500 + 200 + 50 + 60 + 30);
-    EXPECT_DOUBLE_EQ(model.Sum({u"Tulp Geel"_s, u"2000"_s}, {}), 120);
+    EXPECT_DOUBLE_EQ(model.Sum({ u"Roos Avalanche"_s }, { u"3"_s, u"10"_s }), 500 + 200 + 50 + 60 + 30);
+    EXPECT_DOUBLE_EQ(model.Sum({ u"Tulp Geel"_s, u"2000"_s }, {}), 120);
 }
 
 TEST_F(SalesStatisticsTest, FollowsTheChoicesOfTheSelection)
@@ -106,17 +104,17 @@ TEST_F(SalesStatisticsTest, FollowsTheChoicesOfTheSelection)
         std::vector<std::int64_t> pieces;
     };
     const Case cases[] = {
-        {"everything", [](TStatSelection &) {}, {500, 200, 50, 60, 120, 30}},
+        { "everything", [](TStatSelection &) {}, { 500, 200, 50, 60, 120, 30 } },
         // Only final batches: batch 2 is provisional.
-        {"final only", [](TStatSelection &s) { s.allFinal = false; }, {500, 200, 50, 120, 30}},
-        {"no day statements", [](TStatSelection &s) { s.dayStatements = false; }, {120, 30}},
-        {"no invoices", [](TStatSelection &s) { s.invoices = false; }, {500, 200, 50, 60}},
+        { "final only", [](TStatSelection &s) { s.allFinal = false; }, { 500, 200, 50, 120, 30 } },
+        { "no day statements", [](TStatSelection &s) { s.dayStatements = false; }, { 120, 30 } },
+        { "no invoices", [](TStatSelection &s) { s.invoices = false; }, { 500, 200, 50, 60 } },
         // Order 1 was entered on 01-03, before the period.
-        {"entry date", [](TStatSelection &s) { s.dateKind = TStatDateKind::Invoer; }, {500, 200, 50, 60}},
-        {"nothing sold", [](TStatSelection &s) { s.from = s.to = QDate(2026, 3, 10); }, {}},
+        { "entry date", [](TStatSelection &s) { s.dateKind = TStatDateKind::Invoer; }, { 500, 200, 50, 60 } },
+        { "nothing sold", [](TStatSelection &s) { s.from = s.to = QDate(2026, 3, 10); }, {} },
     };
     for (const Case &c : cases) {
-        m_selection = TStatSelection{QDate(2026, 3, 2), QDate(2026, 3, 8)};
+        m_selection = TStatSelection { QDate(2026, 3, 2), QDate(2026, 3, 8) };
         c.change(m_selection);
         std::vector<std::int64_t> pieces;
         for (const TStatRow &row : Collect())
@@ -130,7 +128,7 @@ TEST_F(SalesStatisticsTest, CropRowsComeUnderTheGeneralRelation)
     m_selection.cropRows = true;
     m_selection.invoices = false;
     const std::vector<TStatRow> rows = Collect();
-    ASSERT_EQ(rows.size(), 2u);  // batch 2 has no crops
+    ASSERT_EQ(rows.size(), 2u); // batch 2 has no crops
     for (const TStatRow &row : rows) {
         EXPECT_EQ(row.RelatieNr, 0);
         EXPECT_EQ(row.RelatieZoekCd, u"ALG"_s);
@@ -150,7 +148,7 @@ TEST_F(SalesStatisticsTest, CropRowsComeUnderTheGeneralRelation)
     ApplyStatisticsLayout(model, 5);
     EXPECT_TRUE(StatisticsWantsCropRows(model));
     model.SetData(StatPivotData(rows));
-    EXPECT_DOUBLE_EQ(model.Sum({u"TLT-A"_s}, {u"3"_s, u"10"_s}), 100.0);
+    EXPECT_DOUBLE_EQ(model.Sum({ u"TLT-A"_s }, { u"3"_s, u"10"_s }), 100.0);
     EXPECT_DOUBLE_EQ(model.Sum({}, {}), 182.5);
 }
 
@@ -162,10 +160,14 @@ TEST(StatisticsLayouts, PutTheChoicesFieldsFirst)
         QString data;
     };
     const Case cases[] = {
-        {0, {u"ProdOms"_s, u"ProdNr"_s}, u"Aantal"_s},       {1, {u"ProdOms"_s, u"ProdNr"_s}, u"Omzet"_s},
-        {2, {u"RelatieNaam"_s, u"RelatieNr"_s}, u"Aantal"_s}, {3, {u"RelatieNaam"_s, u"RelatieNr"_s}, u"Omzet"_s},
-        {4, {u"Teelt"_s}, u"Aantal"_s},                      {5, {u"Teelt"_s}, u"Omzet"_s},
-        {6, {u"VeilCentr"_s}, u"Aantal"_s},                  {7, {u"VeilCentr"_s}, u"Omzet"_s},
+        { 0, { u"ProdOms"_s, u"ProdNr"_s }, u"Aantal"_s },
+        { 1, { u"ProdOms"_s, u"ProdNr"_s }, u"Omzet"_s },
+        { 2, { u"RelatieNaam"_s, u"RelatieNr"_s }, u"Aantal"_s },
+        { 3, { u"RelatieNaam"_s, u"RelatieNr"_s }, u"Omzet"_s },
+        { 4, { u"Teelt"_s }, u"Aantal"_s },
+        { 5, { u"Teelt"_s }, u"Omzet"_s },
+        { 6, { u"VeilCentr"_s }, u"Aantal"_s },
+        { 7, { u"VeilCentr"_s }, u"Omzet"_s },
     };
     ASSERT_EQ(StatisticsLayoutNames().size(), 8);
     for (const Case &c : cases) {
@@ -177,8 +179,8 @@ TEST(StatisticsLayouts, PutTheChoicesFieldsFirst)
         QStringList expectedRows = c.rows;
         expectedRows << u"Fust"_s;
         EXPECT_EQ(model.AreaFieldNames(TPivotArea::Row), expectedRows) << c.position;
-        EXPECT_EQ(model.AreaFieldNames(TPivotArea::Data), QStringList{c.data}) << c.position;
-        EXPECT_EQ(model.AreaFieldNames(TPivotArea::Column), (QStringList{u"Maand"_s, u"Week"_s})) << c.position;
+        EXPECT_EQ(model.AreaFieldNames(TPivotArea::Data), QStringList { c.data }) << c.position;
+        EXPECT_EQ(model.AreaFieldNames(TPivotArea::Column), (QStringList { u"Maand"_s, u"Week"_s })) << c.position;
         EXPECT_EQ(StatisticsWantsCropRows(model), c.position == 4 || c.position == 5) << c.position;
     }
     TPivotModel model(StatPivotFields());
@@ -190,4 +192,4 @@ TEST(StatisticsLayouts, PutTheChoicesFieldsFirst)
     EXPECT_EQ(model.Layout().areas, before.areas);
 }
 
-}  // namespace
+} // namespace

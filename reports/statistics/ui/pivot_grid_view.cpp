@@ -23,10 +23,10 @@ namespace {
 constexpr int kMeasuredLines = 200;
 constexpr int kMaxColumnWidth = 320;
 
-const char *const kAreaCaptions[4] = {"Rijen", "Kolommen", "Gegevens", "Filter"};
-const char *const kMoveCaptions[4] = {"Naar rijgebied", "Naar kolomgebied", "Naar gegevensgebied",
-                                      "Naar filtergebied"};
-const char *const kBarNames[4] = {"RowArea", "ColumnArea", "DataArea", "FilterArea"};
+const char *const kAreaCaptions[4] = { "Rijen", "Kolommen", "Gegevens", "Filter" };
+const char *const kMoveCaptions[4]
+    = { "Naar rijgebied", "Naar kolomgebied", "Naar gegevensgebied", "Naar filtergebied" };
+const char *const kBarNames[4] = { "RowArea", "ColumnArea", "DataArea", "FilterArea" };
 
 QListWidget *MakeBar(QWidget *parent, bool vertical)
 {
@@ -43,7 +43,7 @@ QListWidget *MakeBar(QWidget *parent, bool vertical)
     return bar;
 }
 
-}  // namespace
+} // namespace
 
 void TPivotCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
@@ -57,7 +57,9 @@ void TPivotCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
         option->text = (index.data(TPivotModel::ExpandedRole).toBool() ? u"- "_s : u"+ "_s) + option->text;
 }
 
-TPivotGridView::TPivotGridView(TPivotModel *model, QWidget *parent) : QWidget(parent), m_model(model)
+TPivotGridView::TPivotGridView(TPivotModel *model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
 {
     setObjectName(u"pgStatistiek"_s);
     for (int a = 0; a < 4; ++a) {
@@ -66,7 +68,7 @@ TPivotGridView::TPivotGridView(TPivotModel *model, QWidget *parent) : QWidget(pa
         m_bars[a]->setToolTip(QString::fromUtf8(kAreaCaptions[a]));
         const auto area = TPivotArea(a);
         connect(m_bars[a], &QWidget::customContextMenuRequested, this,
-                [this, area](const QPoint &position) { ShowFieldMenu(area, position); });
+            [this, area](const QPoint &position) { ShowFieldMenu(area, position); });
         // A drop adds the field to one bar and takes it from the other
         // afterwards: the model follows once both are done.
         const auto queue = [this] {
@@ -105,7 +107,7 @@ TPivotGridView::TPivotGridView(TPivotModel *model, QWidget *parent) : QWidget(pa
     layout->addWidget(m_bars[int(TPivotArea::Row)], 2, 0);
     layout->addWidget(m_grid, 2, 1);
     // The data bar and the row bar share the left column.
-    for (TPivotArea area : {TPivotArea::Data, TPivotArea::Row})
+    for (TPivotArea area : { TPivotArea::Data, TPivotArea::Row })
         m_bars[int(area)]->setFixedWidth(160);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(2, 1);
@@ -166,8 +168,8 @@ void TPivotGridView::ShowFieldMenu(TPivotArea area, const QPoint &position)
     for (int a = 0; a < 4; ++a) {
         if (TPivotArea(a) == area)
             continue;
-        menu.addAction(QString::fromUtf8(kMoveCaptions[a]), this,
-                       [this, field, a] { m_model->MoveField(field, TPivotArea(a)); });
+        menu.addAction(
+            QString::fromUtf8(kMoveCaptions[a]), this, [this, field, a] { m_model->MoveField(field, TPivotArea(a)); });
     }
     menu.addSeparator();
     menu.addAction(u"Filter..."_s, this, [this, field] { EditFieldFilter(field); });

@@ -33,7 +33,7 @@ std::vector<std::pair<int, int>> Bands(const std::vector<double> &sizes, int fir
     return bands;
 }
 
-}  // namespace
+} // namespace
 
 int PrintPivotGrid(const TPivotGridCopy &grid, QPagedPaintDevice &device, const QString &title)
 {
@@ -59,15 +59,15 @@ int PrintPivotGrid(const TPivotGridCopy &grid, QPagedPaintDevice &device, const 
         for (int c = 0; c < columns; ++c) {
             const QString &text = grid.cells[std::size_t(r)][std::size_t(c)];
             if (!text.isEmpty())
-                widths[std::size_t(c)] =
-                    std::max(widths[std::size_t(c)], boldMetrics.horizontalAdvance(text) + 2 * padding);
+                widths[std::size_t(c)]
+                    = std::max(widths[std::size_t(c)], boldMetrics.horizontalAdvance(text) + 2 * padding);
         }
     }
     for (double &width : widths)
         width = std::min(width, page.width() / 3);
     const std::vector<double> heights(std::size_t(rows), lineHeight);
 
-    const double top = lineHeight * 2.5;  // title and page number
+    const double top = lineHeight * 2.5; // title and page number
     double fixedWidth = 0;
     for (int c = 0; c < std::min(grid.headerColumns, columns); ++c)
         fixedWidth += widths[std::size_t(c)];
@@ -87,7 +87,7 @@ int PrintPivotGrid(const TPivotGridCopy &grid, QPagedPaintDevice &device, const 
             painter.drawText(QRectF(0, 0, page.width(), lineHeight * 1.5), Qt::AlignLeft | Qt::AlignVCenter, title);
             painter.setFont(font);
             painter.drawText(QRectF(0, 0, page.width(), lineHeight * 1.5), Qt::AlignRight | Qt::AlignVCenter,
-                             u"%1   Pagina %2 van %3"_s.arg(printed).arg(number).arg(pages));
+                u"%1   Pagina %2 van %3"_s.arg(printed).arg(number).arg(pages));
             std::vector<int> rowOrder;
             for (int r = 0; r < std::min(grid.headerRows, rows); ++r)
                 rowOrder.push_back(r);
@@ -104,21 +104,21 @@ int PrintPivotGrid(const TPivotGridCopy &grid, QPagedPaintDevice &device, const 
                 for (int c : columnOrder) {
                     const QRectF cell(x, y, widths[std::size_t(c)], lineHeight);
                     const TPivotCellKind kind = grid.kinds[std::size_t(r)][std::size_t(c)];
-                    const bool header = kind == TPivotCellKind::ColumnHeader || kind == TPivotCellKind::RowHeader ||
-                                        kind == TPivotCellKind::Corner;
+                    const bool header = kind == TPivotCellKind::ColumnHeader || kind == TPivotCellKind::RowHeader
+                        || kind == TPivotCellKind::Corner;
                     if (header)
                         painter.fillRect(cell, QColor(0xE8, 0xE8, 0xE8));
                     painter.setPen(QColor(0xA0, 0xA0, 0xA0));
                     painter.drawRect(cell);
                     painter.setPen(Qt::black);
                     const QString &text = grid.cells[std::size_t(r)][std::size_t(c)];
-                    const bool total = kind == TPivotCellKind::Total || text.endsWith(u" Totaal"_s) ||
-                                       text == u"Eindtotaal"_s;
+                    const bool total
+                        = kind == TPivotCellKind::Total || text.endsWith(u" Totaal"_s) || text == u"Eindtotaal"_s;
                     painter.setFont(total ? bold : font);
                     const bool figure = kind == TPivotCellKind::Data || kind == TPivotCellKind::Total;
                     painter.drawText(cell.adjusted(padding, 0, -padding, 0),
-                                     (figure ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                                     metrics.elidedText(text, Qt::ElideRight, cell.width() - 2 * padding));
+                        (figure ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                        metrics.elidedText(text, Qt::ElideRight, cell.width() - 2 * padding));
                     x += widths[std::size_t(c)];
                 }
                 y += lineHeight;

@@ -45,13 +45,13 @@ QString DialogChoice(QWidget *parent, TfrmVerkoopStatistiek::TFileChoice kind)
     if (kind == K::ExportWorkbook) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(u"xlsx"_s);
-        dialog.setNameFilters({u"Excel bestanden (*.xlsx)"_s, u"Alle bestanden (*)"_s});
+        dialog.setNameFilters({ u"Excel bestanden (*.xlsx)"_s, u"Alle bestanden (*)"_s });
     } else {
         dialog.setAcceptMode(kind == K::SaveLayout ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         if (kind == K::LoadLayout)
             dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(u"lay"_s);
-        dialog.setNameFilters({u"Layout bestanden (*.lay)"_s, u"Alle bestanden (*)"_s});
+        dialog.setNameFilters({ u"Layout bestanden (*.lay)"_s, u"Alle bestanden (*)"_s });
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -71,9 +71,10 @@ QDateEdit *MakeDate(QWidget *parent, const QString &name)
     return edit;
 }
 
-}  // namespace
+} // namespace
 
-TfrmVerkoopStatistiek::TfrmVerkoopStatistiek(QWidget *parent) : TPlonixForm(parent)
+TfrmVerkoopStatistiek::TfrmVerkoopStatistiek(QWidget *parent)
+    : TPlonixForm(parent)
 {
     setObjectName(u"frmVerkoopStatistiek"_s);
     setWindowTitle(u"Verkoopstatistiek"_s);
@@ -88,7 +89,7 @@ TfrmVerkoopStatistiek::TfrmVerkoopStatistiek(QWidget *parent) : TPlonixForm(pare
     vgDatumTm = MakeDate(this, u"vgDatumTm"_s);
     vgDatumSoort = new QComboBox(this);
     vgDatumSoort->setObjectName(u"vgDatumSoort"_s);
-    vgDatumSoort->addItems({u"Invoerdatum"_s, u"Aanvoer / afleverdatum"_s, u"Veil / verrekendatum"_s});
+    vgDatumSoort->addItems({ u"Invoerdatum"_s, u"Aanvoer / afleverdatum"_s, u"Veil / verrekendatum"_s });
     vgDatumSoort->setCurrentIndex(2);
     const auto check = [this](const QString &name) {
         auto *box = new QCheckBox(this);
@@ -107,9 +108,13 @@ TfrmVerkoopStatistiek::TfrmVerkoopStatistiek(QWidget *parent) : TPlonixForm(pare
     auto *selection = new QFormLayout;
     selection->setLabelAlignment(Qt::AlignLeft);
     const std::pair<const char *, QWidget *> rows[] = {
-        {"Datum vanaf", vgDatumVanaf}, {"Datum t/m", vgDatumTm}, {"Datumsoort", vgDatumSoort},
-        {"Dagafschriften", vgDagafs},  {"Definitief", vgDefDagafs}, {"Facturen", vgFacturen},
-        {"Layout", vgSoort},
+        { "Datum vanaf", vgDatumVanaf },
+        { "Datum t/m", vgDatumTm },
+        { "Datumsoort", vgDatumSoort },
+        { "Dagafschriften", vgDagafs },
+        { "Definitief", vgDefDagafs },
+        { "Facturen", vgFacturen },
+        { "Layout", vgSoort },
     };
     for (const auto &[caption, editor] : rows) {
         auto *label = new QLabel(QString::fromUtf8(caption), this);
@@ -118,15 +123,15 @@ TfrmVerkoopStatistiek::TfrmVerkoopStatistiek(QWidget *parent) : TPlonixForm(pare
     }
 
     const auto action = [this](QAction *&target, const QString &name, const QString &caption,
-                               void (TfrmVerkoopStatistiek::*handler)()) {
+                            void (TfrmVerkoopStatistiek::*handler)()) {
         target = new QAction(caption, this);
         target->setObjectName(name);
         connect(target, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         addAction(target);
     };
     action(aVervers, u"aVervers"_s, u"Ververs"_s, &TfrmVerkoopStatistiek::aVerversExecute);
-    action(aAfdrukvoorbeeld, u"aAfdrukvoorbeeld"_s, u"Afdrukvoorbeeld"_s,
-           &TfrmVerkoopStatistiek::aAfdrukvoorbeeldExecute);
+    action(
+        aAfdrukvoorbeeld, u"aAfdrukvoorbeeld"_s, u"Afdrukvoorbeeld"_s, &TfrmVerkoopStatistiek::aAfdrukvoorbeeldExecute);
     action(aAfdrukken, u"aAfdrukken"_s, u"Afdrukken"_s, &TfrmVerkoopStatistiek::aAfdrukkenExecute);
     action(aExportExcel, u"aExportExcel"_s, u"Exporteren naar Excel"_s, &TfrmVerkoopStatistiek::aExportExcelExecute);
     action(aUitklappen, u"aUitklappen"_s, u"Uitklappen"_s, &TfrmVerkoopStatistiek::aUitklappenExecute);
@@ -137,8 +142,8 @@ TfrmVerkoopStatistiek::TfrmVerkoopStatistiek(QWidget *parent) : TPlonixForm(pare
 
     auto *panel = new QVBoxLayout;
     panel->addLayout(selection);
-    for (QAction *a : {aVervers, aAfdrukvoorbeeld, aAfdrukken, aExportExcel, aUitklappen, aInklappen, aSaveLayout,
-                       aLoadLayout}) {
+    for (QAction *a :
+        { aVervers, aAfdrukvoorbeeld, aAfdrukken, aExportExcel, aUitklappen, aInklappen, aSaveLayout, aLoadLayout }) {
         auto *button = new QPushButton(a->text(), this);
         button->setObjectName(u"btn"_s + a->objectName().mid(1));
         connect(button, &QPushButton::clicked, a, &QAction::trigger);
@@ -160,8 +165,8 @@ TfrmVerkoopStatistiek::TfrmVerkoopStatistiek(QWidget *parent) : TPlonixForm(pare
     layout->addLayout(body, 1);
     layout->addLayout(bottom);
 
-    connect(vgDatumSoort, &QComboBox::currentIndexChanged, this,
-            [this] { vgDatumSoortEditPropertiesEditValueChanged(); });
+    connect(
+        vgDatumSoort, &QComboBox::currentIndexChanged, this, [this] { vgDatumSoortEditPropertiesEditValueChanged(); });
     connect(vgSoort, &QComboBox::currentIndexChanged, this, [this] { vgSoortEditPropertiesEditValueChanged(); });
     resize(1100, 700);
 }

@@ -5,8 +5,6 @@
 // choices kept per user in the embedded Firebird settings database, and the
 // pivot view's clicks and field moves.
 
-#include "reports/statistics/ui/sales_statistics_window.h"
-
 #include "dataforms/excel_exporter.h"
 #include "dataforms/form_saver.h"
 #include "dataforms/framework_globals.h"
@@ -16,6 +14,7 @@
 #include "reports/statistics/tests/statistics_test_support.h"
 #include "reports/statistics/ui/pivot_grid_view.h"
 #include "reports/statistics/ui/pivot_print.h"
+#include "reports/statistics/ui/sales_statistics_window.h"
 #include "testing/required_tool.h"
 
 #include <QApplication>
@@ -98,7 +97,7 @@ TEST_F(SalesStatisticsWindowTest, TwoWindowsKeepTheirOwnRows)
     // the first window's rows and grid as they were.
     Refresh(second, QDate(2026, 4, 1), QDate(2026, 4, 2));
     EXPECT_TRUE(second.Rows().empty());
-    EXPECT_EQ(second.Model().rowCount(), 3);  // header, Eindtotaal: an empty grid
+    EXPECT_EQ(second.Model().rowCount(), 3); // header, Eindtotaal: an empty grid
     EXPECT_EQ(first.Rows().size(), 6u);
     EXPECT_DOUBLE_EQ(first.Model().Sum({}, {}), 500 + 200 + 50 + 60 + 120 + 30);
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join(u'|').toStdString();
@@ -110,7 +109,7 @@ TEST_F(SalesStatisticsWindowTest, RefusesARefreshWithoutAPeriod)
     Refresh(window, QDate(2026, 3, 2), QDate(2026, 3, 8));
     TfrmVerkoopStatistiek::ClearDate(window.vgDatumTm);
     window.aVervers->trigger();
-    EXPECT_EQ(Shown(), QStringList{u"Geef eerst een datumbereik op."_s});
+    EXPECT_EQ(Shown(), QStringList { u"Geef eerst een datumbereik op."_s });
     EXPECT_EQ(window.Rows().size(), 6u);
 }
 
@@ -120,10 +119,10 @@ TEST_F(SalesStatisticsWindowTest, ReadsTheSelectionsChecks)
     window.vgDefDagafs->setChecked(false);
     window.vgFacturen->setChecked(false);
     Refresh(window, QDate(2026, 3, 2), QDate(2026, 3, 8));
-    EXPECT_EQ(window.Rows().size(), 3u);  // batch 1's buyers only
+    EXPECT_EQ(window.Rows().size(), 3u); // batch 1's buyers only
     window.vgFacturen->setChecked(true);
     window.vgDagafs->setChecked(false);
-    window.vgDatumSoort->setCurrentIndex(0);  // "Invoerdatum": order 1 lies before the period
+    window.vgDatumSoort->setCurrentIndex(0); // "Invoerdatum": order 1 lies before the period
     window.aVervers->trigger();
     EXPECT_TRUE(window.Rows().empty());
     EXPECT_EQ(window.DatumSoort(), 0);
@@ -133,7 +132,7 @@ TEST_F(SalesStatisticsWindowTest, ATeeltLayoutReadsTheCropsOfEachBatch)
 {
     TfrmVerkoopStatistiek &window = Open();
     window.vgFacturen->setChecked(false);
-    window.vgSoort->setCurrentIndex(5);  // "Teelt - omzet"
+    window.vgSoort->setCurrentIndex(5); // "Teelt - omzet"
     EXPECT_EQ(window.Layout(), 5);
     Refresh(window, QDate(2026, 3, 2), QDate(2026, 3, 8));
     ASSERT_EQ(window.Rows().size(), 2u);
@@ -143,7 +142,7 @@ TEST_F(SalesStatisticsWindowTest, ATeeltLayoutReadsTheCropsOfEachBatch)
     }
     const TPivotModel &model = window.Model();
     EXPECT_EQ(model.AreaFieldNames(TPivotArea::Row).first(), u"Teelt"_s);
-    EXPECT_EQ(model.AreaFieldNames(TPivotArea::Data), QStringList{u"Omzet"_s});
+    EXPECT_EQ(model.AreaFieldNames(TPivotArea::Data), QStringList { u"Omzet"_s });
     // Turnover by crop against month and week.
     EXPECT_EQ(model.CellText(0, 1), u"3"_s);
     EXPECT_EQ(model.CellText(1, 1), u"10"_s);
@@ -160,7 +159,7 @@ TEST_F(SalesStatisticsWindowTest, ASavedLayoutComesBackInANewWindow)
     first.Model().MoveField(u"Fust"_s, TPivotArea::Column, 0);
     m_chosen = m_files.filePath(u"koper.lay"_s);
     first.aSaveLayout->trigger();
-    ASSERT_EQ(m_asked, std::vector<K>{K::SaveLayout});
+    ASSERT_EQ(m_asked, std::vector<K> { K::SaveLayout });
     ASSERT_TRUE(QFile::exists(m_chosen));
 
     TfrmVerkoopStatistiek &second = Open();
@@ -179,7 +178,7 @@ TEST_F(SalesStatisticsWindowTest, ASavedLayoutComesBackInANewWindow)
     second.aLoadLayout->trigger();
     ASSERT_EQ(Shown().size(), 1);
     EXPECT_EQ(Shown().first(),
-              u"Het bestand \"vreemd.lay\" is geen layoutbestand van de verkoopstatistiek. De layout is niet gewijzigd."_s);
+        u"Het bestand \"vreemd.lay\" is geen layoutbestand van de verkoopstatistiek. De layout is niet gewijzigd."_s);
     EXPECT_EQ(second.Model().AreaFieldNames(TPivotArea::Row), rowsBefore);
     // A cancelled dialog does nothing.
     m_chosen.clear();
@@ -198,7 +197,7 @@ TEST_F(SalesStatisticsWindowTest, ExportsEveryGroupExpandedAndOpensTheWorkbook)
     m_chosen = m_files.filePath(u"statistiek.xls"_s);
     window.aExportExcel->trigger();
     const QString written = m_files.filePath(u"statistiek.xlsx"_s);
-    ASSERT_EQ(m_opened, QStringList{written});
+    ASSERT_EQ(m_opened, QStringList { written });
     EXPECT_TRUE(Shown().isEmpty()) << Shown().join(u'|').toStdString();
     const QJsonObject book = ReadWorkbookSheet(written, u"Tabel"_s);
     ASSERT_FALSE(book.contains(u"error"_s)) << book.value(u"error"_s).toString().toStdString();
@@ -224,10 +223,10 @@ TEST_F(SalesStatisticsWindowTest, PrintsTheGridAsShownOnPages)
     PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(u"pdftotext"_s).isEmpty(), "pdftotext (poppler-utils)");
     TfrmVerkoopStatistiek &window = Open();
     Refresh(window, QDate(2026, 3, 2), QDate(2026, 3, 8));
-    window.vgSoort->setCurrentIndex(2);  // "Koper - aantallen"
+    window.vgSoort->setCurrentIndex(2); // "Koper - aantallen"
     const auto textOf = [](const QString &file) {
         QProcess process;
-        process.start(u"pdftotext"_s, {u"-layout"_s, file, u"-"_s});
+        process.start(u"pdftotext"_s, { u"-layout"_s, file, u"-"_s });
         process.waitForFinished(10000);
         return QString::fromUtf8(process.readAllStandardOutput()).simplified();
     };
@@ -246,10 +245,10 @@ TEST_F(SalesStatisticsWindowTest, PrintsTheGridAsShownOnPages)
         printer.setOutputFileName(printed);
         EXPECT_EQ(window.PrintTo(printer), 1);
     }
-    for (const QString &file : {written, printed}) {
+    for (const QString &file : { written, printed }) {
         const QString text = textOf(file);
-        for (const QString &expected : {u"Verkoopstatistiek"_s, u"Pagina 1 van 1"_s, u"Jansen Bloemen"_s,
-                                        u"Piet Export"_s, u"Klaas Handel"_s, u"Eindtotaal"_s, u"960"_s})
+        for (const QString &expected : { u"Verkoopstatistiek"_s, u"Pagina 1 van 1"_s, u"Jansen Bloemen"_s,
+                 u"Piet Export"_s, u"Klaas Handel"_s, u"Eindtotaal"_s, u"960"_s })
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in: " << text.toStdString();
     }
 }
@@ -257,12 +256,12 @@ TEST_F(SalesStatisticsWindowTest, PrintsTheGridAsShownOnPages)
 TEST_F(SalesStatisticsWindowTest, AGridWiderAndLongerThanAPageGoesOnFurtherPages)
 {
     PLONIX_REQUIRE_TOOL(!plonix::testing::FindTool(u"pdftotext"_s).isEmpty(), "pdftotext (poppler-utils)");
-    TPivotModel model({{u"Product"_s, TPivotFieldType::Text}, {u"Dag"_s, TPivotFieldType::Integer},
-                       {u"Aantal"_s, TPivotFieldType::Integer}});
+    TPivotModel model({ { u"Product"_s, TPivotFieldType::Text }, { u"Dag"_s, TPivotFieldType::Integer },
+        { u"Aantal"_s, TPivotFieldType::Integer } });
     TPivotData data;
-    data.columns = {TPivotColumn{u"Product"_s, TPivotFieldType::Text, {}, {}, {}, {}},
-                    TPivotColumn{u"Dag"_s, TPivotFieldType::Integer, {}, {}, {}, {}},
-                    TPivotColumn{u"Aantal"_s, TPivotFieldType::Integer, {}, {}, {}, {}}};
+    data.columns = { TPivotColumn { u"Product"_s, TPivotFieldType::Text, {}, {}, {}, {} },
+        TPivotColumn { u"Dag"_s, TPivotFieldType::Integer, {}, {}, {}, {} },
+        TPivotColumn { u"Aantal"_s, TPivotFieldType::Integer, {}, {}, {}, {} } };
     for (int p = 0; p < 120; ++p) {
         for (int day = 1; day <= 40; day += 13) {
             data.columns[0].texts.push_back(u"Product %1"_s.arg(p, 3, 10, QChar(u'0')));
@@ -286,7 +285,7 @@ TEST_F(SalesStatisticsWindowTest, AGridWiderAndLongerThanAPageGoesOnFurtherPages
     // 120 product lines do not fit one page, 52 day columns not one width.
     EXPECT_GE(pages, 4);
     QProcess process;
-    process.start(u"pdftotext"_s, {u"-layout"_s, file, u"-"_s});
+    process.start(u"pdftotext"_s, { u"-layout"_s, file, u"-"_s });
     ASSERT_TRUE(process.waitForFinished(10000));
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_TRUE(text.contains(u"Pagina %1 van %1"_s.arg(pages)));
@@ -323,7 +322,7 @@ TEST_F(SalesStatisticsWindowTest, TheViewTogglesGroupsAndMovesDroppedFields)
     ASSERT_EQ(model.CellText(2, 0), u"Roos Avalanche"_s);
     const int before = model.rowCount();
     emit view.Grid()->clicked(roos);
-    EXPECT_EQ(model.rowCount(), before - 1);  // its number and total line make one line
+    EXPECT_EQ(model.rowCount(), before - 1); // its number and total line make one line
     EXPECT_EQ(model.CellText(2, 1), QString());
 
     // A field dragged from the filter bar onto the row bar: it arrives in
@@ -335,8 +334,8 @@ TEST_F(SalesStatisticsWindowTest, TheViewTogglesGroupsAndMovesDroppedFields)
     rows->addItem(found.first()->text());
     delete filter->takeItem(filter->row(found.first()));
     QApplication::processEvents();
-    EXPECT_EQ(model.AreaFieldNames(TPivotArea::Row), (QStringList{u"ProdOms"_s, u"ProdNr"_s, u"Kwal"_s}));
+    EXPECT_EQ(model.AreaFieldNames(TPivotArea::Row), (QStringList { u"ProdOms"_s, u"ProdNr"_s, u"Kwal"_s }));
     EXPECT_FALSE(model.AreaFieldNames(TPivotArea::Filter).contains(u"Kwal"_s));
 }
 
-}  // namespace
+} // namespace
