@@ -56,6 +56,7 @@
 #include "products/ui/product_window.h"
 #include "reports/analysis/ui/per_m2_window.h"
 #include "reports/question/question_starts.h"
+#include "reports/statistics/ui/sales_statistics_window.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
 
@@ -63,6 +64,7 @@
 #include <QPointer>
 #include <QHash>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -242,6 +244,26 @@ void TfrmMainPlonixKweker::BuildActions()
         auto *check = new TfrmVerkoopcontrole(&window);
         check->show();
     });
+    // The sales statistics: a new maximized child window for every use, freed
+    // when it closes.
+    BindMainWindowJob(
+        QStringLiteral("aVerkoopstatistiek"),
+        [](TfrmMainPlonixKweker &window, QAction *) {
+            auto *statistics = new TfrmVerkoopStatistiek;
+            QMdiSubWindow *frame = window.MdiArea()->addSubWindow(statistics);
+            frame->setAttribute(Qt::WA_DeleteOnClose);
+            // A window that closes itself (F12) leaves no empty frame; queued,
+            // so a frame that is going itself is not closed again.
+            QObject::connect(statistics, &QObject::destroyed, frame, [frame] { frame->close(); },
+                             Qt::QueuedConnection);
+            frame->showMaximized();
+        },
+        [] {
+            return TablesDefinedInDictionary({QStringLiteral("DAGPTY"), QStringLiteral("DAGBUY"),
+                                              QStringLiteral("DAGTLT"), QStringLiteral("PROD"),
+                                              QStringLiteral("RELATIE"), QStringLiteral("ORDER"),
+                                              QStringLiteral("ORDREG")});
+        });
     BindMainWindowJob(QStringLiteral("aFTPClient2"), [](TfrmMainPlonixKweker &window, QAction *) {
         TfrmFTP ftp(&window);
         ftp.setWindowState(Qt::WindowMaximized);

@@ -27,6 +27,7 @@
 #include "core/tests/template_data_directory.h"
 #include "edi/message_processor.h"
 #include "offers/ui/sales_check_window.h"
+#include "reports/statistics/ui/sales_statistics_window.h"
 #include "platform/ini/ini_file.h"
 #include "printing/engine/output_stage.h"
 #include "printing/ui/printer_definitions_window.h"
@@ -302,6 +303,44 @@ TEST_F(MainWindowTest, SalesCheckOpensFreeStandingAndGoesWhenClosed)
     check->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(check.isNull());
+}
+
+TEST_F(MainWindowTest, SalesStatisticsOpensANewMaximizedWindowEveryTime)
+{
+    StartWindow();
+    QAction *action = Action("aVerkoopstatistiek");
+    ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+    action->trigger();
+    action->trigger();
+    plonix::testing::FlushWindowEvents();
+    const QList<TfrmVerkoopStatistiek *> windows = m_window->findChildren<TfrmVerkoopStatistiek *>();
+    ASSERT_EQ(windows.size(), 2);
+    for (TfrmVerkoopStatistiek *statistics : windows) {
+        ASSERT_NE(qobject_cast<QMdiSubWindow *>(statistics->parentWidget()), nullptr);
+        EXPECT_EQ(statistics->windowTitle(), u"Verkoopstatistiek"_s);
+    }
+    // The work area shows the newest one maximized.
+    EXPECT_EQ(m_window->MdiArea()->activeSubWindow(), windows.last()->parentWidget());
+    EXPECT_TRUE(m_window->MdiArea()->activeSubWindow()->isMaximized());
+    QPointer<TfrmVerkoopStatistiek> closed = windows.first();
+    QPointer<QWidget> frame = closed->parentWidget();
+    closed->aSluiten->trigger();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(m_window->findChildren<TfrmVerkoopStatistiek *>().size(), 1);
+    // Closed by itself (F12 closes the window), its frame goes with it.
+    QPointer<TfrmVerkoopStatistiek> other = m_window->findChildren<TfrmVerkoopStatistiek *>().first();
+    QPointer<QWidget> otherFrame = other->parentWidget();
+    other->close();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(other.isNull());
+    EXPECT_TRUE(otherFrame.isNull());
+    EXPECT_TRUE(m_window->findChildren<TfrmVerkoopStatistiek *>().isEmpty());
 }
 
 TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
