@@ -7,4 +7,5 @@ void RegisterBuiltQuestionStarts()
     RegisterQuestionJobStarts();
     RegisterPrintReportStarts();
     RegisterArchiveStarts();
+    RegisterMasterListStarts();
 }

@@ -20,3 +20,6 @@ void RegisterQuestionJobStarts();
 void RegisterPrintReportStarts();
 // The order archiving (44) and the clean-up jobs.
 void RegisterArchiveStarts();
+// The master-data lists: relations per type (12) and per mailing code (13),
+// products per product kind (31).
+void RegisterMasterListStarts();
