@@ -139,6 +139,8 @@ void InstallProgramServices()
     // The question window behind every print and job of the menus and the
     // company choice at start-up.
     InstallQuestionWindow();
+    // The packaging and employee lists of "Lijsten uit stambestanden".
+    InstallMasterListReports();
     // The day-statement grid behind the delivery-note registration and the
     // question window's day-statement functions.
     InstallDayStatementWindows();

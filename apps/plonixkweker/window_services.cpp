@@ -8,6 +8,7 @@
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
 #include "core/ui/window_helpers.h"
+#include "reports/print/master_lists.h"
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/question_starts_built.h"
 #include "reports/question/ui/question_window.h"
@@ -284,4 +285,14 @@ void InstallQuestionWindow()
     // The reports and jobs that are built start from their function
     // numbers; the others stay off until their start is registered.
     RegisterBuiltQuestionStarts();
+}
+
+void InstallMasterListReports()
+{
+    BindReportWindowClass(QStringLiteral("TFusten"), [](TAlgChldVen *owner, const TReportWindowRequest &request) {
+        return OpenPackagingList(owner, request.maker, request.top, request.title);
+    });
+    BindReportWindowClass(QStringLiteral("TMedewerkers"), [](TAlgChldVen *owner, const TReportWindowRequest &request) {
+        return OpenEmployeeList(owner, request.maker, request.top, request.title);
+    });
 }
