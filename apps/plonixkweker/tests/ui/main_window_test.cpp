@@ -372,6 +372,31 @@ TEST_F(MainWindowTest, ThePackagingAndEmployeeListsOpenFromTheMenuWithTheirCapti
     EXPECT_FALSE(m_ui->texts.contains(u"Overzicht kon Niet gemaakt worden"_s));
 }
 
+TEST_F(MainWindowTest, ThePrinterSelectionsAndTheBiListOpenFromTheMenu)
+{
+    StartWindow();
+    const struct {
+        const char *action;
+        const char *className;
+    } cases[] = {
+        {"aPrinterSelecties", "TDrslMut"},
+        {"aDagafsBIMutaties", "TBITbl"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction *action = Action(c.action);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        plonix::testing::FlushWindowEvents();
+        bool found = false;
+        for (TAlgChldVen *window : m_window->findChildren<TAlgChldVen *>()) {
+            found = found || (window->Werker != nullptr && !window->IsClosing() &&
+                              QLatin1String(window->Werker->metaObject()->className()) == QLatin1String(c.className));
+        }
+        EXPECT_TRUE(found) << m_ui->texts.join(u"|"_s).toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, AWindowThatCannotBeMadeIsReportedAndLeavesNothingBehind)
 {
     StartWindow();
