@@ -47,8 +47,8 @@ struct TOrderedRecord {
 
 void SortRecords(std::vector<TOrderedRecord> &records)
 {
-    std::stable_sort(records.begin(), records.end(),
-        [](const TOrderedRecord &a, const TOrderedRecord &b) { return a.key < b.key; });
+    std::stable_sort(
+        records.begin(), records.end(), [](const TOrderedRecord &a, const TOrderedRecord &b) { return a.key < b.key; });
 }
 
 bool StandOn(TDbfTb *table, std::uint32_t recno) { return table->Engine().GoTo(recno); }
@@ -250,8 +250,8 @@ void TProducten::Walk()
         const QString &kind = kinds[k];
         PositionOrPassEnd(choices, { u"PRDSOORT"_s, kind });
         printer.ProgramValues().Put(1, kind);
-        printer.ProgramValues().Put(2,
-            choices != nullptr && !choices->Eof() ? choices->GetFieldText(kChoiceDescription).trimmed() : QString());
+        printer.ProgramValues().Put(
+            2, choices != nullptr && !choices->Eof() ? choices->GetFieldText(kChoiceDescription).trimmed() : QString());
         if (extra) {
             printer.PrintDetail(6);
         }
@@ -325,9 +325,9 @@ void TDrukSelRelType::Walk()
         for (relations->First(); !relations->Eof(); relations->Next()) {
             if (!IsBlank(relations->GetFieldText(kRelationNumber))
                 && relations->GetFieldText(kRelationType).trimmed() == type) {
-                records.push_back({ relations->GetFieldPadded(kRelationSearchCode)
-                        + relations->GetFieldPadded(kRelationNumber),
-                    relations->RecNo() });
+                records.push_back(
+                    { relations->GetFieldPadded(kRelationSearchCode) + relations->GetFieldPadded(kRelationNumber),
+                        relations->RecNo() });
             }
         }
     }

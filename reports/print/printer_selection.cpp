@@ -171,8 +171,7 @@ bool TDrslMut::FieldSearch(int field, int mode)
     }
 }
 
-void TDrslMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-    const QString &fieldText)
+void TDrslMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
 {
     if ((tag != kSelectionCode && tag != kSelectionPrinter) || table == nullptr) {
         TAlgMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
@@ -193,14 +192,30 @@ TBITbl::TBITbl(TAlgChldVen *owner, QWidget *maker, int top, int left, const QStr
     : TAlgTbl(owner)
 {
     if (!OpenTables({ TTableSpec(TableIdBIMUT) })
-        || !Initialise(maker, TableIdBIMUT, TBrowseChosen(), {}, kBiVisibleRows, 2, 1, caption, 1)
-        || !DefineColumns() || !ShowWindow(top, left) || !LoadRows()) {
+        || !Initialise(maker, TableIdBIMUT, TBrowseChosen(), {}, kBiVisibleRows, 2, 1, caption, 1) || !DefineColumns()
+        || !ShowWindow(top, left) || !LoadRows()) {
         Fail();
         return;
     }
+    KeepAboveBottom();
     CurrentColumn = 0;
     CurrentRow = 1;
     EnterCell();
+}
+
+void TBITbl::KeepAboveBottom()
+{
+    if (!Venster) {
+        return;
+    }
+    int areaWidth = 0;
+    int areaHeight = 0;
+    GetWorkAreaSize(Eignr.data(), false, 0, areaWidth, areaHeight);
+    const QRect frame = Venster->FrameGeometry();
+    if (frame.y() + frame.height() > areaHeight - 5) {
+        Venster->SetFrameGeometry(
+            frame.x(), std::max(areaHeight - 5 - frame.height(), 0), frame.width(), frame.height());
+    }
 }
 
 void TBITbl::Fail()
@@ -257,8 +272,8 @@ bool TBITbl::LoadRows()
     }
     RestoreCursor(previous);
     if (int(m_rows.size()) == kMaxRows) {
-        m_information = u"Niet alle regels zijn ingelezen! Het inlezen is gestopt na "_s
-            + QString::number(kMaxRows) + u" regels."_s;
+        m_information = u"Niet alle regels zijn ingelezen! Het inlezen is gestopt na "_s + QString::number(kMaxRows)
+            + u" regels."_s;
     }
     if (BufferFiles) {
         auto next = std::make_shared<std::size_t>(0);

@@ -28,13 +28,13 @@
 class TDrslMut : public TAlgMut {
     Q_OBJECT
 public:
-    TDrslMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
-        const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
+    TDrslMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
+        const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
 
     int FieldExit(int field, int mode) override;
     bool FieldSearch(int field, int mode) override;
-    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
-        const QString &fieldText) override;
+    void ReceiveChoice(
+        QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText) override;
     void LoadRecord(TDbfTb &table) override;
 
 private:
@@ -62,6 +62,9 @@ public:
 private:
     bool DefineColumns();
     bool LoadRows();
+    // A window that would reach below the work area moves up until its
+    // bottom lies 5 pixels above it (never above the top).
+    void KeepAboveBottom();
     void Fail();
 
     std::vector<std::vector<QString>> m_rows;

@@ -114,7 +114,8 @@ protected:
     }
     void AddProduct(int number, const char *kind, const char *description)
     {
-        AddRecord(u"PROD"_s, { { 1, N(number, 7) }, { 3, QString::fromUtf8(description) }, { 4, QString::fromUtf8(kind) } });
+        AddRecord(
+            u"PROD"_s, { { 1, N(number, 7) }, { 3, QString::fromUtf8(description) }, { 4, QString::fromUtf8(kind) } });
     }
     void AddRelation(int number, const char *searchCode, const char *name, const char *type)
     {
@@ -137,9 +138,9 @@ protected:
         MasterListsTest::SetUp();
         AddForm(u"OV_PROD"_s, u"ALG"_s,
             Text({ "Soort=PROGWAARDE,1", "SoortOms=PROGWAARDE,2", "Nr=PROD,1", "Oms=PROD,3" }),
-            Text({ "//KOP", "Productenlijst", "//REGELS", "Product @3         @4", "//SLOT", "Einde lijst",
-                "//KOP2", "Einde soort", "//BLOKBEGIN", "Extra kop @1", "//BLOKBEGIN",
-                "Soort @1          @2", "//BLOKBEGIN", "Extra regel @4" }));
+            Text({ "//KOP", "Productenlijst", "//REGELS", "Product @3         @4", "//SLOT", "Einde lijst", "//KOP2",
+                "Einde soort", "//BLOKBEGIN", "Extra kop @1", "//BLOKBEGIN", "Soort @1          @2", "//BLOKBEGIN",
+                "Extra regel @4" }));
         AddRecord(u"KEUZE"_s, { { 1, u"PRDSOORT"_s }, { 2, u"R"_s }, { 3, u"Rozen"_s } });
         AddRecord(u"KEUZE"_s, { { 1, u"PRDSOORT"_s }, { 2, u"T"_s }, { 3, u"Tulpen"_s } });
         AddRecord(u"KEUZE"_s, { { 1, u"PRDSOORT"_s }, { 2, u"L"_s }, { 3, u"Lelies"_s } });
@@ -161,8 +162,8 @@ TEST_F(TProductLayoutTest, ThreeKindsPrintThreeGroupsEachClosedAndAKindWithoutPr
     };
     for (const Case &c : { Case { "with the extra sections", "J", true }, Case { "without them", "N", false } }) {
         SCOPED_TRACE(c.name);
-        auto *job = Run<TProducten>(Answers({ { 15, QString::fromUtf8(c.answer15) } }),
-            KindSelection({ "T", "R", "L" }));
+        auto *job
+            = Run<TProducten>(Answers({ { 15, QString::fromUtf8(c.answer15) } }), KindSelection({ "T", "R", "L" }));
         const QString text = PdfText();
         // Kinds in key order: L (no products), R, T.
         const QStringList expected = c.extra
@@ -172,9 +173,8 @@ TEST_F(TProductLayoutTest, ThreeKindsPrintThreeGroupsEachClosedAndAKindWithoutPr
                   u"Einde soort"_s, u"Productenlijst"_s, u"Extra kop T"_s, u"Soort T Tulpen"_s,
                   u"Product 20 Tulp Strong Gold"_s, u"Extra regel Tulp Strong Gold"_s, u"Einde lijst"_s }
             : QStringList { u"Productenlijst"_s, u"Soort L Lelies"_s, u"Einde soort"_s, u"Productenlijst"_s,
-                  u"Soort R Rozen"_s, u"Product 12 Roos Red Naomi"_s, u"Product 30 Roos Avalanche"_s,
-                  u"Einde soort"_s, u"Productenlijst"_s, u"Soort T Tulpen"_s, u"Product 20 Tulp Strong Gold"_s,
-                  u"Einde lijst"_s };
+                  u"Soort R Rozen"_s, u"Product 12 Roos Red Naomi"_s, u"Product 30 Roos Avalanche"_s, u"Einde soort"_s,
+                  u"Productenlijst"_s, u"Soort T Tulpen"_s, u"Product 20 Tulp Strong Gold"_s, u"Einde lijst"_s };
         EXPECT_EQ(text, expected.join(QLatin1Char('\n')));
         EXPECT_EQ(job->PrintedRecords(), 3);
         // A printer run that ended closes its window.
@@ -185,8 +185,7 @@ TEST_F(TProductLayoutTest, ThreeKindsPrintThreeGroupsEachClosedAndAKindWithoutPr
 TEST_F(MasterListsTest, TheMailingCodeListPassesOverLinksWhoseRelationIsGone)
 {
     AddForm(u"RELMCD"_s, u"ALG"_s, Text({ "Datum=PROGWAARDE,1", "Code=MAILCD,2", "Nr=RELATIE,1", "Naam=RELATIE,3" }),
-        Text({ "//KOP", "Mailing @2", "per @1", "//REGELS", "Relatie @3     @4", "//SLOT",
-            "Einde" }));
+        Text({ "//KOP", "Mailing @2", "per @1", "//REGELS", "Relatie @3     @4", "//SLOT", "Einde" }));
     SetSystemDate(u"14-12-2026"_s);
     AddRecord(u"MAILCD"_s, { { 1, u"KERST"_s }, { 2, u"Kerstmailing"_s } });
     AddRecord(u"MAILCD"_s, { { 1, u"VOORJAAR"_s }, { 2, u"Voorjaar"_s } });
@@ -198,8 +197,8 @@ TEST_F(MasterListsTest, TheMailingCodeListPassesOverLinksWhoseRelationIsGone)
     AddRecord(u"RELMCD"_s, { { 1, N(5, 6) }, { 2, u"VOORJAAR"_s } });
     auto *job = Run<TDrukSelMailCd>(Answers({ { 24, u"KERST"_s } }));
     EXPECT_EQ(PdfText(),
-        QStringList({ u"Mailing Kerstmailing"_s, u"per 14-12-26"_s, u"Relatie 5 Bloemen BV"_s, u"Relatie 7 Plantenhandel"_s,
-                        u"Einde"_s })
+        QStringList({ u"Mailing Kerstmailing"_s, u"per 14-12-26"_s, u"Relatie 5 Bloemen BV"_s,
+                        u"Relatie 7 Plantenhandel"_s, u"Einde"_s })
             .join(QLatin1Char('\n')));
     EXPECT_EQ(job->PrintedRecords(), 2);
     ResetProgramClock();
@@ -215,8 +214,8 @@ TEST_F(MasterListsTest, TheRelationTypeListTakesItsTypeBySearchCodeAndAnUnknownT
     AddRelation(3, "KWEK", "Kwekerij Oost", "LEV");
     Run<TDrukSelRelType>(Answers({ { 23, u"KOP"_s } }));
     EXPECT_EQ(PdfText(),
-        QStringList({ u"Type Kopers"_s, u"Relatie AALS Aalsmeer Handel"_s, u"Relatie ZWART Zwart Bloemen"_s,
-                        u"Einde"_s })
+        QStringList(
+            { u"Type Kopers"_s, u"Relatie AALS Aalsmeer Handel"_s, u"Relatie ZWART Zwart Bloemen"_s, u"Einde"_s })
             .join(QLatin1Char('\n')));
 
     // A type no relation has: only the closing section.
@@ -248,7 +247,10 @@ TEST_F(MasterListsTest, EscEndsThePackagingListAtOnceButARelationListPrintsToThe
     const Case cases[] = {
         { "packaging", [this] { return Open<TFusten>(Answers({})); }, u"Emmer 544"_s,
             { u"Fusten"_s, u"Fust 1 Emmer 544"_s, u"*********** ESC *********** ESC ***********"_s } },
-        { "relations", [this] { return Open<TDrukSelRelType>(Answers({ { 23, u"KOP"_s } })); },
+        { "relations",
+            [this] {
+                return Open<TDrukSelRelType>(Answers({ { 23, u"KOP"_s } }));
+            },
             u"Eerste Relatie"_s,
             { u"Relaties"_s, u"Relatie Eerste Relatie"_s, u"Relatie Tweede Relatie"_s, u"Einde relaties"_s } },
     };

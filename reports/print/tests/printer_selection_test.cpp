@@ -154,9 +154,8 @@ TEST_F(PrinterSelectionTest, TheBiListShowsAtMost150RowsAndSaysWhenItStopped)
         const int expected = std::min(count, TBITbl::kMaxRows);
         EXPECT_EQ(list->LoadedRows(), expected);
         EXPECT_EQ(list->InformationText(),
-            count < TBITbl::kMaxRows
-                ? QString()
-                : u"Niet alle regels zijn ingelezen! Het inlezen is gestopt na 150 regels."_s);
+            count < TBITbl::kMaxRows ? QString()
+                                     : u"Niet alle regels zijn ingelezen! Het inlezen is gestopt na 150 regels."_s);
         // Columns 1, 3, 4, 5, 6, 2: the first row is the lowest code.
         EXPECT_EQ(list->LoadedText(0, 0), u"FH    N"_s);
         EXPECT_EQ(list->LoadedText(0, 1).trimmed(), u"14-12-26"_s);

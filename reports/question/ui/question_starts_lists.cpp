@@ -19,8 +19,6 @@ void RegisterMasterListStarts()
         [](TQuestionStartContext &context) { return context.StartReport(GeneralReport<TDrukSelMailCd>(), 1); },
         { u"MAILCD"_s, u"RELATIE"_s, u"RELMCD"_s });
     RegisterQuestionStart(31,
-        [](TQuestionStartContext &context) {
-            return context.StartSelectionReport(GeneralReport<TProducten>(), 1);
-        },
+        [](TQuestionStartContext &context) { return context.StartSelectionReport(GeneralReport<TProducten>(), 1); },
         { u"PROD"_s, u"KEUZE"_s });
 }
