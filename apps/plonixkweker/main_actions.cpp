@@ -47,6 +47,7 @@
 #include "orders/ui/order_line_tabs.h"
 #include "orders/ui/tracking_window.h"
 #include "printing/ui/printer_definitions_window.h"
+#include "reports/print/printer_selection.h"
 #include "products/ui/code_list_windows.h"
 #include "products/ui/florecom_update_window.h"
 #include "products/ui/ftp_window.h"
@@ -209,6 +210,9 @@ void TfrmMainPlonixKweker::BuildActions()
     BindDeliveryDocketPrint();
     BindCompanyWindowClasses();
     BindPrintingWindowClasses();
+    // "Printerselecties": the selections the order lines window prints through.
+    BindPrinterSelectionWindowClasses();
+    DeclareWindowTables(QStringLiteral("TDrslMut"), {QStringLiteral("DRKGEG")});
     DeclareWindowTables(QStringLiteral("TBdrMut"), {QStringLiteral("BEDRFLOC"), QStringLiteral("LAND"),
                                                     QStringLiteral("BDRMEMO"), QStringLiteral("VALUTA"),
                                                     QStringLiteral("RELATIE"), QStringLiteral("KEUZE")});
@@ -353,6 +357,12 @@ void TfrmMainPlonixKweker::BuildActions()
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
                           return new TOvztmMut(&window, &mainWindow, request.top, request.left, request.tableId,
                                                request.kindWord, request.caption);
+                      });
+    // "&BI mutaties": the first 150 information lines of the day statements.
+    RegisterJobWindow(QStringLiteral("TBITbl"),
+                      [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {
+                          return OpenBiMutationList(&window, &mainWindow, request.top, request.left,
+                                                    request.caption);
                       });
     RegisterJobWindow(QStringLiteral("TTrEnTrTbl"),
                       [](TAlgChldVen &window, TfrmMainPlonixKweker &mainWindow, const TJobWindowRequest &request) {

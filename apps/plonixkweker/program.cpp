@@ -141,6 +141,8 @@ void InstallProgramServices()
     printing::InstallPrinterDeviceFactory();
     // The automatic day-statement print of the day-statement timer.
     InstallDayStatementReports();
+    // The packaging and employee lists of "Lijsten uit stambestanden".
+    InstallMasterListReports();
     // The day-statement grid behind the delivery-note registration and the
     // question window's day-statement functions.
     InstallDayStatementWindows();

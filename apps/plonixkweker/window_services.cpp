@@ -11,6 +11,7 @@
 #include "apps/plonixkweker/main_timers.h"
 #include "reports/print/day_statement_automatic.h"
 #include "reports/print/rejected_notes.h"
+#include "reports/print/master_lists.h"
 #include "reports/question/question_starts.h"
 #include "reports/question/ui/question_starts_built.h"
 #include "reports/question/ui/question_window.h"
@@ -321,4 +322,14 @@ void InstallDayStatementReports()
                               owner->Werker = job;
                               return job->Start() && window ? job : nullptr;
                           });
+}
+
+void InstallMasterListReports()
+{
+    BindReportWindowClass(QStringLiteral("TFusten"), [](TAlgChldVen *owner, const TReportWindowRequest &request) {
+        return OpenPackagingList(owner, request.maker, request.top, request.title);
+    });
+    BindReportWindowClass(QStringLiteral("TMedewerkers"), [](TAlgChldVen *owner, const TReportWindowRequest &request) {
+        return OpenEmployeeList(owner, request.maker, request.top, request.title);
+    });
 }

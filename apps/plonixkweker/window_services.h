@@ -73,6 +73,8 @@ using TReportWindowClass = std::function<TAlgWrkr *(TAlgChldVen *owner, const TR
 // Binds a report class ("TDrukAfgDagaf", "TFusten", "TMedewerkers") by name.
 void BindReportWindowClass(const QString &className, TReportWindowClass reportClass);
 TReportWindowClass ReportWindowClass(const QString &className);
+// Binds the packaging and employee lists ("TFusten", "TMedewerkers").
+void InstallMasterListReports();
 // The class of overview 1, 2 or 3; empty for another number.
 QString OverviewReportClassName(int overview);
 // The title of the overview window.

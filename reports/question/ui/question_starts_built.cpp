@@ -9,4 +9,5 @@ void RegisterBuiltQuestionStarts()
     RegisterArchiveStarts();
     RegisterExportStarts();
     RegisterSalesReportStarts();
+    RegisterMasterListStarts();
 }

@@ -25,3 +25,6 @@ void RegisterArchiveStarts();
 void RegisterExportStarts();
 // The sales overviews (6, 7, 8, 29, 21) and the stock list (36).
 void RegisterSalesReportStarts();
+// The master-data lists: relations per type (12) and per mailing code (13),
+// products per product kind (31).
+void RegisterMasterListStarts();

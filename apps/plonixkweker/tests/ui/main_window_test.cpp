@@ -31,6 +31,7 @@
 #include "platform/ini/ini_file.h"
 #include "printing/engine/output_stage.h"
 #include "printing/ui/printer_definitions_window.h"
+#include "reports/print/master_lists.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
@@ -379,6 +380,64 @@ TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
     EXPECT_FALSE(m_window->FindWorkWindow(u"TStdcMut"_s, 4, uncertain, found, true));
     EXPECT_TRUE(m_window->ActiveChildHasWorker(u"TStdcMut"_s, 0, uncertain, found, false));
     EXPECT_EQ(found, first);
+}
+
+TEST_F(MainWindowTest, ThePackagingAndEmployeeListsOpenFromTheMenuWithTheirCaptions)
+{
+    InstallMasterListReports();
+    StartWindow();
+    const struct {
+        const char *action;
+        const char *caption;
+        const char *className;
+    } cases[] = {
+        {"aAfdrukkenFusten", "Overzicht Fusten", "TFusten"},
+        {"aAfdrukkenMedewerkers", "Overzicht Medewerkers", "TMedewerkers"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction *action = Action(c.action);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        plonix::testing::FlushWindowEvents();
+        TAlgDruk *list = nullptr;
+        for (TAlgChldVen *window : m_window->findChildren<TAlgChldVen *>()) {
+            if (window->Werker != nullptr && !window->IsClosing()
+                && QLatin1String(window->Werker->metaObject()->className()) == QLatin1String(c.className)) {
+                list = dynamic_cast<TAlgDruk *>(window->Werker);
+            }
+        }
+        ASSERT_NE(list, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+        EXPECT_EQ(list->DocumentName(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(list->Maker.data(), m_window.get());
+        EXPECT_EQ(list->State(), TAlgDruk::MenuShown);
+    }
+    EXPECT_FALSE(m_ui->texts.contains(u"Overzicht kon Niet gemaakt worden"_s));
+}
+
+TEST_F(MainWindowTest, ThePrinterSelectionsAndTheBiListOpenFromTheMenu)
+{
+    StartWindow();
+    const struct {
+        const char *action;
+        const char *className;
+    } cases[] = {
+        {"aPrinterSelecties", "TDrslMut"},
+        {"aDagafsBIMutaties", "TBITbl"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
+        QAction *action = Action(c.action);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        plonix::testing::FlushWindowEvents();
+        bool found = false;
+        for (TAlgChldVen *window : m_window->findChildren<TAlgChldVen *>()) {
+            found = found || (window->Werker != nullptr && !window->IsClosing() &&
+                              QLatin1String(window->Werker->metaObject()->className()) == QLatin1String(c.className));
+        }
+        EXPECT_TRUE(found) << m_ui->texts.join(u"|"_s).toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, AWindowThatCannotBeMadeIsReportedAndLeavesNothingBehind)
