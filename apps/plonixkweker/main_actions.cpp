@@ -54,6 +54,7 @@
 #include "products/ui/photo_window.h"
 #include "products/ui/product_locations_table.h"
 #include "products/ui/product_window.h"
+#include "reports/analysis/ui/payment_check_window.h"
 #include "reports/question/question_starts.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
@@ -239,6 +240,11 @@ void TfrmMainPlonixKweker::BuildActions()
     // The sales check: free-standing, freed when it closes.
     BindMainWindowJob(QStringLiteral("aVerkoopcontrole2"), [](TfrmMainPlonixKweker &window, QAction *) {
         auto *check = new TfrmVerkoopcontrole(&window);
+        check->show();
+    });
+    // The payment check: a new window each time, freed when it closes.
+    BindMainWindowJob(QStringLiteral("aBetalingsControle2"), [](TfrmMainPlonixKweker &window, QAction *) {
+        auto *check = new TfrmBetalingscontrole(&window);
         check->show();
     });
     BindMainWindowJob(QStringLiteral("aFTPClient2"), [](TfrmMainPlonixKweker &window, QAction *) {
