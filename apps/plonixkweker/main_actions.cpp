@@ -54,6 +54,7 @@
 #include "products/ui/photo_window.h"
 #include "products/ui/product_locations_table.h"
 #include "products/ui/product_window.h"
+#include "reports/analysis/ui/day_statement_overview_window.h"
 #include "reports/analysis/ui/payment_check_window.h"
 #include "reports/question/question_starts.h"
 #include "windows/ui/code_table_windows.h"
@@ -246,6 +247,11 @@ void TfrmMainPlonixKweker::BuildActions()
     BindMainWindowJob(QStringLiteral("aBetalingsControle2"), [](TfrmMainPlonixKweker &window, QAction *) {
         auto *check = new TfrmBetalingscontrole(&window);
         check->show();
+    });
+    // The day-statement overview: a new window each time, freed when it closes.
+    BindMainWindowJob(QStringLiteral("aAfdrukkenOvzDagafs"), [](TfrmMainPlonixKweker &window, QAction *) {
+        auto *overview = new TfrmDagPtyOverzicht(&window);
+        overview->show();
     });
     BindMainWindowJob(QStringLiteral("aFTPClient2"), [](TfrmMainPlonixKweker &window, QAction *) {
         TfrmFTP ftp(&window);

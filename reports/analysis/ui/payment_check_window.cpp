@@ -78,6 +78,18 @@ void LogMessage(const QString &text, double seconds)
         ShowColouredMessageWindow(text, seconds > 0 ? kMessageGreen : kMessageRed, seconds);
 }
 
+// A write-back that fails (a record held elsewhere after the retries) is
+// shown, and the post fails with it: the row keeps what was typed.
+void WriteReported(const std::function<void()> &write)
+{
+    try {
+        write();
+    } catch (const std::exception &error) {
+        ShowGlyphMessage(3, QString::fromUtf8(error.what()), QStringList(), 0);
+        throw;
+    }
+}
+
 // The panel captions over the detail grids are drawn on orange.
 const QString kOrangeCaption = u"background-color: rgb(255, 181, 0); font-weight: bold;"_s;
 
@@ -303,15 +315,15 @@ TfrmBetalingscontrole::TfrmBetalingscontrole(QWidget *parent) : TQGridForm(paren
 
     cdsOrdReg->Writer = [this](const QVariantList &before, const QVariantList &after) {
         if (!m_filling && m_lines)
-            WriteOrderLineRow(*m_lines, before, after);
+            WriteReported([&] { WriteOrderLineRow(*m_lines, before, after); });
     };
     cdsDagPty->Writer = [this](const QVariantList &before, const QVariantList &after) {
         if (!m_filling && m_lots)
-            WriteDayStatementRow(*m_lots, before, after);
+            WriteReported([&] { WriteDayStatementRow(*m_lots, before, after); });
     };
     cdsKarBel->Writer = [this](const QVariantList &before, const QVariantList &after) {
         if (!m_filling && m_carts)
-            WriteCartRow(*m_carts, before, after);
+            WriteReported([&] { WriteCartRow(*m_carts, before, after); });
     };
     connect(cdsOrdReg, &TGridDataSet::DataChanged, this, [this](int field) {
         if (field == -1 && !m_loading && !m_filling && !m_rejectedLayout)

@@ -204,3 +204,31 @@ TEST_F(PaymentCheckWindowTest, RecheckWithoutDayStatementsOnlyLogs)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PaymentCheckWindowTest, ALineHeldElsewhereKeepsWhatWasTyped)
+{
+    OpenWindow();
+    ASSERT_EQ(m_window->cdsOrdReg->rowCount(), 1);
+    // Another workstation edits the line.
+    auto other = Open(u"ORDREG"_s);
+    other->SetIndexNr(0);
+    other->First();
+    other->Edit();
+    m_interaction->Get().Clear();
+    m_window->cdsOrdReg->Edit();
+    m_window->cdsOrdReg->SetFieldValue(oc::kPackages, 12);
+    EXPECT_ANY_THROW(m_window->cdsOrdReg->Post());
+    EXPECT_TRUE(m_window->cdsOrdReg->Editing());
+    EXPECT_EQ(m_window->cdsOrdReg->FieldValue(oc::kPackages).toInt(), 12);
+    EXPECT_EQ(m_interaction->Get().ShownOf(TShownItem::What::GlyphWindow).size(), 1u);
+    other->Cancel();
+    EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"001000001"_s, 12), u"10"_s);
+    // Once it is free the same row goes in.
+    m_window->cdsOrdReg->Post();
+    EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"001000001"_s, 12), u"12"_s);
+    EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"001000001"_s, 13), u"300"_s);
+}
+
+} // namespace
