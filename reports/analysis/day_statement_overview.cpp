@@ -34,56 +34,50 @@ const QString kUnknown = u"Onbekend"_s;
 
 QStringList LotFieldNames()
 {
-    return {u"DPNR"_s,     u"DPPTY"_s,     u"DPPTYR"_s,    u"DPDTM"_s,    u"DPTIJD"_s,    u"DPVCCD"_s,
-            u"DPKLOK"_s,   u"DPKWKR"_s,    u"DPPRSI"_s,    u"DPPROD"_s,   u"DPTAANTST"_s, u"DPILDT"_s,
-            u"DPAANTEH"_s, u"DPGPRS"_s,    u"DPTOMZ"_s,    u"DPKEURM"_s,  u"DPFUSTNR"_s,  u"DPMRNR"_s,
-            u"DPTMP"_s,    u"DPVLOC"_s,    u"DPKWAL"_s,    u"DPTBLBUY"_s, u"DPTBLSORT"_s, u"DPRELKW"_s,
-            u"DPPRNR"_s,   u"DPACCEPT"_s,  u"DPAFKEURCD"_s, u"DPSK1"_s,   u"DPSK2"_s,     u"DPSK3"_s,
-            u"DPSK4"_s,    u"DPSW1"_s,     u"DPSW2"_s,     u"DPSW3"_s,    u"DPSW4"_s,     u"DPRC"_s,
-            u"DPP1"_s,     u"DPP2"_s,      u"DPP3"_s,      u"DPK1"_s,     u"DPK2"_s,      u"DPEGPRS"_s,
-            u"DPBDR"_s,    u"DPRELTR"_s,   u"DPKAR"_s,     u"DPAFK"_s,    u"DPAK"_s,      u"DPALB"_s,
-            u"DPTRADATE"_s, u"DPVERKW"_s,  u"DPDRK"_s,     u"DPC"_s,      u"DPBDRLOC"_s,  u"DPTBLTLT"_s,
-            u"DPREFIL"_s,  u"DPREFAIR"_s,  u"DPIRN1"_s,    u"DPIRN2"_s,   u"DPIRN3"_s,    u"DPIRN4"_s,
-            u"DPIRN5"_s,   u"DPPRSCT"_s,   u"DPPRSPC"_s,   u"DPPRSPE"_s,  u"DPREFAAG"_s};
+    return { u"DPNR"_s, u"DPPTY"_s, u"DPPTYR"_s, u"DPDTM"_s, u"DPTIJD"_s, u"DPVCCD"_s, u"DPKLOK"_s, u"DPKWKR"_s,
+        u"DPPRSI"_s, u"DPPROD"_s, u"DPTAANTST"_s, u"DPILDT"_s, u"DPAANTEH"_s, u"DPGPRS"_s, u"DPTOMZ"_s, u"DPKEURM"_s,
+        u"DPFUSTNR"_s, u"DPMRNR"_s, u"DPTMP"_s, u"DPVLOC"_s, u"DPKWAL"_s, u"DPTBLBUY"_s, u"DPTBLSORT"_s, u"DPRELKW"_s,
+        u"DPPRNR"_s, u"DPACCEPT"_s, u"DPAFKEURCD"_s, u"DPSK1"_s, u"DPSK2"_s, u"DPSK3"_s, u"DPSK4"_s, u"DPSW1"_s,
+        u"DPSW2"_s, u"DPSW3"_s, u"DPSW4"_s, u"DPRC"_s, u"DPP1"_s, u"DPP2"_s, u"DPP3"_s, u"DPK1"_s, u"DPK2"_s,
+        u"DPEGPRS"_s, u"DPBDR"_s, u"DPRELTR"_s, u"DPKAR"_s, u"DPAFK"_s, u"DPAK"_s, u"DPALB"_s, u"DPTRADATE"_s,
+        u"DPVERKW"_s, u"DPDRK"_s, u"DPC"_s, u"DPBDRLOC"_s, u"DPTBLTLT"_s, u"DPREFIL"_s, u"DPREFAIR"_s, u"DPIRN1"_s,
+        u"DPIRN2"_s, u"DPIRN3"_s, u"DPIRN4"_s, u"DPIRN5"_s, u"DPPRSCT"_s, u"DPPRSPC"_s, u"DPPRSPE"_s, u"DPREFAAG"_s };
 }
 
 std::vector<TOverviewColumn> MakeColumns()
 {
-    const std::map<QString, QString> captions{
-        {u"DPPTY"_s, u"Aanvoerbriefnr."_s},      {u"DPPTYR"_s, u"Volgnr/letter"_s},
-        {u"DPMRNR"_s, u"EDI berichtnr."_s},      {u"DPDTM"_s, u"Verkoopdatum"_s},
-        {u"DPILDT"_s, u"Verkoopdatum (inverse)"_s}, {u"DPVERKW"_s, u"Verkoopwijze"_s},
-        {u"DPRELKW"_s, u"Relatienr. kweker"_s},  {u"DPVCCD"_s, u"Veiling"_s},
-        {u"DPVLOC"_s, u"Veilingloc."_s},         {u"DPFUSTNR"_s, u"Fustnr."_s},
-        {u"DPKAR"_s, u"Kartype"_s},              {u"DPKWAL"_s, u"Kwaliteit"_s},
-        {u"DPPRNR"_s, u"Productnr."_s},          {u"DPTMP"_s, u"Definitief"_s},
-        {u"DPACCEPT"_s, u"Goedgekeurd"_s},       {u"DPPROD"_s, u"VBN Productcode"_s},
-        {u"DPSW1"_s, u"SO1"_s},                  {u"DPSW2"_s, u"SO2"_s},
-        {u"DPSW3"_s, u"SO3"_s},                  {u"DPSW4"_s, u"SO4"_s}};
-    const std::map<QString, QString> bands{
-        {u"DPPTY"_s, u"Aanvoer brief"_s}, {u"DPPTYR"_s, u"Aanvoer brief"_s}, {u"DPMRNR"_s, u"Aanvoer brief"_s},
-        {u"DPDTM"_s, u"Aanvoer brief"_s}, {u"DPILDT"_s, u"Aanvoer brief"_s}, {u"DPVERKW"_s, u"Aanvoer brief"_s},
-        {u"DPRELKW"_s, u"Aanvoer brief"_s}, {u"DPNR"_s, u"Aanvoer brief"_s}, {u"DPTIJD"_s, u"Aanvoer brief"_s},
-        {u"DPBDR"_s, u"Aanvoer brief"_s}, {u"DPTRADATE"_s, u"Aanvoer brief"_s}, {u"DPRELTR"_s, u"Aanvoer brief"_s},
-        {u"DPBDRLOC"_s, u"Aanvoer brief"_s}, {u"DPVCCD"_s, u"Veiling"_s}, {u"DPVLOC"_s, u"Veiling"_s},
-        {u"DPKLOK"_s, u"Veiling"_s}, {u"DPKWKR"_s, u"Veiling"_s}, {u"DPPRSI"_s, u"Veiling"_s},
-        {u"DPPROD"_s, u"Partij"_s}, {u"DPFUSTNR"_s, u"Partij"_s}, {u"DPKAR"_s, u"Partij"_s},
-        {u"DPKWAL"_s, u"Partij"_s}, {u"DPPRNR"_s, u"Partij"_s}, {u"DPRC"_s, u"Partij"_s},
-        {u"DPTMP"_s, u"Dagafschrift"_s}, {u"DPACCEPT"_s, u"Dagafschrift"_s}, {u"DPP1"_s, u"Keurcodes"_s},
-        {u"DPP2"_s, u"Keurcodes"_s}, {u"DPP3"_s, u"Keurcodes"_s}, {u"DPK1"_s, u"Keurcodes"_s},
-        {u"DPK2"_s, u"Keurcodes"_s}, {u"DPKEURM"_s, u"Keurcodes"_s}, {u"DPSW1"_s, u"Sorteerkenmerken"_s},
-        {u"DPSW2"_s, u"Sorteerkenmerken"_s}, {u"DPSW3"_s, u"Sorteerkenmerken"_s}, {u"DPSW4"_s, u"Sorteerkenmerken"_s},
-        {u"DPSK1"_s, u"Sorteerkenmerken"_s}, {u"DPSK2"_s, u"Sorteerkenmerken"_s}, {u"DPSK3"_s, u"Sorteerkenmerken"_s},
-        {u"DPSK4"_s, u"Sorteerkenmerken"_s}};
+    const std::map<QString, QString> captions { { u"DPPTY"_s, u"Aanvoerbriefnr."_s },
+        { u"DPPTYR"_s, u"Volgnr/letter"_s }, { u"DPMRNR"_s, u"EDI berichtnr."_s }, { u"DPDTM"_s, u"Verkoopdatum"_s },
+        { u"DPILDT"_s, u"Verkoopdatum (inverse)"_s }, { u"DPVERKW"_s, u"Verkoopwijze"_s },
+        { u"DPRELKW"_s, u"Relatienr. kweker"_s }, { u"DPVCCD"_s, u"Veiling"_s }, { u"DPVLOC"_s, u"Veilingloc."_s },
+        { u"DPFUSTNR"_s, u"Fustnr."_s }, { u"DPKAR"_s, u"Kartype"_s }, { u"DPKWAL"_s, u"Kwaliteit"_s },
+        { u"DPPRNR"_s, u"Productnr."_s }, { u"DPTMP"_s, u"Definitief"_s }, { u"DPACCEPT"_s, u"Goedgekeurd"_s },
+        { u"DPPROD"_s, u"VBN Productcode"_s }, { u"DPSW1"_s, u"SO1"_s }, { u"DPSW2"_s, u"SO2"_s },
+        { u"DPSW3"_s, u"SO3"_s }, { u"DPSW4"_s, u"SO4"_s } };
+    const std::map<QString, QString> bands { { u"DPPTY"_s, u"Aanvoer brief"_s }, { u"DPPTYR"_s, u"Aanvoer brief"_s },
+        { u"DPMRNR"_s, u"Aanvoer brief"_s }, { u"DPDTM"_s, u"Aanvoer brief"_s }, { u"DPILDT"_s, u"Aanvoer brief"_s },
+        { u"DPVERKW"_s, u"Aanvoer brief"_s }, { u"DPRELKW"_s, u"Aanvoer brief"_s }, { u"DPNR"_s, u"Aanvoer brief"_s },
+        { u"DPTIJD"_s, u"Aanvoer brief"_s }, { u"DPBDR"_s, u"Aanvoer brief"_s }, { u"DPTRADATE"_s, u"Aanvoer brief"_s },
+        { u"DPRELTR"_s, u"Aanvoer brief"_s }, { u"DPBDRLOC"_s, u"Aanvoer brief"_s }, { u"DPVCCD"_s, u"Veiling"_s },
+        { u"DPVLOC"_s, u"Veiling"_s }, { u"DPKLOK"_s, u"Veiling"_s }, { u"DPKWKR"_s, u"Veiling"_s },
+        { u"DPPRSI"_s, u"Veiling"_s }, { u"DPPROD"_s, u"Partij"_s }, { u"DPFUSTNR"_s, u"Partij"_s },
+        { u"DPKAR"_s, u"Partij"_s }, { u"DPKWAL"_s, u"Partij"_s }, { u"DPPRNR"_s, u"Partij"_s },
+        { u"DPRC"_s, u"Partij"_s }, { u"DPTMP"_s, u"Dagafschrift"_s }, { u"DPACCEPT"_s, u"Dagafschrift"_s },
+        { u"DPP1"_s, u"Keurcodes"_s }, { u"DPP2"_s, u"Keurcodes"_s }, { u"DPP3"_s, u"Keurcodes"_s },
+        { u"DPK1"_s, u"Keurcodes"_s }, { u"DPK2"_s, u"Keurcodes"_s }, { u"DPKEURM"_s, u"Keurcodes"_s },
+        { u"DPSW1"_s, u"Sorteerkenmerken"_s }, { u"DPSW2"_s, u"Sorteerkenmerken"_s },
+        { u"DPSW3"_s, u"Sorteerkenmerken"_s }, { u"DPSW4"_s, u"Sorteerkenmerken"_s },
+        { u"DPSK1"_s, u"Sorteerkenmerken"_s }, { u"DPSK2"_s, u"Sorteerkenmerken"_s },
+        { u"DPSK3"_s, u"Sorteerkenmerken"_s }, { u"DPSK4"_s, u"Sorteerkenmerken"_s } };
     std::vector<TOverviewColumn> columns;
     for (const QString &name : LotFieldNames()) {
         const auto caption = captions.find(name);
         const auto band = bands.find(name);
-        columns.push_back({name, caption != captions.end() ? caption->second : name, QMetaType::QString,
-                           band != bands.end() ? band->second : QString(), true});
+        columns.push_back({ name, caption != captions.end() ? caption->second : name, QMetaType::QString,
+            band != bands.end() ? band->second : QString(), true });
     }
     const auto add = [&](const QString &name, const QString &caption, int type, const QString &band) {
-        columns.push_back({name, caption, type, band, false});
+        columns.push_back({ name, caption, type, band, false });
     };
     add(u"DPPRODOMS"_s, u"Productomschrijving"_s, QMetaType::QString, u"Partij"_s);
     add(u"DPPRODZOEK"_s, u"Productzoekcode"_s, QMetaType::QString, u"Partij"_s);
@@ -98,8 +92,8 @@ std::vector<TOverviewColumn> MakeColumns()
     for (int c : OverviewVisibleColumns())
         columns[std::size_t(c)].hidden = false;
     for (std::size_t c = 0; c < columns.size(); ++c)
-        if (std::find(OverviewVisibleColumns().begin(), OverviewVisibleColumns().end(), int(c)) ==
-            OverviewVisibleColumns().end())
+        if (std::find(OverviewVisibleColumns().begin(), OverviewVisibleColumns().end(), int(c))
+            == OverviewVisibleColumns().end())
             columns[c].hidden = true;
     return columns;
 }
@@ -120,8 +114,8 @@ QString ProductText(TDbfTb *products, const QString &product, bool searchCode)
 {
     if (!products)
         return QString();
-    const QString text = TrimRightSpaces(searchCode ? GetProductField31(products, product)
-                                                    : GetProductDescription(products, product));
+    const QString text
+        = TrimRightSpaces(searchCode ? GetProductField31(products, product) : GetProductDescription(products, product));
     return text.trimmed().isEmpty() ? kUnknown : text;
 }
 
@@ -134,10 +128,9 @@ QString WholeText(const TOverviewSummary &summary)
 
 const std::vector<int> &OverviewVisibleColumns()
 {
-    static const std::vector<int> columns{1,  2,  17, 3,  11, ov::kAuctionPrice, ov::kOwnPrice, ov::kTurnover,
-                                          49, 23, 5,  19, 9,  16,               44,            20,
-                                          24, ov::kPackages, ov::kCarts, ov::kLayers, ov::kPerCart, ov::kPieces,
-                                          ov::kProductDescription, ov::kProductSearchCode, 18, 25, 31, 32, 33, 34};
+    static const std::vector<int> columns { 1, 2, 17, 3, 11, ov::kAuctionPrice, ov::kOwnPrice, ov::kTurnover, 49, 23, 5,
+        19, 9, 16, 44, 20, 24, ov::kPackages, ov::kCarts, ov::kLayers, ov::kPerCart, ov::kPieces,
+        ov::kProductDescription, ov::kProductSearchCode, 18, 25, 31, 32, 33, 34 };
     return columns;
 }
 
@@ -150,23 +143,22 @@ const std::vector<TOverviewColumn> &OverviewColumns()
 const std::vector<TOverviewColumn> &OverviewTransactionColumns()
 {
     static const std::vector<TOverviewColumn> columns = [] {
-        const std::vector<std::pair<QString, QString>> fields{
-            {u"DBDPNR"_s, u"DBDPNR"_s},          {u"DBTRNR"_s, u"Transactienummer"_s},
-            {u"DBRLNR"_s, u"Rel. Nr. Koper"_s},  {u"DBPRSPS"_s, u"DBPRSPS"_s},
-            {u"DBTOMZ"_s, u"DBTOMZ"_s},          {u"DBADM"_s, u"Adm. Nr. Koper"_s},
-            {u"DBVEILTIJD"_s, u"Veiltijdstip"_s}, {u"DBAANTEH"_s, u"DBAANTEH"_s},
-            {u"DBAANTPEH"_s, u"DBAANTPEH"_s},    {u"DBRGLNR"_s, u"Regelnr."_s},
-            {u"DBILVDT"_s, u"Leverdatum (inverse)"_s}, {u"DBBDR"_s, u"Bedrijfsnummer"_s},
-            {u"DBVEIL"_s, u"Veiling"_s},         {u"DBEDIREF"_s, u"EDI referentie"_s},
-            {u"DBEDIREFVN"_s, u"EDI referentie volgnr."_s}};
+        const std::vector<std::pair<QString, QString>> fields { { u"DBDPNR"_s, u"DBDPNR"_s },
+            { u"DBTRNR"_s, u"Transactienummer"_s }, { u"DBRLNR"_s, u"Rel. Nr. Koper"_s },
+            { u"DBPRSPS"_s, u"DBPRSPS"_s }, { u"DBTOMZ"_s, u"DBTOMZ"_s }, { u"DBADM"_s, u"Adm. Nr. Koper"_s },
+            { u"DBVEILTIJD"_s, u"Veiltijdstip"_s }, { u"DBAANTEH"_s, u"DBAANTEH"_s },
+            { u"DBAANTPEH"_s, u"DBAANTPEH"_s }, { u"DBRGLNR"_s, u"Regelnr."_s },
+            { u"DBILVDT"_s, u"Leverdatum (inverse)"_s }, { u"DBBDR"_s, u"Bedrijfsnummer"_s },
+            { u"DBVEIL"_s, u"Veiling"_s }, { u"DBEDIREF"_s, u"EDI referentie"_s },
+            { u"DBEDIREFVN"_s, u"EDI referentie volgnr."_s } };
         std::vector<TOverviewColumn> c;
         for (const auto &[name, caption] : fields)
-            c.push_back({name, caption, QMetaType::QString, {}, true});
-        c.push_back({u"CALC_DBPRSPS"_s, u"Verkoopprijs"_s, QMetaType::Double, {}, false});
-        c.push_back({u"CALC_DBTOMZ"_s, u"Omzet"_s, QMetaType::Double, {}, false});
-        c.push_back({u"CALC_DBAANTEH"_s, u"Aantal fust"_s, QMetaType::Int, {}, false});
-        c.push_back({u"CALC_DBAANTPEH"_s, u"Aantal per fust"_s, QMetaType::Int, {}, false});
-        c.push_back({u"DBKOPERNM"_s, u"Kopernaam"_s, QMetaType::QString, {}, false});
+            c.push_back({ name, caption, QMetaType::QString, {}, true });
+        c.push_back({ u"CALC_DBPRSPS"_s, u"Verkoopprijs"_s, QMetaType::Double, {}, false });
+        c.push_back({ u"CALC_DBTOMZ"_s, u"Omzet"_s, QMetaType::Double, {}, false });
+        c.push_back({ u"CALC_DBAANTEH"_s, u"Aantal fust"_s, QMetaType::Int, {}, false });
+        c.push_back({ u"CALC_DBAANTPEH"_s, u"Aantal per fust"_s, QMetaType::Int, {}, false });
+        c.push_back({ u"DBKOPERNM"_s, u"Kopernaam"_s, QMetaType::QString, {}, false });
         for (int v : OverviewTransactionVisibleColumns())
             c[std::size_t(v)].hidden = false;
         return c;
@@ -176,8 +168,8 @@ const std::vector<TOverviewColumn> &OverviewTransactionColumns()
 
 const std::vector<int> &OverviewTransactionVisibleColumns()
 {
-    static const std::vector<int> columns{1,  2,  ot::kPrice, ot::kTurnover, 5,  ot::kBuyerName, 6, ot::kPackages,
-                                          ot::kPerPackage, 9, 10, 11, 12, 13, 14};
+    static const std::vector<int> columns { 1, 2, ot::kPrice, ot::kTurnover, 5, ot::kBuyerName, 6, ot::kPackages,
+        ot::kPerPackage, 9, 10, 11, 12, 13, 14 };
     return columns;
 }
 
@@ -189,8 +181,8 @@ QVariant OverviewNumber(const QString &text, bool integer)
     return integer ? QVariant(int(RoundToInteger(value))) : QVariant(value);
 }
 
-std::vector<TOverviewRow> LoadDayStatementOverview(TDbfTb &lots, TDbfTb *products, const QString &fromYmd,
-                                                   const QString &toYmd)
+std::vector<TOverviewRow> LoadDayStatementOverview(
+    TDbfTb &lots, TDbfTb *products, const QString &fromYmd, const QString &toYmd)
 {
     std::vector<TOverviewRow> rows;
     if (fromYmd.isEmpty() || toYmd.isEmpty() || toYmd < fromYmd)
@@ -201,15 +193,15 @@ std::vector<TOverviewRow> LoadDayStatementOverview(TDbfTb &lots, TDbfTb *product
     // to), then on to the next company.
     QString company(companyWidth, QLatin1Char(' '));
     while (true) {
-        const std::array<QString, 2> start{company, fromYmd};
-        lots.FindKeyFields(start, TKeyFields{2, kLotCompany, kLotSaleYmd});
+        const std::array<QString, 2> start { company, fromYmd };
+        lots.FindKeyFields(start, TKeyFields { 2, kLotCompany, kLotSaleYmd });
         if (lots.Eof())
             break;
         company = lots.GetFieldPadded(kLotCompany);
         if (lots.GetFieldText(kLotSaleYmd).trimmed() < fromYmd) {
             // The seek stood before this company's range: seek it again.
-            const std::array<QString, 2> again{company, fromYmd};
-            lots.FindKeyFields(again, TKeyFields{2, kLotCompany, kLotSaleYmd});
+            const std::array<QString, 2> again { company, fromYmd };
+            lots.FindKeyFields(again, TKeyFields { 2, kLotCompany, kLotSaleYmd });
             if (lots.Eof())
                 break;
             if (lots.GetFieldPadded(kLotCompany) != company) {
@@ -243,8 +235,8 @@ std::vector<TOverviewRow> LoadDayStatementOverview(TDbfTb &lots, TDbfTb *product
     return rows;
 }
 
-std::vector<TOverviewRow> LoadOverviewTransactions(TDbfTb &buyers, TDbfTb *relations, const QString &company,
-                                                   const QString &lotNumber)
+std::vector<TOverviewRow> LoadOverviewTransactions(
+    TDbfTb &buyers, TDbfTb *relations, const QString &company, const QString &lotNumber)
 {
     std::vector<TOverviewRow> rows;
     TIndexScope scope(buyers, 1);
@@ -252,10 +244,9 @@ std::vector<TOverviewRow> LoadOverviewTransactions(TDbfTb &buyers, TDbfTb *relat
         const int width = buyers.FieldWidth(field);
         return PadRight(value.left(width), std::uint16_t(width), QLatin1Char(' '));
     };
-    const std::array<QString, 2> key{padded(12, company), padded(1, lotNumber)};
-    buyers.FindKeyFields(key, TKeyFields{2, 12, 1});
-    for (; !buyers.Eof() && buyers.GetFieldPadded(12) == key[0] && buyers.GetFieldPadded(1) == key[1];
-         buyers.Next()) {
+    const std::array<QString, 2> key { padded(12, company), padded(1, lotNumber) };
+    buyers.FindKeyFields(key, TKeyFields { 2, 12, 1 });
+    for (; !buyers.Eof() && buyers.GetFieldPadded(12) == key[0] && buyers.GetFieldPadded(1) == key[1]; buyers.Next()) {
         TOverviewRow row;
         for (int f = 1; f <= kBuyerFieldCount; ++f)
             row << buyers.GetFieldText(f);
@@ -278,8 +269,8 @@ QString OverviewCurrency(double value, int decimals)
     return u"€ "_s + QLocale(QLocale::Dutch).toString(value, 'f', decimals);
 }
 
-TOverviewSummary SummarizeOverview(const std::vector<TOverviewRow> &rows, const std::vector<int> &rowIndexes,
-                                   int column)
+TOverviewSummary SummarizeOverview(
+    const std::vector<TOverviewRow> &rows, const std::vector<int> &rowIndexes, int column)
 {
     TOverviewSummary summary;
     for (int index : rowIndexes) {
@@ -318,7 +309,7 @@ std::vector<std::pair<int, QString>> OverviewFooter(const std::vector<TOverviewR
     std::vector<std::pair<int, QString>> footer;
     footer.emplace_back(ov::kLetter, u"Aantal regels: %1"_s.arg(rows.size()));
     footer.emplace_back(ov::kTurnover, OverviewCurrency(SummarizeOverview(rows, all, ov::kTurnover).sum, 3));
-    for (int c : {ov::kPackages, ov::kPerCart, ov::kCarts, ov::kLayers, ov::kPieces})
+    for (int c : { ov::kPackages, ov::kPerCart, ov::kCarts, ov::kLayers, ov::kPieces })
         footer.emplace_back(c, WholeText(SummarizeOverview(rows, all, c)));
     return footer;
 }
@@ -348,15 +339,15 @@ std::vector<TOverviewGroup> GroupOverview(const std::vector<TOverviewRow> &rows,
         const TOverviewSummary turnover = SummarizeOverview(rows, indexes, ov::kTurnover);
         if (byProduct) {
             const TOverviewSummary price = SummarizeOverview(rows, indexes, ov::kOwnPrice);
-            group.summary = u"Laagste gem. eigen verkoopprijs: "_s + OverviewCurrency(price.minimum, 2) +
-                            u"; Hoogste gem. eigen verkoopprijs: "_s + OverviewCurrency(price.maximum, 2) +
-                            u"; Totaalomzet: "_s + OverviewCurrency(turnover.sum, 2);
+            group.summary = u"Laagste gem. eigen verkoopprijs: "_s + OverviewCurrency(price.minimum, 2)
+                + u"; Hoogste gem. eigen verkoopprijs: "_s + OverviewCurrency(price.maximum, 2) + u"; Totaalomzet: "_s
+                + OverviewCurrency(turnover.sum, 2);
             group.footer.emplace_back(ov::kTurnover, OverviewCurrency(turnover.sum, 2));
         } else {
-            group.summary = u"Totaalomzet: "_s + OverviewCurrency(turnover.sum, 2) +
-                            u"; Aantal: %1"_s.arg(indexes.size());
+            group.summary
+                = u"Totaalomzet: "_s + OverviewCurrency(turnover.sum, 2) + u"; Aantal: %1"_s.arg(indexes.size());
             group.footer.emplace_back(ov::kTurnover, OverviewCurrency(turnover.sum, 2));
-            for (int c : {ov::kPackages, ov::kPerCart, ov::kCarts, ov::kLayers})
+            for (int c : { ov::kPackages, ov::kPerCart, ov::kCarts, ov::kLayers })
                 group.footer.emplace_back(c, WholeText(SummarizeOverview(rows, indexes, c)));
         }
         groups.push_back(std::move(group));
@@ -404,12 +395,12 @@ void WriteOverviewExport(const QString &fileName, TOverviewExportKind kind, cons
                 const int c = visible[std::size_t(i)];
                 const QVariant value = rows[std::size_t(r)].value(c);
                 // Figures go in as numbers: a spreadsheet sums them.
-                const bool number = columns[std::size_t(c)].type != QMetaType::QString && value.isValid() &&
-                                    !value.isNull();
+                const bool number
+                    = columns[std::size_t(c)].type != QMetaType::QString && value.isValid() && !value.isNull();
                 content.SetCell(r + 2, i + 1,
-                                number ? QString::number(value.toDouble(), 'f', columns[std::size_t(c)].type ==
-                                                                                     QMetaType::Int ? 0 : 3)
-                                       : OverviewCellText(rows[std::size_t(r)], c));
+                    number
+                        ? QString::number(value.toDouble(), 'f', columns[std::size_t(c)].type == QMetaType::Int ? 0 : 3)
+                        : OverviewCellText(rows[std::size_t(r)], c));
             }
         }
         WriteNewWorkbook(fileName, content);
@@ -417,8 +408,8 @@ void WriteOverviewExport(const QString &fileName, TOverviewExportKind kind, cons
     }
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(u"Bestand %1 kon niet worden geschreven: %2"_s.arg(fileName, file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            u"Bestand %1 kon niet worden geschreven: %2"_s.arg(fileName, file.errorString()).toStdString());
     if (kind == TOverviewExportKind::Xml) {
         QXmlStreamWriter xml(&file);
         xml.setAutoFormatting(true);
@@ -448,6 +439,6 @@ void WriteOverviewExport(const QString &fileName, TOverviewExportKind kind, cons
         file.write(html.toUtf8());
     }
     if (!file.commit())
-        throw std::runtime_error(u"Bestand %1 kon niet worden geschreven: %2"_s.arg(fileName, file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            u"Bestand %1 kon niet worden geschreven: %2"_s.arg(fileName, file.errorString()).toStdString());
 }

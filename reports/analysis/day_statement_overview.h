@@ -40,34 +40,34 @@ struct TOverviewColumn {
 };
 
 namespace overview_columns {
-inline constexpr int kNumber = 0;          // DPNR
-inline constexpr int kLetter = 1;          // DPPTY
-inline constexpr int kVbnProduct = 9;      // DPPROD
-inline constexpr int kSaleYmd = 11;        // DPILDT
-inline constexpr int kProductNumber = 24;  // DPPRNR
-inline constexpr int kCompany = 42;        // DPBDR
-inline constexpr int kProductDescription = 65;  // DPPRODOMS
-inline constexpr int kProductSearchCode = 66;   // DPPRODZOEK
-inline constexpr int kTurnover = 67;       // CALC_DPTOMZ
-inline constexpr int kAuctionPrice = 68;   // CALC_DPGPRS
-inline constexpr int kOwnPrice = 69;       // CALC_DPEGPRS
-inline constexpr int kPackages = 70;       // CALC_DPAANTEH
-inline constexpr int kPerCart = 71;        // CALC_DPAFK
-inline constexpr int kCarts = 72;          // CALC_DPAK
-inline constexpr int kLayers = 73;         // CALC_DPALB
-inline constexpr int kPieces = 74;         // CALC_DPTAANTST
+inline constexpr int kNumber = 0; // DPNR
+inline constexpr int kLetter = 1; // DPPTY
+inline constexpr int kVbnProduct = 9; // DPPROD
+inline constexpr int kSaleYmd = 11; // DPILDT
+inline constexpr int kProductNumber = 24; // DPPRNR
+inline constexpr int kCompany = 42; // DPBDR
+inline constexpr int kProductDescription = 65; // DPPRODOMS
+inline constexpr int kProductSearchCode = 66; // DPPRODZOEK
+inline constexpr int kTurnover = 67; // CALC_DPTOMZ
+inline constexpr int kAuctionPrice = 68; // CALC_DPGPRS
+inline constexpr int kOwnPrice = 69; // CALC_DPEGPRS
+inline constexpr int kPackages = 70; // CALC_DPAANTEH
+inline constexpr int kPerCart = 71; // CALC_DPAFK
+inline constexpr int kCarts = 72; // CALC_DPAK
+inline constexpr int kLayers = 73; // CALC_DPALB
+inline constexpr int kPieces = 74; // CALC_DPTAANTST
 inline constexpr int kCount = 75;
 } // namespace overview_columns
 
 namespace overview_transaction_columns {
-inline constexpr int kLotNumber = 0;   // DBDPNR
-inline constexpr int kBuyer = 2;       // DBRLNR
-inline constexpr int kCompany = 11;    // DBBDR
-inline constexpr int kPrice = 15;      // CALC_DBPRSPS
-inline constexpr int kTurnover = 16;   // CALC_DBTOMZ
-inline constexpr int kPackages = 17;   // CALC_DBAANTEH
+inline constexpr int kLotNumber = 0; // DBDPNR
+inline constexpr int kBuyer = 2; // DBRLNR
+inline constexpr int kCompany = 11; // DBBDR
+inline constexpr int kPrice = 15; // CALC_DBPRSPS
+inline constexpr int kTurnover = 16; // CALC_DBTOMZ
+inline constexpr int kPackages = 17; // CALC_DBAANTEH
 inline constexpr int kPerPackage = 18; // CALC_DBAANTPEH
-inline constexpr int kBuyerName = 19;  // DBKOPERNM
+inline constexpr int kBuyerName = 19; // DBKOPERNM
 inline constexpr int kCount = 20;
 } // namespace overview_transaction_columns
 
@@ -87,12 +87,12 @@ QVariant OverviewNumber(const QString &text, bool integer);
 // index: no other consignment is read. The product's description and search
 // code (PROD 31) come from `products`, trimmed, "Onbekend" when blank;
 // without `products` both stay empty. An end before the start gives none.
-std::vector<TOverviewRow> LoadDayStatementOverview(TDbfTb &lots, TDbfTb *products, const QString &fromYmd,
-                                                   const QString &toYmd);
+std::vector<TOverviewRow> LoadDayStatementOverview(
+    TDbfTb &lots, TDbfTb *products, const QString &fromYmd, const QString &toYmd);
 // The buyer transactions of a consignment of the company, with the buyer's
 // name from `relations` (may be null).
-std::vector<TOverviewRow> LoadOverviewTransactions(TDbfTb &buyers, TDbfTb *relations, const QString &company,
-                                                   const QString &lotNumber);
+std::vector<TOverviewRow> LoadOverviewTransactions(
+    TDbfTb &buyers, TDbfTb *relations, const QString &company, const QString &lotNumber);
 
 // The date fields' opening values: Monday of this week and today.
 void OverviewOpeningPeriod(const QDate &today, QDate &from, QDate &to);
@@ -101,14 +101,14 @@ void OverviewOpeningPeriod(const QDate &today, QDate &from, QDate &to);
 QString OverviewCurrency(double value, int decimals);
 
 struct TOverviewSummary {
-    int count = 0;         // rows
-    int valued = 0;        // rows whose column holds a number
+    int count = 0; // rows
+    int valued = 0; // rows whose column holds a number
     double sum = 0;
-    double minimum = 0;    // of the valued rows
+    double minimum = 0; // of the valued rows
     double maximum = 0;
 };
-TOverviewSummary SummarizeOverview(const std::vector<TOverviewRow> &rows, const std::vector<int> &rowIndexes,
-                                   int column);
+TOverviewSummary SummarizeOverview(
+    const std::vector<TOverviewRow> &rows, const std::vector<int> &rowIndexes, int column);
 
 // The footer under the consignments: "Aantal regels: n", the turnover in
 // currency with 3 decimals, the sums of fust, fust per cart, carts, layers

@@ -43,8 +43,8 @@ void SetOverviewFields(TGridDataSet &set, const std::vector<TOverviewColumn> &co
         field.DisplayLabel = column.caption;
         field.DataType = QMetaType::Type(column.type);
         field.ReadOnly = true;
-        if (column.name.startsWith(u"CALC_DPTOMZ"_s) || column.name.startsWith(u"CALC_DPGPRS"_s) ||
-            column.name.startsWith(u"CALC_DPEGPRS"_s))
+        if (column.name.startsWith(u"CALC_DPTOMZ"_s) || column.name.startsWith(u"CALC_DPGPRS"_s)
+            || column.name.startsWith(u"CALC_DPEGPRS"_s))
             field.DisplayFormat = u"€ ,0.000;€ -,0.000"_s;
         else if (column.name == u"CALC_DBPRSPS"_s || column.name == u"CALC_DBTOMZ"_s)
             field.DisplayFormat = u"€ ,0.00;€ -,0.00"_s;
@@ -54,8 +54,8 @@ void SetOverviewFields(TGridDataSet &set, const std::vector<TOverviewColumn> &co
     set.ReadOnly = true;
 }
 
-void ArrangeColumns(TcxGridDBTableView *view, const std::vector<TOverviewColumn> &columns,
-                    const std::vector<int> &visible)
+void ArrangeColumns(
+    TcxGridDBTableView *view, const std::vector<TOverviewColumn> &columns, const std::vector<int> &visible)
 {
     QHeaderView *header = view->horizontalHeader();
     for (int c = 0; c < int(columns.size()); ++c)
@@ -76,7 +76,8 @@ QString FooterText(const std::vector<std::pair<int, QString>> &footer, const std
 
 } // namespace
 
-TfrmDagPtyOverzicht::TfrmDagPtyOverzicht(QWidget *parent) : TQGridForm(parent)
+TfrmDagPtyOverzicht::TfrmDagPtyOverzicht(QWidget *parent)
+    : TQGridForm(parent)
 {
     setObjectName(u"frmDagPtyOverzicht"_s);
     setWindowTitle(u"Overzicht Dagafschrift"_s);
@@ -143,7 +144,7 @@ TfrmDagPtyOverzicht::TfrmDagPtyOverzicht(QWidget *parent) : TQGridForm(parent)
     aAdvanced->setCheckable(true);
     aAdvanced->setToolTip(u"Mogelijkheid tot groeperen in overzicht"_s);
     auto *special = new QHBoxLayout;
-    for (QAction *action : {aExportGridExcel, aPrint}) {
+    for (QAction *action : { aExportGridExcel, aPrint }) {
         auto *button = new QPushButton(action->text(), pnlSpecialButtons);
         button->setToolTip(action->toolTip());
         connect(button, &QPushButton::clicked, action, &QAction::trigger);
@@ -175,7 +176,7 @@ TfrmDagPtyOverzicht::TfrmDagPtyOverzicht(QWidget *parent) : TQGridForm(parent)
     lblDetailFooter->setObjectName(u"lblDetailFooter"_s);
     grdGroups = new QTreeWidget(this);
     grdGroups->setObjectName(u"grdGroups"_s);
-    grdGroups->setHeaderLabels({u"Groep"_s, u"Totalen"_s});
+    grdGroups->setHeaderLabels({ u"Groep"_s, u"Totalen"_s });
     grdGroups->hide();
 
     // The consignments above their transactions; the groups beside them.
@@ -216,25 +217,23 @@ TfrmDagPtyOverzicht::TfrmDagPtyOverzicht(QWidget *parent) : TQGridForm(parent)
     };
 
     connect(aVervers, &QAction::triggered, this, [this] { RunReported([this] { aVerversExecute(); }); });
-    connect(aExportGridExcel, &QAction::triggered, this, [this] { RunReported([this] { aExportGridExcelExecute(); }); });
+    connect(
+        aExportGridExcel, &QAction::triggered, this, [this] { RunReported([this] { aExportGridExcelExecute(); }); });
     connect(aPrint, &QAction::triggered, this, [this] { RunReported([this] { aPrintExecute(); }); });
     connect(aAdvanced, &QAction::triggered, this, [this] { RunReported([this] { aAdvancedExecute(); }); });
     connect(cbxGroupBy, &QComboBox::currentIndexChanged, this,
-            [this] { RunReported([this] { GroupOn(cbxGroupBy->currentData().toInt()); }); });
+        [this] { RunReported([this] { GroupOn(cbxGroupBy->currentData().toInt()); }); });
     connect(qryMain, &TGridDataSet::DataChanged, this, [this](int field) {
         if (field == -1)
             RunReported([this] { LoadTransactions(); });
     });
 
-    PlonixFormSaver()->Items = {u"grdMainView;Tag;1"_s, u"grdMainDBBandedTVPartij;Tag;1"_s,
-                                u"grdMainDBTVDagafschrift;Tag;1"_s};
+    PlonixFormSaver()->Items
+        = { u"grdMainView;Tag;1"_s, u"grdMainDBBandedTVPartij;Tag;1"_s, u"grdMainDBTVDagafschrift;Tag;1"_s };
     resize(1100, 700);
 }
 
-TfrmDagPtyOverzicht::~TfrmDagPtyOverzicht()
-{
-    m_tables.reset();
-}
+TfrmDagPtyOverzicht::~TfrmDagPtyOverzicht() { m_tables.reset(); }
 
 void TfrmDagPtyOverzicht::AfterShow()
 {
@@ -248,15 +247,15 @@ void TfrmDagPtyOverzicht::AfterShow()
 void TfrmDagPtyOverzicht::FormShow()
 {
     if (!m_lots) {
-        if (!OpenDbfTbls(nullptr, {TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY)}, false, *m_tables))
+        if (!OpenDbfTbls(nullptr, { TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY) }, false, *m_tables))
             return;
         m_lots = m_tables->GetTable(TableIdDAGPTY);
         m_buyers = m_tables->GetTable(TableIdDAGBUY);
         // Without the product table the product texts stay empty; without
         // the relations the buyer's name does.
-        if (OpenDbfTbls(nullptr, {TTableSpec(TableIdPROD)}, false, *m_tables))
+        if (OpenDbfTbls(nullptr, { TTableSpec(TableIdPROD) }, false, *m_tables))
             m_products = m_tables->GetTable(TableIdPROD);
-        if (OpenDbfTbls(nullptr, {TTableSpec(TableIdRELATIE)}, false, *m_tables))
+        if (OpenDbfTbls(nullptr, { TTableSpec(TableIdRELATIE) }, false, *m_tables))
             m_relations = m_tables->GetTable(TableIdRELATIE);
     }
     // The list shows what the date fields say.
@@ -276,8 +275,8 @@ void TfrmDagPtyOverzicht::aVerversExecute()
     const QDate from = cxdeDatumVA->date();
     const QDate to = cxdeDatumTM->date();
     if (m_lots && from.isValid() && to.isValid() && to >= from)
-        m_rows = LoadDayStatementOverview(*m_lots, m_products, from.toString(u"yyyyMMdd"_s),
-                                          to.toString(u"yyyyMMdd"_s));
+        m_rows
+            = LoadDayStatementOverview(*m_lots, m_products, from.toString(u"yyyyMMdd"_s), to.toString(u"yyyyMMdd"_s));
     qryMain->SetRows(std::vector<QVariantList>(m_rows.begin(), m_rows.end()));
     ShowFooters();
     ShowGroups();
@@ -290,16 +289,13 @@ void TfrmDagPtyOverzicht::LoadTransactions()
     const int current = qryMain->CurrentRow();
     if (m_buyers && current >= 0 && current < int(m_rows.size()))
         rows = LoadOverviewTransactions(*m_buyers, m_relations, m_rows[std::size_t(current)][ov::kCompany].toString(),
-                                        m_rows[std::size_t(current)][ov::kNumber].toString());
-    lblDetailFooter->setText(rows.empty() ? QString()
-                                          : FooterText(OverviewTransactionFooter(rows), OverviewTransactionColumns()));
+            m_rows[std::size_t(current)][ov::kNumber].toString());
+    lblDetailFooter->setText(
+        rows.empty() ? QString() : FooterText(OverviewTransactionFooter(rows), OverviewTransactionColumns()));
     tblDagBuy->SetRows(std::move(rows));
 }
 
-void TfrmDagPtyOverzicht::ShowFooters()
-{
-    lblFooter->setText(FooterText(OverviewFooter(m_rows), OverviewColumns()));
-}
+void TfrmDagPtyOverzicht::ShowFooters() { lblFooter->setText(FooterText(OverviewFooter(m_rows), OverviewColumns())); }
 
 void TfrmDagPtyOverzicht::GroupOn(int column)
 {
@@ -319,9 +315,9 @@ void TfrmDagPtyOverzicht::ShowGroups()
         return;
     m_groups = GroupOverview(m_rows, m_groupColumn);
     for (const TOverviewGroup &group : m_groups) {
-        auto *item = new QTreeWidgetItem(grdGroups, {group.value, group.summary});
+        auto *item = new QTreeWidgetItem(grdGroups, { group.value, group.summary });
         // The group footer shows with the expanded group.
-        new QTreeWidgetItem(item, {QString(), FooterText(group.footer, OverviewColumns())});
+        new QTreeWidgetItem(item, { QString(), FooterText(group.footer, OverviewColumns()) });
     }
     grdGroups->resizeColumnToContents(0);
 }
@@ -345,8 +341,8 @@ void TfrmDagPtyOverzicht::aAdvancedExecute()
 void TfrmDagPtyOverzicht::aExportGridExcelExecute()
 {
     const QString folder = QDir(GetGlobalsQZT().BaseDir).filePath(u"Excel"_s);
-    const QString chosen = ChooseExportFile(
-        folder, u"Excel bestanden (*.xls *.xlsx);;Html bestanden (*.html);;XML bestanden (*.xml);;Alle bestanden (*)"_s);
+    const QString chosen = ChooseExportFile(folder,
+        u"Excel bestanden (*.xls *.xlsx);;Html bestanden (*.html);;XML bestanden (*.xml);;Alle bestanden (*)"_s);
     if (chosen.isEmpty())
         return;
     TOverviewExportKind kind = TOverviewExportKind::Workbook;

@@ -2,9 +2,9 @@
 
 #include "core/general/date_functions.h"
 #include "core/general/text_functions.h"
+#include "core/globals.h"
 #include "core/message_logger.h"
 #include "core/message_windows.h"
-#include "core/globals.h"
 #include "core/tables/dbf_table.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
@@ -122,15 +122,15 @@ void TPaymentCheckDataSet::ApplyPost(TPostKind, const QVariantList &oldValues, c
         Writer(oldValues, newValues);
 }
 
-TfrmBetalingscontrole::TfrmBetalingscontrole(QWidget *parent) : TQGridForm(parent)
+TfrmBetalingscontrole::TfrmBetalingscontrole(QWidget *parent)
+    : TQGridForm(parent)
 {
     setObjectName(u"frmBetalingscontrole"_s);
     setWindowTitle(u"Betalingscontrole"_s);
     m_tables = std::make_unique<TDbList>();
-    OpenWindow = [this](const QString &className, int tableId, const QStringList &key, quint16 kind,
-                        std::function<void()> onClosed) {
-        OpenRecordWindow(className, tableId, key, kind, std::move(onClosed));
-    };
+    OpenWindow
+        = [this](const QString &className, int tableId, const QStringList &key, quint16 kind,
+              std::function<void()> onClosed) { OpenRecordWindow(className, tableId, key, kind, std::move(onClosed)); };
 
     pnlTop->hide();
     pnlSpecialButtons->hide();
@@ -160,12 +160,12 @@ TfrmBetalingscontrole::TfrmBetalingscontrole(QWidget *parent) : TQGridForm(paren
     top->addWidget(new QLabel(u"Verkoopwijze(n):"_s, this));
     cbxVerkWijze = new QComboBox(this);
     cbxVerkWijze->setObjectName(u"cbxVerkWijze"_s);
-    cbxVerkWijze->addItems({u"Alle verkoopwijzen, behalve facturen"_s, u"Alleen facturen"_s});
+    cbxVerkWijze->addItems({ u"Alle verkoopwijzen, behalve facturen"_s, u"Alleen facturen"_s });
     top->addWidget(cbxVerkWijze);
     top->addWidget(new QLabel(u"Schermindeling:"_s, this));
     cbxSchermIndeling = new QComboBox(this);
     cbxSchermIndeling->setObjectName(u"cbxSchermIndeling"_s);
-    cbxSchermIndeling->addItems({u"Openstaande orderregels"_s, u"Afgekeurde dagafschriften"_s});
+    cbxSchermIndeling->addItems({ u"Openstaande orderregels"_s, u"Afgekeurde dagafschriften"_s });
     top->addWidget(cbxSchermIndeling);
     cbxLegenda = new QCheckBox(u"Legenda"_s, this);
     cbxLegenda->setObjectName(u"cbxLegenda"_s);
@@ -182,20 +182,18 @@ TfrmBetalingscontrole::TfrmBetalingscontrole(QWidget *parent) : TQGridForm(paren
     cdsDagBuy = new TPaymentCheckDataSet(PaymentTransactionColumns(), this);
     cdsDagBuy->Name = u"cdsDagBuy"_s;
     cdsDagBuy->ReadOnly = true;
-    for (TPaymentCheckDataSet *list : {cdsOrdReg, cdsDagPty, cdsKarBel, cdsDagBuy})
+    for (TPaymentCheckDataSet *list : { cdsOrdReg, cdsDagPty, cdsKarBel, cdsDagBuy })
         list->Open();
     dsMain->SetDataSet(cdsOrdReg);
 
     // The order lines in the framework's main grid.
     {
-        const std::vector<int> visible{oc::kOrderId,    oc::kBuyerCode, oc::kSalesMethod, oc::kDate,
-                                       oc::kLetter,     oc::kLetterVersion, oc::kPaymentText, oc::kDescription,
-                                       oc::kPackages,   oc::kPerPackage, oc::kPieces,     oc::kPrice,
-                                       oc::kAmount,     oc::kPackaging, oc::kCarts,       oc::kLayers,
-                                       oc::kOther,      oc::kSort1,     oc::kSort1 + 1,   oc::kSort1 + 2,
-                                       oc::kSort1 + 3,  oc::kQuality,   oc::kBuyerRemark};
-        const std::vector<int> editable{oc::kPackages, oc::kPerPackage, oc::kPrice,  oc::kPackaging,
-                                        oc::kCarts,    oc::kLayers,     oc::kOther, oc::kQuality};
+        const std::vector<int> visible { oc::kOrderId, oc::kBuyerCode, oc::kSalesMethod, oc::kDate, oc::kLetter,
+            oc::kLetterVersion, oc::kPaymentText, oc::kDescription, oc::kPackages, oc::kPerPackage, oc::kPieces,
+            oc::kPrice, oc::kAmount, oc::kPackaging, oc::kCarts, oc::kLayers, oc::kOther, oc::kSort1, oc::kSort1 + 1,
+            oc::kSort1 + 2, oc::kSort1 + 3, oc::kQuality, oc::kBuyerRemark };
+        const std::vector<int> editable { oc::kPackages, oc::kPerPackage, oc::kPrice, oc::kPackaging, oc::kCarts,
+            oc::kLayers, oc::kOther, oc::kQuality };
         grdMainView->SetDataSet(cdsOrdReg);
         QHeaderView *header = grdMainView->horizontalHeader();
         for (int c = 0; c < cdsOrdReg->columnCount(); ++c)
@@ -212,15 +210,15 @@ TfrmBetalingscontrole::TfrmBetalingscontrole(QWidget *parent) : TQGridForm(paren
                 after << cdsOrdReg->FieldValue(c);
             const QVariantList before = cdsOrdReg->CurrentValues();
             for (int c = 0; c < after.size() && !before.isEmpty(); ++c) {
-                const bool allowed = std::find(editable.begin(), editable.end(), c) != editable.end() ||
-                                     c == oc::kPayment || PaymentOrderLineColumns()[std::size_t(c)].calculated;
+                const bool allowed = std::find(editable.begin(), editable.end(), c) != editable.end()
+                    || c == oc::kPayment || PaymentOrderLineColumns()[std::size_t(c)].calculated;
                 if (!allowed && after[c] != before[c]) {
                     *abort = true;
                     return;
                 }
             }
             ComputeOrderLineRow(after);
-            for (int c : {oc::kPieces, oc::kAmount, oc::kPaymentText})
+            for (int c : { oc::kPieces, oc::kAmount, oc::kPaymentText })
                 if (cdsOrdReg->FieldValue(c) != after[c])
                     cdsOrdReg->SetFieldValue(c, after[c]);
         });
@@ -249,11 +247,11 @@ TfrmBetalingscontrole::TfrmBetalingscontrole(QWidget *parent) : TQGridForm(paren
         return widget;
     };
     grdDagPty = MakeGrid(cdsDagPty, u"grdDagPtyView"_s,
-                         Columns({26, 27, 2, 3, 10, 13, 11, 15, 17, 47, 48, 32, 33, 34, 35, 21, 46, 37, 38, 39, 40, 41,
-                                  14, 42, 45, 4, 5, 49, 36}),
-                         Columns({26, 10, 13, 11, 15, 17, 47, 48, 32, 33, 34, 35, 21}));
-    grdKarBel = MakeGrid(cdsKarBel, u"grdKarBelView"_s, Columns({7, 8, 5, 6, 9, 10, 12}), Columns({7, 8}));
-    grdDagBuy = MakeGrid(cdsDagBuy, u"grdDagBuyView"_s, Columns({2, 3, 4, 5, 6, 7, 8, 9}), {});
+        Columns({ 26, 27, 2, 3, 10, 13, 11, 15, 17, 47, 48, 32, 33, 34, 35, 21, 46, 37, 38, 39, 40, 41, 14, 42, 45, 4,
+            5, 49, 36 }),
+        Columns({ 26, 10, 13, 11, 15, 17, 47, 48, 32, 33, 34, 35, 21 }));
+    grdKarBel = MakeGrid(cdsKarBel, u"grdKarBelView"_s, Columns({ 7, 8, 5, 6, 9, 10, 12 }), Columns({ 7, 8 }));
+    grdDagBuy = MakeGrid(cdsDagBuy, u"grdDagBuyView"_s, Columns({ 2, 3, 4, 5, 6, 7, 8, 9 }), {});
     m_lotPanel = panel(u"Dagafschriften"_s, grdDagPty);
     auto *details = new QSplitter(Qt::Horizontal, this);
     details->addWidget(panel(u"Karbelading"_s, grdKarBel));
@@ -290,27 +288,27 @@ TfrmBetalingscontrole::TfrmBetalingscontrole(QWidget *parent) : TQGridForm(paren
     }
 
     // The actions beside the close button.
-    const auto makeAction = [this](const QString &name, const QString &caption, Qt::Key key,
-                                   void (TfrmBetalingscontrole::*handler)()) {
-        auto *action = new QAction(caption, this);
-        action->setObjectName(name);
-        action->setShortcut(QKeySequence(key));
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-        connect(action, &QAction::triggered, this, [this, handler] { RunReported([&] { (this->*handler)(); }); });
-        auto *button = new QPushButton(caption, pnlBottom);
-        button->setObjectName(u"btn"_s + name.mid(1));
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
-        if (pnlBottom->layout())
-            pnlBottom->layout()->addWidget(button);
-        return action;
-    };
-    aHercontrole = makeAction(u"aHercontrole"_s, u"Hercontrole (F3)"_s, Qt::Key_F3,
-                              &TfrmBetalingscontrole::aHercontroleExecute);
+    const auto makeAction
+        = [this](const QString &name, const QString &caption, Qt::Key key, void (TfrmBetalingscontrole::*handler)()) {
+              auto *action = new QAction(caption, this);
+              action->setObjectName(name);
+              action->setShortcut(QKeySequence(key));
+              action->setShortcutContext(Qt::WindowShortcut);
+              addAction(action);
+              connect(action, &QAction::triggered, this, [this, handler] { RunReported([&] { (this->*handler)(); }); });
+              auto *button = new QPushButton(caption, pnlBottom);
+              button->setObjectName(u"btn"_s + name.mid(1));
+              connect(button, &QPushButton::clicked, action, &QAction::trigger);
+              connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+              if (pnlBottom->layout())
+                  pnlBottom->layout()->addWidget(button);
+              return action;
+          };
+    aHercontrole
+        = makeAction(u"aHercontrole"_s, u"Hercontrole (F3)"_s, Qt::Key_F3, &TfrmBetalingscontrole::aHercontroleExecute);
     aBetalen = makeAction(u"aBetalen"_s, u"Betalen (F4)"_s, Qt::Key_F4, &TfrmBetalingscontrole::aBetalenExecute);
-    aGoedkeuren =
-        makeAction(u"aGoedkeuren"_s, u"Goedkeuren (F5)"_s, Qt::Key_F5, &TfrmBetalingscontrole::aGoedkeurenExecute);
+    aGoedkeuren
+        = makeAction(u"aGoedkeuren"_s, u"Goedkeuren (F5)"_s, Qt::Key_F5, &TfrmBetalingscontrole::aGoedkeurenExecute);
     aHercontrole->setEnabled(false);
 
     cdsOrdReg->Writer = [this](const QVariantList &before, const QVariantList &after) {
@@ -336,31 +334,31 @@ TfrmBetalingscontrole::TfrmBetalingscontrole(QWidget *parent) : TQGridForm(paren
     });
     connect(cbxVerkWijze, &QComboBox::currentIndexChanged, this, [this] { RunReported([this] { PeriodChange(); }); });
     connect(cbxSchermIndeling, &QComboBox::currentIndexChanged, this,
-            [this](int index) { RunReported([this, index] { SetLayout(index); }); });
+        [this](int index) { RunReported([this, index] { SetLayout(index); }); });
     connect(cbxLegenda, &QCheckBox::toggled, this, [this](bool on) { ShowLegend(on); });
     connect(grdMainView, &QAbstractItemView::doubleClicked, this,
-            [this] { RunReported([this] { OpenOrderWindow(cdsOrdReg); }); });
+        [this] { RunReported([this] { OpenOrderWindow(cdsOrdReg); }); });
     connect(grdKarBel, &QAbstractItemView::doubleClicked, this,
-            [this] { RunReported([this] { OpenOrderWindow(cdsKarBel); }); });
+        [this] { RunReported([this] { OpenOrderWindow(cdsKarBel); }); });
     connect(grdDagPty, &QAbstractItemView::doubleClicked, this,
-            [this] { RunReported([this] { OpenDayStatementWindow(); }); });
+        [this] { RunReported([this] { OpenDayStatementWindow(); }); });
     connect(grdDagBuy, &QAbstractItemView::doubleClicked, this,
-            [this] { RunReported([this] { OpenDayStatementWindow(); }); });
+        [this] { RunReported([this] { OpenDayStatementWindow(); }); });
 
-    PlonixFormSaver()->Items = {u"grdMainView;Tag;1"_s, u"grdDagPtyView;Tag;1"_s, u"grdDagBuyView;Tag;1"_s,
-                                u"grdKarBelView;Tag;1"_s};
+    PlonixFormSaver()->Items
+        = { u"grdMainView;Tag;1"_s, u"grdDagPtyView;Tag;1"_s, u"grdDagBuyView;Tag;1"_s, u"grdKarBelView;Tag;1"_s };
     resize(1100, 750);
 }
 
 TfrmBetalingscontrole::~TfrmBetalingscontrole()
 {
-    for (TPaymentCheckDataSet *list : {cdsOrdReg, cdsDagPty, cdsKarBel, cdsDagBuy})
+    for (TPaymentCheckDataSet *list : { cdsOrdReg, cdsDagPty, cdsKarBel, cdsDagBuy })
         list->Writer = nullptr;
     m_tables.reset();
 }
 
-TcxGridDBTableView *TfrmBetalingscontrole::MakeGrid(TPaymentCheckDataSet *list, const QString &name,
-                                                    const std::vector<int> &columns, const std::vector<int> &editable)
+TcxGridDBTableView *TfrmBetalingscontrole::MakeGrid(
+    TPaymentCheckDataSet *list, const QString &name, const std::vector<int> &columns, const std::vector<int> &editable)
 {
     auto *grid = new TcxGridDBTableView(this);
     grid->setObjectName(name);
@@ -402,9 +400,9 @@ void TfrmBetalingscontrole::FormShow()
 {
     if (!m_lots) {
         if (!OpenDbfTbls(nullptr,
-                         {TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdORDREG),
-                          TTableSpec(TableIdORDER), TTableSpec(TableIdKARBEL)},
-                         false, *m_tables))
+                { TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdORDREG),
+                    TTableSpec(TableIdORDER), TTableSpec(TableIdKARBEL) },
+                false, *m_tables))
             return;
         m_lots = m_tables->GetTable(TableIdDAGPTY);
         m_buyers = m_tables->GetTable(TableIdDAGBUY);
@@ -412,7 +410,7 @@ void TfrmBetalingscontrole::FormShow()
         m_orders = m_tables->GetTable(TableIdORDER);
         m_carts = m_tables->GetTable(TableIdKARBEL);
         // The buyer's search code; without RELATIE the column stays empty.
-        if (OpenDbfTbls(nullptr, {TTableSpec(TableIdRELATIE)}, false, *m_tables))
+        if (OpenDbfTbls(nullptr, { TTableSpec(TableIdRELATIE) }, false, *m_tables))
             m_relations = m_tables->GetTable(TableIdRELATIE);
         connect(edtDatumVA, &QDateEdit::dateChanged, this, [this] { RunReported([this] { PeriodChange(); }); });
         connect(edtDatumTM, &QDateEdit::dateChanged, this, [this] { RunReported([this] { PeriodChange(); }); });
@@ -420,22 +418,16 @@ void TfrmBetalingscontrole::FormShow()
     PeriodChange();
 }
 
-QString TfrmBetalingscontrole::FromYmd() const
-{
-    return edtDatumVA->date().toString(u"yyyyMMdd"_s);
-}
+QString TfrmBetalingscontrole::FromYmd() const { return edtDatumVA->date().toString(u"yyyyMMdd"_s); }
 
-QString TfrmBetalingscontrole::ToYmd() const
-{
-    return edtDatumTM->date().toString(u"yyyyMMdd"_s);
-}
+QString TfrmBetalingscontrole::ToYmd() const { return edtDatumTM->date().toString(u"yyyyMMdd"_s); }
 
 void TfrmBetalingscontrole::PeriodChange()
 {
     if (!m_lots)
         return;
-    if (PaymentPeriodNeedsQuestion(edtDatumVA->date(), edtDatumTM->date()) &&
-        AskYesNo(this, 2, QString(), QString::fromUtf8(kLongPeriodQuestion), 0) != 1)
+    if (PaymentPeriodNeedsQuestion(edtDatumVA->date(), edtDatumTM->date())
+        && AskYesNo(this, 2, QString(), QString::fromUtf8(kLongPeriodQuestion), 0) != 1)
         return;
     if (m_rejectedLayout)
         LoadRejectedDayStatements();
@@ -459,8 +451,8 @@ void TfrmBetalingscontrole::LoadOpenOrderLines()
     m_loading = true;
     QStringList doubled;
     try {
-        TOpenOrderLines loaded = ::LoadOpenOrderLines(*m_orders, *m_lines, m_relations, CurrentCompanyNumber,
-                                                      FromYmd(), ToYmd(), cbxVerkWijze->currentIndex() == 1);
+        TOpenOrderLines loaded = ::LoadOpenOrderLines(*m_orders, *m_lines, m_relations, CurrentCompanyNumber, FromYmd(),
+            ToYmd(), cbxVerkWijze->currentIndex() == 1);
         doubled = loaded.duplicateKeys;
         Fill(cdsOrdReg, std::move(loaded.rows));
     } catch (const std::exception &error) {
@@ -487,8 +479,9 @@ void TfrmBetalingscontrole::LoadOrderLineDetails()
         } else {
             const QString key = line[oc::kOrderKey].toString();
             const QString number = line[oc::kLineNumber].toString();
-            Fill(cdsDagPty, LoadLineDayStatements(*m_carts, *m_lots, CurrentCompanyNumber, key, number,
-                                                  line[oc::kDateYmd].toString()));
+            Fill(cdsDagPty,
+                LoadLineDayStatements(
+                    *m_carts, *m_lots, CurrentCompanyNumber, key, number, line[oc::kDateYmd].toString()));
             Fill(cdsKarBel, LoadLineCarts(*m_carts, key, number));
         }
     } catch (const std::exception &error) {
@@ -502,9 +495,10 @@ void TfrmBetalingscontrole::LoadTransactions()
 {
     const QVariantList lot = cdsDagPty->CurrentValues();
     try {
-        Fill(cdsDagBuy, lot.isEmpty() ? std::vector<TPaymentCheckRow>()
-                                      : LoadStatementTransactions(*m_buyers, lot[lf::kCompany - 1].toString(),
-                                                                  lot[lf::kNumber - 1].toString()));
+        Fill(cdsDagBuy,
+            lot.isEmpty() ? std::vector<TPaymentCheckRow>()
+                          : LoadStatementTransactions(
+                              *m_buyers, lot[lf::kCompany - 1].toString(), lot[lf::kNumber - 1].toString()));
     } catch (const std::exception &error) {
         ShowGlyphMessage(3, QString::fromUtf8(error.what()), QStringList(), 0);
     }
@@ -541,18 +535,20 @@ void TfrmBetalingscontrole::LoadRejectedDetails()
     };
     run([&] { LoadTransactions(); });
     run([&] {
-        Fill(cdsOrdReg, lot.isEmpty() ? std::vector<TPaymentCheckRow>()
-                                      : LoadStatementOrderLines(*m_lines, *m_orders, m_relations, company, letter,
-                                                                version, lot[lf::kSaleYmd - 1].toString()));
+        Fill(cdsOrdReg,
+            lot.isEmpty() ? std::vector<TPaymentCheckRow>()
+                          : LoadStatementOrderLines(*m_lines, *m_orders, m_relations, company, letter, version,
+                              lot[lf::kSaleYmd - 1].toString()));
     });
     run([&] {
-        Fill(cdsKarBel, lot.isEmpty() ? std::vector<TPaymentCheckRow>() : LoadStatementCarts(*m_carts, letter, version));
+        Fill(
+            cdsKarBel, lot.isEmpty() ? std::vector<TPaymentCheckRow>() : LoadStatementCarts(*m_carts, letter, version));
     });
 }
 
 void TfrmBetalingscontrole::PostPending()
 {
-    for (TPaymentCheckDataSet *list : {cdsOrdReg, cdsKarBel, cdsDagPty})
+    for (TPaymentCheckDataSet *list : { cdsOrdReg, cdsKarBel, cdsDagPty })
         if (list->Editing())
             list->Post();
 }
@@ -578,8 +574,8 @@ bool TfrmBetalingscontrole::Recheck()
     } else {
         for (int row = 0; row < cdsDagPty->rowCount() && !m_abort; ++row) {
             const QVariantList lot = RowOf(*cdsDagPty, row);
-            CheckDayStatementsAgainstOrders(*worker, 1, lot[lf::kCompany - 1].toString(),
-                                            lot[lf::kNumber - 1].toString());
+            CheckDayStatementsAgainstOrders(
+                *worker, 1, lot[lf::kCompany - 1].toString(), lot[lf::kNumber - 1].toString());
         }
     }
     worker.reset();
@@ -617,10 +613,7 @@ void TfrmBetalingscontrole::SetCurrentValue(TPaymentCheckDataSet *list, int colu
     list->SetFieldValue(column, value);
 }
 
-void TfrmBetalingscontrole::aHercontroleExecute()
-{
-    Recheck();
-}
+void TfrmBetalingscontrole::aHercontroleExecute() { Recheck(); }
 
 void TfrmBetalingscontrole::TogglePayment(bool approve)
 {
@@ -639,7 +632,7 @@ void TfrmBetalingscontrole::TogglePayment(bool approve)
             cdsOrdReg->Post();
         if (IsBlank(previous))
             MarkLineDayStatements(*m_lots, CurrentCompanyNumber, line[oc::kLetter].toString(),
-                                  line[oc::kLetterVersion].toString(), line[oc::kDateYmd].toString(), u"J"_s);
+                line[oc::kLetterVersion].toString(), line[oc::kDateYmd].toString(), u"J"_s);
         LoadOrderLineDetails();
         grdMainView->setFocus();
         return;
@@ -647,8 +640,7 @@ void TfrmBetalingscontrole::TogglePayment(bool approve)
     const QVariantList lot = cdsDagPty->CurrentValues();
     if (lot.isEmpty())
         return;
-    const QString accepted =
-        lot[lf::kAccepted - 1].toString().trimmed().toUpper() == u"J" ? u"N"_s : u"J"_s;
+    const QString accepted = lot[lf::kAccepted - 1].toString().trimmed().toUpper() == u"J" ? u"N"_s : u"J"_s;
     Recheck();
     SetCurrentValue(cdsDagPty, lf::kAccepted - 1, accepted);
     if (cdsDagPty->Editing())
@@ -656,8 +648,8 @@ void TfrmBetalingscontrole::TogglePayment(bool approve)
     if (accepted == u"J") {
         for (int row = 0; row < cdsOrdReg->rowCount(); ++row) {
             const QVariantList line = RowOf(*cdsOrdReg, row);
-            RegisterOrderLinePayment(m_lines, line[oc::kOrderKey].toString(), line[oc::kLineNumber].toString(),
-                                     true, QString());
+            RegisterOrderLinePayment(
+                m_lines, line[oc::kOrderKey].toString(), line[oc::kLineNumber].toString(), true, QString());
         }
     }
     LoadRejectedDetails();
@@ -670,10 +662,7 @@ void TfrmBetalingscontrole::aBetalenExecute()
         TogglePayment(false);
 }
 
-void TfrmBetalingscontrole::aGoedkeurenExecute()
-{
-    TogglePayment(true);
-}
+void TfrmBetalingscontrole::aGoedkeurenExecute() { TogglePayment(true); }
 
 void TfrmBetalingscontrole::SetLayout(int layout)
 {
@@ -689,10 +678,7 @@ void TfrmBetalingscontrole::SetLayout(int layout)
     }
 }
 
-void TfrmBetalingscontrole::ShowLegend(bool shown)
-{
-    pnlLegenda->setVisible(shown);
-}
+void TfrmBetalingscontrole::ShowLegend(bool shown) { pnlLegenda->setVisible(shown); }
 
 void TfrmBetalingscontrole::OpenOrderWindow(TPaymentCheckDataSet *list)
 {
@@ -712,20 +698,20 @@ void TfrmBetalingscontrole::OpenDayStatementWindow()
         return;
     const quint16 kind = GetPackageSetting(nullptr, 1).trimmed().toUpper() == u"J" ? 4 : 3;
     QPointer<TfrmBetalingscontrole> self(this);
-    OpenWindow(u"TDgAfsMut"_s, TableIdDAGPTY, {lot[lf::kCompany - 1].toString(), lot[lf::kNumber - 1].toString()},
-               kind, [self] {
-                   if (self)
-                       RunReported([self] {
-                           if (self->m_rejectedLayout)
-                               self->LoadRejectedDayStatements();
-                           else
-                               self->LoadOrderLineDetails();
-                       });
-               });
+    OpenWindow(u"TDgAfsMut"_s, TableIdDAGPTY, { lot[lf::kCompany - 1].toString(), lot[lf::kNumber - 1].toString() },
+        kind, [self] {
+            if (self)
+                RunReported([self] {
+                    if (self->m_rejectedLayout)
+                        self->LoadRejectedDayStatements();
+                    else
+                        self->LoadOrderLineDetails();
+                });
+        });
 }
 
-void TfrmBetalingscontrole::OpenRecordWindow(const QString &className, int tableId, const QStringList &key,
-                                             quint16 kind, std::function<void()> onClosed)
+void TfrmBetalingscontrole::OpenRecordWindow(
+    const QString &className, int tableId, const QStringList &key, quint16 kind, std::function<void()> onClosed)
 {
     const TEditClass constructor = EditClassNamed(className);
     if (!constructor) {
@@ -751,7 +737,7 @@ void TfrmBetalingscontrole::OpenRecordWindow(const QString &className, int table
     } catch (const std::exception &error) {
         delete guard.data();
         // A window that could not be made is an error, not a passing note.
-        ShowGlyphMessage(3, QString::fromUtf8(error.what()) + u"Nieuw Venster kon Niet gemaakt worden"_s,
-                         QStringList(), 0);
+        ShowGlyphMessage(
+            3, QString::fromUtf8(error.what()) + u"Nieuw Venster kon Niet gemaakt worden"_s, QStringList(), 0);
     }
 }

@@ -92,8 +92,8 @@ public:
     void OpenDayStatementWindow();
 
     // The record windows are opened through this; tests put their own.
-    using TWindowOpener = std::function<void(const QString &className, int tableId, const QStringList &key,
-                                             quint16 kind, std::function<void()> onClosed)>;
+    using TWindowOpener = std::function<void(
+        const QString &className, int tableId, const QStringList &key, quint16 kind, std::function<void()> onClosed)>;
     TWindowOpener OpenWindow;
 
 protected:
@@ -101,7 +101,7 @@ protected:
 
 private:
     TcxGridDBTableView *MakeGrid(TPaymentCheckDataSet *list, const QString &name, const std::vector<int> &columns,
-                                 const std::vector<int> &editable);
+        const std::vector<int> &editable);
     void Fill(TPaymentCheckDataSet *list, std::vector<TPaymentCheckRow> rows);
     void SetCurrentValue(TPaymentCheckDataSet *list, int column, const QVariant &value);
     void PostPending();
@@ -111,8 +111,8 @@ private:
     void TogglePayment(bool approve);
     QString FromYmd() const;
     QString ToYmd() const;
-    void OpenRecordWindow(const QString &className, int tableId, const QStringList &key, quint16 kind,
-                          std::function<void()> onClosed);
+    void OpenRecordWindow(
+        const QString &className, int tableId, const QStringList &key, quint16 kind, std::function<void()> onClosed);
 
     std::unique_ptr<TDbList> m_tables;
     TDbfTb *m_orders = nullptr;

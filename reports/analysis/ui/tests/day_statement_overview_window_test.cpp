@@ -2,14 +2,13 @@
 // with the period its date fields show, groups in "Geavanceerde modus", and
 // exports a name without extension as a workbook.
 
-#include "reports/analysis/ui/day_statement_overview_window.h"
-
 #include "core/general/date_functions.h"
 #include "dataforms/excel_exporter.h"
 #include "dataforms/form_saver.h"
 #include "dataforms/framework_globals.h"
 #include "dataforms/tests/support/firebird_fixture.h"
 #include "edi/cycle/tests/cycle_test_support.h"
+#include "reports/analysis/ui/day_statement_overview_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,10 +37,10 @@ protected:
         Globals().UserName = u"JANSEN"_s;
         SetClockFunction([] { return QDateTime(kToday, QTime(12, 0)); });
         SetWorkbookOpener([this](const QString &file) { m_opened << file; });
-        AddLot(u"001"_s, u"M1"_s, u"20260309"_s, u"10.00"_s);  // Monday
-        AddLot(u"002"_s, u"T1"_s, u"20260312"_s, u"5.50"_s);   // today, another company
-        AddLot(u"001"_s, u"F1"_s, u"20260313"_s, u"99.00"_s);  // tomorrow
-        AddLot(u"001"_s, u"L1"_s, u"20260305"_s, u"1.00"_s);   // last week
+        AddLot(u"001"_s, u"M1"_s, u"20260309"_s, u"10.00"_s); // Monday
+        AddLot(u"002"_s, u"T1"_s, u"20260312"_s, u"5.50"_s); // today, another company
+        AddLot(u"001"_s, u"F1"_s, u"20260313"_s, u"99.00"_s); // tomorrow
+        AddLot(u"001"_s, u"L1"_s, u"20260305"_s, u"1.00"_s); // last week
     }
     void TearDown() override
     {
@@ -54,8 +53,9 @@ protected:
     }
     void AddLot(const QString &company, const QString &number, const QString &ymd, const QString &turnover)
     {
-        Add(u"DAGPTY"_s, {{1, number}, {2, u"123456"_s}, {12, ymd}, {15, turnover}, {25, u"   1234"_s},
-                          {43, company}});
+        Add(u"DAGPTY"_s,
+            { { 1, number }, { 2, u"123456"_s }, { 12, ymd }, { 15, turnover }, { 25, u"   1234"_s },
+                { 43, company } });
     }
     void OpenWindow()
     {
@@ -84,7 +84,7 @@ TEST_F(DayStatementOverviewWindowTest, OpensWithThePeriodItsFieldsShow)
     EXPECT_EQ(m_window->cxdeDatumVA->date(), QDate(2026, 3, 9));
     EXPECT_EQ(m_window->cxdeDatumTM->date(), kToday);
     // Monday to today of every company; not tomorrow's consignment.
-    EXPECT_EQ(Numbers(), (QStringList{u"M1"_s, u"T1"_s}));
+    EXPECT_EQ(Numbers(), (QStringList { u"M1"_s, u"T1"_s }));
     EXPECT_EQ(m_window->qryMain->rowCount(), 2);
 
     // An end before the start: an empty list and no message.
@@ -122,7 +122,7 @@ TEST_F(DayStatementOverviewWindowTest, ExportWithoutExtensionIsAWorkbook)
     };
     m_window->aExportGridExcel->trigger();
     EXPECT_TRUE(folder.endsWith(u"Excel"_s)) << folder.toStdString();
-    ASSERT_EQ(m_opened, QStringList{chosen + u".xlsx"_s});
+    ASSERT_EQ(m_opened, QStringList { chosen + u".xlsx"_s });
     EXPECT_TRUE(QFileInfo::exists(chosen + u".xlsx"_s));
     EXPECT_FALSE(QFileInfo::exists(chosen));
 

@@ -2,13 +2,12 @@
 // that looking writes nothing, "Betalen (F4)" on an open and on a paid line,
 // and the order window's key and failure message of the double-click.
 
-#include "reports/analysis/ui/payment_check_window.h"
-
 #include "dataforms/form_saver.h"
 #include "dataforms/framework_globals.h"
 #include "dataforms/tests/support/firebird_fixture.h"
 #include "dataforms/ui/grid_view.h"
 #include "edi/cycle/tests/cycle_test_support.h"
+#include "reports/analysis/ui/payment_check_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,13 +35,16 @@ protected:
         // One order of 5 March 2026 with an open line on delivery note
         // 123456, its cart, and a consignment of that note whose product
         // differs (so the check rejects it), one of another sequence.
-        Add(u"ORDER"_s, {{1, u"001"_s}, {2, u"000001"_s}, {4, u"   101"_s}, {14, u"KLK"_s}, {19, u"05-03-26"_s},
-                         {22, u"20260305"_s}});
-        Add(u"ORDREG"_s, {{1, u"001000001"_s}, {2, u"000001"_s}, {3, u"  1"_s}, {10, u"  DC"_s}, {11, u"  25"_s},
-                          {12, u"     10"_s}, {13, u"     250"_s}, {15, u"   0.125"_s}, {16, u"     31.25"_s},
-                          {26, u"P"_s}, {29, u"123456"_s}, {56, u" 1"_s}});
-        Add(u"KARBEL"_s, {{1, u"001000001"_s}, {2, u"000001"_s}, {3, u"  1"_s}, {4, u"  1"_s}, {7, u"     10"_s},
-                          {9, u"123456"_s}, {10, u" 1"_s}});
+        Add(u"ORDER"_s,
+            { { 1, u"001"_s }, { 2, u"000001"_s }, { 4, u"   101"_s }, { 14, u"KLK"_s }, { 19, u"05-03-26"_s },
+                { 22, u"20260305"_s } });
+        Add(u"ORDREG"_s,
+            { { 1, u"001000001"_s }, { 2, u"000001"_s }, { 3, u"  1"_s }, { 10, u"  DC"_s }, { 11, u"  25"_s },
+                { 12, u"     10"_s }, { 13, u"     250"_s }, { 15, u"   0.125"_s }, { 16, u"     31.25"_s },
+                { 26, u"P"_s }, { 29, u"123456"_s }, { 56, u" 1"_s } });
+        Add(u"KARBEL"_s,
+            { { 1, u"001000001"_s }, { 2, u"000001"_s }, { 3, u"  1"_s }, { 4, u"  1"_s }, { 7, u"     10"_s },
+                { 9, u"123456"_s }, { 10, u" 1"_s } });
         AddLot(u"A1"_s, u" 1"_s);
         AddLot(u"A2"_s, u" 2"_s);
     }
@@ -55,11 +57,11 @@ protected:
     }
     void AddLot(const QString &number, const QString &version)
     {
-        Add(u"DAGPTY"_s, {{lf::kNumber, number}, {lf::kLetter, u"123456"_s}, {lf::kLetterVersion, version},
-                          {4, u"06-03-26"_s}, {6, u"FH    "_s}, {lf::kVbnProduct, u"    9999"_s},
-                          {lf::kPieces, u"       250"_s}, {lf::kSaleYmd, u"20260306"_s},
-                          {lf::kPackages, u"      10"_s}, {lf::kTurnover, u"       31.25"_s},
-                          {lf::kAccepted, u"N"_s}, {lf::kCompany, u"001"_s}});
+        Add(u"DAGPTY"_s,
+            { { lf::kNumber, number }, { lf::kLetter, u"123456"_s }, { lf::kLetterVersion, version },
+                { 4, u"06-03-26"_s }, { 6, u"FH    "_s }, { lf::kVbnProduct, u"    9999"_s },
+                { lf::kPieces, u"       250"_s }, { lf::kSaleYmd, u"20260306"_s }, { lf::kPackages, u"      10"_s },
+                { lf::kTurnover, u"       31.25"_s }, { lf::kAccepted, u"N"_s }, { lf::kCompany, u"001"_s } });
     }
     void OpenWindow()
     {
@@ -109,11 +111,11 @@ TEST_F(PaymentCheckWindowTest, LongPeriodsAskAndLookingWritesNothing)
     m_interaction->Get().Clear();
     m_window->edtDatumVA->setDate(QDate(2026, 3, 8).addDays(-100));
     EXPECT_TRUE(m_interaction->Get().ShownOf(TShownItem::What::Question).empty());
-    m_interaction->Get().AddAnswers({2});
+    m_interaction->Get().AddAnswers({ 2 });
     m_window->edtDatumVA->setDate(QDate(2026, 3, 8).addDays(-101));
     ASSERT_EQ(m_interaction->Get().ShownOf(TShownItem::What::Question).size(), 1u);
     EXPECT_EQ(m_interaction->Get().ShownOf(TShownItem::What::Question)[0].question.question,
-              QString::fromUtf8(kLongPeriodQuestion));
+        QString::fromUtf8(kLongPeriodQuestion));
     EXPECT_EQ(m_window->cdsOrdReg->rowCount(), 1);
 
     // Moving through the rows and changing the layout writes nothing.
@@ -136,7 +138,8 @@ TEST_F(PaymentCheckWindowTest, BetalenMarksAnOpenLineAndClearsAPaidOne)
     m_window->aBetalen->trigger();
     QApplication::processEvents();
     // The check ran first: the consignment carries its control code.
-    EXPECT_FALSE(Stored(u"DAGPTY"_s, lf::kNumber, u"A1"_s, lf::kControlCode).isEmpty()) << Shown().join(u'\n').toStdString();
+    EXPECT_FALSE(Stored(u"DAGPTY"_s, lf::kNumber, u"A1"_s, lf::kControlCode).isEmpty())
+        << Shown().join(u'\n').toStdString();
     EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"001000001"_s, 55), u"B"_s);
     // Its own consignment is marked, the one of the other sequence is not.
     EXPECT_EQ(Stored(u"DAGPTY"_s, lf::kNumber, u"A1"_s, lf::kAccepted), u"J"_s);
@@ -170,11 +173,11 @@ TEST_F(PaymentCheckWindowTest, DoubleClickOpensTheOrderOrReportsAnError)
     };
     m_window->OpenOrderWindow(m_window->cdsOrdReg);
     EXPECT_EQ(className, u"TOrdkMut"_s);
-    EXPECT_EQ(key, (QStringList{u"001"_s, u"000001"_s}));
+    EXPECT_EQ(key, (QStringList { u"001"_s, u"000001"_s }));
     EXPECT_EQ(kind, 3);
     m_window->OpenDayStatementWindow();
     EXPECT_EQ(className, u"TDgAfsMut"_s);
-    EXPECT_EQ(key, (QStringList{u"001"_s, u"A1"_s}));
+    EXPECT_EQ(key, (QStringList { u"001"_s, u"A1"_s }));
 
     // Without the order window bound the failure is an error window.
     OpenWindow();
@@ -199,7 +202,8 @@ TEST_F(PaymentCheckWindowTest, RecheckWithoutDayStatementsOnlyLogs)
     m_window->aHercontroleExecute();
     bool logged = false;
     for (int i = 0; i < TheMessageLogger->Lines().Count(); ++i)
-        logged |= TheMessageLogger->Lines().Get(i).contains(u"Er zijn geen dagafschriften aangetroffen om te controleren"_s);
+        logged |= TheMessageLogger->Lines().Get(i).contains(
+            u"Er zijn geen dagafschriften aangetroffen om te controleren"_s);
     EXPECT_TRUE(logged);
 }
 
