@@ -228,8 +228,8 @@ TfrmDagPtyOverzicht::TfrmDagPtyOverzicht(QWidget *parent)
             RunReported([this] { LoadTransactions(); });
     });
 
-    PlonixFormSaver()->Items
-        = { u"grdMainView;Tag;1"_s, u"grdMainDBBandedTVPartij;Tag;1"_s, u"grdMainDBTVDagafschrift;Tag;1"_s };
+    // The consignment level is the framework's own grdMainView.
+    PlonixFormSaver()->Items = { u"grdMainView;Tag;1"_s, u"grdMainDBTVDagafschrift;Tag;1"_s };
     resize(1100, 700);
 }
 

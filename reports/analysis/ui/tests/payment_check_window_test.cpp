@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 namespace oc = payment_order_columns;
@@ -233,6 +234,24 @@ TEST_F(PaymentCheckWindowTest, ALineHeldElsewhereKeepsWhatWasTyped)
     m_window->cdsOrdReg->Post();
     EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"001000001"_s, 12), u"12"_s);
     EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"001000001"_s, 13), u"300"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PaymentCheckWindowTest, TheFourGridLayoutsAreKeptPerUser)
+{
+    OpenWindow();
+    m_window->grdDagPty->horizontalHeader()->resizeSection(lf::kControlCode - 1, 177);
+    m_window->close();
+    m_window.reset();
+    for (const QString &grid : { u"grdMainView"_s, u"grdDagPtyView"_s, u"grdKarBelView"_s, u"grdDagBuyView"_s })
+        EXPECT_FALSE(m_db.Rows().filter(u"JANSEN|TfrmBetalingscontrole|"_s + grid).isEmpty())
+            << grid.toStdString() << "\n"
+            << m_db.Rows().join(u"\n"_s).toStdString();
+    OpenWindow();
+    EXPECT_EQ(m_window->grdDagPty->horizontalHeader()->sectionSize(lf::kControlCode - 1), 177);
 }
 
 } // namespace
