@@ -255,3 +255,43 @@ TEST_F(PaymentCheckWindowTest, TheFourGridLayoutsAreKeptPerUser)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PaymentCheckWindowTest, ApprovingAStatementPaysOnlyTheCompanysLinesNearTheSale)
+{
+    // The same note number on another company's order and on an order of
+    // the year before.
+    Add(u"ORDER"_s, { { 1, u"002"_s }, { 2, u"000003"_s }, { 14, u"KLK"_s }, { 22, u"20260305"_s } });
+    Add(u"ORDREG"_s,
+        { { 1, u"002000003"_s }, { 2, u"000003"_s }, { 3, u"  1"_s }, { 26, u"P"_s }, { 29, u"123456"_s },
+            { 56, u" 1"_s } });
+    Add(u"ORDER"_s, { { 1, u"001"_s }, { 2, u"000002"_s }, { 14, u"KLK"_s }, { 22, u"20250305"_s } });
+    Add(u"ORDREG"_s,
+        { { 1, u"001000002"_s }, { 2, u"000002"_s }, { 3, u"  1"_s }, { 26, u"P"_s }, { 29, u"123456"_s },
+            { 56, u" 1"_s } });
+    OpenWindow();
+    m_window->cbxSchermIndeling->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(m_window->RejectedLayout());
+    ASSERT_EQ(m_window->cdsDagPty->rowCount(), 2);
+    int a1 = -1;
+    for (int row = 0; row < m_window->cdsDagPty->rowCount(); ++row)
+        if (m_window->cdsDagPty->Value(row, lf::kNumber - 1).toString().trimmed() == u"A1")
+            a1 = row;
+    ASSERT_GE(a1, 0);
+    m_window->cdsDagPty->SetCurrentRow(a1);
+    m_window->LoadRejectedDetails();
+    ASSERT_EQ(m_window->cdsOrdReg->rowCount(), 1);
+    EXPECT_EQ(m_window->cdsOrdReg->Value(0, oc::kOrderKey).toString(), u"001000001"_s);
+
+    m_window->aGoedkeuren->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(u"DAGPTY"_s, lf::kNumber, u"A1"_s, lf::kAccepted), u"J"_s);
+    EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"001000001"_s, 55), u"B"_s);
+    EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"002000003"_s, 55), QString());
+    EXPECT_EQ(Stored(u"ORDREG"_s, 1, u"001000002"_s, 55), QString());
+    EXPECT_EQ(Stored(u"DAGPTY"_s, lf::kNumber, u"A2"_s, lf::kAccepted), u"N"_s);
+}
+
+} // namespace
