@@ -56,6 +56,8 @@
 #include "products/ui/product_locations_table.h"
 #include "products/ui/product_window.h"
 #include "reports/analysis/ui/per_m2_window.h"
+#include "reports/analysis/ui/day_statement_overview_window.h"
+#include "reports/analysis/ui/payment_check_window.h"
 #include "reports/question/question_starts.h"
 #include "reports/statistics/ui/sales_statistics_window.h"
 #include "windows/ui/code_table_windows.h"
@@ -268,6 +270,16 @@ void TfrmMainPlonixKweker::BuildActions()
                                               QStringLiteral("RELATIE"), QStringLiteral("ORDER"),
                                               QStringLiteral("ORDREG")});
         });
+    // The payment check: a new window each time, freed when it closes.
+    BindMainWindowJob(QStringLiteral("aBetalingsControle2"), [](TfrmMainPlonixKweker &window, QAction *) {
+        auto *check = new TfrmBetalingscontrole(&window);
+        check->show();
+    });
+    // The day-statement overview: a new window each time, freed when it closes.
+    BindMainWindowJob(QStringLiteral("aAfdrukkenOvzDagafs"), [](TfrmMainPlonixKweker &window, QAction *) {
+        auto *overview = new TfrmDagPtyOverzicht(&window);
+        overview->show();
+    });
     BindMainWindowJob(QStringLiteral("aFTPClient2"), [](TfrmMainPlonixKweker &window, QAction *) {
         TfrmFTP ftp(&window);
         ftp.setWindowState(Qt::WindowMaximized);

@@ -28,6 +28,8 @@
 #include "edi/message_processor.h"
 #include "offers/ui/sales_check_window.h"
 #include "reports/statistics/ui/sales_statistics_window.h"
+#include "reports/analysis/ui/day_statement_overview_window.h"
+#include "reports/analysis/ui/payment_check_window.h"
 #include "platform/ini/ini_file.h"
 #include "printing/engine/output_stage.h"
 #include "printing/ui/printer_definitions_window.h"
@@ -342,6 +344,29 @@ TEST_F(MainWindowTest, SalesStatisticsOpensANewMaximizedWindowEveryTime)
     EXPECT_TRUE(other.isNull());
     EXPECT_TRUE(otherFrame.isNull());
     EXPECT_TRUE(m_window->findChildren<TfrmVerkoopStatistiek *>().isEmpty());
+TEST_F(MainWindowTest, PaymentCheckAndDayStatementOverviewOpenANewWindowEachTime)
+{
+    StartWindow();
+    for (const char *name : {"aBetalingsControle2", "aAfdrukkenOvzDagafs"}) {
+        QAction *action = Action(name);
+        ASSERT_TRUE(action->isEnabled()) << name << " " << action->toolTip().toStdString();
+        action->trigger();
+        action->trigger();
+        plonix::testing::FlushWindowEvents();
+    }
+    const auto checks = m_window->findChildren<TfrmBetalingscontrole *>();
+    const auto overviews = m_window->findChildren<TfrmDagPtyOverzicht *>();
+    ASSERT_EQ(checks.size(), 2);
+    ASSERT_EQ(overviews.size(), 2);
+    EXPECT_EQ(checks[0]->windowTitle(), u"Betalingscontrole"_s);
+    EXPECT_EQ(overviews[0]->windowTitle(), u"Overzicht Dagafschrift"_s);
+    QPointer<TfrmBetalingscontrole> check = checks[0];
+    QPointer<TfrmDagPtyOverzicht> overview = overviews[0];
+    check->close();
+    overview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(check.isNull());
+    EXPECT_TRUE(overview.isNull());
 }
 
 TEST_F(MainWindowTest, AMenuActionOpensItsWindowOnceAndBringsItBackToTheFront)
