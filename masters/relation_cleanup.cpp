@@ -66,6 +66,7 @@ public:
     TCleanup(QObject *owner, const TRelationCleanupHooks &hooks) : m_owner(owner), m_hooks(hooks) { }
 
     TRelationCleanupResult Run();
+    TRelationMergeOutcome MergeOne(const QString &merged, const QString &survivor);
 
 private:
     bool Stopped() const { return m_hooks.stop != nullptr && *m_hooks.stop; }
@@ -526,7 +527,38 @@ TRelationCleanupResult TCleanup::Run()
     return m_result;
 }
 
+TRelationMergeOutcome TCleanup::MergeOne(const QString &merged, const QString &survivor)
+{
+    if (!OpenTables()) {
+        return TRelationMergeOutcome::NotOpened;
+    }
+    const QString old = Normal(merged);
+    const QString kept = Normal(survivor);
+    if (IsBlank(old) || IsBlank(kept) || old == kept) {
+        return TRelationMergeOutcome::Same;
+    }
+    if (!LocateRelation(old) || !LocateRelation(kept)) {
+        return TRelationMergeOutcome::Missing;
+    }
+    if (HasDependents(old)) {
+        Report(QStringLiteral("Relatie ") + TrimBoth(old) + QStringLiteral(" niet samengevoegd met ") + TrimBoth(kept) +
+               QStringLiteral(": notities, mailcodes, contactpersonen, prijzen of afleverlocaties aanwezig"));
+        return TRelationMergeOutcome::HasDependents;
+    }
+    m_renumber = {{old, kept}};
+    Renumber();
+    DeleteRelation(old);
+    return TRelationMergeOutcome::Merged;
+}
+
 } // namespace
+
+TRelationMergeOutcome MergeRelationInto(QObject *owner, const QString &merged, const QString &survivor,
+                                        const TRelationCleanupHooks &hooks)
+{
+    TCleanup cleanup(owner, hooks);
+    return cleanup.MergeOne(merged, survivor);
+}
 
 TRelationMergeServices &RelationMergeServices()
 {

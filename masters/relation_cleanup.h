@@ -122,3 +122,16 @@ TRelationCleanupResult RemoveDuplicateRelations(QObject *owner, const TRelationC
 
 // The replace job of the question window; it does nothing.
 void ReplaceDuplicateRelationsStub(const QString &, const QString &, const QString &, const QString &);
+
+// Merges one relation into another, as the clean-up merges a duplicate into
+// its survivor: every reference of RelationReferences to `merged` (the
+// orders through the installed order routine) is renumbered to `survivor`,
+// then `merged` is deleted. Nothing is written when the tables cannot be
+// opened, when either relation does not exist or both are one, or under the
+// clean-up's own rule: a relation that still has notes, mail codes,
+// contacts, product prices or delivery locations of its own is not merged
+// (reported through hooks.report). No plan is asked for and the relation
+// table is not packed: the blanked record is reused.
+enum class TRelationMergeOutcome { Merged, NotOpened, Missing, Same, HasDependents };
+TRelationMergeOutcome MergeRelationInto(QObject *owner, const QString &merged, const QString &survivor,
+                                        const TRelationCleanupHooks &hooks);

@@ -274,6 +274,27 @@ bool CollectPaidOrderLines(TDbfTb *lines, const QString &orderKey, QStringList &
     return result;
 }
 
+bool ListPaidOrderLines(TDbfTb *lines, const QString &orderKey, QStringList &list)
+{
+    list.clear();
+    TTableUse use(nullptr, lines, TableIdORDREG);
+    if (!use) {
+        return false;
+    }
+    TDbfTb &l = *use.Table();
+    bool allPaid = true;
+    EachLine(l, orderKey, [&] {
+        if (!IsPaid(PaddedField(l, lf::kPaymentStatus))) {
+            allPaid = allPaid && PaddedField(l, lf::kKind) == QLatin1String("D");
+            return true;
+        }
+        list.append(PaddedField(l, lf::kLineNumber) + PaddedField(l, lf::kProduct)
+            + PaddedField(l, lf::kLetterNumber) + PaddedField(l, lf::kVbnProductGroup));
+        return true;
+    });
+    return allPaid;
+}
+
 bool ListOrderLinesForRegistration(TDbfTb *lines, const QString &orderKey, QStringList *list)
 {
     if (list == nullptr) {

@@ -47,6 +47,10 @@ QString NextOrderLineNumber(TDbfTb *lines, const QString &orderKey);
 // unpaid line that is not a partial line. A paid line whose delivery note
 // has no day-statement lots loses its delivery-note number.
 bool CollectPaidOrderLines(TDbfTb *lines, const QString &orderKey, QStringList &list);
+// The same items for every paid line of the order, changing nothing: the
+// walk does not stop at an unpaid line and no delivery-note number is
+// cleared. True when every line but the partial ones is paid.
+bool ListPaidOrderLines(TDbfTb *lines, const QString &orderKey, QStringList &list);
 bool ListOrderLinesForRegistration(TDbfTb *lines, const QString &orderKey, QStringList *list);
 
 struct TOrderLineAmounts {

@@ -139,12 +139,13 @@ void InstallProgramServices()
     InstallFeOrderFileExport();
     printing::RegisterPrintingConversions();
     printing::InstallPrinterDeviceFactory();
-    // The question window behind every print and job of the menus and the
-    // company choice at start-up.
-    InstallQuestionWindow();
     // The day-statement grid behind the delivery-note registration and the
     // question window's day-statement functions.
     InstallDayStatementWindows();
+    // The question window behind every print and job of the menus and the
+    // company choice at start-up. Its own starts come last: where it keeps
+    // a window of a function itself (48), its start replaces the plain one.
+    InstallQuestionWindow();
 }
 
 // The choice of the data directory when the settings list more than one:

@@ -6,6 +6,10 @@
 
 #include "offers/day_statement_exports.h"
 
+#include "core/globals.h"
+#include "offers/day_statement_installation.h"
+#include "orders/order_neighbours.h"
+
 #include "edi/cycle/tests/cycle_test_support.h"
 #include "edi/fixed_width_file.h"
 
@@ -218,6 +222,17 @@ TEST_F(DayStatementExportsTest, TheBatchRoutinesAnswerForTheCompanysBatchesOfALe
     EXPECT_TRUE(DayStatementLotsExist(nullptr, u"001"_s, u"4711"_s));
     EXPECT_FALSE(DayStatementLotsExist(nullptr, u"001"_s, u"4713"_s));  // another company's
     EXPECT_FALSE(DayStatementLotsExist(nullptr, u"001"_s, QString()));
+
+    // The order lines' payment check gets the same answer for the current
+    // company once the day statements are installed.
+    const QString company = CurrentCompanyNumber;
+    CurrentCompanyNumber = u"001"_s;
+    InstallDayStatementServices();
+    ASSERT_TRUE(OrderNeighbourServices().dayStatementLotsExist);
+    EXPECT_TRUE(OrderNeighbourServices().dayStatementLotsExist(u"4711"_s));
+    EXPECT_FALSE(OrderNeighbourServices().dayStatementLotsExist(u"4713"_s));
+    OrderNeighbourServices().dayStatementLotsExist = {};
+    CurrentCompanyNumber = company;
 
     // Items carrying the letter at characters 4 to 9 (a = 1, c = 2, d = 6).
     struct TApprovalCase {

@@ -13,9 +13,16 @@
 #include "products/product.h"
 #include "products/sort_characteristics.h"
 #include "windows/browse_row_store.h"
+#include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/search_worker.h"
 #include "windows/ui/worker.h"
+
+#include "orders/ui/colour_legend.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <exception>
 #include <memory>
@@ -28,6 +35,13 @@ namespace {
 const std::vector<int> kColumnFields = {2,  3,  10, 25, 17, 21, 28, 29, 30, 31, 32, 33, 34, 35, 40, 41, 37, 38, 39, 47,
                                         48, 0,  0,  0,  0,  0,  0,  0,  0,  0,  4,  6,  20, 26, 27, 19, 16, 43, 1,  25};
 const int kBuyerRowLotFields[] = {1, 4, 6, 16, 19, 20, 26, 27, 43};
+
+// The first column that shows a DAGPTY field.
+int ColumnOfLotField(int field)
+{
+    const auto at = std::find(kColumnFields.begin(), kColumnFields.end(), field);
+    return at == kColumnFields.end() ? -1 : int(at - kColumnFields.begin());
+}
 
 QString Ymd(const QString &date)
 {
@@ -46,14 +60,20 @@ TDgAfsTbl::TDgAfsTbl(TAlgChldVen *owner, QWidget *maker, const QStringList &answ
     const bool letterMode = !answers.value(53).trimmed().isEmpty();
     bool ok = OpenTables({TTableSpec(TableIdDAGPTY), TTableSpec(TableIdDAGBUY), TTableSpec(TableIdRELATIE),
                           TTableSpec(TableIdPROD), TTableSpec(TableIdFUST), TTableSpec(TableIdSRTKM),
-                          TTableSpec(TableIdSRTKMGW)}) &&
-              Initialise(maker, TableIdDAGPTY, std::move(onChosen), answers, letterMode ? 8 : 20, 0, kindWord, caption,
+                          TTableSpec(TableIdSRTKMGW), TTableSpec(TableIdKWAL)}) &&
+              Initialise(maker, TableIdDAGPTY, std::move(onChosen), answers, letterMode ? 8 : 20, 3, kindWord, caption,
                          0) &&
               DefineColumns() && ShowWindow(top, left) && LoadRows();
     if (!ok) {
         BrowseTables().CloseAll();
         Venster->close();
         return;
+    }
+    // The delete button removes sales; a window that only shows has none.
+    if (QPushButton *remove = DeleteButton()) {
+        if (!remove->text().startsWith(QLatin1Char('&')))
+            remove->setText(u"&"_s + remove->text());
+        remove->setVisible(m_kind != 4);
     }
     SaveQuestion = u"Wijzigingen in Dagafschriften"_s;
     FillVisibleRows();
@@ -92,6 +112,12 @@ bool TDgAfsTbl::DefineColumns()
     if (m_kind != 1 && m_kind != 3) {
         for (int column = 0; column < ColumnCount; ++column)
             Grid.SetColumnEditable(column, false);
+    } else {
+        // Product, packaging, quality, the four sorting codes and values, and
+        // the buyer; the buyer's column has no field of DAGPTY.
+        AddColumnButtons({25, 17, 21, 28, 29, 30, 31, 32, 33, 34, 35},
+                         QStringList(11, u"Zoeken"_s), u"ZZZZZZZZZZZ"_s);
+        AddColumnButtonAt(kBuyerColumn, u"Zoeken"_s, true);
     }
     return true;
 }
@@ -180,6 +206,15 @@ void TDgAfsTbl::ShowHeaderLabels()
         HeadingLabels[0]->SetLeftText(m_headerText);
         HeadingLabels[0]->show();
     }
+    if (m_legend == nullptr && HeadingLabels[1] != nullptr) {
+        auto *legend = new TColourLegend(HeadingLabels[1]->parentWidget(),
+                                         {TLegendEntry{TColor(0x000000), u"= Partijregel"_s},
+                                          TLegendEntry{TColor(0xFF0000), u"= Koopjes regel(s)"_s}});
+        legend->move(HeadingLabels[1]->pos());
+        legend->show();
+        legend->raise();
+        m_legend = legend;
+    }
     const int footer = FooterRow();
     SetCell(kPackagesColumn, footer, FormatFixed(m_grid.packages, ColumnWidth(kPackagesColumn), 0));
     SetCell(kPerPackageColumn, footer, FormatFixed(m_grid.pieces, ColumnWidth(kPerPackageColumn), 0));
@@ -258,6 +293,14 @@ bool TDgAfsTbl::CellExit(int column, int row, int, int &nextColumn, int &nextRow
         if (code.isEmpty())
             return refuse();
         SetCell(column, row, code);
+    } else if (field == 21 && !IsBlank(text)) {
+        TDbfTb *qualities = BrowseTables().GetTable(TableIdKWAL);
+        if (qualities == nullptr)
+            return refuse();
+        TIndexScope scope(*qualities, 1);
+        const QString key[1] = {PadRight(text.trimmed(), std::uint16_t(qualities->FieldWidth(1)), QLatin1Char(' '))};
+        if (!qualities->FindKeyFields(key, TKeyFields{1, 1}) || qualities->GetFieldPadded(1) != key[0])
+            return refuse();
     } else if (field >= 28 && field <= 31 && !IsBlank(text)) {
         if (!SortCharacteristicExists(BrowseTables().GetTable(TableIdSRTKM), text))
             return refuse();
@@ -265,7 +308,18 @@ bool TDgAfsTbl::CellExit(int column, int row, int, int &nextColumn, int &nextRow
         if (!SortValueExists(BrowseTables().GetTable(TableIdSRTKMGW), GetCell(column - 4, row), text))
             return refuse();
     }
-    if (column == kAdminColumn && !IsBlank(text)) {
+    if (column == kBuyerColumn && !IsBlank(text)) {
+        TDbfTb *relations = BrowseTables().GetTable(TableIdRELATIE);
+        // Relation numbers stand right-aligned.
+        const QString relation =
+            relations ? PadLeft(text.trimmed(), std::uint16_t(relations->FieldWidth(1)), QLatin1Char(' ')) : text;
+        if (!RelationExists(relations, relation))
+            return refuse();
+        SetCell(kBuyerColumn, row, relation);
+        SetCell(kBuyerSearchCodeColumn, row, GetRelationSearchCode(relations, relation));
+        SetCell(kAdminColumn, row, GetRelationAdminNumber(relations, relation, FindRowAuction(row), false));
+        nextColumn = kAdminColumn;
+    } else if (column == kAdminColumn && !IsBlank(text)) {
         TDbfTb *relations = BrowseTables().GetTable(TableIdRELATIE);
         const QString relation = BuyerOfAdminNumber(relations, FindRowAuction(row), text);
         if (relation.isEmpty()) {
@@ -292,6 +346,102 @@ bool TDgAfsTbl::CellExit(int column, int row, int, int &nextColumn, int &nextRow
     }
     CellText = GetCell(column, row);
     return true;
+}
+
+bool TDgAfsTbl::CellSearch(int column, int row, int mode)
+{
+    if (m_readOnly || (m_kind != 1 && m_kind != 3) || column < 0 || column >= kShownColumns)
+        return false;
+    const int field = kColumnFields[std::size_t(column)];
+    const bool searched = column == kBuyerColumn || field == 25 || field == 17 || field == 21 ||
+                          (field >= 28 && field <= 35);
+    if (!searched)
+        return false;
+    if (mode == 1)
+        SetCell(column, row, QString());
+    const QString text = GetCell(column, row).trimmed();
+    TTblLabel *label = Label(column, row);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    TBrowseSearchArguments arguments;
+    if (column == kBuyerColumn)
+        return OpenRecordSearch(TableIdRELATIE, point, arguments, text, column);
+    switch (field) {
+    case 25:
+        // By number, or by name for a typed text. The search lists a filter
+        // only along an index that the filtered field leads; no index of
+        // PROD begins with field 39, so every product is offered.
+        arguments.indexNr = text.isEmpty() || StartsLikeNumber(text) ? 1 : 5;
+        return OpenRecordSearch(TableIdPROD, point, arguments, text, column);
+    case 17:
+        return OpenRecordSearch(TableIdFUST, point, arguments, text, column);
+    case 21:
+        return OpenRecordSearch(TableIdKWAL, point, arguments, text, column);
+    default:
+        break;
+    }
+    if (field <= 31)
+        return OpenRecordSearch(TableIdSRTKM, point, arguments, text, column);
+    // The values of the characteristic in the matching code column.
+    TDbfTb *values = BrowseTables().GetTable(TableIdSRTKMGW);
+    const QString code = GetCell(column - 4, row);
+    if (IsBlank(code))
+        return false;
+    const QString filter =
+        values ? PadRight(code.trimmed(), std::uint16_t(values->FieldWidth(1)), QLatin1Char(' ')) : code;
+    return OpenFilteredRecordSearch(TableIdSRTKMGW, point, arguments, text, column, filter, 1);
+}
+
+void TDgAfsTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
+{
+    if (table == nullptr || tag < 0 || tag >= kShownColumns) {
+        TAlgTbl::ReceiveChoice(sender, table, tag, keyText, fieldText);
+        return;
+    }
+    const int field = kColumnFields[std::size_t(tag)];
+    const bool sortValue = tag != kBuyerColumn && field >= 32 && field <= 35;
+    TAlgTbl::ReceiveChoice(sender, table, tag, table->GetFieldPadded(sortValue ? 2 : 1), fieldText);
+}
+
+QString TDgAfsTbl::RowStatusText(int row, bool &buyerRow)
+{
+    buyerRow = false;
+    auto lotField = [this, row](int field) { return GetCell(ColumnOfLotField(field), row).trimmed(); };
+    if (GetCell(kMarkerColumn, row).trimmed() == u"*"_s) {
+        return u"Verk.datum: "_s + lotField(4) + u"   Veiling: "_s + lotField(6) + u" - "_s + lotField(20) +
+               u"   Goedgek.: "_s + lotField(26) + u" - "_s + lotField(27) + u"   Def.: "_s + lotField(19) +
+               u"   Keurm.code: "_s + lotField(16);
+    }
+    const QString relation = GetCell(kBuyerColumn, row);
+    if (IsBlank(relation) && IsBlank(GetCell(kReferenceColumn, row)))
+        return QString();
+    buyerRow = true;
+    TDbfTb *relations = BrowseTables().GetTable(TableIdRELATIE);
+    const double turnover = TextToFloat(GetCell(kPackagesColumn, row)) * TextToFloat(GetCell(kPerPackageColumn, row)) *
+                            TextToFloat(GetCell(kPriceColumn, row));
+    return u"Koper: "_s + GetRelationName(relations, relation) + u"   E-mail: "_s +
+           GetRelationEmail(relations, relation).trimmed() + u"   Tel.nr: "_s +
+           GetRelationPhone(relations, relation).trimmed() + u"   Omzet: "_s + FormatFixed(turnover, 12, 2).trimmed();
+}
+
+void TDgAfsTbl::EnterCell()
+{
+    TAlgTbl::EnterCell();
+    QLabel *status = StatusLine();
+    if (status == nullptr || CurrentRow < 1 || CurrentRow > VisibleRows)
+        return;
+    bool buyerRow = false;
+    const QString text = RowStatusText(CurrentRow, buyerRow);
+    QPalette palette = status->palette();
+    if (text.isEmpty()) {
+        status->setAutoFillBackground(false);
+        status->setPalette(QPalette());
+        return;
+    }
+    palette.setColor(QPalette::Window, buyerRow ? QColor(0, 0, 255) : QColor(128, 128, 128));
+    palette.setColor(QPalette::WindowText, buyerRow ? QColor(255, 255, 255) : QColor(255, 255, 0));
+    status->setAutoFillBackground(true);
+    status->setPalette(palette);
+    status->setText(text);
 }
 
 bool TDgAfsTbl::SaveAll()

@@ -23,6 +23,16 @@ public:
     bool DefineColumns();
     bool LoadRows();
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    // The searches of the product, packaging, quality, sorting and buyer
+    // columns (kinds 1 and 3 only).
+    bool CellSearch(int column, int row, int mode) override;
+    // The chosen record's value (field 2 for a sorting value, else its
+    // field 1) into the cell, then the cell's check.
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
+    // The status line tells about the row: a sale's buyer and turnover on
+    // blue, a batch's date, auction, approval and inspector on grey.
+    void EnterCell() override;
     bool SaveAll() override;
     // Batch rows in black, the rows of their sales in blue.
     void RowColours(TTblRegel &row) override;
@@ -46,6 +56,11 @@ public:
     // The title above the grid and the totals of the sales under it.
     void ShowHeaderLabels();
     QString HeaderText() const { return m_headerText; }
+    // The row colours' legend on the second line above the grid.
+    QWidget *Legend() const { return m_legend; }
+    // What the status line shows for a grid row (empty for an empty row),
+    // and whether it is a sale's row.
+    QString RowStatusText(int row, bool &buyerRow);
     bool ReadOnly() const { return m_readOnly; }
 
 private:
@@ -60,6 +75,7 @@ private:
     TDayStatementGrid m_grid;
     bool m_readOnly = false;
     QString m_headerText;
+    QWidget *m_legend = nullptr;
 };
 
 // Opens the grid; none when it could not be opened.

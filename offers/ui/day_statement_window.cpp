@@ -14,11 +14,15 @@
 #include "products/sort_characteristics.h"
 #include "products/vbn_products.h"
 #include "windows/browse_row_store.h"
+#include "windows/ui/browse_row_store.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
 
 #include <QApplication>
 #include <QSet>
+
+#include <algorithm>
+#include <span>
 
 #include <memory>
 
@@ -75,9 +79,20 @@ bool TDgAfsMut::Build(QWidget *maker, int top, int left, int tableId, int openMo
     AddTab(u"Referenties"_s, {55, 56, 65}, QLatin1Char(' '), 0);
     if (!Initialise(maker, tableId, openMode, caption, kindWord, std::move(onChosen), true))
         return false;
-    SetFieldHint(9, u"Prijsinstrument - Keuze uit: 'A' = Administratief / 'B' = Bem. Buro / 'K' = Klok / Leeg Laten"_s);
+    for (const auto &[field, width] : std::initializer_list<std::pair<int, int>>{
+             {4, 12}, {6, 20}, {9, 20}, {10, 20}, {17, 20}, {20, 20}, {21, 20}, {25, 30}})
+        SetDescriptionWidth(field, width);
+    for (const auto &[field, factor] : std::initializer_list<std::pair<int, double>>{
+             {2, 1.2}, {19, 1.2}, {20, 1.2}, {26, 1.2}, {37, 1.2}, {38, 1.2}, {39, 1.2}, {9, 2.0}, {18, 0.5},
+             {21, 1.6}, {27, 0.6}}) {
+        if (Model().IsField(field))
+            Model().Row(field).widthFactor = factor;
+    }
     if (!LayoutFields(top, left))
         return false;
+    AddSearchButtons({1, 6, 10, 17, 20, 21, 25, 32, 33, 34, 35, 53});
+    SetFieldHint(9, u"Prijsinstrument - Keuze uit: 'A' = Administratief / 'B' = Bem. Buro / 'K' = Klok / Leeg Laten"_s);
+    ArrangeFields();
     if (openMode != 0 && keyValues.size() >= 2) {
         const QString key[2] = {keyValues.value(0), keyValues.value(1)};
         if (LocateRecord(key))
@@ -113,6 +128,8 @@ int TDgAfsMut::FieldExit(int field, int mode)
             SetFieldText(1, QString());
             return Model().PositionOf(1);
         }
+        const int next = TAlgMut::FieldExit(1, mode);
+        return mode == 1 && next == Model().PositionOf(1) + 1 ? Model().PositionOf(1) + 4 : next;
     }
     if (field == 4 && !IsBlank(GetFieldText(4))) {
         // The selections go by field 12: it follows the sale date.
@@ -152,14 +169,27 @@ int TDgAfsMut::FieldExit(int field, int mode)
         case 21:
             valid = known(21, TableIdKWAL, {{1, text}}, 2);
             break;
-        case 53:
-            valid = known(53, TableIdBEDRFLOC, {{1, CurrentCompanyNumber}, {2, text}}, 3);
+        case 53: {
+            // Location numbers stand right-aligned.
+            TDbfTb *locations = Tables().GetTable(TableIdBEDRFLOC);
+            const QString location =
+                locations ? PadLeft(text.trimmed(), std::uint16_t(locations->FieldWidth(2)), QLatin1Char(' ')) : text;
+            valid = locations != nullptr;
+            if (valid) {
+                const QString key[2] = {
+                    PadRight(CurrentCompanyNumber.trimmed(), std::uint16_t(locations->FieldWidth(1)), QLatin1Char(' ')),
+                    location};
+                valid = LookupDescription(key, TKeyFields{2, 1, 2}, TableIdBEDRFLOC, DescriptionLabel(53), 3);
+            }
+            if (valid)
+                SetFieldText(53, location);
             break;
+        }
         case 32:
         case 33:
         case 34:
         case 35:
-            valid = SortValueExists(Tables().GetTable(TableIdSRTKMGW), GetFieldText(field - 4), text);
+            valid = known(field, TableIdSRTKMGW, {{1, GetFieldText(field - 4)}, {2, text}}, 3);
             break;
         case 10: {
             const QString description = GetVbnProductDescription(Tables().GetTable(TableIdVBNPROD), text).trimmed();
@@ -194,7 +224,98 @@ int TDgAfsMut::FieldExit(int field, int mode)
                                : instrument == u"K"_s ? u"Klok"_s
                                                       : QString());
     }
-    return TAlgMut::FieldExit(field, mode);
+    const int next = TAlgMut::FieldExit(field, mode);
+    return field == 8 && mode == 1 && next == Model().PositionOf(8) + 1 ? Model().PositionOf(8) + 5 : next;
+}
+
+bool TDgAfsMut::FieldSearch(int field, int mode)
+{
+    if (mode == 1)
+        SetFieldText(field, QString());
+    TMutLabel *value = ValueLabel(field);
+    const QPoint point = value != nullptr ? value->mapToGlobal(QPoint(0, 0)) : QPoint();
+    const QString text = GetFieldText(field).trimmed();
+    // Filter values stand padded to the filtered field's width.
+    auto padded = [this](int tableId, int filterField, const QString &value) {
+        TDbfTb *table = Tables().GetTable(tableId);
+        return table != nullptr ? PadRight(value.trimmed(), std::uint16_t(table->FieldWidth(filterField)), QLatin1Char(' '))
+                                : value;
+    };
+    const std::span<const quint16> none;
+    switch (field) {
+    case 1:
+        if (OpenMode() != 0)
+            return false;
+        return OpenFilteredRecordSearch(TableIdDAGPTY, point, field, text, 2, 1, none,
+                                        padded(TableIdDAGPTY, kLotCompany, CurrentCompanyNumber), kLotCompany);
+    case 6:
+        return OpenFilteredRecordSearch(TableIdVEILING, point, field, text, 2, 1, none, u"J"_s, 8);
+    case 10:
+        return OpenRecordSearch(TableIdVBNPROD, point, field, text, 3, 1);
+    case 17:
+        return OpenRecordSearch(TableIdFUST, point, field, text, 2, 1);
+    case 20:
+        return OpenFilteredRecordSearch(TableIdLOCATIE, point, field, text, 3, 1, none,
+                                        padded(TableIdLOCATIE, 1, GetFieldText(6)), 1);
+    case 21:
+        return OpenRecordSearch(TableIdKWAL, point, field, text, 2, 1);
+    case 25:
+        // By number (index 1) when the text starts like one, else by name
+        // (index 5). The search lists a filter only along an index that the
+        // filtered field leads, and no index of PROD begins with field 39:
+        // every product is offered, as the field's check accepts any.
+        return OpenRecordSearch(TableIdPROD, point, field, text, 3, text.isEmpty() || StartsLikeNumber(text) ? 1 : 5);
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+        return OpenFilteredRecordSearch(TableIdSRTKMGW, point, field, text, 3, 1, none,
+                                        padded(TableIdSRTKMGW, 1, GetFieldText(field - 4)), 1);
+    case 53:
+        return OpenFilteredRecordSearch(TableIdBEDRFLOC, point, field, text, 3, 1, none,
+                                        padded(TableIdBEDRFLOC, 1, CurrentCompanyNumber), 1);
+    default:
+        return TAlgMut::FieldSearch(field, mode);
+    }
+}
+
+void TDgAfsMut::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText, const QString &fieldText)
+{
+    if (!Model().IsField(tag) || table == nullptr) {
+        TAlgMut::ReceiveChoice(sender, table, tag, keyText, fieldText);
+        return;
+    }
+    // The key of a sorting value, a company location and an auction centre
+    // begins with its owner's code; the field holds the second part.
+    const bool secondPart = tag == 20 || tag == 53 || (tag >= 32 && tag <= 35);
+    TAlgMut::ReceiveChoice(sender, table, tag, table->GetFieldPadded(secondPart ? 2 : 1), fieldText.trimmed());
+}
+
+void TDgAfsMut::ArrangeFields()
+{
+    if (!Layout().twoColumns)
+        return;
+    const std::pair<int, std::vector<int>> lines[] = {{7, {40, 41}}, {26, {37, 38, 39}}, {19, {62, 63, 64}}};
+    for (const auto &[lineField, fields] : lines) {
+        TMutLabel *line = ValueLabel(lineField);
+        if (line == nullptr)
+            continue;
+        int right = -1;
+        for (int field : fields) {
+            TMutLabel *value = ValueLabel(field);
+            if (value == nullptr || value->parentWidget() != line->parentWidget())
+                break;
+            QLabel *prompt = PromptLabel(field);
+            const int promptX = prompt != nullptr ? prompt->x() : value->x();
+            // The first keeps its place in the right-hand column; each next
+            // one stands right of the one before.
+            const int dx = right < 0 ? 0 : right + 10 - promptX;
+            MoveFieldRow(field, dx, line->y() - value->y());
+            QLabel *description = DescriptionLabel(field);
+            right = std::max(value->geometry().right(),
+                             description != nullptr && description->width() > 0 ? description->geometry().right() : 0);
+        }
+    }
 }
 
 void TDgAfsMut::LoadRecord(TDbfTb &table)
@@ -244,6 +365,10 @@ TDgDetailTbl::TDgDetailTbl(const TTblCtrlArgs &args, int tableId, const char *lo
                            std::vector<int> columnFields, int shownColumns, QString saveQuestion, int &rightEdge)
     : TTblCtrl(args)
     , m_tableId(tableId)
+    , m_searchField(tableId == TableIdDAGBUY ? kRelation : 2)
+    , m_searchTableId(tableId == TableIdDAGBUY   ? TableIdRELATIE
+                      : tableId == TableIdDAGSCD ? TableIdSRTKM
+                                                 : TableIdTEELT)
     , m_lockPrefix(lockPrefix)
     , m_columnFields(std::move(columnFields))
     , m_shownColumns(shownColumns)
@@ -272,7 +397,31 @@ bool TDgDetailTbl::DefineColumns()
         Grid.SetColumnEditable(kNameColumn, false);
         Grid.SetColumnWidth(kNameColumn, relations ? relations->FieldWidth(3) : 30);
     }
+    if (MaySave)
+        AddColumnButtons({m_searchField}, {u"Zoeken"_s}, u"Z"_s);
     return true;
+}
+
+bool TDgDetailTbl::CellSearch(int column, int row, int mode)
+{
+    if (!MaySave || column != SearchColumn())
+        return false;
+    if (mode == 1)
+        SetCell(column, row, QString());
+    const QString text = GetCell(column, row).trimmed();
+    TTblLabel *label = Label(column, row);
+    const QPoint point = label != nullptr ? label->mapToGlobal(QPoint(0, label->height())) : QPoint();
+    TBrowseSearchArguments arguments;
+    // Relations by number, or by search code when a text is typed.
+    if (m_searchTableId == TableIdRELATIE && !text.isEmpty() && !StartsLikeNumber(text))
+        arguments.indexNr = 2;
+    return OpenRecordSearch(m_searchTableId, point, arguments, text, column);
+}
+
+void TDgDetailTbl::ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                                 const QString &fieldText)
+{
+    TTblCtrl::ReceiveChoice(sender, table, tag, table != nullptr ? table->GetFieldPadded(1) : keyText, fieldText);
 }
 
 void TDgDetailTbl::SetSaveQuestion() { SaveQuestion = m_saveQuestion; }
@@ -479,6 +628,19 @@ bool TDgScdTbl::CellExit(int column, int row, int mode, int &nextColumn, int &ne
         return false;
     }
     return TTblCtrl::CellExit(column, row, mode, nextColumn, nextRow);
+}
+
+void TDgScdTbl::EnterCell()
+{
+    const int code = ColumnOf(2);
+    if (code >= 0 && code < m_columnHints.size() && CurrentRow >= 1 && CurrentRow <= VisibleRows) {
+        const QString value = GetCell(code, CurrentRow);
+        m_columnHints[code] =
+            IsBlank(value) ? ColumnHints.Get(code)
+                           : GetSortCharacteristicDescription(BrowseTables().GetTable(TableIdSRTKM), value).trimmed() +
+                                 u" ... "_s + u"[Tab] = Zoeken"_s + u" ... "_s + u"[Enter] op Leeg = Hele Regel Wissen"_s;
+    }
+    TDgDetailTbl::EnterCell();
 }
 
 bool TDgScdTbl::LoadList(TDbfTb &table, std::vector<TStrList> &rows)

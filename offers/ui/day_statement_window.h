@@ -29,7 +29,18 @@ public:
     TDgAfsMut(TAlgChldVen *owner, QWidget *maker, int top, int left, int tableId, int openMode,
               const QString &caption, const QStringList &keyValues, quint16 kindWord, TOnChosen onChosen);
 
+    // Field 1 must name a batch of the current company; accepted, the
+    // cursor moves four positions on (past the letter, its sequence and the
+    // sale date), field 8 five (past the totals the sales make).
     int FieldExit(int field, int mode) override;
+    // The code fields' searches; field 1 lists the company's batches only
+    // in a window that was not opened for one batch.
+    bool FieldSearch(int field, int mode) override;
+    // The chosen record's value into the field (its field 2 for the values
+    // of a sorting, a company location and an auction centre, else its
+    // field 1), then the field's check.
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
     void LoadRecord(TDbfTb &table) override;
     bool WriteRecord() override;
     void BeforeDelete(std::span<const QString> keyValues, const TKeyFields &keyFields) override;
@@ -37,6 +48,10 @@ public:
     // The buyers table's callback: the batch totals into 11, 13, 42 and 15.
     void SetLotTotals(const TDayStatementLotTotals &totals);
     TDayStatementLot Lot();
+
+    // With the right-hand column in use: 40 and 41 side by side on the line
+    // of field 7, 37 to 39 on the line of 26, 62 to 64 on the line of 19.
+    void ArrangeFields();
 
 private:
     bool Build(QWidget *maker, int top, int left, int tableId, int openMode, const QString &caption,
@@ -58,6 +73,13 @@ public:
     void SaveRow(int, int) override {}
 
     int ColumnOf(int field) const { return FieldColumn.Get(field); }
+    // The search column (relation, sorting code, crop) lists RELATIE, SRTKM
+    // or TEELT; the chosen record's field 1 goes into the cell, which is
+    // then checked.
+    bool CellSearch(int column, int row, int mode) override;
+    void ReceiveChoice(QObject *sender, TDbfTb *table, int tag, const QString &keyText,
+                       const QString &fieldText) override;
+    int SearchColumn() const { return ColumnOf(m_searchField); }
 
 protected:
     TDayStatementLot OwnerLot() const;
@@ -67,6 +89,9 @@ protected:
     std::vector<TStrList> GridRows();
 
     int m_tableId = 0;
+    // The field of the search column and the table it searches.
+    int m_searchField = 0;
+    int m_searchTableId = 0;
     const char *m_lockPrefix = nullptr;
     std::vector<int> m_columnFields;
     int m_shownColumns = 0;
@@ -94,6 +119,8 @@ public:
     TDgScdTbl(const TTblCtrlArgs &args, int &rightEdge);
     // A code must be a sorting characteristic (SRTKM); empty is accepted.
     bool CellExit(int column, int row, int mode, int &nextColumn, int &nextRow) override;
+    // On the code cell the status line names the characteristic.
+    void EnterCell() override;
     void DeleteAll() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/general/date_functions.h"
 #include "core/globals.h"
+#include "core/interaction.h"
 #include "core/message_windows.h"
 #include "core/tables/table_list.h"
 #include "core/tables/table_registry.h"
@@ -72,7 +73,12 @@ void InstallDayStatementWindows()
         56,
         [](TQuestionStartContext &context) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            const int made = RunDayStatementCropLinks(Answers(context.Host()));
+            int made = 0;
+            {
+                // The busy display of the job, as the question window's other jobs have.
+                TProgressScope busy(u"Dagafschrift-teelten aanmaken"_s);
+                made = RunDayStatementCropLinks(Answers(context.Host()));
+            }
             QGuiApplication::restoreOverrideCursor();
             if (made < 0)
                 ShowMessageWindow(u"Dagafschrift-teelten aanmaken: de tabellen konden niet geopend worden."_s, 5);

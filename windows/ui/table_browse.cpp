@@ -206,42 +206,50 @@ void TAlgTbl::AddColumnButtons(const std::vector<int> &fields, const QStringList
         if (fields[i] <= 0 || fields[i] > FieldCount || column == PlaceholderColumn()) {
             continue;
         }
-        QWidget *parent = column < FixedColumns ? static_cast<QWidget *>(m_mainPanel.data()) : ScrollContent;
-        auto *button = new TTblItemButton(parent);
-        button->resize(12, 12);
-        button->setLayoutDirection(Qt::RightToLeft);
         const bool search = int(i) >= letters.size() || letters.at(int(i)) == QLatin1Char('Z');
-        button->setText(search ? QStringLiteral("?") : QStringLiteral("\u2026"));
-        button->setToolTip(hints.value(int(i)));
-        button->setFocusPolicy(Qt::NoFocus);
-        button->hide();
-        connect(button, &QToolButton::clicked, this, [this] {
-            if (m_editorOpen) {
-                SearchKey();
-            }
-        });
-        connect(button, &QToolButton::released, this, [this] { ButtonMouseUp(); });
-        struct Holder : TTblColumnButton {
-            TTblItemButton *button;
-            explicit Holder(TTblItemButton *b) : button(b) { }
-            void SetBounds(int left, int top, int height, int width) override
-            {
-                button->setGeometry(left, top, width, height);
-            }
-            void ShowAt(int top) override
-            {
-                button->move(button->x(), top);
-                button->raise();
-                button->show();
-            }
-            void Hide() override { button->hide(); }
-        };
-        // The holder lives as long as the button.
-        auto *holder = new Holder(button);
-        connect(button, &QObject::destroyed, [holder] { delete holder; });
-        Grid.Columns(column)->Button = holder;
-        m_columnButtons.push_back(button);
+        AddColumnButtonAt(column, hints.value(int(i)), search);
     }
+}
+
+void TAlgTbl::AddColumnButtonAt(int column, const QString &hint, bool search)
+{
+    if (Grid.Columns(column) == nullptr) {
+        return;
+    }
+    QWidget *parent = column < FixedColumns ? static_cast<QWidget *>(m_mainPanel.data()) : ScrollContent;
+    auto *button = new TTblItemButton(parent);
+    button->resize(12, 12);
+    button->setLayoutDirection(Qt::RightToLeft);
+    button->setText(search ? QStringLiteral("?") : QStringLiteral("\u2026"));
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->hide();
+    connect(button, &QToolButton::clicked, this, [this] {
+        if (m_editorOpen) {
+            SearchKey();
+        }
+    });
+    connect(button, &QToolButton::released, this, [this] { ButtonMouseUp(); });
+    struct Holder : TTblColumnButton {
+        TTblItemButton *button;
+        explicit Holder(TTblItemButton *b) : button(b) { }
+        void SetBounds(int left, int top, int height, int width) override
+        {
+            button->setGeometry(left, top, width, height);
+        }
+        void ShowAt(int top) override
+        {
+            button->move(button->x(), top);
+            button->raise();
+            button->show();
+        }
+        void Hide() override { button->hide(); }
+    };
+    // The holder lives as long as the button.
+    auto *holder = new Holder(button);
+    connect(button, &QObject::destroyed, [holder] { delete holder; });
+    Grid.Columns(column)->Button = holder;
+    m_columnButtons.push_back(button);
 }
 
 bool TAlgTbl::CreateBufferFilesChecked()

@@ -90,6 +90,9 @@ public:
     // A column button for each field (on its first column), with its hint;
     // letter "Z" (or none) a search glyph.
     void AddColumnButtons(const std::vector<int> &fields, const QStringList &hints, const QString &letters);
+    // The same button on one column (a column that shows no field of the
+    // table): the search glyph, or the other glyph when search is false.
+    void AddColumnButtonAt(int column, const QString &hint, bool search);
     virtual bool ShowWindow(int top, int left);
 
     // ---- cells and rows ----

@@ -5,6 +5,7 @@
 #include "apps/kalvor32/ui/layout_printers.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
+#include "apps/kalvor32/ui/table_grid.h"
 #include "apps/shell/program_icon.h"
 #include "apps/shell/qt_texts.h"
 #include "core/background_interaction.h"
@@ -302,6 +303,8 @@ bool TMainForm::Startup()
 
     if (!OpenDefinitionsDirectory(false, false, m_settings.definitionsDirectory))
         return false;
+    // The table browser's split strip shows it while it is dragged.
+    RegisterProgramCursor(kDragCursorNumber, DrgrndCursor());
     if (TheDictionaryTable)
         TheDictionaryTable->SetIndexNr(1);
     m_started = true;

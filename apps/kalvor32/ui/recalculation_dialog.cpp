@@ -160,7 +160,9 @@ void BindRecalculationDialog()
         const QPoint place = area->viewport()->mapFromGlobal(at);
         bool confirmed = false;
         QEventLoop wait;
-        QPointer<TAlgChldVen> window = OpenWorkerWindow<TVmFctMut>(area, area, place.y(), place.x(), TableIdDBVDB, 1,
+        // The browser is the dialog's maker: activated again, it closes the
+        // dialog, which ends the wait unconfirmed.
+        QPointer<TAlgChldVen> window = OpenWorkerWindow<TVmFctMut>(area, browser.Venster.data(), place.y(), place.x(), TableIdDBVDB, 1,
             QStringLiteral("Omrekenen Veldwaarden"), QStringList { answers.factor, answers.decimals, answers.blankZero },
             quint16(1), [&](QWidget *, TDbfTb *, const QStringList &values) {
                 answers.factor = values.value(0);
@@ -171,6 +173,7 @@ void BindRecalculationDialog()
             });
         if (window.isNull())
             return false;
+        browser.Helper = window.data();
         QObject::connect(window.data(), &QObject::destroyed, &wait, &QEventLoop::quit);
         if (!confirmed)
             wait.exec();

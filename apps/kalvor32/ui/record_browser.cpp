@@ -296,6 +296,13 @@ void TDbvrTbl::ReleaseLocksOnClose()
     TSpcTbl::ReleaseLocksOnClose();
 }
 
+void TDbvrTbl::ActivationHook()
+{
+    if (m_memoWindow && !m_memoWindow->IsClosing())
+        QMetaObject::invokeMethod(m_memoWindow.data(), &QWidget::close, Qt::QueuedConnection);
+    TSpcTbl::ActivationHook();
+}
+
 void RegisterRecordBrowserClass()
 {
     BindEditClass(QStringLiteral("TDbvrTbl"), [](TAlgChldVen *owner, const TEditClassRequest &request) -> TAlgWrkr * {

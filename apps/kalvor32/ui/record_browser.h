@@ -61,6 +61,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void ReleaseLocksOnClose() override;
+    // Activated again: the memo editor it opened closes, then the window
+    // last opened from it (picture, index choice, recalculation dialog).
+    void ActivationHook() override;
 
 private:
     void OpenMemo(int column, int row);

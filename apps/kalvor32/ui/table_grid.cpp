@@ -3,7 +3,9 @@
 #include "core/interaction.h"
 #include "core/message_windows.h"
 #include "core/tables/dbf_table.h"
+#include "core/tables/locks_counters.h"
 #include "core/tables/table_messages.h"
+#include "core/ui/ui_support.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -50,6 +53,24 @@ QCursor DrgrndCursor()
     return cursor;
 }
 
+namespace {
+
+std::map<int, QCursor> &ProgramCursors()
+{
+    static std::map<int, QCursor> cursors;
+    return cursors;
+}
+
+} // namespace
+
+void RegisterProgramCursor(int number, const QCursor &cursor) { ProgramCursors()[number] = cursor; }
+
+QCursor ProgramCursor(int number, const QCursor &fallback)
+{
+    const auto found = ProgramCursors().find(number);
+    return found != ProgramCursors().end() ? found->second : fallback;
+}
+
 // ---- split strip and scroller ----
 
 TSTblOverlap::TSTblOverlap(QWidget *panel, std::function<void(int x)> onDrop)
@@ -64,7 +85,7 @@ void TSTblOverlap::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         m_dragging = true;
-        setCursor(DrgrndCursor());
+        setCursor(ProgramCursor(kDragCursorNumber, QCursor(Qt::ClosedHandCursor)));
     }
 }
 
@@ -130,11 +151,8 @@ TSpcTbl::TSpcTbl(TAlgChldVen *owner, std::unique_ptr<TFreeGridLines> lines)
     BuildControls();
     if (Venster) {
         Venster->OnCloseQuery = [this] { return FormCloseQuery(); };
-        Venster->OnDeactivate = [this] {
-            StopAutoScroll();
-            if (StatusLine())
-                StatusLine()->clear();
-        };
+        Venster->OnActivate = [this] { FormActivate(); };
+        Venster->OnDeactivate = [this] { FormDeactivate(); };
         // The header labels and the scroller follow the window's width; the
         // editor stays in view.
         Venster->OnResize = [this] {
@@ -237,6 +255,11 @@ void TSpcTbl::Initialise(QWidget *maker, int tableId, TSpcTblDone onDone, int vi
     m_onDone = std::move(onDone);
     m_kindButtons = kind;
     m_colourScheme = colourScheme;
+    m_colours = BrowseColourSets[colourScheme == 0 ? 0 : 1];
+    QPalette editor = m_editor->palette();
+    editor.setColor(QPalette::Base, ToQColor(m_colours.editors.background));
+    editor.setColor(QPalette::Text, ToQColor(m_colours.editors.text));
+    m_editor->setPalette(editor);
     m_saveButton->setVisible(kind == 1 || kind == 3);
     m_deleteButton->setVisible(kind == 2 || kind == 3);
     if (Venster)
@@ -272,13 +295,18 @@ void TSpcTbl::CreateCells()
         for (int column = 0; column < m_lines->ColumnCount; ++column) {
             auto *cell = new QLabel(column < m_lines->FrozenColumns ? m_frozen : m_scrolled);
             cell->setFrameShape(QFrame::Box);
+            cell->setFrameShadow(QFrame::Plain);
             cell->setAutoFillBackground(true);
+            // The caption and closing rows and the read-only columns in the
+            // cell colour, the others in the editable colour. The frame is
+            // drawn in the text colour, which is the lines colour of both
+            // sets.
             const bool header = row == 0 || row > m_lines->VisibleRows;
+            const ColourQuad &colours = m_colours.cells;
             QPalette palette = cell->palette();
             palette.setColor(QPalette::Window,
-                header                                ? QColor(192, 192, 192)
-                    : m_lines->ColumnReadOnly(column) ? QColor(255, 255, 255)
-                                                      : QColor(255, 255, 224));
+                ToQColor(header || m_lines->ColumnReadOnly(column) ? colours.background : colours.secondBackground));
+            palette.setColor(QPalette::WindowText, ToQColor(colours.text));
             cell->setPalette(palette);
             cell->installEventFilter(this);
             cell->setProperty("gridColumn", column);
@@ -370,10 +398,64 @@ bool TSpcTbl::BuildWindow(int left, int top)
     // The split starts at 30% of the scroller's right edge.
     m_scroller->LeftWhenOverlapped = std::max(kStripWidth, std::min(m_frozenWidth, int(0.3 * m_scroller->Width)));
     LayoutCells();
+    WatchButtons();
     ShowAsMdiChild();
     m_lines->CurrentColumn = 0;
     m_lines->CurrentRow = 1;
     return true;
+}
+
+void TSpcTbl::WatchButtons()
+{
+    if (!Venster)
+        return;
+    for (QAbstractButton *button : Venster->findChildren<QAbstractButton *>()) {
+        if (!button->property("spcTblWatched").toBool()) {
+            button->setProperty("spcTblWatched", true);
+            button->installEventFilter(this);
+        }
+    }
+}
+
+void TSpcTbl::ButtonReleased(QAbstractButton *button)
+{
+    m_search->clear();
+    if (button->hasFocus())
+        ShowEditor();
+}
+
+void TSpcTbl::FormActivate()
+{
+    if (ButtonBar())
+        ButtonBar()->show();
+    if (StatusLine() && !m_cells.empty())
+        StatusLine()->setText(m_lines->ColumnHint.value(m_lines->CurrentColumn));
+    ActivationHook();
+}
+
+void TSpcTbl::FormDeactivate()
+{
+    StopAutoScroll();
+    if (ButtonBar())
+        ButtonBar()->hide();
+    if (StatusLine())
+        StatusLine()->clear();
+}
+
+void TSpcTbl::ActivationHook()
+{
+    // The close is posted: the helper may be the window whose closing
+    // activated this one.
+    if (IsOwnHelper(Helper))
+        QMetaObject::invokeMethod(Helper.data(), &QWidget::close, Qt::QueuedConnection);
+    Helper = nullptr;
+}
+
+int TSpcTbl::LockWindowId()
+{
+    if (m_lockWindowId == 0)
+        m_lockWindowId = NewLockWindowId();
+    return m_lockWindowId;
 }
 
 void TSpcTbl::RelayoutColumns()
@@ -557,7 +639,11 @@ bool TSpcTbl::MayClose()
     return false;
 }
 
-void TSpcTbl::ReleaseLocksOnClose() { }
+void TSpcTbl::ReleaseLocksOnClose()
+{
+    if (m_lockWindowId != 0)
+        LockTableItem(m_lockWindowId, QString(), kLockReleaseAll, false);
+}
 
 bool TSpcTbl::FormCloseQuery()
 {
@@ -732,6 +818,12 @@ bool TSpcTbl::FilterEvent(QObject *watched, QEvent *event)
             return HandleEditorKey(key);
         if (watched == m_search)
             return HandleSearchKey(key);
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
+            ButtonReleased(button);
+            return false;
+        }
     }
     if (watched == m_search && event->type() == QEvent::MouseButtonPress) {
         TakeEditorText();

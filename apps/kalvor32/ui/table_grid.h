@@ -18,6 +18,7 @@
 // the window. Window thread only; the window owns the worker.
 
 #include "apps/kalvor32/table_grid_lines.h"
+#include "windows/table_browse_model.h"
 #include "windows/ui/edit_controls.h"
 #include "windows/ui/worker.h"
 
@@ -30,17 +31,23 @@
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QTimer;
 class TSpcTbl;
 
-// The program's drag cursor "DRGRND" (cursor 11), shown while the split
-// strip is dragged.
+// The program's drag cursor "DRGRND", drawn here in the place of the
+// resource it was.
 QCursor DrgrndCursor();
+// The cursors a program registers by number at start-up (Kalvor32 puts
+// "DRGRND" at kDragCursorNumber); an unregistered number gives the fallback.
+inline constexpr int kDragCursorNumber = 11;
+void RegisterProgramCursor(int number, const QCursor &cursor);
+QCursor ProgramCursor(int number, const QCursor &fallback);
 
-// The split strip: enabled, the horizontal-split cursor, "DRGRND" while
-// dragged; dropping it moves the split.
+// The split strip: enabled, the horizontal-split cursor, the program's drag
+// cursor (kDragCursorNumber) while dragged; dropping it moves the split.
 class TSTblOverlap : public TOverlap {
     Q_OBJECT
 public:
@@ -136,6 +143,17 @@ public:
     int ColumnPixelWidth(int column) const;
     // Whether the window's close was asked for.
     bool CloseRequested() const { return m_closeRequested; }
+    // The window's id in the lock table, made on first use; its items are
+    // released when the window closes.
+    int LockWindowId();
+    // The colour set of the window's colour scheme: the normal one for
+    // scheme 0, the alternative one otherwise.
+    const TBrowseColours &Colours() const { return m_colours; }
+    // Activation shows the button bar and the current column's hint, then
+    // runs the activation hook; deactivation stops the auto-scroll, hides
+    // the bar and clears the status line.
+    virtual void FormActivate();
+    virtual void FormDeactivate();
     // Lays the cells out again after the columns changed (index switch).
     void RelayoutColumns();
     // Redraws every cell from the lines.
@@ -153,7 +171,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void RequestClose();
     bool FormCloseQuery();
+    // Releases every lock item of the window.
     virtual void ReleaseLocksOnClose();
+    // Activated again: the window last opened from this one (a search, a
+    // picture, a dialog) is closed.
+    virtual void ActivationHook();
     TSpcTblDone m_onDone;
     int m_kindButtons = 0;
 
@@ -172,6 +194,10 @@ private:
     void AutoScrollStep();
     void ActivateSearch();
     void LeaveSearch();
+    // A mouse release on any button of the window: the search field is
+    // emptied and, when the button had the focus, the editor comes back.
+    void ButtonReleased(QAbstractButton *button);
+    void WatchButtons();
 
     std::unique_ptr<TFreeGridLines> m_lines;
     int m_headerRows = 3;
@@ -179,6 +205,8 @@ private:
     int m_widthK = 8;
     int m_gridRowHeight = 16;
     int m_colourScheme = 0;
+    TBrowseColours m_colours;
+    int m_lockWindowId = 0;
     bool m_searchActive = false;
     bool m_closeRequested = false;
     bool m_escOnce = false;

@@ -10,7 +10,12 @@
 #include "offers/ui/day_statement_windows.h"
 #include "orders/order_registration.h"
 #include "orders/ui/delivery_note_registration_window.h"
+#include "orders/ui/colour_legend.h"
 #include "reports/question/question_starts.h"
+#include "windows/ui/search_worker.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -21,7 +26,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(OpenDataDirectory(false));
-        Add(u"RELATIE"_s, {{1, u"    10"_s}, {2, u"BLOEM"_s}, {3, u"Bloem BV"_s}, {20, u"   301"_s}});
+        Add(u"RELATIE"_s, {{1, u"    10"_s}, {2, u"BLOEM"_s}, {3, u"Bloem BV"_s}, {8, u"0297-123456"_s},
+                            {12, u"inkoop@bloem.nl"_s}, {20, u"   301"_s}});
         Lot(u"2026031000001"_s, u"100000"_s, u" 1"_s);
         Lot(u"2026031000002"_s, u"100000"_s, u" 2"_s);
         Lot(u"2026031000003"_s, u"200000"_s, u" 1"_s);
@@ -40,7 +46,8 @@ protected:
     void Lot(const QString &number, const QString &letter, const QString &sequence)
     {
         Add(u"DAGPTY"_s, {{1, number}, {2, letter}, {3, sequence}, {4, u"10-03-2026"_s}, {6, u"FH    "_s},
-                          {12, u"20260310"_s}, {20, u"N"_s}, {43, u"001"_s}});
+                          {12, u"20260310"_s}, {16, u"K12"_s}, {19, u"J"_s}, {20, u"N"_s}, {26, u"G"_s},
+                          {43, u"001"_s}});
     }
     void Sale(const QString &lot, const QString &sequence, const QString &packages, const QString &price)
     {
@@ -208,6 +215,7 @@ TEST_F(DayStatementGridWindowTest, ABatchRowsCodesAreCheckedAndAProductBringsIts
     Add(u"FUST"_s, {{1, u" 575"_s}, {2, u"Emmer"_s}});
     Add(u"SRTKM"_s, {{1, u"S20"_s}});
     Add(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, u"060"_s}});
+    Add(u"KWAL"_s, {{1, u"A1"_s}, {2, u"Eerste keus"_s}});
     QStringList answers(96);
     answers[12] = u"01-03-26"_s;
     answers[13] = u"31-03-26"_s;
@@ -221,9 +229,131 @@ TEST_F(DayStatementGridWindowTest, ABatchRowsCodesAreCheckedAndAProductBringsIts
     EXPECT_EQ(grid.GetCell(10, 1).trimmed(), u"060"_s);
     EXPECT_FALSE(Type(grid, 4, 1, u"999"_s)) << "no such packaging";
     EXPECT_TRUE(Type(grid, 4, 1, u"575"_s));
+    EXPECT_FALSE(Type(grid, 5, 1, u"ZZ"_s)) << "no such quality";
+    EXPECT_TRUE(Type(grid, 5, 1, u"A1"_s));
     EXPECT_FALSE(Type(grid, 7, 1, u"X99"_s)) << "no such sorting characteristic";
     EXPECT_FALSE(Type(grid, 10, 1, u"070"_s)) << "not a value of S20";
     EXPECT_TRUE(Type(grid, 10, 1, u"060"_s));
+}
+
+}  // namespace
+
+namespace {
+
+QStringList Period()
+{
+    QStringList answers(96);
+    answers[12] = u"01-03-26"_s;
+    answers[13] = u"31-03-26"_s;
+    return answers;
+}
+
+// Above the grid its title and the legend of the row colours; the status
+// line tells about the row the cursor is on.
+TEST_F(DayStatementGridWindowTest, TheTitleTheLegendAndTheStatusLineOfARow)
+{
+    TAlgChldVen *window = OpenDayStatementGrid(&m_main, &m_main, Period(), 1, u"Corrigeren Dagafschriften"_s, 0, 0);
+    ASSERT_NE(window, nullptr);
+    auto &grid = *static_cast<TDgAfsTbl *>(window->Werker);
+    ASSERT_NE(grid.HeadingLabels[0], nullptr);
+    EXPECT_GE(grid.HeadingLabels[0]->y(), 0) << "the title stands inside the window";
+    EXPECT_EQ(grid.HeaderText(), u"Periode : 01-03-26 t/m 31-03-26"_s);
+    auto *legend = dynamic_cast<TColourLegend *>(grid.Legend());
+    ASSERT_NE(legend, nullptr);
+    EXPECT_GE(legend->y(), 0);
+    ASSERT_EQ(legend->EntryCount(), 2);
+    EXPECT_EQ(legend->EntryText(0), u"= Partijregel"_s);
+    EXPECT_EQ(legend->EntryColour(0), TColor(0x000000));
+    EXPECT_EQ(legend->EntryText(1), u"= Koopjes regel(s)"_s);
+    EXPECT_EQ(legend->EntryColour(1), TColor(0xFF0000));
+
+    struct Case {
+        int row;
+        const char *text;
+        QColor background;
+        QColor foreground;
+    };
+    const Case cases[] = {
+        {1, "Verk.datum: 10-03-2026   Veiling: FH - N   Goedgek.: G -    Def.: J   Keurm.code: K12", QColor(128, 128, 128),
+         QColor(255, 255, 0)},
+        {2, "Koper: Bloem BV   E-mail: inkoop@bloem.nl   Tel.nr: 0297-123456   Omzet: 200.00", QColor(0, 0, 255),
+         QColor(255, 255, 255)},
+        {3, "Koper: Bloem BV   E-mail: inkoop@bloem.nl   Tel.nr: 0297-123456   Omzet: 60.00", QColor(0, 0, 255),
+         QColor(255, 255, 255)},
+    };
+    for (const Case &c : cases) {
+        grid.CurrentRow = c.row;
+        grid.CurrentColumn = 2;
+        grid.EnterCell();
+        EXPECT_EQ(grid.StatusLine()->text(), QString::fromLatin1(c.text)) << c.row;
+        EXPECT_EQ(grid.StatusLine()->palette().color(QPalette::Window), c.background) << c.row;
+        EXPECT_EQ(grid.StatusLine()->palette().color(QPalette::WindowText), c.foreground) << c.row;
+    }
+    EXPECT_TRUE(grid.DeleteButton()->isVisibleTo(window));
+    EXPECT_EQ(grid.DeleteButton()->text(), u"&Verwijder"_s);
+}
+
+// A typed buyer must be a relation: its search code and its number at the
+// row's auction follow, and the cursor skips the search code.
+TEST_F(DayStatementGridWindowTest, ATypedBuyerBringsItsSearchCodeAndNumber)
+{
+    TAlgChldVen *window = OpenDayStatementGrid(&m_main, &m_main, Period(), 1, u"Corrigeren Dagafschriften"_s, 0, 0);
+    ASSERT_NE(window, nullptr);
+    auto &grid = *static_cast<TDgAfsTbl *>(window->Werker);
+    EXPECT_FALSE(Type(grid, TDgAfsTbl::kBuyerColumn, 2, u"77"_s)) << "no such relation";
+    grid.SetCell(TDgAfsTbl::kBuyerSearchCodeColumn, 2, QString());
+    grid.SetCell(TDgAfsTbl::kAdminColumn, 2, QString());
+    grid.CurrentColumn = TDgAfsTbl::kBuyerColumn;
+    grid.CurrentRow = 2;
+    grid.SetCell(TDgAfsTbl::kBuyerColumn, 2, u"10"_s);
+    int nextColumn = 0;
+    int nextRow = 0;
+    ASSERT_TRUE(grid.CellExit(TDgAfsTbl::kBuyerColumn, 2, 1, nextColumn, nextRow));
+    EXPECT_EQ(nextColumn, TDgAfsTbl::kAdminColumn);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kBuyerColumn, 2), u"    10"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kBuyerSearchCodeColumn, 2).trimmed(), u"BLOEM"_s);
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kAdminColumn, 2).trimmed(), u"301"_s);
+}
+
+// The searches of the grid; a view-only grid has none and no delete button.
+TEST_F(DayStatementGridWindowTest, TheColumnsSearchTheirTablesAndKindFourNone)
+{
+    Add(u"SRTKM"_s, {{1, u"S20"_s}, {2, u"Lengte"_s}});
+    Add(u"SRTKMGW"_s, {{1, u"S05"_s}, {2, u"001"_s}});
+    Add(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, u"060"_s}, {3, u"60 cm"_s}});
+    TAlgChldVen *window = OpenDayStatementGrid(&m_main, &m_main, Period(), 1, u"Corrigeren Dagafschriften"_s, 0, 0);
+    ASSERT_NE(window, nullptr);
+    auto &grid = *static_cast<TDgAfsTbl *>(window->Werker);
+    grid.SetCell(6, 1, u"S20"_s);
+    struct Case {
+        int column;
+        int row;
+        const char *table;
+        const char *chosen;
+    };
+    const Case cases[] = {{TDgAfsTbl::kBuyerColumn, 2, "RELATIE", "10"}, {6, 1, "SRTKM", "S20"}, {10, 1, "SRTKMGW", "060"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_NE(grid.Grid.Columns(c.column)->Button, nullptr);
+        grid.CurrentColumn = c.column;
+        grid.CurrentRow = c.row;
+        ASSERT_TRUE(grid.CellSearch(c.column, c.row, 2));
+        auto *search = dynamic_cast<TRcdZkr *>(grid.Helper->Werker);
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->Table()->BaseTableName().toUpper(), QString::fromLatin1(c.table));
+        search->Choose();
+        Settle();
+        EXPECT_EQ(grid.GetCell(c.column, c.row).trimmed(), QString::fromLatin1(c.chosen));
+    }
+    EXPECT_EQ(grid.GetCell(TDgAfsTbl::kAdminColumn, 2).trimmed(), u"301"_s) << "the chosen buyer was checked";
+    EXPECT_FALSE(grid.CellSearch(0, 1, 2)) << "the letter number has no search";
+
+    TAlgChldVen *shown = OpenDayStatementGrid(&m_main, &m_main, Period(), 4, u"Corrigeren Dagafschriften"_s, 0, 0);
+    ASSERT_NE(shown, nullptr);
+    auto &viewOnly = *static_cast<TDgAfsTbl *>(shown->Werker);
+    EXPECT_FALSE(viewOnly.CellSearch(TDgAfsTbl::kBuyerColumn, 2, 2));
+    EXPECT_EQ(viewOnly.Grid.Columns(TDgAfsTbl::kBuyerColumn)->Button, nullptr);
+    EXPECT_FALSE(viewOnly.DeleteButton()->isVisibleTo(shown));
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include "orders/ui/delivery_note_registration_window.h"
 #include "reports/question/question_starts.h"
 #include "windows/ui/edit_class_registry.h"
+#include "windows/ui/edit_controls.h"
+#include "windows/ui/search_worker.h"
 #include "windows/ui/worker.h"
+
+#include <QLabel>
 
 using namespace Qt::StringLiterals;
 
@@ -42,9 +46,9 @@ protected:
         Settle();
         CloseDataDirectory();
     }
-    TDgAfsMut *Open(quint16 kind = 3)
+    TDgAfsMut *Open(quint16 kind = 3, int openMode = 1)
     {
-        TAlgChldVen *window = OpenWorkerWindow<TDgAfsMut>(&m_main, &m_main, 0, 0, int(TableIdDAGPTY), 1,
+        TAlgChldVen *window = OpenWorkerWindow<TDgAfsMut>(&m_main, &m_main, 0, 0, int(TableIdDAGPTY), openMode,
                                                           u"Dagafschrift"_s, QStringList{u"001"_s, kBatch}, kind,
                                                           TOnChosen());
         return window ? dynamic_cast<TDgAfsMut *>(window->Werker) : nullptr;
@@ -212,6 +216,198 @@ TEST_F(DayStatementWindowTest, TheBatchsCodesAreCheckedAgainstTheirTables)
         EXPECT_EQ(next != window->Model().PositionOf(c.field), c.accepted) << c.field << " " << c.text;
         if (c.description != nullptr)
             EXPECT_EQ(window->GetFieldDescription(c.field).trimmed(), QString::fromLatin1(c.description)) << c.field;
+    }
+}
+
+// The search buttons stand on the code fields and on the batch number; the
+// rows of the right-hand column that belong together share one line.
+TEST_F(DayStatementWindowTest, SearchButtonsAndTheRowsThatShareALine)
+{
+    TDgAfsMut *window = Open();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Layout().twoColumns);
+    auto hasSearchButton = [window](int field) {
+        TMutLabel *value = window->ValueLabel(field);
+        if (value == nullptr)
+            return false;
+        for (auto *button : value->parentWidget()->findChildren<TItemZkButton *>(Qt::FindDirectChildrenOnly)) {
+            if (button->y() == value->y() && button->x() == value->x() + value->width() - 1)
+                return true;
+        }
+        return false;
+    };
+    for (int field : {1, 6, 10, 17, 20, 21, 25, 32, 33, 34, 35, 53})
+        EXPECT_TRUE(hasSearchButton(field)) << field;
+    for (int field : {2, 4, 9, 11, 40})
+        EXPECT_FALSE(hasSearchButton(field)) << field;
+    EXPECT_EQ(window->ValueLabel(9)->toolTip(),
+              u"Prijsinstrument - Keuze uit: 'A' = Administratief / 'B' = Bem. Buro / 'K' = Klok / Leeg Laten"_s);
+    // The product's description is the widest, the sale date's the narrowest.
+    EXPECT_GT(window->DescriptionLabel(25)->width(), window->DescriptionLabel(6)->width());
+    EXPECT_GT(window->DescriptionLabel(6)->width(), window->DescriptionLabel(4)->width());
+
+    const std::pair<int, std::vector<int>> lines[] = {{7, {40, 41}}, {26, {37, 38, 39}}, {19, {62, 63, 64}}};
+    const int rightColumn = window->ValueLabel(11)->x();
+    for (const auto &[line, fields] : lines) {
+        int left = window->ValueLabel(line)->geometry().right();
+        for (int field : fields) {
+            TMutLabel *value = window->ValueLabel(field);
+            EXPECT_EQ(value->y(), window->ValueLabel(line)->y()) << field;
+            EXPECT_GT(window->PromptLabel(field)->x(), left) << field << " overlaps the one before";
+            left = value->geometry().right();
+        }
+        EXPECT_EQ(window->ValueLabel(fields.front())->x(), rightColumn) << fields.front();
+    }
+}
+
+// Each search lists what the field may hold and the choice comes back into
+// the field with its description.
+TEST_F(DayStatementWindowTest, TheSearchesOfferWhatTheFieldMayHoldAndTheChoiceIsChecked)
+{
+    Add(u"VEILING"_s, {{1, u"AA    "_s}, {2, u"Oude veiling"_s}, {8, u"N"_s}});
+    Add(u"VEILING"_s, {{1, u"FH    "_s}, {2, u"FloraHolland"_s}, {8, u"J"_s}});
+    Add(u"LOCATIE"_s, {{1, u"AA    "_s}, {2, u"A"_s}, {3, u"Elders"_s}});
+    Add(u"LOCATIE"_s, {{1, u"FH    "_s}, {2, u"N"_s}, {3, u"Naaldwijk"_s}});
+    Add(u"SRTKMGW"_s, {{1, u"S05"_s}, {2, u"001"_s}, {3, u"Knop"_s}});
+    Add(u"SRTKMGW"_s, {{1, u"S20"_s}, {2, u"060"_s}, {3, u"60 cm"_s}});
+    Add(u"BEDRFLOC"_s, {{1, u"000"_s}, {2, u"    1"_s}, {3, u"Andere kas"_s}});
+    Add(u"BEDRFLOC"_s, {{1, u"001"_s}, {2, u"    7"_s}, {3, u"Kas Zeven"_s}});
+    Add(u"PROD"_s, {{1, u"     41"_s}, {3, u"Aster"_s}, {39, u"J"_s}});
+    Add(u"PROD"_s, {{1, u"     42"_s}, {3, u"Roos"_s}, {39, u"J"_s}});
+    TDgAfsMut *window = Open();
+    ASSERT_NE(window, nullptr);
+    window->SetFieldText(28, u"S20"_s);
+    struct Case {
+        int field;
+        const char *typed;
+        const char *table;
+        int filterField;
+        const char *filterValue;
+        const char *chosen;
+        const char *description;
+    };
+    const Case cases[] = {
+        {6, "", "VEILING", 8, "J", "FH", "FloraHolland"},
+        {20, "", "LOCATIE", 1, "FH    ", "N", "Naaldwijk"},
+        {32, "", "SRTKMGW", 1, "S20", "060", "60 cm"},
+        {53, "", "BEDRFLOC", 1, "001", "7", "Kas Zeven"},
+        {25, "", "PROD", 0, "", "41", "Aster"},
+        {25, "ro", "PROD", 0, "", "42", "Roos"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::number(c.field).toStdString() + " " + c.typed);
+        window->SetFieldText(c.field, QString::fromLatin1(c.typed));
+        ASSERT_TRUE(window->FieldSearch(c.field, 2));
+        ASSERT_TRUE(window->IsOwnHelper(window->Helper));
+        auto *search = dynamic_cast<TRcdZkr *>(window->Helper->Werker);
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->Table()->BaseTableName().toUpper(), QString::fromLatin1(c.table));
+        if (c.filterField != 0) {
+            EXPECT_EQ(search->FilterField(), c.filterField);
+            EXPECT_EQ(search->FilterValue(), QString::fromLatin1(c.filterValue));
+        }
+        search->Choose();
+        Settle();
+        EXPECT_EQ(window->GetFieldText(c.field).trimmed(), QString::fromLatin1(c.chosen));
+        EXPECT_EQ(window->GetFieldDescription(c.field).trimmed(), QString::fromLatin1(c.description));
+    }
+    // A window opened for one batch does not go to another.
+    EXPECT_FALSE(window->FieldSearch(1, 2));
+}
+
+// The batch number: another batch of the company is loaded and the cursor
+// moves four on; an unknown one stays. Leaving the packages moves five on.
+TEST_F(DayStatementWindowTest, TheBatchNumberLoadsAnotherBatchAndMovesFourOn)
+{
+    const QString other = u"2026031000002"_s;
+    Add(u"DAGPTY"_s, {{1, other}, {2, u"200000"_s}, {3, u" 2"_s}, {12, u"20260310"_s}, {43, u"001"_s}});
+    Add(u"DAGPTY"_s, {{1, u"2026031000009"_s}, {2, u"900000"_s}, {43, u"002"_s}});
+    TDgAfsMut *window = Open(3, 0);
+    ASSERT_NE(window, nullptr);
+    const int first = window->Model().PositionOf(1);
+    window->SetFieldText(1, u"2026031000009"_s);
+    EXPECT_EQ(window->FieldExit(1, 1), first) << "a batch of another company";
+    window->SetFieldText(1, kBatch);
+    EXPECT_EQ(window->FieldExit(1, 1), first + 4);
+    EXPECT_EQ(window->GetFieldText(2).trimmed(), u"100000"_s);
+
+    // The company's batches to choose from; the choice is loaded.
+    ASSERT_TRUE(window->FieldSearch(1, 2));
+    auto *search = dynamic_cast<TRcdZkr *>(window->Helper->Werker);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->FilterField(), 43);
+    EXPECT_EQ(search->FilterValue(), u"001"_s);
+    search->SeekText(other);
+    search->Choose();
+    Settle();
+    EXPECT_EQ(window->GetFieldText(1).trimmed(), other);
+    EXPECT_EQ(window->GetFieldText(2).trimmed(), u"200000"_s);
+
+    EXPECT_EQ(window->FieldExit(8, 1), window->Model().PositionOf(8) + 5);
+}
+
+// Each tab searches its code column; the choice is checked as typed text is.
+TEST_F(DayStatementWindowTest, TheTabsSearchTheirCodeColumnAndTheSortingsNameTheirCharacteristic)
+{
+    Add(u"RELATIE"_s, {{1, u"    13"_s}, {2, u"DERTIEN"_s}, {3, u"Koper Dertien"_s}, {20, u"   303"_s}, {30, u"J"_s}});
+    Add(u"SRTKM"_s, {{1, u"S20"_s}, {2, u"Lengte"_s}});
+    Add(u"TEELT"_s, {{1, u"TA"_s}, {2, u"Tulp"_s}});
+    TDgAfsMut *window = Open();
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int tab;
+        const char *typed;
+        const char *table;
+        const char *chosen;
+    };
+    const Case cases[] = {{22, "dertien", "RELATIE", "13"}, {23, "", "SRTKM", "S20"}, {54, "", "TEELT", "TA"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tab);
+        auto *table = dynamic_cast<TDgDetailTbl *>(window->EmbeddedTable(c.tab));
+        ASSERT_NE(table, nullptr);
+        const int column = table->SearchColumn();
+        ASSERT_NE(table->Grid.Columns(column), nullptr);
+        EXPECT_NE(table->Grid.Columns(column)->Button, nullptr);
+        EXPECT_FALSE(table->CellSearch(column + 1, 3, 2)) << "only the code column searches";
+        table->CurrentColumn = column;
+        table->CurrentRow = 3;
+        table->SetCell(column, 3, QString::fromLatin1(c.typed));
+        ASSERT_TRUE(table->CellSearch(column, 3, 2));
+        ASSERT_TRUE(table->IsOwnHelper(table->Helper));
+        auto *search = dynamic_cast<TRcdZkr *>(table->Helper->Werker);
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->Table()->BaseTableName().toUpper(), QString::fromLatin1(c.table));
+        search->Choose();
+        Settle();
+        EXPECT_EQ(table->GetCell(column, 3).trimmed(), QString::fromLatin1(c.chosen));
+    }
+    // The buyer's check ran: its number at the batch's auction and its name.
+    auto *buyers = dynamic_cast<TDgBuyTbl *>(window->EmbeddedTable(22));
+    EXPECT_EQ(buyers->GetCell(buyers->ColumnOf(6), 3).trimmed(), u"303"_s);
+    EXPECT_EQ(buyers->GetCell(2, 3).trimmed(), u"Koper Dertien"_s);
+
+    // On a sorting's code the status line names the characteristic.
+    auto *sortings = dynamic_cast<TDgScdTbl *>(window->EmbeddedTable(23));
+    sortings->CurrentColumn = sortings->ColumnOf(2);
+    sortings->CurrentRow = 1;
+    sortings->EnterCell();
+    EXPECT_EQ(window->StatusLine()->text(),
+              u"Lengte ... [Tab] = Zoeken ... [Enter] op Leeg = Hele Regel Wissen"_s);
+    sortings->CurrentRow = 4;
+    sortings->EnterCell();
+    EXPECT_FALSE(window->StatusLine()->text().contains(u"Hele Regel Wissen"_s)) << "an empty code has the column's own";
+}
+
+// Viewed only (kind 4), the tabs offer no searches.
+TEST_F(DayStatementWindowTest, KindFourTabsHaveNoSearch)
+{
+    TDgAfsMut *window = Open(4);
+    ASSERT_NE(window, nullptr);
+    for (int tab : {22, 23, 54}) {
+        auto *table = dynamic_cast<TDgDetailTbl *>(window->EmbeddedTable(tab));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->Grid.Columns(table->SearchColumn())->Button, nullptr) << tab;
+        EXPECT_FALSE(table->CellSearch(table->SearchColumn(), 1, 2)) << tab;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "masters/auction_centres.h"
 #include "masters/company.h"
 #include "reports/analysis/archived_invoices.h"
+#include "reports/question/order_archiving.h"
 #include "reports/question/question_host.h"
 #include "reports/question/ui/answer_checks_p.h"
 
@@ -579,6 +580,9 @@ TAnswerCheck CheckAnswer(TQuestionHost &host, int field, int mode)
         // A text that is no date must not reach the archiving or the
         // compaction: it would stand for a date beyond every record.
         accepted = CheckDate(host, field, text, true);
+        if (accepted && function == 44) {
+            host.SetFieldText(4, CountText(host, 4, SelectOrdersForArchiving(host, host.FieldText(30)), false));
+        }
         break;
     case 33:
         accepted = LookupRecord(TableIdAANB, {{CompanyNumber(host)}, {text}});

@@ -6,4 +6,6 @@ void RegisterBuiltQuestionStarts()
     RegisterLogisticsStarts();
     RegisterQuestionJobStarts();
     RegisterPrintReportStarts();
+    RegisterArchiveStarts();
+    RegisterExportStarts();
 }

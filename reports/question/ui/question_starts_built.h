@@ -18,3 +18,8 @@ void RegisterLogisticsStarts();
 void RegisterQuestionJobStarts();
 // The report jobs on the layout engine: the day-statement print (4).
 void RegisterPrintReportStarts();
+// The order archiving (44) and the clean-up jobs.
+void RegisterArchiveStarts();
+// The exports and windows of the day statements and the web shop (48, 51,
+// 57) and the offer lists (24, 25).
+void RegisterExportStarts();

@@ -9,6 +9,7 @@
 #include "apps/kalvor32/kalvor_tables.h"
 #include "apps/kalvor32/ui/definition_editor.h"
 #include "apps/kalvor32/ui/main_form.h"
+#include "apps/kalvor32/ui/table_grid.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
 #include "core/globals.h"
@@ -172,6 +173,18 @@ TEST_F(MainFormTest, ADirectoryWithoutDictionaryAsksAndCancellingEndsTheProgram)
     EXPECT_EQ(form.windowTitle(), u"Kalvor32  -  "_s + Data(u"A"_s).toLower());
     ASSERT_TRUE(DirectoryKeys);
     EXPECT_EQ(DirectoryKeys->Values(u"L"_s), Data(u"A"_s));
+}
+
+// Start-up registers the drag cursor that the table browser's split strip
+// shows while it is dragged.
+TEST_F(MainFormTest, StartUpRegistersTheDragCursor)
+{
+    RegisterProgramCursor(kDragCursorNumber, QCursor(Qt::ArrowCursor));
+    Started(Data(u"A"_s));
+    const QCursor cursor = ProgramCursor(kDragCursorNumber, QCursor(Qt::ArrowCursor));
+    EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(cursor.hotSpot(), DrgrndCursor().hotSpot());
+    EXPECT_EQ(cursor.pixmap().toImage(), DrgrndCursor().pixmap().toImage());
 }
 
 TEST_F(MainFormTest, SwitchingAToBAndBackKeepsTheOtherOnTop)

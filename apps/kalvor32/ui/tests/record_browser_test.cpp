@@ -7,6 +7,7 @@
 #include "apps/kalvor32/ui/recalculation_dialog.h"
 #include "apps/kalvor32/ui/record_browser.h"
 #include "apps/kalvor32/ui/tests/grid_test_support.h"
+#include "core/tables/locks_counters.h"
 #include "testing/required_tool.h"
 #include "windows/ui/edit_class_registry.h"
 #include "windows/ui/edit_controls.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -101,6 +103,15 @@ protected:
         int count = 0;
         for (table->First(); !table->Eof() && !table->IsEmpty(); table->Next())
             ++count;
+        return count;
+    }
+    // The live records of LOCKS that the holder holds.
+    int LockRecords(const QString &holder)
+    {
+        auto table = OpenTable(QStringLiteral("LOCKS"));
+        int count = 0;
+        for (table->First(); !table->Eof() && !table->IsEmpty(); table->Next())
+            count += table->GetFieldText(1) == holder ? 1 : 0;
         return count;
     }
     QString FieldOf(const QString &code, int field)
@@ -475,6 +486,53 @@ TEST_F(RecordBrowserTest, ATableWithAFieldTheDictionaryDoesNotKnowStillOpensAndS
     TypeInto(browser, 1, 1, QStringLiteral("Smit"));
     ASSERT_TRUE(RunPython(QString::fromLatin1(kReadTable), { path }, &out));
     EXPECT_EQ(QJsonDocument::fromJson(out).array()[0].toArray()[0].toString(), QStringLiteral("Smit"));
+}
+
+} // namespace
+
+namespace {
+
+// Activated again, the browser closes the memo editor and the index search
+// it opened.
+TEST_F(RecordBrowserTest, ActivatedAgainItClosesTheMemoAndTheSearchItOpened)
+{
+    AddRecord(QStringLiteral("BRWSR"), { QStringLiteral("A001") });
+    TDbvrTbl *browser = Open(QStringLiteral("BRWSR"));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(browser->CellAction(browser->Lines().FieldColumn[6], 1, 2));
+    QPointer<TAlgChldVen> memo = browser->MemoWindow();
+    ASSERT_FALSE(memo.isNull());
+    m_main.setActiveSubWindow(memo->SubWindow());
+    m_main.setActiveSubWindow(browser->Venster->SubWindow());
+    Flush();
+    EXPECT_TRUE(memo.isNull() || memo->IsClosing());
+
+    ASSERT_TRUE(browser->CellAction(0, 1, 10));
+    QPointer<TAlgChldVen> search = browser->Helper;
+    ASSERT_FALSE(search.isNull());
+    m_main.setActiveSubWindow(search->SubWindow());
+    m_main.setActiveSubWindow(browser->Venster->SubWindow());
+    Flush();
+    EXPECT_TRUE(search.isNull() || search->IsClosing());
+    EXPECT_TRUE(browser->Venster->isVisible());
+}
+
+// Closing releases the window's lock items; a browser of the lock table
+// lets go of it first, so the release can open it exclusively.
+TEST_F(RecordBrowserTest, ClosingReleasesTheWindowsLocksAlsoWhenItShowsTheLockTable)
+{
+    MakeTable(QStringLiteral("LOCKS"));
+    for (const QString name : { QStringLiteral("BRWSR"), QStringLiteral("LOCKS") }) {
+        SCOPED_TRACE(name.toStdString());
+        TDbvrTbl *browser = Open(name);
+        ASSERT_NE(browser, nullptr);
+        const QString holder = LockHolderText(browser->LockWindowId());
+        AddRecord(QStringLiteral("LOCKS"), { holder, QStringLiteral("KALVOR:PROEF") });
+        ASSERT_EQ(LockRecords(holder), 1);
+        browser->Venster->close();
+        Flush();
+        EXPECT_EQ(LockRecords(holder), 0);
+    }
 }
 
 } // namespace

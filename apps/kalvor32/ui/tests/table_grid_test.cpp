@@ -4,6 +4,7 @@
 
 #include "apps/kalvor32/ui/table_grid.h"
 #include "apps/kalvor32/ui/tests/grid_test_support.h"
+#include "core/ui/ui_support.h"
 #include "core/globals.h"
 #include "core/message_routing.h"
 #include "core/scripted_interaction.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QAbstractButton>
 #include <QScrollBar>
 #include <QTest>
 
@@ -66,10 +68,10 @@ public:
 
 class TTestGrid : public TSpcTbl {
 public:
-    TTestGrid(TAlgChldVen *owner, QWidget *maker, int tableId, int visibleRows)
+    TTestGrid(TAlgChldVen *owner, QWidget *maker, int tableId, int visibleRows, int colourScheme = 0)
         : TSpcTbl(owner, std::make_unique<TStoringLines>())
     {
-        Initialise(maker, tableId, {}, visibleRows, 3, 1, QStringLiteral("Grid"), 0);
+        Initialise(maker, tableId, {}, visibleRows, 3, 1, QStringLiteral("Grid"), colourScheme);
         if (!OpenTables({ TTableSpec(tableId) })) {
             Venster->close();
             return;
@@ -129,10 +131,10 @@ protected:
             return QStringLiteral("<none>");
         return table.GetFieldText(field);
     }
-    TTestGrid *Open(int visibleRows = 5)
+    TTestGrid *Open(int visibleRows = 5, int colourScheme = 0)
     {
-        TAlgChldVen *window
-            = OpenWorkerWindow<TTestGrid>(&m_main, &m_main, TableIdOf(QStringLiteral("GRDTAB")), visibleRows);
+        TAlgChldVen *window = OpenWorkerWindow<TTestGrid>(
+            &m_main, &m_main, TableIdOf(QStringLiteral("GRDTAB")), visibleRows, colourScheme);
         return window ? dynamic_cast<TTestGrid *>(window->Werker) : nullptr;
     }
 };
@@ -323,6 +325,88 @@ TEST_F(TableGridTest, TheMouseMakesACellCurrentAndTheRowsAboveAndBelowScroll)
     QTest::mouseClick(grid->CellLabel(0, 0), Qt::LeftButton);
     EXPECT_EQ(lines.BeepCount, 1);
     EXPECT_EQ(lines.StoredText(0, 1), QStringLiteral("C001"));
+}
+
+} // namespace
+
+namespace {
+
+QColor Background(QWidget *widget, QPalette::ColorRole role = QPalette::Window)
+{
+    return widget->palette().color(role);
+}
+
+// The cells take the colour set of the window's scheme: captions and
+// read-only columns the cell colour, the others the editable colour.
+TEST_F(TableGridTest, TheColourSchemeColoursTheCellsAndTheEditor)
+{
+    AddRecords(1);
+    for (int scheme : {0, 1}) {
+        SCOPED_TRACE(scheme);
+        TTestGrid *grid = Open(5, scheme);
+        ASSERT_NE(grid, nullptr);
+        const TBrowseColours &set = BrowseColourSets[std::size_t(scheme)];
+        EXPECT_EQ(grid->Colours(), set);
+        TFreeGridLines &lines = grid->Lines();
+        const int fixed = lines.FieldColumn[6]; // picture "-"
+        EXPECT_EQ(Background(grid->CellLabel(0, 0)), ToQColor(set.cells.background)) << "caption row";
+        EXPECT_EQ(Background(grid->CellLabel(fixed, 1)), ToQColor(set.cells.background)) << "read-only";
+        EXPECT_EQ(Background(grid->CellLabel(0, 1)), ToQColor(set.cells.secondBackground)) << "editable";
+        EXPECT_EQ(Background(grid->CellLabel(0, 1), QPalette::WindowText), ToQColor(set.cells.text));
+        EXPECT_EQ(Background(grid->Editor(), QPalette::Base), ToQColor(set.editors.background));
+        grid->Venster->close();
+        Flush();
+    }
+    EXPECT_NE(BrowseColourSets[0].cells.secondBackground, BrowseColourSets[1].cells.secondBackground);
+}
+
+// A mouse release on any button empties the search field.
+TEST_F(TableGridTest, AMouseReleaseOnAButtonEmptiesTheSearchField)
+{
+    AddRecords(3);
+    TTestGrid *grid = Open();
+    ASSERT_NE(grid, nullptr);
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(grid->NextIndexButton()),
+                                    static_cast<QAbstractButton *>(grid->SaveButton())}) {
+        grid->SearchField()->setText(QStringLiteral("C00"));
+        QTest::mouseRelease(button, Qt::LeftButton);
+        EXPECT_TRUE(grid->SearchField()->text().isEmpty()) << button->text().toStdString();
+    }
+}
+
+// Activated, a grid shows its button bar and its column's hint; another
+// window activated hides the bar and clears the line.
+TEST_F(TableGridTest, ActivationShowsTheButtonBarAndTheHintDeactivationHidesThem)
+{
+    AddRecords(2);
+    TTestGrid *first = Open();
+    TTestGrid *second = Open();
+    ASSERT_TRUE(first && second);
+    m_main.setActiveSubWindow(second->Venster->SubWindow());
+    EXPECT_FALSE(first->ButtonBar()->isVisibleTo(first->Venster));
+    EXPECT_TRUE(first->StatusLine()->text().isEmpty());
+    EXPECT_TRUE(second->ButtonBar()->isVisibleTo(second->Venster));
+    m_main.setActiveSubWindow(first->Venster->SubWindow());
+    EXPECT_TRUE(first->ButtonBar()->isVisibleTo(first->Venster));
+    EXPECT_EQ(first->StatusLine()->text(), first->Lines().ColumnHint.value(first->Lines().CurrentColumn));
+    EXPECT_FALSE(first->StatusLine()->text().isEmpty());
+    EXPECT_FALSE(second->ButtonBar()->isVisibleTo(second->Venster));
+}
+
+// While the split strip is dragged it shows the program's drag cursor.
+TEST_F(TableGridTest, TheSplitStripShowsTheProgramsDragCursorWhileDragged)
+{
+    AddRecords(1);
+    TTestGrid *grid = Open();
+    ASSERT_NE(grid, nullptr);
+    TSTblOverlap *strip = grid->Scroller()->Overlap();
+    RegisterProgramCursor(kDragCursorNumber, DrgrndCursor());
+    EXPECT_EQ(strip->cursor().shape(), Qt::SplitHCursor);
+    QTest::mousePress(strip, Qt::LeftButton);
+    EXPECT_EQ(strip->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(strip->cursor().pixmap().toImage(), DrgrndCursor().pixmap().toImage());
+    QTest::mouseRelease(strip, Qt::LeftButton);
+    EXPECT_EQ(strip->cursor().shape(), Qt::SplitHCursor);
 }
 
 } // namespace

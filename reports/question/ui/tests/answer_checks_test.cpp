@@ -339,6 +339,25 @@ TEST_F(Checks, AnArchivedInvoiceNumberGetsItsYearAndReference)
     EXPECT_FALSE(host.Leave(54, u""_s).accepted);
 }
 
+TEST_F(Checks, LeavingTheArchivingDateSelectsItsOrdersAndShowsTheCount)
+{
+    AddOrder(1, {{14, u"KLK"_s}, {21, u"20240310"_s}});
+    AddOrder(2, {{14, u"FAC"_s}, {21, u"20240315"_s}});
+    AddOrder(3, {{14, u"KLK"_s}, {21, u"20240316"_s}});
+    TFakeQuestionHost host(44, &m_main);
+    host.SetFieldText(59, u"AVV"_s);
+    EXPECT_TRUE(host.Leave(30, u"15-03-24"_s).accepted);
+    ASSERT_NE(host.RecordSelection(), nullptr);
+    EXPECT_EQ(host.RecordSelection()->SelectionCount(), 1);
+    EXPECT_EQ(host.FieldText(4), u"     1"_s);
+    host.SetFieldText(59, QString());
+    EXPECT_TRUE(host.Leave(30, u"15-03-24"_s).accepted);
+    EXPECT_EQ(host.FieldText(4), u"     2"_s) << "the selection is made anew";
+    TFakeQuestionHost compaction(35, &m_main);
+    EXPECT_TRUE(compaction.Leave(30, u"15-03-24"_s).accepted);
+    EXPECT_EQ(compaction.RecordSelection(), nullptr) << "only the archiving selects orders";
+}
+
 TEST_F(Checks, ArchivingWithoutACheckIsAskedAgainAndOnlyJaKeepsIt)
 {
     struct Case {

@@ -33,6 +33,7 @@
 #include "reports/question/ui/answer_checks.h"
 #include "reports/question/ui/question_starts_built.h"
 #include "reports/question/ui/question_starts_p.h"
+#include "reports/question/ui/tests/question_starts_support.h"
 #include "windows/ui/child_window.h"
 
 #include <QApplication>
@@ -50,200 +51,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using namespace printing_test;
-
-QString N(int value, int width)
-{
-    return QString::number(value).rightJustified(width, QLatin1Char(' '));
-}
-// A delivery-note number as the print stores it and the answer shows it.
-QString Letter(int number) { return QString::number(number).rightJustified(6, QLatin1Char('0')); }
-
-// The question window as the starts see it: its fields, its selection and
-// whether it was closed.
-class TTestHost : public TQuestionHost {
-public:
-    TTestHost(int function, QWidget *main)
-        : m_function(function)
-        , m_window(new TAlgChldVen(main))
-    {
-        m_window->setWindowTitle(u"Vragen"_s);
-    }
-    ~TTestHost() override { delete m_window.data(); }
-
-    void SetAnswers(const std::map<int, QString> &answers)
-    {
-        for (const auto &[field, text] : answers) {
-            m_fields[field] = text;
-            m_shown.push_back(field);
-        }
-    }
-
-    int FunctionNumber() const override { return m_function; }
-    const std::vector<int> &ShownFields() const override { return m_shown; }
-    QString FieldText(int field) const override
-    {
-        const auto found = m_fields.find(field);
-        return found == m_fields.end() ? QString() : found->second;
-    }
-    void SetFieldText(int field, const QString &text) override { m_fields[field] = text; }
-    QString FieldDescription(int) const override { return QString(); }
-    void SetFieldDescription(int, const QString &) override { }
-    int FieldWidth(int) const override { return 10; }
-    TRcSlTb *RecordSelection() const override { return m_selection.get(); }
-    void SetRecordSelection(std::unique_ptr<TRcSlTb> selection) override
-    {
-        m_selection = std::move(selection);
-    }
-    std::unique_ptr<TRcSlTb> TakeRecordSelection() override { return std::move(m_selection); }
-    TRcSlTb *RelationSelection() const override { return nullptr; }
-    void SetRelationSelection(std::unique_ptr<TRcSlTb>) override { }
-    TAnswerState &AnswerState() override { return m_state; }
-    void SetModified(bool) override { }
-    TAlgMut &Editor() override { throw std::logic_error("the starts do not use the editor"); }
-    QWidget *Window() override { return m_window.data(); }
-    void CloseWindow() override { m_closed = true; }
-
-    bool Closed() const { return m_closed; }
-
-private:
-    int m_function;
-    QPointer<TAlgChldVen> m_window;
-    std::map<int, QString> m_fields;
-    std::vector<int> m_shown;
-    std::unique_ptr<TRcSlTb> m_selection;
-    TAnswerState m_state;
-    bool m_closed = false;
-};
-
-// Makes each report in a new child window of the main window, as the
-// question window does, and keeps what it was asked.
-class TTestContext : public TQuestionStartContext {
-public:
-    struct TMade {
-        bool selectionReport = false;
-        int mode = 0;
-        bool hadSelection = false;
-        TAlgWrkr *worker = nullptr;
-        QPointer<TAlgChldVen> window;
-    };
-
-    TTestContext(TTestHost &host, QWidget *main)
-        : m_host(host)
-        , m_main(main)
-    {
-    }
-
-    TQuestionHost &Host() override { return m_host; }
-    bool StartReport(const TQuestionReportMaker &make, int mode) override
-    {
-        return Start(make, mode, false);
-    }
-    bool StartSelectionReport(const TQuestionReportMaker &make, int mode) override
-    {
-        return Start(make, mode, true);
-    }
-
-    std::vector<TMade> made;
-
-private:
-    bool Start(const TQuestionReportMaker &make, int mode, bool selectionReport)
-    {
-        auto *window = new TAlgChldVen(m_main);
-        TQuestionReportArgs args;
-        args.maker = m_host.Window();
-        args.title = m_host.Window()->windowTitle();
-        args.answers << QString();
-        for (int field = 1; field <= 136; ++field) {
-            args.answers << m_host.FieldText(field);
-        }
-        args.mode = mode;
-        if (selectionReport) {
-            args.selection = m_host.TakeRecordSelection();
-        }
-        TMade entry { selectionReport, mode, args.selection != nullptr, nullptr, window };
-        entry.worker = make(window, args);
-        made.push_back(entry);
-        return entry.worker != nullptr;
-    }
-
-    TTestHost &m_host;
-    QWidget *m_main;
-};
-
-class QuestionStartsTest : public PrintingTest {
-protected:
-    void SetUp() override
-    {
-        PrintingTest::SetUp();
-        CurrentCompanyNumber = u"001"_s;
-        CurrentLocationCode = u"1"_s;
-        AddRecord(u"BEDRF"_s, { { 1, u"001"_s }, { 2, u"Kwekerij De Tuin"_s } });
-        RegisterBuiltQuestionStarts();
-    }
-    void TearDown() override
-    {
-        for (QWidget *child : m_main.findChildren<TAlgChldVen *>(Qt::FindDirectChildrenOnly)) {
-            delete child;
-        }
-        ResetProgramClock();
-        PrintingTest::TearDown();
-    }
-
-    // Runs the function's registered start; its result.
-    bool Run(TTestHost &host, TTestContext &context)
-    {
-        const TQuestionStart *start = QuestionStart(host.FunctionNumber());
-        EXPECT_NE(start, nullptr) << "function " << host.FunctionNumber();
-        return start != nullptr && (*start)(context);
-    }
-
-    std::unique_ptr<TRcSlTb> OrderSelection(std::initializer_list<int> orders)
-    {
-        bool ok = false;
-        auto selection = std::make_unique<TRcSlTb>(nullptr, ok, TableIdORDER);
-        EXPECT_TRUE(ok);
-        for (int order : orders) {
-            const QString key[2] = { u"001"_s, N(order, 6) };
-            selection->ToggleSelection(key);
-        }
-        return selection;
-    }
-
-    // The child windows of the main window whose worker is of the class.
-    template <class W> std::vector<W *> OpenWorkers()
-    {
-        std::vector<W *> workers;
-        for (TAlgChldVen *window : m_main.findChildren<TAlgChldVen *>()) {
-            if (auto *worker = dynamic_cast<W *>(window->Werker);
-                worker != nullptr && !window->IsClosing()) {
-                workers.push_back(worker);
-            }
-        }
-        return workers;
-    }
-
-    void AddOrder(int number, const QString &auctionCentre, std::map<int, QString> fields = {})
-    {
-        fields[1] = u"001"_s;
-        fields[2] = N(number, 6);
-        fields[order_fields::kAuctionCentre] = auctionCentre;
-        AddRecord(u"ORDER"_s, fields);
-    }
-    void AddCart(int order, int sequence, const QString &letter)
-    {
-        AddRecord(u"KARBEL"_s,
-            { { 1, OrderKey(u"001"_s, QString::number(order)) }, { 2, N(order, 6) }, { 3, N(1, 3) },
-                { 4, N(sequence, 3) }, { 9, letter }, { 11, u"001"_s } });
-    }
-    QString FieldOf(const QString &table, std::initializer_list<QString> key, int field)
-    {
-        auto records = OpenTable(table);
-        std::vector<QString> values(key);
-        return records->FindKeyValues(values) ? records->GetFieldPadded(field) : u"?"_s;
-    }
-
-    QWidget m_main;
-};
+using namespace question_starts_test;
 
 // ---- the reports ----
 
@@ -597,6 +405,47 @@ TEST_F(QuestionStartsTest, DeliveryNotesOfThePeriodAreExportedAfterYes)
     OrderNeighbourServices().exportDeliveryNotesFile = {};
 }
 
+TEST_F(QuestionStartsTest, TheCleanUpStartsCloseTheWindowAsTheirJobsSay)
+{
+    const struct {
+        int function;
+        std::initializer_list<int> answers;
+        bool closed;
+    } cases[] = {
+        { 14, { kChoiceFirst }, true }, // closed whatever the answer
+        { 18, { kChoiceFirst }, false },
+        { 23, { kChoiceFirst, kChoiceFirst, kChoiceFirst }, false },
+        { 23, { kChoiceSecond }, true }, // after the archive's clean-up
+        { 45, { kChoiceFirst }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.function);
+        TTestHost host(c.function, &m_main);
+        host.SetAnswers({ { 31, u"31-12-23"_s }, { 34, u"7"_s }, { 35, u"8"_s }, { 36, u"15-03-24"_s },
+            { 56, u"15-03-24"_s }, { 97, u"31-12-23"_s }, { 98, u"31-12-23"_s } });
+        TTestContext context(host, &m_main);
+        Shown().Clear();
+        Shown().AddAnswers(c.answers);
+        EXPECT_TRUE(Run(host, context));
+        EXPECT_EQ(host.Closed(), c.closed);
+        EXPECT_EQ(Shown().RemainingAnswers(), 0);
+    }
+}
+
+TEST_F(QuestionStartsTest, TheArchivingStartHandsOnItsTwoChecks)
+{
+    AddOrder(1, u"FH    N"_s, { { 21, u"20240314"_s }, { 68, u"J"_s } });
+    TTestHost host(44, &m_main);
+    host.SetAnswers({ { 93, u"N"_s }, { 125, u"N"_s } });
+    host.SetRecordSelection(OrderSelection({ 1 }));
+    TTestContext context(host, &m_main);
+    EXPECT_TRUE(Run(host, context));
+    EXPECT_EQ(ShownTexts(TShownItem::What::GlyphWindow).value(0),
+        u"Er zijn fouten gevonden. Regels zijn niet gemarkeerd als betaald bij order(s): 1 . "_s);
+    EXPECT_EQ(host.RecordSelection()->SelectionCount(), 0);
+    EXPECT_FALSE(Run(host, context)) << "nothing selected any more";
+}
+
 // ---- the windows ----
 
 TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
@@ -642,8 +491,8 @@ TEST_F(QuestionStartsTest, WindowsOfTheJobsOpenOnceForTheQuestionWindow)
 
 TEST_F(QuestionStartsTest, EveryBuiltStartNamesItsTables)
 {
-    for (int function : { 2, 4, 5, 10, 16, 17, 19, 20, 26, 27, 28, 30, 32, 33, 34, 35, 37, 38, 39, 40,
-             41, 42, 43, 53, 54, 55, 58, 59, 60, 61, 62 }) {
+    for (int function : { 2, 4, 5, 10, 14, 16, 17, 18, 19, 20, 23, 26, 27, 28, 30, 32, 33, 34, 35, 37,
+             38, 39, 40, 41, 42, 43, 44, 45, 53, 54, 55, 58, 59, 60, 61, 62 }) {
         SCOPED_TRACE(function);
         EXPECT_NE(QuestionStart(function), nullptr);
         EXPECT_FALSE(QuestionStartTables(function).isEmpty());
@@ -653,7 +502,7 @@ TEST_F(QuestionStartsTest, EveryBuiltStartNamesItsTables)
                 << table.toStdString() << " is not a table of the default dictionary";
         }
     }
-    for (int function : { 3, 11, 14, 23, 44 }) {
+    for (int function : { 3, 11 }) {
         EXPECT_EQ(QuestionStart(function), nullptr) << function;
     }
 }
