@@ -54,6 +54,7 @@
 #include "products/ui/photo_window.h"
 #include "products/ui/product_locations_table.h"
 #include "products/ui/product_window.h"
+#include "reports/analysis/ui/overview_selection_window.h"
 #include "reports/question/question_starts.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
@@ -291,6 +292,12 @@ void TfrmMainPlonixKweker::BuildActions()
     DeclareWindowTables(QStringLiteral("TOntvMut"), {QStringLiteral("BESTEL"), QStringLiteral("BSTRGL"),
                                                      QStringLiteral("RELATIE")});
     BindCartWindowClasses();
+    // The overview selection editor; its "Verder" starts the revenue overview.
+    BindOverviewSelectionWindowClass();
+    DeclareWindowTables(QStringLiteral("TOvzkMut"),
+                        {QStringLiteral("OVERZS"), QStringLiteral("PROD"), QStringLiteral("SRTKM"),
+                         QStringLiteral("RELATIE"), QStringLiteral("FUST"), QStringLiteral("KEUZE"),
+                         QStringLiteral("KWAL"), QStringLiteral("LOCATIE"), QStringLiteral("TEELT")});
     DeclareWindowTables(QStringLiteral("TKarMut"), {QStringLiteral("KARVRD"), QStringLiteral("BEDRFLOC")});
     // The received FlorEcom orders; their processing is this window's own
     // message processor in its FlorEcom mode, with its run counter, so it
