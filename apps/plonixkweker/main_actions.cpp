@@ -55,6 +55,7 @@
 #include "products/ui/product_locations_table.h"
 #include "products/ui/product_window.h"
 #include "reports/analysis/ui/overview_selection_window.h"
+#include "reports/analysis/ui/sales_forecast_window.h"
 #include "reports/question/question_starts.h"
 #include "windows/ui/code_table_windows.h"
 #include "windows/ui/edit_class_registry.h"
@@ -298,6 +299,12 @@ void TfrmMainPlonixKweker::BuildActions()
                         {QStringLiteral("OVERZS"), QStringLiteral("PROD"), QStringLiteral("SRTKM"),
                          QStringLiteral("RELATIE"), QStringLiteral("FUST"), QStringLiteral("KEUZE"),
                          QStringLiteral("KWAL"), QStringLiteral("LOCATIE"), QStringLiteral("TEELT")});
+    // The sales forecast: from the menu for every buyer and product of the
+    // current week, from the order windows for their buyer and product.
+    InstallSalesForecastHooks();
+    BindMainWindowJob(QStringLiteral("aVerkoopPrognose2"), [](TfrmMainPlonixKweker &window, QAction *) {
+        ShowSalesForecast(&window, QString(), QString(), QDate(), QDate());
+    });
     DeclareWindowTables(QStringLiteral("TKarMut"), {QStringLiteral("KARVRD"), QStringLiteral("BEDRFLOC")});
     // The received FlorEcom orders; their processing is this window's own
     // message processor in its FlorEcom mode, with its run counter, so it
