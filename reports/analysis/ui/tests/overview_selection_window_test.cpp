@@ -2,13 +2,16 @@
 // shown from the counter and taken only by the save, the lists of a
 // selection written back shorter, the calendar-year rule of the two-year
 // layouts, the header line count, the lock, the delete, and "Verder" that
-// starts the revenue overview once (the older job with package switch 38).
+// starts the revenue overview once (the older job with package switch 38,
+// whose invoice orders come through the order overview compiler, printed
+// into a PDF that pdftotext reads back).
 
 #include "reports/analysis/tests/revenue_overview_fixture.h"
 #include "reports/analysis/ui/overview_selection_window.h"
 #include "reports/analysis/ui/revenue_overview_job.h"
 
 #include "core/tables/temp_tables.h"
+#include "printing/engine/output_stage.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
 
@@ -16,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QPointer>
+#include <QProcess>
 
 using namespace Qt::StringLiterals;
 using namespace revenue_test;
@@ -325,6 +329,59 @@ TEST_F(OverviewSelectionWindowTest, VerderStartsTheOverviewOnceAndTheOlderJobWit
     m_windows.push_back(older);
     ASSERT_NE(dynamic_cast<TDrukOpbrSelVen *>(older->Werker), nullptr);
     EXPECT_EQ(dynamic_cast<TRevenueOverviewJob *>(older->Werker)->Answers().value(24), u"ORL"_s);
+}
+
+// With package switch 38 the older job runs, and the invoice orders of
+// the selection reach it through the order overview compiler: an order of
+// the period is printed with its quantity and amount.
+TEST_F(OverviewSelectionWindowTest, TheOlderJobPrintsTheInvoiceOrdersThroughTheOrderCompiler)
+{
+    const QString pdf = m_dir.Root() + u"/ouder.pdf"_s;
+    TDrkrOutput::SetDeviceFactory([pdf](QObject *, const TStrList &, bool, int) {
+        return std::make_unique<TPdfOutputDevice>(pdf, 600, u"Overzicht"_s);
+    });
+    const QString definitions = u"Code=PROGWAARDE,9\r\nNaam=PROGWAARDE,10\r\nAantal=PROGWAARDE,23\r\n"
+                                u"Bedrag=PROGWAARDE,24\r\nGNaam=PROGWAARDE,4\r\n"_s;
+    const QString lines = u"//KOP\r\nOverzicht\r\n//REGELS\r\nGroep @5                   \r\n//KOP2\r\n"
+                          u"Kolommen\r\n//SLOT\r\nEinde\r\n//BLOKBEGIN\r\n"
+                          u"Regel @1         @2                    @3         @4         \r\n"_s;
+    {
+        auto layouts = plonix::testing::OpenDataTable(u"FORMLR"_s);
+        for (layouts->First(); !layouts->Eof(); layouts->Next()) {
+            if (layouts->GetFieldPadded(2) == u"ORL"_s) {
+                layouts->Edit();
+                layouts->SetFieldText(6, definitions);
+                layouts->SetFieldText(7, lines);
+                layouts->Post();
+            }
+        }
+    }
+    Selection(u"ORL"_s, u"AAN"_s);
+    AddOrder(501, 101, u"20240315"_s, 1234, 70, u"35.00"_s);
+    AddOrder(502, 101, u"20240415"_s, 1234, 9, u"9.00"_s); // after the period
+    SetPackageSwitch38();
+    TOvzkMut *editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    Type(editor, 1, u"1"_s);
+    editor->SaveButton()->click();
+    auto *window = qobject_cast<TAlgChldVen *>(editor->OverviewWindow());
+    ASSERT_NE(window, nullptr);
+    m_windows.push_back(window);
+    auto *older = dynamic_cast<TDrukOpbrSelVen *>(window->Werker);
+    ASSERT_NE(older, nullptr);
+    older->DoeAfdruk(2);
+    TDrkrOutput::SetDeviceFactory({});
+    QProcess process;
+    process.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QStringList printed;
+    for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(u"Regel"_s)) {
+            printed << line.simplified();
+        }
+    }
+    EXPECT_EQ(printed, QStringList{u"Regel 1234 Roos Avalanche 70 35.00"_s});
 }
 
 } // namespace
