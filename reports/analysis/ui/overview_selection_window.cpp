@@ -552,7 +552,6 @@ int TOvzkMut::FieldExit(int field, int mode)
     case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
         if (!IsBlank(text)) {
             const int codeField = field <= 16 ? field - 4 : field - 8;
-            TDbList own;
             valid = !IsBlank(GetFieldText(codeField)) &&
                     LookupDescription(std::vector<QString>{GetFieldText(codeField), text}, TKeyFields{2, 1, 2},
                                       TableIdSRTKMGW, DescriptionLabel(field), 2);
