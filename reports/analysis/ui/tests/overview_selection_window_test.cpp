@@ -14,6 +14,7 @@
 #include "printing/engine/output_stage.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_controls.h"
+#include "windows/ui/record_selection.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -290,6 +291,10 @@ TEST_F(OverviewSelectionWindowTest, ALockedSelectionChangesOnlyItsDatesAndADelet
     Type(editor, 45, u"N"_s);
     EXPECT_TRUE(editor->ItemButton(7)->isEnabled());
     EXPECT_TRUE(editor->Model().Row(24).editable);
+    ASSERT_TRUE(editor->FieldSearch(7, 2));
+    auto *selector = editor->Helper ? dynamic_cast<TRcdSlr *>(editor->Helper->Werker) : nullptr;
+    ASSERT_NE(selector, nullptr);
+    editor->CloseHelper();
 
     editor->EnterField(1);
     m_interaction->Get().AddAnswers({kChoiceFirst}); // "Deze Gegevens Verwijderen ?"
