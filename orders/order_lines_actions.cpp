@@ -337,10 +337,8 @@ bool PrintPickingList(TOrderLinesModel &model, TLinesWindowActions &window, int 
 
 void ForecastButtonClick(TOrderLinesModel &model, TLinesWindowActions &window, int row)
 {
+    // The program installs the forecast window at start-up.
     if (!window.openForecast) {
-        ShowGlyphMessage(2,
-            u"Het venster Verkoopprognose is in deze versie nog niet beschikbaar."_s, QStringList(),
-            10);
         return;
     }
     Call(window.leaveCell);

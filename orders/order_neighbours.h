@@ -9,6 +9,7 @@
 //
 // Window thread only.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -75,6 +76,12 @@ struct TOrderNeighbourServices {
     // The lines window goes first: the product-label job in that job window
     // no longer calls it back.
     std::function<void(QObject *jobWindow)> forgetOrderLinesWindow;
+    // Shows the sales forecast "Verkoopprognose" modally over the owner for
+    // a buyer and a product (ORDER field 4 and ORDREG field 6, blank for
+    // all) and a period, and returns when it is closed.
+    std::function<void(QWidget *owner, const QString &buyer, const QString &product, const QDate &from,
+        const QDate &to)>
+        openSalesForecast;
 };
 
 // The delete-message modes of the delivery-note print job.

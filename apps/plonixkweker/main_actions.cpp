@@ -58,6 +58,8 @@
 #include "reports/analysis/ui/per_m2_window.h"
 #include "reports/analysis/ui/day_statement_overview_window.h"
 #include "reports/analysis/ui/payment_check_window.h"
+#include "reports/analysis/ui/overview_selection_window.h"
+#include "reports/analysis/ui/sales_forecast_window.h"
 #include "reports/question/question_starts.h"
 #include "reports/statistics/ui/sales_statistics_window.h"
 #include "windows/ui/code_table_windows.h"
@@ -330,6 +332,18 @@ void TfrmMainPlonixKweker::BuildActions()
     DeclareWindowTables(QStringLiteral("TOntvMut"), {QStringLiteral("BESTEL"), QStringLiteral("BSTRGL"),
                                                      QStringLiteral("RELATIE")});
     BindCartWindowClasses();
+    // The overview selection editor; its "Verder" starts the revenue overview.
+    BindOverviewSelectionWindowClass();
+    DeclareWindowTables(QStringLiteral("TOvzkMut"),
+                        {QStringLiteral("OVERZS"), QStringLiteral("PROD"), QStringLiteral("SRTKM"),
+                         QStringLiteral("RELATIE"), QStringLiteral("FUST"), QStringLiteral("KEUZE"),
+                         QStringLiteral("KWAL"), QStringLiteral("LOCATIE"), QStringLiteral("TEELT")});
+    // The sales forecast: from the menu for every buyer and product of the
+    // current week, from the order windows for their buyer and product.
+    InstallSalesForecastHooks();
+    BindMainWindowJob(QStringLiteral("aVerkoopPrognose2"), [](TfrmMainPlonixKweker &window, QAction *) {
+        ShowSalesForecast(&window, QString(), QString(), QDate(), QDate());
+    });
     DeclareWindowTables(QStringLiteral("TKarMut"), {QStringLiteral("KARVRD"), QStringLiteral("BEDRFLOC")});
     // The received FlorEcom orders; their processing is this window's own
     // message processor in its FlorEcom mode, with its run counter, so it

@@ -99,6 +99,10 @@ order_lines::TLinesWindowActions ActionsOf(TOrdrTbl &window)
             open(venster.data(), window.Model().Company(), window.Model().OrderNumber());
         };
     }
+    if (const auto &open = OrderNeighbourServices().openSalesForecast) {
+        actions.openForecast = [venster, open](const QString &buyer, const QString &product, const QDate &from,
+                                   const QDate &to) { open(venster.data(), buyer, product, from, to); };
+    }
     // The sticker run reports back to the window when it goes.
     actions.stickersDone = window.StickersDoneNotification();
     actions.jobStarted = [guard = QPointer<TOrdrTbl>(&window)](QObject *jobWindow) {

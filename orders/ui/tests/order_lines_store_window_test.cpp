@@ -171,6 +171,45 @@ TEST_F(OrderLinesStoreWindowTest, TheButtonsRunTheActions)
     EXPECT_EQ(StoredLine(2, { 9 }), u"Roos 2"_s);
 }
 
+// "Prognose" opens the installed sales forecast for the order's buyer, the
+// current line's product and Monday to Sunday of the order date's week,
+// over the lines window, without storing first.
+TEST_F(OrderLinesStoreWindowTest, PrognoseShowsTheForecastOfTheLinesProductForTheWeekOfTheOrderDate)
+{
+    {
+        auto table = plonix::testing::OpenDataTable(u"ORDREG"_s);
+        table->SetIndexNr(1);
+        const QString key[2] = { u"001     7"_s, N(2, 3) };
+        ASSERT_TRUE(table->FindKeyFields(key, TKeyFields { 2, 1, 3 }));
+        table->EditWithRetry(2000);
+        table->SetFieldText(lf::kProduct, N(1234, 8));
+        table->Post();
+    }
+    // Wednesday 16 December 2026.
+    m_header[order_fields::kOrderDate] = u"16-12-26"_s;
+    m_header[order_fields::kOrderDateYmd] = u"20261216"_s;
+    QStringList calls;
+    OrderNeighbourServices().openSalesForecast = [&](QWidget *owner, const QString &buyer, const QString &product,
+                                                      const QDate &from, const QDate &to) {
+        calls << u"%1|%2|%3|%4|%5"_s.arg(buyer, product, from.toString(u"yyyyMMdd"_s), to.toString(u"yyyyMMdd"_s),
+                     owner != nullptr ? u"owner"_s : u"none"_s);
+    };
+    QPointer<TAlgChldVen> window;
+    TOrdrTbl *lines = Open(window);
+    if (lines != nullptr) {
+        lines->LeaveCell();
+        lines->CurrentRow = 2;
+        lines->EnterCell();
+        window->findChild<QPushButton *>(u"Prognose"_s)->click();
+        Settle();
+    }
+    OrderNeighbourServices().openSalesForecast = {};
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(calls, QStringList { u"   100|    1234|20261214|20261220|owner"_s })
+        << m_interaction->Get().MessageTexts().join(u" | "_s).toStdString();
+    EXPECT_EQ(StoredLine(2, { 9 }), u"Roos 2"_s);
+}
+
 // With package switch 33 the print saves, asks the trolley numbers of this
 // order through the installed entry, and prints only after it was closed.
 TEST_F(OrderLinesStoreWindowTest, WithSwitch33ThePrintAsksTheOrdersTrolleyNumbersFirst)

@@ -34,6 +34,8 @@
 #include "printing/engine/output_stage.h"
 #include "printing/ui/printer_definitions_window.h"
 #include "reports/print/master_lists.h"
+#include "reports/analysis/ui/overview_selection_window.h"
+#include "reports/analysis/ui/sales_forecast_window.h"
 #include "testing/data_directory.h"
 #include "windows/ui/child_window.h"
 #include "windows/ui/edit_class_registry.h"
@@ -45,6 +47,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -680,6 +683,40 @@ TEST_F(MainWindowTest, AWheelTurnMovesOneLineAsTheArrowKeysDo)
     }
     EXPECT_EQ(target->up, 1) << "a turn away from the user (delta above 0) is Up";
     EXPECT_EQ(target->down, 2);
+}
+
+// "&Selectievenster" opens the overview selection editor with its "Verder";
+// "&Verkoopprognose" shows the sales forecast modally.
+TEST_F(MainWindowTest, TheSelectionEditorAndTheSalesForecastOpenFromTheMenu)
+{
+    StartWindow();
+    QAction *selections = Action("aSelectieVenster2");
+    ASSERT_TRUE(selections->isEnabled()) << selections->toolTip().toStdString();
+    selections->trigger();
+    plonix::testing::FlushWindowEvents();
+    TOvzkMut *editor = nullptr;
+    for (TAlgChldVen *window : WorkWindows()) {
+        if (auto *worker = dynamic_cast<TOvzkMut *>(window->Werker)) {
+            editor = worker;
+        }
+    }
+    ASSERT_NE(editor, nullptr) << m_ui->texts.join(u"|"_s).toStdString();
+    EXPECT_EQ(editor->SaveButton()->text(), u"Verder"_s);
+
+    QAction *forecast = Action("aVerkoopPrognose2");
+    ASSERT_TRUE(forecast->isEnabled()) << forecast->toolTip().toStdString();
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto *form = qobject_cast<TfrmVerkoopPrognose *>(QApplication::activeModalWidget())) {
+            // The week of today, Monday to Sunday.
+            const QDate from = form->edtDatumVA->date();
+            shown = form->windowTitle() + u'|' + QString::number(from.dayOfWeek()) + u'|' +
+                    QString::number(from.daysTo(form->edtDatumTM->date()));
+            form->reject();
+        }
+    });
+    forecast->trigger();
+    EXPECT_EQ(shown, u"Verkoopprognose|1|6"_s);
 }
 
 TEST_F(MainWindowTest, Screenshot)
