@@ -8,8 +8,10 @@
 #include "apps/kalvor32/selection_definition.h"
 #include "apps/kalvor32/selection_print.h"
 #include "apps/kalvor32/selection_run.h"
+#include "apps/kalvor32/selection_start.h"
 #include "apps/kalvor32/tests/selection_test_support.h"
 #include "apps/kalvor32/ui/selection_run_job.h"
+#include "apps/kalvor32/ui/selection_start_window.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
 #include "core/scripted_interaction.h"
 #include "core/tables/table_registry.h"
@@ -18,6 +20,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMdiArea>
 #include <QPointer>
 #include <QProcess>
 
@@ -124,6 +127,7 @@ protected:
     void Line(int number, const QString &name, const QString &table, int field, const QString &text = {})
     {
         TDbfTb &t = *m_seldef;
+        m_lineNames[number] = name;
         const QChar letter = table.isEmpty() ? u'M' : u'V';
         t.Append();
         t.SetFieldText(kSelKind, u"M"_s);
@@ -146,6 +150,8 @@ protected:
         t.SetFieldText(kSelKind, u"K"_s);
         t.SetFieldText(kSelCode, SelectionCode(t, m_code));
         t.SetFieldText(kSelLineKey, SelectionLineText(t, kSelLineKey, ++m_lineKeys[u'K']));
+        // As the lines browse does: the name of the line it refers to.
+        t.SetFieldText(kSelName, m_lineNames[line]);
         t.SetFieldText(kSelConnector, connector);
         t.SetFieldText(kSelOperator, op);
         t.SetFieldText(kSelText, value);
@@ -213,6 +219,7 @@ protected:
     QString m_code = u"5"_s;
     QStringList m_answers;
     std::map<QChar, int> m_lineKeys;
+    std::map<int, QString> m_lineNames;
     QPointer<TAlgChldVen> m_window;
 };
 
@@ -416,6 +423,78 @@ TEST_F(SelectionRunTest, TheExportWritesOneRecordPerLabelWithTheLabelsColumns)
     EXPECT_EQ(lines, (QStringList { u"Bakker|Naaldwijk|Tulp"_s, u"de Vries|Rijnsburg|Roos"_s,
         u"Jansen|Aalsmeer|Roos"_s, u"Visser|Aalsmeer|"_s }));
     delete m_window.data();
+}
+
+TEST_F(SelectionRunTest, QuestionsOnlyForTheCriteriaTheRunBuildsSoAnswersStayPaired)
+{
+    StandardLines();
+    Line(7, u"NUMMER"_s, u"KWEKER"_s, 1);
+    Criterion(u"ALS"_s, 2, u"="_s, u"@"_s);
+    // On the title line, not a database field: the run builds nothing for
+    // it and counts no answer, so it must not be asked either.
+    Criterion(u"EN"_s, 6, u"="_s, u"@"_s);
+    Criterion(u"EN"_s, 1, u"="_s, u"@"_s);
+    Criterion(u"OF"_s, 7, u">="_s, u"@"_s);
+    TInteractionScope<TScriptedInteraction> interaction;
+    const std::vector<TSelectionQuestion> questions = BuildSelectionQuestions(*m_seldef, m_code);
+    ASSERT_EQ(questions.size(), 3u);
+    const struct {
+        const char *label;
+        const char *picture;
+        int width;
+        int field;
+    } expected[] = { { "PLAATS  =", "A", 12, 4 }, { "NAAM  =", "A", 20, 2 }, { "NUMMER  >=", "NA", 4, 1 } };
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        EXPECT_EQ(questions[i].Label, QString::fromUtf8(expected[i].label)) << i;
+        EXPECT_EQ(questions[i].Picture, QString::fromUtf8(expected[i].picture)) << i;
+        EXPECT_EQ(questions[i].Width, expected[i].width) << i;
+        EXPECT_EQ(questions[i].TableName, u"KWEKER"_s) << i;
+        EXPECT_EQ(questions[i].FieldNo, expected[i].field) << i;
+    }
+    // The answers of those questions, in their order, reach their criteria.
+    QStringList names;
+    for (const QString &row : RunRows({ QString(), u"aalsmeer"_s, u"v*"_s, u"   9"_s }))
+        names << row.section(u'|', 0, 0);
+    EXPECT_EQ(names, QStringList { u"Visser"_s });
+}
+
+TEST_F(SelectionRunTest, StartingBySelectionCode)
+{
+    Header(u"X"_s, u"@1"_s);
+    StandardLines();
+    TInteractionScope<TScriptedInteraction> interaction;
+    TStrList parameters;
+    bool asks = true;
+    ASSERT_TRUE(ReadSelectionStart(*m_seldef, u" 5 "_s, parameters, asks));
+    EXPECT_FALSE(asks);
+    EXPECT_EQ(parameters.Get(4).trimmed(), u"Kwekerlijst"_s);
+    EXPECT_EQ(SelectionOutputKind(parameters.Get(6)), 3);
+    EXPECT_EQ(SelectionOutputKind(u"E"_s), 2);
+    EXPECT_EQ(SelectionOutputKind(u"Q"_s), 1);
+
+    QMdiArea main;
+    main.resize(1000, 800);
+    main.show();
+    QStringList answers { QString(), u"oud"_s };
+    QPointer<TAlgChldVen> run;
+    QPointer<TAlgChldVen> questions;
+    EXPECT_FALSE(StartSelectionRun(u"9"_s, &main, &main, answers, run, questions));
+    bool notFound = false;
+    for (const TShownItem &item : interaction->Shown())
+        notFound = notFound || (item.text == u"Selectie 9 Niet Gevonden"_s && item.seconds == 4);
+    EXPECT_TRUE(notFound);
+    EXPECT_TRUE(run.isNull());
+
+    ASSERT_TRUE(StartSelectionRun(u"5"_s, &main, &main, answers, run, questions));
+    ASSERT_FALSE(run.isNull());
+    auto *job = dynamic_cast<TSlctDruk *>(run->Werker);
+    ASSERT_NE(job, nullptr);
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(job->Kind(), 3);
+    EXPECT_EQ(job->WindowTitle(), u"Uitvoeren Selectie : Kwekerlijst"_s);
+    EXPECT_EQ(job->ProgressTexts(), (QStringList { u"Samenstellen "_s, u"Exporteren"_s }));
+    delete run.data();
+    kalvor_test::FlushEvents();
 }
 
 } // namespace
