@@ -14,6 +14,7 @@
 #include "apps/kalvor32/ui/selection_start_window.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
 #include "core/scripted_interaction.h"
+#include "core/tables/table_messages.h"
 #include "core/tables/table_registry.h"
 #include "core/tables/temp_tables.h"
 #include "windows/ui/child_window.h"
@@ -299,6 +300,23 @@ TEST_F(SelectionRunTest, ADefinitionWithoutDatabaseFieldsCannotMakeItsResultTabl
     for (const TShownItem &item : interaction->Shown())
         shown = shown || item.text == u"Selektie-HulpBestand Niet Geopend !"_s;
     EXPECT_TRUE(shown);
+}
+
+TEST_F(SelectionRunTest, AnUnopenableTableCancelsTheRunAndWritesNothing)
+{
+    StandardLines();
+    Line(7, u"ELDERS"_s, u"ONTBREKT"_s, 1);
+    TInteractionScope<TScriptedInteraction> interaction;
+    QStringList reported;
+    SetTableMessageHandler([&reported](const TableMessage &message) { reported << message.text; });
+    TSelectionRun run;
+    EXPECT_FALSE(run.PrepareSelection(*m_seldef, m_code, u"KWEKER"_s));
+    SetTableMessageHandler({});
+    EXPECT_FALSE(run.Prepared());
+    EXPECT_TRUE(run.ResultTableBase.isEmpty());
+    // The table layer's own message says which table.
+    EXPECT_TRUE(reported.join(u'|').contains(u"ONTBREKT"_s)) << reported.join(u'|').toStdString();
+    EXPECT_FALSE(run.FillResultTable());
 }
 
 const QString kListLayout = u"//KOP\n"
