@@ -10,6 +10,7 @@
 #include "apps/kalvor32/selection_run.h"
 #include "apps/kalvor32/selection_start.h"
 #include "apps/kalvor32/tests/selection_test_support.h"
+#include "apps/kalvor32/ui/selection_definition_window.h"
 #include "apps/kalvor32/ui/selection_run_job.h"
 #include "apps/kalvor32/ui/selection_start_window.h"
 #include "apps/kalvor32/ui/tests/kalvor_test_support.h"
@@ -512,6 +513,42 @@ TEST_F(SelectionRunTest, StartingBySelectionCode)
     EXPECT_EQ(job->WindowTitle(), u"Uitvoeren Selectie : Kwekerlijst"_s);
     EXPECT_EQ(job->ProgressTexts(), (QStringList { u"Samenstellen "_s, u"Exporteren"_s }));
     delete run.data();
+    kalvor_test::FlushEvents();
+}
+
+TEST_F(SelectionRunTest, TheRunModeWindowAsksTheCodeAndRunsOnOk)
+{
+    Header(u"L"_s, kListLayout);
+    StandardLines();
+    TInteractionScope<TScriptedInteraction> interaction;
+    QMdiArea main;
+    main.resize(1000, 800);
+    main.show();
+    QPointer<TAlgChldVen> window = OpenWorkerWindow<TSelDefMut>(&main, &main, 0, 0, TableIdSELDEF, 0,
+        u"Uitvoeren Selectie"_s, QStringList(), quint16(5), TOnChosen());
+    ASSERT_FALSE(window.isNull());
+    auto *definition = dynamic_cast<TSelDefMut *>(window->Werker);
+    ASSERT_NE(definition, nullptr);
+    // An unknown code is not accepted and starts nothing.
+    definition->SetFieldText(kSelCode, u"9"_s);
+    definition->Save();
+    EXPECT_EQ(definition->RunWindow(), nullptr);
+    EXPECT_TRUE(definition->GetFieldDescription(kSelCode).isEmpty());
+    definition->SetFieldText(kSelCode, u"5"_s);
+    definition->Save();
+    EXPECT_EQ(definition->GetFieldDescription(kSelCode), u"Kwekerlijst"_s);
+    QPointer<TAlgChldVen> run = definition->RunWindow();
+    ASSERT_FALSE(run.isNull());
+    EXPECT_NE(dynamic_cast<TSlctDruk *>(run->Werker), nullptr);
+    // Ok again while the run window is open opens no second one.
+    definition->Save();
+    EXPECT_EQ(definition->RunWindow(), run.data());
+    int runs = 0;
+    for (QObject *child : main.findChildren<TAlgChldVen *>())
+        runs += dynamic_cast<TSlctDruk *>(static_cast<TAlgChldVen *>(child)->Werker) != nullptr ? 1 : 0;
+    EXPECT_EQ(runs, 1);
+    delete run.data();
+    delete window.data();
     kalvor_test::FlushEvents();
 }
 
