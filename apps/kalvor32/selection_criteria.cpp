@@ -108,6 +108,8 @@ bool TSelKrit::Matches() const
 
 QString TSelKrit::FieldText() const
 {
+    if (RecordMissing != nullptr && *RecordMissing)
+        return QString(Width, QLatin1Char(' '));
     const FieldKind kind = Table->FieldKind(FieldNo);
     // The database reports no size for dates and logicals: their text is empty.
     if (kind == FieldKind::Date || kind == FieldKind::Boolean)

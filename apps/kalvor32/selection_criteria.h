@@ -42,6 +42,10 @@ public:
     QString Value;
     int FieldNo = 0;
     int Width = 0;
+    // Set by the selection run for a joined table: while it says true the
+    // table has no record for the current key, and the field reads as
+    // blanks instead of whatever record the table stands on.
+    const bool *RecordMissing = nullptr;
 
 protected:
     virtual bool OwnResult() const { return true; }

@@ -86,6 +86,18 @@ bool TEtikDrkr::LoadLabelLayout(const QString &labelCode, const QString &layoutC
     return ok;
 }
 
+void TEtikDrkr::SetLabelGrid(double heightMm, double widthMm, double firstColumnMm, int rowsPerPage, int labelsAcross)
+{
+    m_labelHeight = heightMm;
+    m_labelWidth = widthMm;
+    m_firstColumnOffset = firstColumnMm;
+    m_rowsPerPage = rowsPerPage;
+    m_labelsAcross = labelsAcross;
+    m_rowStep = m_labelHeight / kMillimetresPerInch;
+    m_columnStep = m_labelWidth / kMillimetresPerInch;
+    m_firstColumnX = m_firstColumnOffset / kMillimetresPerInch;
+}
+
 void TEtikDrkr::ResetLabelGrid()
 {
     ComputePageMetrics();

@@ -38,6 +38,11 @@ public:
     double RowOffset() const { return m_rowOffset; }
     double ColumnOffset() const { return m_columnOffset; }
 
+protected:
+    // The grid of a label layout that does not come from ETIKS (Kalvor32's
+    // selection definitions keep it in their own header): millimetres.
+    void SetLabelGrid(double heightMm, double widthMm, double firstColumnMm, int rowsPerPage, int labelsAcross);
+
 private:
     bool LoadOpenedLayout(const QString &code, const QString &layoutCode) override;
     void ResetAfterOpen() override;

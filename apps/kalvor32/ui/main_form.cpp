@@ -4,6 +4,7 @@
 #include "apps/kalvor32/ui/definition_editor.h"
 #include "apps/kalvor32/ui/layout_printers.h"
 #include "apps/kalvor32/ui/operations_dialog.h"
+#include "apps/kalvor32/ui/selection_definition_window.h"
 #include "apps/kalvor32/ui/source_target_dialog.h"
 #include "apps/kalvor32/ui/table_grid.h"
 #include "apps/shell/program_icon.h"
@@ -217,12 +218,13 @@ void TMainForm::BuildMenu()
     item = AddItem(tables, u"Inhoud van Bestanden"_s, QKeySequence(u"Ctrl+I"_s), {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 6, true); });
     AddItem(tables, u"Repareer Bestand"_s, QKeySequence(u"Ctrl+R"_s), [this] { RepareerBestand1Click(); });
-    // The selections come with their own windows in a later version.
+    // Selections run from their definition window; editing and copying
+    // definitions come in a later version.
     QMenu *selections = tables->addMenu(u"Selecties uit Bestanden"_s);
-    SetNotAvailable(selections->menuAction());
-    for (const QString &caption :
-        { u"Invoeren / Wijzigen Selectie"_s, u"Kopiëren Selectiedefinitie"_s, u"Uitvoeren Selectie"_s })
+    for (const QString &caption : { u"Invoeren / Wijzigen Selectie"_s, u"Kopiëren Selectiedefinitie"_s })
         SetNotAvailable(AddItem(selections, caption, {}, {}));
+    item = AddItem(selections, u"Uitvoeren Selectie"_s, {}, {});
+    connect(item, &QAction::triggered, this, [this, item] { UitvoerenSelectieClick(item); });
     item = AddItem(tables, u"Verwijderen Lege Records"_s, {}, {});
     connect(item, &QAction::triggered, this, [this, item] { OperationsClick(item, 7, false); });
 
@@ -524,6 +526,15 @@ void TMainForm::DBFgeg1Click()
     OpenWorkWindow<TDbfsMut>(item, false, 3, false, [&](const QString &caption) {
         return OpenWorkerWindow<TDbfsMut>(
             this, this, 0, 0, TableIdDBFS, 0, caption, QStringList(), quint16(3), TOnChosen());
+    });
+}
+
+void TMainForm::UitvoerenSelectieClick(QAction *item)
+{
+    // One run-mode window: a second click brings it to the front.
+    OpenWorkWindow<TSelDefMut>(item, true, quint16(5), true, [&](const QString &caption) {
+        return OpenWorkerWindow<TSelDefMut>(
+            this, this, 0, 0, TableIdSELDEF, 0, caption, QStringList(), quint16(5), TOnChosen());
     });
 }
 

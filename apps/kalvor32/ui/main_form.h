@@ -78,6 +78,7 @@ public:
     void N11Click(int entry);
     void DBFgeg1Click();
     void OperationsClick(QAction *item, int code, bool newEachTime);
+    void UitvoerenSelectieClick(QAction *item);
     void MaakGwzBestandenClick();
     void MaakAlleBestandenClick();
     void HerIndAlleBestandenClick();

@@ -333,7 +333,7 @@ TEST_F(MainFormTest, TheMenuWithItsShortcutsAndTheItemsThatStayOff)
         { "Gebruikte Printers", "", true },
         { "Formulier LayOut", "Ctrl+F", false },
         { "Etiket LayOut", "Ctrl+E", false },
-        { "Uitvoeren Selectie", "", false },
+        { "Uitvoeren Selectie", "", true },
         { "Kopiëren Selectiedefinitie", "", false },
     };
     for (const auto &entry : items) {
