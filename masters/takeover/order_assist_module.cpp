@@ -381,3 +381,38 @@ int TTakeOverTable::Apply()
         return 1;
     }
 }
+
+void TTakeOverTable::SetFixed(const QString &name, double value, int decimals)
+{
+    const int width = Width(name);
+    const QString text = FormatFixed(value, width, decimals);
+    if (text.size() > width) {
+        ++m_errors;
+        m_module.LogLine(QStringLiteral("Waarde %1 past niet in veld %2 van %3.").arg(text.trimmed(), name,
+                                                                                    m_table->BaseTableName()));
+        return;
+    }
+    Set(name, text);
+}
+
+void TTakeOverTable::SetBlankZero(const QString &name, double value, int decimals)
+{
+    const int width = Width(name);
+    try {
+        Set(name, FormatFixedBlankZero(value, width, decimals));
+    } catch (const EInvalidNumber &) {
+        ++m_errors;
+        m_module.LogLine(QStringLiteral("Waarde %1 past niet in veld %2 van %3.")
+                             .arg(FormatFixed(value, 0, decimals), name, m_table->BaseTableName()));
+    }
+}
+
+void TTakeOverTable::SetPadded(const QString &name, const QString &text)
+{
+    Set(name, PadLeft(text, std::uint16_t(Width(name)), QLatin1Char(' ')));
+}
+
+void TTakeOverTable::SetZeroPadded(const QString &name, const QString &text)
+{
+    Set(name, PadLeft(text, std::uint16_t(Width(name)), QLatin1Char('0')));
+}

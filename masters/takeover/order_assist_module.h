@@ -180,6 +180,15 @@ public:
     // Character fields keep at most their width.
     void Set(const QString &name, const QString &text);
     QString Get(const QString &name) const;
+    // The number forms of the field's width: fixed (right-aligned, rounded
+    // half away from zero), fixed but spaces for zero, text padded on the
+    // left with spaces or with "0" (a longer text keeps its first
+    // characters). A number too wide for its field is not stored cut: the
+    // field stays blank and the record counts as an error (logged).
+    void SetFixed(const QString &name, double value, int decimals);
+    void SetBlankZero(const QString &name, double value, int decimals);
+    void SetPadded(const QString &name, const QString &text);
+    void SetZeroPadded(const QString &name, const QString &text);
     // Posts the record: 0, or 1 when the table refused it (the record is
     // cancelled, the reason logged).
     int Apply();

@@ -10,7 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QStringEncoder>
+
+#include <vector>
 
 namespace takeover_test {
 
@@ -41,6 +47,28 @@ protected:
             parts << (found == items.end() ? QString() : found->second);
         }
         return parts.join(QLatin1Char(','));
+    }
+
+    // The records of a table of the data directory as python3-dbfread reads
+    // them: field name to text, numbers as written by the reader.
+    std::vector<QJsonObject> ReadWithDbfread(const QString &table)
+    {
+        static const char *const script = R"PY(
+import sys, json, dbfread, glob, os
+path = [p for p in glob.glob(os.path.join(sys.argv[1], '*')) if os.path.basename(p).upper() == sys.argv[2].upper() + '.DBF'][0]
+t = dbfread.DBF(path, encoding='cp1252', char_decode_errors='strict')
+print(json.dumps([dict((k, v if isinstance(v, (str, int, float)) or v is None else str(v)) for k, v in r.items()) for r in t]))
+)PY";
+        QProcess process;
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"), QString::fromLatin1(script), m_dir.DataDir(), table});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        std::vector<QJsonObject> rows;
+        for (const QJsonValue &v : QJsonDocument::fromJson(process.readAllStandardOutput()).array()) {
+            rows.push_back(v.toObject());
+        }
+        return rows;
     }
 
     QString LogText() const
