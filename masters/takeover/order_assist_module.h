@@ -119,6 +119,30 @@ public:
     // (logged).
     QString TakeNextOrderNumber();
 
+    // ---- the runs (takeover_runs.cpp) ----
+    // Both clear `result` first and set it when the run ends: "De conversie
+    // is succesvol afgerond", or "Er zijn %d fouten opgetreden tijdens de
+    // conversie. Raadpleeg de conversielog." with the error count. An error
+    // that ends the run is counted, logged and thrown on (ETakeOverError);
+    // the refusal for missing communications data comes before the counted
+    // part and is neither counted nor logged.
+    void RunOrderAssistConversion(QObject *owner, QString &result);
+    void RunTeeltAssistImport(QObject *owner, QString &result);
+    // Finds the other vendor's order program and has it export its data;
+    // nothing when package switch 17 is "J" (the files are there already).
+    void ExportOrderAssistData();
+    // The eleven fonts of the layouts: present in the user's font folder, or
+    // offered by fontconfig under their family, or copied there from the
+    // program's folder (fontconfig's cache refreshed afterwards).
+    void CheckFonts();
+    // The report templates and folders in the settings record.
+    void WriteSettingsTemplates();
+    // The number client's settings file (owner-only, the access code in it).
+    void WriteNumberClientIni();
+    // Where CheckFonts looks: the program's own folder and the user's font
+    // folder unless set (tests).
+    void SetFontFolders(const QString &programFolder, const QString &fontFolder);
+
     // A log line with date and time in the program log.
     void LogLine(const QString &text) const;
 
@@ -136,6 +160,8 @@ private:
     QHash<QString, int> m_tableIds;
     std::map<QString, std::unique_ptr<TReadSet>> m_readSets;
     QHash<QString, QString> m_carrierRelations;
+    QString m_programFolder;
+    QString m_fontFolder;
 };
 
 // The busy display of one conversion: "Bezig met " + text with a level bar
