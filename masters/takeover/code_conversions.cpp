@@ -13,31 +13,25 @@ double PrivaNumber(const QString &text)
     return ok ? value : 0.0;
 }
 
-bool Is(double value, int number)
-{
-    return std::fabs(value - number) < 0.00005;
-}
+bool Is(double value, int number) { return std::fabs(value - number) < 0.00005; }
 
 } // namespace
 
 TAuctionCode AuctionFromPrivaNumber(const QString &privaNumber)
 {
-    static const char *const codes[] = {"VBA   ", "FH    ", "FH    ", "FH    ", "FH    ",
-                                        "VON   ", "FH    ", "VBA   ", "FH    ", "FH    "};
-    static const char locations[] = {'A', 'N', 'R', 'B', 'Z', 'O', 'E', 'V', 'K', 'N'};
+    static const char *const codes[]
+        = { "VBA   ", "FH    ", "FH    ", "FH    ", "FH    ", "VON   ", "FH    ", "VBA   ", "FH    ", "FH    " };
+    static const char locations[] = { 'A', 'N', 'R', 'B', 'Z', 'O', 'E', 'V', 'K', 'N' };
     const double value = PrivaNumber(privaNumber);
     for (int n = 1; n <= 10; ++n) {
         if (Is(value, n)) {
-            return {QString::fromLatin1(codes[n - 1]), QString(QLatin1Char(locations[n - 1]))};
+            return { QString::fromLatin1(codes[n - 1]), QString(QLatin1Char(locations[n - 1])) };
         }
     }
-    return {QStringLiteral("      "), QStringLiteral(" ")};
+    return { QStringLiteral("      "), QStringLiteral(" ") };
 }
 
-bool IsWebShopAuction(const QString &privaNumber)
-{
-    return Is(PrivaNumber(privaNumber), 51);
-}
+bool IsWebShopAuction(const QString &privaNumber) { return Is(PrivaNumber(privaNumber), 51); }
 
 QString CartTypeFromPrivaNumber(const QString &privaNumber)
 {
@@ -57,9 +51,9 @@ QString SalesMethodFromChannel(const QString &channel, const QString &auctionCod
         const char *fh;
         const char *other;
     };
-    static const Row rows[] = {{"1", "KLK", "KLK"}, {"2", "BB1", "BB "}, {"3", "BX1", "BOX"}, {"4", "BB4", ""},
-                               {"5", "DV ", "DV "}, {"6", "", ""},       {"7", "BB2", ""},    {"8", "BX2", "BOX"},
-                               {"9", "BB3", "BB "}, {"10", "DV ", "DV "}, {"52", "BB2", ""}};
+    static const Row rows[] = { { "1", "KLK", "KLK" }, { "2", "BB1", "BB " }, { "3", "BX1", "BOX" }, { "4", "BB4", "" },
+        { "5", "DV ", "DV " }, { "6", "", "" }, { "7", "BB2", "" }, { "8", "BX2", "BOX" }, { "9", "BB3", "BB " },
+        { "10", "DV ", "DV " }, { "52", "BB2", "" } };
     const bool fh = auctionCode == QLatin1String("FH    ");
     for (const Row &row : rows) {
         if (channel == QLatin1String(row.channel)) {

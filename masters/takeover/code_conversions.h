@@ -10,8 +10,8 @@
 #include <QString>
 
 struct TAuctionCode {
-    QString code;      // six characters ("FH    "), six spaces when unknown
-    QString location;  // one letter, one space when unknown
+    QString code; // six characters ("FH    "), six spaces when unknown
+    QString location; // one letter, one space when unknown
 };
 
 // A Priva auction number (text; an invalid text counts as 0). 51, the web

@@ -43,17 +43,17 @@ private:
 
 struct TExportColumn {
     QString name;
-    int width = 0;      // characters kept; 0: a whole number
-    bool taken = true;  // tpty.txt: only the marked columns are kept
+    int width = 0; // characters kept; 0: a whole number
+    bool taken = true; // tpty.txt: only the marked columns are kept
     bool IsNumber() const { return width == 0; }
 };
 
 struct TExportFileLayout {
-    QString fileName;    // as the exporter writes it ("kopr.txt")
-    QString statusText;  // the status title or busy text while reading
+    QString fileName; // as the exporter writes it ("kopr.txt")
+    QString statusText; // the status title or busy text while reading
     bool ownReader = false;
-    QStringList keyColumns;    // append-or-update key (own readers: none)
-    QStringList orderColumns;  // the read-set order; empty: file order
+    QStringList keyColumns; // append-or-update key (own readers: none)
+    QStringList orderColumns; // the read-set order; empty: file order
     std::vector<TExportColumn> columns;
 };
 

@@ -55,19 +55,20 @@ namespace {
 // are created but not required).
 QStringList CheckedFolders(const TTakeOverFolders &f)
 {
-    return {f.data, f.parent, f.root, f.communications, f.communicationsData, f.edi, f.ediData, f.receive,
-            f.receiveLog, f.invalid, f.processedIn, f.send, f.processedOut, f.import, f.exportFolder, f.conversie};
+    return { f.data, f.parent, f.root, f.communications, f.communicationsData, f.edi, f.ediData, f.receive,
+        f.receiveLog, f.invalid, f.processedIn, f.send, f.processedOut, f.import, f.exportFolder, f.conversie };
 }
 
-const QStringList kModuleTables = {QStringLiteral("RELATIE"), QStringLiteral("ORDREG"), QStringLiteral("PROD"),
-                                   QStringLiteral("PAKKET"),  QStringLiteral("VBNPROD"), QStringLiteral("BEDRF"),
-                                   QStringLiteral("INSTEL"),  QStringLiteral("LOCATIE"), QStringLiteral("LOCBLOC"),
-                                   QStringLiteral("VBNSCD")};
+const QStringList kModuleTables = { QStringLiteral("RELATIE"), QStringLiteral("ORDREG"), QStringLiteral("PROD"),
+    QStringLiteral("PAKKET"), QStringLiteral("VBNPROD"), QStringLiteral("BEDRF"), QStringLiteral("INSTEL"),
+    QStringLiteral("LOCATIE"), QStringLiteral("LOCBLOC"), QStringLiteral("VBNSCD") };
 
 } // namespace
 
 TdmOrderAssist::TdmOrderAssist(QObject *ownerForm)
-    : m_ownerForm(ownerForm), m_folders(TakeOverFoldersOf(DataDirectory)), m_tables(std::make_unique<TDbList>())
+    : m_ownerForm(ownerForm)
+    , m_folders(TakeOverFoldersOf(DataDirectory))
+    , m_tables(std::make_unique<TDbList>())
 {
     // Creation errors are not reported here: the run checks the folders
     // before it reads or writes anything.
@@ -122,10 +123,9 @@ void TdmOrderAssist::CheckRequiredFolders() const
 QStringList TdmOrderAssist::OrderAssistFileNames()
 {
     QStringList names;
-    for (const char *name : {"kopr", "naw", "aflc", "verv", "tpty", "trns", "vest", "tpts", "tlt", "tptt",
-                             "tptk", "prod", "psor", "fust", "srgl", "srgb", "srgs", "srgk", "brfreeks", "stpl",
-                             "stvk", "brlo", "veve", "comm", "printer", "tltfase", "config", "vgrp", "vgrpprod",
-                             "veil"}) {
+    for (const char *name : { "kopr", "naw", "aflc", "verv", "tpty", "trns", "vest", "tpts", "tlt", "tptt", "tptk",
+             "prod", "psor", "fust", "srgl", "srgb", "srgs", "srgk", "brfreeks", "stpl", "stvk", "brlo", "veve", "comm",
+             "printer", "tltfase", "config", "vgrp", "vgrpprod", "veil" }) {
         names << QString::fromLatin1(name) + QStringLiteral(".txt");
     }
     return names;
@@ -145,14 +145,11 @@ void RequireFiles(const TdmOrderAssist &module, const QStringList &names)
 
 } // namespace
 
-void TdmOrderAssist::CheckOrderAssistFiles() const
-{
-    RequireFiles(*this, OrderAssistFileNames());
-}
+void TdmOrderAssist::CheckOrderAssistFiles() const { RequireFiles(*this, OrderAssistFileNames()); }
 
 void TdmOrderAssist::CheckTeeltAssistFiles() const
 {
-    RequireFiles(*this, {QStringLiteral("11005.psm"), QStringLiteral("afzb.txt")});
+    RequireFiles(*this, { QStringLiteral("11005.psm"), QStringLiteral("afzb.txt") });
 }
 
 QString TdmOrderAssist::ExportFilePath(const QString &fileName) const
@@ -184,8 +181,8 @@ TReadSet &TdmOrderAssist::ImportExportFile(const QString &fileName)
     return set;
 }
 
-TReadSet &TdmOrderAssist::ReadWithOwnReader(const QString &fileName,
-                                            const std::function<bool(const QStringList &)> &accept)
+TReadSet &TdmOrderAssist::ReadWithOwnReader(
+    const QString &fileName, const std::function<bool(const QStringList &)> &accept)
 {
     TReadSet &set = ReadSet(fileName);
     set.Clear();
@@ -233,8 +230,8 @@ TReadSet &TdmOrderAssist::ReadTransactionsFile()
 
 TReadSet &TdmOrderAssist::ReadDayStatementFile()
 {
-    return ReadWithOwnReader(QStringLiteral("11005.PSM"),
-                             [](const QStringList &items) { return items.value(0) == QLatin1String("11005"); });
+    return ReadWithOwnReader(
+        QStringLiteral("11005.PSM"), [](const QStringList &items) { return items.value(0) == QLatin1String("11005"); });
 }
 
 QString TdmOrderAssist::CarrierRelationNumber(const QString &carrierNumber) const
@@ -255,8 +252,8 @@ QString TdmOrderAssist::TakeNextOrderNumber()
     // Through the company counter and its lock: a second workstation taking
     // order numbers at the same time must never get the same number.
     LogLine(QStringLiteral("Volgend ordernummer ophalen"));
-    const QString number =
-        NextCompanySequenceNumber(m_ownerForm, CurrentCompanyNumber, QStringLiteral("     1"), 2, QStringLiteral("ORD"));
+    const QString number = NextCompanySequenceNumber(
+        m_ownerForm, CurrentCompanyNumber, QStringLiteral("     1"), 2, QStringLiteral("ORD"));
     if (number.trimmed().isEmpty()) {
         LogLine(QStringLiteral("Volgend ordernummer is niet opgehaald"));
         return QString();
@@ -265,16 +262,14 @@ QString TdmOrderAssist::TakeNextOrderNumber()
     return number.trimmed().rightJustified(6, QLatin1Char(' '));
 }
 
-void TdmOrderAssist::LogLine(const QString &text) const
-{
-    WriteLogLine(text);
-}
+void TdmOrderAssist::LogLine(const QString &text) const { WriteLogLine(text); }
 
 // ---- TConversionProgress ----
 
 TConversionProgress::TConversionProgress(TdmOrderAssist &module, const QString &text, qint64 total)
-    : m_module(module), m_scope(std::make_unique<TProgressScope>(QStringLiteral("Bezig met ") + text, total)),
-      m_total(total)
+    : m_module(module)
+    , m_scope(std::make_unique<TProgressScope>(QStringLiteral("Bezig met ") + text, total))
+    , m_total(total)
 {
 }
 
@@ -291,7 +286,8 @@ void TConversionProgress::Step()
 // ---- TTakeOverTable ----
 
 TTakeOverTable::TTakeOverTable(TdmOrderAssist &module, const QString &tableName, const QString &folder)
-    : m_module(module), m_table(std::make_unique<TDbfTb>(module.OwnerForm()))
+    : m_module(module)
+    , m_table(std::make_unique<TDbfTb>(module.OwnerForm()))
 {
     const QString directory = folder.isEmpty() ? DataDirectory : folder;
     m_table->SetDatabaseName(directory);
@@ -320,21 +316,14 @@ int TTakeOverTable::Field(const QString &name) const
 {
     const int n = m_fields.value(name.toUpper(), 0);
     if (n == 0) {
-        throw ETakeOverError(
-            QStringLiteral("Veld %1 ontbreekt in tabel %2.").arg(name, m_table->BaseTableName()));
+        throw ETakeOverError(QStringLiteral("Veld %1 ontbreekt in tabel %2.").arg(name, m_table->BaseTableName()));
     }
     return n;
 }
 
-int TTakeOverTable::Width(const QString &name) const
-{
-    return m_table->FieldSize(Field(name));
-}
+int TTakeOverTable::Width(const QString &name) const { return m_table->FieldSize(Field(name)); }
 
-void TTakeOverTable::Append()
-{
-    m_table->Append();
-}
+void TTakeOverTable::Append() { m_table->Append(); }
 
 bool TTakeOverTable::Edit()
 {
@@ -359,10 +348,7 @@ void TTakeOverTable::Set(const QString &name, const QString &text)
     }
 }
 
-QString TTakeOverTable::Get(const QString &name) const
-{
-    return m_table->GetFieldPadded(Field(name));
-}
+QString TTakeOverTable::Get(const QString &name) const { return m_table->GetFieldPadded(Field(name)); }
 
 int TTakeOverTable::Apply()
 {
@@ -388,8 +374,8 @@ void TTakeOverTable::SetFixed(const QString &name, double value, int decimals)
     const QString text = FormatFixed(value, width, decimals);
     if (text.size() > width) {
         ++m_errors;
-        m_module.LogLine(QStringLiteral("Waarde %1 past niet in veld %2 van %3.").arg(text.trimmed(), name,
-                                                                                    m_table->BaseTableName()));
+        m_module.LogLine(QStringLiteral("Waarde %1 past niet in veld %2 van %3.")
+                             .arg(text.trimmed(), name, m_table->BaseTableName()));
         return;
     }
     Set(name, text);

@@ -38,8 +38,8 @@ class TDbList;
 class TProgressScope;
 
 struct TTakeOverFolders {
-    QString data, parent, excel, photos, root, communications, communicationsData, edi, ediData, receive,
-        receiveLog, invalid, processedIn, send, processedOut, import, exportFolder, conversie;
+    QString data, parent, excel, photos, root, communications, communicationsData, edi, ediData, receive, receiveLog,
+        invalid, processedIn, send, processedOut, import, exportFolder, conversie;
 };
 
 // The folders below a data directory (each ends in "/"); existing folders
@@ -102,10 +102,10 @@ public:
     TReadSet &ImportExportFile(const QString &fileName);
     // The own readers: every line appended, checked against the abort flag
     // before each line, the busy display stepped after it.
-    TReadSet &ReadBuyersFile();                // kopr.txt, one record per (auction, buyer)
-    TReadSet &ReadTransactionPartiesFile();    // tpty.txt without letter types 3 and 4
-    TReadSet &ReadTransactionsFile();          // trns.txt
-    TReadSet &ReadDayStatementFile();          // 11005.PSM, lines of kind 11005 only
+    TReadSet &ReadBuyersFile(); // kopr.txt, one record per (auction, buyer)
+    TReadSet &ReadTransactionPartiesFile(); // tpty.txt without letter types 3 and 4
+    TReadSet &ReadTransactionsFile(); // trns.txt
+    TReadSet &ReadDayStatementFile(); // 11005.PSM, lines of kind 11005 only
     // The read set of a file (empty until it is read).
     TReadSet &ReadSet(const QString &fileName);
 

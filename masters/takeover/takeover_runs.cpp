@@ -2,17 +2,16 @@
 // Order-Assist run takes: the other vendor's installation, the fonts, the
 // report templates and the number client's settings.
 
-#include "masters/takeover/order_assist_module.h"
-#include "masters/takeover/takeover_conversions.h"
-#include "masters/takeover/teelt_assist_takeover.h"
-#include "masters/takeover/transactions_takeover.h"
-
 #include "core/general/file_functions.h"
 #include "core/general/text_functions.h"
 #include "core/interaction.h"
 #include "core/tables/dbf_table.h"
 #include "masters/delivery_note_numbers.h"
 #include "masters/package_switches.h"
+#include "masters/takeover/order_assist_module.h"
+#include "masters/takeover/takeover_conversions.h"
+#include "masters/takeover/teelt_assist_takeover.h"
+#include "masters/takeover/transactions_takeover.h"
 #include "platform/os/paths.h"
 #include "platform/os/windows_services.h"
 
@@ -46,8 +45,7 @@ QString MessageOf(const std::exception &error)
 
 // The counted part of a run: an error that ends it adds one, is logged and
 // goes on to the caller; the result text is set either way.
-template <class Steps>
-void CountedRun(TdmOrderAssist &module, QString &result, Steps &&steps)
+template <class Steps> void CountedRun(TdmOrderAssist &module, QString &result, Steps &&steps)
 {
     int errors = 0;
     try {
@@ -66,11 +64,10 @@ struct TLayoutFont {
     const char *file;
     const char *family;
 };
-const TLayoutFont kLayoutFonts[] = {
-    {"ean13.ttf", "EAN-13"},          {"fre3of9x.ttf", "Free 3 of 9 Extended"}, {"free3of9.ttf", "Free 3 of 9"},
-    {"COURI.TTF", "Courier New"},     {"ARIALN.TTF", "Arial Narrow"},           {"ARIALNB.TTF", "Arial Narrow"},
-    {"ARIALNBI.TTF", "Arial Narrow"}, {"ARIALNI.TTF", "Arial Narrow"},          {"COUR.TTF", "Courier New"},
-    {"COURBD.TTF", "Courier New"},    {"COURBI.TTF", "Courier New"}};
+const TLayoutFont kLayoutFonts[] = { { "ean13.ttf", "EAN-13" }, { "fre3of9x.ttf", "Free 3 of 9 Extended" },
+    { "free3of9.ttf", "Free 3 of 9" }, { "COURI.TTF", "Courier New" }, { "ARIALN.TTF", "Arial Narrow" },
+    { "ARIALNB.TTF", "Arial Narrow" }, { "ARIALNBI.TTF", "Arial Narrow" }, { "ARIALNI.TTF", "Arial Narrow" },
+    { "COUR.TTF", "Courier New" }, { "COURBD.TTF", "Courier New" }, { "COURBI.TTF", "Courier New" } };
 
 // True when fontconfig lists a font of exactly that family (aliases, which
 // only stand in for a family, do not count).
@@ -81,7 +78,7 @@ bool FontconfigOffers(const QString &family)
         return false;
     }
     QProcess process;
-    process.start(fcList, {QStringLiteral("--format=%{family}\n"), family});
+    process.start(fcList, { QStringLiteral("--format=%{family}\n"), family });
     if (!process.waitForFinished(30000)) {
         process.kill();
         process.waitForFinished();
@@ -113,15 +110,16 @@ void TdmOrderAssist::ExportOrderAssistData()
     const QString stopProgram = m_folders.conversie + QStringLiteral("StopAutoact.exe");
     if (!QFileInfo(plonix::os::ResolvePath(stopProgram)).isFile()) {
         throw ETakeOverError(
-            QStringLiteral("Programma %1 om de automatische acties stop te zetten is niet aangetroffen.").arg(stopProgram));
+            QStringLiteral("Programma %1 om de automatische acties stop te zetten is niet aangetroffen.")
+                .arg(stopProgram));
     }
     // Where the vendor's installer put the program; the registry is not
     // there on this system, so the answer is empty and only a program in
     // the current folder could be found.
     QString root;
     plonix::os::ReadRegistryString(
-        QStringLiteral("\\Software\\Priva Hortimation\\Order-Assist\\9\\System\\Directories\\"), QStringLiteral("OrdRoot"),
-        &root);
+        QStringLiteral("\\Software\\Priva Hortimation\\Order-Assist\\9\\System\\Directories\\"),
+        QStringLiteral("OrdRoot"), &root);
     if (!root.isEmpty() && !root.endsWith(QLatin1Char('\\')) && !root.endsWith(QLatin1Char('/'))) {
         root += QLatin1Char('/');
     }
@@ -140,12 +138,11 @@ void TdmOrderAssist::ExportOrderAssistData()
 
 void TdmOrderAssist::CheckFonts()
 {
-    const QString fontFolder = IncludeTrailingPathDelimiter(
-        m_fontFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                                     QStringLiteral("/fonts")
-                               : m_fontFolder);
-    const QString programFolder =
-        IncludeTrailingPathDelimiter(m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder);
+    const QString fontFolder = IncludeTrailingPathDelimiter(m_fontFolder.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/fonts")
+            : m_fontFolder);
+    const QString programFolder = IncludeTrailingPathDelimiter(
+        m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder);
     // The user's own font folder is ours to make; fontconfig reads it.
     QDir().mkpath(fontFolder);
     if (!QFileInfo(fontFolder).isDir()) {
@@ -174,7 +171,7 @@ void TdmOrderAssist::CheckFonts()
         const QString fcCache = QStandardPaths::findExecutable(QStringLiteral("fc-cache"));
         if (!fcCache.isEmpty()) {
             QProcess process;
-            process.start(fcCache, {fontFolder});
+            process.start(fcCache, { fontFolder });
             if (!process.waitForFinished(60000)) {
                 process.kill();
                 process.waitForFinished();
@@ -187,16 +184,16 @@ void TdmOrderAssist::WriteSettingsTemplates()
 {
     const QString &excel = m_folders.excel;
     const QString overview2j = excel + QStringLiteral("LeegOverzicht-2J.xls");
-    const std::pair<int, QString> values[] = {
-        {42, excel + QStringLiteral("LeegOverzicht-OPR.xls")}, {43, excel + QStringLiteral("LeegOverzicht-ORL.xls")},
-        {44, excel + QStringLiteral("LeegOverzicht-VPR.xls")}, {45, excel + QStringLiteral("LeegOverzicht-VRC.xls")},
-        {46, excel + QStringLiteral("LeegOverzicht-VRL.xls")}, {58, overview2j},
-        {76, overview2j},                                      {83, overview2j},
-        {84, excel + QStringLiteral("LeegOverzicht-PW.xls")},  {38, excel + QStringLiteral("Verkopen Per Rel.xls")},
-        {39, excel + QStringLiteral("Verkopen Per Prod.xls")}, {40, excel + QStringLiteral("Verkopen Per VBN Prod.xls")},
-        {41, excel + QStringLiteral("Verkopen Per Reg Code.xls")}, {82, excel + QStringLiteral("Karsticker.xls")},
-        {52, m_folders.photos},                                {93, m_folders.import},
-        {98, m_folders.import}};
+    const std::pair<int, QString> values[] = { { 42, excel + QStringLiteral("LeegOverzicht-OPR.xls") },
+        { 43, excel + QStringLiteral("LeegOverzicht-ORL.xls") },
+        { 44, excel + QStringLiteral("LeegOverzicht-VPR.xls") },
+        { 45, excel + QStringLiteral("LeegOverzicht-VRC.xls") },
+        { 46, excel + QStringLiteral("LeegOverzicht-VRL.xls") }, { 58, overview2j }, { 76, overview2j },
+        { 83, overview2j }, { 84, excel + QStringLiteral("LeegOverzicht-PW.xls") },
+        { 38, excel + QStringLiteral("Verkopen Per Rel.xls") }, { 39, excel + QStringLiteral("Verkopen Per Prod.xls") },
+        { 40, excel + QStringLiteral("Verkopen Per VBN Prod.xls") },
+        { 41, excel + QStringLiteral("Verkopen Per Reg Code.xls") }, { 82, excel + QStringLiteral("Karsticker.xls") },
+        { 52, m_folders.photos }, { 93, m_folders.import }, { 98, m_folders.import } };
     TDbfTb &settings = Table(QStringLiteral("INSTEL"));
     TIndexScope order(settings, 0);
     settings.First();
@@ -206,7 +203,8 @@ void TdmOrderAssist::WriteSettingsTemplates()
     // A path cut to its field would point nowhere: refuse before writing.
     for (const auto &[field, path] : values) {
         if (path.size() > settings.FieldSize(field)) {
-            throw ETakeOverError(QStringLiteral("Het pad %1 past niet in veld %2 van de instellingen.").arg(path).arg(field));
+            throw ETakeOverError(
+                QStringLiteral("Het pad %1 past niet in veld %2 van de instellingen.").arg(path).arg(field));
         }
     }
     settings.EditWithRetry(5000);
@@ -228,8 +226,8 @@ void TdmOrderAssist::WriteNumberClientIni()
     const QString iniFile = DeliveryNoteClientIniFile();
     QString error;
     if (!WriteDeliveryNoteClientIni(iniFile, QString::number(m_firstFhGrowerNumber), m_letterNumberPassword,
-                                    QStringLiteral("759"), m_folders.import + QStringLiteral("drevon.txt"),
-                                    m_folders.receiveLog + QStringLiteral("verw.log"), QStringLiteral("LIVE"), &error)) {
+            QStringLiteral("759"), m_folders.import + QStringLiteral("drevon.txt"),
+            m_folders.receiveLog + QStringLiteral("verw.log"), QStringLiteral("LIVE"), &error)) {
         throw ETakeOverError(error);
     }
     try {
@@ -270,8 +268,8 @@ void TdmOrderAssist::RunOrderAssistConversion(QObject *owner, QString &result)
                 ImportAuctionLocations(*this);
             }
             for (int (*conversion)(TdmOrderAssist &) :
-                 {ImportProducts, ImportStandardLines, ImportPrinters, ImportCommunicationSettings, ImportCultivations,
-                  ImportPrivaAuctionGroups, ImportPackaging, ImportLetterTypes}) {
+                { ImportProducts, ImportStandardLines, ImportPrinters, ImportCommunicationSettings, ImportCultivations,
+                    ImportPrivaAuctionGroups, ImportPackaging, ImportLetterTypes }) {
                 if (m_aborted) {
                     break;
                 }

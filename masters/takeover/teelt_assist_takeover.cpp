@@ -93,11 +93,11 @@ int ImportTeeltAssistDayStatements(TdmOrderAssist &m)
                 m.LogLine(QStringLiteral("Regel %1 van aanvoerbrief %2 is een letter en is zo overgenomen")
                               .arg(line, note.trimmed()));
             }
-            const QDate date = YearWeekNumberToDate(int(records.Number(row, QStringLiteral("dag"))),
-                                                    records.Number(row, QStringLiteral("jjjjww")));
+            const QDate date = YearWeekNumberToDate(
+                int(records.Number(row, QStringLiteral("dag"))), records.Number(row, QStringLiteral("jjjjww")));
             partyYmd = date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("        ");
-            const QString key =
-                DayStatementPartyKey(PadRight(note, std::uint16_t(noteWidth), QLatin1Char(' ')), lineText, partyYmd);
+            const QString key
+                = DayStatementPartyKey(PadRight(note, std::uint16_t(noteWidth), QLatin1Char(' ')), lineText, partyYmd);
             skipping = existing.contains(key);
             if (skipping) {
                 m.LogLine(QStringLiteral("Dagafschriftpartij %1 regel %2 van %3 is al aanwezig en wordt overgeslagen")
@@ -112,10 +112,11 @@ int ImportTeeltAssistDayStatements(TdmOrderAssist &m)
             auctionLocation.clear();
 
             const qint64 product = records.Number(row, QStringLiteral("prod_nr"));
-            const QString productText = FormatFixedBlankZero(double(product), parties.Width(QStringLiteral("DPPROD")), 0);
+            const QString productText
+                = FormatFixedBlankZero(double(product), parties.Width(QStringLiteral("DPPROD")), 0);
             std::array<QString, 4> flags, codes, regulations;
-            GetVbnProductSortCodesAll(&m.Table(QStringLiteral("VBNSCD")), m.OwnerForm(), productText, flags, codes,
-                                      regulations);
+            GetVbnProductSortCodesAll(
+                &m.Table(QStringLiteral("VBNSCD")), m.OwnerForm(), productText, flags, codes, regulations);
 
             parties.Append();
             parties.Set(QStringLiteral("DPNR"), partyNumber);
@@ -134,23 +135,24 @@ int ImportTeeltAssistDayStatements(TdmOrderAssist &m)
             parties.Set(QStringLiteral("DPDTM"), DateTextOfWidth(date, 10));
             parties.Set(QStringLiteral("DPILDT"), partyYmd);
             parties.SetBlankZero(QStringLiteral("DPFUSTNR"), double(records.Number(row, QStringLiteral("fust_nr"))), 0);
-            const int channel = channels.FindFirst(QStringLiteral("afzb_nr"),
-                                                   QString::number(records.Number(row, QStringLiteral("afzb_nr"))));
+            const int channel = channels.FindFirst(
+                QStringLiteral("afzb_nr"), QString::number(records.Number(row, QStringLiteral("afzb_nr"))));
             if (channel >= 0) {
-                const TAuctionCode auction = AuctionFromPrivaNumber(channels.Text(channel, QStringLiteral("afzb_veil_nr")));
+                const TAuctionCode auction
+                    = AuctionFromPrivaNumber(channels.Text(channel, QStringLiteral("afzb_veil_nr")));
                 auctionCode = auction.code;
                 auctionLocation = auction.location;
                 parties.Set(QStringLiteral("DPVCCD"), auction.code);
                 parties.Set(QStringLiteral("DPVLOC"), auction.location);
-                parties.SetFixed(QStringLiteral("DPBDRLOC"), double(channels.Number(channel, QStringLiteral("afzb_vest_nr"))), 0);
+                parties.SetFixed(
+                    QStringLiteral("DPBDRLOC"), double(channels.Number(channel, QStringLiteral("afzb_vest_nr"))), 0);
                 parties.Set(QStringLiteral("DPVERKW"),
-                            SalesMethodFromChannel(channels.Text(channel, QStringLiteral("afzb_afzk_nr")), auction.code));
+                    SalesMethodFromChannel(channels.Text(channel, QStringLiteral("afzb_afzk_nr")), auction.code));
                 parties.Set(QStringLiteral("DPRELKW"),
-                            FindRelationByAdminNumber(
-                                relations,
-                                PadLeft(QString::number(channels.Number(channel, QStringLiteral("afzb_kwek_nr"))), 6,
-                                        QLatin1Char(' ')),
-                                auction.code, QString()));
+                    FindRelationByAdminNumber(relations,
+                        PadLeft(QString::number(channels.Number(channel, QStringLiteral("afzb_kwek_nr"))), 6,
+                            QLatin1Char(' ')),
+                        auction.code, QString()));
                 parties.Set(QStringLiteral("DPC"), partyYmd + auction.code + auction.location + note);
             }
             parties.Apply();
@@ -178,7 +180,7 @@ int ImportTeeltAssistDayStatements(TdmOrderAssist &m)
         const double pieces = double(units) * perUnit;
         const double amount = pieces * price;
         QString admin;
-        for (const char *column : {"klant_1", "klant_2", "klant_3"}) {
+        for (const char *column : { "klant_1", "klant_2", "klant_3" }) {
             const qint64 buyer = records.Number(row, QString::fromLatin1(column));
             if (buyer > 0) {
                 admin = FormatFixedBlankZero(double(buyer), buyers.Width(QStringLiteral("DBADM")), 0);
@@ -204,8 +206,8 @@ int ImportTeeltAssistDayStatements(TdmOrderAssist &m)
         buyers.Apply();
         ++buyerLine;
 
-        const QString cultivation =
-            FormatFixed(double(records.Number(row, QStringLiteral("teelt"))), cropWidth, 0).right(cropWidth);
+        const QString cultivation
+            = FormatFixed(double(records.Number(row, QStringLiteral("teelt"))), cropWidth, 0).right(cropWidth);
         TCropTotal &total = totals[cultivation];
         total.pieces += pieces;
         total.amount += amount;

@@ -17,22 +17,23 @@
 
 namespace {
 
-bool Near(double value, int number)
-{
-    return std::fabs(value - number) < 0.00005;
-}
+bool Near(double value, int number) { return std::fabs(value - number) < 0.00005; }
 
 struct TTransactionTables {
     explicit TTransactionTables(TdmOrderAssist &m)
-        : orders(m, QStringLiteral("ORDER")), lines(m, QStringLiteral("ORDREG")), sorts(m, QStringLiteral("ORDSORT")),
-          parties(m, QStringLiteral("DAGPTY")), buyers(m, QStringLiteral("DAGBUY")),
-          characteristics(m, QStringLiteral("DAGSCD")), cultivations(m, QStringLiteral("DAGTLT"))
+        : orders(m, QStringLiteral("ORDER"))
+        , lines(m, QStringLiteral("ORDREG"))
+        , sorts(m, QStringLiteral("ORDSORT"))
+        , parties(m, QStringLiteral("DAGPTY"))
+        , buyers(m, QStringLiteral("DAGBUY"))
+        , characteristics(m, QStringLiteral("DAGSCD"))
+        , cultivations(m, QStringLiteral("DAGTLT"))
     {
     }
     int Errors() const
     {
-        return orders.Errors() + lines.Errors() + sorts.Errors() + parties.Errors() + buyers.Errors() +
-               characteristics.Errors() + cultivations.Errors();
+        return orders.Errors() + lines.Errors() + sorts.Errors() + parties.Errors() + buyers.Errors()
+            + characteristics.Errors() + cultivations.Errors();
     }
     TTakeOverTable orders, lines, sorts, parties, buyers, characteristics, cultivations;
 };
@@ -47,7 +48,7 @@ QString BuyerRelation(TdmOrderAssist &m, const QString &buyer, const QString &au
     }
     const QString admin = PadLeft(buyer, 6, QLatin1Char(' '));
     QString relation = FindRelationByAdminNumber(relations, admin, auctionCode, QString());
-    for (const char *code : {"FH    ", "VBA   ", "VON   "}) {
+    for (const char *code : { "FH    ", "VBA   ", "VON   " }) {
         if (!relation.trimmed().isEmpty()) {
             break;
         }
@@ -62,8 +63,8 @@ double PricePerPiece(double amount, qint64 units, qint64 piecesPerUnit)
     return pieces == 0 ? amount : amount / pieces;
 }
 
-QString WriteTransactionOrder(TdmOrderAssist &m, TTransactionTables &t, const TReadSet &parties, int row,
-                              const QString &buyer)
+QString WriteTransactionOrder(
+    TdmOrderAssist &m, TTransactionTables &t, const TReadSet &parties, int row, const QString &buyer)
 {
     const QString orderNumber = m.TakeNextOrderNumber();
     if (orderNumber.isEmpty()) {
@@ -98,13 +99,13 @@ QString WriteTransactionOrder(TdmOrderAssist &m, TTransactionTables &t, const TR
 }
 
 void WriteLineCharacteristics(TdmOrderAssist &m, TTransactionTables &t, const QString &orderKey,
-                              const QString &orderNumber, const QString &lineNumber, qint64 systemNumber)
+    const QString &orderNumber, const QString &lineNumber, qint64 systemNumber)
 {
     struct Source {
         const char *file, *system, *kind, *number, *value;
     };
-    const Source sources[] = {{"tpts.txt", "tpts_tpty_sys_nr", "tpts_skde_c", "tpts_skde_i", "tpts_swde_nr"},
-                              {"tptk.txt", "tptk_tpty_sys_nr", "tptk_kkde_c", "tptk_kkde_i", "tptk_kwde_nr"}};
+    const Source sources[] = { { "tpts.txt", "tpts_tpty_sys_nr", "tpts_skde_c", "tpts_skde_i", "tpts_swde_nr" },
+        { "tptk.txt", "tptk_tpty_sys_nr", "tptk_kkde_c", "tptk_kkde_i", "tptk_kwde_nr" } };
     for (const Source &s : sources) {
         const TReadSet &set = m.ReadSet(QString::fromLatin1(s.file));
         for (int r : set.RowsWhere(QString::fromLatin1(s.system), systemNumber)) {
@@ -113,8 +114,9 @@ void WriteLineCharacteristics(TdmOrderAssist &m, TTransactionTables &t, const QS
             os.Set(QStringLiteral("ORBDOR"), orderKey);
             os.Set(QStringLiteral("ORID"), orderNumber);
             os.Set(QStringLiteral("OSVNR"), lineNumber);
-            os.Set(QStringLiteral("OSSORT"), CharacteristicCode(set.Text(r, QString::fromLatin1(s.kind)),
-                                                                set.Number(r, QString::fromLatin1(s.number))));
+            os.Set(QStringLiteral("OSSORT"),
+                CharacteristicCode(
+                    set.Text(r, QString::fromLatin1(s.kind)), set.Number(r, QString::fromLatin1(s.number))));
             os.SetZeroPadded(QStringLiteral("OSWRD"), set.Text(r, QString::fromLatin1(s.value)));
             os.Apply();
         }
@@ -122,7 +124,7 @@ void WriteLineCharacteristics(TdmOrderAssist &m, TTransactionTables &t, const QS
 }
 
 void WriteTransactionLine(TdmOrderAssist &m, TTransactionTables &t, const TReadSet &parties, int row,
-                          const QString &orderNumber, const QString &cultivation, double pricePerPiece)
+    const QString &orderNumber, const QString &cultivation, double pricePerPiece)
 {
     const QString orderKey = CurrentCompanyNumber + orderNumber;
     TTakeOverTable &l = t.lines;
@@ -167,7 +169,7 @@ void WriteTransactionLine(TdmOrderAssist &m, TTransactionTables &t, const TReadS
     l.SetBlankZero(QStringLiteral("ORAKAR"), 1, 0);
     try {
         l.Set(QStringLiteral("ORVBNPGR"),
-              GetVbnProductGroup(&m.Table(QStringLiteral("VBNPROD")), FormatFixedBlankZero(double(product), 6, 0)));
+            GetVbnProductGroup(&m.Table(QStringLiteral("VBNPROD")), FormatFixedBlankZero(double(product), 6, 0)));
     } catch (const EInvalidNumber &) {
         m.LogLine(QStringLiteral("Product %1 heeft geen geldige VBN-code.").arg(productText));
     }
@@ -176,22 +178,22 @@ void WriteTransactionLine(TdmOrderAssist &m, TTransactionTables &t, const TReadS
     }
     l.SetPadded(QStringLiteral("ORTLT"), cultivation);
     l.Apply();
-    WriteLineCharacteristics(m, t, orderKey, orderNumber, lineNumber,
-                             parties.Number(row, QStringLiteral("tpty_sys_nr")));
+    WriteLineCharacteristics(
+        m, t, orderKey, orderNumber, lineNumber, parties.Number(row, QStringLiteral("tpty_sys_nr")));
 }
 
-void WriteDayStatementParty(TdmOrderAssist &m, TTransactionTables &t, const TReadSet &parties, int row,
-                            QSet<QString> &existing)
+void WriteDayStatementParty(
+    TdmOrderAssist &m, TTransactionTables &t, const TReadSet &parties, int row, QSet<QString> &existing)
 {
     const QString note = parties.Text(row, QStringLiteral("tpty_brf_nr"));
     const double lineValue = DecimalOrZero(parties.Text(row, QStringLiteral("tpty_regel_nr")));
     TTakeOverTable &p = t.parties;
     const QString lineText = FormatFixedBlankZero(lineValue, p.Width(QStringLiteral("DPPTYR")), 0);
     const QDate auctionDate = YearWeekDayToDate(parties.Text(row, QStringLiteral("tpty_dtm_veilen")));
-    const QString auctionYmd = auctionDate.isValid() ? auctionDate.toString(QStringLiteral("yyyyMMdd"))
-                                                     : QStringLiteral("        ");
-    const QString key = DayStatementPartyKey(PadRight(note, std::uint16_t(p.Width(QStringLiteral("DPPTY"))), QLatin1Char(' ')),
-                                             lineText, auctionYmd);
+    const QString auctionYmd
+        = auctionDate.isValid() ? auctionDate.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("        ");
+    const QString key = DayStatementPartyKey(
+        PadRight(note, std::uint16_t(p.Width(QStringLiteral("DPPTY"))), QLatin1Char(' ')), lineText, auctionYmd);
     if (existing.contains(key)) {
         m.LogLine(QStringLiteral("Dagafschriftpartij %1 regel %2 van %3 is al aanwezig en wordt overgeslagen")
                       .arg(note, lineText.trimmed(), auctionYmd));
@@ -199,8 +201,8 @@ void WriteDayStatementParty(TdmOrderAssist &m, TTransactionTables &t, const TRea
     }
     existing.insert(key);
     const QDate statementDate = YearWeekDayToDate(parties.Text(row, QStringLiteral("tpty_dtm_dagafschrift")));
-    const QString statementYmd = statementDate.isValid() ? statementDate.toString(QStringLiteral("yyyyMMdd"))
-                                                         : QStringLiteral("        ");
+    const QString statementYmd
+        = statementDate.isValid() ? statementDate.toString(QStringLiteral("yyyyMMdd")) : QStringLiteral("        ");
     const QString partyNumber = NextDayStatementPartyNumber(m, statementYmd, p.Width(QStringLiteral("DPNR")));
     const QString auctionNumber = parties.Text(row, QStringLiteral("tpty_veil_nr"));
     const TAuctionCode auction = AuctionFromPrivaNumber(auctionNumber);
@@ -227,16 +229,16 @@ void WriteDayStatementParty(TdmOrderAssist &m, TTransactionTables &t, const TRea
                 b.SetBlankZero(QStringLiteral("DBTRNR"), double(trnsNumber), 0);
             }
             b.SetBlankZero(QStringLiteral("DBADM"), double(transactions.Number(r, QStringLiteral("trns_kopr_nr"))), 0);
-            b.Set(QStringLiteral("DBRLNR"), FindRelationByAdminNumber(&m.Table(QStringLiteral("RELATIE")),
-                                                                      b.Get(QStringLiteral("DBADM")), auction.code,
-                                                                      QString()));
+            b.Set(QStringLiteral("DBRLNR"),
+                FindRelationByAdminNumber(
+                    &m.Table(QStringLiteral("RELATIE")), b.Get(QStringLiteral("DBADM")), auction.code, QString()));
             b.SetBlankZero(QStringLiteral("DBPRSPS"), PricePerPiece(trnsAmount, trnsUnits, perUnit), 2);
             b.SetBlankZero(QStringLiteral("DBTOMZ"), trnsAmount, 2);
             b.Set(QStringLiteral("DBVEILTIJD"), auctionTime);
             b.SetBlankZero(QStringLiteral("DBAANTEH"), double(trnsUnits), 0);
             b.SetBlankZero(QStringLiteral("DBAANTPEH"), double(perUnit), 0);
-            b.SetBlankZero(QStringLiteral("DBRGLNR"),
-                           double(transactions.Number(r, QStringLiteral("trns_volg_nr")) + 1), 0);
+            b.SetBlankZero(
+                QStringLiteral("DBRGLNR"), double(transactions.Number(r, QStringLiteral("trns_volg_nr")) + 1), 0);
             b.Set(QStringLiteral("DBILVDT"), auctionYmd);
             b.Set(QStringLiteral("DBBDR"), CurrentCompanyNumber);
             // DBVEIL holds one character: the auction's location letter, as the
@@ -264,8 +266,8 @@ void WriteDayStatementParty(TdmOrderAssist &m, TTransactionTables &t, const TRea
             return c.Get(QStringLiteral("DSSWRD"));
         };
         for (int r : sorts.RowsWhere(QStringLiteral("tpts_tpty_sys_nr"), systemNumber)) {
-            const QString code = CharacteristicCode(sorts.Text(r, QStringLiteral("tpts_skde_c")),
-                                                    sorts.Number(r, QStringLiteral("tpts_skde_i")));
+            const QString code = CharacteristicCode(
+                sorts.Text(r, QStringLiteral("tpts_skde_c")), sorts.Number(r, QStringLiteral("tpts_skde_i")));
             const QString value = write(code, sorts.Text(r, QStringLiteral("tpts_swde_nr")));
             if (sortCodes.size() < 4) {
                 sortCodes << code;
@@ -273,8 +275,8 @@ void WriteDayStatementParty(TdmOrderAssist &m, TTransactionTables &t, const TRea
             }
         }
         for (int r : checks.RowsWhere(QStringLiteral("tptk_tpty_sys_nr"), systemNumber)) {
-            const QString code = CharacteristicCode(checks.Text(r, QStringLiteral("tptk_kkde_c")),
-                                                    checks.Number(r, QStringLiteral("tptk_kkde_i")));
+            const QString code = CharacteristicCode(
+                checks.Text(r, QStringLiteral("tptk_kkde_c")), checks.Number(r, QStringLiteral("tptk_kkde_i")));
             qualities.insert(code, write(code, checks.Text(r, QStringLiteral("tptk_kwde_nr"))));
         }
         const TReadSet &crops = m.ReadSet(QStringLiteral("tptt.txt"));
@@ -308,7 +310,8 @@ void WriteDayStatementParty(TdmOrderAssist &m, TTransactionTables &t, const TRea
     p.Set(QStringLiteral("DPTIJD"), auctionTime);
     p.Set(QStringLiteral("DPVCCD"), auction.code);
     p.Set(QStringLiteral("DPVLOC"), auction.location);
-    p.Set(QStringLiteral("DPVERKW"), SalesMethodFromChannel(parties.Text(row, QStringLiteral("tpty_afzk_nr")), auction.code));
+    p.Set(QStringLiteral("DPVERKW"),
+        SalesMethodFromChannel(parties.Text(row, QStringLiteral("tpty_afzk_nr")), auction.code));
     p.Set(QStringLiteral("DPKLOK"), parties.Text(row, QStringLiteral("tpty_klok_nr")));
     p.SetBlankZero(QStringLiteral("DPKWKR"), double(parties.Number(row, QStringLiteral("tpty_kwek_nr"))), 0);
     p.SetBlankZero(QStringLiteral("DPPROD"), double(product), 0);
@@ -325,7 +328,8 @@ void WriteDayStatementParty(TdmOrderAssist &m, TTransactionTables &t, const TRea
     if (packaging >= 0 && packaging <= 9999) {
         p.SetBlankZero(QStringLiteral("DPFUSTNR"), double(packaging), 0);
     }
-    p.SetBlankZero(QStringLiteral("DPMRNR"), double(parties.Number(row, QStringLiteral("tpty_dagafschrift_volgnr"))), 0);
+    p.SetBlankZero(
+        QStringLiteral("DPMRNR"), double(parties.Number(row, QStringLiteral("tpty_dagafschrift_volgnr"))), 0);
     p.Set(QStringLiteral("DPKWAL"), parties.Text(row, QStringLiteral("tpty_kwaliteit")));
     if (registration >= 0) {
         p.SetBlankZero(QStringLiteral("DPRC"), double(registration), 0);
@@ -350,7 +354,7 @@ void WriteDayStatementParty(TdmOrderAssist &m, TTransactionTables &t, const TRea
     }
     const struct {
         const char *code, *field;
-    } checkFields[] = {{"K01", "DPK1"}, {"K02", "DPK2"}, {"P01", "DPP1"}, {"P02", "DPP2"}, {"P03", "DPP3"}};
+    } checkFields[] = { { "K01", "DPK1" }, { "K02", "DPK2" }, { "P01", "DPP1" }, { "P02", "DPP2" }, { "P03", "DPP3" } };
     for (const auto &c : checkFields) {
         const auto found = qualities.constFind(QString::fromLatin1(c.code));
         if (found != qualities.constEnd()) {
@@ -390,8 +394,8 @@ QSet<QString> ExistingDayStatementParties(TTakeOverTable &parties)
     const int date = parties.Field(QStringLiteral("DPILDT"));
     for (table.First(); !table.Eof(); table.Next()) {
         if (table.GetFieldPadded(company) == CurrentCompanyNumber) {
-            keys.insert(DayStatementPartyKey(table.GetFieldPadded(note), table.GetFieldPadded(line),
-                                             table.GetFieldPadded(date)));
+            keys.insert(DayStatementPartyKey(
+                table.GetFieldPadded(note), table.GetFieldPadded(line), table.GetFieldPadded(date)));
         }
     }
     return keys;
@@ -401,7 +405,7 @@ QString NextDayStatementPartyNumber(TdmOrderAssist &module, const QString &ymd, 
 {
     const int counterWidth = width - 8;
     const QString number = NextSequenceNumber(module.OwnerForm(), QStringLiteral("DAGPTY") + ymd,
-                                              PadLeft(QStringLiteral("1"), std::uint16_t(counterWidth), QLatin1Char(' ')), 2);
+        PadLeft(QStringLiteral("1"), std::uint16_t(counterWidth), QLatin1Char(' ')), 2);
     if (number.trimmed().isEmpty()) {
         throw ETakeOverError(QStringLiteral("Het volgnummer DAGPTY%1 kon niet genomen worden.").arg(ymd));
     }
@@ -447,7 +451,7 @@ int ImportTransactions(TdmOrderAssist &m)
                 for (int r : transactions.RowsWhere(QStringLiteral("trns_tpty_sys_nr"), systemNumber)) {
                     buyer = QString::number(transactions.Number(r, QStringLiteral("trns_kopr_nr")));
                     pricePerPiece = PricePerPiece(transactions.Decimal(r, QStringLiteral("trns_bedrag")),
-                                                  transactions.Number(r, QStringLiteral("trns_eenheden")), perUnit);
+                        transactions.Number(r, QStringLiteral("trns_eenheden")), perUnit);
                 }
             }
             const QString partyNumber = parties.Text(row, QStringLiteral("tpty_nr"));

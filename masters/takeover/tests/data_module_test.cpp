@@ -18,8 +18,8 @@ TEST(TakeOverCodeConversions, AuctionsCartsSalesMethodsAndCharacteristics)
 {
     const struct {
         const char *number, *code, *location;
-    } auctions[] = {{"1", "VBA   ", "A"}, {"2", "FH    ", "N"}, {"10", "FH    ", "N"}, {"6", "VON   ", "O"},
-                    {"11", "      ", " "}, {"51", "      ", " "}, {"abc", "      ", " "}, {"2.0", "FH    ", "N"}};
+    } auctions[] = { { "1", "VBA   ", "A" }, { "2", "FH    ", "N" }, { "10", "FH    ", "N" }, { "6", "VON   ", "O" },
+        { "11", "      ", " " }, { "51", "      ", " " }, { "abc", "      ", " " }, { "2.0", "FH    ", "N" } };
     for (const auto &c : auctions) {
         const TAuctionCode a = AuctionFromPrivaNumber(QString::fromLatin1(c.number));
         EXPECT_EQ(a.code, QString::fromLatin1(c.code)) << c.number;
@@ -50,7 +50,7 @@ TEST(TakeOverCodeConversions, DatesAndTimes)
     EXPECT_EQ(MondayOfYearWeek(2020, 1), QDate(2019, 12, 30));
     const struct {
         const char *text, *time;
-    } times[] = {{"1405", "14:05"}, {"905", "9:05"}, {"0", "0:00"}, {"abc", "0:00"}, {"-5", "0:00"}};
+    } times[] = { { "1405", "14:05" }, { "905", "9:05" }, { "0", "0:00" }, { "abc", "0:00" }, { "-5", "0:00" } };
     for (const auto &c : times) {
         EXPECT_EQ(HhmmToTimeText(QString::fromLatin1(c.text)), QString::fromLatin1(c.time)) << c.text;
     }
@@ -80,11 +80,11 @@ TEST(TakeOverCommaText, UnquotedSpacesStayInTheItem)
         const char *line;
         QStringList items;
     } cases[] = {
-        {"1,Rood Groot,3", {"1", "Rood Groot", "3"}},
-        {"\"a \"\"b\"\"\",c", {"a \"b\"", "c"}},
-        {"1,,3,", {"1", "", "3", ""}},
-        {" \"x\" ,y", {"x", "y"}},
-        {"\"a,b\",c", {"a,b", "c"}},
+        { "1,Rood Groot,3", { "1", "Rood Groot", "3" } },
+        { "\"a \"\"b\"\"\",c", { "a \"b\"", "c" } },
+        { "1,,3,", { "1", "", "3", "" } },
+        { " \"x\" ,y", { "x", "y" } },
+        { "\"a,b\",c", { "a,b", "c" } },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(SplitCommaText(QString::fromLatin1(c.line)), c.items) << c.line;
@@ -94,9 +94,10 @@ TEST(TakeOverCommaText, UnquotedSpacesStayInTheItem)
 TEST_F(TakeOverTest, ImportKeepsTheLastLineOfAKeyAndCutsTexts)
 {
     WriteExportFile(QStringLiteral("naw.txt"),
-                    {Line(24, {{23, QStringLiteral("\"Eerste\"")}, {24, QStringLiteral("7")}}),
-                     Line(24, {{23, QStringLiteral("Tweede Naam Bloemen B.V. Aalsmeer Noord")}, {24, QStringLiteral("7")}}),
-                     Line(24, {{23, QStringLiteral("\"Kwekerij €\"")}, {24, QStringLiteral("3")}})});
+        { Line(24, { { 23, QStringLiteral("\"Eerste\"") }, { 24, QStringLiteral("7") } }),
+            Line(
+                24, { { 23, QStringLiteral("Tweede Naam Bloemen B.V. Aalsmeer Noord") }, { 24, QStringLiteral("7") } }),
+            Line(24, { { 23, QStringLiteral("\"Kwekerij €\"") }, { 24, QStringLiteral("3") } }) });
     TdmOrderAssist module;
     TReadSet &set = module.ImportExportFile(QStringLiteral("naw.txt"));
     ASSERT_EQ(set.Count(), 2);
@@ -110,17 +111,19 @@ TEST_F(TakeOverTest, ImportKeepsTheLastLineOfAKeyAndCutsTexts)
 TEST_F(TakeOverTest, OwnReadersFilterTheirLines)
 {
     auto party = [](const QString &type, const QString &number, const QString &quality) {
-        return Line(58, {{1, QStringLiteral("99")}, {19, type}, {43, quality}, {55, number}, {57, QStringLiteral("1234")}});
+        return Line(58,
+            { { 1, QStringLiteral("99") }, { 19, type }, { 43, quality }, { 55, number },
+                { 57, QStringLiteral("1234") } });
     };
     WriteExportFile(QStringLiteral("tpty.txt"),
-                    {party(QStringLiteral("2"), QStringLiteral("B2"), QStringLiteral("A1")),
-                     party(QStringLiteral("3"), QStringLiteral("B3"), QString()),
-                     party(QStringLiteral("4"), QStringLiteral("B4"), QString()),
-                     party(QStringLiteral("1"), QStringLiteral("A1"), QStringLiteral("A 2"))});
+        { party(QStringLiteral("2"), QStringLiteral("B2"), QStringLiteral("A1")),
+            party(QStringLiteral("3"), QStringLiteral("B3"), QString()),
+            party(QStringLiteral("4"), QStringLiteral("B4"), QString()),
+            party(QStringLiteral("1"), QStringLiteral("A1"), QStringLiteral("A 2")) });
     WriteExportFile(QStringLiteral("11005.PSM"),
-                    {Line(21, {{1, QStringLiteral("11005")}, {15, QStringLiteral("123456")}}),
-                     Line(21, {{1, QStringLiteral("11006")}, {15, QStringLiteral("999999")}}),
-                     Line(21, {{1, QStringLiteral("11005")}, {15, QStringLiteral("654321")}})});
+        { Line(21, { { 1, QStringLiteral("11005") }, { 15, QStringLiteral("123456") } }),
+            Line(21, { { 1, QStringLiteral("11006") }, { 15, QStringLiteral("999999") } }),
+            Line(21, { { 1, QStringLiteral("11005") }, { 15, QStringLiteral("654321") } }) });
     TdmOrderAssist module;
     TReadSet &parties = module.ReadTransactionPartiesFile();
     ASSERT_EQ(parties.Count(), 2);
@@ -139,9 +142,10 @@ TEST_F(TakeOverTest, OwnReadersFilterTheirLines)
 TEST_F(TakeOverTest, BuyersAreKeptOncePerAuctionAndNumber)
 {
     WriteExportFile(QStringLiteral("kopr.txt"),
-                    {Line(13, {{10, QStringLiteral("Eerst")}, {12, QStringLiteral("500")}, {13, QStringLiteral("2")}}),
-                     Line(13, {{10, QStringLiteral("Later")}, {12, QStringLiteral("500")}, {13, QStringLiteral("2")}}),
-                     Line(13, {{10, QStringLiteral("Ander")}, {12, QStringLiteral("500")}, {13, QStringLiteral("1")}})});
+        { Line(13, { { 10, QStringLiteral("Eerst") }, { 12, QStringLiteral("500") }, { 13, QStringLiteral("2") } }),
+            Line(13, { { 10, QStringLiteral("Later") }, { 12, QStringLiteral("500") }, { 13, QStringLiteral("2") } }),
+            Line(
+                13, { { 10, QStringLiteral("Ander") }, { 12, QStringLiteral("500") }, { 13, QStringLiteral("1") } }) });
     TdmOrderAssist module;
     TReadSet &buyers = module.ReadBuyersFile();
     ASSERT_EQ(buyers.Count(), 2);
@@ -158,7 +162,7 @@ TEST_F(TakeOverTest, TitleOnlyFileAndMissingFiles)
         FAIL() << "no error for a missing 11005.psm";
     } catch (const ETakeOverError &error) {
         EXPECT_EQ(error.Message(),
-                  QStringLiteral("Vereist importbestand 11005.psm is niet aangetroffen in map: %1").arg(ConversieFolder()));
+            QStringLiteral("Vereist importbestand 11005.psm is niet aangetroffen in map: %1").arg(ConversieFolder()));
     }
     WriteExportFile(QStringLiteral("11005.PSM"), {});
     EXPECT_NO_THROW(module.CheckTeeltAssistFiles());
@@ -184,7 +188,7 @@ TEST_F(TakeOverTest, FoldersAreMadeAndChecked)
 TEST_F(TakeOverTest, OrderNumbersComeFromTheLockedCompanyCounter)
 {
     RemoveAllRecords(QStringLiteral("BEDRF"));
-    AddRecord(QStringLiteral("BEDRF"), {{1, QStringLiteral("001")}, {10, QStringLiteral("999")}});
+    AddRecord(QStringLiteral("BEDRF"), { { 1, QStringLiteral("001") }, { 10, QStringLiteral("999") } });
     TdmOrderAssist module;
     EXPECT_EQ(module.TakeNextOrderNumber(), QStringLiteral("   999"));
     EXPECT_EQ(StoredField(QStringLiteral("BEDRF"), 1, 10).trimmed(), QStringLiteral("1000"));

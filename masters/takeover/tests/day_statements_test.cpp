@@ -5,8 +5,8 @@
 #include "masters/takeover/code_conversions.h"
 #include "masters/takeover/order_assist_module.h"
 #include "masters/takeover/teelt_assist_takeover.h"
-#include "masters/takeover/transactions_takeover.h"
 #include "masters/takeover/tests/takeover_test_support.h"
+#include "masters/takeover/transactions_takeover.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,7 @@ using takeover_test::TakeOverTest;
 
 namespace {
 
-QString S(const QJsonObject &row, const char *field)
-{
-    return row.value(QString::fromLatin1(field)).toString();
-}
+QString S(const QJsonObject &row, const char *field) { return row.value(QString::fromLatin1(field)).toString(); }
 
 class TransactionsTest : public TakeOverTest {
 protected:
@@ -37,11 +34,12 @@ protected:
     }
     static QString Transaction(int system, int number, const QString &amount, int units, int buyer)
     {
-        return Line(8, {{1, QString::number(number)}, {2, amount}, {3, QString::number(buyer)},
-                        {4, QString::number(units)}, {7, QString::number(number - 1)}, {8, QString::number(system)}});
+        return Line(8,
+            { { 1, QString::number(number) }, { 2, amount }, { 3, QString::number(buyer) },
+                { 4, QString::number(units) }, { 7, QString::number(number - 1) }, { 8, QString::number(system) } });
     }
     void WriteFiles(const QStringList &parties, const QStringList &transactions, const QStringList &sorts = {},
-                    const QStringList &qualities = {}, const QStringList &crops = {})
+        const QStringList &qualities = {}, const QStringList &crops = {})
     {
         WriteExportFile(QStringLiteral("tpty.txt"), parties);
         WriteExportFile(QStringLiteral("trns.txt"), transactions);
@@ -62,7 +60,7 @@ TEST(TakeOverVat, HighAndLowRatesOldAndNew)
     const struct {
         double percentage;
         const char *code;
-    } cases[] = {{19, "H"}, {21, "H"}, {6, "L"}, {9, "L"}, {0, "0"}, {20.9, "0"}, {9.00001, "L"}};
+    } cases[] = { { 19, "H" }, { 21, "H" }, { 6, "L" }, { 9, "L" }, { 0, "0" }, { 20.9, "0" }, { 9.00001, "L" } };
     for (const auto &c : cases) {
         EXPECT_EQ(VatCodeFromPercentage(c.percentage), QString::fromLatin1(c.code)) << c.percentage;
     }
@@ -70,18 +68,32 @@ TEST(TakeOverVat, HighAndLowRatesOldAndNew)
 
 TEST_F(TransactionsTest, DayStatementPartyTotalsBuyersAndCharacteristics)
 {
-    WriteFiles({Party(QStringLiteral("1"), 7, QStringLiteral("100"),
-                      {{45, QStringLiteral("1234")}, {51, QStringLiteral("3")}, {22, QStringLiteral("905")},
-                       {29, QStringLiteral("10000")}, {41, QStringLiteral("0.75")}}),
-                Party(QStringLiteral("1"), 8, QStringLiteral("101"))},
-               {Transaction(7, 1, QStringLiteral("20.00"), 10, 500), Transaction(7, 2, QStringLiteral("30.00"), 10, 501)},
-               {Line(4, {{1, QStringLiteral("1")}, {2, QStringLiteral("1")}, {3, QStringLiteral("83")}, {4, QStringLiteral("7")}}),
-                Line(4, {{1, QStringLiteral("2")}, {2, QStringLiteral("2")}, {3, QStringLiteral("83")}, {4, QStringLiteral("7")}}),
-                Line(4, {{1, QStringLiteral("3")}, {2, QStringLiteral("3")}, {3, QStringLiteral("83")}, {4, QStringLiteral("7")}}),
-                Line(4, {{1, QStringLiteral("4")}, {2, QStringLiteral("4")}, {3, QStringLiteral("83")}, {4, QStringLiteral("7")}}),
-                Line(4, {{1, QStringLiteral("5")}, {2, QStringLiteral("5")}, {3, QStringLiteral("83")}, {4, QStringLiteral("7")}})},
-               {Line(4, {{1, QStringLiteral("12")}, {2, QStringLiteral("1")}, {3, QStringLiteral("75")}, {4, QStringLiteral("7")}})},
-               {Line(4, {{1, QStringLiteral("12.50")}, {2, QStringLiteral("100")}, {3, QStringLiteral("TLT1")}, {4, QStringLiteral("7")}})});
+    WriteFiles({ Party(QStringLiteral("1"), 7, QStringLiteral("100"),
+                     { { 45, QStringLiteral("1234") }, { 51, QStringLiteral("3") }, { 22, QStringLiteral("905") },
+                         { 29, QStringLiteral("10000") }, { 41, QStringLiteral("0.75") } }),
+                   Party(QStringLiteral("1"), 8, QStringLiteral("101")) },
+        { Transaction(7, 1, QStringLiteral("20.00"), 10, 500), Transaction(7, 2, QStringLiteral("30.00"), 10, 501) },
+        { Line(4,
+              { { 1, QStringLiteral("1") }, { 2, QStringLiteral("1") }, { 3, QStringLiteral("83") },
+                  { 4, QStringLiteral("7") } }),
+            Line(4,
+                { { 1, QStringLiteral("2") }, { 2, QStringLiteral("2") }, { 3, QStringLiteral("83") },
+                    { 4, QStringLiteral("7") } }),
+            Line(4,
+                { { 1, QStringLiteral("3") }, { 2, QStringLiteral("3") }, { 3, QStringLiteral("83") },
+                    { 4, QStringLiteral("7") } }),
+            Line(4,
+                { { 1, QStringLiteral("4") }, { 2, QStringLiteral("4") }, { 3, QStringLiteral("83") },
+                    { 4, QStringLiteral("7") } }),
+            Line(4,
+                { { 1, QStringLiteral("5") }, { 2, QStringLiteral("5") }, { 3, QStringLiteral("83") },
+                    { 4, QStringLiteral("7") } }) },
+        { Line(4,
+            { { 1, QStringLiteral("12") }, { 2, QStringLiteral("1") }, { 3, QStringLiteral("75") },
+                { 4, QStringLiteral("7") } }) },
+        { Line(4,
+            { { 1, QStringLiteral("12.50") }, { 2, QStringLiteral("100") }, { 3, QStringLiteral("TLT1") },
+                { 4, QStringLiteral("7") } }) });
     EXPECT_EQ(Run(), 0);
     const auto parties = ReadWithDbfread(QStringLiteral("DAGPTY"));
     ASSERT_EQ(parties.size(), 2u);
@@ -128,15 +140,15 @@ TEST_F(TransactionsTest, DayStatementPartyTotalsBuyersAndCharacteristics)
 TEST_F(TransactionsTest, InvoicePartiesShareAnOrderPerPartyNumber)
 {
     RemoveAllRecords(QStringLiteral("BEDRF"));
-    AddRecord(QStringLiteral("BEDRF"), {{1, QStringLiteral("001")}, {10, QStringLiteral("41")}});
-    const std::map<int, QString> line = {{10, QStringLiteral("80")}, {33, QStringLiteral("21")}};
-    WriteFiles({Party(QStringLiteral("2"), 1, QStringLiteral("300"), line),
-                Party(QStringLiteral("2"), 2, QStringLiteral("300"), line),
-                Party(QStringLiteral("2"), 3, QStringLiteral("300"), line),
-                Party(QStringLiteral("2"), 4, QStringLiteral("301"), line),
-                Party(QStringLiteral("2"), 0, QStringLiteral("302"), line)},
-               {Transaction(1, 1, QStringLiteral("10.00"), 2, 500), Transaction(2, 1, QStringLiteral("12.50"), 2, 500),
-                Transaction(3, 1, QStringLiteral("5.00"), 2, 500), Transaction(4, 1, QStringLiteral("12.50"), 2, 600)});
+    AddRecord(QStringLiteral("BEDRF"), { { 1, QStringLiteral("001") }, { 10, QStringLiteral("41") } });
+    const std::map<int, QString> line = { { 10, QStringLiteral("80") }, { 33, QStringLiteral("21") } };
+    WriteFiles({ Party(QStringLiteral("2"), 1, QStringLiteral("300"), line),
+                   Party(QStringLiteral("2"), 2, QStringLiteral("300"), line),
+                   Party(QStringLiteral("2"), 3, QStringLiteral("300"), line),
+                   Party(QStringLiteral("2"), 4, QStringLiteral("301"), line),
+                   Party(QStringLiteral("2"), 0, QStringLiteral("302"), line) },
+        { Transaction(1, 1, QStringLiteral("10.00"), 2, 500), Transaction(2, 1, QStringLiteral("12.50"), 2, 500),
+            Transaction(3, 1, QStringLiteral("5.00"), 2, 500), Transaction(4, 1, QStringLiteral("12.50"), 2, 600) });
     EXPECT_EQ(Run(), 0);
     const auto orders = ReadWithDbfread(QStringLiteral("ORDER"));
     ASSERT_EQ(orders.size(), 3u);
@@ -167,12 +179,10 @@ class TeeltAssistTest : public TakeOverTest {
 protected:
     static QString Record(const QString &note, const QString &line, const std::map<int, QString> &more = {})
     {
-        std::map<int, QString> items = {{1, QStringLiteral("11005")}, {2, QStringLiteral("10523")},
-                                        {3, QStringLiteral("3")},     {4, QStringLiteral("12")},
-                                        {9, QStringLiteral("1")},     {10, QStringLiteral("700")},
-                                        {13, QStringLiteral("10")},   {14, QStringLiteral("0.25")},
-                                        {15, note},                   {16, line},
-                                        {19, QStringLiteral("20")}};
+        std::map<int, QString> items = { { 1, QStringLiteral("11005") }, { 2, QStringLiteral("10523") },
+            { 3, QStringLiteral("3") }, { 4, QStringLiteral("12") }, { 9, QStringLiteral("1") },
+            { 10, QStringLiteral("700") }, { 13, QStringLiteral("10") }, { 14, QStringLiteral("0.25") }, { 15, note },
+            { 16, line }, { 19, QStringLiteral("20") } };
         for (const auto &[k, v] : more) {
             items[k] = v;
         }
@@ -188,13 +198,15 @@ protected:
 TEST_F(TeeltAssistTest, PartiesBuyersAndCropTotals)
 {
     WriteExportFile(QStringLiteral("11005.PSM"),
-                    {Record(QStringLiteral("123456"), QStringLiteral("1!x")),
-                     Record(QStringLiteral("123456"), QStringLiteral("1!y"),
-                            {{10, QStringLiteral("0")}, {12, QStringLiteral("1234")}, {14, QStringLiteral("abc")}}),
-                     Record(QStringLiteral("123456"), QStringLiteral("B!"), {{9, QStringLiteral("2")}}),
-                     Record(QStringLiteral("999999"), QStringLiteral("1!"), {{1, QStringLiteral("11006")}})});
-    WriteExportFile(QStringLiteral("afzb.txt"), {Line(5, {{1, QStringLiteral("1")}, {2, QStringLiteral("4")},
-                                                          {3, QStringLiteral("2")}, {5, QStringLiteral("2")}})});
+        { Record(QStringLiteral("123456"), QStringLiteral("1!x")),
+            Record(QStringLiteral("123456"), QStringLiteral("1!y"),
+                { { 10, QStringLiteral("0") }, { 12, QStringLiteral("1234") }, { 14, QStringLiteral("abc") } }),
+            Record(QStringLiteral("123456"), QStringLiteral("B!"), { { 9, QStringLiteral("2") } }),
+            Record(QStringLiteral("999999"), QStringLiteral("1!"), { { 1, QStringLiteral("11006") } }) });
+    WriteExportFile(QStringLiteral("afzb.txt"),
+        { Line(5,
+            { { 1, QStringLiteral("1") }, { 2, QStringLiteral("4") }, { 3, QStringLiteral("2") },
+                { 5, QStringLiteral("2") } }) });
     EXPECT_EQ(Run(), 0);
     const auto parties = ReadWithDbfread(QStringLiteral("DAGPTY"));
     ASSERT_EQ(parties.size(), 2u);

@@ -15,17 +15,18 @@ using takeover_test::TakeOverTest;
 
 namespace {
 
-const char *const kFonts[] = {"ean13.ttf", "fre3of9x.ttf", "free3of9.ttf", "COURI.TTF",  "ARIALN.TTF", "ARIALNB.TTF",
-                              "ARIALNBI.TTF", "ARIALNI.TTF", "COUR.TTF", "COURBD.TTF", "COURBI.TTF"};
+const char *const kFonts[] = { "ean13.ttf", "fre3of9x.ttf", "free3of9.ttf", "COURI.TTF", "ARIALN.TTF", "ARIALNB.TTF",
+    "ARIALNBI.TTF", "ARIALNI.TTF", "COUR.TTF", "COURBD.TTF", "COURBI.TTF" };
 
 class RunsTest : public TakeOverTest {
 protected:
     void WriteTeeltAssistFiles()
     {
         WriteExportFile(QStringLiteral("11005.PSM"),
-                        {Line(21, {{1, QStringLiteral("11005")}, {2, QStringLiteral("10523")}, {3, QStringLiteral("1")},
-                                   {13, QStringLiteral("2")}, {14, QStringLiteral("0.50")}, {15, QStringLiteral("777")},
-                                   {16, QStringLiteral("1!")}, {19, QStringLiteral("10")}})});
+            { Line(21,
+                { { 1, QStringLiteral("11005") }, { 2, QStringLiteral("10523") }, { 3, QStringLiteral("1") },
+                    { 13, QStringLiteral("2") }, { 14, QStringLiteral("0.50") }, { 15, QStringLiteral("777") },
+                    { 16, QStringLiteral("1!") }, { 19, QStringLiteral("10") } }) });
         WriteExportFile(QStringLiteral("afzb.txt"), {});
     }
     void AddCommunicationsData()
@@ -33,7 +34,7 @@ protected:
         const QString folder = m_dir.Root() + QStringLiteral("/ZunoComm/Data/");
         QDir().mkpath(folder);
         ASSERT_TRUE(QFile::copy(plonix::os::ResolvePath(m_dir.DataDir(), QStringLiteral("INSTEL.DBF")),
-                                folder + QStringLiteral("INSTEL.DBF")));
+            folder + QStringLiteral("INSTEL.DBF")));
     }
     static void WriteFile(const QString &path, const QByteArray &bytes)
     {
@@ -76,7 +77,7 @@ TEST_F(RunsTest, OrderAssistNeedsTheCommunicationsDataAndTheProgram)
             FAIL() << "the run started without communications data";
         } catch (const ETakeOverError &error) {
             EXPECT_EQ(error.Message(),
-                      QStringLiteral("De conversie is niet mogelijk. Geen communicatie-databestanden aangetroffen."));
+                QStringLiteral("De conversie is niet mogelijk. Geen communicatie-databestanden aangetroffen."));
         }
         // Refused before the counted part: no result, no log line.
         EXPECT_TRUE(result.isEmpty());
@@ -105,7 +106,7 @@ TEST_F(RunsTest, FontsAreCopiedOnceAndAMissingOneIsNamed)
         FAIL() << "no error for a font that is nowhere";
     } catch (const ETakeOverError &error) {
         EXPECT_EQ(error.Message(),
-                  QStringLiteral("Lettertype %1/ean13.ttf is niet aangetroffen.").arg(m_programFolder.path()));
+            QStringLiteral("Lettertype %1/ean13.ttf is niet aangetroffen.").arg(m_programFolder.path()));
     }
     for (const char *font : kFonts) {
         WriteFile(m_programFolder.filePath(QString::fromLatin1(font)), "nieuw");
@@ -148,7 +149,8 @@ TEST_F(RunsTest, TemplatesAndNumberClientSettings)
     EXPECT_EQ(read("Logfile"), m_dir.Root() + QStringLiteral("/Edi/Data/In/Log/verw.log"));
     EXPECT_EQ(read("Gebruik"), QStringLiteral("LIVE"));
     EXPECT_TRUE(read("URLWebservice").startsWith(QStringLiteral("https://")));
-    EXPECT_EQ(QFileInfo(ini).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(
+        QFileInfo(ini).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     EXPECT_FALSE(LogText().contains(QStringLiteral("geheim")));
 }
 

@@ -61,7 +61,7 @@ print(json.dumps([dict((k, v if isinstance(v, (str, int, float)) or v is None el
 )PY";
         QProcess process;
         process.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral("-c"), QString::fromLatin1(script), m_dir.DataDir(), table});
+            { QStringLiteral("-c"), QString::fromLatin1(script), m_dir.DataDir(), table });
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         std::vector<QJsonObject> rows;
