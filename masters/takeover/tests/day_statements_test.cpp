@@ -175,6 +175,19 @@ TEST_F(TransactionsTest, InvoicePartiesShareAnOrderPerPartyNumber)
     EXPECT_EQ(StoredField(QStringLiteral("BEDRF"), 1, 10).trimmed(), QStringLiteral("44"));
 }
 
+TEST_F(TransactionsTest, AnInvalidDecimalTextEndsTheConversion)
+{
+    WriteFiles({ Party(QStringLiteral("1"), 7, QStringLiteral("100")) },
+        { Transaction(7, 1, QStringLiteral("\"20,00\""), 10, 500) });
+    try {
+        Run();
+        FAIL() << "an invalid amount was taken";
+    } catch (const ETakeOverError &error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("'20,00' is geen geldig decimaal getal."));
+    }
+    EXPECT_TRUE(ReadWithDbfread(QStringLiteral("DAGPTY")).empty());
+}
+
 class TeeltAssistTest : public TakeOverTest {
 protected:
     static QString Record(const QString &note, const QString &line, const std::map<int, QString> &more = {})
