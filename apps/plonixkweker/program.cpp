@@ -9,6 +9,7 @@
 #include "apps/plonixkweker/standard_dialogs.h"
 #include "apps/plonixkweker/window_services.h"
 #include "masters/company_services.h"
+#include "masters/takeover/order_assist_module.h"
 #include "logistics/transport_orders.h"
 #include "logistics/purchase_orders.h"
 #include "logistics/ui/delivery_note_print_job_window.h"
@@ -105,6 +106,30 @@ void InstallProgramServices()
     // The menu's values update: the job finds the delivered table, the
     // sorting characteristics take its values of "INF" and "P03".
     MainJobHooks().importSortValuesFromDirectory = [](const QString &file) { ImportSortValuesFromDirectory(file); };
+    // The take-over runs: a new data module for every run, freed when it
+    // returns or fails; an error that ended the run reaches the action's
+    // error display with its own text.
+    MainJobHooks().runOrderAssistConversion = [](QObject *mainWindow, bool transactionsOnly, QString &result) {
+        QString text;
+        try {
+            TdmOrderAssist module(mainWindow);
+            module.SetTransactionsOnly(transactionsOnly);
+            module.RunOrderAssistConversion(mainWindow, text);
+        } catch (const ETakeOverError &error) {
+            throw EMainJobError(error.Message());
+        }
+        result += text;
+    };
+    MainJobHooks().runTeeltAssistImport = [](QObject *mainWindow, QString &result) {
+        QString text;
+        try {
+            TdmOrderAssist module(mainWindow);
+            module.RunTeeltAssistImport(mainWindow, text);
+        } catch (const ETakeOverError &error) {
+            throw EMainJobError(error.Message());
+        }
+        result += text;
+    };
     // The order conversions of the data update; the light of today's
     // delivery notes reads the orders.
     InstallOrderServices();

@@ -1,0 +1,30 @@
+// The conversions of takeover_conversions.h that are built apart from the
+// runs. Until they are here, each refuses the run with a clear text, so an
+// Order-Assist run never reports success without having converted anything.
+// This file goes when the conversions themselves come in.
+
+#include "masters/takeover/export_files.h"
+#include "masters/takeover/takeover_conversions.h"
+
+namespace {
+
+[[noreturn]] void NotAvailable(const char *what)
+{
+    throw ETakeOverError(
+        QStringLiteral("De conversie van %1 is nog niet beschikbaar in dit programma.").arg(QString::fromLatin1(what)));
+}
+
+} // namespace
+
+int ImportCompanyLocations(TdmOrderAssist &) { NotAvailable("bedrijfslocaties"); }
+int ImportConfiguration(TdmOrderAssist &) { NotAvailable("de configuratie"); }
+int ImportRelations(TdmOrderAssist &) { NotAvailable("relaties"); }
+void ImportAuctionLocations(TdmOrderAssist &) { NotAvailable("veilinglocaties"); }
+int ImportProducts(TdmOrderAssist &) { NotAvailable("producten"); }
+int ImportStandardLines(TdmOrderAssist &) { NotAvailable("standaardregels"); }
+int ImportPrinters(TdmOrderAssist &) { NotAvailable("printers"); }
+int ImportCommunicationSettings(TdmOrderAssist &) { NotAvailable("communicatie-instellingen"); }
+int ImportCultivations(TdmOrderAssist &) { NotAvailable("teelten"); }
+int ImportPrivaAuctionGroups(TdmOrderAssist &) { NotAvailable("veilgroepen"); }
+int ImportPackaging(TdmOrderAssist &) { NotAvailable("fust"); }
+int ImportLetterTypes(TdmOrderAssist &) { NotAvailable("brieftypes"); }

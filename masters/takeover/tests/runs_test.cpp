@@ -1,0 +1,157 @@
+// The take-over runs, their result texts, and the fonts, templates and
+// number-client settings of the Order-Assist run.
+
+#include "masters/delivery_note_numbers.h"
+#include "masters/takeover/order_assist_module.h"
+#include "masters/takeover/tests/takeover_test_support.h"
+#include "platform/ini/ini_file.h"
+#include "platform/os/paths.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using takeover_test::TakeOverTest;
+
+namespace {
+
+const char *const kFonts[] = { "ean13.ttf", "fre3of9x.ttf", "free3of9.ttf", "COURI.TTF", "ARIALN.TTF", "ARIALNB.TTF",
+    "ARIALNBI.TTF", "ARIALNI.TTF", "COUR.TTF", "COURBD.TTF", "COURBI.TTF" };
+
+class RunsTest : public TakeOverTest {
+protected:
+    void WriteTeeltAssistFiles()
+    {
+        WriteExportFile(QStringLiteral("11005.PSM"),
+            { Line(21,
+                { { 1, QStringLiteral("11005") }, { 2, QStringLiteral("10523") }, { 3, QStringLiteral("1") },
+                    { 13, QStringLiteral("2") }, { 14, QStringLiteral("0.50") }, { 15, QStringLiteral("777") },
+                    { 16, QStringLiteral("1!") }, { 19, QStringLiteral("10") } }) });
+        WriteExportFile(QStringLiteral("afzb.txt"), {});
+    }
+    void AddCommunicationsData()
+    {
+        const QString folder = m_dir.Root() + QStringLiteral("/ZunoComm/Data/");
+        QDir().mkpath(folder);
+        ASSERT_TRUE(QFile::copy(plonix::os::ResolvePath(m_dir.DataDir(), QStringLiteral("INSTEL.DBF")),
+            folder + QStringLiteral("INSTEL.DBF")));
+    }
+    static void WriteFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QTemporaryDir m_programFolder;
+    QTemporaryDir m_fontFolder;
+};
+
+TEST_F(RunsTest, TeeltAssistRunEndsWithItsResultText)
+{
+    WriteTeeltAssistFiles();
+    TdmOrderAssist module;
+    QString result = QStringLiteral("oud");
+    module.RunTeeltAssistImport(nullptr, result);
+    EXPECT_EQ(result, QStringLiteral("De conversie is succesvol afgerond"));
+    EXPECT_EQ(ReadWithDbfread(QStringLiteral("DAGBUY")).size(), 1u);
+}
+
+TEST_F(RunsTest, AnErrorThatEndsTheRunIsCountedLoggedAndPassedOn)
+{
+    WriteExportFile(QStringLiteral("afzb.txt"), {});
+    TdmOrderAssist module;
+    QString result;
+    EXPECT_THROW(module.RunTeeltAssistImport(nullptr, result), ETakeOverError);
+    EXPECT_EQ(result, QStringLiteral("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Vereist importbestand 11005.psm is niet aangetroffen in map: ")));
+    EXPECT_TRUE(ReadWithDbfread(QStringLiteral("DAGPTY")).empty());
+}
+
+TEST_F(RunsTest, OrderAssistNeedsTheCommunicationsDataAndTheProgram)
+{
+    {
+        TdmOrderAssist module;
+        QString result;
+        try {
+            module.RunOrderAssistConversion(nullptr, result);
+            FAIL() << "the run started without communications data";
+        } catch (const ETakeOverError &error) {
+            EXPECT_EQ(error.Message(),
+                QStringLiteral("De conversie is niet mogelijk. Geen communicatie-databestanden aangetroffen."));
+        }
+        // Refused before the counted part: no result, no log line.
+        EXPECT_TRUE(result.isEmpty());
+        EXPECT_FALSE(LogText().contains(QStringLiteral("communicatie-databestanden")));
+    }
+    AddCommunicationsData();
+    WriteFile(ConversieFolder() + QStringLiteral("StopAutoact.exe"), "MZ");
+    TdmOrderAssist module;
+    QString result;
+    try {
+        module.RunOrderAssistConversion(nullptr, result);
+        FAIL() << "the run went on without the order program";
+    } catch (const ETakeOverError &error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Priva Order-Assist is niet aangetroffen op deze computer."));
+    }
+    EXPECT_EQ(result, QStringLiteral("Er zijn 1 fouten opgetreden tijdens de conversie. Raadpleeg de conversielog."));
+    EXPECT_TRUE(LogText().contains(QStringLiteral("Priva Order-Assist is niet aangetroffen op deze computer.")));
+}
+
+TEST_F(RunsTest, FontsAreCopiedOnceAndAMissingOneIsNamed)
+{
+    TdmOrderAssist module;
+    module.SetFontFolders(m_programFolder.path(), m_fontFolder.path());
+    try {
+        module.CheckFonts();
+        FAIL() << "no error for a font that is nowhere";
+    } catch (const ETakeOverError &error) {
+        EXPECT_EQ(error.Message(),
+            QStringLiteral("Lettertype %1/ean13.ttf is niet aangetroffen.").arg(m_programFolder.path()));
+    }
+    for (const char *font : kFonts) {
+        WriteFile(m_programFolder.filePath(QString::fromLatin1(font)), "nieuw");
+    }
+    WriteFile(m_fontFolder.filePath(QStringLiteral("COUR.TTF")), "eigen");
+    module.CheckFonts();
+    for (const char *font : kFonts) {
+        EXPECT_TRUE(QFileInfo::exists(m_fontFolder.filePath(QString::fromLatin1(font)))) << font;
+    }
+    QFile kept(m_fontFolder.filePath(QStringLiteral("COUR.TTF")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("eigen"));
+}
+
+TEST_F(RunsTest, TemplatesAndNumberClientSettings)
+{
+    TdmOrderAssist module;
+    module.WriteSettingsTemplates();
+    const QString excel = m_dir.Root() + QStringLiteral("/Bedrijf/Excel/");
+    EXPECT_EQ(StoredField(QStringLiteral("INSTEL"), 1, 42).trimmed(), excel + QStringLiteral("LeegOverzicht-OPR.xls"));
+    EXPECT_EQ(StoredField(QStringLiteral("INSTEL"), 1, 76).trimmed(), excel + QStringLiteral("LeegOverzicht-2J.xls"));
+    EXPECT_EQ(StoredField(QStringLiteral("INSTEL"), 1, 98).trimmed(), m_dir.Root() + QStringLiteral("/Import/"));
+
+    QTemporaryDir client;
+    SetDeliveryNoteClientFolder(client.path());
+    module.SetLetterNumberPassword(QStringLiteral("geheim"));
+    module.SetFirstFhGrowerNumber(4321);
+    module.WriteNumberClientIni();
+    const QString ini = DeliveryNoteClientIniFile();
+    SetDeliveryNoteClientFolder(QString());
+    const QString section = QStringLiteral("Drevon_FH");
+    auto read = [&](const char *key) {
+        return plonix::ini::ReadIniString(ini, section, QString::fromLatin1(key), QString());
+    };
+    EXPECT_EQ(read("Kweker"), QStringLiteral("4321"));
+    EXPECT_EQ(read("Aantal"), QStringLiteral("759"));
+    EXPECT_EQ(read("Softwareleverancier"), QStringLiteral("WQK"));
+    EXPECT_EQ(read("Wachtwoord"), QStringLiteral("geheim"));
+    EXPECT_EQ(read("Doelfile"), m_dir.Root() + QStringLiteral("/Import/drevon.txt"));
+    EXPECT_EQ(read("Logfile"), m_dir.Root() + QStringLiteral("/Edi/Data/In/Log/verw.log"));
+    EXPECT_EQ(read("Gebruik"), QStringLiteral("LIVE"));
+    EXPECT_TRUE(read("URLWebservice").startsWith(QStringLiteral("https://")));
+    EXPECT_EQ(
+        QFileInfo(ini).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_FALSE(LogText().contains(QStringLiteral("geheim")));
+}
+
+} // namespace
